@@ -1,0 +1,114 @@
+// command0.cpp - the command loop and the run status.
+//
+// Until the command dispatcher and the terminal exist, command mode runs the
+// initial command from the command line and then reads command lines from
+// standard input; the end of that input is taken as SYSTEM.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "command/command.h"
+#include "core/basic.h"
+#include "core/logger.h"
+#include "core/qkexit.h"
+#include "core/startup.h"
+#include "core/zvalloc.h"
+
+static uint8_t runStatus = RUNSTAT_INVALID;
+uint8_t procLevel = 0;
+void* commandWork = nullptr;
+int profilerMode = 0;
+
+uint8_t getRunStatus()
+{
+    return runStatus;
+}
+
+void setRunStatus(int status)
+{
+    ZV_ASSERT(BETWEEN(RUNSTAT_INVALID, RUNSTAT_READY, status));
+    runStatus = static_cast<uint8_t>(status);
+}
+
+int getCommandState()
+{
+    switch (runStatus) {
+    case RUNSTAT_ATTN: case RUNSTAT_ERROR: case RUNSTAT_PAUSE: case RUNSTAT_STEP: case RUNSTAT_EXEC:
+        return 2;
+    case RUNSTAT_READY:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void restoreProgramPcb() {}
+
+void endProcedureLevel()
+{
+    if (procLevel > 0)
+        procLevel--;
+    if (procLevel == 0)
+        setRunStatus(RUNSTAT_INVALID);
+}
+
+void addLogCommand() {}
+void freeCommandHistoryChain() {}
+void stopProfiler() {}
+void freeBreakDisplayTables() {}
+
+// SYSTEM [exit code]: ends the runtime with the code.
+static bool runSystemCommand(const char* args)
+{
+    while (*args == ' ' || *args == '\t')
+        args++;
+    int code = 0;
+    if (*args) {
+        char* end;
+        long value = strtol(args, &end, 10);
+        while (*end == ' ' || *end == '\t')
+            end++;
+        if (end == args || *end)
+            return false;
+        code = static_cast<int>(value);
+    }
+    exitCode = code;
+    mainActionCode = MAIN_EXIT;
+    return true;
+}
+
+static void runCommandLine(const char* line)
+{
+    while (*line == ' ' || *line == '\t')
+        line++;
+    size_t n = 0;
+    while (line[n] && !isspace(static_cast<unsigned char>(line[n])))
+        n++;
+    if (n == 6 && strncasecmp(line, "SYSTEM", 6) == 0 && runSystemCommand(line + 6))
+        return;
+    if (n > 0)
+        logMessage(6, "Command not available: %s", line);
+}
+
+void runCommandMode()
+{
+    if (!commandWork)
+        commandWork = ZV_CALLOC(1, 16);
+    if (commandText && *commandText) {
+        char* text = commandText;
+        commandText = nullptr;
+        runCommandLine(text);
+        ZV_FREE(text);
+    }
+    char line[512];
+    while (mainActionCode == MAIN_COMMAND || mainActionCode == MAIN_UTILITY_DONE) {
+        if (!fgets(line, sizeof(line), stdin)) {
+            exitCode = 0;
+            mainActionCode = MAIN_EXIT;
+            break;
+        }
+        line[strcspn(line, "\r\n")] = 0;
+        runCommandLine(line);
+    }
+}

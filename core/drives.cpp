@@ -1,0 +1,4 @@
+// drives.cpp - the drive table.
+#include "core/drives.h"
+
+void freeDriveTable() {}

@@ -1,0 +1,26 @@
+// logger.h - the runtime's trace log.
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+
+#define LOG_ENTRY_SIZE 2000
+
+// Levels in use: 0 errors, 6 start-up steps and notices, 8 details, 9 spool commands.
+void logMessage(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Writes one entry whose text is taken as it is (never as a format).
+void logText(int level, const char* text);
+char* logTimestamp(char* buffer, size_t size);
+char* formatLogTimestamp(char* buffer, size_t size, const struct tm& when);
+// Builds a whole entry (timestamp line, text, line feed) into buffer; the
+// text is cut so that the entry fits. Returns the entry's length.
+size_t formatLogEntry(char* buffer, size_t size, const struct tm& when, const char* text);
+
+void setLogLevel(int level);
+void setLogLevelText(const char* text);
+const char* getLogLevelText();
+int getLogLevel();
+int setLogFile(const char* name);
+int closeLogFile();
+bool isLogFileOpen();
+const char* getLogFileName();

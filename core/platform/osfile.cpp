@@ -1,0 +1,144 @@
+// osfile.cpp - files, folders and error codes on Linux.
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/platform/platform.h"
+
+static thread_local int lastOsError = 0;
+
+int osGetLastError() { return lastOsError; }
+void osSetLastError(int code) { lastOsError = code; }
+
+int osErrorFromErrno(int err)
+{
+    switch (err) {
+    case ENOENT: return OS_ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return OS_ERROR_PATH_NOT_FOUND;
+    case EMFILE: case ENFILE: return OS_ERROR_TOO_MANY_OPEN_FILES;
+    case EACCES: case EPERM: return OS_ERROR_ACCESS_DENIED;
+    case EBADF: return OS_ERROR_INVALID_HANDLE;
+    case ENOMEM: return OS_ERROR_NOT_ENOUGH_MEMORY;
+    case EROFS: return OS_ERROR_WRITE_PROTECT;
+    case EBUSY: return OS_ERROR_SHARING_VIOLATION;
+    case EAGAIN: return OS_ERROR_LOCK_VIOLATION;
+    case EEXIST: return OS_ERROR_FILE_EXISTS;
+    case EINVAL: return OS_ERROR_INVALID_PARAMETER;
+    case ENOSPC: return OS_ERROR_DISK_FULL;
+    case ENAMETOOLONG: return OS_ERROR_FILENAME_TOO_LONG;
+    default: return err;
+    }
+}
+
+static int failWithErrno()
+{
+    lastOsError = osErrorFromErrno(errno);
+    return -1;
+}
+
+int osOpenFile(const char* path, int access, int createMode)
+{
+    int flags = O_CLOEXEC;
+    flags |= access == OS_ACCESS_READ ? O_RDONLY : access == OS_ACCESS_WRITE ? O_WRONLY : O_RDWR;
+    switch (createMode) {
+    case OS_OPEN_EXISTING: break;
+    case OS_CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case OS_CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case OS_OPEN_ALWAYS: flags |= O_CREAT; break;
+    case OS_TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+    case OS_CREATE_TEMPORARY: flags |= O_CREAT | O_TRUNC; break;
+    default:
+        lastOsError = OS_ERROR_INVALID_PARAMETER;
+        return -1;
+    }
+    if (access == OS_ACCESS_READ && (flags & O_TRUNC))
+        flags = (flags & ~O_RDONLY) | O_RDWR;
+    int fd = open(path, flags, 0666);
+    if (fd < 0)
+        return failWithErrno();
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        lastOsError = OS_ERROR_ACCESS_DENIED;
+        return -1;
+    }
+    return fd;
+}
+
+int osCloseFile(int fd)
+{
+    return close(fd) == 0 ? 0 : failWithErrno();
+}
+
+int64_t osReadFile(int fd, void* buffer, int64_t count)
+{
+    ssize_t n;
+    do
+        n = read(fd, buffer, static_cast<size_t>(count));
+    while (n < 0 && errno == EINTR);
+    return n < 0 ? failWithErrno() : n;
+}
+
+int64_t osWriteFile(int fd, const void* bytes, int64_t count)
+{
+    const char* p = static_cast<const char*>(bytes);
+    int64_t done = 0;
+    while (done < count) {
+        ssize_t n = write(fd, p + done, static_cast<size_t>(count - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return failWithErrno();
+        }
+        done += n;
+    }
+    return done;
+}
+
+int64_t osSeekFile(int fd, int64_t offset, int origin)
+{
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+    off_t at = lseek(fd, offset, whence);
+    return at < 0 ? failWithErrno() : at;
+}
+
+int osDeleteFile(const char* path)
+{
+    return unlink(path) == 0 ? 0 : failWithErrno();
+}
+
+int osPathExists(const char* path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 ? 1 : 0;
+}
+
+int osGetCurrentDirectory(char* buffer, int size)
+{
+    if (!getcwd(buffer, static_cast<size_t>(size)))
+        return failWithErrno();
+    size_t n = strlen(buffer);
+    if (n == 0 || buffer[n - 1] != '/') {
+        if (static_cast<int>(n + 2) > size) {
+            lastOsError = OS_ERROR_FILENAME_TOO_LONG;
+            return -1;
+        }
+        buffer[n++] = '/';
+        buffer[n] = 0;
+    }
+    return static_cast<int>(n);
+}
+
+int osGetModuleFileName(char* buffer, int size)
+{
+    ssize_t n = readlink("/proc/self/exe", buffer, static_cast<size_t>(size));
+    if (n <= 0 || n >= size) {
+        lastOsError = n >= size ? OS_ERROR_FILENAME_TOO_LONG : osErrorFromErrno(errno);
+        return 0;
+    }
+    buffer[n] = 0;
+    return static_cast<int>(n);
+}

@@ -1,0 +1,76 @@
+// osprocess.cpp - starting and ending processes on Linux.
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/platform/platform.h"
+
+extern char** environ;
+
+int osCurrentProcessId()
+{
+    return static_cast<int>(getpid());
+}
+
+int osStartProcess(const char* const* argv, const char* directory)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (directory)
+        posix_spawn_file_actions_addchdir_np(&actions, directory);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // Its own process group, and default signal handling and mask, whatever this process set up.
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    pid_t pid;
+    int rc = posix_spawn(&pid, argv[0], &actions, &attr, const_cast<char* const*>(argv), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        osSetLastError(osErrorFromErrno(rc));
+        return -1;
+    }
+    return static_cast<int>(pid);
+}
+
+// A termination request carries the exit code in the signal's value; the
+// target's handler ends it with that code. Any other SIGTERM keeps its
+// default meaning.
+static void terminateHandler(int sig, siginfo_t* info, void*)
+{
+    if (info && info->si_code == SI_QUEUE)
+        _exit(info->si_value.sival_int & 0xFF);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void osInstallTerminateHandler()
+{
+    struct sigaction sa = {};
+    sa.sa_sigaction = terminateHandler;
+    sa.sa_flags = SA_SIGINFO;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+int osTerminateProcess(int pid, int exitCode)
+{
+    union sigval value;
+    value.sival_int = exitCode;
+    if (sigqueue(static_cast<pid_t>(pid), SIGTERM, value) != 0) {
+        osSetLastError(osErrorFromErrno(errno));
+        return -1;
+    }
+    return 0;
+}

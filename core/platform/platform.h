@@ -1,0 +1,91 @@
+// platform.h - the operating-system services the runtime was designed
+// against (files with byte-range locks, processes, threads, crash handling),
+// provided on Linux. Everything above this layer reads as if those services
+// were native; errno is translated here into the system error codes the
+// runtime's error tables expect.
+#pragma once
+
+#include <cstdint>
+
+// ---- error codes -------------------------------------------------------
+enum : int {
+    OS_ERROR_FILE_NOT_FOUND = 2,
+    OS_ERROR_PATH_NOT_FOUND = 3,
+    OS_ERROR_TOO_MANY_OPEN_FILES = 4,
+    OS_ERROR_ACCESS_DENIED = 5,
+    OS_ERROR_INVALID_HANDLE = 6,
+    OS_ERROR_NOT_ENOUGH_MEMORY = 8,
+    OS_ERROR_WRITE_PROTECT = 19,
+    OS_ERROR_SHARING_VIOLATION = 32,
+    OS_ERROR_LOCK_VIOLATION = 33,
+    OS_ERROR_FILE_EXISTS = 80,
+    OS_ERROR_INVALID_PARAMETER = 87,
+    OS_ERROR_DISK_FULL = 112,
+    OS_ERROR_FILENAME_TOO_LONG = 206,
+};
+
+// The calling thread's last operating-system error (the translated errno of
+// the last failing call of this layer).
+int osGetLastError();
+void osSetLastError(int code);
+int osErrorFromErrno(int err);
+
+// ---- files -------------------------------------------------------------
+enum OsCreateMode { OS_OPEN_EXISTING = 0, OS_CREATE_NEW = 1, OS_CREATE_ALWAYS = 2, OS_OPEN_ALWAYS = 3, OS_TRUNCATE_EXISTING = 4, OS_CREATE_TEMPORARY = 5 };
+enum OsAccess { OS_ACCESS_READ = 0, OS_ACCESS_WRITE = 1, OS_ACCESS_READ_WRITE = 2 };
+
+// Returns a descriptor (opened close-on-exec) or -1.
+int osOpenFile(const char* path, int access, int createMode);
+int osCloseFile(int fd);
+int64_t osReadFile(int fd, void* buffer, int64_t count);
+int64_t osWriteFile(int fd, const void* bytes, int64_t count);
+int64_t osSeekFile(int fd, int64_t offset, int origin);
+int osDeleteFile(const char* path);
+// 1 when a file or folder of that name exists.
+int osPathExists(const char* path);
+
+// Current directory with a trailing separator; -1 when it does not fit.
+int osGetCurrentDirectory(char* buffer, int size);
+// Full path of the running executable; 0 when it cannot be read.
+int osGetModuleFileName(char* buffer, int size);
+
+// ---- processes ---------------------------------------------------------
+int osCurrentProcessId();
+// Starts a program with an argument vector (no shell, no quoting), without
+// waiting for it, in the folder given (none: the current one); returns its
+// process id or -1.
+int osStartProcess(const char* const* argv, const char* directory);
+// Ends another process with an exit code of the caller's choice. The target
+// must be one of ours (it honours the request in its termination handler).
+int osTerminateProcess(int pid, int exitCode);
+// Lets this process be ended by osTerminateProcess with the requested code.
+void osInstallTerminateHandler();
+
+// ---- threads -----------------------------------------------------------
+using OsThreadFunction = void (*)(void* parameter);
+uint32_t osCurrentThreadId();
+// Reserves the id the next thread will get, so it can be recorded before the
+// thread runs.
+uint32_t osReserveThreadId();
+// Starts a thread with a reserved id; false when it cannot be created.
+bool osCreateThread(uint32_t id, OsThreadFunction function, void* parameter);
+[[noreturn]] void osExitThread();
+
+class OsSemaphore;   // initial count 0, maximum count 1
+OsSemaphore* osCreateSemaphore();
+bool osWaitSemaphore(OsSemaphore* semaphore);
+bool osReleaseSemaphore(OsSemaphore* semaphore);   // false when already at its maximum
+
+// ---- time --------------------------------------------------------------
+void osSleepMilliseconds(int32_t milliseconds);
+
+// ---- crashes -----------------------------------------------------------
+// Information about a fault handed to the crash handler.
+struct OsExceptionPointers {
+    int signalNumber;
+    void* faultAddress;
+};
+using OsCrashHandler = void (*)(OsExceptionPointers* pointers);
+// Installs handlers for the fault signals (on an alternate stack) and for
+// std::terminate.
+void osInstallCrashHandlers(OsCrashHandler handler);

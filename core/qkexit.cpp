@@ -1,0 +1,198 @@
+// qkexit.cpp - the top-level action loop and the one orderly way out.
+#include "core/qkexit.h"
+
+#include <cstdlib>
+
+#include "command/command.h"
+#include "core/basic.h"
+#include "compiler/pcb.h"
+#include "core/common.h"
+#include "core/drives.h"
+#include "core/entry.h"
+#include "core/logger.h"
+#include "core/qkname.h"
+#include "core/qkuser.h"
+#include "core/startup.h"
+#include "core/utils.h"
+#include "core/zvalloc.h"
+#include "core/zvshell.h"
+#include "files/fileio.h"
+#include "files/fileos.h"
+#include "files/server.h"
+#include "files/ufcb.h"
+#include "interp/run.h"
+#include "interp/substitution.h"
+#include "link/remote.h"
+#include "print/printers.h"
+#include "screen/colors.h"
+
+int32_t mainActionCode = MAIN_COMMAND;
+int32_t exitCode = 0;
+ExitStepObserver exitStepObserver = nullptr;
+
+static void exitStep(const char* name)
+{
+    if (exitStepObserver)
+        exitStepObserver(name);
+}
+
+int runMainActionLoop()
+{
+    for (;;) {
+        switch (mainActionCode) {
+        case MAIN_COMMAND:
+        case MAIN_UTILITY_DONE:
+            runCommandMode();
+            break;
+        case MAIN_GO:
+        case MAIN_GO_END:
+            restoreProgramPcb();
+            [[fallthrough]];
+        case MAIN_RUN:
+            setRunStatus(3);   // every entry into the interpreter starts from status 3
+            executeProgram();
+            break;
+        case MAIN_SORT:
+            runSort();
+            break;
+        case MAIN_INDEX:
+            runIndex();
+            break;
+        case MAIN_EXIT:
+            exitProcessing();
+            return exitCode;
+        default:
+            fatalError("Invalid action code", 99, false);
+            break;
+        }
+    }
+}
+
+int zvEntryPoint(int argc, char** argv)
+{
+    logMessage(6, "Entering zvEntryPoint.");
+    setRuntimeError(0);
+    startup(argc, argv);
+    return runMainActionLoop();
+}
+
+void deleteWorkFiles()
+{
+    char name[ZV_MAX_PATH];
+    for (int n = 1;; n++) {
+        if (workFileName(name, sizeof(name), n) < 0)
+            break;
+        if (fileio(nullptr, FILEIO_EXISTS, name) == 0)
+            break;
+        qkDelete(name);
+    }
+}
+
+void freeRuntimeBuffers()
+{
+    ZV_FREE(commandWork);
+    commandWork = nullptr;
+    ZV_FREE(commandText);
+    commandText = nullptr;
+    freeInterpreterStacks();
+    if (fcbList) {
+        fcb* console = fcbList;
+        fcbList = console->fcbNext;
+        ZV_FREE(console->fcbName);
+        ZV_DELETE(console);
+        consoleUfcb.uffcb = nullptr;
+    }
+}
+
+void freeCommandHistory()
+{
+    freeCommandHistoryChain();
+}
+
+void disconnectMappedDrives()
+{
+    disconnectCommandDrives();
+}
+
+void exitProcessing()
+{
+    exitStep("closeRedirectFile");
+    closeRedirectFile();
+    exitStep("endProcedureLevel");
+    while (procLevel != 0)
+        endProcedureLevel();
+    if (serverFileHandle >= 1) {
+        exitStep("endProgramRun");
+        if (getRunStatus() != RUNSTAT_READY)
+            endProgramRun(2);
+        exitStep("deleteWorkFiles");
+        deleteWorkFiles();
+        exitStep("releaseWSID");
+        releaseWSID();
+        exitStep("qkshareReleaseAll");
+        qkshareReleaseAll();
+        exitStep("releaseScreenFile");
+        releaseScreenFile();
+        exitStep("freeDriveTable");
+        freeDriveTable();
+    }
+    exitStep("saveWindowSettings");
+    remoteScreenAction(&consoleUfcb, 2304, RowCol(), 0, 0, nullptr, 0);
+    exitStep("shutdownScreen");
+    remoteShutdownScreen();
+    exitStep("stopProfiler");
+    stopProfiler();
+    exitStep("freePrinterTables");
+    freePrinterTables();
+    exitStep("freeUserPaths");
+    freeUserPaths();
+    exitStep("freeCommandHistory");
+    freeCommandHistory();
+    exitStep("freeBreakDisplayTables");
+    freeBreakDisplayTables();
+    exitStep("clearAttributeLists");
+    clearAttributeLists();
+    exitStep("clearColorLists");
+    clearColorLists();
+    exitStep("freeProgramList");
+    for (pcb* p = programList; p;) {
+        pcb* next = p->next;
+        freePCBTables(p);
+        ZV_DELETE(p);
+        p = next;
+    }
+    programList = nullptr;
+    t.curpcb = nullptr;
+    exitStep("freeTexts");
+    freeStartupTexts();
+    exitStep("freeRuntimeBuffers");
+    freeRuntimeBuffers();
+    exitStep("freeApplicationName");
+    freeApplicationName();
+    exitStep("freeChainBuffers");
+    freeChainBuffers();
+    exitStep("clearKeyboardMapping");
+    clearKeyboardMapping();
+    exitStep("freeSubstitutionList");
+    freeSubstitutionList();
+    exitStep("freeServerPath");
+    freeServerPath();
+    exitStep("freeOpenDefault");
+    freeOpenDefault();
+    exitStep("disconnectMappedDrives");
+    disconnectMappedDrives();
+    exitStep("closeLogFile");
+    closeLogFile();
+}
+
+void exitRuntime(int code)
+{
+    exitProcessing();
+    exitNow(code);
+}
+
+void exitNow(int code)
+{
+    disconnectMappedDrives();
+    exit(code & 0xFF);
+}

@@ -1,0 +1,5 @@
+// qkname.h - the file front end: files by name and by handle.
+#pragma once
+
+// Deletes a file by the language's name; 0 or -1 with the last error set.
+int qkDelete(const char* name);

@@ -1,0 +1,5 @@
+// qkuser.h - user paths and file-name expansion.
+#pragma once
+
+// Frees the 26 per-drive current directories.
+void freeUserPaths();

@@ -1,0 +1,267 @@
+// startup.cpp - the start-up sequence, the command line and the fatal-error path.
+#include "core/startup.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "command/command.h"
+#include "compiler/pcb.h"
+#include "core/basic.h"
+#include "core/common.h"
+#include "core/errors.h"
+#include "core/logger.h"
+#include "core/qkexit.h"
+#include "core/zvalloc.h"
+#include "files/fileos.h"
+#include "files/server.h"
+#include "files/ufcb.h"
+#include "interp/run.h"
+#include "link/remote.h"
+
+uint8_t unattendedMode = 0;
+int fatalInProgress = 0;
+char* commandText = nullptr;
+char* startupPath = nullptr;
+char* pxlPath = nullptr;
+static char* openDefaultText = nullptr;
+static char* workPath = nullptr;
+
+int16_t flowStackCount = 50, rpnStackCount = 300, workStackBytes = 4000, forStackCount = 30;
+
+// ---- fatal errors -------------------------------------------------------
+
+void fatalExit(int code)
+{
+    exitNow(code);
+}
+
+int showFatalMessage(const char* message, bool retryAllowed)
+{
+    return remoteShowErrorBox(&consoleUfcb, message, retryAllowed ? 1 : 0);
+}
+
+int showCrashMessage(const char* message)
+{
+    static const char suffix[] = " - A dump file will be generated.";
+    if (strlen(message) + strlen(suffix) < 200) {
+        char text[200];
+        snprintf(text, sizeof(text), "%s%s", message, suffix);
+        return showFatalMessage(text, false);
+    }
+    return showFatalMessage(message, false);
+}
+
+int fatalError(const char* message, int code, bool retryAllowed)
+{
+    logMessage(0, "Fatal error called with message: %s", message);
+    if (fatalInProgress)
+        fatalExit(-1);
+    fatalInProgress = retryAllowed ? 0 : 1;
+    if (unattendedMode)
+        exitRuntime(code);
+    int answer = showFatalMessage(message, retryAllowed);
+    if (answer != 0)
+        return answer;
+    exitRuntime(code);
+}
+
+// ---- command line -------------------------------------------------------
+
+// Digits after optional blanks, ending at a blank, a comma or the end.
+static bool readDecimal(const char* text, int32_t* value)
+{
+    while (*text == ' ')
+        text++;
+    if (!isdigit(static_cast<unsigned char>(*text)))
+        return false;
+    long n = 0;
+    while (isdigit(static_cast<unsigned char>(*text))) {
+        n = n * 10 + (*text++ - '0');
+        if (n > 0x7FFFFFFF)
+            return false;
+    }
+    if (*text && *text != ' ' && *text != ',')
+        return false;
+    *value = static_cast<int32_t>(n);
+    return true;
+}
+
+int32_t commandLineWsid = -1;
+int32_t wsidIncrement = 0;
+const char* commandLineLoginName = nullptr;
+
+// "-n+m" sets the increment (when none is set yet) and leaves "-n".
+static void takeWsidIncrement(char* argument)
+{
+    char* p = argument + 1;
+    while (*p == ' ')
+        p++;
+    if (!isdigit(static_cast<unsigned char>(*p)))
+        return;
+    while (isdigit(static_cast<unsigned char>(*p)))
+        p++;
+    if (*p == '+') {
+        *p = 0;
+        int32_t m;
+        wsidIncrement = (readDecimal(p + 1, &m) && m <= 999 && m > 0) ? m : 1;
+    } else if (strcmp(p, "CLEAR") == 0) {
+        *p = ' ';
+    } else {
+        wsidIncrement = 0;
+    }
+}
+
+void processCommandLine(int argc, char** argv, char** configFileName)
+{
+    setRunStatus(RUNSTAT_READY);
+    *configFileName = nullptr;
+    char workString[512] = "";
+    size_t used = 0;
+    for (int i = 1; i < argc; i++) {
+        char* arg = argv[i];
+        int32_t n;
+        if (arg[0] == '-') {
+            if (wsidIncrement == 0)
+                takeWsidIncrement(arg);
+            if (readDecimal(arg + 1, &n))
+                commandLineWsid = n;
+            else if (arg[1] == '@')
+                commandLineLoginName = arg + 2;
+            else if ((arg[1] == 'M' || arg[1] == 'm') && readDecimal(arg + 2, &n))
+                ;
+            else if (strcmp(arg, "-sh") == 0)
+                ;
+            else
+                *configFileName = arg + 1;
+        } else if (arg[0] == '+') {
+            if (readDecimal(arg + 1, &n))
+                wsidIncrement = n;
+        } else if (arg[0] == '@') {
+            commandLineLoginName = arg + 1;
+        } else {
+            // Words that do not fit the 511 characters of the command are left out whole.
+            size_t len = strlen(arg);
+            if (used + len + 1 < sizeof(workString)) {
+                memcpy(workString + used, arg, len);
+                workString[used + len] = ' ';
+                used += len + 1;
+                workString[used] = 0;
+            } else {
+                logMessage(0, "Command line too long: \"%s\" left out", arg);
+            }
+        }
+    }
+    const char* text = workString;
+    while (*text == ' ' || *text == '\t')
+        text++;
+    size_t length = strlen(text);
+    commandText = static_cast<char*>(ZV_MALLOC(length + 2));
+    if (commandText)
+        memcpy(commandText, text, length + 1);
+}
+
+// ---- start-up -----------------------------------------------------------
+
+static bool allocateArea(StackArea& area, size_t bytes)
+{
+    area.start = static_cast<uint8_t*>(ZV_MALLOC(bytes));
+    if (!area.start)
+        return false;
+    area.end = area.start + bytes;
+    fillStackPattern(area);
+    area.base = area.next = area.start;
+    return true;
+}
+
+int allocateInterpreterStacks()
+{
+    bool ok = allocateArea(flowStack, flowStackCount * 16);
+    ok = allocateArea(rpnStack, rpnStackCount * sizeof(void*)) && ok;
+    ok = allocateArea(workStack, workStackBytes) && ok;
+    ok = allocateArea(forStack, forStackCount * 32) && ok;
+    if (!ok)
+        return -ERR_OUT_OF_MEMORY;
+    fcb* console = ZV_NEW fcb;
+    console->fcbKind = UFTYPE_WINDOW;
+    console->fcbName = ZV_STRDUP(":CON:");
+    console->fcbNext = fcbList;
+    fcbList = console;
+    consoleUfcb.uffcb = console;
+    consoleUfcb.ufnbr = 0;
+    consoleUfcb.ufopenMode = OPEN_OUTIN;
+    consoleUfcb.uftype = UFTYPE_WINDOW;
+    return 1;
+}
+
+void freeOpenDefault()
+{
+    ZV_FREE(openDefaultText);
+    openDefaultText = nullptr;
+}
+
+void freeStartupTexts()
+{
+    ZV_FREE(consoleUfcb.uflinebuf);
+    consoleUfcb.uflinebuf = nullptr;
+    if (workPath != startupPath)
+        ZV_FREE(workPath);
+    workPath = nullptr;
+    ZV_FREE(pxlPath);
+    pxlPath = nullptr;
+    ZV_FREE(startupPath);
+    startupPath = nullptr;
+}
+
+static int openDefaultWindow()
+{
+    return openUserFile("", nullptr, 0);
+}
+
+static void finishStartup()
+{
+    if (allocateInterpreterStacks() < 0)
+        fatalError("NOCORE", 99, false);
+    t.curpcb = allocatePCB(1500, 200, getReleaseText());
+    openDefaultWindow();
+    int size = remoteScreenAction(&consoleUfcb, 96, RowCol(), 0, 0, nullptr, 0);
+    int width = (size & 0xFF) + 1;
+    consoleUfcb.uffcb->fcbRecordLength = static_cast<int16_t>(width);
+    consoleUfcb.ufreclen = static_cast<int16_t>(width);
+    consoleUfcb.uflinebuf = static_cast<uint8_t*>(ZV_MALLOC(width + 3));
+    if (consoleUfcb.uflinebuf) {
+        int16_t one = 1;
+        memcpy(consoleUfcb.uflinebuf, &one, 2);
+        memset(consoleUfcb.uflinebuf + 2, ' ', width);
+        consoleUfcb.uflinebuf[width + 2] = '\n';
+    }
+    remoteScreenAction(&consoleUfcb, 112, RowCol(0, 1), 0, 0, nullptr, 0);
+}
+
+void startup(int argc, char** argv)
+{
+    logMessage(6, "Entering startup.");
+    ZV_ASSERT(!StartSockets());
+    t.tufcb = &consoleUfcb;
+    logMessage(6, "Processing command line.");
+    char* configFileName = nullptr;
+    processCommandLine(argc, argv, &configFileName);
+    logMessage(6, "Initializing screen.");
+    remoteScreenAction(&consoleUfcb, 1280, RowCol(), 0, 0, nullptr, 0);
+    processPendingEvents();
+    logMessage(6, "Getting unused session identifier.");
+    logMessage(6, "Processing config file.");
+    logMessage(6, "Config file has been processed.");
+    char directory[ZV_MAX_PATH];
+    if (getCurrentWorkingDirectory(directory, sizeof(directory)) < 0)
+        fatalError("Startup path could not be determined.", 99, false);
+    startupPath = ZV_STRDUP(directory);
+    workPath = startupPath;
+    pxlPath = ZV_STRDUP(startupPath);
+    logMessage(6, "Assigning WSID.");
+    logMessage(6, "WSID has been assigned.");
+    logMessage(6, "Splash info set.");
+    finishStartup();
+    logMessage(6, "Startup processing has finished.");
+}

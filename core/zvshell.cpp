@@ -1,0 +1,4 @@
+// zvshell.cpp - system commands.
+#include "core/zvshell.h"
+
+void disconnectCommandDrives() {}

@@ -1,0 +1,14 @@
+// server.h - the multi-user server file and sharing of files between workstations.
+#pragma once
+
+// Handle of the open server file; 0 when it is not open.
+extern int serverFileHandle;
+extern char* qkServerPath;
+
+void releaseWSID();
+void freeServerPath();
+void qkshareReleaseAll();
+// Releases unit #0 and the windows opened under it.
+void releaseScreenFile();
+// Opens a file number from an OPEN text; 0 or an error number.
+int openUserFile(const char* openText, const unsigned char* code, int fileNumber);

@@ -1,0 +1,47 @@
+// ufcb.h - control blocks of open file numbers and open operating-system files.
+#pragma once
+
+#include <cstdint>
+
+#include "core/valuetypes.h"
+
+// uftype values.
+enum : uint8_t { UFTYPE_EXTERNAL = 1, UFTYPE_INTERNAL = 4, UFTYPE_DISPLAY = 5, UFTYPE_COMM = 65, UFTYPE_WINDOW = 128 };
+// Open modes (bits).
+enum : uint8_t { OPEN_INPUT = 1, OPEN_OUTPUT = 2, OPEN_OUTIN = 3 };
+
+// One open operating-system data or key file, shared by every unit that opens it.
+struct fcb {
+    int32_t fcbRecordCount = 0;
+    uint8_t fcbKind = 0;            // 4 internal, 5 display, 7 key, 128 window or console
+    int16_t fcbRecordLength = 0;
+    int16_t fcbHandle = 0;
+    char* fcbName = nullptr;
+    fcb* fcbNext = nullptr;
+};
+extern fcb* fcbList;
+
+// One open file number.
+struct ufcb {
+    ufcb();
+    ~ufcb();
+
+    int32_t ufnbr = 0;              // file number; 0 for the console
+    uint8_t uftype = 0;
+    uint8_t ufopenMode = 0;
+    int16_t ufreclen = 0;
+    uint8_t* uflinebuf = nullptr;   // int16 length (for output: the print position), then the bytes
+    fcb* uffcb = nullptr;           // the data file
+    fcb* ufkbfcb = nullptr;         // the key file
+    Attribute ufattr;
+    RowCol ufwinorg;                // a window unit's origin
+    RowCol ufwinsize;               // and size
+    RowCol ufcursor;
+    int32_t ufword24 = 0;
+    ufcb* ufnext = nullptr;
+};
+
+// The console's unit, file number 0; built before the program's entry runs.
+extern ufcb consoleUfcb;
+
+ufcb* findUfcb(int32_t fileNumber);

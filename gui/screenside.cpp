@@ -1,0 +1,47 @@
+// screenside.cpp - screen-side handlers: screen actions, error box, shut-down.
+#include "gui/screenside.h"
+
+#include <cstdio>
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+
+#include "core/entry.h"
+#include "core/startup.h"
+#include "gui/wxtext.h"
+
+// Rows and columns of the terminal until the character window exists.
+static const int terminalRows = 24;
+static const int terminalColumns = 80;
+
+int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const Attribute* attribute,
+                 const char* text, int flag)
+{
+    switch (action) {
+    case 96:
+        return (terminalRows - 1) * 256 + (terminalColumns - 1);
+    default:
+        return 0;
+    }
+}
+
+int showErrorBox(ufcb* unit, const char* message, int retry)
+{
+    if (!isEventLoopActive() || unattendedMode) {
+        // No screen to show it on: the message still reaches the user.
+        fprintf(stderr, "%s\n", message);
+        return 0;
+    }
+    if (retry) {
+        wxString text = bytesToWx(message) + "\n" + "Press yes to retry.";
+        wxMessageDialog box(nullptr, text, "Error", wxYES_NO | wxICON_EXCLAMATION);
+        return box.ShowModal() == wxID_YES ? 1 : 0;
+    }
+    wxMessageDialog box(nullptr, bytesToWx(message), "Error", wxOK);
+    box.ShowModal();
+    return 0;
+}
+
+void shutdownScreen()
+{
+    processEventsUntilIdle();
+}

@@ -1,0 +1,4 @@
+// substitution.cpp - the substitution list.
+#include "interp/substitution.h"
+
+void freeSubstitutionList() {}

@@ -1,0 +1,4 @@
+// substitution.h - the substitution list ([NAME] values) and StringMap.
+#pragma once
+
+void freeSubstitutionList();

@@ -1,0 +1,5 @@
+// printers.h - printer tables, line output and spooling.
+#pragma once
+
+void closeRedirectFile();
+void freePrinterTables();

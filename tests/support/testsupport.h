@@ -1,0 +1,44 @@
+// testsupport.h - helpers shared by the tests: temporary folders and
+// starting the real zvcombined.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed at destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return dir; }
+    std::string file(const std::string& name) const { return dir + "/" + name; }
+
+private:
+    std::string dir;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& text);
+bool fileExists(const std::string& path);
+
+struct ProcessResult {
+    int exitCode = -1;          // 0-255, or -1 when it was ended by a signal or timed out
+    int signal = 0;
+    bool timedOut = false;
+    std::string standardOutput;
+    std::string standardError;
+};
+
+// Runs a program with an argument vector in a folder, with HOME pointed at
+// that folder and standard input from the given text; kills it after the
+// time-out.
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& directory,
+                         const std::string& standardInput = "", int timeoutSeconds = 60);
+
+// The zvcombined under test (from the ZVCOMBINED environment variable).
+std::string zvcombinedPath();
+// Runs zvcombined with the arguments in a fresh working folder.
+ProcessResult runZvcombined(const std::vector<std::string>& args, const std::string& directory,
+                            const std::string& standardInput = "", int timeoutSeconds = 60);
+
+std::vector<std::string> splitLines(const std::string& text);

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# zv.sh - set up, build and run the Zolvane runtime, or run every test.
+#   ./zv.sh run [arguments of zvcombined]
+#   ./zv.sh test
+# Both install what a fresh Debian 12 machine is missing, configure and build.
+set -euo pipefail
+cd "$(dirname "$0")"
+top=$(pwd)
+
+packages=(build-essential cmake ninja-build pkg-config libwxgtk3.2-dev libgtest-dev googletest
+          xvfb xauth xdotool electric-fence zlib1g-dev libjpeg-dev libpng-dev libtiff-dev
+          fonts-dejavu-core)
+
+install_missing() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        local sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo="sudo"
+        echo "Installing: ${missing[*]}"
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+    fi
+}
+
+build() {   # build <folder> <cmake options...>
+    local dir=$1; shift
+    cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir"
+}
+
+cmd=${1:-}
+shift || true
+case "$cmd" in
+run)
+    install_missing
+    build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=OFF
+    if [ -z "${DISPLAY:-}" ]; then
+        exec xvfb-run -a "$top/build/release/zvcombined" "$@"
+    fi
+    exec "$top/build/release/zvcombined" "$@"
+    ;;
+test)
+    install_missing
+    build build/test -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_TESTS=ON
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:handle_segv=1:allow_user_segv_handler=1"
+    export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    export NO_AT_BRIDGE=1
+    # One display for the whole run; tests that need keyboard focus start their own.
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@"
+    ;;
+*)
+    echo "usage: $0 run [arguments] | $0 test" >&2
+    exit 2
+    ;;
+esac
