@@ -168,7 +168,6 @@ int combinedEntryCode(int argc, char** argv)
     lastSlash[1] = 0;
     exeDir = copyPath(buffer);
     osInstallCrashHandlers(unhandledExceptionFilter);
-    osInstallTerminateHandler();
     setAllocatorErrorCallback(electricFenceErrorCallback);
     int result;
     try {

@@ -36,8 +36,10 @@ public:
     int16_t pickGroup(const FontFlags& other, int16_t mask) const;
     int serialize(uint8_t** cursor, int flags);
 
+    // Plain assignment copies both words, like copyFrom.
+    FontFlags& operator=(const FontFlags& other) { return copyFrom(other); }
+
 private:
-    FontFlags& operator=(const FontFlags&) = default;
     int16_t fontIdWord = 0;
     int16_t styleWord = 0;
 };

@@ -4,8 +4,9 @@
 //   offset 0   BlockHeader (48 bytes: magic, line, size, file, prev, next)
 //   offset 48  the caller's bytes (size)
 //   then       GUARD_SIZE guard bytes of GUARD_BYTE
-// A release checks the magic word (not one of ours, or freed twice) and the
-// guard bytes (written past its end) before it gives the block back.
+// A release checks that the block is live (so a pointer freed twice, or one
+// never given out, is caught without reading memory that is not ours) and
+// the guard bytes (written past its end) before it gives the block back.
 #include "core/zvalloc.h"
 
 #include <cstdint>
@@ -13,13 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 
 #include "core/logger.h"
 
 namespace {
 
 constexpr uint32_t LIVE_MAGIC = 0x5A56414C;   // "ZVAL"
-constexpr uint32_t FREED_MAGIC = 0x46524545;  // "FREE"
 constexpr size_t GUARD_SIZE = 16;
 constexpr uint8_t GUARD_BYTE = 0xFD;
 
@@ -39,6 +40,11 @@ std::mutex& allocatorMutex()
 }
 
 BlockHeader* liveBlocks = nullptr;
+std::unordered_set<const BlockHeader*>& liveSet()
+{
+    static auto* set = new std::unordered_set<const BlockHeader*>;   // never destroyed: used by exit handlers
+    return *set;
+}
 size_t liveCount = 0;
 ZvAllocatorErrorCallback errorCallback = nullptr;
 bool leakReportAtExit = false;
@@ -61,6 +67,7 @@ void link(BlockHeader* h)
     if (liveBlocks)
         liveBlocks->prev = h;
     liveBlocks = h;
+    liveSet().insert(h);
     liveCount++;
 }
 
@@ -73,16 +80,22 @@ void unlink(BlockHeader* h)
         liveBlocks = h->next;
     if (h->next)
         h->next->prev = h->prev;
+    liveSet().erase(h);
     liveCount--;
 }
 
 BlockHeader* checkedHeader(void* block, const char* file, int line)
 {
     BlockHeader* h = reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - sizeof(BlockHeader));
-    if (h->magic == FREED_MAGIC)
-        allocatorError("block released twice", file, line);
+    bool live;
+    {
+        std::lock_guard<std::mutex> lock(allocatorMutex());
+        live = liveSet().count(h) != 0;
+    }
+    if (!live)
+        allocatorError("release of a block that is not allocated (released twice, or never given out)", file, line);
     if (h->magic != LIVE_MAGIC)
-        allocatorError("release of a block the allocator did not give out", file, line);
+        allocatorError("block header overwritten", file, line);
     const uint8_t* guard = static_cast<uint8_t*>(block) + h->size;
     for (size_t i = 0; i < GUARD_SIZE; i++)
         if (guard[i] != GUARD_BYTE)
@@ -154,7 +167,7 @@ void zvFree(void* block, const char* file, int line)
         return;
     BlockHeader* h = checkedHeader(block, file, line);
     unlink(h);
-    h->magic = FREED_MAGIC;
+    h->magic = 0;
     free(h);
 }
 

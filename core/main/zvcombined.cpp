@@ -2,6 +2,7 @@
 #include <wx/app.h>
 
 #include "core/entry.h"
+#include "core/platform/platform.h"
 #include "core/zvalloc.h"
 
 int main(int argc, char** argv)
@@ -9,5 +10,7 @@ int main(int argc, char** argv)
     processArgc = argc;
     processArgv = argv;
     enableLeakReportAtExit();
+    // Another process of ours may end this one with an exit code of its choice.
+    osInstallTerminateHandler();
     return wxEntry(argc, argv);
 }

@@ -141,3 +141,24 @@ ProcessResult runZvcombined(const std::vector<std::string>& args, const std::str
     argv.insert(argv.end(), args.begin(), args.end());
     return runProcess(argv, directory, standardInput, timeoutSeconds);
 }
+
+CaptureStderr::CaptureStderr()
+{
+    fflush(stderr);
+    savedFd = dup(2);
+    int fd = open(dir.file("stderr").c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+    dup2(fd, 2);
+    close(fd);
+}
+
+CaptureStderr::~CaptureStderr()
+{
+    fflush(stderr);
+    dup2(savedFd, 2);
+    close(savedFd);
+}
+
+std::string CaptureStderr::text() const
+{
+    return readFile(dir.file("stderr"));
+}

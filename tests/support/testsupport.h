@@ -42,3 +42,16 @@ ProcessResult runZvcombined(const std::vector<std::string>& args, const std::str
                             const std::string& standardInput = "", int timeoutSeconds = 60);
 
 std::vector<std::string> splitLines(const std::string& text);
+
+// Sends this process's standard error to a file while it lives; text()
+// returns what was written so far.
+class CaptureStderr {
+public:
+    CaptureStderr();
+    ~CaptureStderr();
+    std::string text() const;
+
+private:
+    TempDir dir;
+    int savedFd;
+};
