@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct pcb;
+struct CommandWork;
 
 // Run status words.
 enum : uint8_t {
@@ -25,7 +26,8 @@ int getCommandState();
 extern uint8_t procLevel;
 void endProcedureLevel();
 
-extern void* commandWork;
+// Command mode's work area; the compiler keeps its work record there.
+extern CommandWork* commandWork;
 void addLogCommand();
 void freeCommandHistoryChain();
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "command/command.h"
+#include "compiler/work.h"
 #include "core/basic.h"
 #include "core/logger.h"
 #include "core/qkexit.h"
@@ -17,7 +18,7 @@
 
 static uint8_t runStatus = RUNSTAT_INVALID;
 uint8_t procLevel = 0;
-void* commandWork = nullptr;
+CommandWork* commandWork = nullptr;
 int profilerMode = 0;
 
 uint8_t getRunStatus()
@@ -94,7 +95,7 @@ static void runCommandLine(const char* line)
 void runCommandMode()
 {
     if (!commandWork)
-        commandWork = ZV_CALLOC(1, 16);
+        commandWork = ZV_NEW CommandWork;
     if (commandText && *commandText) {
         char* text = commandText;
         commandText = nullptr;

@@ -1,6 +1,8 @@
-// common.h - waits that pump events, and small routines every subsystem uses.
+// common.h - waits that pump events, and small routines every subsystem uses:
+// text scanning, numbers, counted texts, byte order, the application name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Sleeps for the microseconds taken up to the next whole millisecond; no
@@ -19,7 +21,68 @@ bool waitSeconds(int32_t seconds);
 
 // The APPLICATION_NAME setting, or "Zolvane!" when none is set.
 const char* getApplicationName();
+// 4129 when the name is longer than 100 characters (the old one stays), else 0.
+int setApplicationName(const char* name);
 void freeApplicationName();
 
 // "Release " followed by the version.
 const char* getReleaseText();
+
+// ---- scanning (texts end with a NUL; blank is the space character) ------
+char* skipBlanks(const char* text);
+// Past blanks, tabs and at most one comma among them.
+char* skipBlanksAndComma(const char* text);
+// The first character at or below blank, a comma, or a byte of 128 or more.
+char* findTokenEnd(const char* text);
+int startsWithKeyword(const char* text, const char* keyword);
+char* findSubstring(const char* text, const char* pattern);
+int lowerCaseInPlace(char* text);
+int copyStringLength(char* out, const char* text);
+const char* mixedCasePosition(const char* upperCopy, const char* line, const char* position);
+const void* maxPointer(const void* a, const void* b);
+int32_t absoluteValue(int32_t n);
+
+// ---- numbers --------------------------------------------------------------
+int parseDigits(const char* text, int32_t* out);
+int parseNumberField(const char* text, int32_t* out);
+int parseNumberToken(const char* text, int32_t* out);
+int parseHex(const char* text, int32_t* out, int length);
+int hexDigitValue(int c);
+int scaleByPowerOfTen(int exponent, double* value);
+bool parseOnOff(const char* text, int32_t* out);
+int parseOnOffDefaultOn(const char* text);
+const char* onOffText(int flag);
+const char* yesNoText(int flag);
+
+// ---- counted texts (int16 length, then the bytes) -------------------------
+int compareCountedNoCase(const void* a, const void* b);
+// Under COLLATE ALTERNATE differing bytes are weighed through the
+// alternate collating table.
+int compareCounted(const void* a, const void* b);
+// Kind 10 centres, 11 right-aligns, others left-align the counted text
+// (without its outer blanks) in width blanks. 0, or 58 when it does not fit
+// and the program does not ignore SOFLOW.
+int justifyIntoField(int kind, int width, char* out, const void* counted);
+void storeCountedElement(const char* text, int elementSize, uint8_t** cursor);
+
+// ---- byte order -----------------------------------------------------------
+uint16_t swapBytes16(uint32_t v);
+uint32_t swapBytes32(uint32_t v);
+double swappedDouble(double d);
+void reverseBytes(void* data, int n);
+inline void reverseBytes2(void* data) { reverseBytes(data, 2); }
+inline void reverseBytes4(void* data) { reverseBytes(data, 4); }
+inline void reverseBytes8(void* data) { reverseBytes(data, 8); }
+
+// ---- other ----------------------------------------------------------------
+// Appends ".0" to ".99" to name (a buffer with room for 3 more characters)
+// and leaves there the first that does not exist: 0, or 4261 when all do.
+int uniqueNumberedName(char* name);
+inline int toRemoteHandle(int h) { return h + 500; }
+inline int fromRemoteHandle(int h) { return h - 500; }
+bool isInputExitCode(int code);
+// Frees a singly linked list whose blocks hold the next pointer first.
+void freeBlockList(void* list);
+void alignPointer(uint8_t** out, const void* address);
+// A quoted or plain value at *cursor into out (at most limit characters).
+int parseQuotedValue(const char** cursor, char* out, int limit);

@@ -6,6 +6,7 @@
 #include "command/command.h"
 #include "core/basic.h"
 #include "compiler/pcb.h"
+#include "compiler/work.h"
 #include "core/common.h"
 #include "core/drives.h"
 #include "core/entry.h"
@@ -78,10 +79,11 @@ int zvEntryPoint(int argc, char** argv)
 
 void deleteWorkFiles()
 {
+    if (!workPath)
+        return;
     char name[ZV_MAX_PATH];
     for (int n = 1;; n++) {
-        if (workFileName(name, sizeof(name), n) < 0)
-            break;
+        workFileName(name, sizeof(name), workPath, n, ".wrk");
         if (fileio(nullptr, FILEIO_EXISTS, name) == 0)
             break;
         qkDelete(name);
@@ -90,7 +92,9 @@ void deleteWorkFiles()
 
 void freeRuntimeBuffers()
 {
-    ZV_FREE(commandWork);
+    if (commandWork)
+        dropPendingEntries(commandWork);
+    ZV_DELETE(commandWork);
     commandWork = nullptr;
     ZV_FREE(commandText);
     commandText = nullptr;

@@ -7,3 +7,13 @@ int qkDelete(const char* name)
 {
     return fileOsDelete(name);
 }
+
+int qkOpen(const char* name, int access, int createMode)
+{
+    return fileOsOpen(name, access, createMode);
+}
+
+int qkClose(int handle)
+{
+    return fileOsClose(handle);
+}

@@ -3,3 +3,7 @@
 
 // Deletes a file by the language's name; 0 or -1 with the last error set.
 int qkDelete(const char* name);
+// Opens a file by the language's name; a handle, or -1 with the last error
+// set (4152 when it does not exist).
+int qkOpen(const char* name, int access, int createMode);
+int qkClose(int handle);

@@ -26,7 +26,7 @@ char* commandText = nullptr;
 char* startupPath = nullptr;
 char* pxlPath = nullptr;
 static char* openDefaultText = nullptr;
-static char* workPath = nullptr;
+char* workPath = nullptr;
 
 int16_t flowStackCount = 50, rpnStackCount = 300, workStackBytes = 4000, forStackCount = 30;
 
@@ -223,7 +223,8 @@ static void finishStartup()
 {
     if (allocateInterpreterStacks() < 0)
         fatalError("NOCORE", 99, false);
-    t.curpcb = allocatePCB(1500, 200, getReleaseText());
+    if (allocatePCB(1500, 200, getReleaseText()) < 0)
+        fatalError("NOCORE", 99, false);
     openDefaultWindow();
     int size = remoteScreenAction(&consoleUfcb, 96, RowCol(), 0, 0, nullptr, 0);
     int width = (size & 0xFF) + 1;

@@ -8,6 +8,8 @@ extern int fatalInProgress;
 extern char* commandText;
 extern char* startupPath;
 extern char* pxlPath;
+// The folder of this session's work files (WORKPATH, else the start-up folder).
+extern char* workPath;
 
 void startup(int argc, char** argv);
 void processCommandLine(int argc, char** argv, char** configFileName);

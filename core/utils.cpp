@@ -1,9 +1,14 @@
 // utils.cpp - shared value types: font flags, attributes, row/column pairs, counted strings.
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "core/basic.h"
 #include "core/valuetypes.h"
+#include "core/common.h"
 #include "core/utils.h"
+#include "core/platform/platform.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
 #include "link/serialize.h"
@@ -153,11 +158,240 @@ void* duplicateCounted(const void* counted)
     return copy;
 }
 
-// ---- work files and key mapping ----------------------------------------
+// ---- clock ------------------------------------------------------------
 
-int workFileName(char* buffer, size_t size, int n)
+int32_t dateTimeOffset = 0;
+
+// File time (100-ns units since 1601) of 1970-01-01 04:00:00 UTC.
+#define CLOCK_EPOCH_FILETIME 116444880000000000LL
+#define FILETIME_UNITS_PER_SECOND 10000000.0
+#define FILETIME_AT_UNIX_EPOCH 116444736000000000LL
+
+double fileTimeToClockSeconds(int64_t fileTime)
 {
-    return -1;
+    return static_cast<double>(fileTime - CLOCK_EPOCH_FILETIME) / FILETIME_UNITS_PER_SECOND;
 }
 
-void clearKeyboardMapping() {}
+double secondsSince1970()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    int64_t fileTime = FILETIME_AT_UNIX_EPOCH + static_cast<int64_t>(now.tv_sec) * 10000000LL + now.tv_nsec / 100;
+    return fileTimeToClockSeconds(fileTime);
+}
+
+// ---- text ---------------------------------------------------------------
+
+int upperCase(char* text)
+{
+    int n = 0;
+    for (; text[n]; n++)
+        text[n] = static_cast<char>(toupper(static_cast<unsigned char>(text[n])));
+    return n;
+}
+
+int trimTrailingBlanks(char* text)
+{
+    int n = static_cast<int>(strlen(text));
+    while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= ' ')
+        n--;
+    text[n] = 0;
+    return n;
+}
+
+int32_t nextNumberToken(char** cursor)
+{
+    int32_t value;
+    *cursor += parseDigits(*cursor, &value);
+    if (**cursor == 0)
+        (*cursor)++;
+    return value;
+}
+
+// ---- share modes and memory -------------------------------------------------
+
+static const uint8_t shareConflictMasks[5] = {0x1F, 0x15, 0x17, 0x01, 0x07};
+
+bool isShareConflict(int newMode, int openMode)
+{
+    if (!BETWEEN(0, 4, newMode) || !BETWEEN(0, 4, openMode))
+        return true;
+    return (shareConflictMasks[openMode] >> newMode) & 1;
+}
+
+int64_t capToAvailableMemory(int64_t n)
+{
+    int64_t available = osAvailableMemory();
+    return available > 0 && available < n ? available : n;
+}
+
+// ---- work files ---------------------------------------------------------------
+
+static int32_t workstationWsid = 0;
+static int32_t workstationSession = 0;
+
+int32_t currentWsid()
+{
+    return workstationWsid;
+}
+
+int32_t currentSessionId()
+{
+    return workstationSession;
+}
+
+void setWorkstationIdentity(int32_t wsid, int32_t session)
+{
+    workstationWsid = wsid;
+    workstationSession = session;
+}
+
+char* workFileName(char* buffer, size_t size, const char* folder, int sequence, const char* extension)
+{
+    snprintf(buffer, size, "%sw%03d%1d%d%s", folder, currentWsid(), currentSessionId(), sequence, extension);
+    return buffer;
+}
+
+// ---- key mapping ----------------------------------------------------------------
+
+#define MAX_KEY_CODES 200
+
+int32_t keyMappingCount = 0;
+KeyMapping* keyMappingTable = nullptr;
+int16_t* keyMappingCodes = nullptr;
+
+void clearKeyboardMapping()
+{
+    ZV_FREE(keyMappingTable);
+    ZV_FREE(keyMappingCodes);
+    keyMappingTable = nullptr;
+    keyMappingCodes = nullptr;
+    keyMappingCount = 0;
+}
+
+int parseKeyCode(const char* text, int32_t* code)
+{
+    bool four = strncmp(text, "00", 2) == 0 || (strlen(text) >= 4 && strncmp(text + 2, "00", 2) == 0);
+    int digits = four ? 4 : 2;
+    return parseHex(text, code, digits) == digits ? digits : 0;
+}
+
+int setKeyboardMapping(const char* text)
+{
+    if (strncmp(text, "CLEAR", 5) == 0) {
+        clearKeyboardMapping();
+        return 0;
+    }
+    int32_t key;
+    int used = parseKeyCode(text, &key);
+    if (used == 0)
+        return -1;
+    const char* p = skipBlanks(text + used);
+    bool remove = strncmp(p, "CLEAR", 5) == 0;
+    int16_t codes[MAX_KEY_CODES];
+    int count = 0;
+    if (!remove) {
+        while (static_cast<unsigned char>(*p) > ' ') {
+            int32_t code;
+            int n = parseKeyCode(p, &code);
+            if (n == 0 || count == MAX_KEY_CODES)
+                return -1;
+            codes[count++] = static_cast<int16_t>(code);
+            p += n;
+        }
+    }
+    int32_t oldCodes = keyMappingCount ? keyMappingTable[keyMappingCount].firstCode : 0;
+    int32_t total = count + oldCodes;
+    if (total == 0)
+        return 0;
+    KeyMapping* newKeyTable = static_cast<KeyMapping*>(ZV_MALLOC((keyMappingCount + 2) * sizeof(KeyMapping)));
+    int16_t* newKeyTableData = static_cast<int16_t*>(ZV_MALLOC(total * sizeof(int16_t)));
+    ZV_ASSERT(newKeyTable && newKeyTableData);
+    int entries = 0;
+    int32_t next = 0;
+    for (int i = 0; i < keyMappingCount; i++) {
+        if (keyMappingTable[i].key == key)
+            continue;
+        int32_t from = keyMappingTable[i].firstCode;
+        int32_t n = keyMappingTable[i + 1].firstCode - from;
+        newKeyTable[entries].key = keyMappingTable[i].key;
+        newKeyTable[entries].firstCode = next;
+        memcpy(newKeyTableData + next, keyMappingCodes + from, n * sizeof(int16_t));
+        next += n;
+        entries++;
+    }
+    if (!remove) {
+        newKeyTable[entries].key = key;
+        newKeyTable[entries].firstCode = next;
+        memcpy(newKeyTableData + next, codes, count * sizeof(int16_t));
+        next += count;
+        entries++;
+    }
+    newKeyTable[entries].key = 0;
+    newKeyTable[entries].firstCode = next;
+    clearKeyboardMapping();
+    keyMappingTable = newKeyTable;
+    keyMappingCodes = newKeyTableData;
+    keyMappingCount = entries;
+    return 0;
+}
+
+// ---- plain text services ------------------------------------------------------
+
+char* copyText(char* destination, const char* source)
+{
+    return strcpy(destination, source);
+}
+
+char* appendText(char* destination, const char* source)
+{
+    return strcat(destination, source);
+}
+
+size_t textLength(const char* text)
+{
+    return strlen(text);
+}
+
+int compareBytesNoCase(const void* a, const void* b, size_t n)
+{
+    const unsigned char* pa = static_cast<const unsigned char*>(a);
+    const unsigned char* pb = static_cast<const unsigned char*>(b);
+    for (size_t i = 0; i < n; i++) {
+        int d = tolower(pa[i]) - tolower(pb[i]);
+        if (d)
+            return d;
+    }
+    return 0;
+}
+
+int compareTextNoCase(const char* a, const char* b)
+{
+    return strcasecmp(a, b);
+}
+
+int compareBytes(const void* a, const void* b, size_t n)
+{
+    return memcmp(a, b, n);
+}
+
+char* copyTextBounded(char* destination, const char* source, size_t n)
+{
+    if (n == 0)
+        return destination;
+    strncpy(destination, source, n);
+    destination[n - 1] = 0;
+    return destination;
+}
+
+int startsWithName(const char* text, int textLength, const char* name, int nameLength)
+{
+    if (textLength < nameLength || strncasecmp(text, name, nameLength) != 0)
+        return 0;
+    return nameLength;
+}
+
+char* findLastChar(const char* text, int c)
+{
+    return const_cast<char*>(strrchr(text, c));
+}

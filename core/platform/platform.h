@@ -89,3 +89,7 @@ using OsCrashHandler = void (*)(OsExceptionPointers* pointers);
 // Installs handlers for the fault signals (on an alternate stack) and for
 // std::terminate.
 void osInstallCrashHandlers(OsCrashHandler handler);
+
+// Bytes of memory the system can still give (physical memory free plus swap
+// free); 0 when unknown.
+int64_t osAvailableMemory();

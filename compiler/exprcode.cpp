@@ -1,0 +1,260 @@
+// exprcode.cpp - what both expression compilers share: writing words and
+// tokens, the operator stack, names and built-in function signatures.
+#include <cstring>
+
+#include "command/command.h"
+#include "compiler/expression.h"
+#include "compiler/keywords.h"
+#include "compiler/objcode.h"
+#include "compiler/work.h"
+#include "core/basic.h"
+#include "core/config.h"
+#include "core/errors.h"
+
+static uint8_t* codeLimit()
+{
+    CommandWork* work = commandWork;
+    return work->codeLimit ? work->codeLimit : work->clause + CLAUSE_BUFFER_SIZE;
+}
+
+int emitWord(uint8_t** writeCursor, int word)
+{
+    if (*writeCursor + 2 > codeLimit())
+        return -ERR_EXPRESSION_TOO_COMPLEX;
+    storeShort(*writeCursor, word);
+    *writeCursor += 2;
+    return 0;
+}
+
+int emitToken(uint8_t** writeCursor, uint8_t** tokenCursor, int code)
+{
+    // Closing the previous token may insert a count byte.
+    if (*writeCursor + 2 > codeLimit())
+        return -ERR_EXPRESSION_TOO_COMPLEX;
+    int result = packPointerCount(tokenCursor, writeCursor);
+    if (result < 0)
+        return result;
+    **writeCursor = static_cast<uint8_t>(code);
+    (*writeCursor)++;
+    return 0;
+}
+
+int emitReference(uint8_t** writeCursor, uint8_t** tokenCursor, int token, int count, int word)
+{
+    int result = emitToken(writeCursor, tokenCursor, token);
+    if (result == 0)
+        result = emitToken(writeCursor, tokenCursor, count);
+    if (result == 0)
+        result = emitWord(writeCursor, word);
+    return result;
+}
+
+int pushOperatorByte(uint8_t*& top, int value)
+{
+    if (top >= commandWork->opr + OPERATOR_STACK_SIZE)
+        return -ERR_EXPRESSION_TOO_COMPLEX;
+    *top++ = static_cast<uint8_t>(value);
+    return 0;
+}
+
+int popOperatorByte(uint8_t*& top)
+{
+    uint8_t* opx = top - 1;
+    CommandWork* wk = commandWork;
+    ZV_ASSERT(opx >= wk->opr);
+    top = opx;
+    return *opx;
+}
+
+static int precedence(int op)
+{
+    return operatorPrecedenceTable[op & 0x3F];
+}
+
+int pushOperator(uint8_t*& top, uint8_t** writeCursor, uint8_t** tokenCursor, int op)
+{
+    int strength = precedence(op);
+    while (precedence(top[-1]) >= strength && !(strength == 13 && precedence(top[-1]) == 13)) {
+        int result = emitToken(writeCursor, tokenCursor, popOperatorByte(top));
+        if (result < 0)
+            return result;
+    }
+    if (strength == 4)
+        return emitToken(writeCursor, tokenCursor, op);
+    return pushOperatorByte(top, op);
+}
+
+int identifierLength(const char* s)
+{
+    if (!isIdentifierStart(static_cast<unsigned char>(*s)))
+        return 0;
+    int n = 1;
+    while (isIdentifierChar(static_cast<unsigned char>(s[n])))
+        n++;
+    return n;
+}
+
+int resolveVariable(const char* name, int length, bool array, bool string, bool function)
+{
+    CommandWork* work = commandWork;
+    uint8_t dictName[MAT_PREFIX_LENGTH + MAX_NAME_LENGTH + 2];
+    int n = 0;
+    if (array && !function) {
+        memcpy(dictName, "MAT ", MAT_PREFIX_LENGTH);
+        n = MAT_PREFIX_LENGTH;
+    }
+    if (length > MAX_NAME_LENGTH + 1)
+        return -ERR_SYNTAX;
+    memcpy(dictName + n, name, length);
+    n += length;
+    int index;
+    dictEntry* entry;
+    if (findDictEntry(true, dictName, n, 0, 0, nullptr, 0, &index, &entry))
+        return index;
+    if (dimOnly && work->lineNumber != 0 && !work->declarationMode)
+        return -ERR_DIMONLY_NEW_NAME;
+    bool implicitArray = array && !function && !work->declarationMode;
+    if (implicitArray && getCommandState() == 2)
+        return -ERR_SYNTAX;   // an interrupted run keeps its arrays as they are
+    bool stringScalar = string && !array && !function;
+    entry = newPendingEntry(dictEntry::sizeFor(stringScalar, DEFAULT_STRING_LENGTH), dictName, n, &index);
+    if (!entry)
+        return -ERR_OUT_OF_MEMORY;
+    if (string) {
+        entry->setString(true);
+        entry->declaredLength = entry->currentLength = DEFAULT_STRING_LENGTH;
+    }
+    if (function) {
+        entry->setFunction(true);
+        entry->setDeclaredArray(true);
+        if (!work->declarationMode)
+            markFunctionUse(t.curpcb, work);
+    } else if (implicitArray) {
+        entry->setImplicitArray();
+        t.curpcb->stateFlags |= STATE_DIMS_CHANGED;
+    }
+    return index;
+}
+
+int hasArgumentList(const char* text, int open)
+{
+    int depth = 0;
+    char quote = 0;
+    for (const char* p = text + open; *p; p++) {
+        if (quote) {
+            if (*p == quote)
+                quote = 0;
+        } else if (*p == '"' || *p == '\'') {
+            quote = *p;
+        } else if (*p == '(') {
+            depth++;
+        } else if (*p == ')') {
+            if (--depth == 0)
+                return p[1] == '(' ? 1 : 0;
+        } else if (*p == ',' && depth == 1) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// ---- built-in function signatures --------------------------------------
+//
+// Accepted argument lists, separated by "|": one letter per argument (S a
+// string, N a number), "-" for no argument list. Lists that take any number
+// of arguments are handled by code.
+
+struct Signature {
+    int code;
+    const char* lists;
+};
+
+static const Signature numericSignatures[] = {
+    {56, "N"}, {48, "N"}, {54, "N"}, {59, "N"}, {52, "N"}, {64, "N"}, {51, "N"}, {65, "N"}, {50, "N"},
+    {71, "N"}, {72, "N"}, {73, "N"}, {53, "N"}, {70, "N"}, {60, "N"}, {68, "N"}, {55, "N"}, {61, "N"},
+    {57, "N"}, {114, "N"}, {58, "N"}, {49, "N"},
+    {14, "-"}, {4, "-"}, {0, "-"}, {1, "-"}, {6, "-"}, {10, "-"}, {2, "-"}, {15, "-"}, {21, "-"}, {11, "-"},
+    {7, "-"}, {23, "-"}, {24, "-"}, {22, "-"}, {20, "-"},
+    {5, "-|N"}, {9, "-|N"}, {8, "-|N"}, {13, "-|N"}, {19, "-|N"}, {16, "-|N"}, {18, "-|N"}, {17, "-|N"},
+    {12, "-|S|N|NS|NN|NSN"}, {62, "-|N|NN"}, {103, "-|S|N|NS"}, {104, "S|N|SS|NS"},
+    {36, "S"}, {32, "S"}, {34, "S"}, {115, "S"}, {33, "S"},
+    {66, "N|NN"}, {67, "N|NN"}, {69, "N|NN"}, {74, "N|NN"},
+    {100, "NN"}, {99, "NN"}, {98, "NN"}, {102, "SS|SSN"}, {37, "S|SS"}, {113, "SS|NN|SSN|NNN"},
+    {112, "S|N|SN|NN"},
+};
+
+static const Signature stringSignatures[] = {
+    {40, "S"}, {43, "S"}, {42, "S"}, {34, "S"}, {37, "S"}, {38, "S"}, {112, "S"}, {35, "S"}, {36, "S"},
+    {39, "S"}, {113, "S"},
+    {49, "N"}, {67, "N"}, {66, "N"}, {48, "N"},
+    {101, "SN"}, {17, "-|S|N|NS"}, {64, "-|N"}, {19, "-|N"}, {21, "-|N"}, {83, "S|SN"}, {0, "-|N|NN"},
+    {20, "-|S"}, {16, "-|S"}, {18, "-|S"}, {81, "SN|SNS"}, {82, "SN|SNS"}, {32, "S|SS"}, {33, "S|SS"},
+    {44, "S|SS"}, {4, "-"}, {5, "-"}, {3, "-"}, {7, "-"}, {6, "-"}, {1, "-"}, {80, "SN"},
+    {96, "SSS|SNSS"}, {97, "SS|SSN"}, {103, "SS"},
+};
+
+static bool allOfKind(int count, const int* kinds, int kind)
+{
+    for (int i = 0; i < count; i++)
+        if (kinds[i] != kind)
+            return false;
+    return true;
+}
+
+static int matchLists(const Signature* table, size_t size, int count, int code, const int* kinds)
+{
+    char wanted[72];
+    if (count == 0) {
+        strcpy(wanted, "-");
+    } else {
+        if (count >= static_cast<int>(sizeof(wanted)))
+            return -1;
+        for (int i = 0; i < count; i++)
+            wanted[i] = kinds[i] == ARG_STRING ? 'S' : 'N';
+        wanted[count] = 0;
+    }
+    for (size_t i = 0; i < size; i++) {
+        if (table[i].code != code)
+            continue;
+        size_t n = strlen(wanted);
+        for (const char* list = table[i].lists; list;) {
+            const char* bar = strchr(list, '|');
+            size_t length = bar ? static_cast<size_t>(bar - list) : strlen(list);
+            if (length == n && strncmp(list, wanted, n) == 0)
+                return 0;
+            list = bar ? bar + 1 : nullptr;
+        }
+        return -1;
+    }
+    return -1;
+}
+
+int numericFunctionSignature(int count, int code, const int* kinds)
+{
+    switch (code) {
+    case 97: case 96:   // MAX, MIN
+        return count >= 2 && allOfKind(count, kinds, ARG_NUMERIC) ? 0 : -1;
+    case 128:           // DLL
+        return count == 0 || (count >= 2 && kinds[0] == ARG_STRING && kinds[1] == ARG_STRING) ? 0 : -1;
+    case 129:           // MSG
+        return count == 0 || kinds[0] == ARG_STRING ? 0 : -1;
+    case 106:           // MSGBOX
+        return BETWEEN(1, 4, count) && allOfKind(count, kinds, ARG_STRING) ? 0 : -1;
+    case 105:           // CALL
+        return -1;
+    default:
+        return matchLists(numericSignatures, sizeof(numericSignatures) / sizeof(numericSignatures[0]), count, code, kinds);
+    }
+}
+
+int stringFunctionSignature(int count, int code, const int* kinds)
+{
+    switch (code) {
+    case 99: case 98:   // MAX$, MIN$
+        return count >= 2 && allOfKind(count, kinds, ARG_STRING) ? 0 : -1;
+    case 41: case 104:  // CFIELDS$, CHYRON$
+        return -1;
+    default:
+        return matchLists(stringSignatures, sizeof(stringSignatures) / sizeof(stringSignatures[0]), count, code, kinds);
+    }
+}

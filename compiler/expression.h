@@ -1,0 +1,51 @@
+// expression.h - the numeric- and string-expression compilers.
+//
+// Both write reverse-Polish object code behind the token at *tokenCursor
+// (the clause's count byte at first) and leave the last token open, so the
+// caller's next token gives it its pointer bits. The expression text starts
+// two bytes after the text pointer; the text is the scanner's normalised
+// form. Both return the characters compiled or minus an error number; on
+// failure the cursors and the work record's modes are as they were on entry.
+#pragma once
+
+#include <cstdint>
+
+enum : int { ARG_STRING = 1, ARG_NUMERIC = 2 };
+
+int compileNumericExpression(const char* text, uint8_t* operatorTop, uint8_t** writeCursor, uint8_t** tokenCursor,
+                             int* constantSubscript);
+int compileStringExpression(const char* text, uint8_t* operatorTop, uint8_t** writeCursor, uint8_t** tokenCursor,
+                            int* constantSubscript);
+
+// 0 when a built-in function takes the argument kinds (ARG_STRING or
+// ARG_NUMERIC each), -1 otherwise.
+int numericFunctionSignature(int count, int code, const int* kinds);
+int stringFunctionSignature(int count, int code, const int* kinds);
+
+// 1 when a "," follows at the top level of the parentheses opened at
+// text[open], or when their ")" is followed by "(".
+int hasArgumentList(const char* text, int open);
+
+// Internal forms shared by the two compilers: argument marks that a ")"
+// with no level open ends the expression instead of being an error.
+int compileNumericPart(const char* text, uint8_t*& top, uint8_t** writeCursor, uint8_t** tokenCursor,
+                       int* constantSubscript, bool argument);
+int compileStringPart(const char* text, uint8_t*& top, uint8_t** writeCursor, uint8_t** tokenCursor,
+                      int* constantSubscript, bool argument);
+
+// Writing code and operators (exprcode.cpp).
+int emitWord(uint8_t** writeCursor, int word);
+int emitToken(uint8_t** writeCursor, uint8_t** tokenCursor, int code);
+// A reference token: the token, a byte with the argument count, the word.
+int emitReference(uint8_t** writeCursor, uint8_t** tokenCursor, int token, int count, int word);
+int pushOperatorByte(uint8_t*& top, int value);
+int popOperatorByte(uint8_t*& top);
+// Writes stronger or equal operators from the stack, then writes or pushes
+// the new one; see operatorPrecedenceTable.
+int pushOperator(uint8_t*& top, uint8_t** writeCursor, uint8_t** tokenCursor, int op);
+
+// Finds or creates the entry of a variable, array or user function named
+// by name[0..length) (arrays under "MAT "); its index or minus an error.
+int resolveVariable(const char* name, int length, bool array, bool string, bool function);
+// Reads an identifier of at most limit characters; its length, 0 when none.
+int identifierLength(const char* s);

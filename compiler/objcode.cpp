@@ -1,0 +1,80 @@
+// objcode.cpp - packing and walking token bytes.
+#include "compiler/objcode.h"
+
+#include <cstring>
+
+#include "core/basic.h"
+#include "core/errors.h"
+
+int packPointerCount(uint8_t** tokenCursor, uint8_t** writeCursor)
+{
+    uint8_t* token = *tokenCursor;
+    int words = static_cast<int>((*writeCursor - token) / 2);
+    if (words > MAX_OPERAND_WORDS)
+        return -ERR_TOO_MANY_OPERANDS;
+    *token &= 0x3F;
+    if (words == 1) {
+        *token |= PTR_ONE;
+    } else if (words >= 2) {
+        *token |= PTR_COUNT;
+        memmove(token + 2, token + 1, static_cast<size_t>(words) * 2);
+        token[1] = static_cast<uint8_t>(words);
+        (*writeCursor)++;
+    }
+    *tokenCursor = *writeCursor;
+    return 1;
+}
+
+int nextPointerCount(const uint8_t** cursor)
+{
+    uint8_t b = **cursor;
+    (*cursor)++;
+    switch (codeBytePointerBits(b)) {
+    case PTR_NONE:
+        return 0;
+    case PTR_END:
+        return -1;
+    case PTR_ONE:
+        return 1;
+    default: {
+        int n = **cursor;
+        (*cursor)++;
+        return n;
+    }
+    }
+}
+
+const uint8_t* skipClause(const uint8_t* p, const uint8_t* end)
+{
+    if (p >= end)
+        return nullptr;
+    int n = *p++;
+    if (n >= 64)
+        return nullptr;
+    if (n > 0) {
+        p += 2 * n;
+        while (p < end && *p != 0) {
+            int words = nextPointerCount(&p);
+            if (words < 0)
+                return nullptr;   // an end mark inside an expression
+            p += 2 * words;
+        }
+        if (p >= end)
+            return nullptr;
+        p++;
+    }
+    if (p >= end)
+        return nullptr;
+    if (codeByteValue(*p) == 30)
+        return end;   // FORM: format codes, not tokens, up to the end of the line
+    while (p < end && codeBytePointerBits(*p) != PTR_END) {
+        int words = nextPointerCount(&p);
+        p += 2 * words;
+    }
+    if (p >= end)
+        return nullptr;
+    p++;
+    while (p < end && codeBytePointerBits(*p) == PTR_END)
+        p++;
+    return p;
+}

@@ -1,0 +1,13 @@
+// config.cpp - the configuration settings.
+#include "core/config.h"
+
+uint8_t collateAlternate = 0;
+uint8_t alternateCollatingTable[256];
+int32_t dimOnly = 0;
+
+// The alternate table starts as the identity: every byte weighs itself.
+static const bool collatingTableReady = [] {
+    for (int i = 0; i < 256; i++)
+        alternateCollatingTable[i] = static_cast<uint8_t>(i);
+    return true;
+}();

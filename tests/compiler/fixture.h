@@ -1,0 +1,78 @@
+// fixture.h - a current program and a work record for compiler tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command/command.h"
+#include "compiler/expression.h"
+#include "compiler/objcode.h"
+#include "compiler/pcb.h"
+#include "compiler/work.h"
+#include "core/basic.h"
+#include "core/zvalloc.h"
+
+using Bytes = std::vector<int>;
+
+class CompilerFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        commandWork = ZV_NEW CommandWork;
+        ASSERT_EQ(allocatePCB(50, 50, "TEST.ZV"), 0);
+    }
+    void TearDown() override
+    {
+        dropPendingEntries(commandWork);
+        ZV_DELETE(commandWork);
+        commandWork = nullptr;
+        for (pcb* p = programList; p;) {
+            pcb* next = p->next;
+            freePCBTables(p);
+            ZV_DELETE(p);
+            p = next;
+        }
+        programList = nullptr;
+        t.curpcb = nullptr;
+    }
+
+    // Scans the text as the statement compiler would, then compiles it;
+    // the bytes written (count byte first), the result is the compiler's.
+    // Restart gives a fresh program and work record.
+    void restart()
+    {
+        TearDown();
+        SetUp();
+    }
+
+    int compile(const std::string& source, bool numeric, Bytes* bytes)
+    {
+        std::string buffer = "  " + source;
+        int scanned = scanStatement(buffer.c_str() + 2, buffer.data() + 2, 0);
+        if (scanned < 0)
+            return scanned;
+        uint8_t* tc = commandWork->clause;
+        uint8_t* wc = tc + 1;
+        *tc = 0;
+        int result = numeric ? compileNumericExpression(buffer.c_str(), commandWork->opr, &wc, &tc, nullptr)
+                             : compileStringExpression(buffer.c_str(), commandWork->opr, &wc, &tc, nullptr);
+        if (result > 0)
+            packPointerCount(&tc, &wc);   // close the last token, as the line store does
+        bytes->assign(commandWork->clause, wc);
+        return result;
+    }
+
+    // A word as its two bytes.
+    static Bytes w(int word) { return {word & 0xFF, (word >> 8) & 0xFF}; }
+};
+
+// Joins byte groups into one image.
+inline Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}

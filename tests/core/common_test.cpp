@@ -1,0 +1,167 @@
+// Text scanning, numbers, counted texts, byte order and unique names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "compiler/pcb.h"
+#include "core/basic.h"
+#include "core/common.h"
+#include "core/errors.h"
+#include "support/testsupport.h"
+
+namespace {
+
+TEST(CommonScanning, Table)
+{
+    const char* text = " , ,x";
+    EXPECT_EQ(skipBlanksAndComma(text) - text, 3);   // stops at the second comma
+    EXPECT_EQ(skipBlanks(" \tX") [0], 'X');
+    const char token[] = "AB\xE9" "CD";
+    EXPECT_EQ(findTokenEnd(token) - token, 2);
+    EXPECT_EQ(findTokenEnd("AB,C")[0], ',');
+    EXPECT_EQ(startsWithKeyword("status all", "STATUS"), 6);
+    EXPECT_EQ(startsWithKeyword("stat", "STATUS"), 0);
+    const char hay[] = "Hello World";
+    EXPECT_EQ(findSubstring(hay, "WORLD"), hay + 6);
+    EXPECT_EQ(findSubstring(hay, ""), hay);
+    EXPECT_EQ(findSubstring(hay, "xyz"), nullptr);
+}
+
+TEST(CommonNumbers, ParseNumberToken)
+{
+    const struct { const char* text; int used; int32_t value; } cases[] = {
+        {"12,", 2, 12}, {" 12  x", 5, 12}, {"12x", 0, -1}, {"", 0, 0}, {"  ", 0, 0},
+    };
+    for (const auto& c : cases) {
+        int32_t value = -1;
+        EXPECT_EQ(parseNumberToken(c.text, &value), c.used) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+TEST(CommonNumbers, ParseHex)
+{
+    const struct { const char* text; int length; int digits; int32_t value; } cases[] = {
+        {"1B00 ", 0, 4, 0x1B00}, {"1B000 ", 0, 0, 0}, {"1b00", 0, 0, 0}, {"FF", 0, 2, 0xFF},
+        {"00AB", 4, 4, 0xAB}, {"00ab", 4, 0, 0}, {"4G", 2, 0, 0},
+    };
+    for (const auto& c : cases) {
+        int32_t value = 0;
+        EXPECT_EQ(parseHex(c.text, &value, c.length), c.digits) << c.text;
+        if (c.digits)
+            EXPECT_EQ(value, c.value) << c.text;
+    }
+    EXPECT_EQ(hexDigitValue('f'), 15);
+    EXPECT_EQ(hexDigitValue('g'), -1);
+}
+
+TEST(CommonNumbers, ScaleAndOnOff)
+{
+    double v = 1234;
+    scaleByPowerOfTen(-3, &v);
+    EXPECT_DOUBLE_EQ(v, 1.234);
+    v = 7;
+    scaleByPowerOfTen(0, &v);
+    EXPECT_EQ(v, 7);
+    v = 1;
+    scaleByPowerOfTen(250, &v);
+    EXPECT_DOUBLE_EQ(v, 1e250);
+    int32_t flag = -1;
+    EXPECT_TRUE(parseOnOff("on", &flag));
+    EXPECT_EQ(flag, 1);
+    EXPECT_TRUE(parseOnOff("OFF", &flag));
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(parseOnOffDefaultOn("  maybe"), 1);
+    EXPECT_EQ(parseOnOffDefaultOn("  off"), 0);
+}
+
+static std::string counted(const std::string& text)
+{
+    std::string c(2, '\0');
+    int16_t n = static_cast<int16_t>(text.size());
+    memcpy(c.data(), &n, 2);
+    return c + text;
+}
+
+TEST(CommonCounted, CompareAndJustify)
+{
+    EXPECT_EQ(compareCountedNoCase(counted("abc").data(), counted("ABC").data()), 0);
+    EXPECT_LT(compareCounted(counted("AB").data(), counted("ABC").data()), 0);
+    EXPECT_LT(compareCounted(counted("A1").data(), counted("AZ").data()), 0);
+
+    char out[8] = {};
+    EXPECT_EQ(justifyIntoField(10, 5, out, counted(" ab ").data()), 0);
+    EXPECT_EQ(std::string(out, 5), " ab  ");
+    EXPECT_EQ(justifyIntoField(11, 5, out, counted("ab").data()), 0);
+    EXPECT_EQ(std::string(out, 5), "   ab");
+    EXPECT_EQ(justifyIntoField(0, 3, out, counted("toolong").data()), ERR_STRING_OVERFLOW);
+}
+
+TEST(CommonBytes, Swaps)
+{
+    EXPECT_EQ(swapBytes16(0x1234), 0x3412);
+    EXPECT_EQ(swapBytes32(0x12345678u), 0x78563412u);
+    EXPECT_EQ(swappedDouble(swappedDouble(3.5)), 3.5);
+    uint8_t data[4] = {1, 2, 3, 4};
+    reverseBytes4(data);
+    EXPECT_EQ(data[0], 4);
+    EXPECT_EQ(data[3], 1);
+}
+
+TEST(CommonOther, ApplicationName)
+{
+    EXPECT_STREQ(getApplicationName(), "Zolvane!");
+    EXPECT_EQ(setApplicationName("Payroll"), 0);
+    EXPECT_EQ(setApplicationName(std::string(101, 'x').c_str()), ERR_NAME_TOO_LONG);
+    EXPECT_STREQ(getApplicationName(), "Payroll");
+    EXPECT_EQ(setApplicationName(std::string(100, 'y').c_str()), 0);
+    freeApplicationName();
+    EXPECT_STREQ(getApplicationName(), "Zolvane!");
+    EXPECT_STREQ(getReleaseText(), "Release 4.18b");
+}
+
+class UniqueNames : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string base() const { return dir.file("report"); }
+    void take(int from, int to)
+    {
+        for (int n = from; n <= to; n++)
+            writeFile(base() + "." + std::to_string(n), "x");
+    }
+    int run(std::string* result)
+    {
+        char name[600];
+        strcpy(name, base().c_str());
+        int code = uniqueNumberedName(name);
+        *result = name;
+        return code;
+    }
+};
+
+TEST_F(UniqueNames, FirstFreeNumber)
+{
+    std::string name;
+    EXPECT_EQ(run(&name), 0);
+    EXPECT_EQ(name, base() + ".0");
+    take(0, 98);
+    EXPECT_EQ(run(&name), 0);
+    EXPECT_EQ(name, base() + ".99");
+    take(99, 99);
+    EXPECT_EQ(run(&name), ERR_NO_UNIQUE_NAME);
+    EXPECT_EQ(name, base() + ".99");
+}
+
+TEST(CommonEntries, ImplicitArray)
+{
+    dictEntry e{};
+    e.setImplicitArray();
+    EXPECT_EQ(e.implicitDim(), 1);
+    EXPECT_TRUE(e.isArray());
+    EXPECT_EQ(e.elementCount(), 10);
+    e.setExplicitDim();
+    EXPECT_EQ(e.implicitDim(), 0);
+}
+
+}  // namespace
