@@ -2,9 +2,11 @@
 #include "core/common.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/basic.h"
 #include "core/entry.h"
+#include "core/errors.h"
 #include "core/platform/platform.h"
 #include "core/zvalloc.h"
 #include "link/remote.h"
@@ -68,6 +70,17 @@ static char* applicationName = nullptr;
 const char* getApplicationName()
 {
     return applicationName ? applicationName : "Zolvane!";
+}
+
+int setApplicationName(const char* name)
+{
+    if (strlen(name) > 100)
+        return ERR_BUFFER_TOO_SMALL;
+    char* copy = ZV_STRDUP(name);
+    ZV_ASSERT(copy);
+    ZV_FREE(applicationName);
+    applicationName = copy;
+    return 0;
 }
 
 void freeApplicationName()

@@ -19,6 +19,9 @@ bool waitSeconds(int32_t seconds);
 
 // The APPLICATION_NAME setting, or "Zolvane!" when none is set.
 const char* getApplicationName();
+// Replaces the application name: 0, or 4129 for a name over 100 characters
+// (nothing changes then).
+int setApplicationName(const char* name);
 void freeApplicationName();
 
 // "Release " followed by the version.
