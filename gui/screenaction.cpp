@@ -89,22 +89,34 @@ static void scrollWindow(ufcb* unit, bool up)
     }
 }
 
+// The column of index i counted from the window's left edge.
+static int32_t columnInWindow(const UnitSpan& span, int32_t i)
+{
+    return ((i - span.originIndex) % span.screenWidth + span.screenWidth) % span.screenWidth;
+}
+
 static void resolvePosition(ufcb* unit, RowCol position, const UnitSpan& span, int32_t& i, int32_t& out)
 {
+    int32_t C = span.screenWidth;
     int32_t special = position.specialCode();
     if (special == -2) {
+        // Output that ended just past a row goes on at the next row's start;
+        // past the window's last cell the window scrolls first. (On a window
+        // narrower than the screen that index is not the next screen row's
+        // first cell, so it is moved there explicitly.)
         i = unit->ufoutpos;
         if (i == span.endIndex) {
             scrollWindow(unit, true);
-            i -= span.screenWidth;
+            i = span.endIndex - span.width;
+        } else if (span.width < C && columnInWindow(span, i) == span.width) {
+            i += C - span.width;
         }
     } else {
         if (special == -1)
             position = unit->ufcursor;
-        i = span.originIndex + position.row * span.screenWidth + position.column;
+        i = span.originIndex + position.row * C + position.column;
     }
-    int32_t offset = ((i - span.originIndex) % span.screenWidth + span.screenWidth) % span.screenWidth;
-    out = i + span.width - offset;
+    out = i + span.width - columnInWindow(span, i);
 }
 
 static void nextRow(const UnitSpan& span, int32_t& i, int32_t& out)
