@@ -14,6 +14,7 @@
 
 #include "core/basic.h"
 #include "core/entry.h"
+#include "core/errors.h"
 #include "core/platform/platform.h"
 #include "core/zvalloc.h"
 #include "link/remote.h"

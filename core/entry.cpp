@@ -119,6 +119,15 @@ int zvApp::OnRun()
 
 // ---- event pumps --------------------------------------------------------
 
+void activateEventLoop()
+{
+    static zvEventLoop* loop = nullptr;
+    if (!loop)
+        loop = new zvEventLoop;
+    loop->makeActive();
+    eventLoopActive = true;
+}
+
 bool isEventLoopActive()
 {
     return eventLoopActive && wxTheApp && wxEventLoopBase::GetActive();

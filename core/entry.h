@@ -20,6 +20,10 @@ int combinedEntryCode(int argc, char** argv);
 void dispatchPendingEvents();
 void processEventsUntilIdle();
 bool isEventLoopActive();
+// For a program that sets the application object up itself instead of
+// running it (the tests): makes the runtime's event loop active, as the
+// application's run step does, so that the pumps above work.
+void activateEventLoop();
 
 [[noreturn]] void crashWithMessage(const char* message);
 [[noreturn]] void launchCrashDumpUploader(uint32_t threadId, OsExceptionPointers* pointers, const char* message);

@@ -5,6 +5,8 @@
 
 #include "core/valuetypes.h"
 
+struct SavedScreen;
+
 // uftype values.
 enum : uint8_t { UFTYPE_EXTERNAL = 1, UFTYPE_INTERNAL = 4, UFTYPE_DISPLAY = 5, UFTYPE_COMM = 65, UFTYPE_WINDOW = 128 };
 // Open modes (bits).
@@ -36,8 +38,17 @@ struct ufcb {
     Attribute ufattr;
     RowCol ufwinorg;                // a window unit's origin
     RowCol ufwinsize;               // and size
-    RowCol ufcursor;
+    RowCol ufcursor;                // cursor, relative to the origin (travels packed)
     int32_t ufword24 = 0;
+    // Window units (the console and OPENed windows).
+    RowCol ufopenpos;               // the position OPEN stated; places the GUI window
+    uint8_t ufborder = 0;           // 1 border, 2 shadow asked, 4 right shadow fits, 8 bottom shadow fits
+    uint8_t ufcapstyle = 0;         // caption style, passed to the GUI window
+    uint8_t ufdllscreen = 0;        // a window of the DLL screen manager
+    uint8_t uflastctl = 0;          // the last bell, line feed or form feed printed (7, 10, 12)
+    uint8_t ufflags = 0;            // bit 0x80 set and cleared by screen action 112
+    int16_t ufoutpos = 0;           // linear screen index where the last output ended
+    SavedScreen* ufssave = nullptr; // screen contents saved under the window, or none
     ufcb* ufnext = nullptr;
 };
 

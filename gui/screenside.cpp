@@ -1,4 +1,4 @@
-// screenside.cpp - screen-side handlers: screen actions, error box, shut-down.
+// screenside.cpp - screen-side handlers: error box, shut-down.
 #include "gui/screenside.h"
 
 #include <cstdio>
@@ -8,21 +8,6 @@
 #include "core/entry.h"
 #include "core/startup.h"
 #include "gui/wxtext.h"
-
-// Rows and columns of the terminal until the character window exists.
-static const int terminalRows = 24;
-static const int terminalColumns = 80;
-
-int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const Attribute* attribute,
-                 const char* text, int flag)
-{
-    switch (action) {
-    case 96:
-        return (terminalRows - 1) * 256 + (terminalColumns - 1);
-    default:
-        return 0;
-    }
-}
 
 int showErrorBox(ufcb* unit, const char* message, int retry)
 {

@@ -2,12 +2,10 @@
 #pragma once
 
 #include "core/valuetypes.h"
+#include "gui/screenaction.h"
 
 struct ufcb;
 
-// The terminal's screen-action dispatcher.
-int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const Attribute* attribute,
-                 const char* text, int flag);
 // The "Error" message box; with retry Yes/No (1 for Yes), else OK (0).
 int showErrorBox(ufcb* unit, const char* message, int retry);
 // Tears the screen side down and flushes the resulting events.

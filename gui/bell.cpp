@@ -1,0 +1,21 @@
+// bell.cpp - the terminal's bell.
+#include "gui/bell.h"
+
+#include <wx/utils.h>
+
+#include "core/entry.h"
+#include "core/startup.h"
+
+static void systemBeep()
+{
+    if (isEventLoopActive())
+        wxBell();
+}
+
+void (*bellSound)() = systemBeep;
+
+void soundBell()
+{
+    if (!unattendedMode)
+        bellSound();
+}

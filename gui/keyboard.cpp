@@ -1,0 +1,208 @@
+// keyboard.cpp - the keyboard routine and its type-ahead ring.
+//
+// Keys move: toolkit event -> the character window's key queue -> the ring
+// (kinds 9 and 10, when the interpreter polls for ON conditions) -> the
+// program (kinds 1, 2 and 4, which read the ring first).
+#include "gui/keyboard.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "core/basic.h"
+#include "core/common.h"
+#include "core/startup.h"
+#include "gui/keyqueue.h"
+#include "gui/programlink.h"
+#include "gui/screenaction.h"
+#include "gui/screendump.h"
+#include "link/remote.h"
+
+int32_t lineDrawKeypadMode = 0;
+
+static int32_t typeAheadRing[TYPE_AHEAD_SLOTS];
+static int32_t ringRead = 0, ringWrite = 0;
+static int32_t pendingKey = -1;
+
+static int32_t nextTypeAheadIndex(int32_t i)
+{
+    return i == TYPE_AHEAD_SLOTS - 1 ? 0 : i + 1;
+}
+
+int32_t typeAheadCount()
+{
+    return (ringWrite - ringRead + TYPE_AHEAD_SLOTS) % TYPE_AHEAD_SLOTS;
+}
+
+void clearTypeAhead()
+{
+    ringRead = ringWrite = 0;
+}
+
+void pushPendingKey(int32_t key)
+{
+    pendingKey = key;
+}
+
+void refuseUnattendedInput(const char* what)
+{
+    if (!unattendedMode)
+        return;
+    char message[200];
+    snprintf(message, sizeof(message), "Input attempted in unattended mode while processing %s", what);
+    fatalError(message, 99, false);
+}
+
+int32_t expandKeyMacro(int32_t key)
+{
+    static const int32_t boxDigits[10] = {179, 192, 193, 217, 195, 197, 180, 218, 194, 191};
+    if (key == 27)
+        return KEY_ESCAPE;
+    if (lineDrawKeypadMode) {
+        if (key == '.')
+            return 196;
+        if (BETWEEN('0', '9', key))
+            return boxDigits[key - '0'];
+    }
+    return key;
+}
+
+int32_t waitTerminalKey(bool noWait)
+{
+    for (;;) {
+        int32_t key = popKey();
+        if (key != -1 || noWait)
+            return key;
+        waitTenMilliseconds();
+    }
+}
+
+int32_t nextKey(bool noWait)
+{
+    processPendingEvents();
+    if (pendingKey != -1) {
+        int32_t key = pendingKey;
+        pendingKey = -1;
+        return key;
+    }
+    // A run without a user may poll the keyboard, but never wait on it.
+    if (!noWait && terminalKeys.waiting() == 0 && !pollDebugger())
+        refuseUnattendedInput("keyboard input");
+    int32_t key = waitTerminalKey(noWait);
+    return key == -1 ? -1 : expandKeyMacro(key);
+}
+
+int32_t readKeyHandlingSpecials(bool wait)
+{
+    for (;;) {
+        processPendingEvents();
+        int32_t key;
+        if (ringRead != ringWrite) {
+            key = typeAheadRing[ringRead];
+            ringRead = nextTypeAheadIndex(ringRead);
+        } else {
+            key = nextKey(!wait);
+        }
+        switch (key) {
+        case KEY_SCREEN_DUMP:
+            dumpScreenText(terminalKeys.lastKeyRecord.control != nullptr);
+            continue;
+        case KEY_LINE_DRAW_KEYPAD:
+            lineDrawKeypadMode = !lineDrawKeypadMode;
+            continue;
+        case KEY_COMMAND_SHELL:
+            requestCommandShell();
+            continue;
+        case KEY_IGNORED:
+            continue;
+        default:
+            return key;
+        }
+    }
+}
+
+// Waits up to seconds for a key, pumping events in 10 ms steps.
+static int32_t readKeyWithin(int seconds)
+{
+    int64_t deadline = static_cast<int64_t>(time(nullptr)) + seconds;
+    int32_t key = readKeyHandlingSpecials(false);
+    while (key == -1 && static_cast<int64_t>(time(nullptr)) <= deadline) {
+        waitTenMilliseconds();
+        key = readKeyHandlingSpecials(false);
+    }
+    return key;
+}
+
+static bool isOnConditionKey(int32_t key)
+{
+    return key == KEY_ESCAPE || key == KEY_6200 || (isSpecialKeyCode(key) && BETWEEN(0x0100, 0x0A00, key));
+}
+
+// Moves waiting keys into the ring; kind 10 stops at an ON-condition key.
+static int moveKeysToRing(int kind)
+{
+    for (;;) {
+        int32_t key = nextKey(true);
+        if (key == -1)
+            return 0;
+        if (key == KEY_ATTENTION) {
+            clearTypeAhead();
+            return KEY_ATTENTION;
+        }
+        if (key == KEY_STOP_POLL && kind == 10)
+            return KEY_STOP_POLL;
+        if (nextTypeAheadIndex(ringWrite) == ringRead) {
+            screenAction(nullptr, 80, RowCol(), 0, 0, nullptr, nullptr, 0);
+            continue;
+        }
+        typeAheadRing[ringWrite] = key;
+        ringWrite = nextTypeAheadIndex(ringWrite);
+        if (kind == 10 && isOnConditionKey(key))
+            return key;
+    }
+}
+
+static void dropKeysThrough(int32_t key)
+{
+    for (int32_t i = ringRead; i != ringWrite; i = nextTypeAheadIndex(i))
+        if (typeAheadRing[i] == key) {
+            ringRead = nextTypeAheadIndex(i);
+            return;
+        }
+}
+
+int keyboardRoutine(int kind, int argument)
+{
+    switch (kind) {
+    case 1:
+        return readKeyHandlingSpecials(false);
+    case 2:
+    case 4:
+        if (argument < 0)
+            return -1;
+        if (argument == 0)
+            return readKeyHandlingSpecials(true);
+        return readKeyWithin(argument);
+    case 3:
+        clearTypeAhead();
+        while (nextKey(true) != -1) {
+        }
+        return 0;
+    case 6:
+    case 7:
+        return 0;
+    case 9:
+    case 10:
+        return moveKeysToRing(kind);
+    case 11:
+        dropKeysThrough(argument);
+        return 11;
+    default:
+        zvassert("Keyboard routine called with unknown action.", "keyboard", __LINE__);
+    }
+}
+
+int keyboardRequest(int kind, int argument)
+{
+    clearKeyAnnouncement();
+    return keyboardRoutine(kind, argument);
+}

@@ -1,0 +1,50 @@
+// keyboard.h - the keyboard routine: the program side's one way to ask for
+// keys, with its type-ahead ring between the key queue and the program.
+#pragma once
+
+#include <cstdint>
+
+#define TYPE_AHEAD_SLOTS 129   // holds at most 128 keys
+
+// Key codes the routine acts on.
+enum : int32_t {
+    KEY_ATTENTION = 1,
+    KEY_SCREEN_DUMP = 16,
+    KEY_STOP_POLL = 25,
+    KEY_LINE_DRAW_KEYPAD = 28,
+    KEY_COMMAND_SHELL = 29,
+    KEY_IGNORED = 30,
+    KEY_ESCAPE = 0x6300,
+    KEY_6200 = 0x6200,
+};
+
+// Kinds: 1 next key without waiting; 2 and 4 wait for a key (argument:
+// seconds, negative none, 0 without limit); 3 flush; 6 and 7 nothing;
+// 9 move waiting keys into the ring; 10 the same, stopping at a key that
+// raises an ON condition; 11 drop the ring's keys up to the argument key.
+int keyboardRoutine(int kind, int argument);
+// A keyboard request from the program side: the next queued key is
+// announced again, then the routine runs.
+int keyboardRequest(int kind, int argument);
+
+// The common key source of kinds 1, 2 and 4: the ring first, then the
+// terminal; handles the screen dump, line-drawing keypad and shell keys.
+int32_t readKeyHandlingSpecials(bool wait);
+
+// The next key from the terminal: a pushed-back key first, else the key
+// queue's next key through expandKeyMacro; -1 when none and not waiting.
+int32_t nextKey(bool noWait);
+// popKey of the character window, waiting in 10 ms steps unless noWait.
+int32_t waitTerminalKey(bool noWait);
+int32_t expandKeyMacro(int32_t key);
+// The next keyboard read returns this key first.
+void pushPendingKey(int32_t key);
+// In unattended mode ends the run: input cannot be answered.
+void refuseUnattendedInput(const char* what);
+
+// While set, keypad digits and the point type box-drawing characters.
+extern int32_t lineDrawKeypadMode;
+
+// The type-ahead ring, for the few who look into it.
+int32_t typeAheadCount();
+void clearTypeAhead();

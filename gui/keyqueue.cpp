@@ -1,0 +1,76 @@
+// keyqueue.cpp - the terminal's key queue: 200 slots used as a ring.
+#include "gui/keyqueue.h"
+
+#include "gui/programlink.h"
+
+KeyQueue terminalKeys;
+
+int KeyQueue::append(int32_t code)
+{
+    announceFirstKey();
+    if (count == KEY_QUEUE_SIZE)
+        return -1;
+    if (writeIndex >= KEY_QUEUE_SIZE)
+        writeIndex = 0;
+    codes[writeIndex] = (code & 0xFF) ? (code & 0xFF) : code;
+    writeIndex++;
+    count++;
+    return 0;
+}
+
+int KeyQueue::push(int32_t code, zvNativeControl* control)
+{
+    int result = append(code);
+    if (result == 0)
+        records[writeIndex - 1] = keyRecord{control, 0, 0, control != nullptr};
+    return result;
+}
+
+int KeyQueue::pushAt(int32_t code, int32_t row, int32_t column)
+{
+    int result = append(code);
+    if (result == 0)
+        records[writeIndex - 1] = keyRecord{nullptr, row, column, 1};
+    return result;
+}
+
+int32_t KeyQueue::peek()
+{
+    if (count == 0)
+        return -1;
+    if (readIndex >= KEY_QUEUE_SIZE)
+        readIndex = 0;
+    lastKeyRecord = records[readIndex];
+    return codes[readIndex];
+}
+
+int32_t KeyQueue::pop()
+{
+    int32_t code = peek();
+    if (count != 0) {
+        count--;
+        readIndex++;
+    }
+    return code;
+}
+
+void KeyQueue::clear()
+{
+    writeIndex = readIndex = count = 0;
+    lastKeyRecord = keyRecord();
+}
+
+int appendKeyToQueue(int32_t code)
+{
+    return terminalKeys.append(code);
+}
+
+int pushKey(int32_t code, zvNativeControl* control)
+{
+    return terminalKeys.push(code, control);
+}
+
+int32_t popKey()
+{
+    return terminalKeys.pop();
+}

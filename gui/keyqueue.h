@@ -1,0 +1,48 @@
+// keyqueue.h - the terminal's queue of key codes waiting for the program,
+// with where each came from.
+//
+// Every user input on the screen side (keys, clicks, wheel turns, buttons,
+// menu commands) becomes a key code here. A code whose low byte is non-zero
+// is kept as that byte (a character); otherwise the whole code is kept.
+#pragma once
+
+#include <cstdint>
+
+class zvNativeControl;
+
+#define KEY_QUEUE_SIZE 200
+
+// Where a queued key came from.
+struct keyRecord {
+    zvNativeControl* control = nullptr;   // the native control that sent it, or none
+    int32_t row = 0, column = 0;          // the clicked cell
+    int32_t valid = 0;                    // 1 when a control or a cell is recorded
+};
+
+class KeyQueue {
+public:
+    // 0, or -1 when 200 keys are waiting (the key is lost). Announces the
+    // first key to the program side in either case.
+    int append(int32_t code);
+    int push(int32_t code, zvNativeControl* control);
+    int pushAt(int32_t code, int32_t row, int32_t column);
+    // The next code without taking it, or -1; its record becomes lastKeyRecord.
+    int32_t peek();
+    int32_t pop();
+    void clear();
+    int32_t waiting() const { return count; }
+
+    keyRecord lastKeyRecord;
+
+private:
+    int32_t codes[KEY_QUEUE_SIZE] = {};
+    keyRecord records[KEY_QUEUE_SIZE];
+    int32_t writeIndex = 0, readIndex = 0, count = 0;
+};
+
+// The character window's key queue; emptied when the window is made.
+extern KeyQueue terminalKeys;
+
+int appendKeyToQueue(int32_t code);
+int pushKey(int32_t code, zvNativeControl* control);
+int32_t popKey();

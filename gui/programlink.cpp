@@ -1,0 +1,26 @@
+// programlink.cpp - least forms of the screen side's own messages to the
+// program side; the remote-call layer carries them.
+#include "gui/programlink.h"
+
+static bool keyAnnounced = false;
+
+void announceFirstKey()
+{
+    keyAnnounced = true;
+}
+
+void clearKeyAnnouncement()
+{
+    keyAnnounced = false;
+}
+
+bool isKeyAnnounced()
+{
+    return keyAnnounced;
+}
+
+void requestCommandShell() {}
+
+void dllScreenNewPage(int) {}
+
+void dllScreenCloseWindow(int) {}

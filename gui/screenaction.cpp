@@ -1,0 +1,447 @@
+// screenaction.cpp - the screen-action dispatcher of the character terminal.
+//
+// Every character-mode screen operation of the program side arrives here as
+// one action code on a window unit (the console or an OPENed window):
+//
+//   17 write one character        129 set the cursor        257 read back
+//   32 read the caret             144 font                  273 delete a character
+//   48 / 64 scroll up / down      145 clear the screen      289 insert a blank
+//   80 bell                       160 line-drawing style    305 / 321 / 353 print with attribute
+//   96 screen size                161 clear window or box   322 / 323 drop buttons
+//   112 unit flag bit 0x80        177 fill characters       337 read attribute, insert
+//   128 caret shape               193 fill attributes       512 / 528 show / hide caret
+//   225 / 241 print               544 / 560 status line     768 / 784 save / restore screen
+//   1280 reset to the full screen 1296 DLL window 0         1536 / 1552 / 1568 window frame
+//   1792 main frame for DLL mode  2048 drop field controls  2304 save window settings
+//   4096 application name         4352 minimum cell size
+//
+// Odd codes first resolve their position into a linear start index i and
+// the index out just past the window's right edge on i's row.
+#include "gui/screenaction.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "core/basic.h"
+#include "core/common.h"
+#include "files/ufcb.h"
+#include "gui/bell.h"
+#include "gui/fieldcontrols.h"
+#include "gui/mainframe.h"
+#include "gui/programlink.h"
+#include "gui/screensettings.h"
+#include "gui/statusline.h"
+#include "gui/terminalfonts.h"
+#include "gui/terminalsetup.h"
+#include "gui/textgrid.h"
+#include "gui/windowframe.h"
+
+int32_t screenRows = 24, screenColumns = 80;
+int32_t minimumCellWidth = 0, minimumCellHeight = 0;
+
+// The grid's size when there is one, else the configured geometry.
+static int32_t currentRows()
+{
+    return terminalGrid ? terminalGrid->rowCount() : screenRows;
+}
+
+static int32_t currentColumns()
+{
+    return terminalGrid ? terminalGrid->columnCount() : screenColumns;
+}
+
+UnitSpan::UnitSpan(const ufcb* unit)
+    : screenWidth(currentColumns()), width(unit->ufwinsize.column), height(unit->ufwinsize.row)
+{
+    originIndex = unit->ufwinorg.row * screenWidth + unit->ufwinorg.column;
+    endIndex = (unit->ufwinorg.row + height - 1) * screenWidth + (unit->ufwinorg.column + width - 1) + 1;
+}
+
+void resetConsoleGeometry(ufcb* unit)
+{
+    freeSavedScreen(unit->ufssave);
+    unit->ufssave = nullptr;
+    unit->ufoutpos = 0;
+    unit->ufwinorg.set(0, 0);
+    unit->ufwinsize.set(currentRows(), currentColumns());
+    unit->ufborder = 0;
+}
+
+void setFrameTitle(const char* text)
+{
+    if (mainFrameExists())
+        setMainFrameTitle(text);
+}
+
+static void scrollWindow(ufcb* unit, bool up)
+{
+    int32_t top = unit->ufwinorg.row, left = unit->ufwinorg.column;
+    int32_t bottom = top + unit->ufwinsize.row - 1, right = left + unit->ufwinsize.column - 1;
+    if (unit->ufwinsize.row <= 1 || !terminalGrid)
+        return;
+    if (up) {
+        terminalGrid->scrollUp(1, top, left, bottom, right);
+        scrollFieldControlsUp(unit->ufnbr);
+    } else {
+        terminalGrid->scrollDown(1, top, left, bottom, right);
+        scrollFieldControlsDown(unit->ufnbr, bottom);
+    }
+}
+
+// The column of index i counted from the window's left edge.
+static int32_t columnInWindow(const UnitSpan& span, int32_t i)
+{
+    return ((i - span.originIndex) % span.screenWidth + span.screenWidth) % span.screenWidth;
+}
+
+static void resolvePosition(ufcb* unit, RowCol position, const UnitSpan& span, int32_t& i, int32_t& out)
+{
+    int32_t C = span.screenWidth;
+    int32_t special = position.specialCode();
+    if (special == -2) {
+        // Output that ended just past a row goes on at the next row's start;
+        // past the window's last cell the window scrolls first. (On a window
+        // narrower than the screen that index is not the next screen row's
+        // first cell, so it is moved there explicitly.)
+        i = unit->ufoutpos;
+        if (i == span.endIndex) {
+            scrollWindow(unit, true);
+            i = span.endIndex - span.width;
+        } else if (span.width < C && columnInWindow(span, i) == span.width) {
+            i += C - span.width;
+        }
+    } else {
+        if (special == -1)
+            position = unit->ufcursor;
+        i = span.originIndex + position.row * C + position.column;
+    }
+    out = i + span.width - columnInWindow(span, i);
+}
+
+static void nextRow(const UnitSpan& span, int32_t& i, int32_t& out)
+{
+    out += span.screenWidth;
+    i = span.rowStart(out);
+}
+
+// Stores a position (relative to the origin) as the unit's cursor and moves
+// the caret there; answers it packed.
+static int setCursor(ufcb* unit, int32_t row, int32_t column)
+{
+    unit->ufcursor.set(row, column);
+    if (terminalGrid)
+        terminalGrid->moveCaret(unit->ufwinorg.row + row, unit->ufwinorg.column + column);
+    return row * 256 + column;
+}
+
+static int setCursorAt(ufcb* unit, const UnitSpan& span, int32_t i)
+{
+    int32_t relative = i - span.originIndex;
+    return setCursor(unit, relative / span.screenWidth, relative % span.screenWidth);
+}
+
+// The text after "ASPECT=": two numbers separated by "/", the second not 0.
+static const char* skipAspect(const char* p)
+{
+    char* end;
+    strtol(p, &end, 10);
+    if (end == p || *end != '/')
+        return nullptr;
+    p = end + 1;
+    long second = strtol(p, &end, 10);
+    if (end == p || second == 0)
+        return nullptr;
+    while (*end == ' ')
+        end++;
+    return end;
+}
+
+static int setFontAction(const char* text)
+{
+    const char* p = text ? text : "";
+    if (strncasecmp(p, "ASPECT=", 7) == 0 && !(p = skipAspect(p + 7)))
+        return -1;
+    bool threeD = false, statusLine = false;
+    if (strncasecmp(p, "3DFONT=", 7) == 0) {
+        threeD = true;
+        p += 7;
+    } else if (strncasecmp(p, "STATUSLINE=", 11) == 0) {
+        statusLine = true;
+        p += 11;
+    }
+    if (strlen(p) >= FONT_NAME_SIZE)
+        return -1;
+    if (statusLine)
+        return 0;
+    GridView* window = terminalGrid ? terminalGrid->getView() : nullptr;
+    if (window)
+        return *p && !window->setTerminalFont(p, threeD) ? -1 : 0;
+    // No window yet: the name is used when it is made.
+    strcpy(threeD ? threeDFontName : terminalFontName, p);
+    return 0;
+}
+
+// Fills count cells from i with a character (each keeping its attribute) or
+// an attribute, continuing at the window's left column on each next row.
+static void fillCells(const UnitSpan& span, int32_t i, int32_t out, int32_t count, const uint8_t* c,
+                      const Attribute* attribute)
+{
+    if (!terminalGrid || span.width <= 0)
+        return;
+    int32_t C = span.screenWidth;
+    if (i >= out)
+        nextRow(span, i, out);
+    while (count > 0) {
+        int32_t k = minOf(count, out - i);
+        if (c)
+            terminalGrid->fill(i / C, i % C, k, *c, nullptr);
+        else
+            terminalGrid->setAttributes(i / C, i % C, k, *attribute, 0);
+        nextRow(span, i, out);
+        count -= k;
+    }
+}
+
+// Reads characters back into a counted buffer whose length is its capacity;
+// an ESC is followed by the low byte of its cell's attribute flags.
+static int readBack(const UnitSpan& span, int32_t i, int32_t out, int32_t count, char* counted)
+{
+    if (!counted || !terminalGrid)
+        return 0;
+    int32_t C = span.screenWidth;
+    int32_t capacity = maxOf(countedLength(counted), 0);
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(counted + 2);
+    int32_t used = 0;
+    while (count > 0) {
+        uint8_t c = terminalGrid->charAt(i / C, i % C);
+        int32_t need = c == 27 ? 2 : 1;
+        if (used + need > capacity)
+            break;
+        bytes[used++] = c;
+        if (c == 27)
+            bytes[used++] = static_cast<uint8_t>(terminalGrid->attributeAt(i / C, i % C).flags & 0xFF);
+        count--;
+        if (++i >= out)
+            nextRow(span, i, out);
+    }
+    return count > 0 ? -used : used;
+}
+
+static void printText(ufcb* unit, int action, int32_t count, const Attribute* attribute, const char* text,
+                      bool counted, int32_t i, int32_t out, int32_t hotSpot)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text ? text : "");
+    int32_t length = 0;
+    if (text && counted) {
+        length = maxOf(countedLength(text), 0);
+        bytes += 2;
+    } else if (text) {
+        length = static_cast<int32_t>(strlen(text));
+    }
+    printWindowText(unit, action, count, attribute, bytes, length, i, out, hotSpot);
+}
+
+// The unit of an action sent without one; owns what it was given.
+namespace {
+struct TemporaryUnit : ufcb {
+    ~TemporaryUnit() { freeSavedScreen(ufssave); }
+};
+}
+
+int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const Attribute* attribute,
+                 const char* text, int flag)
+{
+    TemporaryUnit temporary;
+    if (!unit) {
+        // Configuration statements act on no window; give them the whole screen.
+        temporary.ufattr = screenSettings().screenN;
+        temporary.ufwinsize.set(currentRows(), currentColumns());
+        unit = &temporary;
+    }
+    TextGrid* grid = terminalGrid;
+    UnitSpan span(unit);
+    int32_t C = span.screenWidth;
+    int32_t i = 0, out = 0;
+    if (action & 1)
+        resolvePosition(unit, position, span, i, out);
+    bool parmbAttributes = attribute != nullptr;
+    int32_t row = i / C, column = i % C;
+
+    switch (action) {
+    case 17: {
+        if (grid)
+            grid->printChar(row, column, static_cast<uint8_t>(count1));
+        if (i + 1 >= out)
+            return setCursor(unit, (i - span.originIndex) / C + 1, 0);
+        return setCursorAt(unit, span, i + 1);
+    }
+    case 32:
+        return grid ? grid->caretPosition().packed() : 0;
+    case 48:
+        scrollWindow(unit, true);
+        return 0;
+    case 64:
+        scrollWindow(unit, false);
+        return 0;
+    case 80:
+        soundBell();
+        return 0;
+    case 96:
+        return (currentRows() - 1) * 256 + (currentColumns() - 1);
+    case 112:
+        if (position.packed() != 0)
+            unit->ufflags |= 0x80;
+        else
+            unit->ufflags &= ~0x80;
+        return 0;
+    case 128:
+        if (grid)
+            grid->setCaretShape(screenSettings().caretShape);
+        return 0;
+    case 129:
+        return setCursorAt(unit, span, i);
+    case 144:
+        return setFontAction(text);
+    case 145:
+        if (grid)
+            grid->clearScreen(screenSettings().screenN);
+        deleteAllFieldControls();
+        return setCursorAt(unit, span, i);
+    case 160:
+        if (grid && grid->getView())
+            grid->getView()->setLineDrawStyle(screenSettings().lineDrawStyle);
+        return 0;
+    case 161:
+        if (unit->ufdllscreen) {
+            dllScreenNewPage(unit->ufnbr);
+            return 0;
+        }
+        if (count1 < 0) {
+            if (grid)
+                grid->clearRegion(unit->ufwinorg.row, unit->ufwinorg.column, unit->ufwinorg.row + span.height - 1,
+                                  unit->ufwinorg.column + span.width - 1, unit->ufattr);
+            deleteWindowFieldControls(unit->ufnbr);
+        } else if (grid) {
+            RowCol topLeft(count1), bottomRight(count2);
+            grid->clearRegion(topLeft.row, topLeft.column, bottomRight.row, bottomRight.column, unit->ufattr);
+        }
+        return setCursorAt(unit, span, i);
+    case 177: {
+        uint8_t c = static_cast<uint8_t>(count2);
+        fillCells(span, i, out, count1, &c, nullptr);
+        return 0;
+    }
+    case 193:
+        ZV_ASSERT(parmbAttributes);
+        fillCells(span, i, out, count1, nullptr, attribute);
+        return 0;
+    case 225:
+    case 241:
+        printText(unit, action, count1, nullptr, text, action == 225, i, out, flag);
+        return 0;
+    case 257:
+        // The caller's buffer is filled in and travels back with the reply.
+        return readBack(span, i, out, count1, const_cast<char*>(text));
+    case 273:
+        if (grid)
+            grid->deleteChar(row, column, unit->ufwinorg.column, unit->ufwinorg.column + span.width - 1, count1);
+        return 0;
+    case 337:
+        ZV_ASSERT(parmbAttributes);
+        if (grid)
+            *const_cast<Attribute*>(attribute) = grid->attributeAt(row, column);
+        [[fallthrough]];
+    case 289:
+        if (grid)
+            grid->insertBlank(row, column, unit->ufwinorg.column, unit->ufwinorg.column + span.width - 1, count1 + 1);
+        return 0;
+    case 305:
+    case 321:
+    case 353:
+        ZV_ASSERT(parmbAttributes);
+        printText(unit, action, count1, attribute, text, action == 305, i, out, flag);
+        return 0;
+    case 322:
+        if (grid)
+            grid->clearDropButtonHotSpots();
+        return 0;
+    case 323:
+        ZV_ASSERT(parmbAttributes);
+        if (grid)
+            grid->putDropButton(row, column, *attribute, flag);
+        return 0;
+    case 512:
+    case 528:
+        if (grid)
+            grid->showCaret(action == 512);
+        return 0;
+    case 544:
+        setStatusSlotText(9, text ? text : "", screenSettings().screenS);
+        setStatusLineMode(text && *text ? 2 : 0);
+        return 0;
+    case 560:
+        setStatusLineMode(1);
+        return 0;
+    case 768: {
+        if (!grid)
+            return 0;
+        // A second save without a restore replaces the first block.
+        freeSavedScreen(unit->ufssave);
+        unit->ufssave = grid->saveScreen();
+        RowCol end;
+        unitWindowEnd(end, unit);
+        return screenAction(unit, 241, RowCol(end.row, 0), C, 0, nullptr, " ", 0);
+    }
+    case 784:
+        if (unit->ufssave && grid) {
+            grid->restoreScreen(unit->ufssave);
+            unit->ufssave = nullptr;
+        }
+        return 0;
+    case 1280:
+        resetConsoleGeometry(unit);
+        return 0;
+    case 1296:
+        if (unit->ufdllscreen)
+            dllScreenCloseWindow(0);
+        return 0;
+    case 1536:
+        ZV_ASSERT(parmbAttributes);
+        return openWindowFrame(unit, count1, text, attribute);
+    case 1552:
+        return closeWindowFrame(unit, position.packed());
+    case 1568:
+        ZV_ASSERT(parmbAttributes);
+        return changeWindowCaption(unit, count1, text, attribute);
+    case 1792:
+        if (mainFrameExists())
+            showMainFrameForDllMode();
+        return 0;
+    case 2048:
+        deleteAllFieldControls();
+        destroyUnitWindow(unit);
+        return 0;
+    case 2304:
+        saveWindowSettings();
+        if (unit->ufdllscreen)
+            dllScreenCloseWindow(0);
+        return 0;
+    case 4096:
+        setApplicationName(text ? text : "");
+        setFrameTitle(text ? text : "");
+        setShellPrompt();
+        return 0;
+    case 4352:
+        minimumCellHeight = count1;
+        minimumCellWidth = count2;
+        return 0;
+    default:
+        zvassert("INVALID SCREEN ACTION", "screenaction", __LINE__);
+    }
+}
+
+int localScreenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const char* text, int flag)
+{
+    return screenAction(unit, action, position, count1, count2, nullptr, text, flag);
+}

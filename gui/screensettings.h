@@ -1,0 +1,22 @@
+// screensettings.h - the screen side's copy of the settings the terminal reads.
+//
+// The program side keeps these in its fields configuration and hands the
+// screen side its own copy; the terminal code reads only this record.
+#pragma once
+
+#include <cstdint>
+
+#include "core/valuetypes.h"
+
+struct ScreenSettings {
+    // SCREEN attributes: N normal, H highlight, B blink, U underline,
+    // R reverse, S status line.
+    Attribute screenN, screenH, screenB, screenU, screenR, screenS;
+    int32_t caretShape = 0x0B0C;    // high byte first line, low byte last line, in thirteenths
+    int32_t lineDrawStyle = 0;      // 0 none, 1 raised, 2 sunken, 3 thin, 4 thin raised
+    bool threeDFields = false;      // 3D_FIELDS
+    bool wheelAsArrows = false;     // OPTION 44: the mouse wheel gives Up and Down
+};
+
+// The screen side's settings; the one place the terminal reads them from.
+ScreenSettings& screenSettings();

@@ -1,0 +1,75 @@
+// textwin.h - the terminal screen: a window showing the character grid,
+// turning its keys and clicks into key codes.
+#pragma once
+
+#include <wx/window.h>
+
+#include "gui/keyqueue.h"
+#include "gui/textgrid.h"
+
+class wxKeyEvent;
+class wxMouseEvent;
+class wxPaintEvent;
+class wxSizeEvent;
+
+class TextWin : public wxWindow, public GridView {
+public:
+    TextWin(wxWindow* parent, int32_t rows, int32_t columns, const Attribute& start);
+    ~TextWin() override;
+
+    TextGrid& grid() { return cells; }
+
+    // Keys of a clicked cell go with the cell.
+    int pushKeyAt(int32_t code, int32_t row, int32_t column);
+    int32_t peekKey();
+
+    // The key and mouse handlers; source is the native control that forwards
+    // its events, or none for the window's own.
+    void handleKeyDown(wxKeyEvent& event, zvNativeControl* source);
+    void handleKeyUp(wxKeyEvent& event, zvNativeControl* source);
+    void handleChar(wxKeyEvent& event, zvNativeControl* source);
+
+    // GridView
+    void cellsWritten(int32_t row, int32_t column, int32_t count, bool leftEdge, bool rightEdge) override;
+    void gridChanged() override;
+    void rowsScrolled(int32_t top, int32_t left, int32_t bottom, int32_t right, bool up) override;
+    void caretChanged() override;
+    bool setTerminalFont(const char* name, bool threeD) override;
+    void setLineDrawStyle(int32_t style) override;
+    int32_t lineDrawStyle() const { return drawStyle; }
+
+    // The cells' size follows the window's client size.
+    void updateCellMetrics();
+
+private:
+    void onKeyDown(wxKeyEvent& event) { handleKeyDown(event, nullptr); }
+    void onKeyUp(wxKeyEvent& event) { handleKeyUp(event, nullptr); }
+    void onChar(wxKeyEvent& event) { handleChar(event, nullptr); }
+    void onMouse(wxMouseEvent& event);
+    void onPaint(wxPaintEvent& event);
+    void onSize(wxSizeEvent& event);
+    bool translateShiftedKey(wxKeyEvent& event, zvNativeControl* source);
+    bool translateKeypadDigit(wxKeyEvent& event, zvNativeControl* source);
+    bool translateAltKey(wxKeyEvent& event, zvNativeControl* source);
+    bool translateFunctionKey(wxKeyEvent& event, zvNativeControl* source);
+    wxRect cellRect(int32_t row, int32_t column, int32_t count) const;
+
+    TextGrid cells;
+    int32_t drawStyle = 0;
+    // The last key-down queued its key (or was consumed): ignore its character event.
+    bool keyDownHandled = false;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The one character window of the process, or none.
+extern TextWin* textWin;
+// The number typed so far on the keypad with Alt held, kept below 1000.
+extern int32_t altKeypadCode;
+
+// The key a wheel turn gives: the arrows with OPTION 44, else its own codes.
+int32_t wheelKeyCode(int rotation);
+// The key of a function key n (1 to 12) with the modifiers held.
+int32_t functionKeyCode(int n, bool shift, bool control);
+// The code of Alt with a key (letters, digits, '-' and '='), 0 for none.
+int32_t altKeyCode(int key);

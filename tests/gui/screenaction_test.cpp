@@ -1,0 +1,182 @@
+// Tests of the screen-action dispatcher on a grid without a window.
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "core/zvalloc.h"
+#include "gui/terminalfonts.h"
+#include "terminalfixture.h"
+
+using ScreenActionTest = TerminalTest;
+
+TEST_F(ScreenActionTest, ScreenSizeIsPacked)
+{
+    EXPECT_EQ(screenAction(&unit, 96, RowCol(), 0, 0, nullptr, nullptr, 0), 23 * 256 + 79);
+    makeScreen(25, 132);
+    EXPECT_EQ(screenAction(&unit, 96, RowCol(), 0, 0, nullptr, nullptr, 0), 6275);
+    EXPECT_EQ(screenAction(nullptr, 96, RowCol(), 0, 0, nullptr, nullptr, 0), 6275);
+}
+
+TEST_F(ScreenActionTest, CharacterInLastWindowColumnMovesCursorToNextRow)
+{
+    window(5, 10, 6, 20);
+    int packed = screenAction(&unit, 17, RowCol(2, 19), 'Q', 0, nullptr, nullptr, 0);
+    EXPECT_EQ(packed, 3 * 256);
+    EXPECT_EQ(text(7, 29, 1), "Q");
+    EXPECT_EQ(unit.ufcursor, RowCol(3, 0));
+    EXPECT_EQ(terminalGrid->caretPosition(), RowCol(8, 10));
+    EXPECT_EQ(screenAction(&unit, 17, cursorCode(), 'R', 0, nullptr, nullptr, 0), 3 * 256 + 1);
+    EXPECT_EQ(text(8, 10, 1), "R");
+    EXPECT_EQ(screenAction(&unit, 32, RowCol(), 0, 0, nullptr, nullptr, 0), 8 * 256 + 11);
+}
+
+TEST_F(ScreenActionTest, ReadBackGivesEscapeWithItsAttributeByte)
+{
+    Attribute a;
+    a.flags = 0x1234;
+    terminalGrid->putText(0, 3, 3, reinterpret_cast<const uint8_t*>("A\033B"), a, 0);
+    char buffer[2 + 10];
+    int16_t capacity = 10;
+    memcpy(buffer, &capacity, 2);
+    EXPECT_EQ(screenAction(&unit, 257, RowCol(0, 3), 3, 0, nullptr, buffer, 0), 4);
+    EXPECT_EQ(std::string(buffer + 2, 4), std::string("A\033\x34" "B"));
+    // A buffer that fills first: the count is negative and nothing overflows.
+    capacity = 2;
+    memcpy(buffer, &capacity, 2);
+    buffer[4] = 'x';
+    EXPECT_EQ(screenAction(&unit, 257, RowCol(0, 3), 3, 0, nullptr, buffer, 0), -1);
+    EXPECT_EQ(buffer[4], 'x');
+}
+
+TEST_F(ScreenActionTest, FlagBitFollowsThePosition)
+{
+    unit.ufflags = 0x01;
+    screenAction(&unit, 112, RowCol(0, 1), 0, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(unit.ufflags, 0x81);
+    screenAction(&unit, 112, RowCol(0, 0), 0, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(unit.ufflags, 0x01);
+}
+
+TEST_F(ScreenActionTest, FillWrapsToWindowsLeftColumn)
+{
+    window(2, 30, 5, 20);
+    screenAction(&unit, 177, RowCol(0, 15), 10, '#', nullptr, nullptr, 0);
+    EXPECT_EQ(text(2, 45, 6), "##### ");
+    EXPECT_EQ(text(3, 29, 7), " ##### ");
+    Attribute reverse;
+    reverse.flags = 0x70;
+    screenAction(&unit, 193, RowCol(0, 18), 4, 0, &reverse, nullptr, 0);
+    EXPECT_EQ(flagsAt(2, 49), 0x70);
+    EXPECT_EQ(flagsAt(2, 50), 0x07);
+    EXPECT_EQ(flagsAt(3, 31), 0x70);
+    EXPECT_EQ(flagsAt(3, 32), 0x07);
+}
+
+TEST_F(ScreenActionTest, ContinueCodeAtWindowEndScrollsFirst)
+{
+    window(0, 0, 3, 10);
+    print(RowCol(0, 0), 10, "top");
+    print(RowCol(2, 0), 10, "0123456789");
+    EXPECT_EQ(unit.ufoutpos, 2 * 80 + 10);   // just past the last cell, no scroll yet
+    EXPECT_EQ(text(0, 0, 3), "top");
+    print(continueCode(), 3, "new");
+    EXPECT_EQ(text(0, 0, 3), "   ");
+    EXPECT_EQ(text(1, 0, 10), "0123456789");
+    EXPECT_EQ(text(2, 0, 3), "new");
+    // Output that ended at a row's end of a narrow window goes on at the next row.
+    print(RowCol(0, 0), 10, "abcdefghij");
+    print(continueCode(), 2, "kl");
+    EXPECT_EQ(text(1, 0, 2), "kl");
+}
+
+TEST_F(ScreenActionTest, ClearWindowAndClearBox)
+{
+    window(1, 1, 2, 5);
+    terminalGrid->fill(0, 0, 240, 'x', nullptr);
+    EXPECT_EQ(screenAction(&unit, 161, RowCol(1, 2), -1, 0, nullptr, nullptr, 0), 1 * 256 + 2);
+    EXPECT_EQ(text(1, 0, 7), "x     x");
+    EXPECT_EQ(flagsAt(2, 5), 0x1F);
+    EXPECT_EQ(terminalGrid->caretPosition(), RowCol(2, 3));
+    screenAction(&unit, 161, RowCol(0, 0), 0 * 256 + 70, 0 * 256 + 72, nullptr, nullptr, 0);
+    EXPECT_EQ(text(0, 69, 5), "x   x");
+}
+
+TEST_F(ScreenActionTest, SaveTwiceKeepsOnlySecondAndRestoreWithoutSaveDoesNothing)
+{
+    size_t before = zvAllocatedBlockCount();
+    screenAction(&unit, 784, RowCol(), 0, 0, nullptr, nullptr, 0);
+    print(RowCol(0, 0), 5, "first");
+    screenAction(&unit, 768, RowCol(), 0, 0, nullptr, nullptr, 0);
+    size_t oneSaved = zvAllocatedBlockCount();
+    print(RowCol(0, 0), 6, "second");
+    screenAction(&unit, 768, RowCol(), 0, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(zvAllocatedBlockCount(), oneSaved);   // the first block was freed
+    print(RowCol(0, 0), 6, "later");
+    print(RowCol(23, 0), 6, "bottom");
+    screenAction(&unit, 784, RowCol(), 0, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(text(0, 0, 6), "second");
+    EXPECT_EQ(text(23, 0, 6), "      ");   // the bottom row was blanked after the save
+    EXPECT_EQ(unit.ufssave, nullptr);
+    EXPECT_EQ(zvAllocatedBlockCount(), before);
+}
+
+TEST_F(ScreenActionTest, FontSpecifications)
+{
+    struct Case { const char* spec; int result; };
+    const Case cases[] = {
+        {"ASPECT=4/3 Courier", 0},
+        {"ASPECT=4/0 Courier", -1},
+        {"ASPECT=4 3 Courier", -1},
+        {"ASPECT=x/3 Courier", -1},
+        {"3DFONT=ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", -1},
+        {"3DFONT=Fixed3D", 0},
+        {"STATUSLINE=Anything", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(screenAction(nullptr, 144, RowCol(), 0, 0, nullptr, c.spec, 0), c.result) << c.spec;
+    // Without a window the names are kept for later.
+    EXPECT_STREQ(terminalFontName, "Courier");
+    EXPECT_STREQ(threeDFontName, "Fixed3D");
+    strcpy(terminalFontName, "SystemPC");
+    threeDFontName[0] = 0;
+}
+
+TEST_F(ScreenActionTest, CaretShapeMinimumCellSizeAndResetToFullScreen)
+{
+    terminalGrid->setCellSize(8, 16);
+    screenAction(&unit, 128, RowCol(), 0, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(terminalGrid->caretHeight(), 2);
+    screenAction(&unit, 512, RowCol(), 0, 0, nullptr, nullptr, 0);
+    EXPECT_TRUE(terminalGrid->isCaretVisible());
+    screenAction(&unit, 4352, RowCol(), 14, 7, nullptr, nullptr, 0);
+    EXPECT_EQ(minimumCellHeight, 14);
+    EXPECT_EQ(minimumCellWidth, 7);
+    window(3, 3, 4, 4);
+    unit.ufoutpos = 99;
+    screenAction(&unit, 1280, RowCol(), 0, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(unit.ufwinorg, RowCol(0, 0));
+    EXPECT_EQ(unit.ufwinsize, RowCol(24, 80));
+    EXPECT_EQ(unit.ufoutpos, 0);
+}
+
+TEST_F(ScreenActionTest, InsertReadsTheAttributeFirst)
+{
+    Attribute a;
+    a.flags = 0x4E;
+    terminalGrid->putText(4, 0, 4, reinterpret_cast<const uint8_t*>("abcd"), a, 0);
+    Attribute read;
+    screenAction(&unit, 337, RowCol(4, 1), 2, 0, &read, nullptr, 0);
+    EXPECT_EQ(read.flags, 0x4E);
+    EXPECT_EQ(text(4, 0, 5), "a bc ");   // the field's last character is lost
+    screenAction(&unit, 273, RowCol(4, 1), 3, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(text(4, 0, 5), "abc  ");
+}
+
+using ScreenActionDeathTest = TerminalTest;
+
+TEST_F(ScreenActionDeathTest, UnknownActionAndMissingAttributeAreAssertions)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(screenAction(&unit, 999, RowCol(), 0, 0, nullptr, nullptr, 0), "INVALID SCREEN ACTION");
+    EXPECT_DEATH(screenAction(&unit, 321, RowCol(), 3, 0, nullptr, "abc", 0), "parmbAttributes");
+}

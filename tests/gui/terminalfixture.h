@@ -1,0 +1,76 @@
+// terminalfixture.h - a terminal grid and a console unit without a window.
+#pragma once
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "files/ufcb.h"
+#include "gui/bell.h"
+#include "gui/screenaction.h"
+#include "gui/screensettings.h"
+#include "gui/textgrid.h"
+
+inline int bellsHeard = 0;
+inline void countBell() { bellsHeard++; }
+
+class TerminalTest : public ::testing::Test {
+protected:
+    void makeScreen(int rows, int columns)
+    {
+        delete terminalGrid;
+        screenRows = rows;
+        screenColumns = columns;
+        terminalGrid = new TextGrid(rows, columns, screenSettings().screenN);
+        resetConsoleGeometry(&unit);
+    }
+    void SetUp() override
+    {
+        screenSettings() = ScreenSettings();
+        screenSettings().screenN.flags = 0x07;
+        screenSettings().screenR.flags = 0x70;
+        screenSettings().screenH.flags = 0x08;
+        screenSettings().screenU.flags = 0x01;
+        screenSettings().screenB.flags = 0x80;
+        unit.ufattr.flags = 0x1F;
+        makeScreen(24, 80);
+        bellsHeard = 0;
+        bellSound = countBell;
+    }
+    void TearDown() override
+    {
+        resetConsoleGeometry(&unit);
+        delete terminalGrid;
+        terminalGrid = nullptr;
+        screenRows = 24;
+        screenColumns = 80;
+    }
+    // A window unit at an origin and size.
+    void window(int row, int column, int rows, int columns)
+    {
+        unit.ufwinorg.set(row, column);
+        unit.ufwinsize.set(rows, columns);
+    }
+    std::string text(int row, int column, int count)
+    {
+        std::string s(count, ' ');
+        terminalGrid->readChars(row, column, count, reinterpret_cast<uint8_t*>(s.data()));
+        return s;
+    }
+    int flagsAt(int row, int column) { return terminalGrid->attributeAt(row, column).flags; }
+    // Action 241 (NUL-terminated text, start cell's attribute).
+    void print(RowCol at, int count, const std::string& s, int hotSpot = 0)
+    {
+        screenAction(&unit, 241, at, count, 0, nullptr, s.c_str(), hotSpot);
+    }
+    void printWith(int action, RowCol at, int count, const std::string& s, int flags)
+    {
+        Attribute a;
+        a.flags = flags;
+        screenAction(&unit, action, at, count, 0, &a, s.c_str(), 0);
+    }
+    static RowCol continueCode() { RowCol p; p.setSpecial(-2); return p; }
+    static RowCol cursorCode() { RowCol p; p.setSpecial(-1); return p; }
+
+    ufcb unit;
+};

@@ -1,0 +1,181 @@
+// Tests of the character window's key and mouse translation, with events
+// built and delivered in process.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+
+#include "core/common.h"
+#include "core/entry.h"
+#include "gui/keyboard.h"
+#include "gui/keyqueue.h"
+#include "gui/screensettings.h"
+#include "gui/textwin.h"
+#include "gui/wxtext.h"
+
+namespace {
+enum Mods { NONE = 0, SHIFT = 1, CTRL = 2, ALT = 4 };
+
+class WxTextWinTest : public ::testing::Test {
+protected:
+    wxFrame* frame = nullptr;
+    TextWin* win = nullptr;
+
+    void SetUp() override
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "terminal", wxDefaultPosition, wxSize(800, 500));
+        win = new TextWin(frame, 24, 80, Attribute());
+        frame->Show();
+        terminalKeys.clear();
+        screenSettings().wheelAsArrows = false;
+    }
+    void TearDown() override
+    {
+        frame->Destroy();
+        processEventsUntilIdle();
+        terminalKeys.clear();
+    }
+    static void setMods(wxKeyEvent& e, int mods)
+    {
+        e.SetShiftDown(mods & SHIFT);
+        e.SetControlDown(mods & CTRL);
+        e.SetAltDown(mods & ALT);
+    }
+    // A key as the toolkit delivers it: key down, and the character event
+    // when key down passed it on.
+    void press(int keyCode, int mods = NONE)
+    {
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = keyCode;
+        setMods(down, mods);
+        down.SetEventObject(win);
+        win->GetEventHandler()->ProcessEvent(down);
+        if (down.GetSkipped()) {
+            wxKeyEvent ch(wxEVT_CHAR);
+            ch.m_keyCode = keyCode;
+            setMods(ch, mods);
+            ch.SetEventObject(win);
+            win->GetEventHandler()->ProcessEvent(ch);
+        }
+    }
+    void release(int keyCode, int mods = NONE)
+    {
+        wxKeyEvent up(wxEVT_KEY_UP);
+        up.m_keyCode = keyCode;
+        setMods(up, mods);
+        win->GetEventHandler()->ProcessEvent(up);
+    }
+    void mouse(wxEventType type, int x, int y, int wheel = 0)
+    {
+        wxMouseEvent e(type);
+        e.m_x = x;
+        e.m_y = y;
+        e.m_wheelRotation = wheel;
+        e.m_wheelDelta = 120;
+        win->GetEventHandler()->ProcessEvent(e);
+    }
+    std::vector<int32_t> drain()
+    {
+        std::vector<int32_t> codes;
+        for (int32_t c; (c = popKey()) != -1;)
+            codes.push_back(c);
+        return codes;
+    }
+};
+}
+
+TEST_F(WxTextWinTest, KeyTable)
+{
+    struct Case { int key, mods; int32_t code; };
+    const Case cases[] = {
+        {WXK_BACK, NONE, 8}, {WXK_RETURN, NONE, 13}, {WXK_NUMPAD_ENTER, NONE, 13},
+        {WXK_TAB, NONE, 9}, {WXK_TAB, SHIFT, 7},
+        {WXK_DELETE, NONE, 4}, {WXK_NUMPAD_DELETE, SHIFT, 24},
+        {WXK_PAGEUP, NONE, 2}, {WXK_NUMPAD_PAGEUP, SHIFT, 0x8900}, {WXK_PAGEDOWN, NONE, 6}, {WXK_PAGEDOWN, SHIFT, 0x8A00},
+        {WXK_END, NONE, 5}, {WXK_END, SHIFT, 0x7800}, {WXK_HOME, NONE, 23}, {WXK_NUMPAD_HOME, SHIFT, 0x7700},
+        {WXK_LEFT, NONE, 14}, {WXK_LEFT, CTRL, 0x7600}, {WXK_LEFT, SHIFT, 0xA000},
+        {WXK_UP, NONE, 11}, {WXK_UP, CTRL, 0x7E00}, {WXK_NUMPAD_UP, SHIFT, 0xA200},
+        {WXK_RIGHT, NONE, 12}, {WXK_RIGHT, CTRL, 0x7500}, {WXK_RIGHT, SHIFT, 0xA100},
+        {WXK_DOWN, NONE, 10}, {WXK_NUMPAD_DOWN, CTRL, 0x7F00}, {WXK_DOWN, SHIFT, 0xA300},
+        {WXK_INSERT, NONE, 17}, {WXK_INSERT, SHIFT, 22}, {WXK_NUMPAD_INSERT, CTRL, 3},
+        {WXK_NUMPAD_ADD, NONE, 21}, {WXK_NUMPAD_SUBTRACT, NONE, 15}, {WXK_NUMPAD_DECIMAL, NONE, 46},
+        {WXK_NUMPAD7, NONE, '7'}, {'A', CTRL, 1}, {'Z', CTRL, 26}, {'q', NONE, 'q'}, {'~', NONE, '~'},
+        {WXK_F1, NONE, 0x0100}, {WXK_F12, NONE, 0x0C00}, {WXK_F1, SHIFT, 0x0B00}, {WXK_F12, SHIFT, 0x1600},
+        {WXK_F1, CTRL, 0x1500}, {WXK_F12, CTRL, 0x2000}, {WXK_F2, SHIFT | CTRL, 0x0C00},
+        {'Q', ALT, 0x1000}, {'a', ALT, 0x1E00}, {'1', ALT, 0x7800}, {'0', ALT, 0x8100}, {'-', ALT, 0x8200},
+        {'=', ALT, 0x8300},
+    };
+    for (const Case& c : cases) {
+        press(c.key, c.mods);
+        std::vector<int32_t> codes = drain();
+        ASSERT_EQ(codes.size(), 1u) << "key " << c.key << " mods " << c.mods;
+        EXPECT_EQ(codes[0], c.code) << "key " << c.key << " mods " << c.mods;
+    }
+    // Keys that queue nothing.
+    for (int key : {WXK_SHIFT, WXK_CONTROL, WXK_ALT, WXK_MENU, WXK_CLEAR, WXK_NUMPAD_F1, WXK_NUMPAD_SEPARATOR})
+        press(key);
+    press('/', ALT);   // not in the Alt table
+    press(200);        // above 126
+    EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(WxTextWinTest, AltWithKeypadDigitsQueuesTheNumberOnRelease)
+{
+    for (int key : {WXK_NUMPAD1, WXK_NUMPAD2, WXK_NUMPAD3, WXK_NUMPAD4})
+        press(key, ALT);
+    EXPECT_TRUE(drain().empty());
+    release(WXK_ALT);
+    EXPECT_EQ(drain(), std::vector<int32_t>{234});
+    // Only the last three digits count, and a number that comes to 0 queues nothing.
+    for (int key : {WXK_NUMPAD9, WXK_NUMPAD0, WXK_NUMPAD0, WXK_NUMPAD0})
+        press(key, ALT);
+    release(WXK_ALT);
+    EXPECT_TRUE(drain().empty());
+    EXPECT_EQ(altKeypadCode, 0);
+}
+
+TEST_F(WxTextWinTest, MouseClicksWheelAndDropButtons)
+{
+    TextGrid& grid = win->grid();
+    const int w = grid.cellPixelWidth(), h = grid.cellPixelHeight();
+    ASSERT_GT(h, 0);
+    grid.putDropButton(2, 10, Attribute(), 0x4100);
+    mouse(wxEVT_RIGHT_DOWN, 5, 5);
+    mouse(wxEVT_RIGHT_DCLICK, 5, 5);
+    mouse(wxEVT_LEFT_DOWN, w * 3, h * 4);
+    mouse(wxEVT_LEFT_UP, w * 3, h * 4);
+    mouse(wxEVT_LEFT_DCLICK, w * 3, h * 4);
+    mouse(wxEVT_MOUSEWHEEL, 0, 0, 120);
+    mouse(wxEVT_MOUSEWHEEL, 0, 0, -120);
+    EXPECT_EQ(drain(), (std::vector<int32_t>{0xB400, 0xB500, 0xB000, 0xB100, 0x7C00, 0x7D00}));
+    screenSettings().wheelAsArrows = true;
+    mouse(wxEVT_MOUSEWHEEL, 0, 0, 120);
+    EXPECT_EQ(popKey(), 11);
+    // Either half of the button: 0xD200, then its key, both with the cell left of it.
+    for (int column : {10, 11}) {
+        mouse(wxEVT_LEFT_DOWN, w * column + w / 2, h * 2 + h / 2);
+        EXPECT_EQ(popKey(), 0xD200);
+        EXPECT_EQ(terminalKeys.lastKeyRecord.column, 9);
+        EXPECT_EQ(terminalKeys.lastKeyRecord.row, 2);
+        EXPECT_EQ(popKey(), 0x4100);
+        EXPECT_EQ(terminalKeys.lastKeyRecord.column, 9);
+    }
+}
+
+TEST_F(WxTextWinTest, WaitingForAKeyKeepsEventsFlowing)
+{
+    // The key arrives through the event queue while the routine waits.
+    wxTheApp->CallAfter([] { appendKeyToQueue('w'); });
+    EXPECT_EQ(keyboardRoutine(2, 2), 'w');
+    wxTheApp->CallAfter([] { appendKeyToQueue('v'); });
+    EXPECT_EQ(keyboardRoutine(2, 0), 'v');
+}
+
+TEST(WxCodePage437, CellBytesShowThePcGlyphs)
+{
+    EXPECT_EQ(cp437Char(0xB3).GetValue(), 0x2502u);
+    EXPECT_EQ(cp437Char(0x80).GetValue(), 0x00C7u);
+    EXPECT_EQ(cp437Char(0x01).GetValue(), 0x263Au);
+    EXPECT_EQ(cp437Char('A').GetValue(), static_cast<unsigned>('A'));
+    const uint8_t bytes[] = {0xC9, 0xCD, 0xBB};
+    EXPECT_EQ(cp437ToWx(bytes, 3), wxString::FromUTF8("\u2554\u2550\u2557"));
+}
