@@ -71,3 +71,71 @@ int copyBytesToCString(const char* bytes, int n, char* buffer);
 int copyCountedToCString(const void* counted, char* buffer);
 int cStringToCounted(const char* text, void* counted);
 void* duplicateCounted(const void* counted);
+
+// ---- dictionary entries ---------------------------------------------------
+
+// Flag-byte bits of a dictEntry (the low three bits count its dimensions).
+enum : uint8_t {
+    DE_DIM_MASK = 0x07, DE_ARRAY = 0x08, DE_TEMPORARY = 0x10, DE_LITERAL = 0x20, DE_STRING = 0x40, DE_FUNCTION = 0x80,
+};
+#define DE_MAX_DIMS 7
+#define DE_HEADER_SIZE 56
+
+// One dictionary entry (variable, literal or user function): a 56-byte
+// header, followed for a string scalar by its value (int16 length and bytes).
+struct dictEntry {
+    uint8_t deKind;                      // implicit-dimension kind
+    uint8_t deFlags;                     // DE_* bits and the current dimension count
+    uint8_t deDeclared;                  // declared dimension count and array bit, use marks
+    uint8_t deSpare;
+    int16_t deDeclaredLength;            // declared string length
+    int16_t deLength;                    // current string length
+    int16_t deDeclaredDims[DE_MAX_DIMS];
+    int16_t deDims[DE_MAX_DIMS];         // current dimension sizes
+    int16_t deFunction;                  // a user function's definition index
+    uint8_t* deData;                     // an array's element block
+    double deValue;                      // a numeric scalar's value
+
+    bool isArray() const { return (deFlags & DE_ARRAY) != 0; }
+    int dimCount() const { return deFlags & DE_DIM_MASK; }
+    // The array block, else the in-place value (the double, or the string's length word).
+    uint8_t* dataPointer() {
+        if (isArray())
+            return deData;
+        if (deFlags & DE_STRING)
+            return reinterpret_cast<uint8_t*>(this) + DE_HEADER_SIZE;
+        return reinterpret_cast<uint8_t*>(&deValue);
+    }
+    // Product of the current dimensions, 1 for a scalar; -1 when a size is
+    // negative or the product does not fit an int32.
+    int32_t elementCount() const {
+        if (!isArray())
+            return 1;
+        int64_t n = 1;
+        for (int i = 0; i < dimCount(); i++) {
+            if (deDims[i] < 0)
+                return -1;
+            n *= deDims[i];
+            if (n > 0x7FFFFFFF)
+                return -1;
+        }
+        return static_cast<int32_t>(n);
+    }
+    // Storage of one element: 8 for a number, current length + 2 for a string.
+    int32_t elementStorageSize() const { return (deFlags & DE_STRING) ? deLength + 2 : 8; }
+};
+static_assert(sizeof(dictEntry) == DE_HEADER_SIZE, "a dictEntry header is 56 bytes");
+
+inline bool isString(const dictEntry* entry) { return (entry->deFlags & DE_STRING) != 0; }
+inline bool isLiteral(const dictEntry* entry) { return (entry->deFlags & DE_LITERAL) != 0; }
+inline bool isFunction(const dictEntry* entry) { return (entry->deFlags & DE_FUNCTION) != 0; }
+// Size of a string scalar entry with its value in place.
+inline int32_t inPlaceDataDictSize(int32_t length) { return (length + 58 + 3) & ~3; }
+inline void dictEntryData(dictEntry* entry, uint8_t** data, int32_t* elementSize, int32_t* elementCount)
+{
+    *data = entry->dataPointer();
+    *elementSize = entry->elementStorageSize();
+    *elementCount = entry->elementCount();
+}
+// An operand word below 256 holds a small code instead of a dictEntry pointer.
+inline bool isImmediateArgument(uintptr_t word) { return word < 256; }

@@ -7,7 +7,7 @@
 #include "core/entry.h"
 #include "core/platform/platform.h"
 #include "core/zvalloc.h"
-#include "link/remote.h"
+#include "link/debuglink.h"
 
 #define WAIT_SLICE 10000
 

@@ -4,6 +4,9 @@
 enum : int {
     ERR_NONE = 0,
     ERR_BAD_SEEK = 731,
+    ERR_FIELD_ROW = 854,          // a row outside the window
+    ERR_FIELD_COLUMN = 857,       // a column outside the window
+    ERR_SYSTEM = 920,             // a system error: bypasses error exits
     ERR_FILE_EXISTS = 4150,
     ERR_FILE_IN_USE = 4148,
     ERR_FILE_NOT_FOUND = 4152,

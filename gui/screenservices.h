@@ -1,0 +1,42 @@
+// screenservices.h - services of the main frame, status line, start-up dialog
+// and terminal that the remote actions call on the screen side.
+#pragma once
+
+#include <cstdint>
+
+#include "core/valuetypes.h"
+
+struct ufcb;
+struct StatusLineSettings;
+
+// Main frame and command console.
+void setFrameTitle(const char* title);
+void hideCommandConsole();
+extern bool canCloseMainWindow;
+void setCanCloseMainWindow(int flag);
+void focusMainScreen();
+void hideFrameContent();
+void showFrameContent();
+void showCommandLineText(ufcb* unit, const char* text, int length, int flag);
+
+// Windows.
+int openScreenWindow(ufcb* unit, ufcb* parent, const char* caption, int a, const Attribute* border,
+                     const char* const texts[6], int b);
+int tabWindowQuery(ufcb* unit, int tab);
+// Sets up the main terminal window from the values of OPEN #0.
+int openTerminal(ufcb* unit, const int32_t values[8], const char* caption);
+
+// Keyboard routine and the list-selection dialog.
+int keyboardRoutine(int kind, int argument);
+int selectChoice(ufcb* unit, const char* caption, const char* const* choices, int count, int defaultChoice);
+
+// Status line.
+void applyStatusLineSettings(const StatusLineSettings* settings);
+void setStatusLineField(int field, const Attribute* attribute, const char* text);
+
+// Start-up dialog.
+void configMessage(ufcb* unit, const char* text);
+void configExit(int exitCode);
+void configPrefix(ufcb* unit, const char* text);
+void configPrint(ufcb* unit, int left, int top, const char* text);
+void configWait(ufcb* unit, int seconds);
