@@ -204,11 +204,11 @@ int pcb::clauseNumberAt(int lineIndex, int codeOffset) const
 
 // ---- dictionary entries ------------------------------------------------------
 
-void* dictEntry::dataPointer()
+uint8_t* dictEntry::dataPointer()
 {
     if (isArray())
-        return data;
-    return isString() ? static_cast<void*>(inPlaceValue()) : static_cast<void*>(&value);
+        return static_cast<uint8_t*>(data);
+    return isString() ? inPlaceValue() : reinterpret_cast<uint8_t*>(&value);
 }
 
 // Only array entries own a data block; a function's or a scalar's data

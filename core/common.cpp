@@ -17,7 +17,7 @@
 #include "core/errors.h"
 #include "core/platform/platform.h"
 #include "core/zvalloc.h"
-#include "link/remote.h"
+#include "link/debuglink.h"
 
 #define WAIT_SLICE 10000
 
@@ -476,14 +476,6 @@ int parseQuotedValue(const char** cursor, char* out, int limit)
 
 // ---- dictionary entries ------------------------------------------------------
 
-int32_t dictEntry::elementCount() const
-{
-    int32_t count = 1;
-    for (int i = 0; i < dimCount(); i++)
-        count *= currentDims[i];
-    return count;
-}
-
 #define IMPLICIT_ELEMENTS 10
 
 void dictEntry::setImplicitArray()
@@ -496,9 +488,3 @@ void dictEntry::setImplicitArray()
     currentDims[0] = declaredDims[0] = IMPLICIT_ELEMENTS;
 }
 
-void dictEntryData(dictEntry* entry, void** data, int32_t* elementSize, int32_t* count)
-{
-    *data = entry->dataPointer();
-    *elementSize = entry->elementStorageSize();
-    *count = entry->elementCount();
-}

@@ -7,6 +7,9 @@ enum : int {
     ERR_STRING_OVERFLOW = 58,
     ERR_MAT_FUNCTION = 121,
     ERR_BAD_SEEK = 731,
+    ERR_FIELD_ROW = 854,          // a row outside the window
+    ERR_FIELD_COLUMN = 857,       // a column outside the window
+    ERR_SYSTEM = 920,             // a system error: bypasses error exits
     ERR_OPEN_QUOTE = 1003,
     ERR_UNBALANCED_PARENTHESES = 1020,
     ERR_NOT_STRING_EXPRESSION = 1030,

@@ -19,6 +19,7 @@
 #include "files/ufcb.h"
 #include "interp/run.h"
 #include "link/remote.h"
+#include "link/sockets.h"
 
 uint8_t unattendedMode = 0;
 int fatalInProgress = 0;

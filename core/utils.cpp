@@ -38,23 +38,23 @@ FontFlags FontFlags::merge(const FontFlags& fallback) const
     return result;
 }
 
-int FontFlags::serialize(uint8_t** cursor, int flags)
+int FontFlags::serialize(SerialCursor* cursor, int flags)
 {
-    const uint8_t* start = *cursor;
+    int32_t start = cursor->offset;
     serializeInt16(cursor, &fontIdWord, flags);
     serializeInt16(cursor, &styleWord, flags);
-    checkSerializedLength(start, *cursor, SERIALIZE_FONT_FLAGS_LENGTH);
+    checkSerializedLength(start, cursor->offset, SERIALIZE_FONT_FLAGS_LENGTH);
     return SERIALIZE_FONT_FLAGS_LENGTH;
 }
 
-int serializeFontFlags(FontFlags* fontFlags, uint8_t** cursor)
+int serializeFontFlags(FontFlags* fontFlags, SerialCursor* cursor)
 {
     if (!fontFlags)
         return 0;
     return fontFlags->serialize(cursor, SER_MEASURE_VALUE | SER_WRITE);
 }
 
-FontFlags* deserializeFontFlags(FontFlags* target, uint8_t** cursor, int length)
+FontFlags* deserializeFontFlags(FontFlags* target, SerialCursor* cursor, int length)
 {
     if (length == 0)
         return nullptr;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct ufcb;
+struct SerialCursor;
 
 #define SERIALIZE_FONT_FLAGS_LENGTH 4
 
@@ -34,7 +35,7 @@ public:
     bool equals(const FontFlags& other) const { return fontIdWord == other.fontIdWord && styleWord == other.styleWord; }
     FontFlags merge(const FontFlags& fallback) const;
     int16_t pickGroup(const FontFlags& other, int16_t mask) const;
-    int serialize(uint8_t** cursor, int flags);
+    int serialize(SerialCursor* cursor, int flags);
 
     // Plain assignment copies both words, like copyFrom.
     FontFlags& operator=(const FontFlags& other) { return copyFrom(other); }
@@ -45,8 +46,8 @@ private:
 };
 
 // The 4-byte wire form: font id, then style, each big-endian.
-int serializeFontFlags(FontFlags* fontFlags, uint8_t** cursor);
-FontFlags* deserializeFontFlags(FontFlags* target, uint8_t** cursor, int length);
+int serializeFontFlags(FontFlags* fontFlags, SerialCursor* cursor);
+FontFlags* deserializeFontFlags(FontFlags* target, SerialCursor* cursor, int length);
 
 // Flag bits of an Attribute.
 enum : int32_t {

@@ -19,6 +19,16 @@ int getLastOsError();
 // The language's name for setting the thread's last runtime error.
 inline void setRuntimeError(int number) { fileOsSetError(number); }
 
+// One entry of a directory listing (560 bytes).
+struct fileOsDirEntry {
+    char name[512];
+    char shortName[16];
+    int64_t size;
+    int16_t year, month, day, hour, minute;   // last write, local time
+    int32_t readOnly;
+    int32_t kind;                             // 2 directory, 8 archive, combined
+};
+
 int fileOsOpen(const char* path, int access, int createMode);
 int fileOsClose(int handle);
 int64_t fileOsRead(int handle, void* buffer, int64_t count);

@@ -38,17 +38,19 @@ struct ufcb {
     Attribute ufattr;
     RowCol ufwinorg;                // a window unit's origin
     RowCol ufwinsize;               // and size
-    RowCol ufcursor;                // cursor, relative to the origin (travels packed)
+    RowCol ufcursor;                // cursor inside the window (travels packed)
     int32_t ufword24 = 0;
-    // Window units (the console and OPENed windows).
-    RowCol ufopenpos;               // the position OPEN stated; places the GUI window
+    // Window state that the screen side keeps up to date.
+    RowCol ufwinpos;                // OPEN position inside the parent window
     uint8_t ufborder = 0;           // 1 border, 2 shadow asked, 4 right shadow fits, 8 bottom shadow fits
-    uint8_t ufcapstyle = 0;         // caption style, passed to the GUI window
-    uint8_t ufdllscreen = 0;        // a window of the DLL screen manager
-    uint8_t uflastctl = 0;          // the last bell, line feed or form feed printed (7, 10, 12)
-    uint8_t ufflags = 0;            // bit 0x80 set and cleared by screen action 112
+    uint8_t ufcaptionStyle = 0;
+    uint8_t ufdllScreen = 0;        // shown by the DLL screen manager
+    uint8_t uflastControl = 0;      // last bell, line feed or form feed printed
+    uint8_t ufflagByte = 0;         // bit 0x80 set and cleared by a screen action
     int16_t ufoutpos = 0;           // linear screen index where the last output ended
-    SavedScreen* ufssave = nullptr; // screen contents saved under the window, or none
+    int32_t ufconv = 0;             // the CONV= character of the OPEN, 0 none
+    void* ufscreenWindow = nullptr; // the screen side's window object
+    SavedScreen* ufssave = nullptr; // the screen saved under the window, or none
     ufcb* ufnext = nullptr;
 };
 

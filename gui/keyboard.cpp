@@ -15,6 +15,7 @@
 #include "gui/programlink.h"
 #include "gui/screenaction.h"
 #include "gui/screendump.h"
+#include "link/debuglink.h"
 #include "link/remote.h"
 
 int32_t lineDrawKeypadMode = 0;
@@ -201,8 +202,3 @@ int keyboardRoutine(int kind, int argument)
     }
 }
 
-int keyboardRequest(int kind, int argument)
-{
-    clearKeyAnnouncement();
-    return keyboardRoutine(kind, argument);
-}

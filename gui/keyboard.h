@@ -23,9 +23,6 @@ enum : int32_t {
 // 9 move waiting keys into the ring; 10 the same, stopping at a key that
 // raises an ON condition; 11 drop the ring's keys up to the argument key.
 int keyboardRoutine(int kind, int argument);
-// A keyboard request from the program side: the next queued key is
-// announced again, then the routine runs.
-int keyboardRequest(int kind, int argument);
 
 // The common key source of kinds 1, 2 and 4: the ring first, then the
 // terminal; handles the screen dump, line-drawing keypad and shell keys.

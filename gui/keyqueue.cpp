@@ -1,7 +1,7 @@
 // keyqueue.cpp - the terminal's key queue: 200 slots used as a ring.
 #include "gui/keyqueue.h"
 
-#include "gui/programlink.h"
+#include "link/remote.h"
 
 KeyQueue terminalKeys;
 

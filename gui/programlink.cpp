@@ -2,23 +2,6 @@
 // program side; the remote-call layer carries them.
 #include "gui/programlink.h"
 
-static bool keyAnnounced = false;
-
-void announceFirstKey()
-{
-    keyAnnounced = true;
-}
-
-void clearKeyAnnouncement()
-{
-    keyAnnounced = false;
-}
-
-bool isKeyAnnounced()
-{
-    return keyAnnounced;
-}
-
 void requestCommandShell() {}
 
 void dllScreenNewPage(int) {}

@@ -2,14 +2,6 @@
 // that the terminal sends on its own (not as a reply to a request).
 #pragma once
 
-// KEYAVAILABLE: keys are waiting. Sent once until the program side's next
-// keyboard request clears the announcement.
-void announceFirstKey();
-// Called when a keyboard request arrives: the next queued key is announced again.
-void clearKeyAnnouncement();
-// Whether keys have been announced since the last keyboard request.
-bool isKeyAnnounced();
-
 // SHELLCALL: the program side runs the saved command interpreter; returns
 // when it has finished.
 void requestCommandShell();

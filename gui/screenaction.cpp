@@ -291,9 +291,9 @@ int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2
         return (currentRows() - 1) * 256 + (currentColumns() - 1);
     case 112:
         if (position.packed() != 0)
-            unit->ufflags |= 0x80;
+            unit->ufflagByte |= 0x80;
         else
-            unit->ufflags &= ~0x80;
+            unit->ufflagByte &= ~0x80;
         return 0;
     case 128:
         if (grid)
@@ -313,7 +313,7 @@ int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2
             grid->getView()->setLineDrawStyle(screenSettings().lineDrawStyle);
         return 0;
     case 161:
-        if (unit->ufdllscreen) {
+        if (unit->ufdllScreen) {
             dllScreenNewPage(unit->ufnbr);
             return 0;
         }
@@ -403,7 +403,7 @@ int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2
         resetConsoleGeometry(unit);
         return 0;
     case 1296:
-        if (unit->ufdllscreen)
+        if (unit->ufdllScreen)
             dllScreenCloseWindow(0);
         return 0;
     case 1536:
@@ -424,7 +424,7 @@ int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2
         return 0;
     case 2304:
         saveWindowSettings();
-        if (unit->ufdllscreen)
+        if (unit->ufdllScreen)
             dllScreenCloseWindow(0);
         return 0;
     case 4096:

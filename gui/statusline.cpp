@@ -1,16 +1,42 @@
-// statusline.cpp - status-line mode and slot texts.
+// statusline.cpp - the status line's settings: mode, and per field an
+// attribute and a text. Drawing comes with the main frame.
 #include "gui/statusline.h"
 
-static int currentMode = 0;
+#include <cstdio>
+
+static StatusLineSettings current;
+
+const StatusLineSettings& statusLineSettings()
+{
+    return current;
+}
 
 void setStatusLineMode(int mode)
 {
-    currentMode = mode;
+    current.mode = mode;
 }
 
 int statusLineMode()
 {
-    return currentMode;
+    return current.mode;
 }
 
-void setStatusSlotText(int, const char*, const Attribute&) {}
+void setStatusSlotText(int slot, const char* text, const Attribute& attribute)
+{
+    setStatusLineField(slot, &attribute, text);
+}
+
+void applyStatusLineSettings(const StatusLineSettings* settings)
+{
+    current = *settings;
+    constructStatusLineSettings(&current);
+}
+
+void setStatusLineField(int field, const Attribute* attribute, const char* text)
+{
+    if (field < 0 || field >= STATUS_FIELD_COUNT)
+        return;
+    if (attribute)
+        current.attributes[field].copyFrom(*attribute);
+    snprintf(current.texts[field], STATUS_TEXT_SIZE, "%s", text ? text : "");
+}

@@ -1,5 +1,8 @@
-// statusline.h - the status line below the terminal.
+// statusline.h - the status line below the terminal, and its settings record
+// that both sides exchange.
 #pragma once
+
+#include <cstdint>
 
 #include "core/valuetypes.h"
 
@@ -8,3 +11,28 @@ void setStatusLineMode(int mode);
 int statusLineMode();
 // Puts a text into one of the ten slots.
 void setStatusSlotText(int slot, const char* text, const Attribute& attribute);
+
+#define STATUS_FIELD_COUNT 10
+#define STATUS_TEXT_SIZE 81
+
+// Mode, and per field an attribute, a text and its fixed width.
+struct StatusLineSettings {
+    int32_t mode = 0;
+    Attribute attributes[STATUS_FIELD_COUNT];
+    char texts[STATUS_FIELD_COUNT][STATUS_TEXT_SIZE] = {};
+    int32_t widths[STATUS_FIELD_COUNT] = {};
+};
+
+// Sets the fixed field widths (8, 30, 5, 9, 9, 3, 10, 6, 0, 81); the mode
+// and the texts are left as they are.
+inline void constructStatusLineSettings(StatusLineSettings* record)
+{
+    static const int32_t widths[STATUS_FIELD_COUNT] = {8, 30, 5, 9, 9, 3, 10, 6, 0, 81};
+    for (int i = 0; i < STATUS_FIELD_COUNT; i++)
+        record->widths[i] = widths[i];
+}
+
+// The whole record as the program side sent it; then one field's attribute and text.
+void applyStatusLineSettings(const StatusLineSettings* settings);
+void setStatusLineField(int field, const Attribute* attribute, const char* text);
+const StatusLineSettings& statusLineSettings();

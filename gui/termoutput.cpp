@@ -104,7 +104,7 @@ void TerminalPrinter::lineFeed()
 
 void TerminalPrinter::formFeed()
 {
-    unit->uflastctl = 12;
+    unit->uflastControl = 12;
     q = unit->ufattr;
     grid->clearRegion(unit->ufwinorg.row, unit->ufwinorg.column, unit->ufwinorg.row + span.height - 1,
                       unit->ufwinorg.column + span.width - 1, unit->ufattr);
@@ -160,7 +160,7 @@ void TerminalPrinter::print(int action, int32_t n, const Attribute* attribute, c
         n--;
         switch (b) {
         case 7:
-            unit->uflastctl = 7;
+            unit->uflastControl = 7;
             soundBell();
             break;
         case 8:
@@ -181,7 +181,7 @@ void TerminalPrinter::print(int action, int32_t n, const Attribute* attribute, c
         case 10:
             if (action == 353 && out > i)
                 blanks(i, out - i, 0);
-            unit->uflastctl = 10;
+            unit->uflastControl = 10;
             lineFeed();
             break;
         case 12:

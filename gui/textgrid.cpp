@@ -8,6 +8,7 @@
 
 #include "core/basic.h"
 #include "core/zvalloc.h"
+#include "link/handles.h"
 
 TextGrid* terminalGrid = nullptr;
 
@@ -385,6 +386,8 @@ void freeSavedScreen(SavedScreen* block)
 {
     if (!block)
         return;
+    // A handle the other side still holds must stop resolving to this block.
+    releaseScreenObjectHandle(block);
     ZV_FREE(block->chars);
     ZV_DELETE_ARRAY(block->attributes);
     ZV_FREE(block->hotSpots);

@@ -1,18 +1,212 @@
-// remote.h - the program side's stubs of the remote calls to the screen side.
+// remote.h - the remote calls between the program side and the screen side:
+// the message layer, the action numbers and the program side's stubs.
 #pragma once
+
+#include <cstdint>
+#include <initializer_list>
 
 #include "core/valuetypes.h"
 
 struct ufcb;
+class SerializeBuffer;
 
-// Screen action request (3/4) on a unit; the screen side's result.
-int remoteScreenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const char* text, int flag);
-// Error box request (63/64): 1 when the user asked for a retry, else 0.
+// ---- action numbers ------------------------------------------------------
+
+enum : int {
+    INJECTKEY = 2,
+    SCREENACTIONCALL = 3, SCREENACTIONRET = 4,
+    CONFIGCOLOR = 5,
+    LINPUTCALL = 6, LINPUTRET = 7,
+    CLEARATTRIBUTES = 8,
+    KEYBOARDCALL = 9, KEYBOARDRET = 10,
+    FIELDSCALL = 11, FIELDSRET = 12,
+    DLLFUNCTIONCALL = 13, DLLFUNCTIONRET = 14,
+    HIDECONSOLE = 15,
+    STATUSLINESETTINGS = 16,
+    STATUSLINEFIELD = 17,
+    CONFIGKEYBOARDCALL = 18, CONFIGKEYBOARDRET = 19,
+    WINDOWFONTCALL = 20, WINDOWFONTRET = 21,
+    STATUSFONTSCALL = 22, STATUSFONTSRET = 23,
+    SCREENTITLE = 24,
+    SCREENSHUTDOWN = 25,
+    EXITREQUESTCALL = 26, EXITREQUESTRET = 27,
+    VERSIONCHECK = 28,
+    KEYAVAILABLE = 29,
+    MENUREADCALL = 30, MENUREADRET = 31, MENUDEFINECALL = 32, MENUDEFINERET = 33,
+    MENUUPDATECALL = 34, MENUUPDATERET = 35, MENUGETOPTIONCALL = 36, MENUGETOPTIONRET = 37,
+    MENUGETDATACALL = 38, MENUGETDATARET = 39, MENUCLEANUPCALL = 40, MENUCLEANUPRET = 41,
+    GETENVCALL = 42, GETENVRET = 43,
+    SETENVVALUE = 44,
+    FONTNAMECALL = 45, FONTNAMERET = 46,
+    DLLOPENWINDOWCALL = 47, DLLOPENWINDOWRET = 48,
+    CONFIGMESSAGE = 50,
+    CONFIGEXIT = 51,
+    CONFIGPREFIX = 52,
+    CONFIGPRINT = 53,
+    CONFIGWAITCALL = 54, CONFIGWAITRET = 55,
+    CLIENTSYSCALL = 57, CLIENTSYSRET = 58,
+    SHELLCALL = 59, SHELLRET = 60,
+    GETUNITCALL = 61, GETUNITRET = 62,
+    MESSAGEBOXCALL = 63, MESSAGEBOXRET = 64,
+    SESSIONIDCALL = 65, SESSIONIDRET = 66,
+    GETUNUSEDIDCALL = 69, GETUNUSEDIDRET = 70,
+    SETCANCLOSECALL = 72,
+    CLEARPICTURECACHE = 74,
+    GETPICTUREDATACALL = 75, GETPICTUREDATARET = 76,
+    PRINTSCREENCALL = 77, PRINTSCREENRET = 78,
+    GETDATECALL = 79, GETDATERET = 80,
+    FIELDHELPCALL = 88, FIELDHELPRET = 89,
+    WRITETEXTBLOCK = 90,
+    PROGRAMCONTROL = 91,
+    OPENWINDOWCALL = 92, OPENWINDOWRET = 93,
+    SETOSERROR = 94,
+    CLIENTCURRENTDIRCALL = 96, CLIENTCURRENTDIRRET = 97,
+    SCREENFREEZE = 98,
+    SCREENTHAW = 99,
+    REMOTEPRINTOPENCALL = 100, REMOTESPOOLPRINTCALL = 101, REMOTESPOOLNAMECALL = 102,
+    REMOTEPRINTOPENRET = 103, REMOTESPOOLPRINTRET = 104, REMOTESPOOLNAMERET = 105,
+    PRINTERLISTCALL = 106, PRINTERLISTRET = 107,
+    CLIENTOPENCALL = 108, CLIENTOPENRET = 109, CLIENTWRITECALL = 110, CLIENTWRITERET = 111,
+    CLIENTCLOSECALL = 112, CLIENTCLOSERET = 113, CLIENTPATHCALL = 114, CLIENTPATHRET = 115,
+    CLIENTDELETECALL = 116, CLIENTDELETERET = 117,
+    CLIENTREADCALL = 124, CLIENTREADRET = 125,
+    MSGBOXCALL = 126, MSGBOXRET = 127,
+    SAVESCREENPOSCALL = 128, SAVESCREENPOSRET = 129,
+    SETICONCALL = 130, SETICONRET = 131,
+    GETFIELDSCONFIGCALL = 132, GETFIELDSCONFIGRET = 133,
+    SETFIELDSCONFIG = 134,
+    CONFIGATTRIBUTECALL = 135, CONFIGATTRIBUTERET = 136,
+    SELECTCHOICECALL = 137, SELECTCHOICERET = 138,
+    MENUSETOPTIONCALL = 139,
+    OPENTERMINALCALL = 140, OPENTERMINALRET = 141,
+    FILEDIALOGCALL = 142, FILEDIALOGRET = 143,
+    CURTABCALL = 144, CURTABRET = 145,
+    PRINTSCREENIMAGE = 146,
+    CLIENTDIRCALL = 147, CLIENTDIRRET = 148, CLIENTFREESPACECALL = 149, CLIENTFREESPACERET = 150,
+    CLIENTISDIRCALL = 151, CLIENTISDIRRET = 152,
+    ERRORVARIABLE = 153,
+    REMOTE_ACTION_COUNT = 153,
+};
+
+// Directions.
+enum : int { ORIGIN = 0, IN_RESP = 1 };
+
+#define REMOTE_MAX_PARMS 150
+#define REMOTE_MARKER 1000
+#define REMOTE_HEADER_SIZE 24
+
+// ---- the message layer ---------------------------------------------------
+
+// One parameter of a call: an inline 32-bit word (length 0), or a blob of
+// length bytes. A blob with no bytes travels as an inline 0.
+struct RemoteArg {
+    int32_t length;
+    const void* bytes;
+    int32_t word;
+};
+inline RemoteArg inlineParam(int32_t word) { return RemoteArg{0, nullptr, word}; }
+inline RemoteArg blobParam(int32_t length, const void* bytes) { return RemoteArg{length, bytes, 0}; }
+
+// A message as the handlers see it: per parameter its length and, pointer
+// sized, its inline word or the address of its bytes inside the message.
+struct RemoteCall {
+    int action;
+    int direction;
+    int n;
+    int32_t lengths[REMOTE_MAX_PARMS];
+    intptr_t words[REMOTE_MAX_PARMS];
+
+    int32_t length(int i) const { return lengths[i]; }
+    int32_t word(int i) const { return static_cast<int32_t>(words[i]); }
+    const uint8_t* blob(int i) const { return lengths[i] ? reinterpret_cast<const uint8_t*>(words[i]) : nullptr; }
+    // A text parameter (a NUL-terminated blob), or none for an inline one.
+    const char* text(int i) const { return reinterpret_cast<const char*>(blob(i)); }
+};
+
+// The one pending message, and which side's code is running.
+extern uint8_t* remoteMailbox;
+extern bool programSide;
+// Messages handled and their bytes, per action and in all (for inspection).
+extern int32_t remoteCallCount[REMOTE_ACTION_COUNT + 1];
+extern int32_t remoteCallBytes[REMOTE_ACTION_COUNT + 1];
+extern int32_t remoteCallTotal;
+extern int32_t remoteCallTotalBytes;
+extern int32_t receiveStatus;
+
+// Builds one message and leaves it in the mailbox; a request (ORIGIN) is
+// handled at once, with programSide inverted while its handler runs. Always 0.
+int CallFunctionRemote(int action, int direction, int n, const RemoteArg* args);
+inline int CallFunctionRemote(int action, int direction, std::initializer_list<RemoteArg> args)
+{
+    return CallFunctionRemote(action, direction, static_cast<int>(args.size()), args.begin());
+}
+// Takes the pending message and handles it: with expected 0 as a request;
+// with a reply's action number, decoding the reply into the outputs. Always 0.
+int ReceiveFunctionRemote(int expected, std::initializer_list<void*> outputs = {});
+
+// The outputs passed to the ReceiveFunctionRemote in progress (reply decoders).
+void* replyOutput(int index);
+
+// ---- screen-action data buffers ------------------------------------------
+
+// True for the screen actions whose data is a counted string; the others
+// that take data take a C string.
+bool screenActionDataIsCounted(int code);
+// The data as it travels (empty for no data).
+SerializeBuffer* screenActionDataBuffer(int code, const void* data);
+// A fresh counted or C string from a received blob (none for an empty one);
+// false when the blob is not data of that form.
+bool screenActionDataFromBlob(int code, const uint8_t* blob, int32_t length, void** data);
+void freeScreenActionData(void* data);
+
+// ---- stubs of the program side ---------------------------------------------
+
+int remoteScreenActionCore(ufcb* unit, int code, RowCol position, int a, int b, const Attribute* attribute,
+                           void* data, int c);
+int remoteScreenAction(ufcb* unit, int code, RowCol position, int a, int b, const void* data, int c);
+int remoteScreenActionAttr(ufcb* unit, int code, RowCol position, int a, const Attribute* attribute,
+                           const void* data, int c);
+int remoteLinput(ufcb* unit, int kind, int a, int b, void* line, int lineCapacity, int c);
+int remoteKeyboard(int kind, int argument);
+// FIELDS: the operands between the operand stack's base and top are the arguments.
+int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int b);
+int remoteOpenTerminal(ufcb* unit, int a1, int a2, int a3, int a4, const char* caption, int b1, int b2, int b3,
+                       int b4);
+int remoteOpenWindow(ufcb* unit, ufcb* parent, int a, const Attribute* border, const char* caption,
+                     const char* const texts[6], int b);
+int remoteDllOpenWindow(int windowNumber, const void* specification);
+int remoteWriteTextBlock(ufcb* unit, const char* text, int length, int flag);
+int remoteScreenTitle(const char* title);
+int remoteScreenFreeze();
+int remoteScreenThaw();
+int remoteConfigMessage(ufcb* unit, const char* text, int level);
+int remoteConfigExit(int exitCode);
+int remoteConfigPrefix(ufcb* unit, const char* text);
+int remoteConfigPrint(ufcb* unit, int left, int top, const char* text);
+int remoteConfigWait(ufcb* unit, int seconds);
+int remoteGetSessionId(int wsidUnique, int32_t* firstWsid);
+int remoteGetUnusedId(int wsidUnique);
+int remoteSetCanClose(int flag);
+int remoteProgramControl(int stepMode);
+int remoteGetFieldsConfig();
+int remoteSetFieldsConfig();
+int remoteSelectChoice(ufcb* unit, const char* caption, const char* const* choices, int count, int defaultChoice);
+int remoteCurTab(ufcb* unit, int tab);
+int fetchWindowUnit(int fileNumber, ufcb* unit);
+int remoteExitRequest(int exitCode);
+int askHelpCondition();
+int reportFieldErrorElement(int argumentIndex, int elementIndex);
+int announceFirstKey();
+int sendVersionCheck();
+// The "Error" box of the fatal-error path: 1 when the user asked for a retry.
 int remoteShowErrorBox(ufcb* unit, const char* message, int retry);
-// One-way shut-down of the screen side (25).
-void remoteShutdownScreen();
+// Tells the screen side to tear itself down (one-way).
+int remoteShutdownScreen();
 
-// Starts the socket layer once; 0 on success.
-int StartSockets();
-// Serves a connected debugger without waiting; true while one is connected.
-bool pollDebugger();
+// Key-pending flags of the keyboard gate: 0 for kinds 9 and 10, 1 for the rest.
+extern uint8_t keyPendingFlags[2];
+// Set once KEYAVAILABLE went out for the current keyboard request.
+extern uint8_t keyAnnounced;
+// The platform text the other side sent with its session count (CLIENT_PLATFORM).
+const char* clientPlatformText();
+void freeClientPlatformText();

@@ -8,6 +8,7 @@
 #include "core/valuetypes.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
+#include "link/serialize.h"
 
 TEST(Ranges, BetweenClampAndCeilDiv)
 {
@@ -120,23 +121,23 @@ TEST(FontFlagsTest, AssignMovesReferenceCopyDoesNot)
 TEST(FontFlagsTest, SerialisedForm)
 {
     uint8_t buffer[8] = {};
-    uint8_t* cursor = buffer;
+    SerialCursor out(buffer, sizeof(buffer));
     FontFlags font(0x0102, static_cast<int16_t>(FONT_BOLD | FONT_UNDER));
-    EXPECT_EQ(serializeFontFlags(&font, &cursor), 4);
+    EXPECT_EQ(serializeFontFlags(&font, &out), 4);
     const uint8_t expected[] = {0x01, 0x02, 0x24, 0x00};
     EXPECT_EQ(memcmp(buffer, expected, 4), 0);
-    EXPECT_EQ(cursor, buffer + 4);
+    EXPECT_EQ(out.offset, 4);
 
     FontFlags back;
-    cursor = buffer;
-    EXPECT_EQ(deserializeFontFlags(&back, &cursor, 4), &back);
+    SerialCursor in(buffer, 4);
+    EXPECT_EQ(deserializeFontFlags(&back, &in, 4), &back);
     EXPECT_TRUE(back.equals(font));
 
-    cursor = buffer;
-    EXPECT_EQ(deserializeFontFlags(&back, &cursor, 0), nullptr);
-    EXPECT_EQ(cursor, buffer);   // length 0 reads nothing
-    cursor = buffer;
-    EXPECT_EQ(serializeFontFlags(nullptr, &cursor), 0);
+    SerialCursor none(buffer, 4);
+    EXPECT_EQ(deserializeFontFlags(&back, &none, 0), nullptr);
+    EXPECT_EQ(none.offset, 0);   // length 0 reads nothing
+    SerialCursor empty(buffer, 4);
+    EXPECT_EQ(serializeFontFlags(nullptr, &empty), 0);
 }
 
 TEST(AttributeTest, ColoursFromFlags)

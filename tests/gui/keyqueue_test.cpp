@@ -3,7 +3,7 @@
 
 #include "gui/keyboard.h"
 #include "gui/keyqueue.h"
-#include "gui/programlink.h"
+#include "link/remote.h"
 #include "terminalfixture.h"
 
 namespace {
@@ -15,7 +15,7 @@ protected:
         terminalKeys.clear();
         clearTypeAhead();
         lineDrawKeypadMode = 0;
-        clearKeyAnnouncement();
+        keyAnnounced = 0;
     }
     void TearDown() override
     {
@@ -32,9 +32,9 @@ TEST_F(KeyQueueTest, HoldsTwoHundredKeysInOrderAndLosesTheNext)
 {
     for (int k = 0; k < KEY_QUEUE_SIZE; k++)
         ASSERT_EQ(appendKeyToQueue(0x100 * (k + 1)), 0);
-    clearKeyAnnouncement();
+    keyAnnounced = 0;
     EXPECT_EQ(appendKeyToQueue('Z'), -1);
-    EXPECT_TRUE(isKeyAnnounced());   // announced even when the key is lost
+    EXPECT_TRUE(keyAnnounced != 0);   // announced even when the key is lost
     for (int k = 0; k < KEY_QUEUE_SIZE; k++)
         ASSERT_EQ(popKey(), 0x100 * (k + 1)) << k;
     EXPECT_EQ(popKey(), -1);

@@ -50,11 +50,11 @@ TEST_F(ScreenActionTest, ReadBackGivesEscapeWithItsAttributeByte)
 
 TEST_F(ScreenActionTest, FlagBitFollowsThePosition)
 {
-    unit.ufflags = 0x01;
+    unit.ufflagByte = 0x01;
     screenAction(&unit, 112, RowCol(0, 1), 0, 0, nullptr, nullptr, 0);
-    EXPECT_EQ(unit.ufflags, 0x81);
+    EXPECT_EQ(unit.ufflagByte, 0x81);
     screenAction(&unit, 112, RowCol(0, 0), 0, 0, nullptr, nullptr, 0);
-    EXPECT_EQ(unit.ufflags, 0x01);
+    EXPECT_EQ(unit.ufflagByte, 0x01);
 }
 
 TEST_F(ScreenActionTest, FillWrapsToWindowsLeftColumn)

@@ -21,7 +21,7 @@ TEST_F(TerminalOutputTest, BellBackspaceCarriageReturnAndLineFeed)
     EXPECT_EQ(bellsHeard, 1);
     EXPECT_EQ(text(3, 0, 9), "E    abd ");
     EXPECT_EQ(text(4, 0, 2), "F ");
-    EXPECT_EQ(unit.uflastctl, 10);
+    EXPECT_EQ(unit.uflastControl, 10);
     EXPECT_EQ(unit.ufoutpos, 4 * 80 + 1);
 }
 
@@ -47,7 +47,7 @@ TEST_F(TerminalOutputTest, FormFeedClearsTheWindowAndGoesToItsLastRow)
     EXPECT_EQ(text(5, 10, 20), std::string(20, ' '));
     EXPECT_EQ(flagsAt(4, 15), 0x1F);   // the window attribute
     EXPECT_EQ(unit.ufoutpos, 5 * 80 + 10);
-    EXPECT_EQ(unit.uflastctl, 12);
+    EXPECT_EQ(unit.uflastControl, 12);
     EXPECT_EQ(unit.ufcursor, RowCol(0, 0));
 }
 

@@ -1,0 +1,36 @@
+// screenservices.h - services of the main frame, status line, start-up dialog
+// and terminal that the remote actions call on the screen side.
+#pragma once
+
+#include <cstdint>
+
+#include "core/valuetypes.h"
+
+struct ufcb;
+
+// Main frame and command console.
+void hideCommandConsole();
+extern bool canCloseMainWindow;
+void setCanCloseMainWindow(int flag);
+void focusMainScreen();
+void hideFrameContent();
+void showFrameContent();
+void showCommandLineText(ufcb* unit, const char* text, int length, int flag);
+
+// Windows.
+int openScreenWindow(ufcb* unit, ufcb* parent, const char* caption, int a, const Attribute* border,
+                     const char* const texts[6], int b);
+int tabWindowQuery(ufcb* unit, int tab);
+// Sets up the main terminal window from the values of OPEN #0.
+int openTerminal(ufcb* unit, const int32_t values[8], const char* caption);
+
+// The list-selection dialog.
+int selectChoice(ufcb* unit, const char* caption, const char* const* choices, int count, int defaultChoice);
+
+
+// Start-up dialog.
+void configMessage(ufcb* unit, const char* text);
+void configExit(int exitCode);
+void configPrefix(ufcb* unit, const char* text);
+void configPrint(ufcb* unit, int left, int top, const char* text);
+void configWait(ufcb* unit, int seconds);

@@ -1,0 +1,9 @@
+// debuglink.h - the link to an external debugger.
+#pragma once
+
+#include <cstdint>
+
+// Serves a connected debugger without waiting; true while one is connected.
+bool pollDebugger();
+// One key the main keyboard wait returns before any other; -1 for none.
+extern int32_t injectedKey;

@@ -1,0 +1,45 @@
+// remoteactions.h - the catalogue of remote actions and their dispatcher.
+#pragma once
+
+#include <cstdint>
+
+struct RemoteCall;
+
+enum : uint8_t {
+    ACTION_UNUSED = 0,     // no action of that number
+    ACTION_NO_EFFECT = 1,  // accepted and ignored
+    ACTION_REQUEST = 2,    // answered by its reply
+    ACTION_REPLY = 3,
+    ACTION_ONE_WAY = 4,
+};
+
+using RemoteHandler = void (*)(const RemoteCall& call);
+
+// One action: its name, kind, the parameters it carries and its handler
+// (none: dispatching it ends the process). Parameter letters: i inline word;
+// T text (a NUL-terminated blob, or inline for none); U unit record or
+// inline; A Attribute record or inline; P position (8); I inputstate (81);
+// S status line (325); C FieldsConfig (372); R DLL result block (16); and,
+// checked by their own readers, D screen-action data, N counted string,
+// V program value, G argument list, L list of texts, B raw bytes; "*"
+// accepts anything.
+struct RemoteActionInfo {
+    const char* name;
+    uint8_t kind;
+    const char* parameters;
+    RemoteHandler handler;
+};
+
+// The catalogue entry of an action; none outside 1 to 153.
+const RemoteActionInfo* remoteActionInfo(int action);
+// The reply to a request: the next number, except the printer-channel requests.
+int replyActionOf(int request);
+
+// Runs the handler of a received message. False with *reason set for a
+// message that breaks the protocol, false with no reason for an action that
+// has no handler.
+bool dispatchRemoteCall(const RemoteCall& call, int expected, const char** reason);
+
+// Lets a test see each handler as it starts (the action number); none in the runtime.
+using RemoteHandlerObserver = void (*)(int action);
+extern RemoteHandlerObserver remoteHandlerObserver;

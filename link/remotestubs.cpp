@@ -1,0 +1,391 @@
+// remotestubs.cpp - the stubs that send the remote requests.
+//
+// A stub builds the blobs of its parameters, sends the request, deletes its
+// blobs and, for a request with a reply, collects the reply into its result
+// and outputs.
+#include <cstring>
+
+#include "compiler/pcb.h"
+#include "core/basic.h"
+#include "core/common.h"
+#include "core/errors.h"
+#include "core/logger.h"
+#include "core/zvalloc.h"
+#include "interp/conditions.h"
+#include "interp/run.h"
+#include "link/fieldsconfig.h"
+#include "link/remote.h"
+#include "link/serialize.h"
+#include "link/serialrecords.h"
+
+// Record parameters built on the stack.
+struct UnitArg {
+    uint8_t bytes[UNIT_RECORD_SIZE];
+    int32_t length;
+    explicit UnitArg(const ufcb* unit) { length = writeUnitRecord(unit, bytes); }
+    RemoteArg arg() const { return blobParam(length, length ? bytes : nullptr); }
+};
+
+struct AttributeArg {
+    uint8_t bytes[ATTRIBUTE_RECORD_SIZE];
+    int32_t length;
+    explicit AttributeArg(const Attribute* attribute) { length = writeAttributeRecord(attribute, bytes); }
+    RemoteArg arg() const { return blobParam(length, length ? bytes : nullptr); }
+};
+
+struct InputStateArg {
+    uint8_t bytes[INPUTSTATE_RECORD_SIZE];
+    InputStateArg() { writeInputStateRecord(&programinputstate, bytes); }
+    RemoteArg arg() const { return blobParam(sizeof(bytes), bytes); }
+};
+
+static RemoteArg textParam(const char* text)
+{
+    return blobParam(SERIALIZE_STRING_LEN(text), text);
+}
+
+static RemoteArg bufferParam(const SerializeBuffer* buffer)
+{
+    return blobParam(buffer->length, buffer->data);
+}
+
+// ---- screen actions ------------------------------------------------------
+
+// An ordinary position (not a special code, row -1) must lie on a screen of
+// at most 250 rows and columns: a program can supply one, so it is refused
+// as the statement's error before anything is sent.
+static int checkScreenPosition(RowCol position)
+{
+    if (position.row == -1)
+        return 0;
+    if (!BETWEEN(0, 250, position.row))
+        return ERR_FIELD_ROW;
+    if (!BETWEEN(0, 250, position.column))
+        return ERR_FIELD_COLUMN;
+    return 0;
+}
+
+int remoteScreenActionCore(ufcb* unit, int code, RowCol position, int a, int b, const Attribute* attribute,
+                           void* data, int c)
+{
+    if (int error = checkScreenPosition(position))
+        return error;
+    UnitArg unitArg(unit);
+    uint8_t positionBytes[POSITION_RECORD_SIZE];
+    writePositionRecord(&position, positionBytes);
+    SerializeBuffer* dataBuffer = screenActionDataBuffer(code, data);
+    AttributeArg attributeArg(attribute);
+    CallFunctionRemote(SCREENACTIONCALL, ORIGIN,
+                       {unitArg.arg(), inlineParam(code), blobParam(sizeof(positionBytes), positionBytes),
+                        inlineParam(a), inlineParam(b), bufferParam(dataBuffer), inlineParam(c), attributeArg.arg()});
+    ZV_DELETE(dataBuffer);
+    int32_t result = 0;
+    // Only a counted buffer can take text back.
+    void* textBack = (data && screenActionDataIsCounted(code)) ? data : nullptr;
+    ReceiveFunctionRemote(SCREENACTIONRET, {&result, unit, textBack});
+    return result;
+}
+
+int remoteScreenAction(ufcb* unit, int code, RowCol position, int a, int b, const void* data, int c)
+{
+    return remoteScreenActionCore(unit, code, position, a, b, nullptr, const_cast<void*>(data), c);
+}
+
+int remoteScreenActionAttr(ufcb* unit, int code, RowCol position, int a, const Attribute* attribute,
+                           const void* data, int c)
+{
+    return remoteScreenActionCore(unit, code, position, a, 0, attribute, const_cast<void*>(data), c);
+}
+
+// ---- input -----------------------------------------------------------------
+
+int remoteLinput(ufcb* unit, int kind, int a, int b, void* line, int lineCapacity, int c)
+{
+    UnitArg unitArg(unit);
+    InputStateArg state;
+    SerializeBuffer* lineBuffer = countedToBuffer(line);
+    CallFunctionRemote(LINPUTCALL, ORIGIN, {unitArg.arg(), state.arg(), inlineParam(kind), inlineParam(a),
+                                            inlineParam(b), bufferParam(lineBuffer), inlineParam(c)});
+    ZV_DELETE(lineBuffer);
+    int32_t result = 0;
+    int32_t capacity = lineCapacity;
+    ReceiveFunctionRemote(LINPUTRET, {&result, unit, line, &capacity});
+    return result;
+}
+
+int remoteKeyboard(int kind, int argument)
+{
+    processPendingEvents();
+    int slot = (kind == 9 || kind == 10) ? 0 : 1;
+    bool pending = keyPendingFlags[slot] != 0;
+    keyPendingFlags[slot] = 0;
+    bool send;
+    if (kind == 3 || kind == 6 || kind == 7)
+        send = true;
+    else if (kind == 2 || kind == 4)
+        send = argument >= 0 || pending;
+    else
+        send = pending;
+    if (!send)
+        return -1;
+    CallFunctionRemote(KEYBOARDCALL, ORIGIN, {inlineParam(kind), inlineParam(argument)});
+    int32_t result = -1;
+    ReceiveFunctionRemote(KEYBOARDRET, {&result});
+    if (result > 0)
+        keyPendingFlags[slot] = 1;
+    return result;
+}
+
+int announceFirstKey()
+{
+    if (keyAnnounced)
+        return 0;
+    keyAnnounced = 1;
+    return CallFunctionRemote(KEYAVAILABLE, ORIGIN, {});
+}
+
+static SerializeBuffer* valueBuffer(uintptr_t value)
+{
+    return serializeVariable(isImmediateArgument(value) ? nullptr : reinterpret_cast<dictEntry*>(value));
+}
+
+int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int b)
+{
+    programinputstate.soflowTarget = t.curpcb ? t.curpcb->onTable[0] : -2;
+    programinputstate.fieldError = 0;
+    programinputstate.fkey = -1;
+    uintptr_t* operands = reinterpret_cast<uintptr_t*>(rpnStack.base);
+    int32_t count = rpnStack.base ? static_cast<int32_t>((rpnStack.next - rpnStack.base) / sizeof(uintptr_t)) : 0;
+    SerializeBuffer* arguments = serializeArguments(operands, count);
+    SerializeBuffer* values[3] = {valueBuffer(value1), valueBuffer(value2), valueBuffer(value3)};
+    UnitArg unitArg(unit);
+    InputStateArg state;
+    CallFunctionRemote(FIELDSCALL, ORIGIN, {unitArg.arg(), inlineParam(flags), inlineParam(b), state.arg(),
+                                            bufferParam(values[0]), bufferParam(values[1]), bufferParam(values[2]),
+                                            bufferParam(arguments)});
+    for (SerializeBuffer* value : values)
+        ZV_DELETE(value);
+    ZV_DELETE(arguments);
+    int32_t result = 0;
+    ReceiveFunctionRemote(FIELDSRET, {&result, unit, operands, &count});
+    rpnStack.next = rpnStack.base;
+    if (programinputstate.fieldError)
+        takeErrorPosition();
+    if (programinputstate.fkey != -1)
+        lastFunctionKey = programinputstate.fkey;
+    return result;
+}
+
+int askHelpCondition()
+{
+    CallFunctionRemote(FIELDHELPCALL, ORIGIN, {});
+    int32_t answer = 0;
+    ReceiveFunctionRemote(FIELDHELPRET, {&answer});
+    return answer;
+}
+
+int reportFieldErrorElement(int argumentIndex, int elementIndex)
+{
+    return CallFunctionRemote(ERRORVARIABLE, ORIGIN, {inlineParam(argumentIndex), inlineParam(elementIndex)});
+}
+
+int remoteSelectChoice(ufcb* unit, const char* caption, const char* const* choices, int count, int defaultChoice)
+{
+    if (count <= 0)
+        return defaultChoice;
+    SerializeArray list;
+    for (int i = 0; i < count; i++) {
+        SerializeObject text(reinterpret_cast<uint8_t*>(const_cast<char*>(choices[i])), SERIALIZE_STRING_LEN(choices[i]));
+        list.setCopy(i, &text);
+    }
+    SerializeBuffer* listBuffer = list.toBuffer();
+    UnitArg unitArg(unit);
+    CallFunctionRemote(SELECTCHOICECALL, ORIGIN, {unitArg.arg(), textParam(caption), bufferParam(listBuffer),
+                                                  inlineParam(defaultChoice)});
+    ZV_DELETE(listBuffer);
+    int32_t choice = defaultChoice;
+    ReceiveFunctionRemote(SELECTCHOICERET, {&choice});
+    return choice;
+}
+
+// ---- windows ---------------------------------------------------------------
+
+int remoteOpenTerminal(ufcb* unit, int a1, int a2, int a3, int a4, const char* caption, int b1, int b2, int b3,
+                       int b4)
+{
+    UnitArg unitArg(unit);
+    CallFunctionRemote(OPENTERMINALCALL, ORIGIN,
+                       {inlineParam(a1), inlineParam(a2), inlineParam(a3), inlineParam(a4), textParam(caption),
+                        inlineParam(b1), inlineParam(b2), inlineParam(b3), inlineParam(b4), unitArg.arg()});
+    ReceiveFunctionRemote(OPENTERMINALRET, {unit});
+    return 0;
+}
+
+int remoteOpenWindow(ufcb* unit, ufcb* parent, int a, const Attribute* border, const char* caption,
+                     const char* const texts[6], int b)
+{
+    UnitArg unitArg(unit), parentArg(parent);
+    AttributeArg borderArg(border);
+    SerializeBuffer* captionBuffer = screenActionDataBuffer(1536, caption);
+    CallFunctionRemote(OPENWINDOWCALL, ORIGIN,
+                       {unitArg.arg(), parentArg.arg(), inlineParam(a), borderArg.arg(), bufferParam(captionBuffer),
+                        textParam(texts[0]), textParam(texts[1]), textParam(texts[2]), textParam(texts[3]),
+                        textParam(texts[4]), textParam(texts[5]), inlineParam(b)});
+    ZV_DELETE(captionBuffer);
+    ReceiveFunctionRemote(OPENWINDOWRET, {unit});
+    return 0;
+}
+
+int remoteDllOpenWindow(int windowNumber, const void* specification)
+{
+    SerializeBuffer* buffer = specification ? countedToBuffer(specification) : ZV_NEW SerializeBuffer();
+    CallFunctionRemote(DLLOPENWINDOWCALL, ORIGIN, {inlineParam(windowNumber), bufferParam(buffer)});
+    ZV_DELETE(buffer);
+    int32_t result = 0;
+    ReceiveFunctionRemote(DLLOPENWINDOWRET, {&result});
+    return result;
+}
+
+int remoteCurTab(ufcb* unit, int tab)
+{
+    UnitArg unitArg(unit);
+    CallFunctionRemote(CURTABCALL, ORIGIN, {unitArg.arg(), inlineParam(tab)});
+    int32_t result = 0;
+    ReceiveFunctionRemote(CURTABRET, {&result});
+    return result;
+}
+
+int fetchWindowUnit(int fileNumber, ufcb* unit)
+{
+    CallFunctionRemote(GETUNITCALL, ORIGIN, {inlineParam(fileNumber)});
+    ReceiveFunctionRemote(GETUNITRET, {unit});
+    return 0;
+}
+
+// ---- frame, console and start-up dialog ------------------------------------
+
+int remoteWriteTextBlock(ufcb* unit, const char* text, int length, int flag)
+{
+    UnitArg unitArg(unit);
+    return CallFunctionRemote(WRITETEXTBLOCK, ORIGIN, {unitArg.arg(), blobParam(maxOf(length, 0), text), inlineParam(flag)});
+}
+
+int remoteScreenTitle(const char* title)
+{
+    return CallFunctionRemote(SCREENTITLE, ORIGIN, {textParam(title)});
+}
+
+int remoteScreenFreeze()
+{
+    return CallFunctionRemote(SCREENFREEZE, ORIGIN, {});
+}
+
+int remoteScreenThaw()
+{
+    return CallFunctionRemote(SCREENTHAW, ORIGIN, {});
+}
+
+int remoteSetCanClose(int flag)
+{
+    return CallFunctionRemote(SETCANCLOSECALL, ORIGIN, {inlineParam(flag)});
+}
+
+int remoteProgramControl(int stepMode)
+{
+    return CallFunctionRemote(PROGRAMCONTROL, ORIGIN, {inlineParam(stepMode)});
+}
+
+int remoteConfigMessage(ufcb* unit, const char* text, int level)
+{
+    // With a log the message goes there; only errors still reach the dialog.
+    if (isLogFileOpen()) {
+        logText(level, text);
+        if (level != 0)
+            return 0;
+    }
+    UnitArg unitArg(unit);
+    return CallFunctionRemote(CONFIGMESSAGE, ORIGIN, {unitArg.arg(), textParam(text)});
+}
+
+int remoteConfigExit(int exitCode)
+{
+    return CallFunctionRemote(CONFIGEXIT, ORIGIN, {inlineParam(exitCode)});
+}
+
+int remoteConfigPrefix(ufcb* unit, const char* text)
+{
+    UnitArg unitArg(unit);
+    return CallFunctionRemote(CONFIGPREFIX, ORIGIN, {unitArg.arg(), textParam(text)});
+}
+
+int remoteConfigPrint(ufcb* unit, int left, int top, const char* text)
+{
+    UnitArg unitArg(unit);
+    return CallFunctionRemote(CONFIGPRINT, ORIGIN, {unitArg.arg(), inlineParam(left), inlineParam(top), textParam(text)});
+}
+
+int remoteConfigWait(ufcb* unit, int seconds)
+{
+    UnitArg unitArg(unit);
+    CallFunctionRemote(CONFIGWAITCALL, ORIGIN, {unitArg.arg(), inlineParam(seconds)});
+    ReceiveFunctionRemote(CONFIGWAITRET);
+    return 0;
+}
+
+int remoteShowErrorBox(ufcb* unit, const char* message, int retry)
+{
+    UnitArg unitArg(unit);
+    CallFunctionRemote(MESSAGEBOXCALL, ORIGIN, {unitArg.arg(), textParam(message), inlineParam(retry)});
+    int32_t answer = 0;
+    ReceiveFunctionRemote(MESSAGEBOXRET, {&answer});
+    return answer;
+}
+
+int remoteShutdownScreen()
+{
+    return CallFunctionRemote(SCREENSHUTDOWN, ORIGIN, {});
+}
+
+int remoteExitRequest(int exitCode)
+{
+    CallFunctionRemote(EXITREQUESTCALL, ORIGIN, {inlineParam(exitCode)});
+    ReceiveFunctionRemote(EXITREQUESTRET);
+    return 0;
+}
+
+int sendVersionCheck()
+{
+    return CallFunctionRemote(VERSIONCHECK, ORIGIN, {textParam(getReleaseText())});
+}
+
+// ---- sessions and settings -------------------------------------------------
+
+int remoteGetSessionId(int wsidUnique, int32_t* firstWsid)
+{
+    CallFunctionRemote(SESSIONIDCALL, ORIGIN, {inlineParam(wsidUnique)});
+    int32_t count = 0;
+    ReceiveFunctionRemote(SESSIONIDRET, {&count, firstWsid});
+    return count;
+}
+
+int remoteGetUnusedId(int wsidUnique)
+{
+    CallFunctionRemote(GETUNUSEDIDCALL, ORIGIN, {inlineParam(wsidUnique)});
+    int32_t id = 0;
+    ReceiveFunctionRemote(GETUNUSEDIDRET, {&id});
+    return id;
+}
+
+int remoteGetFieldsConfig()
+{
+    CallFunctionRemote(GETFIELDSCONFIGCALL, ORIGIN, {});
+    ReceiveFunctionRemote(GETFIELDSCONFIGRET);
+    return 0;
+}
+
+int remoteSetFieldsConfig()
+{
+    uint8_t record[FIELDSCONFIG_RECORD_SIZE];
+    writeFieldsConfigRecord(&fieldsconfig, record);
+    return CallFunctionRemote(SETFIELDSCONFIG, ORIGIN, {blobParam(sizeof(record), record)});
+}
