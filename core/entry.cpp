@@ -80,8 +80,10 @@ int zvApp::OnExit()
     return 0;
 }
 
-void zvApp::OnAssertFailure(const wxChar*, int, const wxChar*, const wxChar*, const wxChar*)
+void zvApp::OnAssertFailure(const wxChar* file, int line, const wxChar*, const wxChar* cond, const wxChar* msg)
 {
+    logMessage(8, "wxWidgets assertion: %s %s (%s line %d)", wxString(cond).ToStdString().c_str(),
+               wxString(msg).ToStdString().c_str(), wxString(file).ToStdString().c_str(), line);
     zvassert("wxWidgets caused as assertion failure.", "entry", __LINE__);
 }
 

@@ -29,10 +29,6 @@ int openTerminal(ufcb* unit, const int32_t values[8], const char* caption)
 }
 
 
-int selectChoice(ufcb* unit, const char* caption, const char* const* choices, int count, int defaultChoice)
-{
-    return defaultChoice;
-}
 
 
 void configMessage(ufcb* unit, const char* text) {}

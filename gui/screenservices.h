@@ -24,8 +24,6 @@ int tabWindowQuery(ufcb* unit, int tab);
 // Sets up the main terminal window from the values of OPEN #0.
 int openTerminal(ufcb* unit, const int32_t values[8], const char* caption);
 
-// The list-selection dialog.
-int selectChoice(ufcb* unit, const char* caption, const char* const* choices, int count, int defaultChoice);
 
 
 // Start-up dialog.

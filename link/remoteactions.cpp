@@ -18,6 +18,7 @@
 #include "core/common.h"
 #include "core/errors.h"
 #include "core/qkexit.h"
+#include "gui/choice.h"
 #include "gui/keyboard.h"
 #include "core/startup.h"
 #include "core/zvalloc.h"
@@ -499,8 +500,9 @@ static void dllOpenWindowCall(const RemoteCall& call)
 // Every item of a choice list must be a text.
 static void selectChoiceCall(const RemoteCall& call)
 {
+    // The unit record travels with the request; the dialog has no parent window.
     ufcb unit;
-    ufcb* unitPtr = readUnitRecord(&unit, call.blob(0), call.length(0), true);
+    readUnitRecord(&unit, call.blob(0), call.length(0), true);
     int choice = call.word(3);
     SerializeArray list(call.blob(2), call.length(2));
     int count = list.count();
@@ -512,7 +514,7 @@ static void selectChoiceCall(const RemoteCall& call)
         choices[i] = reinterpret_cast<const char*>(item->data);
     }
     if (valid && count > 0)
-        choice = selectChoice(unitPtr, call.text(1), choices, count, choice);
+        choice = runSelectChoice(call.text(1), choices, count, choice);
     ZV_FREE(choices);
     CallFunctionRemote(SELECTCHOICERET, IN_RESP, {inlineParam(choice)});
 }
