@@ -12,6 +12,7 @@
 //   0x7C00/0x7D00 wheel   0xB000 left click   0xB100 double click   0xB400/0xB500 right click
 //   0xD200 drop button, followed by its hot-spot value; a cell's hot-spot value
 #include "gui/textwin.h"
+#include "gui/sizerwindow.h"
 
 #include <cstring>
 #include <wx/caret.h>
@@ -47,11 +48,17 @@ TextWin::TextWin(wxWindow* parent, int32_t rows, int32_t columns, const Attribut
     altKeypadCode = 0;
     textWin = this;
     terminalGrid = &cells;
+    if (auto* sizer = dynamic_cast<SizerWindow*>(parent)) {
+        sizer->addSizedArea(this);
+        sizer->resizeTo(sizer->GetSize());
+    }
     updateCellMetrics();
 }
 
 TextWin::~TextWin()
 {
+    if (auto* sizer = dynamic_cast<SizerWindow*>(GetParent()))
+        sizer->removeSizedArea(this);
     cells.setView(nullptr);
     if (textWin == this)
         textWin = nullptr;
@@ -117,15 +124,28 @@ void TextWin::setLineDrawStyle(int32_t style)
     drawStyle = style;
 }
 
+// Inside a SizerWindow the holder decides the cell size; a bare window
+// divides its client area.
 void TextWin::updateCellMetrics()
 {
+    if (auto* sizer = dynamic_cast<SizerWindow*>(GetParent())) {
+        setCellSize(sizer->cellWidth(), sizer->cellHeight());
+        return;
+    }
     wxSize client = GetClientSize();
-    cells.setCellSize(maxOf(client.x / cells.columnCount(), 1), maxOf(client.y / cells.rowCount(), 1));
+    setCellSize(maxOf(client.x / cells.columnCount(), 1), maxOf(client.y / cells.rowCount(), 1));
+}
+
+void TextWin::setCellSize(int32_t width, int32_t height)
+{
+    cells.setCellSize(maxOf(width, 1), maxOf(height, 1));
+    Refresh();
 }
 
 void TextWin::onSize(wxSizeEvent& event)
 {
-    updateCellMetrics();
+    if (!dynamic_cast<SizerWindow*>(GetParent()))
+        updateCellMetrics();
     event.Skip();
 }
 

@@ -38,8 +38,10 @@ public:
     void setLineDrawStyle(int32_t style) override;
     int32_t lineDrawStyle() const { return drawStyle; }
 
-    // The cells' size follows the window's client size.
+    // The cells' size: from the SizerWindow holding the window, else from
+    // the window's client size.
     void updateCellMetrics();
+    void setCellSize(int32_t width, int32_t height);
 
 private:
     void onKeyDown(wxKeyEvent& event) { handleKeyDown(event, nullptr); }
