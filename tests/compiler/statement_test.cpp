@@ -138,6 +138,25 @@ TEST_F(Statements, ReadWithKeyAndErrorExit)
     EXPECT_EQ(code(10), cat({{3}, w(A), w(B), w(C), {0x00, 0x14, 0x10, 0x30, 0xBA}, w(0), {0x6F}}));
 }
 
+TEST_F(Statements, ArrayGroupsAfterFields)
+{
+    ASSERT_EQ(enter("10 PRINT FIELDS F$: (MAT A$, MAT B)"), 0);
+    // F$, the member count 2, then the two arrays.
+    Bytes image = code(10);
+    ASSERT_GE(image.size(), 9u);
+    EXPECT_EQ(Bytes(image.begin(), image.begin() + 9), cat({{4}, w(A), w(2), w(B), w(C)}));
+    // A member with a parenthesised part: the count stays in its own word,
+    // in front of the members' code.
+    restart();
+    ASSERT_EQ(enter("10 PRINT FIELDS F$: (MAT A$(1), MAT B)"), 0);
+    image = code(10);
+    ASSERT_GE(image.size(), 5u);
+    EXPECT_EQ(Bytes(image.begin() + 3, image.begin() + 5), w(2));
+    restart();
+    EXPECT_EQ(enter("10 PRINT FIELDS F$: (MAT A$, B)"), ERR_NOT_ARRAY_GROUP);
+    EXPECT_EQ(enter("10 PRINT FIELDS F$: (MAT A$, MAT B X)"), ERR_BAD_OPERAND);
+}
+
 TEST_F(Statements, IfThenElseLayout)
 {
     ASSERT_EQ(enter("10 IF A = B THEN 100 ELSE 200"), 0);
