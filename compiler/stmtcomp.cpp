@@ -439,7 +439,7 @@ static int compileArrayGroup(const char* group, int length);
 
 // An operand of the given kind at text[*cursor]. 1 compiled, 0 absent,
 // minus an error number.
-static int compileOperand(int kind, bool finalElement, char* text, int* cursor)
+int compileOperand(int kind, bool finalElement, char* text, int* cursor)
 {
     LineState& ls = lineState;
     CommandWork* work = commandWork;

@@ -55,7 +55,11 @@ TEST_F(Statements, EveryStatementCompilesOrFailsWithItsNumber)
         {"10 X = 1: OPTION BASE 0", ERR_MUST_STAND_ALONE}, {"10 X = 1: FORM C 5", ERR_MUST_STAND_ALONE},
         {"10 LOOP: PRINT", ERR_MUST_STAND_ALONE}, {"10 END: PRINT", ERR_AFTER_LINE_CLOSE},
         {"10 IF A THEN IF B THEN 20", ERR_SECOND_IF}, {"10 IF A THEN PRINT B ELSE", ERR_COMMENT_AFTER_THEN},
-        {"10 IF A THEN FNEND", ERR_FNEND_AFTER_IF},
+        {"10 IF A THEN FNEND", ERR_FNEND_AFTER_IF}, {"10 IF A THEN ! note", ERR_COMMENT_AFTER_THEN},
+        {"10 READ #1, LINK=K$: A$", 0}, {"10 READ #1, NEXT: A$", 0}, {"10 READ #1, KEYONLY: A$", 0},
+        {"10 READ #1, SEARCH>=K$: A$", 0}, {"10 REWRITE #1, SAME: A$", 0}, {"10 DELETE #1, REC=3:", 0},
+        {"10 INPUT FIELDS \"1,1,C 5\": A$", 0}, {"10 OPEN #1: \"NAME=X\", INTERNAL, OUTIN, KEYED", 0},
+        {"10 CLOSE #1, WAIT=5:", 0}, {"10 PRINT USING F$: A", 0}, {"10 ON FNKEY 3 GOTO 100", 0},
         {"GOTO 10", ERR_NEEDS_LINE_NUMBER}, {"DIM A(5)", ERR_NEEDS_LINE_NUMBER},
     };
     for (const auto& c : cases) {
