@@ -71,6 +71,11 @@ bool statementLoopFlag()
     return lineState.loopFlag;
 }
 
+bool statementFlowReference()
+{
+    return lineState.flowReference;
+}
+
 int lookupStatementWord(const char* text, int* cursor)
 {
     const char* s = skipBlanks(text + *cursor);
@@ -255,7 +260,10 @@ int storeProgramLine(char* text, int* cursor, int* statementNumber, int* lineInd
         sourceByte(ELSE_CLAUSE_CODE - 64);
         sourceByte(' ');
         s = skipBlanks(s + 4);
-        clause[length++] = 0x7F;
+        // The THEN part ends with the ELSE jump (to the next line) and the ELSE marker.
+        static const uint8_t elseJump[] = {0x00, 0xA4, 0xFE, 0xFF, 0x6D, 0x7F};
+        memcpy(clause + length, elseJump, sizeof(elseJump));
+        length += sizeof(elseJump);
         more = true;
         afterElse = true;
         ls.elseSeen = true;
@@ -441,6 +449,8 @@ static int fileLine(int* lineIndex)
         if (ls.lineFlags & LF_NEEDS_PASS)
             program->editFlags &= static_cast<uint8_t>(~EDIT_PASS_VALID);
         program->editFlags |= EDIT_LINES_CHANGED;
+        if (ls.source[8] == SRC_LABEL)
+            program->editFlags |= EDIT_CHECK_LABELS | EDIT_LABELS_CHANGED;
         linetbl* found;
         int16_t at = findLine(program, ls.lineNumber, &found);
         if (at >= 0) {

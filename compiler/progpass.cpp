@@ -216,6 +216,7 @@ int programPass(bool full, bool removeUnreferenced)
         int r = checkDuplicateLabels();
         if (r < 0)
             return r;
+        program->editFlags &= static_cast<uint8_t>(~EDIT_CHECK_LABELS);
     }
     if (!interrupted) {
         program->optionBytes[0] = 1;

@@ -104,8 +104,11 @@ void writeIndentRecord(int blanks);
 void writeStatementRecord(int statementNumber);
 // Line-closing count (END, LOOP) and whether the last was a LOOP.
 int lineClosingCount(bool* afterLoop);
-// The loop flag of the last statement (FOR, NEXT, DO, LOOP).
+// The loop flag of the last statement (FOR, NEXT, DO, LOOP), and the mark
+// of a line holding a flow reference (GOTO, CONTINUE, RETRY, computed ON,
+// LOOP), which command mode reads when it runs an immediate statement.
 bool statementLoopFlag();
+bool statementFlowReference();
 
 // Before a line is replaced or deleted: records what the change disturbs.
 int noteLineChange(int lineIndex, struct linetbl* entry);

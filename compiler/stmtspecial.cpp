@@ -23,7 +23,9 @@ static const PositionWord recordPositionWords[] = {
     {"PRIOR", 46}, {"LAST", 44}, {"KEYONLY", 37}, {"FIRST", 42}, {"NEXT", 45}, {"END", 41}, {"SAME", 38}, {"LINK=", 54},
 };
 
+// DO and LOOP: a WHILE or UNTIL condition was given, and which.
 static bool conditionGiven = false;
+static bool conditionIsUntil = false;
 
 static void needsPass(bool clearValid)
 {
@@ -293,9 +295,6 @@ static int compileOn(char* text, int* cursor)
             sourceByte(' ');
         s = skipBlanks(s + 1);
     }
-    if (list->wordCount == 1) {
-        // A single target still needs the count form, so it is not taken for a plain word.
-    }
     *cursor = static_cast<int>(s - text);
     ls.flowReference = true;
     return 1;
@@ -493,6 +492,7 @@ int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc,
                 *pc += 2;   // past the WHILE/UNTIL keyword element
                 work->comparisonMode = 1;
                 conditionGiven = true;
+                conditionIsUntil = until;
                 if (until)
                     ls.untilSeen = true;
                 return 1;
@@ -512,22 +512,13 @@ int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc,
             if (code == ST_LOOP) {
                 ls.closingCount++;
                 ls.afterLoop = true;
-                bool until = false;
-                for (int i = 0; i < ls.sourceLength - 1; i++)
-                    until |= ls.source[i] == SRC_TEXT && ls.source[i + 2] == 'U' && i + 7 >= ls.sourceLength - 0;
-                const uint8_t* rec = nullptr;
-                for (int i = 8; i + 2 < ls.sourceLength; i++) {
-                    if (ls.source[i] == SRC_TEXT && ls.source[i + 1] == 6
-                        && (memcmp(ls.source + i + 2, "UNTIL ", 6) == 0 || memcmp(ls.source + i + 2, "WHILE ", 6) == 0))
-                        rec = ls.source + i + 2;
-                }
-                if (rec && rec[0] == 'W') {
+                if (!conditionIsUntil) {
+                    // LOOP WHILE: the bytes 0x00 0xAC, then the words of a plain LOOP.
                     addTokenWord(&ls.tokens[0], 0xAC00);
                     addTokenWord(&ls.tokens[0], -2);
                     addTokenWord(&ls.tokens[0], 0);
                     ls.flowReference = true;
                 }
-                (void)until;
             }
             conditionGiven = false;
             return 1;

@@ -146,6 +146,11 @@ TEST_F(ProgramPass, UnreferencedVariablesRemoved)
     EXPECT_NE(entryNamed("X"), nullptr);
 }
 
+TEST_F(ProgramPass, DuplicateLabels)
+{
+    EXPECT_EQ(run({"10 HERE: PRINT", "20 HERE: STOP"}), -ERR_DUPLICATE_LABEL);
+}
+
 TEST_F(ProgramPass, OptionBytes)
 {
     ASSERT_EQ(run({"10 OPTION BASE 0, PRTZO 40, RETAIN"}), 1);

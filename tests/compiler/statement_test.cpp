@@ -169,11 +169,13 @@ TEST_F(Statements, IfThenElseLayout)
     ASSERT_GE(image.size(), 11u);
     EXPECT_EQ(image[5], 0x16);
     EXPECT_EQ(image[7], 0xA8);
-    // The THEN branch, the ELSE marker, the ELSE branch.
-    EXPECT_EQ(Bytes(image.begin() + 11, image.end()), (Bytes{0x00, 0xAC, 0xFF, 0xFF, 0x6F, 0x7F, 0x00, 0xAC, 0xFF, 0xFF, 0x6F}));
-    // The distance leads from the placeholder to the ELSE branch.
+    // The THEN branch, the ELSE jump to the next line, the ELSE marker, the ELSE branch.
+    EXPECT_EQ(Bytes(image.begin() + 11, image.end()),
+              (Bytes{0x00, 0xAC, 0xFF, 0xFF, 0x6F, 0x00, 0xA4, 0xFE, 0xFF, 0x6D, 0x7F, 0x00, 0xAC, 0xFF, 0xFF, 0x6F}));
+    // The distance d leads from the placeholder p to the ELSE branch: p + 2 - d.
     int16_t distance = static_cast<int16_t>(image[8] | (image[9] << 8));
-    EXPECT_LT(distance, -2);
+    EXPECT_EQ(8 + 2 - distance, 22);
+    EXPECT_EQ(list(10), "00010 IF A = B THEN 100 ELSE 200\r\n");
 }
 
 TEST_F(Statements, LineStore)
