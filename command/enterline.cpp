@@ -103,7 +103,7 @@ int enterSourceLine(const char* line, int* lineIndex)
     if (strlen(s) > SOURCE_TEXT_LIMIT)
         return ERR_EXPRESSION_TOO_COMPLEX;
     // Room for the text a one-line DEF adds.
-    char text[2 * SOURCE_TEXT_LIMIT + 64];
+    char text[SOURCE_TEXT_LIMIT + SOURCE_TEXT_GROWTH + 64];
     strcpy(text, s + blanks);
     dropPendingEntries(work);
     beginSourceLine(number);

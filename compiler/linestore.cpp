@@ -33,6 +33,7 @@ void beginSourceLine(int32_t lineNumber)
     ls.flowReference = false;
     ls.defHead = -1;
     ls.impliedGoto = false;
+    ls.overflow = false;
     memset(ls.source, 0, 8);
     char digits[16];
     snprintf(digits, sizeof(digits), "%05ld", static_cast<long>(lineNumber % 100000));
@@ -135,6 +136,8 @@ int assembleClause(uint8_t* out, int capacity)
         memcpy(out, ls.raw, ls.rawLength);
         return ls.rawLength;
     }
+    if (ls.overflow)
+        return -ERR_EXPRESSION_TOO_COMPLEX;
     int r = packPointerCount(&ls.tokenCursor, &ls.writeCursor);
     if (r < 0)
         return r;
@@ -152,8 +155,10 @@ int assembleClause(uint8_t* out, int capacity)
     int total = count + (ls.prependWord ? 1 : 0);
     if (total > MAX_OPERAND_WORDS)
         return -ERR_TOO_MANY_OPERANDS;
-    // Worst case of what follows, checked once.
-    int need = 1 + 2 * total + tokenBytes + 1 + ls.tokenCount * (2 + 2 * MAX_TOKEN_WORDS) + 140;
+    // What follows, checked once.
+    int need = 1 + 2 * total + tokenBytes + 2 + static_cast<int>(sizeof(ls.shape));
+    for (int i = 0; i < ls.tokenCount; i++)
+        need += 2 + 2 * ls.tokens[i].wordCount;
     if (need > capacity)
         return -ERR_EXPRESSION_TOO_COMPLEX;
     int n = 0;
@@ -394,7 +399,7 @@ static int fileLine(int* lineIndex)
                 break;
             }
             if (ls.source[i] == SRC_TEXT || ls.source[i] == SRC_LABEL || ls.source[i] == SRC_LINE_NUMBER)
-                i += 1 + ls.source[i + 1];
+                i += 1 + sourceTextLength(ls.source + i);
             else if (ls.source[i] < 8)
                 i++;
         }
@@ -405,6 +410,8 @@ static int fileLine(int* lineIndex)
                 sourceByte(comment[i]);
         }
     }
+    if (ls.overflow)
+        return -ERR_EXPRESSION_TOO_COMPLEX;
     ls.code[ls.codeLength++] = 0x40;
     if ((ls.codeLength & 1) == 0)
         ls.code[ls.codeLength++] = 0x40;

@@ -35,6 +35,7 @@ struct LineState {
     uint8_t* writeCursor = nullptr;
     StatementToken tokens[MAX_STATEMENT_TOKENS] = {};
     int tokenCount = 0;
+    bool overflow = false;         // a token, word or source record did not fit
     int prependWord = 0;           // FOR: the control variable again in front of the operands
     bool rawClause = false;        // the clause is raw bytes (OPTION)
     uint8_t raw[16] = {};

@@ -147,7 +147,7 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
     const uint8_t* p = source + 5;
     int labelOffset = 0;
     if (p[0] == SRC_LABEL)
-        labelOffset = p[1] + 2;
+        labelOffset = sourceTextLength(p) + 2;
     if (startOfListing) {
         startOfListing = false;
         listLevel = static_cast<int16_t>(step);
@@ -234,7 +234,7 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
             break;
         }
         case SRC_LINE_NUMBER: {
-            int n = p[1];
+            int n = sourceTextLength(p);
             const uint8_t* text = p + 2;
             int32_t target = 0;
             for (int i = 0; i < n; i++)
@@ -251,19 +251,19 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
             break;
         }
         case SRC_LABEL: {
-            int n = p[1];
+            int n = sourceTextLength(p);
             writeCased(l, reinterpret_cast<const char*>(p + 2), n, st.labels, false);
             p += 2 + n;
             break;
         }
         case SRC_TEXT: {
-            int n = p[1];
+            int n = sourceTextLength(p);
             writeCased(l, reinterpret_cast<const char*>(p + 2), n, st.expressions, false);
             p += 2 + n;
             break;
         }
         case SRC_COMMENT: {
-            int n = p[1];
+            int n = sourceTextLength(p);
             const char* text = reinterpret_cast<const char*>(p + 2);
             p += 2 + n;
             if (afterRem) {

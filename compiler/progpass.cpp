@@ -114,9 +114,9 @@ static int collectReferences(const uint8_t* source, const uint8_t** refs, int ca
         if (b == SRC_LINE_NUMBER || b == SRC_LABEL) {
             if (!(first && b == SRC_LABEL) && n < capacity)
                 refs[n++] = p;
-            p += 2 + p[1];
+            p += 2 + sourceTextLength(p);
         } else if (b == SRC_TEXT || b == SRC_COMMENT) {
-            p += 2 + p[1];
+            p += 2 + sourceTextLength(p);
         } else if (b < 8) {
             p += 2;
         } else {
@@ -129,7 +129,7 @@ static int collectReferences(const uint8_t* source, const uint8_t** refs, int ca
 
 static int resolveReference(pcb* program, const uint8_t* record)
 {
-    int length = record[1];
+    int length = sourceTextLength(record);
     const char* text = reinterpret_cast<const char*>(record + 2);
     if (record[0] == SRC_LINE_NUMBER) {
         int32_t number = 0;
@@ -154,7 +154,7 @@ static int recompileDim(pcb* program, int lineIndex)
     const uint8_t* source = program->lineptr[lineIndex].source;
     const uint8_t* p = source + 6;
     if (*p == SRC_LABEL) {
-        p += 2 + p[1];
+        p += 2 + sourceTextLength(p);
         if (*p == ':')
             p++;
     }
@@ -163,13 +163,14 @@ static int recompileDim(pcb* program, int lineIndex)
     if (p[0] != SRC_STATEMENT || p[1] != ST_DIM)
         return -ERR_DIM_SOURCE;
     p += 2;
-    char text[1100];
+    char text[1000 + SOURCE_TEXT_GROWTH + 8];
     int n = 0;
     while (*p && *p != SRC_COMMENT && n < 1000) {
         if (*p == SRC_TEXT) {
-            memcpy(text + n, p + 2, p[1]);
-            n += p[1];
-            p += 2 + p[1];
+            int length = minOf(sourceTextLength(p), 1000 - n);
+            memcpy(text + n, p + 2, length);
+            n += length;
+            p += 2 + sourceTextLength(p);
         } else if (*p < 8) {
             p += 2;
         } else {

@@ -17,8 +17,9 @@
 struct pcb;
 
 #define LINE_CODE_LIMIT 250
-#define SOURCE_RECORD_SIZE 1100
+#define SOURCE_RECORD_SIZE 2100
 #define LISTING_SIZE 830
+#define SOURCE_TEXT_GROWTH 1100
 
 // Line flags (the top byte of linetbl::numberAndFlags).
 inline constexpr int LF_DECLARATION = 0x80;
@@ -82,9 +83,23 @@ inline constexpr int ST_DO = 59;
 inline constexpr int ST_LOOP = 62;
 inline constexpr int ST_BREAK = 63;
 
+// The text length of a source record of kinds 3 to 6 at record (its kind
+// byte): its length byte, or, when that is 255, the run of bytes up to the
+// next byte below 32 (a longer text).
+inline int sourceTextLength(const uint8_t* record)
+{
+    int n = record[1];
+    if (n == 255)
+        while (record[2 + n] >= 32)
+            n++;
+    return n;
+}
+
 // Compiles one statement whose keyword has been looked up (statement number
 // in statementTable; 0 an implied LET) from text[*cursor]. 1, or minus an
 // error number. The statement's source record [1][code] is already written.
+// A one-line DEF rewrites the rest of the text in place: the buffer needs
+// room for SOURCE_TEXT_GROWTH more characters.
 int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, int* cursor);
 
 // Ends the statement just compiled: closes its clause, takes the separator

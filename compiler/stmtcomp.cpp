@@ -103,15 +103,16 @@ void sourceByte(int byte)
     LineState& ls = lineState;
     if (ls.sourceLength < SOURCE_RECORD_SIZE - 2)
         ls.source[ls.sourceLength++] = static_cast<uint8_t>(byte);
+    else
+        ls.overflow = true;
 }
 
 void sourceRecord(int kind, const char* text, int length)
 {
-    length = minOf(length, 255);
     sourceByte(kind);
-    sourceByte(length);
+    sourceByte(minOf(length, 255));
     for (int i = 0; i < length; i++)
-        sourceByte(text[i]);
+        sourceByte(static_cast<uint8_t>(text[i]) < 32 ? ' ' : text[i]);   // a control byte would end the text
 }
 
 void sourceText(const char* text, int length)
@@ -125,7 +126,11 @@ void sourceText(const char* text, int length)
 StatementToken* addStatementToken(int code)
 {
     LineState& ls = lineState;
-    ZV_ASSERT(ls.tokenCount < MAX_STATEMENT_TOKENS);
+    static StatementToken spare;
+    if (ls.tokenCount == MAX_STATEMENT_TOKENS) {
+        ls.overflow = true;   // refused when the clause is assembled
+        return &spare;
+    }
     StatementToken* token = &ls.tokens[ls.tokenCount++];
     token->code = static_cast<uint8_t>(code & 0x3F);
     token->wordCount = 0;
@@ -141,6 +146,8 @@ void addTokenWord(StatementToken* token, int word)
 {
     if (token->wordCount < MAX_TOKEN_WORDS)
         token->words[token->wordCount++] = static_cast<int16_t>(word);
+    else
+        lineState.overflow = true;
 }
 
 // ---- line references ------------------------------------------------------------
@@ -448,8 +455,10 @@ int compileOperand(int kind, bool finalElement, char* text, int* cursor)
     if (errorExitAt(s, &n))
         return 0;
     if (work->ioListMode && ls.listShape) {
+        if (ls.shapeLength >= static_cast<int>(sizeof(ls.shape)) - 4)
+            return -ERR_EXPRESSION_TOO_COMPLEX;
         if (*s == ',' || *s == ';') {
-            if (ls.shapeLength < 120) {
+            {
                 ls.shape[ls.shapeLength++] = 1;
                 ls.shape[ls.shapeLength++] = *s;
             }
@@ -526,7 +535,7 @@ int compileOperand(int kind, bool finalElement, char* text, int* cursor)
     ls.lineFlags |= LF_OPERAND;
     sourceText(text + start, used);
     *cursor = start + used;
-    if (work->ioListMode && ls.listShape && ls.shapeLength < 120) {
+    if (work->ioListMode && ls.listShape) {
         if (tab)
             ls.shape[ls.shapeLength++] = 'T';
         const char* after = skipBlanks(text + *cursor);
@@ -688,6 +697,7 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
     if (code == ST_REM || (code == ST_LET && *skipBlanks(text + *cursor) == '!')) {
         ls.statementCode = code;
         ls.tokenCount = 0;
+        ls.overflow = false;
         ls.rawClause = false;
         ls.plainEnd = false;
         ls.prependWord = 0;
@@ -707,6 +717,7 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
     // Per-statement state.
     ls.statementCode = code;
     ls.tokenCount = 0;
+    ls.overflow = false;
     ls.prependWord = 0;
     ls.rawClause = false;
     ls.plainEnd = false;

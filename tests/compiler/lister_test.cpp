@@ -41,6 +41,13 @@ TEST_F(Lister, RoundTripsAsTyped)
     }
 }
 
+TEST_F(Lister, TextsLongerThanALengthByte)
+{
+    std::string text = "A$ = \"" + std::string(200, 'x') + "\" & \"" + std::string(100, 'y') + "\"";
+    ASSERT_EQ(enter("10 " + text + ": B = 1"), 0);
+    EXPECT_EQ(list(10), "00010 " + text + ": B = 1\r\n");
+}
+
 TEST_F(Lister, LetterCaseStyles)
 {
     ASSERT_EQ(enter("10 PRINT \"Hello\"; Name$ ! A Comment here"), 0);

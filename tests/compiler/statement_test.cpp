@@ -229,6 +229,18 @@ TEST_F(Statements, ObjectCodeLimit)
     EXPECT_EQ(lineEntry(20), nullptr);
 }
 
+TEST_F(Statements, TooManyTokensIsAnErrorNotACrash)
+{
+    std::string line = "10 EXIT EOF 100";
+    for (int i = 0; i < 45; i++)
+        line += ", EOF 100";
+    EXPECT_EQ(enter(line), ERR_EXPRESSION_TOO_COMPLEX);
+    std::string list = "10 PRINT A";
+    for (int i = 0; i < 200; i++)
+        list += ",";
+    EXPECT_EQ(enter(list), ERR_EXPRESSION_TOO_COMPLEX);
+}
+
 TEST_F(Statements, DimDeclaresShapesAndLengths)
 {
     ASSERT_EQ(enter("10 DIM A(10, 5), B$*30, C$(4)*12"), 0);
