@@ -36,6 +36,7 @@ struct LineState {
     StatementToken tokens[MAX_STATEMENT_TOKENS] = {};
     int tokenCount = 0;
     bool overflow = false;         // a token, word or source record did not fit
+    bool targetMode = false;       // the item must be able to receive a value
     int prependWord = 0;           // FOR: the control variable again in front of the operands
     bool rawClause = false;        // the clause is raw bytes (OPTION)
     uint8_t raw[16] = {};

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "command/command.h"
 #include "compiler/expression.h"
@@ -444,6 +445,41 @@ static int compileExpressionKind(int kind, char* buffer)
 
 static int compileArrayGroup(const char* group, int length);
 
+// A literal among the program's or the line's pending entries.
+static bool isLiteralIndex(int index)
+{
+    for (pendingEntry* p = commandWork->pendingEntries; p; p = p->next)
+        if (p->index == index)
+            return p->entry->isLiteral();
+    pcb* program = t.curpcb;
+    if (index < DICT_BASE || index >= DICT_BASE + program->dictEntryCount)
+        return false;
+    dictEntry* entry = program->dictEntryAt(index);
+    return entry && entry->isLiteral();
+}
+
+// Whether the item just compiled ends as something that can receive a
+// value: a variable, an array element or a substring (target lists).
+static bool receivesValue(const uint8_t* tokenBefore)
+{
+    LineState& ls = lineState;
+    if (ls.tokenCursor == tokenBefore) {
+        // No token: the item is the word written last.
+        int word = fetchShort(ls.writeCursor - 2) & 0xFFFF;
+        return !isLiteralIndex(word);
+    }
+    // The last token, or the one before its argument-count or subscript byte.
+    int code = *ls.tokenCursor & 0x3F;
+    int before = ls.tokenCursor > commandWork->clause ? ls.tokenCursor[-1] & 0x3F : 0;
+    for (int c : {code, before}) {
+        if (c == TOK_ARRAY_ELEMENT || c == TOK_ARRAY_SHORT || c == TOK_ARRAY_RANGE)
+            return true;
+    }
+    // A substring: token 33 whose word is the substring code.
+    return (code == TOK_STRING_FUNCTION || before == TOK_STRING_FUNCTION)
+           && (fetchShort(ls.writeCursor - 2) & 0xFFFF) == SUBSTRING_FUNCTION;
+}
+
 // An operand of the given kind at text[*cursor]. 1 compiled, 0 absent,
 // minus an error number.
 int compileOperand(int kind, bool finalElement, char* text, int* cursor)
@@ -528,9 +564,13 @@ int compileOperand(int kind, bool finalElement, char* text, int* cursor)
         if (result < 0)
             return result;
     } else {
+        uint8_t* tokenBefore = ls.tokenCursor;
         int result = compileExpressionKind(kind, buffer);
         if (result < 0)
             return result;
+        // NEXT's variable with more behind it is the NEXT step's refusal.
+        if (ls.targetMode && !(kind == 5 && ls.tokenCursor != tokenBefore) && !receivesValue(tokenBefore))
+            return -ERR_DIMONLY_NEW_NAME;
     }
     ls.lineFlags |= LF_OPERAND;
     sourceText(text + start, used);
@@ -863,8 +903,12 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
                 *cursor = static_cast<int>(after + 1 - text);
             }
         } else {
-            // An operand element.
+            // An operand element; the lists of the reading statements and
+            // the kinds 4 and 5 receive values.
+            ls.targetMode = kind == 4 || kind == 5
+                            || (list && (code == ST_READ || code == ST_REREAD || code == ST_INPUT || code == ST_LINPUT || code == ST_RINPUT));
             int result = kind == 0 ? 1 : compileOperand(kind, finalElement, text, cursor);
+            ls.targetMode = false;
             if (result < 0) {
                 if (expressionErrorEndsStatement(-result) || -result == ERR_NOT_STRING_EXPRESSION
                     || -result == ERR_BAD_LINE_NUMBER || -result == ERR_BAD_LABEL || -result == ERR_NOT_ARRAY_GROUP

@@ -60,6 +60,9 @@ TEST_F(Statements, EveryStatementCompilesOrFailsWithItsNumber)
         {"10 READ #1, SEARCH>=K$: A$", 0}, {"10 REWRITE #1, SAME: A$", 0}, {"10 DELETE #1, REC=3:", 0},
         {"10 INPUT FIELDS \"1,1,C 5\": A$", 0}, {"10 OPEN #1: \"NAME=X\", INTERNAL, OUTIN, KEYED", 0},
         {"10 CLOSE #1, WAIT=5:", 0}, {"10 PRINT USING F$: A", 0}, {"10 ON FNKEY 3 GOTO 100", 0},
+        {"10 READ A, 5", ERR_DIMONLY_NEW_NAME}, {"10 INPUT A + 1", ERR_DIMONLY_NEW_NAME},
+        {"10 LINPUT UPRC$(A$)", ERR_DIMONLY_NEW_NAME}, {"10 NEXT 1", ERR_DIMONLY_NEW_NAME},
+        {"10 INPUT A(2), B$(1:3)", 0}, {"10 READ #1: X$, Y", 0},
         {"GOTO 10", ERR_NEEDS_LINE_NUMBER}, {"DIM A(5)", ERR_NEEDS_LINE_NUMBER},
     };
     for (const auto& c : cases) {
