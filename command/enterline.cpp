@@ -74,57 +74,12 @@ static int compileFormLine(char* text, int cursor, int* lineIndex)
     return result < 0 ? -result : 0;
 }
 
-int enterSourceLine(const char* line, int* lineIndex)
+// Compiles the statements of the line from text[cursor], the first being
+// the given statement number, and files the line.
+static int continueLine(char* text, int cursor, int statement, int32_t number, int* lineIndex, int done)
 {
-    if (!commandWork)
-        commandWork = ZV_NEW CommandWork;
     CommandWork* work = commandWork;
-    int dummyIndex;
-    if (!lineIndex)
-        lineIndex = &dummyIndex;
-    const char* s = line;
-    while (*s == ' ')
-        s++;
-    int32_t number = 0;
-    if (isdigit(static_cast<unsigned char>(*s))) {
-        const char* digits = s;
-        while (isdigit(static_cast<unsigned char>(*s))) {
-            number = number * 10 + (*s - '0');
-            if (number > 99999)
-                return ERR_BAD_LINE_NUMBER;
-            s++;
-        }
-        if (number < 1 || s - digits > 5)
-            return ERR_BAD_LINE_NUMBER;
-    }
-    int blanks = 0;
-    while (s[blanks] == ' ')
-        blanks++;
-    if (strlen(s) > SOURCE_TEXT_LIMIT)
-        return ERR_EXPRESSION_TOO_COMPLEX;
-    // Room for the text a one-line DEF adds.
-    char text[SOURCE_TEXT_LIMIT + SOURCE_TEXT_GROWTH + 64];
-    strcpy(text, s + blanks);
-    dropPendingEntries(work);
-    beginSourceLine(number);
-    if (number != 0 && blanks > 1)
-        writeIndentRecord(blanks - 1);
-    int cursor = takeLineLabel(text);
-    if (cursor > 0) {
-        while (text[cursor] == ' ')
-            cursor++;
-    }
-    int statement = lookupStatementWord(text, &cursor);
-    if (statement < 0)
-        return ERR_MISSING_KEYWORD;
-    // The first statement of a line.
-    if (isStatementCode(statement, ST_SYSTEM) || isStatementCode(statement, ST_IGNORE)) {
-        cursor = 0;
-        statement = 0;   // the start of an assignment
-    }
-    if (isStatementCode(statement, ST_SELECT) || isStatementCode(statement, ST_CASE) || isStatementCode(statement, ST_BREAK))
-        return ERR_NOT_A_STATEMENT;
-    for (int count = 0;; count++) {
+    for (int count = done;; count++) {
         int code = statement ? statementTableCodes[statement] : ST_LET;
         if (code == 60 || code == 61) {
             // WHILE and UNTIL compile as DO WHILE and DO UNTIL.
@@ -170,4 +125,70 @@ int enterSourceLine(const char* line, int* lineIndex)
         if (result == 0)
             return 0;
     }
+}
+
+int enterSourceLine(const char* line, int* lineIndex)
+{
+    if (!commandWork)
+        commandWork = ZV_NEW CommandWork;
+    CommandWork* work = commandWork;
+    int dummyIndex;
+    if (!lineIndex)
+        lineIndex = &dummyIndex;
+    const char* s = line;
+    while (*s == ' ')
+        s++;
+    int32_t number = 0;
+    if (isdigit(static_cast<unsigned char>(*s))) {
+        const char* digits = s;
+        while (isdigit(static_cast<unsigned char>(*s))) {
+            number = number * 10 + (*s - '0');
+            if (number > 99999)
+                return ERR_BAD_LINE_NUMBER;
+            s++;
+        }
+        if (number < 1 || s - digits > 5)
+            return ERR_BAD_LINE_NUMBER;
+    }
+    int blanks = 0;
+    while (s[blanks] == ' ')
+        blanks++;
+    if (strlen(s) > SOURCE_TEXT_LIMIT)
+        return ERR_EXPRESSION_TOO_COMPLEX;
+    // Room for the text a one-line DEF adds.
+    char text[SOURCE_TEXT_LIMIT + SOURCE_TEXT_GROWTH + 64];
+    strcpy(text, s + blanks);
+    dropPendingEntries(work);
+    beginSourceLine(number);
+    if (number != 0 && blanks > 1)
+        writeIndentRecord(blanks - 1);
+    int cursor = takeLineLabel(text);
+    if (cursor > 0) {
+        while (text[cursor] == ' ')
+            cursor++;
+    }
+    if (strncasecmp(text + cursor, "ELSE", 4) == 0 && strchr(" :!", text[cursor + 4])) {
+        // The ELSE of a block IF, on a line of its own.
+        writeStatementRecord(0);
+        int result = compileBlockElse(text, &cursor);
+        int statement = 0;
+        if (result > 0)
+            result = storeProgramLine(text, &cursor, &statement, lineIndex);
+        if (result == 1)
+            return continueLine(text, cursor, statement, number, lineIndex, 1);
+        dropPendingEntries(work);
+        return result < 0 ? -result : 0;
+    }
+    int statementStart = cursor;
+    int statement = lookupStatementWord(text, &cursor);
+    if (statement < 0)
+        return ERR_MISSING_KEYWORD;
+    // The first statement of a line.
+    if (isStatementCode(statement, ST_SYSTEM) || isStatementCode(statement, ST_IGNORE)) {
+        cursor = statementStart;
+        statement = 0;   // the start of an assignment
+    }
+    if (isStatementCode(statement, ST_SELECT) || isStatementCode(statement, ST_CASE) || isStatementCode(statement, ST_BREAK))
+        return ERR_NOT_A_STATEMENT;
+    return continueLine(text, cursor, statement, number, lineIndex, 0);
 }

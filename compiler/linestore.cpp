@@ -108,6 +108,43 @@ int lookupStatementWord(const char* text, int* cursor)
     return number;
 }
 
+int compileBlockElse(char* text, int* cursor)
+{
+    LineState& ls = lineState;
+    CommandWork* work = commandWork;
+    const char* s = skipBlanks(text + *cursor);
+    if (ls.statements > 0 || ls.codeLength > 0)
+        return -ERR_BAD_STATEMENT_FORM;   // ELSE within a line belongs to its IF
+    sourceByte(SRC_CLAUSE);
+    sourceByte(ELSE_CLAUSE_CODE - 64);
+    s = skipBlanks(s + 4);
+    *cursor = static_cast<int>(s - text);
+    // The ELSE jump: the line after the block, which the pass fills in.
+    static const uint8_t elseJump[] = {0x00, 0xA4, 0xFF, 0xFF, 0x6D};
+    ls.statementCode = 0;
+    ls.tokenCount = 0;
+    ls.overflow = false;
+    ls.placeholderToken = -1;
+    ls.listShape = false;
+    ls.rawClause = true;
+    memcpy(ls.raw, elseJump, sizeof(elseJump));
+    ls.rawLength = sizeof(elseJump);
+    work->clause[0] = 0;
+    ls.tokenCursor = work->clause;
+    ls.writeCursor = work->clause + 1;
+    ls.lineFlags |= LF_NEEDS_PASS;
+    ls.elseSeen = true;
+    t.curpcb->editFlags &= static_cast<uint8_t>(~EDIT_PASS_VALID);
+    if (*s && *s != ':' && *s != '!') {
+        // Statements after a block ELSE on its own line: the line store
+        // takes them as following statements.
+        *cursor = static_cast<int>(s - text) - 1;
+        text[*cursor] = ':';
+        ls.thenInserted = true;
+    }
+    return 1;
+}
+
 // ---- clauses -------------------------------------------------------------------
 
 static void writeToken(uint8_t* out, int* n, const StatementToken& token)
@@ -541,6 +578,8 @@ void noteLineAfterFunctionEnd(int lineIndex)
     const uint8_t* code = program->lineptr[previous].code;
     const uint8_t* end = code + code[-1];
     for (const uint8_t* p = code; p && p < end && *p < 64; p = skipClause(p, end)) {
+        if (p[0] == 0 && p[1] == (ST_OPTION | PTR_END))
+            return;   // the option bytes follow as data
         if (p[0] == 0 && (p[1] & 0x3F) == ST_FNEND) {
             program->editFlags &= static_cast<uint8_t>(~EDIT_PASS_VALID);
             program->editFlags |= EDIT_FUNCTION_CHANGED | EDIT_STRUCTURE_CHECK;

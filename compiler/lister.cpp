@@ -161,6 +161,8 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
     bool afterRem = false;
     bool afterEnd = false;
     bool ended = false;
+    bool blockOpens = false;             // the line opens an IF or ELSE block
+    bool statementSeenBeforeElse = false;
     while (!ended && !l.overflow) {
         uint8_t b = *p;
         switch (b) {
@@ -169,6 +171,8 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
             break;
         case SRC_STATEMENT: {
             int code = p[1];
+            statementSeenBeforeElse = code != 0 || p[2] != SRC_CLAUSE;
+            blockOpens = false;
             bool following = afterEnd;   // the word after END: END IF, END DEF
             afterEnd = false;
             if (!following) {
@@ -228,6 +232,10 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
             const char* word = clauseKeywordTable[clauseReverse[code & 0x7F]];
             writeCased(l, word, static_cast<int>(strlen(word)), st.keywords, false);
             p += 2;
+            if (strcmp(word, "THEN") == 0)
+                blockOpens = true;   // stays so when nothing but a comment follows THEN
+            else if (strcmp(word, "ELSE") == 0 && !statementSeenBeforeElse)
+                blockOpens = true;   // a block ELSE on its own line
             char last = l.out > l.base ? l.out[-1] : 0;
             if (*p != ',' && *p != ';' && *p != ':' && *p != ' ' && *p != SRC_END && last != '=' && last != '>')
                 put(l, ' ');
@@ -320,8 +328,11 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
             break;
         }
     }
-    if (indenting)
+    if (indenting) {
         listLevel = static_cast<int16_t>(maxOf(0, listLevel - ifSteps * step));
+        if (blockOpens)
+            listLevel = static_cast<int16_t>(listLevel + step);
+    }
     put(l, '\r');
     put(l, '\n');
     if (l.overflow || !ended)

@@ -19,7 +19,7 @@
 #define MAX_PENDING_EXITS 200
 #define REMOVE_UNREFERENCED_OFF 11
 
-enum : int16_t { KIND_FOR = 34, KIND_DO = 59 };
+enum : int16_t { KIND_FOR = 34, KIND_IF = 40, KIND_DO = 59, KIND_ELSE = 109 };
 
 struct StructureEntry {
     uint8_t* position;   // the opening statement's operand words
@@ -322,7 +322,7 @@ int programPass(bool full, bool removeUnreferenced)
             int statement = *v.statement & 0x3F;
             bool prefix = (flags & LF_DEFINES_FUNCTION) && p == code && isDefPrefix(p);
             bool carriesReferences = !prefix && statement != ST_FOR && statement != ST_NEXT && statement != ST_DEF
-                                     && statement != ST_IF && statement != ST_DO && statement != ST_LOOP;
+                                     && statement != ST_IF && statement != ST_DO && statement != ST_LOOP && statement != 36;
             if (carriesReferences) {
                 forEachToken(v, end, [&](const uint8_t* token, const uint8_t* words, int count) {
                     if ((*token & 0x3F) == ST_DO && token != v.statement)
@@ -367,6 +367,8 @@ int programPass(bool full, bool removeUnreferenced)
                 if (top == 0)
                     return fail(program, li, ERR_NEXT_WITHOUT_FOR);
                 StructureEntry& e = stack[top - 1];
+                if (e.kind == KIND_IF || e.kind == KIND_ELSE)
+                    return fail(program, li, ERR_OPEN_BLOCK_IF);
                 if (e.kind != KIND_FOR)
                     return fail(program, li, ERR_WRONG_STRUCTURE_CLOSE);
                 if (e.value != variable)
@@ -397,12 +399,43 @@ int programPass(bool full, bool removeUnreferenced)
                     exits[exitCount++] = {words, static_cast<int16_t>(depth)};
                 }
                 break;
+            case ST_IF:
+                // A block IF: THEN ends its line; the IF's word waits for the ELSE or END IF line.
+                if (v.next >= end || *v.next >= 64) {
+                    if (top == STRUCTURE_STACK_SIZE)
+                        return fail(program, li, ERR_STRUCTURE_STACK_FULL);
+                    stack[top++] = {words, static_cast<int16_t>(offset), li, KIND_IF, static_cast<int16_t>(depth)};
+                }
+                break;
+            case 36:
+                if (p == code) {
+                    // A block ELSE: the IF's false branch comes to this line; the
+                    // ELSE jump waits for END IF.
+                    if (top == 0 || stack[top - 1].kind != KIND_IF)
+                        return fail(program, li, ERR_ELSE_WITHOUT_IF);
+                    StructureEntry& e = stack[top - 1];
+                    storeShort(e.position, li);
+                    e.kind = KIND_ELSE;
+                    e.position = words;
+                    e.line = li;
+                }
+                break;
+            case ST_END:
+                if ((*v.statement & 0xC0) == PTR_NONE && v.statement + 1 < end && (v.statement[1] & 0x3F) == ST_IF) {
+                    if (top == 0 || (stack[top - 1].kind != KIND_IF && stack[top - 1].kind != KIND_ELSE))
+                        return fail(program, li, ERR_ELSE_WITHOUT_IF);
+                    storeShort(stack[top - 1].position, li);
+                    top--;
+                }
+                break;
             case ST_LOOP: {
                 if (top == 0)
                     return fail(program, li, ERR_LOOP_WITHOUT_DO);
                 StructureEntry& e = stack[top - 1];
                 if (e.kind == KIND_FOR)
                     return fail(program, li, ERR_FOR_WITHOUT_NEXT);
+                if (e.kind == KIND_IF || e.kind == KIND_ELSE)
+                    return fail(program, li, ERR_OPEN_BLOCK_IF);
                 if (e.kind != KIND_DO)
                     return fail(program, li, ERR_LOOP_WITHOUT_DO);
                 int count = (*v.statement & 0xC0) == PTR_COUNT ? v.statement[1] : 1;
@@ -455,6 +488,8 @@ int programPass(bool full, bool removeUnreferenced)
             default:
                 break;
             }
+            if (*v.statement == (ST_OPTION | PTR_END))
+                break;   // the option bytes follow as data
             p = v.next;
         }
         if (lineFailed)
@@ -462,7 +497,9 @@ int programPass(bool full, bool removeUnreferenced)
     }
     if (top > 0) {
         StructureEntry& e = stack[top - 1];
-        return fail(program, e.line, e.kind == KIND_FOR ? ERR_FOR_WITHOUT_NEXT : ERR_WRONG_STRUCTURE_CLOSE);
+        int error = e.kind == KIND_FOR ? ERR_FOR_WITHOUT_NEXT
+                    : (e.kind == KIND_IF || e.kind == KIND_ELSE) ? ERR_OPEN_BLOCK_IF : ERR_WRONG_STRUCTURE_CLOSE;
+        return fail(program, e.line, error);
     }
     if (defPrefix)
         return fail(program, defLine, ERR_DEF_WITHOUT_FNEND);

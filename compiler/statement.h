@@ -104,6 +104,10 @@ inline int sourceTextLength(const uint8_t* record)
 // room for SOURCE_TEXT_GROWTH more characters.
 int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, int* cursor);
 
+// A block ELSE standing first on its line (the ELSE of a multi-line IF):
+// compiles the ELSE jump clause. 1, or minus an error number.
+int compileBlockElse(char* text, int* cursor);
+
 // Ends the statement just compiled: closes its clause, takes the separator
 // or comment that follows. 1 when another statement follows (its statement
 // number in *statementNumber, 0 for an implied LET), 0 when the line is

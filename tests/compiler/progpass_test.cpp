@@ -78,6 +78,10 @@ TEST_F(ProgramPass, StructureErrors)
         {{"10 LOOP"}, ERR_LOOP_WITHOUT_DO, 10},
         {{"10 DO", "20 FOR I = 1 TO 2", "30 LOOP"}, ERR_FOR_WITHOUT_NEXT, 30},
         {{"10 EXIT DO"}, ERR_WRONG_STRUCTURE_CLOSE, 10},
+        {{"10 PRINT", "20 ELSE"}, ERR_ELSE_WITHOUT_IF, 20},
+        {{"10 END IF"}, ERR_ELSE_WITHOUT_IF, 10},
+        {{"10 IF A THEN", "20 PRINT"}, ERR_OPEN_BLOCK_IF, 10},
+        {{"10 FOR I = 1 TO 2", "20 IF A THEN", "30 NEXT I"}, ERR_OPEN_BLOCK_IF, 30},
     };
     for (const auto& c : cases) {
         restart();
@@ -105,6 +109,23 @@ TEST_F(ProgramPass, PairsStructures)
     EXPECT_EQ(code(30), cat({{0x00, 0xAD}, w(loopLine), {0x3B, 0x6F}}));
     Bytes doCode = code(20);
     EXPECT_EQ(Bytes(doCode.end() - 3, doCode.end() - 1), w(loopLine));
+}
+
+TEST_F(ProgramPass, BlockIf)
+{
+    ASSERT_EQ(run({"10 IF A THEN", "20 PRINT 1", "30 ELSE", "40 PRINT 2", "50 END IF", "60 STOP"}), 1);
+    // IF's false branch goes to the ELSE line; the ELSE jump to the END IF line.
+    Bytes ifCode = code(10);
+    EXPECT_EQ(Bytes(ifCode.end() - 3, ifCode.end() - 1), w(indexOf(30)));
+    EXPECT_EQ(code(30), cat({{0x00, 0xA4}, w(indexOf(50)), {0x6D}}));
+    styleSettings.indentOn = 1;
+    styleSettings.indentStep = 2;
+    startListing();
+    std::string listing;
+    for (int n : {10, 20, 30, 40, 50, 60})
+        listing += list(n, 0, 0, 0, true);
+    EXPECT_EQ(listing, "00010   IF A THEN\r\n00020     PRINT 1\r\n00030   ELSE\r\n00040     PRINT 2\r\n"
+                       "00050   END IF\r\n00060   STOP\r\n");
 }
 
 TEST_F(ProgramPass, FunctionsJumpOverTheirBody)
