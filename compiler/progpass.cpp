@@ -457,22 +457,52 @@ int programPass(bool full, bool removeUnreferenced)
                 depth--;
                 break;
             }
-            case ST_DEF:
+            case ST_DEF: {
+                if (defPrefix)
+                    return fail(program, li, ERR_DEF_INSIDE_DEF);
+                if (top > 0)
+                    return fail(program, li, ERR_DEF_IN_STRUCTURE);
+                defFunction = v.count > 0 ? (fetchShort(v.words) & 0xFFFF) : 0;
+                defPrefix = code + 2;
+                defLine = li;
+                if (!structureCheck)
+                    break;
+                line->numberAndFlags |= LF_NEEDS_PASS << 24;
+                dictEntry* entry = defFunction >= DICT_BASE ? program->dictEntryAt(defFunction) : nullptr;
+                if (!entry || !entry->isFunction())
+                    return fail(program, li, ERR_FUNCTION_NOT_ARRAY);
+                // DEF LIBRARY: the clause token 111 (kept in six bits) behind DEF.
+                bool library = v.statement[1] == (111 & 0x3F);
+                if (library) {
+                    entry->functionIndex = entry->functionIndex == -2 ? -2 : -3;
+                    break;
+                }
+                if (entry->functionIndex != -1)
+                    return fail(program, li, ERR_FUNCTION_DEFINED_TWICE);
+                entry->functionIndex = li;
+                break;
+            }
+            case ST_LIBRARY:
                 if (structureCheck) {
-                    if (defPrefix)
-                        return fail(program, li, ERR_DEF_INSIDE_DEF);
-                    if (top > 0)
-                        return fail(program, li, ERR_DEF_IN_STRUCTURE);
-                    line->numberAndFlags |= LF_NEEDS_PASS << 24;
-                    defFunction = v.count > 0 ? (fetchShort(v.words) & 0xFFFF) : 0;
-                    dictEntry* entry = defFunction >= DICT_BASE ? program->dictEntryAt(defFunction) : nullptr;
-                    if (!entry || !entry->isFunction())
-                        return fail(program, li, ERR_FUNCTION_NOT_ARRAY);
-                    if (entry->functionIndex != -1)
-                        return fail(program, li, ERR_FUNCTION_DEFINED_TWICE);
-                    entry->functionIndex = li;
-                    defPrefix = code + 2;
-                    defLine = li;
+                    // The functions it names come from a library: none may be defined here.
+                    // A reference token (39) is followed by its argument-count byte, which carries the word.
+                    bool afterLibraryToken = false;
+                    for (const uint8_t* q = v.words + 2 * v.count; v.count > 0 && q < v.statement - 1;) {
+                        bool libraryFunction = afterLibraryToken;
+                        afterLibraryToken = (*q & 0x3F) == TOK_LIBRARY_FUNCTION && !(*q & 0xC0);
+                        int count = nextPointerCount(&q);
+                        if (libraryFunction && count > 0) {
+                            int word = fetchShort(q + 2 * (count - 1)) & 0xFFFF;
+                            dictEntry* entry = word >= DICT_BASE && word <= 255 + program->dictEntryCount
+                                                   ? program->dictEntryAt(word) : nullptr;
+                            if (entry && entry->isFunction()) {
+                                if (entry->functionIndex >= 0)
+                                    return fail(program, li, ERR_FUNCTION_DEFINED_TWICE);
+                                entry->functionIndex = -2;
+                            }
+                        }
+                        q += 2 * maxOf(count, 0);
+                    }
                 }
                 break;
             case ST_FNEND:
@@ -514,6 +544,8 @@ int programPass(bool full, bool removeUnreferenced)
         bool used = entry->isReferenced() || entry->isDimensioned();
         if (structureCheck && entry->isFunction() && used && entry->functionIndex == -1)
             return fail(program, -1, ERR_FUNCTION_NOT_DEFINED);
+        if (structureCheck && entry->isFunction() && used && entry->functionIndex == -3)
+            setStatusError(nullptr, ERR_LIBRARY_FUNCTION_MISSING);   // shown; the pass goes on
         bool definedFunction = entry->isFunction() && entry->functionIndex != -1;
         if (!used && !definedFunction && remove && unresolved == 0) {
             program->dictNamePointer[i - DICT_BASE] = nullptr;

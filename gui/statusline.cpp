@@ -52,3 +52,11 @@ void setStatusLine(const Attribute* attribute, int32_t lineNumber, int clause)
     snprintf(text, sizeof(text), "%05ld:%02d", static_cast<long>(lineNumber & 0xFFFFFF), clause);
     setStatusLineField(3, attribute, text);
 }
+
+void setStatusError(const Attribute* attribute, int number)
+{
+    char text[16] = "";
+    if (number != 0)
+        snprintf(text, sizeof(text), "%4d", number);
+    setStatusLineField(2, attribute, text);
+}

@@ -75,6 +75,7 @@ TEST_F(ProgramPass, StructureErrors)
         {{"10 DEF FNA(X)", "20 DEF FNB(X)", "30 FNEND"}, ERR_DEF_INSIDE_DEF, 20},
         {{"10 DEF FNA(X) = X", "20 DEF FNA(Y) = Y"}, ERR_FUNCTION_DEFINED_TWICE, 20},
         {{"10 A = FNX(1)"}, ERR_FUNCTION_NOT_DEFINED, 0},
+        {{"10 LIBRARY \"LIB\": FNX", "20 DEF FNX(A) = A"}, ERR_FUNCTION_DEFINED_TWICE, 20},
         {{"10 LOOP"}, ERR_LOOP_WITHOUT_DO, 10},
         {{"10 DO", "20 FOR I = 1 TO 2", "30 LOOP"}, ERR_FOR_WITHOUT_NEXT, 30},
         {{"10 EXIT DO"}, ERR_WRONG_STRUCTURE_CLOSE, 10},
@@ -139,6 +140,13 @@ TEST_F(ProgramPass, FunctionsJumpOverTheirBody)
     // A one-line DEF is a whole function.
     restart();
     ASSERT_EQ(run({"10 DEF FNB(X) = X + 1", "20 PRINT FNB(1)"}), 1);
+}
+
+TEST_F(ProgramPass, FunctionsWithoutAFullPass)
+{
+    // Without the structure check DEF and FNEND still pair.
+    ASSERT_EQ(run({"10 DEF FNA(X)", "20 FNA = X", "30 FNEND", "40 PRINT FNA(1)"}, false, false), 1);
+    EXPECT_EQ(run({"50 FNEND"}, false, false), -ERR_FNEND_WITHOUT_DEF);
 }
 
 TEST_F(ProgramPass, StringLengthsAndDimensions)
