@@ -162,6 +162,7 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
     bool afterEnd = false;
     bool ended = false;
     bool blockOpens = false;             // the line opens an IF or ELSE block
+    int rowFill = 0;
     bool statementSeenBeforeElse = false;
     while (!ended && !l.overflow) {
         uint8_t b = *p;
@@ -301,6 +302,10 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
             }
             if (*p == 10) {
                 p++;
+                // With count rows, the rest of the screen row counts as listed.
+                int column = static_cast<int>(l.out - (l.base + l.rowStart));
+                if (consoleWidth > 0 && column % consoleWidth)
+                    rowFill += consoleWidth - column % consoleWidth;
                 put(l, '\r');
                 put(l, '\n');
                 l.rowStart = static_cast<int>(l.out - l.base);
@@ -338,8 +343,7 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
     if (l.overflow || !ended)
         return -ERR_LISTING_OVERFLOW;
     *l.out++ = 0;
-    (void)countRows;
-    return static_cast<int>(l.out - output);
+    return static_cast<int>(l.out - output) + (countRows ? rowFill : 0);
 }
 
 // ---- labels -------------------------------------------------------------------

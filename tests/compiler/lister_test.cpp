@@ -48,6 +48,19 @@ TEST_F(Lister, TextsLongerThanALengthByte)
     EXPECT_EQ(list(10), "00010 " + text + ": B = 1\r\n");
 }
 
+TEST_F(Lister, RowsOfALineWithALineBreak)
+{
+    ASSERT_EQ(enter("10 A=1 !: B=2"), 0);
+    // "00010 A=1 !:" fills its 80-column row before the continuation row starts.
+    EXPECT_EQ(lineEntry(10)->source[0], 2);
+    char out[LISTING_SIZE];
+    int plain = listLine(lineEntry(10)->source + 1, out, sizeof(out), 0, false, 0, 0, false, false);
+    int counted = listLine(lineEntry(10)->source + 1, out, sizeof(out), 0, false, 0, 0, true, false);
+    EXPECT_EQ(counted - plain, 80 - 12);
+    ASSERT_EQ(enter("20 PRINT A"), 0);
+    EXPECT_EQ(lineEntry(20)->source[0], 1);
+}
+
 TEST_F(Lister, LetterCaseStyles)
 {
     ASSERT_EQ(enter("10 PRINT \"Hello\"; Name$ ! A Comment here"), 0);
