@@ -34,3 +34,8 @@ void freeCommandHistoryChain();
 extern int profilerMode;
 void stopProfiler();
 void freeBreakDisplayTables();
+
+// Enters one source line as typed: "10 PRINT A" is compiled and filed in
+// the current program (its index in *lineIndex); a line without a number is
+// an immediate statement, filed unlinked. 0, or the error number.
+int enterSourceLine(const char* line, int* lineIndex);
