@@ -36,6 +36,8 @@ char lastIoFileName[512];
 char lockedFileName[512];
 
 // AND and OR test truth against fixed bounds, whatever RD says.
+// (Binary codes 3 and 4; 61 and 62 are their short-circuit forms.)
+enum : int { OP_AND = 3, OP_OR = 4, OP_LIST_MATCH = 23, OP_NOTHING = 26 };
 static const double TRUTH_BOUND = 5e-7;
 
 // ---- stacks ------------------------------------------------------------------------
@@ -190,8 +192,8 @@ static bool isTrue(double value)
 static int arithmetic(int code, double left, double right, double* out)
 {
     switch (code) {
-    case TOK_AND: *out = (isTrue(left) && isTrue(right)) ? 1 : 0; return 0;
-    case TOK_OR: *out = (isTrue(left) || isTrue(right)) ? 1 : 0; return 0;
+    case OP_AND: *out = (isTrue(left) && isTrue(right)) ? 1 : 0; return 0;
+    case OP_OR: *out = (isTrue(left) || isTrue(right)) ? 1 : 0; return 0;
     case TOK_POWER: *out = pow(left, right); return 0;
     case TOK_MULTIPLY: case TOK_MUL_ASSIGN:
         if (left > 1e150 || left < -1e150 || right > 1e150 || right < -1e150)
@@ -392,7 +394,7 @@ static int comparisonOperator(int code, int words, const uint8_t** pc, bool* con
         return error;
     if (code >= TOK_MUL_ASSIGN) {
         double value;
-        if (code == 26)
+        if (code == OP_NOTHING)
             return 0;
         error = arithmetic(code, operandNumber(left), operandNumber(right), &value);
         if (!error)
@@ -412,7 +414,7 @@ static int comparisonOperator(int code, int words, const uint8_t** pc, bool* con
     case TOK_LE: value = c <= 0; break;
     case TOK_NE: value = c != 0; break;
     case TOK_EQ: value = c == 0; break;
-    case 23: {
+    case OP_LIST_MATCH: {
         int position = 1;
         int used = 0;
         while (c != 0 && used < words) {
@@ -849,7 +851,7 @@ int executeProgram()
             if (pollCounter == 0) {
                 pollCounter = breakInterval;
                 int key = remoteKeyboard(10, 0);
-                if (key) {
+                if (key > 0) {
                     const uint8_t* position = s.pc;
                     int16_t next = s.nextLine;
                     int answer = handleOnCondition(&position, key, &next, s.line);
