@@ -98,8 +98,8 @@ static FlowResult onGotoGosub(RunState& s, const uint8_t* p, bool gosub)
     }
     if (target >= 0)
         return jumpToLine(s, target);
-    s.pc = s.code - target;   // the end of the clause before the one to run
-    return FLOW_AT;
+    s.pc = s.code - target;   // inside the clause before the one to run
+    return FLOW_SKIP_REST;
 }
 
 static FlowResult returnStatement(RunState& s)
@@ -116,7 +116,7 @@ static FlowResult returnStatement(RunState& s)
     enterLine(s, frame.line);
     errorPosition = s.code + frame.statementOffset;
     s.pc = s.code + frame.returnOffset;
-    return FLOW_SKIP_AT;
+    return FLOW_SKIP_REST;
 }
 
 static ForFrame* findForFrame(dictEntry* control)

@@ -20,6 +20,7 @@ enum FlowResult {
     FLOW_DONE,        // the clause is done: continue after its end-of-clause token
     FLOW_AT,          // continue with the clause at pc
     FLOW_SKIP_AT,     // skip the clause at pc and continue after it
+    FLOW_SKIP_REST,   // pc is inside a clause: continue after that clause's end
     FLOW_NEXT_LINE,   // go to line nextLine (line-start steps run)
     FLOW_LEAVE,       // leave the interpreter at pc
     FLOW_ERROR,       // currentError holds the error

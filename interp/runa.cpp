@@ -903,6 +903,7 @@ int executeProgram()
         case FLOW_DONE: s.pc = skipToClauseEnd(s.pc); phase = AT_CLAUSE; break;
         case FLOW_AT: phase = AT_CLAUSE; break;
         case FLOW_SKIP_AT: s.pc = skipToClauseEnd(statementTokenOf(s.pc)); phase = AT_CLAUSE; break;
+        case FLOW_SKIP_REST: s.pc = skipToClauseEnd(s.pc); phase = AT_CLAUSE; break;
         case FLOW_NEXT_LINE: phase = AT_LINE; break;
         case FLOW_ERROR: phase = ERROR_PATH; break;
         case FLOW_SYSTEM_ERROR:
