@@ -447,3 +447,27 @@ TEST_F(Flow, KeysFromTheKeyboardPoll)
 }
 
 }  // namespace
+
+namespace {
+
+// Line words the whole-program pass has not filled in (-2) or that name no
+// line stop the run with 213 instead of reading outside the line table.
+TEST_F(Flow, JumpsToNoLineAre213)
+{
+    int i = num("I");
+    line(10, cat({{3}, w(i), w(i), w(lit(5)), {0xCD, 2}, w(lit(1)), w(lit(1)), {0, 0xE2, 2}, w(-2), w(-2), {CLOSE}}));
+    EXPECT_EQ(run(), RUNSTAT_ERROR);
+    EXPECT_EQ(err(), ERR_NO_SUCH_LINE);
+
+    restart(300, 4000, 50, 30);
+    line(10, gotoLine(40));
+    EXPECT_EQ(run(), RUNSTAT_ERROR);
+    EXPECT_EQ(err(), ERR_NO_SUCH_LINE);
+
+    restart(300, 4000, 50, 30);
+    line(10, gotoLine(-1));
+    EXPECT_EQ(run(), RUNSTAT_ERROR);
+    EXPECT_EQ(err(), ERR_NO_SUCH_LINE);
+}
+
+}  // namespace
