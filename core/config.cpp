@@ -11,3 +11,7 @@ static const bool collatingTableReady = [] {
         alternateCollatingTable[i] = static_cast<uint8_t>(i);
     return true;
 }();
+
+StyleSettings styleSettings;
+uint8_t optionSet[CONFIG_OPTION_COUNT];
+int32_t consoleWidth = 80;

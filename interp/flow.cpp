@@ -186,7 +186,7 @@ static FlowResult nextStatement(RunState& s, const uint8_t* p)
     dictEntry* control = reinterpret_cast<dictEntry*>(word);
     ForFrame* frame = findForFrame(control);
     if (!frame)
-        return raise(ERR_NEXT_WITHOUT_FOR);
+        return raise(ERR_NEXT_WITHOUT_ACTIVE_FOR);
     uint8_t* data = control->dataPointer();
     double value = operandNumber(data) + frame->step;
     storeNumber(data, value);
