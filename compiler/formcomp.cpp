@@ -118,6 +118,22 @@ static int spanTo(const char* s, const char* stops)
     return n;
 }
 
+// Length of a width or count text: up to one of the stop characters, or
+// to a blank that is followed by the next item's word (a missing ",").
+static int spanWidth(const char* s, const char* stops)
+{
+    int n = 0;
+    while (s[n] && !strchr(stops, s[n])) {
+        if (s[n] == ' ' && n > 0) {
+            const char* next = skipBlanks(s + n);
+            if (*next && !strchr(stops, *next) && !isdigit(static_cast<unsigned char>(*next)))
+                break;
+        }
+        n++;
+    }
+    return n;
+}
+
 // A FORM number error: 1100 when the text stops at ":" (the FORM shares its
 // line with another statement), else 1070.
 static int numberError(const char* s)
@@ -287,7 +303,7 @@ int compileForm(char* text, uint8_t* output, int capacity, bool createVariables)
                     items[n++] = static_cast<uint8_t>(minOf(length, 127) | 0x80);
                     items[n++] = static_cast<uint8_t>(whole * 16 + decimals);
                 } else {
-                    items[n++] = static_cast<uint8_t>(minOf(length, 255));
+                    items[n++] = static_cast<uint8_t>(minOf(length, 255));   // the picture's own width
                     items[n++] = static_cast<uint8_t>(decimals);
                 }
                 memcpy(items + n, s, length);
@@ -299,7 +315,7 @@ int compileForm(char* text, uint8_t* output, int capacity, bool createVariables)
             case FI_V: case FI_C: case FI_CC: case FI_CR: {
                 int width = 0;
                 if (!endsItem(s)) {
-                    int length = spanTo(s, ",)");
+                    int length = spanWidth(s, ",)");
                     width = parseFormNumber(f, s, length);
                     if (width < -1)
                         return numberError(s);
@@ -330,7 +346,7 @@ int compileForm(char* text, uint8_t* output, int capacity, bool createVariables)
                 break;
             default: {
                 // GF, GZ, NZ, N, G, PD, ZD, B, BL, BH: width and decimals.
-                int length = spanTo(s, ",.)");
+                int length = spanWidth(s, ",.)");
                 int width = parseFormNumber(f, s, length);
                 if (width < -1)
                     return numberError(s);
