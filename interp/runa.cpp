@@ -504,7 +504,13 @@ static int operandWithDescriptor(int code, const uint8_t** pc)
             return -result;
         break;
     }
-    case TOK_STRING_FUNCTION: error = stringFunction(f, a); break;
+    case TOK_STRING_FUNCTION:
+        // The substring form in front of a substring assignment names the
+        // target: its three operands stay for the assignment.
+        if (f == SUBSTRING_FUNCTION && codeByteValue((*pc)[2 * (m - 1)]) == TOK_ASSIGN_SUBSTRING)
+            break;
+        error = stringFunction(f, a);
+        break;
     case TOK_NUMERIC_FUNCTION: error = numericFunction(f, a); break;
     case TOK_ARRAY_ELEMENT: {
         dictEntry* array = t.curpcb->dictEntryAt(f);
