@@ -204,11 +204,11 @@ static const char* writeComment(const char* s, bool remark, bool* more)
         sourceRecord(SRC_COMMENT, s, static_cast<int>(n));
         return s + strlen(s);
     }
-    // s stands on the "!".
-    if (ls.sourceLength > 8 && ls.source[ls.sourceLength - 1] != ' ' && ls.statements + 1 > 0
-        && ls.source[ls.sourceLength - 1] >= 8)
-        sourceByte(' ');
-    else if (ls.sourceLength > 8 && ls.source[ls.sourceLength - 1] < 8)
+    // s stands on the "!". A blank before it, unless the source ends in one
+    // or the line has no statement yet.
+    bool noStatement = ls.sourceLength >= 10 && ls.source[ls.sourceLength - 2] == SRC_STATEMENT
+                       && ls.source[ls.sourceLength - 1] == 0;
+    if (ls.sourceLength > 8 && ls.source[ls.sourceLength - 1] != ' ' && !noStatement)
         sourceByte(' ');
     s++;
     if (*s == ':') {

@@ -181,7 +181,8 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
                 statementCode = code;
             }
             rowStart = false;
-            statementSeen = true;
+            if (code != 0 || p[2] != SRC_COMMENT)
+                statementSeen = true;   // a comment line of its own stays where it is
             p += 2;
             if (code != 0) {
                 const char* word = statementWord(code);
@@ -278,7 +279,7 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
                     while (l.out > l.base && l.out[-1] == ' ')
                         l.out--;
                     int column = static_cast<int>(l.out - (l.base + l.rowStart));
-                    putBlanks(l, maxOf(1, st.commentColumn - column));
+                    putBlanks(l, maxOf(1, st.commentColumn - 1 - column));   // "!" in that column, counted from 1
                 }
                 put(l, '!');
                 int i = 0;

@@ -610,7 +610,7 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
     int length = syntaxProgram(code, program);
     if (length == 0 || code == ST_RESERVE || code == ST_CALL)
         return -ERR_NOT_A_STATEMENT;
-    if (code == ST_REM) {
+    if (code == ST_REM || (code == ST_LET && *skipBlanks(text + *cursor) == '!')) {
         ls.statementCode = code;
         ls.tokenCount = 0;
         ls.rawClause = false;
@@ -622,6 +622,10 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
         ls.tokenCursor = work->clause;
         ls.writeCursor = work->clause + 1;
         addStatementToken(code);
+        if (code == ST_LET) {
+            ls.rawClause = true;   // a line that holds only a comment
+            ls.rawLength = 0;
+        }
         return 1;   // the rest of the line is the remark
     }
 
