@@ -587,7 +587,9 @@ static void skipShortCircuit(int code, const uint8_t** pc)
     }
 }
 
-static int unaryOperator(int code, const uint8_t** pc)
+// A short-circuit skips the token's own words (the right-hand side's first
+// operands) too; consumedWords tells the loop not to push them.
+static int unaryOperator(int code, int words, const uint8_t** pc, bool* consumedWords)
 {
     if (code == TOK_AND || code == TOK_OR) {
         dictEntry* value = popEntry();
@@ -597,8 +599,11 @@ static int unaryOperator(int code, const uint8_t** pc)
         if ((code == TOK_AND) == truth)
             return 0;
         int error = pushOperand(reinterpret_cast<RpnWord>(value));
-        if (!error)
+        if (!error) {
+            *pc += 2 * words;
+            *consumedWords = true;
             skipShortCircuit(code, pc);
+        }
         return error;
     }
     if (code >= TOK_CHAIN_START)
@@ -728,7 +733,8 @@ static FlowResult runClause(RunState& s)
             else if (code < 48)
                 error = code == TOK_ARRAY_SHORT || k == 0 ? operandWithDescriptor(code, &pc) : ERR_BAD_OPERAND_CODE;
             else
-                error = unaryOperator(code, &pc);
+                error = unaryOperator(code, k, &pc, &consumed);
+            bool listMatch = consumed && code == OP_LIST_MATCH;
             if (!error && !consumed)
                 error = pushWords(&pc, k);
             if (error) {
@@ -736,7 +742,7 @@ static FlowResult runClause(RunState& s)
                 bool system = error == ERR_SYSTEM || error == ERR_BAD_OPERATOR || error == ERR_BAD_OPERAND_CODE;
                 return system ? FLOW_SYSTEM_ERROR : FLOW_ERROR;
             }
-            if (consumed)
+            if (listMatch)
                 break;
         }
     }

@@ -187,4 +187,25 @@ TEST_F(Programs, ForStackLimit)
     EXPECT_EQ(statusField(3), "00040:01");
 }
 
+TEST_F(Programs, ConditionalAndOrSkipTheirRightSide)
+{
+    // With X = 0 the right side would divide by zero.
+    EXPECT_EQ(runProgram({"10 IF X <> 0 AND 1 / X > 1 THEN A = 1", "20 IF X = 0 OR 1 / X > 1 THEN B = 1",
+                          "30 X = 2", "40 IF X = 2 AND Y = 0 THEN C = 1", "50 IF X = 1 OR Y = 1 THEN D = 1"}),
+              RUNSTAT_READY);
+    EXPECT_EQ(number("A"), 0);
+    EXPECT_EQ(number("B"), 1);
+    EXPECT_EQ(number("C"), 1);
+    EXPECT_EQ(number("D"), 0);
+}
+
+TEST_F(Programs, OnGosubAndReturn)
+{
+    EXPECT_EQ(runProgram({"10 ON 0 GOSUB 100, 200 NONE 300", "20 X = X + 1", "30 END", "100 Y = 100 : RETURN",
+                          "200 Y = 200 : RETURN", "300 Y = 300 : RETURN"}),
+              RUNSTAT_READY);
+    EXPECT_EQ(number("Y"), 300);
+    EXPECT_EQ(number("X"), 1);
+}
+
 }  // namespace
