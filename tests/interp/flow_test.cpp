@@ -471,3 +471,27 @@ TEST_F(Flow, JumpsToNoLineAre213)
 }
 
 }  // namespace
+
+namespace {
+
+// An EXECUTE whose command failed in command mode: the resumed run raises
+// ERR again at the EXECUTE's own clause.
+TEST_F(Flow, FailedExecuteRaisesErrAtItsStatement)
+{
+    int x = num("X");
+    line(10, cat({{1}, w(slit("DIR")), {0, 0x40 | 54}}));
+    line(20, assign(x, lit(1)));
+    line(30, endClause());
+    line(40, assign(x, lit(40)));
+    ASSERT_EQ(resetProgram(program()), 0);
+    program()->onTable[8] = 3;   // ON ERROR GOTO line index 3
+    EXPECT_EQ(go(MAIN_RUN), RUNSTAT_EXEC);
+    EXPECT_EQ(program()->executeMark, 1);
+    program()->executeMark = -program()->executeMark;
+    program()->onTable[ON_ERR_SLOT] = 4152;
+    EXPECT_EQ(go(), RUNSTAT_READY);
+    EXPECT_EQ(value(x), 40);
+    EXPECT_EQ(err(), 4152);
+}
+
+}  // namespace
