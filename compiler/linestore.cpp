@@ -272,7 +272,11 @@ int storeProgramLine(char* text, int* cursor, int* statementNumber, int* lineInd
         s++;
         more = true;
     } else if (*s == '!') {
+        bool afterThen = ls.statementCode == ST_IF && ls.placeholderToken >= 0 && !ls.thenInserted;
         s = writeComment(s, false, &more);
+        // A comment straight after THEN with nothing behind it (OPTION 7 allows it).
+        if (afterThen && !more && !optionSet[7])
+            return -ERR_COMMENT_AFTER_THEN;
     }
     *cursor = static_cast<int>(s - text);
     bool wasThen = ls.thenInserted && !ls.afterThen;

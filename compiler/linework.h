@@ -81,6 +81,9 @@ int assembleClause(uint8_t* out, int capacity);
 int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc, int programLength, char* text,
                             int* cursor, int level, int* oneOf);
 int compileLineReference(const char* piece, int length);
+// An operand of the given kind (1 string ... 7 file number) at
+// text[*cursor]: 1 compiled, 0 absent, minus an error number.
+int compileOperand(int kind, bool finalElement, char* text, int* cursor);
 // The PRINT list's packed shape bytes, written behind the list-start token.
 int packedListShape(const uint8_t** bytes);
 int compileDeclaration(int statementCode, char* text, int* cursor);

@@ -435,9 +435,11 @@ static int compileExpressionKind(int kind, char* buffer)
     return result;
 }
 
+static int compileArrayGroup(const char* group, int length);
+
 // An operand of the given kind at text[*cursor]. 1 compiled, 0 absent,
 // minus an error number.
-static int compileOperand(int kind, bool finalElement, char* text, int* cursor)
+int compileOperand(int kind, bool finalElement, char* text, int* cursor)
 {
     LineState& ls = lineState;
     CommandWork* work = commandWork;
@@ -502,7 +504,11 @@ static int compileOperand(int kind, bool finalElement, char* text, int* cursor)
         return used;
     if (buffer[2] == 0)
         return 0;
-    if (tab) {
+    if (work->arrayArgumentMode && work->ioListMode == 0 && buffer[2] == '(' && strncmp(skipBlanks(buffer + 3), "MAT ", 4) == 0) {
+        int result = compileArrayGroup(s, used);
+        if (result < 0)
+            return result;
+    } else if (tab) {
         // TAB(n): n is compiled as a numeric expression.
         size_t len = strlen(buffer + 2);
         if (len < 5 || buffer[2 + len - 1] != ')')
@@ -530,6 +536,75 @@ static int compileOperand(int kind, bool finalElement, char* text, int* cursor)
             ls.shape[ls.shapeLength++] = 'I';   // the last item, no separator
         }
     }
+    return 1;
+}
+
+// An array group after FIELDS: "(MAT A$, MAT B(1), ...)". A word with the
+// number of members stands in front of the members' code. The word is
+// reserved before the members compile and found again afterwards: closing
+// the open token behind which it stands may insert a count byte and move it.
+static int compileArrayGroup(const char* group, int length)
+{
+    LineState& ls = lineState;
+    CommandWork* work = commandWork;
+    int tokenOffset = static_cast<int>(ls.tokenCursor - work->clause);
+    int wordIndex = static_cast<int>(ls.writeCursor - ls.tokenCursor - 1) / 2;
+    int r = emitWord(&ls.writeCursor, 0);
+    if (r < 0)
+        return r;
+    const char* p = group + 1;
+    const char* end = group + length;
+    int members = 0;
+    for (;;) {
+        p = skipBlanks(p);
+        if (strncasecmp(p, "MAT ", 4) != 0)
+            return -ERR_NOT_ARRAY_GROUP;
+        p = skipBlanks(p + 4);
+        int n = identifierLength(p);
+        if (n == 0)
+            return -ERR_BAD_OPERAND;
+        if (p[n] == '$')
+            n++;
+        if (p[n] == '(') {
+            int depth = 0;
+            do {
+                if (p[n] == '(')
+                    depth++;
+                else if (p[n] == ')')
+                    depth--;
+                n++;
+            } while (p + n < end && depth > 0);
+            if (depth != 0)
+                return -ERR_UNBALANCED_PARENTHESES;
+        }
+        char buffer[CLAUSE_BUFFER_SIZE + 8];
+        if (n + 8 > static_cast<int>(sizeof(buffer)))
+            return -ERR_EXPRESSION_TOO_COMPLEX;
+        buffer[0] = buffer[1] = ' ';
+        memcpy(buffer + 2, "MAT ", 4);
+        for (int i = 0; i < n; i++)
+            buffer[6 + i] = static_cast<char>(toupper(static_cast<unsigned char>(p[i])));
+        buffer[6 + n] = 0;
+        r = compileStringExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
+        if (r <= 0)
+            r = compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
+        if (r <= 0)
+            return r < 0 ? r : -ERR_BAD_OPERAND;
+        members++;
+        p = skipBlanks(p + n);
+        if (*p == ',') {
+            p++;
+            continue;
+        }
+        if (*p == ')' && skipBlanks(p + 1) >= end)
+            break;
+        return -ERR_BAD_OPERAND;
+    }
+    uint8_t* token = work->clause + tokenOffset;
+    uint8_t* place = token + 1 + 2 * wordIndex;
+    if ((token[0] & 0xC0) == PTR_COUNT)
+        place++;   // a count byte was inserted behind the token since
+    storeShort(place, members);
     return 1;
 }
 
@@ -781,7 +856,8 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
             int result = kind == 0 ? 1 : compileOperand(kind, finalElement, text, cursor);
             if (result < 0) {
                 if (expressionErrorEndsStatement(-result) || -result == ERR_NOT_STRING_EXPRESSION
-                    || -result == ERR_BAD_LINE_NUMBER || -result == ERR_BAD_LABEL)
+                    || -result == ERR_BAD_LINE_NUMBER || -result == ERR_BAD_LABEL || -result == ERR_NOT_ARRAY_GROUP
+                    || (-result == ERR_BAD_OPERAND && work->arrayArgumentMode))
                     return result;
                 int r = fail(-result);
                 if (r < 0)

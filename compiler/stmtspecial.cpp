@@ -78,8 +78,10 @@ static int takePositionWord(const uint8_t* program, int pc, int length, char* te
             continue;
         const char* s = skipBlanks(text + *cursor);
         size_t n = strlen(table[i].word);
-        if (strncasecmp(s, table[i].word, n) != 0 || isalnum(static_cast<unsigned char>(s[n])))
+        if (strncasecmp(s, table[i].word, n) != 0)
             return 0;
+        if (isalpha(static_cast<unsigned char>(table[i].word[n - 1])) && isalnum(static_cast<unsigned char>(s[n])))
+            return 0;   // a longer word
         if (code == 37 && *skipBlanks(s + n) != ':')
             return 0;   // KEYONLY only directly before the list
         char buffer[16];
@@ -353,10 +355,12 @@ int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc,
     }
     case ST_READ: case ST_RESTORE: case ST_REWRITE: case ST_DELETE:
         if (takePositionWord(program, *pc, length, text, cursor, true)) {
-            int taken = program[*pc + 1];
-            if (taken == 54) {
+            int element = program[*pc];
+            if (program[*pc + 1] == 54) {
                 // LINK= takes its string operand at once.
-                return 1 + 0 * taken;
+                int r = compileOperand(element & 0x07, element & 0x20, text, cursor);
+                if (r <= 0)
+                    return r < 0 ? r : -ERR_MISSING_KEYWORD;
             }
             *pc += 2;
         }

@@ -55,7 +55,11 @@ TEST_F(Statements, EveryStatementCompilesOrFailsWithItsNumber)
         {"10 X = 1: OPTION BASE 0", ERR_MUST_STAND_ALONE}, {"10 X = 1: FORM C 5", ERR_MUST_STAND_ALONE},
         {"10 LOOP: PRINT", ERR_MUST_STAND_ALONE}, {"10 END: PRINT", ERR_AFTER_LINE_CLOSE},
         {"10 IF A THEN IF B THEN 20", ERR_SECOND_IF}, {"10 IF A THEN PRINT B ELSE", ERR_COMMENT_AFTER_THEN},
-        {"10 IF A THEN FNEND", ERR_FNEND_AFTER_IF},
+        {"10 IF A THEN FNEND", ERR_FNEND_AFTER_IF}, {"10 IF A THEN ! note", ERR_COMMENT_AFTER_THEN},
+        {"10 READ #1, LINK=K$: A$", 0}, {"10 READ #1, NEXT: A$", 0}, {"10 READ #1, KEYONLY: A$", 0},
+        {"10 READ #1, SEARCH>=K$: A$", 0}, {"10 REWRITE #1, SAME: A$", 0}, {"10 DELETE #1, REC=3:", 0},
+        {"10 INPUT FIELDS \"1,1,C 5\": A$", 0}, {"10 OPEN #1: \"NAME=X\", INTERNAL, OUTIN, KEYED", 0},
+        {"10 CLOSE #1, WAIT=5:", 0}, {"10 PRINT USING F$: A", 0}, {"10 ON FNKEY 3 GOTO 100", 0},
         {"GOTO 10", ERR_NEEDS_LINE_NUMBER}, {"DIM A(5)", ERR_NEEDS_LINE_NUMBER},
     };
     for (const auto& c : cases) {
@@ -136,6 +140,25 @@ TEST_F(Statements, ReadWithKeyAndErrorExit)
     ASSERT_EQ(enter("10 READ #1, KEY=K$: A$ NOKEY 900"), 0);
     // #1's literal, K$, A$; the READ token, the file-number token, KEY=, and NOKEY with line 900's index 0.
     EXPECT_EQ(code(10), cat({{3}, w(A), w(B), w(C), {0x00, 0x14, 0x10, 0x30, 0xBA}, w(0), {0x6F}}));
+}
+
+TEST_F(Statements, ArrayGroupsAfterFields)
+{
+    ASSERT_EQ(enter("10 PRINT FIELDS F$: (MAT A$, MAT B)"), 0);
+    // F$, the member count 2, then the two arrays.
+    Bytes image = code(10);
+    ASSERT_GE(image.size(), 9u);
+    EXPECT_EQ(Bytes(image.begin(), image.begin() + 9), cat({{4}, w(A), w(2), w(B), w(C)}));
+    // A member with a parenthesised part: the count stays in its own word,
+    // in front of the members' code.
+    restart();
+    ASSERT_EQ(enter("10 PRINT FIELDS F$: (MAT A$(1), MAT B)"), 0);
+    image = code(10);
+    ASSERT_GE(image.size(), 5u);
+    EXPECT_EQ(Bytes(image.begin() + 3, image.begin() + 5), w(2));
+    restart();
+    EXPECT_EQ(enter("10 PRINT FIELDS F$: (MAT A$, B)"), ERR_NOT_ARRAY_GROUP);
+    EXPECT_EQ(enter("10 PRINT FIELDS F$: (MAT A$, MAT B X)"), ERR_BAD_OPERAND);
 }
 
 TEST_F(Statements, IfThenElseLayout)
