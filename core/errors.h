@@ -75,6 +75,27 @@ enum : int {
     ERR_BAD_OPERAND_WORD = 9310,
     ERR_FUNCTION_NOT_ARRAY = 9992,
     ERR_UNMATCHED_PARENTHESIS = 9997,
+    ERR_EVENT_KEY = 1,            // an ON-condition key or event interrupted the run
+    ERR_NUMERIC_OVERFLOW = 6,     // multiply beyond 1e150, divide by almost 0
+    ERR_SUBSCRIPT_RANGE = 122,
+    ERR_SUBSCRIPT_COUNT = 123,
+    ERR_RETURN_WITHOUT_GOSUB = 201,
+    ERR_BAD_FNKEY = 205,
+    ERR_NO_ERROR_POSITION = 211,  // CONTINUE or RETRY without an error
+    ERR_NO_SUCH_LINE = 213,
+    ERR_NEXT_WITHOUT_ACTIVE_FOR = 220,  // at run time: no FOR frame for the variable
+    ERR_BAD_EXIT_LINE = 230,
+    ERR_NO_DATA = 307,
+    ERR_NO_SUCH_CLAUSE = 432,
+    ERR_WORK_STACK_FULL = 9001,
+    ERR_RPN_STACK_FULL = 9002,
+    ERR_FLOW_STACK_FULL = 9003,
+    ERR_FOR_STACK_FULL = 9004,
+    ERR_BAD_OPERATOR = 9301,      // system error: malformed object code
+    ERR_BAD_OPERAND_CODE = 9302,  // system error
+    ERR_BAD_ON_CONDITION = 9307,  // system error
+    ERR_EXECUTE_TOO_LONG = 9500,
+    ERR_LIBRARY_STILL_CURRENT = 9997,
     ERR_DIM_SOURCE = 9998,         // a DIM line whose source does not start with its statement
     ERR_INTERRUPTED = 9999,
 };

@@ -53,10 +53,10 @@ void setStatusLine(const Attribute* attribute, int32_t lineNumber, int clause)
     setStatusLineField(3, attribute, text);
 }
 
-void setStatusError(const Attribute* attribute, int number)
+void setStatusError(const Attribute* attribute, int32_t number)
 {
     char text[16] = "";
     if (number != 0)
-        snprintf(text, sizeof(text), "%4d", number);
+        snprintf(text, sizeof(text), "%4d", static_cast<int>(number));
     setStatusLineField(2, attribute, text);
 }

@@ -44,3 +44,5 @@ void setRunStatusField(const char* text);
 void setStatusError(const Attribute* attribute, int number);
 // Field 3: the line as "%05ld:%02d".
 void setStatusLine(const Attribute* attribute, int32_t lineNumber, int clause);
+// Field 2: the error number as "%4d", empty for 0.
+void setStatusError(const Attribute* attribute, int32_t number);
