@@ -11,3 +11,8 @@ static const bool collatingTableReady = [] {
         alternateCollatingTable[i] = static_cast<uint8_t>(i);
     return true;
 }();
+
+int32_t option18 = 0;
+int32_t option21 = 0;
+int32_t baseCentury = 19;
+int32_t baseYear = 0;
