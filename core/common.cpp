@@ -613,7 +613,7 @@ int normalizeDateMask(const char* mask, int length, char* out, int size)
         if (n + 1 >= size) {
             if (size > 0)
                 out[size - 1] = 0;
-            return 411;
+            return ERR_DATE_MASK;
         }
         out[n++] = static_cast<char>(c);
         // a literal never counts as the first of a run

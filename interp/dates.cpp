@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/common.h"
+#include "core/errors.h"
 #include "core/utils.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
@@ -26,7 +27,7 @@ const char* defaultDateMask()
 int setDefaultDateMask(const char* mask)
 {
     if (strlen(mask) > DEFAULT_DATE_MASK_MAX)
-        return 411;
+        return ERR_DATE_MASK;
     strcpy(fieldsconfig.dateFormat, mask);
     return 0;
 }
@@ -105,7 +106,7 @@ int dateFunction(int kind, void* result, int size, const DateOperand* first, con
         if (mask[0] == '*') {
             useMask = mask + 1;
             if (setDefaultDateMask(useMask))
-                return -411;
+                return -ERR_DATE_MASK;
             remoteSetFieldsConfig();
         }
     }
