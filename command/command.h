@@ -34,3 +34,10 @@ void freeCommandHistoryChain();
 extern int profilerMode;
 void stopProfiler();
 void freeBreakDisplayTables();
+
+// Puts a program back into its state before the first line (ON table, DATA
+// and error positions, variables; for the main program also the stacks).
+// 0 or a negated error number (2082, 2083, 9000).
+int resetProgram(pcb* program);
+// One byte of the current procedure file: 1, or 0 at its end (or with none).
+int readProcedureInput(uint8_t* byte);

@@ -45,5 +45,26 @@ enum : int {
     ERR_OS_OTHER = 4320,
     ERR_OUT_OF_MEMORY = 9000,
     ERR_UNMATCHED_PARENTHESIS = 9997,
+    ERR_EVENT_KEY = 1,            // an ON-condition key or event interrupted the run
+    ERR_NUMERIC_OVERFLOW = 6,     // multiply beyond 1e150, divide by almost 0
+    ERR_SUBSCRIPT_RANGE = 122,
+    ERR_SUBSCRIPT_COUNT = 123,
+    ERR_RETURN_WITHOUT_GOSUB = 201,
+    ERR_BAD_FNKEY = 205,
+    ERR_NO_ERROR_POSITION = 211,  // CONTINUE or RETRY without an error
+    ERR_NO_SUCH_LINE = 213,
+    ERR_NEXT_WITHOUT_FOR = 220,
+    ERR_BAD_EXIT_LINE = 230,
+    ERR_NO_DATA = 307,
+    ERR_NO_SUCH_CLAUSE = 432,
+    ERR_WORK_STACK_FULL = 9001,
+    ERR_RPN_STACK_FULL = 9002,
+    ERR_FLOW_STACK_FULL = 9003,
+    ERR_FOR_STACK_FULL = 9004,
+    ERR_BAD_OPERATOR = 9301,      // system error: malformed object code
+    ERR_BAD_OPERAND_CODE = 9302,  // system error
+    ERR_BAD_ON_CONDITION = 9307,  // system error
+    ERR_EXECUTE_TOO_LONG = 9500,
+    ERR_LIBRARY_STILL_CURRENT = 9997,
     ERR_INTERRUPTED = 9999,
 };

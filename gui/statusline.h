@@ -36,3 +36,8 @@ inline void constructStatusLineSettings(StatusLineSettings* record)
 void applyStatusLineSettings(const StatusLineSettings* settings);
 void setStatusLineField(int field, const Attribute* attribute, const char* text);
 const StatusLineSettings& statusLineSettings();
+
+// Field 2: the error number as "%4d", empty for 0.
+void setStatusError(const Attribute& attribute, int32_t number);
+// Field 3: the line number's low 24 bits and the clause as "%05ld:%02d".
+void setStatusLine(const Attribute& attribute, int32_t lineNumber, int clause);
