@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
+#include "interp/conditions.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "print/printers.h"
@@ -240,7 +241,7 @@ int keyBytes(int32_t key, char* out)
     int32_t k = key >> 8;
     if (k == 10000)
         k = 0;
-    programinputstate.fkey = k;
+    lastFunctionKey = k;
     if (k < 256) {
         out[0] = static_cast<char>(k);
         out[1] = 0;

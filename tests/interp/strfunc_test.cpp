@@ -9,6 +9,7 @@
 #include "core/common.h"
 #include "core/config.h"
 #include "core/errors.h"
+#include "interp/conditions.h"
 #include "interp/strfunc.h"
 #include "link/fieldsconfig.h"
 #include "print/printers.h"
@@ -157,12 +158,12 @@ TEST(StringFunctions, ChrAndTexts)
     EXPECT_EQ(keys[0], 'A');
     EXPECT_EQ(keyBytes(3 << 8, keys), 2);
     EXPECT_EQ(keys[0], 3);
-    EXPECT_EQ(programinputstate.fkey, 3);
+    EXPECT_EQ(lastFunctionKey, 3);
     EXPECT_EQ(keyBytes(300 << 8, keys), 2);
     EXPECT_EQ(keys[0], 1);
     EXPECT_EQ(static_cast<uint8_t>(keys[1]), 44);
     EXPECT_EQ(keyBytes(10000 << 8, keys), 2);
-    EXPECT_EQ(programinputstate.fkey, 0);
+    EXPECT_EQ(lastFunctionKey, 0);
 }
 
 struct Env : ::testing::Test {
