@@ -5,7 +5,7 @@
 // the values over:
 //   chainVariableData    per variable: its name (length byte, characters,
 //                        countedStringStorage bytes), then a copy of its
-//                        dictEntry (entrySize bytes; an array's element block
+//                        dictEntry (entrySize bytes; each rounded up to 8; an array's element block
 //                        is taken over, not copied)
 //   chainVariableNames   one pointer per variable to its name in the data
 //   bottom of the RPN    one pointer per variable to its entry copy, then a
@@ -33,6 +33,12 @@ void freeChainBuffers()
     chainVariableNames = nullptr;
     chainVariableData = nullptr;
     chainVariableBytes = 0;
+}
+
+// Names and entry copies each start pointer-aligned: an entry holds a pointer and a double.
+static int32_t chainSlot(int32_t bytes)
+{
+    return roundUp(bytes, static_cast<int32_t>(alignof(dictEntry)));
 }
 
 static bool chainCarriesVariables()
@@ -63,7 +69,7 @@ static int carryVariables(const uint8_t* clause, dictEntry*** copies, int* count
         int index = static_cast<uint16_t>(indexes[2 * i] | (indexes[2 * i + 1] << 8));
         dictEntry* entry = reinterpret_cast<dictEntry*>(words[i + 1]);
         ZV_ASSERT(entry == program->dictEntryAt(index));
-        total += countedStringStorage(program->dictName(index)) + entry->entrySize();
+        total += chainSlot(countedStringStorage(program->dictName(index))) + chainSlot(entry->entrySize());
     }
     if (total == 0)
         return 0;
@@ -80,7 +86,7 @@ static int carryVariables(const uint8_t* clause, dictEntry*** copies, int* count
         int index = static_cast<uint16_t>(indexes[2 * i] | (indexes[2 * i + 1] << 8));
         dictEntry* entry = reinterpret_cast<dictEntry*>(words[i + 1]);
         const uint8_t* name = program->dictName(index);
-        int32_t nameBytes = countedStringStorage(name);
+        int32_t nameBytes = chainSlot(countedStringStorage(name));
         if (nameBytes)
             memcpy(place, name, static_cast<size_t>(name[0]) + 1);
         chainVariableNames[i] = place;
@@ -90,7 +96,7 @@ static int carryVariables(const uint8_t* clause, dictEntry*** copies, int* count
         entries[i] = reinterpret_cast<dictEntry*>(place);
         if (entry->isArray())
             entry->data = nullptr;   // the copy owns the element block now
-        place += entryBytes;
+        place += chainSlot(entryBytes);
     }
     chainVariableBytes = total;
     *copies = entries;

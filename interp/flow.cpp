@@ -28,6 +28,27 @@ enum : int {
 #define CLAUSE_FILES 54
 #define MAX_COMMAND_TEXT 800
 
+// Line words come from the object code: one that names no line of the
+// program (a target the whole-program pass has not filled in) is error 213.
+static bool isLineIndex(const RunState& s, int line)
+{
+    return line >= 0 && line < s.program->lineCount && s.program->lineptr[line].code;
+}
+
+static FlowResult raise(int error);
+
+// Continues at the clause offset of line L; skip asks for the clause there to be passed over.
+static FlowResult resumeInLine(RunState& s, int16_t line, int offset, FlowResult how)
+{
+    if (!isLineIndex(s, line))
+        return raise(ERR_NO_SUCH_LINE);
+    enterLine(s, line);
+    if (offset < 0 || s.code + offset > s.end)
+        return raise(ERR_NO_SUCH_LINE);
+    s.pc = s.code + offset;
+    return how;
+}
+
 static FlowResult jumpToLine(RunState& s, int16_t target)
 {
     s.nextLine = target;
@@ -36,6 +57,8 @@ static FlowResult jumpToLine(RunState& s, int16_t target)
 
 static FlowResult continueAfterLine(RunState& s, int16_t line)
 {
+    if (!isLineIndex(s, line))
+        return raise(ERR_NO_SUCH_LINE);
     s.nextLine = s.program->lineptr[line].next;
     return FLOW_NEXT_LINE;
 }
@@ -113,10 +136,10 @@ static FlowResult returnStatement(RunState& s)
         std::lock_guard<zvMutex> guard(interpreterMutex);
         flowStack.next -= sizeof(FlowFrame);
     }
-    enterLine(s, frame.line);
-    errorPosition = s.code + frame.statementOffset;
-    s.pc = s.code + frame.returnOffset;
-    return FLOW_SKIP_REST;
+    FlowResult how = resumeInLine(s, frame.line, frame.returnOffset, FLOW_SKIP_REST);
+    if (how != FLOW_ERROR)
+        errorPosition = s.code + frame.statementOffset;
+    return how;
 }
 
 static ForFrame* findForFrame(dictEntry* control)
@@ -152,9 +175,7 @@ static FlowResult forStatement(RunState& s, const uint8_t* p)
     if (enter)
         return FLOW_DONE;
     int16_t nextLine = fetchShort(p + 2), offset = fetchShort(p + 4);
-    enterLine(s, nextLine);
-    s.pc = s.code - offset;
-    return FLOW_SKIP_AT;
+    return resumeInLine(s, nextLine, -offset, FLOW_SKIP_AT);
 }
 
 static FlowResult nextStatement(RunState& s, const uint8_t* p)
@@ -172,9 +193,7 @@ static FlowResult nextStatement(RunState& s, const uint8_t* p)
     if (frame->up ? frame->limit < value : frame->limit > value)
         return FLOW_DONE;
     int16_t forLine = fetchShort(p + 2), offset = fetchShort(p + 4);
-    enterLine(s, forLine);
-    s.pc = s.code - offset;
-    return FLOW_SKIP_AT;
+    return resumeInLine(s, forLine, -offset, FLOW_SKIP_AT);
 }
 
 // IF, and DO with a condition (whose false target is the LOOP line).
@@ -193,7 +212,7 @@ static FlowResult ifStatement(RunState& s, const uint8_t* p, bool isDo)
         s.pc = p + 3 - target;
         return FLOW_AT;
     }
-    if (isDo)
+    if (isDo || !isLineIndex(s, target))
         return continueAfterLine(s, target);
     const uint8_t* code = s.program->lineptr[target].code;
     if (code && codeByteValue(code[1]) == STMT_ELSE_JUMP) {
@@ -211,9 +230,7 @@ static FlowResult ifStatement(RunState& s, const uint8_t* p, bool isDo)
 static FlowResult jumpThroughRecord(RunState& s, const uint8_t* q, int offsetAt)
 {
     int16_t line = fetchShort(q + 2), offset = fetchShort(q + offsetAt);
-    enterLine(s, line);
-    s.pc = s.code - offset;
-    return FLOW_AT;
+    return resumeInLine(s, line, -offset, FLOW_AT);
 }
 
 static FlowResult loopStatement(RunState& s, const uint8_t* p)
@@ -260,11 +277,8 @@ static FlowResult resumeStatement(RunState& s, bool retry)
     pcb* program = s.program;
     if (program->resumeLine() == -1)
         return raise(ERR_NO_ERROR_POSITION);
-    enterLine(s, program->resumeLine());
-    s.pc = s.code + program->resumeOffset();
-    if (retry || program->onTable[ON_ERR_SLOT] == 1)
-        return FLOW_AT;
-    return FLOW_SKIP_AT;
+    bool again = retry || program->onTable[ON_ERR_SLOT] == 1;
+    return resumeInLine(s, program->resumeLine(), program->resumeOffset(), again ? FLOW_AT : FLOW_SKIP_AT);
 }
 
 static FlowResult chainOrExecute(RunState& s, const uint8_t* p, bool chain)

@@ -474,7 +474,7 @@ static int pushWords(const uint8_t** pc, int count)
     return 0;
 }
 
-static int operandWithDescriptor(RunState& s, int code, const uint8_t** pc)
+static int operandWithDescriptor(int code, const uint8_t** pc)
 {
     if (code == TOK_ARRAY_SHORT) {
         dictEntry* array = popEntry();
@@ -546,7 +546,6 @@ static int operandWithDescriptor(RunState& s, int code, const uint8_t** pc)
     case TOK_LIBRARY_FUNCTION: error = pushOperand(smallOperand(f)); break;
     default: break;
     }
-    (void)s;
     return error ? error : pushWords(pc, m - 1);
 }
 
@@ -721,7 +720,7 @@ static FlowResult runClause(RunState& s)
             else if (code < 32)
                 error = comparisonOperator(code, k, &pc, &consumed);
             else if (code < 48)
-                error = code == TOK_ARRAY_SHORT || k == 0 ? operandWithDescriptor(s, code, &pc) : ERR_BAD_OPERAND_CODE;
+                error = code == TOK_ARRAY_SHORT || k == 0 ? operandWithDescriptor(code, &pc) : ERR_BAD_OPERAND_CODE;
             else
                 error = unaryOperator(code, &pc);
             if (!error && !consumed)
@@ -815,6 +814,9 @@ int executeProgram()
     } else if (mainActionCode == MAIN_RUN) {
         s.nextLine = program->currentLine;
         phase = AT_LINE;
+    } else if (program->currentLine < 0 || program->currentLine >= program->lineCount) {
+        s.nextLine = -2;
+        phase = AT_LINE;
     } else {
         enterLine(s, program->currentLine);
         s.pc = s.code + program->currentClause;
@@ -836,6 +838,11 @@ int executeProgram()
             if (s.nextLine < 0) {
                 r = endOfChain(s);
                 break;
+            }
+            if (s.nextLine >= program->lineCount) {
+                currentError = ERR_NO_SUCH_LINE;
+                phase = ERROR_PATH;
+                continue;
             }
             enterLine(s, s.nextLine);
             s.pc = s.code;

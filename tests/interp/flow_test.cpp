@@ -368,3 +368,106 @@ TEST_F(Flow, SystemErrorBypassesExits)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Flow, ImmediateStatementNeverTakesAnExit)
+{
+    int x = num("X"), z = num("Z");
+    line(0, assignOp(x, lit(1), DIV, z));
+    ASSERT_EQ(resetProgram(program()), 0);
+    program()->onTable[8] = -3;   // ON ERROR IGNORE
+    EXPECT_EQ(go(MAIN_RUN), RUNSTAT_ERROR);
+    EXPECT_EQ(err(), ERR_NUMERIC_OVERFLOW);
+}
+
+TEST_F(Flow, WorkStackFull)
+{
+    restart(300, 100, 50, 30);
+    int a = str("A$", 100);
+    line(10, assignOp(a, slit(std::string(40, 'A')), CONCAT, slit(std::string(40, 'B'))));
+    EXPECT_EQ(run(), RUNSTAT_ERROR);
+    EXPECT_EQ(err(), ERR_WORK_STACK_FULL);
+}
+
+// Array elements: A has 11 elements with OPTION BASE 0 (the first option byte 0).
+TEST_F(Flow, ArrayElementsAndSubscriptRange)
+{
+    struct Case { int subscript; int error; };
+    const Case cases[] = {{10, 0}, {0, 0}, {11, ERR_SUBSCRIPT_RANGE}, {-1, ERR_SUBSCRIPT_RANGE}};
+    for (const auto& c : cases) {
+        restart(300, 4000, 50, 30);
+        int a = numArray("A", 11), x = num("X");
+        program()->optionBytes[0] = 0;
+        // A(subscript) = 5, then X = A(subscript) through the element token with a count.
+        line(10, cat({{1}, w(lit(c.subscript)), {0x23, 0xC1, 2}, w(a), w(lit(5)), {ASSIGN, 0, LET}}));
+        line(20, cat({{2}, w(x), w(lit(c.subscript)), {0x23, 0x81}, w(a), {ASSIGN, 0, LET}}));
+        int status = run();
+        if (c.error) {
+            EXPECT_EQ(status, RUNSTAT_ERROR) << c.subscript;
+            EXPECT_EQ(err(), c.error) << c.subscript;
+        } else {
+            EXPECT_EQ(status, RUNSTAT_READY) << c.subscript;
+            EXPECT_EQ(value(x), 5) << c.subscript;
+        }
+    }
+}
+
+}  // namespace
+
+#include "interp/loop.h"
+
+namespace {
+
+TEST_F(Flow, KeysFromTheKeyboardPoll)
+{
+    int x = num("X");
+    line(10, assign(x, lit(1)));
+    ASSERT_EQ(resetProgram(program()), 0);
+    const uint8_t* position = program()->lineptr[0].code;
+    int16_t next = -5;
+
+    program()->onTable[23] = 4;   // ON FNKEY 99 GOTO line index 4
+    EXPECT_EQ(handleOnCondition(&position, 0x6300, &next, 0), 4);
+    EXPECT_EQ(next, 4);
+    EXPECT_EQ(err(), 1);
+    EXPECT_EQ(program()->resumeLine(), 0);
+
+    next = -5;
+    EXPECT_EQ(handleOnCondition(&position, 0x300, &next, 0), 0);   // FNKEY 3 IGNORE by default
+    EXPECT_EQ(next, -5);
+    EXPECT_EQ(handleOnCondition(&position, 'A', &next, 0), 0);
+
+    program()->onTable[14] = -2;   // FNKEY 2 left to the system
+    EXPECT_EQ(handleOnCondition(&position, 0x200, &next, 0), 3);
+    EXPECT_EQ(currentError, 1);
+
+    EXPECT_EQ(handleOnCondition(&position, 1, &next, 0), 1);
+    EXPECT_EQ(getRunStatus(), RUNSTAT_ATTN);
+}
+
+}  // namespace
+
+namespace {
+
+// Line words the whole-program pass has not filled in (-2) or that name no
+// line stop the run with 213 instead of reading outside the line table.
+TEST_F(Flow, JumpsToNoLineAre213)
+{
+    int i = num("I");
+    line(10, cat({{3}, w(i), w(i), w(lit(5)), {0xCD, 2}, w(lit(1)), w(lit(1)), {0, 0xE2, 2}, w(-2), w(-2), {CLOSE}}));
+    EXPECT_EQ(run(), RUNSTAT_ERROR);
+    EXPECT_EQ(err(), ERR_NO_SUCH_LINE);
+
+    restart(300, 4000, 50, 30);
+    line(10, gotoLine(40));
+    EXPECT_EQ(run(), RUNSTAT_ERROR);
+    EXPECT_EQ(err(), ERR_NO_SUCH_LINE);
+
+    restart(300, 4000, 50, 30);
+    line(10, gotoLine(-1));
+    EXPECT_EQ(run(), RUNSTAT_ERROR);
+    EXPECT_EQ(err(), ERR_NO_SUCH_LINE);
+}
+
+}  // namespace
