@@ -163,6 +163,9 @@ static const char* numericPattern(int code)
     case NF_SQR: case NF_TAN: case NF_SLEEP:
         return "N";
     case NF_ROUND: case NF_REM: case NF_MOD: return "NN";
+    case NF_UDIM: return "Aa";
+    case NF_SRCH: return "AAn";
+    case NF_SUM: return "A";
     default: return "?*";   // answered 302 or not evaluated in this build
     }
 }
@@ -196,6 +199,70 @@ static int lineOfLastError()
     if (!p || p->resumeLine() < 0 || p->resumeLine() >= p->lineCount)
         return -1;
     return lineNumberOf(&p->lineptr[p->resumeLine()]);
+}
+
+static bool isWholeArray(const dictEntry* e)
+{
+    return e->isArray() && e->dimCount() > 0;
+}
+
+// UDIM(array [, d]): the upper bound of dimension d under the program's base.
+static int udimFunction(const Arguments& a, double* x)
+{
+    if (a.count > 1 && !a.isNumber(1))
+        return ERR_WRONG_ARGUMENT_KIND;
+    int d = a.count > 1 ? toShortInt(a.number(1)) : 1;
+    const dictEntry* array = a.entry[0];
+    if (!isWholeArray(array) || d < 1 || d > array->dimCount())
+        return ERR_MAT_FUNCTION;
+    *x = array->currentDims[d - 1] - (currentBase == 0 ? 1 : 0);
+    return 0;
+}
+
+// SRCH(array, value [, s]): the index of the first equal element at or after
+// s, -1 when there is none.
+static int srchFunction(const Arguments& a, double* x)
+{
+    dictEntry* array = a.entry[0];
+    if (!isWholeArray(array) || !a.isScalar(1) || array->isString() != a.entry[1]->isString())
+        return ERR_WRONG_ARGUMENT_KIND;
+    int32_t first = a.count > 2 ? toShortInt(a.number(2)) - currentBase : 0;
+    if (first < 0)
+        first = 0;
+    uint8_t* data;
+    int32_t size, count;
+    dictEntryData(array, &data, &size, &count);
+    *x = -1;
+    for (int32_t i = first; i < count; i++) {
+        const uint8_t* element = data + static_cast<int64_t>(i) * size;
+        bool equal;
+        if (array->isString()) {
+            int32_t n = countedLength(element);
+            equal = n == a.length(1) && memcmp(element + 2, a.bytes(1), maxOf(n, 0)) == 0;
+        } else {
+            equal = fuzzyCompare(operandNumber(element), a.number(1)) == 0;
+        }
+        if (equal) {
+            *x = i + currentBase;
+            break;
+        }
+    }
+    return 0;
+}
+
+static int sumFunction(const Arguments& a, double* x)
+{
+    dictEntry* array = a.entry[0];
+    if (!isWholeArray(array) || array->isString())
+        return ERR_NOT_ARRAY;
+    uint8_t* data;
+    int32_t size, count;
+    dictEntryData(array, &data, &size, &count);
+    double sum = 0;
+    for (int32_t i = 0; i < count; i++)
+        sum += operandNumber(data + static_cast<int64_t>(i) * size);
+    *x = sum;
+    return 0;
 }
 
 static int setEnvFunction(const Arguments& a)
@@ -279,8 +346,11 @@ static int numericValue(int code, const Arguments& a, double* x)
     }
     case NF_BELL: case NF_NEWPAGE: case NF_TRUNC: case NF_DEG: case NF_RAD: case NF_CALL:
         return ERR_NO_EVALUATION;
-    case NF_VAL: case NF_EXISTS: case NF_MENU: case NF_CURFLD: case NF_CURTAB: case NF_MSGBOX: case NF_UDIM:
-    case NF_SRCH: case NF_SUM: case NF_PRINTER_LIST: case NF_DLL: case NF_MSG:
+    case NF_UDIM: return udimFunction(a, x);
+    case NF_SRCH: return srchFunction(a, x);
+    case NF_SUM: return sumFunction(a, x);
+    case NF_VAL: case NF_EXISTS: case NF_MENU: case NF_CURFLD: case NF_CURTAB: case NF_MSGBOX:
+    case NF_PRINTER_LIST: case NF_DLL: case NF_MSG:
         return -1;
     default:
         // the file functions (0x40) are the file system's

@@ -184,6 +184,83 @@ TEST_F(Functions, DatesThroughTheCalls)
     EXPECT_EQ(std::get<std::string>(time)[2], ':');
 }
 
+// Arrays built by hand: numbers {4, 7.0000001, 9} as 3 x 1, and strings of
+// length 3 {"ab", "abc", "ab"}.
+struct Arrays : Functions {
+    void SetUp() override
+    {
+        Functions::SetUp();
+        numbers.setArray(true);
+        numbers.setDimCount(2);
+        numbers.currentDims[0] = 3;
+        numbers.currentDims[1] = 1;
+        numbers.data = numberData;
+        strings.setArray(true);
+        strings.setString(true);
+        strings.setDimCount(1);
+        strings.currentDims[0] = 3;
+        strings.currentLength = strings.declaredLength = 3;
+        strings.data = stringData;
+        const char* texts[] = { "ab", "abc", "ab" };
+        for (int i = 0; i < 3; i++) {
+            uint8_t* slot = stringData + 5 * i;
+            int16_t n = static_cast<int16_t>(strlen(texts[i]));
+            memcpy(slot, &n, 2);
+            memcpy(slot + 2, texts[i], n);
+        }
+    }
+    void TearDown() override
+    {
+        currentBase = 1;
+        numbers.data = strings.data = nullptr;
+        Functions::TearDown();
+    }
+    Value withArray(int code, dictEntry* array, std::vector<Value> rest)
+    {
+        rpnStack.next = rpnStack.base;
+        workStack.next = workStack.base;
+        pushOperand(reinterpret_cast<RpnWord>(array));
+        for (auto& v : rest)
+            push(v);
+        int error = numericFunction(code, 1 + static_cast<int>(rest.size()));
+        if (error)
+            return "error " + std::to_string(error);
+        RpnWord word;
+        popOperand(&word);
+        return reinterpret_cast<dictEntry*>(word)->value;
+    }
+
+    dictEntry numbers{}, strings{};
+    double numberData[3] = { 4, 7.0000001, 9 };
+    uint8_t stringData[15] = {};
+};
+
+TEST_F(Arrays, UdimSrchSum)
+{
+    EXPECT_EQ(withArray(NF_UDIM, &numbers, {}), Value(3.0));
+    EXPECT_EQ(withArray(NF_UDIM, &numbers, { 2.0 }), Value(1.0));
+    EXPECT_EQ(withArray(NF_UDIM, &numbers, { 3.0 }), E(121));
+    EXPECT_EQ(withArray(NF_UDIM, &numbers, { 0.0 }), E(121));
+    EXPECT_EQ(withArray(NF_UDIM, &numbers, { S("1") }), E(304));
+    currentBase = 0;
+    EXPECT_EQ(withArray(NF_UDIM, &numbers, {}), Value(2.0));
+    EXPECT_EQ(withArray(NF_SRCH, &numbers, { 7.0 }), Value(1.0));   // fuzzy equal, base 0
+    currentBase = 1;
+    EXPECT_EQ(withArray(NF_SRCH, &numbers, { 7.0 }), Value(2.0));
+    EXPECT_EQ(withArray(NF_SRCH, &numbers, { 8.0 }), Value(-1.0));
+    EXPECT_EQ(withArray(NF_SRCH, &numbers, { S("x") }), E(304));
+    EXPECT_EQ(withArray(NF_SRCH, &strings, { S("ab") }), Value(1.0));
+    EXPECT_EQ(withArray(NF_SRCH, &strings, { S("ab"), 2.0 }), Value(3.0));
+    EXPECT_EQ(withArray(NF_SRCH, &strings, { S("abc") }), Value(2.0));
+    EXPECT_EQ(withArray(NF_SRCH, &strings, { S("a") }), Value(-1.0));
+    EXPECT_EQ(withArray(NF_SUM, &numbers, {}), Value(4 + 7.0000001 + 9));
+    EXPECT_EQ(withArray(NF_SUM, &strings, {}), E(105));
+    dictEntry scalar{};
+    scalar.setNumericLiteral(1);
+    EXPECT_EQ(withArray(NF_SUM, &scalar, {}), E(105));
+    EXPECT_EQ(withArray(NF_UDIM, &scalar, {}), E(121));
+}
+
 TEST_F(Functions, ResultsNeedRoomOnTheWorkStack)
 {
     // Room for the two arguments and a result of about 120 characters.
