@@ -183,6 +183,8 @@ static const char* stringPattern(int code)
     case SF_CHR: return "N";
     case SF_DATE: return "??";
     case SF_PIC: return "s";
+    case SF_KSTAT: return "nn";
+    case SF_SYSERR: return "n";
     case SF_HEX: case SF_UNHEX: case SF_UPRC: case SF_LWRC: case SF_ENV: return "S";
     case SF_WSID: case SF_PROGRAM: case SF_SESSION: case SF_QKVERSION: case SF_QKPLATFORM: case SF_BELL:
     case SF_NEWPAGE: case SF_TIME:
@@ -496,7 +498,16 @@ static int stringValue(int code, const Arguments& a)
     case SF_UPSI: case SF_CFIELDS: case SF_CONFIG: case SF_LINESTATUS: case SF_LINEBUFFER: case SF_XPOS:
     case SF_CHYRON:
         return ERR_NO_EVALUATION;
-    case SF_KSTAT: case SF_VARIABLE: case SF_MENU: case SF_LOGIN_NAME: case SF_SYSERR: case SF_MSG: case SF_CFORM:
+    case SF_KSTAT: {
+        int32_t reads = a.count ? toShortInt(a.number(0)) : 0;
+        int32_t seconds = a.count > 1 ? toShortInt(a.number(1)) : 0;
+        return pushString([&](char* out, int32_t room) { return kstatFunction(a.count > 0, reads, seconds, out, room); });
+    }
+    case SF_SYSERR: {
+        int32_t error = a.count ? roundToInt32(a.number(0)) : getLastOsError();
+        return pushString([&](char* out, int32_t room) { return syserrText(error, out, room); });
+    }
+    case SF_VARIABLE: case SF_MENU: case SF_LOGIN_NAME: case SF_MSG: case SF_CFORM:
     case SF_STR: case SF_FILE: case SF_HELP: case SF_CNVRT: case SF_OS_FILENAME: case SF_ZV_FILENAME:
         return -1;
     default:

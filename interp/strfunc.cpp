@@ -252,6 +252,43 @@ int keyBytes(int32_t key, char* out)
     return 2;
 }
 
+int32_t kstatFunction(bool hasCount, int32_t count, int32_t seconds, char* out, int32_t room)
+{
+    int32_t n = 0;
+    int32_t reads = hasCount ? count : 1;
+    if (hasCount)
+        remoteScreenThaw();
+    for (int32_t i = 0; i < reads; i++) {
+        int key = hasCount ? remoteKeyboard(2, seconds) : remoteKeyboard(1, 0);
+        if (key == -1)
+            break;
+        if (key == 1) {
+            programinputstate.attention = 1;
+            return -ERR_INTERRUPTED;
+        }
+        char bytes[2];
+        int k = keyBytes(key, bytes);
+        for (int j = 0; j < k; j++, n++)
+            if (n < room)
+                out[n] = bytes[j];
+        if (n > MAX_STRING_RESULT)
+            return -ERR_RESULT_TOO_LONG;
+    }
+    return n;
+}
+
+int32_t syserrText(int32_t error, char* out, int32_t room)
+{
+    char buffer[256];
+    const char* text = strerror_r(error, buffer, sizeof buffer);
+    char failed[64];
+    if (!text || !*text) {
+        snprintf(failed, sizeof failed, "FormatMessage failed %i.", error);
+        text = failed;
+    }
+    return result(text, static_cast<int32_t>(strlen(text)), out, room);
+}
+
 // ---- ENV$ and SETENV -------------------------------------------------------
 
 static const char* const reservedEnvNames[RESERVED_ENV_COUNT] = {

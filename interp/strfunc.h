@@ -72,6 +72,12 @@ const char* platformText();
 // two bytes (its number, FKEY set to it). 0 when the read adds nothing.
 int keyBytes(int32_t key, char* out);
 
+// KSTAT$([n [, t]]): without n one keyboard poll; with n, n reads that wait
+// up to t seconds each. The keys' bytes, or -9999 on the attention key.
+int32_t kstatFunction(bool hasCount, int32_t count, int32_t seconds, char* out, int32_t room);
+// SYSERR$: the system's message text for an operating-system error.
+int32_t syserrText(int32_t error, char* out, int32_t room);
+
 // ---- ENV$ and SETENV -------------------------------------------------------
 enum : int32_t {
     ENV_GUIMODE = 0, ENV_LAST_TRAY_SELECTED = 1, ENV_LAST_MEDIA_SELECTED = 2, ENV_CLIPBOARD = 3,

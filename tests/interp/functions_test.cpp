@@ -156,6 +156,7 @@ TEST_F(Functions, StringTable)
         { SF_UPSI, {}, E(302) }, { SF_CFIELDS, {}, E(302) }, { SF_CONFIG, {}, E(302) }, { SF_XPOS, {}, E(302) },
         { SF_LINESTATUS, {}, E(302) }, { 0x80, {}, E(302) },
         { SF_HEX, { 1.0 }, E(9302) },
+        { SF_SYSERR, { 2.0 }, S("No such file or directory") },
     };
     for (auto& c : cases)
         EXPECT_EQ(str(c.code, c.args), c.expected) << "code " << c.code;
