@@ -269,7 +269,7 @@ static int sumFunction(const Arguments& a, double* x)
 
 static int setEnvFunction(const Arguments& a)
 {
-    static char name[MAX_ENV_NAME + 1];
+    char name[MAX_ENV_NAME + 1];
     if (a.count == 1) {
         argumentText(a, 0, name, sizeof name);
         return setEnvOneArgument(name);
