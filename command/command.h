@@ -41,3 +41,7 @@ void freeBreakDisplayTables();
 int resetProgram(pcb* program);
 // One byte of the current procedure file: 1, or 0 at its end (or with none).
 int readProcedureInput(uint8_t* byte);
+// Enters one source line as typed: "10 PRINT A" is compiled and filed in
+// the current program (its index in *lineIndex); a line without a number is
+// an immediate statement, filed unlinked. 0, or the error number.
+int enterSourceLine(const char* line, int* lineIndex);

@@ -584,7 +584,7 @@ void partsFromDayNumber(int32_t dayNumber, int32_t* century, int32_t* year, int3
     *century = *year = *month = *day = 0;
     if (!BETWEEN(FIRST_DAY_NUMBER - 1, LAST_DAY_NUMBER, dayNumber))
         return;
-    if (dayNumber == 0 && !option21)
+    if (dayNumber == 0 && !optionSet[21])
         return;
     int64_t fullYear;
     int m, d;
@@ -643,7 +643,7 @@ int32_t dayNumberFromValue(int32_t number, const char* mask)
             }
             rest /= 100;
         }
-        if (rest == 0 || option18)
+        if (rest == 0 || optionSet[18])
             return dayNumberFromParts(century, year, month, day);
         if (!hasYear || hasCentury || pass > 0)
             return 0;

@@ -12,7 +12,8 @@ static const bool collatingTableReady = [] {
     return true;
 }();
 
-int32_t option18 = 0;
-int32_t option21 = 0;
+StyleSettings styleSettings;
+uint8_t optionSet[CONFIG_OPTION_COUNT];
+int32_t consoleWidth = 80;
 int32_t baseCentury = 19;
 int32_t baseYear = 0;

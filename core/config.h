@@ -11,10 +11,23 @@ extern uint8_t alternateCollatingTable[256];
 // DIMONLY: a numbered line may create a variable only in a DIM statement.
 extern int32_t dimOnly;
 
-// OPTION 18: a date number carries a century only where its mask has a C.
-extern int32_t option18;
-// OPTION 21: day 0 is 31 December 1899 rather than no date.
-extern int32_t option21;
+// STYLE: letter case of listed text, one per kind of text.
+enum : uint8_t { STYLE_CLEAR = 0, STYLE_LOWER = 1, STYLE_UPPER = 2, STYLE_MIXED = 3 };
+struct StyleSettings {
+    uint8_t keywords = STYLE_CLEAR;
+    uint8_t expressions = STYLE_CLEAR;
+    uint8_t labels = STYLE_CLEAR;
+    uint8_t comments = STYLE_CLEAR;
+    uint8_t indentOn = 0;        // INDENT given
+    uint8_t indentStep = 0;      // 0..8
+    uint8_t commentColumn = 0;   // 0, or 20..60
+};
+extern StyleSettings styleSettings;
+// OPTION n of the configuration: optionSet[n] is 1 when OPTION n is in force.
+#define CONFIG_OPTION_COUNT 64
+extern uint8_t optionSet[CONFIG_OPTION_COUNT];
+// Width of the console in characters (rows of a listed line are counted by it).
+extern int32_t consoleWidth;
 // BASEYEAR ccyy: a two-digit year below baseYear lies in century
 // baseCentury + 1, any other in baseCentury.
 extern int32_t baseCentury;

@@ -151,9 +151,9 @@ static FlowResult stopOnError(RunState& s)
     remoteScreenAction(t.tufcb, 80, RowCol(), 0, 0, nullptr, 0);
     lastErrorShown = currentError;
     Attribute attribute;
-    setStatusError(attribute, currentError);
+    setStatusError(&attribute, currentError);
     linetbl* entry = &s.program->lineptr[s.line];
-    setStatusLine(attribute, entry->lineNumber(), 1);
+    setStatusLine(&attribute, entry->lineNumber(), 1);
     s.pc = errorPosition;
     return FLOW_LEAVE;
 }

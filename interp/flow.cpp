@@ -26,6 +26,7 @@ enum : int {
 };
 #define CLAUSE_NONE 46
 #define CLAUSE_FILES 54
+#define CLAUSE_CLOSE 47
 #define MAX_COMMAND_TEXT 800
 
 // Line words come from the object code: one that names no line of the
@@ -186,7 +187,7 @@ static FlowResult nextStatement(RunState& s, const uint8_t* p)
     dictEntry* control = reinterpret_cast<dictEntry*>(word);
     ForFrame* frame = findForFrame(control);
     if (!frame)
-        return raise(ERR_NEXT_WITHOUT_FOR);
+        return raise(ERR_NEXT_WITHOUT_ACTIVE_FOR);
     uint8_t* data = control->dataPointer();
     double value = operandNumber(data) + frame->step;
     storeNumber(data, value);
@@ -261,7 +262,9 @@ static FlowResult loopStatement(RunState& s, const uint8_t* p)
 
 static FlowResult endStatement(RunState& s, const uint8_t* p)
 {
-    if (codeBytePointerBits(*p) != PTR_END)
+    // END IF and END SELECT carry their clause token behind END and do
+    // nothing; END with an exit value ends with the closing token alone.
+    if (codeBytePointerBits(*p) != PTR_END && p[1] != (PTR_END | CLAUSE_CLOSE))
         return FLOW_DONE;
     RpnWord word;
     if (popOperand(&word) && !isSmallOperand(word))

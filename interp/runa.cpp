@@ -504,7 +504,13 @@ static int operandWithDescriptor(int code, const uint8_t** pc)
             return -result;
         break;
     }
-    case TOK_STRING_FUNCTION: error = stringFunction(f, a); break;
+    case TOK_STRING_FUNCTION:
+        // The substring form in front of a substring assignment names the
+        // target: its three operands stay for the assignment.
+        if (f == SUBSTRING_FUNCTION && codeByteValue((*pc)[2 * (m - 1)]) == TOK_ASSIGN_SUBSTRING)
+            break;
+        error = stringFunction(f, a);
+        break;
     case TOK_NUMERIC_FUNCTION: error = numericFunction(f, a); break;
     case TOK_ARRAY_ELEMENT: {
         dictEntry* array = t.curpcb->dictEntryAt(f);
@@ -581,7 +587,9 @@ static void skipShortCircuit(int code, const uint8_t** pc)
     }
 }
 
-static int unaryOperator(int code, const uint8_t** pc)
+// A short-circuit skips the token's own words (the right-hand side's first
+// operands) too; consumedWords tells the loop not to push them.
+static int unaryOperator(int code, int words, const uint8_t** pc, bool* consumedWords)
 {
     if (code == TOK_AND || code == TOK_OR) {
         dictEntry* value = popEntry();
@@ -591,8 +599,11 @@ static int unaryOperator(int code, const uint8_t** pc)
         if ((code == TOK_AND) == truth)
             return 0;
         int error = pushOperand(reinterpret_cast<RpnWord>(value));
-        if (!error)
+        if (!error) {
+            *pc += 2 * words;
+            *consumedWords = true;
             skipShortCircuit(code, pc);
+        }
         return error;
     }
     if (code >= TOK_CHAIN_START)
@@ -722,7 +733,8 @@ static FlowResult runClause(RunState& s)
             else if (code < 48)
                 error = code == TOK_ARRAY_SHORT || k == 0 ? operandWithDescriptor(code, &pc) : ERR_BAD_OPERAND_CODE;
             else
-                error = unaryOperator(code, &pc);
+                error = unaryOperator(code, k, &pc, &consumed);
+            bool listMatch = consumed && code == OP_LIST_MATCH;
             if (!error && !consumed)
                 error = pushWords(&pc, k);
             if (error) {
@@ -730,7 +742,7 @@ static FlowResult runClause(RunState& s)
                 bool system = error == ERR_SYSTEM || error == ERR_BAD_OPERATOR || error == ERR_BAD_OPERAND_CODE;
                 return system ? FLOW_SYSTEM_ERROR : FLOW_ERROR;
             }
-            if (consumed)
+            if (listMatch)
                 break;
         }
     }

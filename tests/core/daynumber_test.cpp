@@ -14,15 +14,15 @@ namespace {
 struct DateOptions : ::testing::Test {
     void SetUp() override
     {
-        saved[0] = option18;
-        saved[1] = option21;
+        saved[0] = optionSet[18];
+        saved[1] = optionSet[21];
         saved[2] = baseCentury;
         saved[3] = baseYear;
     }
     void TearDown() override
     {
-        option18 = saved[0];
-        option21 = saved[1];
+        optionSet[18] = saved[0];
+        optionSet[21] = saved[1];
         baseCentury = saved[2];
         baseYear = saved[3];
     }
@@ -100,7 +100,7 @@ TEST_F(DateOptions, DayZeroIsNoDateUnlessOption21)
     partsFromDayNumber(0, &c, &y, &m, &d);
     EXPECT_EQ(c + y + m + d, 0);
     EXPECT_EQ(format(0, "M/D/CY"), "00/00/0000");
-    option21 = 1;
+    optionSet[21] = 1;
     partsFromDayNumber(0, &c, &y, &m, &d);
     EXPECT_EQ(c * 1000000 + y * 10000 + m * 100 + d, 18991231);
     EXPECT_EQ(format(0, "M/D/Y"), "12/31/99");
@@ -152,7 +152,7 @@ TEST_F(DateOptions, DayNumbersFromDateNumbers)
     EXPECT_EQ(dayNumberFromValue(201231, "MD"), 0);
     EXPECT_EQ(dayNumberFromValue(1201991231, "CYMD"), 0);       // leftover with C
     EXPECT_EQ(dayNumberFromValue(991331, "YMD"), 0);
-    option18 = 1;
+    optionSet[18] = 1;
     EXPECT_EQ(dayNumberFromValue(19991231, "YMD"), dec31);      // extra digits ignored
 }
 

@@ -76,7 +76,7 @@ TEST_F(ForLoops, NextWithoutForAndFullForStack)
     int i = num("I"), j = num("J");
     line(10, nextClause(j));
     EXPECT_EQ(run(), RUNSTAT_ERROR);
-    EXPECT_EQ(err(), ERR_NEXT_WITHOUT_FOR);
+    EXPECT_EQ(err(), ERR_NEXT_WITHOUT_ACTIVE_FOR);
 
     // 31 loops of different variables at one level: the 31st fails.
     restart(300, 4000, 50, 30);
