@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "compiler/statement.h"
 #include "core/basic.h"
 #include "core/common.h"
 #include "core/config.h"
@@ -287,6 +288,26 @@ int32_t syserrText(int32_t error, char* out, int32_t room)
         text = failed;
     }
     return result(text, static_cast<int32_t>(strlen(text)), out, room);
+}
+
+// Room for the largest compiled FORM record.
+#define COMPILED_FORM_CAPACITY 1024
+
+int32_t cformFunction(const char* text, int32_t n, char* out, int32_t room)
+{
+    char* source = bytesToCString(text, n);
+    if (!source)
+        return -ERR_OUT_OF_MEMORY;
+    uint8_t compiled[COMPILED_FORM_CAPACITY];
+    int error = compileForm(source, compiled, sizeof compiled, false);
+    ZV_FREE(source);
+    if (error < 0)
+        return -ERR_FORM_TEXT;
+    if (error)
+        return -error;
+    int32_t length = compiled[0] + 1;
+    compiled[0] = 0;
+    return result(reinterpret_cast<const char*>(compiled), length, out, room);
 }
 
 // ---- ENV$ and SETENV -------------------------------------------------------

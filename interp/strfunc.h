@@ -78,6 +78,10 @@ int32_t kstatFunction(bool hasCount, int32_t count, int32_t seconds, char* out, 
 // SYSERR$: the system's message text for an operating-system error.
 int32_t syserrText(int32_t error, char* out, int32_t room);
 
+// CFORM$: a FORM statement's text compiled; the compiled record with its
+// first (length) byte set to 0. -801 for a text the FORM compiler rejects.
+int32_t cformFunction(const char* text, int32_t n, char* out, int32_t room);
+
 // ---- ENV$ and SETENV -------------------------------------------------------
 enum : int32_t {
     ENV_GUIMODE = 0, ENV_LAST_TRAY_SELECTED = 1, ENV_LAST_MEDIA_SELECTED = 2, ENV_CLIPBOARD = 3,

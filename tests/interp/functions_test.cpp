@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "compiler/statement.h"
 #include "core/basic.h"
 #include "core/errors.h"
 #include "interp/conditions.h"
@@ -171,6 +172,18 @@ TEST_F(Functions, PicAndEnvThroughTheCalls)
     programinputstate.currencySymbol = saved;
     EXPECT_EQ(num(NF_SETENV, { S("Zv_Fn"), S("value") }), Value(0.0));
     EXPECT_EQ(str(SF_ENV, { S("  ZV_FN ") }), S("value"));
+}
+
+TEST_F(Functions, CformCompilesAForm)
+{
+    char text[] = "FORM C 10,N 5.2";
+    uint8_t compiled[512];
+    ASSERT_EQ(compileForm(text, compiled, sizeof compiled, false), 0);
+    std::string expected(reinterpret_cast<char*>(compiled), compiled[0] + 1);
+    expected[0] = 0;
+    EXPECT_EQ(str(SF_CFORM, { S("form c 10,n 5.2") }), Value(expected));
+    EXPECT_EQ(str(SF_CFORM, { S("FORM C 10,QQQ") }), E(801));
+    EXPECT_EQ(str(SF_CFORM, { S("C 10") }), E(801));
 }
 
 TEST_F(Functions, DatesThroughTheCalls)
