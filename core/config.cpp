@@ -15,3 +15,5 @@ static const bool collatingTableReady = [] {
 StyleSettings styleSettings;
 uint8_t optionSet[CONFIG_OPTION_COUNT];
 int32_t consoleWidth = 80;
+int32_t baseCentury = 19;
+int32_t baseYear = 0;

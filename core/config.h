@@ -28,3 +28,7 @@ extern StyleSettings styleSettings;
 extern uint8_t optionSet[CONFIG_OPTION_COUNT];
 // Width of the console in characters (rows of a listed line are counted by it).
 extern int32_t consoleWidth;
+// BASEYEAR ccyy: a two-digit year below baseYear lies in century
+// baseCentury + 1, any other in baseCentury.
+extern int32_t baseCentury;
+extern int32_t baseYear;

@@ -13,11 +13,14 @@
 #include "core/errors.h"
 #include "core/logger.h"
 #include "core/qkexit.h"
+#include "core/utils.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
 #include "files/server.h"
 #include "files/ufcb.h"
+#include "interp/dates.h"
 #include "interp/run.h"
+#include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/sockets.h"
 
@@ -178,12 +181,15 @@ static bool allocateArea(StackArea& area, size_t bytes)
 
 int allocateInterpreterStacks()
 {
+    dateTimeOffset = 0;
     bool ok = allocateArea(flowStack, flowStackCount * sizeof(FlowFrame));
     ok = allocateArea(rpnStack, rpnStackCount * sizeof(void*)) && ok;
     ok = allocateArea(workStack, workStackBytes) && ok;
     ok = allocateArea(forStack, forStackCount * sizeof(ForFrame)) && ok;
     if (!ok)
         return -ERR_OUT_OF_MEMORY;
+    setDefaultDateMask("Y/M/D");
+    programinputstate.currencySymbol = '$';
     fcb* console = ZV_NEW fcb;
     console->fcbKind = UFTYPE_WINDOW;
     console->fcbName = ZV_STRDUP(":CON:");

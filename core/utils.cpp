@@ -186,7 +186,7 @@ int upperCase(char* text)
 {
     int n = 0;
     for (; text[n]; n++)
-        text[n] = static_cast<char>(toupper(static_cast<unsigned char>(text[n])));
+        text[n] = static_cast<char>(asciiUpper(text[n]));
     return n;
 }
 
@@ -358,7 +358,7 @@ int compareBytesNoCase(const void* a, const void* b, size_t n)
     const unsigned char* pa = static_cast<const unsigned char*>(a);
     const unsigned char* pb = static_cast<const unsigned char*>(b);
     for (size_t i = 0; i < n; i++) {
-        int d = tolower(pa[i]) - tolower(pb[i]);
+        int d = asciiLower(pa[i]) - asciiLower(pb[i]);
         if (d)
             return d;
     }
@@ -367,7 +367,13 @@ int compareBytesNoCase(const void* a, const void* b, size_t n)
 
 int compareTextNoCase(const char* a, const char* b)
 {
-    return strcasecmp(a, b);
+    const unsigned char* pa = reinterpret_cast<const unsigned char*>(a);
+    const unsigned char* pb = reinterpret_cast<const unsigned char*>(b);
+    for (;; pa++, pb++) {
+        int d = asciiLower(*pa) - asciiLower(*pb);
+        if (d || !*pa)
+            return d;
+    }
 }
 
 int compareBytes(const void* a, const void* b, size_t n)

@@ -1,24 +1,531 @@
-// functions.cpp - the numeric and string built-in functions.
-#include "core/errors.h"
-#include "interp/run.h"
+// functions.cpp - the numeric and string built-in functions: the evaluator's
+// side of a call. Arguments come off the operand stack, the computations of
+// numfunc, strfunc and dates run on them, and the result goes onto the work
+// stack behind a temporary descriptor and onto the operand stack.
+#include <cstring>
 
-// Until a function exists its call is malformed code for this runtime.
-static int unavailableFunction(int count)
+#include "command/command.h"
+#include "compiler/objcode.h"
+#include "compiler/pcb.h"
+#include "core/basic.h"
+#include "core/errors.h"
+#include "core/qkexit.h"
+#include "core/common.h"
+#include "core/utils.h"
+#include "core/zvalloc.h"
+#include "files/fileos.h"
+#include "interp/conditions.h"
+#include "interp/dates.h"
+#include "interp/numfunc.h"
+#include "interp/run.h"
+#include "interp/strfunc.h"
+#include "link/fieldsconfig.h"
+#include "link/remote.h"
+
+#define MAX_ARGUMENTS 63
+
+// The call's arguments in source order (the last was on top).
+struct Arguments {
+    dictEntry* entry[MAX_ARGUMENTS];
+    int count = 0;
+
+    // An array element is an array descriptor without dimensions.
+    bool isScalar(int i) const { return i < count && (!entry[i]->isArray() || entry[i]->dimCount() == 0); }
+    bool isString(int i) const { return isScalar(i) && entry[i]->isString(); }
+    bool isNumber(int i) const { return isScalar(i) && !entry[i]->isString(); }
+    double number(int i) const { return operandNumber(entry[i]->dataPointer()); }
+    const char* bytes(int i) const { return countedBytes(entry[i]->dataPointer()); }
+    int32_t length(int i) const { return maxOf(static_cast<int32_t>(countedLength(entry[i]->dataPointer())), 0); }
+};
+
+static int popArguments(int count, Arguments* args)
 {
-    RpnWord word;
-    for (int i = 0; i < count; i++)
-        popOperand(&word);
-    return ERR_BAD_OPERAND_CODE;
+    args->count = count;
+    for (int i = count - 1; i >= 0; i--) {
+        RpnWord word;
+        if (!popOperand(&word) || isSmallOperand(word))
+            return ERR_SYSTEM;
+        args->entry[i] = reinterpret_cast<dictEntry*>(word);
+    }
+    return 0;
+}
+
+static int pushNumber(double value)
+{
+    dictEntry* result = allocateWorkEntry(DICT_ENTRY_HEADER);
+    if (!result)
+        return ERR_WORK_STACK_FULL;
+    result->setNumericLiteral(value);
+    result->flag |= DE_TEMPORARY;
+    return pushOperand(reinterpret_cast<RpnWord>(result));
+}
+
+// Runs compute(out, room) with the characters placed straight behind a new
+// string temporary at the work stack's top, then pushes it. compute answers
+// the result's length (more than room: no room) or a negated error.
+template <typename F>
+static int pushString(F compute)
+{
+    dictEntry* result = allocateWorkEntry(inPlaceDataDictSize(0));
+    if (!result)
+        return ERR_WORK_STACK_FULL;
+    uint8_t* chars = result->inPlaceValue() + 2;
+    int64_t room = workStack.end - chars;
+    int32_t n = compute(reinterpret_cast<char*>(chars), static_cast<int32_t>(room < 0x7FFFFFF0 ? room : 0x7FFFFFF0));
+    int error = n < 0 ? -n : n > room ? ERR_WORK_STACK_FULL : n > MAX_STRING_RESULT ? ERR_RESULT_TOO_LONG : 0;
+    uint8_t* end = reinterpret_cast<uint8_t*>(result) + inPlaceDataDictSize(error ? 0 : n);
+    if (!error && end > workStack.end)
+        error = ERR_WORK_STACK_FULL;
+    if (error) {
+        workStack.next = reinterpret_cast<uint8_t*>(result);
+        return error;
+    }
+    workStack.next = end;
+    result->flag = DE_LITERAL | DE_STRING | DE_TEMPORARY;
+    result->declaredLength = result->currentLength = static_cast<int16_t>(n);
+    storeShort(result->inPlaceValue(), n);
+    return pushOperand(reinterpret_cast<RpnWord>(result));
+}
+
+static int pushText(const char* text, int32_t n)
+{
+    return pushString([&](char* out, int32_t room) {
+        if (n <= room)
+            memcpy(out, text, n);
+        return n;
+    });
+}
+
+// A string argument as a NUL-terminated text (names of ENV$ and SETENV).
+static void argumentText(const Arguments& a, int i, char* buffer, int32_t size)
+{
+    int32_t n = minOf(a.length(i), size - 1);
+    memcpy(buffer, a.bytes(i), n);
+    buffer[n] = 0;
+}
+
+static DateOperand dateOperand(const Arguments& a, int i)
+{
+    DateOperand o;
+    if (i >= a.count)
+        return o;
+    if (a.isString(i)) {
+        o.kind = DateOperand::STRING;
+        o.bytes = a.bytes(i);
+        o.length = a.length(i);
+    } else {
+        o.kind = DateOperand::NUMBER;
+        o.number = a.number(i);
+    }
+    return o;
+}
+
+// Whether the arguments have the number and kinds the function takes:
+// pattern holds per position 's' a string, 'n' a number, '?' either, upper
+// case ('S', 'N', 'A') where the argument is required; '*' repeats the kind
+// before it. The compiler never makes other calls; object code that does is
+// not this runtime's.
+static bool argumentsFit(const Arguments& a, const char* pattern)
+{
+    char kind = '?';
+    int i = 0;
+    for (; *pattern && *pattern != '*'; pattern++, i++) {
+        kind = *pattern;
+        if (i >= a.count) {
+            if (kind == 'S' || kind == 'N' || kind == 'A')
+                return false;
+            continue;
+        }
+        int k = kind | 0x20;   // lower case; 'A' becomes 'a', either kind
+        if ((k == 's' && !a.isString(i)) || (k == 'n' && !a.isNumber(i)))
+            return false;
+    }
+    if (*pattern != '*')
+        return i >= a.count;
+    for (; i < a.count; i++) {
+        int k = kind | 0x20;
+        if ((k == 's' && !a.isString(i)) || (k == 'n' && !a.isNumber(i)))
+            return false;
+    }
+    return true;
+}
+
+static const char* numericPattern(int code)
+{
+    switch (code) {
+    case NF_LEN: case NF_ORD: return "S";
+    case NF_SETENV: return "Ss";
+    case NF_POS: return "SSn";
+    case NF_MIN: case NF_MAX: return "N*";
+    case NF_DATE: case NF_DAYS: return "??";
+    case NF_CMDKEY: case NF_FKEY: case NF_RND: return "n";
+    case NF_CEIL: case NF_IP: case NF_FP: case NF_EXP: case NF_LOG: case NF_COS: case NF_SIN: case NF_ATN:
+    case NF_SQR: case NF_TAN: case NF_SLEEP:
+        return "N";
+    case NF_ROUND: case NF_REM: case NF_MOD: return "NN";
+    case NF_UDIM: return "Aa";
+    case NF_SRCH: return "AAn";
+    case NF_SUM: return "A";
+    default: return "?*";   // answered 302 or not evaluated in this build
+    }
+}
+
+static const char* stringPattern(int code)
+{
+    switch (code) {
+    case SF_LTRM: case SF_RTRM: case SF_TRIM: return "Ss";
+    case SF_RPT: return "SN";
+    case SF_LPAD: case SF_RPAD: return "SNs";
+    case SF_SREP: return "SASs";
+    case SF_XLATE: return "SSn";
+    case SF_MIN: case SF_MAX: return "s*";
+    case SF_SUBSTRING: return "SNN";
+    case SF_CHR: return "N";
+    case SF_DATE: return "??";
+    case SF_PIC: return "s";
+    case SF_KSTAT: return "nn";
+    case SF_SYSERR: return "n";
+    case SF_HEX: case SF_UNHEX: case SF_UPRC: case SF_LWRC: case SF_ENV: case SF_CFORM: return "S";
+    case SF_WSID: case SF_PROGRAM: case SF_SESSION: case SF_QKVERSION: case SF_QKPLATFORM: case SF_BELL:
+    case SF_NEWPAGE: case SF_TIME:
+        return "";
+    default: return "?*";
+    }
+}
+
+// ---- numeric functions ----------------------------------------------------------
+
+static int lineOfLastError()
+{
+    pcb* p = t.curpcb;
+    if (!p || p->resumeLine() < 0 || p->resumeLine() >= p->lineCount)
+        return -1;
+    return lineNumberOf(&p->lineptr[p->resumeLine()]);
+}
+
+static bool isWholeArray(const dictEntry* e)
+{
+    return e->isArray() && e->dimCount() > 0;
+}
+
+// UDIM(array [, d]): the upper bound of dimension d under the program's base.
+static int udimFunction(const Arguments& a, double* x)
+{
+    if (a.count > 1 && !a.isNumber(1))
+        return ERR_WRONG_ARGUMENT_KIND;
+    int d = a.count > 1 ? toShortInt(a.number(1)) : 1;
+    const dictEntry* array = a.entry[0];
+    if (!isWholeArray(array) || d < 1 || d > array->dimCount())
+        return ERR_MAT_FUNCTION;
+    *x = array->currentDims[d - 1] - (currentBase == 0 ? 1 : 0);
+    return 0;
+}
+
+// SRCH(array, value [, s]): the index of the first equal element at or after
+// s, -1 when there is none.
+static int srchFunction(const Arguments& a, double* x)
+{
+    dictEntry* array = a.entry[0];
+    if (!isWholeArray(array) || !a.isScalar(1) || array->isString() != a.entry[1]->isString())
+        return ERR_WRONG_ARGUMENT_KIND;
+    int32_t first = a.count > 2 ? toShortInt(a.number(2)) - currentBase : 0;
+    if (first < 0)
+        first = 0;
+    uint8_t* data;
+    int32_t size, count;
+    dictEntryData(array, &data, &size, &count);
+    *x = -1;
+    for (int32_t i = first; i < count; i++) {
+        const uint8_t* element = data + static_cast<int64_t>(i) * size;
+        bool equal;
+        if (array->isString()) {
+            int32_t n = countedLength(element);
+            equal = n == a.length(1) && memcmp(element + 2, a.bytes(1), maxOf(n, 0)) == 0;
+        } else {
+            equal = fuzzyCompare(operandNumber(element), a.number(1)) == 0;
+        }
+        if (equal) {
+            *x = i + currentBase;
+            break;
+        }
+    }
+    return 0;
+}
+
+static int sumFunction(const Arguments& a, double* x)
+{
+    dictEntry* array = a.entry[0];
+    if (!isWholeArray(array) || array->isString())
+        return ERR_NOT_ARRAY;
+    uint8_t* data;
+    int32_t size, count;
+    dictEntryData(array, &data, &size, &count);
+    double sum = 0;
+    for (int32_t i = 0; i < count; i++)
+        sum += operandNumber(data + static_cast<int64_t>(i) * size);
+    *x = sum;
+    return 0;
+}
+
+static int setEnvFunction(const Arguments& a)
+{
+    char name[MAX_ENV_NAME + 1];
+    if (a.count == 1) {
+        argumentText(a, 0, name, sizeof name);
+        return setEnvOneArgument(name);
+    }
+    if (a.count != 2 || !a.isString(0) || !a.isString(1))
+        return ERR_WRONG_ARGUMENT_KIND;
+    argumentText(a, 0, name, sizeof name);
+    char* value = bytesToCString(a.bytes(1), a.length(1));
+    if (!value)
+        return ERR_OUT_OF_MEMORY;
+    int error = setEnvValue(name, value);
+    ZV_FREE(value);
+    return error;
+}
+
+// 0 with the result in *x, or an error number; -1 when this build has no
+// evaluation for the function yet.
+static int numericValue(int code, const Arguments& a, double* x)
+{
+    switch (code) {
+    case NF_CODE: *x = exitCode; return 0;
+    case NF_ERR: *x = currentError; return 0;
+    case NF_LINE: *x = lineOfLastError(); return 0;
+    case NF_CNT: *x = programinputstate.cnt; return 0;
+    case NF_CMDKEY:
+        if (a.count)
+            lastFunctionKey = roundArgument(a.number(0));
+        *x = cmdkeyValue();
+        return 0;
+    case NF_FKEY:
+        if (a.count)
+            lastFunctionKey = roundArgument(a.number(0));
+        *x = lastFunctionKey;
+        return 0;
+    case NF_FILENUM: *x = currentFileNumber; return 0;
+    case NF_PROCLVL: *x = procLevel; return 0;
+    case NF_CURROW: *x = programinputstate.currow; return 0;
+    case NF_CURCOL: *x = programinputstate.curcol; return 0;
+    case NF_INF: *x = INF_VALUE; return 0;
+    case NF_PI: *x = PI_VALUE; return 0;
+    case NF_PROCIN: *x = (runFlags & RUN_PROC_INPUT) ? 1 : 0; return 0;
+    case NF_SHIFT: *x = 0; return 0;
+    case NF_RND: return mathFunction(NF_RND, x, a.count ? a.number(0) : randomSeed, fuzzEpsilon);
+    case NF_TIMER: *x = timerFunction(); return 0;
+    case NF_NXTFLD: *x = programinputstate.nxtfld; return 0;
+    case NF_SYSERR: *x = getLastOsError(); return 0;
+    case NF_SCR_FREEZE: remoteScreenFreeze(); *x = 0; return 0;
+    case NF_SCR_THAW: remoteScreenThaw(); *x = 0; return 0;
+    case NF_LEN: *x = a.length(0); return 0;
+    case NF_ORD: *x = ordFunction(a.bytes(0), a.length(0)); return 0;
+    case NF_SETENV:
+        *x = 0;
+        return setEnvFunction(a);
+    case NF_CEIL: case NF_IP: case NF_FP: case NF_EXP: case NF_LOG: case NF_COS: case NF_SIN: case NF_ATN:
+    case NF_SQR: case NF_TAN:
+        return mathFunction(code, x, a.number(0), fuzzEpsilon);
+    case NF_SLEEP:
+        *x = a.number(0);
+        return sleepFunction(*x);
+    case NF_MIN: case NF_MAX: {
+        double values[MAX_ARGUMENTS];
+        for (int i = 0; i < a.count; i++)
+            values[i] = a.number(i);
+        *x = code == NF_MIN ? minFunction(values, a.count) : maxFunction(values, a.count);
+        return 0;
+    }
+    case NF_ROUND: *x = roundFunction(a.number(0), toShortInt(a.number(1))); return 0;
+    case NF_REM: *x = remFunction(a.number(0), a.number(1)); return 0;
+    case NF_MOD: *x = modFunction(a.number(0), a.number(1)); return 0;
+    case NF_POS:
+        *x = posFunction(a.bytes(0), a.length(0), a.bytes(1), a.length(1), a.count > 2 ? toShortInt(a.number(2)) : 1);
+        return 0;
+    case NF_DATE: case NF_DAYS: {
+        DateOperand first = dateOperand(a, 0), second = dateOperand(a, 1);
+        return -dateFunction(code, x, sizeof *x, &first, &second);
+    }
+    case NF_BELL: case NF_NEWPAGE: case NF_TRUNC: case NF_DEG: case NF_RAD: case NF_CALL:
+        return ERR_NO_EVALUATION;
+    case NF_UDIM: return udimFunction(a, x);
+    case NF_SRCH: return srchFunction(a, x);
+    case NF_SUM: return sumFunction(a, x);
+    case NF_VAL: case NF_EXISTS: case NF_MENU: case NF_CURFLD: case NF_CURTAB: case NF_MSGBOX:
+    case NF_PRINTER_LIST: case NF_DLL: case NF_MSG:
+        return -1;
+    default:
+        // the file functions (0x40) are the file system's
+        return (code & 0xF0) == 0x40 && code <= 74 ? -1 : ERR_NO_EVALUATION;
+    }
 }
 
 int numericFunction(int function, int count)
 {
-    (void)function;
-    return unavailableFunction(count);
+    Arguments a;
+    int error = popArguments(count & 0x3F, &a);
+    if (error)
+        return error;
+    if ((function & 0xF0) > 0x80 || (function & 0xF0) == 0x50)
+        return ERR_NO_EVALUATION;
+    if (!argumentsFit(a, numericPattern(function)))
+        return ERR_BAD_OPERAND_CODE;
+    double x = 0;
+    error = numericValue(function, a, &x);
+    if (error == -1)
+        return ERR_BAD_OPERAND_CODE;
+    return error ? error : pushNumber(x);
+}
+
+// ---- string functions -------------------------------------------------------------
+
+// The pad argument i when given: its character, -1 for an empty one, or
+// -410.
+static int padArgument(const Arguments& a, int i)
+{
+    bool present = i < a.count;
+    return padCharacter(present, present ? a.bytes(i) : nullptr, present ? a.length(i) : 0);
+}
+
+static int picFunction(const Arguments& a)
+{
+    if (a.count) {
+        if (a.length(0) != 1)
+            return ERR_BAD_CHARACTER_ARGUMENT;
+        programinputstate.currencySymbol = a.bytes(0)[0];
+    }
+    char symbol = programinputstate.currencySymbol;
+    return pushText(&symbol, 1);
+}
+
+static int compareArguments(const Arguments& a, int i, int j)
+{
+    return compareCounted(a.entry[i]->dataPointer(), a.entry[j]->dataPointer());
+}
+
+// 0 or an error number; -1 when this build has no evaluation for the
+// function yet.
+static int stringValue(int code, const Arguments& a)
+{
+    switch (code) {
+    case SF_WSID:
+        return pushString([](char* out, int32_t room) { return wsidText(currentWsid(), out, room); });
+    case SF_SESSION:
+        return pushString([](char* out, int32_t room) { return sessionText(currentWsid(), currentSessionId(), out, room); });
+    case SF_PROGRAM: {
+        const char* name = t.curpcb ? t.curpcb->progname : "";
+        return pushText(name, static_cast<int32_t>(strlen(name)));
+    }
+    case SF_QKVERSION: return pushText(versionText(), static_cast<int32_t>(strlen(versionText())));
+    case SF_QKPLATFORM: {
+        char platform[12];
+        copyTextBounded(platform, platformText(), sizeof platform);
+        return pushText(platform, trimTrailingBlanks(platform));
+    }
+    case SF_BELL: return pushText("\x07", 1);
+    case SF_NEWPAGE: return pushText("\x0C", 1);
+    case SF_PIC: return picFunction(a);
+    case SF_DATE: {
+        DateOperand first = dateOperand(a, 0), second = dateOperand(a, 1);
+        char text[DATE_TEXT_BUFFER];
+        int n = dateFunction(DATE_STRING_FUNCTION, text, sizeof text, &first, &second);
+        return n < 0 ? -n : pushText(text, n);
+    }
+    case SF_TIME: {
+        char text[9];
+        timeFunction(text);
+        return pushText(text, 8);
+    }
+    case SF_LTRM: case SF_RTRM: case SF_TRIM: {
+        int pad = padArgument(a, 1);
+        if (pad < -1)
+            return -pad;
+        return pushString([&](char* out, int32_t room) { return trimFunction(code, a.bytes(0), a.length(0), pad, out, room); });
+    }
+    case SF_HEX: return pushString([&](char* out, int32_t room) { return hexFunction(a.bytes(0), a.length(0), out, room); });
+    case SF_UNHEX: return pushString([&](char* out, int32_t room) { return unhexFunction(a.bytes(0), a.length(0), out, room); });
+    case SF_UPRC: return pushString([&](char* out, int32_t room) { return uprcFunction(a.bytes(0), a.length(0), out, room); });
+    case SF_LWRC: return pushString([&](char* out, int32_t room) { return lwrcFunction(a.bytes(0), a.length(0), out, room); });
+    case SF_ENV: return pushString([&](char* out, int32_t room) { return envFunction(a.bytes(0), a.length(0), out, room); });
+    case SF_CFORM: return pushString([&](char* out, int32_t room) { return cformFunction(a.bytes(0), a.length(0), out, room); });
+    case SF_CHR: {
+        char c = static_cast<char>(chrFunction(a.number(0)));
+        return pushText(&c, 1);
+    }
+    case SF_RPT:
+        return pushString([&](char* out, int32_t room) { return rptFunction(a.bytes(0), a.length(0), a.number(1), out, room); });
+    case SF_LPAD: case SF_RPAD: {
+        int pad = padArgument(a, 2);
+        if (pad < -1)
+            return -pad;
+        return pushString([&](char* out, int32_t room) {
+            return padFunction(code, a.bytes(0), a.length(0), a.number(1), pad, out, room);
+        });
+    }
+    case SF_SREP: {
+        // SREP$(a$ [, s], from$, to$)
+        int from = a.count - 2;
+        if (a.count == 4 ? !a.isNumber(1) : !a.isString(1))
+            return ERR_BAD_OPERAND_CODE;
+        int32_t start = a.count > 3 ? toShortInt(a.number(1)) : 1;
+        return pushString([&](char* out, int32_t room) {
+            return srepFunction(a.bytes(0), a.length(0), start, a.bytes(from), a.length(from), a.bytes(from + 1),
+                                a.length(from + 1), out, room);
+        });
+    }
+    case SF_XLATE: {
+        int32_t start = a.count > 2 ? toShortInt(a.number(2)) : 1;
+        return pushString([&](char* out, int32_t room) {
+            return xlateFunction(a.bytes(0), a.length(0), a.bytes(1), a.length(1), start, out, room);
+        });
+    }
+    case SF_MIN: case SF_MAX: {
+        if (a.count == 0)
+            return ERR_NO_ARGUMENTS;
+        int kept = a.count - 1;
+        for (int i = a.count - 2; i >= 0; i--) {
+            int c = compareArguments(a, i, kept);
+            if (code == SF_MIN ? c < 0 : c >= 0)
+                kept = i;
+        }
+        return pushText(a.bytes(kept), a.length(kept));
+    }
+    case SF_SUBSTRING: {
+        int32_t first = toShortInt(a.number(1)), last = toShortInt(a.number(2));
+        return pushString([&](char* out, int32_t room) {
+            return substringFunction(a.bytes(0), a.length(0), first, last, out, room);
+        });
+    }
+    case SF_UPSI: case SF_CFIELDS: case SF_CONFIG: case SF_LINESTATUS: case SF_LINEBUFFER: case SF_XPOS:
+    case SF_CHYRON:
+        return ERR_NO_EVALUATION;
+    case SF_KSTAT: {
+        int32_t reads = a.count ? toShortInt(a.number(0)) : 0;
+        int32_t seconds = a.count > 1 ? toShortInt(a.number(1)) : 0;
+        return pushString([&](char* out, int32_t room) { return kstatFunction(a.count > 0, reads, seconds, out, room); });
+    }
+    case SF_SYSERR: {
+        int32_t error = a.count ? roundToInt32(a.number(0)) : getLastOsError();
+        return pushString([&](char* out, int32_t room) { return syserrText(error, out, room); });
+    }
+    case SF_VARIABLE: case SF_MENU: case SF_LOGIN_NAME: case SF_MSG:
+    case SF_STR: case SF_FILE: case SF_HELP: case SF_CNVRT: case SF_OS_FILENAME: case SF_ZV_FILENAME:
+        return -1;
+    default:
+        return ERR_NO_EVALUATION;
+    }
 }
 
 int stringFunction(int function, int count)
 {
-    (void)function;
-    return unavailableFunction(count);
+    Arguments a;
+    int error = popArguments(count & 0x3F, &a);
+    if (error)
+        return error;
+    if ((function & 0xF0) > 0x70)
+        return ERR_NO_EVALUATION;
+    if (!argumentsFit(a, stringPattern(function)))
+        return ERR_BAD_OPERAND_CODE;
+    error = stringValue(function, a);
+    return error == -1 ? ERR_BAD_OPERAND_CODE : error;
 }

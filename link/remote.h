@@ -190,6 +190,15 @@ int remoteSetCanClose(int flag);
 int remoteProgramControl(int stepMode);
 int remoteGetFieldsConfig();
 int remoteSetFieldsConfig();
+// ENV$ names the screen side answers (GETENVCALL): the value's length in
+// buffer (room bytes), or a negative result.
+int remoteGetEnv(int index, char* buffer, int32_t room);
+// SETENV of a reserved name the screen side keeps (code 3: the clipboard).
+int remoteSetEnv(int code, const char* value);
+// SETENV ICON: the main window's icon file; the screen side's answer.
+int remoteSetIcon(const char* fileName);
+// SETENV SCRN_SIZE_POSN: the screen side saves the main window's placement.
+int remoteSaveScreenPosition();
 int remoteSelectChoice(ufcb* unit, const char* caption, const char* const* choices, int count, int defaultChoice);
 int remoteCurTab(ufcb* unit, int tab);
 int fetchWindowUnit(int fileNumber, ufcb* unit);
@@ -209,4 +218,6 @@ extern uint8_t keyPendingFlags[2];
 extern uint8_t keyAnnounced;
 // The platform text the other side sent with its session count (CLIENT_PLATFORM).
 const char* clientPlatformText();
+// The platform text this side reports (QKPLATFORM$, SERVER_PLATFORM).
+const char* serverPlatformText();
 void freeClientPlatformText();

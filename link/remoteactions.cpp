@@ -47,6 +47,11 @@ static char* clientPlatform = nullptr;
 // The platform text this side reports to the other (its SERVER_PLATFORM).
 static const char serverPlatform[] = "LINUX";
 
+const char* serverPlatformText()
+{
+    return serverPlatform;
+}
+
 const char* clientPlatformText()
 {
     return clientPlatform;

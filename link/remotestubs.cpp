@@ -15,6 +15,7 @@
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
+#include "link/remoteactions.h"
 #include "link/serialize.h"
 #include "link/serialrecords.h"
 
@@ -381,6 +382,53 @@ int remoteGetFieldsConfig()
     CallFunctionRemote(GETFIELDSCONFIGCALL, ORIGIN, {});
     ReceiveFunctionRemote(GETFIELDSCONFIGRET);
     return 0;
+}
+
+// Requests whose screen-side handler is not in the catalogue yet are not
+// sent: a request nobody handles ends the process.
+static bool peerHandles(int action)
+{
+    const RemoteActionInfo* info = remoteActionInfo(action);
+    return info && info->handler;
+}
+
+int remoteGetEnv(int index, char* buffer, int32_t room)
+{
+    if (room > 0)
+        buffer[0] = 0;
+    if (!peerHandles(GETENVCALL))
+        return -1;
+    CallFunctionRemote(GETENVCALL, ORIGIN, {inlineParam(index), inlineParam(room)});
+    int32_t length = -1;
+    ReceiveFunctionRemote(GETENVRET, {&length, buffer});
+    return length;
+}
+
+int remoteSetEnv(int code, const char* value)
+{
+    if (!peerHandles(SETENVVALUE))
+        return 0;
+    return CallFunctionRemote(SETENVVALUE, ORIGIN, {inlineParam(code), textParam(value)});
+}
+
+int remoteSetIcon(const char* fileName)
+{
+    if (!peerHandles(SETICONCALL))
+        return 0;
+    CallFunctionRemote(SETICONCALL, ORIGIN, {textParam(fileName)});
+    int32_t result = 0;
+    ReceiveFunctionRemote(SETICONRET, {&result});
+    return result;
+}
+
+int remoteSaveScreenPosition()
+{
+    if (!peerHandles(SAVESCREENPOSCALL))
+        return 0;
+    CallFunctionRemote(SAVESCREENPOSCALL, ORIGIN, {});
+    int32_t result = 0;
+    ReceiveFunctionRemote(SAVESCREENPOSRET, {&result});
+    return result;
 }
 
 int remoteSetFieldsConfig()

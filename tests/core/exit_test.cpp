@@ -9,9 +9,11 @@
 #include "core/logger.h"
 #include "core/qkexit.h"
 #include "core/startup.h"
+#include "core/utils.h"
 #include "core/zvalloc.h"
 #include "files/server.h"
 #include "interp/run.h"
+#include "link/fieldsconfig.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -78,7 +80,11 @@ TEST_F(ExitFixture, FreesLongLivedStateAndClosesTheLogLast)
         setLogLevel(10);
         ASSERT_EQ(setLogFile(logName.c_str()), 0);
     }
+    dateTimeOffset = 60;
     ASSERT_EQ(allocateInterpreterStacks(), 1);
+    EXPECT_STREQ(fieldsconfig.dateFormat, "Y/M/D");
+    EXPECT_EQ(programinputstate.currencySymbol, '$');
+    EXPECT_EQ(dateTimeOffset, 0);
     allocatePCB(10, 10, "first");
     allocatePCB(10, 10, "second");
     commandText = ZV_STRDUP("RUN");

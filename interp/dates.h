@@ -1,0 +1,45 @@
+// dates.h - the calendar of programs: DATE, DAYS, DATE$, TIME$ and today.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+// One argument of a date function as the evaluator hands it over.
+struct DateOperand {
+    enum Kind : int32_t { ABSENT, NUMBER, STRING } kind = ABSENT;
+    double number = 0;
+    const char* bytes = nullptr;
+    int32_t length = 0;
+};
+
+enum : int32_t { DATE_FUNCTION = 103, DAYS_FUNCTION = 104, DATE_STRING_FUNCTION = 17 };
+// Longest default date mask.
+#define DEFAULT_DATE_MASK_MAX 6
+// A mask argument is normalised into this many bytes.
+#define DATE_MASK_BUFFER 200
+// Room DATE$ needs for any mask that fits DATE_MASK_BUFFER.
+#define DATE_TEXT_BUFFER (3 * DATE_MASK_BUFFER + 1)
+
+// kind DATE_FUNCTION (DATE) or DAYS_FUNCTION (DAYS) stores the number into
+// *(double*)result and answers 0; any other kind (DATE$) writes the text, with
+// a NUL, into the size bytes at result (DATE_TEXT_BUFFER always suffice) and
+// answers its length. An error is answered negated (-411). A mask starting
+// with "*" also becomes the default date mask.
+int dateFunction(int kind, void* result, int size, const DateOperand* first, const DateOperand* second);
+
+// The default date mask of DATE, DATE$, DAYS and the binary date formats.
+const char* defaultDateMask();
+// Sets it (at most DEFAULT_DATE_MASK_MAX characters, already normalised)
+// without telling the screen side; 411 when it is too long.
+int setDefaultDateMask(const char* mask);
+
+// The standard library's clock and local-time conversion.
+time_t clockTime();
+void localTimeOf(time_t t, struct tm* parts);
+
+// Today's day number: the clock plus the date/time offset, local time.
+int32_t todayDayNumber();
+int32_t dayNumberAtTime(time_t t);
+// TIME$: "hh:mm:ss" of the clock plus the date/time offset into out (9 bytes).
+void timeFunction(char* out);
+void timeOfDayText(time_t t, char* out);

@@ -1,0 +1,522 @@
+// strfunc.cpp - the computations of the string built-in functions, the
+// reserved ENV$ names and the program's ENV$ table.
+#include "interp/strfunc.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "compiler/statement.h"
+#include "core/basic.h"
+#include "core/common.h"
+#include "core/config.h"
+#include "core/errors.h"
+#include "core/utils.h"
+#include "core/zvalloc.h"
+#include "interp/conditions.h"
+#include "link/fieldsconfig.h"
+#include "link/remote.h"
+#include "print/printers.h"
+
+// Copies n bytes to out when they fit; answers n.
+static int32_t result(const char* bytes, int32_t n, char* out, int32_t room)
+{
+    if (n <= room && n > 0)
+        memmove(out, bytes, n);
+    return n;
+}
+
+// A count argument of RPT$, LPAD$ and RPAD$: the number plus 1e-6,
+// truncated toward zero, kept within what a result can be.
+static int64_t countArgument(double x)
+{
+    double c = trunc(x + 1e-6);
+    if (!(c > 0))
+        return 0;
+    return c > 1e9 ? 1000000000 : static_cast<int64_t>(c);
+}
+
+int padCharacter(bool present, const char* bytes, int32_t length)
+{
+    if (!present)
+        return ' ';
+    if (length > 1)
+        return -ERR_BAD_CHARACTER_ARGUMENT;
+    if (length == 0)
+        return -1;
+    return static_cast<uint8_t>(bytes[0]);
+}
+
+int32_t trimFunction(int code, const char* s, int32_t n, int pad, char* out, int32_t room)
+{
+    int32_t first = 0, end = n;
+    if (pad >= 0) {
+        if (code != SF_RTRM)
+            while (first < end && static_cast<uint8_t>(s[first]) == pad)
+                first++;
+        if (code != SF_LTRM)
+            while (end > first && static_cast<uint8_t>(s[end - 1]) == pad)
+                end--;
+    }
+    return result(s + first, end - first, out, room);
+}
+
+static const char hexDigits[] = "0123456789ABCDEF";
+
+int32_t hexFunction(const char* s, int32_t n, char* out, int32_t room)
+{
+    int64_t length = 2 * static_cast<int64_t>(n);
+    if (length > MAX_STRING_RESULT)
+        return -ERR_RESULT_TOO_LONG;
+    if (length <= room)
+        for (int32_t i = 0; i < n; i++) {
+            uint8_t c = static_cast<uint8_t>(s[i]);
+            out[2 * i] = hexDigits[c >> 4];
+            out[2 * i + 1] = hexDigits[c & 15];
+        }
+    return static_cast<int32_t>(length);
+}
+
+static int upperHexValue(char c)
+{
+    const char* p = c ? strchr(hexDigits, c) : nullptr;
+    return p ? static_cast<int>(p - hexDigits) : -1;
+}
+
+int32_t unhexFunction(const char* s, int32_t n, char* out, int32_t room)
+{
+    while (n > 0 && s[n - 1] == ' ')
+        n--;
+    if (n % 2)
+        return -ERR_BAD_CHARACTER_ARGUMENT;
+    for (int32_t i = 0; i < n; i += 2) {
+        int high = upperHexValue(s[i]), low = upperHexValue(s[i + 1]);
+        if (high < 0 || low < 0)
+            return -ERR_BAD_CHARACTER_ARGUMENT;
+        if (n / 2 <= room)
+            out[i / 2] = static_cast<char>(high * 16 + low);
+    }
+    return n / 2;
+}
+
+int32_t uprcFunction(const char* s, int32_t n, char* out, int32_t room)
+{
+    if (n <= room)
+        for (int32_t i = 0; i < n; i++)
+            out[i] = static_cast<char>(asciiUpper(s[i]));
+    return n;
+}
+
+int32_t lwrcFunction(const char* s, int32_t n, char* out, int32_t room)
+{
+    if (n <= room)
+        for (int32_t i = 0; i < n; i++)
+            out[i] = static_cast<char>(asciiLower(s[i]));
+    return n;
+}
+
+int chrFunction(double x)
+{
+    int32_t v = 0;
+    if (x == x)
+        v = x >= 2147483647.0 ? INT32_MAX : x <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(x);
+    uint8_t c = static_cast<uint8_t>(v);
+    if (!collateAlternate)
+        return c;
+    for (int i = 0; i < 256; i++)
+        if (alternateCollatingTable[i] == c)
+            return i;
+    return 0;
+}
+
+int32_t rptFunction(const char* s, int32_t n, double count, char* out, int32_t room)
+{
+    int64_t times = countArgument(count);
+    int64_t length = times * n;
+    if (length > MAX_STRING_RESULT)
+        return -ERR_RESULT_TOO_LONG;
+    if (length <= room)
+        for (int64_t i = 0; i < times; i++)
+            memcpy(out + i * n, s, n);
+    return static_cast<int32_t>(length);
+}
+
+int32_t padFunction(int code, const char* s, int32_t n, double width, int pad, char* out, int32_t room)
+{
+    int64_t w = countArgument(width);
+    if (pad < 0 || w <= n)
+        return result(s, n, out, room);
+    if (w > MAX_STRING_RESULT)
+        return -ERR_RESULT_TOO_LONG;
+    if (w <= room) {
+        int64_t fill = w - n;
+        if (code == SF_LPAD) {
+            memset(out, pad, fill);
+            memcpy(out + fill, s, n);
+        } else {
+            memcpy(out, s, n);
+            memset(out + n, pad, fill);
+        }
+    }
+    return static_cast<int32_t>(w);
+}
+
+int32_t srepFunction(const char* s, int32_t n, int32_t start, const char* from, int32_t fromLength,
+                     const char* to, int32_t toLength, char* out, int32_t room)
+{
+    int64_t length = 0;
+    int32_t p = 0;
+    int32_t first = start < 1 ? 0 : start - 1;
+    while (p < n) {
+        if (fromLength > 0 && p >= first && p + fromLength <= n && memcmp(s + p, from, fromLength) == 0) {
+            if (length + toLength <= room)
+                memcpy(out + length, to, toLength);
+            length += toLength;
+            p += fromLength;
+        } else {
+            if (length < room)
+                out[length] = s[p];
+            length++;
+            p++;
+        }
+        if (length > MAX_STRING_RESULT)
+            return -ERR_RESULT_TOO_LONG;
+    }
+    return static_cast<int32_t>(length);
+}
+
+int32_t xlateFunction(const char* s, int32_t n, const char* table, int32_t tableLength, int32_t start, char* out,
+                      int32_t room)
+{
+    if (n > room)
+        return n;
+    int32_t first = start < 1 ? 0 : start - 1;
+    for (int32_t i = 0; i < n; i++) {
+        uint8_t c = static_cast<uint8_t>(s[i]);
+        out[i] = i >= first && c < tableLength ? table[c] : s[i];
+    }
+    return n;
+}
+
+int32_t substringFunction(const char* s, int32_t n, int32_t first, int32_t last, char* out, int32_t room)
+{
+    if (first < 1)
+        first = 1;
+    if (last > n)
+        last = n;
+    if (n < first || last < 1 || last < first)
+        return 0;
+    return result(s + first - 1, last - first + 1, out, room);
+}
+
+int32_t wsidText(int32_t wsid, char* out, int32_t room)
+{
+    char text[16];
+    int n = snprintf(text, sizeof text, "%0*d", wsid > 99 ? 3 : 2, wsid);
+    return result(text, n, out, room);
+}
+
+int32_t sessionText(int32_t wsid, int32_t session, char* out, int32_t room)
+{
+    char text[32];
+    int n = snprintf(text, sizeof text, "%0*d%d", wsid > 99 ? 3 : 2, wsid, session);
+    return result(text, n, out, room);
+}
+
+const char* versionText()
+{
+    const char* release = getReleaseText();
+    return strlen(release) > 8 ? release + 8 : "";
+}
+
+const char* platformText()
+{
+    return serverPlatformText();
+}
+
+int keyBytes(int32_t key, char* out)
+{
+    if ((key & 0xFF) != 0)
+        return (key & 0xFF00) == 0 ? (out[0] = static_cast<char>(key), 1) : 0;
+    int32_t k = key >> 8;
+    if (k == 10000)
+        k = 0;
+    lastFunctionKey = k;
+    if (k < 256) {
+        out[0] = static_cast<char>(k);
+        out[1] = 0;
+    } else {
+        out[0] = static_cast<char>(k >> 8);
+        out[1] = static_cast<char>(k);
+    }
+    return 2;
+}
+
+int32_t kstatFunction(bool hasCount, int32_t count, int32_t seconds, char* out, int32_t room)
+{
+    int32_t n = 0;
+    int32_t reads = hasCount ? count : 1;
+    if (hasCount)
+        remoteScreenThaw();
+    for (int32_t i = 0; i < reads; i++) {
+        int key = hasCount ? remoteKeyboard(2, seconds) : remoteKeyboard(1, 0);
+        if (key == -1)
+            break;
+        if (key == 1) {
+            programinputstate.attention = 1;
+            return -ERR_INTERRUPTED;
+        }
+        char bytes[2];
+        int k = keyBytes(key, bytes);
+        for (int j = 0; j < k; j++, n++)
+            if (n < room)
+                out[n] = bytes[j];
+        if (n > MAX_STRING_RESULT)
+            return -ERR_RESULT_TOO_LONG;
+    }
+    return n;
+}
+
+int32_t syserrText(int32_t error, char* out, int32_t room)
+{
+    char buffer[256];
+    const char* text = strerror_r(error, buffer, sizeof buffer);
+    char failed[64];
+    if (!text || !*text) {
+        snprintf(failed, sizeof failed, "FormatMessage failed %i.", error);
+        text = failed;
+    }
+    return result(text, static_cast<int32_t>(strlen(text)), out, room);
+}
+
+// Room for the largest compiled FORM record.
+#define COMPILED_FORM_CAPACITY 1024
+
+int32_t cformFunction(const char* text, int32_t n, char* out, int32_t room)
+{
+    char* source = bytesToCString(text, n);
+    if (!source)
+        return -ERR_OUT_OF_MEMORY;
+    uint8_t compiled[COMPILED_FORM_CAPACITY];
+    int error = compileForm(source, compiled, sizeof compiled, false);
+    ZV_FREE(source);
+    if (error < 0)
+        return -ERR_FORM_TEXT;
+    if (error)
+        return -error;
+    int32_t length = compiled[0] + 1;
+    compiled[0] = 0;
+    return result(reinterpret_cast<const char*>(compiled), length, out, room);
+}
+
+// ---- ENV$ and SETENV -------------------------------------------------------
+
+static const char* const reservedEnvNames[RESERVED_ENV_COUNT] = {
+    "GUIMODE", "LAST_TRAY_SELECTED", "LAST_MEDIA_SELECTED", "CLIPBOARD",
+    "COLOR.NORMAL", "COLOR.NORMALTEXT", "COLOR.HIGHLIGHT", "COLOR.HIGHLIGHTTEXT", "COLOR.EDIT",
+    "COLOR.EDITTEXT", "COLOR.3DLIGHT", "COLOR.3DDARK", "COLOR.3DREALLYDARK",
+    "FONT.DEFAULT", "FONT.BUTTONDEFAULT", "FONT.GUIOFF", "FONT.GUIOFF3D",
+    "CLIENT_PLATFORM", "SERVER_PLATFORM",
+};
+
+struct EnvEntry {
+    char* name;    // upper case
+    char* value;
+};
+#define ENV_TABLE_GROWTH 100
+
+static EnvEntry* envTable = nullptr;
+static int32_t envCount = 0;
+static int32_t envCapacity = 0;
+
+// Copies a NUL-terminated text: its length, -1 when it and its NUL do not fit.
+static int32_t copyValue(const char* text, char* buffer, int32_t room)
+{
+    int32_t n = static_cast<int32_t>(strlen(text));
+    if (n + 1 > room)
+        return -1;
+    memcpy(buffer, text, n + 1);
+    return n;
+}
+
+int32_t reservedEnvIndex(const char* name)
+{
+    for (int32_t i = 0; i < RESERVED_ENV_COUNT; i++)
+        if (compareTextNoCase(name, reservedEnvNames[i]) == 0)
+            return i;
+    return -1;
+}
+
+int32_t getReservedEnvValue(int32_t index, char* buffer, int32_t room)
+{
+    char number[16];
+    switch (index) {
+    case ENV_GUIMODE:
+        return copyValue(fieldsconfig.guiFlags & GUI_ON ? "ON" : "OFF", buffer, room);
+    case ENV_LAST_TRAY_SELECTED:
+        snprintf(number, sizeof number, "%i", lastTraySelected);
+        return copyValue(number, buffer, room);
+    case ENV_LAST_MEDIA_SELECTED:
+        snprintf(number, sizeof number, "%i", lastMediaSelected);
+        return copyValue(number, buffer, room);
+    case ENV_CLIENT_PLATFORM: {
+        const char* client = clientPlatformText();
+        return copyValue(client ? client : "", buffer, room);
+    }
+    case ENV_SERVER_PLATFORM:
+        return copyValue(platformText(), buffer, room);
+    default: {
+        // Clipboard, colours and fonts are the screen side's.
+        int32_t n = remoteGetEnv(index, buffer, room);
+        if (n < 0)
+            return copyValue("", buffer, room);
+        return n < room ? n : -1;
+    }
+    }
+}
+
+int32_t getSpecialEnvValue(const char* name, char* buffer, int32_t room)
+{
+    // Fonts of a window ("OPEN#n.FONT.LABELS") are asked from the screen side,
+    // which does not answer them yet: unknown, like any other OPEN# name.
+    if (strlen(name) >= 5 && compareBytesNoCase(name, "OPEN#", 5) == 0)
+        return -2;
+    int32_t index = reservedEnvIndex(name);
+    return index < 0 ? -2 : getReservedEnvValue(index, buffer, room);
+}
+
+static int32_t findEnvEntry(const char* name)
+{
+    for (int32_t i = 0; i < envCount; i++)
+        if (compareTextNoCase(envTable[i].name, name) == 0)
+            return i;
+    return -1;
+}
+
+int32_t getEnvValue(const char* name, char* buffer, int32_t room)
+{
+    int32_t n = getSpecialEnvValue(name, buffer, room);
+    if (n != -2)
+        return n;
+    int32_t i = findEnvEntry(name);
+    return i < 0 ? -2 : copyValue(envTable[i].value, buffer, room);
+}
+
+static bool isEnvName(const char* name)
+{
+    if (!*name)
+        return false;
+    for (const char* p = name; *p; p++) {
+        char c = *p;
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+int setEnvValue(const char* name, const char* value)
+{
+    int32_t reserved = reservedEnvIndex(name);
+    if (reserved == ENV_CLIPBOARD) {
+        remoteSetEnv(ENV_CLIPBOARD, value);
+        return 0;
+    }
+    if (reserved >= 0)
+        return ERR_RESERVED_ENV_NAME;
+    if (!isEnvName(name))
+        return ERR_BAD_ENV_NAME;
+    char* copy = ZV_STRDUP(value);
+    if (!copy)
+        return ERR_OUT_OF_MEMORY;
+    int32_t i = findEnvEntry(name);
+    if (i >= 0) {
+        ZV_FREE(envTable[i].value);
+        envTable[i].value = copy;
+    } else {
+        if (envCount == envCapacity) {
+            void* grown = ZV_REALLOC(envTable, (envCapacity + ENV_TABLE_GROWTH) * sizeof(EnvEntry));
+            if (!grown) {
+                ZV_FREE(copy);
+                return ERR_OUT_OF_MEMORY;
+            }
+            envTable = static_cast<EnvEntry*>(grown);
+            envCapacity += ENV_TABLE_GROWTH;
+        }
+        char* upper = ZV_STRDUP(name);
+        if (!upper) {
+            ZV_FREE(copy);
+            return ERR_OUT_OF_MEMORY;
+        }
+        upperCase(upper);
+        envTable[envCount].name = upper;
+        envTable[envCount].value = copy;
+        envCount++;
+    }
+    if (compareTextNoCase(name, "ICON") == 0)
+        return remoteSetIcon(value);
+    return 0;
+}
+
+int setEnvOneArgument(const char* name)
+{
+    if (compareTextNoCase(name, "SCRN_SIZE_POSN") != 0)
+        return ERR_SETENV_ONE_ARGUMENT;
+    remoteSaveScreenPosition();
+    return 0;
+}
+
+int32_t envFunction(const char* name, int32_t length, char* out, int32_t room)
+{
+    while (length > 0 && name[0] == ' ') {
+        name++;
+        length--;
+    }
+    while (length > 0 && name[length - 1] == ' ')
+        length--;
+    if (length > MAX_ENV_NAME)
+        return -ERR_CONVERSION;
+    char key[MAX_ENV_NAME + 1];
+    memcpy(key, name, length);
+    key[length] = 0;
+    // The value comes with a NUL that is not part of the result.
+    char value[MAX_ENV_VALUE + 1];
+    int32_t n = getEnvValue(key, value, sizeof value);
+    if (n == -1)
+        return room + 1;   // larger than any result: no room for it
+    if (n >= 0)
+        return result(value, n, out, room);
+    // Not the runtime's: the process environment, empty when unset. A name
+    // with a NUL in it cannot be there.
+    const char* processValue = strlen(key) == static_cast<size_t>(length) ? getenv(key) : nullptr;
+    if (!processValue)
+        return 0;
+    return result(processValue, static_cast<int32_t>(strlen(processValue)), out, room);
+}
+
+int32_t envEntryCount()
+{
+    return envCount;
+}
+
+const char* getEnvNameAt(int32_t index)
+{
+    return BETWEEN(0, envCount - 1, index) ? envTable[index].name : nullptr;
+}
+
+int32_t getEnvValueAt(int32_t index, char* buffer, int32_t room)
+{
+    return BETWEEN(0, envCount - 1, index) ? copyValue(envTable[index].value, buffer, room) : -2;
+}
+
+void freeEnvTable()
+{
+    for (int32_t i = 0; i < envCount; i++) {
+        ZV_FREE(envTable[i].name);
+        ZV_FREE(envTable[i].value);
+    }
+    ZV_FREE(envTable);
+    envTable = nullptr;
+    envCount = envCapacity = 0;
+}

@@ -1,0 +1,110 @@
+// strfunc.h - the computations of the string built-in functions and the
+// program's ENV$ table. Byte strings in, byte strings out: a function writes
+// its result to out only when it fits room bytes and answers the result's
+// length (more than room when it does not fit: the evaluator's 9001), or a
+// negated error number. The evaluator pops the arguments and places the
+// result on the work stack.
+#pragma once
+
+#include <cstdint>
+
+// Function codes of the string function table.
+enum : int {
+    SF_KSTAT = 0, SF_WSID = 1, SF_VARIABLE = 3, SF_PROGRAM = 4, SF_SESSION = 5, SF_QKVERSION = 6,
+    SF_QKPLATFORM = 7, SF_BELL = 14, SF_NEWPAGE = 15, SF_PIC = 16, SF_DATE = 17, SF_TIME = 18, SF_MENU = 19,
+    SF_LOGIN_NAME = 20, SF_SYSERR = 21,
+    SF_LTRM = 32, SF_RTRM = 33, SF_HEX = 34, SF_UNHEX = 35, SF_UPRC = 36, SF_LWRC = 37, SF_MSG = 38,
+    SF_UPSI = 39, SF_CFORM = 40, SF_CFIELDS = 41, SF_ENV = 42, SF_CONFIG = 43, SF_TRIM = 44,
+    SF_STR = 48, SF_CHR = 49, SF_FILE = 64, SF_LINESTATUS = 66, SF_LINEBUFFER = 67,
+    SF_RPT = 80, SF_LPAD = 81, SF_RPAD = 82, SF_HELP = 83,
+    SF_SREP = 96, SF_XLATE = 97, SF_MIN = 98, SF_MAX = 99, SF_SUBSTRING = 100, SF_CNVRT = 101,
+    SF_XPOS = 103, SF_CHYRON = 104, SF_OS_FILENAME = 112, SF_ZV_FILENAME = 113,
+};
+
+// The longest string result.
+#define MAX_STRING_RESULT 32767
+// ENV$ names longer than this are error 2.
+#define MAX_ENV_NAME 1000
+// The longest value ENV$ reads from the runtime's names.
+#define MAX_ENV_VALUE MAX_STRING_RESULT
+
+// The pad character of an optional one-character argument: blank when absent,
+// -1 when empty (the function returns its string unchanged), -410 when longer.
+int padCharacter(bool present, const char* bytes, int32_t length);
+
+// LTRM$, RTRM$, TRIM$ (code) of s without leading and/or trailing pad
+// characters (pad -1: s unchanged).
+int32_t trimFunction(int code, const char* s, int32_t n, int pad, char* out, int32_t room);
+// HEX$: two upper-case hexadecimal digits per byte.
+int32_t hexFunction(const char* s, int32_t n, char* out, int32_t room);
+// UNHEX$: trailing blanks dropped, pairs of upper-case hex digits; -410 else.
+int32_t unhexFunction(const char* s, int32_t n, char* out, int32_t room);
+// UPRC$ and LWRC$: ASCII letters only, whatever the process locale.
+int32_t uprcFunction(const char* s, int32_t n, char* out, int32_t room);
+int32_t lwrcFunction(const char* s, int32_t n, char* out, int32_t room);
+// CHR$: one byte of x truncated toward zero (the inverse of ORD under
+// COLLATE ALTERNATE).
+int chrFunction(double x);
+// RPT$(s, count): s count times (count + 1e-6 truncated); -108 from 32768.
+int32_t rptFunction(const char* s, int32_t n, double count, char* out, int32_t room);
+// LPAD$ and RPAD$ (code) to width characters with pad (-1: s unchanged);
+// a longer s is whole.
+int32_t padFunction(int code, const char* s, int32_t n, double width, int pad, char* out, int32_t room);
+// SREP$: every from at position start (1-based) or later replaced by to,
+// left to right without overlaps; an empty from replaces nothing.
+int32_t srepFunction(const char* s, int32_t n, int32_t start, const char* from, int32_t fromLength,
+                     const char* to, int32_t toLength, char* out, int32_t room);
+// XLATE$: from start on, each byte below the table's length becomes the
+// table's byte at that index.
+int32_t xlateFunction(const char* s, int32_t n, const char* table, int32_t tableLength, int32_t start, char* out,
+                      int32_t room);
+// a$(first:last), 1-based, clipped to the string.
+int32_t substringFunction(const char* s, int32_t n, int32_t first, int32_t last, char* out, int32_t room);
+
+// WSID$ ("%02d", three digits above 99) and SESSION$ (that and the session).
+int32_t wsidText(int32_t wsid, char* out, int32_t room);
+int32_t sessionText(int32_t wsid, int32_t session, char* out, int32_t room);
+// QKVERSION$: the release text without "Release ".
+const char* versionText();
+// QKPLATFORM$ and SERVER_PLATFORM: the runtime's platform text.
+const char* platformText();
+// KSTAT$'s bytes for one keyboard read: a character, or a function key's
+// two bytes (its number, FKEY set to it). 0 when the read adds nothing.
+int keyBytes(int32_t key, char* out);
+
+// KSTAT$([n [, t]]): without n one keyboard poll; with n, n reads that wait
+// up to t seconds each. The keys' bytes, or -9999 on the attention key.
+int32_t kstatFunction(bool hasCount, int32_t count, int32_t seconds, char* out, int32_t room);
+// SYSERR$: the system's message text for an operating-system error.
+int32_t syserrText(int32_t error, char* out, int32_t room);
+
+// CFORM$: a FORM statement's text compiled; the compiled record with its
+// first (length) byte set to 0. -801 for a text the FORM compiler rejects.
+int32_t cformFunction(const char* text, int32_t n, char* out, int32_t room);
+
+// ---- ENV$ and SETENV -------------------------------------------------------
+enum : int32_t {
+    ENV_GUIMODE = 0, ENV_LAST_TRAY_SELECTED = 1, ENV_LAST_MEDIA_SELECTED = 2, ENV_CLIPBOARD = 3,
+    ENV_FONT_GUIOFF3D = 16, ENV_CLIENT_PLATFORM = 17, ENV_SERVER_PLATFORM = 18, RESERVED_ENV_COUNT = 19,
+};
+// The index of a reserved name (any case), -1 for another name.
+int32_t reservedEnvIndex(const char* name);
+// A reserved name's value: its length, -1 when it does not fit room bytes
+// (with the NUL).
+int32_t getReservedEnvValue(int32_t index, char* buffer, int32_t room);
+// "OPEN#..." names, then the reserved names: length, -1 no fit, -2 unknown.
+int32_t getSpecialEnvValue(const char* name, char* buffer, int32_t room);
+// The special names, then the ENV$ table: length, -1 no fit, -2 unknown.
+int32_t getEnvValue(const char* name, char* buffer, int32_t room);
+// SETENV(name, value): 0, 902, 904 or the screen side's answer for ICON.
+int setEnvValue(const char* name, const char* value);
+// SETENV(name): SCRN_SIZE_POSN, else 903.
+int setEnvOneArgument(const char* name);
+// ENV$(name): the name trimmed of blanks; -2 over 1000 characters; names
+// nobody else knows are read from the process environment (empty when unset).
+int32_t envFunction(const char* name, int32_t length, char* out, int32_t room);
+// The table for STATUS ENV.
+int32_t envEntryCount();
+const char* getEnvNameAt(int32_t index);
+int32_t getEnvValueAt(int32_t index, char* buffer, int32_t room);
+void freeEnvTable();

@@ -1,0 +1,287 @@
+// Built-in function calls as the execution loop makes them: arguments on the
+// operand stack, one result pushed or an error number.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "compiler/statement.h"
+#include "core/basic.h"
+#include "core/errors.h"
+#include "interp/conditions.h"
+#include "interp/numfunc.h"
+#include "interp/run.h"
+#include "interp/strfunc.h"
+#include "link/fieldsconfig.h"
+
+namespace {
+
+using Value = std::variant<double, std::string>;
+
+class Functions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rpn.resize(64 * sizeof(RpnWord));
+        work.resize(workBytes);
+        area(rpnStack, rpn);
+        area(workStack, work);
+        fuzzEpsilon = 5e-7;
+        randomSeed = 0;
+    }
+    void TearDown() override
+    {
+        rpnStack = workStack = StackArea{};
+        randomSeed = 0;
+        freeEnvTable();
+    }
+    static void area(StackArea& a, std::vector<uint8_t>& block)
+    {
+        a.start = a.base = a.next = block.data();
+        a.end = block.data() + block.size();
+    }
+
+    void push(const Value& v)
+    {
+        if (std::holds_alternative<double>(v)) {
+            dictEntry* e = allocateWorkEntry(DICT_ENTRY_HEADER);
+            ASSERT_NE(e, nullptr);
+            e->setNumericLiteral(std::get<double>(v));
+        } else {
+            const std::string& s = std::get<std::string>(v);
+            dictEntry* e = allocateWorkEntry(inPlaceDataDictSize(static_cast<int32_t>(s.size())));
+            ASSERT_NE(e, nullptr);
+            e->setStringLiteral(reinterpret_cast<const uint8_t*>(s.data()), static_cast<int16_t>(s.size()));
+            pushOperand(reinterpret_cast<RpnWord>(e));
+            return;
+        }
+        pushOperand(reinterpret_cast<RpnWord>(reinterpret_cast<dictEntry*>(workStack.next - DICT_ENTRY_HEADER)));
+    }
+
+    // Calls a function; the result, or the error as "error N".
+    Value call(bool numeric, int code, std::vector<Value> args)
+    {
+        rpnStack.next = rpnStack.base;
+        workStack.next = workStack.base;
+        for (auto& a : args)
+            push(a);
+        int depth = rpnDepth();
+        int error = numeric ? numericFunction(code, static_cast<int>(args.size()))
+                            : stringFunction(code, static_cast<int>(args.size()));
+        if (error) {
+            EXPECT_EQ(rpnDepth(), depth - static_cast<int>(args.size())) << "an error pushes nothing";
+            return "error " + std::to_string(error);
+        }
+        EXPECT_EQ(rpnDepth(), depth - static_cast<int>(args.size()) + 1);
+        RpnWord word;
+        popOperand(&word);
+        dictEntry* e = reinterpret_cast<dictEntry*>(word);
+        EXPECT_TRUE(e->flag & DE_TEMPORARY);
+        if (!e->isString())
+            return e->value;
+        const uint8_t* d = e->dataPointer();
+        EXPECT_EQ(countedLength(d), e->currentLength);
+        return std::string(countedBytes(d), countedLength(d));
+    }
+    Value num(int code, std::vector<Value> args = {}) { return call(true, code, std::move(args)); }
+    Value str(int code, std::vector<Value> args = {}) { return call(false, code, std::move(args)); }
+
+    int workBytes = 8000;
+    std::vector<uint8_t> rpn, work;
+};
+
+Value S(const char* s) { return std::string(s); }
+Value E(int n) { return "error " + std::to_string(n); }
+
+TEST_F(Functions, NumericTable)
+{
+    struct { int code; std::vector<Value> args; Value expected; } cases[] = {
+        { NF_LEN, { S("") }, 0.0 }, { NF_LEN, { S("abc") }, 3.0 },
+        { NF_ORD, { S("A") }, 65.0 }, { NF_ORD, { S("") }, 0.0 },
+        { NF_PI, {}, 3.14159265358979 }, { NF_INF, {}, 1e307 },
+        { NF_ROUND, { 2.5, 0.0 }, 3.0 }, { NF_ROUND, { -2.5, 0.0 }, -3.0 }, { NF_ROUND, { 1234.5678, -2.0 }, 1200.0 },
+        { NF_REM, { -7.0, 2.0 }, -1.0 }, { NF_MOD, { -7.0, 2.0 }, 1.0 }, { NF_MOD, { 5.0, 0.0 }, 0.0 },
+        { NF_IP, { -2.9999999 }, -3.0 }, { NF_FP, { -2.5 }, -0.5 }, { NF_CEIL, { 2.0000001 }, 2.0 },
+        { NF_MIN, { 3.0, -1.0, 7.0 }, -1.0 }, { NF_MAX, { 3.0, -1.0, 7.0 }, 7.0 },
+        { NF_SQR, { -1.0 }, E(403) }, { NF_LOG, { 0.0 }, E(402) },
+        { NF_POS, { S("ABCABC"), S("BC") }, 2.0 }, { NF_POS, { S("ABCABC"), S("BC"), 3.0 }, 5.0 },
+        { NF_POS, { S("ABCABC"), S("BC"), -1.0 }, 5.0 }, { NF_POS, { S("ABC"), S("") }, 0.0 },
+        { NF_TRUNC, { 1.5 }, E(302) }, { NF_DEG, { 1.0 }, E(302) }, { NF_RAD, { 1.0 }, E(302) },
+        { NF_BELL, {}, E(302) }, { NF_NEWPAGE, {}, E(302) }, { 0x50, {}, E(302) }, { 0x90, {}, E(302) },
+        { 75, { 1.0 }, E(302) }, { NF_SHIFT, {}, 0.0 },
+        { NF_SETENV, { S("A B"), S("x") }, E(904) }, { NF_SETENV, { S("GUIMODE"), S("x") }, E(902) },
+        { NF_SETENV, { S("OTHER") }, E(903) }, { NF_SETENV, { S("ZV_FN_TEST"), S("v") }, 0.0 },
+        { NF_DAYS, { 1000000000.0 }, 0.0 },
+        { NF_LEN, { 5.0 }, E(9302) },   // not the compiler's code
+        { NF_SQR, {}, E(9302) },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(num(c.code, c.args), c.expected) << "code " << c.code;
+}
+
+TEST_F(Functions, RndWithoutRandomize)
+{
+    EXPECT_EQ(num(NF_RND), Value(0.131313));
+    EXPECT_NE(num(NF_RND), Value(0.131313));
+}
+
+TEST_F(Functions, FunctionKeys)
+{
+    EXPECT_EQ(num(NF_FKEY, { 120.0 }), Value(120.0));
+    EXPECT_EQ(num(NF_CMDKEY), Value(0.0));
+    EXPECT_EQ(num(NF_CMDKEY, { 5.0 }), Value(5.0));
+    EXPECT_EQ(num(NF_FKEY), Value(5.0));
+    resetFunctionKey();
+}
+
+TEST_F(Functions, StringTable)
+{
+    struct { int code; std::vector<Value> args; Value expected; } cases[] = {
+        { SF_LTRM, { S("  A ") }, S("A ") }, { SF_RTRM, { S("xxAxx"), S("x") }, S("xxA") },
+        { SF_TRIM, { S("--A--"), S("-") }, S("A") }, { SF_TRIM, { S("A"), S("ab") }, E(410) },
+        { SF_HEX, { S("AB") }, S("4142") }, { SF_UNHEX, { S("4142  ") }, S("AB") }, { SF_UNHEX, { S("414") }, E(410) },
+        { SF_UPRC, { S("ab\xE9") }, S("AB\xE9") }, { SF_LWRC, { S("AB\xC9") }, S("ab\xC9") },
+        { SF_LPAD, { S("7"), 3.0, S("0") }, S("007") }, { SF_RPAD, { S("ABCD"), 2.0 }, S("ABCD") },
+        { SF_LPAD, { S("7"), 3.0, S("00") }, E(410) },
+        { SF_RPT, { S("ab"), 3.0 }, S("ababab") }, { SF_RPT, { S("x"), 0.9999995 }, S("x") },
+        { SF_RPT, { S("ab"), 20000.0 }, E(108) },
+        { SF_SREP, { S("aaaa"), S("aa"), S("b") }, S("bb") }, { SF_SREP, { S("aaaa"), 2.0, S("aa"), S("b") }, S("aba") },
+        { SF_SUBSTRING, { S("ABCDE"), 2.0, 4.0 }, S("BCD") }, { SF_SUBSTRING, { S("ABCDE"), 0.0, 99.0 }, S("ABCDE") },
+        { SF_CHR, { 65.9 }, S("A") },
+        { SF_MIN, { S("b"), S("a"), S("c") }, S("a") }, { SF_MAX, { S("b"), S("a"), S("c") }, S("c") },
+        { SF_MIN, {}, E(301) },
+        { SF_BELL, {}, S("\x07") }, { SF_NEWPAGE, {}, S("\x0C") },
+        { SF_ENV, { S("ZV_SURELY_UNSET_NAME") }, S("") },
+        { SF_UPSI, {}, E(302) }, { SF_CFIELDS, {}, E(302) }, { SF_CONFIG, {}, E(302) }, { SF_XPOS, {}, E(302) },
+        { SF_LINESTATUS, {}, E(302) }, { 0x80, {}, E(302) },
+        { SF_HEX, { 1.0 }, E(9302) },
+        { SF_SYSERR, { 2.0 }, S("No such file or directory") },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(str(c.code, c.args), c.expected) << "code " << c.code;
+}
+
+TEST_F(Functions, PicAndEnvThroughTheCalls)
+{
+    char saved = programinputstate.currencySymbol;
+    EXPECT_EQ(str(SF_PIC, { S("#") }), S("#"));
+    EXPECT_EQ(str(SF_PIC), S("#"));
+    EXPECT_EQ(str(SF_PIC, { S("ab") }), E(410));
+    programinputstate.currencySymbol = saved;
+    EXPECT_EQ(num(NF_SETENV, { S("Zv_Fn"), S("value") }), Value(0.0));
+    EXPECT_EQ(str(SF_ENV, { S("  ZV_FN ") }), S("value"));
+}
+
+TEST_F(Functions, CformCompilesAForm)
+{
+    char text[] = "FORM C 10,N 5.2";
+    uint8_t compiled[512];
+    ASSERT_EQ(compileForm(text, compiled, sizeof compiled, false), 0);
+    std::string expected(reinterpret_cast<char*>(compiled), compiled[0] + 1);
+    expected[0] = 0;
+    EXPECT_EQ(str(SF_CFORM, { S("form c 10,n 5.2") }), Value(expected));
+    EXPECT_EQ(str(SF_CFORM, { S("FORM C 10,QQQ") }), E(801));
+    EXPECT_EQ(str(SF_CFORM, { S("C 10") }), E(801));
+}
+
+TEST_F(Functions, DatesThroughTheCalls)
+{
+    EXPECT_EQ(num(NF_DATE, { 1.0, S("CYMD") }), Value(19000101.0));
+    EXPECT_EQ(str(SF_DATE, { 1.0, S("M/D/CY") }), S("01/01/1900"));
+    EXPECT_EQ(str(SF_DATE, { 1.0, S("*MM/DD/CC/YY") }), E(411));
+    EXPECT_EQ(num(NF_DAYS, { S("01/01/1900"), S("M/D/CY") }), Value(1.0));
+    Value time = str(SF_TIME);
+    ASSERT_TRUE(std::holds_alternative<std::string>(time));
+    EXPECT_EQ(std::get<std::string>(time).size(), 8u);
+    EXPECT_EQ(std::get<std::string>(time)[2], ':');
+}
+
+// Arrays built by hand: numbers {4, 7.0000001, 9} as 3 x 1, and strings of
+// length 3 {"ab", "abc", "ab"}.
+struct Arrays : Functions {
+    void SetUp() override
+    {
+        Functions::SetUp();
+        numbers.setArray(true);
+        numbers.setDimCount(2);
+        numbers.currentDims[0] = 3;
+        numbers.currentDims[1] = 1;
+        numbers.data = numberData;
+        strings.setArray(true);
+        strings.setString(true);
+        strings.setDimCount(1);
+        strings.currentDims[0] = 3;
+        strings.currentLength = strings.declaredLength = 3;
+        strings.data = stringData;
+        const char* texts[] = { "ab", "abc", "ab" };
+        for (int i = 0; i < 3; i++) {
+            uint8_t* slot = stringData + 5 * i;
+            int16_t n = static_cast<int16_t>(strlen(texts[i]));
+            memcpy(slot, &n, 2);
+            memcpy(slot + 2, texts[i], n);
+        }
+    }
+    void TearDown() override
+    {
+        currentBase = 1;
+        numbers.data = strings.data = nullptr;
+        Functions::TearDown();
+    }
+    Value withArray(int code, dictEntry* array, std::vector<Value> rest)
+    {
+        rpnStack.next = rpnStack.base;
+        workStack.next = workStack.base;
+        pushOperand(reinterpret_cast<RpnWord>(array));
+        for (auto& v : rest)
+            push(v);
+        int error = numericFunction(code, 1 + static_cast<int>(rest.size()));
+        if (error)
+            return "error " + std::to_string(error);
+        RpnWord word;
+        popOperand(&word);
+        return reinterpret_cast<dictEntry*>(word)->value;
+    }
+
+    dictEntry numbers{}, strings{};
+    double numberData[3] = { 4, 7.0000001, 9 };
+    uint8_t stringData[15] = {};
+};
+
+TEST_F(Arrays, UdimSrchSum)
+{
+    EXPECT_EQ(withArray(NF_UDIM, &numbers, {}), Value(3.0));
+    EXPECT_EQ(withArray(NF_UDIM, &numbers, { 2.0 }), Value(1.0));
+    EXPECT_EQ(withArray(NF_UDIM, &numbers, { 3.0 }), E(121));
+    EXPECT_EQ(withArray(NF_UDIM, &numbers, { 0.0 }), E(121));
+    EXPECT_EQ(withArray(NF_UDIM, &numbers, { S("1") }), E(304));
+    currentBase = 0;
+    EXPECT_EQ(withArray(NF_UDIM, &numbers, {}), Value(2.0));
+    EXPECT_EQ(withArray(NF_SRCH, &numbers, { 7.0 }), Value(1.0));   // fuzzy equal, base 0
+    currentBase = 1;
+    EXPECT_EQ(withArray(NF_SRCH, &numbers, { 7.0 }), Value(2.0));
+    EXPECT_EQ(withArray(NF_SRCH, &numbers, { 8.0 }), Value(-1.0));
+    EXPECT_EQ(withArray(NF_SRCH, &numbers, { S("x") }), E(304));
+    EXPECT_EQ(withArray(NF_SRCH, &strings, { S("ab") }), Value(1.0));
+    EXPECT_EQ(withArray(NF_SRCH, &strings, { S("ab"), 2.0 }), Value(3.0));
+    EXPECT_EQ(withArray(NF_SRCH, &strings, { S("abc") }), Value(2.0));
+    EXPECT_EQ(withArray(NF_SRCH, &strings, { S("a") }), Value(-1.0));
+    EXPECT_EQ(withArray(NF_SUM, &numbers, {}), Value(4 + 7.0000001 + 9));
+    EXPECT_EQ(withArray(NF_SUM, &strings, {}), E(105));
+    dictEntry scalar{};
+    scalar.setNumericLiteral(1);
+    EXPECT_EQ(withArray(NF_SUM, &scalar, {}), E(105));
+    EXPECT_EQ(withArray(NF_UDIM, &scalar, {}), E(121));
+}
+
+TEST_F(Functions, ResultsNeedRoomOnTheWorkStack)
+{
+    // Room for the two arguments and a result of about 120 characters.
+    workStack.end = workStack.base + 300;
+    EXPECT_EQ(str(SF_RPT, { S("ab"), 100.0 }), E(9001));
+    EXPECT_LE(workStack.next, workStack.base + 116 + 8);   // nothing of the result is kept
+    EXPECT_EQ(str(SF_RPT, { S("ab"), 10.0 }), S("abababababababababab"));
+}
+
+}  // namespace
