@@ -8,11 +8,6 @@
 #include "core/zvalloc.h"
 #include "interp/run.h"
 
-#define MAX_ARRAY_ELEMENTS 65536
-#define MAX_ARRAY_BYTES 1048576
-#define ERR_ARRAY_TOO_LARGE 2082
-#define ERR_TOO_MANY_ELEMENTS 2083
-
 // A carried value whose name matches; null when none.
 static dictEntry* findCarriedValue(const uint8_t* name)
 {
@@ -62,11 +57,14 @@ static int resetVariable(dictEntry* entry)
             entry->value = 0;
         return 0;
     }
+    // The same limits as a DIM at run time: 2083 for more than 65536
+    // elements, 2082 for more than 1048576 bytes of values.
     int32_t count = entry->elementCount();
-    if (count < 0 || count > MAX_ARRAY_ELEMENTS)
+    if (count < 0)
         return ERR_TOO_MANY_ELEMENTS;
-    if (static_cast<int64_t>(count) * entry->elementSize() > MAX_ARRAY_BYTES)
-        return ERR_ARRAY_TOO_LARGE;
+    int error = checkArraySize(entry, count);
+    if (error)
+        return error;
     size_t bytes = static_cast<size_t>(maxOf(count * entry->elementStorageSize(), 2));
     if (!entry->data) {
         entry->data = ZV_MALLOC(bytes);
@@ -119,6 +117,7 @@ int resetProgram(pcb* program)
     }
     if (program == programList)
         rpnStack.next = rpnStack.base;
+    snapshotWatchedVariables(program);
     if (chainVariableBytes && program == programList) {
         RpnWord* carried = reinterpret_cast<RpnWord*>(rpnStack.start);
         for (int i = 0; carried[i]; i++) {

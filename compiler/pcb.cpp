@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
+#include "interp/run.h"
 
 pcb* programList = nullptr;
 
@@ -114,11 +115,8 @@ void freePCBTables(pcb* program)
     releaseArrayData(program);
     freeBlockChain(program->lineBlocks);
     freeBlockChain(program->dictBlocks);
-    freeBlockChain(program->lineStops);
-    freeBlockChain(program->variableStops);
-    freeBlockChain(program->displayVariables);
+    freeBreakAndWatchLists(program);
     program->lineBlocks = program->dictBlocks = nullptr;
-    program->lineStops = program->variableStops = program->displayVariables = nullptr;
     ZV_FREE(program->codeBlock);
     ZV_FREE(program->sourceBlock);
     ZV_FREE(program->linkTable);

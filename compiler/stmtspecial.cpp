@@ -134,7 +134,8 @@ static int compileDim(char* text, int* cursor)
                 }
                 if (dimCount == MAX_DIMENSIONS)
                     return -ERR_SYNTAX;
-                dims[dimCount++] = static_cast<int>(value);
+                // Under OPTION BASE 0 subscript 0 is one more element.
+                dims[dimCount++] = static_cast<int>(value) + (t.curpcb && t.curpcb->optionBytes[0] == 0 ? 1 : 0);
                 p = skipBlanks(p);
                 if (*p == ',') {
                     p++;

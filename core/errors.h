@@ -112,4 +112,19 @@ enum : int {
     ERR_LIBRARY_STILL_CURRENT = 9997,
     ERR_DIM_SOURCE = 9998,         // a DIM line whose source does not start with its statement
     ERR_INTERRUPTED = 9999,
+    ERR_ELEMENT_COUNTS_DIFFER = 106,  // MAT, AIDX, DIDX: arrays of different element counts
+    ERR_DIMENSION_SIZE = 120,
+    ERR_NOT_ONE_DIMENSION = 130,
+    ERR_RESIZE_TEMPORARY = 315,
+    ERR_FNEND_WITHOUT_CALL = 202,
+    ERR_LITERAL_BY_REFERENCE = 303,
+    ERR_ARRAY_TOO_LARGE = 2082,       // more than 1048576 bytes of element values
+    ERR_TOO_MANY_ELEMENTS = 2083,     // more than 65536 elements
+    ERR_FUNCTION_NOT_IN_LIBRARY = 2272,
+    ERR_FUNCTION_UNDEFINED = 2282,
+    ERR_NOT_A_FUNCTION = 9303,
+    ERR_BAD_DEFINITION_LINE = 9304,
+    ERR_NO_DEF_TOKEN = 9305,
+    ERR_BAD_PARAMETER_GROUP = 9306,
+    ERR_NO_LINK_TABLE = 9994,
 };

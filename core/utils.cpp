@@ -401,3 +401,23 @@ char* findLastChar(const char* text, int c)
 {
     return const_cast<char*>(strrchr(text, c));
 }
+
+int flushPrintLine(ufcb* unit, int mode)
+{
+    (void)mode;
+    if (!unit || !unit->uflinebuf)
+        return 0;
+    int16_t length;
+    memcpy(&length, unit->uflinebuf, 2);
+    int n = length;
+    while (n > 0 && unit->uflinebuf[2 + n - 1] == ' ')
+        n--;
+    fwrite(unit->uflinebuf + 2, 1, static_cast<size_t>(maxOf(n, 0)), stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+    if (length > 0)
+        memset(unit->uflinebuf + 2, ' ', static_cast<size_t>(length));
+    length = 0;
+    memcpy(unit->uflinebuf, &length, 2);
+    return 0;
+}

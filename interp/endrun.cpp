@@ -20,6 +20,7 @@
 #include "core/qkexit.h"
 #include "core/threads.h"
 #include "core/zvalloc.h"
+#include "interp/loop.h"
 #include "interp/run.h"
 
 uint8_t* chainVariableData = nullptr;
@@ -119,18 +120,14 @@ int endProgramRun(int mode, const uint8_t* position)
     rpnStack.next = rpnStack.base;
     mainActionCode = MAIN_GO_END;
     while (flowStack.next > flowStack.start) {
-        FlowFrame* frame = reinterpret_cast<FlowFrame*>(flowStack.next) - 1;
-        pcb* caller = frame->program;
-        bool call = frame->bindingCount != -1;
+        FlowFrame frame = *(reinterpret_cast<FlowFrame*>(flowStack.next) - 1);
         {
             std::lock_guard<zvMutex> guard(interpreterMutex);
             flowStack.next -= sizeof(FlowFrame);
         }
-        if (call && caller) {
-            if (t.curpcb->activeCalls > 0)
-                t.curpcb->activeCalls--;
-            t.curpcb = caller;
-        }
+        // A call level gives its parameter slots and data pointers back.
+        if (frame.bindingCount != -1 && frame.program)
+            unwindFunctionCall(frame);
     }
     stepDepth = 0;
     if (programList && t.curpcb != programList) {

@@ -353,6 +353,7 @@ FlowResult executeFlowStatement(RunState& s, const uint8_t* p)
     case STMT_CHAIN: return chainOrExecute(s, p, true);
     case STMT_EXECUTE: return chainOrExecute(s, p, false);
     case STMT_ON: return executeOnStatement(s, p);
+    case STMT_FNEND: return functionEnd(s);
     default: return FLOW_DONE;
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "compiler/pcb.h"
+#include "interp/run.h"
 
 struct RunState {
     pcb* program;
@@ -25,6 +26,7 @@ enum FlowResult {
     FLOW_LEAVE,       // leave the interpreter at pc
     FLOW_ERROR,       // currentError holds the error
     FLOW_SYSTEM_ERROR,
+    FLOW_EXPRESSION,  // a function returned: go on with the caller's expression at pc
 };
 
 // Makes line L the current line; its successor becomes the next line.
@@ -40,3 +42,14 @@ FlowResult runSystemErrorPath(RunState& s, int error);
 // The action for a key the keyboard poll found: 0 go on, 1 leave, 2 look up
 // the error exit, 3 take the error path, 4 go to the next line it set.
 int handleOnCondition(const uint8_t** position, int key, int16_t* nextLine, int16_t line);
+
+// Goes on with the expression of the current clause at s.pc, then its statement.
+FlowResult continueExpression(RunState& s);
+// A user function call (s.pc at its argument byte): the function's body
+// becomes the position (FLOW_AT), or the error.
+FlowResult callFunction(RunState& s);
+// FNEND: back in the caller's expression with the function's value pushed.
+FlowResult functionEnd(RunState& s);
+// Closes a call level that the end of a run leaves open: slots, data
+// pointers and stack bases as FNEND would restore them.
+void unwindFunctionCall(const FlowFrame& frame);

@@ -147,13 +147,62 @@ int parseBorderSpec(const char* specification, uint8_t frame[8]);
 
 // Statements of class 0: 0 done, -1 PAUSE, else an error number.
 int executePrimitive(const uint8_t* statement, int token);
+// The operation code of the MAT statement about to run (the expression's last
+// token, which the loop does not evaluate); 0 for a plain assignment.
+extern int matOperation;
+int matAssign(dictEntry* target, dictEntry* source);
+int matAddSubtract(dictEntry* target, dictEntry* first, dictEntry* second, bool add);
+// MAT T = AIDX(S) / DIDX(S): T (taken from the stack) receives S's subscripts
+// in ascending or descending order of S's values. 0 or 106.
+int arrayIndexSort(int code, dictEntry* source);
+// RANDOMIZE's seed for a clock reading in seconds.
+double randomizeSeed(long seconds);
 // Statements of class 16: 0 or an error number.
 int executeIoStatement(const uint8_t* statement, int token);
 int numericFunction(int function, int count);
 int stringFunction(int function, int count);
 // The definition line index, or minus an error number.
 int callUserFunction(dictEntry** dictTable, linetbl* lineTable, int* count, const uint8_t** position, int function);
+// A new local for a parameter at the work stack's top (length 0: the
+// parameter's own), holding a copy of value or 0 / empty. The bytes used, or
+// -9001 / -4.
+int bindParameter(dictEntry* parameter, int32_t length, dictEntry* value, dictEntry** made);
+// True when a variable break names the function (the call then stops inside it).
+bool isFunctionBreak(const uint8_t* name);
+// Operand code 36: pops the sizes, resizes the array and pushes it back.
 int dimArray(int index, int count, dictEntry** table);
+// A one-dimensional array resized to n elements: 0, 120, 130 or an error of resizeArrayData.
+int redimVector(dictEntry* array, int32_t n);
+// Reallocates the element block for count elements, keeping the values that
+// fit and clearing the new ones; the shape is the caller's to set afterwards.
+// 0, 315 (a temporary), 2083, 2082 or 9000; the old block stays after an error.
+int resizeArrayData(dictEntry* array, double count);
+// 2083 for more than 65536 elements, 2082 for more than 1048576 bytes of values, else 0.
+int checkArraySize(const dictEntry* array, double count);
 bool checkBreakPoints(const linetbl* line, int offset);
 // 1 when the run must stop at this line start.
 int traceLine(int32_t lineNumber, int lineIndex);
+
+// ---- break points, watches and trace -----------------------------------------------
+
+class DisplayVariable;
+extern int16_t profileSampleProgram;
+extern int32_t profileSampleLine, profileSampleClause;
+// "line %05ld:%02d, name" and a line for every changed element.
+void writeDisplayVariable(int32_t lineNumber, int clauseNumber, DisplayVariable* display);
+// Appends to text the element's subscripts (for several elements) and ", value = ...",
+// the whole within 239 characters.
+void formatWatchValue(DisplayVariable* display, dictEntry* variable, const uint8_t* value, int32_t element,
+                      int32_t count, char* text);
+void writeWatchOutput(DisplayVariable* display, const char* text);
+void writeWatchOutputToUnit(ufcb* unit, const char* text);
+void listExecutedLine(const linetbl* line, int unit);
+void freeLineStops(pcb* program);
+void freeVariableStops(pcb* program);
+void freeDisplayVariables(pcb* program);
+// All three lists, and the stop at the first line.
+void freeBreakAndWatchLists(pcb* program);
+void snapshotVariableStops(pcb* program);
+void snapshotDisplayVariables(pcb* program);
+// Every break and display variable retakes its snapshot (the program reset).
+void snapshotWatchedVariables(pcb* program);

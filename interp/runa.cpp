@@ -38,6 +38,7 @@ char lockedFileName[512];
 // AND and OR test truth against fixed bounds, whatever RD says.
 // (Binary codes 3 and 4; 61 and 62 are their short-circuit forms.)
 enum : int { OP_AND = 3, OP_OR = 4, OP_LIST_MATCH = 23, OP_NOTHING = 26 };
+#define STMT_MAT_CODE 2
 static const double TRUTH_BOUND = 5e-7;
 
 // ---- stacks ------------------------------------------------------------------------
@@ -497,13 +498,6 @@ static int operandWithDescriptor(int code, const uint8_t** pc)
     *pc += 2;
     int error = 0;
     switch (code) {
-    case TOK_USER_FUNCTION: {
-        int count = a;
-        int result = callUserFunction(t.curpcb->dictEntryPointer, t.curpcb->lineptr, &count, pc, f);
-        if (result < 0)
-            return -result;
-        break;
-    }
     case TOK_STRING_FUNCTION:
         // The substring form in front of a substring assignment names the
         // target: its three operands stay for the assignment.
@@ -679,6 +673,8 @@ static void checkDataPosition(pcb* program)
     }
 }
 
+static FlowResult runStatement(RunState& s);
+
 // Runs the clause at s.pc (its count byte): operands, operators, statement.
 static FlowResult runClause(RunState& s)
 {
@@ -706,6 +702,7 @@ static FlowResult runClause(RunState& s)
     }
     workStack.next = workStack.base;
     errorPosition = s.pc;
+    matOperation = 0;
     const uint8_t* pc = s.pc;
     int count = *pc++;
     int error = pushWords(&pc, count);
@@ -713,40 +710,68 @@ static FlowResult runClause(RunState& s)
         currentError = error;
         return error == ERR_SYSTEM ? FLOW_SYSTEM_ERROR : FLOW_ERROR;
     }
-    if (count > 0) {
-        for (;;) {
-            if (*pc == 0) {
-                pc++;
-                break;
-            }
-            int code = codeByteValue(*pc);
-            int k = nextPointerCount(&pc);
-            if (k < 0) {
-                currentError = ERR_BAD_OPERATOR;
-                return FLOW_SYSTEM_ERROR;
-            }
-            bool consumed = false;
-            if (code < 16)
-                error = binaryOperator(code, k, &pc);
-            else if (code < 32)
-                error = comparisonOperator(code, k, &pc, &consumed);
-            else if (code < 48)
-                error = code == TOK_ARRAY_SHORT || k == 0 ? operandWithDescriptor(code, &pc) : ERR_BAD_OPERAND_CODE;
-            else
-                error = unaryOperator(code, k, &pc, &consumed);
-            bool listMatch = consumed && code == OP_LIST_MATCH;
-            if (!error && !consumed)
-                error = pushWords(&pc, k);
-            if (error) {
-                currentError = error;
-                bool system = error == ERR_SYSTEM || error == ERR_BAD_OPERATOR || error == ERR_BAD_OPERAND_CODE;
-                return system ? FLOW_SYSTEM_ERROR : FLOW_ERROR;
-            }
-            if (listMatch)
-                break;
-        }
+    if (count == 0) {
+        s.pc = pc;
+        return runStatement(s);
     }
     s.pc = pc;
+    return continueExpression(s);
+}
+
+FlowResult continueExpression(RunState& s)
+{
+    const uint8_t* pc = s.pc;
+    int error = 0;
+    for (;;) {
+        if (*pc == 0) {
+            pc++;
+            break;
+        }
+        int code = codeByteValue(*pc);
+        const uint8_t* tokenAt = pc;
+        int k = nextPointerCount(&pc);
+        if (k < 0) {
+            currentError = ERR_BAD_OPERATOR;
+            return FLOW_SYSTEM_ERROR;
+        }
+        // MAT's operation code is the expression's last token: the statement
+        // applies it to whole arrays.
+        if (k == 0 && *pc == 0 && codeByteValue(pc[1]) == STMT_MAT_CODE && codeBytePointerBits(*tokenAt) == 0) {
+            matOperation = code;
+            continue;
+        }
+        if (code == TOK_USER_FUNCTION && k == 0) {
+            s.pc = pc;
+            return callFunction(s);
+        }
+        bool consumed = false;
+        if (code < 16)
+            error = binaryOperator(code, k, &pc);
+        else if (code < 32)
+            error = comparisonOperator(code, k, &pc, &consumed);
+        else if (code < 48)
+            error = code == TOK_ARRAY_SHORT || k == 0 ? operandWithDescriptor(code, &pc) : ERR_BAD_OPERAND_CODE;
+        else
+            error = unaryOperator(code, k, &pc, &consumed);
+        bool listMatch = consumed && code == OP_LIST_MATCH;
+        if (!error && !consumed)
+            error = pushWords(&pc, k);
+        if (error) {
+            currentError = error;
+            bool system = error == ERR_SYSTEM || error == ERR_BAD_OPERATOR || error == ERR_BAD_OPERAND_CODE;
+            return system ? FLOW_SYSTEM_ERROR : FLOW_ERROR;
+        }
+        if (listMatch)
+            break;
+    }
+    s.pc = pc;
+    return runStatement(s);
+}
+
+// The statement of the clause, at s.pc.
+static FlowResult runStatement(RunState& s)
+{
+    const uint8_t* pc = s.pc;
     int token = *pc;
     int code = codeByteValue(token);
     if (code < 16) {
@@ -818,7 +843,7 @@ int executeProgram()
     takeProgramSettings(program);
     checkDataPosition(program);
     int pollCounter = 0;
-    enum { AT_LINE, AT_CLAUSE, AFTER_CLAUSE, SKIP_CLAUSE, ERROR_PATH, SYSTEM_ERROR, ERROR_EXIT, LEAVE } phase;
+    enum { AT_LINE, AT_CLAUSE, IN_EXPRESSION, AFTER_CLAUSE, SKIP_CLAUSE, ERROR_PATH, SYSTEM_ERROR, ERROR_EXIT, LEAVE } phase;
 
     if (mainActionCode == MAIN_GO_END) {
         s.nextLine = -2;
@@ -913,6 +938,9 @@ int executeProgram()
         case ERROR_PATH:
             r = runErrorPath(s);
             break;
+        case IN_EXPRESSION:
+            r = continueExpression(s);
+            break;
         default:
             break;
         }
@@ -921,6 +949,7 @@ int executeProgram()
         switch (r) {
         case FLOW_DONE: s.pc = skipToClauseEnd(s.pc); phase = AT_CLAUSE; break;
         case FLOW_AT: phase = AT_CLAUSE; break;
+        case FLOW_EXPRESSION: phase = IN_EXPRESSION; break;
         case FLOW_SKIP_AT: s.pc = skipToClauseEnd(statementTokenOf(s.pc)); phase = AT_CLAUSE; break;
         case FLOW_SKIP_REST: s.pc = skipToClauseEnd(s.pc); phase = AT_CLAUSE; break;
         case FLOW_NEXT_LINE: phase = AT_LINE; break;

@@ -1,24 +1,321 @@
-// tracing.cpp - break points, watches, trace and step at line starts and clauses.
+// tracing.cpp - break points, watches, trace and step at line starts and
+// clauses: the interpreter's side of BREAK, DISPLAY and TRACE.
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
 #include "command/command.h"
+#include "command/watches.h"
+#include "compiler/objcode.h"
+#include "compiler/pcb.h"
+#include "compiler/work.h"
+#include "core/threads.h"
+#include "core/utils.h"
+#include "core/zvalloc.h"
+#include "files/ufcb.h"
 #include "interp/run.h"
+#include "link/debuglink.h"
+#include "link/remote.h"
+
+#define CONSOLE_UNIT 0
+#define PRINTER_UNIT 255
+#define WATCH_LINE_LIMIT 239
+#define TRACE_FIELD 6
+
+int16_t profileSampleProgram = 0;
+int32_t profileSampleLine = 0;
+int32_t profileSampleClause = 0;
+
+// The printer unit when it is open, else the console. (Opening the printer
+// with "NAME=PRN:/10" comes with the OPEN statement.)
+static ufcb* outputUnit(bool printer)
+{
+    if (printer) {
+        ufcb* unit = findUfcb(PRINTER_UNIT);
+        if (unit)
+            return unit;
+    }
+    return &consoleUfcb;
+}
+
+static int lineLength(const ufcb* unit)
+{
+    int16_t n;
+    memcpy(&n, unit->uflinebuf, 2);
+    return n;
+}
+
+static void setLineLength(ufcb* unit, int n)
+{
+    int16_t length = static_cast<int16_t>(n);
+    memcpy(unit->uflinebuf, &length, 2);
+}
+
+// Writes a text as lines of at most the unit's record length.
+static void writeUnitText(ufcb* unit, const char* text, int n)
+{
+    if (!unit->uflinebuf || unit->ufreclen <= 0)
+        return;
+    if (lineLength(unit) > 0)
+        flushPrintLine(unit, 1);
+    do {
+        int part = minOf(n, unit->ufreclen);
+        memcpy(unit->uflinebuf + 2, text, static_cast<size_t>(part));
+        setLineLength(unit, part);
+        flushPrintLine(unit, 1);
+        text += part;
+        n -= part;
+    } while (n > 0);
+}
+
+void writeWatchOutput(DisplayVariable* display, const char* text)
+{
+    if (display->fileHandle) {
+        // Writing at the end of a watch's own file comes with the DISPLAY command's files.
+        return;
+    }
+    writeWatchOutputToUnit(outputUnit(display->toPrinter != 0), text);
+}
+
+void writeWatchOutputToUnit(ufcb* unit, const char* text)
+{
+    writeUnitText(unit, text, static_cast<int>(strlen(text)));
+}
+
+// Appends the element's subscripts (when the variable has several) and its value.
+void formatWatchValue(DisplayVariable* display, dictEntry* variable, const uint8_t* value, int32_t element,
+                      int32_t count, char* text)
+{
+    int used = static_cast<int>(strlen(text));
+    char* end = text + used;
+    int room = WATCH_LINE_LIMIT + 1 - used;
+    if (count > 1 && variable->isArray()) {
+        int dims = variable->dimCount();
+        int32_t subscripts[MAX_DIMENSIONS];
+        int32_t rest = element;
+        for (int i = dims - 1; i >= 0; i--) {
+            int32_t size = maxOf(variable->currentDims[i], 1);
+            subscripts[i] = rest % size;
+            rest /= size;
+        }
+        for (int i = 0; i < dims && room > 1; i++) {
+            int k = snprintf(end, static_cast<size_t>(room), i ? ",%i" : "(%i", subscripts[i] + currentBase);
+            k = minOf(k, room - 1);
+            end += k;
+            room -= k;
+        }
+        if (room > 1) {
+            *end++ = ')';
+            room--;
+        }
+        *end = 0;
+    }
+    int k = snprintf(end, static_cast<size_t>(room), ", value = ");
+    k = minOf(k, room - 1);
+    end += k;
+    room -= k;
+    used = static_cast<int>(end - text);
+    if (!variable->isString()) {
+        snprintf(end, static_cast<size_t>(room), "%g", operandNumber(value));
+        return;
+    }
+    int n = maxOf(countedLength(value), 0);
+    int left = WATCH_LINE_LIMIT - used;
+    if (n > left) {
+        int shown = maxOf(WATCH_LINE_LIMIT - 3 - used, 0);
+        memcpy(end, value + 2, static_cast<size_t>(shown));
+        memcpy(end + shown, "...", 4);
+        return;
+    }
+    memcpy(end, value + 2, static_cast<size_t>(n));
+    end[n] = 0;
+}
+
+void writeDisplayVariable(int32_t lineNumber, int clauseNumber, DisplayVariable* display)
+{
+    pcb* program = t.curpcb;
+    char name[120];
+    display->formatName(program, name, sizeof(name));
+    char heading[WATCH_LINE_LIMIT + 1];
+    snprintf(heading, sizeof(heading), "line %05ld:%02d, %s", static_cast<long>(lineNumber), clauseNumber, name);
+    dictEntry* variable = display->getEntry(program);
+    uint8_t* data;
+    int32_t size, first, count;
+    if (!variable || !display->locateData(program, &data, &size, &first, &count))
+        return;
+    for (int32_t i = 0; i < count; i++) {
+        if (display->isElementUnchanged(program, i))
+            continue;
+        char text[WATCH_LINE_LIMIT + 8];
+        strcpy(text, heading);
+        // A watched element keeps the subscripts of its name; a whole array shows each element's.
+        formatWatchValue(display, variable, data + static_cast<size_t>(first + i) * size,
+                         first + i, display->wholeVariable ? count : 1, text);
+        writeWatchOutput(display, text);
+    }
+}
+
+void listExecutedLine(const linetbl* line, int unit)
+{
+    (void)line;
+    (void)unit;
+    // Listing the labelled and DEF lines as they run needs the program's
+    // source text loaded; it comes with the lister's source loading.
+}
 
 bool checkBreakPoints(const linetbl* line, int offset)
 {
-    (void)line;
-    (void)offset;
-    return false;
+    int32_t number = line ? line->lineNumber() : 0;
+    pcb* program = t.curpcb;
+    if (number) {
+        if (profilerMode) {
+            std::lock_guard<zvMutex> guard(interpreterMutex);
+            profileSampleLine = number;
+            profileSampleClause = lineClauseNumber(line, offset);
+        } else {
+            profileSampleLine = number;
+        }
+        if (justStopped) {
+            justStopped = 0;
+            return false;
+        }
+    }
+    if (runFlags & RUN_ATTENTION)
+        return false;
+    bool stop = false;
+    if (number && program->lineStops) {
+        int clause = lineClauseNumber(line, offset);
+        for (BreakLine* entry = static_cast<BreakLine*>(program->lineStops); entry; entry = entry->next) {
+            if (!entry->matches(number, clause))
+                continue;
+            if (entry->oneShot) {
+                BreakLine* taken = findBreakLine(program, number, clause, true);
+                ZV_ASSERT(taken == entry);
+                ZV_DELETE(taken);
+            }
+            sendLineBreak(number, clause);
+            stop = true;
+            break;
+        }
+    }
+    for (BreakPointVariable* v = static_cast<BreakPointVariable*>(program->variableStops); v; v = v->next) {
+        if (v->isUnchanged(program))
+            continue;
+        v->takeSnapshot(program);
+        sendVariableBreak(v->getName(program));
+        stop = true;
+        break;
+    }
+    for (DisplayVariable* d = static_cast<DisplayVariable*>(program->displayVariables); d; d = d->next) {
+        if (d->isUnchanged(program))
+            continue;
+        writeDisplayVariable(number, lineClauseNumber(line, offset), d);
+        d->takeSnapshot(program);
+    }
+    if (!number)
+        return false;
+    if (runFlags & RUN_LIST_LABELS)
+        listExecutedLine(line, (runFlags & RUN_TO_PRINTER) ? PRINTER_UNIT : CONSOLE_UNIT);
+    justStopped = stop ? 1 : 0;
+    return stop;
 }
 
 int traceLine(int32_t lineNumber, int lineIndex)
 {
-    (void)lineNumber;
     (void)lineIndex;
-    if (runFlags & RUN_ATTENTION) {
+    if (runFlags & RUN_TRACE) {
+        bool printer = runFlags & RUN_TO_PRINTER;
+        ufcb* unit = outputUnit(printer);
+        if (unit->uflinebuf && unit->ufreclen >= TRACE_FIELD) {
+            if (lineLength(unit) > unit->ufreclen - TRACE_FIELD)
+                flushPrintLine(unit, 1);
+            int before = maxOf(lineLength(unit), 0);
+            char field[TRACE_FIELD + 8];
+            snprintf(field, sizeof(field), "%05ld ", static_cast<long>(lineNumber % 100000));
+            memcpy(unit->uflinebuf + 2 + before, field, TRACE_FIELD);
+            setLineLength(unit, before + TRACE_FIELD);
+            if (unit == &consoleUfcb)
+                remoteScreenAction(unit, 241, RowCol(0x16FF + before), 5, 0, field, 5);
+        }
+    }
+    if ((runFlags & RUN_ATTENTION) && (stepMode == 0 || (stepMode == STEP_LINE_TOP && stepDepth == 0))) {
         // Attention stops the run at this line start; GO runs the line.
-        runFlags &= static_cast<uint8_t>(~RUN_ATTENTION);
         justStopped = 1;
-        setRunStatus(RUNSTAT_ATTN);
+        setRunStatus(stepMode ? RUNSTAT_STEP : RUNSTAT_ATTN);
+        if (!stepMode)
+            runFlags &= static_cast<uint8_t>(~RUN_ATTENTION);
         return 1;
     }
     return 0;
+}
+
+bool isFunctionBreak(const uint8_t* name)
+{
+    pcb* program = t.curpcb;
+    for (BreakPointVariable* v = static_cast<BreakPointVariable*>(program->variableStops); v; v = v->next) {
+        const uint8_t* watched = v->getName(program);
+        if (watched && name && equalCountedStrings(watched, name)) {
+            sendFunctionBreak(name);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- list housekeeping -------------------------------------------------------------
+
+void freeLineStops(pcb* program)
+{
+    for (BreakLine* entry = static_cast<BreakLine*>(program->lineStops); entry;) {
+        BreakLine* next = entry->next;
+        ZV_DELETE(entry);
+        entry = next;
+    }
+    program->lineStops = nullptr;
+}
+
+void freeVariableStops(pcb* program)
+{
+    for (BreakPointVariable* v = static_cast<BreakPointVariable*>(program->variableStops); v;) {
+        BreakPointVariable* next = v->next;
+        ZV_DELETE(v);
+        v = next;
+    }
+    program->variableStops = nullptr;
+}
+
+void freeDisplayVariables(pcb* program)
+{
+    for (DisplayVariable* d = static_cast<DisplayVariable*>(program->displayVariables); d;) {
+        DisplayVariable* next = d->next;
+        deleteDisplayVariable(d);
+        d = next;
+    }
+    program->displayVariables = nullptr;
+}
+
+void freeBreakAndWatchLists(pcb* program)
+{
+    freeLineStops(program);
+    freeVariableStops(program);
+    freeDisplayVariables(program);
+    program->stopAtLine = 0;
+}
+
+void snapshotVariableStops(pcb* program)
+{
+    for (BreakPointVariable* v = static_cast<BreakPointVariable*>(program->variableStops); v; v = v->next)
+        v->takeSnapshot(program);
+}
+
+void snapshotDisplayVariables(pcb* program)
+{
+    for (DisplayVariable* d = static_cast<DisplayVariable*>(program->displayVariables); d; d = d->next)
+        d->takeSnapshot(program);
+}
+
+void snapshotWatchedVariables(pcb* program)
+{
+    snapshotVariableStops(program);
+    snapshotDisplayVariables(program);
 }

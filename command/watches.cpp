@@ -1,0 +1,153 @@
+// watches.cpp - watched variables and line stops of BREAK and DISPLAY.
+#include "command/watches.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "compiler/pcb.h"
+#include "core/zvalloc.h"
+
+BreakLine* findBreakLine(pcb* program, int32_t line, int32_t clause, bool unlink)
+{
+    BreakLine** link = reinterpret_cast<BreakLine**>(&program->lineStops);
+    for (BreakLine* entry = *link; entry; link = &entry->next, entry = entry->next) {
+        if (!entry->matches(line, clause))
+            continue;
+        if (unlink) {
+            *link = entry->next;
+            entry->next = nullptr;
+        }
+        return entry;
+    }
+    return nullptr;
+}
+
+void VariableInformation::setWholeVariable(int32_t index)
+{
+    dictIndex = index;
+    subscriptCount = 0;
+    wholeVariable = true;
+}
+
+void VariableInformation::setElement(int32_t index, const int32_t* values, int32_t count)
+{
+    dictIndex = index;
+    subscriptCount = count < 0 ? 0 : (count > 7 ? 7 : count);
+    memcpy(subscripts, values, static_cast<size_t>(subscriptCount) * sizeof(int32_t));
+    wholeVariable = false;
+}
+
+const uint8_t* VariableInformation::getName(pcb* program) const
+{
+    if (dictIndex < DICT_BASE || dictIndex >= DICT_BASE + program->dictEntryCount)
+        return nullptr;
+    return program->dictName(dictIndex);
+}
+
+dictEntry* VariableInformation::getEntry(pcb* program) const
+{
+    if (dictIndex < DICT_BASE || dictIndex >= DICT_BASE + program->dictEntryCount)
+        return nullptr;
+    return program->dictEntryAt(dictIndex);
+}
+
+bool VariableInformation::locateData(pcb* program, uint8_t** data, int32_t* elementSize, int32_t* first,
+                                     int32_t* count) const
+{
+    dictEntry* entry = getEntry(program);
+    if (!entry || entry->isFunction())
+        return false;
+    *data = entry->dataPointer();
+    *elementSize = entry->elementStorageSize();
+    int32_t n = entry->elementCount();
+    if (!*data || n < 0)
+        return false;
+    if (wholeVariable) {
+        *first = 0;
+        *count = n;
+        return true;
+    }
+    if (!entry->isArray() || subscriptCount != entry->dimCount())
+        return false;
+    int base = program->optionBytes[0] ? 1 : 0;
+    int64_t linear = 0;
+    for (int i = 0; i < subscriptCount; i++) {
+        int32_t k = subscripts[i] - base;
+        if (k < 0 || k >= entry->currentDims[i])
+            return false;
+        linear = linear * entry->currentDims[i] + k;
+    }
+    *first = static_cast<int32_t>(linear);
+    *count = 1;
+    return true;
+}
+
+void VariableInformation::formatName(pcb* program, char* out, int capacity) const
+{
+    const uint8_t* name = getName(program);
+    int n = name ? name[0] : 0;
+    const char* text = name ? reinterpret_cast<const char*>(name + 1) : "";
+    if (n > 4 && memcmp(text, "MAT ", 4) == 0) {
+        text += 4;
+        n -= 4;
+    }
+    int used = snprintf(out, static_cast<size_t>(capacity), "%.*s", n, text);
+    for (int i = 0; i < subscriptCount && used < capacity; i++)
+        used += snprintf(out + used, static_cast<size_t>(capacity - used), "%c%d", i ? ',' : '(', subscripts[i]);
+    if (subscriptCount && used < capacity)
+        snprintf(out + used, static_cast<size_t>(capacity - used), ")");
+}
+
+ChangeVariableInformation::~ChangeVariableInformation()
+{
+    ZV_FREE(m_data);
+}
+
+void ChangeVariableInformation::takeSnapshot(pcb* program)
+{
+    ZV_FREE(m_data);
+    m_data = nullptr;
+    snapshotLength = 0;
+    snapshotValid = false;
+    uint8_t* data;
+    int32_t size, first, count;
+    if (!locateData(program, &data, &size, &first, &count))
+        return;
+    snapshotLength = size * count;
+    snapshotElementSize = size;
+    m_data = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(snapshotLength > 0 ? snapshotLength : 1)));
+    if (!m_data)
+        return;
+    memcpy(m_data, data + static_cast<size_t>(first) * size, static_cast<size_t>(snapshotLength));
+    snapshotValid = true;
+}
+
+bool ChangeVariableInformation::isUnchanged(pcb* program) const
+{
+    uint8_t* data;
+    int32_t size, first, count;
+    bool located = locateData(program, &data, &size, &first, &count);
+    if (!located || !snapshotValid)
+        return located == snapshotValid;
+    if (size != snapshotElementSize || size * count != snapshotLength)
+        return false;
+    return memcmp(m_data, data + static_cast<size_t>(first) * size, static_cast<size_t>(snapshotLength)) == 0;
+}
+
+bool ChangeVariableInformation::isElementUnchanged(pcb* program, int32_t element) const
+{
+    uint8_t* data;
+    int32_t size, first, count;
+    if (!locateData(program, &data, &size, &first, &count) || !snapshotValid)
+        return false;
+    if (size != snapshotElementSize || element < 0 || element >= count || (element + 1) * size > snapshotLength)
+        return false;
+    return memcmp(m_data + static_cast<size_t>(element) * size, data + static_cast<size_t>(first + element) * size,
+                  static_cast<size_t>(size)) == 0;
+}
+
+void deleteDisplayVariable(DisplayVariable* variable)
+{
+    // Closing a watch's own output file comes with the DISPLAY command.
+    ZV_DELETE(variable);
+}

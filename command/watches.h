@@ -1,0 +1,71 @@
+// watches.h - the BREAK and DISPLAY watch lists of a program: line stops,
+// variable stops and displayed variables, with the value snapshots the
+// interpreter compares before every clause.
+#pragma once
+
+#include <cstdint>
+
+struct pcb;
+struct dictEntry;
+
+// One line stop in a program's lineStops list.
+struct BreakLine {
+    int32_t line = 0;
+    int32_t clause = 0;     // 1-based
+    uint8_t oneShot = 0;    // removed when hit
+    BreakLine* next = nullptr;
+
+    bool matches(int32_t lineNumber, int32_t clauseNumber) const { return line == lineNumber && clause == clauseNumber; }
+};
+// The entry for (line, clause), taken out of the list when unlink is set; null when none.
+BreakLine* findBreakLine(pcb* program, int32_t line, int32_t clause, bool unlink);
+
+// What is watched: a whole dictionary entry, or one element of an array
+// (subscripts as typed, relative to OPTION BASE).
+class VariableInformation {
+public:
+    virtual ~VariableInformation() = default;
+    void setWholeVariable(int32_t index);
+    void setElement(int32_t index, const int32_t* subscripts, int32_t count);
+    const uint8_t* getName(pcb* program) const;
+    dictEntry* getEntry(pcb* program) const;
+    // The watched storage: data, element storage size, first element and
+    // element count; false when the variable has no value.
+    bool locateData(pcb* program, uint8_t** data, int32_t* elementSize, int32_t* first, int32_t* count) const;
+    // The name without "MAT ", then the watched subscripts: "A(2,3)".
+    void formatName(pcb* program, char* out, int capacity) const;
+
+    int32_t dictIndex = 0;
+    int32_t subscripts[7] = {};
+    int32_t subscriptCount = 0;
+    bool wholeVariable = true;
+};
+
+// A watched variable with a byte copy of its value.
+class ChangeVariableInformation : public VariableInformation {
+public:
+    ~ChangeVariableInformation() override;
+    void takeSnapshot(pcb* program);
+    bool isUnchanged(pcb* program) const;
+    bool isElementUnchanged(pcb* program, int32_t element) const;
+
+    uint8_t* m_data = nullptr;
+    int32_t snapshotLength = 0;
+    int32_t snapshotElementSize = 0;
+    bool snapshotValid = false;
+};
+
+// A variable whose change stops the run.
+class BreakPointVariable : public ChangeVariableInformation {
+public:
+    BreakPointVariable* next = nullptr;
+};
+
+// A variable whose changes are written: to its own file, the printer or the console.
+class DisplayVariable : public ChangeVariableInformation {
+public:
+    int32_t fileHandle = 0;
+    int32_t toPrinter = 0;
+    DisplayVariable* next = nullptr;
+};
+void deleteDisplayVariable(DisplayVariable* variable);
