@@ -188,6 +188,12 @@ int compileStringPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** t
                 int token = userFunction ? (work->libraryMode ? TOK_LIBRARY_FUNCTION : TOK_USER_FUNCTION) : TOK_STRING_FUNCTION;
                 int word = userFunction ? index : code;
                 int count = 0, kinds[MAX_ARGUMENTS];
+                const char* after = skipBlanksIn(s);
+                bool resultAssignment = (after[0] == '=' && !strchr("=<>", after[1])) || strncmp(after, ":=", 2) == 0;
+                if (userFunction && *s != '(' && resultAssignment && !work->comparisonMode) {
+                    // The function's own result, assigned inside its definition.
+                    CHECK(emitWord(wc, index));
+                } else {
                 if (*s == '(') {
                     int used = compileArguments(s + 1, top, wc, tc, &count, kinds);
                     if (used < 0)
@@ -197,6 +203,7 @@ int compileStringPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** t
                 if (!userFunction && stringFunctionSignature(count, code, kinds) != 0)
                     FAIL(-ERR_ARGUMENT_LIST);
                 CHECK(emitReference(wc, tc, token, count, word));
+                }
             } else if (*s == '(' && firstArgumentEnd(s + 1) == ':' && !(work->arrayArgumentMode || work->ioListMode)) {
                 // Substring NAME$(M:N): the variable, then both positions.
                 int index = resolveVariable(name, length, false, true, false);
