@@ -22,6 +22,11 @@
 #define WATCH_LINE_LIMIT 239
 #define TRACE_FIELD 6
 
+// The clause that ran last: a DISPLAY line names where the value changed,
+// not the clause about to run.
+static int32_t changedLine = 0;
+static int changedClause = 0;
+
 int16_t profileSampleProgram = 0;
 int32_t profileSampleLine = 0;
 int32_t profileSampleClause = 0;
@@ -206,11 +211,19 @@ bool checkBreakPoints(const linetbl* line, int offset)
         stop = true;
         break;
     }
-    for (DisplayVariable* d = static_cast<DisplayVariable*>(program->displayVariables); d; d = d->next) {
-        if (d->isUnchanged(program))
-            continue;
-        writeDisplayVariable(number, lineClauseNumber(line, offset), d);
-        d->takeSnapshot(program);
+    if (program->displayVariables) {
+        int clause = number ? lineClauseNumber(line, offset) : 0;
+        for (DisplayVariable* d = static_cast<DisplayVariable*>(program->displayVariables); d; d = d->next) {
+            if (d->isUnchanged(program))
+                continue;
+            if (changedLine)
+                writeDisplayVariable(changedLine, changedClause, d);
+            else
+                writeDisplayVariable(number, clause, d);
+            d->takeSnapshot(program);
+        }
+        changedLine = number;
+        changedClause = clause;
     }
     if (!number)
         return false;
@@ -316,6 +329,8 @@ void snapshotDisplayVariables(pcb* program)
 
 void snapshotWatchedVariables(pcb* program)
 {
+    changedLine = 0;
+    changedClause = 0;
     snapshotVariableStops(program);
     snapshotDisplayVariables(program);
 }
