@@ -24,7 +24,7 @@
 #include "interp/numfunc.h"
 #include "interp/run.h"
 
-enum : int { STMT_LET = 1, STMT_MAT = 2, STMT_PAUSE = 4, STMT_RANDOMIZE = 6, STMT_TRACE = 8 };
+enum : int { STMT_LET = 1, STMT_MAT = 2, STMT_PAUSE = 4, STMT_RANDOMIZE = 6, STMT_TRACE = 8, STMT_LIBRARY = 13 };
 enum : int { TRACE_ON = 4, TRACE_OFF = 5 };
 enum : int { MAT_TIMES = 8, MAT_DIVIDE = 9, MAT_PLUS = 11, MAT_MINUS = 12, MAT_AIDX = 48, MAT_DIDX = 49 };
 
@@ -232,6 +232,12 @@ static int matStatement()
     }
     case MAT_AIDX: case MAT_DIDX:
         return arrayIndexSort(operation, top);
+    case STMT_LIBRARY:
+        // Linking functions to library programs comes with the program-file
+        // commands that load them; until then a call of a function marked as
+        // linked answers 9994. The names and pairs are dropped.
+        rpnStack.next = rpnStack.base;
+        return 0;
     default:
         return 0;
     }
@@ -272,6 +278,12 @@ int executePrimitive(const uint8_t* statement, int token)
             runFlags |= RUN_TO_PRINTER;
         return 0;
     }
+    case STMT_LIBRARY:
+        // Linking functions to library programs comes with the program-file
+        // commands that load them; until then a call of a function marked as
+        // linked answers 9994. The names and pairs are dropped.
+        rpnStack.next = rpnStack.base;
+        return 0;
     default:
         return 0;
     }
