@@ -872,9 +872,12 @@ static int compileMatOperand(bool target, int expected, const char** s)
         buffer[k] = 0;
         int r = string ? compileStringExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr)
                        : compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
-        if (r <= 0 || (*ls.tokenCursor & 0x3F) != TOK_ARRAY_ELEMENT)
+        // The reference ends the expression: its token, then the argument
+        // byte, where the token cursor stays.
+        uint8_t* reference = ls.tokenCursor - 1;
+        if (r <= 0 || (*reference & 0x3F) != TOK_ARRAY_ELEMENT)
             return -ERR_MAT_FUNCTION;
-        *ls.tokenCursor = static_cast<uint8_t>((*ls.tokenCursor & 0xC0) | TOK_ARRAY_REDIM);
+        *reference = static_cast<uint8_t>((*reference & 0xC0) | TOK_ARRAY_REDIM);
         *s = close + 1;
         return kind;
     }

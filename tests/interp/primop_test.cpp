@@ -44,6 +44,26 @@ TEST_F(ArrayPrograms, DeclaredLimitsAreCheckedWhenTheRunStarts)
     EXPECT_EQ(resetProgram(program()), -ERR_ARRAY_TOO_LARGE);
 }
 
+TEST_F(ArrayPrograms, RedimensionWithComputedSizes)
+{
+    EXPECT_EQ(runProgram({"10 DIM A(4)", "20 FOR I = 1 TO 4 : A(I) = I : NEXT I", "30 N = 2 : MAT A(N, N + 1)",
+                          "40 A(2, 3) = 9", "50 MAT A(N)", "60 X = A(2)", "70 M = 300 : MAT A(M, M)"}),
+              RUNSTAT_ERROR);
+    EXPECT_EQ(err(), 2083);
+    EXPECT_EQ(number("X"), 2);
+    // The failed DIM left the shape of line 50.
+    EXPECT_EQ(variable("MAT A")->dimCount(), 1);
+    EXPECT_EQ(numbers("MAT A"), (V{1, 2}));
+    restart(300, 4000, 50, 30);
+    EXPECT_EQ(runProgram({"10 DIM A(4)", "20 FOR I = 1 TO 4 : A(I) = I : NEXT I", "30 N = 2 : MAT A(N, N + 1)"}),
+              RUNSTAT_READY);
+    EXPECT_EQ(numbers("MAT A"), (V{1, 2, 3, 4, 0, 0}));
+    restart(300, 4000, 50, 30);
+    EXPECT_EQ(runProgram({"10 DIM A(4)", "20 N = -1 : MAT A(N)"}), RUNSTAT_ERROR);
+    EXPECT_EQ(err(), 120);
+    EXPECT_EQ(numbers("MAT A"), (V{0, 0, 0, 0}));
+}
+
 // DIM with computed sizes: the operand code 36 ahead of a LET, as
 // "MAT A(n, m)" leaves it, built from its object code.
 class RunTimeDim : public InterpFixture {
