@@ -8,6 +8,7 @@
 #include "command/watches.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
+#include "compiler/statement.h"
 #include "compiler/work.h"
 #include "core/threads.h"
 #include "core/utils.h"
@@ -21,6 +22,7 @@
 #define PRINTER_UNIT 255
 #define WATCH_LINE_LIMIT 239
 #define TRACE_FIELD 6
+#define LISTED_LINE_SIZE 2048
 
 // The clause that ran last: a DISPLAY line names where the value changed,
 // not the clause about to run.
@@ -162,10 +164,23 @@ void writeDisplayVariable(int32_t lineNumber, int clauseNumber, DisplayVariable*
 
 void listExecutedLine(const linetbl* line, int unit)
 {
-    (void)line;
-    (void)unit;
-    // Listing the labelled and DEF lines as they run needs the program's
-    // source text loaded; it comes with the lister's source loading.
+    pcb* program = t.curpcb;
+    // Source text still in the program file is not read for this (loading it
+    // comes with the lister's source loading): nothing is listed then.
+    if (!line->source || (program->stateFlags & STATE_SOURCE_IN_FILE))
+        return;
+    int index = static_cast<int>(line - program->lineptr);
+    const uint8_t* label;
+    int labelLength;
+    if (!(line->lineFlags() & 0x01) && !getLineLabel(program, index, &label, &labelLength))
+        return;
+    char text[LISTED_LINE_SIZE];
+    if (listLine(line->source + 1, text, sizeof(text), 0, false, 0, 0, false, false) <= 0)
+        return;
+    int n = static_cast<int>(strlen(text));
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r'))
+        n--;
+    writeUnitText(outputUnit(unit == PRINTER_UNIT), text, n);
 }
 
 bool checkBreakPoints(const linetbl* line, int offset)

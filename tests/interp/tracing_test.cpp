@@ -154,4 +154,18 @@ TEST_F(Tracing, AFunctionBreakStopsInsideTheFunction)
     EXPECT_EQ(number("Y"), 9);
 }
 
+TEST_F(Tracing, ListingShowsFunctionAndLabelledLinesAsTheyRun)
+{
+    ASSERT_TRUE(enter({"10 X = 1", "20 DEF FNA(Y) = Y * 2", "30 HERE: Z = FNA(2)"}));
+    runFlags = RUN_LIST_LABELS;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(), RUNSTAT_READY);
+    std::string out = testing::internal::GetCapturedStdout();
+    runFlags = 0;
+    EXPECT_NE(out.find("20 DEF FNA(Y) = Y * 2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("30 HERE: Z = FNA(2)\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("10 X"), std::string::npos) << out;
+    EXPECT_EQ(number("Z"), 4);
+}
+
 }  // namespace
