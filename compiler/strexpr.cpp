@@ -11,7 +11,6 @@
 #include "core/basic.h"
 #include "core/errors.h"
 
-#define MAX_ARGUMENTS 63
 
 static const char* skipBlanksIn(const char* s)
 {
@@ -78,37 +77,6 @@ static int writePending(uint8_t*& top, uint8_t** wc, uint8_t** tc)
     return 0;
 }
 
-static int compileArguments(const char* s, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* count, int* kinds)
-{
-    const char* p = s;
-    *count = 0;
-    for (;;) {
-        p = skipBlanksIn(p);
-        if (*count >= MAX_ARGUMENTS)
-            return -ERR_ARGUMENT_LIST;
-        int kind = ARG_STRING;
-        int used = compileStringPart(p - 2, top, wc, tc, nullptr, true);
-        if (used == -ERR_STRING_SYNTAX || used == -ERR_OUT_OF_MEMORY || used == -ERR_EXPRESSION_TOO_COMPLEX)
-            return used;
-        const char* after = used > 0 ? skipBlanksIn(p + used) : p;
-        if (used <= 0 || (*after != ',' && *after != ')')) {
-            kind = ARG_NUMERIC;
-            used = compileNumericPart(p - 2, top, wc, tc, nullptr, true);
-            if (used < 0)
-                return used;
-            after = skipBlanksIn(p + used);
-        }
-        kinds[(*count)++] = kind;
-        p = after;
-        if (*p == ',') {
-            p++;
-            continue;
-        }
-        if (*p == ')')
-            return static_cast<int>(p + 1 - s);
-        return -ERR_SYNTAX;
-    }
-}
 
 int compileStringPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* constantSubscript, bool argument)
 {
@@ -187,9 +155,9 @@ int compileStringPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** t
                 }
                 int token = userFunction ? (work->libraryMode ? TOK_LIBRARY_FUNCTION : TOK_USER_FUNCTION) : TOK_STRING_FUNCTION;
                 int word = userFunction ? index : code;
-                int count = 0, kinds[MAX_ARGUMENTS];
+                int count = 0, kinds[MAX_FUNCTION_ARGUMENTS];
                 if (*s == '(') {
-                    int used = compileArguments(s + 1, top, wc, tc, &count, kinds);
+                    int used = compileFunctionArguments(s + 1, top, wc, tc, &count, kinds);
                     if (used < 0)
                         FAIL(used);
                     s += 1 + used;
