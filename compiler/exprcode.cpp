@@ -258,3 +258,45 @@ int stringFunctionSignature(int count, int code, const int* kinds)
         return matchLists(stringSignatures, sizeof(stringSignatures) / sizeof(stringSignatures[0]), count, code, kinds);
     }
 }
+
+static const char* skipExpressionBlanks(const char* s)
+{
+    while (*s == ' ')
+        s++;
+    return s;
+}
+
+// Each argument is tried as a string expression first and taken as numeric
+// when that does not end at "," or ")".
+int compileFunctionArguments(const char* s, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* count, int* kinds)
+{
+    const char* p = s;
+    *count = 0;
+    for (;;) {
+        p = skipExpressionBlanks(p);
+        if (*count >= MAX_FUNCTION_ARGUMENTS)
+            return -ERR_ARGUMENT_LIST;
+        int kind = ARG_STRING;
+        int used = compileStringPart(p - 2, top, wc, tc, nullptr, true);
+        if (used == -ERR_STRING_SYNTAX || used == -ERR_OUT_OF_MEMORY || used == -ERR_EXPRESSION_TOO_COMPLEX)
+            return used;
+        const char* after = p + (used > 0 ? used : 0);
+        after = skipExpressionBlanks(after);
+        if (used <= 0 || (*after != ',' && *after != ')')) {
+            kind = ARG_NUMERIC;
+            used = compileNumericPart(p - 2, top, wc, tc, nullptr, true);
+            if (used < 0)
+                return used;
+            after = skipExpressionBlanks(p + used);
+        }
+        kinds[(*count)++] = kind;
+        p = after;
+        if (*p == ',') {
+            p++;
+            continue;
+        }
+        if (*p == ')')
+            return static_cast<int>(p + 1 - s);
+        return -ERR_SYNTAX;
+    }
+}

@@ -28,6 +28,12 @@ int hasArgumentList(const char* text, int open);
 
 // Internal forms shared by the two compilers: argument marks that a ")"
 // with no level open ends the expression instead of being an error.
+#define MAX_FUNCTION_ARGUMENTS 63
+// Compiles the arguments of a function after its "(" at s: their count and
+// kinds come back; the result is the characters used through ")", or minus
+// an error number.
+int compileFunctionArguments(const char* s, uint8_t*& top, uint8_t** writeCursor, uint8_t** tokenCursor, int* count,
+                             int* kinds);
 int compileNumericPart(const char* text, uint8_t*& top, uint8_t** writeCursor, uint8_t** tokenCursor,
                        int* constantSubscript, bool argument);
 int compileStringPart(const char* text, uint8_t*& top, uint8_t** writeCursor, uint8_t** tokenCursor,

@@ -18,7 +18,6 @@ enum : uint8_t { LEVEL_CHAIN = 0x01, LEVEL_COMPARISON = 0x02, LEVEL_ASSIGNMENT =
 #define MAX_INTEGER_DIGITS 15
 #define MAX_FRACTION_DIGITS 9
 #define MAX_EXPONENT 307
-#define MAX_ARGUMENTS 63
 
 // The modes a failed attempt must give back to its caller.
 struct SavedModes {
@@ -147,40 +146,6 @@ static int closeLevel(uint8_t*& top, uint8_t** wc, uint8_t** tc, uint8_t* levelF
     return 0;
 }
 
-// Compiles the arguments of a function after its "(" at s; the count and
-// kinds come back, the return value is the characters used through ")".
-static int compileFunctionArguments(const char* s, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* count, int* kinds)
-{
-    const char* p = s;
-    *count = 0;
-    for (;;) {
-        p = skipBlanksIn(p);
-        if (*count >= MAX_ARGUMENTS)
-            return -ERR_ARGUMENT_LIST;
-        int kind = ARG_STRING;
-        int used = compileStringPart(p - 2, top, wc, tc, nullptr, true);
-        if (used == -ERR_STRING_SYNTAX || used == -ERR_OUT_OF_MEMORY || used == -ERR_EXPRESSION_TOO_COMPLEX)
-            return used;
-        const char* after = p + (used > 0 ? used : 0);
-        after = skipBlanksIn(after);
-        if (used <= 0 || (*after != ',' && *after != ')')) {
-            kind = ARG_NUMERIC;
-            used = compileNumericPart(p - 2, top, wc, tc, nullptr, true);
-            if (used < 0)
-                return used;
-            after = skipBlanksIn(p + used);
-        }
-        kinds[(*count)++] = kind;
-        p = after;
-        if (*p == ',') {
-            p++;
-            continue;
-        }
-        if (*p == ')')
-            return static_cast<int>(p + 1 - s);
-        return -ERR_SYNTAX;
-    }
-}
 
 // Compiles the subscripts of an array after its "(" at s and writes the
 // element reference to the array at index.
@@ -377,7 +342,7 @@ int compileNumericPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** 
                         work->arrayArgumentMode = 1;
                     if (code == 128 || code == 129)
                         work->ioListMode = 1;
-                    int count, kinds[MAX_ARGUMENTS];
+                    int count, kinds[MAX_FUNCTION_ARGUMENTS];
                     int used = compileFunctionArguments(s + 1, top, wc, tc, &count, kinds);
                     work->arrayArgumentMode = savedArray;
                     work->ioListMode = savedIo;

@@ -133,6 +133,18 @@ void freePCBTables(pcb* program)
     program->stopAtLine = 0;
 }
 
+void freeProgramList()
+{
+    for (pcb* p = programList; p;) {
+        pcb* next = p->next;   // taken before the current block goes
+        freePCBTables(p);
+        ZV_DELETE(p);
+        p = next;
+    }
+    programList = nullptr;
+    t.curpcb = nullptr;
+}
+
 int ensurePCBTables(pcb* program)
 {
     if (!program->lineptr) {

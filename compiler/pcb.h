@@ -114,6 +114,8 @@ int allocatePCB(int32_t lines, int32_t dictionaryEntries, const char* name);
 bool allocatePCBTables(pcb* program, int32_t lines, int32_t dictionaryEntries);
 // Frees everything the program holds except the record itself.
 void freePCBTables(pcb* program);
+// Frees every program control block, first to last; none is current afterwards.
+void freeProgramList();
 // Gives a program whose load failed valid empty tables; returns 9000.
 int ensurePCBTables(pcb* program);
 // Applies the defaults of a new program (also used by CLEAR).

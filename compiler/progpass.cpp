@@ -384,7 +384,8 @@ int programPass(bool full, bool removeUnreferenced)
                 depth++;
                 if (top == STRUCTURE_STACK_SIZE)
                     return fail(program, li, ERR_STRUCTURE_STACK_FULL);
-                stack[top++] = {(*v.statement & 0xC0) ? words : nullptr, static_cast<int16_t>(offset), li, KIND_DO,
+                // Only a DO with a condition carries a word; a plain DO (0x7B) ends its clause.
+                stack[top++] = {(*v.statement & 0xC0) == PTR_ONE ? words : nullptr, static_cast<int16_t>(offset), li, KIND_DO,
                                 static_cast<int16_t>(depth)};
                 break;
             case ST_EXIT:

@@ -12,9 +12,11 @@ static bool startsWithWordAndBlank(const char* s, const char* word)
     return strncasecmp(s, word, n) == 0 && s[n] == ' ';
 }
 
+// "%" is an operator too: without it "A % B" written with blanks would be cut
+// at the blank before the operator.
 static bool isOperatorChar(int c)
 {
-    return c && strchr("=<>&|*\\/+-^~", c);
+    return c && strchr("=<>&|*\\/+-^~%", c);
 }
 
 static const char* skipSpaces(const char* s)

@@ -11,7 +11,6 @@
 #include "core/basic.h"
 #include "core/errors.h"
 
-#define MAX_ARGUMENTS 63
 
 static const char* skipBlanksIn(const char* s)
 {
@@ -78,37 +77,6 @@ static int writePending(uint8_t*& top, uint8_t** wc, uint8_t** tc)
     return 0;
 }
 
-static int compileArguments(const char* s, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* count, int* kinds)
-{
-    const char* p = s;
-    *count = 0;
-    for (;;) {
-        p = skipBlanksIn(p);
-        if (*count >= MAX_ARGUMENTS)
-            return -ERR_ARGUMENT_LIST;
-        int kind = ARG_STRING;
-        int used = compileStringPart(p - 2, top, wc, tc, nullptr, true);
-        if (used == -ERR_STRING_SYNTAX || used == -ERR_OUT_OF_MEMORY || used == -ERR_EXPRESSION_TOO_COMPLEX)
-            return used;
-        const char* after = used > 0 ? skipBlanksIn(p + used) : p;
-        if (used <= 0 || (*after != ',' && *after != ')')) {
-            kind = ARG_NUMERIC;
-            used = compileNumericPart(p - 2, top, wc, tc, nullptr, true);
-            if (used < 0)
-                return used;
-            after = skipBlanksIn(p + used);
-        }
-        kinds[(*count)++] = kind;
-        p = after;
-        if (*p == ',') {
-            p++;
-            continue;
-        }
-        if (*p == ')')
-            return static_cast<int>(p + 1 - s);
-        return -ERR_SYNTAX;
-    }
-}
 
 int compileStringPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* constantSubscript, bool argument)
 {
@@ -187,22 +155,22 @@ int compileStringPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** t
                 }
                 int token = userFunction ? (work->libraryMode ? TOK_LIBRARY_FUNCTION : TOK_USER_FUNCTION) : TOK_STRING_FUNCTION;
                 int word = userFunction ? index : code;
-                int count = 0, kinds[MAX_ARGUMENTS];
+                int count = 0, kinds[MAX_FUNCTION_ARGUMENTS];
                 const char* after = skipBlanksIn(s);
                 bool resultAssignment = (after[0] == '=' && !strchr("=<>", after[1])) || strncmp(after, ":=", 2) == 0;
                 if (userFunction && *s != '(' && resultAssignment && !work->comparisonMode) {
                     // The function's own result, assigned inside its definition.
                     CHECK(emitWord(wc, index));
                 } else {
-                if (*s == '(') {
-                    int used = compileArguments(s + 1, top, wc, tc, &count, kinds);
-                    if (used < 0)
-                        FAIL(used);
-                    s += 1 + used;
-                }
-                if (!userFunction && stringFunctionSignature(count, code, kinds) != 0)
-                    FAIL(-ERR_ARGUMENT_LIST);
-                CHECK(emitReference(wc, tc, token, count, word));
+                    if (*s == '(') {
+                        int used = compileFunctionArguments(s + 1, top, wc, tc, &count, kinds);
+                        if (used < 0)
+                            FAIL(used);
+                        s += 1 + used;
+                    }
+                    if (!userFunction && stringFunctionSignature(count, code, kinds) != 0)
+                        FAIL(-ERR_ARGUMENT_LIST);
+                    CHECK(emitReference(wc, tc, token, count, word));
                 }
             } else if (*s == '(' && firstArgumentEnd(s + 1) == ':' && !(work->arrayArgumentMode || work->ioListMode)) {
                 // Substring NAME$(M:N): the variable, then both positions.

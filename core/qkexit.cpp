@@ -159,14 +159,7 @@ void exitProcessing()
     exitStep("clearColorLists");
     clearColorLists();
     exitStep("freeProgramList");
-    for (pcb* p = programList; p;) {
-        pcb* next = p->next;
-        freePCBTables(p);
-        ZV_DELETE(p);
-        p = next;
-    }
-    programList = nullptr;
-    t.curpcb = nullptr;
+    freeProgramList();
     exitStep("freeTexts");
     freeStartupTexts();
     exitStep("freeRuntimeBuffers");

@@ -28,14 +28,7 @@ protected:
         dropPendingEntries(commandWork);
         ZV_DELETE(commandWork);
         commandWork = nullptr;
-        for (pcb* p = programList; p;) {
-            pcb* next = p->next;
-            freePCBTables(p);
-            ZV_DELETE(p);
-            p = next;
-        }
-        programList = nullptr;
-        t.curpcb = nullptr;
+        freeProgramList();
     }
 
     // Scans the text as the statement compiler would, then compiles it;

@@ -67,14 +67,7 @@ protected:
         dropPendingEntries(commandWork);
         ZV_DELETE(commandWork);
         commandWork = nullptr;
-        for (pcb* p = programList; p;) {
-            pcb* next = p->next;
-            freePCBTables(p);
-            ZV_DELETE(p);
-            p = next;
-        }
-        programList = nullptr;
-        t.curpcb = nullptr;
+        freeProgramList();
         lines.clear();
     }
 

@@ -48,6 +48,20 @@ protected:
     }
 };
 
+TEST_F(Programs, PlainDoLoop)
+{
+    EXPECT_EQ(runProgram({"10 DO", "20 N = N + 1", "30 IF N = 4 THEN EXIT DO", "40 LOOP", "50 M = N"}), RUNSTAT_READY);
+    EXPECT_EQ(number("M"), 4);
+}
+
+TEST_F(Programs, ShiftAndRemainderOperators)
+{
+    EXPECT_EQ(runProgram({"10 A = 7 % 3", "20 B = 1 << 4", "30 C = 256 >> 2"}), RUNSTAT_READY);
+    EXPECT_EQ(number("A"), 1);
+    EXPECT_EQ(number("B"), 16);
+    EXPECT_EQ(number("C"), 64);
+}
+
 TEST_F(Programs, Arithmetic)
 {
     EXPECT_EQ(runProgram({"10 A = INT(2.9999996)", "20 B = INT(-0.5)", "30 IF NOT 0.0000004 THEN C = 1",
