@@ -142,6 +142,9 @@ TEST_F(Tracing, DisplayWritesEveryChangedElement)
     EXPECT_EQ(std::string(line).substr(0, 32), "line 00120:01, B$, value = QQQQQ");
     EXPECT_EQ(std::string(line).substr(236), "...");
     EXPECT_NE(out.find("line 00120:01, B$, value = QQQ"), std::string::npos);
+    // Written as lines of the console's record length, never past its line buffer.
+    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+        EXPECT_LE(end - at, 80u);
 }
 
 TEST_F(Tracing, AFunctionBreakStopsInsideTheFunction)
