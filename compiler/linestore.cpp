@@ -28,6 +28,7 @@ void beginSourceLine(int32_t lineNumber)
     ls.ifSeen = ls.elseSeen = ls.untilSeen = false;
     ls.afterThen = ls.thenInserted = ls.elsePending = false;
     ls.placeholder = -1;
+    ls.layoutState = 0;
     ls.closingCount = 0;
     ls.afterLoop = false;
     ls.flowReference = false;
@@ -283,6 +284,41 @@ static int appendClause(const uint8_t* clause, int length)
 
 static int fileLine(int* lineIndex);
 
+// DO UNTIL and LOOP UNTIL run as their WHILE forms do, with the condition's
+// sense carried by what follows the clause. An empty clause and a marker
+// always come first. Then, for DO UNTIL, an ELSE jump (to the line after the
+// LOOP, filled in by the pass): a true condition runs into it and leaves the
+// loop; a false one skips it (the DO's word, -9, is the distance) and runs
+// the body. For LOOP UNTIL, a jump record: a GOTO to the DO's line and,
+// behind it, the DO clause's offset (both filled in by the pass); a false
+// condition jumps through it (the LOOP's word, -4, is the distance), a true
+// one goes on with the next line. The answer is the clause's new length.
+static int appendUntilLayout(uint8_t* clause, int length)
+{
+    LineState& ls = lineState;
+    static const uint8_t emptyClause[] = {0x00, 0x40, 0x7F};
+    static const uint8_t elseJump[] = {0x00, 0xA4, 0xFF, 0xFF, 0x6D, 0x7F};
+    static const uint8_t loopRecord[] = {0x00, 0xAC, 0xFE, 0xFF, 0x80, 0xFE, 0xFF, 0x6F};
+    int word = ls.placeholder - ls.codeLength;   // the placeholder's place in the clause
+    memcpy(clause + length, emptyClause, sizeof(emptyClause));
+    length += sizeof(emptyClause);
+    int target;   // where a false condition goes
+    if (ls.layoutState == 2) {
+        memcpy(clause + length - 1, elseJump, sizeof(elseJump));
+        length += sizeof(elseJump) - 1;
+        target = length;
+    } else {
+        target = length;
+        memcpy(clause + length, loopRecord, sizeof(loopRecord));
+        length += sizeof(loopRecord);
+    }
+    storeShort(clause + word, static_cast<int16_t>(word + 2 - target));
+    ls.placeholder = -1;
+    ls.lineFlags |= LF_NEEDS_PASS;
+    t.curpcb->editFlags &= static_cast<uint8_t>(~EDIT_PASS_VALID);
+    return length;
+}
+
 int storeProgramLine(char* text, int* cursor, int* statementNumber, int* lineIndex)
 {
     LineState& ls = lineState;
@@ -291,6 +327,10 @@ int storeProgramLine(char* text, int* cursor, int* statementNumber, int* lineInd
     int length = assembleClause(clause, sizeof(clause));
     if (length < 0)
         return length;
+    if (ls.layoutState) {
+        length = appendUntilLayout(clause, length);
+        ls.layoutState = 0;
+    }
     bool more = false;
     bool afterElse = false;
     const char* s = skipBlanks(text + *cursor);

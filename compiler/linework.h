@@ -51,6 +51,10 @@ struct LineState {
     bool elsePending = false;      // an ELSE follows the statement just compiled
     int placeholder = -1;          // line-code offset of the IF's false-branch word
     int placeholderToken = -1;     // the token of this statement that carries it
+    // Layout the line store adds behind the statement just compiled: 2 after
+    // DO UNTIL (the empty clause and the jump out of the loop), 3 after LOOP
+    // UNTIL (the empty clause and the record that leads back to the DO).
+    int layoutState = 0;
     int closingCount = 0;
     bool afterLoop = false;
     bool loopFlag = false;

@@ -17,13 +17,21 @@
 
 #define STRUCTURE_STACK_SIZE 200
 #define MAX_PENDING_EXITS 200
+#define DO_UNTIL_DISTANCE (-9)   // a DO UNTIL's word: past its ELSE jump
+#define LOOP_RECORD_SIZE 8
 #define REMOVE_UNREFERENCED_OFF 11
 
-enum : int16_t { KIND_FOR = 34, KIND_IF = 40, KIND_DO = 59, KIND_ELSE = 109 };
+// KIND_DO_ELSE: a DO UNTIL whose jump out of the loop is the ELSE jump behind it.
+enum : int16_t { KIND_FOR = 34, KIND_IF = 40, KIND_DO = 59, KIND_DO_ELSE = 63, KIND_ELSE = 109 };
+
+static bool isDo(int16_t kind)
+{
+    return kind == KIND_DO || kind == KIND_DO_ELSE;
+}
 
 struct StructureEntry {
     uint8_t* position;   // the opening statement's operand words
-    int16_t offset;      // the clause's offset in its line
+    int16_t offset;      // the clause's offset in its line (written negated: the run goes to code start - word)
     int16_t line;
     int16_t kind;
     int16_t value;       // FOR: the control variable; DO: the depth
@@ -286,6 +294,7 @@ int programPass(bool full, bool removeUnreferenced)
         const uint8_t* refs[64];
         int refCount = collectReferences(line->source, refs, 64);
         int refAt = 0;
+        const uint8_t* loopRecord = nullptr;   // LOOP UNTIL's way back: no line reference of its own
         for (const uint8_t* p = code; p < end && *p < 64;) {
             while (p < end && *p == 0x7F)
                 p++;
@@ -322,7 +331,8 @@ int programPass(bool full, bool removeUnreferenced)
             int statement = *v.statement & 0x3F;
             bool prefix = (flags & LF_DEFINES_FUNCTION) && p == code && isDefPrefix(p);
             bool carriesReferences = !prefix && statement != ST_FOR && statement != ST_NEXT && statement != ST_DEF
-                                     && statement != ST_IF && statement != ST_DO && statement != ST_LOOP && statement != 36;
+                                     && statement != ST_IF && statement != ST_DO && statement != ST_LOOP && statement != 36
+                                     && p != loopRecord;
             if (carriesReferences) {
                 forEachToken(v, end, [&](const uint8_t* token, const uint8_t* words, int count) {
                     if ((*token & 0x3F) == ST_DO && token != v.statement)
@@ -374,9 +384,9 @@ int programPass(bool full, bool removeUnreferenced)
                 if (e.value != variable)
                     return fail(program, li, ERR_NEXT_WITHOUT_FOR);
                 storeShort(words, e.line);
-                storeShort(words + 2, e.offset);
+                storeShort(words + 2, -e.offset);
                 storeShort(e.position, li);
-                storeShort(e.position + 2, offset);
+                storeShort(e.position + 2, -offset);
                 top--;
                 break;
             }
@@ -392,7 +402,7 @@ int programPass(bool full, bool removeUnreferenced)
                 if ((*v.statement & 0xC0) == PTR_ONE) {
                     bool open = false;
                     for (int i = 0; i < top; i++)
-                        open |= stack[i].kind == KIND_DO;
+                        open |= isDo(stack[i].kind);
                     if (!open)
                         return fail(program, li, ERR_WRONG_STRUCTURE_CLOSE);
                     if (exitCount == MAX_PENDING_EXITS)
@@ -419,6 +429,11 @@ int programPass(bool full, bool removeUnreferenced)
                     e.kind = KIND_ELSE;
                     e.position = words;
                     e.line = li;
+                } else if (top > 0 && stack[top - 1].kind == KIND_DO && stack[top - 1].position
+                           && fetchShort(stack[top - 1].position) == DO_UNTIL_DISTANCE) {
+                    // The jump out of a DO UNTIL: it, not the DO, receives the LOOP line.
+                    stack[top - 1].kind = KIND_DO_ELSE;
+                    stack[top - 1].position = words;
                 }
                 break;
             case ST_END:
@@ -437,12 +452,22 @@ int programPass(bool full, bool removeUnreferenced)
                     return fail(program, li, ERR_FOR_WITHOUT_NEXT);
                 if (e.kind == KIND_IF || e.kind == KIND_ELSE)
                     return fail(program, li, ERR_OPEN_BLOCK_IF);
-                if (e.kind != KIND_DO)
+                if (!isDo(e.kind))
                     return fail(program, li, ERR_LOOP_WITHOUT_DO);
                 int count = (*v.statement & 0xC0) == PTR_COUNT ? v.statement[1] : 1;
                 if (count >= 2) {
                     storeShort(words + 2 * (count - 2), e.line);
-                    storeShort(words + 2 * (count - 1), e.offset);
+                    storeShort(words + 2 * (count - 1), -e.offset);
+                } else {
+                    // LOOP UNTIL: its word is the distance back to the record that
+                    // holds the DO's line (a GOTO's word) and, behind it, its offset.
+                    const uint8_t* record = words + 2 - fetchShort(words);
+                    if (record <= words || record + LOOP_RECORD_SIZE > end || record[0] != 0
+                        || record[1] != (ST_GOTO | PTR_ONE))
+                        return fail(program, li, ERR_INTERRUPTED);
+                    storeShort(const_cast<uint8_t*>(record) + 2, e.line);
+                    storeShort(const_cast<uint8_t*>(record) + 5, -e.offset);
+                    loopRecord = record;
                 }
                 if (e.position)
                     storeShort(e.position, li);

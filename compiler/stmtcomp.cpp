@@ -762,6 +762,7 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
     ls.rawClause = false;
     ls.plainEnd = false;
     ls.placeholderToken = -1;
+    ls.layoutState = 0;
     ls.listShape = false;
     ls.shapeLength = 0;
     ls.loopFlag = false;

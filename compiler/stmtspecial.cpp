@@ -510,6 +510,8 @@ int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc,
             addTokenWord(&ls.tokens[0], -2);
             ls.placeholderToken = 0;
             needsPass(ls.lineNumber != 0);
+            if (conditionIsUntil)
+                ls.layoutState = code == ST_DO ? 2 : 3;
             if (code == ST_LOOP) {
                 ls.closingCount++;
                 ls.afterLoop = true;

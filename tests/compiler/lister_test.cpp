@@ -24,6 +24,8 @@ TEST_F(Lister, RoundTripsAsTyped)
         "80 DEF FNA(X) = X * 2",
         "90 END IF",
         "100 DO WHILE X < 10",
+        "102 DO UNTIL X = 3: X = X + 1",
+        "104 LOOP UNTIL X > 2",
         "110 EXIT EOF 100, IOERR 200",
         "120 REM keep: THIS as typed",
         "130 PRINT A ! note",

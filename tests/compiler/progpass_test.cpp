@@ -112,6 +112,25 @@ TEST_F(ProgramPass, PairsStructures)
     EXPECT_EQ(Bytes(doCode.end() - 3, doCode.end() - 1), w(loopLine));
 }
 
+TEST_F(ProgramPass, PairsUntilLoops)
+{
+    ASSERT_EQ(run({"10 DO UNTIL X", "20 X = 1", "30 LOOP", "40 Y = 0: DO", "50 LOOP UNTIL Y"}), 1);
+    // DO UNTIL keeps its distance; the ELSE jump behind it receives the LOOP's line.
+    Bytes doCode = code(10);
+    EXPECT_EQ(Bytes(doCode.end() - 12, doCode.end()),
+              cat({{0xBB}, w(-9), {0x6F, 0x00, 0x40, 0x00, 0xA4}, w(indexOf(30)), {0x6D, 0x7F}}));
+    // LOOP UNTIL: the record behind it holds the DO's line and the negated offset of
+    // the DO clause (behind the 9 bytes of Y = 0).
+    Bytes loop = code(50);
+    EXPECT_EQ(Bytes(loop.end() - 8, loop.end()), cat({{0x00, 0xAC}, w(indexOf(40)), {0x80}, w(-9), {0x6F}}));
+    // A second pass (after an edit) leaves the same words.
+    Bytes before = code(50);
+    ASSERT_EQ(enter("60 Z = 1"), 0);
+    ASSERT_EQ(programPass(true, false), 1);
+    EXPECT_EQ(code(50), before);
+    EXPECT_EQ(code(10), doCode);
+}
+
 TEST_F(ProgramPass, BlockIf)
 {
     ASSERT_EQ(run({"10 IF A THEN", "20 PRINT 1", "30 ELSE", "40 PRINT 2", "50 END IF", "60 STOP"}), 1);

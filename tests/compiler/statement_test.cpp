@@ -114,7 +114,18 @@ TEST_F(Statements, ObjectCodeImages)
         {"10 DO WHILE X < 10", cat({{2}, w(A), w(B), {0x12, 0x00, 0xBB}, w(-2), {0x6F}})},
         {"10 LOOP", cat({{0x00, 0xFE, 0x02}, w(-2), w(0), {0x6F}})},
         {"10 LOOP WHILE X", cat({{1}, w(A), {0x00, 0xFE, 0x04}, w(-2), {0x00, 0xAC}, w(-2), w(0), {0x6F}})},
-        {"10 LOOP UNTIL X", cat({{1}, w(A), {0x00, 0xBE}, w(-2), {0x6F}})},
+        // LOOP UNTIL: its word leads over the empty clause to the record of the way back
+        // (a GOTO to the DO's line, then the DO clause's offset).
+        {"10 LOOP UNTIL X", cat({{1}, w(A), {0x00, 0xBE}, w(-4), {0x6F, 0x00, 0x40, 0x7F, 0x00, 0xAC}, w(-2), {0x80}, w(-2), {0x6F}})},
+        // DO UNTIL: a true condition runs into the ELSE jump out of the loop; a false one
+        // jumps 9 bytes on, past it, into the body.
+        {"10 DO UNTIL X < 10", cat({{2}, w(A), w(B), {0x12, 0x00, 0xBB}, w(-9), {0x6F, 0x00, 0x40, 0x00, 0xA4}, w(-1), {0x6D, 0x7F}})},
+        {"10 DO UNTIL X: X = 1", cat({{1}, w(A), {0x00, 0xBB}, w(-9), {0x6F, 0x00, 0x40, 0x00, 0xA4}, w(-1), {0x6D, 0x7F},
+                                      {2}, w(A), w(B), {0x0D, 0x00, 0x01, 0x6F}})},
+        {"10 UNTIL X", cat({{1}, w(A), {0x00, 0xBB}, w(-9), {0x6F, 0x00, 0x40, 0x00, 0xA4}, w(-1), {0x6D, 0x7F}})},
+        {"10 DO WHILE X: X = 1", cat({{1}, w(A), {0x00, 0xBB}, w(-2), {0x6F}, {2}, w(A), w(B), {0x0D, 0x00, 0x01, 0x6F}})},
+        {"10 LOOP UNTIL X: END", cat({{1}, w(A), {0x00, 0xBE}, w(-4), {0x6F, 0x00, 0x40, 0x7F, 0x00, 0xAC}, w(-2), {0x80}, w(-2), {0x6F},
+                                      {0x00, 0x6F}})},
         {"10 ON ERROR SYSTEM", cat({{0x00, 0x29, 0xA8}, w(-2), {0x6F}})},
         {"10 ON ERROR IGNORE", cat({{0x00, 0x29, 0xA8}, w(-3), {0x6F}})},
         {"10 ON X GOSUB 10, 20, 30", cat({{1}, w(A), {0x00, 0x20, 0xC4, 0x03}, w(-1), w(-1), w(-1), {0x6F}})},

@@ -54,6 +54,50 @@ TEST_F(Programs, PlainDoLoop)
     EXPECT_EQ(number("M"), 4);
 }
 
+// DO and LOOP with WHILE and UNTIL, alone on their lines and followed by
+// other statements: how often the body runs, and where the run goes on.
+TEST_F(Programs, DoAndLoopConditions)
+{
+    struct Case {
+        std::initializer_list<const char*> lines;
+        double n, m;
+    };
+    const Case cases[] = {
+        // DO UNTIL ends the loop when its condition is true, before the body.
+        {{"10 DO UNTIL N >= 3", "20 N = N + 1", "30 LOOP", "40 M = 1"}, 3, 1},
+        {{"10 N = 5", "20 DO UNTIL N > 2", "30 M = M + 1", "40 LOOP"}, 5, 0},
+        {{"10 UNTIL N = 2", "20 N = N + 1", "30 LOOP", "40 M = 7"}, 2, 7},
+        // LOOP UNTIL repeats while its condition is false; the body runs at least once.
+        {{"10 DO", "20 N = N + 1", "30 LOOP UNTIL N = 4", "40 M = N"}, 4, 4},
+        {{"10 DO", "20 N = N + 1", "30 LOOP UNTIL 1", "40 M = 2"}, 1, 2},
+        // The DO not the first clause of its line: LOOP UNTIL comes back to it.
+        {{"10 M = 10: DO", "20 N = N + 1", "30 LOOP UNTIL N = 3"}, 3, 10},
+        {{"10 M = 10: DO", "20 N = N + 1", "30 IF N = 3 THEN EXIT DO", "40 LOOP"}, 3, 10},
+        {{"10 M = 10: DO WHILE N < 4", "20 N = N + 1", "30 LOOP"}, 4, 10},
+        // FOR and NEXT not the first clauses of their lines.
+        {{"10 M = 1: FOR I = 1 TO 3", "20 M = M * 2: N = N + 1: NEXT I"}, 3, 8},
+        {{"10 M = 1: FOR I = 1 TO 0", "20 N = N + 1: NEXT I: M = 5", "30 M = M + 1"}, 0, 6},
+        // Statements after the condition on the DO's line are the first of the body.
+        {{"10 DO UNTIL N = 3: N = N + 1: M = M + 2", "20 LOOP"}, 3, 6},
+        {{"10 DO WHILE N < 3: N = N + 1: M = M + 2", "20 LOOP"}, 3, 6},
+        {{"10 N = 3", "20 DO UNTIL N = 3: N = N + 1: M = M + 2", "30 LOOP", "40 M = M + 1"}, 3, 1},
+        // WHILE and UNTIL on both ends of one loop; EXIT DO out of a DO UNTIL.
+        {{"10 DO WHILE N < 10", "20 N = N + 1", "30 LOOP UNTIL N = 5"}, 5, 0},
+        {{"10 DO WHILE N < 3", "20 N = N + 1", "30 LOOP UNTIL N = 5"}, 3, 0},
+        {{"10 DO UNTIL N = 9", "20 N = N + 1", "30 LOOP WHILE N < 4"}, 4, 0},
+        {{"10 DO UNTIL N = 5", "20 N = N + 1", "30 IF N = 2 THEN EXIT DO", "40 LOOP", "50 M = 3"}, 2, 3},
+        // Nested loops of both kinds.
+        {{"10 DO UNTIL N = 3", "20 N = N + 1: K = 0", "30 DO", "40 K = K + 1: M = M + 1", "50 LOOP UNTIL K = 2", "60 LOOP"}, 3, 6},
+    };
+    for (const Case& c : cases) {
+        restart(300, 4000, 50, 30);
+        EXPECT_EQ(runProgram(c.lines), RUNSTAT_READY) << *c.lines.begin();
+        EXPECT_EQ(number("N"), c.n) << *c.lines.begin();
+        if (c.m)
+            EXPECT_EQ(number("M"), c.m) << *c.lines.begin();
+    }
+}
+
 TEST_F(Programs, ShiftAndRemainderOperators)
 {
     EXPECT_EQ(runProgram({"10 A = 7 % 3", "20 B = 1 << 4", "30 C = 256 >> 2"}), RUNSTAT_READY);
