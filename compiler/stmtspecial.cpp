@@ -716,6 +716,22 @@ static int compileDef(char* text, int* cursor)
         return index;
     emitWord(&ls.writeCursor, index);
     s += nameLength;
+    if (string && *skipBlanks(s) == '*') {
+        // FNname$*n: the length of the function's string result.
+        s = skipBlanks(skipBlanks(s) + 1);
+        if (!isdigit(static_cast<unsigned char>(*s)))
+            return -ERR_BAD_DEF_HEAD;
+        long value = 0;
+        while (isdigit(static_cast<unsigned char>(*s)) && value <= 32767)
+            value = value * 10 + (*s++ - '0');
+        if (value < 1 || value > 32767)
+            return -ERR_STRING_TOO_LONG;
+        int found;
+        dictEntry* entry = nullptr;
+        if (findDictEntry(true, reinterpret_cast<const uint8_t*>(name), nameLength, 0, 0, nullptr, 0, &found, &entry) && entry)
+            entry->declaredLength = entry->currentLength = static_cast<int16_t>(value);
+        s = skipBlanks(s);
+    }
     if (*s == '(') {
         s++;
         int kind = 0;
@@ -872,8 +888,10 @@ static int compileMatOperand(bool target, int expected, const char** s)
         for (int i = 0; i < total; i++)
             buffer[k++] = static_cast<char>(toupper(static_cast<unsigned char>(p[i])));
         buffer[k] = 0;
+        work->redimensionMode = 1;
         int r = string ? compileStringExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr)
                        : compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
+        work->redimensionMode = 0;
         // The reference ends the expression: its token, then the argument
         // byte, where the token cursor stays.
         uint8_t* reference = ls.tokenCursor - 1;
@@ -897,6 +915,37 @@ static int compileMatOperand(bool target, int expected, const char** s)
         return -ERR_MAT_FUNCTION;
     *s = p + length;
     return kind;
+}
+
+// A parenthesised scalar operand of MAT, compiled as a numeric expression.
+static int compileMatScalar(const char** s)
+{
+    LineState& ls = lineState;
+    CommandWork* work = commandWork;
+    const char* open = *s;
+    const char* close = open;
+    int depth = 0;
+    for (; *close; close++) {
+        if (*close == '(')
+            depth++;
+        else if (*close == ')' && --depth == 0)
+            break;
+    }
+    if (!*close)
+        return -ERR_UNBALANCED_PARENTHESES;
+    char buffer[200];
+    int length = static_cast<int>(close + 1 - open);
+    if (length > 190)
+        return -ERR_SYNTAX;
+    buffer[0] = buffer[1] = ' ';
+    int used = scanStatement(open, buffer + 2, 0);
+    if (used < 0)
+        return used;
+    buffer[2 + length] = 0;
+    if (compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr) <= 0)
+        return -ERR_BAD_STATEMENT_FORM;
+    *s = close + 1;
+    return 57;
 }
 
 static int compileMat(char* text, int* cursor)
@@ -925,52 +974,26 @@ static int compileMat(char* text, int* cursor)
             if (*s != ')')
                 return -ERR_UNBALANCED_PARENTHESES;
             s++;
-        } else if (*s == '(') {
-            // A parenthesised scalar, then "*" or "/" and an array.
-            const char* close = s;
-            int depth = 0;
-            for (; *close; close++) {
-                if (*close == '(')
-                    depth++;
-                else if (*close == ')' && --depth == 0)
-                    break;
-            }
-            if (!*close)
-                return -ERR_UNBALANCED_PARENTHESES;
-            char buffer[200];
-            int length = static_cast<int>(close + 1 - s);
-            if (length > 190)
-                return -ERR_SYNTAX;
-            buffer[0] = buffer[1] = ' ';
-            int used = scanStatement(s, buffer + 2, 0);
-            if (used < 0)
-                return used;
-            buffer[2 + length] = 0;
-            if (compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr) <= 0)
-                return -ERR_BAD_STATEMENT_FORM;
-            s = skipBlanks(close + 1);
-            if (*s != '*' && *s != '/')
-                return -ERR_BAD_STATEMENT_FORM;
-            operation = *s == '*' ? TOK_MULTIPLY : TOK_DIVIDE;
-            s++;
-            int r = compileMatOperand(false, kind, &s);
-            if (r < 0)
-                return r;
         } else {
-            int r = compileMatOperand(false, kind, &s);
+            // The first operand: an array, or (numeric target) a parenthesised scalar.
+            bool scalar = kind == 57 && *s == '(';
+            int r = scalar ? compileMatScalar(&s) : compileMatOperand(false, kind, &s);
             if (r < 0)
                 return r;
             s = skipBlanks(s);
             if (kind == 57 && (*s == '+' || *s == '-' || *s == '*' || *s == '/')) {
-                if (*s == '*' || *s == '/')
+                char op = *s;
+                if ((op == '*' || op == '/') && !scalar)
                     return -ERR_BAD_STATEMENT_FORM;   // the first operand must be a parenthesised scalar
-                operation = *s == '+' ? TOK_ADD : TOK_SUBTRACT;
-                s++;
-                r = compileMatOperand(false, kind, &s);
+                operation = op == '+' ? TOK_ADD : op == '-' ? TOK_SUBTRACT : op == '*' ? TOK_MULTIPLY : TOK_DIVIDE;
+                s = skipBlanks(s + 1);
+                // A sum or difference may take its scalar on either side, not on both.
+                bool secondScalar = !scalar && (op == '+' || op == '-') && *s == '(';
+                r = secondScalar ? compileMatScalar(&s) : compileMatOperand(false, kind, &s);
                 if (r < 0)
                     return r;
-            } else if (*s && *s != '!' && *s != ':') {
-                return -ERR_BAD_STATEMENT_FORM;
+            } else if (scalar || (*s && *s != '!' && *s != ':')) {
+                return -ERR_BAD_STATEMENT_FORM;   // a scalar alone is no array operation
             }
         }
         if (operation)

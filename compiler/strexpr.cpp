@@ -210,7 +210,7 @@ int compileStringPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** t
                     FAIL(index);
                 int subscripts = 0;
                 int constant = -1;
-                bool single = !hasArgumentList(s, 0);
+                bool single = !hasArgumentList(s, 0) && !commandWork->redimensionMode;
                 bool range = false;
                 s++;
                 for (;;) {

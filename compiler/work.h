@@ -39,6 +39,7 @@ struct CommandWork {
     int16_t arrayArgumentMode = 0;   // MAT NAME is an array reference
     int16_t ioListMode = 0;
     int16_t declarationMode = 0;     // DIM
+    int16_t redimensionMode = 0;     // MAT target: subscripts are new dimensions, never the short form
     int16_t defMode = 0;
     int16_t libraryMode = 0;         // names listed are user functions
     int32_t lineNumber = 0;          // of the line being compiled; 0 for an immediate statement

@@ -43,7 +43,15 @@ TEST_F(Statements, EveryStatementCompilesOrFailsWithItsNumber)
         {"10 FOR I TO 10", ERR_BAD_STATEMENT_FORM}, {"10 NEXT I + 1", ERR_BAD_STATEMENT_FORM},
         {"10 PRINT A ELSE PRINT B", ERR_BAD_STATEMENT_FORM}, {"10 OPTION PRTZO 0", ERR_BAD_STATEMENT_FORM},
         {"10 OPTION PRTZO 129", ERR_BAD_STATEMENT_FORM}, {"10 OPTION BASE 2", ERR_BAD_STATEMENT_FORM},
-        {"10 MAT A = B * C", ERR_BAD_STATEMENT_FORM},
+        {"10 MAT A = B * C", ERR_BAD_STATEMENT_FORM}, {"10 MAT A = B * (S)", ERR_BAD_STATEMENT_FORM},
+        {"10 MAT A = (S)", ERR_BAD_STATEMENT_FORM}, {"10 MAT A = (S) + (T)", ERR_MAT_FUNCTION},
+        {"10 MAT A$ = (S$) + B$", ERR_MAT_FUNCTION}, {"10 MAT (A) = B", ERR_MAT_FUNCTION},
+        {"10 MAT A = (S) + B", 0}, {"10 MAT A = B + (S)", 0}, {"10 MAT A = (S + 1) / B", 0}, {"10 MAT Q(N, 2)", 0},
+        // DIM sizes are literals; computed sizes belong to MAT.
+        {"10 DIM Q(N)", ERR_SYNTAX},
+        {"10 DEF FNB$*10(A$) = A$", 0}, {"10 DEF FNB$*0(A$)", ERR_STRING_TOO_LONG},
+        {"10 DEF FNB$*40000(A$)", ERR_STRING_TOO_LONG}, {"10 DEF FNB$*(A$)", ERR_BAD_DEF_HEAD},
+        {"10 DEF FNB*10(A)", ERR_BAD_STATEMENT_FORM},
         {"10 GOTO 0", ERR_BAD_LINE_NUMBER}, {"10 GOTO 100000", ERR_BAD_LINE_NUMBER},
         {longLabel.c_str(), ERR_BAD_LABEL},
         {"10 ON ERROR GOSUB 100", ERR_MISSING_KEYWORD}, {"10 ON ERROR PRINT", ERR_MISSING_KEYWORD},
@@ -138,6 +146,14 @@ TEST_F(Statements, ObjectCodeImages)
         {"10 MAT A = B + C", cat({{3}, w(A), w(B), w(C), {0x0B, 0x00, 0x02, 0x6F}})},
         {"10 MAT A = AIDX(B)", cat({{2}, w(A), w(B), {0x30, 0x00, 0x02, 0x6F}})},
         {"10 MAT A = (2) * B", cat({{3}, w(A), w(B), w(C), {0x08, 0x00, 0x02, 0x6F}})},
+        // A constant new size is an operand of the run-time DIM (36), never the short element form.
+        {"10 MAT Q(3)", cat({{1}, w(B), {0x24, 0x81}, w(A), {0x00, 0x02, 0x6F}})},
+        {"10 MAT Q$(3)", cat({{1}, w(B), {0x24, 0x81}, w(A), {0x00, 0x02, 0x6F}})},
+        // A parenthesised scalar on either side of "-": the operands in the order written, then 12.
+        {"10 MAT A = (S) - B", cat({{3}, w(A), w(B), w(C), {0x0C, 0x00, 0x02, 0x6F}})},
+        {"10 MAT A = B - (S)", cat({{3}, w(A), w(B), w(C), {0x0C, 0x00, 0x02, 0x6F}})},
+        // DEF FNB$*10: the length belongs to the function's entry; the code is as without it.
+        {"10 DEF FNB$*10(A$)", cat({{0x00, 0xAC, 0xFF, 0xFF, 0x6F, 4}, w(A), w(57), w(B), w(18), {0x00, 0x26, 0x6F}})},
         // DEF FNB$(A$*30; B): the prefix, then the name, 57 and A$ with 30, 55, 57 and B with 8.
         {"10 DEF FNB$(A$*30; B)", cat({{0x00, 0xAC, 0xFF, 0xFF, 0x6F, 7}, w(A), w(57), w(B), w(30), w(55), w(C), w(8), {0x00, 0x26, 0x6F}})},
     };

@@ -64,6 +64,37 @@ TEST_F(ArrayPrograms, RedimensionWithComputedSizes)
     EXPECT_EQ(numbers("MAT A"), (V{0, 0, 0, 0}));
 }
 
+TEST_F(ArrayPrograms, RedimensionWithConstantSizes)
+{
+    EXPECT_EQ(runProgram({"10 DIM A(4), B$(5)*4", "20 FOR I = 1 TO 4 : A(I) = I : NEXT I", "30 MAT A(2)",
+                          "40 MAT B$(3)", "50 MAT C(2, 3)"}),
+              RUNSTAT_READY);
+    EXPECT_EQ(numbers("MAT A"), (V{1, 2}));
+    EXPECT_EQ(variable("MAT B$")->elementCount(), 3);
+    EXPECT_EQ(variable("MAT C")->dimCount(), 2);
+    EXPECT_EQ(variable("MAT C")->elementCount(), 6);
+}
+
+// A parenthesised scalar on either side of a sum or difference, and in
+// front of a product or quotient.
+TEST_F(ArrayPrograms, MatWithAScalarOperand)
+{
+    struct Case { const char* line; V result; } cases[] = {
+        {"40 MAT A = (S) - B", {9, 8, 7}},
+        {"40 MAT A = B - (S)", {-9, -8, -7}},
+        {"40 MAT A = (S) + B", {11, 12, 13}},
+        {"40 MAT A = B + (S * 2)", {21, 22, 23}},
+        {"40 MAT A = (S / 2) * B", {5, 10, 15}},
+        {"40 MAT A = B + B", {2, 4, 6}},
+    };
+    for (const auto& c : cases) {
+        restart(300, 4000, 50, 30);
+        EXPECT_EQ(runProgram({"10 DIM A(3), B(3)", "20 FOR I = 1 TO 3 : B(I) = I : NEXT I", "30 S = 10", c.line}),
+                  RUNSTAT_READY) << c.line;
+        EXPECT_EQ(numbers("MAT A"), c.result) << c.line;
+    }
+}
+
 // DIM with computed sizes: the operand code 36 ahead of a LET, as
 // "MAT A(n, m)" leaves it, built from its object code.
 class RunTimeDim : public InterpFixture {

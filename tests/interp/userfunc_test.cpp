@@ -70,6 +70,18 @@ TEST_F(UserFunctions, StringFunctions)
     EXPECT_EQ(statusField(3), "00080:01");
 }
 
+TEST_F(UserFunctions, StringResultLengthFromTheHead)
+{
+    // FNname$*n gives the result its length (18 without it): 21 characters fit in 40.
+    EXPECT_EQ(runProgram({"10 DEF FNB$*10(A$) = A$ & A$", "30 DEF FND$*40(A$)", "40 FND$ = A$ & A$ & A$", "50 FNEND",
+                          "60 X$ = FNB$(\"ABCDE\")", "80 DIM Z$*40", "90 Z$ = FND$(\"ABCDEFG\")"}),
+              RUNSTAT_READY);
+    EXPECT_EQ(string("X$"), "ABCDEABCDE");
+    EXPECT_EQ(string("Z$"), "ABCDEFGABCDEFGABCDEFG");
+    EXPECT_EQ(variable("FNB$")->declaredLength, 10);
+    EXPECT_EQ(variable("FND$")->declaredLength, 40);
+}
+
 TEST_F(UserFunctions, EndInsideAFunctionEndsTheRun)
 {
     EXPECT_EQ(runProgram({"10 DEF FNE(X)", "20 END", "30 FNEND", "40 X = 3 : Y = FNE(1)", "50 Z = 1"}),
