@@ -16,7 +16,7 @@
 #include "gui/statusline.h"
 
 #define STRUCTURE_STACK_SIZE 200
-#define MAX_PENDING_EXITS 200
+#define PENDING_EXIT_STEP 50   // the pending EXIT table grows by this many entries
 #define DO_UNTIL_DISTANCE (-9)   // a DO UNTIL's word: past its ELSE jump
 #define LOOP_RECORD_SIZE 8
 #define REMOVE_UNREFERENCED_OFF 11
@@ -40,6 +40,29 @@ struct StructureEntry {
 struct PendingExit {
     uint8_t* position;
     int16_t depth;
+};
+
+// The EXIT DO statements still waiting for their LOOP: allocated on the
+// first EXIT of a pass and grown as needed; freed when the pass ends.
+struct PendingExitTable {
+    PendingExit* entries = nullptr;
+    int count = 0;
+    int capacity = 0;
+
+    ~PendingExitTable() { ZV_FREE(entries); }
+
+    bool add(const PendingExit& exit)
+    {
+        if (count == capacity) {
+            void* grown = ZV_REALLOC(entries, sizeof(PendingExit) * (capacity + PENDING_EXIT_STEP));
+            if (!grown)
+                return false;
+            entries = static_cast<PendingExit*>(grown);
+            capacity += PENDING_EXIT_STEP;
+        }
+        entries[count++] = exit;
+        return true;
+    }
 };
 
 // One decoded clause: its operand words, and the statement token with the
@@ -253,8 +276,9 @@ int programPass(bool full, bool removeUnreferenced)
 
     StructureEntry stack[STRUCTURE_STACK_SIZE];
     int top = 0;
-    PendingExit exits[MAX_PENDING_EXITS];
-    int exitCount = 0;
+    PendingExitTable pending;
+    PendingExit*& exits = pending.entries;
+    int& exitCount = pending.count;
     int depth = 0;
     uint8_t* defPrefix = nullptr;   // the open DEF's GOTO word
     int defLine = -1;
@@ -405,9 +429,8 @@ int programPass(bool full, bool removeUnreferenced)
                         open |= isDo(stack[i].kind);
                     if (!open)
                         return fail(program, li, ERR_WRONG_STRUCTURE_CLOSE);
-                    if (exitCount == MAX_PENDING_EXITS)
+                    if (!pending.add({words, static_cast<int16_t>(depth)}))
                         return fail(program, li, ERR_OUT_OF_MEMORY);
-                    exits[exitCount++] = {words, static_cast<int16_t>(depth)};
                 }
                 break;
             case ST_IF:

@@ -131,6 +131,19 @@ TEST_F(ProgramPass, PairsUntilLoops)
     EXPECT_EQ(code(10), doCode);
 }
 
+TEST_F(ProgramPass, ManyPendingExitsAllReachTheirLoop)
+{
+    // More EXIT DO statements wait for one LOOP than a fixed table would hold.
+    std::vector<std::string> lines = {"10 DO"};
+    for (int i = 0; i < 260; i++)
+        lines.push_back(std::to_string(20 + i) + " EXIT DO");
+    lines.push_back("900 LOOP");
+    ASSERT_EQ(run(lines), 1);
+    int16_t loopLine = indexOf(900);
+    for (int i = 0; i < 260; i++)
+        ASSERT_EQ(code(20 + i), cat({{0x00, 0xAD}, w(loopLine), {0x3B, 0x6F}})) << 20 + i;
+}
+
 TEST_F(ProgramPass, BlockIf)
 {
     ASSERT_EQ(run({"10 IF A THEN", "20 PRINT 1", "30 ELSE", "40 PRINT 2", "50 END IF", "60 STOP"}), 1);
