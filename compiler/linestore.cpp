@@ -340,8 +340,9 @@ int storeProgramLine(char* text, int* cursor, int* statementNumber, int* lineInd
             sourceByte(' ');
         sourceByte(SRC_CLAUSE);
         sourceByte(ELSE_CLAUSE_CODE - 64);
-        sourceByte(' ');
         s = skipBlanks(s + 4);
+        if (*s)
+            sourceByte(' ');   // not behind an empty ELSE (OPTION 7)
         // The THEN part ends with the ELSE jump (to the next line) and the ELSE marker.
         static const uint8_t elseJump[] = {0x00, 0xA4, 0xFE, 0xFF, 0x6D, 0x7F};
         memcpy(clause + length, elseJump, sizeof(elseJump));
@@ -396,10 +397,11 @@ int storeProgramLine(char* text, int* cursor, int* statementNumber, int* lineInd
     // The next statement.
     const char* next = skipBlanks(s);
     *cursor = static_cast<int>(next - text);
-    if (!*next)
+    if (!*next && !afterElse)
         return -ERR_MISSING_KEYWORD;
-    int number = lookupStatementWord(text, cursor);
-    if (number == 0 && ls.afterThen) {
+    // After an empty ELSE (OPTION 7) the statement is empty: statement 0.
+    int number = *next ? lookupStatementWord(text, cursor) : 0;
+    if (number == 0 && ls.afterThen && *next && *next != '!') {
         // After THEN or ELSE a piece without "=" is a GOTO.
         bool assignment = false;
         char quote = 0;

@@ -238,7 +238,8 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
             else if (strcmp(word, "ELSE") == 0 && !statementSeenBeforeElse)
                 blockOpens = true;   // a block ELSE on its own line
             char last = l.out > l.base ? l.out[-1] : 0;
-            if (*p != ',' && *p != ';' && *p != ':' && *p != ' ' && *p != SRC_END && last != '=' && last != '>')
+            bool emptyEnd = p[0] == SRC_STATEMENT && p[1] == 0 && p[2] == SRC_END;   // an empty ELSE ends the line
+            if (*p != ',' && *p != ';' && *p != ':' && *p != ' ' && *p != SRC_END && last != '=' && last != '>' && !emptyEnd)
                 put(l, ' ');
             break;
         }

@@ -12,6 +12,7 @@
 #include "compiler/linework.h"
 #include "compiler/objcode.h"
 #include "core/basic.h"
+#include "core/config.h"
 #include "core/errors.h"
 
 LineState lineState;
@@ -734,7 +735,9 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
     int length = syntaxProgram(code, program);
     if (length == 0 || code == ST_RESERVE || code == ST_CALL)
         return -ERR_NOT_A_STATEMENT;
-    if (code == ST_REM || (code == ST_LET && *skipBlanks(text + *cursor) == '!')) {
+    // A statement of nothing but a comment, or (after an empty ELSE) of nothing at all.
+    char first = *skipBlanks(text + *cursor);
+    if (code == ST_REM || (code == ST_LET && (first == '!' || (first == 0 && statementNumber == 0 && ls.afterThen)))) {
         ls.statementCode = code;
         ls.tokenCount = 0;
         ls.overflow = false;
@@ -982,7 +985,9 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
     if (strncasecmp(s, "ELSE", 4) == 0 && (s[4] == ' ' || s[4] == 0)) {
         if (!ls.ifSeen)
             return -ERR_BAD_STATEMENT_FORM;
-        if (!*skipBlanks(s + 4))
+        // ELSE with nothing but a comment behind it (OPTION 7 allows it).
+        const char* rest = skipBlanks(s + 4);
+        if ((!*rest || *rest == '!') && !optionSet[7])
             return -ERR_COMMENT_AFTER_THEN;
         ls.elsePending = true;
         return 1;

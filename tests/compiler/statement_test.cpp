@@ -299,4 +299,24 @@ TEST_F(Statements, ImmediateStatementsAreFiledUnlinked)
     EXPECT_EQ(t.curpcb->lineptr[t.curpcb->firstLine].next, -2);
 }
 
+// ELSE with nothing, or only a comment, behind it: refused unless OPTION 7
+// is in force.
+TEST_F(Statements, EmptyElseOnlyUnderOption7)
+{
+    for (const char* line : {"10 IF A THEN B = 1 ELSE", "10 IF A THEN B = 1 ELSE ! none"}) {
+        restart();
+        EXPECT_EQ(enter(line), ERR_COMMENT_AFTER_THEN) << line;
+    }
+    optionSet[7] = 1;
+    for (const char* line : {"10 IF A THEN B = 1 ELSE", "10 IF A THEN B = 1 ELSE ! none"}) {
+        restart();
+        EXPECT_EQ(enter(line), 0) << line;
+        EXPECT_EQ(list(10), std::string("00010 ") + (line + 3) + "\r\n");
+        // The false branch goes to the end of the line: past the THEN part and its ELSE jump.
+        EXPECT_EQ(code(10), cat({{1}, w(A), {0x00, 0xA8}, w(-16), {0x6F, 2}, w(B), w(C), {0x0D, 0x00, 0x01, 0x6F},
+                                 {0x00, 0xA4}, w(-2), {0x6D, 0x7F}})) << line;
+    }
+    optionSet[7] = 0;
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "compiler/statement.h"
+#include "core/config.h"
 #include "core/errors.h"
 #include "fixture.h"
 
@@ -96,6 +97,18 @@ TEST_F(Programs, DoAndLoopConditions)
         if (c.m)
             EXPECT_EQ(number("M"), c.m) << *c.lines.begin();
     }
+}
+
+TEST_F(Programs, EmptyElseUnderOption7GoesOnWithTheNextLine)
+{
+    optionSet[7] = 1;
+    EXPECT_EQ(runProgram({"10 IF A THEN B = 1 ELSE", "20 C = 2", "30 A = 1 : IF A THEN D = 3 ELSE ! none", "40 E = 4"}),
+              RUNSTAT_READY);
+    optionSet[7] = 0;
+    EXPECT_EQ(number("B"), 0);
+    EXPECT_EQ(number("C"), 2);
+    EXPECT_EQ(number("D"), 3);
+    EXPECT_EQ(number("E"), 4);
 }
 
 TEST_F(Programs, ShiftAndRemainderOperators)
