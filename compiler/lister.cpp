@@ -164,6 +164,9 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
     bool blockOpens = false;             // the line opens an IF or ELSE block
     int rowFill = 0;
     bool statementSeenBeforeElse = false;
+    // A one-line DEF stands for a head, an assignment and an FNEND: marked
+    // keywords give the last of them a mark before the comment or line end.
+    bool defEndMark = false;
     while (!ended && !l.overflow) {
         uint8_t b = *p;
         switch (b) {
@@ -193,11 +196,23 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
                 const char* word = statementWord(code);
                 if (!word)
                     return -ERR_LISTING_OVERFLOW;
+                bool oneLineDef = false;
+                if (code == ST_DEF && markKeywords)
+                    for (const uint8_t* q = p; *q; q++)
+                        oneLineDef |= *q == '=';
                 if (markKeywords)
-                    put(l, '`');
+                    putText(l, oneLineDef ? "``" : "`");
                 writeCased(l, word, static_cast<int>(strlen(word)), st.keywords, false);
                 if (*p != SRC_END && *p != ':' && *p != ' ' && *p != 10)
                     put(l, ' ');
+                if (oneLineDef) {
+                    if (*p == ' ')
+                        put(l, ' ');
+                    put(l, '`');   // the assignment
+                    while (*p == ' ')
+                        p++;
+                    defEndMark = true;
+                }
             }
             afterRem = code == ST_REM;
             if (following || code == 0)
@@ -291,6 +306,10 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
                     int column = static_cast<int>(l.out - (l.base + l.rowStart));
                     putBlanks(l, maxOf(1, st.commentColumn - 1 - column));   // "!" in that column, counted from 1
                 }
+                if (defEndMark) {
+                    put(l, '`');   // the FNEND
+                    defEndMark = false;
+                }
                 put(l, '!');
                 int i = 0;
                 if (i < n && text[i] == ' ') {
@@ -339,6 +358,8 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
         if (blockOpens)
             listLevel = static_cast<int16_t>(listLevel + step);
     }
+    if (defEndMark)
+        put(l, '`');   // the FNEND
     put(l, '\r');
     put(l, '\n');
     if (l.overflow || !ended)

@@ -135,4 +135,27 @@ TEST_F(Lister, OverflowAndLabels)
     EXPECT_EQ(checkDuplicateLabels(), -ERR_DUPLICATE_LABEL);
 }
 
+// Marked keywords: a backquote before each statement keyword; a one-line
+// DEF (head, assignment, FNEND) gets a second one before DEF, one after its
+// blank, and one for the FNEND before the comment or the line end.
+TEST_F(Lister, MarkedKeywords)
+{
+    struct Case { const char* line; const char* marked; } cases[] = {
+        {"10 PRINT A: GOTO 10", "00010 `PRINT A: `GOTO 10\r\n"},
+        {"20 DEF FNA(X) = X * 2", "00020 ``DEF `FNA(X) = X * 2`\r\n"},
+        {"30 DEF FNA(X) = X * 2 ! twice", "00030 ``DEF `FNA(X) = X * 2 `! twice\r\n"},
+        {"40 DEF FNB(X)", "00040 `DEF FNB(X)\r\n"},
+    };
+    for (const auto& c : cases) {
+        restart();
+        ASSERT_EQ(enter(c.line), 0) << c.line;
+        linetbl* entry = lineEntry(atoi(c.line));
+        ASSERT_NE(entry, nullptr);
+        char out[LISTING_SIZE];
+        int n = listLine(entry->source + 1, out, sizeof(out), 0, false, 0, 0, false, true);
+        ASSERT_GT(n, 0) << c.line;
+        EXPECT_EQ(std::string(out, n - 1), c.marked) << c.line;
+    }
+}
+
 }  // namespace
