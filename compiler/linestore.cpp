@@ -315,7 +315,8 @@ static int appendUntilLayout(uint8_t* clause, int length)
     storeShort(clause + word, static_cast<int16_t>(word + 2 - target));
     ls.placeholder = -1;
     ls.lineFlags |= LF_NEEDS_PASS;
-    t.curpcb->editFlags &= static_cast<uint8_t>(~EDIT_PASS_VALID);
+    if (ls.lineNumber != 0)   // an immediate DO or LOOP leaves the program's pass as it is
+        t.curpcb->editFlags &= static_cast<uint8_t>(~EDIT_PASS_VALID);
     return length;
 }
 
