@@ -79,6 +79,9 @@ int resetProgram(pcb* program)
 {
     if (program == programList) {
         currentFileNumber = -1;
+        // A run stopped inside a function call still has its parameters bound.
+        if (flowStack.start)
+            unwindCallLevels();
         flowStack.next = flowStack.base;
         workStack.next = workStack.base;
         forStack.next = forStack.base;

@@ -225,7 +225,9 @@ uint8_t* dictEntry::dataPointer()
 // field is not a block of this entry.
 void dictEntry::freeData()
 {
-    if (isArray() && data) {
+    // A user function's data is its result area on the work stack while a
+    // call is active (and stays so when the run stops inside the call).
+    if (isArray() && !isFunction() && data) {
         ZV_FREE(data);
         data = nullptr;
     }

@@ -105,6 +105,21 @@ static int carryVariables(const uint8_t* clause, dictEntry*** copies, int* count
     return 0;
 }
 
+// Pops every flow-stack frame; a call level gives its parameter slots and
+// data pointers back, so no dictionary entry is left pointing into the stacks.
+void unwindCallLevels()
+{
+    while (flowStack.next > flowStack.start) {
+        FlowFrame frame = *(reinterpret_cast<FlowFrame*>(flowStack.next) - 1);
+        {
+            std::lock_guard<zvMutex> guard(interpreterMutex);
+            flowStack.next -= sizeof(FlowFrame);
+        }
+        if (frame.bindingCount != -1 && frame.program)
+            unwindFunctionCall(frame);
+    }
+}
+
 int endProgramRun(int mode, const uint8_t* position)
 {
     (void)mode;   // closing the run's files comes with the file system
@@ -119,16 +134,7 @@ int endProgramRun(int mode, const uint8_t* position)
     }
     rpnStack.next = rpnStack.base;
     mainActionCode = MAIN_GO_END;
-    while (flowStack.next > flowStack.start) {
-        FlowFrame frame = *(reinterpret_cast<FlowFrame*>(flowStack.next) - 1);
-        {
-            std::lock_guard<zvMutex> guard(interpreterMutex);
-            flowStack.next -= sizeof(FlowFrame);
-        }
-        // A call level gives its parameter slots and data pointers back.
-        if (frame.bindingCount != -1 && frame.program)
-            unwindFunctionCall(frame);
-    }
+    unwindCallLevels();
     stepDepth = 0;
     if (programList && t.curpcb != programList) {
         t.curpcb = programList;

@@ -115,6 +115,8 @@ int executeProgram();
 // 2 all but the console; position is the CHAIN clause when variables are
 // carried. 0, 9997 or the last error of closing files and resetting libraries.
 int endProgramRun(int mode, const uint8_t* position = nullptr);
+// Pops every flow-stack frame, giving back what active function calls bound.
+void unwindCallLevels();
 void freeChainBuffers();
 
 // Variables a CHAIN carries to the next program.

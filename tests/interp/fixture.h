@@ -62,12 +62,13 @@ protected:
 
     void finish()
     {
+        // In the order of exit processing: programs before the stacks.
         freeChainBuffers();
-        freeInterpreterStacks();
         dropPendingEntries(commandWork);
         ZV_DELETE(commandWork);
         commandWork = nullptr;
         freeProgramList();
+        freeInterpreterStacks();
         lines.clear();
     }
 

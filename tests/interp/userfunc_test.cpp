@@ -70,6 +70,20 @@ TEST_F(UserFunctions, StringFunctions)
     EXPECT_EQ(statusField(3), "00080:01");
 }
 
+// While a call is active the function's entry points at its result area on
+// the work stack; a run stopped there must not leave that to be freed.
+TEST_F(UserFunctions, ErrorInsideAStringFunctionLeavesNothingToFreeWrongly)
+{
+    EXPECT_EQ(runProgram({"10 DEF FNC$(A$) = A$ & A$ & A$", "20 B$ = FNC$(\"1234567\")"}), RUNSTAT_ERROR);
+    EXPECT_EQ(err(), 4);
+    // Running again resets the program: the parameter is given back first.
+    EXPECT_EQ(resetProgram(program()), 0);
+    EXPECT_EQ(flowStack.next, flowStack.start);
+    EXPECT_EQ(string("A$"), "");
+    restart(300, 4000, 50, 30);   // clears the program: its entries are freed
+    EXPECT_EQ(runProgram({"10 A = 1"}), RUNSTAT_READY);
+}
+
 TEST_F(UserFunctions, StringResultLengthFromTheHead)
 {
     // FNname$*n gives the result its length (18 without it): 21 characters fit in 40.
