@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <unordered_set>
 
@@ -48,6 +49,7 @@ std::unordered_set<const BlockHeader*>& liveSet()
 size_t liveCount = 0;
 ZvAllocatorErrorCallback errorCallback = nullptr;
 bool leakReportAtExit = false;
+std::atomic<int> failingAllocations{0};
 thread_local const char* recordedFile = nullptr;
 thread_local int recordedLine = 0;
 
@@ -117,8 +119,15 @@ void* track(BlockHeader* h, size_t size, const char* file, int line)
 
 }  // namespace
 
+void zvFailNextAllocations(int n)
+{
+    failingAllocations = n;
+}
+
 void* zvAllocate(size_t size, const char* file, int line)
 {
+    if (failingAllocations > 0 && failingAllocations-- > 0)
+        return nullptr;
     auto* h = static_cast<BlockHeader*>(malloc(sizeof(BlockHeader) + size + GUARD_SIZE));
     if (!h)
         return nullptr;

@@ -108,6 +108,22 @@ TEST_F(Chain, CarriesTheListedVariables)
     programList->next = first;
 }
 
+// Without room for the variables it was asked to carry, CHAIN fails with
+// 9000 instead of starting the next program without them.
+TEST_F(Chain, NoRoomForTheVariablesIs9000)
+{
+    int a = str("A$", 10), name = slit("PROG2");
+    line(10, cat({{2}, w(name), w(a), {0, 0x40 | 49}}));
+    ASSERT_EQ(resetProgram(program()), 0);
+    setText(a, "HELLO");
+    zvFailNextAllocations(1);
+    int status = go(MAIN_RUN);
+    zvFailNextAllocations(0);
+    EXPECT_EQ(status, RUNSTAT_ERROR);
+    EXPECT_EQ(err(), 9000);
+    EXPECT_EQ(chainVariableBytes, 0);
+}
+
 TEST_F(Chain, ProcTextCarriesNothing)
 {
     int b = num("B"), name = slit("PROC=X");
