@@ -49,7 +49,7 @@ std::unordered_set<const BlockHeader*>& liveSet()
 size_t liveCount = 0;
 ZvAllocatorErrorCallback errorCallback = nullptr;
 bool leakReportAtExit = false;
-std::atomic<int> failingAllocations{0};
+std::atomic<const char*> failingSource{nullptr};
 thread_local const char* recordedFile = nullptr;
 thread_local int recordedLine = 0;
 
@@ -119,14 +119,23 @@ void* track(BlockHeader* h, size_t size, const char* file, int line)
 
 }  // namespace
 
-void zvFailNextAllocations(int n)
+void zvFailAllocationsFrom(const char* sourceFileSuffix)
 {
-    failingAllocations = n;
+    failingSource = sourceFileSuffix;
+}
+
+static bool allocationFails(const char* file)
+{
+    const char* suffix = failingSource;
+    if (!suffix || !file)
+        return false;
+    size_t n = strlen(file), m = strlen(suffix);
+    return n >= m && strcmp(file + n - m, suffix) == 0;
 }
 
 void* zvAllocate(size_t size, const char* file, int line)
 {
-    if (failingAllocations > 0 && failingAllocations-- > 0)
+    if (allocationFails(file))
         return nullptr;
     auto* h = static_cast<BlockHeader*>(malloc(sizeof(BlockHeader) + size + GUARD_SIZE));
     if (!h)

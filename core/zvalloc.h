@@ -15,9 +15,10 @@ void zvFree(void* block, const char* file, int line);
 // Records where the next object deletion comes from (shown if it goes wrong).
 void zvRecordLocation(const char* file, int line);
 
-// Makes the next n allocations fail as if memory had run out (for tests of
-// the out-of-memory paths); 0 ends it.
-void zvFailNextAllocations(int n);
+// Makes every allocation made from source files whose name ends with the
+// text fail as if memory had run out (for tests of the out-of-memory paths);
+// none ends it.
+void zvFailAllocationsFrom(const char* sourceFileSuffix);
 
 // Blocks currently allocated (for tests and the leak report).
 size_t zvAllocatedBlockCount();

@@ -116,9 +116,9 @@ TEST_F(Chain, NoRoomForTheVariablesIs9000)
     line(10, cat({{2}, w(name), w(a), {0, 0x40 | 49}}));
     ASSERT_EQ(resetProgram(program()), 0);
     setText(a, "HELLO");
-    zvFailNextAllocations(1);
+    zvFailAllocationsFrom("interp/endrun.cpp");
     int status = go(MAIN_RUN);
-    zvFailNextAllocations(0);
+    zvFailAllocationsFrom(nullptr);
     EXPECT_EQ(status, RUNSTAT_ERROR);
     EXPECT_EQ(err(), 9000);
     EXPECT_EQ(chainVariableBytes, 0);
