@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <strings.h>
 
 #include "compiler/pcb.h"
 #include "core/config.h"
@@ -16,6 +18,7 @@
 #include "core/entry.h"
 #include "core/errors.h"
 #include "core/platform/platform.h"
+#include "core/utils.h"
 #include "core/zvalloc.h"
 #include "link/debuglink.h"
 
@@ -488,3 +491,213 @@ void dictEntry::setImplicitArray()
     currentDims[0] = declaredDims[0] = IMPLICIT_ELEMENTS;
 }
 
+
+// ---- day numbers and date masks --------------------------------------------
+
+static const int32_t CENTURY_START[8] = {-73048, -36524, 0, 36524, 73049, 109573, 146097, 182621};
+static const char* const MONTH_NAMES[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                            "July",    "August",   "September", "October", "November", "December"};
+static const char* const DAY_NAMES[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+static const int32_t MONTH_LENGTH[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// Days from 1970-01-01 to a Gregorian date.
+static int32_t daysFromCivil(int32_t y, int32_t m, int32_t d)
+{
+    y -= m <= 2;
+    int32_t era = (y >= 0 ? y : y - 399) / 400;
+    int32_t yoe = y - era * 400;
+    int32_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    int32_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+static void civilFromDays(int32_t z, int32_t* y, int32_t* m, int32_t* d)
+{
+    z += 719468;
+    int32_t era = (z >= 0 ? z : z - 146096) / 146097;
+    int32_t doe = z - era * 146097;
+    int32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    int32_t mp = (5 * doy + 2) / 153;
+    *d = doy - (153 * mp + 2) / 5 + 1;
+    *m = mp < 10 ? mp + 3 : mp - 9;
+    *y = yoe + era * 400 + (*m <= 2);
+}
+
+// Day number of 1900-01-01 counted from 1970-01-01 is -25567.
+static const int32_t DAY_NUMBER_EPOCH = 25568;
+
+static int32_t todayDayNumberLocal()
+{
+    time_t now = time(nullptr) + dateTimeOffset;
+    struct tm local;
+    localtime_r(&now, &local);
+    return daysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) + DAY_NUMBER_EPOCH;
+}
+
+void splitCentury(int32_t* century, int32_t* year)
+{
+    *century += *year / 100;
+    *year %= 100;
+}
+
+int32_t dayNumberFromParts(int32_t century, int32_t year, int32_t month, int32_t day)
+{
+    int32_t todayCentury = 0, todayYear = 0, todayMonth = 0, todayDay = 0;
+    if (year == -1 || month == -1)
+        partsFromDayNumber(todayDayNumberLocal(), &todayCentury, &todayYear, &todayMonth, &todayDay);
+    if (year == -1) {
+        century = todayCentury;
+        year = todayYear;
+    } else {
+        bool noCentury = century == -1;
+        if (noCentury)
+            century = 0;
+        splitCentury(&century, &year);
+        if (noCentury)
+            century += baseCentury + (year < baseYear ? 1 : 0);
+    }
+    if (month == -1)
+        month = todayMonth;
+    if (day == -1)
+        day = 1;
+    if (!BETWEEN(17, 23, century) || !BETWEEN(0, 99, year) || !BETWEEN(1, 12, month) ||
+        !BETWEEN(1, MONTH_LENGTH[month - 1], day))
+        return 0;
+    bool leap = year != 0 ? year % 4 == 0 : century % 4 == 0;
+    if (month == 2 && day == 29 && !leap)
+        return 0;
+    return daysFromCivil(century * 100 + year, month, day) + DAY_NUMBER_EPOCH;
+}
+
+void partsFromDayNumber(int32_t dayNumber, int32_t* century, int32_t* year, int32_t* month, int32_t* day)
+{
+    *century = *year = *month = *day = 0;
+    if (dayNumber <= CENTURY_START[0] || dayNumber > CENTURY_START[7])
+        return;
+    if (dayNumber == 0 && !option21)
+        return;
+    int32_t y, m, d;
+    civilFromDays(dayNumber - DAY_NUMBER_EPOCH, &y, &m, &d);
+    *century = y / 100;
+    *year = y % 100;
+    *month = m;
+    *day = d;
+}
+
+int32_t dayNumberFromValue(int32_t number, const char* mask)
+{
+    char widened[24];
+    for (;;) {
+        if (number < 0)
+            return 0;
+        int32_t parts[4] = {-1, 0, 0, 0};   // century, year, month, day
+        bool hasYear = false, hasCentury = false;
+        int32_t rest = number;
+        for (int k = (int)strlen(mask) - 1; k >= 0; k--) {
+            int slot;
+            switch (toupper((unsigned char)mask[k])) {
+            case 'C': slot = 0; hasCentury = true; break;
+            case 'Y': slot = 1; hasYear = true; break;
+            case 'M': slot = 2; break;
+            case 'D': slot = 3; break;
+            default: continue;
+            }
+            parts[slot] = rest % 100;
+            rest /= 100;
+        }
+        if (rest == 0 || option18)
+            return dayNumberFromParts(parts[0], parts[1], parts[2], parts[3]);
+        if (!hasYear || hasCentury || strlen(mask) > 19)
+            return 0;
+        // Digits are left over: read them again as the century in front of the year.
+        const char* y = strpbrk(mask, "Yy");
+        size_t at = y - mask;
+        memcpy(widened, mask, at);
+        widened[at] = 'C';
+        strcpy(widened + at + 1, y);
+        mask = widened;
+    }
+}
+
+// Writes two digits (with an output) or adds them to the number.
+static void emitTwoDigits(int32_t part, char** out, int32_t* number)
+{
+    if (*out) {
+        *(*out)++ = (char)('0' + part / 10 % 10);
+        *(*out)++ = (char)('0' + part % 10);
+    } else {
+        *number = *number * 100 + part;
+    }
+}
+
+static void appendToCursor(const char* text, int n, char** out)
+{
+    if (*out) {
+        memcpy(*out, text, n);
+        *out += n;
+    }
+}
+
+static bool maskWordAt(const char* mask, const char* word)
+{
+    size_t n = strlen(word);
+    return strncasecmp(mask, word, n) == 0;
+}
+
+int32_t formatDateParts(int32_t century, int32_t year, int32_t month, int32_t day, int32_t weekDay,
+                        const char* mask, char* output)
+{
+    splitCentury(&century, &year);
+    int32_t number = 0;
+    char* out = output;
+    while (*mask) {
+        switch (toupper((unsigned char)*mask)) {
+        case 'C':
+            emitTwoDigits(century, &out, &number);
+            century = 0;
+            mask++;
+            break;
+        case 'Y':
+            emitTwoDigits(year, &out, &number);
+            mask++;
+            break;
+        case 'D':
+            if (maskWordAt(mask, "DAY") || maskWordAt(mask, "D3")) {
+                const char* name = BETWEEN(1, 7, weekDay) ? DAY_NAMES[weekDay - 1] : "";
+                bool full = maskWordAt(mask, "DAY");
+                appendToCursor(name, full ? (int)strlen(name) : minOf((int)strlen(name), 3), &out);
+                mask += full ? 3 : 2;
+            } else {
+                emitTwoDigits(day, &out, &number);
+                mask++;
+            }
+            break;
+        case 'M':
+            if (maskWordAt(mask, "MONTH") || maskWordAt(mask, "M3")) {
+                const char* name = BETWEEN(1, 12, month) ? MONTH_NAMES[month - 1] : "";
+                bool full = maskWordAt(mask, "MONTH");
+                appendToCursor(name, full ? (int)strlen(name) : minOf((int)strlen(name), 3), &out);
+                mask += full ? 5 : 2;
+            } else {
+                emitTwoDigits(month, &out, &number);
+                mask++;
+            }
+            break;
+        default:
+            appendToCursor(mask, 1, &out);
+            mask++;
+        }
+    }
+    if (out)
+        *out = 0;
+    return output ? 0 : number;
+}
+
+int32_t formatDayNumber(int32_t dayNumber, const char* mask, char* output)
+{
+    int32_t weekDay = ((dayNumber % 7) + 7) % 7 + 1;
+    int32_t century, year, month, day;
+    partsFromDayNumber(dayNumber, &century, &year, &month, &day);
+    return formatDateParts(century, year, month, day, weekDay, mask, output);
+}

@@ -86,3 +86,22 @@ void freeBlockList(void* list);
 void alignPointer(uint8_t** out, const void* address);
 // A quoted or plain value at *cursor into out (at most limit characters).
 int parseQuotedValue(const char** cursor, char* out, int limit);
+
+// ---- day numbers and date masks --------------------------------------------
+//
+// A day number counts days since 31 December 1899 (day 1 is 1 January 1900);
+// 0 doubles as no date. Dates from 1700 to 2399 are supported. In a date
+// mask C, Y, M and D stand for two digits each; "MONTH"/"M3" and "DAY"/"D3"
+// for month and day names; other characters are literals.
+void splitCentury(int32_t* century, int32_t* year);
+// A part of -1 was not given. 0 when the date is invalid.
+int32_t dayNumberFromParts(int32_t century, int32_t year, int32_t month, int32_t day);
+// All parts 0 outside the supported range and for day 0 (unless OPTION 21).
+void partsFromDayNumber(int32_t dayNumber, int32_t* century, int32_t* year, int32_t* month, int32_t* day);
+// The number's two-digit parts read through the mask; 0 when invalid.
+int32_t dayNumberFromValue(int32_t number, const char* mask);
+// With an output: the date written by the mask, NUL-terminated, and 0.
+// Without one: the number made of the mask's two-digit parts.
+int32_t formatDateParts(int32_t century, int32_t year, int32_t month, int32_t day, int32_t weekDay,
+                        const char* mask, char* output);
+int32_t formatDayNumber(int32_t dayNumber, const char* mask, char* output);

@@ -11,3 +11,5 @@ static const bool collatingTableReady = [] {
         alternateCollatingTable[i] = static_cast<uint8_t>(i);
     return true;
 }();
+int32_t baseCentury = 19, baseYear = 0;
+int32_t option4 = 0, option18 = 0, option21 = 0, option28 = 0;

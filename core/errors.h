@@ -6,6 +6,9 @@ enum : int {
     ERR_STRING_TOO_LONG = 4,
     ERR_STRING_OVERFLOW = 58,
     ERR_MAT_FUNCTION = 121,
+    ERR_PRINTER_TYPE_UNDEFINED = 609, // a printer type no PRINTER statement defined
+    ERR_FILE_NOT_OPEN = 704,      // a file number that is not open
+    ERR_CONVERSION = 726,         // a field that does not convert
     ERR_BAD_SEEK = 731,
     ERR_FIELD_ROW = 854,          // a row outside the window
     ERR_FIELD_COLUMN = 857,       // a column outside the window
@@ -29,6 +32,9 @@ enum : int {
     ERR_DISK_FULL = 4239,
     ERR_NO_UNIQUE_NAME = 4261,
     ERR_OS_OTHER = 4320,
+    ERR_PRINTER_KEY_END = 6242,   // a parameterised printer key without its ")]"
+    ERR_PRINTER_PARAMETERS = 6243, // a parameter list without its ")"
+    ERR_PRINTER_VALUE_LONG = 6244, // a printer substitution over 255 bytes
     ERR_OUT_OF_MEMORY = 9000,
     ERR_UNMATCHED_PARENTHESIS = 9997,
     ERR_INTERRUPTED = 9999,
