@@ -1,10 +1,10 @@
 // printers.cpp - printer translation tables: printer types, their key
 // substitutions, and the translation of a printed line.
 //
-// Built-in code table: six offset bytes into the table, then the data:
-//   [0,1) [1,2) [2,3)  the 10, 12 and 15 characters-per-inch strings
-//   [3,5)              line spacing: multiplier byte, form byte, prefix bytes
-//   [5,end)            page length: form byte, prefix bytes
+// Built-in code table: six offset bytes o0..o5 into the table, then the data:
+//   [o0,o1) [o1,o2) [o2,o3)  the 10, 12 and 15 characters-per-inch strings
+//   [o3,o4)                  line spacing: multiplier byte, form byte, prefix bytes
+//   [o4,o5)                  page length: form byte, prefix bytes (o5 is the table's end)
 // A form byte above 16 writes one raw byte; 16 or less two digit characters.
 #include "print/printers.h"
 
@@ -31,17 +31,15 @@ const char* builtinPrinterCodesName = nullptr;
 
 struct BuiltinCodes {
     const char* name;
-    uint8_t length;
     uint8_t bytes[20];
 };
 static const BuiltinCodes BUILTIN_CODES[] = {
     // The longer OKIDATA84 is tested before OKIDATA.
-    {"OKIDATA84", 19, {0x06, 0x07, 0x08, 0x09, 0x0E, 0x13, 0x1E, 0x1D, 0x1C, 0x90, 0x11, 0x1B, 0x25, 0x39, 0x02, 0x1B, 0x35, 0x1B, 0x46}},
-    {"OKIDATA", 19, {0x06, 0x07, 0x08, 0x09, 0x0E, 0x13, 0x1E, 0x1C, 0x1D, 0x90, 0x11, 0x1B, 0x25, 0x39, 0x02, 0x1B, 0x35, 0x1B, 0x46}},
-    {"EPSON", 16, {0x06, 0x07, 0x08, 0x09, 0x0D, 0x10, 0x12, 0x12, 0x0F, 0xD8, 0x11, 0x1B, 0x33, 0x11, 0x1B, 0x43}},
-    {"IBMCOLOR", 17, {0x06, 0x07, 0x09, 0x0A, 0x0E, 0x11, 0x12, 0x1B, 0x3A, 0x0F, 0x90, 0x11, 0x1B, 0x33, 0x11, 0x1B, 0x43}},
+    {"OKIDATA84", {0x06, 0x07, 0x08, 0x09, 0x0E, 0x13, 0x1E, 0x1D, 0x1C, 0x90, 0x11, 0x1B, 0x25, 0x39, 0x02, 0x1B, 0x35, 0x1B, 0x46}},
+    {"OKIDATA", {0x06, 0x07, 0x08, 0x09, 0x0E, 0x13, 0x1E, 0x1C, 0x1D, 0x90, 0x11, 0x1B, 0x25, 0x39, 0x02, 0x1B, 0x35, 0x1B, 0x46}},
+    {"EPSON", {0x06, 0x07, 0x08, 0x09, 0x0D, 0x10, 0x12, 0x12, 0x0F, 0xD8, 0x11, 0x1B, 0x33, 0x11, 0x1B, 0x43}},
+    {"IBMCOLOR", {0x06, 0x07, 0x09, 0x0A, 0x0E, 0x11, 0x12, 0x1B, 0x3A, 0x0F, 0x90, 0x11, 0x1B, 0x33, 0x11, 0x1B, 0x43}},
 };
-static uint8_t builtinCodesLength = 0;
 
 enum { TYPE_NAME_LIMIT = 67, SUBSTITUTION_CAPACITY = 1024 };
 
@@ -67,7 +65,6 @@ bool selectBuiltinPrinterCodes(const char* word)
         if (strcasecmp(word, codes.name) == 0) {
             builtinPrinterCodes = codes.bytes;
             builtinPrinterCodesName = codes.name;
-            builtinCodesLength = codes.length;
             printerPlusEscapes = true;
             return true;
         }
@@ -338,8 +335,8 @@ static void buildSetupSequence(const uint8_t* args, CountedBuffer& out)
             appendValue(t[t[3] + 1], t[t[3]] * s / 96);
         }
         if (l) {
-            append(t[5] + 1, builtinCodesLength);
-            appendValue(t[t[5]], l);
+            append(t[4] + 1, t[5]);
+            appendValue(t[t[4]], l);
         }
     }
     out.setLength(n);
