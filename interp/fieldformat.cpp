@@ -779,7 +779,12 @@ int numberToFieldText(int code, uint8_t* field, const double* value, int decimal
     case FMT_NZ:
     case FMT_N:
     case FMT_G:
-        return width > 0 ? writeFixed(code, field, v, decimals, width, settings) : 0;
+        if (width < 1)
+            return 0;
+        // Decimals -1: the free format that PRINT shows numbers in.
+        if (decimals < 0 && (code == FMT_N || code == FMT_G))
+            return writeFloating(FMT_GF, field, v, width, settings);
+        return writeFixed(code, field, v, decimals, width, settings);
     case FMT_PD:
         return width > 0 ? writePacked(field, v, decimals, width) : 0;
     case FMT_ZD:

@@ -45,7 +45,7 @@ extern ufcb* currentIoUnit;
 
 // Writes the field for *value. The bytes written (the width; 9, 8, 4 or 5
 // for L, D and S), or 0 when the value does not fit and no fill applies.
-// For PIC, decimals counts the digit positions after the point; when bit
+// N and G with decimals -1 write the free format (as GF). For PIC, decimals counts the digit positions after the point; when bit
 // 0x80 of width is set (a picture with an exponent) its high four bits are
 // the integer and its low four the fraction digit positions, and the width
 // is the low seven bits.
