@@ -575,7 +575,7 @@ void partsFromDayNumber(int32_t dayNumber, int32_t* century, int32_t* year, int3
     *century = *year = *month = *day = 0;
     if (dayNumber <= CENTURY_START[0] || dayNumber > CENTURY_START[7])
         return;
-    if (dayNumber == 0 && !option21)
+    if (dayNumber == 0 && !optionSet[21])
         return;
     int32_t y, m, d;
     civilFromDays(dayNumber - DAY_NUMBER_EPOCH, &y, &m, &d);
@@ -606,7 +606,7 @@ int32_t dayNumberFromValue(int32_t number, const char* mask)
             parts[slot] = rest % 100;
             rest /= 100;
         }
-        if (rest == 0 || option18)
+        if (rest == 0 || optionSet[18])
             return dayNumberFromParts(parts[0], parts[1], parts[2], parts[3]);
         if (!hasYear || hasCentury || strlen(mask) > 19)
             return 0;

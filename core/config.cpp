@@ -12,4 +12,4 @@ static const bool collatingTableReady = [] {
     return true;
 }();
 int32_t baseCentury = 19, baseYear = 0;
-int32_t option4 = 0, option18 = 0, option21 = 0, option28 = 0;
+uint8_t optionSet[CONFIG_OPTION_COUNT];

@@ -12,8 +12,6 @@ extern uint8_t alternateCollatingTable[256];
 extern int32_t dimOnly;
 // BASEYEAR: a two-digit year below baseYear lies in century baseCentury + 1.
 extern int32_t baseCentury, baseYear;
-// OPTION settings of the program side (0 off).
-extern int32_t option4;    // display output records to recl when EOL=NONE
-extern int32_t option18;   // don't use century unless it is specified in date format
-extern int32_t option21;   // make DATE$(0) yield 12/31/1899
-extern int32_t option28;   // PRINTER statements must name a type
+// OPTION n of the configuration: optionSet[n] is 1 when OPTION n is in force.
+#define CONFIG_OPTION_COUNT 64
+extern uint8_t optionSet[CONFIG_OPTION_COUNT];

@@ -97,7 +97,7 @@ static int writeDisplayLine(ufcb* unit, int count)
     else if (unit->ufeolMode != EOL_NONE)
         length = maxOf(lastNonBlank(text, reclen), 1);
     else
-        length = option4 ? reclen : clampBetween(0, reclen, position - 1);
+        length = optionSet[4] ? reclen : clampBetween(0, reclen, position - 1);
 
     if (unit->uffcb && unit->uffcb == consoleUfcb.uffcb && !unit->ufasync) {
         unit->ufrecordCount += length;

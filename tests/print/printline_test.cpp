@@ -53,7 +53,7 @@ struct PrintedLineTest : ::testing::Test {
             fileOsClose(file.fcbHandle);
         unit.uflinebuf = nullptr;
         freePrinterTables();
-        option4 = 0;
+        optionSet[4] = 0;
     }
     void setPosition(int position)
     {
@@ -123,10 +123,10 @@ TEST_F(PrintedLineTest, FormFeedRestartsTheLineCounter)
 TEST_F(PrintedLineTest, WholeRecordsWithOption4AndCountMinusTwoEndsLineEndings)
 {
     open(6, 0);
-    option4 = 1;
+    optionSet[4] = 1;
     print("abc");
     EXPECT_EQ(written(), "abc   ");
-    option4 = 0;
+    optionSet[4] = 0;
     open(6, 2);
     print("ab", -2);
     EXPECT_EQ(unit.ufeolMode, 0);
