@@ -844,8 +844,7 @@ int fieldTextToNumber(int code, const uint8_t* field, double* value, int decimal
     case FMT_NZ:
     case FMT_N:
     case FMT_G:
-        return readDecimalText(code, field, value, code == FMT_GF || code == FMT_GF_FIXED ? 0 : decimals, width,
-                               picture, settings);
+        return readDecimalText(code, field, value, decimals, width, picture, settings);
     case FMT_PD:
         return readPacked(field, value, decimals, width, settings);
     case FMT_ZD:

@@ -122,6 +122,9 @@ TEST_F(FieldFormatTest, WritesEveryFormat)
         {FMT_PIC, 5, 0, "####-", 42, 0, "0042 "},
         {FMT_PIC, 4, 0, "####", -42, 0, "<0>"},   // no place for the sign
         {FMT_PIC, 8, 2, "**,*#.##", 12.5, 0, "***12.50"},
+        {FMT_PIC, 5, 0, "(###)", -12, 0, "(012)"},
+        {FMT_PIC, 5, 0, "(###)", 12, 0, " 012 "},
+        {FMT_PIC, 5, 0, "(###)", -1234, '*', " *** "},   // the trailing sign position cleared
         {FMT_PIC, 0x80 | 8, 0x12, "#.##^^^^", 12345, 0, "1.23E+04"},
         {FMT_PIC, 0x80 | 7, 0x12, "#.##^^^", 1.5e-12, 0, "<0>"},
     };
@@ -161,7 +164,7 @@ TEST_F(FieldFormatTest, ReadsEveryFormat)
         {FMT_N, 0, nullptr, "1,234", 5, 1234},
         {FMT_N, 0, nullptr, "    ", 4, 0},
         {FMT_G, 0, nullptr, "+7", 2, 7},
-        {FMT_GF, 3, nullptr, "123", 3, 123},   // GF carries no implied decimals
+        {FMT_GF, 0, nullptr, "1.5E+20", 7, 1.5e20},
         {FMT_PIC, 2, "$$$,$$#.##", " $1,234.50", 10, 1234.5},
         {FMT_PIC, 2, "ZZ#.##CR", " 12.34CR", 8, 12.34},
         {FMT_PIC, 0, "###D##", "123-45", 6, 12345},
