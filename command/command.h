@@ -34,3 +34,14 @@ void freeCommandHistoryChain();
 extern int profilerMode;
 void stopProfiler();
 void freeBreakDisplayTables();
+
+// Puts a program back into its state before the first line (ON table, DATA
+// and error positions, variables; for the main program also the stacks).
+// 0 or a negated error number (2082, 2083, 9000).
+int resetProgram(pcb* program);
+// One byte of the current procedure file: 1, or 0 at its end (or with none).
+int readProcedureInput(uint8_t* byte);
+// Enters one source line as typed: "10 PRINT A" is compiled and filed in
+// the current program (its index in *lineIndex); a line without a number is
+// an immediate statement, filed unlinked. 0, or the error number.
+int enterSourceLine(const char* line, int* lineIndex);

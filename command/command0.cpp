@@ -113,3 +113,9 @@ void runCommandMode()
         runCommandLine(line);
     }
 }
+
+int readProcedureInput(uint8_t* byte)
+{
+    (void)byte;
+    return 0;
+}

@@ -356,7 +356,12 @@ int compileNumericPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** 
                 }
                 int token = userFunction ? (work->libraryMode ? TOK_LIBRARY_FUNCTION : TOK_USER_FUNCTION) : TOK_NUMERIC_FUNCTION;
                 int word = userFunction ? index : code;
-                if (*s != '(') {
+                const char* after = skipBlanksIn(s);
+                if (userFunction && *s != '(' && *after == '=' && after[1] != '=' && !work->comparisonMode) {
+                    // The function's own result, assigned inside its definition.
+                    CHECK(emitWord(wc, index));
+                    assignable = true;
+                } else if (*s != '(') {
                     if (code == 14 || code == 15) {
                         // BELL and NEWPAGE stand alone, as in a PRINT list.
                         if (top[-1] != TOK_BOTTOM || top - top0 != 2 || *wc != wc0)

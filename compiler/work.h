@@ -13,6 +13,7 @@
 #define MAT_PREFIX_LENGTH 4
 #define DEFAULT_STRING_LENGTH 18
 #define MAX_STRING_LITERAL 250
+#define COMMAND_LINE_SIZE 804
 
 // A dictionary entry made while the current line compiles; the line store
 // adopts the chain into the program when the line is filed. One block holds
@@ -45,6 +46,8 @@ struct CommandWork {
     uint8_t* codeLimit = nullptr;    // one past the room for code, null for the clause buffer's end
     uint8_t clause[CLAUSE_BUFFER_SIZE] = {};
     uint8_t opr[OPERATOR_STACK_SIZE] = {};
+    // The command line of command mode; CHAIN and EXECUTE leave their text here.
+    char commandLine[COMMAND_LINE_SIZE] = {};
 };
 
 // Scans the next piece of a source line into out (which may be the source

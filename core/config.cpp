@@ -11,5 +11,8 @@ static const bool collatingTableReady = [] {
         alternateCollatingTable[i] = static_cast<uint8_t>(i);
     return true;
 }();
-int32_t baseCentury = 19, baseYear = 0;
+
+StyleSettings styleSettings;
 uint8_t optionSet[CONFIG_OPTION_COUNT];
+int32_t consoleWidth = 80;
+int32_t baseCentury = 19, baseYear = 0;

@@ -10,8 +10,23 @@ extern uint8_t collateAlternate;
 extern uint8_t alternateCollatingTable[256];
 // DIMONLY: a numbered line may create a variable only in a DIM statement.
 extern int32_t dimOnly;
-// BASEYEAR: a two-digit year below baseYear lies in century baseCentury + 1.
-extern int32_t baseCentury, baseYear;
+
+// STYLE: letter case of listed text, one per kind of text.
+enum : uint8_t { STYLE_CLEAR = 0, STYLE_LOWER = 1, STYLE_UPPER = 2, STYLE_MIXED = 3 };
+struct StyleSettings {
+    uint8_t keywords = STYLE_CLEAR;
+    uint8_t expressions = STYLE_CLEAR;
+    uint8_t labels = STYLE_CLEAR;
+    uint8_t comments = STYLE_CLEAR;
+    uint8_t indentOn = 0;        // INDENT given
+    uint8_t indentStep = 0;      // 0..8
+    uint8_t commentColumn = 0;   // 0, or 20..60
+};
+extern StyleSettings styleSettings;
 // OPTION n of the configuration: optionSet[n] is 1 when OPTION n is in force.
 #define CONFIG_OPTION_COUNT 64
 extern uint8_t optionSet[CONFIG_OPTION_COUNT];
+// Width of the console in characters (rows of a listed line are counted by it).
+extern int32_t consoleWidth;
+// BASEYEAR: a two-digit year below baseYear lies in century baseCentury + 1.
+extern int32_t baseCentury, baseYear;

@@ -178,10 +178,10 @@ static bool allocateArea(StackArea& area, size_t bytes)
 
 int allocateInterpreterStacks()
 {
-    bool ok = allocateArea(flowStack, flowStackCount * 16);
+    bool ok = allocateArea(flowStack, flowStackCount * sizeof(FlowFrame));
     ok = allocateArea(rpnStack, rpnStackCount * sizeof(void*)) && ok;
     ok = allocateArea(workStack, workStackBytes) && ok;
-    ok = allocateArea(forStack, forStackCount * 32) && ok;
+    ok = allocateArea(forStack, forStackCount * sizeof(ForFrame)) && ok;
     if (!ok)
         return -ERR_OUT_OF_MEMORY;
     fcb* console = ZV_NEW fcb;

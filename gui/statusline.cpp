@@ -40,3 +40,23 @@ void setStatusLineField(int field, const Attribute* attribute, const char* text)
         current.attributes[field].copyFrom(*attribute);
     snprintf(current.texts[field], STATUS_TEXT_SIZE, "%s", text ? text : "");
 }
+
+void setRunStatusField(const char* text)
+{
+    setStatusLineField(0, nullptr, text);
+}
+
+void setStatusLine(const Attribute* attribute, int32_t lineNumber, int clause)
+{
+    char text[16];
+    snprintf(text, sizeof(text), "%05ld:%02d", static_cast<long>(lineNumber & 0xFFFFFF), clause);
+    setStatusLineField(3, attribute, text);
+}
+
+void setStatusError(const Attribute* attribute, int32_t number)
+{
+    char text[16] = "";
+    if (number != 0)
+        snprintf(text, sizeof(text), "%4d", static_cast<int>(number));
+    setStatusLineField(2, attribute, text);
+}

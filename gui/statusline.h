@@ -36,3 +36,11 @@ inline void constructStatusLineSettings(StatusLineSettings* record)
 void applyStatusLineSettings(const StatusLineSettings* settings);
 void setStatusLineField(int field, const Attribute* attribute, const char* text);
 const StatusLineSettings& statusLineSettings();
+
+// Shows a text in the run-status field (field 0), e.g. "PR-EDIT" while the
+// whole-program pass runs; the next status change is shown again.
+void setRunStatusField(const char* text);
+// Field 3: the line as "%05ld:%02d".
+void setStatusLine(const Attribute* attribute, int32_t lineNumber, int clause);
+// Field 2: the error number as "%4d", empty for 0.
+void setStatusError(const Attribute* attribute, int32_t number);

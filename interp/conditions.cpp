@@ -1,22 +1,297 @@
-// conditions.cpp - error-exit lookup and the function-key word.
+// conditions.cpp - error exits and ON conditions: the lookup of the target for
+// an error, the error path of the execution loop, the ON statement and the
+// keys the keyboard poll reports.
 #include "interp/conditions.h"
 
+#include "command/command.h"
+#include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "core/basic.h"
+#include "core/errors.h"
+#include "core/qkexit.h"
+#include "gui/statusline.h"
+#include "interp/loop.h"
+#include "interp/run.h"
+#include "link/remote.h"
 
 int32_t lastFunctionKey = 0;
 bool errorPositionTaken = false;
+int32_t lastErrorShown = 0;
+uint8_t ioerrSkipsConversions = 0;
 
-int32_t findErrorExit(int32_t* condition, int32_t* position)
+// Exit-clause tokens.
+enum : int {
+    EXIT_SOFLOW = 32, EXIT_CONV = 33, EXIT_OFLOW = 34, EXIT_HELP = 35, EXIT_ZDIV = 36, EXIT_ATTN = 37,
+    EXIT_FNKEY = 38, EXIT_EVENT = 39, EXIT_ERROR = 40, EXIT_LOCKED = 43, EXIT_EOF = 56, EXIT_IOERR = 57,
+    EXIT_NOKEY = 58, EXIT_NOREC = 59, EXIT_DUPREC = 60, EXIT_PAGEOFLOW = 61, EXIT_TIMEOUT = 62, EXIT_LIST = 63,
+};
+#define STMT_EXECUTE 54
+#define STMT_EXIT_TOKEN 0x2D
+#define ERR_PAGE_OVERFLOW 701
+#define ERR_KEY_HELP 10005
+#define ERR_NOKEY_QUIET 4273
+#define ON_SLOT_HELP 3
+#define ON_SLOT_IOERR 6
+#define ON_SLOT_ERROR 8
+
+struct ErrorCondition {
+    int16_t error;
+    uint8_t token;
+    uint8_t slot;
+};
+
+// Searched from the top: the first row with the error number, or with 0, applies.
+static const ErrorCondition errorConditionTable[] = {
+    {2, EXIT_CONV, 1},       {726, EXIT_CONV, 1},       {4, EXIT_SOFLOW, 0},     {58, EXIT_SOFLOW, 0},
+    {3, EXIT_OFLOW, 2},      {5, EXIT_HELP, 3},         {6, EXIT_ZDIV, 4},       {53, EXIT_DUPREC, 6},
+    {4272, EXIT_NOKEY, 6},   {4273, EXIT_NOKEY, 6},     {57, EXIT_NOREC, 6},     {54, EXIT_EOF, 6},
+    {4270, EXIT_EOF, 6},     {4239, EXIT_EOF, 6},       {701, EXIT_PAGEOFLOW, 5}, {4148, EXIT_LOCKED, 9},
+    {61, EXIT_LOCKED, 9},    {4145, EXIT_TIMEOUT, 9},   {1, EXIT_ATTN, 7},       {1, EXIT_EVENT, 10},
+    {0, EXIT_ERROR, 8},      {0, EXIT_IOERR, 6},
+};
+#define ROW_HELP 5
+#define ROW_LOCKED 15
+#define ROW_EVENT 19
+#define ROW_LAST 21
+
+static int findConditionRow(int error)
 {
-    if (position)
-        *position = 0;
-    if (!t.curpcb || !BETWEEN(0, 24, *condition))
-        return EXIT_SYSTEM_DEFAULT;
-    return t.curpcb->onTable[*condition];
+    for (int row = 0; row <= ROW_LAST; row++)
+        if (errorConditionTable[row].error == error || errorConditionTable[row].error == 0)
+            return row;
+    return ROW_LAST;
+}
+
+// Scans exit tokens from p up to the end of the clause; the target of the
+// first that matches, or INT32_MIN when none does.
+static int32_t scanExitTokens(const uint8_t* p, int* error, int* row, int alternative, bool* ignoreClause)
+{
+    for (;;) {
+        const uint8_t* token = p;
+        int k = nextPointerCount(&p);
+        if (k < 0)
+            return INT32_MIN;
+        if (k == 1) {
+            int code = codeByteValue(*token);
+            int16_t target = fetchShort(p);
+            if (code == EXIT_LIST) {
+                const uint8_t* list = nullptr;
+                if (target >= 0 && target < t.curpcb->lineCount)
+                    list = t.curpcb->lineptr[target].code;
+                if (list && list[0] == 0 && list[1] == STMT_EXIT_TOKEN) {
+                    int32_t found = scanExitTokens(list + 2, error, row, alternative, ignoreClause);
+                    if (found != INT32_MIN)
+                        return found;
+                } else {
+                    *error = ERR_BAD_EXIT_LINE;
+                    *row = ROW_LOCKED;
+                }
+            } else {
+                bool onlyGeneral = *error == ERR_BAD_EXIT_LINE;
+                if ((!onlyGeneral && code == errorConditionTable[*row].token)
+                    || (*error != ERR_PAGE_OVERFLOW && (code == EXIT_ERROR || (alternative && code == alternative)))) {
+                    *ignoreClause = target == EXIT_CONTINUE;
+                    return target;
+                }
+            }
+        }
+        p += 2 * maxOf(k, 0);
+    }
+}
+
+int32_t findErrorExit(int32_t* error, const uint8_t** position)
+{
+    int16_t* slots = t.curpcb->onTable;
+    int row;
+    int alternative = 0;
+    const uint8_t* clause = errorPosition;
+    if (*error == 1 || *error == ERR_KEY_HELP) {
+        row = *error == 1 ? ROW_EVENT : ROW_HELP;
+        if (*error == ERR_KEY_HELP)
+            *error = 5;
+    } else {
+        const uint8_t* statement = statementTokenOf(clause);
+        int code = codeByteValue(*statement);
+        row = findConditionRow(*error);
+        if ((code & 0x30) == 0x10 || code == STMT_EXECUTE)
+            alternative = EXIT_IOERR;
+        int token = errorConditionTable[row].token;
+        if ((token == EXIT_CONV || token == EXIT_SOFLOW || token == EXIT_OFLOW) && ioerrSkipsConversions)
+            alternative = 0;
+        bool ignore = false;
+        const uint8_t* p = statement;
+        int k = nextPointerCount(&p);
+        int32_t target = INT32_MIN;
+        if (k >= 0)
+            target = scanExitTokens(p + 2 * k, error, &row, alternative, &ignore);
+        if (position)
+            *position = skipToClauseEnd(statement);
+        if (target != INT32_MIN)
+            return target;
+    }
+    int slot = errorConditionTable[row].slot;
+    if (slot == ON_SLOT_HELP && slots[slot] != EXIT_CONTINUE)
+        return slots[slot];
+    if (alternative && (slot == ON_SLOT_ERROR || slots[slot] == EXIT_SYSTEM_DEFAULT))
+        slot = ON_SLOT_IOERR;
+    if (slots[slot] == EXIT_SYSTEM_DEFAULT)
+        slot = ON_SLOT_ERROR;
+    return slots[slot];
 }
 
 void takeErrorPosition()
 {
     errorPositionTaken = true;
+}
+
+// Bell, error number and line:clause on the status line; the run stops at
+// errorPosition so that GO runs the failed clause again.
+static FlowResult stopOnError(RunState& s)
+{
+    remoteScreenAction(t.tufcb, 80, RowCol(), 0, 0, nullptr, 0);
+    lastErrorShown = currentError;
+    Attribute attribute;
+    setStatusError(&attribute, currentError);
+    linetbl* entry = &s.program->lineptr[s.line];
+    setStatusLine(&attribute, entry->lineNumber(), 1);
+    s.pc = errorPosition;
+    return FLOW_LEAVE;
+}
+
+static bool isSystemError(int error)
+{
+    return error == ERR_SYSTEM || error == ERR_BAD_OPERATOR || error == ERR_BAD_OPERAND_CODE
+           || error == ERR_BAD_ON_CONDITION;
+}
+
+FlowResult runSystemErrorPath(RunState& s, int error)
+{
+    if (error < 0)
+        error = -error;
+    currentError = error;
+    setRunStatus(RUNSTAT_SYSERR);
+    pcb* program = t.curpcb;
+    program->onTable[ON_ERR_SLOT] = static_cast<int16_t>(error);
+    int16_t offset = mainActionCode == MAIN_GO_END || !s.code ? 0 : static_cast<int16_t>(errorPosition - s.code);
+    program->setResumePoint(offset, s.line);
+    return stopOnError(s);
+}
+
+FlowResult runErrorPath(RunState& s)
+{
+    rpnStack.next = rpnStack.base;
+    if (currentError < 0)
+        currentError = -currentError;
+    if (currentError == ERR_INTERRUPTED) {
+        currentError = 0;
+        setRunStatus(RUNSTAT_ATTN);
+        s.pc = errorPosition;
+        return FLOW_LEAVE;
+    }
+    if (isSystemError(currentError))
+        return runSystemErrorPath(s, currentError);
+    pcb* program = t.curpcb;
+    linetbl* entry = &program->lineptr[s.line];
+    if (entry->lineNumber() != 0) {
+        int32_t error = currentError;
+        const uint8_t* position = errorPosition;
+        int32_t target = findErrorExit(&error, &position);
+        currentError = error;
+        if (target == EXIT_CONTINUE) {
+            s.pc = position;
+            return FLOW_AT;
+        }
+        if (currentError != ERR_NOKEY_QUIET) {
+            program->onTable[ON_ERR_SLOT] = static_cast<int16_t>(currentError);
+            program->setResumePoint(static_cast<int16_t>(errorPosition - s.code), s.line);
+        }
+        if (target != EXIT_SYSTEM_DEFAULT) {
+            s.nextLine = static_cast<int16_t>(target);
+            return FLOW_NEXT_LINE;
+        }
+    }
+    setRunStatus(RUNSTAT_PAUSE);
+    setRunStatus(RUNSTAT_ERROR);
+    if (entry->lineNumber() == 0)
+        program->onTable[ON_ERR_SLOT] = static_cast<int16_t>(currentError);
+    return stopOnError(s);
+}
+
+FlowResult executeOnStatement(RunState& s, const uint8_t* p)
+{
+    (void)s;
+    int condition = codeByteValue(p[1]);
+    int16_t target = fetchShort(p + 2);
+    int16_t* slots = t.curpcb->onTable;
+    if (condition == EXIT_ATTN) {
+        slots[22] = target;
+    } else if (condition == EXIT_EVENT) {
+        slots[24] = target;
+    } else if (condition == EXIT_FNKEY) {
+        RpnWord word;
+        if (!popOperand(&word) || isSmallOperand(word)) {
+            currentError = ERR_SYSTEM;
+            return FLOW_SYSTEM_ERROR;
+        }
+        int n = toShortInt(operandNumber(reinterpret_cast<dictEntry*>(word)->dataPointer())) - 1;
+        if (n == 98)
+            n = 10;
+        else if (!BETWEEN(0, 9, n)) {
+            currentError = ERR_BAD_FNKEY;
+            return FLOW_ERROR;
+        }
+        slots[13 + n] = target;
+    } else {
+        int row = 0;
+        while (row < ROW_LAST && errorConditionTable[row].token != condition)
+            row++;
+        if (errorConditionTable[row].token != condition) {
+            currentError = ERR_BAD_ON_CONDITION;
+            return FLOW_SYSTEM_ERROR;
+        }
+        slots[errorConditionTable[row].slot] = target;
+    }
+    return FLOW_DONE;
+}
+
+int handleOnCondition(const uint8_t** position, int key, int16_t* nextLine, int16_t line)
+{
+    pcb* program = t.curpcb;
+    if (key == 1) {
+        setRunStatus(RUNSTAT_ATTN);
+        return 1;
+    }
+    if (key == 25) {
+        currentError = ERR_KEY_HELP;
+        errorPosition = *position;
+        int32_t error = currentError;
+        const uint8_t* at = *position;
+        int32_t r = findErrorExit(&error, &at);
+        if (r != EXIT_CONTINUE && r != EXIT_SYSTEM_DEFAULT)
+            return 2;
+        *position = errorPosition;
+        return 0;
+    }
+    int slot;
+    if ((key & 0xFF) == 0 && BETWEEN(0x100, 0xA00, key))
+        slot = 13 + (key / 256 - 1);
+    else if (key == 0x6300)
+        slot = 23;
+    else if (key == 0x6200)
+        slot = 24;
+    else
+        return 0;
+    int16_t target = program->onTable[slot];
+    if (target == EXIT_CONTINUE)
+        return 0;
+    remoteKeyboard(11, key);
+    currentError = ERR_EVENT_KEY;
+    if (target == EXIT_SYSTEM_DEFAULT) {
+        errorPosition = *position;
+        return 3;
+    }
+    program->onTable[ON_ERR_SLOT] = 1;
+    program->setResumePoint(0, line);
+    *nextLine = target;
+    return 4;
 }

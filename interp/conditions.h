@@ -5,14 +5,18 @@
 
 // Targets of an error exit besides a line of the program.
 enum : int32_t { EXIT_SYSTEM_DEFAULT = -2, EXIT_CONTINUE = -3 };
-// Condition codes of the ON table.
-enum : int32_t { CONDITION_SOFLOW = 0, CONDITION_HELP = 5 };
+// The key-help error, which findErrorExit answers through the HELP slot.
+enum : int32_t { CONDITION_HELP = 10005 };
 
-// The error-exit target of a condition for the current statement: a line
-// index of the program, EXIT_SYSTEM_DEFAULT or EXIT_CONTINUE.
-int32_t findErrorExit(int32_t* condition, int32_t* position);
+// The error-exit target for the error raised by the clause at errorPosition:
+// a line index, EXIT_SYSTEM_DEFAULT or EXIT_CONTINUE (position then the next
+// clause). The error number may change (10005 becomes 5, a bad EXIT line 230).
+int32_t findErrorExit(int32_t* error, const uint8_t** position);
 // The last function key, which FKEY and CMDKEY report.
 extern int32_t lastFunctionKey;
+extern int32_t lastErrorShown;
+// OPTION 23: conversion and overflow errors are not caught by IOERR.
+extern uint8_t ioerrSkipsConversions;
 // Makes the current statement the place where the program resumes after an
 // error that screen input reported on one of its fields.
 void takeErrorPosition();

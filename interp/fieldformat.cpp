@@ -10,9 +10,8 @@
 #include "core/common.h"
 #include "core/config.h"
 #include "files/ufcb.h"
+#include "interp/run.h"
 #include "link/fieldsconfig.h"
-
-ufcb* currentIoUnit = nullptr;
 
 enum { MAX_DIGITS = 60 };
 
@@ -92,7 +91,7 @@ int roundDigitString(char* digits, int position)
 static uint32_t smallValue;     // exact while below 100000000
 static double largeValue;       // after that
 static bool usingLarge;
-static int errorPosition;       // first character that is not a digit, 0 none
+static int badCharacterPosition;       // first character that is not a digit, 0 none
 static int currentPosition;
 
 static void resetAccumulator()
@@ -107,8 +106,8 @@ static double accumulatedValue() { return usingLarge ? largeValue : (double)smal
 static void accumulateDigit(int digit)
 {
     if (digit < 0 || digit > 9) {
-        if (errorPosition == 0)
-            errorPosition = currentPosition;
+        if (badCharacterPosition == 0)
+            badCharacterPosition = currentPosition;
         return;
     }
     if (!usingLarge && smallValue < 100000000) {
@@ -136,7 +135,7 @@ static int readDecimalText(int code, const uint8_t* field, double* value, int de
     double mantissa = 0;
     int mantissaDigits = 0;         // significant digits of the mantissa
     int digitsSoFar = 0;
-    errorPosition = 0;
+    badCharacterPosition = 0;
     resetAccumulator();
     for (int k = 0; k < width; k++) {
         uint8_t c = field[k];
@@ -186,9 +185,9 @@ static int readDecimalText(int code, const uint8_t* field, double* value, int de
         }
     }
     if (code == FMT_PIC)
-        errorPosition = 0;
-    else if (errorPosition)
-        return -errorPosition;
+        badCharacterPosition = 0;
+    else if (badCharacterPosition)
+        return -badCharacterPosition;
     double result;
     if (exponentSeen) {
         if (field[width - 1] < '0' || field[width - 1] > '9')

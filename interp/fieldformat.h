@@ -31,7 +31,6 @@
 
 struct FieldsConfig;
 struct inputstate;
-struct ufcb;
 
 enum : int {
     FMT_PIC = 6, FMT_GF = 14, FMT_GZ = 15, FMT_NZ = 16, FMT_N = 17, FMT_G = 18, FMT_PD = 19, FMT_ZD = 20,
@@ -39,12 +38,10 @@ enum : int {
     FMT_DL = 30, FMT_GF_FIXED = 32,
 };
 
-// The unit of the I/O statement being executed, none outside one; its fill
-// character replaces a decimal field the value does not fit.
-extern ufcb* currentIoUnit;
-
 // Writes the field for *value. The bytes written (the width; 9, 8, 4 or 5
 // for L, D and S), or 0 when the value does not fit and no fill applies.
+// The fill character of the file of the I/O statement being executed
+// (currentIoUnit) replaces a decimal field the value does not fit.
 // N and G with decimals -1 write the free format (as GF). For PIC, decimals counts the digit positions after the point; when bit
 // 0x80 of width is set (a picture with an exponent) its high four bits are
 // the integer and its low four the fraction digit positions, and the width

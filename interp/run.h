@@ -1,15 +1,23 @@
-// run.h - the interpreter: execution loop, stacks and end of run.
+// run.h - the interpreter: its run state, stacks, execution loop and end of run.
 #pragma once
 
 #include <cstdint>
 
-// Runs the current program from its current line until it hands control back.
-void executeProgram();
-// Ends the program run; mode 2 closes all of the run's files.
-int endProgramRun(int mode);
-void freeChainBuffers();
+struct pcb;
+struct linetbl;
+struct dictEntry;
+struct ufcb;
 
-// The four interpreter stack areas (allocated by start-up).
+// ---- stacks ------------------------------------------------------------------
+//
+// Four blocks allocated once at start-up and filled with 0xCC, so that the
+// deepest use ever reached can be found later:
+//   stack   entry                       full
+//   RPN     one pointer-sized word      9002
+//   work    bytes (temporary values)    9001
+//   flow    FlowFrame                   9003
+//   FOR     ForFrame                    9004
+// base is the first entry of the current call level, next the first free place.
 struct StackArea {
     uint8_t* start = nullptr;
     uint8_t* end = nullptr;
@@ -20,3 +28,132 @@ extern StackArea flowStack, rpnStack, workStack, forStack;
 // Fills an area with 0xCC so the deepest use can be found later.
 void fillStackPattern(StackArea& area);
 void freeInterpreterStacks();
+// Every base and next pointer back to its start.
+void resetInterpreterStacks();
+
+// One active GOSUB or function call.
+struct FlowFrame {
+    pcb* program;              // the caller
+    int16_t line;              // caller's line index
+    int16_t statementOffset;   // the calling clause, restored as errorPosition
+    int16_t returnOffset;      // where execution continues on return
+    int16_t bindingCount;      // -1 for a GOSUB; bound parameters of a call
+    int16_t functionIndex;     // 0 for a GOSUB
+};
+
+// One control variable of an active FOR loop at the current level.
+struct ForFrame {
+    dictEntry* control;
+    double step;
+    double limit;              // already widened by fuzzEpsilon
+    int32_t up;                // 1 counting up, 0 counting down
+};
+
+// An RPN stack word: a dictEntry pointer, or a small integer below 256.
+using RpnWord = uintptr_t;
+inline RpnWord smallOperand(int value) { return static_cast<RpnWord>(static_cast<intptr_t>(static_cast<int16_t>(value))); }
+inline bool isSmallOperand(RpnWord word) { return word < 256 || static_cast<intptr_t>(word) < 0; }
+
+// 0 or 9002 (nothing stored).
+int pushOperand(RpnWord word);
+// False when the current level is empty.
+bool popOperand(RpnWord* word);
+inline int rpnDepth() { return static_cast<int>((rpnStack.next - rpnStack.base) / sizeof(RpnWord)); }
+// A descriptor of n bytes from the work stack; null when it does not fit (9001).
+dictEntry* allocateWorkEntry(int32_t bytes);
+
+// The operand fetch of the operators. Mode 1 leaves the result in the left
+// operand (pushed back); mode 2 pushes a new numeric descriptor for it.
+// kind: 0 when the right operand is a string, 8 when a number.
+enum { FETCH_IN_PLACE = 1, FETCH_NEW_RESULT = 2 };
+int fetchOperands(int count, int mode, int* kind, uint8_t** right, uint8_t** left, uint8_t** result,
+                  dictEntry** resultEntry);
+
+// ---- run state -------------------------------------------------------------------
+
+// runFlags bits.
+enum : uint8_t {
+    RUN_LIST_LABELS = 0x01, RUN_PROC_INPUT = 0x08, RUN_HOOK = 0x10, RUN_TO_PRINTER = 0x20, RUN_TRACE = 0x40,
+    RUN_ATTENTION = 0x80,
+};
+extern uint8_t runFlags;
+
+// stepMode bits.
+enum : int32_t { STEP_CLAUSE = 0x01, STEP_CLAUSE_TOP = 0x02, STEP_ARMED = 0x04, STEP_LINE_TOP = 0x08 };
+extern int32_t stepMode, stepDepth;
+void clearStepMode();
+
+extern int32_t currentError;
+extern const uint8_t* errorPosition;
+extern uint8_t currentBase;
+extern int16_t* currentOnTable;
+extern double fuzzEpsilon;
+extern uint8_t justStopped;
+extern int32_t endCloseMode;
+extern int32_t breakInterval;   // BREAK: lines between keyboard polls
+extern int32_t currentFileNumber;
+extern ufcb* currentIoUnit;
+extern ufcb* lastIoUnit;
+extern char lastIoFileName[512];
+extern char lockedFileName[512];
+
+// 1 when a - b > fuzzEpsilon, -1 when below -fuzzEpsilon, else 0.
+int fuzzyCompare(double a, double b);
+int32_t lineNumberOf(const linetbl* line);
+
+// Numbers held by operands.
+double operandNumber(const uint8_t* data);
+void storeNumber(uint8_t* data, double value);
+
+// ---- execution ----------------------------------------------------------------
+
+// Runs the current program from its saved position until it hands control
+// back; mainActionCode is MAIN_COMMAND afterwards.
+int executeProgram();
+
+// Ends the run: close mode 0 closes no files, 1 the units marked close-at-end,
+// 2 all but the console; position is the CHAIN clause when variables are
+// carried. 0, 9997 or the last error of closing files and resetting libraries.
+int endProgramRun(int mode, const uint8_t* position = nullptr);
+void freeChainBuffers();
+
+// Variables a CHAIN carries to the next program.
+extern uint8_t* chainVariableData;
+extern uint8_t** chainVariableNames;
+extern int32_t chainVariableBytes;
+
+// ---- support routines ------------------------------------------------------------
+
+void skipToNextClause(const uint8_t** position);
+void skipToStatement(const uint8_t** position);
+const uint8_t* statementTokenOf(const uint8_t* clause);
+void nextClause(const uint8_t** position, const uint8_t* lineEnd);
+// The line's code end: its start plus the length byte in front of it.
+const uint8_t* lineCodeEnd(const linetbl* line);
+int lineClauseNumber(const linetbl* line, int offset);
+int clauseOffset(const linetbl* line, int clause, int* offset);
+
+int32_t roundToInt32(double value);
+int toShortInt(double value);
+int toUShortInt(double value);
+
+// The source position behind the next DATA statement's code; null when none.
+const uint8_t* findNextDataLine();
+int readProcedureInputLine(uint8_t* buffer, const uint8_t* statement, bool keepNewline);
+void translateBytes(const uint8_t* table, uint8_t* buffer, int32_t length);
+int parseBorderSpec(const char* specification, uint8_t frame[8]);
+
+// ---- executors the loop calls ----------------------------------------------------
+
+// Statements of class 0: 0 done, -1 PAUSE, else an error number.
+int executePrimitive(const uint8_t* statement, int token);
+// Statements of class 16: 0 or an error number.
+int executeIoStatement(const uint8_t* statement, int token);
+int numericFunction(int function, int count);
+int stringFunction(int function, int count);
+// The definition line index, or minus an error number.
+int callUserFunction(dictEntry** dictTable, linetbl* lineTable, int* count, const uint8_t** position, int function);
+int dimArray(int index, int count, dictEntry** table);
+bool checkBreakPoints(const linetbl* line, int offset);
+// 1 when the run must stop at this line start.
+int traceLine(int32_t lineNumber, int lineIndex);

@@ -1,27 +1,46 @@
-// runa.cpp - the execution loop, stacks and end of run.
+// runa.cpp - the execution loop: interpreter stacks, operators and the walk
+// over the lines and clauses of the current program.
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
 #include "command/command.h"
+#include "compiler/objcode.h"
+#include "compiler/pcb.h"
+#include "core/common.h"
+#include "core/errors.h"
 #include "core/qkexit.h"
+#include "core/threads.h"
 #include "core/zvalloc.h"
+#include "interp/loop.h"
 #include "interp/run.h"
+#include "link/fieldsconfig.h"
+#include "link/remote.h"
 
 StackArea flowStack, rpnStack, workStack, forStack;
 
-void executeProgram()
-{
-    setRunStatus(RUNSTAT_READY);
-    mainActionCode = MAIN_COMMAND;
-}
+uint8_t runFlags = 0;
+int32_t stepMode = 0, stepDepth = 0;
+int32_t currentError = 0;
+const uint8_t* errorPosition = nullptr;
+uint8_t currentBase = 1;
+int16_t* currentOnTable = nullptr;
+double fuzzEpsilon = 5e-7;
+uint8_t justStopped = 0;
+int32_t endCloseMode = 1;
+int32_t breakInterval = 8;
+int32_t currentFileNumber = -1;
+ufcb* currentIoUnit = nullptr;
+ufcb* lastIoUnit = nullptr;
+char lastIoFileName[512];
+char lockedFileName[512];
 
-int endProgramRun(int mode)
-{
-    setRunStatus(RUNSTAT_READY);
-    return 0;
-}
+// AND and OR test truth against fixed bounds, whatever RD says.
+// (Binary codes 3 and 4; 61 and 62 are their short-circuit forms.)
+enum : int { OP_AND = 3, OP_OR = 4, OP_LIST_MATCH = 23, OP_NOTHING = 26 };
+static const double TRUTH_BOUND = 5e-7;
 
-void freeChainBuffers() {}
+// ---- stacks ------------------------------------------------------------------------
 
 void fillStackPattern(StackArea& area)
 {
@@ -33,5 +52,884 @@ void freeInterpreterStacks()
     for (StackArea* area : {&flowStack, &rpnStack, &workStack, &forStack}) {
         ZV_FREE(area->start);
         *area = StackArea();
+    }
+}
+
+void resetInterpreterStacks()
+{
+    for (StackArea* area : {&flowStack, &rpnStack, &workStack, &forStack})
+        area->base = area->next = area->start;
+}
+
+int pushOperand(RpnWord word)
+{
+    if (rpnStack.next + sizeof(RpnWord) > rpnStack.end)
+        return ERR_RPN_STACK_FULL;
+    memcpy(rpnStack.next, &word, sizeof(word));
+    rpnStack.next += sizeof(RpnWord);
+    return 0;
+}
+
+bool popOperand(RpnWord* word)
+{
+    if (rpnStack.next <= rpnStack.base)
+        return false;
+    rpnStack.next -= sizeof(RpnWord);
+    memcpy(word, rpnStack.next, sizeof(*word));
+    return true;
+}
+
+// The entry a word names; null for a small integer or an empty level.
+static dictEntry* popEntry()
+{
+    RpnWord word;
+    if (!popOperand(&word) || isSmallOperand(word))
+        return nullptr;
+    return reinterpret_cast<dictEntry*>(word);
+}
+
+static dictEntry* topEntry()
+{
+    if (rpnStack.next <= rpnStack.base)
+        return nullptr;
+    RpnWord word;
+    memcpy(&word, rpnStack.next - sizeof(RpnWord), sizeof(word));
+    return isSmallOperand(word) ? nullptr : reinterpret_cast<dictEntry*>(word);
+}
+
+// Descriptors hold a pointer and a double: keep them pointer-aligned.
+dictEntry* allocateWorkEntry(int32_t bytes)
+{
+    uintptr_t at = (reinterpret_cast<uintptr_t>(workStack.next) + alignof(dictEntry) - 1) & ~(alignof(dictEntry) - 1);
+    uint8_t* place = reinterpret_cast<uint8_t*>(at);
+    if (place + bytes > workStack.end)
+        return nullptr;
+    workStack.next = place + bytes;
+    memset(place, 0, static_cast<size_t>(bytes));
+    return reinterpret_cast<dictEntry*>(place);
+}
+
+static int pushNumberResult(dictEntry** entry)
+{
+    dictEntry* result = allocateWorkEntry(DICT_ENTRY_HEADER);
+    if (!result)
+        return ERR_WORK_STACK_FULL;
+    result->setNumericLiteral(0);
+    result->flag |= DE_TEMPORARY;
+    int error = pushOperand(reinterpret_cast<RpnWord>(result));
+    if (error)
+        return error;
+    *entry = result;
+    return 0;
+}
+
+int fetchOperands(int count, int mode, int* kind, uint8_t** right, uint8_t** left, uint8_t** result,
+                  dictEntry** resultEntry)
+{
+    dictEntry* r = popEntry();
+    dictEntry* l = count == 2 ? popEntry() : nullptr;
+    if (!r || (count == 2 && !l))
+        return ERR_SYSTEM;
+    *kind = r->isString() ? 0 : 8;
+    *right = r->dataPointer();
+    *left = l ? l->dataPointer() : nullptr;
+    if (mode == FETCH_IN_PLACE) {
+        dictEntry* target = l ? l : r;
+        *result = target->dataPointer();
+        *resultEntry = target;
+        return pushOperand(reinterpret_cast<RpnWord>(target));
+    }
+    int error = pushNumberResult(resultEntry);
+    if (error)
+        return error;
+    *result = (*resultEntry)->dataPointer();
+    return 0;
+}
+
+// ---- small routines ------------------------------------------------------------------
+
+void clearStepMode()
+{
+    stepMode = 0;
+    stepDepth = 0;
+}
+
+int fuzzyCompare(double a, double b)
+{
+    double d = a - b;
+    if (d > fuzzEpsilon)
+        return 1;
+    if (d < -fuzzEpsilon)
+        return -1;
+    return 0;
+}
+
+int32_t lineNumberOf(const linetbl* line)
+{
+    return line ? line->lineNumber() : 0;
+}
+
+double operandNumber(const uint8_t* data)
+{
+    double value;
+    memcpy(&value, data, sizeof(value));
+    return value;
+}
+
+void storeNumber(uint8_t* data, double value)
+{
+    memcpy(data, &value, sizeof(value));
+}
+
+static bool isTrue(double value)
+{
+    return value <= -TRUTH_BOUND || value >= TRUTH_BOUND;
+}
+
+// ---- operators -------------------------------------------------------------------------
+
+// The arithmetic of the binary and compound codes; 0 or error 6.
+static int arithmetic(int code, double left, double right, double* out)
+{
+    switch (code) {
+    case OP_AND: *out = (isTrue(left) && isTrue(right)) ? 1 : 0; return 0;
+    case OP_OR: *out = (isTrue(left) || isTrue(right)) ? 1 : 0; return 0;
+    case TOK_POWER: *out = pow(left, right); return 0;
+    case TOK_MULTIPLY: case TOK_MUL_ASSIGN:
+        if (left > 1e150 || left < -1e150 || right > 1e150 || right < -1e150)
+            return ERR_NUMERIC_OVERFLOW;
+        *out = left * right;
+        return 0;
+    case TOK_DIVIDE: case TOK_DIV_ASSIGN:
+        if (right > -1e-10 && right < 1e-10)
+            return ERR_NUMERIC_OVERFLOW;
+        *out = left / right;
+        return 0;
+    case TOK_MODULO:
+        if (right > -1e-10 && right < 1e-10)
+            return ERR_NUMERIC_OVERFLOW;
+        *out = fmod(left, right);
+        return 0;
+    case TOK_SHIFT_LEFT: case TOK_SHIFT_RIGHT: {
+        // Shifts of the value as a 32-bit integer; a count outside 0..31
+        // shifts every bit out.
+        uint32_t bits = static_cast<uint32_t>(roundToInt32(left));
+        int32_t n = roundToInt32(right);
+        bool negative = static_cast<int32_t>(bits) < 0;
+        if (code == TOK_SHIFT_LEFT)
+            *out = BETWEEN(0, 31, n) ? static_cast<int32_t>(bits << n) : 0;
+        else
+            *out = BETWEEN(0, 31, n) ? (static_cast<int32_t>(bits) >> n) : (negative ? -1 : 0);
+        return 0;
+    }
+    case TOK_ADD: case TOK_ADD_ASSIGN: *out = left + right; return 0;
+    case TOK_SUBTRACT: case TOK_SUB_ASSIGN: *out = left - right; return 0;
+    default: *out = 0; return 0;
+    }
+}
+
+static bool softOverflowIgnored()
+{
+    return currentOnTable && currentOnTable[0] == -3;
+}
+
+// Copies a string value into a string target whose capacity is its current length.
+static int assignString(dictEntry* target, uint8_t* to, const uint8_t* from)
+{
+    int32_t n = countedLength(from);
+    if (n < 0)
+        n = 0;
+    if (target->currentLength < n) {
+        if (!softOverflowIgnored())
+            return ERR_STRING_TOO_LONG;
+        n = target->currentLength;
+    }
+    memmove(to + 2, from + 2, static_cast<size_t>(n));
+    storeShort(to, n);
+    return 0;
+}
+
+static int assignOperator()
+{
+    dictEntry* right = popEntry();
+    dictEntry* left = topEntry();
+    if (!right || !left)
+        return ERR_SYSTEM;
+    uint8_t* to = left->dataPointer();
+    if (!to)
+        return ERR_NO_DATA;
+    if (right->isString())
+        return assignString(left, to, right->dataPointer());
+    storeNumber(to, operandNumber(right->dataPointer()));
+    return 0;
+}
+
+// T(B:E) = S: the source replaces, inserts before or appends to the text.
+static int substringAssign()
+{
+    dictEntry* source = popEntry();
+    dictEntry* endEntry = popEntry();
+    dictEntry* startEntry = popEntry();
+    dictEntry* target = popEntry();
+    if (!source || !endEntry || !startEntry || !target)
+        return ERR_SYSTEM;
+    int error = pushOperand(reinterpret_cast<RpnWord>(source));
+    if (error)
+        return error;
+    uint8_t* to = target->dataPointer();
+    if (!to)
+        return ERR_NO_DATA;
+    int32_t e = toShortInt(operandNumber(endEntry->dataPointer()));
+    int32_t b = maxOf(toShortInt(operandNumber(startEntry->dataPointer())), 1);
+    int32_t t = maxOf(countedLength(to), 0);
+    int32_t c = target->currentLength;
+    const uint8_t* from = source->dataPointer();
+    int32_t s = maxOf(countedLength(from), 0);
+    uint8_t* text = to + 2;
+    int32_t newLength, tail = 0, tailFrom = 0;
+    if (t < b) {
+        b = t + 1;
+        newLength = t + s;
+    } else if (t < e) {
+        newLength = b + s - 1;
+    } else {
+        if (e < b)
+            e = b - 1;
+        newLength = t + s - (e - b + 1);
+        tail = t - e;
+        tailFrom = e;
+    }
+    int32_t sourceCount = s;
+    if (newLength > c) {
+        if (!softOverflowIgnored())
+            return ERR_STRING_TOO_LONG;
+        if (b + s - 1 < c) {
+            tail = minOf(tail, c - (b + s - 1));
+        } else {
+            sourceCount = maxOf(c - b + 1, 0);
+            tail = 0;
+        }
+        newLength = c;
+    }
+    // The source may lie inside the target: copy it before the tail moves.
+    uint8_t* copy = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(sourceCount) + 1));
+    if (!copy)
+        return ERR_OUT_OF_MEMORY;
+    memcpy(copy, from + 2, static_cast<size_t>(sourceCount));
+    if (tail > 0)
+        memmove(text + b - 1 + sourceCount, text + tailFrom, static_cast<size_t>(tail));
+    memcpy(text + b - 1, copy, static_cast<size_t>(sourceCount));
+    storeShort(to, newLength);
+    ZV_FREE(copy);
+    return 0;
+}
+
+static int concatenate()
+{
+    dictEntry* right = popEntry();
+    dictEntry* left = popEntry();
+    if (!right || !left)
+        return ERR_SYSTEM;
+    const uint8_t* r = right->dataPointer();
+    const uint8_t* l = left->dataPointer();
+    int32_t ln = maxOf(countedLength(l), 0), rn = maxOf(countedLength(r), 0);
+    dictEntry* result = allocateWorkEntry(inPlaceDataDictSize(ln + rn));
+    if (!result)
+        return ERR_WORK_STACK_FULL;
+    result->flag = DE_LITERAL | DE_STRING | DE_TEMPORARY;
+    result->declaredLength = result->currentLength = static_cast<int16_t>(ln + rn);
+    uint8_t* to = result->inPlaceValue();
+    storeShort(to, ln + rn);
+    memcpy(to + 2, l + 2, static_cast<size_t>(ln));
+    memcpy(to + 2 + ln, r + 2, static_cast<size_t>(rn));
+    return pushOperand(reinterpret_cast<RpnWord>(result));
+}
+
+static int binaryOperator(int code, int words, const uint8_t** pc)
+{
+    if (code == TOK_ASSIGN)
+        return assignOperator();
+    if (code == TOK_ASSIGN_SUBSTRING)
+        return substringAssign();
+    if (code == TOK_CONCAT)
+        return concatenate();
+    dictEntry* right = popEntry();
+    dictEntry* left = popEntry();
+    if (!right || !left)
+        return ERR_SYSTEM;
+    double a = operandNumber(left->dataPointer()), b = operandNumber(right->dataPointer());
+    uint8_t* to;
+    if (words == 0 && **pc == TOK_ASSIGN) {
+        // An operator followed directly by an assignment writes into the target.
+        ++*pc;
+        dictEntry* target = topEntry();
+        if (!target)
+            return ERR_SYSTEM;
+        to = target->dataPointer();
+        if (!to)
+            return ERR_NO_DATA;
+    } else {
+        dictEntry* result;
+        int error = pushNumberResult(&result);
+        if (error)
+            return error;
+        to = result->dataPointer();
+    }
+    double value;
+    int error = arithmetic(code, a, b, &value);
+    if (!error)
+        storeNumber(to, value);
+    return error;
+}
+
+// The list-match operator consumes its own words; true when it did.
+static int comparisonOperator(int code, int words, const uint8_t** pc, bool* consumedWords)
+{
+    int kind;
+    uint8_t *right, *left, *result;
+    dictEntry* resultEntry;
+    int mode = code < TOK_MUL_ASSIGN ? FETCH_NEW_RESULT : FETCH_IN_PLACE;
+    int error = fetchOperands(2, mode, &kind, &right, &left, &result, &resultEntry);
+    if (error)
+        return error;
+    if (code >= TOK_MUL_ASSIGN) {
+        double value;
+        if (code == OP_NOTHING)
+            return 0;
+        error = arithmetic(code, operandNumber(left), operandNumber(right), &value);
+        if (!error)
+            storeNumber(result, value);
+        return error;
+    }
+    auto compare = [&](const uint8_t* r, bool string) {
+        return string ? compareCounted(left, r) : fuzzyCompare(operandNumber(left), operandNumber(r));
+    };
+    bool string = kind == 0;
+    int c = compare(right, string);
+    double value = 0;
+    switch (code) {
+    case TOK_GT: value = c > 0; break;
+    case TOK_LT: value = c < 0; break;
+    case TOK_GE: value = c >= 0; break;
+    case TOK_LE: value = c <= 0; break;
+    case TOK_NE: value = c != 0; break;
+    case TOK_EQ: value = c == 0; break;
+    case OP_LIST_MATCH: {
+        int position = 1;
+        int used = 0;
+        while (c != 0 && used < words) {
+            int z = static_cast<uint16_t>(fetchShort(*pc + 2 * used));
+            ZV_ASSERT(z >= 256);
+            used++;
+            position++;
+            c = compare(t.curpcb->dictEntryAt(z)->dataPointer(), string);
+        }
+        value = c == 0 ? position : 0;
+        *pc += 2 * words;
+        if (**pc == 0)
+            ++*pc;
+        *consumedWords = true;
+        break;
+    }
+    default: break;
+    }
+    storeNumber(result, value);
+    return 0;
+}
+
+// A descriptor of an element (count 1) or of a slice (count n) of an array.
+static int pushElement(dictEntry* array, int32_t index, int16_t count, bool slice)
+{
+    dictEntry* element = allocateWorkEntry(DICT_ENTRY_HEADER);
+    if (!element)
+        return ERR_WORK_STACK_FULL;
+    element->flag = static_cast<uint8_t>((array->flag & DE_STRING) | DE_TEMPORARY | DE_ARRAY);
+    element->currentLength = element->declaredLength = array->currentLength;
+    if (slice) {
+        element->setDimCount(1);
+        element->currentDims[0] = count;
+    }
+    element->data = static_cast<uint8_t*>(array->data) + static_cast<int64_t>(index) * array->elementStorageSize();
+    return pushOperand(reinterpret_cast<RpnWord>(element));
+}
+
+static int pushWord(int word)
+{
+    if (word >= DICT_BASE) {
+        if (word - DICT_BASE >= t.curpcb->dict_lim)
+            return ERR_SYSTEM;
+        return pushOperand(reinterpret_cast<RpnWord>(t.curpcb->dictEntryAt(word)));
+    }
+    return pushOperand(smallOperand(word));
+}
+
+static int pushWords(const uint8_t** pc, int count)
+{
+    for (int i = 0; i < count; i++) {
+        int error = pushWord(static_cast<uint16_t>(fetchShort(*pc)));
+        *pc += 2;
+        if (error)
+            return error;
+    }
+    return 0;
+}
+
+static int operandWithDescriptor(int code, const uint8_t** pc)
+{
+    if (code == TOK_ARRAY_SHORT) {
+        dictEntry* array = popEntry();
+        if (!array)
+            return ERR_SYSTEM;
+        if (!array->isArray() || array->dimCount() != 1)
+            return ERR_SUBSCRIPT_COUNT;
+        int subscript = codeByteValue(**pc) - currentBase;
+        int words = nextPointerCount(pc);
+        if (subscript < 0 || subscript >= array->currentDims[0])
+            return ERR_SUBSCRIPT_RANGE;
+        int error = pushElement(array, subscript, 1, false);
+        return error ? error : pushWords(pc, maxOf(words, 0));
+    }
+    int a = codeByteValue(**pc);
+    int m = nextPointerCount(pc);
+    if (m - 1 < 0)
+        return ERR_BAD_OPERAND_CODE;
+    int f = static_cast<uint16_t>(fetchShort(*pc));
+    *pc += 2;
+    int error = 0;
+    switch (code) {
+    case TOK_USER_FUNCTION: {
+        int count = a;
+        int result = callUserFunction(t.curpcb->dictEntryPointer, t.curpcb->lineptr, &count, pc, f);
+        if (result < 0)
+            return -result;
+        break;
+    }
+    case TOK_STRING_FUNCTION:
+        // The substring form in front of a substring assignment names the
+        // target: its three operands stay for the assignment.
+        if (f == SUBSTRING_FUNCTION && codeByteValue((*pc)[2 * (m - 1)]) == TOK_ASSIGN_SUBSTRING)
+            break;
+        error = stringFunction(f, a);
+        break;
+    case TOK_NUMERIC_FUNCTION: error = numericFunction(f, a); break;
+    case TOK_ARRAY_ELEMENT: {
+        dictEntry* array = t.curpcb->dictEntryAt(f);
+        if (!array->isArray() || array->dimCount() != a)
+            return ERR_SUBSCRIPT_COUNT;
+        if (rpnDepth() < a)
+            return ERR_SYSTEM;
+        rpnStack.next -= a * sizeof(RpnWord);
+        int64_t linear = 0;
+        for (int i = 0; i < a; i++) {
+            RpnWord word;
+            memcpy(&word, rpnStack.next + i * sizeof(RpnWord), sizeof(word));
+            if (isSmallOperand(word))
+                return ERR_SYSTEM;
+            int index = toShortInt(operandNumber(reinterpret_cast<dictEntry*>(word)->dataPointer())) - currentBase;
+            if (index < 0 || index >= array->currentDims[i])
+                return ERR_SUBSCRIPT_RANGE;
+            linear = index + array->currentDims[i] * linear;
+        }
+        error = pushElement(array, static_cast<int32_t>(linear), 1, false);
+        break;
+    }
+    case TOK_ARRAY_REDIM: error = dimArray(f, a, t.curpcb->dictEntryPointer); break;
+    case TOK_ARRAY_RANGE: {
+        dictEntry* array = t.curpcb->dictEntryAt(f);
+        if (a != 2 || !array->isArray() || array->dimCount() != 1)
+            return ERR_SUBSCRIPT_COUNT;
+        dictEntry* second = popEntry();
+        dictEntry* first = popEntry();
+        if (!first || !second)
+            return ERR_SYSTEM;
+        int i = toShortInt(operandNumber(first->dataPointer())) - currentBase;
+        int j = toShortInt(operandNumber(second->dataPointer())) - currentBase;
+        if (!(0 <= i && i <= j && j < array->currentDims[0]))
+            return ERR_SUBSCRIPT_RANGE;
+        error = pushElement(array, i, static_cast<int16_t>(j - i + 1), true);
+        break;
+    }
+    case TOK_LIBRARY_FUNCTION: error = pushOperand(smallOperand(f)); break;
+    default: break;
+    }
+    return error ? error : pushWords(pc, m - 1);
+}
+
+// Skips the rest of a conditional AND/OR's right-hand side; pc is left at the
+// token where evaluation goes on.
+static void skipShortCircuit(int code, const uint8_t** pc)
+{
+    int level = 0;
+    for (;;) {
+        const uint8_t* at = *pc;
+        int c = codeByteValue(*at);
+        if (*at == 0)
+            return;
+        if (c == TOK_CHAIN_END && level == 0) {
+            bool oldForm = t.curpcb->formatNumber <= 30;
+            const uint8_t* after = at + 1;
+            if (!(oldForm && codeByteValue(after[0]) == TOK_ASSIGN && codeByteValue(after[3]) == 40))
+                return;
+            int k = nextPointerCount(pc);
+            *pc += 2 * maxOf(k, 0);
+            k = nextPointerCount(pc);   // the token after it is passed unexamined
+            *pc += 2 * maxOf(k, 0);
+            continue;
+        }
+        if (c == TOK_OR && code == TOK_AND && level == 0)
+            return;
+        if (c == TOK_CHAIN_START)
+            level++;
+        else if (c == TOK_CHAIN_END)
+            level--;
+        int k = nextPointerCount(pc);
+        *pc += 2 * maxOf(k, 0);
+    }
+}
+
+// A short-circuit skips the token's own words (the right-hand side's first
+// operands) too; consumedWords tells the loop not to push them.
+static int unaryOperator(int code, int words, const uint8_t** pc, bool* consumedWords)
+{
+    if (code == TOK_AND || code == TOK_OR) {
+        dictEntry* value = popEntry();
+        if (!value)
+            return ERR_SYSTEM;
+        bool truth = fuzzyCompare(operandNumber(value->dataPointer()), 0) != 0;
+        if ((code == TOK_AND) == truth)
+            return 0;
+        int error = pushOperand(reinterpret_cast<RpnWord>(value));
+        if (!error) {
+            *pc += 2 * words;
+            *consumedWords = true;
+            skipShortCircuit(code, pc);
+        }
+        return error;
+    }
+    if (code >= TOK_CHAIN_START)
+        return 0;
+    int kind;
+    uint8_t *right, *left, *result;
+    dictEntry* resultEntry;
+    int error = fetchOperands(1, FETCH_NEW_RESULT, &kind, &right, &left, &result, &resultEntry);
+    if (error)
+        return error;
+    double x = operandNumber(right), value = 0;
+    switch (code) {
+    case TOK_NOT: case TOK_COMPLEMENT: value = (x > -fuzzEpsilon && x < fuzzEpsilon) ? 1 : 0; break;
+    case TOK_NEGATE: value = 0 - x; break;
+    case TOK_ABS: value = x >= 0 ? x : 0 - x; break;
+    case TOK_INT: value = floor(x + fuzzEpsilon); break;
+    case TOK_SGN: value = fuzzyCompare(x, 0); break;
+    default: break;
+    }
+    storeNumber(result, value);
+    return 0;
+}
+
+// ---- the loop ---------------------------------------------------------------------------
+
+void enterLine(RunState& s, int16_t line)
+{
+    linetbl* entry = &s.program->lineptr[line];
+    s.line = line;
+    s.code = entry->code;
+    s.end = lineCodeEnd(entry);
+    s.nextLine = entry->next;
+}
+
+const uint8_t* skipToClauseEnd(const uint8_t* p)
+{
+    for (;;) {
+        int k = nextPointerCount(&p);
+        if (k < 0)
+            return p;
+        p += 2 * k;
+    }
+}
+
+// Reloads what the loop keeps of the current program.
+static void takeProgramSettings(pcb* program)
+{
+    currentBase = program->optionBytes[0] ? 1 : 0;
+    char group = program->optionBytes[3] ? '.' : ',';
+    char point = program->optionBytes[3] ? ',' : '.';
+    if (group != fieldsconfig.thousandsSeparator || point != fieldsconfig.decimalPoint
+        || currentBase != fieldsconfig.arrayBase) {
+        fieldsconfig.thousandsSeparator = group;
+        fieldsconfig.decimalPoint = point;
+        fieldsconfig.arrayBase = currentBase;
+        remoteSetFieldsConfig();
+    }
+    currentOnTable = program->onTable;
+}
+
+static void checkDataPosition(pcb* program)
+{
+    if (program->dataOffset == 0)
+        return;
+    int16_t line = program->dataLine, offset = program->dataOffset;
+    program->dataOffset = 0;
+    if (findNextDataLine()) {
+        if (program->dataLine == line)
+            program->dataOffset = offset;
+    } else {
+        program->dataLine = line;
+        program->dataOffset = 0;
+    }
+}
+
+// Runs the clause at s.pc (its count byte): operands, operators, statement.
+static FlowResult runClause(RunState& s)
+{
+    if (rpnStack.next != rpnStack.base) {
+        char message[96];
+        snprintf(message, sizeof(message), "\nNEXTCLAUSE RPNSTACK rpnStackNext=%lx rpnstkbase=%lx\n\n",
+                 static_cast<unsigned long>(reinterpret_cast<uintptr_t>(rpnStack.next)),
+                 static_cast<unsigned long>(reinterpret_cast<uintptr_t>(rpnStack.base)));
+        zvassert(message, "run", __LINE__);
+    }
+    if ((stepMode & STEP_CLAUSE) || ((stepMode & STEP_CLAUSE_TOP) && stepDepth == 0)) {
+        if (stepMode & STEP_ARMED) {
+            runFlags |= RUN_ATTENTION;
+            setRunStatus(RUNSTAT_STEP);
+            clearStepMode();
+            return FLOW_LEAVE;
+        }
+        stepMode |= STEP_ARMED;
+    }
+    linetbl* entry = &s.program->lineptr[s.line];
+    if (checkBreakPoints(entry, static_cast<int>(s.pc - s.code))) {
+        runFlags |= RUN_ATTENTION;
+        setRunStatus(RUNSTAT_STEP);
+        return FLOW_LEAVE;
+    }
+    workStack.next = workStack.base;
+    errorPosition = s.pc;
+    const uint8_t* pc = s.pc;
+    int count = *pc++;
+    int error = pushWords(&pc, count);
+    if (error) {
+        currentError = error;
+        return error == ERR_SYSTEM ? FLOW_SYSTEM_ERROR : FLOW_ERROR;
+    }
+    if (count > 0) {
+        for (;;) {
+            if (*pc == 0) {
+                pc++;
+                break;
+            }
+            int code = codeByteValue(*pc);
+            int k = nextPointerCount(&pc);
+            if (k < 0) {
+                currentError = ERR_BAD_OPERATOR;
+                return FLOW_SYSTEM_ERROR;
+            }
+            bool consumed = false;
+            if (code < 16)
+                error = binaryOperator(code, k, &pc);
+            else if (code < 32)
+                error = comparisonOperator(code, k, &pc, &consumed);
+            else if (code < 48)
+                error = code == TOK_ARRAY_SHORT || k == 0 ? operandWithDescriptor(code, &pc) : ERR_BAD_OPERAND_CODE;
+            else
+                error = unaryOperator(code, k, &pc, &consumed);
+            bool listMatch = consumed && code == OP_LIST_MATCH;
+            if (!error && !consumed)
+                error = pushWords(&pc, k);
+            if (error) {
+                currentError = error;
+                bool system = error == ERR_SYSTEM || error == ERR_BAD_OPERATOR || error == ERR_BAD_OPERAND_CODE;
+                return system ? FLOW_SYSTEM_ERROR : FLOW_ERROR;
+            }
+            if (listMatch)
+                break;
+        }
+    }
+    s.pc = pc;
+    int token = *pc;
+    int code = codeByteValue(token);
+    if (code < 16) {
+        int result = executePrimitive(pc, token);
+        if (result == -1) {
+            currentError = 0;
+            setRunStatus(RUNSTAT_PAUSE);
+            s.pc = skipToClauseEnd(pc);
+            return FLOW_LEAVE;
+        }
+        if (result) {
+            currentError = result;
+            return FLOW_ERROR;
+        }
+        return FLOW_DONE;
+    }
+    if (code < 32) {
+        int result = executeIoStatement(pc, token);
+        currentIoUnit = nullptr;
+        if (result) {
+            currentError = result;
+            return FLOW_ERROR;
+        }
+        return FLOW_DONE;
+    }
+    return executeFlowStatement(s, pc);
+}
+
+// Saves the run position in the program and hands back to the action loop.
+static int leaveInterpreter(RunState& s)
+{
+    pcb* program = t.curpcb ? t.curpcb : s.program;
+    bool ended = mainActionCode == MAIN_GO_END;
+    program->currentClause = ended || !s.code ? 0 : static_cast<int16_t>(s.pc - s.code);
+    program->nextLineIndex = s.nextLine;
+    program->currentLine = ended ? 0 : s.line;
+    rpnStack.next = rpnStack.base;
+    workStack.next = workStack.base;
+    mainActionCode = MAIN_COMMAND;
+    return 0;
+}
+
+// The line chain has run out: -1 is a jump to no line, -2 the end of the program.
+static FlowResult endOfChain(RunState& s)
+{
+    if (s.nextLine == -1) {
+        currentError = ERR_NO_SUCH_LINE;
+        return FLOW_ERROR;
+    }
+    if (s.nextLine == -2) {
+        int error = endProgramRun(endCloseMode, errorPosition);
+        endCloseMode = 1;
+        if (error)
+            return runSystemErrorPath(s, error);
+    }
+    setRunStatus(RUNSTAT_READY);
+    return FLOW_LEAVE;
+}
+
+int executeProgram()
+{
+    pcb* program = t.curpcb;
+    if (!program || !program->lineptr) {
+        setRunStatus(RUNSTAT_READY);
+        mainActionCode = MAIN_COMMAND;
+        return 0;
+    }
+    RunState s = {program, 0, -2, nullptr, nullptr, nullptr};
+    takeProgramSettings(program);
+    checkDataPosition(program);
+    int pollCounter = 0;
+    enum { AT_LINE, AT_CLAUSE, AFTER_CLAUSE, SKIP_CLAUSE, ERROR_PATH, SYSTEM_ERROR, ERROR_EXIT, LEAVE } phase;
+
+    if (mainActionCode == MAIN_GO_END) {
+        s.nextLine = -2;
+        phase = AT_LINE;
+    } else if (mainActionCode == MAIN_RUN) {
+        s.nextLine = program->currentLine;
+        phase = AT_LINE;
+    } else if (program->currentLine < 0 || program->currentLine >= program->lineCount) {
+        s.nextLine = -2;
+        phase = AT_LINE;
+    } else {
+        enterLine(s, program->currentLine);
+        s.pc = s.code + program->currentClause;
+        if (program->executeMark < 0) {
+            errorPosition = s.code + (-program->executeMark - 1);
+            program->executeMark = 0;
+            currentError = program->onTable[ON_ERR_SLOT];
+            s.pc = errorPosition;
+            phase = ERROR_PATH;
+        } else {
+            phase = s.code ? AT_CLAUSE : AT_LINE;
+        }
+    }
+
+    for (;;) {
+        FlowResult r = FLOW_DONE;
+        switch (phase) {
+        case AT_LINE: {
+            if (s.nextLine < 0) {
+                r = endOfChain(s);
+                break;
+            }
+            if (s.nextLine >= program->lineCount) {
+                currentError = ERR_NO_SUCH_LINE;
+                phase = ERROR_PATH;
+                continue;
+            }
+            enterLine(s, s.nextLine);
+            s.pc = s.code;
+            linetbl* entry = &program->lineptr[s.line];
+            if (entry->lineFlags() & 0x80)
+                continue;
+            if (program->stopAtLine && s.line == program->firstLine) {
+                runFlags |= RUN_ATTENTION;
+                setRunStatus(RUNSTAT_STEP);
+                r = FLOW_LEAVE;
+                break;
+            }
+            if (pollCounter == 0) {
+                pollCounter = breakInterval;
+                int key = remoteKeyboard(10, 0);
+                if (key > 0) {
+                    const uint8_t* position = s.pc;
+                    int16_t next = s.nextLine;
+                    int answer = handleOnCondition(&position, key, &next, s.line);
+                    if (answer == 1) {
+                        r = FLOW_LEAVE;
+                        break;
+                    }
+                    if (answer == 2) {
+                        errorPosition = position;
+                        phase = ERROR_PATH;
+                        continue;
+                    }
+                    if (answer == 3) {
+                        phase = ERROR_PATH;
+                        continue;
+                    }
+                    if (answer == 4) {
+                        s.nextLine = next;
+                        continue;
+                    }
+                }
+            } else {
+                pollCounter--;
+            }
+            if ((runFlags & (RUN_ATTENTION | RUN_TRACE | RUN_TO_PRINTER | RUN_HOOK)) && entry->lineNumber() != 0
+                && traceLine(entry->lineNumber(), s.line)) {
+                r = FLOW_LEAVE;
+                break;
+            }
+            phase = AT_CLAUSE;
+            continue;
+        }
+        case AT_CLAUSE:
+            if (s.pc >= s.end || *s.pc >= 0x40) {
+                phase = AT_LINE;
+                continue;
+            }
+            r = runClause(s);
+            break;
+        case ERROR_PATH:
+            r = runErrorPath(s);
+            break;
+        default:
+            break;
+        }
+        program = t.curpcb;
+        s.program = program;
+        switch (r) {
+        case FLOW_DONE: s.pc = skipToClauseEnd(s.pc); phase = AT_CLAUSE; break;
+        case FLOW_AT: phase = AT_CLAUSE; break;
+        case FLOW_SKIP_AT: s.pc = skipToClauseEnd(statementTokenOf(s.pc)); phase = AT_CLAUSE; break;
+        case FLOW_SKIP_REST: s.pc = skipToClauseEnd(s.pc); phase = AT_CLAUSE; break;
+        case FLOW_NEXT_LINE: phase = AT_LINE; break;
+        case FLOW_ERROR: phase = ERROR_PATH; break;
+        case FLOW_SYSTEM_ERROR:
+            if (runSystemErrorPath(s, currentError) == FLOW_LEAVE)
+                return leaveInterpreter(s);
+            break;
+        case FLOW_LEAVE: return leaveInterpreter(s);
+        }
     }
 }

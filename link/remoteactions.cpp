@@ -407,8 +407,8 @@ static void unusedIdCall(const RemoteCall& call)
 static void fieldHelpCall(const RemoteCall& call)
 {
     int32_t condition = CONDITION_HELP;
-    int32_t position;
-    int32_t target = findErrorExit(&condition, &position);
+    const uint8_t* position = nullptr;
+    int32_t target = errorPosition && t.curpcb ? findErrorExit(&condition, &position) : EXIT_SYSTEM_DEFAULT;
     // The system default shows the HELPDFLT help file's text, when one is
     // configured; no program target means nothing for the program to do.
     int answer = (target == EXIT_CONTINUE || target == EXIT_SYSTEM_DEFAULT) ? 0 : 1;

@@ -8,6 +8,7 @@
 #include "core/common.h"
 #include "files/ufcb.h"
 #include "interp/fieldformat.h"
+#include "interp/run.h"
 #include "link/fieldsconfig.h"
 
 namespace {

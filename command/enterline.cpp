@@ -1,0 +1,173 @@
+// enterline.cpp - enters a source line the way command mode does: the line
+// number, a label, the first statement word looked up, each statement's
+// source record written and the statement compiled, the line filed by the
+// line store (which finds the further statements of the line).
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "command/command.h"
+#include "compiler/expression.h"
+#include "compiler/keywords.h"
+#include "compiler/statement.h"
+#include "compiler/work.h"
+#include "core/basic.h"
+#include "core/errors.h"
+#include "core/zvalloc.h"
+
+#define SOURCE_TEXT_LIMIT 1000
+#define STATEMENT_NUMBER_DO 12
+
+static bool isStatementCode(int number, int code)
+{
+    return number > 0 && statementTableCodes[number] == code;
+}
+
+// Writes the label at the start of text (a name followed by ":") into the
+// source record; the characters it took.
+static int takeLineLabel(const char* text)
+{
+    int n = identifierLength(text);
+    if (n == 0 || text[n] != ':' || text[n + 1] == '=' || n > MAX_NAME_LENGTH)
+        return 0;
+    char word[MAX_NAME_LENGTH + 1];
+    for (int i = 0; i < n; i++) {
+        if (text[i] >= 'a' && text[i] <= 'z')
+            return 0;   // labels are written in capitals, as names are stored
+        word[i] = text[i];
+    }
+    word[n] = 0;
+    int number = lookupKeyword(word, statementTable, statementTableLetters, nullptr);
+    if (number && strlen(statementTable[number]) == static_cast<size_t>(n))
+        return 0;   // END: and LOOP: are statements
+    writeLineLabel(text, n);
+    return n + 1;
+}
+
+static int compileFormLine(char* text, int cursor, int* lineIndex)
+{
+    char form[SOURCE_TEXT_LIMIT + 8];
+    const char* s = text + cursor;
+    while (*s == ' ')
+        s++;
+    snprintf(form, sizeof(form), "FORM %s", s);
+    // The comment stays out of the FORM's own text.
+    char quote = 0;
+    for (char* p = form; *p; p++) {
+        if (quote) {
+            if (*p == quote)
+                quote = 0;
+        } else if (*p == '"' || *p == '\'') {
+            quote = *p;
+        } else if (*p == '!') {
+            *p = 0;
+            break;
+        }
+    }
+    uint8_t record[260];
+    int result = compileForm(form, record, sizeof(record), true);
+    if (result < 0)
+        return ERR_BAD_STATEMENT_FORM;
+    if (result > 0)
+        return result;
+    result = storeFormLine(record, s, lineIndex);
+    return result < 0 ? -result : 0;
+}
+
+int enterSourceLine(const char* line, int* lineIndex)
+{
+    if (!commandWork)
+        commandWork = ZV_NEW CommandWork;
+    CommandWork* work = commandWork;
+    int dummyIndex;
+    if (!lineIndex)
+        lineIndex = &dummyIndex;
+    const char* s = line;
+    while (*s == ' ')
+        s++;
+    int32_t number = 0;
+    if (isdigit(static_cast<unsigned char>(*s))) {
+        const char* digits = s;
+        while (isdigit(static_cast<unsigned char>(*s))) {
+            number = number * 10 + (*s - '0');
+            if (number > 99999)
+                return ERR_BAD_LINE_NUMBER;
+            s++;
+        }
+        if (number < 1 || s - digits > 5)
+            return ERR_BAD_LINE_NUMBER;
+    }
+    int blanks = 0;
+    while (s[blanks] == ' ')
+        blanks++;
+    if (strlen(s) > SOURCE_TEXT_LIMIT)
+        return ERR_EXPRESSION_TOO_COMPLEX;
+    // Room for the text a one-line DEF adds.
+    char text[2 * SOURCE_TEXT_LIMIT + 64];
+    strcpy(text, s + blanks);
+    dropPendingEntries(work);
+    beginSourceLine(number);
+    if (number != 0 && blanks > 1)
+        writeIndentRecord(blanks - 1);
+    int cursor = takeLineLabel(text);
+    if (cursor > 0) {
+        while (text[cursor] == ' ')
+            cursor++;
+    }
+    int statement = lookupStatementWord(text, &cursor);
+    if (statement < 0)
+        return ERR_MISSING_KEYWORD;
+    // The first statement of a line.
+    if (isStatementCode(statement, ST_SYSTEM) || isStatementCode(statement, ST_IGNORE)) {
+        cursor = 0;
+        statement = 0;   // the start of an assignment
+    }
+    if (isStatementCode(statement, ST_SELECT) || isStatementCode(statement, ST_CASE) || isStatementCode(statement, ST_BREAK))
+        return ERR_NOT_A_STATEMENT;
+    for (int count = 0;; count++) {
+        int code = statement ? statementTableCodes[statement] : ST_LET;
+        if (code == 60 || code == 61) {
+            // WHILE and UNTIL compile as DO WHILE and DO UNTIL.
+            cursor -= 5;   // back onto the word
+            statement = STATEMENT_NUMBER_DO;
+            code = ST_DO;
+        }
+        if (number == 0) {
+            static const int numbered[] = {ST_OPTION, ST_DIM, ST_DATA, ST_LIBRARY, ST_GOSUB, ST_DEF, ST_FNEND, ST_GOTO, ST_FORM};
+            for (int c : numbered)
+                if (code == c && statement != 0) {
+                    dropPendingEntries(work);
+                    return ERR_NEEDS_LINE_NUMBER;
+                }
+        }
+        bool afterLoop;
+        if (count > 0 && lineClosingCount(&afterLoop) > 0 && code != ST_END) {
+            dropPendingEntries(work);
+            return afterLoop ? ERR_MUST_STAND_ALONE : ERR_AFTER_LINE_CLOSE;
+        }
+        if (code == ST_FORM) {
+            if (count > 0) {
+                dropPendingEntries(work);
+                return ERR_MUST_STAND_ALONE;
+            }
+            writeStatementRecord(statement);
+            int result = compileFormLine(text, cursor, lineIndex);
+            if (result != 0)
+                dropPendingEntries(work);
+            return result;
+        }
+        writeStatementRecord(statement);
+        int result = compileStatement(number != 0, statement, text, &cursor);
+        if (result < 0) {
+            dropPendingEntries(work);
+            return -result;
+        }
+        result = storeProgramLine(text, &cursor, &statement, lineIndex);
+        if (result < 0) {
+            dropPendingEntries(work);
+            return -result;
+        }
+        if (result == 0)
+            return 0;
+    }
+}

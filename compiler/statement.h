@@ -1,0 +1,146 @@
+// statement.h - the statement compiler, the line store, the FORM compiler,
+// the lister and the whole-program pass.
+//
+// Stored line block (one allocation per line, chained through lineBlocks):
+//   offset  width  field
+//    0      8      link to the next block
+//    8      1      code length n (odd)
+//    9      n      object code, ending with 0x40 (and one more 0x40 to make n odd)
+//    9+n    2      source record length (from this word through its NUL, even)
+//   11+n    1      rows byte (the linetbl source pointer points here)
+//   12+n    5      line number as five ASCII digits
+//   17+n    ...    source records (kinds 0..7) and plain characters, NUL
+#pragma once
+
+#include <cstdint>
+
+struct pcb;
+
+#define LINE_CODE_LIMIT 250
+#define SOURCE_RECORD_SIZE 1100
+#define LISTING_SIZE 830
+
+// Line flags (the top byte of linetbl::numberAndFlags).
+inline constexpr int LF_DECLARATION = 0x80;
+inline constexpr int LF_REFERENCED = 0x40;
+inline constexpr int LF_LINE_REFERENCE = 0x20;
+inline constexpr int LF_LABEL_REFERENCE = 0x10;
+inline constexpr int LF_OPERAND = 0x08;
+inline constexpr int LF_NEEDS_PASS = 0x04;
+inline constexpr int LF_INLINE_SOURCE = 0x02;
+inline constexpr int LF_DEFINES_FUNCTION = 0x01;
+
+// Source record kinds.
+inline constexpr int SRC_END = 0;
+inline constexpr int SRC_STATEMENT = 1;
+inline constexpr int SRC_CLAUSE = 2;
+inline constexpr int SRC_LINE_NUMBER = 3;
+inline constexpr int SRC_LABEL = 4;
+inline constexpr int SRC_TEXT = 5;
+inline constexpr int SRC_COMMENT = 6;
+inline constexpr int SRC_INDENT = 7;
+
+// Statement codes the compiler and the pass treat specially.
+inline constexpr int ST_LET = 1;
+inline constexpr int ST_MAT = 2;
+inline constexpr int ST_REM = 3;
+inline constexpr int ST_USE = 5;
+inline constexpr int ST_OPTION = 7;
+inline constexpr int ST_TRACE = 8;
+inline constexpr int ST_DIM = 11;
+inline constexpr int ST_DATA = 12;
+inline constexpr int ST_LIBRARY = 13;
+inline constexpr int ST_DISPLAY = 16;
+inline constexpr int ST_RESTORE = 17;
+inline constexpr int ST_READ = 20;
+inline constexpr int ST_REWRITE = 23;
+inline constexpr int ST_PRINT = 24;
+inline constexpr int ST_INPUT = 25;
+inline constexpr int ST_RINPUT = 27;
+inline constexpr int ST_DELETE = 28;
+inline constexpr int ST_FORM = 30;
+inline constexpr int ST_RESERVE = 31;
+inline constexpr int ST_GOSUB = 32;
+inline constexpr int ST_FOR = 34;
+inline constexpr int ST_NEXT = 35;
+inline constexpr int ST_DEF = 38;
+inline constexpr int ST_FNEND = 39;
+inline constexpr int ST_IF = 40;
+inline constexpr int ST_ON = 41;
+inline constexpr int ST_CONTINUE = 42;
+inline constexpr int ST_RETRY = 43;
+inline constexpr int ST_GOTO = 44;
+inline constexpr int ST_EXIT = 45;
+inline constexpr int ST_END = 47;
+inline constexpr int ST_CHAIN = 49;
+inline constexpr int ST_CALL = 51;
+inline constexpr int ST_SYSTEM = 55;
+inline constexpr int ST_IGNORE = 56;
+inline constexpr int ST_SELECT = 57;
+inline constexpr int ST_CASE = 58;
+inline constexpr int ST_DO = 59;
+inline constexpr int ST_LOOP = 62;
+inline constexpr int ST_BREAK = 63;
+
+// Compiles one statement whose keyword has been looked up (statement number
+// in statementTable; 0 an implied LET) from text[*cursor]. 1, or minus an
+// error number. The statement's source record [1][code] is already written.
+int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, int* cursor);
+
+// Ends the statement just compiled: closes its clause, takes the separator
+// or comment that follows. 1 when another statement follows (its statement
+// number in *statementNumber, 0 for an implied LET), 0 when the line is
+// stored (its index in *lineIndex), or minus an error number.
+int storeProgramLine(char* text, int* cursor, int* statementNumber, int* lineIndex);
+
+// Starts a new line in the work record: empties the line code and the
+// source record and writes the line number's digits.
+void beginSourceLine(int32_t lineNumber);
+// The line's label (a [4] record and its ":") and the user's own
+// indentation before the first statement (a [7] record).
+void writeLineLabel(const char* text, int length);
+void writeIndentRecord(int blanks);
+// Writes the statement record [1][code] for the statement about to compile.
+void writeStatementRecord(int statementNumber);
+// Line-closing count (END, LOOP) and whether the last was a LOOP.
+int lineClosingCount(bool* afterLoop);
+// The loop flag of the last statement (FOR, NEXT, DO, LOOP).
+bool statementLoopFlag();
+
+// Before a line is replaced or deleted: records what the change disturbs.
+int noteLineChange(int lineIndex, struct linetbl* entry);
+void noteLineAfterFunctionEnd(int lineIndex);
+
+// Looks up a statement word of text at *cursor (moving past it) the way
+// command mode and the line store do: FOR is FOR although FORM follows it,
+// a word followed by "=" or no keyword at all is an implied LET (0).
+// -1 when the text is empty.
+int lookupStatementWord(const char* text, int* cursor);
+
+// FORM compiler: 0, a positive error number, or minus the offset where the
+// items went wrong. The text is upper-cased in place outside quotes.
+int compileForm(char* text, uint8_t* output, int capacity, bool createVariables);
+
+// The lister. Source points at the first digit of the line number. Answers
+// the listed length including the NUL, or -1060.
+int listLine(const uint8_t* source, char* output, int capacity, int32_t renumberOffset, bool indent,
+             int32_t renumberLow, int32_t renumberHigh, bool countRows, bool markKeywords);
+// Set by LIST and SAVE SOURCE before the first line of a listing.
+void startListing();
+bool getLineLabel(pcb* program, int lineIndex, const uint8_t** text, int* length);
+int findLabel(pcb* program, int mode, int lineIndex, const char* text, int length);
+int checkDuplicateLabels();
+
+// The whole-program pass over t.curpcb: 1 when consistent, -213 with
+// unresolved references, else minus an error number.
+int programPass(bool full, bool removeUnreferenced);
+// The line of the last error the pass showed (line number, for tests and
+// command mode's message).
+int32_t programPassErrorLine();
+
+// Files a FORM line: its compiled record (code length byte first) and its
+// text as typed. 0 with the line index, or minus an error number.
+int storeFormLine(const uint8_t* record, const char* text, int* lineIndex);
+
+// The token that closes a clause: code 47 with the end-of-clause bits.
+inline constexpr uint8_t CLOSING_TOKEN = 0x6F;

@@ -1,0 +1,944 @@
+// stmtcomp.cpp - the statement compiler: walks a statement's syntax program
+// over the source text and writes the clause's expression code, its
+// statement and clause tokens and its part of the encoded source record.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "command/command.h"
+#include "compiler/expression.h"
+#include "compiler/keywords.h"
+#include "compiler/linework.h"
+#include "compiler/objcode.h"
+#include "core/basic.h"
+#include "core/errors.h"
+
+LineState lineState;
+
+// Syntax programs by statement code. Element encoding:
+//   0x40 end; 0x41 alternative done; 0x42/0x43 open one/two alternative levels;
+//   0x44 one-of group; 0x45 start of the I/O list; 0x46/0x66/0x6E ":";
+//   0x47 special step; 0x80+bits, code: clause keyword with an operand;
+//   other bytes below 0x80: an operand. Low three bits: operand kind; 0x08
+//   required, 0x10 list, 0x20 final.
+struct SyntaxProgram {
+    uint8_t code;
+    const char* hex;
+};
+
+static const SyntaxProgram syntaxPrograms[] = {
+    {1, "2B"}, {2, "47 40"}, {3, "40"}, {4, "40"}, {5, "47 40"}, {6, "40"}, {7, "47 40"},
+    {8, "44 43 88 06 40 88 05 40 80 04 40"},
+    {11, "47 1B 47 40"}, {12, "47 40"},
+    {13, "42 01 46 47 33 88 17 42 09 46 47 33 09 46 47 3B"},
+    {16, "07 42 47 88 20 47 09 46 39 47 88 21 42 46 09 09 29 43 47 88 22 46 29 47 88 23 46 29 47 88 24 46 29"},
+    {17, "43 0E 40 0F 43 8A 35 42 88 27 6E 80 17 6E 42 89 30 42 88 27 6E 80 17 6E 89 31 42 88 27 6E 80 17 6E 43 89 32 "
+         "42 88 27 6E 80 17 6E 89 33 42 88 27 6E 80 17 6E 47 81 36 43 42 8A 34 42 88 27 6E 80 17 6E 47 88 2E 42 88 27 "
+         "6E 80 17 6E 47 88 2A 42 88 27 6E 80 17 6E 43 47 88 29 42 88 27 6E 80 17 6E 47 88 2D 42 88 27 6E 80 17 6E 42 "
+         "47 88 26 42 88 27 6E 80 17 6E 47 81 2C 42 88 27 6E 80 17 6E 40"},
+    {18, "0F 46 09 43 88 18 43 88 1A A0 1D 88 1B A0 1D 88 1C A0 1D 88 0D 43 88 1A 42 A8 1D A0 1E 88 1B 42 A8 1D A0 1E "
+         "88 1C 42 A8 1D A0 1E 88 19 43 88 1A 43 A8 1D A8 1E A0 1F 88 1B 43 A8 1D A8 1E A0 1F 88 1C 43 A8 1D A8 1E A0 1F"},
+    {19, "0F 42 8A 0C 80 16 66 43 88 16 41 88 15 41 80 17 66"},
+    {20, "42 47 3B 47 0F 43 8E 11 41 89 12 41 43 8A 35 82 0C 42 88 27 46 47 33 80 17 46 47 33 42 42 89 30 82 0C 43 88 "
+         "27 46 47 33 88 17 46 47 33 47 80 25 46 47 33 89 31 82 0C 43 88 27 46 47 33 88 17 46 47 33 47 80 25 46 47 33 "
+         "43 89 32 82 0C 43 88 27 46 47 33 88 17 46 47 33 47 80 25 46 47 33 89 33 82 0C 43 88 27 46 47 33 88 17 46 47 "
+         "33 47 80 25 46 47 33 47 89 36 41 42 43 42 8A 34 41 47 88 2E 41 47 88 2C 41 43 47 88 2A 41 47 88 26 41 47 88 "
+         "2D 41 82 0C 43 88 27 41 88 17 41 42 47 88 25 41 46 47 33"},
+    {21, "0F 43 8E 11 41 89 12 41 43 8A 34 41 8A 35 41 82 0C 43 88 27 41 88 17 41 46 33"},
+    {22, "0F 43 8E 11 41 89 12 41 43 88 27 41 88 17 41 46 47 33"},
+    {23, "0F 43 8E 11 41 89 12 41 43 42 8A 35 41 42 89 30 41 47 89 36 41 43 42 8A 34 41 47 88 2C 41 47 88 2A 41 43 47 "
+         "88 2E 41 47 88 2D 41 47 88 26 41 43 88 27 41 80 17 41 46 33"},
+    {24, "43 07 43 47 89 13 81 63 47 46 3B 47 8E 11 47 82 0C 46 33 89 12 47 82 0C 46 33 42 0F 82 0C 46 41 07 42 89 0F "
+         "46 21 88 0F 46 29 45 33"},
+    {25, "07 82 0C 44 43 47 43 89 13 81 0E 47 82 0C 47 81 63 47 46 41 89 0B 81 0E 47 82 0C 47 81 63 47 46 41 46 41 47 "
+         "88 21 42 46 09 09 29 43 47 88 22 46 29 47 88 23 46 29 47 88 24 46 29 47 3B"},
+    {26, "43 44 0F 82 0C 46 41 82 0C 46 41 2C"},
+    {27, "42 07 82 0C 44 47 43 89 13 81 0E 82 0C 81 63 47 46 47 3B 89 0B 81 0E 82 0C 81 63 47 46 3B 46 41 47 2C"},
+    {28, "0F 42 76 43 89 30 42 88 27 66 80 17 66 47 89 36 41 42 43 42 8A 34 41 47 88 2E 41 47 88 2C 41 43 47 88 2A 41 "
+         "47 88 2D 41 47 88 26 41 43 88 27 41 80 17 41 46 20"},
+    {29, "0F 66"}, {30, "47 40"}, {31, "0F 66"}, {32, "0E 40"}, {33, "40"},
+    {34, "47 0A 47 8A 69 82 6A 47 20"}, {35, "0D 47 40"}, {38, "47 40"}, {39, "47 40"}, {40, "47 0A 88 6C 47 40"},
+    {41, "42 43 88 68 41 88 61 41 43 88 79 41 88 7D 41 43 88 60 41 88 62 41 43 88 63 41 88 64 41 43 88 65 41 88 6B 41 "
+         "43 88 67 41 8A 66 41 47 0A 47 3E 47 0E 40"},
+    {42, "47 40"}, {43, "47 40"}, {44, "0E 47 40"}, {45, "47 A6 60"}, {46, "02 40"}, {47, "47 02 40"},
+    {49, "09 80 76 47 13 40"}, {51, "2B"}, {54, "29"}, {59, "42 47 88 3C 0A 41 47 40"}, {62, "42 47 88 3C 0A 41 47 40"},
+};
+
+#define MAX_PROGRAM 320
+
+static int syntaxProgram(int code, uint8_t* out)
+{
+    for (const SyntaxProgram& p : syntaxPrograms) {
+        if (p.code != code)
+            continue;
+        int n = 0;
+        for (const char* s = p.hex; *s;) {
+            while (*s == ' ')
+                s++;
+            if (!*s)
+                break;
+            ZV_ASSERT(n < MAX_PROGRAM);
+            out[n++] = static_cast<uint8_t>(strtol(s, nullptr, 16));
+            s += 2;
+        }
+        return n;
+    }
+    return 0;   // an empty program: SYSTEM, IGNORE, SELECT, CASE, WHILE, UNTIL, BREAK
+}
+
+struct ErrorExitWord {
+    const char* word;
+    uint8_t code;
+};
+static const ErrorExitWord errorExitKeywordList[] = {
+    {"SOFLOW", 96}, {"CONV", 97}, {"EOF", 120}, {"EVENT", 103}, {"IOERR", 121}, {"LOCKED", 107},
+    {"NOKEY", 122}, {"NOREC", 123}, {"DUPREC", 124}, {"PAGEOFLOW", 125}, {"EXIT", 127}, {"HELP", 99},
+    {"ERROR", 104}, {"OFLOW", 98}, {"ZDIV", 100}, {"NONE", 110}, {"TIMEOUT", 126},
+};
+
+// ---- output helpers -----------------------------------------------------------
+
+void sourceByte(int byte)
+{
+    LineState& ls = lineState;
+    if (ls.sourceLength < SOURCE_RECORD_SIZE - 2)
+        ls.source[ls.sourceLength++] = static_cast<uint8_t>(byte);
+}
+
+void sourceRecord(int kind, const char* text, int length)
+{
+    length = minOf(length, 255);
+    sourceByte(kind);
+    sourceByte(length);
+    for (int i = 0; i < length; i++)
+        sourceByte(text[i]);
+}
+
+void sourceText(const char* text, int length)
+{
+    while (length > 0 && text[length - 1] == ' ')
+        length--;
+    if (length > 0)
+        sourceRecord(SRC_TEXT, text, length);
+}
+
+StatementToken* addStatementToken(int code)
+{
+    LineState& ls = lineState;
+    ZV_ASSERT(ls.tokenCount < MAX_STATEMENT_TOKENS);
+    StatementToken* token = &ls.tokens[ls.tokenCount++];
+    token->code = static_cast<uint8_t>(code & 0x3F);
+    token->wordCount = 0;
+    return token;
+}
+
+StatementToken* lastStatementToken()
+{
+    return lineState.tokenCount ? &lineState.tokens[lineState.tokenCount - 1] : nullptr;
+}
+
+void addTokenWord(StatementToken* token, int word)
+{
+    if (token->wordCount < MAX_TOKEN_WORDS)
+        token->words[token->wordCount++] = static_cast<int16_t>(word);
+}
+
+// ---- line references ------------------------------------------------------------
+
+int compileLineReference(const char* piece, int length)
+{
+    LineState& ls = lineState;
+    pcb* program = t.curpcb;
+    int index = -1;
+    if (length > 0 && isdigit(static_cast<unsigned char>(piece[0]))) {
+        long number = 0;
+        for (int i = 0; i < length; i++) {
+            if (!isdigit(static_cast<unsigned char>(piece[i])) || number > 99999)
+                return -ERR_BAD_LINE_NUMBER;
+            number = number * 10 + (piece[i] - '0');
+        }
+        if (number < 1 || number > 99999)
+            return -ERR_BAD_LINE_NUMBER;
+        linetbl* entry;
+        int16_t found = findLine(program, static_cast<int32_t>(number), &entry);
+        index = found >= 0 ? found : -1;
+        sourceRecord(SRC_LINE_NUMBER, piece, length);
+        ls.lineFlags |= LF_LINE_REFERENCE;
+    } else {
+        if (length == 0 || length > MAX_NAME_LENGTH || identifierLength(piece) != length)
+            return -ERR_BAD_LABEL;
+        index = findLabel(program, 0, 0, piece, length);
+        sourceRecord(SRC_LABEL, piece, length);
+        ls.lineFlags |= LF_LABEL_REFERENCE;
+    }
+    if (index < 0) {
+        ls.lineFlags |= LF_NEEDS_PASS;
+        program->editFlags &= static_cast<uint8_t>(~EDIT_PASS_VALID);
+        return -1;
+    }
+    program->lineptr[index].numberAndFlags |= LF_REFERENCED << 24;
+    return index;
+}
+
+// The next word of text (letters, digits, "_", "$"), upper-cased into word.
+static int peekWord(const char* text, char* word, int capacity)
+{
+    int n = 0;
+    while (n < capacity - 1 && (isalnum(static_cast<unsigned char>(text[n])) || text[n] == '_' || text[n] == '$')) {
+        word[n] = static_cast<char>(toupper(static_cast<unsigned char>(text[n])));
+        n++;
+    }
+    word[n] = 0;
+    return n;
+}
+
+// Length of a line reference (digits or a label) at text, 0 when none.
+static int referenceLength(const char* text)
+{
+    int n = 0;
+    if (isdigit(static_cast<unsigned char>(*text))) {
+        while (isdigit(static_cast<unsigned char>(text[n])))
+            n++;
+        return n;
+    }
+    while (isalnum(static_cast<unsigned char>(text[n])) || text[n] == '_')
+        n++;
+    return n;
+}
+
+// The error-exit keyword at text followed by a line reference: its entry.
+static const ErrorExitWord* errorExitAt(const char* text, int* wordLength)
+{
+    char word[32];
+    int n = peekWord(text, word, sizeof(word));
+    if (n == 0)
+        return nullptr;
+    for (const ErrorExitWord& e : errorExitKeywordList) {
+        if (strcmp(word, e.word) == 0) {
+            const char* after = skipBlanks(text + n);
+            if (after == text + n || referenceLength(after) == 0)
+                return nullptr;
+            *wordLength = n;
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+// Clause code c as stored in a source record: codes of 64 and above less 64.
+static void sourceClause(int code)
+{
+    sourceByte(SRC_CLAUSE);
+    sourceByte(code >= 64 ? code - 64 : code);
+}
+
+// Error-exit clauses: keyword, line reference, separated by ",".
+static int compileErrorExits(bool allowed, char* text, int* cursor)
+{
+    for (;;) {
+        const char* s = skipBlanks(text + *cursor);
+        int n;
+        const ErrorExitWord* e = errorExitAt(s, &n);
+        if (!e)
+            return 1;
+        if (!allowed)
+            return -ERR_ERROR_EXIT_NOT_ALLOWED;
+        if (lastStatementToken() && s > text && s[-1] == ' ' && lineState.sourceLength > 0)
+            sourceByte(' ');
+        sourceClause(e->code);
+        sourceByte(' ');
+        s = skipBlanks(s + n);
+        int length = referenceLength(s);
+        int index = compileLineReference(s, length);
+        if (index < 0 && index != -1)
+            return index;
+        StatementToken* token = addStatementToken(e->code);
+        addTokenWord(token, index);
+        s += length;
+        *cursor = static_cast<int>(s - text);
+        const char* after = skipBlanks(s);
+        if (*after == ',' && errorExitAt(skipBlanks(after + 1), &n)) {
+            sourceByte(',');
+            *cursor = static_cast<int>(after + 1 - text);
+        }
+    }
+}
+
+// True when the statement may end at s: the end of the text, ":", "!",
+// ELSE, or an error-exit clause.
+static bool atStatementEnd(const char* s)
+{
+    const char* after = skipBlanks(s);
+    int n;
+    return !*after || *after == ':' || *after == '!' || strncasecmp(after, "ELSE ", 5) == 0
+           || strcasecmp(after, "ELSE") == 0 || errorExitAt(after, &n);
+}
+
+// ---- the walker ---------------------------------------------------------------
+
+struct SavedState {
+    int cursor;
+    int sourceLength;
+    uint8_t expression[CLAUSE_BUFFER_SIZE];
+    int tokenOffset;
+    int writeOffset;
+    int tokenCount;
+    int lineFlags;
+    int shapeLength;
+    int16_t arrayArgumentMode, ioListMode, comparisonMode;
+};
+
+#define MAX_LEVELS 24
+static SavedState saved[MAX_LEVELS];
+
+static void saveState(int level, int cursor)
+{
+    LineState& ls = lineState;
+    CommandWork* work = commandWork;
+    SavedState& s = saved[level];
+    s.cursor = cursor;
+    s.sourceLength = ls.sourceLength;
+    s.writeOffset = static_cast<int>(ls.writeCursor - work->clause);
+    s.tokenOffset = static_cast<int>(ls.tokenCursor - work->clause);
+    memcpy(s.expression, work->clause, s.writeOffset);
+    s.tokenCount = ls.tokenCount;
+    s.lineFlags = ls.lineFlags;
+    s.shapeLength = ls.shapeLength;
+    s.arrayArgumentMode = work->arrayArgumentMode;
+    s.ioListMode = work->ioListMode;
+    s.comparisonMode = work->comparisonMode;
+}
+
+static void restoreState(int level, int* cursor)
+{
+    LineState& ls = lineState;
+    CommandWork* work = commandWork;
+    const SavedState& s = saved[level];
+    *cursor = s.cursor;
+    ls.sourceLength = s.sourceLength;
+    memcpy(work->clause, s.expression, s.writeOffset);
+    ls.writeCursor = work->clause + s.writeOffset;
+    ls.tokenCursor = work->clause + s.tokenOffset;
+    ls.tokenCount = s.tokenCount;
+    ls.lineFlags = s.lineFlags;
+    ls.shapeLength = s.shapeLength;
+    work->arrayArgumentMode = s.arrayArgumentMode;
+    work->ioListMode = s.ioListMode;
+    work->comparisonMode = s.comparisonMode;
+}
+
+// ":" elements: 0x46 with any of the required, list and final bits.
+static bool isColonElement(uint8_t e)
+{
+    return e >= 0x40 && e < 0x80 && (e & 0x07) == 6;
+}
+
+static int elementSize(uint8_t e)
+{
+    return e >= 0x80 ? 2 : 1;
+}
+
+// Walks from the element at pc with the given level until an element brings
+// the level down to target; answers the position after that element.
+static int skipSyntaxElements(const uint8_t* program, int length, int pc, int level, int target)
+{
+    while (pc < length) {
+        uint8_t e = program[pc];
+        if (e == 0x40 || e == 0x41)
+            level--;
+        else if (e == 0x42)
+            level++;
+        else if (e == 0x43)
+            level += 2;
+        else if (e & 0x20)
+            level--;
+        pc += elementSize(e);
+        if (level <= target)
+            return pc;
+    }
+    return length;
+}
+
+// Matches the clause keyword word at text: the word must be a non-empty
+// prefix of the keyword and end there; a keyword ending in "=" matches up to
+// its "=" (">=" also written "=>"). Answers the characters used, 0 on a miss.
+static int matchClauseKeyword(const char* text, const char* keyword)
+{
+    int letters = 0;
+    while (keyword[letters] && keyword[letters] != '=' && keyword[letters] != '>')
+        letters++;
+    int n = 0;
+    while (n < letters && toupper(static_cast<unsigned char>(text[n])) == keyword[n])
+        n++;
+    if (keyword[letters] == 0) {
+        if (n == 0 || isalnum(static_cast<unsigned char>(text[n])) || text[n] == '_' || text[n] == '$')
+            return 0;
+        if (n < letters && n < 2)
+            return 0;   // a single letter is a name, not an abbreviation
+        return n;
+    }
+    if (n != letters)
+        return 0;
+    const char* s = skipBlanks(text + n);
+    if (keyword[letters] == '>') {
+        if (s[0] == '>' && s[1] == '=')
+            return static_cast<int>(s + 2 - text);
+        if (s[0] == '=' && s[1] == '>')
+            return static_cast<int>(s + 2 - text);
+        return 0;
+    }
+    if (s[0] == '=' && s[1] != '>' && s[1] != '=')
+        return static_cast<int>(s + 1 - text);
+    return 0;
+}
+
+// Scans the piece at text[*cursor] into buffer + 2 (normalised); answers the
+// characters used, or minus an error number.
+static int scanPiece(const char* text, int cursor, char* buffer)
+{
+    buffer[0] = buffer[1] = ' ';
+    return scanStatement(text + cursor, buffer + 2, 0);
+}
+
+static bool expressionErrorEndsStatement(int error)
+{
+    return error == ERR_DIMONLY_NEW_NAME || error == ERR_ARGUMENT_LIST || error == ERR_EXPRESSION_TOO_COMPLEX
+           || error == ERR_OUT_OF_MEMORY;
+}
+
+// Compiles the expression in buffer by kind; minus an error, else 1.
+static int compileExpressionKind(int kind, char* buffer)
+{
+    LineState& ls = lineState;
+    CommandWork* work = commandWork;
+    bool tryString = kind == 1 || kind == 3 || kind == 4;
+    bool tryNumeric = kind == 2 || kind == 3 || kind == 5;
+    int result = -ERR_SYNTAX;
+    if (tryString) {
+        result = compileStringExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
+        if (result > 0)
+            return 1;
+        if (kind == 3) {
+            if (-result == ERR_STRING_SYNTAX)
+                return -ERR_NOT_STRING_EXPRESSION;
+            if (expressionErrorEndsStatement(-result))
+                return result;
+        }
+    }
+    if (tryNumeric) {
+        result = compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
+        if (result > 0)
+            return 1;
+        if (kind == 3 && !expressionErrorEndsStatement(-result))
+            return -ERR_BAD_OPERAND;
+    }
+    return result;
+}
+
+static int compileArrayGroup(const char* group, int length);
+
+// An operand of the given kind at text[*cursor]. 1 compiled, 0 absent,
+// minus an error number.
+int compileOperand(int kind, bool finalElement, char* text, int* cursor)
+{
+    LineState& ls = lineState;
+    CommandWork* work = commandWork;
+    const char* s = skipBlanks(text + *cursor);
+    int n;
+    if (errorExitAt(s, &n))
+        return 0;
+    if (work->ioListMode && ls.listShape) {
+        if (*s == ',' || *s == ';') {
+            if (ls.shapeLength < 120) {
+                ls.shape[ls.shapeLength++] = 1;
+                ls.shape[ls.shapeLength++] = *s;
+            }
+            sourceByte(*s);
+            *cursor = static_cast<int>(s + 1 - text);
+            return 2;   // a separator with no item: the list goes on
+        }
+    }
+    if (kind == 7) {
+        if (*s != '#')
+            return 0;
+        sourceByte('#');
+        *cursor = static_cast<int>(s + 1 - text);
+        char buffer[CLAUSE_BUFFER_SIZE + 4];
+        int used = scanPiece(text, *cursor, buffer);
+        if (used < 0)
+            return used;
+        if (buffer[2] == 0)
+            return -ERR_FILE_NUMBER_EXPECTED;
+        int result = compileExpressionKind(2, buffer);
+        if (result < 0)
+            return result;
+        sourceText(text + *cursor + (skipBlanks(text + *cursor) - (text + *cursor)),
+                   used - static_cast<int>(skipBlanks(text + *cursor) - (text + *cursor)));
+        *cursor += used;
+        addStatementToken(16);
+        ls.lineFlags |= LF_OPERAND;
+        return 1;
+    }
+    if (kind == 6) {
+        int length = referenceLength(s);
+        if (length == 0)
+            return 0;
+        const char* after = skipBlanks(s + length);
+        if (*after && !strchr(",:!;", *after) && strncasecmp(after, "ELSE", 4) != 0 && !errorExitAt(after, &n)
+            && isdigit(static_cast<unsigned char>(*s)))
+            return -ERR_BAD_LINE_NUMBER;
+        int index = compileLineReference(s, length);
+        if (index < 0 && index != -1)
+            return index;
+        StatementToken* token = lastStatementToken();
+        addTokenWord(token, index);
+        *cursor = static_cast<int>(s + length - text);
+        (void)finalElement;
+        return 1;
+    }
+    char buffer[CLAUSE_BUFFER_SIZE + 4];
+    int start = static_cast<int>(s - text);
+    bool tab = work->ioListMode && ls.listShape && strncasecmp(s, "TAB(", 4) == 0;
+    int used = scanPiece(text, start, buffer);
+    if (used < 0)
+        return used;
+    if (buffer[2] == 0)
+        return 0;
+    if (work->arrayArgumentMode && work->ioListMode == 0 && buffer[2] == '(' && strncmp(skipBlanks(buffer + 3), "MAT ", 4) == 0) {
+        int result = compileArrayGroup(s, used);
+        if (result < 0)
+            return result;
+    } else if (tab) {
+        // TAB(n): n is compiled as a numeric expression.
+        size_t len = strlen(buffer + 2);
+        if (len < 5 || buffer[2 + len - 1] != ')')
+            return -ERR_SYNTAX;
+        buffer[2 + len - 1] = 0;
+        memmove(buffer + 2, buffer + 6, len - 4);
+        int result = compileExpressionKind(2, buffer);
+        if (result < 0)
+            return result;
+    } else {
+        int result = compileExpressionKind(kind, buffer);
+        if (result < 0)
+            return result;
+    }
+    ls.lineFlags |= LF_OPERAND;
+    sourceText(text + start, used);
+    *cursor = start + used;
+    if (work->ioListMode && ls.listShape && ls.shapeLength < 120) {
+        if (tab)
+            ls.shape[ls.shapeLength++] = 'T';
+        const char* after = skipBlanks(text + *cursor);
+        if (*after == ',' || *after == ';') {
+            ls.shape[ls.shapeLength++] = *after;
+        } else if (!tab) {
+            ls.shape[ls.shapeLength++] = 'I';   // the last item, no separator
+        }
+    }
+    return 1;
+}
+
+// An array group after FIELDS: "(MAT A$, MAT B(1), ...)". A word with the
+// number of members stands in front of the members' code. The word is
+// reserved before the members compile and found again afterwards: closing
+// the open token behind which it stands may insert a count byte and move it.
+static int compileArrayGroup(const char* group, int length)
+{
+    LineState& ls = lineState;
+    CommandWork* work = commandWork;
+    int tokenOffset = static_cast<int>(ls.tokenCursor - work->clause);
+    int wordIndex = static_cast<int>(ls.writeCursor - ls.tokenCursor - 1) / 2;
+    int r = emitWord(&ls.writeCursor, 0);
+    if (r < 0)
+        return r;
+    const char* p = group + 1;
+    const char* end = group + length;
+    int members = 0;
+    for (;;) {
+        p = skipBlanks(p);
+        if (strncasecmp(p, "MAT ", 4) != 0)
+            return -ERR_NOT_ARRAY_GROUP;
+        p = skipBlanks(p + 4);
+        int n = identifierLength(p);
+        if (n == 0)
+            return -ERR_BAD_OPERAND;
+        if (p[n] == '$')
+            n++;
+        if (p[n] == '(') {
+            int depth = 0;
+            do {
+                if (p[n] == '(')
+                    depth++;
+                else if (p[n] == ')')
+                    depth--;
+                n++;
+            } while (p + n < end && depth > 0);
+            if (depth != 0)
+                return -ERR_UNBALANCED_PARENTHESES;
+        }
+        char buffer[CLAUSE_BUFFER_SIZE + 8];
+        if (n + 8 > static_cast<int>(sizeof(buffer)))
+            return -ERR_EXPRESSION_TOO_COMPLEX;
+        buffer[0] = buffer[1] = ' ';
+        memcpy(buffer + 2, "MAT ", 4);
+        for (int i = 0; i < n; i++)
+            buffer[6 + i] = static_cast<char>(toupper(static_cast<unsigned char>(p[i])));
+        buffer[6 + n] = 0;
+        r = compileStringExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
+        if (r <= 0)
+            r = compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
+        if (r <= 0)
+            return r < 0 ? r : -ERR_BAD_OPERAND;
+        members++;
+        p = skipBlanks(p + n);
+        if (*p == ',') {
+            p++;
+            continue;
+        }
+        if (*p == ')' && skipBlanks(p + 1) >= end)
+            break;
+        return -ERR_BAD_OPERAND;
+    }
+    uint8_t* token = work->clause + tokenOffset;
+    uint8_t* place = token + 1 + 2 * wordIndex;
+    if ((token[0] & 0xC0) == PTR_COUNT)
+        place++;   // a count byte was inserted behind the token since
+    storeShort(place, members);
+    return 1;
+}
+
+// Packs the shape record of a PRINT list into one byte per group.
+static int encodeIoSeparators(uint8_t* out)
+{
+    LineState& ls = lineState;
+    int n = 0;
+    int i = 0;
+    bool endsWithSeparator = false;
+    bool lastItem = false;
+    if (ls.shapeLength == 0) {
+        out[n++] = 0x38;
+        return n;
+    }
+    while (i < ls.shapeLength) {
+        char c = ls.shape[i];
+        if (c == 'T') {
+            uint8_t b = 7;
+            i++;
+            if (i < ls.shapeLength && (ls.shape[i] == ',' || ls.shape[i] == ';')) {
+                b |= ls.shape[i] == ',' ? 0x08 : 0x10;
+                i++;
+                endsWithSeparator = true;
+                lastItem = false;
+            } else {
+                endsWithSeparator = false;
+                lastItem = true;
+            }
+            out[n++] = b;
+            continue;
+        }
+        if (c == 1) {
+            char sep = ls.shape[i + 1];
+            out[n++] = static_cast<uint8_t>(sep == ',' ? 0x08 : 0x10);
+            i += 2;
+            endsWithSeparator = true;
+            lastItem = false;
+            continue;
+        }
+        if (c == 'I') {
+            i++;
+            lastItem = true;
+            endsWithSeparator = false;
+            break;
+        }
+        // A run of up to 6 items with the same separator.
+        int run = 0;
+        char sep = c;
+        while (i < ls.shapeLength && ls.shape[i] == sep && run < 6) {
+            run++;
+            i++;
+        }
+        out[n++] = static_cast<uint8_t>(run | (sep == ',' ? 0x08 : 0x10));
+        endsWithSeparator = true;
+        lastItem = false;
+    }
+    if (lastItem) {
+        if (n > 0 && out[n - 1] == 7)
+            out[n - 1] |= 0x20;
+        else
+            out[n++] = 0x21;
+    } else if (endsWithSeparator && n > 0) {
+        out[n - 1] |= 0x20;
+    }
+    return n;
+}
+
+static uint8_t packedShape[128];
+static int packedShapeLength = 0;
+
+int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, int* cursor)
+{
+    LineState& ls = lineState;
+    CommandWork* work = commandWork;
+    int code = statementNumber ? statementTableCodes[statementNumber] : ST_LET;
+    uint8_t program[MAX_PROGRAM];
+    int length = syntaxProgram(code, program);
+    if (length == 0 || code == ST_RESERVE || code == ST_CALL)
+        return -ERR_NOT_A_STATEMENT;
+    if (code == ST_REM || (code == ST_LET && *skipBlanks(text + *cursor) == '!')) {
+        ls.statementCode = code;
+        ls.tokenCount = 0;
+        ls.rawClause = false;
+        ls.plainEnd = false;
+        ls.prependWord = 0;
+        ls.placeholderToken = -1;
+        ls.listShape = false;
+        work->clause[0] = 0;
+        ls.tokenCursor = work->clause;
+        ls.writeCursor = work->clause + 1;
+        addStatementToken(code);
+        if (code == ST_LET) {
+            ls.rawClause = true;   // a line that holds only a comment
+            ls.rawLength = 0;
+        }
+        return 1;   // the rest of the line is the remark
+    }
+
+    // Per-statement state.
+    ls.statementCode = code;
+    ls.tokenCount = 0;
+    ls.prependWord = 0;
+    ls.rawClause = false;
+    ls.plainEnd = false;
+    ls.placeholderToken = -1;
+    ls.listShape = false;
+    ls.shapeLength = 0;
+    ls.loopFlag = false;
+    packedShapeLength = 0;
+    work->comparisonMode = work->stringOperandMode = work->comparisonSeen = work->operandSeen = 0;
+    work->arrayArgumentMode = work->ioListMode = work->declarationMode = work->defMode = work->libraryMode = 0;
+    work->clause[0] = 0;
+    ls.tokenCursor = work->clause;
+    ls.writeCursor = work->clause + 1;
+    addStatementToken(code);
+
+    int level = 1;
+    saveState(level, *cursor);
+    int pc = 0;
+    int oneOf = 0;
+    bool oneOfActive = false;
+    int lastError = ERR_MISSING_KEYWORD;
+    bool keywordMatched = false;
+
+    auto fail = [&](int error) -> int {
+        lastError = error;
+        if (oneOfActive && oneOf >= 2)
+            return -ERR_BAD_STATEMENT_FORM;
+        if (level <= 1)
+            return -error;
+        pc = skipSyntaxElements(program, length, pc, level, level - 1);
+        restoreState(level, cursor);
+        level--;
+        return 0;
+    };
+
+    while (pc < length) {
+        uint8_t e = program[pc];
+        if (e == 0x40)
+            break;
+        if (e == 0x41) {
+            pc = level > 1 ? skipSyntaxElements(program, length, pc, level, 1) : pc + 1;
+            level = 1;
+            continue;
+        }
+        if (e == 0x42 || e == 0x43) {
+            level += e == 0x42 ? 1 : 2;
+            ZV_ASSERT(level < MAX_LEVELS);
+            saveState(level, *cursor);
+            if (e == 0x43)
+                saveState(level - 1, *cursor);
+            pc++;
+            continue;
+        }
+        if (e == 0x44) {
+            oneOfActive = true;
+            oneOf = 0;
+            pc++;
+            continue;
+        }
+        if (e == 0x45) {
+            addStatementToken(20);
+            work->ioListMode = 1;
+            ls.listShape = code == ST_PRINT;
+            pc++;
+            continue;
+        }
+        if (e == 0x47) {
+            int result = compileStatementSpecial(&code, program, &pc, length, text, cursor, level, &oneOf);
+            if (result < 0)
+                return result;
+            continue;
+        }
+        bool isKeyword = e >= 0x80;
+        bool required = e & 0x08;
+        bool list = !isKeyword && (e & 0x10);
+        bool finalElement = e & 0x20;
+        int kind = e & 0x07;
+        const char* s = skipBlanks(text + *cursor);
+        if (isColonElement(e)) {
+            if (*s != ':' || s[1] == '=') {
+                int r = fail(keywordMatched ? ERR_BAD_OPERAND : ERR_COLON_EXPECTED);
+                if (r < 0)
+                    return r;
+                continue;
+            }
+            sourceByte(':');
+            s++;
+            if (*s == ' ')
+                sourceByte(' ');
+            *cursor = static_cast<int>(s - text);
+            pc++;
+            if (!finalElement)
+                continue;
+        } else if (isKeyword) {
+            int clauseCode = program[pc + 1];
+            const char* keyword = clauseKeywordTable[clauseReverse[clauseCode & 0x7F]];
+            int used = matchClauseKeyword(s, keyword);
+            if (used == 0) {
+                if (!required) {
+                    pc += 2;
+                    if (finalElement && atStatementEnd(text + *cursor))
+                        break;
+                    continue;
+                }
+                int r = fail(ERR_MISSING_KEYWORD);
+                if (r < 0)
+                    return r;
+                continue;
+            }
+            if (ls.sourceLength > 0 && s > text && s[-1] == ' ' && ls.source[ls.sourceLength - 1] != ' ')
+                sourceByte(' ');
+            sourceClause(clauseCode);
+            *cursor = static_cast<int>(s + used - text);
+            if (text[*cursor] == ' ' && kind != 0)
+                sourceByte(' ');
+            addStatementToken(clauseCode);
+            keywordMatched = true;
+            if (oneOfActive)
+                oneOf++;
+            if (kind != 0) {
+                int result = compileOperand(kind, finalElement, text, cursor);
+                if (result < 0) {
+                    if (expressionErrorEndsStatement(-result) || -result == ERR_NOT_STRING_EXPRESSION)
+                        return result;
+                    int r = fail(-result);
+                    if (r < 0)
+                        return r;
+                    continue;
+                }
+                if (result == 0 && required) {
+                    int r = fail(ERR_MISSING_KEYWORD);
+                    if (r < 0)
+                        return r;
+                    continue;
+                }
+            }
+            pc += 2;
+            const char* after = skipBlanks(text + *cursor);
+            if (*after == ',' && !finalElement) {
+                sourceByte(',');
+                if (after[1] == ' ')
+                    sourceByte(' ');
+                *cursor = static_cast<int>(after + 1 - text);
+            }
+        } else {
+            // An operand element.
+            int result = kind == 0 ? 1 : compileOperand(kind, finalElement, text, cursor);
+            if (result < 0) {
+                if (expressionErrorEndsStatement(-result) || -result == ERR_NOT_STRING_EXPRESSION
+                    || -result == ERR_BAD_LINE_NUMBER || -result == ERR_BAD_LABEL || -result == ERR_NOT_ARRAY_GROUP
+                    || (-result == ERR_BAD_OPERAND && work->arrayArgumentMode))
+                    return result;
+                int r = fail(-result);
+                if (r < 0)
+                    return r;
+                continue;
+            }
+            if (result == 2)
+                continue;   // an empty list item: the same element again
+            if (result == 0) {
+                if (required) {
+                    int r = fail(kind == 7 ? ERR_FILE_NUMBER_EXPECTED : ERR_MISSING_KEYWORD);
+                    if (r < 0)
+                        return r;
+                    continue;
+                }
+                pc++;
+                if (finalElement && atStatementEnd(text + *cursor))
+                    break;
+                continue;
+            }
+            // Separators after the element.
+            const char* after = skipBlanks(text + *cursor);
+            if (list && (*after == ',' || (work->ioListMode && *after == ';'))) {
+                sourceByte(*after);
+                if (after[1] == ' ')
+                    sourceByte(' ');
+                *cursor = static_cast<int>(after + 1 - text);
+                const char* next = skipBlanks(text + *cursor);
+                if (!*next || *next == ':' || *next == '!') {
+                    if (!ls.listShape)
+                        return -ERR_SEPARATOR;
+                    break;   // PRINT A; : the list ends after a separator
+                }
+                continue;   // the same element again
+            }
+            if (!list && *after == ',' && !finalElement) {
+                sourceByte(',');
+                if (after[1] == ' ')
+                    sourceByte(' ');
+                *cursor = static_cast<int>(after + 1 - text);
+            } else if (*after == ';' && !work->ioListMode) {
+                return -ERR_SEPARATOR;
+            }
+            pc++;
+        }
+        if (finalElement) {
+            if (atStatementEnd(text + *cursor))
+                break;
+            if (level > 1)
+                level--;
+        }
+    }
+    (void)lastError;
+
+    if (ls.listShape)
+        packedShapeLength = encodeIoSeparators(packedShape);
+    work->ioListMode = 0;
+
+    int result = compileErrorExits(errorExitsAllowed, text, cursor);
+    if (result < 0)
+        return result;
+
+    // End checks.
+    const char* s = skipBlanks(text + *cursor);
+    *cursor = static_cast<int>(s - text);
+    if (strncasecmp(s, "ELSE", 4) == 0 && (s[4] == ' ' || s[4] == 0)) {
+        if (!ls.ifSeen)
+            return -ERR_BAD_STATEMENT_FORM;
+        if (!*skipBlanks(s + 4))
+            return -ERR_COMMENT_AFTER_THEN;
+        ls.elsePending = true;
+        return 1;
+    }
+    if (*s && *s != '!' && *s != ':')
+        return -ERR_EXTRA_TEXT;
+    return 1;
+}
+
+// The PRINT list's packed shape bytes (written behind the list-start token).
+int packedListShape(const uint8_t** bytes)
+{
+    *bytes = packedShape;
+    return packedShapeLength;
+}

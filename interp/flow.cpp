@@ -1,0 +1,358 @@
+// flow.cpp - the control-flow statements that the execution loop runs itself:
+// jumps, subroutines, FOR loops, IF and DO/LOOP, END, CHAIN and EXECUTE, and
+// the resumption after an error.
+//
+// Jump targets are 16-bit words: 0 or more a line index, -2 the next line in
+// the chain, -1 a line that does not exist; other negative values are byte
+// offsets whose meaning depends on the statement.
+#include <cstring>
+#include <mutex>
+
+#include "command/command.h"
+#include "compiler/objcode.h"
+#include "compiler/work.h"
+#include "core/errors.h"
+#include "core/qkexit.h"
+#include "core/threads.h"
+#include "core/zvalloc.h"
+#include "interp/loop.h"
+#include "interp/run.h"
+
+// Statement codes run here.
+enum : int {
+    STMT_GOSUB = 32, STMT_RETURN = 33, STMT_FOR = 34, STMT_NEXT = 35, STMT_ELSE_JUMP = 36, STMT_FNEND = 39,
+    STMT_IF = 40, STMT_ON = 41, STMT_CONTINUE = 42, STMT_RETRY = 43, STMT_GOTO = 44, STMT_EXIT = 45,
+    STMT_STOP = 46, STMT_END = 47, STMT_CHAIN = 49, STMT_EXECUTE = 54, STMT_DO = 59, STMT_LOOP = 62,
+};
+#define CLAUSE_NONE 46
+#define CLAUSE_FILES 54
+#define CLAUSE_CLOSE 47
+#define MAX_COMMAND_TEXT 800
+
+// Line words come from the object code: one that names no line of the
+// program (a target the whole-program pass has not filled in) is error 213.
+static bool isLineIndex(const RunState& s, int line)
+{
+    return line >= 0 && line < s.program->lineCount && s.program->lineptr[line].code;
+}
+
+static FlowResult raise(int error);
+
+// Continues at the clause offset of line L; skip asks for the clause there to be passed over.
+static FlowResult resumeInLine(RunState& s, int16_t line, int offset, FlowResult how)
+{
+    if (!isLineIndex(s, line))
+        return raise(ERR_NO_SUCH_LINE);
+    enterLine(s, line);
+    if (offset < 0 || s.code + offset > s.end)
+        return raise(ERR_NO_SUCH_LINE);
+    s.pc = s.code + offset;
+    return how;
+}
+
+static FlowResult jumpToLine(RunState& s, int16_t target)
+{
+    s.nextLine = target;
+    return FLOW_NEXT_LINE;
+}
+
+static FlowResult continueAfterLine(RunState& s, int16_t line)
+{
+    if (!isLineIndex(s, line))
+        return raise(ERR_NO_SUCH_LINE);
+    s.nextLine = s.program->lineptr[line].next;
+    return FLOW_NEXT_LINE;
+}
+
+static FlowFrame* flowTop()
+{
+    return reinterpret_cast<FlowFrame*>(flowStack.next) - 1;
+}
+
+static int pushGosubFrame(RunState& s, const uint8_t* returnPosition)
+{
+    if (flowStack.next + sizeof(FlowFrame) > flowStack.end)
+        return ERR_FLOW_STACK_FULL;
+    stepDepth++;
+    FlowFrame* frame = reinterpret_cast<FlowFrame*>(flowStack.next);
+    frame->program = t.curpcb;
+    frame->line = s.line;
+    frame->statementOffset = static_cast<int16_t>(errorPosition - s.code);
+    frame->returnOffset = static_cast<int16_t>(returnPosition - s.code);
+    frame->bindingCount = -1;
+    frame->functionIndex = 0;
+    std::lock_guard<zvMutex> guard(interpreterMutex);
+    flowStack.next += sizeof(FlowFrame);
+    return 0;
+}
+
+static FlowResult raise(int error)
+{
+    currentError = error;
+    return FLOW_ERROR;
+}
+
+static double popNumber(bool* ok)
+{
+    RpnWord word;
+    *ok = popOperand(&word) && !isSmallOperand(word);
+    return *ok ? operandNumber(reinterpret_cast<dictEntry*>(word)->dataPointer()) : 0;
+}
+
+static FlowResult onGotoGosub(RunState& s, const uint8_t* p, bool gosub)
+{
+    const uint8_t* list = p + 1;
+    int k = maxOf(nextPointerCount(&list), 0);
+    bool ok;
+    double v = popNumber(&ok);
+    if (!ok)
+        return FLOW_SYSTEM_ERROR;
+    int n = static_cast<int16_t>(static_cast<int32_t>(v + 0.500001));
+    const uint8_t* end = list + 2 * k;
+    int16_t target;
+    if (BETWEEN(1, k, n))
+        target = fetchShort(list + 2 * (n - 1));
+    else if (codeByteValue(*end) == CLAUSE_NONE)
+        target = fetchShort(end + 1);
+    else
+        return FLOW_DONE;
+    if (gosub) {
+        int error = pushGosubFrame(s, end);
+        return error ? raise(error) : jumpToLine(s, target);
+    }
+    if (target >= 0)
+        return jumpToLine(s, target);
+    s.pc = s.code - target;   // inside the clause before the one to run
+    return FLOW_SKIP_REST;
+}
+
+static FlowResult returnStatement(RunState& s)
+{
+    if (flowStack.next <= flowStack.base || flowTop()->bindingCount != -1)
+        return raise(ERR_RETURN_WITHOUT_GOSUB);
+    currentError = 0;
+    stepDepth--;
+    FlowFrame frame = *flowTop();
+    {
+        std::lock_guard<zvMutex> guard(interpreterMutex);
+        flowStack.next -= sizeof(FlowFrame);
+    }
+    FlowResult how = resumeInLine(s, frame.line, frame.returnOffset, FLOW_SKIP_REST);
+    if (how != FLOW_ERROR)
+        errorPosition = s.code + frame.statementOffset;
+    return how;
+}
+
+static ForFrame* findForFrame(dictEntry* control)
+{
+    for (ForFrame* f = reinterpret_cast<ForFrame*>(forStack.next) - 1; f >= reinterpret_cast<ForFrame*>(forStack.base); f--)
+        if (f->control == control)
+            return f;
+    return nullptr;
+}
+
+static FlowResult forStatement(RunState& s, const uint8_t* p)
+{
+    RpnWord words[4];
+    for (RpnWord& w : words)
+        if (!popOperand(&w) || isSmallOperand(w))
+            return FLOW_SYSTEM_ERROR;
+    dictEntry* control = reinterpret_cast<dictEntry*>(words[3]);
+    double step = operandNumber(reinterpret_cast<dictEntry*>(words[0])->dataPointer());
+    double limit = operandNumber(reinterpret_cast<dictEntry*>(words[1])->dataPointer());
+    ForFrame* frame = findForFrame(control);
+    if (!frame) {
+        if (forStack.next + sizeof(ForFrame) > forStack.end)
+            return raise(ERR_FOR_STACK_FULL);
+        frame = reinterpret_cast<ForFrame*>(forStack.next);
+        forStack.next += sizeof(ForFrame);
+    }
+    frame->control = control;
+    frame->step = step;
+    frame->up = step >= 0;
+    frame->limit = frame->up ? limit + fuzzEpsilon : limit - fuzzEpsilon;
+    double value = operandNumber(control->dataPointer());
+    bool enter = frame->up ? value <= frame->limit : value >= frame->limit;
+    if (enter)
+        return FLOW_DONE;
+    int16_t nextLine = fetchShort(p + 2), offset = fetchShort(p + 4);
+    return resumeInLine(s, nextLine, -offset, FLOW_SKIP_AT);
+}
+
+static FlowResult nextStatement(RunState& s, const uint8_t* p)
+{
+    RpnWord word;
+    if (!popOperand(&word) || isSmallOperand(word))
+        return FLOW_SYSTEM_ERROR;
+    dictEntry* control = reinterpret_cast<dictEntry*>(word);
+    ForFrame* frame = findForFrame(control);
+    if (!frame)
+        return raise(ERR_NEXT_WITHOUT_ACTIVE_FOR);
+    uint8_t* data = control->dataPointer();
+    double value = operandNumber(data) + frame->step;
+    storeNumber(data, value);
+    if (frame->up ? frame->limit < value : frame->limit > value)
+        return FLOW_DONE;
+    int16_t forLine = fetchShort(p + 2), offset = fetchShort(p + 4);
+    return resumeInLine(s, forLine, -offset, FLOW_SKIP_AT);
+}
+
+// IF, and DO with a condition (whose false target is the LOOP line).
+static FlowResult ifStatement(RunState& s, const uint8_t* p, bool isDo)
+{
+    int16_t target = fetchShort(p + 1);
+    bool ok;
+    double condition = popNumber(&ok);
+    if (!ok)
+        return FLOW_SYSTEM_ERROR;
+    if (fuzzyCompare(condition, 0) != 0)
+        return FLOW_DONE;
+    if (target == -2)
+        return jumpToLine(s, s.nextLine);
+    if (target < 0) {
+        s.pc = p + 3 - target;
+        return FLOW_AT;
+    }
+    if (isDo || !isLineIndex(s, target))
+        return continueAfterLine(s, target);
+    const uint8_t* code = s.program->lineptr[target].code;
+    if (code && codeByteValue(code[1]) == STMT_ELSE_JUMP) {
+        enterLine(s, target);
+        linetbl* entry = &s.program->lineptr[target];
+        if ((runFlags & (RUN_ATTENTION | RUN_TRACE | RUN_TO_PRINTER | RUN_HOOK)) && entry->lineNumber() != 0
+            && traceLine(entry->lineNumber(), target))
+            return FLOW_LEAVE;
+        s.pc = s.code + 5;
+        return FLOW_AT;
+    }
+    return continueAfterLine(s, target);
+}
+
+static FlowResult jumpThroughRecord(RunState& s, const uint8_t* q, int offsetAt)
+{
+    int16_t line = fetchShort(q + 2), offset = fetchShort(q + offsetAt);
+    return resumeInLine(s, line, -offset, FLOW_AT);
+}
+
+static FlowResult loopStatement(RunState& s, const uint8_t* p)
+{
+    if (p[0] == 0xFE && p[5] != 0xAC)
+        return jumpThroughRecord(s, p, 4);
+    bool isWhile = p[0] == 0xFE;
+    const uint8_t* q = p;
+    if (isWhile)
+        q++;
+    q++;
+    int16_t f = fetchShort(q);
+    q += 2;
+    bool ok;
+    double condition = popNumber(&ok);
+    if (!ok)
+        return FLOW_SYSTEM_ERROR;
+    bool truth = fuzzyCompare(condition, 0) != 0;
+    if (!truth) {
+        if (f == -2)
+            return jumpToLine(s, s.nextLine);
+        return jumpThroughRecord(s, q - f, isWhile ? 4 : 5);
+    }
+    if (isWhile)
+        return jumpThroughRecord(s, q, 4);
+    return jumpToLine(s, s.nextLine);
+}
+
+static FlowResult endStatement(RunState& s, const uint8_t* p)
+{
+    // END IF and END SELECT carry their clause token behind END and do
+    // nothing; END with an exit value ends with the closing token alone.
+    if (codeBytePointerBits(*p) != PTR_END && p[1] != (PTR_END | CLAUSE_CLOSE))
+        return FLOW_DONE;
+    RpnWord word;
+    if (popOperand(&word) && !isSmallOperand(word))
+        exitCode = toShortInt(operandNumber(reinterpret_cast<dictEntry*>(word)->dataPointer()));
+    else
+        exitCode = 0;
+    restoreProgramPcb();
+    return jumpToLine(s, -2);
+}
+
+static FlowResult resumeStatement(RunState& s, bool retry)
+{
+    pcb* program = s.program;
+    if (program->resumeLine() == -1)
+        return raise(ERR_NO_ERROR_POSITION);
+    bool again = retry || program->onTable[ON_ERR_SLOT] == 1;
+    return resumeInLine(s, program->resumeLine(), program->resumeOffset(), again ? FLOW_AT : FLOW_SKIP_AT);
+}
+
+static FlowResult chainOrExecute(RunState& s, const uint8_t* p, bool chain)
+{
+    s.program->executeMark = static_cast<int16_t>(errorPosition - s.code + 1);
+    RpnWord word;
+    memcpy(&word, rpnStack.base, sizeof(word));
+    if (rpnDepth() < 1 || isSmallOperand(word))
+        return FLOW_SYSTEM_ERROR;
+    const uint8_t* text = reinterpret_cast<dictEntry*>(word)->dataPointer();
+    int n = maxOf(countedLength(text), 0);
+    if (n > MAX_COMMAND_TEXT)
+        return raise(chain ? ERR_NAME_TOO_LONG : ERR_EXECUTE_TOO_LONG);
+    if (!commandWork)
+        commandWork = ZV_NEW CommandWork;
+    memcpy(commandWork->commandLine, text + 2, static_cast<size_t>(n));
+    commandWork->commandLine[n] = 0;
+    if (chain) {
+        setRunStatus(RUNSTAT_CHAIN);
+        const uint8_t* after = p;
+        int k = nextPointerCount(&after);
+        bool keepFiles = k >= 0 && codeByteValue(after[2 * k]) == CLAUSE_FILES;
+        int error = endProgramRun(keepFiles ? 0 : 1, errorPosition);
+        if (error)
+            return raise(error);
+        return FLOW_LEAVE;
+    }
+    setRunStatus(RUNSTAT_EXEC);
+    s.pc = skipToClauseEnd(p);
+    return FLOW_LEAVE;
+}
+
+FlowResult executeFlowStatement(RunState& s, const uint8_t* p)
+{
+    int code = codeByteValue(*p);
+    bool hasWords = codeBytePointerBits(*p) == PTR_ONE || codeBytePointerBits(*p) == PTR_COUNT;
+    switch (code) {
+    case STMT_GOTO:
+        if (hasWords)
+            return jumpToLine(s, fetchShort(p + 1));
+        return onGotoGosub(s, p, false);
+    case STMT_GOSUB:
+        if (hasWords) {
+            int error = pushGosubFrame(s, p + 3);
+            return error ? raise(error) : jumpToLine(s, fetchShort(p + 1));
+        }
+        return onGotoGosub(s, p, true);
+    case STMT_RETURN: return returnStatement(s);
+    case STMT_FOR: return forStatement(s, p);
+    case STMT_NEXT: return nextStatement(s, p);
+    case STMT_IF: return ifStatement(s, p, false);
+    case STMT_DO:
+        if (*p == 0x7B)
+            return FLOW_DONE;
+        return ifStatement(s, p, true);
+    case STMT_ELSE_JUMP: {
+        int16_t target = fetchShort(p + 1);
+        if (target >= 0)
+            return continueAfterLine(s, target);
+        if (target == -2)
+            return jumpToLine(s, s.nextLine);
+        return raise(ERR_NO_SUCH_LINE);
+    }
+    case STMT_LOOP: return loopStatement(s, p);
+    case STMT_EXIT: return continueAfterLine(s, fetchShort(*p == 0x2D ? p + 2 : p + 1));
+    case STMT_STOP: case STMT_END: return endStatement(s, p);
+    case STMT_CONTINUE: return resumeStatement(s, false);
+    case STMT_RETRY: return resumeStatement(s, true);
+    case STMT_CHAIN: return chainOrExecute(s, p, true);
+    case STMT_EXECUTE: return chainOrExecute(s, p, false);
+    case STMT_ON: return executeOnStatement(s, p);
+    default: return FLOW_DONE;
+    }
+}

@@ -1,0 +1,42 @@
+// loop.h - the execution loop's position, shared by the loop, the control-flow
+// statements and the error path.
+#pragma once
+
+#include <cstdint>
+
+#include "compiler/pcb.h"
+
+struct RunState {
+    pcb* program;
+    int16_t line;            // current line index
+    int16_t nextLine;        // the line taken when this one is done; negative ends the chain
+    const uint8_t* code;     // the current line's code start
+    const uint8_t* end;      // one past its last code byte
+    const uint8_t* pc;       // the position in that line
+};
+
+// What the loop does after a statement or the error path.
+enum FlowResult {
+    FLOW_DONE,        // the clause is done: continue after its end-of-clause token
+    FLOW_AT,          // continue with the clause at pc
+    FLOW_SKIP_AT,     // skip the clause at pc and continue after it
+    FLOW_SKIP_REST,   // pc is inside a clause: continue after that clause's end
+    FLOW_NEXT_LINE,   // go to line nextLine (line-start steps run)
+    FLOW_LEAVE,       // leave the interpreter at pc
+    FLOW_ERROR,       // currentError holds the error
+    FLOW_SYSTEM_ERROR,
+};
+
+// Makes line L the current line; its successor becomes the next line.
+void enterLine(RunState& s, int16_t line);
+// Past the end-of-clause token of the clause whose tokens start at p.
+const uint8_t* skipToClauseEnd(const uint8_t* p);
+
+FlowResult executeFlowStatement(RunState& s, const uint8_t* token);
+FlowResult executeOnStatement(RunState& s, const uint8_t* token);
+// The error path with currentError set.
+FlowResult runErrorPath(RunState& s);
+FlowResult runSystemErrorPath(RunState& s, int error);
+// The action for a key the keyboard poll found: 0 go on, 1 leave, 2 look up
+// the error exit, 3 take the error path, 4 go to the next line it set.
+int handleOnCondition(const uint8_t** position, int key, int16_t* nextLine, int16_t line);

@@ -1,0 +1,156 @@
+// The whole-program pass over programs entered line by line.
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "gui/statusline.h"
+#include "linefixture.h"
+
+namespace {
+
+class ProgramPass : public LineFixture {
+protected:
+    void TearDown() override
+    {
+        optionSet[11] = 0;
+        LineFixture::TearDown();
+    }
+    int run(const std::vector<std::string>& lines, bool full = true, bool remove = true)
+    {
+        for (const auto& line : lines)
+            EXPECT_EQ(enter(line), 0) << line;
+        return programPass(full, remove);
+    }
+    int16_t indexOf(int32_t number)
+    {
+        linetbl* entry;
+        return findLine(t.curpcb, number, &entry);
+    }
+    dictEntry* entryNamed(const char* name)
+    {
+        int index;
+        dictEntry* entry;
+        return findDictEntry(false, reinterpret_cast<const uint8_t*>(name), static_cast<int>(strlen(name)), 0, 0,
+                             nullptr, 0, &index, &entry) ? entry : nullptr;
+    }
+};
+
+TEST_F(ProgramPass, ForwardReferenceResolves)
+{
+    ASSERT_EQ(run({"10 GOTO 30", "20 GOSUB DONE", "30 DONE: STOP"}), 1);
+    EXPECT_EQ(code(10), cat({{0x00, 0xAC}, w(indexOf(30)), {0x6F}}));
+    EXPECT_EQ(code(20), cat({{0x00, 0xA0}, w(indexOf(30)), {0x6F}}));
+    EXPECT_TRUE(t.curpcb->editFlags & EDIT_PASS_VALID);
+    EXPECT_STREQ(statusLineSettings().texts[0], "PR-EDIT");
+}
+
+TEST_F(ProgramPass, MissingLineKeepsItsFlag)
+{
+    EXPECT_EQ(run({"10 GOTO 99", "20 STOP"}), -ERR_UNRESOLVED_REFERENCE);
+    EXPECT_TRUE(lineEntry(10)->lineFlags() & LF_NEEDS_PASS);
+    EXPECT_FALSE(lineEntry(20)->lineFlags() & LF_NEEDS_PASS);
+    EXPECT_FALSE(t.curpcb->editFlags & EDIT_PASS_VALID);
+    // Entering the line makes the next pass succeed.
+    ASSERT_EQ(enter("99 STOP"), 0);
+    EXPECT_EQ(programPass(true, true), 1);
+    EXPECT_EQ(code(10), cat({{0x00, 0xAC}, w(indexOf(99)), {0x6F}}));
+}
+
+struct ErrorCase {
+    std::vector<std::string> lines;
+    int error;
+    int32_t line;   // the line shown
+};
+
+TEST_F(ProgramPass, StructureErrors)
+{
+    const ErrorCase cases[] = {
+        {{"10 FOR I = 1 TO 2", "20 NEXT J"}, ERR_NEXT_WITHOUT_FOR, 20},
+        {{"10 NEXT J"}, ERR_NEXT_WITHOUT_FOR, 10},
+        {{"10 PRINT", "20 FOR I = 1 TO 2", "30 PRINT I"}, ERR_FOR_WITHOUT_NEXT, 20},
+        {{"10 FOR I = 1 TO 2", "20 FOR I = 1 TO 3", "30 NEXT I", "40 NEXT I"}, ERR_FOR_VARIABLE_OPEN, 20},
+        {{"10 OPTION BASE 0", "20 OPTION BASE 1"}, ERR_SECOND_OPTION, 20},
+        {{"10 PRINT", "20 FNEND"}, ERR_FNEND_WITHOUT_DEF, 20},
+        {{"10 DEF FNA(X)", "20 FNA = X"}, ERR_DEF_WITHOUT_FNEND, 10},
+        {{"10 DEF FNA(X)", "20 DEF FNB(X)", "30 FNEND"}, ERR_DEF_INSIDE_DEF, 20},
+        {{"10 DEF FNA(X) = X", "20 DEF FNA(Y) = Y"}, ERR_FUNCTION_DEFINED_TWICE, 20},
+        {{"10 A = FNX(1)"}, ERR_FUNCTION_NOT_DEFINED, 0},
+        {{"10 LOOP"}, ERR_LOOP_WITHOUT_DO, 10},
+        {{"10 DO", "20 FOR I = 1 TO 2", "30 LOOP"}, ERR_FOR_WITHOUT_NEXT, 30},
+        {{"10 EXIT DO"}, ERR_WRONG_STRUCTURE_CLOSE, 10},
+    };
+    for (const auto& c : cases) {
+        restart();
+        EXPECT_EQ(run(c.lines), -c.error) << c.lines[0];
+        EXPECT_EQ(programPassErrorLine(), c.line) << c.lines[0];
+    }
+    // The FOR's line is shown on the status line.
+    restart();
+    ASSERT_EQ(run({"10 FOR I = 1 TO 2"}), -ERR_FOR_WITHOUT_NEXT);
+    EXPECT_STREQ(statusLineSettings().texts[3], "00010:01");
+}
+
+TEST_F(ProgramPass, PairsStructures)
+{
+    ASSERT_EQ(run({"10 FOR I = 1 TO 3", "20 DO WHILE X < 2", "30 EXIT DO", "40 LOOP", "50 NEXT I", "60 STOP"}), 1);
+    int16_t forLine = indexOf(10), doLine = indexOf(20), loopLine = indexOf(40), nextLine = indexOf(50);
+    Bytes next = code(50);
+    // NEXT I: the FOR's line and clause offset.
+    EXPECT_EQ(Bytes(next.end() - 5, next.end() - 1), cat({w(forLine), w(0)}));
+    Bytes forCode = code(10);
+    EXPECT_EQ(Bytes(forCode.end() - 5, forCode.end() - 1), cat({w(nextLine), w(0)}));
+    // LOOP: the DO's line and offset; DO's condition word and EXIT DO: the LOOP's line.
+    Bytes loop = code(40);
+    EXPECT_EQ(loop, cat({{0x00, 0xFE, 0x02}, w(doLine), w(0), {0x6F}}));
+    EXPECT_EQ(code(30), cat({{0x00, 0xAD}, w(loopLine), {0x3B, 0x6F}}));
+    Bytes doCode = code(20);
+    EXPECT_EQ(Bytes(doCode.end() - 3, doCode.end() - 1), w(loopLine));
+}
+
+TEST_F(ProgramPass, FunctionsJumpOverTheirBody)
+{
+    ASSERT_EQ(run({"10 DEF FNA(X)", "20 FNA = X * 2", "30 FNEND", "40 PRINT FNA(2)"}), 1);
+    Bytes def = code(10);
+    EXPECT_EQ(Bytes(def.begin(), def.begin() + 5), cat({{0x00, 0xAC}, w(indexOf(40)), {0x6F}}));
+    dictEntry* fn = entryNamed("FNA");
+    ASSERT_NE(fn, nullptr);
+    EXPECT_EQ(fn->functionIndex, indexOf(10));
+    // A one-line DEF is a whole function.
+    restart();
+    ASSERT_EQ(run({"10 DEF FNB(X) = X + 1", "20 PRINT FNB(1)"}), 1);
+}
+
+TEST_F(ProgramPass, StringLengthsAndDimensions)
+{
+    ASSERT_EQ(run({"10 DIM B$*30, M(5)", "20 A$ = B$", "30 M(1) = 2"}), 1);
+    EXPECT_EQ(entryNamed("A$")->declaredLength, 18);
+    EXPECT_EQ(entryNamed("B$")->declaredLength, 30);
+    EXPECT_EQ(entryNamed("MAT M")->declaredDims[0], 5);
+    EXPECT_EQ(entryNamed("MAT M")->declaredDimCount(), 1);
+}
+
+TEST_F(ProgramPass, UnreferencedVariablesRemoved)
+{
+    ASSERT_EQ(enter("10 PRINT A"), 0);
+    ASSERT_EQ(enter("X = 5"), 0);   // an immediate statement's variable
+    ASSERT_NE(entryNamed("X"), nullptr);
+    ASSERT_EQ(programPass(true, true), 1);
+    EXPECT_EQ(entryNamed("X"), nullptr);
+    EXPECT_NE(entryNamed("A"), nullptr);
+    // OPTION 11 of the configuration keeps them.
+    restart();
+    optionSet[11] = 1;
+    ASSERT_EQ(enter("10 PRINT A"), 0);
+    ASSERT_EQ(enter("X = 5"), 0);
+    ASSERT_EQ(programPass(true, true), 1);
+    EXPECT_NE(entryNamed("X"), nullptr);
+}
+
+TEST_F(ProgramPass, OptionBytes)
+{
+    ASSERT_EQ(run({"10 OPTION BASE 0, PRTZO 40, RETAIN"}), 1);
+    const uint8_t expected[5] = {0, 40, 0, 0, 1};
+    EXPECT_EQ(memcmp(t.curpcb->optionBytes, expected, 5), 0);
+}
+
+}  // namespace
