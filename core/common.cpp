@@ -349,6 +349,8 @@ int compareCounted(const void* a, const void* b)
 #define SOFLOW_SLOT 0
 #define ON_IGNORE (-3)
 
+bool programIgnoresSoflow() { return t.curpcb && t.curpcb->onTable[SOFLOW_SLOT] == ON_IGNORE; }
+
 int justifyIntoField(int kind, int width, char* out, const void* counted)
 {
     if (width < 1)
@@ -362,7 +364,7 @@ int justifyIntoField(int kind, int width, char* out, const void* counted)
     while (length > 0 && bytes[length - 1] == ' ')
         length--;
     if (length > width) {
-        if (!t.curpcb || t.curpcb->onTable[SOFLOW_SLOT] != ON_IGNORE)
+        if (!programIgnoresSoflow())
             return ERR_STRING_OVERFLOW;
         length = width;
     }

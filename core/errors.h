@@ -3,8 +3,10 @@
 
 enum : int {
     ERR_NONE = 0,
+    ERR_NOT_A_NUMBER = 2,         // a value read as a number is not one
     ERR_STRING_TOO_LONG = 4,
     ERR_STRING_OVERFLOW = 58,
+    ERR_DATA_EXHAUSTED = 54,      // READ past the last DATA value
     ERR_MAT_FUNCTION = 121,
     ERR_UNRESOLVED_REFERENCE = 213, // line or label references that do not resolve
     ERR_NEXT_WITHOUT_FOR = 221,
@@ -17,6 +19,9 @@ enum : int {
     ERR_FUNCTION_DEFINED_TWICE = 320,
     ERR_PRINTER_TYPE_UNDEFINED = 609, // a printer type no PRINTER statement defined
     ERR_FILE_NOT_OPEN = 704,      // a file number that is not open
+    ERR_BAD_FILE_NUMBER = 706,    // a file number outside the valid ones
+    ERR_NOT_A_FORM = 707,         // a USING reference that is not a FORM statement
+    ERR_WRONG_FILE_KIND = 721,    // a statement or clause that does not suit the file
     ERR_CONVERSION = 726,         // a field that does not convert
     ERR_BAD_SEEK = 731,
     ERR_FIELD_ROW = 854,          // a row outside the window
@@ -76,6 +81,7 @@ enum : int {
     ERR_PRINTER_PARAMETERS = 6243, // a parameter list without its ")"
     ERR_PRINTER_VALUE_LONG = 6244, // a printer substitution over 255 bytes
     ERR_OUT_OF_MEMORY = 9000,
+    ERR_MISSING_OPERAND = 9005,   // PRINT: an item or TAB without an operand
     ERR_STRUCTURE_STACK_FULL = 9006,
     ERR_BAD_OPERAND_WORD = 9310,
     ERR_FUNCTION_NOT_ARRAY = 9992,

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "core/basic.h"
+#include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
 #include "interp/fieldformat.h"
+#include "interp/run.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "print/printers.h"
@@ -130,4 +132,105 @@ void showPendingWindowLine(ufcb* unit, int* error)
             text[kept++] = text[k];
     memset(text + kept, ' ', unit->ufreclen - kept);
     setPrintPosition(unit, kept + 1);
+}
+
+// ---- the PRINT list ----------------------------------------------------------------
+
+enum { SEPARATOR_COUNT = 0x07, SEPARATOR_KIND = 0x18, SEPARATOR_LAST = 0x20, TAB_GROUP = 7 };
+
+static void separatorAction(ufcb* unit, int kind, int* error)
+{
+    if (kind == PRINT_END_OF_LINE)
+        endLine(unit, error);
+    else if (kind == PRINT_COMMA)
+        nextPrintZone(unit, error);
+}
+
+// One scalar element of an entry: a counted string or a double.
+static void printElement(ufcb* unit, bool isString, const uint8_t* data, int kind, int* error)
+{
+    if (isString) {
+        printValue(unit, true, data, kind, error);
+        return;
+    }
+    double v = operandNumber(data);
+    printValue(unit, false, &v, kind, error);
+}
+
+// Every element in storage order, each followed by a move to the next zone;
+// a new row (the last dimension, one more under OPTION BASE 0) ends the line.
+static void printArray(ufcb* unit, dictEntry* entry, int* error)
+{
+    uint8_t* data;
+    int32_t size, count;
+    dictEntryData(entry, &data, &size, &count);
+    int rowLength = 1;
+    if (entry->dimCount() > 1)
+        rowLength = entry->currentDims[entry->dimCount() - 1] + (currentBase == 0 ? 1 : 0);
+    for (int32_t k = 0; k < count; k++) {
+        if (rowLength > 1 && k > 0 && k % rowLength == 0 && printPosition(unit) != 1)
+            endLine(unit, error);
+        printElement(unit, entry->isString(), data + (int64_t)k * size, PRINT_COMMA, error);
+        nextPrintZone(unit, error);
+    }
+}
+
+int printItems(ufcb* unit, const uint8_t* cursor)
+{
+    if ((unit->uftype != UFTYPE_WINDOW && unit->uftype != UFTYPE_DISPLAY) || unit->ufopenMode == OPEN_INPUT)
+        return ERR_WRONG_FILE_KIND;
+    getInputState()->cnt = 0;
+    int error = 0, result = 0;
+    RpnWord* operand = reinterpret_cast<RpnWord*>(rpnStack.base);
+    RpnWord* operandEnd = reinterpret_cast<RpnWord*>(rpnStack.next);
+    auto nextEntry = [&]() -> dictEntry* {
+        if (operand >= operandEnd || isSmallOperand(*operand))
+            return nullptr;
+        return reinterpret_cast<dictEntry*>(*operand++);
+    };
+    for (;;) {
+        uint8_t separator = *cursor++;
+        int kind = separator & SEPARATOR_KIND;
+        int count = separator & SEPARATOR_COUNT;
+        if (kind == PRINT_LINE_END_ONLY) {
+            endLine(unit, &error);
+            break;
+        }
+        if (count == TAB_GROUP) {
+            dictEntry* entry = nextEntry();
+            if (!entry) {
+                result = ERR_MISSING_OPERAND;
+                break;
+            }
+            double v = operandNumber(entry->dataPointer()) + fuzzEpsilon;
+            int column = v < 1 ? 1 : v > 32767 ? 32767 : (int)v;
+            if (column < printPosition(unit))
+                endLine(unit, &error);
+            setPrintPosition(unit, minOf(column, unit->ufreclen + 1));
+            separatorAction(unit, kind, &error);
+        } else if (count == 0) {
+            separatorAction(unit, kind, &error);
+        } else {
+            for (int k = 0; k < count && !result; k++) {
+                dictEntry* entry = nextEntry();
+                if (!entry) {
+                    result = ERR_MISSING_OPERAND;
+                    break;
+                }
+                if (entry->isArray() && entry->elementCount() != 1) {
+                    printArray(unit, entry, &error);
+                } else {
+                    printElement(unit, entry->isString(), entry->dataPointer(), kind, &error);
+                    separatorAction(unit, kind, &error);
+                }
+                getInputState()->cnt++;
+            }
+        }
+        if (result || (separator & SEPARATOR_LAST))
+            break;
+    }
+    rpnStack.next = rpnStack.base;
+    if (!result && unit->uftype == UFTYPE_WINDOW)
+        showPendingWindowLine(unit, &error);
+    return result ? result : error;
 }

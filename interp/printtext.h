@@ -29,3 +29,10 @@ int printPadded(ufcb* unit, const char* text, int length, int fieldWidth, int li
 // without moving on (or ended when it is longer than the window is wide);
 // text before a line feed or form feed the screen drew is dropped from it.
 void showPendingWindowLine(ufcb* unit, int* error);
+
+// PRINT without FIELDS, BORDER or USING: the separator bytes at cursor (one
+// per group of items: bits 0-2 the item count, 7 a TAB; bits 3-4 the kind;
+// bit 5 on the last) place the I/O list operands, read from the bottom of
+// the RPN stack. 0 or the last error of line output; 9005 when an item has
+// no operand; 721 when the unit cannot be printed on.
+int printItems(ufcb* unit, const uint8_t* cursor);
