@@ -5,6 +5,7 @@ enum : int {
     ERR_NONE = 0,
     ERR_NOT_A_NUMBER = 2,         // a value read as a number is not one
     ERR_STRING_TOO_LONG = 4,
+    ERR_HELP_REQUESTED = 5,       // the keyboard read ended with the help request
     ERR_STRING_OVERFLOW = 58,
     ERR_DATA_EXHAUSTED = 54,      // READ past the last DATA value
     ERR_MAT_FUNCTION = 121,
@@ -17,6 +18,7 @@ enum : int {
     ERR_DEF_INSIDE_DEF = 309,
     ERR_DEF_WITHOUT_FNEND = 310,
     ERR_FUNCTION_DEFINED_TWICE = 320,
+    ERR_NO_VALUE = 501,           // the input line has no value for an item that needs one
     ERR_PRINTER_TYPE_UNDEFINED = 609, // a printer type no PRINTER statement defined
     ERR_FILE_NOT_OPEN = 704,      // a file number that is not open
     ERR_BAD_FILE_NUMBER = 706,    // a file number outside the valid ones
@@ -76,6 +78,7 @@ enum : int {
     ERR_LOCK_CONFLICT = 4206,
     ERR_DISK_FULL = 4239,
     ERR_NO_UNIQUE_NAME = 4261,
+    ERR_END_OF_FILE = 4270,
     ERR_OS_OTHER = 4320,
     ERR_PRINTER_KEY_END = 6242,   // a parameterised printer key without its ")]"
     ERR_PRINTER_PARAMETERS = 6243, // a parameter list without its ")"

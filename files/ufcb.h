@@ -60,6 +60,9 @@ struct ufcb {
     uint8_t ufasync = 0;            // opened with ASYNC
     int32_t ufrecordCount = 0;      // records written
     int32_t ufwinLineCount = 0;     // lines printed in a window since its last form feed
+    // Text input.
+    int16_t ufinputPos = 1;         // read position in the line buffer, from 1
+    int16_t ufinputLength = 0;      // characters of the input line
     void* ufscreenWindow = nullptr; // the screen side's window object
     SavedScreen* ufssave = nullptr; // the screen saved under the window, or none
     ufcb* ufnext = nullptr;

@@ -30,7 +30,7 @@ enum : int {
     CLAUSE_USING_LINE = 17, CLAUSE_USING_TEXT = 18, CLAUSE_FIELDS = 19, CLAUSE_HEADER_END = 20, CLAUSE_RELEASE = 23,
     CLAUSE_BUTTONS = 32, CLAUSE_RESERVE = 39, CLAUSE_KEY = 48, CLAUSE_LINK = 54,
 };
-enum { STATEMENT_DISPLAY = 16, PRINTER_FILE_NUMBER = 255, DEBUG_FILE_NUMBER = 250, DATA_NUMBER_LIMIT = 100 };
+enum { STATEMENT_DISPLAY = 16, STATEMENT_LINPUT = 26, PRINTER_FILE_NUMBER = 255, DEBUG_FILE_NUMBER = 250, DATA_NUMBER_LIMIT = 100 };
 
 struct IoClauses {
     int32_t fileNumber;
@@ -308,6 +308,19 @@ int executeIoStatement(const uint8_t* statement, int token)
         if (!unit->uflinebuf)
             return 0;
         return printItems(unit, cursor);
+    }
+    case ST_INPUT:
+    case STATEMENT_LINPUT:
+    case ST_RINPUT: {
+        ufcb* unit = nullptr;
+        if (int error = resolveUnit(&unit))
+            return error;
+        currentIoUnit = lastIoUnit = unit;
+        if (!unit)
+            return ERR_FILE_NOT_OPEN;
+        if (io.fieldsSpec || !unit->uflinebuf)
+            return 0;
+        return inputText(unit, code, io.waitClauseSeconds);
     }
     default:
         return 0;

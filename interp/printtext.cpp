@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "compiler/pcb.h"
 #include "core/basic.h"
+#include "core/common.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
@@ -233,4 +235,207 @@ int printItems(ufcb* unit, const uint8_t* cursor)
     if (!result && unit->uftype == UFTYPE_WINDOW)
         showPendingWindowLine(unit, &error);
     return result ? result : error;
+}
+
+// ---- text input ------------------------------------------------------------------------
+
+enum { INPUT_NUMBER_LIMIT = 100, END_OF_FILE_CHARACTER = 26, CARRIAGE_RETURN = 13 };
+enum { STATEMENT_INPUT = 25, STATEMENT_LINPUT = 26, STATEMENT_RINPUT = 27 };
+
+// The outcome of taking one item's characters.
+enum { ITEM_ENDED, ITEM_RAN_OUT, ITEM_ERROR };
+
+struct InputCursor {
+    const uint8_t* line;
+    int position;       // from 1
+    int end;            // characters in the line
+    bool slashEnded;    // an INPUT slash ended the statement
+};
+
+// Collects one item's characters into target (capacity bytes); *n is the
+// count stored. ITEM_ERROR leaves the error in *error.
+static int takeItem(InputCursor& in, int statement, bool lineMode, uint8_t* target, int capacity, int* n,
+                    int* error)
+{
+    uint8_t quote = 0, justClosed = 0;
+    bool heldReturn = false;
+    *n = 0;
+    for (;;) {
+        if (in.position > in.end) {
+            if (statement == STATEMENT_INPUT && *n > 0 && target[*n - 1] == '/' && !quote) {
+                (*n)--;
+                in.slashEnded = true;
+            }
+            return ITEM_RAN_OUT;
+        }
+        uint8_t c = in.line[in.position - 1];
+        in.position++;
+        if (lineMode && c == LINE_FEED) {
+            if (*n > 0 && target[*n - 1] == CARRIAGE_RETURN && !heldReturn)
+                (*n)--;
+            if (statement == STATEMENT_INPUT && *n > 0 && target[*n - 1] == '/') {
+                (*n)--;
+                in.slashEnded = true;
+            }
+            return ITEM_ENDED;
+        }
+        if (lineMode && c == END_OF_FILE_CHARACTER) {
+            if (*n == 0) {
+                *error = ERR_END_OF_FILE;
+                return ITEM_ERROR;
+            }
+            if (heldReturn) {
+                *error = ERR_STRING_OVERFLOW;
+                return ITEM_ERROR;
+            }
+            in.position = in.end + 1;
+            return ITEM_RAN_OUT;
+        }
+        if (statement != STATEMENT_LINPUT && (c == '"' || c == '\'') && (!quote || c == quote)) {
+            if (quote) {
+                quote = 0;
+                justClosed = c;
+                continue;
+            }
+            if (justClosed == c && *n < capacity) {
+                target[(*n)++] = c;   // a doubled quote stands for one
+                quote = c;
+                justClosed = 0;
+                continue;
+            }
+            quote = c;
+            justClosed = 0;
+            continue;
+        }
+        justClosed = 0;
+        if (statement == STATEMENT_INPUT && c == ',' && !quote)
+            return ITEM_ENDED;
+        if (*n < capacity) {
+            target[(*n)++] = c;
+        } else if (programIgnoresSoflow()) {
+            // dropped
+        } else if (lineMode && c == CARRIAGE_RETURN && !heldReturn) {
+            heldReturn = true;
+        } else {
+            *error = ERR_STRING_OVERFLOW;
+            return ITEM_ERROR;
+        }
+    }
+}
+
+int parseInputItems(ufcb* unit, int statement, bool lineMode)
+{
+    InputCursor in{unit->uflinebuf + 2, unit->ufinputPos, unit->ufinputLength, false};
+    RpnWord* operand = reinterpret_cast<RpnWord*>(rpnStack.base);
+    RpnWord* operandEnd = reinterpret_cast<RpnWord*>(rpnStack.next);
+    int pending = 0, result = 0;
+    uint8_t number[INPUT_NUMBER_LIMIT];
+    for (; operand < operandEnd && !result; operand++) {
+        if (isSmallOperand(*operand))
+            continue;
+        dictEntry* entry = reinterpret_cast<dictEntry*>(*operand);
+        uint8_t* data;
+        int32_t size, count;
+        dictEntryData(entry, &data, &size, &count);
+        for (int32_t k = 0; k < count && !result; k++) {
+            if (pending || in.slashEnded) {
+                result = in.slashEnded ? ERR_INTERRUPTED : pending;
+                break;
+            }
+            uint8_t* element = data + (int64_t)k * size;
+            bool isString = entry->isString();
+            uint8_t* target = isString ? element + 2 : number;
+            int capacity = isString ? entry->currentLength : INPUT_NUMBER_LIMIT;
+            int n = 0, error = 0;
+            int outcome = takeItem(in, statement, lineMode, target, capacity, &n, &error);
+            if (outcome == ITEM_ERROR) {
+                result = error;
+                break;
+            }
+            if (outcome == ITEM_RAN_OUT) {
+                int ranOut = unit->uftype == UFTYPE_WINDOW ? ERR_NO_VALUE : ERR_END_OF_FILE;
+                if (n == 0 && !in.slashEnded) {
+                    result = ranOut;
+                    break;
+                }
+                pending = ranOut;
+            }
+            if (isString) {
+                int16_t length = (int16_t)n;
+                memcpy(element, &length, 2);
+            } else {
+                double value = 0;
+                if (fieldTextToNumber(FMT_N, number, &value, 0, n, nullptr, getFieldsConfig(), getInputState(), 0) < 1) {
+                    result = ERR_CONVERSION;
+                    break;
+                }
+                storeNumber(element, value);
+            }
+            getInputState()->cnt++;
+        }
+        if (result && t.curpcb)
+            t.curpcb->inputErrorVariable = reinterpret_cast<int16_t*>(entry);
+    }
+    unit->ufinputPos = (int16_t)in.position;
+    if (!result && in.slashEnded)
+        result = ERR_INTERRUPTED;
+    return result;
+}
+
+int inputText(ufcb* unit, int statement, int waitSeconds)
+{
+    getInputState()->cnt = 0;
+    int result;
+    if (unit->uftype == UFTYPE_WINDOW) {
+        int error = 0;
+        if (printPosition(unit) > 1)
+            showPendingWindowLine(unit, &error);
+        RpnWord* last = reinterpret_cast<RpnWord*>(rpnStack.next) - 1;
+        if (statement != STATEMENT_INPUT) {
+            dictEntry* target = rpnDepth() > 0 && !isSmallOperand(*last) ? reinterpret_cast<dictEntry*>(*last) : nullptr;
+            if (!target || !target->isStringScalar()) {
+                rpnStack.next = rpnStack.base;
+                return ERR_CONVERSION;
+            }
+        }
+        int16_t room = unit->ufreclen;
+        memcpy(unit->uflinebuf, &room, 2);
+        int n = remoteLinput(unit, statement, unit->ufreclen, 0, unit->uflinebuf, unit->ufreclen, waitSeconds);
+        if (n == -10000) {
+            result = ERR_HELP_REQUESTED;
+        } else if (n < 0) {
+            result = -n;
+        } else {
+            int length = clampBetween(0, unit->ufreclen, countedLength(unit->uflinebuf));
+            while (length > 0 && unit->uflinebuf[2 + length - 1] == ' ')
+                length--;
+            unit->ufinputLength = (int16_t)length;
+            unit->ufinputPos = 1;
+            if (statement == STATEMENT_INPUT) {
+                result = parseInputItems(unit, statement, false);
+            } else {
+                // The whole line, commas and quotes included, into the string.
+                dictEntry* target = reinterpret_cast<dictEntry*>(*last);
+                uint8_t* data = target->dataPointer();
+                int16_t kept = (int16_t)minOf(length, target->currentLength);
+                result = length > target->currentLength && !programIgnoresSoflow() ? ERR_STRING_OVERFLOW : 0;
+                memcpy(data + 2, unit->uflinebuf + 2, kept);
+                memcpy(data, &kept, 2);
+                getInputState()->cnt = 1;
+            }
+        }
+        remoteScreenAction(unit, 48, RowCol(0, 0), 0, 0, nullptr, 0);
+        memset(unit->uflinebuf + 2, ' ', unit->ufreclen);
+        setPrintPosition(unit, 1);
+    } else if (unit->uftype == UFTYPE_DISPLAY && unit->ufopenMode != OPEN_OUTPUT) {
+        result = parseInputItems(unit, statement, unit->ufeolMode != 0);
+    } else {
+        result = ERR_WRONG_FILE_KIND;
+    }
+    rpnStack.next = rpnStack.base;
+    if (result == ERR_INTERRUPTED)
+        result = 0;
+    if (getInputState()->attention)
+        result = ERR_INTERRUPTED;
+    return result;
 }

@@ -36,3 +36,13 @@ void showPendingWindowLine(ufcb* unit, int* error);
 // the RPN stack. 0 or the last error of line output; 9005 when an item has
 // no operand; 721 when the unit cannot be printed on.
 int printItems(ufcb* unit, const uint8_t* cursor);
+
+// INPUT, LINPUT and RINPUT without FIELDS: reads a line from the window (or
+// takes the display file's line) and splits it into the I/O list. 0 or an
+// error number; 9999 when attention was asked for.
+int inputText(ufcb* unit, int statement, int waitSeconds);
+// Splits the characters of the unit's input line, from its read position,
+// into the I/O list operands on the RPN stack. In line mode a line feed ends
+// an item and character 26 ends the file. 0, 501 (no value for an item),
+// 4270 (end of file), 58, 726, or 9999 after a slash ended an INPUT.
+int parseInputItems(ufcb* unit, int statement, bool lineMode);
