@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <strings.h>
 
 #include "compiler/pcb.h"
 #include "core/config.h"
@@ -17,6 +19,7 @@
 #include "core/entry.h"
 #include "core/errors.h"
 #include "core/platform/platform.h"
+#include "core/utils.h"
 #include "core/zvalloc.h"
 #include "link/debuglink.h"
 
@@ -350,6 +353,8 @@ int compareCounted(const void* a, const void* b)
 #define SOFLOW_SLOT 0
 #define ON_IGNORE (-3)
 
+bool programIgnoresSoflow() { return t.curpcb && t.curpcb->onTable[SOFLOW_SLOT] == ON_IGNORE; }
+
 int justifyIntoField(int kind, int width, char* out, const void* counted)
 {
     if (width < 1)
@@ -363,7 +368,7 @@ int justifyIntoField(int kind, int width, char* out, const void* counted)
     while (length > 0 && bytes[length - 1] == ' ')
         length--;
     if (length > width) {
-        if (!t.curpcb || t.curpcb->onTable[SOFLOW_SLOT] != ON_IGNORE)
+        if (!programIgnoresSoflow())
             return ERR_STRING_OVERFLOW;
         length = width;
     }

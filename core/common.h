@@ -63,6 +63,8 @@ int compareCounted(const void* a, const void* b);
 // (without its outer blanks) in width blanks. 0, or 58 when it does not fit
 // and the program does not ignore SOFLOW.
 int justifyIntoField(int kind, int width, char* out, const void* counted);
+// The running program has ON SOFLOW IGNORE: overlong text is cut.
+bool programIgnoresSoflow();
 void storeCountedElement(const char* text, int elementSize, uint8_t** cursor);
 
 // ---- byte order -----------------------------------------------------------

@@ -3,8 +3,11 @@
 
 #include <sys/stat.h>
 
+#include "core/basic.h"
+#include "core/errors.h"
 #include "core/qkexit.h"
 #include "files/fileos.h"
+#include "files/ufcb.h"
 
 static int existenceTest(const char* name)
 {
@@ -20,9 +23,24 @@ static int existenceTest(const char* name)
     return 2;
 }
 
+// Writes the unit's line buffer to its file as it stands.
+static int writeRawRecord(ufcb* unit)
+{
+    if (!unit || !unit->uffcb || !unit->uflinebuf)
+        return ERR_FILE_NOT_OPEN;
+    int16_t length = countedLength(unit->uflinebuf);
+    if (length <= 0)
+        return 0;
+    if (fileOsWrite(unit->uffcb->fcbHandle, unit->uflinebuf + 2, length) != length)
+        return fileOsGetError();
+    return 0;
+}
+
 int fileio(void* block, int action, const void* argument)
 {
     switch (action) {
+    case FILEIO_WRITE_RAW:
+        return writeRawRecord(static_cast<ufcb*>(block));
     case FILEIO_EXISTS:
         return existenceTest(static_cast<const char*>(argument));
     default:

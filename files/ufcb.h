@@ -18,6 +18,7 @@ struct fcb {
     uint8_t fcbKind = 0;            // 4 internal, 5 display, 7 key, 128 window or console
     int16_t fcbRecordLength = 0;
     int16_t fcbHandle = 0;
+    int32_t fcbLineCount = 0;       // printed lines since the last form feed
     char* fcbName = nullptr;
     fcb* fcbNext = nullptr;
 };
@@ -49,6 +50,19 @@ struct ufcb {
     uint8_t ufflagByte = 0;         // bit 0x80 set and cleared by a screen action
     int16_t ufoutpos = 0;           // linear screen index where the last output ended
     int32_t ufconv = 0;             // the CONV= character of the OPEN, 0 none
+    int32_t uffill = 0;             // the FILL= character of the OPEN, 0 none
+    // Printed lines.
+    int16_t ufprn_table = 0;        // attached printer type, 0 none
+    uint8_t ufinitPending = 0;      // the type's [INIT+] is still to be sent
+    uint8_t ufresetPending = 0;     // its [RESET+] is to be sent at CLOSE
+    int16_t uflpp = 0;              // lines per page (a window: its row count)
+    uint8_t ufeolMode = 2;          // line endings: 0 none, 1 LF, other CR LF
+    uint8_t ufasync = 0;            // opened with ASYNC
+    int32_t ufrecordCount = 0;      // records written
+    int32_t ufwinLineCount = 0;     // lines printed in a window since its last form feed
+    // Text input.
+    int16_t ufinputPos = 1;         // read position in the line buffer, from 1
+    int16_t ufinputLength = 0;      // characters of the input line
     void* ufscreenWindow = nullptr; // the screen side's window object
     SavedScreen* ufssave = nullptr; // the screen saved under the window, or none
     ufcb* ufnext = nullptr;

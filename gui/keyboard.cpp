@@ -77,6 +77,8 @@ int32_t waitTerminalKey(bool noWait)
     }
 }
 
+int32_t (*keysExhaustedKey)() = nullptr;
+
 int32_t nextKey(bool noWait)
 {
     processPendingEvents();
@@ -86,6 +88,8 @@ int32_t nextKey(bool noWait)
         return key;
     }
     // A run without a user may poll the keyboard, but never wait on it.
+    if (!noWait && terminalKeys.waiting() == 0 && keysExhaustedKey)
+        return keysExhaustedKey();
     if (!noWait && terminalKeys.waiting() == 0 && !pollDebugger())
         refuseUnattendedInput("keyboard input");
     int32_t key = waitTerminalKey(noWait);

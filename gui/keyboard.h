@@ -36,6 +36,9 @@ int32_t waitTerminalKey(bool noWait);
 int32_t expandKeyMacro(int32_t key);
 // The next keyboard read returns this key first.
 void pushPendingKey(int32_t key);
+// When set, a read that would wait on an empty terminal takes this key
+// instead (a run without a user: the test runner answers attention).
+extern int32_t (*keysExhaustedKey)();
 // In unattended mode ends the run: input cannot be answered.
 void refuseUnattendedInput(const char* what);
 

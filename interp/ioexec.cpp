@@ -1,9 +1,328 @@
 // ioexec.cpp - the I/O statement executor: the statements of class 16.
+//
+// Object code of an I/O statement:
+//   statement token        six-bit code; top bits 0x80: an int16 follows
+//                          (RESTORE's line), 0x40: nothing follows
+//   header clause tokens   six-bit clause code; 0x80 one int16 follows,
+//                          0xC0 a count byte and that many int16; 0x40 on
+//                          the last header clause
+//   the statement's tail   PRINT separators behind clause 20, OPEN and
+//                          CLOSE options, INPUT options
+// The header clauses' operands lie on top of the RPN stack, above the I/O
+// list, in push order.
+#include <cstring>
+
+#include "compiler/objcode.h"
+#include "compiler/pcb.h"
+#include "compiler/statement.h"
+#include "core/basic.h"
+#include "core/common.h"
+#include "core/errors.h"
+#include "files/server.h"
+#include "files/ufcb.h"
+#include "interp/fieldformat.h"
+#include "interp/printtext.h"
 #include "interp/run.h"
+#include "link/fieldsconfig.h"
+
+enum : int {
+    CLAUSE_SELECT = 11, CLAUSE_WAIT = 12, CLAUSE_KEY_ALIAS = 14, CLAUSE_BORDER = 15, CLAUSE_FILE_NUMBER = 16,
+    CLAUSE_USING_LINE = 17, CLAUSE_USING_TEXT = 18, CLAUSE_FIELDS = 19, CLAUSE_HEADER_END = 20, CLAUSE_RELEASE = 23,
+    CLAUSE_BUTTONS = 32, CLAUSE_RESERVE = 39, CLAUSE_KEY = 48, CLAUSE_LINK = 54,
+};
+enum { STATEMENT_DISPLAY = 16, STATEMENT_LINPUT = 26, PRINTER_FILE_NUMBER = 255, DEBUG_FILE_NUMBER = 250, DATA_NUMBER_LIMIT = 100 };
+
+struct IoClauses {
+    int32_t fileNumber;
+    int32_t fileNumberGiven;
+    int32_t lockClause;
+    int32_t waitClauseSeconds;
+    dictEntry* fieldsSpec;
+    dictEntry* keyValue;
+    dictEntry* borderText;
+    int32_t usingLine;          // -1 none
+};
+static IoClauses io;
+
+// The words a token carries, and the bytes they take behind it.
+static int tokenWordBytes(const uint8_t* token)
+{
+    switch (codeBytePointerBits(*token)) {
+    case PTR_ONE: return 2;
+    case PTR_COUNT: return 1 + 2 * token[1];
+    default: return 0;
+    }
+}
+
+// The number of operands the header clauses take.
+int countIoClauseOperands(int statement, const uint8_t* cursor)
+{
+    int count = 0;
+    for (;;) {
+        uint8_t token = *cursor;
+        int code = codeByteValue(token);
+        bool last = codeBytePointerBits(token) == PTR_END;
+        switch (code) {
+        case CLAUSE_SELECT: case CLAUSE_WAIT: case CLAUSE_KEY_ALIAS: case CLAUSE_BORDER: case CLAUSE_FILE_NUMBER:
+        case CLAUSE_USING_TEXT: case CLAUSE_FIELDS: case 48: case 49: case 50: case 51: case 52: case 53: case 54:
+            count++;
+            break;
+        case CLAUSE_BUTTONS:
+            if (token & 0x80)
+                return count;
+            count++;
+            break;
+        case CLAUSE_USING_LINE: case CLAUSE_RELEASE: case 37: case 38: case 42: case 44: case 45: case 46:
+            break;
+        case CLAUSE_RESERVE:
+            if (statement == STATEMENT_DISPLAY)
+                return count;
+            break;
+        default:
+            return count;
+        }
+        if (last)
+            return count;
+        cursor += 1 + tokenWordBytes(cursor);
+    }
+}
+
+static bool isValidFileNumber(int n) { return BETWEEN(0, 199, n) || n == DEBUG_FILE_NUMBER || n == PRINTER_FILE_NUMBER || BETWEEN(300, 999, n); }
+
+// Reads the header clauses the executor handles so far; leaves the cursor
+// on the statement's tail.
+static int scanIoClauses(int statement, const uint8_t** cursor, RpnWord* operand)
+{
+    auto nextEntry = [&]() { return reinterpret_cast<dictEntry*>(*operand++); };
+    for (;;) {
+        const uint8_t* token = *cursor;
+        int code = codeByteValue(*token);
+        bool last = codeBytePointerBits(*token) == PTR_END;
+        switch (code) {
+        case CLAUSE_FILE_NUMBER: {
+            dictEntry* entry = nextEntry();
+            int n = toShortInt(operandNumber(entry->dataPointer()));
+            if (!isValidFileNumber(n))
+                return ERR_BAD_FILE_NUMBER;
+            io.fileNumber = n;
+            io.fileNumberGiven = 1;
+            break;
+        }
+        case CLAUSE_WAIT: {
+            double v = operandNumber(nextEntry()->dataPointer());
+            io.waitClauseSeconds = v < 0 ? 0 : v > 32767 ? 32767 : (int)v == 0 ? -1 : (int)v;
+            break;
+        }
+        case CLAUSE_SELECT: case CLAUSE_FIELDS: case CLAUSE_BUTTONS:
+            if (code == CLAUSE_BUTTONS && (*token & 0x80))
+                return 0;
+            io.fieldsSpec = nextEntry();
+            break;
+        case CLAUSE_BORDER:
+            io.borderText = nextEntry();
+            break;
+        case CLAUSE_USING_TEXT: case CLAUSE_KEY_ALIAS: case 48: case 49: case 50: case 51: case 52: case 53: case 54:
+            io.keyValue = nextEntry();
+            break;
+        case CLAUSE_USING_LINE:
+            io.usingLine = (int16_t)(token[1] | token[2] << 8);
+            break;
+        case CLAUSE_RELEASE: case CLAUSE_RESERVE:
+            if (code == CLAUSE_RESERVE && statement == STATEMENT_DISPLAY)
+                return 0;
+            io.lockClause = code;
+            break;
+        case 37: case 38: case 42: case 44: case 45: case 46:
+            break;
+        case CLAUSE_HEADER_END:
+            *cursor = token + 1;
+            return 0;
+        default:
+            return 0;
+        }
+        *cursor = token + 1 + tokenWordBytes(token);
+        if (last)
+            return 0;
+    }
+}
+
+// ---- DATA statements -----------------------------------------------------------------
+
+// The encoded source text of a DATA statement runs to the next byte below 32.
+static bool atTextEnd(const uint8_t* p) { return *p < 32; }
+
+// One value of a DATA statement into the element at data.
+static int readDataValue(const uint8_t** text, bool isString, uint8_t* data, int capacity)
+{
+    const uint8_t* p = *text;
+    while (*p == ' ')
+        p++;
+    if (isString) {
+        uint8_t quote = (*p == '"' || *p == '\'') ? *p++ : 0;
+        int length = 0;
+        int error = 0;
+        for (; !atTextEnd(p); p++) {
+            if (quote && *p == quote) {
+                if (p[1] != quote) {
+                    p++;
+                    break;
+                }
+                p++;   // a doubled quote stands for one
+            } else if (!quote && *p == ',') {
+                break;
+            }
+            if (length < capacity)
+                data[2 + length++] = *p;
+            else if (!programIgnoresSoflow())
+                error = ERR_STRING_OVERFLOW;
+        }
+        int16_t n = (int16_t)length;
+        memcpy(data, &n, 2);
+        while (*p == ' ')
+            p++;
+        *text = p;
+        return error;
+    }
+    const uint8_t* start = p;
+    while (!atTextEnd(p) && *p != ',')
+        p++;
+    int width = (int)(p - start);
+    if (width > DATA_NUMBER_LIMIT)
+        return ERR_NOT_A_NUMBER;
+    double value = 0;
+    int result = fieldTextToNumber(FMT_N, start, &value, 0, width, nullptr, getFieldsConfig(), getInputState(), 0);
+    if (result < 1)
+        return ERR_NOT_A_NUMBER;
+    storeNumber(data, value);
+    *text = p;
+    return 0;
+}
+
+// READ without a file number: the I/O list from the program's DATA.
+static int readDataStatement()
+{
+    pcb* program = t.curpcb;
+    RpnWord* operand = reinterpret_cast<RpnWord*>(rpnStack.base);
+    RpnWord* operandEnd = reinterpret_cast<RpnWord*>(rpnStack.next);
+    getInputState()->cnt = 0;
+    int error = 0;
+    const uint8_t* text = nullptr;
+    if (program->dataOffset != 0 && program->dataLine >= 0 && program->dataLine < program->lineCount &&
+        program->lineptr[program->dataLine].source)
+        text = program->lineptr[program->dataLine].source + program->dataOffset;
+    for (; operand < operandEnd && !error; operand++) {
+        if (isSmallOperand(*operand))
+            continue;
+        dictEntry* entry = reinterpret_cast<dictEntry*>(*operand);
+        uint8_t* data;
+        int32_t size, count;
+        dictEntryData(entry, &data, &size, &count);
+        for (int32_t k = 0; k < count && !error; k++) {
+            if (!text || atTextEnd(text)) {
+                text = findNextDataLine();
+                if (!text) {
+                    error = ERR_DATA_EXHAUSTED;
+                    break;
+                }
+                if (BETWEEN(3, 6, text[0]))
+                    text += 2;   // the text record's kind and length bytes
+            }
+            error = readDataValue(&text, entry->isString(), data + (int64_t)k * size, entry->currentLength);
+            if (error) {
+                program->inputErrorVariable = reinterpret_cast<int16_t*>(entry);
+                break;
+            }
+            if (*text == ',')
+                text++;
+            getInputState()->cnt++;
+        }
+    }
+    rpnStack.next = rpnStack.base;
+    if (text && program->dataLine >= 0 && program->dataLine < program->lineCount)
+        program->dataOffset = (int16_t)(text - program->lineptr[program->dataLine].source);
+    return error;
+}
+
+// ---- the executor ------------------------------------------------------------------------
+
+// The unit of a statement: the file number given, else the console.
+static int resolveUnit(ufcb** unit)
+{
+    if (!io.fileNumberGiven) {
+        *unit = ((getFieldsConfig()->guiFlags & GUI_ON) && io.fieldsSpec) ? findUfcb(0) : t.tufcb;
+        return 0;
+    }
+    *unit = findUfcb(io.fileNumber);
+    if (*unit)
+        return 0;
+    int error = 0;
+    if (io.fileNumber == PRINTER_FILE_NUMBER)
+        error = openUserFile("NAME=PRN:/10", nullptr, PRINTER_FILE_NUMBER);
+    else if (io.fileNumber == DEBUG_FILE_NUMBER)
+        error = openUserFile("DEBUG:250", nullptr, DEBUG_FILE_NUMBER);
+    if (error)
+        return error;
+    *unit = findUfcb(io.fileNumber);
+    return *unit ? 0 : ERR_FILE_NOT_OPEN;
+}
 
 int executeIoStatement(const uint8_t* statement, int token)
 {
-    (void)statement;
-    (void)token;
-    return 0;
+    memset(&io, 0, sizeof io);
+    io.usingLine = -1;
+    int code = codeByteValue(token);
+    const uint8_t* cursor = statement + 1;
+    int16_t lineReference = -1;
+    if (codeBytePointerBits(token) == PTR_ONE) {
+        lineReference = (int16_t)(cursor[0] | cursor[1] << 8);
+        cursor += 2;
+    }
+    if (codeBytePointerBits(token) != PTR_END) {
+        int headerOperands = countIoClauseOperands(code, cursor);
+        if (rpnDepth() < headerOperands)
+            return ERR_SYSTEM;
+        rpnStack.next -= headerOperands * sizeof(RpnWord);
+        if (int error = scanIoClauses(code, &cursor, reinterpret_cast<RpnWord*>(rpnStack.next)))
+            return error;
+    }
+    switch (code) {
+    case ST_RESTORE:
+        if (io.fileNumberGiven)
+            return 0;
+        t.curpcb->dataLine = lineReference >= 0 ? lineReference : t.curpcb->firstLine;
+        t.curpcb->dataOffset = 0;
+        return 0;
+    case ST_READ:
+        if (!io.fileNumberGiven || io.fileNumber == 0)
+            return readDataStatement();
+        return 0;
+    case ST_PRINT: {
+        ufcb* unit = nullptr;
+        if (int error = resolveUnit(&unit))
+            return error;
+        currentIoUnit = lastIoUnit = unit;
+        if (!unit)
+            return ERR_FILE_NOT_OPEN;
+        if (io.fieldsSpec || io.borderText || io.usingLine >= 0 || io.keyValue)
+            return 0;
+        if (!unit->uflinebuf)
+            return 0;
+        return printItems(unit, cursor);
+    }
+    case ST_INPUT:
+    case STATEMENT_LINPUT:
+    case ST_RINPUT: {
+        ufcb* unit = nullptr;
+        if (int error = resolveUnit(&unit))
+            return error;
+        currentIoUnit = lastIoUnit = unit;
+        if (!unit)
+            return ERR_FILE_NOT_OPEN;
+        if (io.fieldsSpec || !unit->uflinebuf)
+            return 0;
+        return inputText(unit, code, io.waitClauseSeconds);
+    }
+    default:
+        return 0;
+    }
 }

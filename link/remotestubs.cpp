@@ -110,7 +110,8 @@ int remoteLinput(ufcb* unit, int kind, int a, int b, void* line, int lineCapacit
     ZV_DELETE(lineBuffer);
     int32_t result = 0;
     int32_t capacity = lineCapacity;
-    ReceiveFunctionRemote(LINPUTRET, {&result, unit, line, &capacity});
+    // Output 2 stands for the input state, which the reply writes in place.
+    ReceiveFunctionRemote(LINPUTRET, {&result, unit, nullptr, line, &capacity});
     return result;
 }
 

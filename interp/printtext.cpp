@@ -1,0 +1,441 @@
+// printtext.cpp - PRINT on text lines: values, print zones and padded fields.
+#include "interp/printtext.h"
+
+#include <cstring>
+
+#include "compiler/pcb.h"
+#include "core/basic.h"
+#include "core/common.h"
+#include "core/errors.h"
+#include "core/zvalloc.h"
+#include "files/ufcb.h"
+#include "interp/fieldformat.h"
+#include "interp/run.h"
+#include "link/fieldsconfig.h"
+#include "link/remote.h"
+#include "print/printers.h"
+
+enum { SCREEN_PRINT_COUNTED = 225, BELL = 7, LINE_FEED = 10, FORM_FEED = 12 };
+
+static int printPosition(const ufcb* unit) { return countedLength(unit->uflinebuf); }
+
+static void setPrintPosition(ufcb* unit, int position)
+{
+    int16_t p = (int16_t)position;
+    memcpy(unit->uflinebuf, &p, 2);
+}
+
+static void endLine(ufcb* unit, int* error)
+{
+    int e = 0;
+    writePrintLine(unit, -1, &e);
+    if (e)
+        *error = e;
+}
+
+static void putCharacter(ufcb* unit, char c, int* error)
+{
+    if (printPosition(unit) > unit->ufreclen)
+        endLine(unit, error);
+    int position = printPosition(unit);
+    unit->uflinebuf[2 + position - 1] = (uint8_t)c;
+    setPrintPosition(unit, position + 1);
+}
+
+void printValue(ufcb* unit, bool isString, const void* value, int separatorKind, int* error)
+{
+    if (isString) {
+        const char* text = countedBytes(value);
+        for (int k = 0, n = countedLength(value); k < n; k++)
+            putCharacter(unit, text[k], error);
+        return;
+    }
+    uint8_t area[PRINT_NUMBER_AREA];
+    int n = numberToFieldText(FMT_N, area, static_cast<const double*>(value), -1, PRINT_NUMBER_AREA, nullptr,
+                              getFieldsConfig(), getInputState(), 0);
+    int start = 0;
+    while (start < n - 1 && area[start] == ' ' && area[start + 1] == ' ')
+        start++;
+    if (start < n && area[start] != ' ')
+        putCharacter(unit, ' ', error);   // the sign column of a value that fills the area
+    for (int k = start; k < n; k++)
+        putCharacter(unit, (char)area[k], error);
+    if (separatorKind == PRINT_SEMICOLON)
+        putCharacter(unit, ' ', error);
+}
+
+void nextPrintZone(ufcb* unit, int* error)
+{
+    int position = (printPosition(unit) + PRINT_ZONE_WIDTH) / PRINT_ZONE_WIDTH * PRINT_ZONE_WIDTH + 1;
+    if (position + PRINT_ZONE_WIDTH > unit->ufreclen) {
+        endLine(unit, error);
+        return;
+    }
+    setPrintPosition(unit, position);
+}
+
+int printPadded(ufcb* unit, const char* text, int length, int fieldWidth, int lineEnd, int* error)
+{
+    int remaining = fieldWidth, taken = 0, used = 0;
+    while (remaining > 0) {
+        int position = printPosition(unit);
+        int room = minOf(lineEnd, unit->ufreclen + 1) - position;
+        if (room <= 0) {
+            endLine(unit, error);
+            continue;
+        }
+        used = minOf(room, remaining);
+        int characters = clampBetween(0, used, length - taken);
+        memcpy(unit->uflinebuf + 2 + position - 1, text + taken, characters);
+        memset(unit->uflinebuf + 2 + position - 1 + characters, ' ', used - characters);
+        setPrintPosition(unit, position + used);
+        taken += characters;
+        remaining -= used;
+        if (remaining > 0)
+            endLine(unit, error);
+    }
+    return used;
+}
+
+void showPendingWindowLine(ufcb* unit, int* error)
+{
+    int position = printPosition(unit);
+    if (position <= 1)
+        return;
+    if (position > unit->ufreclen) {
+        endLine(unit, error);
+        return;
+    }
+    int length = position - 1;
+    uint8_t* text = unit->uflinebuf + 2;
+    uint8_t* counted = static_cast<uint8_t*>(ZV_MALLOC(length + 2));
+    if (!counted)
+        return;
+    int16_t n = (int16_t)length;
+    memcpy(counted, &n, 2);
+    memcpy(counted + 2, text, length);
+    int rows = unit->ufwinsize.row > 0 ? unit->ufwinsize.row : 1;
+    unit->uflastControl = 0;
+    if (int e = remoteScreenAction(unit, SCREEN_PRINT_COUNTED, RowCol(rows - 1, 0), length, 0, counted, 0))
+        *error = e;
+    ZV_FREE(counted);
+    if (unit->uflastControl == 0)
+        return;
+    // What the screen already moved past is not drawn again with the rest.
+    int from = 0;
+    for (int k = length - 1; k >= 0; k--)
+        if (text[k] == LINE_FEED || text[k] == FORM_FEED) {
+            from = k + 1;
+            break;
+        }
+    int kept = 0;
+    for (int k = from; k < length; k++)
+        if (text[k] != BELL)
+            text[kept++] = text[k];
+    memset(text + kept, ' ', unit->ufreclen - kept);
+    setPrintPosition(unit, kept + 1);
+}
+
+// ---- the PRINT list ----------------------------------------------------------------
+
+enum { SEPARATOR_COUNT = 0x07, SEPARATOR_KIND = 0x18, SEPARATOR_LAST = 0x20, TAB_GROUP = 7 };
+
+static void separatorAction(ufcb* unit, int kind, int* error)
+{
+    if (kind == PRINT_END_OF_LINE)
+        endLine(unit, error);
+    else if (kind == PRINT_COMMA)
+        nextPrintZone(unit, error);
+}
+
+// One scalar element of an entry: a counted string or a double.
+static void printElement(ufcb* unit, bool isString, const uint8_t* data, int kind, int* error)
+{
+    if (isString) {
+        printValue(unit, true, data, kind, error);
+        return;
+    }
+    double v = operandNumber(data);
+    printValue(unit, false, &v, kind, error);
+}
+
+// Every element in storage order, each followed by a move to the next zone;
+// a new row (the last dimension, one more under OPTION BASE 0) ends the line.
+static void printArray(ufcb* unit, dictEntry* entry, int* error)
+{
+    uint8_t* data;
+    int32_t size, count;
+    dictEntryData(entry, &data, &size, &count);
+    int rowLength = 1;
+    if (entry->dimCount() > 1)
+        rowLength = entry->currentDims[entry->dimCount() - 1] + (currentBase == 0 ? 1 : 0);
+    for (int32_t k = 0; k < count; k++) {
+        if (rowLength > 1 && k > 0 && k % rowLength == 0 && printPosition(unit) != 1)
+            endLine(unit, error);
+        printElement(unit, entry->isString(), data + (int64_t)k * size, PRINT_COMMA, error);
+        nextPrintZone(unit, error);
+    }
+}
+
+int printItems(ufcb* unit, const uint8_t* cursor)
+{
+    if ((unit->uftype != UFTYPE_WINDOW && unit->uftype != UFTYPE_DISPLAY) || unit->ufopenMode == OPEN_INPUT)
+        return ERR_WRONG_FILE_KIND;
+    getInputState()->cnt = 0;
+    int error = 0, result = 0;
+    RpnWord* operand = reinterpret_cast<RpnWord*>(rpnStack.base);
+    RpnWord* operandEnd = reinterpret_cast<RpnWord*>(rpnStack.next);
+    auto nextEntry = [&]() -> dictEntry* {
+        if (operand >= operandEnd || isSmallOperand(*operand))
+            return nullptr;
+        return reinterpret_cast<dictEntry*>(*operand++);
+    };
+    for (;;) {
+        uint8_t separator = *cursor++;
+        int kind = separator & SEPARATOR_KIND;
+        int count = separator & SEPARATOR_COUNT;
+        if (kind == PRINT_LINE_END_ONLY) {
+            endLine(unit, &error);
+            break;
+        }
+        if (count == TAB_GROUP) {
+            dictEntry* entry = nextEntry();
+            if (!entry) {
+                result = ERR_MISSING_OPERAND;
+                break;
+            }
+            double v = operandNumber(entry->dataPointer()) + fuzzEpsilon;
+            int column = v < 1 ? 1 : v > 32767 ? 32767 : (int)v;
+            if (column < printPosition(unit))
+                endLine(unit, &error);
+            setPrintPosition(unit, minOf(column, unit->ufreclen + 1));
+            separatorAction(unit, kind, &error);
+        } else if (count == 0) {
+            separatorAction(unit, kind, &error);
+        } else {
+            for (int k = 0; k < count && !result; k++) {
+                dictEntry* entry = nextEntry();
+                if (!entry) {
+                    result = ERR_MISSING_OPERAND;
+                    break;
+                }
+                if (entry->isArray() && entry->elementCount() != 1) {
+                    printArray(unit, entry, &error);
+                } else {
+                    printElement(unit, entry->isString(), entry->dataPointer(), kind, &error);
+                    separatorAction(unit, kind, &error);
+                }
+                getInputState()->cnt++;
+            }
+        }
+        if (result || (separator & SEPARATOR_LAST))
+            break;
+    }
+    rpnStack.next = rpnStack.base;
+    if (!result && unit->uftype == UFTYPE_WINDOW)
+        showPendingWindowLine(unit, &error);
+    return result ? result : error;
+}
+
+// ---- text input ------------------------------------------------------------------------
+
+enum { INPUT_NUMBER_LIMIT = 100, END_OF_FILE_CHARACTER = 26, CARRIAGE_RETURN = 13 };
+enum { STATEMENT_INPUT = 25, STATEMENT_LINPUT = 26, STATEMENT_RINPUT = 27 };
+
+// The outcome of taking one item's characters.
+enum { ITEM_ENDED, ITEM_RAN_OUT, ITEM_ERROR };
+
+struct InputCursor {
+    const uint8_t* line;
+    int position;       // from 1
+    int end;            // characters in the line
+    bool slashEnded;    // an INPUT slash ended the statement
+};
+
+// Collects one item's characters into target (capacity bytes); *n is the
+// count stored. ITEM_ERROR leaves the error in *error.
+static int takeItem(InputCursor& in, int statement, bool lineMode, uint8_t* target, int capacity, int* n,
+                    int* error)
+{
+    uint8_t quote = 0, justClosed = 0;
+    bool heldReturn = false;
+    *n = 0;
+    for (;;) {
+        if (in.position > in.end) {
+            if (statement == STATEMENT_INPUT && *n > 0 && target[*n - 1] == '/' && !quote) {
+                (*n)--;
+                in.slashEnded = true;
+            }
+            return ITEM_RAN_OUT;
+        }
+        uint8_t c = in.line[in.position - 1];
+        in.position++;
+        if (lineMode && c == LINE_FEED) {
+            if (*n > 0 && target[*n - 1] == CARRIAGE_RETURN && !heldReturn)
+                (*n)--;
+            if (statement == STATEMENT_INPUT && *n > 0 && target[*n - 1] == '/') {
+                (*n)--;
+                in.slashEnded = true;
+            }
+            return ITEM_ENDED;
+        }
+        if (lineMode && c == END_OF_FILE_CHARACTER) {
+            if (*n == 0) {
+                *error = ERR_END_OF_FILE;
+                return ITEM_ERROR;
+            }
+            if (heldReturn) {
+                *error = ERR_STRING_OVERFLOW;
+                return ITEM_ERROR;
+            }
+            in.position = in.end + 1;
+            return ITEM_RAN_OUT;
+        }
+        if (statement != STATEMENT_LINPUT && (c == '"' || c == '\'') && (!quote || c == quote)) {
+            if (quote) {
+                quote = 0;
+                justClosed = c;
+                continue;
+            }
+            if (justClosed == c && *n < capacity) {
+                target[(*n)++] = c;   // a doubled quote stands for one
+                quote = c;
+                justClosed = 0;
+                continue;
+            }
+            quote = c;
+            justClosed = 0;
+            continue;
+        }
+        justClosed = 0;
+        if (statement == STATEMENT_INPUT && c == ',' && !quote)
+            return ITEM_ENDED;
+        if (*n < capacity) {
+            target[(*n)++] = c;
+        } else if (programIgnoresSoflow()) {
+            // dropped
+        } else if (lineMode && c == CARRIAGE_RETURN && !heldReturn) {
+            heldReturn = true;
+        } else {
+            *error = ERR_STRING_OVERFLOW;
+            return ITEM_ERROR;
+        }
+    }
+}
+
+int parseInputItems(ufcb* unit, int statement, bool lineMode)
+{
+    InputCursor in{unit->uflinebuf + 2, unit->ufinputPos, unit->ufinputLength, false};
+    RpnWord* operand = reinterpret_cast<RpnWord*>(rpnStack.base);
+    RpnWord* operandEnd = reinterpret_cast<RpnWord*>(rpnStack.next);
+    int pending = 0, result = 0;
+    uint8_t number[INPUT_NUMBER_LIMIT];
+    for (; operand < operandEnd && !result; operand++) {
+        if (isSmallOperand(*operand))
+            continue;
+        dictEntry* entry = reinterpret_cast<dictEntry*>(*operand);
+        uint8_t* data;
+        int32_t size, count;
+        dictEntryData(entry, &data, &size, &count);
+        for (int32_t k = 0; k < count && !result; k++) {
+            if (pending || in.slashEnded) {
+                result = in.slashEnded ? ERR_INTERRUPTED : pending;
+                break;
+            }
+            uint8_t* element = data + (int64_t)k * size;
+            bool isString = entry->isString();
+            uint8_t* target = isString ? element + 2 : number;
+            int capacity = isString ? entry->currentLength : INPUT_NUMBER_LIMIT;
+            int n = 0, error = 0;
+            int outcome = takeItem(in, statement, lineMode, target, capacity, &n, &error);
+            if (outcome == ITEM_ERROR) {
+                result = error;
+                break;
+            }
+            if (outcome == ITEM_RAN_OUT) {
+                int ranOut = unit->uftype == UFTYPE_WINDOW ? ERR_NO_VALUE : ERR_END_OF_FILE;
+                if (n == 0 && !in.slashEnded) {
+                    result = ranOut;
+                    break;
+                }
+                pending = ranOut;
+            }
+            if (isString) {
+                int16_t length = (int16_t)n;
+                memcpy(element, &length, 2);
+            } else {
+                double value = 0;
+                if (fieldTextToNumber(FMT_N, number, &value, 0, n, nullptr, getFieldsConfig(), getInputState(), 0) < 1) {
+                    result = ERR_FIELD_CONVERSION;
+                    break;
+                }
+                storeNumber(element, value);
+            }
+            getInputState()->cnt++;
+        }
+        if (result && t.curpcb)
+            t.curpcb->inputErrorVariable = reinterpret_cast<int16_t*>(entry);
+    }
+    unit->ufinputPos = (int16_t)in.position;
+    if (!result && in.slashEnded)
+        result = ERR_INTERRUPTED;
+    return result;
+}
+
+int inputText(ufcb* unit, int statement, int waitSeconds)
+{
+    getInputState()->cnt = 0;
+    int result;
+    if (unit->uftype == UFTYPE_WINDOW) {
+        int error = 0;
+        if (printPosition(unit) > 1)
+            showPendingWindowLine(unit, &error);
+        RpnWord* last = reinterpret_cast<RpnWord*>(rpnStack.next) - 1;
+        if (statement != STATEMENT_INPUT) {
+            dictEntry* target = rpnDepth() > 0 && !isSmallOperand(*last) ? reinterpret_cast<dictEntry*>(*last) : nullptr;
+            if (!target || !target->isStringScalar()) {
+                rpnStack.next = rpnStack.base;
+                return ERR_FIELD_CONVERSION;
+            }
+        }
+        int16_t room = unit->ufreclen;
+        memcpy(unit->uflinebuf, &room, 2);
+        int n = remoteLinput(unit, statement, unit->ufreclen, 0, unit->uflinebuf, unit->ufreclen, waitSeconds);
+        if (n == -10000) {
+            result = ERR_HELP_REQUESTED;
+        } else if (n < 0) {
+            result = -n;
+        } else {
+            int length = clampBetween(0, unit->ufreclen, countedLength(unit->uflinebuf));
+            while (length > 0 && unit->uflinebuf[2 + length - 1] == ' ')
+                length--;
+            unit->ufinputLength = (int16_t)length;
+            unit->ufinputPos = 1;
+            if (statement == STATEMENT_INPUT) {
+                result = parseInputItems(unit, statement, false);
+            } else {
+                // The whole line, commas and quotes included, into the string.
+                dictEntry* target = reinterpret_cast<dictEntry*>(*last);
+                uint8_t* data = target->dataPointer();
+                int16_t kept = (int16_t)minOf(length, target->currentLength);
+                result = length > target->currentLength && !programIgnoresSoflow() ? ERR_STRING_OVERFLOW : 0;
+                memcpy(data + 2, unit->uflinebuf + 2, kept);
+                memcpy(data, &kept, 2);
+                getInputState()->cnt = 1;
+            }
+        }
+        remoteScreenAction(unit, 48, RowCol(0, 0), 0, 0, nullptr, 0);
+        memset(unit->uflinebuf + 2, ' ', unit->ufreclen);
+        setPrintPosition(unit, 1);
+    } else if (unit->uftype == UFTYPE_DISPLAY && unit->ufopenMode != OPEN_OUTPUT) {
+        result = parseInputItems(unit, statement, unit->ufeolMode != 0);
+    } else {
+        result = ERR_WRONG_FILE_KIND;
+    }
+    rpnStack.next = rpnStack.base;
+    if (result == ERR_INTERRUPTED)
+        result = 0;
+    if (getInputState()->attention)
+        result = ERR_INTERRUPTED;
+    return result;
+}

@@ -1,0 +1,48 @@
+// printtext.h - PRINT on text lines: values, print zones and padded fields.
+//
+// The output line is the unit's line buffer: its int16 length word is the
+// print position (the next column, from 1), then ufreclen bytes. Full lines
+// go to writePrintLine. The error cell of these routines keeps the last
+// error of line output; the statement goes on and reports it at its end.
+#pragma once
+
+#include <cstdint>
+
+struct ufcb;
+
+enum { PRINT_ZONE_WIDTH = 24, PRINT_NUMBER_AREA = 25 };
+// Separator kinds of a PRINT list (bits 3 and 4 of a separator byte).
+enum { PRINT_END_OF_LINE = 0x00, PRINT_COMMA = 0x08, PRINT_SEMICOLON = 0x10, PRINT_LINE_END_ONLY = 0x18 };
+
+// Puts one value at the print position: a string (counted) as its
+// characters, a number (a double) in the free format with one blank for its
+// sign and, before a semicolon, one blank behind. A line that fills up is
+// ended and the value goes on on the next.
+void printValue(ufcb* unit, bool isString, const void* value, int separatorKind, int* error);
+// Moves to the next print zone; ends the line when no whole zone is left.
+void nextPrintZone(ufcb* unit, int* error);
+// Puts a text padded with blanks to fieldWidth, going on on new lines when
+// the field is wider than the line (lineEnd is the line width + 1). The
+// columns used on the last line.
+int printPadded(ufcb* unit, const char* text, int length, int fieldWidth, int lineEnd, int* error);
+// The end of a PRINT on a window: a partial line is drawn on the last row
+// without moving on (or ended when it is longer than the window is wide);
+// text before a line feed or form feed the screen drew is dropped from it.
+void showPendingWindowLine(ufcb* unit, int* error);
+
+// PRINT without FIELDS, BORDER or USING: the separator bytes at cursor (one
+// per group of items: bits 0-2 the item count, 7 a TAB; bits 3-4 the kind;
+// bit 5 on the last) place the I/O list operands, read from the bottom of
+// the RPN stack. 0 or the last error of line output; 9005 when an item has
+// no operand; 721 when the unit cannot be printed on.
+int printItems(ufcb* unit, const uint8_t* cursor);
+
+// INPUT, LINPUT and RINPUT without FIELDS: reads a line from the window (or
+// takes the display file's line) and splits it into the I/O list. 0 or an
+// error number; 9999 when attention was asked for.
+int inputText(ufcb* unit, int statement, int waitSeconds);
+// Splits the characters of the unit's input line, from its read position,
+// into the I/O list operands on the RPN stack. In line mode a line feed ends
+// an item and character 26 ends the file. 0, 501 (no value for an item),
+// 4270 (end of file), 58, 726, or 9999 after a slash ended an INPUT.
+int parseInputItems(ufcb* unit, int statement, bool lineMode);

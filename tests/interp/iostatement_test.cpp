@@ -1,0 +1,120 @@
+// PRINT on text lines and READ of DATA, through programs entered as command
+// mode enters them and run by the interpreter.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compiler/statement.h"
+#include "core/errors.h"
+#include "core/platform/platform.h"
+#include "files/fileos.h"
+#include "files/ufcb.h"
+#include "fixture.h"
+#include "link/fieldsconfig.h"
+#include "support/testsupport.h"
+
+namespace {
+
+class IoStatements : public InterpFixture {
+protected:
+    TempDir dir;
+    std::string path;
+    fcb file;
+    ufcb console;
+    std::vector<uint8_t> line;
+
+    void SetUp() override
+    {
+        InterpFixture::SetUp();
+        setProgramFieldsDefaults(&fieldsconfig);
+        path = dir.file("console.txt");
+        int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, FILEOS_REPLACE);
+        ASSERT_GE(handle, 0);
+        file.fcbHandle = (int16_t)handle;
+        console.uffcb = &file;
+        console.uftype = UFTYPE_DISPLAY;
+        console.ufopenMode = OPEN_OUTPUT;
+        console.ufreclen = 80;
+        line.assign(82, ' ');
+        console.uflinebuf = line.data();
+        int16_t one = 1;
+        memcpy(line.data(), &one, 2);
+        t.tufcb = &console;
+    }
+    void TearDown() override
+    {
+        t.tufcb = nullptr;
+        fileOsClose(file.fcbHandle);
+        console.uflinebuf = nullptr;
+        InterpFixture::TearDown();
+    }
+    // Enters the lines, runs the pass and the program; the error it stopped with.
+    int runProgram(std::initializer_list<const char*> source)
+    {
+        for (const char* text : source) {
+            int error = enterSourceLine(text, nullptr);
+            EXPECT_EQ(error, 0) << text;
+            if (error)
+                return -1;
+        }
+        EXPECT_EQ(programPass(true, false), 1);
+        currentError = 0;
+        run();
+        return currentError;
+    }
+    std::string printed() { return readFile(path); }
+    double number(const char* name)
+    {
+        int index = findDictName(program(), reinterpret_cast<const uint8_t*>(name), static_cast<int>(strlen(name)));
+        return index >= DICT_BASE ? program()->dictEntryAt(index)->value : NAN;
+    }
+    std::string string(const char* name)
+    {
+        int index = findDictName(program(), reinterpret_cast<const uint8_t*>(name), static_cast<int>(strlen(name)));
+        if (index < DICT_BASE)
+            return "(none)";
+        const uint8_t* data = program()->dictEntryAt(index)->dataPointer();
+        return std::string(reinterpret_cast<const char*>(data + 2), countedLength(data));
+    }
+};
+
+TEST_F(IoStatements, PrintZonesSemicolonsAndTab)
+{
+    EXPECT_EQ(runProgram({"10 PRINT 1, 2, 3", "20 PRINT 5;6", "30 PRINT TAB(0);\"X\";", "40 PRINT TAB(0);\"Y\"",
+                          "50 PRINT \"12345678901234567890123\", \"Z\"", "60 PRINT", "70 PRINT 1, 2, 3, 4"}),
+              0);
+    std::string zones = " 1" + std::string(22, ' ') + " 2" + std::string(22, ' ') + " 3\r\n";
+    EXPECT_EQ(printed(), zones + " 5  6\r\nX\r\nY\r\n12345678901234567890123" + std::string(25, ' ') +
+                             "Z\r\n \r\n" + zones + " 4\r\n");
+}
+
+TEST_F(IoStatements, ReadData)
+{
+    EXPECT_EQ(runProgram({"10 DIM B$*10", "20 READ A, B$, C$", "30 DATA 1.5, \"say \"\"hi\"\"\"", "40 DATA 'x,y'"}),
+              0);
+    EXPECT_EQ(number("A"), 1.5);
+    EXPECT_EQ(string("B$"), "say \"hi\"");
+    EXPECT_EQ(string("C$"), "x,y");
+}
+
+TEST_F(IoStatements, ReadPastTheLastDataAndNonNumericData)
+{
+    EXPECT_EQ(runProgram({"10 READ A, B", "20 DATA 1"}), ERR_DATA_EXHAUSTED);
+    finish();
+    start(300, 4000, 50, 30);
+    EXPECT_EQ(runProgram({"10 READ A", "20 DATA ABC"}), ERR_NOT_A_NUMBER);
+}
+
+TEST_F(IoStatements, RestoreGoesBackToTheFirstOrTheNamedData)
+{
+    EXPECT_EQ(runProgram({"10 READ A, B", "20 RESTORE", "30 READ C", "40 RESTORE 70", "50 READ D", "60 DATA 1",
+                          "70 DATA 2"}),
+              0);
+    EXPECT_EQ(number("A"), 1);
+    EXPECT_EQ(number("B"), 2);
+    EXPECT_EQ(number("C"), 1);
+    EXPECT_EQ(number("D"), 2);
+}
+
+}  // namespace

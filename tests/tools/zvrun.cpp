@@ -1,0 +1,243 @@
+// zvrun - runs a program file on the interpreter and a character console
+// without a window, then writes the console and the run's outcome.
+//
+//   zvrun [--keys TEXT] [--rows R] [--cols C] FILE
+//
+// FILE holds numbered lines (LF or CR LF), entered as command mode enters
+// them. Standard output: the console's rows (trailing blanks removed,
+// trailing empty rows dropped), then
+//   ERR=<n> LINE=<nnnnn:cc> STATUS=<word> EXIT=<code>
+// or, for a line that does not compile, "COMPILE <line number> <error>".
+// --keys: plain characters, "\r" Enter, "\xNN" and "\uNNNN" other key codes.
+// A read that waits when no key is left gets attention (key 1).
+// Exit status 0 when the file could be run, 2 when it could not be read.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command/command.h"
+#include "compiler/pcb.h"
+#include "compiler/statement.h"
+#include "compiler/work.h"
+#include "core/basic.h"
+#include "core/qkexit.h"
+#include "core/zvalloc.h"
+#include "files/ufcb.h"
+#include "gui/keyboard.h"
+#include "gui/keyqueue.h"
+#include "gui/screenaction.h"
+#include "gui/screensettings.h"
+#include "gui/textgrid.h"
+#include "interp/run.h"
+#include "link/fieldsconfig.h"
+
+namespace {
+
+const char* const STATUS_WORDS[] = {"INVALID", "RUN",  "ATTN", "ERROR",   "PAUSE", "CHAIN", "LIST", "STEP",
+                                    "SYSERR",  "LOAD", "SAVE", "REPLACE", "PROC",  "EXEC",  "READY"};
+
+int usage()
+{
+    fprintf(stderr, "usage: zvrun [--keys TEXT] [--rows R] [--cols C] FILE\n");
+    return 2;
+}
+
+int hexValue(const std::string& text, size_t at, int digits)
+{
+    if (at + digits > text.size())
+        return -1;
+    int value = 0;
+    for (int k = 0; k < digits; k++) {
+        char c = text[at + k];
+        int d = isdigit((unsigned char)c) ? c - '0' : isxdigit((unsigned char)c) ? (tolower(c) - 'a' + 10) : -1;
+        if (d < 0)
+            return -1;
+        value = value * 16 + d;
+    }
+    return value;
+}
+
+// The key codes of a --keys text.
+std::vector<int32_t> parseKeys(const std::string& text)
+{
+    std::vector<int32_t> keys;
+    for (size_t k = 0; k < text.size(); k++) {
+        if (text[k] == '\\' && k + 1 < text.size()) {
+            char c = text[k + 1];
+            int value;
+            if (c == 'r') {
+                keys.push_back(13);
+                k++;
+                continue;
+            }
+            if (c == 'x' && (value = hexValue(text, k + 2, 2)) >= 0) {
+                keys.push_back(value);
+                k += 3;
+                continue;
+            }
+            if (c == 'u' && (value = hexValue(text, k + 2, 4)) >= 0) {
+                keys.push_back(value);
+                k += 5;
+                continue;
+            }
+        }
+        keys.push_back((uint8_t)text[k]);
+    }
+    return keys;
+}
+
+void allocateArea(StackArea& area, size_t bytes)
+{
+    area.start = static_cast<uint8_t*>(ZV_MALLOC(bytes));
+    area.end = area.start + bytes;
+    fillStackPattern(area);
+    area.base = area.next = area.start;
+}
+
+int32_t attentionKey() { return 1; }
+
+// The console: a window unit over the whole R × C grid, cleared, cursor home.
+void setUpConsole(int rows, int columns, std::vector<uint8_t>& line)
+{
+    screenSettings().screenN.flags = 0x07;
+    screenRows = rows;
+    screenColumns = columns;
+    terminalGrid = new TextGrid(rows, columns, screenSettings().screenN);
+    resetConsoleGeometry(&consoleUfcb);
+    consoleUfcb.ufnbr = 0;
+    consoleUfcb.uftype = UFTYPE_WINDOW;
+    consoleUfcb.ufopenMode = OPEN_OUTIN;
+    consoleUfcb.ufreclen = static_cast<int16_t>(columns);
+    line.assign(columns + 2, ' ');
+    int16_t one = 1;
+    memcpy(line.data(), &one, 2);
+    consoleUfcb.uflinebuf = line.data();
+    t.tufcb = &consoleUfcb;
+}
+
+void writeConsole(int rows, int columns)
+{
+    std::vector<std::string> lines;
+    std::string row(columns, ' ');
+    for (int r = 0; r < rows; r++) {
+        terminalGrid->readChars(r, 0, columns, reinterpret_cast<uint8_t*>(row.data()));
+        size_t end = row.find_last_not_of(' ');
+        lines.push_back(end == std::string::npos ? "" : row.substr(0, end + 1));
+    }
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    for (const std::string& text : lines)
+        printf("%s\n", text.c_str());
+}
+
+void releaseEverything()
+{
+    consoleUfcb.uflinebuf = nullptr;
+    t.tufcb = nullptr;
+    delete terminalGrid;
+    terminalGrid = nullptr;
+    freeChainBuffers();
+    freeInterpreterStacks();
+    dropPendingEntries(commandWork);
+    ZV_DELETE(commandWork);
+    commandWork = nullptr;
+    for (pcb* p = programList; p;) {
+        pcb* next = p->next;
+        freePCBTables(p);
+        ZV_DELETE(p);
+        p = next;
+    }
+    programList = nullptr;
+    t.curpcb = nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string keys, path;
+    int rows = 24, columns = 80;
+    for (int k = 1; k < argc; k++) {
+        std::string a = argv[k];
+        if (a == "--keys" && k + 1 < argc)
+            keys = argv[++k];
+        else if (a == "--rows" && k + 1 < argc)
+            rows = atoi(argv[++k]);
+        else if (a == "--cols" && k + 1 < argc)
+            columns = atoi(argv[++k]);
+        else if (path.empty() && a.rfind("--", 0) != 0)
+            path = a;
+        else
+            return usage();
+    }
+    if (path.empty() || rows < 1 || columns < 1 || rows > 255 || columns > 255)
+        return usage();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        fprintf(stderr, "zvrun: cannot read %s\n", path.c_str());
+        return 2;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+
+    commandWork = ZV_NEW CommandWork;
+    if (allocatePCB(1500, 200, "ZVRUN") != 0)
+        return 2;
+    allocateArea(rpnStack, 300 * sizeof(RpnWord));
+    allocateArea(workStack, 4000);
+    allocateArea(flowStack, 50 * sizeof(FlowFrame));
+    allocateArea(forStack, 30 * sizeof(ForFrame));
+    fuzzEpsilon = 5e-7;
+    breakInterval = 8;
+    setProgramFieldsDefaults(&fieldsconfig);
+    std::vector<uint8_t> consoleLine;
+    setUpConsole(rows, columns, consoleLine);
+    for (int32_t key : parseKeys(keys))
+        appendKeyToQueue(key);
+    keysExhaustedKey = attentionKey;
+
+    std::string source;
+    while (std::getline(text, source)) {
+        if (!source.empty() && source.back() == '\r')
+            source.pop_back();
+        if (source.find_first_not_of(' ') == std::string::npos)
+            continue;
+        int error = enterSourceLine(source.c_str(), nullptr);
+        if (error) {
+            printf("COMPILE %d %d\n", atoi(source.c_str()), error < 0 ? -error : error);
+            releaseEverything();
+            return 0;
+        }
+    }
+    pcb* program = t.curpcb;
+    int pass = programPass(true, false);
+    if (pass == 1) {
+        resetProgram(program);
+        mainActionCode = MAIN_RUN;
+        setRunStatus(RUNSTAT_ERROR);
+        executeProgram();
+    } else {
+        currentError = pass < 0 ? -pass : pass;
+        program->onTable[ON_ERR_SLOT] = static_cast<int16_t>(currentError);
+        setRunStatus(RUNSTAT_ERROR);
+    }
+
+    writeConsole(rows, columns);
+    int error = program->onTable[ON_ERR_SLOT];
+    int lineNumber = 0, clause = 0;
+    int16_t line = program->resumeLine();
+    if (error && line >= 0 && line < program->lineCount) {
+        lineNumber = program->lineptr[line].lineNumber();
+        clause = program->clauseNumberAt(line, program->resumeOffset());
+    }
+    int status = getRunStatus();
+    printf("ERR=%d LINE=%05d:%02d STATUS=%s EXIT=%d\n", error, lineNumber, clause,
+           status < (int)(sizeof STATUS_WORDS / sizeof *STATUS_WORDS) ? STATUS_WORDS[status] : "INVALID", exitCode);
+    fflush(stdout);
+    releaseEverything();
+    return 0;
+}
