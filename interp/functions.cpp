@@ -153,7 +153,7 @@ static bool argumentsFit(const Arguments& a, const char* pattern)
 static const char* numericPattern(int code)
 {
     switch (code) {
-    case NF_LEN: case NF_ORD: return "S";
+    case NF_LEN: case NF_ORD: case NF_VAL: return "S";
     case NF_SETENV: return "Ss";
     case NF_POS: return "SSn";
     case NF_MIN: case NF_MAX: return "N*";
@@ -180,7 +180,8 @@ static const char* stringPattern(int code)
     case SF_XLATE: return "SSn";
     case SF_MIN: case SF_MAX: return "s*";
     case SF_SUBSTRING: return "SNN";
-    case SF_CHR: return "N";
+    case SF_CHR: case SF_STR: return "N";
+    case SF_CNVRT: return "SN";
     case SF_DATE: return "??";
     case SF_PIC: return "s";
     case SF_KSTAT: return "nn";
@@ -320,6 +321,7 @@ static int numericValue(int code, const Arguments& a, double* x)
     case NF_SCR_THAW: remoteScreenThaw(); *x = 0; return 0;
     case NF_LEN: *x = a.length(0); return 0;
     case NF_ORD: *x = ordFunction(a.bytes(0), a.length(0)); return 0;
+    case NF_VAL: return valFunction(a.bytes(0), a.length(0), x);
     case NF_SETENV:
         *x = 0;
         return setEnvFunction(a);
@@ -351,7 +353,7 @@ static int numericValue(int code, const Arguments& a, double* x)
     case NF_UDIM: return udimFunction(a, x);
     case NF_SRCH: return srchFunction(a, x);
     case NF_SUM: return sumFunction(a, x);
-    case NF_VAL: case NF_EXISTS: case NF_MENU: case NF_CURFLD: case NF_CURTAB: case NF_MSGBOX:
+    case NF_EXISTS: case NF_MENU: case NF_CURFLD: case NF_CURTAB: case NF_MSGBOX:
     case NF_PRINTER_LIST: case NF_DLL: case NF_MSG:
         return -1;
     default:
@@ -448,6 +450,11 @@ static int stringValue(int code, const Arguments& a)
     case SF_LWRC: return pushString([&](char* out, int32_t room) { return lwrcFunction(a.bytes(0), a.length(0), out, room); });
     case SF_ENV: return pushString([&](char* out, int32_t room) { return envFunction(a.bytes(0), a.length(0), out, room); });
     case SF_CFORM: return pushString([&](char* out, int32_t room) { return cformFunction(a.bytes(0), a.length(0), out, room); });
+    case SF_STR: return pushString([&](char* out, int32_t room) { return strFunction(a.number(0), out, room); });
+    case SF_CNVRT:
+        return pushString([&](char* out, int32_t room) {
+            return cnvrtFunction(a.bytes(0), a.length(0), a.number(1), out, room);
+        });
     case SF_CHR: {
         char c = static_cast<char>(chrFunction(a.number(0)));
         return pushText(&c, 1);
@@ -509,7 +516,7 @@ static int stringValue(int code, const Arguments& a)
         return pushString([&](char* out, int32_t room) { return syserrText(error, out, room); });
     }
     case SF_VARIABLE: case SF_MENU: case SF_LOGIN_NAME: case SF_MSG:
-    case SF_STR: case SF_FILE: case SF_HELP: case SF_CNVRT: case SF_OS_FILENAME: case SF_ZV_FILENAME:
+    case SF_FILE: case SF_HELP: case SF_OS_FILENAME: case SF_ZV_FILENAME:
         return -1;
     default:
         return ERR_NO_EVALUATION;

@@ -8,6 +8,8 @@
 #include "core/errors.h"
 #include "core/utils.h"
 #include "interp/conditions.h"
+#include "interp/fieldformat.h"
+#include "link/fieldsconfig.h"
 #include "link/remote.h"
 
 double randomSeed = 0;
@@ -152,4 +154,14 @@ int sleepFunction(double x)
             return ERR_INTERRUPTED;
     }
     return 0;
+}
+
+int valFunction(const char* text, int32_t n, double* x)
+{
+    *x = 0;
+    if (n <= 0)
+        return 0;
+    int read = fieldTextToNumber(FMT_N, reinterpret_cast<const uint8_t*>(text), x, 0, n, nullptr, getFieldsConfig(),
+                                 getInputState(), 0);
+    return read > 0 ? 0 : ERR_CONVERSION;
 }

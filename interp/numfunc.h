@@ -62,6 +62,9 @@ int32_t posFunction(const char* a, int32_t aLength, const char* b, int32_t bLeng
 // ORD: the first byte (through the alternate collating table under COLLATE
 // ALTERNATE), 0 for an empty string.
 int32_t ordFunction(const char* bytes, int32_t length);
+// VAL: the text read as an N field of its own width without implied
+// decimals; 0 for an empty text. 0, or 2 when the text is no number.
+int valFunction(const char* text, int32_t n, double* x);
 // TIMER: seconds of the runtime's clock plus the date/time offset.
 double timerFunction();
 // SLEEP: waits x seconds pumping events and polling the keyboard; 0, or
