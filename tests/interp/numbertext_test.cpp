@@ -1,0 +1,52 @@
+// STR$, VAL and CNVRT$ in running programs: the call glue, the program's own
+// variables in a CNVRT$ form, and VAL's error at the statement.
+#include "link/fieldsconfig.h"
+#include "programfixture.h"
+
+namespace {
+
+class NumberText : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        saved = *getFieldsConfig();
+        setProgramFieldsDefaults(getFieldsConfig());
+    }
+    void TearDown() override
+    {
+        *getFieldsConfig() = saved;
+        ProgramFixture::TearDown();
+    }
+    FieldsConfig saved;
+};
+
+TEST_F(NumberText, ConversionsInAProgram)
+{
+    ASSERT_EQ(runProgram({"10 A$ = STR$(1.5) & \"/\" & STR$(-0.25) & \"/\" & STR$(2)", "20 V = VAL(\" 12.5\")",
+                          "30 W = 6 : D = 1", "40 C$ = CNVRT$(\"N W.D\", 3.14159)", "50 P$ = CNVRT$(\"pic(##.##)\", V)",
+                          "60 E = VAL(\"\") + LEN(STR$(VAL(STR$(123.25))))"}),
+              RUNSTAT_READY);
+    EXPECT_EQ(string("A$"), "1.5/-.25/2");
+    EXPECT_EQ(number("V"), 12.5);
+    EXPECT_EQ(string("C$"), "   3.1");
+    EXPECT_EQ(string("P$"), "12.50");
+    EXPECT_EQ(number("E"), 6);
+}
+
+TEST_F(NumberText, ConversionErrorsStopTheStatement)
+{
+    struct Case { const char* line; int error; } cases[] = {
+        {"10 X = VAL(\"12A\")", 2},
+        {"10 X$ = STR$(1E25)", 2},
+        {"10 X$ = CNVRT$(\"N 2\", 123)", 2},
+        {"10 X$ = CNVRT$(\"N 5,QQQ\", 1)", 801},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(runProgram({c.line, "20 Y = 1"}), RUNSTAT_ERROR) << c.line;
+        EXPECT_EQ(err(), c.error) << c.line;
+        EXPECT_EQ(number("Y"), 0) << c.line;
+    }
+}
+
+}  // namespace
