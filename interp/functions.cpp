@@ -187,7 +187,7 @@ static const char* stringPattern(int code)
     case SF_KSTAT: return "nn";
     case SF_SYSERR: return "n";
     case SF_HEX: case SF_UNHEX: case SF_UPRC: case SF_LWRC: case SF_ENV: case SF_CFORM: return "S";
-    case SF_WSID: case SF_PROGRAM: case SF_SESSION: case SF_QKVERSION: case SF_QKPLATFORM: case SF_BELL:
+    case SF_WSID: case SF_PROGRAM: case SF_VARIABLE: case SF_SESSION: case SF_QKVERSION: case SF_QKPLATFORM: case SF_BELL:
     case SF_NEWPAGE: case SF_TIME:
         return "";
     default: return "?*";
@@ -450,6 +450,12 @@ static int stringValue(int code, const Arguments& a)
     case SF_LWRC: return pushString([&](char* out, int32_t room) { return lwrcFunction(a.bytes(0), a.length(0), out, room); });
     case SF_ENV: return pushString([&](char* out, int32_t room) { return envFunction(a.bytes(0), a.length(0), out, room); });
     case SF_CFORM: return pushString([&](char* out, int32_t room) { return cformFunction(a.bytes(0), a.length(0), out, room); });
+    case SF_VARIABLE:
+        if (currentError == 0)
+            return pushText("", 0);
+        return pushString([](char* out, int32_t room) {
+            return variableText(t.curpcb ? t.curpcb->inputErrorVariable : nullptr, out, room);
+        });
     case SF_STR: return pushString([&](char* out, int32_t room) { return strFunction(a.number(0), out, room); });
     case SF_CNVRT:
         return pushString([&](char* out, int32_t room) {
@@ -515,7 +521,7 @@ static int stringValue(int code, const Arguments& a)
         int32_t error = a.count ? roundToInt32(a.number(0)) : getLastOsError();
         return pushString([&](char* out, int32_t room) { return syserrText(error, out, room); });
     }
-    case SF_VARIABLE: case SF_MENU: case SF_LOGIN_NAME: case SF_MSG:
+    case SF_MENU: case SF_LOGIN_NAME: case SF_MSG:
     case SF_FILE: case SF_HELP: case SF_OS_FILENAME: case SF_ZV_FILENAME:
         return -1;
     default:

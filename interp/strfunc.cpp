@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "compiler/pcb.h"
 #include "compiler/statement.h"
@@ -420,6 +421,64 @@ int32_t cnvrtFunction(const char* spec, int32_t n, double x, char* out, int32_t 
     if (written <= 0)
         return -ERR_CONVERSION;
     return result(reinterpret_cast<const char*>(field), written, out, room);
+}
+
+#define MAT_PREFIX "MAT "
+
+// The entry's name without the "MAT " of an array, as a text.
+static std::string variableName(const uint8_t* counted)
+{
+    std::string name(reinterpret_cast<const char*>(counted + 1), counted[0]);
+    if (name.compare(0, strlen(MAT_PREFIX), MAT_PREFIX) == 0)
+        name.erase(0, strlen(MAT_PREFIX));
+    return name;
+}
+
+// An element's subscripts under the program's base: "(i,j)".
+static std::string subscriptText(const dictEntry* array, int32_t element)
+{
+    int dims = array->dimCount();
+    int32_t subscripts[MAX_DIMENSIONS];
+    for (int i = dims - 1; i >= 0; i--) {
+        int32_t size = maxOf(static_cast<int32_t>(array->currentDims[i]), 1);
+        subscripts[i] = element % size;
+        element /= size;
+    }
+    std::string text;
+    for (int i = 0; i < dims; i++)
+        text += (i ? "," : "(") + std::to_string(subscripts[i] + currentBase);
+    return text + ")";
+}
+
+int32_t variableText(const void* address, char* out, int32_t room)
+{
+    static const char calculated[] = "*CALCULATED";
+    pcb* program = t.curpcb;
+    const uint8_t* at = static_cast<const uint8_t*>(address);
+    for (int i = DICT_BASE; program && at && i < DICT_BASE + program->dictEntryCount; i++) {
+        dictEntry* entry = program->dictEntryAt(i);
+        const uint8_t* name = program->dictName(i);
+        if (!entry || !name || entry->isLiteral() || entry->isFunction())
+            continue;
+        std::string text;
+        if (at == reinterpret_cast<const uint8_t*>(entry)) {
+            text = variableName(name);   // the entry itself stands for its variable
+        } else {
+            uint8_t* data;
+            int32_t size, count;
+            dictEntryData(entry, &data, &size, &count);
+            if (!data || size <= 0 || count <= 0 || at < data || at >= data + static_cast<int64_t>(size) * count)
+                continue;
+            int64_t offset = at - data;
+            if (offset % size)
+                break;   // inside an element, not at one
+            text = variableName(name);
+            if (entry->isArray() && entry->dimCount() > 0)
+                text += subscriptText(entry, static_cast<int32_t>(offset / size));
+        }
+        return result(text.data(), static_cast<int32_t>(text.size()), out, room);
+    }
+    return result(calculated, sizeof calculated - 1, out, room);
 }
 
 // ---- ENV$ and SETENV -------------------------------------------------------

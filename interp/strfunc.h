@@ -91,6 +91,11 @@ int32_t strFunction(double x, char* out, int32_t room);
 // negated, -2 when the item is no number format or x does not fit.
 int32_t cnvrtFunction(const char* spec, int32_t n, double x, char* out, int32_t room);
 
+// VARIABLE$: the variable whose data holds address: a scalar's name, or an
+// array's name and the element's subscripts under the program's base, as
+// "A(2,3)"; "*CALCULATED" when no variable holds it.
+int32_t variableText(const void* address, char* out, int32_t room);
+
 // ---- ENV$ and SETENV -------------------------------------------------------
 enum : int32_t {
     ENV_GUIMODE = 0, ENV_LAST_TRAY_SELECTED = 1, ENV_LAST_MEDIA_SELECTED = 2, ENV_CLIPBOARD = 3,

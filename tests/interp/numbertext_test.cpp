@@ -1,6 +1,7 @@
 // STR$, VAL and CNVRT$ in running programs: the call glue, the program's own
 // variables in a CNVRT$ form, and VAL's error at the statement.
 #include "link/fieldsconfig.h"
+#include "interp/strfunc.h"
 #include "programfixture.h"
 
 namespace {
@@ -47,6 +48,54 @@ TEST_F(NumberText, ConversionErrorsStopTheStatement)
         EXPECT_EQ(err(), c.error) << c.line;
         EXPECT_EQ(number("Y"), 0) << c.line;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// VARIABLE$ names the variable that holds the address of the failed item.
+class VariableName : public ProgramFixture {
+protected:
+    std::string nameOf(const void* address)
+    {
+        char out[64];
+        int32_t n = variableText(address, out, sizeof out);
+        return n >= 0 && n <= static_cast<int32_t>(sizeof out) ? std::string(out, n) : "(no room)";
+    }
+};
+
+TEST_F(VariableName, ScalarsElementsAndCalculatedValues)
+{
+    ASSERT_EQ(runProgram({"10 DIM A(2,3), B$(2)*4", "20 X = 1 : C$ = \"ab\""}), RUNSTAT_READY);
+    uint8_t* a = variable("MAT A")->dataPointer();
+    uint8_t* b = variable("MAT B$")->dataPointer();
+    struct Case { const void* address; const char* name; } cases[] = {
+        {variable("X")->dataPointer(), "X"},
+        {variable("X"), "X"},
+        {variable("C$")->dataPointer(), "C$"},
+        {a, "A(1,1)"},
+        {a + 8 * 5, "A(2,3)"},
+        {a + 8 * 3, "A(2,1)"},
+        {a + 4, "*CALCULATED"},
+        {b + 6, "B$(2)"},
+        {&cases, "*CALCULATED"},
+        {nullptr, "*CALCULATED"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nameOf(c.address), c.name) << c.name;
+    currentBase = 0;
+    EXPECT_EQ(nameOf(a + 8 * 5), "A(1,2)");
+    currentBase = 1;
+}
+
+TEST_F(VariableName, EmptyWithoutAnErrorAndTheFailedItemAfterOne)
+{
+    ASSERT_EQ(runProgram({"10 V$ = \"x\" & VARIABLE$", "20 ON ERROR GOTO 50", "30 READ A", "40 DATA ABC",
+                          "50 W$ = VARIABLE$"}),
+              RUNSTAT_READY);
+    EXPECT_EQ(string("V$"), "x");
+    EXPECT_EQ(string("W$"), "A");
 }
 
 }  // namespace
