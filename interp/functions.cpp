@@ -451,7 +451,7 @@ static int stringValue(int code, const Arguments& a)
     case SF_ENV: return pushString([&](char* out, int32_t room) { return envFunction(a.bytes(0), a.length(0), out, room); });
     case SF_CFORM: return pushString([&](char* out, int32_t room) { return cformFunction(a.bytes(0), a.length(0), out, room); });
     case SF_VARIABLE:
-        if (currentError == 0)
+        if (!t.curpcb || t.curpcb->onTable[ON_ERR_SLOT] == 0)
             return pushText("", 0);
         return pushString([](char* out, int32_t room) {
             return variableText(t.curpcb ? t.curpcb->inputErrorVariable : nullptr, out, room);
