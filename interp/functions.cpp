@@ -159,6 +159,9 @@ static const char* numericPattern(int code)
     case NF_MIN: case NF_MAX: return "N*";
     case NF_DATE: case NF_DAYS: return "??";
     case NF_CMDKEY: case NF_FKEY: case NF_RND: return "n";
+    case NF_FILE: case NF_FREESP: case NF_REC: case NF_LREC: case NF_KREC: case NF_LINES: case NF_LINESPP:
+        return "N";
+    case NF_KLN: case NF_KPS: case NF_RLN: case NF_VERSION: return "Nn";
     case NF_CEIL: case NF_IP: case NF_FP: case NF_EXP: case NF_LOG: case NF_COS: case NF_SIN: case NF_ATN:
     case NF_SQR: case NF_TAN: case NF_SLEEP:
         return "N";
@@ -356,9 +359,16 @@ static int numericValue(int code, const Arguments& a, double* x)
     case NF_EXISTS: case NF_MENU: case NF_CURFLD: case NF_CURTAB: case NF_MSGBOX:
     case NF_PRINTER_LIST: case NF_DLL: case NF_MSG:
         return -1;
+    case NF_FILE: case NF_FREESP: case NF_KLN: case NF_KPS: case NF_REC: case NF_RLN: case NF_LREC: case NF_KREC:
+    case NF_LINES: case NF_LINESPP: case NF_VERSION: {
+        // The file number rounds as an argument of its own; followed by a
+        // second one, as a short integer.
+        int32_t n = a.count > 1 ? toShortInt(a.number(0)) : roundArgument(a.number(0));
+        int32_t m = a.count > 1 ? roundArgument(a.number(1)) : 0;
+        return fileFunction(code, n, m, x);
+    }
     default:
-        // the file functions (0x40) are the file system's
-        return (code & 0xF0) == 0x40 && code <= 74 ? -1 : ERR_NO_EVALUATION;
+        return ERR_NO_EVALUATION;
     }
 }
 

@@ -245,6 +245,40 @@ TEST_F(Functions, TooLargeANumberTakesTheFillOfTheCurrentFile)
     EXPECT_EQ(str(SF_CNVRT, { S("N 3"), 1234.0 }), E(2));
 }
 
+TEST_F(Functions, FileFunctionsOfNumbersNotOpenAndOfOpenFiles)
+{
+    fcb file;
+    file.fcbLineCount = 12;
+    ufcb display, window, internal;
+    display.ufnbr = 3;
+    display.uftype = UFTYPE_DISPLAY;
+    display.ufreclen = 132;
+    display.uflpp = 66;
+    display.uffcb = &file;
+    window.ufnbr = 5;
+    window.uftype = UFTYPE_WINDOW;
+    window.ufwinLineCount = 4;
+    internal.ufnbr = 200;   // the runtime's own number: never found
+    display.ufnext = &window;
+    window.ufnext = &internal;
+    ufcb* saved = t.tufcb;
+    t.tufcb = &display;
+    struct { int code; std::vector<Value> args; Value expected; } cases[] = {
+        { NF_FILE, { 9.0 }, -1.0 }, { NF_REC, { 9.0 }, -1.0 }, { NF_LREC, { 9.0 }, -1.0 }, { NF_KLN, { 9.0, 1.0 }, -1.0 },
+        { NF_FREESP, { 9.0 }, -1.0 }, { NF_KREC, { 9.0 }, -1.0 }, { NF_VERSION, { 9.0 }, -1.0 },
+        { NF_FILE, { 200.0 }, -1.0 }, { NF_LINES, { 200.0 }, -1.0 },
+        { NF_LINES, { 2.5 }, 12.0 }, { NF_LINES, { 5.0 }, 4.0 }, { NF_LINESPP, { 3.0 }, 66.0 },
+        { NF_RLN, { 3.0 }, 132.0 }, { NF_RLN, { 3.0, 0.0 }, 132.0 },
+        { NF_FILE, { 3.0 }, E(9302) },   // the file system keeps the status
+        { NF_FILE, { S("3") }, E(9302) }, { NF_LINES, {}, E(9302) },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(num(c.code, c.args), c.expected) << "code " << c.code;
+    t.tufcb = saved;
+    display.uffcb = nullptr;
+    display.ufnext = window.ufnext = nullptr;
+}
+
 TEST_F(Functions, DatesThroughTheCalls)
 {
     EXPECT_EQ(num(NF_DATE, { 1.0, S("CYMD") }), Value(19000101.0));
