@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "compiler/pcb.h"
 #include "compiler/statement.h"
@@ -328,10 +327,11 @@ int32_t strFunction(double x, char* out, int32_t room)
     int start = 0;
     while (start < n && field[start] == ' ')
         start++;
-    if (memchr(field + start, settings->decimalPoint, n - start)) {
+    uint8_t point = settings->decimalPoint ? settings->decimalPoint : '.';
+    if (memchr(field + start, point, n - start)) {
         while (n > start && field[n - 1] == '0')
             n--;
-        if (n > start && field[n - 1] == static_cast<uint8_t>(settings->decimalPoint))
+        if (n > start && field[n - 1] == point)
             n--;
     }
     return result(reinterpret_cast<const char*>(field + start), n - start, out, room);
@@ -424,18 +424,26 @@ int32_t cnvrtFunction(const char* spec, int32_t n, double x, char* out, int32_t 
 }
 
 #define MAT_PREFIX "MAT "
+#define MAT_PREFIX_LENGTH 4
+// A name of at most 255 characters and seven subscripts of a short each.
+#define VARIABLE_TEXT_SIZE 320
 
-// The entry's name without the "MAT " of an array, as a text.
-static std::string variableName(const uint8_t* counted)
+// The entry's name, without the "MAT " of an array, into text; its length.
+static int variableName(const uint8_t* counted, char* text)
 {
-    std::string name(reinterpret_cast<const char*>(counted + 1), counted[0]);
-    if (name.compare(0, strlen(MAT_PREFIX), MAT_PREFIX) == 0)
-        name.erase(0, strlen(MAT_PREFIX));
-    return name;
+    const char* name = reinterpret_cast<const char*>(counted + 1);
+    int n = counted[0];
+    if (n >= MAT_PREFIX_LENGTH && memcmp(name, MAT_PREFIX, MAT_PREFIX_LENGTH) == 0) {
+        name += MAT_PREFIX_LENGTH;
+        n -= MAT_PREFIX_LENGTH;
+    }
+    memcpy(text, name, n);
+    return n;
 }
 
-// An element's subscripts under the program's base: "(i,j)".
-static std::string subscriptText(const dictEntry* array, int32_t element)
+// Appends an element's subscripts under the program's base, "(i,j)", at
+// text + n; the new length.
+static int subscriptText(const dictEntry* array, int32_t element, char* text, int n)
 {
     int dims = array->dimCount();
     int32_t subscripts[MAX_DIMENSIONS];
@@ -444,10 +452,9 @@ static std::string subscriptText(const dictEntry* array, int32_t element)
         subscripts[i] = element % size;
         element /= size;
     }
-    std::string text;
     for (int i = 0; i < dims; i++)
-        text += (i ? "," : "(") + std::to_string(subscripts[i] + currentBase);
-    return text + ")";
+        n += snprintf(text + n, VARIABLE_TEXT_SIZE - n, i ? ",%d" : "(%d", static_cast<int>(subscripts[i] + currentBase));
+    return n + snprintf(text + n, VARIABLE_TEXT_SIZE - n, ")");
 }
 
 int32_t variableText(const void* address, char* out, int32_t room)
@@ -460,9 +467,10 @@ int32_t variableText(const void* address, char* out, int32_t room)
         const uint8_t* name = program->dictName(i);
         if (!entry || !name || entry->isLiteral() || entry->isFunction())
             continue;
-        std::string text;
+        char text[VARIABLE_TEXT_SIZE];
+        int n;
         if (at == reinterpret_cast<const uint8_t*>(entry)) {
-            text = variableName(name);   // the entry itself stands for its variable
+            n = variableName(name, text);   // the entry itself stands for its variable
         } else {
             uint8_t* data;
             int32_t size, count;
@@ -472,11 +480,11 @@ int32_t variableText(const void* address, char* out, int32_t room)
             int64_t offset = at - data;
             if (offset % size)
                 break;   // inside an element, not at one
-            text = variableName(name);
+            n = variableName(name, text);
             if (entry->isArray() && entry->dimCount() > 0)
-                text += subscriptText(entry, static_cast<int32_t>(offset / size));
+                n = subscriptText(entry, static_cast<int32_t>(offset / size), text, n);
         }
-        return result(text.data(), static_cast<int32_t>(text.size()), out, room);
+        return result(text, n, out, room);
     }
     return result(calculated, sizeof calculated - 1, out, room);
 }
