@@ -42,6 +42,7 @@ TEST_F(NumberText, ConversionErrorsStopTheStatement)
         {"10 X$ = STR$(1E25)", 2},
         {"10 X$ = CNVRT$(\"N 2\", 123)", 2},
         {"10 X$ = CNVRT$(\"N 5,QQQ\", 1)", 801},
+        {"10 X$ = CNVRT$(\"N NOSUCH\", 1)", 1070},   // a width variable the program does not have
     };
     for (const Case& c : cases) {
         EXPECT_EQ(runProgram({c.line, "20 Y = 1"}), RUNSTAT_ERROR) << c.line;
