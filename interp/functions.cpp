@@ -153,12 +153,15 @@ static bool argumentsFit(const Arguments& a, const char* pattern)
 static const char* numericPattern(int code)
 {
     switch (code) {
-    case NF_LEN: case NF_ORD: return "S";
+    case NF_LEN: case NF_ORD: case NF_VAL: return "S";
     case NF_SETENV: return "Ss";
     case NF_POS: return "SSn";
     case NF_MIN: case NF_MAX: return "N*";
     case NF_DATE: case NF_DAYS: return "??";
     case NF_CMDKEY: case NF_FKEY: case NF_RND: return "n";
+    case NF_FILE: case NF_FREESP: case NF_REC: case NF_LREC: case NF_KREC: case NF_LINES: case NF_LINESPP:
+        return "N";
+    case NF_KLN: case NF_KPS: case NF_RLN: case NF_VERSION: return "Nn";
     case NF_CEIL: case NF_IP: case NF_FP: case NF_EXP: case NF_LOG: case NF_COS: case NF_SIN: case NF_ATN:
     case NF_SQR: case NF_TAN: case NF_SLEEP:
         return "N";
@@ -180,13 +183,14 @@ static const char* stringPattern(int code)
     case SF_XLATE: return "SSn";
     case SF_MIN: case SF_MAX: return "s*";
     case SF_SUBSTRING: return "SNN";
-    case SF_CHR: return "N";
+    case SF_CHR: case SF_STR: return "N";
+    case SF_CNVRT: return "SN";
     case SF_DATE: return "??";
     case SF_PIC: return "s";
     case SF_KSTAT: return "nn";
     case SF_SYSERR: return "n";
     case SF_HEX: case SF_UNHEX: case SF_UPRC: case SF_LWRC: case SF_ENV: case SF_CFORM: return "S";
-    case SF_WSID: case SF_PROGRAM: case SF_SESSION: case SF_QKVERSION: case SF_QKPLATFORM: case SF_BELL:
+    case SF_WSID: case SF_PROGRAM: case SF_VARIABLE: case SF_SESSION: case SF_QKVERSION: case SF_QKPLATFORM: case SF_BELL:
     case SF_NEWPAGE: case SF_TIME:
         return "";
     default: return "?*";
@@ -320,6 +324,7 @@ static int numericValue(int code, const Arguments& a, double* x)
     case NF_SCR_THAW: remoteScreenThaw(); *x = 0; return 0;
     case NF_LEN: *x = a.length(0); return 0;
     case NF_ORD: *x = ordFunction(a.bytes(0), a.length(0)); return 0;
+    case NF_VAL: return valFunction(a.bytes(0), a.length(0), x);
     case NF_SETENV:
         *x = 0;
         return setEnvFunction(a);
@@ -351,12 +356,19 @@ static int numericValue(int code, const Arguments& a, double* x)
     case NF_UDIM: return udimFunction(a, x);
     case NF_SRCH: return srchFunction(a, x);
     case NF_SUM: return sumFunction(a, x);
-    case NF_VAL: case NF_EXISTS: case NF_MENU: case NF_CURFLD: case NF_CURTAB: case NF_MSGBOX:
+    case NF_EXISTS: case NF_MENU: case NF_CURFLD: case NF_CURTAB: case NF_MSGBOX:
     case NF_PRINTER_LIST: case NF_DLL: case NF_MSG:
         return -1;
+    case NF_FILE: case NF_FREESP: case NF_KLN: case NF_KPS: case NF_REC: case NF_RLN: case NF_LREC: case NF_KREC:
+    case NF_LINES: case NF_LINESPP: case NF_VERSION: {
+        // The file number rounds as an argument of its own; followed by a
+        // second one, as a short integer.
+        int32_t n = a.count > 1 ? toShortInt(a.number(0)) : roundArgument(a.number(0));
+        int32_t m = a.count > 1 ? roundArgument(a.number(1)) : 0;
+        return fileFunction(code, n, m, x);
+    }
     default:
-        // the file functions (0x40) are the file system's
-        return (code & 0xF0) == 0x40 && code <= 74 ? -1 : ERR_NO_EVALUATION;
+        return ERR_NO_EVALUATION;
     }
 }
 
@@ -448,6 +460,17 @@ static int stringValue(int code, const Arguments& a)
     case SF_LWRC: return pushString([&](char* out, int32_t room) { return lwrcFunction(a.bytes(0), a.length(0), out, room); });
     case SF_ENV: return pushString([&](char* out, int32_t room) { return envFunction(a.bytes(0), a.length(0), out, room); });
     case SF_CFORM: return pushString([&](char* out, int32_t room) { return cformFunction(a.bytes(0), a.length(0), out, room); });
+    case SF_VARIABLE:
+        if (!t.curpcb || t.curpcb->onTable[ON_ERR_SLOT] == 0)
+            return pushText("", 0);
+        return pushString([](char* out, int32_t room) {
+            return variableText(t.curpcb ? t.curpcb->inputErrorVariable : nullptr, out, room);
+        });
+    case SF_STR: return pushString([&](char* out, int32_t room) { return strFunction(a.number(0), out, room); });
+    case SF_CNVRT:
+        return pushString([&](char* out, int32_t room) {
+            return cnvrtFunction(a.bytes(0), a.length(0), a.number(1), out, room);
+        });
     case SF_CHR: {
         char c = static_cast<char>(chrFunction(a.number(0)));
         return pushText(&c, 1);
@@ -508,8 +531,8 @@ static int stringValue(int code, const Arguments& a)
         int32_t error = a.count ? roundToInt32(a.number(0)) : getLastOsError();
         return pushString([&](char* out, int32_t room) { return syserrText(error, out, room); });
     }
-    case SF_VARIABLE: case SF_MENU: case SF_LOGIN_NAME: case SF_MSG:
-    case SF_STR: case SF_FILE: case SF_HELP: case SF_CNVRT: case SF_OS_FILENAME: case SF_ZV_FILENAME:
+    case SF_MENU: case SF_LOGIN_NAME: case SF_MSG:
+    case SF_FILE: case SF_HELP: case SF_OS_FILENAME: case SF_ZV_FILENAME:
         return -1;
     default:
         return ERR_NO_EVALUATION;

@@ -3,11 +3,15 @@
 
 #include <cmath>
 
+#include "core/basic.h"
 #include "core/common.h"
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/utils.h"
+#include "files/ufcb.h"
 #include "interp/conditions.h"
+#include "interp/fieldformat.h"
+#include "link/fieldsconfig.h"
 #include "link/remote.h"
 
 double randomSeed = 0;
@@ -152,4 +156,39 @@ int sleepFunction(double x)
             return ERR_INTERRUPTED;
     }
     return 0;
+}
+
+int valFunction(const char* text, int32_t n, double* x)
+{
+    *x = 0;
+    if (n <= 0)
+        return 0;
+    int read = fieldTextToNumber(FMT_N, reinterpret_cast<const uint8_t*>(text), x, 0, n, nullptr, getFieldsConfig(),
+                                 getInputState(), 0);
+    return read > 0 ? 0 : ERR_CONVERSION;
+}
+
+int fileFunction(int code, int32_t n, int32_t m, double* x)
+{
+    const ufcb* unit = isInternalUnitNumber(n) ? nullptr : findUfcb(n);
+    if (!unit) {
+        *x = -1;
+        return 0;
+    }
+    switch (code) {
+    case NF_LINES:
+        if (unit->uftype > 100)
+            *x = unit->ufwinLineCount;
+        else
+            *x = unit->uffcb ? unit->uffcb->fcbLineCount : 0;
+        return 0;
+    case NF_LINESPP: *x = unit->uflpp; return 0;
+    case NF_RLN:
+        if (m != 0)
+            return -1;   // changing it is the file system's
+        *x = unit->ufreclen;
+        return 0;
+    default:
+        return -1;
+    }
 }

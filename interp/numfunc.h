@@ -14,6 +14,8 @@ enum : int {
     NF_LEN = 32, NF_VAL = 33, NF_ORD = 34, NF_EXISTS = 36, NF_SETENV = 37,
     NF_CEIL = 48, NF_TRUNC = 49, NF_IP = 50, NF_FP = 51, NF_EXP = 52, NF_LOG = 53, NF_COS = 54, NF_SIN = 55,
     NF_ATN = 56, NF_SQR = 57, NF_TAN = 58, NF_DEG = 59, NF_RAD = 60, NF_SLEEP = 61, NF_CURTAB = 62,
+    NF_FILE = 64, NF_FREESP = 65, NF_KLN = 66, NF_KPS = 67, NF_REC = 68, NF_RLN = 69, NF_LREC = 70,
+    NF_KREC = 71, NF_LINES = 72, NF_LINESPP = 73, NF_VERSION = 74,
     NF_MIN = 96, NF_MAX = 97, NF_ROUND = 98, NF_REM = 99, NF_MOD = 100, NF_POS = 102, NF_DATE = 103,
     NF_DAYS = 104, NF_CALL = 105, NF_MSGBOX = 106, NF_UDIM = 112, NF_SRCH = 113, NF_SUM = 114,
     NF_PRINTER_LIST = 115, NF_DLL = 128, NF_MSG = 129,
@@ -62,6 +64,14 @@ int32_t posFunction(const char* a, int32_t aLength, const char* b, int32_t bLeng
 // ORD: the first byte (through the alternate collating table under COLLATE
 // ALTERNATE), 0 for an empty string.
 int32_t ordFunction(const char* bytes, int32_t length);
+// VAL: the text read as an N field of its own width without implied
+// decimals; 0 for an empty text. 0, or 2 when the text is no number.
+int valFunction(const char* text, int32_t n, double* x);
+// The file functions (codes 64 to 74) of file number n, m the second
+// argument (0 without one): -1 into *x for a number that is not open or that
+// the runtime keeps for itself. 0, 721, or -1 when the function needs what
+// only the file system knows of an open file (the evaluator's 9302).
+int fileFunction(int code, int32_t n, int32_t m, double* x);
 // TIMER: seconds of the runtime's clock plus the date/time offset.
 double timerFunction();
 // SLEEP: waits x seconds pumping events and polling the keyboard; 0, or

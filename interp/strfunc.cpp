@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "compiler/pcb.h"
 #include "compiler/statement.h"
 #include "core/basic.h"
 #include "core/common.h"
@@ -15,6 +16,9 @@
 #include "core/utils.h"
 #include "core/zvalloc.h"
 #include "interp/conditions.h"
+#include "interp/fieldformat.h"
+#include "interp/numfunc.h"
+#include "interp/run.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "print/printers.h"
@@ -308,6 +312,181 @@ int32_t cformFunction(const char* text, int32_t n, char* out, int32_t room)
     int32_t length = compiled[0] + 1;
     compiled[0] = 0;
     return result(reinterpret_cast<const char*>(compiled), length, out, room);
+}
+
+// The area STR$ writes its number in.
+#define STR_FIELD_WIDTH 30
+
+int32_t strFunction(double x, char* out, int32_t room)
+{
+    const FieldsConfig* settings = getFieldsConfig();
+    uint8_t field[STR_FIELD_WIDTH];
+    int n = numberToFieldText(FMT_N, field, &x, settings->rd, STR_FIELD_WIDTH, nullptr, settings, getInputState(), 0);
+    if (n <= 0)
+        return -ERR_CONVERSION;
+    int start = 0;
+    while (start < n && field[start] == ' ')
+        start++;
+    uint8_t point = settings->decimalPoint ? settings->decimalPoint : '.';
+    if (memchr(field + start, point, n - start)) {
+        while (n > start && field[n - 1] == '0')
+            n--;
+        if (n > start && field[n - 1] == point)
+            n--;
+    }
+    return result(reinterpret_cast<const char*>(field + start), n - start, out, room);
+}
+
+// The next value of a FORM's variable list: the number in the program's
+// variable, rounded; -1 when there is none.
+static int formVariableValue(const uint8_t* compiled, int* used)
+{
+    int count = compiled[1];
+    if (*used >= count || !t.curpcb)
+        return -1;
+    int index = static_cast<int16_t>(compiled[2 + 2 * *used] | compiled[3 + 2 * *used] << 8);
+    (*used)++;
+    dictEntry* entry = t.curpcb->dictEntryAt(index);
+    if (!entry || entry->isString() || entry->isArray())
+        return -1;
+    return roundArgument(operandNumber(entry->dataPointer()));
+}
+
+// The item code of an opening group, and room for the widest field an item
+// of a compiled FORM describes.
+#define FORM_GROUP_CODE 4
+#define FORM_FIELD_LIMIT 256
+
+// Whether a number format's item holds its width and decimals.
+static bool widthAndDecimals(int code)
+{
+    return (code >= FMT_GF && code <= FMT_BH) || code == FMT_GF_FIXED;
+}
+
+int32_t cnvrtFunction(const char* spec, int32_t n, double x, char* out, int32_t room)
+{
+    static const char prefix[] = "FORM ";
+    char* source = static_cast<char*>(ZV_MALLOC(sizeof prefix + n));
+    if (!source)
+        return -ERR_OUT_OF_MEMORY;
+    memcpy(source, prefix, sizeof prefix - 1);
+    memcpy(source + sizeof prefix - 1, spec, n);
+    source[sizeof prefix - 1 + n] = 0;
+    uint8_t compiled[COMPILED_FORM_CAPACITY];
+    int error = compileForm(source, compiled, sizeof compiled, false);
+    ZV_FREE(source);
+    if (error < 0)
+        return -ERR_FORM_TEXT;
+    if (error)
+        return -error;
+    int variables = compiled[1];
+    const uint8_t* item = compiled + 2 + 2 * variables + (variables ? 1 : 0) + 2;
+    const uint8_t* end = compiled + compiled[0] + 1;
+    int used = 0;
+    // An opening group is passed over to its first item. Repeat counts do not
+    // matter here, but one read from a variable takes its place in the list.
+    int code;
+    do {
+        if (item >= end)
+            return -ERR_CONVERSION;
+        int repeat = *item & 0xC0;
+        code = *item++ & 0x3F;
+        if (repeat == 0x80)
+            item++;
+        else if (repeat == 0xC0)
+            item += 2;
+        else if (repeat == 0x00)
+            formVariableValue(compiled, &used);
+    } while (code == FORM_GROUP_CODE);
+    int width, decimals = 0;
+    const char* picture = nullptr;
+    if (code == FMT_PIC) {
+        width = item[0];
+        decimals = item[1];
+        picture = reinterpret_cast<const char*>(item + 2);
+    } else if (code == FMT_DT || code == FMT_DH || code == FMT_DL) {
+        width = item[0];
+    } else if (code == FMT_L || code == FMT_D || code == FMT_S) {
+        width = 0;   // the format's own
+    } else if (widthAndDecimals(code)) {
+        width = item[0] == 255 ? formVariableValue(compiled, &used) : item[0];
+        decimals = item[1] == 255 ? formVariableValue(compiled, &used) : item[1];
+    } else {
+        return -ERR_CONVERSION;
+    }
+    uint8_t field[FORM_FIELD_LIMIT];
+    if (width < 0 || width >= FORM_FIELD_LIMIT || decimals < 0)
+        return -ERR_CONVERSION;
+    int written = numberToFieldText(code, field, &x, decimals, width, picture, getFieldsConfig(), getInputState(), 0);
+    if (written <= 0)
+        return -ERR_CONVERSION;
+    return result(reinterpret_cast<const char*>(field), written, out, room);
+}
+
+#define MAT_PREFIX "MAT "
+#define MAT_PREFIX_LENGTH 4
+// A name of at most 255 characters and seven subscripts of a short each.
+#define VARIABLE_TEXT_SIZE 320
+
+// The entry's name, without the "MAT " of an array, into text; its length.
+static int variableName(const uint8_t* counted, char* text)
+{
+    const char* name = reinterpret_cast<const char*>(counted + 1);
+    int n = counted[0];
+    if (n >= MAT_PREFIX_LENGTH && memcmp(name, MAT_PREFIX, MAT_PREFIX_LENGTH) == 0) {
+        name += MAT_PREFIX_LENGTH;
+        n -= MAT_PREFIX_LENGTH;
+    }
+    memcpy(text, name, n);
+    return n;
+}
+
+// Appends an element's subscripts under the program's base, "(i,j)", at
+// text + n; the new length.
+static int subscriptText(const dictEntry* array, int32_t element, char* text, int n)
+{
+    int dims = array->dimCount();
+    int32_t subscripts[MAX_DIMENSIONS];
+    for (int i = dims - 1; i >= 0; i--) {
+        int32_t size = maxOf(static_cast<int32_t>(array->currentDims[i]), 1);
+        subscripts[i] = element % size;
+        element /= size;
+    }
+    for (int i = 0; i < dims; i++)
+        n += snprintf(text + n, VARIABLE_TEXT_SIZE - n, i ? ",%d" : "(%d", static_cast<int>(subscripts[i] + currentBase));
+    return n + snprintf(text + n, VARIABLE_TEXT_SIZE - n, ")");
+}
+
+int32_t variableText(const void* address, char* out, int32_t room)
+{
+    static const char calculated[] = "*CALCULATED";
+    pcb* program = t.curpcb;
+    const uint8_t* at = static_cast<const uint8_t*>(address);
+    for (int i = DICT_BASE; program && at && i < DICT_BASE + program->dictEntryCount; i++) {
+        dictEntry* entry = program->dictEntryAt(i);
+        const uint8_t* name = program->dictName(i);
+        if (!entry || !name || entry->isLiteral() || entry->isFunction())
+            continue;
+        char text[VARIABLE_TEXT_SIZE];
+        int n;
+        if (at == reinterpret_cast<const uint8_t*>(entry)) {
+            n = variableName(name, text);   // the entry itself stands for its variable
+        } else {
+            uint8_t* data;
+            int32_t size, count;
+            dictEntryData(entry, &data, &size, &count);
+            if (!data || size <= 0 || count <= 0 || at < data || at >= data + static_cast<int64_t>(size) * count)
+                continue;
+            int64_t offset = at - data;
+            if (offset % size)
+                break;   // inside an element, not at one
+            n = variableName(name, text);
+            if (entry->isArray() && entry->dimCount() > 0)
+                n = subscriptText(entry, static_cast<int32_t>(offset / size), text, n);
+        }
+        return result(text, n, out, room);
+    }
+    return result(calculated, sizeof calculated - 1, out, room);
 }
 
 // ---- ENV$ and SETENV -------------------------------------------------------

@@ -82,6 +82,20 @@ int32_t syserrText(int32_t error, char* out, int32_t room);
 // first (length) byte set to 0. -801 for a text the FORM compiler rejects.
 int32_t cformFunction(const char* text, int32_t n, char* out, int32_t room);
 
+// STR$: x written as an N field of 30 characters with RD decimals, without
+// the leading blanks and, after a decimal point, without trailing zeros (and
+// the point when it is then last). -2 when the number does not fit.
+int32_t strFunction(double x, char* out, int32_t room);
+// CNVRT$(spec$, x): "FORM " spec$ compiled, x written in the format of its
+// first item. -801 for a text the FORM compiler rejects, its other errors
+// negated, -2 when the item is no number format or x does not fit.
+int32_t cnvrtFunction(const char* spec, int32_t n, double x, char* out, int32_t room);
+
+// VARIABLE$: the variable whose data holds address: a scalar's name, or an
+// array's name and the element's subscripts under the program's base, as
+// "A(2,3)"; "*CALCULATED" when no variable holds it.
+int32_t variableText(const void* address, char* out, int32_t room);
+
 // ---- ENV$ and SETENV -------------------------------------------------------
 enum : int32_t {
     ENV_GUIMODE = 0, ENV_LAST_TRAY_SELECTED = 1, ENV_LAST_MEDIA_SELECTED = 2, ENV_CLIPBOARD = 3,

@@ -51,4 +51,12 @@ TEST(Zvrun, ErrorsOfDataAndInputAndCompiling)
     EXPECT_EQ(runProcess({zvrunPath(), dir.file("missing.zv")}, dir.path()).exitCode, 2);
 }
 
+TEST(Zvrun, NumbersAsTextAndBack)
+{
+    ProcessResult r = zvrun("10 PRINT STR$(1.5)&\"/\"&STR$(-0.25)&\"/\"&STR$(2)\n20 PRINT CNVRT$(\"PIC(ZZ#.##)\", VAL(\" 12.5\"))\n"
+                            "30 X = VAL(\"12A\")\n",
+                            {"--rows", "3"});
+    EXPECT_EQ(r.standardOutput, "1.5/-.25/2\n 12.50\nERR=2 LINE=00030:01 STATUS=ERROR EXIT=0\n");
+}
+
 }  // namespace

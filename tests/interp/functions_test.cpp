@@ -10,6 +10,7 @@
 #include "compiler/statement.h"
 #include "core/basic.h"
 #include "core/errors.h"
+#include "files/ufcb.h"
 #include "interp/conditions.h"
 #include "interp/numfunc.h"
 #include "interp/run.h"
@@ -30,12 +31,15 @@ protected:
         area(workStack, work);
         fuzzEpsilon = 5e-7;
         randomSeed = 0;
+        savedSettings = *getFieldsConfig();
+        setProgramFieldsDefaults(getFieldsConfig());
     }
     void TearDown() override
     {
         rpnStack = workStack = StackArea{};
         randomSeed = 0;
         freeEnvTable();
+        *getFieldsConfig() = savedSettings;
     }
     static void area(StackArea& a, std::vector<uint8_t>& block)
     {
@@ -89,6 +93,7 @@ protected:
     Value str(int code, std::vector<Value> args = {}) { return call(false, code, std::move(args)); }
 
     int workBytes = 8000;
+    FieldsConfig savedSettings;
     std::vector<uint8_t> rpn, work;
 };
 
@@ -184,6 +189,94 @@ TEST_F(Functions, CformCompilesAForm)
     EXPECT_EQ(str(SF_CFORM, { S("form c 10,n 5.2") }), Value(expected));
     EXPECT_EQ(str(SF_CFORM, { S("FORM C 10,QQQ") }), E(801));
     EXPECT_EQ(str(SF_CFORM, { S("C 10") }), E(801));
+}
+
+TEST_F(Functions, NumbersAsTextAndBack)
+{
+    struct { bool numeric; int code; std::vector<Value> args; Value expected; } cases[] = {
+        { false, SF_STR, { 1.5 }, S("1.5") }, { false, SF_STR, { 2.0 }, S("2") },
+        { false, SF_STR, { -0.25 }, S("-.25") }, { false, SF_STR, { 0.0 }, S("0") },
+        { false, SF_STR, { 100.0 }, S("100") }, { false, SF_STR, { 1234567.125 }, S("1234567.125") },
+        { false, SF_STR, { 1e25 }, E(2) }, { false, SF_STR, { S("1") }, E(9302) },
+        { true, NF_VAL, { S("") }, 0.0 }, { true, NF_VAL, { S("12") }, 12.0 }, { true, NF_VAL, { S(" -3.5 ") }, -3.5 },
+        { true, NF_VAL, { S("12A") }, E(2) }, { true, NF_VAL, { S("A") }, E(2) }, { true, NF_VAL, { 1.0 }, E(9302) },
+        { false, SF_CNVRT, { S("N 6.2"), 3.14159 }, S("  3.14") },
+        { false, SF_CNVRT, { S("n 3"), -7.0 }, S(" -7") },
+        { false, SF_CNVRT, { S("ZD 3"), 12.0 }, S("012") },
+        { false, SF_CNVRT, { S("PIC(ZZ#.##)"), 5.5 }, S("  5.50") },
+        { false, SF_CNVRT, { S("BH 2"), 258.0 }, S("\x01\x02") },
+        { false, SF_CNVRT, { S("3*N 2,C 4"), 12.0 }, S("12") },
+        { false, SF_CNVRT, { S("2*(N 4,C 1)"), 7.0 }, S("   7") },
+        { false, SF_CNVRT, { S("N 2"), 123.0 }, E(2) },
+        { false, SF_CNVRT, { S("C 10"), 1.0 }, E(2) }, { false, SF_CNVRT, { S("POS 3"), 1.0 }, E(2) },
+        { false, SF_CNVRT, { S("N 5,QQQ"), 1.0 }, E(801) },
+        { false, SF_CNVRT, { 1.0, 1.0 }, E(9302) },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(call(c.numeric, c.code, c.args), c.expected) << "code " << c.code;
+    std::string d = std::get<std::string>(str(SF_CNVRT, { S("D"), 0.5 }));
+    ASSERT_EQ(d.size(), 8u);
+    double back;
+    memcpy(&back, d.data(), 8);
+    EXPECT_EQ(back, 0.5);
+}
+
+TEST_F(Functions, StrFollowsTheDecimalsAndPointOfTheSettings)
+{
+    FieldsConfig* settings = getFieldsConfig();
+    settings->rd = 2;
+    EXPECT_EQ(str(SF_STR, { 2.0 / 3 }), S("0.67"));
+    settings->decimalPoint = ',';
+    settings->thousandsSeparator = '.';
+    EXPECT_EQ(str(SF_STR, { 1.5 }), S("1,5"));
+    EXPECT_EQ(str(SF_STR, { 10.0 }), S("10"));
+}
+
+TEST_F(Functions, TooLargeANumberTakesTheFillOfTheCurrentFile)
+{
+    ufcb unit{};
+    unit.uffill = '*';
+    currentIoUnit = &unit;
+    Value text = str(SF_STR, { 1e25 });
+    Value converted = str(SF_CNVRT, { S("N 3"), 1234.0 });
+    currentIoUnit = nullptr;
+    EXPECT_EQ(text, Value(std::string(29, '*')));   // the blank first position dropped
+    EXPECT_EQ(converted, S(" **"));
+    EXPECT_EQ(str(SF_CNVRT, { S("N 3"), 1234.0 }), E(2));
+}
+
+TEST_F(Functions, FileFunctionsOfNumbersNotOpenAndOfOpenFiles)
+{
+    fcb file;
+    file.fcbLineCount = 12;
+    ufcb display, window, internal;
+    display.ufnbr = 3;
+    display.uftype = UFTYPE_DISPLAY;
+    display.ufreclen = 132;
+    display.uflpp = 66;
+    display.uffcb = &file;
+    window.ufnbr = 5;
+    window.uftype = UFTYPE_WINDOW;
+    window.ufwinLineCount = 4;
+    internal.ufnbr = 200;   // the runtime's own number: never found
+    display.ufnext = &window;
+    window.ufnext = &internal;
+    ufcb* saved = t.tufcb;
+    t.tufcb = &display;
+    struct { int code; std::vector<Value> args; Value expected; } cases[] = {
+        { NF_FILE, { 9.0 }, -1.0 }, { NF_REC, { 9.0 }, -1.0 }, { NF_LREC, { 9.0 }, -1.0 }, { NF_KLN, { 9.0, 1.0 }, -1.0 },
+        { NF_FREESP, { 9.0 }, -1.0 }, { NF_KREC, { 9.0 }, -1.0 }, { NF_VERSION, { 9.0 }, -1.0 },
+        { NF_FILE, { 200.0 }, -1.0 }, { NF_LINES, { 200.0 }, -1.0 },
+        { NF_LINES, { 2.5 }, 12.0 }, { NF_LINES, { 5.0 }, 4.0 }, { NF_LINESPP, { 3.0 }, 66.0 },
+        { NF_RLN, { 3.0 }, 132.0 }, { NF_RLN, { 3.0, 0.0 }, 132.0 },
+        { NF_FILE, { 3.0 }, E(9302) },   // the file system keeps the status
+        { NF_FILE, { S("3") }, E(9302) }, { NF_LINES, {}, E(9302) },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(num(c.code, c.args), c.expected) << "code " << c.code;
+    t.tufcb = saved;
+    display.uffcb = nullptr;
+    display.ufnext = window.ufnext = nullptr;
 }
 
 TEST_F(Functions, DatesThroughTheCalls)
