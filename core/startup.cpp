@@ -21,6 +21,8 @@
 #include "interp/dates.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
+#include "gui/screenservices.h"
+#include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/sockets.h"
 
@@ -255,12 +257,20 @@ void startup(int argc, char** argv)
     logMessage(6, "Processing command line.");
     char* configFileName = nullptr;
     processCommandLine(argc, argv, &configFileName);
+    initTerminal();
     logMessage(6, "Initializing screen.");
     remoteScreenAction(&consoleUfcb, 1280, RowCol(), 0, 0, nullptr, 0);
     processPendingEvents();
+    remoteGetFieldsConfig();
+    if (commandLineLoginName)
+        snprintf(fieldsconfig.loginName, sizeof(fieldsconfig.loginName), "%s", commandLineLoginName);
+    setProgramFieldsDefaults(&fieldsconfig);
     logMessage(6, "Getting unused session identifier.");
+    fieldsconfig.sessionID = remoteGetUnusedId(0);
+    ZV_ASSERT(fieldsconfig.sessionID);
     logMessage(6, "Processing config file.");
     logMessage(6, "Config file has been processed.");
+    remoteSetFieldsConfig();
     char directory[ZV_MAX_PATH];
     if (getCurrentWorkingDirectory(directory, sizeof(directory)) < 0)
         fatalError("Startup path could not be determined.", 99, false);

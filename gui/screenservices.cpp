@@ -3,7 +3,14 @@
 // complete at once, queries answer what the caller already holds.
 #include "gui/screenservices.h"
 
+#include "link/fieldsconfig.h"
+
 bool canCloseMainWindow = false;
+
+void initTerminal()
+{
+    setTerminalFieldsDefaults(&Clientfieldsconfig);
+}
 
 void hideCommandConsole() {}
 void setCanCloseMainWindow(int flag) { canCloseMainWindow = flag != 0; }

@@ -8,6 +8,10 @@
 
 struct ufcb;
 
+// The screen side's terminal set-up at start-up: until the terminal Parts
+// exist, the screen side's settings record gets its defaults.
+void initTerminal();
+
 // Main frame and command console.
 void hideCommandConsole();
 extern bool canCloseMainWindow;
