@@ -1,5 +1,6 @@
 // End-to-end runs of small programs through zvrun.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -49,6 +50,33 @@ TEST(Zvrun, ErrorsOfDataAndInputAndCompiling)
     EXPECT_EQ(zvrun("10 PRINT (\n").standardOutput, "COMPILE 10 1020\n");
     TempDir dir;
     EXPECT_EQ(runProcess({zvrunPath(), dir.file("missing.zv")}, dir.path()).exitCode, 2);
+}
+
+TEST(Zvrun, HeaderOperandsOfPrintAndInput)
+{
+    // The file number and WAIT= lie on top of the list: a list item never
+    // stands in for them.
+    EXPECT_EQ(zvrun("10 A$ = \"AB\"\n20 PRINT #0: A$; 7\n", {"--rows", "2"}).standardOutput,
+              "AB 7\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+    EXPECT_EQ(zvrun("10 PRINT #200: 1\n", {"--rows", "2"}).standardOutput,
+              "ERR=706 LINE=00010:01 STATUS=ERROR EXIT=0\n");
+    EXPECT_EQ(zvrun("10 PRINT #3: 0\n", {"--rows", "2"}).standardOutput,
+              "ERR=704 LINE=00010:01 STATUS=ERROR EXIT=0\n");
+}
+
+TEST(Zvrun, PrintToThePrinterWithoutAnOpen)
+{
+    TempDir dir;
+    writeFile(dir.file("p.zv"), "10 PRINT #255: \"HELLO\"; 12\n20 PRINT #255: \"X  \"\n30 PRINT \"DONE\"\n");
+    ProcessResult r = runProcess({"/usr/bin/env", "TMPDIR=" + dir.path(), zvrunPath(), "--rows", "2", dir.file("p.zv")},
+                                 dir.path());
+    EXPECT_EQ(r.standardOutput, "DONE\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+    // The spool file of the default printer holds the printed lines, trimmed.
+    std::string spooled;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().filename().string().rfind("zvprint-", 0) == 0)
+            spooled = readFile(entry.path().string());
+    EXPECT_EQ(spooled, "HELLO 12\r\nX\r\n");
 }
 
 }  // namespace
