@@ -46,7 +46,8 @@ TEST(Zvrun, ErrorsOfDataAndInputAndCompiling)
               "ERR=54 LINE=00010:01 STATUS=ERROR EXIT=0\n");
     EXPECT_EQ(zvrun("10 READ A\n20 DATA X\n", {"--rows", "2"}).standardOutput,
               "ERR=2 LINE=00010:01 STATUS=ERROR EXIT=0\n");
-    EXPECT_EQ(zvrun("10 INPUT A\n", {"--rows", "2"}).standardOutput, "ERR=501 LINE=00010:01 STATUS=ERROR EXIT=0\n");
+    // No keys at all: the read gets attention.
+    EXPECT_EQ(zvrun("10 INPUT A\n", {"--rows", "2"}).standardOutput, "ERR=0 LINE=00000:00 STATUS=ATTN EXIT=0\n");
     EXPECT_EQ(zvrun("10 PRINT (\n").standardOutput, "COMPILE 10 1020\n");
     TempDir dir;
     EXPECT_EQ(runProcess({zvrunPath(), dir.file("missing.zv")}, dir.path()).exitCode, 2);
@@ -62,6 +63,37 @@ TEST(Zvrun, HeaderOperandsOfPrintAndInput)
               "ERR=706 LINE=00010:01 STATUS=ERROR EXIT=0\n");
     EXPECT_EQ(zvrun("10 PRINT #3: 0\n", {"--rows", "2"}).standardOutput,
               "ERR=704 LINE=00010:01 STATUS=ERROR EXIT=0\n");
+}
+
+TEST(Zvrun, TextInputFromTheKeys)
+{
+    struct Case {
+        const char* program;
+        const char* keys;
+        const char* output;
+    } cases[] = {
+        // An empty answer is no number.
+        {"10 INPUT A\n", "\\r", "ERR=501 LINE=00010:01 STATUS=ERROR EXIT=0\n"},
+        // "/" ends the answer after the values it gave.
+        {"10 INPUT A, B\n20 PRINT A + B\n", "1,2/\\r", "1,2/\n 3\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        {"10 INPUT A$, B$\n20 PRINT A$;\"|\";B$\n", "\"say \"\"hi\"\"\",x\\r",
+         "\"say \"\"hi\"\"\",x\nsay \"hi\"|x\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        // LINPUT takes the line as typed; the keys echo behind the prompt.
+        {"10 PRINT \"?\";\n20 LINPUT A$\n30 PRINT \"<\";A$;\">\"\n", "a,\"b\" c\\r",
+         "?a,\"b\" c\n<a,\"b\" c>\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        // Backspace takes back one character.
+        {"10 LINPUT A$\n20 PRINT A$\n", "abX\\x08c\\r", "abc\nabc\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        // The header's WAIT= lies on top of the list.
+        {"10 INPUT #0, WAIT=5: A$\n20 PRINT A$\n", "XY\\r", "XY\nXY\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        // Keys run out: attention.
+        {"10 LINPUT A$\n", "ab", "\nab\nERR=0 LINE=00000:00 STATUS=ATTN EXIT=0\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zvrun(c.program, {"--rows", "3", "--keys", c.keys}).standardOutput, c.output) << c.program;
+    // The line is as long as the window is wide.
+    EXPECT_EQ(zvrun("10 LINPUT A$\n20 PRINT A$\n", {"--rows", "3", "--cols", "4", "--keys", "abcdefgh\\r"})
+                  .standardOutput,
+              "abcd\nabcd\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
 }
 
 TEST(Zvrun, PrintToThePrinterWithoutAnOpen)
