@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "interp/run.h"
+#include "link/fieldsconfig.h"
 
 // A carried value whose name matches; null when none.
 static dictEntry* findCarriedValue(const uint8_t* name)
@@ -79,6 +80,9 @@ int resetProgram(pcb* program)
 {
     if (program == programList) {
         currentFileNumber = -1;
+        // A new run owes nothing to the last one's error or I/O item count.
+        currentError = 0;
+        getInputState()->cnt = 0;
         // A run stopped inside a function call still has its parameters bound.
         if (flowStack.start)
             unwindCallLevels();

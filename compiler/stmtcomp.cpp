@@ -294,11 +294,74 @@ struct SavedState {
     int tokenCount;
     int lineFlags;
     int shapeLength;
+    int sideLength;
     int16_t arrayArgumentMode, ioListMode, comparisonMode;
 };
 
 #define MAX_LEVELS 24
 static SavedState saved[MAX_LEVELS];
+
+// The header code of an I/O statement waits here while its list is
+// compiled; it goes behind the list, so that at run time the header
+// operands lie on top of the list items.
+#define SIDE_AREA_SIZE 50
+static uint8_t sideArea[SIDE_AREA_SIZE];
+static int sideLength;
+
+// Moves the expression code compiled so far into the side area and starts
+// the expression area again.
+static int setHeaderAside()
+{
+    LineState& ls = lineState;
+    CommandWork* work = commandWork;
+    int r = packPointerCount(&ls.tokenCursor, &ls.writeCursor);
+    if (r < 0)
+        return r;
+    int length = static_cast<int>(ls.writeCursor - work->clause);
+    if (length > 1 || work->clause[0] != 0) {
+        if (sideLength + length > SIDE_AREA_SIZE)
+            return -ERR_EXPRESSION_TOO_COMPLEX;
+        memcpy(sideArea + sideLength, work->clause, length);
+        sideLength += length;
+    }
+    work->clause[0] = 0;
+    ls.tokenCursor = work->clause;
+    ls.writeCursor = work->clause + 1;
+    return 0;
+}
+
+// Writes the header code of the side area behind the list: the words of
+// each saved part's count byte join the open token, its tokens follow.
+static int appendHeaderCode()
+{
+    LineState& ls = lineState;
+    const uint8_t* p = sideArea;
+    const uint8_t* end = sideArea + sideLength;
+    bool countByte = true;
+    while (p < end) {
+        if (countByte) {
+            int n = nextPointerCount(&p);
+            for (int i = 0; i < n; i++, p += 2)
+                if (int r = emitWord(&ls.writeCursor, fetchShort(p)); r < 0)
+                    return r;
+            countByte = false;
+            continue;
+        }
+        int code = codeByteValue(*p);
+        if (code == 0) {   // the count byte of a further saved part
+            countByte = true;
+            continue;
+        }
+        int n = nextPointerCount(&p);
+        if (int r = emitToken(&ls.writeCursor, &ls.tokenCursor, code); r < 0)
+            return r;
+        for (int i = 0; i < n; i++, p += 2)
+            if (int r = emitWord(&ls.writeCursor, fetchShort(p)); r < 0)
+                return r;
+    }
+    sideLength = 0;
+    return 0;
+}
 
 static void saveState(int level, int cursor)
 {
@@ -313,6 +376,7 @@ static void saveState(int level, int cursor)
     s.tokenCount = ls.tokenCount;
     s.lineFlags = ls.lineFlags;
     s.shapeLength = ls.shapeLength;
+    s.sideLength = sideLength;
     s.arrayArgumentMode = work->arrayArgumentMode;
     s.ioListMode = work->ioListMode;
     s.comparisonMode = work->comparisonMode;
@@ -331,6 +395,7 @@ static void restoreState(int level, int* cursor)
     ls.tokenCount = s.tokenCount;
     ls.lineFlags = s.lineFlags;
     ls.shapeLength = s.shapeLength;
+    sideLength = s.sideLength;
     work->arrayArgumentMode = s.arrayArgumentMode;
     work->ioListMode = s.ioListMode;
     work->comparisonMode = s.comparisonMode;
@@ -775,6 +840,7 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
     work->clause[0] = 0;
     ls.tokenCursor = work->clause;
     ls.writeCursor = work->clause + 1;
+    sideLength = 0;
     addStatementToken(code);
 
     int level = 1;
@@ -846,6 +912,10 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
                 if (r < 0)
                     return r;
                 continue;
+            }
+            if (code >= ST_DISPLAY && code <= ST_RESERVE) {
+                if (int r = setHeaderAside(); r < 0)
+                    return r;
             }
             sourceByte(':');
             s++;
@@ -970,6 +1040,8 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
         }
     }
     (void)lastError;
+    if (int r = appendHeaderCode(); r < 0)
+        return r;
 
     if (ls.listShape)
         packedShapeLength = encodeIoSeparators(packedShape);

@@ -108,6 +108,7 @@ enum : int {
     ERR_FUNCTION_UNDEFINED = 2282,
     ERR_FILE_NUMBER_EXPECTED = 4100,
     ERR_NAME_TOO_LONG = 4129,
+    ERR_KEYBOARD_TIMEOUT = 4145,      // the keyboard read timed out (WAIT=)
     ERR_FILE_IN_USE = 4148,
     ERR_FILE_EXISTS = 4150,
     ERR_FILE_NOT_FOUND = 4152,

@@ -1,7 +1,18 @@
 // server.cpp - the server file and the sharing layer.
 #include "files/server.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <unistd.h>
+
+#include "core/basic.h"
+#include "core/errors.h"
+#include "core/platform/platform.h"
 #include "core/zvalloc.h"
+#include "files/fileos.h"
+#include "files/ufcb.h"
 
 int serverFileHandle = 0;
 char* qkServerPath = nullptr;
@@ -17,7 +28,86 @@ void freeServerPath()
 void qkshareReleaseAll() {}
 void releaseScreenFile() {}
 
+// The printer's line length until OPEN texts are parsed.
+#define PRINTER_LINE_LENGTH 132
+
+// Until OPEN texts are parsed, only the default printer opens: a display
+// unit whose lines go to a spool file in the temporary folder.
+static int openPrinter(int fileNumber)
+{
+    const char* folder = getenv("TMPDIR");
+    char path[512];
+    snprintf(path, sizeof path, "%s/zvprint-%d-%d.prn", folder && *folder ? folder : "/tmp", (int)getpid(), fileNumber);
+    int handle = fileOsOpen(path, OS_ACCESS_WRITE, FILEOS_REPLACE);
+    if (handle < 0)
+        return fileOsGetError();
+    fcb* file = ZV_NEW fcb();
+    ufcb* unit = ZV_NEW ufcb();
+    uint8_t* line = static_cast<uint8_t*>(ZV_MALLOC(PRINTER_LINE_LENGTH + 2));
+    char* name = ZV_STRDUP(path);
+    if (!file || !unit || !line || !name) {
+        fileOsClose(handle);
+        ZV_DELETE(file);
+        ZV_DELETE(unit);
+        ZV_FREE(line);
+        ZV_FREE(name);
+        return ERR_OUT_OF_MEMORY;
+    }
+    file->fcbKind = UFTYPE_DISPLAY;
+    file->fcbRecordLength = PRINTER_LINE_LENGTH;
+    file->fcbHandle = static_cast<int16_t>(handle);
+    file->fcbName = name;
+    unit->ufnbr = fileNumber;
+    unit->uftype = UFTYPE_DISPLAY;
+    unit->ufopenMode = OPEN_OUTPUT;
+    unit->ufreclen = PRINTER_LINE_LENGTH;
+    unit->uffcb = file;
+    unit->uflinebuf = line;
+    int16_t one = 1;
+    memcpy(line, &one, 2);
+    memset(line + 2, ' ', PRINTER_LINE_LENGTH);
+    // Behind the console, which heads the chain.
+    ufcb* head = t.tufcb ? t.tufcb : &consoleUfcb;
+    unit->ufnext = head->ufnext;
+    head->ufnext = unit;
+    return 0;
+}
+
 int openUserFile(const char* openText, const unsigned char* code, int fileNumber)
 {
+    (void)code;
+    if (openText && strncasecmp(openText, "NAME=PRN:", 9) == 0)
+        return openPrinter(fileNumber);
     return 0;
+}
+
+int closeUserFile(ufcb* unit, const unsigned char* code)
+{
+    (void)code;
+    if (!unit || unit == &consoleUfcb || unit == t.tufcb)
+        return 0;
+    for (ufcb** link = &t.tufcb->ufnext; *link; link = &(*link)->ufnext) {
+        if (*link != unit)
+            continue;
+        *link = unit->ufnext;
+        break;
+    }
+    int error = 0;
+    if (fcb* file = unit->uffcb) {
+        if (fileOsClose(file->fcbHandle) != 0)
+            error = fileOsGetError();
+        ZV_FREE(file->fcbName);
+        ZV_DELETE(file);
+    }
+    ZV_FREE(unit->uflinebuf);
+    ZV_DELETE(unit);
+    return error;
+}
+
+void closeRunFiles()
+{
+    if (!t.tufcb)
+        return;
+    while (ufcb* unit = t.tufcb->ufnext)
+        closeUserFile(unit, nullptr);
 }

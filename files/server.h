@@ -12,3 +12,8 @@ void qkshareReleaseAll();
 void releaseScreenFile();
 // Opens a file number from an OPEN text; 0 or an error number.
 int openUserFile(const char* openText, const unsigned char* code, int fileNumber);
+struct ufcb;
+// Closes a file number and frees its unit; 0 or an error number.
+int closeUserFile(ufcb* unit, const unsigned char* code);
+// Closes every file number of the run but the console.
+void closeRunFiles();

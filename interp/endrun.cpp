@@ -20,6 +20,7 @@
 #include "core/qkexit.h"
 #include "core/threads.h"
 #include "core/zvalloc.h"
+#include "files/server.h"
 #include "interp/loop.h"
 #include "interp/run.h"
 
@@ -122,7 +123,8 @@ void unwindCallLevels()
 
 int endProgramRun(int mode, const uint8_t* position)
 {
-    (void)mode;   // closing the run's files comes with the file system
+    if (mode)
+        closeRunFiles();
     restoreProgramPcb();
     freeChainBuffers();
     dictEntry** copies = nullptr;

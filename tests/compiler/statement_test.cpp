@@ -168,24 +168,25 @@ TEST_F(Statements, ReadWithKeyAndErrorExit)
 {
     ASSERT_EQ(enter("900 STOP"), 0);
     ASSERT_EQ(enter("10 READ #1, KEY=K$: A$ NOKEY 900"), 0);
-    // #1's literal, K$, A$; the READ token, the file-number token, KEY=, and NOKEY with line 900's index 0.
-    EXPECT_EQ(code(10), cat({{3}, w(A), w(B), w(C), {0x00, 0x14, 0x10, 0x30, 0xBA}, w(0), {0x6F}}));
+    // A$ first, then the header's operands on top: #1's literal and K$; the READ token,
+    // the file-number token, KEY=, and NOKEY with line 900's index 0.
+    EXPECT_EQ(code(10), cat({{3}, w(C), w(A), w(B), {0x00, 0x14, 0x10, 0x30, 0xBA}, w(0), {0x6F}}));
 }
 
 TEST_F(Statements, ArrayGroupsAfterFields)
 {
     ASSERT_EQ(enter("10 PRINT FIELDS F$: (MAT A$, MAT B)"), 0);
-    // F$, the member count 2, then the two arrays.
+    // The member count 2, the two arrays, then the header's F$ on top.
     Bytes image = code(10);
     ASSERT_GE(image.size(), 9u);
-    EXPECT_EQ(Bytes(image.begin(), image.begin() + 9), cat({{4}, w(A), w(2), w(B), w(C)}));
+    EXPECT_EQ(Bytes(image.begin(), image.begin() + 9), cat({{4}, w(2), w(B), w(C), w(A)}));
     // A member with a parenthesised part: the count stays in its own word,
     // in front of the members' code.
     restart();
     ASSERT_EQ(enter("10 PRINT FIELDS F$: (MAT A$(1), MAT B)"), 0);
     image = code(10);
     ASSERT_GE(image.size(), 5u);
-    EXPECT_EQ(Bytes(image.begin() + 3, image.begin() + 5), w(2));
+    EXPECT_EQ(Bytes(image.begin() + 1, image.begin() + 3), w(2));
     restart();
     EXPECT_EQ(enter("10 PRINT FIELDS F$: (MAT A$, B)"), ERR_NOT_ARRAY_GROUP);
     EXPECT_EQ(enter("10 PRINT FIELDS F$: (MAT A$, MAT B X)"), ERR_BAD_OPERAND);

@@ -1,5 +1,6 @@
 // End-to-end runs of small programs through zvrun.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -45,7 +46,8 @@ TEST(Zvrun, ErrorsOfDataAndInputAndCompiling)
               "ERR=54 LINE=00010:01 STATUS=ERROR EXIT=0\n");
     EXPECT_EQ(zvrun("10 READ A\n20 DATA X\n", {"--rows", "2"}).standardOutput,
               "ERR=2 LINE=00010:01 STATUS=ERROR EXIT=0\n");
-    EXPECT_EQ(zvrun("10 INPUT A\n", {"--rows", "2"}).standardOutput, "ERR=501 LINE=00010:01 STATUS=ERROR EXIT=0\n");
+    // No keys at all: the read gets attention.
+    EXPECT_EQ(zvrun("10 INPUT A\n", {"--rows", "2"}).standardOutput, "ERR=0 LINE=00000:00 STATUS=ATTN EXIT=0\n");
     EXPECT_EQ(zvrun("10 PRINT (\n").standardOutput, "COMPILE 10 1020\n");
     TempDir dir;
     EXPECT_EQ(runProcess({zvrunPath(), dir.file("missing.zv")}, dir.path()).exitCode, 2);
@@ -57,6 +59,64 @@ TEST(Zvrun, NumbersAsTextAndBack)
                             "30 X = VAL(\"12A\")\n",
                             {"--rows", "3"});
     EXPECT_EQ(r.standardOutput, "1.5/-.25/2\n 12.50\nERR=2 LINE=00030:01 STATUS=ERROR EXIT=0\n");
+}
+
+TEST(Zvrun, HeaderOperandsOfPrintAndInput)
+{
+    // The file number and WAIT= lie on top of the list: a list item never
+    // stands in for them.
+    EXPECT_EQ(zvrun("10 A$ = \"AB\"\n20 PRINT #0: A$; 7\n", {"--rows", "2"}).standardOutput,
+              "AB 7\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+    EXPECT_EQ(zvrun("10 PRINT #200: 1\n", {"--rows", "2"}).standardOutput,
+              "ERR=706 LINE=00010:01 STATUS=ERROR EXIT=0\n");
+    EXPECT_EQ(zvrun("10 PRINT #3: 0\n", {"--rows", "2"}).standardOutput,
+              "ERR=704 LINE=00010:01 STATUS=ERROR EXIT=0\n");
+}
+
+TEST(Zvrun, TextInputFromTheKeys)
+{
+    struct Case {
+        const char* program;
+        const char* keys;
+        const char* output;
+    } cases[] = {
+        // An empty answer is no number.
+        {"10 INPUT A\n", "\\r", "ERR=501 LINE=00010:01 STATUS=ERROR EXIT=0\n"},
+        // "/" ends the answer after the values it gave.
+        {"10 INPUT A, B\n20 PRINT A + B\n", "1,2/\\r", "1,2/\n 3\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        {"10 INPUT A$, B$\n20 PRINT A$;\"|\";B$\n", "\"say \"\"hi\"\"\",x\\r",
+         "\"say \"\"hi\"\"\",x\nsay \"hi\"|x\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        // LINPUT takes the line as typed; the keys echo behind the prompt.
+        {"10 PRINT \"?\";\n20 LINPUT A$\n30 PRINT \"<\";A$;\">\"\n", "a,\"b\" c\\r",
+         "?a,\"b\" c\n<a,\"b\" c>\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        // Backspace takes back one character.
+        {"10 LINPUT A$\n20 PRINT A$\n", "abX\\x08c\\r", "abc\nabc\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        // The header's WAIT= lies on top of the list.
+        {"10 INPUT #0, WAIT=5: A$\n20 PRINT A$\n", "XY\\r", "XY\nXY\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        // Keys run out: attention.
+        {"10 LINPUT A$\n", "ab", "\nab\nERR=0 LINE=00000:00 STATUS=ATTN EXIT=0\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zvrun(c.program, {"--rows", "3", "--keys", c.keys}).standardOutput, c.output) << c.program;
+    // The line is as long as the window is wide.
+    EXPECT_EQ(zvrun("10 LINPUT A$\n20 PRINT A$\n", {"--rows", "3", "--cols", "4", "--keys", "abcdefgh\\r"})
+                  .standardOutput,
+              "abcd\nabcd\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+}
+
+TEST(Zvrun, PrintToThePrinterWithoutAnOpen)
+{
+    TempDir dir;
+    writeFile(dir.file("p.zv"), "10 PRINT #255: \"HELLO\"; 12\n20 PRINT #255: \"X  \"\n30 PRINT \"DONE\"\n");
+    ProcessResult r = runProcess({"/usr/bin/env", "TMPDIR=" + dir.path(), zvrunPath(), "--rows", "2", dir.file("p.zv")},
+                                 dir.path());
+    EXPECT_EQ(r.standardOutput, "DONE\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+    // The spool file of the default printer holds the printed lines, trimmed.
+    std::string spooled;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().filename().string().rfind("zvprint-", 0) == 0)
+            spooled = readFile(entry.path().string());
+    EXPECT_EQ(spooled, "HELLO 12\r\nX\r\n");
 }
 
 }  // namespace

@@ -117,4 +117,19 @@ TEST_F(IoStatements, RestoreGoesBackToTheFirstOrTheNamedData)
     EXPECT_EQ(number("D"), 2);
 }
 
+TEST_F(IoStatements, ANewRunStartsWithoutTheLastErrorAndCount)
+{
+    EXPECT_EQ(runProgram({"10 READ A, B", "20 DATA 1"}), ERR_DATA_EXHAUSTED);
+    EXPECT_EQ(getInputState()->cnt, 1);
+    ASSERT_EQ(enterSourceLine("20 DATA 1, 2", nullptr), 0);
+    EXPECT_EQ(programPass(true, false), 1);
+    ASSERT_EQ(resetProgram(program()), 0);
+    EXPECT_EQ(currentError, 0);
+    EXPECT_EQ(getInputState()->cnt, 0);
+    EXPECT_EQ(go(MAIN_RUN), RUNSTAT_READY);
+    EXPECT_EQ(currentError, 0);
+    EXPECT_EQ(err(), 0);
+    EXPECT_EQ(number("B"), 2);
+}
+
 }  // namespace
