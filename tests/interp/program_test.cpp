@@ -2,52 +2,12 @@
 // checked by the whole-program pass and run.
 #include <cmath>
 
-#include "compiler/statement.h"
 #include "core/config.h"
-#include "core/errors.h"
-#include "fixture.h"
+#include "programfixture.h"
 
 namespace {
 
-class Programs : public InterpFixture {
-protected:
-    // Enters the lines, runs the pass and the program; the run status.
-    int runProgram(std::initializer_list<const char*> source)
-    {
-        for (const char* text : source) {
-            int index = -1;
-            int error = enterSourceLine(text, &index);
-            EXPECT_EQ(error, 0) << text;
-            if (error)
-                return -1;
-        }
-        int pass = programPass(true, false);
-        EXPECT_EQ(pass, 1) << "pass";
-        if (pass != 1)
-            return -1;
-        return run();
-    }
-
-    dictEntry* variable(const char* name)
-    {
-        int index = findDictName(program(), reinterpret_cast<const uint8_t*>(name), static_cast<int>(strlen(name)));
-        EXPECT_GE(index, DICT_BASE) << name;
-        return index >= DICT_BASE ? program()->dictEntryAt(index) : nullptr;
-    }
-    double number(const char* name)
-    {
-        dictEntry* entry = variable(name);
-        return entry ? entry->value : NAN;
-    }
-    std::string string(const char* name)
-    {
-        dictEntry* entry = variable(name);
-        if (!entry)
-            return "(none)";
-        const uint8_t* data = entry->dataPointer();
-        return std::string(reinterpret_cast<const char*>(data + 2), countedLength(data));
-    }
-};
+using Programs = ProgramFixture;
 
 TEST_F(Programs, PlainDoLoop)
 {

@@ -6,6 +6,7 @@
 
 #include "core/basic.h"
 #include "interp/substitution.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -85,14 +86,6 @@ TEST_F(SubstitutionTest, ReplacementThatReachesTheLimitFails)
     EXPECT_EQ(result, -1);
     EXPECT_EQ(apply("X", 12, &result), "0123456789");
     EXPECT_EQ(result, 0);
-}
-
-std::string counted(const std::string& s)
-{
-    std::string c(2, '\0');
-    int16_t n = (int16_t)s.size();
-    memcpy(c.data(), &n, 2);
-    return c + s;
 }
 
 std::string text(const void* c) { return std::string(countedBytes(c), countedLength(c)); }

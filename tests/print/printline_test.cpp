@@ -17,14 +17,6 @@
 
 namespace {
 
-std::string counted(const std::string& s)
-{
-    std::string c(2, '\0');
-    int16_t n = (int16_t)s.size();
-    memcpy(c.data(), &n, 2);
-    return c + s;
-}
-
 // A display file unit writing into a file of a temporary folder.
 struct PrintedLineTest : ::testing::Test {
     TempDir dir;

@@ -162,3 +162,11 @@ std::string CaptureStderr::text() const
 {
     return readFile(dir.file("stderr"));
 }
+
+std::string counted(const std::string& text)
+{
+    std::string out(2, '\0');
+    int16_t n = static_cast<int16_t>(text.size());
+    memcpy(out.data(), &n, 2);
+    return out + text;
+}

@@ -43,6 +43,9 @@ ProcessResult runZvcombined(const std::vector<std::string>& args, const std::str
 
 std::vector<std::string> splitLines(const std::string& text);
 
+// The runtime's counted-string form of a text: an int16 length, then the bytes.
+std::string counted(const std::string& text);
+
 // Sends this process's standard error to a file while it lives; text()
 // returns what was written so far.
 class CaptureStderr {
