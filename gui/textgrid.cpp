@@ -234,29 +234,17 @@ void TextGrid::blankRow(int32_t row, int32_t left, int32_t right, const Attribut
 
 void TextGrid::scrollUp(int32_t count, int32_t top, int32_t left, int32_t bottom, int32_t right)
 {
-    top = maxOf(top, 0);
-    left = maxOf(left, 0);
-    bottom = minOf(bottom, rows - 1);
-    right = minOf(right, columns - 1);
-    if (top > bottom || left > right)
-        return;
-    for (int32_t n = 0; n < count; n++) {
-        // The new bottom row takes the look of the old bottom-right cell.
-        Attribute attr(attributes[indexOf(bottom, right)]);
-        int32_t hotSpot = hotSpots[indexOf(bottom, right)];
-        for (int32_t row = top; row < bottom; row++)
-            moveRow(row + 1, row, left, right);
-        bool leftEdge = edgeBefore(indexOf(bottom, left));
-        bool rightEdge = edgeAfter(indexOf(bottom, right));
-        blankRow(bottom, left, right, attr, hotSpot);
-        if (view) {
-            view->rowsScrolled(top, left, bottom, right, true);
-            view->cellsWritten(bottom, left, right - left + 1, leftEdge, rightEdge);
-        }
-    }
+    scrollRows(true, count, top, left, bottom, right);
 }
 
 void TextGrid::scrollDown(int32_t count, int32_t top, int32_t left, int32_t bottom, int32_t right)
+{
+    scrollRows(false, count, top, left, bottom, right);
+}
+
+// Scrolling up, the new bottom row takes the look of the old bottom-right
+// cell; scrolling down, the new top row that of the old top-left cell.
+void TextGrid::scrollRows(bool up, int32_t count, int32_t top, int32_t left, int32_t bottom, int32_t right)
 {
     top = maxOf(top, 0);
     left = maxOf(left, 0);
@@ -264,18 +252,23 @@ void TextGrid::scrollDown(int32_t count, int32_t top, int32_t left, int32_t bott
     right = minOf(right, columns - 1);
     if (top > bottom || left > right)
         return;
+    int32_t newRow = up ? bottom : top;
     for (int32_t n = 0; n < count; n++) {
-        // The new top row takes the look of the old top-left cell.
-        Attribute attr(attributes[indexOf(top, left)]);
-        int32_t hotSpot = hotSpots[indexOf(top, left)];
-        for (int32_t row = bottom; row > top; row--)
-            moveRow(row - 1, row, left, right);
-        bool leftEdge = edgeBefore(indexOf(top, left));
-        bool rightEdge = edgeAfter(indexOf(top, right));
-        blankRow(top, left, right, attr, hotSpot);
+        int32_t source = up ? indexOf(bottom, right) : indexOf(top, left);
+        Attribute attr(attributes[source]);
+        int32_t hotSpot = hotSpots[source];
+        if (up)
+            for (int32_t row = top; row < bottom; row++)
+                moveRow(row + 1, row, left, right);
+        else
+            for (int32_t row = bottom; row > top; row--)
+                moveRow(row - 1, row, left, right);
+        bool leftEdge = edgeBefore(indexOf(newRow, left));
+        bool rightEdge = edgeAfter(indexOf(newRow, right));
+        blankRow(newRow, left, right, attr, hotSpot);
         if (view) {
-            view->rowsScrolled(top, left, bottom, right, false);
-            view->cellsWritten(top, left, right - left + 1, leftEdge, rightEdge);
+            view->rowsScrolled(top, left, bottom, right, up);
+            view->cellsWritten(newRow, left, right - left + 1, leftEdge, rightEdge);
         }
     }
 }

@@ -127,6 +127,7 @@ private:
     void reportCells(int32_t index, int32_t count, bool leftEdge, bool rightEdge);
     void writeCells(int32_t index, int32_t count, const uint8_t* text, const Attribute& attribute, int32_t hotSpot);
     void moveRow(int32_t fromRow, int32_t toRow, int32_t left, int32_t right);
+    void scrollRows(bool up, int32_t count, int32_t top, int32_t left, int32_t bottom, int32_t right);
     void blankRow(int32_t row, int32_t left, int32_t right, const Attribute& attribute, int32_t hotSpot);
     void advancePrintPosition();
 

@@ -252,17 +252,23 @@ static int writeFixedDigits(uint8_t* field, int width, const char* digits, int n
     return width;
 }
 
+// The value's digits rounded to the decimals (at most width + 1 of them);
+// the count of digits before the cut, 0 for a zero value.
+static int roundedDigits(double value, int decimals, int width, char* digits, bool* negative)
+{
+    int dec;
+    toDecimalDigits(value, width + 1, digits, &dec, negative);
+    if (value == 0)
+        return 0;
+    int n = dec + decimals;
+    return n + roundDigitString(digits, n);
+}
+
 static int writeFixed(int code, uint8_t* field, double value, int d, int width, const FieldsConfig* settings)
 {
     char digits[MAX_DIGITS + 2];
-    int dec;
     bool negative;
-    toDecimalDigits(value, width + 1, digits, &dec, &negative);
-    int n = 0;
-    if (value != 0) {
-        n = dec + d;
-        n += roundDigitString(digits, n);
-    }
+    int n = roundedDigits(value, d, width, digits, &negative);
     if (n < 1) {
         if (code == FMT_NZ || code == FMT_GZ) {
             memset(field, ' ', width);
@@ -700,14 +706,8 @@ static int readZoned(const uint8_t* field, double* value, int decimals, int widt
 static int writeZoned(uint8_t* field, double value, int decimals, int width)
 {
     char digits[MAX_DIGITS + 2];
-    int dec;
     bool negative;
-    toDecimalDigits(value, width + 1, digits, &dec, &negative);
-    int n = 0;
-    if (value != 0) {
-        n = dec + decimals;
-        n += roundDigitString(digits, n);
-    }
+    int n = roundedDigits(value, decimals, width, digits, &negative);
     if (n < 1) {
         n = 0;
         negative = false;
