@@ -10,6 +10,7 @@
 #include "compiler/linework.h"
 #include "compiler/objcode.h"
 #include "core/basic.h"
+#include "core/common.h"
 #include "core/errors.h"
 
 struct PositionWord {
@@ -672,6 +673,18 @@ static int compileData(char* text, int* cursor)
     return 1;
 }
 
+// Copies a name of n characters (and its "$") upper-cased into out; its
+// length, or -1 when it is too long for a name.
+static int upperCaseName(const char* s, int n, bool string, char* out)
+{
+    int length = n + (string ? 1 : 0);
+    if (length > MAX_NAME_LENGTH + 1)
+        return -1;
+    for (int i = 0; i < length; i++)
+        out[i] = static_cast<char>(asciiUpper(s[i]));
+    return length;
+}
+
 // DEF: the clause prefix, the function's name and parameters; a one-line
 // DEF is rewritten to head, assignment and FNEND.
 static int compileDef(char* text, int* cursor)
@@ -705,12 +718,10 @@ static int compileDef(char* text, int* cursor)
     if (n < 3 || toupper(static_cast<unsigned char>(s[0])) != 'F' || toupper(static_cast<unsigned char>(s[1])) != 'N')
         return -ERR_NOT_STRING_EXPRESSION;
     bool string = s[n] == '$';
-    int nameLength = n + (string ? 1 : 0);
     char name[MAX_NAME_LENGTH + 2];
-    if (nameLength > MAX_NAME_LENGTH + 1)
+    int nameLength = upperCaseName(s, n, string, name);
+    if (nameLength < 0)
         return -ERR_BAD_DEF_HEAD;
-    for (int i = 0; i < nameLength; i++)
-        name[i] = static_cast<char>(toupper(static_cast<unsigned char>(s[i])));
     int index = resolveVariable(name, nameLength, false, string, true);
     if (index < 0)
         return index;
@@ -752,12 +763,10 @@ static int compileDef(char* text, int* cursor)
             if (pn == 0)
                 return -ERR_BAD_DEF_HEAD;
             bool pstring = s[pn] == '$';
-            int plength = pn + (pstring ? 1 : 0);
             char pname[MAX_NAME_LENGTH + 2];
-            if (plength > MAX_NAME_LENGTH + 1)
+            int plength = upperCaseName(s, pn, pstring, pname);
+            if (plength < 0)
                 return -ERR_BAD_DEF_HEAD;
-            for (int i = 0; i < plength; i++)
-                pname[i] = static_cast<char>(toupper(static_cast<unsigned char>(s[i])));
             s += plength;
             int wanted = reference ? 56 : 57;
             if (wanted != kind) {
