@@ -194,13 +194,15 @@ int assembleClause(uint8_t* out, int capacity)
     if (total > MAX_OPERAND_WORDS)
         return -ERR_TOO_MANY_OPERANDS;
     // What follows, checked once.
-    int need = 1 + 2 * total + tokenBytes + 2 + static_cast<int>(sizeof(ls.shape));
+    int need = 2 + 2 * total + tokenBytes + 2 + static_cast<int>(sizeof(ls.shape));
     for (int i = 0; i < ls.tokenCount; i++)
         need += 2 + 2 * ls.tokens[i].wordCount;
     if (need > capacity)
         return -ERR_EXPRESSION_TOO_COMPLEX;
     int n = 0;
     out[n++] = static_cast<uint8_t>(total);
+    if (total == 0 && tokenBytes > 0)
+        out[n++] = 0x00;   // the expression starts with a token, not a word
     if (ls.prependWord) {
         storeShort(out + n, ls.prependWord);
         n += 2;
@@ -209,7 +211,7 @@ int assembleClause(uint8_t* out, int capacity)
     n += 2 * count;
     memcpy(out + n, tokens, tokenBytes);
     n += tokenBytes;
-    if (total > 0)
+    if (total > 0 || tokenBytes > 0)
         out[n++] = 0x00;
     const uint8_t* shape;
     int shapeLength = packedListShape(&shape);

@@ -44,14 +44,26 @@ int nextPointerCount(const uint8_t** cursor)
     }
 }
 
+int readClauseCount(const uint8_t** cursor, bool* hasExpression)
+{
+    const uint8_t* p = *cursor;
+    int n = *p++;
+    *hasExpression = n > 0;
+    if (n == 0 && *p == 0) {
+        p++;
+        *hasExpression = true;
+    }
+    *cursor = p;
+    return n;
+}
+
 const uint8_t* skipClause(const uint8_t* p, const uint8_t* end)
 {
-    if (p >= end)
-        return nullptr;
-    int n = *p++;
-    if (n >= 64)
-        return nullptr;
-    if (n > 0) {
+    if (p + 1 >= end || *p >= 64)
+        return nullptr;   // no statement token can follow
+    bool expression;
+    int n = readClauseCount(&p, &expression);
+    if (expression) {
         p += 2 * n;
         while (p < end && *p != 0) {
             int words = nextPointerCount(&p);

@@ -50,6 +50,14 @@ int packPointerCount(uint8_t** tokenCursor, uint8_t** writeCursor);
 // for the end of a clause, 1, or the count byte's value (moving past it too).
 int nextPointerCount(const uint8_t** cursor);
 
+// Reads a clause's count byte and moves *cursor to its operand words: the
+// number of words, with *hasExpression saying whether expression tokens and
+// their 0 end byte follow them. An expression that starts with a token (a
+// built-in or user function called without arguments) has no words to count;
+// its count byte 0 is followed by a 0 byte, which no statement token is, so
+// that such a clause is not read as one without an expression.
+int readClauseCount(const uint8_t** cursor, bool* hasExpression);
+
 // The start of the clause after the one at clause; end is one past the
 // line's last byte. Null when the clause is not valid object code.
 const uint8_t* skipClause(const uint8_t* clause, const uint8_t* end);

@@ -70,6 +70,7 @@ struct PendingExitTable {
 struct ClauseView {
     const uint8_t* start;
     int count;
+    bool expression;            // expression tokens follow the words
     const uint8_t* words;
     const uint8_t* statement;   // the statement token
     const uint8_t* next;        // the next clause
@@ -85,10 +86,14 @@ int32_t programPassErrorLine()
 static bool viewClause(const uint8_t* p, const uint8_t* end, ClauseView* v)
 {
     v->start = p;
-    v->count = p[0];
-    v->words = p + 1;
-    const uint8_t* q = p + 1 + 2 * v->count;
-    if (v->count > 0) {
+    v->next = skipClause(p, end);
+    if (!v->next)
+        return false;
+    const uint8_t* q = p;
+    v->count = readClauseCount(&q, &v->expression);
+    v->words = q;
+    q += 2 * v->count;
+    if (v->expression) {
         while (q < end && *q != 0) {
             int words = nextPointerCount(&q);
             if (words < 0)
@@ -100,8 +105,7 @@ static bool viewClause(const uint8_t* p, const uint8_t* end, ClauseView* v)
     if (q >= end)
         return false;
     v->statement = q;
-    v->next = skipClause(p, end);
-    return v->next != nullptr;
+    return true;
 }
 
 // Walks the tokens from the statement token to the clause's end; calls
@@ -340,7 +344,7 @@ int programPass(bool full, bool removeUnreferenced)
                     entry->setReferenced(true);
             }
             // Operand words behind expression tokens (a user function call).
-            for (const uint8_t* q = v.words + 2 * v.count; v.count > 0 && q < v.statement - 1;) {
+            for (const uint8_t* q = v.words + 2 * v.count; v.expression && q < v.statement - 1;) {
                 int words = nextPointerCount(&q);
                 for (int i = 0; i < words; i++) {
                     int word = fetchShort(q + 2 * i) & 0xFFFF;
@@ -536,7 +540,7 @@ int programPass(bool full, bool removeUnreferenced)
                     // The functions it names come from a library: none may be defined here.
                     // A reference token (39) is followed by its argument-count byte, which carries the word.
                     bool afterLibraryToken = false;
-                    for (const uint8_t* q = v.words + 2 * v.count; v.count > 0 && q < v.statement - 1;) {
+                    for (const uint8_t* q = v.words + 2 * v.count; v.expression && q < v.statement - 1;) {
                         bool libraryFunction = afterLibraryToken;
                         afterLibraryToken = (*q & 0x3F) == TOK_LIBRARY_FUNCTION && !(*q & 0xC0);
                         int count = nextPointerCount(&q);

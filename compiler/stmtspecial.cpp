@@ -926,8 +926,9 @@ static int compileMatOperand(bool target, int expected, const char** s)
     return kind;
 }
 
-// A parenthesised scalar operand of MAT, compiled as a numeric expression.
-static int compileMatScalar(const char** s)
+// A parenthesised scalar operand of MAT, compiled as an expression of the
+// target's kind ('$' or 57).
+static int compileMatScalar(int kind, const char** s)
 {
     LineState& ls = lineState;
     CommandWork* work = commandWork;
@@ -951,16 +952,17 @@ static int compileMatScalar(const char** s)
     if (used < 0)
         return used;
     buffer[2 + length] = 0;
-    if (compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr) <= 0)
+    int r = kind == '$' ? compileStringExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr)
+                        : compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
+    if (r <= 0)
         return -ERR_BAD_STATEMENT_FORM;
     *s = close + 1;
-    return 57;
+    return kind;
 }
 
 static int compileMat(char* text, int* cursor)
 {
     LineState& ls = lineState;
-    CommandWork* work = commandWork;
     const char* s = skipBlanks(text + *cursor);
     const char* start = s;
     size_t total = strcspn(s, "!:");
@@ -984,13 +986,17 @@ static int compileMat(char* text, int* cursor)
                 return -ERR_UNBALANCED_PARENTHESES;
             s++;
         } else {
-            // The first operand: an array, or (numeric target) a parenthesised scalar.
-            bool scalar = kind == 57 && *s == '(';
-            int r = scalar ? compileMatScalar(&s) : compileMatOperand(false, kind, &s);
+            // The first operand: an array, or a parenthesised scalar that every
+            // element receives. A string target takes nothing more.
+            bool scalar = *s == '(';
+            int r = scalar ? compileMatScalar(kind, &s) : compileMatOperand(false, kind, &s);
             if (r < 0)
                 return r;
             s = skipBlanks(s);
-            if (kind == 57 && (*s == '+' || *s == '-' || *s == '*' || *s == '/')) {
+            bool more = *s && *s != '!' && *s != ':';
+            if (kind == 57 && more) {
+                if (*s != '+' && *s != '-' && *s != '*' && *s != '/')
+                    return -ERR_BAD_STATEMENT_FORM;
                 char op = *s;
                 if ((op == '*' || op == '/') && !scalar)
                     return -ERR_BAD_STATEMENT_FORM;   // the first operand must be a parenthesised scalar
@@ -998,11 +1004,9 @@ static int compileMat(char* text, int* cursor)
                 s = skipBlanks(s + 1);
                 // A sum or difference may take its scalar on either side, not on both.
                 bool secondScalar = !scalar && (op == '+' || op == '-') && *s == '(';
-                r = secondScalar ? compileMatScalar(&s) : compileMatOperand(false, kind, &s);
+                r = secondScalar ? compileMatScalar(kind, &s) : compileMatOperand(false, kind, &s);
                 if (r < 0)
                     return r;
-            } else if (scalar || (*s && *s != '!' && *s != ':')) {
-                return -ERR_BAD_STATEMENT_FORM;   // a scalar alone is no array operation
             }
         }
         if (operation)

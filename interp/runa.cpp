@@ -704,13 +704,14 @@ static FlowResult runClause(RunState& s)
     errorPosition = s.pc;
     matOperation = 0;
     const uint8_t* pc = s.pc;
-    int count = *pc++;
+    bool expression;
+    int count = readClauseCount(&pc, &expression);
     int error = pushWords(&pc, count);
     if (error) {
         currentError = error;
         return error == ERR_SYSTEM ? FLOW_SYSTEM_ERROR : FLOW_ERROR;
     }
-    if (count == 0) {
+    if (!expression) {
         s.pc = pc;
         return runStatement(s);
     }

@@ -35,9 +35,10 @@ void skipToNextClause(const uint8_t** position)
 void skipToStatement(const uint8_t** position)
 {
     const uint8_t* p = *position;
-    int count = *p++;
+    bool expression;
+    int count = readClauseCount(&p, &expression);
     p += 2 * count;
-    if (count > 0) {
+    if (expression) {
         while (*p != 0) {
             int k = nextPointerCount(&p);
             ZV_ASSERT(k >= 0);

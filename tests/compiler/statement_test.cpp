@@ -44,8 +44,9 @@ TEST_F(Statements, EveryStatementCompilesOrFailsWithItsNumber)
         {"10 PRINT A ELSE PRINT B", ERR_BAD_STATEMENT_FORM}, {"10 OPTION PRTZO 0", ERR_BAD_STATEMENT_FORM},
         {"10 OPTION PRTZO 129", ERR_BAD_STATEMENT_FORM}, {"10 OPTION BASE 2", ERR_BAD_STATEMENT_FORM},
         {"10 MAT A = B * C", ERR_BAD_STATEMENT_FORM}, {"10 MAT A = B * (S)", ERR_BAD_STATEMENT_FORM},
-        {"10 MAT A = (S)", ERR_BAD_STATEMENT_FORM}, {"10 MAT A = (S) + (T)", ERR_MAT_FUNCTION},
-        {"10 MAT A$ = (S$) + B$", ERR_MAT_FUNCTION}, {"10 MAT (A) = B", ERR_MAT_FUNCTION},
+        {"10 MAT A = (S)", 0}, {"10 MAT A$ = (S$)", 0}, {"10 MAT A = (S) + (T)", ERR_MAT_FUNCTION},
+        {"10 MAT A$ = (S$) + B$", ERR_EXTRA_TEXT}, {"10 MAT A$ = B$ + C$", ERR_EXTRA_TEXT},
+        {"10 MAT A = B C", ERR_BAD_STATEMENT_FORM}, {"10 MAT (A) = B", ERR_MAT_FUNCTION},
         {"10 MAT A = (S) + B", 0}, {"10 MAT A = B + (S)", 0}, {"10 MAT A = (S + 1) / B", 0}, {"10 MAT Q(N, 2)", 0},
         // DIM sizes are literals; computed sizes belong to MAT.
         {"10 DIM Q(N)", ERR_SYNTAX},
@@ -114,6 +115,9 @@ TEST_F(Statements, ObjectCodeImages)
         {"10 PRINT A,,B", cat({{2}, w(A), w(B), {0x00, 0x18, 0x14, 0x09, 0x08, 0x21, 0x6F}})},
         {"10 PRINT A;", cat({{1}, w(A), {0x00, 0x18, 0x14, 0x31, 0x6F}})},
         {"10 PRINT", {0x00, 0x18, 0x14, 0x38, 0x6F}},
+        // An expression that starts with a function called without arguments: the
+        // count byte 0 is followed by a 0 byte, then the tokens and their end byte.
+        {"10 PRINT PI", {0x00, 0x00, 0x22, 0x80, 0x0B, 0x00, 0x00, 0x18, 0x14, 0x21, 0x6F}},
         {"10 PRINT TAB(10); X", cat({{2}, w(A), w(B), {0x00, 0x18, 0x14, 0x17, 0x21, 0x6F}})},
         // FOR: the control variable twice in front, the step literal 1, two placeholder words.
         {"10 FOR I = 1 TO 10", cat({{3}, w(A), w(A), w(B), {0xCD, 0x02}, w(C), w(B), {0x00, 0xE2, 0x02}, w(-2), w(-2), {0x6F}})},

@@ -61,6 +61,15 @@ TEST(Zvrun, NumbersAsTextAndBack)
     EXPECT_EQ(r.standardOutput, "1.5/-.25/2\n 12.50\nERR=2 LINE=00030:01 STATUS=ERROR EXIT=0\n");
 }
 
+// Functions called without arguments as the whole expression, or its start.
+TEST(Zvrun, ExpressionsThatStartWithAFunction)
+{
+    ProcessResult r = zvrun("10 PRINT PI\n20 PRINT RND\n30 DEF FNA=7\n40 PRINT FNA; FNA*2\n50 X = PI : PRINT X\n"
+                            "60 IF PI > 3 THEN PRINT \"Y\"\n",
+                            {"--rows", "6"});
+    EXPECT_EQ(r.standardOutput, " 3.141593\n 0.131313\n 7  14\n 3.141593\nY\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+}
+
 TEST(Zvrun, HeaderOperandsOfPrintAndInput)
 {
     // The file number and WAIT= lie on top of the list: a list item never

@@ -95,6 +95,17 @@ TEST_F(ArrayPrograms, MatWithAScalarOperand)
     }
 }
 
+// A parenthesised scalar alone: every element receives it; a string is cut to
+// the elements' length.
+TEST_F(ArrayPrograms, MatFromAScalarFillsEveryElement)
+{
+    EXPECT_EQ(runProgram({"10 DIM A(3), B$(2)*3", "20 S = 4 : S$ = \"WXYZ\"", "30 MAT A = (S + 1)",
+                          "40 ON SOFLOW IGNORE", "50 MAT B$ = (S$)"}),
+              RUNSTAT_READY);
+    EXPECT_EQ(numbers("MAT A"), (V{5, 5, 5}));
+    EXPECT_EQ(strings("MAT B$"), (std::vector<std::string>{"WXY", "WXY"}));
+}
+
 // DIM with computed sizes: the operand code 36 ahead of a LET, as
 // "MAT A(n, m)" leaves it, built from its object code.
 class RunTimeDim : public InterpFixture {
