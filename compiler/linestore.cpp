@@ -14,6 +14,7 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
+#include "interp/run.h"
 
 #define LINE_BLOCK_HEADER 8
 #define ELSE_CLAUSE_CODE 109
@@ -597,8 +598,15 @@ static int fileLine(int* lineIndex)
 int noteLineChange(int lineIndex, linetbl* entry)
 {
     pcb* program = t.curpcb;
-    // The interpreter's flow stack is consulted by command mode before it
-    // gets here; the change bits are this routine's part.
+    // A GOSUB or function call of the interrupted run returns into this line.
+    // Frames left behind by a run that has ended are never returned to.
+    if (getCommandState() == 2) {
+        for (const uint8_t* f = flowStack.start; f + sizeof(FlowFrame) <= flowStack.next; f += sizeof(FlowFrame)) {
+            const FlowFrame* frame = reinterpret_cast<const FlowFrame*>(f);
+            if (frame->program == program && frame->line == lineIndex)
+                return ERR_LINE_IN_USE;
+        }
+    }
     int flags = entry->lineFlags();
     if (flags & LF_OPERAND)
         program->editFlags |= EDIT_STRUCTURE_CHECK;

@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
+#include "link/remote.h"
 #include "gui/statusline.h"
 
 #define STRUCTURE_STACK_SIZE 200
@@ -295,6 +296,8 @@ int programPass(bool full, bool removeUnreferenced)
         linetbl* line = &program->lineptr[li];
         if (!line->code)
             continue;
+        if (remoteKeyboard(9, 0) == 1)
+            return -1;   // the user interrupted the pass; it runs again next time
         uint8_t* code = line->code;
         int length = code[-1];
         const uint8_t* end = code + length;

@@ -204,6 +204,22 @@ TEST_F(Programs, AttentionStopsAtALineStartAndGoContinues)
     EXPECT_EQ(number("Y"), 2);
 }
 
+// While a run is interrupted, the line a GOSUB returns to cannot be replaced;
+// once the run has ended its leftover frame no longer holds the line.
+TEST_F(Programs, ALineTheInterruptedRunReturnsIntoCannotBeReplaced)
+{
+    for (const char* text : {"10 GOSUB 100", "20 X = 1", "30 GOSUB 200", "100 PAUSE", "110 RETURN", "200 END"})
+        ASSERT_EQ(enterSourceLine(text, nullptr), 0);
+    ASSERT_EQ(programPass(true, false), 1);
+    ASSERT_EQ(resetProgram(program()), 0);
+    EXPECT_EQ(go(MAIN_RUN), RUNSTAT_PAUSE);
+    EXPECT_EQ(enterSourceLine("10 GOSUB 100 : X = 5", nullptr), ERR_LINE_IN_USE);
+    EXPECT_EQ(enterSourceLine("20 X = 2", nullptr), 0);
+    EXPECT_EQ(go(), RUNSTAT_READY);
+    EXPECT_EQ(number("X"), 2);
+    EXPECT_EQ(enterSourceLine("30 GOSUB 200 : X = 3", nullptr), 0);
+}
+
 TEST_F(Programs, ForStackLimit)
 {
     std::vector<std::string> source;
