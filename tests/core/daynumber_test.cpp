@@ -174,8 +174,10 @@ TEST_F(DateOptions, DayNumbersFromTexts)
     EXPECT_EQ(dayNumberFromText("1x/31/99", 8, "M/D/Y"), dayNumberFromParts(19, 99, -1, 31));
     EXPECT_EQ(dayNumberFromText("02/30/99", 8, "M/D/Y"), 0);
     // Parts the text does not give are today's; the position still moves by two.
-    EXPECT_EQ(dayNumberFromText("Smarch 1 99", 11, "MONTH D Y"), dayNumberFromParts(-1, -1, -1, -1));
     EXPECT_EQ(dayNumberFromText("12/3", 4, "M/D/Y"), dayNumberFromParts(-1, -1, 12, 1));
+    // A text in which the mask finds no part at all is no date.
+    EXPECT_EQ(dayNumberFromText("Smarch 1 99", 11, "MONTH D Y"), 0);
+    EXPECT_EQ(dayNumberFromText("ab/cd/ef", 8, "M/D/Y"), 0);
 }
 
 TEST(LetterCase, FixedAsciiMapping)

@@ -133,6 +133,7 @@ TEST_F(Dates, Days)
         { text("December 9, 2026"), "MONTH D, CY", 46356 },   // "9," is no day: the first
         { text("December 09, 2026"), "MONTH D, CY", 46364 },
         { text("99/99/99"), nullptr, 0 },
+        { text("no date"), nullptr, 0 },
         { text("02/30/26"), "M/D/Y", 0 },
     };
     for (auto& c : cases) {
