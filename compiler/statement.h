@@ -54,6 +54,7 @@ inline constexpr int ST_LIBRARY = 13;
 inline constexpr int ST_DISPLAY = 16;
 inline constexpr int ST_RESTORE = 17;
 inline constexpr int ST_READ = 20;
+inline constexpr int ST_WRITE = 21;
 inline constexpr int ST_REREAD = 22;
 inline constexpr int ST_REWRITE = 23;
 inline constexpr int ST_PRINT = 24;

@@ -981,7 +981,17 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
             // the kinds 4 and 5 receive values.
             ls.targetMode = kind == 4 || kind == 5
                             || (list && (code == ST_READ || code == ST_REREAD || code == ST_INPUT || code == ST_LINPUT || code == ST_RINPUT));
+            // The lists that move values to and from records and input lines
+            // take whole arrays ("READ #1: MAT A"); without this "MAT A" would
+            // be read as a scalar named MATA.
+            bool wholeArrays = list && !work->arrayArgumentMode && !work->ioListMode
+                               && (code == ST_READ || code == ST_REREAD || code == ST_WRITE || code == ST_REWRITE
+                                   || code == ST_INPUT || code == ST_RINPUT);
+            if (wholeArrays)
+                work->arrayArgumentMode = 1;
             int result = kind == 0 ? 1 : compileOperand(kind, finalElement, text, cursor);
+            if (wholeArrays)
+                work->arrayArgumentMode = 0;
             ls.targetMode = false;
             if (result < 0) {
                 if (expressionErrorEndsStatement(-result) || -result == ERR_NOT_STRING_EXPRESSION

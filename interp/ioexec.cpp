@@ -229,7 +229,8 @@ static int readDataStatement()
             }
             error = readDataValue(&text, entry->isString(), data + (int64_t)k * size, entry->currentLength);
             if (error) {
-                program->inputErrorVariable = reinterpret_cast<int16_t*>(entry);
+                // The element, so VARIABLE$ can name its subscripts.
+                program->inputErrorVariable = reinterpret_cast<int16_t*>(data + (int64_t)k * size);
                 break;
             }
             if (*text == ',')

@@ -118,6 +118,9 @@ TEST_F(Statements, ObjectCodeImages)
         // An expression that starts with a function called without arguments: the
         // count byte 0 is followed by a 0 byte, then the tokens and their end byte.
         {"10 PRINT PI", {0x00, 0x00, 0x22, 0x80, 0x0B, 0x00, 0x00, 0x18, 0x14, 0x21, 0x6F}},
+        // Whole arrays in the lists of the reading and writing statements.
+        {"10 READ MAT Q", cat({{1}, w(A), {0x00, 0x14, 0x6F}})},
+        {"10 INPUT MAT Q", cat({{1}, w(A), {0x00, 0x19, 0x6F}})},
         {"10 PRINT TAB(10); X", cat({{2}, w(A), w(B), {0x00, 0x18, 0x14, 0x17, 0x21, 0x6F}})},
         // FOR: the control variable twice in front, the step literal 1, two placeholder words.
         {"10 FOR I = 1 TO 10", cat({{3}, w(A), w(A), w(B), {0xCD, 0x02}, w(C), w(B), {0x00, 0xE2, 0x02}, w(-2), w(-2), {0x6F}})},

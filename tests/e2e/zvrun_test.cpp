@@ -70,6 +70,14 @@ TEST(Zvrun, ExpressionsThatStartWithAFunction)
     EXPECT_EQ(r.standardOutput, " 3.141593\n 0.131313\n 7  14\n 3.141593\nY\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
 }
 
+TEST(Zvrun, WholeArraysInReadAndInputLists)
+{
+    ProcessResult r = zvrun("10 DIM B(2, 3), C(3)\n20 READ MAT B\n30 DATA 1, 2, 3, 4, 5, 6\n40 INPUT MAT C\n"
+                            "50 PRINT B(1, 1); B(2, 3); C(1) + C(2) + C(3)\n",
+                            {"--rows", "2", "--keys", "1,2,3\r"});
+    EXPECT_EQ(r.standardOutput, " 1  6  6\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+}
+
 TEST(Zvrun, HeaderOperandsOfPrintAndInput)
 {
     // The file number and WAIT= lie on top of the list: a list item never

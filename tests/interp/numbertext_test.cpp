@@ -97,6 +97,12 @@ TEST_F(VariableName, EmptyWithoutAnErrorAndTheFailedItemAfterOne)
               RUNSTAT_READY);
     EXPECT_EQ(string("V$"), "x");
     EXPECT_EQ(string("W$"), "A");
+    // An array element that fails names its subscripts.
+    restart(300, 4000, 50, 30);
+    ASSERT_EQ(runProgram({"10 DIM B(2, 3)", "20 ON ERROR GOTO 50", "30 READ MAT B", "40 DATA 1, 2, 3, 4, X",
+                          "50 W$ = VARIABLE$"}),
+              RUNSTAT_READY);
+    EXPECT_EQ(string("W$"), "B(2,2)");
 }
 
 }  // namespace
