@@ -3,7 +3,11 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "core/platform/platform.h"
@@ -141,4 +145,52 @@ int osGetModuleFileName(char* buffer, int size)
     }
     buffer[n] = 0;
     return static_cast<int>(n);
+}
+
+int64_t osFileSize(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return failWithErrno();
+    return static_cast<int64_t>(st.st_size);
+}
+
+int osFreeSpace(const char* path, double* freeBytes)
+{
+    struct statvfs vfs;
+    if (statvfs(path, &vfs) != 0)
+        return failWithErrno();
+    *freeBytes = static_cast<double>(vfs.f_bavail) * static_cast<double>(vfs.f_frsize);
+    return 0;
+}
+
+// A printcap list: one printer per entry, its name before the first "|" or
+// ":"; comments, blank lines and continuation lines carry none.
+int osEnumeratePrinters(const char* printcapPath, void (*found)(const char* name, void* context), void* context)
+{
+    FILE* list = fopen(printcapPath, "re");
+    if (!list)
+        return errno == ENOENT ? 0 : failWithErrno();
+    char line[1024];
+    while (fgets(line, sizeof line, list)) {
+        if (line[0] == '#' || line[0] <= ' ')
+            continue;
+        size_t n = strcspn(line, "|:\r\n");
+        line[n] = 0;
+        if (n > 0)
+            found(line, context);
+    }
+    fclose(list);
+    return 0;
+}
+
+const char* osUserName()
+{
+    static char name[256];
+    if (getlogin_r(name, sizeof name) == 0 && name[0])
+        return name;
+    if (const struct passwd* entry = getpwuid(geteuid()))
+        return entry->pw_name;
+    const char* user = getenv("USER");
+    return user ? user : "";
 }

@@ -1,0 +1,39 @@
+// printerlist.cpp - the printers a program lists with PRINTER_LIST.
+#include "print/printers.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/basic.h"
+#include "core/platform/platform.h"
+
+const char* printerListPath = OS_PRINTCAP_PATH;
+
+static void collectPrinter(const char* name, void* context)
+{
+    static_cast<std::vector<std::string>*>(context)->emplace_back(name);
+}
+
+int fillPrinterList(dictEntry* array)
+{
+    std::vector<std::string> printers;
+    if (osEnumeratePrinters(printerListPath, collectPrinter, &printers) != 0)
+        return -osGetLastError();
+    uint8_t* data;
+    int32_t size, count;
+    dictEntryData(array, &data, &size, &count);
+    int32_t found = static_cast<int32_t>(printers.size());
+    for (const std::string& name : printers)
+        if (static_cast<int64_t>(name.size()) > size - 2)
+            return -256;
+    if (count < found)
+        return -found;
+    for (int32_t i = 0; i < found; i++) {
+        uint8_t* element = data + static_cast<int64_t>(i) * size;
+        int16_t length = static_cast<int16_t>(printers[i].size());
+        memcpy(element, &length, 2);
+        memcpy(element + 2, printers[i].data(), printers[i].size());
+    }
+    return found;
+}
