@@ -293,9 +293,22 @@ TEST_F(Builtins, MessageBoxRefusesUnknownButtonsAndIcons)
     EXPECT_EQ(num(NF_MSGBOX, { 1.0 }), E(9302));
 }
 
-TEST_F(Builtins, MsgShowsTextAndAnswersEmpty)
+TEST_F(Builtins, DllAndMsgTravelToTheScreenSide)
+{
+    // No native library is loaded and no MSG verb runs yet: the calls come
+    // back with their arguments and no error.
+    EXPECT_EQ(num(NF_DLL, { S("library"), S("function"), 2.0 }), Value(0.0));
+    EXPECT_EQ(num(NF_MSG, { S("kb"), S("abc") }), Value(0.0));
+    EXPECT_EQ(num(NF_MSG), Value(0.0));
+}
+
+TEST_F(Builtins, MsgAndHelpAnswerEmpty)
 {
     EXPECT_EQ(str(SF_MSG, { S(std::string(40, 'm')) }), S(""));
+    EXPECT_EQ(str(SF_HELP, { S("topic"), 2.0 }), S(""));
+    // The help viewer's answer needs room for 40 characters, whatever it is.
+    workStack.end = workStack.base + 120;
+    EXPECT_EQ(str(SF_HELP, { S("topic") }), E(9001));
 }
 
 TEST_F(Builtins, LoginName)
