@@ -42,6 +42,7 @@ enum : int {
     ERR_DEF_WITHOUT_FNEND = 310,
     ERR_RESIZE_TEMPORARY = 315,
     ERR_FUNCTION_DEFINED_TWICE = 320,
+    ERR_DLL_REFUSED = 320,        // a DLL or MSG request without arguments or of another kind
     ERR_LOG_DOMAIN = 402,
     ERR_SQR_DOMAIN = 403,
     ERR_BAD_CHARACTER_ARGUMENT = 410, // pad or PIC$ text not one character, UNHEX$ text not hex

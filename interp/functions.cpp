@@ -190,7 +190,7 @@ static const char* numericPattern(int code)
     case NF_UDIM: return "Aa";
     case NF_SRCH: return "AAn";
     case NF_SUM: return "A";
-    default: return "?*";   // answered 302 or not evaluated in this build
+    default: return "?*";   // answered 302, or DLL and MSG with any arguments
     }
 }
 
@@ -470,8 +470,7 @@ static int dllFunction(int kind, const Arguments& a, double* x)
     return 0;
 }
 
-// 0 with the result in *x, or an error number; -1 when this build has no
-// evaluation for the function yet.
+// 0 with the result in *x, or an error number.
 static int numericValue(int code, const Arguments& a, double* x)
 {
     switch (code) {
@@ -574,8 +573,6 @@ int numericFunction(int function, int count)
         return ERR_BAD_OPERAND_CODE;
     double x = 0;
     error = numericValue(function, a, &x);
-    if (error == -1)
-        return ERR_BAD_OPERAND_CODE;
     return error ? error : pushNumber(x);
 }
 
@@ -648,10 +645,14 @@ static int helpFunction(const Arguments& a)
     storeShort(topic, a.length(0));
     memcpy(topic + 2, a.bytes(0), a.length(0));
     uint8_t answer[2 + HELP_ANSWER_LENGTH] = {};
+    // Only an attention the user asks for inside the viewer ends the call.
+    int32_t attention = programinputstate.attention;
+    programinputstate.attention = 0;
     int error = showHelp(&consoleUfcb, topic, pages, answer);
     ZV_FREE(topic);
     if (programinputstate.attention)
         return ERR_INTERRUPTED;
+    programinputstate.attention = attention;
     if (error)
         return error;
     int32_t n = clampBetween(0, HELP_ANSWER_LENGTH, countedLength(answer));
@@ -664,8 +665,7 @@ static int helpFunction(const Arguments& a)
     });
 }
 
-// 0 or an error number; -1 when this build has no evaluation for the
-// function yet.
+// 0 or an error number.
 static int stringValue(int code, const Arguments& a)
 {
     switch (code) {
@@ -807,6 +807,5 @@ int stringFunction(int function, int count)
         return ERR_NO_EVALUATION;
     if (!argumentsFit(a, stringPattern(function)))
         return ERR_BAD_OPERAND_CODE;
-    error = stringValue(function, a);
-    return error == -1 ? ERR_BAD_OPERAND_CODE : error;
+    return stringValue(function, a);
 }

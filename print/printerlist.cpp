@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/basic.h"
+#include "core/errors.h"
 #include "core/platform/platform.h"
+#include "files/fileos.h"
 
 const char* printerListPath = OS_PRINTCAP_PATH;
 
@@ -18,8 +20,11 @@ static void collectPrinter(const char* name, void* context)
 int fillPrinterList(dictEntry* array)
 {
     std::vector<std::string> printers;
-    if (osEnumeratePrinters(printerListPath, collectPrinter, &printers) != 0)
-        return -osGetLastError();
+    if (osEnumeratePrinters(printerListPath, collectPrinter, &printers) != 0) {
+        // The system's reason stays for SYSERR; the program sees the file layer's number.
+        setLastOsError(osGetLastError());
+        return -ERR_OS_OTHER;
+    }
     uint8_t* data;
     int32_t size, count;
     dictEntryData(array, &data, &size, &count);

@@ -13,6 +13,7 @@
 #include "core/zvalloc.h"
 #include "files/fileos.h"
 #include "files/ufcb.h"
+#include "gui/statusline.h"
 #include "interp/numfunc.h"
 #include "interp/run.h"
 #include "interp/strfunc.h"
@@ -305,6 +306,7 @@ TEST_F(Builtins, DllAndMsgTravelToTheScreenSide)
 TEST_F(Builtins, MsgAndHelpAnswerEmpty)
 {
     EXPECT_EQ(str(SF_MSG, { S(std::string(40, 'm')) }), S(""));
+    EXPECT_STREQ(statusLineSettings().texts[1], std::string(30, 'm').c_str());
     EXPECT_EQ(str(SF_HELP, { S("topic"), 2.0 }), S(""));
     // The help viewer's answer needs room for 40 characters, whatever it is.
     workStack.end = workStack.base + 120;
