@@ -12,9 +12,21 @@
 
 const char* printerListPath = OS_PRINTCAP_PATH;
 
-static void collectPrinter(const char* name, void* context)
+// The longest display name kept.
+#define PRINTER_DISPLAY_LIMIT 511
+
+// The display name of a printer: its name and where it is.
+static void collectPrinter(const char* name, const char* location, void* context)
 {
-    static_cast<std::vector<std::string>*>(context)->emplace_back(name);
+    std::string display = std::string(name) + " @" + location;
+    if (display.size() > PRINTER_DISPLAY_LIMIT)
+        display.resize(PRINTER_DISPLAY_LIMIT);
+    auto* printers = static_cast<std::vector<std::string>*>(context);
+    // The user's default printer leads the list.
+    if (strcmp(name, osDefaultPrinterName()) == 0)
+        printers->insert(printers->begin(), display);
+    else
+        printers->push_back(display);
 }
 
 int fillPrinterList(dictEntry* array)

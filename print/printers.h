@@ -94,7 +94,8 @@ void freePrinterTables();
 struct dictEntry;
 // The printer list the system keeps (a printcap file).
 extern const char* printerListPath;
-// PRINTER_LIST: the names of the installed printers stored into the string
-// array's elements; their count, minus the count when the array has too few
-// elements, -256 when an element is too short for a name.
+// PRINTER_LIST: the display names of the installed printers ("name @location",
+// the default printer first) stored into the string array's elements; their
+// count, minus the count when the array has too few elements, -256 when an
+// element is too short for a name.
 int fillPrinterList(dictEntry* array);

@@ -50,9 +50,13 @@ int64_t osFileSize(int fd);
 // failure.
 int osFreeSpace(const char* path, double* freeBytes);
 // The printers the system knows (the print spooler's printcap list): calls
-// found(name, context) for each in list order; 0, or -1 when the list cannot
-// be read (no list counts as an empty one).
-int osEnumeratePrinters(const char* printcapPath, void (*found)(const char* name, void* context), void* context);
+// found(name, location, context) for each in list order, the location being
+// "server\\queue" for a printer on another machine and "" otherwise; 0, or
+// -1 when the list cannot be read (no list counts as an empty one).
+using OsPrinterFound = void (*)(const char* name, const char* location, void* context);
+int osEnumeratePrinters(const char* printcapPath, OsPrinterFound found, void* context);
+// The name of the user's default printer ("" when none is set).
+const char* osDefaultPrinterName();
 #define OS_PRINTCAP_PATH "/etc/printcap"
 // The login name of the user running the process ("" when unknown).
 const char* osUserName();

@@ -2,6 +2,7 @@
 // name translation: file numbers set up by hand, names of real folders.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <variant>
@@ -329,10 +330,10 @@ struct PrinterList : Builtins {
         names.setString(true);
         names.setDimCount(1);
         names.currentDims[0] = 1;
-        names.currentLength = names.declaredLength = 12;
-        names.data = ZV_CALLOC(1, 14);
+        names.currentLength = names.declaredLength = 14;
+        names.data = ZV_CALLOC(1, 16);
         savedPath = printerListPath;
-        writeFile(dir.file("printcap"), "# printers\nalpha|Alpha:rm=x\nbeta:\n\tcontinued\n\nreport-write|x\n");
+        writeFile(dir.file("printcap"), "# printers\nalpha|Alpha:rm=srv:rp=q1:\nbeta:\n\tcontinued\n\nreport-write|x\n");
         listPath = dir.file("printcap");
         printerListPath = listPath.c_str();
     }
@@ -344,7 +345,7 @@ struct PrinterList : Builtins {
     }
     std::string element(int i)
     {
-        const uint8_t* e = static_cast<uint8_t*>(names.data) + i * 14;
+        const uint8_t* e = static_cast<uint8_t*>(names.data) + i * 16;
         return std::string(countedBytes(e), countedLength(e));
     }
 
@@ -361,15 +362,30 @@ TEST_F(PrinterList, FillsTheArrayOnEitherSide)
         names.currentDims[0] = 1;
         EXPECT_EQ(call(true, NF_PRINTER_LIST, {}, &names), Value(3.0)) << programSide;
         ASSERT_EQ(names.currentDims[0], 3);
-        EXPECT_EQ(element(0), "alpha");
-        EXPECT_EQ(element(1), "beta");
-        EXPECT_EQ(element(2), "report-write");   // exactly the element's length
+        EXPECT_EQ(element(0), "alpha @srv\\q1");
+        EXPECT_EQ(element(1), "beta @");
+        EXPECT_EQ(element(2), "report-write @");   // exactly the element's length
     }
+}
+
+TEST_F(PrinterList, TheDefaultPrinterLeads)
+{
+    const char* saved = getenv("PRINTER");
+    std::string before = saved ? saved : "";
+    setenv("PRINTER", "beta", 1);
+    optionSet[30] = 1;
+    EXPECT_EQ(call(true, NF_PRINTER_LIST, {}, &names), Value(3.0));
+    EXPECT_EQ(element(0), "beta @");
+    EXPECT_EQ(element(1), "alpha @srv\\q1");
+    if (saved)
+        setenv("PRINTER", before.c_str(), 1);
+    else
+        unsetenv("PRINTER");
 }
 
 TEST_F(PrinterList, NamesTooLongAndNoPrinters)
 {
-    writeFile(listPath, "a-printer-name-of-20\n");
+    writeFile(listPath, "a-printer-name\n");   // 16 characters with " @"
     EXPECT_EQ(call(true, NF_PRINTER_LIST, {}, &names), E(4));
     writeFile(listPath, "");
     EXPECT_EQ(call(true, NF_PRINTER_LIST, {}, &names), Value(0.0));
