@@ -1,12 +1,12 @@
 // osfile.cpp - files, folders and error codes on Linux.
 #include <cerrno>
 #include <climits>
-#include <cstring>
-#include <string>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>

@@ -287,12 +287,16 @@ TEST_F(Builtins, MenuCurfldAndCurtab)
     EXPECT_EQ(num(NF_CURTAB, { 3.0 }), Value(0.0));   // not an open window
 }
 
-TEST_F(Builtins, MessageBoxRefusesUnknownButtonsAndIcons)
+TEST_F(Builtins, MessageBox)
 {
-    // Only the refusals: a valid box would wait for the user.
     EXPECT_EQ(num(NF_MSGBOX, { S("text"), S("caption"), S("XY") }), E(810));
     EXPECT_EQ(num(NF_MSGBOX, { S("text"), S("caption"), S("yn"), S("BAD") }), E(811));
     EXPECT_EQ(num(NF_MSGBOX, { 1.0 }), E(9302));
+    // Without a screen the box cannot wait for a button: its text goes to
+    // standard error and no button is answered.
+    CaptureStderr captured;
+    EXPECT_EQ(num(NF_MSGBOX, { S("no screen here") }), Value(0.0));
+    EXPECT_NE(captured.text().find("no screen here"), std::string::npos);
 }
 
 TEST_F(Builtins, DllAndMsgTravelToTheScreenSide)
