@@ -563,10 +563,14 @@ static void setFieldsConfigCall(const RemoteCall& call)
 
 // ---- environment, menus, message box and printers (screen side) ----------------
 
-// GETENVCALL: the value travels without its NUL.
+// The longest ENV$ value the screen side answers.
+#define ENV_VALUE_LIMIT 32767
+
+// GETENVCALL: the value travels without its NUL. The room asked for is the
+// requester's word, so it is kept within what a value can be.
 static void getEnvCall(const RemoteCall& call)
 {
-    int32_t room = maxOf(call.word(1), 0);
+    int32_t room = clampBetween(0, ENV_VALUE_LIMIT, call.word(1));
     char* buffer = static_cast<char*>(ZV_MALLOC(maxOf(room, 1)));
     int32_t length = buffer ? queryClientEnvValue(call.word(0), buffer, room) : -1;
     CallFunctionRemote(GETENVRET, IN_RESP, {inlineParam(length), blobParam(length > 0 ? length : 0, buffer)});
