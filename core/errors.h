@@ -42,13 +42,16 @@ enum : int {
     ERR_DEF_WITHOUT_FNEND = 310,
     ERR_RESIZE_TEMPORARY = 315,
     ERR_FUNCTION_DEFINED_TWICE = 320,
+    ERR_DLL_REFUSED = 320,        // a DLL or MSG request without arguments or of another kind
     ERR_LOG_DOMAIN = 402,
     ERR_SQR_DOMAIN = 403,
     ERR_BAD_CHARACTER_ARGUMENT = 410, // pad or PIC$ text not one character, UNHEX$ text not hex
     ERR_DATE_MASK = 411,
     ERR_NO_SUCH_CLAUSE = 432,
     ERR_NO_VALUE = 501,           // the input line has no value for an item that needs one
+    ERR_WILDCARD_NAME = 600,      // a file name with "?" or "*" where one file is meant
     ERR_PRINTER_TYPE_UNDEFINED = 609, // a printer type no PRINTER statement defined
+    ERR_NOT_LOCAL_NAME = 626,     // a client ("@:") or debugger name where a local file name is needed
     ERR_FILE_NOT_OPEN = 704,      // a file number that is not open
     ERR_BAD_FILE_NUMBER = 706,    // a file number outside the valid ones
     ERR_NOT_A_FORM = 707,         // a USING reference that is not a FORM statement
@@ -56,6 +59,8 @@ enum : int {
     ERR_FIELD_CONVERSION = 726,   // a field that does not convert
     ERR_BAD_SEEK = 731,
     ERR_FORM_TEXT = 801,
+    ERR_MSGBOX_BUTTONS = 810,     // a message box's button set outside its list
+    ERR_MSGBOX_ICON = 811,        // a message box's icon outside its list
     ERR_FIELD_ROW = 854,          // a row outside the window
     ERR_FIELD_COLUMN = 857,       // a column outside the window
     ERR_SEPARATOR = 860,
@@ -112,8 +117,10 @@ enum : int {
     ERR_FILE_IN_USE = 4148,
     ERR_FILE_EXISTS = 4150,
     ERR_FILE_NOT_FOUND = 4152,
+    ERR_DRIVE_DEFINED = 4184,     // a drive letter that already has a folder
     ERR_OVERLAPPING_LOCK = 4205,
     ERR_LOCK_CONFLICT = 4206,
+    ERR_NO_LANGUAGE_NAME = 4215,  // a path the language's names cannot express
     ERR_DISK_FULL = 4239,
     ERR_NO_UNIQUE_NAME = 4261,
     ERR_END_OF_FILE = 4270,

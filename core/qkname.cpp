@@ -1,6 +1,14 @@
-// qkname.cpp - the file front end.
+// qkname.cpp - the file front end and the translation of names.
 #include "core/qkname.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "core/drives.h"
+#include "core/errors.h"
+#include "core/qkuser.h"
+#include "core/utils.h"
 #include "files/fileos.h"
 
 int qkDelete(const char* name)
@@ -16,4 +24,111 @@ int qkOpen(const char* name, int access, int createMode)
 int qkClose(int handle)
 {
     return fileOsClose(handle);
+}
+
+static int failWith(int error)
+{
+    setRuntimeError(error);
+    return -1;
+}
+
+static int copyName(const char* text, char* buffer, int size, int error)
+{
+    size_t n = strlen(text);
+    if (n >= static_cast<size_t>(size))
+        return failWith(error);
+    memcpy(buffer, text, n + 1);
+    return 0;
+}
+
+// The drive index of an expanded name "X:\...", -1 for any other form.
+static int expandedDrive(const char* name)
+{
+    if (!isalpha(static_cast<unsigned char>(name[0])) || name[1] != ':' || name[2] != '\\')
+        return -1;
+    return toupper(static_cast<unsigned char>(name[0])) - 'A';
+}
+
+int qkTranslateName(const char* name, char* buffer, int size)
+{
+    if (size > 0)
+        buffer[0] = 0;
+    if (!*name)
+        return 0;
+    if (name[0] == ':')
+        return copyName(name + 1, buffer, size, ERR_NAME_TOO_LONG);
+    if (isPrinterName(name))
+        return failWith(ERR_FILE_NOT_FOUND);
+    if (isRemotePath(name) || isDebugName(name))
+        return failWith(ERR_NOT_LOCAL_NAME);
+    // A name that is not in the expanded form has not been through a drive
+    // table yet: it is the operating system's own.
+    int drive = expandedDrive(name);
+    const char* folder = drive < 0 ? nullptr : qkGetDrive(drive);
+    if (!folder)
+        return copyName(name, buffer, size, ERR_NAME_TOO_LONG);
+    const char* rest = name + 3;
+    size_t folderLength = strlen(folder);
+    size_t restLength = strlen(rest);
+    if (folderLength + restLength >= static_cast<size_t>(size))
+        return failWith(ERR_NAME_TOO_LONG);
+    memcpy(buffer, folder, folderLength);
+    memcpy(buffer + folderLength, rest, restLength + 1);
+    // The root of a mapped drive is the folder itself, without its "\".
+    if (restLength == 0 && folderLength > 3)
+        buffer[folderLength - 1] = 0;
+    return 0;
+}
+
+int qkNameToOsName(const char* name, char* buffer, int size)
+{
+    if (qkTranslateName(name, buffer, size) != 0)
+        return -1;
+    if (name[0] == ':')
+        return 0;
+    if (strpbrk(name, "?*"))
+        return failWith(ERR_WILDCARD_NAME);
+    size_t n = strlen(buffer);
+    if (n > 1 && buffer[n - 1] == '.' && buffer[n - 2] != '.' && buffer[n - 2] != '\\')
+        buffer[n - 1] = 0;
+    return 0;
+}
+
+int osNameToQkName(const char* path, char* buffer, int size)
+{
+    char full[FILEOS_MAX_PATH];
+    if (fileOsFullPath(path, full, sizeof full) != 0)
+        return -1;
+    for (int drive = 0; drive < 26; drive++) {
+        const char* folder = qkGetDrive(drive);
+        if (!folder)
+            continue;
+        char fullFolder[FILEOS_MAX_PATH];
+        if (fileOsFullPath(folder, fullFolder, sizeof fullFolder) != 0)
+            return -1;
+        size_t n = strlen(fullFolder);
+        if (strlen(full) < n || compareBytesNoCase(full, fullFolder, n) != 0)
+            continue;
+        const char* rest = full + n;
+        if (strlen(rest) + 3 >= static_cast<size_t>(size))
+            return failWith(ERR_NO_LANGUAGE_NAME);
+        snprintf(buffer, size, "%c:\\%s", 'A' + drive, rest);
+        replaceChar(buffer, '/', '\\');
+        return 0;
+    }
+    if (isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+        !qkGetDrive(toupper(static_cast<unsigned char>(path[0])) - 'A'))
+        return copyName(path, buffer, size, ERR_NO_LANGUAGE_NAME);
+    if (strlen(path) + 1 >= static_cast<size_t>(size))
+        return failWith(ERR_NO_LANGUAGE_NAME);
+    snprintf(buffer, size, ":%s", path);
+    return 0;
+}
+
+int qkFreeSpace(const char* name, double* freeBytes)
+{
+    char path[FILEOS_MAX_PATH];
+    if (qkTranslateName(name, path, sizeof path) != 0)
+        return -1;
+    return fileOsFreeSpace(path, freeBytes);
 }

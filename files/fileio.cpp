@@ -36,11 +36,28 @@ static int writeRawRecord(ufcb* unit)
     return 0;
 }
 
+// The data file's size as the system has it now, and the records it holds.
+static int refreshSize(ufcb* unit)
+{
+    fcb* file = unit ? unit->uffcb : nullptr;
+    if (!file || file->fcbHandle < FILEOS_FIRST_HANDLE)
+        return 0;
+    int64_t size = fileOsLength(file->fcbHandle);
+    if (size < 0)
+        return fileOsGetError();
+    file->fcbSize = size;
+    if (file->fcbRecordLength > 0 && size >= file->fcbHeaderLength)
+        file->fcbRecordCount = static_cast<int32_t>((size - file->fcbHeaderLength) / file->fcbRecordLength);
+    return 0;
+}
+
 int fileio(void* block, int action, const void* argument)
 {
     switch (action) {
     case FILEIO_WRITE_RAW:
         return writeRawRecord(static_cast<ufcb*>(block));
+    case FILEIO_REFRESH_SIZE:
+        return refreshSize(static_cast<ufcb*>(block));
     case FILEIO_EXISTS:
         return existenceTest(static_cast<const char*>(argument));
     default:

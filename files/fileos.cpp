@@ -1,6 +1,8 @@
 // fileos.cpp - the operating-system file layer.
 #include "files/fileos.h"
 
+#include <cstring>
+
 #include "core/errors.h"
 #include "core/platform/platform.h"
 
@@ -130,4 +132,77 @@ int fileOsDelete(const char* path)
 int getCurrentWorkingDirectory(char* buffer, int size)
 {
     return osGetCurrentDirectory(buffer, size) < 0 ? failFromOs() : 0;
+}
+
+int64_t fileOsLength(int handle)
+{
+    int fd = descriptorOf(handle);
+    if (fd < 0)
+        return -1;
+    int64_t size = osFileSize(fd);
+    return size < 0 ? failFromOs() : size;
+}
+
+int fileOsFreeSpace(const char* path, double* freeBytes)
+{
+    if (osFreeSpace(path, freeBytes) == 0)
+        return 0;
+    // A name of a file still to be made: its folder answers.
+    char folder[FILEOS_MAX_PATH];
+    const char* slash = strrchr(path, '/');
+    size_t n = slash ? static_cast<size_t>(slash - path) + 1 : 0;
+    if (n == 0 || n >= sizeof folder)
+        return failFromOs();
+    memcpy(folder, path, n);
+    folder[n] = 0;
+    return osFreeSpace(folder, freeBytes) == 0 ? 0 : failFromOs();
+}
+
+int fileOsFullPath(const char* path, char* out, int size)
+{
+    char joined[2 * FILEOS_MAX_PATH];
+    size_t n = 0;
+    if (path[0] != '/' && path[0] != '\\') {
+        if (osGetCurrentDirectory(joined, FILEOS_MAX_PATH) < 0)
+            return failFromOs();
+        n = strlen(joined);
+    }
+    size_t length = strlen(path);
+    if (n + length >= sizeof joined) {
+        fileOsSetError(ERR_NAME_TOO_LONG);
+        return -1;
+    }
+    memcpy(joined + n, path, length + 1);
+    // Segment by segment: "." goes, ".." takes the segment before it along.
+    size_t o = 0;
+    const char* p = joined;
+    char result[sizeof joined];
+    while (*p) {
+        while (*p == '/' || *p == '\\')
+            p++;
+        const char* end = p + strcspn(p, "/\\");
+        size_t segment = static_cast<size_t>(end - p);
+        if (segment == 1 && p[0] == '.') {
+        } else if (segment == 2 && p[0] == '.' && p[1] == '.') {
+            while (o > 0 && result[o - 1] != '/')
+                o--;
+            if (o > 0)
+                o--;
+        } else if (segment > 0) {
+            result[o++] = '/';
+            memcpy(result + o, p, segment);
+            o += segment;
+        }
+        p = end;
+    }
+    bool trailing = length > 0 && (path[length - 1] == '/' || path[length - 1] == '\\');
+    if (o == 0 || trailing)
+        result[o++] = '/';
+    if (o >= static_cast<size_t>(size)) {
+        fileOsSetError(ERR_NAME_TOO_LONG);
+        return -1;
+    }
+    memcpy(out, result, o);
+    out[o] = 0;
+    return 0;
 }

@@ -8,6 +8,8 @@
 #define FILEOS_FIRST_HANDLE 5
 #define FILEOS_LAST_HANDLE 499
 #define FILEOS_RUNTIME_ERROR_TAG 0x20000000
+// Room for a name with its NUL.
+#define FILEOS_MAX_PATH 512
 
 // Create modes of fileOsOpen.
 enum { FILEOS_EXISTING = 0, FILEOS_NEW = 1, FILEOS_REPLACE = 2, FILEOS_USE = 3, FILEOS_TRUNCATE = 4, FILEOS_TEMPORARY = 5 };
@@ -37,3 +39,12 @@ int64_t fileOsSeek(int handle, int64_t offset, int origin);
 int fileOsDelete(const char* path);
 
 int getCurrentWorkingDirectory(char* buffer, int size);
+
+// Size of an open file; -1 on failure.
+int64_t fileOsLength(int handle);
+// Free bytes on the drive or share of the path; 0 or -1.
+int fileOsFreeSpace(const char* path, double* freeBytes);
+// The full form of a path: a relative one is taken from the current folder,
+// "." and ".." segments are resolved, and "\\" separates as "/" does. 0, or
+// -1 (4129 when it does not fit).
+int fileOsFullPath(const char* path, char* out, int size);

@@ -111,3 +111,44 @@ void closeRunFiles()
     while (ufcb* unit = t.tufcb->ufnext)
         closeUserFile(unit, nullptr);
 }
+
+// Where the user records begin in the server file.
+#define USER_RECORDS_OFFSET 1024
+
+// This session's record while no server file is open.
+static char sessionUserRecord[USER_RECORD_SIZE];
+static bool sessionUserRecordSet = false;
+
+static int64_t userRecordOffset(int wsid)
+{
+    return USER_RECORDS_OFFSET + static_cast<int64_t>(USER_RECORD_SIZE) * wsid;
+}
+
+int qkReadUserRecord(int wsid, char* buffer)
+{
+    if (serverFileHandle) {
+        if (wsid < 0 || fileOsSeek(serverFileHandle, userRecordOffset(wsid), 0) < 0 ||
+            fileOsRead(serverFileHandle, buffer, USER_RECORD_SIZE) != USER_RECORD_SIZE)
+            return -3;
+        return 0;
+    }
+    if (!sessionUserRecordSet) {
+        strncpy(sessionUserRecord, osUserName(), USER_RECORD_SIZE - 1);
+        sessionUserRecordSet = true;
+    }
+    memcpy(buffer, sessionUserRecord, USER_RECORD_SIZE);
+    return 0;
+}
+
+int qkWriteUserRecord(int wsid, const char* text)
+{
+    if (serverFileHandle) {
+        if (wsid < 0 || fileOsSeek(serverFileHandle, userRecordOffset(wsid), 0) < 0 ||
+            fileOsWrite(serverFileHandle, text, USER_RECORD_SIZE) != USER_RECORD_SIZE)
+            return -3;
+        return 0;
+    }
+    memcpy(sessionUserRecord, text, USER_RECORD_SIZE);
+    sessionUserRecordSet = true;
+    return 0;
+}

@@ -17,3 +17,10 @@ struct ufcb;
 int closeUserFile(ufcb* unit, const unsigned char* code);
 // Closes every file number of the run but the console.
 void closeRunFiles();
+
+#define USER_RECORD_SIZE 64
+// The 64-byte user record of a workstation in the server file: 0, or -3
+// when fewer than 64 bytes are read or written. Without a server file the
+// record is this session's, and starts as the system's login name.
+int qkReadUserRecord(int wsid, char* buffer);
+int qkWriteUserRecord(int wsid, const char* text);

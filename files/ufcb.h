@@ -11,12 +11,27 @@ struct SavedScreen;
 enum : uint8_t { UFTYPE_EXTERNAL = 1, UFTYPE_INTERNAL = 4, UFTYPE_DISPLAY = 5, UFTYPE_COMM = 65, UFTYPE_WINDOW = 128 };
 // Open modes (bits).
 enum : uint8_t { OPEN_INPUT = 1, OPEN_OUTPUT = 2, OPEN_OUTIN = 3 };
+// Access byte.
+enum : uint8_t { ACCESS_SEQUENTIAL = 0, ACCESS_RELATIVE = 1, ACCESS_KEYED = 2 };
+#define MAX_KEY_PARTS 6
+
+// One part of a key: where it starts in the record (from 1) and its length.
+struct KeyPart {
+    int16_t start = 0;
+    uint8_t length = 0;
+};
 
 // One open operating-system data or key file, shared by every unit that opens it.
 struct fcb {
     int32_t fcbRecordCount = 0;
     uint8_t fcbKind = 0;            // 4 internal, 5 display, 7 key, 128 window or console
     int16_t fcbRecordLength = 0;
+    int16_t fcbHeaderLength = 0;
+    int32_t fcbVersion = 0;         // VERSION of an internal file
+    uint8_t fcbKeyPartCount = 0;
+    KeyPart fcbKeyParts[MAX_KEY_PARTS];
+    int32_t fcbKeyLength = 0;       // the whole key
+    int64_t fcbSize = 0;            // bytes on file, as last refreshed
     int16_t fcbHandle = 0;
     int32_t fcbLineCount = 0;       // printed lines since the last form feed
     char* fcbName = nullptr;
@@ -32,7 +47,13 @@ struct ufcb {
     int32_t ufnbr = 0;              // file number; 0 for the console
     uint8_t uftype = 0;
     uint8_t ufopenMode = 0;
+    uint8_t ufaccess = ACCESS_SEQUENTIAL;
+    uint8_t uflinked = 0;           // a linked file: its chain lives in the data file
+    uint8_t ufstatus = 0;           // I/O status of the last statement (FILE)
+    int32_t ufrec = 0;              // current record number (REC)
+    int32_t ufkrec = 0;             // key record number (KREC)
     int16_t ufreclen = 0;
+    uint8_t ufreclenChanged = 0;    // RLN gave the file number a record length of its own
     uint8_t* uflinebuf = nullptr;   // int16 length (for output: the print position), then the bytes
     fcb* uffcb = nullptr;           // the data file
     fcb* ufkbfcb = nullptr;         // the key file
@@ -72,3 +93,10 @@ struct ufcb {
 extern ufcb consoleUfcb;
 
 ufcb* findUfcb(int32_t fileNumber);
+
+// FILE$(n): the name of the file open on a file number; none when the number
+// is not open or is one the runtime keeps for itself.
+const char* getOpenFileName(int32_t fileNumber);
+// FILE$: the name of the file involved in the last file error ("" before any).
+void setLastErrorFileName(const char* name);
+const char* lastErrorFileName();

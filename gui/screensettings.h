@@ -20,3 +20,13 @@ struct ScreenSettings {
 
 // The screen side's settings; the one place the terminal reads them from.
 ScreenSettings& screenSettings();
+
+// ENV$ names the screen side answers (GETENVCALL), by their index in the
+// reserved-name table: 3 the clipboard, 4-12 palette colours as "#RRGGBB",
+// 13/14 the main window's default font, 15/16 the terminal and 3-D field
+// fonts. The text (no NUL) in buffer and its length; -1 when it does not
+// fit, -2 for an index the screen side does not answer (and for the
+// clipboard and the colours while no screen runs).
+int32_t queryClientEnvValue(int32_t index, char* buffer, int32_t length);
+// SETENV of a reserved name (SETENVVALUE): index 3 sets the clipboard text.
+void setClientEnvValue(int32_t index, const char* text);

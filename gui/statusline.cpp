@@ -53,6 +53,11 @@ void setStatusLine(const Attribute* attribute, int32_t lineNumber, int clause)
     setStatusLineField(3, attribute, text);
 }
 
+void setStatusText(const Attribute* attribute, const char* text)
+{
+    setStatusLineField(1, attribute, text);
+}
+
 void setStatusError(const Attribute* attribute, int32_t number)
 {
     char text[16] = "";

@@ -42,5 +42,7 @@ const StatusLineSettings& statusLineSettings();
 void setRunStatusField(const char* text);
 // Field 3: the line as "%05ld:%02d".
 void setStatusLine(const Attribute* attribute, int32_t lineNumber, int clause);
+// Field 1: the program name, or a program's MSG$ text.
+void setStatusText(const Attribute* attribute, const char* text);
 // Field 2: the error number as "%4d", empty for 0.
 void setStatusError(const Attribute* attribute, int32_t number);

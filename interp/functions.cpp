@@ -8,12 +8,19 @@
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "core/basic.h"
+#include "core/common.h"
+#include "core/config.h"
 #include "core/errors.h"
 #include "core/qkexit.h"
-#include "core/common.h"
+#include "core/qkname.h"
+#include "core/qkuser.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
+#include "files/fileio.h"
 #include "files/fileos.h"
+#include "files/server.h"
+#include "files/ufcb.h"
+#include "gui/statusline.h"
 #include "interp/conditions.h"
 #include "interp/dates.h"
 #include "interp/numfunc.h"
@@ -21,8 +28,17 @@
 #include "interp/strfunc.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
+#include "print/printers.h"
+#include "screen/attributes.h"
+#include "screen/help.h"
 
 #define MAX_ARGUMENTS 63
+// MSG$ shows this much of its text.
+#define STATUS_MESSAGE_LENGTH 30
+// The help viewer's answer.
+#define HELP_ANSWER_LENGTH 40
+// Marks the attribute of a CURFLD request.
+#define ATTR_CURFLD_REQUEST 0x800
 
 // The call's arguments in source order (the last was on top).
 struct Arguments {
@@ -153,7 +169,12 @@ static bool argumentsFit(const Arguments& a, const char* pattern)
 static const char* numericPattern(int code)
 {
     switch (code) {
-    case NF_LEN: case NF_ORD: case NF_VAL: return "S";
+    case NF_LEN: case NF_ORD: case NF_VAL: case NF_EXISTS: return "S";
+    case NF_MENU: return "n";
+    case NF_CURTAB: return "nn";
+    case NF_CURFLD: return "???";
+    case NF_MSGBOX: return "Ssss";
+    case NF_PRINTER_LIST: return "A";
     case NF_SETENV: return "Ss";
     case NF_POS: return "SSn";
     case NF_MIN: case NF_MAX: return "N*";
@@ -169,7 +190,7 @@ static const char* numericPattern(int code)
     case NF_UDIM: return "Aa";
     case NF_SRCH: return "AAn";
     case NF_SUM: return "A";
-    default: return "?*";   // answered 302 or not evaluated in this build
+    default: return "?*";   // answered 302, or DLL and MSG with any arguments
     }
 }
 
@@ -188,7 +209,10 @@ static const char* stringPattern(int code)
     case SF_DATE: return "??";
     case SF_PIC: return "s";
     case SF_KSTAT: return "nn";
-    case SF_SYSERR: return "n";
+    case SF_SYSERR: case SF_MENU: case SF_FILE: return "n";
+    case SF_LOGIN_NAME: return "s";
+    case SF_MSG: case SF_OS_FILENAME: case SF_ZV_FILENAME: return "S";
+    case SF_HELP: return "Sn";
     case SF_HEX: case SF_UNHEX: case SF_UPRC: case SF_LWRC: case SF_ENV: case SF_CFORM: return "S";
     case SF_WSID: case SF_PROGRAM: case SF_VARIABLE: case SF_SESSION: case SF_QKVERSION: case SF_QKPLATFORM: case SF_BELL:
     case SF_NEWPAGE: case SF_TIME:
@@ -289,8 +313,164 @@ static int setEnvFunction(const Arguments& a)
     return error;
 }
 
-// 0 with the result in *x, or an error number; -1 when this build has no
-// evaluation for the function yet.
+// A string argument as a new NUL-terminated text; none when memory is out.
+static char* argumentCopy(const Arguments& a, int i)
+{
+    return bytesToCString(a.bytes(i), a.length(i));
+}
+
+// EXISTS(name$): 1 a folder, 2 a file that opens, 0 anything else.
+static int existsFunction(const Arguments& a, double* x)
+{
+    *x = 0;
+    if (a.length(0) >= FILEOS_MAX_PATH)
+        return 0;
+    char name[FILEOS_MAX_PATH], expanded[FILEOS_MAX_PATH], work[FILEOS_MAX_PATH];
+    argumentText(a, 0, name, sizeof name);
+    if (expandFileName(name, expanded, work, sizeof expanded) != 0 ||
+        qkTranslateName(expanded, work, sizeof work) != 0)
+        return 0;
+    *x = fileio(nullptr, FILEIO_EXISTS, work);
+    return 0;
+}
+
+// CURFLD with arguments: asks the next FIELDS input to start on a field,
+// with an attribute and a key; the result is still the current field.
+static int curfldRequest(const Arguments& a, double* x)
+{
+    inputstate& state = programinputstate;
+    int field = -1, attribute = -1, key = -1;
+    if (a.count == 1)
+        (a.isString(0) ? attribute : field) = 0;
+    else if (a.count == 2)
+        field = 0, (a.isString(1) ? attribute : key) = 1;
+    else
+        field = 0, attribute = 1, key = 2;
+    if ((field >= 0 && !a.isNumber(field)) || (attribute >= 0 && !a.isString(attribute)) ||
+        (key >= 0 && !a.isNumber(key)))
+        return ERR_BAD_OPERAND_CODE;
+    state.curfldRequest = CURFLD_FIELD;
+    int32_t index = (field >= 0 ? roundToInt32(a.number(field)) : state.curfld) - 1;
+    state.curfldIndex = maxOf(index, 0);
+    if (attribute >= 0) {
+        state.curfldRequest |= CURFLD_ATTRIBUTE;
+        char* text = argumentCopy(a, attribute);
+        if (!text)
+            return ERR_OUT_OF_MEMORY;
+        int error = parseAttributeSpec(&state.curfldValue, &state.curfldAttribute, &state.curfldFlags, text);
+        ZV_FREE(text);
+        if (error)
+            return error;
+        state.curfldAttribute.flags |= ATTR_CURFLD_REQUEST;
+    }
+    if (key >= 0) {
+        state.curfldRequest |= CURFLD_EXTRA;
+        state.curfldExtra = roundToInt32(a.number(key));
+    }
+    *x = state.curfld;
+    return 0;
+}
+
+static int32_t truncatedArgument(double x)
+{
+    if (!(x == x))
+        return 0;
+    return x >= 2147483647.0 ? INT32_MAX : x <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(x);
+}
+
+// CURTAB [(window [, tab])]: the current tab of a tab window; 0 for a file
+// number that is not an open window.
+static int curtabFunction(const Arguments& a, double* x)
+{
+    if (a.count == 0) {
+        *x = remoteCurTab(nullptr, 0);
+        return 0;
+    }
+    int32_t n = truncatedArgument(a.number(0));
+    ufcb* unit = isInternalUnitNumber(n) ? nullptr : findUfcb(n);
+    *x = unit && unit->uftype == UFTYPE_WINDOW
+             ? remoteCurTab(unit, a.count > 1 ? truncatedArgument(a.number(1)) : 0) : 0;
+    return 0;
+}
+
+static int menuFunction(const Arguments& a, double* x)
+{
+    if (a.count == 0) {
+        *x = remoteMenuGetOption() + 1;
+        return 0;
+    }
+    int32_t item = roundToInt32(a.number(0));
+    remoteMenuSetOption(item - 1);
+    *x = item;
+    return 0;
+}
+
+static int msgboxFunction(const Arguments& a, double* x)
+{
+    char* texts[4] = {nullptr, nullptr, nullptr, nullptr};
+    int error = 0;
+    for (int i = 0; i < a.count && !error; i++)
+        if (!(texts[i] = argumentCopy(a, i)))
+            error = ERR_OUT_OF_MEMORY;
+    int32_t answer = 0;
+    if (!error)
+        error = remoteMessageBox(texts[0], texts[1], texts[2], texts[3], &answer);
+    for (char* text : texts)
+        ZV_FREE(text);
+    *x = answer;
+    return error;
+}
+
+// PRINTER_LIST(names$): the array is sized to the last answer's count
+// before each try, and a list that did not fit is asked for once more.
+static int printerListFunction(const Arguments& a, double* x)
+{
+    dictEntry* array = a.entry[0];
+    if (!isWholeArray(array) || !array->isString())
+        return ERR_WRONG_ARGUMENT_KIND;
+    int32_t size = 1, answer = 0;
+    for (int attempt = 0; attempt < 2; attempt++) {
+        if (int error = redimVector(array, size))
+            return error;
+        answer = optionSet[30] ? fillPrinterList(array) : remotePrinterList(array);
+        if (answer >= 0 || answer < -255)
+            break;
+        size = -answer;
+    }
+    if (answer == -256)
+        return ERR_STRING_TOO_LONG;
+    if (answer < 0)
+        return -answer;
+    *x = answer;
+    return 0;
+}
+
+// DLL and MSG: the arguments go to the screen side and come back changed;
+// the result record may name an error, the field to go on with and a key.
+static int dllFunction(int kind, const Arguments& a, double* x)
+{
+    *x = 0;
+    if (a.count == 0)
+        return 0;
+    uintptr_t words[MAX_ARGUMENTS];
+    for (int i = 0; i < a.count; i++)
+        words[i] = reinterpret_cast<uintptr_t>(a.entry[i]);
+    int32_t block[4] = {0, 0, 0, -1};
+    int result = remoteDllFunction(kind, words, a.count, block);
+    if (BETWEEN(320, 449, result))
+        return result;
+    if (BETWEEN(100, 9999, block[0])) {
+        programinputstate.cnt = block[1] + 3;
+        return block[0];
+    }
+    if (block[2] > 0)
+        programinputstate.curfld = block[2];
+    if (block[3] >= 0)
+        programinputstate.fkey = block[3];
+    return 0;
+}
+
+// 0 with the result in *x, or an error number.
 static int numericValue(int code, const Arguments& a, double* x)
 {
     switch (code) {
@@ -356,16 +536,25 @@ static int numericValue(int code, const Arguments& a, double* x)
     case NF_UDIM: return udimFunction(a, x);
     case NF_SRCH: return srchFunction(a, x);
     case NF_SUM: return sumFunction(a, x);
-    case NF_EXISTS: case NF_MENU: case NF_CURFLD: case NF_CURTAB: case NF_MSGBOX:
-    case NF_PRINTER_LIST: case NF_DLL: case NF_MSG:
-        return -1;
+    case NF_EXISTS: return existsFunction(a, x);
+    case NF_MENU: return menuFunction(a, x);
+    case NF_CURFLD:
+        if (a.count == 0) {
+            *x = programinputstate.curfld;
+            return 0;
+        }
+        return curfldRequest(a, x);
+    case NF_CURTAB: return curtabFunction(a, x);
+    case NF_MSGBOX: return msgboxFunction(a, x);
+    case NF_PRINTER_LIST: return printerListFunction(a, x);
+    case NF_DLL: case NF_MSG: return dllFunction(code, a, x);
     case NF_FILE: case NF_FREESP: case NF_KLN: case NF_KPS: case NF_REC: case NF_RLN: case NF_LREC: case NF_KREC:
     case NF_LINES: case NF_LINESPP: case NF_VERSION: {
         // The file number rounds as an argument of its own; followed by a
         // second one, as a short integer.
         int32_t n = a.count > 1 ? toShortInt(a.number(0)) : roundArgument(a.number(0));
         int32_t m = a.count > 1 ? roundArgument(a.number(1)) : 0;
-        return fileFunction(code, n, m, x);
+        return fileFunction(code, n, m, a.count > 1, x);
     }
     default:
         return ERR_NO_EVALUATION;
@@ -384,8 +573,6 @@ int numericFunction(int function, int count)
         return ERR_BAD_OPERAND_CODE;
     double x = 0;
     error = numericValue(function, a, &x);
-    if (error == -1)
-        return ERR_BAD_OPERAND_CODE;
     return error ? error : pushNumber(x);
 }
 
@@ -415,8 +602,70 @@ static int compareArguments(const Arguments& a, int i, int j)
     return compareCounted(a.entry[i]->dataPointer(), a.entry[j]->dataPointer());
 }
 
-// 0 or an error number; -1 when this build has no evaluation for the
-// function yet.
+// MENU$([n]): the data text of item n, or of the selected item.
+static int menuDataFunction(const Arguments& a)
+{
+    int item = a.count ? roundToInt32(a.number(0)) - 1 : remoteMenuGetOption();
+    return pushString([&](char* out, int32_t room) { return remoteMenuGetData(item, out, room); });
+}
+
+// LOGIN_NAME$([name$]): the login name kept in this workstation's user record.
+static int loginNameFunction(const Arguments& a)
+{
+    char record[USER_RECORD_SIZE] = {};
+    if (a.count) {
+        if (a.length(0) > USER_RECORD_SIZE - 1)
+            return ERR_STRING_TOO_LONG;
+        memcpy(record, a.bytes(0), a.length(0));
+        if (int error = qkWriteUserRecord(currentWsid(), record))
+            return -error;
+    }
+    if (int error = qkReadUserRecord(currentWsid(), record))
+        return -error;
+    const char* end = static_cast<const char*>(memchr(record, 0, sizeof record));
+    return pushText(record, end ? static_cast<int32_t>(end - record) : USER_RECORD_SIZE);
+}
+
+// MSG$(text$): the first 30 characters in the status line; an empty result.
+static int msgTextFunction(const Arguments& a)
+{
+    char text[STATUS_MESSAGE_LENGTH + 1];
+    argumentText(a, 0, text, sizeof text);
+    setStatusText(nullptr, text);
+    return pushText("", 0);
+}
+
+// HELP$(topic$ [, pages]): the text the user chose in the help viewer.
+static int helpFunction(const Arguments& a)
+{
+    int32_t pages = a.count > 1 ? toShortInt(a.number(1)) : 0;
+    uint8_t* topic = static_cast<uint8_t*>(ZV_MALLOC(a.length(0) + 2));
+    if (!topic)
+        return ERR_OUT_OF_MEMORY;
+    storeShort(topic, a.length(0));
+    memcpy(topic + 2, a.bytes(0), a.length(0));
+    uint8_t answer[2 + HELP_ANSWER_LENGTH] = {};
+    // Only an attention the user asks for inside the viewer ends the call.
+    int32_t attention = programinputstate.attention;
+    programinputstate.attention = 0;
+    int error = showHelp(&consoleUfcb, topic, pages, answer);
+    ZV_FREE(topic);
+    if (programinputstate.attention)
+        return ERR_INTERRUPTED;
+    programinputstate.attention = attention;
+    if (error)
+        return error;
+    int32_t n = clampBetween(0, HELP_ANSWER_LENGTH, countedLength(answer));
+    return pushString([&](char* out, int32_t room) {
+        // Room for the longest answer is asked even for a shorter one.
+        if (room < HELP_ANSWER_LENGTH)
+            return room + 1;
+        memcpy(out, answer + 2, n);
+        return n;
+    });
+}
+
+// 0 or an error number.
 static int stringValue(int code, const Arguments& a)
 {
     switch (code) {
@@ -531,9 +780,18 @@ static int stringValue(int code, const Arguments& a)
         int32_t error = a.count ? roundToInt32(a.number(0)) : getLastOsError();
         return pushString([&](char* out, int32_t room) { return syserrText(error, out, room); });
     }
-    case SF_MENU: case SF_LOGIN_NAME: case SF_MSG:
-    case SF_FILE: case SF_HELP: case SF_OS_FILENAME: case SF_ZV_FILENAME:
-        return -1;
+    case SF_MENU: return menuDataFunction(a);
+    case SF_LOGIN_NAME: return loginNameFunction(a);
+    case SF_MSG: return msgTextFunction(a);
+    case SF_HELP: return helpFunction(a);
+    case SF_FILE: {
+        int32_t n = a.count ? toShortInt(a.number(0)) : 0;
+        return pushString([&](char* out, int32_t room) { return fileDollarFunction(a.count > 0, n, out, room); });
+    }
+    case SF_OS_FILENAME: case SF_ZV_FILENAME:
+        return pushString([&](char* out, int32_t room) {
+            return fileNameFunction(code, a.bytes(0), a.length(0), out, room);
+        });
     default:
         return ERR_NO_EVALUATION;
     }
@@ -549,6 +807,5 @@ int stringFunction(int function, int count)
         return ERR_NO_EVALUATION;
     if (!argumentsFit(a, stringPattern(function)))
         return ERR_BAD_OPERAND_CODE;
-    error = stringValue(function, a);
-    return error == -1 ? ERR_BAD_OPERAND_CODE : error;
+    return stringValue(function, a);
 }

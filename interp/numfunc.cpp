@@ -7,7 +7,10 @@
 #include "core/common.h"
 #include "core/config.h"
 #include "core/errors.h"
+#include "core/qkname.h"
 #include "core/utils.h"
+#include "files/fileio.h"
+#include "files/fileos.h"
 #include "files/ufcb.h"
 #include "interp/conditions.h"
 #include "interp/fieldformat.h"
@@ -168,27 +171,122 @@ int valFunction(const char* text, int32_t n, double* x)
     return read > 0 ? 0 : ERR_CONVERSION;
 }
 
-int fileFunction(int code, int32_t n, int32_t m, double* x)
+// The file that holds a keyed or linked file number's key parts: the key
+// file, or the data file of a linked one; none for other files.
+static const fcb* keyFile(const ufcb* unit)
 {
-    const ufcb* unit = isInternalUnitNumber(n) ? nullptr : findUfcb(n);
+    if (unit->uflinked)
+        return unit->uffcb;
+    return unit->ufaccess == ACCESS_KEYED ? unit->ufkbfcb : nullptr;
+}
+
+// KLN and KPS of key part m (0: the whole key for KLN, the first part for KPS).
+static double keyPartValue(int code, const ufcb* unit, int32_t m)
+{
+    const fcb* keys = unit->uftype > 100 ? nullptr : keyFile(unit);
+    if (!keys)
+        return -1;
+    if (code == NF_KLN && m == 0)
+        return keys->fcbKeyLength;
+    if (code == NF_KPS && m == 0)
+        m = 1;
+    int parts = minOf(static_cast<int>(keys->fcbKeyPartCount), MAX_KEY_PARTS);
+    if (m < 1 || m > parts)
+        return -1;
+    const KeyPart& part = keys->fcbKeyParts[m - 1];
+    return code == NF_KLN ? part.length : part.start;
+}
+
+static double linesValue(const ufcb* unit)
+{
+    if (unit->uftype > 100)
+        return unit->ufwinLineCount;
+    return unit->uffcb ? unit->uffcb->fcbLineCount : 0;
+}
+
+// RLN with a new length: only an external file, and never beyond the
+// length the file was opened with.
+static int setRecordLength(ufcb* unit, int32_t m)
+{
+    int32_t limit = unit->uffcb ? unit->uffcb->fcbRecordLength : unit->ufreclen;
+    if (unit->uftype != UFTYPE_EXTERNAL || m < 1 || m > limit)
+        return ERR_WRONG_FILE_KIND;
+    unit->ufreclen = static_cast<int16_t>(m);
+    unit->ufreclenChanged = 1;
+    return 0;
+}
+
+static int lrecValue(ufcb* unit, double* x)
+{
+    if (unit->uftype <= 100)
+        if (int error = fileio(unit, FILEIO_REFRESH_SIZE, nullptr))
+            return error;
+    const fcb* file = unit->uffcb;
+    double size = file ? static_cast<double>(file->fcbSize) : 0;
+    if (!file || unit->uftype == UFTYPE_DISPLAY || unit->uftype > 100 || unit->ufreclenChanged ||
+        file->fcbRecordLength <= 0) {
+        *x = size;
+        return 0;
+    }
+    int64_t records = (file->fcbSize - file->fcbHeaderLength) / file->fcbRecordLength;
+    *x = static_cast<double>(records < 0 ? 0 : records);
+    return 0;
+}
+
+// VERSION: internal files without key parts only; a new version needs the
+// file open for output.
+static int versionValue(ufcb* unit, bool setting, int32_t m, double* x)
+{
+    fcb* file = unit->uffcb;
+    if (unit->uftype != UFTYPE_INTERNAL || !file || unit->ufkbfcb || file->fcbKeyPartCount)
+        return ERR_WRONG_FILE_KIND;
+    if (setting) {
+        if (!(unit->ufopenMode & OPEN_OUTPUT))
+            return ERR_WRONG_FILE_KIND;
+        file->fcbVersion = m;
+    }
+    *x = file->fcbVersion;
+    return 0;
+}
+
+static int freeSpaceValue(const ufcb* unit, double* x)
+{
+    *x = -1;
+    if (unit->uftype > 100 || !unit->uffcb || !unit->uffcb->fcbName)
+        return 0;
+    return qkFreeSpace(unit->uffcb->fcbName, x) == 0 ? 0 : fileOsGetError();
+}
+
+int fileFunction(int code, int32_t n, int32_t m, bool second, double* x)
+{
+    ufcb* unit = isInternalUnitNumber(n) ? nullptr : findUfcb(n);
     if (!unit) {
         *x = -1;
         return 0;
     }
     switch (code) {
-    case NF_LINES:
-        if (unit->uftype > 100)
-            *x = unit->ufwinLineCount;
-        else
-            *x = unit->uffcb ? unit->uffcb->fcbLineCount : 0;
-        return 0;
-    case NF_LINESPP: *x = unit->uflpp; return 0;
+    case NF_FILE: *x = unit->ufstatus; return 0;
+    case NF_FREESP: return freeSpaceValue(unit, x);
+    case NF_KLN: case NF_KPS: *x = keyPartValue(code, unit, m); return 0;
+    case NF_REC: *x = unit->ufrec; return 0;
     case NF_RLN:
         if (m != 0)
-            return -1;   // changing it is the file system's
+            if (int error = setRecordLength(unit, m))
+                return error;
         *x = unit->ufreclen;
         return 0;
-    default:
-        return -1;
+    case NF_LREC: return lrecValue(unit, x);
+    case NF_KREC:
+        if (unit->uftype > 100)
+            *x = -1;
+        else if (keyFile(unit))
+            *x = unit->ufkrec;
+        else
+            *x = unit->uftype == UFTYPE_DISPLAY ? linesValue(unit) : -1;
+        return 0;
+    case NF_LINES: *x = linesValue(unit); return 0;
+    case NF_LINESPP: *x = unit->uflpp; return 0;
+    case NF_VERSION: return versionValue(unit, second, m, x);
+    default: return ERR_NO_EVALUATION;
     }
 }

@@ -68,10 +68,11 @@ int32_t ordFunction(const char* bytes, int32_t length);
 // decimals; 0 for an empty text. 0, or 2 when the text is no number.
 int valFunction(const char* text, int32_t n, double* x);
 // The file functions (codes 64 to 74) of file number n, m the second
-// argument (0 without one): -1 into *x for a number that is not open or that
-// the runtime keeps for itself. 0, 721, or -1 when the function needs what
-// only the file system knows of an open file (the evaluator's 9302).
-int fileFunction(int code, int32_t n, int32_t m, double* x);
+// argument (0 without one; second tells whether there was one): -1 into *x
+// for a number that is not open or that the runtime keeps for itself. 0, 721
+// for RLN or VERSION where the file does not allow them, or the file
+// system's error.
+int fileFunction(int code, int32_t n, int32_t m, bool second, double* x);
 // TIMER: seconds of the runtime's clock plus the date/time offset.
 double timerFunction();
 // SLEEP: waits x seconds pumping events and polling the keyboard; 0, or

@@ -13,8 +13,12 @@
 #include "core/common.h"
 #include "core/config.h"
 #include "core/errors.h"
+#include "core/qkname.h"
+#include "core/qkuser.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
+#include "files/fileos.h"
+#include "files/ufcb.h"
 #include "interp/conditions.h"
 #include "interp/fieldformat.h"
 #include "interp/numfunc.h"
@@ -487,6 +491,47 @@ int32_t variableText(const void* address, char* out, int32_t room)
         return result(text, n, out, room);
     }
     return result(calculated, sizeof calculated - 1, out, room);
+}
+
+int32_t fileDollarFunction(bool hasNumber, int32_t n, char* out, int32_t room)
+{
+    const char* name;
+    if (!hasNumber)
+        name = lastErrorFileName();
+    else if (n == 0 && optionSet[25])
+        name = "CON:";
+    else
+        name = getOpenFileName(n);
+    if (!name)
+        name = "";
+    return result(name, static_cast<int32_t>(strlen(name)), out, room);
+}
+
+// A name of the language in its operating-system form: "@:" names as the
+// screen side resolves them, the others translated and made full.
+static int osFileName(const char* name, char* path, int size)
+{
+    char expanded[FILEOS_MAX_PATH], work[FILEOS_MAX_PATH];
+    if (expandFileName(name, expanded, work, sizeof expanded) != 0)
+        return -1;
+    if (isRemotePath(expanded))
+        return remoteClientPath(expanded, path, size);
+    if (qkTranslateName(expanded, work, sizeof work) != 0)
+        return -1;
+    return fileOsFullPath(work, path, size);
+}
+
+int32_t fileNameFunction(int code, const char* name, int32_t n, char* out, int32_t room)
+{
+    if (n >= FILEOS_MAX_PATH)
+        return -ERR_NAME_TOO_LONG;
+    char text[FILEOS_MAX_PATH], path[FILEOS_MAX_PATH];
+    memcpy(text, name, n);
+    text[n] = 0;
+    int failed = code == SF_OS_FILENAME ? osFileName(text, path, sizeof path) : osNameToQkName(text, path, sizeof path);
+    if (failed)
+        return -fileOsGetError();
+    return result(path, static_cast<int32_t>(strlen(path)), out, room);
 }
 
 // ---- ENV$ and SETENV -------------------------------------------------------

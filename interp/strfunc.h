@@ -96,6 +96,13 @@ int32_t cnvrtFunction(const char* spec, int32_t n, double x, char* out, int32_t 
 // "A(2,3)"; "*CALCULATED" when no variable holds it.
 int32_t variableText(const void* address, char* out, int32_t room);
 
+// FILE$([n]): the name of the file open on n ("" when none, "CON:" for #0
+// under OPTION 25); without n the file of the last file error.
+int32_t fileDollarFunction(bool hasNumber, int32_t n, char* out, int32_t room);
+// OS_FILENAME$ and ZV_FILENAME$ (code) of a name of at most 511 characters
+// (else -4129); a failure of the name routines gives their error, negated.
+int32_t fileNameFunction(int code, const char* name, int32_t n, char* out, int32_t room);
+
 // ---- ENV$ and SETENV -------------------------------------------------------
 enum : int32_t {
     ENV_GUIMODE = 0, ENV_LAST_TRAY_SELECTED = 1, ENV_LAST_MEDIA_SELECTED = 2, ENV_CLIPBOARD = 3,

@@ -2,8 +2,15 @@
 // so every request completes at once without effect.
 #include "link/dllcalls.h"
 
-int dllFunctionCall(uintptr_t* arguments, int32_t count, int32_t* result, int kind)
+#include "core/errors.h"
+
+// Kinds of DLLFUNCTIONCALL.
+enum { DLL_KIND_NATIVE = 128, DLL_KIND_MSG = 129 };
+
+int dllFunctionCall(uintptr_t*, int32_t count, int32_t*, int kind)
 {
+    if (count <= 0 || (kind != DLL_KIND_NATIVE && kind != DLL_KIND_MSG))
+        return ERR_DLL_REFUSED;
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "core/valuetypes.h"
 
 struct ufcb;
+struct dictEntry;
 class SerializeBuffer;
 
 // ---- action numbers ------------------------------------------------------
@@ -199,6 +200,25 @@ int remoteSetEnv(int code, const char* value);
 int remoteSetIcon(const char* fileName);
 // SETENV SCRN_SIZE_POSN: the screen side saves the main window's placement.
 int remoteSaveScreenPosition();
+// MENU: the selected item of the program menu (from 0; -1 none).
+int remoteMenuGetOption();
+void remoteMenuSetOption(int item);
+// MENU$: the data text of an item (from 0) in buffer; its length, 0 when
+// there is none or it does not fit.
+int remoteMenuGetData(int item, char* buffer, int32_t room);
+// MSGBOX: 0 with the button in *answer (1 OK, 2 Yes, 3 No, 4 Cancel), or the
+// screen side's error; texts may be none.
+int remoteMessageBox(const char* text, const char* caption, const char* buttons, const char* icon, int32_t* answer);
+// PRINTER_LIST on the screen side: fills the string array; the count, or
+// the negative answers of the printer list.
+int remotePrinterList(dictEntry* array);
+// OS_FILENAME$ of an "@:" name: its full path on the client; 0, or -1 with
+// the last error (4129 when it does not fit).
+int remoteClientPath(const char* name, char* buffer, int32_t room);
+// DLL (kind 128) and MSG (kind 129): the argument words travel to the screen
+// side, the changed values come back into the program's variables; block is
+// the result record (error, argument index, field, key). The call's result.
+int remoteDllFunction(int kind, const uintptr_t* words, int32_t count, int32_t* block);
 int remoteSelectChoice(ufcb* unit, const char* caption, const char* const* choices, int count, int defaultChoice);
 int remoteCurTab(ufcb* unit, int tab);
 int fetchWindowUnit(int fileNumber, ufcb* unit);

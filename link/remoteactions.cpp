@@ -20,10 +20,13 @@
 #include "core/qkexit.h"
 #include "gui/choice.h"
 #include "gui/keyboard.h"
+#include "gui/menus.h"
+#include "gui/messagebox.h"
 #include "core/startup.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
 #include "gui/screenservices.h"
+#include "gui/screensettings.h"
 #include "gui/screenside.h"
 #include "gui/statusline.h"
 #include "interp/conditions.h"
@@ -36,6 +39,7 @@
 #include "link/serialize.h"
 #include "link/serialrecords.h"
 #include "link/sessions.h"
+#include "print/printers.h"
 #include "screen/fields.h"
 
 RemoteHandlerObserver remoteHandlerObserver = nullptr;
@@ -557,6 +561,98 @@ static void setFieldsConfigCall(const RemoteCall& call)
         attributes[i]->font.copyFrom(fonts[i]);
 }
 
+// ---- environment, menus, message box and printers (screen side) ----------------
+
+// The longest ENV$ value the screen side answers.
+#define ENV_VALUE_LIMIT 32767
+
+// GETENVCALL: the value travels without its NUL. The room asked for is the
+// requester's word, so it is kept within what a value can be.
+static void getEnvCall(const RemoteCall& call)
+{
+    int32_t room = clampBetween(0, ENV_VALUE_LIMIT, call.word(1));
+    char* buffer = static_cast<char*>(ZV_MALLOC(maxOf(room, 1)));
+    int32_t length = buffer ? queryClientEnvValue(call.word(0), buffer, room) : -1;
+    CallFunctionRemote(GETENVRET, IN_RESP, {inlineParam(length), blobParam(length > 0 ? length : 0, buffer)});
+    ZV_FREE(buffer);
+}
+
+// Outputs: result, buffer, room. A text that is not as long as the result
+// says, or longer than the room asked for, is a failure.
+static void textReply(const RemoteCall& call)
+{
+    int32_t length = call.word(0);
+    int32_t room = *static_cast<int32_t*>(replyOutput(2));
+    bool fits = length > 0 && length <= room && call.length(1) == length;
+    if (fits)
+        memcpy(replyOutput(1), call.blob(1), length);
+    *static_cast<int32_t*>(replyOutput(0)) = fits || length <= 0 ? length : -1;
+}
+
+static void setEnvValueCall(const RemoteCall& call)
+{
+    setClientEnvValue(call.word(0), call.text(1) ? call.text(1) : "");
+}
+
+static void menuGetOptionCall(const RemoteCall&)
+{
+    CallFunctionRemote(MENUGETOPTIONRET, IN_RESP, {inlineParam(menuSelection())});
+}
+
+static void menuSetOptionCall(const RemoteCall& call)
+{
+    setMenuSelection(call.word(0));
+}
+
+// MENUGETDATACALL: the item's data text when it fits the room asked for.
+static void menuGetDataCall(const RemoteCall& call)
+{
+    const char* data = menuItemData(call.word(0));
+    int32_t length = data ? static_cast<int32_t>(strlen(data)) : 0;
+    if (length > call.word(1))
+        length = 0;
+    CallFunctionRemote(MENUGETDATARET, IN_RESP, {inlineParam(length), blobParam(length, data)});
+}
+
+// Outputs: length, buffer, room.
+static void menuGetDataReply(const RemoteCall& call)
+{
+    int32_t length = call.word(0);
+    int32_t room = *static_cast<int32_t*>(replyOutput(2));
+    bool fits = length > 0 && length <= room && call.length(1) == length;
+    if (fits)
+        memcpy(replyOutput(1), call.blob(1), length);
+    *static_cast<int32_t*>(replyOutput(0)) = fits ? length : 0;
+}
+
+// MSGBOXCALL: the button, or minus the box's error.
+static void msgBoxCall(const RemoteCall& call)
+{
+    int32_t answer = 0;
+    int error = showMessageBox(call.text(0), call.text(1), call.text(2), call.text(3), &answer);
+    CallFunctionRemote(MSGBOXRET, IN_RESP, {inlineParam(error ? -error : answer)});
+}
+
+static void printerListCall(const RemoteCall& call)
+{
+    dictEntry* array = nullptr;
+    int32_t count = readVariable(call.blob(0), call.length(0), &array) == 0 && array ? fillPrinterList(array) : -ERR_SYSTEM;
+    SerializeBuffer* value = serializeVariable(array);
+    CallFunctionRemote(PRINTERLISTRET, IN_RESP, {inlineParam(count), blobParam(value->length, value->data)});
+    ZV_DELETE(value);
+    releaseVariable(array);
+}
+
+// Outputs: count, the program's array.
+static void printerListReply(const RemoteCall& call)
+{
+    int32_t* count = static_cast<int32_t*>(replyOutput(0));
+    *count = call.word(0);
+    if (*count >= 0)
+        if (int error = copyVariableBack(call.blob(1), call.length(1), static_cast<dictEntry*>(replyOutput(1))))
+            *count = -error;
+}
+
 // ---- shared reply decoders -------------------------------------------------------
 
 static void resultOnly(const RemoteCall& call)
@@ -609,15 +705,15 @@ static const RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /*  33 */ OTHER_MODULE("MENUDEFINERET", ACTION_REPLY),
     /*  34 */ OTHER_MODULE("MENUUPDATECALL", ACTION_REQUEST),
     /*  35 */ OTHER_MODULE("MENUUPDATERET", ACTION_REPLY),
-    /*  36 */ OTHER_MODULE("MENUGETOPTIONCALL", ACTION_REQUEST),
-    /*  37 */ OTHER_MODULE("MENUGETOPTIONRET", ACTION_REPLY),
-    /*  38 */ OTHER_MODULE("MENUGETDATACALL", ACTION_REQUEST),
-    /*  39 */ OTHER_MODULE("MENUGETDATARET", ACTION_REPLY),
+    /*  36 */ {"MENUGETOPTIONCALL", ACTION_REQUEST, "", menuGetOptionCall},
+    /*  37 */ {"MENUGETOPTIONRET", ACTION_REPLY, "i", resultOnly},
+    /*  38 */ {"MENUGETDATACALL", ACTION_REQUEST, "ii", menuGetDataCall},
+    /*  39 */ {"MENUGETDATARET", ACTION_REPLY, "iB", menuGetDataReply},
     /*  40 */ OTHER_MODULE("MENUCLEANUPCALL", ACTION_REQUEST),
     /*  41 */ OTHER_MODULE("MENUCLEANUPRET", ACTION_REPLY),
-    /*  42 */ OTHER_MODULE("GETENVCALL", ACTION_REQUEST),
-    /*  43 */ OTHER_MODULE("GETENVRET", ACTION_REPLY),
-    /*  44 */ OTHER_MODULE("SETENVVALUE", ACTION_ONE_WAY),
+    /*  42 */ {"GETENVCALL", ACTION_REQUEST, "ii", getEnvCall},
+    /*  43 */ {"GETENVRET", ACTION_REPLY, "iB", textReply},
+    /*  44 */ {"SETENVVALUE", ACTION_ONE_WAY, "iT", setEnvValueCall},
     /*  45 */ OTHER_MODULE("FONTNAMECALL", ACTION_REQUEST),
     /*  46 */ OTHER_MODULE("FONTNAMERET", ACTION_REPLY),
     /*  47 */ {"DLLOPENWINDOWCALL", ACTION_REQUEST, "iN", dllOpenWindowCall},
@@ -679,8 +775,8 @@ static const RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /* 103 */ OTHER_MODULE("REMOTEPRINTOPENRET", ACTION_REPLY),
     /* 104 */ OTHER_MODULE("REMOTESPOOLPRINTRET", ACTION_REPLY),
     /* 105 */ OTHER_MODULE("REMOTESPOOLNAMERET", ACTION_REPLY),
-    /* 106 */ OTHER_MODULE("PRINTERLISTCALL", ACTION_REQUEST),
-    /* 107 */ OTHER_MODULE("PRINTERLISTRET", ACTION_REPLY),
+    /* 106 */ {"PRINTERLISTCALL", ACTION_REQUEST, "Vi", printerListCall},
+    /* 107 */ {"PRINTERLISTRET", ACTION_REPLY, "iV", printerListReply},
     /* 108 */ OTHER_MODULE("CLIENTOPENCALL", ACTION_REQUEST),
     /* 109 */ OTHER_MODULE("CLIENTOPENRET", ACTION_REPLY),
     /* 110 */ OTHER_MODULE("CLIENTWRITECALL", ACTION_REQUEST),
@@ -699,8 +795,8 @@ static const RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /* 123 */ UNUSED_ACTION,
     /* 124 */ OTHER_MODULE("CLIENTREADCALL", ACTION_REQUEST),
     /* 125 */ OTHER_MODULE("CLIENTREADRET", ACTION_REPLY),
-    /* 126 */ OTHER_MODULE("MSGBOXCALL", ACTION_REQUEST),
-    /* 127 */ OTHER_MODULE("MSGBOXRET", ACTION_REPLY),
+    /* 126 */ {"MSGBOXCALL", ACTION_REQUEST, "TTTT", msgBoxCall},
+    /* 127 */ {"MSGBOXRET", ACTION_REPLY, "i", resultOnly},
     /* 128 */ OTHER_MODULE("SAVESCREENPOSCALL", ACTION_REQUEST),
     /* 129 */ OTHER_MODULE("SAVESCREENPOSRET", ACTION_REPLY),
     /* 130 */ OTHER_MODULE("SETICONCALL", ACTION_REQUEST),
@@ -712,7 +808,7 @@ static const RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /* 136 */ OTHER_MODULE("CONFIGATTRIBUTERET", ACTION_REPLY),
     /* 137 */ {"SELECTCHOICECALL", ACTION_REQUEST, "UTLi", selectChoiceCall},
     /* 138 */ {"SELECTCHOICERET", ACTION_REPLY, "i", resultOnly},
-    /* 139 */ OTHER_MODULE("MENUSETOPTIONCALL", ACTION_ONE_WAY),
+    /* 139 */ {"MENUSETOPTIONCALL", ACTION_ONE_WAY, "i", menuSetOptionCall},
     /* 140 */ {"OPENTERMINALCALL", ACTION_REQUEST, "iiiiTiiiiU", openTerminalCall},
     /* 141 */ {"OPENTERMINALRET", ACTION_REPLY, "U", unitReply},
     /* 142 */ OTHER_MODULE("FILEDIALOGCALL", ACTION_REQUEST),

@@ -18,6 +18,7 @@
 #include "link/remoteactions.h"
 #include "link/serialize.h"
 #include "link/serialrecords.h"
+#include "files/fileos.h"
 
 // Record parameters built on the stack.
 struct UnitArg {
@@ -401,7 +402,7 @@ int remoteGetEnv(int index, char* buffer, int32_t room)
         return -1;
     CallFunctionRemote(GETENVCALL, ORIGIN, {inlineParam(index), inlineParam(room)});
     int32_t length = -1;
-    ReceiveFunctionRemote(GETENVRET, {&length, buffer});
+    ReceiveFunctionRemote(GETENVRET, {&length, buffer, &room});
     return length;
 }
 
@@ -437,4 +438,82 @@ int remoteSetFieldsConfig()
     uint8_t record[FIELDSCONFIG_RECORD_SIZE];
     writeFieldsConfigRecord(&fieldsconfig, record);
     return CallFunctionRemote(SETFIELDSCONFIG, ORIGIN, {blobParam(sizeof(record), record)});
+}
+
+// ---- menus, message box, printers, client names, DLL calls -------------------
+
+int remoteMenuGetOption()
+{
+    if (!peerHandles(MENUGETOPTIONCALL))
+        return -1;
+    CallFunctionRemote(MENUGETOPTIONCALL, ORIGIN, {});
+    int32_t item = -1;
+    ReceiveFunctionRemote(MENUGETOPTIONRET, {&item});
+    return item;
+}
+
+void remoteMenuSetOption(int item)
+{
+    if (peerHandles(MENUSETOPTIONCALL))
+        CallFunctionRemote(MENUSETOPTIONCALL, ORIGIN, {inlineParam(item)});
+}
+
+int remoteMenuGetData(int item, char* buffer, int32_t room)
+{
+    if (!peerHandles(MENUGETDATACALL))
+        return 0;
+    CallFunctionRemote(MENUGETDATACALL, ORIGIN, {inlineParam(item), inlineParam(room)});
+    int32_t length = 0;
+    ReceiveFunctionRemote(MENUGETDATARET, {&length, buffer, &room});
+    return length;
+}
+
+int remoteMessageBox(const char* text, const char* caption, const char* buttons, const char* icon, int32_t* answer)
+{
+    CallFunctionRemote(MSGBOXCALL, ORIGIN, {textParam(text), textParam(caption), textParam(buttons), textParam(icon)});
+    int32_t result = 0;
+    ReceiveFunctionRemote(MSGBOXRET, {&result});
+    if (result < 0)
+        return -result;
+    *answer = result;
+    return 0;
+}
+
+int remotePrinterList(dictEntry* array)
+{
+    SerializeBuffer* value = serializeVariable(array);
+    CallFunctionRemote(PRINTERLISTCALL, ORIGIN, {bufferParam(value), inlineParam(0)});
+    ZV_DELETE(value);
+    int32_t count = 0;
+    ReceiveFunctionRemote(PRINTERLISTRET, {&count, array});
+    return count;
+}
+
+int remoteClientPath(const char* name, char* buffer, int32_t room)
+{
+    if (!peerHandles(CLIENTPATHCALL)) {
+        // The screen side runs in this process: its files are ours.
+        return fileOsFullPath(name + 2, buffer, room);
+    }
+    CallFunctionRemote(CLIENTPATHCALL, ORIGIN, {textParam(name), inlineParam(room)});
+    int32_t error = 0;
+    ReceiveFunctionRemote(CLIENTPATHRET, {&error, buffer, &room});
+    if (error) {
+        fileOsSetError(error);
+        return -1;
+    }
+    return 0;
+}
+
+int remoteDllFunction(int kind, const uintptr_t* words, int32_t count, int32_t* block)
+{
+    SerializeBuffer* arguments = serializeArguments(words, count);
+    uint8_t blockBytes[DLLRESULT_RECORD_SIZE];
+    writeDllResultRecord(block, blockBytes);
+    CallFunctionRemote(DLLFUNCTIONCALL, ORIGIN,
+                       {bufferParam(arguments), blobParam(sizeof(blockBytes), blockBytes), inlineParam(kind)});
+    ZV_DELETE(arguments);
+    int32_t result = 0;
+    ReceiveFunctionRemote(DLLFUNCTIONRET, {&result, block, const_cast<uintptr_t*>(words), &count});
+    return result;
 }

@@ -44,6 +44,23 @@ int osDeleteFile(const char* path);
 // 1 when a file or folder of that name exists.
 int osPathExists(const char* path);
 
+// Size in bytes of an open file; -1 on failure.
+int64_t osFileSize(int fd);
+// Free bytes for this user on the file system that holds the path; -1 on
+// failure.
+int osFreeSpace(const char* path, double* freeBytes);
+// The printers the system knows (the print spooler's printcap list): calls
+// found(name, location, context) for each in list order, the location being
+// "server\\queue" for a printer on another machine and "" otherwise; 0, or
+// -1 when the list cannot be read (no list counts as an empty one).
+using OsPrinterFound = void (*)(const char* name, const char* location, void* context);
+int osEnumeratePrinters(const char* printcapPath, OsPrinterFound found, void* context);
+// The name of the user's default printer ("" when none is set).
+const char* osDefaultPrinterName();
+#define OS_PRINTCAP_PATH "/etc/printcap"
+// The login name of the user running the process ("" when unknown).
+const char* osUserName();
+
 // Current directory with a trailing separator; -1 when it does not fit.
 int osGetCurrentDirectory(char* buffer, int size);
 // Full path of the running executable; 0 when it cannot be read.

@@ -1,4 +1,5 @@
 // End-to-end runs of small programs through zvrun.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -134,6 +135,23 @@ TEST(Zvrun, PrintToThePrinterWithoutAnOpen)
         if (entry.path().filename().string().rfind("zvprint-", 0) == 0)
             spooled = readFile(entry.path().string());
     EXPECT_EQ(spooled, "HELLO 12\r\nX\r\n");
+}
+
+// Functions answered by the screen side and the file system, in a run.
+TEST(Zvrun, FunctionsOfTheScreenSideAndTheFileSystem)
+{
+    ProcessResult r = zvrun("10 PRINT ENV$(\"FONT.GUIOFF\")\n"
+                            "20 PRINT EXISTS(\".\"); EXISTS(\"p.zv\"); EXISTS(\"none\")\n"
+                            "30 PRINT FILE(1); REC(1); KLN(1); FILE$(1)&\"|\"\n"
+                            "40 PRINT MENU(2); MENU; MENU$&\"|\"\n"
+                            "50 PRINT ZV_FILENAME$(\"/tmp/x\"); DLL(\"lib\", \"f\")\n"
+                            "60 X = MSGBOX(\"text\", \"caption\", \"BAD\")\n",
+                            {"--rows", "8"});
+    std::vector<std::string> lines = splitLines(r.standardOutput);
+    std::vector<std::string> expected{"SystemPC", " 1  2  0", " -1  -1  -1 |", " 2  2 |", ":/tmp/x 0",
+                                      "ERR=810 LINE=00060:01 STATUS=ERROR EXIT=0"};
+    for (const std::string& line : expected)
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << r.standardOutput;
 }
 
 }  // namespace

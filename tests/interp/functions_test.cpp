@@ -269,7 +269,9 @@ TEST_F(Functions, FileFunctionsOfNumbersNotOpenAndOfOpenFiles)
         { NF_FILE, { 200.0 }, -1.0 }, { NF_LINES, { 200.0 }, -1.0 },
         { NF_LINES, { 2.5 }, 12.0 }, { NF_LINES, { 5.0 }, 4.0 }, { NF_LINESPP, { 3.0 }, 66.0 },
         { NF_RLN, { 3.0 }, 132.0 }, { NF_RLN, { 3.0, 0.0 }, 132.0 },
-        { NF_FILE, { 3.0 }, E(9302) },   // the file system keeps the status
+        { NF_FILE, { 3.0 }, 0.0 }, { NF_KREC, { 3.0 }, 12.0 },   // a display file's KREC is its LINES
+        { NF_FREESP, { 5.0 }, -1.0 }, { NF_KREC, { 5.0 }, -1.0 }, { NF_KLN, { 5.0 }, -1.0 },
+        { NF_VERSION, { 3.0 }, E(721) }, { NF_RLN, { 3.0, 10.0 }, E(721) },
         { NF_FILE, { S("3") }, E(9302) }, { NF_LINES, {}, E(9302) },
     };
     for (auto& c : cases)

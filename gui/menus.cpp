@@ -1,0 +1,20 @@
+// menus.cpp - the program menu of the main frame. No program menu is built
+// yet: the selection is what the program set last, and no item has data.
+#include "gui/menus.h"
+
+static int menuSelectionIndex = -1;
+
+int menuSelection()
+{
+    return menuSelectionIndex;
+}
+
+void setMenuSelection(int index)
+{
+    menuSelectionIndex = index;
+}
+
+const char* menuItemData(int)
+{
+    return nullptr;
+}

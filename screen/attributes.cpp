@@ -1,0 +1,15 @@
+// attributes.cpp - attribute specifications. The specification language is
+// not read yet: every text gives the SCREEN N attribute, no field flags and
+// no cursor position.
+#include "screen/attributes.h"
+
+#include "core/valuetypes.h"
+#include "link/fieldsconfig.h"
+
+int parseAttributeSpec(int32_t* cursorPos, Attribute* attribute, int32_t* flags, const char*)
+{
+    *attribute = fieldsconfig.screenN;
+    *flags = 0;
+    *cursorPos = 0;
+    return 0;
+}

@@ -1,0 +1,12 @@
+// attributes.h - attribute specifications: the texts that give a field or a
+// window its colours, flags and font.
+#pragma once
+
+#include <cstdint>
+
+class Attribute;
+
+// An attribute specification over the SCREEN N attribute of the program
+// side's settings: the attribute, the field flags and the cursor position it
+// asks for. 0 or an error number.
+int parseAttributeSpec(int32_t* cursorPos, Attribute* attribute, int32_t* flags, const char* text);

@@ -1,0 +1,27 @@
+// DLL and MSG requests across the remote layer: the arguments travel, the
+// result record comes back, and requests the screen side cannot make are
+// refused.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "core/basic.h"
+#include "link/remote.h"
+
+namespace {
+
+TEST(DllBridge, ResultRecordComesBackAndOtherKindsAreRefused)
+{
+    dictEntry number{};
+    number.setNumericLiteral(2);
+    uintptr_t words[] = {reinterpret_cast<uintptr_t>(&number)};
+    int32_t block[4] = {0, 0, 0, -1};
+    EXPECT_EQ(remoteDllFunction(129, words, 1, block), 0);
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(block[3], -1);
+    EXPECT_EQ(number.value, 2.0);
+    EXPECT_EQ(remoteDllFunction(128, words, 1, block), 0);
+    EXPECT_EQ(remoteDllFunction(130, words, 1, block), 320);
+}
+
+}  // namespace
