@@ -11,6 +11,7 @@ enum : int {
     ERR_NUMERIC_OVERFLOW = 6,     // multiply beyond 1e150, divide by almost 0
     ERR_DATA_EXHAUSTED = 54,      // READ past the last DATA value
     ERR_STRING_OVERFLOW = 58,
+    ERR_RECORD_LOCKED = 61,       // the record is locked by another user
     ERR_NOT_ARRAY = 105,
     ERR_ELEMENT_COUNTS_DIFFER = 106,  // MAT, AIDX, DIDX: arrays of different element counts
     ERR_RESULT_TOO_LONG = 108,       // a string result of 32768 characters or more

@@ -1,17 +1,20 @@
 // runa.cpp - the execution loop: interpreter stacks, operators and the walk
 // over the lines and clauses of the current program.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
 #include "command/command.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
+#include "compiler/statement.h"
 #include "core/common.h"
 #include "core/errors.h"
 #include "core/qkexit.h"
 #include "core/threads.h"
 #include "core/zvalloc.h"
+#include "files/ufcb.h"
 #include "interp/loop.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
@@ -675,6 +678,20 @@ static void checkDataPosition(pcb* program)
 
 static FlowResult runStatement(RunState& s);
 
+// What FILE(n), FILENUM and the error texts report after an I/O statement
+// failed on a unit: 10 for an end of file, 20 for any other error, one more
+// for the statements that write.
+static void noteFailedIo(ufcb* unit, int statement, int error)
+{
+    currentFileNumber = unit->ufnbr;
+    const char* name = unit->uffcb && unit->uffcb->fcbName ? unit->uffcb->fcbName : "";
+    snprintf(lastIoFileName, sizeof lastIoFileName, "%s", name);
+    if (error == ERR_RECORD_LOCKED || error == ERR_FILE_IN_USE)
+        snprintf(lockedFileName, sizeof lockedFileName, "%s", name);
+    bool writes = statement == ST_WRITE || statement == ST_REWRITE || statement == ST_PRINT || statement == ST_DELETE;
+    unit->ufstatus = static_cast<uint8_t>((error == ERR_END_OF_FILE || error == ERR_DATA_EXHAUSTED ? 10 : 20) + (writes ? 1 : 0));
+}
+
 // Runs the clause at s.pc (its count byte): operands, operators, statement.
 static FlowResult runClause(RunState& s)
 {
@@ -793,6 +810,8 @@ static FlowResult runStatement(RunState& s)
         int result = executeIoStatement(pc, token);
         currentIoUnit = nullptr;
         if (result) {
+            if (lastIoUnit)
+                noteFailedIo(lastIoUnit, code, result);
             currentError = result;
             return FLOW_ERROR;
         }
