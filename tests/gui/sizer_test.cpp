@@ -59,5 +59,5 @@ TEST(WxSizerWindow, TextWinTakesItsCellSizeFromTheHolder)
     EXPECT_EQ(r.x, 12 - 3);
     EXPECT_EQ(r.width, 24 + 6);
     minimumCellWidth = minimumCellHeight = 0;
-    frame->Destroy();
+    delete frame;   // at once: the grid it holds must not outlive the test
 }
