@@ -9,6 +9,7 @@
 
 #include "core/basic.h"
 #include "core/errors.h"
+#include "core/zvalloc.h"
 #include "files/ufcb.h"
 #include "gui/keyboard.h"
 #include "gui/screenaction.h"
@@ -90,8 +91,13 @@ int linputWindow(ufcb* unit, int kind, int length, int cursor, void* line, int w
     if (static_cast<int64_t>(rows) * columns < length)
         return -1;
     int fieldLength = minOf(maxOf(length, columns), room);
+    // The edit works on a copy: the line changes only when the input ends.
+    uint8_t* text = static_cast<uint8_t*>(ZV_MALLOC(maxOf(fieldLength, 1)));
+    if (!text)
+        return -ERR_OUT_OF_MEMORY;
+    memcpy(text, bytes + 2, fieldLength);
     int used = fieldLength;
-    while (used > 0 && bytes[2 + used - 1] == ' ')
+    while (used > 0 && text[used - 1] == ' ')
         used--;
     if (unit) {
         UnitSpan span(unit);
@@ -130,19 +136,24 @@ int linputWindow(ufcb* unit, int kind, int length, int cursor, void* line, int w
         }
         exitCode = exitCodeOf(key);
         if (exitCode == EXIT_HELP && kind == LINPUT_KIND_STATEMENT) {
-            if (askHelpCondition())
+            if (askHelpCondition()) {
+                ZV_FREE(text);
                 return LINPUT_HELP_ANSWER;
+            }
             continue;
         }
         if (exitCode >= 0)
             break;
         if (key < 32 || key > 255 || used >= fieldLength)
             continue;   // keys that edit no further are left alone here
-        bytes[2 + used++] = static_cast<uint8_t>(key);
+        text[used++] = static_cast<uint8_t>(key);
         if (unit)
             screenAction(unit, 17, atCursor, key, 0, nullptr, nullptr, 0);
     }
     storeExitCode(unit, exitCode);
+    if (exitCode != EXIT_TIMED_OUT)
+        memcpy(bytes + 2, text, used);
+    ZV_FREE(text);
     if (exitCode == EXIT_TIMED_OUT)
         return 0;
     memset(bytes + 2 + used, ' ', room - used);
