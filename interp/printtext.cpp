@@ -343,6 +343,27 @@ static int takeItem(InputCursor& in, int statement, bool lineMode, uint8_t* targ
     }
 }
 
+// The statement position of the text input running, for the EOF exit that
+// procedure input looks for.
+static const uint8_t* inputStatementPosition = nullptr;
+
+// The next procedure line into the unit's line buffer: its length without
+// trailing blanks, 0 for an empty line, or minus an error number.
+static int readNextProcedureLine(ufcb* unit)
+{
+    memset(unit->uflinebuf + 2, ' ', unit->ufreclen);
+    int16_t room = unit->ufreclen;
+    memcpy(unit->uflinebuf, &room, 2);
+    int n = readProcedureInputLine(unit->uflinebuf, inputStatementPosition, false);
+    if (n <= 0)
+        return n;
+    int length = clampBetween(0, unit->ufreclen, n);
+    while (length > 0 && unit->uflinebuf[2 + length - 1] == ' ')
+        length--;
+    unit->ufinputLength = (int16_t)length;
+    return length > 0 ? length : 0;
+}
+
 int parseInputItems(ufcb* unit, int statement, bool lineMode)
 {
     InputCursor in{unit->uflinebuf + 2, unit->ufinputPos, unit->ufinputLength, false};
@@ -368,6 +389,19 @@ int parseInputItems(ufcb* unit, int statement, bool lineMode)
             int capacity = isString ? entry->currentLength : INPUT_NUMBER_LIMIT;
             int n = 0, error = 0;
             int outcome = takeItem(in, statement, lineMode, target, capacity, &n, &error);
+            if (outcome == ITEM_RAN_OUT && n == 0 && !in.slashEnded && unit->uftype == UFTYPE_WINDOW &&
+                (runFlags & RUN_PROC_INPUT)) {
+                // The procedure file's next line answers the items still open.
+                int got = readNextProcedureLine(unit);
+                if (got <= 0) {
+                    result = got < 0 ? -got : ERR_NO_VALUE;
+                    break;
+                }
+                in.position = 1;
+                in.end = got;
+                k--;
+                continue;
+            }
             if (outcome == ITEM_ERROR) {
                 result = error;
                 break;
@@ -549,6 +583,7 @@ static int inputOnWindow(ufcb* unit, int statement, const uint8_t* statementPosi
 int inputText(ufcb* unit, int statement, const uint8_t* statementPosition, int waitSeconds)
 {
     getInputState()->cnt = 0;
+    inputStatementPosition = statementPosition;
     int result;
     if (unit->uftype == UFTYPE_WINDOW)
         result = inputOnWindow(unit, statement, statementPosition, waitSeconds);
