@@ -313,6 +313,10 @@ static int readMenuLists()
 static int screenStatement(int code, ufcb* unit, const uint8_t* statement, const uint8_t* cursor)
 {
     enum { FIELDS_DISPLAY = 1, FIELDS_INPUT = 2, FIELDS_REINPUT = 3 };
+    // RINPUT on a file number needs a window to show the value on.
+    int dataKind = unit->uffcb ? unit->uffcb->fcbKind : unit->uftype;
+    if (code == ST_RINPUT && io.fileNumber != 0 && dataKind != UFTYPE_WINDOW)
+        return ERR_BAD_FILE_NUMBER;
     switch (code) {
     case STATEMENT_DISPLAY:
         if (io.fieldsSpec)
@@ -341,10 +345,6 @@ static int screenStatement(int code, ufcb* unit, const uint8_t* statement, const
             return fieldsAction(unit, FIELDS_REINPUT);
         break;
     }
-    // RINPUT on a file number needs a window to show the value on.
-    int dataKind = unit->uffcb ? unit->uffcb->fcbKind : unit->uftype;
-    if (code == ST_RINPUT && io.fileNumber != 0 && dataKind != UFTYPE_WINDOW)
-        return ERR_BAD_FILE_NUMBER;
     if (!unit->uflinebuf)
         return 0;
     return inputText(unit, code, statement, io.waitClauseSeconds);

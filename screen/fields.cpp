@@ -22,11 +22,12 @@ int processFields(ufcb* unit, int flags, dictEntry* specifications, dictEntry* a
     return 0;
 }
 
-enum : int32_t { KEY_BACKSPACE = 8, KEY_ENTER = 13, KEY_HELP = 25, NO_KEY = -1 };
+enum : int32_t { KEY_BACKSPACE = 8, KEY_DOWN = 10, KEY_UP = 11, KEY_ENTER = 13, KEY_CTRL_R = 18, KEY_HELP = 25, NO_KEY = -1 };
 // Exit codes of a line edit.
 enum : int {
-    EXIT_ENTER = 0, EXIT_ESCAPE = 99, EXIT_HELP = 100, EXIT_TIMED_OUT = 101, LINPUT_HELP_ANSWER = -10000,
-    LINPUT_KIND_STATEMENT = 1, WINDOW_FLAG_BIT = 0x80,
+    EXIT_ENTER = 0, EXIT_ESCAPE = 99, EXIT_HELP = 100, EXIT_TIMED_OUT = 101, EXIT_UP = 102, EXIT_DOWN = 104,
+    EXIT_CTRL_R = 105, LINPUT_HELP_ANSWER = -10000, LINPUT_KIND_STATEMENT = 1, LINPUT_KIND_HELP_PROMPT = 2,
+    WINDOW_FLAG_BIT = 0x80,
 };
 
 // One key for a line: WAIT seconds 0 waits as long as it takes, -1 not at
@@ -49,6 +50,12 @@ static int exitCodeOf(int32_t key)
         return EXIT_TIMED_OUT;
     if (key == KEY_HELP)
         return EXIT_HELP;
+    if (key == KEY_UP)
+        return EXIT_UP;
+    if (key == KEY_DOWN)
+        return EXIT_DOWN;
+    if (key == KEY_CTRL_R)
+        return EXIT_CTRL_R;
     if (isSpecialKeyCode(key) && BETWEEN(0x0100, 0x6000, key))
         return key >> 8;   // a function key ends with its number
     return -1;
@@ -142,6 +149,13 @@ int linputWindow(ufcb* unit, int kind, int length, int cursor, void* line, int w
             }
             continue;
         }
+        // The cursor stays at the end of the text, so up and down find no
+        // row to move to: LINPUT goes on, the other kinds end. ^R ends only
+        // the help prompt.
+        if ((exitCode == EXIT_UP || exitCode == EXIT_DOWN) && kind == LINPUT_KIND_STATEMENT)
+            continue;
+        if (exitCode == EXIT_CTRL_R && kind != LINPUT_KIND_HELP_PROMPT)
+            continue;
         if (exitCode >= 0)
             break;
         if (key < 32 || key > 255 || used >= fieldLength)

@@ -179,6 +179,9 @@ TEST(Zvrun, FieldsMenusAndBordersReachTheScreen)
     // FIELDS only on windows.
     EXPECT_EQ(zvrun("10 PRINT #255, FIELDS \"1,1,C 5\": \"ab\"\n", {"--rows", "2"}).standardOutput,
               "ERR=721 LINE=00010:01 STATUS=ERROR EXIT=0\n");
+    // RINPUT shows a value, so its file must be a window.
+    EXPECT_EQ(zvrun("10 RINPUT #255: A$\n", {"--rows", "2"}).standardOutput,
+              "ERR=706 LINE=00010:01 STATUS=ERROR EXIT=0\n");
 }
 
 TEST(Zvrun, PrintToThePrinterWithoutAnOpen)

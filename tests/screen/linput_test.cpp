@@ -90,6 +90,25 @@ TEST_F(LineInput, TheTextGoesOnBehindTheValueTheFieldStartsWith)
     EXPECT_EQ(text(2, 0, 7), "hello? ");
 }
 
+TEST_F(LineInput, UpAndDownEndOnlyTheOtherKinds)
+{
+    window(0, 0, 4, 20);
+    struct Case {
+        int kind;
+        int32_t key;
+        int exitCode;   // -1: the edit went on to Enter
+    } cases[] = {{KIND_LINPUT, 11, -1}, {KIND_LINPUT, 10, -1}, {KIND_COMMAND_LINE, 11, 102},
+                 {KIND_COMMAND_LINE, 10, 104}, {KIND_COMMAND_LINE, 18, -1}, {2, 18, 105}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> line = buffer(20);
+        keys({'a', c.key, 'b', 13});
+        linputWindow(&unit, c.kind, 20, 0, line.data(), 0);
+        EXPECT_EQ(Clientinputstate.fkey, c.exitCode < 0 ? 0 : c.exitCode) << c.kind << " " << c.key;
+        EXPECT_EQ(textOf(line).substr(0, 2), c.exitCode < 0 ? "ab" : "a ") << c.kind << " " << c.key;
+        terminalKeys.clear();
+    }
+}
+
 TEST_F(LineInput, HelpAndAttention)
 {
     window(0, 0, 4, 20);
