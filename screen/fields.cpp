@@ -95,7 +95,7 @@ int linputWindow(ufcb* unit, int kind, int length, int cursor, void* line, int w
     Clientinputstate.attention = 0;
     int columns = unit && unit->ufwinsize.column > 0 ? unit->ufwinsize.column : room;
     int rows = unit && unit->ufwinsize.row > 0 ? unit->ufwinsize.row : 1;
-    if (static_cast<int64_t>(rows) * columns < length)
+    if (unit && static_cast<int64_t>(rows) * columns < length)
         return -1;
     int fieldLength = minOf(maxOf(length, columns), room);
     // The edit works on a copy: the line changes only when the input ends.
