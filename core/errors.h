@@ -53,6 +53,7 @@ enum : int {
     ERR_WILDCARD_NAME = 600,      // a file name with "?" or "*" where one file is meant
     ERR_PRINTER_TYPE_UNDEFINED = 609, // a printer type no PRINTER statement defined
     ERR_NOT_LOCAL_NAME = 626,     // a client ("@:") or debugger name where a local file name is needed
+    ERR_PAGE_OVERFLOW = 701,      // PRINT reached the display file's page length (PAGEOFLOW)
     ERR_FILE_NOT_OPEN = 704,      // a file number that is not open
     ERR_BAD_FILE_NUMBER = 706,    // a file number outside the valid ones
     ERR_NOT_A_FORM = 707,         // a USING reference that is not a FORM statement
@@ -65,6 +66,7 @@ enum : int {
     ERR_FIELD_ROW = 854,          // a row outside the window
     ERR_FIELD_COLUMN = 857,       // a column outside the window
     ERR_SEPARATOR = 860,
+    ERR_BORDER_SPEC = 868,        // a border specification that names no frame
     ERR_RESERVED_ENV_NAME = 902,
     ERR_SETENV_ONE_ARGUMENT = 903,
     ERR_BAD_ENV_NAME = 904,
@@ -129,6 +131,7 @@ enum : int {
     ERR_PRINTER_KEY_END = 6242,   // a parameterised printer key without its ")]"
     ERR_PRINTER_PARAMETERS = 6243, // a parameter list without its ")"
     ERR_PRINTER_VALUE_LONG = 6244, // a printer substitution over 255 bytes
+    ERR_WINDOW_TOO_SMALL = 8002,  // RINPUT: the value needs more rows than the window has
     ERR_OUT_OF_MEMORY = 9000,
     ERR_WORK_STACK_FULL = 9001,
     ERR_RPN_STACK_FULL = 9002,
@@ -137,6 +140,7 @@ enum : int {
     ERR_MISSING_OPERAND = 9005,   // PRINT: an item or TAB without an operand
     ERR_STRUCTURE_STACK_FULL = 9006,
     ERR_BAD_OPERATOR = 9301,      // system error: malformed object code
+    ERR_MENU_OPERANDS = 9301,     // a menu statement without the string arrays it needs
     ERR_BAD_OPERAND_CODE = 9302,  // system error
     ERR_NOT_A_FUNCTION = 9303,
     ERR_BAD_DEFINITION_LINE = 9304,

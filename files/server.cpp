@@ -30,6 +30,7 @@ void releaseScreenFile() {}
 
 // The printer's line length until OPEN texts are parsed.
 #define PRINTER_LINE_LENGTH 132
+#define DEFAULT_PAGEOFLOW 60      // the configured PAGEOFLOW until the configuration sets one
 
 // Until OPEN texts are parsed, only the default printer opens: a display
 // unit whose lines go to a spool file in the temporary folder.
@@ -61,6 +62,7 @@ static int openPrinter(int fileNumber)
     unit->uftype = UFTYPE_DISPLAY;
     unit->ufopenMode = OPEN_OUTPUT;
     unit->ufreclen = PRINTER_LINE_LENGTH;
+    unit->ufpageoflow = DEFAULT_PAGEOFLOW;
     unit->uffcb = file;
     unit->uflinebuf = line;
     int16_t one = 1;

@@ -77,6 +77,7 @@ struct ufcb {
     uint8_t ufinitPending = 0;      // the type's [INIT+] is still to be sent
     uint8_t ufresetPending = 0;     // its [RESET+] is to be sent at CLOSE
     int16_t uflpp = 0;              // lines per page (a window: its row count)
+    int16_t ufpageoflow = 0;        // PAGEOFLOW=: the line count that ends a page of a display file, 0 none
     uint8_t ufeolMode = 2;          // line endings: 0 none, 1 LF, other CR LF
     uint8_t ufasync = 0;            // opened with ASYNC
     int32_t ufrecordCount = 0;      // records written

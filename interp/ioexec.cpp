@@ -24,13 +24,16 @@
 #include "interp/printtext.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
+#include "link/remote.h"
+#include "print/printers.h"
 
 enum : int {
     CLAUSE_SELECT = 11, CLAUSE_WAIT = 12, CLAUSE_KEY_ALIAS = 14, CLAUSE_BORDER = 15, CLAUSE_FILE_NUMBER = 16,
     CLAUSE_USING_LINE = 17, CLAUSE_USING_TEXT = 18, CLAUSE_FIELDS = 19, CLAUSE_HEADER_END = 20, CLAUSE_RELEASE = 23,
-    CLAUSE_BUTTONS = 32, CLAUSE_RESERVE = 39, CLAUSE_KEY = 48, CLAUSE_LINK = 54,
+    CLAUSE_BUTTONS = 32, CLAUSE_MENU = 33, CLAUSE_TEXT = 34, CLAUSE_STATUS = 36, CLAUSE_RESERVE = 39, CLAUSE_KEY = 48,
+    CLAUSE_LINK = 54,
 };
-enum { STATEMENT_DISPLAY = 16, STATEMENT_LINPUT = 26, PRINTER_FILE_NUMBER = 255, DEBUG_FILE_NUMBER = 250, DATA_NUMBER_LIMIT = 100 };
+enum { STATEMENT_DISPLAY = 16, STATEMENT_INPUT = 25, STATEMENT_LINPUT = 26, PRINTER_FILE_NUMBER = 255, DEBUG_FILE_NUMBER = 250, DATA_NUMBER_LIMIT = 100 };
 
 struct IoClauses {
     int32_t fileNumber;
@@ -40,7 +43,10 @@ struct IoClauses {
     dictEntry* fieldsSpec;
     dictEntry* keyValue;
     dictEntry* borderText;
+    dictEntry* usingText;       // the USING expression's operand
     int32_t usingLine;          // -1 none
+    int32_t listKind;           // 0, or MENU, TEXT, DATA, STATUS (33 to 36)
+    int32_t fieldsKind;         // 0 FIELDS, 1 SELECT, 32 BUTTONS
 };
 static IoClauses io;
 
@@ -117,11 +123,21 @@ static int scanIoClauses(int statement, const uint8_t** cursor, RpnWord* operand
             if (code == CLAUSE_BUTTONS && (*token & 0x80))
                 return 0;
             io.fieldsSpec = nextEntry();
+            io.fieldsKind = code == CLAUSE_SELECT ? 1 : code == CLAUSE_BUTTONS ? 32 : 0;
+            break;
+        case CLAUSE_MENU: case CLAUSE_TEXT: case 35: case CLAUSE_STATUS:
+            if (!(statement == STATEMENT_DISPLAY ||
+                  (statement == STATEMENT_INPUT && !io.fieldsSpec && codeBytePointerBits(*token) != 0x80)))
+                return 0;
+            io.listKind = code;
             break;
         case CLAUSE_BORDER:
             io.borderText = nextEntry();
             break;
-        case CLAUSE_USING_TEXT: case CLAUSE_KEY_ALIAS: case 48: case 49: case 50: case 51: case 52: case 53: case 54:
+        case CLAUSE_USING_TEXT:
+            io.usingText = nextEntry();
+            break;
+        case CLAUSE_KEY_ALIAS: case 48: case 49: case 50: case 51: case 52: case 53: case 54:
             io.keyValue = nextEntry();
             break;
         case CLAUSE_USING_LINE:
@@ -267,10 +283,79 @@ static int resolveUnit(ufcb** unit)
     return *unit ? 0 : ERR_FILE_NOT_OPEN;
 }
 
+// FIELDS, SELECT or BUTTONS (action 1 display, 2 input, 3 re-input): the
+// screen side runs the fields on a window.
+static int fieldsAction(ufcb* unit, int action)
+{
+    if (unit->uftype != UFTYPE_WINDOW) {
+        getInputState()->cnt = 0;
+        rpnStack.next = rpnStack.base;
+        return ERR_WRONG_FILE_KIND;
+    }
+    getInputState()->inputKind = io.fieldsKind;
+    return remoteFields(unit, action, reinterpret_cast<uintptr_t>(io.fieldsSpec), reinterpret_cast<uintptr_t>(io.keyValue),
+                        reinterpret_cast<uintptr_t>(io.usingText), io.waitClauseSeconds);
+}
+
+// INPUT MENU reads the status, data and texts of the items into the three
+// arrays, stopping at the first read that fails.
+static int readMenuLists()
+{
+    if (io.listKind != CLAUSE_MENU)
+        return remoteMenuRead(io.listKind);
+    for (int kind : {static_cast<int>(CLAUSE_STATUS), 35, static_cast<int>(CLAUSE_TEXT)})
+        if (int result = remoteMenuRead(kind))
+            return result;
+    return 0;
+}
+
+// The statements that show or read on a window or write text lines:
+// DISPLAY, PRINT, INPUT, LINPUT and RINPUT.
+static int screenStatement(int code, ufcb* unit, const uint8_t* statement, const uint8_t* cursor)
+{
+    enum { FIELDS_DISPLAY = 1, FIELDS_INPUT = 2, FIELDS_REINPUT = 3 };
+    // RINPUT on a file number needs a window to show the value on.
+    int dataKind = unit->uffcb ? unit->uffcb->fcbKind : unit->uftype;
+    if (code == ST_RINPUT && io.fileNumber != 0 && dataKind != UFTYPE_WINDOW)
+        return ERR_BAD_FILE_NUMBER;
+    switch (code) {
+    case STATEMENT_DISPLAY:
+        if (io.fieldsSpec)
+            return fieldsAction(unit, FIELDS_DISPLAY);
+        if (io.listKind == CLAUSE_MENU)
+            return remoteMenuDefine();
+        if (io.listKind)
+            return remoteMenuUpdate(io.listKind);
+        return 0;
+    case ST_PRINT:
+        if (io.fieldsSpec)
+            return fieldsAction(unit, FIELDS_DISPLAY);
+        if (io.borderText)
+            return printFieldsLine(unit, io.borderText->dataPointer());
+        if (io.usingLine >= 0 || io.usingText || io.keyValue || !unit->uflinebuf)
+            return 0;
+        return printItems(unit, cursor);
+    case ST_INPUT:
+        if (io.fieldsSpec)
+            return fieldsAction(unit, FIELDS_INPUT);
+        if (io.listKind)
+            return readMenuLists();
+        break;
+    default:
+        if (io.fieldsSpec)
+            return fieldsAction(unit, FIELDS_REINPUT);
+        break;
+    }
+    if (!unit->uflinebuf)
+        return 0;
+    return inputText(unit, code, statement, io.waitClauseSeconds);
+}
+
 int executeIoStatement(const uint8_t* statement, int token)
 {
     memset(&io, 0, sizeof io);
     io.usingLine = -1;
+    getInputState()->inputKind = 0;
     int code = codeByteValue(token);
     const uint8_t* cursor = statement + 1;
     int16_t lineReference = -1;
@@ -297,19 +382,8 @@ int executeIoStatement(const uint8_t* statement, int token)
         if (!io.fileNumberGiven || io.fileNumber == 0)
             return readDataStatement();
         return 0;
-    case ST_PRINT: {
-        ufcb* unit = nullptr;
-        if (int error = resolveUnit(&unit))
-            return error;
-        currentIoUnit = lastIoUnit = unit;
-        if (!unit)
-            return ERR_FILE_NOT_OPEN;
-        if (io.fieldsSpec || io.borderText || io.usingLine >= 0 || io.keyValue)
-            return 0;
-        if (!unit->uflinebuf)
-            return 0;
-        return printItems(unit, cursor);
-    }
+    case STATEMENT_DISPLAY:
+    case ST_PRINT:
     case ST_INPUT:
     case STATEMENT_LINPUT:
     case ST_RINPUT: {
@@ -319,9 +393,7 @@ int executeIoStatement(const uint8_t* statement, int token)
         currentIoUnit = lastIoUnit = unit;
         if (!unit)
             return ERR_FILE_NOT_OPEN;
-        if (io.fieldsSpec || !unit->uflinebuf)
-            return 0;
-        return inputText(unit, code, io.waitClauseSeconds);
+        return screenStatement(code, unit, statement, cursor);
     }
     default:
         return 0;

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
+#include "gui/statusline.h"
 #include "interp/fieldformat.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
@@ -136,6 +137,26 @@ void showPendingWindowLine(ufcb* unit, int* error)
     setPrintPosition(unit, kept + 1);
 }
 
+// The end of every PRINT: a display file reports the page length reached,
+// a window shows its partial line. A failing statement leaves its current
+// item as the input error variable.
+static int endPrint(ufcb* unit, int result, dictEntry* current)
+{
+    rpnStack.next = rpnStack.base;
+    if (unit->uftype == UFTYPE_DISPLAY) {
+        if (!result && unit->ufpageoflow > 0 && unit->uffcb && unit->uffcb->fcbLineCount >= unit->ufpageoflow)
+            result = ERR_PAGE_OVERFLOW;
+    } else if (unit->uftype == UFTYPE_WINDOW) {
+        int error = 0;
+        showPendingWindowLine(unit, &error);
+        if (!result)
+            result = error;
+    }
+    if (result && current && t.curpcb)
+        t.curpcb->inputErrorVariable = reinterpret_cast<int16_t*>(current);
+    return result;
+}
+
 // ---- the PRINT list ----------------------------------------------------------------
 
 enum { SEPARATOR_COUNT = 0x07, SEPARATOR_KIND = 0x18, SEPARATOR_LAST = 0x20, TAB_GROUP = 7 };
@@ -231,10 +252,9 @@ int printItems(ufcb* unit, const uint8_t* cursor)
         if (result || (separator & SEPARATOR_LAST))
             break;
     }
-    rpnStack.next = rpnStack.base;
-    if (!result && unit->uftype == UFTYPE_WINDOW)
-        showPendingWindowLine(unit, &error);
-    return result ? result : error;
+    RpnWord* first = reinterpret_cast<RpnWord*>(rpnStack.base);
+    dictEntry* current = operand > first && !isSmallOperand(operand[-1]) ? reinterpret_cast<dictEntry*>(operand[-1]) : nullptr;
+    return endPrint(unit, result ? result : error, current);
 }
 
 // ---- text input ------------------------------------------------------------------------
@@ -323,6 +343,27 @@ static int takeItem(InputCursor& in, int statement, bool lineMode, uint8_t* targ
     }
 }
 
+// The statement position of the text input running, for the EOF exit that
+// procedure input looks for.
+static const uint8_t* inputStatementPosition = nullptr;
+
+// The next procedure line into the unit's line buffer: its length without
+// trailing blanks, 0 for an empty line, or minus an error number.
+static int readNextProcedureLine(ufcb* unit)
+{
+    memset(unit->uflinebuf + 2, ' ', unit->ufreclen);
+    int16_t room = unit->ufreclen;
+    memcpy(unit->uflinebuf, &room, 2);
+    int n = readProcedureInputLine(unit->uflinebuf, inputStatementPosition, false);
+    if (n <= 0)
+        return n;
+    int length = clampBetween(0, unit->ufreclen, n);
+    while (length > 0 && unit->uflinebuf[2 + length - 1] == ' ')
+        length--;
+    unit->ufinputLength = (int16_t)length;
+    return length > 0 ? length : 0;
+}
+
 int parseInputItems(ufcb* unit, int statement, bool lineMode)
 {
     InputCursor in{unit->uflinebuf + 2, unit->ufinputPos, unit->ufinputLength, false};
@@ -348,6 +389,19 @@ int parseInputItems(ufcb* unit, int statement, bool lineMode)
             int capacity = isString ? entry->currentLength : INPUT_NUMBER_LIMIT;
             int n = 0, error = 0;
             int outcome = takeItem(in, statement, lineMode, target, capacity, &n, &error);
+            if (outcome == ITEM_RAN_OUT && n == 0 && !in.slashEnded && unit->uftype == UFTYPE_WINDOW &&
+                (runFlags & RUN_PROC_INPUT)) {
+                // The procedure file's next line answers the items still open.
+                int got = readNextProcedureLine(unit);
+                if (got <= 0) {
+                    result = got < 0 ? -got : ERR_NO_VALUE;
+                    break;
+                }
+                in.position = 1;
+                in.end = got;
+                k--;
+                continue;
+            }
             if (outcome == ITEM_ERROR) {
                 result = error;
                 break;
@@ -382,56 +436,161 @@ int parseInputItems(ufcb* unit, int statement, bool lineMode)
     return result;
 }
 
-int inputText(ufcb* unit, int statement, int waitSeconds)
+// ---- text input on a window ------------------------------------------------------
+
+enum { SCREEN_SCROLL_UP = 48, LINPUT_KIND_STATEMENT = 1, HELP_ANSWER = -10000, CONDITION_TIMED_OUT = 101 };
+
+int32_t lastInputCondition = -1;
+
+static void setCountedLength(uint8_t* counted, int length)
+{
+    int16_t n = (int16_t)length;
+    memcpy(counted, &n, 2);
+}
+
+static int trimmedLength(const uint8_t* text, int length)
+{
+    while (length > 0 && text[length - 1] == ' ')
+        length--;
+    return length;
+}
+
+// One line from the procedure file or the keyboard into the counted buffer
+// line (its length word the room): the characters read, or minus an error
+// number. fieldLength is what the keyboard may fill.
+static int readWindowLine(ufcb* unit, const uint8_t* statementPosition, uint8_t* line, int room, int fieldLength,
+                          int waitSeconds, bool* lineMode)
+{
+    if (runFlags & RUN_PROC_INPUT) {
+        setCountedLength(line, room);
+        int n = readProcedureInputLine(line, statementPosition, false);
+        if (n < 0)
+            return n;
+        *lineMode = true;
+        if (runFlags & RUN_PROC_INPUT)
+            return n;
+        // The procedure ran out without an EOF exit: the keyboard answers.
+        *lineMode = false;
+    }
+    setCountedLength(line, room);
+    // A condition code left from an earlier read must not pass for this one's.
+    getInputState()->fkey = -1;
+    int n = remoteLinput(unit, LINPUT_KIND_STATEMENT, minOf(fieldLength, room), 0, line, room, waitSeconds);
+    if (n == HELP_ANSWER)
+        return -ERR_HELP_REQUESTED;
+    if (getInputState()->fkey == CONDITION_TIMED_OUT)
+        return -ERR_KEYBOARD_TIMEOUT;
+    if (n < 0)
+        return n;
+    return minOf(n, room);
+}
+
+// RINPUT shows the value on the window's last rows first; the field is as
+// many whole widths as the value needs. The field length, or minus 8002.
+static int showValueForReinput(ufcb* unit, const uint8_t* value, int width)
+{
+    int length = countedLength(value);
+    int rows = length > width ? (length + width - 1) / width : 1;
+    int windowRows = unit->ufwinsize.row > 0 ? unit->ufwinsize.row : 1;
+    if (rows > windowRows)
+        return -ERR_WINDOW_TOO_SMALL;
+    for (int k = 1; k < rows; k++)
+        if (int error = remoteScreenAction(unit, SCREEN_SCROLL_UP, RowCol(0, 0), 0, 0, nullptr, 0))
+            return -error;
+    if (length > 0)
+        if (int error = remoteScreenAction(unit, SCREEN_PRINT_COUNTED, RowCol(windowRows - rows, 0), length, 0, value, 0))
+            return -error;
+    return rows * width;
+}
+
+// LINPUT and RINPUT: the whole line into one string variable. The variable
+// keeps its value and length unless a line was read.
+static int inputWholeLine(ufcb* unit, int statement, const uint8_t* statementPosition, int waitSeconds)
+{
+    RpnWord* last = reinterpret_cast<RpnWord*>(rpnStack.next) - 1;
+    dictEntry* target = rpnDepth() > 0 && !isSmallOperand(*last) ? reinterpret_cast<dictEntry*>(*last) : nullptr;
+    if (!target || !target->isStringScalar() || target->isLiteral())
+        return ERR_FIELD_CONVERSION;
+    uint8_t* data = target->dataPointer();
+    int room = target->currentLength;
+    int width = unit->ufwinsize.column > 0 ? unit->ufwinsize.column : unit->ufreclen;
+    int fieldLength = width;
+    uint8_t* line = static_cast<uint8_t*>(ZV_MALLOC(room + 2));
+    if (!line)
+        return ERR_OUT_OF_MEMORY;
+    memset(line + 2, ' ', room);
+    int result = 0;
+    if (statement == STATEMENT_RINPUT) {
+        int oldLength = clampBetween(0, room, countedLength(data));
+        memcpy(line + 2, data + 2, oldLength);
+        if (!(runFlags & RUN_PROC_INPUT)) {
+            fieldLength = showValueForReinput(unit, data, width);
+            if (fieldLength < 0)
+                result = -fieldLength;
+        }
+    }
+    bool lineMode = false;
+    int n = result ? 0 : readWindowLine(unit, statementPosition, line, room, fieldLength, waitSeconds, &lineMode);
+    if (n < 0)
+        result = -n;
+    if (!result) {
+        int length = trimmedLength(line + 2, n);
+        memcpy(data + 2, line + 2, length);
+        setCountedLength(data, length);
+        getInputState()->cnt = 1;
+    }
+    ZV_FREE(line);
+    return result;
+}
+
+// INPUT: a line into the unit's line buffer, split into the I/O list.
+static int inputItems(ufcb* unit, int statement, const uint8_t* statementPosition, int waitSeconds)
+{
+    int width = unit->ufwinsize.column > 0 ? unit->ufwinsize.column : unit->ufreclen;
+    memset(unit->uflinebuf + 2, ' ', unit->ufreclen);
+    bool lineMode = false;
+    int n = readWindowLine(unit, statementPosition, unit->uflinebuf, unit->ufreclen, width, waitSeconds, &lineMode);
+    if (n < 0)
+        return -n;
+    unit->ufinputLength = (int16_t)trimmedLength(unit->uflinebuf + 2, n);
+    unit->ufinputPos = 1;
+    return parseInputItems(unit, statement, lineMode);
+}
+
+static int inputOnWindow(ufcb* unit, int statement, const uint8_t* statementPosition, int waitSeconds)
+{
+    bool procedureInput = runFlags & RUN_PROC_INPUT;
+    if (!procedureInput) {
+        // The prompt a PRINT left pending is shown; the keys echo behind it.
+        int error = 0;
+        showPendingWindowLine(unit, &error);
+        if (error)
+            return error;
+    }
+    setRunStatusField("INPUT");
+    int result = statement == STATEMENT_INPUT ? inputItems(unit, statement, statementPosition, waitSeconds)
+                                              : inputWholeLine(unit, statement, statementPosition, waitSeconds);
+    setRunStatusField("RUN");
+    if (!procedureInput) {
+        remoteScreenAction(unit, SCREEN_SCROLL_UP, RowCol(0, 0), 0, 0, nullptr, 0);
+        lastInputCondition = getInputState()->fkey;
+    }
+    memset(unit->uflinebuf + 2, ' ', unit->ufreclen);
+    setPrintPosition(unit, 1);
+    return result;
+}
+
+int inputText(ufcb* unit, int statement, const uint8_t* statementPosition, int waitSeconds)
 {
     getInputState()->cnt = 0;
+    inputStatementPosition = statementPosition;
     int result;
-    if (unit->uftype == UFTYPE_WINDOW) {
-        int error = 0;
-        if (printPosition(unit) > 1)
-            showPendingWindowLine(unit, &error);
-        RpnWord* last = reinterpret_cast<RpnWord*>(rpnStack.next) - 1;
-        if (statement != STATEMENT_INPUT) {
-            dictEntry* target = rpnDepth() > 0 && !isSmallOperand(*last) ? reinterpret_cast<dictEntry*>(*last) : nullptr;
-            if (!target || !target->isStringScalar()) {
-                rpnStack.next = rpnStack.base;
-                return ERR_FIELD_CONVERSION;
-            }
-        }
-        int16_t room = unit->ufreclen;
-        memcpy(unit->uflinebuf, &room, 2);
-        int n = remoteLinput(unit, statement, unit->ufreclen, 0, unit->uflinebuf, unit->ufreclen, waitSeconds);
-        if (n == -10000) {
-            result = ERR_HELP_REQUESTED;
-        } else if (n < 0) {
-            result = -n;
-        } else {
-            int length = clampBetween(0, unit->ufreclen, countedLength(unit->uflinebuf));
-            while (length > 0 && unit->uflinebuf[2 + length - 1] == ' ')
-                length--;
-            unit->ufinputLength = (int16_t)length;
-            unit->ufinputPos = 1;
-            if (statement == STATEMENT_INPUT) {
-                result = parseInputItems(unit, statement, false);
-            } else {
-                // The whole line, commas and quotes included, into the string.
-                dictEntry* target = reinterpret_cast<dictEntry*>(*last);
-                uint8_t* data = target->dataPointer();
-                int16_t kept = (int16_t)minOf(length, target->currentLength);
-                result = length > target->currentLength && !programIgnoresSoflow() ? ERR_STRING_OVERFLOW : 0;
-                memcpy(data + 2, unit->uflinebuf + 2, kept);
-                memcpy(data, &kept, 2);
-                getInputState()->cnt = 1;
-            }
-        }
-        remoteScreenAction(unit, 48, RowCol(0, 0), 0, 0, nullptr, 0);
-        memset(unit->uflinebuf + 2, ' ', unit->ufreclen);
-        setPrintPosition(unit, 1);
-    } else if (unit->uftype == UFTYPE_DISPLAY && unit->ufopenMode != OPEN_OUTPUT) {
+    if (unit->uftype == UFTYPE_WINDOW)
+        result = inputOnWindow(unit, statement, statementPosition, waitSeconds);
+    else if (unit->uftype == UFTYPE_DISPLAY && unit->ufopenMode != OPEN_OUTPUT)
         result = parseInputItems(unit, statement, unit->ufeolMode != 0);
-    } else {
+    else
         result = ERR_WRONG_FILE_KIND;
-    }
     rpnStack.next = rpnStack.base;
     if (result == ERR_INTERRUPTED)
         result = 0;

@@ -37,10 +37,17 @@ void showPendingWindowLine(ufcb* unit, int* error);
 // no operand; 721 when the unit cannot be printed on.
 int printItems(ufcb* unit, const uint8_t* cursor);
 
-// INPUT, LINPUT and RINPUT without FIELDS: reads a line from the window (or
-// takes the display file's line) and splits it into the I/O list. 0 or an
-// error number; 9999 when attention was asked for.
-int inputText(ufcb* unit, int statement, int waitSeconds);
+// INPUT, LINPUT and RINPUT without FIELDS: reads a line from the window's
+// keyboard or the procedure file (or takes the display file's line) and
+// splits it into the I/O list; LINPUT and RINPUT put the whole line into one
+// string variable, which keeps its value when no line was read. The
+// statement position serves the EOF exit of procedure input. 0 or an error
+// number: 5 help asked for, 4145 the WAIT= time ran out, 8002 RINPUT's value
+// needs more rows than the window has, 9999 attention.
+int inputText(ufcb* unit, int statement, const uint8_t* statementPosition, int waitSeconds);
+// The condition code (inputstate's fkey) the last keyboard read on a window
+// ended with; 101 when its wait ran out.
+extern int32_t lastInputCondition;
 // Splits the characters of the unit's input line, from its read position,
 // into the I/O list operands on the RPN stack. In line mode a line feed ends
 // an item and character 26 ends the file. 0, 501 (no value for an item),

@@ -223,6 +223,12 @@ int remoteSelectChoice(ufcb* unit, const char* caption, const char* const* choic
 int remoteCurTab(ufcb* unit, int tab);
 int fetchWindowUnit(int fileNumber, ufcb* unit);
 int remoteExitRequest(int exitCode);
+// The menu bar from the string arrays on the operand stack: define takes all
+// three (9301 unless exactly three), update and read the one on top (9301
+// when there is none); kinds 34 TEXT, 35 DATA, 36 STATUS. The reply's result.
+int remoteMenuDefine();
+int remoteMenuUpdate(int kind);
+int remoteMenuRead(int kind);
 int askHelpCondition();
 int reportFieldErrorElement(int argumentIndex, int elementIndex);
 int announceFirstKey();

@@ -528,6 +528,74 @@ static void selectChoiceCall(const RemoteCall& call)
     CallFunctionRemote(SELECTCHOICERET, IN_RESP, {inlineParam(choice)});
 }
 
+// ---- menus ----------------------------------------------------------------------
+//
+// No menu bar is built yet: a definition or update is taken and answered 0,
+// and a read finds no items.
+
+static void menuReadCall(const RemoteCall&)
+{
+    SerializeArray items;
+    SerializeBuffer* list = items.toBuffer();
+    CallFunctionRemote(MENUREADRET, IN_RESP, {blobParam(list->length, list->data)});
+    ZV_DELETE(list);
+}
+
+// Refills the string array read into: element i takes item i, the others
+// become empty. An item longer than its element gives 4 unless the program
+// ignores string overflow, where it is cut; items beyond the array's
+// elements are not taken.
+static void menuReadReply(const RemoteCall& call)
+{
+    int32_t* result = static_cast<int32_t*>(replyOutput(0));
+    *result = 0;
+    dictEntry* target = static_cast<dictEntry*>(replyOutput(1));
+    SerializeArray items(call.blob(0), call.length(0));
+    if (!items.isValid()) {
+        *result = ERR_SYSTEM;
+        return;
+    }
+    if (!target || !target->isString())
+        return;
+    uint8_t* data;
+    int32_t size, count;
+    dictEntryData(target, &data, &size, &count);
+    int capacity = target->currentLength;
+    for (int32_t i = 0; i < count; i++) {
+        uint8_t* element = data + static_cast<int64_t>(i) * size;
+        SerializeObject* item = i < items.count() ? items.get(i) : nullptr;
+        int length = item ? item->length : 0;
+        if (length > capacity) {
+            if (!programIgnoresSoflow()) {
+                *result = ERR_STRING_TOO_LONG;
+                return;
+            }
+            length = capacity;
+        }
+        if (length)
+            memcpy(element + 2, item->data, length);
+        int16_t n = static_cast<int16_t>(length);
+        memcpy(element, &n, 2);
+    }
+}
+
+// A definition or update: the arrays are read, checked and released.
+static void menuValuesCall(const RemoteCall& call, int values, int reply)
+{
+    int result = 0;
+    for (int i = 0; i < values; i++) {
+        dictEntry* value = nullptr;
+        int error = readVariable(call.blob(i), call.length(i), &value);
+        if (error && !result)
+            result = error;
+        releaseVariable(value);
+    }
+    CallFunctionRemote(reply, IN_RESP, {inlineParam(result)});
+}
+
+static void menuDefineCall(const RemoteCall& call) { menuValuesCall(call, 3, MENUDEFINERET); }
+static void menuUpdateCall(const RemoteCall& call) { menuValuesCall(call, 1, MENUUPDATERET); }
+
 // ---- settings records ----------------------------------------------------------
 
 static void getFieldsConfigCall(const RemoteCall&)
@@ -699,12 +767,12 @@ static const RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /*  27 */ {"EXITREQUESTRET", ACTION_REPLY, "", nothingToDecode},
     /*  28 */ {"VERSIONCHECK", ACTION_ONE_WAY, "T", versionCheck},
     /*  29 */ {"KEYAVAILABLE", ACTION_ONE_WAY, "", keyAvailable},
-    /*  30 */ OTHER_MODULE("MENUREADCALL", ACTION_REQUEST),
-    /*  31 */ OTHER_MODULE("MENUREADRET", ACTION_REPLY),
-    /*  32 */ OTHER_MODULE("MENUDEFINECALL", ACTION_REQUEST),
-    /*  33 */ OTHER_MODULE("MENUDEFINERET", ACTION_REPLY),
-    /*  34 */ OTHER_MODULE("MENUUPDATECALL", ACTION_REQUEST),
-    /*  35 */ OTHER_MODULE("MENUUPDATERET", ACTION_REPLY),
+    /*  30 */ {"MENUREADCALL", ACTION_REQUEST, "i", menuReadCall},
+    /*  31 */ {"MENUREADRET", ACTION_REPLY, "L", menuReadReply},
+    /*  32 */ {"MENUDEFINECALL", ACTION_REQUEST, "VVV", menuDefineCall},
+    /*  33 */ {"MENUDEFINERET", ACTION_REPLY, "i", resultOnly},
+    /*  34 */ {"MENUUPDATECALL", ACTION_REQUEST, "Vi", menuUpdateCall},
+    /*  35 */ {"MENUUPDATERET", ACTION_REPLY, "i", resultOnly},
     /*  36 */ {"MENUGETOPTIONCALL", ACTION_REQUEST, "", menuGetOptionCall},
     /*  37 */ {"MENUGETOPTIONRET", ACTION_REPLY, "i", resultOnly},
     /*  38 */ {"MENUGETDATACALL", ACTION_REQUEST, "ii", menuGetDataCall},

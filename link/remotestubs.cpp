@@ -179,6 +179,54 @@ int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uint
     return result;
 }
 
+// ---- menus ---------------------------------------------------------------------
+
+// DISPLAY MENU: the three string arrays on the operand stack (texts, data,
+// status) define the menu bar; they are taken off the stack.
+int remoteMenuDefine()
+{
+    if (!rpnStack.base || rpnDepth() != 3)
+        return ERR_MENU_OPERANDS;
+    const RpnWord* operands = reinterpret_cast<const RpnWord*>(rpnStack.base);
+    SerializeBuffer* values[3] = {valueBuffer(operands[0]), valueBuffer(operands[1]), valueBuffer(operands[2])};
+    rpnStack.next = rpnStack.base;
+    CallFunctionRemote(MENUDEFINECALL, ORIGIN, {bufferParam(values[0]), bufferParam(values[1]), bufferParam(values[2])});
+    for (SerializeBuffer* value : values)
+        ZV_DELETE(value);
+    int32_t result = 0;
+    ReceiveFunctionRemote(MENUDEFINERET, {&result});
+    return result;
+}
+
+// DISPLAY MENU TEXT, DATA or STATUS (kind 34 to 36): the array on top of
+// the operand stack replaces that part of the items.
+int remoteMenuUpdate(int kind)
+{
+    RpnWord word;
+    if (!rpnStack.base || !popOperand(&word))
+        return ERR_MENU_OPERANDS;
+    SerializeBuffer* value = valueBuffer(word);
+    CallFunctionRemote(MENUUPDATECALL, ORIGIN, {bufferParam(value), inlineParam(kind)});
+    ZV_DELETE(value);
+    int32_t result = 0;
+    ReceiveFunctionRemote(MENUUPDATERET, {&result});
+    return result;
+}
+
+// INPUT MENU TEXT, DATA or STATUS: the items' texts of that kind into the
+// string array on top of the operand stack.
+int remoteMenuRead(int kind)
+{
+    RpnWord word;
+    if (!rpnStack.base || !popOperand(&word))
+        return ERR_MENU_OPERANDS;
+    CallFunctionRemote(MENUREADCALL, ORIGIN, {inlineParam(kind)});
+    int32_t result = 0;
+    dictEntry* target = isImmediateArgument(word) ? nullptr : reinterpret_cast<dictEntry*>(word);
+    ReceiveFunctionRemote(MENUREADRET, {&result, target});
+    return result;
+}
+
 int askHelpCondition()
 {
     CallFunctionRemote(FIELDHELPCALL, ORIGIN, {});

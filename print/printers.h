@@ -84,6 +84,11 @@ int translatePrintLine(ufcb* unit);
 // stands with no ending (and line endings off from here). The line buffer
 // is returned blank, position 1; *error is 0 or an error number.
 uint8_t* writePrintLine(ufcb* unit, int count, int* error);
+// PRINT #n, BORDER with the border text (counted): on #0 the caption (the
+// first I/O list operand, else the border text) becomes the main window's
+// title; on a window with a border, the frame and caption are drawn. 0, 721
+// (not a window with a border), 868 (no frame in the text), or the screen's.
+int printFieldsLine(ufcb* unit, const void* borderText);
 // The paper tray and paper media the last print job chose.
 extern int32_t lastTraySelected;
 extern int32_t lastMediaSelected;

@@ -10,5 +10,8 @@ struct dictEntry;
 // help values, the statement's form and its argument words; an error number.
 int processFields(ufcb* unit, int flags, dictEntry* specifications, dictEntry* attributes, dictEntry* help,
                   int form, uintptr_t* argumentsBegin, uintptr_t* argumentsEnd);
-// LINPUT from a window into a counted line buffer; an error number.
-int linputWindow(ufcb* unit, int kind, int a, int b, void* line, int c);
+// Line input on a window (kind 0 the command line, 1 LINPUT, 2 the help
+// prompt) of length characters into a counted line buffer whose length word
+// is its room, waiting waitSeconds (0 without limit, -1 not at all). The
+// field length, -1 for a window too small, -10000 for help, or minus an error.
+int linputWindow(ufcb* unit, int kind, int length, int cursor, void* line, int waitSeconds);

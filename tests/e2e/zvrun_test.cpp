@@ -122,6 +122,77 @@ TEST(Zvrun, TextInputFromTheKeys)
               "abcd\nabcd\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
 }
 
+TEST(Zvrun, LineInputOnAWindow)
+{
+    // The event key 0x6200 in front keeps the keyboard poll of the first line
+    // from taking the help key: it stops there, and the edit ignores it.
+    struct Case {
+        const char* program;
+        const char* keys;
+        const char* output;
+    } cases[] = {
+        // The help key ends LINPUT with 5 when the program traps HELP; the
+        // variable keeps its value.
+        {"10 ON HELP GOTO 100\n15 A$=\"old\"\n20 LINPUT A$\n30 STOP\n100 PRINT \"HELP \";A$;ERR\n",
+         "\\u6200ab\\x19", "ab\nHELP old 5\nERR=5 LINE=00020:01 STATUS=READY EXIT=0\n"},
+        // Otherwise the edit goes on.
+        {"10 LINPUT A$\n20 PRINT A$\n", "\\u6200ab\\x19c\\r", "abc\nabc\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        // WAIT=0 does not wait: 4145, and the old value stays.
+        {"10 ON ERROR GOTO 100\n15 A$=\"old\"\n20 LINPUT WAIT=0: A$\n30 STOP\n100 PRINT A$;ERR\n", "",
+         "\nold 4145\nERR=4145 LINE=00020:01 STATUS=READY EXIT=0\n"},
+        {"10 ON ERROR GOTO 100\n15 A$=\"old\"\n20 RINPUT WAIT=0: A$\n30 STOP\n100 PRINT A$;ERR\n", "",
+         "old\nold 4145\nERR=4145 LINE=00020:01 STATUS=READY EXIT=0\n"},
+        // RINPUT shows the value and goes on behind it.
+        {"10 A$=\"hello\"\n20 RINPUT A$\n30 PRINT \"<\";A$;\">\"\n", "xy\\r",
+         "helloxy\n<helloxy>\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        // The attention key ends the statement with 9999: the run stops.
+        {"10 LINPUT A$\n20 PRINT A$\n", "\\u6200ab\\x01", "\nab\nERR=0 LINE=00000:00 STATUS=ATTN EXIT=0\n"},
+        // An unquoted answer keeps the blank behind the comma.
+        {"10 INPUT A$, B$\n20 PRINT \"<\";A$;\"|\";B$;\">\"\n", "a, x\\r",
+         "a, x\n<a| x>\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zvrun(c.program, {"--rows", "3", "--cols", "20", "--keys", c.keys}).standardOutput, c.output)
+            << c.program;
+    // A value on more rows than the window has.
+    EXPECT_EQ(zvrun("10 DIM A$*30\n15 A$=\"abcdefghijklmnopqrstuvwxyz\"\n20 RINPUT A$\n",
+                    {"--rows", "2", "--cols", "10", "--keys", "x\\r"})
+                  .standardOutput,
+              "ERR=8002 LINE=00020:01 STATUS=ERROR EXIT=0\n");
+}
+
+TEST(Zvrun, PrintEndsOnPagesAndWindows)
+{
+    TempDir dir;
+    // The default printer's page holds 60 lines: the 60th line ends the page.
+    writeFile(dir.file("p.zv"), "10 ON PAGEOFLOW GOTO 100\n20 FOR I=1 TO 70\n30 PRINT #255: I\n40 NEXT I\n50 STOP\n"
+                                "100 PRINT \"PAGE\";I\n");
+    ProcessResult r = runProcess({"/usr/bin/env", "TMPDIR=" + dir.path(), zvrunPath(), "--rows", "2", dir.file("p.zv")},
+                                 dir.path());
+    EXPECT_EQ(r.standardOutput, "PAGE 60\nERR=701 LINE=00030:01 STATUS=READY EXIT=0\n");
+    // Text the screen moved past with a line feed, and a bell, leave the pending line.
+    EXPECT_EQ(zvrun("10 PRINT \"ab\";CHR$(10);\"cd\";\n20 PRINT \"X\"\n30 PRINT CHR$(7);\"Q\";\n40 PRINT \"R\"\n",
+                    {"--rows", "4"})
+                  .standardOutput,
+              "ab\ncdX\nQR\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+}
+
+TEST(Zvrun, FieldsMenusAndBordersReachTheScreen)
+{
+    // The screen side takes them (it draws nothing yet); the program goes on.
+    EXPECT_EQ(zvrun("10 PRINT FIELDS \"1,1,C 5\": \"ab\"\n20 INPUT FIELDS \"1,1,C 5\": A$\n30 PRINT #0, BORDER \"S\": \"T\"\n"
+                    "40 DISPLAY MENU: A$, B$, C$\n50 INPUT MENU TEXT: A$\n60 PRINT \"OK\"\n",
+                    {"--rows", "3"})
+                  .standardOutput,
+              "\nOK\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+    // FIELDS only on windows.
+    EXPECT_EQ(zvrun("10 PRINT #255, FIELDS \"1,1,C 5\": \"ab\"\n", {"--rows", "2"}).standardOutput,
+              "ERR=721 LINE=00010:01 STATUS=ERROR EXIT=0\n");
+    // RINPUT shows a value, so its file must be a window.
+    EXPECT_EQ(zvrun("10 RINPUT #255: A$\n", {"--rows", "2"}).standardOutput,
+              "ERR=706 LINE=00010:01 STATUS=ERROR EXIT=0\n");
+}
+
 TEST(Zvrun, PrintToThePrinterWithoutAnOpen)
 {
     TempDir dir;

@@ -196,10 +196,6 @@ int main(int argc, char** argv)
     setProgramFieldsDefaults(&fieldsconfig);
     std::vector<uint8_t> consoleLine;
     setUpConsole(rows, columns, consoleLine);
-    for (int32_t key : parseKeys(keys))
-        appendKeyToQueue(key);
-    keysExhaustedKey = attentionKey;
-
     std::string source;
     while (std::getline(text, source)) {
         if (!source.empty() && source.back() == '\r')
@@ -216,6 +212,10 @@ int main(int argc, char** argv)
     pcb* program = t.curpcb;
     int pass = programPass(true, false);
     if (pass == 1) {
+        // The keys are the run's: the pass, which polls for attention, does not see them.
+        for (int32_t key : parseKeys(keys))
+            appendKeyToQueue(key);
+        keysExhaustedKey = attentionKey;
         resetProgram(program);
         mainActionCode = MAIN_RUN;
         setRunStatus(RUNSTAT_ERROR);
