@@ -22,6 +22,7 @@
 #include "files/ufcb.h"
 #include "interp/fieldformat.h"
 #include "interp/printtext.h"
+#include "interp/recconv.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 
@@ -41,6 +42,7 @@ struct IoClauses {
     dictEntry* keyValue;
     dictEntry* borderText;
     int32_t usingLine;          // -1 none
+    dictEntry* usingText;
 };
 static IoClauses io;
 
@@ -121,7 +123,10 @@ static int scanIoClauses(int statement, const uint8_t** cursor, RpnWord* operand
         case CLAUSE_BORDER:
             io.borderText = nextEntry();
             break;
-        case CLAUSE_USING_TEXT: case CLAUSE_KEY_ALIAS: case 48: case 49: case 50: case 51: case 52: case 53: case 54:
+        case CLAUSE_USING_TEXT:
+            io.usingText = nextEntry();
+            break;
+        case CLAUSE_KEY_ALIAS: case 48: case 49: case 50: case 51: case 52: case 53: case 54:
             io.keyValue = nextEntry();
             break;
         case CLAUSE_USING_LINE:
@@ -144,6 +149,51 @@ static int scanIoClauses(int statement, const uint8_t** cursor, RpnWord* operand
         if (last)
             return 0;
     }
+}
+
+// ---- USING ------------------------------------------------------------------------------
+
+// Where a FORM text from a string is compiled; the compiled FORM stays here
+// for the statement.
+enum { USING_AREA_SIZE = 4096, USING_FORM_LIMIT = 255 };
+static uint8_t usingArea[USING_AREA_SIZE];
+
+// Points the FORM walker at the FORM a USING clause names: a program line,
+// compiled FORM code in a string (behind its first byte, 0), or a FORM text.
+// 0, 213, 707, 801 or the FORM compiler's error.
+static int setUpUsing()
+{
+    if (io.usingLine >= 0) {
+        pcb* program = t.curpcb;
+        if (!program || io.usingLine >= program->lineCount || !program->lineptr[io.usingLine].code)
+            return ERR_NO_SUCH_LINE;
+        const uint8_t* code = program->lineptr[io.usingLine].code;
+        if (codeByteValue(*statementTokenOf(code)) != ST_FORM)
+            return ERR_NOT_A_FORM;
+        return startFormCursor(code);
+    }
+    if (!io.usingText || io.fieldsSpec)
+        return 0;   // the screen side reads a FIELDS statement's USING itself
+    const uint8_t* value = io.usingText->dataPointer();
+    int length = clampBetween(0, io.usingText->currentLength, countedLength(value));
+    const uint8_t* bytes = value + 2;
+    if (length > 0 && bytes[0] == 0) {
+        // Code made by the FORM-compiling built-in; anything else a string
+        // may hold is refused before the walker trusts it.
+        if (int error = checkCompiledForm(bytes + 1, length - 1))
+            return error;
+        return startFormCursor(bytes + 1);
+    }
+    if (length >= USING_AREA_SIZE)
+        return ERR_FORM_TEXT;
+    memcpy(usingArea, bytes, length);
+    usingArea[length] = 0;
+    int error = compileForm(reinterpret_cast<char*>(usingArea), usingArea, USING_FORM_LIMIT, false);
+    if (error < 0)
+        return ERR_FORM_TEXT;
+    if (error)
+        return error;
+    return startFormCursor(usingArea + 1);
 }
 
 // ---- DATA statements -----------------------------------------------------------------
@@ -270,6 +320,7 @@ int executeIoStatement(const uint8_t* statement, int token)
 {
     memset(&io, 0, sizeof io);
     io.usingLine = -1;
+    formCursor.formStart = nullptr;
     int code = codeByteValue(token);
     const uint8_t* cursor = statement + 1;
     int16_t lineReference = -1;
@@ -283,6 +334,8 @@ int executeIoStatement(const uint8_t* statement, int token)
             return ERR_SYSTEM;
         rpnStack.next -= headerOperands * sizeof(RpnWord);
         if (int error = scanIoClauses(code, &cursor, reinterpret_cast<RpnWord*>(rpnStack.next)))
+            return error;
+        if (int error = setUpUsing())
             return error;
     }
     switch (code) {
@@ -303,7 +356,7 @@ int executeIoStatement(const uint8_t* statement, int token)
         currentIoUnit = lastIoUnit = unit;
         if (!unit)
             return ERR_FILE_NOT_OPEN;
-        if (io.fieldsSpec || io.borderText || io.usingLine >= 0 || io.keyValue)
+        if (io.fieldsSpec || io.borderText)
             return 0;
         if (!unit->uflinebuf)
             return 0;
