@@ -148,6 +148,18 @@ TEST(Zvrun, PrintUsingAFormLineOrAString)
                                 "ERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
 }
 
+TEST(Zvrun, PrintUsingWalksTheFormOnAfterTheLastValue)
+{
+    // A trailing SKIP ends the lines itself; a group's ")" is stepped over
+    // to the literal behind it; a list without values prints the FORM's
+    // positions and literals.
+    ProcessResult r = zvrun("10 PRINT USING \"FORM C 2, SKIP 2\": \"AB\"\n20 PRINT \"Z\"\n"
+                            "30 PRINT USING \"FORM (C 2), 'E'\": \"CD\"\n"
+                            "40 PRINT USING \"FORM POS 5, 'L', X 2, 'M'\":\n",
+                            {"--rows", "6"});
+    EXPECT_EQ(r.standardOutput, "AB\n\nZ\nCDE\n    L  M\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+}
+
 TEST(Zvrun, PrintUsingErrors)
 {
     struct Case {
