@@ -121,6 +121,11 @@ int checkCompiledForm(const uint8_t* bytes, int length)
             int width = pictureWidth(widthByte, picture);
             if (width < 1 || !have(2 + width))
                 return ERR_FORM_TEXT;
+            // The digit positions the decimals byte counts lie in the picture.
+            int decimals = bytes[p + 1];
+            int digits = pictureHasExponent(widthByte, picture) ? (decimals >> 4) + (decimals & 15) : decimals;
+            if (digits > width)
+                return ERR_FORM_TEXT;
             p += 2 + width;
             break;
         }

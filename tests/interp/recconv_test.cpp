@@ -478,6 +478,8 @@ TEST_F(Records, CompiledFormStringsAreCheckedBeforeUse)
     EXPECT_EQ(check({0, 0x41, 0x40, 0x49, 5, 0, 0}), ERR_NOT_A_FORM);        // not FORM's token
     EXPECT_EQ(check({0, 0x5E, 0x40, 0x47, 9, 'A', 0}), ERR_FORM_TEXT);      // literal past the end
     EXPECT_EQ(check({0, 0x5E, 0x40, 0x46, 20, 0, '#', 0}), ERR_FORM_TEXT);  // picture past the end
+    EXPECT_EQ(check({0, 0x5E, 0x40, 0x46, 2, 3, '#', '#', 0}), ERR_FORM_TEXT);          // 3 decimals in 2 characters
+    EXPECT_EQ(check({0, 0x5E, 0x40, 0x46, 0x83, 0x22, '#', '^', '^', 0}), ERR_FORM_TEXT);  // 4 digits in 3
     EXPECT_EQ(check({0, 0x5E, 0x40, 0x51, 200, 0, 0}), ERR_FORM_TEXT);      // N wider than 126
     EXPECT_EQ(check({0, 0x5E, 0x40, 0x55, 5, 0, 0}), ERR_FORM_TEXT);        // B wider than 4
     EXPECT_EQ(check({0, 0x5E, 0x40, 0x5C, 7, 0}), ERR_FORM_TEXT);           // DT neither 3 nor 4
