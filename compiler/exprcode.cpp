@@ -94,6 +94,18 @@ int identifierLength(const char* s)
     return n;
 }
 
+bool arrayExists(const char* name, int length)
+{
+    uint8_t dictName[MAT_PREFIX_LENGTH + MAX_NAME_LENGTH + 2];
+    if (length > MAX_NAME_LENGTH + 1)
+        return false;
+    memcpy(dictName, "MAT ", MAT_PREFIX_LENGTH);
+    memcpy(dictName + MAT_PREFIX_LENGTH, name, length);
+    int index;
+    dictEntry* entry;
+    return findDictEntry(true, dictName, MAT_PREFIX_LENGTH + length, 0, 0, nullptr, 0, &index, &entry);
+}
+
 int resolveVariable(const char* name, int length, bool array, bool string, bool function)
 {
     CommandWork* work = commandWork;

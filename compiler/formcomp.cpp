@@ -298,12 +298,15 @@ int compileForm(char* text, uint8_t* output, int capacity, bool createVariables)
                 if (!room(length + 2))
                     return ERR_EXPRESSION_TOO_COMPLEX;
                 if (carets) {
-                    if (carets < 3 || carets > 5 || afterExponent || whole > 15 || decimals > 15)
+                    // The width shares its byte with the exponent mark: at most 127.
+                    if (carets < 3 || carets > 5 || afterExponent || whole > 15 || decimals > 15 || length > 127)
                         return bad(itemStart);
-                    items[n++] = static_cast<uint8_t>(minOf(length, 127) | 0x80);
+                    items[n++] = static_cast<uint8_t>(length | 0x80);
                     items[n++] = static_cast<uint8_t>(whole * 16 + decimals);
                 } else {
-                    items[n++] = static_cast<uint8_t>(minOf(length, 255));   // the picture's own width
+                    // 128 to 255 set the top bit too; a picture without "^" is never
+                    // read as one with an exponent.
+                    items[n++] = static_cast<uint8_t>(length);
                     items[n++] = static_cast<uint8_t>(decimals);
                 }
                 memcpy(items + n, s, length);

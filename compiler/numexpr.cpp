@@ -160,7 +160,8 @@ static int compileSubscripts(const char* s, uint8_t*& top, uint8_t** wc, uint8_t
             return -ERR_SYNTAX;
         int constant = -1;
         int used;
-        if (single && !work->declarationMode && !work->redimensionMode && (constant = constantSubscriptAt(p, &used)) >= 0) {
+        if (single && count == 0 && !work->declarationMode && !work->redimensionMode
+            && (constant = constantSubscriptAt(p, &used)) >= 0) {
             // One small constant subscript: the short form carries it in a byte.
         } else {
             used = compileNumericPart(p - 2, top, wc, tc, nullptr, true);

@@ -981,12 +981,12 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
             // the kinds 4 and 5 receive values.
             ls.targetMode = kind == 4 || kind == 5
                             || (list && (code == ST_READ || code == ST_REREAD || code == ST_INPUT || code == ST_LINPUT || code == ST_RINPUT));
-            // The lists that move values to and from records and input lines
-            // take whole arrays ("READ #1: MAT A"); without this "MAT A" would
-            // be read as a scalar named MATA.
+            // The lists that move values to and from records and input lines,
+            // and PRINT USING's, take whole arrays ("READ #1: MAT A"); without
+            // this "MAT A" would be read as a scalar named MATA.
             bool wholeArrays = list && !work->arrayArgumentMode && !work->ioListMode
                                && (code == ST_READ || code == ST_REREAD || code == ST_WRITE || code == ST_REWRITE
-                                   || code == ST_INPUT || code == ST_RINPUT);
+                                   || code == ST_INPUT || code == ST_RINPUT || code == ST_PRINT);
             if (wholeArrays)
                 work->arrayArgumentMode = 1;
             int result = kind == 0 ? 1 : compileOperand(kind, finalElement, text, cursor);

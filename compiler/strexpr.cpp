@@ -172,8 +172,12 @@ int compileStringPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** t
                         FAIL(-ERR_ARGUMENT_LIST);
                     CHECK(emitReference(wc, tc, token, count, word));
                 }
-            } else if (*s == '(' && firstArgumentEnd(s + 1) == ':' && !(work->arrayArgumentMode || work->ioListMode)) {
-                // Substring NAME$(M:N): the variable, then both positions.
+            } else if (*s == '(' && firstArgumentEnd(s + 1) == ':'
+                       && (!(work->arrayArgumentMode || work->ioListMode) || !arrayExists(name, length))) {
+                // Substring NAME$(M:N): the variable, then both positions. In
+                // a list that takes whole arrays the form is a range of the
+                // array of that name, but only when there is one: PRINT X$(2:4)
+                // of a plain string is its substring.
                 int index = resolveVariable(name, length, false, true, false);
                 if (index < 0)
                     FAIL(index);
@@ -216,7 +220,7 @@ int compileStringPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** t
                 for (;;) {
                     if (subscripts >= MAX_DIMENSIONS)
                         FAIL(-ERR_STRING_SYNTAX);
-                    int used = compileNumericPart(s - 2, top, wc, tc, single ? &constant : nullptr, true);
+                    int used = compileNumericPart(s - 2, top, wc, tc, single && subscripts == 0 ? &constant : nullptr, true);
                     if (used < 0)
                         FAIL(used);
                     subscripts++;

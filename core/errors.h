@@ -57,12 +57,16 @@ enum : int {
     ERR_FILE_NOT_OPEN = 704,      // a file number that is not open
     ERR_BAD_FILE_NUMBER = 706,    // a file number outside the valid ones
     ERR_NOT_A_FORM = 707,         // a USING reference that is not a FORM statement
+    ERR_RECORD_ENDS = 714,        // READ: the record ends before the FORM item or the stored values run out
+    ERR_RECORD_OVERFLOW = 720,    // a value does not fit the record or the printed line
     ERR_WRONG_FILE_KIND = 721,    // a statement or clause that does not suit the file
     ERR_FIELD_CONVERSION = 726,   // a field that does not convert
     ERR_BAD_SEEK = 731,
     ERR_FORM_TEXT = 801,
+    ERR_FORM_WITHOUT_DATA = 803,  // PRINT USING reached the filler item of a FORM without data items
     ERR_MSGBOX_BUTTONS = 810,     // a message box's button set outside its list
     ERR_MSGBOX_ICON = 811,        // a message box's icon outside its list
+    ERR_FORM_ITEM_UNUSABLE = 816, // a FORM item the statement cannot use
     ERR_FIELD_ROW = 854,          // a row outside the window
     ERR_FIELD_COLUMN = 857,       // a column outside the window
     ERR_SEPARATOR = 860,

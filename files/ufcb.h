@@ -34,6 +34,8 @@ struct fcb {
     int64_t fcbSize = 0;            // bytes on file, as last refreshed
     int16_t fcbHandle = 0;
     int32_t fcbLineCount = 0;       // printed lines since the last form feed
+    uint8_t fcbByteSwap = 0;        // the file was written in the other byte order
+    uint8_t fcbObject = 0;          // opened with OBJECT=: records carry no value count
     char* fcbName = nullptr;
     fcb* fcbNext = nullptr;
 };
@@ -85,6 +87,10 @@ struct ufcb {
     // Text input.
     int16_t ufinputPos = 1;         // read position in the line buffer, from 1
     int16_t ufinputLength = 0;      // characters of the input line
+    // Records.
+    uint8_t ufpositionState = 2;    // 0 record positioned, 1 taken into an I/O list, 2 nothing pending, 3 positioned and locked
+    const uint8_t* uftranslate = nullptr; // TRANSLATE=: 256 bytes for reading, then optionally 256 for writing
+    int16_t uftranslateLength = 0;  // 256, or 512 with the writing half
     void* ufscreenWindow = nullptr; // the screen side's window object
     SavedScreen* ufssave = nullptr; // the screen saved under the window, or none
     ufcb* ufnext = nullptr;

@@ -372,11 +372,25 @@ static int pictureOverflowFill(uint8_t* field, int width, const char* picture)
     return width;
 }
 
+bool pictureHasExponent(int width, const char* picture)
+{
+    if (!(width & 0x80) || width > 0xFF)
+        return false;
+    if (!picture)
+        return true;
+    return memchr(picture, '^', width & 0x7F) != nullptr;
+}
+
+int pictureWidth(int width, const char* picture)
+{
+    return pictureHasExponent(width, picture) ? (width & 0x7F) : width;
+}
+
 static int formatPicture(uint8_t* field, double value, int decimals, int width, const char* picture,
                          const FieldsConfig* settings, const inputstate* state)
 {
-    bool hasExponent = (width & 0x80) != 0;
-    width &= 0x7F;
+    bool hasExponent = pictureHasExponent(width, picture);
+    width = pictureWidth(width, picture);
     if (width < 1)
         return 0;
     PictureWriter w{field, width, picture, settings, state && state->currencySymbol ? state->currencySymbol : '$',
@@ -835,7 +849,8 @@ int fieldTextToNumber(int code, const uint8_t* field, double* value, int decimal
 {
     switch (code) {
     case FMT_PIC:
-        return readDecimalText(code, field, value, (width & 0x80) ? (decimals & 0x0F) : decimals, width & 0x7F, picture,
+        return readDecimalText(code, field, value, pictureHasExponent(width, picture) ? (decimals & 0x0F) : decimals,
+                               pictureWidth(width, picture), picture,
                                settings);
     case FMT_GF:
     case FMT_GF_FIXED:

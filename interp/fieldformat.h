@@ -54,6 +54,14 @@ int numberToFieldText(int code, uint8_t* field, const double* value, int decimal
 int fieldTextToNumber(int code, const uint8_t* field, double* value, int decimals, int width, const char* picture,
                       const FieldsConfig* settings, const inputstate* state, int byteSwap);
 
+// A PIC width with bit 0x80 set: a picture with an exponent when the
+// characters its low seven bits count hold a "^" (such a picture always
+// does, and a picture without an exponent never holds one); otherwise the
+// whole value is the width of a picture of 128 characters or more.
+bool pictureHasExponent(int width, const char* picture);
+// The number of characters of the picture a PIC width describes.
+int pictureWidth(int width, const char* picture);
+
 // The decimal digits of |value| rounded to count significant digits (at
 // most 60), NUL-ended; *dec makes the value 0.d1d2... x 10^dec. Zero gives
 // "0" digits and dec 0.

@@ -22,6 +22,7 @@
 #include "files/ufcb.h"
 #include "interp/fieldformat.h"
 #include "interp/printtext.h"
+#include "interp/recconv.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
@@ -162,6 +163,51 @@ static int scanIoClauses(int statement, const uint8_t** cursor, RpnWord* operand
     }
 }
 
+// ---- USING ------------------------------------------------------------------------------
+
+// Where a FORM text from a string is compiled; the compiled FORM stays here
+// for the statement.
+enum { USING_AREA_SIZE = 4096, USING_FORM_LIMIT = 255 };
+static uint8_t usingArea[USING_AREA_SIZE];
+
+// Points the FORM walker at the FORM a USING clause names: a program line,
+// compiled FORM code in a string (behind its first byte, 0), or a FORM text.
+// 0, 213, 707, 801 or the FORM compiler's error.
+static int setUpUsing()
+{
+    if (io.usingLine >= 0) {
+        pcb* program = t.curpcb;
+        if (!program || io.usingLine >= program->lineCount || !program->lineptr[io.usingLine].code)
+            return ERR_NO_SUCH_LINE;
+        const uint8_t* code = program->lineptr[io.usingLine].code;
+        if (codeByteValue(*statementTokenOf(code)) != ST_FORM)
+            return ERR_NOT_A_FORM;
+        return startFormCursor(code);
+    }
+    if (!io.usingText || io.fieldsSpec)
+        return 0;   // the screen side reads a FIELDS statement's USING itself
+    const uint8_t* value = io.usingText->dataPointer();
+    int length = clampBetween(0, io.usingText->currentLength, countedLength(value));
+    const uint8_t* bytes = value + 2;
+    if (length > 0 && bytes[0] == 0) {
+        // Code made by the FORM-compiling built-in; anything else a string
+        // may hold is refused before the walker trusts it.
+        if (int error = checkCompiledForm(bytes + 1, length - 1))
+            return error;
+        return startFormCursor(bytes + 1);
+    }
+    if (length >= USING_AREA_SIZE)
+        return ERR_FORM_TEXT;
+    memcpy(usingArea, bytes, length);
+    usingArea[length] = 0;
+    int error = compileForm(reinterpret_cast<char*>(usingArea), usingArea, USING_FORM_LIMIT, false);
+    if (error < 0)
+        return ERR_FORM_TEXT;
+    if (error)
+        return error;
+    return startFormCursor(usingArea + 1);
+}
+
 // ---- DATA statements -----------------------------------------------------------------
 
 // The encoded source text of a DATA statement runs to the next byte below 32.
@@ -283,6 +329,15 @@ static int resolveUnit(ufcb** unit)
     return *unit ? 0 : ERR_FILE_NOT_OPEN;
 }
 
+// The statement's unit; its status (FILE) starts clear and is set again by
+// the execution loop when the statement fails.
+static void takeUnit(ufcb* unit)
+{
+    currentIoUnit = lastIoUnit = unit;
+    if (unit)
+        unit->ufstatus = 0;
+}
+
 // FIELDS, SELECT or BUTTONS (action 1 display, 2 input, 3 re-input): the
 // screen side runs the fields on a window.
 static int fieldsAction(ufcb* unit, int action)
@@ -332,7 +387,7 @@ static int screenStatement(int code, ufcb* unit, const uint8_t* statement, const
             return fieldsAction(unit, FIELDS_DISPLAY);
         if (io.borderText)
             return printFieldsLine(unit, io.borderText->dataPointer());
-        if (io.usingLine >= 0 || io.usingText || io.keyValue || !unit->uflinebuf)
+        if (!unit->uflinebuf)
             return 0;
         return printItems(unit, cursor);
     case ST_INPUT:
@@ -356,6 +411,7 @@ int executeIoStatement(const uint8_t* statement, int token)
     memset(&io, 0, sizeof io);
     io.usingLine = -1;
     getInputState()->inputKind = 0;
+    formCursor.formStart = nullptr;
     int code = codeByteValue(token);
     const uint8_t* cursor = statement + 1;
     int16_t lineReference = -1;
@@ -370,6 +426,8 @@ int executeIoStatement(const uint8_t* statement, int token)
         rpnStack.next -= headerOperands * sizeof(RpnWord);
         if (int error = scanIoClauses(code, &cursor, reinterpret_cast<RpnWord*>(rpnStack.next)))
             return error;
+        if (int error = setUpUsing())
+            return error;
     }
     switch (code) {
     case ST_RESTORE:
@@ -379,8 +437,12 @@ int executeIoStatement(const uint8_t* statement, int token)
         t.curpcb->dataOffset = 0;
         return 0;
     case ST_READ:
-        if (!io.fileNumberGiven || io.fileNumber == 0)
+        if (!io.fileNumberGiven || io.fileNumber == 0) {
+            ufcb* unit = nullptr;
+            if (resolveUnit(&unit) == 0)
+                takeUnit(unit);
             return readDataStatement();
+        }
         return 0;
     case STATEMENT_DISPLAY:
     case ST_PRINT:
@@ -390,7 +452,7 @@ int executeIoStatement(const uint8_t* statement, int token)
         ufcb* unit = nullptr;
         if (int error = resolveUnit(&unit))
             return error;
-        currentIoUnit = lastIoUnit = unit;
+        takeUnit(unit);
         if (!unit)
             return ERR_FILE_NOT_OPEN;
         return screenStatement(code, unit, statement, cursor);

@@ -11,6 +11,7 @@
 #include "files/ufcb.h"
 #include "gui/statusline.h"
 #include "interp/fieldformat.h"
+#include "interp/recconv.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
@@ -181,7 +182,8 @@ static void printElement(ufcb* unit, bool isString, const uint8_t* data, int kin
 }
 
 // Every element in storage order, each followed by a move to the next zone;
-// a new row (the last dimension, one more under OPTION BASE 0) ends the line.
+// a new row (the last dimension, one more under OPTION BASE 0; a single
+// element for a one-dimensional array) ends the line.
 static void printArray(ufcb* unit, dictEntry* entry, int* error)
 {
     uint8_t* data;
@@ -191,11 +193,176 @@ static void printArray(ufcb* unit, dictEntry* entry, int* error)
     if (entry->dimCount() > 1)
         rowLength = entry->currentDims[entry->dimCount() - 1] + (currentBase == 0 ? 1 : 0);
     for (int32_t k = 0; k < count; k++) {
-        if (rowLength > 1 && k > 0 && k % rowLength == 0 && printPosition(unit) != 1)
+        if (k > 0 && k % rowLength == 0 && printPosition(unit) != 1)
             endLine(unit, error);
         printElement(unit, entry->isString(), data + (int64_t)k * size, PRINT_COMMA, error);
         nextPrintZone(unit, error);
     }
+}
+
+// ---- PRINT USING -----------------------------------------------------------------
+
+// The formats PRINT shows a number in.
+static bool printsNumber(int code)
+{
+    return code == FMT_PIC || code == FMT_GF || code == FMT_GZ || code == FMT_NZ || code == FMT_N || code == FMT_G ||
+           code == FMT_ZD;
+}
+// Formats that also show a string, as C does.
+static bool printsStringAsText(int code)
+{
+    return code == FORM_V || code == FORM_C || code == FMT_PIC || code == FMT_GF || code == FMT_GZ || code == FMT_G;
+}
+
+static void setFormPrintPosition(ufcb* unit, int position)
+{
+    setPrintPosition(unit, clampBetween(1, unit->ufreclen + 1, position));
+}
+
+// One element by the next FORM items: skips and literals on the way are
+// printed, then the element in its field. 0 or an error number.
+static int printFormElement(ufcb* unit, dictEntry* entry, const uint8_t* element, int* error)
+{
+    FormCursor& f = formCursor;
+    int lineEnd = unit->ufreclen + 1;
+    int restarts = 0;
+    for (;;) {
+        nextFormItem();
+        // A FORM of literals and skips alone has nothing to show the element.
+        if (f.code == 0 || (f.restarted && ++restarts > 1))
+            return ERR_FORM_ITEM_UNUSABLE;
+        if (f.code != FORM_SKIP && printPosition(unit) != 1 && printPosition(unit) + f.width > lineEnd)
+            endLine(unit, error);
+        if (f.code == FORM_SKIP) {
+            int e = 0;
+            writePrintLine(unit, f.width, &e);
+            if (e)
+                *error = e;
+        } else if (f.code == FORM_LITERAL) {
+            printPadded(unit, reinterpret_cast<const char*>(f.data), f.width, f.width, lineEnd, error);
+        } else {
+            break;
+        }
+    }
+    int code = f.code;
+    if (code == FORM_FILLER)
+        return ERR_FORM_WITHOUT_DATA;
+    bool stringItem = code >= FORM_V && code <= FORM_CR;
+    if (!stringItem && !printsNumber(code))
+        return ERR_FORM_ITEM_UNUSABLE;
+    int position = printPosition(unit);
+    uint8_t* field = unit->uflinebuf + 2 + position - 1;
+    if (entry->isString()) {
+        int length = clampBetween(0, entry->currentLength, countedLength(element));
+        int width = f.width;
+        if (code == FORM_CC || code == FORM_CR) {
+            if (width < 1)
+                width = length;
+            if (position + width > lineEnd)
+                return ERR_RECORD_OVERFLOW;
+            if (int e = justifyIntoField(code, width, reinterpret_cast<char*>(field), element))
+                return e;
+            setFormPrintPosition(unit, position + width);
+            return 0;
+        }
+        if (!printsStringAsText(code))
+            return ERR_FIELD_CONVERSION;
+        if (width < 1) {
+            width = length;
+            if (position != 1 && position + width > lineEnd)
+                endLine(unit, error);
+        }
+        if (length > width) {
+            if (!programIgnoresSoflow())
+                return ERR_STRING_OVERFLOW;
+            length = width;
+        }
+        printPadded(unit, countedBytes(element), length, width, lineEnd, error);
+        return 0;
+    }
+    if (stringItem)
+        return ERR_FIELD_CONVERSION;
+    // A number is written into the line in place: its field must fit the line.
+    if (position + f.width > lineEnd)
+        return ERR_RECORD_OVERFLOW;
+    double value = operandNumber(element);
+    if (numberToFieldText(code, field, &value, f.decimals, f.formatWidth, reinterpret_cast<const char*>(f.data),
+                          getFieldsConfig(), getInputState(), 0) < 1)
+        return ERR_FIELD_CONVERSION;
+    setFormPrintPosition(unit, position + f.width);
+    return 0;
+}
+
+// After the last element: the positions, literals and skips that follow
+// it, up to the first other item. The line is then ended, unless the last
+// item handled was a SKIP or a POS that asks for no line end (POS 0, or a
+// POS without an argument at the FORM's end).
+static void printFormTail(ufcb* unit, int* error)
+{
+    FormCursor& f = formCursor;
+    int lineEnd = unit->ufreclen + 1;
+    bool endTheLine = true;
+    while (f.repeat == 0) {
+        const uint8_t* at = f.itemCursor;
+        int code = *at & 0x3F;
+        if (*at == 0)
+            break;
+        if (code == FORM_GROUP_END && (*at & 0xC0) == 0x40) {
+            f.itemCursor++;
+            continue;
+        }
+        if (code != FORM_POS && code != FORM_X && code != FORM_LITERAL && code != FORM_SKIP)
+            break;
+        bool argumentWord = (*at & 0xC0) == 0xC0;
+        int count;
+        takeFormItem(&count);
+        endTheLine = true;
+        if (code == FORM_POS) {
+            if (!argumentWord && at[1] == 0)
+                endTheLine = false;
+            if (count != 0)
+                setFormPrintPosition(unit, count);
+        } else if (code == FORM_X) {
+            setFormPrintPosition(unit, printPosition(unit) + count);
+        } else if (code == FORM_LITERAL) {
+            if (printPosition(unit) != 1 && printPosition(unit) + f.width > lineEnd)
+                endLine(unit, error);
+            printPadded(unit, reinterpret_cast<const char*>(f.data), f.width, f.width, lineEnd, error);
+        } else {
+            int e = 0;
+            writePrintLine(unit, count, &e);
+            if (e)
+                *error = e;
+            endTheLine = false;
+        }
+    }
+    if (endTheLine)
+        endLine(unit, error);
+}
+
+// PRINT USING: every element of the I/O list by the FORM, then its tail.
+static int printFormItems(ufcb* unit, int* error)
+{
+    formCursor.position = unit->uflinebuf;
+    formCursor.positionLimit = unit->ufreclen + 1;
+    RpnWord* operand = reinterpret_cast<RpnWord*>(rpnStack.base);
+    RpnWord* operandEnd = reinterpret_cast<RpnWord*>(rpnStack.next);
+    for (; operand < operandEnd; operand++) {
+        if (isSmallOperand(*operand))
+            continue;
+        dictEntry* entry = reinterpret_cast<dictEntry*>(*operand);
+        uint8_t* data;
+        int32_t size, count;
+        dictEntryData(entry, &data, &size, &count);
+        currentIoItem = entry;
+        for (int32_t k = 0; k < count; k++) {
+            if (int result = printFormElement(unit, entry, data + static_cast<int64_t>(k) * size, error))
+                return result;
+            getInputState()->cnt++;
+        }
+    }
+    printFormTail(unit, error);
+    return 0;
 }
 
 int printItems(ufcb* unit, const uint8_t* cursor)
@@ -211,7 +378,10 @@ int printItems(ufcb* unit, const uint8_t* cursor)
             return nullptr;
         return reinterpret_cast<dictEntry*>(*operand++);
     };
-    for (;;) {
+    if (formCursor.formStart)
+        result = printFormItems(unit, &error);
+    // Without FORM: one group of items per separator byte.
+    while (!formCursor.formStart) {
         uint8_t separator = *cursor++;
         int kind = separator & SEPARATOR_KIND;
         int count = separator & SEPARATOR_COUNT;
@@ -240,12 +410,11 @@ int printItems(ufcb* unit, const uint8_t* cursor)
                     result = ERR_MISSING_OPERAND;
                     break;
                 }
-                if (entry->isArray() && entry->elementCount() != 1) {
+                if (entry->isArray() && entry->elementCount() != 1)
                     printArray(unit, entry, &error);
-                } else {
+                else
                     printElement(unit, entry->isString(), entry->dataPointer(), kind, &error);
-                    separatorAction(unit, kind, &error);
-                }
+                separatorAction(unit, kind, &error);
                 getInputState()->cnt++;
             }
         }

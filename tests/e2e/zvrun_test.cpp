@@ -79,6 +79,30 @@ TEST(Zvrun, WholeArraysInReadAndInputLists)
     EXPECT_EQ(r.standardOutput, " 1  6  6\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
 }
 
+// In a PRINT list NAME$(M:N) is a substring unless an array of that name
+// exists; array ranges with constant bounds keep both bounds; the list's end
+// ends the line after an array item too.
+TEST(Zvrun, SubstringsAndArrayRangesInLists)
+{
+    ProcessResult r = zvrun("10 DIM X$*130, B$(4)*2, A(5)\n15 X$ = RPT$(\"a\", 124) & \"bcdefg\"\n"
+                            "20 PRINT X$(125:130); X$(129:200)\n30 B$(2) = \"q\" : B$(3) = \"r\"\n40 PRINT B$(2:3)\n"
+                            "50 FOR I = 1 TO 5 : A(I) = I : NEXT I\n60 PRINT SUM(A(2:4)); A(2:3)\n"
+                            "70 PRINT USING \"FORM C 3\": X$(125:127)\n",
+                            {"--rows", "7"});
+    // A one-dimensional array (or range) prints as a column: each element is a row.
+    EXPECT_EQ(r.standardOutput, "bcdefgfg\nq\nr\n 9  2\n 3\nbcd\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+}
+
+// FILE(n) is the status of the unit's last I/O statement: 10 after an end of
+// file (or of the DATA), 20 after another error, 0 after a good one.
+TEST(Zvrun, FileStatusOfTheLastIoStatement)
+{
+    ProcessResult r = zvrun("10 ON ERROR GOTO 40\n20 READ A\n40 PRINT FILE(0); FILENUM\n50 IF ERR = 54 THEN INPUT X\n"
+                            "60 PRINT FILE(0)\n",
+                            {"--rows", "5", "--keys", "abc\r"});
+    EXPECT_EQ(r.standardOutput, " 10  0\nabc\n 20  0\n 0\nERR=726 LINE=00050:02 STATUS=READY EXIT=0\n");
+}
+
 TEST(Zvrun, HeaderOperandsOfPrintAndInput)
 {
     // The file number and WAIT= lie on top of the list: a list item never
@@ -223,6 +247,70 @@ TEST(Zvrun, FunctionsOfTheScreenSideAndTheFileSystem)
                                       "ERR=810 LINE=00060:01 STATUS=ERROR EXIT=0"};
     for (const std::string& line : expected)
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << r.standardOutput;
+}
+
+TEST(Zvrun, PrintUsingAFormLineOrAString)
+{
+    // A FORM line: positions, fields and a literal behind the last value; a
+    // FORM text in a string: SKIP ends a line, a POS 0 at its end leaves the
+    // line open for the next PRINT; compiled FORM code from CFORM$; one item
+    // repeated for three values; a FORM whose widths come from a variable.
+    ProcessResult r = zvrun("10 PRINT USING 20: \"AB\", 12.5, \"XY\"\n"
+                            "20 FORM POS 3, C 5, N 8.2, X 2, C 2, \"!\"\n"
+                            "30 PRINT USING \"FORM C 3, SKIP 1, PIC(ZZ#.##), POS 0\": \"Q\", 7\n"
+                            "40 PRINT \"+\"\n"
+                            "50 F$ = CFORM$(\"FORM C 2, N 3\")\n"
+                            "60 PRINT USING F$: \"AB\", 5\n"
+                            "70 PRINT USING \"FORM 3*CR 4\": \"A\", \"BB\", \"CCC\"\n"
+                            "80 W = 3\n"
+                            "90 PRINT USING \"FORM C W, X 1, N W\": \"ABC\", 7\n",
+                            {"--rows", "7"});
+    EXPECT_EQ(r.standardOutput, "  AB      12.50  XY!\nQ\n  7.00+\nAB  5\n   A  BB CCC\nABC   7\n"
+                                "ERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+}
+
+TEST(Zvrun, PrintUsingWalksTheFormOnAfterTheLastValue)
+{
+    // A trailing SKIP ends the lines itself; a group's ")" is stepped over
+    // to the literal behind it; a list without values prints the FORM's
+    // positions and literals.
+    ProcessResult r = zvrun("10 PRINT USING \"FORM C 2, SKIP 2\": \"AB\"\n20 PRINT \"Z\"\n"
+                            "30 PRINT USING \"FORM (C 2), 'E'\": \"CD\"\n"
+                            "40 PRINT USING \"FORM POS 5, 'L', X 2, 'M'\":\n",
+                            {"--rows", "6"});
+    EXPECT_EQ(r.standardOutput, "AB\n\nZ\nCDE\n    L  M\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+}
+
+TEST(Zvrun, PrintUsingErrors)
+{
+    struct Case {
+        const char* program;
+        const char* outcome;
+    } cases[] = {
+        {"10 PRINT USING 20: 1\n20 PRINT 5\n", "ERR=707 LINE=00010:01"},                   // not a FORM line
+        {"10 PRINT USING \"FORM C 3,\": \"A\"\n", "ERR=801 LINE=00010:01"},                 // does not compile
+        {"10 PRINT USING CHR$(0) & \"ABC\": \"A\"\n", "ERR=801 LINE=00010:01"},             // no compiled FORM
+        // Compiled FORM code cut short: its end byte is missing.
+        {"10 F$ = CFORM$(\"FORM C 2\")\n20 PRINT USING F$(1:LEN(F$) - 1): \"A\"\n", "ERR=801 LINE=00020:01"},
+        {"10 PRINT USING \"FORM X 5\": \"A\"\n", "ERR=803 LINE=00010:01"},                  // no data item
+        {"10 PRINT USING \"FORM PD 3\": 5\n", "ERR=816 LINE=00010:01"},                     // not printable
+        {"10 PRINT USING \"FORM C 3\": 5\n", "ERR=726 LINE=00010:01"},                      // number into C
+        {"10 PRINT USING \"FORM N 3\": \"A\"\n", "ERR=726 LINE=00010:01"},                  // string into N
+        {"10 PRINT USING \"FORM CC 90\": \"A\"\n", "ERR=720 LINE=00010:01"},                // wider than the line
+        {"10 PRINT USING \"FORM C 2\": \"ABC\"\n", "ERR=58 LINE=00010:01"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zvrun(c.program, {"--rows", "2"}).standardOutput, std::string(c.outcome) + " STATUS=ERROR EXIT=0\n")
+            << c.program;
+}
+
+TEST(Zvrun, PrintUsingAPictureOf130Characters)
+{
+    // The picture's width byte has its top bit set without being an exponent picture.
+    ProcessResult r = zvrun("10 DIM F$*200\n20 F$ = \"FORM PIC(\" & RPT$(\"#\", 130) & \"), C 2\"\n"
+                            "30 PRINT USING F$: 42, \"OK\"\n",
+                            {"--rows", "2", "--cols", "140"});
+    EXPECT_EQ(r.standardOutput, std::string(128, '0') + "42OK\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
 }
 
 }  // namespace

@@ -132,4 +132,36 @@ TEST_F(IoStatements, ANewRunStartsWithoutTheLastErrorAndCount)
     EXPECT_EQ(number("B"), 2);
 }
 
+TEST_F(IoStatements, PrintUsingOnADisplayFile)
+{
+    // Each line ends once; a trailing SKIP ends lines itself; a FORM
+    // shorter than the list starts again on a new line when the next field
+    // would not fit.
+    EXPECT_EQ(runProgram({"10 PRINT USING 20: \"A\", 1.5", "20 FORM C 2, N 5.1, SKIP 2",
+                          "30 PRINT USING \"FORM X 70, C 6\": \"XX\", \"YY\"", "40 PRINT USING 20: \"B\", 2"}),
+              0);
+    EXPECT_EQ(printed(), "A   1.5\r\n\r\n" + std::string(70, ' ') + "XX\r\nYY\r\nB   2.0\r\n\r\n");
+    EXPECT_EQ(getInputState()->cnt, 2);
+}
+
+TEST_F(IoStatements, UsingALineThatIsGoneOrNoForm)
+{
+    // The clause's line index is patched to one beyond the program's lines.
+    for (const char* text : {"10 PRINT USING 20: 1", "20 FORM N 3"})
+        ASSERT_EQ(enterSourceLine(text, nullptr), 0);
+    ASSERT_EQ(programPass(true, false), 1);
+    uint8_t* code = program()->lineptr[0].code;
+    int length = code[-1];
+    bool patched = false;
+    for (int k = 0; k + 2 < length && !patched; k++)
+        if ((code[k] & 0x3F) == 17 && code[k + 1] == 1 && code[k + 2] == 0) {
+            code[k + 1] = 9;
+            patched = true;
+        }
+    ASSERT_TRUE(patched);
+    currentError = 0;
+    run();
+    EXPECT_EQ(currentError, ERR_NO_SUCH_LINE);
+}
+
 }  // namespace
