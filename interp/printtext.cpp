@@ -555,7 +555,7 @@ int parseInputItems(ufcb* unit, int statement, bool lineMode)
             uint8_t* element = data + (int64_t)k * size;
             bool isString = entry->isString();
             uint8_t* target = isString ? element + 2 : number;
-            int capacity = isString ? entry->currentLength : INPUT_NUMBER_LIMIT;
+            int capacity = isString ? entry->currentLength : static_cast<int>(INPUT_NUMBER_LIMIT);
             int n = 0, error = 0;
             int outcome = takeItem(in, statement, lineMode, target, capacity, &n, &error);
             if (outcome == ITEM_RAN_OUT && n == 0 && !in.slashEnded && unit->uftype == UFTYPE_WINDOW &&

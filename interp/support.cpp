@@ -12,8 +12,6 @@
 #define STMT_FORM 30
 #define STMT_DATA 12
 #define EXIT_EOF_TOKEN 56
-#define ERR_END_OF_FILE 54
-#define ERR_LINE_TOO_LONG 58
 
 // ---- clause walking --------------------------------------------------------------------
 
@@ -181,7 +179,7 @@ int readProcedureInputLine(uint8_t* buffer, const uint8_t* statement, bool keepN
             if (sawAny || stored > 0)
                 return stored;
             if (!statement)
-                return -ERR_END_OF_FILE;
+                return -ERR_DATA_EXHAUSTED;
             const uint8_t* p = statement;
             for (;;) {
                 const uint8_t* token = p;
@@ -189,7 +187,7 @@ int readProcedureInputLine(uint8_t* buffer, const uint8_t* statement, bool keepN
                 if (k < 0)
                     break;
                 if (token != statement && codeByteValue(*token) == EXIT_EOF_TOKEN)
-                    return -ERR_END_OF_FILE;
+                    return -ERR_DATA_EXHAUSTED;
                 p += 2 * k;
             }
             runFlags &= static_cast<uint8_t>(~RUN_PROC_INPUT);
@@ -211,7 +209,7 @@ int readProcedureInputLine(uint8_t* buffer, const uint8_t* statement, bool keepN
                 continue;
             if (b == '\n')
                 break;
-            return -ERR_LINE_TOO_LONG;
+            return -ERR_STRING_OVERFLOW;
         }
     }
     return stored;
