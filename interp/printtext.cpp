@@ -345,22 +345,9 @@ static int printFormItems(ufcb* unit, int* error)
 {
     formCursor.position = unit->uflinebuf;
     formCursor.positionLimit = unit->ufreclen + 1;
-    RpnWord* operand = reinterpret_cast<RpnWord*>(rpnStack.base);
-    RpnWord* operandEnd = reinterpret_cast<RpnWord*>(rpnStack.next);
-    for (; operand < operandEnd; operand++) {
-        if (isSmallOperand(*operand))
-            continue;
-        dictEntry* entry = reinterpret_cast<dictEntry*>(*operand);
-        uint8_t* data;
-        int32_t size, count;
-        dictEntryData(entry, &data, &size, &count);
-        currentIoItem = entry;
-        for (int32_t k = 0; k < count; k++) {
-            if (int result = printFormElement(unit, entry, data + static_cast<int64_t>(k) * size, error))
-                return result;
-            getInputState()->cnt++;
-        }
-    }
+    int result = forEachElement([&](dictEntry* entry, uint8_t* element) { return printFormElement(unit, entry, element, error); });
+    if (result)
+        return result;
     printFormTail(unit, error);
     return 0;
 }

@@ -532,29 +532,6 @@ static int unpackFormElement(Record& r, dictEntry* entry, uint8_t* element)
     return 0;
 }
 
-// Calls step for every element of the I/O list, in order, counting CNT.
-template <typename Step>
-static int forEachElement(Step step)
-{
-    RpnWord* operand = reinterpret_cast<RpnWord*>(rpnStack.base);
-    RpnWord* operandEnd = reinterpret_cast<RpnWord*>(rpnStack.next);
-    for (; operand < operandEnd; operand++) {
-        if (isSmallOperand(*operand))
-            continue;
-        dictEntry* entry = reinterpret_cast<dictEntry*>(*operand);
-        uint8_t* data;
-        int32_t size, count;
-        dictEntryData(entry, &data, &size, &count);
-        currentIoItem = entry;
-        for (int32_t k = 0; k < count; k++) {
-            if (int error = step(entry, data + static_cast<int64_t>(k) * size))
-                return error;
-            getInputState()->cnt++;
-        }
-    }
-    return 0;
-}
-
 int unpackRecord(fcb* file)
 {
     ufcb* unit = currentIoUnit;

@@ -27,8 +27,11 @@
 
 #include <cstdint>
 
+#include "core/basic.h"
+#include "interp/run.h"
+#include "link/fieldsconfig.h"
+
 struct fcb;
-struct dictEntry;
 
 enum : int {
     FORM_POS = 1, FORM_X = 2, FORM_SKIP = 3, FORM_GROUP = 4, FORM_GROUP_END = 5, FORM_PIC = 6, FORM_LITERAL = 7,
@@ -86,6 +89,29 @@ int takeFormItem(int* count);
 // READ, REREAD: moves the record in the current unit's line buffer into
 // the I/O list, by the FORM when one is set, else by the internal layout.
 // 0, 58, 714, 726 or 816.
+// Calls step for every element of the I/O list, in order, counting CNT.
+template <typename Step>
+int forEachElement(Step step)
+{
+    RpnWord* operand = reinterpret_cast<RpnWord*>(rpnStack.base);
+    RpnWord* operandEnd = reinterpret_cast<RpnWord*>(rpnStack.next);
+    for (; operand < operandEnd; operand++) {
+        if (isSmallOperand(*operand))
+            continue;
+        dictEntry* entry = reinterpret_cast<dictEntry*>(*operand);
+        uint8_t* data;
+        int32_t size, count;
+        dictEntryData(entry, &data, &size, &count);
+        currentIoItem = entry;
+        for (int32_t k = 0; k < count; k++) {
+            if (int error = step(entry, data + static_cast<int64_t>(k) * size))
+                return error;
+            getInputState()->cnt++;
+        }
+    }
+    return 0;
+}
+
 int unpackRecord(fcb* file);
 // WRITE (statement code 21, the record blanked first), REWRITE: moves the
 // I/O list into the record; position p of the record is recordBase[p]. The
