@@ -481,18 +481,39 @@ static bool expressionErrorEndsStatement(int error)
 }
 
 // Compiles the expression in buffer by kind; minus an error, else 1.
+// Whether a compile that used `used` characters of the operand text in
+// buffer (from buffer + 2) took all of it.
+static bool tookWholeText(const char* buffer, int used)
+{
+    const char* rest = buffer + 2 + used;
+    while (*rest == ' ')
+        rest++;
+    return *rest == 0;
+}
+
 static int compileExpressionKind(int kind, char* buffer)
 {
     LineState& ls = lineState;
     CommandWork* work = commandWork;
     bool tryString = kind == 1 || kind == 3 || kind == 4;
     bool tryNumeric = kind == 2 || kind == 3 || kind == 5;
+    uint8_t* writeCursor0 = ls.writeCursor;
+    uint8_t* tokenCursor0 = ls.tokenCursor;
+    bool partial = false;   // an expression compiled but left text behind it
     int result = -ERR_SYNTAX;
     if (tryString) {
         result = compileStringExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
-        if (result > 0)
+        if (result > 0 && tookWholeText(buffer, result))
             return 1;
-        if (kind == 3) {
+        if (result > 0) {
+            // "A$ <> B$" or "A$ + 1": the string ends before the operand
+            // does; the rest must not be dropped. The numeric reading may
+            // take the whole text (a comparison of strings).
+            ls.writeCursor = writeCursor0;
+            ls.tokenCursor = tokenCursor0;
+            partial = true;
+            result = -ERR_EXTRA_TEXT;
+        } else if (kind == 3) {
             if (-result == ERR_STRING_SYNTAX)
                 return -ERR_NOT_STRING_EXPRESSION;
             if (expressionErrorEndsStatement(-result))
@@ -501,10 +522,15 @@ static int compileExpressionKind(int kind, char* buffer)
     }
     if (tryNumeric) {
         result = compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
-        if (result > 0)
+        if (result > 0 && tookWholeText(buffer, result))
             return 1;
+        if (result > 0) {
+            ls.writeCursor = writeCursor0;
+            ls.tokenCursor = tokenCursor0;
+            return -ERR_EXTRA_TEXT;
+        }
         if (kind == 3 && !expressionErrorEndsStatement(-result))
-            return -ERR_BAD_OPERAND;
+            return partial ? -ERR_EXTRA_TEXT : -ERR_BAD_OPERAND;
     }
     return result;
 }

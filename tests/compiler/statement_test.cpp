@@ -25,7 +25,10 @@ TEST_F(Statements, EveryStatementCompilesOrFailsWithItsNumber)
         {"10 CLOSE #1:", 0}, {"10 CLOSE #1, FREE:", 0}, {"10 READ #1, KEY=K$: A$ NOKEY 900", 0}, {"10 READ A, B", 0},
         {"10 WRITE #1, USING 20: A$", 0}, {"10 REREAD #1: A$", 0}, {"10 REWRITE #1: A$", 0},
         {"10 PRINT #1, USING 100: A, B", 0}, {"10 PRINT FIELDS \"1,1,C 5\": A$", 0}, {"10 INPUT A", 0},
-        {"10 LINPUT A$", 0}, {"10 RINPUT A$", 0}, {"10 DELETE #1:", 0}, {"10 RELEASE #1:", 0},
+        {"10 LINPUT A$", 0}, {"10 RINPUT A$", 0},
+        // A list item whose string ends before the item does is read as a number
+        // (a comparison of strings) or refused; its rest is never dropped.
+        {"10 PRINT A$ <> \"\"; 1", 0}, {"10 PRINT A$ + 1", ERR_EXTRA_TEXT}, {"10 PRINT 1, A$ B$", ERR_EXTRA_TEXT}, {"10 DELETE #1:", 0}, {"10 RELEASE #1:", 0},
         {"10 FORM POS 10, C 5", 0}, {"10 GOSUB 20", 0}, {"10 RETURN", 0}, {"10 FOR I = 1 TO 10 STEP 2", 0},
         {"10 NEXT I", 0}, {"10 DEF FNA(X) = X * 2", 0}, {"10 FNEND", 0}, {"10 IF A = B THEN 100 ELSE 200", 0},
         {"10 ON ERROR SYSTEM", 0}, {"10 ON ERROR IGNORE", 0}, {"10 ON X GOSUB 10, 20, 30", 0}, {"10 CONTINUE", 0},

@@ -93,6 +93,13 @@ TEST(Zvrun, SubstringsAndArrayRangesInLists)
     EXPECT_EQ(r.standardOutput, "bcdefgfg\nq\nr\n 9  2\n 3\nbcd\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
 }
 
+// A comparison of strings in a PRINT list prints its truth value.
+TEST(Zvrun, StringComparisonInAPrintList)
+{
+    EXPECT_EQ(zvrun("10 A$ = \"x\"\n20 PRINT A$ <> \"\"; A$ > \"y\"\n", {"--rows", "2"}).standardOutput,
+              " 1  0\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+}
+
 // FILE(n) is the status of the unit's last I/O statement: 10 after an end of
 // file (or of the DATA), 20 after another error, 0 after a good one.
 TEST(Zvrun, FileStatusOfTheLastIoStatement)
