@@ -264,42 +264,28 @@ static int readDataValue(const uint8_t** text, bool isString, uint8_t* data, int
 static int readDataStatement()
 {
     pcb* program = t.curpcb;
-    RpnWord* operand = reinterpret_cast<RpnWord*>(rpnStack.base);
-    RpnWord* operandEnd = reinterpret_cast<RpnWord*>(rpnStack.next);
     getInputState()->cnt = 0;
-    int error = 0;
     const uint8_t* text = nullptr;
     if (program->dataOffset != 0 && program->dataLine >= 0 && program->dataLine < program->lineCount &&
         program->lineptr[program->dataLine].source)
         text = program->lineptr[program->dataLine].source + program->dataOffset;
-    for (; operand < operandEnd && !error; operand++) {
-        if (isSmallOperand(*operand))
-            continue;
-        dictEntry* entry = reinterpret_cast<dictEntry*>(*operand);
-        uint8_t* data;
-        int32_t size, count;
-        dictEntryData(entry, &data, &size, &count);
-        for (int32_t k = 0; k < count && !error; k++) {
-            if (!text || atTextEnd(text)) {
-                text = findNextDataLine();
-                if (!text) {
-                    error = ERR_DATA_EXHAUSTED;
-                    break;
-                }
-                if (BETWEEN(3, 6, text[0]))
-                    text += 2;   // the text record's kind and length bytes
-            }
-            error = readDataValue(&text, entry->isString(), data + (int64_t)k * size, entry->currentLength);
-            if (error) {
-                // The element, so VARIABLE$ can name its subscripts.
-                program->inputErrorVariable = reinterpret_cast<int16_t*>(data + (int64_t)k * size);
-                break;
-            }
-            if (*text == ',')
-                text++;
-            getInputState()->cnt++;
+    int error = forEachElement([&](dictEntry* entry, uint8_t* element) {
+        if (!text || atTextEnd(text)) {
+            text = findNextDataLine();
+            if (!text)
+                return static_cast<int>(ERR_DATA_EXHAUSTED);
+            if (BETWEEN(3, 6, text[0]))
+                text += 2;   // the text record's kind and length bytes
         }
-    }
+        if (int e = readDataValue(&text, entry->isString(), element, entry->currentLength)) {
+            // The element, so VARIABLE$ can name its subscripts.
+            program->inputErrorVariable = reinterpret_cast<int16_t*>(element);
+            return e;
+        }
+        if (*text == ',')
+            text++;
+        return 0;
+    });
     rpnStack.next = rpnStack.base;
     if (text && program->dataLine >= 0 && program->dataLine < program->lineCount)
         program->dataOffset = (int16_t)(text - program->lineptr[program->dataLine].source);
