@@ -467,23 +467,42 @@ static int unpackStoredValue(Record& r, dictEntry* entry, uint8_t* element)
     return 0;
 }
 
+static void writeLiteral(Record& r, int position)
+{
+    memcpy(r.bytes + position, formCursor.data, formCursor.width);
+    translateWith(r.writeTable, r.bytes + position, formCursor.width);
+    writePosition(position + formCursor.width);
+}
+
+// The FORM's next item that takes an element, at *position: literals on the
+// way are passed over (reading) or written (writing). A FORM of literals
+// alone has nothing to take the element.
+static int nextDataItem(Record& r, bool writing, int* position)
+{
+    FormCursor& f = formCursor;
+    for (int restarts = 0;;) {
+        nextFormItem();
+        if (f.code == 0 || (f.restarted && ++restarts > 1))
+            return ERR_FORM_ITEM_UNUSABLE;
+        *position = readPosition();
+        if (*position + f.width > r.length + 1)
+            return writing ? ERR_RECORD_OVERFLOW : ERR_RECORD_ENDS;
+        if (f.code != FORM_LITERAL)
+            return 0;
+        if (writing)
+            writeLiteral(r, *position);
+        else
+            writePosition(*position + f.width);
+    }
+}
+
 // One element from the record by the FORM.
 static int unpackFormElement(Record& r, dictEntry* entry, uint8_t* element)
 {
     FormCursor& f = formCursor;
-    int position, restarts = 0;
-    for (;;) {
-        nextFormItem();
-        // A FORM of literals alone has nothing to take the element.
-        if (f.code == 0 || (f.restarted && ++restarts > 1))
-            return ERR_FORM_ITEM_UNUSABLE;
-        position = readPosition();
-        if (position + f.width > r.length + 1)
-            return ERR_RECORD_ENDS;
-        if (f.code != FORM_LITERAL)
-            break;
-        writePosition(position + f.width);
-    }
+    int position;
+    if (int error = nextDataItem(r, false, &position))
+        return error;
     int code = f.code;
     if (!isStringItem(code) && !isNumericFormat(code))
         return ERR_FORM_ITEM_UNUSABLE;
@@ -598,30 +617,13 @@ static int packStoredValue(Record& r, dictEntry* entry, const uint8_t* element, 
     return 0;
 }
 
-static void writeLiteral(Record& r, int position)
-{
-    memcpy(r.bytes + position, formCursor.data, formCursor.width);
-    translateWith(r.writeTable, r.bytes + position, formCursor.width);
-    writePosition(position + formCursor.width);
-}
-
 // One element into the record by the FORM.
 static int packFormElement(Record& r, dictEntry* entry, const uint8_t* element)
 {
     FormCursor& f = formCursor;
-    int position, restarts = 0;
-    for (;;) {
-        nextFormItem();
-        // A FORM of literals alone has nothing to take the element.
-        if (f.code == 0 || (f.restarted && ++restarts > 1))
-            return ERR_FORM_ITEM_UNUSABLE;
-        position = readPosition();
-        if (position + f.width > r.length + 1)
-            return ERR_RECORD_OVERFLOW;
-        if (f.code != FORM_LITERAL)
-            break;
-        writeLiteral(r, position);
-    }
+    int position;
+    if (int error = nextDataItem(r, true, &position))
+        return error;
     int code = f.code;
     if (!isStringItem(code) && !isNumericFormat(code))
         return ERR_FORM_ITEM_UNUSABLE;
