@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/common.h"
 #include "core/drives.h"
 #include "core/errors.h"
 #include "core/qkuser.h"
@@ -41,12 +42,20 @@ static int copyName(const char* text, char* buffer, int size, int error)
     return 0;
 }
 
+// The drive index of a drive letter (ASCII only, whatever the locale), -1
+// for any other character.
+static int driveIndex(char c)
+{
+    int upper = asciiUpper(static_cast<unsigned char>(c));
+    return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
+}
+
 // The drive index of an expanded name "X:\...", -1 for any other form.
 static int expandedDrive(const char* name)
 {
-    if (!isalpha(static_cast<unsigned char>(name[0])) || name[1] != ':' || name[2] != '\\')
+    if (name[1] != ':' || name[2] != '\\')
         return -1;
-    return toupper(static_cast<unsigned char>(name[0])) - 'A';
+    return driveIndex(name[0]);
 }
 
 int qkTranslateName(const char* name, char* buffer, int size)
@@ -116,8 +125,7 @@ int osNameToQkName(const char* path, char* buffer, int size)
         replaceChar(buffer, '/', '\\');
         return 0;
     }
-    if (isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-        !qkGetDrive(toupper(static_cast<unsigned char>(path[0])) - 'A'))
+    if (driveIndex(path[0]) >= 0 && path[1] == ':' && !qkGetDrive(driveIndex(path[0])))
         return copyName(path, buffer, size, ERR_NO_LANGUAGE_NAME);
     if (strlen(path) + 1 >= static_cast<size_t>(size))
         return failWith(ERR_NO_LANGUAGE_NAME);

@@ -4,10 +4,10 @@
 // The border text is a frame specification (B, S, D, H, two style letters or
 // eight frame characters) whose rest is the frame's attribute; the caption is
 // the statement's first I/O list operand, when it has one.
-#include <cctype>
 #include <cstring>
 
 #include "core/basic.h"
+#include "core/common.h"
 #include "core/errors.h"
 #include "files/ufcb.h"
 #include "interp/run.h"
@@ -51,7 +51,7 @@ int printFieldsLine(ufcb* unit, const void* borderText)
         return ERR_WRONG_FILE_KIND;
     takeText(borderText, text);
     for (char* p = text; *p; p++)
-        *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+        *p = static_cast<char>(asciiUpper(static_cast<unsigned char>(*p)));
     // Frame characters, then the caption, as screen action 1568 takes them.
     char frame[8 + BORDER_TEXT_LIMIT + 1];
     int used = parseBorderSpec(text, reinterpret_cast<uint8_t*>(frame));
