@@ -195,18 +195,24 @@ int compileStringPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** t
                 if (*s != ')')
                     FAIL(-ERR_STRING_SYNTAX);
                 s++;
-                CHECK(emitReference(wc, tc, TOK_STRING_FUNCTION, 3, SUBSTRING_FUNCTION));
                 const char* after = skipBlanksIn(s);
                 bool assign = (after[0] == '=' && !strchr("=<>", after[1])) || strncmp(after, ":=", 2) == 0;
                 if (assign && !work->comparisonMode && !compiled && !work->declarationMode) {
+                    // An assignment to the substring: the target, its positions
+                    // and the value stay on the stack for token 14, so the
+                    // substring token stands directly in front of it, behind
+                    // the whole right side, where the run passes over it.
                     after += after[0] == ':' ? 2 : 1;
                     int16_t savedOperand = work->operandSeen;
                     int right = compileStringPart(after - 2, top, wc, tc, nullptr, argument);
                     work->operandSeen = savedOperand;
                     if (right < 0)
                         FAIL(right == -ERR_NOT_STRING_EXPRESSION ? -ERR_STRING_SYNTAX : right);
+                    CHECK(emitReference(wc, tc, TOK_STRING_FUNCTION, 3, SUBSTRING_FUNCTION));
                     CHECK(emitToken(wc, tc, TOK_ASSIGN_SUBSTRING));
                     s = after + right;
+                } else {
+                    CHECK(emitReference(wc, tc, TOK_STRING_FUNCTION, 3, SUBSTRING_FUNCTION));
                 }
             } else if (*s == '(') {
                 int index = resolveVariable(name, length, true, true, false);

@@ -42,7 +42,9 @@ TEST_F(Expressions, ByteImages)
         {"A$ = B$", true, true, cat({{0xC0, 2}, w(A), w(B), {0x16}})},
         // A$(2:4): the variable, both positions, token 33 with count 3 and code 100.
         {"A$(2:4)", false, false, cat({{0xC0, 3}, w(A), w(B), w(C), {0x21, 0x83}, w(100)})},
-        {"A$(2:4) = \"X\"", false, false, cat({{0xC0, 3}, w(A), w(B), w(C), {0x21, 0xC3, 2}, w(100), w(D), {0x0E}})},
+        // An assignment to it: the value comes before the substring token, which
+        // stands directly in front of 14.
+        {"A$(2:4) = \"X\"", false, false, cat({{0xC0, 4}, w(A), w(B), w(C), w(D), {0x21, 0x83}, w(100), {0x0E}})},
         // X$(3): the short form, the array's word, token 37 and the subscript byte.
         {"X$(3)", false, false, cat({{0x80}, w(A), {0x25, 0x03}})},
         {"X(1, 2)", true, false, cat({{0xC0, 2}, w(B), w(C), {0x23, 0x82}, w(A)})},

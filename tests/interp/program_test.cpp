@@ -116,6 +116,13 @@ TEST_F(Programs, StringsAndSoflow)
     EXPECT_EQ(string("B$"), "AXYZDE");
     EXPECT_EQ(string("A$"), "AXYQZDE");
     EXPECT_EQ(string("C$"), "ABCDE12");
+    // The value of a substring assignment may be any string expression.
+    restart(300, 4000, 50, 30);
+    EXPECT_EQ(runProgram({"10 A$ = \"ABCDE\" : T$ = \"q\"", "20 A$(2:3) = T$ & T$ & STR$(7)", "30 B$ = \"xy\"",
+                          "40 B$(3:2) = A$(1:2) & CHR$(33)"}),
+              RUNSTAT_READY);
+    EXPECT_EQ(string("A$"), "Aqq7DE");
+    EXPECT_EQ(string("B$"), "xyAq!");
 }
 
 TEST_F(Programs, ControlFlow)
