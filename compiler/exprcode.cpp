@@ -289,12 +289,16 @@ int compileFunctionArguments(const char* s, uint8_t*& top, uint8_t** wc, uint8_t
         if (*count >= MAX_FUNCTION_ARGUMENTS)
             return -ERR_ARGUMENT_LIST;
         int kind = ARG_STRING;
+        const ExpressionSnapshot before(wc, tc);
         int used = compileStringPart(p - 2, top, wc, tc, nullptr, true);
         if (used == -ERR_STRING_SYNTAX || used == -ERR_OUT_OF_MEMORY || used == -ERR_EXPRESSION_TOO_COMPLEX)
             return used;
         const char* after = p + (used > 0 ? used : 0);
         after = skipExpressionBlanks(after);
         if (used <= 0 || (*after != ',' && *after != ')')) {
+            // Not a whole string argument ("S$ <> T$" is a number): what the
+            // string reading wrote is taken back before the numeric one.
+            before.restore();
             kind = ARG_NUMERIC;
             used = compileNumericPart(p - 2, top, wc, tc, nullptr, true);
             if (used < 0)

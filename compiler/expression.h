@@ -9,6 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include "compiler/work.h"
+#include "core/basic.h"
 
 enum : int { ARG_STRING = 1, ARG_NUMERIC = 2 };
 
@@ -32,6 +36,32 @@ int hasArgumentList(const char* text, int open);
 // Compiles the arguments of a function after its "(" at s: their count and
 // kinds come back; the result is the characters used through ")", or minus
 // an error number.
+// The expression area as it was before an attempt to compile an operand:
+// an attempt that is given up may already have closed the open token (its
+// pointer bits set, a count byte inserted behind it), so the bytes from that
+// token up to the write cursor are put back with the cursors.
+struct ExpressionSnapshot {
+    uint8_t** writeCursor;
+    uint8_t** tokenCursor;
+    uint8_t* write0;
+    uint8_t* token0;
+    int length;
+    uint8_t bytes[CLAUSE_BUFFER_SIZE];
+
+    ExpressionSnapshot(uint8_t** wc, uint8_t** tc)
+        : writeCursor(wc), tokenCursor(tc), write0(*wc), token0(*tc), length(static_cast<int>(*wc - *tc))
+    {
+        ZV_ASSERT(length >= 0 && length <= CLAUSE_BUFFER_SIZE);
+        memcpy(bytes, token0, static_cast<size_t>(length));
+    }
+    void restore() const
+    {
+        memcpy(token0, bytes, static_cast<size_t>(length));
+        *writeCursor = write0;
+        *tokenCursor = token0;
+    }
+};
+
 int compileFunctionArguments(const char* s, uint8_t*& top, uint8_t** writeCursor, uint8_t** tokenCursor, int* count,
                              int* kinds);
 int compileNumericPart(const char* text, uint8_t*& top, uint8_t** writeCursor, uint8_t** tokenCursor,

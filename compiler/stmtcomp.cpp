@@ -497,8 +497,7 @@ static int compileExpressionKind(int kind, char* buffer)
     CommandWork* work = commandWork;
     bool tryString = kind == 1 || kind == 3 || kind == 4;
     bool tryNumeric = kind == 2 || kind == 3 || kind == 5;
-    uint8_t* writeCursor0 = ls.writeCursor;
-    uint8_t* tokenCursor0 = ls.tokenCursor;
+    const ExpressionSnapshot before(&ls.writeCursor, &ls.tokenCursor);
     bool partial = false;   // an expression compiled but left text behind it
     int result = -ERR_SYNTAX;
     if (tryString) {
@@ -509,8 +508,7 @@ static int compileExpressionKind(int kind, char* buffer)
             // "A$ <> B$" or "A$ + 1": the string ends before the operand
             // does; the rest must not be dropped. The numeric reading may
             // take the whole text (a comparison of strings).
-            ls.writeCursor = writeCursor0;
-            ls.tokenCursor = tokenCursor0;
+            before.restore();
             partial = true;
             result = -ERR_EXTRA_TEXT;
         } else if (kind == 3) {
@@ -521,17 +519,21 @@ static int compileExpressionKind(int kind, char* buffer)
         }
     }
     if (tryNumeric) {
+        if (tryString)
+            before.restore();
         result = compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
         if (result > 0 && tookWholeText(buffer, result))
             return 1;
         if (result > 0) {
-            ls.writeCursor = writeCursor0;
-            ls.tokenCursor = tokenCursor0;
+            before.restore();
             return -ERR_EXTRA_TEXT;
         }
+        before.restore();
         if (kind == 3 && !expressionErrorEndsStatement(-result))
             return partial ? -ERR_EXTRA_TEXT : -ERR_BAD_OPERAND;
     }
+    if (result < 0)
+        before.restore();
     return result;
 }
 

@@ -100,6 +100,17 @@ TEST(Zvrun, StringComparisonInAPrintList)
               " 1  0\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
 }
 
+// A comparison of strings as a function's argument is a number: the string
+// reading that stopped at the comparison is taken back.
+TEST(Zvrun, StringComparisonsAsArguments)
+{
+    ProcessResult r = zvrun("10 DEF FNF(Z) = Z * 2 + 1\n20 DEF FNG$*20(Q$) = Q$ & \"!\"\n"
+                            "30 PRINT FNF(S$ <> \"\"); FNF(FNG$(S$) <> \"\"); FNF((FNG$(S$) <> \"\")); "
+                            "MAX(S$ & \"x\" <> \"x\", 7)\n",
+                            {"--rows", "2"});
+    EXPECT_EQ(r.standardOutput, " 1  3  3  7\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+}
+
 // FILE(n) is the status of the unit's last I/O statement: 10 after an end of
 // file (or of the DATA), 20 after another error, 0 after a good one.
 TEST(Zvrun, FileStatusOfTheLastIoStatement)

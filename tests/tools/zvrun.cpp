@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "command/command.h"
@@ -24,6 +25,7 @@
 #include "compiler/statement.h"
 #include "compiler/work.h"
 #include "core/basic.h"
+#include "core/entry.h"
 #include "core/qkexit.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
@@ -159,6 +161,16 @@ void releaseEverything()
 
 int main(int argc, char** argv)
 {
+    // A failed internal check starts this executable again as the crash
+    // uploader; it ends the crashed run with 99 instead of leaving it waiting.
+    if (argc == 7 && strcasecmp(argv[1], "CRASH_DUMP_UPLOADER") == 0) {
+        processArgc = argc;
+        processArgv = argv;
+        fprintf(stderr, "zvrun: %s\n", argv[2]);
+        return runCrashDumpUploader(argv[2], static_cast<uint32_t>(strtoul(argv[3], nullptr, 16)),
+                                    static_cast<uint32_t>(strtoul(argv[4], nullptr, 16)),
+                                    static_cast<uintptr_t>(strtoull(argv[5], nullptr, 16)));
+    }
     std::string keys, path;
     int rows = 24, columns = 80;
     for (int k = 1; k < argc; k++) {
