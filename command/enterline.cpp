@@ -52,18 +52,8 @@ static int compileFormLine(char* text, int cursor, int* lineIndex)
         s++;
     snprintf(form, sizeof(form), "FORM %s", s);
     // The comment stays out of the FORM's own text.
-    char quote = 0;
-    for (char* p = form; *p; p++) {
-        if (quote) {
-            if (*p == quote)
-                quote = 0;
-        } else if (*p == '"' || *p == '\'') {
-            quote = *p;
-        } else if (*p == '!') {
-            *p = 0;
-            break;
-        }
-    }
+    if (const char* bang = findComment(form))
+        form[bang - form] = 0;
     uint8_t record[260];
     int result = compileForm(form, record, sizeof(record), true);
     if (result < 0)

@@ -650,19 +650,7 @@ int storeFormLine(const uint8_t* record, const char* text, int* lineIndex)
     memcpy(ls.code, record + 1, length);
     ls.codeLength = length;
     const char* s = skipBlanks(text);
-    const char* bang = nullptr;
-    char quote = 0;
-    for (const char* p = s; *p; p++) {
-        if (quote) {
-            if (*p == quote)
-                quote = 0;
-        } else if (*p == '"' || *p == '\'') {
-            quote = *p;
-        } else if (*p == '!') {
-            bang = p;
-            break;
-        }
-    }
+    const char* bang = findComment(s);
     sourceText(s, static_cast<int>((bang ? bang : s + strlen(s)) - s));
     if (bang) {
         bool more;

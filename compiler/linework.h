@@ -74,6 +74,12 @@ extern LineState lineState;
 void sourceByte(int byte);
 void sourceRecord(int kind, const char* text, int length);
 void sourceText(const char* text, int length);
+// The list separator at s ("," or ";") and the blank typed behind it.
+void sourceSeparator(const char* s);
+
+// The next word of text (letters, digits, "_", "$"), upper-cased into word;
+// its length.
+int peekWord(const char* text, char* word, int capacity);
 
 // Statement tokens.
 StatementToken* addStatementToken(int code);

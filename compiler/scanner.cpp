@@ -37,6 +37,22 @@ static const char* copyLeadingNots(const char* s, char** o)
     return s;
 }
 
+const char* findComment(const char* text)
+{
+    char quote = 0;
+    for (const char* p = text; *p; p++) {
+        if (quote) {
+            if (*p == quote)
+                quote = 0;
+        } else if (*p == '"' || *p == '\'') {
+            quote = *p;
+        } else if (*p == '!') {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
 int scanStatement(const char* source, char* out, int flag)
 {
     const bool inPlace = out == source;

@@ -125,6 +125,13 @@ void sourceText(const char* text, int length)
         sourceRecord(SRC_TEXT, text, length);
 }
 
+void sourceSeparator(const char* s)
+{
+    sourceByte(*s);
+    if (s[1] == ' ')
+        sourceByte(' ');
+}
+
 StatementToken* addStatementToken(int code)
 {
     LineState& ls = lineState;
@@ -189,8 +196,7 @@ int compileLineReference(const char* piece, int length)
     return index;
 }
 
-// The next word of text (letters, digits, "_", "$"), upper-cased into word.
-static int peekWord(const char* text, char* word, int capacity)
+int peekWord(const char* text, char* word, int capacity)
 {
     int n = 0;
     while (n < capacity - 1 && (isalnum(static_cast<unsigned char>(text[n])) || text[n] == '_' || text[n] == '$')) {
@@ -999,9 +1005,7 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
             pc += 2;
             const char* after = skipBlanks(text + *cursor);
             if (*after == ',' && !finalElement) {
-                sourceByte(',');
-                if (after[1] == ' ')
-                    sourceByte(' ');
+                sourceSeparator(after);
                 *cursor = static_cast<int>(after + 1 - text);
             }
         } else {
@@ -1048,9 +1052,7 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
             // Separators after the element.
             const char* after = skipBlanks(text + *cursor);
             if (list && (*after == ',' || (work->ioListMode && *after == ';'))) {
-                sourceByte(*after);
-                if (after[1] == ' ')
-                    sourceByte(' ');
+                sourceSeparator(after);
                 *cursor = static_cast<int>(after + 1 - text);
                 const char* next = skipBlanks(text + *cursor);
                 if (!*next || *next == ':' || *next == '!') {
@@ -1061,9 +1063,7 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
                 continue;   // the same element again
             }
             if (!list && *after == ',' && !finalElement) {
-                sourceByte(',');
-                if (after[1] == ' ')
-                    sourceByte(' ');
+                sourceSeparator(after);
                 *cursor = static_cast<int>(after + 1 - text);
             } else if (*after == ';' && !work->ioListMode) {
                 return -ERR_SEPARATOR;

@@ -40,17 +40,6 @@ static bool firstOnLine()
     return lineState.statements == 0 && lineState.codeLength == 0;
 }
 
-static int wordAt(const char* text, char* word, int capacity)
-{
-    int n = 0;
-    while (n < capacity - 1 && (isalnum(static_cast<unsigned char>(text[n])) || text[n] == '_' || text[n] == '$')) {
-        word[n] = static_cast<char>(toupper(static_cast<unsigned char>(text[n])));
-        n++;
-    }
-    word[n] = 0;
-    return n;
-}
-
 static void removeTokens(int code)
 {
     LineState& ls = lineState;
@@ -206,9 +195,7 @@ static int compileDim(char* text, int* cursor)
         sourceText(start, static_cast<int>(p - start));
         s = skipBlanks(p);
         if (*s == ',') {
-            sourceByte(',');
-            if (s[1] == ' ')
-                sourceByte(' ');
+            sourceSeparator(s);
             s = skipBlanks(s + 1);
             continue;
         }
@@ -230,7 +217,7 @@ static int compileOn(char* text, int* cursor)
     const char* s = skipBlanks(text + *cursor);
     char word[16];
     if (ls.tokenCount > 1) {
-        int n = wordAt(s, word, sizeof(word));
+        int n = peekWord(s, word, sizeof(word));
         StatementToken* condition = lastStatementToken();
         if (s > text && s[-1] == ' ')
             sourceByte(' ');
@@ -268,7 +255,7 @@ static int compileOn(char* text, int* cursor)
         return -ERR_BAD_STATEMENT_FORM;
     sourceText(s, used);
     s = skipBlanks(s + used);
-    int n = wordAt(s, word, sizeof(word));
+    int n = peekWord(s, word, sizeof(word));
     int code = strcmp(word, "GOTO") == 0 ? ST_GOTO : strcmp(word, "GOSUB") == 0 ? ST_GOSUB : 0;
     if (!code)
         return -ERR_MISSING_KEYWORD;
@@ -292,9 +279,7 @@ static int compileOn(char* text, int* cursor)
         s = skipBlanks(s + length);
         if (*s != ',')
             break;
-        sourceByte(',');
-        if (s[1] == ' ')
-            sourceByte(' ');
+        sourceSeparator(s);
         s = skipBlanks(s + 1);
     }
     *cursor = static_cast<int>(s - text);
@@ -441,7 +426,7 @@ int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc,
         ls.afterLoop = false;
         const char* s = skipBlanks(text + *cursor);
         char word[16];
-        int n = wordAt(s, word, sizeof(word));
+        int n = peekWord(s, word, sizeof(word));
         int which = strcmp(word, "DEF") == 0 ? ST_DEF : strcmp(word, "IF") == 0 ? ST_IF
                     : strcmp(word, "SELECT") == 0 ? ST_SELECT : 0;
         if (!which)
@@ -460,7 +445,7 @@ int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc,
     case ST_EXIT: {
         const char* s = skipBlanks(text + *cursor);
         char word[16];
-        int n = wordAt(s, word, sizeof(word));
+        int n = peekWord(s, word, sizeof(word));
         if (strcmp(word, "DO") == 0) {
             addTokenWord(&ls.tokens[0], -2);
             addStatementToken(ST_DO);
@@ -557,7 +542,7 @@ static int compileOption(char* text, int* cursor)
     const char* s = skipBlanks(text + *cursor);
     for (;;) {
         char word[16];
-        int n = wordAt(s, word, sizeof(word));
+        int n = peekWord(s, word, sizeof(word));
         if (n == 0)
             return -ERR_BAD_STATEMENT_FORM;
         int index = lookupKeyword(word, clauseKeywordTable, clauseKeywordTableLetters, nullptr);
@@ -588,7 +573,7 @@ static int compileOption(char* text, int* cursor)
             sourceByte(code);
             sourceByte(' ');
             s = skipBlanks(s);
-            n = wordAt(s, word, sizeof(word));
+            n = peekWord(s, word, sizeof(word));
             int value = strcmp(word, "NATIVE") == 0 ? 0 : strcmp(word, "ALTERNATE") == 0 ? 1
                         : strcmp(word, "EBCIDIC") == 0 ? 2 : -1;
             if (value < 0)
@@ -607,9 +592,7 @@ static int compileOption(char* text, int* cursor)
         }
         s = skipBlanks(s);
         if (*s == ',') {
-            sourceByte(',');
-            if (s[1] == ' ')
-                sourceByte(' ');
+            sourceSeparator(s);
             s = skipBlanks(s + 1);
             continue;
         }
@@ -705,7 +688,7 @@ static int compileDef(char* text, int* cursor)
     const char* head = s;
     if (strncasecmp(s, "LIB", 3) == 0) {
         char word[16];
-        int n = wordAt(s, word, sizeof(word));
+        int n = peekWord(s, word, sizeof(word));
         addStatementToken(111);
         sourceByte(SRC_CLAUSE);
         sourceByte(111 - 64);
@@ -819,23 +802,9 @@ static int compileDef(char* text, int* cursor)
     if (*s == '=') {
         // One-line DEF: head, FNname = expression, FNEND. The source record
         // keeps the line as typed.
-        const char* end = s + strlen(s);
-        char* bang = nullptr;
-        for (char* p = const_cast<char*>(s); *p; p++) {
-            if (*p == '"' || *p == '\'') {
-                char* q = strchr(p + 1, *p);
-                if (!q)
-                    break;
-                p = q;
-                continue;
-            }
-            if (*p == '!') {
-                bang = p;
-                break;
-            }
-        }
-        if (bang)
-            end = bang;
+        const char* end = findComment(s);
+        if (!end)
+            end = s + strlen(s);
         sourceText(head, static_cast<int>(end - head));
         ls.defHead = ls.sourceLength;
         // Rewrite the rest of the text in place: ":FNAME = expression:FNEND".

@@ -56,6 +56,8 @@ struct CommandWork {
 // Returns the source characters used, -1003 for an open quote, -1020 for
 // unbalanced parentheses. With flag set parentheses are not counted.
 int scanStatement(const char* source, char* out, int flag);
+// The "!" that starts a comment in text (outside quotes), or null.
+const char* findComment(const char* text);
 
 // Dictionary names.
 uint8_t* dictNameAt(pcb* program, int index);

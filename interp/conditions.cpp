@@ -27,7 +27,6 @@ enum : int {
 };
 #define STMT_EXECUTE 54
 #define STMT_EXIT_TOKEN 0x2D
-#define ERR_PAGE_OVERFLOW 701
 #define ERR_KEY_HELP 10005
 #define ERR_NOKEY_QUIET 4273
 #define ON_SLOT_HELP 3

@@ -301,18 +301,29 @@ int32_t syserrText(int32_t error, char* out, int32_t room)
 // Room for the largest compiled FORM record.
 #define COMPILED_FORM_CAPACITY 1024
 
-int32_t cformFunction(const char* text, int32_t n, char* out, int32_t room)
+// Compiles prefix followed by the n bytes of text as a FORM into compiled:
+// 0, or minus the error (801 for text the FORM compiler refuses).
+static int compileFormText(const char* prefix, const char* text, int32_t n, uint8_t* compiled)
 {
-    char* source = bytesToCString(text, n);
+    size_t p = strlen(prefix);
+    char* source = static_cast<char*>(ZV_MALLOC(p + n + 1));
     if (!source)
         return -ERR_OUT_OF_MEMORY;
-    uint8_t compiled[COMPILED_FORM_CAPACITY];
-    int error = compileForm(source, compiled, sizeof compiled, false);
+    memcpy(source, prefix, p);
+    memcpy(source + p, text, n);
+    source[p + n] = 0;
+    int error = compileForm(source, compiled, COMPILED_FORM_CAPACITY, false);
     ZV_FREE(source);
     if (error < 0)
         return -ERR_FORM_TEXT;
-    if (error)
-        return -error;
+    return -error;
+}
+
+int32_t cformFunction(const char* text, int32_t n, char* out, int32_t room)
+{
+    uint8_t compiled[COMPILED_FORM_CAPACITY];
+    if (int error = compileFormText("", text, n, compiled))
+        return error;
     int32_t length = compiled[0] + 1;
     compiled[0] = 0;
     return result(reinterpret_cast<const char*>(compiled), length, out, room);
@@ -369,20 +380,9 @@ static bool widthAndDecimals(int code)
 
 int32_t cnvrtFunction(const char* spec, int32_t n, double x, char* out, int32_t room)
 {
-    static const char prefix[] = "FORM ";
-    char* source = static_cast<char*>(ZV_MALLOC(sizeof prefix + n));
-    if (!source)
-        return -ERR_OUT_OF_MEMORY;
-    memcpy(source, prefix, sizeof prefix - 1);
-    memcpy(source + sizeof prefix - 1, spec, n);
-    source[sizeof prefix - 1 + n] = 0;
     uint8_t compiled[COMPILED_FORM_CAPACITY];
-    int error = compileForm(source, compiled, sizeof compiled, false);
-    ZV_FREE(source);
-    if (error < 0)
-        return -ERR_FORM_TEXT;
-    if (error)
-        return -error;
+    if (int error = compileFormText("FORM ", spec, n, compiled))
+        return error;
     int variables = compiled[1];
     const uint8_t* item = compiled + 2 + 2 * variables + (variables ? 1 : 0) + 2;
     const uint8_t* end = compiled + compiled[0] + 1;
