@@ -12,8 +12,7 @@
 #include "compiler/work.h"
 #include "core/basic.h"
 #include "core/logger.h"
-#include "core/qkexit.h"
-#include "core/startup.h"
+#include "core/process.h"
 #include "core/zvalloc.h"
 
 static uint8_t runStatus = RUNSTAT_INVALID;

@@ -13,11 +13,12 @@
 #include <unistd.h>
 
 #include "core/basic.h"
+#include "core/platform/platform.h"
 #include "core/zvalloc.h"
-#include "files/fileos.h"
 
 static int logLevel = 0;
-static int logFileHandle = 0;
+// The open log file's descriptor; -1 when none is open.
+static int logFileHandle = -1;
 static char* logFileName = nullptr;
 static char levelText[12];
 
@@ -56,8 +57,8 @@ size_t formatLogEntry(char* buffer, size_t size, const struct tm& when, const ch
 
 static void writeEntry(const char* entry, size_t length)
 {
-    if (logFileHandle && fileOsSeek(logFileHandle, 0, 2) >= 0) {
-        fileOsWrite(logFileHandle, entry, static_cast<int64_t>(length));
+    if (logFileHandle >= 0 && osSeekFile(logFileHandle, 0, 2) >= 0) {
+        osWriteFile(logFileHandle, entry, static_cast<int64_t>(length));
         return;
     }
     lseek(STDERR_FILENO, 0, SEEK_END);
@@ -124,15 +125,15 @@ int getLogLevel()
 
 int setLogFile(const char* name)
 {
-    if (logFileHandle && logFileName && strcmp(logFileName, name) == 0)
+    if (logFileHandle >= 0 && logFileName && strcmp(logFileName, name) == 0)
         return 0;
-    int handle = fileOsOpen(name, 2, FILEOS_USE);
+    int handle = osOpenFile(name, OS_ACCESS_READ_WRITE, OS_OPEN_ALWAYS);
     if (handle < 0) {
         logMessage(0, "failed open of log file %s", name);
         return -1;
     }
-    if (logFileHandle) {
-        fileOsClose(logFileHandle);
+    if (logFileHandle >= 0) {
+        osCloseFile(logFileHandle);
         ZV_FREE(logFileName);
         logFileName = nullptr;
     }
@@ -149,15 +150,15 @@ int closeLogFile()
     ZV_FREE(logFileName);
     logFileName = nullptr;
     int result = 0;
-    if (logFileHandle)
-        result = fileOsClose(logFileHandle);
-    logFileHandle = 0;
+    if (logFileHandle >= 0)
+        result = osCloseFile(logFileHandle);
+    logFileHandle = -1;
     return result;
 }
 
 bool isLogFileOpen()
 {
-    return logFileHandle != 0;
+    return logFileHandle >= 0;
 }
 
 const char* getLogFileName()

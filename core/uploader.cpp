@@ -1,7 +1,7 @@
 // uploader.cpp - the crash-dump uploader side of the crash path.
 #include <cstdio>
 
-#include "core/entry.h"
+#include "core/process.h"
 #include "core/logger.h"
 #include "core/platform/platform.h"
 

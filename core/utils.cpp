@@ -10,8 +10,6 @@
 #include "core/utils.h"
 #include "core/platform/platform.h"
 #include "core/zvalloc.h"
-#include "files/ufcb.h"
-#include "link/serialize.h"
 
 tcb t;
 
@@ -36,31 +34,6 @@ FontFlags FontFlags::merge(const FontFlags& fallback) const
     }
     result.styleWord = static_cast<int16_t>(result.styleWord | pickGroup(fallback, FONT_SIZE_GROUP) | pickGroup(fallback, FONT_WIDTH_GROUP));
     return result;
-}
-
-int FontFlags::serialize(SerialCursor* cursor, int flags)
-{
-    int32_t start = cursor->offset;
-    serializeInt16(cursor, &fontIdWord, flags);
-    serializeInt16(cursor, &styleWord, flags);
-    checkSerializedLength(start, cursor->offset, SERIALIZE_FONT_FLAGS_LENGTH);
-    return SERIALIZE_FONT_FLAGS_LENGTH;
-}
-
-int serializeFontFlags(FontFlags* fontFlags, SerialCursor* cursor)
-{
-    if (!fontFlags)
-        return 0;
-    return fontFlags->serialize(cursor, SER_MEASURE_VALUE | SER_WRITE);
-}
-
-FontFlags* deserializeFontFlags(FontFlags* target, SerialCursor* cursor, int length)
-{
-    if (length == 0)
-        return nullptr;
-    ZV_ASSERT(length == SERIALIZE_FONT_FLAGS_LENGTH);
-    target->serialize(cursor, SER_MEASURE_BUFFER | SER_READ);
-    return target;
 }
 
 // ---- Attribute ----------------------------------------------------------
@@ -105,13 +78,6 @@ bool rectanglesOverlap(RowCol start1, RowCol end1, RowCol start2, RowCol end2)
 {
     RowCol start, end;
     return maxRowCol(start, start1, start2).lessOrEqual(minRowCol(end, end1, end2));
-}
-
-RowCol& unitWindowEnd(RowCol& result, const ufcb* unit)
-{
-    RowCol sum;
-    unit->ufwinorg.add(unit->ufwinsize, sum).subtract(RowCol(1, 1), result);
-    return result;
 }
 
 // ---- counted strings ----------------------------------------------------
@@ -400,24 +366,4 @@ int startsWithName(const char* text, int textLength, const char* name, int nameL
 char* findLastChar(const char* text, int c)
 {
     return const_cast<char*>(strrchr(text, c));
-}
-
-int flushPrintLine(ufcb* unit, int mode)
-{
-    (void)mode;
-    if (!unit || !unit->uflinebuf)
-        return 0;
-    int16_t length;
-    memcpy(&length, unit->uflinebuf, 2);
-    int n = length;
-    while (n > 0 && unit->uflinebuf[2 + n - 1] == ' ')
-        n--;
-    fwrite(unit->uflinebuf + 2, 1, static_cast<size_t>(maxOf(n, 0)), stdout);
-    fputc('\n', stdout);
-    fflush(stdout);
-    if (length > 0)
-        memset(unit->uflinebuf + 2, ' ', static_cast<size_t>(length));
-    length = 0;
-    memcpy(unit->uflinebuf, &length, 2);
-    return 0;
 }

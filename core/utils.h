@@ -60,9 +60,3 @@ int compareBytes(const void* a, const void* b, size_t n);
 char* copyTextBounded(char* destination, const char* source, size_t n);
 int startsWithName(const char* text, int textLength, const char* name, int nameLength);
 char* findLastChar(const char* text, int c);
-
-struct ufcb;
-// Writes the unit's print line (its int16 length, then the characters) and
-// empties it: 0, or the writer's error. Until the printer channel takes the
-// lines, they go to standard output.
-int flushPrintLine(ufcb* unit, int mode);

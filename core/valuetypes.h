@@ -46,8 +46,6 @@ private:
 };
 
 // The 4-byte wire form: font id, then style, each big-endian.
-int serializeFontFlags(FontFlags* fontFlags, SerialCursor* cursor);
-FontFlags* deserializeFontFlags(FontFlags* target, SerialCursor* cursor, int length);
 
 // Flag bits of an Attribute.
 enum : int32_t {
@@ -121,4 +119,3 @@ struct RowCol {
 RowCol& minRowCol(RowCol& result, const RowCol& a, const RowCol& b);
 RowCol& maxRowCol(RowCol& result, const RowCol& a, const RowCol& b);
 bool rectanglesOverlap(RowCol start1, RowCol end1, RowCol start2, RowCol end2);
-RowCol& unitWindowEnd(RowCol& result, const ufcb* unit);

@@ -5,7 +5,7 @@
 
 #include "core/basic.h"
 #include "core/errors.h"
-#include "core/qkexit.h"
+#include "core/process.h"
 #include "files/fileos.h"
 #include "files/ufcb.h"
 

@@ -1,6 +1,9 @@
 // ufcb.cpp - the chain of open file numbers.
 #include "files/ufcb.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "core/basic.h"
 #include "core/utils.h"
 #include "files/fileos.h"
@@ -40,4 +43,31 @@ void setLastErrorFileName(const char* name)
 const char* lastErrorFileName()
 {
     return lastErrorName;
+}
+
+RowCol& unitWindowEnd(RowCol& result, const ufcb* unit)
+{
+    RowCol sum;
+    unit->ufwinorg.add(unit->ufwinsize, sum).subtract(RowCol(1, 1), result);
+    return result;
+}
+
+int flushPrintLine(ufcb* unit, int mode)
+{
+    (void)mode;
+    if (!unit || !unit->uflinebuf)
+        return 0;
+    int16_t length;
+    memcpy(&length, unit->uflinebuf, 2);
+    int n = length;
+    while (n > 0 && unit->uflinebuf[2 + n - 1] == ' ')
+        n--;
+    fwrite(unit->uflinebuf + 2, 1, static_cast<size_t>(maxOf(n, 0)), stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+    if (length > 0)
+        memset(unit->uflinebuf + 2, ' ', static_cast<size_t>(length));
+    length = 0;
+    memcpy(unit->uflinebuf, &length, 2);
+    return 0;
 }

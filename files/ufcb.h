@@ -107,3 +107,10 @@ const char* getOpenFileName(int32_t fileNumber);
 // FILE$: the name of the file involved in the last file error ("" before any).
 void setLastErrorFileName(const char* name);
 const char* lastErrorFileName();
+
+// The last row and column of the unit's window.
+RowCol& unitWindowEnd(RowCol& result, const ufcb* unit);
+
+// Writes the unit's print line (its int16 length, then the characters,
+// trailing blanks left out) to standard output and empties it; 0.
+int flushPrintLine(ufcb* unit, int mode);

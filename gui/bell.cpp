@@ -3,8 +3,8 @@
 
 #include <wx/utils.h>
 
-#include "core/entry.h"
-#include "core/startup.h"
+#include "core/process.h"
+#include "gui/eventloop.h"
 
 static void systemBeep()
 {

@@ -6,8 +6,8 @@
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 
-#include "core/entry.h"
-#include "core/startup.h"
+#include "core/process.h"
+#include "gui/eventloop.h"
 #include "gui/wxtext.h"
 
 SelectChoice::SelectChoice(const char* caption, const char* const* choices, int count, int defaultChoice)

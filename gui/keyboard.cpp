@@ -10,7 +10,7 @@
 
 #include "core/basic.h"
 #include "core/common.h"
-#include "core/startup.h"
+#include "core/process.h"
 #include "gui/keyqueue.h"
 #include "gui/programlink.h"
 #include "gui/screenaction.h"

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <wx/msgdlg.h>
 
-#include "core/entry.h"
+#include "core/process.h"
+#include "gui/eventloop.h"
 #include "core/errors.h"
 #include "core/utils.h"
 #include "gui/keyboard.h"

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/entry.h"
+#include "core/process.h"
+#include "gui/eventloop.h"
 #include "core/zvalloc.h"
 #include "gui/clipboard.h"
 #include "gui/terminalfonts.h"

@@ -5,8 +5,8 @@
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 
-#include "core/entry.h"
-#include "core/startup.h"
+#include "core/process.h"
+#include "gui/eventloop.h"
 #include "gui/wxtext.h"
 
 int showErrorBox(ufcb* unit, const char* message, int retry)

@@ -2,7 +2,8 @@
 #include "gui/sizerwindow.h"
 
 #include "core/basic.h"
-#include "core/entry.h"
+#include "core/process.h"
+#include "gui/eventloop.h"
 #include "gui/screenaction.h"
 #include "gui/textwin.h"
 

@@ -8,7 +8,7 @@
 #include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/errors.h"
-#include "core/qkexit.h"
+#include "core/process.h"
 #include "gui/statusline.h"
 #include "interp/loop.h"
 #include "interp/run.h"

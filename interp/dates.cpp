@@ -9,6 +9,7 @@
 #include "core/common.h"
 #include "core/errors.h"
 #include "core/utils.h"
+#include "interp/daynumber.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 

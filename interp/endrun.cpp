@@ -17,7 +17,7 @@
 #include "compiler/pcb.h"
 #include "compiler/work.h"
 #include "core/errors.h"
-#include "core/qkexit.h"
+#include "core/process.h"
 #include "core/threads.h"
 #include "core/zvalloc.h"
 #include "files/server.h"

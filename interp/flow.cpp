@@ -12,7 +12,7 @@
 #include "compiler/objcode.h"
 #include "compiler/work.h"
 #include "core/errors.h"
-#include "core/qkexit.h"
+#include "core/process.h"
 #include "core/threads.h"
 #include "core/zvalloc.h"
 #include "interp/loop.h"

@@ -7,7 +7,7 @@
 #include "core/common.h"
 #include "core/config.h"
 #include "core/errors.h"
-#include "core/qkname.h"
+#include "files/qkname.h"
 #include "core/utils.h"
 #include "files/fileio.h"
 #include "files/fileos.h"

@@ -11,7 +11,7 @@
 #include "compiler/statement.h"
 #include "core/common.h"
 #include "core/errors.h"
-#include "core/qkexit.h"
+#include "core/process.h"
 #include "core/threads.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"

@@ -22,7 +22,7 @@
 
 #include "core/basic.h"
 #include "core/logger.h"
-#include "core/startup.h"
+#include "core/process.h"
 #include "core/zvalloc.h"
 #include "link/remoteactions.h"
 #include "link/serialize.h"

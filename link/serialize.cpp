@@ -338,3 +338,30 @@ void* blobToCounted(const uint8_t* blob, int32_t length, bool* wellFormed)
     }
     return counted;
 }
+
+// ---- FontFlags --------------------------------------------------------------
+
+int FontFlags::serialize(SerialCursor* cursor, int flags)
+{
+    int32_t start = cursor->offset;
+    serializeInt16(cursor, &fontIdWord, flags);
+    serializeInt16(cursor, &styleWord, flags);
+    checkSerializedLength(start, cursor->offset, SERIALIZE_FONT_FLAGS_LENGTH);
+    return SERIALIZE_FONT_FLAGS_LENGTH;
+}
+
+int serializeFontFlags(FontFlags* fontFlags, SerialCursor* cursor)
+{
+    if (!fontFlags)
+        return 0;
+    return fontFlags->serialize(cursor, SER_MEASURE_VALUE | SER_WRITE);
+}
+
+FontFlags* deserializeFontFlags(FontFlags* target, SerialCursor* cursor, int length)
+{
+    if (length == 0)
+        return nullptr;
+    ZV_ASSERT(length == SERIALIZE_FONT_FLAGS_LENGTH);
+    target->serialize(cursor, SER_MEASURE_BUFFER | SER_READ);
+    return target;
+}

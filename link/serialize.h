@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+#include "core/valuetypes.h"
+
 // Flag word of every serialiser (bits may be combined).
 enum : int {
     SER_MEASURE_BUFFER = 1,  // lengths of variable items come from the serialised bytes
@@ -139,3 +141,8 @@ SerializeBuffer* countedToBuffer(const void* counted);
 // size (the caller frees it with ZV_FREE); none for an empty blob, and none
 // with *wellFormed false when the blob is not one counted string.
 void* blobToCounted(const uint8_t* blob, int32_t length, bool* wellFormed = nullptr);
+
+// The 4 bytes of a FontFlags: 4, or 0 (writing nothing) without one.
+int serializeFontFlags(FontFlags* fontFlags, SerialCursor* cursor);
+// Null for length 0; otherwise reads both words into target.
+FontFlags* deserializeFontFlags(FontFlags* target, SerialCursor* cursor, int length);

@@ -9,6 +9,7 @@
 #include "core/common.h"
 #include "core/errors.h"
 #include "support/testsupport.h"
+#include "files/qkname.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/qkexit.h"
-#include "core/startup.h"
+#include "app/qkexit.h"
+#include "app/startup.h"
 #include "core/utils.h"
 #include "support/testsupport.h"
 

@@ -5,7 +5,7 @@
 #include <wx/frame.h>
 
 #include "core/common.h"
-#include "core/entry.h"
+#include "gui/eventloop.h"
 #include "gui/keyboard.h"
 #include "gui/keyqueue.h"
 #include "gui/screensettings.h"

@@ -1,3 +1,4 @@
+#include "gui/eventloop.h"
 // wxenvironment.cpp - starts the toolkit for the tests that need a display.
 //
 // Only suites named "Wx..." use the toolkit; when none of them is selected
@@ -9,7 +10,6 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
-#include "core/entry.h"
 
 namespace {
 bool anyToolkitTestSelected()

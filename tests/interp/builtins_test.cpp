@@ -10,7 +10,7 @@
 
 #include "core/basic.h"
 #include "core/config.h"
-#include "core/drives.h"
+#include "files/drives.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
 #include "files/ufcb.h"

@@ -7,6 +7,7 @@
 
 #include "core/common.h"
 #include "files/ufcb.h"
+#include "interp/daynumber.h"
 #include "interp/fieldformat.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"

@@ -17,7 +17,7 @@
 #include "compiler/pcb.h"
 #include "compiler/work.h"
 #include "core/basic.h"
-#include "core/qkexit.h"
+#include "core/process.h"
 #include "core/zvalloc.h"
 #include "gui/statusline.h"
 #include "interp/run.h"

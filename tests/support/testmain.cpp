@@ -1,3 +1,5 @@
+#include "app/entry.h"
+#include "core/process.h"
 // testmain.cpp - main of every test binary.
 //
 // A test binary can itself be started as the crash uploader: the crash path
@@ -8,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/entry.h"
 
 int main(int argc, char** argv)
 {
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     }
     processArgc = argc;
     processArgv = argv;
+    installRuntimeHooks();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

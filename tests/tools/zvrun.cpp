@@ -20,13 +20,13 @@
 #include <strings.h>
 #include <vector>
 
+#include "app/entry.h"
 #include "command/command.h"
 #include "compiler/pcb.h"
 #include "compiler/statement.h"
 #include "compiler/work.h"
 #include "core/basic.h"
-#include "core/entry.h"
-#include "core/qkexit.h"
+#include "core/process.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
 #include "gui/keyboard.h"
@@ -171,6 +171,7 @@ int main(int argc, char** argv)
                                     static_cast<uint32_t>(strtoul(argv[4], nullptr, 16)),
                                     static_cast<uintptr_t>(strtoull(argv[5], nullptr, 16)));
     }
+    installRuntimeHooks();
     std::string keys, path;
     int rows = 24, columns = 80;
     for (int k = 1; k < argc; k++) {

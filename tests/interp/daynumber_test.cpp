@@ -5,9 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/common.h"
 #include "core/config.h"
+#include "core/scanning.h"
 #include "core/utils.h"
+#include "interp/daynumber.h"
 
 namespace {
 

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "app/qkexit.h"
+#include "app/startup.h"
 #include "command/command.h"
 #include "compiler/pcb.h"
 #include "core/logger.h"
-#include "core/qkexit.h"
-#include "core/startup.h"
+#include "core/process.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
 #include "files/server.h"

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/startup.h"
+#include "app/startup.h"
+#include "core/process.h"
 #include "core/zvalloc.h"
 
 extern int32_t commandLineWsid;

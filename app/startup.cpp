@@ -1,5 +1,5 @@
-// startup.cpp - the start-up sequence, the command line and the fatal-error path.
-#include "core/startup.h"
+// startup.cpp - the start-up sequence and the command line.
+#include "app/startup.h"
 
 #include <cctype>
 #include <cstdio>
@@ -12,66 +12,25 @@
 #include "core/common.h"
 #include "core/errors.h"
 #include "core/logger.h"
-#include "core/qkexit.h"
+#include "core/process.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
 #include "files/server.h"
 #include "files/ufcb.h"
+#include "gui/screenservices.h"
 #include "interp/dates.h"
 #include "interp/run.h"
-#include "link/fieldsconfig.h"
-#include "gui/screenservices.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/sockets.h"
 
-uint8_t unattendedMode = 0;
-int fatalInProgress = 0;
-char* commandText = nullptr;
 char* startupPath = nullptr;
 char* pxlPath = nullptr;
 static char* openDefaultText = nullptr;
 char* workPath = nullptr;
 
 int16_t flowStackCount = 50, rpnStackCount = 300, workStackBytes = 4000, forStackCount = 30;
-
-// ---- fatal errors -------------------------------------------------------
-
-void fatalExit(int code)
-{
-    exitNow(code);
-}
-
-int showFatalMessage(const char* message, bool retryAllowed)
-{
-    return remoteShowErrorBox(&consoleUfcb, message, retryAllowed ? 1 : 0);
-}
-
-int showCrashMessage(const char* message)
-{
-    static const char suffix[] = " - A dump file will be generated.";
-    if (strlen(message) + strlen(suffix) < 200) {
-        char text[200];
-        snprintf(text, sizeof(text), "%s%s", message, suffix);
-        return showFatalMessage(text, false);
-    }
-    return showFatalMessage(message, false);
-}
-
-int fatalError(const char* message, int code, bool retryAllowed)
-{
-    logMessage(0, "Fatal error called with message: %s", message);
-    if (fatalInProgress)
-        fatalExit(-1);
-    fatalInProgress = retryAllowed ? 0 : 1;
-    if (unattendedMode)
-        exitRuntime(code);
-    int answer = showFatalMessage(message, retryAllowed);
-    if (answer != 0)
-        return answer;
-    exitRuntime(code);
-}
 
 // ---- command line -------------------------------------------------------
 

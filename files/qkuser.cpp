@@ -1,5 +1,5 @@
 // qkuser.cpp - user paths and file-name expansion.
-#include "core/qkuser.h"
+#include "files/qkuser.h"
 
 #include <cstring>
 

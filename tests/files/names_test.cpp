@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "core/drives.h"
-#include "core/qkname.h"
-#include "core/qkuser.h"
+#include "files/drives.h"
+#include "files/qkname.h"
+#include "files/qkuser.h"
 #include "files/fileos.h"
 #include "support/testsupport.h"
 

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/entry.h"
+#include "app/qkexit.h"
 #include "core/basic.h"
-#include "core/entry.h"
 #include "core/logger.h"
 #include "core/platform/platform.h"
-#include "core/qkexit.h"
-#include "core/startup.h"
+#include "core/process.h"
 #include "core/zvalloc.h"
 #include "support/testsupport.h"
 

@@ -1,24 +1,24 @@
 // qkexit.cpp - the top-level action loop and the one orderly way out.
-#include "core/qkexit.h"
+#include "app/qkexit.h"
 
 #include <cstdlib>
 
+#include "app/startup.h"
 #include "command/command.h"
-#include "core/basic.h"
 #include "compiler/pcb.h"
 #include "compiler/work.h"
+#include "core/basic.h"
 #include "core/common.h"
-#include "core/drives.h"
-#include "core/entry.h"
 #include "core/logger.h"
-#include "core/qkname.h"
-#include "core/qkuser.h"
-#include "core/startup.h"
+#include "core/process.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
 #include "core/zvshell.h"
+#include "files/drives.h"
 #include "files/fileio.h"
 #include "files/fileos.h"
+#include "files/qkname.h"
+#include "files/qkuser.h"
 #include "files/server.h"
 #include "files/ufcb.h"
 #include "interp/run.h"
@@ -27,8 +27,6 @@
 #include "print/printers.h"
 #include "screen/colors.h"
 
-int32_t mainActionCode = MAIN_COMMAND;
-int32_t exitCode = 0;
 ExitStepObserver exitStepObserver = nullptr;
 
 static void exitStep(const char* name)
@@ -113,11 +111,6 @@ void freeCommandHistory()
     freeCommandHistoryChain();
 }
 
-void disconnectMappedDrives()
-{
-    disconnectCommandDrives();
-}
-
 void exitProcessing()
 {
     exitStep("closeRedirectFile");
@@ -180,16 +173,4 @@ void exitProcessing()
     disconnectMappedDrives();
     exitStep("closeLogFile");
     closeLogFile();
-}
-
-void exitRuntime(int code)
-{
-    exitProcessing();
-    exitNow(code);
-}
-
-void exitNow(int code)
-{
-    disconnectMappedDrives();
-    exit(code & 0xFF);
 }

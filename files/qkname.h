@@ -24,3 +24,7 @@ int qkNameToOsName(const char* name, char* buffer, int size);
 int osNameToQkName(const char* path, char* buffer, int size);
 // Free bytes on the drive of a name of the language; 0 or -1.
 int qkFreeSpace(const char* name, double* freeBytes);
+
+// Appends ".0" to ".99" to name (a buffer with room for 3 more characters)
+// and leaves there the first that does not exist: 0, or 4261 when all do.
+int uniqueNumberedName(char* name);

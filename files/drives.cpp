@@ -1,5 +1,5 @@
 // drives.cpp - the drive table.
-#include "core/drives.h"
+#include "files/drives.h"
 
 #include <cstring>
 

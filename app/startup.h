@@ -1,11 +1,8 @@
-// startup.h - the start-up sequence, the command line and the fatal-error path.
+// startup.h - the start-up sequence and the command line.
 #pragma once
 
 #include <cstdint>
 
-extern uint8_t unattendedMode;
-extern int fatalInProgress;
-extern char* commandText;
 extern char* startupPath;
 extern char* pxlPath;
 // The folder of this session's work files (WORKPATH, else the start-up folder).
@@ -18,12 +15,6 @@ void freeOpenDefault();
 // Frees the PRINTDIR and EDITOR texts, the console's line buffer, pxlPath,
 // startupPath and the session name text.
 void freeStartupTexts();
-
-// Returns non-zero when the user asked for a retry; otherwise does not return.
-int fatalError(const char* message, int code, bool retryAllowed);
-int showFatalMessage(const char* message, bool retryAllowed);
-int showCrashMessage(const char* message);
-[[noreturn]] void fatalExit(int code);
 
 // Stack sizes (entries, or bytes for the work stack).
 extern int16_t flowStackCount, rpnStackCount, workStackBytes, forStackCount;

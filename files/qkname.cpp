@@ -1,16 +1,16 @@
 // qkname.cpp - the file front end and the translation of names.
-#include "core/qkname.h"
+#include "files/qkname.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "core/common.h"
-#include "core/drives.h"
 #include "core/errors.h"
-#include "core/qkuser.h"
 #include "core/utils.h"
+#include "files/drives.h"
 #include "files/fileos.h"
+#include "files/qkuser.h"
 
 int qkDelete(const char* name)
 {
@@ -139,4 +139,22 @@ int qkFreeSpace(const char* name, double* freeBytes)
     if (qkTranslateName(name, path, sizeof path) != 0)
         return -1;
     return fileOsFreeSpace(path, freeBytes);
+}
+
+#define UNIQUE_NAME_TRIES 100
+
+int uniqueNumberedName(char* name)
+{
+    size_t base = strlen(name);
+    for (int n = 0; n < UNIQUE_NAME_TRIES; n++) {
+        snprintf(name + base, 4, ".%d", n);
+        int handle = qkOpen(name, 0, FILEOS_EXISTING);
+        if (handle >= 0) {
+            qkClose(handle);
+            continue;
+        }
+        if (fileOsGetError() == ERR_FILE_NOT_FOUND)
+            return 0;
+    }
+    return ERR_NO_UNIQUE_NAME;
 }

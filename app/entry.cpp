@@ -1,0 +1,157 @@
+// entry.cpp - process entry: the application object, the services the
+// layers below call above themselves, and the preparation of the process.
+#include "app/entry.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <wx/app.h>
+#include <wx/config.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/sysopt.h>
+
+#include "app/qkexit.h"
+#include "app/startup.h"
+#include "core/basic.h"
+#include "core/common.h"
+#include "core/logger.h"
+#include "core/platform/platform.h"
+#include "core/process.h"
+#include "core/zvalloc.h"
+#include "files/fileos.h"
+#include "files/ufcb.h"
+#include "gui/eventloop.h"
+#include "link/debuglink.h"
+#include "link/remote.h"
+
+// ---- the application object ---------------------------------------------
+
+// The toolkit's log goes to the runtime's log, never to a message box.
+class zvLogTarget : public wxLog {
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override
+    {
+        logText(level <= wxLOG_Warning ? 0 : 8, text);
+    }
+};
+
+class zvApp : public wxApp {
+public:
+    bool OnInit() override;
+    int OnExit() override;
+    void OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond, const wxChar* msg) override;
+    int OnRun() override;
+};
+
+wxIMPLEMENT_APP_NO_MAIN(zvApp);
+
+bool zvApp::OnInit()
+{
+    SetVendorName("MRN");
+    SetAppName("Zolvane!");
+    wxSystemOptions::SetOption("msw.window.no-clip-children", 1);
+    delete wxLog::SetActiveTarget(new zvLogTarget);
+    wxConfigBase::Get(true);
+    return true;
+}
+
+int zvApp::OnExit()
+{
+    delete wxConfigBase::Set(nullptr);
+    return 0;
+}
+
+void zvApp::OnAssertFailure(const wxChar* file, int line, const wxChar*, const wxChar* cond, const wxChar* msg)
+{
+    logMessage(8, "wxWidgets assertion: %s %s (%s line %d)", wxString(cond).ToStdString().c_str(),
+               wxString(msg).ToStdString().c_str(), wxString(file).ToStdString().c_str(), line);
+    zvassert("wxWidgets caused as assertion failure.", "entry", __LINE__);
+}
+
+int zvApp::OnRun()
+{
+    wxInitAllImageHandlers();
+    wxEventLoopBase* loop = createEventLoop();
+    m_mainLoop = loop;
+    makeEventLoopActive(loop);
+    int result;
+    int argc = processArgc;
+    char** argv = processArgv;
+    if (argc > 2 && strncasecmp(argv[1], "CRASH_DUMP_UPLOADER", 19) == 0) {
+        if (argc != 7)
+            zvassert("argc == 7", "entry", __LINE__);
+        unsigned long processId = 0, threadId = 0, pointers = 0, number = 0;
+        sscanf(argv[3], "%lx", &processId);
+        sscanf(argv[4], "%lx", &threadId);
+        sscanf(argv[5], "%lx", &pointers);
+        sscanf(argv[6], "%lx", &number);
+        reportNumber = static_cast<int32_t>(number);
+        runCrashDumpUploader(argv[2], static_cast<uint32_t>(processId),
+                             static_cast<uint32_t>(threadId), static_cast<uintptr_t>(pointers));
+        result = 0;
+    } else {
+        result = combinedEntryCode(argc, argv);
+    }
+    deactivateEventLoop();
+    m_mainLoop = nullptr;
+    delete loop;
+    return result;
+}
+
+// ---- services of the layers above core ------------------------------------
+
+static int showFatalMessageBox(const char* message, bool retryAllowed)
+{
+    return remoteShowErrorBox(&consoleUfcb, message, retryAllowed ? 1 : 0);
+}
+
+void installRuntimeHooks()
+{
+    coreHooks.dispatchPendingEvents = dispatchPendingEvents;
+    coreHooks.processEventsUntilIdle = processEventsUntilIdle;
+    coreHooks.pollDebugger = pollDebugger;
+    coreHooks.showFatalMessage = showFatalMessageBox;
+    coreHooks.exitProcessing = exitProcessing;
+}
+
+// ---- process preparation ------------------------------------------------
+
+static char* copyPath(const char* text)
+{
+    char* copy = ZV_STRDUP(text);
+    ZV_ASSERT(copy);
+    return copy;
+}
+
+int combinedEntryCode(int argc, char** argv)
+{
+    setLogLevel(10);
+    logMessage(6, "combinedEntryCode entered with %i parameters", argc);
+    for (int i = 0; i < argc; i++)
+        logMessage(8, "parameter[%i] = %s", i, argv[i]);
+    char buffer[ZV_MAX_PATH];
+    ZV_ASSERT(getCurrentWorkingDirectory(buffer, sizeof(buffer)) != -1);
+    startDirectory = copyPath(buffer);
+    ZV_ASSERT(osGetModuleFileName(buffer, sizeof(buffer)));
+    exePath = copyPath(buffer);
+    char* lastSlash = strrchr(buffer, '/');
+    ZV_ASSERT(lastSlash);
+    lastSlash[1] = 0;
+    exeDir = copyPath(buffer);
+    osInstallCrashHandlers(unhandledExceptionFilter);
+    setAllocatorErrorCallback(electricFenceErrorCallback);
+    int result;
+    try {
+        result = zvEntryPoint(argc, argv);
+    } catch (...) {
+        fatalError("Unexpected Exception", 99, false);
+        result = 99;
+    }
+    ZV_FREE(startDirectory);
+    ZV_FREE(exePath);
+    ZV_FREE(exeDir);
+    startDirectory = exePath = exeDir = nullptr;
+    return result;
+}

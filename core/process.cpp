@@ -1,0 +1,150 @@
+// process.cpp - the process state every layer reads, fatal errors, exit and
+// the crash path.
+#include "core/process.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/basic.h"
+#include "core/common.h"
+#include "core/logger.h"
+#include "core/platform/platform.h"
+#include "core/zvshell.h"
+
+int32_t mainActionCode = MAIN_COMMAND;
+int32_t exitCode = 0;
+
+char* startDirectory = nullptr;
+char* exePath = nullptr;
+char* exeDir = nullptr;
+int processArgc = 0;
+char** processArgv = nullptr;
+char* commandText = nullptr;
+uint8_t unattendedMode = 0;
+int fatalInProgress = 0;
+uint8_t crashInProgress = 0;
+int32_t reportNumber = 0;
+
+CoreHooks coreHooks;
+
+// ---- fatal errors and exit ---------------------------------------------
+
+void fatalExit(int code)
+{
+    exitNow(code);
+}
+
+int showFatalMessage(const char* message, bool retryAllowed)
+{
+    return coreHooks.showFatalMessage ? coreHooks.showFatalMessage(message, retryAllowed) : 0;
+}
+
+int showCrashMessage(const char* message)
+{
+    static const char suffix[] = " - A dump file will be generated.";
+    if (strlen(message) + strlen(suffix) < 200) {
+        char text[200];
+        snprintf(text, sizeof(text), "%s%s", message, suffix);
+        return showFatalMessage(text, false);
+    }
+    return showFatalMessage(message, false);
+}
+
+int fatalError(const char* message, int code, bool retryAllowed)
+{
+    logMessage(0, "Fatal error called with message: %s", message);
+    if (fatalInProgress)
+        fatalExit(-1);
+    fatalInProgress = retryAllowed ? 0 : 1;
+    if (unattendedMode)
+        exitRuntime(code);
+    int answer = showFatalMessage(message, retryAllowed);
+    if (answer != 0)
+        return answer;
+    exitRuntime(code);
+}
+
+void exitRuntime(int code)
+{
+    if (coreHooks.exitProcessing)
+        coreHooks.exitProcessing();
+    exitNow(code);
+}
+
+void exitNow(int code)
+{
+    disconnectMappedDrives();
+    exit(code & 0xFF);
+}
+
+void disconnectMappedDrives()
+{
+    disconnectCommandDrives();
+}
+
+// ---- the crash path -----------------------------------------------------
+
+const char* zvSourceName(const char* path, char* buffer, size_t size)
+{
+    const char* base = strrchr(path, '/');
+    base = base ? base + 1 : path;
+    size_t n = strcspn(base, ".");
+    if (n >= size)
+        n = size - 1;
+    memcpy(buffer, base, n);
+    buffer[n] = 0;
+    return buffer;
+}
+
+void zvassert(const char* expression, const char* file, int line)
+{
+    char buffer[2000];
+    snprintf(buffer, sizeof(buffer), "zvassertion (%s) failed in %s line %i.", expression, file, line);
+    crashWithMessage(buffer);
+}
+
+void crashWithMessage(const char* message)
+{
+    launchCrashDumpUploader(0, nullptr, message);
+}
+
+void unhandledExceptionFilter(OsExceptionPointers* pointers)
+{
+    char message[200];
+    snprintf(message, sizeof(message), "An unhandled exception was encountered.  %s will now terminate.",
+             getApplicationName());
+    launchCrashDumpUploader(osCurrentThreadId(), pointers, message);
+}
+
+void electricFenceErrorCallback()
+{
+    char message[200];
+    snprintf(message, sizeof(message), "An Electric Fence error was encountered.  %s will now terminate.",
+             getApplicationName());
+    crashWithMessage(message);
+}
+
+// Starts this executable again as the uploader, with an argument vector so
+// that blanks or quotes in the path or the message cannot change the count
+// of arguments it sees, and waits to be ended by it.
+void launchCrashDumpUploader(uint32_t threadId, OsExceptionPointers* pointers, const char* message)
+{
+    if (crashInProgress)
+        fatalExit(-1);
+    crashInProgress = 1;
+    logMessage(8, "Creating dump and FTP upload process.");
+    char path[ZV_MAX_PATH];
+    if (osGetModuleFileName(path, sizeof(path))) {
+        char processText[20], threadText[20], pointerText[24], numberText[20];
+        snprintf(processText, sizeof(processText), "%x", static_cast<unsigned>(osCurrentProcessId()));
+        snprintf(threadText, sizeof(threadText), "%x", threadId);
+        snprintf(pointerText, sizeof(pointerText), "%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pointers)));
+        snprintf(numberText, sizeof(numberText), "%x", static_cast<unsigned>(reportNumber));
+        const char* args[] = {path, "CRASH_DUMP_UPLOADER", message, processText, threadText, pointerText, numberText, nullptr};
+        int pid = osStartProcess(args, startDirectory);
+        logMessage(8, "Starting FTP upload process %s.", pid < 0 ? "failed" : "succeded");
+    }
+    sleepMicroseconds(500000000);
+    fatalExit(-1);
+}

@@ -1,0 +1,76 @@
+// process.h - the state of the process that every layer reads, the ways out
+// of it (fatal errors, the crash path, exit), and the services core calls
+// above itself, which the top layer installs at start-up.
+#pragma once
+
+#include <cstdint>
+
+struct OsExceptionPointers;
+
+// ---- the main action --------------------------------------------------------
+enum : int32_t {
+    MAIN_COMMAND = 0,
+    MAIN_RUN = 2,
+    MAIN_GO = 3,
+    MAIN_GO_END = 4,
+    MAIN_SORT = 8,
+    MAIN_INDEX = 9,
+    MAIN_HELP = 40,
+    MAIN_UTILITY_DONE = 47,
+    MAIN_EXIT = 50,
+};
+
+// What the action loop does next, and the code the process ends with.
+extern int32_t mainActionCode;
+extern int32_t exitCode;
+
+// ---- process state ------------------------------------------------------------
+extern char* startDirectory;
+extern char* exePath;
+extern char* exeDir;
+// The arguments as the process received them (bytes, not the toolkit's strings).
+extern int processArgc;
+extern char** processArgv;
+// The command text of the command line (its words that are no option).
+extern char* commandText;
+// No one is there to answer a message box: fatal errors end the process at once.
+extern uint8_t unattendedMode;
+extern int fatalInProgress;
+extern uint8_t crashInProgress;
+extern int32_t reportNumber;
+
+// ---- services of the layers above core ---------------------------------------
+// Each may stay unset: then there is nothing to pump, no debugger to poll, no
+// box to show (the answer is 0) and no exit step to take.
+struct CoreHooks {
+    // The toolkit's two event pumps (main thread only).
+    void (*dispatchPendingEvents)() = nullptr;
+    void (*processEventsUntilIdle)() = nullptr;
+    // Serves the debugger link; true while a debugger is connected.
+    bool (*pollDebugger)() = nullptr;
+    // Shows a fatal error's box: non-zero when the user asked for a retry.
+    int (*showFatalMessage)(const char* message, bool retryAllowed) = nullptr;
+    // The orderly steps of exit processing, in their order.
+    void (*exitProcessing)() = nullptr;
+};
+extern CoreHooks coreHooks;
+
+// ---- fatal errors and exit -----------------------------------------------------
+// Returns non-zero when the user asked for a retry; otherwise does not return.
+int fatalError(const char* message, int code, bool retryAllowed);
+int showFatalMessage(const char* message, bool retryAllowed);
+int showCrashMessage(const char* message);
+[[noreturn]] void fatalExit(int code);
+// Exit processing, then the end of the process with the code.
+[[noreturn]] void exitRuntime(int code);
+// Ends the process at once (the code masked to 0-255).
+[[noreturn]] void exitNow(int code);
+void disconnectMappedDrives();
+
+// ---- the crash path ------------------------------------------------------------
+[[noreturn]] void crashWithMessage(const char* message);
+[[noreturn]] void launchCrashDumpUploader(uint32_t threadId, OsExceptionPointers* pointers, const char* message);
+[[noreturn]] void unhandledExceptionFilter(OsExceptionPointers* pointers);
+[[noreturn]] void electricFenceErrorCallback();
+// The uploader: terminates the crashed process and sends its dump.
+int runCrashDumpUploader(const char* message, uint32_t processId, uint32_t threadId, uintptr_t exceptionPointers);

@@ -1,0 +1,22 @@
+// eventloop.h - the runtime's event loop and its two event pumps. The loop is
+// made active but never run: the runtime pumps events itself, from its waits
+// and its keyboard polls. Main thread only.
+#pragma once
+
+class wxEventLoopBase;
+
+// A new loop for the application object to own; makeEventLoopActive makes it
+// the active one.
+wxEventLoopBase* createEventLoop();
+void makeEventLoopActive(wxEventLoopBase* loop);
+// Forgets the active loop (the application object is about to delete it).
+void deactivateEventLoop();
+// For a program that sets the application object up itself instead of
+// running it (the tests): makes a loop of the runtime's active, as the
+// application's run step does, so that the pumps below work.
+void activateEventLoop();
+bool isEventLoopActive();
+// Dispatches what is pending; nothing happens while no loop is active.
+void dispatchPendingEvents();
+// Dispatches what is pending and lets idle work run until none is left.
+void processEventsUntilIdle();

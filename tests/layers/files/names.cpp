@@ -1,0 +1,2 @@
+// A program-side file that includes the toolkit.
+#include <wx/string.h>
