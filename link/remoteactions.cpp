@@ -5,6 +5,7 @@
 // Handlers of requests run on the side the request went to; a handler that
 // answers sends its reply last, because the reply waits in the one mailbox.
 // Blob parameters point into the message: a handler copies what it keeps.
+#include "link/actionnumbers.h"
 #include "link/remoteactions.h"
 
 #include "gui/screenaction.h"
