@@ -10,6 +10,7 @@
 #include "compiler/expression.h"
 #include "compiler/keywords.h"
 #include "compiler/statement.h"
+#include "compiler/stmtcodes.h"
 #include "compiler/work.h"
 #include "core/basic.h"
 #include "core/errors.h"
@@ -71,7 +72,7 @@ static int continueLine(char* text, int cursor, int statement, int32_t number, i
     CommandWork* work = commandWork;
     for (int count = done;; count++) {
         int code = statement ? statementTableCodes[statement] : ST_LET;
-        if (code == 60 || code == 61) {
+        if (code == ST_WHILE || code == ST_UNTIL) {
             // WHILE and UNTIL compile as DO WHILE and DO UNTIL.
             cursor -= 5;   // back onto the word
             statement = STATEMENT_NUMBER_DO;

@@ -19,6 +19,7 @@
 
 #include "compiler/linework.h"
 #include "compiler/objcode.h"
+#include "compiler/stmtcodes.h"
 #include "core/basic.h"
 #include "core/errors.h"
 

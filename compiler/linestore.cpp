@@ -10,6 +10,7 @@
 #include "compiler/keywords.h"
 #include "compiler/linework.h"
 #include "compiler/objcode.h"
+#include "compiler/stmtcodes.h"
 #include "core/basic.h"
 #include "core/config.h"
 #include "core/errors.h"
@@ -122,7 +123,7 @@ int compileBlockElse(char* text, int* cursor)
     s = skipBlanks(s + 4);
     *cursor = static_cast<int>(s - text);
     // The ELSE jump: the line after the block, which the pass fills in.
-    static const uint8_t elseJump[] = {0x00, 0xA4, 0xFF, 0xFF, 0x6D};
+    static const uint8_t elseJump[] = {0x00, PTR_ONE | ST_ELSE_JUMP, 0xFF, 0xFF, 0x6D};
     ls.statementCode = 0;
     ls.tokenCount = 0;
     ls.overflow = false;
@@ -300,8 +301,8 @@ static int appendUntilLayout(uint8_t* clause, int length)
 {
     LineState& ls = lineState;
     static const uint8_t emptyClause[] = {0x00, 0x40, 0x7F};
-    static const uint8_t elseJump[] = {0x00, 0xA4, 0xFF, 0xFF, 0x6D, 0x7F};
-    static const uint8_t loopRecord[] = {0x00, 0xAC, 0xFE, 0xFF, 0x80, 0xFE, 0xFF, 0x6F};
+    static const uint8_t elseJump[] = {0x00, PTR_ONE | ST_ELSE_JUMP, 0xFF, 0xFF, 0x6D, 0x7F};
+    static const uint8_t loopRecord[] = {0x00, PTR_ONE | ST_GOTO, 0xFE, 0xFF, 0x80, 0xFE, 0xFF, 0x6F};
     int word = ls.placeholder - ls.codeLength;   // the placeholder's place in the clause
     memcpy(clause + length, emptyClause, sizeof(emptyClause));
     length += sizeof(emptyClause);
@@ -348,7 +349,7 @@ int storeProgramLine(char* text, int* cursor, int* statementNumber, int* lineInd
         if (*s)
             sourceByte(' ');   // not behind an empty ELSE (OPTION 7)
         // The THEN part ends with the ELSE jump (to the next line) and the ELSE marker.
-        static const uint8_t elseJump[] = {0x00, 0xA4, 0xFE, 0xFF, 0x6D, 0x7F};
+        static const uint8_t elseJump[] = {0x00, PTR_ONE | ST_ELSE_JUMP, 0xFE, 0xFF, 0x6D, 0x7F};
         memcpy(clause + length, elseJump, sizeof(elseJump));
         length += sizeof(elseJump);
         more = true;

@@ -16,6 +16,7 @@
 #include "compiler/keywords.h"
 #include "compiler/linework.h"
 #include "compiler/pcb.h"
+#include "compiler/stmtcodes.h"
 #include "core/basic.h"
 #include "core/config.h"
 #include "core/errors.h"

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "compiler/stmtcodes.h"
 #include "core/basic.h"
 #include "core/errors.h"
 
@@ -77,7 +78,7 @@ const uint8_t* skipClause(const uint8_t* p, const uint8_t* end)
     }
     if (p >= end)
         return nullptr;
-    if (codeByteValue(*p) == 30)
+    if (codeByteValue(*p) == ST_FORM)
         return end;   // FORM: format codes, not tokens, up to the end of the line
     while (p < end && codeBytePointerBits(*p) != PTR_END) {
         int words = nextPointerCount(&p);

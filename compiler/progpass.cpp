@@ -9,6 +9,7 @@
 #include "compiler/keywords.h"
 #include "compiler/linework.h"
 #include "compiler/objcode.h"
+#include "compiler/stmtcodes.h"
 #include "core/basic.h"
 #include "core/config.h"
 #include "core/errors.h"
@@ -23,7 +24,7 @@
 #define REMOVE_UNREFERENCED_OFF 11
 
 // KIND_DO_ELSE: a DO UNTIL whose jump out of the loop is the ELSE jump behind it.
-enum : int16_t { KIND_FOR = 34, KIND_IF = 40, KIND_DO = 59, KIND_DO_ELSE = 63, KIND_ELSE = 109 };
+enum : int16_t { KIND_FOR = ST_FOR, KIND_IF = ST_IF, KIND_DO = ST_DO, KIND_DO_ELSE = 63, KIND_ELSE = 109 };
 
 static bool isDo(int16_t kind)
 {
@@ -362,7 +363,7 @@ int programPass(bool full, bool removeUnreferenced)
             int statement = *v.statement & 0x3F;
             bool prefix = (flags & LF_DEFINES_FUNCTION) && p == code && isDefPrefix(p);
             bool carriesReferences = !prefix && statement != ST_FOR && statement != ST_NEXT && statement != ST_DEF
-                                     && statement != ST_IF && statement != ST_DO && statement != ST_LOOP && statement != 36
+                                     && statement != ST_IF && statement != ST_DO && statement != ST_LOOP && statement != ST_ELSE_JUMP
                                      && p != loopRecord;
             if (carriesReferences) {
                 forEachToken(v, end, [&](const uint8_t* token, const uint8_t* words, int count) {
@@ -448,7 +449,7 @@ int programPass(bool full, bool removeUnreferenced)
                     stack[top++] = {words, static_cast<int16_t>(offset), li, KIND_IF, static_cast<int16_t>(depth)};
                 }
                 break;
-            case 36:
+            case ST_ELSE_JUMP:
                 if (p == code) {
                     // A block ELSE: the IF's false branch comes to this line; the
                     // ELSE jump waits for END IF.

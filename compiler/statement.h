@@ -41,51 +41,6 @@ inline constexpr int SRC_TEXT = 5;
 inline constexpr int SRC_COMMENT = 6;
 inline constexpr int SRC_INDENT = 7;
 
-// Statement codes the compiler and the pass treat specially.
-inline constexpr int ST_LET = 1;
-inline constexpr int ST_MAT = 2;
-inline constexpr int ST_REM = 3;
-inline constexpr int ST_USE = 5;
-inline constexpr int ST_OPTION = 7;
-inline constexpr int ST_TRACE = 8;
-inline constexpr int ST_DIM = 11;
-inline constexpr int ST_DATA = 12;
-inline constexpr int ST_LIBRARY = 13;
-inline constexpr int ST_DISPLAY = 16;
-inline constexpr int ST_RESTORE = 17;
-inline constexpr int ST_READ = 20;
-inline constexpr int ST_WRITE = 21;
-inline constexpr int ST_REREAD = 22;
-inline constexpr int ST_REWRITE = 23;
-inline constexpr int ST_PRINT = 24;
-inline constexpr int ST_INPUT = 25;
-inline constexpr int ST_LINPUT = 26;
-inline constexpr int ST_RINPUT = 27;
-inline constexpr int ST_DELETE = 28;
-inline constexpr int ST_FORM = 30;
-inline constexpr int ST_RESERVE = 31;
-inline constexpr int ST_GOSUB = 32;
-inline constexpr int ST_FOR = 34;
-inline constexpr int ST_NEXT = 35;
-inline constexpr int ST_DEF = 38;
-inline constexpr int ST_FNEND = 39;
-inline constexpr int ST_IF = 40;
-inline constexpr int ST_ON = 41;
-inline constexpr int ST_CONTINUE = 42;
-inline constexpr int ST_RETRY = 43;
-inline constexpr int ST_GOTO = 44;
-inline constexpr int ST_EXIT = 45;
-inline constexpr int ST_END = 47;
-inline constexpr int ST_CHAIN = 49;
-inline constexpr int ST_CALL = 51;
-inline constexpr int ST_SYSTEM = 55;
-inline constexpr int ST_IGNORE = 56;
-inline constexpr int ST_SELECT = 57;
-inline constexpr int ST_CASE = 58;
-inline constexpr int ST_DO = 59;
-inline constexpr int ST_LOOP = 62;
-inline constexpr int ST_BREAK = 63;
-
 // The text length of a source record of kinds 3 to 6 at record (its kind
 // byte): its length byte, or, when that is 255, the run of bytes up to the
 // next byte below 32 (a longer text).

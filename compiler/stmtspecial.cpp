@@ -9,6 +9,7 @@
 #include "compiler/keywords.h"
 #include "compiler/linework.h"
 #include "compiler/objcode.h"
+#include "compiler/stmtcodes.h"
 #include "core/basic.h"
 #include "core/common.h"
 #include "core/errors.h"
@@ -502,8 +503,8 @@ int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc,
                 ls.closingCount++;
                 ls.afterLoop = true;
                 if (!conditionIsUntil) {
-                    // LOOP WHILE: the bytes 0x00 0xAC, then the words of a plain LOOP.
-                    addTokenWord(&ls.tokens[0], 0xAC00);
+                    // LOOP WHILE: the bytes 0x00 and a GOTO token with one word, then the words of a plain LOOP.
+                    addTokenWord(&ls.tokens[0], (PTR_ONE | ST_GOTO) << 8);
                     addTokenWord(&ls.tokens[0], -2);
                     addTokenWord(&ls.tokens[0], 0);
                     ls.flowReference = true;
@@ -681,7 +682,7 @@ static int compileDef(char* text, int* cursor)
     work->defMode = 1;
     ls.lineFlags |= LF_DEFINES_FUNCTION | LF_NEEDS_PASS | LF_OPERAND;
     t.curpcb->editFlags &= static_cast<uint8_t>(~EDIT_PASS_VALID);
-    static const uint8_t prefix[] = {0x00, 0xAC, 0xFF, 0xFF, 0x6F};
+    static const uint8_t prefix[] = {0x00, PTR_ONE | ST_GOTO, 0xFF, 0xFF, 0x6F};
     memcpy(ls.code, prefix, sizeof(prefix));
     ls.codeLength = sizeof(prefix);
     const char* s = skipBlanks(text + *cursor);

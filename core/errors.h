@@ -131,6 +131,7 @@ enum : int {
     ERR_DISK_FULL = 4239,
     ERR_NO_UNIQUE_NAME = 4261,
     ERR_END_OF_FILE = 4270,
+    ERR_NOKEY_QUIET = 4273,       // key not found; its exit leaves ERR and the error position alone
     ERR_OS_OTHER = 4320,
     ERR_PRINTER_KEY_END = 6242,   // a parameterised printer key without its ")]"
     ERR_PRINTER_PARAMETERS = 6243, // a parameter list without its ")"
@@ -159,4 +160,5 @@ enum : int {
     ERR_LIBRARY_STILL_CURRENT = 9997,
     ERR_DIM_SOURCE = 9998,         // a DIM line whose source does not start with its statement
     ERR_INTERRUPTED = 9999,
+    ERR_KEY_HELP = 10005,         // the help key; an error exit takes it as HELP, with ERR 5
 };

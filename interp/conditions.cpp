@@ -1,6 +1,7 @@
 // conditions.cpp - error exits and ON conditions: the lookup of the target for
 // an error, the error path of the execution loop, the ON statement and the
 // keys the keyboard poll reports.
+#include "compiler/stmtcodes.h"
 #include "interp/conditions.h"
 
 #include "command/command.h"
@@ -25,10 +26,6 @@ enum : int {
     EXIT_FNKEY = 38, EXIT_EVENT = 39, EXIT_ERROR = 40, EXIT_LOCKED = 43, EXIT_EOF = 56, EXIT_IOERR = 57,
     EXIT_NOKEY = 58, EXIT_NOREC = 59, EXIT_DUPREC = 60, EXIT_PAGEOFLOW = 61, EXIT_TIMEOUT = 62, EXIT_LIST = 63,
 };
-#define STMT_EXECUTE 54
-#define STMT_EXIT_TOKEN 0x2D
-#define ERR_KEY_HELP 10005
-#define ERR_NOKEY_QUIET 4273
 #define ON_SLOT_HELP 3
 #define ON_SLOT_IOERR 6
 #define ON_SLOT_ERROR 8
@@ -77,7 +74,7 @@ static int32_t scanExitTokens(const uint8_t* p, int* error, int* row, int altern
                 const uint8_t* list = nullptr;
                 if (target >= 0 && target < t.curpcb->lineCount)
                     list = t.curpcb->lineptr[target].code;
-                if (list && list[0] == 0 && list[1] == STMT_EXIT_TOKEN) {
+                if (list && list[0] == 0 && list[1] == (PTR_NONE | ST_EXIT)) {
                     int32_t found = scanExitTokens(list + 2, error, row, alternative, ignoreClause);
                     if (found != INT32_MIN)
                         return found;
@@ -112,7 +109,7 @@ int32_t findErrorExit(int32_t* error, const uint8_t** position)
         const uint8_t* statement = statementTokenOf(clause);
         int code = codeByteValue(*statement);
         row = findConditionRow(*error);
-        if ((code & 0x30) == 0x10 || code == STMT_EXECUTE)
+        if ((code & 0x30) == 0x10 || code == ST_EXECUTE)
             alternative = EXIT_IOERR;
         int token = errorConditionTable[row].token;
         if ((token == EXIT_CONV || token == EXIT_SOFLOW || token == EXIT_OFLOW) && ioerrSkipsConversions)

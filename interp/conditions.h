@@ -5,8 +5,6 @@
 
 // Targets of an error exit besides a line of the program.
 enum : int32_t { EXIT_SYSTEM_DEFAULT = -2, EXIT_CONTINUE = -3 };
-// The key-help error, which findErrorExit answers through the HELP slot.
-enum : int32_t { CONDITION_HELP = 10005 };
 
 // The error-exit target for the error raised by the clause at errorPosition:
 // a line index, EXIT_SYSTEM_DEFAULT or EXIT_CONTINUE (position then the next

@@ -10,6 +10,7 @@
 
 #include "command/command.h"
 #include "compiler/objcode.h"
+#include "compiler/stmtcodes.h"
 #include "compiler/work.h"
 #include "core/errors.h"
 #include "core/process.h"
@@ -18,12 +19,6 @@
 #include "interp/loop.h"
 #include "interp/run.h"
 
-// Statement codes run here.
-enum : int {
-    STMT_GOSUB = 32, STMT_RETURN = 33, STMT_FOR = 34, STMT_NEXT = 35, STMT_ELSE_JUMP = 36, STMT_FNEND = 39,
-    STMT_IF = 40, STMT_ON = 41, STMT_CONTINUE = 42, STMT_RETRY = 43, STMT_GOTO = 44, STMT_EXIT = 45,
-    STMT_STOP = 46, STMT_END = 47, STMT_CHAIN = 49, STMT_EXECUTE = 54, STMT_DO = 59, STMT_LOOP = 62,
-};
 #define CLAUSE_NONE 46
 #define CLAUSE_FILES 54
 #define CLAUSE_CLOSE 47
@@ -216,7 +211,7 @@ static FlowResult ifStatement(RunState& s, const uint8_t* p, bool isDo)
     if (isDo || !isLineIndex(s, target))
         return continueAfterLine(s, target);
     const uint8_t* code = s.program->lineptr[target].code;
-    if (code && codeByteValue(code[1]) == STMT_ELSE_JUMP) {
+    if (code && codeByteValue(code[1]) == ST_ELSE_JUMP) {
         enterLine(s, target);
         linetbl* entry = &s.program->lineptr[target];
         if ((runFlags & (RUN_ATTENTION | RUN_TRACE | RUN_TO_PRINTER | RUN_HOOK)) && entry->lineNumber() != 0
@@ -236,7 +231,7 @@ static FlowResult jumpThroughRecord(RunState& s, const uint8_t* q, int offsetAt)
 
 static FlowResult loopStatement(RunState& s, const uint8_t* p)
 {
-    if (p[0] == 0xFE && p[5] != 0xAC)
+    if (p[0] == 0xFE && p[5] != (PTR_ONE | ST_GOTO))
         return jumpThroughRecord(s, p, 4);
     bool isWhile = p[0] == 0xFE;
     const uint8_t* q = p;
@@ -319,25 +314,25 @@ FlowResult executeFlowStatement(RunState& s, const uint8_t* p)
     int code = codeByteValue(*p);
     bool hasWords = codeBytePointerBits(*p) == PTR_ONE || codeBytePointerBits(*p) == PTR_COUNT;
     switch (code) {
-    case STMT_GOTO:
+    case ST_GOTO:
         if (hasWords)
             return jumpToLine(s, fetchShort(p + 1));
         return onGotoGosub(s, p, false);
-    case STMT_GOSUB:
+    case ST_GOSUB:
         if (hasWords) {
             int error = pushGosubFrame(s, p + 3);
             return error ? raise(error) : jumpToLine(s, fetchShort(p + 1));
         }
         return onGotoGosub(s, p, true);
-    case STMT_RETURN: return returnStatement(s);
-    case STMT_FOR: return forStatement(s, p);
-    case STMT_NEXT: return nextStatement(s, p);
-    case STMT_IF: return ifStatement(s, p, false);
-    case STMT_DO:
+    case ST_RETURN: return returnStatement(s);
+    case ST_FOR: return forStatement(s, p);
+    case ST_NEXT: return nextStatement(s, p);
+    case ST_IF: return ifStatement(s, p, false);
+    case ST_DO:
         if (*p == 0x7B)
             return FLOW_DONE;
         return ifStatement(s, p, true);
-    case STMT_ELSE_JUMP: {
+    case ST_ELSE_JUMP: {
         int16_t target = fetchShort(p + 1);
         if (target >= 0)
             return continueAfterLine(s, target);
@@ -345,15 +340,15 @@ FlowResult executeFlowStatement(RunState& s, const uint8_t* p)
             return jumpToLine(s, s.nextLine);
         return raise(ERR_NO_SUCH_LINE);
     }
-    case STMT_LOOP: return loopStatement(s, p);
-    case STMT_EXIT: return continueAfterLine(s, fetchShort(*p == 0x2D ? p + 2 : p + 1));
-    case STMT_STOP: case STMT_END: return endStatement(s, p);
-    case STMT_CONTINUE: return resumeStatement(s, false);
-    case STMT_RETRY: return resumeStatement(s, true);
-    case STMT_CHAIN: return chainOrExecute(s, p, true);
-    case STMT_EXECUTE: return chainOrExecute(s, p, false);
-    case STMT_ON: return executeOnStatement(s, p);
-    case STMT_FNEND: return functionEnd(s);
+    case ST_LOOP: return loopStatement(s, p);
+    case ST_EXIT: return continueAfterLine(s, fetchShort(*p == (PTR_NONE | ST_EXIT) ? p + 2 : p + 1));
+    case ST_STOP: case ST_END: return endStatement(s, p);
+    case ST_CONTINUE: return resumeStatement(s, false);
+    case ST_RETRY: return resumeStatement(s, true);
+    case ST_CHAIN: return chainOrExecute(s, p, true);
+    case ST_EXECUTE: return chainOrExecute(s, p, false);
+    case ST_ON: return executeOnStatement(s, p);
+    case ST_FNEND: return functionEnd(s);
     default: return FLOW_DONE;
     }
 }

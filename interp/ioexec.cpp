@@ -15,6 +15,7 @@
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/statement.h"
+#include "compiler/stmtcodes.h"
 #include "core/basic.h"
 #include "core/common.h"
 #include "core/errors.h"
@@ -34,7 +35,7 @@ enum : int {
     CLAUSE_BUTTONS = 32, CLAUSE_MENU = 33, CLAUSE_TEXT = 34, CLAUSE_STATUS = 36, CLAUSE_RESERVE = 39, CLAUSE_KEY = 48,
     CLAUSE_LINK = 54,
 };
-enum { STATEMENT_DISPLAY = 16, STATEMENT_INPUT = 25, STATEMENT_LINPUT = 26, PRINTER_FILE_NUMBER = 255, DEBUG_FILE_NUMBER = 250, DATA_NUMBER_LIMIT = 100 };
+enum { PRINTER_FILE_NUMBER = 255, DEBUG_FILE_NUMBER = 250, DATA_NUMBER_LIMIT = 100 };
 
 struct IoClauses {
     int32_t fileNumber;
@@ -82,7 +83,7 @@ int countIoClauseOperands(int statement, const uint8_t* cursor)
         case CLAUSE_USING_LINE: case CLAUSE_RELEASE: case 37: case 38: case 42: case 44: case 45: case 46:
             break;
         case CLAUSE_RESERVE:
-            if (statement == STATEMENT_DISPLAY)
+            if (statement == ST_DISPLAY)
                 return count;
             break;
         default:
@@ -127,8 +128,8 @@ static int scanIoClauses(int statement, const uint8_t** cursor, RpnWord* operand
             io.fieldsKind = code == CLAUSE_SELECT ? 1 : code == CLAUSE_BUTTONS ? 32 : 0;
             break;
         case CLAUSE_MENU: case CLAUSE_TEXT: case 35: case CLAUSE_STATUS:
-            if (!(statement == STATEMENT_DISPLAY ||
-                  (statement == STATEMENT_INPUT && !io.fieldsSpec && codeBytePointerBits(*token) != 0x80)))
+            if (!(statement == ST_DISPLAY ||
+                  (statement == ST_INPUT && !io.fieldsSpec && codeBytePointerBits(*token) != 0x80)))
                 return 0;
             io.listKind = code;
             break;
@@ -145,7 +146,7 @@ static int scanIoClauses(int statement, const uint8_t** cursor, RpnWord* operand
             io.usingLine = (int16_t)(token[1] | token[2] << 8);
             break;
         case CLAUSE_RELEASE: case CLAUSE_RESERVE:
-            if (code == CLAUSE_RESERVE && statement == STATEMENT_DISPLAY)
+            if (code == CLAUSE_RESERVE && statement == ST_DISPLAY)
                 return 0;
             io.lockClause = code;
             break;
@@ -360,7 +361,7 @@ static int screenStatement(int code, ufcb* unit, const uint8_t* statement, const
     if (code == ST_RINPUT && io.fileNumber != 0 && dataKind != UFTYPE_WINDOW)
         return ERR_BAD_FILE_NUMBER;
     switch (code) {
-    case STATEMENT_DISPLAY:
+    case ST_DISPLAY:
         if (io.fieldsSpec)
             return fieldsAction(unit, FIELDS_DISPLAY);
         if (io.listKind == CLAUSE_MENU)
@@ -430,10 +431,10 @@ int executeIoStatement(const uint8_t* statement, int token)
             return readDataStatement();
         }
         return 0;
-    case STATEMENT_DISPLAY:
+    case ST_DISPLAY:
     case ST_PRINT:
     case ST_INPUT:
-    case STATEMENT_LINPUT:
+    case ST_LINPUT:
     case ST_RINPUT: {
         ufcb* unit = nullptr;
         if (int error = resolveUnit(&unit))

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "compiler/stmtcodes.h"
 #include "core/common.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
@@ -24,7 +25,6 @@
 #include "interp/numfunc.h"
 #include "interp/run.h"
 
-enum : int { STMT_LET = 1, STMT_MAT = 2, STMT_PAUSE = 4, STMT_RANDOMIZE = 6, STMT_TRACE = 8, STMT_LIBRARY = 13 };
 enum : int { TRACE_ON = 4, TRACE_OFF = 5 };
 enum : int { MAT_TIMES = 8, MAT_DIVIDE = 9, MAT_PLUS = 11, MAT_MINUS = 12, MAT_AIDX = 48, MAT_DIDX = 49 };
 
@@ -232,7 +232,7 @@ static int matStatement()
     }
     case MAT_AIDX: case MAT_DIDX:
         return arrayIndexSort(operation, top);
-    case STMT_LIBRARY:
+    case ST_LIBRARY:
         // Linking functions to library programs comes with the program-file
         // commands that load them; until then a call of a function marked as
         // linked answers 9994. The names and pairs are dropped.
@@ -253,22 +253,22 @@ double randomizeSeed(long seconds)
 int executePrimitive(const uint8_t* statement, int token)
 {
     switch (token & 0x3F) {
-    case STMT_LET: {
+    case ST_LET: {
         RpnWord result;
         popOperand(&result);
         return 0;
     }
-    case STMT_MAT: {
+    case ST_MAT: {
         int error = matStatement();
         rpnStack.next = rpnStack.base;
         return error;
     }
-    case STMT_PAUSE:
+    case ST_PAUSE:
         return -1;
-    case STMT_RANDOMIZE:
+    case ST_RANDOMIZE:
         randomSeed = randomizeSeed(time(nullptr));
         return 0;
-    case STMT_TRACE: {
+    case ST_TRACE: {
         int clause = (token & 0xC0) == 0x40 ? 0 : statement[1] & 0x3F;
         if (clause == TRACE_OFF)
             runFlags &= static_cast<uint8_t>(~(RUN_TRACE | RUN_TO_PRINTER));
@@ -278,7 +278,7 @@ int executePrimitive(const uint8_t* statement, int token)
             runFlags |= RUN_TO_PRINTER;
         return 0;
     }
-    case STMT_LIBRARY:
+    case ST_LIBRARY:
         // Linking functions to library programs comes with the program-file
         // commands that load them; until then a call of a function marked as
         // linked answers 9994. The names and pairs are dropped.

@@ -1,4 +1,5 @@
 // printtext.cpp - PRINT on text lines: values, print zones and padded fields.
+#include "compiler/stmtcodes.h"
 #include "interp/printtext.h"
 
 #include <cstring>
@@ -416,7 +417,6 @@ int printItems(ufcb* unit, const uint8_t* cursor)
 // ---- text input ------------------------------------------------------------------------
 
 enum { INPUT_NUMBER_LIMIT = 100, END_OF_FILE_CHARACTER = 26, CARRIAGE_RETURN = 13 };
-enum { STATEMENT_INPUT = 25, STATEMENT_LINPUT = 26, STATEMENT_RINPUT = 27 };
 
 // The outcome of taking one item's characters.
 enum { ITEM_ENDED, ITEM_RAN_OUT, ITEM_ERROR };
@@ -438,7 +438,7 @@ static int takeItem(InputCursor& in, int statement, bool lineMode, uint8_t* targ
     *n = 0;
     for (;;) {
         if (in.position > in.end) {
-            if (statement == STATEMENT_INPUT && *n > 0 && target[*n - 1] == '/' && !quote) {
+            if (statement == ST_INPUT && *n > 0 && target[*n - 1] == '/' && !quote) {
                 (*n)--;
                 in.slashEnded = true;
             }
@@ -449,7 +449,7 @@ static int takeItem(InputCursor& in, int statement, bool lineMode, uint8_t* targ
         if (lineMode && c == LINE_FEED) {
             if (*n > 0 && target[*n - 1] == CARRIAGE_RETURN && !heldReturn)
                 (*n)--;
-            if (statement == STATEMENT_INPUT && *n > 0 && target[*n - 1] == '/') {
+            if (statement == ST_INPUT && *n > 0 && target[*n - 1] == '/') {
                 (*n)--;
                 in.slashEnded = true;
             }
@@ -467,7 +467,7 @@ static int takeItem(InputCursor& in, int statement, bool lineMode, uint8_t* targ
             in.position = in.end + 1;
             return ITEM_RAN_OUT;
         }
-        if (statement != STATEMENT_LINPUT && (c == '"' || c == '\'') && (!quote || c == quote)) {
+        if (statement != ST_LINPUT && (c == '"' || c == '\'') && (!quote || c == quote)) {
             if (quote) {
                 quote = 0;
                 justClosed = c;
@@ -484,7 +484,7 @@ static int takeItem(InputCursor& in, int statement, bool lineMode, uint8_t* targ
             continue;
         }
         justClosed = 0;
-        if (statement == STATEMENT_INPUT && c == ',' && !quote)
+        if (statement == ST_INPUT && c == ',' && !quote)
             return ITEM_ENDED;
         if (*n < capacity) {
             target[(*n)++] = c;
@@ -676,7 +676,7 @@ static int inputWholeLine(ufcb* unit, int statement, const uint8_t* statementPos
         return ERR_OUT_OF_MEMORY;
     memset(line + 2, ' ', room);
     int result = 0;
-    if (statement == STATEMENT_RINPUT) {
+    if (statement == ST_RINPUT) {
         int oldLength = clampBetween(0, room, countedLength(data));
         memcpy(line + 2, data + 2, oldLength);
         if (!(runFlags & RUN_PROC_INPUT)) {
@@ -724,7 +724,7 @@ static int inputOnWindow(ufcb* unit, int statement, const uint8_t* statementPosi
             return error;
     }
     setRunStatusField("INPUT");
-    int result = statement == STATEMENT_INPUT ? inputItems(unit, statement, statementPosition, waitSeconds)
+    int result = statement == ST_INPUT ? inputItems(unit, statement, statementPosition, waitSeconds)
                                               : inputWholeLine(unit, statement, statementPosition, waitSeconds);
     setRunStatusField("RUN");
     if (!procedureInput) {

@@ -1,5 +1,6 @@
 // recconv.cpp - the FORM walker, and READ and WRITE between a record and
 // the I/O list, by a FORM or in the internal record layout (see recconv.h).
+#include "compiler/stmtcodes.h"
 #include "interp/recconv.h"
 
 #include <cstring>
@@ -15,7 +16,7 @@
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 
-enum { STATEMENT_FORM = 30, STATEMENT_WRITE = 21, REPEAT_MASK = 0xC0, CODE_MASK = 0x3F };
+enum { REPEAT_MASK = 0xC0, CODE_MASK = 0x3F };
 enum { REPEAT_VARIABLE = 0x00, REPEAT_ONCE = 0x40, REPEAT_BYTE = 0x80, REPEAT_WORD = 0xC0 };
 enum { OPERAND_FROM_VARIABLE = 255, STORED_LONG_STRING = 255, STORED_NUMBER = 8, NUMBER_BYTES = 8 };
 // A translated numeric field is converted from a copy of at most this size.
@@ -54,7 +55,7 @@ int startFormCursor(const uint8_t* clause)
     const uint8_t* token = clause + 1 + 2 * n;
     if (n > 0)
         token++;   // the 0 byte that ends the clause's operand part
-    if (codeByteValue(*token) != STATEMENT_FORM)
+    if (codeByteValue(*token) != ST_FORM)
         return ERR_NOT_A_FORM;
     f.variableStart = f.variableCursor = clause + 1;
     f.variableCount = n;
@@ -77,7 +78,7 @@ int checkCompiledForm(const uint8_t* bytes, int length)
     }
     if (p + 2 > length)
         return ERR_FORM_TEXT;
-    if (codeByteValue(bytes[p]) != STATEMENT_FORM)
+    if (codeByteValue(bytes[p]) != ST_FORM)
         return ERR_NOT_A_FORM;
     p += 2;
     int variablesUsed = 0;
@@ -684,7 +685,7 @@ int packRecord(int statement, uint8_t* recordBase, fcb* file)
     ufcb* unit = currentIoUnit;
     ZV_ASSERT(unit);
     Record r = recordOf(unit, recordBase, file);
-    if (statement == STATEMENT_WRITE)
+    if (statement == ST_WRITE)
         memset(r.bytes + 1, ' ', r.length);
     getInputState()->cnt = 0;
     if (formCursor.formStart) {

@@ -9,6 +9,7 @@
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/statement.h"
+#include "compiler/stmtcodes.h"
 #include "core/common.h"
 #include "core/errors.h"
 #include "core/process.h"
@@ -41,7 +42,6 @@ char lockedFileName[512];
 // AND and OR test truth against fixed bounds, whatever RD says.
 // (Binary codes 3 and 4; 61 and 62 are their short-circuit forms.)
 enum : int { OP_AND = 3, OP_OR = 4, OP_LIST_MATCH = 23, OP_NOTHING = 26 };
-#define STMT_MAT_CODE 2
 static const double TRUTH_BOUND = 5e-7;
 
 // ---- stacks ------------------------------------------------------------------------
@@ -754,7 +754,7 @@ FlowResult continueExpression(RunState& s)
         }
         // MAT's operation code is the expression's last token: the statement
         // applies it to whole arrays.
-        if (k == 0 && *pc == 0 && codeByteValue(pc[1]) == STMT_MAT_CODE && codeBytePointerBits(*tokenAt) == 0) {
+        if (k == 0 && *pc == 0 && codeByteValue(pc[1]) == ST_MAT && codeBytePointerBits(*tokenAt) == 0) {
             matOperation = code;
             continue;
         }

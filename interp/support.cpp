@@ -6,11 +6,10 @@
 #include "command/command.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
+#include "compiler/stmtcodes.h"
 #include "core/errors.h"
 #include "interp/run.h"
 
-#define STMT_FORM 30
-#define STMT_DATA 12
 #define EXIT_EOF_TOKEN 56
 
 // ---- clause walking --------------------------------------------------------------------
@@ -56,7 +55,7 @@ const uint8_t* statementTokenOf(const uint8_t* clause)
 void nextClause(const uint8_t** position, const uint8_t* lineEnd)
 {
     skipToStatement(position);
-    if (codeByteValue(**position) == STMT_FORM) {
+    if (codeByteValue(**position) == ST_FORM) {
         *position = lineEnd;
         return;
     }
@@ -152,7 +151,7 @@ const uint8_t* findNextDataLine()
             else
                 p++;
         }
-        if (*p == 1 && p[1] == STMT_DATA) {
+        if (*p == 1 && p[1] == ST_DATA) {
             program->dataLine = line;
             program->dataOffset = static_cast<int16_t>(p + 2 - record);
             return p + 2;

@@ -24,12 +24,13 @@
 #include "command/command.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
+#include "compiler/stmtcodes.h"
 #include "core/errors.h"
 #include "core/threads.h"
 #include "interp/loop.h"
 #include "interp/run.h"
 
-enum : int { KIND_OPTIONAL = 55, KIND_REFERENCE = 56, KIND_VALUE = 57, STMT_DEF = 38 };
+enum : int { KIND_OPTIONAL = 55, KIND_REFERENCE = 56, KIND_VALUE = 57 };
 #define DEF_PREFIX_BYTES 5
 #define LIBRARY_LINK 0x4000
 #define MAX_CALL_ARGUMENTS 63
@@ -136,7 +137,7 @@ static int readDefinition(const linetbl* line, const uint8_t** words, int* count
     if (n < 1)
         return -ERR_BAD_DEFINITION_LINE;
     const uint8_t* token = *words + 2 * n;
-    if (token[0] != 0 || codeByteValue(token[1]) != STMT_DEF)
+    if (token[0] != 0 || codeByteValue(token[1]) != ST_DEF)
         return -ERR_NO_DEF_TOKEN;
     return 0;
 }

@@ -1,5 +1,6 @@
 // dllcalls.cpp - native DLL calls and the DLL screen manager: none is loaded yet,
 // so every request completes at once without effect.
+#include "link/actionnumbers.h"
 #include "link/dllcalls.h"
 
 #include "core/errors.h"

@@ -15,6 +15,7 @@
 //   24          n * 4   one length per parameter: 0 inline, else a blob's bytes
 //   24 + 4n     k * 4   the inline words, in parameter order
 //   12 + 4W     ...     the bytes of every blob, in parameter order, unpadded
+#include "link/actionnumbers.h"
 #include "link/remote.h"
 
 #include <cstdio>

@@ -5,6 +5,7 @@
 // Handlers of requests run on the side the request went to; a handler that
 // answers sends its reply last, because the reply waits in the one mailbox.
 // Blob parameters point into the message: a handler copies what it keeps.
+#include "link/actionnumbers.h"
 #include "link/remoteactions.h"
 
 #include "gui/screenaction.h"
@@ -415,7 +416,7 @@ static void unusedIdCall(const RemoteCall& call)
 
 static void fieldHelpCall(const RemoteCall& call)
 {
-    int32_t condition = CONDITION_HELP;
+    int32_t condition = ERR_KEY_HELP;
     const uint8_t* position = nullptr;
     int32_t target = errorPosition && t.curpcb ? findErrorExit(&condition, &position) : EXIT_SYSTEM_DEFAULT;
     // The system default shows the HELPDFLT help file's text, when one is

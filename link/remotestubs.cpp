@@ -13,6 +13,7 @@
 #include "core/zvalloc.h"
 #include "interp/conditions.h"
 #include "interp/run.h"
+#include "link/actionnumbers.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"

@@ -294,7 +294,7 @@ TEST_F(ErrorExits, PrecedenceAndOnSlots)
     EXPECT_EQ(lookup(61, {}), 5);
     program()->onTable[6] = -2;
     EXPECT_EQ(lookup(61, {}), 4);
-    EXPECT_EQ(lookup(10005, {}), EXIT_SYSTEM_DEFAULT);
+    EXPECT_EQ(lookup(ERR_KEY_HELP, {}), EXIT_SYSTEM_DEFAULT);
     EXPECT_EQ(lastError, 5);
     ioerrSkipsConversions = 1;
     EXPECT_EQ(lookup(2, ioerr), 4);

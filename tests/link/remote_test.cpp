@@ -12,6 +12,7 @@
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
 #include "interp/run.h"
+#include "link/actionnumbers.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"
@@ -209,7 +210,7 @@ TEST(RemoteDispatch, ErrorVariableStaysInsideItsVariable)
 TEST(RemoteCatalogue, NumberingAndKinds)
 {
     int withHandler = 0;
-    for (int action = 1; action <= 153; action++) {
+    for (int action = 1; action <= REMOTE_ACTION_COUNT; action++) {
         const RemoteActionInfo* info = remoteActionInfo(action);
         ASSERT_NE(info, nullptr);
         if (info->kind == ACTION_REQUEST) {
@@ -220,12 +221,14 @@ TEST(RemoteCatalogue, NumberingAndKinds)
         withHandler += info->handler != nullptr;
     }
     EXPECT_EQ(remoteActionInfo(0), nullptr);
-    EXPECT_EQ(remoteActionInfo(154), nullptr);
+    EXPECT_EQ(remoteActionInfo(REMOTE_ACTION_COUNT + 1), nullptr);
     EXPECT_EQ(replyActionOf(REMOTEPRINTOPENCALL), REMOTEPRINTOPENRET);
     EXPECT_EQ(replyActionOf(REMOTESPOOLNAMECALL), REMOTESPOOLNAMERET);
-    for (int action : {49, 56, 67, 68, 71, 73, 81, 87, 95, 100, 101, 102, 118, 121, 123})
+    const int withoutHandler[] = {49, 56, 67, 68, 71, 73, 81, 87, 95, REMOTEPRINTOPENCALL, REMOTESPOOLPRINTCALL,
+                                  REMOTESPOOLNAMECALL, 118, 121, 123};
+    for (int action : withoutHandler)
         EXPECT_EQ(remoteActionInfo(action)->handler, nullptr) << action;
-    EXPECT_STREQ(remoteActionInfo(153)->name, "ERRORVARIABLE");
+    EXPECT_STREQ(remoteActionInfo(ERRORVARIABLE)->name, "ERRORVARIABLE");
     EXPECT_GT(withHandler, 0);
 }
 
@@ -233,7 +236,8 @@ TEST(RemoteCatalogue, NumberingAndKinds)
 
 TEST(RemoteDeathTest, UndefinedActionsEndTheProcessWithCode99)
 {
-    for (int action : {49, 0, 154, 101}) {
+    const int undefined[] = {49, 0, REMOTE_ACTION_COUNT + 1, REMOTESPOOLPRINTCALL};
+    for (int action : undefined) {
         EXPECT_EXIT(CallFunctionRemote(action, ORIGIN, {}), ::testing::ExitedWithCode(99),
                     "Undefined function in common")
             << action;
