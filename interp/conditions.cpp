@@ -13,6 +13,7 @@
 #include "gui/statusline.h"
 #include "interp/loop.h"
 #include "interp/run.h"
+#include "link/keyrequests.h"
 #include "link/remote.h"
 
 int32_t lastFunctionKey = 0;
@@ -280,7 +281,7 @@ int handleOnCondition(const uint8_t** position, int key, int16_t* nextLine, int1
     int16_t target = program->onTable[slot];
     if (target == EXIT_CONTINUE)
         return 0;
-    remoteKeyboard(11, key);
+    remoteKeyboard(KEYBOARD_DROP_THROUGH, key);
     currentError = ERR_EVENT_KEY;
     if (target == EXIT_SYSTEM_DEFAULT) {
         errorPosition = *position;

@@ -3,6 +3,7 @@
 // No field is drawn or edited yet: FIELDS statements complete at once and
 // leave their data as they came. A line input edits on the character grid:
 // keys append at the end of the text, backspace takes the last one back.
+#include "link/keyrequests.h"
 #include "screen/fields.h"
 
 #include <cstring>
@@ -35,8 +36,8 @@ enum : int {
 static int32_t lineKey(int waitSeconds)
 {
     if (waitSeconds < 0)
-        return keyboardRoutine(1, 0);
-    return keyboardRoutine(2, waitSeconds);
+        return keyboardRoutine(KEYBOARD_NEXT_KEY, 0);
+    return keyboardRoutine(KEYBOARD_WAIT_KEY, waitSeconds);
 }
 
 // The exit code a key ends the edit with, or -1 for a key the edit takes.

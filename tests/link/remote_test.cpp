@@ -14,6 +14,7 @@
 #include "interp/run.h"
 #include "link/actionnumbers.h"
 #include "link/fieldsconfig.h"
+#include "link/keyrequests.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"
 #include "link/serialrecords.h"
@@ -135,7 +136,7 @@ TEST(RemoteKeyboard, OneAnnouncementPerKeyboardRequest)
     EXPECT_EQ(keyPendingFlags[0], 1);
     EXPECT_EQ(keyPendingFlags[1], 1);
     // The keyboard request clears the announcement: the next key announces again.
-    remoteKeyboard(11, 0);
+    remoteKeyboard(KEYBOARD_DROP_THROUGH, 0);
     announceFirstKey();
     announceFirstKey();
     EXPECT_EQ(remoteCallCount[KEYAVAILABLE], before + 2);
@@ -145,16 +146,16 @@ TEST(RemoteKeyboard, RequestsAreGatedByTheirFlag)
 {
     keyPendingFlags[0] = keyPendingFlags[1] = 0;
     int32_t before = remoteCallCount[KEYBOARDCALL];
-    EXPECT_EQ(remoteKeyboard(11, 0), -1);
-    EXPECT_EQ(remoteKeyboard(2, -1), -1);
+    EXPECT_EQ(remoteKeyboard(KEYBOARD_DROP_THROUGH, 0), -1);
+    EXPECT_EQ(remoteKeyboard(KEYBOARD_WAIT_KEY, -1), -1);
     EXPECT_EQ(remoteCallCount[KEYBOARDCALL], before);
     appendKeyToQueue('A');   // so that the waiting read below returns at once
     keyPendingFlags[0] = keyPendingFlags[1] = 0;
-    EXPECT_EQ(remoteKeyboard(2, 0), 'A');
-    remoteKeyboard(3, -1);
+    EXPECT_EQ(remoteKeyboard(KEYBOARD_WAIT_KEY, 0), 'A');
+    remoteKeyboard(KEYBOARD_FLUSH, -1);
     EXPECT_EQ(remoteCallCount[KEYBOARDCALL], before + 2);
     keyPendingFlags[1] = 1;
-    EXPECT_EQ(remoteKeyboard(2, -1), -1);   // sent because a key was announced; no key came
+    EXPECT_EQ(remoteKeyboard(KEYBOARD_WAIT_KEY, -1), -1);   // sent because a key was announced; no key came
     EXPECT_EQ(remoteCallCount[KEYBOARDCALL], before + 3);
     EXPECT_EQ(keyPendingFlags[1], 0);
 }
