@@ -18,6 +18,7 @@
 #include "link/debuglink.h"
 #include "link/keyrequests.h"
 #include "link/remote.h"
+#include "link/screenactions.h"
 
 int32_t lineDrawKeypadMode = 0;
 
@@ -157,7 +158,7 @@ static int moveKeysToRing(int kind)
         if (key == KEY_STOP_POLL && kind == KEYBOARD_POLL_CONDITIONS)
             return KEY_STOP_POLL;
         if (nextTypeAheadIndex(ringWrite) == ringRead) {
-            screenAction(nullptr, 80, RowCol(), 0, 0, nullptr, nullptr, 0);
+            screenAction(nullptr, SCREEN_BELL, RowCol(), 0, 0, nullptr, nullptr, 0);
             continue;
         }
         typeAheadRing[ringWrite] = key;

@@ -15,6 +15,7 @@
 #include "interp/run.h"
 #include "link/keyrequests.h"
 #include "link/remote.h"
+#include "link/screenactions.h"
 
 int32_t lastFunctionKey = 0;
 bool errorPositionTaken = false;
@@ -145,7 +146,7 @@ void takeErrorPosition()
 // errorPosition so that GO runs the failed clause again.
 static FlowResult stopOnError(RunState& s)
 {
-    remoteScreenAction(t.tufcb, 80, RowCol(), 0, 0, nullptr, 0);
+    remoteScreenAction(t.tufcb, SCREEN_BELL, RowCol(), 0, 0, nullptr, 0);
     lastErrorShown = currentError;
     Attribute attribute;
     setStatusError(&attribute, currentError);

@@ -18,6 +18,7 @@
 #include "link/keyrequests.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"
+#include "link/screenactions.h"
 #include "link/serialize.h"
 #include "link/serialrecords.h"
 #include "files/fileos.h"
@@ -279,7 +280,7 @@ int remoteOpenWindow(ufcb* unit, ufcb* parent, int a, const Attribute* border, c
 {
     UnitArg unitArg(unit), parentArg(parent);
     AttributeArg borderArg(border);
-    SerializeBuffer* captionBuffer = screenActionDataBuffer(1536, caption);
+    SerializeBuffer* captionBuffer = screenActionDataBuffer(SCREEN_WINDOW_OPEN, caption);
     CallFunctionRemote(OPENWINDOWCALL, ORIGIN,
                        {unitArg.arg(), parentArg.arg(), inlineParam(a), borderArg.arg(), bufferParam(captionBuffer),
                         textParam(texts[0]), textParam(texts[1]), textParam(texts[2]), textParam(texts[3]),

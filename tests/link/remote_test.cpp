@@ -17,6 +17,7 @@
 #include "link/keyrequests.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"
+#include "link/screenactions.h"
 #include "link/serialrecords.h"
 
 static int32_t hostWord(const uint8_t* block, int offset)
@@ -91,7 +92,7 @@ TEST(RemoteDispatch, RequestRunsAtOnceOnTheOtherSide)
 TEST(RemoteDispatch, RepliesAreCollected)
 {
     ufcb unit;
-    EXPECT_EQ(remoteScreenAction(&unit, 96, RowCol(), 0, 0, nullptr, 0), 23 * 256 + 79);
+    EXPECT_EQ(remoteScreenAction(&unit, SCREEN_SIZE, RowCol(), 0, 0, nullptr, 0), 23 * 256 + 79);
     EXPECT_EQ(remoteGetUnusedId(0), 1);
     EXPECT_EQ(remoteCurTab(&unit, 4), 4);
     int32_t first = 0;
@@ -115,13 +116,13 @@ TEST(RemoteDispatch, ScreenPositionsOverTheLimitAreRefused)
 {
     ufcb unit;
     int32_t before = remoteCallTotal;
-    EXPECT_EQ(remoteScreenAction(&unit, 129, RowCol(251, 0), 0, 0, nullptr, 0), ERR_FIELD_ROW);
-    EXPECT_EQ(remoteScreenAction(&unit, 129, RowCol(0, 251), 0, 0, nullptr, 0), ERR_FIELD_COLUMN);
-    EXPECT_EQ(remoteScreenAction(&unit, 129, RowCol(-5, 0), 0, 0, nullptr, 0), ERR_FIELD_ROW);
+    EXPECT_EQ(remoteScreenAction(&unit, SCREEN_PLACE_CURSOR, RowCol(251, 0), 0, 0, nullptr, 0), ERR_FIELD_ROW);
+    EXPECT_EQ(remoteScreenAction(&unit, SCREEN_PLACE_CURSOR, RowCol(0, 251), 0, 0, nullptr, 0), ERR_FIELD_COLUMN);
+    EXPECT_EQ(remoteScreenAction(&unit, SCREEN_PLACE_CURSOR, RowCol(-5, 0), 0, 0, nullptr, 0), ERR_FIELD_ROW);
     EXPECT_EQ(remoteCallTotal, before);
     // Special position codes and the edge of the limit still go.
-    remoteScreenAction(&unit, 129, RowCol(-1, -2), 0, 0, nullptr, 0);
-    remoteScreenAction(&unit, 129, RowCol(250, 250), 0, 0, nullptr, 0);
+    remoteScreenAction(&unit, SCREEN_PLACE_CURSOR, RowCol(-1, -2), 0, 0, nullptr, 0);
+    remoteScreenAction(&unit, SCREEN_PLACE_CURSOR, RowCol(250, 250), 0, 0, nullptr, 0);
     EXPECT_EQ(remoteCallTotal, before + 4);   // each request and its reply
 }
 
