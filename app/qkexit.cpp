@@ -24,6 +24,7 @@
 #include "interp/run.h"
 #include "interp/substitution.h"
 #include "link/remote.h"
+#include "link/screenactions.h"
 #include "print/printers.h"
 #include "screen/colors.h"
 
@@ -134,7 +135,7 @@ void exitProcessing()
         freeDriveTable();
     }
     exitStep("saveWindowSettings");
-    remoteScreenAction(&consoleUfcb, 2304, RowCol(), 0, 0, nullptr, 0);
+    remoteScreenAction(&consoleUfcb, SCREEN_SAVE_SETTINGS, RowCol(), 0, 0, nullptr, 0);
     exitStep("shutdownScreen");
     remoteShutdownScreen();
     exitStep("stopProfiler");

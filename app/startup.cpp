@@ -23,6 +23,7 @@
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
+#include "link/screenactions.h"
 #include "link/sockets.h"
 
 char* startupPath = nullptr;
@@ -194,7 +195,7 @@ static void finishStartup()
     if (allocatePCB(1500, 200, getReleaseText()) < 0)
         fatalError("NOCORE", 99, false);
     openDefaultWindow();
-    int size = remoteScreenAction(&consoleUfcb, 96, RowCol(), 0, 0, nullptr, 0);
+    int size = remoteScreenAction(&consoleUfcb, SCREEN_SIZE, RowCol(), 0, 0, nullptr, 0);
     int width = (size & 0xFF) + 1;
     consoleUfcb.uffcb->fcbRecordLength = static_cast<int16_t>(width);
     consoleUfcb.ufreclen = static_cast<int16_t>(width);
@@ -205,7 +206,7 @@ static void finishStartup()
         memset(consoleUfcb.uflinebuf + 2, ' ', width);
         consoleUfcb.uflinebuf[width + 2] = '\n';
     }
-    remoteScreenAction(&consoleUfcb, 112, RowCol(0, 1), 0, 0, nullptr, 0);
+    remoteScreenAction(&consoleUfcb, SCREEN_UNIT_FLAG, RowCol(0, 1), 0, 0, nullptr, 0);
 }
 
 void startup(int argc, char** argv)
@@ -218,7 +219,7 @@ void startup(int argc, char** argv)
     processCommandLine(argc, argv, &configFileName);
     initTerminal();
     logMessage(6, "Initializing screen.");
-    remoteScreenAction(&consoleUfcb, 1280, RowCol(), 0, 0, nullptr, 0);
+    remoteScreenAction(&consoleUfcb, SCREEN_RESET_CONSOLE, RowCol(), 0, 0, nullptr, 0);
     processPendingEvents();
     remoteGetFieldsConfig();
     if (commandLineLoginName)

@@ -14,6 +14,7 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
+#include "link/keyrequests.h"
 #include "link/remote.h"
 #include "gui/statusline.h"
 
@@ -297,7 +298,7 @@ int programPass(bool full, bool removeUnreferenced)
         linetbl* line = &program->lineptr[li];
         if (!line->code)
             continue;
-        if (remoteKeyboard(9, 0) == 1)
+        if (remoteKeyboard(KEYBOARD_POLL, 0) == 1)
             return -1;   // the user interrupted the pass; it runs again next time
         uint8_t* code = line->code;
         int length = code[-1];

@@ -16,7 +16,9 @@
 #include "gui/screenaction.h"
 #include "gui/screendump.h"
 #include "link/debuglink.h"
+#include "link/keyrequests.h"
 #include "link/remote.h"
+#include "link/screenactions.h"
 
 int32_t lineDrawKeypadMode = 0;
 
@@ -142,7 +144,7 @@ static bool isOnConditionKey(int32_t key)
     return key == KEY_ESCAPE || key == KEY_6200 || (isSpecialKeyCode(key) && BETWEEN(0x0100, 0x0A00, key));
 }
 
-// Moves waiting keys into the ring; kind 10 stops at an ON-condition key.
+// Moves waiting keys into the ring; KEYBOARD_POLL_CONDITIONS stops at an ON-condition key.
 static int moveKeysToRing(int kind)
 {
     for (;;) {
@@ -153,15 +155,15 @@ static int moveKeysToRing(int kind)
             clearTypeAhead();
             return KEY_ATTENTION;
         }
-        if (key == KEY_STOP_POLL && kind == 10)
+        if (key == KEY_STOP_POLL && kind == KEYBOARD_POLL_CONDITIONS)
             return KEY_STOP_POLL;
         if (nextTypeAheadIndex(ringWrite) == ringRead) {
-            screenAction(nullptr, 80, RowCol(), 0, 0, nullptr, nullptr, 0);
+            screenAction(nullptr, SCREEN_BELL, RowCol(), 0, 0, nullptr, nullptr, 0);
             continue;
         }
         typeAheadRing[ringWrite] = key;
         ringWrite = nextTypeAheadIndex(ringWrite);
-        if (kind == 10 && isOnConditionKey(key))
+        if (kind == KEYBOARD_POLL_CONDITIONS && isOnConditionKey(key))
             return key;
     }
 }
@@ -178,29 +180,29 @@ static void dropKeysThrough(int32_t key)
 int keyboardRoutine(int kind, int argument)
 {
     switch (kind) {
-    case 1:
+    case KEYBOARD_NEXT_KEY:
         return readKeyHandlingSpecials(false);
-    case 2:
-    case 4:
+    case KEYBOARD_WAIT_KEY:
+    case KEYBOARD_WAIT_KEY_ALIAS:
         if (argument < 0)
             return -1;
         if (argument == 0)
             return readKeyHandlingSpecials(true);
         return readKeyWithin(argument);
-    case 3:
+    case KEYBOARD_FLUSH:
         clearTypeAhead();
         while (nextKey(true) != -1) {
         }
         return 0;
-    case 6:
-    case 7:
+    case KEYBOARD_NOTHING:
+    case KEYBOARD_NOTHING_ALIAS:
         return 0;
-    case 9:
-    case 10:
+    case KEYBOARD_POLL:
+    case KEYBOARD_POLL_CONDITIONS:
         return moveKeysToRing(kind);
-    case 11:
+    case KEYBOARD_DROP_THROUGH:
         dropKeysThrough(argument);
-        return 11;
+        return KEYBOARD_DROP_THROUGH;
     default:
         zvassert("Keyboard routine called with unknown action.", "keyboard", __LINE__);
     }

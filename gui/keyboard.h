@@ -18,10 +18,8 @@ enum : int32_t {
     KEY_6200 = 0x6200,
 };
 
-// Kinds: 1 next key without waiting; 2 and 4 wait for a key (argument:
-// seconds, negative none, 0 without limit); 3 flush; 6 and 7 nothing;
-// 9 move waiting keys into the ring; 10 the same, stopping at a key that
-// raises an ON condition; 11 drop the ring's keys up to the argument key.
+// Answers a keyboard request of the given kind (KEYBOARD_NEXT_KEY ...
+// KEYBOARD_DROP_THROUGH, link/keyrequests.h) with its argument.
 int keyboardRoutine(int kind, int argument);
 
 // The common key source of kinds 1, 2 and 4: the ring first, then the

@@ -1,19 +1,8 @@
 // screenaction.cpp - the screen-action dispatcher of the character terminal.
 //
 // Every character-mode screen operation of the program side arrives here as
-// one action code on a window unit (the console or an OPENed window):
-//
-//   17 write one character        129 set the cursor        257 read back
-//   32 read the caret             144 font                  273 delete a character
-//   48 / 64 scroll up / down      145 clear the screen      289 insert a blank
-//   80 bell                       160 line-drawing style    305 / 321 / 353 print with attribute
-//   96 screen size                161 clear window or box   322 / 323 drop buttons
-//   112 unit flag bit 0x80        177 fill characters       337 read attribute, insert
-//   128 caret shape               193 fill attributes       512 / 528 show / hide caret
-//   225 / 241 print               544 / 560 status line     768 / 784 save / restore screen
-//   1280 reset to the full screen 1296 DLL window 0         1536 / 1552 / 1568 window frame
-//   1792 main frame for DLL mode  2048 drop field controls  2304 save window settings
-//   4096 application name         4352 minimum cell size
+// one action code (SCREEN_..., link/screenactions.h) on a window unit (the
+// console or an OPENed window).
 //
 // Odd codes first resolve their position into a linear start index i and
 // the index out just past the window's right edge on i's row.
@@ -36,6 +25,7 @@
 #include "gui/terminalsetup.h"
 #include "gui/textgrid.h"
 #include "gui/windowframe.h"
+#include "link/screenactions.h"
 
 int32_t screenRows = 24, screenColumns = 80;
 int32_t minimumCellWidth = 0, minimumCellHeight = 0;
@@ -269,50 +259,50 @@ int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2
     int32_t row = i / C, column = i % C;
 
     switch (action) {
-    case 17: {
+    case SCREEN_WRITE_CHAR: {
         if (grid)
             grid->printChar(row, column, static_cast<uint8_t>(count1));
         if (i + 1 >= out)
             return setCursor(unit, (i - span.originIndex) / C + 1, 0);
         return setCursorAt(unit, span, i + 1);
     }
-    case 32:
+    case SCREEN_READ_CARET:
         return grid ? grid->caretPosition().packed() : 0;
-    case 48:
+    case SCREEN_SCROLL_UP:
         scrollWindow(unit, true);
         return 0;
-    case 64:
+    case SCREEN_SCROLL_DOWN:
         scrollWindow(unit, false);
         return 0;
-    case 80:
+    case SCREEN_BELL:
         soundBell();
         return 0;
-    case 96:
+    case SCREEN_SIZE:
         return (currentRows() - 1) * 256 + (currentColumns() - 1);
-    case 112:
+    case SCREEN_UNIT_FLAG:
         if (position.packed() != 0)
             unit->ufflagByte |= 0x80;
         else
             unit->ufflagByte &= ~0x80;
         return 0;
-    case 128:
+    case SCREEN_CARET_SHAPE:
         if (grid)
             grid->setCaretShape(screenSettings().caretShape);
         return 0;
-    case 129:
+    case SCREEN_PLACE_CURSOR:
         return setCursorAt(unit, span, i);
-    case 144:
+    case SCREEN_FONT:
         return setFontAction(text);
-    case 145:
+    case SCREEN_CLEAR_SCREEN:
         if (grid)
             grid->clearScreen(screenSettings().screenN);
         deleteAllFieldControls();
         return setCursorAt(unit, span, i);
-    case 160:
+    case SCREEN_LINE_DRAW_STYLE:
         if (grid && grid->getView())
             grid->getView()->setLineDrawStyle(screenSettings().lineDrawStyle);
         return 0;
-    case 161:
+    case SCREEN_CLEAR_WINDOW:
         if (unit->ufdllScreen) {
             dllScreenNewPage(unit->ufnbr);
             return 0;
@@ -327,63 +317,63 @@ int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2
             grid->clearRegion(topLeft.row, topLeft.column, bottomRight.row, bottomRight.column, unit->ufattr);
         }
         return setCursorAt(unit, span, i);
-    case 177: {
+    case SCREEN_FILL_CHARACTERS: {
         uint8_t c = static_cast<uint8_t>(count2);
         fillCells(span, i, out, count1, &c, nullptr);
         return 0;
     }
-    case 193:
+    case SCREEN_FILL_ATTRIBUTES:
         ZV_ASSERT(parmbAttributes);
         fillCells(span, i, out, count1, nullptr, attribute);
         return 0;
-    case 225:
-    case 241:
-        printText(unit, action, count1, nullptr, text, action == 225, i, out, flag);
+    case SCREEN_PRINT_COUNTED:
+    case SCREEN_PRINT:
+        printText(unit, action, count1, nullptr, text, action == SCREEN_PRINT_COUNTED, i, out, flag);
         return 0;
-    case 257:
+    case SCREEN_READ_TEXT:
         // The caller's buffer is filled in and travels back with the reply.
         return readBack(span, i, out, count1, const_cast<char*>(text));
-    case 273:
+    case SCREEN_DELETE_CHAR:
         if (grid)
             grid->deleteChar(row, column, unit->ufwinorg.column, unit->ufwinorg.column + span.width - 1, count1);
         return 0;
-    case 337:
+    case SCREEN_READ_ATTRIBUTE:
         ZV_ASSERT(parmbAttributes);
         if (grid)
             *const_cast<Attribute*>(attribute) = grid->attributeAt(row, column);
         [[fallthrough]];
-    case 289:
+    case SCREEN_INSERT_BLANK:
         if (grid)
             grid->insertBlank(row, column, unit->ufwinorg.column, unit->ufwinorg.column + span.width - 1, count1 + 1);
         return 0;
-    case 305:
-    case 321:
-    case 353:
+    case SCREEN_PRINT_COUNTED_ATTRIBUTE:
+    case SCREEN_PRINT_ATTRIBUTE:
+    case SCREEN_PRINT_CLEARING:
         ZV_ASSERT(parmbAttributes);
-        printText(unit, action, count1, attribute, text, action == 305, i, out, flag);
+        printText(unit, action, count1, attribute, text, action == SCREEN_PRINT_COUNTED_ATTRIBUTE, i, out, flag);
         return 0;
-    case 322:
+    case SCREEN_CLEAR_DROP_BUTTONS:
         if (grid)
             grid->clearDropButtonHotSpots();
         return 0;
-    case 323:
+    case SCREEN_DROP_BUTTON:
         ZV_ASSERT(parmbAttributes);
         if (grid)
             grid->putDropButton(row, column, *attribute, flag);
         return 0;
-    case 512:
-    case 528:
+    case SCREEN_CURSOR_ON:
+    case SCREEN_CURSOR_OFF:
         if (grid)
-            grid->showCaret(action == 512);
+            grid->showCaret(action == SCREEN_CURSOR_ON);
         return 0;
-    case 544:
+    case SCREEN_STATUS_MESSAGE:
         setStatusSlotText(9, text ? text : "", screenSettings().screenS);
         setStatusLineMode(text && *text ? 2 : 0);
         return 0;
-    case 560:
+    case SCREEN_STATUS_FIELDS:
         setStatusLineMode(1);
         return 0;
-    case 768: {
+    case SCREEN_SAVE: {
         if (!grid)
             return 0;
         // A second save without a restore replaces the first block.
@@ -391,48 +381,48 @@ int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2
         unit->ufssave = grid->saveScreen();
         RowCol end;
         unitWindowEnd(end, unit);
-        return screenAction(unit, 241, RowCol(end.row, 0), C, 0, nullptr, " ", 0);
+        return screenAction(unit, SCREEN_PRINT, RowCol(end.row, 0), C, 0, nullptr, " ", 0);
     }
-    case 784:
+    case SCREEN_RESTORE:
         if (unit->ufssave && grid) {
             grid->restoreScreen(unit->ufssave);
             unit->ufssave = nullptr;
         }
         return 0;
-    case 1280:
+    case SCREEN_RESET_CONSOLE:
         resetConsoleGeometry(unit);
         return 0;
-    case 1296:
+    case SCREEN_CLOSE_DLL_WINDOW:
         if (unit->ufdllScreen)
             dllScreenCloseWindow(0);
         return 0;
-    case 1536:
+    case SCREEN_WINDOW_OPEN:
         ZV_ASSERT(parmbAttributes);
         return openWindowFrame(unit, count1, text, attribute);
-    case 1552:
+    case SCREEN_WINDOW_CLOSE:
         return closeWindowFrame(unit, position.packed());
-    case 1568:
+    case SCREEN_WINDOW_CAPTION:
         ZV_ASSERT(parmbAttributes);
         return changeWindowCaption(unit, count1, text, attribute);
-    case 1792:
+    case SCREEN_CONSOLE_MODE:
         if (mainFrameExists())
             showMainFrameForDllMode();
         return 0;
-    case 2048:
+    case SCREEN_RELEASE_UNIT:
         deleteAllFieldControls();
         destroyUnitWindow(unit);
         return 0;
-    case 2304:
+    case SCREEN_SAVE_SETTINGS:
         saveWindowSettings();
         if (unit->ufdllScreen)
             dllScreenCloseWindow(0);
         return 0;
-    case 4096:
+    case SCREEN_APPLICATION_NAME:
         setApplicationName(text ? text : "");
         setFrameTitle(text ? text : "");
         setShellPrompt();
         return 0;
-    case 4352:
+    case SCREEN_MIN_CELL_SIZE:
         minimumCellHeight = count1;
         minimumCellWidth = count2;
         return 0;

@@ -14,12 +14,13 @@ struct ufcb;
 
 // Rows and columns of the terminal screen (at least 24 × 80).
 extern int32_t screenRows, screenColumns;
-// Smallest cell the character window shrinks to, in pixels (action 4352).
+// Smallest cell the character window shrinks to, in pixels (SCREEN_MIN_CELL_SIZE).
 extern int32_t minimumCellWidth, minimumCellHeight;
 
-// One screen action; see screenaction.cpp for the codes. text is a counted
-// string for 225, 257 (filled in: its length is its capacity) and 305, else
-// NUL-terminated; for 337 the attribute record is filled in.
+// One screen action (link/screenactions.h). text is a counted string for
+// SCREEN_PRINT_COUNTED, SCREEN_READ_TEXT (filled in: its length is its
+// capacity) and SCREEN_PRINT_COUNTED_ATTRIBUTE, else NUL-terminated; for
+// SCREEN_READ_ATTRIBUTE the attribute record is filled in.
 int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const Attribute* attribute,
                  const char* text, int flag);
 // The same action performed on this side at once, with no attribute.
@@ -42,9 +43,10 @@ struct UnitSpan {
     int32_t rowStart(int32_t out) const { return out - width; }
 };
 
-// Writes a text the way a character terminal does (actions 225, 241, 305,
-// 321 and 353): from index i, whose window row ends at out, over a field of
-// count cells; leaves the unit's output position where the text ended.
+// Writes a text the way a character terminal does (SCREEN_PRINT_COUNTED,
+// SCREEN_PRINT, SCREEN_PRINT_COUNTED_ATTRIBUTE, SCREEN_PRINT_ATTRIBUTE and
+// SCREEN_PRINT_CLEARING): from index i, whose window row ends at out, over a
+// field of count cells; leaves the unit's output position where the text ended.
 void printWindowText(ufcb* unit, int action, int32_t count, const Attribute* attribute, const uint8_t* text,
                      int32_t length, int32_t i, int32_t out, int32_t hotSpot);
 // The attribute of the codes 224 to 239 (code - 224: 8 reverse, 4 highlight,

@@ -16,6 +16,7 @@
 #include "gui/screenaction.h"
 #include "gui/screensettings.h"
 #include "gui/textgrid.h"
+#include "link/screenactions.h"
 
 Attribute attributeForCode(int code)
 {
@@ -96,7 +97,7 @@ void TerminalPrinter::lineFeed()
     out += span.screenWidth;
     i = span.rowStart(out);
     if (out > span.endIndex) {
-        screenAction(unit, 48, RowCol(), 0, 0, nullptr, nullptr, 0);
+        screenAction(unit, SCREEN_SCROLL_UP, RowCol(), 0, 0, nullptr, nullptr, 0);
         i -= span.screenWidth;
         out -= span.screenWidth;
     }
@@ -142,7 +143,7 @@ void TerminalPrinter::print(int action, int32_t n, const Attribute* attribute, c
             out += span.screenWidth;
             if (out > span.endIndex) {
                 if (n > 0)
-                    screenAction(unit, 48, RowCol(), 0, 0, nullptr, nullptr, 0);
+                    screenAction(unit, SCREEN_SCROLL_UP, RowCol(), 0, 0, nullptr, nullptr, 0);
                 out -= span.screenWidth;
             }
             if (n > 0) {
@@ -179,7 +180,7 @@ void TerminalPrinter::print(int action, int32_t n, const Attribute* attribute, c
             i = span.rowStart(out);
             break;
         case 10:
-            if (action == 353 && out > i)
+            if (action == SCREEN_PRINT_CLEARING && out > i)
                 blanks(i, out - i, 0);
             unit->uflastControl = 10;
             lineFeed();
@@ -221,7 +222,7 @@ void TerminalPrinter::print(int action, int32_t n, const Attribute* attribute, c
         i += m;
         n -= m;
     }
-    if (action == 353) {
+    if (action == SCREEN_PRINT_CLEARING) {
         // Clear the window below the text.
         int32_t at = i, end = out;
         while (end <= span.endIndex) {

@@ -13,7 +13,9 @@
 #include "gui/statusline.h"
 #include "interp/loop.h"
 #include "interp/run.h"
+#include "link/keyrequests.h"
 #include "link/remote.h"
+#include "link/screenactions.h"
 
 int32_t lastFunctionKey = 0;
 bool errorPositionTaken = false;
@@ -144,7 +146,7 @@ void takeErrorPosition()
 // errorPosition so that GO runs the failed clause again.
 static FlowResult stopOnError(RunState& s)
 {
-    remoteScreenAction(t.tufcb, 80, RowCol(), 0, 0, nullptr, 0);
+    remoteScreenAction(t.tufcb, SCREEN_BELL, RowCol(), 0, 0, nullptr, 0);
     lastErrorShown = currentError;
     Attribute attribute;
     setStatusError(&attribute, currentError);
@@ -280,7 +282,7 @@ int handleOnCondition(const uint8_t** position, int key, int16_t* nextLine, int1
     int16_t target = program->onTable[slot];
     if (target == EXIT_CONTINUE)
         return 0;
-    remoteKeyboard(11, key);
+    remoteKeyboard(KEYBOARD_DROP_THROUGH, key);
     currentError = ERR_EVENT_KEY;
     if (target == EXIT_SYSTEM_DEFAULT) {
         errorPosition = *position;

@@ -15,6 +15,7 @@
 #include "interp/conditions.h"
 #include "interp/fieldformat.h"
 #include "link/fieldsconfig.h"
+#include "link/keyrequests.h"
 #include "link/remote.h"
 
 double randomSeed = 0;
@@ -155,7 +156,7 @@ int sleepFunction(double x)
     double end = secondsSince1970() + x;
     while (secondsSince1970() < end) {
         waitTenMilliseconds();
-        if (remoteKeyboard(9, 0) == 1)
+        if (remoteKeyboard(KEYBOARD_POLL, 0) == 1)
             return ERR_INTERRUPTED;
     }
     return 0;

@@ -16,9 +16,10 @@
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
+#include "link/screenactions.h"
 #include "print/printers.h"
 
-enum { SCREEN_PRINT_COUNTED = 225, BELL = 7, LINE_FEED = 10, FORM_FEED = 12 };
+enum { BELL = 7, LINE_FEED = 10, FORM_FEED = 12 };
 
 static int printPosition(const ufcb* unit) { return countedLength(unit->uflinebuf); }
 
@@ -594,7 +595,7 @@ int parseInputItems(ufcb* unit, int statement, bool lineMode)
 
 // ---- text input on a window ------------------------------------------------------
 
-enum { SCREEN_SCROLL_UP = 48, LINPUT_KIND_STATEMENT = 1, HELP_ANSWER = -10000, CONDITION_TIMED_OUT = 101 };
+enum { LINPUT_KIND_STATEMENT = 1, HELP_ANSWER = -10000, CONDITION_TIMED_OUT = 101 };
 
 int32_t lastInputCondition = -1;
 

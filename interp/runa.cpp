@@ -19,6 +19,7 @@
 #include "interp/loop.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
+#include "link/keyrequests.h"
 #include "link/remote.h"
 
 StackArea flowStack, rpnStack, workStack, forStack;
@@ -914,7 +915,7 @@ int executeProgram()
             }
             if (pollCounter == 0) {
                 pollCounter = breakInterval;
-                int key = remoteKeyboard(10, 0);
+                int key = remoteKeyboard(KEYBOARD_POLL_CONDITIONS, 0);
                 if (key > 0) {
                     const uint8_t* position = s.pc;
                     int16_t next = s.nextLine;

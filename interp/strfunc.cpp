@@ -24,6 +24,7 @@
 #include "interp/numfunc.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
+#include "link/keyrequests.h"
 #include "link/remote.h"
 #include "print/printers.h"
 
@@ -268,7 +269,7 @@ int32_t kstatFunction(bool hasCount, int32_t count, int32_t seconds, char* out, 
     if (hasCount)
         remoteScreenThaw();
     for (int32_t i = 0; i < reads; i++) {
-        int key = hasCount ? remoteKeyboard(2, seconds) : remoteKeyboard(1, 0);
+        int key = hasCount ? remoteKeyboard(KEYBOARD_WAIT_KEY, seconds) : remoteKeyboard(KEYBOARD_NEXT_KEY, 0);
         if (key == -1)
             break;
         if (key == 1) {

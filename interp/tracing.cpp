@@ -17,6 +17,7 @@
 #include "interp/run.h"
 #include "link/debuglink.h"
 #include "link/remote.h"
+#include "link/screenactions.h"
 
 #define CONSOLE_UNIT 0
 #define PRINTER_UNIT 255
@@ -263,7 +264,7 @@ int traceLine(int32_t lineNumber, int lineIndex)
             memcpy(unit->uflinebuf + 2 + before, field, TRACE_FIELD);
             setLineLength(unit, before + TRACE_FIELD);
             if (unit == &consoleUfcb)
-                remoteScreenAction(unit, 241, RowCol(0x16FF + before), 5, 0, field, 5);
+                remoteScreenAction(unit, SCREEN_PRINT, RowCol(0x16FF + before), 5, 0, field, 5);
         }
     }
     if ((runFlags & RUN_ATTENTION) && (stepMode == 0 || (stepMode == STEP_LINE_TOP && stepDepth == 0))) {

@@ -26,6 +26,7 @@
 #include "core/process.h"
 #include "core/zvalloc.h"
 #include "link/remoteactions.h"
+#include "link/screenactions.h"
 #include "link/serialize.h"
 
 uint8_t* remoteMailbox = nullptr;
@@ -230,9 +231,10 @@ void* replyOutput(int index)
 bool screenActionDataIsCounted(int code)
 {
     switch (code) {
-    case 225: case 257: case 305:
+    case SCREEN_PRINT_COUNTED: case SCREEN_READ_TEXT: case SCREEN_PRINT_COUNTED_ATTRIBUTE:
         return true;
-    case 144: case 241: case 321: case 353: case 1536: case 1568: case 4096:
+    case SCREEN_FONT: case SCREEN_PRINT: case SCREEN_PRINT_ATTRIBUTE: case SCREEN_PRINT_CLEARING:
+    case SCREEN_WINDOW_OPEN: case SCREEN_WINDOW_CAPTION: case SCREEN_APPLICATION_NAME:
         return false;
     default:
         zvassert("Unknown screen action for data buffer.", "remote", __LINE__);

@@ -161,7 +161,8 @@ int remoteShowErrorBox(ufcb* unit, const char* message, int retry);
 // Tells the screen side to tear itself down (one-way).
 int remoteShutdownScreen();
 
-// Key-pending flags of the keyboard gate: 0 for kinds 9 and 10, 1 for the rest.
+// Key-pending flags of the keyboard gate: 0 for KEYBOARD_POLL and
+// KEYBOARD_POLL_CONDITIONS, 1 for the other kinds.
 extern uint8_t keyPendingFlags[2];
 // Set once KEYAVAILABLE went out for the current keyboard request.
 extern uint8_t keyAnnounced;

@@ -36,6 +36,7 @@
 #include "link/fieldsconfig.h"
 #include "link/handles.h"
 #include "link/remote.h"
+#include "link/screenactions.h"
 #include "link/serialize.h"
 #include "link/serialrecords.h"
 #include "link/sessions.h"
@@ -79,7 +80,9 @@ struct UnitParam {
 
 static bool takesScreenData(int code)
 {
-    static const int codes[] = {225, 257, 305, 144, 241, 321, 353, 1536, 1568, 4096};
+    static const int codes[] = {SCREEN_PRINT_COUNTED, SCREEN_READ_TEXT, SCREEN_PRINT_COUNTED_ATTRIBUTE, SCREEN_FONT,
+                                SCREEN_PRINT, SCREEN_PRINT_ATTRIBUTE, SCREEN_PRINT_CLEARING, SCREEN_WINDOW_OPEN,
+                                SCREEN_WINDOW_CAPTION, SCREEN_APPLICATION_NAME};
     for (int c : codes)
         if (c == code)
             return true;
@@ -104,7 +107,7 @@ static void screenActionCall(const RemoteCall& call)
         result = screenAction(unitPtr, code, position, call.word(3), call.word(4), attributePtr,
                               static_cast<const char*>(data), call.word(6));
     }
-    SerializeBuffer* text = (code == 257 && data) ? countedToBuffer(data) : ZV_NEW SerializeBuffer();
+    SerializeBuffer* text = (code == SCREEN_READ_TEXT && data) ? countedToBuffer(data) : ZV_NEW SerializeBuffer();
     UnitParam unitParam(unitPtr);
     CallFunctionRemote(SCREENACTIONRET, IN_RESP, {inlineParam(result), unitParam.arg(), blobParam(text->length, text->data)});
     ZV_DELETE(text);
@@ -315,7 +318,7 @@ static void exitRequest(const RemoteCall& call)
     int code = call.word(0);
     if (!(getCommandState() == 2 && code == 0))
         exitRuntime(code);
-    remoteScreenAction(&consoleUfcb, 80, RowCol(), 0, 0, nullptr, 0);
+    remoteScreenAction(&consoleUfcb, SCREEN_BELL, RowCol(), 0, 0, nullptr, 0);
     CallFunctionRemote(EXITREQUESTRET, IN_RESP, {});
 }
 
@@ -462,8 +465,8 @@ static void openWindowCall(const RemoteCall& call)
     const char* texts[6];
     for (int i = 0; i < 6; i++)
         texts[i] = call.text(5 + i);
-    if (screenActionDataFromBlob(1536, call.blob(4), call.length(4), &caption)) {
-        screenAction(unitPtr, 1536, RowCol(), call.word(2), 0, borderPtr, static_cast<const char*>(caption), 0);
+    if (screenActionDataFromBlob(SCREEN_WINDOW_OPEN, call.blob(4), call.length(4), &caption)) {
+        screenAction(unitPtr, SCREEN_WINDOW_OPEN, RowCol(), call.word(2), 0, borderPtr, static_cast<const char*>(caption), 0);
         openScreenWindow(unitPtr, parentPtr, static_cast<const char*>(caption), call.word(2), borderPtr, texts,
                          call.word(11));
     }

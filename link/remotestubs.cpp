@@ -15,8 +15,10 @@
 #include "interp/run.h"
 #include "link/actionnumbers.h"
 #include "link/fieldsconfig.h"
+#include "link/keyrequests.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"
+#include "link/screenactions.h"
 #include "link/serialize.h"
 #include "link/serialrecords.h"
 #include "files/fileos.h"
@@ -120,13 +122,13 @@ int remoteLinput(ufcb* unit, int kind, int a, int b, void* line, int lineCapacit
 int remoteKeyboard(int kind, int argument)
 {
     processPendingEvents();
-    int slot = (kind == 9 || kind == 10) ? 0 : 1;
+    int slot = (kind == KEYBOARD_POLL || kind == KEYBOARD_POLL_CONDITIONS) ? 0 : 1;
     bool pending = keyPendingFlags[slot] != 0;
     keyPendingFlags[slot] = 0;
     bool send;
-    if (kind == 3 || kind == 6 || kind == 7)
+    if (kind == KEYBOARD_FLUSH || kind == KEYBOARD_NOTHING || kind == KEYBOARD_NOTHING_ALIAS)
         send = true;
-    else if (kind == 2 || kind == 4)
+    else if (kind == KEYBOARD_WAIT_KEY || kind == KEYBOARD_WAIT_KEY_ALIAS)
         send = argument >= 0 || pending;
     else
         send = pending;
@@ -278,7 +280,7 @@ int remoteOpenWindow(ufcb* unit, ufcb* parent, int a, const Attribute* border, c
 {
     UnitArg unitArg(unit), parentArg(parent);
     AttributeArg borderArg(border);
-    SerializeBuffer* captionBuffer = screenActionDataBuffer(1536, caption);
+    SerializeBuffer* captionBuffer = screenActionDataBuffer(SCREEN_WINDOW_OPEN, caption);
     CallFunctionRemote(OPENWINDOWCALL, ORIGIN,
                        {unitArg.arg(), parentArg.arg(), inlineParam(a), borderArg.arg(), bufferParam(captionBuffer),
                         textParam(texts[0]), textParam(texts[1]), textParam(texts[2]), textParam(texts[3]),

@@ -12,9 +12,10 @@
 #include "files/ufcb.h"
 #include "interp/run.h"
 #include "link/remote.h"
+#include "link/screenactions.h"
 #include "print/printers.h"
 
-enum { BORDER_TEXT_LIMIT = 500, SCREEN_WINDOW_CAPTION = 1568, UNIT_HAS_BORDER = 0x01, UNIT_WANTS_SHADOW = 0x02 };
+enum { BORDER_TEXT_LIMIT = 500, UNIT_HAS_BORDER = 0x01, UNIT_WANTS_SHADOW = 0x02 };
 
 // At most BORDER_TEXT_LIMIT characters of a counted string, NUL-terminated.
 static void takeText(const void* counted, char* text)
@@ -52,7 +53,7 @@ int printFieldsLine(ufcb* unit, const void* borderText)
     takeText(borderText, text);
     for (char* p = text; *p; p++)
         *p = static_cast<char>(asciiUpper(static_cast<unsigned char>(*p)));
-    // Frame characters, then the caption, as screen action 1568 takes them.
+    // Frame characters, then the caption, as SCREEN_WINDOW_CAPTION takes them.
     char frame[8 + BORDER_TEXT_LIMIT + 1];
     int used = parseBorderSpec(text, reinterpret_cast<uint8_t*>(frame));
     if (used == 0)

@@ -13,9 +13,10 @@
 #include "files/fileio.h"
 #include "files/ufcb.h"
 #include "link/remote.h"
+#include "link/screenactions.h"
 #include "print/printers.h"
 
-enum { SCREEN_PRINT_COUNTED = 225, SCREEN_SCROLL_UP = 48, FORM_FEED = 12, EOL_NONE = 0, EOL_LF = 1 };
+enum { FORM_FEED = 12, EOL_NONE = 0, EOL_LF = 1 };
 
 static int lastNonBlank(const uint8_t* text, int length)
 {

@@ -3,6 +3,8 @@
 // No field is drawn or edited yet: FIELDS statements complete at once and
 // leave their data as they came. A line input edits on the character grid:
 // keys append at the end of the text, backspace takes the last one back.
+#include "link/keyrequests.h"
+#include "link/screenactions.h"
 #include "screen/fields.h"
 
 #include <cstring>
@@ -35,8 +37,8 @@ enum : int {
 static int32_t lineKey(int waitSeconds)
 {
     if (waitSeconds < 0)
-        return keyboardRoutine(1, 0);
-    return keyboardRoutine(2, waitSeconds);
+        return keyboardRoutine(KEYBOARD_NEXT_KEY, 0);
+    return keyboardRoutine(KEYBOARD_WAIT_KEY, waitSeconds);
 }
 
 // The exit code a key ends the edit with, or -1 for a key the edit takes.
@@ -74,7 +76,7 @@ static void storeExitCode(ufcb* unit, int code)
 static void placeCursor(ufcb* unit, const UnitSpan& span, int32_t index)
 {
     int32_t relative = index - span.originIndex;
-    screenAction(unit, 129, RowCol(relative / span.screenWidth, relative % span.screenWidth), 0, 0, nullptr,
+    screenAction(unit, SCREEN_PLACE_CURSOR, RowCol(relative / span.screenWidth, relative % span.screenWidth), 0, 0, nullptr,
                  nullptr, 0);
 }
 
@@ -137,8 +139,8 @@ int linputWindow(ufcb* unit, int kind, int length, int cursor, void* line, int w
                 back.column--;
             else if (back.row > 0)
                 back.set(back.row - 1, unit->ufwinsize.column - 1);
-            screenAction(unit, 17, back, ' ', 0, nullptr, nullptr, 0);
-            screenAction(unit, 129, back, 0, 0, nullptr, nullptr, 0);
+            screenAction(unit, SCREEN_WRITE_CHAR, back, ' ', 0, nullptr, nullptr, 0);
+            screenAction(unit, SCREEN_PLACE_CURSOR, back, 0, 0, nullptr, nullptr, 0);
             continue;
         }
         exitCode = exitCodeOf(key);
@@ -162,7 +164,7 @@ int linputWindow(ufcb* unit, int kind, int length, int cursor, void* line, int w
             continue;   // keys that edit no further are left alone here
         text[used++] = static_cast<uint8_t>(key);
         if (unit)
-            screenAction(unit, 17, atCursor, key, 0, nullptr, nullptr, 0);
+            screenAction(unit, SCREEN_WRITE_CHAR, atCursor, key, 0, nullptr, nullptr, 0);
     }
     storeExitCode(unit, exitCode);
     if (exitCode != EXIT_TIMED_OUT)

@@ -3,6 +3,7 @@
 
 #include "gui/keyboard.h"
 #include "gui/keyqueue.h"
+#include "link/keyrequests.h"
 #include "link/remote.h"
 #include "terminalfixture.h"
 
@@ -73,67 +74,67 @@ TEST_F(KeyboardRoutineTest, PollStoresKeysAndStopsAtAnOnConditionKey)
     appendKeyToQueue('A');
     appendKeyToQueue(0x0300);
     appendKeyToQueue('B');
-    EXPECT_EQ(keyboardRoutine(10, 0), 0x0300);
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_POLL_CONDITIONS, 0), 0x0300);
     EXPECT_EQ(typeAheadCount(), 2);
     EXPECT_EQ(terminalKeys.waiting(), 1);   // 'B' is still queued
-    EXPECT_EQ(keyboardRoutine(1, 0), 'A');
-    EXPECT_EQ(keyboardRoutine(1, 0), 0x0300);
-    EXPECT_EQ(keyboardRoutine(1, 0), 'B');
-    EXPECT_EQ(keyboardRoutine(1, 0), -1);
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), 'A');
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), 0x0300);
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), 'B');
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), -1);
 }
 
 TEST_F(KeyboardRoutineTest, RingHoldsOneHundredTwentyEightAndRingsForTheNext)
 {
     for (int k = 0; k < 129; k++)
         appendKeyToQueue('a' + k % 26);
-    EXPECT_EQ(keyboardRoutine(9, 0), 0);
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_POLL, 0), 0);
     EXPECT_EQ(typeAheadCount(), 128);
     EXPECT_EQ(bellsHeard, 1);
     for (int k = 0; k < 128; k++)
-        ASSERT_EQ(keyboardRoutine(1, 0), 'a' + k % 26);
-    EXPECT_EQ(keyboardRoutine(1, 0), -1);
+        ASSERT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), 'a' + k % 26);
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), -1);
 }
 
 TEST_F(KeyboardRoutineTest, AttentionEmptiesTheRingAndStopValueIsReturned)
 {
     appendKeyToQueue('x');
-    keyboardRoutine(9, 0);
+    keyboardRoutine(KEYBOARD_POLL, 0);
     appendKeyToQueue(1);
     appendKeyToQueue('y');
-    EXPECT_EQ(keyboardRoutine(9, 0), 1);
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_POLL, 0), 1);
     EXPECT_EQ(typeAheadCount(), 0);
-    EXPECT_EQ(keyboardRoutine(9, 0), 0);   // 'y' now
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_POLL, 0), 0);   // 'y' now
     appendKeyToQueue(25);
-    EXPECT_EQ(keyboardRoutine(10, 0), 25);
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_POLL_CONDITIONS, 0), 25);
     appendKeyToQueue(27);   // Escape arrives as 0x6300
-    EXPECT_EQ(keyboardRoutine(10, 0), KEY_ESCAPE);
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_POLL_CONDITIONS, 0), KEY_ESCAPE);
 }
 
 TEST_F(KeyboardRoutineTest, DiscardThroughAKeyAndFlush)
 {
     for (int key : {'a', 'b', 'c', 'd'})
         appendKeyToQueue(key);
-    keyboardRoutine(9, 0);
-    EXPECT_EQ(keyboardRoutine(11, 'z'), 11);
+    keyboardRoutine(KEYBOARD_POLL, 0);
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_DROP_THROUGH, 'z'), 11);
     EXPECT_EQ(typeAheadCount(), 4);   // not there: unchanged
-    EXPECT_EQ(keyboardRoutine(11, 'b'), 11);
-    EXPECT_EQ(keyboardRoutine(1, 0), 'c');
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_DROP_THROUGH, 'b'), 11);
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), 'c');
     appendKeyToQueue('q');
-    EXPECT_EQ(keyboardRoutine(3, 0), 0);
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_FLUSH, 0), 0);
     EXPECT_EQ(typeAheadCount(), 0);
     EXPECT_EQ(terminalKeys.waiting(), 0);
-    EXPECT_EQ(keyboardRoutine(6, 0), 0);
-    EXPECT_EQ(keyboardRoutine(7, 0), 0);
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_NOTHING, 0), 0);
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_NOTHING_ALIAS, 0), 0);
 }
 
 TEST_F(KeyboardRoutineTest, WaitingKindsAndTheirTimeOuts)
 {
     appendKeyToQueue('k');
-    EXPECT_EQ(keyboardRoutine(2, -1), -1);   // at once, without looking
-    EXPECT_EQ(keyboardRoutine(4, 0), 'k');
-    EXPECT_EQ(keyboardRoutine(2, 1), -1);    // after the second has passed
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_WAIT_KEY, -1), -1);   // at once, without looking
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_WAIT_KEY_ALIAS, 0), 'k');
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_WAIT_KEY, 1), -1);    // after the second has passed
     appendKeyToQueue('m');
-    EXPECT_EQ(keyboardRoutine(4, 5), 'm');
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_WAIT_KEY_ALIAS, 5), 'm');
 }
 
 TEST_F(KeyboardRoutineTest, InternalKeysAreHandledNotReturned)
@@ -141,20 +142,20 @@ TEST_F(KeyboardRoutineTest, InternalKeysAreHandledNotReturned)
     appendKeyToQueue(28);
     appendKeyToQueue(28);
     appendKeyToQueue(30);
-    EXPECT_EQ(keyboardRoutine(1, 0), -1);
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), -1);
     EXPECT_EQ(lineDrawKeypadMode, 0);
     appendKeyToQueue(28);
     appendKeyToQueue('1');
     appendKeyToQueue('.');
-    EXPECT_EQ(keyboardRoutine(1, 0), 192);
-    EXPECT_EQ(keyboardRoutine(1, 0), 196);
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), 192);
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), 196);
     appendKeyToQueue(16);
     appendKeyToQueue(29);
     appendKeyToQueue('z');
-    EXPECT_EQ(keyboardRoutine(1, 0), 'z');
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), 'z');
     pushPendingKey('p');
     appendKeyToQueue('q');
-    EXPECT_EQ(keyboardRoutine(1, 0), 'p');
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_NEXT_KEY, 0), 'p');
 }
 
 using KeyboardRoutineDeathTest = KeyTest;

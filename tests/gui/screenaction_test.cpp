@@ -5,29 +5,30 @@
 
 #include "core/zvalloc.h"
 #include "gui/terminalfonts.h"
+#include "link/screenactions.h"
 #include "terminalfixture.h"
 
 using ScreenActionTest = TerminalTest;
 
 TEST_F(ScreenActionTest, ScreenSizeIsPacked)
 {
-    EXPECT_EQ(screenAction(&unit, 96, RowCol(), 0, 0, nullptr, nullptr, 0), 23 * 256 + 79);
+    EXPECT_EQ(screenAction(&unit, SCREEN_SIZE, RowCol(), 0, 0, nullptr, nullptr, 0), 23 * 256 + 79);
     makeScreen(25, 132);
-    EXPECT_EQ(screenAction(&unit, 96, RowCol(), 0, 0, nullptr, nullptr, 0), 6275);
-    EXPECT_EQ(screenAction(nullptr, 96, RowCol(), 0, 0, nullptr, nullptr, 0), 6275);
+    EXPECT_EQ(screenAction(&unit, SCREEN_SIZE, RowCol(), 0, 0, nullptr, nullptr, 0), 6275);
+    EXPECT_EQ(screenAction(nullptr, SCREEN_SIZE, RowCol(), 0, 0, nullptr, nullptr, 0), 6275);
 }
 
 TEST_F(ScreenActionTest, CharacterInLastWindowColumnMovesCursorToNextRow)
 {
     window(5, 10, 6, 20);
-    int packed = screenAction(&unit, 17, RowCol(2, 19), 'Q', 0, nullptr, nullptr, 0);
+    int packed = screenAction(&unit, SCREEN_WRITE_CHAR, RowCol(2, 19), 'Q', 0, nullptr, nullptr, 0);
     EXPECT_EQ(packed, 3 * 256);
     EXPECT_EQ(text(7, 29, 1), "Q");
     EXPECT_EQ(unit.ufcursor, RowCol(3, 0));
     EXPECT_EQ(terminalGrid->caretPosition(), RowCol(8, 10));
-    EXPECT_EQ(screenAction(&unit, 17, cursorCode(), 'R', 0, nullptr, nullptr, 0), 3 * 256 + 1);
+    EXPECT_EQ(screenAction(&unit, SCREEN_WRITE_CHAR, cursorCode(), 'R', 0, nullptr, nullptr, 0), 3 * 256 + 1);
     EXPECT_EQ(text(8, 10, 1), "R");
-    EXPECT_EQ(screenAction(&unit, 32, RowCol(), 0, 0, nullptr, nullptr, 0), 8 * 256 + 11);
+    EXPECT_EQ(screenAction(&unit, SCREEN_READ_CARET, RowCol(), 0, 0, nullptr, nullptr, 0), 8 * 256 + 11);
 }
 
 TEST_F(ScreenActionTest, ReadBackGivesEscapeWithItsAttributeByte)
@@ -38,34 +39,34 @@ TEST_F(ScreenActionTest, ReadBackGivesEscapeWithItsAttributeByte)
     char buffer[2 + 10];
     int16_t capacity = 10;
     memcpy(buffer, &capacity, 2);
-    EXPECT_EQ(screenAction(&unit, 257, RowCol(0, 3), 3, 0, nullptr, buffer, 0), 4);
+    EXPECT_EQ(screenAction(&unit, SCREEN_READ_TEXT, RowCol(0, 3), 3, 0, nullptr, buffer, 0), 4);
     EXPECT_EQ(std::string(buffer + 2, 4), std::string("A\033\x34" "B"));
     // A buffer that fills first: the count is negative and nothing overflows.
     capacity = 2;
     memcpy(buffer, &capacity, 2);
     buffer[4] = 'x';
-    EXPECT_EQ(screenAction(&unit, 257, RowCol(0, 3), 3, 0, nullptr, buffer, 0), -1);
+    EXPECT_EQ(screenAction(&unit, SCREEN_READ_TEXT, RowCol(0, 3), 3, 0, nullptr, buffer, 0), -1);
     EXPECT_EQ(buffer[4], 'x');
 }
 
 TEST_F(ScreenActionTest, FlagBitFollowsThePosition)
 {
     unit.ufflagByte = 0x01;
-    screenAction(&unit, 112, RowCol(0, 1), 0, 0, nullptr, nullptr, 0);
+    screenAction(&unit, SCREEN_UNIT_FLAG, RowCol(0, 1), 0, 0, nullptr, nullptr, 0);
     EXPECT_EQ(unit.ufflagByte, 0x81);
-    screenAction(&unit, 112, RowCol(0, 0), 0, 0, nullptr, nullptr, 0);
+    screenAction(&unit, SCREEN_UNIT_FLAG, RowCol(0, 0), 0, 0, nullptr, nullptr, 0);
     EXPECT_EQ(unit.ufflagByte, 0x01);
 }
 
 TEST_F(ScreenActionTest, FillWrapsToWindowsLeftColumn)
 {
     window(2, 30, 5, 20);
-    screenAction(&unit, 177, RowCol(0, 15), 10, '#', nullptr, nullptr, 0);
+    screenAction(&unit, SCREEN_FILL_CHARACTERS, RowCol(0, 15), 10, '#', nullptr, nullptr, 0);
     EXPECT_EQ(text(2, 45, 6), "##### ");
     EXPECT_EQ(text(3, 29, 7), " ##### ");
     Attribute reverse;
     reverse.flags = 0x70;
-    screenAction(&unit, 193, RowCol(0, 18), 4, 0, &reverse, nullptr, 0);
+    screenAction(&unit, SCREEN_FILL_ATTRIBUTES, RowCol(0, 18), 4, 0, &reverse, nullptr, 0);
     EXPECT_EQ(flagsAt(2, 49), 0x70);
     EXPECT_EQ(flagsAt(2, 50), 0x07);
     EXPECT_EQ(flagsAt(3, 31), 0x70);
@@ -93,27 +94,27 @@ TEST_F(ScreenActionTest, ClearWindowAndClearBox)
 {
     window(1, 1, 2, 5);
     terminalGrid->fill(0, 0, 240, 'x', nullptr);
-    EXPECT_EQ(screenAction(&unit, 161, RowCol(1, 2), -1, 0, nullptr, nullptr, 0), 1 * 256 + 2);
+    EXPECT_EQ(screenAction(&unit, SCREEN_CLEAR_WINDOW, RowCol(1, 2), -1, 0, nullptr, nullptr, 0), 1 * 256 + 2);
     EXPECT_EQ(text(1, 0, 7), "x     x");
     EXPECT_EQ(flagsAt(2, 5), 0x1F);
     EXPECT_EQ(terminalGrid->caretPosition(), RowCol(2, 3));
-    screenAction(&unit, 161, RowCol(0, 0), 0 * 256 + 70, 0 * 256 + 72, nullptr, nullptr, 0);
+    screenAction(&unit, SCREEN_CLEAR_WINDOW, RowCol(0, 0), 0 * 256 + 70, 0 * 256 + 72, nullptr, nullptr, 0);
     EXPECT_EQ(text(0, 69, 5), "x   x");
 }
 
 TEST_F(ScreenActionTest, SaveTwiceKeepsOnlySecondAndRestoreWithoutSaveDoesNothing)
 {
     size_t before = zvAllocatedBlockCount();
-    screenAction(&unit, 784, RowCol(), 0, 0, nullptr, nullptr, 0);
+    screenAction(&unit, SCREEN_RESTORE, RowCol(), 0, 0, nullptr, nullptr, 0);
     print(RowCol(0, 0), 5, "first");
-    screenAction(&unit, 768, RowCol(), 0, 0, nullptr, nullptr, 0);
+    screenAction(&unit, SCREEN_SAVE, RowCol(), 0, 0, nullptr, nullptr, 0);
     size_t oneSaved = zvAllocatedBlockCount();
     print(RowCol(0, 0), 6, "second");
-    screenAction(&unit, 768, RowCol(), 0, 0, nullptr, nullptr, 0);
+    screenAction(&unit, SCREEN_SAVE, RowCol(), 0, 0, nullptr, nullptr, 0);
     EXPECT_EQ(zvAllocatedBlockCount(), oneSaved);   // the first block was freed
     print(RowCol(0, 0), 6, "later");
     print(RowCol(23, 0), 6, "bottom");
-    screenAction(&unit, 784, RowCol(), 0, 0, nullptr, nullptr, 0);
+    screenAction(&unit, SCREEN_RESTORE, RowCol(), 0, 0, nullptr, nullptr, 0);
     EXPECT_EQ(text(0, 0, 6), "second");
     EXPECT_EQ(text(23, 0, 6), "      ");   // the bottom row was blanked after the save
     EXPECT_EQ(unit.ufssave, nullptr);
@@ -133,7 +134,7 @@ TEST_F(ScreenActionTest, FontSpecifications)
         {"STATUSLINE=Anything", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(screenAction(nullptr, 144, RowCol(), 0, 0, nullptr, c.spec, 0), c.result) << c.spec;
+        EXPECT_EQ(screenAction(nullptr, SCREEN_FONT, RowCol(), 0, 0, nullptr, c.spec, 0), c.result) << c.spec;
     // Without a window the names are kept for later.
     EXPECT_STREQ(terminalFontName, "Courier");
     EXPECT_STREQ(threeDFontName, "Fixed3D");
@@ -144,16 +145,16 @@ TEST_F(ScreenActionTest, FontSpecifications)
 TEST_F(ScreenActionTest, CaretShapeMinimumCellSizeAndResetToFullScreen)
 {
     terminalGrid->setCellSize(8, 16);
-    screenAction(&unit, 128, RowCol(), 0, 0, nullptr, nullptr, 0);
+    screenAction(&unit, SCREEN_CARET_SHAPE, RowCol(), 0, 0, nullptr, nullptr, 0);
     EXPECT_EQ(terminalGrid->caretHeight(), 2);
-    screenAction(&unit, 512, RowCol(), 0, 0, nullptr, nullptr, 0);
+    screenAction(&unit, SCREEN_CURSOR_ON, RowCol(), 0, 0, nullptr, nullptr, 0);
     EXPECT_TRUE(terminalGrid->isCaretVisible());
-    screenAction(&unit, 4352, RowCol(), 14, 7, nullptr, nullptr, 0);
+    screenAction(&unit, SCREEN_MIN_CELL_SIZE, RowCol(), 14, 7, nullptr, nullptr, 0);
     EXPECT_EQ(minimumCellHeight, 14);
     EXPECT_EQ(minimumCellWidth, 7);
     window(3, 3, 4, 4);
     unit.ufoutpos = 99;
-    screenAction(&unit, 1280, RowCol(), 0, 0, nullptr, nullptr, 0);
+    screenAction(&unit, SCREEN_RESET_CONSOLE, RowCol(), 0, 0, nullptr, nullptr, 0);
     EXPECT_EQ(unit.ufwinorg, RowCol(0, 0));
     EXPECT_EQ(unit.ufwinsize, RowCol(24, 80));
     EXPECT_EQ(unit.ufoutpos, 0);
@@ -165,10 +166,10 @@ TEST_F(ScreenActionTest, InsertReadsTheAttributeFirst)
     a.flags = 0x4E;
     terminalGrid->putText(4, 0, 4, reinterpret_cast<const uint8_t*>("abcd"), a, 0);
     Attribute read;
-    screenAction(&unit, 337, RowCol(4, 1), 2, 0, &read, nullptr, 0);
+    screenAction(&unit, SCREEN_READ_ATTRIBUTE, RowCol(4, 1), 2, 0, &read, nullptr, 0);
     EXPECT_EQ(read.flags, 0x4E);
     EXPECT_EQ(text(4, 0, 5), "a bc ");   // the field's last character is lost
-    screenAction(&unit, 273, RowCol(4, 1), 3, 0, nullptr, nullptr, 0);
+    screenAction(&unit, SCREEN_DELETE_CHAR, RowCol(4, 1), 3, 0, nullptr, nullptr, 0);
     EXPECT_EQ(text(4, 0, 5), "abc  ");
 }
 
@@ -178,5 +179,5 @@ TEST_F(ScreenActionDeathTest, UnknownActionAndMissingAttributeAreAssertions)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(screenAction(&unit, 999, RowCol(), 0, 0, nullptr, nullptr, 0), "INVALID SCREEN ACTION");
-    EXPECT_DEATH(screenAction(&unit, 321, RowCol(), 3, 0, nullptr, "abc", 0), "parmbAttributes");
+    EXPECT_DEATH(screenAction(&unit, SCREEN_PRINT_ATTRIBUTE, RowCol(), 3, 0, nullptr, "abc", 0), "parmbAttributes");
 }

@@ -10,6 +10,7 @@
 #include "gui/screenaction.h"
 #include "gui/screensettings.h"
 #include "gui/textgrid.h"
+#include "link/screenactions.h"
 
 inline int bellsHeard = 0;
 inline void countBell() { bellsHeard++; }
@@ -58,10 +59,10 @@ protected:
         return s;
     }
     int flagsAt(int row, int column) { return terminalGrid->attributeAt(row, column).flags; }
-    // Action 241 (NUL-terminated text, start cell's attribute).
+    // SCREEN_PRINT (NUL-terminated text, start cell's attribute).
     void print(RowCol at, int count, const std::string& s, int hotSpot = 0)
     {
-        screenAction(&unit, 241, at, count, 0, nullptr, s.c_str(), hotSpot);
+        screenAction(&unit, SCREEN_PRINT, at, count, 0, nullptr, s.c_str(), hotSpot);
     }
     void printWith(int action, RowCol at, int count, const std::string& s, int flags)
     {

@@ -1,6 +1,7 @@
 // Tests of terminal text output (the printing screen actions) without a window.
 #include <gtest/gtest.h>
 
+#include "link/screenactions.h"
 #include "terminalfixture.h"
 
 using TerminalOutputTest = TerminalTest;
@@ -119,7 +120,7 @@ TEST_F(TerminalOutputTest, ClearingPrintBlanksRowEndsAndTheRestOfTheWindow)
 TEST_F(TerminalOutputTest, CountedTextAndHotSpot)
 {
     char counted[2 + 3] = {3, 0, 'a', 'b', 'c'};
-    screenAction(&unit, 225, RowCol(6, 0), 3, 0, nullptr, counted, 0x4400);
+    screenAction(&unit, SCREEN_PRINT_COUNTED, RowCol(6, 0), 3, 0, nullptr, counted, 0x4400);
     EXPECT_EQ(text(6, 0, 3), "abc");
     EXPECT_EQ(terminalGrid->hotSpotAt(6, 2), 0x4400);
     // No room left on the row: nothing at all happens.

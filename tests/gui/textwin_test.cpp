@@ -11,6 +11,7 @@
 #include "gui/screensettings.h"
 #include "gui/textwin.h"
 #include "gui/wxtext.h"
+#include "link/keyrequests.h"
 
 namespace {
 enum Mods { NONE = 0, SHIFT = 1, CTRL = 2, ALT = 4 };
@@ -165,9 +166,9 @@ TEST_F(WxTextWinTest, WaitingForAKeyKeepsEventsFlowing)
 {
     // The key arrives through the event queue while the routine waits.
     wxTheApp->CallAfter([] { appendKeyToQueue('w'); });
-    EXPECT_EQ(keyboardRoutine(2, 2), 'w');
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_WAIT_KEY, 2), 'w');
     wxTheApp->CallAfter([] { appendKeyToQueue('v'); });
-    EXPECT_EQ(keyboardRoutine(2, 0), 'v');
+    EXPECT_EQ(keyboardRoutine(KEYBOARD_WAIT_KEY, 0), 'v');
 }
 
 TEST(WxCodePage437, CellBytesShowThePcGlyphs)

@@ -14,8 +14,10 @@
 #include "interp/run.h"
 #include "link/actionnumbers.h"
 #include "link/fieldsconfig.h"
+#include "link/keyrequests.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"
+#include "link/screenactions.h"
 #include "link/serialrecords.h"
 
 static int32_t hostWord(const uint8_t* block, int offset)
@@ -90,7 +92,7 @@ TEST(RemoteDispatch, RequestRunsAtOnceOnTheOtherSide)
 TEST(RemoteDispatch, RepliesAreCollected)
 {
     ufcb unit;
-    EXPECT_EQ(remoteScreenAction(&unit, 96, RowCol(), 0, 0, nullptr, 0), 23 * 256 + 79);
+    EXPECT_EQ(remoteScreenAction(&unit, SCREEN_SIZE, RowCol(), 0, 0, nullptr, 0), 23 * 256 + 79);
     EXPECT_EQ(remoteGetUnusedId(0), 1);
     EXPECT_EQ(remoteCurTab(&unit, 4), 4);
     int32_t first = 0;
@@ -114,13 +116,13 @@ TEST(RemoteDispatch, ScreenPositionsOverTheLimitAreRefused)
 {
     ufcb unit;
     int32_t before = remoteCallTotal;
-    EXPECT_EQ(remoteScreenAction(&unit, 129, RowCol(251, 0), 0, 0, nullptr, 0), ERR_FIELD_ROW);
-    EXPECT_EQ(remoteScreenAction(&unit, 129, RowCol(0, 251), 0, 0, nullptr, 0), ERR_FIELD_COLUMN);
-    EXPECT_EQ(remoteScreenAction(&unit, 129, RowCol(-5, 0), 0, 0, nullptr, 0), ERR_FIELD_ROW);
+    EXPECT_EQ(remoteScreenAction(&unit, SCREEN_PLACE_CURSOR, RowCol(251, 0), 0, 0, nullptr, 0), ERR_FIELD_ROW);
+    EXPECT_EQ(remoteScreenAction(&unit, SCREEN_PLACE_CURSOR, RowCol(0, 251), 0, 0, nullptr, 0), ERR_FIELD_COLUMN);
+    EXPECT_EQ(remoteScreenAction(&unit, SCREEN_PLACE_CURSOR, RowCol(-5, 0), 0, 0, nullptr, 0), ERR_FIELD_ROW);
     EXPECT_EQ(remoteCallTotal, before);
     // Special position codes and the edge of the limit still go.
-    remoteScreenAction(&unit, 129, RowCol(-1, -2), 0, 0, nullptr, 0);
-    remoteScreenAction(&unit, 129, RowCol(250, 250), 0, 0, nullptr, 0);
+    remoteScreenAction(&unit, SCREEN_PLACE_CURSOR, RowCol(-1, -2), 0, 0, nullptr, 0);
+    remoteScreenAction(&unit, SCREEN_PLACE_CURSOR, RowCol(250, 250), 0, 0, nullptr, 0);
     EXPECT_EQ(remoteCallTotal, before + 4);   // each request and its reply
 }
 
@@ -135,7 +137,7 @@ TEST(RemoteKeyboard, OneAnnouncementPerKeyboardRequest)
     EXPECT_EQ(keyPendingFlags[0], 1);
     EXPECT_EQ(keyPendingFlags[1], 1);
     // The keyboard request clears the announcement: the next key announces again.
-    remoteKeyboard(11, 0);
+    remoteKeyboard(KEYBOARD_DROP_THROUGH, 0);
     announceFirstKey();
     announceFirstKey();
     EXPECT_EQ(remoteCallCount[KEYAVAILABLE], before + 2);
@@ -145,16 +147,16 @@ TEST(RemoteKeyboard, RequestsAreGatedByTheirFlag)
 {
     keyPendingFlags[0] = keyPendingFlags[1] = 0;
     int32_t before = remoteCallCount[KEYBOARDCALL];
-    EXPECT_EQ(remoteKeyboard(11, 0), -1);
-    EXPECT_EQ(remoteKeyboard(2, -1), -1);
+    EXPECT_EQ(remoteKeyboard(KEYBOARD_DROP_THROUGH, 0), -1);
+    EXPECT_EQ(remoteKeyboard(KEYBOARD_WAIT_KEY, -1), -1);
     EXPECT_EQ(remoteCallCount[KEYBOARDCALL], before);
     appendKeyToQueue('A');   // so that the waiting read below returns at once
     keyPendingFlags[0] = keyPendingFlags[1] = 0;
-    EXPECT_EQ(remoteKeyboard(2, 0), 'A');
-    remoteKeyboard(3, -1);
+    EXPECT_EQ(remoteKeyboard(KEYBOARD_WAIT_KEY, 0), 'A');
+    remoteKeyboard(KEYBOARD_FLUSH, -1);
     EXPECT_EQ(remoteCallCount[KEYBOARDCALL], before + 2);
     keyPendingFlags[1] = 1;
-    EXPECT_EQ(remoteKeyboard(2, -1), -1);   // sent because a key was announced; no key came
+    EXPECT_EQ(remoteKeyboard(KEYBOARD_WAIT_KEY, -1), -1);   // sent because a key was announced; no key came
     EXPECT_EQ(remoteCallCount[KEYBOARDCALL], before + 3);
     EXPECT_EQ(keyPendingFlags[1], 0);
 }

@@ -257,7 +257,7 @@ TEST_F(PrinterTranslationTest, TypesSelectionsAndAttaching)
     EXPECT_EQ(c.ufprn_table, 9);
 }
 
-// ---- a window: screen actions 225 and 48 ---------------------------------------------
+// ---- a window: SCREEN_PRINT_COUNTED and SCREEN_SCROLL_UP -----------------------------
 
 using PrintedWindowLineTest = TerminalTest;
 
