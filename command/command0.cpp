@@ -1,8 +1,7 @@
-// command0.cpp - the command loop and the run status.
+// command0.cpp - the command loop.
 //
-// Until the command dispatcher and the terminal exist, command mode runs the
-// initial command from the command line and then reads command lines from
-// standard input; the end of that input is taken as SYSTEM.
+// Command mode runs the initial command from the command line and then reads
+// command lines from standard input; the end of that input is taken as SYSTEM.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -16,33 +15,8 @@
 #include "core/startup.h"
 #include "core/zvalloc.h"
 
-static uint8_t runStatus = RUNSTAT_INVALID;
 uint8_t procLevel = 0;
-CommandWork* commandWork = nullptr;
 int profilerMode = 0;
-
-uint8_t getRunStatus()
-{
-    return runStatus;
-}
-
-void setRunStatus(int status)
-{
-    ZV_ASSERT(BETWEEN(RUNSTAT_INVALID, RUNSTAT_READY, status));
-    runStatus = static_cast<uint8_t>(status);
-}
-
-int getCommandState()
-{
-    switch (runStatus) {
-    case RUNSTAT_ATTN: case RUNSTAT_ERROR: case RUNSTAT_PAUSE: case RUNSTAT_STEP: case RUNSTAT_EXEC:
-        return 2;
-    case RUNSTAT_READY:
-        return 1;
-    default:
-        return 0;
-    }
-}
 
 void restoreProgramPcb() {}
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "command/command.h"
 #include "compiler/keywords.h"
 #include "compiler/linework.h"
 #include "compiler/objcode.h"
+#include "compiler/runstatus.h"
 #include "core/basic.h"
 #include "core/config.h"
 #include "core/errors.h"
