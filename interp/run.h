@@ -199,11 +199,6 @@ void formatWatchValue(DisplayVariable* display, dictEntry* variable, const uint8
 void writeWatchOutput(DisplayVariable* display, const char* text);
 void writeWatchOutputToUnit(ufcb* unit, const char* text);
 void listExecutedLine(const linetbl* line, int unit);
-void freeLineStops(pcb* program);
-void freeVariableStops(pcb* program);
-void freeDisplayVariables(pcb* program);
-// All three lists, and the stop at the first line.
-void freeBreakAndWatchLists(pcb* program);
 void snapshotVariableStops(pcb* program);
 void snapshotDisplayVariables(pcb* program);
 // Every break and display variable retakes its snapshot (the program reset).

@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "command/command.h"
-#include "command/watches.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/statement.h"
+#include "compiler/watches.h"
 #include "compiler/work.h"
 #include "core/threads.h"
 #include "core/utils.h"
@@ -290,45 +290,7 @@ bool isFunctionBreak(const uint8_t* name)
     return false;
 }
 
-// ---- list housekeeping -------------------------------------------------------------
-
-void freeLineStops(pcb* program)
-{
-    for (BreakLine* entry = static_cast<BreakLine*>(program->lineStops); entry;) {
-        BreakLine* next = entry->next;
-        ZV_DELETE(entry);
-        entry = next;
-    }
-    program->lineStops = nullptr;
-}
-
-void freeVariableStops(pcb* program)
-{
-    for (BreakPointVariable* v = static_cast<BreakPointVariable*>(program->variableStops); v;) {
-        BreakPointVariable* next = v->next;
-        ZV_DELETE(v);
-        v = next;
-    }
-    program->variableStops = nullptr;
-}
-
-void freeDisplayVariables(pcb* program)
-{
-    for (DisplayVariable* d = static_cast<DisplayVariable*>(program->displayVariables); d;) {
-        DisplayVariable* next = d->next;
-        deleteDisplayVariable(d);
-        d = next;
-    }
-    program->displayVariables = nullptr;
-}
-
-void freeBreakAndWatchLists(pcb* program)
-{
-    freeLineStops(program);
-    freeVariableStops(program);
-    freeDisplayVariables(program);
-    program->stopAtLine = 0;
-}
+// ---- snapshots ----------------------------------------------------------------------
 
 void snapshotVariableStops(pcb* program)
 {
