@@ -12,15 +12,19 @@ struct pcb;
 // Reads and runs command lines until a command sets mainActionCode to
 // something other than MAIN_COMMAND or MAIN_UTILITY_DONE.
 void runCommandMode();
+// Installs the hooks through which the lower layers call upwards: the
+// interpreter reads command mode's procedure input and has it restore the
+// program as a run ends; the line store asks the interpreter whether a call
+// of the interrupted run returns into a line. Called once at start-up,
+// before the first line is entered.
+void installCommandHooks();
 void restoreProgramPcb();
 
-extern uint8_t procLevel;
 void endProcedureLevel();
 
 void addLogCommand();
 void freeCommandHistoryChain();
 
-extern int profilerMode;
 void stopProfiler();
 void freeBreakDisplayTables();
 

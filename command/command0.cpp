@@ -8,15 +8,14 @@
 #include <cstring>
 
 #include "command/command.h"
+#include "compiler/statement.h"
 #include "compiler/work.h"
 #include "core/basic.h"
 #include "core/logger.h"
 #include "core/qkexit.h"
 #include "core/startup.h"
 #include "core/zvalloc.h"
-
-uint8_t procLevel = 0;
-int profilerMode = 0;
+#include "interp/run.h"
 
 void restoreProgramPcb() {}
 
@@ -92,4 +91,11 @@ int readProcedureInput(uint8_t* byte)
 {
     (void)byte;
     return 0;
+}
+
+void installCommandHooks()
+{
+    readProcedureInputHook = readProcedureInput;
+    restoreProgramPcbHook = restoreProgramPcb;
+    lineInUseByCallHook = isLineOnFlowStack;
 }

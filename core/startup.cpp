@@ -252,6 +252,7 @@ static void finishStartup()
 void startup(int argc, char** argv)
 {
     logMessage(6, "Entering startup.");
+    installCommandHooks();
     ZV_ASSERT(!StartSockets());
     t.tufcb = &consoleUfcb;
     logMessage(6, "Processing command line.");

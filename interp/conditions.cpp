@@ -3,9 +3,9 @@
 // keys the keyboard poll reports.
 #include "interp/conditions.h"
 
-#include "command/command.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
+#include "compiler/runstatus.h"
 #include "core/basic.h"
 #include "core/errors.h"
 #include "core/qkexit.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "command/command.h"
 #include "compiler/objcode.h"
+#include "compiler/runstatus.h"
 #include "compiler/work.h"
 #include "core/errors.h"
 #include "core/qkexit.h"
@@ -67,6 +67,16 @@ static FlowResult continueAfterLine(RunState& s, int16_t line)
 static FlowFrame* flowTop()
 {
     return reinterpret_cast<FlowFrame*>(flowStack.next) - 1;
+}
+
+bool isLineOnFlowStack(const pcb* program, int lineIndex)
+{
+    for (const uint8_t* f = flowStack.start; f + sizeof(FlowFrame) <= flowStack.next; f += sizeof(FlowFrame)) {
+        const FlowFrame* frame = reinterpret_cast<const FlowFrame*>(f);
+        if (frame->program == program && frame->line == lineIndex)
+            return true;
+    }
+    return false;
 }
 
 static int pushGosubFrame(RunState& s, const uint8_t* returnPosition)
@@ -271,7 +281,7 @@ static FlowResult endStatement(RunState& s, const uint8_t* p)
         exitCode = toShortInt(operandNumber(reinterpret_cast<dictEntry*>(word)->dataPointer()));
     else
         exitCode = 0;
-    restoreProgramPcb();
+    restoreProgramPcbHook();
     return jumpToLine(s, -2);
 }
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "command/command.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
+#include "compiler/runstatus.h"
 #include "compiler/statement.h"
 #include "compiler/watches.h"
 #include "compiler/work.h"
@@ -32,6 +32,7 @@ static int changedClause = 0;
 int16_t profileSampleProgram = 0;
 int32_t profileSampleLine = 0;
 int32_t profileSampleClause = 0;
+int profilerMode = 0;
 
 // The printer unit when it is open, else the console. (Opening the printer
 // with "NAME=PRN:/10" comes with the OPEN statement.)

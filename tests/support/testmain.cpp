@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "command/command.h"
 #include "core/entry.h"
 
 int main(int argc, char** argv)
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     }
     processArgc = argc;
     processArgv = argv;
+    // The hooks command mode installs at start-up, as in zvcombined.
+    installCommandHooks();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -196,6 +196,7 @@ int main(int argc, char** argv)
     std::stringstream text;
     text << in.rdbuf();
 
+    installCommandHooks();
     commandWork = ZV_NEW CommandWork;
     if (allocatePCB(1500, 200, "ZVRUN") != 0)
         return 2;
