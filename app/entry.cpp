@@ -14,6 +14,7 @@
 
 #include "app/qkexit.h"
 #include "app/startup.h"
+#include "command/command.h"
 #include "core/basic.h"
 #include "core/common.h"
 #include "core/logger.h"
@@ -114,6 +115,7 @@ void installRuntimeHooks()
     coreHooks.pollDebugger = pollDebugger;
     coreHooks.showFatalMessage = showFatalMessageBox;
     coreHooks.exitProcessing = exitProcessing;
+    installCommandHooks();
 }
 
 // ---- process preparation ------------------------------------------------

@@ -1,37 +1,30 @@
-// command.h - command mode: the command loop, run status and the services
-// the rest of the runtime asks of it.
+// command.h - command mode: the command loop and the services the rest of
+// the runtime asks of it; the run status it starts and ends runs with comes
+// with it.
 #pragma once
 
 #include <cstdint>
 
-struct pcb;
-struct CommandWork;
+#include "compiler/runstatus.h"
 
-// Run status words.
-enum : uint8_t {
-    RUNSTAT_INVALID = 0, RUNSTAT_RUN = 1, RUNSTAT_ATTN = 2, RUNSTAT_ERROR = 3, RUNSTAT_PAUSE = 4,
-    RUNSTAT_CHAIN = 5, RUNSTAT_LIST = 6, RUNSTAT_STEP = 7, RUNSTAT_SYSERR = 8, RUNSTAT_LOAD = 9,
-    RUNSTAT_SAVE = 10, RUNSTAT_REPLACE = 11, RUNSTAT_PROC = 12, RUNSTAT_EXEC = 13, RUNSTAT_READY = 14,
-};
+struct pcb;
 
 // Reads and runs command lines until a command sets mainActionCode to
 // something other than MAIN_COMMAND or MAIN_UTILITY_DONE.
 void runCommandMode();
+// Installs the hooks through which the lower layers call upwards: the
+// interpreter reads command mode's procedure input and has it restore the
+// program as a run ends; the line store asks the interpreter whether a call
+// of the interrupted run returns into a line. Called once at start-up,
+// before the first line is entered.
+void installCommandHooks();
 void restoreProgramPcb();
 
-uint8_t getRunStatus();
-void setRunStatus(int status);
-int getCommandState();
-
-extern uint8_t procLevel;
 void endProcedureLevel();
 
-// Command mode's work area; the compiler keeps its work record there.
-extern CommandWork* commandWork;
 void addLogCommand();
 void freeCommandHistoryChain();
 
-extern int profilerMode;
 void stopProfiler();
 void freeBreakDisplayTables();
 

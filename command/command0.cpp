@@ -1,47 +1,20 @@
-// command0.cpp - the command loop and the run status.
+// command0.cpp - the command loop.
 //
-// Until the command dispatcher and the terminal exist, command mode runs the
-// initial command from the command line and then reads command lines from
-// standard input; the end of that input is taken as SYSTEM.
+// Command mode runs the initial command from the command line and then reads
+// command lines from standard input; the end of that input is taken as SYSTEM.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "command/command.h"
+#include "compiler/statement.h"
 #include "compiler/work.h"
 #include "core/basic.h"
 #include "core/logger.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
-
-static uint8_t runStatus = RUNSTAT_INVALID;
-uint8_t procLevel = 0;
-CommandWork* commandWork = nullptr;
-int profilerMode = 0;
-
-uint8_t getRunStatus()
-{
-    return runStatus;
-}
-
-void setRunStatus(int status)
-{
-    ZV_ASSERT(BETWEEN(RUNSTAT_INVALID, RUNSTAT_READY, status));
-    runStatus = static_cast<uint8_t>(status);
-}
-
-int getCommandState()
-{
-    switch (runStatus) {
-    case RUNSTAT_ATTN: case RUNSTAT_ERROR: case RUNSTAT_PAUSE: case RUNSTAT_STEP: case RUNSTAT_EXEC:
-        return 2;
-    case RUNSTAT_READY:
-        return 1;
-    default:
-        return 0;
-    }
-}
+#include "interp/run.h"
 
 void restoreProgramPcb() {}
 
@@ -117,4 +90,11 @@ int readProcedureInput(uint8_t* byte)
 {
     (void)byte;
     return 0;
+}
+
+void installCommandHooks()
+{
+    readProcedureInputHook = readProcedureInput;
+    restoreProgramPcbHook = restoreProgramPcb;
+    lineInUseByCallHook = isLineOnFlowStack;
 }

@@ -1,7 +1,6 @@
 // dictionary.cpp - dictionary names, pending entries and the literal pool.
 #include <cstring>
 
-#include "command/command.h"
 #include "compiler/objcode.h"
 #include "compiler/work.h"
 #include "core/basic.h"
@@ -11,6 +10,8 @@
 // Head room given to the dictionary tables when they must grow, so that a
 // program with many names does not copy its tables for every new one.
 #define DICT_GROWTH 200
+
+CommandWork* commandWork = nullptr;
 
 CommandWork* compilerWork()
 {

@@ -2,10 +2,10 @@
 // tokens, the operator stack, names and built-in function signatures.
 #include <cstring>
 
-#include "command/command.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"
 #include "compiler/objcode.h"
+#include "compiler/runstatus.h"
 #include "compiler/work.h"
 #include "core/basic.h"
 #include "core/config.h"

@@ -6,16 +6,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "command/command.h"
 #include "compiler/keywords.h"
 #include "compiler/linework.h"
 #include "compiler/objcode.h"
+#include "compiler/runstatus.h"
 #include "compiler/stmtcodes.h"
 #include "core/basic.h"
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
-#include "interp/run.h"
 
 #define LINE_BLOCK_HEADER 8
 #define ELSE_CLAUSE_CODE 109
@@ -596,18 +595,20 @@ static int fileLine(int* lineIndex)
     return 0;
 }
 
+static bool noLineInUseByCall(const pcb*, int)
+{
+    return false;
+}
+
+bool (*lineInUseByCallHook)(const pcb* program, int lineIndex) = noLineInUseByCall;
+
 int noteLineChange(int lineIndex, linetbl* entry)
 {
     pcb* program = t.curpcb;
     // A GOSUB or function call of the interrupted run returns into this line.
     // Frames left behind by a run that has ended are never returned to.
-    if (getCommandState() == 2) {
-        for (const uint8_t* f = flowStack.start; f + sizeof(FlowFrame) <= flowStack.next; f += sizeof(FlowFrame)) {
-            const FlowFrame* frame = reinterpret_cast<const FlowFrame*>(f);
-            if (frame->program == program && frame->line == lineIndex)
-                return ERR_LINE_IN_USE;
-        }
-    }
+    if (getCommandState() == 2 && lineInUseByCallHook(program, lineIndex))
+        return ERR_LINE_IN_USE;
     int flags = entry->lineFlags();
     if (flags & LF_OPERAND)
         program->editFlags |= EDIT_STRUCTURE_CHECK;

@@ -2,11 +2,11 @@
 #include "compiler/pcb.h"
 
 #include "compiler/objcode.h"
+#include "compiler/watches.h"
 #include "core/basic.h"
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
-#include "interp/run.h"
 
 pcb* programList = nullptr;
 

@@ -5,10 +5,10 @@
 #include <cctype>
 #include <cstring>
 
-#include "command/command.h"
 #include "compiler/keywords.h"
 #include "compiler/linework.h"
 #include "compiler/objcode.h"
+#include "compiler/runstatus.h"
 #include "compiler/stmtcodes.h"
 #include "core/basic.h"
 #include "core/config.h"

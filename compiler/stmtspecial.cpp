@@ -4,11 +4,11 @@
 #include <cctype>
 #include <cstring>
 
-#include "command/command.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"
 #include "compiler/linework.h"
 #include "compiler/objcode.h"
+#include "compiler/runstatus.h"
 #include "compiler/stmtcodes.h"
 #include "core/basic.h"
 #include "core/common.h"

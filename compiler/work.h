@@ -89,5 +89,8 @@ int programKindBase(int kind);
 inline bool isIdentifierStart(int c) { return (c >= 'A' && c <= 'Z') || c == '_'; }
 inline bool isIdentifierChar(int c) { return isIdentifierStart(c) || (c >= '0' && c <= '9'); }
 
+// Command mode's work area, where the compiler keeps its work record; made
+// by the first user that finds it missing.
+extern CommandWork* commandWork;
 // The work record of command mode, where the compiler keeps its state.
 CommandWork* compilerWork();

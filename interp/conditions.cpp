@@ -4,9 +4,9 @@
 #include "compiler/stmtcodes.h"
 #include "interp/conditions.h"
 
-#include "command/command.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
+#include "compiler/runstatus.h"
 #include "core/basic.h"
 #include "core/errors.h"
 #include "core/process.h"

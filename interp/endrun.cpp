@@ -13,8 +13,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "command/command.h"
 #include "compiler/pcb.h"
+#include "compiler/runstatus.h"
 #include "compiler/work.h"
 #include "core/errors.h"
 #include "core/process.h"
@@ -121,11 +121,15 @@ void unwindCallLevels()
     }
 }
 
+static void noProgramToRestore() {}
+
+void (*restoreProgramPcbHook)() = noProgramToRestore;
+
 int endProgramRun(int mode, const uint8_t* position)
 {
     if (mode)
         closeRunFiles();
-    restoreProgramPcb();
+    restoreProgramPcbHook();
     freeChainBuffers();
     dictEntry** copies = nullptr;
     int carried = 0;

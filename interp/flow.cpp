@@ -8,8 +8,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "command/command.h"
 #include "compiler/objcode.h"
+#include "compiler/runstatus.h"
 #include "compiler/stmtcodes.h"
 #include "compiler/work.h"
 #include "core/errors.h"
@@ -62,6 +62,16 @@ static FlowResult continueAfterLine(RunState& s, int16_t line)
 static FlowFrame* flowTop()
 {
     return reinterpret_cast<FlowFrame*>(flowStack.next) - 1;
+}
+
+bool isLineOnFlowStack(const pcb* program, int lineIndex)
+{
+    for (const uint8_t* f = flowStack.start; f + sizeof(FlowFrame) <= flowStack.next; f += sizeof(FlowFrame)) {
+        const FlowFrame* frame = reinterpret_cast<const FlowFrame*>(f);
+        if (frame->program == program && frame->line == lineIndex)
+            return true;
+    }
+    return false;
 }
 
 static int pushGosubFrame(RunState& s, const uint8_t* returnPosition)
@@ -266,7 +276,7 @@ static FlowResult endStatement(RunState& s, const uint8_t* p)
         exitCode = toShortInt(operandNumber(reinterpret_cast<dictEntry*>(word)->dataPointer()));
     else
         exitCode = 0;
-    restoreProgramPcb();
+    restoreProgramPcbHook();
     return jumpToLine(s, -2);
 }
 

@@ -96,6 +96,8 @@ extern ufcb* currentIoUnit;
 extern ufcb* lastIoUnit;
 extern char lastIoFileName[512];
 extern char lockedFileName[512];
+// Procedure files open in command mode, one within the other; PROCLVL answers it.
+extern uint8_t procLevel;
 
 // 1 when a - b > fuzzEpsilon, -1 when below -fuzzEpsilon, else 0.
 int fuzzyCompare(double a, double b);
@@ -117,6 +119,9 @@ int executeProgram();
 int endProgramRun(int mode, const uint8_t* position = nullptr);
 // Pops every flow-stack frame, giving back what active function calls bound.
 void unwindCallLevels();
+// Whether a frame on the flow stack (a GOSUB or function call) returns into
+// the program's line.
+bool isLineOnFlowStack(const pcb* program, int lineIndex);
 void freeChainBuffers();
 
 // Variables a CHAIN carries to the next program.
@@ -189,6 +194,8 @@ int traceLine(int32_t lineNumber, int lineIndex);
 
 class DisplayVariable;
 extern int16_t profileSampleProgram;
+// Set while command mode's profiler samples the run.
+extern int profilerMode;
 extern int32_t profileSampleLine, profileSampleClause;
 // "line %05ld:%02d, name" and a line for every changed element.
 void writeDisplayVariable(int32_t lineNumber, int clauseNumber, DisplayVariable* display);
@@ -199,12 +206,17 @@ void formatWatchValue(DisplayVariable* display, dictEntry* variable, const uint8
 void writeWatchOutput(DisplayVariable* display, const char* text);
 void writeWatchOutputToUnit(ufcb* unit, const char* text);
 void listExecutedLine(const linetbl* line, int unit);
-void freeLineStops(pcb* program);
-void freeVariableStops(pcb* program);
-void freeDisplayVariables(pcb* program);
-// All three lists, and the stop at the first line.
-void freeBreakAndWatchLists(pcb* program);
 void snapshotVariableStops(pcb* program);
 void snapshotDisplayVariables(pcb* program);
 // Every break and display variable retakes its snapshot (the program reset).
 void snapshotWatchedVariables(pcb* program);
+
+// ---- what the interpreter asks of command mode ---------------------------------------
+//
+// Command mode installs these at start-up; the defaults answer as command
+// mode does with no procedure file.
+
+// One byte of the current procedure file: 1, or 0 at its end (or with none).
+extern int (*readProcedureInputHook)(uint8_t* byte);
+// Command mode's restoreProgramPcb, as a run ends.
+extern void (*restoreProgramPcbHook)();

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "command/command.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
+#include "compiler/runstatus.h"
 #include "compiler/statement.h"
 #include "compiler/stmtcodes.h"
 #include "core/common.h"
@@ -39,6 +39,7 @@ ufcb* currentIoUnit = nullptr;
 ufcb* lastIoUnit = nullptr;
 char lastIoFileName[512];
 char lockedFileName[512];
+uint8_t procLevel = 0;
 
 // AND and OR test truth against fixed bounds, whatever RD says.
 // (Binary codes 3 and 4; 61 and 62 are their short-circuit forms.)

@@ -3,7 +3,6 @@
 // search, procedure-file input, byte translation and border specifications.
 #include <cstring>
 
-#include "command/command.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/stmtcodes.h"
@@ -164,6 +163,13 @@ const uint8_t* findNextDataLine()
 
 
 
+static int noProcedureInput(uint8_t*)
+{
+    return 0;
+}
+
+int (*readProcedureInputHook)(uint8_t* byte) = noProcedureInput;
+
 int readProcedureInputLine(uint8_t* buffer, const uint8_t* statement, bool keepNewline)
 {
     int capacity = countedLength(buffer);
@@ -174,7 +180,7 @@ int readProcedureInputLine(uint8_t* buffer, const uint8_t* statement, bool keepN
     for (;;) {
         if (stored >= capacity)
             break;
-        if (readProcedureInput(&b) <= 0) {
+        if (readProcedureInputHook(&b) <= 0) {
             if (sawAny || stored > 0)
                 return stored;
             if (!statement)
@@ -203,7 +209,7 @@ int readProcedureInputLine(uint8_t* buffer, const uint8_t* statement, bool keepN
         text[stored++] = b;
     }
     if (!keepNewline) {
-        while (readProcedureInput(&b) > 0) {
+        while (readProcedureInputHook(&b) > 0) {
             if (b == '\r')
                 continue;
             if (b == '\n')

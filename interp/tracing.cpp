@@ -4,11 +4,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "command/command.h"
-#include "command/watches.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
+#include "compiler/runstatus.h"
 #include "compiler/statement.h"
+#include "compiler/watches.h"
 #include "compiler/work.h"
 #include "core/threads.h"
 #include "core/utils.h"
@@ -33,6 +33,7 @@ static int changedClause = 0;
 int16_t profileSampleProgram = 0;
 int32_t profileSampleLine = 0;
 int32_t profileSampleClause = 0;
+int profilerMode = 0;
 
 // The printer unit when it is open, else the console. (Opening the printer
 // with "NAME=PRN:/10" comes with the OPEN statement.)
@@ -291,45 +292,7 @@ bool isFunctionBreak(const uint8_t* name)
     return false;
 }
 
-// ---- list housekeeping -------------------------------------------------------------
-
-void freeLineStops(pcb* program)
-{
-    for (BreakLine* entry = static_cast<BreakLine*>(program->lineStops); entry;) {
-        BreakLine* next = entry->next;
-        ZV_DELETE(entry);
-        entry = next;
-    }
-    program->lineStops = nullptr;
-}
-
-void freeVariableStops(pcb* program)
-{
-    for (BreakPointVariable* v = static_cast<BreakPointVariable*>(program->variableStops); v;) {
-        BreakPointVariable* next = v->next;
-        ZV_DELETE(v);
-        v = next;
-    }
-    program->variableStops = nullptr;
-}
-
-void freeDisplayVariables(pcb* program)
-{
-    for (DisplayVariable* d = static_cast<DisplayVariable*>(program->displayVariables); d;) {
-        DisplayVariable* next = d->next;
-        deleteDisplayVariable(d);
-        d = next;
-    }
-    program->displayVariables = nullptr;
-}
-
-void freeBreakAndWatchLists(pcb* program)
-{
-    freeLineStops(program);
-    freeVariableStops(program);
-    freeDisplayVariables(program);
-    program->stopAtLine = 0;
-}
+// ---- snapshots ----------------------------------------------------------------------
 
 void snapshotVariableStops(pcb* program)
 {

@@ -21,9 +21,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "command/command.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
+#include "compiler/runstatus.h"
 #include "compiler/stmtcodes.h"
 #include "core/errors.h"
 #include "core/threads.h"

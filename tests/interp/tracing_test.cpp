@@ -1,5 +1,5 @@
 // Break points, watched variables and TRACE as a run meets them.
-#include "command/watches.h"
+#include "compiler/watches.h"
 #include "files/ufcb.h"
 #include "programfixture.h"
 

@@ -69,3 +69,10 @@ public:
     DisplayVariable* next = nullptr;
 };
 void deleteDisplayVariable(DisplayVariable* variable);
+
+// The lists hang off the program control block, which frees them with its tables.
+void freeLineStops(pcb* program);
+void freeVariableStops(pcb* program);
+void freeDisplayVariables(pcb* program);
+// All three lists, and the stop at the first line.
+void freeBreakAndWatchLists(pcb* program);

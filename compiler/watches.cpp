@@ -1,5 +1,5 @@
 // watches.cpp - watched variables and line stops of BREAK and DISPLAY.
-#include "command/watches.h"
+#include "compiler/watches.h"
 
 #include <cstdio>
 #include <cstring>
@@ -150,4 +150,44 @@ void deleteDisplayVariable(DisplayVariable* variable)
 {
     // Closing a watch's own output file comes with the DISPLAY command.
     ZV_DELETE(variable);
+}
+
+// ---- list housekeeping -------------------------------------------------------------
+
+void freeLineStops(pcb* program)
+{
+    for (BreakLine* entry = static_cast<BreakLine*>(program->lineStops); entry;) {
+        BreakLine* next = entry->next;
+        ZV_DELETE(entry);
+        entry = next;
+    }
+    program->lineStops = nullptr;
+}
+
+void freeVariableStops(pcb* program)
+{
+    for (BreakPointVariable* v = static_cast<BreakPointVariable*>(program->variableStops); v;) {
+        BreakPointVariable* next = v->next;
+        ZV_DELETE(v);
+        v = next;
+    }
+    program->variableStops = nullptr;
+}
+
+void freeDisplayVariables(pcb* program)
+{
+    for (DisplayVariable* d = static_cast<DisplayVariable*>(program->displayVariables); d;) {
+        DisplayVariable* next = d->next;
+        deleteDisplayVariable(d);
+        d = next;
+    }
+    program->displayVariables = nullptr;
+}
+
+void freeBreakAndWatchLists(pcb* program)
+{
+    freeLineStops(program);
+    freeVariableStops(program);
+    freeDisplayVariables(program);
+    program->stopAtLine = 0;
 }

@@ -1,0 +1,29 @@
+// runstatus.cpp - the run status word.
+#include "compiler/runstatus.h"
+
+#include "core/basic.h"
+
+static uint8_t runStatus = RUNSTAT_INVALID;
+
+uint8_t getRunStatus()
+{
+    return runStatus;
+}
+
+void setRunStatus(int status)
+{
+    ZV_ASSERT(BETWEEN(RUNSTAT_INVALID, RUNSTAT_READY, status));
+    runStatus = static_cast<uint8_t>(status);
+}
+
+int getCommandState()
+{
+    switch (runStatus) {
+    case RUNSTAT_ATTN: case RUNSTAT_ERROR: case RUNSTAT_PAUSE: case RUNSTAT_STEP: case RUNSTAT_EXEC:
+        return 2;
+    case RUNSTAT_READY:
+        return 1;
+    default:
+        return 0;
+    }
+}
