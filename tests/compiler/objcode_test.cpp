@@ -21,8 +21,9 @@ static int packToken(std::vector<uint8_t>& buffer, int code, int words, size_t* 
     }
     int result = packPointerCount(&tc, &wc);
     *length = static_cast<size_t>(wc - buffer.data());
-    if (result > 0)
+    if (result > 0) {
         EXPECT_EQ(tc, wc);
+    }
     return result;
 }
 

@@ -193,7 +193,7 @@ TEST(RemoteDispatch, ErrorVariableStaysInsideItsVariable)
     rpnStack.next = rpnStack.base + sizeof(operands);
 
     reportFieldErrorElement(1, 2);
-    EXPECT_EQ(reinterpret_cast<uint8_t*>(program.inputErrorVariable), array->data + 16);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(program.inputErrorVariable), static_cast<uint8_t*>(array->data) + 16);
     program.inputErrorVariable = nullptr;
     const int cases[][2] = {{1, 3}, {1, -1}, {0, 0}, {2, 0}, {-1, 0}};
     for (const auto& c : cases) {
