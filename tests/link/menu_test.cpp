@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "interp/run.h"
 #include "link/remote.h"
+#include "link/serialize.h"
 
 namespace {
 
@@ -36,6 +38,11 @@ struct StringArray {
         memcpy(element + 2, text.data(), text.size());
     }
     int length(int i) { return countedLength(static_cast<uint8_t*>(entry->data) + 7 * i); }
+    std::string text(int i)
+    {
+        const uint8_t* element = static_cast<uint8_t*>(entry->data) + 7 * i;
+        return std::string(reinterpret_cast<const char*>(element + 2), countedLength(element));
+    }
 };
 
 class MenuStubs : public ::testing::Test {
@@ -84,6 +91,48 @@ TEST_F(MenuStubs, ReadRefillsTheArrayOnTop)
     EXPECT_EQ(first.length(0), 4);
     stack({});
     EXPECT_EQ(remoteMenuRead(34), ERR_MENU_OPERANDS);
+}
+
+// The screen side's answer to a read, decoded into the array read into:
+// items cut or refused by the element's capacity, a negative capacity refused
+// before anything is copied.
+TEST_F(MenuStubs, ReplyItemsFillTheArrayUpToItsCapacity)
+{
+    struct Case { int capacity; bool ignoreOverflow; int error; int firstLength; };
+    const Case cases[] = {
+        {5, false, 0, 3},
+        {2, false, ERR_STRING_TOO_LONG, -1},
+        {2, true, 0, 2},
+        {-1, true, ERR_SYSTEM, -1},
+    };
+    pcb program;
+    pcb* savedProgram = t.curpcb;
+    t.curpcb = &program;
+    for (const Case& c : cases) {
+        StringArray target(2);
+        target.set(0, "old");
+        target.entry->currentLength = static_cast<int16_t>(c.capacity);
+        program.onTable[0] = c.ignoreOverflow ? -3 : 0;   // ON SOFLOW IGNORE
+        uint8_t abc[] = {'a', 'b', 'c'};
+        SerializeObject item(abc, 3);
+        SerializeArray items;
+        items.setCopy(0, &item);
+        SerializeBuffer* reply = items.toBuffer();
+        CallFunctionRemote(MENUREADRET, IN_RESP, {blobParam(reply->length, reply->data)});
+        ZV_DELETE(reply);
+        int32_t result = -1;
+        ReceiveFunctionRemote(MENUREADRET, {&result, target.entry});
+        EXPECT_EQ(result, c.error) << "capacity " << c.capacity;
+        // A refused reply leaves the element as it was.
+        EXPECT_EQ(target.length(0), c.firstLength < 0 ? 3 : c.firstLength) << "capacity " << c.capacity;
+        if (c.error == 0) {
+            EXPECT_EQ(target.text(0), std::string("abc", c.firstLength));
+            EXPECT_EQ(target.length(1), 0);
+        } else {
+            EXPECT_EQ(target.text(0), "old");
+        }
+    }
+    t.curpcb = savedProgram;
 }
 
 }  // namespace
