@@ -1,13 +1,13 @@
 // Day numbers, date parts and date masks.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstring>
 #include <string>
 
 #include "core/common.h"
 #include "core/config.h"
 #include "core/utils.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -191,12 +191,12 @@ TEST(LetterCase, FixedAsciiMapping)
     EXPECT_EQ(asciiLower(0xC9), 0xC9);
 }
 
-// Case-blind comparisons follow the same mapping whatever the process locale.
-TEST(LetterCase, CaseBlindComparisonsUnderAnotherLocale)
+// Case-blind comparisons follow the same mapping whatever the process locale,
+// also under one whose letters go above 0x7F.
+TEST(LetterCase, CaseBlindComparisonsUnderALatin1Locale)
 {
-    std::string old = setlocale(LC_CTYPE, nullptr);
-    if (!setlocale(LC_CTYPE, "C.UTF-8"))
-        GTEST_SKIP() << "no C.UTF-8 locale";
+    Latin1Locale latin1;
+    ASSERT_TRUE(latin1.active());
     EXPECT_EQ(compareTextNoCase("abc", "ABC"), 0);
     EXPECT_NE(compareTextNoCase("\xE9", "\xC9"), 0);
     EXPECT_NE(compareBytesNoCase("\xE9", "\xC9", 1), 0);
@@ -206,7 +206,6 @@ TEST(LetterCase, CaseBlindComparisonsUnderAnotherLocale)
     char text[] = "Ab\xC9";
     upperCase(text);
     EXPECT_STREQ(text, "AB\xC9");
-    setlocale(LC_CTYPE, old.c_str());
 }
 
 }  // namespace
