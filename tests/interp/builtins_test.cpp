@@ -301,8 +301,8 @@ TEST_F(Builtins, MessageBox)
 
 TEST_F(Builtins, DllAndMsgTravelToTheScreenSide)
 {
-    // No native library is loaded and no MSG verb runs yet: the calls come
-    // back with their arguments and no error.
+    // The screen side loads no native library and runs no MSG verb: the
+    // calls come back with their arguments and no error.
     EXPECT_EQ(num(NF_DLL, { S("library"), S("function"), 2.0 }), Value(0.0));
     EXPECT_EQ(num(NF_MSG, { S("kb"), S("abc") }), Value(0.0));
     EXPECT_EQ(num(NF_MSG), Value(0.0));

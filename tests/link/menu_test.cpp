@@ -83,7 +83,7 @@ TEST_F(MenuStubs, ReadRefillsTheArrayOnTop)
     texts.set(0, "abc");
     texts.set(1, "de");
     stack({first.entry, texts.entry});
-    // No menu exists yet: every element of the array read into is empty.
+    // The screen side keeps no menu: every element of the array read into is empty.
     EXPECT_EQ(remoteMenuRead(34), 0);
     EXPECT_EQ(rpnDepth(), 1);
     EXPECT_EQ(texts.length(0), 0);

@@ -76,26 +76,25 @@ TEST_F(PrintedLineTest, LineEndingsAndTrailingBlanks)
     struct Case {
         int reclen, eolMode, count;
         std::string text, expected;
-        int lineCount;   // lines the file's counter gains
+        int lineCount;   // the file's line counter after the line, from 5
     };
     const Case cases[] = {
-        {10, 2, -1, "ABC   ", "ABC\r\n", 1},
-        {10, 2, -1, "", " \r\n", 1},             // a blank line keeps one blank
-        {10, 1, 3, "X", "X\n\n\n", 3},
-        {1, 2, -1, "Z", "Z\n", 1},               // record length 1: always LF
-        {10, 2, 0, "OVER", "OVER\r", 0},         // carriage return alone
-        {10, 2, 2, "  A  ", "  A\r\n\r\n", 2},
-        {10, 2, -1, "PAGE\f  ", "PAGE\f", 0},    // no ending after a form feed
-        {10, 0, -1, "abc", "abc", 0},            // EOL=NONE: up to the print position
-        {6, 2, -2, "ab", "ab    ", 0},           // the record unchanged
+        {10, 2, -1, "ABC   ", "ABC\r\n", 6},
+        {10, 2, -1, "", " \r\n", 6},             // a blank line keeps one blank
+        {10, 1, 3, "X", "X\n\n\n", 8},
+        {1, 2, -1, "Z", "Z\n", 6},               // record length 1: always LF
+        {10, 2, 0, "OVER", "OVER\r", 5},         // carriage return alone
+        {10, 2, 2, "  A  ", "  A\r\n\r\n", 7},
+        {10, 2, -1, "PAGE\f  ", "PAGE\f", 0},    // no ending after a form feed, which restarts the count
+        {10, 0, -1, "abc", "abc", 5},            // EOL=NONE: up to the print position
+        {6, 2, -2, "ab", "ab    ", 5},           // the record unchanged
     };
     for (const Case& c : cases) {
         open(c.reclen, c.eolMode);
         file.fcbLineCount = 5;
-        bool formFeed = c.text.find('\f') != std::string::npos;
         EXPECT_EQ(print(c.text, c.count), 0);
         EXPECT_EQ(written(), c.expected) << "[" << c.text << "] count " << c.count;
-        EXPECT_EQ(file.fcbLineCount, (formFeed ? 0 : 5) + c.lineCount) << "[" << c.text << "] count " << c.count;
+        EXPECT_EQ(file.fcbLineCount, c.lineCount) << "[" << c.text << "] count " << c.count;
         fileOsClose(file.fcbHandle);
         unit.uffcb = nullptr;
     }
