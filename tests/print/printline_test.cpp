@@ -13,46 +13,19 @@
 #include "files/ufcb.h"
 #include "gui/terminalfixture.h"
 #include "print/printers.h"
+#include "support/displayfile.h"
 #include "support/testsupport.h"
 
 namespace {
 
 // A display file unit writing into a file of a temporary folder.
-struct PrintedLineTest : ::testing::Test {
-    TempDir dir;
-    std::string path;
-    fcb file;
-    ufcb unit;
-    std::vector<uint8_t> line;
-
-    void open(int reclen, int eolMode = 2)
-    {
-        path = dir.file("out.txt");
-        int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, FILEOS_REPLACE);
-        ASSERT_GE(handle, 0);
-        file.fcbHandle = (int16_t)handle;
-        unit.uffcb = &file;
-        unit.uftype = UFTYPE_DISPLAY;
-        unit.ufreclen = (int16_t)reclen;
-        unit.ufeolMode = (uint8_t)eolMode;
-        line.assign(reclen + 2, ' ');
-        unit.uflinebuf = line.data();
-        setPosition(1);
-    }
+struct PrintedLineTest : ::testing::Test, DisplayFile {
     void TearDown() override
     {
-        if (unit.uffcb)
-            fileOsClose(file.fcbHandle);
-        unit.uflinebuf = nullptr;
+        close();
         freePrinterTables();
         optionSet[4] = 0;
     }
-    void setPosition(int position)
-    {
-        int16_t p = (int16_t)position;
-        memcpy(line.data(), &p, 2);
-    }
-    int position() const { return countedLength(line.data()); }
     // Appends text at the print position, as PRINT composes a line.
     void put(const std::string& text)
     {
@@ -68,7 +41,6 @@ struct PrintedLineTest : ::testing::Test {
         EXPECT_EQ(std::string(line.begin() + 2, line.end()), std::string(unit.ufreclen, ' '));
         return error;
     }
-    std::string written() { return readFile(path); }
 };
 
 TEST_F(PrintedLineTest, LineEndingsAndTrailingBlanks)
@@ -95,8 +67,7 @@ TEST_F(PrintedLineTest, LineEndingsAndTrailingBlanks)
         EXPECT_EQ(print(c.text, c.count), 0);
         EXPECT_EQ(written(), c.expected) << "[" << c.text << "] count " << c.count;
         EXPECT_EQ(file.fcbLineCount, c.lineCount) << "[" << c.text << "] count " << c.count;
-        fileOsClose(file.fcbHandle);
-        unit.uffcb = nullptr;
+        close();
     }
 }
 
