@@ -11,6 +11,7 @@
 #include "interp/run.h"
 #include "link/remote.h"
 #include "link/serialize.h"
+#include "support/operandstack.h"
 
 namespace {
 
@@ -47,30 +48,18 @@ struct StringArray {
 
 class MenuStubs : public ::testing::Test {
 protected:
-    uintptr_t operands[4] = {};
-    StackArea saved;
-    void SetUp() override { saved = rpnStack; }
-    void TearDown() override { rpnStack = saved; }
-    void stack(std::initializer_list<dictEntry*> entries)
-    {
-        int n = 0;
-        for (dictEntry* e : entries)
-            operands[n++] = reinterpret_cast<uintptr_t>(e);
-        rpnStack.start = rpnStack.base = reinterpret_cast<uint8_t*>(operands);
-        rpnStack.next = rpnStack.base + n * sizeof(uintptr_t);
-        rpnStack.end = rpnStack.base + sizeof(operands);
-    }
+    OperandStack operands;
 };
 
 TEST_F(MenuStubs, DefineTakesExactlyThreeArrays)
 {
     StringArray texts(2), data(2), status(2);
-    stack({texts.entry, data.entry});
+    operands.hold(texts.entry, data.entry);
     EXPECT_EQ(remoteMenuDefine(), ERR_MENU_OPERANDS);
-    stack({texts.entry, data.entry, status.entry});
+    operands.hold(texts.entry, data.entry, status.entry);
     EXPECT_EQ(remoteMenuDefine(), 0);
     EXPECT_EQ(rpnDepth(), 0);
-    stack({texts.entry});
+    operands.hold(texts.entry);
     EXPECT_EQ(remoteMenuUpdate(34), 0);
     EXPECT_EQ(rpnDepth(), 0);
     EXPECT_EQ(remoteMenuUpdate(34), ERR_MENU_OPERANDS);
@@ -82,14 +71,14 @@ TEST_F(MenuStubs, ReadRefillsTheArrayOnTop)
     first.set(0, "keep");
     texts.set(0, "abc");
     texts.set(1, "de");
-    stack({first.entry, texts.entry});
+    operands.hold(first.entry, texts.entry);
     // The screen side keeps no menu: every element of the array read into is empty.
     EXPECT_EQ(remoteMenuRead(34), 0);
     EXPECT_EQ(rpnDepth(), 1);
     EXPECT_EQ(texts.length(0), 0);
     EXPECT_EQ(texts.length(1), 0);
     EXPECT_EQ(first.length(0), 4);
-    stack({});
+    operands.hold();
     EXPECT_EQ(remoteMenuRead(34), ERR_MENU_OPERANDS);
 }
 

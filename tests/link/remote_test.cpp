@@ -16,6 +16,7 @@
 #include "link/remote.h"
 #include "link/remoteactions.h"
 #include "link/serialrecords.h"
+#include "support/operandstack.h"
 
 static int32_t hostWord(const uint8_t* block, int offset)
 {
@@ -187,10 +188,8 @@ TEST(RemoteDispatch, ErrorVariableStaysInsideItsVariable)
     array->flag = DE_ARRAY | 1;
     array->currentDims[0] = 3;
     array->data = static_cast<uint8_t*>(ZV_CALLOC(3, 8));
-    uintptr_t operands[] = {5, reinterpret_cast<uintptr_t>(array)};
-    StackArea savedStack = rpnStack;
-    rpnStack.base = reinterpret_cast<uint8_t*>(operands);
-    rpnStack.next = rpnStack.base + sizeof(operands);
+    OperandStack operands;
+    operands.hold(uintptr_t{5}, array);
 
     reportFieldErrorElement(1, 2);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(program.inputErrorVariable), static_cast<uint8_t*>(array->data) + 16);
@@ -200,7 +199,6 @@ TEST(RemoteDispatch, ErrorVariableStaysInsideItsVariable)
         reportFieldErrorElement(c[0], c[1]);
         EXPECT_EQ(program.inputErrorVariable, nullptr) << c[0] << "," << c[1];
     }
-    rpnStack = savedStack;
     t.curpcb = saved;
     ZV_FREE(array->data);
     ZV_FREE(array);

@@ -14,6 +14,7 @@
 #include "link/remote.h"
 #include "link/remoteactions.h"
 #include "print/printers.h"
+#include "support/operandstack.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -27,15 +28,10 @@ void recordAction(int action)
 
 class BorderLine : public TerminalTest {
 protected:
-    uintptr_t operands[2] = {};
-    StackArea saved;
+    OperandStack operands;
     void SetUp() override
     {
         TerminalTest::SetUp();
-        saved = rpnStack;
-        rpnStack.start = rpnStack.base = reinterpret_cast<uint8_t*>(operands);
-        rpnStack.next = rpnStack.base;
-        rpnStack.end = rpnStack.base + sizeof(operands);
         window(2, 2, 5, 20);
         unit.uftype = UFTYPE_WINDOW;
         unit.ufnbr = 3;
@@ -46,7 +42,6 @@ protected:
     void TearDown() override
     {
         remoteHandlerObserver = nullptr;
-        rpnStack = saved;
         TerminalTest::TearDown();
     }
     int border(const std::string& specification) { return printFieldsLine(&unit, counted(specification).data()); }
@@ -90,8 +85,7 @@ TEST_F(BorderLine, TheConsoleTakesItAsTheTitle)
     caption->flag = DE_STRING;
     caption->declaredLength = caption->currentLength = 10;
     memcpy(caption->inPlaceValue(), counted("Title").data(), 7);
-    operands[0] = reinterpret_cast<uintptr_t>(caption);
-    rpnStack.next = rpnStack.base + sizeof(uintptr_t);
+    operands.hold(caption);
     before = remoteCallBytes[SCREENTITLE];
     EXPECT_EQ(border("not a frame"), 0);
     EXPECT_EQ(rpnDepth(), 0);
