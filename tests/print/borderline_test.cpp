@@ -68,6 +68,18 @@ TEST_F(BorderLine, FramesOnBorderedWindowsOnly)
     }
 }
 
+// Frame letters are upper-cased as ASCII whatever the locale: under a Latin-1
+// one an accented small letter does not become the capital that starts a
+// pair of frame characters.
+TEST_F(BorderLine, FrameLettersAreAsciiUnderALatin1Locale)
+{
+    Latin1Locale latin1;
+    ASSERT_TRUE(latin1.active());
+    EXPECT_EQ(border("\xC9\xBC"), 0);
+    EXPECT_EQ(border("\xE9\xBC"), ERR_BORDER_SPEC);
+    EXPECT_EQ(border("d"), 0);
+}
+
 // The console's border sets the main window's title: the caption when the
 // statement has one, else the border text.
 TEST_F(BorderLine, TheConsoleTakesItAsTheTitle)
