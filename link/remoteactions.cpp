@@ -547,7 +547,8 @@ static void menuReadCall(const RemoteCall&)
 // Refills the string array read into: element i takes item i, the others
 // become empty. An item longer than its element gives 4 unless the program
 // ignores string overflow, where it is cut; items beyond the array's
-// elements are not taken.
+// elements are not taken. An element whose length is negative takes nothing:
+// the read answers as for a malformed reply.
 static void menuReadReply(const RemoteCall& call)
 {
     int32_t* result = static_cast<int32_t*>(replyOutput(0));
@@ -574,6 +575,10 @@ static void menuReadReply(const RemoteCall& call)
                 return;
             }
             length = capacity;
+        }
+        if (length < 0) {
+            *result = ERR_SYSTEM;
+            return;
         }
         if (length)
             memcpy(element + 2, item->data, length);

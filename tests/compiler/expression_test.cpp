@@ -99,8 +99,9 @@ TEST_F(Expressions, Errors)
         int result = compile(c.source, c.numeric, &image);
         EXPECT_EQ(result, -c.error) << c.source;
         // A failed compilation leaves the cursors where they were.
-        if (result != -ERR_UNBALANCED_PARENTHESES && result != -ERR_OPEN_QUOTE)
+        if (result != -ERR_UNBALANCED_PARENTHESES && result != -ERR_OPEN_QUOTE) {
             EXPECT_EQ(image.size(), 1u) << c.source;
+        }
     }
 }
 

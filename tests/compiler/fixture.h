@@ -13,8 +13,7 @@
 #include "compiler/work.h"
 #include "core/basic.h"
 #include "core/zvalloc.h"
-
-using Bytes = std::vector<int>;
+#include "support/codebytes.h"
 
 class CompilerFixture : public ::testing::Test {
 protected:
@@ -56,16 +55,4 @@ protected:
         bytes->assign(commandWork->clause, wc);
         return result;
     }
-
-    // A word as its two bytes.
-    static Bytes w(int word) { return {word & 0xFF, (word >> 8) & 0xFF}; }
 };
-
-// Joins byte groups into one image.
-inline Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const auto& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}

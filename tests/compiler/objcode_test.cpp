@@ -21,8 +21,9 @@ static int packToken(std::vector<uint8_t>& buffer, int code, int words, size_t* 
     }
     int result = packPointerCount(&tc, &wc);
     *length = static_cast<size_t>(wc - buffer.data());
-    if (result > 0)
+    if (result > 0) {
         EXPECT_EQ(tc, wc);
+    }
     return result;
 }
 
@@ -41,7 +42,6 @@ TEST(ObjectCode, PackPointerCount)
     EXPECT_EQ(b[1], 63);
     EXPECT_EQ(n, 2u + 126u);
     EXPECT_EQ(packToken(b, 0x08, 64, &n), -ERR_TOO_MANY_OPERANDS);
-    EXPECT_EQ(-ERR_TOO_MANY_OPERANDS, -1080);
 }
 
 TEST(ObjectCode, PackClearsOldPointerBits)
@@ -64,12 +64,10 @@ TEST(ObjectCode, NextPointerCount)
     }
 }
 
-// A STOP clause is the count byte 0 and the statement token with the end bits.
-TEST(ObjectCode, StopClauseAndStepping)
+// Clauses are stepped over one at a time; a STOP clause is the count byte 0
+// and the statement token 46 with the end bits (0x6E).
+TEST(ObjectCode, SteppingOverClauses)
 {
-    const std::vector<uint8_t> stop = {0x00, 46 + 64};
-    EXPECT_EQ(stop, (std::vector<uint8_t>{0x00, 0x6E}));
-
     // Line: [A = B + 1 : PRINT] [STOP] [FORM ...], then the line's end byte.
     // Clause 1: count 2, words A B, token + with one word, 0, LET with the closing token.
     std::vector<uint8_t> line = {0x02, 0x00, 0x01, 0x01, 0x01, 0x8B, 0x02, 0x01, 0x0D, 0x00, 0x01, 0x6F,

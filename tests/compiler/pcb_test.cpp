@@ -150,8 +150,9 @@ TEST(Scanner, Pieces)
         char out[100];
         int count = scanStatement(c.source, out, 0);
         EXPECT_EQ(count, c.count) << c.source;
-        if (count >= 0)
+        if (count >= 0) {
             EXPECT_STREQ(out, c.piece) << c.source;
+        }
     }
     char out[100];
     EXPECT_EQ(scanStatement("\"open", out, 0), -ERR_OPEN_QUOTE);

@@ -81,7 +81,7 @@ TEST_F(Statements, EveryStatementCompilesOrFailsWithItsNumber)
         restart();
         EXPECT_EQ(enter(c.line), c.error) << c.line;
         // A refused line leaves no line and no dictionary entry behind.
-        if (c.error != 0 && c.line[0] != 'P' && c.line[0] != 'G' && c.line[0] != 'D') {
+        if (c.error != 0) {
             EXPECT_EQ(t.curpcb->lineCount, 0) << c.line;
             EXPECT_EQ(t.curpcb->dictEntryCount, 0) << c.line;
         }

@@ -50,8 +50,9 @@ TEST(CommonNumbers, ParseHex)
     for (const auto& c : cases) {
         int32_t value = 0;
         EXPECT_EQ(parseHex(c.text, &value, c.length), c.digits) << c.text;
-        if (c.digits)
+        if (c.digits) {
             EXPECT_EQ(value, c.value) << c.text;
+        }
     }
     EXPECT_EQ(hexDigitValue('f'), 15);
     EXPECT_EQ(hexDigitValue('g'), -1);

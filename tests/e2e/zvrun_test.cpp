@@ -221,7 +221,7 @@ TEST(Zvrun, PrintEndsOnPagesAndWindows)
 
 TEST(Zvrun, FieldsMenusAndBordersReachTheScreen)
 {
-    // The screen side takes them (it draws nothing yet); the program goes on.
+    // The screen side takes them and draws no frame or menu; the program goes on.
     EXPECT_EQ(zvrun("10 PRINT FIELDS \"1,1,C 5\": \"ab\"\n20 INPUT FIELDS \"1,1,C 5\": A$\n30 PRINT #0, BORDER \"S\": \"T\"\n"
                     "40 DISPLAY MENU: A$, B$, C$\n50 INPUT MENU TEXT: A$\n60 PRINT \"OK\"\n",
                     {"--rows", "3"})

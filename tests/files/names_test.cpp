@@ -84,6 +84,21 @@ TEST_F(Names, SystemPathsToLanguageNames)
     EXPECT_EQ(translate(osNameToQkName, dir.path() + "/other", 10), "error 4215");
 }
 
+// Drive letters are the ASCII letters whatever the locale: under a Latin-1
+// one an accented letter before the colon is still no drive.
+TEST_F(Names, DriveLettersAreAsciiUnderALatin1Locale)
+{
+    char data[] = "D:\\DATA";
+    ASSERT_EQ(defineDrive(2, data), 0);
+    Latin1Locale latin1;
+    ASSERT_TRUE(latin1.active());
+    EXPECT_EQ(translate(qkTranslateName, "c:\\CUST.DAT"), "D:\\DATA\\CUST.DAT");
+    EXPECT_EQ(translate(qkTranslateName, "\xE9:\\CUST.DAT"), "\xE9:\\CUST.DAT");
+    EXPECT_EQ(translate(qkTranslateName, "\xC9:\\CUST.DAT"), "\xC9:\\CUST.DAT");
+    // A system path, not a name on an unmapped drive.
+    EXPECT_EQ(translate(osNameToQkName, "\xE9:\\x"), ":\xE9:\\x");
+}
+
 TEST_F(Names, ExpansionKeepsTheNameUntilDrivesAreConfigured)
 {
     char output[16], work[16];

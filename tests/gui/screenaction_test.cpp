@@ -123,7 +123,7 @@ TEST_F(ScreenActionTest, SaveTwiceKeepsOnlySecondAndRestoreWithoutSaveDoesNothin
 
 TEST_F(ScreenActionTest, FontSpecifications)
 {
-    struct Case { const char* spec; int result; };
+    struct Case { const char* text; int result; };
     const Case cases[] = {
         {"ASPECT=4/3 Courier", 0},
         {"ASPECT=4/0 Courier", -1},
@@ -134,7 +134,7 @@ TEST_F(ScreenActionTest, FontSpecifications)
         {"STATUSLINE=Anything", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(screenAction(nullptr, SCREEN_FONT, RowCol(), 0, 0, nullptr, c.spec, 0), c.result) << c.spec;
+        EXPECT_EQ(screenAction(nullptr, SCREEN_FONT, RowCol(), 0, 0, nullptr, c.text, 0), c.result) << c.text;
     // Without a window the names are kept for later.
     EXPECT_STREQ(terminalFontName, "Courier");
     EXPECT_STREQ(threeDFontName, "Fixed3D");

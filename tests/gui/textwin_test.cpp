@@ -2,7 +2,11 @@
 // built and delivered in process.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/gdicmn.h>
+#include <wx/image.h>
 
 #include "core/common.h"
 #include "gui/eventloop.h"
@@ -179,4 +183,52 @@ TEST(WxCodePage437, CellBytesShowThePcGlyphs)
     EXPECT_EQ(cp437Char('A').GetValue(), static_cast<unsigned>('A'));
     const uint8_t bytes[] = {0xC9, 0xCD, 0xBB};
     EXPECT_EQ(cp437ToWx(bytes, 3), wxString::FromUTF8("\u2554\u2550\u2557"));
+}
+
+// What the window paints, read back from its pixels: each cell's background
+// in its attribute's colour and the character's glyph in the foreground.
+TEST_F(WxTextWinTest, PaintsCellsInTheirAttributeColours)
+{
+    TextGrid& grid = win->grid();
+    Attribute whiteOnBlue;
+    whiteOnBlue.flags = 0x1F;
+    Attribute blackOnRed;
+    blackOnRed.flags = 0x40;
+    grid.putText(1, 2, 1, reinterpret_cast<const uint8_t*>("M"), whiteOnBlue, 0);
+    grid.putText(1, 3, 1, reinterpret_cast<const uint8_t*>(" "), blackOnRed, 0);
+    // Pixels are read back from the display, which other tests' windows share:
+    // the cells read lie in its bottom right corner, where none of theirs reach.
+    wxSize display = wxGetDisplaySize();
+    frame->Move(display.x - 200, display.y - 150);
+    win->Refresh();
+    win->Update();
+    processEventsUntilIdle();
+    const int w = grid.cellPixelWidth(), h = grid.cellPixelHeight();
+    ASSERT_GT(w, 2);
+    ASSERT_GT(h, 2);
+    wxClientDC screen(win);
+    wxBitmap shot(5 * w, 3 * h);
+    {
+        wxMemoryDC memory(shot);
+        ASSERT_TRUE(memory.Blit(0, 0, 5 * w, 3 * h, &screen, 0, 0));
+    }
+    wxImage image = shot.ConvertToImage();
+    // The pixels of a cell that pass a test.
+    auto count = [&](int row, int column, auto test) {
+        int n = 0;
+        for (int y = row * h; y < (row + 1) * h; y++)
+            for (int x = column * w; x < (column + 1) * w; x++)
+                n += test(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+        return n;
+    };
+    auto is = [](int r, int g, int b) { return [=](int red, int green, int blue) { return red == r && green == g && blue == b; }; };
+    const auto navy = is(0, 0, 128), red = is(128, 0, 0), black = is(0, 0, 0);
+    // White, navy and the blends of the two at a glyph's edges.
+    const auto navyToWhite = [](int red, int green, int blue) { return red == green && blue >= 128 && blue >= red; };
+    const auto light = [](int red, int green, int blue) { return red > 96; };
+    EXPECT_EQ(count(1, 3, red), w * h);           // a blank paints its background only
+    EXPECT_GT(count(1, 2, navy), w * h / 2);      // the glyph's cell is mostly background
+    EXPECT_GT(count(1, 2, light), 0);             // and the glyph is drawn in white
+    EXPECT_EQ(count(1, 2, navyToWhite), w * h);
+    EXPECT_EQ(count(2, 4, black), w * h);         // untouched cells: the default black
 }

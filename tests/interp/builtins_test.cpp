@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "callfixture.h"
 #include "core/basic.h"
 #include "core/config.h"
 #include "files/drives.h"
@@ -24,74 +25,25 @@
 
 namespace {
 
-using Value = std::variant<double, std::string>;
-Value S(const std::string& s) { return s; }
-Value E(int n) { return "error " + std::to_string(n); }
-
-// Calls a function as the execution loop does: arguments on the operand
-// stack, the result (or "error N") taken back off it.
-class Builtins : public ::testing::Test {
+// Built-in functions that reach the file system, the unit list and the
+// screen side; the units and the input state are put back afterwards.
+class Builtins : public FunctionCallFixture {
 protected:
+    Builtins() { workBytes = 40000; }
     void SetUp() override
     {
-        rpn.resize(64 * sizeof(RpnWord));
-        work.resize(40000);
-        area(rpnStack, rpn);
-        area(workStack, work);
+        FunctionCallFixture::SetUp();
         savedUnits = t.tufcb;
         savedState = programinputstate;
     }
     void TearDown() override
     {
-        rpnStack = workStack = StackArea{};
+        FunctionCallFixture::TearDown();
         t.tufcb = savedUnits;
         programinputstate = savedState;
         optionSet[25] = optionSet[30] = 0;
     }
-    static void area(StackArea& a, std::vector<uint8_t>& block)
-    {
-        a.start = a.base = a.next = block.data();
-        a.end = block.data() + block.size();
-    }
-    void push(const Value& v)
-    {
-        dictEntry* e;
-        if (std::holds_alternative<double>(v)) {
-            e = allocateWorkEntry(DICT_ENTRY_HEADER);
-            e->setNumericLiteral(std::get<double>(v));
-        } else {
-            const std::string& text = std::get<std::string>(v);
-            e = allocateWorkEntry(inPlaceDataDictSize(static_cast<int32_t>(text.size())));
-            e->setStringLiteral(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int16_t>(text.size()));
-        }
-        pushOperand(reinterpret_cast<RpnWord>(e));
-    }
-    Value call(bool numeric, int code, const std::vector<Value>& args, dictEntry* array = nullptr)
-    {
-        rpnStack.next = rpnStack.base;
-        workStack.next = workStack.base;
-        int count = static_cast<int>(args.size());
-        if (array) {
-            pushOperand(reinterpret_cast<RpnWord>(array));
-            count++;
-        }
-        for (auto& a : args)
-            push(a);
-        int error = numeric ? numericFunction(code, count) : stringFunction(code, count);
-        if (error)
-            return "error " + std::to_string(error);
-        RpnWord word;
-        popOperand(&word);
-        dictEntry* e = reinterpret_cast<dictEntry*>(word);
-        if (!e->isString())
-            return e->value;
-        const uint8_t* d = e->dataPointer();
-        return std::string(countedBytes(d), countedLength(d));
-    }
-    Value num(int code, const std::vector<Value>& args = {}) { return call(true, code, args); }
-    Value str(int code, const std::vector<Value>& args = {}) { return call(false, code, args); }
 
-    std::vector<uint8_t> rpn, work;
     ufcb* savedUnits = nullptr;
     inputstate savedState{};
 };
@@ -301,8 +253,8 @@ TEST_F(Builtins, MessageBox)
 
 TEST_F(Builtins, DllAndMsgTravelToTheScreenSide)
 {
-    // No native library is loaded and no MSG verb runs yet: the calls come
-    // back with their arguments and no error.
+    // The screen side loads no native library and runs no MSG verb: the
+    // calls come back with their arguments and no error.
     EXPECT_EQ(num(NF_DLL, { S("library"), S("function"), 2.0 }), Value(0.0));
     EXPECT_EQ(num(NF_MSG, { S("kb"), S("abc") }), Value(0.0));
     EXPECT_EQ(num(NF_MSG), Value(0.0));

@@ -1,12 +1,10 @@
 // Day numbers, date parts and date masks.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstring>
 #include <string>
 
 #include "core/config.h"
-#include "core/scanning.h"
 #include "core/utils.h"
 #include "interp/daynumber.h"
 
@@ -179,35 +177,6 @@ TEST_F(DateOptions, DayNumbersFromTexts)
     // A text in which the mask finds no part at all is no date.
     EXPECT_EQ(dayNumberFromText("Smarch 1 99", 11, "MONTH D Y"), 0);
     EXPECT_EQ(dayNumberFromText("ab/cd/ef", 8, "M/D/Y"), 0);
-}
-
-TEST(LetterCase, FixedAsciiMapping)
-{
-    EXPECT_EQ(asciiUpper('a'), 'A');
-    EXPECT_EQ(asciiUpper('z'), 'Z');
-    EXPECT_EQ(asciiUpper('{'), '{');
-    EXPECT_EQ(asciiLower('@'), '@');
-    EXPECT_EQ(asciiLower('Q'), 'q');
-    EXPECT_EQ(asciiUpper(0xE9), 0xE9);
-    EXPECT_EQ(asciiLower(0xC9), 0xC9);
-}
-
-// Case-blind comparisons follow the same mapping whatever the process locale.
-TEST(LetterCase, CaseBlindComparisonsUnderAnotherLocale)
-{
-    std::string old = setlocale(LC_CTYPE, nullptr);
-    if (!setlocale(LC_CTYPE, "C.UTF-8"))
-        GTEST_SKIP() << "no C.UTF-8 locale";
-    EXPECT_EQ(compareTextNoCase("abc", "ABC"), 0);
-    EXPECT_NE(compareTextNoCase("\xE9", "\xC9"), 0);
-    EXPECT_NE(compareBytesNoCase("\xE9", "\xC9", 1), 0);
-    const char hay[] = "x\xE9Y";
-    EXPECT_EQ(findSubstring(hay, "\xC9y"), nullptr);
-    EXPECT_EQ(findSubstring(hay, "\xE9y"), hay + 1);
-    char text[] = "Ab\xC9";
-    upperCase(text);
-    EXPECT_STREQ(text, "AB\xC9");
-    setlocale(LC_CTYPE, old.c_str());
 }
 
 }  // namespace

@@ -196,8 +196,9 @@ TEST_F(FieldFormatTest, ReadsEveryFormat)
         double value = -999;
         int result = read(c.code, c.field, &value, c.decimals, c.picture);
         EXPECT_EQ(result, c.result) << "code " << c.code << " [" << c.field << "]";
-        if (c.result > 0 && result > 0)
+        if (c.result > 0 && result > 0) {
             EXPECT_NEAR(value, c.value, 1e-9) << "code " << c.code << " [" << c.field << "]";
+        }
     }
 }
 

@@ -21,17 +21,7 @@
 #include "core/zvalloc.h"
 #include "gui/statusline.h"
 #include "interp/run.h"
-
-using Bytes = std::vector<int>;
-
-inline Bytes w(int word) { return {word & 0xFF, (word >> 8) & 0xFF}; }
-inline Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const auto& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+#include "support/codebytes.h"
 
 // Statement and operator bytes used by the tests.
 enum : int {
@@ -70,6 +60,8 @@ protected:
         freeProgramList();
         freeInterpreterStacks();
         lines.clear();
+        // The last I/O statement's unit may be one of the test's own.
+        lastIoUnit = nullptr;
     }
 
     // Restarts with other stack sizes.

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "callfixture.h"
 #include "compiler/statement.h"
 #include "core/basic.h"
 #include "core/errors.h"
@@ -19,16 +20,11 @@
 
 namespace {
 
-using Value = std::variant<double, std::string>;
-
-class Functions : public ::testing::Test {
+class Functions : public FunctionCallFixture {
 protected:
     void SetUp() override
     {
-        rpn.resize(64 * sizeof(RpnWord));
-        work.resize(workBytes);
-        area(rpnStack, rpn);
-        area(workStack, work);
+        FunctionCallFixture::SetUp();
         fuzzEpsilon = 5e-7;
         randomSeed = 0;
         savedSettings = *getFieldsConfig();
@@ -36,69 +32,14 @@ protected:
     }
     void TearDown() override
     {
-        rpnStack = workStack = StackArea{};
+        FunctionCallFixture::TearDown();
         randomSeed = 0;
         freeEnvTable();
         *getFieldsConfig() = savedSettings;
     }
-    static void area(StackArea& a, std::vector<uint8_t>& block)
-    {
-        a.start = a.base = a.next = block.data();
-        a.end = block.data() + block.size();
-    }
 
-    void push(const Value& v)
-    {
-        if (std::holds_alternative<double>(v)) {
-            dictEntry* e = allocateWorkEntry(DICT_ENTRY_HEADER);
-            ASSERT_NE(e, nullptr);
-            e->setNumericLiteral(std::get<double>(v));
-        } else {
-            const std::string& s = std::get<std::string>(v);
-            dictEntry* e = allocateWorkEntry(inPlaceDataDictSize(static_cast<int32_t>(s.size())));
-            ASSERT_NE(e, nullptr);
-            e->setStringLiteral(reinterpret_cast<const uint8_t*>(s.data()), static_cast<int16_t>(s.size()));
-            pushOperand(reinterpret_cast<RpnWord>(e));
-            return;
-        }
-        pushOperand(reinterpret_cast<RpnWord>(reinterpret_cast<dictEntry*>(workStack.next - DICT_ENTRY_HEADER)));
-    }
-
-    // Calls a function; the result, or the error as "error N".
-    Value call(bool numeric, int code, std::vector<Value> args)
-    {
-        rpnStack.next = rpnStack.base;
-        workStack.next = workStack.base;
-        for (auto& a : args)
-            push(a);
-        int depth = rpnDepth();
-        int error = numeric ? numericFunction(code, static_cast<int>(args.size()))
-                            : stringFunction(code, static_cast<int>(args.size()));
-        if (error) {
-            EXPECT_EQ(rpnDepth(), depth - static_cast<int>(args.size())) << "an error pushes nothing";
-            return "error " + std::to_string(error);
-        }
-        EXPECT_EQ(rpnDepth(), depth - static_cast<int>(args.size()) + 1);
-        RpnWord word;
-        popOperand(&word);
-        dictEntry* e = reinterpret_cast<dictEntry*>(word);
-        EXPECT_TRUE(e->flag & DE_TEMPORARY);
-        if (!e->isString())
-            return e->value;
-        const uint8_t* d = e->dataPointer();
-        EXPECT_EQ(countedLength(d), e->currentLength);
-        return std::string(countedBytes(d), countedLength(d));
-    }
-    Value num(int code, std::vector<Value> args = {}) { return call(true, code, std::move(args)); }
-    Value str(int code, std::vector<Value> args = {}) { return call(false, code, std::move(args)); }
-
-    int workBytes = 8000;
     FieldsConfig savedSettings;
-    std::vector<uint8_t> rpn, work;
 };
-
-Value S(const char* s) { return std::string(s); }
-Value E(int n) { return "error " + std::to_string(n); }
 
 TEST_F(Functions, NumericTable)
 {
@@ -324,21 +265,6 @@ struct Arrays : Functions {
         numbers.data = strings.data = nullptr;
         Functions::TearDown();
     }
-    Value withArray(int code, dictEntry* array, std::vector<Value> rest)
-    {
-        rpnStack.next = rpnStack.base;
-        workStack.next = workStack.base;
-        pushOperand(reinterpret_cast<RpnWord>(array));
-        for (auto& v : rest)
-            push(v);
-        int error = numericFunction(code, 1 + static_cast<int>(rest.size()));
-        if (error)
-            return "error " + std::to_string(error);
-        RpnWord word;
-        popOperand(&word);
-        return reinterpret_cast<dictEntry*>(word)->value;
-    }
-
     dictEntry numbers{}, strings{};
     double numberData[3] = { 4, 7.0000001, 9 };
     uint8_t stringData[15] = {};
@@ -346,28 +272,28 @@ struct Arrays : Functions {
 
 TEST_F(Arrays, UdimSrchSum)
 {
-    EXPECT_EQ(withArray(NF_UDIM, &numbers, {}), Value(3.0));
-    EXPECT_EQ(withArray(NF_UDIM, &numbers, { 2.0 }), Value(1.0));
-    EXPECT_EQ(withArray(NF_UDIM, &numbers, { 3.0 }), E(121));
-    EXPECT_EQ(withArray(NF_UDIM, &numbers, { 0.0 }), E(121));
-    EXPECT_EQ(withArray(NF_UDIM, &numbers, { S("1") }), E(304));
+    EXPECT_EQ(call(true, NF_UDIM, {}, &numbers), Value(3.0));
+    EXPECT_EQ(call(true, NF_UDIM, { 2.0 }, &numbers), Value(1.0));
+    EXPECT_EQ(call(true, NF_UDIM, { 3.0 }, &numbers), E(121));
+    EXPECT_EQ(call(true, NF_UDIM, { 0.0 }, &numbers), E(121));
+    EXPECT_EQ(call(true, NF_UDIM, { S("1") }, &numbers), E(304));
     currentBase = 0;
-    EXPECT_EQ(withArray(NF_UDIM, &numbers, {}), Value(2.0));
-    EXPECT_EQ(withArray(NF_SRCH, &numbers, { 7.0 }), Value(1.0));   // fuzzy equal, base 0
+    EXPECT_EQ(call(true, NF_UDIM, {}, &numbers), Value(2.0));
+    EXPECT_EQ(call(true, NF_SRCH, { 7.0 }, &numbers), Value(1.0));   // fuzzy equal, base 0
     currentBase = 1;
-    EXPECT_EQ(withArray(NF_SRCH, &numbers, { 7.0 }), Value(2.0));
-    EXPECT_EQ(withArray(NF_SRCH, &numbers, { 8.0 }), Value(-1.0));
-    EXPECT_EQ(withArray(NF_SRCH, &numbers, { S("x") }), E(304));
-    EXPECT_EQ(withArray(NF_SRCH, &strings, { S("ab") }), Value(1.0));
-    EXPECT_EQ(withArray(NF_SRCH, &strings, { S("ab"), 2.0 }), Value(3.0));
-    EXPECT_EQ(withArray(NF_SRCH, &strings, { S("abc") }), Value(2.0));
-    EXPECT_EQ(withArray(NF_SRCH, &strings, { S("a") }), Value(-1.0));
-    EXPECT_EQ(withArray(NF_SUM, &numbers, {}), Value(4 + 7.0000001 + 9));
-    EXPECT_EQ(withArray(NF_SUM, &strings, {}), E(105));
+    EXPECT_EQ(call(true, NF_SRCH, { 7.0 }, &numbers), Value(2.0));
+    EXPECT_EQ(call(true, NF_SRCH, { 8.0 }, &numbers), Value(-1.0));
+    EXPECT_EQ(call(true, NF_SRCH, { S("x") }, &numbers), E(304));
+    EXPECT_EQ(call(true, NF_SRCH, { S("ab") }, &strings), Value(1.0));
+    EXPECT_EQ(call(true, NF_SRCH, { S("ab"), 2.0 }, &strings), Value(3.0));
+    EXPECT_EQ(call(true, NF_SRCH, { S("abc") }, &strings), Value(2.0));
+    EXPECT_EQ(call(true, NF_SRCH, { S("a") }, &strings), Value(-1.0));
+    EXPECT_EQ(call(true, NF_SUM, {}, &numbers), Value(4 + 7.0000001 + 9));
+    EXPECT_EQ(call(true, NF_SUM, {}, &strings), E(105));
     dictEntry scalar{};
     scalar.setNumericLiteral(1);
-    EXPECT_EQ(withArray(NF_SUM, &scalar, {}), E(105));
-    EXPECT_EQ(withArray(NF_UDIM, &scalar, {}), E(121));
+    EXPECT_EQ(call(true, NF_SUM, {}, &scalar), E(105));
+    EXPECT_EQ(call(true, NF_UDIM, {}, &scalar), E(121));
 }
 
 TEST_F(Functions, ResultsNeedRoomOnTheWorkStack)

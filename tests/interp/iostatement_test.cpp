@@ -12,41 +12,25 @@
 #include "files/ufcb.h"
 #include "fixture.h"
 #include "link/fieldsconfig.h"
+#include "support/displayfile.h"
 #include "support/testsupport.h"
 
 namespace {
 
-class IoStatements : public InterpFixture {
+class IoStatements : public InterpFixture, public DisplayFile {
 protected:
-    TempDir dir;
-    std::string path;
-    fcb file;
-    ufcb console;
-    std::vector<uint8_t> line;
-
     void SetUp() override
     {
         InterpFixture::SetUp();
         setProgramFieldsDefaults(&fieldsconfig);
-        path = dir.file("console.txt");
-        int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, FILEOS_REPLACE);
-        ASSERT_GE(handle, 0);
-        file.fcbHandle = (int16_t)handle;
-        console.uffcb = &file;
-        console.uftype = UFTYPE_DISPLAY;
-        console.ufopenMode = OPEN_OUTPUT;
-        console.ufreclen = 80;
-        line.assign(82, ' ');
-        console.uflinebuf = line.data();
-        int16_t one = 1;
-        memcpy(line.data(), &one, 2);
-        t.tufcb = &console;
+        open(80);
+        unit.ufopenMode = OPEN_OUTPUT;
+        t.tufcb = &unit;
     }
     void TearDown() override
     {
         t.tufcb = nullptr;
-        fileOsClose(file.fcbHandle);
-        console.uflinebuf = nullptr;
+        close();
         InterpFixture::TearDown();
     }
     // Enters the lines, runs the pass and the program; the error it stopped with.
@@ -63,7 +47,6 @@ protected:
         run();
         return currentError;
     }
-    std::string printed() { return readFile(path); }
     double number(const char* name)
     {
         int index = findDictName(program(), reinterpret_cast<const uint8_t*>(name), static_cast<int>(strlen(name)));
@@ -85,7 +68,7 @@ TEST_F(IoStatements, PrintZonesSemicolonsAndTab)
                           "50 PRINT \"12345678901234567890123\", \"Z\"", "60 PRINT", "70 PRINT 1, 2, 3, 4"}),
               0);
     std::string zones = " 1" + std::string(22, ' ') + " 2" + std::string(22, ' ') + " 3\r\n";
-    EXPECT_EQ(printed(), zones + " 5  6\r\nX\r\nY\r\n12345678901234567890123" + std::string(25, ' ') +
+    EXPECT_EQ(written(), zones + " 5  6\r\nX\r\nY\r\n12345678901234567890123" + std::string(25, ' ') +
                              "Z\r\n \r\n" + zones + " 4\r\n");
 }
 
@@ -140,7 +123,7 @@ TEST_F(IoStatements, PrintUsingOnADisplayFile)
     EXPECT_EQ(runProgram({"10 PRINT USING 20: \"A\", 1.5", "20 FORM C 2, N 5.1, SKIP 2",
                           "30 PRINT USING \"FORM X 70, C 6\": \"XX\", \"YY\"", "40 PRINT USING 20: \"B\", 2"}),
               0);
-    EXPECT_EQ(printed(), "A   1.5\r\n\r\n" + std::string(70, ' ') + "XX\r\nYY\r\nB   2.0\r\n\r\n");
+    EXPECT_EQ(written(), "A   1.5\r\n\r\n" + std::string(70, ' ') + "XX\r\nYY\r\nB   2.0\r\n\r\n");
     EXPECT_EQ(getInputState()->cnt, 2);
 }
 

@@ -73,7 +73,7 @@ TEST(NumericFunctions, OneNumber)
     }
 }
 
-TEST(NumericFunctions, RndAndConstants)
+TEST(NumericFunctions, Rnd)
 {
     randomSeed = 0;
     EXPECT_DOUBLE_EQ(math(NF_RND, randomSeed), 0.131313);
@@ -84,9 +84,6 @@ TEST(NumericFunctions, RndAndConstants)
     EXPECT_DOUBLE_EQ(randomSeed, second);   // a negative argument keeps the seed
     EXPECT_NEAR(math(NF_RND, 4), 0.131313, 1e-12);
     randomSeed = 0;
-    EXPECT_EQ(PI_VALUE, 3.14159265358979);
-    EXPECT_NE(PI_VALUE, M_PI);
-    EXPECT_EQ(INF_VALUE, 1e307);
 }
 
 TEST(NumericFunctions, MinMaxAndArguments)

@@ -13,17 +13,13 @@
 #include "interp/printtext.h"
 #include "link/fieldsconfig.h"
 #include "print/printers.h"
+#include "support/displayfile.h"
 #include "support/testsupport.h"
 
 namespace {
 
 // A display file of 80 columns written into a temporary folder.
-struct PrintTextTest : ::testing::Test {
-    TempDir dir;
-    std::string path;
-    fcb file;
-    ufcb unit;
-    std::vector<uint8_t> line;
+struct PrintTextTest : ::testing::Test, DisplayFile {
     int error = 0;
 
     void SetUp() override
@@ -31,33 +27,17 @@ struct PrintTextTest : ::testing::Test {
         fieldsconfig.decimalPoint = '.';
         fieldsconfig.thousandsSeparator = ',';
         fieldsconfig.rd = 6;
-        path = dir.file("out.txt");
-        int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, FILEOS_REPLACE);
-        ASSERT_GE(handle, 0);
-        file.fcbHandle = (int16_t)handle;
-        unit.uffcb = &file;
-        unit.uftype = UFTYPE_DISPLAY;
-        unit.ufreclen = 80;
-        line.assign(82, ' ');
-        unit.uflinebuf = line.data();
-        int16_t one = 1;
-        memcpy(line.data(), &one, 2);
+        open(80);
     }
-    void TearDown() override
-    {
-        fileOsClose(file.fcbHandle);
-        unit.uflinebuf = nullptr;
-    }
+    void TearDown() override { close(); }
     void number(double v, int kind) { printValue(&unit, false, &v, kind, &error); }
     void string(const std::string& s, int kind) { printValue(&unit, true, counted(s).data(), kind, &error); }
-    int position() { return countedLength(line.data()); }
     void endLine()
     {
         int e = 0;
         writePrintLine(&unit, -1, &e);
         EXPECT_EQ(e, 0);
     }
-    std::string written() { return readFile(path); }
 };
 
 TEST_F(PrintTextTest, CommasMoveToPrintZones)

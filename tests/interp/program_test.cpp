@@ -54,8 +54,9 @@ TEST_F(Programs, DoAndLoopConditions)
         restart(300, 4000, 50, 30);
         EXPECT_EQ(runProgram(c.lines), RUNSTAT_READY) << *c.lines.begin();
         EXPECT_EQ(number("N"), c.n) << *c.lines.begin();
-        if (c.m)
+        if (c.m) {
             EXPECT_EQ(number("M"), c.m) << *c.lines.begin();
+        }
     }
 }
 

@@ -1,7 +1,6 @@
 // The string built-in functions' results and error numbers, and ENV$/SETENV.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +12,7 @@
 #include "interp/strfunc.h"
 #include "link/fieldsconfig.h"
 #include "print/printers.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -69,13 +69,12 @@ TEST(StringFunctions, HexAndCase)
     EXPECT_EQ(unhex("4a"), "error 410");      // upper-case digits only
     EXPECT_EQ(unhex("41 42"), "error 410");
 
-    // Under any process locale only ASCII letters change case.
-    std::string old = setlocale(LC_CTYPE, nullptr);
-    setlocale(LC_CTYPE, "C.UTF-8");
+    // Under a process locale with letters above 0x7F only ASCII letters change case.
+    Latin1Locale latin1;
+    ASSERT_TRUE(latin1.active());
     const char mixed[] = "abZ1\xE9\xC9{";
     EXPECT_EQ(run([&](char* o, int32_t r) { return uprcFunction(mixed, len(mixed), o, r); }), "ABZ1\xE9\xC9{");
     EXPECT_EQ(run([&](char* o, int32_t r) { return lwrcFunction(mixed, len(mixed), o, r); }), "abz1\xE9\xC9{");
-    setlocale(LC_CTYPE, old.c_str());
 }
 
 TEST(StringFunctions, RepeatAndPad)

@@ -26,7 +26,7 @@ TEST(Numbers, RoundingAndClamping)
 
 TEST(Borders, LettersPairsAndLiteralFrames)
 {
-    struct Case { const char* spec; int answer; std::vector<uint8_t> frame; };
+    struct Case { const char* text; int answer; std::vector<uint8_t> frame; };
     const Case cases[] = {
         {"S", 1, {0xDA, 0xC4, 0xBF, 0xB3, 0xD9, 0xC4, 0xC0, 0xB3}},
         {"d", 1, {0xC9, 0xCD, 0xBB, 0xBA, 0xBC, 0xCD, 0xC8, 0xBA}},
@@ -39,9 +39,9 @@ TEST(Borders, LettersPairsAndLiteralFrames)
     };
     for (const auto& c : cases) {
         uint8_t frame[8] = {};
-        EXPECT_EQ(parseBorderSpec(c.spec, frame), c.answer) << c.spec;
+        EXPECT_EQ(parseBorderSpec(c.text, frame), c.answer) << c.text;
         if (!c.frame.empty()) {
-            EXPECT_EQ(std::vector<uint8_t>(frame, frame + 8), c.frame) << c.spec;
+            EXPECT_EQ(std::vector<uint8_t>(frame, frame + 8), c.frame) << c.text;
         }
     }
 }

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "interp/run.h"
 #include "link/remote.h"
+#include "link/serialize.h"
+#include "support/operandstack.h"
 
 namespace {
 
@@ -36,34 +39,27 @@ struct StringArray {
         memcpy(element + 2, text.data(), text.size());
     }
     int length(int i) { return countedLength(static_cast<uint8_t*>(entry->data) + 7 * i); }
+    std::string text(int i)
+    {
+        const uint8_t* element = static_cast<uint8_t*>(entry->data) + 7 * i;
+        return std::string(reinterpret_cast<const char*>(element + 2), countedLength(element));
+    }
 };
 
 class MenuStubs : public ::testing::Test {
 protected:
-    uintptr_t operands[4] = {};
-    StackArea saved;
-    void SetUp() override { saved = rpnStack; }
-    void TearDown() override { rpnStack = saved; }
-    void stack(std::initializer_list<dictEntry*> entries)
-    {
-        int n = 0;
-        for (dictEntry* e : entries)
-            operands[n++] = reinterpret_cast<uintptr_t>(e);
-        rpnStack.start = rpnStack.base = reinterpret_cast<uint8_t*>(operands);
-        rpnStack.next = rpnStack.base + n * sizeof(uintptr_t);
-        rpnStack.end = rpnStack.base + sizeof(operands);
-    }
+    OperandStack operands;
 };
 
 TEST_F(MenuStubs, DefineTakesExactlyThreeArrays)
 {
     StringArray texts(2), data(2), status(2);
-    stack({texts.entry, data.entry});
+    operands.hold(texts.entry, data.entry);
     EXPECT_EQ(remoteMenuDefine(), ERR_MENU_OPERANDS);
-    stack({texts.entry, data.entry, status.entry});
+    operands.hold(texts.entry, data.entry, status.entry);
     EXPECT_EQ(remoteMenuDefine(), 0);
     EXPECT_EQ(rpnDepth(), 0);
-    stack({texts.entry});
+    operands.hold(texts.entry);
     EXPECT_EQ(remoteMenuUpdate(34), 0);
     EXPECT_EQ(rpnDepth(), 0);
     EXPECT_EQ(remoteMenuUpdate(34), ERR_MENU_OPERANDS);
@@ -75,15 +71,57 @@ TEST_F(MenuStubs, ReadRefillsTheArrayOnTop)
     first.set(0, "keep");
     texts.set(0, "abc");
     texts.set(1, "de");
-    stack({first.entry, texts.entry});
-    // No menu exists yet: every element of the array read into is empty.
+    operands.hold(first.entry, texts.entry);
+    // The screen side keeps no menu: every element of the array read into is empty.
     EXPECT_EQ(remoteMenuRead(34), 0);
     EXPECT_EQ(rpnDepth(), 1);
     EXPECT_EQ(texts.length(0), 0);
     EXPECT_EQ(texts.length(1), 0);
     EXPECT_EQ(first.length(0), 4);
-    stack({});
+    operands.hold();
     EXPECT_EQ(remoteMenuRead(34), ERR_MENU_OPERANDS);
+}
+
+// The screen side's answer to a read, decoded into the array read into:
+// items cut or refused by the element's capacity, a negative capacity refused
+// before anything is copied.
+TEST_F(MenuStubs, ReplyItemsFillTheArrayUpToItsCapacity)
+{
+    struct Case { int capacity; bool ignoreOverflow; int error; int firstLength; };
+    const Case cases[] = {
+        {5, false, 0, 3},
+        {2, false, ERR_STRING_TOO_LONG, -1},
+        {2, true, 0, 2},
+        {-1, true, ERR_SYSTEM, -1},
+    };
+    pcb program;
+    pcb* savedProgram = t.curpcb;
+    t.curpcb = &program;
+    for (const Case& c : cases) {
+        StringArray target(2);
+        target.set(0, "old");
+        target.entry->currentLength = static_cast<int16_t>(c.capacity);
+        program.onTable[0] = c.ignoreOverflow ? -3 : 0;   // ON SOFLOW IGNORE
+        uint8_t abc[] = {'a', 'b', 'c'};
+        SerializeObject item(abc, 3);
+        SerializeArray items;
+        items.setCopy(0, &item);
+        SerializeBuffer* reply = items.toBuffer();
+        CallFunctionRemote(MENUREADRET, IN_RESP, {blobParam(reply->length, reply->data)});
+        ZV_DELETE(reply);
+        int32_t result = -1;
+        ReceiveFunctionRemote(MENUREADRET, {&result, target.entry});
+        EXPECT_EQ(result, c.error) << "capacity " << c.capacity;
+        // A refused reply leaves the element as it was.
+        EXPECT_EQ(target.length(0), c.firstLength < 0 ? 3 : c.firstLength) << "capacity " << c.capacity;
+        if (c.error == 0) {
+            EXPECT_EQ(target.text(0), std::string("abc", c.firstLength));
+            EXPECT_EQ(target.length(1), 0);
+        } else {
+            EXPECT_EQ(target.text(0), "old");
+        }
+    }
+    t.curpcb = savedProgram;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "link/remoteactions.h"
 #include "link/screenactions.h"
 #include "link/serialrecords.h"
+#include "support/operandstack.h"
 
 static int32_t hostWord(const uint8_t* block, int offset)
 {
@@ -190,20 +191,17 @@ TEST(RemoteDispatch, ErrorVariableStaysInsideItsVariable)
     array->flag = DE_ARRAY | 1;
     array->currentDims[0] = 3;
     array->data = static_cast<uint8_t*>(ZV_CALLOC(3, 8));
-    uintptr_t operands[] = {5, reinterpret_cast<uintptr_t>(array)};
-    StackArea savedStack = rpnStack;
-    rpnStack.base = reinterpret_cast<uint8_t*>(operands);
-    rpnStack.next = rpnStack.base + sizeof(operands);
+    OperandStack operands;
+    operands.hold(uintptr_t{5}, array);
 
     reportFieldErrorElement(1, 2);
-    EXPECT_EQ(reinterpret_cast<uint8_t*>(program.inputErrorVariable), array->data + 16);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(program.inputErrorVariable), static_cast<uint8_t*>(array->data) + 16);
     program.inputErrorVariable = nullptr;
     const int cases[][2] = {{1, 3}, {1, -1}, {0, 0}, {2, 0}, {-1, 0}};
     for (const auto& c : cases) {
         reportFieldErrorElement(c[0], c[1]);
         EXPECT_EQ(program.inputErrorVariable, nullptr) << c[0] << "," << c[1];
     }
-    rpnStack = savedStack;
     t.curpcb = saved;
     ZV_FREE(array->data);
     ZV_FREE(array);

@@ -242,7 +242,7 @@ static dictEntry* arrayEntry(int16_t size)
     entry->data = static_cast<uint8_t*>(ZV_CALLOC(size, 8));
     for (int i = 0; i < size; i++) {
         double v = i + 1;
-        memcpy(entry->data + 8 * i, &v, 8);
+        memcpy(static_cast<uint8_t*>(entry->data) + 8 * i, &v, 8);
     }
     return entry;
 }
@@ -279,7 +279,7 @@ TEST(ProgramValues, ByteImagesAndRoundTrips)
     ASSERT_EQ(readVariable(arrayBytes->data, arrayBytes->length, &read), 0);
     EXPECT_EQ(read->elementCount(), 3);
     double third;
-    memcpy(&third, read->data + 16, 8);
+    memcpy(&third, static_cast<uint8_t*>(read->data) + 16, 8);
     EXPECT_EQ(third, 3.0);
     releaseVariable(read);
 

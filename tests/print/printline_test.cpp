@@ -13,46 +13,19 @@
 #include "files/ufcb.h"
 #include "gui/terminalfixture.h"
 #include "print/printers.h"
+#include "support/displayfile.h"
 #include "support/testsupport.h"
 
 namespace {
 
 // A display file unit writing into a file of a temporary folder.
-struct PrintedLineTest : ::testing::Test {
-    TempDir dir;
-    std::string path;
-    fcb file;
-    ufcb unit;
-    std::vector<uint8_t> line;
-
-    void open(int reclen, int eolMode = 2)
-    {
-        path = dir.file("out.txt");
-        int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, FILEOS_REPLACE);
-        ASSERT_GE(handle, 0);
-        file.fcbHandle = (int16_t)handle;
-        unit.uffcb = &file;
-        unit.uftype = UFTYPE_DISPLAY;
-        unit.ufreclen = (int16_t)reclen;
-        unit.ufeolMode = (uint8_t)eolMode;
-        line.assign(reclen + 2, ' ');
-        unit.uflinebuf = line.data();
-        setPosition(1);
-    }
+struct PrintedLineTest : ::testing::Test, DisplayFile {
     void TearDown() override
     {
-        if (unit.uffcb)
-            fileOsClose(file.fcbHandle);
-        unit.uflinebuf = nullptr;
+        close();
         freePrinterTables();
         optionSet[4] = 0;
     }
-    void setPosition(int position)
-    {
-        int16_t p = (int16_t)position;
-        memcpy(line.data(), &p, 2);
-    }
-    int position() const { return countedLength(line.data()); }
     // Appends text at the print position, as PRINT composes a line.
     void put(const std::string& text)
     {
@@ -68,7 +41,6 @@ struct PrintedLineTest : ::testing::Test {
         EXPECT_EQ(std::string(line.begin() + 2, line.end()), std::string(unit.ufreclen, ' '));
         return error;
     }
-    std::string written() { return readFile(path); }
 };
 
 TEST_F(PrintedLineTest, LineEndingsAndTrailingBlanks)
@@ -76,28 +48,26 @@ TEST_F(PrintedLineTest, LineEndingsAndTrailingBlanks)
     struct Case {
         int reclen, eolMode, count;
         std::string text, expected;
-        int lineCount;   // lines the file's counter gains
+        int lineCount;   // the file's line counter after the line, from 5
     };
     const Case cases[] = {
-        {10, 2, -1, "ABC   ", "ABC\r\n", 1},
-        {10, 2, -1, "", " \r\n", 1},             // a blank line keeps one blank
-        {10, 1, 3, "X", "X\n\n\n", 3},
-        {1, 2, -1, "Z", "Z\n", 1},               // record length 1: always LF
-        {10, 2, 0, "OVER", "OVER\r", 0},         // carriage return alone
-        {10, 2, 2, "  A  ", "  A\r\n\r\n", 2},
-        {10, 2, -1, "PAGE\f  ", "PAGE\f", 0},    // no ending after a form feed
-        {10, 0, -1, "abc", "abc", 0},            // EOL=NONE: up to the print position
-        {6, 2, -2, "ab", "ab    ", 0},           // the record unchanged
+        {10, 2, -1, "ABC   ", "ABC\r\n", 6},
+        {10, 2, -1, "", " \r\n", 6},             // a blank line keeps one blank
+        {10, 1, 3, "X", "X\n\n\n", 8},
+        {1, 2, -1, "Z", "Z\n", 6},               // record length 1: always LF
+        {10, 2, 0, "OVER", "OVER\r", 5},         // carriage return alone
+        {10, 2, 2, "  A  ", "  A\r\n\r\n", 7},
+        {10, 2, -1, "PAGE\f  ", "PAGE\f", 0},    // no ending after a form feed, which restarts the count
+        {10, 0, -1, "abc", "abc", 5},            // EOL=NONE: up to the print position
+        {6, 2, -2, "ab", "ab    ", 5},           // the record unchanged
     };
     for (const Case& c : cases) {
         open(c.reclen, c.eolMode);
         file.fcbLineCount = 5;
-        bool formFeed = c.text.find('\f') != std::string::npos;
         EXPECT_EQ(print(c.text, c.count), 0);
         EXPECT_EQ(written(), c.expected) << "[" << c.text << "] count " << c.count;
-        EXPECT_EQ(file.fcbLineCount, (formFeed ? 0 : 5) + c.lineCount) << "[" << c.text << "] count " << c.count;
-        fileOsClose(file.fcbHandle);
-        unit.uffcb = nullptr;
+        EXPECT_EQ(file.fcbLineCount, c.lineCount) << "[" << c.text << "] count " << c.count;
+        close();
     }
 }
 

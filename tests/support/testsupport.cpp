@@ -1,7 +1,9 @@
 // testsupport.cpp - temporary folders and child processes for the tests.
 #include "support/testsupport.h"
 
+#include <cctype>
 #include <cerrno>
+#include <clocale>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -13,6 +15,8 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 TempDir::TempDir()
 {
@@ -169,4 +173,39 @@ std::string counted(const std::string& text)
     int16_t n = static_cast<int16_t>(text.size());
     memcpy(out.data(), &n, 2);
     return out + text;
+}
+
+// The folder holding en_US.ISO-8859-1, made by localedef at build time.
+#ifndef ZV_TEST_LOCALES
+#error "the test build passes ZV_TEST_LOCALES"
+#endif
+
+Latin1Locale::Latin1Locale()
+{
+    savedLocale = setlocale(LC_CTYPE, nullptr);
+    if (const char* old = getenv("LOCPATH")) {
+        hadLocpath = true;
+        savedLocpath = old;
+    }
+    setenv("LOCPATH", ZV_TEST_LOCALES, 1);
+    if (!setlocale(LC_CTYPE, "en_US.ISO-8859-1")) {
+        ADD_FAILURE() << "no Latin-1 locale en_US.ISO-8859-1 in " ZV_TEST_LOCALES
+                         " (the build makes it with localedef from the package locales)";
+        return;
+    }
+    if (toupper(0xE9) != 0xC9) {
+        ADD_FAILURE() << "en_US.ISO-8859-1 in " ZV_TEST_LOCALES " does not map 0xE9 to upper case";
+        setlocale(LC_CTYPE, savedLocale.c_str());
+        return;
+    }
+    switched = true;
+}
+
+Latin1Locale::~Latin1Locale()
+{
+    setlocale(LC_CTYPE, savedLocale.c_str());
+    if (hadLocpath)
+        setenv("LOCPATH", savedLocpath.c_str(), 1);
+    else
+        unsetenv("LOCPATH");
 }

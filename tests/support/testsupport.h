@@ -58,3 +58,21 @@ private:
     TempDir dir;
     int savedFd;
 };
+
+// Switches LC_CTYPE to the Latin-1 locale the test build generates, and back
+// at destruction. Under it the C library's toupper takes 0xE9 to 0xC9, so a
+// routine that leans on the process locale for letter case shows it.
+// active() is false, with a failure already reported, when the locale is
+// missing: the caller stops with ASSERT_TRUE(locale.active()).
+class Latin1Locale {
+public:
+    Latin1Locale();
+    ~Latin1Locale();
+    bool active() const { return switched; }
+
+private:
+    std::string savedLocale;
+    std::string savedLocpath;
+    bool hadLocpath = false;
+    bool switched = false;
+};
