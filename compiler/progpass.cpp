@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "command/command.h"
+#include "compiler/dictionary.h"
 #include "compiler/keywords.h"
 #include "compiler/linework.h"
 #include "compiler/objcode.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "command/command.h"
+#include "compiler/dictionary.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"
 #include "compiler/linework.h"

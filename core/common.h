@@ -1,5 +1,5 @@
 // common.h - waits that pump events, and small routines every subsystem uses:
-// text scanning, numbers, counted texts, byte order, the application name.
+// text scanning, numbers, byte order, the application name.
 #pragma once
 
 #include <cstddef>
@@ -53,19 +53,6 @@ bool parseOnOff(const char* text, int32_t* out);
 int parseOnOffDefaultOn(const char* text);
 const char* onOffText(int flag);
 const char* yesNoText(int flag);
-
-// ---- counted texts (int16 length, then the bytes) -------------------------
-int compareCountedNoCase(const void* a, const void* b);
-// Under COLLATE ALTERNATE differing bytes are weighed through the
-// alternate collating table.
-int compareCounted(const void* a, const void* b);
-// Kind 10 centres, 11 right-aligns, others left-align the counted text
-// (without its outer blanks) in width blanks. 0, or 58 when it does not fit
-// and the program does not ignore SOFLOW.
-int justifyIntoField(int kind, int width, char* out, const void* counted);
-// The running program has ON SOFLOW IGNORE: overlong text is cut.
-bool programIgnoresSoflow();
-void storeCountedElement(const char* text, int elementSize, uint8_t** cursor);
 
 // ---- byte order -----------------------------------------------------------
 uint16_t swapBytes16(uint32_t v);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/qkexit.h"
 #include "files/fileos.h"

@@ -4,6 +4,7 @@
 #include "interp/conditions.h"
 
 #include "command/command.h"
+#include "compiler/dictionary.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "core/basic.h"

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "command/command.h"
+#include "compiler/dictionary.h"
 #include "compiler/pcb.h"
 #include "compiler/work.h"
 #include "core/errors.h"

@@ -9,8 +9,10 @@
 #include <mutex>
 
 #include "command/command.h"
+#include "compiler/dictionary.h"
 #include "compiler/objcode.h"
 #include "compiler/work.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/qkexit.h"
 #include "core/threads.h"

@@ -6,10 +6,12 @@
 #include <initializer_list>
 
 #include "command/command.h"
+#include "compiler/dictionary.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/statement.h"
 #include "core/common.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/qkexit.h"
 #include "core/threads.h"
@@ -249,7 +251,7 @@ static int assignString(dictEntry* target, uint8_t* to, const uint8_t* from)
         n = target->currentLength;
     }
     memmove(to + 2, from + 2, static_cast<size_t>(n));
-    storeShort(to, n);
+    setCountedLength(to, n);
     return 0;
 }
 
@@ -323,7 +325,7 @@ static int substringAssign()
     if (tail > 0)
         memmove(text + b - 1 + sourceCount, text + tailFrom, static_cast<size_t>(tail));
     memcpy(text + b - 1, copy, static_cast<size_t>(sourceCount));
-    storeShort(to, newLength);
+    setCountedLength(to, newLength);
     ZV_FREE(copy);
     return 0;
 }
@@ -343,7 +345,7 @@ static int concatenate()
     result->flag = DE_LITERAL | DE_STRING | DE_TEMPORARY;
     result->declaredLength = result->currentLength = static_cast<int16_t>(ln + rn);
     uint8_t* to = result->inPlaceValue();
-    storeShort(to, ln + rn);
+    setCountedLength(to, ln + rn);
     memcpy(to + 2, l + 2, static_cast<size_t>(ln));
     memcpy(to + 2 + ln, r + 2, static_cast<size_t>(rn));
     return pushOperand(reinterpret_cast<RpnWord>(result));
@@ -406,7 +408,7 @@ static int comparisonOperator(int code, int words, const uint8_t** pc, bool* con
         return error;
     }
     auto compare = [&](const uint8_t* r, bool string) {
-        return string ? compareCounted(left, r) : fuzzyCompare(operandNumber(left), operandNumber(r));
+        return string ? compareCounted(left, r, programCollatesAlternate()) : fuzzyCompare(operandNumber(left), operandNumber(r));
     };
     bool string = kind == 0;
     int c = compare(right, string);

@@ -5,9 +5,11 @@
 // and outputs.
 #include <cstring>
 
+#include "compiler/dictionary.h"
 #include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/common.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/logger.h"
 #include "core/zvalloc.h"

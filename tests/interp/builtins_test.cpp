@@ -8,8 +8,10 @@
 #include <variant>
 #include <vector>
 
+#include "compiler/dictionary.h"
 #include "core/basic.h"
 #include "core/config.h"
+#include "core/countedtext.h"
 #include "core/drives.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"

@@ -7,8 +7,10 @@
 #include <variant>
 #include <vector>
 
+#include "compiler/dictionary.h"
 #include "compiler/statement.h"
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "files/ufcb.h"
 #include "interp/conditions.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "core/platform/platform.h"
 #include "files/fileos.h"
 #include "files/ufcb.h"

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "compiler/dictionary.h"
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"

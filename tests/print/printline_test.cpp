@@ -7,6 +7,7 @@
 
 #include "core/basic.h"
 #include "core/config.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/platform/platform.h"
 #include "files/fileos.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "gui/keyboard.h"
 #include "gui/keyqueue.h"
 #include "gui/terminalfixture.h"
