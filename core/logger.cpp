@@ -126,7 +126,7 @@ int setLogFile(const char* name)
 {
     if (logFileHandle && logFileName && strcmp(logFileName, name) == 0)
         return 0;
-    int handle = fileOsOpen(name, 2, FILEOS_USE);
+    int handle = fileOsOpen(name, OS_ACCESS_READ_WRITE, OS_OPEN_ALWAYS);
     if (handle < 0) {
         logMessage(0, "failed open of log file %s", name);
         return -1;

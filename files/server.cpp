@@ -40,7 +40,7 @@ static int openPrinter(int fileNumber)
     const char* folder = getenv("TMPDIR");
     char path[512];
     snprintf(path, sizeof path, "%s/zvprint-%d-%d.prn", folder && *folder ? folder : "/tmp", (int)getpid(), fileNumber);
-    int handle = fileOsOpen(path, OS_ACCESS_WRITE, FILEOS_REPLACE);
+    int handle = fileOsOpen(path, OS_ACCESS_WRITE, OS_CREATE_ALWAYS);
     if (handle < 0)
         return fileOsGetError();
     fcb* file = ZV_NEW fcb();

@@ -106,7 +106,7 @@ struct FileNumbers : Builtins {
         Builtins::SetUp();
         path = dir.file("cust.dat");
         writeFile(path, std::string(800, 'x'));
-        handle = fileOsOpen(path.c_str(), 0, FILEOS_EXISTING);
+        handle = fileOsOpen(path.c_str(), OS_ACCESS_READ, OS_OPEN_EXISTING);
         ASSERT_GE(handle, FILEOS_FIRST_HANDLE);
 
         data.fcbRecordLength = 80;

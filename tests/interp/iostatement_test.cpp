@@ -30,7 +30,7 @@ protected:
         InterpFixture::SetUp();
         setProgramFieldsDefaults(&fieldsconfig);
         path = dir.file("console.txt");
-        int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, FILEOS_REPLACE);
+        int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, OS_CREATE_ALWAYS);
         ASSERT_GE(handle, 0);
         file.fcbHandle = (int16_t)handle;
         console.uffcb = &file;

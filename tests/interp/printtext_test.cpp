@@ -33,7 +33,7 @@ struct PrintTextTest : ::testing::Test {
         fieldsconfig.thousandsSeparator = ',';
         fieldsconfig.rd = 6;
         path = dir.file("out.txt");
-        int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, FILEOS_REPLACE);
+        int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, OS_CREATE_ALWAYS);
         ASSERT_GE(handle, 0);
         file.fcbHandle = (int16_t)handle;
         unit.uffcb = &file;

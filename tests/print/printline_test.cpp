@@ -29,7 +29,7 @@ struct PrintedLineTest : ::testing::Test {
     void open(int reclen, int eolMode = 2)
     {
         path = dir.file("out.txt");
-        int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, FILEOS_REPLACE);
+        int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, OS_CREATE_ALWAYS);
         ASSERT_GE(handle, 0);
         file.fcbHandle = (int16_t)handle;
         unit.uffcb = &file;
