@@ -111,15 +111,14 @@ void showPendingWindowLine(ufcb* unit, int* error)
     }
     int length = position - 1;
     uint8_t* text = unit->uflinebuf + 2;
-    uint8_t* counted = static_cast<uint8_t*>(ZV_MALLOC(length + 2));
-    if (!counted)
-        return;
-    int16_t n = (int16_t)length;
-    memcpy(counted, &n, 2);
-    memcpy(counted + 2, text, length);
-    int rows = unit->ufwinsize.row > 0 ? unit->ufwinsize.row : 1;
+    int lastControl = unit->uflastControl;
     unit->uflastControl = 0;
-    if (int e = remoteScreenAction(unit, SCREEN_PRINT_COUNTED, RowCol(rows - 1, 0), length, 0, counted, 0))
+    int e = remotePrintLastRow(unit, text, length);
+    if (e < 0) {
+        unit->uflastControl = lastControl;
+        return;
+    }
+    if (e)
         *error = e;
     if (unit->uflastControl == 0)
         return;

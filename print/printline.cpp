@@ -16,7 +16,7 @@
 #include "link/remote.h"
 #include "print/printers.h"
 
-enum { SCREEN_PRINT_COUNTED = 225, SCREEN_SCROLL_UP = 48, FORM_FEED = 12, EOL_NONE = 0, EOL_LF = 1 };
+enum { SCREEN_SCROLL_UP = 48, FORM_FEED = 12, EOL_NONE = 0, EOL_LF = 1 };
 
 static int lastNonBlank(const uint8_t* text, int length)
 {
@@ -34,14 +34,9 @@ static void clearLine(ufcb* unit)
 // Writes the text on the window's last row and scrolls count times.
 static int printWindowLine(ufcb* unit, const uint8_t* text, int length, int count)
 {
-    uint8_t* counted = static_cast<uint8_t*>(ZV_MALLOC(length + 2));
-    if (!counted)
+    int error = remotePrintLastRow(unit, text, length);
+    if (error < 0)
         return ERR_OUT_OF_MEMORY;
-    setCountedLength(counted, length);
-    memcpy(counted + 2, text, length);
-    int rows = unit->ufwinsize.row > 0 ? unit->ufwinsize.row : 1;
-    int error = remoteScreenAction(unit, SCREEN_PRINT_COUNTED, RowCol(rows - 1, 0), length, 0, counted, 0);
-    ZV_FREE(counted);
     if (count == -1)
         count = 1;
     if (unit->uflastControl == FORM_FEED) {

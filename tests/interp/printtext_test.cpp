@@ -8,6 +8,7 @@
 #include "core/basic.h"
 #include "core/countedtext.h"
 #include "core/platform/platform.h"
+#include "core/zvalloc.h"
 #include "files/fileos.h"
 #include "files/ufcb.h"
 #include "gui/terminalfixture.h"
@@ -139,6 +140,30 @@ TEST_F(PrintWindowTextTest, PendingLineIsDrawnWithoutMovingOn)
     writePrintLine(&unit, -1, &error);
     EXPECT_EQ(text(2, 0, 6), " 7 ok ");
     EXPECT_EQ(error, 0);
+    unit.uflinebuf = nullptr;
+}
+
+TEST_F(PrintWindowTextTest, PendingLineWithoutRoomForItsCopyIsNotShown)
+{
+    window(0, 0, 4, 20);
+    unit.uftype = UFTYPE_WINDOW;
+    unit.ufreclen = 20;
+    std::vector<uint8_t> line(22, ' ');
+    unit.uflinebuf = line.data();
+    setCountedLength(line.data(), 4);
+    memcpy(countedBytes(line.data()), "abc", 3);
+    unit.uflastControl = 12;
+    int error = 0;
+    zvFailAllocationsFrom("link/remotestubs.cpp");
+    showPendingWindowLine(&unit, &error);
+    zvFailAllocationsFrom(nullptr);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(unit.uflastControl, 12);
+    EXPECT_EQ(text(3, 0, 3), "   ");
+    EXPECT_EQ(countedLength(line.data()), 4);
+    // With room the same line is shown on the last row.
+    showPendingWindowLine(&unit, &error);
+    EXPECT_EQ(text(3, 0, 3), "abc");
     unit.uflinebuf = nullptr;
 }
 
