@@ -17,7 +17,7 @@
 //    6      2      current string length
 //    8      14     declared dimensions (7 x int16)
 //   22      14     current dimensions (7 x int16)
-//   36      2      function index (-1 not defined yet, -2 linkage released)
+//   36      2      function index (-1 no definition, -2 linkage released)
 //   40      8      array element block
 //   48      8      numeric value (double)
 //   56      2+n    string scalar only: current length, then the characters

@@ -8,7 +8,6 @@
 #include <ctime>
 #include <strings.h>
 
-#include "compiler/pcb.h"
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/qkname.h"
