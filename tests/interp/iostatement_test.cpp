@@ -39,8 +39,7 @@ protected:
         console.ufreclen = 80;
         line.assign(82, ' ');
         console.uflinebuf = line.data();
-        int16_t one = 1;
-        memcpy(line.data(), &one, 2);
+        setCountedLength(line.data(), 1);
         t.tufcb = &console;
     }
     void TearDown() override

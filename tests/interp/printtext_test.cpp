@@ -42,8 +42,7 @@ struct PrintTextTest : ::testing::Test {
         unit.ufreclen = 80;
         line.assign(82, ' ');
         unit.uflinebuf = line.data();
-        int16_t one = 1;
-        memcpy(line.data(), &one, 2);
+        setCountedLength(line.data(), 1);
     }
     void TearDown() override
     {
@@ -126,8 +125,7 @@ TEST_F(PrintWindowTextTest, PendingLineIsDrawnWithoutMovingOn)
     unit.ufreclen = 20;
     std::vector<uint8_t> line(22, ' ');
     unit.uflinebuf = line.data();
-    int16_t one = 1;
-    memcpy(line.data(), &one, 2);
+    setCountedLength(line.data(), 1);
     int error = 0;
     double v = 7;
     printValue(&unit, false, &v, PRINT_SEMICOLON, &error);

@@ -33,9 +33,8 @@ struct StringArray {
     void set(int i, const std::string& text)
     {
         uint8_t* element = static_cast<uint8_t*>(entry->data) + 7 * i;
-        int16_t n = static_cast<int16_t>(text.size());
-        memcpy(element, &n, 2);
-        memcpy(element + 2, text.data(), text.size());
+        setCountedLength(element, static_cast<int>(text.size()));
+        memcpy(countedBytes(element), text.data(), text.size());
     }
     int length(int i) { return countedLength(static_cast<uint8_t*>(entry->data) + 7 * i); }
 };

@@ -50,8 +50,7 @@ struct PrintedLineTest : ::testing::Test {
     }
     void setPosition(int position)
     {
-        int16_t p = (int16_t)position;
-        memcpy(line.data(), &p, 2);
+        setCountedLength(line.data(), position);
     }
     int position() const { return countedLength(line.data()); }
     // Appends text at the print position, as PRINT composes a line.
@@ -158,8 +157,7 @@ TEST_F(PrinterTranslationTest, BracketKeysOfTheUnitsTypeThenRowZero)
     plain.ufreclen = 40;
     plain.uflinebuf = buffer.data();
     memcpy(buffer.data() + 2, "[BOLD]", 6);
-    int16_t p = 7;
-    memcpy(buffer.data(), &p, 2);
+    setCountedLength(buffer.data(), 7);
     int error = -1;
     writePrintLine(&plain, -1, &error);
     plain.uflinebuf = nullptr;
