@@ -10,6 +10,7 @@
 #include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/common.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/logger.h"
 #include "core/process.h"
@@ -201,8 +202,7 @@ static void finishStartup()
     consoleUfcb.ufreclen = static_cast<int16_t>(width);
     consoleUfcb.uflinebuf = static_cast<uint8_t*>(ZV_MALLOC(width + 3));
     if (consoleUfcb.uflinebuf) {
-        int16_t one = 1;
-        memcpy(consoleUfcb.uflinebuf, &one, 2);
+        setCountedLength(consoleUfcb.uflinebuf, 1);
         memset(consoleUfcb.uflinebuf + 2, ' ', width);
         consoleUfcb.uflinebuf[width + 2] = '\n';
     }

@@ -2,8 +2,10 @@
 #include <cstring>
 
 #include "command/command.h"
+#include "compiler/dictionary.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "interp/run.h"
@@ -53,7 +55,7 @@ static int resetVariable(dictEntry* entry)
     entry->restoreDeclaredShape();
     if (!entry->isArray()) {
         if (entry->isString())
-            storeShort(entry->inPlaceValue(), 0);
+            setCountedLength(entry->inPlaceValue(), 0);
         else
             entry->value = 0;
         return 0;

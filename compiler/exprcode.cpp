@@ -2,6 +2,8 @@
 // tokens, the operator stack, names and built-in function signatures.
 #include <cstring>
 
+#include "command/command.h"
+#include "compiler/dictionary.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"
 #include "compiler/objcode.h"

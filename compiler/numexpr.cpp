@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "command/command.h"
+#include "compiler/dictionary.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"
 #include "compiler/objcode.h"

@@ -1,6 +1,7 @@
 // pcb.cpp - program control blocks, their line tables and dictionaries.
 #include "compiler/pcb.h"
 
+#include "compiler/dictionary.h"
 #include "compiler/objcode.h"
 #include "compiler/watches.h"
 #include "core/basic.h"
@@ -212,42 +213,3 @@ int pcb::clauseNumberAt(int lineIndex, int codeOffset) const
     return number;
 }
 
-// ---- dictionary entries ------------------------------------------------------
-
-uint8_t* dictEntry::dataPointer()
-{
-    if (isArray())
-        return static_cast<uint8_t*>(data);
-    return isString() ? inPlaceValue() : reinterpret_cast<uint8_t*>(&value);
-}
-
-// Only array entries own a data block; a function's or a scalar's data
-// field is not a block of this entry.
-void dictEntry::freeData()
-{
-    // A user function's data is its result area on the work stack while a
-    // call is active (and stays so when the run stops inside the call).
-    if (isArray() && !isFunction() && data) {
-        ZV_FREE(data);
-        data = nullptr;
-    }
-}
-
-void dictEntry::setLength(int16_t n)
-{
-    if (n != currentLength)
-        freeData();
-    declaredLength = currentLength = n;
-}
-
-void dictEntry::restoreDeclaredShape()
-{
-    bool changed = currentLength != declaredLength || isArray() != isDeclaredArray() || dimCount() != declaredDimCount()
-                   || memcmp(currentDims, declaredDims, sizeof(currentDims)) != 0;
-    if (changed)
-        freeData();
-    currentLength = declaredLength;
-    setArray(isDeclaredArray());
-    setDimCount(declaredDimCount());
-    memcpy(currentDims, declaredDims, sizeof(currentDims));
-}

@@ -1,5 +1,5 @@
 // pcb.h - program control blocks: the line table and the dictionary of every
-// program in memory (entries: dictEntry in core/basic.h).
+// program in memory (entries: dictEntry in compiler/dictionary.h).
 //
 // Dictionary indexes start at 256: a smaller operand word is a small number.
 #pragma once
@@ -9,6 +9,8 @@
 
 #include "core/basic.h"
 #include "core/valuetypes.h"
+
+struct dictEntry;
 
 #define MAX_DICTIONARY_ELEMENTS 32511
 #define DICT_BASE 256

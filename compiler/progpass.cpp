@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "command/command.h"
+#include "compiler/dictionary.h"
 #include "compiler/keywords.h"
 #include "compiler/linework.h"
 #include "compiler/objcode.h"

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "command/command.h"
+#include "compiler/dictionary.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"
 #include "compiler/linework.h"

@@ -3,6 +3,8 @@
 // assignment to a string or a substring, and one comparison in a condition.
 #include <cstring>
 
+#include "command/command.h"
+#include "compiler/dictionary.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"
 #include "compiler/objcode.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "compiler/dictionary.h"
 #include "compiler/pcb.h"
 #include "core/zvalloc.h"
 

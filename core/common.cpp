@@ -1,18 +1,15 @@
 // common.cpp - waits that pump events and serve the debugger link; the
-// application name, counted texts and list helpers.
+// application name and list helpers.
 #include "core/common.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "compiler/pcb.h"
 #include "core/basic.h"
-#include "core/config.h"
 #include "core/errors.h"
 #include "core/platform/platform.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
-#include "files/fileos.h"
 
 #define WAIT_SLICE 10000
 
@@ -102,72 +99,6 @@ const char* getReleaseText()
     return text;
 }
 
-// ---- counted texts ---------------------------------------------------------
-
-int compareCountedNoCase(const void* a, const void* b)
-{
-    int na = countedLength(a), nb = countedLength(b);
-    const unsigned char* pa = reinterpret_cast<const unsigned char*>(countedBytes(a));
-    const unsigned char* pb = reinterpret_cast<const unsigned char*>(countedBytes(b));
-    for (int i = 0; i < minOf(na, nb); i++) {
-        int d = asciiLower(pa[i]) - asciiLower(pb[i]);
-        if (d)
-            return d;
-    }
-    return na - nb;
-}
-
-int compareCounted(const void* a, const void* b)
-{
-    int na = countedLength(a), nb = countedLength(b);
-    const unsigned char* pa = reinterpret_cast<const unsigned char*>(countedBytes(a));
-    const unsigned char* pb = reinterpret_cast<const unsigned char*>(countedBytes(b));
-    for (int i = 0; i < minOf(na, nb); i++) {
-        if (pa[i] == pb[i])
-            continue;
-        if (t.curpcb && t.curpcb->optionBytes[2] == 1)
-            return alternateCollatingTable[pa[i]] - alternateCollatingTable[pb[i]];
-        return pa[i] - pb[i];
-    }
-    return na - nb;
-}
-
-#define SOFLOW_SLOT 0
-#define ON_IGNORE (-3)
-
-bool programIgnoresSoflow() { return t.curpcb && t.curpcb->onTable[SOFLOW_SLOT] == ON_IGNORE; }
-
-int justifyIntoField(int kind, int width, char* out, const void* counted)
-{
-    if (width < 1)
-        width = 1;
-    const char* bytes = countedBytes(counted);
-    int length = maxOf(countedLength(counted), 0);
-    while (length > 0 && *bytes == ' ') {
-        bytes++;
-        length--;
-    }
-    while (length > 0 && bytes[length - 1] == ' ')
-        length--;
-    if (length > width) {
-        if (!programIgnoresSoflow())
-            return ERR_STRING_OVERFLOW;
-        length = width;
-    }
-    memset(out, ' ', width);
-    int offset = kind == 10 ? (width - length) / 2 : kind == 11 ? width - length : 0;
-    memcpy(out + offset, bytes, length);
-    return 0;
-}
-
-void storeCountedElement(const char* text, int elementSize, uint8_t** cursor)
-{
-    int16_t n = static_cast<int16_t>(strlen(text));
-    memcpy(*cursor, &n, 2);
-    memcpy(*cursor + 2, text, n + 1);
-    *cursor += elementSize;
-}
-
 // ---- other -------------------------------------------------------------------
 
 bool isInputExitCode(int code)
@@ -216,19 +147,4 @@ int parseQuotedValue(const char** cursor, char* out, int limit)
     *cursor = next;
     return 0;
 }
-
-// ---- dictionary entries ------------------------------------------------------
-
-#define IMPLICIT_ELEMENTS 10
-
-void dictEntry::setImplicitArray()
-{
-    setImplicitDim(1);
-    setArray(true);
-    setDeclaredArray(true);
-    setDimCount(1);
-    setDeclaredDimCount(1);
-    currentDims[0] = declaredDims[0] = IMPLICIT_ELEMENTS;
-}
-
 

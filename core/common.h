@@ -1,5 +1,5 @@
 // common.h - waits that pump events, and small routines every subsystem
-// uses: the application name, counted texts and list helpers.
+// uses: the application name and list helpers.
 #pragma once
 
 #include <cstddef>
@@ -31,18 +31,6 @@ void freeApplicationName();
 // "Release " followed by the version.
 const char* getReleaseText();
 
-// ---- counted texts (int16 length, then the bytes) -------------------------
-int compareCountedNoCase(const void* a, const void* b);
-// Under COLLATE ALTERNATE differing bytes are weighed through the
-// alternate collating table.
-int compareCounted(const void* a, const void* b);
-// Kind 10 centres, 11 right-aligns, others left-align the counted text
-// (without its outer blanks) in width blanks. 0, or 58 when it does not fit
-// and the program does not ignore SOFLOW.
-int justifyIntoField(int kind, int width, char* out, const void* counted);
-// The running program has ON SOFLOW IGNORE: overlong text is cut.
-bool programIgnoresSoflow();
-void storeCountedElement(const char* text, int elementSize, uint8_t** cursor);
 
 // ---- other ----------------------------------------------------------------
 inline int toRemoteHandle(int h) { return h + 500; }

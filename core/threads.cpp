@@ -2,7 +2,7 @@
 #include "core/threads.h"
 
 #include "core/errors.h"
-#include "files/fileos.h"
+#include "core/platform/platform.h"
 
 ThreadSlot threadTable[THREAD_SLOTS];
 zvMutex interpreterMutex;
@@ -12,7 +12,7 @@ int findThreadSlot(uint32_t threadId)
     for (int i = 0; i < THREAD_SLOTS; i++)
         if (threadTable[i].threadId == threadId)
             return i;
-    fileOsSetError(ERR_OUT_OF_MEMORY);
+    setRuntimeError(ERR_OUT_OF_MEMORY);
     return -1;
 }
 
@@ -27,7 +27,7 @@ int64_t startThread(OsThreadFunction function, void* parameter)
     if (!entry.semaphore) {
         entry.semaphore = osCreateSemaphore();
         if (!entry.semaphore) {
-            fileOsSetError(ERR_OUT_OF_MEMORY);
+            setRuntimeError(ERR_OUT_OF_MEMORY);
             return -1;
         }
     }
@@ -35,7 +35,7 @@ int64_t startThread(OsThreadFunction function, void* parameter)
     entry.threadId = id;
     if (!osCreateThread(id, function, parameter)) {
         entry.threadId = 0;
-        fileOsSetError(ERR_OUT_OF_MEMORY);
+        setRuntimeError(ERR_OUT_OF_MEMORY);
         return -1;
     }
     return id;

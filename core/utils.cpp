@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "core/valuetypes.h"
 #include "core/common.h"
 #include "core/utils.h"
@@ -90,38 +91,11 @@ char* bytesToCString(const char* bytes, int n)
     return text;
 }
 
-char* countedToCString(const void* counted)
-{
-    return bytesToCString(countedBytes(counted), countedLength(counted));
-}
-
 int copyBytesToCString(const char* bytes, int n, char* buffer)
 {
     memcpy(buffer, bytes, n);
     buffer[n] = 0;
     return n;
-}
-
-int copyCountedToCString(const void* counted, char* buffer)
-{
-    return copyBytesToCString(countedBytes(counted), countedLength(counted), buffer);
-}
-
-int cStringToCounted(const char* text, void* counted)
-{
-    int16_t n = static_cast<int16_t>(strlen(text));
-    memcpy(counted, &n, 2);
-    memcpy(static_cast<char*>(counted) + 2, text, n);
-    return n;
-}
-
-void* duplicateCounted(const void* counted)
-{
-    int n = countedLength(counted);
-    void* copy = ZV_MALLOC(n + 2);
-    if (copy)
-        memcpy(copy, counted, n + 2);
-    return copy;
 }
 
 // ---- clock ------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/process.h"
 #include "files/fileos.h"
@@ -16,7 +17,7 @@ static int existenceTest(const char* name)
         return 0;
     if (S_ISDIR(st.st_mode))
         return 1;
-    int handle = fileOsOpen(name, 0, FILEOS_EXISTING);
+    int handle = fileOsOpen(name, OS_ACCESS_READ, OS_OPEN_EXISTING);
     if (handle < 0)
         return 0;
     fileOsClose(handle);

@@ -11,8 +11,6 @@ namespace {
 // Descriptor of each handle; -1 for a free slot.
 int handleTable[FILEOS_LAST_HANDLE + 1];
 bool handleTableReady = false;
-thread_local int lastError = 0;
-thread_local int lastRawOsCode = 0;
 
 void initHandleTable()
 {
@@ -27,15 +25,15 @@ int descriptorOf(int handle)
 {
     initHandleTable();
     if (handle < FILEOS_FIRST_HANDLE || handle > FILEOS_LAST_HANDLE || handleTable[handle] < 0) {
-        lastError = OS_ERROR_INVALID_HANDLE;
+        osSetLastError(OS_ERROR_INVALID_HANDLE);
         return -1;
     }
     return handleTable[handle];
 }
 
+// The platform call left its reason as the thread's last error.
 int failFromOs()
 {
-    lastError = osGetLastError();
     return -1;
 }
 
@@ -43,13 +41,14 @@ int failFromOs()
 
 void fileOsSetError(int number)
 {
-    lastError = number == 0 ? 0 : (number | FILEOS_RUNTIME_ERROR_TAG);
+    setRuntimeError(number);
 }
 
 int fileOsGetError()
 {
-    if (lastError & FILEOS_RUNTIME_ERROR_TAG)
-        return lastError & ~FILEOS_RUNTIME_ERROR_TAG;
+    int lastError = osGetLastError();
+    if (lastError & OS_RUNTIME_ERROR_TAG)
+        return lastError & ~OS_RUNTIME_ERROR_TAG;
     switch (lastError) {
     case 0: return 0;
     case OS_ERROR_FILE_NOT_FOUND:
@@ -59,13 +58,13 @@ int fileOsGetError()
     case OS_ERROR_FILE_EXISTS: return ERR_FILE_EXISTS;
     case OS_ERROR_DISK_FULL: return ERR_DISK_FULL;
     default:
-        lastRawOsCode = lastError;
+        osSetSystemErrorCode(lastError);
         return ERR_OS_OTHER;
     }
 }
 
-void setLastOsError(int code) { lastRawOsCode = code; }
-int getLastOsError() { return lastRawOsCode; }
+void setLastOsError(int code) { osSetSystemErrorCode(code); }
+int getLastOsError() { return osGetSystemErrorCode(); }
 
 int fileOsOpen(const char* path, int access, int createMode)
 {
@@ -74,7 +73,7 @@ int fileOsOpen(const char* path, int access, int createMode)
     while (handle <= FILEOS_LAST_HANDLE && handleTable[handle] >= 0)
         handle++;
     if (handle > FILEOS_LAST_HANDLE) {
-        lastError = OS_ERROR_TOO_MANY_OPEN_FILES;
+        osSetLastError(OS_ERROR_TOO_MANY_OPEN_FILES);
         return -1;
     }
     int fd = osOpenFile(path, access, createMode);
@@ -145,6 +144,7 @@ int64_t fileOsLength(int handle)
 
 int fileOsFreeSpace(const char* path, double* freeBytes)
 {
+    int lastError = osGetLastError();
     if (osFreeSpace(path, freeBytes) == 0)
         return 0;
     // A name of a file still to be made: its folder answers.
@@ -155,7 +155,11 @@ int fileOsFreeSpace(const char* path, double* freeBytes)
         return failFromOs();
     memcpy(folder, path, n);
     folder[n] = 0;
-    return osFreeSpace(folder, freeBytes) == 0 ? 0 : failFromOs();
+    if (osFreeSpace(folder, freeBytes) != 0)
+        return failFromOs();
+    // The folder answered: the first attempt's failure is no error.
+    osSetLastError(lastError);
+    return 0;
 }
 
 int fileOsFullPath(const char* path, char* out, int size)

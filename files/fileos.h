@@ -1,25 +1,27 @@
-// fileos.h - the operating-system file layer: handles 5 to 499, the thread's
-// last error, and the mapping of system codes into the language's numbers.
-// Routines answer -1 on failure and leave the reason as the last error.
+// fileos.h - the operating-system file layer: handles 5 to 499, and the
+// mapping of the thread's last error into the language's numbers.
+// Routines answer -1 on failure and leave the reason as the last error (kept
+// by the platform layer, see core/platform/platform.h).
 #pragma once
 
 #include <cstdint>
 
+#include "core/platform/platform.h"
+
 #define FILEOS_FIRST_HANDLE 5
 #define FILEOS_LAST_HANDLE 499
-#define FILEOS_RUNTIME_ERROR_TAG 0x20000000
 // Room for a name with its NUL.
 #define FILEOS_MAX_PATH 512
 
-// Create modes of fileOsOpen.
-enum { FILEOS_EXISTING = 0, FILEOS_NEW = 1, FILEOS_REPLACE = 2, FILEOS_USE = 3, FILEOS_TRUNCATE = 4, FILEOS_TEMPORARY = 5 };
-
+// Sets the thread's last error to a runtime error number (0 clears it).
 void fileOsSetError(int number);
+// The thread's last error as the language's number: a runtime number as it
+// was set, a system code through the mapping table; a system code without a
+// number of its own answers ERR_OS_OTHER (4320) and becomes the system code SYSERR reports.
 int fileOsGetError();
+// The system code SYSERR reports.
 void setLastOsError(int code);
 int getLastOsError();
-// The language's name for setting the thread's last runtime error.
-inline void setRuntimeError(int number) { fileOsSetError(number); }
 
 // One entry of a directory listing (560 bytes).
 struct fileOsDirEntry {

@@ -148,7 +148,7 @@ int uniqueNumberedName(char* name)
     size_t base = strlen(name);
     for (int n = 0; n < UNIQUE_NAME_TRIES; n++) {
         snprintf(name + base, 4, ".%d", n);
-        int handle = qkOpen(name, 0, FILEOS_EXISTING);
+        int handle = qkOpen(name, OS_ACCESS_READ, OS_OPEN_EXISTING);
         if (handle >= 0) {
             qkClose(handle);
             continue;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/platform/platform.h"
 #include "core/zvalloc.h"
@@ -39,7 +40,7 @@ static int openPrinter(int fileNumber)
     const char* folder = getenv("TMPDIR");
     char path[512];
     snprintf(path, sizeof path, "%s/zvprint-%d-%d.prn", folder && *folder ? folder : "/tmp", (int)getpid(), fileNumber);
-    int handle = fileOsOpen(path, OS_ACCESS_WRITE, FILEOS_REPLACE);
+    int handle = fileOsOpen(path, OS_ACCESS_WRITE, OS_CREATE_ALWAYS);
     if (handle < 0)
         return fileOsGetError();
     fcb* file = ZV_NEW fcb();
@@ -65,9 +66,8 @@ static int openPrinter(int fileNumber)
     unit->ufpageoflow = DEFAULT_PAGEOFLOW;
     unit->uffcb = file;
     unit->uflinebuf = line;
-    int16_t one = 1;
-    memcpy(line, &one, 2);
-    memset(line + 2, ' ', PRINTER_LINE_LENGTH);
+    setCountedLength(line, 1);
+    memset(countedBytes(line), ' ', PRINTER_LINE_LENGTH);
     // Behind the console, which heads the chain.
     ufcb* head = t.tufcb ? t.tufcb : &consoleUfcb;
     unit->ufnext = head->ufnext;

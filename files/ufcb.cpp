@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "core/utils.h"
 #include "files/fileos.h"
 
@@ -57,8 +58,7 @@ int flushPrintLine(ufcb* unit, int mode)
     (void)mode;
     if (!unit || !unit->uflinebuf)
         return 0;
-    int16_t length;
-    memcpy(&length, unit->uflinebuf, 2);
+    int16_t length = countedLength(unit->uflinebuf);
     int n = length;
     while (n > 0 && unit->uflinebuf[2 + n - 1] == ' ')
         n--;
@@ -67,7 +67,6 @@ int flushPrintLine(ufcb* unit, int mode)
     fflush(stdout);
     if (length > 0)
         memset(unit->uflinebuf + 2, ' ', static_cast<size_t>(length));
-    length = 0;
-    memcpy(unit->uflinebuf, &length, 2);
+    setCountedLength(unit->uflinebuf, 0);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <wx/clipbrd.h>
 
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "gui/wxtext.h"
 
 int readClipboardText(char* buffer, int capacity, bool allowCutting)
@@ -36,9 +37,8 @@ int readClipboardText(char* buffer, int capacity, bool allowCutting)
 void pasteClipboardInto(uint8_t* counted)
 {
     int capacity = countedLength(counted);
-    int n = readClipboardText(reinterpret_cast<char*>(counted) + 2, capacity, true);
-    int16_t length = static_cast<int16_t>(maxOf(n, 0));
-    memcpy(counted, &length, 2);
+    int n = readClipboardText(countedBytes(counted), capacity, true);
+    setCountedLength(counted, maxOf(n, 0));
 }
 
 bool writeClipboardText(const char* text, int length)

@@ -14,6 +14,7 @@
 
 #include "core/basic.h"
 #include "core/common.h"
+#include "core/countedtext.h"
 #include "files/ufcb.h"
 #include "gui/bell.h"
 #include "gui/fieldcontrols.h"

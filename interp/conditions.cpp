@@ -4,6 +4,8 @@
 #include "compiler/stmtcodes.h"
 #include "interp/conditions.h"
 
+#include "command/command.h"
+#include "compiler/dictionary.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/runstatus.h"

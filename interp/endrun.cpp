@@ -13,6 +13,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "command/command.h"
+#include "compiler/dictionary.h"
 #include "compiler/pcb.h"
 #include "compiler/runstatus.h"
 #include "compiler/work.h"

@@ -8,10 +8,13 @@
 #include <cstring>
 #include <mutex>
 
+#include "command/command.h"
+#include "compiler/dictionary.h"
 #include "compiler/objcode.h"
 #include "compiler/runstatus.h"
 #include "compiler/stmtcodes.h"
 #include "compiler/work.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/process.h"
 #include "core/threads.h"

@@ -4,11 +4,14 @@
 // stack behind a temporary descriptor and onto the operand stack.
 #include <cstring>
 
+#include "command/command.h"
+#include "compiler/dictionary.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/common.h"
 #include "core/config.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/process.h"
 #include "files/qkname.h"
@@ -98,7 +101,7 @@ static int pushString(F compute)
     workStack.next = end;
     result->flag = DE_LITERAL | DE_STRING | DE_TEMPORARY;
     result->declaredLength = result->currentLength = static_cast<int16_t>(n);
-    storeShort(result->inPlaceValue(), n);
+    setCountedLength(result->inPlaceValue(), n);
     return pushOperand(reinterpret_cast<RpnWord>(result));
 }
 
@@ -598,7 +601,7 @@ static int picFunction(const Arguments& a)
 
 static int compareArguments(const Arguments& a, int i, int j)
 {
-    return compareCounted(a.entry[i]->dataPointer(), a.entry[j]->dataPointer());
+    return compareCounted(a.entry[i]->dataPointer(), a.entry[j]->dataPointer(), programCollatesAlternate());
 }
 
 // MENU$([n]): the data text of item n, or of the selected item.
@@ -641,7 +644,7 @@ static int helpFunction(const Arguments& a)
     uint8_t* topic = static_cast<uint8_t*>(ZV_MALLOC(a.length(0) + 2));
     if (!topic)
         return ERR_OUT_OF_MEMORY;
-    storeShort(topic, a.length(0));
+    setCountedLength(topic, a.length(0));
     memcpy(topic + 2, a.bytes(0), a.length(0));
     uint8_t answer[2 + HELP_ANSWER_LENGTH] = {};
     // Only an attention the user asks for inside the viewer ends the call.

@@ -12,12 +12,14 @@
 // list, in push order.
 #include <cstring>
 
+#include "compiler/dictionary.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/statement.h"
 #include "compiler/stmtcodes.h"
 #include "core/basic.h"
 #include "core/common.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "files/server.h"
 #include "files/ufcb.h"
@@ -239,8 +241,7 @@ static int readDataValue(const uint8_t** text, bool isString, uint8_t* data, int
             else if (!programIgnoresSoflow())
                 error = ERR_STRING_OVERFLOW;
         }
-        int16_t n = (int16_t)length;
-        memcpy(data, &n, 2);
+        setCountedLength(data, length);
         while (*p == ' ')
             p++;
         *text = p;

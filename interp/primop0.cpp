@@ -16,10 +16,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "compiler/dictionary.h"
 #include "compiler/stmtcodes.h"
 #include "core/common.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "interp/numfunc.h"
@@ -63,7 +65,7 @@ static int storeStringElement(uint8_t* to, int32_t room, const uint8_t* from)
         n = room;
     }
     memmove(to + 2, from + 2, static_cast<size_t>(n));
-    storeShort(to, n);
+    setCountedLength(to, n);
     return 0;
 }
 
@@ -153,7 +155,8 @@ struct IndexSort {
         if (source->isString()) {
             int32_t size = source->elementStorageSize();
             const uint8_t* base = source->dataPointer();
-            c = compareCounted(base + static_cast<size_t>(a) * size, base + static_cast<size_t>(b) * size);
+            c = compareCounted(base + static_cast<size_t>(a) * size, base + static_cast<size_t>(b) * size,
+                               programCollatesAlternate());
         } else {
             c = fuzzyCompare(element(source, a), element(source, b));
         }

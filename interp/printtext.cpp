@@ -4,9 +4,11 @@
 
 #include <cstring>
 
+#include "compiler/dictionary.h"
 #include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/common.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
@@ -25,8 +27,7 @@ static int printPosition(const ufcb* unit) { return countedLength(unit->uflinebu
 
 static void setPrintPosition(ufcb* unit, int position)
 {
-    int16_t p = (int16_t)position;
-    memcpy(unit->uflinebuf, &p, 2);
+    setCountedLength(unit->uflinebuf, position);
 }
 
 static void endLine(ufcb* unit, int* error)
@@ -112,17 +113,15 @@ void showPendingWindowLine(ufcb* unit, int* error)
     }
     int length = position - 1;
     uint8_t* text = unit->uflinebuf + 2;
-    uint8_t* counted = static_cast<uint8_t*>(ZV_MALLOC(length + 2));
-    if (!counted)
-        return;
-    int16_t n = (int16_t)length;
-    memcpy(counted, &n, 2);
-    memcpy(counted + 2, text, length);
-    int rows = unit->ufwinsize.row > 0 ? unit->ufwinsize.row : 1;
+    int lastControl = unit->uflastControl;
     unit->uflastControl = 0;
-    if (int e = remoteScreenAction(unit, SCREEN_PRINT_COUNTED, RowCol(rows - 1, 0), length, 0, counted, 0))
+    int e = remotePrintLastRow(unit, text, length);
+    if (e < 0) {
+        unit->uflastControl = lastControl;
+        return;
+    }
+    if (e)
         *error = e;
-    ZV_FREE(counted);
     if (unit->uflastControl == 0)
         return;
     // What the screen already moved past is not drawn again with the rest.
@@ -262,7 +261,7 @@ static int printFormElement(ufcb* unit, dictEntry* entry, const uint8_t* element
                 width = length;
             if (position + width > lineEnd)
                 return ERR_RECORD_OVERFLOW;
-            if (int e = justifyIntoField(code, width, reinterpret_cast<char*>(field), element))
+            if (int e = justifyIntoField(code, width, reinterpret_cast<char*>(field), element, programIgnoresSoflow()))
                 return e;
             setFormPrintPosition(unit, position + width);
             return 0;
@@ -509,8 +508,7 @@ static const uint8_t* inputStatementPosition = nullptr;
 static int readNextProcedureLine(ufcb* unit)
 {
     memset(unit->uflinebuf + 2, ' ', unit->ufreclen);
-    int16_t room = unit->ufreclen;
-    memcpy(unit->uflinebuf, &room, 2);
+    setCountedLength(unit->uflinebuf, unit->ufreclen);
     int n = readProcedureInputLine(unit->uflinebuf, inputStatementPosition, false);
     if (n <= 0)
         return n;
@@ -572,8 +570,7 @@ int parseInputItems(ufcb* unit, int statement, bool lineMode)
                 pending = ranOut;
             }
             if (isString) {
-                int16_t length = (int16_t)n;
-                memcpy(element, &length, 2);
+                setCountedLength(element, n);
             } else {
                 double value = 0;
                 if (fieldTextToNumber(FMT_N, number, &value, 0, n, nullptr, getFieldsConfig(), getInputState(), 0) < 1) {
@@ -598,12 +595,6 @@ int parseInputItems(ufcb* unit, int statement, bool lineMode)
 enum { LINPUT_KIND_STATEMENT = 1, HELP_ANSWER = -10000, CONDITION_TIMED_OUT = 101 };
 
 int32_t lastInputCondition = -1;
-
-static void setCountedLength(uint8_t* counted, int length)
-{
-    int16_t n = (int16_t)length;
-    memcpy(counted, &n, 2);
-}
 
 static int trimmedLength(const uint8_t* text, int length)
 {

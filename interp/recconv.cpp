@@ -5,11 +5,13 @@
 
 #include <cstring>
 
+#include "compiler/dictionary.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/common.h"
 #include "core/config.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "files/ufcb.h"
 #include "interp/fieldformat.h"
@@ -416,12 +418,6 @@ static bool takesStringAsText(int code) { return code == FMT_PIC || code == FMT_
 // Formats whose bytes are characters (and so pass through a translate table).
 static bool isTextFormat(int code) { return code <= FMT_ZD && code != FMT_PD; }
 
-static void setStringLength(uint8_t* element, int length)
-{
-    int16_t n = static_cast<int16_t>(length);
-    memcpy(element, &n, 2);
-}
-
 // One stored value of the internal layout into the element.
 static int unpackStoredValue(Record& r, dictEntry* entry, uint8_t* element)
 {
@@ -463,7 +459,7 @@ static int unpackStoredValue(Record& r, dictEntry* entry, uint8_t* element)
     }
     memcpy(element + 2, r.bytes + at, n);
     translateWith(r.readTable, element + 2, n);
-    setStringLength(element, n);
+    setCountedLength(element, n);
     r.position = at + stored;
     return 0;
 }
@@ -529,7 +525,7 @@ static int unpackFormElement(Record& r, dictEntry* entry, uint8_t* element)
         if (code == FORM_V || code == FMT_GF || code == FMT_GZ || code == FMT_G)
             while (n > 0 && element[2 + n - 1] == ' ')
                 n--;
-        setStringLength(element, n);
+        setCountedLength(element, n);
         writePosition(position + width);
         return 0;
     }
@@ -638,7 +634,7 @@ static int packFormElement(Record& r, dictEntry* entry, const uint8_t* element)
                 if (position + width > r.length + 1)
                     return ERR_RECORD_OVERFLOW;
             }
-            if (int error = justifyIntoField(code, width, reinterpret_cast<char*>(field), element))
+            if (int error = justifyIntoField(code, width, reinterpret_cast<char*>(field), element, programIgnoresSoflow()))
                 return error;
         } else if (code == FORM_V || code == FORM_C || takesStringAsText(code)) {
             if (width < 1) {

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 
+#include "compiler/dictionary.h"
 #include "core/basic.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"

@@ -107,6 +107,11 @@ int32_t lineNumberOf(const linetbl* line);
 double operandNumber(const uint8_t* data);
 void storeNumber(uint8_t* data, double value);
 
+// The running program has ON SOFLOW IGNORE: overlong text is cut.
+bool programIgnoresSoflow();
+// The running program was compiled under COLLATE ALTERNATE.
+bool programCollatesAlternate();
+
 // ---- execution ----------------------------------------------------------------
 
 // Runs the current program from its saved position until it hands control

@@ -5,12 +5,15 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "command/command.h"
+#include "compiler/dictionary.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/runstatus.h"
 #include "compiler/statement.h"
 #include "compiler/stmtcodes.h"
 #include "core/common.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/process.h"
 #include "core/threads.h"
@@ -251,7 +254,7 @@ static int assignString(dictEntry* target, uint8_t* to, const uint8_t* from)
         n = target->currentLength;
     }
     memmove(to + 2, from + 2, static_cast<size_t>(n));
-    storeShort(to, n);
+    setCountedLength(to, n);
     return 0;
 }
 
@@ -325,7 +328,7 @@ static int substringAssign()
     if (tail > 0)
         memmove(text + b - 1 + sourceCount, text + tailFrom, static_cast<size_t>(tail));
     memcpy(text + b - 1, copy, static_cast<size_t>(sourceCount));
-    storeShort(to, newLength);
+    setCountedLength(to, newLength);
     ZV_FREE(copy);
     return 0;
 }
@@ -345,7 +348,7 @@ static int concatenate()
     result->flag = DE_LITERAL | DE_STRING | DE_TEMPORARY;
     result->declaredLength = result->currentLength = static_cast<int16_t>(ln + rn);
     uint8_t* to = result->inPlaceValue();
-    storeShort(to, ln + rn);
+    setCountedLength(to, ln + rn);
     memcpy(to + 2, l + 2, static_cast<size_t>(ln));
     memcpy(to + 2 + ln, r + 2, static_cast<size_t>(rn));
     return pushOperand(reinterpret_cast<RpnWord>(result));
@@ -408,7 +411,7 @@ static int comparisonOperator(int code, int words, const uint8_t** pc, bool* con
         return error;
     }
     auto compare = [&](const uint8_t* r, bool string) {
-        return string ? compareCounted(left, r) : fuzzyCompare(operandNumber(left), operandNumber(r));
+        return string ? compareCounted(left, r, programCollatesAlternate()) : fuzzyCompare(operandNumber(left), operandNumber(r));
     };
     bool string = kind == 0;
     int c = compare(right, string);

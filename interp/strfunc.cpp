@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "compiler/dictionary.h"
 #include "compiler/pcb.h"
 #include "compiler/statement.h"
 #include "core/basic.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
 

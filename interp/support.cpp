@@ -6,6 +6,7 @@
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/stmtcodes.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "interp/run.h"
 
@@ -276,4 +277,19 @@ int parseBorderSpec(const char* spec, uint8_t frame[8])
     }
     frameFor(v, h, frame);
     return 2;
+}
+
+// ---- settings of the running program -------------------------------------------------
+
+#define SOFLOW_SLOT 0
+#define ON_IGNORE (-3)
+
+bool programIgnoresSoflow()
+{
+    return t.curpcb && t.curpcb->onTable[SOFLOW_SLOT] == ON_IGNORE;
+}
+
+bool programCollatesAlternate()
+{
+    return t.curpcb && t.curpcb->optionBytes[2] == 1;
 }

@@ -4,12 +4,15 @@
 #include <cstring>
 #include <mutex>
 
+#include "command/command.h"
+#include "compiler/dictionary.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/runstatus.h"
 #include "compiler/statement.h"
 #include "compiler/watches.h"
 #include "compiler/work.h"
+#include "core/countedtext.h"
 #include "core/threads.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
@@ -47,30 +50,17 @@ static ufcb* outputUnit(bool printer)
     return &consoleUfcb;
 }
 
-static int lineLength(const ufcb* unit)
-{
-    int16_t n;
-    memcpy(&n, unit->uflinebuf, 2);
-    return n;
-}
-
-static void setLineLength(ufcb* unit, int n)
-{
-    int16_t length = static_cast<int16_t>(n);
-    memcpy(unit->uflinebuf, &length, 2);
-}
-
 // Writes a text as lines of at most the unit's record length.
 static void writeUnitText(ufcb* unit, const char* text, int n)
 {
     if (!unit->uflinebuf || unit->ufreclen <= 0)
         return;
-    if (lineLength(unit) > 0)
+    if (countedLength(unit->uflinebuf) > 0)
         flushPrintLine(unit, 1);
     do {
         int part = minOf(n, unit->ufreclen);
         memcpy(unit->uflinebuf + 2, text, static_cast<size_t>(part));
-        setLineLength(unit, part);
+        setCountedLength(unit->uflinebuf, part);
         flushPrintLine(unit, 1);
         text += part;
         n -= part;
@@ -257,13 +247,13 @@ int traceLine(int32_t lineNumber, int lineIndex)
         bool printer = runFlags & RUN_TO_PRINTER;
         ufcb* unit = outputUnit(printer);
         if (unit->uflinebuf && unit->ufreclen >= TRACE_FIELD) {
-            if (lineLength(unit) > unit->ufreclen - TRACE_FIELD)
+            if (countedLength(unit->uflinebuf) > unit->ufreclen - TRACE_FIELD)
                 flushPrintLine(unit, 1);
-            int before = maxOf(lineLength(unit), 0);
+            int before = maxOf(countedLength(unit->uflinebuf), 0);
             char field[TRACE_FIELD + 8];
             snprintf(field, sizeof(field), "%05ld ", static_cast<long>(lineNumber % 100000));
             memcpy(unit->uflinebuf + 2 + before, field, TRACE_FIELD);
-            setLineLength(unit, before + TRACE_FIELD);
+            setCountedLength(unit->uflinebuf, before + TRACE_FIELD);
             if (unit == &consoleUfcb)
                 remoteScreenAction(unit, SCREEN_PRINT, RowCol(0x16FF + before), 5, 0, field, 5);
         }

@@ -21,10 +21,13 @@
 #include <cstring>
 #include <mutex>
 
+#include "command/command.h"
+#include "compiler/dictionary.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/runstatus.h"
 #include "compiler/stmtcodes.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/threads.h"
 #include "interp/loop.h"
@@ -105,7 +108,7 @@ int bindParameter(dictEntry* parameter, int32_t length, dictEntry* value, dictEn
                 k = n;
             }
             memcpy(to + 2, from + 2, static_cast<size_t>(k));
-            storeShort(to, k);
+            setCountedLength(to, k);
         } else {
             storeNumber(to, operandNumber(from));
         }

@@ -90,6 +90,9 @@ int remoteScreenActionCore(ufcb* unit, int code, RowCol position, int a, int b, 
 int remoteScreenAction(ufcb* unit, int code, RowCol position, int a, int b, const void* data, int c);
 int remoteScreenActionAttr(ufcb* unit, int code, RowCol position, int a, const Attribute* attribute,
                            const void* data, int c);
+// Prints length bytes of text on the window's last row: 0, the screen's
+// error, or -1 when no copy of the text could be made (nothing is shown).
+int remotePrintLastRow(ufcb* unit, const uint8_t* text, int length);
 int remoteLinput(ufcb* unit, int kind, int a, int b, void* line, int lineCapacity, int c);
 int remoteKeyboard(int kind, int argument);
 // FIELDS: the operands between the operand stack's base and top are the arguments.

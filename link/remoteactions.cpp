@@ -8,6 +8,8 @@
 #include "link/actionnumbers.h"
 #include "link/remoteactions.h"
 
+#include "compiler/dictionary.h"
+#include "core/countedtext.h"
 #include "gui/screenaction.h"
 
 #include <cstdio>
@@ -125,8 +127,8 @@ static void copyCountedReply(void* target, const uint8_t* blob, int32_t length, 
     if (!counted)
         return;
     int16_t n = static_cast<int16_t>(minOf(countedLength(counted), maxOf(capacity, 0)));
-    memcpy(target, &n, 2);
-    memcpy(static_cast<uint8_t*>(target) + 2, countedBytes(counted), n);
+    setCountedLength(target, n);
+    memcpy(countedBytes(target), countedBytes(counted), n);
     ZV_FREE(counted);
 }
 
@@ -581,9 +583,8 @@ static void menuReadReply(const RemoteCall& call)
             return;
         }
         if (length)
-            memcpy(element + 2, item->data, length);
-        int16_t n = static_cast<int16_t>(length);
-        memcpy(element, &n, 2);
+            memcpy(countedBytes(element), item->data, length);
+        setCountedLength(element, length);
     }
 }
 

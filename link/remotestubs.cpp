@@ -5,12 +5,15 @@
 // and outputs.
 #include <cstring>
 
+#include "compiler/dictionary.h"
 #include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/common.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/logger.h"
 #include "core/zvalloc.h"
+#include "files/ufcb.h"
 #include "interp/conditions.h"
 #include "interp/run.h"
 #include "link/actionnumbers.h"
@@ -100,6 +103,20 @@ int remoteScreenActionAttr(ufcb* unit, int code, RowCol position, int a, const A
                            const void* data, int c)
 {
     return remoteScreenActionCore(unit, code, position, a, 0, attribute, const_cast<void*>(data), c);
+}
+
+int remotePrintLastRow(ufcb* unit, const uint8_t* text, int length)
+{
+    // The screen may take text back into a counted buffer: it gets a copy.
+    uint8_t* counted = static_cast<uint8_t*>(ZV_MALLOC(length + 2));
+    if (!counted)
+        return -1;
+    setCountedLength(counted, length);
+    memcpy(countedBytes(counted), text, length);
+    int rows = unit->ufwinsize.row > 0 ? unit->ufwinsize.row : 1;
+    int error = remoteScreenAction(unit, SCREEN_PRINT_COUNTED, RowCol(rows - 1, 0), length, 0, counted, 0);
+    ZV_FREE(counted);
+    return error;
 }
 
 // ---- input -----------------------------------------------------------------

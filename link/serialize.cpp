@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "core/zvalloc.h"
 
 // ---- primitives ---------------------------------------------------------
@@ -144,7 +145,7 @@ SerialCursor* serializeCounted(SerialCursor* cursor, void* counted, int32_t capa
             return cursor;
         }
         if (flags & SER_READ)
-            memcpy(p, &n, 2);
+            setCountedLength(p, n);
         return serializeBytes(cursor, p + 2, n, flags);
     }
     if (flags & SER_MEASURE_VALUE) {

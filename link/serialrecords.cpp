@@ -35,6 +35,7 @@
 
 #include <cstring>
 
+#include "compiler/dictionary.h"
 #include "core/basic.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"

@@ -6,8 +6,10 @@
 // the statement's first I/O list operand, when it has one.
 #include <cstring>
 
+#include "compiler/dictionary.h"
 #include "core/basic.h"
 #include "core/common.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "files/ufcb.h"
 #include "interp/run.h"

@@ -1,4 +1,6 @@
 // printerlist.cpp - the printers a program lists with PRINTER_LIST.
+#include "compiler/dictionary.h"
+#include "core/countedtext.h"
 #include "print/printers.h"
 
 #include <cstring>
@@ -48,9 +50,8 @@ int fillPrinterList(dictEntry* array)
         return -found;
     for (int32_t i = 0; i < found; i++) {
         uint8_t* element = data + static_cast<int64_t>(i) * size;
-        int16_t length = static_cast<int16_t>(printers[i].size());
-        memcpy(element, &length, 2);
-        memcpy(element + 2, printers[i].data(), printers[i].size());
+        setCountedLength(element, static_cast<int>(printers[i].size()));
+        memcpy(countedBytes(element), printers[i].data(), printers[i].size());
     }
     return found;
 }

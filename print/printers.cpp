@@ -15,6 +15,7 @@
 
 #include "core/basic.h"
 #include "core/common.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
@@ -48,11 +49,7 @@ struct CountedBuffer {
     uint8_t bytes[2 + SUBSTITUTION_CAPACITY];
     int length() const { return countedLength(bytes); }
     uint8_t* data() { return bytes + 2; }
-    void setLength(int n)
-    {
-        int16_t v = (int16_t)n;
-        memcpy(bytes, &v, 2);
-    }
+    void setLength(int n) { setCountedLength(bytes, n); }
 };
 
 static bool isPlusEscapeByte(uint8_t b) { return b < 32 || b > 208; }
@@ -346,8 +343,7 @@ static void buildSetupSequence(const uint8_t* args, CountedBuffer& out)
 static int writeRecord(ufcb* unit, const uint8_t* bytes, int length)
 {
     if (!bytes) {
-        int16_t n = (int16_t)length;
-        memcpy(unit->uflinebuf, &n, 2);
+        setCountedLength(unit->uflinebuf, length);
         return fileio(unit, FILEIO_WRITE_RAW, nullptr);
     }
     CountedBuffer record;
@@ -403,8 +399,7 @@ int translatePrintLine(ufcb* unit)
         cursor = 0;
     }
     memset(line, ' ', unit->ufreclen);
-    int16_t zero = 0;
-    memcpy(unit->uflinebuf, &zero, 2);
+    setCountedLength(unit->uflinebuf, 0);
     return error;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/basic.h"
 #include "core/config.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/fileio.h"
@@ -28,27 +29,15 @@ static int lastNonBlank(const uint8_t* text, int length)
 static void clearLine(ufcb* unit)
 {
     memset(unit->uflinebuf + 2, ' ', unit->ufreclen);
-    int16_t position = 1;
-    memcpy(unit->uflinebuf, &position, 2);
-}
-
-static void setCount(uint8_t* counted, int n)
-{
-    int16_t v = (int16_t)n;
-    memcpy(counted, &v, 2);
+    setCountedLength(unit->uflinebuf, 1);
 }
 
 // Writes the text on the window's last row and scrolls count times.
 static int printWindowLine(ufcb* unit, const uint8_t* text, int length, int count)
 {
-    uint8_t* counted = static_cast<uint8_t*>(ZV_MALLOC(length + 2));
-    if (!counted)
+    int error = remotePrintLastRow(unit, text, length);
+    if (error < 0)
         return ERR_OUT_OF_MEMORY;
-    setCount(counted, length);
-    memcpy(counted + 2, text, length);
-    int rows = unit->ufwinsize.row > 0 ? unit->ufwinsize.row : 1;
-    int error = remoteScreenAction(unit, SCREEN_PRINT_COUNTED, RowCol(rows - 1, 0), length, 0, counted, 0);
-    ZV_FREE(counted);
     if (count == -1)
         count = 1;
     if (unit->uflastControl == FORM_FEED) {
@@ -73,7 +62,7 @@ static int sendInitString(ufcb* unit)
     uint8_t* buffer = static_cast<uint8_t*>(ZV_MALLOC(unit->ufreclen + 2));
     if (!buffer)
         return ERR_OUT_OF_MEMORY;
-    setCount(buffer, 7);
+    setCountedLength(buffer, 7);
     memcpy(buffer + 2, INIT_KEY, 7);
     uint8_t* line = unit->uflinebuf;
     unit->uflinebuf = buffer;
@@ -119,7 +108,7 @@ static int writeDisplayLine(ufcb* unit, int count)
                 translate = true;
         }
     int error;
-    setCount(unit->uflinebuf, length);
+    setCountedLength(unit->uflinebuf, length);
     if (translate) {
         error = translatePrintLine(unit);
     } else {
@@ -165,7 +154,7 @@ uint8_t* writePrintLine(ufcb* unit, int count, int* error)
                     endingLength = 2;
                 }
             }
-            setCount(unit->uflinebuf, endingLength);
+            setCountedLength(unit->uflinebuf, endingLength);
             for (int k = 0; k < count && !*error; k++)
                 *error = fileio(unit, FILEIO_WRITE_RAW, nullptr);
         }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
@@ -173,7 +174,6 @@ int linputWindow(ufcb* unit, int kind, int length, int cursor, void* line, int w
     if (exitCode == EXIT_TIMED_OUT)
         return 0;
     memset(bytes + 2 + used, ' ', room - used);
-    int16_t counted = static_cast<int16_t>(fieldLength);
-    memcpy(bytes, &counted, 2);
+    setCountedLength(bytes, fieldLength);
     return fieldLength;
 }

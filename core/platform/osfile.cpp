@@ -13,10 +13,18 @@
 
 #include "core/platform/platform.h"
 
-static thread_local int lastOsError = 0;
+namespace {
+struct ThreadLastError {
+    int code = 0;
+    int systemCode = 0;
+};
+thread_local ThreadLastError lastError;
+}  // namespace
 
-int osGetLastError() { return lastOsError; }
-void osSetLastError(int code) { lastOsError = code; }
+int osGetLastError() { return lastError.code; }
+void osSetLastError(int code) { lastError.code = code; }
+int osGetSystemErrorCode() { return lastError.systemCode; }
+void osSetSystemErrorCode(int code) { lastError.systemCode = code; }
 
 int osErrorFromErrno(int err)
 {
@@ -40,7 +48,7 @@ int osErrorFromErrno(int err)
 
 static int failWithErrno()
 {
-    lastOsError = osErrorFromErrno(errno);
+    osSetLastError(osErrorFromErrno(errno));
     return -1;
 }
 
@@ -56,7 +64,7 @@ int osOpenFile(const char* path, int access, int createMode)
     case OS_TRUNCATE_EXISTING: flags |= O_TRUNC; break;
     case OS_CREATE_TEMPORARY: flags |= O_CREAT | O_TRUNC; break;
     default:
-        lastOsError = OS_ERROR_INVALID_PARAMETER;
+        osSetLastError(OS_ERROR_INVALID_PARAMETER);
         return -1;
     }
     if (access == OS_ACCESS_READ && (flags & O_TRUNC))
@@ -67,7 +75,7 @@ int osOpenFile(const char* path, int access, int createMode)
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
-        lastOsError = OS_ERROR_ACCESS_DENIED;
+        osSetLastError(OS_ERROR_ACCESS_DENIED);
         return -1;
     }
     return fd;
@@ -128,7 +136,7 @@ int osGetCurrentDirectory(char* buffer, int size)
     size_t n = strlen(buffer);
     if (n == 0 || buffer[n - 1] != '/') {
         if (static_cast<int>(n + 2) > size) {
-            lastOsError = OS_ERROR_FILENAME_TOO_LONG;
+            osSetLastError(OS_ERROR_FILENAME_TOO_LONG);
             return -1;
         }
         buffer[n++] = '/';
@@ -141,7 +149,7 @@ int osGetModuleFileName(char* buffer, int size)
 {
     ssize_t n = readlink("/proc/self/exe", buffer, static_cast<size_t>(size));
     if (n <= 0 || n >= size) {
-        lastOsError = n >= size ? OS_ERROR_FILENAME_TOO_LONG : osErrorFromErrno(errno);
+        osSetLastError(n >= size ? OS_ERROR_FILENAME_TOO_LONG : osErrorFromErrno(errno));
         return 0;
     }
     buffer[n] = 0;

@@ -24,14 +24,32 @@ enum : int {
     OS_ERROR_FILENAME_TOO_LONG = 206,
 };
 
-// The calling thread's last operating-system error (the translated errno of
-// the last failing call of this layer).
-int osGetLastError();
-void osSetLastError(int code);
 int osErrorFromErrno(int err);
 
+// ---- the thread's last error -------------------------------------------
+//
+// One store per thread, which every layer sets and reads:
+//   last error   the translated errno of the last failing call of this
+//                layer, or the runtime's own error number tagged with
+//                OS_RUNTIME_ERROR_TAG (setRuntimeError)
+//   system code  the last error that had no error number of the language
+//                when it was asked for (SYSERR answers it)
+#define OS_RUNTIME_ERROR_TAG 0x20000000
+
+int osGetLastError();
+void osSetLastError(int code);
+int osGetSystemErrorCode();
+void osSetSystemErrorCode(int code);
+// The language's name for setting the thread's last runtime error; 0 clears it.
+inline void setRuntimeError(int number) { osSetLastError(number == 0 ? 0 : (number | OS_RUNTIME_ERROR_TAG)); }
+
 // ---- files -------------------------------------------------------------
-enum OsCreateMode { OS_OPEN_EXISTING = 0, OS_CREATE_NEW = 1, OS_CREATE_ALWAYS = 2, OS_OPEN_ALWAYS = 3, OS_TRUNCATE_EXISTING = 4, OS_CREATE_TEMPORARY = 5 };
+// How osOpenFile (and the file layer's fileOsOpen) treats a file that exists
+// or does not.
+enum OsCreateMode {
+    OS_OPEN_EXISTING = 0, OS_CREATE_NEW = 1, OS_CREATE_ALWAYS = 2, OS_OPEN_ALWAYS = 3, OS_TRUNCATE_EXISTING = 4,
+    OS_CREATE_TEMPORARY = 5,
+};
 enum OsAccess { OS_ACCESS_READ = 0, OS_ACCESS_WRITE = 1, OS_ACCESS_READ_WRITE = 2 };
 
 // Returns a descriptor (opened close-on-exec) or -1.

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "compiler/dictionary.h"
 #include "core/errors.h"
 #include "fixture.h"
 
@@ -57,6 +58,17 @@ TEST(DictionarySizes, Table)
     e.flag = 0;
     EXPECT_EQ(e.entrySize(), 56);
     EXPECT_EQ(e.elementSize(), 8);
+}
+
+TEST(DictionaryEntries, ImplicitArray)
+{
+    dictEntry e{};
+    e.setImplicitArray();
+    EXPECT_EQ(e.implicitDim(), 1);
+    EXPECT_TRUE(e.isArray());
+    EXPECT_EQ(e.elementCount(), 10);
+    e.setExplicitDim();
+    EXPECT_EQ(e.implicitDim(), 0);
 }
 
 // Links lines into the chain by hand, as the line store does.

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/dictionary.h"
 #include "core/errors.h"
 #include "gui/statusline.h"
 #include "linefixture.h"

@@ -1,10 +1,9 @@
-// Text scanning, numbers, counted texts, byte order and unique names.
+// Text scanning, numbers, byte order and unique names.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/common.h"
 #include "core/errors.h"
@@ -78,28 +77,6 @@ TEST(CommonNumbers, ScaleAndOnOff)
     EXPECT_EQ(parseOnOffDefaultOn("  off"), 0);
 }
 
-static std::string counted(const std::string& text)
-{
-    std::string c(2, '\0');
-    int16_t n = static_cast<int16_t>(text.size());
-    memcpy(c.data(), &n, 2);
-    return c + text;
-}
-
-TEST(CommonCounted, CompareAndJustify)
-{
-    EXPECT_EQ(compareCountedNoCase(counted("abc").data(), counted("ABC").data()), 0);
-    EXPECT_LT(compareCounted(counted("AB").data(), counted("ABC").data()), 0);
-    EXPECT_LT(compareCounted(counted("A1").data(), counted("AZ").data()), 0);
-
-    char out[8] = {};
-    EXPECT_EQ(justifyIntoField(10, 5, out, counted(" ab ").data()), 0);
-    EXPECT_EQ(std::string(out, 5), " ab  ");
-    EXPECT_EQ(justifyIntoField(11, 5, out, counted("ab").data()), 0);
-    EXPECT_EQ(std::string(out, 5), "   ab");
-    EXPECT_EQ(justifyIntoField(0, 3, out, counted("toolong").data()), ERR_STRING_OVERFLOW);
-}
-
 TEST(CommonBytes, Swaps)
 {
     EXPECT_EQ(swapBytes16(0x1234), 0x3412);
@@ -153,17 +130,6 @@ TEST_F(UniqueNames, FirstFreeNumber)
     take(99, 99);
     EXPECT_EQ(run(&name), ERR_NO_UNIQUE_NAME);
     EXPECT_EQ(name, base() + ".99");
-}
-
-TEST(CommonEntries, ImplicitArray)
-{
-    dictEntry e{};
-    e.setImplicitArray();
-    EXPECT_EQ(e.implicitDim(), 1);
-    EXPECT_TRUE(e.isArray());
-    EXPECT_EQ(e.elementCount(), 10);
-    e.setExplicitDim();
-    EXPECT_EQ(e.implicitDim(), 0);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// The operating-system file layer: full paths, sizes and free space; the
-// dispatcher's refresh of a file's size.
+// The operating-system file layer: full paths, sizes and free space, the
+// thread's last error; the dispatcher's refresh of a file's size.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
+#include "core/errors.h"
 #include "files/fileio.h"
 #include "files/fileos.h"
 #include "files/ufcb.h"
@@ -36,6 +38,58 @@ TEST(FileOs, FreeSpaceOfAFileStillToBeMade)
     EXPECT_EQ(fileOsFreeSpace(dir.file("not-yet").c_str(), &bytes), 0);
     EXPECT_GT(bytes, 0);
     EXPECT_EQ(fileOsFreeSpace("/no/such/folder/x", &bytes), -1);
+    EXPECT_EQ(fileOsGetError(), ERR_FILE_NOT_FOUND);
+    // The file's own failed look-up leaves no error when its folder answers.
+    setRuntimeError(4129);
+    EXPECT_EQ(fileOsFreeSpace(dir.file("not-yet").c_str(), &bytes), 0);
+    EXPECT_EQ(fileOsGetError(), 4129);
+}
+
+TEST(FileOsLastError, OneStoreReadThroughTheMappingTable)
+{
+    const struct { int code; int number; int systemCode; } cases[] = {
+        {OS_ERROR_FILE_NOT_FOUND, ERR_FILE_NOT_FOUND, 0},
+        {OS_ERROR_PATH_NOT_FOUND, ERR_FILE_NOT_FOUND, 0},
+        {OS_ERROR_LOCK_VIOLATION, ERR_LOCK_CONFLICT, 0},
+        {OS_ERROR_FILE_EXISTS, ERR_FILE_EXISTS, 0},
+        {12345, ERR_OS_OTHER, 12345},
+        {4129 | OS_RUNTIME_ERROR_TAG, 4129, 0},
+        {0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        setLastOsError(0);
+        osSetLastError(c.code);
+        EXPECT_EQ(fileOsGetError(), c.number) << c.code;
+        EXPECT_EQ(getLastOsError(), c.systemCode) << c.code;
+    }
+
+    fileOsSetError(ERR_NAME_TOO_LONG);
+    EXPECT_EQ(osGetLastError(), ERR_NAME_TOO_LONG | OS_RUNTIME_ERROR_TAG);
+    setRuntimeError(0);
+    EXPECT_EQ(osGetLastError(), 0);
+
+    TempDir dir;
+    EXPECT_EQ(fileOsOpen(dir.file("missing").c_str(), OS_ACCESS_READ, OS_OPEN_EXISTING), -1);
+    EXPECT_EQ(osGetLastError(), OS_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(fileOsGetError(), ERR_FILE_NOT_FOUND);
+}
+
+TEST(FileOsLastError, EachThreadHasItsOwn)
+{
+    setRuntimeError(4129);
+    setLastOsError(77);
+    int seenCode = -1, seenSystem = -1;
+    std::thread other([&] {
+        seenCode = osGetLastError();
+        seenSystem = getLastOsError();
+        setRuntimeError(ERR_OUT_OF_MEMORY);
+        setLastOsError(88);
+    });
+    other.join();
+    EXPECT_EQ(seenCode, 0);
+    EXPECT_EQ(seenSystem, 0);
+    EXPECT_EQ(fileOsGetError(), 4129);
+    EXPECT_EQ(getLastOsError(), 77);
 }
 
 TEST(FileIo, RefreshedSizeGivesTheRecordCount)
@@ -45,7 +99,7 @@ TEST(FileIo, RefreshedSizeGivesTheRecordCount)
     fcb file;
     file.fcbHeaderLength = 15;
     file.fcbRecordLength = 40;
-    file.fcbHandle = static_cast<int16_t>(fileOsOpen(dir.file("f").c_str(), 0, FILEOS_EXISTING));
+    file.fcbHandle = static_cast<int16_t>(fileOsOpen(dir.file("f").c_str(), OS_ACCESS_READ, OS_OPEN_EXISTING));
     ASSERT_GE(file.fcbHandle, FILEOS_FIRST_HANDLE);
     ufcb unit;
     unit.uffcb = &file;

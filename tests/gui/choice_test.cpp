@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/listbox.h>
 
+#include "core/countedtext.h"
 #include "gui/choicedialog.h"
 #include "gui/clipboard.h"
 
@@ -51,12 +52,9 @@ TEST(WxClipboard, ReadBackCutAndRefuse)
 
     // A counted buffer of capacity 4 takes 4 characters of a 10-character text.
     uint8_t counted[2 + 4];
-    int16_t capacity = 4;
-    memcpy(counted, &capacity, 2);
+    setCountedLength(counted, 4);
     pasteClipboardInto(counted);
-    int16_t length;
-    memcpy(&length, counted, 2);
-    EXPECT_EQ(length, 4);
+    EXPECT_EQ(countedLength(counted), 4);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(counted) + 2, 4), "0123");
 
     // Bytes above 127 survive the round trip.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/countedtext.h"
 #include "core/zvalloc.h"
 #include "gui/terminalfonts.h"
 #include "link/screenactions.h"
@@ -37,13 +38,11 @@ TEST_F(ScreenActionTest, ReadBackGivesEscapeWithItsAttributeByte)
     a.flags = 0x1234;
     terminalGrid->putText(0, 3, 3, reinterpret_cast<const uint8_t*>("A\033B"), a, 0);
     char buffer[2 + 10];
-    int16_t capacity = 10;
-    memcpy(buffer, &capacity, 2);
+    setCountedLength(buffer, 10);
     EXPECT_EQ(screenAction(&unit, SCREEN_READ_TEXT, RowCol(0, 3), 3, 0, nullptr, buffer, 0), 4);
     EXPECT_EQ(std::string(buffer + 2, 4), std::string("A\033\x34" "B"));
     // A buffer that fills first: the count is negative and nothing overflows.
-    capacity = 2;
-    memcpy(buffer, &capacity, 2);
+    setCountedLength(buffer, 2);
     buffer[4] = 'x';
     EXPECT_EQ(screenAction(&unit, SCREEN_READ_TEXT, RowCol(0, 3), 3, 0, nullptr, buffer, 0), -1);
     EXPECT_EQ(buffer[4], 'x');

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "callfixture.h"
+#include "compiler/dictionary.h"
 #include "core/basic.h"
 #include "core/config.h"
+#include "core/countedtext.h"
 #include "files/drives.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
@@ -56,7 +58,7 @@ struct FileNumbers : Builtins {
         Builtins::SetUp();
         path = dir.file("cust.dat");
         writeFile(path, std::string(800, 'x'));
-        handle = fileOsOpen(path.c_str(), 0, FILEOS_EXISTING);
+        handle = fileOsOpen(path.c_str(), OS_ACCESS_READ, OS_OPEN_EXISTING);
         ASSERT_GE(handle, FILEOS_FIRST_HANDLE);
 
         data.fcbRecordLength = 80;

@@ -8,7 +8,9 @@
 #include <variant>
 #include <vector>
 
+#include "compiler/dictionary.h"
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "interp/run.h"
 
 using Value = std::variant<double, std::string>;

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "callfixture.h"
+#include "compiler/dictionary.h"
 #include "compiler/statement.h"
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "files/ufcb.h"
 #include "interp/conditions.h"
@@ -255,8 +257,8 @@ struct Arrays : Functions {
         for (int i = 0; i < 3; i++) {
             uint8_t* slot = stringData + 5 * i;
             int16_t n = static_cast<int16_t>(strlen(texts[i]));
-            memcpy(slot, &n, 2);
-            memcpy(slot + 2, texts[i], n);
+            setCountedLength(slot, n);
+            memcpy(countedBytes(slot), texts[i], n);
         }
     }
     void TearDown() override

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compiler/statement.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/platform/platform.h"
 #include "files/fileos.h"

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "core/platform/platform.h"
+#include "core/zvalloc.h"
 #include "files/fileos.h"
 #include "files/ufcb.h"
 #include "gui/terminalfixture.h"
@@ -104,8 +106,7 @@ TEST_F(PrintWindowTextTest, PendingLineIsDrawnWithoutMovingOn)
     unit.ufreclen = 20;
     std::vector<uint8_t> line(22, ' ');
     unit.uflinebuf = line.data();
-    int16_t one = 1;
-    memcpy(line.data(), &one, 2);
+    setCountedLength(line.data(), 1);
     int error = 0;
     double v = 7;
     printValue(&unit, false, &v, PRINT_SEMICOLON, &error);
@@ -118,6 +119,30 @@ TEST_F(PrintWindowTextTest, PendingLineIsDrawnWithoutMovingOn)
     writePrintLine(&unit, -1, &error);
     EXPECT_EQ(text(2, 0, 6), " 7 ok ");
     EXPECT_EQ(error, 0);
+    unit.uflinebuf = nullptr;
+}
+
+TEST_F(PrintWindowTextTest, PendingLineWithoutRoomForItsCopyIsNotShown)
+{
+    window(0, 0, 4, 20);
+    unit.uftype = UFTYPE_WINDOW;
+    unit.ufreclen = 20;
+    std::vector<uint8_t> line(22, ' ');
+    unit.uflinebuf = line.data();
+    setCountedLength(line.data(), 4);
+    memcpy(countedBytes(line.data()), "abc", 3);
+    unit.uflastControl = 12;
+    int error = 0;
+    zvFailAllocationsFrom("link/remotestubs.cpp");
+    showPendingWindowLine(&unit, &error);
+    zvFailAllocationsFrom(nullptr);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(unit.uflastControl, 12);
+    EXPECT_EQ(text(3, 0, 3), "   ");
+    EXPECT_EQ(countedLength(line.data()), 4);
+    // With room the same line is shown on the last row.
+    showPendingWindowLine(&unit, &error);
+    EXPECT_EQ(text(3, 0, 3), "abc");
     unit.uflinebuf = nullptr;
 }
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "compiler/dictionary.h"
 #include "compiler/statement.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "fixture.h"
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "interp/substitution.h"
 #include "support/testsupport.h"
 

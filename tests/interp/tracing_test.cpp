@@ -1,5 +1,6 @@
 // Break points, watched variables and TRACE as a run meets them.
 #include "compiler/watches.h"
+#include "core/countedtext.h"
 #include "files/ufcb.h"
 #include "programfixture.h"
 
@@ -24,8 +25,7 @@ protected:
         ZV_FREE(consoleUfcb.uflinebuf);
         consoleUfcb.ufreclen = static_cast<int16_t>(width);
         consoleUfcb.uflinebuf = static_cast<uint8_t*>(ZV_MALLOC(width + 3));
-        int16_t zero = 0;
-        memcpy(consoleUfcb.uflinebuf, &zero, 2);
+        setCountedLength(consoleUfcb.uflinebuf, 0);
         memset(consoleUfcb.uflinebuf + 2, ' ', width);
     }
     // GO and RUN as command mode gives them: a stop's attention flag is cleared first.
@@ -36,9 +36,7 @@ protected:
     }
     std::string printLine()
     {
-        int16_t n;
-        memcpy(&n, consoleUfcb.uflinebuf, 2);
-        return std::string(reinterpret_cast<const char*>(consoleUfcb.uflinebuf + 2), n);
+        return std::string(countedBytes(consoleUfcb.uflinebuf), countedLength(consoleUfcb.uflinebuf));
     }
     void breakAt(int32_t line, int32_t clause, bool oneShot)
     {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "files/ufcb.h"
 #include "fixture.h"
@@ -36,8 +37,7 @@ protected:
         unit.uftype = UFTYPE_WINDOW;
         unit.ufreclen = 10;
         line.assign(12, ' ');
-        int16_t one = 1;
-        memcpy(line.data(), &one, 2);
+        setCountedLength(line.data(), 1);
         unit.uflinebuf = line.data();
         terminalKeys.clear();
         keysExhaustedKey = nullptr;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "compiler/dictionary.h"
 #include "core/basic.h"
 #include "link/remote.h"
 

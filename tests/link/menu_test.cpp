@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "compiler/dictionary.h"
 #include "compiler/pcb.h"
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "interp/run.h"
@@ -34,9 +36,8 @@ struct StringArray {
     void set(int i, const std::string& text)
     {
         uint8_t* element = static_cast<uint8_t*>(entry->data) + 7 * i;
-        int16_t n = static_cast<int16_t>(text.size());
-        memcpy(element, &n, 2);
-        memcpy(element + 2, text.data(), text.size());
+        setCountedLength(element, static_cast<int>(text.size()));
+        memcpy(countedBytes(element), text.data(), text.size());
     }
     int length(int i) { return countedLength(static_cast<uint8_t*>(entry->data) + 7 * i); }
     std::string text(int i)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compiler/dictionary.h"
 #include "gui/keyqueue.h"
 
 #include "compiler/pcb.h"

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "compiler/dictionary.h"
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
@@ -229,8 +231,8 @@ static dictEntry* stringEntry(int16_t capacity, const char* text)
     entry->flag = DE_STRING;
     entry->currentLength = entry->declaredLength = capacity;
     int16_t n = static_cast<int16_t>(strlen(text));
-    memcpy(entry->dataPointer(), &n, 2);
-    memcpy(entry->dataPointer() + 2, text, n);
+    setCountedLength(entry->dataPointer(), n);
+    memcpy(countedBytes(entry->dataPointer()), text, n);
     return entry;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compiler/dictionary.h"
 #include "core/basic.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"

@@ -7,6 +7,7 @@
 
 #include "core/basic.h"
 #include "core/config.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/platform/platform.h"
 #include "files/fileos.h"
@@ -127,8 +128,7 @@ TEST_F(PrinterTranslationTest, BracketKeysOfTheUnitsTypeThenRowZero)
     plain.ufreclen = 40;
     plain.uflinebuf = buffer.data();
     memcpy(buffer.data() + 2, "[BOLD]", 6);
-    int16_t p = 7;
-    memcpy(buffer.data(), &p, 2);
+    setCountedLength(buffer.data(), 7);
     int error = -1;
     writePrintLine(&plain, -1, &error);
     plain.uflinebuf = nullptr;

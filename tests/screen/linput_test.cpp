@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "gui/keyboard.h"
 #include "gui/keyqueue.h"
 #include "gui/terminalfixture.h"
@@ -32,9 +33,8 @@ protected:
     static std::vector<uint8_t> buffer(int room, const std::string& text = "")
     {
         std::vector<uint8_t> line(room + 2, ' ');
-        int16_t n = static_cast<int16_t>(room);
-        memcpy(line.data(), &n, 2);
-        memcpy(line.data() + 2, text.data(), text.size());
+        setCountedLength(line.data(), room);
+        memcpy(countedBytes(line.data()), text.data(), text.size());
         return line;
     }
     static std::string textOf(const std::vector<uint8_t>& line)

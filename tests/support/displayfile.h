@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "core/platform/platform.h"
 #include "files/fileos.h"
 #include "files/ufcb.h"
@@ -25,7 +26,7 @@ public:
     {
         close();
         path = dir.file("out.txt");
-        int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, FILEOS_REPLACE);
+        int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, OS_CREATE_ALWAYS);
         ASSERT_GE(handle, 0);
         file.fcbHandle = static_cast<int16_t>(handle);
         unit.uffcb = &file;
@@ -45,8 +46,7 @@ public:
     }
     void setPosition(int position)
     {
-        int16_t p = static_cast<int16_t>(position);
-        memcpy(line.data(), &p, 2);
+        setCountedLength(line.data(), position);
     }
     int position() const { return countedLength(line.data()); }
     std::string written() const { return readFile(path); }

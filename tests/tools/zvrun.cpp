@@ -26,6 +26,7 @@
 #include "compiler/statement.h"
 #include "compiler/work.h"
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
@@ -115,8 +116,7 @@ void setUpConsole(int rows, int columns, std::vector<uint8_t>& line)
     consoleUfcb.ufopenMode = OPEN_OUTIN;
     consoleUfcb.ufreclen = static_cast<int16_t>(columns);
     line.assign(columns + 2, ' ');
-    int16_t one = 1;
-    memcpy(line.data(), &one, 2);
+    setCountedLength(line.data(), 1);
     consoleUfcb.uflinebuf = line.data();
     t.tufcb = &consoleUfcb;
 }
