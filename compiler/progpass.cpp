@@ -14,7 +14,7 @@
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "link/remote.h"
-#include "gui/statusline.h"
+#include "link/statusline.h"
 
 #define STRUCTURE_STACK_SIZE 200
 #define PENDING_EXIT_STEP 50   // the pending EXIT table grows by this many entries

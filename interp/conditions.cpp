@@ -9,10 +9,10 @@
 #include "core/basic.h"
 #include "core/errors.h"
 #include "core/qkexit.h"
-#include "gui/statusline.h"
 #include "interp/loop.h"
 #include "interp/run.h"
 #include "link/remote.h"
+#include "link/statusline.h"
 
 int32_t lastFunctionKey = 0;
 bool errorPositionTaken = false;

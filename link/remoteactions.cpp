@@ -28,7 +28,7 @@
 #include "gui/screenservices.h"
 #include "gui/screensettings.h"
 #include "gui/screenside.h"
-#include "gui/statusline.h"
+#include "link/statusline.h"
 #include "interp/conditions.h"
 #include "interp/run.h"
 #include "link/debuglink.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "gui/statusline.h"
+#include "link/statusline.h"
 #include "linefixture.h"
 
 namespace {

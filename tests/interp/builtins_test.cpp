@@ -14,11 +14,11 @@
 #include "core/zvalloc.h"
 #include "files/fileos.h"
 #include "files/ufcb.h"
-#include "gui/statusline.h"
 #include "interp/numfunc.h"
 #include "interp/run.h"
 #include "interp/strfunc.h"
 #include "link/fieldsconfig.h"
+#include "link/statusline.h"
 #include "print/printers.h"
 #include "support/testsupport.h"
 

@@ -19,8 +19,8 @@
 #include "core/basic.h"
 #include "core/qkexit.h"
 #include "core/zvalloc.h"
-#include "gui/statusline.h"
 #include "interp/run.h"
+#include "link/statusline.h"
 
 using Bytes = std::vector<int>;
 

@@ -9,10 +9,10 @@
 #include "core/zvalloc.h"
 #include "files/fileos.h"
 #include "files/ufcb.h"
-#include "gui/statusline.h"
 #include "link/fieldsconfig.h"
 #include "link/serialize.h"
 #include "link/serialrecords.h"
+#include "link/statusline.h"
 
 using Bytes = std::vector<uint8_t>;
 
