@@ -3,7 +3,7 @@
 // No field is drawn or edited yet: FIELDS statements complete at once and
 // leave their data as they came. A line input edits on the character grid:
 // keys append at the end of the text, backspace takes the last one back.
-#include "screen/fields.h"
+#include "gui/fields.h"
 
 #include <cstring>
 

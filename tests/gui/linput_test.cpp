@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "core/basic.h"
+#include "gui/fields.h"
 #include "gui/keyboard.h"
 #include "gui/keyqueue.h"
 #include "gui/terminalfixture.h"
 #include "link/fieldsconfig.h"
-#include "screen/fields.h"
 
 namespace {
 
