@@ -25,11 +25,11 @@
 #include "interp/numfunc.h"
 #include "interp/run.h"
 #include "interp/strfunc.h"
+#include "link/attributes.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/statusline.h"
 #include "print/printers.h"
-#include "screen/attributes.h"
 #include "screen/help.h"
 
 #define MAX_ARGUMENTS 63
