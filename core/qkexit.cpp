@@ -21,10 +21,10 @@
 #include "files/fileos.h"
 #include "files/server.h"
 #include "files/ufcb.h"
+#include "interp/printers.h"
 #include "interp/run.h"
 #include "interp/substitution.h"
 #include "link/remote.h"
-#include "print/printers.h"
 #include "screen/colors.h"
 
 int32_t mainActionCode = MAIN_COMMAND;

@@ -18,6 +18,7 @@
 #include "core/zvalloc.h"
 #include "files/fileio.h"
 #include "files/fileos.h"
+#include "files/printerlist.h"
 #include "files/server.h"
 #include "files/ufcb.h"
 #include "interp/conditions.h"
@@ -29,7 +30,6 @@
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/statusline.h"
-#include "print/printers.h"
 #include "screen/help.h"
 
 #define MAX_ARGUMENTS 63

@@ -21,12 +21,12 @@
 #include "files/server.h"
 #include "files/ufcb.h"
 #include "interp/fieldformat.h"
+#include "interp/printers.h"
 #include "interp/printtext.h"
 #include "interp/recconv.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
-#include "print/printers.h"
 
 enum : int {
     CLAUSE_SELECT = 11, CLAUSE_WAIT = 12, CLAUSE_KEY_ALIAS = 14, CLAUSE_BORDER = 15, CLAUSE_FILE_NUMBER = 16,

@@ -10,12 +10,12 @@
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
 #include "interp/fieldformat.h"
+#include "interp/printers.h"
 #include "interp/recconv.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/statusline.h"
-#include "print/printers.h"
 
 enum { SCREEN_PRINT_COUNTED = 225, BELL = 7, LINE_FEED = 10, FORM_FEED = 12 };
 

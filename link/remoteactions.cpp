@@ -20,6 +20,7 @@
 #include "core/qkexit.h"
 #include "core/startup.h"
 #include "core/zvalloc.h"
+#include "files/printerlist.h"
 #include "files/ufcb.h"
 #include "gui/choice.h"
 #include "gui/fields.h"
@@ -40,7 +41,6 @@
 #include "link/serialrecords.h"
 #include "link/sessions.h"
 #include "link/statusline.h"
-#include "print/printers.h"
 
 RemoteHandlerObserver remoteHandlerObserver = nullptr;
 

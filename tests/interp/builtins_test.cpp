@@ -13,13 +13,13 @@
 #include "core/drives.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
+#include "files/printerlist.h"
 #include "files/ufcb.h"
 #include "interp/numfunc.h"
 #include "interp/run.h"
 #include "interp/strfunc.h"
 #include "link/fieldsconfig.h"
 #include "link/statusline.h"
-#include "print/printers.h"
 #include "support/testsupport.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "interp/conditions.h"
+#include "interp/printers.h"
 #include "interp/strfunc.h"
 #include "link/fieldsconfig.h"
-#include "print/printers.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "files/fileos.h"
 #include "files/ufcb.h"
 #include "gui/terminalfixture.h"
-#include "print/printers.h"
+#include "interp/printers.h"
 #include "support/testsupport.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
 #include "gui/terminalfixture.h"
+#include "interp/printers.h"
 #include "interp/run.h"
-#include "print/printers.h"
 #include "support/testsupport.h"
 
 namespace {

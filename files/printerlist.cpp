@@ -1,5 +1,5 @@
 // printerlist.cpp - the printers a program lists with PRINTER_LIST.
-#include "print/printers.h"
+#include "files/printerlist.h"
 
 #include <cstring>
 #include <string>

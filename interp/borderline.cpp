@@ -10,9 +10,9 @@
 #include "core/common.h"
 #include "core/errors.h"
 #include "files/ufcb.h"
+#include "interp/printers.h"
 #include "interp/run.h"
 #include "link/remote.h"
-#include "print/printers.h"
 
 enum { BORDER_TEXT_LIMIT = 500, SCREEN_WINDOW_CAPTION = 1568, UNIT_HAS_BORDER = 0x01, UNIT_WANTS_SHADOW = 0x02 };
 

@@ -12,8 +12,8 @@
 #include "core/zvalloc.h"
 #include "files/fileio.h"
 #include "files/ufcb.h"
+#include "interp/printers.h"
 #include "link/remote.h"
-#include "print/printers.h"
 
 enum { SCREEN_PRINT_COUNTED = 225, SCREEN_SCROLL_UP = 48, FORM_FEED = 12, EOL_NONE = 0, EOL_LF = 1 };
 
