@@ -19,11 +19,14 @@
 #include "files/server.h"
 #include "files/ufcb.h"
 #include "interp/dates.h"
+#include "interp/remotecalls.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
+#include "gui/screenhandlers.h"
 #include "gui/screenservices.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
+#include "link/remoteactions.h"
 #include "link/sockets.h"
 
 uint8_t unattendedMode = 0;
@@ -252,6 +255,10 @@ static void finishStartup()
 void startup(int argc, char** argv)
 {
     logMessage(6, "Entering startup.");
+    // Both sides install their handlers before the first remote call.
+    registerProgramActionHandlers();
+    registerScreenActionHandlers();
+    commandStateQuery = getCommandState;
     ZV_ASSERT(!StartSockets());
     t.tufcb = &consoleUfcb;
     logMessage(6, "Processing command line.");

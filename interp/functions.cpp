@@ -30,7 +30,6 @@
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/statusline.h"
-#include "screen/help.h"
 
 #define MAX_ARGUMENTS 63
 // MSG$ shows this much of its text.
@@ -648,7 +647,7 @@ static int helpFunction(const Arguments& a)
     // Only an attention the user asks for inside the viewer ends the call.
     int32_t attention = programinputstate.attention;
     programinputstate.attention = 0;
-    int error = showHelp(&consoleUfcb, topic, pages, answer);
+    int error = remoteShowHelp(&consoleUfcb, topic, pages, answer);
     ZV_FREE(topic);
     if (programinputstate.attention)
         return ERR_INTERRUPTED;

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "command/command.h"
 #include "core/entry.h"
+#include "gui/screenhandlers.h"
+#include "interp/remotecalls.h"
+#include "link/remoteactions.h"
 
 int main(int argc, char** argv)
 {
@@ -21,6 +25,10 @@ int main(int argc, char** argv)
     }
     processArgc = argc;
     processArgv = argv;
+    // Both sides answer remote calls in process, as after start-up.
+    registerProgramActionHandlers();
+    registerScreenActionHandlers();
+    commandStateQuery = getCommandState;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

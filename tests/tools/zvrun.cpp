@@ -32,10 +32,13 @@
 #include "gui/keyboard.h"
 #include "gui/keyqueue.h"
 #include "gui/screenaction.h"
+#include "gui/screenhandlers.h"
 #include "gui/screensettings.h"
 #include "gui/textgrid.h"
+#include "interp/remotecalls.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
+#include "link/remoteactions.h"
 
 namespace {
 
@@ -196,6 +199,9 @@ int main(int argc, char** argv)
     std::stringstream text;
     text << in.rdbuf();
 
+    registerProgramActionHandlers();
+    registerScreenActionHandlers();
+    commandStateQuery = getCommandState;
     commandWork = ZV_NEW CommandWork;
     if (allocatePCB(1500, 200, "ZVRUN") != 0)
         return 2;

@@ -1,4 +1,5 @@
-// menu_test.cpp - the menu stubs and the screen side's answers, in process.
+// menu_test.cpp - the menu statements' operands, the stubs and the screen
+// side's answers, in process.
 #include <cstring>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "core/basic.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
+#include "interp/remotecalls.h"
 #include "interp/run.h"
 #include "link/remote.h"
 
@@ -38,7 +40,7 @@ struct StringArray {
     int length(int i) { return countedLength(static_cast<uint8_t*>(entry->data) + 7 * i); }
 };
 
-class MenuStubs : public ::testing::Test {
+class MenuStatements : public ::testing::Test {
 protected:
     uintptr_t operands[4] = {};
     StackArea saved;
@@ -55,21 +57,21 @@ protected:
     }
 };
 
-TEST_F(MenuStubs, DefineTakesExactlyThreeArrays)
+TEST_F(MenuStatements, DefineTakesExactlyThreeArrays)
 {
     StringArray texts(2), data(2), status(2);
     stack({texts.entry, data.entry});
-    EXPECT_EQ(remoteMenuDefine(), ERR_MENU_OPERANDS);
+    EXPECT_EQ(menuDefineStatement(), ERR_MENU_OPERANDS);
     stack({texts.entry, data.entry, status.entry});
-    EXPECT_EQ(remoteMenuDefine(), 0);
+    EXPECT_EQ(menuDefineStatement(), 0);
     EXPECT_EQ(rpnDepth(), 0);
     stack({texts.entry});
-    EXPECT_EQ(remoteMenuUpdate(34), 0);
+    EXPECT_EQ(menuUpdateStatement(34), 0);
     EXPECT_EQ(rpnDepth(), 0);
-    EXPECT_EQ(remoteMenuUpdate(34), ERR_MENU_OPERANDS);
+    EXPECT_EQ(menuUpdateStatement(34), ERR_MENU_OPERANDS);
 }
 
-TEST_F(MenuStubs, ReadRefillsTheArrayOnTop)
+TEST_F(MenuStatements, ReadRefillsTheArrayOnTop)
 {
     StringArray first(2), texts(2);
     first.set(0, "keep");
@@ -77,13 +79,13 @@ TEST_F(MenuStubs, ReadRefillsTheArrayOnTop)
     texts.set(1, "de");
     stack({first.entry, texts.entry});
     // No menu exists yet: every element of the array read into is empty.
-    EXPECT_EQ(remoteMenuRead(34), 0);
+    EXPECT_EQ(menuReadStatement(34), 0);
     EXPECT_EQ(rpnDepth(), 1);
     EXPECT_EQ(texts.length(0), 0);
     EXPECT_EQ(texts.length(1), 0);
     EXPECT_EQ(first.length(0), 4);
     stack({});
-    EXPECT_EQ(remoteMenuRead(34), ERR_MENU_OPERANDS);
+    EXPECT_EQ(menuReadStatement(34), ERR_MENU_OPERANDS);
 }
 
 }  // namespace
