@@ -24,8 +24,11 @@
 #include "files/fileos.h"
 #include "files/ufcb.h"
 #include "gui/eventloop.h"
+#include "gui/screenhandlers.h"
+#include "interp/remotecalls.h"
 #include "link/debuglink.h"
 #include "link/remote.h"
+#include "link/remoteactions.h"
 
 // ---- the application object ---------------------------------------------
 
@@ -116,6 +119,10 @@ void installRuntimeHooks()
     coreHooks.showFatalMessage = showFatalMessageBox;
     coreHooks.exitProcessing = exitProcessing;
     installCommandHooks();
+    // Both sides answer remote calls in process from the first one on.
+    registerProgramActionHandlers();
+    registerScreenActionHandlers();
+    commandStateQuery = getCommandState;
 }
 
 // ---- process preparation ------------------------------------------------

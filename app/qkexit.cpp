@@ -21,11 +21,11 @@
 #include "files/qkuser.h"
 #include "files/server.h"
 #include "files/ufcb.h"
+#include "interp/printers.h"
 #include "interp/run.h"
 #include "interp/substitution.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
-#include "print/printers.h"
 #include "screen/colors.h"
 
 ExitStepObserver exitStepObserver = nullptr;

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "command/command.h"
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "core/countedtext.h"

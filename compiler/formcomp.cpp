@@ -17,7 +17,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/linework.h"
 #include "compiler/objcode.h"
 #include "compiler/stmtcodes.h"

@@ -1,7 +1,7 @@
 // pcb.cpp - program control blocks, their line tables and dictionaries.
 #include "compiler/pcb.h"
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/watches.h"
 #include "core/basic.h"

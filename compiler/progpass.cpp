@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "command/command.h"
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/keywords.h"
 #include "compiler/linework.h"
 #include "compiler/objcode.h"
@@ -18,7 +18,7 @@
 #include "core/zvalloc.h"
 #include "link/keyrequests.h"
 #include "link/remote.h"
-#include "gui/statusline.h"
+#include "link/statusline.h"
 
 #define STRUCTURE_STACK_SIZE 200
 #define PENDING_EXIT_STEP 50   // the pending EXIT table grows by this many entries

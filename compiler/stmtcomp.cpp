@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "command/command.h"
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"
 #include "compiler/linework.h"

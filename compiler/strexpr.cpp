@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "command/command.h"
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"
 #include "compiler/objcode.h"

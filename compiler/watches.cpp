@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/pcb.h"
 #include "core/zvalloc.h"
 

@@ -21,12 +21,12 @@
 #include "gui/mainframe.h"
 #include "gui/programlink.h"
 #include "gui/screensettings.h"
-#include "gui/statusline.h"
 #include "gui/terminalfonts.h"
 #include "gui/terminalsetup.h"
 #include "gui/textgrid.h"
 #include "gui/windowframe.h"
 #include "link/screenactions.h"
+#include "link/statusline.h"
 
 int32_t screenRows = 24, screenColumns = 80;
 int32_t minimumCellWidth = 0, minimumCellHeight = 0;

@@ -14,7 +14,7 @@
 #include <mutex>
 
 #include "command/command.h"
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/pcb.h"
 #include "compiler/runstatus.h"
 #include "compiler/work.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "command/command.h"
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/runstatus.h"
 #include "compiler/stmtcodes.h"

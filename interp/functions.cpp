@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "command/command.h"
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "core/basic.h"
@@ -20,19 +20,18 @@
 #include "core/zvalloc.h"
 #include "files/fileio.h"
 #include "files/fileos.h"
+#include "files/printerlist.h"
 #include "files/server.h"
 #include "files/ufcb.h"
-#include "gui/statusline.h"
 #include "interp/conditions.h"
 #include "interp/dates.h"
 #include "interp/numfunc.h"
 #include "interp/run.h"
 #include "interp/strfunc.h"
+#include "link/attributes.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
-#include "print/printers.h"
-#include "screen/attributes.h"
-#include "screen/help.h"
+#include "link/statusline.h"
 
 #define MAX_ARGUMENTS 63
 // MSG$ shows this much of its text.
@@ -650,7 +649,7 @@ static int helpFunction(const Arguments& a)
     // Only an attention the user asks for inside the viewer ends the call.
     int32_t attention = programinputstate.attention;
     programinputstate.attention = 0;
-    int error = showHelp(&consoleUfcb, topic, pages, answer);
+    int error = remoteShowHelp(&consoleUfcb, topic, pages, answer);
     ZV_FREE(topic);
     if (programinputstate.attention)
         return ERR_INTERRUPTED;

@@ -12,7 +12,7 @@
 // list, in push order.
 #include <cstring>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/statement.h"
@@ -24,12 +24,13 @@
 #include "files/server.h"
 #include "files/ufcb.h"
 #include "interp/fieldformat.h"
+#include "interp/printers.h"
 #include "interp/printtext.h"
 #include "interp/recconv.h"
+#include "interp/remotecalls.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
-#include "print/printers.h"
 
 enum : int {
     CLAUSE_SELECT = 11, CLAUSE_WAIT = 12, CLAUSE_KEY_ALIAS = 14, CLAUSE_BORDER = 15, CLAUSE_FILE_NUMBER = 16,
@@ -336,8 +337,8 @@ static int fieldsAction(ufcb* unit, int action)
         return ERR_WRONG_FILE_KIND;
     }
     getInputState()->inputKind = io.fieldsKind;
-    return remoteFields(unit, action, reinterpret_cast<uintptr_t>(io.fieldsSpec), reinterpret_cast<uintptr_t>(io.keyValue),
-                        reinterpret_cast<uintptr_t>(io.usingText), io.waitClauseSeconds);
+    return fieldsStatement(unit, action, reinterpret_cast<uintptr_t>(io.fieldsSpec), reinterpret_cast<uintptr_t>(io.keyValue),
+                           reinterpret_cast<uintptr_t>(io.usingText), io.waitClauseSeconds);
 }
 
 // INPUT MENU reads the status, data and texts of the items into the three
@@ -345,9 +346,9 @@ static int fieldsAction(ufcb* unit, int action)
 static int readMenuLists()
 {
     if (io.listKind != CLAUSE_MENU)
-        return remoteMenuRead(io.listKind);
+        return menuReadStatement(io.listKind);
     for (int kind : {static_cast<int>(CLAUSE_STATUS), 35, static_cast<int>(CLAUSE_TEXT)})
-        if (int result = remoteMenuRead(kind))
+        if (int result = menuReadStatement(kind))
             return result;
     return 0;
 }
@@ -366,9 +367,9 @@ static int screenStatement(int code, ufcb* unit, const uint8_t* statement, const
         if (io.fieldsSpec)
             return fieldsAction(unit, FIELDS_DISPLAY);
         if (io.listKind == CLAUSE_MENU)
-            return remoteMenuDefine();
+            return menuDefineStatement();
         if (io.listKind)
-            return remoteMenuUpdate(io.listKind);
+            return menuUpdateStatement(io.listKind);
         return 0;
     case ST_PRINT:
         if (io.fieldsSpec)

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/stmtcodes.h"
 #include "core/common.h"
 #include "compiler/objcode.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/common.h"
@@ -12,14 +12,14 @@
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
-#include "gui/statusline.h"
 #include "interp/fieldformat.h"
+#include "interp/printers.h"
 #include "interp/recconv.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
-#include "print/printers.h"
+#include "link/statusline.h"
 
 enum { BELL = 7, LINE_FEED = 10, FORM_FEED = 12 };
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "core/basic.h"

@@ -27,7 +27,7 @@
 
 #include <cstdint>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "core/basic.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"

@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "command/command.h"
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/runstatus.h"

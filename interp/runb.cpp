@@ -6,7 +6,7 @@
 // length + 2 (the int16 length word and the characters).
 #include <cstring>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "core/errors.h"

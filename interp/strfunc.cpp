@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/pcb.h"
 #include "compiler/statement.h"
 #include "core/basic.h"
@@ -23,11 +23,11 @@
 #include "interp/conditions.h"
 #include "interp/fieldformat.h"
 #include "interp/numfunc.h"
+#include "interp/printers.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 #include "link/keyrequests.h"
 #include "link/remote.h"
-#include "print/printers.h"
 
 // Copies n bytes to out when they fit; answers n.
 static int32_t result(const char* bytes, int32_t n, char* out, int32_t room)

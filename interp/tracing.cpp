@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "command/command.h"
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/runstatus.h"

@@ -95,8 +95,10 @@ int remoteScreenActionAttr(ufcb* unit, int code, RowCol position, int a, const A
 int remotePrintLastRow(ufcb* unit, const uint8_t* text, int length);
 int remoteLinput(ufcb* unit, int kind, int a, int b, void* line, int lineCapacity, int c);
 int remoteKeyboard(int kind, int argument);
-// FIELDS: the operands between the operand stack's base and top are the arguments.
-int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int b);
+// FIELDS: the count operand words are the statement's arguments, which the
+// reply writes back; the program's input state travels both ways.
+int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int b,
+                 uintptr_t* operands, int32_t count);
 int remoteOpenTerminal(ufcb* unit, int a1, int a2, int a3, int a4, const char* caption, int b1, int b2, int b3,
                        int b4);
 int remoteOpenWindow(ufcb* unit, ufcb* parent, int a, const Attribute* border, const char* caption,
@@ -149,12 +151,14 @@ int remoteSelectChoice(ufcb* unit, const char* caption, const char* const* choic
 int remoteCurTab(ufcb* unit, int tab);
 int fetchWindowUnit(int fileNumber, ufcb* unit);
 int remoteExitRequest(int exitCode);
-// The menu bar from the string arrays on the operand stack: define takes all
-// three (9301 unless exactly three), update and read the one on top (9301
-// when there is none); kinds 34 TEXT, 35 DATA, 36 STATUS. The reply's result.
-int remoteMenuDefine();
-int remoteMenuUpdate(int kind);
-int remoteMenuRead(int kind);
+// The menu bar from string arrays (operand words): define takes the texts,
+// data and status arrays, update replaces one kind of the items with an
+// array, read fills an array with the items' texts of that kind; kinds 34
+// TEXT, 35 DATA, 36 STATUS. The reply's result. A read cuts items longer
+// than the array's elements when the program ignores string overflow.
+int remoteMenuDefine(const uintptr_t arrays[3]);
+int remoteMenuUpdate(uintptr_t array, int kind);
+int remoteMenuRead(uintptr_t array, int kind, bool ignoreSoflow);
 int askHelpCondition();
 int reportFieldErrorElement(int argumentIndex, int elementIndex);
 int announceFirstKey();
@@ -163,6 +167,13 @@ int sendVersionCheck();
 int remoteShowErrorBox(ufcb* unit, const char* message, int retry);
 // Tells the screen side to tear itself down (one-way).
 int remoteShutdownScreen();
+// HELP$: the help viewer the screen side installed shows a topic (a counted
+// text) on a window, skipping pages; the user's choice goes into answer (a
+// counted text of capacity 40 or more). Called in process, with no message
+// of its own. 0 or an error number.
+using HelpViewer = int (*)(ufcb* window, const uint8_t* topic, int32_t pages, uint8_t* answer);
+void installHelpViewer(HelpViewer viewer);
+int remoteShowHelp(ufcb* window, const uint8_t* topic, int32_t pages, uint8_t* answer);
 
 // Key-pending flags of the keyboard gate: 0 for KEYBOARD_POLL and
 // KEYBOARD_POLL_CONDITIONS, 1 for the other kinds.

@@ -1,51 +1,30 @@
 // remoteactions.cpp - the 153 remote actions: catalogue, dispatcher, the
-// handlers of the screen, keyboard, fields, window, start-up and session
-// actions, and the decoders of their replies.
+// handlers each side installs, and the decoders of the replies.
 //
 // Handlers of requests run on the side the request went to; a handler that
 // answers sends its reply last, because the reply waits in the one mailbox.
 // Blob parameters point into the message: a handler copies what it keeps.
-#include "link/actionnumbers.h"
+// A reply is decoded into the outputs its requester handed to
+// ReceiveFunctionRemote.
 #include "link/remoteactions.h"
 
-#include "compiler/dictionary.h"
-#include "core/countedtext.h"
-#include "gui/screenaction.h"
-
-#include <cstdio>
 #include <cstring>
 
-#include "command/command.h"
-#include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/common.h"
+#include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
-#include "core/process.h"
-#include "gui/choice.h"
-#include "gui/keyboard.h"
-#include "gui/menus.h"
-#include "gui/messagebox.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
-#include "gui/screenservices.h"
-#include "gui/screensettings.h"
-#include "gui/screenside.h"
-#include "gui/statusline.h"
-#include "interp/conditions.h"
-#include "interp/run.h"
-#include "link/debuglink.h"
-#include "link/dllcalls.h"
+#include "link/actionnumbers.h"
 #include "link/fieldsconfig.h"
-#include "link/handles.h"
 #include "link/remote.h"
-#include "link/screenactions.h"
 #include "link/serialize.h"
 #include "link/serialrecords.h"
-#include "link/sessions.h"
-#include "print/printers.h"
-#include "screen/fields.h"
 
 RemoteHandlerObserver remoteHandlerObserver = nullptr;
+CommandStateQuery commandStateQuery = nullptr;
 
 uint8_t keyPendingFlags[2] = {0, 0};
 uint8_t keyAnnounced = 0;
@@ -70,51 +49,7 @@ void freeClientPlatformText()
     clientPlatform = nullptr;
 }
 
-// A unit as a reply parameter: its record, or an inline parameter for none.
-struct UnitParam {
-    uint8_t bytes[UNIT_RECORD_SIZE];
-    int32_t length;
-    explicit UnitParam(const ufcb* unit) { length = writeUnitRecord(unit, bytes); }
-    RemoteArg arg() const { return blobParam(length, length ? bytes : nullptr); }
-};
-
 // ---- screen actions ------------------------------------------------------
-
-static bool takesScreenData(int code)
-{
-    static const int codes[] = {SCREEN_PRINT_COUNTED, SCREEN_READ_TEXT, SCREEN_PRINT_COUNTED_ATTRIBUTE, SCREEN_FONT,
-                                SCREEN_PRINT, SCREEN_PRINT_ATTRIBUTE, SCREEN_PRINT_CLEARING, SCREEN_WINDOW_OPEN,
-                                SCREEN_WINDOW_CAPTION, SCREEN_APPLICATION_NAME};
-    for (int c : codes)
-        if (c == code)
-            return true;
-    return false;
-}
-
-static void screenActionCall(const RemoteCall& call)
-{
-    ufcb unit;
-    ufcb* unitPtr = readUnitRecord(&unit, call.blob(0), call.length(0), true);
-    int code = call.word(1);
-    RowCol position;
-    readPositionRecord(&position, call.blob(2), call.length(2));
-    void* data = nullptr;
-    int result;
-    if (call.length(5) && (!takesScreenData(code) || !screenActionDataFromBlob(code, call.blob(5), call.length(5), &data))) {
-        // Data this action cannot take is refused; the request still answers.
-        result = ERR_SYSTEM;
-    } else {
-        Attribute attribute;
-        Attribute* attributePtr = readAttributeRecord(&attribute, call.blob(7), call.length(7));
-        result = screenAction(unitPtr, code, position, call.word(3), call.word(4), attributePtr,
-                              static_cast<const char*>(data), call.word(6));
-    }
-    SerializeBuffer* text = (code == SCREEN_READ_TEXT && data) ? countedToBuffer(data) : ZV_NEW SerializeBuffer();
-    UnitParam unitParam(unitPtr);
-    CallFunctionRemote(SCREENACTIONRET, IN_RESP, {inlineParam(result), unitParam.arg(), blobParam(text->length, text->data)});
-    ZV_DELETE(text);
-    freeScreenActionData(data);
-}
 
 // The read-back text goes into the caller's counted buffer, whose length
 // word holds its capacity; it never grows past it.
@@ -144,25 +79,6 @@ static void screenActionReply(const RemoteCall& call)
 
 // ---- LINPUT ----------------------------------------------------------------
 
-static void linputCall(const RemoteCall& call)
-{
-    ufcb unit;
-    ufcb* unitPtr = readUnitRecord(&unit, call.blob(0), call.length(0), true);
-    readInputStateRecord(&Clientinputstate, call.blob(1), call.length(1));
-    bool wellFormed;
-    void* line = blobToCounted(call.blob(5), call.length(5), &wellFormed);
-    int result = wellFormed ? linputWindow(unitPtr, call.word(2), call.word(3), call.word(4), line, call.word(6))
-                            : ERR_SYSTEM;
-    SerializeBuffer* lineBuffer = line ? countedToBuffer(line) : ZV_NEW SerializeBuffer();
-    UnitParam unitParam(unitPtr);
-    uint8_t state[INPUTSTATE_RECORD_SIZE];
-    writeInputStateRecord(&Clientinputstate, state);
-    CallFunctionRemote(LINPUTRET, IN_RESP, {inlineParam(result), unitParam.arg(), blobParam(sizeof(state), state),
-                                            blobParam(lineBuffer->length, lineBuffer->data)});
-    ZV_DELETE(lineBuffer);
-    ZV_FREE(line);
-}
-
 static void linputReply(const RemoteCall& call)
 {
     *static_cast<int32_t*>(replyOutput(0)) = call.word(0);
@@ -172,57 +88,7 @@ static void linputReply(const RemoteCall& call)
     copyCountedReply(replyOutput(3), call.blob(3), call.length(3), *static_cast<int32_t*>(replyOutput(4)));
 }
 
-// ---- keyboard --------------------------------------------------------------
-
-static void keyboardCall(const RemoteCall& call)
-{
-    keyAnnounced = 0;
-    int result = keyboardRoutine(call.word(0), call.word(1));
-    CallFunctionRemote(KEYBOARDRET, IN_RESP, {inlineParam(result)});
-}
-
-static void keyAvailable(const RemoteCall& call)
-{
-    keyPendingFlags[0] = 1;
-    keyPendingFlags[1] = 1;
-}
-
-static void injectKey(const RemoteCall& call)
-{
-    injectedKey = call.word(0);
-}
-
 // ---- FIELDS ----------------------------------------------------------------
-
-static void fieldsCall(const RemoteCall& call)
-{
-    ufcb unit;
-    ufcb* unitPtr = readUnitRecord(&unit, call.blob(0), call.length(0), true);
-    readInputStateRecord(&Clientinputstate, call.blob(3), call.length(3));
-    dictEntry* values[3] = {nullptr, nullptr, nullptr};
-    uintptr_t* arguments = nullptr;
-    int32_t count = 0;
-    int result = 0;
-    for (int i = 0; i < 3 && !result; i++)
-        result = readVariable(call.blob(4 + i), call.length(4 + i), &values[i]);
-    if (!result)
-        result = readArguments(call.blob(7), call.length(7), &arguments, &count);
-    if (!result) {
-        auto process = (unitPtr && unitPtr->ufdllScreen) ? dllScreenFields : processFields;
-        result = process(unitPtr, call.word(1), values[0], values[1], values[2], call.word(2), arguments,
-                         arguments + count);
-    }
-    SerializeBuffer* argumentBuffer = serializeArguments(arguments, count);
-    for (dictEntry* value : values)
-        releaseVariable(value);
-    releaseArguments(arguments, count);
-    UnitParam unitParam(unitPtr);
-    uint8_t state[INPUTSTATE_RECORD_SIZE];
-    writeInputStateRecord(&Clientinputstate, state);
-    CallFunctionRemote(FIELDSRET, IN_RESP, {inlineParam(result), unitParam.arg(), blobParam(sizeof(state), state),
-                                            blobParam(argumentBuffer->length, argumentBuffer->data)});
-    ZV_DELETE(argumentBuffer);
-}
 
 // Outputs: result, unit, operand words, operand count.
 static void fieldsReply(const RemoteCall& call)
@@ -240,24 +106,6 @@ static void fieldsReply(const RemoteCall& call)
 
 // ---- native DLL calls ------------------------------------------------------
 
-static void dllFunctionCallHandler(const RemoteCall& call)
-{
-    uintptr_t* arguments = nullptr;
-    int32_t count = 0;
-    int32_t block[4] = {0, 0, 0, 0};
-    readDllResultRecord(block, call.blob(1), call.length(1));
-    int result = readArguments(call.blob(0), call.length(0), &arguments, &count);
-    if (!result)
-        result = dllFunctionCall(arguments, count, block, call.word(2));
-    SerializeBuffer* argumentBuffer = serializeArguments(arguments, count);
-    releaseArguments(arguments, count);
-    uint8_t blockBytes[DLLRESULT_RECORD_SIZE];
-    writeDllResultRecord(block, blockBytes);
-    CallFunctionRemote(DLLFUNCTIONRET, IN_RESP, {inlineParam(result), blobParam(sizeof(blockBytes), blockBytes),
-                                                 blobParam(argumentBuffer->length, argumentBuffer->data)});
-    ZV_DELETE(argumentBuffer);
-}
-
 // Outputs: result, 16-byte result block, operand words, operand count.
 static void dllFunctionReply(const RemoteCall& call)
 {
@@ -270,110 +118,7 @@ static void dllFunctionReply(const RemoteCall& call)
         *result = error;
 }
 
-// ---- status line, frame and console -----------------------------------------
-
-static void statusLineSettings(const RemoteCall& call)
-{
-    StatusLineSettings settings;
-    constructStatusLineSettings(&settings);
-    if (readStatusLineRecord(&settings, call.blob(0), call.length(0)))
-        applyStatusLineSettings(&settings);
-}
-
-static void statusLineField(const RemoteCall& call)
-{
-    Attribute attribute;
-    setStatusLineField(call.word(0), readAttributeRecord(&attribute, call.blob(1), call.length(1)), call.text(2));
-}
-
-static void hideConsole(const RemoteCall&) { hideCommandConsole(); }
-static void screenTitle(const RemoteCall& call) { setFrameTitle(call.text(0)); }
-static void screenFreeze(const RemoteCall&) { hideFrameContent(); }
-static void screenThaw(const RemoteCall&) { showFrameContent(); }
-static void setCanClose(const RemoteCall& call) { setCanCloseMainWindow(call.word(0)); }
-
-static void screenShutdown(const RemoteCall&)
-{
-    shutdownScreen();
-    freeScreenObjectHandles();
-}
-
-static void programControl(const RemoteCall& call)
-{
-    if (call.word(0) == 0) {
-        hideCommandConsole();
-        focusMainScreen();
-    }
-}
-
-static void writeTextBlock(const RemoteCall& call)
-{
-    ufcb unit;
-    ufcb* unitPtr = readUnitRecord(&unit, call.blob(0), call.length(0), true);
-    showCommandLineText(unitPtr, call.text(1), call.length(1), call.word(2));
-}
-
-// ---- exit and version --------------------------------------------------------
-
-static void exitRequest(const RemoteCall& call)
-{
-    int code = call.word(0);
-    if (!(getCommandState() == 2 && code == 0))
-        exitRuntime(code);
-    remoteScreenAction(&consoleUfcb, SCREEN_BELL, RowCol(), 0, 0, nullptr, 0);
-    CallFunctionRemote(EXITREQUESTRET, IN_RESP, {});
-}
-
-static void versionCheck(const RemoteCall& call)
-{
-    const char* own = getReleaseText();
-    const char* received = call.text(0) ? call.text(0) : "";
-    if (strcmp(own, received) == 0)
-        return;
-    char text[600];
-    snprintf(text, sizeof(text),
-             "Versions do not match.  Please check correspondence between client \n  and server releases. "
-             "Client %.200s, Server %.200s.\n Click OK to exit. ",
-             own, received);
-    fatalError(text, 99, false);
-}
-
-// ---- start-up dialog ---------------------------------------------------------
-
-static void configMessageCall(const RemoteCall& call)
-{
-    ufcb unit;
-    configMessage(readUnitRecord(&unit, call.blob(0), call.length(0), true), call.text(1));
-}
-
-static void configExitCall(const RemoteCall& call) { configExit(call.word(0)); }
-
-static void configPrefixCall(const RemoteCall& call)
-{
-    ufcb unit;
-    configPrefix(readUnitRecord(&unit, call.blob(0), call.length(0), true), call.text(1));
-}
-
-static void configPrintCall(const RemoteCall& call)
-{
-    ufcb unit;
-    configPrint(readUnitRecord(&unit, call.blob(0), call.length(0), true), call.word(1), call.word(2), call.text(3));
-}
-
-static void configWaitCall(const RemoteCall& call)
-{
-    ufcb unit;
-    configWait(readUnitRecord(&unit, call.blob(0), call.length(0), true), call.word(1));
-    CallFunctionRemote(CONFIGWAITRET, IN_RESP, {});
-}
-
 // ---- units, message box, sessions ----------------------------------------------
-
-static void getUnitCall(const RemoteCall& call)
-{
-    UnitParam unitParam(findUfcb(call.word(0)));
-    CallFunctionRemote(GETUNITRET, IN_RESP, {unitParam.arg()});
-}
 
 static void getUnitReply(const RemoteCall& call)
 {
@@ -386,22 +131,6 @@ static void getUnitReply(const RemoteCall& call)
     readUnitRecord(unit, call.blob(0), call.length(0), false);
 }
 
-static void messageBoxCall(const RemoteCall& call)
-{
-    ufcb unit;
-    ufcb* unitPtr = readUnitRecord(&unit, call.blob(0), call.length(0), true);
-    int answer = showErrorBox(unitPtr, call.text(1) ? call.text(1) : "", call.word(2));
-    CallFunctionRemote(MESSAGEBOXRET, IN_RESP, {inlineParam(answer)});
-}
-
-static void sessionIdCall(const RemoteCall& call)
-{
-    int32_t firstWsid = -1;
-    int count = countLiveSessions(call.word(0), &firstWsid);
-    CallFunctionRemote(SESSIONIDRET, IN_RESP, {inlineParam(count), inlineParam(firstWsid),
-                                               blobParam(SERIALIZE_STRING_LEN(serverPlatform), serverPlatform)});
-}
-
 // Outputs: count, first workstation id.
 static void sessionIdReply(const RemoteCall& call)
 {
@@ -412,70 +141,7 @@ static void sessionIdReply(const RemoteCall& call)
         clientPlatform = ZV_STRDUP(call.text(2));
 }
 
-static void unusedIdCall(const RemoteCall& call)
-{
-    CallFunctionRemote(GETUNUSEDIDRET, IN_RESP, {inlineParam(firstUnusedSessionId(call.word(0)))});
-}
-
-// ---- field help and error variable (program side) ------------------------------
-
-static void fieldHelpCall(const RemoteCall& call)
-{
-    int32_t condition = ERR_KEY_HELP;
-    const uint8_t* position = nullptr;
-    int32_t target = errorPosition && t.curpcb ? findErrorExit(&condition, &position) : EXIT_SYSTEM_DEFAULT;
-    // The system default shows the HELPDFLT help file's text, when one is
-    // configured; no program target means nothing for the program to do.
-    int answer = (target == EXIT_CONTINUE || target == EXIT_SYSTEM_DEFAULT) ? 0 : 1;
-    CallFunctionRemote(FIELDHELPRET, IN_RESP, {inlineParam(answer)});
-}
-
-// Only an element inside a variable of the statement's operands can become
-// the error variable; anything else leaves it unchanged.
-static void errorVariable(const RemoteCall& call)
-{
-    int32_t argumentIndex = call.word(0);
-    int32_t elementIndex = call.word(1);
-    if (!t.curpcb || !rpnStack.base || !rpnStack.next)
-        return;
-    int64_t operands = (rpnStack.next - rpnStack.base) / static_cast<int64_t>(sizeof(uintptr_t));
-    if (argumentIndex < 0 || argumentIndex >= operands)
-        return;
-    uintptr_t word;
-    memcpy(&word, rpnStack.base + argumentIndex * sizeof(uintptr_t), sizeof(word));
-    if (isImmediateArgument(word))
-        return;
-    dictEntry* entry = reinterpret_cast<dictEntry*>(word);
-    uint8_t* data;
-    int32_t elementSize, elementCount;
-    dictEntryData(entry, &data, &elementSize, &elementCount);
-    if (!data || elementIndex < 0 || elementIndex >= elementCount)
-        return;
-    t.curpcb->inputErrorVariable = reinterpret_cast<int16_t*>(data + static_cast<int64_t>(elementIndex) * elementSize);
-}
-
 // ---- windows -------------------------------------------------------------------
-
-static void openWindowCall(const RemoteCall& call)
-{
-    ufcb unit, parent;
-    ufcb* unitPtr = readUnitRecord(&unit, call.blob(0), call.length(0), true);
-    ufcb* parentPtr = readUnitRecord(&parent, call.blob(1), call.length(1), true);
-    Attribute border;
-    Attribute* borderPtr = readAttributeRecord(&border, call.blob(3), call.length(3));
-    void* caption = nullptr;
-    const char* texts[6];
-    for (int i = 0; i < 6; i++)
-        texts[i] = call.text(5 + i);
-    if (screenActionDataFromBlob(SCREEN_WINDOW_OPEN, call.blob(4), call.length(4), &caption)) {
-        screenAction(unitPtr, SCREEN_WINDOW_OPEN, RowCol(), call.word(2), 0, borderPtr, static_cast<const char*>(caption), 0);
-        openScreenWindow(unitPtr, parentPtr, static_cast<const char*>(caption), call.word(2), borderPtr, texts,
-                         call.word(11));
-    }
-    freeScreenActionData(caption);
-    UnitParam unitParam(unitPtr);
-    CallFunctionRemote(OPENWINDOWRET, IN_RESP, {unitParam.arg()});
-}
 
 // The reply of OPENWINDOWCALL and OPENTERMINALCALL: the filled unit.
 static void unitReply(const RemoteCall& call)
@@ -484,67 +150,7 @@ static void unitReply(const RemoteCall& call)
         readUnitRecord(unit, call.blob(0), call.length(0), false);
 }
 
-static void openTerminalCall(const RemoteCall& call)
-{
-    ufcb unit;
-    ufcb* unitPtr = readUnitRecord(&unit, call.blob(9), call.length(9), true);
-    int32_t values[8] = {call.word(0), call.word(1), call.word(2), call.word(3),
-                         call.word(5), call.word(6), call.word(7), call.word(8)};
-    openTerminal(unitPtr, values, call.text(4));
-    UnitParam unitParam(unitPtr);
-    CallFunctionRemote(OPENTERMINALRET, IN_RESP, {unitParam.arg()});
-}
-
-static void curTabCall(const RemoteCall& call)
-{
-    ufcb unit;
-    int tab = tabWindowQuery(readUnitRecord(&unit, call.blob(0), call.length(0), true), call.word(1));
-    CallFunctionRemote(CURTABRET, IN_RESP, {inlineParam(tab)});
-}
-
-static void dllOpenWindowCall(const RemoteCall& call)
-{
-    bool wellFormed;
-    void* specification = blobToCounted(call.blob(1), call.length(1), &wellFormed);
-    int result = wellFormed ? dllOpenWindow(call.word(0), specification) : ERR_SYSTEM;
-    ZV_FREE(specification);
-    CallFunctionRemote(DLLOPENWINDOWRET, IN_RESP, {inlineParam(result)});
-}
-
-// Every item of a choice list must be a text.
-static void selectChoiceCall(const RemoteCall& call)
-{
-    // The unit record travels with the request; the dialog has no parent window.
-    ufcb unit;
-    readUnitRecord(&unit, call.blob(0), call.length(0), true);
-    int choice = call.word(3);
-    SerializeArray list(call.blob(2), call.length(2));
-    int count = list.count();
-    const char** choices = static_cast<const char**>(ZV_CALLOC(maxOf(count, 1), sizeof(char*)));
-    bool valid = list.isValid() && choices;
-    for (int i = 0; i < count && valid; i++) {
-        SerializeObject* item = list.get(i);
-        valid = item->length > 0 && item->data[item->length - 1] == 0;
-        choices[i] = reinterpret_cast<const char*>(item->data);
-    }
-    if (valid && count > 0)
-        choice = runSelectChoice(call.text(1), choices, count, choice);
-    ZV_FREE(choices);
-    CallFunctionRemote(SELECTCHOICERET, IN_RESP, {inlineParam(choice)});
-}
-
 // ---- menus ----------------------------------------------------------------------
-//
-// No menu bar is built yet: a definition or update is taken and answered 0,
-// and a read finds no items.
-
-static void menuReadCall(const RemoteCall&)
-{
-    SerializeArray items;
-    SerializeBuffer* list = items.toBuffer();
-    CallFunctionRemote(MENUREADRET, IN_RESP, {blobParam(list->length, list->data)});
-    ZV_DELETE(list);
-}
 
 // Refills the string array read into: element i takes item i, the others
 // become empty. An item longer than its element gives 4 unless the program
@@ -572,7 +178,7 @@ static void menuReadReply(const RemoteCall& call)
         SerializeObject* item = i < items.count() ? items.get(i) : nullptr;
         int length = item ? item->length : 0;
         if (length > capacity) {
-            if (!programIgnoresSoflow()) {
+            if (!*static_cast<bool*>(replyOutput(2))) {
                 *result = ERR_STRING_TOO_LONG;
                 return;
             }
@@ -588,31 +194,7 @@ static void menuReadReply(const RemoteCall& call)
     }
 }
 
-// A definition or update: the arrays are read, checked and released.
-static void menuValuesCall(const RemoteCall& call, int values, int reply)
-{
-    int result = 0;
-    for (int i = 0; i < values; i++) {
-        dictEntry* value = nullptr;
-        int error = readVariable(call.blob(i), call.length(i), &value);
-        if (error && !result)
-            result = error;
-        releaseVariable(value);
-    }
-    CallFunctionRemote(reply, IN_RESP, {inlineParam(result)});
-}
-
-static void menuDefineCall(const RemoteCall& call) { menuValuesCall(call, 3, MENUDEFINERET); }
-static void menuUpdateCall(const RemoteCall& call) { menuValuesCall(call, 1, MENUUPDATERET); }
-
 // ---- settings records ----------------------------------------------------------
-
-static void getFieldsConfigCall(const RemoteCall&)
-{
-    uint8_t record[FIELDSCONFIG_RECORD_SIZE];
-    writeFieldsConfigRecord(&Clientfieldsconfig, record);
-    CallFunctionRemote(GETFIELDSCONFIGRET, IN_RESP, {blobParam(sizeof(record), record)});
-}
 
 static void getFieldsConfigReply(const RemoteCall& call)
 {
@@ -620,39 +202,7 @@ static void getFieldsConfigReply(const RemoteCall& call)
         zvassert("deserializeFieldsConfig(&fieldsconfig, data[0], lengths[0])", "remoteactions", __LINE__);
 }
 
-// The screen side keeps the fonts of its own attributes: their font-table
-// references stay where they are while colours and flags change.
-static void setFieldsConfigCall(const RemoteCall& call)
-{
-    FieldsConfig& config = Clientfieldsconfig;
-    Attribute* attributes[] = {&config.screenH, &config.screenB, &config.screenU, &config.screenI,
-                               &config.screenS, &config.screenR, &config.screenN, &config.screenC,
-                               &config.fieldHelpAttribute, &config.fieldHelpBorderAttribute,
-                               &config.dataHiliteAttribute};
-    FontFlags fonts[11];
-    for (int i = 0; i < 11; i++)
-        fonts[i].copyFrom(attributes[i]->font);
-    if (!deserializeFieldsConfig(&config, call.blob(0), call.length(0)))
-        zvassert("deserializeFieldsConfig(&Clientfieldsconfig, data[0], lengths[0])", "remoteactions", __LINE__);
-    for (int i = 0; i < 11; i++)
-        attributes[i]->font.copyFrom(fonts[i]);
-}
-
-// ---- environment, menus, message box and printers (screen side) ----------------
-
-// The longest ENV$ value the screen side answers.
-#define ENV_VALUE_LIMIT 32767
-
-// GETENVCALL: the value travels without its NUL. The room asked for is the
-// requester's word, so it is kept within what a value can be.
-static void getEnvCall(const RemoteCall& call)
-{
-    int32_t room = clampBetween(0, ENV_VALUE_LIMIT, call.word(1));
-    char* buffer = static_cast<char*>(ZV_MALLOC(maxOf(room, 1)));
-    int32_t length = buffer ? queryClientEnvValue(call.word(0), buffer, room) : -1;
-    CallFunctionRemote(GETENVRET, IN_RESP, {inlineParam(length), blobParam(length > 0 ? length : 0, buffer)});
-    ZV_FREE(buffer);
-}
+// ---- environment, menus and printers ----------------------------------------------
 
 // Outputs: result, buffer, room. A text that is not as long as the result
 // says, or longer than the room asked for, is a failure.
@@ -666,31 +216,6 @@ static void textReply(const RemoteCall& call)
     *static_cast<int32_t*>(replyOutput(0)) = fits || length <= 0 ? length : -1;
 }
 
-static void setEnvValueCall(const RemoteCall& call)
-{
-    setClientEnvValue(call.word(0), call.text(1) ? call.text(1) : "");
-}
-
-static void menuGetOptionCall(const RemoteCall&)
-{
-    CallFunctionRemote(MENUGETOPTIONRET, IN_RESP, {inlineParam(menuSelection())});
-}
-
-static void menuSetOptionCall(const RemoteCall& call)
-{
-    setMenuSelection(call.word(0));
-}
-
-// MENUGETDATACALL: the item's data text when it fits the room asked for.
-static void menuGetDataCall(const RemoteCall& call)
-{
-    const char* data = menuItemData(call.word(0));
-    int32_t length = data ? static_cast<int32_t>(strlen(data)) : 0;
-    if (length > call.word(1))
-        length = 0;
-    CallFunctionRemote(MENUGETDATARET, IN_RESP, {inlineParam(length), blobParam(length, data)});
-}
-
 // Outputs: length, buffer, room.
 static void menuGetDataReply(const RemoteCall& call)
 {
@@ -702,24 +227,6 @@ static void menuGetDataReply(const RemoteCall& call)
     *static_cast<int32_t*>(replyOutput(0)) = fits ? length : 0;
 }
 
-// MSGBOXCALL: the button, or minus the box's error.
-static void msgBoxCall(const RemoteCall& call)
-{
-    int32_t answer = 0;
-    int error = showMessageBox(call.text(0), call.text(1), call.text(2), call.text(3), &answer);
-    CallFunctionRemote(MSGBOXRET, IN_RESP, {inlineParam(error ? -error : answer)});
-}
-
-static void printerListCall(const RemoteCall& call)
-{
-    dictEntry* array = nullptr;
-    int32_t count = readVariable(call.blob(0), call.length(0), &array) == 0 && array ? fillPrinterList(array) : -ERR_SYSTEM;
-    SerializeBuffer* value = serializeVariable(array);
-    CallFunctionRemote(PRINTERLISTRET, IN_RESP, {inlineParam(count), blobParam(value->length, value->data)});
-    ZV_DELETE(value);
-    releaseVariable(array);
-}
-
 // Outputs: count, the program's array.
 static void printerListReply(const RemoteCall& call)
 {
@@ -729,6 +236,7 @@ static void printerListReply(const RemoteCall& call)
         if (int error = copyVariableBack(call.blob(1), call.length(1), static_cast<dictEntry*>(replyOutput(1))))
             *count = -error;
 }
+
 
 // ---- shared reply decoders -------------------------------------------------------
 
@@ -742,83 +250,85 @@ static void nothingToDecode(const RemoteCall&) {}
 // ---- the catalogue ---------------------------------------------------------------
 
 #define UNUSED_ACTION {nullptr, ACTION_UNUSED, "", nullptr}
+// The handler the side that runs the action installs at start-up.
+#define INSTALLED nullptr
 // Actions whose handlers belong to the configuration, menu, font,
 // environment, picture, printing and client-file module.
 #define OTHER_MODULE(name, kind) {name, kind, "*", nullptr}
 
-static const RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
+static RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /*   1 */ {"", ACTION_NO_EFFECT, "*", nothingToDecode},
-    /*   2 */ {"INJECTKEY", ACTION_ONE_WAY, "i", injectKey},
-    /*   3 */ {"SCREENACTIONCALL", ACTION_REQUEST, "UiPiiDiA", screenActionCall},
+    /*   2 */ {"INJECTKEY", ACTION_ONE_WAY, "i", INSTALLED},
+    /*   3 */ {"SCREENACTIONCALL", ACTION_REQUEST, "UiPiiDiA", INSTALLED},
     /*   4 */ {"SCREENACTIONRET", ACTION_REPLY, "iUN", screenActionReply},
     /*   5 */ OTHER_MODULE("CONFIGCOLOR", ACTION_ONE_WAY),
-    /*   6 */ {"LINPUTCALL", ACTION_REQUEST, "UIiiiNi", linputCall},
+    /*   6 */ {"LINPUTCALL", ACTION_REQUEST, "UIiiiNi", INSTALLED},
     /*   7 */ {"LINPUTRET", ACTION_REPLY, "iUIN", linputReply},
     /*   8 */ OTHER_MODULE("CLEARATTRIBUTES", ACTION_ONE_WAY),
-    /*   9 */ {"KEYBOARDCALL", ACTION_REQUEST, "ii", keyboardCall},
+    /*   9 */ {"KEYBOARDCALL", ACTION_REQUEST, "ii", INSTALLED},
     /*  10 */ {"KEYBOARDRET", ACTION_REPLY, "i", resultOnly},
-    /*  11 */ {"FIELDSCALL", ACTION_REQUEST, "UiiIVVVG", fieldsCall},
+    /*  11 */ {"FIELDSCALL", ACTION_REQUEST, "UiiIVVVG", INSTALLED},
     /*  12 */ {"FIELDSRET", ACTION_REPLY, "iUIG", fieldsReply},
-    /*  13 */ {"DLLFUNCTIONCALL", ACTION_REQUEST, "GRi", dllFunctionCallHandler},
+    /*  13 */ {"DLLFUNCTIONCALL", ACTION_REQUEST, "GRi", INSTALLED},
     /*  14 */ {"DLLFUNCTIONRET", ACTION_REPLY, "iRG", dllFunctionReply},
-    /*  15 */ {"HIDECONSOLE", ACTION_ONE_WAY, "", hideConsole},
-    /*  16 */ {"STATUSLINESETTINGS", ACTION_ONE_WAY, "S", statusLineSettings},
-    /*  17 */ {"STATUSLINEFIELD", ACTION_ONE_WAY, "iAT", statusLineField},
+    /*  15 */ {"HIDECONSOLE", ACTION_ONE_WAY, "", INSTALLED},
+    /*  16 */ {"STATUSLINESETTINGS", ACTION_ONE_WAY, "S", INSTALLED},
+    /*  17 */ {"STATUSLINEFIELD", ACTION_ONE_WAY, "iAT", INSTALLED},
     /*  18 */ OTHER_MODULE("CONFIGKEYBOARDCALL", ACTION_REQUEST),
     /*  19 */ OTHER_MODULE("CONFIGKEYBOARDRET", ACTION_REPLY),
     /*  20 */ OTHER_MODULE("WINDOWFONTCALL", ACTION_REQUEST),
     /*  21 */ OTHER_MODULE("WINDOWFONTRET", ACTION_REPLY),
     /*  22 */ OTHER_MODULE("STATUSFONTSCALL", ACTION_REQUEST),
     /*  23 */ OTHER_MODULE("STATUSFONTSRET", ACTION_REPLY),
-    /*  24 */ {"SCREENTITLE", ACTION_ONE_WAY, "T", screenTitle},
-    /*  25 */ {"SCREENSHUTDOWN", ACTION_ONE_WAY, "", screenShutdown},
-    /*  26 */ {"EXITREQUESTCALL", ACTION_REQUEST, "i", exitRequest},
+    /*  24 */ {"SCREENTITLE", ACTION_ONE_WAY, "T", INSTALLED},
+    /*  25 */ {"SCREENSHUTDOWN", ACTION_ONE_WAY, "", INSTALLED},
+    /*  26 */ {"EXITREQUESTCALL", ACTION_REQUEST, "i", INSTALLED},
     /*  27 */ {"EXITREQUESTRET", ACTION_REPLY, "", nothingToDecode},
-    /*  28 */ {"VERSIONCHECK", ACTION_ONE_WAY, "T", versionCheck},
-    /*  29 */ {"KEYAVAILABLE", ACTION_ONE_WAY, "", keyAvailable},
-    /*  30 */ {"MENUREADCALL", ACTION_REQUEST, "i", menuReadCall},
+    /*  28 */ {"VERSIONCHECK", ACTION_ONE_WAY, "T", INSTALLED},
+    /*  29 */ {"KEYAVAILABLE", ACTION_ONE_WAY, "", INSTALLED},
+    /*  30 */ {"MENUREADCALL", ACTION_REQUEST, "i", INSTALLED},
     /*  31 */ {"MENUREADRET", ACTION_REPLY, "L", menuReadReply},
-    /*  32 */ {"MENUDEFINECALL", ACTION_REQUEST, "VVV", menuDefineCall},
+    /*  32 */ {"MENUDEFINECALL", ACTION_REQUEST, "VVV", INSTALLED},
     /*  33 */ {"MENUDEFINERET", ACTION_REPLY, "i", resultOnly},
-    /*  34 */ {"MENUUPDATECALL", ACTION_REQUEST, "Vi", menuUpdateCall},
+    /*  34 */ {"MENUUPDATECALL", ACTION_REQUEST, "Vi", INSTALLED},
     /*  35 */ {"MENUUPDATERET", ACTION_REPLY, "i", resultOnly},
-    /*  36 */ {"MENUGETOPTIONCALL", ACTION_REQUEST, "", menuGetOptionCall},
+    /*  36 */ {"MENUGETOPTIONCALL", ACTION_REQUEST, "", INSTALLED},
     /*  37 */ {"MENUGETOPTIONRET", ACTION_REPLY, "i", resultOnly},
-    /*  38 */ {"MENUGETDATACALL", ACTION_REQUEST, "ii", menuGetDataCall},
+    /*  38 */ {"MENUGETDATACALL", ACTION_REQUEST, "ii", INSTALLED},
     /*  39 */ {"MENUGETDATARET", ACTION_REPLY, "iB", menuGetDataReply},
     /*  40 */ OTHER_MODULE("MENUCLEANUPCALL", ACTION_REQUEST),
     /*  41 */ OTHER_MODULE("MENUCLEANUPRET", ACTION_REPLY),
-    /*  42 */ {"GETENVCALL", ACTION_REQUEST, "ii", getEnvCall},
+    /*  42 */ {"GETENVCALL", ACTION_REQUEST, "ii", INSTALLED},
     /*  43 */ {"GETENVRET", ACTION_REPLY, "iB", textReply},
-    /*  44 */ {"SETENVVALUE", ACTION_ONE_WAY, "iT", setEnvValueCall},
+    /*  44 */ {"SETENVVALUE", ACTION_ONE_WAY, "iT", INSTALLED},
     /*  45 */ OTHER_MODULE("FONTNAMECALL", ACTION_REQUEST),
     /*  46 */ OTHER_MODULE("FONTNAMERET", ACTION_REPLY),
-    /*  47 */ {"DLLOPENWINDOWCALL", ACTION_REQUEST, "iN", dllOpenWindowCall},
+    /*  47 */ {"DLLOPENWINDOWCALL", ACTION_REQUEST, "iN", INSTALLED},
     /*  48 */ {"DLLOPENWINDOWRET", ACTION_REPLY, "i", resultOnly},
     /*  49 */ UNUSED_ACTION,
-    /*  50 */ {"CONFIGMESSAGE", ACTION_ONE_WAY, "UT", configMessageCall},
-    /*  51 */ {"CONFIGEXIT", ACTION_ONE_WAY, "i", configExitCall},
-    /*  52 */ {"CONFIGPREFIX", ACTION_ONE_WAY, "UT", configPrefixCall},
-    /*  53 */ {"CONFIGPRINT", ACTION_ONE_WAY, "UiiT", configPrintCall},
-    /*  54 */ {"CONFIGWAITCALL", ACTION_REQUEST, "Ui", configWaitCall},
+    /*  50 */ {"CONFIGMESSAGE", ACTION_ONE_WAY, "UT", INSTALLED},
+    /*  51 */ {"CONFIGEXIT", ACTION_ONE_WAY, "i", INSTALLED},
+    /*  52 */ {"CONFIGPREFIX", ACTION_ONE_WAY, "UT", INSTALLED},
+    /*  53 */ {"CONFIGPRINT", ACTION_ONE_WAY, "UiiT", INSTALLED},
+    /*  54 */ {"CONFIGWAITCALL", ACTION_REQUEST, "Ui", INSTALLED},
     /*  55 */ {"CONFIGWAITRET", ACTION_REPLY, "", nothingToDecode},
     /*  56 */ UNUSED_ACTION,
     /*  57 */ OTHER_MODULE("CLIENTSYSCALL", ACTION_REQUEST),
     /*  58 */ OTHER_MODULE("CLIENTSYSRET", ACTION_REPLY),
     /*  59 */ OTHER_MODULE("SHELLCALL", ACTION_REQUEST),
     /*  60 */ OTHER_MODULE("SHELLRET", ACTION_REPLY),
-    /*  61 */ {"GETUNITCALL", ACTION_REQUEST, "i", getUnitCall},
+    /*  61 */ {"GETUNITCALL", ACTION_REQUEST, "i", INSTALLED},
     /*  62 */ {"GETUNITRET", ACTION_REPLY, "U", getUnitReply},
-    /*  63 */ {"MESSAGEBOXCALL", ACTION_REQUEST, "UTi", messageBoxCall},
+    /*  63 */ {"MESSAGEBOXCALL", ACTION_REQUEST, "UTi", INSTALLED},
     /*  64 */ {"MESSAGEBOXRET", ACTION_REPLY, "i", resultOnly},
-    /*  65 */ {"SESSIONIDCALL", ACTION_REQUEST, "i", sessionIdCall},
+    /*  65 */ {"SESSIONIDCALL", ACTION_REQUEST, "i", INSTALLED},
     /*  66 */ {"SESSIONIDRET", ACTION_REPLY, "iiT", sessionIdReply},
     /*  67 */ UNUSED_ACTION,
     /*  68 */ UNUSED_ACTION,
-    /*  69 */ {"GETUNUSEDIDCALL", ACTION_REQUEST, "i", unusedIdCall},
+    /*  69 */ {"GETUNUSEDIDCALL", ACTION_REQUEST, "i", INSTALLED},
     /*  70 */ {"GETUNUSEDIDRET", ACTION_REPLY, "i", resultOnly},
     /*  71 */ UNUSED_ACTION,
-    /*  72 */ {"SETCANCLOSECALL", ACTION_ONE_WAY, "i", setCanClose},
+    /*  72 */ {"SETCANCLOSECALL", ACTION_ONE_WAY, "i", INSTALLED},
     /*  73 */ UNUSED_ACTION,
     /*  74 */ OTHER_MODULE("CLEARPICTURECACHE", ACTION_ONE_WAY),
     /*  75 */ OTHER_MODULE("GETPICTUREDATACALL", ACTION_REQUEST),
@@ -834,25 +344,25 @@ static const RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /*  85 */ UNUSED_ACTION,
     /*  86 */ UNUSED_ACTION,
     /*  87 */ UNUSED_ACTION,
-    /*  88 */ {"FIELDHELPCALL", ACTION_REQUEST, "", fieldHelpCall},
+    /*  88 */ {"FIELDHELPCALL", ACTION_REQUEST, "", INSTALLED},
     /*  89 */ {"FIELDHELPRET", ACTION_REPLY, "i", resultOnly},
-    /*  90 */ {"WRITETEXTBLOCK", ACTION_ONE_WAY, "UBi", writeTextBlock},
-    /*  91 */ {"PROGRAMCONTROL", ACTION_ONE_WAY, "i", programControl},
-    /*  92 */ {"OPENWINDOWCALL", ACTION_REQUEST, "UUiADTTTTTTi", openWindowCall},
+    /*  90 */ {"WRITETEXTBLOCK", ACTION_ONE_WAY, "UBi", INSTALLED},
+    /*  91 */ {"PROGRAMCONTROL", ACTION_ONE_WAY, "i", INSTALLED},
+    /*  92 */ {"OPENWINDOWCALL", ACTION_REQUEST, "UUiADTTTTTTi", INSTALLED},
     /*  93 */ {"OPENWINDOWRET", ACTION_REPLY, "U", unitReply},
     /*  94 */ OTHER_MODULE("SETOSERROR", ACTION_ONE_WAY),
     /*  95 */ UNUSED_ACTION,
     /*  96 */ OTHER_MODULE("CLIENTCURRENTDIRCALL", ACTION_REQUEST),
     /*  97 */ OTHER_MODULE("CLIENTCURRENTDIRRET", ACTION_REPLY),
-    /*  98 */ {"SCREENFREEZE", ACTION_ONE_WAY, "", screenFreeze},
-    /*  99 */ {"SCREENTHAW", ACTION_ONE_WAY, "", screenThaw},
+    /*  98 */ {"SCREENFREEZE", ACTION_ONE_WAY, "", INSTALLED},
+    /*  99 */ {"SCREENTHAW", ACTION_ONE_WAY, "", INSTALLED},
     /* 100 */ {"REMOTEPRINTOPENCALL", ACTION_REQUEST, "*", nullptr},
     /* 101 */ {"REMOTESPOOLPRINTCALL", ACTION_REQUEST, "*", nullptr},
     /* 102 */ {"REMOTESPOOLNAMECALL", ACTION_REQUEST, "*", nullptr},
     /* 103 */ OTHER_MODULE("REMOTEPRINTOPENRET", ACTION_REPLY),
     /* 104 */ OTHER_MODULE("REMOTESPOOLPRINTRET", ACTION_REPLY),
     /* 105 */ OTHER_MODULE("REMOTESPOOLNAMERET", ACTION_REPLY),
-    /* 106 */ {"PRINTERLISTCALL", ACTION_REQUEST, "Vi", printerListCall},
+    /* 106 */ {"PRINTERLISTCALL", ACTION_REQUEST, "Vi", INSTALLED},
     /* 107 */ {"PRINTERLISTRET", ACTION_REPLY, "iV", printerListReply},
     /* 108 */ OTHER_MODULE("CLIENTOPENCALL", ACTION_REQUEST),
     /* 109 */ OTHER_MODULE("CLIENTOPENRET", ACTION_REPLY),
@@ -872,25 +382,25 @@ static const RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /* 123 */ UNUSED_ACTION,
     /* 124 */ OTHER_MODULE("CLIENTREADCALL", ACTION_REQUEST),
     /* 125 */ OTHER_MODULE("CLIENTREADRET", ACTION_REPLY),
-    /* 126 */ {"MSGBOXCALL", ACTION_REQUEST, "TTTT", msgBoxCall},
+    /* 126 */ {"MSGBOXCALL", ACTION_REQUEST, "TTTT", INSTALLED},
     /* 127 */ {"MSGBOXRET", ACTION_REPLY, "i", resultOnly},
     /* 128 */ OTHER_MODULE("SAVESCREENPOSCALL", ACTION_REQUEST),
     /* 129 */ OTHER_MODULE("SAVESCREENPOSRET", ACTION_REPLY),
     /* 130 */ OTHER_MODULE("SETICONCALL", ACTION_REQUEST),
     /* 131 */ OTHER_MODULE("SETICONRET", ACTION_REPLY),
-    /* 132 */ {"GETFIELDSCONFIGCALL", ACTION_REQUEST, "", getFieldsConfigCall},
+    /* 132 */ {"GETFIELDSCONFIGCALL", ACTION_REQUEST, "", INSTALLED},
     /* 133 */ {"GETFIELDSCONFIGRET", ACTION_REPLY, "C", getFieldsConfigReply},
-    /* 134 */ {"SETFIELDSCONFIG", ACTION_ONE_WAY, "C", setFieldsConfigCall},
+    /* 134 */ {"SETFIELDSCONFIG", ACTION_ONE_WAY, "C", INSTALLED},
     /* 135 */ OTHER_MODULE("CONFIGATTRIBUTECALL", ACTION_REQUEST),
     /* 136 */ OTHER_MODULE("CONFIGATTRIBUTERET", ACTION_REPLY),
-    /* 137 */ {"SELECTCHOICECALL", ACTION_REQUEST, "UTLi", selectChoiceCall},
+    /* 137 */ {"SELECTCHOICECALL", ACTION_REQUEST, "UTLi", INSTALLED},
     /* 138 */ {"SELECTCHOICERET", ACTION_REPLY, "i", resultOnly},
-    /* 139 */ {"MENUSETOPTIONCALL", ACTION_ONE_WAY, "i", menuSetOptionCall},
-    /* 140 */ {"OPENTERMINALCALL", ACTION_REQUEST, "iiiiTiiiiU", openTerminalCall},
+    /* 139 */ {"MENUSETOPTIONCALL", ACTION_ONE_WAY, "i", INSTALLED},
+    /* 140 */ {"OPENTERMINALCALL", ACTION_REQUEST, "iiiiTiiiiU", INSTALLED},
     /* 141 */ {"OPENTERMINALRET", ACTION_REPLY, "U", unitReply},
     /* 142 */ OTHER_MODULE("FILEDIALOGCALL", ACTION_REQUEST),
     /* 143 */ OTHER_MODULE("FILEDIALOGRET", ACTION_REPLY),
-    /* 144 */ {"CURTABCALL", ACTION_REQUEST, "Ui", curTabCall},
+    /* 144 */ {"CURTABCALL", ACTION_REQUEST, "Ui", INSTALLED},
     /* 145 */ {"CURTABRET", ACTION_REPLY, "i", resultOnly},
     /* 146 */ OTHER_MODULE("PRINTSCREENIMAGE", ACTION_ONE_WAY),
     /* 147 */ OTHER_MODULE("CLIENTDIRCALL", ACTION_REQUEST),
@@ -899,7 +409,7 @@ static const RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /* 150 */ OTHER_MODULE("CLIENTFREESPACERET", ACTION_REPLY),
     /* 151 */ OTHER_MODULE("CLIENTISDIRCALL", ACTION_REQUEST),
     /* 152 */ OTHER_MODULE("CLIENTISDIRRET", ACTION_REPLY),
-    /* 153 */ {"ERRORVARIABLE", ACTION_ONE_WAY, "ii", errorVariable},
+    /* 153 */ {"ERRORVARIABLE", ACTION_ONE_WAY, "ii", INSTALLED},
 };
 
 const RemoteActionInfo* remoteActionInfo(int action)
@@ -907,6 +417,16 @@ const RemoteActionInfo* remoteActionInfo(int action)
     if (!BETWEEN(1, REMOTE_ACTION_COUNT, action))
         return nullptr;
     return &catalogue[action - 1];
+}
+
+void installRemoteHandlers(const RemoteHandlerEntry* entries, int count)
+{
+    for (int i = 0; i < count; i++) {
+        ZV_ASSERT(BETWEEN(1, REMOTE_ACTION_COUNT, entries[i].action));
+        RemoteActionInfo& info = catalogue[entries[i].action - 1];
+        ZV_ASSERT(info.kind == ACTION_REQUEST || info.kind == ACTION_ONE_WAY);
+        info.handler = entries[i].handler;
+    }
 }
 
 int replyActionOf(int request)

@@ -35,6 +35,26 @@ const RemoteActionInfo* remoteActionInfo(int action);
 // The reply to a request: the next number, except the printer-channel requests.
 int replyActionOf(int request);
 
+// Handlers of requests and one-way actions, which the screen side and the
+// program side each install at start-up; link decodes the replies itself. A
+// reply or an unused number takes none.
+struct RemoteHandlerEntry {
+    int action;
+    RemoteHandler handler;
+};
+void installRemoteHandlers(const RemoteHandlerEntry* entries, int count);
+template <int N>
+void installRemoteHandlers(const RemoteHandlerEntry (&entries)[N])
+{
+    installRemoteHandlers(entries, N);
+}
+
+// The program side's command state as getCommandState answers it (2 while a
+// program is stopped or running), which the screen side's answer to an exit
+// request depends on; installed at start-up.
+using CommandStateQuery = int (*)();
+extern CommandStateQuery commandStateQuery;
+
 // Runs the handler of a received message. False with *reason set for a
 // message that breaks the protocol, false with no reason for an action that
 // has no handler.

@@ -5,7 +5,7 @@
 // and outputs.
 #include <cstring>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/common.h"
@@ -172,13 +172,9 @@ static SerializeBuffer* valueBuffer(uintptr_t value)
     return serializeVariable(isImmediateArgument(value) ? nullptr : reinterpret_cast<dictEntry*>(value));
 }
 
-int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int b)
+int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int b,
+                 uintptr_t* operands, int32_t count)
 {
-    programinputstate.soflowTarget = t.curpcb ? t.curpcb->onTable[0] : -2;
-    programinputstate.fieldError = 0;
-    programinputstate.fkey = -1;
-    uintptr_t* operands = reinterpret_cast<uintptr_t*>(rpnStack.base);
-    int32_t count = rpnStack.base ? static_cast<int32_t>((rpnStack.next - rpnStack.base) / sizeof(uintptr_t)) : 0;
     SerializeBuffer* arguments = serializeArguments(operands, count);
     SerializeBuffer* values[3] = {valueBuffer(value1), valueBuffer(value2), valueBuffer(value3)};
     UnitArg unitArg(unit);
@@ -191,25 +187,14 @@ int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uint
     ZV_DELETE(arguments);
     int32_t result = 0;
     ReceiveFunctionRemote(FIELDSRET, {&result, unit, operands, &count});
-    rpnStack.next = rpnStack.base;
-    if (programinputstate.fieldError)
-        takeErrorPosition();
-    if (programinputstate.fkey != -1)
-        lastFunctionKey = programinputstate.fkey;
     return result;
 }
 
 // ---- menus ---------------------------------------------------------------------
 
-// DISPLAY MENU: the three string arrays on the operand stack (texts, data,
-// status) define the menu bar; they are taken off the stack.
-int remoteMenuDefine()
+int remoteMenuDefine(const uintptr_t arrays[3])
 {
-    if (!rpnStack.base || rpnDepth() != 3)
-        return ERR_MENU_OPERANDS;
-    const RpnWord* operands = reinterpret_cast<const RpnWord*>(rpnStack.base);
-    SerializeBuffer* values[3] = {valueBuffer(operands[0]), valueBuffer(operands[1]), valueBuffer(operands[2])};
-    rpnStack.next = rpnStack.base;
+    SerializeBuffer* values[3] = {valueBuffer(arrays[0]), valueBuffer(arrays[1]), valueBuffer(arrays[2])};
     CallFunctionRemote(MENUDEFINECALL, ORIGIN, {bufferParam(values[0]), bufferParam(values[1]), bufferParam(values[2])});
     for (SerializeBuffer* value : values)
         ZV_DELETE(value);
@@ -218,14 +203,9 @@ int remoteMenuDefine()
     return result;
 }
 
-// DISPLAY MENU TEXT, DATA or STATUS (kind 34 to 36): the array on top of
-// the operand stack replaces that part of the items.
-int remoteMenuUpdate(int kind)
+int remoteMenuUpdate(uintptr_t array, int kind)
 {
-    RpnWord word;
-    if (!rpnStack.base || !popOperand(&word))
-        return ERR_MENU_OPERANDS;
-    SerializeBuffer* value = valueBuffer(word);
+    SerializeBuffer* value = valueBuffer(array);
     CallFunctionRemote(MENUUPDATECALL, ORIGIN, {bufferParam(value), inlineParam(kind)});
     ZV_DELETE(value);
     int32_t result = 0;
@@ -233,17 +213,12 @@ int remoteMenuUpdate(int kind)
     return result;
 }
 
-// INPUT MENU TEXT, DATA or STATUS: the items' texts of that kind into the
-// string array on top of the operand stack.
-int remoteMenuRead(int kind)
+int remoteMenuRead(uintptr_t array, int kind, bool ignoreSoflow)
 {
-    RpnWord word;
-    if (!rpnStack.base || !popOperand(&word))
-        return ERR_MENU_OPERANDS;
     CallFunctionRemote(MENUREADCALL, ORIGIN, {inlineParam(kind)});
     int32_t result = 0;
-    dictEntry* target = isImmediateArgument(word) ? nullptr : reinterpret_cast<dictEntry*>(word);
-    ReceiveFunctionRemote(MENUREADRET, {&result, target});
+    dictEntry* target = isImmediateArgument(array) ? nullptr : reinterpret_cast<dictEntry*>(array);
+    ReceiveFunctionRemote(MENUREADRET, {&result, target, &ignoreSoflow});
     return result;
 }
 
@@ -417,6 +392,19 @@ int remoteShutdownScreen()
     return CallFunctionRemote(SCREENSHUTDOWN, ORIGIN, {});
 }
 
+static HelpViewer helpViewer = nullptr;
+
+void installHelpViewer(HelpViewer viewer)
+{
+    helpViewer = viewer;
+}
+
+int remoteShowHelp(ufcb* window, const uint8_t* topic, int32_t pages, uint8_t* answer)
+{
+    ZV_ASSERT(helpViewer);
+    return helpViewer(window, topic, pages, answer);
+}
+
 int remoteExitRequest(int exitCode)
 {
     CallFunctionRemote(EXITREQUESTCALL, ORIGIN, {inlineParam(exitCode)});
@@ -454,8 +442,8 @@ int remoteGetFieldsConfig()
     return 0;
 }
 
-// Requests whose screen-side handler is not in the catalogue yet are not
-// sent: a request nobody handles ends the process.
+// Requests that no side installed a handler for are not sent: a request
+// nobody handles ends the process.
 static bool peerHandles(int action)
 {
     const RemoteActionInfo* info = remoteActionInfo(action);

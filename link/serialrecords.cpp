@@ -35,16 +35,16 @@
 
 #include <cstring>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "core/basic.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
 #include "files/ufcb.h"
-#include "gui/statusline.h"
 #include "link/fieldsconfig.h"
 #include "link/handles.h"
 #include "link/serialize.h"
+#include "link/statusline.h"
 
 // The language's limits on one array: elements, and bytes of element values.
 static const int32_t maxArrayElements = 65536;

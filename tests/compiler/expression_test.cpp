@@ -2,7 +2,7 @@
 // Dictionary indexes start at 256 (bytes 00 01) in order of first use.
 #include <string>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "core/config.h"
 #include "core/errors.h"
 #include "fixture.h"

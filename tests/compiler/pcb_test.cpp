@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "fixture.h"
 

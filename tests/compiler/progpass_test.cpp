@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
-#include "gui/statusline.h"
+#include "link/statusline.h"
 #include "linefixture.h"
 
 namespace {

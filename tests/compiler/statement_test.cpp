@@ -2,7 +2,7 @@
 // routine command mode uses: error numbers and object-code images.
 #include <string>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "linefixture.h"
 

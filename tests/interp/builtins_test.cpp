@@ -9,20 +9,20 @@
 #include <vector>
 
 #include "callfixture.h"
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "core/basic.h"
 #include "core/config.h"
 #include "core/countedtext.h"
 #include "files/drives.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
+#include "files/printerlist.h"
 #include "files/ufcb.h"
-#include "gui/statusline.h"
 #include "interp/numfunc.h"
 #include "interp/run.h"
 #include "interp/strfunc.h"
 #include "link/fieldsconfig.h"
-#include "print/printers.h"
+#include "link/statusline.h"
 #include "support/testsupport.h"
 
 namespace {

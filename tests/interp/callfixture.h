@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "core/basic.h"
 #include "core/countedtext.h"
 #include "interp/run.h"

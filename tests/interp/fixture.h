@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "command/command.h"
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/expression.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
@@ -21,8 +21,8 @@
 #include "core/countedtext.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
-#include "gui/statusline.h"
 #include "interp/run.h"
+#include "link/statusline.h"
 #include "support/codebytes.h"
 
 // Statement and operator bytes used by the tests.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "callfixture.h"
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/statement.h"
 #include "core/basic.h"
 #include "core/countedtext.h"

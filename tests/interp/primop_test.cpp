@@ -1,6 +1,6 @@
 // The primitive operations run from programs: arrays and their limits, MAT,
 // AIDX and DIDX, RANDOMIZE and TRACE's flags.
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "core/countedtext.h"
 #include "programfixture.h"
 

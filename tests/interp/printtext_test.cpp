@@ -12,9 +12,9 @@
 #include "files/fileos.h"
 #include "files/ufcb.h"
 #include "gui/terminalfixture.h"
+#include "interp/printers.h"
 #include "interp/printtext.h"
 #include "link/fieldsconfig.h"
-#include "print/printers.h"
 #include "support/displayfile.h"
 #include "support/testsupport.h"
 

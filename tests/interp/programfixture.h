@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/statement.h"
 #include "core/countedtext.h"
 #include "core/errors.h"

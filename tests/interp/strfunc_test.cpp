@@ -9,9 +9,9 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "interp/conditions.h"
+#include "interp/printers.h"
 #include "interp/strfunc.h"
 #include "link/fieldsconfig.h"
-#include "print/printers.h"
 #include "support/testsupport.h"
 
 namespace {

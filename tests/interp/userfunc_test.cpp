@@ -1,6 +1,6 @@
 // User-defined functions: binding of parameters, results, recursion, errors
 // and stops inside a function, and the end of a run from inside one.
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "programfixture.h"
 
 namespace {

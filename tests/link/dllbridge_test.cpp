@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "core/basic.h"
 #include "link/remote.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "gui/keyqueue.h"
 
 #include "compiler/pcb.h"
@@ -231,6 +231,19 @@ TEST(RemoteCatalogue, NumberingAndKinds)
         EXPECT_EQ(remoteActionInfo(action)->handler, nullptr) << action;
     EXPECT_STREQ(remoteActionInfo(ERRORVARIABLE)->name, "ERRORVARIABLE");
     EXPECT_GT(withHandler, 0);
+}
+
+// Each side installs the handlers of the actions it runs: every request and
+// one-way action the catalogue gives parameters for has one after start-up.
+TEST(RemoteCatalogue, BothSidesInstalledTheirHandlers)
+{
+    for (int action = 1; action <= REMOTE_ACTION_COUNT; action++) {
+        const RemoteActionInfo* info = remoteActionInfo(action);
+        bool runsHere = info->kind == ACTION_REQUEST || info->kind == ACTION_ONE_WAY;
+        if (runsHere && strcmp(info->parameters, "*") != 0) {
+            EXPECT_NE(info->handler, nullptr) << info->name;
+        }
+    }
 }
 
 // ---- bad messages end the process with a clear message and code 99 --------

@@ -4,17 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "core/basic.h"
 #include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
 #include "files/ufcb.h"
-#include "gui/statusline.h"
 #include "link/fieldsconfig.h"
 #include "link/serialize.h"
 #include "link/serialrecords.h"
+#include "link/statusline.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -1,5 +1,3 @@
-#include "app/entry.h"
-#include "core/process.h"
 // testmain.cpp - main of every test binary.
 //
 // A test binary can itself be started as the crash uploader: the crash path
@@ -10,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/entry.h"
+#include "core/process.h"
 
 int main(int argc, char** argv)
 {

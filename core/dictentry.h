@@ -1,5 +1,6 @@
-// dictionary.h - the dictionary entry: one name of a program (variable,
-// array, user function or literal) with its shape and value.
+// dictentry.h - the dictionary entry: one name of a program (variable,
+// array, user function or literal) with its shape and value. Both sides
+// hold program values in this form, and link carries them between them.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 //   [o3,o4)                  line spacing: multiplier byte, form byte, prefix bytes
 //   [o4,o5)                  page length: form byte, prefix bytes (o5 is the table's end)
 // A form byte above 16 writes one raw byte; 16 or less two digit characters.
-#include "print/printers.h"
+#include "interp/printers.h"
 
 #include <cstdlib>
 #include <initializer_list>

@@ -1,5 +1,6 @@
 // attributes.h - attribute specifications: the texts that give a field or a
-// window its colours, flags and font.
+// window its colours, flags and font, read against the settings record both
+// sides share.
 #pragma once
 
 #include <cstdint>

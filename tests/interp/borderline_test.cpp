@@ -5,16 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "core/basic.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
 #include "gui/terminalfixture.h"
+#include "interp/printers.h"
 #include "interp/run.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"
-#include "print/printers.h"
 #include "support/operandstack.h"
 #include "support/testsupport.h"
 

@@ -1,15 +1,17 @@
-// menu_test.cpp - the menu stubs and the screen side's answers, in process.
+// menu_test.cpp - the menu statements' operands, the stubs and the screen
+// side's answers, in process.
 #include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
+#include "interp/remotecalls.h"
 #include "interp/run.h"
 #include "link/remote.h"
 #include "link/serialize.h"
@@ -47,26 +49,26 @@ struct StringArray {
     }
 };
 
-class MenuStubs : public ::testing::Test {
+class MenuStatements : public ::testing::Test {
 protected:
     OperandStack operands;
 };
 
-TEST_F(MenuStubs, DefineTakesExactlyThreeArrays)
+TEST_F(MenuStatements, DefineTakesExactlyThreeArrays)
 {
     StringArray texts(2), data(2), status(2);
     operands.hold(texts.entry, data.entry);
-    EXPECT_EQ(remoteMenuDefine(), ERR_MENU_OPERANDS);
+    EXPECT_EQ(menuDefineStatement(), ERR_MENU_OPERANDS);
     operands.hold(texts.entry, data.entry, status.entry);
-    EXPECT_EQ(remoteMenuDefine(), 0);
+    EXPECT_EQ(menuDefineStatement(), 0);
     EXPECT_EQ(rpnDepth(), 0);
     operands.hold(texts.entry);
-    EXPECT_EQ(remoteMenuUpdate(34), 0);
+    EXPECT_EQ(menuUpdateStatement(34), 0);
     EXPECT_EQ(rpnDepth(), 0);
-    EXPECT_EQ(remoteMenuUpdate(34), ERR_MENU_OPERANDS);
+    EXPECT_EQ(menuUpdateStatement(34), ERR_MENU_OPERANDS);
 }
 
-TEST_F(MenuStubs, ReadRefillsTheArrayOnTop)
+TEST_F(MenuStatements, ReadRefillsTheArrayOnTop)
 {
     StringArray first(2), texts(2);
     first.set(0, "keep");
@@ -74,19 +76,19 @@ TEST_F(MenuStubs, ReadRefillsTheArrayOnTop)
     texts.set(1, "de");
     operands.hold(first.entry, texts.entry);
     // The screen side keeps no menu: every element of the array read into is empty.
-    EXPECT_EQ(remoteMenuRead(34), 0);
+    EXPECT_EQ(menuReadStatement(34), 0);
     EXPECT_EQ(rpnDepth(), 1);
     EXPECT_EQ(texts.length(0), 0);
     EXPECT_EQ(texts.length(1), 0);
     EXPECT_EQ(first.length(0), 4);
     operands.hold();
-    EXPECT_EQ(remoteMenuRead(34), ERR_MENU_OPERANDS);
+    EXPECT_EQ(menuReadStatement(34), ERR_MENU_OPERANDS);
 }
 
 // The screen side's answer to a read, decoded into the array read into:
 // items cut or refused by the element's capacity, a negative capacity refused
 // before anything is copied.
-TEST_F(MenuStubs, ReplyItemsFillTheArrayUpToItsCapacity)
+TEST_F(MenuStatements, ReplyItemsFillTheArrayUpToItsCapacity)
 {
     struct Case { int capacity; bool ignoreOverflow; int error; int firstLength; };
     const Case cases[] = {
@@ -95,14 +97,10 @@ TEST_F(MenuStubs, ReplyItemsFillTheArrayUpToItsCapacity)
         {2, true, 0, 2},
         {-1, true, ERR_SYSTEM, -1},
     };
-    pcb program;
-    pcb* savedProgram = t.curpcb;
-    t.curpcb = &program;
     for (const Case& c : cases) {
         StringArray target(2);
         target.set(0, "old");
         target.entry->currentLength = static_cast<int16_t>(c.capacity);
-        program.onTable[0] = c.ignoreOverflow ? -3 : 0;   // ON SOFLOW IGNORE
         uint8_t abc[] = {'a', 'b', 'c'};
         SerializeObject item(abc, 3);
         SerializeArray items;
@@ -111,7 +109,8 @@ TEST_F(MenuStubs, ReplyItemsFillTheArrayUpToItsCapacity)
         CallFunctionRemote(MENUREADRET, IN_RESP, {blobParam(reply->length, reply->data)});
         ZV_DELETE(reply);
         int32_t result = -1;
-        ReceiveFunctionRemote(MENUREADRET, {&result, target.entry});
+        bool ignoreOverflow = c.ignoreOverflow;   // ON SOFLOW IGNORE
+        ReceiveFunctionRemote(MENUREADRET, {&result, target.entry, &ignoreOverflow});
         EXPECT_EQ(result, c.error) << "capacity " << c.capacity;
         // A refused reply leaves the element as it was.
         EXPECT_EQ(target.length(0), c.firstLength < 0 ? 3 : c.firstLength) << "capacity " << c.capacity;
@@ -122,7 +121,6 @@ TEST_F(MenuStubs, ReplyItemsFillTheArrayUpToItsCapacity)
             EXPECT_EQ(target.text(0), "old");
         }
     }
-    t.curpcb = savedProgram;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// fields.h - [R]INPUT/PRINT FIELDS and LINPUT on the screen side.
+// fields.h - [R]INPUT/PRINT FIELDS and LINPUT on the screen side, which read
+// the keyboard and draw through the screen actions.
 #pragma once
 
 #include <cstdint>

@@ -3,9 +3,9 @@
 // No field is drawn or edited yet: FIELDS statements complete at once and
 // leave their data as they came. A line input edits on the character grid:
 // keys append at the end of the text, backspace takes the last one back.
+#include "gui/fields.h"
 #include "link/keyrequests.h"
 #include "link/screenactions.h"
-#include "screen/fields.h"
 
 #include <cstring>
 

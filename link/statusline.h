@@ -1,5 +1,6 @@
-// statusline.h - the status line below the terminal, and its settings record
-// that both sides exchange.
+// statusline.h - the status line below the terminal: its settings record,
+// which both sides exchange, and the fields the program side sets while it
+// compiles and runs (run status, program name, error, line).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // statusline.cpp - the status line's settings: mode, and per field an
-// attribute and a text. Drawing comes with the main frame.
-#include "gui/statusline.h"
+// attribute and a text. Nothing draws them; the settings record travels to
+// the screen side and back.
+#include "link/statusline.h"
 
 #include <cstdio>
 

@@ -5,11 +5,11 @@
 
 #include "core/basic.h"
 #include "core/countedtext.h"
+#include "gui/fields.h"
 #include "gui/keyboard.h"
 #include "gui/keyqueue.h"
 #include "gui/terminalfixture.h"
 #include "link/fieldsconfig.h"
-#include "screen/fields.h"
 
 namespace {
 

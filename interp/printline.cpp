@@ -13,9 +13,9 @@
 #include "core/zvalloc.h"
 #include "files/fileio.h"
 #include "files/ufcb.h"
+#include "interp/printers.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
-#include "print/printers.h"
 
 enum { FORM_FEED = 12, EOL_NONE = 0, EOL_LF = 1 };
 

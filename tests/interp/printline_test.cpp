@@ -13,7 +13,7 @@
 #include "files/fileos.h"
 #include "files/ufcb.h"
 #include "gui/terminalfixture.h"
-#include "print/printers.h"
+#include "interp/printers.h"
 #include "support/displayfile.h"
 #include "support/testsupport.h"
 

@@ -1,7 +1,6 @@
-// attributes.cpp - attribute specifications. The specification language is
-// not read yet: every text gives the SCREEN N attribute, no field flags and
-// no cursor position.
-#include "screen/attributes.h"
+// attributes.cpp - attribute specifications. Every text gives the SCREEN N
+// attribute, no field flags and no cursor position.
+#include "link/attributes.h"
 
 #include "core/valuetypes.h"
 #include "link/fieldsconfig.h"

@@ -1,13 +1,13 @@
 // printerlist.cpp - the printers a program lists with PRINTER_LIST.
-#include "compiler/dictionary.h"
-#include "core/countedtext.h"
-#include "print/printers.h"
+#include "files/printerlist.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/basic.h"
+#include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/platform/platform.h"
 #include "files/fileos.h"

@@ -6,16 +6,16 @@
 // the statement's first I/O list operand, when it has one.
 #include <cstring>
 
-#include "compiler/dictionary.h"
+#include "core/dictentry.h"
 #include "core/basic.h"
 #include "core/common.h"
 #include "core/countedtext.h"
 #include "core/errors.h"
 #include "files/ufcb.h"
+#include "interp/printers.h"
 #include "interp/run.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
-#include "print/printers.h"
 
 enum { BORDER_TEXT_LIMIT = 500, UNIT_HAS_BORDER = 0x01, UNIT_WANTS_SHADOW = 0x02 };
 

@@ -1,0 +1,109 @@
+// remotecalls.cpp - the program side's end of the remote calls: the
+// statements that hand their operands to link's stubs, and the handlers of
+// the actions the screen side sends the program side.
+#include "interp/remotecalls.h"
+
+#include <cstring>
+
+#include "compiler/pcb.h"
+#include "core/basic.h"
+#include "core/dictentry.h"
+#include "core/errors.h"
+#include "interp/conditions.h"
+#include "interp/run.h"
+#include "link/fieldsconfig.h"
+#include "link/remote.h"
+#include "link/remoteactions.h"
+
+// ---- FIELDS and menus ----------------------------------------------------------
+
+int fieldsStatement(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int b)
+{
+    programinputstate.soflowTarget = t.curpcb ? t.curpcb->onTable[0] : -2;
+    programinputstate.fieldError = 0;
+    programinputstate.fkey = -1;
+    uintptr_t* operands = reinterpret_cast<uintptr_t*>(rpnStack.base);
+    int32_t count = rpnStack.base ? static_cast<int32_t>((rpnStack.next - rpnStack.base) / sizeof(uintptr_t)) : 0;
+    int result = remoteFields(unit, flags, value1, value2, value3, b, operands, count);
+    rpnStack.next = rpnStack.base;
+    if (programinputstate.fieldError)
+        takeErrorPosition();
+    if (programinputstate.fkey != -1)
+        lastFunctionKey = programinputstate.fkey;
+    return result;
+}
+
+int menuDefineStatement()
+{
+    if (!rpnStack.base || rpnDepth() != 3)
+        return ERR_MENU_OPERANDS;
+    const RpnWord* operands = reinterpret_cast<const RpnWord*>(rpnStack.base);
+    RpnWord arrays[3] = {operands[0], operands[1], operands[2]};
+    rpnStack.next = rpnStack.base;
+    return remoteMenuDefine(arrays);
+}
+
+int menuUpdateStatement(int kind)
+{
+    RpnWord word;
+    if (!rpnStack.base || !popOperand(&word))
+        return ERR_MENU_OPERANDS;
+    return remoteMenuUpdate(word, kind);
+}
+
+int menuReadStatement(int kind)
+{
+    RpnWord word;
+    if (!rpnStack.base || !popOperand(&word))
+        return ERR_MENU_OPERANDS;
+    return remoteMenuRead(word, kind, programIgnoresSoflow());
+}
+
+// ---- field help and error variable ------------------------------------------------
+
+static void fieldHelpCall(const RemoteCall& call)
+{
+    int32_t condition = ERR_KEY_HELP;
+    const uint8_t* position = nullptr;
+    int32_t target = errorPosition && t.curpcb ? findErrorExit(&condition, &position) : EXIT_SYSTEM_DEFAULT;
+    // The system default shows the HELPDFLT help file's text, when one is
+    // configured; no program target means nothing for the program to do.
+    int answer = (target == EXIT_CONTINUE || target == EXIT_SYSTEM_DEFAULT) ? 0 : 1;
+    CallFunctionRemote(FIELDHELPRET, IN_RESP, {inlineParam(answer)});
+}
+
+// Only an element inside a variable of the statement's operands can become
+// the error variable; anything else leaves it unchanged.
+static void errorVariable(const RemoteCall& call)
+{
+    int32_t argumentIndex = call.word(0);
+    int32_t elementIndex = call.word(1);
+    if (!t.curpcb || !rpnStack.base || !rpnStack.next)
+        return;
+    int64_t operands = (rpnStack.next - rpnStack.base) / static_cast<int64_t>(sizeof(uintptr_t));
+    if (argumentIndex < 0 || argumentIndex >= operands)
+        return;
+    uintptr_t word;
+    memcpy(&word, rpnStack.base + argumentIndex * sizeof(uintptr_t), sizeof(word));
+    if (isImmediateArgument(word))
+        return;
+    dictEntry* entry = reinterpret_cast<dictEntry*>(word);
+    uint8_t* data;
+    int32_t elementSize, elementCount;
+    dictEntryData(entry, &data, &elementSize, &elementCount);
+    if (!data || elementIndex < 0 || elementIndex >= elementCount)
+        return;
+    t.curpcb->inputErrorVariable = reinterpret_cast<int16_t*>(data + static_cast<int64_t>(elementIndex) * elementSize);
+}
+
+// ---- installing them ---------------------------------------------------------------
+
+static const RemoteHandlerEntry programHandlers[] = {
+    {FIELDHELPCALL, fieldHelpCall},
+    {ERRORVARIABLE, errorVariable},
+};
+
+void registerProgramActionHandlers()
+{
+    installRemoteHandlers(programHandlers);
+}
