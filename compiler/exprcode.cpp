@@ -2,7 +2,6 @@
 // tokens, the operator stack, names and built-in function signatures.
 #include <cstring>
 
-#include "command/command.h"
 #include "core/dictentry.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"

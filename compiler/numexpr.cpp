@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "command/command.h"
 #include "core/dictentry.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"

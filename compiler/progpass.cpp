@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstring>
 
-#include "command/command.h"
 #include "core/dictentry.h"
 #include "compiler/keywords.h"
 #include "compiler/linework.h"

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "command/command.h"
 #include "core/dictentry.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"

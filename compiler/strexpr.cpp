@@ -3,7 +3,6 @@
 // assignment to a string or a substring, and one comparison in a condition.
 #include <cstring>
 
-#include "command/command.h"
 #include "core/dictentry.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"

@@ -4,7 +4,6 @@
 #include "compiler/stmtcodes.h"
 #include "interp/conditions.h"
 
-#include "command/command.h"
 #include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"

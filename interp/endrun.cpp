@@ -13,7 +13,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "command/command.h"
 #include "core/dictentry.h"
 #include "compiler/pcb.h"
 #include "compiler/runstatus.h"

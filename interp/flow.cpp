@@ -8,7 +8,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "command/command.h"
 #include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/runstatus.h"

@@ -4,7 +4,6 @@
 // stack behind a temporary descriptor and onto the operand stack.
 #include <cstring>
 
-#include "command/command.h"
 #include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"

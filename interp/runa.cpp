@@ -5,7 +5,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "command/command.h"
 #include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"

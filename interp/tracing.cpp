@@ -4,7 +4,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "command/command.h"
 #include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"

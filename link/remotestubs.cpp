@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/dictentry.h"
-#include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/common.h"
 #include "core/countedtext.h"
@@ -14,10 +13,8 @@
 #include "core/logger.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
-#include "interp/conditions.h"
-#include "interp/run.h"
-#include "link/actionnumbers.h"
 #include "link/fieldsconfig.h"
+#include "link/actionnumbers.h"
 #include "link/keyrequests.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"
