@@ -16,7 +16,6 @@
 #include "app/startup.h"
 #include "command/command.h"
 #include "core/basic.h"
-#include "core/common.h"
 #include "core/logger.h"
 #include "core/platform/platform.h"
 #include "core/process.h"

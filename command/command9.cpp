@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "command/command.h"
-#include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "interp/run.h"

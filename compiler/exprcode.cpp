@@ -2,7 +2,6 @@
 // tokens, the operator stack, names and built-in function signatures.
 #include <cstring>
 
-#include "core/dictentry.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"
 #include "compiler/objcode.h"
@@ -10,6 +9,7 @@
 #include "compiler/work.h"
 #include "core/basic.h"
 #include "core/config.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 
 static uint8_t* codeLimit()

@@ -17,12 +17,13 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/dictentry.h"
 #include "compiler/linework.h"
 #include "compiler/objcode.h"
 #include "compiler/stmtcodes.h"
 #include "core/basic.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
+#include "core/scanning.h"
 
 #define FORM_ITEM_LIMIT 250
 #define FORM_MAX_VARIABLES 60

@@ -14,6 +14,7 @@
 #include "core/basic.h"
 #include "core/config.h"
 #include "core/errors.h"
+#include "core/scanning.h"
 #include "core/zvalloc.h"
 
 #define LINE_BLOCK_HEADER 8

@@ -6,7 +6,6 @@
 
 #include "compiler/statement.h"
 #include "compiler/work.h"
-#include "core/common.h"
 
 #define MAX_STATEMENT_TOKENS 40
 #define MAX_TOKEN_WORDS 63

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/dictentry.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"
 #include "compiler/objcode.h"
 #include "compiler/work.h"
 #include "core/basic.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 
 // Flags of one parenthesis level, saved under its group marker.

@@ -1,11 +1,11 @@
 // pcb.cpp - program control blocks, their line tables and dictionaries.
 #include "compiler/pcb.h"
 
-#include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/watches.h"
 #include "core/basic.h"
 #include "core/config.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/dictentry.h"
 #include "compiler/keywords.h"
 #include "compiler/linework.h"
 #include "compiler/objcode.h"
@@ -13,6 +12,7 @@
 #include "compiler/stmtcodes.h"
 #include "core/basic.h"
 #include "core/config.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "link/keyrequests.h"

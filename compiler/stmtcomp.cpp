@@ -6,7 +6,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/dictentry.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"
 #include "compiler/linework.h"
@@ -14,7 +13,9 @@
 #include "compiler/stmtcodes.h"
 #include "core/basic.h"
 #include "core/config.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
+#include "core/scanning.h"
 
 LineState lineState;
 

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/dictentry.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"
 #include "compiler/linework.h"
@@ -12,8 +11,9 @@
 #include "compiler/runstatus.h"
 #include "compiler/stmtcodes.h"
 #include "core/basic.h"
-#include "core/common.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
+#include "core/scanning.h"
 
 struct PositionWord {
     const char* word;

@@ -3,12 +3,12 @@
 // assignment to a string or a substring, and one comparison in a condition.
 #include <cstring>
 
-#include "core/dictentry.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"
 #include "compiler/objcode.h"
 #include "compiler/work.h"
 #include "core/basic.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/dictentry.h"
 #include "compiler/pcb.h"
+#include "core/dictentry.h"
 #include "core/zvalloc.h"
 
 BreakLine* findBreakLine(pcb* program, int32_t line, int32_t clause, bool unlink)

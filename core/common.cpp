@@ -1,14 +1,15 @@
 // common.cpp - waits that pump events and serve the debugger link; the
 // application name and list helpers.
-#include "core/common.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "core/basic.h"
+#include "core/common.h"
 #include "core/errors.h"
 #include "core/platform/platform.h"
 #include "core/process.h"
+#include "core/scanning.h"
 #include "core/zvalloc.h"
 
 #define WAIT_SLICE 10000

@@ -5,9 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/byteorder.h"
-#include "core/scanning.h"
-
 // Sleeps for the microseconds taken up to the next whole millisecond; no
 // events are pumped. Any thread may call it.
 void sleepMicroseconds(int32_t microSeconds);

@@ -3,9 +3,9 @@
 #include "core/countedtext.h"
 
 #include "core/basic.h"
-#include "core/common.h"
 #include "core/config.h"
 #include "core/errors.h"
+#include "core/scanning.h"
 #include "core/zvalloc.h"
 
 char* countedToCString(const void* counted)

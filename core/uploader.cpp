@@ -1,9 +1,9 @@
 // uploader.cpp - the crash-dump uploader side of the crash path.
 #include <cstdio>
 
-#include "core/process.h"
 #include "core/logger.h"
 #include "core/platform/platform.h"
+#include "core/process.h"
 
 int runCrashDumpUploader(const char* message, uint32_t processId, uint32_t threadId, uintptr_t exceptionPointers)
 {

@@ -6,10 +6,10 @@
 
 #include "core/basic.h"
 #include "core/countedtext.h"
-#include "core/valuetypes.h"
-#include "core/common.h"
-#include "core/utils.h"
 #include "core/platform/platform.h"
+#include "core/scanning.h"
+#include "core/utils.h"
+#include "core/valuetypes.h"
 #include "core/zvalloc.h"
 
 tcb t;

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/common.h"
 #include "core/errors.h"
+#include "core/scanning.h"
 #include "core/utils.h"
 #include "files/drives.h"
 #include "files/fileos.h"

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <wx/msgdlg.h>
 
-#include "core/process.h"
-#include "gui/eventloop.h"
 #include "core/errors.h"
+#include "core/process.h"
 #include "core/utils.h"
+#include "gui/eventloop.h"
 #include "gui/keyboard.h"
 #include "gui/wxtext.h"
 

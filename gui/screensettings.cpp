@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/process.h"
-#include "gui/eventloop.h"
 #include "core/zvalloc.h"
 #include "gui/clipboard.h"
+#include "gui/eventloop.h"
 #include "gui/terminalfonts.h"
 #include "screen/colors.h"
 #include "screen/fonts.h"

@@ -6,11 +6,11 @@
 // the statement's first I/O list operand, when it has one.
 #include <cstring>
 
-#include "core/dictentry.h"
 #include "core/basic.h"
-#include "core/common.h"
 #include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
+#include "core/scanning.h"
 #include "files/ufcb.h"
 #include "interp/printers.h"
 #include "interp/run.h"

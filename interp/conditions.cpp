@@ -4,19 +4,19 @@
 #include "compiler/stmtcodes.h"
 #include "interp/conditions.h"
 
-#include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/runstatus.h"
 #include "core/basic.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/process.h"
-#include "link/statusline.h"
 #include "interp/loop.h"
 #include "interp/run.h"
 #include "link/keyrequests.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
+#include "link/statusline.h"
 
 int32_t lastFunctionKey = 0;
 bool errorPositionTaken = false;

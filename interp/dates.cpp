@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/common.h"
 #include "core/errors.h"
 #include "core/utils.h"
 #include "interp/daynumber.h"

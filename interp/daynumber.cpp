@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/basic.h"
-#include "core/common.h"
 #include "core/config.h"
 #include "core/errors.h"
+#include "core/scanning.h"
 #include "interp/dates.h"
 
 static const char* const monthNames[12] = {

@@ -13,10 +13,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/dictentry.h"
 #include "compiler/pcb.h"
 #include "compiler/runstatus.h"
 #include "compiler/work.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/process.h"
 #include "core/threads.h"

@@ -8,8 +8,9 @@
 #include <cstring>
 
 #include "core/basic.h"
-#include "core/common.h"
+#include "core/byteorder.h"
 #include "core/config.h"
+#include "core/scanning.h"
 #include "files/ufcb.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/runstatus.h"
 #include "compiler/stmtcodes.h"
 #include "compiler/work.h"
 #include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/process.h"
 #include "core/threads.h"

@@ -12,14 +12,13 @@
 // list, in push order.
 #include <cstring>
 
-#include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/statement.h"
 #include "compiler/stmtcodes.h"
 #include "core/basic.h"
-#include "core/common.h"
 #include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "files/server.h"
 #include "files/ufcb.h"

@@ -16,12 +16,11 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/dictentry.h"
-#include "compiler/stmtcodes.h"
-#include "core/common.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
+#include "compiler/stmtcodes.h"
 #include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "interp/numfunc.h"

@@ -14,9 +14,9 @@
 #include <strings.h>
 
 #include "core/basic.h"
-#include "core/common.h"
 #include "core/countedtext.h"
 #include "core/errors.h"
+#include "core/scanning.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
 #include "files/fileio.h"

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "core/dictentry.h"
 #include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/common.h"
 #include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"

@@ -5,13 +5,13 @@
 
 #include <cstring>
 
-#include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "core/basic.h"
-#include "core/common.h"
+#include "core/byteorder.h"
 #include "core/config.h"
 #include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "files/ufcb.h"
 #include "interp/fieldformat.h"

@@ -27,8 +27,8 @@
 
 #include <cstdint>
 
-#include "core/dictentry.h"
 #include "core/basic.h"
+#include "core/dictentry.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 

@@ -5,14 +5,13 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/runstatus.h"
 #include "compiler/statement.h"
 #include "compiler/stmtcodes.h"
-#include "core/common.h"
 #include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/process.h"
 #include "core/threads.h"

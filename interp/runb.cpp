@@ -6,9 +6,9 @@
 // length + 2 (the int16 length word and the characters).
 #include <cstring>
 
-#include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "interp/run.h"

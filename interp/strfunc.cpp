@@ -7,18 +7,19 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/dictentry.h"
 #include "compiler/pcb.h"
 #include "compiler/statement.h"
 #include "core/basic.h"
 #include "core/common.h"
 #include "core/config.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
-#include "files/qkname.h"
-#include "files/qkuser.h"
+#include "core/scanning.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
+#include "files/qkname.h"
+#include "files/qkuser.h"
 #include "files/ufcb.h"
 #include "interp/conditions.h"
 #include "interp/fieldformat.h"

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/runstatus.h"
@@ -12,6 +11,7 @@
 #include "compiler/watches.h"
 #include "compiler/work.h"
 #include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "core/threads.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"

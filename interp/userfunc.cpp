@@ -21,12 +21,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/dictentry.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/runstatus.h"
 #include "compiler/stmtcodes.h"
 #include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/threads.h"
 #include "interp/loop.h"

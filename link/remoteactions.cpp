@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "core/basic.h"
-#include "core/common.h"
 #include "core/countedtext.h"
 #include "core/dictentry.h"
 #include "core/errors.h"

@@ -5,23 +5,23 @@
 // and outputs.
 #include <cstring>
 
-#include "core/dictentry.h"
 #include "core/basic.h"
 #include "core/common.h"
 #include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/logger.h"
 #include "core/zvalloc.h"
+#include "files/fileos.h"
 #include "files/ufcb.h"
-#include "link/fieldsconfig.h"
 #include "link/actionnumbers.h"
+#include "link/fieldsconfig.h"
 #include "link/keyrequests.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"
 #include "link/screenactions.h"
 #include "link/serialize.h"
 #include "link/serialrecords.h"
-#include "files/fileos.h"
 
 // Record parameters built on the stack.
 struct UnitArg {

@@ -35,8 +35,8 @@
 
 #include <cstring>
 
-#include "core/dictentry.h"
 #include "core/basic.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"

@@ -2,8 +2,8 @@
 // Dictionary indexes start at 256 (bytes 00 01) in order of first use.
 #include <string>
 
-#include "core/dictentry.h"
 #include "core/config.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "fixture.h"
 

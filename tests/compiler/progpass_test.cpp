@@ -4,8 +4,8 @@
 
 #include "core/dictentry.h"
 #include "core/errors.h"
-#include "link/statusline.h"
 #include "linefixture.h"
+#include "link/statusline.h"
 
 namespace {
 

@@ -5,10 +5,12 @@
 #include <string>
 
 #include "core/basic.h"
+#include "core/byteorder.h"
 #include "core/common.h"
 #include "core/errors.h"
-#include "support/testsupport.h"
+#include "core/scanning.h"
 #include "files/qkname.h"
+#include "support/testsupport.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "files/drives.h"
+#include "files/fileos.h"
 #include "files/qkname.h"
 #include "files/qkuser.h"
-#include "files/fileos.h"
 #include "support/testsupport.h"
 
 namespace {

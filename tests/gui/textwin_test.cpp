@@ -8,7 +8,6 @@
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
-#include "core/common.h"
 #include "gui/eventloop.h"
 #include "gui/keyboard.h"
 #include "gui/keyqueue.h"

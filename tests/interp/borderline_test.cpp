@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dictentry.h"
 #include "core/basic.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "callfixture.h"
-#include "core/dictentry.h"
 #include "core/basic.h"
 #include "core/config.h"
 #include "core/countedtext.h"
-#include "files/drives.h"
+#include "core/dictentry.h"
 #include "core/zvalloc.h"
+#include "files/drives.h"
 #include "files/fileos.h"
 #include "files/printerlist.h"
 #include "files/ufcb.h"

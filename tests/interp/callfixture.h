@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/dictentry.h"
 #include "core/basic.h"
 #include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "interp/run.h"
 
 using Value = std::variant<double, std::string>;

@@ -6,7 +6,6 @@
 #include <ctime>
 #include <string>
 
-#include "core/common.h"
 #include "core/utils.h"
 #include "interp/dates.h"
 #include "interp/daynumber.h"

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/common.h"
 #include "files/ufcb.h"
 #include "interp/daynumber.h"
 #include "interp/fieldformat.h"

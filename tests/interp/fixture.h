@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "command/command.h"
-#include "core/dictentry.h"
 #include "compiler/expression.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/work.h"
 #include "core/basic.h"
 #include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
 #include "interp/run.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "callfixture.h"
-#include "core/dictentry.h"
 #include "compiler/statement.h"
 #include "core/basic.h"
 #include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "files/ufcb.h"
 #include "interp/conditions.h"

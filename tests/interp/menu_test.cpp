@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dictentry.h"
 #include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "interp/remotecalls.h"

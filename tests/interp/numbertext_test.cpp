@@ -1,7 +1,7 @@
 // STR$, VAL and CNVRT$ in running programs: the call glue, the program's own
 // variables in a CNVRT$ form, and VAL's error at the statement.
-#include "link/fieldsconfig.h"
 #include "interp/strfunc.h"
+#include "link/fieldsconfig.h"
 #include "programfixture.h"
 
 namespace {

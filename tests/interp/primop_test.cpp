@@ -1,7 +1,7 @@
 // The primitive operations run from programs: arrays and their limits, MAT,
 // AIDX and DIDX, RANDOMIZE and TRACE's flags.
-#include "core/dictentry.h"
 #include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "programfixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/dictentry.h"
 #include "compiler/statement.h"
 #include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "fixture.h"
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/dictentry.h"
 #include "core/basic.h"
+#include "core/dictentry.h"
 #include "link/remote.h"
 
 namespace {

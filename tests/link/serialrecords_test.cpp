@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dictentry.h"
 #include "core/basic.h"
 #include "core/countedtext.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
