@@ -810,6 +810,9 @@ static FlowResult runStatement(RunState& s)
         return FLOW_DONE;
     }
     if (code < 32) {
+        // A statement that fails before it takes its unit leaves no status
+        // in the unit of an earlier statement.
+        lastIoUnit = nullptr;
         int result = executeIoStatement(pc, token);
         currentIoUnit = nullptr;
         if (result) {

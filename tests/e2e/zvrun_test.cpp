@@ -121,6 +121,15 @@ TEST(Zvrun, FileStatusOfTheLastIoStatement)
     EXPECT_EQ(r.standardOutput, " 10  0\nabc\n 20  0\n 0\nERR=726 LINE=00050:02 STATUS=READY EXIT=0\n");
 }
 
+// A statement that fails before it takes a unit (a file number not open)
+// leaves the status of the console's good PRINT alone.
+TEST(Zvrun, FailureWithoutAUnitLeavesTheLastUnitsStatus)
+{
+    ProcessResult r = zvrun("10 ON ERROR GOTO 40\n20 PRINT \"A\"\n30 PRINT #5: \"B\"\n40 PRINT FILE(0); ERR\n",
+                            {"--rows", "3"});
+    EXPECT_EQ(r.standardOutput, "A\n 0  704\nERR=704 LINE=00030:01 STATUS=READY EXIT=0\n");
+}
+
 TEST(Zvrun, HeaderOperandsOfPrintAndInput)
 {
     // The file number and WAIT= lie on top of the list: a list item never
