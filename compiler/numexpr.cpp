@@ -195,6 +195,352 @@ static int compileSubscripts(const char* s, uint8_t*& top, uint8_t** wc, uint8_t
     }
 }
 
+// The state of one numeric expression being compiled: the text still to
+// read, the cursors, and the open parenthesis level.
+struct NumericParse {
+    CommandWork* work;
+    const char* s;
+    uint8_t*& top;
+    uint8_t** wc;
+    uint8_t** tc;
+    uint8_t* wc0;           // the cursors as the expression found them
+    uint8_t* top0;
+    uint8_t levelFlags = 0;
+    int depth = 0;          // parentheses open
+    int elements = 0;       // elements of the level (or chain operand) so far
+    bool assignable = false;   // the element just compiled can receive a value
+};
+
+#define CHECK(expr) do { int r_ = (expr); if (r_ < 0) return r_; } while (0)
+
+// A prefix in front of an element: NOT, ABS(, INT(, SGN(, an opening
+// parenthesis, a negation, a complement or a plus sign. 1 when one was
+// taken, 0 when an element starts here, or minus an error number.
+static int compileNumericPrefix(NumericParse& n)
+{
+    CommandWork* work = n.work;
+    const char*& s = n.s;
+    if (strncmp(s, "NOT ", 4) == 0 && n.elements == 0) {
+        // Pushed without the precedence rule: a prefix operator has no
+        // operand yet, so nothing before it may be written out.
+        CHECK(pushOperatorByte(n.top, TOK_NOT));
+        s += 4;
+        return 1;
+    }
+    if ((strncmp(s, "ABS(", 4) == 0 || strncmp(s, "INT(", 4) == 0 || strncmp(s, "SGN(", 4) == 0)) {
+        CHECK(pushOperatorByte(n.top, s[0] == 'A' ? TOK_ABS : s[0] == 'I' ? TOK_INT : TOK_SGN));
+        s += 3;
+        return 1;
+    }
+    if (work->declarationMode || work->defMode || work->libraryMode) {
+        if (!isIdentifierStart(static_cast<unsigned char>(*s)))
+            return -ERR_SYNTAX;
+    }
+    if (*s == '(') {
+        CHECK(pushOperatorByte(n.top, n.levelFlags));
+        CHECK(pushOperatorByte(n.top, TOK_BOTTOM));
+        n.levelFlags = 0;
+        n.elements = 0;
+        n.depth++;
+        s++;
+        return 1;
+    }
+    if (*s == '-' && !isDigit(s[1]) && s[1] != '.') {
+        CHECK(pushOperatorByte(n.top, TOK_NEGATE));
+        s++;
+        return 1;
+    }
+    if (*s == '~' && s[1] != '=') {
+        CHECK(pushOperatorByte(n.top, TOK_COMPLEMENT));
+        s++;
+        return 1;
+    }
+    if (*s == '+') {
+        s++;
+        return 1;
+    }
+    return 0;
+}
+
+// A numeric literal: its word in the literal pool.
+static int compileNumericLiteralElement(NumericParse& n)
+{
+    double value;
+    int length = parseNumericLiteral(n.s, &value);
+    if (length < 0)
+        return length;
+    int index = numericLiteralIndex(value);
+    if (index < 0)
+        return index;
+    CHECK(emitWord(n.wc, index));
+    n.s += length;
+    return 0;
+}
+
+// A string operand: the string compiler compiles it with its comparison,
+// which it must hold; one comparison per level.
+static int compileStringComparison(NumericParse& n)
+{
+    CommandWork* work = n.work;
+    int16_t savedMode = work->stringOperandMode;
+    work->stringOperandMode = 1;
+    work->comparisonSeen = 0;
+    int used = compileStringPart(n.s - 2, n.top, n.wc, n.tc, nullptr, true);
+    bool compared = work->comparisonSeen;
+    work->stringOperandMode = savedMode;
+    if (used == -ERR_OUT_OF_MEMORY || used == -ERR_EXPRESSION_TOO_COMPLEX || used == -ERR_STRING_SYNTAX
+        || used == -ERR_ARGUMENT_LIST || used == -ERR_STRING_TOO_LONG || used == -ERR_DIMONLY_NEW_NAME)
+        return used;
+    if (used < 0 || !compared || (n.levelFlags & LEVEL_COMPARISON))
+        return -ERR_SYNTAX;
+    n.levelFlags |= LEVEL_COMPARISON;
+    n.s += used;
+    return 0;
+}
+
+// A numeric function or user function named name (s is past the name):
+// its reference with the arguments, or a user function's own result
+// assigned inside its definition.
+static int compileFunctionElement(NumericParse& n, const char* name, int length, bool userFunction, int code)
+{
+    CommandWork* work = n.work;
+    const char*& s = n.s;
+    int index = 0;
+    if (userFunction) {
+        index = resolveVariable(name, length, false, false, true);
+        if (index < 0)
+            return index;
+    }
+    int token = userFunction ? (work->libraryMode ? TOK_LIBRARY_FUNCTION : TOK_USER_FUNCTION) : TOK_NUMERIC_FUNCTION;
+    int word = userFunction ? index : code;
+    const char* after = skipBlanksIn(s);
+    if (userFunction && *s != '(' && *after == '=' && after[1] != '=' && !work->comparisonMode) {
+        // The function's own result, assigned inside its definition.
+        CHECK(emitWord(n.wc, index));
+        n.assignable = true;
+    } else if (*s != '(') {
+        if (code == 14 || code == 15) {
+            // BELL and NEWPAGE stand alone, as in a PRINT list.
+            if (n.top[-1] != TOK_BOTTOM || n.top - n.top0 != 2 || *n.wc != n.wc0)
+                return -ERR_SYNTAX;
+            token = TOK_STRING_FUNCTION;
+        } else if (!userFunction && numericFunctionSignature(0, code, nullptr) != 0) {
+            return -ERR_ARGUMENT_LIST;
+        }
+        CHECK(emitReference(n.wc, n.tc, token, 0, word));
+    } else {
+        int16_t savedArray = work->arrayArgumentMode, savedIo = work->ioListMode;
+        if (BETWEEN(112, 115, code))
+            work->arrayArgumentMode = 1;
+        if (code == 128 || code == 129)
+            work->ioListMode = 1;
+        int count, kinds[MAX_FUNCTION_ARGUMENTS];
+        int used = compileFunctionArguments(s + 1, n.top, n.wc, n.tc, &count, kinds);
+        work->arrayArgumentMode = savedArray;
+        work->ioListMode = savedIo;
+        if (used < 0)
+            return used;
+        if (!userFunction && numericFunctionSignature(count, code, kinds) != 0)
+            return -ERR_ARGUMENT_LIST;
+        CHECK(emitReference(n.wc, n.tc, token, count, word));
+        s += 1 + used;
+    }
+    return 0;
+}
+
+// A name: a function, an array element (or range), or a variable; MAT in
+// front (in argument and I/O lists) names a whole array.
+static int compileNameElement(NumericParse& n)
+{
+    CommandWork* work = n.work;
+    const char*& s = n.s;
+    bool mat = false;
+    if (strncmp(s, "MAT ", 4) == 0 && (work->arrayArgumentMode || work->ioListMode)) {
+        mat = true;
+        s += 4;
+    }
+    int length = identifierLength(s);
+    if (length == 0 || length > MAX_NAME_LENGTH)
+        return -ERR_SYNTAX;
+    char name[MAX_NAME_LENGTH + 1];
+    memcpy(name, s, length);
+    name[length] = 0;
+    s += length;
+    bool userFunction = strncmp(name, "FN", 2) == 0;
+    int code = -1;
+    if (!userFunction) {
+        if (work->libraryMode)
+            return -ERR_SYNTAX;
+        int number = lookupKeyword(name, numericFunctionTable, numericFunctionTableLetters, nullptr);
+        if (number)
+            code = numericFunctionTableCodes[number];
+    }
+    if ((userFunction || code >= 0) && mat)
+        return -ERR_MAT_FUNCTION;
+    if (userFunction || code >= 0)
+        return compileFunctionElement(n, name, length, userFunction, code);
+    if (*s == '(') {
+        int index = resolveVariable(name, length, true, false, false);
+        if (index < 0)
+            return index;
+        int used = compileSubscripts(s + 1, n.top, n.wc, n.tc, index, !hasArgumentList(s, 0));
+        if (used < 0)
+            return used;
+        s += 1 + used;
+        n.assignable = true;
+        return 0;
+    }
+    int index = resolveVariable(name, length, mat, false, false);
+    if (index < 0)
+        return index;
+    CHECK(emitWord(n.wc, index));
+    n.assignable = !mat;
+    return 0;
+}
+
+// The operator at s: its token (0 for none), its length, and whether it is
+// a compound assignment.
+static int readNumericOperator(const char* s, const CommandWork* work, int* length, bool* compound)
+{
+    *length = 2;
+    *compound = false;
+    if (strncmp(s, "**", 2) == 0) return TOK_POWER;
+    if (strncmp(s, "*=", 2) == 0) return *compound = true, TOK_MUL_ASSIGN;
+    if (strncmp(s, "/=", 2) == 0) return *compound = true, TOK_DIV_ASSIGN;
+    if (strncmp(s, "+=", 2) == 0) return *compound = true, TOK_ADD_ASSIGN;
+    if (strncmp(s, "-=", 2) == 0) return *compound = true, TOK_SUB_ASSIGN;
+    if (strncmp(s, "<<", 2) == 0) return TOK_SHIFT_LEFT;
+    if (strncmp(s, ">>", 2) == 0) return TOK_SHIFT_RIGHT;
+    if (strncmp(s, ">=", 2) == 0 || strncmp(s, "=>", 2) == 0) return TOK_GE;
+    if (strncmp(s, "<=", 2) == 0 || strncmp(s, "=<", 2) == 0) return TOK_LE;
+    if (strncmp(s, "<>", 2) == 0 || strncmp(s, "><", 2) == 0 || strncmp(s, "~=", 2) == 0) return TOK_NE;
+    if (strncmp(s, "==", 2) == 0) return TOK_EQ;
+    if (strncmp(s, "&&", 2) == 0) return TOK_AND;
+    if (strncmp(s, "||", 2) == 0) return TOK_OR;
+    if (strncmp(s, ":=", 2) == 0) return TOK_ASSIGN;
+    if (strncmp(s, "AND ", 4) == 0) return *length = 3, TOK_AND;
+    if (strncmp(s, "OR ", 3) == 0) return TOK_OR;
+    *length = 1;
+    switch (*s) {
+    case '*': return TOK_MULTIPLY;
+    case '/': return TOK_DIVIDE;
+    case '%': return TOK_MODULO;
+    case '+': return TOK_ADD;
+    case '-': return TOK_SUBTRACT;
+    case '>': return TOK_GT;
+    case '<': return TOK_LT;
+    case '=': return work->comparisonMode ? TOK_EQ : TOK_ASSIGN;
+    default: return 0;
+    }
+}
+
+// Pushes the operator op: an assignment opens a group of its own; AND and
+// OR join a chain, each operand of which may hold its own comparison and
+// open with NOT; a level holds one comparison.
+static int applyNumericOperator(NumericParse& n, int op, bool compound)
+{
+    CommandWork* work = n.work;
+    if (op == TOK_ASSIGN) {
+        if (!n.assignable || work->declarationMode || work->operandSeen)
+            return -ERR_SYNTAX;
+        CHECK(pushOperatorByte(n.top, TOK_ASSIGN));
+        CHECK(pushOperatorByte(n.top, TOK_GROUP_MARK));
+        n.levelFlags |= LEVEL_ASSIGNMENT;
+    } else if (compound) {
+        if (!n.assignable || work->declarationMode)
+            return -ERR_SYNTAX;
+        CHECK(pushOperatorByte(n.top, op));
+    } else if (op == TOK_AND || op == TOK_OR) {
+        if (!(n.levelFlags & LEVEL_CHAIN)) {
+            CHECK(pushOperator(n.top, n.wc, n.tc, TOK_CHAIN_START));
+            n.levelFlags |= LEVEL_CHAIN;
+        }
+        CHECK(pushOperator(n.top, n.wc, n.tc, op));
+        n.levelFlags &= static_cast<uint8_t>(~LEVEL_COMPARISON);
+        n.elements = 0;
+    } else {
+        if (BETWEEN(TOK_GT, TOK_EQ, op)) {
+            if (n.levelFlags & LEVEL_COMPARISON)
+                return -ERR_SYNTAX;
+            n.levelFlags |= LEVEL_COMPARISON;
+        }
+        work->operandSeen = 1;
+        CHECK(pushOperator(n.top, n.wc, n.tc, op));
+    }
+    return 0;
+}
+
+// What follows an element: closing parentheses, then an operator. 0 when
+// an operator was taken (an element follows), 1 at the expression's end,
+// or minus an error number.
+static int compileNumericOperator(NumericParse& n, bool argument)
+{
+    for (;;) {
+        n.s = skipBlanksIn(n.s);
+        int length;
+        bool compound;
+        int op = readNumericOperator(n.s, n.work, &length, &compound);
+        if (op == 0 && *n.s == ')') {
+            if (n.depth == 0) {
+                if (argument)
+                    return 1;
+                return -ERR_UNMATCHED_PARENTHESIS;
+            }
+            CHECK(closeLevel(n.top, n.wc, n.tc, &n.levelFlags));
+            popOperatorByte(n.top);   // the group marker
+            n.levelFlags = static_cast<uint8_t>(popOperatorByte(n.top));
+            n.depth--;
+            n.s++;
+            n.assignable = false;
+            continue;   // a closed group is an element: an operator follows
+        }
+        if (op == 0)
+            return 1;
+        n.s += length;
+        CHECK(applyNumericOperator(n, op, compound));
+        return 0;
+    }
+}
+
+// Elements and operators up to the expression's end; 0, or minus an error number.
+static int compileNumericElements(NumericParse& n, bool argument)
+{
+    CHECK(pushOperatorByte(n.top, 0));
+    CHECK(pushOperatorByte(n.top, TOK_BOTTOM));
+    for (;;) {
+        n.assignable = false;
+        n.s = skipBlanksIn(n.s);
+        int prefix = compileNumericPrefix(n);
+        if (prefix < 0)
+            return prefix;
+        if (prefix > 0)
+            continue;
+        n.elements++;
+        const char* s = n.s;
+        if (isDigit(*s) || *s == '.' || *s == '-')
+            CHECK(compileNumericLiteralElement(n));
+        else if (*s == '"' || *s == '\'' || (identifierLength(s) > 0 && s[identifierLength(s)] == '$'))
+            CHECK(compileStringComparison(n));
+        else if (identifierLength(s) > 0)
+            CHECK(compileNameElement(n));
+        else
+            return -ERR_SYNTAX;
+        int end = compileNumericOperator(n, argument);
+        if (end < 0)
+            return end;
+        if (end > 0)
+            break;
+    }
+    CHECK(closeLevel(n.top, n.wc, n.tc, &n.levelFlags));
+    if (n.depth > 0)
+        return -ERR_UNMATCHED_PARENTHESIS;
+    popOperatorByte(n.top);   // bottom marker
+    popOperatorByte(n.top);   // the 0 below it
+    return 0;
+}
+
+#undef CHECK
+
 int compileNumericPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* constantSubscript, bool argument)
 {
     CommandWork* work = commandWork;
@@ -205,277 +551,19 @@ int compileNumericPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** 
         if (*constantSubscript >= 0)
             return length;
     }
-    uint8_t* wc0 = *wc;
     uint8_t* tc0 = *tc;
-    uint8_t* top0 = top;
     SavedModes modes(work);
-    const char* s = start;
-    uint8_t levelFlags = 0;
-    int depth = 0;
-    int elements = 0;
-    int result = 0;
-
-#define FAIL(n) do { result = (n); goto failed; } while (0)
-#define CHECK(expr) do { int r_ = (expr); if (r_ < 0) FAIL(r_); } while (0)
-
-    CHECK(pushOperatorByte(top, 0));
-    CHECK(pushOperatorByte(top, TOK_BOTTOM));
-    for (;;) {
-        // ---- element ----
-        bool assignable = false;
-        s = skipBlanksIn(s);
-        if (strncmp(s, "NOT ", 4) == 0 && elements == 0) {
-            // Pushed without the precedence rule: a prefix operator has no
-            // operand yet, so nothing before it may be written out.
-            CHECK(pushOperatorByte(top, TOK_NOT));
-            s += 4;
-            continue;
-        }
-        if ((strncmp(s, "ABS(", 4) == 0 || strncmp(s, "INT(", 4) == 0 || strncmp(s, "SGN(", 4) == 0)) {
-            CHECK(pushOperatorByte(top, s[0] == 'A' ? TOK_ABS : s[0] == 'I' ? TOK_INT : TOK_SGN));
-            s += 3;
-            continue;
-        }
-        if (work->declarationMode || work->defMode || work->libraryMode) {
-            if (!isIdentifierStart(static_cast<unsigned char>(*s)))
-                FAIL(-ERR_SYNTAX);
-        }
-        if (*s == '(') {
-            CHECK(pushOperatorByte(top, levelFlags));
-            CHECK(pushOperatorByte(top, TOK_BOTTOM));
-            levelFlags = 0;
-            elements = 0;
-            depth++;
-            s++;
-            continue;
-        }
-        if (*s == '-' && !isDigit(s[1]) && s[1] != '.') {
-            CHECK(pushOperatorByte(top, TOK_NEGATE));
-            s++;
-            continue;
-        }
-        if (*s == '~' && s[1] != '=') {
-            CHECK(pushOperatorByte(top, TOK_COMPLEMENT));
-            s++;
-            continue;
-        }
-        if (*s == '+') {
-            s++;
-            continue;
-        }
-        elements++;
-        if (isDigit(*s) || *s == '.' || *s == '-') {
-            double value;
-            int length = parseNumericLiteral(s, &value);
-            if (length < 0)
-                FAIL(length);
-            int index = numericLiteralIndex(value);
-            if (index < 0)
-                FAIL(index);
-            CHECK(emitWord(wc, index));
-            s += length;
-        } else if (*s == '"' || *s == '\'' || (identifierLength(s) > 0 && s[identifierLength(s)] == '$')) {
-            // A string operand: the string compiler compiles it with its comparison.
-            int16_t savedMode = work->stringOperandMode;
-            work->stringOperandMode = 1;
-            work->comparisonSeen = 0;
-            int used = compileStringPart(s - 2, top, wc, tc, nullptr, true);
-            bool compared = work->comparisonSeen;
-            work->stringOperandMode = savedMode;
-            if (used == -ERR_OUT_OF_MEMORY || used == -ERR_EXPRESSION_TOO_COMPLEX || used == -ERR_STRING_SYNTAX
-                || used == -ERR_ARGUMENT_LIST || used == -ERR_STRING_TOO_LONG || used == -ERR_DIMONLY_NEW_NAME)
-                FAIL(used);
-            if (used < 0 || !compared || (levelFlags & LEVEL_COMPARISON))
-                FAIL(-ERR_SYNTAX);
-            levelFlags |= LEVEL_COMPARISON;
-            s += used;
-        } else if (identifierLength(s) > 0) {
-            bool mat = false;
-            if (strncmp(s, "MAT ", 4) == 0 && (work->arrayArgumentMode || work->ioListMode)) {
-                mat = true;
-                s += 4;
-            }
-            int length = identifierLength(s);
-            if (length == 0 || length > MAX_NAME_LENGTH)
-                FAIL(-ERR_SYNTAX);
-            char name[MAX_NAME_LENGTH + 1];
-            memcpy(name, s, length);
-            name[length] = 0;
-            s += length;
-            bool userFunction = strncmp(name, "FN", 2) == 0;
-            int code = -1;
-            if (!userFunction) {
-                if (work->libraryMode)
-                    FAIL(-ERR_SYNTAX);
-                int number = lookupKeyword(name, numericFunctionTable, numericFunctionTableLetters, nullptr);
-                if (number)
-                    code = numericFunctionTableCodes[number];
-            }
-            if ((userFunction || code >= 0) && mat)
-                FAIL(-ERR_MAT_FUNCTION);
-            if (userFunction || code >= 0) {
-                int index = 0;
-                if (userFunction) {
-                    index = resolveVariable(name, length, false, false, true);
-                    if (index < 0)
-                        FAIL(index);
-                }
-                int token = userFunction ? (work->libraryMode ? TOK_LIBRARY_FUNCTION : TOK_USER_FUNCTION) : TOK_NUMERIC_FUNCTION;
-                int word = userFunction ? index : code;
-                const char* after = skipBlanksIn(s);
-                if (userFunction && *s != '(' && *after == '=' && after[1] != '=' && !work->comparisonMode) {
-                    // The function's own result, assigned inside its definition.
-                    CHECK(emitWord(wc, index));
-                    assignable = true;
-                } else if (*s != '(') {
-                    if (code == 14 || code == 15) {
-                        // BELL and NEWPAGE stand alone, as in a PRINT list.
-                        if (top[-1] != TOK_BOTTOM || top - top0 != 2 || *wc != wc0)
-                            FAIL(-ERR_SYNTAX);
-                        token = TOK_STRING_FUNCTION;
-                    } else if (!userFunction && numericFunctionSignature(0, code, nullptr) != 0) {
-                        FAIL(-ERR_ARGUMENT_LIST);
-                    }
-                    CHECK(emitReference(wc, tc, token, 0, word));
-                } else {
-                    int16_t savedArray = work->arrayArgumentMode, savedIo = work->ioListMode;
-                    if (BETWEEN(112, 115, code))
-                        work->arrayArgumentMode = 1;
-                    if (code == 128 || code == 129)
-                        work->ioListMode = 1;
-                    int count, kinds[MAX_FUNCTION_ARGUMENTS];
-                    int used = compileFunctionArguments(s + 1, top, wc, tc, &count, kinds);
-                    work->arrayArgumentMode = savedArray;
-                    work->ioListMode = savedIo;
-                    if (used < 0)
-                        FAIL(used);
-                    if (!userFunction && numericFunctionSignature(count, code, kinds) != 0)
-                        FAIL(-ERR_ARGUMENT_LIST);
-                    CHECK(emitReference(wc, tc, token, count, word));
-                    s += 1 + used;
-                }
-            } else if (*s == '(') {
-                int index = resolveVariable(name, length, true, false, false);
-                if (index < 0)
-                    FAIL(index);
-                int used = compileSubscripts(s + 1, top, wc, tc, index, !hasArgumentList(s, 0));
-                if (used < 0)
-                    FAIL(used);
-                s += 1 + used;
-                assignable = true;
-            } else {
-                int index = resolveVariable(name, length, mat, false, false);
-                if (index < 0)
-                    FAIL(index);
-                CHECK(emitWord(wc, index));
-                assignable = !mat;
-            }
-        } else {
-            FAIL(-ERR_SYNTAX);
-        }
-
-        // ---- operator ----
-        for (;;) {
-            s = skipBlanksIn(s);
-            int op = 0;
-            int length = 2;
-            bool compound = false;
-            if (strncmp(s, "**", 2) == 0) op = TOK_POWER;
-            else if (strncmp(s, "*=", 2) == 0) op = TOK_MUL_ASSIGN, compound = true;
-            else if (strncmp(s, "/=", 2) == 0) op = TOK_DIV_ASSIGN, compound = true;
-            else if (strncmp(s, "+=", 2) == 0) op = TOK_ADD_ASSIGN, compound = true;
-            else if (strncmp(s, "-=", 2) == 0) op = TOK_SUB_ASSIGN, compound = true;
-            else if (strncmp(s, "<<", 2) == 0) op = TOK_SHIFT_LEFT;
-            else if (strncmp(s, ">>", 2) == 0) op = TOK_SHIFT_RIGHT;
-            else if (strncmp(s, ">=", 2) == 0 || strncmp(s, "=>", 2) == 0) op = TOK_GE;
-            else if (strncmp(s, "<=", 2) == 0 || strncmp(s, "=<", 2) == 0) op = TOK_LE;
-            else if (strncmp(s, "<>", 2) == 0 || strncmp(s, "><", 2) == 0 || strncmp(s, "~=", 2) == 0) op = TOK_NE;
-            else if (strncmp(s, "==", 2) == 0) op = TOK_EQ;
-            else if (strncmp(s, "&&", 2) == 0) op = TOK_AND;
-            else if (strncmp(s, "||", 2) == 0) op = TOK_OR;
-            else if (strncmp(s, ":=", 2) == 0) op = TOK_ASSIGN;
-            else if (strncmp(s, "AND ", 4) == 0) op = TOK_AND, length = 3;
-            else if (strncmp(s, "OR ", 3) == 0) op = TOK_OR;
-            else {
-                length = 1;
-                switch (*s) {
-                case '*': op = TOK_MULTIPLY; break;
-                case '/': op = TOK_DIVIDE; break;
-                case '%': op = TOK_MODULO; break;
-                case '+': op = TOK_ADD; break;
-                case '-': op = TOK_SUBTRACT; break;
-                case '>': op = TOK_GT; break;
-                case '<': op = TOK_LT; break;
-                case '=': op = work->comparisonMode ? TOK_EQ : TOK_ASSIGN; break;
-                default: break;
-                }
-            }
-            if (op == 0 && *s == ')') {
-                if (depth == 0) {
-                    if (argument)
-                        goto finished;
-                    FAIL(-ERR_UNMATCHED_PARENTHESIS);
-                }
-                CHECK(closeLevel(top, wc, tc, &levelFlags));
-                popOperatorByte(top);   // the group marker
-                levelFlags = static_cast<uint8_t>(popOperatorByte(top));
-                depth--;
-                s++;
-                assignable = false;
-                continue;   // a closed group is an element: an operator follows
-            }
-            if (op == 0)
-                goto finished;
-            s += length;
-            if (op == TOK_ASSIGN) {
-                if (!assignable || work->declarationMode || work->operandSeen)
-                    FAIL(-ERR_SYNTAX);
-                CHECK(pushOperatorByte(top, TOK_ASSIGN));
-                CHECK(pushOperatorByte(top, TOK_GROUP_MARK));
-                levelFlags |= LEVEL_ASSIGNMENT;
-            } else if (compound) {
-                if (!assignable || work->declarationMode)
-                    FAIL(-ERR_SYNTAX);
-                CHECK(pushOperatorByte(top, op));
-            } else if (op == TOK_AND || op == TOK_OR) {
-                if (!(levelFlags & LEVEL_CHAIN)) {
-                    CHECK(pushOperator(top, wc, tc, TOK_CHAIN_START));
-                    levelFlags |= LEVEL_CHAIN;
-                }
-                CHECK(pushOperator(top, wc, tc, op));
-                // Each operand of a chain may hold its own comparison and open with NOT.
-                levelFlags &= static_cast<uint8_t>(~LEVEL_COMPARISON);
-                elements = 0;
-            } else {
-                if (BETWEEN(TOK_GT, TOK_EQ, op)) {
-                    if (levelFlags & LEVEL_COMPARISON)
-                        FAIL(-ERR_SYNTAX);
-                    levelFlags |= LEVEL_COMPARISON;
-                }
-                work->operandSeen = 1;
-                CHECK(pushOperator(top, wc, tc, op));
-            }
-            break;
-        }
+    NumericParse n{work, start, top, wc, tc, *wc, top};
+    int result = compileNumericElements(n, argument);
+    if (result < 0) {
+        *wc = n.wc0;
+        *tc = tc0;
+        top = n.top0;
+        modes.restore(work);
+        return result;
     }
-
-finished:
-    CHECK(closeLevel(top, wc, tc, &levelFlags));
-    if (depth > 0)
-        FAIL(-ERR_UNMATCHED_PARENTHESIS);
-    popOperatorByte(top);   // bottom marker
-    popOperatorByte(top);   // the 0 below it
     work->operandSeen = modes.operandSeen;
-    return static_cast<int>(s - start);
-
-failed:
-    *wc = wc0;
-    *tc = tc0;
-    top = top0;
-    modes.restore(work);
-    return result;
-#undef FAIL
-#undef CHECK
+    return static_cast<int>(n.s - start);
 }
 
 int compileNumericExpression(const char* text, uint8_t* operatorTop, uint8_t** writeCursor, uint8_t** tokenCursor,

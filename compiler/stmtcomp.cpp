@@ -830,38 +830,37 @@ static int encodeIoSeparators(uint8_t* out)
 static uint8_t packedShape[128];
 static int packedShapeLength = 0;
 
-int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, int* cursor)
+// A statement of nothing but a comment, or (after an empty ELSE) of nothing
+// at all: the statement token alone, the rest of the line the remark.
+static int compileRemark(int code)
 {
     LineState& ls = lineState;
     CommandWork* work = commandWork;
-    int code = statementNumber ? statementTableCodes[statementNumber] : ST_LET;
-    uint8_t program[MAX_PROGRAM];
-    int length = syntaxProgram(code, program);
-    if (length == 0 || code == ST_RESERVE || code == ST_CALL)
-        return -ERR_NOT_A_STATEMENT;
-    // A statement of nothing but a comment, or (after an empty ELSE) of nothing at all.
-    char first = *skipBlanks(text + *cursor);
-    if (code == ST_REM || (code == ST_LET && (first == '!' || (first == 0 && statementNumber == 0 && ls.afterThen)))) {
-        ls.statementCode = code;
-        ls.tokenCount = 0;
-        ls.overflow = false;
-        ls.rawClause = false;
-        ls.plainEnd = false;
-        ls.prependWord = 0;
-        ls.placeholderToken = -1;
-        ls.listShape = false;
-        work->clause[0] = 0;
-        ls.tokenCursor = work->clause;
-        ls.writeCursor = work->clause + 1;
-        addStatementToken(code);
-        if (code == ST_LET) {
-            ls.rawClause = true;   // a line that holds only a comment
-            ls.rawLength = 0;
-        }
-        return 1;   // the rest of the line is the remark
+    ls.statementCode = code;
+    ls.tokenCount = 0;
+    ls.overflow = false;
+    ls.rawClause = false;
+    ls.plainEnd = false;
+    ls.prependWord = 0;
+    ls.placeholderToken = -1;
+    ls.listShape = false;
+    work->clause[0] = 0;
+    ls.tokenCursor = work->clause;
+    ls.writeCursor = work->clause + 1;
+    addStatementToken(code);
+    if (code == ST_LET) {
+        ls.rawClause = true;   // a line that holds only a comment
+        ls.rawLength = 0;
     }
+    return 1;
+}
 
-    // Per-statement state.
+// Clears the per-statement state and the expression compilers' modes, and
+// opens the clause with the statement token.
+static void beginStatement(int code)
+{
+    LineState& ls = lineState;
+    CommandWork* work = commandWork;
     ls.statementCode = code;
     ls.tokenCount = 0;
     ls.overflow = false;
@@ -881,220 +880,264 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
     ls.writeCursor = work->clause + 1;
     sideLength = 0;
     addStatementToken(code);
+}
 
-    int level = 1;
-    saveState(level, *cursor);
+// The walk of one syntax program over the statement's text.
+struct SyntaxWalk {
+    int code;               // the statement code (a special step may change it)
+    uint8_t program[MAX_PROGRAM];
+    int length;
     int pc = 0;
-    int oneOf = 0;
+    int level = 1;          // alternative levels open
+    int oneOf = 0;          // keywords matched in the open one-of group
     bool oneOfActive = false;
-    int lastError = ERR_MISSING_KEYWORD;
     bool keywordMatched = false;
+    char* text;
+    int* cursor;
+};
 
-    auto fail = [&](int error) -> int {
-        lastError = error;
-        if (oneOfActive && oneOf >= 2)
-            return -ERR_BAD_STATEMENT_FORM;
-        if (level <= 1)
-            return -error;
-        pc = skipSyntaxElements(program, length, pc, level, level - 1);
-        restoreState(level, cursor);
-        level--;
-        return 0;
-    };
+// What a syntax element's step leaves the walk to do.
+enum : int {
+    ELEMENT_DONE = 0,       // the element is taken: a final element may end the statement
+    ELEMENT_CONTINUE = 1,   // go on at pc
+    ELEMENT_END = 2,        // the statement ends here
+};
 
-    while (pc < length) {
-        uint8_t e = program[pc];
+// An element failed: the innermost open alternative is abandoned (pc past
+// it, the cursor and state as they were when it opened) and the walk goes
+// on; without one, or after two keywords of a one-of group, the error ends
+// the statement.
+static int failElement(SyntaxWalk& w, int error)
+{
+    if (w.oneOfActive && w.oneOf >= 2)
+        return -ERR_BAD_STATEMENT_FORM;
+    if (w.level <= 1)
+        return -error;
+    w.pc = skipSyntaxElements(w.program, w.length, w.pc, w.level, w.level - 1);
+    restoreState(w.level, w.cursor);
+    w.level--;
+    return ELEMENT_CONTINUE;
+}
+
+// A ":" element (the file clause's end).
+static int stepColon(SyntaxWalk& w, uint8_t e)
+{
+    const char* s = skipBlanks(w.text + *w.cursor);
+    if (*s != ':' || s[1] == '=')
+        return failElement(w, w.keywordMatched ? ERR_BAD_OPERAND : ERR_COLON_EXPECTED);
+    if (w.code >= ST_DISPLAY && w.code <= ST_RESERVE) {
+        if (int r = setHeaderAside(); r < 0)
+            return r;
+    }
+    sourceByte(':');
+    s++;
+    if (*s == ' ')
+        sourceByte(' ');
+    *w.cursor = static_cast<int>(s - w.text);
+    w.pc++;
+    return (e & 0x20) ? ELEMENT_DONE : ELEMENT_CONTINUE;
+}
+
+// A clause keyword, with its operand when the element has a kind.
+static int stepKeyword(SyntaxWalk& w, uint8_t e)
+{
+    LineState& ls = lineState;
+    bool required = e & 0x08;
+    bool finalElement = e & 0x20;
+    int kind = e & 0x07;
+    char* text = w.text;
+    int* cursor = w.cursor;
+    const char* s = skipBlanks(text + *cursor);
+    int clauseCode = w.program[w.pc + 1];
+    const char* keyword = clauseKeywordTable[clauseReverse[clauseCode & 0x7F]];
+    int used = matchClauseKeyword(s, keyword);
+    if (used == 0) {
+        if (!required) {
+            w.pc += 2;
+            if (finalElement && atStatementEnd(text + *cursor))
+                return ELEMENT_END;
+            return ELEMENT_CONTINUE;
+        }
+        return failElement(w, ERR_MISSING_KEYWORD);
+    }
+    if (ls.sourceLength > 0 && s > text && s[-1] == ' ' && ls.source[ls.sourceLength - 1] != ' ')
+        sourceByte(' ');
+    sourceClause(clauseCode);
+    *cursor = static_cast<int>(s + used - text);
+    if (text[*cursor] == ' ' && kind != 0)
+        sourceByte(' ');
+    addStatementToken(clauseCode);
+    w.keywordMatched = true;
+    if (w.oneOfActive)
+        w.oneOf++;
+    if (kind != 0) {
+        int result = compileOperand(kind, finalElement, text, cursor);
+        if (result < 0) {
+            if (expressionErrorEndsStatement(-result) || -result == ERR_NOT_STRING_EXPRESSION)
+                return result;
+            return failElement(w, -result);
+        }
+        if (result == 0 && required)
+            return failElement(w, ERR_MISSING_KEYWORD);
+    }
+    w.pc += 2;
+    const char* after = skipBlanks(text + *cursor);
+    if (*after == ',' && !finalElement) {
+        sourceSeparator(after);
+        *cursor = static_cast<int>(after + 1 - text);
+    }
+    return ELEMENT_DONE;
+}
+
+// An operand element, or a list of them; the lists of the reading
+// statements and the kinds 4 and 5 receive values.
+static int stepOperand(SyntaxWalk& w, uint8_t e)
+{
+    LineState& ls = lineState;
+    CommandWork* work = commandWork;
+    int code = w.code;
+    bool required = e & 0x08;
+    bool list = e & 0x10;
+    bool finalElement = e & 0x20;
+    int kind = e & 0x07;
+    char* text = w.text;
+    int* cursor = w.cursor;
+    ls.targetMode = kind == 4 || kind == 5
+                    || (list && (code == ST_READ || code == ST_REREAD || code == ST_INPUT || code == ST_LINPUT || code == ST_RINPUT));
+    // The lists that move values to and from records and input lines,
+    // and PRINT USING's, take whole arrays ("READ #1: MAT A"); without
+    // this "MAT A" would be read as a scalar named MATA.
+    bool wholeArrays = list && !work->arrayArgumentMode && !work->ioListMode
+                       && (code == ST_READ || code == ST_REREAD || code == ST_WRITE || code == ST_REWRITE
+                           || code == ST_INPUT || code == ST_RINPUT || code == ST_PRINT);
+    if (wholeArrays)
+        work->arrayArgumentMode = 1;
+    int result = kind == 0 ? 1 : compileOperand(kind, finalElement, text, cursor);
+    if (wholeArrays)
+        work->arrayArgumentMode = 0;
+    ls.targetMode = false;
+    if (result < 0) {
+        if (expressionErrorEndsStatement(-result) || -result == ERR_NOT_STRING_EXPRESSION
+            || -result == ERR_BAD_LINE_NUMBER || -result == ERR_BAD_LABEL || -result == ERR_NOT_ARRAY_GROUP
+            || (-result == ERR_BAD_OPERAND && work->arrayArgumentMode))
+            return result;
+        return failElement(w, -result);
+    }
+    if (result == 2)
+        return ELEMENT_CONTINUE;   // an empty list item: the same element again
+    if (result == 0) {
+        if (required)
+            return failElement(w, kind == 7 ? ERR_FILE_NUMBER_EXPECTED : ERR_MISSING_KEYWORD);
+        w.pc++;
+        if (finalElement && atStatementEnd(text + *cursor))
+            return ELEMENT_END;
+        return ELEMENT_CONTINUE;
+    }
+    // Separators after the element.
+    const char* after = skipBlanks(text + *cursor);
+    if (list && (*after == ',' || (work->ioListMode && *after == ';'))) {
+        sourceSeparator(after);
+        *cursor = static_cast<int>(after + 1 - text);
+        const char* next = skipBlanks(text + *cursor);
+        if (!*next || *next == ':' || *next == '!') {
+            if (!ls.listShape)
+                return -ERR_SEPARATOR;
+            return ELEMENT_END;   // PRINT A; : the list ends after a separator
+        }
+        return ELEMENT_CONTINUE;   // the same element again
+    }
+    if (!list && *after == ',' && !finalElement) {
+        sourceSeparator(after);
+        *cursor = static_cast<int>(after + 1 - text);
+    } else if (*after == ';' && !work->ioListMode) {
+        return -ERR_SEPARATOR;
+    }
+    w.pc++;
+    return ELEMENT_DONE;
+}
+
+// 0x42/0x43: one or two alternative levels open at the cursor.
+static void openAlternatives(SyntaxWalk& w, uint8_t e)
+{
+    w.level += e == 0x42 ? 1 : 2;
+    ZV_ASSERT(w.level < MAX_LEVELS);
+    saveState(w.level, *w.cursor);
+    if (e == 0x43)
+        saveState(w.level - 1, *w.cursor);
+    w.pc++;
+}
+
+// 0x41: an alternative matched; the walk goes on behind the group.
+static void closeAlternatives(SyntaxWalk& w)
+{
+    w.pc = w.level > 1 ? skipSyntaxElements(w.program, w.length, w.pc, w.level, 1) : w.pc + 1;
+    w.level = 1;
+}
+
+// 0x45: the I/O list starts; a PRINT list records its shape.
+static void startIoList(SyntaxWalk& w)
+{
+    addStatementToken(20);
+    commandWork->ioListMode = 1;
+    lineState.listShape = w.code == ST_PRINT;
+    w.pc++;
+}
+
+// Walks the syntax program up to its end or the statement's; 1, or minus
+// an error number.
+static int walkSyntaxProgram(SyntaxWalk& w)
+{
+    while (w.pc < w.length) {
+        uint8_t e = w.program[w.pc];
         if (e == 0x40)
             break;
-        if (e == 0x41) {
-            pc = level > 1 ? skipSyntaxElements(program, length, pc, level, 1) : pc + 1;
-            level = 1;
+        switch (e) {
+        case 0x41:
+            closeAlternatives(w);
             continue;
-        }
-        if (e == 0x42 || e == 0x43) {
-            level += e == 0x42 ? 1 : 2;
-            ZV_ASSERT(level < MAX_LEVELS);
-            saveState(level, *cursor);
-            if (e == 0x43)
-                saveState(level - 1, *cursor);
-            pc++;
+        case 0x42:
+        case 0x43:
+            openAlternatives(w, e);
             continue;
-        }
-        if (e == 0x44) {
-            oneOfActive = true;
-            oneOf = 0;
-            pc++;
+        case 0x44:
+            w.oneOfActive = true;
+            w.oneOf = 0;
+            w.pc++;
             continue;
-        }
-        if (e == 0x45) {
-            addStatementToken(20);
-            work->ioListMode = 1;
-            ls.listShape = code == ST_PRINT;
-            pc++;
+        case 0x45:
+            startIoList(w);
             continue;
-        }
-        if (e == 0x47) {
-            int result = compileStatementSpecial(&code, program, &pc, length, text, cursor, level, &oneOf);
+        case 0x47: {
+            int result = compileStatementSpecial(&w.code, w.program, &w.pc, w.length, w.text, w.cursor, w.level, &w.oneOf);
             if (result < 0)
                 return result;
             continue;
         }
-        bool isKeyword = e >= 0x80;
-        bool required = e & 0x08;
-        bool list = !isKeyword && (e & 0x10);
-        bool finalElement = e & 0x20;
-        int kind = e & 0x07;
-        const char* s = skipBlanks(text + *cursor);
-        if (isColonElement(e)) {
-            if (*s != ':' || s[1] == '=') {
-                int r = fail(keywordMatched ? ERR_BAD_OPERAND : ERR_COLON_EXPECTED);
-                if (r < 0)
-                    return r;
-                continue;
-            }
-            if (code >= ST_DISPLAY && code <= ST_RESERVE) {
-                if (int r = setHeaderAside(); r < 0)
-                    return r;
-            }
-            sourceByte(':');
-            s++;
-            if (*s == ' ')
-                sourceByte(' ');
-            *cursor = static_cast<int>(s - text);
-            pc++;
-            if (!finalElement)
-                continue;
-        } else if (isKeyword) {
-            int clauseCode = program[pc + 1];
-            const char* keyword = clauseKeywordTable[clauseReverse[clauseCode & 0x7F]];
-            int used = matchClauseKeyword(s, keyword);
-            if (used == 0) {
-                if (!required) {
-                    pc += 2;
-                    if (finalElement && atStatementEnd(text + *cursor))
-                        break;
-                    continue;
-                }
-                int r = fail(ERR_MISSING_KEYWORD);
-                if (r < 0)
-                    return r;
-                continue;
-            }
-            if (ls.sourceLength > 0 && s > text && s[-1] == ' ' && ls.source[ls.sourceLength - 1] != ' ')
-                sourceByte(' ');
-            sourceClause(clauseCode);
-            *cursor = static_cast<int>(s + used - text);
-            if (text[*cursor] == ' ' && kind != 0)
-                sourceByte(' ');
-            addStatementToken(clauseCode);
-            keywordMatched = true;
-            if (oneOfActive)
-                oneOf++;
-            if (kind != 0) {
-                int result = compileOperand(kind, finalElement, text, cursor);
-                if (result < 0) {
-                    if (expressionErrorEndsStatement(-result) || -result == ERR_NOT_STRING_EXPRESSION)
-                        return result;
-                    int r = fail(-result);
-                    if (r < 0)
-                        return r;
-                    continue;
-                }
-                if (result == 0 && required) {
-                    int r = fail(ERR_MISSING_KEYWORD);
-                    if (r < 0)
-                        return r;
-                    continue;
-                }
-            }
-            pc += 2;
-            const char* after = skipBlanks(text + *cursor);
-            if (*after == ',' && !finalElement) {
-                sourceSeparator(after);
-                *cursor = static_cast<int>(after + 1 - text);
-            }
-        } else {
-            // An operand element; the lists of the reading statements and
-            // the kinds 4 and 5 receive values.
-            ls.targetMode = kind == 4 || kind == 5
-                            || (list && (code == ST_READ || code == ST_REREAD || code == ST_INPUT || code == ST_LINPUT || code == ST_RINPUT));
-            // The lists that move values to and from records and input lines,
-            // and PRINT USING's, take whole arrays ("READ #1: MAT A"); without
-            // this "MAT A" would be read as a scalar named MATA.
-            bool wholeArrays = list && !work->arrayArgumentMode && !work->ioListMode
-                               && (code == ST_READ || code == ST_REREAD || code == ST_WRITE || code == ST_REWRITE
-                                   || code == ST_INPUT || code == ST_RINPUT || code == ST_PRINT);
-            if (wholeArrays)
-                work->arrayArgumentMode = 1;
-            int result = kind == 0 ? 1 : compileOperand(kind, finalElement, text, cursor);
-            if (wholeArrays)
-                work->arrayArgumentMode = 0;
-            ls.targetMode = false;
-            if (result < 0) {
-                if (expressionErrorEndsStatement(-result) || -result == ERR_NOT_STRING_EXPRESSION
-                    || -result == ERR_BAD_LINE_NUMBER || -result == ERR_BAD_LABEL || -result == ERR_NOT_ARRAY_GROUP
-                    || (-result == ERR_BAD_OPERAND && work->arrayArgumentMode))
-                    return result;
-                int r = fail(-result);
-                if (r < 0)
-                    return r;
-                continue;
-            }
-            if (result == 2)
-                continue;   // an empty list item: the same element again
-            if (result == 0) {
-                if (required) {
-                    int r = fail(kind == 7 ? ERR_FILE_NUMBER_EXPECTED : ERR_MISSING_KEYWORD);
-                    if (r < 0)
-                        return r;
-                    continue;
-                }
-                pc++;
-                if (finalElement && atStatementEnd(text + *cursor))
-                    break;
-                continue;
-            }
-            // Separators after the element.
-            const char* after = skipBlanks(text + *cursor);
-            if (list && (*after == ',' || (work->ioListMode && *after == ';'))) {
-                sourceSeparator(after);
-                *cursor = static_cast<int>(after + 1 - text);
-                const char* next = skipBlanks(text + *cursor);
-                if (!*next || *next == ':' || *next == '!') {
-                    if (!ls.listShape)
-                        return -ERR_SEPARATOR;
-                    break;   // PRINT A; : the list ends after a separator
-                }
-                continue;   // the same element again
-            }
-            if (!list && *after == ',' && !finalElement) {
-                sourceSeparator(after);
-                *cursor = static_cast<int>(after + 1 - text);
-            } else if (*after == ';' && !work->ioListMode) {
-                return -ERR_SEPARATOR;
-            }
-            pc++;
+        default:
+            break;
         }
-        if (finalElement) {
-            if (atStatementEnd(text + *cursor))
+        int step = isColonElement(e) ? stepColon(w, e) : e >= 0x80 ? stepKeyword(w, e) : stepOperand(w, e);
+        if (step < 0)
+            return step;
+        if (step == ELEMENT_END)
+            break;
+        if (step == ELEMENT_CONTINUE)
+            continue;
+        if (e & 0x20) {
+            if (atStatementEnd(w.text + *w.cursor))
                 break;
-            if (level > 1)
-                level--;
+            if (w.level > 1)
+                w.level--;
         }
     }
-    (void)lastError;
-    if (int r = appendHeaderCode(); r < 0)
-        return r;
+    return 1;
+}
 
-    if (ls.listShape)
-        packedShapeLength = encodeIoSeparators(packedShape);
-    work->ioListMode = 0;
-
-    int result = compileErrorExits(errorExitsAllowed, text, cursor);
-    if (result < 0)
-        return result;
-
-    // End checks.
+// What follows the statement: an ELSE (only behind IF), the end of the
+// statement or a comment; anything else is extra text.
+static int checkStatementEnd(char* text, int* cursor)
+{
+    LineState& ls = lineState;
     const char* s = skipBlanks(text + *cursor);
     *cursor = static_cast<int>(s - text);
     if (strncasecmp(s, "ELSE", 4) == 0 && (s[4] == ' ' || s[4] == 0)) {
@@ -1110,6 +1153,33 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
     if (*s && *s != '!' && *s != ':')
         return -ERR_EXTRA_TEXT;
     return 1;
+}
+
+int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, int* cursor)
+{
+    SyntaxWalk w;
+    w.code = statementNumber ? statementTableCodes[statementNumber] : ST_LET;
+    w.length = syntaxProgram(w.code, w.program);
+    w.text = text;
+    w.cursor = cursor;
+    if (w.length == 0 || w.code == ST_RESERVE || w.code == ST_CALL)
+        return -ERR_NOT_A_STATEMENT;
+    char first = *skipBlanks(text + *cursor);
+    if (w.code == ST_REM || (w.code == ST_LET && (first == '!' || (first == 0 && statementNumber == 0 && lineState.afterThen))))
+        return compileRemark(w.code);
+
+    beginStatement(w.code);
+    saveState(w.level, *cursor);
+    if (int r = walkSyntaxProgram(w); r < 0)
+        return r;
+    if (int r = appendHeaderCode(); r < 0)
+        return r;
+    if (lineState.listShape)
+        packedShapeLength = encodeIoSeparators(packedShape);
+    commandWork->ioListMode = 0;
+    if (int r = compileErrorExits(errorExitsAllowed, text, cursor); r < 0)
+        return r;
+    return checkStatementEnd(text, cursor);
 }
 
 // The PRINT list's packed shape bytes (written behind the list-start token).

@@ -78,6 +78,324 @@ static int writePending(uint8_t*& top, uint8_t** wc, uint8_t** tc)
 }
 
 
+// The state of one string expression being compiled.
+struct StringParse {
+    CommandWork* work;
+    const char* s;
+    uint8_t*& top;
+    uint8_t** wc;
+    uint8_t** tc;
+    int groups = 0;              // parentheses open
+    bool compiled = false;       // an element was compiled: errors are 1034 from here
+    bool operatorSeen = false;   // "=" can no longer start an assignment
+    bool compared = false;
+};
+
+#define CHECK(expr) do { int r_ = (expr); if (r_ < 0) return r_; } while (0)
+
+// The error for text that is no string here: a syntax error once an element
+// was compiled, else the one the caller's mode asks for.
+static int notString(const StringParse& p)
+{
+    return p.compiled ? -ERR_STRING_SYNTAX : p.work->stringOperandMode ? -ERR_NOT_STRING_OPERAND : -ERR_NOT_STRING_EXPRESSION;
+}
+
+// A string literal: its word in the literal pool.
+static int compileStringLiteralElement(StringParse& p)
+{
+    CommandWork* work = p.work;
+    if (work->declarationMode || work->defMode || work->libraryMode)
+        return notString(p);
+    uint8_t bytes[MAX_STRING_LITERAL];
+    int length;
+    int used = parseStringLiteral(p.s, bytes, &length);
+    if (used < 0)
+        return used;
+    int index = stringLiteralIndex(bytes, length);
+    if (index < 0)
+        return index;
+    CHECK(emitWord(p.wc, index));
+    p.s += used;
+    return 0;
+}
+
+// A string function or user function (s is past the name): its reference
+// with the arguments, or a user function's own result assigned inside its
+// definition.
+static int compileStringFunctionElement(StringParse& p, const char* name, int length, bool userFunction, int code)
+{
+    CommandWork* work = p.work;
+    const char*& s = p.s;
+    int index = 0;
+    if (userFunction) {
+        index = resolveVariable(name, length, false, true, true);
+        if (index < 0)
+            return index;
+    }
+    int token = userFunction ? (work->libraryMode ? TOK_LIBRARY_FUNCTION : TOK_USER_FUNCTION) : TOK_STRING_FUNCTION;
+    int word = userFunction ? index : code;
+    int count = 0, kinds[MAX_FUNCTION_ARGUMENTS];
+    const char* after = skipBlanksIn(s);
+    bool resultAssignment = (after[0] == '=' && !strchr("=<>", after[1])) || strncmp(after, ":=", 2) == 0;
+    if (userFunction && *s != '(' && resultAssignment && !work->comparisonMode) {
+        // The function's own result, assigned inside its definition.
+        CHECK(emitWord(p.wc, index));
+        return 0;
+    }
+    if (*s == '(') {
+        int used = compileFunctionArguments(s + 1, p.top, p.wc, p.tc, &count, kinds);
+        if (used < 0)
+            return used;
+        s += 1 + used;
+    }
+    if (!userFunction && stringFunctionSignature(count, code, kinds) != 0)
+        return -ERR_ARGUMENT_LIST;
+    CHECK(emitReference(p.wc, p.tc, token, count, word));
+    return 0;
+}
+
+// Substring NAME$(M:N) (s at the parenthesis): the variable, then both
+// positions; followed by "=", an assignment to the substring.
+static int compileSubstringElement(StringParse& p, const char* name, int length, bool argument)
+{
+    CommandWork* work = p.work;
+    const char*& s = p.s;
+    int index = resolveVariable(name, length, false, true, false);
+    if (index < 0)
+        return index;
+    CHECK(emitWord(p.wc, index));
+    int used = compileNumericPart(s - 1, p.top, p.wc, p.tc, nullptr, true);
+    if (used < 0)
+        return used;
+    s = skipBlanksIn(s + 1 + used);
+    if (*s != ':')
+        return -ERR_STRING_SYNTAX;
+    used = compileNumericPart(s - 1, p.top, p.wc, p.tc, nullptr, true);
+    if (used < 0)
+        return used;
+    s = skipBlanksIn(s + 1 + used);
+    if (*s != ')')
+        return -ERR_STRING_SYNTAX;
+    s++;
+    const char* after = skipBlanksIn(s);
+    bool assign = (after[0] == '=' && !strchr("=<>", after[1])) || strncmp(after, ":=", 2) == 0;
+    if (assign && !work->comparisonMode && !p.compiled && !work->declarationMode) {
+        // An assignment to the substring: the target, its positions
+        // and the value stay on the stack for token 14, so the
+        // substring token stands directly in front of it, behind
+        // the whole right side, where the run passes over it.
+        after += after[0] == ':' ? 2 : 1;
+        int16_t savedOperand = work->operandSeen;
+        int right = compileStringPart(after - 2, p.top, p.wc, p.tc, nullptr, argument);
+        work->operandSeen = savedOperand;
+        if (right < 0)
+            return right == -ERR_NOT_STRING_EXPRESSION ? -ERR_STRING_SYNTAX : right;
+        CHECK(emitReference(p.wc, p.tc, TOK_STRING_FUNCTION, 3, SUBSTRING_FUNCTION));
+        CHECK(emitToken(p.wc, p.tc, TOK_ASSIGN_SUBSTRING));
+        s = after + right;
+        return 0;
+    }
+    CHECK(emitReference(p.wc, p.tc, TOK_STRING_FUNCTION, 3, SUBSTRING_FUNCTION));
+    return 0;
+}
+
+// An array element or range (s at the parenthesis); a single constant
+// subscript takes the short form.
+static int compileStringArrayElement(StringParse& p, const char* name, int length)
+{
+    const char*& s = p.s;
+    int index = resolveVariable(name, length, true, true, false);
+    if (index < 0)
+        return index;
+    int subscripts = 0;
+    int constant = -1;
+    bool single = !hasArgumentList(s, 0) && !commandWork->redimensionMode;
+    bool range = false;
+    s++;
+    for (;;) {
+        if (subscripts >= MAX_DIMENSIONS)
+            return -ERR_STRING_SYNTAX;
+        int used = compileNumericPart(s - 2, p.top, p.wc, p.tc, single && subscripts == 0 ? &constant : nullptr, true);
+        if (used < 0)
+            return used;
+        subscripts++;
+        s = skipBlanksIn(s + used);
+        if (*s == ':' && subscripts == 1) {
+            range = true;
+            constant = -1;
+            s++;
+            continue;
+        }
+        if (*s == ',') {
+            s++;
+            continue;
+        }
+        if (*s != ')')
+            return -ERR_STRING_SYNTAX;
+        s++;
+        break;
+    }
+    if (constant >= 0 && subscripts == 1) {
+        CHECK(emitWord(p.wc, index));
+        CHECK(emitToken(p.wc, p.tc, TOK_ARRAY_SHORT));
+        CHECK(emitToken(p.wc, p.tc, constant));
+    } else {
+        CHECK(emitReference(p.wc, p.tc, range ? TOK_ARRAY_RANGE : TOK_ARRAY_ELEMENT, subscripts, index));
+    }
+    return 0;
+}
+
+// A name ending in "$": a function, a substring, an array element or a
+// variable; MAT in front (in argument and I/O lists) names a whole array.
+static int compileStringNameElement(StringParse& p, bool argument)
+{
+    CommandWork* work = p.work;
+    const char*& s = p.s;
+    bool mat = false;
+    if (strncmp(s, "MAT ", 4) == 0 && (work->arrayArgumentMode || work->ioListMode)) {
+        mat = true;
+        s += 4;
+    }
+    int length = identifierLength(s);
+    if (length == 0 || length > MAX_NAME_LENGTH || s[length] != '$')
+        return notString(p);
+    length++;   // the "$" belongs to the name
+    char name[MAX_NAME_LENGTH + 2];
+    memcpy(name, s, length);
+    name[length] = 0;
+    s += length;
+    bool userFunction = strncmp(name, "FN", 2) == 0;
+    int code = -1;
+    if (!userFunction) {
+        if (work->libraryMode)
+            return notString(p);
+        int number = lookupKeyword(name, stringFunctionTable, stringFunctionTableLetters, nullptr);
+        if (number)
+            code = stringFunctionTableCodes[number];
+    }
+    if (code >= 0 && mat)
+        return -ERR_MAT_FUNCTION;
+    if (userFunction || code >= 0)
+        return compileStringFunctionElement(p, name, length, userFunction, code);
+    // In a list that takes whole arrays NAME$(M:N) is a range of the array
+    // of that name, but only when there is one: PRINT X$(2:4) of a plain
+    // string is its substring.
+    if (*s == '(' && firstArgumentEnd(s + 1) == ':'
+        && (!(work->arrayArgumentMode || work->ioListMode) || !arrayExists(name, length)))
+        return compileSubstringElement(p, name, length, argument);
+    if (*s == '(')
+        return compileStringArrayElement(p, name, length);
+    int index = resolveVariable(name, length, mat, true, false);
+    if (index < 0)
+        return index;
+    CHECK(emitWord(p.wc, index));
+    return 0;
+}
+
+// The operator at s: concatenation, an assignment, or (when comparing) a
+// comparison; its token (0 for none) and length.
+static int readStringOperator(const char* s, bool comparing, int* length)
+{
+    *length = 1;
+    if (*s == '&' && s[1] != '&')
+        return TOK_CONCAT;
+    if (strncmp(s, ":=", 2) == 0 || (*s == '=' && !comparing && !strchr("=<>", s[1]))) {
+        *length = s[0] == ':' ? 2 : 1;
+        return TOK_ASSIGN;
+    }
+    if (comparing) {
+        static const struct { const char* text; int op; } comparisons[] = {
+            {">=", TOK_GE}, {"=>", TOK_GE}, {"<=", TOK_LE}, {"=<", TOK_LE}, {"<>", TOK_NE}, {"><", TOK_NE},
+            {"~=", TOK_NE}, {"==", TOK_EQ}, {">", TOK_GT}, {"<", TOK_LT}, {"=", TOK_EQ},
+        };
+        for (const auto& c : comparisons) {
+            size_t n = strlen(c.text);
+            if (strncmp(s, c.text, n) == 0) {
+                *length = static_cast<int>(n);
+                return c.op;
+            }
+        }
+    }
+    return 0;
+}
+
+// What follows an element: closing parentheses, then an operator. 0 when
+// an operator was taken (an element follows), 1 at the expression's end
+// (a second comparison belongs to the caller), or minus an error number.
+static int compileStringOperator(StringParse& p, bool argument)
+{
+    CommandWork* work = p.work;
+    for (;;) {
+        p.s = skipBlanksIn(p.s);
+        bool comparing = work->comparisonMode || work->stringOperandMode;
+        int length;
+        int op = readStringOperator(p.s, comparing, &length);
+        if (op == 0 && *p.s == ')') {
+            if (p.groups == 0) {
+                if (work->stringOperandMode || argument)
+                    return 1;
+                return -ERR_UNMATCHED_PARENTHESIS;
+            }
+            CHECK(writePending(p.top, p.wc, p.tc));
+            popOperatorByte(p.top);
+            p.groups--;
+            p.s++;
+            continue;
+        }
+        if (op == 0)
+            return 1;
+        if (op == TOK_CONCAT) {
+            p.operatorSeen = true;
+            CHECK(pushOperatorByte(p.top, TOK_CONCAT));
+        } else if (op == TOK_ASSIGN) {
+            if (p.operatorSeen || work->declarationMode || p.compared)
+                return -ERR_STRING_SYNTAX;
+            CHECK(pushOperatorByte(p.top, TOK_ASSIGN));
+        } else {
+            if (p.compared)
+                return 1;
+            CHECK(writePending(p.top, p.wc, p.tc));
+            CHECK(pushOperatorByte(p.top, op));
+            p.compared = true;
+            p.operatorSeen = true;
+            work->comparisonSeen = 1;
+        }
+        p.s += length;
+        return 0;
+    }
+}
+
+// Elements and operators up to the expression's end; 0, or minus an error number.
+static int compileStringElements(StringParse& p, bool argument)
+{
+    CHECK(pushOperatorByte(p.top, TOK_BOTTOM));
+    for (;;) {
+        p.s = skipBlanksIn(p.s);
+        while (*p.s == '(') {
+            CHECK(pushOperatorByte(p.top, TOK_BOTTOM));
+            p.groups++;
+            p.s = skipBlanksIn(p.s + 1);
+        }
+        if (*p.s == '"' || *p.s == '\'')
+            CHECK(compileStringLiteralElement(p));
+        else
+            CHECK(compileStringNameElement(p, argument));
+        p.compiled = true;
+        int end = compileStringOperator(p, argument);
+        if (end < 0)
+            return end;
+        if (end > 0)
+            break;
+    }
+    CHECK(writePending(p.top, p.wc, p.tc));
+    if (p.groups > 0)
+        return -ERR_UNMATCHED_PARENTHESIS;
+    popOperatorByte(p.top);
+    return 0;
+}
+
+#undef CHECK
+
 int compileStringPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* constantSubscript, bool argument)
 {
     CommandWork* work = commandWork;
@@ -86,258 +404,18 @@ int compileStringPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** t
     uint8_t* tc0 = *tc;
     uint8_t* top0 = top;
     int16_t comparisonSeen0 = work->comparisonSeen;
-    const char* s = start;
-    int groups = 0;
-    bool compiled = false;       // an element was compiled: errors are 1034 from here
-    bool operatorSeen = false;   // "=" can no longer start an assignment
-    bool compared = false;
-    int result = 0;
     if (constantSubscript)
         *constantSubscript = -1;
-
-#define FAIL(n) do { result = (n); goto failed; } while (0)
-#define CHECK(expr) do { int r_ = (expr); if (r_ < 0) FAIL(r_); } while (0)
-#define NOT_STRING() FAIL(compiled ? -ERR_STRING_SYNTAX : work->stringOperandMode ? -ERR_NOT_STRING_OPERAND : -ERR_NOT_STRING_EXPRESSION)
-
-    CHECK(pushOperatorByte(top, TOK_BOTTOM));
-    for (;;) {
-        // ---- element ----
-        s = skipBlanksIn(s);
-        while (*s == '(') {
-            CHECK(pushOperatorByte(top, TOK_BOTTOM));
-            groups++;
-            s = skipBlanksIn(s + 1);
-        }
-        if (*s == '"' || *s == '\'') {
-            if (work->declarationMode || work->defMode || work->libraryMode)
-                NOT_STRING();
-            uint8_t bytes[MAX_STRING_LITERAL];
-            int length;
-            int used = parseStringLiteral(s, bytes, &length);
-            if (used < 0)
-                FAIL(used);
-            int index = stringLiteralIndex(bytes, length);
-            if (index < 0)
-                FAIL(index);
-            CHECK(emitWord(wc, index));
-            s += used;
-        } else {
-            bool mat = false;
-            if (strncmp(s, "MAT ", 4) == 0 && (work->arrayArgumentMode || work->ioListMode)) {
-                mat = true;
-                s += 4;
-            }
-            int length = identifierLength(s);
-            if (length == 0 || length > MAX_NAME_LENGTH || s[length] != '$')
-                NOT_STRING();
-            length++;   // the "$" belongs to the name
-            char name[MAX_NAME_LENGTH + 2];
-            memcpy(name, s, length);
-            name[length] = 0;
-            s += length;
-            bool userFunction = strncmp(name, "FN", 2) == 0;
-            int code = -1;
-            if (!userFunction) {
-                if (work->libraryMode)
-                    NOT_STRING();
-                int number = lookupKeyword(name, stringFunctionTable, stringFunctionTableLetters, nullptr);
-                if (number)
-                    code = stringFunctionTableCodes[number];
-            }
-            if (code >= 0 && mat)
-                FAIL(-ERR_MAT_FUNCTION);
-            if (userFunction || code >= 0) {
-                int index = 0;
-                if (userFunction) {
-                    index = resolveVariable(name, length, false, true, true);
-                    if (index < 0)
-                        FAIL(index);
-                }
-                int token = userFunction ? (work->libraryMode ? TOK_LIBRARY_FUNCTION : TOK_USER_FUNCTION) : TOK_STRING_FUNCTION;
-                int word = userFunction ? index : code;
-                int count = 0, kinds[MAX_FUNCTION_ARGUMENTS];
-                const char* after = skipBlanksIn(s);
-                bool resultAssignment = (after[0] == '=' && !strchr("=<>", after[1])) || strncmp(after, ":=", 2) == 0;
-                if (userFunction && *s != '(' && resultAssignment && !work->comparisonMode) {
-                    // The function's own result, assigned inside its definition.
-                    CHECK(emitWord(wc, index));
-                } else {
-                    if (*s == '(') {
-                        int used = compileFunctionArguments(s + 1, top, wc, tc, &count, kinds);
-                        if (used < 0)
-                            FAIL(used);
-                        s += 1 + used;
-                    }
-                    if (!userFunction && stringFunctionSignature(count, code, kinds) != 0)
-                        FAIL(-ERR_ARGUMENT_LIST);
-                    CHECK(emitReference(wc, tc, token, count, word));
-                }
-            } else if (*s == '(' && firstArgumentEnd(s + 1) == ':'
-                       && (!(work->arrayArgumentMode || work->ioListMode) || !arrayExists(name, length))) {
-                // Substring NAME$(M:N): the variable, then both positions. In
-                // a list that takes whole arrays the form is a range of the
-                // array of that name, but only when there is one: PRINT X$(2:4)
-                // of a plain string is its substring.
-                int index = resolveVariable(name, length, false, true, false);
-                if (index < 0)
-                    FAIL(index);
-                CHECK(emitWord(wc, index));
-                int used = compileNumericPart(s - 1, top, wc, tc, nullptr, true);
-                if (used < 0)
-                    FAIL(used);
-                s = skipBlanksIn(s + 1 + used);
-                if (*s != ':')
-                    FAIL(-ERR_STRING_SYNTAX);
-                used = compileNumericPart(s - 1, top, wc, tc, nullptr, true);
-                if (used < 0)
-                    FAIL(used);
-                s = skipBlanksIn(s + 1 + used);
-                if (*s != ')')
-                    FAIL(-ERR_STRING_SYNTAX);
-                s++;
-                const char* after = skipBlanksIn(s);
-                bool assign = (after[0] == '=' && !strchr("=<>", after[1])) || strncmp(after, ":=", 2) == 0;
-                if (assign && !work->comparisonMode && !compiled && !work->declarationMode) {
-                    // An assignment to the substring: the target, its positions
-                    // and the value stay on the stack for token 14, so the
-                    // substring token stands directly in front of it, behind
-                    // the whole right side, where the run passes over it.
-                    after += after[0] == ':' ? 2 : 1;
-                    int16_t savedOperand = work->operandSeen;
-                    int right = compileStringPart(after - 2, top, wc, tc, nullptr, argument);
-                    work->operandSeen = savedOperand;
-                    if (right < 0)
-                        FAIL(right == -ERR_NOT_STRING_EXPRESSION ? -ERR_STRING_SYNTAX : right);
-                    CHECK(emitReference(wc, tc, TOK_STRING_FUNCTION, 3, SUBSTRING_FUNCTION));
-                    CHECK(emitToken(wc, tc, TOK_ASSIGN_SUBSTRING));
-                    s = after + right;
-                } else {
-                    CHECK(emitReference(wc, tc, TOK_STRING_FUNCTION, 3, SUBSTRING_FUNCTION));
-                }
-            } else if (*s == '(') {
-                int index = resolveVariable(name, length, true, true, false);
-                if (index < 0)
-                    FAIL(index);
-                int subscripts = 0;
-                int constant = -1;
-                bool single = !hasArgumentList(s, 0) && !commandWork->redimensionMode;
-                bool range = false;
-                s++;
-                for (;;) {
-                    if (subscripts >= MAX_DIMENSIONS)
-                        FAIL(-ERR_STRING_SYNTAX);
-                    int used = compileNumericPart(s - 2, top, wc, tc, single && subscripts == 0 ? &constant : nullptr, true);
-                    if (used < 0)
-                        FAIL(used);
-                    subscripts++;
-                    s = skipBlanksIn(s + used);
-                    if (*s == ':' && subscripts == 1) {
-                        range = true;
-                        constant = -1;
-                        s++;
-                        continue;
-                    }
-                    if (*s == ',') {
-                        s++;
-                        continue;
-                    }
-                    if (*s != ')')
-                        FAIL(-ERR_STRING_SYNTAX);
-                    s++;
-                    break;
-                }
-                if (constant >= 0 && subscripts == 1) {
-                    CHECK(emitWord(wc, index));
-                    CHECK(emitToken(wc, tc, TOK_ARRAY_SHORT));
-                    CHECK(emitToken(wc, tc, constant));
-                } else {
-                    CHECK(emitReference(wc, tc, range ? TOK_ARRAY_RANGE : TOK_ARRAY_ELEMENT, subscripts, index));
-                }
-            } else {
-                int index = resolveVariable(name, length, mat, true, false);
-                if (index < 0)
-                    FAIL(index);
-                CHECK(emitWord(wc, index));
-            }
-        }
-        compiled = true;
-
-        // ---- operator ----
-        for (;;) {
-            s = skipBlanksIn(s);
-            bool comparing = work->comparisonMode || work->stringOperandMode;
-            int op = 0;
-            int length = 1;
-            if (*s == '&' && s[1] != '&') {
-                op = TOK_CONCAT;
-            } else if (strncmp(s, ":=", 2) == 0 || (*s == '=' && !comparing && !strchr("=<>", s[1]))) {
-                op = TOK_ASSIGN;
-                length = s[0] == ':' ? 2 : 1;
-            } else if (comparing) {
-                static const struct { const char* text; int op; } comparisons[] = {
-                    {">=", TOK_GE}, {"=>", TOK_GE}, {"<=", TOK_LE}, {"=<", TOK_LE}, {"<>", TOK_NE}, {"><", TOK_NE},
-                    {"~=", TOK_NE}, {"==", TOK_EQ}, {">", TOK_GT}, {"<", TOK_LT}, {"=", TOK_EQ},
-                };
-                for (const auto& c : comparisons) {
-                    size_t n = strlen(c.text);
-                    if (strncmp(s, c.text, n) == 0) {
-                        op = c.op;
-                        length = static_cast<int>(n);
-                        break;
-                    }
-                }
-            }
-            if (op == 0 && *s == ')') {
-                if (groups == 0) {
-                    if (work->stringOperandMode || argument)
-                        goto finished;
-                    FAIL(-ERR_UNMATCHED_PARENTHESIS);
-                }
-                CHECK(writePending(top, wc, tc));
-                popOperatorByte(top);
-                groups--;
-                s++;
-                continue;
-            }
-            if (op == 0)
-                goto finished;
-            if (op == TOK_CONCAT) {
-                operatorSeen = true;
-                CHECK(pushOperatorByte(top, TOK_CONCAT));
-            } else if (op == TOK_ASSIGN) {
-                if (operatorSeen || work->declarationMode || compared)
-                    FAIL(-ERR_STRING_SYNTAX);
-                CHECK(pushOperatorByte(top, TOK_ASSIGN));
-            } else {
-                if (compared)
-                    goto finished;   // a second comparison belongs to the caller
-                CHECK(writePending(top, wc, tc));
-                CHECK(pushOperatorByte(top, op));
-                compared = true;
-                operatorSeen = true;
-                work->comparisonSeen = 1;
-            }
-            s += length;
-            break;
-        }
+    StringParse p{work, start, top, wc, tc};
+    int result = compileStringElements(p, argument);
+    if (result < 0) {
+        *wc = wc0;
+        *tc = tc0;
+        top = top0;
+        work->comparisonSeen = comparisonSeen0;
+        return result;
     }
-
-finished:
-    CHECK(writePending(top, wc, tc));
-    if (groups > 0)
-        FAIL(-ERR_UNMATCHED_PARENTHESIS);
-    popOperatorByte(top);
-    return static_cast<int>(s - start);
-
-failed:
-    *wc = wc0;
-    *tc = tc0;
-    top = top0;
-    work->comparisonSeen = comparisonSeen0;
-    return result;
-#undef FAIL
-#undef CHECK
-#undef NOT_STRING
+    return static_cast<int>(p.s - start);
 }
 
 int compileStringExpression(const char* text, uint8_t* operatorTop, uint8_t** writeCursor, uint8_t** tokenCursor,
