@@ -763,7 +763,12 @@ int fileOsListDirectory(const char* pattern, int kind, fileOsDirEntry** entries,
     const char* name = fileOsBaseName(pattern);
     EntryList list;
     OsFindData data;
-    if (!hasWildcard(name)) {
+    // A name that ends in "." means the name without an extension, which
+    // only the matcher knows: it is looked for as a pattern is.
+    // ("." and ".." name folders themselves).
+    size_t nameLength = strlen(name);
+    bool extensionless = nameLength > 0 && name[nameLength - 1] == '.' && strspn(name, ".") != nameLength;
+    if (!hasWildcard(name) && !extensionless) {
         if (osFindFile(pattern, &data) != 0)
             return -1;
         if (!fileOsMatchName(name, data.name) || !keptByKind(data, kind))
