@@ -771,7 +771,8 @@ int fileOsListDirectory(const char* pattern, int kind, fileOsDirEntry** entries,
     if (!hasWildcard(name) && !extensionless) {
         if (osFindFile(pattern, &data) != 0)
             return -1;
-        if (!fileOsMatchName(name, data.name) || !keptByKind(data, kind))
+        bool dots = nameLength > 0 && strspn(name, ".") == nameLength;
+        if ((!dots && !fileOsMatchName(name, data.name)) || !keptByKind(data, kind))
             return failListing(&list, ERR_FILE_NOT_FOUND);
         if (!list.add(data))
             return failListing(&list, ERR_OUT_OF_MEMORY);
