@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <string>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/errors.h"
@@ -194,6 +197,36 @@ TEST(FileOsHandles, FileTimesAtOpenAndSet)
     EXPECT_EQ(fileOsClose(handle), 0);
     EXPECT_EQ(fileOsSetFileTime(dir.file("missing").c_str(), march2024), -1);
     EXPECT_EQ(fileOsGetError(), 4152);
+}
+
+TEST(FileOsHandles, SerialPortSetUp)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int handle = fileOsOpen(ptsname(master), 1, OFW_EXISTING);
+    ASSERT_GE(handle, FILEOS_FIRST_HANDLE);
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    EXPECT_EQ(fileOsIsDiskFile(handle), 0);
+    // A pseudo-terminal keeps 8 bits without parity whatever it is told, so
+    // only the stop bits, the parity check and the speed show here.
+    const struct { char parity; int dataBits, stopBits; bool twoStops; } cases[] = {
+        {'X', 8, 1, false}, {'E', 7, 2, true}, {'O', 9, 1, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(fileOsSetupComPort(handle, 4096, 9600, c.parity, c.dataBits, c.stopBits), 0) << c.parity;
+        struct termios port;
+        ASSERT_EQ(tcgetattr(slave, &port), 0);
+        EXPECT_EQ((port.c_cflag & CSTOPB) != 0, c.twoStops) << c.parity;
+        EXPECT_NE(port.c_iflag & INPCK, 0u) << c.parity;   // parity checking stays on
+        EXPECT_EQ(cfgetospeed(&port), static_cast<speed_t>(B9600));
+    }
+    EXPECT_EQ(fileOsSetupComPort(handle, 4096, 12345, 'N', 8, 1), -1);
+    EXPECT_EQ(fileOsClose(handle), 0);
+    close(slave);
+    close(master);
 }
 
 }  // namespace
