@@ -1,40 +1,64 @@
-// fileos.cpp - the operating-system file layer.
+// fileos.cpp - the operating-system file layer: handles, positions, the
+// retry schedule, tracked byte-range locks, directory listings, paths and the
+// mapping of system codes into the language's error numbers.
 #include "files/fileos.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "core/basic.h"
+#include "core/common.h"
 #include "core/errors.h"
 #include "core/platform/platform.h"
+#include "core/scanning.h"
+#include "core/zvalloc.h"
+
+// ---- the last error --------------------------------------------------------
 
 namespace {
 
-// Descriptor of each handle; -1 for a free slot.
-int handleTable[FILEOS_LAST_HANDLE + 1];
-bool handleTableReady = false;
+// Keys are system codes plus 4200 (codes of 0 to 4000) or the code itself.
+struct CodeRange { int first, last, number; };
+const CodeRange firstTable[] = {
+    {4218, 4218, ERR_FILE_NOT_FOUND}, {4455, 4455, ERR_FILE_NOT_FOUND},
+    {4232, 4232, ERR_FILE_IN_USE}, {4328, 4328, ERR_FILE_IN_USE},
+    {4235, 4235, ERR_FILE_EXISTS},
+    {4329, 4329, 4204},
+    {4330, 4330, ERR_ACCESS_DENIED}, {4332, 4335, ERR_ACCESS_DENIED}, {4337, 4340, ERR_ACCESS_DENIED},
+    {4342, 4342, ERR_ACCESS_DENIED}, {4344, 4344, ERR_ACCESS_DENIED}, {4346, 4349, ERR_ACCESS_DENIED},
+    {4353, 4354, ERR_ACCESS_DENIED}, {4358, 4358, ERR_ACCESS_DENIED},
+    {4336, 4336, ERR_BAD_HANDLE},
+    {4352, 4352, ERR_PATH_NOT_FOUND}, {4356, 4356, ERR_PATH_NOT_FOUND},
+    {4359, 4359, 4216},
+};
+// System codes themselves.
+const CodeRange secondTable[] = {
+    {1, 1, 4501},
+    {OS_ERROR_FILE_NOT_FOUND, OS_ERROR_FILE_NOT_FOUND, ERR_FILE_NOT_FOUND},
+    {OS_ERROR_NO_MORE_FILES, OS_ERROR_NO_MORE_FILES, ERR_FILE_NOT_FOUND},
+    {OS_ERROR_PATH_NOT_FOUND, OS_ERROR_PATH_NOT_FOUND, ERR_PATH_NOT_FOUND},
+    {OS_ERROR_ACCESS_DENIED, OS_ERROR_ACCESS_DENIED, ERR_ACCESS_DENIED},
+    {OS_ERROR_INVALID_HANDLE, OS_ERROR_INVALID_HANDLE, ERR_BAD_HANDLE},
+    {13, 13, 4513}, {14, 14, 4514}, {21, 21, 4521}, {22, 22, 4522}, {26, 26, 4526},
+    {OS_ERROR_FILE_EXISTS, OS_ERROR_FILE_EXISTS, ERR_FILE_EXISTS},
+    {OS_ERROR_ALREADY_EXISTS, OS_ERROR_ALREADY_EXISTS, ERR_FILE_EXISTS},
+    {OS_ERROR_DISK_FULL, OS_ERROR_DISK_FULL, ERR_DISK_FULL},
+};
 
-void initHandleTable()
+template <size_t N> int lookUp(const CodeRange (&table)[N], int key)
 {
-    if (handleTableReady)
-        return;
-    for (int& fd : handleTable)
-        fd = -1;
-    handleTableReady = true;
+    for (const CodeRange& r : table)
+        if (key >= r.first && key <= r.last)
+            return r.number;
+    return 0;
 }
 
-int descriptorOf(int handle)
+// The language's number of a system code, 0 when it has none.
+int numberOfCode(int code)
 {
-    initHandleTable();
-    if (handle < FILEOS_FIRST_HANDLE || handle > FILEOS_LAST_HANDLE || handleTable[handle] < 0) {
-        osSetLastError(OS_ERROR_INVALID_HANDLE);
-        return -1;
-    }
-    return handleTable[handle];
-}
-
-// The platform call left its reason as the thread's last error.
-int failFromOs()
-{
-    return -1;
+    int number = lookUp(firstTable, code >= 0 && code <= 4000 ? code + 4200 : code);
+    return number ? number : lookUp(secondTable, code);
 }
 
 }  // namespace
@@ -46,120 +70,890 @@ void fileOsSetError(int number)
 
 int fileOsGetError()
 {
-    int lastError = osGetLastError();
-    if (lastError & OS_RUNTIME_ERROR_TAG)
-        return lastError & ~OS_RUNTIME_ERROR_TAG;
-    switch (lastError) {
-    case 0: return 0;
-    case OS_ERROR_FILE_NOT_FOUND:
-    case OS_ERROR_PATH_NOT_FOUND: return ERR_FILE_NOT_FOUND;
-    case OS_ERROR_SHARING_VIOLATION: return ERR_FILE_IN_USE;
-    case OS_ERROR_LOCK_VIOLATION: return ERR_LOCK_CONFLICT;
-    case OS_ERROR_FILE_EXISTS: return ERR_FILE_EXISTS;
-    case OS_ERROR_DISK_FULL: return ERR_DISK_FULL;
-    default:
-        osSetSystemErrorCode(lastError);
-        return ERR_OS_OTHER;
-    }
+    int code = osGetLastError();
+    if (code & OS_RUNTIME_ERROR_TAG)
+        return code & ~OS_RUNTIME_ERROR_TAG;
+    if (code == 0)
+        return 0;
+    osSetRawErrorCode(code);
+    if (int number = numberOfCode(code))
+        return number;
+    setLastOsError(code);
+    return ERR_OS_OTHER;
 }
 
 void setLastOsError(int code) { osSetSystemErrorCode(code); }
 int getLastOsError() { return osGetSystemErrorCode(); }
+int fileOsLastRawError() { return osGetRawErrorCode(); }
+
+// ---- records -----------------------------------------------------------------
+
+namespace {
+
+struct HandleRecord;
+
+// One range locked through this layer and not yet unlocked.
+struct locktracking {
+    HandleRecord* owner;
+    uint64_t offset;
+    uint64_t len;   // never 0
+    locktracking* next;
+};
+
+// One successful system open.
+struct OsFileRecord {
+    int fd;
+    int diskFile;
+    bool readOnly;        // opened with access 0: writes are refused
+    int64_t osPosition;   // where this layer last put the system's pointer; -1 unknown
+    uint64_t lastWrite;   // file time taken at open (disk files)
+    locktracking* locks;  // newest first
+    OsFileRecord* next;
+};
+
+struct HandleRecord {
+    OsFileRecord* file;
+    int64_t position;
+};
+
+HandleRecord* handleTable[FILEOS_LAST_HANDLE + 1];
+int handleCursor = FILEOS_FIRST_HANDLE;
+OsFileRecord* osFiles;   // newest first
+
+HandleRecord* recordOf(int handle)
+{
+    if (handle < FILEOS_FIRST_HANDLE || handle > FILEOS_LAST_HANDLE || !handleTable[handle]) {
+        fileOsSetError(ERR_BAD_HANDLE);
+        return nullptr;
+    }
+    return handleTable[handle];
+}
+
+// The next free handle after the cursor, wrapping to the first; 0 when all
+// are in use.
+int takeHandle()
+{
+    for (int h = handleCursor + 1; h <= FILEOS_LAST_HANDLE; h++)
+        if (!handleTable[h])
+            return handleCursor = h;
+    for (int h = FILEOS_FIRST_HANDLE; h <= handleCursor; h++)
+        if (!handleTable[h])
+            return handleCursor = h;
+    return 0;
+}
+
+void unlinkFileRecord(OsFileRecord* file)
+{
+    for (OsFileRecord** link = &osFiles; *link; link = &(*link)->next)
+        if (*link == file) {
+            *link = file->next;
+            return;
+        }
+}
+
+bool overlaps(uint64_t offset, uint64_t length, const locktracking* lock)
+{
+    // Half-open ranges, each beginning before the other ends (no wrap past
+    // the largest offset).
+    uint64_t end = length > UINT64_MAX - offset ? UINT64_MAX : offset + length;
+    uint64_t lockEnd = lock->len > UINT64_MAX - lock->offset ? UINT64_MAX : lock->offset + lock->len;
+    return offset < lockEnd && lock->offset < end;
+}
+
+// ---- the retry schedule ------------------------------------------------------
+
+const int32_t retryWaits[FILEOS_RETRY_TRIES - 1] = {1000, 10000, 100000, 500000, 1000000};
+
+bool isRetried(int number) { return number == ERR_ACCESS_DENIED || number == ERR_BAD_HANDLE; }
+bool isRetriedInLockPass(int number) { return number == ERR_BAD_HANDLE; }
+
+// The language's number of the last error, without touching the stores that
+// fileOsGetError keeps.
+int currentNumber()
+{
+    int code = osGetLastError();
+    if (code & OS_RUNTIME_ERROR_TAG)
+        return code & ~OS_RUNTIME_ERROR_TAG;
+    return code ? numberOfCode(code) : 0;
+}
+
+// Runs a system call up to six times: a failure the test passes is counted
+// in the row and, before the last try, waited for; any other failure ends
+// the tries. The call looks its handle up again on every try, since an event
+// handler may close it during a wait.
+template <typename Call> int64_t withRetries(int row, bool (*retried)(int), Call call)
+{
+    for (int attempt = 1;; attempt++) {
+        int64_t result = call();
+        if (result >= 0)
+            return result;
+        if (!retried(currentNumber()))
+            return -1;
+        fileOsRetryCounts[row][attempt - 1]++;
+        fileOsRetryCounts[row][FILEOS_RETRY_TRIES] = osGetLastError();
+        if (attempt == FILEOS_RETRY_TRIES)
+            return -1;
+        waitLongMicroseconds(retryWaits[attempt - 1]);
+    }
+}
+
+// Brings the system's pointer to the handle's logical position.
+bool placePointer(HandleRecord* record)
+{
+    OsFileRecord* file = record->file;
+    if (file->osPosition == record->position)
+        return true;
+    int64_t at = osSeekFile(file->fd, record->position, 0);
+    if (at < 0) {
+        file->osPosition = -1;
+        return false;
+    }
+    file->osPosition = at;
+    return true;
+}
+
+}  // namespace
+
+int32_t fileOsRetryCounts[FILEOS_RETRY_ROWS][FILEOS_RETRY_TRIES + 1];
+const char* const fileOsRetryLabels[FILEOS_RETRY_ROWS] = {
+    "Open  ", "Close ", "Read  ", "Write ", "Seek  ", "Lock  ", "Unlock",
+};
+int64_t fileOsLockPasses;
+
+// ---- handles -------------------------------------------------------------------
 
 int fileOsOpen(const char* path, int access, int createMode)
 {
-    initHandleTable();
-    int handle = FILEOS_FIRST_HANDLE;
-    while (handle <= FILEOS_LAST_HANDLE && handleTable[handle] >= 0)
-        handle++;
-    if (handle > FILEOS_LAST_HANDLE) {
-        osSetLastError(OS_ERROR_TOO_MANY_OPEN_FILES);
+    int entryError = osGetLastError();
+    if (access < 0 || access > 2) {
+        fileOsSetError(ERR_BAD_ACCESS);
         return -1;
     }
-    int fd = osOpenFile(path, access, createMode);
+    if (createMode < OFW_EXISTING || createMode > OFW_TEMPORARY) {
+        fileOsSetError(ERR_BAD_CREATE_MODE);
+        return -1;
+    }
+    ZV_ASSERT(access != 0 || (createMode != OFW_NEW && createMode != OFW_REPLACE && createMode != OFW_USE));
+    int osAccess = access == 0 ? OS_ACCESS_READ : OS_ACCESS_READ_WRITE;
+    int64_t fd = withRetries(FILEOS_OPEN, isRetried, [&] { return int64_t{osOpenFile(path, osAccess, createMode)}; });
     if (fd < 0)
-        return failFromOs();
-    handleTable[handle] = fd;
+        return -1;
+    int device = osIsCharacterDevice(static_cast<int>(fd));
+    uint64_t lastWrite = 0;
+    int diskFile = fileOsIsPlainName(path) && device == 0;
+    if (device < 0 || (diskFile && osGetFileTime(static_cast<int>(fd), &lastWrite) != 0)) {
+        int reason = osGetLastError();
+        osCloseFile(static_cast<int>(fd));
+        osSetLastError(reason);
+        return -1;
+    }
+    int handle = takeHandle();
+    auto* file = static_cast<OsFileRecord*>(ZV_CALLOC(1, sizeof(OsFileRecord)));
+    auto* record = handle ? static_cast<HandleRecord*>(ZV_CALLOC(1, sizeof(HandleRecord))) : nullptr;
+    if (!handle || !file || !record) {
+        ZV_FREE(file);
+        ZV_FREE(record);
+        osCloseFile(static_cast<int>(fd));
+        fileOsSetError(handle ? ERR_OUT_OF_MEMORY : ERR_NO_FREE_HANDLE);
+        return -1;
+    }
+    file->fd = static_cast<int>(fd);
+    file->diskFile = diskFile;
+    file->readOnly = access == 0;
+    file->lastWrite = lastWrite;
+    file->next = osFiles;
+    osFiles = file;
+    record->file = file;
+    handleTable[handle] = record;
+    osSetLastError(entryError);
     return handle;
 }
 
 int fileOsClose(int handle)
 {
-    int fd = descriptorOf(handle);
-    if (fd < 0)
+    int entryError = osGetLastError();
+    HandleRecord* record = recordOf(handle);
+    if (!record)
         return -1;
-    handleTable[handle] = -1;
-    return osCloseFile(fd) == 0 ? 0 : failFromOs();
+    // Oldest first: the list holds the newest at its head.
+    for (;;) {
+        locktracking* oldest = nullptr;
+        for (locktracking* lock = record->file->locks; lock; lock = lock->next)
+            if (lock->owner == record)
+                oldest = lock;
+        if (!oldest)
+            break;
+        if (fileOsUnlock(handle, oldest->offset, oldest->len) != 0)
+            return -1;
+        if (handleTable[handle] != record)   // closed by an event handler meanwhile
+            return 0;
+    }
+    OsFileRecord* file = record->file;
+    // Linux gives the descriptor up whatever close answers, so the close is
+    // never tried again (that could close a descriptor opened meanwhile), and
+    // the handle goes with it.
+    int rc = osCloseFile(file->fd);
+    if (rc != 0) {
+        int code = osGetLastError();
+        if (isRetried(numberOfCode(code))) {
+            fileOsRetryCounts[FILEOS_CLOSE][0]++;
+            fileOsRetryCounts[FILEOS_CLOSE][FILEOS_RETRY_TRIES] = code;
+        }
+    }
+    handleTable[handle] = nullptr;
+    unlinkFileRecord(file);
+    ZV_FREE(file);
+    ZV_FREE(record);
+    if (rc != 0)
+        return -1;
+    osSetLastError(entryError);
+    return 0;
 }
 
 int64_t fileOsRead(int handle, void* buffer, int64_t count)
 {
-    int fd = descriptorOf(handle);
-    if (fd < 0)
+    int entryError = osGetLastError();
+    if (!recordOf(handle))
         return -1;
-    int64_t n = osReadFile(fd, buffer, count);
-    return n < 0 ? failFromOs() : n;
+    int64_t n = withRetries(FILEOS_READ, isRetried, [&]() -> int64_t {
+        HandleRecord* record = recordOf(handle);
+        if (!record)
+            return -1;
+        if (!placePointer(record))
+            return -1;
+        int64_t got = osReadFile(record->file->fd, buffer, count);
+        if (got < 0) {
+            record->file->osPosition = -1;
+            return -1;
+        }
+        record->file->osPosition += got;
+        record->position += got;
+        return got;
+    });
+    if (n >= 0)
+        osSetLastError(entryError);
+    return n;
 }
 
 int64_t fileOsWrite(int handle, const void* bytes, int64_t count)
 {
-    int fd = descriptorOf(handle);
-    if (fd < 0)
+    int entryError = osGetLastError();
+    HandleRecord* first = recordOf(handle);
+    if (!first)
         return -1;
-    int64_t n = osWriteFile(fd, bytes, count);
-    return n < 0 ? failFromOs() : n;
+    // No try can change the access the handle was opened with.
+    if (first->file->readOnly) {
+        osSetLastError(OS_ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    int64_t n = withRetries(FILEOS_WRITE, isRetried, [&]() -> int64_t {
+        HandleRecord* record = recordOf(handle);
+        if (!record)
+            return -1;
+        if (!placePointer(record))
+            return -1;
+        int64_t put = osWriteFile(record->file->fd, bytes, count);
+        if (put < 0) {
+            record->file->osPosition = -1;
+            return -1;
+        }
+        record->file->osPosition += put;
+        record->position += put;
+        return put;
+    });
+    if (n >= 0)
+        osSetLastError(entryError);
+    return n;
 }
 
 int64_t fileOsSeek(int handle, int64_t offset, int origin)
 {
-    int fd = descriptorOf(handle);
-    if (fd < 0)
+    int entryError = osGetLastError();
+    HandleRecord* record = recordOf(handle);
+    if (!record)
         return -1;
-    if (origin < 0 || origin > 2) {
+    if (origin == 0 || origin == 1) {
+        int64_t base = origin == 1 ? record->position : 0;
+        if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset)) {
+            fileOsSetError(ERR_BAD_SEEK);
+            return -1;
+        }
+        return record->position = base + offset;
+    }
+    if (origin != 2) {
         fileOsSetError(ERR_BAD_SEEK);
         return -1;
     }
-    int64_t at = osSeekFile(fd, offset, origin);
-    return at < 0 ? failFromOs() : at;
+    int64_t at = withRetries(FILEOS_SEEK, isRetried, [&]() -> int64_t {
+        HandleRecord* now = recordOf(handle);
+        if (!now)
+            return -1;
+        int64_t result = osSeekFile(now->file->fd, offset, 2);
+        if (result < 0) {
+            now->file->osPosition = -1;
+            return -1;
+        }
+        now->file->osPosition = now->position = result;
+        return result;
+    });
+    if (at >= 0)
+        osSetLastError(entryError);
+    return at;
 }
 
-int fileOsDelete(const char* path)
+int64_t fileOsRewind(int handle)
 {
-    return osDeleteFile(path) == 0 ? 0 : failFromOs();
-}
-
-int getCurrentWorkingDirectory(char* buffer, int size)
-{
-    return osGetCurrentDirectory(buffer, size) < 0 ? failFromOs() : 0;
+    return fileOsSeek(handle, 0, 0);
 }
 
 int64_t fileOsLength(int handle)
 {
-    int fd = descriptorOf(handle);
-    if (fd < 0)
+    int entryError = osGetLastError();
+    HandleRecord* record = recordOf(handle);
+    if (!record)
         return -1;
-    int64_t size = osFileSize(fd);
-    return size < 0 ? failFromOs() : size;
+    int64_t size = osFileSize(record->file->fd);
+    if (size >= 0)
+        osSetLastError(entryError);
+    return size;
+}
+
+int fileOsTruncate(int handle)
+{
+    int entryError = osGetLastError();
+    HandleRecord* record = recordOf(handle);
+    if (!record)
+        return -1;
+    if (osTruncateFile(record->file->fd, 0) != 0)
+        return -1;
+    record->position = 0;
+    osSetLastError(entryError);
+    return 0;
+}
+
+namespace {
+
+// The tries of one pass: only a handle the system calls invalid is tried
+// again. 0 on success.
+int lockPass(int handle, uint64_t offset, uint64_t length)
+{
+    return static_cast<int>(withRetries(FILEOS_LOCK, isRetriedInLockPass, [&]() -> int64_t {
+        HandleRecord* record = recordOf(handle);
+        if (!record)
+            return -1;
+        return osLockFile(record->file->fd, offset, length);
+    }));
+}
+
+// The pause between two passes, interval microseconds long: the lock is
+// tried again every millisecond, so that a range given up by another
+// process is taken soon after, while events go on being dispatched. 1 when
+// one of those tries took the lock, 0 when not, -1 when the handle went
+// away meanwhile.
+int pauseBetweenPasses(int handle, uint64_t offset, uint64_t length, int32_t interval)
+{
+    for (int32_t waited = 0; waited < interval; waited += 1000) {
+        waitMicroseconds(1000);
+        HandleRecord* record = recordOf(handle);
+        if (!record)
+            return -1;
+        if (osLockFile(record->file->fd, offset, length) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int fileOsLock(int handle, uint64_t offset, uint64_t length, int seconds, int triesPerSecond)
+{
+    ZV_ASSERT(BETWEEN(1, 100, triesPerSecond) && seconds >= 0 && length != 0);
+    int entryError = osGetLastError();
+    HandleRecord* record = recordOf(handle);
+    if (!record)
+        return -1;
+    for (locktracking* lock = record->file->locks; lock; lock = lock->next)
+        if (overlaps(offset, length, lock)) {
+            fileOsSetError(ERR_OVERLAPPING_LOCK);
+            return -1;
+        }
+    int32_t interval = 1000000 / triesPerSecond;
+    int64_t passes = static_cast<int64_t>(seconds) * triesPerSecond + 1;
+    bool locked = false;
+    for (int64_t pass = 1; pass <= passes && !locked; pass++) {
+        fileOsLockPasses++;
+        if (lockPass(handle, offset, length) == 0) {
+            locked = true;
+        } else if (pass < passes) {
+            int reason = osGetLastError();
+            int paused = pauseBetweenPasses(handle, offset, length, interval);
+            if (paused < 0)
+                return -1;
+            locked = paused == 1;
+            if (!locked)
+                osSetLastError(reason);
+        }
+    }
+    if (!locked)
+        return -1;
+    // The handle may have been closed and taken again while the passes waited.
+    record = handleTable[handle];
+    auto* lock = static_cast<locktracking*>(ZV_MALLOC(sizeof(locktracking)));
+    if (!lock) {
+        osUnlockFile(record->file->fd, offset, length);
+        fileOsSetError(ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    *lock = {record, offset, length, record->file->locks};
+    record->file->locks = lock;
+    osSetLastError(entryError);
+    return 0;
+}
+
+int fileOsUnlock(int handle, uint64_t offset, uint64_t length)
+{
+    int entryError = osGetLastError();
+    HandleRecord* record = recordOf(handle);
+    if (!record)
+        return -1;
+    locktracking** link = &record->file->locks;
+    while (*link && !overlaps(offset, length, *link))
+        link = &(*link)->next;
+    if (!*link) {
+        fileOsSetError(ERR_NOT_LOCKED);
+        return -1;
+    }
+    locktracking* lock = *link;
+    *link = lock->next;
+    ZV_FREE(lock);
+    int64_t rc = withRetries(FILEOS_UNLOCK, isRetried, [&]() -> int64_t {
+        HandleRecord* now = recordOf(handle);
+        if (!now)
+            return -1;
+        return osUnlockFile(now->file->fd, offset, length);
+    });
+    if (rc != 0)
+        return -1;
+    osSetLastError(entryError);
+    return 0;
+}
+
+int fileOsIsDiskFile(int handle)
+{
+    HandleRecord* record = recordOf(handle);
+    return record ? record->file->diskFile : -1;
+}
+
+int fileOsCheckHandle(int handle)
+{
+    return recordOf(handle) ? 0 : -1;
+}
+
+int fileOsGetFileTime(int handle, uint64_t* lastWrite)
+{
+    HandleRecord* record = recordOf(handle);
+    if (!record)
+        return -1;
+    *lastWrite = record->file->lastWrite;
+    return 0;
+}
+
+int fileOsSetFileTime(const char* path, uint64_t lastWrite)
+{
+    int entryError = osGetLastError();
+    int handle = fileOsOpen(path, 1, OFW_EXISTING);
+    if (handle < 0)
+        return -1;
+    bool set = osSetFileTime(handleTable[handle]->file->fd, lastWrite) == 0;
+    int reason = osGetLastError();
+    bool closed = fileOsClose(handle) == 0;
+    if (!set)
+        osSetLastError(reason);
+    if (!set || !closed)
+        return -1;
+    osSetLastError(entryError);
+    return 0;
+}
+
+int fileOsSetupComPort(int handle, int queueSize, int baudRate, char parity, int dataBits, int stopBits)
+{
+    int entryError = osGetLastError();
+    HandleRecord* record = recordOf(handle);
+    if (!record)
+        return -1;
+    if (osSetupComPort(record->file->fd, queueSize, baudRate, parity, dataBits, stopBits) != 0)
+        return -1;
+    osSetLastError(entryError);
+    return 0;
+}
+
+// ---- named files ---------------------------------------------------------------
+
+// Puts the last error back after a success.
+static int keepingError(int entryError, int rc)
+{
+    if (rc == 0)
+        osSetLastError(entryError);
+    return rc == 0 ? 0 : -1;
+}
+
+int fileOsDelete(const char* path)
+{
+    int entryError = osGetLastError();
+    return keepingError(entryError, osDeleteFile(path));
+}
+
+int fileOsRename(const char* from, const char* to, int replace)
+{
+    int entryError = osGetLastError();
+    if (replace == 1)
+        osDeleteFile(to);
+    return keepingError(entryError, osRenameFile(from, to, false));
+}
+
+int fileOsMakeDirectory(const char* path)
+{
+    int entryError = osGetLastError();
+    return keepingError(entryError, osMakeDirectory(path));
+}
+
+int fileOsRemoveDirectory(const char* path)
+{
+    int entryError = osGetLastError();
+    return keepingError(entryError, osRemoveDirectory(path));
+}
+
+int fileOsGetAttributes(const char* path, uint32_t* attributes)
+{
+    int entryError = osGetLastError();
+    return keepingError(entryError, osGetFileAttributes(path, attributes));
+}
+
+int fileOsSetAttributes(const char* path, uint32_t attributes)
+{
+    int entryError = osGetLastError();
+    return keepingError(entryError, osSetFileAttributes(path, attributes));
+}
+
+int fileOsIsDirectory(const char* path)
+{
+    int entryError = osGetLastError();
+    uint32_t attributes;
+    if (osGetFileAttributes(path, &attributes) != 0)
+        return -1;
+    osSetLastError(entryError);
+    return (attributes & OS_ATTRIBUTE_DIRECTORY) ? 1 : 0;
 }
 
 int fileOsFreeSpace(const char* path, double* freeBytes)
 {
-    int lastError = osGetLastError();
-    if (osFreeSpace(path, freeBytes) == 0)
-        return 0;
-    // A name of a file still to be made: its folder answers.
-    char folder[FILEOS_MAX_PATH];
-    const char* slash = strrchr(path, '/');
-    size_t n = slash ? static_cast<size_t>(slash - path) + 1 : 0;
-    if (n == 0 || n >= sizeof folder)
-        return failFromOs();
-    memcpy(folder, path, n);
-    folder[n] = 0;
-    if (osFreeSpace(folder, freeBytes) != 0)
-        return failFromOs();
-    // The folder answered: the first attempt's failure is no error.
-    osSetLastError(lastError);
+    int entryError = osGetLastError();
+    if (strlen(path) >= FILEOS_MAX_PATH) {
+        fileOsSetError(ERR_NAME_TOO_LONG);
+        return -1;
+    }
+    if (osFreeSpace(path, freeBytes) != 0) {
+        // A name of a file still to be made: its folder answers.
+        char folder[FILEOS_MAX_PATH];
+        const char* slash = strrchr(path, '/');
+        size_t n = slash ? static_cast<size_t>(slash - path) + 1 : 0;
+        if (n == 0)
+            return -1;
+        memcpy(folder, path, n);
+        folder[n] = 0;
+        if (osFreeSpace(folder, freeBytes) != 0)
+            return -1;
+    }
+    osSetLastError(entryError);
     return 0;
+}
+
+// ---- directory listings -----------------------------------------------------
+
+namespace {
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool hasWildcard(const char* name) { return strpbrk(name, "*?") != nullptr; }
+
+// The name itself when it fits 8.3 (a leading "." starts no extension).
+void shortNameOf(const char* name, char* out, size_t size)
+{
+    const char* dot = strrchr(name, '.');
+    if (dot == name)
+        dot = nullptr;
+    size_t stem = dot ? static_cast<size_t>(dot - name) : strlen(name);
+    size_t extension = dot ? strlen(dot + 1) : 0;
+    if (stem <= 8 && extension <= 3 && strlen(name) < size)
+        snprintf(out, size, "%s", name);
+    else
+        out[0] = 0;
+}
+
+void fillEntry(fileOsDirEntry* entry, const OsFindData& data)
+{
+    memset(entry, 0, sizeof *entry);
+    snprintf(entry->name, sizeof entry->name, "%s", data.name);
+    shortNameOf(data.name, entry->shortName, sizeof entry->shortName);
+    entry->size = static_cast<int64_t>(data.size);
+    osLocalTimeOfFileTime(data.lastWrite, &entry->year, &entry->month, &entry->day, &entry->hour, &entry->minute);
+    entry->readOnly = (data.attributes & OS_ATTRIBUTE_READONLY) ? 1 : 0;
+    entry->kind = ((data.attributes & OS_ATTRIBUTE_DIRECTORY) ? FILEOS_DIRECTORY : 0) |
+                  ((data.attributes & OS_ATTRIBUTE_ARCHIVE) ? FILEOS_ARCHIVE : 0);
+}
+
+bool keptByKind(const OsFindData& data, int kind)
+{
+    bool directory = data.attributes & OS_ATTRIBUTE_DIRECTORY;
+    return kind == 1 ? !directory : kind == 2 ? directory : true;
+}
+
+// Name order without regard to case; names equal so are ordered by bytes.
+int compareEntries(const void* a, const void* b)
+{
+    const char* x = static_cast<const fileOsDirEntry*>(a)->name;
+    const char* y = static_cast<const fileOsDirEntry*>(b)->name;
+    for (size_t i = 0;; i++) {
+        int d = asciiUpper(x[i]) - asciiUpper(y[i]);
+        if (d != 0 || !x[i])
+            return d != 0 ? d : strcmp(x, y);
+    }
+}
+
+// A growing array of entries.
+struct EntryList {
+    fileOsDirEntry* entries = nullptr;
+    int count = 0;
+    int room = 0;
+
+    bool add(const OsFindData& data)
+    {
+        if (count == room) {
+            int more = room ? room * 2 : 16;
+            void* grown = ZV_REALLOC(entries, static_cast<size_t>(more) * sizeof(fileOsDirEntry));
+            if (!grown)
+                return false;
+            entries = static_cast<fileOsDirEntry*>(grown);
+            room = more;
+        }
+        fillEntry(&entries[count++], data);
+        return true;
+    }
+};
+
+int failListing(EntryList* list, int number)
+{
+    ZV_FREE(list->entries);
+    if (number)
+        fileOsSetError(number);
+    return -1;
+}
+
+}  // namespace
+
+int fileOsListDirectory(const char* pattern, int kind, fileOsDirEntry** entries, int* count)
+{
+    *entries = nullptr;
+    *count = 0;
+    size_t length = strlen(pattern);
+    if (length >= FILEOS_MAX_PATH) {
+        fileOsSetError(ERR_NAME_TOO_LONG);
+        return -1;
+    }
+    const char* name = fileOsBaseName(pattern);
+    EntryList list;
+    OsFindData data;
+    // A name that ends in "." means the name without an extension, which
+    // only the matcher knows: it is looked for as a pattern is.
+    // ("." and ".." name folders themselves).
+    size_t nameLength = strlen(name);
+    bool extensionless = nameLength > 0 && name[nameLength - 1] == '.' && strspn(name, ".") != nameLength;
+    if (!hasWildcard(name) && !extensionless) {
+        if (osFindFile(pattern, &data) != 0)
+            return -1;
+        bool dots = nameLength > 0 && strspn(name, ".") == nameLength;
+        if ((!dots && !fileOsMatchName(name, data.name)) || !keptByKind(data, kind))
+            return failListing(&list, ERR_FILE_NOT_FOUND);
+        if (!list.add(data))
+            return failListing(&list, ERR_OUT_OF_MEMORY);
+    } else {
+        char folder[FILEOS_MAX_PATH];
+        size_t n = static_cast<size_t>(name - pattern);
+        memcpy(folder, pattern, n);
+        folder[n] = 0;
+        OsDirectory* directory = osOpenDirectory(n ? folder : ".");
+        if (!directory)
+            return -1;
+        int more;
+        while ((more = osReadDirectory(directory, &data)) == 1)
+            if (fileOsMatchName(name, data.name) && keptByKind(data, kind) && !list.add(data)) {
+                osCloseDirectory(directory);
+                return failListing(&list, ERR_OUT_OF_MEMORY);
+            }
+        int reason = osGetLastError();
+        if (osCloseDirectory(directory) != 0 || more < 0)
+            return failListing(&list, 0);
+        if (list.count == 0)
+            return failListing(&list, ERR_FILE_NOT_FOUND);
+        // The end of the listing stays the last error.
+        osSetLastError(reason);
+        qsort(list.entries, static_cast<size_t>(list.count), sizeof(fileOsDirEntry), compareEntries);
+    }
+    *entries = list.entries;
+    *count = list.count;
+    return 0;
+}
+
+bool fileOsMatchName(const char* pattern, const char* name)
+{
+    size_t n = strlen(pattern);
+    if (n > 0 && pattern[n - 1] == '.' && strchr(name, '.'))
+        return false;
+    return fileOsWildcardMatch(pattern, name);
+}
+
+bool fileOsWildcardMatch(const char* pattern, const char* name)
+{
+    // matches[j] tells whether pattern[j..] matches name[i..], for one i at
+    // a time from the end of the name back to its start: one row per
+    // character of the name, one cell per character of the pattern.
+    size_t m = strlen(pattern), n = strlen(name);
+    bool small[2][FILEOS_MAX_PATH + 1];
+    bool* rows = small[0];
+    if (m + 1 > FILEOS_MAX_PATH + 1) {
+        rows = static_cast<bool*>(ZV_MALLOC(2 * (m + 1) * sizeof(bool)));
+        ZV_ASSERT(rows && "wildcard rows");
+    }
+    size_t stride = rows == small[0] ? FILEOS_MAX_PATH + 1 : m + 1;
+    bool* current = rows;
+    bool* after = rows + stride;
+    // Where the name ends, only "*" and "." may be left of the pattern.
+    current[m] = true;
+    for (size_t j = m; j-- > 0;)
+        current[j] = (pattern[j] == '*' || pattern[j] == '.') && current[j + 1];
+    for (size_t i = n; i-- > 0;) {
+        bool* swap = after;
+        after = current;
+        current = swap;
+        current[m] = false;
+        for (size_t j = m; j-- > 0;) {
+            char p = pattern[j];
+            if (p == '*')
+                current[j] = current[j + 1] || after[j];
+            else if (p == '?')
+                current[j] = after[j + 1];
+            else
+                current[j] = asciiUpper(p) == asciiUpper(name[i]) && after[j + 1];
+        }
+    }
+    bool result = current[0];
+    if (rows != small[0])
+        ZV_FREE(rows);
+    return result;
+}
+
+// ---- paths -------------------------------------------------------------------
+
+int getCurrentWorkingDirectory(char* buffer, int size)
+{
+    char folder[4096];
+    if (osGetCurrentDirectory(folder, sizeof folder) < 0)
+        return -1;
+    return fileOsDirSeparate(folder, buffer, size);
+}
+
+int fileOsRootPath(const char* path, char* out, int size)
+{
+    if (path[0] && path[1] == ':') {
+        if (size <= 2) {
+            fileOsSetError(ERR_NAME_TOO_LONG);
+            return -1;
+        }
+        snprintf(out, static_cast<size_t>(size), "%c:", path[0]);
+        return 0;
+    }
+    if (isSeparator(path[0]) && isSeparator(path[1])) {
+        char rest[FILEOS_MAX_PATH];
+        return fileOsSplitUncPath(path, out, rest, size < FILEOS_MAX_PATH ? size : FILEOS_MAX_PATH);
+    }
+    char full[FILEOS_MAX_PATH];
+    if (fileOsFullPath(path, full, sizeof full) != 0)
+        return -1;
+    if (size < 2) {
+        fileOsSetError(ERR_NAME_TOO_LONG);
+        return -1;
+    }
+    strcpy(out, "/");
+    return 0;
+}
+
+int fileOsSplitUncPath(const char* path, char* share, char* rest, int size)
+{
+    size_t length = strlen(path);
+    if (length >= static_cast<size_t>(size)) {
+        fileOsSetError(ERR_NAME_TOO_LONG);
+        return -1;
+    }
+    if (length <= 3 || !isSeparator(path[0]) || !isSeparator(path[1])) {
+        fileOsSetError(ERR_NOT_NETWORK_PATH);
+        return -1;
+    }
+    size_t server = 2;
+    while (path[server] && !isSeparator(path[server]))
+        server++;
+    if (server == 2 || !path[server] || !path[server + 1] || isSeparator(path[server + 1])) {
+        fileOsSetError(ERR_NOT_NETWORK_PATH);
+        return -1;
+    }
+    size_t end = server + 1;
+    while (path[end] && !isSeparator(path[end]))
+        end++;
+    memcpy(share, path, end);
+    share[end] = 0;
+    if (path[end])
+        strcpy(rest, path + end);
+    else
+        snprintf(rest, 2, "%c", path[0]);
+    return 0;
+}
+
+int fileOsDirSeparate(const char* path, char* out, int size)
+{
+    size_t n = strlen(path);
+    bool separated = n > 0 && isSeparator(path[n - 1]);
+    if (n + (separated ? 1 : 2) > static_cast<size_t>(size)) {
+        fileOsSetError(ERR_NAME_TOO_LONG);
+        return -1;
+    }
+    memmove(out, path, n);
+    if (!separated)
+        out[n++] = '/';
+    out[n] = 0;
+    return 0;
+}
+
+const char* fileOsBaseName(const char* path)
+{
+    const char* base = path;
+    for (const char* p = path; *p; p++)
+        if (isSeparator(*p))
+            base = p + 1;
+    return base;
+}
+
+bool fileOsIsRootedPath(const char* path)
+{
+    if (path[0] == '/')
+        return true;
+    if (isSeparator(path[0]) && isSeparator(path[1]))
+        return true;
+    return ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':';
+}
+
+int fileOsIsPlainName(const char* name)
+{
+    size_t n = strlen(name);
+    return n >= 4 && (name[3] == ':' || (n >= 5 && name[4] == ':')) ? 0 : 1;
 }
 
 int fileOsFullPath(const char* path, char* out, int size)
@@ -168,7 +962,7 @@ int fileOsFullPath(const char* path, char* out, int size)
     size_t n = 0;
     if (path[0] != '/' && path[0] != '\\') {
         if (osGetCurrentDirectory(joined, FILEOS_MAX_PATH) < 0)
-            return failFromOs();
+            return -1;
         n = strlen(joined);
     }
     size_t length = strlen(path);

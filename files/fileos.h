@@ -1,7 +1,16 @@
-// fileos.h - the operating-system file layer: handles 5 to 499, and the
-// mapping of the thread's last error into the language's numbers.
+// fileos.h - the operating-system file layer: small handles 5 to 499 with a
+// logical 64-bit position each, a retry schedule whose waits keep events
+// flowing, byte-range locks tracked per open, directory listings with the
+// layer's own wildcard matcher, and the mapping of the thread's last error
+// into the language's numbers.
+//
 // Routines answer -1 on failure and leave the reason as the last error (kept
-// by the platform layer, see core/platform/platform.h).
+// by the platform layer, see core/platform/platform.h): the system's own code,
+// or a runtime number set with fileOsSetError. Every success of an operation
+// on a handle or a named file puts the last error back to what it was on
+// entry, so it never disturbs an error a caller still holds. The listing and
+// the path routines do not: a listing with a wildcard ends with the system's
+// end-of-listing code, which reads back as 4152.
 #pragma once
 
 #include <cstdint>
@@ -13,40 +22,136 @@
 // Room for a name with its NUL.
 #define FILEOS_MAX_PATH 512
 
+// Create modes of fileOsOpen.
+enum {
+    OFW_EXISTING = 0,    // the file must exist
+    OFW_NEW = 1,         // the file must not exist
+    OFW_REPLACE = 2,     // made, or emptied when it exists
+    OFW_USE = 3,         // opened, or made when missing
+    OFW_TRUNCATE = 4,    // the file must exist and is emptied
+    OFW_TEMPORARY = 5,   // as OFW_REPLACE, for a work file
+};
+
+// ---- the last error -----------------------------------------------------
 // Sets the thread's last error to a runtime error number (0 clears it).
 void fileOsSetError(int number);
 // The thread's last error as the language's number: a runtime number as it
-// was set, a system code through the mapping table; a system code without a
-// number of its own answers ERR_OS_OTHER (4320) and becomes the system code SYSERR reports.
+// was set, a system code through the two mapping tables; a system code without
+// a number of its own answers 4320 and becomes the last unmapped code (what
+// SYSERR reports).
 int fileOsGetError();
-// The system code SYSERR reports.
+// The last unmapped system code.
 void setLastOsError(int code);
 int getLastOsError();
+// The untagged system code that the latest fileOsGetError met.
+int fileOsLastRawError();
 
+// ---- handles ------------------------------------------------------------
+// access 0 reads, 1 and 2 read and write; createMode one of OFW_*.
+int fileOsOpen(const char* path, int access, int createMode);
+// Releases the handle's locks (oldest first), then closes; a failed close
+// leaves the handle open.
+int fileOsClose(int handle);
+// Bytes read (0 at the end of the file) or written, or -1.
+int64_t fileOsRead(int handle, void* buffer, int64_t count);
+int64_t fileOsWrite(int handle, const void* bytes, int64_t count);
+// origin 0 the start, 1 the current position, 2 the end; the new position,
+// or -1 (731 for another origin or a position before the start).
+int64_t fileOsSeek(int handle, int64_t offset, int origin);
+int64_t fileOsRewind(int handle);
+// Size of an open file; the position stays where it was.
+int64_t fileOsLength(int handle);
+// Empties the file; the position becomes 0.
+int fileOsTruncate(int handle);
+// Locks a range for this handle. A range that overlaps one already locked
+// through the same open fails at once with 4205; otherwise seconds x
+// triesPerSecond + 1 passes are made, triesPerSecond apart, before the lock
+// is given up with the system's code of the last try (a range another open
+// holds reads back as 4320).
+int fileOsLock(int handle, uint64_t offset, uint64_t length, int seconds, int triesPerSecond);
+// Unlocks a range locked through this layer (4276 when none overlaps it).
+int fileOsUnlock(int handle, uint64_t offset, uint64_t length);
+// 1 for a disk file, 0 for a device, -1 for a handle that is not open.
+int fileOsIsDiskFile(int handle);
+// 0 when the handle is open, else -1 (4206).
+int fileOsCheckHandle(int handle);
+// The last-write time taken at open (file time, 8 bytes); a device answers 0.
+int fileOsGetFileTime(int handle, uint64_t* lastWrite);
+int fileOsSetFileTime(const char* path, uint64_t lastWrite);
+int fileOsSetupComPort(int handle, int queueSize, int baudRate, char parity, int dataBits, int stopBits);
+
+// Retry statistics for STATUS: one row per operation, six counters (failures
+// of the n-th try that were retried, or for the sixth that ended the
+// retries) and the system code of the last counted failure.
+enum { FILEOS_OPEN, FILEOS_CLOSE, FILEOS_READ, FILEOS_WRITE, FILEOS_SEEK, FILEOS_LOCK, FILEOS_UNLOCK };
+#define FILEOS_RETRY_ROWS 7
+#define FILEOS_RETRY_TRIES 6
+extern int32_t fileOsRetryCounts[FILEOS_RETRY_ROWS][FILEOS_RETRY_TRIES + 1];
+extern const char* const fileOsRetryLabels[FILEOS_RETRY_ROWS];
+// Passes of fileOsLock made in this process.
+extern int64_t fileOsLockPasses;
+
+// ---- named files --------------------------------------------------------
+int fileOsDelete(const char* path);
+// With replace 1 the new name is deleted first (a failure of that is ignored).
+int fileOsRename(const char* from, const char* to, int replace);
+int fileOsMakeDirectory(const char* path);
+int fileOsRemoveDirectory(const char* path);
+int fileOsGetAttributes(const char* path, uint32_t* attributes);
+int fileOsSetAttributes(const char* path, uint32_t attributes);
+// 1 a folder, 0 not, -1 error.
+int fileOsIsDirectory(const char* path);
+// Free bytes on the file system of the path; 0 or -1.
+int fileOsFreeSpace(const char* path, double* freeBytes);
+
+// ---- directory listings -------------------------------------------------
 // One entry of a directory listing (560 bytes).
 struct fileOsDirEntry {
     char name[512];
-    char shortName[16];
-    int64_t size;
+    char shortName[16];                       // the name when it fits 8.3, else empty
+    int64_t size;                             // low word, then high word
     int16_t year, month, day, hour, minute;   // last write, local time
     int32_t readOnly;
     int32_t kind;                             // 2 directory, 8 archive, combined
 };
+#define FILEOS_DIRECTORY 2
+#define FILEOS_ARCHIVE 8
 
-int fileOsOpen(const char* path, int access, int createMode);
-int fileOsClose(int handle);
-int64_t fileOsRead(int handle, void* buffer, int64_t count);
-int64_t fileOsWrite(int handle, const void* bytes, int64_t count);
-int64_t fileOsSeek(int handle, int64_t offset, int origin);
-int fileOsDelete(const char* path);
+// Lists the entries whose names match the last segment of the path (a name,
+// or a pattern with "*" and "?"), kind 0 all, 1 files only, 2 folders only,
+// in name order without regard to case. 0 with a new array the caller frees
+// with ZV_FREE, or -1 (4152 when nothing matched).
+int fileOsListDirectory(const char* pattern, int kind, fileOsDirEntry** entries, int* count);
+// A pattern that ends in "." matches no name that holds a "."; otherwise as
+// fileOsWildcardMatch.
+bool fileOsMatchName(const char* pattern, const char* name);
+// "*" matches any run of characters, "?" any one, other characters compare
+// without regard to case; where the name ends, what is left of the pattern
+// matches only when it is made of "*" and "." alone (so star, dot, star takes
+// names without an extension too). Time grows with name x pattern, whatever
+// the number of stars.
+bool fileOsWildcardMatch(const char* pattern, const char* name);
 
+// ---- paths --------------------------------------------------------------
 int getCurrentWorkingDirectory(char* buffer, int size);
-
-// Size of an open file; -1 on failure.
-int64_t fileOsLength(int handle);
-// Free bytes on the drive or share of the path; 0 or -1.
-int fileOsFreeSpace(const char* path, double* freeBytes);
 // The full form of a path: a relative one is taken from the current folder,
 // "." and ".." segments are resolved, and "\\" separates as "/" does. 0, or
 // -1 (4129 when it does not fit).
 int fileOsFullPath(const char* path, char* out, int size);
+// The root of a path: "X:" for a drive letter, the server-and-share part of a
+// network path, "/" for any other full path. 0 or -1.
+int fileOsRootPath(const char* path, char* out, int size);
+// Splits "\\server\share\rest" into "\\server\share" and "\rest" ("\" when
+// nothing follows the share); "/" separates as "\" does. 0, or -1 with 4129
+// (the path is as long as size or longer) or 4399 (not a network path).
+int fileOsSplitUncPath(const char* path, char* share, char* rest, int size);
+// The path with a separator at its end; -1 with 4129 when it does not fit.
+int fileOsDirSeparate(const char* path, char* out, int size);
+// The part after the last separator (the whole path when there is none).
+const char* fileOsBaseName(const char* path);
+// True when the path begins with a drive letter and ":", with two
+// separators, or with "/".
+bool fileOsIsRootedPath(const char* path);
+// 1 unless the name is at least 4 characters long and has ":" as its 4th or
+// 5th character (a device name such as "CON:" or "COM1:").
+int fileOsIsPlainName(const char* name);

@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <stdio.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "core/platform/platform.h"
@@ -17,6 +21,7 @@ namespace {
 struct ThreadLastError {
     int code = 0;
     int systemCode = 0;
+    int rawCode = 0;
 };
 thread_local ThreadLastError lastError;
 }  // namespace
@@ -25,6 +30,8 @@ int osGetLastError() { return lastError.code; }
 void osSetLastError(int code) { lastError.code = code; }
 int osGetSystemErrorCode() { return lastError.systemCode; }
 void osSetSystemErrorCode(int code) { lastError.systemCode = code; }
+int osGetRawErrorCode() { return lastError.rawCode; }
+void osSetRawErrorCode(int code) { lastError.rawCode = code; }
 
 int osErrorFromErrno(int err)
 {
@@ -50,6 +57,24 @@ static int failWithErrno()
 {
     osSetLastError(osErrorFromErrno(errno));
     return -1;
+}
+
+// A read-only open of a regular file is made again for reading and writing
+// when the user may write the file: locks on it must exclude other opens.
+static int writableTwin(int fd, const char* path)
+{
+    struct stat st, twin;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return fd;
+    int rw = open(path, O_RDWR | O_CLOEXEC);
+    if (rw < 0)
+        return fd;
+    if (fstat(rw, &twin) != 0 || twin.st_dev != st.st_dev || twin.st_ino != st.st_ino) {
+        close(rw);
+        return fd;
+    }
+    close(fd);
+    return rw;
 }
 
 int osOpenFile(const char* path, int access, int createMode)
@@ -78,6 +103,8 @@ int osOpenFile(const char* path, int access, int createMode)
         osSetLastError(OS_ERROR_ACCESS_DENIED);
         return -1;
     }
+    if ((flags & O_ACCMODE) == O_RDONLY)
+        fd = writableTwin(fd, path);
     return fd;
 }
 
@@ -162,6 +189,279 @@ int64_t osFileSize(int fd)
     if (fstat(fd, &st) != 0)
         return failWithErrno();
     return static_cast<int64_t>(st.st_size);
+}
+
+int osTruncateFile(int fd, int64_t length)
+{
+    return ftruncate(fd, length) == 0 ? 0 : failWithErrno();
+}
+
+int osIsCharacterDevice(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return failWithErrno();
+    return S_ISCHR(st.st_mode) ? 1 : 0;
+}
+
+// ---- byte-range locks ------------------------------------------------------
+// Open-file-description locks: they belong to the open, not to the process,
+// so two opens in one process conflict and closing one open never drops the
+// locks of another.
+
+static int setRangeLock(int fd, short type, uint64_t offset, uint64_t length)
+{
+    if (offset > static_cast<uint64_t>(INT64_MAX)) {
+        osSetLastError(OS_ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    struct flock range = {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(offset);
+    // A range that runs past the largest offset covers everything from its
+    // start on, which is what a length of 0 means here.
+    range.l_len = length > static_cast<uint64_t>(INT64_MAX) - offset ? 0 : static_cast<off_t>(length);
+    range.l_pid = 0;
+    int rc;
+    do
+        rc = fcntl(fd, F_OFD_SETLK, &range);
+    while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+int osLockFile(int fd, uint64_t offset, uint64_t length)
+{
+    int rc = setRangeLock(fd, F_WRLCK, offset, length);
+    if (rc != 0 && errno == EBADF && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY)
+        rc = setRangeLock(fd, F_RDLCK, offset, length);
+    if (rc == 0)
+        return 0;
+    if (errno == EAGAIN || errno == EACCES) {
+        osSetLastError(OS_ERROR_LOCK_VIOLATION);
+        return -1;
+    }
+    return failWithErrno();
+}
+
+int osUnlockFile(int fd, uint64_t offset, uint64_t length)
+{
+    return setRangeLock(fd, F_UNLCK, offset, length) == 0 ? 0 : failWithErrno();
+}
+
+// ---- times and attributes --------------------------------------------------
+
+// Seconds from 1601-01-01 to 1970-01-01.
+#define FILE_TIME_EPOCH_SECONDS 11644473600LL
+
+static uint64_t fileTimeOf(const struct timespec& t)
+{
+    return static_cast<uint64_t>(t.tv_sec + FILE_TIME_EPOCH_SECONDS) * 10000000u +
+           static_cast<uint64_t>(t.tv_nsec) / 100u;
+}
+
+int osGetFileTime(int fd, uint64_t* lastWrite)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return failWithErrno();
+    *lastWrite = fileTimeOf(st.st_mtim);
+    return 0;
+}
+
+int osSetFileTime(int fd, uint64_t lastWrite)
+{
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(lastWrite / 10000000u) - FILE_TIME_EPOCH_SECONDS;
+    times[1].tv_nsec = static_cast<long>(lastWrite % 10000000u) * 100;
+    return futimens(fd, times) == 0 ? 0 : failWithErrno();
+}
+
+void osLocalTimeOfFileTime(uint64_t fileTime, int16_t* year, int16_t* month, int16_t* day, int16_t* hour,
+                           int16_t* minute)
+{
+    time_t seconds = static_cast<time_t>(fileTime / 10000000u) - FILE_TIME_EPOCH_SECONDS;
+    struct tm local = {};
+    localtime_r(&seconds, &local);
+    *year = static_cast<int16_t>(local.tm_year + 1900);
+    *month = static_cast<int16_t>(local.tm_mon + 1);
+    *day = static_cast<int16_t>(local.tm_mday);
+    *hour = static_cast<int16_t>(local.tm_hour);
+    *minute = static_cast<int16_t>(local.tm_min);
+}
+
+static uint32_t attributesOf(const char* name, const struct stat& st)
+{
+    uint32_t attributes = S_ISDIR(st.st_mode) ? OS_ATTRIBUTE_DIRECTORY : OS_ATTRIBUTE_ARCHIVE;
+    if (!(st.st_mode & S_IWUSR))
+        attributes |= OS_ATTRIBUTE_READONLY;
+    if (name[0] == '.' && strcmp(name, ".") != 0 && strcmp(name, "..") != 0)
+        attributes |= OS_ATTRIBUTE_HIDDEN;
+    return attributes;
+}
+
+static const char* lastSegment(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+int osGetFileAttributes(const char* path, uint32_t* attributes)
+{
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return failWithErrno();
+    *attributes = attributesOf(lastSegment(path), st);
+    return 0;
+}
+
+int osSetFileAttributes(const char* path, uint32_t attributes)
+{
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return failWithErrno();
+    mode_t mode = st.st_mode & 07777;
+    mode = (attributes & OS_ATTRIBUTE_READONLY) ? mode & ~static_cast<mode_t>(0222) : mode | S_IWUSR;
+    return chmod(path, mode) == 0 ? 0 : failWithErrno();
+}
+
+int osRenameFile(const char* from, const char* to, bool replace)
+{
+    if (replace)
+        return rename(from, to) == 0 ? 0 : failWithErrno();
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno == EEXIST) {
+        osSetLastError(OS_ERROR_ALREADY_EXISTS);
+        return -1;
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+        return failWithErrno();
+    // A file system without the no-replace rename: look first.
+    struct stat st;
+    if (lstat(to, &st) == 0) {
+        osSetLastError(OS_ERROR_ALREADY_EXISTS);
+        return -1;
+    }
+    return rename(from, to) == 0 ? 0 : failWithErrno();
+}
+
+int osMakeDirectory(const char* path)
+{
+    return mkdir(path, 0777) == 0 ? 0 : failWithErrno();
+}
+
+int osRemoveDirectory(const char* path)
+{
+    return rmdir(path) == 0 ? 0 : failWithErrno();
+}
+
+// ---- directory listings ----------------------------------------------------
+
+static void fillFindData(OsFindData* data, const char* name, const struct stat& st)
+{
+    snprintf(data->name, sizeof data->name, "%s", name);
+    data->size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    data->lastWrite = fileTimeOf(st.st_mtim);
+    data->attributes = attributesOf(name, st);
+}
+
+int osFindFile(const char* path, OsFindData* data)
+{
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return failWithErrno();
+    fillFindData(data, lastSegment(path), st);
+    return 0;
+}
+
+struct OsDirectory {
+    DIR* stream;
+};
+
+OsDirectory* osOpenDirectory(const char* folder)
+{
+    DIR* stream = opendir(folder);
+    if (!stream) {
+        failWithErrno();
+        return nullptr;
+    }
+    return new OsDirectory{stream};
+}
+
+int osReadDirectory(OsDirectory* directory, OsFindData* data)
+{
+    for (;;) {
+        errno = 0;
+        struct dirent* entry = readdir(directory->stream);
+        if (!entry) {
+            if (errno != 0)
+                return failWithErrno();
+            osSetLastError(OS_ERROR_NO_MORE_FILES);
+            return 0;
+        }
+        struct stat st;
+        // A link whose target is gone is listed as the link itself.
+        if (fstatat(dirfd(directory->stream), entry->d_name, &st, 0) != 0 &&
+            fstatat(dirfd(directory->stream), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        fillFindData(data, entry->d_name, st);
+        return 1;
+    }
+}
+
+int osCloseDirectory(OsDirectory* directory)
+{
+    int rc = closedir(directory->stream);
+    delete directory;
+    return rc == 0 ? 0 : failWithErrno();
+}
+
+// ---- serial ports ----------------------------------------------------------
+
+static bool speedOf(int baudRate, speed_t* speed)
+{
+    static const struct { int rate; speed_t speed; } speeds[] = {
+        {110, B110}, {300, B300}, {600, B600}, {1200, B1200}, {2400, B2400}, {4800, B4800},
+        {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+        {230400, B230400},
+    };
+    for (const auto& s : speeds)
+        if (s.rate == baudRate) {
+            *speed = s.speed;
+            return true;
+        }
+    return false;
+}
+
+int osSetupComPort(int fd, int /*queueSize*/, int baudRate, char parity, int dataBits, int stopBits)
+{
+    struct termios port;
+    if (tcgetattr(fd, &port) != 0)
+        return failWithErrno();
+    speed_t speed;
+    if (!speedOf(baudRate, &speed)) {
+        osSetLastError(OS_ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    cfmakeraw(&port);
+    cfsetispeed(&port, speed);
+    cfsetospeed(&port, speed);
+    port.c_iflag |= INPCK;
+    port.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CSIZE | CSTOPB);
+    if (parity == 'E')
+        port.c_cflag |= PARENB;
+    else if (parity == 'O')
+        port.c_cflag |= PARENB | PARODD;
+    port.c_cflag |= (dataBits == 7 ? CS7 : CS8) | CREAD | CLOCAL;
+    if (stopBits != 1)
+        port.c_cflag |= CSTOPB;
+    // A read returns what came, or nothing after 100 ms.
+    port.c_cc[VMIN] = 0;
+    port.c_cc[VTIME] = 1;
+    return tcsetattr(fd, TCSANOW, &port) == 0 ? 0 : failWithErrno();
 }
 
 int osFreeSpace(const char* path, double* freeBytes)

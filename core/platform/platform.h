@@ -16,11 +16,13 @@ enum : int {
     OS_ERROR_INVALID_HANDLE = 6,
     OS_ERROR_NOT_ENOUGH_MEMORY = 8,
     OS_ERROR_WRITE_PROTECT = 19,
+    OS_ERROR_NO_MORE_FILES = 18,
     OS_ERROR_SHARING_VIOLATION = 32,
     OS_ERROR_LOCK_VIOLATION = 33,
     OS_ERROR_FILE_EXISTS = 80,
     OS_ERROR_INVALID_PARAMETER = 87,
     OS_ERROR_DISK_FULL = 112,
+    OS_ERROR_ALREADY_EXISTS = 183,
     OS_ERROR_FILENAME_TOO_LONG = 206,
 };
 
@@ -34,12 +36,16 @@ int osErrorFromErrno(int err);
 //                OS_RUNTIME_ERROR_TAG (setRuntimeError)
 //   system code  the last error that had no error number of the language
 //                when it was asked for (SYSERR answers it)
+//   raw code     the last untagged code met when the last error was read
+//                as an error number of the language
 #define OS_RUNTIME_ERROR_TAG 0x20000000
 
 int osGetLastError();
 void osSetLastError(int code);
 int osGetSystemErrorCode();
 void osSetSystemErrorCode(int code);
+int osGetRawErrorCode();
+void osSetRawErrorCode(int code);
 // The language's name for setting the thread's last runtime error; 0 clears it.
 inline void setRuntimeError(int number) { osSetLastError(number == 0 ? 0 : (number | OS_RUNTIME_ERROR_TAG)); }
 
@@ -52,7 +58,11 @@ enum OsCreateMode {
 };
 enum OsAccess { OS_ACCESS_READ = 0, OS_ACCESS_WRITE = 1, OS_ACCESS_READ_WRITE = 2 };
 
-// Returns a descriptor (opened close-on-exec) or -1.
+// Returns a descriptor (opened close-on-exec) or -1. Other processes may open
+// the same file at the same time. A file opened only for reading is still
+// opened for writing when the user may write it, so that its byte ranges take
+// exclusive locks as on the original platform; the caller refuses writes
+// through such a descriptor itself.
 int osOpenFile(const char* path, int access, int createMode);
 int osCloseFile(int fd);
 int64_t osReadFile(int fd, void* buffer, int64_t count);
@@ -64,6 +74,69 @@ int osPathExists(const char* path);
 
 // Size in bytes of an open file; -1 on failure.
 int64_t osFileSize(int fd);
+// Cuts or extends an open file to the length.
+int osTruncateFile(int fd, int64_t length);
+// 1 when the descriptor is a character device (a terminal, a port, a printer
+// device), 0 when not, -1 on failure.
+int osIsCharacterDevice(int fd);
+
+// Byte-range locks: exclusive, one per range, held by the open file (its
+// descriptor and the descriptors duplicated from it), so that two opens of
+// one file conflict even inside one process. Never waits: a range held
+// through another open fails with OS_ERROR_LOCK_VIOLATION. A descriptor the
+// user may only read takes shared locks, which still exclude every exclusive
+// one.
+int osLockFile(int fd, uint64_t offset, uint64_t length);
+int osUnlockFile(int fd, uint64_t offset, uint64_t length);
+
+// File times are the original platform's: 100-ns units since 1601-01-01 UTC.
+int osGetFileTime(int fd, uint64_t* lastWrite);
+int osSetFileTime(int fd, uint64_t lastWrite);
+// The local date and time of a file time (year, month 1-12, day, hour, minute).
+void osLocalTimeOfFileTime(uint64_t fileTime, int16_t* year, int16_t* month, int16_t* day, int16_t* hour,
+                           int16_t* minute);
+
+// File attributes as the original platform words them.
+enum : uint32_t {
+    OS_ATTRIBUTE_READONLY = 0x01,
+    OS_ATTRIBUTE_HIDDEN = 0x02,
+    OS_ATTRIBUTE_DIRECTORY = 0x10,
+    OS_ATTRIBUTE_ARCHIVE = 0x20,
+    OS_ATTRIBUTE_NORMAL = 0x80,
+};
+// A file without write permission for its owner is read-only; a name that
+// begins with "." is hidden; every file that is not a folder carries the
+// archive attribute. Setting clears or gives back write permission (only the
+// read-only bit has an effect).
+int osGetFileAttributes(const char* path, uint32_t* attributes);
+int osSetFileAttributes(const char* path, uint32_t attributes);
+// Renames a file or folder; without replace an existing new name fails with
+// OS_ERROR_ALREADY_EXISTS.
+int osRenameFile(const char* from, const char* to, bool replace);
+int osMakeDirectory(const char* path);
+int osRemoveDirectory(const char* path);
+
+// What a directory listing tells of one entry.
+struct OsFindData {
+    char name[512];
+    uint64_t size;
+    uint64_t lastWrite;   // file time
+    uint32_t attributes;
+};
+// One entry looked up by its path.
+int osFindFile(const char* path, OsFindData* data);
+// Enumeration of a folder's entries, "." and ".." among them, in the order
+// the file system keeps them: osReadDirectory answers 1 and the next entry,
+// or 0 with OS_ERROR_NO_MORE_FILES as the last error at the end, or -1.
+struct OsDirectory;
+OsDirectory* osOpenDirectory(const char* folder);
+int osReadDirectory(OsDirectory* directory, OsFindData* data);
+int osCloseDirectory(OsDirectory* directory);
+
+// Sets up a serial port: baud rate, parity checking on with parity 'E' even,
+// 'O' odd or none, 7 or 8 data bits, 1 or 2 stop bits, and reads that return
+// what came within 100 ms. The queue size is the system's own on Linux.
+int osSetupComPort(int fd, int queueSize, int baudRate, char parity, int dataBits, int stopBits);
 // Free bytes for this user on the file system that holds the path; -1 on
 // failure.
 int osFreeSpace(const char* path, double* freeBytes);

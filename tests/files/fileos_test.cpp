@@ -1,5 +1,5 @@
-// The operating-system file layer: full paths, sizes and free space, the
-// thread's last error; the dispatcher's refresh of a file's size.
+// The operating-system file layer: the thread's last error and its mapping,
+// full paths and free space; the dispatcher's refresh of a file's size.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,33 +45,52 @@ TEST(FileOs, FreeSpaceOfAFileStillToBeMade)
     EXPECT_EQ(fileOsGetError(), 4129);
 }
 
-TEST(FileOsLastError, OneStoreReadThroughTheMappingTable)
+TEST(FileOsLastError, SystemCodesReadBackThroughTheTwoTables)
 {
-    const struct { int code; int number; int systemCode; } cases[] = {
-        {OS_ERROR_FILE_NOT_FOUND, ERR_FILE_NOT_FOUND, 0},
-        {OS_ERROR_PATH_NOT_FOUND, ERR_FILE_NOT_FOUND, 0},
-        {OS_ERROR_LOCK_VIOLATION, ERR_LOCK_CONFLICT, 0},
-        {OS_ERROR_FILE_EXISTS, ERR_FILE_EXISTS, 0},
-        {12345, ERR_OS_OTHER, 12345},
-        {4129 | OS_RUNTIME_ERROR_TAG, 4129, 0},
-        {0, 0, 0},
+    const struct { int code; int number; int unmapped; } cases[] = {
+        {OS_ERROR_FILE_NOT_FOUND, 4152, 0}, {OS_ERROR_NO_MORE_FILES, 4152, 0}, {255, 4152, 0},
+        {OS_ERROR_PATH_NOT_FOUND, 4203, 0}, {152, 4203, 0},
+        {OS_ERROR_SHARING_VIOLATION, 4148, 0}, {128, 4148, 0},
+        {OS_ERROR_FILE_EXISTS, 4150, 0}, {OS_ERROR_ALREADY_EXISTS, 4150, 0}, {35, 4150, 0},
+        {OS_ERROR_ACCESS_DENIED, 4205, 0}, {130, 4205, 0}, {4330, 4205, 0}, {158, 4205, 0},
+        {OS_ERROR_INVALID_HANDLE, 4206, 0}, {136, 4206, 0},
+        {OS_ERROR_DISK_FULL, 4239, 0}, {1, 4501, 0}, {26, 4526, 0}, {129, 4204, 0}, {159, 4216, 0},
+        {OS_ERROR_LOCK_VIOLATION, 4320, 33}, {131, 4320, 131}, {12345, 4320, 12345},
+        {4129 | OS_RUNTIME_ERROR_TAG, 4129, 0}, {0, 0, 0},
     };
     for (const auto& c : cases) {
         setLastOsError(0);
         osSetLastError(c.code);
         EXPECT_EQ(fileOsGetError(), c.number) << c.code;
-        EXPECT_EQ(getLastOsError(), c.systemCode) << c.code;
+        EXPECT_EQ(getLastOsError(), c.unmapped) << c.code;
+        if (c.code && !(c.code & OS_RUNTIME_ERROR_TAG)) {
+            EXPECT_EQ(fileOsLastRawError(), c.code);
+        }
     }
 
-    fileOsSetError(ERR_NAME_TOO_LONG);
-    EXPECT_EQ(osGetLastError(), ERR_NAME_TOO_LONG | OS_RUNTIME_ERROR_TAG);
+    fileOsSetError(4152);
+    EXPECT_EQ(osGetLastError(), 4152 | OS_RUNTIME_ERROR_TAG);
+    EXPECT_EQ(fileOsGetError(), 4152);
     setRuntimeError(0);
     EXPECT_EQ(osGetLastError(), 0);
+}
 
+TEST(FileOsLastError, ASuccessPutsBackTheErrorItFound)
+{
     TempDir dir;
-    EXPECT_EQ(fileOsOpen(dir.file("missing").c_str(), OS_ACCESS_READ, OS_OPEN_EXISTING), -1);
+    writeFile(dir.file("f"), "abcdef");
+    int handle = fileOsOpen(dir.file("f").c_str(), 0, OFW_EXISTING);
+    ASSERT_GE(handle, FILEOS_FIRST_HANDLE);
+    EXPECT_EQ(fileOsOpen(dir.file("missing").c_str(), 0, OFW_EXISTING), -1);
     EXPECT_EQ(osGetLastError(), OS_ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(fileOsGetError(), ERR_FILE_NOT_FOUND);
+    char buffer[4];
+    EXPECT_EQ(fileOsRead(handle, buffer, 4), 4);
+    EXPECT_EQ(fileOsLock(handle, 0, 1, 0, 1), 0);
+    EXPECT_EQ(fileOsUnlock(handle, 0, 1), 0);
+    EXPECT_EQ(fileOsGetError(), 4152);
+    fileOsSetError(4129);
+    EXPECT_EQ(fileOsClose(handle), 0);
+    EXPECT_EQ(fileOsGetError(), 4129);
 }
 
 TEST(FileOsLastError, EachThreadHasItsOwn)

@@ -1,0 +1,202 @@
+// Byte-range locks of the operating-system file layer: between two handles
+// of one process, between two processes, overlaps through one handle,
+// unlocks, and the locks a close gives up.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/errors.h"
+#include "core/process.h"
+#include "files/fileos.h"
+#include "support/testsupport.h"
+
+namespace {
+
+const uint64_t HIGH = 0xFE000000ULL;
+
+class FileOsLocks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        name = dir.file("data");
+        writeFile(name, std::string(64, 'd'));
+        a = fileOsOpen(name.c_str(), 2, OFW_EXISTING);
+        b = fileOsOpen(name.c_str(), 2, OFW_EXISTING);
+        ASSERT_GE(a, FILEOS_FIRST_HANDLE);
+        ASSERT_GE(b, FILEOS_FIRST_HANDLE);
+    }
+    void TearDown() override
+    {
+        fileOsClose(a);
+        fileOsClose(b);
+    }
+    // Locks once, without waiting; answers 0 or the error number.
+    int tryLock(int handle, uint64_t offset, uint64_t length)
+    {
+        return fileOsLock(handle, offset, length, 0, 1) == 0 ? 0 : fileOsGetError();
+    }
+
+    TempDir dir;
+    std::string name;
+    int a = -1, b = -1;
+};
+
+TEST_F(FileOsLocks, TwoHandlesOfOneProcessConflict)
+{
+    ASSERT_EQ(tryLock(a, 100, 10), 0);
+    setLastOsError(0);
+    int64_t passes = fileOsLockPasses;
+    EXPECT_EQ(tryLock(b, 105, 1), 4320);
+    EXPECT_EQ(getLastOsError(), 33);
+    EXPECT_EQ(fileOsLockPasses - passes, 1);   // seconds 0: one pass
+    // Ranges are half-open: the bytes on either side are free.
+    EXPECT_EQ(tryLock(b, 110, 10), 0);
+    EXPECT_EQ(tryLock(b, 90, 10), 0);
+    EXPECT_EQ(fileOsUnlock(a, 100, 10), 0);
+    EXPECT_EQ(tryLock(b, 100, 10), 0);
+    EXPECT_EQ(tryLock(a, 100, 1), 4320);
+}
+
+TEST_F(FileOsLocks, AnOverlapThroughTheSameHandleFailsAtOnce)
+{
+    ASSERT_EQ(tryLock(a, HIGH, 16), 0);
+    int64_t passes = fileOsLockPasses;
+    const struct { uint64_t offset, length; int result; } cases[] = {
+        {HIGH, 1, 4205}, {HIGH + 15, 100, 4205}, {HIGH - 1, 2, 4205}, {0, UINT64_MAX, 4205},
+        {HIGH + 16, 1, 0}, {HIGH - 1, 1, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fileOsLock(a, c.offset, c.length, 5, 100) == 0 ? 0 : fileOsGetError(), c.result) << c.offset;
+    EXPECT_EQ(fileOsLockPasses - passes, 2);   // only the two that locked made a pass
+    // Locks far beyond the data, and beyond 4 GB, exclude the other handle.
+    EXPECT_EQ(tryLock(b, HIGH + 8, 1), 4320);
+    EXPECT_EQ(tryLock(a, 1ULL << 40, 1), 0);
+    EXPECT_EQ(tryLock(b, 1ULL << 40, 1), 4320);
+}
+
+TEST_F(FileOsLocks, UnlockOnlyWhatThisLayerLocked)
+{
+    EXPECT_EQ(fileOsUnlock(a, 0, 1), -1);
+    EXPECT_EQ(fileOsGetError(), 4276);
+    ASSERT_EQ(tryLock(a, 10, 5), 0);
+    EXPECT_EQ(fileOsUnlock(b, 10, 5), -1);   // b's list is its own
+    EXPECT_EQ(fileOsGetError(), 4276);
+    EXPECT_EQ(fileOsUnlock(a, 10, 5), 0);
+    EXPECT_EQ(fileOsUnlock(a, 10, 5), -1);
+    EXPECT_EQ(fileOsGetError(), 4276);
+}
+
+TEST_F(FileOsLocks, CloseGivesUpEveryLockOfItsHandle)
+{
+    ASSERT_EQ(tryLock(a, 0, 1), 0);
+    ASSERT_EQ(tryLock(a, 5, 1), 0);
+    ASSERT_EQ(tryLock(a, HIGH, 1), 0);
+    ASSERT_EQ(fileOsClose(a), 0);
+    a = -1;
+    EXPECT_EQ(tryLock(b, 0, 1), 0);
+    EXPECT_EQ(tryLock(b, 5, 1), 0);
+    EXPECT_EQ(tryLock(b, HIGH, 1), 0);
+}
+
+TEST_F(FileOsLocks, AReadOnlyHandleLocksAgainstTheOthers)
+{
+    int reader = fileOsOpen(name.c_str(), 0, OFW_EXISTING);
+    ASSERT_GE(reader, FILEOS_FIRST_HANDLE);
+    EXPECT_EQ(tryLock(reader, 0, 4), 0);
+    EXPECT_EQ(tryLock(a, 2, 1), 4320);
+    EXPECT_EQ(fileOsClose(reader), 0);
+    EXPECT_EQ(tryLock(a, 2, 1), 0);
+}
+
+// A child process that locks a range of the file and holds it until it is
+// told to go (a byte on its pipe) or, with holdMicroseconds, for that long.
+struct LockHolder {
+    pid_t pid = -1;
+    int toChild[2], fromChild[2];
+
+    bool start(const std::string& name, uint64_t offset, uint64_t length, int holdMicroseconds = 0)
+    {
+        if (pipe(toChild) != 0 || pipe(fromChild) != 0)
+            return false;
+        pid = fork();
+        if (pid == 0) {
+            int handle = fileOsOpen(name.c_str(), 2, OFW_EXISTING);
+            char ready = handle >= 0 && fileOsLock(handle, offset, length, 0, 1) == 0 ? 'L' : 'F';
+            if (write(fromChild[1], &ready, 1) != 1)
+                _exit(3);
+            if (holdMicroseconds) {
+                usleep(static_cast<useconds_t>(holdMicroseconds));
+            } else {
+                char go;
+                if (read(toChild[0], &go, 1) != 1)
+                    _exit(4);
+            }
+            _exit(fileOsClose(handle) == 0 ? 0 : 5);
+        }
+        char ready = 0;
+        return pid > 0 && read(fromChild[0], &ready, 1) == 1 && ready == 'L';
+    }
+    int finish()
+    {
+        char go = 'g';
+        if (write(toChild[1], &go, 1) != 1)
+            return -1;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+            close(fd);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST_F(FileOsLocks, ARangeAnotherProcessHoldsFailsAfterAllPasses)
+{
+    LockHolder child;
+    ASSERT_TRUE(child.start(name, HIGH, 4));
+    setLastOsError(0);
+    int64_t passes = fileOsLockPasses;
+    EXPECT_EQ(fileOsLock(a, HIGH + 2, 1, 2, 10), -1);
+    EXPECT_EQ(fileOsLockPasses - passes, 21);
+    EXPECT_EQ(fileOsGetError(), 4320);
+    EXPECT_EQ(getLastOsError(), 33);
+    EXPECT_EQ(tryLock(a, HIGH + 4, 1), 0);   // the byte after the child's range
+    EXPECT_EQ(child.finish(), 0);
+    // The child is gone, and its locks with it.
+    EXPECT_EQ(tryLock(a, HIGH, 2), 0);
+}
+
+TEST_F(FileOsLocks, ARangeGivenUpDuringTheWaitIsTaken)
+{
+    LockHolder child;
+    ASSERT_TRUE(child.start(name, 0, 8, 300000));
+    int64_t passes = fileOsLockPasses;
+    EXPECT_EQ(fileOsLock(a, 0, 8, 30, 1), 0);
+    EXPECT_LT(fileOsLockPasses - passes, 31);
+    EXPECT_EQ(child.finish(), 0);
+}
+
+int closedDuringWait = -1;
+
+void closeDuringWait()
+{
+    if (closedDuringWait >= 0 && fileOsClose(closedDuringWait) == 0)
+        closedDuringWait = -1;
+}
+
+TEST_F(FileOsLocks, AHandleClosedByAnEventHandlerDuringTheWaitFailsTheLock)
+{
+    ASSERT_EQ(tryLock(a, 0, 1), 0);
+    auto saved = coreHooks.processEventsUntilIdle;
+    closedDuringWait = b;
+    coreHooks.processEventsUntilIdle = closeDuringWait;
+    EXPECT_EQ(fileOsLock(b, 0, 1, 10, 10), -1);
+    coreHooks.processEventsUntilIdle = saved;
+    EXPECT_EQ(closedDuringWait, -1);
+    EXPECT_EQ(fileOsGetError(), 4206);
+    b = -1;
+}
+
+}  // namespace
