@@ -1,6 +1,12 @@
 // fileos.cpp - the operating-system file layer.
 #include "files/fileos.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "core/errors.h"
@@ -208,5 +214,167 @@ int fileOsFullPath(const char* path, char* out, int size)
     }
     memcpy(out, result, o);
     out[o] = 0;
+    return 0;
+}
+
+// ---- handles and names beyond reading and writing ---------------------------
+
+static int failFromErrno()
+{
+    osSetLastError(osErrorFromErrno(errno));
+    return -1;
+}
+
+int fileOsRewind(int handle)
+{
+    return fileOsSeek(handle, 0, 0) < 0 ? -1 : 0;
+}
+
+int fileOsTruncate(int handle)
+{
+    int fd = descriptorOf(handle);
+    if (fd < 0)
+        return -1;
+    if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) < 0)
+        return failFromErrno();
+    return 0;
+}
+
+static int lockRange(int handle, int64_t offset, int64_t length, short type)
+{
+    int fd = descriptorOf(handle);
+    if (fd < 0)
+        return -1;
+    struct flock range = {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = offset;
+    range.l_len = length;
+    if (fcntl(fd, F_OFD_SETLK, &range) == 0)
+        return 0;
+    if (errno == EAGAIN || errno == EACCES) {
+        osSetLastError(OS_ERROR_LOCK_VIOLATION);
+        return -1;
+    }
+    return failFromErrno();
+}
+
+int fileOsLock(int handle, int64_t offset, int64_t length, int, int)
+{
+    return lockRange(handle, offset, length, F_WRLCK);
+}
+
+int fileOsUnlock(int handle, int64_t offset, int64_t length)
+{
+    return lockRange(handle, offset, length, F_UNLCK);
+}
+
+int fileOsIsDiskFile(int handle)
+{
+    int fd = descriptorOf(handle);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return failFromErrno();
+    return S_ISREG(st.st_mode) ? 1 : 0;
+}
+
+// 100-ns units between 1601-01-01 and 1970-01-01.
+#define FILETIME_UNIX_EPOCH 116444736000000000LL
+
+int fileOsGetFileTime(int handle, int64_t* time)
+{
+    int fd = descriptorOf(handle);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return failFromErrno();
+    *time = FILETIME_UNIX_EPOCH + static_cast<int64_t>(st.st_mtim.tv_sec) * 10000000 + st.st_mtim.tv_nsec / 100;
+    return 0;
+}
+
+int fileOsSetFileTime(const char* path, const int64_t* time)
+{
+    int64_t units = *time - FILETIME_UNIX_EPOCH;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(units / 10000000);
+    times[1].tv_nsec = static_cast<long>(units % 10000000) * 100;
+    return utimensat(AT_FDCWD, path, times, 0) == 0 ? 0 : failFromErrno();
+}
+
+int fileOsListDirectory(const char*, int, fileOsDirEntry** entries, int* count)
+{
+    *entries = nullptr;
+    *count = 0;
+    osSetLastError(OS_ERROR_INVALID_PARAMETER);
+    return -1;
+}
+
+int fileOsRename(const char* oldPath, const char* newPath, int replace)
+{
+    if (!replace && osPathExists(newPath)) {
+        osSetLastError(OS_ERROR_FILE_EXISTS);
+        return -1;
+    }
+    return rename(oldPath, newPath) == 0 ? 0 : failFromErrno();
+}
+
+int fileOsMakeDirectory(const char* path)
+{
+    return mkdir(path, 0777) == 0 ? 0 : failFromErrno();
+}
+
+int fileOsRemoveDirectory(const char* path)
+{
+    return rmdir(path) == 0 ? 0 : failFromErrno();
+}
+
+int fileOsSetAttributes(const char* path, int)
+{
+    struct stat st;
+    return stat(path, &st) == 0 ? 0 : failFromErrno();
+}
+
+int fileOsIsDirectory(const char* path)
+{
+    struct stat st;
+    if (stat(path, &st) == 0)
+        return S_ISDIR(st.st_mode) ? 1 : 0;
+    if (errno == ENOENT || errno == ENOTDIR)
+        return 0;
+    return failFromErrno();
+}
+
+int fileOsIsPlainName(const char* name)
+{
+    size_t n = strlen(name);
+    return n >= 4 && (name[3] == ':' || (n >= 5 && name[4] == ':')) ? 0 : 1;
+}
+
+const char* fileOsBaseName(const char* path)
+{
+    const char* base = path;
+    for (const char* p = path; *p; p++)
+        if (*p == '\\' || *p == '/')
+            base = p + 1;
+    return base;
+}
+
+int fileOsDirSeparate(const char* path, char* buffer, int size)
+{
+    size_t n = strlen(path);
+    bool separated = n > 0 && path[n - 1] == '\\';
+    if (n + (separated ? 0 : 1) >= static_cast<size_t>(size)) {
+        fileOsSetError(ERR_NAME_TOO_LONG);
+        return -1;
+    }
+    memcpy(buffer, path, n);
+    if (!separated)
+        buffer[n++] = '\\';
+    buffer[n] = 0;
     return 0;
 }

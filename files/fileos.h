@@ -50,3 +50,32 @@ int fileOsFreeSpace(const char* path, double* freeBytes);
 // "." and ".." segments are resolved, and "\\" separates as "/" does. 0, or
 // -1 (4129 when it does not fit).
 int fileOsFullPath(const char* path, char* out, int size);
+
+// ---- handles and names beyond reading and writing ---------------------------
+int fileOsRewind(int handle);
+// Empties the file; the position becomes 0.
+int fileOsTruncate(int handle);
+// Locks or unlocks a byte range for this handle alone; a lock fails at once
+// when another handle holds part of the range.
+int fileOsLock(int handle, int64_t offset, int64_t length, int seconds, int triesPerSecond);
+int fileOsUnlock(int handle, int64_t offset, int64_t length);
+// 1 for a disk file, 0 for a device; -1 for a handle that is not open.
+int fileOsIsDiskFile(int handle);
+// The last-write time (100-ns units since 1601) into *time.
+int fileOsGetFileTime(int handle, int64_t* time);
+int fileOsSetFileTime(const char* path, const int64_t* time);
+// Kind 0 all, 1 files only, 2 folders only; the array is the caller's to free.
+int fileOsListDirectory(const char* pattern, int kind, fileOsDirEntry** entries, int* count);
+// With replace 1 an existing target is deleted first.
+int fileOsRename(const char* oldPath, const char* newPath, int replace);
+int fileOsMakeDirectory(const char* path);
+int fileOsRemoveDirectory(const char* path);
+int fileOsSetAttributes(const char* path, int attributes);
+// 1 a folder, 0 not one, -1 when it cannot be told.
+int fileOsIsDirectory(const char* path);
+// 1 unless the name is a device name such as "CON:" or "COM1:".
+int fileOsIsPlainName(const char* name);
+// The part after the last separator; the whole path when there is none.
+const char* fileOsBaseName(const char* path);
+// The path with a trailing "\" (4129 when it does not fit).
+int fileOsDirSeparate(const char* path, char* buffer, int size);
