@@ -11,6 +11,7 @@
 #include "core/scanning.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
+#include "files/drives.h"
 #include "files/fileos.h"
 #include "files/qkname.h"
 
@@ -133,6 +134,8 @@ void freeDriveCurrentDirs()
 void freeUserPaths()
 {
     freeDriveCurrentDirs();
+    // The table goes too: exit empties it early only when the server file is open.
+    freeDriveTable();
 }
 
 // ---- name tests ------------------------------------------------------------------

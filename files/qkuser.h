@@ -29,7 +29,7 @@ int getDriveCurrentDir(int drive, char* buffer, int size);
 // The default drive's letter, ":" and its current folder ("c:\data\").
 int qkgetCurrentPath(char* buffer, int size);
 void freeDriveCurrentDirs();
-// Exit processing's name for freeDriveCurrentDirs.
+// Frees the current folders and empties the drive table (exit processing).
 void freeUserPaths();
 
 // ---- expansion --------------------------------------------------------------------

@@ -68,7 +68,9 @@ struct FileNumbers : Builtins {
 
         data.fcbRecordLength = 80;
         data.fcbHandle = static_cast<int16_t>(handle);
-        data.fcbName = const_cast<char*>(path.c_str());
+        // The name the file was opened by: an operating-system name of the language.
+        name = ":" + path;
+        data.fcbName = const_cast<char*>(name.c_str());
         external.ufnbr = 7;
         external.uftype = UFTYPE_EXTERNAL;
         external.ufreclen = 80;
@@ -116,6 +118,7 @@ struct FileNumbers : Builtins {
 
     TempDir dir;
     std::string path;
+    std::string name;
     int handle = -1;
     fcb data, internalData, keys;
     ufcb external, internal, keyed, linked;
@@ -169,7 +172,7 @@ TEST_F(FileNumbers, FreeSpaceOfTheFilesDrive)
 TEST_F(FileNumbers, FileNames)
 {
     setLastErrorFileName("c:\\last.dat");
-    EXPECT_EQ(str(SF_FILE, { 7.0 }), S(path));
+    EXPECT_EQ(str(SF_FILE, { 7.0 }), S(name));
     EXPECT_EQ(str(SF_FILE, { 11.0 }), S(""));
     EXPECT_EQ(str(SF_FILE, { 200.0 }), S(""));
     EXPECT_EQ(str(SF_FILE, { 0.0 }), S(""));
