@@ -80,10 +80,12 @@ void deleteWorkFiles()
 {
     if (!workPath)
         return;
+    // The work folder is an operating-system path: its files go by ":" names.
     char name[ZV_MAX_PATH];
+    name[0] = ':';
     for (int n = 1;; n++) {
-        workFileName(name, sizeof(name), workPath, n, ".wrk");
-        if (fileio(nullptr, FILEIO_EXISTS, name) == 0)
+        workFileName(name + 1, sizeof(name) - 1, workPath, n, ".wrk");
+        if (fileio(nullptr, FILEIO_EXISTS, name + 1) == 0)
             break;
         qkDelete(name);
     }

@@ -16,16 +16,20 @@
 #include "core/process.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
+#include "files/drives.h"
 #include "files/fileos.h"
+#include "files/qkname.h"
 #include "files/server.h"
 #include "files/ufcb.h"
 #include "gui/screenservices.h"
 #include "interp/dates.h"
 #include "interp/run.h"
+#include "interp/substitution.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
 #include "link/sockets.h"
+#include "link/statusline.h"
 
 char* startupPath = nullptr;
 char* pxlPath = nullptr;
@@ -209,6 +213,17 @@ static void finishStartup()
     remoteScreenAction(&consoleUfcb, SCREEN_UNIT_FLAG, RowCol(0, 1), 0, 0, nullptr, 0);
 }
 
+// The file names' services that live above the file layer.
+static void installNameServices()
+{
+    qkNameHooks.applySubstitutions = [](char* text, int maxLength) {
+        if (!substitutionList || strlen(text) >= ZV_MAX_PATH)
+            return 0;
+        return applySubstitutions(substitutionList, text, maxLength);
+    };
+    qkNameHooks.showStatusText = [](const char* text) { setStatusText(nullptr, text); };
+}
+
 void startup(int argc, char** argv)
 {
     logMessage(6, "Entering startup.");
@@ -230,6 +245,9 @@ void startup(int argc, char** argv)
     ZV_ASSERT(fieldsconfig.sessionID);
     logMessage(6, "Processing config file.");
     logMessage(6, "Config file has been processed.");
+    installNameServices();
+    if (applyDefaultDrive() != 0)
+        logMessage(0, "Error %d processing DRIVE statement", fileOsGetError());
     remoteSetFieldsConfig();
     char directory[ZV_MAX_PATH];
     if (getCurrentWorkingDirectory(directory, sizeof(directory)) < 0)

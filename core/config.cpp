@@ -17,3 +17,5 @@ uint8_t optionSet[CONFIG_OPTION_COUNT];
 int32_t consoleWidth = 80;
 int32_t baseCentury = 19;
 int32_t baseYear = 0;
+int32_t fileNameCase = -1;
+char s23Drives[10] = "ABCCCCCCC";

@@ -32,3 +32,9 @@ extern int32_t consoleWidth;
 // baseCentury + 1, any other in baseCentury.
 extern int32_t baseCentury;
 extern int32_t baseYear;
+// FILENAMES: the case name expansion gives file names: -1 lower, 0 as
+// written, 1 upper.
+extern int32_t fileNameCase;
+// S/23-DRIVES: the drive letters that the slash-form drive numbers 1 to 9
+// stand for.
+extern char s23Drives[10];

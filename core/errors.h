@@ -51,7 +51,9 @@ enum : int {
     ERR_NO_SUCH_CLAUSE = 432,
     ERR_NO_VALUE = 501,           // the input line has no value for an item that needs one
     ERR_WILDCARD_NAME = 600,      // a file name with "?" or "*" where one file is meant
+    ERR_NAME_SUBSTITUTION = 600,  // the substitution list could not be applied to a file name
     ERR_PRINTER_TYPE_UNDEFINED = 609, // a printer type no PRINTER statement defined
+    ERR_PRINTER_NAME_INCOMPLETE = 609, // a printer name without its "/" part
     ERR_NOT_LOCAL_NAME = 626,     // a client ("@:") or debugger name where a local file name is needed
     ERR_PAGE_OVERFLOW = 701,      // PRINT reached the display file's page length (PAGEOFLOW)
     ERR_FILE_NOT_OPEN = 704,      // a file number that is not open
@@ -125,8 +127,10 @@ enum : int {
     ERR_FILE_EXISTS = 4150,
     ERR_FILE_NOT_FOUND = 4152,
     ERR_NO_FREE_HANDLE = 4160,    // every handle of the file layer is in use
+    ERR_BAD_DRIVE_STATEMENT = 4180, // a DRIVE statement without a letter A to Z or without its fields
     ERR_DRIVE_DEFINED = 4184,     // a drive letter that already has a folder
     ERR_PATH_NOT_FOUND = 4203,
+    ERR_NOT_A_FOLDER = 4203,      // CHDIR or DRIVE: the folder does not exist
     ERR_ACCESS_DENIED = 4205,
     ERR_OVERLAPPING_LOCK = 4205,  // a lock over a range already locked through the same open
     ERR_BAD_HANDLE = 4206,        // a handle of the file layer that is not open
@@ -159,6 +163,7 @@ enum : int {
     ERR_NO_DEF_TOKEN = 9305,
     ERR_BAD_PARAMETER_GROUP = 9306,
     ERR_BAD_ON_CONDITION = 9307,  // system error
+    ERR_NO_PRINTER_DEVICE = 9308, // writing to or closing the printer device file while none is open
     ERR_BAD_OPERAND_WORD = 9310,
     ERR_EXECUTE_TOO_LONG = 9500,
     ERR_FUNCTION_NOT_ARRAY = 9992,

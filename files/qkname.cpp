@@ -1,31 +1,21 @@
 // qkname.cpp - the file front end and the translation of names.
 #include "files/qkname.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
+#include "core/basic.h"
+#include "core/config.h"
 #include "core/errors.h"
 #include "core/scanning.h"
 #include "core/utils.h"
 #include "files/drives.h"
 #include "files/fileos.h"
 #include "files/qkuser.h"
+#include "files/ufcb.h"
 
-int qkDelete(const char* name)
-{
-    return fileOsDelete(name);
-}
-
-int qkOpen(const char* name, int access, int createMode)
-{
-    return fileOsOpen(name, access, createMode);
-}
-
-int qkClose(int handle)
-{
-    return fileOsClose(handle);
-}
+QkNameHooks qkNameHooks;
+ufcb* printerDeviceUnit = nullptr;
 
 static int failWith(int error)
 {
@@ -50,42 +40,51 @@ static int driveIndex(char c)
     return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
 }
 
-// The drive index of an expanded name "X:\...", -1 for any other form.
-static int expandedDrive(const char* name)
+// ---- translation --------------------------------------------------------------
+
+// A mapped folder's root keeps its separator: "\" alone, or "D:\".
+static bool isRootFolder(const char* folder, size_t length)
 {
-    if (name[1] != ':' || name[2] != '\\')
-        return -1;
-    return driveIndex(name[0]);
+    return length == 1 || (length == 3 && folder[1] == ':');
 }
 
-int qkTranslateName(const char* name, char* buffer, int size)
+int qkTranslateName(const char* qkname, char* buffer, int size)
 {
     if (size > 0)
         buffer[0] = 0;
-    if (!*name)
+    if (!*qkname)
         return 0;
-    if (name[0] == ':')
-        return copyName(name + 1, buffer, size, ERR_NAME_TOO_LONG);
-    if (isPrinterName(name))
+    if (qkname[0] == ':')
+        return copyName(qkname + 1, buffer, size, ERR_NAME_TOO_LONG);
+    if (isPrinterName(qkname))
         return failWith(ERR_FILE_NOT_FOUND);
-    if (isRemotePath(name) || isDebugName(name))
+    if (isRemotePath(qkname) || isDebugName(qkname))
         return failWith(ERR_NOT_LOCAL_NAME);
-    // A name that is not in the expanded form has not been through a drive
-    // table yet: it is the operating system's own.
-    int drive = expandedDrive(name);
-    const char* folder = drive < 0 ? nullptr : qkGetDrive(drive);
-    if (!folder)
-        return copyName(name, buffer, size, ERR_NAME_TOO_LONG);
-    const char* rest = name + 3;
+    // Callers expand every name first; anything else is their fault.
+    int nxDrive = driveIndex(qkname[0]);
+    ZV_ASSERT(BETWEEN(0, 25, nxDrive));
+    ZV_ASSERT(qkname[1] == ':');
+    ZV_ASSERT(qkname[2] == '\\');
+    const char* folder = qkGetDrive(nxDrive);
+    if (!folder) {
+        // A letter without a folder names nothing on this system.
+        osSetLastError(OS_ERROR_PATH_NOT_FOUND);
+        return -1;
+    }
+    const char* rest = qkname + 3;
     size_t folderLength = strlen(folder);
     size_t restLength = strlen(rest);
     if (folderLength + restLength >= static_cast<size_t>(size))
         return failWith(ERR_NAME_TOO_LONG);
     memcpy(buffer, folder, folderLength);
-    memcpy(buffer + folderLength, rest, restLength + 1);
-    // The root of a mapped drive is the folder itself, without its "\".
-    if (restLength == 0 && folderLength > 3)
+    char* out = buffer + folderLength;
+    for (size_t i = 0; i <= restLength; i++) {
+        int c = static_cast<unsigned char>(rest[i]);
+        out[i] = static_cast<char>(fileNameCase < 0 ? asciiLower(c) : fileNameCase > 0 ? asciiUpper(c) : c);
+    }
+    if (restLength == 0 && !isRootFolder(folder, folderLength))
         buffer[folderLength - 1] = 0;
+    replaceChar(buffer, '\\', '/');
     return 0;
 }
 
@@ -98,7 +97,7 @@ int qkNameToOsName(const char* name, char* buffer, int size)
     if (strpbrk(name, "?*"))
         return failWith(ERR_WILDCARD_NAME);
     size_t n = strlen(buffer);
-    if (n > 1 && buffer[n - 1] == '.' && buffer[n - 2] != '.' && buffer[n - 2] != '\\')
+    if (n > 1 && buffer[n - 1] == '.' && buffer[n - 2] != '.' && buffer[n - 2] != '/')
         buffer[n - 1] = 0;
     return 0;
 }
@@ -133,12 +132,307 @@ int osNameToQkName(const char* path, char* buffer, int size)
     return 0;
 }
 
+// ---- the handle space ----------------------------------------------------------
+
+bool isRemoteHandle(int handle)
+{
+    return BETWEEN(QK_FIRST_REMOTE_HANDLE, QK_LAST_REMOTE_HANDLE, handle);
+}
+
+bool isDebugChannelHandle(int handle)
+{
+    return BETWEEN(QK_FIRST_DEBUG_HANDLE, QK_LAST_DEBUG_HANDLE, handle);
+}
+
+int debugChannelHandle(int channel)
+{
+    return channel + QK_FIRST_DEBUG_HANDLE;
+}
+
+// Handles that are not files of this machine's file layer.
+static bool isNonDiskHandle(int handle)
+{
+    return isRemoteHandle(handle) || isDebugChannelHandle(handle) || handle == QK_CONSOLE_HANDLE ||
+           handle == QK_PRINTER_HANDLE;
+}
+
+// ---- files by name -------------------------------------------------------------
+
+static bool startsWithNoCase(const char* name, const char* prefix)
+{
+    size_t n = strlen(prefix);
+    return strlen(name) >= n && compareBytesNoCase(name, prefix, n) == 0;
+}
+
+// "DEBUG:n": channel n (0 when no number follows) as a handle.
+static int openDebugChannel(const char* name)
+{
+    const char* p = strchr(name, ':') + 1;
+    int64_t channel = 0;
+    while (*p >= '0' && *p <= '9' && channel <= QK_LAST_DEBUG_HANDLE)
+        channel = channel * 10 + (*p++ - '0');
+    if (channel + QK_FIRST_DEBUG_HANDLE > QK_LAST_DEBUG_HANDLE)
+        return failWith(ERR_NAME_TOO_LONG);
+    return debugChannelHandle(static_cast<int>(channel));
+}
+
+static int closePrinterDevice()
+{
+    if (!printerDeviceUnit)
+        return failWith(ERR_NO_PRINTER_DEVICE);
+    int error = qkNameHooks.closeCommandOutputFile ? qkNameHooks.closeCommandOutputFile(&printerDeviceUnit)
+                                                   : ERR_NOT_LOCAL_NAME;
+    printerDeviceUnit = nullptr;
+    return error ? failWith(error) : 0;
+}
+
+static int openPrinterDevice(const char* name)
+{
+    if (printerDeviceUnit)
+        closePrinterDevice();
+    if (!qkNameHooks.openCommandOutputFile)
+        return failWith(ERR_NOT_LOCAL_NAME);
+    int error = qkNameHooks.openCommandOutputFile(name, &printerDeviceUnit, 0);
+    if (error) {
+        printerDeviceUnit = nullptr;
+        return failWith(error);
+    }
+    return QK_PRINTER_HANDLE;
+}
+
+int qkAskFileName(const char* name, char* nameOut)
+{
+    char expanded[FILEOS_MAX_PATH], work[FILEOS_MAX_PATH];
+    if (expandFileName(strchr(name, ':') + 1, expanded, work, sizeof expanded) != 0 ||
+        qkTranslateName(expanded, work, sizeof work) != 0)
+        return -1;
+    if (!qkNameHooks.fileDialog)
+        return failWith(ERR_NOT_LOCAL_NAME);
+    char chosen[FILEOS_MAX_PATH] = "";
+    int result = qkNameHooks.fileDialog(name, work, chosen, sizeof chosen);
+    if (result != 0)
+        return failWith(result);
+    return copyName(chosen, nameOut, FILEOS_MAX_PATH, ERR_NAME_TOO_LONG);
+}
+
+int qkOpen(const char* name, char* nameOut, int access, int createMode)
+{
+    char local[FILEOS_MAX_PATH];
+    if (!nameOut)
+        nameOut = local;
+    if (copyName(name, nameOut, FILEOS_MAX_PATH, ERR_NAME_TOO_LONG) != 0)
+        return -1;
+    if (isRemotePath(name)) {
+        if (!qkNameHooks.clientOpen)
+            return failWith(ERR_NOT_LOCAL_NAME);
+        return qkNameHooks.clientOpen(name, access, createMode);
+    }
+    if (isDebugName(name))
+        return openDebugChannel(name);
+    if (isPrinterName(name))
+        return openPrinterDevice(name);
+    if (startsWithNoCase(name, "CON:") || startsWithNoCase(name, ":CON:"))
+        return QK_CONSOLE_HANDLE;
+    if (isDialogName(name)) {
+        if (qkAskFileName(name, nameOut) != 0)
+            return -1;
+        name = nameOut;
+    }
+    char path[FILEOS_MAX_PATH];
+    if (qkNameToOsName(name, path, sizeof path) != 0)
+        return -1;
+    return fileOsOpen(path, access, createMode);
+}
+
+int qkDelete(const char* name)
+{
+    if (isRemotePath(name))
+        return qkNameHooks.clientDelete ? qkNameHooks.clientDelete(name) : failWith(ERR_NOT_LOCAL_NAME);
+    char path[FILEOS_MAX_PATH];
+    if (qkNameToOsName(name, path, sizeof path) != 0)
+        return -1;
+    return fileOsDelete(path);
+}
+
+int qkListDirectory(const char* pattern, int kind, fileOsDirEntry** entries, int* count)
+{
+    *entries = nullptr;
+    *count = 0;
+    if (isRemotePath(pattern)) {
+        if (!qkNameHooks.clientListDirectory)
+            return failWith(ERR_NOT_LOCAL_NAME);
+        return qkNameHooks.clientListDirectory(pattern, kind, entries, count);
+    }
+    char path[FILEOS_MAX_PATH];
+    if (qkTranslateName(pattern, path, sizeof path) != 0)
+        return -1;
+    // The layer below counts 1 files and 2 folders as we do; 3 is its 0, all.
+    return fileOsListDirectory(path, kind == 3 ? 0 : kind, entries, count);
+}
+
 int qkFreeSpace(const char* name, double* freeBytes)
 {
+    if (isRemotePath(name))
+        return qkNameHooks.clientFreeSpace ? qkNameHooks.clientFreeSpace(name, freeBytes)
+                                           : failWith(ERR_NOT_LOCAL_NAME);
     char path[FILEOS_MAX_PATH];
     if (qkTranslateName(name, path, sizeof path) != 0)
         return -1;
     return fileOsFreeSpace(path, freeBytes);
+}
+
+int qkIsDirectory(const char* name)
+{
+    if (isRemotePath(name))
+        return qkNameHooks.clientIsDirectory ? qkNameHooks.clientIsDirectory(name) : failWith(ERR_NOT_LOCAL_NAME);
+    char path[FILEOS_MAX_PATH];
+    if (qkNameToOsName(name, path, sizeof path) != 0)
+        return -1;
+    return fileOsIsDirectory(path);
+}
+
+// The operating-system path of a local name; the screen side's names have none.
+static int localPath(const char* name, char* path)
+{
+    if (isRemotePath(name))
+        return failWith(ERR_NOT_LOCAL_NAME);
+    return qkNameToOsName(name, path, FILEOS_MAX_PATH);
+}
+
+int qkRename(const char* oldName, const char* newName, int mode)
+{
+    char oldPath[FILEOS_MAX_PATH], newPath[FILEOS_MAX_PATH];
+    if (localPath(oldName, oldPath) != 0 || localPath(newName, newPath) != 0)
+        return -1;
+    return fileOsRename(oldPath, newPath, mode);
+}
+
+int qkMakeDirectory(const char* name)
+{
+    char path[FILEOS_MAX_PATH];
+    return localPath(name, path) != 0 ? -1 : fileOsMakeDirectory(path);
+}
+
+int qkRemoveDirectory(const char* name)
+{
+    char path[FILEOS_MAX_PATH];
+    return localPath(name, path) != 0 ? -1 : fileOsRemoveDirectory(path);
+}
+
+int qkSetAttributes(const char* name, int attributes)
+{
+    char path[FILEOS_MAX_PATH];
+    return localPath(name, path) != 0 ? -1 : fileOsSetAttributes(path, attributes);
+}
+
+int qkSetFileTime(const char* name, const int64_t* time)
+{
+    char path[FILEOS_MAX_PATH];
+    return localPath(name, path) != 0 ? -1 : fileOsSetFileTime(path, static_cast<uint64_t>(*time));
+}
+
+int qkIsPlainName(const char* name)
+{
+    char path[FILEOS_MAX_PATH];
+    return localPath(name, path) != 0 ? -1 : fileOsIsPlainName(path);
+}
+
+// ---- files by handle ------------------------------------------------------------
+
+// Text records onto the console's or the printer device's unit.
+static int64_t writeUnitRecords(ufcb* unit, const void* bytes, int64_t count)
+{
+    if (!unit)
+        return failWith(ERR_NO_PRINTER_DEVICE);
+    if (!qkNameHooks.writeTextRecords)
+        return failWith(ERR_NOT_LOCAL_NAME);
+    if (count < 0 || count > INT32_MAX)
+        return failWith(ERR_RECORD_OVERFLOW);
+    int error = qkNameHooks.writeTextRecords(unit, static_cast<const char*>(bytes), static_cast<int>(count));
+    return error ? failWith(error) : count;
+}
+
+int64_t qkWrite(int handle, const void* bytes, int64_t count)
+{
+    if (isRemoteHandle(handle))
+        return qkNameHooks.clientWrite ? qkNameHooks.clientWrite(handle, bytes, count) : failWith(ERR_NOT_LOCAL_NAME);
+    if (isDebugChannelHandle(handle)) {
+        if (!qkNameHooks.writeDebuggerChannel)
+            return failWith(ERR_NOT_LOCAL_NAME);
+        return qkNameHooks.writeDebuggerChannel(handle - QK_FIRST_DEBUG_HANDLE, bytes, count);
+    }
+    if (handle == QK_CONSOLE_HANDLE)
+        return writeUnitRecords(t.tufcb, bytes, count);
+    if (handle == QK_PRINTER_HANDLE)
+        return writeUnitRecords(printerDeviceUnit, bytes, count);
+    return fileOsWrite(handle, bytes, count);
+}
+
+int64_t qkRead(int handle, void* buffer, int64_t count)
+{
+    if (isRemoteHandle(handle))
+        return qkNameHooks.clientRead ? qkNameHooks.clientRead(handle, buffer, count) : failWith(ERR_NOT_LOCAL_NAME);
+    if (isNonDiskHandle(handle))
+        return failWith(ERR_NOT_LOCAL_NAME);
+    return fileOsRead(handle, buffer, count);
+}
+
+int qkClose(int handle)
+{
+    if (isRemoteHandle(handle))
+        return qkNameHooks.clientClose ? qkNameHooks.clientClose(handle) : failWith(ERR_NOT_LOCAL_NAME);
+    if (isDebugChannelHandle(handle) || handle == QK_CONSOLE_HANDLE)
+        return 0;
+    if (handle == QK_PRINTER_HANDLE)
+        return closePrinterDevice();
+    return fileOsClose(handle);
+}
+
+int qkIsDiskFile(int handle)
+{
+    return isNonDiskHandle(handle) ? 0 : fileOsIsDiskFile(handle);
+}
+
+int64_t qkSeek(int handle, int64_t offset, int origin)
+{
+    return isNonDiskHandle(handle) ? failWith(ERR_NOT_LOCAL_NAME) : fileOsSeek(handle, offset, origin);
+}
+
+int64_t qkLength(int handle)
+{
+    return isNonDiskHandle(handle) ? failWith(ERR_NOT_LOCAL_NAME) : fileOsLength(handle);
+}
+
+int qkRewind(int handle)
+{
+    return isNonDiskHandle(handle) ? failWith(ERR_NOT_LOCAL_NAME) : fileOsRewind(handle);
+}
+
+int qkTruncate(int handle)
+{
+    return isNonDiskHandle(handle) ? failWith(ERR_NOT_LOCAL_NAME) : fileOsTruncate(handle);
+}
+
+int qkGetFileTime(int handle, int64_t* time)
+{
+    if (isNonDiskHandle(handle))
+        return failWith(ERR_NOT_LOCAL_NAME);
+    uint64_t lastWrite = 0;
+    int result = fileOsGetFileTime(handle, &lastWrite);
+    *time = static_cast<int64_t>(lastWrite);
+    return result;
+}
+
+int qkLockBytes(int handle, int64_t offset, int64_t length, int seconds, int triesPerSecond, int)
+{
+    if (isNonDiskHandle(handle))
+        return failWith(ERR_NOT_LOCAL_NAME);
+    return fileOsLock(handle, offset, length, seconds, triesPerSecond);
+}
+
+int qkUnlockBytes(int handle, int64_t offset, int64_t length)
+{
+    return isNonDiskHandle(handle) ? failWith(ERR_NOT_LOCAL_NAME) : fileOsUnlock(handle, offset, length);
 }
 
 #define UNIQUE_NAME_TRIES 100
@@ -148,7 +442,7 @@ int uniqueNumberedName(char* name)
     size_t base = strlen(name);
     for (int n = 0; n < UNIQUE_NAME_TRIES; n++) {
         snprintf(name + base, 4, ".%d", n);
-        int handle = qkOpen(name, OS_ACCESS_READ, OS_OPEN_EXISTING);
+        int handle = qkOpen(name, nullptr, OS_ACCESS_READ, OS_OPEN_EXISTING);
         if (handle >= 0) {
             qkClose(handle);
             continue;

@@ -113,10 +113,11 @@ protected:
     }
     int run(std::string* result)
     {
+        // The folder is the operating system's: its files go by ":" names.
         char name[600];
-        strcpy(name, base().c_str());
+        strcpy(name, (":" + base()).c_str());
         int code = uniqueNumberedName(name);
-        *result = name;
+        *result = name + 1;
         return code;
     }
 };

@@ -17,6 +17,7 @@
 #include "files/drives.h"
 #include "files/fileos.h"
 #include "files/printerlist.h"
+#include "files/qkuser.h"
 #include "files/ufcb.h"
 #include "interp/numfunc.h"
 #include "interp/run.h"
@@ -37,9 +38,13 @@ protected:
         FunctionCallFixture::SetUp();
         savedUnits = t.tufcb;
         savedState = programinputstate;
+        // As at start-up without a DRIVE statement: C: is the current folder.
+        ASSERT_EQ(applyDefaultDrive(), 0);
     }
     void TearDown() override
     {
+        freeDriveTable();
+        freeDriveCurrentDirs();
         FunctionCallFixture::TearDown();
         t.tufcb = savedUnits;
         programinputstate = savedState;
@@ -63,7 +68,9 @@ struct FileNumbers : Builtins {
 
         data.fcbRecordLength = 80;
         data.fcbHandle = static_cast<int16_t>(handle);
-        data.fcbName = const_cast<char*>(path.c_str());
+        // The name the file was opened by: an operating-system name of the language.
+        name = ":" + path;
+        data.fcbName = const_cast<char*>(name.c_str());
         external.ufnbr = 7;
         external.uftype = UFTYPE_EXTERNAL;
         external.ufreclen = 80;
@@ -111,6 +118,7 @@ struct FileNumbers : Builtins {
 
     TempDir dir;
     std::string path;
+    std::string name;
     int handle = -1;
     fcb data, internalData, keys;
     ufcb external, internal, keyed, linked;
@@ -164,7 +172,7 @@ TEST_F(FileNumbers, FreeSpaceOfTheFilesDrive)
 TEST_F(FileNumbers, FileNames)
 {
     setLastErrorFileName("c:\\last.dat");
-    EXPECT_EQ(str(SF_FILE, { 7.0 }), S(path));
+    EXPECT_EQ(str(SF_FILE, { 7.0 }), S(name));
     EXPECT_EQ(str(SF_FILE, { 11.0 }), S(""));
     EXPECT_EQ(str(SF_FILE, { 200.0 }), S(""));
     EXPECT_EQ(str(SF_FILE, { 0.0 }), S(""));
@@ -179,10 +187,12 @@ TEST_F(Builtins, Exists)
     TempDir dir;
     writeFile(dir.file("a.txt"), "x");
     struct { std::string name; double expected; } cases[] = {
-        { dir.path(), 1 }, { dir.file("a.txt"), 2 }, { dir.file("a.txt") + "  ", 2 }, { ":" + dir.file("a.txt"), 2 },
-        { dir.file("none"), 0 }, { "", 0 }, { "PRN:/10", 0 }, { "@:" + dir.file("a.txt"), 0 },
+        { ":" + dir.path(), 1 }, { "d:\\", 1 }, { "d:\\a.txt", 2 }, { "D:\\A.TXT  ", 2 }, { ":" + dir.file("a.txt"), 2 },
+        { "d:\\none", 0 }, { "q:\\a.txt", 0 }, { "PRN:/10", 0 }, { "@:" + dir.file("a.txt"), 0 },
         { std::string(512, 'a'), 0 },
     };
+    std::string folder = dir.path();
+    ASSERT_EQ(defineDrive(3, folder.data()), 0);
     for (auto& c : cases)
         EXPECT_EQ(num(NF_EXISTS, { S(c.name) }), Value(c.expected)) << c.name;
 }
@@ -193,7 +203,7 @@ TEST_F(Builtins, OperatingSystemNamesAndBack)
     char cwd[FILEOS_MAX_PATH];
     ASSERT_EQ(getCurrentWorkingDirectory(cwd, sizeof cwd), 0);
     struct { int code; std::string name; Value expected; } cases[] = {
-        { SF_OS_FILENAME, dir.path() + "/sub/../b.dat", S(dir.file("b.dat")) },
+        { SF_OS_FILENAME, ":" + dir.path() + "/sub/../b.dat", S(dir.file("b.dat")) },
         { SF_OS_FILENAME, ":" + dir.file("b.dat"), S(dir.file("b.dat")) },
         { SF_OS_FILENAME, "b.dat", S(std::string(cwd) + "b.dat") },
         { SF_OS_FILENAME, "@:" + dir.file("c"), S(dir.file("c")) },

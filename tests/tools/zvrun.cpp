@@ -29,6 +29,8 @@
 #include "core/countedtext.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
+#include "files/drives.h"
+#include "files/qkuser.h"
 #include "files/ufcb.h"
 #include "gui/keyboard.h"
 #include "gui/keyqueue.h"
@@ -140,6 +142,7 @@ void releaseEverything()
 {
     consoleUfcb.uflinebuf = nullptr;
     t.tufcb = nullptr;
+    freeUserPaths();
     delete terminalGrid;
     terminalGrid = nullptr;
     freeChainBuffers();
@@ -207,6 +210,8 @@ int main(int argc, char** argv)
     fuzzEpsilon = 5e-7;
     breakInterval = 8;
     setProgramFieldsDefaults(&fieldsconfig);
+    // As at start-up without a DRIVE statement: C: is the current folder.
+    applyDefaultDrive();
     std::vector<uint8_t> consoleLine;
     setUpConsole(rows, columns, consoleLine);
     std::string source;

@@ -1,0 +1,293 @@
+// The file front end: names and handles routed to local files, the screen
+// side, debugger channels, the console and the printer device file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/basic.h"
+#include "core/errors.h"
+#include "files/drives.h"
+#include "files/fileos.h"
+#include "files/qkname.h"
+#include "files/qkuser.h"
+#include "files/ufcb.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// What the services above the file layer were asked to do.
+struct Calls {
+    std::string written;
+    std::string opened;
+    int openedMode = -1;
+    int closes = 0;
+    int writeError = 0;
+    ufcb* unit = nullptr;
+    std::string clientCall;
+};
+Calls calls;
+ufcb printerUnit;
+
+struct FrontEnd : ::testing::Test {
+    TempDir dir;
+    void SetUp() override
+    {
+        calls = Calls();
+        std::string statement = "C:," + dir.path() + ",x,\\";
+        ASSERT_EQ(applyDriveStatement(statement.c_str()), 0);
+        qkNameHooks.writeTextRecords = [](ufcb* unit, const char* bytes, int count) {
+            calls.unit = unit;
+            calls.written.append(bytes, count);
+            return calls.writeError;
+        };
+        qkNameHooks.openCommandOutputFile = [](const char* name, ufcb** slot, int mode) {
+            calls.opened = name;
+            calls.openedMode = mode;
+            *slot = &printerUnit;
+            return 0;
+        };
+        qkNameHooks.closeCommandOutputFile = [](ufcb** slot) {
+            calls.closes++;
+            *slot = nullptr;
+            return 0;
+        };
+    }
+    void TearDown() override
+    {
+        if (printerDeviceUnit)
+            qkClose(QK_PRINTER_HANDLE);
+        qkNameHooks = QkNameHooks();
+        freeDriveTable();
+        freeDriveCurrentDirs();
+    }
+    static std::string expanded(const char* name)
+    {
+        char output[512], work[512];
+        return expandFileName(name, output, work, sizeof output) == 0 ? output : "";
+    }
+};
+
+TEST_F(FrontEnd, LocalFilesByExpandedName)
+{
+    std::string name = expanded("Report.Txt");
+    int handle = qkOpen(name.c_str(), nullptr, OS_ACCESS_READ_WRITE, OS_CREATE_ALWAYS);
+    ASSERT_GE(handle, FILEOS_FIRST_HANDLE);
+    ASSERT_LE(handle, FILEOS_LAST_HANDLE);
+    EXPECT_EQ(qkWrite(handle, "hello", 5), 5);
+    EXPECT_EQ(qkLength(handle), 5);
+    EXPECT_EQ(qkIsDiskFile(handle), 1);
+    EXPECT_EQ(qkRewind(handle), 0);
+    char buffer[8] = {};
+    EXPECT_EQ(qkRead(handle, buffer, 5), 5);
+    EXPECT_STREQ(buffer, "hello");
+    EXPECT_EQ(qkSeek(handle, 1, 0), 1);
+    int64_t time = 0;
+    EXPECT_EQ(qkGetFileTime(handle, &time), 0);
+    EXPECT_GT(time, 0);
+    EXPECT_EQ(qkTruncate(handle), 0);
+    EXPECT_EQ(qkLength(handle), 0);
+    EXPECT_EQ(qkClose(handle), 0);
+    // The file is in the folder of C:, under the folded name.
+    EXPECT_TRUE(fileExists(dir.file("report.txt")));
+    EXPECT_EQ(qkIsDirectory(expanded("report.txt").c_str()), 0);
+    EXPECT_EQ(qkIsDirectory("C:\\"), 1);
+    EXPECT_EQ(qkIsPlainName(expanded("report.txt").c_str()), 1);
+
+    EXPECT_EQ(qkMakeDirectory(expanded("sub").c_str()), 0);
+    EXPECT_EQ(qkIsDirectory(expanded("sub").c_str()), 1);
+    EXPECT_EQ(qkRename(expanded("report.txt").c_str(), expanded("sub\\r.txt").c_str(), 0), 0);
+    EXPECT_TRUE(fileExists(dir.file("sub/r.txt")));
+    EXPECT_EQ(qkDelete(expanded("sub\\r.txt").c_str()), 0);
+    EXPECT_EQ(qkRemoveDirectory(expanded("sub").c_str()), 0);
+    EXPECT_FALSE(fileExists(dir.file("sub")));
+
+    // A name ending in a dot names the file without it.
+    writeFile(dir.file("plain"), "x");
+    handle = qkOpen(expanded("plain.").c_str(), nullptr, OS_ACCESS_READ, OS_OPEN_EXISTING);
+    EXPECT_GE(handle, FILEOS_FIRST_HANDLE);
+    qkClose(handle);
+}
+
+TEST_F(FrontEnd, NamesThatReachNoLocalFile)
+{
+    struct { std::string name; int error; } cases[] = {
+        { "c:\\none.dat", ERR_FILE_NOT_FOUND },
+        { "q:\\x.dat", ERR_PATH_NOT_FOUND },       // an unmapped letter: path not found
+        { "c:\\*.dat", ERR_WILDCARD_NAME },
+        { "@:c:\\x", ERR_NOT_LOCAL_NAME },         // no screen side to ask
+        { "OPEN:x", ERR_NOT_LOCAL_NAME },          // no screen side to show a dialog
+        { "DEBUG:10000", ERR_NAME_TOO_LONG },
+        { "DEBUG:99999999999999999999", ERR_NAME_TOO_LONG },
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(qkOpen(c.name.c_str(), nullptr, OS_ACCESS_READ, OS_OPEN_EXISTING), -1) << c.name;
+        EXPECT_EQ(fileOsGetError(), c.error) << c.name;
+    }
+    EXPECT_EQ(qkDelete("c:\\*.dat"), -1);
+    EXPECT_EQ(fileOsGetError(), ERR_WILDCARD_NAME);
+    struct { int (*routine)(const char*); } byName[] = {
+        { qkMakeDirectory }, { qkRemoveDirectory }, { qkIsPlainName },
+    };
+    for (auto& r : byName) {
+        EXPECT_EQ(r.routine("@:x"), -1);
+        EXPECT_EQ(fileOsGetError(), ERR_NOT_LOCAL_NAME);
+    }
+    EXPECT_EQ(qkRename("@:x", "c:\\y", 0), -1);
+    EXPECT_EQ(fileOsGetError(), ERR_NOT_LOCAL_NAME);
+    EXPECT_EQ(qkRename("c:\\y", "@:x", 0), -1);
+    EXPECT_EQ(fileOsGetError(), ERR_NOT_LOCAL_NAME);
+}
+
+TEST_F(FrontEnd, DeviceNamesGiveTheirHandles)
+{
+    struct { const char* name; int handle; } cases[] = {
+        { "DEBUG:3", 1003 }, { "DEBUG:", 1000 }, { "debug:x", 1000 }, { "DEBUG:9999", 10999 },
+        { "con:", QK_CONSOLE_HANDLE }, { ":CON:", QK_CONSOLE_HANDLE }, { "CON:anything", QK_CONSOLE_HANDLE },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(qkOpen(c.name, nullptr, OS_ACCESS_WRITE, OS_OPEN_ALWAYS), c.handle) << c.name;
+    char used[512];
+    EXPECT_EQ(qkOpen("DEBUG:7", used, OS_ACCESS_WRITE, OS_OPEN_ALWAYS), 1007);
+    EXPECT_STREQ(used, "DEBUG:7");
+    EXPECT_TRUE(isRemoteHandle(500));
+    EXPECT_FALSE(isRemoteHandle(1000));
+    EXPECT_TRUE(isDebugChannelHandle(10999));
+    EXPECT_FALSE(isDebugChannelHandle(QK_CONSOLE_HANDLE));
+    EXPECT_EQ(debugChannelHandle(3), 1003);
+}
+
+// The console, the printer device, screen-side files and debugger channels
+// are no local disk files: every operation that needs one fails with 626.
+TEST_F(FrontEnd, NonDiskHandlesRefuseDiskOperations)
+{
+    ASSERT_EQ(qkOpen("PRN:/10", nullptr, OS_ACCESS_WRITE, OS_OPEN_ALWAYS), QK_PRINTER_HANDLE);
+    for (int handle : {500, 999, 1000, 1003, 10999, QK_CONSOLE_HANDLE, QK_PRINTER_HANDLE}) {
+        char buffer[4];
+        int64_t time;
+        int64_t results[] = {
+            handle == 500 || handle == 999 ? -1 : qkRead(handle, buffer, 4),
+            qkSeek(handle, 0, 0), qkLength(handle), qkRewind(handle), qkTruncate(handle),
+            qkGetFileTime(handle, &time), qkLockBytes(handle, 0, 1, 0, 1, 0), qkUnlockBytes(handle, 0, 1),
+        };
+        for (int64_t r : results)
+            EXPECT_EQ(r, -1) << handle;
+        EXPECT_EQ(fileOsGetError(), ERR_NOT_LOCAL_NAME) << handle;
+        EXPECT_EQ(qkIsDiskFile(handle), 0) << handle;
+    }
+    EXPECT_EQ(qkRead(500, nullptr, 4), -1);
+    EXPECT_EQ(fileOsGetError(), ERR_NOT_LOCAL_NAME);
+    EXPECT_EQ(qkClose(1003), 0);
+    EXPECT_EQ(qkClose(QK_CONSOLE_HANDLE), 0);
+}
+
+TEST_F(FrontEnd, ConsoleAndPrinterTakeTextRecords)
+{
+    ufcb* savedUnits = t.tufcb;
+    t.tufcb = &consoleUfcb;
+    int console = qkOpen("CON:", nullptr, OS_ACCESS_WRITE, OS_OPEN_ALWAYS);
+    EXPECT_EQ(qkWrite(console, "line\n", 5), 5);
+    EXPECT_EQ(calls.unit, &consoleUfcb);
+    EXPECT_EQ(calls.written, "line\n");
+
+    // A failed write is reported, not counted as written.
+    calls.writeError = ERR_DISK_FULL;
+    EXPECT_EQ(qkWrite(console, "x", 1), -1);
+    EXPECT_EQ(fileOsGetError(), ERR_DISK_FULL);
+    calls.writeError = 0;
+    t.tufcb = savedUnits;
+
+    // No printer device open: writing and closing fail with 9308.
+    EXPECT_EQ(qkWrite(QK_PRINTER_HANDLE, "x", 1), -1);
+    EXPECT_EQ(fileOsGetError(), ERR_NO_PRINTER_DEVICE);
+    EXPECT_EQ(qkClose(QK_PRINTER_HANDLE), -1);
+    EXPECT_EQ(fileOsGetError(), ERR_NO_PRINTER_DEVICE);
+
+    ASSERT_EQ(qkOpen("PRN:/10", nullptr, OS_ACCESS_WRITE, OS_OPEN_ALWAYS), QK_PRINTER_HANDLE);
+    EXPECT_EQ(calls.opened, "PRN:/10");
+    EXPECT_EQ(calls.openedMode, 0);
+    EXPECT_EQ(printerDeviceUnit, &printerUnit);
+    EXPECT_EQ(qkWrite(QK_PRINTER_HANDLE, "page", 4), 4);
+    EXPECT_EQ(calls.unit, &printerUnit);
+    // A second printer device closes the first.
+    ASSERT_EQ(qkOpen("WIN:/2", nullptr, OS_ACCESS_WRITE, OS_OPEN_ALWAYS), QK_PRINTER_HANDLE);
+    EXPECT_EQ(calls.closes, 1);
+    EXPECT_EQ(calls.opened, "WIN:/2");
+    EXPECT_EQ(qkClose(QK_PRINTER_HANDLE), 0);
+    EXPECT_EQ(calls.closes, 2);
+    EXPECT_EQ(printerDeviceUnit, nullptr);
+}
+
+TEST_F(FrontEnd, ScreenSideNamesAndHandlesGoThroughItsCalls)
+{
+    qkNameHooks.clientOpen = [](const char* name, int, int) {
+        calls.clientCall = std::string("open ") + name;
+        return 501;
+    };
+    qkNameHooks.clientWrite = [](int handle, const void*, int64_t count) {
+        calls.clientCall = "write " + std::to_string(handle);
+        return count;
+    };
+    qkNameHooks.clientRead = [](int handle, void*, int64_t) -> int64_t {
+        calls.clientCall = "read " + std::to_string(handle);
+        setRuntimeError(ERR_FILE_NOT_FOUND);
+        return -1;
+    };
+    qkNameHooks.clientClose = [](int handle) {
+        calls.clientCall = "close " + std::to_string(handle);
+        return 0;
+    };
+    qkNameHooks.clientDelete = [](const char* name) {
+        calls.clientCall = std::string("delete ") + name;
+        return 0;
+    };
+    EXPECT_EQ(qkOpen("@:C:\\X", nullptr, OS_ACCESS_READ, OS_OPEN_EXISTING), 501);
+    EXPECT_EQ(calls.clientCall, "open @:C:\\X");
+    EXPECT_EQ(qkWrite(501, "ab", 2), 2);
+    EXPECT_EQ(calls.clientCall, "write 501");
+    char buffer[2];
+    EXPECT_EQ(qkRead(501, buffer, 2), -1);
+    EXPECT_EQ(fileOsGetError(), ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(calls.clientCall, "read 501");
+    EXPECT_EQ(qkClose(501), 0);
+    EXPECT_EQ(calls.clientCall, "close 501");
+    EXPECT_EQ(qkDelete("@:x"), 0);
+    EXPECT_EQ(calls.clientCall, "delete @:x");
+}
+
+TEST_F(FrontEnd, DialogNamesOpenTheChosenFile)
+{
+    writeFile(dir.file("chosen.dat"), "x");
+    qkNameHooks.fileDialog = [](const char* name, const char* defaultPath, char* chosen, int) {
+        calls.clientCall = std::string(name) + " " + defaultPath;
+        strcpy(chosen, "C:\\CHOSEN.DAT");
+        return 0;
+    };
+    char used[512];
+    int handle = qkOpen("OPEN:Default.Dat", used, OS_ACCESS_READ, OS_OPEN_EXISTING);
+    ASSERT_GE(handle, FILEOS_FIRST_HANDLE);
+    qkClose(handle);
+    EXPECT_STREQ(used, "C:\\CHOSEN.DAT");
+    EXPECT_EQ(calls.clientCall, "OPEN:Default.Dat " + dir.path() + "/default.dat");
+
+    qkNameHooks.fileDialog = [](const char*, const char*, char*, int) { return 4152; };
+    EXPECT_EQ(qkOpen("SAVE:x", used, OS_ACCESS_WRITE, OS_CREATE_ALWAYS), -1);
+    EXPECT_EQ(fileOsGetError(), 4152);
+}
+
+TEST_F(FrontEnd, UniqueNumberedNames)
+{
+    std::string base = expanded("report");
+    for (int n = 0; n < 99; n++)
+        writeFile(dir.file("report." + std::to_string(n)), "x");
+    char name[600];
+    strcpy(name, base.c_str());
+    EXPECT_EQ(uniqueNumberedName(name), 0);
+    EXPECT_EQ(std::string(name), base + ".99");
+    writeFile(dir.file("report.99"), "x");
+    strcpy(name, base.c_str());
+    EXPECT_EQ(uniqueNumberedName(name), ERR_NO_UNIQUE_NAME);
+}
+
+}  // namespace
