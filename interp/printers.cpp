@@ -299,7 +299,7 @@ static int lookupPrinterKey(const char* text, int length, int typeIndex, bool ex
         substitution.setLength(valueLength - 1);
     }
     if (value[0])
-        unit->uflpp = (uint8_t)value[0];
+        unit->ufrows = (uint8_t)value[0];
     *consumed = used;
     return 0;
 }
