@@ -73,10 +73,9 @@ static int openPrinter(int fileNumber)
     unit->uflinebuf = line;
     setCountedLength(line, 1);
     memset(countedBytes(line), ' ', PRINTER_LINE_LENGTH);
-    // Behind the console, which heads the chain.
-    ufcb* head = t.tufcb ? t.tufcb : &consoleUfcb;
-    unit->ufnext = head->ufnext;
-    head->ufnext = unit;
+    if (!t.tufcb)
+        t.tufcb = &consoleUfcb;
+    appendUfcb(unit);
     return 0;
 }
 

@@ -132,6 +132,15 @@ int resizeKeyPartTable(fcb* file, int bytes)
     return 0;
 }
 
+void appendUfcb(ufcb* unit)
+{
+    ufcb* last = t.tufcb;
+    while (last->ufnext)
+        last = last->ufnext;
+    unit->ufnext = nullptr;
+    last->ufnext = unit;
+}
+
 void unlinkUfcb(ufcb* unit)
 {
     if (!unit || !t.tufcb || unit == t.tufcb)

@@ -157,7 +157,7 @@ struct ufcb {
     uint8_t ufdllScreen = 0;        // shown by the DLL screen manager
     uint8_t ufinitPending = 0;      // the printer type's [INIT+] is still to be sent
     uint8_t ufresetPending = 0;     // its [RESET+] is to be sent at CLOSE
-    int16_t ufprn_table = 0;        // attached printer type, 0 none
+    int32_t ufprn_table = 0;        // attached printer type, 0 none
 
     // Kept beside the stored fields by the interpreter and the screen side.
     uint8_t ufstatus = 0;           // I/O status of the last statement (FILE)
@@ -197,6 +197,8 @@ void removeFcb(fcb* file);
 // the table unchanged.
 int resizeKeyPartTable(fcb* file, int bytes);
 
+// Appends a file number at the end of the list, which keeps the order of opening.
+void appendUfcb(ufcb* unit);
 // Takes a file number out of the list (never the head).
 void unlinkUfcb(ufcb* unit);
 // Frees a file number's block and what it owns; 0.

@@ -146,7 +146,7 @@ int findPrinterType(const char* name, int mode)
 void setUnitPrinterType(ufcb* unit, int typeIndex)
 {
     ZV_ASSERT(unit->ufprn_table == 0);
-    unit->ufprn_table = (int16_t)typeIndex;
+    unit->ufprn_table = typeIndex;
     unit->ufinitPending = printerTypes[typeIndex].hasInit;
     unit->ufresetPending = printerTypes[typeIndex].hasReset;
 }

@@ -52,10 +52,7 @@ struct ControlBlocks : ::testing::Test {
         unit->uffcb = data;
         unit->ufshare = share;
         unit->ufaccess = access;
-        ufcb* last = &head;
-        while (last->ufnext)
-            last = last->ufnext;
-        last->ufnext = unit;
+        appendUfcb(unit);
         return unit;
     }
 
@@ -102,6 +99,10 @@ TEST_F(ControlBlocks, TwoOpensOfOneNameShareOneBlock)
     fcb* second = nullptr;
     ASSERT_EQ(find("cust.int", &second, SHARE_SHR_OUTPUT), 1);
     EXPECT_EQ(second, first);
+    // Another spelling of the same expanded name.
+    fcb* third = nullptr;
+    ASSERT_EQ(find("cust.int   ", &third, SHARE_SHR_OUTPUT), 1);
+    EXPECT_EQ(third, first);
     EXPECT_EQ(files().size(), 2u);
 }
 
