@@ -150,6 +150,9 @@ int readFileHeader(fcb* file, int handle)
         file->headerFlags &= static_cast<uint8_t>(~HEADER_CHAIN);
         file->chainDeleted = 0;
     }
+    // B-tree key files lay out their nodes themselves.
+    if (kind == UFTYPE_INTERNAL)
+        file->recordAreaEnd = headerLength + static_cast<int64_t>(recordCount) * (recordLength + 1);
     file->filePos = HEADER_FIXED_BYTES;
     return 0;
 }

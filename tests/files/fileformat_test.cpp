@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,7 @@ TEST_F(DataFile, HeaderInBothByteOrders)
         ASSERT_EQ(readHeaderKeyParts(back, handle), 0);
         EXPECT_EQ(back->swapped, swapped);
         EXPECT_EQ(back->recordCount, 0x01020304);
+        EXPECT_EQ(back->recordAreaEnd, 30 + int64_t(0x01020304) * 10);
         EXPECT_EQ(back->version, 7);
         EXPECT_EQ(back->kind, UFTYPE_INTERNAL);
         EXPECT_EQ(back->recordLength, 9);
@@ -132,6 +135,72 @@ TEST_F(DataFile, HeaderInBothByteOrders)
         EXPECT_EQ(back->filePos, 15);
         EXPECT_EQ(contents(), b);
     }
+}
+
+// A B-tree key file's header fills 256 bytes in either order.
+TEST_F(DataFile, KeyFileHeaderInBothByteOrders)
+{
+    for (int swapped : {0, 1}) {
+        fcb* file = block();
+        file->recordCount = 12;
+        file->kind = FCB_KIND_BTREE;
+        file->recordLength = 256;
+        file->headerLength = static_cast<int16_t>(headerLengthForNewFile(256, 3, false, FCB_KIND_BTREE));
+        file->keyPartCount = 3;
+        file->swapped = swapped;
+        ASSERT_EQ(resizeKeyPartTable(file, 0), 0);
+        file->keyParts[0] = KeyPart{1, 10, 0};
+        file->keyParts[1] = KeyPart{300, 20, 0};
+        file->keyParts[2] = KeyPart{21, 4, KEYFLAG_BINARY};
+        open({});
+        ASSERT_EQ(writeFileHeader(file, handle, 0), 0);
+        Bytes b = contents();
+        ASSERT_EQ(b.size(), 256u);
+        EXPECT_EQ(b[swapped ? 3 : 0], 12);
+
+        fcb* back = block();
+        ASSERT_EQ(readFileHeader(back, handle), 0);
+        ASSERT_EQ(readHeaderKeyParts(back, handle), 0);
+        EXPECT_EQ(back->swapped, swapped);
+        EXPECT_EQ(back->kind, FCB_KIND_BTREE);
+        EXPECT_EQ(back->recordCount, 12);
+        EXPECT_EQ(back->recordLength, 256);
+        EXPECT_EQ(back->headerLength, 256);
+        EXPECT_EQ(back->keyPartsLength, 34);
+        EXPECT_EQ(back->keyParts[1].position, 300);
+        EXPECT_EQ(back->keyParts[2].flags, KEYFLAG_BINARY);
+        EXPECT_EQ(back->keyParts[3].position, KEY_PART_END);
+        EXPECT_EQ(back->chainDeleted, 0);
+    }
+}
+
+// Another process rewrites the fixed bytes of a file this one holds open;
+// the next read of the header sees them.
+TEST_F(DataFile, HeaderRewrittenByAnotherProcess)
+{
+    fcb* file = block();
+    file->kind = UFTYPE_INTERNAL;
+    file->recordLength = 9;
+    file->headerLength = 20;
+    open({});
+    ASSERT_EQ(writeFileHeader(file, handle, 1), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int other = fileOsOpen(dir.file("d.int").c_str(), OS_ACCESS_READ_WRITE, OS_OPEN_EXISTING);
+        fcb writer;
+        int ok = other >= FILEOS_FIRST_HANDLE && readFileHeader(&writer, other) == 0;
+        writer.recordCount = 5;
+        ok = ok && keepDeletedChain(&writer) == 0 && rewriteFixedHeader(&writer, other, 1) == 0;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    fcb* reader = block();
+    ASSERT_EQ(readFileHeader(reader, handle), 0);
+    EXPECT_EQ(reader->recordCount, 5);
+    EXPECT_EQ(reader->chainDeleted, CHAIN_DELETED_KEPT);
 }
 
 TEST_F(DataFile, WrittenNativelyAHeaderTakesThisMachinesOrder)
