@@ -51,7 +51,7 @@ static_assert(sizeof(KeyPart) == 4);
 struct fcb {
     int32_t recordCount = 0;
     int32_t version = 0;
-    uint8_t kind = 0;               // 0 not yet known, 1, 4, 5, 7, 65, 128
+    uint8_t kind = 0;               // 0 before the header is read or the file made; 1, 4, 5, 7, 65, 128
     int16_t recordLength = 0;
     int16_t headerLength = 0;
     uint8_t keyPartCount = 0;
