@@ -28,6 +28,7 @@
 #include "link/debuglink.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"
+#include "link/screenactions.h"
 
 // ---- the application object ---------------------------------------------
 
@@ -110,6 +111,11 @@ static int showFatalMessageBox(const char* message, bool retryAllowed)
     return remoteShowErrorBox(&consoleUfcb, message, retryAllowed ? 1 : 0);
 }
 
+static void releaseScreenUnit(ufcb* unit)
+{
+    remoteScreenAction(unit, SCREEN_RELEASE_UNIT, RowCol(), 0, 0, nullptr, 0);
+}
+
 void installRuntimeHooks()
 {
     coreHooks.dispatchPendingEvents = dispatchPendingEvents;
@@ -122,6 +128,7 @@ void installRuntimeHooks()
     registerProgramActionHandlers();
     registerScreenActionHandlers();
     commandStateQuery = getCommandState;
+    screenFileReleaseAction = releaseScreenUnit;
 }
 
 // ---- process preparation ------------------------------------------------

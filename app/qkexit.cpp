@@ -102,8 +102,7 @@ void freeRuntimeBuffers()
     freeInterpreterStacks();
     if (fcbList) {
         fcb* console = fcbList;
-        fcbList = console->fcbNext;
-        ZV_FREE(console->fcbName);
+        fcbList = console->next;
         ZV_DELETE(console);
         consoleUfcb.uffcb = nullptr;
     }

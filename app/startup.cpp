@@ -158,13 +158,17 @@ int allocateInterpreterStacks()
     setDefaultDateMask("Y/M/D");
     programinputstate.currencySymbol = '$';
     fcb* console = ZV_NEW fcb;
-    console->fcbKind = UFTYPE_WINDOW;
-    console->fcbName = ZV_STRDUP(":CON:");
-    console->fcbNext = fcbList;
+    console->kind = UFTYPE_WINDOW;
+    console->handle = 1;
+    console->writeAccess = 2;
+    console->lockable = 1;
+    console->useCount = 1;
+    copyTextBounded(console->fileName, ":CON:", sizeof console->fileName);
+    console->next = fcbList;
     fcbList = console;
     consoleUfcb.uffcb = console;
     consoleUfcb.ufnbr = 0;
-    consoleUfcb.ufopenMode = OPEN_OUTIN;
+    consoleUfcb.ufmode = OPEN_OUTIN;
     consoleUfcb.uftype = UFTYPE_WINDOW;
     return 1;
 }
@@ -202,7 +206,7 @@ static void finishStartup()
     openDefaultWindow();
     int size = remoteScreenAction(&consoleUfcb, SCREEN_SIZE, RowCol(), 0, 0, nullptr, 0);
     int width = (size & 0xFF) + 1;
-    consoleUfcb.uffcb->fcbRecordLength = static_cast<int16_t>(width);
+    consoleUfcb.uffcb->recordLength = static_cast<int16_t>(width);
     consoleUfcb.ufreclen = static_cast<int16_t>(width);
     consoleUfcb.uflinebuf = static_cast<uint8_t*>(ZV_MALLOC(width + 3));
     if (consoleUfcb.uflinebuf) {

@@ -121,6 +121,9 @@ enum : int {
     ERR_FUNCTION_NOT_IN_LIBRARY = 2272,
     ERR_FUNCTION_UNDEFINED = 2282,
     ERR_FILE_NUMBER_EXPECTED = 4100,
+    ERR_BAD_DATE_KEY = 4120,      // a date key part holds more than digits, "/" and blanks
+    ERR_NOT_DATA_FILE = 4122,     // a header that cannot be read, or a file of another kind
+    ERR_HEADER_COUNT = 4126,      // the header counts more records than the file holds
     ERR_NAME_TOO_LONG = 4129,
     ERR_KEYBOARD_TIMEOUT = 4145,      // the keyboard read timed out (WAIT=)
     ERR_FILE_IN_USE = 4148,

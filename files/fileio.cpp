@@ -32,7 +32,7 @@ static int writeRawRecord(ufcb* unit)
     int16_t length = countedLength(unit->uflinebuf);
     if (length <= 0)
         return 0;
-    if (fileOsWrite(unit->uffcb->fcbHandle, unit->uflinebuf + 2, length) != length)
+    if (fileOsWrite(unit->uffcb->handle, unit->uflinebuf + 2, length) != length)
         return fileOsGetError();
     return 0;
 }
@@ -41,14 +41,14 @@ static int writeRawRecord(ufcb* unit)
 static int refreshSize(ufcb* unit)
 {
     fcb* file = unit ? unit->uffcb : nullptr;
-    if (!file || file->fcbHandle < FILEOS_FIRST_HANDLE)
+    if (!file || file->handle < FILEOS_FIRST_HANDLE)
         return 0;
-    int64_t size = fileOsLength(file->fcbHandle);
+    int64_t size = fileOsLength(file->handle);
     if (size < 0)
         return fileOsGetError();
-    file->fcbSize = size;
-    if (file->fcbRecordLength > 0 && size >= file->fcbHeaderLength)
-        file->fcbRecordCount = static_cast<int32_t>((size - file->fcbHeaderLength) / file->fcbRecordLength);
+    file->fileSize = size;
+    if (file->recordLength > 0 && size >= file->headerLength)
+        file->recordCount = static_cast<int32_t>((size - file->headerLength) / file->recordLength);
     return 0;
 }
 

@@ -27,7 +27,6 @@ void freeServerPath()
 }
 
 void qkshareReleaseAll() {}
-void releaseScreenFile() {}
 
 // The printer's line length until OPEN texts are parsed.
 #define PRINTER_LINE_LENGTH 132
@@ -38,40 +37,45 @@ void releaseScreenFile() {}
 static int openPrinter(int fileNumber)
 {
     const char* folder = getenv("TMPDIR");
-    char path[512];
+    char path[FCB_NAME_SIZE];
     snprintf(path, sizeof path, "%s/zvprint-%d-%d.prn", folder && *folder ? folder : "/tmp", (int)getpid(), fileNumber);
     int handle = fileOsOpen(path, OS_ACCESS_WRITE, OS_CREATE_ALWAYS);
     if (handle < 0)
         return fileOsGetError();
-    fcb* file = ZV_NEW fcb();
+    fcb* file = nullptr;
+    // The spool name is this process's own: no other open can share it.
+    int found = findOrAddFcb(path, &file, SHARE_NOSHR, 1);
+    if (found != 0) {
+        fileOsClose(handle);
+        return found == 1 ? ERR_FILE_IN_USE : found;
+    }
     ufcb* unit = ZV_NEW ufcb();
     uint8_t* line = static_cast<uint8_t*>(ZV_MALLOC(PRINTER_LINE_LENGTH + 2));
-    char* name = ZV_STRDUP(path);
-    if (!file || !unit || !line || !name) {
+    if (!line) {
         fileOsClose(handle);
-        ZV_DELETE(file);
+        removeFcb(file);
         ZV_DELETE(unit);
-        ZV_FREE(line);
-        ZV_FREE(name);
         return ERR_OUT_OF_MEMORY;
     }
-    file->fcbKind = UFTYPE_DISPLAY;
-    file->fcbRecordLength = PRINTER_LINE_LENGTH;
-    file->fcbHandle = static_cast<int16_t>(handle);
-    file->fcbName = name;
+    file->kind = UFTYPE_DISPLAY;
+    file->recordLength = PRINTER_LINE_LENGTH;
+    file->handle = static_cast<int16_t>(handle);
+    file->objectFile = 0;   // its lines are written
+    file->writeAccess = 2;
+    file->useCount = 1;
     unit->ufnbr = fileNumber;
+    unit->ufautoclose = 1;
     unit->uftype = UFTYPE_DISPLAY;
-    unit->ufopenMode = OPEN_OUTPUT;
+    unit->ufmode = OPEN_OUTPUT;
     unit->ufreclen = PRINTER_LINE_LENGTH;
     unit->ufpageoflow = DEFAULT_PAGEOFLOW;
     unit->uffcb = file;
     unit->uflinebuf = line;
     setCountedLength(line, 1);
     memset(countedBytes(line), ' ', PRINTER_LINE_LENGTH);
-    // Behind the console, which heads the chain.
-    ufcb* head = t.tufcb ? t.tufcb : &consoleUfcb;
-    unit->ufnext = head->ufnext;
-    head->ufnext = unit;
+    if (!t.tufcb)
+        t.tufcb = &consoleUfcb;
+    appendUfcb(unit);
     return 0;
 }
 
@@ -88,21 +92,17 @@ int closeUserFile(ufcb* unit, const unsigned char* code)
     (void)code;
     if (!unit || unit == &consoleUfcb || unit == t.tufcb)
         return 0;
-    for (ufcb** link = &t.tufcb->ufnext; *link; link = &(*link)->ufnext) {
-        if (*link != unit)
-            continue;
-        *link = unit->ufnext;
-        break;
-    }
+    closeChildWindows(unit);
+    unlinkUfcb(unit);
     int error = 0;
-    if (fcb* file = unit->uffcb) {
-        if (fileOsClose(file->fcbHandle) != 0)
+    fcb* file = unit->uffcb;
+    // The console's block, which every window shares, lives as long as the process.
+    if (file && file != fcbList && file->kind != UFTYPE_WINDOW && --file->useCount <= 0) {
+        if (file->handle >= FILEOS_FIRST_HANDLE && fileOsClose(file->handle) != 0)
             error = fileOsGetError();
-        ZV_FREE(file->fcbName);
-        ZV_DELETE(file);
+        removeFcb(file);
     }
-    ZV_FREE(unit->uflinebuf);
-    ZV_DELETE(unit);
+    freeUfcb(unit);
     return error;
 }
 

@@ -1,15 +1,21 @@
-// ufcb.cpp - the chain of open file numbers.
+// ufcb.cpp - the list of open file numbers and the list of open files.
 #include "files/ufcb.h"
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "core/basic.h"
 #include "core/countedtext.h"
+#include "core/errors.h"
 #include "core/utils.h"
+#include "core/zvalloc.h"
 #include "files/fileos.h"
+#include "files/qkuser.h"
+#include "files/server.h"
 
 fcb* fcbList = nullptr;
+void (*screenFileReleaseAction)(ufcb* unit) = nullptr;
 
 ufcb::ufcb() = default;
 ufcb::~ufcb() = default;
@@ -24,6 +30,184 @@ ufcb* findUfcb(int32_t fileNumber)
     return nullptr;
 }
 
+ufcb* findUfcbByFile(const fcb* file)
+{
+    for (ufcb* unit = t.tufcb; unit; unit = unit->ufnext)
+        if (unit->uffcb == file)
+            return unit;
+    return nullptr;
+}
+
+// Whether a file number already open on the block keeps a new open with
+// share away from it.
+static bool conflictsWith(const ufcb* unit, const fcb* file, int share)
+{
+    if (unit->uffcb != file && unit->ufkbfcb != file)
+        return false;
+    // Keyed file numbers of one data file coexist when the new OPEN names no share.
+    if (unit->uffcb == file && unit->ufaccess == ACCESS_KEYED && (share & SHARE_NO_KEYWORD))
+        return false;
+    if (unit->uffcb && unit->uffcb->kind == UFTYPE_WINDOW)
+        return false;
+    if (file->handle == 0)
+        return false;
+    return isShareConflict(share & 0x0F, unit->ufshare);
+}
+
+int findOrAddFcb(char* name, fcb** result, int share, int objectFile)
+{
+    if (!objectFile) {
+        char expanded[FCB_NAME_SIZE];
+        char work[FCB_NAME_SIZE];
+        if (expandFileName(name, expanded, work, FCB_NAME_SIZE) < 0)
+            return fileOsGetError();
+        memcpy(name, expanded, FCB_NAME_SIZE);
+        for (fcb* file = fcbList; file; file = file->next) {
+            if (strcmp(file->fileName, name) != 0 || isPrinterName(file->fileName))
+                continue;
+            for (const ufcb* unit = t.tufcb; unit; unit = unit->ufnext)
+                if (conflictsWith(unit, file, share))
+                    return ERR_FILE_IN_USE;
+            *result = file;
+            return 1;
+        }
+    }
+    void* block = ZV_CALLOC(1, sizeof(fcb));
+    if (!block)
+        return ERR_OUT_OF_MEMORY;
+    fcb* file = new (block) fcb();
+    copyTextBounded(file->fileName, name, FCB_NAME_SIZE);
+    file->lockWait = 15;
+    file->lockable = 1;
+    file->objectFile = objectFile ? 1 : 0;
+    if (!fcbList) {
+        fcbList = file;
+    } else {
+        fcb* last = fcbList;
+        while (last->next)
+            last = last->next;
+        last->next = file;
+    }
+    *result = file;
+    return 0;
+}
+
+void removeFcb(fcb* file)
+{
+    if (!file)
+        return;
+    if (fcbList == file) {
+        fcbList = file->next;
+    } else {
+        for (fcb* before = fcbList; before; before = before->next) {
+            if (before->next == file) {
+                before->next = file->next;
+                break;
+            }
+        }
+    }
+    ZV_FREE(file->keyParts);
+    ZV_FREE(file->host);
+    ZV_FREE(file->printerName);
+    ZV_FREE(file->indexWork);
+    ZV_DELETE(file);
+}
+
+int resizeKeyPartTable(fcb* file, int bytes)
+{
+    int count = minOf(file->keyPartCount, MAX_KEY_PARTS);
+    // The end entry always has its own slot, whatever the header left for it.
+    int entries = maxOf((bytes + 3) / 4, count + 1);
+    auto* table = static_cast<KeyPart*>(ZV_CALLOC(static_cast<size_t>(entries), sizeof(KeyPart)));
+    if (!table)
+        return ERR_OUT_OF_MEMORY;
+    if (file->keyParts)
+        memcpy(table, file->keyParts, static_cast<size_t>(minOf(file->keyPartTableSize, entries * 4)));
+    table[count].position = KEY_PART_END;
+    table[count].length = 0;
+    table[count].flags = 0;
+    ZV_FREE(file->keyParts);
+    file->keyParts = table;
+    file->keyPartTableSize = entries * 4;
+    return 0;
+}
+
+void appendUfcb(ufcb* unit)
+{
+    ufcb* last = t.tufcb;
+    while (last->ufnext)
+        last = last->ufnext;
+    unit->ufnext = nullptr;
+    last->ufnext = unit;
+}
+
+void unlinkUfcb(ufcb* unit)
+{
+    if (!unit || !t.tufcb || unit == t.tufcb)
+        return;
+    for (ufcb* before = t.tufcb; before->ufnext; before = before->ufnext) {
+        if (before->ufnext == unit) {
+            before->ufnext = unit->ufnext;
+            unit->ufnext = nullptr;
+            return;
+        }
+    }
+}
+
+int freeUfcb(ufcb* unit)
+{
+    if (!unit)
+        return 0;
+    ZV_FREE(unit->uflinebuf);
+    if (unit->uftype != UFTYPE_WINDOW) {
+        ZV_FREE(unit->uflastkey);
+        ZV_FREE(unit->ufkw);
+    }
+    ZV_FREE(const_cast<uint8_t*>(unit->uftranslate));
+    ZV_FREE(unit->ufreadahead);
+    ZV_FREE(unit->uflocked);
+    ZV_FREE(unit->ufsearchkey);
+    ZV_DELETE(unit);
+    return 0;
+}
+
+void discardUfcb(ufcb* unit)
+{
+    unlinkUfcb(unit);
+    freeUfcb(unit);
+}
+
+void closeChildWindows(ufcb* unit)
+{
+    if (!unit)
+        return;
+    bool found = true;
+    while (found) {
+        found = false;
+        for (ufcb* child = t.tufcb; child; child = child->ufnext) {
+            if (child->ufparent == unit && child != t.tufcb) {
+                closeUserFile(child, nullptr);
+                found = true;
+                break;
+            }
+        }
+    }
+}
+
+void releaseScreenFile()
+{
+    ufcb* unit = findUfcb(0);
+    if (!unit)
+        return;
+    closeChildWindows(unit);
+    if (screenFileReleaseAction)
+        screenFileReleaseAction(unit);
+    if (unit != t.tufcb) {
+        unlinkUfcb(unit);
+        freeUfcb(unit);
+    }
+}
+
 const char* getOpenFileName(int32_t fileNumber)
 {
     if (isInternalUnitNumber(fileNumber))
@@ -31,7 +215,7 @@ const char* getOpenFileName(int32_t fileNumber)
     const ufcb* unit = findUfcb(fileNumber);
     if (!unit)
         return nullptr;
-    return unit->uffcb && unit->uffcb->fcbName ? unit->uffcb->fcbName : "";
+    return unit->uffcb ? unit->uffcb->fileName : "";
 }
 
 static char lastErrorName[FILEOS_MAX_PATH];

@@ -358,7 +358,7 @@ static int screenStatement(int code, ufcb* unit, const uint8_t* statement, const
 {
     enum { FIELDS_DISPLAY = 1, FIELDS_INPUT = 2, FIELDS_REINPUT = 3 };
     // RINPUT on a file number needs a window to show the value on.
-    int dataKind = unit->uffcb ? unit->uffcb->fcbKind : unit->uftype;
+    int dataKind = unit->uffcb ? unit->uffcb->kind : unit->uftype;
     if (code == ST_RINPUT && io.fileNumber != 0 && dataKind != UFTYPE_WINDOW)
         return ERR_BAD_FILE_NUMBER;
     switch (code) {

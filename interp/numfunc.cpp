@@ -188,28 +188,28 @@ static double keyPartValue(int code, const ufcb* unit, int32_t m)
     if (!keys)
         return -1;
     if (code == NF_KLN && m == 0)
-        return keys->fcbKeyLength;
+        return keys->keyPartsLength;
     if (code == NF_KPS && m == 0)
         m = 1;
-    int parts = minOf(static_cast<int>(keys->fcbKeyPartCount), MAX_KEY_PARTS);
-    if (m < 1 || m > parts)
+    int parts = minOf(static_cast<int>(keys->keyPartCount), MAX_KEY_PARTS);
+    if (m < 1 || m > parts || !keys->keyParts)
         return -1;
-    const KeyPart& part = keys->fcbKeyParts[m - 1];
-    return code == NF_KLN ? part.length : part.start;
+    const KeyPart& part = keys->keyParts[m - 1];
+    return code == NF_KLN ? part.length : part.position;
 }
 
 static double linesValue(const ufcb* unit)
 {
     if (unit->uftype > 100)
         return unit->ufwinLineCount;
-    return unit->uffcb ? unit->uffcb->fcbLineCount : 0;
+    return unit->uffcb ? unit->uffcb->lineCount : 0;
 }
 
 // RLN with a new length: only an external file, and never beyond the
 // length the file was opened with.
 static int setRecordLength(ufcb* unit, int32_t m)
 {
-    int32_t limit = unit->uffcb ? unit->uffcb->fcbRecordLength : unit->ufreclen;
+    int32_t limit = unit->uffcb ? unit->uffcb->recordLength : unit->ufreclen;
     if (unit->uftype != UFTYPE_EXTERNAL || m < 1 || m > limit)
         return ERR_WRONG_FILE_KIND;
     unit->ufreclen = static_cast<int16_t>(m);
@@ -223,13 +223,13 @@ static int lrecValue(ufcb* unit, double* x)
         if (int error = fileio(unit, FILEIO_REFRESH_SIZE, nullptr))
             return error;
     const fcb* file = unit->uffcb;
-    double size = file ? static_cast<double>(file->fcbSize) : 0;
+    double size = file ? static_cast<double>(file->fileSize) : 0;
     if (!file || unit->uftype == UFTYPE_DISPLAY || unit->uftype > 100 || unit->ufreclenChanged ||
-        file->fcbRecordLength <= 0) {
+        file->recordLength <= 0) {
         *x = size;
         return 0;
     }
-    int64_t records = (file->fcbSize - file->fcbHeaderLength) / file->fcbRecordLength;
+    int64_t records = (file->fileSize - file->headerLength) / file->recordLength;
     *x = static_cast<double>(records < 0 ? 0 : records);
     return 0;
 }
@@ -239,23 +239,23 @@ static int lrecValue(ufcb* unit, double* x)
 static int versionValue(ufcb* unit, bool setting, int32_t m, double* x)
 {
     fcb* file = unit->uffcb;
-    if (unit->uftype != UFTYPE_INTERNAL || !file || unit->ufkbfcb || file->fcbKeyPartCount)
+    if (unit->uftype != UFTYPE_INTERNAL || !file || unit->ufkbfcb || file->keyPartCount)
         return ERR_WRONG_FILE_KIND;
     if (setting) {
-        if (!(unit->ufopenMode & OPEN_OUTPUT))
+        if (!(unit->ufmode & OPEN_OUTPUT))
             return ERR_WRONG_FILE_KIND;
-        file->fcbVersion = m;
+        file->version = m;
     }
-    *x = file->fcbVersion;
+    *x = file->version;
     return 0;
 }
 
 static int freeSpaceValue(const ufcb* unit, double* x)
 {
     *x = -1;
-    if (unit->uftype > 100 || !unit->uffcb || !unit->uffcb->fcbName)
+    if (unit->uftype > 100 || !unit->uffcb || !unit->uffcb->fileName[0])
         return 0;
-    return qkFreeSpace(unit->uffcb->fcbName, x) == 0 ? 0 : fileOsGetError();
+    return qkFreeSpace(unit->uffcb->fileName, x) == 0 ? 0 : fileOsGetError();
 }
 
 int fileFunction(int code, int32_t n, int32_t m, bool second, double* x)
@@ -269,7 +269,7 @@ int fileFunction(int code, int32_t n, int32_t m, bool second, double* x)
     case NF_FILE: *x = unit->ufstatus; return 0;
     case NF_FREESP: return freeSpaceValue(unit, x);
     case NF_KLN: case NF_KPS: *x = keyPartValue(code, unit, m); return 0;
-    case NF_REC: *x = unit->ufrec; return 0;
+    case NF_REC: *x = unit->ufcurrent; return 0;
     case NF_RLN:
         if (m != 0)
             if (int error = setRecordLength(unit, m))
@@ -286,7 +286,7 @@ int fileFunction(int code, int32_t n, int32_t m, bool second, double* x)
             *x = unit->uftype == UFTYPE_DISPLAY ? linesValue(unit) : -1;
         return 0;
     case NF_LINES: *x = linesValue(unit); return 0;
-    case NF_LINESPP: *x = unit->uflpp; return 0;
+    case NF_LINESPP: *x = unit->ufrows; return 0;
     case NF_VERSION: return versionValue(unit, second, m, x);
     default: return ERR_NO_EVALUATION;
     }

@@ -146,7 +146,7 @@ int findPrinterType(const char* name, int mode)
 void setUnitPrinterType(ufcb* unit, int typeIndex)
 {
     ZV_ASSERT(unit->ufprn_table == 0);
-    unit->ufprn_table = (int16_t)typeIndex;
+    unit->ufprn_table = typeIndex;
     unit->ufinitPending = printerTypes[typeIndex].hasInit;
     unit->ufresetPending = printerTypes[typeIndex].hasReset;
 }
@@ -299,7 +299,7 @@ static int lookupPrinterKey(const char* text, int length, int typeIndex, bool ex
         substitution.setLength(valueLength - 1);
     }
     if (value[0])
-        unit->uflpp = (uint8_t)value[0];
+        unit->ufrows = (uint8_t)value[0];
     *consumed = used;
     return 0;
 }

@@ -80,16 +80,16 @@ static int writeDisplayLine(ufcb* unit, int count)
     int reclen = unit->ufreclen;
     int position = countedLength(unit->uflinebuf);
     if (count == -2)
-        unit->ufeolMode = EOL_NONE;
+        unit->ufeol = EOL_NONE;
     int length;
     if (count == -2)
         length = reclen;
-    else if (unit->ufeolMode != EOL_NONE)
+    else if (unit->ufeol != EOL_NONE)
         length = maxOf(lastNonBlank(text, reclen), 1);
     else
         length = optionSet[4] ? reclen : clampBetween(0, reclen, position - 1);
 
-    if (unit->uffcb && unit->uffcb == consoleUfcb.uffcb && !unit->ufasync) {
+    if (unit->uffcb && unit->uffcb == consoleUfcb.uffcb && unit->ufformat != UFFORMAT_ASYNC) {
         unit->ufrecordCount += length;
         return printWindowLine(&consoleUfcb, text, length, count);
     }
@@ -101,7 +101,7 @@ static int writeDisplayLine(ufcb* unit, int count)
     if (count != -2)
         for (int k = 0; k < length; k++) {
             if (text[k] == FORM_FEED && unit->uffcb)
-                unit->uffcb->fcbLineCount = 0;
+                unit->uffcb->lineCount = 0;
             if (text[k] == '+' && printerPlusEscapes && k + 1 < length && (text[k + 1] < 32 || text[k + 1] > 208))
                 translate = true;
             if (text[k] == ']' && printerBracketKeys)
@@ -128,10 +128,10 @@ uint8_t* writePrintLine(ufcb* unit, int count, int* error)
         return unit->uflinebuf;
     }
     // The last character decides the line ending; the translation empties the buffer.
-    bool lineEndings = unit->ufeolMode != EOL_NONE && count != -2;
+    bool lineEndings = unit->ufeol != EOL_NONE && count != -2;
     int last = lineEndings ? lastNonBlank(text, reclen) : reclen;
     bool endsInFormFeed = last > 0 && text[last - 1] == FORM_FEED;
-    bool toConsole = unit->uffcb && unit->uffcb == consoleUfcb.uffcb && !unit->ufasync;
+    bool toConsole = unit->uffcb && unit->uffcb == consoleUfcb.uffcb && unit->ufformat != UFFORMAT_ASYNC;
     *error = writeDisplayLine(unit, count);
     if (!*error && lineEndings && !toConsole) {
         if (count == -1)
@@ -144,8 +144,8 @@ uint8_t* writePrintLine(ufcb* unit, int count, int* error)
                 count = 1;
             } else {
                 if (unit->uffcb)
-                    unit->uffcb->fcbLineCount += count;
-                if (unit->ufeolMode == EOL_LF || reclen == 1) {
+                    unit->uffcb->lineCount += count;
+                if (unit->ufeol == EOL_LF || reclen == 1) {
                     text[0] = '\n';
                     endingLength = 1;
                 } else {

@@ -146,7 +146,7 @@ static int endPrint(ufcb* unit, int result, dictEntry* current)
 {
     rpnStack.next = rpnStack.base;
     if (unit->uftype == UFTYPE_DISPLAY) {
-        if (!result && unit->ufpageoflow > 0 && unit->uffcb && unit->uffcb->fcbLineCount >= unit->ufpageoflow)
+        if (!result && unit->ufpageoflow > 0 && unit->uffcb && unit->uffcb->lineCount >= unit->ufpageoflow)
             result = ERR_PAGE_OVERFLOW;
     } else if (unit->uftype == UFTYPE_WINDOW) {
         int error = 0;
@@ -355,7 +355,7 @@ static int printFormItems(ufcb* unit, int* error)
 
 int printItems(ufcb* unit, const uint8_t* cursor)
 {
-    if ((unit->uftype != UFTYPE_WINDOW && unit->uftype != UFTYPE_DISPLAY) || unit->ufopenMode == OPEN_INPUT)
+    if ((unit->uftype != UFTYPE_WINDOW && unit->uftype != UFTYPE_DISPLAY) || unit->ufmode == OPEN_INPUT)
         return ERR_WRONG_FILE_KIND;
     getInputState()->cnt = 0;
     int error = 0, result = 0;
@@ -735,8 +735,8 @@ int inputText(ufcb* unit, int statement, const uint8_t* statementPosition, int w
     int result;
     if (unit->uftype == UFTYPE_WINDOW)
         result = inputOnWindow(unit, statement, statementPosition, waitSeconds);
-    else if (unit->uftype == UFTYPE_DISPLAY && unit->ufopenMode != OPEN_OUTPUT)
-        result = parseInputItems(unit, statement, unit->ufeolMode != 0);
+    else if (unit->uftype == UFTYPE_DISPLAY && unit->ufmode != OPEN_OUTPUT)
+        result = parseInputItems(unit, statement, unit->ufeol != 0);
     else
         result = ERR_WRONG_FILE_KIND;
     rpnStack.next = rpnStack.base;

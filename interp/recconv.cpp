@@ -384,7 +384,7 @@ static Record recordOf(ufcb* unit, uint8_t* bytes, fcb* file)
     r.bytes = bytes;
     r.length = unit->ufreclen;
     r.remaining = -1;
-    r.byteSwap = file && file->fcbByteSwap;
+    r.byteSwap = file && file->swapped;
     if (unit->uftranslate && unit->uftranslateLength >= 256)
         r.readTable = unit->uftranslate;
     // A table without its writing half leaves written bytes as they are.
@@ -564,7 +564,7 @@ int unpackRecord(fcb* file)
         error = forEachElement([&](dictEntry* e, uint8_t* element) { return unpackFormElement(r, e, element); });
     } else {
         r.position = 1;
-        if (!(file && file->fcbObject)) {
+        if (!(file && file->objectFile)) {
             if (r.length < 2)
                 return ERR_RECORD_ENDS;
             uint8_t count[2] = {r.bytes[1], r.bytes[2]};
@@ -709,7 +709,7 @@ int packRecord(int statement, uint8_t* recordBase, fcb* file)
         }
     }
     // Without a value count (OBJECT=) values start at position 1, as they are read.
-    bool counted = !(file && file->fcbObject);
+    bool counted = !(file && file->objectFile);
     if (counted && r.length < 2)
         return ERR_RECORD_OVERFLOW;
     r.position = counted ? 3 : 1;

@@ -687,7 +687,7 @@ static FlowResult runStatement(RunState& s);
 static void noteFailedIo(ufcb* unit, int statement, int error)
 {
     currentFileNumber = unit->ufnbr;
-    const char* name = unit->uffcb && unit->uffcb->fcbName ? unit->uffcb->fcbName : "";
+    const char* name = unit->uffcb ? unit->uffcb->fileName : "";
     snprintf(lastIoFileName, sizeof lastIoFileName, "%s", name);
     if (error == ERR_RECORD_LOCKED || error == ERR_FILE_IN_USE)
         snprintf(lockedFileName, sizeof lockedFileName, "%s", name);

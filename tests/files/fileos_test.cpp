@@ -116,16 +116,16 @@ TEST(FileIo, RefreshedSizeGivesTheRecordCount)
     TempDir dir;
     writeFile(dir.file("f"), std::string(15 + 3 * 40 + 7, 'x'));   // header, three records and a part
     fcb file;
-    file.fcbHeaderLength = 15;
-    file.fcbRecordLength = 40;
-    file.fcbHandle = static_cast<int16_t>(fileOsOpen(dir.file("f").c_str(), OS_ACCESS_READ, OS_OPEN_EXISTING));
-    ASSERT_GE(file.fcbHandle, FILEOS_FIRST_HANDLE);
+    file.headerLength = 15;
+    file.recordLength = 40;
+    file.handle = static_cast<int16_t>(fileOsOpen(dir.file("f").c_str(), OS_ACCESS_READ, OS_OPEN_EXISTING));
+    ASSERT_GE(file.handle, FILEOS_FIRST_HANDLE);
     ufcb unit;
     unit.uffcb = &file;
     EXPECT_EQ(fileio(&unit, FILEIO_REFRESH_SIZE, nullptr), 0);
-    EXPECT_EQ(file.fcbSize, 142);
-    EXPECT_EQ(file.fcbRecordCount, 3);
-    fileOsClose(file.fcbHandle);
+    EXPECT_EQ(file.fileSize, 142);
+    EXPECT_EQ(file.recordCount, 3);
+    fileOsClose(file.handle);
     unit.uffcb = nullptr;
 }
 

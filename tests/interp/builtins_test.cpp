@@ -2,6 +2,7 @@
 // name translation: file numbers set up by hand, names of real folders.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -66,33 +67,34 @@ struct FileNumbers : Builtins {
         handle = fileOsOpen(path.c_str(), OS_ACCESS_READ, OS_OPEN_EXISTING);
         ASSERT_GE(handle, FILEOS_FIRST_HANDLE);
 
-        data.fcbRecordLength = 80;
-        data.fcbHandle = static_cast<int16_t>(handle);
+        data.recordLength = 80;
+        data.handle = static_cast<int16_t>(handle);
         // The name the file was opened by: an operating-system name of the language.
         name = ":" + path;
-        data.fcbName = const_cast<char*>(name.c_str());
+        snprintf(data.fileName, sizeof data.fileName, "%s", name.c_str());
         external.ufnbr = 7;
         external.uftype = UFTYPE_EXTERNAL;
         external.ufreclen = 80;
         external.uffcb = &data;
 
-        internalData.fcbVersion = 3;
-        internalData.fcbRecordLength = 40;
+        internalData.version = 3;
+        internalData.recordLength = 40;
         internal.ufnbr = 8;
         internal.uftype = UFTYPE_INTERNAL;
-        internal.ufopenMode = OPEN_INPUT;
+        internal.ufmode = OPEN_INPUT;
         internal.uffcb = &internalData;
 
-        keys.fcbKeyPartCount = 2;
-        keys.fcbKeyParts[0] = KeyPart{1, 5};
-        keys.fcbKeyParts[1] = KeyPart{10, 3};
-        keys.fcbKeyLength = 8;
+        keys.keyPartCount = 2;
+        keys.keyParts = keyTable;
+        keys.keyParts[0] = KeyPart{1, 5, 0};
+        keys.keyParts[1] = KeyPart{10, 3, 0};
+        keys.keyPartsLength = 8;
         keyed.ufnbr = 9;
         keyed.uftype = UFTYPE_INTERNAL;
         keyed.ufaccess = ACCESS_KEYED;
         keyed.uffcb = &internalData;
         keyed.ufkbfcb = &keys;
-        keyed.ufrec = 17;
+        keyed.ufcurrent = 17;
         keyed.ufkrec = 42;
         keyed.ufstatus = 21;
 
@@ -112,7 +114,7 @@ struct FileNumbers : Builtins {
         external.ufnext = internal.ufnext = keyed.ufnext = nullptr;
         external.uffcb = internal.uffcb = keyed.uffcb = linked.uffcb = nullptr;
         keyed.ufkbfcb = nullptr;
-        data.fcbName = nullptr;
+        keys.keyParts = nullptr;
         Builtins::TearDown();
     }
 
@@ -121,6 +123,7 @@ struct FileNumbers : Builtins {
     std::string name;
     int handle = -1;
     fcb data, internalData, keys;
+    KeyPart keyTable[3] = {{}, {}, {KEY_PART_END, 0, 0}};
     ufcb external, internal, keyed, linked;
 };
 
@@ -155,10 +158,10 @@ TEST_F(FileNumbers, LrecFollowsTheFileAndRln)
 
 TEST_F(FileNumbers, VersionChangesOnlyForOutput)
 {
-    internal.ufopenMode = OPEN_OUTIN;
+    internal.ufmode = OPEN_OUTIN;
     EXPECT_EQ(num(NF_VERSION, { 8.0, 0.0 }), Value(0.0));
     EXPECT_EQ(num(NF_VERSION, { 8.0, 12.0 }), Value(12.0));
-    EXPECT_EQ(internalData.fcbVersion, 12);
+    EXPECT_EQ(internalData.version, 12);
 }
 
 TEST_F(FileNumbers, FreeSpaceOfTheFilesDrive)

@@ -191,12 +191,12 @@ TEST_F(Functions, TooLargeANumberTakesTheFillOfTheCurrentFile)
 TEST_F(Functions, FileFunctionsOfNumbersNotOpenAndOfOpenFiles)
 {
     fcb file;
-    file.fcbLineCount = 12;
+    file.lineCount = 12;
     ufcb display, window, internal;
     display.ufnbr = 3;
     display.uftype = UFTYPE_DISPLAY;
     display.ufreclen = 132;
-    display.uflpp = 66;
+    display.ufrows = 66;
     display.uffcb = &file;
     window.ufnbr = 5;
     window.uftype = UFTYPE_WINDOW;

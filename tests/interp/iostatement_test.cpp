@@ -25,7 +25,7 @@ protected:
         InterpFixture::SetUp();
         setProgramFieldsDefaults(&fieldsconfig);
         open(80);
-        unit.ufopenMode = OPEN_OUTPUT;
+        unit.ufmode = OPEN_OUTPUT;
         t.tufcb = &unit;
     }
     void TearDown() override

@@ -64,10 +64,10 @@ TEST_F(PrintedLineTest, LineEndingsAndTrailingBlanks)
     };
     for (const Case& c : cases) {
         open(c.reclen, c.eolMode);
-        file.fcbLineCount = 5;
+        file.lineCount = 5;
         EXPECT_EQ(print(c.text, c.count), 0);
         EXPECT_EQ(written(), c.expected) << "[" << c.text << "] count " << c.count;
-        EXPECT_EQ(file.fcbLineCount, c.lineCount) << "[" << c.text << "] count " << c.count;
+        EXPECT_EQ(file.lineCount, c.lineCount) << "[" << c.text << "] count " << c.count;
         close();
     }
 }
@@ -75,11 +75,11 @@ TEST_F(PrintedLineTest, LineEndingsAndTrailingBlanks)
 TEST_F(PrintedLineTest, FormFeedRestartsTheLineCounter)
 {
     open(20);
-    file.fcbLineCount = 40;
+    file.lineCount = 40;
     print("END\f");
-    EXPECT_EQ(file.fcbLineCount, 0);
+    EXPECT_EQ(file.lineCount, 0);
     print("NEXT");
-    EXPECT_EQ(file.fcbLineCount, 1);
+    EXPECT_EQ(file.lineCount, 1);
     EXPECT_EQ(written(), "END\fNEXT\r\n");
 }
 
@@ -92,7 +92,7 @@ TEST_F(PrintedLineTest, WholeRecordsWithOption4AndCountMinusTwoEndsLineEndings)
     optionSet[4] = 0;
     open(6, 2);
     print("ab", -2);
-    EXPECT_EQ(unit.ufeolMode, 0);
+    EXPECT_EQ(unit.ufeol, 0);
     print("cd");
     EXPECT_EQ(written(), "ab    cd");
 }
@@ -118,7 +118,7 @@ TEST_F(PrinterTranslationTest, BracketKeysOfTheUnitsTypeThenRowZero)
     ASSERT_EQ(attachPrinterTypeByName(&unit, "laser", 1), 0);
     EXPECT_EQ(print("AB[bold]CD[UL]x[NONE]"), 0);
     EXPECT_EQ(written(), "AB\x1b" "ECD\x1b-1x[NONE]\r\n");
-    EXPECT_EQ(unit.uflpp, 60);
+    EXPECT_EQ(unit.ufrows, 60);
 
     // A unit without a type takes row 0's keys.
     ufcb plain;

@@ -232,7 +232,7 @@ TEST_F(Records, ByteSwappedAndObjectFiles)
     int n = num("N");
     setValue(n, 2.0);
     list({n});
-    file.fcbByteSwap = 1;
+    file.swapped = 1;
     ASSERT_EQ(pack(), 0);
     double d = 2.0;
     std::string reversed(reinterpret_cast<char*>(&d), 8);
@@ -243,8 +243,8 @@ TEST_F(Records, ByteSwappedAndObjectFiles)
     EXPECT_EQ(value(n), 2.0);
 
     // OBJECT=: no count word; values from position 1, as many as asked for.
-    file.fcbByteSwap = 0;
-    file.fcbObject = 1;
+    file.swapped = 0;
+    file.objectFile = 1;
     int a = str("A$", 4);
     setText(a, "HI");
     list({a, n});

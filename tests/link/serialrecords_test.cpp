@@ -97,17 +97,17 @@ TEST(SerialRecords, UnitRecordLayout)
 
     // Into a fresh block: everything from the record, the window as it was.
     ufcb fresh;
-    fresh.ufopenMode = OPEN_OUTIN;
+    fresh.ufmode = OPEN_OUTIN;
     ASSERT_EQ(readUnitRecord(&fresh, bytes, 68, true), &fresh);
-    EXPECT_EQ(fresh.ufopenMode, 0);
+    EXPECT_EQ(fresh.ufmode, 0);
     EXPECT_EQ(fresh.ufscreenWindow, &window);
     EXPECT_EQ(fresh.ufcursor, RowCol(3, 7));
     EXPECT_EQ(fresh.ufoutpos, 1999);
     // Over a caller's block: members outside the record stay.
     ufcb caller;
-    caller.ufopenMode = OPEN_OUTIN;
+    caller.ufmode = OPEN_OUTIN;
     readUnitRecord(&caller, bytes, 68, false);
-    EXPECT_EQ(caller.ufopenMode, OPEN_OUTIN);
+    EXPECT_EQ(caller.ufmode, OPEN_OUTIN);
     EXPECT_EQ(caller.ufnbr, 17);
     // A handle nobody gave out never becomes a pointer.
     bytes[40] = 0x7F;

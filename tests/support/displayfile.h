@@ -28,11 +28,11 @@ public:
         path = dir.file("out.txt");
         int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, OS_CREATE_ALWAYS);
         ASSERT_GE(handle, 0);
-        file.fcbHandle = static_cast<int16_t>(handle);
+        file.handle = static_cast<int16_t>(handle);
         unit.uffcb = &file;
         unit.uftype = UFTYPE_DISPLAY;
         unit.ufreclen = static_cast<int16_t>(reclen);
-        unit.ufeolMode = static_cast<uint8_t>(eolMode);
+        unit.ufeol = static_cast<uint8_t>(eolMode);
         line.assign(reclen + 2, ' ');
         unit.uflinebuf = line.data();
         setPosition(1);
@@ -40,7 +40,7 @@ public:
     void close()
     {
         if (unit.uffcb)
-            fileOsClose(file.fcbHandle);
+            fileOsClose(file.handle);
         unit.uffcb = nullptr;
         unit.uflinebuf = nullptr;
     }

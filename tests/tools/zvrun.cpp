@@ -115,7 +115,7 @@ void setUpConsole(int rows, int columns, std::vector<uint8_t>& line)
     resetConsoleGeometry(&consoleUfcb);
     consoleUfcb.ufnbr = 0;
     consoleUfcb.uftype = UFTYPE_WINDOW;
-    consoleUfcb.ufopenMode = OPEN_OUTIN;
+    consoleUfcb.ufmode = OPEN_OUTIN;
     consoleUfcb.ufreclen = static_cast<int16_t>(columns);
     line.assign(columns + 2, ' ');
     setCountedLength(line.data(), 1);

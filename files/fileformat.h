@@ -1,0 +1,86 @@
+// fileformat.h - the stored forms of the files behind file numbers: the
+// header and records of internal and key files, links and the chain of
+// deleted records, external records, the key builder and translate tables.
+#pragma once
+
+#include <cstdint>
+
+struct fcb;
+struct KeyPart;
+
+#define HEADER_FIXED_BYTES 15
+#define HEADER_MAX_LENGTH 256
+// Header flags.
+enum : uint8_t { HEADER_COLLATE_MASK = 0x0F, HEADER_KEY_FLAGS = 0x10, HEADER_CHAIN = 0x20 };
+// chainDeleted of a block whose file keeps the deleted-record chain.
+#define CHAIN_DELETED_KEPT 4
+// Key-part flag letters: u, y, b, p.
+enum : uint8_t { KEYFLAG_UPPER = 1, KEYFLAG_YEAR = 2, KEYFLAG_BINARY = 4, KEYFLAG_PACKED = 8 };
+// Status byte of an internal record.
+enum : uint8_t { RECORD_ACTIVE = 0x20, RECORD_DELETED = 0x44 };
+// The year conversion's forms of a date part.
+enum { DATEKEY_CHARACTER = 0, DATEKEY_BINARY = 1, DATEKEY_PACKED = 2 };
+// Bytes of a translate table file: the input table, then optionally the output table.
+#define TRANSLATE_TABLE_BYTES 256
+
+inline bool isDeletedRecordStatus(uint8_t status) { return (status & 0x44) != 0; }
+
+// The collating choice of the key file whose keys are being built; the index
+// code sets it from the key file's collate before it builds keys.
+extern int32_t keyCollate;
+
+// The header length of a new internal or key file (kind 4 or 7).
+int headerLengthForNewFile(int recordLength, int keyPartCount, bool chain, int kind);
+// Whether the block's header has room for the chain word after its key parts.
+bool headerHasChainRoom(const fcb* file);
+// Makes the block keep the deleted-record chain (a LINKED open, or OPTION 51
+// for a writer): 0, or 4122 when the file was made without room for the
+// chain word, whose place then belongs to the first record.
+int keepDeletedChain(fcb* file);
+
+// Reads the 15 fixed bytes: 0, or 4122 (short read, a header length that
+// fits neither byte order, a kind that is not 4 or 7, more than 6 key parts,
+// key parts that do not fit the header). Sets swapped, collate, keyFlagged
+// and chainDeleted (only when the header has room for the chain word).
+int readFileHeader(fcb* file, int handle);
+// Reads the key-part area after the fixed bytes, whole, and the chain word
+// when the chain is kept: 0, 4122 (short read, a part outside the record)
+// or 9000. Fills the key-part table, keyPartsLength and deletedHead.
+int readHeaderKeyParts(fcb* file, int handle);
+// Rewinds and writes the whole header (with native set, in this machine's
+// order, else in the file's own): 0, or 1 on a short write. filePos becomes
+// the header length.
+int writeFileHeader(fcb* file, int handle, int native);
+// The same for the 15 fixed bytes; filePos becomes 15.
+int rewriteFixedHeader(fcb* file, int handle, int native);
+
+// Where record n (from 1) starts: internal and key files after the header
+// with a status byte per record, external files without either.
+int64_t recordOffset(const fcb* file, int32_t n);
+// Bytes of one stored record.
+int32_t storedRecordBytes(const fcb* file);
+// The records a file of size bytes holds.
+int32_t recordsInFile(const fcb* file, int64_t size);
+// 0, or 4126 when the header counts more records than size bytes hold.
+int checkHeaderRecordCount(const fcb* file, int64_t size);
+
+// Links of linked files, chain links and the chain word: big-endian int32.
+int32_t getLink(const uint8_t* bytes);
+void putLink(uint8_t* bytes, int32_t value);
+
+// Builds the key of a record: the parts one after the other, then the
+// record number (4 bytes, reversed when reversed is set). The key length
+// without the record number, or -4120 for a bad date part.
+int buildRecordKey(uint8_t* key, const uint8_t* record, const KeyPart* parts, int partCount, int32_t recordNumber,
+                   int reversed);
+// Byte comparison over length; when equal and withRecord is set, the record
+// numbers after the keys decide. Negative, 0 or positive.
+int compareKeys(const uint8_t* a, const uint8_t* b, int length, int withRecord);
+// Consumes the flag letters b, p, u, y (either case) at *cursor; their bits.
+int parseKeyFlags(const char** cursor);
+// The year conversion of a date part whose first two digits are its year.
+void convertDateKeyField(uint8_t* field, int length, int conversionType);
+
+// The output table of a translate table file that holds only the input
+// table: the inverse of input, identity where input does not reach.
+void makeOutputTranslateTable(const uint8_t* input, uint8_t* output);
