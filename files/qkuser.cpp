@@ -1,4 +1,6 @@
-// qkuser.cpp - user paths and file-name expansion.
+// qkuser.cpp - user paths and file-name expansion: the device prefixes of
+// names and the canonical form of a name. No per-drive current folders are
+// kept.
 #include "files/qkuser.h"
 
 #include <cstring>

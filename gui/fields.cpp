@@ -1,7 +1,7 @@
 // fields.cpp - the FIELDS and LINPUT entries of the screen side.
 //
-// No field is drawn or edited yet: FIELDS statements complete at once and
-// leave their data as they came. A line input edits on the character grid:
+// No field is drawn or edited: FIELDS statements complete at once and leave
+// their data as they came. A line input edits on the character grid:
 // keys append at the end of the text, backspace takes the last one back.
 #include "gui/fields.h"
 #include "link/keyrequests.h"

@@ -7,8 +7,9 @@
 struct ufcb;
 struct dictEntry;
 
-// Executes a FIELDS statement on a window: specifications, attributes and
-// help values, the statement's form and its argument words; an error number.
+// A FIELDS statement on a window: specifications, attributes and help
+// values, the statement's form and its argument words. No field is drawn or
+// edited: 0, with the argument words as they came.
 int processFields(ufcb* unit, int flags, dictEntry* specifications, dictEntry* attributes, dictEntry* help,
                   int form, uintptr_t* argumentsBegin, uintptr_t* argumentsEnd);
 // Line input on a window (kind 0 the command line, 1 LINPUT, 2 the help

@@ -605,8 +605,8 @@ int32_t getReservedEnvValue(int32_t index, char* buffer, int32_t room)
 
 int32_t getSpecialEnvValue(const char* name, char* buffer, int32_t room)
 {
-    // Fonts of a window ("OPEN#n.FONT.LABELS") are asked from the screen side,
-    // which does not answer them yet: unknown, like any other OPEN# name.
+    // Every OPEN# name, the fonts of a window ("OPEN#n.FONT.LABELS") among
+    // them, is unknown.
     if (strlen(name) >= 5 && compareBytesNoCase(name, "OPEN#", 5) == 0)
         return -2;
     int32_t index = reservedEnvIndex(name);

@@ -1,5 +1,6 @@
-// dllcalls.cpp - native DLL calls and the DLL screen manager: none is loaded yet,
-// so every request completes at once without effect.
+// dllcalls.cpp - native DLL calls and the DLL screen manager. No DLL is loaded:
+// a call of a known kind with arguments completes at once without effect,
+// any other call is refused, and screen-manager requests succeed untouched.
 #include "link/actionnumbers.h"
 #include "link/dllcalls.h"
 
