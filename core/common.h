@@ -29,7 +29,6 @@ void freeApplicationName();
 // "Release " followed by the version.
 const char* getReleaseText();
 
-
 // ---- other ----------------------------------------------------------------
 inline int toRemoteHandle(int handle) { return handle + 500; }
 inline int fromRemoteHandle(int handle) { return handle - 500; }
