@@ -20,7 +20,7 @@
 #include "link/remote.h"
 
 int processFields(ufcb* unit, int flags, dictEntry* specifications, dictEntry* attributes, dictEntry* help,
-                  int form, uintptr_t* argumentsBegin, uintptr_t* argumentsEnd)
+                  int waitSeconds, uintptr_t* argumentsBegin, uintptr_t* argumentsEnd)
 {
     return 0;
 }

@@ -101,7 +101,7 @@ int remoteLinput(ufcb* unit, int kind, int length, int cursor, void* line, int l
 int remoteKeyboard(int kind, int argument);
 // FIELDS: the count operand words are the statement's arguments, which the
 // reply writes back; the program's input state travels both ways.
-int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int form,
+int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int waitSeconds,
                  uintptr_t* operands, int32_t count);
 // OPEN #0: the main terminal window's place and size, its caption, the rows
 // of buttons, two spare values and the maximize mode; the unit comes back

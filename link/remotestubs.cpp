@@ -170,14 +170,14 @@ static SerializeBuffer* valueBuffer(uintptr_t value)
     return serializeVariable(isImmediateArgument(value) ? nullptr : reinterpret_cast<dictEntry*>(value));
 }
 
-int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int form,
+int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int waitSeconds,
                  uintptr_t* operands, int32_t count)
 {
     SerializeBuffer* arguments = serializeArguments(operands, count);
     SerializeBuffer* values[3] = {valueBuffer(value1), valueBuffer(value2), valueBuffer(value3)};
     UnitArg unitArg(unit);
     InputStateArg state;
-    CallFunctionRemote(FIELDSCALL, ORIGIN, {unitArg.arg(), inlineParam(flags), inlineParam(form), state.arg(),
+    CallFunctionRemote(FIELDSCALL, ORIGIN, {unitArg.arg(), inlineParam(flags), inlineParam(waitSeconds), state.arg(),
                                             bufferParam(values[0]), bufferParam(values[1]), bufferParam(values[2]),
                                             bufferParam(arguments)});
     for (SerializeBuffer* value : values)
