@@ -17,7 +17,7 @@ void setCanCloseMainWindow(int flag) { canCloseMainWindow = flag != 0; }
 void focusMainScreen() {}
 void hideFrameContent() {}
 void showFrameContent() {}
-void showCommandLineText(ufcb* unit, const char* text, int length, int flag) {}
+void showCommandLineText(ufcb* unit, const char* text, int length, int scrollFirst) {}
 
 int openScreenWindow(ufcb* unit, ufcb* parent, const char* caption, int shadow, const Attribute* border,
                      const char* const texts[6], int leaveCoveredControls)

@@ -19,7 +19,7 @@ void setCanCloseMainWindow(int flag);
 void focusMainScreen();
 void hideFrameContent();
 void showFrameContent();
-void showCommandLineText(ufcb* unit, const char* text, int length, int flag);
+void showCommandLineText(ufcb* unit, const char* text, int length, int scrollFirst);
 
 // Windows. An opened window gets no native window: openScreenWindow answers 0.
 int openScreenWindow(ufcb* unit, ufcb* parent, const char* caption, int shadow, const Attribute* border,

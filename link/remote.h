@@ -114,7 +114,7 @@ int remoteOpenTerminal(ufcb* unit, int top, int left, int rows, int columns, con
 int remoteOpenWindow(ufcb* unit, ufcb* parent, int shadow, const Attribute* border, const char* caption,
                      const char* const texts[6], int leaveCoveredControls);
 int remoteDllOpenWindow(int windowNumber, const void* specification);
-int remoteWriteTextBlock(ufcb* unit, const char* text, int length, int flag);
+int remoteWriteTextBlock(ufcb* unit, const char* text, int length, int scrollFirst);
 int remoteScreenTitle(const char* title);
 int remoteScreenFreeze();
 int remoteScreenThaw();

@@ -309,10 +309,11 @@ int fetchWindowUnit(int fileNumber, ufcb* unit)
 
 // ---- frame, console and start-up dialog ------------------------------------
 
-int remoteWriteTextBlock(ufcb* unit, const char* text, int length, int flag)
+int remoteWriteTextBlock(ufcb* unit, const char* text, int length, int scrollFirst)
 {
     UnitArg unitArg(unit);
-    return CallFunctionRemote(WRITETEXTBLOCK, ORIGIN, {unitArg.arg(), blobParam(maxOf(length, 0), text), inlineParam(flag)});
+    return CallFunctionRemote(WRITETEXTBLOCK, ORIGIN,
+                              {unitArg.arg(), blobParam(maxOf(length, 0), text), inlineParam(scrollFirst)});
 }
 
 int remoteScreenTitle(const char* title)
