@@ -70,8 +70,8 @@ int qkTranslateName(const char* name, char* buffer, int size)
         return failWith(ERR_FILE_NOT_FOUND);
     if (isRemotePath(name) || isDebugName(name))
         return failWith(ERR_NOT_LOCAL_NAME);
-    // A name that is not in the expanded form has been through no drive
-    // table: it is the operating system's own.
+    // A name that is not in the expanded form has not been through a drive
+    // table yet: it is the operating system's own.
     int drive = expandedDrive(name);
     const char* folder = drive < 0 ? nullptr : qkGetDrive(drive);
     if (!folder)

@@ -1,6 +1,4 @@
-// qkuser.cpp - user paths and file-name expansion: the device prefixes of
-// names and the canonical form of a name. No per-drive current folders are
-// kept.
+// qkuser.cpp - user paths and file-name expansion.
 #include "files/qkuser.h"
 
 #include <cstring>

@@ -1,8 +1,7 @@
 // qkuser.h - user paths and file-name expansion.
 #pragma once
 
-// A step of exit processing: no per-drive current folders are kept, so there
-// is nothing to free.
+// Frees the 26 per-drive current directories.
 void freeUserPaths();
 
 // Device prefixes, compared without regard to case ("@:" exactly).
@@ -11,8 +10,8 @@ bool isDebugName(const char* name);     // "DEBUG:"
 bool isRemotePath(const char* name);    // "@:", a name on the client
 
 // The canonical form of a name of the language in output (size characters
-// with the NUL; work is scratch of the same size): the name as it was given,
-// with trailing blanks and control characters removed; no drive or current
-// folder is put in front. 0, or -1 with the last error (4129 when it does
-// not fit).
+// with the NUL; work is scratch of the same size). Until drives and their
+// current folders are configured, a name keeps the form it was given in,
+// trailing blanks and control characters removed. 0, or -1 with the last
+// error (4129 when it does not fit).
 int expandFileName(const char* name, char* output, char* work, int size);
