@@ -18,10 +18,15 @@ void runCommandMode();
 // of the interrupted run returns into a line. Called once at start-up,
 // before the first line is entered.
 void installCommandHooks();
+// Command mode saves no program before a run, so the run's end leaves the
+// current program as it is.
 void restoreProgramPcb();
 
 void endProcedureLevel();
 
+// Command mode keeps no LOG command, command history, profiler or break and
+// display tables of its own (the BREAK and DISPLAY lists go with their
+// program): these exit steps find nothing to do.
 void addLogCommand();
 void freeCommandHistoryChain();
 

@@ -1,5 +1,5 @@
 // pcb.h - program control blocks: the line table and the dictionary of every
-// program in memory (entries: dictEntry in compiler/dictionary.h).
+// program in memory (entries: dictEntry in core/dictentry.h).
 //
 // Dictionary indexes start at 256: a smaller operand word is a small number.
 #pragma once

@@ -1,5 +1,6 @@
 // common.cpp - waits that pump events and serve the debugger link; the
-// application name and list helpers.
+// application name and release text, and small helpers (list freeing,
+// pointer alignment, quoted values).
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,6 @@
-// common.h - waits that pump events, and small routines every subsystem
-// uses: the application name and list helpers.
+// common.h - waits that pump events, the application name and release text,
+// and small routines every subsystem uses: file handles as the other side
+// numbers them, list freeing, pointer alignment and quoted values.
 #pragma once
 
 #include <cstddef>
@@ -28,10 +29,9 @@ void freeApplicationName();
 // "Release " followed by the version.
 const char* getReleaseText();
 
-
 // ---- other ----------------------------------------------------------------
-inline int toRemoteHandle(int h) { return h + 500; }
-inline int fromRemoteHandle(int h) { return h - 500; }
+inline int toRemoteHandle(int handle) { return handle + 500; }
+inline int fromRemoteHandle(int handle) { return handle - 500; }
 bool isInputExitCode(int code);
 // Frees a singly linked list whose blocks hold the next pointer first.
 void freeBlockList(void* list);

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-
 static bool isBlankOrTab(char c)
 {
     return c == ' ' || c == '\t';

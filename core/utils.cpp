@@ -1,4 +1,6 @@
-// utils.cpp - shared value types: font flags, attributes, row/column pairs, counted strings.
+// utils.cpp - the methods of the shared value types (font flags, attributes,
+// row/column pairs), C strings from counted bytes, and the clock, work-file
+// names, key mapping and small text services of utils.h.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -159,10 +161,10 @@ bool isShareConflict(int newMode, int openMode)
     return (shareConflictMasks[openMode] >> newMode) & 1;
 }
 
-int64_t capToAvailableMemory(int64_t n)
+int64_t capToAvailableMemory(int64_t bytes)
 {
     int64_t available = osAvailableMemory();
-    return available > 0 && available < n ? available : n;
+    return available > 0 && available < bytes ? available : bytes;
 }
 
 // ---- work files ---------------------------------------------------------------

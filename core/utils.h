@@ -30,8 +30,8 @@ void setWorkstationIdentity(int32_t wsid, int32_t session);
 // "%sw%03d%1d%d%s": folder, workstation id, session, sequence, extension.
 // Returns the buffer; a name that does not fit is cut (and ends with a NUL).
 char* workFileName(char* buffer, size_t size, const char* folder, int sequence, const char* extension);
-// The smaller of n and the memory the system has available.
-int64_t capToAvailableMemory(int64_t n);
+// The smaller of bytes and the memory the system has available.
+int64_t capToAvailableMemory(int64_t bytes);
 
 // The key-mapping table of the KEYBOARD statement: keyMappingCount entries
 // of {key, index of its first code}, then a closing entry with the index

@@ -1,5 +1,6 @@
 // zvshell.h - system commands.
 #pragma once
 
-// Cancels the network connections made for commands run from network folders.
+// Cancels the network connections made for commands run from network
+// folders. No command makes one, so there is none to cancel.
 void disconnectCommandDrives();

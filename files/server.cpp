@@ -28,12 +28,12 @@ void freeServerPath()
 
 void qkshareReleaseAll() {}
 
-// The printer's line length until OPEN texts are parsed.
+// The default printer's line length and page length (PAGEOFLOW).
 #define PRINTER_LINE_LENGTH 132
-#define DEFAULT_PAGEOFLOW 60      // the configured PAGEOFLOW until the configuration sets one
+#define DEFAULT_PAGEOFLOW 60
 
-// Until OPEN texts are parsed, only the default printer opens: a display
-// unit whose lines go to a spool file in the temporary folder.
+// The default printer: a display unit whose lines go to a spool file in the
+// temporary folder.
 static int openPrinter(int fileNumber)
 {
     const char* folder = getenv("TMPDIR");

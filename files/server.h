@@ -5,12 +5,16 @@
 extern int serverFileHandle;
 extern char* qkServerPath;
 
+// Steps of exit processing. No server file is opened, so releaseWSID and
+// qkshareReleaseAll find no workstation id or share to give back, and
+// releaseScreenFile leaves unit #0 and its windows as they are.
 void releaseWSID();
 void freeServerPath();
 void qkshareReleaseAll();
-// Releases unit #0 and the windows opened under it.
 void releaseScreenFile();
-// Opens a file number from an OPEN text; 0 or an error number.
+// Opens a file number from an OPEN text. Only the default printer
+// ("NAME=PRN:...") opens, as a spool file; any other text opens nothing and
+// answers 0. 0 or an error number.
 int openUserFile(const char* openText, const unsigned char* code, int fileNumber);
 struct ufcb;
 // Closes a file number and frees its unit; 0 or an error number.

@@ -1,7 +1,7 @@
 // fields.cpp - the FIELDS and LINPUT entries of the screen side.
 //
-// No field is drawn or edited yet: FIELDS statements complete at once and
-// leave their data as they came. A line input edits on the character grid:
+// No field is drawn or edited: FIELDS statements complete at once and leave
+// their data as they came. A line input edits on the character grid:
 // keys append at the end of the text, backspace takes the last one back.
 #include "gui/fields.h"
 #include "link/keyrequests.h"
@@ -20,7 +20,7 @@
 #include "link/remote.h"
 
 int processFields(ufcb* unit, int flags, dictEntry* specifications, dictEntry* attributes, dictEntry* help,
-                  int form, uintptr_t* argumentsBegin, uintptr_t* argumentsEnd)
+                  int waitSeconds, uintptr_t* argumentsBegin, uintptr_t* argumentsEnd)
 {
     return 0;
 }

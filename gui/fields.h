@@ -7,10 +7,11 @@
 struct ufcb;
 struct dictEntry;
 
-// Executes a FIELDS statement on a window: specifications, attributes and
-// help values, the statement's form and its argument words; an error number.
+// A FIELDS statement on a window: specifications, attributes and help
+// values, how long an input may wait and the argument words. No field is
+// drawn or edited: 0, with the argument words as they came.
 int processFields(ufcb* unit, int flags, dictEntry* specifications, dictEntry* attributes, dictEntry* help,
-                  int form, uintptr_t* argumentsBegin, uintptr_t* argumentsEnd);
+                  int waitSeconds, uintptr_t* argumentsBegin, uintptr_t* argumentsEnd);
 // Line input on a window (kind 0 the command line, 1 LINPUT, 2 the help
 // prompt) of length characters into a counted line buffer whose length word
 // is its room, waiting waitSeconds (0 without limit, -1 not at all). The

@@ -1,5 +1,5 @@
-// menus.cpp - the program menu of the main frame. No program menu is built
-// yet: the selection is what the program set last, and no item has data.
+// menus.cpp - the program menu of the main frame. No program menu is built:
+// the selection is what the program set last, and no item has data.
 #include "gui/menus.h"
 
 static int menuSelectionIndex = -1;
@@ -14,7 +14,7 @@ void setMenuSelection(int index)
     menuSelectionIndex = index;
 }
 
-const char* menuItemData(int)
+const char* menuItemData(int index)
 {
     return nullptr;
 }

@@ -2,8 +2,8 @@
 // that the terminal sends on its own (not as a reply to a request).
 #pragma once
 
-// SHELLCALL: the program side runs the saved command interpreter; returns
-// when it has finished.
+// The shell key (SHELLCALL): no command interpreter is started; returns at
+// once.
 void requestCommandShell();
 
 // The DLL screen manager's commands for a unit that is one of its windows.

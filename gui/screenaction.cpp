@@ -168,7 +168,7 @@ static int setFontAction(const char* text)
     GridView* window = terminalGrid ? terminalGrid->getView() : nullptr;
     if (window)
         return *p && !window->setTerminalFont(p, threeD) ? -1 : 0;
-    // No window yet: the name is used when it is made.
+    // Without a window the name is kept for the window when it is made.
     strcpy(threeD ? threeDFontName : terminalFontName, p);
     return 0;
 }
@@ -241,7 +241,7 @@ struct TemporaryUnit : ufcb {
 }
 
 int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const Attribute* attribute,
-                 const char* text, int flag)
+                 const char* text, int hotSpot)
 {
     TemporaryUnit temporary;
     if (!unit) {
@@ -329,7 +329,7 @@ int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2
         return 0;
     case SCREEN_PRINT_COUNTED:
     case SCREEN_PRINT:
-        printText(unit, action, count1, nullptr, text, action == SCREEN_PRINT_COUNTED, i, out, flag);
+        printText(unit, action, count1, nullptr, text, action == SCREEN_PRINT_COUNTED, i, out, hotSpot);
         return 0;
     case SCREEN_READ_TEXT:
         // The caller's buffer is filled in and travels back with the reply.
@@ -351,7 +351,7 @@ int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2
     case SCREEN_PRINT_ATTRIBUTE:
     case SCREEN_PRINT_CLEARING:
         ZV_ASSERT(parmbAttributes);
-        printText(unit, action, count1, attribute, text, action == SCREEN_PRINT_COUNTED_ATTRIBUTE, i, out, flag);
+        printText(unit, action, count1, attribute, text, action == SCREEN_PRINT_COUNTED_ATTRIBUTE, i, out, hotSpot);
         return 0;
     case SCREEN_CLEAR_DROP_BUTTONS:
         if (grid)
@@ -360,7 +360,7 @@ int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2
     case SCREEN_DROP_BUTTON:
         ZV_ASSERT(parmbAttributes);
         if (grid)
-            grid->putDropButton(row, column, *attribute, flag);
+            grid->putDropButton(row, column, *attribute, hotSpot);
         return 0;
     case SCREEN_CURSOR_ON:
     case SCREEN_CURSOR_OFF:
@@ -432,7 +432,7 @@ int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2
     }
 }
 
-int localScreenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const char* text, int flag)
+int localScreenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const char* text, int hotSpot)
 {
-    return screenAction(unit, action, position, count1, count2, nullptr, text, flag);
+    return screenAction(unit, action, position, count1, count2, nullptr, text, hotSpot);
 }

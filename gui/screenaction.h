@@ -22,9 +22,9 @@ extern int32_t minimumCellWidth, minimumCellHeight;
 // capacity) and SCREEN_PRINT_COUNTED_ATTRIBUTE, else NUL-terminated; for
 // SCREEN_READ_ATTRIBUTE the attribute record is filled in.
 int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const Attribute* attribute,
-                 const char* text, int flag);
+                 const char* text, int hotSpot);
 // The same action performed on this side at once, with no attribute.
-int localScreenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const char* text, int flag);
+int localScreenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const char* text, int hotSpot);
 
 // Resets the unit to the whole screen: no saved contents, output position 0,
 // origin (0, 0), size R × C, no border.

@@ -1,4 +1,5 @@
-// screendump.cpp - screen text dump; not printed yet.
+// screendump.cpp - the screen text dump of the print-screen key: the key is
+// taken, and nothing is dumped or printed.
 #include "gui/screendump.h"
 
-void dumpScreenText(bool) {}
+void dumpScreenText(bool fromControl) {}

@@ -1,6 +1,6 @@
-// screendump.h - the screen's text, dumped and printed.
+// screendump.h - the screen text dump of the print-screen key.
 #pragma once
 
-// Dumps the screen text and prints it; in GUI mode with fromControl the text
-// image built from the field controls is used instead.
+// The print-screen key (fromControl: it came from a field control). Nothing
+// is dumped or printed.
 void dumpScreenText(bool fromControl);

@@ -17,10 +17,10 @@ void setCanCloseMainWindow(int flag) { canCloseMainWindow = flag != 0; }
 void focusMainScreen() {}
 void hideFrameContent() {}
 void showFrameContent() {}
-void showCommandLineText(ufcb* unit, const char* text, int length, int flag) {}
+void showCommandLineText(ufcb* unit, const char* text, int length, int scrollFirst) {}
 
-int openScreenWindow(ufcb* unit, ufcb* parent, const char* caption, int a, const Attribute* border,
-                     const char* const texts[6], int b)
+int openScreenWindow(ufcb* unit, ufcb* parent, const char* caption, int shadow, const Attribute* border,
+                     const char* const texts[6], int leaveCoveredControls)
 {
     return 0;
 }
@@ -34,9 +34,6 @@ int openTerminal(ufcb* unit, const int32_t values[8], const char* caption)
 {
     return 0;
 }
-
-
-
 
 void configMessage(ufcb* unit, const char* text) {}
 void configExit(int exitCode) {}

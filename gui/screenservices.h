@@ -8,8 +8,8 @@
 
 struct ufcb;
 
-// The screen side's terminal set-up at start-up: until the terminal Parts
-// exist, the screen side's settings record gets its defaults.
+// The screen side's terminal set-up at start-up: the screen side's settings
+// record gets its defaults.
 void initTerminal();
 
 // Main frame and command console.
@@ -19,16 +19,14 @@ void setCanCloseMainWindow(int flag);
 void focusMainScreen();
 void hideFrameContent();
 void showFrameContent();
-void showCommandLineText(ufcb* unit, const char* text, int length, int flag);
+void showCommandLineText(ufcb* unit, const char* text, int length, int scrollFirst);
 
-// Windows.
-int openScreenWindow(ufcb* unit, ufcb* parent, const char* caption, int a, const Attribute* border,
-                     const char* const texts[6], int b);
+// Windows. An opened window gets no native window: openScreenWindow answers 0.
+int openScreenWindow(ufcb* unit, ufcb* parent, const char* caption, int shadow, const Attribute* border,
+                     const char* const texts[6], int leaveCoveredControls);
 int tabWindowQuery(ufcb* unit, int tab);
-// Sets up the main terminal window from the values of OPEN #0.
+// The main terminal window from the values of OPEN #0: no window is made; 0.
 int openTerminal(ufcb* unit, const int32_t values[8], const char* caption);
-
-
 
 // Start-up dialog.
 void configMessage(ufcb* unit, const char* text);

@@ -50,7 +50,7 @@ int32_t queryClientEnvValue(int32_t index, char* buffer, int32_t length)
         snprintf(text, sizeof text, "#%06X", paletteRgb(colorEnvSlots[index - 4]));
         return copyEnvText(text, buffer, length);
     case 13: case 14:
-        // The main window's default font: no face of its own yet.
+        // The main window's default font, which has no face of its own.
         fontFlagsText(FontFlags(), text, sizeof text);
         return copyEnvText(text, buffer, length);
     case 15: return copyEnvText(terminalFontName, buffer, length);

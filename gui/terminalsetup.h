@@ -1,5 +1,6 @@
 // terminalsetup.h - terminal set-up on the screen side.
 #pragma once
 
-// Makes the PROMPT of shells started from the runtime show the application name.
+// The PROMPT of shells started from the runtime: left as the environment
+// has it.
 void setShellPrompt();

@@ -211,13 +211,13 @@ int32_t wheelKeyCode(int rotation)
     return rotation > 0 ? 0x7C00 : 0x7D00;
 }
 
-int32_t functionKeyCode(int n, bool shift, bool control)
+int32_t functionKeyCode(int keyNumber, bool shift, bool control)
 {
     if (shift)
-        n += 10;
+        keyNumber += 10;
     else if (control)
-        n += 20;
-    return makeSpecialKeyCode(n);
+        keyNumber += 20;
+    return makeSpecialKeyCode(keyNumber);
 }
 
 int32_t altKeyCode(int key)

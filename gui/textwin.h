@@ -71,7 +71,7 @@ extern int32_t altKeypadCode;
 
 // The key a wheel turn gives: the arrows with OPTION 44, else its own codes.
 int32_t wheelKeyCode(int rotation);
-// The key of a function key n (1 to 12) with the modifiers held.
-int32_t functionKeyCode(int n, bool shift, bool control);
+// The key of function key keyNumber (1 to 12) with the modifiers held.
+int32_t functionKeyCode(int keyNumber, bool shift, bool control);
 // The code of Alt with a key (letters, digits, '-' and '='), 0 for none.
 int32_t altKeyCode(int key);

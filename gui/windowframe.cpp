@@ -1,19 +1,21 @@
-// windowframe.cpp - window frames; character-mode windows have none yet.
+// windowframe.cpp - window frames. No frame is drawn: opening, closing and
+// captioning a window's frame succeed without touching the grid, and no unit
+// has a native window to destroy.
 #include "gui/windowframe.h"
 
-int openWindowFrame(ufcb*, int, const char*, const Attribute*)
+int openWindowFrame(ufcb* unit, int shadow, const char* border, const Attribute* attribute)
 {
     return 0;
 }
 
-int closeWindowFrame(ufcb*, int)
+int closeWindowFrame(ufcb* unit, int flag)
 {
     return 0;
 }
 
-int changeWindowCaption(ufcb*, int, const char*, const Attribute*)
+int changeWindowCaption(ufcb* unit, int shadow, const char* border, const Attribute* attribute)
 {
     return 0;
 }
 
-void destroyUnitWindow(ufcb*) {}
+void destroyUnitWindow(ufcb* unit) {}

@@ -7,7 +7,7 @@ struct ufcb;
 
 int openWindowFrame(ufcb* unit, int shadow, const char* border, const Attribute* attribute);
 int closeWindowFrame(ufcb* unit, int flag);
-// 0, or 868 when the caption cannot be changed.
+// 0: every caption is taken.
 int changeWindowCaption(ufcb* unit, int shadow, const char* border, const Attribute* attribute);
-// GUI mode: destroys the unit's native window.
+// The unit's native window in GUI mode; no unit has one, so nothing is destroyed.
 void destroyUnitWindow(ufcb* unit);

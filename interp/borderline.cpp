@@ -60,8 +60,8 @@ int printFieldsLine(ufcb* unit, const void* borderText)
     int used = parseBorderSpec(text, reinterpret_cast<uint8_t*>(frame));
     if (used == 0)
         return ERR_BORDER_SPEC;
-    // The attribute after the frame letters keeps the window's own until
-    // attribute specifications are parsed here.
+    // The attribute text after the frame letters is not read: the frame
+    // keeps the window's own attribute.
     Attribute attribute(unit->ufattr);
     takeText(caption, frame + 8);
     return remoteScreenActionAttr(unit, SCREEN_WINDOW_CAPTION, RowCol(0, 0), (unit->ufborder & UNIT_WANTS_SHADOW) ? 1 : 0,

@@ -1,5 +1,5 @@
 // dates.cpp - the calendar of programs: which day, which mask and which of
-// the core's day-number routines DATE, DAYS, DATE$ and TIME$ use.
+// the day-number routines (daynumber.h) DATE, DAYS, DATE$ and TIME$ use.
 #include "interp/dates.h"
 
 #include <cmath>

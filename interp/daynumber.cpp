@@ -255,7 +255,7 @@ int32_t dayNumberFromText(const char* text, int length, const char* mask)
         }
     }
     // Parts the text leaves out are today's, but a text in which the mask
-    // finds no part at all is no date (the old rule made it today's month).
+    // finds no part at all is no date, not today's month.
     if (century < 0 && year < 0 && month < 0 && day < 0)
         return 0;
     return dayNumberFromParts(century, year, month, day);

@@ -99,8 +99,9 @@ int countIoClauseOperands(int statement, const uint8_t* cursor)
 
 static bool isValidFileNumber(int n) { return BETWEEN(0, 199, n) || n == DEBUG_FILE_NUMBER || n == PRINTER_FILE_NUMBER || BETWEEN(300, 999, n); }
 
-// Reads the header clauses the executor handles so far; leaves the cursor
-// on the statement's tail.
+// Reads the header clauses' operands into io, passing over the clauses it
+// takes nothing from. Leaves the cursor on the statement's tail after the
+// last header clause, or on the first clause it does not know.
 static int scanIoClauses(int statement, const uint8_t** cursor, RpnWord* operand)
 {
     auto nextEntry = [&]() { return reinterpret_cast<dictEntry*>(*operand++); };

@@ -29,10 +29,10 @@ enum FlowResult {
     FLOW_EXPRESSION,  // a function returned: go on with the caller's expression at pc
 };
 
-// Makes line L the current line; its successor becomes the next line.
+// Makes line current; its successor becomes the next line.
 void enterLine(RunState& s, int16_t line);
-// Past the end-of-clause token of the clause whose tokens start at p.
-const uint8_t* skipToClauseEnd(const uint8_t* p);
+// Past the end-of-clause token of the clause whose tokens start at token.
+const uint8_t* skipToClauseEnd(const uint8_t* token);
 
 FlowResult executeFlowStatement(RunState& s, const uint8_t* token);
 FlowResult executeOnStatement(RunState& s, const uint8_t* token);

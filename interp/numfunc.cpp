@@ -162,13 +162,13 @@ int sleepFunction(double x)
     return 0;
 }
 
-int valFunction(const char* text, int32_t n, double* x)
+int valFunction(const char* text, int32_t length, double* result)
 {
-    *x = 0;
-    if (n <= 0)
+    *result = 0;
+    if (length <= 0)
         return 0;
-    int read = fieldTextToNumber(FMT_N, reinterpret_cast<const uint8_t*>(text), x, 0, n, nullptr, getFieldsConfig(),
-                                 getInputState(), 0);
+    int read = fieldTextToNumber(FMT_N, reinterpret_cast<const uint8_t*>(text), result, 0, length, nullptr,
+                                 getFieldsConfig(), getInputState(), 0);
     return read > 0 ? 0 : ERR_CONVERSION;
 }
 
@@ -258,36 +258,36 @@ static int freeSpaceValue(const ufcb* unit, double* x)
     return qkFreeSpace(unit->uffcb->fileName, x) == 0 ? 0 : fileOsGetError();
 }
 
-int fileFunction(int code, int32_t n, int32_t m, bool second, double* x)
+int fileFunction(int code, int32_t fileNumber, int32_t second, bool secondGiven, double* result)
 {
-    ufcb* unit = isInternalUnitNumber(n) ? nullptr : findUfcb(n);
+    ufcb* unit = isInternalUnitNumber(fileNumber) ? nullptr : findUfcb(fileNumber);
     if (!unit) {
-        *x = -1;
+        *result = -1;
         return 0;
     }
     switch (code) {
-    case NF_FILE: *x = unit->ufstatus; return 0;
-    case NF_FREESP: return freeSpaceValue(unit, x);
-    case NF_KLN: case NF_KPS: *x = keyPartValue(code, unit, m); return 0;
-    case NF_REC: *x = unit->ufcurrent; return 0;
+    case NF_FILE: *result = unit->ufstatus; return 0;
+    case NF_FREESP: return freeSpaceValue(unit, result);
+    case NF_KLN: case NF_KPS: *result = keyPartValue(code, unit, second); return 0;
+    case NF_REC: *result = unit->ufcurrent; return 0;
     case NF_RLN:
-        if (m != 0)
-            if (int error = setRecordLength(unit, m))
+        if (second != 0)
+            if (int error = setRecordLength(unit, second))
                 return error;
-        *x = unit->ufreclen;
+        *result = unit->ufreclen;
         return 0;
-    case NF_LREC: return lrecValue(unit, x);
+    case NF_LREC: return lrecValue(unit, result);
     case NF_KREC:
         if (unit->uftype > 100)
-            *x = -1;
+            *result = -1;
         else if (keyFile(unit))
-            *x = unit->ufkrec;
+            *result = unit->ufkrec;
         else
-            *x = unit->uftype == UFTYPE_DISPLAY ? linesValue(unit) : -1;
+            *result = unit->uftype == UFTYPE_DISPLAY ? linesValue(unit) : -1;
         return 0;
-    case NF_LINES: *x = linesValue(unit); return 0;
-    case NF_LINESPP: *x = unit->ufrows; return 0;
-    case NF_VERSION: return versionValue(unit, second, m, x);
+    case NF_LINES: *result = linesValue(unit); return 0;
+    case NF_LINESPP: *result = unit->ufrows; return 0;
+    case NF_VERSION: return versionValue(unit, secondGiven, second, result);
     default: return ERR_NO_EVALUATION;
     }
 }

@@ -66,13 +66,13 @@ int32_t posFunction(const char* a, int32_t aLength, const char* b, int32_t bLeng
 int32_t ordFunction(const char* bytes, int32_t length);
 // VAL: the text read as an N field of its own width without implied
 // decimals; 0 for an empty text. 0, or 2 when the text is no number.
-int valFunction(const char* text, int32_t n, double* x);
-// The file functions (codes 64 to 74) of file number n, m the second
-// argument (0 without one; second tells whether there was one): -1 into *x
-// for a number that is not open or that the runtime keeps for itself. 0, 721
+int valFunction(const char* text, int32_t length, double* result);
+// The file functions (codes 64 to 74) of a file number with their second
+// argument (0 without one; secondGiven tells whether there was one): -1 into
+// *result for a number that is not open or that the runtime keeps for itself. 0, 721
 // for RLN or VERSION where the file does not allow them, or the file
 // system's error.
-int fileFunction(int code, int32_t n, int32_t m, bool second, double* x);
+int fileFunction(int code, int32_t fileNumber, int32_t second, bool secondGiven, double* result);
 // TIMER: seconds of the runtime's clock plus the date/time offset.
 double timerFunction();
 // SLEEP: waits x seconds pumping events and polling the keyboard; 0, or

@@ -235,9 +235,8 @@ static int matStatement()
     case MAT_AIDX: case MAT_DIDX:
         return arrayIndexSort(operation, top);
     case ST_LIBRARY:
-        // Linking functions to library programs comes with the program-file
-        // commands that load them; until then a call of a function marked as
-        // linked answers 9994. The names and pairs are dropped.
+        // No function is linked to a library program: the names and pairs
+        // are dropped, and a call of a function marked as linked answers 9994 (ERR_NO_LINK_TABLE).
         rpnStack.next = rpnStack.base;
         return 0;
     default:
@@ -281,9 +280,8 @@ int executePrimitive(const uint8_t* statement, int token)
         return 0;
     }
     case ST_LIBRARY:
-        // Linking functions to library programs comes with the program-file
-        // commands that load them; until then a call of a function marked as
-        // linked answers 9994. The names and pairs are dropped.
+        // No function is linked to a library program: the names and pairs
+        // are dropped, and a call of a function marked as linked answers 9994 (ERR_NO_LINK_TABLE).
         rpnStack.next = rpnStack.base;
         return 0;
     default:

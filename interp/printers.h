@@ -93,5 +93,7 @@ int printFieldsLine(ufcb* unit, const void* borderText);
 extern int32_t lastTraySelected;
 extern int32_t lastMediaSelected;
 
+// An exit step: printed output is never redirected to a file, so there is
+// none to close.
 void closeRedirectFile();
 void freePrinterTables();

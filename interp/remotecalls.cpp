@@ -17,14 +17,14 @@
 
 // ---- FIELDS and menus ----------------------------------------------------------
 
-int fieldsStatement(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int b)
+int fieldsStatement(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int waitSeconds)
 {
     programinputstate.soflowTarget = t.curpcb ? t.curpcb->onTable[0] : -2;
     programinputstate.fieldError = 0;
     programinputstate.fkey = -1;
     uintptr_t* operands = reinterpret_cast<uintptr_t*>(rpnStack.base);
     int32_t count = rpnStack.base ? static_cast<int32_t>((rpnStack.next - rpnStack.base) / sizeof(uintptr_t)) : 0;
-    int result = remoteFields(unit, flags, value1, value2, value3, b, operands, count);
+    int result = remoteFields(unit, flags, value1, value2, value3, waitSeconds, operands, count);
     rpnStack.next = rpnStack.base;
     if (programinputstate.fieldError)
         takeErrorPosition();

@@ -10,7 +10,7 @@ struct ufcb;
 // attributes and help values; the stack is emptied afterwards. A field error
 // the screen side reports makes this statement the place to resume; a
 // function key it reports becomes the last one. The screen side's result.
-int fieldsStatement(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int b);
+int fieldsStatement(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int waitSeconds);
 // DISPLAY MENU: the three string arrays on the operand stack (texts, data,
 // status) define the menu bar; they are taken off the stack. 9301 unless
 // there are exactly three.

@@ -183,8 +183,8 @@ int bindParameter(dictEntry* parameter, int32_t length, dictEntry* value, dictEn
 bool isFunctionBreak(const uint8_t* name);
 // Operand code 36: pops the sizes, resizes the array and pushes it back.
 int dimArray(int index, int count, dictEntry** table);
-// A one-dimensional array resized to n elements: 0, 120, 130 or an error of resizeArrayData.
-int redimVector(dictEntry* array, int32_t n);
+// A one-dimensional array resized to elementCount elements: 0, 120, 130 or an error of resizeArrayData.
+int redimVector(dictEntry* array, int32_t elementCount);
 // Reallocates the element block for count elements, keeping the values that
 // fit and clearing the new ones; the shape is the caller's to set afterwards.
 // 0, 315 (a temporary), 2083, 2082 or 9000; the old block stays after an error.

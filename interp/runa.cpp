@@ -638,13 +638,13 @@ void enterLine(RunState& s, int16_t line)
     s.nextLine = entry->next;
 }
 
-const uint8_t* skipToClauseEnd(const uint8_t* p)
+const uint8_t* skipToClauseEnd(const uint8_t* token)
 {
     for (;;) {
-        int k = nextPointerCount(&p);
+        int k = nextPointerCount(&token);
         if (k < 0)
-            return p;
-        p += 2 * k;
+            return token;
+        token += 2 * k;
     }
 }
 

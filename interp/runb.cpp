@@ -81,14 +81,14 @@ int dimArray(int index, int count, dictEntry** table)
     return 0;
 }
 
-int redimVector(dictEntry* array, int32_t n)
+int redimVector(dictEntry* array, int32_t elementCount)
 {
     if (!array->isArray() || array->dimCount() != 1)
         return ERR_NOT_ONE_DIMENSION;
-    if (n < 0 || n > MAX_DIMENSION_SIZE)
+    if (elementCount < 0 || elementCount > MAX_DIMENSION_SIZE)
         return ERR_DIMENSION_SIZE;
-    int error = resizeArrayData(array, n);
+    int error = resizeArrayData(array, elementCount);
     if (!error)
-        array->currentDims[0] = static_cast<int16_t>(n);
+        array->currentDims[0] = static_cast<int16_t>(elementCount);
     return error;
 }

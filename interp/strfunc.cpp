@@ -59,30 +59,30 @@ int padCharacter(bool present, const char* bytes, int32_t length)
     return static_cast<uint8_t>(bytes[0]);
 }
 
-int32_t trimFunction(int code, const char* s, int32_t n, int pad, char* out, int32_t room)
+int32_t trimFunction(int code, const char* text, int32_t textLength, int pad, char* out, int32_t room)
 {
-    int32_t first = 0, end = n;
+    int32_t first = 0, end = textLength;
     if (pad >= 0) {
         if (code != SF_RTRM)
-            while (first < end && static_cast<uint8_t>(s[first]) == pad)
+            while (first < end && static_cast<uint8_t>(text[first]) == pad)
                 first++;
         if (code != SF_LTRM)
-            while (end > first && static_cast<uint8_t>(s[end - 1]) == pad)
+            while (end > first && static_cast<uint8_t>(text[end - 1]) == pad)
                 end--;
     }
-    return result(s + first, end - first, out, room);
+    return result(text + first, end - first, out, room);
 }
 
 static const char hexDigits[] = "0123456789ABCDEF";
 
-int32_t hexFunction(const char* s, int32_t n, char* out, int32_t room)
+int32_t hexFunction(const char* text, int32_t textLength, char* out, int32_t room)
 {
-    int64_t length = 2 * static_cast<int64_t>(n);
+    int64_t length = 2 * static_cast<int64_t>(textLength);
     if (length > MAX_STRING_RESULT)
         return -ERR_RESULT_TOO_LONG;
     if (length <= room)
-        for (int32_t i = 0; i < n; i++) {
-            uint8_t c = static_cast<uint8_t>(s[i]);
+        for (int32_t i = 0; i < textLength; i++) {
+            uint8_t c = static_cast<uint8_t>(text[i]);
             out[2 * i] = hexDigits[c >> 4];
             out[2 * i + 1] = hexDigits[c & 15];
         }
@@ -95,36 +95,36 @@ static int upperHexValue(char c)
     return p ? static_cast<int>(p - hexDigits) : -1;
 }
 
-int32_t unhexFunction(const char* s, int32_t n, char* out, int32_t room)
+int32_t unhexFunction(const char* text, int32_t textLength, char* out, int32_t room)
 {
-    while (n > 0 && s[n - 1] == ' ')
-        n--;
-    if (n % 2)
+    while (textLength > 0 && text[textLength - 1] == ' ')
+        textLength--;
+    if (textLength % 2)
         return -ERR_BAD_CHARACTER_ARGUMENT;
-    for (int32_t i = 0; i < n; i += 2) {
-        int high = upperHexValue(s[i]), low = upperHexValue(s[i + 1]);
+    for (int32_t i = 0; i < textLength; i += 2) {
+        int high = upperHexValue(text[i]), low = upperHexValue(text[i + 1]);
         if (high < 0 || low < 0)
             return -ERR_BAD_CHARACTER_ARGUMENT;
-        if (n / 2 <= room)
+        if (textLength / 2 <= room)
             out[i / 2] = static_cast<char>(high * 16 + low);
     }
-    return n / 2;
+    return textLength / 2;
 }
 
-int32_t uprcFunction(const char* s, int32_t n, char* out, int32_t room)
+int32_t uprcFunction(const char* text, int32_t textLength, char* out, int32_t room)
 {
-    if (n <= room)
-        for (int32_t i = 0; i < n; i++)
-            out[i] = static_cast<char>(asciiUpper(s[i]));
-    return n;
+    if (textLength <= room)
+        for (int32_t i = 0; i < textLength; i++)
+            out[i] = static_cast<char>(asciiUpper(text[i]));
+    return textLength;
 }
 
-int32_t lwrcFunction(const char* s, int32_t n, char* out, int32_t room)
+int32_t lwrcFunction(const char* text, int32_t textLength, char* out, int32_t room)
 {
-    if (n <= room)
-        for (int32_t i = 0; i < n; i++)
-            out[i] = static_cast<char>(asciiLower(s[i]));
-    return n;
+    if (textLength <= room)
+        for (int32_t i = 0; i < textLength; i++)
+            out[i] = static_cast<char>(asciiLower(text[i]));
+    return textLength;
 }
 
 int chrFunction(double x)
@@ -141,53 +141,53 @@ int chrFunction(double x)
     return 0;
 }
 
-int32_t rptFunction(const char* s, int32_t n, double count, char* out, int32_t room)
+int32_t rptFunction(const char* text, int32_t textLength, double count, char* out, int32_t room)
 {
     int64_t times = countArgument(count);
-    int64_t length = times * n;
+    int64_t length = times * textLength;
     if (length > MAX_STRING_RESULT)
         return -ERR_RESULT_TOO_LONG;
     if (length <= room)
         for (int64_t i = 0; i < times; i++)
-            memcpy(out + i * n, s, n);
+            memcpy(out + i * textLength, text, textLength);
     return static_cast<int32_t>(length);
 }
 
-int32_t padFunction(int code, const char* s, int32_t n, double width, int pad, char* out, int32_t room)
+int32_t padFunction(int code, const char* text, int32_t textLength, double width, int pad, char* out, int32_t room)
 {
     int64_t w = countArgument(width);
-    if (pad < 0 || w <= n)
-        return result(s, n, out, room);
+    if (pad < 0 || w <= textLength)
+        return result(text, textLength, out, room);
     if (w > MAX_STRING_RESULT)
         return -ERR_RESULT_TOO_LONG;
     if (w <= room) {
-        int64_t fill = w - n;
+        int64_t fill = w - textLength;
         if (code == SF_LPAD) {
             memset(out, pad, fill);
-            memcpy(out + fill, s, n);
+            memcpy(out + fill, text, textLength);
         } else {
-            memcpy(out, s, n);
-            memset(out + n, pad, fill);
+            memcpy(out, text, textLength);
+            memset(out + textLength, pad, fill);
         }
     }
     return static_cast<int32_t>(w);
 }
 
-int32_t srepFunction(const char* s, int32_t n, int32_t start, const char* from, int32_t fromLength,
+int32_t srepFunction(const char* text, int32_t textLength, int32_t start, const char* from, int32_t fromLength,
                      const char* to, int32_t toLength, char* out, int32_t room)
 {
     int64_t length = 0;
     int32_t p = 0;
     int32_t first = start < 1 ? 0 : start - 1;
-    while (p < n) {
-        if (fromLength > 0 && p >= first && p + fromLength <= n && memcmp(s + p, from, fromLength) == 0) {
+    while (p < textLength) {
+        if (fromLength > 0 && p >= first && p + fromLength <= textLength && memcmp(text + p, from, fromLength) == 0) {
             if (length + toLength <= room)
                 memcpy(out + length, to, toLength);
             length += toLength;
             p += fromLength;
         } else {
             if (length < room)
-                out[length] = s[p];
+                out[length] = text[p];
             length++;
             p++;
         }
@@ -197,28 +197,28 @@ int32_t srepFunction(const char* s, int32_t n, int32_t start, const char* from, 
     return static_cast<int32_t>(length);
 }
 
-int32_t xlateFunction(const char* s, int32_t n, const char* table, int32_t tableLength, int32_t start, char* out,
-                      int32_t room)
+int32_t xlateFunction(const char* text, int32_t textLength, const char* table, int32_t tableLength, int32_t start,
+                      char* out, int32_t room)
 {
-    if (n > room)
-        return n;
+    if (textLength > room)
+        return textLength;
     int32_t first = start < 1 ? 0 : start - 1;
-    for (int32_t i = 0; i < n; i++) {
-        uint8_t c = static_cast<uint8_t>(s[i]);
-        out[i] = i >= first && c < tableLength ? table[c] : s[i];
+    for (int32_t i = 0; i < textLength; i++) {
+        uint8_t c = static_cast<uint8_t>(text[i]);
+        out[i] = i >= first && c < tableLength ? table[c] : text[i];
     }
-    return n;
+    return textLength;
 }
 
-int32_t substringFunction(const char* s, int32_t n, int32_t first, int32_t last, char* out, int32_t room)
+int32_t substringFunction(const char* text, int32_t textLength, int32_t first, int32_t last, char* out, int32_t room)
 {
     if (first < 1)
         first = 1;
-    if (last > n)
-        last = n;
-    if (n < first || last < 1 || last < first)
+    if (last > textLength)
+        last = textLength;
+    if (textLength < first || last < 1 || last < first)
         return 0;
-    return result(s + first - 1, last - first + 1, out, room);
+    return result(text + first - 1, last - first + 1, out, room);
 }
 
 int32_t wsidText(int32_t wsid, char* out, int32_t room)
@@ -322,10 +322,10 @@ static int compileFormText(const char* prefix, const char* text, int32_t n, uint
     return -error;
 }
 
-int32_t cformFunction(const char* text, int32_t n, char* out, int32_t room)
+int32_t cformFunction(const char* text, int32_t textLength, char* out, int32_t room)
 {
     uint8_t compiled[COMPILED_FORM_CAPACITY];
-    if (int error = compileFormText("", text, n, compiled))
+    if (int error = compileFormText("", text, textLength, compiled))
         return error;
     int32_t length = compiled[0] + 1;
     compiled[0] = 0;
@@ -381,10 +381,10 @@ static bool widthAndDecimals(int code)
     return (code >= FMT_GF && code <= FMT_BH) || code == FMT_GF_FIXED;
 }
 
-int32_t cnvrtFunction(const char* spec, int32_t n, double x, char* out, int32_t room)
+int32_t cnvrtFunction(const char* spec, int32_t specLength, double x, char* out, int32_t room)
 {
     uint8_t compiled[COMPILED_FORM_CAPACITY];
-    if (int error = compileFormText("FORM ", spec, n, compiled))
+    if (int error = compileFormText("FORM ", spec, specLength, compiled))
         return error;
     int variables = compiled[1];
     const uint8_t* item = compiled + 2 + 2 * variables + (variables ? 1 : 0) + 2;
@@ -496,15 +496,15 @@ int32_t variableText(const void* address, char* out, int32_t room)
     return result(calculated, sizeof calculated - 1, out, room);
 }
 
-int32_t fileDollarFunction(bool hasNumber, int32_t n, char* out, int32_t room)
+int32_t fileDollarFunction(bool hasNumber, int32_t fileNumber, char* out, int32_t room)
 {
     const char* name;
     if (!hasNumber)
         name = lastErrorFileName();
-    else if (n == 0 && optionSet[25])
+    else if (fileNumber == 0 && optionSet[25])
         name = "CON:";
     else
-        name = getOpenFileName(n);
+        name = getOpenFileName(fileNumber);
     if (!name)
         name = "";
     return result(name, static_cast<int32_t>(strlen(name)), out, room);
@@ -524,13 +524,13 @@ static int osFileName(const char* name, char* path, int size)
     return fileOsFullPath(work, path, size);
 }
 
-int32_t fileNameFunction(int code, const char* name, int32_t n, char* out, int32_t room)
+int32_t fileNameFunction(int code, const char* name, int32_t nameLength, char* out, int32_t room)
 {
-    if (n >= FILEOS_MAX_PATH)
+    if (nameLength >= FILEOS_MAX_PATH)
         return -ERR_NAME_TOO_LONG;
     char text[FILEOS_MAX_PATH], path[FILEOS_MAX_PATH];
-    memcpy(text, name, n);
-    text[n] = 0;
+    memcpy(text, name, nameLength);
+    text[nameLength] = 0;
     int failed = code == SF_OS_FILENAME ? osFileName(text, path, sizeof path) : osNameToQkName(text, path, sizeof path);
     if (failed)
         return -fileOsGetError();
@@ -605,8 +605,8 @@ int32_t getReservedEnvValue(int32_t index, char* buffer, int32_t room)
 
 int32_t getSpecialEnvValue(const char* name, char* buffer, int32_t room)
 {
-    // Fonts of a window ("OPEN#n.FONT.LABELS") are asked from the screen side,
-    // which does not answer them yet: unknown, like any other OPEN# name.
+    // Every OPEN# name, the fonts of a window ("OPEN#n.FONT.LABELS") among
+    // them, is unknown.
     if (strlen(name) >= 5 && compareBytesNoCase(name, "OPEN#", 5) == 0)
         return -2;
     int32_t index = reservedEnvIndex(name);

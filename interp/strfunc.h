@@ -32,34 +32,34 @@ enum : int {
 // -1 when empty (the function returns its string unchanged), -410 when longer.
 int padCharacter(bool present, const char* bytes, int32_t length);
 
-// LTRM$, RTRM$, TRIM$ (code) of s without leading and/or trailing pad
-// characters (pad -1: s unchanged).
-int32_t trimFunction(int code, const char* s, int32_t n, int pad, char* out, int32_t room);
+// LTRM$, RTRM$, TRIM$ (code) of text without leading and/or trailing pad
+// characters (pad -1: text unchanged).
+int32_t trimFunction(int code, const char* text, int32_t textLength, int pad, char* out, int32_t room);
 // HEX$: two upper-case hexadecimal digits per byte.
-int32_t hexFunction(const char* s, int32_t n, char* out, int32_t room);
+int32_t hexFunction(const char* text, int32_t textLength, char* out, int32_t room);
 // UNHEX$: trailing blanks dropped, pairs of upper-case hex digits; -410 else.
-int32_t unhexFunction(const char* s, int32_t n, char* out, int32_t room);
+int32_t unhexFunction(const char* text, int32_t textLength, char* out, int32_t room);
 // UPRC$ and LWRC$: ASCII letters only, whatever the process locale.
-int32_t uprcFunction(const char* s, int32_t n, char* out, int32_t room);
-int32_t lwrcFunction(const char* s, int32_t n, char* out, int32_t room);
+int32_t uprcFunction(const char* text, int32_t textLength, char* out, int32_t room);
+int32_t lwrcFunction(const char* text, int32_t textLength, char* out, int32_t room);
 // CHR$: one byte of x truncated toward zero (the inverse of ORD under
 // COLLATE ALTERNATE).
 int chrFunction(double x);
-// RPT$(s, count): s count times (count + 1e-6 truncated); -108 from 32768.
-int32_t rptFunction(const char* s, int32_t n, double count, char* out, int32_t room);
-// LPAD$ and RPAD$ (code) to width characters with pad (-1: s unchanged);
-// a longer s is whole.
-int32_t padFunction(int code, const char* s, int32_t n, double width, int pad, char* out, int32_t room);
+// RPT$(text, count): text count times (count + 1e-6 truncated); -108 from 32768.
+int32_t rptFunction(const char* text, int32_t textLength, double count, char* out, int32_t room);
+// LPAD$ and RPAD$ (code) to width characters with pad (-1: text unchanged);
+// a longer text is whole.
+int32_t padFunction(int code, const char* text, int32_t textLength, double width, int pad, char* out, int32_t room);
 // SREP$: every from at position start (1-based) or later replaced by to,
 // left to right without overlaps; an empty from replaces nothing.
-int32_t srepFunction(const char* s, int32_t n, int32_t start, const char* from, int32_t fromLength,
+int32_t srepFunction(const char* text, int32_t textLength, int32_t start, const char* from, int32_t fromLength,
                      const char* to, int32_t toLength, char* out, int32_t room);
 // XLATE$: from start on, each byte below the table's length becomes the
 // table's byte at that index.
-int32_t xlateFunction(const char* s, int32_t n, const char* table, int32_t tableLength, int32_t start, char* out,
-                      int32_t room);
+int32_t xlateFunction(const char* text, int32_t textLength, const char* table, int32_t tableLength, int32_t start,
+                      char* out, int32_t room);
 // a$(first:last), 1-based, clipped to the string.
-int32_t substringFunction(const char* s, int32_t n, int32_t first, int32_t last, char* out, int32_t room);
+int32_t substringFunction(const char* text, int32_t textLength, int32_t first, int32_t last, char* out, int32_t room);
 
 // WSID$ ("%02d", three digits above 99) and SESSION$ (that and the session).
 int32_t wsidText(int32_t wsid, char* out, int32_t room);
@@ -80,7 +80,7 @@ int32_t syserrText(int32_t error, char* out, int32_t room);
 
 // CFORM$: a FORM statement's text compiled; the compiled record with its
 // first (length) byte set to 0. -801 for a text the FORM compiler rejects.
-int32_t cformFunction(const char* text, int32_t n, char* out, int32_t room);
+int32_t cformFunction(const char* text, int32_t textLength, char* out, int32_t room);
 
 // STR$: x written as an N field of 30 characters with RD decimals, without
 // the leading blanks and, after a decimal point, without trailing zeros (and
@@ -89,19 +89,19 @@ int32_t strFunction(double x, char* out, int32_t room);
 // CNVRT$(spec$, x): "FORM " spec$ compiled, x written in the format of its
 // first item. -801 for a text the FORM compiler rejects, its other errors
 // negated, -2 when the item is no number format or x does not fit.
-int32_t cnvrtFunction(const char* spec, int32_t n, double x, char* out, int32_t room);
+int32_t cnvrtFunction(const char* spec, int32_t specLength, double x, char* out, int32_t room);
 
 // VARIABLE$: the variable whose data holds address: a scalar's name, or an
 // array's name and the element's subscripts under the program's base, as
 // "A(2,3)"; "*CALCULATED" when no variable holds it.
 int32_t variableText(const void* address, char* out, int32_t room);
 
-// FILE$([n]): the name of the file open on n ("" when none, "CON:" for #0
-// under OPTION 25); without n the file of the last file error.
-int32_t fileDollarFunction(bool hasNumber, int32_t n, char* out, int32_t room);
+// FILE$([n]): the name of the file open on fileNumber ("" when none, "CON:"
+// for #0 under OPTION 25); without one the file of the last file error.
+int32_t fileDollarFunction(bool hasNumber, int32_t fileNumber, char* out, int32_t room);
 // OS_FILENAME$ and ZV_FILENAME$ (code) of a name of at most 511 characters
 // (else -4129); a failure of the name routines gives their error, negated.
-int32_t fileNameFunction(int code, const char* name, int32_t n, char* out, int32_t room);
+int32_t fileNameFunction(int code, const char* name, int32_t nameLength, char* out, int32_t room);
 
 // ---- ENV$ and SETENV -------------------------------------------------------
 enum : int32_t {

@@ -162,8 +162,6 @@ const uint8_t* findNextDataLine()
 
 // ---- procedure input ---------------------------------------------------------------
 
-
-
 static int noProcedureInput(uint8_t*)
 {
     return 0;

@@ -5,7 +5,7 @@
 #include "core/valuetypes.h"
 #include "link/fieldsconfig.h"
 
-int parseAttributeSpec(int32_t* cursorPos, Attribute* attribute, int32_t* flags, const char*)
+int parseAttributeSpec(int32_t* cursorPos, Attribute* attribute, int32_t* flags, const char* text)
 {
     *attribute = fieldsconfig.screenN;
     *flags = 0;

@@ -9,5 +9,6 @@ class Attribute;
 
 // An attribute specification over the SCREEN N attribute of the program
 // side's settings: the attribute, the field flags and the cursor position it
-// asks for. 0 or an error number.
+// asks for. The text is not read: every text gives SCREEN N, no flags and
+// position 0, and answers 0.
 int parseAttributeSpec(int32_t* cursorPos, Attribute* attribute, int32_t* flags, const char* text);

@@ -1,4 +1,6 @@
-// debuglink.cpp - the debugger link: no debugger connects yet.
+// debuglink.cpp - the debugger link. No debugger connects to this build: the
+// poll answers that none is connected, break reports go nowhere and no key is
+// injected into the keyboard wait.
 #include "link/debuglink.h"
 
 int32_t injectedKey = -1;

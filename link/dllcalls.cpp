@@ -1,5 +1,6 @@
-// dllcalls.cpp - native DLL calls and the DLL screen manager: none is loaded yet,
-// so every request completes at once without effect.
+// dllcalls.cpp - native DLL calls and the DLL screen manager. No DLL is loaded:
+// a call of a known kind with arguments completes at once without effect,
+// any other call is refused, and screen-manager requests succeed untouched.
 #include "link/actionnumbers.h"
 #include "link/dllcalls.h"
 
@@ -8,7 +9,7 @@
 // Kinds of DLLFUNCTIONCALL.
 enum { DLL_KIND_NATIVE = 128, DLL_KIND_MSG = 129 };
 
-int dllFunctionCall(uintptr_t*, int32_t count, int32_t*, int kind)
+int dllFunctionCall(uintptr_t* arguments, int32_t count, int32_t* result, int kind)
 {
     if (count <= 0 || (kind != DLL_KIND_NATIVE && kind != DLL_KIND_MSG))
         return ERR_DLL_REFUSED;
@@ -16,7 +17,7 @@ int dllFunctionCall(uintptr_t*, int32_t count, int32_t*, int kind)
 }
 
 int dllScreenFields(ufcb* unit, int flags, dictEntry* specifications, dictEntry* attributes, dictEntry* help,
-                    int form, uintptr_t* argumentsBegin, uintptr_t* argumentsEnd)
+                    int waitSeconds, uintptr_t* argumentsBegin, uintptr_t* argumentsEnd)
 {
     return 0;
 }

@@ -85,26 +85,36 @@ void freeScreenActionData(void* data);
 
 // ---- stubs of the program side ---------------------------------------------
 
-int remoteScreenActionCore(ufcb* unit, int code, RowCol position, int a, int b, const Attribute* attribute,
-                           void* data, int c);
-int remoteScreenAction(ufcb* unit, int code, RowCol position, int a, int b, const void* data, int c);
-int remoteScreenActionAttr(ufcb* unit, int code, RowCol position, int a, const Attribute* attribute,
-                           const void* data, int c);
+// A screen action (link/screenactions.h) on the screen side: count1 and
+// count2 are the action's two numbers, hotSpot the hot-spot value of the
+// cells it writes; the screen side's result.
+int remoteScreenActionCore(ufcb* unit, int code, RowCol position, int count1, int count2, const Attribute* attribute,
+                           void* data, int hotSpot);
+int remoteScreenAction(ufcb* unit, int code, RowCol position, int count1, int count2, const void* data, int hotSpot);
+int remoteScreenActionAttr(ufcb* unit, int code, RowCol position, int count1, const Attribute* attribute,
+                           const void* data, int hotSpot);
 // Prints length bytes of text on the window's last row: 0, the screen's
 // error, or -1 when no copy of the text could be made (nothing is shown).
 int remotePrintLastRow(ufcb* unit, const uint8_t* text, int length);
-int remoteLinput(ufcb* unit, int kind, int a, int b, void* line, int lineCapacity, int c);
+// Line input on a window (gui/fields.h linputWindow); the screen side's result.
+int remoteLinput(ufcb* unit, int kind, int length, int cursor, void* line, int lineCapacity, int waitSeconds);
 int remoteKeyboard(int kind, int argument);
 // FIELDS: the count operand words are the statement's arguments, which the
 // reply writes back; the program's input state travels both ways.
-int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int b,
+int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int waitSeconds,
                  uintptr_t* operands, int32_t count);
-int remoteOpenTerminal(ufcb* unit, int a1, int a2, int a3, int a4, const char* caption, int b1, int b2, int b3,
-                       int b4);
-int remoteOpenWindow(ufcb* unit, ufcb* parent, int a, const Attribute* border, const char* caption,
-                     const char* const texts[6], int b);
+// OPEN #0: the main terminal window's place and size, its caption, the rows
+// of buttons, two spare values and the maximize mode; the unit comes back
+// filled in.
+int remoteOpenTerminal(ufcb* unit, int top, int left, int rows, int columns, const char* caption, int buttonRows,
+                       int spare1, int spare2, int maximizeMode);
+// OPEN of a window: its frame (shadow, border attribute, caption), its six
+// texts, and whether the field controls the window covers are left as they
+// are; the unit comes back filled in.
+int remoteOpenWindow(ufcb* unit, ufcb* parent, int shadow, const Attribute* border, const char* caption,
+                     const char* const texts[6], int leaveCoveredControls);
 int remoteDllOpenWindow(int windowNumber, const void* specification);
-int remoteWriteTextBlock(ufcb* unit, const char* text, int length, int flag);
+int remoteWriteTextBlock(ufcb* unit, const char* text, int length, int scrollFirst);
 int remoteScreenTitle(const char* title);
 int remoteScreenFreeze();
 int remoteScreenThaw();

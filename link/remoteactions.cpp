@@ -236,7 +236,6 @@ static void printerListReply(const RemoteCall& call)
             *count = -error;
 }
 
-
 // ---- shared reply decoders -------------------------------------------------------
 
 static void resultOnly(const RemoteCall& call)

@@ -70,8 +70,8 @@ static int checkScreenPosition(RowCol position)
     return 0;
 }
 
-int remoteScreenActionCore(ufcb* unit, int code, RowCol position, int a, int b, const Attribute* attribute,
-                           void* data, int c)
+int remoteScreenActionCore(ufcb* unit, int code, RowCol position, int count1, int count2, const Attribute* attribute,
+                           void* data, int hotSpot)
 {
     if (int error = checkScreenPosition(position))
         return error;
@@ -82,7 +82,8 @@ int remoteScreenActionCore(ufcb* unit, int code, RowCol position, int a, int b, 
     AttributeArg attributeArg(attribute);
     CallFunctionRemote(SCREENACTIONCALL, ORIGIN,
                        {unitArg.arg(), inlineParam(code), blobParam(sizeof(positionBytes), positionBytes),
-                        inlineParam(a), inlineParam(b), bufferParam(dataBuffer), inlineParam(c), attributeArg.arg()});
+                        inlineParam(count1), inlineParam(count2), bufferParam(dataBuffer), inlineParam(hotSpot),
+                        attributeArg.arg()});
     ZV_DELETE(dataBuffer);
     int32_t result = 0;
     // Only a counted buffer can take text back.
@@ -91,15 +92,15 @@ int remoteScreenActionCore(ufcb* unit, int code, RowCol position, int a, int b, 
     return result;
 }
 
-int remoteScreenAction(ufcb* unit, int code, RowCol position, int a, int b, const void* data, int c)
+int remoteScreenAction(ufcb* unit, int code, RowCol position, int count1, int count2, const void* data, int hotSpot)
 {
-    return remoteScreenActionCore(unit, code, position, a, b, nullptr, const_cast<void*>(data), c);
+    return remoteScreenActionCore(unit, code, position, count1, count2, nullptr, const_cast<void*>(data), hotSpot);
 }
 
-int remoteScreenActionAttr(ufcb* unit, int code, RowCol position, int a, const Attribute* attribute,
-                           const void* data, int c)
+int remoteScreenActionAttr(ufcb* unit, int code, RowCol position, int count1, const Attribute* attribute,
+                           const void* data, int hotSpot)
 {
-    return remoteScreenActionCore(unit, code, position, a, 0, attribute, const_cast<void*>(data), c);
+    return remoteScreenActionCore(unit, code, position, count1, 0, attribute, const_cast<void*>(data), hotSpot);
 }
 
 int remotePrintLastRow(ufcb* unit, const uint8_t* text, int length)
@@ -118,13 +119,13 @@ int remotePrintLastRow(ufcb* unit, const uint8_t* text, int length)
 
 // ---- input -----------------------------------------------------------------
 
-int remoteLinput(ufcb* unit, int kind, int a, int b, void* line, int lineCapacity, int c)
+int remoteLinput(ufcb* unit, int kind, int length, int cursor, void* line, int lineCapacity, int waitSeconds)
 {
     UnitArg unitArg(unit);
     InputStateArg state;
     SerializeBuffer* lineBuffer = countedToBuffer(line);
-    CallFunctionRemote(LINPUTCALL, ORIGIN, {unitArg.arg(), state.arg(), inlineParam(kind), inlineParam(a),
-                                            inlineParam(b), bufferParam(lineBuffer), inlineParam(c)});
+    CallFunctionRemote(LINPUTCALL, ORIGIN, {unitArg.arg(), state.arg(), inlineParam(kind), inlineParam(length),
+                                            inlineParam(cursor), bufferParam(lineBuffer), inlineParam(waitSeconds)});
     ZV_DELETE(lineBuffer);
     int32_t result = 0;
     int32_t capacity = lineCapacity;
@@ -169,14 +170,14 @@ static SerializeBuffer* valueBuffer(uintptr_t value)
     return serializeVariable(isImmediateArgument(value) ? nullptr : reinterpret_cast<dictEntry*>(value));
 }
 
-int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int b,
+int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int waitSeconds,
                  uintptr_t* operands, int32_t count)
 {
     SerializeBuffer* arguments = serializeArguments(operands, count);
     SerializeBuffer* values[3] = {valueBuffer(value1), valueBuffer(value2), valueBuffer(value3)};
     UnitArg unitArg(unit);
     InputStateArg state;
-    CallFunctionRemote(FIELDSCALL, ORIGIN, {unitArg.arg(), inlineParam(flags), inlineParam(b), state.arg(),
+    CallFunctionRemote(FIELDSCALL, ORIGIN, {unitArg.arg(), inlineParam(flags), inlineParam(waitSeconds), state.arg(),
                                             bufferParam(values[0]), bufferParam(values[1]), bufferParam(values[2]),
                                             bufferParam(arguments)});
     for (SerializeBuffer* value : values)
@@ -253,27 +254,28 @@ int remoteSelectChoice(ufcb* unit, const char* caption, const char* const* choic
 
 // ---- windows ---------------------------------------------------------------
 
-int remoteOpenTerminal(ufcb* unit, int a1, int a2, int a3, int a4, const char* caption, int b1, int b2, int b3,
-                       int b4)
+int remoteOpenTerminal(ufcb* unit, int top, int left, int rows, int columns, const char* caption, int buttonRows,
+                       int spare1, int spare2, int maximizeMode)
 {
     UnitArg unitArg(unit);
     CallFunctionRemote(OPENTERMINALCALL, ORIGIN,
-                       {inlineParam(a1), inlineParam(a2), inlineParam(a3), inlineParam(a4), textParam(caption),
-                        inlineParam(b1), inlineParam(b2), inlineParam(b3), inlineParam(b4), unitArg.arg()});
+                       {inlineParam(top), inlineParam(left), inlineParam(rows), inlineParam(columns), textParam(caption),
+                        inlineParam(buttonRows), inlineParam(spare1), inlineParam(spare2), inlineParam(maximizeMode),
+                        unitArg.arg()});
     ReceiveFunctionRemote(OPENTERMINALRET, {unit});
     return 0;
 }
 
-int remoteOpenWindow(ufcb* unit, ufcb* parent, int a, const Attribute* border, const char* caption,
-                     const char* const texts[6], int b)
+int remoteOpenWindow(ufcb* unit, ufcb* parent, int shadow, const Attribute* border, const char* caption,
+                     const char* const texts[6], int leaveCoveredControls)
 {
     UnitArg unitArg(unit), parentArg(parent);
     AttributeArg borderArg(border);
     SerializeBuffer* captionBuffer = screenActionDataBuffer(SCREEN_WINDOW_OPEN, caption);
     CallFunctionRemote(OPENWINDOWCALL, ORIGIN,
-                       {unitArg.arg(), parentArg.arg(), inlineParam(a), borderArg.arg(), bufferParam(captionBuffer),
+                       {unitArg.arg(), parentArg.arg(), inlineParam(shadow), borderArg.arg(), bufferParam(captionBuffer),
                         textParam(texts[0]), textParam(texts[1]), textParam(texts[2]), textParam(texts[3]),
-                        textParam(texts[4]), textParam(texts[5]), inlineParam(b)});
+                        textParam(texts[4]), textParam(texts[5]), inlineParam(leaveCoveredControls)});
     ZV_DELETE(captionBuffer);
     ReceiveFunctionRemote(OPENWINDOWRET, {unit});
     return 0;
@@ -307,10 +309,11 @@ int fetchWindowUnit(int fileNumber, ufcb* unit)
 
 // ---- frame, console and start-up dialog ------------------------------------
 
-int remoteWriteTextBlock(ufcb* unit, const char* text, int length, int flag)
+int remoteWriteTextBlock(ufcb* unit, const char* text, int length, int scrollFirst)
 {
     UnitArg unitArg(unit);
-    return CallFunctionRemote(WRITETEXTBLOCK, ORIGIN, {unitArg.arg(), blobParam(maxOf(length, 0), text), inlineParam(flag)});
+    return CallFunctionRemote(WRITETEXTBLOCK, ORIGIN,
+                              {unitArg.arg(), blobParam(maxOf(length, 0), text), inlineParam(scrollFirst)});
 }
 
 int remoteScreenTitle(const char* title)

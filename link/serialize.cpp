@@ -192,15 +192,15 @@ SerializeBuffer::~SerializeBuffer()
     ZV_FREE(data);
 }
 
-void SerializeBuffer::resize(int32_t n)
+void SerializeBuffer::resize(int32_t newLength)
 {
-    if (n == length)
+    if (newLength == length)
         return;
-    uint8_t* bytes = static_cast<uint8_t*>(ZV_REALLOC(data, maxOf(n, 1)));
+    uint8_t* bytes = static_cast<uint8_t*>(ZV_REALLOC(data, maxOf(newLength, 1)));
     if (!bytes)
         zvassert("data", "serialize", __LINE__);
     data = bytes;
-    length = n;
+    length = newLength;
 }
 
 // ---- SerializeArray ------------------------------------------------------
@@ -231,12 +231,12 @@ void SerializeArray::freeAll()
     itemCount = 0;
 }
 
-void SerializeArray::grow(int32_t n)
+void SerializeArray::grow(int32_t newCount)
 {
-    if (n <= itemCount)
+    if (newCount <= itemCount)
         return;
-    SerializeObject* newItems = ZV_NEW_ARRAY(SerializeObject, n);
-    SerializeObject** newOverrides = static_cast<SerializeObject**>(ZV_CALLOC(n, sizeof(SerializeObject*)));
+    SerializeObject* newItems = ZV_NEW_ARRAY(SerializeObject, newCount);
+    SerializeObject** newOverrides = static_cast<SerializeObject**>(ZV_CALLOC(newCount, sizeof(SerializeObject*)));
     if (!newItems || !newOverrides)
         zvassert("data", "serialize", __LINE__);
     for (int32_t i = 0; i < itemCount; i++) {
@@ -247,7 +247,7 @@ void SerializeArray::grow(int32_t n)
     ZV_FREE(overrides);
     items = newItems;
     overrides = newOverrides;
-    itemCount = n;
+    itemCount = newCount;
 }
 
 SerialCursor* SerializeArray::serialize(SerialCursor* cursor, int flags)

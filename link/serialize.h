@@ -98,8 +98,8 @@ public:
     SerializeBuffer(const SerializeBuffer&) = delete;
     SerializeBuffer& operator=(const SerializeBuffer&) = delete;
     ~SerializeBuffer() override;
-    // Reallocates the bytes to n; no change when n is the length already.
-    void resize(int32_t n);
+    // Reallocates the bytes to newLength; no change when that is the length already.
+    void resize(int32_t newLength);
 };
 
 // A counted array of blobs. Items are views copied in (setCopy); an override
@@ -126,7 +126,7 @@ public:
     SerializeBuffer* toBuffer();
 
 private:
-    void grow(int32_t n);
+    void grow(int32_t newCount);
     void freeAll();
 
     int32_t itemCount = 0;

@@ -1,4 +1,5 @@
-// sessions.cpp - the session table: this process is the only session.
+// sessions.cpp - the session table. No other session on this computer is
+// looked for: none counts as live, and session id 1 is always free.
 #include "link/sessions.h"
 
 int countLiveSessions(int wsidUnique, int32_t* firstWsid)

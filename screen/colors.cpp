@@ -1,4 +1,5 @@
-// colors.cpp - named attribute and colour lists.
+// colors.cpp - one attribute laid over another, and the named attribute and
+// colour lists, of which none is kept.
 #include "screen/colors.h"
 
 #include "core/valuetypes.h"

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+// Exit steps: no named attribute or colour list is kept, so there is nothing
+// to clear.
 void clearAttributeLists();
 void clearColorLists();
 

@@ -1,5 +1,6 @@
 // fonts.cpp - face names and the listing text of font flags. No face is
-// registered yet, so every font id is the default face.
+// registered under any font id: every id has the empty face name, and a
+// listing text holds the style words alone.
 #include "screen/fonts.h"
 
 #include <cstring>
@@ -7,7 +8,7 @@
 #include "core/utils.h"
 #include "core/valuetypes.h"
 
-void getFontFaceName(int16_t, char* out, int32_t size)
+void getFontFaceName(int16_t fontId, char* out, int32_t size)
 {
     if (size > 0)
         out[0] = 0;

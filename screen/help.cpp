@@ -1,10 +1,10 @@
-// help.cpp - the help-file viewer. No help files are read yet: the viewer
-// shows nothing and the user chose no text.
+// help.cpp - the help-file viewer. It reads no help file: a topic shows
+// nothing, and the answer is the empty text (the user chose nothing).
 #include "screen/help.h"
 
 #include <cstring>
 
-int showHelp(ufcb*, const uint8_t*, int32_t, uint8_t* answer)
+int showHelp(ufcb* window, const uint8_t* topic, int32_t pages, uint8_t* answer)
 {
     memset(answer, 0, 2);
     return 0;

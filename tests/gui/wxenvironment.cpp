@@ -1,4 +1,3 @@
-#include "gui/eventloop.h"
 // wxenvironment.cpp - starts the toolkit for the tests that need a display.
 //
 // Only suites named "Wx..." use the toolkit; when none of them is selected
@@ -10,6 +9,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "gui/eventloop.h"
 
 namespace {
 bool anyToolkitTestSelected()

@@ -1,0 +1,2 @@
+// A core header that includes nothing from another folder.
+#pragma once
