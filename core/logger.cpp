@@ -127,7 +127,7 @@ int setLogFile(const char* name)
 {
     if (logFileHandle >= 0 && logFileName && strcmp(logFileName, name) == 0)
         return 0;
-    int handle = osOpenFile(name, OS_ACCESS_READ_WRITE, OS_OPEN_ALWAYS);
+    int handle = osOpenFile(name, OS_ACCESS_READ_WRITE, OFW_USE);
     if (handle < 0) {
         logMessage(0, "failed open of log file %s", name);
         return -1;

@@ -17,7 +17,7 @@ static int existenceTest(const char* name)
         return 0;
     if (S_ISDIR(st.st_mode))
         return 1;
-    int handle = fileOsOpen(name, OS_ACCESS_READ, OS_OPEN_EXISTING);
+    int handle = fileOsOpen(name, OS_ACCESS_READ, OFW_EXISTING);
     if (handle < 0)
         return 0;
     fileOsClose(handle);

@@ -22,16 +22,6 @@
 // Room for a name with its NUL.
 #define FILEOS_MAX_PATH 512
 
-// Create modes of fileOsOpen.
-enum {
-    OFW_EXISTING = 0,    // the file must exist
-    OFW_NEW = 1,         // the file must not exist
-    OFW_REPLACE = 2,     // made, or emptied when it exists
-    OFW_USE = 3,         // opened, or made when missing
-    OFW_TRUNCATE = 4,    // the file must exist and is emptied
-    OFW_TEMPORARY = 5,   // as OFW_REPLACE, for a work file
-};
-
 // ---- the last error -----------------------------------------------------
 // Sets the thread's last error to a runtime error number (0 clears it).
 void fileOsSetError(int number);

@@ -442,7 +442,7 @@ int uniqueNumberedName(char* name)
     size_t base = strlen(name);
     for (int n = 0; n < UNIQUE_NAME_TRIES; n++) {
         snprintf(name + base, 4, ".%d", n);
-        int handle = qkOpen(name, nullptr, OS_ACCESS_READ, OS_OPEN_EXISTING);
+        int handle = qkOpen(name, nullptr, OS_ACCESS_READ, OFW_EXISTING);
         if (handle >= 0) {
             qkClose(handle);
             continue;

@@ -39,7 +39,7 @@ static int openPrinter(int fileNumber)
     const char* folder = getenv("TMPDIR");
     char path[FCB_NAME_SIZE];
     snprintf(path, sizeof path, "%s/zvprint-%d-%d.prn", folder && *folder ? folder : "/tmp", (int)getpid(), fileNumber);
-    int handle = fileOsOpen(path, OS_ACCESS_WRITE, OS_CREATE_ALWAYS);
+    int handle = fileOsOpen(path, OS_ACCESS_WRITE, OFW_REPLACE);
     if (handle < 0)
         return fileOsGetError();
     fcb* file = nullptr;

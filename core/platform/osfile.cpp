@@ -82,12 +82,12 @@ int osOpenFile(const char* path, int access, int createMode)
     int flags = O_CLOEXEC;
     flags |= access == OS_ACCESS_READ ? O_RDONLY : access == OS_ACCESS_WRITE ? O_WRONLY : O_RDWR;
     switch (createMode) {
-    case OS_OPEN_EXISTING: break;
-    case OS_CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-    case OS_CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
-    case OS_OPEN_ALWAYS: flags |= O_CREAT; break;
-    case OS_TRUNCATE_EXISTING: flags |= O_TRUNC; break;
-    case OS_CREATE_TEMPORARY: flags |= O_CREAT | O_TRUNC; break;
+    case OFW_EXISTING: break;
+    case OFW_NEW: flags |= O_CREAT | O_EXCL; break;
+    case OFW_REPLACE: flags |= O_CREAT | O_TRUNC; break;
+    case OFW_USE: flags |= O_CREAT; break;
+    case OFW_TRUNCATE: flags |= O_TRUNC; break;
+    case OFW_TEMPORARY: flags |= O_CREAT | O_TRUNC; break;
     default:
         osSetLastError(OS_ERROR_INVALID_PARAMETER);
         return -1;

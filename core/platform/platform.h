@@ -50,11 +50,15 @@ void osSetRawErrorCode(int code);
 inline void setRuntimeError(int number) { osSetLastError(number == 0 ? 0 : (number | OS_RUNTIME_ERROR_TAG)); }
 
 // ---- files -------------------------------------------------------------
-// How osOpenFile (and the file layer's fileOsOpen) treats a file that exists
-// or does not.
-enum OsCreateMode {
-    OS_OPEN_EXISTING = 0, OS_CREATE_NEW = 1, OS_CREATE_ALWAYS = 2, OS_OPEN_ALWAYS = 3, OS_TRUNCATE_EXISTING = 4,
-    OS_CREATE_TEMPORARY = 5,
+// Create modes: how osOpenFile and the file layer's fileOsOpen treat a file
+// that exists or does not.
+enum {
+    OFW_EXISTING = 0,    // the file must exist
+    OFW_NEW = 1,         // the file must not exist
+    OFW_REPLACE = 2,     // made, or emptied when it exists
+    OFW_USE = 3,         // opened, or made when missing
+    OFW_TRUNCATE = 4,    // the file must exist and is emptied
+    OFW_TEMPORARY = 5,   // as OFW_REPLACE, for a work file
 };
 enum OsAccess { OS_ACCESS_READ = 0, OS_ACCESS_WRITE = 1, OS_ACCESS_READ_WRITE = 2 };
 

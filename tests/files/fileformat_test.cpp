@@ -35,7 +35,7 @@ struct DataFile : ::testing::Test {
         if (handle >= FILEOS_FIRST_HANDLE)
             fileOsClose(handle);
         writeFile(dir.file("d.int"), std::string(bytes.begin(), bytes.end()));
-        handle = fileOsOpen(dir.file("d.int").c_str(), OS_ACCESS_READ_WRITE, OS_OPEN_EXISTING);
+        handle = fileOsOpen(dir.file("d.int").c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING);
         EXPECT_GE(handle, FILEOS_FIRST_HANDLE);
         return handle;
     }
@@ -187,7 +187,7 @@ TEST_F(DataFile, HeaderRewrittenByAnotherProcess)
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        int other = fileOsOpen(dir.file("d.int").c_str(), OS_ACCESS_READ_WRITE, OS_OPEN_EXISTING);
+        int other = fileOsOpen(dir.file("d.int").c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING);
         fcb writer;
         int ok = other >= FILEOS_FIRST_HANDLE && readFileHeader(&writer, other) == 0;
         writer.recordCount = 5;

@@ -118,7 +118,7 @@ TEST(FileIo, RefreshedSizeGivesTheRecordCount)
     fcb file;
     file.headerLength = 15;
     file.recordLength = 40;
-    file.handle = static_cast<int16_t>(fileOsOpen(dir.file("f").c_str(), OS_ACCESS_READ, OS_OPEN_EXISTING));
+    file.handle = static_cast<int16_t>(fileOsOpen(dir.file("f").c_str(), OS_ACCESS_READ, OFW_EXISTING));
     ASSERT_GE(file.handle, FILEOS_FIRST_HANDLE);
     ufcb unit;
     unit.uffcb = &file;

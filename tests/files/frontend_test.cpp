@@ -72,7 +72,7 @@ struct FrontEnd : ::testing::Test {
 TEST_F(FrontEnd, LocalFilesByExpandedName)
 {
     std::string name = expanded("Report.Txt");
-    int handle = qkOpen(name.c_str(), nullptr, OS_ACCESS_READ_WRITE, OS_CREATE_ALWAYS);
+    int handle = qkOpen(name.c_str(), nullptr, OS_ACCESS_READ_WRITE, OFW_REPLACE);
     ASSERT_GE(handle, FILEOS_FIRST_HANDLE);
     ASSERT_LE(handle, FILEOS_LAST_HANDLE);
     EXPECT_EQ(qkWrite(handle, "hello", 5), 5);
@@ -105,7 +105,7 @@ TEST_F(FrontEnd, LocalFilesByExpandedName)
 
     // A name ending in a dot names the file without it.
     writeFile(dir.file("plain"), "x");
-    handle = qkOpen(expanded("plain.").c_str(), nullptr, OS_ACCESS_READ, OS_OPEN_EXISTING);
+    handle = qkOpen(expanded("plain.").c_str(), nullptr, OS_ACCESS_READ, OFW_EXISTING);
     EXPECT_GE(handle, FILEOS_FIRST_HANDLE);
     qkClose(handle);
 }
@@ -122,7 +122,7 @@ TEST_F(FrontEnd, NamesThatReachNoLocalFile)
         { "DEBUG:99999999999999999999", ERR_NAME_TOO_LONG },
     };
     for (auto& c : cases) {
-        EXPECT_EQ(qkOpen(c.name.c_str(), nullptr, OS_ACCESS_READ, OS_OPEN_EXISTING), -1) << c.name;
+        EXPECT_EQ(qkOpen(c.name.c_str(), nullptr, OS_ACCESS_READ, OFW_EXISTING), -1) << c.name;
         EXPECT_EQ(fileOsGetError(), c.error) << c.name;
     }
     EXPECT_EQ(qkDelete("c:\\*.dat"), -1);
@@ -147,9 +147,9 @@ TEST_F(FrontEnd, DeviceNamesGiveTheirHandles)
         { "con:", QK_CONSOLE_HANDLE }, { ":CON:", QK_CONSOLE_HANDLE }, { "CON:anything", QK_CONSOLE_HANDLE },
     };
     for (auto& c : cases)
-        EXPECT_EQ(qkOpen(c.name, nullptr, OS_ACCESS_WRITE, OS_OPEN_ALWAYS), c.handle) << c.name;
+        EXPECT_EQ(qkOpen(c.name, nullptr, OS_ACCESS_WRITE, OFW_USE), c.handle) << c.name;
     char used[512];
-    EXPECT_EQ(qkOpen("DEBUG:7", used, OS_ACCESS_WRITE, OS_OPEN_ALWAYS), 1007);
+    EXPECT_EQ(qkOpen("DEBUG:7", used, OS_ACCESS_WRITE, OFW_USE), 1007);
     EXPECT_STREQ(used, "DEBUG:7");
     EXPECT_TRUE(isRemoteHandle(500));
     EXPECT_FALSE(isRemoteHandle(1000));
@@ -162,7 +162,7 @@ TEST_F(FrontEnd, DeviceNamesGiveTheirHandles)
 // are no local disk files: every operation that needs one fails with 626.
 TEST_F(FrontEnd, NonDiskHandlesRefuseDiskOperations)
 {
-    ASSERT_EQ(qkOpen("PRN:/10", nullptr, OS_ACCESS_WRITE, OS_OPEN_ALWAYS), QK_PRINTER_HANDLE);
+    ASSERT_EQ(qkOpen("PRN:/10", nullptr, OS_ACCESS_WRITE, OFW_USE), QK_PRINTER_HANDLE);
     for (int handle : {500, 999, 1000, 1003, 10999, QK_CONSOLE_HANDLE, QK_PRINTER_HANDLE}) {
         char buffer[4];
         int64_t time;
@@ -186,7 +186,7 @@ TEST_F(FrontEnd, ConsoleAndPrinterTakeTextRecords)
 {
     ufcb* savedUnits = t.tufcb;
     t.tufcb = &consoleUfcb;
-    int console = qkOpen("CON:", nullptr, OS_ACCESS_WRITE, OS_OPEN_ALWAYS);
+    int console = qkOpen("CON:", nullptr, OS_ACCESS_WRITE, OFW_USE);
     EXPECT_EQ(qkWrite(console, "line\n", 5), 5);
     EXPECT_EQ(calls.unit, &consoleUfcb);
     EXPECT_EQ(calls.written, "line\n");
@@ -204,14 +204,14 @@ TEST_F(FrontEnd, ConsoleAndPrinterTakeTextRecords)
     EXPECT_EQ(qkClose(QK_PRINTER_HANDLE), -1);
     EXPECT_EQ(fileOsGetError(), ERR_NO_PRINTER_DEVICE);
 
-    ASSERT_EQ(qkOpen("PRN:/10", nullptr, OS_ACCESS_WRITE, OS_OPEN_ALWAYS), QK_PRINTER_HANDLE);
+    ASSERT_EQ(qkOpen("PRN:/10", nullptr, OS_ACCESS_WRITE, OFW_USE), QK_PRINTER_HANDLE);
     EXPECT_EQ(calls.opened, "PRN:/10");
     EXPECT_EQ(calls.openedMode, 0);
     EXPECT_EQ(printerDeviceUnit, &printerUnit);
     EXPECT_EQ(qkWrite(QK_PRINTER_HANDLE, "page", 4), 4);
     EXPECT_EQ(calls.unit, &printerUnit);
     // A second printer device closes the first.
-    ASSERT_EQ(qkOpen("WIN:/2", nullptr, OS_ACCESS_WRITE, OS_OPEN_ALWAYS), QK_PRINTER_HANDLE);
+    ASSERT_EQ(qkOpen("WIN:/2", nullptr, OS_ACCESS_WRITE, OFW_USE), QK_PRINTER_HANDLE);
     EXPECT_EQ(calls.closes, 1);
     EXPECT_EQ(calls.opened, "WIN:/2");
     EXPECT_EQ(qkClose(QK_PRINTER_HANDLE), 0);
@@ -242,7 +242,7 @@ TEST_F(FrontEnd, ScreenSideNamesAndHandlesGoThroughItsCalls)
         calls.clientCall = std::string("delete ") + name;
         return 0;
     };
-    EXPECT_EQ(qkOpen("@:C:\\X", nullptr, OS_ACCESS_READ, OS_OPEN_EXISTING), 501);
+    EXPECT_EQ(qkOpen("@:C:\\X", nullptr, OS_ACCESS_READ, OFW_EXISTING), 501);
     EXPECT_EQ(calls.clientCall, "open @:C:\\X");
     EXPECT_EQ(qkWrite(501, "ab", 2), 2);
     EXPECT_EQ(calls.clientCall, "write 501");
@@ -265,14 +265,14 @@ TEST_F(FrontEnd, DialogNamesOpenTheChosenFile)
         return 0;
     };
     char used[512];
-    int handle = qkOpen("OPEN:Default.Dat", used, OS_ACCESS_READ, OS_OPEN_EXISTING);
+    int handle = qkOpen("OPEN:Default.Dat", used, OS_ACCESS_READ, OFW_EXISTING);
     ASSERT_GE(handle, FILEOS_FIRST_HANDLE);
     qkClose(handle);
     EXPECT_STREQ(used, "C:\\CHOSEN.DAT");
     EXPECT_EQ(calls.clientCall, "OPEN:Default.Dat " + dir.path() + "/default.dat");
 
     qkNameHooks.fileDialog = [](const char*, const char*, char*, int) { return 4152; };
-    EXPECT_EQ(qkOpen("SAVE:x", used, OS_ACCESS_WRITE, OS_CREATE_ALWAYS), -1);
+    EXPECT_EQ(qkOpen("SAVE:x", used, OS_ACCESS_WRITE, OFW_REPLACE), -1);
     EXPECT_EQ(fileOsGetError(), 4152);
 }
 

@@ -64,7 +64,7 @@ struct FileNumbers : Builtins {
         Builtins::SetUp();
         path = dir.file("cust.dat");
         writeFile(path, std::string(800, 'x'));
-        handle = fileOsOpen(path.c_str(), OS_ACCESS_READ, OS_OPEN_EXISTING);
+        handle = fileOsOpen(path.c_str(), OS_ACCESS_READ, OFW_EXISTING);
         ASSERT_GE(handle, FILEOS_FIRST_HANDLE);
 
         data.recordLength = 80;

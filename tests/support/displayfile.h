@@ -26,7 +26,7 @@ public:
     {
         close();
         path = dir.file("out.txt");
-        int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, OS_CREATE_ALWAYS);
+        int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, OFW_REPLACE);
         ASSERT_GE(handle, 0);
         file.handle = static_cast<int16_t>(handle);
         unit.uffcb = &file;
