@@ -21,13 +21,16 @@
 #include "core/process.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
+#include "files/qkname.h"
 #include "files/ufcb.h"
 #include "gui/eventloop.h"
 #include "gui/screenhandlers.h"
+#include "interp/substitution.h"
 #include "interp/remotecalls.h"
 #include "link/debuglink.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"
+#include "link/statusline.h"
 #include "link/screenactions.h"
 
 // ---- the application object ---------------------------------------------
@@ -116,6 +119,17 @@ static void releaseScreenUnit(ufcb* unit)
     remoteScreenAction(unit, SCREEN_RELEASE_UNIT, RowCol(), 0, 0, nullptr, 0);
 }
 
+// The file names' services that live above the file layer.
+static void installNameServices()
+{
+    qkNameHooks.applySubstitutions = [](char* text, int maxLength) {
+        if (!substitutionList || strlen(text) >= ZV_MAX_PATH)
+            return 0;
+        return applySubstitutions(substitutionList, text, maxLength);
+    };
+    qkNameHooks.showStatusText = [](const char* text) { setStatusText(nullptr, text); };
+}
+
 void installRuntimeHooks()
 {
     coreHooks.dispatchPendingEvents = dispatchPendingEvents;
@@ -129,6 +143,7 @@ void installRuntimeHooks()
     registerScreenActionHandlers();
     commandStateQuery = getCommandState;
     screenFileReleaseAction = releaseScreenUnit;
+    installNameServices();
 }
 
 // ---- process preparation ------------------------------------------------

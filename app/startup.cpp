@@ -217,17 +217,6 @@ static void finishStartup()
     remoteScreenAction(&consoleUfcb, SCREEN_UNIT_FLAG, RowCol(0, 1), 0, 0, nullptr, 0);
 }
 
-// The file names' services that live above the file layer.
-static void installNameServices()
-{
-    qkNameHooks.applySubstitutions = [](char* text, int maxLength) {
-        if (!substitutionList || strlen(text) >= ZV_MAX_PATH)
-            return 0;
-        return applySubstitutions(substitutionList, text, maxLength);
-    };
-    qkNameHooks.showStatusText = [](const char* text) { setStatusText(nullptr, text); };
-}
-
 void startup(int argc, char** argv)
 {
     logMessage(6, "Entering startup.");
@@ -249,7 +238,6 @@ void startup(int argc, char** argv)
     ZV_ASSERT(fieldsconfig.sessionID);
     logMessage(6, "Processing config file.");
     logMessage(6, "Config file has been processed.");
-    installNameServices();
     if (applyDefaultDrive() != 0)
         logMessage(0, "Error %d processing DRIVE statement", fileOsGetError());
     remoteSetFieldsConfig();
