@@ -694,6 +694,8 @@ static int copyRecords(int from, int to, fcb* file, bool dropDeleted, int newLen
         // A file that keeps its chain may be LINKED: dropping records would
         // renumber those its links point at.
         return ERR_NOT_DATA_FILE;
+    if (newLength < 0 || newLength > INT16_MAX)
+        return ERR_NOT_DATA_FILE;
     int64_t size = qkLength(from);
     if (size < 0)
         return fileOsGetError();
