@@ -4,6 +4,7 @@
 // their placeholder, the in-use refusals, and the copy and drop of data files.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <cstdio>
@@ -190,14 +191,23 @@ TEST_F(QkShare, ShareMatrixBetweenFileNumbersOfOneProcess)
         }
 }
 
-TEST_F(QkShare, AClosedOpenLetsTheNextOneIn)
+TEST_F(QkShare, AWorkstationThatEndsOrIsKilledLetsTheNextOneIn)
 {
-    Workstation other;
-    ASSERT_TRUE(other.start(5, 1));
-    ASSERT_GE(other.ask(openCommand(name, 2, QKS_NOSHR)), FILEOS_FIRST_HANDLE);
-    EXPECT_EQ(openError(name, 0, QKS_SHR_INPUT), ERR_FILE_IN_USE);
-    other.finish();
-    EXPECT_EQ(openError(name, 0, QKS_SHR_INPUT), 0);
+    for (bool killed : {false, true}) {
+        Workstation other;
+        ASSERT_TRUE(other.start(5, 1));
+        long long handle = other.ask(openCommand(name, 2, QKS_NOSHR));
+        ASSERT_GE(handle, FILEOS_FIRST_HANDLE);
+        ASSERT_EQ(other.ask("lockrec " + std::to_string(handle) + " 3 0"), 0);
+        EXPECT_EQ(openError(name, 0, QKS_SHR_INPUT), ERR_FILE_IN_USE);
+        if (killed)
+            kill(other.pid, SIGKILL);
+        other.finish();
+        int mine = openFor(QKS_SHR_OUTPUT);
+        ASSERT_GE(mine, 0) << (killed ? "killed" : "ended");
+        EXPECT_EQ(qkshareLockRecord(mine, 3, 0), 0);
+        qkshareClose(mine);
+    }
 }
 
 TEST_F(QkShare, AFifthOpenOfOneTypeInOneSessionIsRefused)
