@@ -18,6 +18,7 @@
 #include "files/fileio.h"
 #include "files/fileos.h"
 #include "files/qkname.h"
+#include "files/qkshare.h"
 #include "files/qkuser.h"
 #include "files/server.h"
 #include "files/ufcb.h"

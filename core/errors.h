@@ -125,11 +125,16 @@ enum : int {
     ERR_NOT_DATA_FILE = 4122,     // a header that cannot be read, or a file of another kind
     ERR_HEADER_COUNT = 4126,      // the header counts more records than the file holds
     ERR_NAME_TOO_LONG = 4129,
+    ERR_RESERVE_NOT_RENEWED = 4139, // a reservation lost by a rename could not be taken again
     ERR_KEYBOARD_TIMEOUT = 4145,      // the keyboard read timed out (WAIT=)
+    ERR_SHARE_SET_BUSY = 4146,    // another workstation kept the share-set byte of the file
+    ERR_SHARE_SLOTS_FULL = 4147,  // this session already holds four opens of the share type
     ERR_FILE_IN_USE = 4148,
+    ERR_OLD_SHARE_AREA = 4149,    // the old-share area of the file is locked
     ERR_FILE_EXISTS = 4150,
     ERR_FILE_NOT_FOUND = 4152,
     ERR_NO_FREE_HANDLE = 4160,    // every handle of the file layer is in use
+    ERR_OTHER_SERVER_REGION = 4175, // workstations of another server file have the file open
     ERR_BAD_DRIVE_STATEMENT = 4180, // a DRIVE statement without a letter A to Z or without its fields
     ERR_DRIVE_DEFINED = 4184,     // a drive letter that already has a folder
     ERR_PATH_NOT_FOUND = 4203,
@@ -141,6 +146,7 @@ enum : int {
     ERR_DISK_FULL = 4239,
     ERR_NO_UNIQUE_NAME = 4261,
     ERR_END_OF_FILE = 4270,
+    ERR_SHORT_TRANSFER = 4271,    // a copy read or wrote fewer bytes without a system error
     ERR_NOKEY_QUIET = 4273,       // key not found; its exit leaves ERR and the error position alone
     ERR_NOT_LOCKED = 4276,        // an unlock of a range no lock of the file layer covers
     ERR_OS_OTHER = 4320,

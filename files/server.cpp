@@ -26,8 +26,6 @@ void freeServerPath()
     qkServerPath = nullptr;
 }
 
-void qkshareReleaseAll() {}
-
 // The default printer's line length and page length (PAGEOFLOW).
 #define PRINTER_LINE_LENGTH 132
 #define DEFAULT_PAGEOFLOW 60

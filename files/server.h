@@ -5,12 +5,11 @@
 extern int serverFileHandle;
 extern char* qkServerPath;
 
-// Steps of exit processing. No server file is opened, so releaseWSID and
-// qkshareReleaseAll find no workstation id or share to give back, and
+// Steps of exit processing. No server file is opened, so releaseWSID
+// finds no workstation id to give back, and
 // releaseScreenFile leaves unit #0 and its windows as they are.
 void releaseWSID();
 void freeServerPath();
-void qkshareReleaseAll();
 void releaseScreenFile();
 // Opens a file number from an OPEN text. Only the default printer
 // ("NAME=PRN:...") opens, as a spool file; any other text opens nothing and
