@@ -37,15 +37,16 @@ std::string zvworkstationPath()
 class Workstation {
 public:
     Workstation(const std::string& folder, int id, int increment, int session = 1,
-                const std::string& login = "tester", const std::string& option33 = "")
+                const std::string& login = "tester", const std::string& option33 = "2",
+                const std::string& lockSeconds = "3")
     {
         int toChild[2], fromChild[2];
         if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
             return;
         std::vector<std::string> args = {zvworkstationPath(), folder, std::to_string(id),
                                          std::to_string(increment), std::to_string(session), login};
-        if (!option33.empty())
-            args.push_back(option33);
+        args.push_back(option33);
+        args.push_back(lockSeconds);
         pid = fork();
         if (pid == 0) {
             dup2(toChild[0], 0);
@@ -386,6 +387,21 @@ TEST_F(ServerFile, WrongVersionIsRefused)
     EXPECT_EQ(station.message, "Wrong version of qkserver.dat|");
     EXPECT_FALSE(isLocked(path(), 0, 1024));
     EXPECT_FALSE(isLocked(path(), IN_PROCESS, 1));
+}
+
+TEST_F(ServerFile, BusyInProcessByteIsReportedAndNothingIsLeftLocked)
+{
+    Workstation holder(dir.path(), 1, 0);
+    ASSERT_TRUE(holder.readAssignment());
+    int planted = plantLock(path(), IN_PROCESS, 1);
+    Workstation station(dir.path(), 2, 0, 1, "tester", "2", "0");
+    ASSERT_TRUE(station.readAssignment());
+    close(planted);
+    EXPECT_EQ(station.result, -4179);
+    EXPECT_EQ(station.message, "Couldn't lock 'in process'.|");
+    EXPECT_EQ(mapEntry(2), ' ');
+    EXPECT_FALSE(isLocked(path(), 0, 1024));
+    EXPECT_FALSE(isLocked(path(), sessionByte(holder.region, 2, 1), 1));
 }
 
 TEST_F(ServerFile, TheOneHeldRegionIsTakenAndTwoHeldRegionsAreRefused)

@@ -1,10 +1,12 @@
 // zvworkstation - plays one workstation against a server file: takes a
 // workstation id as start-up does, then obeys commands from standard input.
 //
-//   zvworkstation FOLDER ID INCREMENT SESSION [LOGIN [OPTION33]]
+//   zvworkstation FOLDER ID INCREMENT SESSION [LOGIN [OPTION33 [SECONDS]]]
 //
 // FOLDER holds qkserver.dat (it is drive S: of the runtime); ID < 0 asks for
-// id 1. After the assignment it writes
+// id 1; OPTION33 is the locking position 1 to 4 (default 2); SECONDS is the
+// wait for the in-process byte (default 3, as at start-up). After the
+// assignment it writes
 //   ASSIGN <result> <id> <users> <region>
 // followed by the message, if any, on one line with "\n" written as "|",
 // and on success writes LOGIN as the id's user record. Then each line of
@@ -27,7 +29,7 @@
 
 namespace {
 
-int id, increment, session;
+int id, increment, session, lockSeconds = 3;
 
 void report(int result, int assigned, int users, const char* message)
 {
@@ -43,7 +45,7 @@ void assign(const char* login)
 {
     char message[WSID_MESSAGE_SIZE];
     int assigned = -1, users = 0;
-    int result = assignWSID(message, id, session, 3, &assigned, &users, increment);
+    int result = assignWSID(message, id, session, lockSeconds, &assigned, &users, increment);
     if (result == 0) {
         char record[USER_RECORD_SIZE] = {};
         snprintf(record, sizeof record, "%s", login);
@@ -57,7 +59,7 @@ void assign(const char* login)
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        fprintf(stderr, "usage: zvworkstation FOLDER ID INCREMENT SESSION [LOGIN [OPTION33]]\n");
+        fprintf(stderr, "usage: zvworkstation FOLDER ID INCREMENT SESSION [LOGIN [OPTION33 [SECONDS]]]\n");
         return 2;
     }
     installRuntimeHooks();
@@ -73,6 +75,8 @@ int main(int argc, char** argv)
     const char* login = argc > 5 ? argv[5] : "tester";
     if (argc > 6 && setLockSpaceOption(atoi(argv[6])) != 0)
         return 2;
+    if (argc > 7)
+        lockSeconds = atoi(argv[7]);
     assign(login);
     char line[64];
     while (fgets(line, sizeof line, stdin)) {
