@@ -251,7 +251,8 @@ static void holderName(int wsid, char* name)
 
 int qkSetID(int requestedId, int session, int increment, char* message, char* header)
 {
-    int id = requestedId < 0 ? 1 : requestedId;
+    int first = requestedId < 0 ? 1 : requestedId;
+    int id = first;
     int result = -2;
     int lastTried = id;
     if (BETWEEN(0, QK_MAX_WSID, id) && lockServer(sessionOffset(id, session), 1, 0) == 0) {
@@ -272,7 +273,7 @@ int qkSetID(int requestedId, int session, int increment, char* message, char* he
     }
     if (result == -2 && increment != 0) {
         snprintf(message, WSID_MESSAGE_SIZE, "All wsid's tried by %d %d are in use.  Last attempted ID was %d.\n",
-                 requestedId, increment, lastTried);
+                 first, increment, lastTried);
         return -1;
     }
     if (result == -2) {

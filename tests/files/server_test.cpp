@@ -245,6 +245,16 @@ TEST_F(ServerFile, RequestedIdInUseNamesItsHolder)
     EXPECT_EQ(second.message, "The requested Workstation ID (5) is already in use by alice.|");
 }
 
+TEST_F(ServerFile, NegativeRequestStartsAtOne)
+{
+    Workstation one(dir.path(), -1, 0);
+    ASSERT_TRUE(one.readAssignment());
+    EXPECT_EQ(one.id, 1);
+    Workstation next(dir.path(), -1, 2);
+    ASSERT_TRUE(next.readAssignment());
+    EXPECT_EQ(next.id, 3);
+}
+
 TEST_F(ServerFile, AllIdsTriedByTheIncrement)
 {
     Workstation holder(dir.path(), 1, 0);
