@@ -26,11 +26,12 @@ extern StyleSettings styleSettings;
 // OPTION n of the configuration: optionSet[n] is 1 when OPTION n is in force.
 #define CONFIG_OPTION_COUNT 64
 extern uint8_t optionSet[CONFIG_OPTION_COUNT];
-// OPTION 33, the locking position: lockSpaceOption 1, 2, 3 or 4 for 30, 31,
-// 32 or 64, and the top of the lock space of data files it gives.
-extern uint32_t lockSpaceTop;
+// OPTION 33, the locking position for large files: lockSpaceOption 1, 2, 3
+// or 4 for 30, 31, 32 or 64, and the top of the lock space of data files
+// that it gives (0x3E000000, 0x7E000000, 0xFE000000, 0x7E000000).
 extern int32_t lockSpaceOption;
-// 0, or -1 for an option outside 1 to 4.
+extern uint32_t lockSpaceTop;
+// 0, or -1 for an option outside 1 to 4 (nothing changes).
 int setLockSpaceOption(int option);
 // Width of the console in characters (rows of a listed line are counted by it).
 extern int32_t consoleWidth;

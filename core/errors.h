@@ -135,6 +135,7 @@ enum : int {
     ERR_FILE_NOT_FOUND = 4152,
     ERR_NO_FREE_HANDLE = 4160,    // every handle of the file layer is in use
     ERR_OTHER_SERVER_REGION = 4175, // workstations of another server file have the file open
+    ERR_SERVER_BUSY = 4179,       // another workstation holds the server file's in-process byte
     ERR_BAD_DRIVE_STATEMENT = 4180, // a DRIVE statement without a letter A to Z or without its fields
     ERR_DRIVE_DEFINED = 4184,     // a drive letter that already has a folder
     ERR_PATH_NOT_FOUND = 4203,

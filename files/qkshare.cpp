@@ -34,8 +34,6 @@
 #include "files/qkuser.h"
 #include "files/ufcb.h"
 
-int g_lockOffset = -1;
-
 // ---- lock space ---------------------------------------------------------------
 
 static int lockRegion()

@@ -12,6 +12,7 @@
 #include "core/process.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
+#include "files/drives.h"
 #include "files/server.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
@@ -70,6 +71,34 @@ TEST_F(ExitFixture, ServerFileStepsOnlyWhenItIsOpen)
     EXPECT_EQ(steps, concat({"closeRedirectFile", "endProcedureLevel", "endProgramRun", "deleteWorkFiles",
                              "releaseWSID", "qkshareReleaseAll", "releaseScreenFile", "freeDriveTable"},
                             stepsAfterServer));
+}
+
+TEST_F(ExitFixture, ReleasesTheWorkstationIdOfTheServerFile)
+{
+    TempDir dir;
+    char folder[512];
+    snprintf(folder, sizeof folder, "%s", dir.path().c_str());
+    ASSERT_EQ(applyDefaultDrive(), 0);
+    ASSERT_EQ(defineDrive('S' - 'A', folder), 0);
+    qkServerPath = ZV_STRDUP("S:\\");
+    char message[WSID_MESSAGE_SIZE];
+    int id = -1, users = 0;
+    ASSERT_EQ(assignWSID(message, 4, 1, 3, &id, &users, 0), 0) << message;
+    ASSERT_EQ(readFile(dir.file("qkserver.dat")).at(24 + 4), 'X');
+
+    exitProcessing();
+    EXPECT_EQ(readFile(dir.file("qkserver.dat")).at(24 + 4), ' ');
+    EXPECT_EQ(serverFileHandle, 0);
+    EXPECT_EQ(qkServerPath, nullptr);
+    // Nothing of this process holds the id any more: it is given again.
+    ASSERT_EQ(applyDefaultDrive(), 0);
+    ASSERT_EQ(defineDrive('S' - 'A', folder), 0);
+    qkServerPath = ZV_STRDUP("S:\\");
+    EXPECT_EQ(assignWSID(message, 4, 1, 3, &id, &users, 0), 0) << message;
+    EXPECT_EQ(id, 4);
+    EXPECT_EQ(releaseWSID(), 0);
+    freeServerPath();
+    freeDriveTable();
 }
 
 TEST_F(ExitFixture, FreesLongLivedStateAndClosesTheLogLast)
