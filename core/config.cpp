@@ -26,18 +26,10 @@ int setLockSpaceOption(int option)
     lockSpaceOption = option;
     return 0;
 }
+
 int32_t consoleWidth = 80;
 int32_t baseCentury = 19;
 int32_t baseYear = 0;
 int32_t fileNameCase = -1;
 char s23Drives[10] = "ABCCCCCCC";
 
-int setLockSpaceOption(int option)
-{
-    static const uint32_t tops[4] = {0x3E000000, 0x7E000000, 0xFE000000, 0x7E000000};
-    if (option < 1 || option > 4)
-        return -1;
-    lockSpaceOption = option;
-    lockSpaceTop = tops[option - 1];
-    return 0;
-}
