@@ -95,22 +95,6 @@ std::string openCommand(const std::string& name, int access, int type, int creat
            std::to_string(createMode);
 }
 
-// True when some other open holds the byte: asked from outside the share
-// layer, through a descriptor of its own.
-bool heldFromOutside(const std::string& path, uint64_t offset)
-{
-    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct flock probe = {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = static_cast<off_t>(offset);
-    probe.l_len = 1;
-    bool held = fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-    close(fd);
-    return held;
-}
 
 // The error of an open, 0 when it succeeds (and the open is closed again).
 int openError(const std::string& name, int access, int type, int createMode = OFW_EXISTING)
@@ -267,11 +251,11 @@ TEST_F(QkShare, TypeLockOffsetsSeenFromOutside)
         long long handle = other.ask(openCommand(name, 0, QKS_SHR_INPUT));
         ASSERT_GE(handle, FILEOS_FIRST_HANDLE);
         ASSERT_EQ(other.ask("lockrec " + std::to_string(handle) + " 7 0"), 0);
-        EXPECT_TRUE(heldFromOutside(path, c.shareTypeByte)) << "OPTION " << c.option;
-        EXPECT_FALSE(heldFromOutside(path, c.shareTypeByte - 1));
-        EXPECT_FALSE(heldFromOutside(path, c.shareTypeByte + 1));
-        EXPECT_TRUE(heldFromOutside(path, c.recordSeven)) << "OPTION " << c.option;
-        EXPECT_FALSE(heldFromOutside(path, c.recordSeven - 1));
+        EXPECT_TRUE(lockHeldFromOutside(path, c.shareTypeByte)) << "OPTION " << c.option;
+        EXPECT_FALSE(lockHeldFromOutside(path, c.shareTypeByte - 1));
+        EXPECT_FALSE(lockHeldFromOutside(path, c.shareTypeByte + 1));
+        EXPECT_TRUE(lockHeldFromOutside(path, c.recordSeven)) << "OPTION " << c.option;
+        EXPECT_FALSE(lockHeldFromOutside(path, c.recordSeven - 1));
     }
     setLockSpaceOption(4);
     EXPECT_EQ(qkshareShareSetOffset(), 0x400000007DFFFFFEULL);
@@ -283,8 +267,8 @@ TEST_F(QkShare, TheRegionOfTheServerFileMovesTheTypeLocks)
     ASSERT_TRUE(other.start(5, 1));
     ASSERT_EQ(other.ask("region 2"), 2);
     ASSERT_GE(other.ask(openCommand(name, 2, QKS_NOSHR)), FILEOS_FIRST_HANDLE);
-    EXPECT_TRUE(heldFromOutside(path, 0x7E000000ULL + 2 * 216000 + 180));
-    EXPECT_FALSE(heldFromOutside(path, 0x7E000000ULL + 180));
+    EXPECT_TRUE(lockHeldFromOutside(path, 0x7E000000ULL + 2 * 216000 + 180));
+    EXPECT_FALSE(lockHeldFromOutside(path, 0x7E000000ULL + 180));
 }
 
 TEST_F(QkShare, ARecordLockIsTakenWhenTheOtherWorkstationGivesItUp)

@@ -134,22 +134,6 @@ int64_t sessionByte(int region, int wsid, int session)
     return IN_PROCESS + region * REGION_SIZE + wsid * 9 + session;
 }
 
-// True when some open of another process, or another open of this one,
-// holds a byte of the range.
-bool isLocked(const std::string& path, int64_t offset, int64_t length)
-{
-    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct flock probe = {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = offset;
-    probe.l_len = length;
-    bool held = fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-    close(fd);
-    return held;
-}
 
 // Locks a range through a new open of the file, as another workstation's
 // locks would be held; the open (and the locks) live until closed.
@@ -203,11 +187,11 @@ TEST_F(ServerFile, FirstUserCreatesTheFileAndRegistersWithItsLoginName)
 
     // Its session byte is held from outside view, and nothing next to it.
     ASSERT_TRUE(first.region >= 0 && first.region < 100);
-    EXPECT_TRUE(isLocked(path(), sessionByte(first.region, 5, 1), 1));
-    EXPECT_FALSE(isLocked(path(), sessionByte(first.region, 5, 1) - 1, 1));
-    EXPECT_FALSE(isLocked(path(), sessionByte(first.region, 5, 1) + 1, 1));
-    EXPECT_FALSE(isLocked(path(), 0, 1024));
-    EXPECT_FALSE(isLocked(path(), IN_PROCESS, 1));
+    EXPECT_TRUE(lockHeldFromOutside(path(), sessionByte(first.region, 5, 1), 1));
+    EXPECT_FALSE(lockHeldFromOutside(path(), sessionByte(first.region, 5, 1) - 1, 1));
+    EXPECT_FALSE(lockHeldFromOutside(path(), sessionByte(first.region, 5, 1) + 1, 1));
+    EXPECT_FALSE(lockHeldFromOutside(path(), 0, 1024));
+    EXPECT_FALSE(lockHeldFromOutside(path(), IN_PROCESS, 1));
 }
 
 TEST_F(ServerFile, IdsFiveAndSevenWhenSixIsTakenAndUsersAreCounted)
@@ -229,7 +213,7 @@ TEST_F(ServerFile, IdsFiveAndSevenWhenSixIsTakenAndUsersAreCounted)
     EXPECT_EQ(seven.region, six.region);   // one region per server file
     for (int id : {5, 6, 7}) {
         EXPECT_EQ(mapEntry(id), 'X');
-        EXPECT_TRUE(isLocked(path(), sessionByte(six.region, id, 1), 1)) << id;
+        EXPECT_TRUE(lockHeldFromOutside(path(), sessionByte(six.region, id, 1), 1)) << id;
     }
     EXPECT_EQ(userRecord(7).substr(0, 5), std::string("dave\0", 5));
 }
@@ -280,7 +264,7 @@ TEST_F(ServerFile, KilledWorkstationLeavesNoLiveRegistration)
         crashed.killNow();
     }
     EXPECT_EQ(mapEntry(6), 'X');   // the stale mark
-    EXPECT_FALSE(isLocked(path(), sessionByte(keeper.region, 6, 1), 9));
+    EXPECT_FALSE(lockHeldFromOutside(path(), sessionByte(keeper.region, 6, 1), 9));
 
     // Asking for another id clears the stale mark and does not count it.
     Workstation other(dir.path(), 8, 0);
@@ -322,9 +306,9 @@ TEST_F(ServerFile, ReleaseClearsTheMarkAndGivesUpTheLocks)
     EXPECT_EQ(leaving.release(), 0);
     EXPECT_EQ(mapEntry(6), ' ');
     EXPECT_EQ(mapEntry(5), 'X');
-    EXPECT_FALSE(isLocked(path(), sessionByte(keeper.region, 6, 1), 9));
-    EXPECT_FALSE(isLocked(path(), IN_PROCESS, 1));
-    EXPECT_FALSE(isLocked(path(), 0, 1024));
+    EXPECT_FALSE(lockHeldFromOutside(path(), sessionByte(keeper.region, 6, 1), 9));
+    EXPECT_FALSE(lockHeldFromOutside(path(), IN_PROCESS, 1));
+    EXPECT_FALSE(lockHeldFromOutside(path(), 0, 1024));
 }
 
 TEST_F(ServerFile, SecondSessionOfAnIdIsNoNewUserAndItsReleaseKeepsTheMark)
@@ -336,7 +320,7 @@ TEST_F(ServerFile, SecondSessionOfAnIdIsNoNewUserAndItsReleaseKeepsTheMark)
     EXPECT_EQ(second.result, 0);
     EXPECT_EQ(second.id, 5);
     EXPECT_EQ(second.users, 1);
-    EXPECT_TRUE(isLocked(path(), sessionByte(first.region, 5, 2), 1));
+    EXPECT_TRUE(lockHeldFromOutside(path(), sessionByte(first.region, 5, 2), 1));
     EXPECT_EQ(second.release(), 0);
     EXPECT_EQ(mapEntry(5), 'X');
     EXPECT_EQ(first.release(), 0);
@@ -365,7 +349,7 @@ TEST_F(ServerFile, AlreadyAssignedAnswersTheEarlierId)
     EXPECT_EQ(first.result, -1);
     EXPECT_EQ(first.id, 5);
     EXPECT_EQ(first.message, "WSID previously assigned.|");
-    EXPECT_TRUE(isLocked(path(), sessionByte(first.region, 5, 1), 1));
+    EXPECT_TRUE(lockHeldFromOutside(path(), sessionByte(first.region, 5, 1), 1));
 }
 
 struct LockingPosition {
@@ -383,7 +367,7 @@ TEST_F(ServerFile, VersionCodeFollowsTheLockingPositionAndLockOffsetsStayRaw)
         EXPECT_EQ(station.result, 0) << station.message;
         std::string file = readFile(folder.file("qkserver.dat"));
         EXPECT_EQ(file.substr(0, 4), std::string(1, position.versionCode) + std::string(3, '\0'));
-        EXPECT_TRUE(isLocked(folder.file("qkserver.dat"), sessionByte(station.region, 7, 3), 1));
+        EXPECT_TRUE(lockHeldFromOutside(folder.file("qkserver.dat"), sessionByte(station.region, 7, 3), 1));
     }
 }
 
@@ -395,8 +379,8 @@ TEST_F(ServerFile, WrongVersionIsRefused)
     ASSERT_TRUE(station.readAssignment());
     EXPECT_EQ(station.result, -4);
     EXPECT_EQ(station.message, "Wrong version of qkserver.dat|");
-    EXPECT_FALSE(isLocked(path(), 0, 1024));
-    EXPECT_FALSE(isLocked(path(), IN_PROCESS, 1));
+    EXPECT_FALSE(lockHeldFromOutside(path(), 0, 1024));
+    EXPECT_FALSE(lockHeldFromOutside(path(), IN_PROCESS, 1));
 }
 
 TEST_F(ServerFile, BusyInProcessByteIsReportedAndNothingIsLeftLocked)
@@ -410,8 +394,8 @@ TEST_F(ServerFile, BusyInProcessByteIsReportedAndNothingIsLeftLocked)
     EXPECT_EQ(station.result, -4179);
     EXPECT_EQ(station.message, "Couldn't lock 'in process'.|");
     EXPECT_EQ(mapEntry(2), ' ');
-    EXPECT_FALSE(isLocked(path(), 0, 1024));
-    EXPECT_FALSE(isLocked(path(), sessionByte(holder.region, 2, 1), 1));
+    EXPECT_FALSE(lockHeldFromOutside(path(), 0, 1024));
+    EXPECT_FALSE(lockHeldFromOutside(path(), sessionByte(holder.region, 2, 1), 1));
 }
 
 TEST_F(ServerFile, TheOneHeldRegionIsTakenAndTwoHeldRegionsAreRefused)
@@ -493,7 +477,7 @@ TEST_F(ServerFile, WorkstationsStartingTogetherShareOneFileAndDistinctIds)
         marked += file[24 + n] == 'X';
     EXPECT_EQ(marked, count);
     for (int id : ids)
-        EXPECT_TRUE(isLocked(path(), sessionByte(*regions.begin(), id, 1), 1)) << id;
+        EXPECT_TRUE(lockHeldFromOutside(path(), sessionByte(*regions.begin(), id, 1), 1)) << id;
     for (Workstation* station : stations)
         delete station;
 }

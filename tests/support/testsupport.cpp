@@ -209,3 +209,18 @@ Latin1Locale::~Latin1Locale()
     else
         unsetenv("LOCPATH");
 }
+
+bool lockHeldFromOutside(const std::string& path, int64_t offset, int64_t length)
+{
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = static_cast<off_t>(offset);
+    probe.l_len = static_cast<off_t>(length);
+    bool held = fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    close(fd);
+    return held;
+}

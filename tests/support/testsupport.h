@@ -2,6 +2,7 @@
 // starting the real zvcombined.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ private:
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 bool fileExists(const std::string& path);
+// True when an open of another process, or another open of this one, holds a
+// byte of the range: asked from outside, through a descriptor of its own
+// (F_OFD_GETLK).
+bool lockHeldFromOutside(const std::string& path, int64_t offset, int64_t length = 1);
 
 struct ProcessResult {
     int exitCode = -1;          // 0-255, or -1 when it was ended by a signal or timed out
