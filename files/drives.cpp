@@ -95,12 +95,11 @@ static const char* nextField(const char* text, char* field, size_t size, bool* t
 
 int applyDriveStatement(const char* text)
 {
-    int letter = asciiUpper(static_cast<unsigned char>(text[0]));
-    if (letter < 'A' || letter > 'Z') {
+    int drive = driveIndexOf(text[0]);
+    if (drive < 0) {
         setRuntimeError(ERR_BAD_DRIVE_STATEMENT);
         return -1;
     }
-    int drive = letter - 'A';
     if (qkGetDrive(drive)) {
         setRuntimeError(ERR_DRIVE_DEFINED);
         return -1;
@@ -123,7 +122,7 @@ int applyDriveStatement(const char* text)
         setDefaultDrive(drive);
     char expanded[FILEOS_MAX_PATH], work[FILEOS_MAX_PATH];
     char given[FILEOS_MAX_PATH + 2];
-    snprintf(given, sizeof given, "%c:%s", letter, curPath);
+    snprintf(given, sizeof given, "%c:%s", 'A' + drive, curPath);
     if (defineDrive(drive, rootPath) != 0 || setDriveCurrentDir(drive, "\\") != 0 ||
         expandFileName(given, expanded, work, sizeof expanded) != 0 || setDriveCurrentDir(drive, expanded + 2) != 0) {
         int error = osGetLastError();
@@ -138,4 +137,10 @@ int applyDriveStatement(const char* text)
 int applyDefaultDrive()
 {
     return driveStatementSeen ? 0 : applyDriveStatement("C:,.,.,\\");
+}
+
+int driveIndexOf(char c)
+{
+    int upper = asciiUpper(static_cast<unsigned char>(c));
+    return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
 }

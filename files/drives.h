@@ -13,6 +13,9 @@ const char* qkGetDrive(int drive);
 void undefineDrive(int drive);
 void freeDriveTable();
 void replaceChar(char* text, char from, char to);
+// The drive index of a drive letter (ASCII only, whatever the locale), -1
+// for any other character.
+int driveIndexOf(char c);
 
 // A DRIVE statement has been applied since start (or since the table was
 // last emptied).

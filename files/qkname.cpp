@@ -32,13 +32,6 @@ static int copyName(const char* text, char* buffer, int size, int error)
     return 0;
 }
 
-// The drive index of a drive letter (ASCII only, whatever the locale), -1
-// for any other character.
-static int driveIndex(char c)
-{
-    int upper = asciiUpper(static_cast<unsigned char>(c));
-    return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
-}
 
 // ---- translation --------------------------------------------------------------
 
@@ -61,7 +54,7 @@ int qkTranslateName(const char* qkname, char* buffer, int size)
     if (isRemotePath(qkname) || isDebugName(qkname))
         return failWith(ERR_NOT_LOCAL_NAME);
     // Callers expand every name first; anything else is their fault.
-    int nxDrive = driveIndex(qkname[0]);
+    int nxDrive = driveIndexOf(qkname[0]);
     ZV_ASSERT(BETWEEN(0, 25, nxDrive));
     ZV_ASSERT(qkname[1] == ':');
     ZV_ASSERT(qkname[2] == '\\');
@@ -124,7 +117,7 @@ int osNameToQkName(const char* path, char* buffer, int size)
         replaceChar(buffer, '/', '\\');
         return 0;
     }
-    if (driveIndex(path[0]) >= 0 && path[1] == ':' && !qkGetDrive(driveIndex(path[0])))
+    if (driveIndexOf(path[0]) >= 0 && path[1] == ':' && !qkGetDrive(driveIndexOf(path[0])))
         return copyName(path, buffer, size, ERR_NO_LANGUAGE_NAME);
     if (strlen(path) + 1 >= static_cast<size_t>(size))
         return failWith(ERR_NO_LANGUAGE_NAME);

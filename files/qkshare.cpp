@@ -697,9 +697,9 @@ static int copyRecords(int from, int to, fcb* file, bool dropDeleted, int newLen
     int64_t size = qkLength(from);
     if (size < 0)
         return fileOsGetError();
-    int oldSize = file->recordLength + 1;
+    int oldSize = storedRecordBytes(file);
     int newSize = (newLength ? newLength : file->recordLength) + 1;
-    int64_t records = size > file->headerLength ? (size - file->headerLength) / oldSize : 0;
+    int64_t records = recordsInFile(file, size);
     int perBatch = COPY_CHUNK_BYTES / newSize;
     if (oldSize > newSize)
         perBatch -= oldSize / newSize;

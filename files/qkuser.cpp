@@ -54,11 +54,6 @@ static char driveLetter(int drive)
     return static_cast<char>(fileNameCase < 0 ? 'a' + drive : 'A' + drive);
 }
 
-static int driveIndex(char c)
-{
-    int upper = asciiUpper(static_cast<unsigned char>(c));
-    return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
-}
 
 // ---- drives and folders ---------------------------------------------------------
 
@@ -344,7 +339,7 @@ static int expandSlashForm(const char* text, char* output, int size, int drive, 
         int number = second[1] - '0';
         if (number < 1 || number > 9 || second[2] != 0)
             return failWith(ERR_NO_LANGUAGE_NAME);
-        drive = driveIndex(s23Drives[number - 1]);
+        drive = driveIndexOf(s23Drives[number - 1]);
         if (drive < 0)
             return failWith(ERR_NO_LANGUAGE_NAME);
         if (getDriveCurrentDir(drive, driveDir, sizeof driveDir) != 0)
@@ -391,7 +386,7 @@ int expandFullName(const char* name, char* output, char* work, int size, int dri
     std::string base = currentDir;
     if (work[0] && work[1] == ':') {
         // Only a letter names a drive: "1:X" is no name of the language.
-        drive = driveIndex(work[0]);
+        drive = driveIndexOf(work[0]);
         if (drive < 0)
             return failWith(ERR_NO_LANGUAGE_NAME);
         char driveDir[ZV_MAX_PATH];

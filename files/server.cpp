@@ -99,16 +99,12 @@ static int32_t versionCode()
 
 static int64_t readAt(void* buffer, int64_t count, int64_t offset)
 {
-    if (fileOsSeek(serverFileHandle, offset, 0) != offset)
-        return -1;
-    return fileOsRead(serverFileHandle, buffer, count);
+    return qkshareReadAt(serverFileHandle, buffer, count, offset);
 }
 
 static int64_t writeAt(const void* bytes, int64_t count, int64_t offset)
 {
-    if (fileOsSeek(serverFileHandle, offset, 0) != offset)
-        return -1;
-    return fileOsWrite(serverFileHandle, bytes, count);
+    return qkshareWriteAt(serverFileHandle, bytes, count, offset);
 }
 
 // Opens the server file of qkServerPath, or makes it empty when it is
