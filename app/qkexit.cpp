@@ -86,7 +86,7 @@ void deleteWorkFiles()
     name[0] = ':';
     for (int n = 1;; n++) {
         workFileName(name + 1, sizeof(name) - 1, workPath, n, ".wrk");
-        if (fileio(nullptr, FILEIO_EXISTS, name + 1) == 0)
+        if (fileio(name + 1, FILEIO_EXISTS) == 0)
             break;
         qkDelete(name);
     }

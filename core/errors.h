@@ -61,6 +61,7 @@ enum : int {
     ERR_NOT_A_FORM = 707,         // a USING reference that is not a FORM statement
     ERR_RECORD_ENDS = 714,        // READ: the record ends before the FORM item or the stored values run out
     ERR_RECORD_OVERFLOW = 720,    // a value does not fit the record or the printed line
+    ERR_BAD_FILE_ACTION = 719,    // a file action the dispatcher does not know, or on the wrong object
     ERR_WRONG_FILE_KIND = 721,    // a statement or clause that does not suit the file
     ERR_FIELD_CONVERSION = 726,   // a field that does not convert
     ERR_BAD_SEEK = 731,

@@ -1,4 +1,4 @@
-// fileio.cpp - the file-action dispatcher.
+// fileio.cpp - the file-action dispatcher and the actions on whole files.
 #include "files/fileio.h"
 
 #include <sys/stat.h>
@@ -8,7 +8,11 @@
 #include "core/errors.h"
 #include "core/process.h"
 #include "files/fileos.h"
+#include "files/recordio.h"
 #include "files/ufcb.h"
+
+int fileioKeyOnly = 0;
+uint8_t workString[WORK_STRING_BYTES];
 
 static int existenceTest(const char* name)
 {
@@ -37,10 +41,9 @@ static int writeRawRecord(ufcb* unit)
     return 0;
 }
 
-// The data file's size as the system has it now, and the records it holds.
-static int refreshSize(ufcb* unit)
+// The file's size as the system has it now, and the records it holds.
+static int refreshSize(fcb* file)
 {
-    fcb* file = unit ? unit->uffcb : nullptr;
     if (!file || file->handle < FILEOS_FIRST_HANDLE)
         return 0;
     int64_t size = fileOsLength(file->handle);
@@ -52,17 +55,19 @@ static int refreshSize(ufcb* unit)
     return 0;
 }
 
-int fileio(void* block, int action, const void* argument)
+int fileio(void* object, int action, int argument)
 {
     switch (action) {
     case FILEIO_WRITE_RAW:
-        return writeRawRecord(static_cast<ufcb*>(block));
+        return writeRawRecord(static_cast<ufcb*>(object));
     case FILEIO_REFRESH_SIZE:
-        return refreshSize(static_cast<ufcb*>(block));
+        return refreshSize(static_cast<fcb*>(object));
     case FILEIO_EXISTS:
-        return existenceTest(static_cast<const char*>(argument));
+        return existenceTest(static_cast<const char*>(object));
     default:
-        return 0;
+        if (action >= FILEIO_RESTORE && action <= FILEIO_END_LOCKING)
+            return recordFileAction(static_cast<ufcb*>(object), action, argument);
+        return ERR_BAD_FILE_ACTION;
     }
 }
 

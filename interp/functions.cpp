@@ -329,7 +329,7 @@ static int existsFunction(const Arguments& a, double* x)
     if (expandFileName(name, expanded, work, sizeof expanded) != 0 ||
         qkTranslateName(expanded, work, sizeof work) != 0)
         return 0;
-    *x = fileio(nullptr, FILEIO_EXISTS, work);
+    *x = fileio(work, FILEIO_EXISTS);
     return 0;
 }
 

@@ -122,7 +122,7 @@ TEST(FileIo, RefreshedSizeGivesTheRecordCount)
     ASSERT_GE(file.handle, FILEOS_FIRST_HANDLE);
     ufcb unit;
     unit.uffcb = &file;
-    EXPECT_EQ(fileio(&unit, FILEIO_REFRESH_SIZE, nullptr), 0);
+    EXPECT_EQ(fileio(&file, FILEIO_REFRESH_SIZE), 0);
     EXPECT_EQ(file.fileSize, 142);
     EXPECT_EQ(file.recordCount, 3);
     fileOsClose(file.handle);
