@@ -1,6 +1,8 @@
 // qkexit.cpp - the top-level action loop and the one orderly way out.
 #include "app/qkexit.h"
 
+#include "core/config.h"
+
 #include <cstdlib>
 
 #include "app/startup.h"
@@ -9,6 +11,7 @@
 #include "compiler/work.h"
 #include "core/basic.h"
 #include "core/common.h"
+#include "core/config.h"
 #include "core/logger.h"
 #include "core/process.h"
 #include "core/utils.h"
@@ -158,6 +161,7 @@ void exitProcessing()
     freeProgramList();
     exitStep("freeTexts");
     freeStartupTexts();
+    freeConfigTexts();
     exitStep("freeRuntimeBuffers");
     freeRuntimeBuffers();
     exitStep("freeApplicationName");
