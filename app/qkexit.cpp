@@ -27,6 +27,7 @@
 #include "files/ufcb.h"
 #include "interp/printers.h"
 #include "interp/run.h"
+#include "interp/strfunc.h"
 #include "interp/substitution.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
@@ -172,6 +173,8 @@ void exitProcessing()
     clearKeyboardMapping();
     exitStep("freeSubstitutionList");
     freeSubstitutionList();
+    exitStep("freeEnvTable");
+    freeEnvTable();
     exitStep("freeServerPath");
     freeServerPath();
     exitStep("freeOpenDefault");

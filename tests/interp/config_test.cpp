@@ -172,6 +172,10 @@ TEST_F(ConfigReader, MissingFileIsNoErrorAndDefinesDriveC)
     EXPECT_EQ(processConfigStatements(dir.file("none.sys").c_str()), 0);
     ASSERT_NE(qkGetDrive(2), nullptr);
     EXPECT_EQ(getDefaultDrive(), 2);
+    // C: is the current folder, whichever it is when a file is opened.
+    char path[512];
+    ASSERT_EQ(qkTranslateName("C:\\NAME.DAT", path, sizeof path), 0);
+    EXPECT_STREQ(path, "./name.dat");
     EXPECT_TRUE(messages.empty());
 }
 
