@@ -63,6 +63,22 @@ void fakeScreenAction(const RemoteCall& call)
     CallFunctionRemote(SCREENACTIONRET, IN_RESP, {inlineParam(0), blobParam(length, unit), blobParam(0, nullptr)});
 }
 
+struct NamedAttributeSeen {
+    std::string name;
+    int32_t monoFlags, colorFlags;
+    std::string font;
+};
+std::vector<NamedAttributeSeen> namedAttributes;
+
+void fakeConfigAttribute(const RemoteCall& call)
+{
+    Attribute mono, color;
+    readAttributeRecord(&mono, call.blob(1), call.length(1));
+    readAttributeRecord(&color, call.blob(2), call.length(2));
+    namedAttributes.push_back({call.text(0), mono.flags, color.flags, call.text(3) ? call.text(3) : "(none)"});
+    CallFunctionRemote(CONFIGATTRIBUTERET, IN_RESP, {inlineParam(0)});
+}
+
 const RemoteHandlerEntry fakes[] = {
     {CONFIGMESSAGE, fakeConfigMessage},
     {SCREENACTIONCALL, fakeScreenAction},
@@ -263,6 +279,7 @@ TEST_F(ConfigReader, ErrorsGoToTheLogWhenOneIsOpen)
 
 TEST_F(ConfigReader, LoggingWithAFileThatCannotOpenIsReportedAtLevelZero)
 {
+    setLogLevel(10);
     EXPECT_EQ(readConfig("LOGGING 3, " + dir.file("no/such/zv.log") + "\n"), 1);
     EXPECT_EQ(getLogLevel(), 10);
     ASSERT_FALSE(messages.empty());
@@ -526,6 +543,24 @@ TEST_F(ConfigStatements, ScreenStatementsSendTheirScreenActions)
     EXPECT_EQ(screenActions[5].count1, 7);
     EXPECT_EQ(screenActions[5].count2, 14);
     EXPECT_EQ(Clientfieldsconfig.cursorShape, 0x0A0B);
+}
+
+TEST_F(ConfigStatements, AttributeItemsWithAndWithoutFont)
+{
+    const RemoteHandlerEntry attributeFake[] = {{CONFIGATTRIBUTECALL, fakeConfigAttribute}};
+    const RemoteHandlerEntry noAttributeHandler[] = {{CONFIGATTRIBUTECALL, nullptr}};
+    installRemoteHandlers(attributeFake);
+    namedAttributes.clear();
+    EXPECT_EQ(readConfig("ATTRIBUTE [Title]R font=Arial Bold [Body]N\n"), 0);
+    installRemoteHandlers(noAttributeHandler);
+    ASSERT_EQ(namedAttributes.size(), 2u);
+    EXPECT_EQ(namedAttributes[0].name, "TITLE");
+    EXPECT_EQ(namedAttributes[0].font, "ARIAL BOLD");
+    EXPECT_TRUE(namedAttributes[0].monoFlags & 0x80000);
+    EXPECT_TRUE(namedAttributes[0].colorFlags & 0x80000);
+    EXPECT_EQ(namedAttributes[1].name, "BODY");
+    EXPECT_EQ(namedAttributes[1].font, "(none)");
+    EXPECT_FALSE(namedAttributes[1].colorFlags & 0x80000);
 }
 
 TEST_F(ConfigStatements, GuiChangesNeedThePermissionBits)
