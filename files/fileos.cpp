@@ -431,6 +431,22 @@ int fileOsTruncate(int handle)
     return 0;
 }
 
+int fileOsSetLength(int handle, int64_t length)
+{
+    int entryError = osGetLastError();
+    HandleRecord* record = recordOf(handle);
+    if (!record)
+        return -1;
+    if (length < 0) {
+        fileOsSetError(ERR_BAD_SEEK);
+        return -1;
+    }
+    if (osTruncateFile(record->file->fd, length) != 0)
+        return -1;
+    osSetLastError(entryError);
+    return 0;
+}
+
 namespace {
 
 // The tries of one pass: only a handle the system calls invalid is tried
