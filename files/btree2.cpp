@@ -52,7 +52,6 @@
 #define UPDATE_LOCK_CALLER 1001
 // Nodes kept in memory for a NOSHR key file: 64 MB at most.
 #define KEPT_NODES_MAX 65536
-#define KEPT_NODES_FIRST 256
 
 // ---- the work area --------------------------------------------------------
 
@@ -168,41 +167,29 @@ static void forgetKept(Btree2Work* w)
         memset(keptFlags(w), 0, static_cast<size_t>(w->keptCapacity));
 }
 
-// Makes room to keep node n; the work area may move.
-static Btree2Work* roomToKeep(fcb* keyFile, Btree2Work* w, int32_t n)
+// Gives the work area room to keep nodes; it moves, so no caller may hold
+// a pointer into it across this call. 0 or 9000.
+static int makeRoomToKeep(fcb* keyFile)
 {
-    if (n < w->keptCapacity)
-        return w;
-    if (n >= KEPT_NODES_MAX)
-        return nullptr;
-    int32_t capacity = w->keptCapacity ? w->keptCapacity : KEPT_NODES_FIRST;
-    while (capacity <= n)
-        capacity *= 2;
-    if (capacity > KEPT_NODES_MAX)
-        capacity = KEPT_NODES_MAX;
-    size_t bytes = sizeof(Btree2Work) + static_cast<size_t>(capacity) * (NODE + 1);
+    Btree2Work* w = workOf(keyFile);
+    if (w->keptCapacity > 0)
+        return 0;
+    size_t bytes = sizeof(Btree2Work) + static_cast<size_t>(KEPT_NODES_MAX) * (NODE + 1);
     auto* moved = static_cast<Btree2Work*>(ZV_MALLOC(bytes));
     if (!moved)
-        return nullptr;
+        return ERR_OUT_OF_MEMORY;
     memcpy(moved, w, sizeof(Btree2Work));
-    moved->keptCapacity = capacity;
-    memset(keptFlags(moved), 0, static_cast<size_t>(capacity));
-    if (w->keptCapacity > 0) {
-        memcpy(keptFlags(moved), keptFlags(w), static_cast<size_t>(w->keptCapacity));
-        memcpy(keptNode(moved, 0), keptNode(w, 0), static_cast<size_t>(w->keptCapacity) * NODE);
-    }
+    moved->keptCapacity = KEPT_NODES_MAX;
+    memset(keptFlags(moved), 0, KEPT_NODES_MAX);
     ZV_FREE(w);
     keyFile->indexWork = moved;
-    return moved;
+    return 0;
 }
 
 static void keep(fcb* keyFile, int32_t n, const uint8_t* node)
 {
     Btree2Work* w = workOf(keyFile);
-    if (!w->keepNodes)
-        return;
-    w = roomToKeep(keyFile, w, n);
-    if (!w)
+    if (!w->keepNodes || n >= w->keptCapacity)
         return;
     memcpy(keptNode(w, n), node, NODE);
     keptFlags(w)[n] = 1;
@@ -413,7 +400,10 @@ void btree2KeepNodes(fcb* keyFile, int on)
         return;
     if (!on || !w->keepNodes)
         forgetKept(w);
-    w->keepNodes = on ? 1 : 0;
+    // Without room the nodes are simply read each time.
+    if (on && makeRoomToKeep(keyFile) != 0)
+        on = 0;
+    workOf(keyFile)->keepNodes = on ? 1 : 0;
 }
 
 // ---- search ---------------------------------------------------------------
@@ -878,7 +868,7 @@ int btree2Insert(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
         if (up < 0) {
             // The root split: its content moves to a new node, node 1 becomes
             // an inner node over the two halves.
-            if (level + 2 > BTREE_MAX_LEVELS) {
+            if (pos.blevel + 2 > BTREE_MAX_LEVELS) {
                 delete plan;
                 return ERR_INDEX_DAMAGED;
             }
