@@ -34,6 +34,7 @@
 #include "files/btree2.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/basic.h"
 #include "core/config.h"
@@ -683,6 +684,26 @@ struct UpdatePlan {
     Item items[3 * BTREE_MAX_LEVELS + 2];
 };
 
+// Entries of a leaf, or keys and children of an inner node, gathered in
+// order so that two neighbours can be merged or shared out again.
+struct Gathered {
+    int count = 0;
+    int32_t recs[2 * 113 + 1];
+    uint8_t keys[2 * 113 + 1][BTREE2_MAX_KEY_SIZE];
+    int32_t children[2 * 113 + 2];
+};
+
+// The plan and the gathering area of the update being made: updates run one
+// at a time on the main thread.
+static UpdatePlan thePlan;
+static Gathered theGathered;
+
+static UpdatePlan* freshPlan()
+{
+    thePlan.count = 0;
+    return &thePlan;
+}
+
 static UpdatePlan::Item* planFind(UpdatePlan* plan, int32_t number)
 {
     for (int i = 0; i < plan->count; i++)
@@ -829,9 +850,7 @@ int btree2Insert(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
     uint8_t entry[BTREE2_MAX_KEY_SIZE];
     makeEntry(w, entry, key, recordNumber);
 
-    UpdatePlan* plan = new (std::nothrow) UpdatePlan;
-    if (!plan)
-        return ERR_OUT_OF_MEMORY;
+    UpdatePlan* plan = freshPlan();
     int level = pos.blevel;
     int at = pos.bknbr[level];
     uint8_t* leaf = nullptr;
@@ -839,7 +858,6 @@ int btree2Insert(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
     if (r == 0 && nbrKeys(leaf) < w->maxKeys) {
         insertLeafEntry(w, leaf, at, entry, recordNumber);
         r = planWrite(keyFile, plan, 0);
-        delete plan;
         return r;
     }
     int32_t next = 0;
@@ -847,7 +865,6 @@ int btree2Insert(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
     if (r == 0)
         r = nextNodeNumber(keyFile, &next, &length);
     if (r != 0) {
-        delete plan;
         return r;
     }
     // Split the leaf: the old one keeps the lower half.
@@ -869,7 +886,6 @@ int btree2Insert(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
             // The root split: its content moves to a new node, node 1 becomes
             // an inner node over the two halves.
             if (pos.blevel + 2 > BTREE_MAX_LEVELS) {
-                delete plan;
                 return ERR_INDEX_DAMAGED;
             }
             uint8_t* rootNode = nullptr;
@@ -889,7 +905,6 @@ int btree2Insert(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
         uint8_t* parent = nullptr;
         r = planNode(keyFile, plan, pos.brec[up], &parent);
         if (r != 0) {
-            delete plan;
             return r;
         }
         int p = pos.bknbr[up];
@@ -923,7 +938,6 @@ int btree2Insert(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
         level = up;
     }
     r = planWrite(keyFile, plan, length);
-    delete plan;
     return r;
 }
 
@@ -947,15 +961,6 @@ static void removeInnerKey(const Btree2Work* w, uint8_t* node, int s)
     memmove(c + 4 * (s + 1), c + 4 * (s + 2), static_cast<size_t>(4 * (count - s - 1)));
     put32(c + 4 * count, 0);
 }
-
-// Entries of a leaf, or keys and children of an inner node, gathered in
-// order so that two neighbours can be merged or shared out again.
-struct Gathered {
-    int count = 0;
-    int32_t recs[2 * 113 + 1];
-    uint8_t keys[2 * 113 + 1][BTREE2_MAX_KEY_SIZE];
-    int32_t children[2 * 113 + 2];
-};
 
 static void gather(const Btree2Work* w, const uint8_t* node, Gathered* g)
 {
@@ -1019,13 +1024,8 @@ int btree2Delete(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
         r = ERR_KEY_NOT_FOUND;
     if (r != 0)
         return r;
-    UpdatePlan* plan = new (std::nothrow) UpdatePlan;
-    Gathered* g = new (std::nothrow) Gathered;
-    if (!plan || !g) {
-        delete plan;
-        delete g;
-        return ERR_OUT_OF_MEMORY;
-    }
+    UpdatePlan* plan = freshPlan();
+    Gathered* g = &theGathered;
     int level = pos.blevel;
     int index = pos.bknbr[level];
     // The separator that copies the removed entry (when it is its leaf's
@@ -1048,8 +1048,6 @@ int btree2Delete(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
     if (r == 0)
         r = planNode(keyFile, plan, pos.brec[level], &leaf);
     if (r != 0) {
-        delete plan;
-        delete g;
         return r;
     }
     removeLeafEntry(w, leaf, index);
@@ -1073,8 +1071,6 @@ int btree2Delete(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
         if (r == 0 && (!isLeaf(left) || !isLeaf(right)))
             r = ERR_INDEX_DAMAGED;
         if (r != 0) {
-            delete plan;
-            delete g;
             return r;
         }
         g->count = 0;
@@ -1177,8 +1173,6 @@ int btree2Delete(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
         planLast(plan, ROOT_NODE);
         r = planWrite(keyFile, plan, 0);
     }
-    delete plan;
-    delete g;
     return r;
 }
 
@@ -1243,9 +1237,8 @@ static int buildBalance(fcb* keyFile, uint8_t* last, int32_t leftNumber, uint8_t
     int r = readNode(keyFile, leftNumber, left);
     if (r != 0)
         return r;
-    Gathered* g = new (std::nothrow) Gathered;
-    if (!g)
-        return ERR_OUT_OF_MEMORY;
+    Gathered* g = &theGathered;
+    g->count = 0;
     int nl = nbrKeys(left), nr = nbrKeys(last);
     gather(w, left, g);
     if (leaf) {
@@ -1269,7 +1262,6 @@ static int buildBalance(fcb* keyFile, uint8_t* last, int32_t leftNumber, uint8_t
         memcpy(firstEntry, g->keys[newLeft], static_cast<size_t>(w->keySize));
         *firstRec = g->recs[newLeft];
     }
-    delete g;
     if (leaf) {
         memcpy(firstEntry, keyOf(w, last, 0), static_cast<size_t>(w->keySize));
         *firstRec = recOf(last, 0);
