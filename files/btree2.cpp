@@ -1442,8 +1442,8 @@ static int32_t lastKeyRecord(ufcb* unit, const Btree2Work* w)
     return get32(unit->uflastkey + LASTKEY_KEY_OFFSET + w->keyLength);
 }
 static BtreePosition* positionOf(ufcb* unit) { return reinterpret_cast<BtreePosition*>(unit->ufkw); }
-// The data bytes of a file number's record buffer: after its length and the status byte.
-static const uint8_t* recordData(const ufcb* unit) { return unit->uflinebuf + 3; }
+// The data bytes of a file number's record buffer, after its length.
+static const uint8_t* recordData(const ufcb* unit) { return unit->uflinebuf + 2; }
 
 static bool sharedUnit(const ufcb* unit) { return (unit->ufshare & 0x0F) != SHARE_NOSHR; }
 
@@ -1546,15 +1546,19 @@ int readByKey2(ufcb* keyUnit, int mode)
     if (fileioKeyOnly) {
         fileioKeyOnly = 0;
         if (keyUnit->uflinebuf) {
-            memcpy(keyUnit->uflinebuf + 2, key, static_cast<size_t>(w->keyLength));
-            put32(keyUnit->uflinebuf + 2 + w->keyLength, found);
-            put16(keyUnit->uflinebuf, w->keySize);
+            // The key and its record number, cut to the buffer's room.
+            uint8_t entry[BTREE2_MAX_KEY_SIZE];
+            memcpy(entry, key, static_cast<size_t>(w->keyLength));
+            put32(entry + w->keyLength, found);
+            int length = w->keySize < keyUnit->ufreclen ? w->keySize : keyUnit->ufreclen;
+            memcpy(keyUnit->uflinebuf + 2, entry, static_cast<size_t>(length));
+            put16(keyUnit->uflinebuf, length);
         }
     } else {
         bool back = mode == 105 || mode == 109;
         for (;;) {
             r = fileio(keyUnit, FILEIO_READ_RECORD, 0);
-            if (r != ERR_RECORD_DELETED)
+            if (r != ERR_NO_SUCH_RECORD)
                 break;
             // The entry's record is gone: pass over it.
             int s = prepare(keyUnit, keyFile, &locked);
@@ -1668,7 +1672,7 @@ static int readStoredRecord(fcb* dataFile, int32_t n, uint8_t* bytes, int32_t si
     dataFile->filePos = -1;
     if (fileOsSeek(dataFile->handle, recordOffset(dataFile, n), 0) < 0 || fileOsRead(dataFile->handle, bytes, size) != size) {
         int e = fileOsGetError();
-        return e ? e : ERR_RECORD_DELETED;
+        return e ? e : ERR_NO_SUCH_RECORD;
     }
     return 0;
 }
