@@ -9,7 +9,9 @@ enum : int {
     ERR_STRING_TOO_LONG = 4,
     ERR_HELP_REQUESTED = 5,       // the keyboard read ended with the help request
     ERR_NUMERIC_OVERFLOW = 6,     // multiply beyond 1e150, divide by almost 0
+    ERR_WRITE_INCOMPLETE = 50,    // a node of an index could not be written in full
     ERR_RECORD_SLOT_USED = 53,    // WRITE to a record slot that is not free
+    ERR_RECORD_EXISTS = 53,       // an index entry (key and record number) that is already there
     ERR_DATA_EXHAUSTED = 54,      // READ past the last DATA value
     ERR_NO_SUCH_RECORD = 57,      // a record number outside the file, or a deleted record
     ERR_STRING_OVERFLOW = 58,
@@ -79,6 +81,8 @@ enum : int {
     ERR_BAD_FILE_NUMBER = 706,    // a file number outside the valid ones
     ERR_NOT_A_FORM = 707,         // a USING reference that is not a FORM statement
     ERR_RECORD_ENDS = 714,        // READ: the record ends before the FORM item or the stored values run out
+    ERR_NO_CURRENT_RECORD = 715,  // a read of the current key again without a current record
+    ERR_INDEX_SEPARATOR = 717,    // an index separator does not match the entry it should copy
     ERR_RECORD_OVERFLOW = 720,    // a value does not fit the record or the printed line
     ERR_BAD_FILE_ACTION = 719,    // a file action the dispatcher does not know, or on the wrong object
     ERR_WRONG_FILE_KIND = 721,    // a statement or clause that does not suit the file
@@ -143,6 +147,8 @@ enum : int {
     ERR_RESERVE_STATEMENT = 2300,   // RESERVE as a statement of its own
     ERR_FILE_NUMBER_EXPECTED = 4100,
     ERR_BAD_DATE_KEY = 4120,      // a date key part holds more than digits, "/" and blanks
+    ERR_INDEX_DAMAGED = 4123,     // an index node unreadable, out of place or out of order
+    ERR_INDEX_HEADER = 4124,      // the index header cannot be read or does not fit the key parts
     ERR_NOT_DATA_FILE = 4122,     // a header that cannot be read, or a file of another kind
     ERR_FILE_LAYOUT_DIFFERS = 4124, // another record length or other key parts than the OPEN asks
     ERR_VERSION_DIFFERS = 4125,     // VERSION= differs from the file's version
@@ -177,7 +183,9 @@ enum : int {
     ERR_END_OF_FILE = 4270,
     ERR_SHORT_TRANSFER = 4271,    // a copy read or wrote fewer bytes without a system error
     ERR_PARTIAL_RECORD = 4271,    // a partial record, or a file size that is not a whole number of records
+    ERR_KEY_NOT_FOUND = 4272,     // the key, or the entry to delete, is not in the index
     ERR_NOKEY_QUIET = 4273,       // key not found; its exit leaves ERR and the error position alone
+    ERR_CHECK_AFTER_UPDATE = 4274, // warning: the update is made, but the index check after it failed
     ERR_NOT_LOCKED = 4276,        // an unlock of a range no lock of the file layer covers
     ERR_LINK_KEY_MISMATCH = 4282, // a record of a linked file does not carry the search key
     ERR_LINKS_NOT_UPDATED = 4283, // the links of a linked file cannot be updated
