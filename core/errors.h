@@ -11,6 +11,7 @@ enum : int {
     ERR_NUMERIC_OVERFLOW = 6,     // multiply beyond 1e150, divide by almost 0
     ERR_DATA_EXHAUSTED = 54,      // READ past the last DATA value
     ERR_STRING_OVERFLOW = 58,
+    ERR_NO_SUCH_RECORD = 57,      // no record at that number, or a deleted one
     ERR_RECORD_LOCKED = 61,       // the record is locked by another user
     ERR_NOT_ARRAY = 105,
     ERR_ELEMENT_COUNTS_DIFFER = 106,  // MAT, AIDX, DIDX: arrays of different element counts
@@ -56,10 +57,15 @@ enum : int {
     ERR_PRINTER_NAME_INCOMPLETE = 609, // a printer name without its "/" part
     ERR_NOT_LOCAL_NAME = 626,     // a client ("@:") or debugger name where a local file name is needed
     ERR_PAGE_OVERFLOW = 701,      // PRINT reached the display file's page length (PAGEOFLOW)
+    ERR_NOT_KEYED = 702,          // a key clause or KEYONLY on a file without key access
+    ERR_NOT_RELATIVE = 703,       // REC= or POS= on a sequential file, POS= on an internal file
     ERR_FILE_NOT_OPEN = 704,      // a file number that is not open
     ERR_BAD_FILE_NUMBER = 706,    // a file number outside the valid ones
     ERR_NOT_A_FORM = 707,         // a USING reference that is not a FORM statement
+    ERR_RESTORE_OUTPUT = 711,     // RESTORE of a relative or keyed file opened OUTPUT
     ERR_RECORD_ENDS = 714,        // READ: the record ends before the FORM item or the stored values run out
+    ERR_NO_CURRENT_RECORD = 715,  // SAME, PRIOR, REREAD, REWRITE or DELETE without a current or taken record
+    ERR_KEY_LENGTH = 718,         // a key whose length does not suit the key file
     ERR_RECORD_OVERFLOW = 720,    // a value does not fit the record or the printed line
     ERR_BAD_FILE_ACTION = 719,    // a file action the dispatcher does not know, or on the wrong object
     ERR_WRONG_FILE_KIND = 721,    // a statement or clause that does not suit the file
