@@ -177,6 +177,9 @@ int restoreFileStatement(ufcb* unit, const IoClauses& io)
             }
         }
     }
+    // Text input starts again from the line the file is now at.
+    unit->ufinputPos = 1;
+    unit->ufinputLength = 0;
     unit->ufpositionState = (state == POSITION_PENDING && unit->uflocking) ? static_cast<uint8_t>(POSITION_LOCKED) : state;
     if (unit->ufkbfcb && unit->ufpositionState != POSITION_NONE) {
         unit->ufrestored = 1;
@@ -302,10 +305,11 @@ static int readRecord(int statement, ufcb* unit, const IoClauses& io)
         }
         int16_t marker = byKeyMarker(unit);
         int error = action(unit, code, io);
+        // The flag serves this one read, whatever answered it.
+        fileioKeyOnly = 0;
         if (keepMarker)
             byKeyMarker(unit) = marker;
         if (error) {
-            fileioKeyOnly = 0;
             if (error == ERR_SHORT_TRANSFER) {
                 unit->ufpositionState = POSITION_TAKEN;
             } else {
