@@ -14,6 +14,7 @@
 #include "core/utils.h"
 #include "core/zvalloc.h"
 #include "core/zvshell.h"
+#include "interp/closefile.h"
 #include "files/drives.h"
 #include "files/fileio.h"
 #include "files/fileos.h"

@@ -16,6 +16,8 @@
 #include "core/process.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
+#include "interp/closefile.h"
+#include "interp/openfile.h"
 #include "files/drives.h"
 #include "files/fileos.h"
 #include "files/qkname.h"

@@ -13,7 +13,6 @@ enum : int {
     ERR_DATA_EXHAUSTED = 54,      // READ past the last DATA value
     ERR_NO_SUCH_RECORD = 57,      // a record number outside the file, or a deleted record
     ERR_STRING_OVERFLOW = 58,
-    ERR_NO_SUCH_RECORD = 57,      // no record at that number, or a deleted one
     ERR_RECORD_LOCKED = 61,       // the record is locked by another user
     ERR_RECORD_NOT_LOCKED = 62,   // DELETE or REWRITE of a record the file number has not locked
     ERR_NOT_ARRAY = 105,
@@ -56,9 +55,25 @@ enum : int {
     ERR_NO_VALUE = 501,           // the input line has no value for an item that needs one
     ERR_WILDCARD_NAME = 600,      // a file name with "?" or "*" where one file is meant
     ERR_NAME_SUBSTITUTION = 600,  // the substitution list could not be applied to a file name
+    ERR_OPEN_NAME_TOO_LONG = 600,   // an OPEN name value longer than 511 characters
+    ERR_KEYED_WITHOUT_KFNAME = 601, // KEYED without KFNAME=
+    ERR_NO_KEY_PARTS = 602,         // a key file without key parts, or a key file that is the data file
+    ERR_TRANSLATE_OPEN = 603,       // a translate table file that cannot be opened
+    ERR_TRANSLATE_SIZE = 604,       // a translate table of the wrong size
+    ERR_OPEN_STRING = 605,          // a bad OPEN string
+    ERR_BAD_KEY_PARTS = 606,        // key parts outside the record, empty, missing or too long
+    ERR_KFNAME_ACCESS = 607,        // KFNAME= without KEYED, or KEYED without KFNAME=
+    ERR_OPEN_INPUT_ONLY = 608,      // output asked of a file open for input only
     ERR_PRINTER_TYPE_UNDEFINED = 609, // a printer type no PRINTER statement defined
     ERR_PRINTER_NAME_INCOMPLETE = 609, // a printer name without its "/" part
+    ERR_FILE_NUMBER_OPEN = 610,     // OPEN of a file number that is open
+    ERR_PORT_SETUP = 611,           // a communication port that cannot be set up
+    ERR_DISPLAY_SHARED_OUTPUT = 614,// DISPLAY opened SHR or SHRU for output
+    ERR_DISPLAY_OUTIN = 615,        // DISPLAY opened OUTIN
+    ERR_TAB_ON_CONSOLE = 616,       // TAB= on file number 0
     ERR_NOT_LOCAL_NAME = 626,     // a client ("@:") or debugger name where a local file name is needed
+    ERR_WINDOW_PLACE = 630,         // window rows or columns that conflict or leave the parent
+    ERR_NO_PARENT_WINDOW = 642,     // PARENT= that is not an open window
     ERR_PAGE_OVERFLOW = 701,      // PRINT reached the display file's page length (PAGEOFLOW)
     ERR_NOT_KEYED = 702,          // a key clause or KEYONLY on a file without key access
     ERR_NOT_RELATIVE = 703,       // REC= or POS= on a sequential file, POS= on an internal file
@@ -130,10 +145,14 @@ enum : int {
     ERR_DICTIONARY_TOO_LARGE = 2260,
     ERR_FUNCTION_NOT_IN_LIBRARY = 2272,
     ERR_FUNCTION_UNDEFINED = 2282,
+    ERR_RESERVE_STATEMENT = 2300,   // RESERVE as a statement of its own
     ERR_FILE_NUMBER_EXPECTED = 4100,
     ERR_BAD_DATE_KEY = 4120,      // a date key part holds more than digits, "/" and blanks
     ERR_NOT_DATA_FILE = 4122,     // a header that cannot be read, or a file of another kind
+    ERR_FILE_LAYOUT_DIFFERS = 4124, // another record length or other key parts than the OPEN asks
+    ERR_VERSION_DIFFERS = 4125,     // VERSION= differs from the file's version
     ERR_HEADER_COUNT = 4126,      // the header counts more records than the file holds
+    ERR_KEY_KINDS_DIFFER = 4127,    // key files of different kinds on one data file
     ERR_NAME_TOO_LONG = 4129,
     ERR_RESERVE_NOT_RENEWED = 4139, // a reservation lost by a rename could not be taken again
     ERR_KEYBOARD_TIMEOUT = 4145,      // the keyboard read timed out (WAIT=)
@@ -193,6 +212,7 @@ enum : int {
     ERR_NO_PRINTER_DEVICE = 9308, // writing to or closing the printer device file while none is open
     ERR_BAD_OPERAND_WORD = 9310,
     ERR_EXECUTE_TOO_LONG = 9500,
+    ERR_PRINTER_TYPE_ON_DEVICE = 9500, // PRINTER_TYPE= on a printer device name
     ERR_FUNCTION_NOT_ARRAY = 9992,
     ERR_NO_LINK_TABLE = 9994,
     ERR_UNMATCHED_PARENTHESIS = 9997,

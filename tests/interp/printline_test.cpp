@@ -127,6 +127,9 @@ TEST_F(PrinterTranslationTest, BracketKeysOfTheUnitsTypeThenRowZero)
     plain.uftype = UFTYPE_DISPLAY;
     plain.ufreclen = 40;
     plain.uflinebuf = buffer.data();
+    // Each file number writes at its own byte position: this one goes on
+    // where the first one stopped.
+    plain.ufcurrent = unit.ufcurrent;
     memcpy(buffer.data() + 2, "[BOLD]", 6);
     setCountedLength(buffer.data(), 7);
     int error = -1;
