@@ -75,6 +75,7 @@ int closeUserFile(ufcb* unit, const uint8_t* code)
     int option2 = code && !(*code & CLAUSE_END_BIT) ? (code[1] & 0x3F) : 0;
     bool dropOrFree = option1 == CLOSE_OPTION_DROP || option1 == CLOSE_OPTION_FREE;
     bool window = unit->uftype == UFTYPE_WINDOW;
+    bool storedData = data->kind == UFTYPE_INTERNAL || data->kind == FCB_KIND_BTREE;
     // A DROP or FREE that cannot act changes nothing: the program may retry.
     if (dropOrFree && !window) {
         if (unit->ufshare != 0 || usesOf(data) >= 2 || (unit->ufkbfcb && usesOf(unit->ufkbfcb) >= 2))
@@ -108,7 +109,7 @@ int closeUserFile(ufcb* unit, const uint8_t* code)
     }
     if (fcb* key = unit->ufkbfcb) {
         int keyOption = option1;
-        if ((data->kind == UFTYPE_INTERNAL || data->kind == FCB_KIND_BTREE) && key->tempKeyFile)
+        if (storedData && key->tempKeyFile)
             keyOption = CLOSE_OPTION_FREE;
         // The key file's lock space is not addressed by record numbers: its
         // close never unlocks a record's range there.
