@@ -77,14 +77,18 @@ enum : int {
     ERR_WINDOW_PLACE = 630,         // window rows or columns that conflict or leave the parent
     ERR_NO_PARENT_WINDOW = 642,     // PARENT= that is not an open window
     ERR_PAGE_OVERFLOW = 701,      // PRINT reached the display file's page length (PAGEOFLOW)
+    ERR_NOT_KEYED = 702,          // a key clause or KEYONLY on a file without key access
+    ERR_NOT_RELATIVE = 703,       // REC= or POS= on a sequential file, POS= on an internal file
     ERR_FILE_NOT_OPEN = 704,      // a file number that is not open
     ERR_BAD_FILE_NUMBER = 706,    // a file number outside the valid ones
     ERR_NOT_A_FORM = 707,         // a USING reference that is not a FORM statement
+    ERR_RESTORE_OUTPUT = 711,     // RESTORE of a relative or keyed file opened OUTPUT
     ERR_RECORD_ENDS = 714,        // READ: the record ends before the FORM item or the stored values run out
-    ERR_NO_CURRENT_RECORD = 715,  // a read of the current key again without a current record
+    ERR_NO_CURRENT_RECORD = 715,  // SAME, PRIOR, REREAD, REWRITE or DELETE without a current or taken record
     ERR_INDEX_SEPARATOR = 717,    // an index separator does not match the entry it should copy
-    ERR_RECORD_OVERFLOW = 720,    // a value does not fit the record or the printed line
+    ERR_KEY_LENGTH = 718,         // a key whose length does not suit the key file
     ERR_BAD_FILE_ACTION = 719,    // a file action the dispatcher does not know, or on the wrong object
+    ERR_RECORD_OVERFLOW = 720,    // a value does not fit the record or the printed line
     ERR_WRONG_FILE_KIND = 721,    // a statement or clause that does not suit the file
     ERR_FIELD_CONVERSION = 726,   // a field that does not convert
     ERR_BAD_SEEK = 731,

@@ -172,6 +172,7 @@ struct ufcb {
     int16_t ufinputPos = 1;         // read position in the line buffer, from 1
     int16_t ufinputLength = 0;      // characters of the input line
     uint8_t ufpositionState = 2;    // 0 record positioned, 1 taken into an I/O list, 2 nothing pending, 3 positioned and locked
+    uint8_t ufrestored = 0;         // a RESTORE positioned the keyed file at record ufsavedcurrent
     int16_t uftranslateLength = 0;  // 256, or 512 with the writing half
     void* ufscreenWindow = nullptr; // the screen side's window object
 };

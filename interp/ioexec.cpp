@@ -20,8 +20,7 @@
 #include "core/countedtext.h"
 #include "core/dictentry.h"
 #include "core/errors.h"
-#include "interp/closefile.h"
-#include "interp/openfile.h"
+#include "core/zvalloc.h"
 #include "files/fileio.h"
 #include "files/ufcb.h"
 #include "interp/closefile.h"
@@ -30,6 +29,7 @@
 #include "interp/printers.h"
 #include "interp/printtext.h"
 #include "interp/recconv.h"
+#include "interp/recordstmt.h"
 #include "interp/remotecalls.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
@@ -38,24 +38,10 @@
 enum : int {
     CLAUSE_SELECT = 11, CLAUSE_WAIT = 12, CLAUSE_KEY_ALIAS = 14, CLAUSE_BORDER = 15, CLAUSE_FILE_NUMBER = 16,
     CLAUSE_USING_LINE = 17, CLAUSE_USING_TEXT = 18, CLAUSE_FIELDS = 19, CLAUSE_HEADER_END = 20, CLAUSE_RELEASE = 23,
-    CLAUSE_BUTTONS = 32, CLAUSE_MENU = 33, CLAUSE_TEXT = 34, CLAUSE_STATUS = 36, CLAUSE_RESERVE = 39, CLAUSE_KEY = 48,
-    CLAUSE_LINK = 54,
+    CLAUSE_BUTTONS = 32, CLAUSE_MENU = 33, CLAUSE_TEXT = 34, CLAUSE_STATUS = 36, CLAUSE_RESERVE = 39,
 };
 enum { PRINTER_FILE_NUMBER = 255, DEBUG_FILE_NUMBER = 250, DATA_NUMBER_LIMIT = 100 };
 
-struct IoClauses {
-    int32_t fileNumber;
-    int32_t fileNumberGiven;
-    int32_t lockClause;
-    int32_t waitClauseSeconds;
-    dictEntry* fieldsSpec;
-    dictEntry* keyValue;
-    dictEntry* borderText;
-    dictEntry* usingText;       // the USING expression's operand
-    int32_t usingLine;          // -1 none
-    int32_t listKind;           // 0, or MENU, TEXT, DATA, STATUS (33 to 36)
-    int32_t fieldsKind;         // 0 FIELDS, 1 SELECT, 32 BUTTONS
-};
 static IoClauses io;
 
 // The words a token carries, and the bytes they take behind it.
@@ -78,7 +64,8 @@ int countIoClauseOperands(int statement, const uint8_t* cursor)
         bool last = codeBytePointerBits(token) == PTR_END;
         switch (code) {
         case CLAUSE_SELECT: case CLAUSE_WAIT: case CLAUSE_KEY_ALIAS: case CLAUSE_BORDER: case CLAUSE_FILE_NUMBER:
-        case CLAUSE_USING_TEXT: case CLAUSE_FIELDS: case 48: case 49: case 50: case 51: case 52: case 53: case 54:
+        case CLAUSE_USING_TEXT: case CLAUSE_FIELDS: case CLAUSE_KEY: case CLAUSE_KEY_NOT_LESS: case CLAUSE_SEARCH:
+        case CLAUSE_SEARCH_NOT_LESS: case CLAUSE_REC: case CLAUSE_POS: case CLAUSE_LINK:
             count++;
             break;
         case CLAUSE_BUTTONS:
@@ -86,7 +73,8 @@ int countIoClauseOperands(int statement, const uint8_t* cursor)
                 return count;
             count++;
             break;
-        case CLAUSE_USING_LINE: case CLAUSE_RELEASE: case 37: case 38: case 42: case 44: case 45: case 46:
+        case CLAUSE_USING_LINE: case CLAUSE_RELEASE: case CLAUSE_KEYONLY: case CLAUSE_SAME: case CLAUSE_END:
+        case CLAUSE_FIRST: case CLAUSE_LAST: case CLAUSE_NEXT: case CLAUSE_PRIOR:
             break;
         case CLAUSE_RESERVE:
             if (statement == ST_DISPLAY)
@@ -103,9 +91,122 @@ int countIoClauseOperands(int statement, const uint8_t* cursor)
 
 static bool isValidFileNumber(int n) { return BETWEEN(0, 199, n) || n == DEBUG_FILE_NUMBER || n == PRINTER_FILE_NUMBER || BETWEEN(300, 999, n); }
 
-// Reads the header clauses' operands into io, passing over the clauses it
-// takes nothing from. Leaves the cursor on the statement's tail after the
-// last header clause, or on the first clause it does not know.
+// The statement's unit; its status (FILE) starts clear and is set again by
+// the execution loop when the statement fails.
+static void takeUnit(ufcb* unit)
+{
+    currentIoUnit = lastIoUnit = unit;
+    if (unit)
+        unit->ufstatus = 0;
+}
+
+// The open unit of a file number; the printer (#255) and the debugger's
+// output channel (#250) are opened on first use. OPEN takes a number that
+// is not open (but never #250). 0, 704, 706 or the error of the implicit OPEN.
+static int lookUpFileNumber(int statement, int number)
+{
+    io.unit = findUfcb(number);
+    if (statement == ST_OPEN)
+        return !io.unit && number == DEBUG_FILE_NUMBER ? ERR_BAD_FILE_NUMBER : 0;
+    if (io.unit) {
+        if (statement != ST_CLOSE)
+            takeUnit(io.unit);
+        return 0;
+    }
+    int error = ERR_FILE_NOT_OPEN;
+    if (number == PRINTER_FILE_NUMBER)
+        error = openUserFile("NAME=PRN:/10", nullptr, PRINTER_FILE_NUMBER);
+    else if (number == DEBUG_FILE_NUMBER)
+        error = openUserFile("DEBUG:250", nullptr, DEBUG_FILE_NUMBER);
+    if (error)
+        return error;
+    io.unit = findUfcb(number);
+    if (!io.unit)
+        return ERR_FILE_NOT_OPEN;
+    takeUnit(io.unit);
+    return 0;
+}
+
+// A key clause's key: the file needs key access (a linked file takes only
+// LINK=) and a key of the key file's length (SEARCH= and SEARCH>= may be
+// shorter). The key becomes the unit's search key. 0, 702, 718 or 9000.
+static int takeKey(int code, dictEntry* operand)
+{
+    ufcb* unit = io.unit;
+    bool linked = unit && unit->uflinked;
+    if (!unit || !(unit->ufaccess == ACCESS_KEYED || linked) || (linked && code != CLAUSE_LINK))
+        return ERR_NOT_KEYED;
+    const fcb* keys = code == CLAUSE_LINK && linked ? unit->uffcb : unit->ufkbfcb;
+    int keyLength = keys ? keys->keyPartsLength : 0;
+    const uint8_t* value = operand->dataPointer();
+    int length = operand->isString() ? clampBetween(0, operand->currentLength, countedLength(value)) : -1;
+    bool partial = code == CLAUSE_SEARCH || code == CLAUSE_SEARCH_NOT_LESS;
+    if (length < 0 || (partial ? length > keyLength : length != keyLength))
+        return ERR_KEY_LENGTH;
+    uint8_t* key = static_cast<uint8_t*>(ZV_MALLOC(length + 2));
+    if (!key)
+        return ERR_OUT_OF_MEMORY;
+    setCountedLength(key, length);
+    memcpy(key + 2, value + 2, length);
+    ZV_FREE(unit->ufsearchkey);
+    unit->ufsearchkey = key;
+    switch (code) {
+    case CLAUSE_LINK: io.linkGiven = 1; break;
+    case CLAUSE_KEY_NOT_LESS: case CLAUSE_SEARCH_NOT_LESS: io.keyAction = KEYACTION_KEY_NOT_LESS; break;
+    default: io.keyAction = KEYACTION_KEY_EQUAL; break;
+    }
+    return 0;
+}
+
+// REC= and POS=: a record number (POS=: a byte position) on a file that is
+// not sequential; POS= not on internal files. 0 or 703.
+static int takeRecordNumber(int code, dictEntry* operand)
+{
+    ufcb* unit = io.unit;
+    if (!unit || unit->ufaccess == ACCESS_SEQUENTIAL || (code == CLAUSE_POS && unit->uftype == UFTYPE_INTERNAL))
+        return ERR_NOT_RELATIVE;
+    unit->ufbytemode = code == CLAUSE_POS;
+    double value = operandNumber(operand->dataPointer()) + 0.000001;
+    io.recordNumber = value < 0 || value >= 2147483648.0 ? -1 : static_cast<int32_t>(value);
+    io.keyAction = KEYACTION_RECORD;
+    io.recordGiven = 1;
+    return 0;
+}
+
+// FIRST, LAST, NEXT, PRIOR, SAME and KEYONLY. 0, 702, 715, 718, 721 or 9000.
+static int takePosition(int statement, int code)
+{
+    ufcb* unit = io.unit;
+    if (code == CLAUSE_KEYONLY) {
+        if (!unit || unit->ufaccess != ACCESS_KEYED || !unit->ufkbfcb)
+            return ERR_NOT_KEYED;
+        if (int error = allocateLineBuffer(unit))
+            return error;
+        if (unit->ufreclen < unit->ufkbfcb->keyPartsLength + 4)
+            return ERR_KEY_LENGTH;
+        io.keyOnly = 1;
+        if (!io.positionClause)
+            io.positionClause = 1;
+        return 0;
+    }
+    if (!unit)
+        return ERR_WRONG_FILE_KIND;
+    if (code == CLAUSE_END) {
+        io.positionClause = code;
+        return 0;
+    }
+    if (code == CLAUSE_SAME && unit->ufcurrent == 0)
+        return ERR_NO_CURRENT_RECORD;
+    if (unit->ufaccess == ACCESS_SEQUENTIAL)
+        return ERR_WRONG_FILE_KIND;
+    io.positionClause = code == CLAUSE_NEXT && statement == ST_READ ? 0 : code;
+    return 0;
+}
+
+// Reads the header clauses and their operands into io, looking the file
+// number up as soon as it is known. Leaves the cursor on the statement's
+// tail after the last header clause, or on the first clause it does not
+// know. 0 or the error of a clause.
 static int scanIoClauses(int statement, const uint8_t** cursor, RpnWord* operand)
 {
     auto nextEntry = [&]() { return reinterpret_cast<dictEntry*>(*operand++); };
@@ -121,6 +222,8 @@ static int scanIoClauses(int statement, const uint8_t** cursor, RpnWord* operand
                 return ERR_BAD_FILE_NUMBER;
             io.fileNumber = n;
             io.fileNumberGiven = 1;
+            if (int error = lookUpFileNumber(statement, n))
+                return error;
             break;
         }
         case CLAUSE_WAIT: {
@@ -146,8 +249,18 @@ static int scanIoClauses(int statement, const uint8_t** cursor, RpnWord* operand
         case CLAUSE_USING_TEXT:
             io.usingText = nextEntry();
             break;
-        case CLAUSE_KEY_ALIAS: case 48: case 49: case 50: case 51: case 52: case 53: case 54:
+        case CLAUSE_KEY_ALIAS: case CLAUSE_KEY: case CLAUSE_KEY_NOT_LESS: case CLAUSE_SEARCH:
+        case CLAUSE_SEARCH_NOT_LESS: case CLAUSE_LINK: {
             io.keyValue = nextEntry();
+            if (statement == ST_INPUT || statement == ST_RINPUT)
+                break;   // the screen side reads the operand itself
+            if (int error = takeKey(code == CLAUSE_KEY_ALIAS ? CLAUSE_KEY : code, io.keyValue))
+                return error;
+            break;
+        }
+        case CLAUSE_REC: case CLAUSE_POS:
+            if (int error = takeRecordNumber(code, nextEntry()))
+                return error;
             break;
         case CLAUSE_USING_LINE:
             io.usingLine = (int16_t)(token[1] | token[2] << 8);
@@ -157,7 +270,10 @@ static int scanIoClauses(int statement, const uint8_t** cursor, RpnWord* operand
                 return 0;
             io.lockClause = code;
             break;
-        case 37: case 38: case 42: case 44: case 45: case 46:
+        case CLAUSE_KEYONLY: case CLAUSE_SAME: case CLAUSE_END: case CLAUSE_FIRST: case CLAUSE_LAST:
+        case CLAUSE_NEXT: case CLAUSE_PRIOR:
+            if (int error = takePosition(statement, code))
+                return error;
             break;
         case CLAUSE_HEADER_END:
             *cursor = token + 1;
@@ -308,27 +424,8 @@ static int resolveUnit(ufcb** unit)
         *unit = ((getFieldsConfig()->guiFlags & GUI_ON) && io.fieldsSpec) ? findUfcb(0) : t.tufcb;
         return 0;
     }
-    *unit = findUfcb(io.fileNumber);
-    if (*unit)
-        return 0;
-    int error = 0;
-    if (io.fileNumber == PRINTER_FILE_NUMBER)
-        error = openUserFile("NAME=PRN:/10", nullptr, PRINTER_FILE_NUMBER);
-    else if (io.fileNumber == DEBUG_FILE_NUMBER)
-        error = openUserFile("DEBUG:250", nullptr, DEBUG_FILE_NUMBER);
-    if (error)
-        return error;
-    *unit = findUfcb(io.fileNumber);
+    *unit = io.unit;
     return *unit ? 0 : ERR_FILE_NOT_OPEN;
-}
-
-// The statement's unit; its status (FILE) starts clear and is set again by
-// the execution loop when the statement fails.
-static void takeUnit(ufcb* unit)
-{
-    currentIoUnit = lastIoUnit = unit;
-    if (unit)
-        unit->ufstatus = 0;
 }
 
 // FIELDS, SELECT or BUTTONS (action 1 display, 2 input, 3 re-input): the
@@ -399,6 +496,43 @@ static int screenStatement(int code, ufcb* unit, const uint8_t* statement, const
     return inputText(unit, code, statement, io.waitClauseSeconds);
 }
 
+// The record statements on a file number; READ #0 reads DATA.
+static int recordStatementOf(int code, int16_t lineReference)
+{
+    ufcb* unit = io.unit;
+    switch (code) {
+    case ST_RESTORE:
+        if (!io.fileNumberGiven) {
+            t.curpcb->dataLine = lineReference >= 0 ? lineReference : t.curpcb->firstLine;
+            t.curpcb->dataOffset = 0;
+            return 0;
+        }
+        return restoreFileStatement(unit, io);
+    case ST_READ:
+        if (!io.fileNumberGiven || io.fileNumber == 0) {
+            ufcb* console = nullptr;
+            if (resolveUnit(&console) == 0)
+                takeUnit(console);
+            return readDataStatement();
+        }
+        return recordStatement(ST_READ, unit, io, OPEN_INPUT);
+    case ST_REREAD:
+        if (unit->ufpositionState != POSITION_TAKEN) {
+            getInputState()->cnt = 0;
+            return ERR_NO_CURRENT_RECORD;
+        }
+        return recordStatement(ST_REREAD, unit, io, OPEN_INPUT);
+    case ST_WRITE:
+        return recordStatement(ST_WRITE, unit, io, OPEN_OUTPUT);
+    case ST_REWRITE:
+        return recordStatement(ST_REWRITE, unit, io, OPEN_OUTIN);
+    default:
+        if (unit->uftype != UFTYPE_INTERNAL)
+            return ERR_WRONG_FILE_KIND;
+        return recordStatement(ST_DELETE, unit, io, OPEN_OUTIN);
+    }
+}
+
 // OPEN: #0 may be opened again and #255 is closed first; any other open
 // number is 610. The OPEN text lies under the header's operands.
 static int openStatement(const uint8_t* unitList)
@@ -421,7 +555,7 @@ static int openStatement(const uint8_t* unitList)
     return openUserFile(text->dataPointer(), unitList, io.fileNumber);
 }
 
-int executeIoStatement(const uint8_t* statement, int token)
+static int runIoStatement(const uint8_t* statement, int token)
 {
     memset(&io, 0, sizeof io);
     io.usingLine = -1;
@@ -445,12 +579,6 @@ int executeIoStatement(const uint8_t* statement, int token)
             return error;
     }
     switch (code) {
-    case ST_RESTORE:
-        if (io.fileNumberGiven)
-            return 0;
-        t.curpcb->dataLine = lineReference >= 0 ? lineReference : t.curpcb->firstLine;
-        t.curpcb->dataOffset = 0;
-        return 0;
     case ST_OPEN:
         return openStatement(cursor);
     case ST_CLOSE:
@@ -469,14 +597,15 @@ int executeIoStatement(const uint8_t* statement, int token)
     }
     case ST_RESERVE:
         return ERR_RESERVE_STATEMENT;
+    case ST_RESTORE:
     case ST_READ:
-        if (!io.fileNumberGiven || io.fileNumber == 0) {
-            ufcb* unit = nullptr;
-            if (resolveUnit(&unit) == 0)
-                takeUnit(unit);
-            return readDataStatement();
-        }
-        return 0;
+    case ST_REREAD:
+    case ST_WRITE:
+    case ST_REWRITE:
+    case ST_DELETE:
+        if (io.fileNumberGiven && !io.unit)
+            return ERR_FILE_NOT_OPEN;
+        return recordStatementOf(code, lineReference);
     case ST_DISPLAY:
     case ST_PRINT:
     case ST_INPUT:
@@ -493,4 +622,13 @@ int executeIoStatement(const uint8_t* statement, int token)
     default:
         return 0;
     }
+}
+
+// Whatever its outcome, an I/O statement leaves the operand stack empty for
+// the next clause.
+int executeIoStatement(const uint8_t* statement, int token)
+{
+    int result = runIoStatement(statement, token);
+    rpnStack.next = rpnStack.base;
+    return result;
 }

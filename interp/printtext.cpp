@@ -11,6 +11,7 @@
 #include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
+#include "files/fileio.h"
 #include "files/ufcb.h"
 #include "interp/fieldformat.h"
 #include "interp/printers.h"
@@ -428,14 +429,13 @@ struct InputCursor {
     bool slashEnded;    // an INPUT slash ended the statement
 };
 
-// Collects one item's characters into target (capacity bytes); *n is the
-// count stored. ITEM_ERROR leaves the error in *error.
+// Collects one item's characters into target (capacity bytes) behind the
+// *n already there; *n is the count stored. ITEM_ERROR leaves the error in *error.
 static int takeItem(InputCursor& in, int statement, bool lineMode, uint8_t* target, int capacity, int* n,
                     int* error)
 {
     uint8_t quote = 0, justClosed = 0;
     bool heldReturn = false;
-    *n = 0;
     for (;;) {
         if (in.position > in.end) {
             if (statement == ST_INPUT && *n > 0 && target[*n - 1] == '/' && !quote) {
@@ -519,6 +519,25 @@ static int readNextProcedureLine(ufcb* unit)
     return length > 0 ? length : 0;
 }
 
+static bool readsDisplayLines(const ufcb* unit)
+{
+    return unit->uftype == UFTYPE_DISPLAY && unit->ufformat != UFFORMAT_ASYNC;
+}
+
+// The display file's next bytes into the unit's line buffer (file action
+// 103), the cursor at their start. 0, 4270 at the file's end, or the error.
+static int readNextDisplayLine(ufcb* unit, InputCursor* in)
+{
+    int error = fileio(unit, FILEIO_READ_LINE, 0);
+    if (error)
+        return error;
+    in->line = unit->uflinebuf + 2;
+    in->position = 1;
+    in->end = clampBetween(0, unit->ufreclen, countedLength(unit->uflinebuf));
+    unit->ufinputLength = static_cast<int16_t>(in->end);
+    return in->end > 0 ? 0 : ERR_END_OF_FILE;
+}
+
 int parseInputItems(ufcb* unit, int statement, bool lineMode)
 {
     InputCursor in{unit->uflinebuf + 2, unit->ufinputPos, unit->ufinputLength, false};
@@ -544,6 +563,18 @@ int parseInputItems(ufcb* unit, int statement, bool lineMode)
             int capacity = isString ? entry->currentLength : static_cast<int>(INPUT_NUMBER_LIMIT);
             int n = 0, error = 0;
             int outcome = takeItem(in, statement, lineMode, target, capacity, &n, &error);
+            // A display file's item goes on in the file's next line.
+            while (outcome == ITEM_RAN_OUT && !in.slashEnded && readsDisplayLines(unit)) {
+                int got = readNextDisplayLine(unit, &in);
+                if (got == ERR_END_OF_FILE)
+                    break;
+                if (got) {
+                    outcome = ITEM_ERROR;
+                    error = got;
+                    break;
+                }
+                outcome = takeItem(in, statement, lineMode, target, capacity, &n, &error);
+            }
             if (outcome == ITEM_RAN_OUT && n == 0 && !in.slashEnded && unit->uftype == UFTYPE_WINDOW &&
                 (runFlags & RUN_PROC_INPUT)) {
                 // The procedure file's next line answers the items still open.

@@ -1,0 +1,62 @@
+// recordstmt.h - the record statements: RESTORE with a file number, READ,
+// REREAD, WRITE, REWRITE and DELETE. They choose the file action from the
+// statement's header clauses and the file number's position state, and keep
+// the current record and that state consistent from one statement to the next.
+#pragma once
+
+#include <cstdint>
+
+struct dictEntry;
+struct ufcb;
+
+// Header clause codes the record statements read.
+enum : int {
+    CLAUSE_KEYONLY = 37, CLAUSE_SAME = 38, CLAUSE_END = 41, CLAUSE_FIRST = 42, CLAUSE_LAST = 44, CLAUSE_NEXT = 45,
+    CLAUSE_PRIOR = 46, CLAUSE_KEY = 48, CLAUSE_KEY_NOT_LESS = 49, CLAUSE_SEARCH = 50, CLAUSE_SEARCH_NOT_LESS = 51,
+    CLAUSE_REC = 52, CLAUSE_POS = 53, CLAUSE_LINK = 54,
+};
+
+// keyAction of IoClauses: the variant a key or record clause asks for.
+enum : int32_t { KEYACTION_RECORD = 3, KEYACTION_KEY_EQUAL = 11, KEYACTION_KEY_NOT_LESS = 12 };
+
+// ufpositionState: what the file number's line buffer holds.
+enum : uint8_t {
+    POSITION_PENDING = 0,   // a record positioned by RESTORE, not yet taken
+    POSITION_TAKEN = 1,     // the buffered record went into an I/O list
+    POSITION_NONE = 2,      // nothing pending
+    POSITION_LOCKED = 3,    // positioned while record locking is active: READ reads it again
+};
+
+// The header clauses of one I/O statement, cleared at its start.
+struct IoClauses {
+    int32_t recordNumber;       // REC= or POS=; -1 for a value no record can have
+    int32_t fileNumber;         // 0 when none was given
+    int32_t fileNumberGiven;
+    int32_t keyAction;          // 0, KEYACTION_*
+    int32_t lockClause;         // 0, 23 RELEASE, 39 RESERVE
+    int32_t positionClause;     // 0, a position clause code, or 1 after KEYONLY alone
+    int32_t keyOnly;
+    int32_t waitClauseSeconds;
+    int32_t recordGiven;        // REC= or POS= given
+    int32_t linkGiven;          // LINK=: reads check the record's key against the key given
+    dictEntry* fieldsSpec;
+    dictEntry* keyValue;        // the key clause's operand
+    dictEntry* borderText;
+    dictEntry* usingText;       // the USING expression's operand
+    int32_t usingLine;          // -1 none
+    int32_t listKind;           // 0, or MENU, TEXT, DATA, STATUS (33 to 36)
+    int32_t fieldsKind;         // 0 FIELDS, 1 SELECT, 32 BUTTONS
+    ufcb* unit;                 // the file number's unit, once looked up
+};
+
+// A line buffer for the unit: ufreclen + 2 bytes, length 1, blanks. 0 or 9000.
+int allocateLineBuffer(ufcb* unit);
+
+// RESTORE #n: positions the file (or empties a sequential file opened
+// OUTPUT). 0 or an error number; after an error the current record is the
+// one before the statement.
+int restoreFileStatement(ufcb* unit, const IoClauses& io);
+
+// READ, REREAD, WRITE, REWRITE and DELETE of a record; requiredMode holds the
+// open-mode bits the statement needs. Leaves the operand stack empty.
+int recordStatement(int statement, ufcb* unit, const IoClauses& io, int requiredMode);

@@ -1,0 +1,180 @@
+// End-to-end runs of the record statements through zvrun: programs that
+// create, write, read, rewrite and delete records of internal, external,
+// display and linked files, and the bytes those files hold afterwards.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/testsupport.h"
+
+namespace {
+
+std::string zvrunPath()
+{
+    if (const char* path = getenv("ZVRUN"))
+        return path;
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = n > 0 ? std::string(self, n) : std::string();
+    return dir.substr(0, dir.rfind('/') + 1) + "zvrun";
+}
+
+// Runs the program in the folder (its files stay there); the window's lines.
+std::string runIn(const TempDir& dir, const std::string& program, int rows = 30)
+{
+    writeFile(dir.file("p.zv"), program);
+    ProcessResult r = runProcess({zvrunPath(), "--rows", std::to_string(rows), dir.file("p.zv")}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.standardError;
+    // The window's empty rows above the output are left out.
+    size_t start = r.standardOutput.find_first_not_of('\n');
+    return start == std::string::npos ? r.standardOutput : r.standardOutput.substr(start);
+}
+
+int32_t int32At(const std::string& bytes, size_t offset)
+{
+    int32_t value = 0;
+    if (offset + 4 <= bytes.size())
+        memcpy(&value, bytes.data() + offset, 4);
+    return value;
+}
+
+int16_t int16At(const std::string& bytes, size_t offset)
+{
+    int16_t value = 0;
+    if (offset + 2 <= bytes.size())
+        memcpy(&value, bytes.data() + offset, 2);
+    return value;
+}
+
+std::string numberBytes(double value)
+{
+    return std::string(reinterpret_cast<const char*>(&value), 8);
+}
+
+// A record of the internal layout: the value count, then per value its
+// length byte and bytes.
+std::string stored(const std::string& text, double value)
+{
+    return std::string("\x02\x00", 2) + static_cast<char>(text.size()) + text + "\x08" + numberBytes(value);
+}
+
+TEST(Records, InternalFileWrittenReadRewrittenAndDeleted)
+{
+    TempDir dir;
+    std::string out = runIn(dir,
+        "10 OPEN #1: \"NAME=recs.int, RECL=32, REPLACE\", INTERNAL, OUTIN, RELATIVE\n"
+        "20 WRITE #1: \"ALPHA\", 1\n"
+        "30 PRINT FILE(1); REC(1)\n"
+        "40 WRITE #1: \"BRAVO\", 2\n"
+        "50 WRITE #1: \"CHARLIE\", 3\n"
+        "60 READ #1, REC=1: A$, N\n"
+        "70 PRINT A$; N; REC(1); FILE(1)\n"
+        "80 REREAD #1: B$ : PRINT B$\n"
+        "90 REWRITE #1: \"ALPHA2\", 11\n"
+        "100 READ #1, REC=2: A$, N\n"
+        "110 DELETE #1:\n"
+        "120 RESTORE #1:\n"
+        "130 READ #1: A$, N EOF 160\n"
+        "140 PRINT A$; N; REC(1)\n"
+        "150 GOTO 130\n"
+        "160 PRINT \"EOF\"; FILE(1); REC(1)\n"
+        "170 CLOSE #1:\n");
+    EXPECT_EQ(out, " 0  1\nALPHA 1  1  0\nALPHA\nALPHA2 11  1\nCHARLIE 3  3\nEOF 10  3\n"
+                   "ERR=4270 LINE=00130:01 STATUS=READY EXIT=0\n");
+    std::string bytes = readFile(dir.file("recs.int"));
+    ASSERT_EQ(bytes.size(), 33u + 3 * 33u);
+    EXPECT_EQ(int32At(bytes, 0), 3);
+    EXPECT_EQ(bytes[8], 4);
+    EXPECT_EQ(int16At(bytes, 9), 32);
+    EXPECT_EQ(int16At(bytes, 11), 33);
+    auto record = [&](int n) { return bytes.substr(33 + (n - 1) * 33, 33); };
+    std::string first = stored("ALPHA2", 11);
+    EXPECT_EQ(record(1), " " + first + std::string(32 - first.size(), ' '));
+    EXPECT_EQ(record(2)[0], 0x44);
+    std::string third = stored("CHARLIE", 3);
+    EXPECT_EQ(record(3), " " + third + std::string(32 - third.size(), ' '));
+}
+
+TEST(Records, PositioningAnExternalFile)
+{
+    TempDir dir;
+    writeFile(dir.file("ext.dat"), "AAAABBBBCCCCDD");
+    std::string out = runIn(dir,
+        "10 OPEN #1: \"NAME=ext.dat, RECL=4\", EXTERNAL, OUTIN, RELATIVE\n"
+        "20 FORM C 4\n"
+        "30 RESTORE #1, LAST:\n"
+        "40 READ #1, USING 20: A$ : PRINT A$; REC(1)\n"
+        "50 READ #1, USING 20, FIRST: A$ : PRINT A$; REC(1)\n"
+        "60 READ #1, USING 20: A$ : PRINT A$; REC(1)\n"
+        "70 READ #1, USING 20, PRIOR: A$ : PRINT A$; REC(1)\n"
+        "80 READ #1, USING 20, SAME: A$ : PRINT A$; REC(1)\n"
+        "90 RESTORE #1, REC=3:\n"
+        "100 READ #1, USING 20: A$ : PRINT A$; REC(1)\n"
+        "110 REWRITE #1, USING 20: \"XXXX\"\n"
+        "120 READ #1, USING 20: A$ IOERR 140\n"
+        "130 STOP\n"
+        "140 PRINT ERR; FILE(1); REC(1)\n"
+        "150 WRITE #1, USING 20: \"EEEE\"\n"
+        "160 PRINT FILE(1)\n"
+        "170 CLOSE #1:\n");
+    EXPECT_EQ(out, "CCCC 3\nAAAA 1\nBBBB 2\nAAAA 1\nAAAA 1\nCCCC 3\n 4271  20  4\n 0\n"
+                   "ERR=4271 LINE=00120:01 STATUS=READY EXIT=0\n");
+    EXPECT_EQ(readFile(dir.file("ext.dat")).substr(0, 12), "AAAABBBBXXXX");
+}
+
+TEST(Records, DisplayFileLinesThroughInputAndLinput)
+{
+    TempDir dir;
+    std::string out = runIn(dir,
+        "10 OPEN #1: \"NAME=text.txt, REPLACE\", DISPLAY, OUTPUT\n"
+        "20 PRINT #1: \"one,1\"\n"
+        "30 PRINT #1: \"two, \"\"quoted\"\", 2\"\n"
+        "40 CLOSE #1:\n"
+        "50 OPEN #1: \"NAME=text.txt\", DISPLAY, INPUT\n"
+        "60 INPUT #1: A$, N : PRINT A$; N\n"
+        "70 LINPUT #1: L$ : PRINT L$\n"
+        "80 RESTORE #1:\n"
+        "90 LINPUT #1: L$ : PRINT L$\n"
+        "100 LINPUT #1: L$\n"
+        "110 LINPUT #1: L$ EOF 130\n"
+        "120 STOP\n"
+        "130 PRINT \"EOF\"; FILE(1)\n");
+    EXPECT_EQ(out, "one 1\ntwo, \"quoted\", 2\none,1\nEOF 10\nERR=4270 LINE=00110:01 STATUS=READY EXIT=0\n");
+    EXPECT_EQ(readFile(dir.file("text.txt")), "one,1\r\ntwo, \"quoted\", 2\r\n");
+}
+
+TEST(Records, LinkedFileAndTheClosesThatDropAndFree)
+{
+    TempDir dir;
+    std::string out = runIn(dir,
+        "10 OPEN #1: \"NAME=link.int, RECL=16, REPLACE, LINKED\", INTERNAL, OUTIN, RELATIVE\n"
+        "20 FORM POS 9, C 4\n"
+        "30 WRITE #1, USING 20: \"ONE\"\n"
+        "40 WRITE #1, USING 20: \"TWO\"\n"
+        "50 WRITE #1, USING 20: \"SIX\"\n"
+        "60 READ #1, USING 20, REC=2: A$ : PRINT A$; REC(1)\n"
+        "70 DELETE #1:\n"
+        "80 RESTORE #1, FIRST:\n"
+        "90 READ #1, USING 20: A$ EOF 120\n"
+        "100 PRINT A$; REC(1)\n"
+        "110 GOTO 90\n"
+        "120 CLOSE #1, DROP:\n"
+        "130 OPEN #2: \"NAME=gone.int, RECL=16, REPLACE\", INTERNAL, OUTPUT\n"
+        "140 WRITE #2: 1\n"
+        "150 CLOSE #2, FREE:\n"
+        "160 OPEN #3: \"NAME=gone.int\", INTERNAL, INPUT IOERR 180\n"
+        "170 STOP\n"
+        "180 PRINT ERR\n");
+    EXPECT_EQ(out, "TWO  2\nONE  1\nSIX  3\n 4152\nERR=4152 LINE=00160:01 STATUS=READY EXIT=0\n");
+    // DROP keeps the header and no record.
+    std::string bytes = readFile(dir.file("link.int"));
+    EXPECT_EQ(int32At(bytes, 0), 0);
+    EXPECT_EQ(bytes.size(), static_cast<size_t>(int16At(bytes, 11)));
+    EXPECT_FALSE(fileExists(dir.file("gone.int")));
+}
+
+} // namespace
