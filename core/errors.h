@@ -10,6 +10,7 @@ enum : int {
     ERR_HELP_REQUESTED = 5,       // the keyboard read ended with the help request
     ERR_NUMERIC_OVERFLOW = 6,     // multiply beyond 1e150, divide by almost 0
     ERR_DATA_EXHAUSTED = 54,      // READ past the last DATA value
+    ERR_DELETED_RECORD = 57,      // a record number outside the file, or a deleted record
     ERR_STRING_OVERFLOW = 58,
     ERR_RECORD_LOCKED = 61,       // the record is locked by another user
     ERR_NOT_ARRAY = 105,
@@ -149,6 +150,8 @@ enum : int {
     ERR_NO_UNIQUE_NAME = 4261,
     ERR_END_OF_FILE = 4270,
     ERR_SHORT_TRANSFER = 4271,    // a copy read or wrote fewer bytes without a system error
+    ERR_PARTIAL_RECORD = 4271,    // a partial record, or a file size that is not a whole number of records
+    ERR_NO_KEY = 4272,            // no index entry for the key
     ERR_NOKEY_QUIET = 4273,       // key not found; its exit leaves ERR and the error position alone
     ERR_NOT_LOCKED = 4276,        // an unlock of a range no lock of the file layer covers
     ERR_OS_OTHER = 4320,
