@@ -463,7 +463,7 @@ TEST_F(Isam, RewriteReplacesTheKeyRecord)
 // appended entry overwrites another and every key stays findable.
 TEST_F(Isam, TwoProcessesRewritingAtOnceLoseNothing)
 {
-    const int perProcess = 150;
+    const int perProcess = 600;
     std::vector<Entry> sorted;
     for (int i = 0; i < 2 * perProcess; i++) {
         char key[8];
@@ -473,10 +473,16 @@ TEST_F(Isam, TwoProcessesRewritingAtOnceLoseNothing)
     KeyFileMaker k;
     k.make(dir.file("shared.int"), 4, sorted);
     std::string path = k.path;
+    // Both start together when the barrier pipe closes.
+    int barrier[2];
+    ASSERT_EQ(pipe(barrier), 0);
     pid_t children[2];
     for (int p = 0; p < 2; p++) {
         children[p] = fork();
         if (children[p] == 0) {
+            close(barrier[1]);
+            char none;
+            (void)!read(barrier[0], &none, 1);
             int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING);
             k.file->handle = static_cast<int16_t>(handle);
             ZV_FREE(k.file->indexWork);
@@ -502,6 +508,8 @@ TEST_F(Isam, TwoProcessesRewritingAtOnceLoseNothing)
             _exit(failures == 0 ? 0 : 1);
         }
     }
+    close(barrier[0]);
+    close(barrier[1]);
     for (pid_t child : children) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
