@@ -761,10 +761,12 @@ int readByKeyIsam(ufcb* keyUnit, int mode)
     std::vector<uint8_t> key(counted + 2, counted + 2 + length);
     convertSearchKey(keyFile, key.data(), length);
 
+    // The request for the key alone holds for this read only, whatever it answers.
+    bool keyOnly = fileioKeyOnly != 0;
+    fileioKeyOnly = 0;
     int32_t keyRecord = 0, dataRecord = 0;
     int error = searchIsam(keyFile, mode, key.data(), length, keyUnit->uflastkey, &keyRecord, &dataRecord, 0);
-    if (error == 0 && fileioKeyOnly) {
-        fileioKeyOnly = 0;
+    if (error == 0 && keyOnly) {
         if (!keyUnit->uflinebuf) {
             error = ERR_FILE_NOT_OPEN;
         } else {

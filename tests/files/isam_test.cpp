@@ -404,6 +404,11 @@ struct KeyedData {
     }
     ~KeyedData()
     {
+        for (ufcb* u : {&unit, &other}) {
+            ZV_FREE(u->uflinebuf);
+            ZV_FREE(u->uflastkey);
+            u->uflinebuf = u->uflastkey = nullptr;
+        }
         unit.uffcb = other.uffcb = nullptr;
         unit.ufkbfcb = other.ufkbfcb = nullptr;
         unit.ufnextindex = nullptr;
@@ -456,6 +461,56 @@ TEST_F(Isam, RewriteReplacesTheKeyRecord)
     Cursor c(d.first.file);
     EXPECT_EQ(c.go(ISAM_KEY_EQUAL, "B"), "4272");
     EXPECT_EQ(c.go(ISAM_LAST), "ZA/2");
+}
+
+// Key-only reads: key, record number and sorted position, or only key and
+// record number when the record buffer is shorter; a failed read leaves the
+// position and the file number's record as they were.
+TEST_F(Isam, KeyOnlyReadsFillTheRecordBuffer)
+{
+    for (int recordLength : {6, 12}) {
+        SCOPED_TRACE(recordLength);
+        TempDir folder;
+        KeyedData d;
+        std::vector<std::string> rows = {"AAXX", "BBYY", "CCZZ"};
+        for (std::string& row : rows)
+            row.resize(static_cast<size_t>(recordLength), '.');
+        d.make(folder.path(), rows, recordLength);
+        std::string search = counted("BB");
+        d.unit.ufsearchkey = reinterpret_cast<uint8_t*>(search.data());
+        fileioKeyOnly = 1;
+        ASSERT_EQ(readByKeyIsam(&d.unit, ISAM_KEY_EQUAL), 0);
+        EXPECT_EQ(fileioKeyOnly, 0);
+        int16_t length;
+        memcpy(&length, d.unit.uflinebuf, 2);
+        Bytes expected = entryBytes("BB", 2);
+        if (recordLength >= 10) {
+            int32_t position = 2;
+            expected.insert(expected.end(), reinterpret_cast<uint8_t*>(&position), reinterpret_cast<uint8_t*>(&position) + 4);
+        }
+        ASSERT_EQ(length, static_cast<int16_t>(expected.size()));
+        EXPECT_EQ(Bytes(d.unit.uflinebuf + 2, d.unit.uflinebuf + 2 + length), expected);
+        EXPECT_EQ(d.unit.ufcurrent, 2);
+        EXPECT_EQ(d.unit.uffirst, 2);
+        EXPECT_EQ(d.unit.ufpageoflow, 1);
+
+        std::string missing = counted("ZZ");
+        d.unit.ufsearchkey = reinterpret_cast<uint8_t*>(missing.data());
+        fileioKeyOnly = 1;
+        EXPECT_EQ(readByKeyIsam(&d.unit, ISAM_KEY_EQUAL), ERR_NO_KEY);
+        EXPECT_EQ(fileioKeyOnly, 0);
+        EXPECT_EQ(d.unit.ufcurrent, 2);
+        fileioKeyOnly = 1;
+        ASSERT_EQ(readByKeyIsam(&d.unit, ISAM_NEXT), 0);
+        EXPECT_EQ(d.unit.ufcurrent, 3);
+        fileioKeyOnly = 1;
+        EXPECT_EQ(readByKeyIsam(&d.unit, ISAM_NEXT), ERR_END_OF_FILE);
+        resetIsamPosition(&d.unit);
+        fileioKeyOnly = 1;
+        ASSERT_EQ(readByKeyIsam(&d.unit, ISAM_NEXT), 0);
+        EXPECT_EQ(d.unit.ufcurrent, 1);
+        d.unit.ufsearchkey = nullptr;
+    }
 }
 
 // Two processes rewrite keys of one shared key file at once: each rewrite
