@@ -788,7 +788,7 @@ int readByKeyIsam(ufcb* keyUnit, int mode)
         for (;;) {
             keyUnit->ufcurrent = dataRecord;
             error = fileio(keyUnit, FILEIO_READ_RECORD, 0);
-            if (error != ERR_DELETED_RECORD)
+            if (error != ERR_NO_SUCH_RECORD)
                 break;
             error = searchIsam(keyFile, backwards ? ISAM_PREVIOUS : ISAM_NEXT, nullptr, 0, copy.data(), &stepKeyRecord,
                                &dataRecord, 0);
@@ -867,7 +867,7 @@ int deleteIsamKeys(ufcb* unit)
         return ERR_FILE_NOT_OPEN;
     int32_t recordNumber = unit->ufcurrent;
     if (recordNumber < 1 || unit->ufreclen < 1)
-        return ERR_DELETED_RECORD;
+        return ERR_NO_SUCH_RECORD;
     // The keys come from the record as stored, not from whatever the record
     // buffer holds now.
     std::vector<uint8_t> stored(static_cast<size_t>(unit->ufreclen));
@@ -898,18 +898,20 @@ int deleteIsamKeys(ufcb* unit)
 
 int rewriteIsamKey(int32_t keyRecord, const uint8_t* oldKeyRecord, int keyLength, fcb* keyFile, ufcb* unit)
 {
-    if (!keyFile || keyLength != keyFile->recordLength - 4)
+    if (!keyFile || !unit || keyLength != keyFile->recordLength - 4)
         return ERR_NOT_DATA_FILE;
     int16_t newLength;
     memcpy(&newLength, workString, sizeof newLength);
-    if (newLength < keyLength + 4)
+    if (newLength < 1 + keyLength)
         return ERR_NOT_DATA_FILE;
-    std::vector<uint8_t> oldEntry(oldKeyRecord, oldKeyRecord + keyLength + 4);
-    std::vector<uint8_t> newEntry(workString + 2, workString + 2 + keyLength + 4);
-    if (keyFile->swapped) {
-        reverseBytes4(oldEntry.data() + keyLength);
-        reverseBytes4(newEntry.data() + keyLength);
-    }
+    // Both entries belong to the record being rewritten, whatever byte order
+    // the record numbers after the keys were given in.
+    int32_t recordNumber = unit->ufcurrent;
+    std::vector<uint8_t> oldEntry(oldKeyRecord + 1, oldKeyRecord + 1 + keyLength);
+    std::vector<uint8_t> newEntry(workString + 3, workString + 3 + keyLength);
+    for (std::vector<uint8_t>* entry : {&oldEntry, &newEntry})
+        entry->insert(entry->end(), reinterpret_cast<uint8_t*>(&recordNumber),
+                      reinterpret_cast<uint8_t*>(&recordNumber) + sizeof recordNumber);
     // One marker over the deletion and the append: between them another
     // workstation would compute the same key record number.
     Markers markers;
@@ -925,9 +927,9 @@ int rewriteIsamKey(int32_t keyRecord, const uint8_t* oldKeyRecord, int keyLength
     if (error)
         return error;
     int32_t added = 0;
-    if (int error2 = appendIsamKey(keyFile, newEntry.data(), &added))
-        return error2;
-    if (unit && unit->ufkbfcb == keyFile)
+    if (int appendError = appendIsamKey(keyFile, newEntry.data(), &added))
+        return appendError;
+    if (unit->ufkbfcb == keyFile)
         unit->uffirst = added;
     return 0;
 }

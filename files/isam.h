@@ -46,11 +46,10 @@ int openIsamIndex(fcb* keyFile, int handle);
 int readByKeyIsam(ufcb* keyUnit, int mode);
 int writeIsamKeys(ufcb* unit);
 int deleteIsamKeys(ufcb* unit);
-// REWRITE of one changed key: the old key record is marked deleted and the
-// new one, in workString (key, then the record number in the file's byte
-// order), appended. keyRecord is the old key record's number in the key
-// file, or 0 to search for it; oldKeyRecord is the old key followed by its
-// record number in the file's byte order.
+// REWRITE of one changed key of record ufcurrent: the old key record is
+// marked deleted and the new one, in workString, appended. keyRecord is the
+// old key record's number in the key file, or 0 to search for it; both key
+// records are in their stored form (status byte, key, record number).
 int rewriteIsamKey(int32_t keyRecord, const uint8_t* oldKeyRecord, int keyLength, fcb* keyFile, ufcb* unit);
 void resetIsamPosition(ufcb* unit);
 

@@ -39,6 +39,21 @@ Bytes entryBytes(const std::string& key, int32_t record)
     return b;
 }
 
+// A key record as the dispatcher hands it: status byte, key, record number.
+Bytes keyRecordBytes(const std::string& key, int32_t record)
+{
+    Bytes b = entryBytes(key, record);
+    b.insert(b.begin(), ' ');
+    return b;
+}
+
+void setWorkString(const Bytes& bytes)
+{
+    auto length = static_cast<int16_t>(bytes.size());
+    memcpy(workString, &length, 2);
+    memcpy(workString + 2, bytes.data(), bytes.size());
+}
+
 // An ISAM key file made the way INDEX leaves it: the header with S in its
 // version word, then the sorted records "#" (first of a group) or "!".
 struct KeyFileMaker {
@@ -450,11 +465,9 @@ TEST_F(Isam, RewriteReplacesTheKeyRecord)
 {
     KeyedData d;
     d.make(dir.path(), {"AAXX", "BBYY", "CCZZ"}, 6);
-    Bytes old = entryBytes("BB", 2);
-    Bytes fresh = entryBytes("ZA", 2);
-    int16_t length = static_cast<int16_t>(fresh.size());
-    memcpy(workString, &length, 2);
-    memcpy(workString + 2, fresh.data(), fresh.size());
+    Bytes old = keyRecordBytes("BB", 2);
+    setWorkString(keyRecordBytes("ZA", 2));
+    d.unit.ufcurrent = 2;
     ASSERT_EQ(rewriteIsamKey(0, old.data(), 2, d.first.file, &d.unit), 0);
     EXPECT_EQ(d.unit.uffirst, 4);
     EXPECT_EQ(d.first.status(2), ISAM_DELETED);
@@ -553,10 +566,9 @@ TEST_F(Isam, TwoProcessesRewritingAtOnceLoseNothing)
                 snprintf(oldKey, sizeof oldKey, "%c%03d", p ? 'B' : 'A', i);
                 snprintf(newKey, sizeof newKey, "%c%03d", p ? 'D' : 'C', i);
                 int32_t record = 2 * i + p + 1;
-                Bytes old = entryBytes(oldKey, record), fresh = entryBytes(newKey, record);
-                int16_t length = 8;
-                memcpy(workString, &length, 2);
-                memcpy(workString + 2, fresh.data(), 8);
+                Bytes old = keyRecordBytes(oldKey, record);
+                setWorkString(keyRecordBytes(newKey, record));
+                unit.ufcurrent = record;
                 failures += rewriteIsamKey(0, old.data(), 4, k.file, &unit) != 0;
             }
             unit.ufkbfcb = nullptr;
