@@ -395,6 +395,8 @@ struct KeyedData {
                       static_cast<int64_t>(record.size()));
         }
         data.handle = static_cast<int16_t>(handle);
+        data.recordAreaEnd = data.headerLength + static_cast<int64_t>(rows.size()) * (recordLength + 1);
+        data.lockWait = 15;
         // Key 1: bytes 1 and 2 of the record; key 2: bytes 3 and 4.
         std::vector<Entry> one, two;
         for (size_t i = 0; i < rows.size(); i++) {
@@ -414,6 +416,8 @@ struct KeyedData {
         }
         unit.ufkbfcb = first.file;
         other.ufkbfcb = second.file;
+        unit.ufnbr = 1;
+        other.ufnbr = 2;
         data.firstIndexUser = &unit;
         unit.ufnextindex = &other;
     }
@@ -523,6 +527,152 @@ TEST_F(Isam, KeyOnlyReadsFillTheRecordBuffer)
         ASSERT_EQ(readByKeyIsam(&d.unit, ISAM_NEXT), 0);
         EXPECT_EQ(d.unit.ufcurrent, 1);
         d.unit.ufsearchkey = nullptr;
+    }
+}
+
+void setRecord(ufcb* unit, const std::string& data)
+{
+    memcpy(unit->uflinebuf + 2, data.data(), data.size());
+    auto length = static_cast<int16_t>(data.size());
+    memcpy(unit->uflinebuf, &length, 2);
+}
+
+uint8_t storedStatus(const KeyedData& d, int32_t n)
+{
+    return static_cast<uint8_t>(readFile(d.path).at(static_cast<size_t>(d.data.headerLength + (n - 1) * (d.data.recordLength + 1))));
+}
+
+TEST_F(Isam, WriteThatFailsLeavesNeitherRecordNorKeys)
+{
+    KeyedData d;
+    d.make(dir.path(), {"AA11", "BB22", "CC33"}, 4);
+    // The second key file's part is a date: letters there fail the key builder.
+    d.second.file->keyParts[0].flags = KEYFLAG_YEAR;
+    setRecord(&d.unit, "DDxx");
+    d.unit.ufcurrent = 0;
+    EXPECT_EQ(fileio(&d.unit, FILEIO_WRITE_KEYED), ERR_BAD_DATE_KEY);
+    EXPECT_EQ(storedStatus(d, 4), RECORD_DELETED);
+    EXPECT_EQ(d.first.status(4), ISAM_DELETED);
+    Cursor c(d.first.file);
+    EXPECT_EQ(c.go(ISAM_KEY_EQUAL, "DD"), "4272");
+
+    // The retry finds the key once, on the record written this time.
+    setRecord(&d.unit, "DD44");
+    d.unit.ufcurrent = 0;
+    ASSERT_EQ(fileio(&d.unit, FILEIO_WRITE_KEYED), 0);
+    EXPECT_EQ(d.unit.ufcurrent, 5);
+    EXPECT_EQ(d.unit.uffirst, 5);
+    EXPECT_EQ(c.go(ISAM_KEY_EQUAL, "DD"), "DD/5");
+    EXPECT_EQ(c.go(ISAM_NEXT), "4270");
+    Cursor second(d.second.file);
+    EXPECT_EQ(second.go(ISAM_KEY_EQUAL, "44"), "44/5");
+}
+
+// The keyed reads pass over data records deleted under their keys.
+TEST_F(Isam, ReadModesPassOverDeletedDataRecords)
+{
+    KeyedData d;
+    d.make(dir.path(), {"AA11", "BB22", "BB33", "CC44"}, 4);
+    uint8_t deleted = RECORD_DELETED;
+    for (int32_t n : {2, 4})
+        ASSERT_EQ(qkshareWriteAt(d.data.handle, &deleted, 1, d.data.headerLength + (n - 1) * 5), 1);
+    d.data.filePos = -1;
+    struct Call {
+        int mode;
+        const char* key;
+        int answer;
+        int32_t current;
+    };
+    const std::vector<Call> calls = {
+        {ISAM_KEY_EQUAL, "BB", 0, 3}, {ISAM_KEY_EQUAL, "CC", ERR_NO_KEY, 3}, {ISAM_KEY_NOT_LESS, "C", ERR_NO_KEY, 3},
+        {ISAM_CURRENT, "", 0, 3},     {ISAM_NEXT, "", ERR_END_OF_FILE, 3},   {ISAM_PREVIOUS, "", 0, 1},
+        {ISAM_PREVIOUS, "", ERR_END_OF_FILE, 1}, {ISAM_LAST, "", 0, 3},      {ISAM_NEXT, "", ERR_END_OF_FILE, 3},
+    };
+    for (size_t i = 0; i < calls.size(); i++) {
+        std::string search = counted(calls[i].key);
+        d.unit.ufsearchkey = reinterpret_cast<uint8_t*>(search.data());
+        EXPECT_EQ(readByKeyIsam(&d.unit, calls[i].mode), calls[i].answer) << "call " << i;
+        EXPECT_EQ(d.unit.ufcurrent, calls[i].current) << "call " << i;
+        if (calls[i].answer == 0) {
+            const char* rows[] = {"AA11", "BB22", "BB33", "CC44"};
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(d.unit.uflinebuf + 2), 4), rows[calls[i].current - 1]);
+        }
+        d.unit.ufsearchkey = nullptr;
+    }
+    resetIsamPosition(&d.unit);
+    EXPECT_EQ(readByKeyIsam(&d.unit, ISAM_NEXT), 0);
+    EXPECT_EQ(d.unit.ufcurrent, 1);
+}
+
+// One process WRITEs new records through a keyed file number while another
+// REWRITEs keys of the same key file: every key record lands in a slot of
+// its own.
+TEST_F(Isam, WriteAndRewriteInTwoProcessesLoseNothing)
+{
+    const int perProcess = 300;
+    std::vector<std::string> rows;
+    for (int i = 0; i < perProcess; i++) {
+        char row[8];
+        snprintf(row, sizeof row, "A%03d", i);
+        rows.emplace_back(row);
+    }
+    KeyedData d;
+    d.make(dir.path(), rows, 4);
+    int barrier[2];
+    ASSERT_EQ(pipe(barrier), 0);
+    pid_t children[2];
+    for (int p = 0; p < 2; p++) {
+        children[p] = fork();
+        if (children[p] == 0) {
+            close(barrier[1]);
+            char none;
+            (void)!read(barrier[0], &none, 1);
+            d.data.handle = static_cast<int16_t>(fileOsOpen(d.path.c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING));
+            for (KeyFileMaker* k : {&d.first, &d.second}) {
+                k->file->handle = static_cast<int16_t>(fileOsOpen(k->path.c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING));
+                if (k->file->handle < FILEOS_FIRST_HANDLE || openIsamIndex(k->file, k->file->handle) != 0)
+                    _exit(2);
+            }
+            d.unit.ufshare = SHARE_SHR_OUTPUT;
+            d.other.ufshare = SHARE_SHR_OUTPUT;
+            int failures = 0;
+            for (int i = 0; i < perProcess; i++) {
+                char key[8];
+                if (p == 0) {
+                    snprintf(key, sizeof key, "W%03d", i);
+                    setRecord(&d.unit, key);
+                    d.unit.ufcurrent = 0;
+                    failures += fileio(&d.unit, FILEIO_WRITE_KEYED) != 0;
+                } else {
+                    char old[8];
+                    snprintf(old, sizeof old, "A%03d", i);
+                    snprintf(key, sizeof key, "R%03d", i);
+                    setWorkString(keyRecordBytes(std::string(key, 2), i + 1));
+                    d.unit.ufcurrent = i + 1;
+                    failures += rewriteIsamKey(0, keyRecordBytes(std::string(old, 2), i + 1).data(), 2, d.first.file,
+                                               &d.unit) != 0;
+                }
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+    }
+    close(barrier[0]);
+    close(barrier[1]);
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    // The first key file's keys are the record's first two bytes.
+    std::multiset<std::string> seen;
+    Cursor walk(d.first.file);
+    for (std::string got; (got = walk.go(ISAM_NEXT)) != "4270";)
+        seen.insert(got);
+    EXPECT_EQ(seen.size(), static_cast<size_t>(2 * perProcess));
+    for (int i = 0; i < perProcess; i++) {
+        EXPECT_EQ(seen.count(std::string(i < 100 ? "R0" : i < 200 ? "R1" : "R2") + "/" + std::to_string(i + 1)), 1u) << i;
+        EXPECT_EQ(seen.count(std::string(i < 100 ? "W0" : i < 200 ? "W1" : "W2") + "/" + std::to_string(perProcess + i + 1)), 1u) << i;
     }
 }
 
