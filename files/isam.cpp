@@ -860,7 +860,10 @@ int writeIsamKeys(ufcb* unit)
     return 0;
 }
 
-int deleteIsamKeys(ufcb* unit)
+namespace {
+
+// The stored record's entry in each key file, found before anything changes.
+int findRecordEntries(ufcb* unit, const std::vector<fcb*>& files, std::vector<int32_t>& found)
 {
     fcb* data = unit->uffcb;
     if (!data || data->handle == 0)
@@ -875,13 +878,7 @@ int deleteIsamKeys(ufcb* unit)
     data->filePos = -1;
     if (qkshareReadAt(data->handle, stored.data(), unit->ufreclen, offset) != unit->ufreclen)
         return transferError();
-    std::vector<fcb*> files = isamKeyFiles(unit);
-    Markers markers;
-    if (takesMarker(unit))
-        if (int error = markers.lock(files, LOCKID_ISAM_DELETE))
-            return error;
-    // Every entry is found before any is changed.
-    std::vector<int32_t> found(files.size());
+    found.assign(files.size(), 0);
     for (size_t i = 0; i < files.size(); i++) {
         std::vector<uint8_t> entry(static_cast<size_t>(files[i]->recordLength));
         if (int error = buildEntry(files[i], stored.data(), unit->ufreclen, recordNumber, entry.data()))
@@ -890,6 +887,27 @@ int deleteIsamKeys(ufcb* unit)
         if (int error = locateEntry(files[i], hint, entry.data(), &found[i]))
             return error;
     }
+    return 0;
+}
+
+} // namespace
+
+int checkIsamKeys(ufcb* unit)
+{
+    std::vector<int32_t> found;
+    return findRecordEntries(unit, isamKeyFiles(unit), found);
+}
+
+int deleteIsamKeys(ufcb* unit)
+{
+    std::vector<fcb*> files = isamKeyFiles(unit);
+    Markers markers;
+    if (takesMarker(unit))
+        if (int error = markers.lock(files, LOCKID_ISAM_DELETE))
+            return error;
+    std::vector<int32_t> found;
+    if (int error = findRecordEntries(unit, files, found))
+        return error;
     for (size_t i = 0; i < files.size(); i++)
         if (int error = removeIsamKey(files[i], found[i]))
             return error;

@@ -459,10 +459,21 @@ TEST_F(Isam, DeleteWithAnEntryMissingChangesNothing)
     d.make(dir.path(), {"AAXX", "BBYY", "CCZZ"}, 6);
     ASSERT_EQ(d.second.remove("YY", 2), 0);
     std::string before = d.first.bytes();
+    std::string data = readFile(d.path);
     d.unit.ufcurrent = 2;
     d.unit.uffirst = 2;
     EXPECT_EQ(deleteIsamKeys(&d.unit), ERR_NO_KEY);
     EXPECT_EQ(d.first.bytes(), before);
+    // Through the dispatcher the data record stays too.
+    EXPECT_EQ(fileio(&d.unit, FILEIO_DELETE_KEYED), ERR_NO_KEY);
+    EXPECT_EQ(d.first.bytes(), before);
+    EXPECT_EQ(readFile(d.path), data);
+    // A record whose entries are all there goes with them.
+    d.unit.ufcurrent = 3;
+    d.unit.uffirst = 0;
+    ASSERT_EQ(fileio(&d.unit, FILEIO_DELETE_KEYED), 0);
+    EXPECT_EQ(d.first.status(3), ISAM_DELETED);
+    EXPECT_EQ(d.second.status(3), ISAM_DELETED);
 }
 
 TEST_F(Isam, RewriteReplacesTheKeyRecord)
