@@ -620,7 +620,7 @@ TEST_F(Isam, ReadModesPassOverDeletedDataRecords)
 // its own.
 TEST_F(Isam, WriteAndRewriteInTwoProcessesLoseNothing)
 {
-    const int perProcess = 300;
+    const int perProcess = 800;
     std::vector<std::string> rows;
     for (int i = 0; i < perProcess; i++) {
         char row[8];
@@ -682,8 +682,9 @@ TEST_F(Isam, WriteAndRewriteInTwoProcessesLoseNothing)
         seen.insert(got);
     EXPECT_EQ(seen.size(), static_cast<size_t>(2 * perProcess));
     for (int i = 0; i < perProcess; i++) {
-        EXPECT_EQ(seen.count(std::string(i < 100 ? "R0" : i < 200 ? "R1" : "R2") + "/" + std::to_string(i + 1)), 1u) << i;
-        EXPECT_EQ(seen.count(std::string(i < 100 ? "W0" : i < 200 ? "W1" : "W2") + "/" + std::to_string(perProcess + i + 1)), 1u) << i;
+        std::string group = std::to_string(i / 100);
+        EXPECT_EQ(seen.count("R" + group + "/" + std::to_string(i + 1)), 1u) << i;
+        EXPECT_EQ(seen.count("W" + group + "/" + std::to_string(perProcess + i + 1)), 1u) << i;
     }
 }
 
