@@ -127,6 +127,8 @@ TEST_F(PrinterTranslationTest, BracketKeysOfTheUnitsTypeThenRowZero)
     plain.uftype = UFTYPE_DISPLAY;
     plain.ufreclen = 40;
     plain.uflinebuf = buffer.data();
+    // A display write goes to the file number's own byte position: after the line above.
+    plain.ufcurrent = static_cast<int32_t>(written().size());
     memcpy(buffer.data() + 2, "[BOLD]", 6);
     setCountedLength(buffer.data(), 7);
     int error = -1;
