@@ -1096,6 +1096,10 @@ int recordFileAction(ufcb* unit, int action, int argument)
         return deleteRecord(unit);
     case FILEIO_DELETE_KEYED: {
         fcb* keyFile = keyFileOfData(unit);
+        // A key missing from an index is found before the record is deleted.
+        if (keyFile && isIsamKeyFile(keyFile))
+            if (int error = checkIsamKeys(unit))
+                return error;
         if (int error = deleteRecord(unit))
             return error;
         if (!keyFile)
