@@ -9,7 +9,9 @@ enum : int {
     ERR_STRING_TOO_LONG = 4,
     ERR_HELP_REQUESTED = 5,       // the keyboard read ended with the help request
     ERR_NUMERIC_OVERFLOW = 6,     // multiply beyond 1e150, divide by almost 0
+    ERR_WRITE_INCOMPLETE = 50,    // an index node or header could not be written in full
     ERR_DATA_EXHAUSTED = 54,      // READ past the last DATA value
+    ERR_NO_RECORD = 57,           // a record number outside the file, or a deleted record
     ERR_STRING_OVERFLOW = 58,
     ERR_RECORD_LOCKED = 61,       // the record is locked by another user
     ERR_NOT_ARRAY = 105,
@@ -60,6 +62,8 @@ enum : int {
     ERR_BAD_FILE_NUMBER = 706,    // a file number outside the valid ones
     ERR_NOT_A_FORM = 707,         // a USING reference that is not a FORM statement
     ERR_RECORD_ENDS = 714,        // READ: the record ends before the FORM item or the stored values run out
+    ERR_NO_CURRENT_KEY = 715,     // a keyed read again without a current record
+    ERR_INDEX_DAMAGED = 717,      // an index entry that should be there is not, or is there twice
     ERR_RECORD_OVERFLOW = 720,    // a value does not fit the record or the printed line
     ERR_BAD_FILE_ACTION = 719,    // a file action the dispatcher does not know, or on the wrong object
     ERR_WRONG_FILE_KIND = 721,    // a statement or clause that does not suit the file
@@ -124,6 +128,8 @@ enum : int {
     ERR_FILE_NUMBER_EXPECTED = 4100,
     ERR_BAD_DATE_KEY = 4120,      // a date key part holds more than digits, "/" and blanks
     ERR_NOT_DATA_FILE = 4122,     // a header that cannot be read, or a file of another kind
+    ERR_INDEX_NODE = 4123,        // an index node that cannot be read in full or is damaged, or a tree too deep
+    ERR_INDEX_HEADER = 4124,      // an index header that cannot be read or does not fit the key file
     ERR_HEADER_COUNT = 4126,      // the header counts more records than the file holds
     ERR_NAME_TOO_LONG = 4129,
     ERR_RESERVE_NOT_RENEWED = 4139, // a reservation lost by a rename could not be taken again
@@ -149,6 +155,7 @@ enum : int {
     ERR_NO_UNIQUE_NAME = 4261,
     ERR_END_OF_FILE = 4270,
     ERR_SHORT_TRANSFER = 4271,    // a copy read or wrote fewer bytes without a system error
+    ERR_KEY_NOT_FOUND = 4272,     // the key is not in the index
     ERR_NOKEY_QUIET = 4273,       // key not found; its exit leaves ERR and the error position alone
     ERR_NOT_LOCKED = 4276,        // an unlock of a range no lock of the file layer covers
     ERR_OS_OTHER = 4320,
