@@ -93,10 +93,10 @@ void keyedFile(const std::string& folder, int records)
     for (int i = 0; i < records; i++) {
         int16_t length = recl;
         memcpy(unit->uflinebuf, &length, 2);
-        memset(unit->uflinebuf + 2, ' ', recl + 1);
+        memset(unit->uflinebuf + 2, ' ', recl);
         char text[16];
         snprintf(text, sizeof text, "%010d", order[static_cast<size_t>(i)]);
-        memcpy(unit->uflinebuf + 3, text, keyLength);
+        memcpy(unit->uflinebuf + 2, text, keyLength);
         unit->ufcurrent = 0;
         int answer = writeKeyedRecord(unit);
         if (answer) {

@@ -15,6 +15,7 @@ static const bool collatingTableReady = [] {
 StyleSettings styleSettings;
 uint8_t optionSet[CONFIG_OPTION_COUNT];
 uint32_t lockSpaceTop = 0x7E000000;
+int32_t nullRecordCheck = 0;
 int32_t lockSpaceOption = 2;
 
 int setLockSpaceOption(int option)

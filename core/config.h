@@ -33,6 +33,9 @@ extern int32_t lockSpaceOption;
 extern uint32_t lockSpaceTop;
 // 0, or -1 for an option outside 1 to 4 (nothing changes).
 int setLockSpaceOption(int option);
+// OPTIONS 98 and 99: records of internal files whose first 8 data bytes are
+// all 0x00 are refused (1) or taken (0).
+extern int32_t nullRecordCheck;
 // Width of the console in characters (rows of a listed line are counted by it).
 extern int32_t consoleWidth;
 // BASEYEAR ccyy: a two-digit year below baseYear lies in century

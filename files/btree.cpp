@@ -1391,17 +1391,17 @@ static int convertSearchKey(const ufcb* unit, fcb* kf, uint8_t* out, int capacit
     return len;
 }
 
-// The key-only answer: the entry's key and record number where the record's data goes.
+// The key-only answer: the entry's key and record number where the record's
+// data goes, as much as the record buffer holds.
 static void keyOnlyRecord(ufcb* unit, const uint8_t* key, int ks, int32_t record)
 {
     if (!unit->uflinebuf)
         return;
-    int room = unit->ufrecbytes > 1 ? unit->ufrecbytes - 1 : 0;
+    int room = unit->ufreclen > 0 ? unit->ufreclen : 0;
     int len = ks + 4 <= room ? ks + 4 : ks <= room ? ks : room;
-    unit->uflinebuf[2] = RECORD_ACTIVE;
-    memcpy(unit->uflinebuf + 3, key, static_cast<size_t>(len < ks ? len : ks));
+    memcpy(unit->uflinebuf + 2, key, static_cast<size_t>(len < ks ? len : ks));
     if (len == ks + 4)
-        set32(unit->uflinebuf + 3 + ks, record);
+        set32(unit->uflinebuf + 2 + ks, record);
     set16(unit->uflinebuf, static_cast<int16_t>(len));
 }
 
@@ -1459,7 +1459,7 @@ static int readByKey1(ufcb* unit, int mode)
         }
         int answer = fileio(unit, FILEIO_READ_RECORD, 0);
         unit->ufpageoflow = 1;
-        if (answer == ERR_NO_RECORD) {
+        if (answer == ERR_NO_SUCH_RECORD) {
             // an entry whose record was deleted is passed over
             *positionOf(unit) = pos;
             saveCurrent(unit, found.data(), ks, record);
@@ -1513,7 +1513,7 @@ int writeKeyedRecord(ufcb* unit)
     if (error)
         return error;
     int32_t record = unit->ufcurrent;
-    const uint8_t* data = unit->uflinebuf + 3;
+    const uint8_t* data = unit->uflinebuf + 2;
     std::vector<AddedKey> added;
     for (ufcb* ku = unit->uffcb->firstIndexUser; ku; ku = ku->ufnextindex) {
         fcb* kf = ku->ufkbfcb;
@@ -1552,14 +1552,14 @@ int deleteKeys(ufcb* unit)
     fcb* data = unit->uffcb;
     int32_t record = unit->ufcurrent;
     if (record < 1)
-        return ERR_NO_RECORD;
+        return ERR_NO_SUCH_RECORD;
     // the keys come from the record as stored, whatever the program did to its buffer
     int32_t bytes = storedRecordBytes(data);
     std::vector<uint8_t> stored(static_cast<size_t>(bytes > 0 ? bytes : 1));
     data->filePos = -1;
     if (bytes < 1 || qkshareReadAt(data->handle, stored.data(), bytes, recordOffset(data, record)) != bytes) {
         int error = fileOsGetError();
-        return error == 0 || error == ERR_END_OF_FILE ? ERR_NO_RECORD : error;
+        return error == 0 || error == ERR_END_OF_FILE ? ERR_NO_SUCH_RECORD : error;
     }
     const uint8_t* recordData = stored.data() + (data->kind == UFTYPE_EXTERNAL ? 0 : 1);
     std::vector<AddedKey> keys;

@@ -28,19 +28,6 @@ static int existenceTest(const char* name)
     return 2;
 }
 
-// Writes the unit's line buffer to its file as it stands.
-static int writeRawRecord(ufcb* unit)
-{
-    if (!unit || !unit->uffcb || !unit->uflinebuf)
-        return ERR_FILE_NOT_OPEN;
-    int16_t length = countedLength(unit->uflinebuf);
-    if (length <= 0)
-        return 0;
-    if (fileOsWrite(unit->uffcb->handle, unit->uflinebuf + 2, length) != length)
-        return fileOsGetError();
-    return 0;
-}
-
 // The file's size as the system has it now, and the records it holds.
 static int refreshSize(fcb* file)
 {
@@ -58,8 +45,6 @@ static int refreshSize(fcb* file)
 int fileio(void* object, int action, int argument)
 {
     switch (action) {
-    case FILEIO_WRITE_RAW:
-        return writeRawRecord(static_cast<ufcb*>(object));
     case FILEIO_REFRESH_SIZE:
         return refreshSize(static_cast<fcb*>(object));
     case FILEIO_EXISTS:

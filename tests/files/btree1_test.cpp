@@ -278,6 +278,7 @@ TEST(Btree1ReadModes, Table)
             ASSERT_EQ(btree1Insert(k.kf, 0, key(e.first, 4).data(), e.second), 0);
         ufcb* unit = ZV_NEW ufcb();
         unit->ufkbfcb = k.kf;
+        unit->ufreclen = 20;
         unit->ufrecbytes = 21;
         unit->uflinebuf = static_cast<uint8_t*>(ZV_CALLOC(1, 32));
         unit->ufsearchkey = static_cast<uint8_t*>(ZV_CALLOC(1, 16));
@@ -295,7 +296,7 @@ TEST(Btree1ReadModes, Table)
                 int16_t length;
                 memcpy(&length, unit->uflinebuf, 2);
                 EXPECT_EQ(length, 8) << c.name;
-                EXPECT_EQ(at32(Bytes(unit->uflinebuf + 7, unit->uflinebuf + 11), 0), unit->ufcurrent);
+                EXPECT_EQ(at32(Bytes(unit->uflinebuf + 6, unit->uflinebuf + 10), 0), unit->ufcurrent);
             }
         }
         freeUfcb(unit);
@@ -646,7 +647,7 @@ TEST(Btree1Mended, DeleteBuildsEveryKeyFromTheRecordAsStored)
     d.add(3, "CARL", "OSLO");
     // the program changed its record buffer after reading record 2
     d.nameUnit->ufcurrent = 2;
-    memset(d.nameUnit->uflinebuf + 3, 'X', 12);
+    memset(d.nameUnit->uflinebuf + 2, 'X', 12);
     ASSERT_EQ(deleteKeys(d.nameUnit), 0);
     EXPECT_EQ(btree1Contains(d.byName->kf, 0, key("BERT", 5).data(), 2), ERR_KEY_NOT_FOUND);
     EXPECT_EQ(btree1Contains(d.byTown->kf, 0, key("ROME", 5).data(), 2), ERR_KEY_NOT_FOUND);
