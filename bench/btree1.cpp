@@ -61,16 +61,17 @@ void indexAlone(const std::string& folder, int records);
 
 void keyedFile(const std::string& folder, int records)
 {
-    const int recl = 128, keyLength = 10, header = 256;
+    const int recl = 128, keyLength = 10;
     std::string dataPath = folder + "/bench.int", keyPath = folder + "/bench.key";
     fcb* data = new fcb();
     data->kind = UFTYPE_INTERNAL;
     data->recordLength = recl;
-    data->headerLength = header;
     data->handle = static_cast<int16_t>(fileOsOpen(dataPath.c_str(), OS_ACCESS_READ_WRITE, OFW_REPLACE));
-    std::vector<uint8_t> head(header, 0);
-    fileOsWrite(data->handle, head.data(), header);
-    data->recordAreaEnd = header;
+    data->headerLength = static_cast<int16_t>(headerLengthForNewFile(recl, 0, false, UFTYPE_INTERNAL));
+    writeFileHeader(data, data->handle, 1);
+    data->recordAreaEnd = data->headerLength;
+    data->filePos = -1;
+    data->writeAccess = 2;
     fcb* kf = keyBlock(keyPath, keyLength, 1);
     ufcb* unit = ZV_NEW ufcb();
     unit->uffcb = data;
@@ -78,6 +79,8 @@ void keyedFile(const std::string& folder, int records)
     unit->ufreclen = recl;
     unit->ufrecbytes = recl + 1;
     unit->ufaccess = ACCESS_KEYED;
+    unit->uftype = UFTYPE_INTERNAL;
+    unit->ufmode = OPEN_OUTIN;
     unit->uflinebuf = static_cast<uint8_t*>(ZV_CALLOC(1, recl + 8));
     unit->ufsearchkey = static_cast<uint8_t*>(ZV_CALLOC(1, keyLength + 2));
     data->firstIndexUser = unit;
