@@ -379,6 +379,44 @@ TEST_F(RecordActions, LinkedFileKeepsItsLinksAndReusesDeletedRecords)
     EXPECT_EQ(order, "ADC");
 }
 
+// Two opens of one shared linked file, as two workstations: each relinks
+// from the links as stored, not from those it read before the other changed them.
+TEST_F(RecordActions, LinkedWriteAndDeleteRelinkFromTheLinksAsStored)
+{
+    ufcb* a = open("sl.int", {.shared = true, .linked = true});
+    for (const char* text : {"        1", "        2", "        3"})
+        ASSERT_EQ(append(a, text), 0);
+    ufcb* b = open("sl.int", {.create = false, .shared = true, .linked = true});
+    auto chain = [&] {
+        std::string order;
+        if (readAt(b, 1) != 0)
+            return order;
+        do
+            order += record(b)[8];
+        while (fileio(b, FILEIO_READ_NEXT) == 0);
+        return order;
+    };
+
+    ASSERT_EQ(readAt(a, 1), 0);     // a holds: after 1 comes 2
+    ASSERT_EQ(readAt(b, 1), 0);
+    b->ufcurrent = 0;
+    setRecord(b, "        X");
+    ASSERT_EQ(fileio(b, FILEIO_WRITE), 0);
+    a->ufcurrent = 0;
+    setRecord(a, "        Y");
+    ASSERT_EQ(fileio(a, FILEIO_WRITE), 0);
+    EXPECT_EQ(chain(), "1YX23");
+
+    ASSERT_EQ(readAt(a, 2), 0);     // a holds: around 2 lie X and 3
+    ASSERT_EQ(readAt(b, 2), 0);
+    b->ufcurrent = 0;
+    setRecord(b, "        Z");
+    ASSERT_EQ(fileio(b, FILEIO_WRITE), 0);
+    a->ufcurrent = 2;
+    ASSERT_EQ(fileio(a, FILEIO_DELETE), 0);
+    EXPECT_EQ(chain(), "1YXZ3");
+}
+
 TEST_F(RecordActions, TheNullRecordCheck)
 {
     ufcb* unit = open("n.int", {});
