@@ -421,7 +421,12 @@ TEST_P(Btree1Oracle, InsertDeleteAndStepAgreeWithAnOrderedSet)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Btree1Oracle,
                          ::testing::Values(OracleCase{0, false, 20}, OracleCase{1, false, 20},
-                                           OracleCase{0, true, 20}, OracleCase{1, true, 60}));
+                                           OracleCase{0, true, 20}, OracleCase{1, true, 60}),
+                         [](const ::testing::TestParamInfo<OracleCase>& info) {
+                             return std::string(info.param.shared ? "Shared" : "Noshr") +
+                                    (info.param.swapped ? "Reversed" : "") + "Key" +
+                                    std::to_string(info.param.keyLength);
+                         });
 
 // ---- mended behaviour --------------------------------------------------------------------------
 
