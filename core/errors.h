@@ -85,7 +85,7 @@ enum : int {
     ERR_RESTORE_OUTPUT = 711,     // RESTORE of a relative or keyed file opened OUTPUT
     ERR_RECORD_ENDS = 714,        // READ: the record ends before the FORM item or the stored values run out
     ERR_NO_CURRENT_RECORD = 715,  // SAME, PRIOR, REREAD, REWRITE or DELETE without a current or taken record
-    ERR_INDEX_SEPARATOR = 717,    // an index separator does not match the entry it should copy
+    ERR_INDEX_SEPARATOR = 717,    // an index entry missing or there twice, or a separator that does not match
     ERR_KEY_LENGTH = 718,         // a key whose length does not suit the key file
     ERR_BAD_FILE_ACTION = 719,    // a file action the dispatcher does not know, or on the wrong object
     ERR_RECORD_OVERFLOW = 720,    // a value does not fit the record or the printed line
@@ -151,9 +151,9 @@ enum : int {
     ERR_RESERVE_STATEMENT = 2300,   // RESERVE as a statement of its own
     ERR_FILE_NUMBER_EXPECTED = 4100,
     ERR_BAD_DATE_KEY = 4120,      // a date key part holds more than digits, "/" and blanks
+    ERR_NOT_DATA_FILE = 4122,     // a header that cannot be read, or a file of another kind
     ERR_INDEX_DAMAGED = 4123,     // an index node unreadable, out of place or out of order
     ERR_INDEX_HEADER = 4124,      // the index header cannot be read or does not fit the key parts
-    ERR_NOT_DATA_FILE = 4122,     // a header that cannot be read, or a file of another kind
     ERR_FILE_LAYOUT_DIFFERS = 4124, // another record length or other key parts than the OPEN asks
     ERR_VERSION_DIFFERS = 4125,     // VERSION= differs from the file's version
     ERR_HEADER_COUNT = 4126,      // the header counts more records than the file holds

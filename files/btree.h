@@ -32,3 +32,54 @@ int qkLock(int handle, int callerId);
 int qkUnlock(int handle);
 // Stores a 32-bit number in machine order at any address.
 void putInt32(void* address, int32_t value);
+
+// ---- version 1 ----------------------------------------------------------------
+// The engine works on a key file's block (open handle, key-part table, byte
+// order, collating choice) and keeps its header copy and node cache in the
+// block's index work area, so that nothing of one key file outlives its
+// block. shared: the caller's file number is not NOSHR, so the operation
+// takes the update marker, reads the header again under it and bypasses the
+// node cache. Results are 0 or a runtime error number.
+
+#define BTREE_MAX_LEVELS 12
+#define BTREE_CALLER_V1 10902
+
+// A file number's place in a version-1 index (ufkw): per level from the root
+// the node, at inner levels the index of the key left of the child taken
+// (-1 for child 0), at the leaf the entry's index, and each node's change
+// counter when it was read.
+struct Btree1Position {
+    int32_t blevel = -1;        // the leaf's level; -1 no position
+    int32_t brec[BTREE_MAX_LEVELS] = {};
+    int32_t bknbr[BTREE_MAX_LEVELS] = {};
+    int32_t bupdate[BTREE_MAX_LEVELS] = {};
+    int32_t bulkAppending = 0;  // the bulk build holds the rightmost leaf in memory
+};
+
+// The node size a new version-1 key file gets for its key length.
+int btree1NodeSize(int keyLength);
+// Entries per node for a key length and node size: (size - 8) / (key + 4).
+int btree1MaxKeys(int keyLength, int nodeSize);
+
+// Adds (key, record); ERR_INDEX_SEPARATOR when that entry is already there.
+int btree1Insert(fcb* keyFile, int shared, const uint8_t* key, int32_t record);
+// Removes (key, record); a missing entry is ERR_KEY_NOT_FOUND with
+// missingIsError, else 0 with nothing changed.
+int btree1Remove(fcb* keyFile, int shared, const uint8_t* key, int32_t record, int missingIsError);
+// Whether (key, record) is in the index: 0, ERR_KEY_NOT_FOUND or an error.
+int btree1Contains(fcb* keyFile, int shared, const uint8_t* key, int32_t record);
+// Finds the entry a keyed read of this mode takes (104 to 110 but 106):
+// key/keyLength is the search key of 107 and 108 (already converted), or
+// the current entry's key (keySize bytes) with its record number for 104,
+// 105 and 110. On success the position moves to the entry and foundKey
+// (keySize bytes, or none) and foundRecord receive it; on failure the
+// position is left as it was.
+int btree1Find(fcb* keyFile, int shared, Btree1Position* position, int mode, const uint8_t* key, int keyLength,
+               int32_t record, uint8_t* foundKey, int32_t* foundRecord);
+// The bulk build: entries (key, then record number in machine order) in
+// ascending order into a freshly created index, then none to finish.
+int btree1AppendSorted(fcb* keyFile, int shared, Btree1Position* position, const uint8_t* entry);
+// Walks the whole tree and checks the shape of every node, the order of all
+// entries and that all leaves lie at one depth: 0 or ERR_INDEX_DAMAGED. entries
+// and depth (levels from the root to the leaves) receive what was found.
+int btree1Check(fcb* keyFile, int64_t* entries, int* depth);
