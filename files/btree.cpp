@@ -1596,17 +1596,18 @@ int rewriteKey(int changed, const uint8_t* oldKey, int keyLength, ufcb* keyUnit,
     fcb* kf = keyUnit->ufkbfcb;
     int ks = keyLengthOf(kf);
     int newLength = get16(workString);
-    if (ks < 1 || keyLength < ks || newLength < ks || newLength > WORK_STRING_BYTES - 2)
+    if (ks < 1 || keyLength < ks || newLength < 1 + ks || newLength > WORK_STRING_BYTES - 2)
         return ERR_INDEX_HEADER;
     int error = prepareUnit(keyUnit, ks + 16);
     if (error)
         return error;
     int32_t record = dataUnit->ufcurrent;
     int shared = sharedUnit(keyUnit);
-    error = btree1Remove(kf, shared, oldKey, record, changed);
+    // Both keys come as key records: a lead byte, the key, the record number.
+    error = btree1Remove(kf, shared, oldKey + 1, record, changed);
     if (error)
         return error;
-    return btree1Insert(kf, shared, workString + 2, record);
+    return btree1Insert(kf, shared, workString + 3, record);
 }
 
 int appendSortedKey(ufcb* keyUnit, const uint8_t* entry)

@@ -19,7 +19,8 @@ int readByKey(ufcb* keyUnit, int mode);
 int writeKeyedRecord(ufcb* unit);
 // DELETE: the record's keys out of every key file of the data file.
 int deleteKeys(ufcb* unit);
-// REWRITE of one changed key; the new key record is in workString.
+// REWRITE of one changed key: oldKey is the old key record (a lead byte, the
+// key, the record number), the new one is in workString in the same form.
 int rewriteKey(int changed, const uint8_t* oldKey, int keyLength, ufcb* keyUnit, ufcb* dataUnit);
 // INDEX's bulk build: one entry (key, then record number) at a time in
 // ascending order, then none to finish.

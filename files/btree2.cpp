@@ -1733,7 +1733,9 @@ int rewriteKey2(int changed, const uint8_t* oldKey, int keyLength, ufcb* keyUnit
         r = ERR_BAD_FILE_ACTION;
     // The new entry goes in before the old one goes, so the record is never
     // missing from the index.
+    // Both keys come as key records: a lead byte, the key, the record number.
     const uint8_t* newKey = workString + 3;
+    oldKey++;
     if (r == 0)
         r = btree2Insert(keyFile, newKey, n);
     if (r == 0) {

@@ -679,16 +679,17 @@ TEST(Btree1Entry, RewriteKeyMovesTheEntry)
     d.add(1, "ANNA", "OSLO");
     d.add(2, "BERT", "ROME");
     d.nameUnit->ufcurrent = 2;
-    Bytes oldKey = key("BERT", 5);
-    int16_t len = 5;
+    // Both keys come as key records: a lead byte, the key, the record number.
+    Bytes oldKey = key(" BERT", 6);
+    int16_t len = 1 + 5 + 4;
     memcpy(workString, &len, 2);
-    memcpy(workString + 2, "BORIS", 5);
+    memcpy(workString + 2, " BORIS", 6);
     ASSERT_EQ(rewriteKey(1, oldKey.data(), 5, d.nameUnit, d.nameUnit), 0);
     EXPECT_EQ(btree1Contains(d.byName->kf, 0, key("BERT", 5).data(), 2), ERR_KEY_NOT_FOUND);
     EXPECT_EQ(btree1Contains(d.byName->kf, 0, key("BORIS", 5).data(), 2), 0);
     // the old entry gone: an error only when the caller asks for one
     EXPECT_EQ(rewriteKey(1, oldKey.data(), 5, d.nameUnit, d.nameUnit), ERR_KEY_NOT_FOUND);
-    memcpy(workString + 2, "BRUNO", 5);
+    memcpy(workString + 2, " BRUNO", 6);
     EXPECT_EQ(rewriteKey(0, oldKey.data(), 5, d.nameUnit, d.nameUnit), 0);
     EXPECT_EQ(btree1Contains(d.byName->kf, 0, key("BRUNO", 5).data(), 2), 0);
 }

@@ -233,18 +233,18 @@ TEST(Btree2Units, RewriteAddsBeforeItRemoves)
     };
     f.unit->ufcurrent = 1;
     setNew("DDDD");
-    ASSERT_EQ(0, rewriteKey2(0, reinterpret_cast<const uint8_t*>("AAAA"), 4, f.keys[0].unit, f.unit));
+    ASSERT_EQ(0, rewriteKey2(0, reinterpret_cast<const uint8_t*>(" AAAA"), 4, f.keys[0].unit, f.unit));
     EXPECT_EQ(0, f.has(0, "DDDD", 1));
     EXPECT_EQ(ERR_KEY_NOT_FOUND, f.has(0, "AAAA", 1));
     // The old entry is not there: the new one goes again.
     setNew("EEEE");
-    EXPECT_EQ(ERR_KEY_NOT_FOUND, rewriteKey2(0, reinterpret_cast<const uint8_t*>("AAAA"), 4, f.keys[0].unit, f.unit));
+    EXPECT_EQ(ERR_KEY_NOT_FOUND, rewriteKey2(0, reinterpret_cast<const uint8_t*>(" AAAA"), 4, f.keys[0].unit, f.unit));
     EXPECT_EQ(ERR_KEY_NOT_FOUND, f.has(0, "EEEE", 1));
     EXPECT_EQ(0, f.has(0, "DDDD", 1));
     // The new entry cannot go in: the old one stays.
     ASSERT_EQ(0, btree2Insert(&f.keys[0].file, reinterpret_cast<const uint8_t*>("FFFF"), 1));
     setNew("FFFF");
-    EXPECT_EQ(ERR_RECORD_EXISTS, rewriteKey2(0, reinterpret_cast<const uint8_t*>("DDDD"), 4, f.keys[0].unit, f.unit));
+    EXPECT_EQ(ERR_RECORD_EXISTS, rewriteKey2(0, reinterpret_cast<const uint8_t*>(" DDDD"), 4, f.keys[0].unit, f.unit));
     EXPECT_EQ(0, f.has(0, "DDDD", 1));
 }
 
