@@ -63,3 +63,10 @@ int parseProgramName(const char** cursor, char* name, int size, bool* given);
 int openProgramFile(const char* name, const char* const* suffixes, int mode, char* osName, int* error);
 // The length of a program file name without its program extension.
 int stripProgramExtension(const char* name);
+// Loads the program a CHAIN statement named (the text it left in the command
+// line) and puts it back in its state before the first line, taking over the
+// variables the CHAIN carried. A text that starts with "PROC=" or
+// "SUBPROC=" names a procedure file, which command mode runs instead: 1.
+// 0 when the program is ready to run, or a negated error number; on an error
+// the carried values are dropped.
+int startChainedProgram();

@@ -23,6 +23,7 @@
 #include "core/basic.h"
 #include "core/common.h"
 #include "core/config.h"
+#include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
@@ -596,4 +597,48 @@ int programFileCommand(int commandIndex, const char** cursor)
         break;
     }
     return error ? -error : 0;
+}
+
+namespace {
+
+// Frees the carried values that no program took over.
+void dropCarriedVariables()
+{
+    if (chainVariableBytes) {
+        RpnWord* carried = reinterpret_cast<RpnWord*>(rpnStack.start);
+        for (int i = 0; carried[i]; i++) {
+            dictEntry* value = reinterpret_cast<dictEntry*>(carried[i]);
+            if (value->isArray()) {
+                ZV_FREE(value->data);
+                value->data = nullptr;
+            }
+        }
+        carried[0] = 0;
+    }
+    freeChainBuffers();
+}
+
+}  // namespace
+
+int startChainedProgram()
+{
+    const char* text = commandWork ? commandWork->commandLine : "";
+    while (*text == ' ')
+        text++;
+    if (strncasecmp(text, "PROC=", 5) == 0 || strncasecmp(text, "SUBPROC=", 8) == 0)
+        return 1;
+    std::string name = text;
+    const char* cursor = name.c_str();
+    int error = programFileCommand(CMD_LOAD, &cursor);
+    pcb* program = programList;
+    t.curpcb = program;
+    if (!error && !program->isProgramPassCurrent()) {
+        int pass = programPass(true, false);
+        error = pass == 1 ? 0 : (pass < 0 ? pass : -pass);
+    }
+    if (error) {
+        dropCarriedVariables();
+        return error;
+    }
+    return resetProgram(program);
 }

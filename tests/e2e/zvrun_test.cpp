@@ -379,4 +379,28 @@ TEST(Zvrun, ProgramFilesOfEveryKind)
     EXPECT_EQ(zvrunIn(dir, {"--rows", "2"}, {"--load", "none"}).standardOutput, "LOAD 4152\n");
 }
 
+
+// CHAIN loads the named program file and runs it with the variables it
+// lists; the others start afresh. A program file that cannot be loaded ends
+// the run with the load's error; PROC= and SUBPROC= name procedure files,
+// which are command mode's to run.
+TEST(Zvrun, ChainLoadsTheProgramAndCarriesItsVariables)
+{
+    TempDir dir;
+    writeFile(dir.file("p2.txt"), "10 PRINT \"IN 2:\"; A$; N; C\n20 CHAIN \"PROG3\"\n");
+    writeFile(dir.file("p3.txt"), "10 PRINT \"IN 3:\"; A$; N\n");
+    writeFile(dir.file("p1.txt"), "10 A$ = \"CARRIED\" : N = 42 : C = 9\n20 CHAIN \"PROG2\", A$, N\n");
+    zvrunIn(dir, {"--rows", "2"}, {"--save", "prog2", dir.file("p2.txt")});
+    zvrunIn(dir, {"--rows", "2"}, {"--save", "prog3", dir.file("p3.txt")});
+    std::vector<std::string> lines = splitLines(zvrunIn(dir, {"--rows", "4"}, {dir.file("p1.txt")}).standardOutput);
+    lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"IN 2:CARRIED 42  0", "IN 3: 0", "ERR=0 LINE=00000:00 STATUS=READY EXIT=0"}));
+    writeFile(dir.file("p4.txt"), "10 A = 1\n20 CHAIN \"NONE\", A\n");
+    EXPECT_EQ(zvrunIn(dir, {"--rows", "2"}, {dir.file("p4.txt")}).standardOutput, "ERR=4152 LINE=00000:00 STATUS=ERROR EXIT=0\n");
+    for (const char* text : {"PROC=X", "SUBPROC=X"}) {
+        writeFile(dir.file("p5.txt"), std::string("10 A = 1\n20 CHAIN \"") + text + "\", A\n");
+        EXPECT_EQ(zvrunIn(dir, {"--rows", "2"}, {dir.file("p5.txt")}).standardOutput, "ERR=0 LINE=00000:00 STATUS=CHAIN EXIT=0\n") << text;
+    }
+}
+
 }  // namespace

@@ -15,7 +15,9 @@
 // and options; the working folder is the default drive) instead of entered.
 // --save: after entering or loading, SAVE with that text (for example
 // "NAME SOURCE"); a failure prints "SAVE <error>" and ends.
-// A failed load prints "LOAD <error>".
+// A failed load prints "LOAD <error>". A CHAIN to a program file loads and
+// runs it with the variables it carries (a failed load ends with its error);
+// CHAIN to PROC= or SUBPROC= ends with STATUS=CHAIN.
 // Exit status 0 when the file could be run, 2 when it could not be read.
 #include <cstdio>
 #include <cstdlib>
@@ -274,6 +276,24 @@ int main(int argc, char** argv)
         mainActionCode = MAIN_RUN;
         setRunStatus(RUNSTAT_ERROR);
         executeProgram();
+        // CHAIN to a program file: it is loaded, takes the carried variables
+        // and runs; a procedure named by PROC= or SUBPROC= ends the run.
+        while (getRunStatus() == RUNSTAT_CHAIN) {
+            int error = startChainedProgram();
+            program = t.curpcb;
+            if (error == 1)
+                break;
+            if (error) {
+                currentError = -error;
+                program->onTable[ON_ERR_SLOT] = static_cast<int16_t>(currentError);
+                program->clearErrorPosition();
+                setRunStatus(RUNSTAT_ERROR);
+                break;
+            }
+            mainActionCode = MAIN_RUN;
+            setRunStatus(RUNSTAT_ERROR);
+            executeProgram();
+        }
     } else {
         currentError = pass < 0 ? -pass : pass;
         program->onTable[ON_ERR_SLOT] = static_cast<int16_t>(currentError);
