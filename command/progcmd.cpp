@@ -353,7 +353,23 @@ int loadProgram(Options& o)
     int handle = openProgramFile(o.name, order, 1, osName, &error);
     if (handle < 0)
         return o.resident && error == ERR_FILE_NOT_FOUND ? ERR_LIBRARY_NOT_LOADED : error;
+    // LOAD RESIDENT loads a library: the one of that name, or a new one.
     pcb* target = programList;
+    bool newLibrary = false;
+    if (o.resident) {
+        char base[FILEOS_MAX_PATH];
+        snprintf(base, sizeof(base), "%.*s", stripProgramExtension(osName), osName);
+        target = findLibraryProgram(base);
+        if (!target) {
+            target = newScratchProgram(1, 1);
+            if (!target) {
+                fileOsClose(handle);
+                return ERR_OUT_OF_MEMORY;
+            }
+            target->lineCount = 0;
+            newLibrary = true;
+        }
+    }
     pcb* scratch = nullptr;
     if (o.source) {
         scratch = newScratchProgram(1500, 200);
@@ -386,13 +402,14 @@ int loadProgram(Options& o)
         }
     }
     fileOsClose(handle);
+    if (!error && target->useCount != 0 && !(o.resident && target->firstLine < 0))
+        error = ERR_PROGRAM_IN_USE;
     if (error) {
         deleteProgram(scratch);
+        // No half-made library stays behind.
+        if (newLibrary)
+            deleteProgram(target);
         return error;
-    }
-    if (target->useCount != 0) {
-        deleteProgram(scratch);
-        return ERR_PROGRAM_IN_USE;
     }
     setProgramName(scratch, osName);
     if (!o.source)
@@ -403,6 +420,15 @@ int loadProgram(Options& o)
     deleteProgram(scratch);
     if (target == programList)
         currentFileNumber = -1;
+    if (o.resident) {
+        // A library starts in its state before the first line.
+        int reset = resetProgram(target);
+        if (reset < 0) {
+            target->firstLine = -2;
+            releaseArrayData(target);
+            return -reset;
+        }
+    }
     return 0;
 }
 
@@ -421,20 +447,15 @@ int clearCommand(Options& o)
         return 0;
     }
     if (o.named) {
-        for (pcb* p = programList ? programList->next : nullptr; p; p = p->next) {
-            int base = stripProgramExtension(p->progname);
-            const char* slash = strrchr(p->progname, '/');
-            const char* shortName = slash ? slash + 1 : p->progname;
-            int shortLength = base - static_cast<int>(shortName - p->progname);
-            if ((strncasecmp(p->progname, o.name, base) == 0 && static_cast<int>(strlen(o.name)) == base)
-                || (strncasecmp(shortName, o.name, shortLength) == 0 && static_cast<int>(strlen(o.name)) == shortLength)) {
-                if (p->useCount != 0)
-                    return ERR_PROGRAM_IN_USE;
-                deleteProgram(p);
-                return 0;
-            }
-        }
-        return ERR_LIBRARY_NOT_LOADED;
+        pcb* library = findLibraryProgram(o.name);
+        if (!library)
+            return ERR_LIBRARY_NOT_LOADED;
+        if (library->useCount != 0)
+            return ERR_PROGRAM_IN_USE;
+        if (library == t.curpcb)
+            t.curpcb = programList;
+        deleteProgram(library);
+        return 0;
     }
     if (o.resident || o.status)
         return clearLibraries(true);

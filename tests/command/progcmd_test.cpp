@@ -23,6 +23,7 @@
 #include "files/drives.h"
 #include "files/fileos.h"
 #include "files/qkuser.h"
+#include "interp/run.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -271,6 +272,36 @@ TEST_F(ProgramCommands, SystemEndsWithItsCode)
     EXPECT_EQ(exitCode, 0);
     mainActionCode = MAIN_COMMAND;
     EXPECT_EQ(command(10 /* DEL */, ""), -ERR_NOT_A_STATEMENT);
+}
+
+TEST_F(ProgramCommands, LoadResidentMakesALibrary)
+{
+    enterLines({"10 DEF FNT(X) = X * 2"});
+    ASSERT_EQ(command(CMD_SAVE, "LIB"), 0);
+    t.curpcb->editFlags &= static_cast<uint8_t>(~EDIT_PASS_VALID);
+    ASSERT_EQ(command(CMD_SAVE, "STALE"), 0);
+    ASSERT_EQ(command(CMD_CLEAR, ""), 0);
+    enterLines({"10 PRINT 1"});
+    pcb* main = t.curpcb;
+    EXPECT_EQ(command(CMD_LOAD, "LIB RESIDENT OBJECT"), -ERR_RESIDENT_OPTION);
+    EXPECT_EQ(command(CMD_LOAD, "NONE RESIDENT"), -ERR_LIBRARY_NOT_LOADED);
+    EXPECT_EQ(command(CMD_LOAD, "STALE RESIDENT"), -ERR_LIBRARY_PASS_NOT_CURRENT);
+    EXPECT_EQ(programList->next, nullptr);   // no half-made library
+    ASSERT_EQ(command(CMD_LOAD, "LIB RESIDENT"), 0);
+    EXPECT_EQ(t.curpcb, main);
+    EXPECT_EQ(main->lineptr[main->firstLine].lineNumber(), 10);
+    char name[FILEOS_MAX_PATH], work[FILEOS_MAX_PATH];
+    ASSERT_EQ(expandFileName("LIB", name, work, sizeof name), 0);
+    pcb* library = findLibraryProgram(name);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(findLibraryProgram((std::string(name) + ".ZV").c_str()), library);
+    EXPECT_EQ(library->libraryFlags & 0x80, 0x80);
+    EXPECT_GE(library->firstLine, 0);
+    ASSERT_EQ(command(CMD_LOAD, "LIB RESIDENT"), 0);   // loaded again in its own place
+    EXPECT_EQ(programList->next, library);
+    EXPECT_EQ(library->next, nullptr);
+    ASSERT_EQ(command(CMD_CLEAR, "LIB"), 0);
+    EXPECT_EQ(programList->next, nullptr);
 }
 
 }  // namespace
