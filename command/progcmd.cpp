@@ -242,8 +242,6 @@ std::string backupName(const char* osName)
 int saveOrReplace(int command, Options& o)
 {
     pcb* program = t.curpcb;
-    if (getCommandState() == 2)
-        return ERR_SAVE_WHILE_INTERRUPTED;
     if (program->firstLine < 0)
         return ERR_NO_PROGRAM_LINES;
     if (!o.source && (program->editFlags & EDIT_NO_SOURCE))
@@ -305,8 +303,7 @@ int saveOrReplace(int command, Options& o)
         fileOsDelete(temporary.c_str());
         return error;
     }
-    if (!o.source)
-        setProgramName(program, target);
+    setProgramName(program, target);
     return 0;
 }
 
@@ -592,9 +589,20 @@ int programFileCommand(int commandIndex, const char** cursor)
     }
     if (t.curpcb && (t.curpcb->stateFlags & STATE_LOADING_SOURCE))
         endProcedureLevel();
+    bool interrupted = getCommandState() == 2;
     error = parseOptions(commandIndex, cursor, o);
     if (error)
         return -error;
+    // LOAD and CLEAR end an interrupted run first: nothing of it may point
+    // into the program they replace.
+    if (interrupted && (commandIndex == CMD_CLEAR || (commandIndex == CMD_LOAD && !o.resident))) {
+        int32_t action = mainActionCode;
+        int ended = endProgramRun(2, nullptr);
+        mainActionCode = action;
+        setRunStatus(RUNSTAT_INVALID);
+        if (ended)
+            return -ended;
+    }
     switch (commandIndex) {
     case CMD_LOAD:
         setRunStatus(RUNSTAT_LOAD);
@@ -603,9 +611,10 @@ int programFileCommand(int commandIndex, const char** cursor)
         break;
     case CMD_SAVE:
     case CMD_REPLACE:
-        setRunStatus(commandIndex == CMD_SAVE ? RUNSTAT_SAVE : RUNSTAT_REPLACE);
-        if (getCommandState() == 2)
+        // The interrupted run keeps its status: it can still go on.
+        if (interrupted)
             return -ERR_SAVE_WHILE_INTERRUPTED;
+        setRunStatus(commandIndex == CMD_SAVE ? RUNSTAT_SAVE : RUNSTAT_REPLACE);
         setRunStatus(RUNSTAT_INVALID);
         if (o.resident)
             return -ERR_RESIDENT_OPTION;

@@ -42,6 +42,8 @@ protected:
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
         ASSERT_EQ(applyDefaultDrive(), 0);
         savedCase = fileNameCase;
+        mainActionCode = MAIN_COMMAND;
+        setRunStatus(RUNSTAT_READY);
         fileNameCase = 0;
         commandWork = ZV_NEW CommandWork;
         ASSERT_EQ(allocatePCB(1500, 200, getReleaseText()), 0);
@@ -302,6 +304,35 @@ TEST_F(ProgramCommands, LoadResidentMakesALibrary)
     EXPECT_EQ(library->next, nullptr);
     ASSERT_EQ(command(CMD_CLEAR, "LIB"), 0);
     EXPECT_EQ(programList->next, nullptr);
+}
+
+// While a run is interrupted SAVE and REPLACE are refused and the run can
+// go on; LOAD and CLEAR end the run first.
+TEST_F(ProgramCommands, AnInterruptedRun)
+{
+    const struct { StackArea* area; size_t bytes; } areas[] = {
+        {&rpnStack, 300 * sizeof(RpnWord)}, {&workStack, 4000}, {&flowStack, 50 * sizeof(FlowFrame)}, {&forStack, 30 * sizeof(ForFrame)},
+    };
+    for (const auto& a : areas) {
+        a.area->start = static_cast<uint8_t*>(ZV_MALLOC(a.bytes));
+        a.area->end = a.area->start + a.bytes;
+        fillStackPattern(*a.area);
+        a.area->base = a.area->next = a.area->start;
+    }
+    enterLines({"10 PRINT 1"});
+    ASSERT_EQ(command(CMD_SAVE, "P"), 0);
+    for (int index : {CMD_SAVE, CMD_REPLACE}) {
+        setRunStatus(RUNSTAT_PAUSE);
+        EXPECT_EQ(command(index, "P"), -ERR_SAVE_WHILE_INTERRUPTED);
+        EXPECT_EQ(getRunStatus(), RUNSTAT_PAUSE);
+    }
+    for (const char* text : {"P", ""}) {
+        setRunStatus(RUNSTAT_ERROR);
+        EXPECT_EQ(command(*text ? CMD_LOAD : CMD_CLEAR, text), 0) << text;
+        EXPECT_NE(getCommandState(), 2) << text;
+        EXPECT_EQ(mainActionCode, MAIN_COMMAND) << text;
+    }
+    freeInterpreterStacks();
 }
 
 }  // namespace
