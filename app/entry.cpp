@@ -22,12 +22,14 @@
 #include "core/zvalloc.h"
 #include "files/fileos.h"
 #include "files/qkname.h"
+#include "files/recordio.h"
 #include "files/ufcb.h"
 #include "gui/eventloop.h"
 #include "gui/screenhandlers.h"
 #include "interp/substitution.h"
 #include "interp/remotecalls.h"
 #include "link/debuglink.h"
+#include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"
 #include "link/statusline.h"
@@ -143,6 +145,7 @@ void installRuntimeHooks()
     registerScreenActionHandlers();
     commandStateQuery = getCommandState;
     screenFileReleaseAction = releaseScreenUnit;
+    partialRecordCountAction = [](int32_t bytes) { programinputstate.cnt = bytes; };
     installNameServices();
 }
 

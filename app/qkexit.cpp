@@ -1,6 +1,8 @@
 // qkexit.cpp - the top-level action loop and the one orderly way out.
 #include "app/qkexit.h"
 
+#include "core/config.h"
+
 #include <cstdlib>
 
 #include "app/startup.h"
@@ -9,11 +11,13 @@
 #include "compiler/work.h"
 #include "core/basic.h"
 #include "core/common.h"
+#include "core/config.h"
 #include "core/logger.h"
 #include "core/process.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
 #include "core/zvshell.h"
+#include "interp/closefile.h"
 #include "files/drives.h"
 #include "files/fileio.h"
 #include "files/fileos.h"
@@ -24,6 +28,7 @@
 #include "files/ufcb.h"
 #include "interp/printers.h"
 #include "interp/run.h"
+#include "interp/strfunc.h"
 #include "interp/substitution.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
@@ -158,6 +163,7 @@ void exitProcessing()
     freeProgramList();
     exitStep("freeTexts");
     freeStartupTexts();
+    freeConfigTexts();
     exitStep("freeRuntimeBuffers");
     freeRuntimeBuffers();
     exitStep("freeApplicationName");
@@ -168,6 +174,8 @@ void exitProcessing()
     clearKeyboardMapping();
     exitStep("freeSubstitutionList");
     freeSubstitutionList();
+    exitStep("freeEnvTable");
+    freeEnvTable();
     exitStep("freeServerPath");
     freeServerPath();
     exitStep("freeOpenDefault");

@@ -16,12 +16,16 @@
 #include "core/process.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
+#include "interp/closefile.h"
+#include "interp/openfile.h"
 #include "files/drives.h"
 #include "files/fileos.h"
 #include "files/qkname.h"
+#include "files/qkuser.h"
 #include "files/server.h"
 #include "files/ufcb.h"
 #include "gui/screenservices.h"
+#include "interp/config.h"
 #include "interp/dates.h"
 #include "interp/run.h"
 #include "interp/substitution.h"
@@ -31,12 +35,6 @@
 #include "link/sockets.h"
 #include "link/statusline.h"
 
-char* startupPath = nullptr;
-char* pxlPath = nullptr;
-static char* openDefaultText = nullptr;
-char* workPath = nullptr;
-
-int16_t flowStackCount = 50, rpnStackCount = 300, workStackBytes = 4000, forStackCount = 30;
 
 // ---- command line -------------------------------------------------------
 
@@ -59,8 +57,6 @@ static bool readDecimal(const char* text, int32_t* value)
     return true;
 }
 
-int32_t commandLineWsid = -1;
-int32_t wsidIncrement = 0;
 const char* commandLineLoginName = nullptr;
 
 // "-n+m" sets the increment (when none is set yet) and leaves "-n".
@@ -131,6 +127,10 @@ void processCommandLine(int argc, char** argv, char** configFileName)
     commandText = static_cast<char*>(ZV_MALLOC(length + 2));
     if (commandText)
         memcpy(commandText, text, length + 1);
+    if (length) {
+        executeText = ZV_STRDUP(text);
+        executeSource = "command line";
+    }
 }
 
 // ---- start-up -----------------------------------------------------------
@@ -192,6 +192,32 @@ void freeStartupTexts()
     startupPath = nullptr;
 }
 
+// The folders of work files, help files, the server file and pictures,
+// from the configuration or from the start-up folder.
+static void setWorkPath()
+{
+    if (workPath) {
+        char expanded[ZV_MAX_PATH], work[ZV_MAX_PATH], separated[ZV_MAX_PATH];
+        if (expandFileName(workPath, expanded, work, sizeof expanded) != 0 ||
+            qkuserDirSeparate(expanded, separated, sizeof separated) != 0)
+            fatalError("Work file path could not be determined.", 99, false);
+        ZV_FREE(workPath);
+        workPath = ZV_STRDUP(separated);
+        ZV_ASSERT(workPath);
+    } else {
+        workPath = startupPath;
+    }
+    workPathLength = static_cast<int32_t>(strlen(workPath));
+    if (!qkServerPath) {
+        char current[ZV_MAX_PATH];
+        int found = qkgetCurrentPath(current, ZV_MAX_PATH);
+        ZV_ASSERT(found != -1);
+        qkServerPath = ZV_STRDUP(current);
+    }
+    if (!pxlPath)
+        pxlPath = ZV_STRDUP(startupPath);
+}
+
 static int openDefaultWindow()
 {
     return openUserFile("", nullptr, 0);
@@ -237,16 +263,15 @@ void startup(int argc, char** argv)
     fieldsconfig.sessionID = remoteGetUnusedId(0);
     ZV_ASSERT(fieldsconfig.sessionID);
     logMessage(6, "Processing config file.");
+    reopenConsoleWindow = openDefaultWindow;
+    processConfig(configFileName);
     logMessage(6, "Config file has been processed.");
-    if (applyDefaultDrive() != 0)
-        logMessage(0, "Error %d processing DRIVE statement", fileOsGetError());
     remoteSetFieldsConfig();
     char directory[ZV_MAX_PATH];
     if (getCurrentWorkingDirectory(directory, sizeof(directory)) < 0)
         fatalError("Startup path could not be determined.", 99, false);
     startupPath = ZV_STRDUP(directory);
-    workPath = startupPath;
-    pxlPath = ZV_STRDUP(startupPath);
+    setWorkPath();
     logMessage(6, "Assigning WSID.");
     logMessage(6, "WSID has been assigned.");
     logMessage(6, "Splash info set.");

@@ -3,10 +3,7 @@
 
 #include <cstdint>
 
-extern char* startupPath;
-extern char* pxlPath;
-// The folder of this session's work files (WORKPATH, else the start-up folder).
-extern char* workPath;
+#include "core/config.h"
 
 void startup(int argc, char** argv);
 void processCommandLine(int argc, char** argv, char** configFileName);
@@ -16,5 +13,3 @@ void freeOpenDefault();
 // startupPath and the session name text.
 void freeStartupTexts();
 
-// Stack sizes (entries, or bytes for the work stack).
-extern int16_t flowStackCount, rpnStackCount, workStackBytes, forStackCount;

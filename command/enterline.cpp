@@ -73,8 +73,20 @@ static int continueLine(char* text, int cursor, int statement, int32_t number, i
     for (int count = done;; count++) {
         int code = statement ? statementTableCodes[statement] : ST_LET;
         if (code == ST_WHILE || code == ST_UNTIL) {
-            // WHILE and UNTIL compile as DO WHILE and DO UNTIL.
-            cursor -= 5;   // back onto the word
+            // WHILE and UNTIL compile as DO WHILE and DO UNTIL: back onto the
+            // word, which may have been abbreviated, and spelled out whole for
+            // the DO compiler.
+            int end = cursor;
+            while (end > 0 && text[end - 1] == ' ')
+                end--;
+            int start = end;
+            while (start > 0 && isalpha(static_cast<unsigned char>(text[start - 1])))
+                start--;
+            if (end - start < 5) {
+                memmove(text + start + 5, text + end, strlen(text + end) + 1);
+                memcpy(text + start, code == ST_WHILE ? "WHILE" : "UNTIL", 5);
+            }
+            cursor = start;
             statement = STATEMENT_NUMBER_DO;
             code = ST_DO;
         }

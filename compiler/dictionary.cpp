@@ -136,6 +136,8 @@ int reserveDictIndex(int start, int* index)
     return 0;
 }
 
+static pendingEntry* newEntryBlock(int32_t entrySize, const uint8_t* name, int nameLength);
+
 dictEntry* newPendingEntry(int32_t entrySize, const uint8_t* name, int nameLength, int* index)
 {
     CommandWork* work = commandWork;
@@ -144,6 +146,19 @@ dictEntry* newPendingEntry(int32_t entrySize, const uint8_t* name, int nameLengt
         start = maxOf(start, p->index + 1);
     if (reserveDictIndex(start, index) != 0)
         return nullptr;
+    pendingEntry* node = newEntryBlock(entrySize, name, nameLength);
+    if (!node)
+        return nullptr;
+    node->index = static_cast<int16_t>(*index);
+    node->next = work->pendingEntries;
+    work->pendingEntries = node;
+    return node->entry;
+}
+
+// A block in the form of a pending entry: the name (or none) and an entry of
+// entrySize bytes.
+static pendingEntry* newEntryBlock(int32_t entrySize, const uint8_t* name, int nameLength)
+{
     int32_t head = roundUp(sizeof(pendingEntry), 8);
     int32_t nameSize = name ? nameStorageSize(nameLength) : 0;
     int32_t size = head + roundUp(nameSize, 8) + roundUp(entrySize, 8);
@@ -157,10 +172,50 @@ dictEntry* newPendingEntry(int32_t entrySize, const uint8_t* name, int nameLengt
         memcpy(node->name + 1, name, nameLength);
     }
     node->entry = reinterpret_cast<dictEntry*>(block + head + roundUp(nameSize, 8));
-    node->index = static_cast<int16_t>(*index);
-    node->next = work->pendingEntries;
-    work->pendingEntries = node;
-    return node->entry;
+    return node;
+}
+
+dictEntry* growStringEntry(pcb* program, int index, int length)
+{
+    CommandWork* work = commandWork;
+    pendingEntry** pendingLink = nullptr;
+    for (pendingEntry** link = work ? &work->pendingEntries : nullptr; link && *link; link = &(*link)->next)
+        if ((*link)->index == index) {
+            pendingLink = link;
+            break;
+        }
+    dictEntry* old = pendingLink ? (*pendingLink)->entry : program->dictEntryAt(index);
+    const uint8_t* name = pendingLink ? (*pendingLink)->name : program->dictNamePointer[index - DICT_BASE];
+    if (!old || !old->isStringScalar())
+        return old;
+    if (old->stringRoom() >= length)
+        return old;
+    pendingEntry* node = newEntryBlock(inPlaceDataDictSize(length), name ? name + 1 : nullptr, name ? name[0] : 0);
+    if (!node)
+        return nullptr;
+    node->index = static_cast<int16_t>(index);
+    dictEntry* entry = node->entry;
+    memcpy(entry, old, DICT_ENTRY_HEADER);
+    int16_t kept = minOf(countedLength(old->inPlaceValue()), static_cast<int16_t>(old->stringRoom()));
+    memcpy(entry->inPlaceValue() + 2, old->inPlaceValue() + 2, maxOf(kept, int16_t{0}));
+    setCountedLength(entry->inPlaceValue(), maxOf(kept, int16_t{0}));
+    entry->roomLength = static_cast<int16_t>(length);
+    if (pendingLink) {
+        // Nothing refers to a pending entry but its index: the old block goes.
+        pendingEntry* was = *pendingLink;
+        node->next = was->next;
+        *pendingLink = node;
+        ZV_FREE(was);
+        return entry;
+    }
+    // The old block stays with the program's blocks: a stopped run may still
+    // hold pointers to it on its stacks.
+    node->next = static_cast<pendingEntry*>(program->dictBlocks);
+    program->dictBlocks = node;
+    program->dictEntryPointer[index - DICT_BASE] = entry;
+    if (name)
+        program->dictNamePointer[index - DICT_BASE] = node->name;
+    return entry;
 }
 
 void dropPendingEntries(CommandWork* work)

@@ -136,6 +136,7 @@ int resolveVariable(const char* name, int length, bool array, bool string, bool 
     if (string) {
         entry->setString(true);
         entry->declaredLength = entry->currentLength = DEFAULT_STRING_LENGTH;
+        entry->roomLength = stringScalar ? DEFAULT_STRING_LENGTH : 0;
     }
     if (function) {
         entry->setFunction(true);
@@ -292,7 +293,11 @@ int compileFunctionArguments(const char* s, uint8_t*& top, uint8_t** wc, uint8_t
         int kind = ARG_STRING;
         const ExpressionSnapshot before(wc, tc);
         int used = compileStringPart(p - 2, top, wc, tc, nullptr, true);
-        if (used == -ERR_STRING_SYNTAX || used == -ERR_OUT_OF_MEMORY || used == -ERR_EXPRESSION_TOO_COMPLEX)
+        // A string function whose arguments do not fit it fails the same way
+        // when read as a number: compiling it again would double the work
+        // with every level of nesting.
+        if (used == -ERR_STRING_SYNTAX || used == -ERR_OUT_OF_MEMORY || used == -ERR_EXPRESSION_TOO_COMPLEX
+            || used == -ERR_ARGUMENT_LIST)
             return used;
         const char* after = p + (used > 0 ? used : 0);
         after = skipExpressionBlanks(after);

@@ -300,8 +300,17 @@ static void resetDeclarations(pcb* program)
             entry->functionIndex = -1;
         } else if (entry->isDeclaredArray() && !entry->isLiteral()) {
             entry->setImplicitArray();
-        } else if (entry->isString() && !entry->isLiteral() && entry->storageSize() >= dictEntry::sizeFor(true, DEFAULT_STRING_LENGTH)) {
-            entry->declaredLength = entry->currentLength = DEFAULT_STRING_LENGTH;
+        } else if (entry->isStringScalar() && !entry->isLiteral()) {
+            // Back at the default length, in a block that holds it.
+            if (!entry->roomLength)
+                entry->roomLength = entry->declaredLength;
+            dictEntry* grown = growStringEntry(program, i, DEFAULT_STRING_LENGTH);
+            if (grown) {
+                entry = grown;
+                entry->declaredLength = entry->currentLength = DEFAULT_STRING_LENGTH;
+            } else if (entry->declaredLength > entry->stringRoom()) {
+                entry->declaredLength = entry->currentLength = static_cast<int16_t>(entry->stringRoom());
+            }
         }
         entry->clearPassMarks();
     }

@@ -482,7 +482,7 @@ static int matchClauseKeyword(const char* text, const char* keyword)
 static int scanPiece(const char* text, int cursor, char* buffer)
 {
     buffer[0] = buffer[1] = ' ';
-    return scanStatement(text + cursor, buffer + 2, 0);
+    return scanStatement(text + cursor, buffer + 2, 0, CLAUSE_BUFFER_SIZE + 2);
 }
 
 static bool expressionErrorEndsStatement(int error)

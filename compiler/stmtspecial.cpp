@@ -179,11 +179,17 @@ static int compileDim(char* text, int* cursor)
                 return -ERR_OUT_OF_MEMORY;
             entry->setString(string);
             entry->declaredLength = entry->currentLength = static_cast<int16_t>(string ? length : 0);
+            entry->roomLength = static_cast<int16_t>(string && dimCount == 0 ? length : 0);
         }
-        if (string && (dimCount > 0 || entry->storageSize() >= dictEntry::sizeFor(true, length)))
+        // A string scalar keeps its value in its entry: the entry never claims
+        // a length its block cannot hold.
+        if (string && dimCount == 0) {
+            entry = growStringEntry(t.curpcb, index, length);
+            if (!entry)
+                return -ERR_OUT_OF_MEMORY;
+        }
+        if (string)
             entry->declaredLength = entry->currentLength = static_cast<int16_t>(length);
-        else if (string)
-            entry->declaredLength = static_cast<int16_t>(length);   // the pass gives the entry its room
         if (dimCount > 0) {
             entry->setDeclaredArray(true);
             entry->setDeclaredDimCount(dimCount);
@@ -250,7 +256,7 @@ static int compileOn(char* text, int* cursor)
     // Computed: the selector, then GOTO or GOSUB and the list of lines.
     char buffer[CLAUSE_BUFFER_SIZE + 4];
     buffer[0] = buffer[1] = ' ';
-    int used = scanStatement(s, buffer + 2, 0);
+    int used = scanStatement(s, buffer + 2, 0, sizeof buffer - 2);
     if (used <= 0 || buffer[2] == 0)
         return -ERR_BAD_STATEMENT_FORM;
     if (compileNumericExpression(buffer, commandWork->opr, &ls.writeCursor, &ls.tokenCursor, nullptr) <= 0)
@@ -919,7 +925,7 @@ static int compileMatScalar(int kind, const char** s)
     if (length > 190)
         return -ERR_SYNTAX;
     buffer[0] = buffer[1] = ' ';
-    int used = scanStatement(open, buffer + 2, 0);
+    int used = scanStatement(open, buffer + 2, 0, sizeof buffer - 2);
     if (used < 0)
         return used;
     buffer[2 + length] = 0;

@@ -54,8 +54,9 @@ struct CommandWork {
 // Scans the next piece of a source line into out (which may be the source
 // itself), normalised: blanks squeezed, letters outside quotes upper-cased.
 // Returns the source characters used, -1003 for an open quote, -1020 for
-// unbalanced parentheses. With flag set parentheses are not counted.
-int scanStatement(const char* source, char* out, int flag);
+// unbalanced parentheses, -1050 when the piece needs more than outSize
+// bytes (its NUL included) of out. With flag set parentheses are not counted.
+int scanStatement(const char* source, char* out, int flag, int outSize);
 // The "!" that starts a comment in text (outside quotes), or null.
 const char* findComment(const char* text);
 
@@ -69,6 +70,10 @@ bool findDictEntry(bool alsoPending, const uint8_t* name, int nameLength, int ki
                    int byteLength, int* index, dictEntry** entry);
 dictEntry* newPendingEntry(int32_t entrySize, const uint8_t* name, int nameLength, int* index);
 int reserveDictIndex(int start, int* index);
+// Gives the string scalar at index (pending or the program's) a block that
+// holds values of length characters, keeping its value: the entry, or none
+// when memory is short. Other entries come back as they are.
+dictEntry* growStringEntry(pcb* program, int index, int length);
 // Drops the entries of a line that did not compile.
 void dropPendingEntries(CommandWork* work);
 // Files the pending entries into the program's dictionary (the line store's

@@ -1,6 +1,8 @@
 // config.cpp - the configuration settings.
 #include "core/config.h"
 
+#include "core/zvalloc.h"
+
 uint8_t collateAlternate = 0;
 uint8_t alternateCollatingTable[256];
 int32_t dimOnly = 0;
@@ -34,3 +36,56 @@ int32_t baseYear = 0;
 int32_t fileNameCase = -1;
 char s23Drives[10] = "ABCCCCCCC";
 
+
+int16_t flowStackCount = 50, rpnStackCount = 300, workStackBytes = 4000, forStackCount = 30;
+
+int32_t maxRecall = 200;
+int32_t maxSortMemory = 8;
+uint8_t chainDefault = ' ';
+int32_t defaultIndexType = 7;
+int32_t defaultBtreeVersion = 1;
+int32_t maxUsersOption = 1000;
+int32_t option97 = 5;
+int32_t nullRecordCheck = 0;
+int32_t attributeEscSpace = 0;
+
+char* startupPath = nullptr;
+char* workPath = nullptr;
+int32_t workPathLength = 0;
+char* pxlPath = nullptr;
+char configFilePath[512];
+uint8_t* helpDefault = nullptr;
+char* editorCommand = nullptr;
+uint8_t editorNoWait = 0, editorRemove = 0;
+char* executeText = nullptr;
+const char* executeSource = nullptr;
+uint8_t shellDefaultClient = 1;
+int32_t shellLimit = 240;
+int32_t commandLineWsid = -1, configWsid = -1, wsidIncrement = 0, wsidPerSession = 0, wsidUnique = 0;
+
+int32_t printScreenFlags = 0;
+char printScreenOpen[252];
+char* printDirectory = nullptr;
+char* spoolCommand = nullptr;
+int32_t pageOverflowLines = 60;
+char* openDefaultText = nullptr;
+
+bool isSpoolCommandSet()
+{
+    return spoolCommand != nullptr;
+}
+
+void freeConfigTexts()
+{
+    ZV_FREE(helpDefault);
+    helpDefault = nullptr;
+    ZV_FREE(editorCommand);
+    editorCommand = nullptr;
+    ZV_FREE(executeText);
+    executeText = nullptr;
+    executeSource = nullptr;
+    ZV_FREE(printDirectory);
+    printDirectory = nullptr;
+    ZV_FREE(spoolCommand);
+    spoolCommand = nullptr;
+}

@@ -48,3 +48,63 @@ extern int32_t fileNameCase;
 // S/23-DRIVES: the drive letters that the slash-form drive numbers 1 to 9
 // stand for.
 extern char s23Drives[10];
+
+// ---- stack sizes (WORKSTACK, FLOWSTACK, RPNSTACK, FORSTACK) --------------
+// Entries of the flow, RPN and FOR stacks and bytes of the work stack; the
+// stacks are allocated once at start-up from them.
+extern int16_t flowStackCount, rpnStackCount, workStackBytes, forStackCount;
+
+// ---- run-time settings -------------------------------------------------------
+extern int32_t maxRecall;          // MAXRECALL: commands the history keeps, at most 300
+extern int32_t maxSortMemory;      // MAX_SORT_MEMORY: megabytes for SORT and INDEX, 2 to 512
+extern uint8_t chainDefault;       // CHAINDFLT: "O" looks for object files first
+extern int32_t defaultIndexType;   // OPTION 5 gives 4 (ISAM), else 7
+extern int32_t defaultBtreeVersion;// OPTION 22 gives 2, else 1
+extern int32_t maxUsersOption;     // OPTION 9: users the server file admits, 1 to 1000
+extern int32_t option97;           // OPTION 97: 1 to 100
+extern int32_t nullRecordCheck;    // OPTION 98 gives 0, OPTION 99 gives 1
+extern int32_t attributeEscSpace;  // ATTRIBUTE ESC SPACE 1, NOSPACE 0
+
+// ---- paths, programs and the workstation -----------------------------------------
+// The default folder of the language's file names, with its separator.
+extern char* startupPath;
+// The folder of this session's work files (WORKPATH, else the start-up folder)
+// and its length; a configured text is lower case until start-up expands it.
+extern char* workPath;
+extern int32_t workPathLength;
+// PXLPATH, lower case; none when not configured.
+extern char* pxlPath;
+// The operating-system name of the configuration file read at start-up.
+extern char configFilePath[512];
+// HELPDFLT: a counted text "FILE,TOPIC" in upper case, or none.
+extern uint8_t* helpDefault;
+// EDITOR: the command (upper case) and its REMOVE and NOWAIT words.
+extern char* editorCommand;
+extern uint8_t editorNoWait, editorRemove;
+// The initial command as EXECUTE shows it, and where it came from
+// ("command line" or "zvconfig.sys").
+extern char* executeText;
+extern const char* executeSource;
+// SHELL DEFAULT (1 CLIENT, 0 SERVER) and SHELL LIMIT.
+extern uint8_t shellDefaultClient;
+extern int32_t shellLimit;
+// Workstation ids: asked for on the command line (-n) and by the WSID
+// statement (-1 none), the step by which a taken id is passed over, and the
+// WSID=SESSION and WSID=UNIQUE switches.
+extern int32_t commandLineWsid, configWsid, wsidIncrement, wsidPerSession, wsidUnique;
+
+// ---- printing ------------------------------------------------------------------------
+// PRINTSCREEN: bit 1 REPLACE (clear: APPEND), 2 NEWPAGE, 4 GUI; and the OPEN
+// string of the screen print, "name=" and the printer name, or empty.
+enum : int32_t { PRINTSCREEN_REPLACE = 1, PRINTSCREEN_NEWPAGE = 2, PRINTSCREEN_GUI = 4 };
+extern int32_t printScreenFlags;
+extern char printScreenOpen[252];
+extern char* printDirectory;     // PRINTDIR, lower case, or none
+extern char* spoolCommand;       // SPOOLCMD as written, or none
+extern int32_t pageOverflowLines;// PAGEOFLOW
+bool isSpoolCommandSet();
+
+// Frees the texts the configuration statements made (exit processing).
+void freeConfigTexts();
+// SCREEN OPENDFLT: the default OPEN string of the console window, or none.
+extern char* openDefaultText;

@@ -19,6 +19,7 @@
 //    8      14     declared dimensions (7 x int16)
 //   22      14     current dimensions (7 x int16)
 //   36      2      function index (-1 no definition, -2 linkage released)
+//   38      2      string scalar: the longest value its block holds (0: its declared length)
 //   40      8      array element block
 //   48      8      numeric value (double)
 //   56      2+n    string scalar only: current length, then the characters
@@ -49,6 +50,7 @@ struct dictEntry {
     int16_t declaredDims[MAX_DIMENSIONS];
     int16_t currentDims[MAX_DIMENSIONS];
     int16_t functionIndex;
+    int16_t roomLength;
     void* data;
     double value;
 
@@ -80,6 +82,8 @@ struct dictEntry {
     // Sets 0x10 for the first DIM naming the entry, 0x20 for a later one.
     void markDimStatement() { declared |= (declared & DE_DIMENSIONED) ? DE_DIMENSIONED_TWICE : DE_DIMENSIONED; }
     bool isStringScalar() const { return isString() && !isArray(); }
+    // The longest value a string scalar's block holds.
+    int32_t stringRoom() const { return roomLength ? roomLength : declaredLength; }
 
     // The characters of a string scalar's value, behind its int16 length.
     uint8_t* inPlaceValue() { return reinterpret_cast<uint8_t*>(this) + DICT_ENTRY_HEADER; }

@@ -9,9 +9,14 @@ enum : int {
     ERR_STRING_TOO_LONG = 4,
     ERR_HELP_REQUESTED = 5,       // the keyboard read ended with the help request
     ERR_NUMERIC_OVERFLOW = 6,     // multiply beyond 1e150, divide by almost 0
+    ERR_WRITE_INCOMPLETE = 50,    // a node of an index could not be written in full
+    ERR_RECORD_SLOT_USED = 53,    // WRITE to a record slot that is not free
+    ERR_RECORD_EXISTS = 53,       // an index entry (key and record number) that is already there
     ERR_DATA_EXHAUSTED = 54,      // READ past the last DATA value
+    ERR_NO_SUCH_RECORD = 57,      // a record number outside the file, or a deleted record
     ERR_STRING_OVERFLOW = 58,
     ERR_RECORD_LOCKED = 61,       // the record is locked by another user
+    ERR_RECORD_NOT_LOCKED = 62,   // DELETE or REWRITE of a record the file number has not locked
     ERR_NOT_ARRAY = 105,
     ERR_ELEMENT_COUNTS_DIFFER = 106,  // MAT, AIDX, DIDX: arrays of different element counts
     ERR_RESULT_TOO_LONG = 108,       // a string result of 32768 characters or more
@@ -52,14 +57,32 @@ enum : int {
     ERR_NO_VALUE = 501,           // the input line has no value for an item that needs one
     ERR_WILDCARD_NAME = 600,      // a file name with "?" or "*" where one file is meant
     ERR_NAME_SUBSTITUTION = 600,  // the substitution list could not be applied to a file name
+    ERR_OPEN_NAME_TOO_LONG = 600,   // an OPEN name value longer than 511 characters
+    ERR_KEYED_WITHOUT_KFNAME = 601, // KEYED without KFNAME=
+    ERR_NO_KEY_PARTS = 602,         // a key file without key parts, or a key file that is the data file
+    ERR_TRANSLATE_OPEN = 603,       // a translate table file that cannot be opened
+    ERR_TRANSLATE_SIZE = 604,       // a translate table of the wrong size
+    ERR_OPEN_STRING = 605,          // a bad OPEN string
+    ERR_BAD_KEY_PARTS = 606,        // key parts outside the record, empty, missing or too long
+    ERR_KFNAME_ACCESS = 607,        // KFNAME= without KEYED, or KEYED without KFNAME=
+    ERR_OPEN_INPUT_ONLY = 608,      // output asked of a file open for input only
     ERR_PRINTER_TYPE_UNDEFINED = 609, // a printer type no PRINTER statement defined
     ERR_PRINTER_NAME_INCOMPLETE = 609, // a printer name without its "/" part
+    ERR_FILE_NUMBER_OPEN = 610,     // OPEN of a file number that is open
+    ERR_PORT_SETUP = 611,           // a communication port that cannot be set up
+    ERR_DISPLAY_SHARED_OUTPUT = 614,// DISPLAY opened SHR or SHRU for output
+    ERR_DISPLAY_OUTIN = 615,        // DISPLAY opened OUTIN
+    ERR_TAB_ON_CONSOLE = 616,       // TAB= on file number 0
     ERR_NOT_LOCAL_NAME = 626,     // a client ("@:") or debugger name where a local file name is needed
+    ERR_WINDOW_PLACE = 630,         // window rows or columns that conflict or leave the parent
+    ERR_NO_PARENT_WINDOW = 642,     // PARENT= that is not an open window
     ERR_PAGE_OVERFLOW = 701,      // PRINT reached the display file's page length (PAGEOFLOW)
     ERR_FILE_NOT_OPEN = 704,      // a file number that is not open
     ERR_BAD_FILE_NUMBER = 706,    // a file number outside the valid ones
     ERR_NOT_A_FORM = 707,         // a USING reference that is not a FORM statement
     ERR_RECORD_ENDS = 714,        // READ: the record ends before the FORM item or the stored values run out
+    ERR_NO_CURRENT_RECORD = 715,  // a read of the current key again without a current record
+    ERR_INDEX_SEPARATOR = 717,    // an index separator does not match the entry it should copy
     ERR_RECORD_OVERFLOW = 720,    // a value does not fit the record or the printed line
     ERR_BAD_FILE_ACTION = 719,    // a file action the dispatcher does not know, or on the wrong object
     ERR_WRONG_FILE_KIND = 721,    // a statement or clause that does not suit the file
@@ -133,10 +156,16 @@ enum : int {
     ERR_LIBRARY_PASS_NOT_CURRENT = 2280, // a library saved without a current whole-program pass
     ERR_FUNCTION_UNDEFINED = 2282,
     ERR_RESIDENT_OPTION = 2290,    // RESIDENT where it cannot stand
+    ERR_RESERVE_STATEMENT = 2300,   // RESERVE as a statement of its own
     ERR_FILE_NUMBER_EXPECTED = 4100,
     ERR_BAD_DATE_KEY = 4120,      // a date key part holds more than digits, "/" and blanks
+    ERR_INDEX_DAMAGED = 4123,     // an index node unreadable, out of place or out of order
+    ERR_INDEX_HEADER = 4124,      // the index header cannot be read or does not fit the key parts
     ERR_NOT_DATA_FILE = 4122,     // a header that cannot be read, or a file of another kind
+    ERR_FILE_LAYOUT_DIFFERS = 4124, // another record length or other key parts than the OPEN asks
+    ERR_VERSION_DIFFERS = 4125,     // VERSION= differs from the file's version
     ERR_HEADER_COUNT = 4126,      // the header counts more records than the file holds
+    ERR_KEY_KINDS_DIFFER = 4127,    // key files of different kinds on one data file
     ERR_NAME_TOO_LONG = 4129,
     ERR_RESERVE_NOT_RENEWED = 4139, // a reservation lost by a rename could not be taken again
     ERR_KEYBOARD_TIMEOUT = 4145,      // the keyboard read timed out (WAIT=)
@@ -151,18 +180,27 @@ enum : int {
     ERR_SERVER_BUSY = 4179,       // another workstation holds the server file's in-process byte
     ERR_BAD_DRIVE_STATEMENT = 4180, // a DRIVE statement without a letter A to Z or without its fields
     ERR_DRIVE_DEFINED = 4184,     // a drive letter that already has a folder
+    ERR_NULL_REWRITE = 4194,      // REWRITE of a record whose first 8 data bytes are all 0x00
+    ERR_NULL_READ = 4195,         // READ of such a record
+    ERR_NULL_WRITE = 4196,        // WRITE of such a record
     ERR_PATH_NOT_FOUND = 4203,
     ERR_NOT_A_FOLDER = 4203,      // CHDIR or DRIVE: the folder does not exist
     ERR_ACCESS_DENIED = 4205,
     ERR_OVERLAPPING_LOCK = 4205,  // a lock over a range already locked through the same open
     ERR_BAD_HANDLE = 4206,        // a handle of the file layer that is not open
     ERR_NO_LANGUAGE_NAME = 4215,  // a path the language's names cannot express
+    ERR_FILE_TOO_LARGE = 4224,    // the file reaches beyond the lock top of the locking position
     ERR_DISK_FULL = 4239,
     ERR_NO_UNIQUE_NAME = 4261,
     ERR_END_OF_FILE = 4270,
     ERR_SHORT_TRANSFER = 4271,    // a copy read or wrote fewer bytes without a system error
+    ERR_PARTIAL_RECORD = 4271,    // a partial record, or a file size that is not a whole number of records
+    ERR_KEY_NOT_FOUND = 4272,     // the key, or the entry to delete, is not in the index
     ERR_NOKEY_QUIET = 4273,       // key not found; its exit leaves ERR and the error position alone
+    ERR_CHECK_AFTER_UPDATE = 4274, // warning: the update is made, but the index check after it failed
     ERR_NOT_LOCKED = 4276,        // an unlock of a range no lock of the file layer covers
+    ERR_LINK_KEY_MISMATCH = 4282, // a record of a linked file does not carry the search key
+    ERR_LINKS_NOT_UPDATED = 4283, // the links of a linked file cannot be updated
     ERR_OS_OTHER = 4320,
     ERR_NOT_NETWORK_PATH = 4399,  // not a path of server and share
     ERR_PRINTER_KEY_END = 6242,   // a parameterised printer key without its ")]"
@@ -192,6 +230,7 @@ enum : int {
     ERR_PROGRAM_FILE_DAMAGED = 9309, // a program file that does not add up
     ERR_BAD_OPERAND_WORD = 9310,
     ERR_EXECUTE_TOO_LONG = 9500,
+    ERR_PRINTER_TYPE_ON_DEVICE = 9500, // PRINTER_TYPE= on a printer device name
     ERR_SOURCE_ALREADY_READ = 9987,
     ERR_UNKNOWN_INTERNAL_FORM = 9990,
     ERR_FUNCTION_NOT_ARRAY = 9992,

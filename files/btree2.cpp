@@ -1,90 +1,1875 @@
-// btree2.cpp - B-tree index files of version 2.
+// btree2.cpp - B-tree index files of version 2: a B+-tree of 1024-byte nodes
+// whose leaves hold every entry (key, record number) and whose root is node 1.
+//
+// Key file:
+//   offset   length        content
+//   0        256           key-file header and key-part table (fileformat)
+//   256      256           B-tree header
+//   512      1024 per node node n at 512 + 1024 x (n - 1)
+//
+// B-tree header (256 bytes at offset 256):
+//   0    int32       firstRec      the root's node number: always 1
+//   4    60 x int32  reserved, zero
+//   244  int16       keySize       key bytes + 4 (the record number); at most 128
+//   246  int16       reserved
+//   248  int16       maxInnerKeys  1012 / (keySize + 8)
+//   250  int16       maxKeys       1016 / (keySize + 4)
+//   252  byte        version       2
+//   253  3 bytes     zero
+//
+// Node (1024 bytes; M is maxKeys in a leaf, maxInnerKeys in an inner node):
+//   0              int16           updateCount  raised by 1 at each rewrite in place
+//   2              int16           nbrKeys
+//   4              int16           leafFlag     1 leaf, 0 inner node
+//   6              int16           reserved
+//   8              M x int32       record number of entry i
+//   8 + 4M         M x keySize     entry i: key bytes, record number in the file's order
+//   1020 - 4 x maxInnerKeys        (maxInnerKeys + 1) x int32: children (inner nodes)
+// Key i of an inner node is a copy of the first entry of the subtree under
+// child i + 1. Slots beyond nbrKeys are zero.
+//
+// In a file of the other byte order the header's int32 and int16 fields,
+// a node's four int16 fields, the first nbrKeys + 1 words of its
+// record-number array and its children are stored reversed.
 #include "files/btree2.h"
 
+#include <cstring>
+#include <utility>
+
+#include "core/basic.h"
+#include "core/config.h"
 #include "core/errors.h"
+#include "core/zvalloc.h"
+#include "files/btree.h"
+#include "files/fileformat.h"
+#include "files/fileio.h"
+#include "files/fileos.h"
+#include "files/qkuser.h"
 #include "files/ufcb.h"
+
+#define NODE BTREE2_NODE_BYTES
+#define HEADER_BYTES 256
+#define ROOT_NODE 1
+#define UPDATE_LOCK_CALLER 1001
+// Nodes kept in memory for a NOSHR key file: 64 MB at most.
+#define KEPT_NODES_MAX 65536
+
+// ---- the work area --------------------------------------------------------
+
+// One per key file, in one allocation with its kept nodes after it: a flag
+// byte per kept node, then the nodes.
+struct Btree2Work {
+    int32_t handle;
+    int32_t swapped;
+    int32_t keySize;
+    int32_t keyLength;          // keySize - 4
+    int32_t maxKeys;
+    int32_t maxInnerKeys;
+    int32_t leafKeyArea;        // 8 + 4 x maxKeys
+    int32_t innerKeyArea;       // 8 + 4 x maxInnerKeys
+    int32_t childArea;          // 1020 - 4 x maxInnerKeys
+    int32_t keepNodes;
+    int32_t keptCapacity;       // nodes the allocation has room for
+    int32_t brrNumber;          // the node in brr, 0 none
+    uint8_t root[HEADER_BYTES]; // the B-tree header, machine order
+    uint8_t brr[NODE];          // the last node read or written, machine order
+    // The bulk build: the leaf being filled, one inner node per level and
+    // the first entry of each level's subtree.
+    int32_t buildActive;
+    int32_t buildPrevious[BTREE_MAX_LEVELS + 1];  // [0] the last leaf appended, [d + 1] level d's last node
+    int32_t buildFirstRecord[BTREE_MAX_LEVELS];
+    uint8_t buildLeaf[NODE];
+    uint8_t buildNodes[BTREE_MAX_LEVELS][NODE];
+    uint8_t buildFirst[BTREE_MAX_LEVELS][BTREE2_MAX_KEY_SIZE];
+};
+
+static Btree2Work* workOf(fcb* keyFile) { return static_cast<Btree2Work*>(keyFile->indexWork); }
+static uint8_t* keptFlags(Btree2Work* w) { return reinterpret_cast<uint8_t*>(w + 1); }
+static uint8_t* keptNode(Btree2Work* w, int32_t n)
+{
+    return keptFlags(w) + w->keptCapacity + static_cast<size_t>(n) * NODE;
+}
+
+// ---- field access ---------------------------------------------------------
+
+static int16_t get16(const uint8_t* p)
+{
+    int16_t v;
+    memcpy(&v, p, 2);
+    return v;
+}
+static void put16(uint8_t* p, int v)
+{
+    int16_t x = static_cast<int16_t>(v);
+    memcpy(p, &x, 2);
+}
+static int32_t get32(const uint8_t* p)
+{
+    int32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+static void put32(uint8_t* p, int32_t v) { memcpy(p, &v, 4); }
+static void swap16(uint8_t* p) { std::swap(p[0], p[1]); }
+static void swap32(uint8_t* p)
+{
+    std::swap(p[0], p[3]);
+    std::swap(p[1], p[2]);
+}
+static int32_t fileOrder(const Btree2Work* w, int32_t v)
+{
+    if (w->swapped)
+        v = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(v)));
+    return v;
+}
+
+static int updateCount(const uint8_t* n) { return get16(n); }
+static int nbrKeys(const uint8_t* n) { return get16(n + 2); }
+static void setNbrKeys(uint8_t* n, int v) { put16(n + 2, v); }
+static bool isLeaf(const uint8_t* n) { return get16(n + 4) == 1; }
+static int maxOfNode(const Btree2Work* w, const uint8_t* n) { return isLeaf(n) ? w->maxKeys : w->maxInnerKeys; }
+static int32_t recOf(const uint8_t* n, int i) { return get32(n + 8 + 4 * i); }
+static void setRec(uint8_t* n, int i, int32_t v) { put32(n + 8 + 4 * i, v); }
+static uint8_t* keyOf(const Btree2Work* w, uint8_t* n, int i)
+{
+    return n + (isLeaf(n) ? w->leafKeyArea : w->innerKeyArea) + w->keySize * i;
+}
+static const uint8_t* keyOf(const Btree2Work* w, const uint8_t* n, int i)
+{
+    return n + (isLeaf(n) ? w->leafKeyArea : w->innerKeyArea) + w->keySize * i;
+}
+static int32_t childOf(const Btree2Work* w, const uint8_t* n, int i) { return get32(n + w->childArea + 4 * i); }
+static void setChild(const Btree2Work* w, uint8_t* n, int i, int32_t v) { put32(n + w->childArea + 4 * i, v); }
+
+static void clearNode(uint8_t* n, int leaf)
+{
+    memset(n, 0, NODE);
+    put16(n + 4, leaf);
+}
+
+static int64_t nodeOffset(int32_t n) { return BTREE2_FIRST_NODE_OFFSET + static_cast<int64_t>(NODE) * (n - 1); }
+
+// Compares entry i of a node with a search value: key bytes over length,
+// then the record number (signed).
+static int compareEntry(const Btree2Work* w, const uint8_t* node, int i, const uint8_t* key, int length, int32_t rec)
+{
+    int order = memcmp(keyOf(w, node, i), key, static_cast<size_t>(length));
+    if (order != 0)
+        return order;
+    int32_t r = recOf(node, i);
+    return r < rec ? -1 : r > rec ? 1 : 0;
+}
+
+// ---- node transfer --------------------------------------------------------
+
+static void forgetKept(Btree2Work* w)
+{
+    if (w->keptCapacity > 0)
+        memset(keptFlags(w), 0, static_cast<size_t>(w->keptCapacity));
+}
+
+// Gives the work area room to keep nodes; it moves, so no caller may hold
+// a pointer into it across this call. 0 or 9000.
+static int makeRoomToKeep(fcb* keyFile)
+{
+    Btree2Work* w = workOf(keyFile);
+    if (w->keptCapacity > 0)
+        return 0;
+    size_t bytes = sizeof(Btree2Work) + static_cast<size_t>(KEPT_NODES_MAX) * (NODE + 1);
+    auto* moved = static_cast<Btree2Work*>(ZV_MALLOC(bytes));
+    if (!moved)
+        return ERR_OUT_OF_MEMORY;
+    memcpy(moved, w, sizeof(Btree2Work));
+    moved->keptCapacity = KEPT_NODES_MAX;
+    memset(keptFlags(moved), 0, KEPT_NODES_MAX);
+    ZV_FREE(w);
+    keyFile->indexWork = moved;
+    return 0;
+}
+
+static void keep(fcb* keyFile, int32_t n, const uint8_t* node)
+{
+    Btree2Work* w = workOf(keyFile);
+    if (!w->keepNodes || n >= w->keptCapacity)
+        return;
+    memcpy(keptNode(w, n), node, NODE);
+    keptFlags(w)[n] = 1;
+}
+
+static void unkeep(Btree2Work* w, int32_t n)
+{
+    if (n >= 0 && n < w->keptCapacity)
+        keptFlags(w)[n] = 0;
+}
+
+// Reads node n into out (machine order): 0 or 4123. The node's counts are
+// checked against the maxima before anyone trusts them.
+static int readNode(fcb* keyFile, int32_t n, uint8_t* out)
+{
+    Btree2Work* w = workOf(keyFile);
+    if (n < 1)
+        return ERR_INDEX_DAMAGED;
+    if (w->keepNodes && n < w->keptCapacity && keptFlags(w)[n]) {
+        memcpy(out, keptNode(w, n), NODE);
+        return 0;
+    }
+    if (fileOsSeek(w->handle, nodeOffset(n), 0) < 0 || fileOsRead(w->handle, out, NODE) != NODE)
+        return ERR_INDEX_DAMAGED;
+    if (w->swapped) {
+        int count = static_cast<int>(__builtin_bswap16(static_cast<uint16_t>(get16(out + 2))));
+        int leaf = static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(get16(out + 4))));
+        int most = leaf == 1 ? w->maxKeys : w->maxInnerKeys;
+        if (count < 0 || count > most)
+            return ERR_INDEX_DAMAGED;
+        // A full node has no free slot after its record numbers: the word
+        // converted there is the first word of entry 0.
+        for (int off = 0; off < 8; off += 2)
+            swap16(out + off);
+        for (int i = 0; i <= count; i++)
+            swap32(out + 8 + 4 * i);
+        if (leaf != 1)
+            for (int i = 0; i <= w->maxInnerKeys; i++)
+                swap32(out + w->childArea + 4 * i);
+    }
+    int leaf = get16(out + 4);
+    if (leaf != 0 && leaf != 1)
+        return ERR_INDEX_DAMAGED;
+    if (nbrKeys(out) < 0 || nbrKeys(out) > maxOfNode(w, out))
+        return ERR_INDEX_DAMAGED;
+    keep(keyFile, n, out);
+    return 0;
+}
+
+// Writes node n from node (machine order): 0 or 50.
+static int writeNode(fcb* keyFile, int32_t n, const uint8_t* node)
+{
+    Btree2Work* w = workOf(keyFile);
+    uint8_t out[NODE];
+    memcpy(out, node, NODE);
+    if (w->swapped) {
+        int count = nbrKeys(out);
+        bool leaf = isLeaf(out);
+        for (int off = 0; off < 8; off += 2)
+            swap16(out + off);
+        for (int i = 0; i <= count; i++)
+            swap32(out + 8 + 4 * i);
+        if (!leaf)
+            for (int i = 0; i <= w->maxInnerKeys; i++)
+                swap32(out + w->childArea + 4 * i);
+    }
+    if (fileOsSeek(w->handle, nodeOffset(n), 0) < 0 || fileOsWrite(w->handle, out, NODE) != NODE) {
+        unkeep(w, n);
+        return ERR_WRITE_INCOMPLETE;
+    }
+    keep(keyFile, n, node);
+    return 0;
+}
+
+// The number the next appended node gets: 0 or 4123 when the file does not
+// end at a node boundary.
+static int nextNodeNumber(fcb* keyFile, int32_t* number, int64_t* length)
+{
+    Btree2Work* w = workOf(keyFile);
+    int64_t size = fileOsLength(w->handle);
+    if (size < BTREE2_FIRST_NODE_OFFSET + NODE || (size - BTREE2_FIRST_NODE_OFFSET) % NODE != 0)
+        return ERR_INDEX_DAMAGED;
+    *length = size;
+    *number = static_cast<int32_t>((size + 512) / NODE);
+    return 0;
+}
+
+// ---- the header -----------------------------------------------------------
+
+static int keyPartsLength(const fcb* keyFile)
+{
+    int length = 0;
+    if (!keyFile->keyParts)
+        return 0;
+    for (int i = 0; i < MAX_KEY_PARTS && i < keyFile->keyPartCount; i++) {
+        const KeyPart& part = keyFile->keyParts[i];
+        if (part.position == 0 || part.position == KEY_PART_END)
+            break;
+        length += part.length;
+    }
+    return length;
+}
+
+static void deriveOffsets(Btree2Work* w)
+{
+    w->keySize = get16(w->root + 244);
+    w->keyLength = w->keySize - 4;
+    w->maxInnerKeys = get16(w->root + 248);
+    w->maxKeys = get16(w->root + 250);
+    w->leafKeyArea = 8 + 4 * w->maxKeys;
+    w->innerKeyArea = 8 + 4 * w->maxInnerKeys;
+    w->childArea = 1020 - 4 * w->maxInnerKeys;
+}
+
+static int newWork(fcb* keyFile)
+{
+    if (keyFile->indexWork)
+        return 0;
+    auto* w = static_cast<Btree2Work*>(ZV_CALLOC(1, sizeof(Btree2Work)));
+    if (!w)
+        return ERR_OUT_OF_MEMORY;
+    keyFile->indexWork = w;
+    return 0;
+}
+
+static void headerToFileOrder(const Btree2Work* w, uint8_t* bytes)
+{
+    if (!w->swapped)
+        return;
+    for (int i = 0; i < 61; i++)
+        swap32(bytes + 4 * i);
+    for (int off = 244; off <= 250; off += 2)
+        swap16(bytes + off);
+}
 
 int createBtree2(fcb* keyFile, int handle)
 {
-    (void)keyFile;
-    (void)handle;
-    return -1;
+    int keySize = 4 + keyPartsLength(keyFile);
+    if (keySize > BTREE2_MAX_KEY_SIZE || keySize <= 4)
+        return -1;
+    uint8_t header[HEADER_BYTES] = {};
+    put32(header, ROOT_NODE);
+    put16(header + 244, keySize);
+    put16(header + 248, 1012 / (keySize + 8));
+    put16(header + 250, 1016 / (keySize + 4));
+    header[252] = 2;
+    uint8_t stored[HEADER_BYTES];
+    memcpy(stored, header, HEADER_BYTES);
+    Btree2Work probe{};
+    probe.swapped = keyFile->swapped;
+    headerToFileOrder(&probe, stored);
+    uint8_t leaf[NODE];
+    clearNode(leaf, 1);
+    if (probe.swapped)
+        swap16(leaf + 4);
+    if (fileOsSeek(handle, BTREE2_HEADER_OFFSET, 0) < 0 || fileOsWrite(handle, stored, HEADER_BYTES) != HEADER_BYTES
+        || fileOsWrite(handle, leaf, NODE) != NODE)
+        return -1;
+    keyFile->btreeVersion = 2;
+    if (keyFile->indexWork) {
+        Btree2Work* w = workOf(keyFile);
+        memcpy(w->root, header, HEADER_BYTES);
+        w->handle = handle;
+        w->swapped = keyFile->swapped;
+        deriveOffsets(w);
+        forgetKept(w);
+        clearNode(w->brr, 1);
+        w->brrNumber = ROOT_NODE;
+        w->buildActive = 0;
+    }
+    return 0;
 }
 
 int openBtree2(fcb* keyFile, int handle)
 {
-    (void)keyFile;
-    (void)handle;
+    if (newWork(keyFile) != 0)
+        return ERR_OUT_OF_MEMORY;
+    Btree2Work* w = workOf(keyFile);
+    uint8_t header[HEADER_BYTES];
+    if (fileOsSeek(handle, BTREE2_HEADER_OFFSET, 0) < 0 || fileOsRead(handle, header, HEADER_BYTES) != HEADER_BYTES)
+        return ERR_INDEX_HEADER;
+    w->swapped = keyFile->swapped;
+    headerToFileOrder(w, header);
+    int keySize = get16(header + 244);
+    // A damaged header is reported as one that does not fit the key file.
+    if (keySize != 4 + keyPartsLength(keyFile) || keySize > BTREE2_MAX_KEY_SIZE || get32(header) != ROOT_NODE
+        || header[252] != 2 || get16(header + 248) != 1012 / (keySize + 8) || get16(header + 250) != 1016 / (keySize + 4))
+        return ERR_INDEX_HEADER;
+    memcpy(w->root, header, HEADER_BYTES);
+    w->handle = handle;
+    deriveOffsets(w);
+    forgetKept(w);
+    w->brrNumber = 0;
+    keyFile->btreeVersion = 2;
     return 0;
+}
+
+void closeBtree2(fcb* keyFile)
+{
+    ZV_FREE(keyFile->indexWork);
+    keyFile->indexWork = nullptr;
+}
+
+void btree2KeepNodes(fcb* keyFile, int on)
+{
+    Btree2Work* w = workOf(keyFile);
+    if (!w)
+        return;
+    if (!on || !w->keepNodes)
+        forgetKept(w);
+    // Without room the nodes are simply read each time.
+    if (on && makeRoomToKeep(keyFile) != 0)
+        on = 0;
+    workOf(keyFile)->keepNodes = on ? 1 : 0;
+}
+
+// ---- search ---------------------------------------------------------------
+
+// Searches from the root for (key over length, rec). The position names
+// the leaf and the index where the value is or would go; *equal tells
+// whether the entry there equals it. The leaf is left in brr. 0, 4272 for
+// an empty leaf, or 4123.
+static int search(fcb* keyFile, BtreePosition* pos, const uint8_t* key, int length, int32_t rec, bool* equal)
+{
+    Btree2Work* w = workOf(keyFile);
+    int32_t n = ROOT_NODE;
+    *equal = false;
+    for (int level = 0;; level++) {
+        if (level >= BTREE_MAX_LEVELS)
+            return ERR_INDEX_DAMAGED;
+        int r = readNode(keyFile, n, w->brr);
+        if (r != 0)
+            return r;
+        w->brrNumber = n;
+        const uint8_t* node = w->brr;
+        int count = nbrKeys(node);
+        bool leaf = isLeaf(node);
+        int lo = 0, hi = count;
+        bool found = false;
+        while (lo != hi) {
+            int mid = lo + (hi - lo) / 2;
+            int order = compareEntry(w, node, mid, key, length, rec);
+            if (order < 0)
+                lo = mid + 1;
+            else if (order > 0)
+                hi = mid;
+            else {
+                lo = leaf ? mid : mid + 1;
+                found = true;
+                break;
+            }
+        }
+        pos->brec[level] = n;
+        pos->bknbr[level] = lo;
+        pos->bupdate[level] = updateCount(node);
+        if (leaf) {
+            pos->blevel = level;
+            *equal = found;
+            return count == 0 ? ERR_KEY_NOT_FOUND : 0;
+        }
+        n = childOf(w, node, lo);
+    }
+}
+
+// ---- steps ----------------------------------------------------------------
+
+// Descends from level 'from' (whose node is in brr and index set) to a
+// leaf, taking the first (last = false) or last child at each level; the
+// leaf index is the first or last entry.
+static int descend(fcb* keyFile, BtreePosition* pos, int from, bool last)
+{
+    Btree2Work* w = workOf(keyFile);
+    int level = from;
+    for (;;) {
+        if (isLeaf(w->brr)) {
+            pos->blevel = level;
+            return 0;
+        }
+        int32_t child = childOf(w, w->brr, pos->bknbr[level]);
+        if (++level >= BTREE_MAX_LEVELS)
+            return ERR_INDEX_DAMAGED;
+        int r = readNode(keyFile, child, w->brr);
+        if (r != 0)
+            return r;
+        w->brrNumber = child;
+        pos->brec[level] = child;
+        pos->bupdate[level] = updateCount(w->brr);
+        pos->bknbr[level] = last ? (isLeaf(w->brr) ? nbrKeys(w->brr) - 1 : nbrKeys(w->brr)) : 0;
+    }
+}
+
+static int firstOrLast(fcb* keyFile, BtreePosition* pos, bool last)
+{
+    Btree2Work* w = workOf(keyFile);
+    int r = readNode(keyFile, ROOT_NODE, w->brr);
+    if (r != 0)
+        return r;
+    w->brrNumber = ROOT_NODE;
+    pos->brec[0] = ROOT_NODE;
+    pos->bupdate[0] = updateCount(w->brr);
+    pos->bknbr[0] = last ? (isLeaf(w->brr) ? nbrKeys(w->brr) - 1 : nbrKeys(w->brr)) : 0;
+    r = descend(keyFile, pos, 0, last);
+    if (r != 0)
+        return r;
+    if (nbrKeys(w->brr) == 0)
+        return ERR_KEY_NOT_FOUND;
+    return 0;
+}
+
+// One step from a position whose leaf is in brr: forward or back. 4270
+// when there is no entry that way (the position is then unchanged).
+static int stepFrom(fcb* keyFile, BtreePosition* pos, bool forward)
+{
+    Btree2Work* w = workOf(keyFile);
+    BtreePosition saved = *pos;
+    for (;;) {
+        int level = pos->blevel;
+        int index = pos->bknbr[level] + (forward ? 1 : -1);
+        if (index >= 0 && index < nbrKeys(w->brr)) {
+            pos->bknbr[level] = index;
+            return 0;
+        }
+        // Climb to the nearest level that has a further child that way.
+        int up = level - 1;
+        for (; up >= 0; up--) {
+            int r = readNode(keyFile, pos->brec[up], w->brr);
+            if (r != 0) {
+                *pos = saved;
+                return r;
+            }
+            w->brrNumber = pos->brec[up];
+            if (forward ? pos->bknbr[up] < nbrKeys(w->brr) : pos->bknbr[up] > 0)
+                break;
+        }
+        if (up < 0) {
+            *pos = saved;
+            readNode(keyFile, pos->brec[pos->blevel], w->brr);
+            w->brrNumber = pos->brec[pos->blevel];
+            return ERR_END_OF_FILE;
+        }
+        pos->bknbr[up] += forward ? 1 : -1;
+        int r = descend(keyFile, pos, up, !forward);
+        if (r != 0) {
+            *pos = saved;
+            return r;
+        }
+        // Land just before (or after) the leaf's entries, so the loop takes
+        // its first (or last) one; an empty leaf is passed.
+        pos->bknbr[pos->blevel] = forward ? -1 : nbrKeys(w->brr);
+    }
+}
+
+// Whether every node of the position's path is as it was when the position
+// was taken; the leaf is left in brr.
+static int pathUnchanged(fcb* keyFile, const BtreePosition* pos, bool* same)
+{
+    Btree2Work* w = workOf(keyFile);
+    *same = true;
+    for (int level = 0; level <= pos->blevel; level++) {
+        int r = readNode(keyFile, pos->brec[level], w->brr);
+        if (r != 0)
+            return r;
+        w->brrNumber = pos->brec[level];
+        if (updateCount(w->brr) != pos->bupdate[level] || isLeaf(w->brr) != (level == pos->blevel)) {
+            *same = false;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// A step from the entry (lastKey, lastRecord). When any node of the path
+// changed since the position was taken, the position is found again from
+// that entry, whether it is still there or not.
+static int step(fcb* keyFile, BtreePosition* pos, bool forward, const uint8_t* lastKey, int32_t lastRecord)
+{
+    Btree2Work* w = workOf(keyFile);
+    bool same = false;
+    int r = pathUnchanged(keyFile, pos, &same);
+    if (r != 0)
+        return r;
+    if (same)
+        return stepFrom(keyFile, pos, forward);
+    BtreePosition fresh = *pos;
+    bool equal = false;
+    r = search(keyFile, &fresh, lastKey, w->keyLength, lastRecord, &equal);
+    if (r == ERR_KEY_NOT_FOUND)
+        return ERR_END_OF_FILE;
+    if (r != 0)
+        return r;
+    // Put the index on the entry itself, or between its neighbours when it
+    // is gone, so that the step lands on the next or previous one.
+    if (forward && !equal)
+        fresh.bknbr[fresh.blevel] -= 1;
+    r = stepFrom(keyFile, &fresh, forward);
+    if (r == 0)
+        *pos = fresh;
+    return r;
+}
+
+// ---- finding an entry for a read mode -------------------------------------
+
+int btree2Find(fcb* keyFile, BtreePosition* position, int mode, const uint8_t* search_, int searchLength,
+               const uint8_t* lastKey, int32_t lastRecord, uint8_t* foundKey, int32_t* foundRecord)
+{
+    Btree2Work* w = workOf(keyFile);
+    if (!w)
+        return ERR_INDEX_HEADER;
+    BtreePosition pos = *position;
+    int r = 0;
+    bool equal = false;
+    switch (mode) {
+    case 104:
+        if (lastRecord == 0)
+            return ERR_NO_CURRENT_RECORD;
+        r = search(keyFile, &pos, lastKey, w->keyLength, lastRecord, &equal);
+        if (r == 0 && !equal)
+            r = ERR_KEY_NOT_FOUND;
+        break;
+    case 105:
+    case 110:
+        if (position->blevel < 0) {
+            r = firstOrLast(keyFile, &pos, mode == 105);
+            break;
+        }
+        r = step(keyFile, &pos, mode == 110, lastKey, lastRecord);
+        break;
+    case 107:
+    case 108: {
+        int length = searchLength < w->keyLength ? searchLength : w->keyLength;
+        if (length < 0)
+            length = 0;
+        r = search(keyFile, &pos, search_, length, 0, &equal);
+        if (r != 0)
+            break;
+        if (pos.bknbr[pos.blevel] >= nbrKeys(w->brr)) {
+            pos.bknbr[pos.blevel] = nbrKeys(w->brr) - 1;
+            r = stepFrom(keyFile, &pos, true);
+            if (r == ERR_END_OF_FILE)
+                r = ERR_KEY_NOT_FOUND;
+            if (r != 0)
+                break;
+        }
+        if (mode == 107 && memcmp(keyOf(w, w->brr, pos.bknbr[pos.blevel]), search_, static_cast<size_t>(length)) != 0)
+            r = ERR_KEY_NOT_FOUND;
+        break;
+    }
+    case 109:
+        r = firstOrLast(keyFile, &pos, true);
+        break;
+    default:
+        return ERR_BAD_FILE_ACTION;
+    }
+    if (r != 0)
+        return r;
+    int index = pos.bknbr[pos.blevel];
+    if (foundKey)
+        memcpy(foundKey, keyOf(w, w->brr, index), static_cast<size_t>(w->keyLength));
+    if (foundRecord)
+        *foundRecord = recOf(w->brr, index);
+    *position = pos;
+    return 0;
+}
+
+int btree2Contains(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
+{
+    Btree2Work* w = workOf(keyFile);
+    if (!w)
+        return ERR_INDEX_HEADER;
+    BtreePosition pos{};
+    bool equal = false;
+    int r = search(keyFile, &pos, key, w->keyLength, recordNumber, &equal);
+    if (r != 0)
+        return r;
+    return equal ? 0 : ERR_KEY_NOT_FOUND;
+}
+
+// ---- updates: planned in memory, then written -----------------------------
+
+// The nodes one update writes: appended nodes first, in the order they are
+// listed, then the nodes rewritten in place, deepest first, the root last.
+// A failure takes back what was written, so the index is as before.
+struct UpdatePlan {
+    struct Item {
+        int32_t number;
+        int32_t append;         // 0 rewritten in place, 1 appended, 2 left out (abandoned)
+        uint8_t before[NODE];   // in-place items: the node as read
+        uint8_t node[NODE];
+    };
+    int count = 0;
+    Item items[3 * BTREE_MAX_LEVELS + 2];
+};
+
+// Entries of a leaf, or keys and children of an inner node, gathered in
+// order so that two neighbours can be merged or shared out again.
+struct Gathered {
+    int count = 0;
+    int32_t recs[2 * 113 + 1];
+    uint8_t keys[2 * 113 + 1][BTREE2_MAX_KEY_SIZE];
+    int32_t children[2 * 113 + 2];
+};
+
+// The plan and the gathering area of the update being made: updates run one
+// at a time on the main thread.
+static UpdatePlan thePlan;
+static Gathered theGathered;
+
+static UpdatePlan* freshPlan()
+{
+    thePlan.count = 0;
+    return &thePlan;
+}
+
+static UpdatePlan::Item* planFind(UpdatePlan* plan, int32_t number)
+{
+    for (int i = 0; i < plan->count; i++)
+        if (plan->items[i].number == number)
+            return &plan->items[i];
+    return nullptr;
+}
+
+// The working copy of a node rewritten in place, read on first use.
+static int planNode(fcb* keyFile, UpdatePlan* plan, int32_t number, uint8_t** node)
+{
+    UpdatePlan::Item* item = planFind(plan, number);
+    if (!item) {
+        item = &plan->items[plan->count];
+        int r = readNode(keyFile, number, item->before);
+        if (r != 0)
+            return r;
+        plan->count++;
+        item->number = number;
+        item->append = 0;
+        memcpy(item->node, item->before, NODE);
+    }
+    *node = item->node;
+    return 0;
+}
+
+static uint8_t* planAppend(UpdatePlan* plan, int32_t number, int leaf)
+{
+    UpdatePlan::Item* item = &plan->items[plan->count++];
+    item->number = number;
+    item->append = 1;
+    clearNode(item->node, leaf);
+    return item->node;
+}
+
+// Moves an in-place item to the end of the write order (the root is written last).
+static void planLast(UpdatePlan* plan, int32_t number)
+{
+    for (int i = 0; i < plan->count; i++)
+        if (plan->items[i].number == number && !plan->items[i].append) {
+            UpdatePlan::Item held;
+            memcpy(&held, &plan->items[i], sizeof held);
+            memmove(&plan->items[i], &plan->items[i + 1], sizeof(UpdatePlan::Item) * static_cast<size_t>(plan->count - i - 1));
+            memcpy(&plan->items[plan->count - 1], &held, sizeof held);
+            return;
+        }
+}
+
+// Writes the plan: appends, then rewrites in the order listed (their
+// updateCount raised by 1). 0, or 50 with the index as it was before.
+static int planWrite(fcb* keyFile, UpdatePlan* plan, int64_t lengthBefore)
+{
+    int r = 0;
+    int failedAt = -1;
+    for (int i = 0; i < plan->count && r == 0; i++)
+        if (plan->items[i].append == 1)
+            r = writeNode(keyFile, plan->items[i].number, plan->items[i].node);
+    for (int i = 0; i < plan->count && r == 0; i++) {
+        UpdatePlan::Item& item = plan->items[i];
+        if (item.append)
+            continue;
+        put16(item.node, updateCount(item.before) + 1);
+        r = writeNode(keyFile, item.number, item.node);
+        if (r != 0)
+            failedAt = i;
+    }
+    if (r == 0)
+        return 0;
+    // Take back: the nodes rewritten so far, and the one that failed, get
+    // their old bytes; the appended nodes go.
+    for (int j = failedAt; j >= 0; j--)
+        if (plan->items[j].append == 0)
+            writeNode(keyFile, plan->items[j].number, plan->items[j].before);
+    Btree2Work* w = workOf(keyFile);
+    if (lengthBefore > 0)
+        fileOsSetLength(w->handle, lengthBefore);
+    forgetKept(w);
+    w->brrNumber = 0;
+    return r;
+}
+
+static void insertLeafEntry(const Btree2Work* w, uint8_t* node, int at, const uint8_t* entry, int32_t rec)
+{
+    int count = nbrKeys(node);
+    memmove(node + 8 + 4 * (at + 1), node + 8 + 4 * at, static_cast<size_t>(4 * (count - at)));
+    uint8_t* k = keyOf(w, node, at);
+    memmove(k + w->keySize, k, static_cast<size_t>(w->keySize * (count - at)));
+    setRec(node, at, rec);
+    memcpy(k, entry, static_cast<size_t>(w->keySize));
+    setNbrKeys(node, count + 1);
+}
+
+static void insertInnerKey(const Btree2Work* w, uint8_t* node, int at, const uint8_t* entry, int32_t rec, int32_t child)
+{
+    int count = nbrKeys(node);
+    memmove(node + 8 + 4 * (at + 1), node + 8 + 4 * at, static_cast<size_t>(4 * (count - at)));
+    uint8_t* k = keyOf(w, node, at);
+    memmove(k + w->keySize, k, static_cast<size_t>(w->keySize * (count - at)));
+    uint8_t* c = node + w->childArea;
+    memmove(c + 4 * (at + 2), c + 4 * (at + 1), static_cast<size_t>(4 * (count - at)));
+    setRec(node, at, rec);
+    memcpy(k, entry, static_cast<size_t>(w->keySize));
+    setChild(w, node, at + 1, child);
+    setNbrKeys(node, count + 1);
+}
+
+// Moves entries from..count-1 of a node to the front of an empty node of
+// the same kind (children too: from..count for an inner node), zeroing the
+// freed slots.
+static void moveTail(const Btree2Work* w, uint8_t* from, int at, uint8_t* to)
+{
+    int count = nbrKeys(from);
+    int moved = count - at;
+    memcpy(to + 8, from + 8 + 4 * at, static_cast<size_t>(4 * moved));
+    memset(from + 8 + 4 * at, 0, static_cast<size_t>(4 * moved));
+    memcpy(keyOf(w, to, 0), keyOf(w, from, at), static_cast<size_t>(w->keySize * moved));
+    memset(keyOf(w, from, at), 0, static_cast<size_t>(w->keySize * moved));
+    if (!isLeaf(from)) {
+        memcpy(to + w->childArea, from + w->childArea + 4 * at, static_cast<size_t>(4 * (moved + 1)));
+        memset(from + w->childArea + 4 * (at + 1), 0, static_cast<size_t>(4 * moved));
+    }
+    setNbrKeys(from, at);
+    setNbrKeys(to, moved);
+}
+
+static void makeEntry(const Btree2Work* w, uint8_t* entry, const uint8_t* key, int32_t rec)
+{
+    memcpy(entry, key, static_cast<size_t>(w->keyLength));
+    put32(entry + w->keyLength, fileOrder(w, rec));
+}
+
+int btree2Insert(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
+{
+    Btree2Work* w = workOf(keyFile);
+    if (!w)
+        return ERR_INDEX_HEADER;
+    BtreePosition pos{};
+    bool equal = false;
+    int r = search(keyFile, &pos, key, w->keyLength, recordNumber, &equal);
+    if (r == 0 && equal)
+        return ERR_RECORD_EXISTS;
+    if (r != 0 && r != ERR_KEY_NOT_FOUND)
+        return r;
+    uint8_t entry[BTREE2_MAX_KEY_SIZE];
+    makeEntry(w, entry, key, recordNumber);
+
+    UpdatePlan* plan = freshPlan();
+    int level = pos.blevel;
+    int at = pos.bknbr[level];
+    uint8_t* leaf = nullptr;
+    r = planNode(keyFile, plan, pos.brec[level], &leaf);
+    if (r == 0 && nbrKeys(leaf) < w->maxKeys) {
+        insertLeafEntry(w, leaf, at, entry, recordNumber);
+        r = planWrite(keyFile, plan, 0);
+        return r;
+    }
+    int32_t next = 0;
+    int64_t length = 0;
+    if (r == 0)
+        r = nextNodeNumber(keyFile, &next, &length);
+    if (r != 0) {
+        return r;
+    }
+    // Split the leaf: the old one keeps the lower half.
+    int count = nbrKeys(leaf);
+    int half = count / 2;
+    int32_t rightNumber = next++;
+    uint8_t* right = planAppend(plan, rightNumber, 1);
+    moveTail(w, leaf, half, right);
+    if (at > half)
+        insertLeafEntry(w, right, at - half, entry, recordNumber);
+    else
+        insertLeafEntry(w, leaf, at, entry, recordNumber);
+    uint8_t separator[BTREE2_MAX_KEY_SIZE];
+    memcpy(separator, keyOf(w, right, 0), static_cast<size_t>(w->keySize));
+    int32_t separatorRec = recOf(right, 0);
+
+    for (int up = level - 1;; up--) {
+        if (up < 0) {
+            // The root split: its content moves to a new node, node 1 becomes
+            // an inner node over the two halves.
+            if (pos.blevel + 2 > BTREE_MAX_LEVELS) {
+                return ERR_INDEX_DAMAGED;
+            }
+            uint8_t* rootNode = nullptr;
+            planNode(keyFile, plan, ROOT_NODE, &rootNode);
+            int32_t leftNumber = next++;
+            uint8_t* left = planAppend(plan, leftNumber, isLeaf(rootNode));
+            memcpy(left, rootNode, NODE);
+            clearNode(rootNode, 0);
+            setNbrKeys(rootNode, 1);
+            setRec(rootNode, 0, separatorRec);
+            memcpy(keyOf(w, rootNode, 0), separator, static_cast<size_t>(w->keySize));
+            setChild(w, rootNode, 0, leftNumber);
+            setChild(w, rootNode, 1, rightNumber);
+            planLast(plan, ROOT_NODE);
+            break;
+        }
+        uint8_t* parent = nullptr;
+        r = planNode(keyFile, plan, pos.brec[up], &parent);
+        if (r != 0) {
+            return r;
+        }
+        int p = pos.bknbr[up];
+        if (nbrKeys(parent) < w->maxInnerKeys) {
+            insertInnerKey(w, parent, p, separator, separatorRec, rightNumber);
+            break;
+        }
+        int c = nbrKeys(parent);
+        int h = c / 2;
+        int32_t newNumber = next++;
+        uint8_t* fresh = planAppend(plan, newNumber, 0);
+        moveTail(w, parent, h, fresh);
+        // The parent keeps children 0 to h: child h stays as it was.
+        setChild(w, parent, h, childOf(w, fresh, 0));
+        if (p > h)
+            insertInnerKey(w, fresh, p - h, separator, separatorRec, rightNumber);
+        else
+            insertInnerKey(w, parent, p, separator, separatorRec, rightNumber);
+        // The new node gives up its key 0 (the separator one level up) and child 0.
+        memcpy(separator, keyOf(w, fresh, 0), static_cast<size_t>(w->keySize));
+        separatorRec = recOf(fresh, 0);
+        int n = nbrKeys(fresh);
+        memmove(fresh + 8, fresh + 12, static_cast<size_t>(4 * (n - 1)));
+        put32(fresh + 8 + 4 * (n - 1), 0);
+        memmove(keyOf(w, fresh, 0), keyOf(w, fresh, 1), static_cast<size_t>(w->keySize * (n - 1)));
+        memset(keyOf(w, fresh, n - 1), 0, static_cast<size_t>(w->keySize));
+        memmove(fresh + w->childArea, fresh + w->childArea + 4, static_cast<size_t>(4 * n));
+        put32(fresh + w->childArea + 4 * n, 0);
+        setNbrKeys(fresh, n - 1);
+        rightNumber = newNumber;
+        level = up;
+    }
+    r = planWrite(keyFile, plan, length);
+    return r;
+}
+
+static void removeLeafEntry(const Btree2Work* w, uint8_t* node, int at)
+{
+    int count = nbrKeys(node);
+    memmove(node + 8 + 4 * at, node + 8 + 4 * (at + 1), static_cast<size_t>(4 * (count - at - 1)));
+    put32(node + 8 + 4 * (count - 1), 0);
+    uint8_t* k = keyOf(w, node, at);
+    memmove(k, k + w->keySize, static_cast<size_t>(w->keySize * (count - at - 1)));
+    memset(keyOf(w, node, count - 1), 0, static_cast<size_t>(w->keySize));
+    setNbrKeys(node, count - 1);
+}
+
+// Removes key s (with its record number) and child s + 1 of an inner node.
+static void removeInnerKey(const Btree2Work* w, uint8_t* node, int s)
+{
+    int count = nbrKeys(node);
+    removeLeafEntry(w, node, s);
+    uint8_t* c = node + w->childArea;
+    memmove(c + 4 * (s + 1), c + 4 * (s + 2), static_cast<size_t>(4 * (count - s - 1)));
+    put32(c + 4 * count, 0);
+}
+
+static void gather(const Btree2Work* w, const uint8_t* node, Gathered* g)
+{
+    int n = nbrKeys(node);
+    for (int i = 0; i < n; i++) {
+        g->recs[g->count + i] = recOf(node, i);
+        memcpy(g->keys[g->count + i], keyOf(w, node, i), static_cast<size_t>(w->keySize));
+    }
+    g->count += n;
+}
+
+// Fills a cleared node with keys from..from+n-1 of g (inner nodes: children
+// from childFrom on, n + 1 of them).
+static void scatter(const Btree2Work* w, uint8_t* node, const Gathered* g, int from, int n, int childFrom)
+{
+    int leaf = isLeaf(node);
+    int keep = updateCount(node);
+    clearNode(node, leaf);
+    put16(node, keep);
+    for (int i = 0; i < n; i++) {
+        setRec(node, i, g->recs[from + i]);
+        memcpy(keyOf(w, node, i), g->keys[from + i], static_cast<size_t>(w->keySize));
+    }
+    if (!leaf)
+        for (int i = 0; i <= n; i++)
+            setChild(w, node, i, g->children[childFrom + i]);
+    setNbrKeys(node, n);
+}
+
+// The two neighbours under a parent that balance a node with child index c.
+static void neighbours(const Btree2Work* w, const uint8_t* parent, int c, int32_t self, int32_t* left, int32_t* right,
+                       int* s)
+{
+    if (c > 0) {
+        *left = childOf(w, parent, c - 1);
+        *right = self;
+        *s = c - 1;
+    } else {
+        *left = self;
+        *right = childOf(w, parent, 1);
+        *s = 0;
+    }
+}
+
+static void dropItem(UpdatePlan* plan, int32_t number)
+{
+    UpdatePlan::Item* item = planFind(plan, number);
+    if (item && item->append == 0)
+        item->append = 2;
+}
+
+int btree2Delete(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
+{
+    Btree2Work* w = workOf(keyFile);
+    if (!w)
+        return ERR_INDEX_HEADER;
+    BtreePosition pos{};
+    bool equal = false;
+    int r = search(keyFile, &pos, key, w->keyLength, recordNumber, &equal);
+    if (r == 0 && !equal)
+        r = ERR_KEY_NOT_FOUND;
+    if (r != 0)
+        return r;
+    UpdatePlan* plan = freshPlan();
+    Gathered* g = &theGathered;
+    int level = pos.blevel;
+    int index = pos.bknbr[level];
+    // The separator that copies the removed entry (when it is its leaf's
+    // first): checked before anything changes.
+    int sepLevel = -1;
+    if (index == 0)
+        for (int up = level - 1; up >= 0; up--)
+            if (pos.bknbr[up] != 0) {
+                sepLevel = up;
+                break;
+            }
+    uint8_t* node = nullptr;
+    if (sepLevel >= 0) {
+        r = planNode(keyFile, plan, pos.brec[sepLevel], &node);
+        int k = pos.bknbr[sepLevel] - 1;
+        if (r == 0 && (memcmp(keyOf(w, node, k), key, static_cast<size_t>(w->keyLength)) != 0 || recOf(node, k) != recordNumber))
+            r = ERR_INDEX_SEPARATOR;
+    }
+    uint8_t* leaf = nullptr;
+    if (r == 0)
+        r = planNode(keyFile, plan, pos.brec[level], &leaf);
+    if (r != 0) {
+        return r;
+    }
+    removeLeafEntry(w, leaf, index);
+    bool separatorGone = false;
+    bool collapsed = false;
+    uint8_t* first = leaf;  // the leaf whose first entry the separator copies
+    int innerLevel = -1;    // an inner level that lost a key
+    if (level > 0 && nbrKeys(leaf) < w->maxKeys / 2) {
+        int up = level - 1;
+        uint8_t* parent = nullptr;
+        int32_t leftNumber, rightNumber;
+        int s;
+        r = planNode(keyFile, plan, pos.brec[up], &parent);
+        uint8_t *left = nullptr, *right = nullptr;
+        if (r == 0) {
+            neighbours(w, parent, pos.bknbr[up], pos.brec[level], &leftNumber, &rightNumber, &s);
+            r = planNode(keyFile, plan, leftNumber, &left);
+        }
+        if (r == 0)
+            r = planNode(keyFile, plan, rightNumber, &right);
+        if (r == 0 && (!isLeaf(left) || !isLeaf(right)))
+            r = ERR_INDEX_DAMAGED;
+        if (r != 0) {
+            return r;
+        }
+        g->count = 0;
+        gather(w, left, g);
+        gather(w, right, g);
+        int total = g->count;
+        if (total <= w->maxKeys) {
+            scatter(w, left, g, 0, total, 0);
+            dropItem(plan, rightNumber);
+            if (pos.bknbr[up] > 0)
+                separatorGone = true;
+            first = left;
+            if (up == 0 && nbrKeys(parent) == 1) {
+                // The tree loses a level: the merged leaf becomes the root.
+                int keepCount = updateCount(parent);
+                memcpy(parent, left, NODE);
+                put16(parent, keepCount);
+                dropItem(plan, leftNumber);
+                collapsed = true;
+                separatorGone = true;
+            } else {
+                removeInnerKey(w, parent, s);
+                innerLevel = up;
+            }
+        } else {
+            int leftCount = (total + 1) / 2;
+            scatter(w, left, g, 0, leftCount, 0);
+            scatter(w, right, g, leftCount, total - leftCount, 0);
+            memcpy(keyOf(w, parent, s), keyOf(w, right, 0), static_cast<size_t>(w->keySize));
+            setRec(parent, s, recOf(right, 0));
+            first = pos.bknbr[up] > 0 ? right : left;
+            if (pos.bknbr[up] > 0)
+                separatorGone = true;  // key s was the separator and now copies the right node's first entry
+        }
+    }
+    if (sepLevel >= 0 && !separatorGone) {
+        planNode(keyFile, plan, pos.brec[sepLevel], &node);
+        int k = pos.bknbr[sepLevel] - 1;
+        memcpy(keyOf(w, node, k), keyOf(w, first, 0), static_cast<size_t>(w->keySize));
+        setRec(node, k, recOf(first, 0));
+    }
+    // Inner nodes below the root that hold too few children are balanced
+    // against a neighbour, upwards.
+    for (int lvl = innerLevel; lvl >= 1 && !collapsed && r == 0; lvl--) {
+        uint8_t* inner = nullptr;
+        r = planNode(keyFile, plan, pos.brec[lvl], &inner);
+        if (r != 0 || nbrKeys(inner) + 1 >= w->maxInnerKeys / 2)
+            break;
+        int gp = lvl - 1;
+        uint8_t* parent = nullptr;
+        r = planNode(keyFile, plan, pos.brec[gp], &parent);
+        if (r != 0)
+            break;
+        int32_t leftNumber, rightNumber;
+        int s;
+        neighbours(w, parent, pos.bknbr[gp], pos.brec[lvl], &leftNumber, &rightNumber, &s);
+        uint8_t *left = nullptr, *right = nullptr;
+        r = planNode(keyFile, plan, leftNumber, &left);
+        if (r == 0)
+            r = planNode(keyFile, plan, rightNumber, &right);
+        if (r == 0 && (isLeaf(left) || isLeaf(right)))
+            r = ERR_INDEX_DAMAGED;
+        if (r != 0)
+            break;
+        // Keys: left's, the parent's key s, right's; children: left's, right's.
+        g->count = 0;
+        int nl = nbrKeys(left), nr = nbrKeys(right);
+        gather(w, left, g);
+        g->recs[g->count] = recOf(parent, s);
+        memcpy(g->keys[g->count], keyOf(w, parent, s), static_cast<size_t>(w->keySize));
+        g->count++;
+        gather(w, right, g);
+        for (int i = 0; i <= nl; i++)
+            g->children[i] = childOf(w, left, i);
+        for (int i = 0; i <= nr; i++)
+            g->children[nl + 1 + i] = childOf(w, right, i);
+        int m = nl + nr;
+        if (m + 1 <= w->maxInnerKeys) {
+            scatter(w, left, g, 0, m + 1, 0);
+            dropItem(plan, rightNumber);
+            if (gp == 0 && nbrKeys(parent) == 1) {
+                int keepCount = updateCount(parent);
+                memcpy(parent, left, NODE);
+                put16(parent, keepCount);
+                dropItem(plan, leftNumber);
+                break;
+            }
+            removeInnerKey(w, parent, s);
+            continue;
+        }
+        int half = (m + 1) / 2;
+        int newLeft = nl < half ? half : half - 1;
+        scatter(w, left, g, 0, newLeft, 0);
+        scatter(w, right, g, newLeft + 1, m - newLeft, newLeft + 1);
+        setRec(parent, s, g->recs[newLeft]);
+        memcpy(keyOf(w, parent, s), g->keys[newLeft], static_cast<size_t>(w->keySize));
+        break;
+    }
+    if (r == 0) {
+        planLast(plan, ROOT_NODE);
+        r = planWrite(keyFile, plan, 0);
+    }
+    return r;
+}
+
+// ---- the bulk build -------------------------------------------------------
+
+static int appendNode(fcb* keyFile, const uint8_t* node, int32_t* number)
+{
+    int64_t length = 0;
+    int r = nextNodeNumber(keyFile, number, &length);
+    if (r != 0)
+        return r;
+    r = writeNode(keyFile, *number, node);
+    if (r != 0)
+        fileOsSetLength(workOf(keyFile)->handle, length);
+    return r;
+}
+
+// Adds a child (its node number and the first entry of its subtree) to the
+// inner node of build level d.
+static int buildAddChild(fcb* keyFile, int d, int32_t child, const uint8_t* firstEntry, int32_t firstRec)
+{
+    Btree2Work* w = workOf(keyFile);
+    if (d >= BTREE_MAX_LEVELS - 1)
+        return ERR_INDEX_DAMAGED;
+    uint8_t* node = w->buildNodes[d];
+    if (childOf(w, node, 0) != 0 && nbrKeys(node) == w->maxInnerKeys) {
+        int32_t number = 0;
+        int r = appendNode(keyFile, node, &number);
+        if (r == 0)
+            r = buildAddChild(keyFile, d + 1, number, w->buildFirst[d], w->buildFirstRecord[d]);
+        if (r != 0)
+            return r;
+        w = workOf(keyFile);
+        node = w->buildNodes[d];
+        w->buildPrevious[d + 1] = number;
+        clearNode(node, 0);
+    }
+    if (childOf(w, node, 0) == 0) {
+        memcpy(w->buildFirst[d], firstEntry, static_cast<size_t>(w->keySize));
+        w->buildFirstRecord[d] = firstRec;
+        setChild(w, node, 0, child);
+        return 0;
+    }
+    int n = nbrKeys(node);
+    memcpy(keyOf(w, node, n), firstEntry, static_cast<size_t>(w->keySize));
+    setRec(node, n, firstRec);
+    setChild(w, node, n + 1, child);
+    setNbrKeys(node, n + 1);
+    return 0;
+}
+
+// The last node of a level takes entries (or keys and children) from its
+// left neighbour, already written, until it holds at least the minimum.
+static int buildBalance(fcb* keyFile, uint8_t* last, int32_t leftNumber, uint8_t* firstEntry, int32_t* firstRec)
+{
+    Btree2Work* w = workOf(keyFile);
+    bool leaf = isLeaf(last);
+    int minimum = leaf ? w->maxKeys / 2 : w->maxInnerKeys / 2 - 1;
+    if (leftNumber == 0 || nbrKeys(last) >= minimum)
+        return 0;
+    uint8_t left[NODE];
+    int r = readNode(keyFile, leftNumber, left);
+    if (r != 0)
+        return r;
+    Gathered* g = &theGathered;
+    g->count = 0;
+    int nl = nbrKeys(left), nr = nbrKeys(last);
+    gather(w, left, g);
+    if (leaf) {
+        gather(w, last, g);
+        int leftCount = (g->count + 1) / 2;
+        scatter(w, left, g, 0, leftCount, 0);
+        scatter(w, last, g, leftCount, g->count - leftCount, 0);
+    } else {
+        g->recs[g->count] = *firstRec;
+        memcpy(g->keys[g->count], firstEntry, static_cast<size_t>(w->keySize));
+        g->count++;
+        gather(w, last, g);
+        for (int i = 0; i <= nl; i++)
+            g->children[i] = childOf(w, left, i);
+        for (int i = 0; i <= nr; i++)
+            g->children[nl + 1 + i] = childOf(w, last, i);
+        int m = nl + nr;
+        int newLeft = (m + 1) / 2;
+        scatter(w, left, g, 0, newLeft, 0);
+        scatter(w, last, g, newLeft + 1, m - newLeft, newLeft + 1);
+        memcpy(firstEntry, g->keys[newLeft], static_cast<size_t>(w->keySize));
+        *firstRec = g->recs[newLeft];
+    }
+    if (leaf) {
+        memcpy(firstEntry, keyOf(w, last, 0), static_cast<size_t>(w->keySize));
+        *firstRec = recOf(last, 0);
+    }
+    return writeNode(keyFile, leftNumber, left);
+}
+
+int btree2Append(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
+{
+    Btree2Work* w = workOf(keyFile);
+    if (!w)
+        return ERR_INDEX_HEADER;
+    if (!w->buildActive) {
+        memset(w->buildPrevious, 0, sizeof w->buildPrevious);
+        clearNode(w->buildLeaf, 1);
+        for (auto& node : w->buildNodes)
+            clearNode(node, 0);
+        w->buildActive = 1;
+    }
+    uint8_t* leaf = w->buildLeaf;
+    if (key) {
+        if (nbrKeys(leaf) == w->maxKeys) {
+            int32_t number = 0;
+            int r = appendNode(keyFile, leaf, &number);
+            if (r == 0)
+                r = buildAddChild(keyFile, 0, number, keyOf(w, leaf, 0), recOf(leaf, 0));
+            if (r != 0)
+                return r;
+            w = workOf(keyFile);
+            leaf = w->buildLeaf;
+            w->buildPrevious[0] = number;
+            clearNode(leaf, 1);
+        }
+        int n = nbrKeys(leaf);
+        uint8_t* k = keyOf(w, leaf, n);
+        memcpy(k, key, static_cast<size_t>(w->keyLength));
+        put32(k + w->keyLength, fileOrder(w, recordNumber));
+        setRec(leaf, n, recordNumber);
+        setNbrKeys(leaf, n + 1);
+        return 0;
+    }
+    // Finishing.
+    w->buildActive = 0;
+    if (nbrKeys(leaf) == 0)
+        return 0;
+    if (w->buildPrevious[0] == 0)
+        return writeNode(keyFile, ROOT_NODE, leaf);
+    uint8_t first[BTREE2_MAX_KEY_SIZE];
+    int32_t firstRec = 0;
+    int r = buildBalance(keyFile, leaf, w->buildPrevious[0], first, &firstRec);
+    w = workOf(keyFile);
+    leaf = w->buildLeaf;
+    memcpy(first, keyOf(w, leaf, 0), static_cast<size_t>(w->keySize));
+    firstRec = recOf(leaf, 0);
+    int32_t number = 0;
+    if (r == 0)
+        r = appendNode(keyFile, leaf, &number);
+    if (r == 0)
+        r = buildAddChild(keyFile, 0, number, first, firstRec);
+    int d = 0;
+    for (; r == 0; d++) {
+        w = workOf(keyFile);
+        if (d + 1 >= BTREE_MAX_LEVELS || childOf(w, w->buildNodes[d + 1], 0) == 0)
+            break;
+        r = buildBalance(keyFile, w->buildNodes[d], w->buildPrevious[d + 1], w->buildFirst[d], &w->buildFirstRecord[d]);
+        w = workOf(keyFile);
+        if (r == 0)
+            r = appendNode(keyFile, w->buildNodes[d], &number);
+        w = workOf(keyFile);
+        if (r == 0)
+            r = buildAddChild(keyFile, d + 1, number, w->buildFirst[d], w->buildFirstRecord[d]);
+    }
+    if (r != 0)
+        return r;
+    w = workOf(keyFile);
+    uint8_t root[NODE];
+    uint8_t current[NODE];
+    memcpy(root, w->buildNodes[d], NODE);
+    if (readNode(keyFile, ROOT_NODE, current) == 0)
+        put16(root, updateCount(current) + 1);
+    return writeNode(keyFile, ROOT_NODE, root);
+}
+
+// ---- the structural check -------------------------------------------------
+
+static int checkNode(fcb* keyFile, int32_t n, int depth, const uint8_t* low, int32_t lowRec, bool lowEqual,
+                     const uint8_t* high, int32_t highRec)
+{
+    Btree2Work* w = workOf(keyFile);
+    if (depth >= BTREE_MAX_LEVELS)
+        return ERR_INDEX_DAMAGED;
+    uint8_t node[NODE];
+    if (readNode(keyFile, n, node) != 0)
+        return ERR_INDEX_DAMAGED;
+    int count = nbrKeys(node);
+    bool leaf = isLeaf(node);
+    for (int i = 1; i < count; i++)
+        if (memcmp(keyOf(w, node, i - 1), keyOf(w, node, i), static_cast<size_t>(w->keyLength)) > 0)
+            return ERR_INDEX_DAMAGED;
+    // Every entry lies within the bounds the parents give; a leaf's first
+    // entry equals the separator above it.
+    for (int i = 0; i < count; i++) {
+        if (low && compareEntry(w, node, i, low, w->keyLength, lowRec) < 0)
+            return ERR_INDEX_DAMAGED;
+        if (high && compareEntry(w, node, i, high, w->keyLength, highRec) >= 0)
+            return ERR_INDEX_DAMAGED;
+        if (i > 0 && compareEntry(w, node, i, keyOf(w, node, i - 1), w->keyLength, recOf(node, i - 1)) <= 0)
+            return ERR_INDEX_DAMAGED;
+    }
+    if (leaf) {
+        if (low && lowEqual && (count == 0 || compareEntry(w, node, 0, low, w->keyLength, lowRec) != 0))
+            return ERR_INDEX_DAMAGED;
+        return 0;
+    }
+    if (count == 0 && n != ROOT_NODE)
+        return ERR_INDEX_DAMAGED;
+    for (int i = 0; i <= count; i++) {
+        int32_t child = childOf(w, node, i);
+        if (child <= 0)
+            return ERR_INDEX_DAMAGED;
+        const uint8_t* childLow = i == 0 ? low : keyOf(w, node, i - 1);
+        int32_t childLowRec = i == 0 ? lowRec : recOf(node, i - 1);
+        bool childEqual = i == 0 ? lowEqual : true;
+        const uint8_t* childHigh = i == count ? high : keyOf(w, node, i);
+        int32_t childHighRec = i == count ? highRec : recOf(node, i);
+        uint8_t lowCopy[BTREE2_MAX_KEY_SIZE], highCopy[BTREE2_MAX_KEY_SIZE];
+        if (childLow)
+            memcpy(lowCopy, childLow, static_cast<size_t>(w->keySize));
+        if (childHigh)
+            memcpy(highCopy, childHigh, static_cast<size_t>(w->keySize));
+        int r = checkNode(keyFile, child, depth + 1, childLow ? lowCopy : nullptr, childLowRec, childEqual,
+                          childHigh ? highCopy : nullptr, childHighRec);
+        if (r != 0)
+            return r;
+    }
+    return 0;
+}
+
+// Every leaf lies at the same depth.
+static int checkDepth(fcb* keyFile, int32_t n, int depth, int* leafDepth)
+{
+    Btree2Work* w = workOf(keyFile);
+    if (depth >= BTREE_MAX_LEVELS)
+        return ERR_INDEX_DAMAGED;
+    uint8_t node[NODE];
+    if (readNode(keyFile, n, node) != 0)
+        return ERR_INDEX_DAMAGED;
+    if (isLeaf(node)) {
+        if (*leafDepth < 0)
+            *leafDepth = depth;
+        return *leafDepth == depth ? 0 : ERR_INDEX_DAMAGED;
+    }
+    for (int i = 0; i <= nbrKeys(node); i++) {
+        int r = checkDepth(keyFile, childOf(w, node, i), depth + 1, leafDepth);
+        if (r != 0)
+            return r;
+    }
+    return 0;
+}
+
+int btree2Check(fcb* keyFile)
+{
+    Btree2Work* w = workOf(keyFile);
+    if (!w)
+        return ERR_INDEX_DAMAGED;
+    int r = checkNode(keyFile, ROOT_NODE, 0, nullptr, 0, false, nullptr, 0);
+    int leafDepth = -1;
+    if (r == 0)
+        r = checkDepth(keyFile, ROOT_NODE, 0, &leafDepth);
+    return r;
+}
+
+// ---- file numbers ---------------------------------------------------------
+
+static uint8_t* lastKeyBytes(ufcb* unit) { return unit->uflastkey + LASTKEY_KEY_OFFSET; }
+static int32_t lastKeyRecord(ufcb* unit, const Btree2Work* w)
+{
+    return get32(unit->uflastkey + LASTKEY_KEY_OFFSET + w->keyLength);
+}
+static BtreePosition* positionOf(ufcb* unit) { return reinterpret_cast<BtreePosition*>(unit->ufkw); }
+// The data bytes of a file number's record buffer, after its length.
+static const uint8_t* recordData(const ufcb* unit) { return unit->uflinebuf + 2; }
+
+static bool sharedUnit(const ufcb* unit) { return (unit->ufshare & 0x0F) != SHARE_NOSHR; }
+
+// The preparation step of every operation on a file number: its position
+// and last-key buffer, the key builder's collating choice, and for a shared
+// file number the update marker of the key file. 0, 9000, 61 or 4124.
+static int prepare(ufcb* unit, fcb* keyFile, bool* locked)
+{
+    *locked = false;
+    Btree2Work* w = keyFile ? workOf(keyFile) : nullptr;
+    if (!w)
+        return ERR_INDEX_HEADER;
+    int bytes = w->keyLength + 16;
+    if (unit->uflastkey && get32(unit->uflastkey) < bytes) {
+        ZV_FREE(unit->uflastkey);
+        unit->uflastkey = nullptr;
+    }
+    if (!unit->uflastkey) {
+        unit->uflastkey = static_cast<uint8_t*>(ZV_CALLOC(1, static_cast<size_t>(bytes)));
+        if (!unit->uflastkey)
+            return ERR_OUT_OF_MEMORY;
+        put32(unit->uflastkey, bytes);
+    }
+    if (!unit->ufkw) {
+        unit->ufkw = static_cast<uint8_t*>(ZV_CALLOC(1, sizeof(BtreePosition)));
+        if (!unit->ufkw)
+            return ERR_OUT_OF_MEMORY;
+        positionOf(unit)->blevel = -1;
+    }
+    w->handle = keyFile->handle;
+    keyCollate = keyFile->collate;
+    bool shared = sharedUnit(unit);
+    btree2KeepNodes(keyFile, shared ? 0 : 1);
+    if (shared) {
+        if (qkLock(keyFile->handle, UPDATE_LOCK_CALLER) != 0)
+            return ERR_RECORD_LOCKED;
+        *locked = true;
+    }
+    return 0;
+}
+
+static void release(fcb* keyFile, bool locked)
+{
+    if (locked)
+        qkUnlock(keyFile->handle);
+}
+
+// The search key of modes 107 and 108 under the key parts' rules: upper
+// case for "u" parts, the collating translation for character parts.
+static int convertSearchKey(const ufcb* unit, const fcb* keyFile, uint8_t* out)
+{
+    if (!unit->ufsearchkey)
+        return 0;
+    int length = get16(unit->ufsearchkey);
+    const Btree2Work* w = static_cast<const Btree2Work*>(keyFile->indexWork);
+    if (length < 0)
+        length = 0;
+    if (length > w->keyLength)
+        length = w->keyLength;
+    memcpy(out, unit->ufsearchkey + 2, static_cast<size_t>(length));
+    int at = 0;
+    for (int i = 0; i < keyFile->keyPartCount && i < MAX_KEY_PARTS && at < length; i++) {
+        const KeyPart& part = keyFile->keyParts[i];
+        for (int j = 0; j < part.length && at + j < length; j++) {
+            uint8_t& c = out[at + j];
+            if ((part.flags & KEYFLAG_UPPER) && c >= 'a' && c <= 'z')
+                c = static_cast<uint8_t>(c - 'a' + 'A');
+            if (keyCollate != 0 && !(part.flags & (KEYFLAG_BINARY | KEYFLAG_PACKED)))
+                c = alternateCollatingTable[c];
+        }
+        at += part.length;
+    }
+    return length;
 }
 
 int readByKey2(ufcb* keyUnit, int mode)
 {
-    (void)keyUnit;
-    (void)mode;
-    return ERR_BAD_FILE_ACTION;
+    fcb* keyFile = keyUnit->ufkbfcb;
+    if (mode < 104 || mode > 110 || mode == 106)
+        return ERR_BAD_FILE_ACTION;
+    bool locked = false;
+    int r = prepare(keyUnit, keyFile, &locked);
+    if (r != 0) {
+        release(keyFile, locked);
+        return r;
+    }
+    Btree2Work* w = workOf(keyFile);
+    uint8_t search_[BTREE2_MAX_KEY_SIZE];
+    int searchLength = convertSearchKey(keyUnit, keyFile, search_);
+    BtreePosition pos = *positionOf(keyUnit);
+    uint8_t key[BTREE2_MAX_KEY_SIZE];
+    int32_t found = 0;
+    r = btree2Find(keyFile, &pos, mode, search_, searchLength, lastKeyBytes(keyUnit), lastKeyRecord(keyUnit, w), key,
+                   &found);
+    release(keyFile, locked);
+    keyUnit->ufpageoflow = 1;
+    if (r != 0)
+        return r;
+    keyUnit->ufcurrent = found;
+    if (fileioKeyOnly) {
+        fileioKeyOnly = 0;
+        if (keyUnit->uflinebuf) {
+            // The key and its record number, cut to the buffer's room.
+            uint8_t entry[BTREE2_MAX_KEY_SIZE];
+            memcpy(entry, key, static_cast<size_t>(w->keyLength));
+            put32(entry + w->keyLength, found);
+            int length = w->keySize < keyUnit->ufreclen ? w->keySize : keyUnit->ufreclen;
+            memcpy(keyUnit->uflinebuf + 2, entry, static_cast<size_t>(length));
+            put16(keyUnit->uflinebuf, length);
+        }
+    } else {
+        bool back = mode == 105 || mode == 109;
+        for (;;) {
+            r = fileio(keyUnit, FILEIO_READ_RECORD, 0);
+            if (r != ERR_NO_SUCH_RECORD)
+                break;
+            // The entry's record is gone: pass over it.
+            int s = prepare(keyUnit, keyFile, &locked);
+            if (s == 0) {
+                w = workOf(keyFile);
+                s = btree2Find(keyFile, &pos, back ? 105 : 110, nullptr, 0, key, found, key, &found);
+            }
+            release(keyFile, locked);
+            if (s == 0 && mode == 107 && memcmp(key, search_, static_cast<size_t>(searchLength)) != 0)
+                s = ERR_KEY_NOT_FOUND;
+            if (s != 0) {
+                if (mode == 107)
+                    return s == ERR_INDEX_DAMAGED || s == ERR_RECORD_LOCKED ? s : ERR_KEY_NOT_FOUND;
+                if (s == ERR_END_OF_FILE)
+                    return mode == 104 || mode == 108 || mode == 107 ? ERR_KEY_NOT_FOUND : ERR_END_OF_FILE;
+                return s;
+            }
+            keyUnit->ufcurrent = found;
+        }
+        keyUnit->ufpageoflow = 1;
+        if (r != 0)
+            return r;
+    }
+    *positionOf(keyUnit) = pos;
+    memcpy(lastKeyBytes(keyUnit), key, static_cast<size_t>(w->keyLength));
+    put32(lastKeyBytes(keyUnit) + w->keyLength, found);
+    return 0;
+}
+
+// Runs the structural check after an update through a file number that
+// carries the verify flag: 0, or the warning that the update is made but
+// the index failed its check.
+static int checkAfterUpdate(const ufcb* unit, fcb* keyFile)
+{
+    if (!unit->ufverify)
+        return 0;
+    return btree2Check(keyFile) == 0 ? 0 : ERR_CHECK_AFTER_UPDATE;
+}
+
+static bool isVersion2(const ufcb* indexUser)
+{
+    return indexUser->ufkbfcb && indexUser->ufkbfcb->btreeVersion == 2 && indexUser->ufkbfcb->indexWork;
+}
+
+// The key of a record for one key file; its length, or a negative error.
+static int keyForRecord(const fcb* keyFile, const uint8_t* data, int32_t n, uint8_t* key)
+{
+    uint8_t built[BTREE2_MAX_KEY_SIZE + 8];
+    int length = buildRecordKey(built, data, keyFile->keyParts, keyFile->keyPartCount, n, keyFile->swapped);
+    if (length < 0)
+        return length;
+    memcpy(key, built, static_cast<size_t>(length));
+    return length;
+}
+
+// Adds or removes one entry through a key file's file number, under its
+// preparation step.
+static int changeEntry(ufcb* indexUser, const uint8_t* key, int32_t n, bool add)
+{
+    fcb* keyFile = indexUser->ufkbfcb;
+    bool locked = false;
+    int r = prepare(indexUser, keyFile, &locked);
+    if (r == 0)
+        r = add ? btree2Insert(keyFile, key, n) : btree2Delete(keyFile, key, n);
+    release(keyFile, locked);
+    return r;
 }
 
 int writeKeyedRecord2(ufcb* unit)
 {
-    (void)unit;
-    return ERR_BAD_FILE_ACTION;
+    int r = fileio(unit, FILEIO_WRITE, 0);
+    if (r != 0)
+        return r;
+    int32_t n = unit->ufcurrent;
+    int warning = 0;
+    ufcb* failedAt = nullptr;
+    uint8_t key[BTREE2_MAX_KEY_SIZE];
+    for (ufcb* k = unit->uffcb ? unit->uffcb->firstIndexUser : nullptr; k; k = k->ufnextindex) {
+        if (!isVersion2(k))
+            continue;
+        int length = keyForRecord(k->ufkbfcb, recordData(unit), n, key);
+        r = length < 0 ? -length : changeEntry(k, key, n, true);
+        if (r != 0) {
+            failedAt = k;
+            break;
+        }
+        if (checkAfterUpdate(unit, k->ufkbfcb) != 0)
+            warning = ERR_CHECK_AFTER_UPDATE;
+    }
+    if (!failedAt)
+        return warning;
+    // The entries already added go again before the record does, so that
+    // no key file names a record that is not there.
+    for (ufcb* k = unit->uffcb->firstIndexUser; k && k != failedAt; k = k->ufnextindex) {
+        if (!isVersion2(k))
+            continue;
+        if (keyForRecord(k->ufkbfcb, recordData(unit), n, key) >= 0)
+            changeEntry(k, key, n, false);
+    }
+    unit->uflockclause = 0;
+    unit->ufcurrent = n;
+    if (fileio(unit, FILEIO_READ_RECORD, 0) == 0)
+        fileio(unit, FILEIO_DELETE, 0);
+    return r;
+}
+
+// The data bytes of record n as stored in the data file (with its status
+// byte first): 0 or the file layer's error.
+static int readStoredRecord(fcb* dataFile, int32_t n, uint8_t* bytes, int32_t size)
+{
+    dataFile->filePos = -1;
+    if (fileOsSeek(dataFile->handle, recordOffset(dataFile, n), 0) < 0 || fileOsRead(dataFile->handle, bytes, size) != size) {
+        int e = fileOsGetError();
+        return e ? e : ERR_NO_SUCH_RECORD;
+    }
+    return 0;
 }
 
 int deleteKeys2(ufcb* unit)
 {
-    (void)unit;
-    return ERR_BAD_FILE_ACTION;
+    int32_t n = unit->ufcurrent;
+    fcb* dataFile = unit->uffcb;
+    if (!dataFile)
+        return ERR_BAD_FILE_ACTION;
+    int32_t size = storedRecordBytes(dataFile);
+    if (size <= 0)
+        return ERR_BAD_FILE_ACTION;
+    auto* stored = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(size)));
+    if (!stored)
+        return ERR_OUT_OF_MEMORY;
+    int r = readStoredRecord(dataFile, n, stored, size);
+    const uint8_t* data = stored + 1;
+    // Every entry is looked up before any is removed, so a missing one
+    // changes nothing.
+    for (int pass = 0; pass < 2 && r == 0; pass++)
+        for (ufcb* k = dataFile->firstIndexUser; k && r == 0; k = k->ufnextindex) {
+            if (!isVersion2(k))
+                continue;
+            uint8_t key[BTREE2_MAX_KEY_SIZE];
+            int length = keyForRecord(k->ufkbfcb, data, n, key);
+            if (length < 0) {
+                r = -length;
+                break;
+            }
+            if (pass == 0) {
+                bool locked = false;
+                r = prepare(k, k->ufkbfcb, &locked);
+                if (r == 0)
+                    r = btree2Contains(k->ufkbfcb, key, n);
+                release(k->ufkbfcb, locked);
+            } else {
+                r = changeEntry(k, key, n, false);
+                if (r == 0 && checkAfterUpdate(unit, k->ufkbfcb) != 0) {
+                    ZV_FREE(stored);
+                    return ERR_CHECK_AFTER_UPDATE;
+                }
+            }
+        }
+    ZV_FREE(stored);
+    return r;
 }
 
 int rewriteKey2(int changed, const uint8_t* oldKey, int keyLength, ufcb* keyUnit, ufcb* dataUnit)
 {
     (void)changed;
-    (void)oldKey;
-    (void)keyLength;
-    (void)keyUnit;
-    (void)dataUnit;
-    return ERR_BAD_FILE_ACTION;
+    fcb* keyFile = keyUnit->ufkbfcb;
+    bool locked = false;
+    int r = prepare(keyUnit, keyFile, &locked);
+    Btree2Work* w = keyFile ? workOf(keyFile) : nullptr;
+    int32_t n = dataUnit->ufcurrent;
+    if (r == 0 && (keyLength < w->keyLength || get16(workString) < 1 + w->keyLength))
+        r = ERR_BAD_FILE_ACTION;
+    // The new entry goes in before the old one goes, so the record is never
+    // missing from the index.
+    const uint8_t* newKey = workString + 3;
+    if (r == 0)
+        r = btree2Insert(keyFile, newKey, n);
+    if (r == 0) {
+        r = btree2Delete(keyFile, oldKey, n);
+        if (r != 0)
+            btree2Delete(keyFile, newKey, n);
+    }
+    release(keyFile, locked);
+    if (r == 0)
+        r = checkAfterUpdate(dataUnit, keyFile);
+    return r;
 }
 
 int appendSortedKey2(ufcb* keyUnit, const uint8_t* entry, int32_t recordNumber)
 {
-    (void)keyUnit;
-    (void)entry;
-    (void)recordNumber;
-    return ERR_BAD_FILE_ACTION;
+    fcb* keyFile = keyUnit->ufkbfcb;
+    bool locked = false;
+    int r = prepare(keyUnit, keyFile, &locked);
+    if (r == 0)
+        r = btree2Append(keyFile, entry, recordNumber);
+    release(keyFile, locked);
+    if (r == 0 && !entry)
+        r = checkAfterUpdate(keyUnit, keyFile);
+    return r;
 }
 
 int verifyBtree2File(fcb* keyFile)
 {
-    (void)keyFile;
-    return 0;
+    bool opened = false;
+    if (!keyFile->indexWork) {
+        if (openBtree2(keyFile, keyFile->handle) != 0) {
+            closeBtree2(keyFile);
+            return ERR_INDEX_DAMAGED;
+        }
+        opened = true;
+    }
+    workOf(keyFile)->handle = keyFile->handle;
+    int r = btree2Check(keyFile);
+    if (opened)
+        closeBtree2(keyFile);
+    return r == 0 ? 0 : ERR_INDEX_DAMAGED;
 }
 
 void resetPosition2(ufcb* unit)
 {
-    (void)unit;
+    if (unit->ufkw)
+        positionOf(unit)->blevel = -1;
 }
 
-void addBtreeVerifyFile(const char* name)
+// ---- the BTREE_VERIFY list ------------------------------------------------
+
+static char btreeVerifyNames[BTREE_VERIFY_SLOTS][FCB_NAME_SIZE];
+// The names as given, expanded again after every configuration statement.
+static char btreeVerifyGiven[BTREE_VERIFY_SLOTS][FCB_NAME_SIZE];
+
+// The full name of a file named in a BTREE_VERIFY statement: 0, or 1 when
+// it cannot be expanded.
+static int verifyFullName(const char* name, char* full)
 {
-    (void)name;
+    if (strlen(name) >= FCB_NAME_SIZE)
+        return 1;
+    if (!t.curpcb) {
+        strcpy(full, name);
+        return 0;
+    }
+    char work[FCB_NAME_SIZE];
+    return expandFileName(name, full, work, FCB_NAME_SIZE) == 0 ? 0 : 1;
 }
 
-void removeBtreeVerifyFile(const char* name)
+static void setVerifyFlags(const char* full, int32_t on)
 {
-    (void)name;
+    for (ufcb* u = t.tufcb; u; u = u->ufnext)
+        if (u->uffcb && strcmp(u->uffcb->fileName, full) == 0)
+            u->ufverify = on;
 }
 
-void refreshBtreeVerifyNames() {}
+int addBtreeVerifyFile(const char* name)
+{
+    char full[FCB_NAME_SIZE];
+    if (verifyFullName(name, full) != 0 || isBtreeVerifyFile(full))
+        return 1;
+    for (int i = 0; i < BTREE_VERIFY_SLOTS; i++)
+        if (!btreeVerifyNames[i][0]) {
+            strcpy(btreeVerifyNames[i], full);
+            strcpy(btreeVerifyGiven[i], name);
+            setVerifyFlags(full, 1);
+            return 0;
+        }
+    return 1;
+}
+
+int removeBtreeVerifyFile(const char* name)
+{
+    char full[FCB_NAME_SIZE];
+    if (verifyFullName(name, full) != 0)
+        return 1;
+    for (int i = 0; i < BTREE_VERIFY_SLOTS; i++)
+        if (btreeVerifyNames[i][0] && strcmp(btreeVerifyNames[i], full) == 0) {
+            setVerifyFlags(full, 0);
+            btreeVerifyNames[i][0] = 0;
+            btreeVerifyGiven[i][0] = 0;
+            return 0;
+        }
+    return 1;
+}
+
+void refreshBtreeVerifyNames()
+{
+    for (int i = 0; i < BTREE_VERIFY_SLOTS; i++)
+        if (btreeVerifyNames[i][0]) {
+            char full[FCB_NAME_SIZE];
+            if (verifyFullName(btreeVerifyGiven[i], full) != 0) {
+                btreeVerifyNames[i][0] = 0;
+                btreeVerifyGiven[i][0] = 0;
+            } else
+                strcpy(btreeVerifyNames[i], full);
+        }
+}
 
 int isBtreeVerifyFile(const char* name)
 {
-    (void)name;
+    for (int i = 0; i < BTREE_VERIFY_SLOTS; i++)
+        if (btreeVerifyNames[i][0] && strcmp(btreeVerifyNames[i], name) == 0)
+            return 1;
     return 0;
 }
 
 void markBtreeVerifyOnOpen(ufcb* unit)
 {
-    (void)unit;
+    if (unit->uffcb && isBtreeVerifyFile(unit->uffcb->fileName))
+        unit->ufverify = 1;
+}
+
+const char* btreeVerifyName(int slot)
+{
+    if (slot < 0 || slot >= BTREE_VERIFY_SLOTS || !btreeVerifyNames[slot][0])
+        return nullptr;
+    return btreeVerifyNames[slot];
 }

@@ -1,11 +1,32 @@
 // btree2.h - B-tree index files of version 2, reached through the entry
-// points of btree.h, and the BTREE_VERIFY list.
+// points of btree.h, the engine beneath them on a key-file block, and the
+// BTREE_VERIFY list.
 #pragma once
 
 #include <cstdint>
 
 struct fcb;
 struct ufcb;
+
+#define BTREE_MAX_LEVELS 12
+#define BTREE2_NODE_BYTES 1024
+#define BTREE2_HEADER_OFFSET 256
+#define BTREE2_FIRST_NODE_OFFSET 512
+#define BTREE2_MAX_KEY_SIZE 128
+#define BTREE_VERIFY_SLOTS 100
+
+// A file number's position in its key file (held in ufkw). Level 0 is the
+// root; blevel is the leaf's level, -1 when there is no position.
+struct BtreePosition {
+    int32_t brec[BTREE_MAX_LEVELS];     // node number per level
+    int32_t blevel;
+    int32_t bknbr[BTREE_MAX_LEVELS];    // child taken, at the leaf the current entry
+    int32_t bupdate[BTREE_MAX_LEVELS];  // updateCount of each node of the path when it was read
+};
+
+// Bytes of a file number's last-key buffer before the key: capacity, four
+// unused bytes and the lead byte.
+#define LASTKEY_KEY_OFFSET 9
 
 int createBtree2(fcb* keyFile, int handle);
 int openBtree2(fcb* keyFile, int handle);
@@ -18,9 +39,39 @@ int appendSortedKey2(ufcb* keyUnit, const uint8_t* entry, int32_t recordNumber);
 int verifyBtree2File(fcb* keyFile);
 void resetPosition2(ufcb* unit);
 
-// The BTREE_VERIFY list: key files checked after every update.
-void addBtreeVerifyFile(const char* name);
-void removeBtreeVerifyFile(const char* name);
+// The BTREE_VERIFY list: key files checked after every update. Add and
+// remove answer 0, or 1 when nothing changed.
+int addBtreeVerifyFile(const char* name);
+int removeBtreeVerifyFile(const char* name);
 void refreshBtreeVerifyNames();
 int isBtreeVerifyFile(const char* name);
 void markBtreeVerifyOnOpen(ufcb* unit);
+// The name in a slot of the list, or none.
+const char* btreeVerifyName(int slot);
+
+// ---- the engine on a key-file block whose index is open ------------------
+// The block's handle is the key file's; key bytes are keySize - 4 long.
+
+// Whether nodes are kept in memory between operations: only for a key file
+// no other workstation can change (NOSHR). Off forgets every kept node.
+void btree2KeepNodes(fcb* keyFile, int on);
+// Adds (key, record number): 0, 53 when the pair is there, or the error.
+int btree2Insert(fcb* keyFile, const uint8_t* key, int32_t recordNumber);
+// Removes (key, record number): 0, 4272 when it is not there, 717, or the error.
+int btree2Delete(fcb* keyFile, const uint8_t* key, int32_t recordNumber);
+// Whether (key, record number) is in the index: 0 yes, 4272 no, or the error.
+int btree2Contains(fcb* keyFile, const uint8_t* key, int32_t recordNumber);
+// Finds an entry for a read mode 104 to 110. search/searchLength is the
+// converted search key of 107 and 108; lastKey and lastRecord the entry of
+// the current record (for 104 and the steps). On success the position
+// names the entry, its key bytes go to foundKey and its record number to
+// *foundRecord.
+int btree2Find(fcb* keyFile, BtreePosition* position, int mode, const uint8_t* search, int searchLength,
+               const uint8_t* lastKey, int32_t lastRecord, uint8_t* foundKey, int32_t* foundRecord);
+// The bulk build of a fresh index: one entry (key bytes, then the record
+// number) at a time in ascending order, then none to finish.
+int btree2Append(fcb* keyFile, const uint8_t* key, int32_t recordNumber);
+// The structural check: 0 or 4123.
+int btree2Check(fcb* keyFile);
+// Frees the work area of a key file.
+void closeBtree2(fcb* keyFile);

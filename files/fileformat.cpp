@@ -278,6 +278,28 @@ int checkHeaderRecordCount(const fcb* file, int64_t size)
     return file->recordCount > recordsInFile(file, size) ? ERR_HEADER_COUNT : 0;
 }
 
+int readChainWord(fcb* file, int handle)
+{
+    uint8_t word[CHAIN_WORD_BYTES];
+    file->filePos = -1;
+    if (!headerHasChainRoom(file) || fileOsSeek(handle, chainWordOffset(file), 0) != chainWordOffset(file) ||
+        fileOsRead(handle, word, CHAIN_WORD_BYTES) != CHAIN_WORD_BYTES)
+        return -1;
+    file->deletedHead = getLink(word);
+    return 0;
+}
+
+int writeChainWord(fcb* file, int handle)
+{
+    uint8_t word[CHAIN_WORD_BYTES];
+    putLink(word, file->deletedHead);
+    file->filePos = -1;
+    if (!headerHasChainRoom(file) || fileOsSeek(handle, chainWordOffset(file), 0) != chainWordOffset(file) ||
+        fileOsWrite(handle, word, CHAIN_WORD_BYTES) != CHAIN_WORD_BYTES)
+        return -1;
+    return 0;
+}
+
 int32_t getLink(const uint8_t* bytes)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |

@@ -64,6 +64,12 @@ int32_t recordsInFile(const fcb* file, int64_t size);
 // 0, or 4126 when the header counts more records than size bytes hold.
 int checkHeaderRecordCount(const fcb* file, int64_t size);
 
+// The chain word of a file that keeps the deleted-record chain: read into
+// deletedHead, or written from it. 0, or -1 with the last error (a short
+// transfer leaves it as it was). filePos becomes -1.
+int readChainWord(fcb* file, int handle);
+int writeChainWord(fcb* file, int handle);
+
 // Links of linked files, chain links and the chain word: big-endian int32.
 int32_t getLink(const uint8_t* bytes);
 void putLink(uint8_t* bytes, int32_t value);

@@ -1,18 +1,366 @@
-// fileio.cpp - the file-action dispatcher and the actions on whole files.
+// fileio.cpp - the file-action dispatcher and the actions on whole files:
+// open, create, close, DROP, FREE, the record count and the existence test.
+// The actions on the records of a file number live in recordio.cpp.
 #include "files/fileio.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/basic.h"
+#include "core/config.h"
 #include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/process.h"
+#include "core/zvalloc.h"
+#include "files/btree.h"
+#include "files/fileformat.h"
 #include "files/fileos.h"
+#include "files/isam.h"
+#include "files/qkname.h"
+#include "files/qkshare.h"
+#include "files/qkuser.h"
 #include "files/recordio.h"
 #include "files/ufcb.h"
 
 int fileioKeyOnly = 0;
 uint8_t workString[WORK_STRING_BYTES];
+
+// The value tempKeyFile holds while a key file is to be made as a work file.
+#define TEMP_KEY_FILE_REQUEST 4
+
+// The mapped last error, or fallback when it maps to nothing.
+static int lastError(int fallback)
+{
+    int error = fileOsGetError();
+    return error ? error : fallback;
+}
+
+// Closes a block that an OPEN action leaves failed; answers error.
+static int failOpen(fcb* file, int handle, int error)
+{
+    if (handle > 0)
+        qkshareClose(handle);
+    file->handle = 0;
+    ZV_FREE(file->indexWork);
+    file->indexWork = nullptr;
+    return error;
+}
+
+// While OPTION 33 chooses a 32-bit lock space, no file may reach its top.
+static bool tooLargeForLockSpace(int64_t size)
+{
+    return lockSpaceOption != 4 && size > static_cast<int64_t>(lockSpaceTop);
+}
+
+// The spool file a printer name writes to: this process's own file in the
+// temporary folder, one per file number.
+static int openPrinterChannel(fcb* file)
+{
+    const ufcb* printUFCB = findUfcbByFile(file);
+    ZV_ASSERT(printUFCB);
+    const ufcb* unit = printUFCB;
+    const char* folder = getenv("TMPDIR");
+    char path[FCB_NAME_SIZE];
+    snprintf(path, sizeof path, "%s/zvprint-%d-%d.prn", folder && *folder ? folder : "/tmp", static_cast<int>(getpid()),
+             unit ? unit->ufnbr : 0);
+    int handle = fileOsOpen(path, OS_ACCESS_WRITE, OFW_REPLACE);
+    if (handle < 0)
+        return lastError(ERR_FILE_NOT_FOUND);
+    file->handle = static_cast<int16_t>(handle);
+    return 0;
+}
+
+static int openIndex(fcb* file, int handle)
+{
+    int error = file->kind == UFTYPE_INTERNAL ? openIsamIndex(file, handle) : openBtreeIndex(file, handle);
+    if (error < 0)
+        return lastError(ERR_NOT_DATA_FILE);
+    return error;
+}
+
+static int sumKeyParts(fcb* file)
+{
+    int total = 0;
+    for (int i = 0; i < file->keyPartCount && file->keyParts; i++)
+        total += file->keyParts[i].length;
+    file->keyPartsLength = total;
+    return total;
+}
+
+// An existing internal or key file: its header, key parts and chain word.
+static int openStoredHeader(fcb* file, int handle, int action)
+{
+    bool keyed = action & FILEIO_KEYED;
+    bool use = (action & 7) == 3;
+    int requestedLength = file->recordLength;
+    int requestedParts = file->keyPartCount;
+    int requestedKind = file->kind;
+    int requestedVersion = file->version;
+    KeyPart requested[MAX_KEY_PARTS] = {};
+    if (file->keyParts)
+        memcpy(requested, file->keyParts, sizeof(KeyPart) * static_cast<size_t>(minOf(requestedParts, MAX_KEY_PARTS)));
+
+    if (qkLock(handle, LOCKID_OPEN_HEADER) != 0)
+        return ERR_SHARE_SET_BUSY;
+    int error = readFileHeader(file, handle);
+    qkUnlock(handle);
+    if (error)
+        return error;
+    if (use && ((file->kind == requestedKind && file->recordLength != requestedLength) ||
+                file->keyPartCount != requestedParts))
+        return ERR_FILE_LAYOUT_DIFFERS;
+    file->recordAreaEnd = file->headerLength + static_cast<int64_t>(file->recordCount) * (file->recordLength + 1);
+
+    if (file->keyPartCount == 0) {
+        if (keyed)
+            return ERR_NO_KEY_PARTS;
+        if (requestedVersion && requestedVersion != file->version)
+            return ERR_VERSION_DIFFERS;
+        int64_t size = fileOsLength(handle);
+        if (size < 0)
+            return lastError(ERR_NOT_DATA_FILE);
+        if (tooLargeForLockSpace(size))
+            return ERR_FILE_TOO_LARGE;
+        if (int count = checkHeaderRecordCount(file, size))
+            return count;
+    } else {
+        if (qkLock(handle, LOCKID_OPEN_KEY_PARTS) != 0)
+            return ERR_SHARE_SET_BUSY;
+        error = readHeaderKeyParts(file, handle);
+        qkUnlock(handle);
+        if (error)
+            return error;
+        if (use)
+            for (int i = 0; i < requestedParts; i++)
+                if (file->keyParts[i].position != requested[i].position ||
+                    file->keyParts[i].length != requested[i].length)
+                    return ERR_FILE_LAYOUT_DIFFERS;
+    }
+
+    if (file->writeAccess) {
+        if (rewriteFixedHeader(file, handle, 0))
+            return lastError(ERR_NOT_DATA_FILE);
+        if (file->chainDeleted) {
+            // The chain word may have moved since the header was first read.
+            if (qkLock(handle, LOCKID_OPEN_CHAIN) != 0)
+                return ERR_SHARE_SET_BUSY;
+            error = readHeaderKeyParts(file, handle);
+            qkUnlock(handle);
+            if (error)
+                return error;
+        }
+    }
+    if (file->keyPartCount) {
+        sumKeyParts(file);
+        if (keyed)
+            return openIndex(file, handle);
+    } else if (file->kind != UFTYPE_INTERNAL) {
+        return ERR_NOT_DATA_FILE;
+    }
+    return 0;
+}
+
+// A new internal or key file: its header, and for a key file its index.
+static int createStoredHeader(fcb* file, int handle, int action)
+{
+    file->recordCount = 0;
+    file->filePos = 0;
+    file->collate = collateAlternate ? 1 : 0;
+    file->headerFlags = static_cast<uint8_t>((file->collate & HEADER_COLLATE_MASK) | (file->keyFlagged ? HEADER_KEY_FLAGS : 0));
+    file->headerLength = static_cast<int16_t>(
+        headerLengthForNewFile(file->recordLength, file->keyPartCount, file->chainDeleted != 0, file->kind));
+    if (int error = resizeKeyPartTable(file, file->headerLength - HEADER_FIXED_BYTES))
+        return error;
+    file->deletedHead = 0;
+    if (writeFileHeader(file, handle, 1))
+        return lastError(ERR_NOT_DATA_FILE);
+    file->recordAreaEnd = file->headerLength;
+    if (file->kind == FCB_KIND_BTREE && createBtreeIndex(file, handle) != 0)
+        return lastError(ERR_NOT_DATA_FILE);
+    if ((action & FILEIO_KEYED) || (file->chainDeleted && file->keyPartCount)) {
+        sumKeyParts(file);
+        if ((action & FILEIO_KEYED) && file->keyPartCount)
+            return openIndex(file, handle);
+    }
+    return 0;
+}
+
+// OPEN actions 16 to 19 and 24 to 27; the argument is the share type.
+static int openFile(fcb* file, int action, int share)
+{
+    int variant = action & 7;
+    if (variant > 3)
+        return ERR_BAD_FILE_ACTION;
+    int handle = 0;
+    if (isPrinterName(file->fileName)) {
+        if (int error = openPrinterChannel(file))
+            return error;
+        file->filePos = 0;
+        return 0;
+    }
+    bool create = variant == 1 || variant == 2;
+    if (variant == 1) {
+        int probe = qkshareOpen(file->fileName, nullptr, OS_ACCESS_READ, QKS_NOSHR, OFW_EXISTING);
+        if (probe >= 0) {
+            qkshareClose(probe);
+            return ERR_FILE_EXISTS;
+        }
+        int error = lastError(ERR_FILE_NOT_FOUND);
+        if (error != ERR_FILE_NOT_FOUND)
+            return error;
+    }
+    if (variant == 0 || variant == 3) {
+        handle = qkshareOpen(file->fileName, nullptr, file->writeAccess, share, OFW_EXISTING);
+        if (handle < 0) {
+            int error = lastError(ERR_FILE_NOT_FOUND);
+            if (variant != 3 || error != ERR_FILE_NOT_FOUND)
+                return error;
+            handle = 0;
+            create = true;
+        }
+    }
+    if (!create) {
+        if (file->kind == UFTYPE_COMM) {
+            if (fileOsSetupComPort(handle, static_cast<int>(file->filePos), file->dropPending,
+                                   static_cast<char>(file->chainDeleted), file->dataBits, file->lockWait) < 0)
+                return failOpen(file, handle, ERR_PORT_SETUP);
+            file->handle = static_cast<int16_t>(handle);
+            file->filePos = 0;
+            return 0;
+        }
+        if (file->kind == UFTYPE_INTERNAL || file->kind == FCB_KIND_BTREE) {
+            if (int error = openStoredHeader(file, handle, action))
+                return failOpen(file, handle, error);
+        } else if (file->kind == UFTYPE_EXTERNAL) {
+            int64_t size = fileOsLength(handle);
+            if (size < 0)
+                return failOpen(file, handle, lastError(ERR_NOT_DATA_FILE));
+            file->filePos = file->recordAreaEnd = size;
+            if (tooLargeForLockSpace(size))
+                return failOpen(file, handle, ERR_FILE_TOO_LARGE);
+            file->recordCount = file->recordLength > 0 ? static_cast<int32_t>(size / file->recordLength) : 0;
+        }
+    } else {
+        int mode = OFW_REPLACE;
+        if (file->tempKeyFile == TEMP_KEY_FILE_REQUEST) {
+            mode = OFW_TEMPORARY;
+            file->tempKeyFile = 0;
+        }
+        handle = qkshareOpen(file->fileName, nullptr, file->writeAccess ? file->writeAccess : OS_ACCESS_READ_WRITE,
+                             share, mode);
+        if (handle < 0)
+            return lastError(ERR_FILE_NOT_FOUND);
+        file->created = 1;
+        if (file->kind == UFTYPE_INTERNAL || file->kind == FCB_KIND_BTREE)
+            if (int error = createStoredHeader(file, handle, action))
+                return failOpen(file, handle, error);
+    }
+    if (qkIsPlainName(file->fileName) == 1)
+        qkRewind(handle);
+    file->handle = static_cast<int16_t>(handle);
+    file->filePos = 0;
+    return 0;
+}
+
+// CLOSE actions 32 and 40; a nonzero argument holds the header lock while
+// the header is rewritten.
+static int closeFile(fcb* file, int holdLock)
+{
+    int handle = file->handle;
+    int error = 0;
+    bool stored = file->kind == UFTYPE_INTERNAL || file->kind == FCB_KIND_BTREE;
+    if (handle > 0 && stored && file->writeAccess && !file->objectFile) {
+        if (holdLock && qkLock(handle, LOCKID_CLOSE) != 0)
+            return ERR_RECORD_LOCKED;
+        // Under the marker no other writer moves the chain word or the end
+        // of the file between the reads below and the header's rewrite.
+        if (file->chainDeleted && headerHasChainRoom(file)) {
+            uint8_t word[4];
+            int64_t at = HEADER_FIXED_BYTES + 4 * file->keyPartCount;
+            if (qkshareReadAt(handle, word, 4, at) == 4)
+                file->deletedHead = getLink(word);
+        }
+        int64_t size = fileOsLength(handle);
+        if (size < 0) {
+            error = lastError(ERR_NOT_DATA_FILE);
+        } else {
+            file->recordCount = size > file->headerLength
+                                    ? static_cast<int32_t>((size - file->headerLength) / (file->recordLength + 1))
+                                    : 0;
+            if (writeFileHeader(file, handle, 0))
+                error = lastError(ERR_NOT_DATA_FILE);
+        }
+        if (holdLock)
+            qkUnlock(handle);
+        if (error)
+            return error;
+    }
+    if (handle > 0) {
+        if (file->kind == UFTYPE_COMM && file->dropPending)
+            fileOsCheckHandle(handle);
+        int closed = isPrinterName(file->fileName) ? fileOsClose(handle) : qkshareClose(handle);
+        if (closed != 0)
+            error = lastError(ERR_BAD_HANDLE);
+    }
+    file->handle = 0;
+    ZV_FREE(file->indexWork);
+    file->indexWork = nullptr;
+    return error;
+}
+
+static int dropFile(fcb* file)
+{
+    int plain = qkIsPlainName(file->fileName);
+    if (plain < 0)
+        return lastError(ERR_FILE_NOT_FOUND);
+    if (plain == 0)
+        return 0;
+    int rc = file->handle > 0 ? qkshareDropFile(file->handle) : qkshareDropByName(file->fileName);
+    if (rc != 0)
+        return lastError(ERR_FILE_NOT_FOUND);
+    file->recordCount = 0;
+    file->filePos = 0;
+    file->recordAreaEnd = file->headerLength;
+    if ((file->kind == UFTYPE_INTERNAL || file->kind == FCB_KIND_BTREE) && file->keyPartCount)
+        file->version = 0;
+    return 0;
+}
+
+static int freeFile(fcb* file)
+{
+    int plain = qkIsPlainName(file->fileName);
+    if (plain < 0)
+        return lastError(ERR_FILE_NOT_FOUND);
+    if (plain == 0)
+        return 0;
+    if (file->handle > 0)
+        return ERR_FILE_IN_USE;
+    if (qkshareDelete(file->fileName) != 0)
+        return lastError(ERR_FILE_NOT_FOUND);
+    file->version = 0;
+    file->recordCount = 0;
+    return 0;
+}
+
+// The file's size as the system has it now, and the records it holds.
+static int refreshSize(fcb* file)
+{
+    if (file->handle < FILEOS_FIRST_HANDLE)
+        return 0;
+    int64_t size = fileOsLength(file->handle);
+    if (size < 0)
+        return lastError(ERR_BAD_HANDLE);
+    file->fileSize = size;
+    file->filePos = file->recordAreaEnd = size;
+    bool stored = file->kind == UFTYPE_INTERNAL || file->kind == FCB_KIND_BTREE;
+    int64_t bytes = stored ? file->recordLength + 1 : file->recordLength;
+    if (bytes > 0 && size >= file->headerLength)
+        file->recordCount = static_cast<int32_t>((size - file->headerLength) / bytes);
+    return 0;
+}
 
 static int existenceTest(const char* name)
 {
@@ -28,44 +376,42 @@ static int existenceTest(const char* name)
     return 2;
 }
 
-// Writes the unit's line buffer to its file as it stands.
-static int writeRawRecord(ufcb* unit)
-{
-    if (!unit || !unit->uffcb || !unit->uflinebuf)
-        return ERR_FILE_NOT_OPEN;
-    int16_t length = countedLength(unit->uflinebuf);
-    if (length <= 0)
-        return 0;
-    if (fileOsWrite(unit->uffcb->handle, unit->uflinebuf + 2, length) != length)
-        return fileOsGetError();
-    return 0;
-}
-
-// The file's size as the system has it now, and the records it holds.
-static int refreshSize(fcb* file)
-{
-    if (!file || file->handle < FILEOS_FIRST_HANDLE)
-        return 0;
-    int64_t size = fileOsLength(file->handle);
-    if (size < 0)
-        return fileOsGetError();
-    file->fileSize = size;
-    if (file->recordLength > 0 && size >= file->headerLength)
-        file->recordCount = static_cast<int32_t>((size - file->headerLength) / file->recordLength);
-    return 0;
-}
-
 int fileio(void* object, int action, int argument)
 {
+    // A transfer that fails without a system error reads as end of file.
+    fileOsSetError(ERR_END_OF_FILE);
+    if (!object)
+        return ERR_BAD_FILE_ACTION;
+    int variant = action & 0x0F;
+    auto* file = static_cast<fcb*>(object);
+    switch (action & 0xF0) {
+    case FILEIO_OPEN:
+        if ((variant & 7) > 3)
+            return ERR_BAD_FILE_ACTION;
+        return openFile(file, action, argument);
+    case FILEIO_CLOSE:
+        if (variant != 0 && variant != FILEIO_KEYED)
+            return ERR_BAD_FILE_ACTION;
+        return closeFile(file, argument);
+    case FILEIO_DROP:
+        if (variant != 0 && variant != FILEIO_KEYED)
+            return ERR_BAD_FILE_ACTION;
+        return dropFile(file);
+    case FILEIO_FREE:
+        if (variant != 0 && variant != FILEIO_KEYED)
+            return ERR_BAD_FILE_ACTION;
+        return freeFile(file);
+    default:
+        break;
+    }
     switch (action) {
-    case FILEIO_WRITE_RAW:
-        return writeRawRecord(static_cast<ufcb*>(object));
     case FILEIO_REFRESH_SIZE:
-        return refreshSize(static_cast<fcb*>(object));
+        return refreshSize(file);
     case FILEIO_EXISTS:
         return existenceTest(static_cast<const char*>(object));
     default:
-        if (action >= FILEIO_RESTORE && action <= FILEIO_END_LOCKING)
+        if (action >= FILEIO_RESTORE && action <= FILEIO_END_LOCKING && action != FILEIO_REFRESH_SIZE &&
+            action != FILEIO_EXISTS)
             return recordFileAction(static_cast<ufcb*>(object), action, argument);
         return ERR_BAD_FILE_ACTION;
     }

@@ -91,7 +91,9 @@ int fileio(void* object, int action, int argument = 0);
 extern int fileioKeyOnly;
 
 // The runtime's shared counted string (int16 length, then its bytes): REWRITE
-// builds the new key record here before it calls the index code.
+// builds the new key record here before it calls the index code: a lead byte,
+// the key bytes and the record number (4 bytes, in the key file's order). The
+// old key record REWRITE hands the index code has the same form.
 #define WORK_STRING_BYTES 1024
 extern uint8_t workString[WORK_STRING_BYTES];
 

@@ -319,6 +319,15 @@ int64_t fileOsRead(int handle, void* buffer, int64_t count)
         HandleRecord* record = recordOf(handle);
         if (!record)
             return -1;
+        // A disk file read away from the system's pointer is read at its
+        // offset: one call instead of a seek and a read.
+        if (record->file->diskFile && record->file->osPosition != record->position) {
+            int64_t got = osReadFileAt(record->file->fd, buffer, count, record->position);
+            if (got < 0)
+                return -1;
+            record->position += got;
+            return got;
+        }
         if (!placePointer(record))
             return -1;
         int64_t got = osReadFile(record->file->fd, buffer, count);
@@ -350,6 +359,13 @@ int64_t fileOsWrite(int handle, const void* bytes, int64_t count)
         HandleRecord* record = recordOf(handle);
         if (!record)
             return -1;
+        if (record->file->diskFile && record->file->osPosition != record->position) {
+            int64_t put = osWriteFileAt(record->file->fd, bytes, count, record->position);
+            if (put < 0)
+                return -1;
+            record->position += put;
+            return put;
+        }
         if (!placePointer(record))
             return -1;
         int64_t put = osWriteFile(record->file->fd, bytes, count);
@@ -427,6 +443,22 @@ int fileOsTruncate(int handle)
     if (osTruncateFile(record->file->fd, 0) != 0)
         return -1;
     record->position = 0;
+    osSetLastError(entryError);
+    return 0;
+}
+
+int fileOsSetLength(int handle, int64_t length)
+{
+    int entryError = osGetLastError();
+    HandleRecord* record = recordOf(handle);
+    if (!record)
+        return -1;
+    if (length < 0) {
+        fileOsSetError(ERR_BAD_SEEK);
+        return -1;
+    }
+    if (osTruncateFile(record->file->fd, length) != 0)
+        return -1;
     osSetLastError(entryError);
     return 0;
 }

@@ -53,6 +53,8 @@ int64_t fileOsRewind(int handle);
 int64_t fileOsLength(int handle);
 // Empties the file; the position becomes 0.
 int fileOsTruncate(int handle);
+// Cuts the file to length bytes (or extends it with zeros); the position stays.
+int fileOsSetLength(int handle, int64_t length);
 // Locks a range for this handle. A range that overlaps one already locked
 // through the same open fails at once with 4205; otherwise seconds x
 // triesPerSecond + 1 passes are made, triesPerSecond apart, before the lock

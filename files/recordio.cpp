@@ -1,34 +1,1130 @@
 // recordio.cpp - the dispatcher's actions on the records of one file number
-// and the record-lock bookkeeping of a file number.
+// (READ, RESTORE, WRITE, REWRITE, DELETE) and the record-lock bookkeeping of
+// a file number.
+//
+// Where a record lies:
+//
+//   file kind        record n (from 1)                         record as stored
+//   internal         header length + (n - 1) x ufrecbytes      status byte, then ufreclen data bytes
+//   external         (n - 1) x ufrecbytes                      ufreclen data bytes
+//   byte mode        ufcurrent - 1                             as above
+//   display          the byte position ufcurrent (from 0)      up to ufreclen bytes of text
+//
+// The record buffer is a counted buffer (int16 length, then the data); an
+// internal record moves between file and buffer with its status byte in the
+// byte just before the data, the high byte of the length word. A linked
+// file's record carries its next and previous record in its first 8 data
+// bytes, and the header's chain word names the first deleted record, whose
+// first 4 data bytes name the next one (all big-endian, fileformat.h).
 #include "files/recordio.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "core/basic.h"
+#include "core/config.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
+#include "core/zvalloc.h"
+#include "files/btree.h"
+#include "files/fileformat.h"
 #include "files/fileio.h"
+#include "files/fileos.h"
+#include "files/isam.h"
+#include "files/qkshare.h"
 #include "files/ufcb.h"
 
-int recordFileAction(ufcb* unit, int action, int argument)
+void (*partialRecordCountAction)(int32_t bytes) = nullptr;
+
+// The next and previous link at the front of a linked record's data.
+#define LINK_BYTES 8
+#define NEXT_LINK 0
+#define PREVIOUS_LINK 4
+// Data bytes the null-record check looks at.
+#define NULL_CHECK_BYTES 8
+// Slots added to a file number's list of locked records at a time.
+#define LOCK_SLOTS_STEP 4
+// Where the stored key record (lead byte, key bytes, record number) of the
+// current entry lies in a keyed file number's last-key buffer, after its
+// capacity and one word of the index code's own.
+#define LASTKEY_RECORD_OFFSET 8
+// The longest key a REWRITE can build: the work string holds the lead byte,
+// the key and its record number.
+#define MAX_REWRITE_KEY (WORK_STRING_BYTES - 2 - 1 - 4)
+
+// ---- positions and transfers ----------------------------------------------------
+
+static bool lockingOn(const ufcb* unit)
 {
-    (void)unit;
-    (void)action;
-    (void)argument;
-    return ERR_BAD_FILE_ACTION;
+    return unit->uftype != UFTYPE_WINDOW && unit->uflocking;
 }
 
-int lockRecord(ufcb* unit, int32_t record, int callerId)
+// Another open may change the file behind this file number's back.
+static bool isShared(const ufcb* unit)
 {
-    (void)unit;
-    (void)record;
-    (void)callerId;
+    return unit->ufshare != SHARE_NOSHR;
+}
+
+static bool isInternal(const ufcb* unit)
+{
+    return unit->uftype == UFTYPE_INTERNAL;
+}
+
+static bool holdsRecords(const ufcb* unit)
+{
+    return unit->uftype == UFTYPE_INTERNAL || unit->uftype == UFTYPE_EXTERNAL;
+}
+
+static bool isIsamKeyFile(const fcb* keyFile)
+{
+    return keyFile->kind == UFTYPE_INTERNAL;
+}
+
+// The thread's last error as a runtime number, or fallback when there is none.
+static int mappedError(int fallback)
+{
+    int error = fileOsGetError();
+    return error ? error : fallback;
+}
+
+static int64_t headerBytes(const ufcb* unit)
+{
+    return isInternal(unit) ? unit->uffcb->headerLength : 0;
+}
+
+static int64_t recordPosition(const ufcb* unit, int32_t n)
+{
+    if (unit->ufbytemode)
+        return int64_t{n} - 1;
+    return headerBytes(unit) + (int64_t{n} - 1) * unit->ufrecbytes;
+}
+
+// The whole records a file of size bytes holds.
+static int32_t recordsHeld(const ufcb* unit, int64_t size)
+{
+    int64_t header = headerBytes(unit);
+    if (unit->ufrecbytes <= 0 || size <= header)
+        return 0;
+    int64_t records = (size - header) / unit->ufrecbytes;
+    return records > INT32_MAX ? INT32_MAX : static_cast<int32_t>(records);
+}
+
+// Moves the file pointer to offset unless it stands there: false (filePos -1)
+// when the seek does not land.
+static bool seekTo(fcb* file, int64_t offset)
+{
+    if (file->filePos == offset)
+        return true;
+    if (fileOsSeek(file->handle, offset, 0) != offset) {
+        file->filePos = -1;
+        return false;
+    }
+    file->filePos = offset;
+    return true;
+}
+
+// Writes count bytes at offset: 0, or the mapped last error (filePos -1).
+static int storeBytes(fcb* file, int64_t offset, const uint8_t* bytes, int64_t count)
+{
+    if (!seekTo(file, offset) || fileOsWrite(file->handle, bytes, count) != count) {
+        file->filePos = -1;
+        return mappedError(ERR_END_OF_FILE);
+    }
+    file->filePos = offset + count;
     return 0;
+}
+
+// The stored record starts at the status byte of an internal record, else at the data.
+static uint8_t* storedRecord(const ufcb* unit, uint8_t* buffer)
+{
+    return buffer + (isInternal(unit) ? 1 : 2);
+}
+
+static uint8_t* recordData(uint8_t* buffer)
+{
+    return buffer + 2;
+}
+
+static void reportPartialRecord(int64_t bytes)
+{
+    if (partialRecordCountAction)
+        partialRecordCountAction(static_cast<int32_t>(bytes));
+}
+
+// The null-record check: the first 8 data bytes of an internal record all
+// 0x00. A linked record is looked at after its links, which are both 0 in
+// a record alone in its chain.
+static bool isNullRecord(const ufcb* unit, const uint8_t* data)
+{
+    if (!nullRecordCheck || !isInternal(unit))
+        return false;
+    int from = unit->uflinked ? LINK_BYTES : 0;
+    int count = std::min(NULL_CHECK_BYTES, unit->ufreclen - from);
+    if (count <= 0)
+        return false;
+    for (int i = 0; i < count; i++)
+        if (data[from + i])
+            return false;
+    return true;
+}
+
+// Whether the record's key parts, taken in order, begin with the bytes of the
+// search key (a linked file read with the key check).
+static bool carriesSearchKey(const ufcb* unit, const uint8_t* data)
+{
+    const fcb* file = unit->uffcb;
+    const uint8_t* key = unit->ufsearchkey;
+    int keyLength = key ? countedLength(key) : 0;
+    int done = 0;
+    for (int p = 0; file->keyParts && p < file->keyPartCount && done < keyLength; p++) {
+        const KeyPart& part = file->keyParts[p];
+        if (part.position == KEY_PART_END)
+            break;
+        if (part.position < 1 || part.position - 1 + part.length > unit->ufreclen)
+            return false;
+        int n = std::min<int>(part.length, keyLength - done);
+        if (memcmp(data + part.position - 1, key + 2 + done, static_cast<size_t>(n)) != 0)
+            return false;
+        done += n;
+    }
+    return done >= keyLength;
+}
+
+// The status byte and links of record n as stored (links 0 for a file that
+// is not linked): 0, 57 when the record lies beyond the file, or the mapped
+// last error.
+struct StoredLinks {
+    uint8_t status = 0;
+    int32_t next = 0;
+    int32_t previous = 0;
+};
+
+static int readStoredLinks(ufcb* unit, int32_t n, StoredLinks* links)
+{
+    fcb* file = unit->uffcb;
+    uint8_t bytes[1 + LINK_BYTES];
+    int count = unit->uflinked && unit->ufreclen >= LINK_BYTES ? 1 + LINK_BYTES : 1;
+    int64_t offset = recordPosition(unit, n);
+    if (n < 1 || !seekTo(file, offset))
+        return ERR_NO_SUCH_RECORD;
+    int64_t got = fileOsRead(file->handle, bytes, count);
+    if (got != count) {
+        file->filePos = -1;
+        return got == 0 ? ERR_NO_SUCH_RECORD : mappedError(ERR_NO_SUCH_RECORD);
+    }
+    file->filePos = offset + count;
+    links->status = bytes[0];
+    if (count > 1) {
+        links->next = getLink(bytes + 1 + NEXT_LINK);
+        links->previous = getLink(bytes + 1 + PREVIOUS_LINK);
+    }
+    return 0;
+}
+
+// Makes the active record n of a linked file point at value through one of
+// its links: 0 or 4283.
+static int relinkRecord(ufcb* unit, int32_t n, int link, int32_t value)
+{
+    StoredLinks links;
+    uint8_t word[4];
+    putLink(word, value);
+    if (readStoredLinks(unit, n, &links) != 0 || isDeletedRecordStatus(links.status) ||
+        storeBytes(unit->uffcb, recordPosition(unit, n) + 1 + link, word, sizeof word) != 0) {
+        unit->uffcb->filePos = -1;
+        return ERR_LINKS_NOT_UPDATED;
+    }
+    return 0;
+}
+
+// ---- record locks ----------------------------------------------------------------
+
+static int lockSlot(const ufcb* unit, int32_t record)
+{
+    for (int i = 0; unit->uflocked && i < unit->uflockedcount; i++)
+        if (unit->uflocked[i] == record)
+            return i;
+    return -1;
+}
+
+// Whether another file number of this process holds the record locked on the
+// same data file (OPTION 14 lets them share one lock).
+static bool heldByAnotherUnit(const ufcb* unit, int32_t record)
+{
+    for (const ufcb* other = t.tufcb; other; other = other->ufnext)
+        if (other != unit && other->uffcb == unit->uffcb && lockSlot(other, record) >= 0)
+            return true;
+    return false;
+}
+
+int lockRecord(ufcb* unit, int32_t record, int idCaller)
+{
+    ZV_ASSERT((idCaller / 1000) == 12);
+    if (!unit->uflocking || lockSlot(unit, record) >= 0)
+        return 0;
+    int slot = lockSlot(unit, -1);
+    if (slot < 0) {
+        int count = unit->uflockedcount + LOCK_SLOTS_STEP;
+        auto* grown = static_cast<int32_t*>(ZV_REALLOC(unit->uflocked, sizeof(int32_t) * static_cast<size_t>(count)));
+        if (!grown)
+            return ERR_OUT_OF_MEMORY;
+        for (int i = unit->uflockedcount; i < count; i++)
+            grown[i] = -1;
+        slot = unit->uflockedcount;
+        unit->uflocked = grown;
+        unit->uflockedcount = count;
+    }
+    if (!(optionSet[14] && heldByAnotherUnit(unit, record)))
+        if (int error = qkshareLockRecord(unit->uffcb->handle, record, unit->ufwait))
+            return error;
+    unit->uflocked[slot] = record;
+    return 0;
+}
+
+static void dropLock(ufcb* unit, int slot)
+{
+    int32_t record = unit->uflocked[slot];
+    unit->uflocked[slot] = -1;
+    // A file number that shares the lock under OPTION 14 still counts on it.
+    if (unit->uffcb && !heldByAnotherUnit(unit, record))
+        qkshareUnlockRecord(unit->uffcb->handle, record);
 }
 
 void unlockRecord(ufcb* unit, int32_t record)
 {
-    (void)unit;
-    (void)record;
+    if (!unit->uflocking || record < 0)
+        return;
+    int slot = lockSlot(unit, record);
+    if (slot >= 0)
+        dropLock(unit, slot);
 }
 
 void releaseRecordLocks(ufcb* unit)
 {
-    (void)unit;
+    for (int i = 0; unit->uflocked && i < unit->uflockedcount; i++)
+        if (unit->uflocked[i] != -1)
+            dropLock(unit, i);
+}
+
+// ---- reads -----------------------------------------------------------------------
+
+// The record count and the end of the record area from the file's size, under
+// the header lock the caller holds; an append also checks the file against
+// the lock top and the header's count.
+static int refreshRecordArea(ufcb* unit, bool appending)
+{
+    fcb* file = unit->uffcb;
+    int64_t size = fileOsLength(file->handle);
+    if (size < 0)
+        return mappedError(ERR_END_OF_FILE);
+    file->recordAreaEnd = size;
+    int32_t records = recordsHeld(unit, size);
+    if (appending) {
+        if (BETWEEN(1, 3, lockSpaceOption) && size > int64_t{lockSpaceTop})
+            return ERR_FILE_TOO_LARGE;
+        if (records < file->recordCount)
+            return ERR_HEADER_COUNT;
+    }
+    file->recordCount = records;
+    int64_t header = headerBytes(unit);
+    if (!unit->ufbytemode && size > header && (size - header) % unit->ufrecbytes != 0)
+        return ERR_PARTIAL_RECORD;
+    return 0;
+}
+
+// 102 on an internal file opened INPUT: records come from a block read ahead,
+// without locks.
+static int readAhead(ufcb* unit)
+{
+    fcb* file = unit->uffcb;
+    for (;;) {
+        unit->ufcurrent += 1;
+        if (unit->ufcurrent < unit->ufreadaheadFirst || unit->ufcurrent > unit->ufreadaheadLast) {
+            unit->ufreadaheadFirst = 0;
+            unit->ufreadaheadLast = -1;
+            if (!seekTo(file, recordPosition(unit, unit->ufcurrent)))
+                return ERR_END_OF_FILE;
+            int64_t wanted = int64_t{unit->ufreadaheadCapacity} * unit->ufrecbytes;
+            int64_t got = fileOsRead(file->handle, unit->ufreadahead, wanted);
+            if (got < 0) {
+                file->filePos = -1;
+                return mappedError(ERR_END_OF_FILE);
+            }
+            int64_t records = got / unit->ufrecbytes;
+            if (records == 0) {
+                file->filePos = -1;
+                if (got == 0)
+                    return ERR_END_OF_FILE;
+                reportPartialRecord(got);
+                return ERR_PARTIAL_RECORD;
+            }
+            file->filePos += got;
+            unit->ufreadaheadFirst = unit->ufcurrent;
+            unit->ufreadaheadLast = unit->ufcurrent + static_cast<int32_t>(records) - 1;
+        }
+        const uint8_t* stored =
+            unit->ufreadahead + int64_t{unit->ufcurrent - unit->ufreadaheadFirst} * unit->ufrecbytes;
+        if (isDeletedRecordStatus(stored[0]))
+            continue;
+        memcpy(storedRecord(unit, unit->uflinebuf), stored, static_cast<size_t>(unit->ufrecbytes));
+        // The status byte lands on the length word's high byte: the length is set again.
+        setCountedLength(unit->uflinebuf, unit->ufreclen);
+        return 0;
+    }
+}
+
+// READ 97 (previous), 99 (record ufcurrent), 100 (ufcurrent or the next
+// active one) and 102 (next); keyCheck asks a linked record for the search key.
+static int readRecord(ufcb* unit, int action, int keyCheck)
+{
+    fcb* file = unit->uffcb;
+    bool locking = lockingOn(unit);
+    int outside = action == FILEIO_READ_PRIOR || action == FILEIO_READ_NEXT ? ERR_END_OF_FILE : ERR_NO_SUCH_RECORD;
+    int32_t step = unit->ufbytemode ? unit->ufrecbytes : 1;
+    bool move = action == FILEIO_READ_PRIOR || action == FILEIO_READ_NEXT;
+    for (;;) {
+        if (move && action == FILEIO_READ_PRIOR) {
+            if (unit->uflinked) {
+                if (!unit->ufprevrec)
+                    return ERR_END_OF_FILE;
+                unit->ufcurrent = unit->ufprevrec;
+            } else {
+                unit->ufcurrent -= step;
+            }
+        } else if (move) {
+            if (unit->uflinked) {
+                if (!unit->ufnextrec)
+                    return ERR_END_OF_FILE;
+                unit->ufcurrent = unit->ufnextrec;
+            } else if (action == FILEIO_READ_NEXT && unit->ufreadahead && unit->ufreadaheadCapacity > 0 &&
+                       isInternal(unit) && !unit->ufbytemode) {
+                return readAhead(unit);
+            } else {
+                unit->ufcurrent += step;
+            }
+        }
+        move = action != FILEIO_READ_RECORD;
+
+        if (locking && unit->uflockclause != LOCKCLAUSE_RESERVE)
+            releaseRecordLocks(unit);
+        if (unit->ufcurrent < 1)
+            return outside;
+        int64_t offset = recordPosition(unit, unit->ufcurrent);
+        if (!seekTo(file, offset))
+            return outside;
+        if (locking && unit->uflockclause != LOCKCLAUSE_RELEASE)
+            if (int error = lockRecord(unit, unit->ufcurrent, LOCKID_RECORD_READ))
+                return error;
+        uint8_t* stored = storedRecord(unit, unit->uflinebuf);
+        int64_t got = fileOsRead(file->handle, stored, unit->ufrecbytes);
+        if (got != unit->ufrecbytes) {
+            int error = got < 0 ? mappedError(ERR_END_OF_FILE) : fileOsGetError();
+            file->filePos = -1;
+            if (got > 0 && !isInternal(unit)) {
+                memset(stored + got, 0, static_cast<size_t>(unit->ufrecbytes - got));
+                setCountedLength(unit->uflinebuf, unit->ufreclen);
+            }
+            unlockRecord(unit, unit->ufcurrent);
+            if (got <= 0)
+                return error == ERR_END_OF_FILE || error == 0 ? outside : error;
+            reportPartialRecord(got);
+            return ERR_PARTIAL_RECORD;
+        }
+        file->filePos = offset + got;
+        if (isInternal(unit) && isDeletedRecordStatus(stored[0])) {
+            unlockRecord(unit, unit->ufcurrent);
+            if (action == FILEIO_READ_RECORD || unit->uflinked)
+                return ERR_NO_SUCH_RECORD;
+            continue;
+        }
+        setCountedLength(unit->uflinebuf, unit->ufreclen);
+        unit->ufpageoflow = 0;
+        uint8_t* data = recordData(unit->uflinebuf);
+        if (unit->uflinked) {
+            if (keyCheck && !carriesSearchKey(unit, data)) {
+                unlockRecord(unit, unit->ufcurrent);
+                return ERR_LINK_KEY_MISMATCH;
+            }
+            if (unit->ufreclen >= LINK_BYTES) {
+                unit->ufnextrec = getLink(data + NEXT_LINK);
+                unit->ufprevrec = getLink(data + PREVIOUS_LINK);
+            }
+            unit->ufthisrec = unit->ufcurrent;
+            if (!unit->ufprevrec)
+                unit->uffirst = unit->ufcurrent;
+        }
+        if (isNullRecord(unit, data)) {
+            unlockRecord(unit, unit->ufcurrent);
+            return ERR_NULL_READ;
+        }
+        return 0;
+    }
+}
+
+// READ 101 and RESTORE 85: the last active record.
+static int readLast(ufcb* unit, int action, int keyCheck)
+{
+    fcb* file = unit->uffcb;
+    if (unit->uflinked) {
+        if (!unit->ufcurrent)
+            return ERR_END_OF_FILE;
+        int32_t current = unit->ufcurrent, thisRecord = unit->ufthisrec, next = unit->ufnextrec,
+                previous = unit->ufprevrec, first = unit->uffirst;
+        auto restoreLinks = [&](int error) {
+            unit->ufcurrent = current;
+            unit->ufthisrec = thisRecord;
+            unit->ufnextrec = next;
+            unit->ufprevrec = previous;
+            unit->uffirst = first;
+            return error;
+        };
+        // A chain never holds more records than the file: links that run
+        // longer go round in a circle.
+        int64_t size = fileOsLength(file->handle);
+        int64_t bound = size < 0 ? INT32_MAX : int64_t{recordsHeld(unit, size)} + 1;
+        for (int64_t steps = 0; unit->ufnextrec; steps++) {
+            if (steps > bound)
+                return restoreLinks(ERR_LINKS_NOT_UPDATED);
+            if (int error = readRecord(unit, FILEIO_READ_NEXT, 0))
+                return restoreLinks(error);
+        }
+        if (keyCheck && !carriesSearchKey(unit, recordData(unit->uflinebuf)))
+            return restoreLinks(ERR_LINK_KEY_MISMATCH);
+        if (action == FILEIO_RESTORE_LAST) {
+            unit->ufnextrec = unit->ufcurrent;
+            unit->ufthisrec = unit->ufprevrec;
+        }
+        return 0;
+    }
+    bool locking = lockingOn(unit);
+    if (locking)
+        releaseRecordLocks(unit);
+    bool beyond = unit->ufcurrent == 0 || recordPosition(unit, unit->ufcurrent) >= file->recordAreaEnd;
+    // Another open of a shared file may have appended since the count was taken.
+    if (isShared(unit) || (locking && beyond)) {
+        if (int error = qkLock(file->handle, LOCKID_READ_LAST))
+            return error;
+        int error = refreshRecordArea(unit, false);
+        qkUnlock(file->handle);
+        if (error)
+            return error;
+    }
+    if (unit->ufbytemode)
+        unit->ufcurrent = static_cast<int32_t>(std::min<int64_t>(file->recordAreaEnd + 1, INT32_MAX));
+    else
+        unit->ufcurrent = file->recordCount + 1;
+    return readRecord(unit, FILEIO_READ_PRIOR, keyCheck);
+}
+
+// READ 103: the next bytes of a display or external file.
+static int readLine(ufcb* unit)
+{
+    fcb* file = unit->uffcb;
+    if (!seekTo(file, unit->ufcurrent))
+        return mappedError(ERR_END_OF_FILE);
+    int64_t got = fileOsRead(file->handle, recordData(unit->uflinebuf), unit->ufreclen);
+    if (got < 0) {
+        file->filePos = -1;
+        return mappedError(ERR_END_OF_FILE);
+    }
+    if (got == 0)
+        return ERR_END_OF_FILE;
+    setCountedLength(unit->uflinebuf, static_cast<int>(got));
+    if (unit->uftranslate) {
+        uint8_t* bytes = recordData(unit->uflinebuf);
+        for (int64_t i = 0; i < got; i++)
+            bytes[i] = unit->uftranslate[bytes[i]];
+    }
+    file->filePos += got;
+    unit->ufcurrent += static_cast<int32_t>(got);
+    return 0;
+}
+
+static int readByIndex(ufcb* unit, int mode)
+{
+    if (!unit->ufkbfcb)
+        return ERR_BAD_FILE_ACTION;
+    return isIsamKeyFile(unit->ufkbfcb) ? readByKeyIsam(unit, mode) : readByKey(unit, mode);
+}
+
+static int readAny(ufcb* unit, int action, int keyCheck)
+{
+    if (action >= FILEIO_READ_KEY_AGAIN)
+        return readByIndex(unit, action);
+    if (!holdsRecords(unit))
+        return ERR_BAD_FILE_ACTION;
+    if (action == FILEIO_READ_LAST)
+        return readLast(unit, action, keyCheck);
+    return readRecord(unit, action, keyCheck);
+}
+
+// ---- RESTORE ---------------------------------------------------------------------
+
+static void restoreBeginning(ufcb* unit)
+{
+    unit->ufcurrent = 0;
+    if (lockingOn(unit))
+        releaseRecordLocks(unit);
+    if (unit->uflinebuf)
+        setCountedLength(unit->uflinebuf, 1);
+    if (unit->uflinked)
+        unit->ufthisrec = unit->ufprevrec = unit->ufnextrec = unit->uffirst = 0;
+}
+
+// A read that positions: the next forward read of a linked file gives the
+// same record again.
+static int restoreByRead(ufcb* unit, int readAction, int keyCheck)
+{
+    int error = readAny(unit, readAction, keyCheck);
+    if (!error && unit->uflinked) {
+        unit->ufnextrec = unit->ufcurrent;
+        unit->ufthisrec = unit->ufprevrec;
+        if (unit->ufthisrec)
+            unit->uffirst = 0;
+    }
+    return error;
+}
+
+// RESTORE 86: to the end of a display or external file, before trailing
+// bytes 0x00 and Ctrl-Z.
+static int restoreEnd(ufcb* unit)
+{
+    fcb* file = unit->uffcb;
+    if (!fileOsIsPlainName(file->fileName)) {
+        unit->ufcurrent = 0;
+        file->filePos = 0;
+        return 0;
+    }
+    int64_t end = fileOsLength(file->handle);
+    if (end < 0)
+        return mappedError(ERR_END_OF_FILE);
+    uint8_t block[512];
+    while (end > 0) {
+        int64_t piece = std::min<int64_t>(end, sizeof block);
+        int64_t from = end - piece;
+        if (fileOsSeek(file->handle, from, 0) != from || fileOsRead(file->handle, block, piece) != piece) {
+            file->filePos = -1;
+            return mappedError(ERR_END_OF_FILE);
+        }
+        file->filePos = end;
+        int64_t kept = piece;
+        while (kept > 0 && (block[kept - 1] == 0x00 || block[kept - 1] == 0x1A))
+            kept--;
+        end = from + kept;
+        if (kept > 0)
+            break;
+    }
+    if (!seekTo(file, end))
+        return mappedError(ERR_END_OF_FILE);
+    unit->ufcurrent = static_cast<int32_t>(std::min<int64_t>(end, INT32_MAX));
+    return 0;
+}
+
+static int restoreIndex(ufcb* unit)
+{
+    if (lockingOn(unit))
+        releaseRecordLocks(unit);
+    unit->uffirst = 0;
+    unit->ufcurrent = 0;
+    if (unit->ufkbfcb) {
+        if (isIsamKeyFile(unit->ufkbfcb))
+            resetIsamPosition(unit);
+        else
+            resetKeyPosition(unit);
+    }
+    return 0;
+}
+
+// ---- DELETE ----------------------------------------------------------------------
+
+static int deleteUnderHeaderLock(ufcb* unit)
+{
+    fcb* file = unit->uffcb;
+    if (unit->uflinked && readChainWord(file, file->handle) != 0)
+        return mappedError(ERR_LINKS_NOT_UPDATED);
+    // The links as stored now, not as this file number last read them:
+    // another workstation may have relinked the neighbours since.
+    StoredLinks links;
+    if (int error = readStoredLinks(unit, unit->ufcurrent, &links))
+        return error;
+    if (isDeletedRecordStatus(links.status))
+        return ERR_NO_SUCH_RECORD;
+    const uint8_t mark = RECORD_DELETED;
+    int64_t offset = recordPosition(unit, unit->ufcurrent);
+    if (int error = storeBytes(file, offset, &mark, 1))
+        return error;
+    if (!unit->uflinked)
+        return 0;
+    uint8_t word[4];
+    putLink(word, file->deletedHead);
+    if (storeBytes(file, offset + 1 + NEXT_LINK, word, sizeof word) != 0)
+        return ERR_LINKS_NOT_UPDATED;
+    file->deletedHead = unit->ufcurrent;
+    if (writeChainWord(file, file->handle) != 0)
+        return ERR_LINKS_NOT_UPDATED;
+    if (links.next && relinkRecord(unit, links.next, PREVIOUS_LINK, links.previous) != 0)
+        return ERR_LINKS_NOT_UPDATED;
+    if (links.previous && relinkRecord(unit, links.previous, NEXT_LINK, links.next) != 0)
+        return ERR_LINKS_NOT_UPDATED;
+    if (!links.previous)
+        unit->uffirst = links.next;
+    unit->ufthisrec = links.previous;
+    unit->ufnextrec = links.next;
+    unit->ufprevrec = links.previous;
+    return 0;
+}
+
+static int deleteRecord(ufcb* unit)
+{
+    if (!isInternal(unit))
+        return ERR_BAD_FILE_ACTION;
+    fcb* file = unit->uffcb;
+    bool locking = lockingOn(unit);
+    if (unit->ufcurrent < 1)
+        return ERR_NO_SUCH_RECORD;
+    if (locking && lockSlot(unit, unit->ufcurrent) < 0)
+        return ERR_RECORD_NOT_LOCKED;
+    bool headerLocked = unit->uflinked && (locking || isShared(unit));
+    if (headerLocked)
+        if (int error = qkLock(file->handle, LOCKID_LINKED_DELETE))
+            return error;
+    int error = deleteUnderHeaderLock(unit);
+    if (headerLocked)
+        qkUnlock(file->handle);
+    if (!error && locking && unit->uflockclause != LOCKCLAUSE_RESERVE)
+        releaseRecordLocks(unit);
+    return error;
+}
+
+// ---- WRITE -----------------------------------------------------------------------
+
+// Steps of a record write after the header lock: the slot, the record and the links.
+static int writeUnderHeaderLock(ufcb* unit, int action, bool headerLocked, bool appending, int64_t offset,
+                                bool* written)
+{
+    fcb* file = unit->uffcb;
+    bool locking = lockingOn(unit);
+    uint8_t* data = recordData(unit->uflinebuf);
+    bool fromChain = false;
+    int32_t chainNext = 0;
+    if (unit->uflinked && unit->ufreclen < LINK_BYTES)
+        return ERR_LINKS_NOT_UPDATED;
+    if (appending) {
+        if (unit->uflinked) {
+            if (headerLocked && readChainWord(file, file->handle) != 0)
+                return mappedError(ERR_LINKS_NOT_UPDATED);
+            if (file->deletedHead) {
+                unit->ufcurrent = file->deletedHead;
+                offset = recordPosition(unit, unit->ufcurrent);
+                fromChain = true;
+            }
+        }
+        if (!fromChain) {
+            unit->ufcurrent = unit->ufbytemode ? static_cast<int32_t>(std::min<int64_t>(file->recordAreaEnd + 1, INT32_MAX))
+                                               : file->recordCount + 1;
+            offset = file->recordAreaEnd;
+        }
+    } else if (unit->uflinked && file->deletedHead && unit->ufcurrent == file->deletedHead) {
+        fromChain = true;
+    }
+    if (unit->uflinked) {
+        // The neighbours as stored now: another workstation may have inserted
+        // or deleted next to this record since it was read.
+        if (headerLocked) {
+            StoredLinks anchor;
+            if (unit->ufthisrec) {
+                if (readStoredLinks(unit, unit->ufthisrec, &anchor) != 0 || isDeletedRecordStatus(anchor.status))
+                    return ERR_LINKS_NOT_UPDATED;
+                unit->ufnextrec = anchor.next;
+            } else if (unit->ufnextrec) {
+                if (readStoredLinks(unit, unit->ufnextrec, &anchor) != 0 || isDeletedRecordStatus(anchor.status))
+                    return ERR_LINKS_NOT_UPDATED;
+                unit->ufthisrec = anchor.previous;
+            }
+        }
+        putLink(data + NEXT_LINK, unit->ufnextrec);
+        putLink(data + PREVIOUS_LINK, unit->ufthisrec);
+    }
+
+    if (!seekTo(file, offset))
+        return mappedError(ERR_NO_SUCH_RECORD);
+    if (offset == file->recordAreaEnd) {
+        if (locking && unit->uflockclause == LOCKCLAUSE_RESERVE)
+            if (int error = lockRecord(unit, unit->ufcurrent, LOCKID_RECORD_RESERVE_APPEND))
+                return error;
+    } else if (offset < file->recordAreaEnd) {
+        if (locking)
+            if (int error = lockRecord(unit, unit->ufcurrent, LOCKID_RECORD_FREE_SLOT))
+                return error;
+        if (!isInternal(unit))
+            return ERR_RECORD_SLOT_USED;
+        uint8_t slot[1 + 4];
+        int count = fromChain ? 1 + 4 : 1;
+        if (fileOsRead(file->handle, slot, count) != count) {
+            file->filePos = -1;
+            return mappedError(ERR_NO_SUCH_RECORD);
+        }
+        file->filePos = offset + count;
+        if (!isDeletedRecordStatus(slot[0]))
+            return ERR_RECORD_SLOT_USED;
+        if (fromChain)
+            chainNext = getLink(slot + 1);
+    } else {
+        return ERR_NO_SUCH_RECORD;
+    }
+
+    uint8_t* stored = storedRecord(unit, unit->uflinebuf);
+    if (action == FILEIO_WRITE && isInternal(unit))
+        stored[0] = RECORD_ACTIVE;
+    if (int error = storeBytes(file, offset, stored, unit->ufrecbytes))
+        return error;
+    *written = true;
+    if (locking && unit->uflockclause != LOCKCLAUSE_RESERVE)
+        releaseRecordLocks(unit);
+    int64_t end = offset + unit->ufrecbytes;
+    if (end > file->recordAreaEnd) {
+        file->recordAreaEnd = end;
+        file->recordCount = unit->ufbytemode ? recordsHeld(unit, end) : unit->ufcurrent;
+    }
+
+    if (unit->uflinked) {
+        // The chain word first: the record taken from the chain is active now.
+        if (fromChain) {
+            file->deletedHead = chainNext;
+            if (writeChainWord(file, file->handle) != 0)
+                return ERR_LINKS_NOT_UPDATED;
+        }
+        int32_t self = unit->ufcurrent, next = unit->ufnextrec, previous = unit->ufthisrec;
+        if (next && relinkRecord(unit, next, PREVIOUS_LINK, self) != 0)
+            return ERR_LINKS_NOT_UPDATED;
+        if (previous && relinkRecord(unit, previous, NEXT_LINK, self) != 0)
+            return ERR_LINKS_NOT_UPDATED;
+        if (!previous)
+            unit->uffirst = self;
+        unit->ufnextrec = next;
+        unit->ufprevrec = previous;
+        unit->ufthisrec = self;
+    }
+    return 0;
+}
+
+// WRITE 134 (status byte active) and 136 (status byte as the caller left it).
+static int writeRecord(ufcb* unit, int action)
+{
+    if (!holdsRecords(unit))
+        return ERR_BAD_FILE_ACTION;
+    fcb* file = unit->uffcb;
+    bool locking = lockingOn(unit);
+    if (isNullRecord(unit, recordData(unit->uflinebuf)))
+        return ERR_NULL_WRITE;
+    int32_t current = unit->ufcurrent;
+    bool appending = current == 0;
+    int64_t offset = appending ? 0 : recordPosition(unit, current);
+    // Two writers that both append to a shared file would take the same
+    // record number unless the count is taken again under the header lock,
+    // whatever the record-locking switch says; a linked write relinks its
+    // neighbours under it too.
+    bool refresh = (appending || offset >= file->recordAreaEnd) && (locking || isShared(unit));
+    bool headerLocked = refresh || (unit->uflinked && (locking || isShared(unit)));
+    if (headerLocked)
+        if (int error = qkLock(file->handle, LOCKID_APPEND))
+            return error;
+    int error = refresh ? refreshRecordArea(unit, true) : 0;
+    if (!error) {
+        // The status byte lands on the length word's high byte.
+        int16_t length = countedLength(unit->uflinebuf);
+        bool written = false;
+        error = writeUnderHeaderLock(unit, action, headerLocked, appending, offset, &written);
+        setCountedLength(unit->uflinebuf, length);
+        if (error) {
+            unlockRecord(unit, unit->ufcurrent);
+            file->filePos = -1;
+            // An append that did not happen leaves the file number appending.
+            if (!written)
+                unit->ufcurrent = current;
+        }
+    }
+    if (headerLocked)
+        qkUnlock(file->handle);
+    return error;
+}
+
+// WRITE 135: the line buffer of a display file at the byte position ufcurrent.
+static int writeLine(ufcb* unit)
+{
+    fcb* file = unit->uffcb;
+    if (!unit->uflinebuf)
+        return ERR_FILE_NOT_OPEN;
+    int length = countedLength(unit->uflinebuf);
+    if (length <= 0)
+        return 0;
+    uint8_t* bytes = recordData(unit->uflinebuf);
+    if (unit->uftranslate && unit->uftranslateLength >= 2 * TRANSLATE_TABLE_BYTES) {
+        const uint8_t* output = unit->uftranslate + TRANSLATE_TABLE_BYTES;
+        for (int i = 0; i < length; i++)
+            bytes[i] = output[bytes[i]];
+    }
+    if (!seekTo(file, unit->ufcurrent))
+        return mappedError(ERR_END_OF_FILE);
+    int64_t total = fileOsWrite(file->handle, bytes, length);
+    if (total < 0) {
+        file->filePos = -1;
+        return mappedError(ERR_END_OF_FILE);
+    }
+    for (int tries = 0; total > 0 && total < length && tries < unit->ufretry; tries++) {
+        int64_t more = fileOsWrite(file->handle, bytes + total, length - total);
+        if (more <= 0)
+            break;
+        total += more;
+    }
+    file->filePos += total;
+    unit->ufcurrent += static_cast<int32_t>(total);
+    if (total < length)
+        return mappedError(ERR_END_OF_FILE);
+    return 0;
+}
+
+// ---- REWRITE ---------------------------------------------------------------------
+
+// The sum of the key file's part lengths when every part lies inside a
+// record of recordLength bytes and the key fits the work string, else -1.
+static int keyPartsLength(const fcb* keyFile, int recordLength)
+{
+    int total = 0;
+    if (!keyFile->keyParts || keyFile->keyPartCount > MAX_KEY_PARTS)
+        return -1;
+    for (int p = 0; p < keyFile->keyPartCount; p++) {
+        const KeyPart& part = keyFile->keyParts[p];
+        if (part.position < 1 || part.position - 1 + part.length > recordLength)
+            return -1;
+        total += part.length;
+    }
+    return total <= MAX_REWRITE_KEY ? total : -1;
+}
+
+// In every key file of the data file before stop, replaces the entry of the
+// key built from the record `from` by the key built from `to` (put in
+// workString as lead byte, key, record number). restoring marks the pass that
+// puts entries back, which builds both keys from the records; otherwise 158's
+// own key file takes its old key from uflastkey. The first failure is
+// returned with the file number whose key file failed in *failed.
+static int replaceKeys(ufcb* unit, int action, const uint8_t* from, const uint8_t* to, const ufcb* stop,
+                       bool restoring, ufcb** failed)
+{
+    for (ufcb* keyed = unit->uffcb->firstIndexUser; keyed && keyed != stop; keyed = keyed->ufnextindex) {
+        fcb* keyFile = keyed->ufkbfcb;
+        if (!keyFile)
+            continue;
+        *failed = keyed;
+        int partsLength = keyPartsLength(keyFile, unit->ufreclen);
+        if (partsLength < 0)
+            return ERR_NOT_DATA_FILE;
+        keyCollate = keyFile->collate;
+        uint8_t* target = workString + 2;
+        target[0] = RECORD_ACTIVE;
+        int length = buildRecordKey(target + 1, to, keyFile->keyParts, keyFile->keyPartCount, unit->ufcurrent,
+                                    keyFile->swapped);
+        if (length < 0)
+            return -length;
+        setCountedLength(workString, 1 + length + 4);
+
+        uint8_t built[1 + MAX_REWRITE_KEY + 4];
+        const uint8_t* previous = built;
+        int32_t handed = 0;
+        const uint8_t* lastKey = keyed->uflastkey;
+        int32_t capacity = 0;
+        if (lastKey)
+            memcpy(&capacity, lastKey, sizeof capacity);
+        if (!restoring && action == FILEIO_REWRITE_KEYED && keyed == unit && lastKey &&
+            capacity >= LASTKEY_RECORD_OFFSET + 1 + length + 4) {
+            previous = lastKey + LASTKEY_RECORD_OFFSET;
+            handed = unit->uffirst;
+        } else {
+            built[0] = RECORD_ACTIVE;
+            int builtLength = buildRecordKey(built + 1, from, keyFile->keyParts, keyFile->keyPartCount,
+                                             unit->ufcurrent, keyFile->swapped);
+            if (builtLength < 0)
+                return -builtLength;
+        }
+        if (memcmp(previous + 1, target + 1, static_cast<size_t>(length)) == 0)
+            continue;
+        int error = isIsamKeyFile(keyFile) ? rewriteIsamKey(handed, previous, length, keyFile, unit)
+                                           : rewriteKey(handed, previous, length, keyed, unit);
+        if (error)
+            return error;
+    }
+    *failed = nullptr;
+    return 0;
+}
+
+// REWRITE 150 and 158 of record ufcurrent. The record as stored and the new
+// record are two buffers: the old keys come from the one, the new keys from
+// the other. The data record is written first, then the keys; when a key
+// cannot be replaced, the entries already replaced and the old record are
+// put back.
+static int rewriteRecord(ufcb* unit, int action)
+{
+    if (!holdsRecords(unit))
+        return ERR_BAD_FILE_ACTION;
+    fcb* file = unit->uffcb;
+    bool locking = lockingOn(unit);
+    uint8_t* buffer = unit->ufoutbuf ? unit->ufoutbuf : unit->uflinebuf;
+    const uint8_t* data = recordData(buffer);
+    if (isNullRecord(unit, data))
+        return ERR_NULL_REWRITE;
+    if (unit->ufcurrent < 1)
+        return ERR_NO_SUCH_RECORD;
+    int64_t offset = recordPosition(unit, unit->ufcurrent);
+    if (locking && lockSlot(unit, unit->ufcurrent) < 0)
+        return ERR_RECORD_NOT_LOCKED;
+
+    auto* old = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(unit->ufrecbytes)));
+    if (!old)
+        return ERR_OUT_OF_MEMORY;
+    struct Release {
+        uint8_t* block;
+        ~Release() { ZV_FREE(block); }
+    } release{old};
+    if (!seekTo(file, offset))
+        return ERR_NO_SUCH_RECORD;
+    int64_t got = fileOsRead(file->handle, old, unit->ufrecbytes);
+    if (got != unit->ufrecbytes) {
+        file->filePos = -1;
+        if (got <= 0 || isInternal(unit))
+            return got == 0 ? ERR_NO_SUCH_RECORD : mappedError(ERR_NO_SUCH_RECORD);
+        memset(old + got, 0, static_cast<size_t>(unit->ufrecbytes - got));
+    } else {
+        file->filePos = offset + got;
+    }
+    if (isInternal(unit) && isDeletedRecordStatus(old[0]))
+        return ERR_NO_SUCH_RECORD;
+    const uint8_t* oldData = old + (isInternal(unit) ? 1 : 0);
+
+    uint8_t* stored = storedRecord(unit, buffer);
+    int16_t length = countedLength(buffer);
+    if (isInternal(unit))
+        stored[0] = RECORD_ACTIVE;
+    int storeError = storeBytes(file, offset, stored, unit->ufrecbytes);
+    setCountedLength(buffer, length);
+    if (storeError)
+        return storeError;
+    ufcb* failed = nullptr;
+    if (int error = replaceKeys(unit, action, oldData, data, nullptr, false, &failed)) {
+        ufcb* ignored = nullptr;
+        replaceKeys(unit, action, data, oldData, failed, true, &ignored);
+        storeBytes(file, offset, old, got > 0 ? got : unit->ufrecbytes);
+        return error;
+    }
+    if (locking && unit->uflockclause != LOCKCLAUSE_RESERVE)
+        releaseRecordLocks(unit);
+    return 0;
+}
+
+// ---- the entry ---------------------------------------------------------------------
+
+static fcb* keyFileOfData(const ufcb* unit)
+{
+    if (unit->ufkbfcb)
+        return unit->ufkbfcb;
+    return unit->uffcb->firstIndexUser ? unit->uffcb->firstIndexUser->ufkbfcb : nullptr;
+}
+
+int recordFileAction(ufcb* unit, int action, int argument)
+{
+    if (!unit)
+        return ERR_BAD_FILE_ACTION;
+    if (!unit->uffcb)
+        return ERR_FILE_NOT_OPEN;
+    // A transfer that fails without a system error reads as end of file.
+    fileOsSetError(ERR_END_OF_FILE);
+    int kind = action & 0xF0;
+    if (unit->uffcb->objectFile && (kind == (FILEIO_READ_PRIOR & 0xF0) || kind == (FILEIO_WRITE & 0xF0)))
+        return 0;
+    bool needsBuffer = action != FILEIO_RESTORE && action != FILEIO_RESTORE_END && action != FILEIO_RESTORE_INDEX &&
+                       action != FILEIO_WRITE_RAW && action != FILEIO_RELEASE_LOCKS && action != FILEIO_END_LOCKING;
+    if (needsBuffer && !unit->uflinebuf)
+        return ERR_BAD_FILE_ACTION;
+
+    switch (action) {
+    case FILEIO_RESTORE:
+        restoreBeginning(unit);
+        return 0;
+    case FILEIO_RESTORE_PRIOR:
+        return restoreByRead(unit, FILEIO_READ_PRIOR, argument);
+    case FILEIO_RESTORE_CURRENT_OR_NEXT:
+        return restoreByRead(unit, FILEIO_READ_CURRENT_OR_NEXT, argument);
+    case FILEIO_RESTORE_KEY_PRIOR:
+        return restoreByRead(unit, FILEIO_READ_KEY_PRIOR, argument);
+    case FILEIO_RESTORE_RECORD:
+        if (unit->uflinked && unit->ufcurrent == 0) {
+            restoreBeginning(unit);
+            return 0;
+        }
+        return restoreByRead(unit, FILEIO_READ_RECORD, argument);
+    case FILEIO_RESTORE_LAST:
+        if (!holdsRecords(unit))
+            return ERR_BAD_FILE_ACTION;
+        return readLast(unit, action, argument);
+    case FILEIO_RESTORE_END:
+        return restoreEnd(unit);
+    case FILEIO_RESTORE_INDEX:
+        return restoreIndex(unit);
+    case FILEIO_RESTORE_KEY_EQUAL:
+        return readByIndex(unit, FILEIO_READ_KEY_EQUAL);
+    case FILEIO_RESTORE_KEY_NOT_LESS:
+        return readByIndex(unit, FILEIO_READ_KEY_NOT_LESS);
+    case FILEIO_RESTORE_KEY_LAST:
+        return readByIndex(unit, FILEIO_READ_KEY_LAST);
+
+    case FILEIO_READ_PRIOR:
+    case FILEIO_READ_RECORD:
+    case FILEIO_READ_CURRENT_OR_NEXT:
+    case FILEIO_READ_LAST:
+    case FILEIO_READ_NEXT:
+    case FILEIO_READ_KEY_AGAIN:
+    case FILEIO_READ_KEY_PRIOR:
+    case FILEIO_READ_KEY_EQUAL:
+    case FILEIO_READ_KEY_NOT_LESS:
+    case FILEIO_READ_KEY_LAST:
+    case FILEIO_READ_KEY_NEXT:
+        return readAny(unit, action, argument);
+    case FILEIO_READ_LINE:
+        if (unit->ufreclen <= 0)
+            return ERR_BAD_FILE_ACTION;
+        return readLine(unit);
+
+    case FILEIO_DELETE:
+        return deleteRecord(unit);
+    case FILEIO_DELETE_KEYED: {
+        fcb* keyFile = keyFileOfData(unit);
+        if (int error = deleteRecord(unit))
+            return error;
+        if (!keyFile)
+            return 0;
+        return isIsamKeyFile(keyFile) ? deleteIsamKeys(unit) : deleteKeys(unit);
+    }
+
+    case FILEIO_WRITE:
+    case FILEIO_WRITE_STATUS:
+        return writeRecord(unit, action);
+    case FILEIO_WRITE_RAW:
+        return writeLine(unit);
+    case FILEIO_WRITE_KEYED:
+        if (!unit->ufkbfcb)
+            return ERR_BAD_FILE_ACTION;
+        return isIsamKeyFile(unit->ufkbfcb) ? writeIsamKeys(unit) : writeKeyedRecord(unit);
+
+    case FILEIO_REWRITE:
+    case FILEIO_REWRITE_KEYED:
+        return rewriteRecord(unit, action);
+
+    case FILEIO_RELEASE_LOCKS:
+        releaseRecordLocks(unit);
+        return 0;
+    case FILEIO_END_LOCKING:
+        unit->uflocking = unit->uflockrequested;
+        releaseRecordLocks(unit);
+        return 0;
+    default:
+        return ERR_BAD_FILE_ACTION;
+    }
 }

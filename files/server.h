@@ -49,16 +49,6 @@ bool qkIsNewUser(int wsid, int session);
 // the reason in message (in use, all tried), or -31 (a free id whose
 // session byte is held).
 int qkSetID(int requestedId, int session, int increment, char* message, char* header);
-void releaseScreenFile();
-// Opens a file number from an OPEN text. Only the default printer
-// ("NAME=PRN:...") opens, as a spool file; any other text opens nothing and
-// answers 0. 0 or an error number.
-int openUserFile(const char* openText, const unsigned char* code, int fileNumber);
-struct ufcb;
-// Closes a file number and frees its unit; 0 or an error number.
-int closeUserFile(ufcb* unit, const unsigned char* code);
-// Closes every file number of the run but the console.
-void closeRunFiles();
 
 #define USER_RECORD_SIZE 64
 // The 64-byte user record of a workstation id (0 to 999) in the server file:

@@ -177,37 +177,6 @@ void discardUfcb(ufcb* unit)
     freeUfcb(unit);
 }
 
-void closeChildWindows(ufcb* unit)
-{
-    if (!unit)
-        return;
-    bool found = true;
-    while (found) {
-        found = false;
-        for (ufcb* child = t.tufcb; child; child = child->ufnext) {
-            if (child->ufparent == unit && child != t.tufcb) {
-                closeUserFile(child, nullptr);
-                found = true;
-                break;
-            }
-        }
-    }
-}
-
-void releaseScreenFile()
-{
-    ufcb* unit = findUfcb(0);
-    if (!unit)
-        return;
-    closeChildWindows(unit);
-    if (screenFileReleaseAction)
-        screenFileReleaseAction(unit);
-    if (unit != t.tufcb) {
-        unlinkUfcb(unit);
-        freeUfcb(unit);
-    }
-}
-
 const char* getOpenFileName(int32_t fileNumber)
 {
     if (isInternalUnitNumber(fileNumber))

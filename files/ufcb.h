@@ -206,10 +206,6 @@ int freeUfcb(ufcb* unit);
 // A file number whose OPEN failed after it was appended: takes out exactly
 // this block, whatever stands before or after it, and frees it.
 void discardUfcb(ufcb* unit);
-// Closes every file number whose parent window is unit.
-void closeChildWindows(ufcb* unit);
-// Releases file number 0 before the console is opened again.
-void releaseScreenFile();
 // Sends the screen side the release of a window (screen action 2048 with a
 // cleared position); installed by the layer that talks to the screen side.
 extern void (*screenFileReleaseAction)(ufcb* unit);

@@ -21,6 +21,7 @@
 #include "core/process.h"
 #include "core/threads.h"
 #include "core/zvalloc.h"
+#include "interp/closefile.h"
 #include "files/server.h"
 #include "interp/loop.h"
 #include "interp/run.h"

@@ -20,9 +20,13 @@
 #include "core/countedtext.h"
 #include "core/dictentry.h"
 #include "core/errors.h"
-#include "files/server.h"
+#include "interp/closefile.h"
+#include "interp/openfile.h"
+#include "files/fileio.h"
 #include "files/ufcb.h"
+#include "interp/closefile.h"
 #include "interp/fieldformat.h"
+#include "interp/openfile.h"
 #include "interp/printers.h"
 #include "interp/printtext.h"
 #include "interp/recconv.h"
@@ -395,6 +399,28 @@ static int screenStatement(int code, ufcb* unit, const uint8_t* statement, const
     return inputText(unit, code, statement, io.waitClauseSeconds);
 }
 
+// OPEN: #0 may be opened again and #255 is closed first; any other open
+// number is 610. The OPEN text lies under the header's operands.
+static int openStatement(const uint8_t* unitList)
+{
+    currentIoUnit = lastIoUnit = nullptr;
+    if (rpnDepth() < 1)
+        return ERR_SYSTEM;
+    rpnStack.next -= sizeof(RpnWord);
+    dictEntry* text = reinterpret_cast<dictEntry*>(*reinterpret_cast<RpnWord*>(rpnStack.next));
+    if (ufcb* open = findUfcb(io.fileNumber)) {
+        if (io.fileNumber == PRINTER_FILE_NUMBER) {
+            if (int error = closeUserFile(open, nullptr))
+                return error;
+        } else if (io.fileNumber != 0) {
+            return ERR_FILE_NUMBER_OPEN;
+        }
+    } else if (io.fileNumber == DEBUG_FILE_NUMBER) {
+        return ERR_BAD_FILE_NUMBER;
+    }
+    return openUserFile(text->dataPointer(), unitList, io.fileNumber);
+}
+
 int executeIoStatement(const uint8_t* statement, int token)
 {
     memset(&io, 0, sizeof io);
@@ -425,6 +451,24 @@ int executeIoStatement(const uint8_t* statement, int token)
         t.curpcb->dataLine = lineReference >= 0 ? lineReference : t.curpcb->firstLine;
         t.curpcb->dataOffset = 0;
         return 0;
+    case ST_OPEN:
+        return openStatement(cursor);
+    case ST_CLOSE:
+    case ST_RELEASE: {
+        ufcb* unit = nullptr;
+        if (int error = resolveUnit(&unit))
+            return error;
+        if (code == ST_CLOSE) {
+            currentIoUnit = lastIoUnit = nullptr;
+            return closeUserFile(unit, cursor);
+        }
+        takeUnit(unit);
+        bool endsLocking = (unit->uftype == UFTYPE_EXTERNAL || unit->uftype == UFTYPE_INTERNAL) &&
+                           unit->uflockrequested && unit->ufshare == SHARE_SHR_OUTPUT;
+        return endsLocking ? fileio(unit, FILEIO_END_LOCKING) : 0;
+    }
+    case ST_RESERVE:
+        return ERR_RESERVE_STATEMENT;
     case ST_READ:
         if (!io.fileNumberGiven || io.fileNumber == 0) {
             ufcb* unit = nullptr;

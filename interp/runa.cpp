@@ -56,6 +56,10 @@ void fillStackPattern(StackArea& area)
 
 void freeInterpreterStacks()
 {
+    // A run stopped inside a function call still has parameters pointing into
+    // the stacks: they are given back before the stacks go.
+    if (flowStack.start)
+        unwindCallLevels();
     for (StackArea* area : {&flowStack, &rpnStack, &workStack, &forStack}) {
         ZV_FREE(area->start);
         *area = StackArea();
@@ -64,6 +68,8 @@ void freeInterpreterStacks()
 
 void resetInterpreterStacks()
 {
+    if (flowStack.start)
+        unwindCallLevels();
     for (StackArea* area : {&flowStack, &rpnStack, &workStack, &forStack})
         area->base = area->next = area->start;
 }
@@ -447,6 +453,9 @@ static int comparisonOperator(int code, int words, const uint8_t** pc, bool* con
 // A descriptor of an element (count 1) or of a slice (count n) of an array.
 static int pushElement(dictEntry* array, int32_t index, int16_t count, bool slice)
 {
+    // An array whose dimensioning failed has no elements to reach.
+    if (!array->data)
+        return ERR_SUBSCRIPT_RANGE;
     dictEntry* element = allocateWorkEntry(DICT_ENTRY_HEADER);
     if (!element)
         return ERR_WORK_STACK_FULL;

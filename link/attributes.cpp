@@ -2,6 +2,9 @@
 // attribute, no field flags and no cursor position.
 #include "link/attributes.h"
 
+#include <cctype>
+#include <cstring>
+
 #include "core/valuetypes.h"
 #include "link/fieldsconfig.h"
 
@@ -11,4 +14,23 @@ int parseAttributeSpec(int32_t* cursorPos, Attribute* attribute, int32_t* flags,
     *flags = 0;
     *cursorPos = 0;
     return 0;
+}
+
+int parseBorderAttribute(const char* text, Attribute* attribute, int32_t* flags)
+{
+    int32_t cursorPos;
+    return parseAttributeSpec(&cursorPos, attribute, flags, text);
+}
+
+bool checkListName(const char* name)
+{
+    size_t length = strlen(name);
+    if (length == 0 || length > 12)
+        return false;
+    for (size_t i = 0; i < length; i++) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (!isalnum(c) && c != '_' && c != '-')
+            return false;
+    }
+    return true;
 }

@@ -129,6 +129,17 @@ int remoteSetCanClose(int flag);
 int remoteProgramControl(int stepMode);
 int remoteGetFieldsConfig();
 int remoteSetFieldsConfig();
+// The configuration's named attributes, colours, keyboard text, client folder
+// and picture cache, kept on the screen side: each answers the screen side's
+// result, 0 when no handler there takes the request.
+int remoteClearAttributes();
+int remoteConfigAttribute(const char* name, const Attribute& mono, const Attribute& color, const char* fontText);
+int remoteConfigColor(const char* name, int32_t rgb);
+int remoteConfigKeyboard(const char* text);
+int remoteClientCurrentDir(const char* folder);
+// PICTURE CACHE_ON or CACHE_OFF: the setting in fieldsconfig, the record
+// sent, and the picture cache cleared.
+int setPictureCache(int on);
 // ENV$ names the screen side answers (GETENVCALL): the value's length in
 // buffer (room bytes), or a negative result.
 int remoteGetEnv(int index, char* buffer, int32_t room);

@@ -498,6 +498,62 @@ int remoteSetFieldsConfig()
 
 // ---- menus, message box, printers, client names, DLL calls -------------------
 
+// ---- configuration kept on the screen side ------------------------------------------
+
+int remoteClearAttributes()
+{
+    if (peerHandles(CLEARATTRIBUTES))
+        CallFunctionRemote(CLEARATTRIBUTES, ORIGIN, {});
+    return 0;
+}
+
+int remoteConfigAttribute(const char* name, const Attribute& mono, const Attribute& color, const char* fontText)
+{
+    if (!peerHandles(CONFIGATTRIBUTECALL))
+        return 0;
+    AttributeArg monoArg(&mono), colorArg(&color);
+    CallFunctionRemote(CONFIGATTRIBUTECALL, ORIGIN, {textParam(name), monoArg.arg(), colorArg.arg(), textParam(fontText)});
+    int32_t result = 0;
+    ReceiveFunctionRemote(CONFIGATTRIBUTERET, {&result});
+    return result;
+}
+
+int remoteConfigColor(const char* name, int32_t rgb)
+{
+    if (peerHandles(CONFIGCOLOR))
+        CallFunctionRemote(CONFIGCOLOR, ORIGIN, {textParam(name), inlineParam(rgb)});
+    return 0;
+}
+
+int remoteConfigKeyboard(const char* text)
+{
+    if (!peerHandles(CONFIGKEYBOARDCALL))
+        return 0;
+    CallFunctionRemote(CONFIGKEYBOARDCALL, ORIGIN, {textParam(text)});
+    int32_t result = 0;
+    ReceiveFunctionRemote(CONFIGKEYBOARDRET, {&result});
+    return result;
+}
+
+int remoteClientCurrentDir(const char* folder)
+{
+    if (!peerHandles(CLIENTCURRENTDIRCALL))
+        return 0;
+    CallFunctionRemote(CLIENTCURRENTDIRCALL, ORIGIN, {textParam(folder)});
+    int32_t result = 0;
+    ReceiveFunctionRemote(CLIENTCURRENTDIRRET, {&result});
+    return result;
+}
+
+int setPictureCache(int on)
+{
+    fieldsconfig.pictureCache = static_cast<uint8_t>(on ? 1 : 0);
+    remoteSetFieldsConfig();
+    if (peerHandles(CLEARPICTURECACHE))
+        CallFunctionRemote(CLEARPICTURECACHE, ORIGIN, {});
+    return 0;
+}
+
 int remoteMenuGetOption()
 {
     if (!peerHandles(MENUGETOPTIONCALL))

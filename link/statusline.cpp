@@ -66,3 +66,25 @@ void setStatusError(const Attribute* attribute, int32_t number)
         snprintf(text, sizeof(text), "%4d", static_cast<int>(number));
     setStatusLineField(2, attribute, text);
 }
+
+void setStatusAttributes(const Attribute& attribute)
+{
+    for (int i = 0; i < STATUS_FIELD_COUNT; i++)
+        current.attributes[i].copyFrom(attribute);
+}
+
+void setStatusField7(const char* text, const Attribute& attribute)
+{
+    setStatusLineField(7, &attribute, text);
+}
+
+void setStatusMessage(const char* text)
+{
+    setStatusLineField(STATUS_FIELD_COUNT - 1, nullptr, text);
+    current.mode = 2;
+}
+
+void enableStatusLine()
+{
+    current.mode = 1;
+}

@@ -47,3 +47,12 @@ void setStatusLine(const Attribute* attribute, int32_t lineNumber, int clause);
 void setStatusText(const Attribute* attribute, const char* text);
 // Field 2: the error number as "%4d", empty for 0.
 void setStatusError(const Attribute* attribute, int32_t number);
+
+// The settings the configuration statements change: every field's
+// attribute (SCREEN S), field 7's text (STATUSLINE ROWCOL OFF), a message
+// that puts the line in message mode (STATUSLINE OFF), and the eight fields
+// switched on (STATUSLINE ON).
+void setStatusAttributes(const Attribute& attribute);
+void setStatusField7(const char* text, const Attribute& attribute);
+void setStatusMessage(const char* text);
+void enableStatusLine();

@@ -122,6 +122,31 @@ int64_t osReadFile(int fd, void* buffer, int64_t count)
     return n < 0 ? failWithErrno() : n;
 }
 
+int64_t osReadFileAt(int fd, void* buffer, int64_t count, int64_t offset)
+{
+    ssize_t n;
+    do
+        n = pread(fd, buffer, static_cast<size_t>(count), offset);
+    while (n < 0 && errno == EINTR);
+    return n < 0 ? failWithErrno() : n;
+}
+
+int64_t osWriteFileAt(int fd, const void* bytes, int64_t count, int64_t offset)
+{
+    const char* p = static_cast<const char*>(bytes);
+    int64_t done = 0;
+    while (done < count) {
+        ssize_t n = pwrite(fd, p + done, static_cast<size_t>(count - done), offset + done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return failWithErrno();
+        }
+        done += n;
+    }
+    return done;
+}
+
 int64_t osWriteFile(int fd, const void* bytes, int64_t count)
 {
     const char* p = static_cast<const char*>(bytes);

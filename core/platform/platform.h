@@ -72,6 +72,9 @@ int osCloseFile(int fd);
 int64_t osReadFile(int fd, void* buffer, int64_t count);
 int64_t osWriteFile(int fd, const void* bytes, int64_t count);
 int64_t osSeekFile(int fd, int64_t offset, int origin);
+// Reads or writes at an offset of a disk file, leaving the file's pointer where it is.
+int64_t osReadFileAt(int fd, void* buffer, int64_t count, int64_t offset);
+int64_t osWriteFileAt(int fd, const void* bytes, int64_t count, int64_t offset);
 int osDeleteFile(const char* path);
 // 1 when a file or folder of that name exists.
 int osPathExists(const char* path);

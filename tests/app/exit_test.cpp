@@ -46,7 +46,7 @@ const std::vector<std::string> stepsAfterServer = {
     "saveWindowSettings", "shutdownScreen", "stopProfiler", "freePrinterTables", "freeUserPaths",
     "freeCommandHistory", "freeBreakDisplayTables", "clearAttributeLists", "clearColorLists",
     "freeProgramList", "freeTexts", "freeRuntimeBuffers", "freeApplicationName", "freeChainBuffers",
-    "clearKeyboardMapping", "freeSubstitutionList", "freeServerPath", "freeOpenDefault",
+    "clearKeyboardMapping", "freeSubstitutionList", "freeEnvTable", "freeServerPath", "freeOpenDefault",
     "disconnectMappedDrives", "closeLogFile"};
 
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b)

@@ -207,7 +207,7 @@ TEST_F(Expressions, AssignmentSpelledWithBlanksAroundATwoCharacterOperator)
 {
     // "A ** B" keeps its operator whole through the scanner's blank rules.
     char text[] = "A  **  B";
-    ASSERT_GT(scanStatement(text, text, 0), 0);
+    ASSERT_GT(scanStatement(text, text, 0, sizeof text), 0);
     EXPECT_STREQ(text, "A ** B");
 }
 

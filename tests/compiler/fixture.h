@@ -41,8 +41,9 @@ protected:
 
     int compile(const std::string& source, bool numeric, Bytes* bytes)
     {
-        std::string buffer = "  " + source;
-        int scanned = scanStatement(buffer.c_str() + 2, buffer.data() + 2, 0);
+        // Room behind the text: an operator at the end gains a blank.
+        std::string buffer = "  " + source + std::string(8, '\0');
+        int scanned = scanStatement(buffer.c_str() + 2, buffer.data() + 2, 0, static_cast<int>(buffer.size()) - 2);
         if (scanned < 0)
             return scanned;
         uint8_t* tc = commandWork->clause;

@@ -160,20 +160,28 @@ TEST(Scanner, Pieces)
     };
     for (const auto& c : cases) {
         char out[100];
-        int count = scanStatement(c.source, out, 0);
+        int count = scanStatement(c.source, out, 0, sizeof out);
         EXPECT_EQ(count, c.count) << c.source;
         if (count >= 0) {
             EXPECT_STREQ(out, c.piece) << c.source;
         }
     }
     char out[100];
-    EXPECT_EQ(scanStatement("\"open", out, 0), -ERR_OPEN_QUOTE);
-    EXPECT_EQ(scanStatement("(a", out, 0), -ERR_UNBALANCED_PARENTHESES);
-    EXPECT_EQ(scanStatement("a)", out, 0), -ERR_UNBALANCED_PARENTHESES);
-    EXPECT_EQ(scanStatement("a)", out, 1), 2);
+    EXPECT_EQ(scanStatement("\"open", out, 0, sizeof out), -ERR_OPEN_QUOTE);
+    EXPECT_EQ(scanStatement("(a", out, 0, sizeof out), -ERR_UNBALANCED_PARENTHESES);
+    EXPECT_EQ(scanStatement("a)", out, 0, sizeof out), -ERR_UNBALANCED_PARENTHESES);
+    EXPECT_EQ(scanStatement("a)", out, 1, sizeof out), 2);
     // In place, the closing parenthesis of a call ends an argument.
     char in[] = "b)";
-    EXPECT_EQ(scanStatement(in, in, 0), 1);
+    EXPECT_EQ(scanStatement(in, in, 0, sizeof in), 1);
+    // A piece that does not fit its output is too complex, and nothing is
+    // written past the room given: "A +B" grows to "A + B".
+    char small[8];
+    memset(small, '#', sizeof small);
+    EXPECT_EQ(scanStatement("A +B +C", small, 0, 6), -ERR_EXPRESSION_TOO_COMPLEX);
+    EXPECT_EQ(small[6], '#');
+    EXPECT_EQ(scanStatement("A +B", small, 0, 6), 4);
+    EXPECT_STREQ(small, "A + B");
 }
 
 }  // namespace

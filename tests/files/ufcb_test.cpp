@@ -13,6 +13,7 @@
 #include "files/qkuser.h"
 #include "files/server.h"
 #include "files/ufcb.h"
+#include "interp/closefile.h"
 
 namespace {
 

@@ -127,6 +127,7 @@ TEST_F(PrinterTranslationTest, BracketKeysOfTheUnitsTypeThenRowZero)
     plain.uftype = UFTYPE_DISPLAY;
     plain.ufreclen = 40;
     plain.uflinebuf = buffer.data();
+    plain.ufcurrent = unit.ufcurrent;   // each file number writes at its own position
     memcpy(buffer.data() + 2, "[BOLD]", 6);
     setCountedLength(buffer.data(), 7);
     int error = -1;

@@ -272,10 +272,17 @@ int main(int argc, char** argv)
         for (int32_t key : parseKeys(keys))
             appendKeyToQueue(key);
         keysExhaustedKey = attentionKey;
-        resetProgram(program);
-        mainActionCode = MAIN_RUN;
-        setRunStatus(RUNSTAT_ERROR);
-        executeProgram();
+        int reset = resetProgram(program);
+        if (reset < 0) {
+            // The variables could not be given their room: the run does not start.
+            currentError = -reset;
+            program->onTable[ON_ERR_SLOT] = static_cast<int16_t>(currentError);
+            setRunStatus(RUNSTAT_ERROR);
+        } else {
+            mainActionCode = MAIN_RUN;
+            setRunStatus(RUNSTAT_ERROR);
+            executeProgram();
+        }
         // CHAIN to a program file: it is loaded, takes the carried variables
         // and runs; a procedure named by PROC= or SUBPROC= ends the run.
         while (getRunStatus() == RUNSTAT_CHAIN) {

@@ -1,0 +1,491 @@
+// config.cpp - the configuration reader: files, line preparation, keyword
+// dispatch, the CONFIG-command filter and error reporting.
+#include "interp/config.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "compiler/keywords.h"
+#include "compiler/pcb.h"
+#include "core/basic.h"
+#include "core/config.h"
+#include "core/zvalloc.h"
+#include "files/fileos.h"
+#include "core/process.h"
+#include "core/scanning.h"
+#include "files/btree2.h"
+#include "files/drives.h"
+#include "files/qkname.h"
+#include "files/qkuser.h"
+#include "files/ufcb.h"
+#include "interp/substitution.h"
+#include "link/fieldsconfig.h"
+#include "link/remote.h"
+
+int (*reopenConsoleWindow)() = nullptr;
+
+// ---- statement table -----------------------------------------------------------
+
+// Handlers by statement index; none for INCLUDE (the reader's own) and for
+// IBMNET, NOVELL, NWLITE and S/23-MODE, which are always statement errors.
+static const ConfigHandler handlers[CONFIG_STATEMENT_COUNT + 1] = {
+    nullptr,
+    config3dFields, configApplicationName, configAttribute, configBaseYear, configBreak,       // 1..5
+    configBtreeVerify, configChainDefault, configClientCurrentDir, configCollate, configColor, // 6..10
+    configConsole, configCursor, configDataHilite, configNothing, configDecimal,              // 11..15
+    configDimOnly, configDrive, configEditor, configExecute, configFieldBreak,                // 16..20
+    configFieldHelp, configFileNames, configFlowStack, configFont, configForce,               // 21..25
+    configForStack, configGraphicLinedraw, configGui, configHelpDefault, nullptr,             // 26..30
+    nullptr, configInsert, configKeyboard, configNothing, configLogging,                      // 31..35
+    configLoginName, configMaxSortMemory, configMaxRecall, configNothing, configMinFontSize,  // 36..40
+    nullptr, nullptr, configNothing, configPxlPath, configOption,                             // 41..45
+    configPageOverflow, configPicture, configPrintDir, configPrinter, configPrintScreen,      // 46..50
+    configRd, configNothing, configRpnStack, configS23Drives, nullptr,                        // 51..55
+    configS36Mode, configScreen, configSetEnv, configShell, configSpoolCmd,                   // 56..60
+    configSpoolPath, configStatusLine, configStyle, configSubstitute, configTypeahead,        // 61..65
+    configUserLevel, configQkServer, configWorkPath, configWorkStack, configWsidStatement,             // 66..70
+    configWsidSession, configWsidUnique,                                                      // 71..72
+};
+
+ConfigHandler configHandler(int index)
+{
+    return index >= 1 && index <= CONFIG_STATEMENT_COUNT ? handlers[index] : nullptr;
+}
+
+// The statements the CONFIG command may give (0) or not (1), by index 1..66:
+// EXECUTE, FLOWSTACK, FORSTACK, IBMNET, LOAD-OVERLAYS, MEMORY, NOVELL,
+// NWLITE, PXL3, PXLPATH and RPNSTACK are refused; so is every index above 66.
+static const uint8_t commandFilter[CONFIG_FILTERED_COUNT + 1] = {
+    1,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   // 1..10
+    0, 0, 0, 0, 0, 0, 0, 0, 1, 0,   // 11..20
+    0, 0, 1, 0, 0, 1, 0, 0, 0, 1,   // 21..30
+    0, 0, 0, 1, 0, 0, 0, 0, 1, 0,   // 31..40
+    1, 1, 1, 1, 0, 0, 0, 0, 0, 0,   // 41..50
+    0, 0, 1, 0, 0, 0, 0, 0, 0, 0,   // 51..60
+    0, 0, 0, 0, 0, 0,               // 61..66
+};
+
+// ---- shared scanning ------------------------------------------------------------
+
+bool configWordN(const char* text, const char* word, int n)
+{
+    return strncmp(text, word, n) == 0;
+}
+
+bool configWord(const char* text, const char* word)
+{
+    return configWordN(text, word, static_cast<int>(strlen(word)));
+}
+
+bool configWordNoCase(const char* text, const char* word)
+{
+    return startsWithKeyword(text, word) != 0;
+}
+
+char* configTokenEnd(const char* text)
+{
+    while (static_cast<unsigned char>(*text) > ' ' && *text != ',')
+        text++;
+    return const_cast<char*>(text);
+}
+
+char* nextConfigToken(const char* text)
+{
+    return skipBlanksAndComma(configTokenEnd(text));
+}
+
+char* lowerCaseCopy(const char* text)
+{
+    size_t length = strlen(text);
+    while (length > 0 && text[length - 1] == ' ')
+        length--;
+    char* copy = static_cast<char*>(ZV_MALLOC(length + 1));
+    if (!copy)
+        return nullptr;
+    for (size_t i = 0; i < length; i++)
+        copy[i] = static_cast<char>(asciiLower(text[i]));
+    copy[length] = 0;
+    return copy;
+}
+
+// ---- line preparation -------------------------------------------------------------
+
+// Replaces line[from, to] (inclusive) by value when the line stays within the
+// limit: false (nothing changed) when it would not.
+static bool replaceSpan(char* line, int from, int to, const char* value)
+{
+    int length = static_cast<int>(strlen(line));
+    int valueLength = static_cast<int>(strlen(value));
+    int newLength = length - (to - from + 1) + valueLength;
+    if (newLength > CONFIG_LINE_LIMIT)
+        return false;
+    memmove(line + from + valueLength, line + to + 1, length - to);
+    memcpy(line + from, value, valueLength);
+    return true;
+}
+
+// %NAME% from the environment and [LOGIN_NAME$] by the login name. The scan
+// goes on after an inserted value, so a value is never expanded again.
+static void expandLine(char* line)
+{
+    int i = 0;
+    while (line[i]) {
+        char open = line[i];
+        char close = open == '%' ? '%' : open == '[' ? ']' : 0;
+        const char* end = close ? strchr(line + i + 1, close) : nullptr;
+        if (!end) {
+            i++;
+            continue;
+        }
+        int to = static_cast<int>(end - line);
+        char name[CONFIG_LINE_LIMIT + 1];
+        int nameLength = to - i - 1;
+        for (int k = 0; k < nameLength; k++)
+            name[k] = static_cast<char>(asciiUpper(line[i + 1 + k]));
+        name[nameLength] = 0;
+        const char* value = nullptr;
+        if (open == '%')
+            value = getenv(name);
+        else if (strncmp(name, "LOGIN_NAME$", 11) == 0)
+            value = fieldsconfig.loginName;
+        if (!value) {
+            i++;
+            continue;
+        }
+        if (!replaceSpan(line, i, to, value))
+            return;   // the rest of the line stays unexpanded
+        i += static_cast<int>(strlen(value));
+    }
+}
+
+// The first "!" after the first column ends the line; "\!" keeps its "!".
+static void stripComment(char* line)
+{
+    if (!line[0])
+        return;
+    char* p = line + 1;
+    while ((p = strchr(p, '!')) != nullptr) {
+        if (p[-1] != '\\') {
+            *p = 0;
+            return;
+        }
+        memmove(p - 1, p, strlen(p) + 1);
+    }
+}
+
+static void trimTrailingBlanks(char* line)
+{
+    size_t n = strlen(line);
+    while (n > 0 && line[n - 1] == ' ')
+        line[--n] = 0;
+}
+
+// The upper-case copy, up to the end or the first control character (an ESC
+// takes the character after it along); the line is cut at the same place.
+static void makeUpperCopy(char* line, char* upper)
+{
+    int i = 0;
+    while (line[i]) {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c == 27 && line[i + 1]) {
+            upper[i] = line[i];
+            upper[i + 1] = line[i + 1];
+            i += 2;
+            continue;
+        }
+        if (c < ' ')
+            break;
+        upper[i] = static_cast<char>(asciiUpper(c));
+        i++;
+    }
+    upper[i] = 0;
+    line[i] = 0;
+}
+
+// ---- the reader ----------------------------------------------------------------------
+
+namespace {
+
+// One open configuration file with its read buffer.
+struct ConfigFile {
+    int handle = -1;
+    char name[512] = "";
+    uint8_t buffer[4096];
+    int64_t size = 0;
+    int64_t next = 0;
+};
+
+// What reading one line gave.
+enum { LINE_READ = 0, LINE_END = -1, LINE_READ_ERROR = -2 };
+
+class ConfigReader {
+public:
+    explicit ConfigReader(bool commandMode) : commandMode(commandMode) {}
+    ~ConfigReader()
+    {
+        while (depth > 0)
+            closeTop();
+    }
+
+    bool push(int handle, const char* name);
+    void readFiles();
+    int statement(char* line, bool fromFile);
+    void report(const char* text, int level) { remoteConfigMessage(&consoleUfcb, text, level); }
+
+    bool commandMode;
+    int result = 0;
+    int depth = 0;
+
+private:
+    void closeTop();
+    int readLine(ConfigFile& file, char* line);
+    int include(ConfigStatement& s);
+
+    ConfigFile* files[CONFIG_MAX_FILES] = {};
+};
+
+bool ConfigReader::push(int handle, const char* name)
+{
+    ZV_ASSERT(depth < CONFIG_MAX_FILES);
+    ConfigFile* file = ZV_NEW ConfigFile;
+    if (!file) {
+        qkClose(handle);
+        return false;
+    }
+    file->handle = handle;
+    snprintf(file->name, sizeof file->name, "%s", name);
+    files[depth++] = file;
+    return true;
+}
+
+void ConfigReader::closeTop()
+{
+    ConfigFile* file = files[--depth];
+    files[depth] = nullptr;
+    qkClose(file->handle);
+    ZV_DELETE(file);
+}
+
+// A line without its line ending: LINE_READ with the line (a line longer
+// than the limit keeps its first CONFIG_LINE_LIMIT characters, which makes
+// it a statement error), LINE_END, or LINE_READ_ERROR.
+int ConfigReader::readLine(ConfigFile& file, char* line)
+{
+    int length = 0;
+    bool any = false;
+    for (;;) {
+        if (file.next == file.size) {
+            int64_t got = qkRead(file.handle, file.buffer, sizeof file.buffer);
+            if (got < 0)
+                return LINE_READ_ERROR;
+            if (got == 0) {
+                line[length] = 0;
+                return any ? LINE_READ : LINE_END;
+            }
+            file.size = got;
+            file.next = 0;
+        }
+        char c = static_cast<char>(file.buffer[file.next++]);
+        any = true;
+        if (c == '\n')
+            break;
+        if (length < CONFIG_LINE_LIMIT)
+            line[length++] = c;
+    }
+    if (length > 0 && line[length - 1] == '\r')
+        length--;
+    line[length] = 0;
+    return LINE_READ;
+}
+
+void ConfigReader::readFiles()
+{
+    char line[CONFIG_LINE_LIMIT + 1];
+    while (depth > 0) {
+        ConfigFile& file = *files[depth - 1];
+        int got = readLine(file, line);
+        if (got == LINE_READ_ERROR) {
+            // The rest of a file that cannot be read is lost; say so even when a log is open.
+            char message[600];
+            snprintf(message, sizeof message, "Error %d reading configuration file %s", fileOsGetError(), file.name);
+            report(message, 0);
+            result = 1;
+        }
+        if (got != LINE_READ) {
+            closeTop();
+            continue;
+        }
+        trimTrailingBlanks(line);
+        if (!line[0])
+            continue;
+        if (line[0] == '@') {
+            char name[512];
+            int used = 0;
+            if (splitQuoted(line + 1, &used, name, sizeof name) != 0) {
+                report(line, 1);
+                result = 1;
+                continue;
+            }
+            const char* rest = skipBlanksAndComma(line + 1 + used);
+            if (strcasecmp(name, fieldsconfig.loginName) != 0)
+                continue;
+            memmove(line, rest, strlen(rest) + 1);
+        }
+        statement(line, true);
+    }
+}
+
+int ConfigReader::include(ConfigStatement& s)
+{
+    if (depth >= CONFIG_MAX_FILES)
+        return CONFIG_FAILED;
+    const char* name = s.written(s.cursor);
+    int handle;
+    if (commandMode) {
+        handle = openConfigInclude(name, true);
+    } else {
+        handle = openConfigInclude(name, false);
+        if (handle < 0 && driveStatementSeen)
+            handle = openConfigInclude(name, true);
+    }
+    if (handle < 0)
+        return CONFIG_FAILED;
+    return push(handle, name) ? CONFIG_ACCEPTED : CONFIG_FAILED;
+}
+
+// Prepares and applies one statement: 0 accepted (or a note or an ignored
+// line), 1 a statement error.
+int ConfigReader::statement(char* line, bool fromFile)
+{
+    char upper[CONFIG_LINE_LIMIT + 1];
+    expandLine(line);
+    stripComment(line);
+    trimTrailingBlanks(line);
+    makeUpperCopy(line, upper);
+    int length = static_cast<int>(strlen(line));
+    bool silent = commandMode && depth == 0;
+    int answer;
+    if (line[0] == '!' || line[0] == '#') {
+        // A note for the start-up dialog.
+        if (!silent)
+            report(line, 8);
+        return 0;
+    }
+    if (!upper[0] || upper[0] == 26)
+        return 0;
+    if (length >= CONFIG_LINE_LIMIT) {
+        answer = CONFIG_FAILED;
+    } else {
+        int index = 0;
+        if (strncmp(upper, "3D_FIELDS", 9) == 0) {
+            index = 1;
+        } else if (upper[0] >= 'A' && upper[0] <= 'Z') {
+            setConfigStatementMode(fromFile ? KEYWORD_EXACT : KEYWORD_PREFIX);
+            int word = lookupKeyword(upper, configStatementTable, configStatementTableLetters, nullptr);
+            index = word ? configStatementTableCodes[word] : 0;
+        }
+        const char* keywordEnd = strchr(upper, ' ');
+        ConfigStatement s{line, upper, skipBlanks(keywordEnd ? keywordEnd : upper + length), !fromFile};
+        bool refused = false;
+        if (commandMode) {
+            bool comPort = strncmp(upper, "COM", 3) == 0 && upper[3] >= '1' && upper[3] <= '8';
+            refused = !comPort && (index < 1 || index > CONFIG_FILTERED_COUNT || commandFilter[index]);
+        }
+        if (refused || index == 0)
+            answer = CONFIG_FAILED;
+        else if (index == CONFIG_INCLUDE)
+            answer = include(s);
+        else if (ConfigHandler handler = configHandler(index))
+            answer = handler(s);
+        else
+            answer = CONFIG_FAILED;
+    }
+    if (answer == CONFIG_ACCEPTED)
+        return 0;
+    if (!silent) {
+        if (answer == CONFIG_FAILED)
+            report(line, 1);
+        result = 1;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int processConfigStatements(const char* text)
+{
+    ConfigReader reader(programList != nullptr);
+    char line[CONFIG_LINE_LIMIT + 1];
+    if (reader.commandMode) {
+        if (strlen(text) > CONFIG_LINE_LIMIT)
+            return 1;
+        snprintf(line, sizeof line, "%s", text);
+        if (reader.statement(line, false) != 0)
+            return 1;
+        reader.readFiles();
+        return reader.result;
+    }
+    char name[1024];
+    int handle = -1;
+    if (!text || !*text) {
+        static const char* const defaults[] = {"zvconfig.sys", "qkconfig.sys"};
+        for (const char* file : defaults) {
+            snprintf(name, sizeof name, ":%s%s", exeDir ? exeDir : "", file);
+            if ((handle = qkOpen(name, nullptr, 0, 0)) >= 0)
+                break;
+        }
+    } else {
+        snprintf(name, sizeof name, "%s%s", text[0] == ':' ? "" : ":", text);
+        handle = qkOpen(name, nullptr, 0, 0);
+    }
+    if (handle >= 0) {
+        ZV_ASSERT(strlen(name + 1) < ZV_MAX_PATH);
+        snprintf(configFilePath, sizeof configFilePath, "%s", name + 1);
+        if (reader.push(handle, name + 1))
+            reader.readFiles();
+    }
+    if (!driveStatementSeen && applyDefaultDrive() != 0) {
+        char message[80];
+        snprintf(message, sizeof message, "Error %d processing DRIVE statement", fileOsGetError());
+        reader.report(message, 0);
+        reader.result = 1;
+    }
+    refreshBtreeVerifyNames();
+    return reader.result;
+}
+
+int processConfig(const char* fileName)
+{
+    if (!substitutionList)
+        substitutionList = createSubstitutionList(400);
+    setBuiltinSubstitutions();
+    return processConfigStatements(fileName);
+}
+
+int openConfigInclude(const char* name, bool translated)
+{
+    char path[1024];
+    if (translated) {
+        char expanded[ZV_MAX_PATH], work[ZV_MAX_PATH];
+        if (expandFileName(name, expanded, work, sizeof expanded) != 0)
+            return -1;
+        return qkOpen(expanded, nullptr, 0, 0);
+    }
+    // The operating system's own name: absolute as given, else beside the
+    // executable. Its separators are the operating system's.
+    bool absolute = name[0] == '\\' || name[0] == '/' ||
+                    (driveIndexOf(name[0]) >= 0 && name[1] == ':' && name[2] == '\\');
+    int n;
+    if (name[0] == ':')
+        n = snprintf(path, sizeof path, "%s", name);
+    else if (absolute)
+        n = snprintf(path, sizeof path, ":%s", name);
+    else
+        n = snprintf(path, sizeof path, ":%s%s", exeDir && exeDir[0] == ':' ? exeDir + 1 : exeDir ? exeDir : "", name);
+    if (n >= static_cast<int>(sizeof path))
+        return -1;
+    replaceChar(path, '\\', '/');
+    return qkOpen(path, nullptr, 0, 0);
+}

@@ -1,0 +1,928 @@
+// openfile.cpp - OPEN of a file number: the option string against its
+// keyword table, the checks of the combination, the control block, and the
+// physical opens of the data and key files, windows and printers.
+#include "interp/openfile.h"
+
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+#include "core/basic.h"
+#include "core/config.h"
+#include "core/countedtext.h"
+#include "core/errors.h"
+#include "core/utils.h"
+#include "core/zvalloc.h"
+#include "files/fileformat.h"
+#include "files/fileio.h"
+#include "files/physfile.h"
+#include "files/qkname.h"
+#include "files/qkshare.h"
+#include "files/qkuser.h"
+#include "files/ufcb.h"
+#include "interp/closefile.h"
+#include "interp/printers.h"
+#include "interp/run.h"
+#include "link/attributes.h"
+#include "link/fieldsconfig.h"
+#include "link/remote.h"
+
+namespace {
+
+constexpr int NAME_LIMIT = 511;
+constexpr int CAPTION_LIMIT = 200;
+constexpr int DEFAULT_PAGEOFLOW = 60;
+constexpr int DISPLAY_RECORD_LENGTH = 132;
+constexpr int MAX_KEY_LENGTH = 128;
+// A version-2 B-tree entry holds the key and its 4-byte record number in 128 bytes.
+constexpr int BTREE2_ENTRY_LIMIT = 128;
+constexpr int FILE_NUMBER_INDEX_BUILD = 202;
+constexpr int CONSOLE_GUI_UNIT = 225;
+constexpr int READ_AHEAD_SEQUENTIAL = 100 * 1024;
+constexpr int READ_AHEAD_OTHER = 20 * 1024;
+constexpr int SHARE_UNSET = -1;
+constexpr int CREATE_TEMP_KEY = 4;
+
+// Clause codes of an OPEN's unit list.
+enum : int {
+    UNIT_EXTERNAL = 13, UNIT_DISPLAY = 24, UNIT_INTERNAL = 25, UNIT_INPUT = 26, UNIT_OUTPUT = 27, UNIT_OUTIN = 28,
+    UNIT_SEQUENTIAL = 29, UNIT_RELATIVE = 30, UNIT_KEYED = 31,
+};
+
+// The keyword table, searched in this order; the first keyword the text
+// starts with wins (SHRI and SHRU before SHR).
+const char* const openKeywords[] = {
+    "NAME=", "RECL=", "SIZE=", "FORMAT=", "RECOVER=", "PAGEOFLOW=", "KFNAME=", "KPS=", "KLN=", "KW=", "NOSHR", "SHRI",
+    "SHRU", "SHR", "RESERVE", "NEW", "REPLACE", "USE", "TRANSLATE=", "BAUD=", "PARITY=", "DATABITS=", "STOPBITS=",
+    "WAIT=", "RETRY=", "EOL=", "BUFSIZE=", "SROW=", "SCOL=", "EROW=", "ECOL=", "ROWS=", "COLS=", "BORDER=", "N=",
+    "CAPTION=", "PRINTER=", "NOCLOSE", "CONV=", "VERSION=", "ISAM", "BTREE", "LINKED", "BUTTONROWS=", "FONTSIZE=",
+    "COPIES=", "MAXIMIZE", "NOMAXIMIZE", "OBJECT=", "LINKAGE=", "HOST=", "FONT.NAME=", "FONT.SIZE=",
+    "FONT.LABELS.NAME=", "FONT.LABELS.SIZE=", "FONT.TEXT.NAME=", "FONT.TEXT.SIZE=", "FONT.BUTTONS.NAME=",
+    "FONT.BUTTONS.SIZE=", "CHAR.HEIGHT=", "CHAR.WIDTH=", "ROW.HEIGHT=", "PROJECT=", "FORM=", "PICTURE=", "PARENT=",
+    "TMPIDX", "FONT=", "FONT.LABELS=", "FONT.TEXT=", "FONT.BUTTONS=", "TAB=", "PRINTER_TYPE=",
+};
+constexpr int KEYWORD_COUNT = sizeof openKeywords / sizeof openKeywords[0];
+static_assert(KEYWORD_COUNT == 73);
+
+enum { WIN_SROW, WIN_SCOL, WIN_EROW, WIN_ECOL, WIN_ROWS, WIN_COLS, WIN_PLACES };
+
+// Everything an OPEN asks for, with the defaults it starts from.
+struct OpenOptions {
+    char name[NAME_LIMIT + 1] = {};
+    char keyName[NAME_LIMIT + 1] = {};
+    char translate[NAME_LIMIT + 1] = {};
+    char printer[NAME_LIMIT + 1] = {};
+    char printerType[NAME_LIMIT + 1] = {};
+    char picture[NAME_LIMIT + 1] = {};
+    char host[NAME_LIMIT + 1] = {};
+    char border[NAME_LIMIT + 1] = {};
+    char attribute[NAME_LIMIT + 1] = {};
+    char caption[CAPTION_LIMIT + 1] = {};
+    char tab[CAPTION_LIMIT + 1] = {};
+    char fonts[4][NAME_LIMIT + 1] = {};
+    int recl = 0;
+    bool reclGiven = false;
+    bool sized = false;
+    int createMode = 0;
+    int share = 0;
+    bool shareGiven = false;
+    bool reserve = false;
+    bool async = false;
+    int pageOverflow = DEFAULT_PAGEOFLOW;
+    int keyPositions[MAX_KEY_PARTS] = {};
+    int keyLengths[MAX_KEY_PARTS] = {};
+    int keyFlags[MAX_KEY_PARTS] = {};
+    int positionCount = 0;
+    int lengthCount = 0;
+    bool keyPartsGiven = false;
+    int baud = 1200;
+    char parity = 'N';
+    int dataBits = 8;
+    int stopBits = 1;
+    int wait = 15;
+    int retry = 5;
+    int eol = 2;
+    int bufsize = 2000;
+    int place[WIN_PLACES] = {-1, -1, -1, -1, -1, -1};
+    int placesWithT = 0;
+    int placesGiven = 0;
+    bool borderGiven = false;
+    bool tabGiven = false;
+    int autoClose = 1;
+    int conv = 0;
+    int version = 0;
+    int indexKind = FCB_KIND_BTREE;
+    bool indexRequired = false;
+    bool linked = false;
+    int buttonRows = 0;
+    int fontWidth = 0;
+    int fontHeight = 0;
+    int copies = 1;
+    int maximize = 0;
+    bool object = false;
+    bool project = false;
+    bool windowKeyword = false;
+    bool skippedFontKeyword = false;
+    int parent = 0;
+    // From the unit list or the request.
+    int type = 0;
+    int mode = 0;
+    int access = -1;
+    bool unitListComplete = true;
+};
+
+// ---- the option string --------------------------------------------------------------
+
+struct Scanner {
+    const char* p;
+    void blanks()
+    {
+        while (*p == ' ' || *p == '\t')
+            p++;
+    }
+    // The text up to the next "," (or the end), trailing blanks dropped.
+    int text(char* out, int limit, int error)
+    {
+        blanks();
+        const char* start = p;
+        while (*p && *p != ',')
+            p++;
+        const char* end = p;
+        while (end > start && (end[-1] == ' ' || end[-1] == '\t'))
+            end--;
+        if (end - start > limit)
+            return error;
+        memcpy(out, start, static_cast<size_t>(end - start));
+        out[end - start] = 0;
+        return 0;
+    }
+    int number()
+    {
+        blanks();
+        long value = 0;
+        while (isdigit(static_cast<unsigned char>(*p))) {
+            if (value < 100000000)
+                value = value * 10 + (*p - '0');
+            p++;
+        }
+        return static_cast<int>(value);
+    }
+    void skipTo(const char* stops)
+    {
+        while (*p && !strchr(stops, *p))
+            p++;
+    }
+};
+
+int findKeyword(const char* text)
+{
+    for (int i = 0; i < KEYWORD_COUNT; i++)
+        if (strncasecmp(text, openKeywords[i], strlen(openKeywords[i])) == 0)
+            return i;
+    return -1;
+}
+
+// KPS= or KLN=: up to six numbers joined by "/", each with its flag letters.
+int keyPartList(Scanner& s, int* values, int* flags, int* count)
+{
+    int n = 0;
+    for (;;) {
+        if (n == MAX_KEY_PARTS)
+            return ERR_OPEN_STRING;
+        values[n] = s.number();
+        flags[n] |= parseKeyFlags(&s.p);
+        n++;
+        s.blanks();
+        if (*s.p != '/')
+            break;
+        s.p++;
+    }
+    *count = n;
+    return 0;
+}
+
+int windowPlace(Scanner& s, OpenOptions& o, int which)
+{
+    o.place[which] = s.number();
+    o.placesGiven++;
+    if (*s.p == 'T' || *s.p == 't') {
+        s.p++;
+        o.placesWithT++;
+    }
+    return 0;
+}
+
+int upperText(Scanner& s, char* out, int limit)
+{
+    if (int error = s.text(out, limit, ERR_OPEN_STRING))
+        return error;
+    for (char* c = out; *c; c++)
+        *c = static_cast<char>(toupper(static_cast<unsigned char>(*c)));
+    return 0;
+}
+
+int parseValue(int keyword, Scanner& s, OpenOptions& o)
+{
+    char word[NAME_LIMIT + 1];
+    switch (keyword) {
+    case 0: return s.text(o.name, NAME_LIMIT, ERR_OPEN_NAME_TOO_LONG);
+    case 1:
+        o.recl = s.number();
+        o.reclGiven = true;
+        return o.recl == 0 ? ERR_OPEN_STRING : 0;
+    case 2:
+        s.number();
+        if (o.createMode != 2) {
+            o.sized = true;
+            o.createMode = 0;
+        }
+        return 0;
+    case 3:
+        if (int error = upperText(s, word, NAME_LIMIT))
+            return error;
+        if (strcmp(word, "ASYNC") != 0)
+            return ERR_OPEN_STRING;
+        o.async = true;
+        return 0;
+    case 4: case 9: case 49: case 62: case 63: case 66:
+        if (keyword == 62 || keyword == 63) {
+            o.project = true;
+            o.windowKeyword = true;
+        }
+        s.skipTo(",");
+        return 0;
+    case 5: o.pageOverflow = s.number(); return 0;
+    case 6: return s.text(o.keyName, NAME_LIMIT, ERR_OPEN_NAME_TOO_LONG);
+    case 7:
+        o.keyPartsGiven = true;
+        return keyPartList(s, o.keyPositions, o.keyFlags, &o.positionCount);
+    case 8:
+        o.keyPartsGiven = true;
+        return keyPartList(s, o.keyLengths, o.keyFlags, &o.lengthCount);
+    case 10: case 11: case 12: case 13: {
+        static const int shares[] = {0, 1, 3, 3};
+        o.share = shares[keyword - 10];
+        o.shareGiven = true;
+        return 0;
+    }
+    case 14: o.reserve = true; return 0;
+    case 15: case 17:
+        if (o.sized)
+            return ERR_OPEN_STRING;
+        o.createMode = keyword == 15 ? 1 : 3;
+        return 0;
+    case 16:
+        o.sized = false;
+        o.createMode = 2;
+        return 0;
+    case 18: return s.text(o.translate, NAME_LIMIT, ERR_OPEN_NAME_TOO_LONG);
+    case 19: o.baud = s.number(); return 0;
+    case 20:
+        if (int error = upperText(s, word, NAME_LIMIT))
+            return error;
+        if (strlen(word) != 1 || !strchr("EONMS", word[0]))
+            return ERR_OPEN_STRING;
+        o.parity = word[0];
+        return 0;
+    case 21:
+        o.dataBits = s.number();
+        return o.dataBits == 7 || o.dataBits == 8 ? 0 : ERR_OPEN_STRING;
+    case 22:
+        o.stopBits = s.number();
+        return o.stopBits == 1 || o.stopBits == 2 ? 0 : ERR_OPEN_STRING;
+    case 23: o.wait = s.number(); return 0;
+    case 24: o.retry = s.number(); return 0;
+    case 25:
+        if (int error = upperText(s, word, NAME_LIMIT))
+            return error;
+        if (strcmp(word, "LF") == 0)
+            o.eol = 1;
+        else if (strcmp(word, "CRLF") == 0)
+            o.eol = 2;
+        else if (strcmp(word, "NONE") == 0)
+            o.eol = 0;
+        else
+            return ERR_OPEN_STRING;
+        return 0;
+    case 26:
+        o.bufsize = s.number();
+        return o.bufsize > 32000 ? ERR_OPEN_STRING : 0;
+    case 27: case 28: case 29: case 30: case 31: case 32:
+        o.windowKeyword = true;
+        return windowPlace(s, o, keyword - 27);
+    case 33:
+        o.windowKeyword = true;
+        if (int error = s.text(o.border, NAME_LIMIT, ERR_OPEN_NAME_TOO_LONG))
+            return error;
+        o.borderGiven = strcasecmp(o.border, "NONE") != 0;
+        return 0;
+    case 34:
+        o.windowKeyword = true;
+        return s.text(o.attribute, NAME_LIMIT, ERR_OPEN_STRING);
+    case 35:
+        o.windowKeyword = true;
+        return s.text(o.caption, CAPTION_LIMIT, ERR_OPEN_STRING);
+    case 36:
+        if (!optionSet[47])
+            return ERR_OPEN_STRING;
+        return s.text(o.printer, NAME_LIMIT, ERR_OPEN_NAME_TOO_LONG);
+    case 37: o.autoClose = 0; return 0;
+    case 38:
+        s.blanks();
+        if (!*s.p || *s.p == ',')
+            return ERR_OPEN_STRING;
+        o.conv = static_cast<uint8_t>(*s.p++);
+        return 0;
+    case 39: o.version = s.number(); return 0;
+    case 40: case 41:
+        o.indexKind = keyword == 40 ? int(UFTYPE_INTERNAL) : int(FCB_KIND_BTREE);
+        o.indexRequired = true;
+        return 0;
+    case 42: o.linked = true; return 0;
+    case 43: o.windowKeyword = true; o.buttonRows = s.number(); return 0;
+    case 44:
+        o.windowKeyword = true;
+        o.fontWidth = s.number();
+        if (*s.p != 'X' && *s.p != 'x')
+            return ERR_OPEN_STRING;
+        s.p++;
+        o.fontHeight = s.number();
+        return 0;
+    case 45: o.copies = s.number(); return 0;
+    case 46: case 47: o.maximize = keyword == 46 ? 1 : 2; return 0;
+    case 48:
+        o.object = true;
+        return s.text(o.name, NAME_LIMIT, ERR_OPEN_NAME_TOO_LONG);
+    case 50: return s.text(o.host, NAME_LIMIT, ERR_OPEN_NAME_TOO_LONG);
+    case 64: o.windowKeyword = true; return s.text(o.picture, NAME_LIMIT, ERR_OPEN_NAME_TOO_LONG);
+    case 65: o.windowKeyword = true; o.parent = s.number(); return 0;
+    case 67: case 68: case 69: case 70:
+        o.windowKeyword = true;
+        return s.text(o.fonts[keyword - 67], NAME_LIMIT, ERR_OPEN_NAME_TOO_LONG);
+    case 71:
+        o.windowKeyword = true;
+        o.tabGiven = true;
+        return s.text(o.tab, CAPTION_LIMIT, ERR_OPEN_STRING);
+    case 72: return s.text(o.printerType, NAME_LIMIT, ERR_OPEN_NAME_TOO_LONG);
+    default:
+        // FONT.NAME= to ROW.HEIGHT=: skipped to a blank or ",".
+        o.skippedFontKeyword = true;
+        s.skipTo(" \t,");
+        return 0;
+    }
+}
+
+int parseOptionString(const char* text, OpenOptions& o)
+{
+    Scanner s{text};
+    for (;;) {
+        s.blanks();
+        if (!*s.p)
+            return 0;
+        int keyword = findKeyword(s.p);
+        if (keyword < 0)
+            return ERR_OPEN_STRING;
+        s.p += strlen(openKeywords[keyword]);
+        if (int error = parseValue(keyword, s, o))
+            return error;
+        s.blanks();
+        if (!*s.p)
+            return 0;
+        if (*s.p != ',')
+            return ERR_OPEN_STRING;
+        s.p++;
+    }
+}
+
+// The unit list: type, mode and access; false when a code outside them ends it early.
+void readUnitList(const uint8_t* code, OpenOptions& o)
+{
+    for (;; code++) {
+        int clause = *code & 0x3F;
+        switch (clause) {
+        case UNIT_EXTERNAL: o.type = UFTYPE_EXTERNAL; break;
+        case UNIT_DISPLAY: o.type = UFTYPE_DISPLAY; break;
+        case UNIT_INTERNAL: o.type = UFTYPE_INTERNAL; break;
+        case UNIT_INPUT: o.mode = OPEN_INPUT; break;
+        case UNIT_OUTPUT: o.mode = OPEN_OUTPUT; break;
+        case UNIT_OUTIN: o.mode = OPEN_OUTIN; break;
+        case UNIT_SEQUENTIAL: o.access = ACCESS_SEQUENTIAL; break;
+        case UNIT_RELATIVE: o.access = ACCESS_RELATIVE; break;
+        case UNIT_KEYED: o.access = ACCESS_KEYED; break;
+        default:
+            o.unitListComplete = false;
+            return;
+        }
+        if (*code & 0x40)
+            return;
+    }
+}
+
+// ---- the checks -----------------------------------------------------------------------
+
+int checkCombination(OpenOptions& o, int fileNumber)
+{
+    if (o.async && o.type != UFTYPE_DISPLAY)
+        return ERR_NOT_DATA_FILE;
+    if (o.object && o.type != UFTYPE_EXTERNAL)
+        return ERR_NOT_DATA_FILE;
+    if (o.type == UFTYPE_DISPLAY && o.mode == OPEN_OUTIN && !o.async)
+        return ERR_DISPLAY_OUTIN;
+    if (o.windowKeyword && !o.object) {
+        if (o.type != UFTYPE_DISPLAY || o.access >= 0 || o.async || o.name[0])
+            return ERR_OPEN_STRING;
+        strcpy(o.name, "CON:");
+        o.type = UFTYPE_WINDOW;
+    }
+    if (o.sized) {
+        if (o.type == UFTYPE_EXTERNAL)
+            return ERR_OPEN_STRING;
+        o.createMode = 1;
+    }
+    if (fileNumber != FILE_NUMBER_INDEX_BUILD && ((o.access == ACCESS_KEYED) != (o.keyName[0] != 0)))
+        return ERR_KFNAME_ACCESS;
+    if (o.placesGiven && o.placesWithT && o.placesWithT != o.placesGiven)
+        return ERR_OPEN_STRING;
+    return 0;
+}
+
+// Key parts of a new, linked or key file: 0 or 606. A version-2 B-tree key
+// file must hold the key and its record number in one entry.
+int checkKeyParts(const OpenOptions& o, int recl, bool keyFile, int indexKind, int btreeVersion)
+{
+    int first = o.linked ? 9 : 1;
+    int count = maxOf(o.positionCount, o.lengthCount);
+    if (o.positionCount != o.lengthCount)
+        return ERR_BAD_KEY_PARTS;
+    int total = 0;
+    for (int i = 0; i < count; i++) {
+        if (o.keyLengths[i] < 1 || o.keyPositions[i] < first || o.keyPositions[i] + o.keyLengths[i] - 1 > recl)
+            return ERR_BAD_KEY_PARTS;
+        total += o.keyLengths[i];
+    }
+    if ((count == 0 && !o.linked) || total > MAX_KEY_LENGTH)
+        return ERR_BAD_KEY_PARTS;
+    bool version2 = btreeVersion == 2 || (btreeVersion == 0 && optionSet[22]);
+    if (keyFile && indexKind == FCB_KIND_BTREE && version2 && 4 + total > BTREE2_ENTRY_LIMIT)
+        return ERR_BAD_KEY_PARTS;
+    return 0;
+}
+
+int totalKeyLength(const OpenOptions& o)
+{
+    int total = 0;
+    for (int i = 0; i < o.lengthCount; i++)
+        total += o.keyLengths[i];
+    return total;
+}
+
+// ---- the window -----------------------------------------------------------------------
+
+int placeWindow(ufcb* unit, OpenOptions& o, int fileNumber)
+{
+    int* p = o.place;
+    if (p[WIN_ROWS] >= 0) {
+        if (p[WIN_SROW] >= 0 && p[WIN_EROW] >= 0)
+            return ERR_WINDOW_PLACE;
+        if (p[WIN_EROW] >= 0)
+            p[WIN_SROW] = p[WIN_EROW] - p[WIN_ROWS] + 1;
+        else
+            p[WIN_EROW] = maxOf(p[WIN_SROW], 1) + p[WIN_ROWS] - 1;
+    }
+    if (p[WIN_COLS] >= 0) {
+        if (p[WIN_SCOL] >= 0 && p[WIN_ECOL] >= 0)
+            return ERR_WINDOW_PLACE;
+        if (p[WIN_ECOL] >= 0)
+            p[WIN_SCOL] = p[WIN_ECOL] - p[WIN_COLS] + 1;
+        else
+            p[WIN_ECOL] = maxOf(p[WIN_SCOL], 1) + p[WIN_COLS] - 1;
+    }
+    ufcb* parent = nullptr;
+    if (fileNumber != 0) {
+        parent = findUfcb(o.parent);
+        if (!parent || parent->uftype != UFTYPE_WINDOW)
+            return ERR_NO_PARENT_WINDOW;
+    }
+    int srow = maxOf(p[WIN_SROW], 1), scol = maxOf(p[WIN_SCOL], 1);
+    int erow = p[WIN_EROW] >= 0 ? p[WIN_EROW] : (parent ? parent->ufwinsize.row : 24);
+    int ecol = p[WIN_ECOL] >= 0 ? p[WIN_ECOL] : (parent ? parent->ufwinsize.column : 80);
+    bool dllScreen = (getFieldsConfig()->guiFlags & GUI_DLL_CONSOLE) ||
+                     (o.project && !(getFieldsConfig()->guiFlags & GUI_SUPPRESS));
+    int margin = o.borderGiven ? 1 : 0;
+    if (!dllScreen) {
+        if (erow < srow || ecol < scol || srow - 1 < margin || scol - 1 < margin)
+            return ERR_WINDOW_PLACE;
+        if (parent && (erow - 1 + margin >= parent->ufwinsize.row || ecol - 1 + margin >= parent->ufwinsize.column))
+            return ERR_WINDOW_PLACE;
+    }
+    unit->ufparent = parent;
+    unit->ufdllScreen = dllScreen ? 1 : 0;
+    unit->ufwinpos = RowCol(srow - 1, scol - 1);
+    RowCol origin = unit->ufwinpos;
+    if (parent)
+        parent->ufwinorg.add(unit->ufwinpos, origin);
+    unit->ufwinorg = origin;
+    unit->ufwinsize = RowCol(erow - srow + 1, ecol - scol + 1);
+    unit->ufrows = unit->ufwinsize.row;
+    int32_t cursor = 0, flags = 0;
+    parseAttributeSpec(&cursor, &unit->ufattr, &flags, o.attribute);
+    o.recl = unit->ufwinsize.column;
+    o.share = QKS_SHR_INPUT;
+    return 0;
+}
+
+} // namespace
+
+namespace {
+
+// What a failed OPEN must take apart again.
+struct OpenInProgress {
+    ufcb* unit = nullptr;
+    uint8_t* translate = nullptr;
+};
+
+void undoOpen(OpenInProgress& work, const char* name, int error)
+{
+    setLastErrorFileName(name);
+    ufcb* unit = work.unit;
+    if (unit) {
+        if (unit->ufkbfcb) {
+            closePhysicalFile(FILEIO_CLOSE_KEYFILE, unit->ufkbfcb, 0, 0, 0);
+            unit->ufkbfcb = nullptr;
+        }
+        if (unit->uffcb && unit->uftype != UFTYPE_WINDOW) {
+            closePhysicalFile(FILEIO_CLOSE, unit->uffcb, 0, 0, 0);
+            unit->uffcb = nullptr;
+        }
+        discardUfcb(unit);
+        work.unit = nullptr;
+    }
+    (void)error;
+}
+
+void fillFromRequest(const OpenFileRequest* request, OpenOptions& o)
+{
+    copyTextBounded(o.name, request->name, sizeof o.name);
+    copyTextBounded(o.keyName, request->keyName, sizeof o.keyName);
+    o.recl = request->recordLength;
+    o.reclGiven = request->recordLength > 0;
+    o.pageOverflow = request->pageOverflow;
+    o.mode = request->mode;
+    o.type = request->type;
+    o.access = request->access;
+    o.share = request->share;
+    o.shareGiven = true;
+    o.createMode = request->createMode;
+    if (request->keyPositions) {
+        for (int i = 0; i < MAX_KEY_PARTS && request->keyPositions[i] > 0; i++) {
+            o.keyPositions[i] = request->keyPositions[i];
+            o.keyLengths[i] = request->keyLengths ? request->keyLengths[i] : 0;
+            o.keyFlags[i] = request->keyFlags ? request->keyFlags[i] : 0;
+            o.positionCount = o.lengthCount = i + 1;
+        }
+        o.keyPartsGiven = o.positionCount > 0;
+    }
+}
+
+// Joins a keyed writer to its data file's chain of keyed file numbers.
+int joinKeyedChain(ufcb* unit)
+{
+    fcb* data = unit->uffcb;
+    ufcb** link = &data->firstIndexUser;
+    for (ufcb* other = data->firstIndexUser; other; other = other->ufnextindex) {
+        if (other->ufkbfcb == unit->ufkbfcb)
+            return 0;
+        if (other->ufkbfcb && unit->ufkbfcb && other->ufkbfcb->kind != unit->ufkbfcb->kind)
+            return ERR_KEY_KINDS_DIFFER;
+        link = &other->ufnextindex;
+    }
+    unit->ufnextindex = nullptr;
+    *link = unit;
+    return 0;
+}
+
+int openWindowOnScreen(ufcb* unit, const OpenOptions& o, const uint8_t* option, const uint8_t* unitList)
+{
+    if (unit->ufdllScreen)
+        return openDllScreenWindow(unit->ufnbr, option, unitList);
+    Attribute border;
+    if (o.borderGiven) {
+        uint8_t frame[8];
+        if (parseBorderSpec(o.border, frame) != 0)
+            return ERR_BORDER_SPEC;
+        unit->ufborder = 1;
+    }
+    const char* texts[6] = {o.fonts[0], o.fonts[1], o.fonts[2], o.fonts[3], o.tabGiven ? o.tab : "",
+                            o.picture[0] ? o.picture : nullptr};
+    return remoteOpenWindow(unit, unit->ufparent, o.borderGiven ? 1 : 0, &border, o.caption, texts, 0);
+}
+
+int keyFileRecordLength(const OpenOptions& o, int kind)
+{
+    int total = totalKeyLength(o);
+    if (kind == UFTYPE_INTERNAL)
+        return total + 4;
+    return total < 50 ? 256 : 512;
+}
+
+// Steps after the option string is read and checked.
+int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const uint8_t* option,
+                    const uint8_t* unitList)
+{
+    if (o.translate[0]) {
+        int length = 0;
+        if (int error = loadTranslateTable(o.translate, &work.translate, &length, o.mode))
+            return error;
+    }
+    if (o.mode & OPEN_OUTPUT) {
+        if (o.share == QKS_SHRI_INPUT)
+            o.share = QKS_SHRI_OUTPUT;
+        else if (o.share == QKS_SHR_INPUT)
+            o.share = QKS_SHR_OUTPUT;
+        else
+            ZV_ASSERT(o.share == QKS_NOSHR);
+    }
+    if (o.type == UFTYPE_DISPLAY && o.share == QKS_SHR_OUTPUT)
+        return ERR_DISPLAY_SHARED_OUTPUT;
+    if (o.createMode && o.mode == OPEN_INPUT)
+        return ERR_WRONG_FILE_KIND;
+
+    ufcb* unit = ZV_NEW ufcb();
+    if (!unit)
+        return ERR_OUT_OF_MEMORY;
+    ZV_ASSERT(!unit->uflastkey);
+    ZV_ASSERT(!unit->ufkw);
+    appendUfcb(unit);
+    work.unit = unit;
+    unit->ufnbr = fileNumber;
+
+    if (o.type == UFTYPE_WINDOW) {
+        if (int error = placeWindow(unit, o, fileNumber))
+            return error;
+    } else {
+        unit->ufcurrent = 0;
+        unit->ufword2 = 2;
+        unit->ufbytemode = 0;
+        unit->ufformat = o.async ? UFFORMAT_ASYNC : 0;
+        unit->ufeol = o.eol;
+        unit->ufwait = o.wait;
+    }
+    unit->ufaccess = static_cast<uint8_t>(o.access < 0 ? ACCESS_SEQUENTIAL : o.access);
+    unit->ufmode = static_cast<uint8_t>(o.mode);
+    unit->ufautoclose = o.autoClose;
+    unit->ufconv = o.conv;
+    unit->ufcopies = o.copies;
+    if (o.type == UFTYPE_DISPLAY || o.type == UFTYPE_WINDOW)
+        unit->ufpageoflow = static_cast<int16_t>(o.pageOverflow);
+    unit->uflastop = 2;
+    bool keyed = o.access == ACCESS_KEYED;
+    if (keyed && !o.keyName[0])
+        return ERR_KEYED_WITHOUT_KFNAME;
+    if (o.printer[0] || o.printerType[0]) {
+        if (o.type != UFTYPE_DISPLAY)
+            return ERR_WRONG_FILE_KIND;
+        if (o.printerType[0] && isPrinterName(o.printerType))
+            return ERR_PRINTER_TYPE_ON_DEVICE;
+        if (int error = attachPrinterTable(unit, o.printerType[0] ? o.printerType : o.printer))
+            return error;
+        if (!unit->ufprn_table)
+            return ERR_PRINTER_TYPE_UNDEFINED;
+    }
+
+    fcb* data = nullptr;
+    bool lockOn = false;
+    if (o.type == UFTYPE_WINDOW) {
+        data = t.tufcb->uffcb;
+        unit->uffcb = data;
+    } else {
+        char name[FCB_NAME_SIZE] = {};
+        copyTextBounded(name, o.name, sizeof name);
+        int share = o.share | (keyed && !o.shareGiven ? SHARE_NO_KEYWORD : 0);
+        int found = findOrAddFcb(name, &data, share, o.object ? 1 : 0);
+        if (found >= 2)
+            return found;
+        unit->uffcb = data;
+        if (o.host[0] && !data->host)
+            data->host = ZV_STRDUP(o.host);
+        if (ufcb* first = data->firstIndexUser) {
+            if (keyed && !o.shareGiven)
+                o.share = first->ufshare;
+            else if (keyed && first->ufshare == QKS_SHR_OUTPUT)
+                lockOn = true;
+        }
+        int kind = o.async ? UFTYPE_COMM : o.type;
+        if (data->kind && data->kind != kind && (data->kind == UFTYPE_INTERNAL || kind == UFTYPE_INTERNAL))
+            return ERR_NOT_DATA_FILE;
+        if (data->handle == 0)
+            data->version = o.version;
+        else if (o.version && data->version != o.version)
+            return ERR_VERSION_DIFFERS;
+        unit->ufshare = static_cast<uint8_t>(o.share);
+    }
+    fcb* key = nullptr;
+    if (keyed) {
+        char name[FCB_NAME_SIZE] = {};
+        copyTextBounded(name, o.keyName, sizeof name);
+        int found = findOrAddFcb(name, &key, o.share, 0);
+        if (found >= 2)
+            return found;
+        unit->ufkbfcb = key;
+        if (key == data)
+            return ERR_NO_KEY_PARTS;
+    }
+    if (o.async) {
+        data->filePos = o.bufsize;
+        data->dropPending = o.baud;
+        data->chainDeleted = o.parity;
+        data->dataBits = o.dataBits;
+        data->lockWait = o.stopBits;
+    } else if (o.type != UFTYPE_WINDOW) {
+        data->lockWait = o.wait;
+        if (key)
+            key->lockWait = o.wait;
+    }
+
+    if (o.type == UFTYPE_WINDOW)
+        return openWindowOnScreen(unit, o, option, unitList);
+
+    unit->uflocking = unit->uflockrequested = (data->lockable && o.share == QKS_SHR_OUTPUT) || lockOn;
+    bool creating = o.createMode != 0;
+    if (o.type == UFTYPE_DISPLAY) {
+        if (!o.reclGiven)
+            o.recl = DISPLAY_RECORD_LENGTH;
+        unit->ufretry = o.retry;
+    } else if (o.type == UFTYPE_INTERNAL) {
+        if (isUserUnitNumber(fileNumber) && (creating ? !o.reclGiven : o.reclGiven))
+            return ERR_OPEN_STRING;
+        if (keyed && creating && data->created && data->handle > 0)
+            creating = false, o.createMode = 0;
+        if (optionSet[51] || o.linked) {
+            data->chainDeleted = CHAIN_DELETED_KEPT;
+            unit->ufreuse = 1;
+        }
+    } else if (!o.reclGiven) {
+        if (!o.object)
+            return ERR_OPEN_STRING;
+        o.recl = 1;
+    }
+    if (o.linked && !creating && o.keyPartsGiven)
+        return ERR_OPEN_STRING;
+    bool dataParts = o.type == UFTYPE_INTERNAL && o.linked && creating;
+    bool keyParts = keyed && (creating || o.keyPartsGiven);
+    if (dataParts || keyParts || (o.type == UFTYPE_INTERNAL && o.keyPartsGiven)) {
+        int btreeVersion = key ? key->btreeVersion : 0;
+        if (int error = checkKeyParts(o, o.recl > 0 ? o.recl : data->recordLength, keyed, o.indexKind, btreeVersion))
+            return error;
+    }
+    int32_t positions[MAX_KEY_PARTS + 1] = {}, lengths[MAX_KEY_PARTS + 1] = {}, flags[MAX_KEY_PARTS + 1] = {};
+    for (int i = 0; i < o.positionCount; i++) {
+        positions[i] = o.keyPositions[i];
+        lengths[i] = o.keyLengths[i];
+        flags[i] = o.keyFlags[i];
+    }
+    int kind = o.async ? UFTYPE_COMM : o.type;
+    int dataCreate = o.createMode == CREATE_TEMP_KEY ? 2 : o.createMode;
+    if (int error = openPhysicalFile(data, kind, o.mode, o.recl, dataCreate, o.share, o.reserve,
+                                     dataParts ? positions : nullptr, lengths, flags, 1, o.mode))
+        return error;
+    if (key) {
+        int keyCreate = o.createMode;
+        if (keyCreate == CREATE_TEMP_KEY) {
+            key->tempKeyFile = CREATE_TEMP_KEY;
+            keyCreate = 2;
+        }
+        if (int error = openPhysicalFile(key, o.indexKind, o.mode, keyFileRecordLength(o, o.indexKind), keyCreate,
+                                         o.share, 0, keyParts ? positions : nullptr, lengths, flags, 0, o.mode)) {
+            setLastErrorFileName(key->fileName);
+            return error;
+        }
+        if (o.indexRequired && key->kind != o.indexKind)
+            return ERR_NOT_DATA_FILE;
+    }
+
+    unit->uftype = static_cast<uint8_t>(o.type);
+    if (o.type == UFTYPE_INTERNAL) {
+        unit->ufreclen = data->recordLength;
+        unit->ufrecbytes = unit->ufreclen + 1;
+        unit->uflinked = o.linked ? 1 : 0;
+        if (o.linked)
+            unit->ufreuse = 1;
+    } else {
+        data->headerLength = 0;
+        unit->ufreclen = static_cast<int16_t>(o.recl);
+        unit->ufrecbytes = o.recl;
+    }
+    if (keyed && (o.mode & OPEN_OUTPUT))
+        if (int error = joinKeyedChain(unit))
+            return error;
+    unit->uflinebuf = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(unit->ufreclen) + 2));
+    if (!unit->uflinebuf)
+        return ERR_OUT_OF_MEMORY;
+    memset(unit->uflinebuf + 2, ' ', static_cast<size_t>(unit->ufreclen));
+    setCountedLength(unit->uflinebuf, 1);
+    if (o.type == UFTYPE_INTERNAL && o.mode == OPEN_INPUT) {
+        int block = unit->ufaccess == ACCESS_SEQUENTIAL ? READ_AHEAD_SEQUENTIAL : READ_AHEAD_OTHER;
+        unit->ufreadahead = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(block)));
+        if (!unit->ufreadahead)
+            return ERR_OUT_OF_MEMORY;
+        unit->ufreadaheadCapacity = block / unit->ufrecbytes;
+    }
+    if (work.translate) {
+        unit->uftranslate = work.translate;
+        unit->uftranslateLength = static_cast<int16_t>(o.mode == OPEN_INPUT ? 256 : 512);
+        work.translate = nullptr;
+    }
+    if (o.type == UFTYPE_DISPLAY) {
+        unit->ufrows = 66;
+        // Output to a display file goes on after what it holds.
+        if ((o.mode & OPEN_OUTPUT) && !o.async && data->handle >= FILEOS_FIRST_HANDLE &&
+            !isPrinterName(data->fileName)) {
+            int64_t end = qkSeek(data->handle, 0, 2);
+            if (end < 0)
+                return fileOsGetError();
+            data->filePos = end;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int openDllScreenWindow(int fileNumber, const uint8_t* option, const uint8_t* unitList)
+{
+    (void)unitList;
+    return remoteDllOpenWindow(fileNumber, option);
+}
+
+int openUserFile(const void* option, const uint8_t* unitList, int fileNumber)
+{
+    auto* o = ZV_NEW OpenOptions();
+    if (!o)
+        return ERR_OUT_OF_MEMORY;
+    OpenInProgress work;
+    int error = 0;
+    bool request = !unitList && isInternalUnitNumber(fileNumber);
+    if (request) {
+        fillFromRequest(static_cast<const OpenFileRequest*>(option), *o);
+    } else {
+        char* text = nullptr;
+        if (unitList) {
+            const auto* counted = static_cast<const uint8_t*>(option);
+            int length = counted ? maxOf(countedLength(counted), 0) : 0;
+            text = static_cast<char*>(ZV_MALLOC(static_cast<size_t>(length) + 1));
+            if (text) {
+                if (length)
+                    memcpy(text, counted + 2, static_cast<size_t>(length));
+                text[length] = 0;
+            }
+        } else {
+            text = ZV_STRDUP(option ? static_cast<const char*>(option) : "");
+        }
+        if (!text) {
+            ZV_DELETE(o);
+            return ERR_OUT_OF_MEMORY;
+        }
+        error = parseOptionString(text, *o);
+        ZV_FREE(text);
+    }
+    if (!error && o->skippedFontKeyword && !o->windowKeyword)
+        error = ERR_OPEN_STRING;
+    if (!error && fileNumber == 0) {
+        // The console keeps its window; the string is only checked.
+        if (o->project)
+            error = ERR_OPEN_STRING;
+        else if (o->tabGiven)
+            error = ERR_TAB_ON_CONSOLE;
+        ZV_DELETE(o);
+        return error;
+    }
+    if (!error && !request) {
+        if (!unitList) {
+            if (isUnit254or255(fileNumber)) {
+                o->type = UFTYPE_DISPLAY;
+                o->mode = OPEN_OUTPUT;
+                o->access = ACCESS_SEQUENTIAL;
+                if (!o->createMode)
+                    o->createMode = 3;
+            }
+        } else {
+            readUnitList(unitList, *o);
+        }
+    }
+    if (!error)
+        error = checkCombination(*o, fileNumber);
+    if (!error)
+        error = buildFileNumber(*o, work, fileNumber, static_cast<const uint8_t*>(option), unitList);
+    if (error) {
+        undoOpen(work, o->name, error);
+        if (unitList && o->unitListComplete && qkNameHooks.showStatusText && o->name[0]) {
+            char shown[NAME_LIMIT + 2];
+            shown[0] = ' ';
+            copyTextBounded(shown + 1, o->name, sizeof shown - 1);
+            qkNameHooks.showStatusText(shown);
+        }
+    }
+    ZV_FREE(work.translate);
+    ZV_DELETE(o);
+    return error;
+}

@@ -1,0 +1,52 @@
+// OPEN and CLOSE statements in programs run end to end through zvrun.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/testsupport.h"
+
+namespace {
+
+std::string zvrunTool()
+{
+    if (const char* path = getenv("ZVRUN"))
+        return path;
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+    return dir.substr(0, dir.rfind('/') + 1) + "zvrun";
+}
+
+ProcessResult runIn(const TempDir& dir, const std::string& program)
+{
+    writeFile(dir.file("p.zv"), program);
+    return runProcess({zvrunTool(), "--rows", "4", dir.file("p.zv")}, dir.path());
+}
+
+TEST(OpenClose, StatementsRunCleanAndActOnTheFiles)
+{
+    TempDir dir;
+    writeFile(dir.file("x.txt"), "");
+    EXPECT_EQ(runIn(dir, "10 OPEN #1: \"NAME=x.txt\", DISPLAY, OUTPUT\n20 CLOSE #1:\n30 END\n").standardOutput,
+              "ERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+    EXPECT_EQ(runIn(dir, "10 OPEN #1: \"NAME=x.txt\", DISPLAY, OUTPUT\n20 PRINT #1: \"hello\"\n30 CLOSE #1:\n")
+                  .standardOutput,
+              "ERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+    EXPECT_EQ(readFile(dir.file("x.txt")), "hello\r\n");
+
+    // Created, closed, opened twice, FREE refused while shared, then done.
+    ProcessResult r = runIn(dir, "10 OPEN #2: \"NAME=y.dat, RECL=20, NEW\", INTERNAL, OUTPUT\n"
+                                 "20 CLOSE #2:\n"
+                                 "30 OPEN #2: \"NAME=y.dat\", INTERNAL, INPUT\n"
+                                 "40 OPEN #2: \"NAME=y.dat\", INTERNAL, INPUT\n");
+    EXPECT_EQ(r.standardOutput, "ERR=610 LINE=00040:01 STATUS=ERROR EXIT=0\n");
+    r = runIn(dir, "10 OPEN #2: \"NAME=y.dat\", INTERNAL, INPUT\n20 CLOSE #2, FREE:\n30 CLOSE #2:\n");
+    EXPECT_EQ(r.standardOutput, "ERR=704 LINE=00030:01 STATUS=ERROR EXIT=0\n");
+    EXPECT_FALSE(fileExists(dir.file("y.dat")));
+}
+
+} // namespace

@@ -1,0 +1,372 @@
+// OPEN and CLOSE of file numbers on a temporary folder: the option string,
+// what a failed OPEN leaves behind, the kinds of file, headers, sharing of
+// one file by two file numbers, and translate tables.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/basic.h"
+#include "core/config.h"
+#include "core/errors.h"
+#include "core/zvalloc.h"
+#include "files/drives.h"
+#include "files/fileformat.h"
+#include "files/fileio.h"
+#include "files/physfile.h"
+#include "files/qkuser.h"
+#include "files/ufcb.h"
+#include "interp/closefile.h"
+#include "interp/openfile.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// Clause codes of an OPEN's unit list.
+enum : uint8_t { EXTERNAL = 13, DISPLAY = 24, INTERNAL = 25, INPUT = 26, OUTPUT = 27, OUTIN = 28, SEQUENTIAL = 29,
+                 RELATIVE = 30, KEYED = 31 };
+
+int openDescriptors()
+{
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    while (dirent* entry = readdir(dir))
+        count += entry->d_name[0] != '.';
+    closedir(dir);
+    return count;
+}
+
+struct OpenFiles : ::testing::Test {
+    TempDir dir;
+    std::string savedDir;
+    ufcb* savedUnits = nullptr;
+    fcb* savedFiles = nullptr;
+    ufcb head;
+    fcb console;
+
+    void SetUp() override
+    {
+        char cwd[4096];
+        savedDir = getcwd(cwd, sizeof cwd);
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        savedUnits = t.tufcb;
+        savedFiles = fcbList;
+        console.kind = UFTYPE_WINDOW;
+        strcpy(console.fileName, ":CON:");
+        head.uffcb = &console;
+        t.tufcb = &head;
+        fcbList = &console;
+        ASSERT_EQ(applyDefaultDrive(), 0);
+    }
+    void TearDown() override
+    {
+        while (head.ufnext)
+            closeUserFile(head.ufnext, nullptr);
+        while (console.next)
+            removeFcb(console.next);
+        freeDriveTable();
+        freeDriveCurrentDirs();
+        t.tufcb = savedUnits;
+        fcbList = savedFiles;
+        optionSet[22] = 0;
+        EXPECT_EQ(chdir(savedDir.c_str()), 0);
+    }
+
+    // OPEN #n: text, with the unit list's clause codes (the last marked).
+    static int open(int n, const std::string& text, std::vector<uint8_t> units)
+    {
+        std::vector<uint8_t> counted(2 + text.size());
+        counted[0] = static_cast<uint8_t>(text.size());
+        counted[1] = static_cast<uint8_t>(text.size() >> 8);
+        memcpy(counted.data() + 2, text.data(), text.size());
+        units.back() |= 0x40;
+        return openUserFile(counted.data(), units.data(), n);
+    }
+    static int close(int n, std::vector<uint8_t> options = {})
+    {
+        ufcb* unit = findUfcb(n);
+        if (!unit)
+            return ERR_FILE_NOT_OPEN;
+        if (options.empty())
+            return closeUserFile(unit, nullptr);
+        options.push_back(0x40 | 47);
+        return closeUserFile(unit, options.data());
+    }
+    int units() const
+    {
+        int n = 0;
+        for (ufcb* u = head.ufnext; u; u = u->ufnext)
+            n++;
+        return n;
+    }
+    int blocks() const
+    {
+        int n = 0;
+        for (fcb* f = console.next; f; f = f->next)
+            n++;
+        return n;
+    }
+};
+
+TEST_F(OpenFiles, TheErrorTableLeavesNothingBehind)
+{
+    writeFile(dir.file("have.txt"), "a line\r\n");
+    ASSERT_EQ(open(1, "NAME=int.dat, RECL=10, NEW", {INTERNAL, OUTPUT}), 0);
+    ASSERT_EQ(close(1), 0);
+    writeFile(dir.file("tr300"), std::string(300, 'x'));
+    struct Case {
+        std::string text;
+        std::vector<uint8_t> units;
+        int error;
+        int fileNumber = 2;
+    };
+    const std::vector<Case> cases = {
+        {"NAME=" + std::string(512, 'a'), {DISPLAY, INPUT}, 600},
+        {"NAME=have.txt, KFNAME=k.idx", {DISPLAY, INPUT, SEQUENTIAL}, 607},
+        {"NAME=int.dat", {INTERNAL, INPUT, KEYED}, 607},
+        {"NAME=int.dat, KFNAME=int.dat", {INTERNAL, INPUT, KEYED}, 602},
+        {"NAME=have.txt, TRANSLATE=missing.tab", {DISPLAY, INPUT}, 603},
+        {"NAME=have.txt, TRANSLATE=tr300", {DISPLAY, INPUT}, 604},
+        {"NAME=have.txt, BOGUS=1", {DISPLAY, INPUT}, 605},
+        {"NAME=have.txt, RECL=10 X", {DISPLAY, INPUT}, 605},
+        {"NAME=n.dat, NEW", {INTERNAL, OUTPUT}, 605},            // RECL= missing when creating
+        {"NAME=int.dat, RECL=10", {INTERNAL, INPUT}, 605},       // RECL= given when opening
+        {"NAME=n.dat, RECL=0, NEW", {INTERNAL, OUTPUT}, 605},
+        {"NAME=n.dat, SIZE=10, NEW, RECL=5", {INTERNAL, OUTPUT}, 605},
+        {"NAME=e.dat, SIZE=10, RECL=5", {EXTERNAL, OUTPUT}, 605},
+        {"NAME=e.dat, NEW", {EXTERNAL, OUTPUT}, 605},           // RECL= required
+        {"NAME=have.txt, FORMAT=SYNC", {DISPLAY, INPUT}, 605},
+        {"NAME=have.txt, PARITY=X", {DISPLAY, INPUT}, 605},
+        {"NAME=have.txt, DATABITS=6", {DISPLAY, INPUT}, 605},
+        {"NAME=have.txt, EOL=CR", {DISPLAY, INPUT}, 605},
+        {"NAME=have.txt, BUFSIZE=32001", {DISPLAY, INPUT}, 605},
+        {"NAME=have.txt, FONT.NAME=Arial", {DISPLAY, INPUT}, 605},
+        {"NAME=have.txt, PRINTER=X", {DISPLAY, OUTPUT}, 605},      // OPTION 47 off
+        {"SROW=2T, SCOL=3", {DISPLAY}, 605},
+        {"NAME=have.txt, SROW=2", {DISPLAY}, 605},
+        {"CAPTION=" + std::string(201, 'c'), {DISPLAY}, 605},
+        {"TAB=" + std::string(201, 't'), {DISPLAY}, 605},
+        {"NAME=n.dat, RECL=10, NEW, KFNAME=n.idx, KPS=1, KLN=11", {INTERNAL, OUTPUT, KEYED}, 606},
+        {"NAME=n.dat, RECL=10, NEW, KFNAME=n.idx, KPS=0, KLN=2", {INTERNAL, OUTPUT, KEYED}, 606},
+        {"NAME=n.dat, RECL=10, NEW, KFNAME=n.idx, KPS=1, KLN=0", {INTERNAL, OUTPUT, KEYED}, 606},
+        {"NAME=n.dat, RECL=200, NEW, KFNAME=n.idx, KPS=1/70, KLN=60/69", {INTERNAL, OUTPUT, KEYED}, 606},
+        {"NAME=have.txt, NEW", {DISPLAY, INPUT}, 721},
+        {"NAME=have.txt, PRINTER_TYPE=X", {INTERNAL, INPUT}, 721},
+        {"NAME=have.txt, SHR", {DISPLAY, OUTPUT}, 614},
+        {"NAME=have.txt", {DISPLAY, OUTIN}, 615},
+        {"TAB=x", {DISPLAY}, 616, 0},
+        {"ROWS=3, SROW=2, EROW=4", {DISPLAY}, 630},
+        {"SROW=2, PARENT=7", {DISPLAY}, 642},
+        {"NAME=have.txt, FORMAT=ASYNC", {INTERNAL, INPUT}, 4122},
+        {"OBJECT=have.txt", {INTERNAL, INPUT}, 4122},
+        {"NAME=have.txt", {INTERNAL, INPUT}, 4122},
+        {"NAME=int.dat, VERSION=3", {INTERNAL, INPUT}, 4125},
+        {"NAME=missing.txt", {DISPLAY, INPUT}, 4152},
+        {"NAME=int.dat, RECL=10, NEW", {INTERNAL, OUTPUT}, 4150},
+    };
+    int descriptors = openDescriptors();
+    for (const Case& c : cases) {
+        EXPECT_EQ(open(c.fileNumber, c.text, c.units), c.error) << c.text.substr(0, 70);
+        EXPECT_EQ(units(), 0) << c.text.substr(0, 70);
+        EXPECT_EQ(blocks(), 0) << c.text.substr(0, 70);
+        EXPECT_EQ(openDescriptors(), descriptors) << c.text.substr(0, 70);
+    }
+    EXPECT_FALSE(fileExists(dir.file("n.dat")));
+    EXPECT_FALSE(fileExists(dir.file("n.idx")));
+}
+
+TEST_F(OpenFiles, KeywordsAndTheirDefaults)
+{
+    writeFile(dir.file("d.txt"), "old\r\n");
+    ASSERT_EQ(open(3, " NAME= d.txt ,", {DISPLAY, OUTPUT}), 0);
+    ufcb* unit = findUfcb(3);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->uftype, UFTYPE_DISPLAY);
+    EXPECT_EQ(unit->ufreclen, 132);
+    EXPECT_EQ(unit->ufpageoflow, 60);
+    EXPECT_EQ(unit->ufwait, 15);
+    EXPECT_EQ(unit->ufretry, 5);
+    EXPECT_EQ(unit->ufeol, 2);
+    EXPECT_EQ(unit->ufautoclose, 1);
+    EXPECT_EQ(unit->ufcopies, 1);
+    EXPECT_EQ(unit->ufshare, 0);
+    EXPECT_EQ(unit->ufrows, 66);
+    EXPECT_EQ(unit->uffcb->filePos, 5);   // output goes on after what the file holds
+    ASSERT_EQ(close(3), 0);
+
+    ASSERT_EQ(open(3, "name=d.txt,recl=40,pageoflow=20,wait=3,retry=9,eol=lf,noclose,conv=X,copies=2,shr",
+                   {DISPLAY, INPUT}), 0);
+    unit = findUfcb(3);
+    EXPECT_EQ(unit->ufreclen, 40);
+    EXPECT_EQ(unit->ufpageoflow, 20);
+    EXPECT_EQ(unit->ufwait, 3);
+    EXPECT_EQ(unit->uffcb->lockWait, 3);
+    EXPECT_EQ(unit->ufretry, 9);
+    EXPECT_EQ(unit->ufeol, 1);
+    EXPECT_EQ(unit->ufautoclose, 0);
+    EXPECT_EQ(unit->ufconv, 'X');
+    EXPECT_EQ(unit->ufcopies, 2);
+    EXPECT_EQ(unit->ufshare, 3);   // SHR for INPUT
+    ASSERT_EQ(close(3), 0);
+
+    // SHR and SHRI for output; SIZE= then REPLACE stays REPLACE.
+    ASSERT_EQ(open(4, "NAME=i.dat, RECL=8, SIZE=10, REPLACE, SHRI", {INTERNAL, OUTPUT}), 0);
+    EXPECT_EQ(findUfcb(4)->ufshare, 2);
+    ASSERT_EQ(close(4), 0);
+    ASSERT_EQ(open(4, "NAME=i.dat, SHRU", {INTERNAL, OUTIN, RELATIVE}), 0);
+    EXPECT_EQ(findUfcb(4)->ufshare, 4);
+    EXPECT_EQ(findUfcb(4)->uflocking, 1);
+    ASSERT_EQ(close(4), 0);
+    // SIZE= alone creates as NEW.
+    ASSERT_EQ(open(5, "NAME=s.dat, RECL=8, SIZE=10", {INTERNAL, OUTPUT}), 0);
+    ASSERT_EQ(close(5), 0);
+    EXPECT_EQ(open(5, "NAME=s.dat, RECL=8, SIZE=10", {INTERNAL, OUTPUT}), ERR_FILE_EXISTS);
+}
+
+TEST_F(OpenFiles, KindsAndTheirHeaderBytes)
+{
+    // Internal, created: the header as the data-file format has it.
+    ASSERT_EQ(open(1, "NAME=a.dat, RECL=20, NEW", {INTERNAL, OUTPUT}), 0);
+    EXPECT_EQ(findUfcb(1)->ufrecbytes, 21);
+    ASSERT_EQ(close(1), 0);
+    std::string bytes = readFile(dir.file("a.dat"));
+    ASSERT_EQ(bytes.size(), 21u);
+    EXPECT_EQ(bytes[8], 4);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[9]) | static_cast<uint8_t>(bytes[10]) << 8, 20);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[11]) | static_cast<uint8_t>(bytes[12]) << 8, 21);
+
+    // A writer's close counts the records the file holds, whatever the header says.
+    ASSERT_EQ(open(1, "NAME=a.dat", {INTERNAL, OUTIN, RELATIVE}), 0);
+    writeFile(dir.file("a.dat"), bytes + std::string(1, ' ') + std::string(20, 'x') + std::string(1, ' ') +
+                                     std::string(20, 'y'));
+    ASSERT_EQ(close(1), 0);
+    bytes = readFile(dir.file("a.dat"));
+    EXPECT_EQ(static_cast<uint8_t>(bytes[0]), 2);
+
+    // Internal with key parts: the key file is a B-tree file of 256-byte header.
+    ASSERT_EQ(open(2, "NAME=k.dat, RECL=30, NEW, KFNAME=k.idx, KPS=1/11, KLN=4/2", {INTERNAL, OUTPUT, KEYED}), 0);
+    ufcb* keyed = findUfcb(2);
+    ASSERT_NE(keyed->ufkbfcb, nullptr);
+    EXPECT_EQ(keyed->ufkbfcb->keyPartCount, 2);
+    EXPECT_EQ(keyed->ufkbfcb->keyPartsLength, 6);
+    EXPECT_EQ(keyed->uffcb->firstIndexUser, keyed);
+    ASSERT_EQ(close(2), 0);
+    std::string key = readFile(dir.file("k.idx"));
+    ASSERT_GE(key.size(), 256u);
+    EXPECT_EQ(key[8], 7);
+    EXPECT_EQ(key[13], 2);
+
+    // External: RECL= records, no header.
+    writeFile(dir.file("e.dat"), std::string(30, 'e'));
+    ASSERT_EQ(open(3, "NAME=e.dat, RECL=10", {EXTERNAL, INPUT, RELATIVE}), 0);
+    EXPECT_EQ(findUfcb(3)->uffcb->recordCount, 3);
+    ASSERT_EQ(close(3), 0);
+
+    // Linked: the key parts start after the links.
+    EXPECT_EQ(open(4, "NAME=l.dat, RECL=20, NEW, LINKED, KPS=5, KLN=2", {INTERNAL, OUTPUT}), ERR_BAD_KEY_PARTS);
+    ASSERT_EQ(open(4, "NAME=l.dat, RECL=20, NEW, LINKED, KPS=9, KLN=2", {INTERNAL, OUTPUT}), 0);
+    EXPECT_EQ(findUfcb(4)->uflinked, 1);
+    ASSERT_EQ(close(4), 0);
+    EXPECT_EQ(readFile(dir.file("l.dat"))[14] & HEADER_CHAIN, HEADER_CHAIN);
+}
+
+TEST_F(OpenFiles, AVersionTwoKeyFileRefusesAKeyItCannotHold)
+{
+    optionSet[22] = 1;
+    EXPECT_EQ(open(1, "NAME=v.dat, RECL=200, NEW, KFNAME=v.idx, KPS=1/61, KLN=60/65", {INTERNAL, OUTPUT, KEYED}),
+              ERR_BAD_KEY_PARTS);
+    EXPECT_FALSE(fileExists(dir.file("v.dat")));
+    EXPECT_FALSE(fileExists(dir.file("v.idx")));
+    EXPECT_EQ(units(), 0);
+    optionSet[22] = 0;
+}
+
+TEST_F(OpenFiles, TwoFileNumbersOnOneFile)
+{
+    ASSERT_EQ(open(1, "NAME=t.dat, RECL=10, NEW", {INTERNAL, OUTPUT}), 0);
+    ASSERT_EQ(close(1), 0);
+    ASSERT_EQ(open(1, "NAME=t.dat, SHR", {INTERNAL, INPUT}), 0);
+    ASSERT_EQ(open(2, "NAME=t.dat, SHR", {INTERNAL, INPUT}), 0);
+    fcb* file = findUfcb(1)->uffcb;
+    EXPECT_EQ(findUfcb(2)->uffcb, file);
+    EXPECT_EQ(file->useCount, 2);
+    EXPECT_EQ(open(3, "NAME=t.dat, SHR", {INTERNAL, OUTPUT}), ERR_OPEN_INPUT_ONLY);
+
+    // FREE and DROP while another file number uses the file: 4148, and the
+    // file number stays open as it was, so the program can retry.
+    ufcb* first = findUfcb(1);
+    EXPECT_EQ(close(1, {CLOSE_OPTION_FREE}), ERR_FILE_IN_USE);
+    EXPECT_EQ(close(1, {CLOSE_OPTION_DROP}), ERR_FILE_IN_USE);
+    EXPECT_EQ(findUfcb(1), first);
+    EXPECT_EQ(first->uffcb, file);
+    EXPECT_EQ(file->handle > 0, true);
+    EXPECT_EQ(file->useCount, 2);
+
+    ASSERT_EQ(close(2), 0);
+    EXPECT_EQ(file->useCount, 1);
+    ASSERT_EQ(close(1), 0);
+    ASSERT_EQ(open(1, "NAME=t.dat", {INTERNAL, INPUT}), 0);
+    ASSERT_EQ(open(2, "NAME=t.dat", {INTERNAL, INPUT}), ERR_FILE_IN_USE);
+    ASSERT_EQ(close(1, {CLOSE_OPTION_FREE}), 0);
+    EXPECT_FALSE(fileExists(dir.file("t.dat")));
+    EXPECT_EQ(blocks(), 0);
+}
+
+TEST_F(OpenFiles, DropEmptiesAndReleaseGivesUpTheReservation)
+{
+    ASSERT_EQ(open(1, "NAME=r.dat, RECL=4, NEW", {INTERNAL, OUTPUT}), 0);
+    ASSERT_EQ(close(1), 0);
+    writeFile(dir.file("r.dat"), readFile(dir.file("r.dat")) + " abcd efgh");
+    ASSERT_EQ(open(1, "NAME=r.dat, RESERVE", {INTERNAL, OUTIN, RELATIVE}), 0);
+    ASSERT_EQ(close(1, {CLOSE_OPTION_DROP, CLOSE_OPTION_RELEASE}), 0);
+    std::string dropped = readFile(dir.file("r.dat"));
+    EXPECT_EQ(dropped.size(), 15u);   // the header stays, counting no records
+    EXPECT_EQ(dropped[0], 0);
+    // A shared file number may not DROP.
+    writeFile(dir.file("s.txt"), "x\r\n");
+    ASSERT_EQ(open(2, "NAME=s.txt, SHR", {DISPLAY, INPUT}), 0);
+    EXPECT_EQ(close(2, {CLOSE_OPTION_DROP}), ERR_FILE_IN_USE);
+    EXPECT_NE(findUfcb(2), nullptr);
+    ASSERT_EQ(close(2), 0);
+    EXPECT_EQ(close(0), 0);   // the console is never closed
+}
+
+TEST_F(OpenFiles, TranslateTables)
+{
+    std::string identity;
+    for (int i = 0; i < 256; i++)
+        identity += static_cast<char>(255 - i);
+    writeFile(dir.file("t256"), identity);
+    writeFile(dir.file("t300"), identity + std::string(44, 'z'));
+    writeFile(dir.file("t100"), std::string(100, 'a'));
+    writeFile(dir.file("t512"), identity + identity);
+    struct Case {
+        const char* name;
+        int mode;
+        int error;
+    };
+    for (const Case& c : {Case{"t256", OPEN_INPUT, 0}, Case{"t300", OPEN_INPUT, 604}, Case{"t300", OPEN_OUTPUT, 0},
+                          Case{"t100", OPEN_OUTPUT, 604}, Case{"t512", OPEN_OUTIN, 0}, Case{"none", OPEN_INPUT, 603}}) {
+        uint8_t* table = nullptr;
+        int length = 0;
+        EXPECT_EQ(loadTranslateTable(c.name, &table, &length, c.mode), c.error) << c.name;
+        if (c.error == 0) {
+            ASSERT_NE(table, nullptr);
+            EXPECT_EQ(table[0], 255);
+            if (c.mode != OPEN_INPUT) {
+                EXPECT_EQ(table[256 + 255], 0) << c.name;   // the inverse of the input half
+            }
+        }
+        ZV_FREE(table);
+    }
+    writeFile(dir.file("d.txt"), "x\r\n");
+    ASSERT_EQ(open(1, "NAME=d.txt, TRANSLATE=t256", {DISPLAY, INPUT}), 0);
+    EXPECT_NE(findUfcb(1)->uftranslate, nullptr);
+    EXPECT_EQ(findUfcb(1)->uftranslateLength, 256);
+}
+
+} // namespace
