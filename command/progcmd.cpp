@@ -346,7 +346,7 @@ int loadProgram(Options& o)
         return ERR_PROGRAM_NAME;
     char osName[FILEOS_MAX_PATH] = {};
     int error = 0;
-    const char* const* order = o.source ? SAVE_SOURCE_ORDER : chainDefaultObject ? LOAD_ORDER_OBJECT_FIRST : LOAD_ORDER;
+    const char* const* order = o.source ? SAVE_SOURCE_ORDER : toupper(chainDefault) == 'O' ? LOAD_ORDER_OBJECT_FIRST : LOAD_ORDER;
     int handle = openProgramFile(o.name, order, 1, osName, &error);
     if (handle < 0)
         return o.resident && error == ERR_FILE_NOT_FOUND ? ERR_LIBRARY_NOT_LOADED : error;

@@ -16,7 +16,6 @@ static const bool collatingTableReady = [] {
 
 StyleSettings styleSettings;
 uint8_t optionSet[CONFIG_OPTION_COUNT];
-uint8_t chainDefaultObject = 0;
 uint32_t lockSpaceTop = 0x7E000000;
 int32_t lockSpaceOption = 2;
 

@@ -26,9 +26,6 @@ extern StyleSettings styleSettings;
 // OPTION n of the configuration: optionSet[n] is 1 when OPTION n is in force.
 #define CONFIG_OPTION_COUNT 64
 extern uint8_t optionSet[CONFIG_OPTION_COUNT];
-// CHAINDFLT O: LOAD, RUN name and CHAIN try the object-only program file
-// before the one with source.
-extern uint8_t chainDefaultObject;
 // OPTION 33, the locking position for large files: lockSpaceOption 1, 2, 3
 // or 4 for 30, 31, 32 or 64, and the top of the lock space of data files
 // that it gives (0x3E000000, 0x7E000000, 0xFE000000, 0x7E000000).

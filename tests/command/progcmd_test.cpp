@@ -52,7 +52,7 @@ protected:
     {
         optionSet[26] = optionSet[29] = 0;
         fileNameCase = savedCase;
-        chainDefaultObject = 0;
+        chainDefault = ' ';
         dropPendingEntries(commandWork);
         ZV_DELETE(commandWork);
         commandWork = nullptr;
@@ -187,7 +187,7 @@ TEST_F(ProgramCommands, LoadTriesTheSuffixesInOrder)
         {"A", false, "ZV"}, {"A", true, "ZVO"}, {"B", false, "QK"}, {"B", true, "QKO"}, {"A.zvo", false, "ZVO"},
     };
     for (const auto& c : cases) {
-        chainDefaultObject = c.objectFirst;
+        chainDefault = c.objectFirst ? 'O' : ' ';
         ASSERT_EQ(command(CMD_LOAD, c.name), 0) << c.name;
         EXPECT_EQ(firstStringLiteral(), c.line) << c.name << c.objectFirst;
     }
