@@ -43,3 +43,30 @@ int readProcedureInput(uint8_t* byte);
 // the current program (its index in *lineIndex); a line without a number is
 // an immediate statement, filed unlinked. 0, or the error number.
 int enterSourceLine(const char* line, int* lineIndex);
+
+// ---- program files: LOAD, SAVE, REPLACE, CLEAR and SYSTEM ----------------------
+// Indexes of the program-file commands in commandTable.
+enum : int { CMD_CLEAR = 5, CMD_INDEX = 18, CMD_LOAD = 21, CMD_REPLACE = 29, CMD_SAVE = 32, CMD_SORT = 34, CMD_SYSTEM = 37 };
+// Runs the program-file command of that index on the command text from
+// *cursor (advanced over what it used): 0 done; 1 done, and mainActionCode
+// tells the top-level loop where to go on; 2 SORT or INDEX refused while a
+// run is interrupted; otherwise a negated error number.
+int programFileCommand(int commandIndex, const char** cursor);
+// Takes one program name from the command text into name (size bytes),
+// expanded; 2220 when *given already holds one, or the expansion's error.
+int parseProgramName(const char** cursor, char* name, int size, bool* given);
+// Opens a program name: with an extension as it stands, else with each
+// suffix of the candidate list in turn (mode 1 an existing file for
+// reading, mode 2 made for writing with the list's first suffix, or its
+// second under OPTION 29). The handle, or -1 with the open's error in *error;
+// osName receives the name opened.
+int openProgramFile(const char* name, const char* const* suffixes, int mode, char* osName, int* error);
+// The length of a program file name without its program extension.
+int stripProgramExtension(const char* name);
+// Loads the program a CHAIN statement named (the text it left in the command
+// line) and puts it back in its state before the first line, taking over the
+// variables the CHAIN carried. A text that starts with "PROC=" or
+// "SUBPROC=" names a procedure file, which command mode runs instead: 1.
+// 0 when the program is ready to run, or a negated error number; on an error
+// the carried values are dropped.
+int startChainedProgram();

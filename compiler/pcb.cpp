@@ -121,6 +121,8 @@ void freePCBTables(pcb* program)
     ZV_FREE(program->codeBlock);
     ZV_FREE(program->sourceBlock);
     ZV_FREE(program->linkTable);
+    ZV_FREE(program->pendingSource);
+    program->pendingSource = nullptr;
     ZV_FREE(program->lineptr);
     ZV_FREE(program->dictNamePointer);
     ZV_FREE(program->dictEntryPointer);

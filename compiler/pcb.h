@@ -93,6 +93,14 @@ struct pcb {
     int16_t* inputErrorVariable = nullptr;
     int16_t errorOffset = 0;
     int16_t errorLine = 0;
+    // The program file the program was loaded from, to tell whether its
+    // source section still belongs to this code: the header as read, the
+    // file's last-write time and length, and each chained line's source
+    // offset in that section while the source is still in the file.
+    uint8_t fileHeader[32] = {};
+    uint64_t fileTime = 0;
+    int64_t fileLength = 0;
+    int32_t* pendingSource = nullptr;
 
     int clauseNumberAt(int lineIndex, int codeOffset) const;
     void setResumePoint(int16_t offset, int16_t lineIndex) { errorOffset = offset; errorLine = lineIndex; }

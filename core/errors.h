@@ -145,9 +145,21 @@ enum : int {
     ERR_RUN_INTERRUPTED = 1152,
     ERR_ARRAY_TOO_LARGE = 2082,       // more than 1048576 bytes of element values
     ERR_TOO_MANY_ELEMENTS = 2083,     // more than 65536 elements
+    ERR_SAVE_WHILE_INTERRUPTED = 2108, // SAVE or REPLACE, or SYSTEM from a procedure, while a run is interrupted
+    ERR_NO_PROGRAM_LINES = 2109,
+    ERR_OBJECT_SAVE_NEEDS_PASS = 2111, // an object-only save of a program whose whole-program pass is not valid
+    ERR_SOURCE_LOAD_ACTIVE = 2116,  // a LOAD of source text is still reading into the program
+    ERR_PROGRAM_FILE_CHANGED = 2130, // the program file no longer matches the program in memory
+    ERR_PROGRAM_NAME = 2220,       // no program name, or two
+    ERR_PROGRAM_FORMAT = 2240,     // a program file of a format number outside 30 to 37
     ERR_DICTIONARY_TOO_LARGE = 2260,
+    ERR_LIBRARY_NOT_LOADED = 2270,
     ERR_FUNCTION_NOT_IN_LIBRARY = 2272,
+    ERR_PROGRAM_IN_USE = 2276,     // the program is in use by other programs
+    ERR_RETAIN_CONFLICT = 2278,    // the file's RETAIN option conflicts with a release request
+    ERR_LIBRARY_PASS_NOT_CURRENT = 2280, // a library saved without a current whole-program pass
     ERR_FUNCTION_UNDEFINED = 2282,
+    ERR_RESIDENT_OPTION = 2290,    // RESIDENT where it cannot stand
     ERR_RESERVE_STATEMENT = 2300,   // RESERVE as a statement of its own
     ERR_FILE_NUMBER_EXPECTED = 4100,
     ERR_BAD_DATE_KEY = 4120,      // a date key part holds more than digits, "/" and blanks
@@ -206,6 +218,8 @@ enum : int {
     ERR_FOR_STACK_FULL = 9004,
     ERR_MISSING_OPERAND = 9005,   // PRINT: an item or TAB without an operand
     ERR_STRUCTURE_STACK_FULL = 9006,
+    ERR_CODE_BYTES_MISMATCH = 9111,  // the code bytes written differ from the header
+    ERR_SOURCE_BYTES_MISMATCH = 9112, // the source bytes written differ from the header
     ERR_BAD_ACCESS = 9201,        // an access of the file layer other than 0, 1, 2
     ERR_BAD_CREATE_MODE = 9203,   // a create mode of the file layer other than 0 to 5
     ERR_BAD_OPERATOR = 9301,      // system error: malformed object code
@@ -217,14 +231,18 @@ enum : int {
     ERR_BAD_PARAMETER_GROUP = 9306,
     ERR_BAD_ON_CONDITION = 9307,  // system error
     ERR_NO_PRINTER_DEVICE = 9308, // writing to or closing the printer device file while none is open
+    ERR_PROGRAM_FILE_DAMAGED = 9309, // a program file that does not add up
     ERR_BAD_OPERAND_WORD = 9310,
     ERR_EXECUTE_TOO_LONG = 9500,
     ERR_PRINTER_TYPE_ON_DEVICE = 9500, // PRINTER_TYPE= on a printer device name
+    ERR_SOURCE_ALREADY_READ = 9987,
+    ERR_UNKNOWN_INTERNAL_FORM = 9990,
     ERR_FUNCTION_NOT_ARRAY = 9992,
     ERR_NO_LINK_TABLE = 9994,
     ERR_UNMATCHED_PARENTHESIS = 9997,
     ERR_LIBRARY_STILL_CURRENT = 9997,
     ERR_DIM_SOURCE = 9998,         // a DIM line whose source does not start with its statement
     ERR_INTERRUPTED = 9999,
+    ERR_PROGRAM_NOT_EMPTY = 9999,  // a program file loaded into a program that holds lines
     ERR_KEY_HELP = 10005,         // the help key; an error exit takes it as HELP, with ERR 5
 };

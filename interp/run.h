@@ -128,6 +128,10 @@ void unwindCallLevels();
 // the program's line.
 bool isLineOnFlowStack(const pcb* program, int lineIndex);
 void freeChainBuffers();
+// The first library program (a program after the main one) of that name: its
+// whole name, or its name without a program extension; a name ending in
+// ".zv" (in any case) is taken without it. Letters of another case differ.
+pcb* findLibraryProgram(const char* name);
 
 // Variables a CHAIN carries to the next program.
 extern uint8_t* chainVariableData;

@@ -22,14 +22,30 @@ std::string zvrunPath()
     return dir.substr(0, dir.rfind('/') + 1) + "zvrun";
 }
 
+ProcessResult zvrunIn(const TempDir& dir, const std::vector<std::string>& options, const std::vector<std::string>& more)
+{
+    std::vector<std::string> argv{zvrunPath()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), more.begin(), more.end());
+    return runProcess(argv, dir.path());
+}
+
+// Every program run here is saved to a program file before it runs, and run
+// again from that file in a folder of its own that holds the same program
+// text: both runs must show the same.
 ProcessResult zvrun(const std::string& program, const std::vector<std::string>& options = {})
 {
     TempDir dir;
     writeFile(dir.file("p.zv"), program);
-    std::vector<std::string> argv{zvrunPath()};
-    argv.insert(argv.end(), options.begin(), options.end());
-    argv.push_back(dir.file("p.zv"));
-    return runProcess(argv, dir.path());
+    ProcessResult r = zvrunIn(dir, options, {"--save", "saved", dir.file("p.zv")});
+    if (r.standardOutput.rfind("COMPILE", 0) == 0)
+        return r;
+    TempDir loading;
+    writeFile(loading.file("p.zv"), program);
+    writeFile(loading.file("saved.zv"), readFile(dir.file("saved.zv")));
+    ProcessResult loaded = zvrunIn(loading, options, {"--load", "saved"});
+    EXPECT_EQ(loaded.standardOutput, r.standardOutput) << "run of the saved program file";
+    return r;
 }
 
 TEST(Zvrun, PrintZonesAndTheOutcomeLine)
@@ -338,6 +354,53 @@ TEST(Zvrun, PrintUsingAPictureOf130Characters)
                             "30 PRINT USING F$: 42, \"OK\"\n",
                             {"--rows", "2", "--cols", "140"});
     EXPECT_EQ(r.standardOutput, std::string(128, '0') + "42OK\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A program saved as text and as object only runs the same when loaded from
+// either; a damaged program file is refused with 9309.
+TEST(Zvrun, ProgramFilesOfEveryKind)
+{
+    TempDir dir;
+    writeFile(dir.file("p.zv"), "10 DIM A$*8, B(3)\n20 A$ = \"AB\" : B(2) = 4\n30 DEF FNT(X) = X * B(2)\n"
+                                "40 PRINT A$; FNT(2)\n");
+    const std::string expected = "AB 8\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n";
+    EXPECT_EQ(zvrunIn(dir, {"--rows", "2", "--save", "text SOURCE"}, {dir.file("p.zv")}).standardOutput, expected);
+    EXPECT_EQ(zvrunIn(dir, {"--rows", "2", "--save", "obj OBJECT"}, {"--load", "text SOURCE"}).standardOutput, expected);
+    EXPECT_EQ(zvrunIn(dir, {"--rows", "2"}, {"--load", "obj"}).standardOutput, expected);
+    std::string bytes = readFile(dir.file("obj.zvo"));
+    bytes[26] = 0;
+    bytes[27] = 0;   // no lines
+    writeFile(dir.file("bad.zv"), bytes);
+    EXPECT_EQ(zvrunIn(dir, {"--rows", "2"}, {"--load", "bad"}).standardOutput, "LOAD 9309\n");
+    EXPECT_EQ(zvrunIn(dir, {"--rows", "2"}, {"--load", "none"}).standardOutput, "LOAD 4152\n");
+}
+
+
+// CHAIN loads the named program file and runs it with the variables it
+// lists; the others start afresh. A program file that cannot be loaded ends
+// the run with the load's error; PROC= and SUBPROC= name procedure files,
+// which are command mode's to run.
+TEST(Zvrun, ChainLoadsTheProgramAndCarriesItsVariables)
+{
+    TempDir dir;
+    writeFile(dir.file("p2.txt"), "10 PRINT \"IN 2:\"; A$; N; C\n20 CHAIN \"PROG3\"\n");
+    writeFile(dir.file("p3.txt"), "10 PRINT \"IN 3:\"; A$; N\n");
+    writeFile(dir.file("p1.txt"), "10 A$ = \"CARRIED\" : N = 42 : C = 9\n20 CHAIN \"PROG2\", A$, N\n");
+    zvrunIn(dir, {"--rows", "2"}, {"--save", "prog2", dir.file("p2.txt")});
+    zvrunIn(dir, {"--rows", "2"}, {"--save", "prog3", dir.file("p3.txt")});
+    std::vector<std::string> lines = splitLines(zvrunIn(dir, {"--rows", "4"}, {dir.file("p1.txt")}).standardOutput);
+    lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"IN 2:CARRIED 42  0", "IN 3: 0", "ERR=0 LINE=00000:00 STATUS=READY EXIT=0"}));
+    writeFile(dir.file("p4.txt"), "10 A = 1\n20 CHAIN \"NONE\", A\n");
+    EXPECT_EQ(zvrunIn(dir, {"--rows", "2"}, {dir.file("p4.txt")}).standardOutput, "ERR=4152 LINE=00000:00 STATUS=ERROR EXIT=0\n");
+    for (const char* text : {"PROC=X", "SUBPROC=X"}) {
+        writeFile(dir.file("p5.txt"), std::string("10 A = 1\n20 CHAIN \"") + text + "\", A\n");
+        EXPECT_EQ(zvrunIn(dir, {"--rows", "2"}, {dir.file("p5.txt")}).standardOutput, "ERR=0 LINE=00000:00 STATUS=CHAIN EXIT=0\n") << text;
+    }
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "compiler/progfile.h"
 #include "compiler/statement.h"
 #include "core/countedtext.h"
 #include "core/dictentry.h"
 #include "core/errors.h"
+#include "files/fileos.h"
 #include "fixture.h"
+#include "support/testsupport.h"
 
 class ProgramFixture : public InterpFixture {
 protected:
@@ -32,7 +35,50 @@ protected:
         }
         int pass = programPass(true, false);
         EXPECT_EQ(pass, 1) << "pass";
-        return pass == 1;
+        if (pass == 1)
+            reloadThroughProgramFile();
+        return pass == 1 && !::testing::Test::HasFailure();
+    }
+
+    // Every program entered here is saved to a program file and loaded back
+    // in its place before it runs: its run shows that the file kept
+    // everything the program needs.
+    void reloadThroughProgramFile()
+    {
+        TempDir dir;
+        std::string path = dir.file("p.zv");
+        pcb* p = program();
+        int handle = fileOsOpen(path.c_str(), 2, OFW_REPLACE);
+        ASSERT_GE(handle, 0);
+        ASSERT_EQ(saveProgramFile(handle, false), 0);
+        fileOsClose(handle);
+        pcb* current = t.curpcb;
+        ASSERT_EQ(allocatePCB(1, 1, "RELOAD"), 0);
+        t.curpcb = current;
+        pcb* loaded = programList->next;
+        handle = fileOsOpen(path.c_str(), 0, OFW_EXISTING);
+        ASSERT_GE(handle, 0);
+        int error = loadProgramFile(handle, loaded, 0, false, false, "P");
+        fileOsClose(handle);
+        ASSERT_EQ(error, 0);
+        snprintf(loaded->progname, PROGNAME_SIZE, ":%s", path.c_str());
+        if (loaded->stateFlags & STATE_SOURCE_IN_FILE) {
+            ASSERT_EQ(loadProgramSource(loaded), 0);
+        }
+        memcpy(loaded->progname, p->progname, PROGNAME_SIZE);
+        pcb* nextOfProgram = p->next;
+        pcb* nextOfLoaded = loaded->next;
+        std::swap(*p, *loaded);
+        p->next = nextOfProgram;
+        loaded->next = nextOfLoaded;
+        for (pcb** q = &programList; *q; q = &(*q)->next) {
+            if (*q == loaded) {
+                *q = loaded->next;
+                break;
+            }
+        }
+        freePCBTables(loaded);
+        ZV_DELETE(loaded);
     }
 
     int index(const char* name)

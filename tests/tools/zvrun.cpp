@@ -1,7 +1,8 @@
 // zvrun - runs a program file on the interpreter and a character console
 // without a window, then writes the console and the run's outcome.
 //
-//   zvrun [--keys TEXT] [--rows R] [--cols C] FILE
+//   zvrun [--keys TEXT] [--rows R] [--cols C] [--save TEXT] FILE
+//   zvrun [--keys TEXT] [--rows R] [--cols C] [--save TEXT] --load TEXT
 //
 // FILE holds numbered lines (LF or CR LF), entered as command mode enters
 // them. Standard output: the console's rows (trailing blanks removed,
@@ -10,6 +11,13 @@
 // or, for a line that does not compile, "COMPILE <line number> <error>".
 // --keys: plain characters, "\r" Enter, "\xNN" and "\uNNNN" other key codes.
 // A read that waits when no key is left gets attention (key 1).
+// --load: the program is loaded by LOAD with that text (a program file name
+// and options; the working folder is the default drive) instead of entered.
+// --save: after entering or loading, SAVE with that text (for example
+// "NAME SOURCE"); a failure prints "SAVE <error>" and ends.
+// A failed load prints "LOAD <error>". A CHAIN to a program file loads and
+// runs it with the variables it carries (a failed load ends with its error);
+// CHAIN to PROC= or SUBPROC= ends with STATUS=CHAIN.
 // Exit status 0 when the file could be run, 2 when it could not be read.
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +55,7 @@ const char* const STATUS_WORDS[] = {"INVALID", "RUN",  "ATTN", "ERROR",   "PAUSE
 
 int usage()
 {
-    fprintf(stderr, "usage: zvrun [--keys TEXT] [--rows R] [--cols C] FILE\n");
+    fprintf(stderr, "usage: zvrun [--keys TEXT] [--rows R] [--cols C] [--save TEXT] (FILE | --load TEXT)\n");
     return 2;
 }
 
@@ -175,7 +183,8 @@ int main(int argc, char** argv)
                                     static_cast<uintptr_t>(strtoull(argv[5], nullptr, 16)));
     }
     installRuntimeHooks();
-    std::string keys, path;
+    std::string keys, path, loadText, saveText;
+    bool load = false, save = false;
     int rows = 24, columns = 80;
     for (int k = 1; k < argc; k++) {
         std::string a = argv[k];
@@ -185,20 +194,29 @@ int main(int argc, char** argv)
             rows = atoi(argv[++k]);
         else if (a == "--cols" && k + 1 < argc)
             columns = atoi(argv[++k]);
+        else if (a == "--load" && k + 1 < argc) {
+            load = true;
+            loadText = argv[++k];
+        } else if (a == "--save" && k + 1 < argc) {
+            save = true;
+            saveText = argv[++k];
+        }
         else if (path.empty() && a.rfind("--", 0) != 0)
             path = a;
         else
             return usage();
     }
-    if (path.empty() || rows < 1 || columns < 1 || rows > 255 || columns > 255)
+    if (path.empty() == !load || rows < 1 || columns < 1 || rows > 255 || columns > 255)
         return usage();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        fprintf(stderr, "zvrun: cannot read %s\n", path.c_str());
-        return 2;
-    }
     std::stringstream text;
-    text << in.rdbuf();
+    if (!load) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            fprintf(stderr, "zvrun: cannot read %s\n", path.c_str());
+            return 2;
+        }
+        text << in.rdbuf();
+    }
 
     commandWork = ZV_NEW CommandWork;
     if (allocatePCB(1500, 200, "ZVRUN") != 0)
@@ -227,8 +245,28 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    if (load) {
+        const char* cursor = loadText.c_str();
+        int error = programFileCommand(CMD_LOAD, &cursor);
+        if (error) {
+            printf("LOAD %d\n", -error);
+            releaseEverything();
+            return 0;
+        }
+    }
     pcb* program = t.curpcb;
-    int pass = programPass(true, false);
+    // A program loaded with a current whole-program pass runs as it was
+    // saved (an object-only one has no source to pass over).
+    int pass = load && program->isProgramPassCurrent() ? 1 : programPass(true, false);
+    if (save) {
+        const char* cursor = saveText.c_str();
+        int error = programFileCommand(CMD_SAVE, &cursor);
+        if (error) {
+            printf("SAVE %d\n", -error);
+            releaseEverything();
+            return 0;
+        }
+    }
     if (pass == 1) {
         // The keys are the run's: the pass, which polls for attention, does not see them.
         for (int32_t key : parseKeys(keys))
@@ -241,6 +279,24 @@ int main(int argc, char** argv)
             program->onTable[ON_ERR_SLOT] = static_cast<int16_t>(currentError);
             setRunStatus(RUNSTAT_ERROR);
         } else {
+            mainActionCode = MAIN_RUN;
+            setRunStatus(RUNSTAT_ERROR);
+            executeProgram();
+        }
+        // CHAIN to a program file: it is loaded, takes the carried variables
+        // and runs; a procedure named by PROC= or SUBPROC= ends the run.
+        while (getRunStatus() == RUNSTAT_CHAIN) {
+            int error = startChainedProgram();
+            program = t.curpcb;
+            if (error == 1)
+                break;
+            if (error) {
+                currentError = -error;
+                program->onTable[ON_ERR_SLOT] = static_cast<int16_t>(currentError);
+                program->clearErrorPosition();
+                setRunStatus(RUNSTAT_ERROR);
+                break;
+            }
             mainActionCode = MAIN_RUN;
             setRunStatus(RUNSTAT_ERROR);
             executeProgram();

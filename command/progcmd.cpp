@@ -1,0 +1,674 @@
+// progcmd.cpp - the commands that move whole programs between memory and
+// program files: LOAD, SAVE, REPLACE, CLEAR and SYSTEM.
+//
+// LOAD reads into a scratch program and takes it over only when the file was
+// read whole, so a refused file leaves the program in memory as it was.
+// SAVE and REPLACE write under a temporary name in the target's folder and
+// rename it into place only when the write succeeded, so a failed write never
+// leaves a damaged program file or loses the old one.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <utility>
+
+#include "command/command.h"
+#include "compiler/pcb.h"
+#include "compiler/progfile.h"
+#include "compiler/statement.h"
+#include "compiler/work.h"
+#include "core/basic.h"
+#include "core/common.h"
+#include "core/config.h"
+#include "core/dictentry.h"
+#include "core/errors.h"
+#include "core/process.h"
+#include "core/zvalloc.h"
+#include "files/fileos.h"
+#include "files/qkname.h"
+#include "files/qkuser.h"
+#include "interp/run.h"
+
+namespace {
+
+const char* const LOAD_ORDER[] = {"zv", "zvo", "qk", "qko", nullptr};
+const char* const LOAD_ORDER_OBJECT_FIRST[] = {"zvo", "zv", "qko", "qk", nullptr};
+const char* const SAVE_ORDER[] = {"zv", "qk", nullptr};
+const char* const SAVE_OBJECT_ORDER[] = {"zvo", "qko", nullptr};
+const char* const SAVE_SOURCE_ORDER[] = {"zvs", "qks", nullptr};
+
+#define LISTED_LINE 830
+
+// The operating system's path of a program file name of the language; empty
+// when the name has none (the last error says why).
+std::string osPath(const char* name)
+{
+    char path[FILEOS_MAX_PATH];
+    if (qkNameToOsName(name, path, sizeof(path)) < 0)
+        return std::string();
+    return path;
+}
+
+// Opens a program file by its name of the language.
+int openByName(const char* name, int access, int createMode)
+{
+    std::string path = osPath(name);
+    if (path.empty())
+        return -1;
+    return fileOsOpen(path.c_str(), access, createMode);
+}
+
+bool hasExtension(const char* name)
+{
+    const char* extension = fileNameExtension(name);
+    return extension && extension[1];
+}
+
+int lastError(int fallback)
+{
+    int error = fileOsGetError();
+    return error ? error : fallback;
+}
+
+bool isProgramExtension(const char* extension)
+{
+    for (const char* const* s = LOAD_ORDER; *s; s++)
+        if (strcasecmp(extension, *s) == 0)
+            return true;
+    return strcasecmp(extension, "zvs") == 0 || strcasecmp(extension, "qks") == 0;
+}
+
+// Swaps everything two program control blocks hold but their place in
+// programList.
+void swapPrograms(pcb* a, pcb* b)
+{
+    pcb* nextA = a->next;
+    pcb* nextB = b->next;
+    std::swap(*a, *b);
+    a->next = nextA;
+    b->next = nextB;
+}
+
+// Unlinks a program from programList and frees it.
+void deleteProgram(pcb* program)
+{
+    for (pcb** p = &programList; *p; p = &(*p)->next) {
+        if (*p == program) {
+            *p = program->next;
+            break;
+        }
+    }
+    freePCBTables(program);
+    ZV_DELETE(program);
+}
+
+// A new program behind the head of programList; null when none can be made.
+pcb* newScratchProgram(int32_t lines, int32_t entries)
+{
+    pcb* current = t.curpcb;
+    if (allocatePCB(lines, entries, getReleaseText()) != 0)
+        return nullptr;
+    t.curpcb = current;
+    return programList->next;
+}
+
+void setProgramName(pcb* program, const char* osName)
+{
+    snprintf(program->progname, PROGNAME_SIZE, "%s", osName);
+    program->baseNameLength = stripProgramExtension(program->progname);
+}
+
+// Clears a program: empty tables with room for lines, the defaults, the
+// default name.
+int clearProgram(pcb* program)
+{
+    uint8_t keep = program->libraryFlags & 0x40;
+    freePCBTables(program);
+    setPCBDefaults(program);
+    program->libraryFlags = keep;
+    program->lineCount = 0;
+    snprintf(program->progname, PROGNAME_SIZE, "%s", getReleaseText());
+    program->baseNameLength = programBaseNameLength(program->progname);
+    if (!allocatePCBTables(program, 1500, 200))
+        return ensurePCBTables(program);
+    if (program == programList)
+        currentFileNumber = -1;
+    return 0;
+}
+
+int clearLibraries(bool all)
+{
+    (void)all;
+    while (programList && programList->next) {
+        pcb* library = programList->next;
+        if (library->useCount != 0)
+            return ERR_PROGRAM_IN_USE;
+        if (library == t.curpcb)
+            t.curpcb = programList;
+        deleteProgram(library);
+    }
+    return 0;
+}
+
+struct Options {
+    bool source = false, object = false, resident = false, all = false, only = false, proc = false, status = false;
+    bool named = false;
+    char name[FILEOS_MAX_PATH] = {};
+};
+
+// The command's options and program name. 0 or the error.
+int parseOptions(int command, const char** cursor, Options& o)
+{
+    const char* s = *cursor;
+    while (true) {
+        while (*s == ' ' || *s == ',' || *s == '\t')
+            s++;
+        if (!*s)
+            break;
+        const char* start = s;
+        size_t n = 0;
+        while (s[n] && s[n] != ' ' && s[n] != ',' && s[n] != '\t')
+            n++;
+        std::string word(start, n);
+        for (char& c : word)
+            c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        bool clear = command == CMD_CLEAR;
+        if (word == "SOURCE" && !clear)
+            o.source = true;
+        else if (word == "OBJECT" && !clear)
+            o.object = true;
+        else if (word == "RESIDENT") {
+            if (command != CMD_LOAD && !clear)
+                return ERR_RESIDENT_OPTION;
+            o.resident = true;
+        } else if (clear && word == "ALL")
+            o.all = true;
+        else if (clear && word == "PROC")
+            o.proc = true;
+        else if (clear && word == "ONLY")
+            o.only = true;
+        else if (clear && word == "STATUS")
+            o.status = true;
+        else {
+            const char* at = s;
+            int error = parseProgramName(&at, o.name, sizeof(o.name), &o.named);
+            if (error)
+                return error;
+            s = at;
+            continue;
+        }
+        s += n;
+    }
+    *cursor = s;
+    return 0;
+}
+
+// Writes the program as text: every chained line with a source record,
+// as LIST shows it. 0 or the error.
+int writeSourceText(int handle)
+{
+    pcb* program = t.curpcb;
+    startListing();
+    char text[LISTED_LINE];
+    int32_t steps = 0;
+    for (int16_t i = program->firstLine; i >= 0 && steps < program->lineCount; i = program->lineptr[i].next, steps++) {
+        const uint8_t* source = program->lineptr[i].source;
+        if (!source)
+            continue;
+        int length = listLine(source + 1, text, sizeof(text), 0, true, 0, 0, false, false);
+        if (length < 0)
+            return -length;
+        int64_t bytes = static_cast<int64_t>(strlen(text));
+        if (fileOsWrite(handle, text, bytes) != bytes)
+            return lastError(ERR_DISK_FULL);
+    }
+    return 0;
+}
+
+// The backup of a replaced program file: its extension becomes ".bak".
+std::string backupName(const char* osName)
+{
+    std::string name = osName;
+    const char* slash = strrchr(osName, '/');
+    const char* extension = strchr(slash ? slash + 1 : osName, '.');
+    if (extension)
+        name.resize(static_cast<size_t>(extension - osName));
+    return name + ".bak";
+}
+
+int saveOrReplace(int command, Options& o)
+{
+    pcb* program = t.curpcb;
+    if (program->firstLine < 0)
+        return ERR_NO_PROGRAM_LINES;
+    if (!o.source && (program->editFlags & EDIT_NO_SOURCE))
+        o.object = true;
+    if (o.object && !program->isProgramPassCurrent())
+        return ERR_OBJECT_SAVE_NEEDS_PASS;
+    if (!o.source && (program->stateFlags & STATE_BAD_FORMAT))
+        return ERR_PROGRAM_FORMAT;
+    if (program->stateFlags & STATE_LOADING_SOURCE)
+        return ERR_SOURCE_LOAD_ACTIVE;
+    if (program->stateFlags & STATE_SOURCE_IN_FILE) {
+        int error = loadProgramSource(program);
+        if (error && !o.object)
+            return -error;
+    }
+    if (!o.named) {
+        if (strcmp(program->progname, getReleaseText()) == 0 || !program->progname[0])
+            return ERR_PROGRAM_NAME;
+        snprintf(o.name, sizeof(o.name), "%.*s", stripProgramExtension(program->progname), program->progname);
+    }
+    const char* const* order = o.source ? SAVE_SOURCE_ORDER : o.object ? SAVE_OBJECT_ORDER : SAVE_ORDER;
+    char existing[FILEOS_MAX_PATH] = {};
+    int openError = 0;
+    int handle = openProgramFile(o.name, order, 1, existing, &openError);
+    bool exists = handle >= 0;
+    if (exists) {
+        fileOsClose(handle);
+        if (command == CMD_SAVE)
+            return ERR_FILE_EXISTS;
+    } else if (command == CMD_REPLACE || openError != ERR_FILE_NOT_FOUND) {
+        return openError;
+    }
+    // The new file is written beside the target under a temporary name and
+    // takes the target's name only once it is whole.
+    char target[FILEOS_MAX_PATH] = {};
+    handle = openProgramFile(o.name, order, 0, target, &openError);
+    if (handle < 0 && openError)
+        return openError;
+    std::string targetPath = osPath(target), existingPath = exists ? osPath(existing) : std::string();
+    if (targetPath.empty() || (exists && existingPath.empty()))
+        return lastError(ERR_FILE_NOT_FOUND);
+    std::string temporary = targetPath + ".tmp" + std::to_string(getpid());
+    handle = fileOsOpen(temporary.c_str(), 2, OFW_REPLACE);
+    if (handle < 0)
+        return lastError(ERR_FILE_NOT_FOUND);
+    int error = o.source ? writeSourceText(handle) : saveProgramFile(handle, o.object);
+    if (fileOsClose(handle) < 0 && !error)
+        error = lastError(ERR_DISK_FULL);
+    if (!error && exists && !optionSet[26]) {
+        std::string backup = backupName(existingPath.c_str());
+        if (fileOsRename(existingPath.c_str(), backup.c_str(), 1) < 0)
+            error = lastError(ERR_FILE_IN_USE);
+    }
+    if (!error && exists && optionSet[26] && existingPath != targetPath)
+        fileOsDelete(existingPath.c_str());
+    if (!error && fileOsRename(temporary.c_str(), targetPath.c_str(), 1) < 0)
+        error = lastError(ERR_FILE_IN_USE);
+    if (error) {
+        fileOsDelete(temporary.c_str());
+        return error;
+    }
+    setProgramName(program, target);
+    return 0;
+}
+
+// Enters the lines of a program text into the current program. 0 or the error.
+int enterProgramText(int handle)
+{
+    int64_t length = fileOsLength(handle);
+    if (length < 0)
+        return lastError(ERR_END_OF_FILE);
+    std::string text(static_cast<size_t>(length), '\0');
+    if (length && fileOsRead(handle, text.data(), length) != length)
+        return lastError(ERR_END_OF_FILE);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos)
+            continue;
+        if (line.size() >= COMMAND_LINE_SIZE)
+            return ERR_EXPRESSION_TOO_COMPLEX;
+        int error = enterSourceLine(line.c_str(), nullptr);
+        if (error)
+            return error < 0 ? -error : error;
+    }
+    return 0;
+}
+
+int loadProgram(Options& o)
+{
+    if (o.resident && (o.source || o.object))
+        return ERR_RESIDENT_OPTION;
+    if (o.source && o.object)
+        o.source = o.object = false;
+    if (!o.named)
+        return ERR_PROGRAM_NAME;
+    char osName[FILEOS_MAX_PATH] = {};
+    int error = 0;
+    const char* const* order = o.source ? SAVE_SOURCE_ORDER : toupper(chainDefault) == 'O' ? LOAD_ORDER_OBJECT_FIRST : LOAD_ORDER;
+    int handle = openProgramFile(o.name, order, 1, osName, &error);
+    if (handle < 0)
+        return o.resident && error == ERR_FILE_NOT_FOUND ? ERR_LIBRARY_NOT_LOADED : error;
+    // LOAD RESIDENT loads a library: the one of that name, or a new one.
+    pcb* target = programList;
+    bool newLibrary = false;
+    if (o.resident) {
+        char base[FILEOS_MAX_PATH];
+        snprintf(base, sizeof(base), "%.*s", stripProgramExtension(osName), osName);
+        target = findLibraryProgram(base);
+        if (!target) {
+            target = newScratchProgram(1, 1);
+            if (!target) {
+                fileOsClose(handle);
+                return ERR_OUT_OF_MEMORY;
+            }
+            target->lineCount = 0;
+            newLibrary = true;
+        }
+    }
+    pcb* scratch = nullptr;
+    if (o.source) {
+        scratch = newScratchProgram(1500, 200);
+        if (!scratch) {
+            fileOsClose(handle);
+            return ERR_OUT_OF_MEMORY;
+        }
+        pcb* current = t.curpcb;
+        t.curpcb = scratch;
+        error = enterProgramText(handle);
+        t.curpcb = current;
+    } else {
+        uint8_t header[PROGRAM_HEADER_SIZE];
+        if (fileOsRead(handle, header, PROGRAM_HEADER_SIZE) != PROGRAM_HEADER_SIZE || header[8] != PROGRAM_FILE_MARK) {
+            fileOsClose(handle);
+            return ERR_NOT_DATA_FILE;
+        }
+        scratch = newScratchProgram(1, 1);
+        if (!scratch) {
+            fileOsClose(handle);
+            return ERR_OUT_OF_MEMORY;
+        }
+        scratch->lineCount = 0;
+        error = loadProgramFile(handle, scratch, o.resident ? 1 : 0, o.object, false, osName);
+        setProgramName(scratch, osName);
+        // The source is read while the file is surely the one just read.
+        if (!error && (scratch->stateFlags & STATE_SOURCE_IN_FILE)) {
+            int r = loadProgramSource(scratch);
+            error = r < 0 ? -r : r;
+        }
+    }
+    fileOsClose(handle);
+    if (!error && target->useCount != 0 && !(o.resident && target->firstLine < 0))
+        error = ERR_PROGRAM_IN_USE;
+    if (error) {
+        deleteProgram(scratch);
+        // No half-made library stays behind.
+        if (newLibrary)
+            deleteProgram(target);
+        return error;
+    }
+    setProgramName(scratch, osName);
+    if (!o.source)
+        scratch->libraryFlags = static_cast<uint8_t>(o.resident ? 0x80 : 0);
+    swapPrograms(target, scratch);
+    if (t.curpcb == scratch)
+        t.curpcb = target;
+    deleteProgram(scratch);
+    if (target == programList)
+        currentFileNumber = -1;
+    if (o.resident) {
+        // A library starts in its state before the first line.
+        int reset = resetProgram(target);
+        if (reset < 0) {
+            target->firstLine = -2;
+            releaseArrayData(target);
+            return -reset;
+        }
+    }
+    return 0;
+}
+
+int clearCommand(Options& o)
+{
+    exitCode = 0;
+    if ((o.all || o.proc) && (o.named || o.status))
+        return ERR_BAD_STATEMENT_FORM;
+    if (o.resident && (o.all || o.proc))
+        return ERR_RESIDENT_OPTION;
+    if (o.only && !(o.all || o.proc))
+        return ERR_BAD_STATEMENT_FORM;
+    if (o.proc) {
+        while (procLevel > 0)
+            endProcedureLevel();
+        return 0;
+    }
+    if (o.named) {
+        pcb* library = findLibraryProgram(o.name);
+        if (!library)
+            return ERR_LIBRARY_NOT_LOADED;
+        if (library->useCount != 0)
+            return ERR_PROGRAM_IN_USE;
+        if (library == t.curpcb)
+            t.curpcb = programList;
+        deleteProgram(library);
+        return 0;
+    }
+    if (o.resident || o.status)
+        return clearLibraries(true);
+    if (o.all) {
+        while (procLevel > 0)
+            endProcedureLevel();
+        int error = clearLibraries(true);
+        if (error)
+            return error;
+    }
+    if (programList->useCount != 0)
+        return ERR_PROGRAM_IN_USE;
+    t.curpcb = programList;
+    return clearProgram(programList);
+}
+
+int systemCommand(const char** cursor)
+{
+    const char* s = *cursor;
+    while (*s == ' ' || *s == '\t')
+        s++;
+    int code = 0;
+    if (*s) {
+        char* end;
+        long value = strtol(s, &end, 10);
+        while (*end == ' ' || *end == '\t')
+            end++;
+        if (end == s || *end)
+            return ERR_NOT_A_STATEMENT;
+        code = static_cast<int>(value);
+        s = end;
+    }
+    *cursor = s;
+    if (getCommandState() == 2 && procLevel > 0)
+        return ERR_SAVE_WHILE_INTERRUPTED;
+    exitCode = code;
+    mainActionCode = MAIN_EXIT;
+    return -1;   // done, and the top-level loop goes on elsewhere
+}
+
+}  // namespace
+
+int stripProgramExtension(const char* name)
+{
+    const char* extension = fileNameExtension(name);
+    if (!extension || !isProgramExtension(extension + 1))
+        return static_cast<int>(strlen(name));
+    return static_cast<int>(extension - name);
+}
+
+int parseProgramName(const char** cursor, char* name, int size, bool* given)
+{
+    const char* s = *cursor;
+    while (*s == ' ' || *s == ',' || *s == '\t')
+        s++;
+    const char* start = s;
+    while (*s && *s != ' ' && *s != ',' && *s != '\t')
+        s++;
+    // A drive prefix of up to two characters and ":" takes the next piece with it.
+    if (s - start <= 3 && s > start && s[-1] == ':' && *s == ' ') {
+        while (*s == ' ')
+            s++;
+        while (*s && *s != ' ' && *s != ',' && *s != '\t')
+            s++;
+    }
+    if (*given)
+        return ERR_PROGRAM_NAME;
+    std::string piece(start, static_cast<size_t>(s - start));
+    piece.erase(std::remove(piece.begin(), piece.end(), ' '), piece.end());
+    char work[FILEOS_MAX_PATH];
+    if (expandFileName(piece.c_str(), name, work, size) < 0)
+        return lastError(ERR_FILE_NOT_FOUND);
+    *given = true;
+    *cursor = s;
+    return 0;
+}
+
+int openProgramFile(const char* name, const char* const* suffixes, int mode, char* osName, int* error)
+{
+    *error = 0;
+    std::string base = name;
+    if (hasExtension(name)) {
+        snprintf(osName, FILEOS_MAX_PATH, "%s", name);
+        if (mode == 0)
+            return -1;
+        int handle = openByName(name, mode == 2 ? 2 : 0, mode == 2 ? OFW_REPLACE : OFW_EXISTING);
+        if (handle < 0)
+            *error = lastError(ERR_FILE_NOT_FOUND);
+        return handle;
+    }
+    if (mode != 1) {
+        const char* suffix = optionSet[29] && suffixes[1] ? suffixes[1] : suffixes[0];
+        snprintf(osName, FILEOS_MAX_PATH, "%s.%s", name, suffix);
+        if (mode == 0)
+            return -1;
+        int handle = openByName(osName, 2, OFW_REPLACE);
+        if (handle < 0)
+            *error = lastError(ERR_FILE_NOT_FOUND);
+        return handle;
+    }
+    *error = ERR_FILE_NOT_FOUND;
+    for (const char* const* s = suffixes; *s; s++) {
+        std::string candidate = base + "." + *s;
+        int handle = openByName(candidate.c_str(), 0, OFW_EXISTING);
+        if (handle >= 0) {
+            snprintf(osName, FILEOS_MAX_PATH, "%s", candidate.c_str());
+            *error = 0;
+            return handle;
+        }
+        int e = lastError(ERR_FILE_NOT_FOUND);
+        if (e != ERR_FILE_NOT_FOUND) {
+            *error = e;
+            return -1;
+        }
+    }
+    return -1;
+}
+
+int programFileCommand(int commandIndex, const char** cursor)
+{
+    Options o;
+    int error;
+    switch (commandIndex) {
+    case CMD_SYSTEM:
+        error = systemCommand(cursor);
+        return error == -1 ? 1 : -error;
+    case CMD_LOAD:
+    case CMD_SAVE:
+    case CMD_REPLACE:
+    case CMD_CLEAR:
+        break;
+    default:
+        return -ERR_NOT_A_STATEMENT;
+    }
+    if (t.curpcb && (t.curpcb->stateFlags & STATE_LOADING_SOURCE))
+        endProcedureLevel();
+    bool interrupted = getCommandState() == 2;
+    error = parseOptions(commandIndex, cursor, o);
+    if (error)
+        return -error;
+    // LOAD and CLEAR end an interrupted run first: nothing of it may point
+    // into the program they replace.
+    if (interrupted && (commandIndex == CMD_CLEAR || (commandIndex == CMD_LOAD && !o.resident))) {
+        int32_t action = mainActionCode;
+        int ended = endProgramRun(2, nullptr);
+        mainActionCode = action;
+        setRunStatus(RUNSTAT_INVALID);
+        if (ended)
+            return -ended;
+    }
+    switch (commandIndex) {
+    case CMD_LOAD:
+        setRunStatus(RUNSTAT_LOAD);
+        setRunStatus(RUNSTAT_INVALID);
+        error = loadProgram(o);
+        break;
+    case CMD_SAVE:
+    case CMD_REPLACE:
+        // The interrupted run keeps its status: it can still go on.
+        if (interrupted)
+            return -ERR_SAVE_WHILE_INTERRUPTED;
+        setRunStatus(commandIndex == CMD_SAVE ? RUNSTAT_SAVE : RUNSTAT_REPLACE);
+        setRunStatus(RUNSTAT_INVALID);
+        if (o.resident)
+            return -ERR_RESIDENT_OPTION;
+        if (o.source && o.object)
+            o.source = o.object = false;
+        error = saveOrReplace(commandIndex, o);
+        break;
+    default:
+        error = clearCommand(o);
+        break;
+    }
+    return error ? -error : 0;
+}
+
+namespace {
+
+// Frees the carried values that no program took over.
+void dropCarriedVariables()
+{
+    if (chainVariableBytes) {
+        RpnWord* carried = reinterpret_cast<RpnWord*>(rpnStack.start);
+        for (int i = 0; carried[i]; i++) {
+            dictEntry* value = reinterpret_cast<dictEntry*>(carried[i]);
+            if (value->isArray()) {
+                ZV_FREE(value->data);
+                value->data = nullptr;
+            }
+        }
+        carried[0] = 0;
+    }
+    freeChainBuffers();
+}
+
+}  // namespace
+
+int startChainedProgram()
+{
+    const char* text = commandWork ? commandWork->commandLine : "";
+    while (*text == ' ')
+        text++;
+    if (strncasecmp(text, "PROC=", 5) == 0 || strncasecmp(text, "SUBPROC=", 8) == 0)
+        return 1;
+    std::string name = text;
+    const char* cursor = name.c_str();
+    int error = programFileCommand(CMD_LOAD, &cursor);
+    pcb* program = programList;
+    t.curpcb = program;
+    if (!error && !program->isProgramPassCurrent()) {
+        int pass = programPass(true, false);
+        error = pass == 1 ? 0 : (pass < 0 ? pass : -pass);
+    }
+    if (error) {
+        dropCarriedVariables();
+        return error;
+    }
+    return resetProgram(program);
+}

@@ -1,0 +1,524 @@
+// The program file: what the writer puts in it, what the reader gives back,
+// and the damaged files the reader refuses.
+#include <cstring>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "compiler/progfile.h"
+#include "core/dictentry.h"
+#include "core/errors.h"
+#include "files/drives.h"
+#include "files/fileos.h"
+#include "files/qkuser.h"
+#include "linefixture.h"
+#include "support/testsupport.h"
+
+namespace {
+
+int32_t get32(const std::string& b, size_t at)
+{
+    return static_cast<int32_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8)
+                                | (static_cast<uint8_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24));
+}
+int16_t get16(const std::string& b, size_t at)
+{
+    return static_cast<int16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
+}
+void put32(std::string& b, size_t at, int32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        b[at + i] = static_cast<char>(v >> (8 * i));
+}
+void put16(std::string& b, size_t at, int32_t v)
+{
+    b[at] = static_cast<char>(v);
+    b[at + 1] = static_cast<char>(v >> 8);
+}
+
+// Where the sections of a program file start.
+struct Layout {
+    int32_t codeBytes, sourceBytes, dictBytes, dictCount, lineCount, firstLine;
+    size_t code, table, dict, offsets, source;
+    explicit Layout(const std::string& b)
+        : codeBytes(get32(b, 0)), sourceBytes(get32(b, 4)), dictBytes(get32(b, 16)), dictCount(get16(b, 24)),
+          lineCount(get16(b, 26)), firstLine(get16(b, 28))
+    {
+        code = 32;
+        table = code + codeBytes;
+        dict = table + 14 * static_cast<size_t>(lineCount);
+        offsets = dict + dictBytes;
+        source = offsets + 4 * static_cast<size_t>(dictCount);
+    }
+    size_t entry(int i) const { return table + 14 * static_cast<size_t>(i); }
+};
+
+const char* const PROGRAM[] = {
+    "10 DIM A$*20, B(3), C(2,3), N$(4)*7",
+    "20 LET A$=\"HELLO\" ! greet",
+    "30 FOR I=1 TO 3 : B(I)=I*2.5 : NEXT I",
+    "40 DEF FNX(Y)=Y*3",
+    "50 LOOP1: PRINT A$; B(1)+B(2)+B(3); FNX(2); D(4); E$",
+    "60 IF B(1) > 1 THEN GOTO LOOP1 ELSE PRINT \"NO\"",
+    "70 DEF FNS$(X$)=X$&\"!\"",
+    "80 REM the end",
+};
+
+class ProgramFile : public LineFixture {
+protected:
+    TempDir dir;
+    std::string savedFolder;
+
+    // The temporary folder is the default drive C:, as at start-up.
+    void SetUp() override
+    {
+        LineFixture::SetUp();
+        char folder[4096];
+        ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
+        savedFolder = folder;
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        ASSERT_EQ(applyDefaultDrive(), 0);
+    }
+    void TearDown() override
+    {
+        freeDriveTable();
+        freeDriveCurrentDirs();
+        EXPECT_EQ(chdir(savedFolder.c_str()), 0);
+        LineFixture::TearDown();
+    }
+
+    // The program's name as LOAD would have given it.
+    static void nameProgram(pcb* program, const char* file)
+    {
+        char work[FILEOS_MAX_PATH];
+        ASSERT_EQ(expandFileName(file, program->progname, work, PROGNAME_SIZE), 0);
+    }
+
+    void enterProgram()
+    {
+        for (const char* line : PROGRAM)
+            ASSERT_EQ(enter(line), 0) << line;
+        ASSERT_EQ(programPass(true, false), 1);
+    }
+
+    int save(const std::string& path, bool objectOnly = false)
+    {
+        int handle = fileOsOpen(path.c_str(), 2, OFW_REPLACE);
+        EXPECT_GE(handle, 0);
+        int error = saveProgramFile(handle, objectOnly);
+        fileOsClose(handle);
+        return error;
+    }
+
+    // A new empty program behind the main one.
+    pcb* emptyProgram()
+    {
+        pcb* current = t.curpcb;
+        EXPECT_EQ(allocatePCB(1, 1, "LOADED"), 0);
+        t.curpcb = current;
+        return programList->next;
+    }
+
+    int load(const std::string& path, pcb* into, int kind = 0, bool withoutSource = false)
+    {
+        int handle = fileOsOpen(path.c_str(), 0, OFW_EXISTING);
+        EXPECT_GE(handle, 0);
+        int error = loadProgramFile(handle, into, kind, withoutSource, false, "P");
+        fileOsClose(handle);
+        return error;
+    }
+
+    static std::string sourceRecord(const linetbl& line)
+    {
+        if (!line.source)
+            return "(none)";
+        int length = fetchShort(line.source - 2);
+        return std::string(reinterpret_cast<const char*>(line.source - 2), length);
+    }
+
+    // The two programs hold the same lines, code, source and dictionary.
+    static void expectSameProgram(pcb* a, pcb* b, bool withSource = true)
+    {
+        ASSERT_EQ(a->firstLine, b->firstLine);
+        int16_t i = a->firstLine, j = b->firstLine;
+        for (; i >= 0 && j >= 0; i = a->lineptr[i].next, j = b->lineptr[j].next) {
+            ASSERT_EQ(i, j);
+            const linetbl& x = a->lineptr[i];
+            const linetbl& y = b->lineptr[j];
+            EXPECT_EQ(x.numberAndFlags, y.numberAndFlags);
+            ASSERT_EQ(x.code[-1], y.code[-1]);
+            EXPECT_EQ(0, memcmp(x.code, y.code, x.code[-1])) << x.lineNumber();
+            if (withSource || (x.lineFlags() & LF_INLINE_SOURCE)) {
+                EXPECT_EQ(sourceRecord(x), sourceRecord(y)) << x.lineNumber();
+            }
+        }
+        EXPECT_LT(i, 0);
+        EXPECT_LT(j, 0);
+        ASSERT_EQ(a->dictEntryCount, b->dictEntryCount);
+        for (int k = DICT_BASE; k < DICT_BASE + a->dictEntryCount; k++) {
+            const dictEntry* x = a->dictEntryAt(k);
+            const dictEntry* y = b->dictEntryAt(k);
+            ASSERT_EQ(x == nullptr, y == nullptr) << k;
+            if (!x)
+                continue;
+            const uint8_t* xn = a->dictName(k);
+            const uint8_t* yn = b->dictName(k);
+            ASSERT_EQ(xn == nullptr, yn == nullptr) << k;
+            if (xn) {
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(xn), xn[0] + 1),
+                          std::string(reinterpret_cast<const char*>(yn), yn[0] + 1));
+            }
+            EXPECT_EQ(x->flag & (DE_STRING | DE_FUNCTION | DE_LITERAL), y->flag & (DE_STRING | DE_FUNCTION | DE_LITERAL)) << k;
+            EXPECT_EQ(x->isDeclaredArray(), y->isDeclaredArray()) << k;
+            EXPECT_EQ(x->declaredDimCount(), y->declaredDimCount()) << k;
+            EXPECT_EQ(x->declaredLength, y->declaredLength) << k;
+            EXPECT_EQ(0, memcmp(x->declaredDims, y->declaredDims, sizeof x->declaredDims)) << k;
+            if (x->isFunction()) {
+                EXPECT_EQ(x->functionIndex, y->functionIndex) << k;
+            }
+            if (x->isDeclaredArray() && x->declaredDimCount() == 1) {
+                EXPECT_EQ(x->implicitDim(), y->implicitDim()) << k;
+            }
+            if (x->isLiteral() && !x->isString()) {
+                EXPECT_EQ(x->value, y->value);
+            }
+            if (x->isLiteral() && x->isString()) {
+                EXPECT_EQ(0, memcmp(x->inPlaceValue(), y->inPlaceValue(), x->declaredLength + 2));
+            }
+        }
+        EXPECT_EQ(a->editFlags & ~PROGRAM_OBJECT_ONLY, b->editFlags & ~PROGRAM_OBJECT_ONLY);
+        EXPECT_EQ(0, memcmp(a->optionBytes, b->optionBytes, sizeof a->optionBytes));
+    }
+};
+
+TEST_F(ProgramFile, SavedAndLoadedBackTheSame)
+{
+    enterProgram();
+    std::string path = dir.file("p.zv");
+    ASSERT_EQ(save(path), 0);
+    pcb* loaded = emptyProgram();
+    ASSERT_EQ(load(path, loaded), 0);
+    EXPECT_TRUE(loaded->stateFlags & STATE_SOURCE_IN_FILE);
+    EXPECT_EQ(loaded->stateFlags & STATE_ARRAYS_RELEASED, STATE_ARRAYS_RELEASED);
+    EXPECT_EQ(loaded->ltblsize, 14);
+    EXPECT_GE(loaded->line_lim, loaded->lineCount + 210);
+    nameProgram(loaded, "p.zv");
+    ASSERT_EQ(loadProgramSource(loaded), 0);
+    EXPECT_FALSE(loaded->stateFlags & STATE_SOURCE_IN_FILE);
+    EXPECT_EQ(loadProgramSource(loaded), -ERR_SOURCE_ALREADY_READ);
+    expectSameProgram(t.curpcb, loaded);
+}
+
+TEST_F(ProgramFile, BytesFollowTheLayout)
+{
+    enterProgram();
+    std::string path = dir.file("p.zv");
+    ASSERT_EQ(save(path), 0);
+    std::string b = readFile(path);
+    Layout l(b);
+    pcb* p = t.curpcb;
+    EXPECT_EQ(b[8], 10);
+    EXPECT_EQ(b[9], 37);
+    EXPECT_EQ(b[10], 3);
+    EXPECT_EQ(static_cast<uint8_t>(b[11]), p->editFlags);
+    EXPECT_TRUE(p->editFlags & EDIT_PASS_VALID);
+    EXPECT_EQ(get16(b, 20), 32);
+    EXPECT_EQ(l.lineCount, p->lineCount);
+    EXPECT_EQ(l.dictCount, p->dictEntryCount);
+    EXPECT_EQ(l.firstLine, p->firstLine);
+    EXPECT_EQ(l.source + l.sourceBytes, b.size());
+    EXPECT_EQ(l.codeBytes, p->codeBytes);
+    EXPECT_EQ(l.sourceBytes, p->sourceBytes);
+    // Every chained line: its length byte and code at the code word, its
+    // source record where the source word says.
+    int inlineLines = 0;
+    for (int16_t i = p->firstLine; i >= 0; i = p->lineptr[i].next) {
+        const linetbl& line = p->lineptr[i];
+        size_t e = l.entry(i);
+        EXPECT_EQ(get32(b, e), line.numberAndFlags);
+        int32_t codeWord = get32(b, e + 4 + 4);
+        ASSERT_GT(codeWord, 0);
+        EXPECT_EQ(static_cast<uint8_t>(b[l.code + codeWord - 1]), line.code[-1]);
+        EXPECT_EQ(b.substr(l.code + codeWord, line.code[-1]), std::string(reinterpret_cast<const char*>(line.code), line.code[-1]));
+        int32_t sourceWord = get32(b, e + 4);
+        bool inlineSource = line.lineFlags() & LF_INLINE_SOURCE;
+        inlineLines += inlineSource;
+        size_t record = (inlineSource ? l.code : l.source) + sourceWord - 2;
+        if (inlineSource) {
+            EXPECT_EQ((sourceWord - 2) % 2, 0);
+        }
+        EXPECT_EQ(b.substr(record, fetchShort(line.source - 2)), sourceRecord(line));
+        EXPECT_EQ(get16(b, e + 12), line.next < 0 ? line.next : line.next);
+    }
+    EXPECT_GT(inlineLines, 0);   // DIM lines keep their source with the code
+    // Dictionary: each offset points past the name at a record that names it.
+    int32_t total = 0;
+    for (int k = 0; k < l.dictCount; k++) {
+        int32_t offset = get32(b, l.offsets + 4 * k);
+        const dictEntry* entry = p->dictEntryAt(DICT_BASE + k);
+        ASSERT_EQ(offset == -1, entry == nullptr);
+        if (!entry)
+            continue;
+        const uint8_t* name = p->dictName(DICT_BASE + k);
+        int nameLength = entry->isLiteral() ? 0 : name[0];
+        EXPECT_EQ(static_cast<uint8_t>(b[l.dict + offset + 1]), nameLength);
+        if (nameLength) {
+            EXPECT_EQ(b.substr(l.dict + offset - nameLength, nameLength), std::string(reinterpret_cast<const char*>(name + 1), nameLength));
+        }
+        EXPECT_EQ(get16(b, l.dict + offset + 2), entry->isString() ? entry->declaredLength : 0x0808);
+        total += nameLength + storedRecordSize(entry);
+    }
+    // The header names the real size of the dictionary data, whatever the
+    // program's own counts say.
+    EXPECT_EQ(total, l.dictBytes);
+    EXPECT_NE(l.dictBytes, p->nameBytes + p->entryBytes);
+}
+
+TEST_F(ProgramFile, StoredRecordsByKind)
+{
+    enterProgram();
+    std::string path = dir.file("p.zv");
+    ASSERT_EQ(save(path), 0);
+    std::string b = readFile(path);
+    Layout l(b);
+    auto recordOf = [&](const char* name) {
+        int k = findDictName(t.curpcb, reinterpret_cast<const uint8_t*>(name), static_cast<int>(strlen(name)));
+        if (k <= 0)
+            ADD_FAILURE() << name;
+        return k <= 0 ? size_t{0} : l.dict + get32(b, l.offsets + 4 * (k - DICT_BASE));
+    };
+    size_t c = recordOf("MAT C");   // C(2,3)
+    EXPECT_EQ(static_cast<uint8_t>(b[c]), 0x10 | 2);
+    EXPECT_EQ(get32(b, c + 4), 0);
+    EXPECT_EQ(get16(b, c + 8), 2);
+    EXPECT_EQ(get16(b, c + 10), 3);
+    EXPECT_EQ(get16(b, c + 12), 0);
+    size_t d = recordOf("MAT D");   // D(4) without DIM: ten elements, implicit kind 1
+    EXPECT_EQ(static_cast<uint8_t>(b[d]), 0x10 | 1);
+    EXPECT_EQ(get16(b, d + 8), 10);
+    EXPECT_EQ(get16(b, d + 10), 1);
+    size_t a = recordOf("A$");
+    EXPECT_EQ(static_cast<uint8_t>(b[a]), 0x40);
+    EXPECT_EQ(get16(b, a + 2), 20);
+    EXPECT_EQ(b.substr(a + 4, 22), std::string(22, '\0'));
+    size_t f = recordOf("FNX");
+    EXPECT_EQ(static_cast<uint8_t>(b[f]), 0x90);
+    EXPECT_EQ(get32(b, f + 4), 0);
+    size_t n = recordOf("MAT N$");
+    EXPECT_EQ(static_cast<uint8_t>(b[n]), 0x50 | 1);
+    EXPECT_EQ(get16(b, n + 2), 7);
+}
+
+TEST_F(ProgramFile, ObjectOnlyKeepsOnlyTheSourceKeptWithTheCode)
+{
+    enterProgram();
+    std::string path = dir.file("p.zvo");
+    ASSERT_EQ(save(path, true), 0);
+    std::string b = readFile(path);
+    Layout l(b);
+    EXPECT_EQ(l.sourceBytes, 0);
+    EXPECT_EQ(static_cast<uint8_t>(b[11]) & 0x20, 0x20);
+    EXPECT_EQ(l.source, b.size());
+    pcb* loaded = emptyProgram();
+    ASSERT_EQ(load(path, loaded), 0);
+    EXPECT_TRUE(loaded->editFlags & EDIT_NO_SOURCE);
+    EXPECT_FALSE(loaded->stateFlags & STATE_SOURCE_IN_FILE);
+    expectSameProgram(t.curpcb, loaded, false);
+    for (int16_t i = loaded->firstLine; i >= 0; i = loaded->lineptr[i].next)
+        EXPECT_EQ(loaded->lineptr[i].source != nullptr, (loaded->lineptr[i].lineFlags() & LF_INLINE_SOURCE) != 0);
+}
+
+TEST_F(ProgramFile, SixteenByteLineEntriesLoadTheSame)
+{
+    enterProgram();
+    std::string path = dir.file("p.zv");
+    ASSERT_EQ(save(path), 0);
+    std::string b = readFile(path);
+    Layout l(b);
+    std::string wide = b.substr(0, l.table);
+    for (int i = 0; i < l.lineCount; i++)
+        wide += b.substr(l.entry(i), 14) + std::string(2, '\0');
+    wide += b.substr(l.dict);
+    std::string widePath = dir.file("w.zv");
+    writeFile(widePath, wide);
+    pcb* loaded = emptyProgram();
+    ASSERT_EQ(load(widePath, loaded), 0);
+    EXPECT_EQ(loaded->ltblsize, 16);
+    nameProgram(loaded, "w.zv");
+    ASSERT_EQ(loadProgramSource(loaded), 0);
+    expectSameProgram(t.curpcb, loaded);
+}
+
+TEST_F(ProgramFile, FreeDictionaryIndexesAreWrittenAsMinusOne)
+{
+    enterProgram();
+    pcb* p = t.curpcb;
+    // The last literal of the program is no longer used: its index is free.
+    int freed = DICT_BASE + p->dictEntryCount - 1;
+    while (!p->dictEntryAt(freed)->isLiteral())
+        freed--;
+    p->dictEntryPointer[freed - DICT_BASE] = nullptr;
+    std::string path = dir.file("p.zv");
+    ASSERT_EQ(save(path), 0);
+    std::string b = readFile(path);
+    Layout l(b);
+    EXPECT_EQ(get32(b, l.offsets + 4 * (freed - DICT_BASE)), -1);
+    pcb* loaded = emptyProgram();
+    ASSERT_EQ(load(path, loaded), 0);
+    EXPECT_EQ(loaded->dictEntryAt(freed), nullptr);
+    EXPECT_EQ(loaded->dictName(freed), nullptr);
+    EXPECT_GE(loaded->dict_lim, loaded->dictEntryCount + 20);
+}
+
+TEST_F(ProgramFile, RefusedBeforeAnythingChanges)
+{
+    enterProgram();
+    std::string path = dir.file("p.zv");
+    ASSERT_EQ(save(path), 0);
+    std::string b = readFile(path);
+    // Into a program that holds lines: 9999, and the program is untouched.
+    int32_t lines = t.curpcb->lineCount;
+    EXPECT_EQ(load(path, t.curpcb), ERR_PROGRAM_NOT_EMPTY);
+    EXPECT_EQ(t.curpcb->lineCount, lines);
+    const struct { size_t at; int value; int kind; int error; } cases[] = {
+        {8, 11, 0, ERR_NOT_DATA_FILE},
+        {9, 29, 0, ERR_PROGRAM_FORMAT},
+        {9, 38, 0, ERR_PROGRAM_FORMAT},
+        {11, 0x00, 2, ERR_LIBRARY_PASS_NOT_CURRENT},
+    };
+    for (const auto& c : cases) {
+        std::string damaged = b;
+        damaged[c.at] = static_cast<char>(c.value);
+        writeFile(dir.file("d.zv"), damaged);
+        pcb* target = emptyProgram();
+        EXPECT_EQ(load(dir.file("d.zv"), target, c.kind), c.error) << c.at;
+        EXPECT_EQ(target->lineCount, 0);
+    }
+    // A library of a file saved with a current pass loads.
+    EXPECT_EQ(load(path, emptyProgram(), 2), 0);
+}
+
+// Each damage makes a file that does not add up; the reader refuses it with
+// 9309 and reads nothing outside the file (the sanitizer sees every read).
+TEST_F(ProgramFile, DamagedFilesAreRefused)
+{
+    enterProgram();
+    std::string path = dir.file("p.zv");
+    ASSERT_EQ(save(path), 0);
+    const std::string b = readFile(path);
+    const Layout l(b);
+    pcb* p = t.curpcb;
+    int16_t last = p->firstLine;
+    while (p->lineptr[last].next >= 0)
+        last = p->lineptr[last].next;
+    int literal = -1, named = -1;
+    for (int k = 0; k < l.dictCount; k++) {
+        const dictEntry* e = p->dictEntryAt(DICT_BASE + k);
+        if (e && e->isLiteral() && literal < 0)
+            literal = k;
+        if (e && !e->isLiteral() && e->isDeclaredArray() && !e->isFunction() && named < 0 && e->declaredDimCount() == 1)
+            named = k;
+    }
+    ASSERT_GE(literal, 0);
+    ASSERT_GE(named, 0);
+    size_t namedRecord = l.dict + get32(b, l.offsets + 4 * named);
+    int16_t inlineLine = -1;
+    for (int16_t i = p->firstLine; i >= 0; i = p->lineptr[i].next)
+        if (p->lineptr[i].lineFlags() & LF_INLINE_SOURCE)
+            inlineLine = i;
+    ASSERT_GE(inlineLine, 0);
+
+    const struct { const char* what; std::string (*damage)(std::string, const Layout&, int16_t, size_t, int16_t, int); } cases[] = {
+        {"line count 0", [](std::string d, const Layout&, int16_t, size_t, int16_t, int) { put16(d, 26, 0); return d; }},
+        {"line count over 32000", [](std::string d, const Layout&, int16_t, size_t, int16_t, int) { put16(d, 26, 32001); return d; }},
+        {"negative line count", [](std::string d, const Layout&, int16_t, size_t, int16_t, int) { put16(d, 26, -3); return d; }},
+        {"entry size 15", [](std::string d, const Layout& l, int16_t, size_t, int16_t, int) { return d + std::string(l.lineCount, '\0'); }},
+        {"file cut short", [](std::string d, const Layout&, int16_t, size_t, int16_t, int) { d.resize(d.size() - 3); return d; }},
+        {"file cut in the header", [](std::string d, const Layout&, int16_t, size_t, int16_t, int) { d.resize(20); return d; }},
+        {"header size 0", [](std::string d, const Layout&, int16_t, size_t, int16_t, int) { put16(d, 20, 0); return d; }},
+        {"negative code bytes", [](std::string d, const Layout&, int16_t, size_t, int16_t, int) { put32(d, 0, -100); return d; }},
+        {"code bytes past the file", [](std::string d, const Layout&, int16_t, size_t, int16_t, int) { put32(d, 0, 0x7FFFFFF0); return d; }},
+        {"dictionary size past the file", [](std::string d, const Layout&, int16_t, size_t, int16_t, int) { put32(d, 16, 0x40000000); return d; }},
+        {"negative dictionary count", [](std::string d, const Layout&, int16_t, size_t, int16_t, int) { put16(d, 24, -1); return d; }},
+        {"first line outside the table", [](std::string d, const Layout& l, int16_t, size_t, int16_t, int) { put16(d, 28, l.lineCount); return d; }},
+        {"next line outside the table", [](std::string d, const Layout& l, int16_t last, size_t, int16_t, int) { put16(d, l.entry(last) + 12, l.lineCount + 5); return d; }},
+        {"a line chain that cycles", [](std::string d, const Layout& l, int16_t last, size_t, int16_t, int) { put16(d, l.entry(last) + 12, l.firstLine); return d; }},
+        {"code word past the code section", [](std::string d, const Layout& l, int16_t last, size_t, int16_t, int) { put32(d, l.entry(last) + 8, l.codeBytes + 1); return d; }},
+        {"code word 0 on the chain", [](std::string d, const Layout& l, int16_t last, size_t, int16_t, int) { put32(d, l.entry(last) + 8, 0); return d; }},
+        {"length byte past the code section", [](std::string d, const Layout& l, int16_t last, size_t, int16_t, int) {
+             d[l.code + get32(d, l.entry(last) + 8) - 1] = static_cast<char>(255); return d; }},
+        {"inline source past the code section", [](std::string d, const Layout& l, int16_t, size_t, int16_t line, int) {
+             put32(d, l.entry(line) + 4, l.codeBytes - 4); return d; }},
+        {"inline source record too long", [](std::string d, const Layout& l, int16_t, size_t, int16_t line, int) {
+             put16(d, l.code + get32(d, l.entry(line) + 4) - 2, 0x7000); return d; }},
+        {"source word past the source section", [](std::string d, const Layout& l, int16_t last, size_t, int16_t, int) {
+             put32(d, l.entry(last) + 4, l.sourceBytes + 2); return d; }},
+        {"dictionary offset past the data", [](std::string d, const Layout& l, int16_t, size_t, int16_t, int lit) {
+             put32(d, l.offsets + 4 * lit, l.dictBytes + 100); return d; }},
+        {"negative dictionary offset", [](std::string d, const Layout& l, int16_t, size_t, int16_t, int lit) {
+             put32(d, l.offsets + 4 * lit, -8); return d; }},
+        {"record cut by the data's end", [](std::string d, const Layout& l, int16_t, size_t, int16_t, int lit) {
+             put32(d, l.offsets + 4 * lit, l.dictBytes - 2); return d; }},
+        {"name longer than the data before it", [](std::string d, const Layout&, int16_t, size_t rec, int16_t, int) {
+             d[rec + 1] = static_cast<char>(250); return d; }},
+        {"implicit kind that does not fit", [](std::string d, const Layout&, int16_t, size_t rec, int16_t, int) {
+             put16(d, rec + 10, 2); put16(d, rec + 8, 5); return d; }},
+        {"negative string length", [](std::string d, const Layout&, int16_t, size_t rec, int16_t, int) {
+             d[rec] = static_cast<char>(0x40); put16(d, rec + 2, -4); return d; }},
+        {"function without array form", [](std::string d, const Layout&, int16_t, size_t rec, int16_t, int) {
+             d[rec] = static_cast<char>(0x80); return d; }},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir.file("d.zv"), c.damage(b, l, last, namedRecord, inlineLine, literal));
+        pcb* target = emptyProgram();
+        int error = load(dir.file("d.zv"), target);
+        if (std::string(c.what) == "file cut in the header")
+            EXPECT_EQ(error, ERR_END_OF_FILE) << c.what;
+        else
+            EXPECT_EQ(error, ERR_PROGRAM_FILE_DAMAGED) << c.what;
+        EXPECT_EQ(target->lineCount, 0) << c.what;
+        EXPECT_EQ(target->dictEntryCount, 0) << c.what;
+        EXPECT_NE(target->lineptr, nullptr) << c.what;
+    }
+}
+
+TEST_F(ProgramFile, SourceIsTakenOnlyFromTheFileTheCodeCameFrom)
+{
+    enterProgram();
+    std::string path = dir.file("p.zv");
+    ASSERT_EQ(save(path), 0);
+    std::string original = readFile(path);
+    const struct { const char* what; void (*change)(const std::string& path, const std::string& b); } cases[] = {
+        {"another program of the same name", [](const std::string& path, const std::string& b) {
+             std::string other = b;
+             put16(other, 22, 7);   // same sizes, another header
+             writeFile(path, other); }},
+        {"written again later", [](const std::string& path, const std::string& b) {
+             writeFile(path, b);
+             fileOsSetFileTime(path.c_str(), 1); }},
+        {"a source section that runs short", [](const std::string& path, const std::string& b) {
+             writeFile(path, b.substr(0, b.size() - 4)); }},
+    };
+    for (const auto& c : cases) {
+        writeFile(path, original);
+        pcb* loaded = emptyProgram();
+        ASSERT_EQ(load(path, loaded), 0);
+        nameProgram(loaded, "p.zv");
+        c.change(path, original);
+        EXPECT_EQ(loadProgramSource(loaded), -ERR_PROGRAM_FILE_CHANGED) << c.what;
+        EXPECT_TRUE(loaded->stateFlags & STATE_SOURCE_IN_FILE) << c.what;
+    }
+}
+
+TEST_F(ProgramFile, AFailedWriteIsReported)
+{
+    enterProgram();
+    std::string path = dir.file("p.zv");
+    writeFile(path, "");
+    int handle = fileOsOpen(path.c_str(), 0, OFW_EXISTING);   // for reading only
+    ASSERT_GE(handle, 0);
+    EXPECT_NE(saveProgramFile(handle, false), 0);
+    fileOsClose(handle);
+}
+
+}  // namespace
