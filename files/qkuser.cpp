@@ -396,7 +396,7 @@ int expandFullName(const char* name, char* output, char* work, int size, int dri
         rest = work + 2;
     }
     if (rest[0] == '\\') {
-        base = "\\";
+        base.assign(1, '\\');
         rest++;
     }
     return normalizeExpandedPath(drive, base, rest, output, size);
