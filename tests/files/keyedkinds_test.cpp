@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "core/config.h"
@@ -393,6 +397,128 @@ TEST(KeyedKinds, DeleteChecksEveryKeyFileBeforeTheRecordIsDeleted)
             EXPECT_EQ(fileio(u, FILEIO_DELETE_KEYED), ERR_NO_SUCH_RECORD) << what;
             EXPECT_TRUE(f.holds(0, "ANNA", 1)) << what;
         }
+}
+
+// One workstation's view of a keyed file made by a fixture: handles,
+// blocks and a shared keyed file number of its own, so that its locks meet
+// those of another process.
+struct Station {
+    fcb data;
+    fcb key;
+    ufcb* unit = nullptr;
+    KeyPart parts[2] = {};
+    int open(const Keyed& f)
+    {
+        data.kind = UFTYPE_INTERNAL;
+        data.recordLength = RECL;
+        data.headerLength = f.data->headerLength;
+        data.filePos = -1;
+        data.writeAccess = 2;
+        data.handle = static_cast<int16_t>(fileOsOpen(f.dir.file("d.int").c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING));
+        key.kind = FCB_KIND_BTREE;
+        key.recordLength = f.keys[0]->recordLength;
+        parts[0] = f.keys[0]->keyParts[0];
+        parts[1].position = KEY_PART_END;
+        key.keyParts = parts;
+        key.keyPartCount = 1;
+        key.handle = static_cast<int16_t>(fileOsOpen(f.dir.file("k0.key").c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING));
+        if (data.handle < FILEOS_FIRST_HANDLE || key.handle < FILEOS_FIRST_HANDLE)
+            return -1;
+        if (int error = openBtreeIndex(&key, key.handle))
+            return error;
+        unit = ZV_NEW ufcb();
+        unit->uffcb = &data;
+        unit->ufkbfcb = &key;
+        unit->uftype = UFTYPE_INTERNAL;
+        unit->ufaccess = ACCESS_KEYED;
+        unit->ufmode = OPEN_OUTIN;
+        unit->ufshare = SHARE_SHR_OUTPUT;
+        unit->uflocking = unit->uflockrequested = 1;
+        unit->ufreclen = RECL;
+        unit->ufrecbytes = RECL + 1;
+        unit->ufwait = 15;
+        unit->uflinebuf = static_cast<uint8_t*>(ZV_CALLOC(1, RECL + 2));
+        unit->ufsearchkey = static_cast<uint8_t*>(ZV_CALLOC(1, RECL + 2));
+        data.firstIndexUser = unit;
+        return 0;
+    }
+    ~Station()
+    {
+        if (unit)
+            freeUfcb(unit);
+        if (key.btreeVersion == 2)
+            closeBtree2(&key);
+        else
+            ZV_FREE(key.indexWork);
+        key.keyParts = nullptr;
+        if (key.handle >= FILEOS_FIRST_HANDLE)
+            fileOsClose(key.handle);
+        if (data.handle >= FILEOS_FIRST_HANDLE)
+            fileOsClose(data.handle);
+    }
+};
+
+std::string numbered(int n)
+{
+    char text[16];
+    snprintf(text, sizeof text, "K%06d", n);
+    return text;
+}
+
+// While another process WRITEs keyed records, a file number steps through
+// the index with keyed next-steps: it sees every record that was there
+// before once, in order, and none twice.
+TEST(KeyedKinds, AReaderStepsWhileAnotherProcessWrites)
+{
+    for (Kind kind : {V1, V2}) {
+        Keyed f;
+        ufcb* u = f.addKey(kind, 1, 8);
+        const int before = 600, during = 600;
+        for (int i = 0; i < before; i++)
+            ASSERT_EQ(f.write(u, numbered(2 * i)), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int code = 0;
+            {
+                Station writer;
+                if (writer.open(f) != 0)
+                    code = 2;
+                for (int i = 0; i < during && code == 0; i++) {
+                    Keyed::setRecord(writer.unit, numbered(2 * i + 1));
+                    writer.unit->ufcurrent = 0;
+                    if (fileio(writer.unit, FILEIO_WRITE_KEYED) != 0)
+                        code = 3;
+                    fileio(writer.unit, FILEIO_RELEASE_LOCKS);
+                }
+            }
+            _exit(code);
+        }
+        Station reader;
+        ASSERT_EQ(reader.open(f), 0);
+        std::vector<std::pair<std::string, int32_t>> seen;
+        ASSERT_EQ(fileio(reader.unit, FILEIO_RESTORE_INDEX), 0);
+        for (;;) {
+            int r = fileio(reader.unit, FILEIO_READ_KEY_NEXT);
+            if (r == ERR_END_OF_FILE)
+                break;
+            ASSERT_EQ(r, 0) << kindName(kind);
+            seen.emplace_back(std::string(reinterpret_cast<char*>(countedBytes(reader.unit->uflinebuf)), 7),
+                              reader.unit->ufcurrent);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << kindName(kind);
+        for (size_t i = 1; i < seen.size(); i++)
+            ASSERT_LT(seen[i - 1], seen[i]) << kindName(kind) << " " << i;
+        std::set<std::pair<std::string, int32_t>> got(seen.begin(), seen.end());
+        for (int i = 0; i < before; i++)
+            EXPECT_EQ(got.count({numbered(2 * i), i + 1}), 1u) << kindName(kind) << " " << i;
+        // afterwards every record of both is found by its key
+        for (int i = 0; i < 2 * before; i += 97)
+            EXPECT_GT(f.read(reader.unit, FILEIO_READ_KEY_EQUAL, numbered(i)), 0) << kindName(kind) << " " << i;
+    }
 }
 
 } // namespace
