@@ -1610,6 +1610,34 @@ int rewriteKey(int changed, const uint8_t* oldKey, int keyLength, ufcb* keyUnit,
     return btree1Insert(kf, shared, workString + 3, record);
 }
 
+// One B-tree key file's entry of a record, either version: op 1 adds it,
+// -1 removes it (missing: 4272), 0 looks for it.
+static int changeRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record, int op)
+{
+    if (!keyUnit || !keyUnit->ufkbfcb)
+        return ERR_FILE_NOT_OPEN;
+    if (isVersion2(keyUnit))
+        return op > 0 ? addRecordKey2(keyUnit, data, record)
+               : op < 0 ? removeRecordKey2(keyUnit, data, record)
+                        : findRecordKey2(keyUnit, data, record);
+    fcb* kf = keyUnit->ufkbfcb;
+    std::vector<uint8_t> key;
+    int length = keyOfRecord(kf, data, record, key);
+    if (length < 0)
+        return -length;
+    int error = prepareUnit(keyUnit, static_cast<int>(key.size()) + 16);
+    if (error)
+        return error;
+    int shared = sharedUnit(keyUnit);
+    return op > 0   ? btree1Insert(kf, shared, key.data(), record)
+           : op < 0 ? btree1Remove(kf, shared, key.data(), record, 1)
+                    : btree1Contains(kf, shared, key.data(), record);
+}
+
+int addRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record) { return changeRecordKey(keyUnit, data, record, 1); }
+int removeRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record) { return changeRecordKey(keyUnit, data, record, -1); }
+int findRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record) { return changeRecordKey(keyUnit, data, record, 0); }
+
 int appendSortedKey(ufcb* keyUnit, const uint8_t* entry)
 {
     if (!keyUnit || !keyUnit->ufkbfcb)

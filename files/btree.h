@@ -27,6 +27,13 @@ int rewriteKey(int changed, const uint8_t* oldKey, int keyLength, ufcb* keyUnit,
 int appendSortedKey(ufcb* keyUnit, const uint8_t* entry);
 // RESTORE of a keyed file: the position is forgotten.
 void resetKeyPosition(ufcb* unit);
+// One B-tree key file's entry of record `record` whose data bytes are
+// `data`, through the key file's own file number (its preparation and update
+// marker), either version: add it, remove it, or look for it. 0, 4272 when
+// it is missing, or the error.
+int addRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record);
+int removeRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record);
+int findRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record);
 
 // The update marker of a file: 0, or 61 when it cannot be had in 15 seconds.
 int qkLock(int handle, int callerId);

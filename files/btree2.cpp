@@ -1627,6 +1627,33 @@ static int changeEntry(ufcb* indexUser, const uint8_t* key, int32_t n, bool add)
     return r;
 }
 
+// One key file's entry of record n whose data bytes are `data`, through the
+// key file's own file number: op 1 adds it, -1 removes it, 0 looks for it.
+static int changeRecordKey2(ufcb* keyUnit, const uint8_t* data, int32_t n, int op)
+{
+    if (!isVersion2(keyUnit))
+        return ERR_INDEX_HEADER;
+    uint8_t key[BTREE2_MAX_KEY_SIZE];
+    int length = keyForRecord(keyUnit->ufkbfcb, data, n, key);
+    if (length < 0)
+        return -length;
+    if (op != 0)
+        return changeEntry(keyUnit, key, n, op > 0);
+    bool locked = false;
+    int r = prepare(keyUnit, keyUnit->ufkbfcb, &locked);
+    if (r == 0)
+        r = btree2Contains(keyUnit->ufkbfcb, key, n);
+    release(keyUnit->ufkbfcb, locked);
+    return r;
+}
+
+int addRecordKey2(ufcb* keyUnit, const uint8_t* data, int32_t record) { return changeRecordKey2(keyUnit, data, record, 1); }
+int removeRecordKey2(ufcb* keyUnit, const uint8_t* data, int32_t record)
+{
+    return changeRecordKey2(keyUnit, data, record, -1);
+}
+int findRecordKey2(ufcb* keyUnit, const uint8_t* data, int32_t record) { return changeRecordKey2(keyUnit, data, record, 0); }
+
 int writeKeyedRecord2(ufcb* unit)
 {
     int r = fileio(unit, FILEIO_WRITE, 0);

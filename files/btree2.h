@@ -38,6 +38,11 @@ int appendSortedKey2(ufcb* keyUnit, const uint8_t* entry, int32_t recordNumber);
 // The structural check of a key file: 0 or 4123.
 int verifyBtree2File(fcb* keyFile);
 void resetPosition2(ufcb* unit);
+// One key file's entry of a record (its data bytes), through the key
+// file's own file number: 0, 4272 when missing, or the error.
+int addRecordKey2(ufcb* keyUnit, const uint8_t* data, int32_t record);
+int removeRecordKey2(ufcb* keyUnit, const uint8_t* data, int32_t record);
+int findRecordKey2(ufcb* keyUnit, const uint8_t* data, int32_t record);
 
 // The BTREE_VERIFY list: key files checked after every update. Add and
 // remove answer 0, or 1 when nothing changed.

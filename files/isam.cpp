@@ -952,6 +952,45 @@ int rewriteIsamKey(int32_t keyRecord, const uint8_t* oldKeyRecord, int keyLength
     return 0;
 }
 
+// One ISAM key file's entry of record `record` (data bytes `data`), through
+// the key file's own file number, which decides whether its update marker is
+// taken: op 1 appends it, -1 marks it deleted, 0 only looks for it.
+static int changeIsamRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record, int op, int32_t hint)
+{
+    fcb* keyFile = keyUnit ? keyUnit->ufkbfcb : nullptr;
+    if (!keyFile || keyFile->recordLength < 5)
+        return ERR_NOT_DATA_FILE;
+    std::vector<uint8_t> entry(static_cast<size_t>(keyFile->recordLength));
+    if (int error = buildEntry(keyFile, data, keyUnit->ufreclen, record, entry.data()))
+        return error;
+    Markers markers;
+    if (op != 0 && takesMarker(keyUnit))
+        if (int error = markers.lock({keyFile}, op > 0 ? LOCKID_ISAM_WRITE : LOCKID_ISAM_DELETE))
+            return error;
+    int32_t keyRecord = 0;
+    int error = op > 0 ? appendIsamKey(keyFile, entry.data(), &keyRecord) : locateEntry(keyFile, hint, entry.data(), &keyRecord);
+    if (error == 0 && op < 0)
+        error = removeIsamKey(keyFile, keyRecord);
+    if (error && op != 0)
+        keyFile->filePos = -1;
+    return error;
+}
+
+int addIsamRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record)
+{
+    return changeIsamRecordKey(keyUnit, data, record, 1, 0);
+}
+
+int removeIsamRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record)
+{
+    return changeIsamRecordKey(keyUnit, data, record, -1, 0);
+}
+
+int findIsamRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record, int32_t keyRecord)
+{
+    return changeIsamRecordKey(keyUnit, data, record, 0, keyRecord);
+}
+
 void resetIsamPosition(ufcb* unit)
 {
     if (!unit || !unit->uflastkey)

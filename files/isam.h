@@ -58,6 +58,13 @@ int checkIsamKeys(ufcb* unit);
 // records are in their stored form (status byte, key, record number).
 int rewriteIsamKey(int32_t keyRecord, const uint8_t* oldKeyRecord, int keyLength, fcb* keyFile, ufcb* unit);
 void resetIsamPosition(ufcb* unit);
+// One ISAM key file's entry of record `record` whose data bytes are `data`,
+// through the key file's own file number (its update marker): append it,
+// mark it deleted, or look for it (keyRecord: where it is thought to lie, or
+// 0). 0, 4272 when it is missing, or the error.
+int addIsamRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record);
+int removeIsamRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record);
+int findIsamRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record, int32_t keyRecord);
 
 // The search and step engine. mode: 107 or 108 search for key (keyLength
 // bytes, already converted by the key-part rules; with matchRecord set the

@@ -1019,14 +1019,143 @@ static int rewriteRecord(ufcb* unit, int action)
     return 0;
 }
 
-// ---- the entry ---------------------------------------------------------------------
+// ---- keyed WRITE and DELETE over every key file ----------------------------------
+// The key files of one data file may be of different kinds: ISAM, B-tree
+// version 1 or version 2. The index code of each kind keeps the key files of
+// its own kind; the entries of the other kinds are added and removed here one
+// key file at a time, so that WRITE and DELETE keep every key file of the
+// data file whatever kind the key file of the file number that writes is.
 
-static fcb* keyFileOfData(const ufcb* unit)
+enum { KEYKIND_ISAM, KEYKIND_BTREE1, KEYKIND_BTREE2 };
+
+static int keyKindOf(const fcb* keyFile)
 {
-    if (unit->ufkbfcb)
-        return unit->ufkbfcb;
-    return unit->uffcb->firstIndexUser ? unit->uffcb->firstIndexUser->ufkbfcb : nullptr;
+    if (isIsamKeyFile(keyFile))
+        return KEYKIND_ISAM;
+    return keyFile->btreeVersion == 2 ? KEYKIND_BTREE2 : KEYKIND_BTREE1;
 }
+
+static int addKeyOf(ufcb* keyUnit, const uint8_t* data, int32_t record)
+{
+    return isIsamKeyFile(keyUnit->ufkbfcb) ? addIsamRecordKey(keyUnit, data, record) : addRecordKey(keyUnit, data, record);
+}
+
+static int removeKeyOf(ufcb* keyUnit, const uint8_t* data, int32_t record)
+{
+    return isIsamKeyFile(keyUnit->ufkbfcb) ? removeIsamRecordKey(keyUnit, data, record)
+                                           : removeRecordKey(keyUnit, data, record);
+}
+
+// WRITE 142: the data record and its entries in the key files of the writing
+// file number's kind through that kind's code, then the entries of the other
+// kinds. A failure anywhere takes out every entry already added and deletes
+// the record again, so that a retry does not find the record twice.
+static int writeKeyed(ufcb* unit)
+{
+    fcb* own = unit->ufkbfcb;
+    int ownKind = keyKindOf(own);
+    int error = ownKind == KEYKIND_ISAM ? writeIsamKeys(unit) : writeKeyedRecord(unit);
+    if (error && error != ERR_CHECK_AFTER_UPDATE)
+        return error;
+    int warning = error;
+    int32_t record = unit->ufcurrent;
+    const uint8_t* data = unit->uflinebuf + 2;
+    ufcb* failedAt = nullptr;
+    for (ufcb* keyed = unit->uffcb->firstIndexUser; keyed; keyed = keyed->ufnextindex) {
+        if (!keyed->ufkbfcb || keyKindOf(keyed->ufkbfcb) == ownKind)
+            continue;
+        error = addKeyOf(keyed, data, record);
+        if (error == ERR_CHECK_AFTER_UPDATE) {
+            warning = error;
+            continue;
+        }
+        if (error) {
+            failedAt = keyed;
+            break;
+        }
+    }
+    if (!failedAt)
+        return warning;
+    for (ufcb* keyed = unit->uffcb->firstIndexUser; keyed; keyed = keyed->ufnextindex) {
+        if (keyed == failedAt || !keyed->ufkbfcb)
+            continue;
+        bool added = keyKindOf(keyed->ufkbfcb) == ownKind;
+        for (ufcb* before = unit->uffcb->firstIndexUser; !added && before != failedAt; before = before->ufnextindex)
+            added = before == keyed;
+        if (added)
+            removeKeyOf(keyed, data, record);
+    }
+    unit->uflockclause = 0;
+    unit->ufcurrent = record;
+    if (fileio(unit, FILEIO_READ_RECORD, 0) == 0)
+        fileio(unit, FILEIO_DELETE, 0);
+    unit->ufcurrent = record;
+    return error;
+}
+
+// DELETE 126 of record ufcurrent: the record as stored must have its entry in
+// every key file before it is marked deleted, so that an index that lacks one
+// changes nothing; then the entries go, each kind's through its own code.
+static int deleteKeyed(ufcb* unit)
+{
+    fcb* file = unit->uffcb;
+    if (!file->firstIndexUser)
+        return deleteRecord(unit);
+    if (!isInternal(unit))
+        return ERR_BAD_FILE_ACTION;
+    int32_t record = unit->ufcurrent;
+    if (record < 1)
+        return ERR_NO_SUCH_RECORD;
+    if (lockingOn(unit) && lockSlot(unit, record) < 0)
+        return ERR_RECORD_NOT_LOCKED;
+    int32_t bytes = storedRecordBytes(file);
+    if (bytes < 2)
+        return ERR_BAD_FILE_ACTION;
+    auto* stored = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(bytes)));
+    if (!stored)
+        return ERR_OUT_OF_MEMORY;
+    struct Release {
+        uint8_t* block;
+        ~Release() { ZV_FREE(block); }
+    } release{stored};
+    file->filePos = -1;
+    if (qkshareReadAt(file->handle, stored, bytes, recordOffset(file, record)) != bytes) {
+        int error = fileOsGetError();
+        return error == 0 || error == ERR_END_OF_FILE ? ERR_NO_SUCH_RECORD : error;
+    }
+    if (isDeletedRecordStatus(stored[0]))
+        return ERR_NO_SUCH_RECORD;
+    const uint8_t* data = stored + 1;
+    for (ufcb* keyed = file->firstIndexUser; keyed; keyed = keyed->ufnextindex) {
+        fcb* keyFile = keyed->ufkbfcb;
+        if (!keyFile)
+            continue;
+        int32_t hint = keyFile == unit->ufkbfcb ? unit->uffirst : 0;
+        int error = isIsamKeyFile(keyFile) ? findIsamRecordKey(keyed, data, record, hint) : findRecordKey(keyed, data, record);
+        if (error)
+            return error;
+    }
+    if (int error = deleteRecord(unit))
+        return error;
+    int ownKind = unit->ufkbfcb ? keyKindOf(unit->ufkbfcb) : -1;
+    int warning = 0;
+    if (ownKind >= 0) {
+        int error = ownKind == KEYKIND_ISAM ? deleteIsamKeys(unit) : deleteKeys(unit);
+        if (error == ERR_CHECK_AFTER_UPDATE)
+            warning = error;
+        else if (error)
+            return error;
+    }
+    for (ufcb* keyed = file->firstIndexUser; keyed; keyed = keyed->ufnextindex) {
+        if (!keyed->ufkbfcb || keyKindOf(keyed->ufkbfcb) == ownKind)
+            continue;
+        if (int error = removeKeyOf(keyed, data, record))
+            return error;
+    }
+    return warning;
+}
+
+// ---- the entry ---------------------------------------------------------------------
 
 int recordFileAction(ufcb* unit, int action, int argument)
 {
@@ -1094,18 +1223,8 @@ int recordFileAction(ufcb* unit, int action, int argument)
 
     case FILEIO_DELETE:
         return deleteRecord(unit);
-    case FILEIO_DELETE_KEYED: {
-        fcb* keyFile = keyFileOfData(unit);
-        // A key missing from an index is found before the record is deleted.
-        if (keyFile && isIsamKeyFile(keyFile))
-            if (int error = checkIsamKeys(unit))
-                return error;
-        if (int error = deleteRecord(unit))
-            return error;
-        if (!keyFile)
-            return 0;
-        return isIsamKeyFile(keyFile) ? deleteIsamKeys(unit) : deleteKeys(unit);
-    }
+    case FILEIO_DELETE_KEYED:
+        return deleteKeyed(unit);
 
     case FILEIO_WRITE:
     case FILEIO_WRITE_STATUS:
@@ -1115,7 +1234,7 @@ int recordFileAction(ufcb* unit, int action, int argument)
     case FILEIO_WRITE_KEYED:
         if (!unit->ufkbfcb)
             return ERR_BAD_FILE_ACTION;
-        return isIsamKeyFile(unit->ufkbfcb) ? writeIsamKeys(unit) : writeKeyedRecord(unit);
+        return writeKeyed(unit);
 
     case FILEIO_REWRITE:
     case FILEIO_REWRITE_KEYED:

@@ -1,0 +1,524 @@
+// The three kinds of key file (B-tree version 1, version 2, ISAM) through the
+// file-action dispatcher: one table of read modes run against each kind, and
+// a data file whose key files are of different kinds kept whole by WRITE,
+// DELETE and REWRITE, whichever kind the writing file number's key file is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "core/config.h"
+#include "core/countedtext.h"
+#include "core/errors.h"
+#include "core/zvalloc.h"
+#include "files/btree.h"
+#include "files/btree2.h"
+#include "files/fileformat.h"
+#include "files/fileio.h"
+#include "files/fileos.h"
+#include "files/isam.h"
+#include "files/ufcb.h"
+#include "support/testsupport.h"
+
+namespace {
+
+const int RECL = 16;
+
+enum Kind { V1, V2, ISAM };
+const char* kindName(Kind k) { return k == V1 ? "version 1" : k == V2 ? "version 2" : "ISAM"; }
+
+// A data file of 16-byte records with key files of any kind on it, each with
+// its own keyed file number, chained the way OPEN leaves them.
+struct Keyed {
+    TempDir dir;
+    fcb* data = nullptr;
+    std::vector<fcb*> keys;
+    std::vector<ufcb*> units;
+
+    Keyed()
+    {
+        data = new fcb();
+        data->kind = UFTYPE_INTERNAL;
+        data->recordLength = RECL;
+        int handle = fileOsOpen(dir.file("d.int").c_str(), OS_ACCESS_READ_WRITE, OFW_REPLACE);
+        EXPECT_GE(handle, FILEOS_FIRST_HANDLE);
+        data->handle = static_cast<int16_t>(handle);
+        data->headerLength = static_cast<int16_t>(headerLengthForNewFile(RECL, 0, false, UFTYPE_INTERNAL));
+        EXPECT_EQ(writeFileHeader(data, handle, 1), 0);
+        data->recordAreaEnd = data->headerLength;
+        data->filePos = -1;
+        data->writeAccess = 2;
+    }
+    ~Keyed()
+    {
+        for (ufcb* u : units)
+            freeUfcb(u);
+        for (fcb* kf : keys) {
+            if (kf->btreeVersion == 2)
+                closeBtree2(kf);
+            else
+                ZV_FREE(kf->indexWork);
+            fileOsClose(kf->handle);
+            ZV_FREE(kf->keyParts);
+            delete kf;
+        }
+        fileOsClose(data->handle);
+        delete data;
+    }
+    // A key file of this kind over the record bytes [position, position + length) and its file number.
+    ufcb* addKey(Kind kind, int position, int length, uint8_t flags = 0)
+    {
+        fcb* kf = new fcb();
+        std::string name = dir.file("k" + std::to_string(keys.size()) + ".key");
+        kf->handle = static_cast<int16_t>(fileOsOpen(name.c_str(), OS_ACCESS_READ_WRITE, OFW_REPLACE));
+        EXPECT_GE(kf->handle, FILEOS_FIRST_HANDLE);
+        if (kind == ISAM) {
+            kf->kind = UFTYPE_INTERNAL;
+            kf->recordLength = static_cast<int16_t>(length + 4);
+            kf->keyPartCount = 1;
+            kf->headerLength = static_cast<int16_t>(headerLengthForNewFile(length + 4, 1, false, UFTYPE_INTERNAL));
+            EXPECT_EQ(resizeKeyPartTable(kf, kf->headerLength - 15), 0);
+            kf->keyParts[0] = KeyPart{static_cast<int16_t>(position), static_cast<uint8_t>(length), flags};
+            kf->keyPartsLength = length;
+            kf->lockWait = 15;
+            EXPECT_EQ(writeFileHeader(kf, kf->handle, 1), 0);
+            EXPECT_EQ(openIsamIndex(kf, kf->handle), 0);
+        } else {
+            kf->kind = FCB_KIND_BTREE;
+            kf->recordLength = static_cast<int16_t>(kind == V1 ? btree1NodeSize(length) : BTREE2_NODE_BYTES);
+            kf->keyParts = static_cast<KeyPart*>(ZV_CALLOC(2, sizeof(KeyPart)));
+            kf->keyParts[0] = KeyPart{static_cast<int16_t>(position), static_cast<uint8_t>(length), flags};
+            kf->keyParts[1].position = KEY_PART_END;
+            kf->keyPartCount = 1;
+            kf->btreeVersion = kind == V2 ? 2 : 1;
+            uint8_t header[256] = {};
+            fileOsWrite(kf->handle, header, 256);
+            EXPECT_EQ(createBtreeIndex(kf, kf->handle), 0);
+            EXPECT_EQ(openBtreeIndex(kf, kf->handle), 0);
+        }
+        keys.push_back(kf);
+        ufcb* unit = ZV_NEW ufcb();
+        unit->uffcb = data;
+        unit->ufkbfcb = kf;
+        unit->uftype = UFTYPE_INTERNAL;
+        unit->ufaccess = ACCESS_KEYED;
+        unit->ufmode = OPEN_OUTIN;
+        unit->ufreclen = RECL;
+        unit->ufrecbytes = RECL + 1;
+        unit->ufwait = 15;
+        unit->uflinebuf = static_cast<uint8_t*>(ZV_CALLOC(1, RECL + 2));
+        unit->ufsearchkey = static_cast<uint8_t*>(ZV_CALLOC(1, RECL + 2));
+        if (!units.empty())
+            units.back()->ufnextindex = unit;
+        else
+            data->firstIndexUser = unit;
+        units.push_back(unit);
+        return unit;
+    }
+    static void setRecord(ufcb* unit, const std::string& text)
+    {
+        memset(countedBytes(unit->uflinebuf), ' ', RECL);
+        memcpy(countedBytes(unit->uflinebuf), text.data(), std::min<size_t>(text.size(), RECL));
+        setCountedLength(unit->uflinebuf, RECL);
+    }
+    int write(ufcb* unit, const std::string& text)
+    {
+        setRecord(unit, text);
+        unit->ufcurrent = 0;
+        return fileio(unit, FILEIO_WRITE_KEYED);
+    }
+    // The data record alone: its entries stay in the indexes.
+    int deleteRecordAlone(ufcb* unit, int32_t record)
+    {
+        unit->ufcurrent = record;
+        return fileio(unit, FILEIO_DELETE);
+    }
+    // The record number read, or the error negated.
+    int read(ufcb* unit, int action, const std::string& search = "")
+    {
+        int16_t len = static_cast<int16_t>(search.size());
+        memcpy(unit->ufsearchkey, &len, 2);
+        memcpy(unit->ufsearchkey + 2, search.data(), search.size());
+        int answer = fileio(unit, action);
+        return answer ? -answer : unit->ufcurrent;
+    }
+    // Whether key file i holds (key, record), whatever its kind.
+    bool holds(size_t i, const std::string& key, int32_t record)
+    {
+        std::string record16(RECL, ' ');
+        const KeyPart& part = keys[i]->keyParts[0];
+        record16.replace(static_cast<size_t>(part.position - 1), key.size(), key);
+        auto* bytes = reinterpret_cast<const uint8_t*>(record16.data());
+        int answer = keys[i]->kind == UFTYPE_INTERNAL ? findIsamRecordKey(units[i], bytes, record, 0)
+                                                       : findRecordKey(units[i], bytes, record);
+        EXPECT_TRUE(answer == 0 || answer == ERR_KEY_NOT_FOUND) << answer;
+        return answer == 0;
+    }
+    // Takes (key, record) out of key file i alone, as a damaged index would lack it.
+    void dropEntry(size_t i, const std::string& key, int32_t record)
+    {
+        std::string record16(RECL, ' ');
+        const KeyPart& part = keys[i]->keyParts[0];
+        record16.replace(static_cast<size_t>(part.position - 1), key.size(), key);
+        auto* bytes = reinterpret_cast<const uint8_t*>(record16.data());
+        ASSERT_EQ(keys[i]->kind == UFTYPE_INTERNAL ? removeIsamRecordKey(units[i], bytes, record)
+                                                   : removeRecordKey(units[i], bytes, record),
+                  0);
+    }
+    bool recordActive(int32_t record)
+    {
+        std::string bytes = readFile(dir.file("d.int"));
+        size_t at = static_cast<size_t>(data->headerLength + (record - 1) * (RECL + 1));
+        return at < bytes.size() && bytes[at] == ' ';
+    }
+};
+
+const int SAME = 1 << 30;   // the same answer for every kind
+
+// One read step: the action, its search key, and the answer per kind (a
+// record number, or an error negated).
+struct Step {
+    int action;
+    const char* search;
+    int v1, v2 = SAME, isam = SAME;
+    int expected(Kind k) const { return k == V1 || v2 == SAME ? v1 : k == V2 ? v2 : isam == SAME ? v1 : isam; }
+};
+
+// Actions on the file before reads: write a record, delete a data record
+// alone, or take an entry out of the index alone.
+struct Scenario {
+    const char* name;
+    std::vector<const char*> records;
+    std::vector<int32_t> deletedAlone;
+    std::vector<Step> steps;
+};
+
+const int E_EOF = -ERR_END_OF_FILE, E_NOKEY = -ERR_KEY_NOT_FOUND, E_NOCURRENT = -ERR_NO_CURRENT_RECORD;
+
+// Keys are 4 bytes at position 1: "K" is "K   ".
+const std::vector<Scenario> readScenarios = {
+    {"empty index", {}, {}, {
+        {FILEIO_READ_KEY_EQUAL, "K", E_NOKEY},
+        {FILEIO_READ_KEY_NOT_LESS, "", E_NOKEY},
+        {FILEIO_READ_KEY_LAST, "", E_EOF, E_NOKEY, E_EOF},
+        {FILEIO_READ_KEY_NEXT, "", E_EOF, E_NOKEY, E_EOF},
+        {FILEIO_READ_KEY_PRIOR, "", E_EOF, E_NOKEY, E_EOF},
+        {FILEIO_READ_KEY_AGAIN, "", E_NOCURRENT, E_NOCURRENT, E_EOF},
+    }},
+    {"one entry", {"K   one"}, {}, {
+        {FILEIO_READ_KEY_PRIOR, "", E_EOF, 1, E_EOF},    // no position: the last entry in version 2
+        {FILEIO_RESTORE_INDEX, "", 0},
+        {FILEIO_READ_KEY_NEXT, "", 1},
+        {FILEIO_READ_KEY_NEXT, "", E_EOF},
+        {FILEIO_READ_KEY_PRIOR, "", E_EOF},
+        {FILEIO_READ_KEY_AGAIN, "", 1},
+        {FILEIO_READ_KEY_EQUAL, "J", E_NOKEY},
+        {FILEIO_READ_KEY_EQUAL, "K", 1},
+        {FILEIO_READ_KEY_NOT_LESS, "A", 1},
+        {FILEIO_READ_KEY_NOT_LESS, "K   ", 1},
+        {FILEIO_READ_KEY_NOT_LESS, "Z", E_NOKEY},
+        {FILEIO_READ_KEY_LAST, "", 1},
+    }},
+    {"duplicate keys", {"K   a", "J   b", "K   c", "K   d", "L   e"}, {}, {
+        {FILEIO_READ_KEY_EQUAL, "K", 1},
+        {FILEIO_READ_KEY_NEXT, "", 3},
+        {FILEIO_READ_KEY_NEXT, "", 4},
+        {FILEIO_READ_KEY_NEXT, "", 5},
+        {FILEIO_READ_KEY_NEXT, "", E_EOF},
+        {FILEIO_READ_KEY_AGAIN, "", 5},
+        {FILEIO_READ_KEY_PRIOR, "", 4},
+        {FILEIO_READ_KEY_PRIOR, "", 3},
+        {FILEIO_READ_KEY_PRIOR, "", 1},
+        {FILEIO_READ_KEY_PRIOR, "", 2},
+        {FILEIO_READ_KEY_PRIOR, "", E_EOF},
+        {FILEIO_READ_KEY_AGAIN, "", 2},
+        {FILEIO_READ_KEY_NOT_LESS, "K", 1},
+        {FILEIO_READ_KEY_NOT_LESS, "KA", 5},
+        {FILEIO_READ_KEY_EQUAL, "KA", E_NOKEY},
+        {FILEIO_READ_KEY_LAST, "", 5},
+        {FILEIO_RESTORE_INDEX, "", 0},
+        {FILEIO_READ_KEY_NEXT, "", 2},
+    }},
+    {"deleted records", {"K   a", "J   b", "K   c", "K   d", "L   e"}, {1, 3, 5}, {
+        {FILEIO_READ_KEY_EQUAL, "K", 4},
+        {FILEIO_READ_KEY_PRIOR, "", 2},
+        {FILEIO_READ_KEY_NEXT, "", 4},
+        {FILEIO_READ_KEY_NEXT, "", E_EOF},
+        {FILEIO_READ_KEY_LAST, "", 4},
+        {FILEIO_READ_KEY_NOT_LESS, "K", 4},
+        {FILEIO_READ_KEY_NOT_LESS, "KZ", E_NOKEY},
+        {FILEIO_RESTORE_INDEX, "", 0},
+        {FILEIO_READ_KEY_NEXT, "", 2},
+    }},
+};
+
+TEST(KeyedKinds, ReadModesOnEveryKindOfIndex)
+{
+    for (Kind kind : {V1, V2, ISAM})
+        for (const Scenario& s : readScenarios) {
+            Keyed f;
+            ufcb* u = f.addKey(kind, 1, 4);
+            for (const char* r : s.records)
+                ASSERT_EQ(f.write(u, r), 0) << kindName(kind) << ", " << s.name;
+            for (int32_t r : s.deletedAlone)
+                ASSERT_EQ(f.deleteRecordAlone(u, r), 0);
+            for (size_t i = 0; i < s.steps.size(); i++)
+                EXPECT_EQ(f.read(u, s.steps[i].action, s.steps[i].search), s.steps[i].expected(kind))
+                    << kindName(kind) << ", " << s.name << ", step " << i;
+        }
+}
+
+// Mode 104 after another file number took the current entry out: version 1
+// goes on to the next greater key, version 2 finds nothing, and ISAM reads
+// the record its state names.
+TEST(KeyedKinds, ReadAgainAfterTheCurrentEntryWentAway)
+{
+    for (Kind kind : {V1, V2, ISAM}) {
+        Keyed f;
+        ufcb* u = f.addKey(kind, 1, 4);
+        for (const char* r : {"J   a", "K   b", "K   c", "L   d"})
+            ASSERT_EQ(f.write(u, r), 0);
+        ASSERT_EQ(f.read(u, FILEIO_READ_KEY_EQUAL, "K"), 2);
+        f.dropEntry(0, "K", 2);
+        int expected = kind == V1 ? 4 : kind == V2 ? E_NOKEY : 2;
+        EXPECT_EQ(f.read(u, FILEIO_READ_KEY_AGAIN), expected) << kindName(kind);
+    }
+}
+
+// Key files of all three kinds on one data file: whichever kind writes, every
+// key file receives, loses and changes its entries.
+TEST(KeyedKinds, EveryKeyFileOfTheDataFileFollowsWriteDeleteAndRewrite)
+{
+    for (Kind writer : {V1, V2, ISAM}) {
+        Keyed f;
+        std::vector<Kind> order = {V1, V2, ISAM};
+        std::rotate(order.begin(), std::find(order.begin(), order.end(), writer), order.end());
+        for (size_t i = 0; i < order.size(); i++)
+            f.addKey(order[i], static_cast<int>(1 + 4 * i), 4);
+        ufcb* w = f.units[0];
+        ASSERT_EQ(f.write(w, "ANNAOSLO0001"), 0) << kindName(writer);
+        ASSERT_EQ(f.write(w, "BERTROME0002"), 0);
+        for (size_t i = 0; i < 3; i++) {
+            EXPECT_TRUE(f.holds(i, std::string("ANNAOSLO0001").substr(4 * i, 4), 1)) << kindName(writer) << i;
+            EXPECT_TRUE(f.holds(i, std::string("BERTROME0002").substr(4 * i, 4), 2)) << kindName(writer) << i;
+        }
+        // each file number reads through its own key file
+        EXPECT_EQ(f.read(f.units[1], FILEIO_READ_KEY_EQUAL, "ROME"), 2);
+        EXPECT_EQ(f.read(f.units[2], FILEIO_READ_KEY_EQUAL, "0001"), 1);
+
+        // REWRITE through the third file number changes all three keys
+        ufcb* r = f.units[2];
+        ASSERT_EQ(f.read(r, FILEIO_READ_KEY_EQUAL, "0002"), 2);
+        Keyed::setRecord(r, "CARLPISA0003");
+        ASSERT_EQ(fileio(r, FILEIO_REWRITE_KEYED), 0) << kindName(writer);
+        for (size_t i = 0; i < 3; i++) {
+            EXPECT_FALSE(f.holds(i, std::string("BERTROME0002").substr(4 * i, 4), 2)) << kindName(writer) << i;
+            EXPECT_TRUE(f.holds(i, std::string("CARLPISA0003").substr(4 * i, 4), 2)) << kindName(writer) << i;
+        }
+
+        // DELETE through the second file number takes record 1 out of all three
+        ufcb* d = f.units[1];
+        ASSERT_EQ(f.read(d, FILEIO_READ_KEY_EQUAL, "OSLO"), 1);
+        ASSERT_EQ(fileio(d, FILEIO_DELETE_KEYED), 0) << kindName(writer);
+        for (size_t i = 0; i < 3; i++)
+            EXPECT_FALSE(f.holds(i, std::string("ANNAOSLO0001").substr(4 * i, 4), 1)) << kindName(writer) << i;
+        EXPECT_FALSE(f.recordActive(1));
+        for (ufcb* u : f.units)
+            EXPECT_EQ(f.read(u, FILEIO_READ_KEY_LAST), 2) << kindName(writer);
+    }
+}
+
+// A WRITE whose key cannot be built for one key file (a bad date part)
+// leaves no entry in the key files of the other kinds and no record, whichever
+// kind writes and wherever in the chain the failing key file lies.
+TEST(KeyedKinds, AWriteThatFailsInAnyKeyFileLeavesNothingBehind)
+{
+    optionSet[27] = 0;
+    for (Kind writer : {V1, V2, ISAM})
+        for (Kind failing : {V1, V2, ISAM}) {
+            if (failing == writer)
+                continue;
+            Keyed f;
+            f.addKey(writer, 1, 4);
+            Kind third = writer != V1 && failing != V1 ? V1 : writer != V2 && failing != V2 ? V2 : ISAM;
+            f.addKey(third, 5, 4);
+            f.addKey(failing, 9, 6, KEYFLAG_YEAR);
+            ufcb* w = f.units[0];
+            std::string what = std::string(kindName(writer)) + " writes, " + kindName(failing) + " fails";
+            ASSERT_EQ(f.write(w, "ANNAOSLO991231"), 0) << what;
+            EXPECT_EQ(f.write(w, "BERTROMExx1231"), ERR_BAD_DATE_KEY) << what;
+            EXPECT_FALSE(f.holds(0, "BERT", 2)) << what;
+            EXPECT_FALSE(f.holds(1, "ROME", 2)) << what;
+            EXPECT_FALSE(f.recordActive(2)) << what;
+            EXPECT_TRUE(f.holds(0, "ANNA", 1)) << what;
+            // a retry after the date is put right: one record with its three keys
+            ASSERT_EQ(f.write(w, "BERTROME001231"), 0) << what;
+            int32_t n = w->ufcurrent;
+            EXPECT_TRUE(f.holds(0, "BERT", n)) << what;
+            EXPECT_TRUE(f.holds(1, "ROME", n)) << what;
+            EXPECT_TRUE(f.holds(2, "001231", n)) << what;
+            EXPECT_EQ(f.read(f.units[1], FILEIO_READ_KEY_EQUAL, "ROME"), n) << what;
+            EXPECT_EQ(f.read(f.units[1], FILEIO_READ_KEY_NEXT), E_EOF) << what;
+        }
+}
+
+// DELETE finds the record's entry in every key file before it marks the
+// record deleted: a key file that lacks it answers 4272 and nothing changes.
+TEST(KeyedKinds, DeleteChecksEveryKeyFileBeforeTheRecordIsDeleted)
+{
+    for (Kind deleter : {V1, V2, ISAM})
+        for (Kind lacking : {V1, V2, ISAM}) {
+            Keyed f;
+            f.addKey(deleter, 1, 4);
+            if (lacking != deleter)
+                f.addKey(lacking, 5, 4);
+            size_t lackingFile = lacking == deleter ? 0 : 1;
+            ufcb* u = f.units[0];
+            ASSERT_EQ(f.write(u, "ANNAOSLO"), 0);
+            ASSERT_EQ(f.write(u, "BERTROME"), 0);
+            std::string what = std::string(kindName(deleter)) + " deletes, " + kindName(lacking) + " lacks";
+            f.dropEntry(lackingFile, lackingFile == 0 ? "BERT" : "ROME", 2);
+            u->ufcurrent = 2;
+            u->uffirst = 0;
+            EXPECT_EQ(fileio(u, FILEIO_DELETE_KEYED), ERR_KEY_NOT_FOUND) << what;
+            EXPECT_TRUE(f.recordActive(2)) << what;
+            if (lackingFile == 1) {
+                EXPECT_TRUE(f.holds(0, "BERT", 2)) << what;
+            }
+            // a record already deleted answers 57 and changes nothing
+            ASSERT_EQ(f.deleteRecordAlone(u, 2), 0);
+            u->ufcurrent = 2;
+            EXPECT_EQ(fileio(u, FILEIO_DELETE_KEYED), ERR_NO_SUCH_RECORD) << what;
+            EXPECT_TRUE(f.holds(0, "ANNA", 1)) << what;
+        }
+}
+
+// One workstation's view of a keyed file made by a fixture: handles,
+// blocks and a shared keyed file number of its own, so that its locks meet
+// those of another process.
+struct Station {
+    fcb data;
+    fcb key;
+    ufcb* unit = nullptr;
+    KeyPart parts[2] = {};
+    int open(const Keyed& f)
+    {
+        data.kind = UFTYPE_INTERNAL;
+        data.recordLength = RECL;
+        data.headerLength = f.data->headerLength;
+        data.filePos = -1;
+        data.writeAccess = 2;
+        data.handle = static_cast<int16_t>(fileOsOpen(f.dir.file("d.int").c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING));
+        key.kind = FCB_KIND_BTREE;
+        key.recordLength = f.keys[0]->recordLength;
+        parts[0] = f.keys[0]->keyParts[0];
+        parts[1].position = KEY_PART_END;
+        key.keyParts = parts;
+        key.keyPartCount = 1;
+        key.handle = static_cast<int16_t>(fileOsOpen(f.dir.file("k0.key").c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING));
+        if (data.handle < FILEOS_FIRST_HANDLE || key.handle < FILEOS_FIRST_HANDLE)
+            return -1;
+        if (int error = openBtreeIndex(&key, key.handle))
+            return error;
+        unit = ZV_NEW ufcb();
+        unit->uffcb = &data;
+        unit->ufkbfcb = &key;
+        unit->uftype = UFTYPE_INTERNAL;
+        unit->ufaccess = ACCESS_KEYED;
+        unit->ufmode = OPEN_OUTIN;
+        unit->ufshare = SHARE_SHR_OUTPUT;
+        unit->uflocking = unit->uflockrequested = 1;
+        unit->ufreclen = RECL;
+        unit->ufrecbytes = RECL + 1;
+        unit->ufwait = 15;
+        unit->uflinebuf = static_cast<uint8_t*>(ZV_CALLOC(1, RECL + 2));
+        unit->ufsearchkey = static_cast<uint8_t*>(ZV_CALLOC(1, RECL + 2));
+        data.firstIndexUser = unit;
+        return 0;
+    }
+    ~Station()
+    {
+        if (unit)
+            freeUfcb(unit);
+        if (key.btreeVersion == 2)
+            closeBtree2(&key);
+        else
+            ZV_FREE(key.indexWork);
+        key.keyParts = nullptr;
+        if (key.handle >= FILEOS_FIRST_HANDLE)
+            fileOsClose(key.handle);
+        if (data.handle >= FILEOS_FIRST_HANDLE)
+            fileOsClose(data.handle);
+    }
+};
+
+std::string numbered(int n)
+{
+    char text[16];
+    snprintf(text, sizeof text, "K%06d", n);
+    return text;
+}
+
+// While another process WRITEs keyed records, a file number steps through
+// the index with keyed next-steps: it sees every record that was there
+// before once, in order, and none twice.
+TEST(KeyedKinds, AReaderStepsWhileAnotherProcessWrites)
+{
+    for (Kind kind : {V1, V2}) {
+        Keyed f;
+        ufcb* u = f.addKey(kind, 1, 8);
+        const int before = 600, during = 600;
+        for (int i = 0; i < before; i++)
+            ASSERT_EQ(f.write(u, numbered(2 * i)), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int code = 0;
+            {
+                Station writer;
+                if (writer.open(f) != 0)
+                    code = 2;
+                for (int i = 0; i < during && code == 0; i++) {
+                    Keyed::setRecord(writer.unit, numbered(2 * i + 1));
+                    writer.unit->ufcurrent = 0;
+                    if (fileio(writer.unit, FILEIO_WRITE_KEYED) != 0)
+                        code = 3;
+                    fileio(writer.unit, FILEIO_RELEASE_LOCKS);
+                }
+            }
+            _exit(code);
+        }
+        Station reader;
+        ASSERT_EQ(reader.open(f), 0);
+        std::vector<std::pair<std::string, int32_t>> seen;
+        ASSERT_EQ(fileio(reader.unit, FILEIO_RESTORE_INDEX), 0);
+        for (;;) {
+            int r = fileio(reader.unit, FILEIO_READ_KEY_NEXT);
+            if (r == ERR_END_OF_FILE)
+                break;
+            ASSERT_EQ(r, 0) << kindName(kind);
+            seen.emplace_back(std::string(reinterpret_cast<char*>(countedBytes(reader.unit->uflinebuf)), 7),
+                              reader.unit->ufcurrent);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << kindName(kind);
+        for (size_t i = 1; i < seen.size(); i++)
+            ASSERT_LT(seen[i - 1], seen[i]) << kindName(kind) << " " << i;
+        std::set<std::pair<std::string, int32_t>> got(seen.begin(), seen.end());
+        for (int i = 0; i < before; i++)
+            EXPECT_EQ(got.count({numbered(2 * i), i + 1}), 1u) << kindName(kind) << " " << i;
+        // afterwards every record of both is found by its key
+        for (int i = 0; i < 2 * before; i += 97)
+            EXPECT_GT(f.read(reader.unit, FILEIO_READ_KEY_EQUAL, numbered(i)), 0) << kindName(kind) << " " << i;
+    }
+}
+
+} // namespace
