@@ -354,7 +354,9 @@ static int refreshSize(fcb* file)
     if (size < 0)
         return lastError(ERR_BAD_HANDLE);
     file->fileSize = size;
-    file->filePos = file->recordAreaEnd = size;
+    file->recordAreaEnd = size;
+    // The size is read without moving the file pointer: the next transfer seeks.
+    file->filePos = -1;
     bool stored = file->kind == UFTYPE_INTERNAL || file->kind == FCB_KIND_BTREE;
     int64_t bytes = stored ? file->recordLength + 1 : file->recordLength;
     if (bytes > 0 && size >= file->headerLength)

@@ -8,6 +8,7 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/utils.h"
+#include "files/fileformat.h"
 #include "files/fileio.h"
 #include "files/fileos.h"
 #include "files/qkname.h"
@@ -229,7 +230,7 @@ static int lrecValue(ufcb* unit, double* x)
         *x = size;
         return 0;
     }
-    int64_t records = (file->fileSize - file->headerLength) / file->recordLength;
+    int32_t records = recordsInFile(file, file->fileSize);
     *x = static_cast<double>(records < 0 ? 0 : records);
     return 0;
 }

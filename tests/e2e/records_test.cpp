@@ -178,3 +178,20 @@ TEST(Records, LinkedFileAndTheClosesThatDropAndFree)
 }
 
 } // namespace
+
+namespace {
+
+// LREC counts the records of an internal file with their status bytes, and
+// asking for it leaves the file's position alone for the next read.
+TEST(Records, LrecCountsInternalRecordsAndKeepsThePosition)
+{
+    TempDir dir;
+    std::string out = runIn(dir,
+                            "10 OPEN #1: \"NAME=c.dat,RECL=12,NEW\", INTERNAL, OUTIN, RELATIVE\n"
+                            "20 FOR I = 1 TO 12\n30 WRITE #1, USING 40: I\n40 FORM N 4\n50 NEXT I\n"
+                            "60 PRINT LREC(1)\n70 READ #1, USING 40, REC=1: A\n80 PRINT A\n",
+                            4);
+    EXPECT_EQ(out, " 12\n 1\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+}
+
+}  // namespace
