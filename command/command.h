@@ -61,6 +61,11 @@ int parseProgramName(const char** cursor, char* name, int size, bool* given);
 // second under OPTION 29). The handle, or -1 with the open's error in *error;
 // osName receives the name opened.
 int openProgramFile(const char* name, const char* const* suffixes, int mode, char* osName, int* error);
+// The program-file command on a library that the interpreter asks for:
+// 'l' loads the library's file into its empty pcb, 'r' empties a released
+// library (its name, marks and links stay), 'b' removes a library at the end
+// of a run. 0 or the error number.
+int libraryCommand(pcb* library, int letter);
 // The length of a program file name without its program extension.
 int stripProgramExtension(const char* name);
 // Loads the program a CHAIN statement named (the text it left in the command

@@ -97,4 +97,6 @@ void installCommandHooks()
     readProcedureInputHook = readProcedureInput;
     restoreProgramPcbHook = restoreProgramPcb;
     lineInUseByCallHook = isLineOnFlowStack;
+    libraryCommandHook = libraryCommand;
+    resetProgramHook = resetProgram;
 }

@@ -117,7 +117,8 @@ int resetProgram(pcb* program)
             entry->restoreDeclaredShape();
             continue;
         }
-        dictEntry* carried = findCarriedValue(program->dictName(index));
+        // Carried values are the main program's: a library takes none.
+        dictEntry* carried = program == programList ? findCarriedValue(program->dictName(index)) : nullptr;
         if (carried && takeCarriedValue(entry, carried))
             continue;
         int error = resetVariable(entry);

@@ -157,6 +157,7 @@ struct Options {
     bool source = false, object = false, resident = false, all = false, only = false, proc = false, status = false;
     bool named = false;
     char name[FILEOS_MAX_PATH] = {};
+    pcb* library = nullptr;   // the library pcb a LIBRARY statement or call loads into
 };
 
 // The command's options and program name. 0 or the error.
@@ -349,11 +350,11 @@ int loadProgram(Options& o)
     const char* const* order = o.source ? SAVE_SOURCE_ORDER : toupper(chainDefault) == 'O' ? LOAD_ORDER_OBJECT_FIRST : LOAD_ORDER;
     int handle = openProgramFile(o.name, order, 1, osName, &error);
     if (handle < 0)
-        return o.resident && error == ERR_FILE_NOT_FOUND ? ERR_LIBRARY_NOT_LOADED : error;
+        return (o.resident || o.library) && error == ERR_FILE_NOT_FOUND ? ERR_LIBRARY_NOT_LOADED : error;
     // LOAD RESIDENT loads a library: the one of that name, or a new one.
-    pcb* target = programList;
+    pcb* target = o.library ? o.library : programList;
     bool newLibrary = false;
-    if (o.resident) {
+    if (o.resident && !o.library) {
         char base[FILEOS_MAX_PATH];
         snprintf(base, sizeof(base), "%.*s", stripProgramExtension(osName), osName);
         target = findLibraryProgram(base);
@@ -390,7 +391,10 @@ int loadProgram(Options& o)
             return ERR_OUT_OF_MEMORY;
         }
         scratch->lineCount = 0;
-        error = loadProgramFile(handle, scratch, o.resident ? 1 : 0, o.object, false, osName);
+        // A library marked released refuses a file that retains its values.
+        scratch->libraryFlags = target->libraryFlags & LIBRARY_RELEASED;
+        int kind = o.resident ? 1 : o.library ? 2 : 0;
+        error = loadProgramFile(handle, scratch, kind, o.object, false, osName);
         setProgramName(scratch, osName);
         // The source is read while the file is surely the one just read.
         if (!error && (scratch->stateFlags & STATE_SOURCE_IN_FILE)) {
@@ -399,7 +403,7 @@ int loadProgram(Options& o)
         }
     }
     fileOsClose(handle);
-    if (!error && target->useCount != 0 && !(o.resident && target->firstLine < 0))
+    if (!error && target->useCount != 0 && !((o.resident || o.library) && target->firstLine < 0))
         error = ERR_PROGRAM_IN_USE;
     if (error) {
         deleteProgram(scratch);
@@ -409,15 +413,20 @@ int loadProgram(Options& o)
         return error;
     }
     setProgramName(scratch, osName);
-    if (!o.source)
-        scratch->libraryFlags = static_cast<uint8_t>(o.resident ? 0x80 : 0);
+    if (o.library)
+        scratch->libraryFlags = target->libraryFlags;
+    else if (!o.source)
+        scratch->libraryFlags = static_cast<uint8_t>(o.resident ? LIBRARY_RESIDENT : 0);
+    // The links to the target and its calls under way stay with it.
+    scratch->useCount = target->useCount;
+    scratch->activeCalls = target->activeCalls;
     swapPrograms(target, scratch);
     if (t.curpcb == scratch)
         t.curpcb = target;
     deleteProgram(scratch);
     if (target == programList)
         currentFileNumber = -1;
-    if (o.resident) {
+    if (o.resident || o.library) {
         // A library starts in its state before the first line.
         int reset = resetProgram(target);
         if (reset < 0) {
@@ -426,6 +435,40 @@ int loadProgram(Options& o)
             return -reset;
         }
     }
+    return 0;
+}
+
+// Empties a released library but keeps its pcb, name and marks, so that
+// the links to it still stand and the next call loads it again.
+int emptyLibrary(pcb* library)
+{
+    if (library == programList)
+        return ERR_RETAIN_CONFLICT;
+    char name[PROGNAME_SIZE];
+    memcpy(name, library->progname, PROGNAME_SIZE);
+    int32_t baseLength = library->baseNameLength;
+    uint8_t flags = library->libraryFlags;
+    freePCBTables(library);
+    setPCBDefaults(library);
+    memcpy(library->progname, name, PROGNAME_SIZE);
+    library->baseNameLength = baseLength;
+    library->libraryFlags = flags;
+    if (!allocatePCBTables(library, 1, 1))
+        return ensurePCBTables(library);
+    library->lineCount = 0;
+    return 0;
+}
+
+// Removes a library at the end of a run.
+int removeLibrary(pcb* library)
+{
+    if (library == programList)
+        return 0;
+    if (library->useCount != 0)
+        return ERR_PROGRAM_IN_USE;
+    if (library == t.curpcb)
+        t.curpcb = programList;
+    deleteProgram(library);
     return 0;
 }
 
@@ -627,6 +670,25 @@ int programFileCommand(int commandIndex, const char** cursor)
         break;
     }
     return error ? -error : 0;
+}
+
+int libraryCommand(pcb* library, int letter)
+{
+    switch (letter) {
+    case 'l': {
+        Options o;
+        o.library = library;
+        o.named = true;
+        snprintf(o.name, sizeof(o.name), "%s", library->progname);
+        return loadProgram(o);
+    }
+    case 'r':
+        return emptyLibrary(library);
+    case 'b':
+        return removeLibrary(library);
+    default:
+        return ERR_UNKNOWN_INTERNAL_FORM;
+    }
 }
 
 namespace {

@@ -9,10 +9,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "compiler/objcode.h"
 #include "compiler/statement.h"
+#include "compiler/stmtcodes.h"
 #include "core/basic.h"
 #include "core/countedtext.h"
 #include "core/dictentry.h"
@@ -461,6 +463,220 @@ bool validSourceRecord(const uint8_t* section, int64_t sectionBytes, int64_t row
     return length >= 9 && start + length <= sectionBytes && section[start + length - 1] == 0;
 }
 
+// ---- a file written in the other byte order ----------------------------------------
+//
+// Such a file holds every integer with its bytes reversed: the header's
+// fields, the line table's entries, the dictionary's offsets and records,
+// the length word of every source record, and in the object code every
+// operand word and the FORM items' 16-bit values. The reader turns each
+// section into this order as it reads it, checking every position it goes
+// by against the section, so that the checks that follow see the file as
+// if it had been written here.
+
+void reverse2(uint8_t* p) { std::swap(p[0], p[1]); }
+void reverse4(uint8_t* p)
+{
+    std::swap(p[0], p[3]);
+    std::swap(p[1], p[2]);
+}
+void reverse8(uint8_t* p)
+{
+    for (int i = 0; i < 4; i++)
+        std::swap(p[i], p[7 - i]);
+}
+
+// The header size (32) stands as 00 20 where the other order wrote it.
+bool otherByteOrder(const uint8_t* header)
+{
+    return header[20] == 0 && header[21] >= PROGRAM_HEADER_SIZE;
+}
+
+void reverseHeader(uint8_t* header)
+{
+    reverse4(header + 0);
+    reverse4(header + 4);
+    reverse4(header + 16);
+    for (int at = 20; at <= 28; at += 2)
+        reverse2(header + at);
+}
+
+// The words behind a token byte at *p (advanced past the token and its
+// count byte); -1 when the token is an end mark or runs past the end.
+int tokenWordsIn(uint8_t** p, const uint8_t* end)
+{
+    if (*p >= end)
+        return -1;
+    if (codeBytePointerBits(**p) == PTR_COUNT && *p + 1 >= end)
+        return -1;
+    return nextPointerCount(const_cast<const uint8_t**>(p));
+}
+
+bool reverseWords(uint8_t** p, int words, const uint8_t* end)
+{
+    if (words < 0 || *p + 2 * words > end)
+        return false;
+    for (int i = 0; i < words; i++, *p += 2)
+        reverse2(*p);
+    return true;
+}
+
+// The items of a compiled FORM up to their end byte; false when an item is
+// unknown or runs past the end.
+bool reverseFormItems(uint8_t* p, const uint8_t* end)
+{
+    enum { POS = 1, SKIP = 3, GROUP_END = 5, PIC = 6, LITERAL = 7, V = 8, CR = 11, GF = 14, BH = 23, L = 24,
+           FILLER = 31, DT = 28, DL = 30 };
+    for (;;) {
+        if (p >= end)
+            return false;
+        uint8_t item = *p++;
+        if (item == 0)
+            return true;
+        int code = item & 0x3F;
+        if ((item & 0xC0) == 0x80)
+            p++;
+        else if ((item & 0xC0) == 0xC0 && !reverseWords(&p, 1, end))
+            return false;
+        if (p > end)
+            return false;
+        if (code == PIC) {
+            if (p + 2 > end || p + 2 + (p[0] & 0x7F) > end)
+                return false;
+            int width = p[0];
+            if ((width & 0x80) && memchr(p + 2, '^', width & 0x7F))
+                width &= 0x7F;   // the width byte also marks an exponent
+            p += 2 + width;
+        } else if (code == LITERAL) {
+            if (p >= end)
+                return false;
+            p += 1 + p[0];
+        } else if (code >= V && code <= CR) {
+            if (!reverseWords(&p, 1, end))
+                return false;
+        } else if (code >= DT && code <= DL) {
+            p += 1;
+        } else if (code >= GF && code <= BH) {
+            p += 2;
+        } else if (!((code >= POS && code <= GROUP_END) || code == 12 || code == 13 || (code >= L && code <= 27)
+                     || code == FILLER)) {
+            return false;
+        }
+    }
+}
+
+// One clause, as skipClause walks it: its operand words turned round. The
+// next clause, or null when the clause does not hold together.
+uint8_t* reverseClause(uint8_t* p, const uint8_t* end)
+{
+    if (p + 1 >= end || *p >= 64)
+        return nullptr;
+    int n = *p++;
+    bool expression = n > 0;
+    if (n == 0 && *p == 0) {
+        p++;
+        expression = true;
+    }
+    if (expression) {
+        if (!reverseWords(&p, n, end))
+            return nullptr;
+        while (p < end && *p != 0)
+            if (!reverseWords(&p, tokenWordsIn(&p, end), end))
+                return nullptr;
+        if (p >= end)
+            return nullptr;
+        p++;
+    }
+    if (p >= end)
+        return nullptr;
+    if (codeByteValue(*p) == ST_FORM)
+        return p + 2 <= end && reverseFormItems(p + 2, end) ? const_cast<uint8_t*>(end) : nullptr;
+    while (p < end && codeBytePointerBits(*p) != PTR_END)
+        if (!reverseWords(&p, tokenWordsIn(&p, end), end))
+            return nullptr;
+    if (p >= end)
+        return nullptr;
+    p++;
+    while (p < end && codeBytePointerBits(*p) == PTR_END)
+        p++;
+    return p;
+}
+
+// A source record's length word at start, turned round and checked.
+bool reverseSourceRecord(uint8_t* section, int64_t sectionBytes, int64_t start)
+{
+    if (start < 0 || start + 2 > sectionBytes)
+        return false;
+    reverse2(section + start);
+    return validSourceRecord(section, sectionBytes, start + 2);
+}
+
+// The line table, the dictionary and the code of the lines on the chain.
+// 0, or 9309 when a position read on the way lies outside its section.
+int reverseSections(uint8_t* code, int64_t codeBytes, uint8_t* table, int64_t lineCount, int64_t entrySize,
+                    uint8_t* dictData, int64_t dictBytes, int64_t dictCount, int16_t firstLine)
+{
+    for (int64_t i = 0; i < lineCount; i++) {
+        uint8_t* e = table + i * entrySize;
+        reverse4(e);
+        reverse4(e + 4);
+        reverse4(e + 8);
+        reverse2(e + 12);
+    }
+    uint8_t* offsets = dictData + dictBytes;
+    for (int64_t k = 0; k < dictCount; k++) {
+        uint8_t* slot = offsets + 4 * k;
+        reverse4(slot);
+        int64_t offset = get32(slot);
+        if (offset == -1)
+            continue;
+        if (offset < 0 || offset + 4 > dictBytes)
+            return ERR_PROGRAM_FILE_DAMAGED;
+        uint8_t* record = dictData + offset;
+        reverse2(record + 2);
+        int32_t size = expectedRecordSize(record);
+        if (size < 0 || offset + size > dictBytes)
+            return ERR_PROGRAM_FILE_DAMAGED;
+        if (record[0] & (SR_FUNCTION | SR_ARRAY)) {
+            reverse4(record + 4);
+            for (int at = 8; at < size; at += 2)
+                reverse2(record + at);
+        } else if (!(record[0] & SR_STRING)) {
+            reverse8(record + 4);
+        }
+    }
+    std::vector<uint8_t> seen(static_cast<size_t>(lineCount), 0);
+    for (int64_t i = firstLine, steps = 0; i >= 0; steps++) {
+        if (i >= lineCount || seen[i] || steps >= lineCount)
+            return ERR_PROGRAM_FILE_DAMAGED;
+        seen[i] = 1;
+        const uint8_t* e = table + i * entrySize;
+        int64_t codeWord = get32(e + 8), sourceWord = get32(e + 4);
+        if (codeWord < 1 || codeWord > codeBytes || codeWord + code[codeWord - 1] > codeBytes)
+            return ERR_PROGRAM_FILE_DAMAGED;
+        uint8_t* p = code + codeWord;
+        const uint8_t* end = p + code[codeWord - 1];
+        while (p < end && *p < 64)
+            if (!(p = reverseClause(p, end)))
+                return ERR_PROGRAM_FILE_DAMAGED;
+        if (sourceWord != 0 && ((get32(e) >> 24) & LF_INLINE_SOURCE)
+            && !reverseSourceRecord(code, codeBytes, sourceWord - 2))
+            return ERR_PROGRAM_FILE_DAMAGED;
+        i = get16(e + 12);
+    }
+    return 0;
+}
+
+// The source section's records one after another, turned round.
+bool reverseSourceSection(uint8_t* section, int64_t bytes)
+{
+    for (int64_t at = 0; at < bytes;) {
+        if (!reverseSourceRecord(section, bytes, at))
+            return false;
+        at += fetchShort(section + at);
+    }
+    return true;
+}
+
 }  // namespace
 
 int loadProgramFile(int handle, pcb* program, int libraryKind, bool withoutSource, bool mark, const char* name)
@@ -469,10 +685,15 @@ int loadProgramFile(int handle, pcb* program, int libraryKind, bool withoutSourc
     int64_t fileLength = fileOsLength(handle);
     if (fileLength < 0 || fileOsSeek(handle, 0, 0) < 0)
         return lastErrorOr(ERR_END_OF_FILE);
-    uint8_t header[PROGRAM_HEADER_SIZE];
-    int error = readExactly(handle, header, PROGRAM_HEADER_SIZE);
+    uint8_t fileHeader[PROGRAM_HEADER_SIZE];
+    int error = readExactly(handle, fileHeader, PROGRAM_HEADER_SIZE);
     if (error)
         return error;
+    uint8_t header[PROGRAM_HEADER_SIZE];
+    memcpy(header, fileHeader, PROGRAM_HEADER_SIZE);
+    const bool reversed = otherByteOrder(header);
+    if (reversed)
+        reverseHeader(header);
     if (header[8] != PROGRAM_FILE_MARK)
         return ERR_NOT_DATA_FILE;
     if (!BETWEEN(PROGRAM_FORMAT_OLDEST, PROGRAM_FORMAT_NUMBER, header[9])) {
@@ -513,6 +734,9 @@ int loadProgramFile(int handle, pcb* program, int libraryKind, bool withoutSourc
     if (fileOsSeek(handle, headerSize, 0) < 0)
         return lastErrorOr(ERR_END_OF_FILE);
     if ((error = readExactly(handle, s.code, codeBytes)) != 0 || (error = readExactly(handle, s.rest, restBytes)) != 0)
+        return error;
+    if (reversed && (error = reverseSections(s.code, codeBytes, s.rest, lineCount, entrySize, s.rest + tableBytes,
+                                             dictBytes, dictCount, firstLine)) != 0)
         return error;
 
     // The line table and its chain.
@@ -642,7 +866,7 @@ int loadProgramFile(int handle, pcb* program, int libraryKind, bool withoutSourc
     program->optionBytes[3] = header[15] & 1;
     program->optionBytes[4] = retain;
     program->headerWord = get16(header + 22);
-    memcpy(program->fileHeader, header, PROGRAM_HEADER_SIZE);
+    memcpy(program->fileHeader, fileHeader, PROGRAM_HEADER_SIZE);
     program->fileLength = fileLength;
     program->fileTime = 0;
     fileOsGetFileTime(handle, &program->fileTime);
@@ -688,6 +912,10 @@ int loadProgramSource(pcb* program)
         fileOsClose(handle);
         return -ERR_PROGRAM_FILE_CHANGED;
     }
+    // The header as it stands in the file was compared; its numbers are read in this order.
+    const bool reversed = otherByteOrder(header);
+    if (reversed)
+        reverseHeader(header);
     int64_t at = get16(header + 20) + static_cast<int64_t>(get32(header)) + get32(header + 16)
                  + 4LL * get16(header + 24) + static_cast<int64_t>(get16(header + 26)) * program->ltblsize;
     int64_t bytes = program->sourceBytes;
@@ -703,6 +931,10 @@ int loadProgramSource(pcb* program)
         return -error;
     }
     fileOsClose(handle);
+    if (reversed && !reverseSourceSection(section, bytes)) {
+        ZV_FREE(section);
+        return -ERR_PROGRAM_FILE_CHANGED;
+    }
     // Lines entered since the load have their own source; only the others
     // take theirs from the section.
     int32_t loadedLines = get16(header + 26);

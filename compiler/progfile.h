@@ -7,7 +7,9 @@
 // with its code following it on an even offset); the line table (14-byte
 // entries written, 16 accepted); the dictionary data (each entry's name and
 // stored record); the dictionary offset table (int32 per index, -1 free);
-// the source section.
+// the source section. A file written in the other byte order (its header
+// size reads 00 20) is read as well: each of its integers is turned round
+// as its section is read.
 #pragma once
 
 #include <cstdint>

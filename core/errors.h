@@ -155,6 +155,7 @@ enum : int {
     ERR_DICTIONARY_TOO_LARGE = 2260,
     ERR_LIBRARY_NOT_LOADED = 2270,
     ERR_FUNCTION_NOT_IN_LIBRARY = 2272,
+    ERR_FUNCTION_EXECUTING = 2274, // LIBRARY relinks a function whose call has not returned
     ERR_PROGRAM_IN_USE = 2276,     // the program is in use by other programs
     ERR_RETAIN_CONFLICT = 2278,    // the file's RETAIN option conflicts with a release request
     ERR_LIBRARY_PASS_NOT_CURRENT = 2280, // a library saved without a current whole-program pass
@@ -239,6 +240,7 @@ enum : int {
     ERR_UNKNOWN_INTERNAL_FORM = 9990,
     ERR_FUNCTION_NOT_ARRAY = 9992,
     ERR_NO_LINK_TABLE = 9994,
+    ERR_LIBRARY_MISSING = 9996,    // a linked function whose link names no library
     ERR_UNMATCHED_PARENTHESIS = 9997,
     ERR_LIBRARY_STILL_CURRENT = 9997,
     ERR_DIM_SOURCE = 9998,         // a DIM line whose source does not start with its statement

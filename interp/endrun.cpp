@@ -123,6 +123,33 @@ void unwindCallLevels()
     }
 }
 
+// The library steps of the end of a run: every link is released, every
+// library that is not resident is removed, and every library that does not
+// retain its values is reset. The last error, or 0.
+static int endLibraryRuns()
+{
+    for (pcb* p = programList; p; p = p->next)
+        unlinkProgramLibraries(p);
+    int last = 0;
+    for (pcb* p = programList ? programList->next : nullptr; p;) {
+        pcb* next = p->next;   // the command removes p from the list
+        if (!(p->libraryFlags & LIBRARY_RESIDENT)) {
+            int error = runLibraryCommand(p, 'b');
+            if (error)
+                last = error;
+        }
+        p = next;
+    }
+    for (pcb* p = programList ? programList->next : nullptr; p; p = p->next) {
+        if (p->optionBytes[4] == 0) {
+            int error = resetProgramHook(p);
+            if (error)
+                last = error < 0 ? -error : error;
+        }
+    }
+    return last;
+}
+
 static void noProgramToRestore() {}
 
 void (*restoreProgramPcbHook)() = noProgramToRestore;
@@ -150,6 +177,12 @@ int endProgramRun(int mode, const uint8_t* position)
         return ERR_LIBRARY_STILL_CURRENT;
     }
     resetInterpreterStacks();
+    // The values wait aside while the libraries are reset: none of them may
+    // take a value carried for the next program.
+    int32_t carriedBytes = chainVariableBytes;
+    chainVariableBytes = 0;
+    int error = endLibraryRuns();
+    chainVariableBytes = carriedBytes;
     if (copies) {
         RpnWord* bottom = reinterpret_cast<RpnWord*>(rpnStack.start);
         int room = static_cast<int>((rpnStack.end - rpnStack.start) / sizeof(RpnWord)) - 1;
@@ -159,5 +192,5 @@ int endProgramRun(int mode, const uint8_t* position)
         bottom[n] = 0;
         ZV_FREE(copies);
     }
-    return 0;
+    return error;
 }

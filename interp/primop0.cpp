@@ -234,11 +234,6 @@ static int matStatement()
     }
     case MAT_AIDX: case MAT_DIDX:
         return arrayIndexSort(operation, top);
-    case ST_LIBRARY:
-        // No function is linked to a library program: the names and pairs
-        // are dropped, and a call of a function marked as linked answers 9994 (ERR_NO_LINK_TABLE).
-        rpnStack.next = rpnStack.base;
-        return 0;
     default:
         return 0;
     }
@@ -280,10 +275,7 @@ int executePrimitive(const uint8_t* statement, int token)
         return 0;
     }
     case ST_LIBRARY:
-        // No function is linked to a library program: the names and pairs
-        // are dropped, and a call of a function marked as linked answers 9994 (ERR_NO_LINK_TABLE).
-        rpnStack.next = rpnStack.base;
-        return 0;
+        return executeLibrary(statement, token);
     default:
         return 0;
     }

@@ -128,10 +128,52 @@ void unwindCallLevels();
 // the program's line.
 bool isLineOnFlowStack(const pcb* program, int lineIndex);
 void freeChainBuffers();
+
+// ---- library programs --------------------------------------------------------------
+
+// A user function linked to its definition in a library program.
+struct LibraryLink {
+    pcb* library;              // null when the entry is free
+    int32_t functionIndex;     // the function's dictionary index in the linking program
+    int32_t definitionLine;    // the definition's line index in the library; -1 until looked up
+};
+// A function index of LIBRARY_LINK or more is a link: the rest is its entry's
+// index in the program's link table.
+#define LIBRARY_LINK 0x4000
+// pcb::libraryFlags bits.
+enum : uint8_t { LIBRARY_RESIDENT = 0x80, LIBRARY_RELEASED = 0x40 };
+
+// The length of a program name without its program extension ("zv", "zvo",
+// "qk", "qko" in any case); *baseOnly tells whether one was taken off.
+int programNameBaseLength(const char* name, bool* baseOnly);
+// Whether the program's name is that name: its base (or whole name) of that
+// length, letters compared exactly.
+bool programNameMatches(const char* name, int baseLength, bool baseOnly, const pcb* program);
+bool isCurrentProgramName(const char* name, const pcb* program);
 // The first library program (a program after the main one) of that name: its
-// whole name, or its name without a program extension; a name ending in
-// ".zv" (in any case) is taken without it. Letters of another case differ.
+// whole name, or its name without a program extension; a name ending in a
+// program extension (in any case) is taken without it. Letters of another
+// case differ.
 pcb* findLibraryProgram(const char* name);
+// Links a function of program to library: the link table index, or -9000
+// when the table cannot grow (the table is dropped then).
+int linkLibraryFunction(pcb* program, pcb* library, int function, int definitionLine);
+// The library's definition of the function named name (a counted name): its
+// entry and line, or a null entry when there is none. 0 or -9304.
+int findFunctionDefinition(pcb* library, const uint8_t* name, dictEntry** entry, int* line);
+// Runs the program-file command of that letter on a library: 'l' loads it
+// into its empty pcb, 'r' empties a released one, 'b' removes it at the end
+// of a run. 0 or the error number.
+int runLibraryCommand(pcb* library, int letter);
+// Releases a library nothing links to any more (or one marked released
+// whose functions are all back): its own links go, a resident one is reset,
+// any other emptied. 0 or the error number (negated from the reset).
+int releaseLibrary(pcb* library);
+// Undoes every link the program holds and frees its link table.
+void unlinkProgramLibraries(pcb* program);
+// The LIBRARY statement (statement at the byte behind its token). 0 or the
+// error number.
+int executeLibrary(const uint8_t* statement, int token);
 
 // Variables a CHAIN carries to the next program.
 extern uint8_t* chainVariableData;
@@ -229,3 +271,7 @@ void snapshotWatchedVariables(pcb* program);
 extern int (*readProcedureInputHook)(uint8_t* byte);
 // Command mode's restoreProgramPcb, as a run ends.
 extern void (*restoreProgramPcbHook)();
+// Command mode's program-file command on a library (runLibraryCommand).
+extern int (*libraryCommandHook)(pcb* library, int letter);
+// Command mode's resetProgram: 0 or a negated error number.
+extern int (*resetProgramHook)(pcb* program);

@@ -34,7 +34,6 @@
 
 enum : int { KIND_OPTIONAL = 55, KIND_REFERENCE = 56, KIND_VALUE = 57 };
 #define DEF_PREFIX_BYTES 5
-#define LIBRARY_LINK 0x4000
 #define MAX_CALL_ARGUMENTS 63
 
 enum FrameWord {
@@ -146,15 +145,42 @@ static int readDefinition(const linetbl* line, const uint8_t** words, int* count
 
 int callUserFunction(dictEntry** dictTable, linetbl* lineTable, int* count, const uint8_t** position, int function)
 {
-    pcb* callee = t.curpcb;
+    pcb* caller = t.curpcb;
+    pcb* callee = caller;
     dictEntry* fn = dictTable[function - DICT_BASE];
     if (!fn->isFunction())
         return -ERR_NOT_A_FUNCTION;
     if (fn->functionIndex < 0)
         return -ERR_FUNCTION_UNDEFINED;
-    if (fn->functionIndex >= LIBRARY_LINK)
-        return -ERR_NO_LINK_TABLE;   // library linkage comes with the program-file commands
     int defLine = fn->functionIndex;
+    if (fn->functionIndex >= LIBRARY_LINK) {
+        // A linked function: its body and parameters are the library's.
+        LibraryLink* links = static_cast<LibraryLink*>(caller->linkTable);
+        int k = fn->functionIndex - LIBRARY_LINK;
+        if (!links || k >= caller->linkCount)
+            return -ERR_NO_LINK_TABLE;
+        callee = links[k].library;
+        if (!callee)
+            return -ERR_LIBRARY_MISSING;
+        if (links[k].definitionLine < 0) {
+            if (callee->firstLine == -2) {
+                int error = runLibraryCommand(callee, 'l');
+                if (error)
+                    return -error;
+            }
+            dictEntry* definition;
+            int line;
+            int error = findFunctionDefinition(callee, caller->dictName(function), &definition, &line);
+            if (error)
+                return error;
+            if (!definition)
+                return -ERR_FUNCTION_NOT_IN_LIBRARY;
+            links[k].definitionLine = line;
+        }
+        defLine = links[k].definitionLine;
+        dictTable = callee->dictEntryPointer;
+        lineTable = callee->lineptr;
+    }
     if (defLine >= callee->lineCount)
         return -ERR_BAD_DEFINITION_LINE;
     const uint8_t* words;
@@ -288,6 +314,7 @@ int callUserFunction(dictEntry** dictTable, linetbl* lineTable, int* count, cons
     result->data = area;
     fn->data = area;
     callee->activeCalls++;
+    t.curpcb = callee;
 
     *count = bound;
     const uint8_t* body = words + 2 * n + 1;   // the DEF token
@@ -331,9 +358,12 @@ FlowResult callFunction(RunState& s)
         std::lock_guard<zvMutex> guard(interpreterMutex);
         flowStack.next += sizeof(FlowFrame);
     }
+    pcb* callee = t.curpcb;
+    s.program = callee;
+    currentOnTable = callee->onTable;
+    currentBase = callee->optionBytes[0] ? 1 : 0;
     enterLine(s, static_cast<int16_t>(defLine));
     s.pc = position;
-    pcb* callee = t.curpcb;
     if (callee->variableStops && isFunctionBreak(caller->dictName(f))) {
         runFlags |= RUN_ATTENTION;
         setRunStatus(RUNSTAT_STEP);
@@ -389,6 +419,8 @@ FlowResult functionEnd(RunState& s)
     FlowFrame frame = *top;
     RpnWord* words = rpnWords(rpnStack.base) - FRAME_WORDS;
     dictEntry* result = reinterpret_cast<dictEntry*>(words[FW_RESULT]);
+    dictEntry* fn = reinterpret_cast<dictEntry*>(words[FW_FUNCTION]);
+    pcb* callee = reinterpret_cast<pcb*>(words[FW_CALLEE]);
     uint8_t* area = closeCallLevel(frame);
     // The result stays in the caller's work stack until its clause ends.
     workStack.next = area + result->elementStorageSize();
@@ -403,6 +435,13 @@ FlowResult functionEnd(RunState& s)
         error = pushOperand(reinterpret_cast<RpnWord>(value));
     }
     pcb* caller = t.curpcb;
+    if (fn->functionIndex >= LIBRARY_LINK && (callee->libraryFlags & LIBRARY_RELEASED) && caller->linkTable) {
+        // A released library is looked up afresh at the next call.
+        static_cast<LibraryLink*>(caller->linkTable)[fn->functionIndex - LIBRARY_LINK].definitionLine = -1;
+        int released = releaseLibrary(callee);
+        if (released && !error)
+            error = released < 0 ? -released : released;
+    }
     currentOnTable = caller->onTable;
     currentBase = caller->optionBytes[0] ? 1 : 0;
     {

@@ -1,11 +1,14 @@
 // The program file: what the writer puts in it, what the reader gives back,
 // and the damaged files the reader refuses.
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 #include <string>
 #include <vector>
 
+#include "compiler/objcode.h"
 #include "compiler/progfile.h"
+#include "compiler/stmtcodes.h"
 #include "core/dictentry.h"
 #include "core/errors.h"
 #include "files/drives.h"
@@ -347,6 +350,142 @@ TEST_F(ProgramFile, SixteenByteLineEntriesLoadTheSame)
     nameProgram(loaded, "w.zv");
     ASSERT_EQ(loadProgramSource(loaded), 0);
     expectSameProgram(t.curpcb, loaded);
+}
+
+// The places of the 16-bit values of a compiled FORM's items (from the
+// item after the FORM token's filler), by the item table of the FORM
+// compiler.
+void formItemWords(const std::string& b, size_t p, size_t end, std::vector<size_t>& words)
+{
+    while (p < end && b[p] != 0) {
+        uint8_t item = static_cast<uint8_t>(b[p++]);
+        int code = item & 0x3F;
+        if ((item & 0xC0) == 0x80)
+            p += 1;
+        else if ((item & 0xC0) == 0xC0)
+            words.push_back(p), p += 2;
+        if (code == 6) {   // PIC: width (with 0x80 for an exponent), decimals, the picture
+            size_t width = static_cast<uint8_t>(b[p]);
+            if ((width & 0x80) && b.substr(p + 2, width & 0x7F).find('^') != std::string::npos)
+                width &= 0x7F;
+            p += 2 + width;
+        } else if (code == 7) {
+            p += 1 + static_cast<uint8_t>(b[p]);
+        } else if (code >= 8 && code <= 11) {
+            words.push_back(p), p += 2;
+        } else if (code >= 28 && code <= 30) {
+            p += 1;
+        } else if (code >= 14 && code <= 23) {
+            p += 2;
+        }
+    }
+}
+
+// The file as a machine of the other byte order writes it: every integer of
+// the header, line table, dictionary, source records and object code turned
+// round, found through the layout of the file as written here.
+std::string inOtherByteOrder(const std::string& original)
+{
+    std::string b = original;
+    Layout l(original);
+    std::vector<size_t> words, longs, doubles;
+    for (size_t at : {0, 4, 16})
+        longs.push_back(at);
+    for (size_t at = 20; at <= 28; at += 2)
+        words.push_back(at);
+    for (int i = 0; i < l.lineCount; i++) {
+        for (size_t at = 0; at < 12; at += 4)
+            longs.push_back(l.entry(i) + at);
+        words.push_back(l.entry(i) + 12);
+    }
+    for (int k = 0; k < l.dictCount; k++) {
+        longs.push_back(l.offsets + 4 * k);
+        int32_t offset = get32(original, l.offsets + 4 * k);
+        if (offset < 0)
+            continue;
+        size_t record = l.dict + offset;
+        uint8_t flags = static_cast<uint8_t>(original[record]);
+        words.push_back(record + 2);
+        if (flags & 0x10) {
+            longs.push_back(record + 4);
+            for (size_t at = 8; at < ((flags & 0x80) ? 12u : 24u); at += 2)
+                words.push_back(record + at);
+        } else if (!(flags & 0x40)) {
+            doubles.push_back(record + 4);
+        }
+    }
+    for (size_t at = l.source; at < original.size(); at += static_cast<uint16_t>(get16(original, at)))
+        words.push_back(at);
+    for (int16_t i = l.firstLine; i >= 0; i = get16(original, l.entry(i) + 12)) {
+        int32_t flags = static_cast<uint32_t>(get32(original, l.entry(i))) >> 24;
+        int32_t code = get32(original, l.entry(i) + 8), source = get32(original, l.entry(i) + 4);
+        if ((flags & 0x02) && source)
+            words.push_back(l.code + source - 2);
+        const uint8_t* start = reinterpret_cast<const uint8_t*>(original.data()) + l.code + code;
+        const uint8_t* end = start + start[-1];
+        for (const uint8_t* p = start; p < end && *p < 64;) {
+            const uint8_t* q = p;
+            bool expression;
+            int n = readClauseCount(&q, &expression);
+            auto take = [&](int count) {
+                for (int w = 0; w < count; w++, q += 2)
+                    words.push_back(static_cast<size_t>(q - reinterpret_cast<const uint8_t*>(original.data())));
+            };
+            if (expression) {
+                take(n);
+                while (*q != 0)
+                    take(nextPointerCount(&q));
+                q++;
+            }
+            if (codeByteValue(*q) == ST_FORM) {
+                formItemWords(original, static_cast<size_t>(q + 2 - reinterpret_cast<const uint8_t*>(original.data())),
+                              static_cast<size_t>(end - reinterpret_cast<const uint8_t*>(original.data())), words);
+                break;
+            }
+            while (codeBytePointerBits(*q) != PTR_END)
+                take(nextPointerCount(&q));
+            p = skipClause(p, end);
+            if (!p)
+                break;
+        }
+    }
+    for (size_t at : words)
+        std::swap(b[at], b[at + 1]);
+    for (size_t at : longs)
+        std::reverse(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 4);
+    for (size_t at : doubles)
+        std::reverse(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 8);
+    return b;
+}
+
+// A program file written in the other byte order reads back as the same
+// program, source section, FORM items and numeric literals included; a
+// damaged one is refused as one of this order is.
+TEST_F(ProgramFile, AFileOfTheOtherByteOrderIsRead)
+{
+    enterProgram();
+    for (const char* line : {"90 DATA 1, 2.5, \"X\"", "100 FORM POS 300, C 10, N 5.2, X 2, 3*C 4, V 300, 300*N 2, PIC(ZZ.##)",
+                             "110 DIM M(300)", "120 READ Q, R, S$ : X = 12345.678 : Y = -1E-300"})
+        ASSERT_EQ(enter(line), 0) << line;
+    ASSERT_EQ(programPass(true, false), 1);
+    std::string path = dir.file("p.zv");
+    ASSERT_EQ(save(path), 0);
+    std::string swapped = inOtherByteOrder(readFile(path));
+    ASSERT_NE(swapped, readFile(path));
+    std::string otherPath = dir.file("o.zv");
+    writeFile(otherPath, swapped);
+    pcb* loaded = emptyProgram();
+    ASSERT_EQ(load(otherPath, loaded), 0);
+    nameProgram(loaded, "o.zv");
+    ASSERT_EQ(loadProgramSource(loaded), 0);
+    expectSameProgram(t.curpcb, loaded);
+
+    // A line's code word that points outside the code section.
+    Layout l(readFile(path));
+    std::string damaged = swapped;
+    damaged[l.entry(l.firstLine) + 8] = 0x7F;
+    writeFile(otherPath, damaged);
+    EXPECT_EQ(load(otherPath, emptyProgram()), ERR_PROGRAM_FILE_DAMAGED);
 }
 
 TEST_F(ProgramFile, FreeDictionaryIndexesAreWrittenAsMinusOne)

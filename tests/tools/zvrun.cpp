@@ -1,7 +1,7 @@
 // zvrun - runs a program file on the interpreter and a character console
 // without a window, then writes the console and the run's outcome.
 //
-//   zvrun [--keys TEXT] [--rows R] [--cols C] [--save TEXT] FILE
+//   zvrun [--keys TEXT] [--rows R] [--cols C] [--save TEXT] [--resident TEXT]... FILE
 //   zvrun [--keys TEXT] [--rows R] [--cols C] [--save TEXT] --load TEXT
 //
 // FILE holds numbered lines (LF or CR LF), entered as command mode enters
@@ -13,6 +13,8 @@
 // A read that waits when no key is left gets attention (key 1).
 // --load: the program is loaded by LOAD with that text (a program file name
 // and options; the working folder is the default drive) instead of entered.
+// --resident: before the program, LOAD with that text and RESIDENT (a
+// library kept across the runs of CHAIN); a failure prints "LOAD <error>".
 // --save: after entering or loading, SAVE with that text (for example
 // "NAME SOURCE"); a failure prints "SAVE <error>" and ends.
 // A failed load prints "LOAD <error>". A CHAIN to a program file loads and
@@ -55,7 +57,7 @@ const char* const STATUS_WORDS[] = {"INVALID", "RUN",  "ATTN", "ERROR",   "PAUSE
 
 int usage()
 {
-    fprintf(stderr, "usage: zvrun [--keys TEXT] [--rows R] [--cols C] [--save TEXT] (FILE | --load TEXT)\n");
+    fprintf(stderr, "usage: zvrun [--keys TEXT] [--rows R] [--cols C] [--save TEXT] [--resident TEXT]... (FILE | --load TEXT)\n");
     return 2;
 }
 
@@ -183,7 +185,9 @@ int main(int argc, char** argv)
                                     static_cast<uintptr_t>(strtoull(argv[5], nullptr, 16)));
     }
     installRuntimeHooks();
+    installCommandHooks();
     std::string keys, path, loadText, saveText;
+    std::vector<std::string> residents;
     bool load = false, save = false;
     int rows = 24, columns = 80;
     for (int k = 1; k < argc; k++) {
@@ -197,6 +201,8 @@ int main(int argc, char** argv)
         else if (a == "--load" && k + 1 < argc) {
             load = true;
             loadText = argv[++k];
+        } else if (a == "--resident" && k + 1 < argc) {
+            residents.push_back(argv[++k]);
         } else if (a == "--save" && k + 1 < argc) {
             save = true;
             saveText = argv[++k];
@@ -232,6 +238,16 @@ int main(int argc, char** argv)
     applyDefaultDrive();
     std::vector<uint8_t> consoleLine;
     setUpConsole(rows, columns, consoleLine);
+    for (const std::string& library : residents) {
+        std::string loadResident = library + " RESIDENT";
+        const char* cursor = loadResident.c_str();
+        int error = programFileCommand(CMD_LOAD, &cursor);
+        if (error) {
+            printf("LOAD %d\n", -error);
+            releaseEverything();
+            return 0;
+        }
+    }
     std::string source;
     while (std::getline(text, source)) {
         if (!source.empty() && source.back() == '\r')
@@ -308,6 +324,9 @@ int main(int argc, char** argv)
     }
 
     writeConsole(rows, columns);
+    // A run stopped inside a library function stopped in the library.
+    if (t.curpcb)
+        program = t.curpcb;
     int error = program->onTable[ON_ERR_SLOT];
     int lineNumber = 0, clause = 0;
     int16_t line = program->resumeLine();
