@@ -456,14 +456,12 @@ TEST_F(OpenFiles, PrinterOutputIsSpooledAndCopiedToThePrintDirectory)
         memcpy(unit->uflinebuf + 2, c.line, static_cast<size_t>(length));
         unit->uflinebuf[0] = static_cast<uint8_t>(length);
         unit->uflinebuf[1] = 0;
-        if (length) {
-            ASSERT_EQ(fileio(unit, FILEIO_WRITE_RAW), 0);
-        }
+        // The close ends the pending line in the spool file.
         EXPECT_EQ(close(7, c.closeOptions), 0) << c.line;
         EXPECT_EQ(fileExists(spool), c.spoolKept) << c.line;
         if (c.spoolKept) {
-            EXPECT_EQ(readFile(spool), "HELLO");
-            EXPECT_EQ(readFile(dir.file("pd/no_pgm.7")), "HELLO");
+            EXPECT_EQ(readFile(spool), "HELLO\r\n");
+            EXPECT_EQ(readFile(dir.file("pd/no_pgm.7")), "HELLO\r\n");
         }
     }
     ZV_FREE(printDirectory);
@@ -472,4 +470,29 @@ TEST_F(OpenFiles, PrinterOutputIsSpooledAndCopiedToThePrintDirectory)
         unsetenv("TMPDIR");
     else
         setenv("TMPDIR", saved.c_str(), 1);
+}
+
+TEST_F(OpenFiles, TheConsoleTakesTheConfiguredDefaultFirst)
+{
+    // The checks of the joined string answer before the terminal is touched.
+    struct Case {
+        const char* fallback;
+        const char* given;
+        int error;
+    };
+    const Case cases[] = {
+        {"TAB=x", "", ERR_TAB_ON_CONSOLE},
+        {"CAPTION=c", "TAB=x", ERR_TAB_ON_CONSOLE},
+        {"CAPTION=c", "BOGUS", ERR_OPEN_STRING},
+        {"BOGUS", "CAPTION=c", ERR_OPEN_STRING},
+        {"   ", "TAB=x", ERR_TAB_ON_CONSOLE},
+        {"PROJECT=p", "", ERR_OPEN_STRING},
+    };
+    for (const Case& c : cases) {
+        openDefaultText = ZV_STRDUP(c.fallback);
+        EXPECT_EQ(openUserFile(c.given, nullptr, 0), c.error) << c.fallback << " | " << c.given;
+        ZV_FREE(openDefaultText);
+        openDefaultText = nullptr;
+    }
+    EXPECT_EQ(units(), 0);
 }
