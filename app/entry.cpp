@@ -15,11 +15,13 @@
 #include "app/qkexit.h"
 #include "app/startup.h"
 #include "command/command.h"
+#include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/logger.h"
 #include "core/platform/platform.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
+#include "files/fileio.h"
 #include "files/fileos.h"
 #include "files/qkname.h"
 #include "files/recordio.h"
@@ -147,6 +149,7 @@ void installRuntimeHooks()
     screenFileReleaseAction = releaseScreenUnit;
     partialRecordCountAction = [](int32_t bytes) { programinputstate.cnt = bytes; };
     installNameServices();
+    currentProgramNameHook = []() -> const char* { return t.curpcb ? t.curpcb->progname : nullptr; };
 }
 
 // ---- process preparation ------------------------------------------------

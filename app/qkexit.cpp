@@ -126,6 +126,10 @@ void exitProcessing()
     exitStep("endProcedureLevel");
     while (procLevel != 0)
         endProcedureLevel();
+    // Every file number the run left open is closed, so printed output and
+    // file headers are complete and no file number outlives the process.
+    exitStep("closeRunFiles");
+    closeRunFiles();
     if (serverFileHandle >= 1) {
         exitStep("endProgramRun");
         if (getRunStatus() != RUNSTAT_READY)

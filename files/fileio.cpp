@@ -19,6 +19,8 @@
 #include "files/fileformat.h"
 #include "files/fileos.h"
 #include "files/isam.h"
+#include "files/printchannel.h"
+#include "files/qkos.h"
 #include "files/qkname.h"
 #include "files/qkshare.h"
 #include "files/qkuser.h"
@@ -55,22 +57,55 @@ static bool tooLargeForLockSpace(int64_t size)
     return lockSpaceOption != 4 && size > static_cast<int64_t>(lockSpaceTop);
 }
 
-// The spool file a printer name writes to: this process's own file in the
-// temporary folder, one per file number.
-static int openPrinterChannel(fcb* file)
+const char* (*currentProgramNameHook)() = nullptr;
+
+// The printer channel of the file number that uses this block as its data file.
+static int openPrinterFile(fcb* file)
 {
-    const ufcb* printUFCB = findUfcbByFile(file);
+    ufcb* printUFCB = findUfcbByFile(file);
     ZV_ASSERT(printUFCB);
-    const ufcb* unit = printUFCB;
-    const char* folder = getenv("TMPDIR");
-    char path[FCB_NAME_SIZE];
-    snprintf(path, sizeof path, "%s/zvprint-%d-%d.prn", folder && *folder ? folder : "/tmp", static_cast<int>(getpid()),
-             unit ? unit->ufnbr : 0);
-    int handle = fileOsOpen(path, OS_ACCESS_WRITE, OFW_REPLACE);
-    if (handle < 0)
-        return lastError(ERR_FILE_NOT_FOUND);
+    int handle = 0;
+    if (int error = openPrinterChannel(printUFCB, &handle))
+        return error;
     file->handle = static_cast<int16_t>(handle);
     return 0;
+}
+
+// With PRINTDIR set, a copy of the printed output goes there as the
+// program's name without folders and extension, "." and the file number.
+static void copyToPrintDirectory(const fcb* file)
+{
+    if (!printDirectory || !*printDirectory || !file->printerName || !isPrinterName(file->printerName))
+        return;
+    const ufcb* last = nullptr;
+    for (const ufcb* unit = t.tufcb; unit; unit = unit->ufnext)
+        if (unit->uffcb == file)
+            last = unit;
+    if (!last)
+        return;
+    char spool[FCB_NAME_SIZE];
+    if (!spoolFileName(last, spool, sizeof spool))
+        return;
+    char program[FCB_NAME_SIZE] = "no_pgm";
+    const char* name = currentProgramNameHook ? currentProgramNameHook() : nullptr;
+    if (name && *name) {
+        const char* base = name;
+        for (const char* c = name; *c; c++)
+            if (*c == '/' || *c == '\\' || *c == ':')
+                base = c + 1;
+        size_t length = strcspn(base, ".");
+        if (length > 0 && length < sizeof program) {
+            memcpy(program, base, length);
+            program[length] = 0;
+        }
+    }
+    char command[3 * FCB_NAME_SIZE];
+    // The spool file's name is the system's own: ":" keeps it from translation.
+    char source[FCB_NAME_SIZE + 1];
+    snprintf(source, sizeof source, ":%s", spool);
+    snprintf(command, sizeof command, "%s %s\\%s.%d -n", source, printDirectory, program, last->ufnbr);
+    // The copy is a courtesy: the printed output itself is unaffected when it fails.
+    fileSystemCommand(FSCMD_COPY, command);
 }
 
 static int openIndex(fcb* file, int handle)
@@ -196,7 +231,7 @@ static int openFile(fcb* file, int action, int share)
         return ERR_BAD_FILE_ACTION;
     int handle = 0;
     if (isPrinterName(file->fileName)) {
-        if (int error = openPrinterChannel(file))
+        if (int error = openPrinterFile(file))
             return error;
         file->filePos = 0;
         return 0;
@@ -298,11 +333,15 @@ static int closeFile(fcb* file, int holdLock)
         if (error)
             return error;
     }
-    if (handle > 0) {
+    if (handle > 0 && file->printerName) {
+        copyToPrintDirectory(file);
+        ufcb* printUFCB = findUfcbByFile(file);
+        ZV_ASSERT(printUFCB);
+        error = closePrinterChannel(printUFCB, file->dropPending);
+    } else if (handle > 0) {
         if (file->kind == UFTYPE_COMM && file->dropPending)
             fileOsCheckHandle(handle);
-        int closed = isPrinterName(file->fileName) ? fileOsClose(handle) : qkshareClose(handle);
-        if (closed != 0)
+        if (qkshareClose(handle) != 0)
             error = lastError(ERR_BAD_HANDLE);
     }
     file->handle = 0;
@@ -313,6 +352,9 @@ static int closeFile(fcb* file, int holdLock)
 
 static int dropFile(fcb* file)
 {
+    // A printer's output is no file of its own: its close discarded it.
+    if (isPrinterName(file->fileName))
+        return 0;
     int plain = qkIsPlainName(file->fileName);
     if (plain < 0)
         return lastError(ERR_FILE_NOT_FOUND);
@@ -331,6 +373,9 @@ static int dropFile(fcb* file)
 
 static int freeFile(fcb* file)
 {
+    // A printer's output is no file of its own: its close discarded it.
+    if (isPrinterName(file->fileName))
+        return 0;
     int plain = qkIsPlainName(file->fileName);
     if (plain < 0)
         return lastError(ERR_FILE_NOT_FOUND);

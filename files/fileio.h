@@ -102,6 +102,10 @@ int lockRecord(ufcb* unit, int32_t record, int callerId);
 void unlockRecord(ufcb* unit, int32_t record);
 void releaseRecordLocks(ufcb* unit);
 
+// The name of the current program, for the copies PRINTDIR asks for; none
+// when no program is current.
+extern const char* (*currentProgramNameHook)();
+
 // The SORT and INDEX facilities; each sets mainActionCode to MAIN_UTILITY_DONE.
 void runSort();
 void runIndex();

@@ -154,10 +154,46 @@ void unlinkUfcb(ufcb* unit)
     }
 }
 
+// The output record buffer keyed OUTIN file numbers share: one for the
+// whole process, as long as the longest record it served.
+static uint8_t* sharedOutputBuffer = nullptr;
+static int sharedOutputBytes = 0;
+
+uint8_t* shareOutputBuffer(int bytes)
+{
+    if (bytes > sharedOutputBytes || !sharedOutputBuffer) {
+        auto* grown = static_cast<uint8_t*>(ZV_CALLOC(1, static_cast<size_t>(maxOf(bytes, 1))));
+        if (!grown)
+            return nullptr;
+        for (ufcb* unit = t.tufcb; unit; unit = unit->ufnext)
+            if (unit->ufoutbuf && unit->ufoutbuf == sharedOutputBuffer)
+                unit->ufoutbuf = grown;
+        ZV_FREE(sharedOutputBuffer);
+        sharedOutputBuffer = grown;
+        sharedOutputBytes = maxOf(bytes, 1);
+    }
+    return sharedOutputBuffer;
+}
+
+// The shared buffer goes with the last file number that uses it.
+static void leaveSharedOutputBuffer(ufcb* leaving)
+{
+    if (!leaving->ufoutbuf || leaving->ufoutbuf != sharedOutputBuffer)
+        return;
+    leaving->ufoutbuf = nullptr;
+    for (const ufcb* unit = t.tufcb; unit; unit = unit->ufnext)
+        if (unit != leaving && unit->ufoutbuf == sharedOutputBuffer)
+            return;
+    ZV_FREE(sharedOutputBuffer);
+    sharedOutputBuffer = nullptr;
+    sharedOutputBytes = 0;
+}
+
 int freeUfcb(ufcb* unit)
 {
     if (!unit)
         return 0;
+    leaveSharedOutputBuffer(unit);
     ZV_FREE(unit->uflinebuf);
     if (unit->uftype != UFTYPE_WINDOW) {
         ZV_FREE(unit->uflastkey);
@@ -197,6 +233,18 @@ void setLastErrorFileName(const char* name)
 const char* lastErrorFileName()
 {
     return lastErrorName;
+}
+
+static char lastLockedName[FILEOS_MAX_PATH];
+
+void setLastLockedFileName(const char* name)
+{
+    copyTextBounded(lastLockedName, name ? name : "", sizeof lastLockedName);
+}
+
+const char* lastLockedFileName()
+{
+    return lastLockedName;
 }
 
 RowCol& unitWindowEnd(RowCol& result, const ufcb* unit)

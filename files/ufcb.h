@@ -217,6 +217,15 @@ const char* getOpenFileName(int32_t fileNumber);
 // FILE$: the name of the file involved in the last file error ("" before any).
 void setLastErrorFileName(const char* name);
 const char* lastErrorFileName();
+// The file whose access last failed with 61 or 4148.
+void setLastLockedFileName(const char* name);
+const char* lastLockedFileName();
+
+// The output record buffer of keyed OUTIN file numbers on one data file: one
+// for the process, at least bytes long; a longer request moves every file
+// number on the old buffer to the new one. None when memory is short. A
+// file number's free lets go of it; the last one frees it.
+uint8_t* shareOutputBuffer(int bytes);
 
 // The last row and column of the unit's window.
 RowCol& unitWindowEnd(RowCol& result, const ufcb* unit);

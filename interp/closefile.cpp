@@ -88,8 +88,16 @@ int closeUserFile(ufcb* unit, const uint8_t* code)
             first = error;
     };
     bool textUnit = unit->uftype == UFTYPE_DISPLAY || window;
-    if (textUnit && (unit->ufmode & OPEN_OUTPUT) && unit->uflinebuf && countedLength(unit->uflinebuf) > 1)
-        keep(flushPrintLine(unit, 0));
+    if (textUnit && (unit->ufmode & OPEN_OUTPUT) && unit->uflinebuf && countedLength(unit->uflinebuf) > 1) {
+        // A display file's pending line belongs in its file, ended as a line.
+        if (window) {
+            keep(flushPrintLine(unit, 0));
+        } else {
+            int error = 0;
+            writePrintLine(unit, -1, &error);
+            keep(error);
+        }
+    }
     if (unit->uftype == UFTYPE_DISPLAY && (unit->ufmode & OPEN_OUTPUT) && unit->ufresetPending && unit->uflinebuf)
         keep(sendPendingReset(unit));
     if (!textUnit) {

@@ -4,6 +4,7 @@
 #include "interp/openfile.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -37,7 +38,6 @@ constexpr int MAX_KEY_LENGTH = 128;
 // A version-2 B-tree entry holds the key and its 4-byte record number in 128 bytes.
 constexpr int BTREE2_ENTRY_LIMIT = 128;
 constexpr int FILE_NUMBER_INDEX_BUILD = 202;
-constexpr int CONSOLE_GUI_UNIT = 225;
 constexpr int READ_AHEAD_SEQUENTIAL = 100 * 1024;
 constexpr int READ_AHEAD_OTHER = 20 * 1024;
 constexpr int SHARE_UNSET = -1;
@@ -539,13 +539,20 @@ namespace {
 struct OpenInProgress {
     ufcb* unit = nullptr;
     uint8_t* translate = nullptr;
+    bool keyFileFailed = false;
+    char keyName[FCB_NAME_SIZE] = {};
 };
 
-void undoOpen(OpenInProgress& work, const char* name, int error)
+void undoOpen(OpenInProgress& work, const char* name, int error, int fileNumber)
 {
-    setLastErrorFileName(name);
     ufcb* unit = work.unit;
     if (unit) {
+        // The messages and FILE$ name the file the OPEN failed on.
+        const char* failed = work.keyFileFailed ? work.keyName : name;
+        setLastErrorFileName(failed);
+        if (error == ERR_RECORD_LOCKED || error == ERR_FILE_IN_USE)
+            setLastLockedFileName(failed);
+        currentFileNumber = fileNumber;
         if (unit->ufkbfcb) {
             closePhysicalFile(FILEIO_CLOSE_KEYFILE, unit->ufkbfcb, 0, 0, 0);
             unit->ufkbfcb = nullptr;
@@ -557,7 +564,6 @@ void undoOpen(OpenInProgress& work, const char* name, int error)
         discardUfcb(unit);
         work.unit = nullptr;
     }
-    (void)error;
 }
 
 void fillFromRequest(const OpenFileRequest* request, OpenOptions& o)
@@ -747,6 +753,7 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
 
     unit->uflocking = unit->uflockrequested = (data->lockable && o.share == QKS_SHR_OUTPUT) || lockOn;
     bool creating = o.createMode != 0;
+    bool dataAlreadyMade = false;
     if (o.type == UFTYPE_DISPLAY) {
         if (!o.reclGiven)
             o.recl = DISPLAY_RECORD_LENGTH;
@@ -754,8 +761,10 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
     } else if (o.type == UFTYPE_INTERNAL) {
         if (isUserUnitNumber(fileNumber) && (creating ? !o.reclGiven : o.reclGiven))
             return ERR_OPEN_STRING;
+        // A key file made for a data file this process has just made and
+        // still holds: the data file is opened, the key file created.
         if (keyed && creating && data->created && data->handle > 0)
-            creating = false, o.createMode = 0;
+            dataAlreadyMade = true;
         if (optionSet[51] || o.linked) {
             data->chainDeleted = CHAIN_DELETED_KEPT;
             unit->ufreuse = 1;
@@ -781,7 +790,7 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
         flags[i] = o.keyFlags[i];
     }
     int kind = o.async ? UFTYPE_COMM : o.type;
-    int dataCreate = o.createMode == CREATE_TEMP_KEY ? 2 : o.createMode;
+    int dataCreate = dataAlreadyMade ? 0 : o.createMode == CREATE_TEMP_KEY ? 2 : o.createMode;
     if (int error = openPhysicalFile(data, kind, o.mode, o.recl, dataCreate, o.share, o.reserve,
                                      dataParts ? positions : nullptr, lengths, flags, 1, o.mode))
         return error;
@@ -793,7 +802,8 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
         }
         if (int error = openPhysicalFile(key, o.indexKind, o.mode, keyFileRecordLength(o, o.indexKind), keyCreate,
                                          o.share, 0, keyParts ? positions : nullptr, lengths, flags, 0, o.mode)) {
-            setLastErrorFileName(key->fileName);
+            work.keyFileFailed = true;
+            copyTextBounded(work.keyName, key->fileName, sizeof work.keyName);
             return error;
         }
         if (o.indexRequired && key->kind != o.indexKind)
@@ -815,6 +825,15 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
     if (keyed && (o.mode & OPEN_OUTPUT))
         if (int error = joinKeyedChain(unit))
             return error;
+    if (keyed && o.mode == OPEN_OUTIN && data->firstIndexUser && data->firstIndexUser != unit) {
+        // A second keyed writer on the data file: both build their output
+        // records in the one shared buffer.
+        uint8_t* shared = shareOutputBuffer(unit->ufreclen + 2);
+        if (!shared)
+            return ERR_OUT_OF_MEMORY;
+        unit->ufoutbuf = shared;
+        data->firstIndexUser->ufoutbuf = shared;
+    }
     unit->uflinebuf = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(unit->ufreclen) + 2));
     if (!unit->uflinebuf)
         return ERR_OUT_OF_MEMORY;
@@ -835,15 +854,63 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
     if (o.type == UFTYPE_DISPLAY) {
         unit->ufrows = 66;
         // Output to a display file goes on after what it holds.
-        if ((o.mode & OPEN_OUTPUT) && !o.async && data->handle >= FILEOS_FIRST_HANDLE &&
-            !isPrinterName(data->fileName)) {
-            int64_t end = qkSeek(data->handle, 0, 2);
-            if (end < 0)
-                return fileOsGetError();
-            data->filePos = end;
-        }
+        if ((o.mode & OPEN_OUTPUT) && !o.async)
+            if (int error = fileio(unit, FILEIO_RESTORE_END))
+                return error;
     }
     return 0;
+}
+
+// File number 0: the configured default OPEN string comes first, and the
+// given string, when there is one, after a ",". None when memory is short.
+char* withConsoleDefault(char* given)
+{
+    const char* fallback = openDefaultText;
+    if (!fallback || !fallback[strspn(fallback, " \t")])
+        return given;
+    bool any = given[strspn(given, " \t")] != 0;
+    size_t size = strlen(fallback) + 1 + strlen(given) + 1;
+    auto* joined = static_cast<char*>(ZV_MALLOC(size));
+    if (joined)
+        snprintf(joined, size, any ? "%s,%s" : "%s", fallback, given);
+    ZV_FREE(given);
+    return joined;
+}
+
+// OPEN #0: the console's window is set up again on the screen side.
+int reopenConsole(OpenOptions& o)
+{
+    if (o.project)
+        return ERR_OPEN_STRING;
+    if (o.tabGiven)
+        return ERR_TAB_ON_CONSOLE;
+    releaseScreenFile();
+    ufcb* console = t.tufcb;
+    int* p = o.place;
+    int rows = p[WIN_ROWS] >= 0 ? p[WIN_ROWS] : (p[WIN_EROW] >= 0 ? p[WIN_EROW] - maxOf(p[WIN_SROW], 1) + 1 : 24);
+    int columns = p[WIN_COLS] >= 0 ? p[WIN_COLS] : (p[WIN_ECOL] >= 0 ? p[WIN_ECOL] - maxOf(p[WIN_SCOL], 1) + 1 : 80);
+    bool gui = getFieldsConfig()->guiFlags & GUI_ON;
+    if (!gui) {
+        // A character console holds 24 to 250 rows and 80 to 250 columns.
+        if (rows < 24 || rows > 250)
+            rows = 24;
+        if (columns < 80 || columns > 250)
+            columns = 80;
+        if (o.attribute[0]) {
+            int32_t cursor = 0, flags = 0;
+            parseAttributeSpec(&cursor, &console->ufattr, &flags, o.attribute);
+        }
+    } else {
+        if (rows <= 0 || rows > 250)
+            rows = 24;
+        if (columns <= 0 || columns > 250)
+            columns = 80;
+    }
+    console->ufrows = rows;
+    console->ufwinsize = RowCol(rows, columns);
+    int srow = maxOf(p[WIN_SROW], 1) - 1, scol = maxOf(p[WIN_SCOL], 1) - 1;
+    return remoteOpenTerminal(console, srow, scol, rows, columns, o.caption, o.buttonRows, o.fontWidth,
+                              o.fontHeight, o.maximize);
 }
 
 } // namespace
@@ -878,6 +945,8 @@ int openUserFile(const void* option, const uint8_t* unitList, int fileNumber)
         } else {
             text = ZV_STRDUP(option ? static_cast<const char*>(option) : "");
         }
+        if (text && fileNumber == 0)
+            text = withConsoleDefault(text);
         if (!text) {
             ZV_DELETE(o);
             return ERR_OUT_OF_MEMORY;
@@ -888,11 +957,7 @@ int openUserFile(const void* option, const uint8_t* unitList, int fileNumber)
     if (!error && o->skippedFontKeyword && !o->windowKeyword)
         error = ERR_OPEN_STRING;
     if (!error && fileNumber == 0) {
-        // The console keeps its window; the string is only checked.
-        if (o->project)
-            error = ERR_OPEN_STRING;
-        else if (o->tabGiven)
-            error = ERR_TAB_ON_CONSOLE;
+        error = reopenConsole(*o);
         ZV_DELETE(o);
         return error;
     }
@@ -914,7 +979,7 @@ int openUserFile(const void* option, const uint8_t* unitList, int fileNumber)
     if (!error)
         error = buildFileNumber(*o, work, fileNumber, static_cast<const uint8_t*>(option), unitList);
     if (error) {
-        undoOpen(work, o->name, error);
+        undoOpen(work, o->name, error, fileNumber);
         if (unitList && o->unitListComplete && qkNameHooks.showStatusText && o->name[0]) {
             char shown[NAME_LIMIT + 2];
             shown[0] = ' ';

@@ -61,15 +61,15 @@ TEST_F(ExitFixture, StepsInOrderWithoutServerFile)
 {
     serverFileHandle = 0;
     exitProcessing();
-    EXPECT_EQ(steps, concat({"closeRedirectFile", "endProcedureLevel"}, stepsAfterServer));
+    EXPECT_EQ(steps, concat({"closeRedirectFile", "endProcedureLevel", "closeRunFiles"}, stepsAfterServer));
 }
 
 TEST_F(ExitFixture, ServerFileStepsOnlyWhenItIsOpen)
 {
     serverFileHandle = 1;
     exitProcessing();
-    EXPECT_EQ(steps, concat({"closeRedirectFile", "endProcedureLevel", "endProgramRun", "deleteWorkFiles",
-                             "releaseWSID", "qkshareReleaseAll", "releaseScreenFile", "freeDriveTable"},
+    EXPECT_EQ(steps, concat({"closeRedirectFile", "endProcedureLevel", "closeRunFiles", "endProgramRun",
+                             "deleteWorkFiles", "releaseWSID", "qkshareReleaseAll", "releaseScreenFile", "freeDriveTable"},
                             stepsAfterServer));
 }
 

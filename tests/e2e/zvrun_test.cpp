@@ -275,6 +275,23 @@ TEST(Zvrun, PrintToThePrinterWithoutAnOpen)
     EXPECT_EQ(spooled, "HELLO 12\r\nX\r\n");
 }
 
+TEST(Zvrun, ARunThatStopsOnAnErrorLeavesNoPrinterOpen)
+{
+    TempDir dir;
+    // The line printed last is still pending when the division stops the run.
+    writeFile(dir.file("p.zv"), "10 PRINT #255: \"FIRST\"\n20 PRINT #255: \"LAST\";\n30 X = 1 / 0\n");
+    ProcessResult r = runProcess({"/usr/bin/env", "TMPDIR=" + dir.path(), zvrunPath(), "--rows", "2", dir.file("p.zv")},
+                                 dir.path());
+    EXPECT_EQ(r.standardOutput, "ERR=6 LINE=00030:01 STATUS=ERROR EXIT=0\n");
+    // The exit closed the printer's file number: its spool file is complete.
+    std::vector<std::string> spooled;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().filename().string().rfind("zvprint-", 0) == 0)
+            spooled.push_back(readFile(entry.path().string()));
+    ASSERT_EQ(spooled.size(), 1u);
+    EXPECT_EQ(spooled[0], "FIRST\r\nLAST\r\n");
+}
+
 // Functions answered by the screen side and the file system, in a run.
 TEST(Zvrun, FunctionsOfTheScreenSideAndTheFileSystem)
 {

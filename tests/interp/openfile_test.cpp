@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "files/ufcb.h"
 #include "interp/closefile.h"
 #include "interp/openfile.h"
+#include "files/printchannel.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -156,6 +158,8 @@ TEST_F(OpenFiles, TheErrorTableLeavesNothingBehind)
         {"NAME=n.dat, RECL=200, NEW, KFNAME=n.idx, KPS=1/70, KLN=60/69", {INTERNAL, OUTPUT, KEYED}, 606},
         {"NAME=have.txt, NEW", {DISPLAY, INPUT}, 721},
         {"NAME=have.txt, PRINTER_TYPE=X", {INTERNAL, INPUT}, 721},
+        {"NAME=have.txt, PRINTER_TYPE=X", {DISPLAY, OUTPUT}, 609},     // no such printer type
+        {"NAME=have.txt, PRINTER_TYPE=PRN:/10", {DISPLAY, OUTPUT}, 9500},
         {"NAME=have.txt, SHR", {DISPLAY, OUTPUT}, 614},
         {"NAME=have.txt", {DISPLAY, OUTIN}, 615},
         {"TAB=x", {DISPLAY}, 616, 0},
@@ -370,3 +374,125 @@ TEST_F(OpenFiles, TranslateTables)
 }
 
 } // namespace
+
+TEST_F(OpenFiles, KeyFilesOfDifferentKindsOnOneDataFile)
+{
+    ASSERT_EQ(open(1, "NAME=k.dat, RECL=10, NEW, KFNAME=k1.idx, KPS=1, KLN=4, BTREE", {INTERNAL, OUTPUT, KEYED}), 0);
+    ASSERT_EQ(open(2, "NAME=k.dat, RECL=10, KFNAME=k2.idx, KPS=5, KLN=4, NEW, ISAM", {INTERNAL, OUTPUT, KEYED}),
+              ERR_KEY_KINDS_DIFFER);
+    EXPECT_EQ(findUfcb(2), nullptr);
+    EXPECT_EQ(findUfcb(1)->uffcb->useCount, 1);
+}
+
+TEST_F(OpenFiles, KeyedWritersOnOneDataFileShareOneOutputBuffer)
+{
+    ASSERT_EQ(open(1, "NAME=s.dat, RECL=10, NEW, KFNAME=s1.idx, KPS=1, KLN=4", {INTERNAL, OUTIN, KEYED}), 0);
+    EXPECT_EQ(findUfcb(1)->ufoutbuf, nullptr);
+    ASSERT_EQ(open(2, "NAME=s.dat, RECL=10, KFNAME=s2.idx, KPS=5, KLN=4, NEW", {INTERNAL, OUTIN, KEYED}), 0);
+    uint8_t* shared = findUfcb(2)->ufoutbuf;
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(findUfcb(1)->ufoutbuf, shared);
+    // A longer record on another data file moves every user to the grown buffer.
+    ASSERT_EQ(open(3, "NAME=l.dat, RECL=300, NEW, KFNAME=l1.idx, KPS=1, KLN=4", {INTERNAL, OUTIN, KEYED}), 0);
+    ASSERT_EQ(open(4, "NAME=l.dat, RECL=300, KFNAME=l2.idx, KPS=5, KLN=4, NEW", {INTERNAL, OUTIN, KEYED}), 0);
+    uint8_t* grown = findUfcb(4)->ufoutbuf;
+    ASSERT_NE(grown, nullptr);
+    for (int n = 1; n <= 4; n++)
+        EXPECT_EQ(findUfcb(n)->ufoutbuf, grown) << n;
+    // The writers go on writing through their own record buffers.
+    ufcb* second = findUfcb(2);
+    memcpy(second->uflinebuf + 2, "ABCDEFGHIJ", 10);
+    ASSERT_EQ(fileio(second, FILEIO_WRITE_KEYED), 0);
+    ASSERT_EQ(close(4), 0);
+    ASSERT_EQ(close(3), 0);
+    EXPECT_EQ(findUfcb(1)->ufoutbuf, grown);
+    ASSERT_EQ(close(2), 0);
+    ASSERT_EQ(close(1), 0);
+}
+
+TEST_F(OpenFiles, DisplayOutputGoesOnAfterTheFileEnd)
+{
+    writeFile(dir.file("d.txt"), std::string("one\r\n\x1A\x1A", 7));
+    ASSERT_EQ(open(1, "NAME=d.txt, USE", {DISPLAY, OUTPUT}), 0);
+    EXPECT_EQ(findUfcb(1)->ufcurrent, 5);
+    EXPECT_EQ(findUfcb(1)->uffcb->filePos, 5);
+    ASSERT_EQ(close(1), 0);
+}
+
+TEST_F(OpenFiles, AFailedOpenNamesItsFileForFileDollar)
+{
+    setLastErrorFileName("");
+    ASSERT_EQ(open(1, "NAME=in.dat, RECL=10, NEW", {INTERNAL, OUTPUT}), 0);
+    EXPECT_EQ(open(2, "NAME=in.dat, RECL=10, REPLACE", {INTERNAL, OUTPUT}), ERR_FILE_IN_USE);
+    EXPECT_NE(std::string(lastErrorFileName()).find("in.dat"), std::string::npos);
+    EXPECT_NE(std::string(lastLockedFileName()).find("in.dat"), std::string::npos);
+    // The key file's name when the key file is the one that fails.
+    ASSERT_EQ(close(1), 0);
+    EXPECT_EQ(open(3, "NAME=in.dat, KFNAME=nokey.idx", {INTERNAL, INPUT, KEYED}), ERR_FILE_NOT_FOUND);
+    EXPECT_NE(std::string(lastErrorFileName()).find("nokey.idx"), std::string::npos);
+}
+
+TEST_F(OpenFiles, PrinterOutputIsSpooledAndCopiedToThePrintDirectory)
+{
+    std::string saved = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    setenv("TMPDIR", dir.path().c_str(), 1);
+    ASSERT_EQ(mkdir(dir.file("pd").c_str(), 0700), 0);
+    // C: is the test's folder.
+    printDirectory = ZV_STRDUP("c:\\pd");
+    struct Case {
+        std::vector<uint8_t> closeOptions;
+        const char* line;
+        bool spoolKept;
+    };
+    const Case cases[] = {
+        {{}, "HELLO", true}, {{CLOSE_OPTION_DROP}, "GONE", false}, {{CLOSE_OPTION_FREE}, "GONE", false}, {{}, "", false}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(open(7, "NAME=PRN:/10", {DISPLAY, OUTPUT}), 0);
+        ufcb* unit = findUfcb(7);
+        char spool[FCB_NAME_SIZE];
+        ASSERT_TRUE(spoolFileName(unit, spool, sizeof spool));
+        EXPECT_TRUE(fileExists(spool));
+        int length = static_cast<int>(strlen(c.line));
+        memcpy(unit->uflinebuf + 2, c.line, static_cast<size_t>(length));
+        unit->uflinebuf[0] = static_cast<uint8_t>(length);
+        unit->uflinebuf[1] = 0;
+        // The close ends the pending line in the spool file.
+        EXPECT_EQ(close(7, c.closeOptions), 0) << c.line;
+        EXPECT_EQ(fileExists(spool), c.spoolKept) << c.line;
+        if (c.spoolKept) {
+            EXPECT_EQ(readFile(spool), "HELLO\r\n");
+            EXPECT_EQ(readFile(dir.file("pd/no_pgm.7")), "HELLO\r\n");
+        }
+    }
+    ZV_FREE(printDirectory);
+    printDirectory = nullptr;
+    if (saved.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", saved.c_str(), 1);
+}
+
+TEST_F(OpenFiles, TheConsoleTakesTheConfiguredDefaultFirst)
+{
+    // The checks of the joined string answer before the terminal is touched.
+    struct Case {
+        const char* fallback;
+        const char* given;
+        int error;
+    };
+    const Case cases[] = {
+        {"TAB=x", "", ERR_TAB_ON_CONSOLE},
+        {"CAPTION=c", "TAB=x", ERR_TAB_ON_CONSOLE},
+        {"CAPTION=c", "BOGUS", ERR_OPEN_STRING},
+        {"BOGUS", "CAPTION=c", ERR_OPEN_STRING},
+        {"   ", "TAB=x", ERR_TAB_ON_CONSOLE},
+        {"PROJECT=p", "", ERR_OPEN_STRING},
+    };
+    for (const Case& c : cases) {
+        openDefaultText = ZV_STRDUP(c.fallback);
+        EXPECT_EQ(openUserFile(c.given, nullptr, 0), c.error) << c.fallback << " | " << c.given;
+        ZV_FREE(openDefaultText);
+        openDefaultText = nullptr;
+    }
+    EXPECT_EQ(units(), 0);
+}

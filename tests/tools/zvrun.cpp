@@ -47,6 +47,7 @@
 #include "gui/screenaction.h"
 #include "gui/screensettings.h"
 #include "gui/textgrid.h"
+#include "interp/closefile.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 
@@ -150,6 +151,8 @@ void writeConsole(int rows, int columns)
 
 void releaseEverything()
 {
+    // As exit processing does: every file number the run left open is closed.
+    closeRunFiles();
     consoleUfcb.uflinebuf = nullptr;
     t.tufcb = nullptr;
     freeUserPaths();
