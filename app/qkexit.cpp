@@ -30,6 +30,7 @@
 #include "interp/run.h"
 #include "interp/strfunc.h"
 #include "interp/substitution.h"
+#include "link/attributes.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
 #include "screen/colors.h"

@@ -96,11 +96,14 @@ enum : int {
     ERR_FORM_WITHOUT_DATA = 803,  // PRINT USING reached the filler item of a FORM without data items
     ERR_MSGBOX_BUTTONS = 810,     // a message box's button set outside its list
     ERR_MSGBOX_ICON = 811,        // a message box's icon outside its list
+    ERR_COLOR_VALUE = 812,        // an undefined colour name, or "#" without six hexadecimal digits
     ERR_FORM_ITEM_UNUSABLE = 816, // a FORM item the statement cannot use
     ERR_FIELD_ROW = 854,          // a row outside the window
     ERR_FIELD_COLUMN = 857,       // a column outside the window
     ERR_SEPARATOR = 860,
+    ERR_LIST_NAME = 863,          // a "[name]" that is not closed, too long or not a list name
     ERR_BORDER_SPEC = 868,        // a border specification that names no frame
+    ERR_COLOR_LETTER = 875,       // a character the colour part of an attribute does not know
     ERR_RESERVED_ENV_NAME = 902,
     ERR_SETENV_ONE_ARGUMENT = 903,
     ERR_BAD_ENV_NAME = 904,
@@ -237,6 +240,7 @@ enum : int {
     ERR_BAD_OPERAND_WORD = 9310,
     ERR_EXECUTE_TOO_LONG = 9500,
     ERR_PRINTER_TYPE_ON_DEVICE = 9500, // PRINTER_TYPE= on a printer device name
+    ERR_ATTRIBUTE_KEYWORD = 9500, // "^" followed by no keyword an attribute knows
     ERR_SOURCE_ALREADY_READ = 9987,
     ERR_UNKNOWN_INTERNAL_FORM = 9990,
     ERR_FUNCTION_NOT_ARRAY = 9992,

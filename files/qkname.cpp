@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/scanning.h"
 #include "core/utils.h"
+#include "core/zvalloc.h"
 #include "files/drives.h"
 #include "files/fileos.h"
 #include "files/qkuser.h"
@@ -191,6 +192,54 @@ static int openPrinterDevice(const char* name)
         return failWith(error);
     }
     return QK_PRINTER_HANDLE;
+}
+
+// ---- the client current folder --------------------------------------------------
+
+static char* clientFolder = nullptr;
+
+int setClientCurrentDir(const char* folder)
+{
+    freeClientCurrentDir();
+    size_t length = strlen(folder);
+    // Room for the separator that may be added and the NUL.
+    clientFolder = static_cast<char*>(ZV_MALLOC(length + 2));
+    if (!clientFolder)
+        return ERR_OUT_OF_MEMORY;
+    memcpy(clientFolder, folder, length + 1);
+    if (length == 0 || (folder[length - 1] != '\\' && folder[length - 1] != '/')) {
+        clientFolder[length] = '\\';
+        clientFolder[length + 1] = 0;
+    }
+    return 0;
+}
+
+const char* clientCurrentDir()
+{
+    return clientFolder;
+}
+
+void freeClientCurrentDir()
+{
+    ZV_FREE(clientFolder);
+    clientFolder = nullptr;
+}
+
+int clientPathToLocal(const char* name, char* buffer, int size)
+{
+    if (strncmp(name, "@::", 3) == 0)
+        return copyName(name + 3, buffer, size, ERR_NAME_TOO_LONG);
+    const char* rest = strncmp(name, "@:", 2) == 0 ? name + 2 : name;
+    if (!clientFolder)
+        return copyName(*rest ? rest : ".", buffer, size, ERR_NAME_TOO_LONG);
+    if (*rest == '\\')
+        rest++;
+    size_t folderLength = strlen(clientFolder), restLength = strlen(rest);
+    if (folderLength + restLength >= static_cast<size_t>(size))
+        return failWith(ERR_NAME_TOO_LONG);
+    memcpy(buffer, clientFolder, folderLength);
+    memcpy(buffer + folderLength, rest, restLength + 1);
+    return 0;
 }
 
 int qkAskFileName(const char* name, char* nameOut)

@@ -88,6 +88,19 @@ int qkNameToOsName(const char* name, char* buffer, int size);
 // error (4215 when it does not fit).
 int osNameToQkName(const char* path, char* buffer, int size);
 
+// ---- the client current folder --------------------------------------------------
+// The screen side's folder for "@:" names and client system commands
+// (CLIENT_CURRENT_DIR), kept with a trailing backslash; none until set.
+// 0, or 9000 when no copy can be made (the previous folder is then gone).
+int setClientCurrentDir(const char* folder);
+const char* clientCurrentDir();
+void freeClientCurrentDir();
+// A client name as a local path into buffer (size bytes): "@::" and a path
+// is that path; "@:" and a path is the client current folder followed by the
+// path without one leading backslash, or the path alone (or ".") when no
+// folder is set. 0, or -1 with the last error 4129 when it does not fit.
+int clientPathToLocal(const char* name, char* buffer, int size);
+
 // ---- files by name ------------------------------------------------------------
 // Opens a file by the language's name: a handle of the space above. nameOut
 // (512 characters, or none) receives the name actually used: for "OPEN:" and

@@ -1,7 +1,8 @@
 // screenhandlers.cpp - the screen side's handlers of the remote actions:
 // screen actions, line input, keyboard, FIELDS, DLL calls, status line,
 // frame and console, exit and version, start-up dialog, units and sessions,
-// windows, menus, settings records, environment, message boxes and printers.
+// windows, menus, settings records, the configuration the screen side keeps,
+// environment, message boxes and printers.
 //
 // A handler that answers sends its reply last, because the reply waits in the
 // one mailbox. Blob parameters point into the message: a handler copies what
@@ -10,13 +11,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "core/basic.h"
 #include "core/common.h"
+#include "core/utils.h"
 #include "core/errors.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
 #include "files/printerlist.h"
+#include "files/qkname.h"
 #include "files/ufcb.h"
 #include "gui/choice.h"
 #include "gui/fields.h"
@@ -27,6 +31,7 @@
 #include "gui/screenservices.h"
 #include "gui/screensettings.h"
 #include "gui/screenside.h"
+#include "link/attributes.h"
 #include "link/debuglink.h"
 #include "link/dllcalls.h"
 #include "link/fieldsconfig.h"
@@ -38,7 +43,10 @@
 #include "link/serialrecords.h"
 #include "link/sessions.h"
 #include "link/statusline.h"
+#include "screen/colors.h"
+#include "screen/fonts.h"
 #include "screen/help.h"
+#include "screen/pictures.h"
 
 // A unit as a reply parameter: its record, or an inline parameter for none.
 struct UnitParam {
@@ -209,6 +217,7 @@ static void screenShutdown(const RemoteCall&)
 {
     shutdownScreen();
     freeScreenObjectHandles();
+    freeClientCurrentDir();
 }
 
 static void programControl(const RemoteCall& call)
@@ -439,6 +448,64 @@ static void setFieldsConfigCall(const RemoteCall& call)
         attributes[i]->font.copyFrom(fonts[i]);
 }
 
+// ---- the configuration the screen side keeps --------------------------------------
+
+static void configColorCall(const RemoteCall& call)
+{
+    if (call.text(0))
+        defineColor(call.text(0), call.word(1));
+}
+
+static void clearAttributesCall(const RemoteCall&)
+{
+    clearAttributeLists();
+}
+
+// ATTRIBUTE [name]: both variants take the font of the font text (the empty
+// font without one); a name beginning with INACTIVE also gives the palette
+// its inactive colours. The reply carries the font.
+static void configAttributeCall(const RemoteCall& call)
+{
+    Attribute normal, alternate;
+    readAttributeRecord(&normal, call.blob(1), call.length(1));
+    readAttributeRecord(&alternate, call.blob(2), call.length(2));
+    FontFlags font;
+    if (call.text(3))
+        parseFontSpec(&font, call.text(3));
+    normal.font.copyFrom(font);
+    alternate.font.copyFrom(font);
+    const char* name = call.text(0);
+    if (name && checkListName(name) == 0) {
+        defineAttributeList(name, normal, alternate);
+        if (strncasecmp(name, "INACTIVE", 8) == 0) {
+            AttributeColor background = alternate.backgroundColor(), foreground = alternate.foregroundColor();
+            setInactiveColours(background.isRgb ? static_cast<uint32_t>(background.value) : paletteRgb(background.value),
+                               foreground.isRgb ? static_cast<uint32_t>(foreground.value) : paletteRgb(foreground.value));
+        }
+    }
+    uint8_t fontBytes[SERIALIZE_FONT_FLAGS_LENGTH] = {
+        static_cast<uint8_t>(font.fontId() >> 8), static_cast<uint8_t>(font.fontId()),
+        static_cast<uint8_t>(font.getStyle() >> 8), static_cast<uint8_t>(font.getStyle())};
+    CallFunctionRemote(CONFIGATTRIBUTERET, IN_RESP, {blobParam(sizeof fontBytes, fontBytes)});
+}
+
+static void configKeyboardCall(const RemoteCall& call)
+{
+    int result = call.text(0) ? setKeyboardMapping(call.text(0)) : -1;
+    CallFunctionRemote(CONFIGKEYBOARDRET, IN_RESP, {inlineParam(result)});
+}
+
+static void clientCurrentDirCall(const RemoteCall& call)
+{
+    int result = setClientCurrentDir(call.text(0) ? call.text(0) : "");
+    CallFunctionRemote(CLIENTCURRENTDIRRET, IN_RESP, {inlineParam(result)});
+}
+
+static void clearPictureCacheCall(const RemoteCall&)
+{
+    dropPictureCacheIfOff();
+}
+
 // ---- environment, menus, message box and printers --------------------------------
 
 // The longest ENV$ value the screen side answers.
@@ -546,6 +613,12 @@ static const RemoteHandlerEntry screenHandlers[] = {
     {MENUSETOPTIONCALL, menuSetOptionCall},
     {OPENTERMINALCALL, openTerminalCall},
     {CURTABCALL, curTabCall},
+    {CONFIGCOLOR, configColorCall},
+    {CLEARATTRIBUTES, clearAttributesCall},
+    {CONFIGATTRIBUTECALL, configAttributeCall},
+    {CONFIGKEYBOARDCALL, configKeyboardCall},
+    {CLIENTCURRENTDIRCALL, clientCurrentDirCall},
+    {CLEARPICTURECACHE, clearPictureCacheCall},
 };
 
 void registerScreenActionHandlers()

@@ -218,7 +218,7 @@ struct ConfigFile {
 };
 
 // What reading one line gave.
-enum { LINE_READ = 0, LINE_END = -1, LINE_READ_ERROR = -2 };
+enum { LINE_READ = 0, LINE_END = -1, LINE_READ_ERROR = -2, LINE_TOO_LONG = 1 };
 
 class ConfigReader {
 public:
@@ -268,13 +268,13 @@ void ConfigReader::closeTop()
     ZV_DELETE(file);
 }
 
-// A line without its line ending: LINE_READ with the line (a line longer
-// than the limit keeps its first CONFIG_LINE_LIMIT characters, which makes
-// it a statement error), LINE_END, or LINE_READ_ERROR.
+// A line without its line ending: LINE_READ with the line, LINE_TOO_LONG
+// with its first CONFIG_LINE_LIMIT characters (the rest of that line is
+// passed over, never read as a line of its own), LINE_END, or LINE_READ_ERROR.
 int ConfigReader::readLine(ConfigFile& file, char* line)
 {
     int length = 0;
-    bool any = false;
+    bool any = false, dropped = false;
     for (;;) {
         if (file.next == file.size) {
             int64_t got = qkRead(file.handle, file.buffer, sizeof file.buffer);
@@ -282,7 +282,7 @@ int ConfigReader::readLine(ConfigFile& file, char* line)
                 return LINE_READ_ERROR;
             if (got == 0) {
                 line[length] = 0;
-                return any ? LINE_READ : LINE_END;
+                return !any ? LINE_END : dropped ? LINE_TOO_LONG : LINE_READ;
             }
             file.size = got;
             file.next = 0;
@@ -293,11 +293,13 @@ int ConfigReader::readLine(ConfigFile& file, char* line)
             break;
         if (length < CONFIG_LINE_LIMIT)
             line[length++] = c;
+        else
+            dropped = true;
     }
     if (length > 0 && line[length - 1] == '\r')
         length--;
     line[length] = 0;
-    return LINE_READ;
+    return dropped ? LINE_TOO_LONG : LINE_READ;
 }
 
 void ConfigReader::readFiles()
@@ -313,7 +315,7 @@ void ConfigReader::readFiles()
             report(message, 0);
             result = 1;
         }
-        if (got != LINE_READ) {
+        if (got != LINE_READ && got != LINE_TOO_LONG) {
             closeTop();
             continue;
         }
@@ -332,6 +334,13 @@ void ConfigReader::readFiles()
             if (strcasecmp(name, fieldsconfig.loginName) != 0)
                 continue;
             memmove(line, rest, strlen(rest) + 1);
+        }
+        if (got == LINE_TOO_LONG && line[0] != '!' && line[0] != '#') {
+            // Trailing blanks may have shortened what was kept, but the
+            // line as written is over the limit.
+            report(line, 1);
+            result = 1;
+            continue;
         }
         statement(line, true);
     }

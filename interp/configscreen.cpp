@@ -66,7 +66,7 @@ int configApplicationName(ConfigStatement& s)
 
 // "[name]" at *p: the name into out (a copy cut at the "]"), *p moved past
 // the "]" and its blanks. False when there is no such name or it is no list name.
-static bool readListName(char** p, char* out, int size)
+static bool readItemName(char** p, char* out, int size)
 {
     if (**p != '[')
         return false;
@@ -77,7 +77,7 @@ static bool readListName(char** p, char* out, int size)
     memcpy(out, *p + 1, length);
     out[length] = 0;
     *p = skipBlanks(close + 1);
-    return checkListName(out);
+    return checkListName(out) == 0;
 }
 
 // Parses an attribute value for a colour display and for a monochrome one;
@@ -112,7 +112,7 @@ int configAttribute(ConfigStatement& s)
                 return CONFIG_FAILED;
         } else {
             char name[16];
-            if (!readListName(&p, name, sizeof name))
+            if (!readItemName(&p, name, sizeof name))
                 return CONFIG_FAILED;
             char* value = p;
             char* end = value;
@@ -154,7 +154,7 @@ int configColor(ConfigStatement& s)
     char* p = s.cursor;
     while (*p) {
         char name[16];
-        if (!readListName(&p, name, sizeof name) || *p != '#')
+        if (!readItemName(&p, name, sizeof name) || *p != '#')
             return CONFIG_FAILED;
         int32_t rgb;
         if (parseHex(p + 1, &rgb, 6) != 6)
@@ -260,7 +260,7 @@ int configFieldHelp(ConfigStatement& s)
             int used = parseBorderSpec(spec, reinterpret_cast<uint8_t*>(frame));
             if (used <= 0)
                 return CONFIG_FAILED;
-            if (parseBorderAttribute(spec + used, &border, &flags) != 0)
+            if (parseBorderAttribute(&cursorPos, &border, &flags, spec + used) != 0)
                 return CONFIG_FAILED;
             frame[8] = 0;
             frame[9] = static_cast<char>(flags & 0x80);

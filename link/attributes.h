@@ -1,20 +1,102 @@
-// attributes.h - attribute specifications: the texts that give a field or a
-// window its colours, flags and font, read against the settings record both
-// sides share.
+// attributes.h - attribute specifications: the texts that give a field, a
+// window or a configuration statement its colours, flags and font, read
+// against the settings record of the side that runs; and the named attribute
+// and colour lists those texts refer to.
+//
+// The screen side builds the lists (ATTRIBUTE and COLOR arrive as remote
+// calls); both sides live in one process, so a lookup on either side reads
+// the same two lists.
 #pragma once
 
 #include <cstdint>
 
-class Attribute;
+#include "core/valuetypes.h"
 
-// An attribute specification over the SCREEN N attribute of the program
-// side's settings: the attribute, the field flags and the cursor position it
-// asks for. The text is not read: every text gives SCREEN N, no flags and
-// position 0, and answers 0.
+// Field flags an attribute part sets.
+enum : int32_t {
+    FIELD_NO_WAIT = 0x1,         // G, ^NOWAIT
+    FIELD_OWN_ATTRIBUTE = 0x2,   // the field keeps its attribute instead of the window's default
+    FIELD_PROTECTED = 0x8,       // P, ^PROTECT
+    FIELD_CHANGE_EXIT = 0x20,    // E, ^CHGEXIT
+    FIELD_ADVANCE = 0x40,        // A, ^ADVANCE
+    FIELD_SHADOW = 0x80,         // S (a border's shadow)
+    FIELD_TAB_STOP = 0x400,      // T, ^TAB
+    FIELD_EXIT = 0x1000,         // X, ^EXIT
+    FIELD_AT_SIGN = 0x2000,      // the at sign
+    FIELD_LEAVE = 0x8000,        // L, ^LEAVE
+    FIELD_LABEL = 0x100000,      // ^LABEL
+};
+// Format flags an attribute part sets.
+enum : int32_t { FORMAT_COMBO = 0x10 };   // Q, ^COMBO
+
+// One named attribute set (ATTRIBUTE [name]...): the variant parsed for a
+// monochrome display and the one parsed for a colour display.
+class AttributeList {
+public:
+    char* name = nullptr;   // as defined, at most 12 characters
+    Attribute normal;       // parsed while attributeVariant was 'N'
+    Attribute alternate;    // parsed while attributeVariant was 'Y'
+    AttributeList* next = nullptr;
+    virtual ~AttributeList();
+};
+
+// One named colour (COLOR [name]#rrggbb).
+class ColorList {
+public:
+    char* name = nullptr;
+    int32_t rgb = 0;        // red * 65536 + green * 256 + blue
+    ColorList* next = nullptr;
+    virtual ~ColorList();
+};
+
+// The newest entry of each list, or none.
+extern AttributeList* attributeLists;
+extern ColorList* colorLists;
+
+// A list name: 0 when it has 1 to 12 characters of A-Z, a-z, 0-9, "_" and
+// "-", else 863.
+int checkListName(const char* name);
+// The name after a "[" at *cursor up to its "]" (name holds 13 bytes); the
+// cursor is left after the "]". 863 when the text ends first, or the name
+// is too long or not a list name.
+int readListName(const char** cursor, const char* end, char* name);
+
+// One attribute part, from *cursor up to "," or ";" or end, where the cursor
+// is left. base is taken when the part gives no colours; *cursorPos becomes
+// the cursor position asked for less one (-1 without digits); *fieldFlags
+// and *formatFlags gain the flags the part sets; *cursorField becomes 1 for
+// C or ^CURSOR. 0, or 863, 812, 875 or 9500 at the first error, with the
+// attribute and flags holding what was parsed so far.
+int parseFieldAttributes(const char** cursor, const char* end, const Attribute& base, int32_t* cursorPos,
+                         Attribute* attribute, int32_t* fieldFlags, int32_t* formatFlags, int32_t* cursorField);
+// One keyword after "^" at *cursor (moved past it); 9500 when none matches.
+int parseAttributeKeyword(const char** cursor, const char* end, Attribute* attribute, int32_t* fieldFlags,
+                          int32_t* formatFlags, int32_t* cursorField);
+
+// The whole text as one attribute part over base; *flags starts at 0 and
+// receives the field flags. 0 or the parser's error.
+int parseAttributeSpecWithBase(int32_t* cursorPos, Attribute* attribute, int32_t* flags, const char* text,
+                               const Attribute& base);
+// The same over the SCREEN N attribute of the program side's settings.
 int parseAttributeSpec(int32_t* cursorPos, Attribute* attribute, int32_t* flags, const char* text);
+// A border attribute (FIELDHELP BORDER=, OPEN BORDER=): parseAttributeSpec,
+// and a shadow (field flag 0x80) takes the sunken look away again.
+int parseBorderAttribute(int32_t* cursorPos, Attribute* attribute, int32_t* flags, const char* text);
 
-// A border attribute (FIELDHELP BORDER=) over the SCREEN N attribute; the
-// parse flags it answers carry the shadow in bit 0x80. 0 when accepted.
-int parseBorderAttribute(const char* text, Attribute* attribute, int32_t* flags);
-// A name of a named attribute or colour: 1 to 12 letters, digits, "_" and "-".
-bool checkListName(const char* name);
+// Defines or replaces (in place, names compared ignoring case) a named
+// attribute with its two variants; 0.
+int defineAttributeList(const char* name, const Attribute& normal, const Attribute& alternate);
+AttributeList* findAttributeList(const char* name);
+// 1 when no entry has the name; otherwise *out becomes the variant for the
+// running side's display (normal for 'N') and the answer is 0.
+int lookupAttributeList(const char* name, Attribute* out);
+// ATTRIBUTE CLEAR, and exit processing: every named attribute is deleted.
+void clearAttributeLists();
+
+// Defines or replaces a named colour; 0.
+int defineColor(const char* name, int32_t rgb);
+ColorList* findColorList(const char* name);
+// 0 with *rgb set, or 812 when the name is not defined.
+int lookupColor(const char* name, int32_t* rgb);
+// Exit processing: every named colour is deleted.
+void clearColorLists();

@@ -133,7 +133,8 @@ int remoteSetFieldsConfig();
 // and picture cache, kept on the screen side: each answers the screen side's
 // result, 0 when no handler there takes the request.
 int remoteClearAttributes();
-int remoteConfigAttribute(const char* name, const Attribute& mono, const Attribute& color, const char* fontText);
+// Both attributes come back with the font the screen side made of the text.
+int remoteConfigAttribute(const char* name, Attribute& mono, Attribute& color, const char* fontText);
 int remoteConfigColor(const char* name, int32_t rgb);
 int remoteConfigKeyboard(const char* text);
 int remoteClientCurrentDir(const char* folder);

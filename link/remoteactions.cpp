@@ -201,6 +201,22 @@ static void getFieldsConfigReply(const RemoteCall& call)
         zvassert("deserializeFieldsConfig(&fieldsconfig, data[0], lengths[0])", "remoteactions", __LINE__);
 }
 
+// ---- configuration kept on the screen side ------------------------------------------
+
+// Outputs: the two attributes of the definition, which take the font the
+// screen side made of the definition's font text (4 bytes: font id, style,
+// each big-endian). A reply of another length leaves them as they are.
+static void configAttributeReply(const RemoteCall& call)
+{
+    if (call.length(0) != SERIALIZE_FONT_FLAGS_LENGTH)
+        return;
+    const uint8_t* bytes = call.blob(0);
+    FontFlags font(static_cast<int16_t>(bytes[0] << 8 | bytes[1]), static_cast<int16_t>(bytes[2] << 8 | bytes[3]));
+    for (int i = 0; i < 2; i++)
+        if (Attribute* attribute = static_cast<Attribute*>(replyOutput(i)))
+            attribute->font.copyFrom(font);
+}
+
 // ---- environment, menus and printers ----------------------------------------------
 
 // Outputs: result, buffer, room. A text that is not as long as the result
@@ -259,10 +275,10 @@ static RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /*   2 */ {"INJECTKEY", ACTION_ONE_WAY, "i", INSTALLED},
     /*   3 */ {"SCREENACTIONCALL", ACTION_REQUEST, "UiPiiDiA", INSTALLED},
     /*   4 */ {"SCREENACTIONRET", ACTION_REPLY, "iUN", screenActionReply},
-    /*   5 */ OTHER_MODULE("CONFIGCOLOR", ACTION_ONE_WAY),
+    /*   5 */ {"CONFIGCOLOR", ACTION_ONE_WAY, "Ti", INSTALLED},
     /*   6 */ {"LINPUTCALL", ACTION_REQUEST, "UIiiiNi", INSTALLED},
     /*   7 */ {"LINPUTRET", ACTION_REPLY, "iUIN", linputReply},
-    /*   8 */ OTHER_MODULE("CLEARATTRIBUTES", ACTION_ONE_WAY),
+    /*   8 */ {"CLEARATTRIBUTES", ACTION_ONE_WAY, "", INSTALLED},
     /*   9 */ {"KEYBOARDCALL", ACTION_REQUEST, "ii", INSTALLED},
     /*  10 */ {"KEYBOARDRET", ACTION_REPLY, "i", resultOnly},
     /*  11 */ {"FIELDSCALL", ACTION_REQUEST, "UiiIVVVG", INSTALLED},
@@ -272,7 +288,7 @@ static RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /*  15 */ {"HIDECONSOLE", ACTION_ONE_WAY, "", INSTALLED},
     /*  16 */ {"STATUSLINESETTINGS", ACTION_ONE_WAY, "S", INSTALLED},
     /*  17 */ {"STATUSLINEFIELD", ACTION_ONE_WAY, "iAT", INSTALLED},
-    /*  18 */ OTHER_MODULE("CONFIGKEYBOARDCALL", ACTION_REQUEST),
+    /*  18 */ {"CONFIGKEYBOARDCALL", ACTION_REQUEST, "T", INSTALLED},
     /*  19 */ {"CONFIGKEYBOARDRET", ACTION_REPLY, "i", resultOnly},
     /*  20 */ OTHER_MODULE("WINDOWFONTCALL", ACTION_REQUEST),
     /*  21 */ OTHER_MODULE("WINDOWFONTRET", ACTION_REPLY),
@@ -328,7 +344,7 @@ static RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /*  71 */ UNUSED_ACTION,
     /*  72 */ {"SETCANCLOSECALL", ACTION_ONE_WAY, "i", INSTALLED},
     /*  73 */ UNUSED_ACTION,
-    /*  74 */ OTHER_MODULE("CLEARPICTURECACHE", ACTION_ONE_WAY),
+    /*  74 */ {"CLEARPICTURECACHE", ACTION_ONE_WAY, "", INSTALLED},
     /*  75 */ OTHER_MODULE("GETPICTUREDATACALL", ACTION_REQUEST),
     /*  76 */ OTHER_MODULE("GETPICTUREDATARET", ACTION_REPLY),
     /*  77 */ OTHER_MODULE("PRINTSCREENCALL", ACTION_REQUEST),
@@ -350,7 +366,7 @@ static RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /*  93 */ {"OPENWINDOWRET", ACTION_REPLY, "U", unitReply},
     /*  94 */ OTHER_MODULE("SETOSERROR", ACTION_ONE_WAY),
     /*  95 */ UNUSED_ACTION,
-    /*  96 */ OTHER_MODULE("CLIENTCURRENTDIRCALL", ACTION_REQUEST),
+    /*  96 */ {"CLIENTCURRENTDIRCALL", ACTION_REQUEST, "T", INSTALLED},
     /*  97 */ {"CLIENTCURRENTDIRRET", ACTION_REPLY, "i", resultOnly},
     /*  98 */ {"SCREENFREEZE", ACTION_ONE_WAY, "", INSTALLED},
     /*  99 */ {"SCREENTHAW", ACTION_ONE_WAY, "", INSTALLED},
@@ -389,8 +405,8 @@ static RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /* 132 */ {"GETFIELDSCONFIGCALL", ACTION_REQUEST, "", INSTALLED},
     /* 133 */ {"GETFIELDSCONFIGRET", ACTION_REPLY, "C", getFieldsConfigReply},
     /* 134 */ {"SETFIELDSCONFIG", ACTION_ONE_WAY, "C", INSTALLED},
-    /* 135 */ OTHER_MODULE("CONFIGATTRIBUTECALL", ACTION_REQUEST),
-    /* 136 */ {"CONFIGATTRIBUTERET", ACTION_REPLY, "i", resultOnly},
+    /* 135 */ {"CONFIGATTRIBUTECALL", ACTION_REQUEST, "TAAT", INSTALLED},
+    /* 136 */ {"CONFIGATTRIBUTERET", ACTION_REPLY, "B", configAttributeReply},
     /* 137 */ {"SELECTCHOICECALL", ACTION_REQUEST, "UTLi", INSTALLED},
     /* 138 */ {"SELECTCHOICERET", ACTION_REPLY, "i", resultOnly},
     /* 139 */ {"MENUSETOPTIONCALL", ACTION_ONE_WAY, "i", INSTALLED},

@@ -507,15 +507,14 @@ int remoteClearAttributes()
     return 0;
 }
 
-int remoteConfigAttribute(const char* name, const Attribute& mono, const Attribute& color, const char* fontText)
+int remoteConfigAttribute(const char* name, Attribute& mono, Attribute& color, const char* fontText)
 {
     if (!peerHandles(CONFIGATTRIBUTECALL))
         return 0;
     AttributeArg monoArg(&mono), colorArg(&color);
     CallFunctionRemote(CONFIGATTRIBUTECALL, ORIGIN, {textParam(name), monoArg.arg(), colorArg.arg(), textParam(fontText)});
-    int32_t result = 0;
-    ReceiveFunctionRemote(CONFIGATTRIBUTERET, {&result});
-    return result;
+    ReceiveFunctionRemote(CONFIGATTRIBUTERET, {&mono, &color});
+    return 0;
 }
 
 int remoteConfigColor(const char* name, int32_t rgb)

@@ -33,9 +33,13 @@ inline void constructStatusLineSettings(StatusLineSettings* record)
         record->widths[i] = widths[i];
 }
 
-// The whole record as the program side sent it; then one field's attribute and text.
+// The whole record as the program side sent it; then one field's attribute
+// and text (an attribute of none keeps the field's). On the program side a
+// field that changes goes to the screen side's record; one that does not
+// change sends nothing.
 void applyStatusLineSettings(const StatusLineSettings* settings);
 void setStatusLineField(int field, const Attribute* attribute, const char* text);
+// The record of the side that runs.
 const StatusLineSettings& statusLineSettings();
 
 // Shows a text in the run-status field (field 0), e.g. "PR-EDIT" while the
@@ -51,7 +55,8 @@ void setStatusError(const Attribute* attribute, int32_t number);
 // The settings the configuration statements change: every field's
 // attribute (SCREEN S), field 7's text (STATUSLINE ROWCOL OFF), a message
 // that puts the line in message mode (STATUSLINE OFF), and the eight fields
-// switched on (STATUSLINE ON).
+// switched on (STATUSLINE ON); on the program side field 7 travels as that
+// field, the others as the whole record.
 void setStatusAttributes(const Attribute& attribute);
 void setStatusField7(const char* text, const Attribute& attribute);
 void setStatusMessage(const char* text);

@@ -1,11 +1,7 @@
-// colors.cpp - one attribute laid over another, and the named attribute and
-// colour lists, of which none is kept.
+// colors.cpp - one attribute laid over another.
 #include "screen/colors.h"
 
 #include "core/valuetypes.h"
-
-void clearAttributeLists() {}
-void clearColorLists() {}
 
 // Overlays another attribute: flags are OR-ed; colours and font are taken
 // only where the other one gives them.

@@ -1,12 +1,8 @@
-// colors.h - named attribute and colour lists, the colour palette.
+// colors.h - the colour palette. The named attribute and colour lists are
+// link's (link/attributes.h), since both sides read them.
 #pragma once
 
 #include <cstdint>
-
-// Exit steps: no named attribute or colour list is kept, so there is nothing
-// to clear.
-void clearAttributeLists();
-void clearColorLists();
 
 // The 29 palette slots: 0-15 the PC colours, 16/17 the INACTIVE foreground
 // and background, 18-28 the system's highlight, field, window and 3-D colours.

@@ -12,3 +12,8 @@ void getFontFaceName(int16_t fontId, char* out, int32_t size);
 // LARGE, MEDIUM, SMALL, WIDTH+, WIDTH, WIDTH-, NOWIDTH, ITAL, SLANT, BOLD,
 // LIGHT, UNDER, SIZEGLYPH) joined by ":"; its length.
 int32_t fontFlagsText(const FontFlags& flags, char* out, int32_t size);
+
+// A font specification (words split at ":": a family, style words, a face
+// name) as FontFlags: the style of its words, a later word of a group
+// replacing an earlier one. No face table is kept, so the face id is 0.
+void parseFontSpec(FontFlags* out, const char* text);

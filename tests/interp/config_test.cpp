@@ -15,8 +15,10 @@
 #include "core/countedtext.h"
 #include "core/logger.h"
 #include "core/process.h"
+#include "core/utils.h"
 #include "core/zvalloc.h"
 #include "files/drives.h"
+#include "files/fileos.h"
 #include "files/qkname.h"
 #include "files/qkuser.h"
 #include "files/server.h"
@@ -27,6 +29,7 @@
 #include "interp/run.h"
 #include "interp/strfunc.h"
 #include "interp/substitution.h"
+#include "link/attributes.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"
@@ -643,6 +646,182 @@ TEST_F(ConfigStatements, PrinterValueTable)
     }
     uint8_t out[300];
     EXPECT_EQ(parsePrinterValue("414243", out, 2), -1);   // more than the limit
+}
+
+// ---- settings the screen side keeps ------------------------------------------------
+
+// The screen side's own handlers, with the start-up dialog and the screen
+// actions still observed by the fakes.
+class ConfigScreenSide : public ConfigReader {
+protected:
+    void SetUp() override
+    {
+        ConfigReader::SetUp();
+        registerScreenActionHandlers();
+        installRemoteHandlers(fakes);
+        fieldsconfig.attributeVariant = 'Y';
+        fieldsconfig.screenR.reset(0x70);
+        fieldsconfig.screenN.reset(0x07);
+    }
+    void TearDown() override
+    {
+        clearAttributeLists();
+        clearColorLists();
+        clearKeyboardMapping();
+        freeClientCurrentDir();
+        ConfigReader::TearDown();
+    }
+
+    // The screen side's copy of the status line.
+    static StatusLineSettings screenStatusLine()
+    {
+        programSide = false;
+        StatusLineSettings copy = statusLineSettings();
+        programSide = true;
+        return copy;
+    }
+};
+
+TEST_F(ConfigScreenSide, NamedAttributesAndColoursAreKeptAndReadBack)
+{
+    EXPECT_EQ(readConfig("COLOR [SKY]#87CEEB [Sea]#000080\n"
+                         "ATTRIBUTE [TITLE]R/[SKY]:[SEA] FONT=Bold:Ital [BODY]N/#FFFF00\n"),
+              0);
+    int32_t rgb = 0;
+    ASSERT_EQ(lookupColor("sky", &rgb), 0);
+    EXPECT_EQ(rgb, 0x87CEEB);
+    AttributeList* title = findAttributeList("Title");
+    ASSERT_NE(title, nullptr);
+    // The colour variant has the named colours; the monochrome one the R attribute.
+    EXPECT_EQ(title->alternate.flags & (ATTR_FG_RGB | ATTR_BG_RGB), ATTR_FG_RGB | ATTR_BG_RGB);
+    EXPECT_EQ(title->alternate.foreground, 0x87CEEB);
+    EXPECT_EQ(title->alternate.background, 0x000080);
+    EXPECT_EQ(title->normal.flags & ~ATTR_FONT, fieldsconfig.screenR.flags);
+    EXPECT_TRUE(title->normal.flags & ATTR_FONT);
+    EXPECT_EQ(title->alternate.font.getStyle(), FONT_BOLD | FONT_ITAL);
+    AttributeList* body = findAttributeList("BODY");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->alternate.foreground, 0xFFFF00);
+    EXPECT_FALSE(body->alternate.flags & ATTR_FONT);
+    // A field's attribute on the program side reads the same list.
+    Attribute attribute;
+    int32_t position, flags;
+    ASSERT_EQ(parseAttributeSpec(&position, &attribute, &flags, "[title]"), 0);
+    EXPECT_EQ(attribute.foreground, 0x87CEEB);
+
+    EXPECT_EQ(readConfig("ATTRIBUTE CLEAR\n"), 0);
+    EXPECT_EQ(attributeLists, nullptr);
+    ASSERT_EQ(lookupColor("SEA", &rgb), 0);   // colours stay
+}
+
+TEST_F(ConfigScreenSide, AttributeValuesThatDoNotParseFailTheStatement)
+{
+    EXPECT_EQ(readConfig("ATTRIBUTE [GOOD]H [BAD]/[UNDEFINED] [LATE]R\n"), 1);
+    EXPECT_NE(findAttributeList("GOOD"), nullptr);   // items before the failing one stay
+    EXPECT_EQ(findAttributeList("BAD"), nullptr);
+    EXPECT_EQ(findAttributeList("LATE"), nullptr);
+    EXPECT_EQ(readConfig("ATTRIBUTE [X]/RQ\n"), 1);
+    EXPECT_EQ(findAttributeList("X"), nullptr);
+    // The display kind is put back after both parses, also after a failure.
+    EXPECT_EQ(fieldsconfig.attributeVariant, 'Y');
+}
+
+TEST_F(ConfigScreenSide, ScreenDataHiliteAndFieldHelpAttributesAreParsed)
+{
+    EXPECT_EQ(readConfig("ATTRIBUTE [HEAD]/#102030\nSCREEN R [HEAD],N 17\nDATAHILITE /HB\nFIELDHELP N=/:G\n"), 0);
+    EXPECT_EQ(fieldsconfig.screenR.flags, ATTR_FG_RGB);
+    EXPECT_EQ(fieldsconfig.screenR.foreground, 0x102030);
+    EXPECT_EQ(fieldsconfig.screenN.flags, 0x17);
+    EXPECT_EQ(fieldsconfig.dataHilite, 1);
+    EXPECT_EQ(fieldsconfig.dataHiliteAttribute.flags, 0x09);
+    EXPECT_EQ(fieldsconfig.fieldHelpAttribute.flags, 0x20);
+    // The screen side's copy follows.
+    EXPECT_EQ(Clientfieldsconfig.dataHiliteAttribute.flags, 0x09);
+    EXPECT_EQ(readConfig("SCREEN R [NO/NAME]\n"), 1);
+    EXPECT_EQ(readConfig("DATAHILITE /#12\n"), 1);
+    EXPECT_EQ(fieldsconfig.dataHilite, 3);   // left at inverse by the failure
+    EXPECT_EQ(readConfig("FIELDHELP N=^BOGUS\n"), 1);
+    EXPECT_EQ(fieldsconfig.fieldHelpAttribute.flags, 0x20);
+}
+
+TEST_F(ConfigScreenSide, KeyboardTextIsAppliedOrRefused)
+{
+    EXPECT_EQ(readConfig("KEYBOARD 41 4243\n"), 0);
+    ASSERT_EQ(keyMappingCount, 1);
+    EXPECT_EQ(keyMappingTable[0].key, 0x41);
+    EXPECT_EQ(keyMappingTable[1].firstCode - keyMappingTable[0].firstCode, 2);
+    EXPECT_EQ(readConfig("KEYBOARD ZZ\n"), 1);
+    EXPECT_EQ(configCommand("KEYBOARD CLEAR"), 0);
+    EXPECT_EQ(keyMappingCount, 0);
+}
+
+TEST_F(ConfigScreenSide, ClientCurrentFolderIsKeptWithItsSeparator)
+{
+    EXPECT_EQ(clientCurrentDir(), nullptr);
+    char path[64];
+    ASSERT_EQ(clientPathToLocal("@:", path, sizeof path), 0);
+    EXPECT_STREQ(path, ".");
+    EXPECT_EQ(readConfig("CLIENT_CURRENT_DIR \"c:\\data\"\n"), 0);
+    ASSERT_NE(clientCurrentDir(), nullptr);
+    EXPECT_STREQ(clientCurrentDir(), "C:\\DATA\\");
+    ASSERT_EQ(clientPathToLocal("@:\\x.dat", path, sizeof path), 0);
+    EXPECT_STREQ(path, "C:\\DATA\\x.dat");
+    ASSERT_EQ(clientPathToLocal("@::c:\\x", path, sizeof path), 0);
+    EXPECT_STREQ(path, "c:\\x");
+    EXPECT_EQ(clientPathToLocal(("@:" + std::string(60, 'n')).c_str(), path, sizeof path), -1);
+    EXPECT_EQ(fileOsGetError(), 4129);
+    EXPECT_EQ(configCommand("CLIENT_CURRENT_DIR e:\\work\\"), 0);
+    EXPECT_STREQ(clientCurrentDir(), "E:\\WORK\\");
+}
+
+TEST_F(ConfigScreenSide, PictureCacheSettingReachesTheScreenSide)
+{
+    EXPECT_EQ(readConfig("PICTURE CACHE_OFF\n"), 0);
+    EXPECT_EQ(Clientfieldsconfig.pictureCache, 0);
+    EXPECT_EQ(readConfig("PICTURE CACHE_ON\n"), 0);
+    EXPECT_EQ(Clientfieldsconfig.pictureCache, 1);
+}
+
+TEST_F(ConfigScreenSide, StatusLineSettingsReachTheScreenSide)
+{
+    EXPECT_EQ(readConfig("STATUSLINE OFF Ledger closed for audit ! remark\n"), 0);
+    StatusLineSettings screen = screenStatusLine();
+    EXPECT_EQ(screen.mode, 2);
+    EXPECT_STREQ(screen.texts[9], "Ledger closed for audit");
+    EXPECT_EQ(readConfig("STATUSLINE ON\n"), 0);
+    EXPECT_EQ(screenStatusLine().mode, 1);
+    EXPECT_EQ(readConfig("STATUSLINE ROWCOL OFF\n"), 0);
+    screen = screenStatusLine();
+    EXPECT_STREQ(screen.texts[7], getReleaseText() + 8);
+    EXPECT_EQ(fieldsconfig.statusLineRowCol, 0);
+    // SCREEN S recolours the status line when it comes from the CONFIG command.
+    EXPECT_EQ(configCommand("SCREEN S 1E"), 0);
+    screen = screenStatusLine();
+    for (int i = 0; i < STATUS_FIELD_COUNT; i++)
+        EXPECT_EQ(screen.attributes[i].flags, 0x1E) << i;
+    EXPECT_EQ(statusLineSettings().attributes[0].flags, 0x1E);
+}
+
+TEST_F(ConfigReader, RestOfAnOverlongLineIsNeverReadAsALine)
+{
+    // The part beyond the limit would be a good statement on a line of its own.
+    std::string padded = "SUBSTITUTE [X] " + std::string(800 - 15 - 10, 'a') + std::string(10, ' ');
+    EXPECT_EQ(readConfig(padded + "RD 3\nRD 5\n"), 1);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(fieldsconfig.rd, 5);
+    EXPECT_STREQ(lookupSubstitution(substitutionList, "[X]"), "");
+    // Also when what is kept ends in blanks, which trimming would hide.
+    std::string blanks = "SUBSTITUTE [Y] b" + std::string(800, ' ') + "c\n";
+    messages.clear();
+    EXPECT_EQ(readConfig(blanks + "RD 2\n"), 1);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_STREQ(lookupSubstitution(substitutionList, "[Y]"), "");
+    EXPECT_EQ(fieldsconfig.rd, 2);
+    // The last line of a file, without a line ending.
+    messages.clear();
+    EXPECT_EQ(readConfig("RD 4\n" + std::string(900, 'Z')), 1);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(fieldsconfig.rd, 4);
 }
 
 }  // namespace
