@@ -4,6 +4,8 @@
 #include <cstring>
 #include <wx/app.h>
 #include <wx/fileconf.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/stattext.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "gui/screenservices.h"
 #include "gui/statusbar.h"
 #include "gui/terminalfonts.h"
+#include "gui/textgrid.h"
 #include "gui/textwin.h"
 #include "gui/windowsettings.h"
 #include "link/fieldsconfig.h"
@@ -73,6 +76,54 @@ TEST_F(WxMainFrame, FrameHoldsTheCharacterWindowAndItsGrid)
     EXPECT_EQ(textWin->grid().rowCount(), 24);
     EXPECT_GT(textWin->grid().cellPixelWidth(), 1);
     EXPECT_EQ(commandConsole, nullptr);
+}
+
+// The cells as the window paints them, read back from a memory bitmap.
+static wxImage paintedCells()
+{
+    wxSize size = textWin->GetClientSize();
+    wxBitmap bitmap(size);
+    {
+        wxMemoryDC dc(bitmap);
+        textWin->paintCells(dc, wxRect(size));
+    }
+    return bitmap.ConvertToImage();
+}
+
+TEST_F(WxMainFrame, CellsPaintInTheirAttributeColours)
+{
+    TextGrid& grid = textWin->grid();
+    int32_t w = grid.cellPixelWidth(), h = grid.cellPixelHeight();
+    Attribute blueOnYellowText, reverse, plain;
+    blueOnYellowText.flags = 0x1E;   // yellow on blue
+    reverse.flags = 0x70;            // black on light grey
+    grid.putText(1, 0, 3, reinterpret_cast<const uint8_t*>("\0 X"), blueOnYellowText, 0);
+    grid.putText(1, 3, 1, reinterpret_cast<const uint8_t*>(" "), reverse, 0);
+    grid.putText(1, 4, 1, reinterpret_cast<const uint8_t*>("W"), plain, 0);
+    wxImage image = paintedCells();
+    auto at = [&](int column, int x, int y) {
+        return wxColour(image.GetRed(column * w + x, h + y), image.GetGreen(column * w + x, h + y),
+                        image.GetBlue(column * w + x, h + y));
+    };
+    // A NUL and a blank show the background alone.
+    for (int x = 0; x < w; x++)
+        for (int y = 0; y < h; y++) {
+            ASSERT_EQ(at(0, x, y), wxColour(0, 0, 128)) << x << "," << y;
+            ASSERT_EQ(at(1, x, y), wxColour(0, 0, 128)) << x << "," << y;
+            ASSERT_EQ(at(3, x, y), wxColour(192, 192, 192)) << x << "," << y;
+        }
+    // A glyph puts some of its foreground into the cell.
+    auto countOf = [&](int column, const wxColour& colour) {
+        int n = 0;
+        for (int x = 0; x < w; x++)
+            for (int y = 0; y < h; y++)
+                n += at(column, x, y) == colour;
+        return n;
+    };
+    EXPECT_GT(countOf(2, wxColour(255, 255, 0)), 0);
+    // An attribute without colours shows light grey on black.
+    EXPECT_GT(countOf(4, wxColour(0, 0, 0)), 0);
+    EXPECT_GT(countOf(4, wxColour(192, 192, 192)), 0);
 }
 
 TEST_F(WxMainFrame, AcceleratorsDeliverTheirFunctionKeys)
