@@ -27,6 +27,7 @@
 #include "files/recordio.h"
 #include "files/ufcb.h"
 #include "gui/eventloop.h"
+#include "gui/mainframe.h"
 #include "gui/screenhandlers.h"
 #include "interp/substitution.h"
 #include "interp/remotecalls.h"
@@ -103,7 +104,15 @@ int zvApp::OnRun()
                              static_cast<uint32_t>(threadId), static_cast<uintptr_t>(pointers));
         result = 0;
     } else {
+        // The screen side's frame holds the character window the terminal
+        // writes into; it lives until the run ends.
+        Attribute start;
+        start.flags = 0x07;
+        if (WinTerm* frame = openMainFrame(start, 80, 24); frame && !unattendedMode)
+            frame->Show();
         result = combinedEntryCode(argc, argv);
+        closeMainFrame();
+        processEventsUntilIdle();
     }
     deactivateEventLoop();
     m_mainLoop = nullptr;

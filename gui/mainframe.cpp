@@ -1,16 +1,207 @@
-// mainframe.cpp - the main frame as the terminal code asks for it. No main
-// frame is made: it does not exist, its title, placement and settings are
-// left alone, and no key is a menu mnemonic.
+// mainframe.cpp - the main frame and, in GUI mode, the command console:
+// their contents, layout and saved placement.
 #include "gui/mainframe.h"
+
+#include <wx/display.h>
+
+#include "core/basic.h"
+#include "core/common.h"
+#include "gui/sizerwindow.h"
+#include "gui/statusbar.h"
+#include "gui/terminalfonts.h"
+#include "gui/textwin.h"
+#include "gui/windowsettings.h"
+#include "gui/wxtext.h"
+#include "link/fieldsconfig.h"
+#include "screen/palette.h"
+
+WinTerm* mainFrame = nullptr;
+CommandConsole* commandConsole = nullptr;
+
+namespace {
+
+SizerWindow* textSizer = nullptr;
+
+bool guiMode()
+{
+    return Clientfieldsconfig.guiFlags & GUI_ON;
+}
+
+// A saved position off every display (a monitor since removed) comes back
+// near the first display's corner.
+void placeOnScreen(wxPoint* position)
+{
+    if (wxDisplay::GetFromPoint(*position + wxPoint(20, 20)) != wxNOT_FOUND)
+        return;
+    wxRect area = wxDisplay(0u).GetClientArea();
+    *position = area.GetPosition() + wxPoint(10, 10);
+}
+
+wxString frameTitle()
+{
+    const char* name = getApplicationName();
+    return bytesToWx(name ? name : "");
+}
+
+}  // namespace
+
+// ---- the main frame ---------------------------------------------------------------
+
+WinTerm::WinTerm(const Attribute& start, int32_t columns, int32_t rows, const wxPoint& position, const wxSize& size,
+                 bool maximized)
+    : BaseFrame(frameTitle(), position, size, maximized)
+{
+    panel = new BaseWindow(contentPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel");
+    status = new StatusLine(this, false);
+    buildContents(start, columns, rows);
+}
+
+WinTerm::~WinTerm()
+{
+    delete status;
+    if (mainFrame == this)
+        mainFrame = nullptr;
+}
+
+void WinTerm::buildContents(const Attribute& start, int32_t columns, int32_t rows)
+{
+    wxColour background = backgroundColour(Clientfieldsconfig.screenN);
+    wxWindow* holder = panel;
+    if (guiMode()) {
+        wxPoint position;
+        wxSize size;
+        bool maximized;
+        loadCommandConsoleSettings(&position, &size, &maximized);
+        commandConsole = new CommandConsole(position, size, maximized);
+        holder = commandConsole->consolePanel();
+    }
+    textSizer = new SizerWindow(holder, maxOf(columns, 80), maxOf(rows, 24));
+    new TextWin(textSizer, maxOf(rows, 24), maxOf(columns, 80), start);
+    panel->SetBackgroundColour(background);
+    SetBackgroundColour(background);
+    relayout();
+    if (commandConsole)
+        commandConsole->relayout();
+}
+
+void WinTerm::destroyContents()
+{
+    if (commandConsole) {
+        if (!commandConsole->Destroy())
+            zvassert("commandConsole -> Destroy()", "mainframe", __LINE__);
+        commandConsole = nullptr;
+    }
+    delete textWin;
+    if (textSizer) {
+        textSizer->Destroy();
+        textSizer = nullptr;
+    }
+}
+
+void WinTerm::layoutContents(const wxSize& clientSize)
+{
+    panel->SetSize(0, 0, clientSize.x, clientSize.y);
+    if (textSizer && !commandConsole)
+        textSizer->SetSize(0, 0, clientSize.x, clientSize.y);
+}
+
+void WinTerm::saveSettings()
+{
+    saveFramePlacement("TerminalWindow", guiMode() ? nullptr : terminalFontName);
+}
+
+// ---- the command console ------------------------------------------------------------
+
+CommandConsole::CommandConsole(const wxPoint& position, const wxSize& size, bool maximized)
+    : BaseFrame("Command Console", position, size, maximized)
+{
+    panel = new BaseWindow(contentPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel");
+    panel->SetBackgroundColour(backgroundColour(Clientfieldsconfig.screenN));
+    status = new StatusLine(this, true);
+}
+
+CommandConsole::~CommandConsole()
+{
+    delete status;
+    if (commandConsole == this)
+        commandConsole = nullptr;
+}
+
+void CommandConsole::layoutContents(const wxSize& clientSize)
+{
+    panel->SetSize(0, 0, clientSize.x, clientSize.y);
+    if (textSizer && textSizer->GetParent() == panel)
+        textSizer->SetSize(0, 0, clientSize.x, clientSize.y);
+}
+
+void CommandConsole::saveSettings()
+{
+    saveFramePlacement("CommandConsole", terminalFontName);
+}
+
+// ---- settings and services --------------------------------------------------------------
+
+void loadTerminalWindowSettings(int32_t x, int32_t y, int maximizeMode, wxPoint* position, wxSize* size,
+                                bool* maximized)
+{
+    bool saved = false;
+    persistWindowSettings(true, "TerminalWindow", position, &saved, size, guiMode() ? nullptr : terminalFontName);
+    if (x != 9999)
+        position->x = x;
+    if (y != 9999)
+        position->y = y;
+    *maximized = maximizeMode == 0 ? saved : maximizeMode == 1;
+    placeOnScreen(position);
+}
+
+void loadCommandConsoleSettings(wxPoint* position, wxSize* size, bool* maximized)
+{
+    persistWindowSettings(true, "CommandConsole", position, maximized, size, terminalFontName);
+    placeOnScreen(position);
+}
+
+WinTerm* openMainFrame(const Attribute& start, int32_t columns, int32_t rows)
+{
+    if (mainFrame)
+        return mainFrame;
+    wxPoint position;
+    wxSize size;
+    bool maximized;
+    loadTerminalWindowSettings(9999, 9999, 0, &position, &size, &maximized);
+    mainFrame = new WinTerm(start, columns, rows, position, size, maximized);
+    return mainFrame;
+}
+
+void closeMainFrame()
+{
+    if (!mainFrame)
+        return;
+    WinTerm* frame = mainFrame;
+    frame->destroyContents();
+    mainFrame = nullptr;
+    frame->Destroy();
+}
 
 bool mainFrameExists()
 {
-    return false;
+    return mainFrame != nullptr;
 }
 
-void setMainFrameTitle(const char* title) {}
+void setMainFrameTitle(const char* title)
+{
+    if (mainFrame)
+        mainFrame->SetTitle(bytesToWx(title));
+}
+
 void showMainFrameForDllMode() {}
-void saveWindowSettings() {}
+
+void saveWindowSettings()
+{
+    if (commandConsole)
+        commandConsole->saveSettings();
+    if (mainFrame)
+        mainFrame->saveSettings();
+}
 
 bool isMenuMnemonic(int key)
 {

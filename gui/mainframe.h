@@ -1,9 +1,67 @@
-// mainframe.h - the main frame as the terminal code sees it.
+// mainframe.h - the main frame and the command console.
 #pragma once
+
+#include <cstdint>
+
+#include "core/valuetypes.h"
+#include "gui/baseframe.h"
+
+class SizerWindow;
+class StatusLine;
+
+// The one top-level frame of the screen side: the screen panel holding the
+// character window (in its sizer) and the status bar. In GUI mode the
+// character window lives in the command console instead.
+class WinTerm : public BaseFrame {
+public:
+    WinTerm(const Attribute& start, int32_t columns, int32_t rows, const wxPoint& position, const wxSize& size,
+            bool maximized);
+    ~WinTerm() override;
+
+    void layoutContents(const wxSize& clientSize) override;
+    void buildContents(const Attribute& start, int32_t columns, int32_t rows);
+    void destroyContents();
+    void saveSettings();
+    StatusLine* statusLine() const { return status; }
+    BaseWindow* screenPanel() const { return panel; }
+
+private:
+    BaseWindow* panel;
+    StatusLine* status = nullptr;
+};
+
+class CommandConsole : public BaseFrame {
+public:
+    CommandConsole(const wxPoint& position, const wxSize& size, bool maximized);
+    ~CommandConsole() override;
+    void layoutContents(const wxSize& clientSize) override;
+    void saveSettings();
+    BaseWindow* consolePanel() const { return panel; }
+
+private:
+    BaseWindow* panel;
+    StatusLine* status = nullptr;
+};
+
+extern WinTerm* mainFrame;
+extern CommandConsole* commandConsole;
+
+// Makes the main frame with its character window of columns × rows cells
+// (at least 80 × 24), placed as the settings store last saw it.
+WinTerm* openMainFrame(const Attribute& start, int32_t columns, int32_t rows);
+// Destroys the frame's contents and the frame.
+void closeMainFrame();
+// Reads "TerminalWindow": the saved placement; x and y replace the position
+// unless they are 9999; maximize mode 0 takes the saved flag, 1 maximized,
+// 2 not maximized. A position off every display comes back on the first.
+void loadTerminalWindowSettings(int32_t x, int32_t y, int maximizeMode, wxPoint* position, wxSize* size,
+                                bool* maximized);
+void loadCommandConsoleSettings(wxPoint* position, wxSize* size, bool* maximized);
 
 bool mainFrameExists();
 void setMainFrameTitle(const char* title);
 void showMainFrameForDllMode();
+// Saves the console (when there is one) and the main frame.
 void saveWindowSettings();
 // Whether the key (any case) is the mnemonic of one of the program's menus.
 bool isMenuMnemonic(int key);

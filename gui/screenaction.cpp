@@ -26,6 +26,7 @@
 #include "gui/textgrid.h"
 #include "gui/windowframe.h"
 #include "link/screenactions.h"
+#include "gui/statusbar.h"
 #include "link/statusline.h"
 
 int32_t screenRows = 24, screenColumns = 80;
@@ -368,7 +369,7 @@ int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2
             grid->showCaret(action == SCREEN_CURSOR_ON);
         return 0;
     case SCREEN_STATUS_MESSAGE:
-        setStatusSlotText(9, text ? text : "", screenSettings().screenS);
+        setStatusBarText(STATUS_FIELD_COUNT - 1, screenSettings().screenS, text ? text : "");
         setStatusLineMode(text && *text ? 2 : 0);
         return 0;
     case SCREEN_STATUS_FIELDS:

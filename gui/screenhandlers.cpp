@@ -42,6 +42,7 @@
 #include "link/serialize.h"
 #include "link/serialrecords.h"
 #include "link/sessions.h"
+#include "gui/statusbar.h"
 #include "link/statusline.h"
 #include "screen/colors.h"
 #include "screen/fonts.h"
@@ -194,13 +195,13 @@ static void statusLineSettings(const RemoteCall& call)
     StatusLineSettings settings;
     constructStatusLineSettings(&settings);
     if (readStatusLineRecord(&settings, call.blob(0), call.length(0)))
-        applyStatusLineSettings(&settings);
+        applyStatusConfig(&settings);
 }
 
 static void statusLineField(const RemoteCall& call)
 {
     Attribute attribute;
-    setStatusLineField(call.word(0), readAttributeRecord(&attribute, call.blob(1), call.length(1)), call.text(2));
+    showStatusField(call.word(0), readAttributeRecord(&attribute, call.blob(1), call.length(1)), call.text(2));
 }
 
 static void hideConsole(const RemoteCall&) { hideCommandConsole(); }

@@ -5,7 +5,7 @@
 
 #include "link/fieldsconfig.h"
 
-bool canCloseMainWindow = false;
+bool canCloseMainWindow = true;
 
 void initTerminal()
 {

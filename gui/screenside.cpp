@@ -7,6 +7,7 @@
 
 #include "core/process.h"
 #include "gui/eventloop.h"
+#include "gui/mainframe.h"
 #include "gui/wxtext.h"
 
 int showErrorBox(ufcb* unit, const char* message, int retry)
@@ -28,5 +29,6 @@ int showErrorBox(ufcb* unit, const char* message, int retry)
 
 void shutdownScreen()
 {
+    closeMainFrame();
     processEventsUntilIdle();
 }

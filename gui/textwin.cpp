@@ -24,6 +24,7 @@
 #include "gui/screensettings.h"
 #include "gui/terminalfonts.h"
 #include "gui/wxtext.h"
+#include "screen/palette.h"
 
 TextWin* textWin = nullptr;
 int32_t altKeypadCode = 0;
@@ -149,47 +150,47 @@ void TextWin::onSize(wxSizeEvent& event)
     event.Skip();
 }
 
-// The sixteen PC colours of an attribute's palette nibbles.
-static wxColour pcColour(int index)
+// A cell's colours; an attribute that names no colour shows light grey on black.
+static void cellColours(const Attribute& attribute, wxColour& fore, wxColour& back)
 {
-    static const unsigned char rgb[16][3] = {
-        {0, 0, 0}, {0, 0, 128}, {0, 128, 0}, {0, 128, 128}, {128, 0, 0}, {128, 0, 128}, {128, 128, 0}, {192, 192, 192},
-        {128, 128, 128}, {0, 0, 255}, {0, 255, 0}, {0, 255, 255}, {255, 0, 0}, {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
-    return wxColour(rgb[index & 15][0], rgb[index & 15][1], rgb[index & 15][2]);
+    if (!(attribute.flags & (ATTR_FG_PC | ATTR_BG_PC | ATTR_FG_RGB | ATTR_BG_RGB | ATTR_FG_WINDOWS |
+                             ATTR_BG_WINDOWS | ATTR_PROTECT))) {
+        fore = paletteColour(7);
+        back = paletteColour(0);
+        return;
+    }
+    fore = foregroundColour(attribute);
+    back = backgroundColour(attribute);
 }
 
-static wxColour rgbColour(int32_t value)
+void TextWin::paintCells(wxDC& dc, const wxRect& area)
 {
-    return wxColour((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
-}
-
-void TextWin::onPaint(wxPaintEvent&)
-{
-    wxPaintDC dc(this);
     int32_t w = cells.cellPixelWidth(), h = cells.cellPixelHeight();
+    if (w <= 0 || h <= 0)
+        return;
     wxFont font(wxFontInfo(wxSize(0, maxOf(h - 2, 4))).Family(wxFONTFAMILY_MODERN).FaceName(bytesToWx(terminalFontName)));
     dc.SetFont(font);
     dc.SetPen(*wxTRANSPARENT_PEN);
-    wxRect dirty = GetUpdateRegion().GetBox();
-    for (int32_t row = dirty.y / h; row < cells.rowCount() && row * h < dirty.GetBottom() + 1; row++)
-        for (int32_t column = dirty.x / w; column < cells.columnCount() && column * w < dirty.GetRight() + 1;
+    for (int32_t row = maxOf(area.y / h, 0); row < cells.rowCount() && row * h < area.GetBottom() + 1; row++)
+        for (int32_t column = maxOf(area.x / w, 0); column < cells.columnCount() && column * w < area.GetRight() + 1;
              column++) {
-            const Attribute& attribute = cells.attributeAt(row, column);
-            wxColour fore = attribute.flags & ATTR_FG_RGB ? rgbColour(attribute.foreground) : pcColour(attribute.flags & 15);
-            wxColour back = attribute.flags & ATTR_BG_RGB ? rgbColour(attribute.background)
-                                                          : pcColour((attribute.flags >> 4) & 15);
-            if (!(attribute.flags & (ATTR_FG_PC | ATTR_BG_PC | ATTR_FG_RGB | ATTR_BG_RGB))) {
-                fore = pcColour(7);
-                back = pcColour(0);
-            }
+            wxColour fore, back;
+            cellColours(cells.attributeAt(row, column), fore, back);
             dc.SetBrush(wxBrush(back));
             dc.DrawRectangle(column * w, row * h, w, h);
             uint8_t c = cells.charAt(row, column);
+            // A NUL paints as a blank.
             if (c != ' ' && c != 0) {
                 dc.SetTextForeground(fore);
                 dc.DrawText(wxString(cp437Char(c)), column * w, row * h);
             }
         }
+}
+
+void TextWin::onPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    paintCells(dc, GetUpdateRegion().GetBox());
 }
 
 // ---- keys ----------------------------------------------------------------

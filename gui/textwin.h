@@ -7,6 +7,7 @@
 #include "gui/keyqueue.h"
 #include "gui/textgrid.h"
 
+class wxDC;
 class wxKeyEvent;
 class wxMouseEvent;
 class wxPaintEvent;
@@ -42,6 +43,9 @@ public:
     // the window's client size.
     void updateCellMetrics();
     void setCellSize(int32_t width, int32_t height);
+    // Paints the cells that meet the pixel rectangle onto dc, as the window
+    // shows them.
+    void paintCells(wxDC& dc, const wxRect& area);
 
 private:
     void onKeyDown(wxKeyEvent& event) { handleKeyDown(event, nullptr); }

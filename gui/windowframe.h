@@ -5,9 +5,18 @@
 
 struct ufcb;
 
+// The unit's border flags (ufborder) from the shadow flag and the border
+// specification: 0 without a specification; 1 a border, 2 a shadow asked,
+// 4 the right shadow column and 8 the bottom shadow row fit on the screen.
+void setBorderFlags(ufcb* unit, int shadow, const char* border);
+// Saves the cells the frame will cover into ufssave and draws the border,
+// caption and shadow in the attribute. 0, or ERR_BORDER_SPEC for a
+// specification shorter than its eight border bytes.
 int openWindowFrame(ufcb* unit, int shadow, const char* border, const Attribute* attribute);
+// Gives the window's cells back (flag non-zero) or drops them unshown.
 int closeWindowFrame(ufcb* unit, int flag);
-// 0: every caption is taken.
+// Draws the frame again with the specification's caption; ERR_BORDER_SPEC
+// when a shadow is asked of a window opened without one.
 int changeWindowCaption(ufcb* unit, int shadow, const char* border, const Attribute* attribute);
 // The unit's native window in GUI mode; no unit has one, so nothing is destroyed.
 void destroyUnitWindow(ufcb* unit);

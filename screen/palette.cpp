@@ -1,10 +1,13 @@
 // palette.cpp - the colour palette: the PC colours and the system's colours
 // of highlighted, plain, sunken and 3-D fields.
-#include "screen/colors.h"
+#include "screen/palette.h"
+
+#include <unordered_map>
 
 #include <wx/settings.h>
 
 #include "core/basic.h"
+#include "core/valuetypes.h"
 
 static uint32_t palette[PALETTE_SLOTS];
 static bool paletteReady = false;
@@ -50,4 +53,47 @@ void setInactiveColours(uint32_t background, uint32_t foreground)
 {
     palette[17] = background;
     palette[16] = foreground;
+}
+
+wxColour paletteColour(int slot)
+{
+    return wxColour(paletteRgb(slot) >> 16 & 0xFF, paletteRgb(slot) >> 8 & 0xFF, paletteRgb(slot) & 0xFF);
+}
+
+static std::unordered_map<uint32_t, wxColour*>* colourCache = nullptr;
+
+const wxColour& getCachedColour(uint32_t rgb)
+{
+    if (!colourCache)
+        colourCache = new std::unordered_map<uint32_t, wxColour*>(100);
+    wxColour*& colour = (*colourCache)[rgb];
+    if (!colour)
+        colour = new wxColour(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+    return *colour;
+}
+
+void freeColourCache()
+{
+    if (!colourCache)
+        return;
+    for (auto& entry : *colourCache)
+        delete entry.second;
+    delete colourCache;
+    colourCache = nullptr;
+}
+
+static wxColour attributeColour(AttributeColor colour)
+{
+    return colour.isRgb ? getCachedColour(static_cast<uint32_t>(colour.value) & 0xFFFFFF)
+                        : paletteColour(colour.value);
+}
+
+wxColour foregroundColour(const Attribute& attribute)
+{
+    return attributeColour(attribute.foregroundColor());
+}
+
+wxColour backgroundColour(const Attribute& attribute)
+{
+    return attributeColour(attribute.backgroundColor());
 }

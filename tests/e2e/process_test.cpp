@@ -92,3 +92,15 @@ TEST(Process, UploaderModeTerminatesTheCrashedProcess)
     EXPECT_EQ(WEXITSTATUS(status), 99);
     EXPECT_NE(r.standardError.find("a \"quoted\" message"), std::string::npos);
 }
+
+TEST(Process, WithoutADisplayTheToolkitsFailureEndsTheRun)
+{
+    TempDir dir;
+    ProcessResult r = runProcess({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", zvcombinedPath(), "SYSTEM",
+                                  "3"},
+                                 dir.path());
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_NE(r.standardError.find("Unable to initialize GTK+, is DISPLAY set properly?"), std::string::npos)
+        << r.standardError;
+}

@@ -1,0 +1,232 @@
+// baseframe.cpp - the base frame and the plain child windows of the screen side.
+#include "gui/baseframe.h"
+
+#include <wx/accel.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/icon.h>
+#include <wx/image.h>
+#include <wx/statusbr.h>
+
+#include "core/process.h"
+#include "gui/keyqueue.h"
+#include "gui/screenservices.h"
+#include "gui/windowsettings.h"
+#include "gui/wxtext.h"
+#include "link/remote.h"
+
+// ---- child windows -----------------------------------------------------------
+
+BaseWindow::BaseWindow(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
+                       const wxString& name)
+    : wxWindow(parent, id, position, size, style | wxWANTS_CHARS, name)
+{
+}
+
+wxBEGIN_EVENT_TABLE(ClearBaseWindow, BaseWindow)
+    EVT_PAINT(ClearBaseWindow::onPaint)
+    EVT_ERASE_BACKGROUND(ClearBaseWindow::onEraseBackground)
+wxEND_EVENT_TABLE()
+
+void ClearBaseWindow::onPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+}
+
+ScrollBaseWindow::ScrollBaseWindow(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size,
+                                   long style, const wxString& name)
+    : wxScrolledWindow(parent, id, position, size, style | wxWANTS_CHARS, name)
+{
+}
+
+wxBEGIN_EVENT_TABLE(ClearScrollBaseWindow, ScrollBaseWindow)
+    EVT_PAINT(ClearScrollBaseWindow::onPaint)
+    EVT_ERASE_BACKGROUND(ClearScrollBaseWindow::onEraseBackground)
+wxEND_EVENT_TABLE()
+
+void ClearScrollBaseWindow::onPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    DoPrepareDC(dc);
+}
+
+// ---- the frame icon ------------------------------------------------------------
+
+static wxIcon* frameIcon = nullptr;
+
+// The runtime's own icon ("zv32icon"): a white Z on dark blue, drawn here.
+static wxIcon* iconResource()
+{
+    wxBitmap bitmap(32, 32);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(wxColour(0, 0, 128)));
+        dc.Clear();
+        dc.SetPen(wxPen(*wxWHITE, 4));
+        dc.DrawLine(7, 7, 25, 7);
+        dc.DrawLine(25, 7, 7, 25);
+        dc.DrawLine(7, 25, 25, 25);
+    }
+    auto* icon = new wxIcon;
+    icon->CopyFromBitmap(bitmap);
+    return icon;
+}
+
+static wxIcon* currentFrameIcon()
+{
+    if (!frameIcon)
+        frameIcon = iconResource();
+    return frameIcon;
+}
+
+void setFrameIconFromPicture(const char* pictureName)
+{
+    wxImage picture;
+    if (!pictureName || !picture.LoadFile(bytesToWx(pictureName)))
+        return;
+    auto* icon = new wxIcon;
+    icon->CopyFromBitmap(wxBitmap(picture));
+    delete frameIcon;
+    frameIcon = icon;
+}
+
+void releaseFrameIcon()
+{
+    delete frameIcon;
+    frameIcon = nullptr;
+}
+
+// ---- the frame -------------------------------------------------------------------
+
+wxBEGIN_EVENT_TABLE(BaseFrame, wxFrame)
+    EVT_MENU(ID_ACCEL_F10, BaseFrame::onFunctionKey)
+    EVT_MENU(ID_ACCEL_SHIFT_F10, BaseFrame::onFunctionKey)
+    EVT_MENU(ID_ACCEL_CTRL_F10, BaseFrame::onFunctionKey)
+    EVT_MENU(ID_ACCEL_ALT_F4, BaseFrame::onCloseCommand)
+    EVT_CLOSE(BaseFrame::onClose)
+    EVT_SIZE(BaseFrame::onSize)
+    EVT_PAINT(BaseFrame::onPaint)
+    EVT_ERASE_BACKGROUND(BaseFrame::onEraseBackground)
+wxEND_EVENT_TABLE()
+
+BaseFrame::BaseFrame(const wxString& title, const wxPoint& position, const wxSize& size, bool maximized)
+    : wxFrame(nullptr, wxID_ANY, title, position, size, wxDEFAULT_FRAME_STYLE | (maximized ? wxMAXIMIZE : 0))
+{
+    if (maximized)
+        Maximize(true);
+    contentPanel = new ClearBaseWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+    applyIcon();
+    wxAcceleratorEntry keys[4];
+    keys[0].Set(wxACCEL_NORMAL, WXK_F10, ID_ACCEL_F10);
+    keys[1].Set(wxACCEL_SHIFT, WXK_F10, ID_ACCEL_SHIFT_F10);
+    keys[2].Set(wxACCEL_CTRL, WXK_F10, ID_ACCEL_CTRL_F10);
+    keys[3].Set(wxACCEL_ALT, WXK_F4, ID_ACCEL_ALT_F4);
+    SetAcceleratorTable(wxAcceleratorTable(4, keys));
+}
+
+void BaseFrame::applyIcon()
+{
+    if (wxIcon* icon = currentFrameIcon())
+        SetIcon(*icon);
+}
+
+void BaseFrame::showAndRaiseFrame()
+{
+    if (unattendedMode)
+        return;
+    Show(true);
+    Raise();
+}
+
+void BaseFrame::hideContent()
+{
+    if (contentPanel)
+        contentPanel->Hide();
+}
+
+void BaseFrame::showContent()
+{
+    if (contentPanel)
+        contentPanel->Show();
+}
+
+void BaseFrame::relayout()
+{
+    if (!contentPanel)
+        return;
+    contentPanel->Hide();
+    wxSize client = GetClientSize();
+    contentPanel->SetSize(0, 0, client.x, client.y, wxSIZE_AUTO);
+    layoutContents(client);
+    contentPanel->Show();
+}
+
+void BaseFrame::attachStatusBar(wxStatusBar* bar)
+{
+    SetStatusBar(bar);
+    PositionStatusBar();
+    relayout();
+}
+
+void BaseFrame::removeStatusBar(wxStatusBar* bar)
+{
+    if (GetStatusBar() == bar)
+        SetStatusBar(nullptr);
+    bar->Destroy();
+    relayout();
+}
+
+void BaseFrame::saveFramePlacement(const char* key, char* fontName)
+{
+    bool minimized = IsIconized(), maximized = IsMaximized();
+    wxPoint position = GetPosition();
+    wxSize size = GetSize();
+    if (maximized) {
+        // A maximized frame sits just off the screen's corner; it comes back
+        // from there a little inside.
+        position += wxPoint(4, 4);
+        position += wxPoint(10, 10);
+    }
+    persistWindowSettings(false, key, minimized ? nullptr : &position, &maximized, minimized ? nullptr : &size,
+                          fontName);
+}
+
+void BaseFrame::onFunctionKey(wxCommandEvent& event)
+{
+    int32_t key = event.GetId() == ID_ACCEL_F10 ? 0x0A00 : event.GetId() == ID_ACCEL_SHIFT_F10 ? 0x1400 : 0x1E00;
+    pushKey(key, nullptr);
+}
+
+void BaseFrame::onCloseCommand(wxCommandEvent&)
+{
+    requestFrameClose();
+}
+
+void BaseFrame::onClose(wxCloseEvent& event)
+{
+    if (event.CanVeto()) {
+        event.Veto();
+        requestFrameClose();
+        return;
+    }
+    event.Skip();
+    remoteExitRequest(20);
+}
+
+void BaseFrame::onSize(wxSizeEvent&)
+{
+    relayout();
+}
+
+void BaseFrame::onPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+}
+
+void requestFrameClose()
+{
+    if (canCloseMainWindow)
+        remoteExitRequest(20);
+    else
+        pushKey(0x5D00, nullptr);
+}

@@ -1,0 +1,101 @@
+// baseframe.h - the base classes of the screen side's windows: the
+// top-level frame every frame of the runtime derives from, and the plain
+// child windows.
+#pragma once
+
+#include <wx/frame.h>
+#include <wx/scrolwin.h>
+#include <wx/window.h>
+
+class wxStatusBar;
+
+// Menu commands of the frame's accelerators.
+enum {
+    ID_ACCEL_F10 = 6001,         // F10
+    ID_ACCEL_SHIFT_F10 = 6002,   // Shift+F10
+    ID_ACCEL_CTRL_F10 = 6003,    // Ctrl+F10
+    ID_ACCEL_ALT_F4 = 6004,      // Alt+F4: the close request
+};
+
+// A child window that receives every key and takes the focus only when told to.
+class BaseWindow : public wxWindow {
+public:
+    BaseWindow(wxWindow* parent, wxWindowID id, const wxPoint& position = wxDefaultPosition,
+               const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = wxPanelNameStr);
+    bool AcceptsFocus() const override { return acceptsFocus; }
+    void setAcceptsFocus(bool flag) { acceptsFocus = flag; }
+
+private:
+    bool acceptsFocus = false;
+};
+
+// A BaseWindow whose children or owner draw everything.
+class ClearBaseWindow : public BaseWindow {
+public:
+    using BaseWindow::BaseWindow;
+
+private:
+    void onPaint(wxPaintEvent& event);
+    void onEraseBackground(wxEraseEvent&) {}
+    wxDECLARE_EVENT_TABLE();
+};
+
+class ScrollBaseWindow : public wxScrolledWindow {
+public:
+    ScrollBaseWindow(wxWindow* parent, wxWindowID id, const wxPoint& position = wxDefaultPosition,
+                     const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = wxPanelNameStr);
+};
+
+class ClearScrollBaseWindow : public ScrollBaseWindow {
+public:
+    using ScrollBaseWindow::ScrollBaseWindow;
+
+private:
+    void onPaint(wxPaintEvent& event);
+    void onEraseBackground(wxEraseEvent&) {}
+    wxDECLARE_EVENT_TABLE();
+};
+
+// A top-level frame: the frame icon, a content panel filling the client
+// area, the accelerators F10, Shift+F10, Ctrl+F10 and Alt+F4, the close
+// request and the saving of its placement.
+class BaseFrame : public wxFrame {
+public:
+    BaseFrame(const wxString& title, const wxPoint& position, const wxSize& size, bool maximized);
+
+    // Lays the frame's children out in the client size.
+    virtual void layoutContents(const wxSize& clientSize) = 0;
+
+    ClearBaseWindow* contentPanel = nullptr;
+
+    void applyIcon();
+    // Shows the frame and brings it to the front, except in unattended mode.
+    void showAndRaiseFrame();
+    void hideContent();
+    void showContent();
+    // Lays the content out again with the panel hidden meanwhile.
+    void relayout();
+    void attachStatusBar(wxStatusBar* bar);
+    void removeStatusBar(wxStatusBar* bar);
+    // Writes position, size (neither while minimized), the maximized flag
+    // and the font name under the key.
+    void saveFramePlacement(const char* key, char* fontName);
+
+private:
+    void onFunctionKey(wxCommandEvent& event);
+    void onCloseCommand(wxCommandEvent& event);
+    void onClose(wxCloseEvent& event);
+    void onSize(wxSizeEvent& event);
+    void onPaint(wxPaintEvent& event);
+    void onEraseBackground(wxEraseEvent&) {}
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The close request of a frame: the program side ends the run with exit
+// code 20 when closing the main window may end it; otherwise the key 0x5D00
+// goes into the key queue for the program to decide.
+void requestFrameClose();
+
+// The icon of every frame; releaseFrameIcon forgets it.
+void setFrameIconFromPicture(const char* pictureName);
+void releaseFrameIcon();

@@ -1,0 +1,211 @@
+// mainframe_test.cpp - the main frame on the test display: its accelerators,
+// the close permission, the status bar's modes and the saved placement.
+// One frame serves every test of the suite.
+#include <cstring>
+#include <wx/app.h>
+#include <wx/fileconf.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/stattext.h>
+
+#include <gtest/gtest.h>
+
+#include "gui/eventloop.h"
+#include "gui/keyqueue.h"
+#include "gui/mainframe.h"
+#include "gui/screenaction.h"
+#include "gui/screenservices.h"
+#include "gui/statusbar.h"
+#include "gui/terminalfonts.h"
+#include "gui/textgrid.h"
+#include "gui/textwin.h"
+#include "gui/windowsettings.h"
+#include "link/fieldsconfig.h"
+#include "link/screenactions.h"
+#include "support/testsupport.h"
+
+namespace {
+
+class WxMainFrame : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        temp = new TempDir;
+        delete wxConfigBase::Set(new wxFileConfig("Zolvane!", "MRN", temp->file("settings"), wxString(),
+                                                  wxCONFIG_USE_LOCAL_FILE));
+        Clientfieldsconfig.sessionID = 1;
+        Attribute start;
+        start.flags = 0x07;
+        openMainFrame(start, 80, 24);
+        mainFrame->Show();
+        processEventsUntilIdle();
+    }
+    static void TearDownTestSuite()
+    {
+        closeMainFrame();
+        processEventsUntilIdle();
+        delete wxConfigBase::Set(nullptr);
+        delete temp;
+        Clientfieldsconfig.sessionID = 0;
+    }
+    void SetUp() override { terminalKeys.clear(); }
+    void TearDown() override
+    {
+        terminalKeys.clear();
+        setCanCloseMainWindow(1);
+    }
+    static int32_t menuKey(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(mainFrame);
+        mainFrame->ProcessWindowEvent(event);
+        return popKey();
+    }
+
+    static TempDir* temp;
+};
+
+TempDir* WxMainFrame::temp = nullptr;
+
+TEST_F(WxMainFrame, FrameHoldsTheCharacterWindowAndItsGrid)
+{
+    ASSERT_TRUE(mainFrameExists());
+    ASSERT_NE(textWin, nullptr);
+    EXPECT_EQ(terminalGrid, &textWin->grid());
+    EXPECT_EQ(textWin->grid().columnCount(), 80);
+    EXPECT_EQ(textWin->grid().rowCount(), 24);
+    EXPECT_GT(textWin->grid().cellPixelWidth(), 1);
+    EXPECT_EQ(commandConsole, nullptr);
+}
+
+// The cells as the window paints them, read back from a memory bitmap.
+static wxImage paintedCells()
+{
+    wxSize size = textWin->GetClientSize();
+    wxBitmap bitmap(size);
+    {
+        wxMemoryDC dc(bitmap);
+        textWin->paintCells(dc, wxRect(size));
+    }
+    return bitmap.ConvertToImage();
+}
+
+TEST_F(WxMainFrame, CellsPaintInTheirAttributeColours)
+{
+    TextGrid& grid = textWin->grid();
+    int32_t w = grid.cellPixelWidth(), h = grid.cellPixelHeight();
+    Attribute blueOnYellowText, reverse, plain;
+    blueOnYellowText.flags = 0x1E;   // yellow on blue
+    reverse.flags = 0x70;            // black on light grey
+    grid.putText(1, 0, 3, reinterpret_cast<const uint8_t*>("\0 X"), blueOnYellowText, 0);
+    grid.putText(1, 3, 1, reinterpret_cast<const uint8_t*>(" "), reverse, 0);
+    grid.putText(1, 4, 1, reinterpret_cast<const uint8_t*>("W"), plain, 0);
+    wxImage image = paintedCells();
+    auto at = [&](int column, int x, int y) {
+        return wxColour(image.GetRed(column * w + x, h + y), image.GetGreen(column * w + x, h + y),
+                        image.GetBlue(column * w + x, h + y));
+    };
+    // A NUL and a blank show the background alone.
+    for (int x = 0; x < w; x++)
+        for (int y = 0; y < h; y++) {
+            ASSERT_EQ(at(0, x, y), wxColour(0, 0, 128)) << x << "," << y;
+            ASSERT_EQ(at(1, x, y), wxColour(0, 0, 128)) << x << "," << y;
+            ASSERT_EQ(at(3, x, y), wxColour(192, 192, 192)) << x << "," << y;
+        }
+    // A glyph puts some of its foreground into the cell.
+    auto countOf = [&](int column, const wxColour& colour) {
+        int n = 0;
+        for (int x = 0; x < w; x++)
+            for (int y = 0; y < h; y++)
+                n += at(column, x, y) == colour;
+        return n;
+    };
+    EXPECT_GT(countOf(2, wxColour(255, 255, 0)), 0);
+    // An attribute without colours shows light grey on black.
+    EXPECT_GT(countOf(4, wxColour(0, 0, 0)), 0);
+    EXPECT_GT(countOf(4, wxColour(192, 192, 192)), 0);
+}
+
+TEST_F(WxMainFrame, AcceleratorsDeliverTheirFunctionKeys)
+{
+    EXPECT_EQ(menuKey(ID_ACCEL_F10), 0x0A00);
+    EXPECT_EQ(menuKey(ID_ACCEL_SHIFT_F10), 0x1400);
+    EXPECT_EQ(menuKey(ID_ACCEL_CTRL_F10), 0x1E00);
+}
+
+TEST_F(WxMainFrame, ClosingWithoutPermissionQueuesTheCloseKey)
+{
+    setCanCloseMainWindow(0);
+    EXPECT_EQ(menuKey(ID_ACCEL_ALT_F4), 0x5D00);
+    EXPECT_FALSE(mainFrame->Close(false));
+    EXPECT_EQ(popKey(), 0x5D00);
+    processEventsUntilIdle();
+    EXPECT_TRUE(mainFrameExists());
+    EXPECT_TRUE(mainFrame->IsShown());
+}
+
+TEST_F(WxMainFrame, StatusBarFollowsTheMode)
+{
+    StatusLine* line = mainFrame->statusLine();
+    ASSERT_NE(line->bar(), nullptr);
+    EXPECT_TRUE(line->bar()->isMultiField());
+    EXPECT_EQ(line->bar()->GetFieldsCount(), 8);
+    Attribute a;
+    a.flags = 0x1E;
+    showStatusField(3, &a, "00010:01");
+    EXPECT_EQ(line->bar()->pane(3)->GetLabel(), " 00010:01");
+
+    localScreenAction(nullptr, SCREEN_STATUS_MESSAGE, RowCol(), 0, 0, "Hello", 0);
+    ASSERT_NE(line->bar(), nullptr);
+    EXPECT_FALSE(line->bar()->isMultiField());
+    EXPECT_EQ(line->bar()->pane(9)->GetLabel(), " Hello");
+
+    localScreenAction(nullptr, SCREEN_STATUS_MESSAGE, RowCol(), 0, 0, "", 0);
+    EXPECT_EQ(line->bar(), nullptr);
+    EXPECT_EQ(mainFrame->GetStatusBar(), nullptr);
+
+    localScreenAction(nullptr, SCREEN_STATUS_FIELDS, RowCol(), 0, 0, nullptr, 0);
+    ASSERT_NE(line->bar(), nullptr);
+    EXPECT_TRUE(line->bar()->isMultiField());
+    EXPECT_EQ(line->bar()->pane(3)->GetLabel(), " 00010:01");
+}
+
+TEST_F(WxMainFrame, PlacementAndFontAreSavedAndComeBack)
+{
+    mainFrame->SetSize(150, 120, 820, 600);
+    processEventsUntilIdle();
+    strcpy(terminalFontName, "Terminal");
+    saveWindowSettings();
+    strcpy(terminalFontName, "SystemPC");
+    wxPoint position;
+    wxSize size;
+    bool maximized = true;
+    loadTerminalWindowSettings(9999, 9999, 0, &position, &size, &maximized);
+    EXPECT_FALSE(maximized);
+    EXPECT_EQ(size, mainFrame->GetSize());
+    EXPECT_EQ(position, mainFrame->GetPosition());
+    EXPECT_STREQ(terminalFontName, "Terminal");
+    strcpy(terminalFontName, "SystemPC");
+
+    loadTerminalWindowSettings(9999, 9999, 1, &position, &size, &maximized);
+    EXPECT_TRUE(maximized);
+    loadTerminalWindowSettings(40, 9999, 2, &position, &size, &maximized);
+    EXPECT_FALSE(maximized);
+    EXPECT_EQ(position.x, 40);
+}
+
+TEST_F(WxMainFrame, OffScreenPositionComesBackOnScreen)
+{
+    wxPoint far(-5000, 9000);
+    wxSize size(640, 480);
+    bool maximized = false;
+    persistWindowSettings(false, "TerminalWindow", &far, &maximized, &size, nullptr);
+    wxPoint position;
+    loadTerminalWindowSettings(9999, 9999, 0, &position, &size, &maximized);
+    EXPECT_GE(position.x, 0);
+    EXPECT_GE(position.y, 0);
+    EXPECT_LT(position.x, 1280);
+    EXPECT_LT(position.y, 1024);
+}
+
+}  // namespace
