@@ -1,11 +1,11 @@
 // cmdkeys.cpp - the keyboard read of command mode: a line input on the
 // console's last row whose ending key decides what follows (history
 // recall, LIST lines put on the line, the listing keys, AUTO numbering).
-// When standard input is a pipe or a file, its lines are the keyboard.
+// When standard input is not a terminal, its lines are the keyboard.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include "command/cmdmode.h"
 #include "command/command.h"
@@ -27,8 +27,8 @@ static int inputDecided = -1;
 bool keyboardFromStream()
 {
     if (inputDecided < 0) {
-        struct stat info;
-        inputDecided = fstat(0, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode)) ? 1 : 0;
+        // Anything but a terminal (a pipe, a file, /dev/null) is a script.
+        inputDecided = isatty(0) ? 0 : 1;
         inputStream = inputDecided ? stdin : nullptr;
     }
     return inputDecided == 1;

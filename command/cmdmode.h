@@ -139,7 +139,7 @@ int runCurrentProgram(int index, int* position);
 // Reads the next line typed into line (capacity bytes): 0 Enter, 100 help,
 // or another key code that the caller hands on. -1 when the input has ended.
 int readKeyboardLine(char* line, int capacity, int restoreStatus);
-// Lines come from standard input (a pipe or file) rather than the console.
+// Lines come from standard input (not a terminal) rather than the console.
 bool keyboardFromStream();
 // Takes the typed lines from the stream (none: from the console).
 void setCommandInputStream(FILE* stream);
