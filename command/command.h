@@ -44,6 +44,17 @@ int readProcedureInput(uint8_t* byte);
 // an immediate statement, filed unlinked. 0, or the error number.
 int enterSourceLine(const char* line, int* lineIndex);
 
+// ---- commands whose work lies outside the command loop ------------------------
+// Each takes the command's argument text; 0 done, or an error number.
+// fileSystemCommand: a negative value -n is a syntax error at position n.
+int fileSystemCommand(int code, const char* argument);
+int renumCommand(const char* argument);
+int statusCommand(const char* argument);
+int editCommand(const char* argument);
+int breakDisplayCommand(int code, const char* argument);
+// DEBUG: *stepStarted is set when a step or run begins.
+int debugCommand(const char* argument, int restoreStatus, bool* stepStarted);
+
 // ---- program files: LOAD, SAVE, REPLACE, CLEAR and SYSTEM ----------------------
 // Indexes of the program-file commands in commandTable.
 enum : int { CMD_CLEAR = 5, CMD_INDEX = 18, CMD_LOAD = 21, CMD_REPLACE = 29, CMD_SAVE = 32, CMD_SORT = 34, CMD_SYSTEM = 37 };

@@ -1,95 +1,669 @@
-// command0.cpp - the command loop.
-//
-// Command mode runs the initial command from the command line and then reads
-// command lines from standard input; the end of that input is taken as SYSTEM.
+// command0.cpp - the command loop: reads a line at a time from the pending
+// command text, the innermost procedure file or the keyboard, and turns it
+// into a stored program line, a command, an immediate statement or a
+// printed expression; errors ring the bell and show their number.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "command/cmdmode.h"
 #include "command/command.h"
+#include "compiler/keywords.h"
+#include "compiler/objcode.h"
+#include "compiler/pcb.h"
+#include "compiler/progfile.h"
 #include "compiler/statement.h"
+#include "compiler/stmtcodes.h"
 #include "compiler/work.h"
 #include "core/basic.h"
+#include "core/errors.h"
 #include "core/logger.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
+#include "files/qkname.h"
+#include "files/ufcb.h"
 #include "interp/run.h"
+#include "link/remote.h"
+#include "link/screenactions.h"
+#include "link/statusline.h"
+
+CommandModeState commandMode;
+int16_t commandOutcome = 0;
+int32_t commandTextLength = 0;
+int32_t enteredLineNumber = 0;
+bool noLogCurrentLine = false;
+uint8_t cutBuffer[2 + COMMAND_LINE_CAPACITY] = {};
+
+static int16_t resumedImmediateLine = 0;
 
 void restoreProgramPcb() {}
 
-void endProcedureLevel()
-{
-    if (procLevel > 0)
-        procLevel--;
-    if (procLevel == 0)
-        setRunStatus(RUNSTAT_INVALID);
-}
-
-void addLogCommand() {}
-void freeCommandHistoryChain() {}
 void stopProfiler() {}
 void freeBreakDisplayTables() {}
 
-// SYSTEM [exit code]: ends the runtime with the code.
-static bool runSystemCommand(const char* args)
+int setCommandText(const char* text)
 {
-    while (*args == ' ' || *args == '\t')
-        args++;
-    int code = 0;
-    if (*args) {
-        char* end;
-        long value = strtol(args, &end, 10);
-        while (*end == ' ' || *end == '\t')
-            end++;
-        if (end == args || *end)
-            return false;
-        code = static_cast<int>(value);
-    }
-    exitCode = code;
-    mainActionCode = MAIN_EXIT;
+    char* copy = ZV_STRDUP(text);
+    if (!copy)
+        return ERR_OUT_OF_MEMORY;
+    ZV_FREE(commandText);
+    commandText = copy;
+    commandTextLength = static_cast<int32_t>(strlen(copy));
+    return 0;
+}
+
+void freeCommandText()
+{
+    ZV_FREE(commandText);
+    commandText = nullptr;
+    commandTextLength = 0;
+}
+
+namespace {
+
+// What a step of the loop asks for next.
+enum Step { READ_NEXT, PROCESS_TEXT, LEAVE, ERROR_PATH };
+
+int restoreStatus = 0;
+
+bool echoedOrTyped()
+{
+    return commandMode.commandFlags == 0 || (commandMode.commandFlags & CMDF_TYPED);
+}
+
+// A procedure owns the prompt: a level is open and no run is interrupted,
+// or a level was opened during an interrupted run.
+bool insideProcedure()
+{
+    return (procLevel > 0 && getCommandState() != 2 && !getInterruptedRun()) || commandMode.interruptedProcLevel;
+}
+
+Step finishLine()
+{
+    if (echoedOrTyped())
+        consoleScrollUp();
+    logCommandLine();
+    return READ_NEXT;
+}
+
+// The immediate line of the last statement is dropped when nothing refers
+// to it any more; true when it was.
+bool removeImmediateLine()
+{
+    pcb* program = t.curpcb;
+    if (!program || program->lineCount == 0 || restoreStatus == RUNSTAT_EXEC)
+        return false;
+    int last = program->lineCount - 1;
+    linetbl* entry = &program->lineptr[last];
+    if (entry->lineNumber() != 0 || entry->next != -3 || isLineOnFlowStack(program, last))
+        return false;
+    uint8_t* block = static_cast<uint8_t*>(program->lineBlocks);
+    if (!block || entry->code != block + sizeof(void*) + 1)
+        return false;
+    program->lineBlocks = *reinterpret_cast<void**>(block);
+    ZV_FREE(block);
+    entry->code = nullptr;
+    entry->source = nullptr;
+    program->lineCount--;
+    if (program->currentLine == last)
+        program->currentLine = -1;
     return true;
 }
 
-static void runCommandLine(const char* line)
+void showErrorAtPrompt(int error)
 {
-    while (*line == ' ' || *line == '\t')
-        line++;
-    size_t n = 0;
-    while (line[n] && !isspace(static_cast<unsigned char>(line[n])))
-        n++;
-    if (n == 6 && strncasecmp(line, "SYSTEM", 6) == 0 && runSystemCommand(line + 6))
-        return;
-    if (n > 0)
-        logMessage(6, "Command not available: %s", line);
+    consoleBell();
+    setStatusError(nullptr, error);
+    lastErrorShown = error;
 }
+
+// The EXECUTE text the run left: run as a line of its own ("*" first: not
+// recorded).
+Step runExecuteText()
+{
+    const char* text = compilerWork()->commandLine;
+    if (*text == '*') {
+        text++;
+        noLogCurrentLine = true;
+    }
+    commandMode.commandFlags |= CMDF_EXECUTE;
+    commandMode.commandFlags &= ~CMDF_TYPED;
+    char copy[COMMAND_LINE_SIZE];
+    snprintf(copy, sizeof(copy), "%s", text);
+    if (setCommandText(copy)) {
+        commandOutcome = -ERR_OUT_OF_MEMORY;
+        return ERROR_PATH;
+    }
+    return PROCESS_TEXT;
+}
+
+// Entry after a run: drops the immediate line, keeps the run that stopped
+// for GO, runs an EXECUTE text and handles a CHAIN.
+Step enterAfterRun()
+{
+    pcb* program = t.curpcb;
+    if (resumedImmediateLine) {
+        if (program && resumedImmediateLine == program->currentLine) {
+            remoteScreenAction(&consoleUfcb, SCREEN_SAVE, RowCol(), 0, 0, nullptr, 0);
+        } else if (InterruptedRun* run = getInterruptedRun()) {
+            setInterruptedRun(run->next);
+            ZV_DELETE(run);
+        }
+        resumedImmediateLine = 0;
+    }
+    int status = getRunStatus();
+    bool atImmediate = program && program->lineCount > 0 && program->currentLine == program->lineCount - 1 &&
+                       program->lineptr[program->currentLine].lineNumber() == 0;
+    if (atImmediate && status != RUNSTAT_EXEC && removeImmediateLine()) {
+        // The immediate statement ended or failed: a run it interrupted
+        // takes its status back, and waits for GO.
+        int error = status == RUNSTAT_ERROR ? program->onTable[ON_ERR_SLOT] : 0;
+        restoreStatus = RUNSTAT_READY;
+        if (InterruptedRun* run = getInterruptedRun()) {
+            restoreStatus = run->status;
+            if (run->next) {
+                program->currentLine = run->line;
+                program->currentClause = run->offset;
+                consoleUfcb.ufssave = run->screen;
+                setInterruptedRun(run->next);
+                ZV_DELETE(run);
+            }
+        }
+        setRunStatus(restoreStatus);
+        if (error) {
+            commandOutcome = static_cast<int16_t>(-error);
+            return ERROR_PATH;
+        }
+        if (restoreStatus == RUNSTAT_EXEC && !(commandMode.commandFlags & CMDF_EXECUTE))
+            return runExecuteText();
+        return commandText ? PROCESS_TEXT : READ_NEXT;
+    }
+    if (!atImmediate || status == RUNSTAT_EXEC)
+        removeImmediateLine();
+    if (program && program->currentLine >= 0 && program->currentLine < program->lineCount &&
+        (status == RUNSTAT_ERROR || status == RUNSTAT_SYSERR || status == RUNSTAT_CHAIN || getCommandState() == 2)) {
+        linetbl* line = &program->lineptr[program->currentLine];
+        setStatusLine(nullptr, line->lineNumber(), program->clauseNumberAt(program->currentLine, program->currentClause));
+    }
+    if (status == RUNSTAT_CHAIN) {
+        showRunStatus(RUNSTAT_CHAIN);
+        setRunStatus(RUNSTAT_READY);
+        restoreStatus = RUNSTAT_READY;
+        logCommandLine();
+        int error = startChainedProgram();
+        if (error == 1) {
+            // CHAIN "PROC=name": the procedure runs in place of a program.
+            char text[COMMAND_LINE_SIZE];
+            snprintf(text, sizeof(text), "%s", compilerWork()->commandLine);
+            if (char* equals = strchr(text, '='))
+                *equals = ' ';
+            if (setCommandText(text)) {
+                commandOutcome = -ERR_OUT_OF_MEMORY;
+                return ERROR_PATH;
+            }
+            return PROCESS_TEXT;
+        }
+        if (error) {
+            commandOutcome = static_cast<int16_t>(error);
+            return ERROR_PATH;
+        }
+        mainActionCode = MAIN_RUN;
+        setRunStatusWithText(RUNSTAT_RUN);
+        return LEAVE;
+    }
+    if (getCommandState() == 2 && program && (!getInterruptedRun() || status == RUNSTAT_EXEC)) {
+        InterruptedRun* run = ZV_NEW InterruptedRun;
+        if (!run) {
+            commandOutcome = -ERR_OUT_OF_MEMORY;
+            return ERROR_PATH;
+        }
+        run->status = static_cast<int16_t>(status);
+        run->line = program->currentLine;
+        run->offset = program->currentClause;
+        run->screen = consoleUfcb.ufssave;
+        consoleUfcb.ufssave = nullptr;
+        run->next = getInterruptedRun();
+        setInterruptedRun(run);
+        bool silent = status == RUNSTAT_EXEC && compilerWork()->commandLine[0] == '*';
+        if (silent || (status != RUNSTAT_EXEC && (status != RUNSTAT_STEP || stepScreenRestore)))
+            remoteScreenAction(&consoleUfcb, SCREEN_SAVE, RowCol(), 0, 0, nullptr, 0);
+        restoreStatus = status;
+        if (status == RUNSTAT_ERROR) {
+            showErrorAtPrompt(program->onTable[ON_ERR_SLOT]);
+            logMessage(6, "Command error %d: the run stopped", program->onTable[ON_ERR_SLOT]);
+        }
+        if (status == RUNSTAT_EXEC) {
+            commandMode.commandFlags &= ~CMDF_EXECUTE;
+            if (!commandText)
+                return runExecuteText();
+        }
+    }
+    if (commandText)
+        return PROCESS_TEXT;
+    return READ_NEXT;
+}
+
+// ---- classification ------------------------------------------------------------------------
+
+// The first piece of text, upper-cased: it ends at a blank, comma,
+// semicolon, colon or "!".
+int firstPiece(const char* text, char* piece, int size)
+{
+    int n = 0;
+    while (text[n] && !strchr(" ,;:!", text[n]) && n < size - 1) {
+        piece[n] = static_cast<char>(toupper(static_cast<unsigned char>(text[n])));
+        n++;
+    }
+    piece[n] = 0;
+    return n;
+}
+
+Step runImmediate(int lineIndex)
+{
+    pcb* program = t.curpcb;
+    linetbl* entry = &program->lineptr[lineIndex];
+    entry->next = -3;
+    setRunStatus(restoreStatus);
+    if (!(program->editFlags & EDIT_PASS_VALID) || !program->isProgramPassCurrent()) {
+        int pass = programPass(false, false);
+        if (pass != 1) {
+            int error = pass < 0 ? -pass : pass;
+            if (statementFlowReference() || error > 1149 || BETWEEN(400, 1100, error)) {
+                commandOutcome = static_cast<int16_t>(-error);
+                removeImmediateLine();
+                return ERROR_PATH;
+            }
+        }
+    }
+    if (getCommandState() == 0) {
+        int16_t lastError = program->onTable[ON_ERR_SLOT];
+        int16_t resumeLine = program->resumeLine(), resumeOffset = program->resumeOffset();
+        int reset = resetProgram(program);
+        program->onTable[ON_ERR_SLOT] = lastError;
+        program->setResumePoint(resumeOffset, resumeLine);
+        if (reset < 0) {
+            commandOutcome = static_cast<int16_t>(reset);
+            removeImmediateLine();
+            return ERROR_PATH;
+        }
+    }
+    if (statementFlowReference() && getInterruptedRun()) {
+        remoteScreenAction(&consoleUfcb, SCREEN_RESTORE, RowCol(), 0, 0, nullptr, 0);
+        resumedImmediateLine = static_cast<int16_t>(lineIndex);
+    }
+    // What the statement prints goes below the line as it was entered.
+    if (echoedOrTyped())
+        consoleScrollUp();
+    program->currentLine = static_cast<int16_t>(lineIndex);
+    program->currentClause = 0;
+    mainActionCode = MAIN_RUN;
+    commandMode.autoLine = 0;
+    logCommandLine();
+    return LEAVE;
+}
+
+Step compileLine(const char* text, int32_t number)
+{
+    enteredLineNumber = number;
+    if (!t.curpcb) {
+        commandOutcome = -ERR_OUT_OF_MEMORY;
+        return ERROR_PATH;
+    }
+    if (number && (t.curpcb->stateFlags & STATE_SOURCE_IN_FILE)) {
+        int error = loadProgramSource(t.curpcb);
+        if (error) {
+            commandOutcome = static_cast<int16_t>(-error);
+            return ERROR_PATH;
+        }
+    }
+    int index = -1;
+    int error = enterSourceLine(text, &index);
+    if (error) {
+        commandOutcome = static_cast<int16_t>(-(error < 0 ? -error : error));
+        return ERROR_PATH;
+    }
+    if (number == 0)
+        return runImmediate(index);
+    if (echoedOrTyped())
+        consoleScrollUp();
+    logCommandLine();
+    return READ_NEXT;
+}
+
+Step printExpression(const char* text)
+{
+    char line[COMMAND_LINE_CAPACITY + 8];
+    snprintf(line, sizeof(line), "PRINT %s", text);
+    return compileLine(line, 0);
+}
+
+Step classify()
+{
+    commandOutcome = OUTCOME_NONE;
+    enteredLineNumber = 0;
+    const char* text = commandText;
+    char piece[COMMAND_LINE_CAPACITY + 1];
+    int pieceLength = firstPiece(text, piece, sizeof(piece));
+    if (isdigit(static_cast<unsigned char>(text[0]))) {
+        int digits = 0;
+        while (isdigit(static_cast<unsigned char>(text[digits])))
+            digits++;
+        long number = strtol(text, nullptr, 10);
+        const char* rest = text + digits;
+        while (*rest == ' ')
+            rest++;
+        if (digits <= 5 && number >= 1 && number <= 99999 && pieceLength == digits && *rest)
+            return compileLine(text, static_cast<int32_t>(number));
+        // A line number alone is shown, not deleted: DEL deletes lines.
+        return printExpression(text);
+    }
+    if (pieceLength == 0 && text[0] == 0) {
+        if (getRunStatus() == RUNSTAT_STEP && !commandMode.interruptedProcLevel) {
+            int position = 0;
+            if (dispatchCommand(&position, CMDI_GO, 0, restoreStatus))
+                return LEAVE;
+            return commandOutcome < 0 ? ERROR_PATH : READ_NEXT;
+        }
+        if (procLevel > 0 && !getInterruptedRun() && !(commandMode.commandFlags & (CMDF_NOECHO | CMDF_TYPED)))
+            consoleScrollUp();
+        freeCommandText();
+        return READ_NEXT;
+    }
+    if (pieceLength == 2 && isalpha(static_cast<unsigned char>(piece[0])) && text[1] == ':' && text[2] == 0) {
+        char rewritten[16];
+        snprintf(rewritten, sizeof(rewritten), "CH %s", text);
+        setCommandText(rewritten);
+        return PROCESS_TEXT;
+    }
+    int index = 0, matched = 0;
+    if (pieceLength > 0 && isalpha(static_cast<unsigned char>(piece[0])))
+        index = lookupKeyword(piece, commandTable, commandTableLetters, &matched);
+    if (index && matched != pieceLength)
+        index = 0;
+    if (!index && strncmp(piece, "PROC", 4) == 0 && pieceLength >= 4 &&
+        !(pieceLength >= 7 && strncmp(piece, "PROCERR", 7) == 0) &&
+        !(pieceLength >= 5 && strncmp(piece, "PROT", 4) == 0)) {
+        // PROC and PROCERR share a prefix: the table finds neither.
+        index = CMDI_PROC;
+        pieceLength = 4;
+    } else if (!index && strcmp(piece, "PROCERR") == 0) {
+        index = CMDI_PROCERR;
+    } else if (!index && strcmp(piece, "REN") == 0) {
+        index = CMDI_RENAME;
+    } else if (!index && strncmp(piece, "CD", 2) == 0 && (piece[2] == 0 || piece[2] == '\\' || piece[2] == '.' || piece[2] == '/')) {
+        char rewritten[COMMAND_LINE_CAPACITY + 8];
+        snprintf(rewritten, sizeof(rewritten), "Ch %s", text + 2);
+        setCommandText(rewritten);
+        return PROCESS_TEXT;
+    }
+    if (index) {
+        // The comment is cut off and commas after the word are blanks.
+        int end = findCommentStart(commandText);
+        commandText[end] = 0;
+        commandTextLength = end;
+        for (int i = pieceLength; commandText[i] == ',' || commandText[i] == ' '; i++)
+            if (commandText[i] == ',')
+                commandText[i] = ' ';
+        int position = 0;
+        if (dispatchCommand(&position, index, pieceLength, restoreStatus))
+            return LEAVE;
+        switch (commandOutcome) {
+        case OUTCOME_FINISH:
+        case OUTCOME_DONE:
+            return finishLine();
+        case OUTCOME_AGAIN:
+            return PROCESS_TEXT;
+        case OUTCOME_NEW_LINE:
+            if (setCommandText(compilerWork()->commandLine)) {
+                commandOutcome = -ERR_OUT_OF_MEMORY;
+                return ERROR_PATH;
+            }
+            return PROCESS_TEXT;
+        case OUTCOME_EXPRESSION:
+            return printExpression(commandText);
+        default:
+            if (commandOutcome < 0)
+                return ERROR_PATH;
+            return READ_NEXT;
+        }
+    }
+    int cursor = 0;
+    char copy[COMMAND_LINE_CAPACITY + 1];
+    snprintf(copy, sizeof(copy), "%s", text);
+    int statement = lookupStatementWord(copy, &cursor);
+    if (statement > 0)
+        return compileLine(text, 0);
+    return printExpression(text);
+}
+
+// ---- the error path ---------------------------------------------------------------------------
+
+bool isSeriousError(int error)
+{
+    return BETWEEN(901, 1100, error) || (BETWEEN(1150, 2999, error) && error != 2002) || error > 9000;
+}
+
+Step errorPath()
+{
+    pcb* program = t.curpcb;
+    int error = commandOutcome < 0 ? -commandOutcome : (program ? program->onTable[ON_ERR_SLOT] : 0);
+    commandOutcome = OUTCOME_NONE;
+    logMessage(6, "Command error %d: %s", error, commandText ? commandText : "");
+    char failing[COMMAND_LINE_CAPACITY + 1] = "";
+    if (commandText)
+        snprintf(failing, sizeof(failing), "%s", commandText);
+    logCommandLine();
+    bool serious = isSeriousError(error);
+    if (!serious && program && program->currentLine >= 0 && program->currentLine < program->lineCount) {
+        program->onTable[ON_ERR_SLOT] = static_cast<int16_t>(error);
+        program->setResumePoint(program->currentClause, program->currentLine);
+    }
+    if (restoreStatus == RUNSTAT_EXEC && getInterruptedRun() && program) {
+        // The EXECUTE failed: the program goes on and meets the error.
+        program->onTable[ON_ERR_SLOT] = static_cast<int16_t>(error);
+        if (program->executeMark > 0)
+            program->executeMark = static_cast<int16_t>(-program->executeMark);
+        setCommandText("GO");
+        return PROCESS_TEXT;
+    }
+    if (insideProcedure()) {
+        if (procFlags & PROCF_RETURN) {
+            if (enteredLineNumber) {
+                if (!procErrorsAsRemarks || error == 1000) {
+                    endProcedureLevel();
+                } else {
+                    // The failing line is kept as a remark that names the error.
+                    int digits = 0;
+                    while (digits < 5 && isdigit(static_cast<unsigned char>(failing[digits])))
+                        digits++;
+                    if (digits > 0 && (failing[digits] == ' ' || failing[digits] == 0)) {
+                        const char* rest = failing + digits;
+                        while (*rest == ' ')
+                            rest++;
+                        char remark[COMMAND_LINE_CAPACITY + 32];
+                        snprintf(remark, sizeof(remark), "%.*s %s %s %4d %s", digits, failing, "REM", "ERROR", error, rest);
+                        if (commandMode.unloggedProcLevel)
+                            dropNewestLogCommand();
+                        if (program)
+                            program->onTable[ON_ERR_SLOT] = static_cast<int16_t>(error);
+                        setCommandText(remark);
+                        return PROCESS_TEXT;
+                    }
+                }
+            } else if (serious) {
+                procFlags |= PROCF_PAUSED;
+                showErrorAtPrompt(error);
+                setRunStatus(RUNSTAT_ERROR);
+                return READ_NEXT;
+            }
+            if (program)
+                program->onTable[ON_ERR_SLOT] = static_cast<int16_t>(error);
+            showRunStatus(RUNSTAT_PROC);
+            setStatusError(nullptr, error);
+            return READ_NEXT;
+        }
+        procFlags |= PROCF_PAUSED;
+    }
+    if (commandMode.autoLine) {
+        commandMode.autoLine -= commandMode.autoStep;
+        if (commandMode.autoLine < 0)
+            commandMode.autoLine = 0;
+    }
+    showErrorAtPrompt(error);
+    setRunStatus(RUNSTAT_ERROR);
+    return READ_NEXT;
+}
+
+// ---- reading a line ------------------------------------------------------------------------------
+
+// Puts a line into commandText as the line to execute: leading blanks
+// skipped, a trailing ELSE given a blank.
+Step executeLine(const char* line)
+{
+    while (*line == ' ')
+        line++;
+    char text[COMMAND_LINE_CAPACITY + 4];
+    snprintf(text, sizeof(text), "%s", line);
+    size_t n = strlen(text);
+    if (n >= 4 && strncasecmp(text + n - 4, "ELSE", 4) == 0)
+        strcat(text, " ");
+    if (setCommandText(text)) {
+        commandOutcome = -ERR_OUT_OF_MEMORY;
+        return ERROR_PATH;
+    }
+    return PROCESS_TEXT;
+}
+
+// Reads the next line from the innermost procedure or the keyboard.
+Step readLine()
+{
+    commandMode.commandFlags &= ~CMDF_TYPED;
+    char* line = compilerWork()->commandLine;
+    bool paused = procFlags & PROCF_PAUSED;
+    bool fromFile = procLevel > 0 && !paused && !(getInterruptedRun() && commandMode.interruptedProcLevel == 0);
+    if (restoreStatus == RUNSTAT_EXEC && commandMode.interruptedProcLevel == 0 && getInterruptedRun()) {
+        // The EXECUTE text has been handled: the program goes on.
+        return executeLine("GO");
+    }
+    if (fromFile) {
+        showRunStatus(RUNSTAT_PROC);
+        if (remoteKeyboard(9, 0) == 1) {
+            procFlags |= PROCF_PAUSED;
+            fromFile = false;
+        }
+    }
+    if (!fromFile) {
+        if (procFlags & PROCF_PAUSED)
+            showRunStatus(RUNSTAT_PROC);
+        int key = readKeyboardLine(line, COMMAND_LINE_CAPACITY + 1, restoreStatus);
+        if (key < 0) {
+            // The end of the input ends the session as SYSTEM does.
+            exitCode = 0;
+            mainActionCode = MAIN_EXIT;
+            return LEAVE;
+        }
+        if (key == 100)
+            return READ_NEXT;   // the help text is the help viewer's: the line is read again
+        return executeLine(line);
+    }
+    ProcEntry* entry = procStack;
+    for (;;) {
+        int r = readTextLine(entry->handle, line, COMMAND_LINE_CAPACITY + 1);
+        if (r < 0) {
+            commandOutcome = static_cast<int16_t>(r);
+            return ERROR_PATH;
+        }
+        if (r == 1 && line[0] == 0) {
+            endProcedureLevel();
+            return READ_NEXT;
+        }
+        if (r == 0)
+            continue;
+        break;
+    }
+    entry->lines++;
+    // Read ahead: when nothing follows, the level ends before this line
+    // runs (so a last RUN runs at the outer level), unless the line chains
+    // to another procedure.
+    int64_t here = qkSeek(entry->handle, 0, 1);
+    char ahead[8];
+    int next;
+    do
+        next = readTextLine(entry->handle, ahead, 3);
+    while (next == 0);
+    qkSeek(entry->handle, here, 0);
+    if (next == 1 && ahead[0] == 0 && strncasecmp(line, "PROC ", 5) != 0)
+        endProcedureLevel();
+    if (commandMode.commandFlags == 0)
+        consolePrintLast(line);
+    if (line[0] == ':') {
+        // A label: the piece after ":" is not executed.
+        char* p = line + 1;
+        while (*p && !strchr(" ,;:!", *p))
+            p++;
+        while (*p == ' ')
+            p++;
+        if (!*p && commandMode.commandFlags)
+            return READ_NEXT;
+        if (!*p) {
+            consoleScrollUp();
+            return READ_NEXT;
+        }
+        memmove(line, p, strlen(p) + 1);
+    }
+    return executeLine(line);
+}
+
+}  // namespace
 
 void runCommandMode()
 {
+    commandOutcome = OUTCOME_NONE;
     if (!commandWork)
         commandWork = ZV_NEW CommandWork;
-    if (commandText && *commandText) {
-        char* text = commandText;
-        commandText = nullptr;
-        runCommandLine(text);
-        ZV_FREE(text);
+    ZV_ASSERT(commandWork);
+    restoreStatus = getRunStatus();
+    Step step;
+    if (mainActionCode == MAIN_UTILITY_DONE) {
+        logCommandLine();
+        restoreStatus = getInterruptedRun() ? getInterruptedRun()->status : 0;
+        setRunStatus(restoreStatus);
+        step = READ_NEXT;
+    } else {
+        step = enterAfterRun();
     }
-    char line[512];
-    while (mainActionCode == MAIN_COMMAND || mainActionCode == MAIN_UTILITY_DONE) {
-        if (!fgets(line, sizeof(line), stdin)) {
-            exitCode = 0;
-            mainActionCode = MAIN_EXIT;
+    if (step != LEAVE)
+        mainActionCode = MAIN_COMMAND;
+    for (;;) {
+        switch (step) {
+        case LEAVE:
+            commandMode.argumentText[0] = 0;
+            if (mainActionCode == MAIN_RUN || mainActionCode == MAIN_GO || mainActionCode == MAIN_GO_END)
+                commandMode.autoLine = 0;
+            return;
+        case PROCESS_TEXT:
+            step = commandText ? classify() : READ_NEXT;
+            break;
+        case ERROR_PATH:
+            step = errorPath();
+            break;
+        case READ_NEXT:
+            if (mainActionCode != MAIN_COMMAND) {
+                step = LEAVE;
+                break;
+            }
+            step = commandText ? PROCESS_TEXT : readLine();
             break;
         }
-        line[strcspn(line, "\r\n")] = 0;
-        runCommandLine(line);
     }
 }
 
 int readProcedureInput(uint8_t* byte)
 {
-    (void)byte;
-    return 0;
+    if (!procFileHandle)
+        return 0;
+    return qkRead(procFileHandle, byte, 1) == 1 ? 1 : 0;
 }
 
 void installCommandHooks()

@@ -73,6 +73,7 @@ enum : int {
     ERR_DISPLAY_SHARED_OUTPUT = 614,// DISPLAY opened SHR or SHRU for output
     ERR_DISPLAY_OUTIN = 615,        // DISPLAY opened OUTIN
     ERR_TAB_ON_CONSOLE = 616,       // TAB= on file number 0
+    ERR_GO_REDIRECT = 618,          // GO with an output file: only RUN redirects
     ERR_NOT_LOCAL_NAME = 626,     // a client ("@:") or debugger name where a local file name is needed
     ERR_WINDOW_PLACE = 630,         // window rows or columns that conflict or leave the parent
     ERR_NO_PARENT_WINDOW = 642,     // PARENT= that is not an open window
@@ -147,9 +148,17 @@ enum : int {
     ERR_BAD_LABEL = 1140,
     ERR_LINE_IN_USE = 1150,
     ERR_RUN_INTERRUPTED = 1152,
+    ERR_DEL_BOUND_NOT_FOUND = 2002,   // DEL of a line that does not exist
+    ERR_RANGE_END_BEFORE_START = 2003,
+    ERR_PROGRAM_HAS_NO_LINES = 2005,
     ERR_ARRAY_TOO_LARGE = 2082,       // more than 1048576 bytes of element values
     ERR_TOO_MANY_ELEMENTS = 2083,     // more than 65536 elements
-    ERR_SAVE_WHILE_INTERRUPTED = 2108, // SAVE or REPLACE, or SYSTEM from a procedure, while a run is interrupted
+    ERR_PROC_TOO_DEEP = 2100,         // a tenth procedure level
+    ERR_LINE_NOT_FOUND = 2101,        // a start line, or a SKIP label, that does not exist
+    ERR_GO_NOT_INTERRUPTED = 2102,    // GO without an interrupted run, or GO with a word while a procedure waits
+    ERR_NO_PROCEDURE_FILE = 2103,     // RUN PROC without a procedure file
+    ERR_RUN_EMPTY_PROGRAM = 2104,
+    ERR_SAVE_WHILE_INTERRUPTED = 2108, // RUN, SAVE or REPLACE, or SYSTEM from a procedure, while a run is interrupted
     ERR_NO_PROGRAM_LINES = 2109,
     ERR_OBJECT_SAVE_NEEDS_PASS = 2111, // an object-only save of a program whose whole-program pass is not valid
     ERR_SOURCE_LOAD_ACTIVE = 2116,  // a LOAD of source text is still reading into the program

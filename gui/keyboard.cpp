@@ -52,7 +52,9 @@ void refuseUnattendedInput(const char* what)
         return;
     char message[200];
     snprintf(message, sizeof(message), "Input attempted in unattended mode while processing %s", what);
-    fatalError(message, 99, false);
+    // Exit code 255 (-1): a script that runs the runtime unattended tells a
+    // refused input from an orderly end.
+    fatalError(message, -1, false);
 }
 
 int32_t expandKeyMacro(int32_t key)

@@ -14,6 +14,7 @@
 #include "core/platform/platform.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
+#include "gui/keyboard.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -156,4 +157,14 @@ TEST(CrashPath, AllocatorErrorsTakeTheCrashPath)
             ZV_FREE(block);
         },
         ::testing::ExitedWithCode(99), "block written past its end");
+}
+
+TEST(FatalError, UnattendedInputIsRefusedWithExitCode255)
+{
+    EXPECT_EXIT(
+        {
+            unattendedMode = 1;
+            refuseUnattendedInput("keyboard input");
+        },
+        ::testing::ExitedWithCode(255), "Input attempted in unattended mode while processing keyboard input");
 }

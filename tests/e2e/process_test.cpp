@@ -48,9 +48,10 @@ TEST(Process, SystemWithACodeEndsWithThatCode)
 TEST(Process, CommandsFromInputAndItsEnd)
 {
     TempDir dir;
+    // HELLO alone is an expression (a variable) and is printed.
     ProcessResult r = runZvcombined({}, dir.path(), "HELLO\nsystem 12\n");
     EXPECT_EQ(r.exitCode, 12) << r.standardError;
-    EXPECT_NE(r.standardError.find("Command not available: HELLO"), std::string::npos);
+    EXPECT_EQ(r.standardError.find("Command error"), std::string::npos) << r.standardError;
     r = runZvcombined({}, dir.path(), "");
     EXPECT_EQ(r.exitCode, 0);
 }
@@ -58,9 +59,10 @@ TEST(Process, CommandsFromInputAndItsEnd)
 TEST(Process, UploaderWordAloneIsPartOfTheInitialCommand)
 {
     TempDir dir;
+    // The word is the initial command: an expression, printed; then the input goes on.
     ProcessResult r = runZvcombined({"CRASH_DUMP_UPLOADER"}, dir.path(), "SYSTEM 4\n");
     EXPECT_EQ(r.exitCode, 4) << r.standardError;
-    EXPECT_NE(r.standardError.find("Command not available: CRASH_DUMP_UPLOADER"), std::string::npos);
+    EXPECT_EQ(r.standardError.find("Command error"), std::string::npos) << r.standardError;
 }
 
 TEST(Process, UploaderWithWrongArgumentCountIsAnAssertion)

@@ -1,0 +1,145 @@
+// cmdmode.h - command mode's own state and the routines its files share:
+// the command loop, the dispatcher, the procedure files, the program-line
+// commands, the run status shown, the command history and the keyboard read.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "interp/conditions.h"
+
+struct ufcb;
+struct SavedScreen;
+
+// ---- the command work area ------------------------------------------------------
+#define ARGUMENT_TEXT_SIZE 514
+#define MESSAGE_TEXT_SIZE 500
+#define COMMAND_LINE_CAPACITY 800
+
+// commandFlags bits.
+enum : int32_t { CMDF_NOECHO = 0x01, CMDF_EXECUTE = 0x02, CMDF_TYPED = 0x80 };
+// procFlags bits.
+enum : uint8_t { PROCF_RETURN = 0x02, PROCF_PAUSED = 0x04 };
+
+struct CommandModeState {
+    char argumentText[ARGUMENT_TEXT_SIZE] = {};
+    char messageText[MESSAGE_TEXT_SIZE] = {};
+    int32_t autoLine = 0;
+    int32_t autoStep = 10;
+    int32_t commandFlags = 0;
+    int32_t savedCommandFlags = 0;
+    int32_t interruptedProcLevel = 0;
+    int32_t unloggedProcLevel = 0;
+};
+extern CommandModeState commandMode;
+
+// The channel through which the steps of command mode report: a negated
+// error number; 1 to 5 the dispatcher's outcomes; -1 the line is finished.
+extern int16_t commandOutcome;
+enum : int16_t {
+    OUTCOME_FINISH = -1, OUTCOME_NONE = 0, OUTCOME_AGAIN = 1, OUTCOME_NEW_LINE = 2, OUTCOME_EXPRESSION = 3,
+    OUTCOME_DONE = 4, OUTCOME_LOGGED = 5,
+};
+extern int32_t commandTextLength;
+extern int32_t enteredLineNumber;
+extern bool noLogCurrentLine;
+// The counted text of the cut, copy and paste keys.
+extern uint8_t cutBuffer[2 + COMMAND_LINE_CAPACITY];
+
+// Replaces commandText with a copy of text: 0 or 9000.
+int setCommandText(const char* text);
+void freeCommandText();
+
+// ---- run status, interrupted runs, history (runstat.cpp) -------------------------
+struct InterruptedRun {
+    int16_t status;
+    int16_t line;
+    int16_t offset;
+    SavedScreen* screen;
+    InterruptedRun* next;
+};
+InterruptedRun* getInterruptedRun();
+void setInterruptedRun(InterruptedRun* run);
+void freeInterruptedRuns();
+void setRunStatusWithText(int status);
+void showRunStatus(int status);
+const char* runStatusText(int status);
+
+void logCommandLine();
+const char* recallLogCommand(bool restart);
+const char* newestLogCommand();
+const char* nthLogCommand(int n);
+void dropNewestLogCommand();
+int logCommandCount();
+void freeLogCommands();
+
+// ---- console output ---------------------------------------------------------------
+int consoleRows();
+int consoleColumns();
+void consoleScrollUp();
+// Prints text on the console's last row (cut to the width).
+void consolePrintLast(const char* text);
+// The same, then scrolls.
+void consolePrintLine(const char* text);
+void consoleBell();
+
+// RUN and GO options kept between commands.
+extern uint8_t traceDataFlags;
+extern uint8_t stepScreenRestore;
+
+// ---- procedure files (procfile.cpp) ------------------------------------------------
+struct ProcEntry {
+    ProcEntry* next;
+    int handle;
+    int lines;
+    char name[512];
+};
+extern ProcEntry* procStack;
+extern int procFileHandle;
+extern uint8_t procFlags;
+extern bool procErrorsAsRemarks;
+
+// PROC or SUBPROC was given its name with a leading "*".
+extern bool procArgumentStarred;
+void endAllProcedureLevels();
+
+// One line of the file: 1 at its end, 0 for an empty line, the length plus
+// 1, or a negated error number.
+int readTextLine(int handle, char* buffer, int capacity);
+// FILEREF: "<" read, ">" create, ">>" append, "~" delete. 0 or an error
+// number; the characters used and the handle (-1 for a delete).
+int openFileRef(const char* reference, int* used, int* handle, int* mode = nullptr);
+int openByFileRefMode(const char* name, int mode, int* handle);
+// Where the line's text ends: the first "!" outside quotes, blanks before it
+// excluded.
+int findCommentStart(const char* text);
+
+// ---- the dispatcher and the executors ----------------------------------------------
+// Command indexes in commandTable.
+enum : int {
+    CMDI_ALERT = 1, CMDI_AUTO = 2, CMDI_BREAK = 3, CMDI_CHDIR = 4, CMDI_CLEAR = 5, CMDI_CONFIG = 6, CMDI_COPY = 7,
+    CMDI_DATE = 8, CMDI_DEBUG = 9, CMDI_DEL = 10, CMDI_DIR = 11, CMDI_DISPLAY = 12, CMDI_DROP = 13, CMDI_EDIT = 14,
+    CMDI_FREE = 15, CMDI_GO = 16, CMDI_HELP = 17, CMDI_INDEX = 18, CMDI_LINK = 19, CMDI_LIST = 20, CMDI_LOAD = 21,
+    CMDI_MERGE = 22, CMDI_MKDIR = 23, CMDI_PROC = 24, CMDI_PROCERR = 25, CMDI_PROTECT = 26, CMDI_RENAME = 27,
+    CMDI_RENUM = 28, CMDI_REPLACE = 29, CMDI_RMDIR = 30, CMDI_RUN = 31, CMDI_SAVE = 32, CMDI_SKIP = 33,
+    CMDI_SORT = 34, CMDI_STATUS = 35, CMDI_SUBPROC = 36, CMDI_SYSTEM = 37, CMDI_TIME = 38, CMDI_TYPE = 39,
+    CMDI_VERIFY = 40, CMDI_INTERNAL_RUN = 41, CMDI_INTERNAL_OTHER = 42,
+};
+// Routes commandText (the command word at *position, of wordLength
+// characters): nonzero when command mode must return to the top-level loop;
+// otherwise commandOutcome says what follows.
+int dispatchCommand(int* position, int index, int wordLength, int restoreStatus);
+int executeCommand0(int index, int* position);
+int executeCommand9(int index, int* position);
+// Runs the current program as RUN does (pass and reset first); 1, or a
+// negated error number.
+int runCurrentProgram(int index, int* position);
+
+// ---- the keyboard read (cmdkeys.cpp) --------------------------------------------------
+// Reads the next line typed into line (capacity bytes): 0 Enter, 100 help,
+// or another key code that the caller hands on. -1 when the input has ended.
+int readKeyboardLine(char* line, int capacity, int restoreStatus);
+// Lines come from standard input (not a terminal) rather than the console.
+bool keyboardFromStream();
+// Takes the typed lines from the stream (none: from the console).
+void setCommandInputStream(FILE* stream);

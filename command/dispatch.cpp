@@ -1,0 +1,355 @@
+// dispatch.cpp - the command dispatcher: routes a command line by its
+// command code to the executor that does the work and reports back through
+// its result and commandOutcome.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "command/cmdmode.h"
+#include "command/command.h"
+#include "compiler/keywords.h"
+#include "compiler/pcb.h"
+#include "compiler/progfile.h"
+#include "compiler/statement.h"
+#include "compiler/work.h"
+#include "core/basic.h"
+#include "core/errors.h"
+#include "core/process.h"
+#include "files/fileos.h"
+#include "files/qkuser.h"
+#include "interp/config.h"
+#include "interp/run.h"
+#include "link/statusline.h"
+
+static const char* skipBlanks(const char* s)
+{
+    while (*s == ' ')
+        s++;
+    return s;
+}
+
+// The first word of text is one of the RUN options that name no program.
+static bool startsWithRunOption(const char* s)
+{
+    static const char* const words[] = {"TRACE", "COUNT", "STEP", "PRINT", "PROC"};
+    size_t n = 0;
+    while (s[n] && s[n] != ' ' && s[n] != ',')
+        n++;
+    for (const char* w : words)
+        if (n == strlen(w) && strncasecmp(s, w, n) == 0)
+            return true;
+    bool digits = n > 0;
+    for (size_t i = 0; i < n; i++)
+        digits &= isdigit(static_cast<unsigned char>(s[i])) != 0;
+    return digits;
+}
+
+// A procedure owns GO while it waits or reads.
+static bool goBelongsToProcedure()
+{
+    bool interrupted = getCommandState() == 2;
+    return (procFlags & PROCF_PAUSED) || commandMode.interruptedProcLevel || (procLevel > 0 && !interrupted);
+}
+
+int runCurrentProgram(int index, int* position)
+{
+    pcb* program = t.curpcb;
+    if (!program)
+        return -ERR_RUN_EMPTY_PROGRAM;
+    if (!program->isProgramPassCurrent() || (program->stateFlags & 0x80)) {
+        int pass = programPass(true, true);
+        if (pass != 1)
+            return pass < 0 ? pass : -pass;
+    }
+    int reset = resetProgram(program);
+    if (reset < 0)
+        return reset;
+    return executeCommand9(index, position);
+}
+
+// The chain form "Z", 1, " C": loads the program named in argumentText and
+// runs it with the options that follow the form.
+static int runChainForm()
+{
+    if (!commandMode.argumentText[0])
+        return -ERR_PROGRAM_NAME;
+    const char* cursor = commandMode.argumentText;
+    int loaded = programFileCommand(CMD_LOAD, &cursor);
+    if (loaded < 0)
+        return loaded;
+    int position = 4;
+    return runCurrentProgram(CMDI_INTERNAL_RUN, &position);
+}
+
+// RUN name: loads the program and starts it through the chain form.
+static int runProgramByName(const char* argument)
+{
+    const char* s = argument;
+    char name[512];
+    int n = 0;
+    if (isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':') {
+        name[n++] = s[0];
+        name[n++] = ':';
+        s += 2;
+    }
+    while (*s && *s != ' ' && *s != ',' && *s != '>' && n < 511)
+        name[n++] = *s++;
+    name[n] = 0;
+    if (n == 0)
+        return -ERR_PROGRAM_NAME;
+    snprintf(commandMode.argumentText, sizeof(commandMode.argumentText), "%s", name);
+    runFlags = 0;
+    setRunStatusWithText(RUNSTAT_LOAD);
+    addLogCommand();
+    s = skipBlanks(s);
+    if (*s == ',')
+        s++;
+    char text[COMMAND_LINE_CAPACITY + 8];
+    snprintf(text, sizeof(text), "Z\x01 C%s", s);
+    if (setCommandText(text))
+        return -ERR_OUT_OF_MEMORY;
+    noLogCurrentLine = true;
+    return runChainForm();
+}
+
+int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
+{
+    commandOutcome = OUTCOME_NONE;
+    int start = *position;
+    int at = start + wordLength;
+    const char* argument = skipBlanks(commandText + at);
+    int argumentAt = static_cast<int>(argument - commandText);
+    int code = commandTableCodes[index];
+    int result = 0;   // an executor's result: 0, a negated error, or > 0 to leave
+    bool leaves = false;
+    switch (index) {
+    case CMDI_RUN:
+        if (getCommandState() == 2) {
+            result = -ERR_SAVE_WHILE_INTERRUPTED;
+            break;
+        }
+        runFlags = 0;
+        if (!*argument || *argument == '>' || *argument == '.' || startsWithRunOption(argument)) {
+            *position = argumentAt;
+            result = runCurrentProgram(index, position);
+        } else {
+            result = runProgramByName(argument);
+        }
+        break;
+    case CMDI_GO:
+        restoreProgramPcb();
+        if (goBelongsToProcedure()) {
+            if (*argument) {
+                result = -ERR_GO_NOT_INTERRUPTED;
+                break;
+            }
+            procFlags &= static_cast<uint8_t>(~PROCF_PAUSED);
+            commandOutcome = OUTCOME_DONE;
+            return 0;
+        }
+        if (t.curpcb && !(t.curpcb->editFlags & EDIT_PASS_VALID) &&
+            !(getInterruptedRun() && getInterruptedRun()->status == RUNSTAT_EXEC)) {
+            int pass = programPass(false, true);
+            if (pass != 1) {
+                result = pass < 0 ? pass : -pass;
+                break;
+            }
+        }
+        *position = argumentAt;
+        result = executeCommand9(index, position);
+        break;
+    case CMDI_DEL:
+    case CMDI_LIST:
+    case CMDI_INTERNAL_OTHER:
+        *position = argumentAt;
+        result = executeCommand9(index, position);
+        break;
+    case CMDI_PROC:
+    case CMDI_SUBPROC: {
+        procArgumentStarred = *argument == '*';
+        const char* name = skipBlanks(argument + (procArgumentStarred ? 1 : 0));
+        if (!*name) {
+            result = -ERR_PROGRAM_NAME;
+            break;
+        }
+        int n = 0;
+        while (name[n] && name[n] != ' ' && n < ARGUMENT_TEXT_SIZE - 1)
+            n++;
+        // PROC ECHO and PROC NOECHO are options; the name takes one word.
+        snprintf(commandMode.argumentText, sizeof(commandMode.argumentText), "%.*s", n, name);
+        *position = static_cast<int>(name - commandText);
+        result = executeCommand0(index, position);
+        procArgumentStarred = false;
+        break;
+    }
+    case CMDI_LINK: {
+        for (int i = start; i < at; i++)
+            commandText[i] = ' ';
+        if (char* slash = strchr(commandText, '/'))
+            *slash = 0;
+        commandTextLength = static_cast<int32_t>(strlen(commandText));
+        commandOutcome = OUTCOME_AGAIN;
+        return 0;
+    }
+    case CMDI_SORT:
+    case CMDI_INDEX:
+        if (wordLength != static_cast<int>(strlen(commandTable[index]))) {
+            commandOutcome = OUTCOME_EXPRESSION;
+            return 0;
+        }
+        setRunStatusField(commandTable[index]);
+        {
+            const char* cursor = argument;
+            result = programFileCommand(index == CMDI_SORT ? CMD_SORT : CMD_INDEX, &cursor);
+        }
+        break;
+    case CMDI_CHDIR: case CMDI_COPY: case CMDI_DIR: case CMDI_DROP: case CMDI_FREE: case CMDI_MKDIR:
+    case CMDI_RENAME: case CMDI_RMDIR: case CMDI_TYPE: case CMDI_VERIFY:
+    fileSystem: {
+        if (index != CMDI_CHDIR && index != CMDI_MKDIR && index != CMDI_RMDIR && index != CMDI_VERIFY)
+            setRunStatusField(commandTable[index]);
+        int r = fileSystemCommand(code, argument);
+        if (r < 0) {
+            *position = argumentAt - r;
+            result = -ERR_BAD_STATEMENT_FORM;
+        } else if (r > 0) {
+            if (t.curpcb)
+                t.curpcb->onTable[ON_ERR_SLOT] = static_cast<int16_t>(r);
+            result = -r;
+        } else {
+            commandOutcome = OUTCOME_DONE;
+            logCommandLine();
+            return 0;
+        }
+        break;
+    }
+    case CMDI_TIME:
+    case CMDI_DATE:
+        if (*argument)
+            goto fileSystem;
+        snprintf(compilerWork()->commandLine, COMMAND_LINE_SIZE, "%s$%s", commandTable[index],
+                 index == CMDI_DATE ? "('y/m/d')" : "");
+        commandOutcome = OUTCOME_NEW_LINE;
+        return 0;
+    case CMDI_EDIT:
+        result = editCommand(argument);
+        result = result ? -result : 0;
+        break;
+    case CMDI_PROTECT: case CMDI_AUTO: case CMDI_SKIP: case CMDI_PROCERR: case CMDI_HELP: case CMDI_STATUS:
+        *position = argumentAt;
+        result = executeCommand0(index, position);
+        break;
+    case CMDI_RENUM:
+        setRunStatusField("RENUM");
+        if (t.curpcb && (t.curpcb->stateFlags & STATE_SOURCE_IN_FILE)) {
+            int error = loadProgramSource(t.curpcb);
+            if (error) {
+                result = -error;
+                break;
+            }
+        }
+        *position = argumentAt;
+        result = executeCommand0(index, position);
+        break;
+    case CMDI_SAVE:
+    case CMDI_REPLACE:
+        if (t.curpcb && (!t.curpcb->isProgramPassCurrent() || (t.curpcb->stateFlags & 0x80))) {
+            int pass = programPass(true, true);
+            if (pass != 1) {
+                int error = pass < 0 ? -pass : pass;
+                t.curpcb->onTable[ON_ERR_SLOT] = static_cast<int16_t>(error);
+                if (error >= 400 && error != 911 && error != 9004 && !BETWEEN(1101, 1149, error)) {
+                    result = -error;
+                    break;
+                }
+            }
+        }
+        [[fallthrough]];
+    case CMDI_LOAD:
+    case CMDI_CLEAR:
+    case CMDI_SYSTEM: {
+        const char* cursor = argument;
+        int which = index == CMDI_SAVE ? CMD_SAVE : index == CMDI_REPLACE ? CMD_REPLACE :
+                    index == CMDI_LOAD ? CMD_LOAD : index == CMDI_CLEAR ? CMD_CLEAR : CMD_SYSTEM;
+        result = programFileCommand(which, &cursor);
+        if (result == 1)
+            leaves = true;
+        break;
+    }
+    case CMDI_MERGE:
+        result = -ERR_NOT_A_STATEMENT;
+        break;
+    case CMDI_ALERT:
+        consoleBell();
+        if (commandMode.commandFlags != 0)
+            consolePrintLine(commandText);
+        procFlags |= PROCF_PAUSED;
+        commandOutcome = OUTCOME_DONE;
+        return 0;
+    case CMDI_CONFIG: {
+        if (strlen(argument) >= 129) {
+            result = -ERR_LISTING_OVERFLOW;
+            break;
+        }
+        if (processConfigStatements(argument) != 0) {
+            result = -ERR_BAD_STATEMENT_FORM;
+            break;
+        }
+        commandOutcome = OUTCOME_DONE;
+        return 0;
+    }
+    case CMDI_INTERNAL_RUN: {
+        char selector = commandText[start + 3];
+        if (selector == 'C') {
+            const char* name = commandMode.argumentText;
+            if (strncasecmp(name, "PROC=", 5) == 0 || strncasecmp(name, "SUBPROC=", 8) == 0) {
+                snprintf(compilerWork()->commandLine, COMMAND_LINE_SIZE, "%s", name);
+                *strchr(compilerWork()->commandLine, '=') = ' ';
+                commandOutcome = OUTCOME_NEW_LINE;
+                return 0;
+            }
+            result = runChainForm();
+        } else if (selector == 'R' || selector == 'r') {
+            *position = start + 4;
+            result = runCurrentProgram(index, position);
+        } else {
+            const char* cursor = commandText + start + 3;
+            result = programFileCommand(CMD_LOAD, &cursor);
+        }
+        break;
+    }
+    case CMDI_BREAK:
+    case CMDI_DISPLAY: {
+        int r = breakDisplayCommand(code, argument);
+        result = r ? -r : 0;
+        break;
+    }
+    case CMDI_DEBUG: {
+        bool started = false;
+        int r = debugCommand(argument, restoreStatus, &started);
+        if (r)
+            result = -r;
+        else if (started)
+            result = 1;
+        break;
+    }
+    default:
+        result = -ERR_EXTRA_TEXT;
+        break;
+    }
+    if (result < 0) {
+        commandOutcome = static_cast<int16_t>(result);
+        if (*position == start)
+            *position = at;
+        return 0;
+    }
+    if (getRunStatus() == RUNSTAT_INVALID && result < 2)
+        setRunStatus(restoreStatus);
+    if (result > 0 || leaves) {
+        commandMode.autoLine = 0;
+        return 1;
+    }
+    logCommandLine();
+    commandOutcome = OUTCOME_LOGGED;
+    return 0;
+}

@@ -1,0 +1,654 @@
+// progline.cpp - the commands on the lines of the current program: RUN and
+// its options, GO, LIST (ranges, search, replace, files) and DEL.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command/cmdmode.h"
+#include "command/command.h"
+#include "compiler/keywords.h"
+#include "compiler/objcode.h"
+#include "compiler/pcb.h"
+#include "compiler/progfile.h"
+#include "compiler/statement.h"
+#include "compiler/work.h"
+#include "core/basic.h"
+#include "core/errors.h"
+#include "core/process.h"
+#include "core/zvalloc.h"
+#include "files/fileos.h"
+#include "files/qkname.h"
+#include "files/qkshare.h"
+#include "files/ufcb.h"
+#include "interp/run.h"
+#include "link/remote.h"
+#include "link/screenactions.h"
+#include "link/statusline.h"
+
+uint8_t traceDataFlags = 0;
+uint8_t stepScreenRestore = 0;
+
+namespace {
+
+// The words of an argument: split at blanks and commas outside quotes.
+std::vector<std::string> splitWords(const char* text, int* error)
+{
+    std::vector<std::string> words;
+    const char* s = text;
+    for (;;) {
+        while (*s == ' ' || *s == ',')
+            s++;
+        if (!*s)
+            break;
+        std::string word;
+        while (*s && *s != ' ' && *s != ',') {
+            if (*s == '"' || *s == '\'') {
+                char quote = *s;
+                word += *s++;
+                while (*s && *s != quote)
+                    word += *s++;
+                if (!*s) {
+                    *error = ERR_OPEN_QUOTE;
+                    return words;
+                }
+                word += *s++;
+                continue;
+            }
+            word += *s++;
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+bool allDigits(const std::string& w)
+{
+    if (w.empty())
+        return false;
+    for (char c : w)
+        if (!isdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// The line index of the label's line, or -1.
+int findLabelLine(pcb* program, const std::string& label)
+{
+    for (int i = program->firstLine; i >= 0 && i < program->lineCount; i = program->lineptr[i].next) {
+        const uint8_t* text;
+        int length;
+        if (getLineLabel(program, i, &text, &length) && static_cast<size_t>(length) == label.size() &&
+            strncasecmp(reinterpret_cast<const char*>(text), label.c_str(), label.size()) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// A start line for RUN or GO: a line number or a label, then an optional
+// ":" clause number.
+int setStartLine(pcb* program, const std::string& word)
+{
+    std::string reference = word, clausePart;
+    size_t colon = word.find(':');
+    if (colon != std::string::npos) {
+        reference = word.substr(0, colon);
+        clausePart = word.substr(colon + 1);
+    }
+    int index;
+    if (allDigits(reference)) {
+        linetbl* found;
+        index = findLine(program, atoi(reference.c_str()), &found);
+    } else {
+        if (program->stateFlags & STATE_SOURCE_IN_FILE)
+            loadProgramSource(program);
+        index = findLabelLine(program, reference);
+    }
+    if (index < 0)
+        return ERR_LINE_NOT_FOUND;
+    int offset = 0;
+    if (!clausePart.empty()) {
+        int clause = atoi(clausePart.c_str());
+        if (clauseOffset(&program->lineptr[index], clause, &offset) != 0)
+            return ERR_NO_SUCH_CLAUSE;
+    }
+    program->currentLine = static_cast<int16_t>(index);
+    program->currentClause = static_cast<int16_t>(offset);
+    return 0;
+}
+
+// Reads the RUN and GO options from text.
+int readRunOptions(pcb* program, const char* text, bool isGo)
+{
+    int error = 0;
+    std::vector<std::string> words = splitWords(text, &error);
+    if (error)
+        return error;
+    bool startGiven = false;
+    for (const std::string& word : words) {
+        if (word[0] == '>')
+            return isGo ? ERR_GO_REDIRECT : ERR_BAD_STATEMENT_FORM;
+        if (word[0] == '.')
+            continue;   // a one-shot break is the watches' and is passed over
+        int length = 0;
+        int option = lookupKeyword(word.c_str(), commandOptionTable, commandOptionTableLetters, &length);
+        if (!isdigit(static_cast<unsigned char>(word[0])) && option && length == static_cast<int>(word.size())) {
+            switch (commandOptionTableCodes[option]) {
+            case 60:   // SOURCE
+                if (runFlags & RUN_TRACE)
+                    runFlags = static_cast<uint8_t>((runFlags | RUN_LIST_LABELS) & ~RUN_TRACE);
+                break;
+            case 62: traceDataFlags |= 0x3E; break;                         // DATA
+            case 70: runFlags |= RUN_TRACE; break;                          // TRACE
+            case 71: runFlags &= static_cast<uint8_t>(~(RUN_TRACE | RUN_TO_PRINTER)); break;   // NOTRACE
+            case 72: traceDataFlags &= static_cast<uint8_t>(~0x3E); break;  // NODATA
+            case 74: runFlags |= RUN_HOOK; break;                           // COUNT
+            case 75: runFlags &= static_cast<uint8_t>(~RUN_HOOK); break;    // NOCOUNT
+            case 77: runFlags |= RUN_ATTENTION; break;                      // STEP
+            case 78: runFlags = 0; traceDataFlags = 0; break;               // RUN
+            case 79: runFlags &= static_cast<uint8_t>(~RUN_ATTENTION); break;   // NOSTEP
+            case 80:                                                        // PRINT
+                if (runFlags & RUN_TRACE)
+                    runFlags |= RUN_TO_PRINTER;
+                if (traceDataFlags & 0x3E)
+                    traceDataFlags |= 0x40;
+                break;
+            case 90:                                                        // PROC
+                if (procLevel == 0)
+                    return ERR_NO_PROCEDURE_FILE;
+                runFlags |= RUN_PROC_INPUT;
+                break;
+            case 111: stepScreenRestore = 1; break;
+            case 112: stepScreenRestore = 0; break;
+            default: return ERR_BAD_STATEMENT_FORM;
+            }
+            continue;
+        }
+        if (startGiven)
+            return ERR_BAD_STATEMENT_FORM;
+        int r = setStartLine(program, word);
+        if (r)
+            return r;
+        startGiven = true;
+    }
+    return 0;
+}
+
+void finishRunStart()
+{
+    setRunStatusWithText(RUNSTAT_RUN);
+    procFlags &= static_cast<uint8_t>(~PROCF_PAUSED);
+}
+
+int runCommand(int index, const char* argument)
+{
+    pcb* program = t.curpcb;
+    if (index == CMDI_RUN) {
+        runFlags = 0;
+        traceDataFlags = 0;
+    }
+    if (!program || program->firstLine < 0 || program->lineCount == 0)
+        return ERR_RUN_EMPTY_PROGRAM;
+    mainActionCode = MAIN_RUN;
+    int error = readRunOptions(program, argument, false);
+    if (error) {
+        mainActionCode = MAIN_COMMAND;
+        return error;
+    }
+    finishRunStart();
+    program->listNext = -3;
+    if (index == CMDI_RUN && (commandMode.commandFlags == 0 || (commandMode.commandFlags & CMDF_TYPED)))
+        consoleScrollUp();
+    logCommandLine();
+    return 0;
+}
+
+int goCommand(const char* argument, bool typed)
+{
+    pcb* program = t.curpcb;
+    InterruptedRun* run = getInterruptedRun();
+    if (getCommandState() != 2 || !program)
+        return ERR_GO_NOT_INTERRUPTED;
+    const char* s = argument;
+    while (*s == ' ')
+        s++;
+    int16_t savedLine = program->currentLine, savedClause = program->currentClause;
+    bool startGiven = false;
+    if (strncasecmp(s, "END", 3) == 0 && (s[3] == 0 || s[3] == ' ')) {
+        mainActionCode = MAIN_GO_END;
+    } else {
+        mainActionCode = MAIN_GO;
+        if (typed && getRunStatus() == RUNSTAT_STEP) {
+            runFlags = 0;
+            traceDataFlags = 0;
+        }
+        int error = readRunOptions(program, s, true);
+        if (error) {
+            mainActionCode = MAIN_COMMAND;
+            program->currentLine = savedLine;
+            program->currentClause = savedClause;
+            return error;
+        }
+        startGiven = program->currentLine != savedLine || program->currentClause != savedClause;
+    }
+    int status = RUNSTAT_ERROR;
+    if (run) {
+        status = run->status;
+        setRunStatus(run->status);
+        if (!startGiven) {
+            program->currentLine = run->line;
+            program->currentClause = run->offset;
+        }
+        SavedScreen* screen = run->screen;
+        if (screen && !consoleUfcb.ufssave)
+            consoleUfcb.ufssave = screen;
+        remoteScreenAction(&consoleUfcb, SCREEN_RESTORE, RowCol(), 0, 0, nullptr, 0);
+        setInterruptedRun(run->next);
+        ZV_DELETE(run);
+    }
+    finishRunStart();
+    commandMode.commandFlags &= ~CMDF_EXECUTE;
+    if (status == RUNSTAT_EXEC || status == RUNSTAT_STEP)
+        freeCommandText();
+    else
+        logCommandLine();
+    return 0;
+}
+
+// ---- LIST and DEL ----------------------------------------------------------------------
+
+struct SearchString {
+    std::string text;
+    bool caseBlind;
+    bool mustNotOccur;
+};
+
+bool containsText(const std::string& line, const SearchString& search)
+{
+    if (!search.caseBlind)
+        return line.find(search.text) != std::string::npos;
+    std::string upper = line;
+    for (char& c : upper)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return upper.find(search.text) != std::string::npos;
+}
+
+// Replaces every occurrence; false when the line grows beyond 800 characters.
+bool replaceText(std::string& line, const SearchString& search, const std::string& replacement)
+{
+    std::string result;
+    size_t at = 0;
+    for (;;) {
+        size_t found;
+        if (search.caseBlind) {
+            std::string upper = line;
+            for (char& c : upper)
+                c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+            found = upper.find(search.text, at);
+        } else {
+            found = line.find(search.text, at);
+        }
+        if (found == std::string::npos || search.text.empty())
+            break;
+        result += line.substr(at, found - at) + replacement;
+        at = found + search.text.size();
+    }
+    result += line.substr(at);
+    if (result.size() > COMMAND_LINE_CAPACITY)
+        return false;
+    line = result;
+    return true;
+}
+
+struct ListRequest {
+    std::vector<int32_t> bounds;
+    std::vector<SearchString> searches;
+    std::string replacement;
+    bool hasReplacement = false;
+    bool replaceWanted = false;
+    bool fromKeys = false;
+    bool clauses = false;
+    int pages = 0;
+    int renumberTo = -1;   // -2: after the program's last line
+    int dashRange = 0;     // -1 "-n", 1 "n-"
+    std::string destination;
+    std::vector<std::string> labels;
+};
+
+int parseListArguments(pcb* program, const char* argument, bool isDel, ListRequest& r)
+{
+    int error = 0;
+    std::vector<std::string> words = splitWords(argument, &error);
+    if (error)
+        return error;
+    for (size_t i = 0; i < words.size(); i++) {
+        const std::string& w = words[i];
+        if (w == "-p" || w == "-P") {
+            if (isDel)
+                return ERR_BAD_STATEMENT_FORM;
+            r.pages++;
+            continue;
+        }
+        if (!isDel && r.bounds.empty() && !r.dashRange && w.size() > 1 &&
+            ((w[0] == '-' && allDigits(w.substr(1))) || (w.back() == '-' && allDigits(w.substr(0, w.size() - 1))))) {
+            r.dashRange = w[0] == '-' ? -1 : 1;
+            r.bounds.push_back(atoi(w[0] == '-' ? w.c_str() + 1 : w.c_str()));
+            continue;
+        }
+        if (allDigits(w)) {
+            if (r.bounds.size() >= 2 || r.dashRange)
+                return ERR_BAD_STATEMENT_FORM;
+            r.bounds.push_back(atoi(w.c_str()));
+            continue;
+        }
+        if (isDel)
+            return ERR_BAD_STATEMENT_FORM;
+        if (w == "*") {
+            r.fromKeys = true;
+            continue;
+        }
+        if (w[0] == '#') {
+            r.renumberTo = w.size() > 1 ? atoi(w.c_str() + 1) : -2;
+            continue;
+        }
+        if (w[0] == '>') {
+            if (!r.destination.empty())
+                return ERR_PROGRAM_NAME;
+            r.destination = w;
+            if (w == ">" || w == ">>") {
+                if (i + 1 >= words.size())
+                    return ERR_PROGRAM_NAME;
+                r.destination += words[++i];
+            }
+            continue;
+        }
+        if (w[0] == '<')
+            return ERR_NOT_A_STATEMENT;   // listing a program file is the program files' facility
+        bool negated = w[0] == '~' && w.size() > 1 && (w[1] == '"' || w[1] == '\'');
+        const std::string q = negated ? w.substr(1) : w;
+        if (q[0] == '"' || q[0] == '\'') {
+            std::string text = q.substr(1, q.size() - 2);
+            if (r.replaceWanted && !r.hasReplacement) {
+                r.replacement = text;
+                r.hasReplacement = true;
+                continue;
+            }
+            if (text.empty() || r.searches.size() >= 3 || r.hasReplacement)
+                return ERR_BAD_STATEMENT_FORM;
+            bool blind = q[0] == '\'';
+            if (blind)
+                for (char& c : text)
+                    c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+            r.searches.push_back({text, blind, negated});
+            continue;
+        }
+        int length = 0;
+        int option = lookupKeyword(w.c_str(), commandOptionTable, commandOptionTableLetters, &length);
+        if (option && length == static_cast<int>(w.size())) {
+            int code = commandOptionTableCodes[option];
+            if (code == 66) {
+                r.clauses = true;
+                continue;
+            }
+            if (code == 83) {
+                if (r.searches.size() != 1)
+                    return ERR_BAD_STATEMENT_FORM;
+                r.replaceWanted = true;
+                continue;
+            }
+            if (code == 80 || code == 35 || code == 110)
+                return ERR_NOT_A_STATEMENT;   // the printer is the printing facility's
+        }
+        // A label bounds the range as a number does.
+        if (program->stateFlags & STATE_SOURCE_IN_FILE)
+            loadProgramSource(program);
+        int index = findLabelLine(program, w);
+        if (index < 0)
+            return ERR_LINE_NOT_FOUND;
+        if (r.bounds.size() >= 2)
+            return ERR_BAD_STATEMENT_FORM;
+        r.bounds.push_back(program->lineptr[index].lineNumber());
+    }
+    if (r.replaceWanted && !r.hasReplacement)
+        return ERR_BAD_STATEMENT_FORM;
+    if (r.bounds.size() == 2 && r.bounds[1] < r.bounds[0])
+        return ERR_RANGE_END_BEFORE_START;
+    return 0;
+}
+
+// The listed text of a line; false on a listing error (in *error).
+bool listedText(pcb* program, int index, int32_t offset, int32_t low, int32_t high, std::string& out, int* error)
+{
+    const uint8_t* source = lineSourceText(program, &program->lineptr[index]);
+    if (!source) {
+        *error = ERR_OUT_OF_MEMORY;
+        return false;
+    }
+    char text[LISTING_SIZE];
+    int length = listLine(source + 1, text, sizeof(text), offset, true, low, high, false, false);
+    if (length < 0) {
+        *error = -length;
+        return false;
+    }
+    out.assign(text);
+    // The lister ends the line with CR LF; search and replace see the text.
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return true;
+}
+
+int lastLineNumber(pcb* program)
+{
+    int32_t last = 0;
+    for (int i = program->firstLine; i >= 0 && i < program->lineCount; i = program->lineptr[i].next)
+        last = program->lineptr[i].lineNumber();
+    return last;
+}
+
+int listCommand(const char* argument)
+{
+    pcb* program = t.curpcb;
+    ListRequest r;
+    int error = parseListArguments(program, argument, false, r);
+    if (error)
+        return error;
+    if (!program || program->firstLine < 0 || program->lineCount == 0)
+        return ERR_PROGRAM_HAS_NO_LINES;
+    int handle = -1, mode = 0;
+    if (!r.destination.empty()) {
+        int used;
+        error = openFileRef(r.destination.c_str(), &used, &handle, &mode);
+        if (error)
+            return error;
+    }
+    if (!r.fromKeys)
+        setRunStatusField("LIST");
+    setRunStatus(RUNSTAT_INVALID);
+    // The range: one bound lists that line alone; a "-" range a screenful.
+    int32_t low = 1, high = 99999;
+    if (r.bounds.size() >= 1)
+        low = high = r.bounds[0];
+    if (r.bounds.size() == 2)
+        high = r.bounds[1];
+    if (r.bounds.empty()) {
+        low = 1;
+        high = 99999;
+    }
+    std::vector<int> indexes;
+    for (int i = program->firstLine; i >= 0 && i < program->lineCount; i = program->lineptr[i].next)
+        indexes.push_back(i);
+    if (r.dashRange) {
+        int rows = consoleRows() - 1;
+        std::vector<int> chosen;
+        if (r.dashRange > 0) {
+            for (int i : indexes)
+                if (program->lineptr[i].lineNumber() >= low && static_cast<int>(chosen.size()) < rows)
+                    chosen.push_back(i);
+        } else {
+            for (auto it = indexes.rbegin(); it != indexes.rend(); ++it)
+                if (program->lineptr[*it].lineNumber() <= low && static_cast<int>(chosen.size()) < rows)
+                    chosen.insert(chosen.begin(), *it);
+        }
+        indexes = chosen;
+        low = 1;
+        high = 99999;
+    }
+    int32_t offset = 0;
+    if (r.renumberTo != -1) {
+        int32_t first = -1;
+        for (int i : indexes) {
+            int32_t n = program->lineptr[i].lineNumber();
+            if (n >= low && n <= high) {
+                first = n;
+                break;
+            }
+        }
+        int32_t target = r.renumberTo == -2 ? lastLineNumber(program) + 10 : r.renumberTo;
+        if (first >= 0)
+            offset = target - first;
+    }
+    if (handle < 0 && (commandMode.commandFlags == 0 || (commandMode.commandFlags & CMDF_TYPED)))
+        consoleScrollUp();   // the LIST line itself stays above the listing
+    startListing();
+    int lastListed = -1;
+    for (int i : indexes) {
+        linetbl* entry = &program->lineptr[i];
+        int32_t n = entry->lineNumber();
+        if (n < low || n > high || !entry->code)
+            continue;
+        std::string text;
+        if (!listedText(program, i, offset, low, high, text, &error))
+            break;
+        bool wanted = true;
+        for (const SearchString& search : r.searches)
+            wanted &= containsText(text, search) != search.mustNotOccur;
+        if (!wanted)
+            continue;
+        if (r.hasReplacement && !replaceText(text, r.searches[0], r.replacement)) {
+            error = ERR_LISTING_OVERFLOW;
+            break;
+        }
+        if (handle >= 0) {
+            text += "\r\n";
+            if (qkWrite(handle, text.data(), static_cast<int64_t>(text.size())) != static_cast<int64_t>(text.size())) {
+                error = fileOsGetError();
+                break;
+            }
+        } else {
+            // A line the lister broke into rows is printed row by row.
+            size_t from = 0;
+            for (;;) {
+                size_t end = text.find("\r\n", from);
+                consolePrintLine(text.substr(from, end == std::string::npos ? std::string::npos : end - from).c_str());
+                if (end == std::string::npos)
+                    break;
+                from = end + 2;
+            }
+        }
+        lastListed = i;
+        if (remoteKeyboard(9, 0) == 1)
+            break;
+    }
+    if (handle >= 0)
+        qkshareClose(handle);
+    if (error && mode == 2) {
+        // A listing file that LIST made does not stay behind half written.
+        int used, none;
+        std::string remove = "~" + r.destination.substr(r.destination.find_first_not_of('>'));
+        openFileRef(remove.c_str(), &used, &none);
+    }
+    if (!error && handle < 0 && lastListed >= 0)
+        program->listNext = program->lineptr[lastListed].next;
+    return error;
+}
+
+int delCommand(const char* argument, int* position, int argumentAt)
+{
+    pcb* program = t.curpcb;
+    ListRequest r;
+    int error = parseListArguments(program, argument, true, r);
+    if (error)
+        return error;
+    if (!program || r.bounds.empty()) {
+        *position = argumentAt;
+        return ERR_DEL_BOUND_NOT_FOUND;
+    }
+    int32_t low = r.bounds[0], high = r.bounds.size() == 2 ? r.bounds[1] : r.bounds[0];
+    if (r.bounds.size() == 1) {
+        linetbl* found;
+        if (findLine(program, low, &found) < 0) {
+            *position = argumentAt;
+            return ERR_DEL_BOUND_NOT_FOUND;
+        }
+    }
+    int16_t previous = -1;
+    int i = program->firstLine;
+    while (i >= 0 && i < program->lineCount) {
+        linetbl* entry = &program->lineptr[i];
+        int16_t next = entry->next;
+        int32_t n = entry->lineNumber();
+        if (n > high)
+            break;
+        if (n < low) {
+            previous = static_cast<int16_t>(i);
+            i = next;
+            continue;
+        }
+        int r2 = noteLineChange(i, entry);
+        if (r2) {
+            setStatusLine(nullptr, n, 1);
+            return r2;
+        }
+        if (program->resumeLine() == i)
+            program->clearErrorPosition();
+        if (entry->lineFlags() & LF_REFERENCED) {
+            program->editFlags &= static_cast<uint8_t>(~EDIT_PASS_VALID);
+            program->editFlags |= EDIT_NUMBERS_CHANGED;
+        }
+        program->editFlags |= EDIT_LINES_CHANGED;
+        entry->code = nullptr;
+        entry->numberAndFlags = (n & 0xFFFFFF) | (0x80 << 24);
+        if (previous >= 0)
+            program->lineptr[previous].next = next;
+        else
+            program->firstLine = next;
+        i = next;
+    }
+    if (commandMode.commandFlags == 0 || (commandMode.commandFlags & CMDF_TYPED))
+        consoleScrollUp();
+    return 0;
+}
+
+}  // namespace
+
+int executeCommand9(int index, int* position)
+{
+    const char* argument = commandText + *position;
+    int argumentAt = *position;
+    int error;
+    switch (index) {
+    case CMDI_RUN:
+    case CMDI_INTERNAL_RUN:
+        error = runCommand(index, argument);
+        if (error == 0)
+            return 1;
+        break;
+    case CMDI_GO:
+        error = goCommand(argument, commandText[0] != 0);
+        if (error == 0)
+            return 1;
+        break;
+    case CMDI_LIST:
+        error = listCommand(argument);
+        break;
+    case CMDI_DEL:
+        error = delCommand(argument, position, argumentAt);
+        break;
+    default:
+        error = ERR_NOT_A_STATEMENT;
+        break;
+    }
+    return error ? -error : 0;
+}

@@ -1,0 +1,293 @@
+// runstat.cpp - the run status shown in the status line, the chain of
+// interrupted runs, the command history and command mode's console output.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "command/cmdmode.h"
+#include "command/command.h"
+#include "compiler/work.h"
+#include "core/basic.h"
+#include "core/config.h"
+#include "core/process.h"
+#include "core/zvalloc.h"
+#include "files/ufcb.h"
+#include "link/remote.h"
+#include "link/screenactions.h"
+#include "link/statusline.h"
+
+// ---- run status -------------------------------------------------------------------
+
+static const char* const runStatusTexts[] = {
+    "READY", "RUN", "ATTN", "ERROR", "PAUSE", "CHAIN", "LIST", "STEP",
+    "SYSERR", "LOAD", "SAVE", "REPLACE", "PROC", "EXEC", "READY",
+};
+
+static int shownStatus = -1;
+static InterruptedRun* interruptedRuns = nullptr;
+
+const char* runStatusText(int status)
+{
+    return BETWEEN(RUNSTAT_INVALID, RUNSTAT_READY, status) ? runStatusTexts[status] : "";
+}
+
+void showRunStatus(int status)
+{
+    // Another text shown there in between (a command word) counts as a change.
+    if (status == shownStatus && strcmp(statusLineSettings().texts[0], runStatusText(status)) == 0)
+        return;
+    setRunStatusField(runStatusText(status));
+    shownStatus = status;
+}
+
+void setRunStatusWithText(int status)
+{
+    setRunStatus(status);
+    showRunStatus(status);
+}
+
+InterruptedRun* getInterruptedRun()
+{
+    return interruptedRuns;
+}
+
+void setInterruptedRun(InterruptedRun* run)
+{
+    int before = getCommandState();
+    interruptedRuns = run;
+    int after = getCommandState();
+    if ((before == 2) != (after == 2))
+        remoteSetCanClose(after != 2);
+}
+
+// ---- command history ----------------------------------------------------------------
+
+class LogCommand {
+public:
+    explicit LogCommand(const char* text, int32_t length);
+    virtual ~LogCommand();
+    char* text;
+    LogCommand* next;
+};
+
+static LogCommand* historyHead = nullptr;
+static int historyCount = 0;
+static int recallPosition = 0;
+
+LogCommand::LogCommand(const char* source, int32_t length) : text(nullptr), next(historyHead)
+{
+    text = static_cast<char*>(ZV_MALLOC(static_cast<size_t>(length) + 1));
+    if (text) {
+        memcpy(text, source, static_cast<size_t>(length));
+        text[length] = 0;
+    }
+    historyHead = this;
+    historyCount++;
+    recallPosition = 0;
+}
+
+LogCommand::~LogCommand()
+{
+    ZV_FREE(text);
+    historyCount--;
+}
+
+void addLogCommand()
+{
+    if (!commandText)
+        return;
+    int32_t length = static_cast<int32_t>(strlen(commandText));
+    LogCommand* entry = ZV_NEW LogCommand(commandText, length);
+    if (!entry->text) {
+        // Nothing is reported when a history entry cannot be kept.
+        historyHead = entry->next;
+        ZV_DELETE(entry);
+    }
+}
+
+static void freeFrom(LogCommand* entry)
+{
+    while (entry) {
+        LogCommand* next = entry->next;
+        ZV_DELETE(entry);
+        entry = next;
+    }
+}
+
+static void trimHistory()
+{
+    int keep = maxRecall > 0 ? maxRecall : 200;
+    if (historyCount <= keep)
+        return;
+    LogCommand* last = historyHead;
+    for (int i = 1; i < keep && last; i++)
+        last = last->next;
+    if (!last)
+        return;
+    freeFrom(last->next);
+    last->next = nullptr;
+    recallPosition = 0;
+}
+
+// An EXECUTE of a text that begins with "*" is silent: the line holding it
+// is not kept.
+static bool isSilentExecute(const char* text)
+{
+    size_t length = strlen(text);
+    const char* from;
+    char upper[COMMAND_LINE_CAPACITY + 1];
+    size_t n = length < COMMAND_LINE_CAPACITY ? length : COMMAND_LINE_CAPACITY;
+    for (size_t i = 0; i < n; i++)
+        upper[i] = static_cast<char>(toupper(static_cast<unsigned char>(text[i])));
+    upper[n] = 0;
+    if ((upper[0] == 'E') && length >= 11)
+        from = upper;
+    else if (upper[0] == 'I' && length >= 21 && strncmp(upper, "IF ", 3) == 0)
+        from = upper + 10;
+    else
+        return false;
+    for (const char* p = from; (p = strstr(p, "EXECUTE ")) != nullptr; p++) {
+        if (p != upper && p[-1] != ' ')
+            continue;
+        const char* q = p + 8;
+        if ((*q == '"' || *q == '\'') && q[1] == '*')
+            return true;
+    }
+    return false;
+}
+
+void logCommandLine()
+{
+    if (commandText) {
+        const char* text = commandText;
+        bool never = text[0] == 'Z' || strncmp(text, "LIST *", 6) == 0 || strncmp(text, "MERGE <", 7) == 0 ||
+                     strncmp(text, "SUBPROC *", 9) == 0;
+        if (!never) {
+            if (isSilentExecute(text))
+                noLogCurrentLine = true;
+            bool record;
+            if (commandMode.unloggedProcLevel)
+                record = isdigit(static_cast<unsigned char>(text[0])) && t.curpcb &&
+                         (t.curpcb->stateFlags & 0x02);
+            else
+                record = !noLogCurrentLine;
+            if (record)
+                addLogCommand();
+        }
+    }
+    noLogCurrentLine = false;
+    freeCommandText();
+    trimHistory();
+}
+
+const char* recallLogCommand(bool restart)
+{
+    if (!historyHead)
+        return "";
+    if (restart || recallPosition <= 0 || recallPosition >= historyCount)
+        recallPosition = 1;
+    else
+        recallPosition++;
+    return nthLogCommand(recallPosition);
+}
+
+const char* newestLogCommand()
+{
+    return historyHead && historyHead->text ? historyHead->text : "";
+}
+
+const char* nthLogCommand(int n)
+{
+    LogCommand* entry = historyHead;
+    for (int i = 1; i < n && entry; i++)
+        entry = entry->next;
+    return entry && entry->text ? entry->text : "";
+}
+
+void dropNewestLogCommand()
+{
+    if (!historyHead)
+        return;
+    LogCommand* entry = historyHead;
+    historyHead = entry->next;
+    ZV_DELETE(entry);
+    recallPosition = 0;
+}
+
+int logCommandCount()
+{
+    return historyCount;
+}
+
+void freeLogCommands()
+{
+    freeFrom(historyHead);
+    historyHead = nullptr;
+    recallPosition = 0;
+}
+
+void freeInterruptedRuns()
+{
+    while (InterruptedRun* run = interruptedRuns) {
+        interruptedRuns = run->next;
+        ZV_DELETE(run);
+    }
+}
+
+// At exit the history goes, and with it the runs still waiting for GO.
+void freeCommandHistoryChain()
+{
+    freeLogCommands();
+    freeInterruptedRuns();
+}
+
+// ---- console output --------------------------------------------------------------------
+
+int consoleRows()
+{
+    return consoleUfcb.ufrows > 0 ? consoleUfcb.ufrows : 24;
+}
+
+int consoleColumns()
+{
+    return consoleWidth > 0 ? consoleWidth : 80;
+}
+
+void consoleScrollUp()
+{
+    remoteScreenAction(&consoleUfcb, SCREEN_SCROLL_UP, RowCol(0, 0), 1, 0, nullptr, 0);
+    if (t.curpcb)
+        t.curpcb->listFrom = -3;
+}
+
+void consolePrintLast(const char* text)
+{
+    int width = consoleColumns();
+    char line[512];
+    snprintf(line, sizeof(line), "%.*s", width < 511 ? width : 511, text);
+    RowCol last(consoleRows() - 1, 0);
+    remoteScreenAction(&consoleUfcb, SCREEN_FILL_CHARACTERS, last, width, ' ', nullptr, 0);
+    remoteScreenAction(&consoleUfcb, SCREEN_PRINT, last, static_cast<int>(strlen(line)), 0, line, 0);
+}
+
+void consolePrintLine(const char* text)
+{
+    int width = consoleColumns();
+    int length = static_cast<int>(strlen(text));
+    if (length > width)
+        length = width;
+    char line[512];
+    if (length > static_cast<int>(sizeof(line)) - 1)
+        length = sizeof(line) - 1;
+    memcpy(line, text, static_cast<size_t>(length));
+    line[length] = 0;
+    RowCol last(consoleRows() - 1, 0);
+    remoteScreenAction(&consoleUfcb, SCREEN_FILL_CHARACTERS, last, width, ' ', nullptr, 0);
+    remoteScreenAction(&consoleUfcb, SCREEN_PRINT, last, length, 0, line, 0);
+    consoleScrollUp();
+}
+
+void consoleBell()
+{
+    remoteScreenAction(&consoleUfcb, SCREEN_BELL, RowCol(0, 0), 0, 0, nullptr, 0);
+}

@@ -1,0 +1,92 @@
+// The real zvcombined driven by a procedure file given as the initial
+// command (and lines on standard input): a development session from entering
+// lines to SYSTEM n, and procedures that nest, skip and report errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/testsupport.h"
+
+namespace {
+
+// The line numbers of a listing file, in its order.
+std::vector<std::string> listedNumbers(const std::string& text)
+{
+    std::vector<std::string> numbers;
+    for (const std::string& line : splitLines(text))
+        if (line.size() >= 5)
+            numbers.push_back(line.substr(0, 5));
+    return numbers;
+}
+
+using Numbers = std::vector<std::string>;
+
+TEST(CommandProcess, SessionEntersListsRunsStopsIsFixedAndGoesOn)
+{
+    TempDir dir;
+    writeFile(dir.file("session.prc"),
+              "10 LET A=6\n"
+              "20 OPEN #1: \"name=out.txt,replace\", DISPLAY, OUTPUT\n"
+              "30 PRINT #1: \"FIRST\";A\n"
+              "40 LET C=SQR(-A)\n"
+              "50 PRINT #1: \"DONE\";C\n"
+              "60 CLOSE #1:\n"
+              "LIST >list.txt\n"
+              "LIST 20 30 >range.txt\n"
+              "LIST 'print' >search.txt\n"
+              "LIST \"FIRST\" REPLACE \"1ST\" >replaced.txt\n"
+              "RUN\n"
+              "SYSTEM 12\n");
+    // The run stops at line 40; the lines typed fix it and go on.
+    ProcessResult r = runZvcombined({"PROC", "session.prc"}, dir.path(), "40 LET C=SQR(A-2)\nGO\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 12) << r.standardError;
+    EXPECT_NE(r.standardError.find("Command error 403"), std::string::npos) << r.standardError;
+    std::string list = readFile(dir.file("list.txt"));
+    EXPECT_NE(list.find("00010 LET A=6\r\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("00060 CLOSE #1:\r\n"), std::string::npos) << list;
+    EXPECT_EQ(listedNumbers(list), (Numbers{"00010", "00020", "00030", "00040", "00050", "00060"}));
+    EXPECT_EQ(listedNumbers(readFile(dir.file("range.txt"))), (Numbers{"00020", "00030"}));
+    EXPECT_EQ(listedNumbers(readFile(dir.file("search.txt"))), (Numbers{"00030", "00050"}));
+    std::string replaced = readFile(dir.file("replaced.txt"));
+    EXPECT_EQ(listedNumbers(replaced), (Numbers{"00030"}));
+    EXPECT_NE(replaced.find("\"1ST\""), std::string::npos) << replaced;
+    std::string out = readFile(dir.file("out.txt"));
+    EXPECT_NE(out.find("FIRST 6"), std::string::npos) << out;
+    EXPECT_NE(out.find("DONE 2"), std::string::npos) << out;
+}
+
+TEST(CommandProcess, ProceduresNestSkipAndEndWithTheirCode)
+{
+    TempDir dir;
+    writeFile(dir.file("outer.prc"), "SUBPROC inner.prc\nSKIP END\nSYSTEM 1\n:END\nSYSTEM 21\n");
+    writeFile(dir.file("inner.prc"), "PROCERR RETURN\nDEL 999\n10 PRINT 1\nLIST >inner.txt\n");
+    ProcessResult r = runZvcombined({"PROC", "outer.prc"}, dir.path());
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 21) << r.standardError;
+    EXPECT_EQ(readFile(dir.file("inner.txt")), "00010 PRINT 1\r\n");
+}
+
+TEST(CommandProcess, AnErrorPausesTheProcedureUntilGo)
+{
+    TempDir dir;
+    writeFile(dir.file("pause.prc"), "SKIP NOWHERE\nSYSTEM 30\n");
+    // Standard input answers the paused procedure: GO goes on with it.
+    ProcessResult r = runZvcombined({"PROC", "pause.prc"}, dir.path(), "GO\n");
+    EXPECT_EQ(r.exitCode, 30) << r.standardError;
+    EXPECT_NE(r.standardError.find("Command error 2101"), std::string::npos) << r.standardError;
+    // Without an answer the end of the input ends the session with 0.
+    r = runZvcombined({"PROC", "pause.prc"}, dir.path(), "");
+    EXPECT_EQ(r.exitCode, 0) << r.standardError;
+}
+
+TEST(CommandProcess, TypedLinesFromStandardInput)
+{
+    TempDir dir;
+    ProcessResult r = runZvcombined({}, dir.path(), "10 PRINT \"HELLO\"\nLIST >typed.txt\nsystem 9\n");
+    EXPECT_EQ(r.exitCode, 9) << r.standardError;
+    EXPECT_EQ(readFile(dir.file("typed.txt")), "00010 PRINT \"HELLO\"\r\n");
+}
+
+}  // namespace
