@@ -199,7 +199,7 @@ static void showProcLevel()
     char text[16] = "";
     if (procLevel > 0)
         snprintf(text, sizeof(text), "P%d", procLevel);
-    setStatusLineField(5, nullptr, text);
+    setStatusField(5, nullptr, text);
 }
 
 void endProcedureLevel()

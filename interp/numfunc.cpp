@@ -8,7 +8,6 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/utils.h"
-#include "files/fileformat.h"
 #include "files/fileio.h"
 #include "files/fileos.h"
 #include "files/qkname.h"
@@ -230,7 +229,11 @@ static int lrecValue(ufcb* unit, double* x)
         *x = size;
         return 0;
     }
-    int32_t records = recordsInFile(file, file->fileSize);
+    // Internal records are stored after the header with a status byte each.
+    bool internal = unit->uftype == UFTYPE_INTERNAL;
+    int64_t header = internal ? file->headerLength : 0;
+    int64_t bytes = file->recordLength + (internal ? 1 : 0);
+    int64_t records = (file->fileSize - header) / bytes;
     *x = static_cast<double>(records < 0 ? 0 : records);
     return 0;
 }

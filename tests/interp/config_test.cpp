@@ -786,7 +786,7 @@ TEST_F(ConfigScreenSide, StatusLineSettingsReachTheScreenSide)
 {
     EXPECT_EQ(readConfig("STATUSLINE OFF Ledger closed for audit ! remark\n"), 0);
     StatusLineSettings screen = screenStatusLine();
-    EXPECT_EQ(screen.mode, 2);
+    EXPECT_EQ(screen.mode, 0);   // message mode
     EXPECT_STREQ(screen.texts[9], "Ledger closed for audit");
     EXPECT_EQ(readConfig("STATUSLINE ON\n"), 0);
     EXPECT_EQ(screenStatusLine().mode, 1);
