@@ -19,6 +19,8 @@
 // runs it with the variables it carries (a failed load ends with its error);
 // CHAIN to PROC= or SUBPROC= ends with STATUS=CHAIN.
 // Exit status 0 when the file could be run, 2 when it could not be read.
+// At its end it writes the allocator's blocks never freed to
+// "zv-electric-fence-leaks.txt" in the working folder, as zvcombined does.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +47,7 @@
 #include "gui/screenaction.h"
 #include "gui/screensettings.h"
 #include "gui/textgrid.h"
+#include "interp/closefile.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 
@@ -146,8 +149,11 @@ void writeConsole(int rows, int columns)
         printf("%s\n", text.c_str());
 }
 
+// What the run left, released as exit processing releases it: the file
+// numbers a run that stopped keeps open are closed first.
 void releaseEverything()
 {
+    closeRunFiles();
     consoleUfcb.uflinebuf = nullptr;
     t.tufcb = nullptr;
     freeUserPaths();
@@ -183,6 +189,7 @@ int main(int argc, char** argv)
                                     static_cast<uintptr_t>(strtoull(argv[5], nullptr, 16)));
     }
     installRuntimeHooks();
+    enableLeakReportAtExit();
     std::string keys, path, loadText, saveText;
     bool load = false, save = false;
     int rows = 24, columns = 80;
