@@ -46,8 +46,6 @@ int enterSourceLine(const char* line, int* lineIndex);
 
 // ---- commands whose work lies outside the command loop ------------------------
 // Each takes the command's argument text; 0 done, or an error number.
-// fileSystemCommand: a negative value -n is a syntax error at position n.
-int fileSystemCommand(int code, const char* argument);
 int renumCommand(const char* argument);
 int statusCommand(const char* argument);
 int editCommand(const char* argument);

@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "core/process.h"
 #include "files/fileos.h"
+#include "files/qkos.h"
 #include "files/qkuser.h"
 #include "interp/config.h"
 #include "interp/run.h"

@@ -282,7 +282,7 @@ static const char* skipExpressionBlanks(const char* s)
 
 // Each argument is tried as a string expression first and taken as numeric
 // when that does not end at "," or ")".
-int compileFunctionArguments(const char* s, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* count, int* kinds)
+static int compileArgumentList(const char* s, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* count, int* kinds)
 {
     const char* p = s;
     *count = 0;
@@ -321,4 +321,55 @@ int compileFunctionArguments(const char* s, uint8_t*& top, uint8_t** wc, uint8_t
             return static_cast<int>(p + 1 - s);
         return -ERR_SYNTAX;
     }
+}
+
+// Argument lists that failed, remembered while the outermost list of an
+// expression is compiled: the string reading of an argument and the numeric
+// one that follows it both reach the lists nested inside it, so without this
+// every level of nesting would double the work. A list fails the same way
+// again when it starts at the same place under the same modes; running out
+// of room or memory depends on what was written before, so is not kept.
+namespace {
+
+struct FailedList {
+    const char* at;
+    int16_t modes[11];
+    int error;
+};
+
+constexpr int MAX_FAILED_LISTS = 256;
+FailedList failedLists[MAX_FAILED_LISTS];
+int failedListCount = 0;
+int argumentListDepth = 0;
+
+void compilerModes(const CommandWork* w, int16_t* modes)
+{
+    const int16_t values[11] = {w->comparisonMode,    w->stringOperandMode, w->comparisonSeen, w->operandSeen,
+                                w->arrayArgumentMode, w->ioListMode,        w->declarationMode, w->redimensionMode,
+                                w->defMode,           w->libraryMode,       w->workFlags};
+    memcpy(modes, values, sizeof values);
+}
+
+}  // namespace
+
+int compileFunctionArguments(const char* s, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* count, int* kinds)
+{
+    int16_t modes[11];
+    compilerModes(commandWork, modes);
+    if (argumentListDepth == 0)
+        failedListCount = 0;
+    for (int i = 0; i < failedListCount; i++)
+        if (failedLists[i].at == s && memcmp(failedLists[i].modes, modes, sizeof modes) == 0)
+            return failedLists[i].error;
+    argumentListDepth++;
+    int used = compileArgumentList(s, top, wc, tc, count, kinds);
+    argumentListDepth--;
+    if (used < 0 && used != -ERR_EXPRESSION_TOO_COMPLEX && used != -ERR_OUT_OF_MEMORY
+        && failedListCount < MAX_FAILED_LISTS) {
+        FailedList& f = failedLists[failedListCount++];
+        f.at = s;
+        memcpy(f.modes, modes, sizeof modes);
+        f.error = used;
+    }
+    return used;
 }

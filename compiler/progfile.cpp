@@ -873,7 +873,13 @@ int loadProgramFile(int handle, pcb* program, int libraryKind, bool withoutSourc
     program->pendingSource = sourcePending ? s.pending : nullptr;
     if (!sourcePending)
         ZV_FREE(s.pending);
-    s = Scratch{};
+    // The program owns these now; the rest of the file's sections go with s.
+    s.code = nullptr;
+    s.lines = nullptr;
+    s.pending = nullptr;
+    s.names = nullptr;
+    s.entries = nullptr;
+    s.block = nullptr;
     program->stateFlags = STATE_ARRAYS_RELEASED;
     if (sourcePending)
         program->stateFlags |= STATE_SOURCE_IN_FILE;

@@ -716,8 +716,9 @@ void shortNameOf(const char* name, char* out, size_t size)
         dot = nullptr;
     size_t stem = dot ? static_cast<size_t>(dot - name) : strlen(name);
     size_t extension = dot ? strlen(dot + 1) : 0;
-    if (stem <= 8 && extension <= 3 && strlen(name) < size)
-        snprintf(out, size, "%s", name);
+    size_t length = strlen(name);
+    if (stem <= 8 && extension <= 3 && length < size)
+        memcpy(out, name, length + 1);
     else
         out[0] = 0;
 }

@@ -450,8 +450,9 @@ int processConfigStatements(const char* text)
         handle = qkOpen(name, nullptr, 0, 0);
     }
     if (handle >= 0) {
-        ZV_ASSERT(strlen(name + 1) < ZV_MAX_PATH);
-        snprintf(configFilePath, sizeof configFilePath, "%s", name + 1);
+        size_t length = strlen(name + 1);
+        ZV_ASSERT(length < sizeof configFilePath);
+        memcpy(configFilePath, name + 1, length + 1);
         if (reader.push(handle, name + 1))
             reader.readFiles();
     }

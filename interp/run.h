@@ -91,6 +91,9 @@ extern double fuzzEpsilon;
 extern uint8_t justStopped;
 extern int32_t endCloseMode;
 extern int32_t breakInterval;   // BREAK: lines between keyboard polls
+// Clauses a run without a user may still execute; when it comes to 0 the run
+// stops as attention would stop it. -1: no limit.
+extern int64_t clauseLimit;
 extern int32_t currentFileNumber;
 extern ufcb* currentIoUnit;
 extern ufcb* lastIoUnit;

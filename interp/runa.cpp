@@ -35,6 +35,7 @@ double fuzzEpsilon = 5e-7;
 uint8_t justStopped = 0;
 int32_t endCloseMode = 1;
 int32_t breakInterval = 8;
+int64_t clauseLimit = -1;
 int32_t currentFileNumber = -1;
 ufcb* currentIoUnit = nullptr;
 ufcb* lastIoUnit = nullptr;
@@ -967,6 +968,11 @@ int executeProgram()
             if (s.pc >= s.end || *s.pc >= 0x40) {
                 phase = AT_LINE;
                 continue;
+            }
+            if (clauseLimit >= 0 && clauseLimit-- == 0) {
+                setRunStatus(RUNSTAT_ATTN);
+                r = FLOW_LEAVE;
+                break;
             }
             r = runClause(s);
             break;

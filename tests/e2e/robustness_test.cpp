@@ -4,6 +4,7 @@
 #include <string>
 #include <unistd.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "support/testsupport.h"
@@ -53,6 +54,10 @@ TEST(Robustness, MalformedProgramsEndInAnErrorNumber)
         {"nested string functions", "10 X$ = " + repeat("STR$(", 26) + "1" + repeat(")", 26) + "\n", "COMPILE 10 1042"},
         {"deeply nested string functions", "10 X$ = " + repeat("STR$(", 190) + "1" + repeat(")", 190) + "\n",
          "COMPILE 10 1050"},
+        {"nested string functions around an argument that fails both ways",
+         "10 A$ = \"AB\"\n20 PRINT " + repeat("STR$(", 60) + "A$; FN" + repeat(")", 60) + "\n", "COMPILE 20 1026"},
+        {"string and numeric functions nested in turn around a bad argument",
+         "10 X = " + repeat("LEN(STR$(", 30) + "1; 2" + repeat("))", 30) + "\n", "COMPILE 10 1026"},
     };
     for (const MalformedCase& c : cases) {
         TempDir dir;
@@ -65,6 +70,49 @@ TEST(Robustness, MalformedProgramsEndInAnErrorNumber)
         std::string last = out.substr(out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1);
         EXPECT_EQ(last, c.outcome) << c.what;
     }
+}
+
+// A run that leaves blocks of the allocator behind names them in its report.
+// Runs that end every way a run can end: at the end, on an error inside a
+// function with parameters, on attention while it waits for a key, with
+// files open and a printer unit used.
+TEST(Robustness, RunsLeaveNoBlockBehind)
+{
+    const char* const programs[] = {
+        "10 DIM A(3), B$*40\n20 B$ = RPT$(\"Q\", 30)\n30 MAT A = (2)\n40 PRINT SUM(A); LEN(B$)\n",
+        "10 DEF FNQ(X) = 1 / 0\n20 Y = FNQ(1)\n",
+        "10 DEF FNQ(X) = FNQ(X)\n20 Y = FNQ(1)\n",
+        "10 OPEN #1: \"NAME=r.int, RECL=32, REPLACE\", INTERNAL, OUTIN, RELATIVE\n20 WRITE #1: \"A\", 1\n"
+        "30 OPEN #2: \"NAME=d.txt, REPLACE\", DISPLAY, OUTPUT\n40 PRINT #2: \"X\"\n50 INPUT A\n",
+        "10 PRINT #255: \"P\"\n20 X = 1 / 0\n",
+        "20 B$ = RPT$(\"Q\", 300)\n10 DIM B$*300\n30 GOSUB 40\n40 RETURN\n50 RETURN\n",
+    };
+    for (const char* program : programs) {
+        TempDir dir;
+        writeFile(dir.file("p.zv"), program);
+        ProcessResult r =
+            runProcess({"/usr/bin/env", "TMPDIR=" + dir.path(), zvrunPath(), "--rows", "2", dir.file("p.zv")}, dir.path());
+        EXPECT_EQ(r.exitCode, 0) << program << r.standardError;
+        EXPECT_EQ(readFile(dir.file("zv-electric-fence-leaks.txt")), "0 blocks never freed\n") << program;
+    }
+    TempDir dir;
+    ProcessResult r = runZvcombined({}, dir.path(), "SYSTEM 5\n");
+    EXPECT_EQ(r.exitCode, 5) << r.standardError;
+    EXPECT_EQ(readFile(dir.file("zv-electric-fence-leaks.txt")), "0 blocks never freed\n");
+}
+
+// Every run the tests start is checked for a report that names a block.
+TEST(Robustness, ALeakReportThatNamesABlockFailsTheTest)
+{
+    TempDir dir;
+    writeFile(dir.file("zv-electric-fence-leaks.txt"), "0 blocks never freed\n");
+    EXPECT_NONFATAL_FAILURE(
+        runProcess({"/bin/sh", "-c", "printf '1 blocks never freed\\nx.cpp line 3: 8 bytes\\n' >zv-electric-fence-leaks.txt"},
+                   dir.path()),
+        "x.cpp line 3: 8 bytes");
+    // A report an earlier run left is not taken for the next run's.
+    runProcess({"/bin/true"}, dir.path());
+    EXPECT_FALSE(fileExists(dir.file("zv-electric-fence-leaks.txt")));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/config.h"
 #include "core/errors.h"
@@ -439,6 +440,10 @@ TEST_F(OpenFiles, PrinterOutputIsSpooledAndCopiedToThePrintDirectory)
     ASSERT_EQ(mkdir(dir.file("pd").c_str(), 0700), 0);
     // C: is the test's folder.
     printDirectory = ZV_STRDUP("c:\\pd");
+    // No program is named: the copy is called "no_pgm".
+    std::string savedName = t.curpcb ? t.curpcb->progname : "";
+    if (t.curpcb)
+        t.curpcb->progname[0] = 0;
     struct Case {
         std::vector<uint8_t> closeOptions;
         const char* line;
@@ -464,6 +469,8 @@ TEST_F(OpenFiles, PrinterOutputIsSpooledAndCopiedToThePrintDirectory)
             EXPECT_EQ(readFile(dir.file("pd/no_pgm.7")), "HELLO\r\n");
         }
     }
+    if (t.curpcb)
+        snprintf(t.curpcb->progname, PROGNAME_SIZE, "%s", savedName.c_str());
     ZV_FREE(printDirectory);
     printDirectory = nullptr;
     if (saved.empty())

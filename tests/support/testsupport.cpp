@@ -61,10 +61,33 @@ std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
+// A run of zvrun or zvcombined that ends by returning or exiting writes the
+// allocator's list into its working folder; it must name no block. A report
+// left by an earlier run in the folder is removed first, so each run's own is
+// checked.
+static const char LEAK_REPORT[] = "zv-electric-fence-leaks.txt";
+static const char NO_LEAKS[] = "0 blocks never freed\n";
+
+static void checkLeakReport(const std::vector<std::string>& argv, const std::string& directory)
+{
+    std::string path = directory + "/" + LEAK_REPORT;
+    if (!fileExists(path))
+        return;
+    std::string report = readFile(path);
+    if (report != NO_LEAKS) {
+        std::string command;
+        for (const std::string& word : argv)
+            command += (command.empty() ? "" : " ") + word;
+        ADD_FAILURE() << "the run of " << command << " left blocks never freed:\n" << report;
+    }
+}
+
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& directory,
                          const std::string& standardInput, int timeoutSeconds)
 {
     ProcessResult result;
+    std::error_code ignored;
+    std::filesystem::remove(directory + "/" + LEAK_REPORT, ignored);
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
         return result;
@@ -129,6 +152,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
         result.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
+    checkLeakReport(argv, directory);
     return result;
 }
 

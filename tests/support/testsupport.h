@@ -36,7 +36,8 @@ struct ProcessResult {
 
 // Runs a program with an argument vector in a folder, with HOME pointed at
 // that folder and standard input from the given text; kills it after the
-// time-out.
+// time-out. A leak report the run leaves in the folder (zvrun and zvcombined
+// write one at their end) that names a block is a test failure.
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& directory,
                          const std::string& standardInput = "", int timeoutSeconds = 60);
 

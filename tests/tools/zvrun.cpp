@@ -21,6 +21,8 @@
 // runs it with the variables it carries (a failed load ends with its error);
 // CHAIN to PROC= or SUBPROC= ends with STATUS=CHAIN.
 // Exit status 0 when the file could be run, 2 when it could not be read.
+// At its end it writes the allocator's blocks never freed to
+// "zv-electric-fence-leaks.txt" in the working folder, as zvcombined does.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,9 +151,10 @@ void writeConsole(int rows, int columns)
         printf("%s\n", text.c_str());
 }
 
+// What the run left, released as exit processing releases it: the file
+// numbers a run that stopped keeps open are closed first.
 void releaseEverything()
 {
-    // As exit processing does: every file number the run left open is closed.
     closeRunFiles();
     consoleUfcb.uflinebuf = nullptr;
     t.tufcb = nullptr;
@@ -189,6 +192,7 @@ int main(int argc, char** argv)
     }
     installRuntimeHooks();
     installCommandHooks();
+    enableLeakReportAtExit();
     std::string keys, path, loadText, saveText;
     std::vector<std::string> residents;
     bool load = false, save = false;
