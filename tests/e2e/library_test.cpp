@@ -12,16 +12,6 @@
 
 namespace {
 
-std::string zvrunPath()
-{
-    if (const char* path = getenv("ZVRUN"))
-        return path;
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = n > 0 ? std::string(self, n) : std::string();
-    return dir.substr(0, dir.rfind('/') + 1) + "zvrun";
-}
-
 ProcessResult zvrunIn(const TempDir& dir, const std::vector<std::string>& arguments)
 {
     std::vector<std::string> argv{zvrunPath()};

@@ -11,14 +11,6 @@
 
 namespace {
 
-std::string zvrunPath()
-{
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = n > 0 ? std::string(self, n) : std::string();
-    return dir.substr(0, dir.rfind('/') + 1) + "zvrun";
-}
-
 std::string repeat(const std::string& text, int times)
 {
     std::string result;

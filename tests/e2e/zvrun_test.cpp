@@ -11,17 +11,6 @@
 
 namespace {
 
-// ZVRUN names the tool; without it, the zvrun built beside this test.
-std::string zvrunPath()
-{
-    if (const char* path = getenv("ZVRUN"))
-        return path;
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = n > 0 ? std::string(self, n) : std::string();
-    return dir.substr(0, dir.rfind('/') + 1) + "zvrun";
-}
-
 ProcessResult zvrunIn(const TempDir& dir, const std::vector<std::string>& options, const std::vector<std::string>& more)
 {
     std::vector<std::string> argv{zvrunPath()};

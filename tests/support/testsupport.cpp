@@ -162,6 +162,16 @@ std::string zvcombinedPath()
     return path ? path : "zvcombined";
 }
 
+std::string zvrunPath()
+{
+    if (const char* path = getenv("ZVRUN"))
+        return path;
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = n > 0 ? std::string(self, n) : std::string();
+    return dir.substr(0, dir.rfind('/') + 1) + "zvrun";
+}
+
 ProcessResult runZvcombined(const std::vector<std::string>& args, const std::string& directory,
                             const std::string& standardInput, int timeoutSeconds)
 {

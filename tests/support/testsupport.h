@@ -43,6 +43,9 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
 
 // The zvcombined under test (from the ZVCOMBINED environment variable).
 std::string zvcombinedPath();
+// The test tool zvrun: ZVRUN names it; without it, the zvrun built beside
+// the running test binary.
+std::string zvrunPath();
 // Runs zvcombined with the arguments in a fresh working folder.
 ProcessResult runZvcombined(const std::vector<std::string>& args, const std::string& directory,
                             const std::string& standardInput = "", int timeoutSeconds = 60);
