@@ -15,7 +15,7 @@ void setBorderFlags(ufcb* unit, int shadow, const char* border);
 int openWindowFrame(ufcb* unit, int shadow, const char* border, const Attribute* attribute);
 // Gives the window's cells back (flag non-zero) or drops them unshown.
 int closeWindowFrame(ufcb* unit, int flag);
-// Draws the frame again with the specification's caption; ERR_BORDER_SPEC
+// Draws the frame again with the caption of the border text; ERR_BORDER_SPEC
 // when a shadow is asked of a window opened without one.
 int changeWindowCaption(ufcb* unit, int shadow, const char* border, const Attribute* attribute);
 // The unit's native window in GUI mode; no unit has one, so nothing is destroyed.
