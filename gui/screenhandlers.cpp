@@ -36,7 +36,7 @@
 #include "link/screenactions.h"
 #include "link/serialize.h"
 #include "link/serialrecords.h"
-#include "link/sessions.h"
+#include "gui/sessions.h"
 #include "link/statusline.h"
 #include "screen/help.h"
 

@@ -61,6 +61,14 @@ std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
+void quietLeakSuppressions()
+{
+    // The list of suppressions used would mix with the log on standard error.
+    std::string options = getenv("LSAN_OPTIONS") ? getenv("LSAN_OPTIONS") : "";
+    if (options.find("print_suppressions") == std::string::npos)
+        setenv("LSAN_OPTIONS", (options + (options.empty() ? "" : ":") + "print_suppressions=0").c_str(), 1);
+}
+
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& directory,
                          const std::string& standardInput, int timeoutSeconds)
 {
@@ -77,6 +85,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
             _exit(127);
         setenv("HOME", directory.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
+        quietLeakSuppressions();
         setpgid(0, 0);
         std::vector<char*> args;
         for (const std::string& a : argv)

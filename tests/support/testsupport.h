@@ -34,6 +34,10 @@ struct ProcessResult {
     std::string standardError;
 };
 
+// In a child about to run a program: the leak checker does not print the
+// suppressions it used.
+void quietLeakSuppressions();
+
 // Runs a program with an argument vector in a folder, with HOME pointed at
 // that folder and standard input from the given text; kills it after the
 // time-out.
