@@ -32,6 +32,7 @@
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
+#include "link/sessions.h"
 #include "link/sockets.h"
 #include "link/statusline.h"
 
@@ -86,6 +87,7 @@ void processCommandLine(int argc, char** argv, char** configFileName)
     *configFileName = nullptr;
     char workString[512] = "";
     size_t used = 0;
+    bool tooLong = false;
     for (int i = 1; i < argc; i++) {
         char* arg = argv[i];
         int32_t n;
@@ -107,8 +109,9 @@ void processCommandLine(int argc, char** argv, char** configFileName)
                 wsidIncrement = n;
         } else if (arg[0] == '@') {
             commandLineLoginName = arg + 1;
-        } else {
-            // Words that do not fit the 511 characters of the command are left out whole.
+        } else if (!tooLong) {
+            // An initial command longer than its 511 characters is refused
+            // whole: a cut command could do something else than was asked.
             size_t len = strlen(arg);
             if (used + len + 1 < sizeof(workString)) {
                 memcpy(workString + used, arg, len);
@@ -116,7 +119,11 @@ void processCommandLine(int argc, char** argv, char** configFileName)
                 used += len + 1;
                 workString[used] = 0;
             } else {
-                logMessage(0, "Command line too long: \"%s\" left out", arg);
+                logMessage(0, "Initial command longer than %d characters refused.",
+                           static_cast<int>(sizeof(workString) - 1));
+                tooLong = true;
+                used = 0;
+                workString[0] = 0;
             }
         }
     }
@@ -190,6 +197,8 @@ void freeStartupTexts()
     pxlPath = nullptr;
     ZV_FREE(startupPath);
     startupPath = nullptr;
+    // The screen side's platform text came with the live-session answer.
+    freeClientPlatformText();
 }
 
 // The folders of work files, help files, the server file and pictures,
@@ -218,13 +227,68 @@ static void setWorkPath()
         pxlPath = ZV_STRDUP(startupPath);
 }
 
-static int openDefaultWindow()
+int openDefaultWindow()
 {
+    if (openDefaultText) {
+        if (openUserFile("", nullptr, 0) == 0)
+            return 0;
+        int32_t answer = 0;
+        remoteMessageBox("OPENDFLT ignored", "Invalid OPENDFLT", "OK", "ERR", &answer);
+        freeOpenDefault();
+    }
     return openUserFile("", nullptr, 0);
+}
+
+int32_t liveSessionCount = 0, sessionWSID = -1, networkUserCount = 0;
+int32_t g_dwPlatformID = 0;
+
+const char* getWsidSource(int32_t* requestedId, int32_t* increment)
+{
+    if (liveSessionCount > 0) {
+        *requestedId = sessionWSID;
+        *increment = 0;
+        return "multiple sessions";
+    }
+    if (commandLineWsid >= 1) {
+        *requestedId = commandLineWsid;
+        *increment = wsidIncrement;
+        return "command line";
+    }
+    if (configWsid >= 1) {
+        *requestedId = configWsid;
+        *increment = wsidIncrement;
+        return "zvconfig.sys";
+    }
+    *requestedId = 1;
+    *increment = 1;
+    return "default values";
+}
+
+int obtainWorkstationId(char* message)
+{
+    liveSessionCount = remoteGetSessionId(wsidUnique, &sessionWSID);
+    int32_t requested = 0;
+    getWsidSource(&requested, &wsidIncrement);
+    int assigned = -1, users = 0;
+    int result = assignWSID(message, requested, fieldsconfig.sessionID, 3, &assigned, &users, wsidIncrement);
+    fieldsconfig.wsid = assigned;
+    networkUserCount = users;
+    return result;
+}
+
+void setSessionSubstitutions()
+{
+    char session[8];
+    formatSessionId(session);
+    setSubstitution(substitutionList, "[SESSION]", session);
+    char wsid[8];
+    snprintf(wsid, sizeof wsid, "%0*d", fieldsconfig.wsid > 99 ? 3 : 2, static_cast<int>(fieldsconfig.wsid) % 1000);
+    setSubstitution(substitutionList, "[WSID]", wsidPerSession ? session : wsid);
 }
 
 static void finishStartup()
 {
+    qkWriteUserRecord(fieldsconfig.wsid, fieldsconfig.loginName);
     if (allocateInterpreterStacks() < 0)
         fatalError("NOCORE", 99, false);
     if (allocatePCB(1500, 200, getReleaseText()) < 0)
@@ -241,6 +305,25 @@ static void finishStartup()
         consoleUfcb.uflinebuf[width + 2] = '\n';
     }
     remoteScreenAction(&consoleUfcb, SCREEN_UNIT_FLAG, RowCol(0, 1), 0, 0, nullptr, 0);
+    setSessionSubstitutions();
+    const char* release = getReleaseText();
+    setStatusField7(strlen(release) > 8 ? release + 8 : "", fieldsconfig.screenS);
+    setStatusField(1, &fieldsconfig.screenS, release);
+    setStatusAttributes(fieldsconfig.screenS);
+}
+
+// The login name of the command line fills LOGIN_NAME up to its last byte,
+// which stays the terminating zero; a longer name is cut and the cut logged.
+void takeCommandLineLoginName(const char* name)
+{
+    size_t room = sizeof(fieldsconfig.loginName) - 1;
+    size_t length = strlen(name);
+    if (length > room) {
+        logMessage(0, "Login name cut to %d characters: %s", static_cast<int>(room), name);
+        length = room;
+    }
+    memcpy(fieldsconfig.loginName, name, length);
+    fieldsconfig.loginName[length] = 0;
 }
 
 void startup(int argc, char** argv)
@@ -248,6 +331,9 @@ void startup(int argc, char** argv)
     logMessage(6, "Entering startup.");
     ZV_ASSERT(!StartSockets());
     t.tufcb = &consoleUfcb;
+    setLockSpaceOption(2);
+    // The platform this runtime presents itself as: the NT family.
+    g_dwPlatformID = 2;
     logMessage(6, "Processing command line.");
     char* configFileName = nullptr;
     processCommandLine(argc, argv, &configFileName);
@@ -257,24 +343,45 @@ void startup(int argc, char** argv)
     processPendingEvents();
     remoteGetFieldsConfig();
     if (commandLineLoginName)
-        snprintf(fieldsconfig.loginName, sizeof(fieldsconfig.loginName), "%s", commandLineLoginName);
+        takeCommandLineLoginName(commandLineLoginName);
     setProgramFieldsDefaults(&fieldsconfig);
+    enableStatusLine();
     logMessage(6, "Getting unused session identifier.");
-    fieldsconfig.sessionID = remoteGetUnusedId(0);
+    fieldsconfig.sessionID = remoteGetUnusedId(wsidUnique);
     ZV_ASSERT(fieldsconfig.sessionID);
     logMessage(6, "Processing config file.");
     reopenConsoleWindow = openDefaultWindow;
     processConfig(configFileName);
     logMessage(6, "Config file has been processed.");
     remoteSetFieldsConfig();
-    char directory[ZV_MAX_PATH];
-    if (getCurrentWorkingDirectory(directory, sizeof(directory)) < 0)
+    char expanded[ZV_MAX_PATH], work[ZV_MAX_PATH];
+    if (expandFileName("QQQ", expanded, work, sizeof expanded) != 0 || strlen(expanded) < 3)
         fatalError("Startup path could not be determined.", 99, false);
-    startupPath = ZV_STRDUP(directory);
+    expanded[strlen(expanded) - 3] = 0;
+    startupPath = ZV_STRDUP(expanded);
+    ZV_ASSERT(startupPath);
     setWorkPath();
+    setAlternateCollating();
     logMessage(6, "Assigning WSID.");
+    for (;;) {
+        char message[WSID_MESSAGE_SIZE];
+        int result = obtainWorkstationId(message);
+        if (result == 0)
+            break;
+        fatalError(message, 99, result > 0);
+    }
+    if (fieldsconfig.wsid < 1 || fieldsconfig.wsid > QK_MAX_WSID) {
+        char message[80];
+        snprintf(message, sizeof message, "Workstation ID %d is invalid--must be 1-999.",
+                 static_cast<int>(fieldsconfig.wsid));
+        fatalError(message, 99, false);
+    }
     logMessage(6, "WSID has been assigned.");
+    remoteSetFieldsConfig();
+    remoteConfigWait(&consoleUfcb, liveSessionCount <= 0 && networkUserCount <= 1 ? 1 : 0);
+    remoteGetFieldsConfig();
     logMessage(6, "Splash info set.");
+    ZV_ASSERT(fieldsconfig.wsid >= 0);
     finishStartup();
     logMessage(6, "Startup processing has finished.");
 }

@@ -556,7 +556,10 @@ int listCommand(const char* argument)
     if (error && mode == 2) {
         // A listing file that LIST made does not stay behind half written.
         int used, none;
-        std::string remove = "~" + r.destination.substr(r.destination.find_first_not_of('>'));
+        size_t start = r.destination.find_first_not_of('>');
+        std::string remove = "~";
+        if (start != std::string::npos)
+            remove.append(r.destination, start, std::string::npos);
         openFileRef(remove.c_str(), &used, &none);
     }
     if (!error && handle < 0 && lastListed >= 0)

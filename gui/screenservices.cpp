@@ -3,13 +3,65 @@
 // complete at once, queries answer what the caller already holds.
 #include "gui/screenservices.h"
 
+#include <ctime>
+#include <wx/config.h>
+
+#include "core/platform/platform.h"
+#include "core/process.h"
+#include "core/utils.h"
+#include "gui/sessions.h"
+#include "gui/splash.h"
+#include "gui/terminalsetup.h"
 #include "link/fieldsconfig.h"
 
 bool canCloseMainWindow = true;
 
+bool firstUseToday = false;
+bool configMessagesShown = false;
+StartupFrame* startupFrame = nullptr;
+
+void checkFirstUseToday()
+{
+    wxConfigBase* store = wxConfigBase::Get();
+    if (!store)
+        return;
+    time_t now = time(nullptr);
+    struct tm today {};
+    localtime_r(&now, &today);
+    int year = today.tm_year > 59 ? today.tm_year + 1900 : today.tm_year + 2000;
+    long storedYear = store->ReadLong("/LastUsed/year", 0), storedMonth = store->ReadLong("/LastUsed/month", 0),
+         storedDay = store->ReadLong("/LastUsed/day", 0);
+    if (storedYear == year && storedMonth == today.tm_mon + 1 && storedDay == today.tm_mday)
+        return;
+    store->Write("/LastUsed/year", static_cast<long>(year));
+    store->Write("/LastUsed/month", static_cast<long>(today.tm_mon + 1));
+    store->Write("/LastUsed/day", static_cast<long>(today.tm_mday));
+    store->Flush();
+    firstUseToday = true;
+}
+
 void initTerminal()
 {
+    copyTextBounded(Clientfieldsconfig.loginName, osUserName(), sizeof Clientfieldsconfig.loginName);
+    checkFirstUseToday();
     setTerminalFieldsDefaults(&Clientfieldsconfig);
+    setShellPrompt();
+    copyTextBounded(Clientfieldsconfig.consoleName, ":CON:", sizeof Clientfieldsconfig.consoleName);
+    if (!startupFrame)
+        startupFrame = new StartupFrame(loadStartupDialogPosition());
+}
+
+int startupDialogWaitSeconds(int asked)
+{
+    return configMessagesShown || firstUseToday || asked ? 20 : 0;
+}
+
+static void destroyStartupFrame()
+{
+    if (startupFrame) {
+        startupFrame->Destroy();
+        startupFrame = nullptr;
+    }
 }
 
 void hideCommandConsole() {}
@@ -32,11 +84,49 @@ int tabWindowQuery(ufcb* unit, int tab)
 
 int openTerminal(ufcb* unit, const int32_t values[8], const char* caption)
 {
+    if (Clientfieldsconfig.sessionID >= 1 && Clientfieldsconfig.wsid >= 1)
+        registerSession(Clientfieldsconfig.sessionID, Clientfieldsconfig.wsid);
     return 0;
 }
 
-void configMessage(ufcb* unit, const char* text) {}
-void configExit(int exitCode) {}
-void configPrefix(ufcb* unit, const char* text) {}
-void configPrint(ufcb* unit, int left, int top, const char* text) {}
-void configWait(ufcb* unit, int seconds) {}
+void configMessage(ufcb*, const char* text)
+{
+    if (!startupFrame)
+        return;
+    if (!configMessagesShown) {
+        startupFrame->addIndentedLine("Configuration Messages:", 4);
+        configMessagesShown = true;
+    }
+    startupFrame->addIndentedLine(text ? text : "", 4);
+}
+
+void configExit(int exitCode)
+{
+    if (!unattendedMode && startupFrame)
+        startupFrame->showFor(-1);
+    destroyStartupFrame();
+    exitRuntime(exitCode);
+}
+
+void configPrefix(ufcb*, const char* text)
+{
+    if (startupFrame)
+        startupFrame->prefixLine(text ? text : "");
+}
+
+void configPrint(ufcb*, int left, int top, const char* text)
+{
+    if (startupFrame)
+        startupFrame->printAt(left, top, text ? text : "");
+}
+
+void configWait(ufcb*, int asked)
+{
+    // The workstation id is known now: sessions starting later see it.
+    if (Clientfieldsconfig.sessionID >= 1 && Clientfieldsconfig.wsid >= 1)
+        registerSession(Clientfieldsconfig.sessionID, Clientfieldsconfig.wsid);
+    int seconds = unattendedMode ? 0 : startupDialogWaitSeconds(asked);
+    if (seconds && startupFrame)
+        startupFrame->showFor(seconds);
+    destroyStartupFrame();
+}

@@ -8,9 +8,21 @@
 
 struct ufcb;
 
-// The screen side's terminal set-up at start-up: the screen side's settings
-// record gets its defaults.
+class StartupFrame;
+
+// The screen side's terminal set-up at start-up: login name, first use of
+// the day, the settings record's defaults, the console name and the hidden
+// start-up dialog at its stored position.
 void initTerminal();
+// Set when the date stored in the configuration store is not today (UTC);
+// today is stored then.
+extern bool firstUseToday;
+void checkFirstUseToday();
+extern bool configMessagesShown;
+extern StartupFrame* startupFrame;
+// 20 when configuration messages were written, on the first start of the
+// day or when asked; else 0.
+int startupDialogWaitSeconds(int asked);
 
 // Main frame and command console.
 void hideCommandConsole();
@@ -28,7 +40,9 @@ int tabWindowQuery(ufcb* unit, int tab);
 // The main terminal window from the values of OPEN #0: no window is made; 0.
 int openTerminal(ufcb* unit, const int32_t values[8], const char* caption);
 
-// Start-up dialog.
+// Start-up dialog: messages collect in it while hidden; configWait shows it
+// modally (never in unattended mode) and destroys it; configExit shows it
+// until closed and ends the process with the code.
 void configMessage(ufcb* unit, const char* text);
 void configExit(int exitCode);
 void configPrefix(ufcb* unit, const char* text);

@@ -10,6 +10,7 @@
 #include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/config.h"
+#include "core/logger.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
 #include "core/process.h"
@@ -448,6 +449,15 @@ int processConfigStatements(const char* text)
     } else {
         snprintf(name, sizeof name, "%s%s", text[0] == ':' ? "" : ":", text);
         handle = qkOpen(name, nullptr, 0, 0);
+    }
+    if (handle < 0 && text && *text) {
+        // A file the user named is never silently replaced by the defaults.
+        char message[CONFIG_LINE_LIMIT + 64];
+        snprintf(message, sizeof message, "Configuration file %s could not be opened.", text);
+        if (!isLogFileOpen())
+            logMessage(0, "%s", message);
+        reader.report(message, 0);
+        reader.result = 1;
     }
     if (handle >= 0) {
         size_t length = strlen(name + 1);

@@ -1,14 +1,14 @@
-// sessions.cpp - the session table. No other session on this computer is
-// looked for: none counts as live, and session id 1 is always free.
+// sessions.cpp - the session text of [SESSION] and SESSION$.
 #include "link/sessions.h"
 
-int countLiveSessions(int wsidUnique, int32_t* firstWsid)
-{
-    *firstWsid = -1;
-    return 0;
-}
+#include <cstdio>
 
-int firstUnusedSessionId(int wsidUnique)
+#include "link/fieldsconfig.h"
+
+int formatSessionId(char* text)
 {
-    return 1;
+    int width = fieldsconfig.wsid > 99 ? 3 : 2;
+    snprintf(text, 8, "%0*d%d", width, static_cast<int>(fieldsconfig.wsid) % 1000,
+             static_cast<int>(fieldsconfig.sessionID) % 10);
+    return width + 1;
 }

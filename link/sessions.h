@@ -1,9 +1,6 @@
-// sessions.h - the session table of this computer.
+// sessions.h - the session text: workstation id and session number.
 #pragma once
 
-#include <cstdint>
-
-// Live sessions on this computer; the first one's workstation id, -1 when none.
-int countLiveSessions(int wsidUnique, int32_t* firstWsid);
-// The first free session id, 0 when none is free.
-int firstUnusedSessionId(int wsidUnique);
+// Writes "%0*d%d": the workstation id of fieldsconfig with 2 digits (3 above
+// 99) and the session number; returns the text's length, 3 or 4.
+int formatSessionId(char* text);

@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
+#include "support/testsupport.h"
 
 extern int32_t commandLineWsid;
 extern int32_t wsidIncrement;
@@ -69,4 +70,16 @@ TEST(CommandLine, Grammar)
         EXPECT_EQ(p.config, c.config) << label;
         EXPECT_EQ(p.command, c.command) << label;
     }
+}
+
+TEST(CommandLine, InitialCommandLongerThanItsBufferIsRefusedWhole)
+{
+    CaptureStderr log;
+    std::string word(300, 'a');
+    Parsed fits = parse({word, word.substr(0, 209)});
+    EXPECT_EQ(fits.command.size(), 300u + 1 + 209 + 1);
+    Parsed refused = parse({"-4", word, word, "tail"});
+    EXPECT_EQ(refused.command, "");
+    EXPECT_EQ(refused.wsid, 4);
+    EXPECT_NE(log.text().find("Initial command longer than 511 characters refused."), std::string::npos);
 }

@@ -186,16 +186,17 @@ TEST_F(ConfigReader, NotesAreShownButAreNoErrors)
     dimOnly = 0;
 }
 
-TEST_F(ConfigReader, MissingFileIsNoErrorAndDefinesDriveC)
+TEST_F(ConfigReader, MissingNamedFileIsReportedAndDriveCIsDefined)
 {
-    EXPECT_EQ(processConfigStatements(dir.file("none.sys").c_str()), 0);
+    // A file the user named that cannot be opened is never silently replaced by the defaults.
+    EXPECT_EQ(processConfigStatements(dir.file("none.sys").c_str()), 1);
     ASSERT_NE(qkGetDrive(2), nullptr);
     EXPECT_EQ(getDefaultDrive(), 2);
     // C: is the current folder, whichever it is when a file is opened.
     char path[512];
     ASSERT_EQ(qkTranslateName("C:\\NAME.DAT", path, sizeof path), 0);
     EXPECT_STREQ(path, "./name.dat");
-    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(messages, (std::vector<std::string>{"Configuration file " + dir.file("none.sys") + " could not be opened."}));
 }
 
 TEST_F(ConfigReader, CommentsEndTheLineUnlessEscaped)

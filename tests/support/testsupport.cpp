@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,46 @@ static void checkLeakReport(const std::vector<std::string>& argv, const std::str
     }
 }
 
+void markUsedToday(const std::string& home)
+{
+    // The runtime's settings store lives in HOME; a run that finds today's
+    // date of last use there does not greet the user with the start-up
+    // dialog, which would keep it waiting for 20 seconds.
+    std::string path = home + "/.Zolvane!";
+    if (fileExists(path))
+        return;
+    time_t now = time(nullptr);
+    struct tm today {};
+    localtime_r(&now, &today);
+    char text[80];
+    snprintf(text, sizeof text, "[LastUsed]\nyear=%d\nmonth=%d\nday=%d\n", today.tm_year + 1900, today.tm_mon + 1,
+             today.tm_mday);
+    writeFile(path, text);
+}
+
+void markAnotherSessionLive(const std::string& home)
+{
+    // The last of the nine slots names this test process with workstation
+    // id 1: the runtime then gets session 1 and workstation id 1 as a lone
+    // start would, but is not alone and so shows no start-up dialog.
+    std::string path = home + "/.zvsessions";
+    if (fileExists(path))
+        return;
+    std::string name = readFile("/proc/self/comm");
+    while (!name.empty() && name.back() == '\n')
+        name.pop_back();
+    writeFile(path, "[screenKey]\nID8=" + std::to_string(getpid()) + "\n[wsidKey]\nID8=1\n[screenKeyType]\nID8=" + name +
+                        "\n");
+}
+
+void quietLeakSuppressions()
+{
+    // The list of suppressions used would mix with the log on standard error.
+    std::string options = getenv("LSAN_OPTIONS") ? getenv("LSAN_OPTIONS") : "";
+    if (options.find("print_suppressions") == std::string::npos)
+        setenv("LSAN_OPTIONS", (options + (options.empty() ? "" : ":") + "print_suppressions=0").c_str(), 1);
+}
+
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& directory,
                          const std::string& standardInput, int timeoutSeconds)
 {
@@ -100,6 +141,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
             _exit(127);
         setenv("HOME", directory.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
+        quietLeakSuppressions();
         setpgid(0, 0);
         std::vector<char*> args;
         for (const std::string& a : argv)
@@ -177,6 +219,8 @@ ProcessResult runZvcombined(const std::vector<std::string>& args, const std::str
 {
     std::vector<std::string> argv = {zvcombinedPath()};
     argv.insert(argv.end(), args.begin(), args.end());
+    markUsedToday(directory);
+    markAnotherSessionLive(directory);
     return runProcess(argv, directory, standardInput, timeoutSeconds);
 }
 

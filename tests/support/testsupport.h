@@ -34,6 +34,20 @@ struct ProcessResult {
     std::string standardError;
 };
 
+// Records today as the date the runtime was last used in the settings store
+// of a home folder that has none, so that a run shows no start-up dialog.
+// A test of the dialog removes the store or writes its own.
+void markUsedToday(const std::string& home);
+
+// Records in the session store of a home folder that has none another live
+// session of the user (this test process), so that a run shows no start-up
+// dialog.
+void markAnotherSessionLive(const std::string& home);
+
+// In a child about to run a program: the leak checker does not print the
+// suppressions it used.
+void quietLeakSuppressions();
+
 // Runs a program with an argument vector in a folder, with HOME pointed at
 // that folder and standard input from the given text; kills it after the
 // time-out. A leak report the run leaves in the folder (zvrun and zvcombined
@@ -46,7 +60,10 @@ std::string zvcombinedPath();
 // The test tool zvrun: ZVRUN names it; without it, the zvrun built beside
 // the running test binary.
 std::string zvrunPath();
-// Runs zvcombined with the arguments in a fresh working folder.
+// Runs zvcombined with the arguments in a working folder that is also its
+// home; unless the folder holds its own settings or session store, the run
+// is marked as neither the first of the day nor a lone session, so no
+// start-up dialog waits.
 ProcessResult runZvcombined(const std::vector<std::string>& args, const std::string& directory,
                             const std::string& standardInput = "", int timeoutSeconds = 60);
 

@@ -1,0 +1,112 @@
+// The start-up dialog: its message, its picture's stand-in, closing by its
+// timer or by Ok (which stores the position), and the configuration
+// messages and wait of the screen side.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <wx/app.h>
+#include <wx/config.h>
+#include <wx/display.h>
+#include <wx/fileconf.h>
+
+#include "core/process.h"
+#include "gui/screenservices.h"
+#include "gui/splash.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// The toolkit's store of each test is a file of its own folder.
+class WxStartupDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, wxString(dir.file("store")),
+                                                   wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
+    }
+    void TearDown() override { delete wxConfigBase::Set(saved); }
+    TempDir dir;
+    wxConfigBase* saved = nullptr;
+};
+
+}  // namespace
+
+TEST_F(WxStartupDialog, MessagesAreIndentedAndPrefixed)
+{
+    StartupFrame* frame = new StartupFrame(wxPoint(0, 0));
+    EXPECT_EQ(frame->addIndentedLine("Configuration Messages:", 4), 0);
+    frame->addIndentedLine("one", 4);
+    frame->addIndentedLine("two", -3);
+    frame->addIndentedLine("three", 12);
+    frame->prefixLine("first");
+    EXPECT_EQ(frame->message(),
+              "first\r\n    Configuration Messages:\r\n    one\r\ntwo\r\n         three\r\n");
+    // No "startup.bmp" beside the test: the empty box stands in.
+    EXPECT_FALSE(frame->hasPicture());
+    frame->Destroy();
+}
+
+TEST_F(WxStartupDialog, TimerClosesWithoutStoringThePosition)
+{
+    StartupFrame* frame = new StartupFrame(wxPoint(30, 40));
+    EXPECT_EQ(frame->showFor(1), 0);
+    EXPECT_FALSE(wxConfigBase::Get()->HasEntry("/Splash Screen/WindowPosition"));
+    frame->Destroy();
+}
+
+TEST_F(WxStartupDialog, WaitThenOkStoresThePosition)
+{
+    StartupFrame* frame = new StartupFrame(wxPoint(30, 40));
+    wxPoint where = frame->GetPosition();
+    // Wait stops the countdown of one second; Ok ends the run later.
+    frame->CallAfter([frame] {
+        wxCommandEvent wait(wxEVT_BUTTON, 6001);
+        frame->GetEventHandler()->ProcessEvent(wait);
+        wxTheApp->CallAfter([frame] {
+            wxCommandEvent ok(wxEVT_BUTTON, 6000);
+            frame->GetEventHandler()->ProcessEvent(ok);
+        });
+    });
+    EXPECT_EQ(frame->showFor(1), 0);
+    wxPoint stored = loadStartupDialogPosition();
+    EXPECT_EQ(stored, where);
+    frame->Destroy();
+}
+
+TEST_F(WxStartupDialog, PositionOffTheDisplayIsCentred)
+{
+    wxRect area = wxDisplay(static_cast<unsigned>(0)).GetClientArea();
+    StartupFrame* frame = new StartupFrame(wxPoint(area.GetRight() + 500, 10));
+    wxPoint at = frame->GetPosition();
+    EXPECT_LE(at.x, area.GetRight());
+    frame->Destroy();
+}
+
+TEST_F(WxStartupDialog, ConfigurationMessagesAndTheWait)
+{
+    startupFrame = new StartupFrame(wxPoint(0, 0));
+    configMessagesShown = false;
+    firstUseToday = false;
+    EXPECT_EQ(startupDialogWaitSeconds(0), 0);
+    EXPECT_EQ(startupDialogWaitSeconds(1), 20);
+    configMessage(nullptr, "a");
+    configMessage(nullptr, "b");
+    EXPECT_EQ(startupFrame->message(), "    Configuration Messages:\r\n    a\r\n    b\r\n");
+    EXPECT_EQ(startupDialogWaitSeconds(0), 20);
+    // Unattended: never shown, and the dialog is gone afterwards.
+    unattendedMode = 1;
+    configWait(nullptr, 1);
+    unattendedMode = 0;
+    EXPECT_EQ(startupFrame, nullptr);
+    configMessagesShown = false;
+}
+
+TEST_F(WxStartupDialog, FirstUseOfTheDayIsSeenOnce)
+{
+    firstUseToday = false;
+    checkFirstUseToday();
+    EXPECT_TRUE(firstUseToday);
+    firstUseToday = false;
+    checkFirstUseToday();
+    EXPECT_FALSE(firstUseToday);
+}
