@@ -49,6 +49,15 @@ TEST_F(EditSession, EditorChangesAddsAndDeletesLines)
     useEditor(EDITOR_SCRIPT, true);
     type("10 PRINT \"ONE\"\n20 PRINT \"TWO\"\n30 PRINT \"THREE\"\nEDIT\n");
     EXPECT_EQ(lastErrorShown, 0) << screenText();
+    // The procedure of the reload, echoed as it runs: the deletion, the new
+    // line, the changed line, in this order, and nothing for line 10.
+    std::string shown = screenText();
+    size_t del = shown.find("del 20\n"), added = shown.find("25 PRINT \"ADDED\"\n"),
+           changed = shown.find("30 PRINT \"CHANGED\"\n");
+    ASSERT_NE(del, std::string::npos) << shown;
+    EXPECT_LT(del, added) << shown;
+    EXPECT_LT(added, changed) << shown;
+    EXPECT_EQ(shown.find("PRINT \"ONE\"", del), std::string::npos) << shown;
     std::string program = listing();
     EXPECT_NE(program.find("PRINT \"ONE\""), std::string::npos) << program;
     EXPECT_EQ(program.find("TWO"), std::string::npos) << program;
@@ -144,6 +153,19 @@ TEST_F(EditSession, SystemCommandExitCodeAndOptions)
     mainActionCode = MAIN_COMMAND;
     type("SYSTEM echo done > sys.txt\n");
     EXPECT_EQ(read("sys.txt"), "done\n");
+}
+
+TEST_F(EditSession, KeysTypedDuringASystemCommandStayForTheNextRead)
+{
+    for (int32_t key : text("PRINT 77"))
+        appendKeyToQueue(key);
+    for (int32_t key : text("SYSTEM 5"))
+        appendKeyToQueue(key);
+    type("SYSTEM sleep 0.3\n");
+    EXPECT_EQ(lastErrorShown, 0) << screenText();
+    mainActionCode = MAIN_COMMAND;
+    EXPECT_EQ(keys({}), 5);
+    EXPECT_TRUE(screenHas(" 77")) << screenText();
 }
 
 }  // namespace
