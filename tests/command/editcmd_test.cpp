@@ -155,6 +155,15 @@ TEST_F(EditSession, SystemCommandExitCodeAndOptions)
     EXPECT_EQ(read("sys.txt"), "done\n");
 }
 
+TEST_F(EditSession, ExitCodeReachesTheProgramThroughExecute)
+{
+    type("10 EXECUTE \"SYSTEM -e exit 3\" ERROR 30\n"
+         "20 PRINT \"NO ERROR\" : STOP\n"
+         "30 PRINT \"CAUGHT\";ERR;SYSERR\n"
+         "RUN\n");
+    EXPECT_TRUE(screenHas("CAUGHT 4300  3")) << screenText();
+}
+
 TEST_F(EditSession, KeysTypedDuringASystemCommandStayForTheNextRead)
 {
     for (int32_t key : text("PRINT 77"))
