@@ -24,6 +24,7 @@
 #include "files/fileio.h"
 #include "files/fileos.h"
 #include "files/qkname.h"
+#include "files/qkuser.h"
 #include "files/recordio.h"
 #include "files/ufcb.h"
 #include "gui/eventloop.h"
@@ -33,6 +34,7 @@
 #include "interp/remotecalls.h"
 #include "link/debuglink.h"
 #include "link/fieldsconfig.h"
+#include "link/keyrequests.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"
 #include "link/statusline.h"
@@ -143,6 +145,31 @@ static void installNameServices()
     qkNameHooks.showStatusText = [](const char* text) { setStatusText(nullptr, text); };
 }
 
+// The services system commands ask of the layers above core.
+static void installCommandProcessServices()
+{
+    coreHooks.attentionPending = [] { return remoteKeyboard(KEYBOARD_POLL, 0) == 1; };
+    coreHooks.commandFolder = [](char* folder, int size) {
+        char current[ZV_MAX_PATH];
+        if (qkgetCurrentPath(current, sizeof current) < 0 || qkNameToOsName(current, folder, size) < 0)
+            return fileOsGetError();
+        return 0;
+    };
+    coreHooks.lastErrorNumber = fileOsGetError;
+    coreHooks.commandFrameState = [](int state) {
+        if (!mainFrame)
+            return;
+        if (state == COMMAND_FRAME_HIDE)
+            mainFrame->Hide();
+        else if (state == COMMAND_FRAME_MINIMIZE)
+            mainFrame->Iconize(true);
+        else {
+            mainFrame->Iconize(false);
+            mainFrame->showAndRaiseFrame();
+        }
+    };
+}
+
 void installRuntimeHooks()
 {
     coreHooks.dispatchPendingEvents = dispatchPendingEvents;
@@ -150,6 +177,7 @@ void installRuntimeHooks()
     coreHooks.pollDebugger = pollDebugger;
     coreHooks.showFatalMessage = showFatalMessageBox;
     coreHooks.exitProcessing = exitProcessing;
+    installCommandProcessServices();
     installCommandHooks();
     // Both sides answer remote calls in process from the first one on.
     registerProgramActionHandlers();

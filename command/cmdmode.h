@@ -3,6 +3,7 @@
 // commands, the run status shown, the command history and the keyboard read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -129,6 +130,19 @@ enum : int {
 // characters): nonzero when command mode must return to the top-level loop;
 // otherwise commandOutcome says what follows.
 int dispatchCommand(int* position, int index, int wordLength, int restoreStatus);
+
+// ---- EDIT (editcmd.cpp) --------------------------------------------------------------
+// Runs a command text through the dispatcher as if it had been typed, without
+// recording it in the history: 0 or the command's error number. The command
+// line being dispatched is kept.
+int executeCommandText(const char* text, int index, int wordLength, int* lineLength);
+// After each keyboard line: an empty Enter reloads the program EDIT left in
+// the editor (*ran set); any line ends the wait for it.
+int editReloadCheck(bool emptyEnter, bool* ran);
+// The edited file merged into a procedure and run: 0 or an error number.
+int reloadEditedProgram(int* lineLength);
+// The first work-file name with the extension ".wrk" that no file has.
+void uniqueWorkFile(char* buffer, size_t size);
 int executeCommand0(int index, int* position);
 int executeCommand9(int index, int* position);
 // Runs the current program as RUN does (pass and reset first); 1, or a

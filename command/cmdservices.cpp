@@ -1,5 +1,5 @@
 // cmdservices.cpp - the entry points of the commands that the dispatcher
-// routes to other facilities: RENUM, STATUS, EDIT, BREAK and DISPLAY,
+// routes to other facilities: RENUM, STATUS, BREAK and DISPLAY,
 // DEBUG. Each refuses its command with 1001.
 #include "command/command.h"
 #include "core/errors.h"
@@ -10,11 +10,6 @@ int renumCommand(const char*)
 }
 
 int statusCommand(const char*)
-{
-    return ERR_NOT_A_STATEMENT;
-}
-
-int editCommand(const char*)
 {
     return ERR_NOT_A_STATEMENT;
 }

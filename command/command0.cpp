@@ -565,6 +565,14 @@ Step readLine()
         }
         if (key == 100)
             return READ_NEXT;   // the help text is the help viewer's: the line is read again
+        bool reloaded = false;
+        int error = editReloadCheck(key == 0 && line[0] == 0, &reloaded);
+        if (error) {
+            commandOutcome = static_cast<int16_t>(-error);
+            return ERROR_PATH;
+        }
+        if (reloaded)
+            return READ_NEXT;
         return executeLine(line);
     }
     ProcEntry* entry = procStack;

@@ -27,6 +27,7 @@
 #include "core/errors.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
+#include "core/zvshell.h"
 #include "files/fileos.h"
 #include "files/qkname.h"
 #include "files/qkuser.h"
@@ -512,6 +513,66 @@ int clearCommand(Options& o)
     return clearProgram(programList);
 }
 
+// SYSTEM with an operating-system command: the options, then the command
+// run in the default drive's current folder. The answer is 0 or the
+// command's error number, which exitCode keeps as well.
+int systemOsCommand(const char* s)
+{
+    if (*s == '+')
+        s++;
+    while (*s >= '0' && *s <= '9')
+        s++;
+    while (*s == ' ' || *s == '\t')
+        s++;
+    int flags = 0;
+    if (*s == '*') {
+        flags |= 0x02;
+        s++;
+    }
+    for (;;) {
+        while (*s == ' ' || *s == '\t')
+            s++;
+        if (*s != '-')
+            break;
+        char letter = s[1];
+        s += 2;
+        switch (letter) {
+        case '@': flags |= 0x40; break;
+        case 'C': case 'c': flags |= SYSCMD_NO_WAIT; break;
+        case 'E': case 'e': flags |= SYSCMD_EXIT_CODE_ERROR; break;
+        case 'H': flags |= SYSCMD_HIDE_FRAME; break;
+        case 'h': flags |= SYSCMD_MINIMIZE_FRAME; break;
+        case 'M': flags |= SYSCMD_HIDDEN; break;
+        case 'm': flags |= SYSCMD_MINIMIZED; break;
+        case 'P': case 'p': flags |= 0x800; break;
+        case 'R': case 'r': flags |= 0x02; break;
+        case 'S': case 's': flags |= 0x200; break;
+        case 'W': case 'w': flags |= SYSCMD_NO_SHELL; break;
+        case 'T': case 't': {
+            while (*s == ' ' || *s == '\t')
+                s++;
+            char* end;
+            long seconds = strtol(s, &end, 10);
+            if (end == s)
+                return ERR_SYSTEM_OPTION;
+            systemCommandLimit = static_cast<int32_t>(seconds);
+            flags |= SYSCMD_COMMAND_LIMIT;
+            s = end;
+            break;
+        }
+        default:
+            return ERR_SYSTEM_OPTION;
+        }
+    }
+    if ((flags & 0x02) && (flags & (SYSCMD_NO_WAIT | SYSCMD_NO_SHELL)))
+        return ERR_SYSTEM_FLAGS_CONFLICT;
+    if (!(flags & (0x200 | 0x40)))
+        flags |= shellDefaultClient ? 0x40 : 0x200;
+    int result = runSystemCommand(s, flags);
+    exitCode = result;
+    return result;
+}
+
 int systemCommand(const char** cursor)
 {
     const char* s = *cursor;
@@ -523,8 +584,11 @@ int systemCommand(const char** cursor)
         long value = strtol(s, &end, 10);
         while (*end == ' ' || *end == '\t')
             end++;
-        if (end == s || *end)
-            return ERR_NOT_A_STATEMENT;
+        if (end == s || *end) {
+            int error = systemOsCommand(s);
+            *cursor = s + strlen(s);
+            return error;
+        }
         code = static_cast<int>(value);
         s = end;
     }

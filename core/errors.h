@@ -148,6 +148,8 @@ enum : int {
     ERR_BAD_LABEL = 1140,
     ERR_LINE_IN_USE = 1150,
     ERR_RUN_INTERRUPTED = 1152,
+    ERR_NO_LINE_NUMBER = 1154,    // a line of an edited program without a line number from 1 to 99999
+    ERR_LINE_NUMBER_TWICE = 1156, // one line number twice in an edited program
     ERR_DEL_BOUND_NOT_FOUND = 2002,   // DEL of a line that does not exist
     ERR_RANGE_END_BEFORE_START = 2003,
     ERR_PROGRAM_HAS_NO_LINES = 2005,
@@ -164,6 +166,7 @@ enum : int {
     ERR_SOURCE_LOAD_ACTIVE = 2116,  // a LOAD of source text is still reading into the program
     ERR_PROGRAM_FILE_CHANGED = 2130, // the program file no longer matches the program in memory
     ERR_PROGRAM_NAME = 2220,       // no program name, or two
+    ERR_SYSTEM_FLAGS_CONFLICT = 2222, // SYSTEM: "*" or -R together with -C or -W
     ERR_PROGRAM_FORMAT = 2240,     // a program file of a format number outside 30 to 37
     ERR_DICTIONARY_TOO_LARGE = 2260,
     ERR_LIBRARY_NOT_LOADED = 2270,
@@ -219,8 +222,11 @@ enum : int {
     ERR_NOT_LOCKED = 4276,        // an unlock of a range no lock of the file layer covers
     ERR_LINK_KEY_MISMATCH = 4282, // a record of a linked file does not carry the search key
     ERR_LINKS_NOT_UPDATED = 4283, // the links of a linked file cannot be updated
+    ERR_COMMAND_EXIT_CODE = 4300, // a system command ended with a non-zero exit code
     ERR_OS_OTHER = 4320,
     ERR_NOT_NETWORK_PATH = 4399,  // not a path of server and share
+    ERR_SYSTEM_OPTION = 4501,     // SYSTEM: an option letter it does not know
+    ERR_COMMAND_TIME_LIMIT = 4591, // a system command ran longer than its time limit
     ERR_PRINTER_KEY_END = 6242,   // a parameterised printer key without its ")]"
     ERR_PRINTER_PARAMETERS = 6243, // a parameter list without its ")"
     ERR_PRINTER_VALUE_LONG = 6244, // a printer substitution over 255 bytes
@@ -244,6 +250,7 @@ enum : int {
     ERR_NO_DEF_TOKEN = 9305,
     ERR_BAD_PARAMETER_GROUP = 9306,
     ERR_BAD_ON_CONDITION = 9307,  // system error
+    ERR_NO_EDITOR = 9307,         // EDIT without an EDITOR statement
     ERR_NO_PRINTER_DEVICE = 9308, // writing to or closing the printer device file while none is open
     ERR_PROGRAM_FILE_DAMAGED = 9309, // a program file that does not add up
     ERR_BAD_OPERAND_WORD = 9310,

@@ -52,8 +52,20 @@ struct CoreHooks {
     int (*showFatalMessage)(const char* message, bool retryAllowed) = nullptr;
     // The orderly steps of exit processing, in their order.
     void (*exitProcessing)() = nullptr;
+    // Asked while a system command runs: true when the user pressed the
+    // attention key; every other key typed meanwhile stays in the type-ahead.
+    bool (*attentionPending)() = nullptr;
+    // The default drive's current folder as an operating-system path, where
+    // system commands run: 0, or the error number of the name lookup.
+    int (*commandFolder)(char* folder, int size) = nullptr;
+    // The main window while a system command runs: COMMAND_FRAME_HIDE,
+    // COMMAND_FRAME_MINIMIZE, or COMMAND_FRAME_RESTORE (shown and raised).
+    void (*commandFrameState)(int state) = nullptr;
+    // The thread's last operating-system error as the language's number.
+    int (*lastErrorNumber)() = nullptr;
 };
 extern CoreHooks coreHooks;
+enum : int { COMMAND_FRAME_RESTORE = 0, COMMAND_FRAME_HIDE = 1, COMMAND_FRAME_MINIMIZE = 2 };
 
 // ---- fatal errors and exit -----------------------------------------------------
 // Returns non-zero when the user asked for a retry; otherwise does not return.

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/types.h>
@@ -34,7 +35,9 @@ int osStartProcess(const char* const* argv, const char* directory)
     posix_spawnattr_setpgroup(&attr, 0);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     pid_t pid;
-    int rc = posix_spawn(&pid, argv[0], &actions, &attr, const_cast<char* const*>(argv), environ);
+    // A program named without a folder is looked for along PATH.
+    int rc = strchr(argv[0], '/') ? posix_spawn(&pid, argv[0], &actions, &attr, const_cast<char* const*>(argv), environ)
+                                  : posix_spawnp(&pid, argv[0], &actions, &attr, const_cast<char* const*>(argv), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
@@ -72,5 +75,49 @@ int osTerminateProcess(int pid, int exitCode)
         osSetLastError(osErrorFromErrno(errno));
         return -1;
     }
+    return 0;
+}
+
+int osPollProcess(int pid, int* exitCode)
+{
+    int status = 0;
+    pid_t done = waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
+    if (done == 0)
+        return 0;
+    if (done < 0) {
+        osSetLastError(osErrorFromErrno(errno));
+        return -1;
+    }
+    if (WIFEXITED(status))
+        *exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        *exitCode = 128 + WTERMSIG(status);
+    else
+        *exitCode = 0;
+    return 1;
+}
+
+int osEndProcessGroup(int pid)
+{
+    pid_t group = static_cast<pid_t>(pid);
+    if (kill(-group, SIGTERM) != 0 && errno != ESRCH) {
+        osSetLastError(osErrorFromErrno(errno));
+        return -1;
+    }
+    // Two seconds for the group's leader to end on its own, then a kill for
+    // the leader and for children that ignore the request or outlive it.
+    int status;
+    bool reaped = false;
+    for (int i = 0; i < 200 && !reaped; i++) {
+        pid_t done = waitpid(group, &status, WNOHANG);
+        if (done == group || (done < 0 && errno == ECHILD))
+            reaped = true;
+        else
+            osSleepMilliseconds(10);
+    }
+    kill(-group, SIGKILL);
+    if (!reaped)
+        while (waitpid(group, &status, 0) < 0 && errno == EINTR) {
+        }
     return 0;
 }

@@ -167,14 +167,23 @@ int osGetModuleFileName(char* buffer, int size);
 // ---- processes ---------------------------------------------------------
 int osCurrentProcessId();
 // Starts a program with an argument vector (no shell, no quoting), without
-// waiting for it, in the folder given (none: the current one); returns its
-// process id or -1.
+// waiting for it, in the folder given (none: the current one), in a process
+// group of its own; a program named without a folder is looked for along
+// PATH. Returns its process id or -1.
 int osStartProcess(const char* const* argv, const char* directory);
 // Ends another process with an exit code of the caller's choice. The target
 // must be one of ours (it honours the request in its termination handler).
 int osTerminateProcess(int pid, int exitCode);
 // Lets this process be ended by osTerminateProcess with the requested code.
 void osInstallTerminateHandler();
+// Asks whether a process started by osStartProcess has ended, without
+// waiting: 1 with its exit code (128 + the signal's number when a signal ended
+// it; the process is then reaped), 0 while it runs, -1 on failure.
+int osPollProcess(int pid, int* exitCode);
+// Ends a started process and everything in its process group: a termination
+// request first, then, for whatever is left after a grace period, a kill;
+// the process is reaped. 0, or -1 when the group could not be signalled.
+int osEndProcessGroup(int pid);
 
 // ---- threads -----------------------------------------------------------
 using OsThreadFunction = void (*)(void* parameter);

@@ -1,0 +1,180 @@
+// EDIT with a script standing in for the editor, and SYSTEM with an
+// operating-system command, through command mode.
+#include "session.h"
+
+#include <sys/stat.h>
+
+#include "core/errors.h"
+#include "core/utils.h"
+#include "core/zvshell.h"
+
+namespace {
+
+class EditSession : public CommandSession {
+protected:
+    void TearDown() override
+    {
+        ZV_FREE(editorCommand);
+        editorCommand = nullptr;
+        editorNoWait = editorRemove = 0;
+        CommandSession::TearDown();
+    }
+
+    // The editor: a shell script run on the edit file.
+    void useEditor(const std::string& body, bool noWait)
+    {
+        std::string path = file("editor.sh");
+        writeFile(path, "#!/bin/sh\n" + body);
+        chmod(path.c_str(), 0755);
+        editorCommand = ZV_STRDUP(path.c_str());
+        editorNoWait = noWait ? 1 : 0;
+    }
+
+    std::string listing()
+    {
+        mainActionCode = MAIN_COMMAND;
+        type("LIST >listing.txt\n");
+        return read("listing.txt");
+    }
+};
+
+// Deletes line 20, changes line 30, adds line 25.
+const char* const EDITOR_SCRIPT =
+    "awk '{n=$1+0} n==20{next} n==30{print \"30 PRINT \\\"CHANGED\\\"\"; next} {print} "
+    "n==10{print \"25 PRINT \\\"ADDED\\\"\"}' \"$1\" > \"$1.new\" && mv \"$1.new\" \"$1\"\n"
+    "cp \"$1\" edited-copy.txt\n";
+
+TEST_F(EditSession, EditorChangesAddsAndDeletesLines)
+{
+    useEditor(EDITOR_SCRIPT, true);
+    type("10 PRINT \"ONE\"\n20 PRINT \"TWO\"\n30 PRINT \"THREE\"\nEDIT\n");
+    EXPECT_EQ(lastErrorShown, 0) << screenText();
+    // The procedure of the reload, echoed as it runs: the deletion, the new
+    // line, the changed line, in this order, and nothing for line 10.
+    std::string shown = screenText();
+    size_t del = shown.find("del 20\n"), added = shown.find("25 PRINT \"ADDED\"\n"),
+           changed = shown.find("30 PRINT \"CHANGED\"\n");
+    ASSERT_NE(del, std::string::npos) << shown;
+    EXPECT_LT(del, added) << shown;
+    EXPECT_LT(added, changed) << shown;
+    EXPECT_EQ(shown.find("PRINT \"ONE\"", del), std::string::npos) << shown;
+    std::string program = listing();
+    EXPECT_NE(program.find("PRINT \"ONE\""), std::string::npos) << program;
+    EXPECT_EQ(program.find("TWO"), std::string::npos) << program;
+    EXPECT_NE(program.find("25 PRINT \"ADDED\""), std::string::npos) << program;
+    EXPECT_NE(program.find("30 PRINT \"CHANGED\""), std::string::npos) << program;
+    EXPECT_EQ(program.find("THREE"), std::string::npos) << program;
+    // The edit file stays (no REMOVE) and holds what the editor left.
+    EXPECT_EQ(readFile(file("myspace-" + std::to_string(currentWsid()) + ".zvs")), read("edited-copy.txt"));
+}
+
+TEST_F(EditSession, WithoutNoWaitAnEmptyEnterReloadsAndAnyOtherLineAbandons)
+{
+    useEditor(EDITOR_SCRIPT, false);
+    type("10 PRINT \"ONE\"\n20 PRINT \"TWO\"\n30 PRINT \"THREE\"\nEDIT\nPRINT 1\n\n");
+    // The editor ran (it returns at once), but PRINT 1 abandoned the reload.
+    std::string program = listing();
+    EXPECT_NE(program.find("TWO"), std::string::npos) << program;
+    // The editor was started without a wait: let it finish.
+    for (int i = 0; i < 1000 && !fileExists(file("edited-copy.txt")); i++)
+        usleep(10000);
+    ASSERT_TRUE(fileExists(file("edited-copy.txt")));
+    mainActionCode = MAIN_COMMAND;
+    type("EDIT - ~\n");   // reloads the edit file as the editor left it, without starting it
+    program = listing();
+    EXPECT_EQ(program.find("TWO"), std::string::npos) << program;
+    EXPECT_NE(program.find("ADDED"), std::string::npos) << program;
+}
+
+TEST_F(EditSession, EmptyProgramTakesTheWholeFile)
+{
+    useEditor("printf '10 PRINT \"A\"\\n\\n20 PRINT \"B\"\\n' > \"$1\"\n", true);
+    type("EDIT\n");
+    EXPECT_EQ(lastErrorShown, 0) << screenText();
+    std::string program = listing();
+    EXPECT_NE(program.find("PRINT \"A\""), std::string::npos) << program;
+    EXPECT_NE(program.find("PRINT \"B\""), std::string::npos) << program;
+}
+
+TEST_F(EditSession, BadEditedFilesLeaveTheProgramUnchanged)
+{
+    struct Case {
+        const char* text;
+        int error;
+    } cases[] = {
+        {"10 PRINT \"X\"\nPRINT \"NO NUMBER\"\n", ERR_NO_LINE_NUMBER},
+        {"10 PRINT \"X\"\n10 PRINT \"Y\"\n", ERR_LINE_NUMBER_TWICE},
+        {"10 PRINT \"X\"\n100000 PRINT \"BIG\"\n", ERR_NO_LINE_NUMBER},
+    };
+    for (const Case& c : cases) {
+        std::string body = "cat > \"$1\" <<'END'\n" + std::string(c.text) + "END\n";
+        ZV_FREE(editorCommand);
+        useEditor(body, true);
+        mainActionCode = MAIN_COMMAND;
+        lastErrorShown = 0;
+        type("10 PRINT \"ORIGINAL\"\nEDIT\n");
+        EXPECT_EQ(lastErrorShown, c.error) << c.text;
+        std::string program = listing();
+        EXPECT_NE(program.find("ORIGINAL"), std::string::npos) << program;
+    }
+}
+
+TEST_F(EditSession, EditorErrors)
+{
+    type("EDIT\n");
+    EXPECT_EQ(lastErrorShown, ERR_NO_EDITOR);
+    // An editor command line over its buffer is refused, not asserted.
+    editorCommand = ZV_STRDUP(std::string(1600, 'e').c_str());
+    mainActionCode = MAIN_COMMAND;
+    lastErrorShown = 0;
+    type("10 PRINT 1\nEDIT\n");
+    EXPECT_EQ(lastErrorShown, ERR_NAME_TOO_LONG);
+}
+
+TEST_F(EditSession, SystemCommandExitCodeAndOptions)
+{
+    struct Case {
+        const char* line;
+        int error;
+    } cases[] = {
+        {"SYSTEM -e exit 3\n", ERR_COMMAND_EXIT_CODE},
+        {"SYSTEM exit 3\n", 0},
+        {"SYSTEM -q exit 0\n", ERR_SYSTEM_OPTION},
+        {"SYSTEM * -c exit 0\n", ERR_SYSTEM_FLAGS_CONFLICT},
+        {"SYSTEM -t 0 sleep 300\n", ERR_COMMAND_TIME_LIMIT},
+        {"SYSTEM -w -e /bin/sh -c \"exit 4\"\n", ERR_COMMAND_EXIT_CODE},
+    };
+    for (const Case& c : cases) {
+        mainActionCode = MAIN_COMMAND;
+        lastErrorShown = 0;
+        EXPECT_EQ(type(c.line), 0) << c.line;
+        EXPECT_EQ(lastErrorShown, c.error) << c.line;
+    }
+    mainActionCode = MAIN_COMMAND;
+    type("SYSTEM echo done > sys.txt\n");
+    EXPECT_EQ(read("sys.txt"), "done\n");
+}
+
+TEST_F(EditSession, ExitCodeReachesTheProgramThroughExecute)
+{
+    type("10 EXECUTE \"SYSTEM -e exit 3\" ERROR 30\n"
+         "20 PRINT \"NO ERROR\" : STOP\n"
+         "30 PRINT \"CAUGHT\";ERR;SYSERR\n"
+         "RUN\n");
+    EXPECT_TRUE(screenHas("CAUGHT 4300  3")) << screenText();
+}
+
+TEST_F(EditSession, KeysTypedDuringASystemCommandStayForTheNextRead)
+{
+    for (int32_t key : text("PRINT 77"))
+        appendKeyToQueue(key);
+    for (int32_t key : text("SYSTEM 5"))
+        appendKeyToQueue(key);
+    type("SYSTEM sleep 0.3\n");
+    EXPECT_EQ(lastErrorShown, 0) << screenText();
+    mainActionCode = MAIN_COMMAND;
+    EXPECT_EQ(keys({}), 5);
+    EXPECT_TRUE(screenHas(" 77")) << screenText();
+}
+
+}  // namespace
