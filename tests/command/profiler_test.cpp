@@ -114,8 +114,8 @@ TEST(ProfileStores, BigEndianAtAnyAddress)
 TEST_F(Profiler, TimedWritesOneTriplePerClause)
 {
     EXPECT_EQ(typeError("10 A=1\n20 B=2 : C=3\n30 D=4\nDEBUG PROFILE TIMED prof.dat\nRUN\n"), 0);
-    // Command mode's time after the run is not counted: the last clause is already closed.
-    std::string afterRun = read("prof.dat");
+    // The last clause is closed as the run ends, so the stops add nothing:
+    // four clauses, four triples.
     EXPECT_EQ(typeError("DEBUG PROFILE STOP\nDEBUG PROFILE STOP\n"), 0);
     std::vector<Record> records;
     ASSERT_TRUE(readProfile(read("prof.dat"), records));
