@@ -18,6 +18,7 @@
 #include "core/zvalloc.h"
 #include "core/zvshell.h"
 #include "interp/closefile.h"
+#include "interp/profiler.h"
 #include "files/drives.h"
 #include "files/fileio.h"
 #include "files/fileos.h"

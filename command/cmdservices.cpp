@@ -1,6 +1,6 @@
 // cmdservices.cpp - the entry points of the commands that the dispatcher
-// routes to other facilities: RENUM, STATUS, BREAK and DISPLAY,
-// DEBUG. Each refuses its command with 1001.
+// routes to other facilities: RENUM and STATUS. Each refuses its command
+// with 1001.
 #include "command/command.h"
 #include "core/errors.h"
 
@@ -11,16 +11,5 @@ int renumCommand(const char*)
 
 int statusCommand(const char*)
 {
-    return ERR_NOT_A_STATEMENT;
-}
-
-int breakDisplayCommand(int, const char*)
-{
-    return ERR_NOT_A_STATEMENT;
-}
-
-int debugCommand(const char*, int, bool* stepStarted)
-{
-    *stepStarted = false;
     return ERR_NOT_A_STATEMENT;
 }

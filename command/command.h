@@ -24,13 +24,12 @@ void restoreProgramPcb();
 
 void endProcedureLevel();
 
-// Command mode keeps no LOG command, command history, profiler or break and
-// display tables of its own (the BREAK and DISPLAY lists go with their
-// program): these exit steps find nothing to do.
+// Command mode keeps no LOG command or command history of its own: these
+// exit steps find nothing to do.
 void addLogCommand();
 void freeCommandHistoryChain();
 
-void stopProfiler();
+// Deletes every recorded BREAK and DISPLAY request (exit processing).
 void freeBreakDisplayTables();
 
 // Puts a program back into its state before the first line (ON table, DATA
@@ -49,7 +48,11 @@ int enterSourceLine(const char* line, int* lineIndex);
 int renumCommand(const char* argument);
 int statusCommand(const char* argument);
 int editCommand(const char* argument);
+// BREAK and DISPLAY: code is the command's index (CMDI_BREAK or CMDI_DISPLAY).
 int breakDisplayCommand(int code, const char* argument);
+// Re-applies the recorded BREAK and DISPLAY requests whose pattern the
+// program's name contains (LOAD). 0 or the first error.
+int applyBreakDisplayTables(pcb* program);
 // DEBUG: *stepStarted is set when a step or run begins.
 int debugCommand(const char* argument, int restoreStatus, bool* stepStarted);
 

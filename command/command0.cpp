@@ -23,6 +23,7 @@
 #include "core/zvalloc.h"
 #include "files/qkname.h"
 #include "files/ufcb.h"
+#include "interp/profiler.h"
 #include "interp/run.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
@@ -39,8 +40,6 @@ static int16_t resumedImmediateLine = 0;
 
 void restoreProgramPcb() {}
 
-void stopProfiler() {}
-void freeBreakDisplayTables() {}
 
 int setCommandText(const char* text)
 {
@@ -628,6 +627,8 @@ Step readLine()
 void runCommandMode()
 {
     commandOutcome = OUTCOME_NONE;
+    // A run handing back ends the timing of its last clause here.
+    profileRunEnded();
     if (!commandWork)
         commandWork = ZV_NEW CommandWork;
     ZV_ASSERT(commandWork);

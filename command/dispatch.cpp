@@ -321,7 +321,7 @@ int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
     }
     case CMDI_BREAK:
     case CMDI_DISPLAY: {
-        int r = breakDisplayCommand(code, argument);
+        int r = breakDisplayCommand(index, argument);
         result = r ? -r : 0;
         break;
     }

@@ -436,7 +436,8 @@ int loadProgram(Options& o)
             return -reset;
         }
     }
-    return 0;
+    // The BREAK and DISPLAY requests recorded for this name come back.
+    return applyBreakDisplayTables(target);
 }
 
 // Empties a released library but keeps its pcb, name and marks, so that

@@ -101,6 +101,8 @@ struct pcb {
     uint64_t fileTime = 0;
     int64_t fileLength = 0;
     int32_t* pendingSource = nullptr;
+    // The program's id in the current profile file; 0 when it has none.
+    int16_t profileId = 0;
 
     int clauseNumberAt(int lineIndex, int codeOffset) const;
     void setResumePoint(int16_t offset, int16_t lineIndex) { errorOffset = offset; errorLine = lineIndex; }

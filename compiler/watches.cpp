@@ -7,6 +7,9 @@
 #include "compiler/pcb.h"
 #include "core/dictentry.h"
 #include "core/zvalloc.h"
+#include "files/qkname.h"
+
+BreakDisplayTable* breakDisplayTables = nullptr;
 
 BreakLine* findBreakLine(pcb* program, int32_t line, int32_t clause, bool unlink)
 {
@@ -21,6 +24,24 @@ BreakLine* findBreakLine(pcb* program, int32_t line, int32_t clause, bool unlink
         return entry;
     }
     return nullptr;
+}
+
+bool VariableInformation::isSameVariable(const VariableInformation& other) const
+{
+    if (dictIndex != other.dictIndex || wholeVariable != other.wholeVariable || subscriptCount != other.subscriptCount)
+        return false;
+    for (int i = 0; i < subscriptCount; i++)
+        if (subscripts[i] != other.subscripts[i])
+            return false;
+    return true;
+}
+
+void VariableInformation::copyFrom(const VariableInformation& other)
+{
+    dictIndex = other.dictIndex;
+    subscriptCount = other.subscriptCount;
+    memcpy(subscripts, other.subscripts, sizeof(subscripts));
+    wholeVariable = other.wholeVariable;
 }
 
 void VariableInformation::setWholeVariable(int32_t index)
@@ -68,18 +89,25 @@ bool VariableInformation::locateData(pcb* program, uint8_t** data, int32_t* elem
         *count = n;
         return true;
     }
-    if (!entry->isArray() || subscriptCount != entry->dimCount())
+    int dims = entry->isArray() ? entry->dimCount() : 0;
+    if (dims < subscriptCount)
         return false;
     int base = program->optionBytes[0] ? 1 : 0;
-    int64_t linear = 0;
-    for (int i = 0; i < subscriptCount; i++) {
-        int32_t k = subscripts[i] - base;
-        if (k < 0 || k >= entry->currentDims[i])
-            return false;
-        linear = linear * entry->currentDims[i] + k;
+    int64_t start = 0, run = 1;
+    for (int i = 0; i < dims; i++) {
+        int32_t size = entry->currentDims[i];
+        start *= size;
+        if (i < subscriptCount) {
+            int32_t k = subscripts[i] - base;
+            if (k < 0 || k >= size)
+                return false;
+            start += k;
+        } else {
+            run *= size;
+        }
     }
-    *first = static_cast<int32_t>(linear);
-    *count = 1;
+    *first = static_cast<int32_t>(start);
+    *count = static_cast<int32_t>(run);
     return true;
 }
 
@@ -88,7 +116,8 @@ void VariableInformation::formatName(pcb* program, char* out, int capacity) cons
     const uint8_t* name = getName(program);
     int n = name ? name[0] : 0;
     const char* text = name ? reinterpret_cast<const char*>(name + 1) : "";
-    if (n > 4 && memcmp(text, "MAT ", 4) == 0) {
+    // An element or slice is named by its array: "MAT A" watched as A(2).
+    if (!wholeVariable && n > 4 && memcmp(text, "MAT ", 4) == 0) {
         text += 4;
         n -= 4;
     }
@@ -139,18 +168,72 @@ bool ChangeVariableInformation::isElementUnchanged(pcb* program, int32_t element
 {
     uint8_t* data;
     int32_t size, first, count;
-    if (!locateData(program, &data, &size, &first, &count) || !snapshotValid)
+    if (!locateData(program, &data, &size, &first, &count) || element < first || element - first >= count)
+        return true;
+    int64_t at = static_cast<int64_t>(element - first) * size;
+    if (!snapshotValid || size != snapshotElementSize || at + size > snapshotLength)
         return false;
-    if (size != snapshotElementSize || element < 0 || element >= count || (element + 1) * size > snapshotLength)
-        return false;
-    return memcmp(m_data + static_cast<size_t>(element) * size, data + static_cast<size_t>(first + element) * size,
-                  static_cast<size_t>(size)) == 0;
+    return memcmp(m_data + at, data + static_cast<size_t>(element) * size, static_cast<size_t>(size)) == 0;
 }
 
 void deleteDisplayVariable(DisplayVariable* variable)
 {
-    // Closing a watch's own output file comes with the DISPLAY command.
+    int32_t handle = variable->fileHandle;
     ZV_DELETE(variable);
+    closeWatchFileIfUnused(handle);
+}
+
+bool findBreakVariable(pcb* program, const VariableInformation& description, bool remove)
+{
+    BreakPointVariable** link = reinterpret_cast<BreakPointVariable**>(&program->variableStops);
+    for (BreakPointVariable* v = *link; v; link = &v->next, v = v->next) {
+        if (!v->isSameVariable(description))
+            continue;
+        if (remove) {
+            *link = v->next;
+            ZV_DELETE(v);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool findDisplayVariable(pcb* program, const VariableInformation& description, bool remove)
+{
+    DisplayVariable** link = reinterpret_cast<DisplayVariable**>(&program->displayVariables);
+    for (DisplayVariable* d = *link; d; link = &d->next, d = d->next) {
+        if (!d->isSameVariable(description))
+            continue;
+        if (remove) {
+            *link = d->next;
+            deleteDisplayVariable(d);
+        }
+        return true;
+    }
+    return false;
+}
+
+BreakDisplayTable::~BreakDisplayTable()
+{
+    ZV_FREE(target);
+    ZV_FREE(pattern);
+    int32_t handle = fileHandle;
+    fileHandle = 0;
+    closeWatchFileIfUnused(handle);
+}
+
+void closeWatchFileIfUnused(int32_t handle)
+{
+    if (!handle)
+        return;
+    for (pcb* program = programList; program; program = program->next)
+        for (DisplayVariable* d = static_cast<DisplayVariable*>(program->displayVariables); d; d = d->next)
+            if (d->fileHandle == handle)
+                return;
+    for (BreakDisplayTable* entry = breakDisplayTables; entry; entry = entry->next)
+        if (entry->fileHandle == handle)
+            return;
+    qkClose(handle);
 }
 
 // ---- list housekeeping -------------------------------------------------------------
@@ -177,12 +260,12 @@ void freeVariableStops(pcb* program)
 
 void freeDisplayVariables(pcb* program)
 {
-    for (DisplayVariable* d = static_cast<DisplayVariable*>(program->displayVariables); d;) {
-        DisplayVariable* next = d->next;
+    // Each entry leaves the list before it goes, so that the file check
+    // sees only the entries still alive.
+    while (DisplayVariable* d = static_cast<DisplayVariable*>(program->displayVariables)) {
+        program->displayVariables = d->next;
         deleteDisplayVariable(d);
-        d = next;
     }
-    program->displayVariables = nullptr;
 }
 
 void freeBreakAndWatchLists(pcb* program)

@@ -15,9 +15,12 @@ struct ThreadSlot {
 
 extern ThreadSlot threadTable[THREAD_SLOTS];
 
-// Starts a worker in a free slot; its id, or -1 with error 9000. Slots are
-// never freed, so a process starts at most ten workers.
+// Starts a worker in a free slot; its id, or -1 with error 9000. At most
+// ten workers hold slots at once.
 int64_t startThread(OsThreadFunction function, void* parameter);
+// Called by a worker as it ends: its slot (and the slot's semaphore) can
+// serve the next worker.
+void releaseThreadSlot(uint32_t threadId);
 int findThreadSlot(uint32_t threadId);
 int waitForThreadSignal();
 int signalThread(uint32_t threadId);

@@ -248,8 +248,6 @@ int traceLine(int32_t lineNumber, int lineIndex);
 
 class DisplayVariable;
 extern int16_t profileSampleProgram;
-// Set while command mode's profiler samples the run.
-extern int profilerMode;
 extern int32_t profileSampleLine, profileSampleClause;
 // "line %05ld:%02d, name" and a line for every changed element.
 void writeDisplayVariable(int32_t lineNumber, int clauseNumber, DisplayVariable* display);

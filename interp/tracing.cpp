@@ -15,7 +15,11 @@
 #include "core/threads.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
+#include "files/qkname.h"
 #include "files/ufcb.h"
+#include "interp/openfile.h"
+#include "interp/printers.h"
+#include "interp/profiler.h"
 #include "interp/run.h"
 #include "link/debuglink.h"
 #include "link/remote.h"
@@ -35,10 +39,8 @@ static int changedClause = 0;
 int16_t profileSampleProgram = 0;
 int32_t profileSampleLine = 0;
 int32_t profileSampleClause = 0;
-int profilerMode = 0;
 
-// The printer unit when it is open, else the console. (Opening the printer
-// with "NAME=PRN:/10" comes with the OPEN statement.)
+// The printer unit when it is open, else the console.
 static ufcb* outputUnit(bool printer)
 {
     if (printer) {
@@ -47,6 +49,37 @@ static ufcb* outputUnit(bool printer)
             return unit;
     }
     return &consoleUfcb;
+}
+
+// The printer unit, opened as "NAME=PRN:/10" when it is not open; null when
+// it cannot be opened.
+static ufcb* printerUnit()
+{
+    ufcb* unit = findUfcb(PRINTER_UNIT);
+    if (!unit && openUserFile("NAME=PRN:/10", nullptr, PRINTER_UNIT) == 0)
+        unit = findUfcb(PRINTER_UNIT);
+    return unit;
+}
+
+// The offset just after the file's last byte that is neither NUL nor
+// Ctrl-Z: a watch file is appended to there. -1 when the file cannot be read.
+static int64_t lastSignificantFileByte(int handle)
+{
+    int64_t end = qkLength(handle);
+    if (end < 0)
+        return -1;
+    uint8_t block[512];
+    while (end > 0) {
+        int64_t start = end > static_cast<int64_t>(sizeof(block)) ? end - static_cast<int64_t>(sizeof(block)) : 0;
+        int64_t n = end - start;
+        if (qkSeek(handle, start, 0) < 0 || qkRead(handle, block, n) != n)
+            return -1;
+        for (int64_t i = n; i > 0; i--)
+            if (block[i - 1] != 0 && block[i - 1] != 0x1A)
+                return start + i;
+        end = start;
+    }
+    return 0;
 }
 
 // Writes a text as lines of at most the unit's record length.
@@ -69,10 +102,33 @@ static void writeUnitText(ufcb* unit, const char* text, int n)
 void writeWatchOutput(DisplayVariable* display, const char* text)
 {
     if (display->fileHandle) {
-        // Writing at the end of a watch's own file comes with the DISPLAY command's files.
+        int64_t end = lastSignificantFileByte(display->fileHandle);
+        if (end < 0 || qkSeek(display->fileHandle, end, 0) < 0)
+            return;
+        size_t n = strlen(text);
+        if (qkWrite(display->fileHandle, text, static_cast<int64_t>(n)) == static_cast<int64_t>(n))
+            qkWrite(display->fileHandle, "\n", 1);
         return;
     }
-    writeWatchOutputToUnit(outputUnit(display->toPrinter != 0), text);
+    if (!display->toPrinter) {
+        writeWatchOutputToUnit(&consoleUfcb, text);
+        return;
+    }
+    // The printer's lines end as printed lines do, in pieces of its record length.
+    ufcb* unit = printerUnit();
+    if (!unit || !unit->uflinebuf || unit->ufreclen <= 0)
+        return;
+    int n = static_cast<int>(strlen(text));
+    do {
+        int part = minOf(n, static_cast<int>(unit->ufreclen));
+        memset(unit->uflinebuf + 2, ' ', static_cast<size_t>(unit->ufreclen));
+        memcpy(unit->uflinebuf + 2, text, static_cast<size_t>(part));
+        setCountedLength(unit->uflinebuf, part + 1);
+        int error = 0;
+        writePrintLine(unit, -1, &error);
+        text += part;
+        n -= part;
+    } while (n > 0);
 }
 
 void writeWatchOutputToUnit(ufcb* unit, const char* text)
@@ -141,14 +197,14 @@ void writeDisplayVariable(int32_t lineNumber, int clauseNumber, DisplayVariable*
     int32_t size, first, count;
     if (!variable || !display->locateData(program, &data, &size, &first, &count))
         return;
-    for (int32_t i = 0; i < count; i++) {
+    // Elements are numbered in the whole entry; each changed one of the watch is written.
+    int32_t total = variable->elementCount();
+    for (int32_t i = first; i < first + count; i++) {
         if (display->isElementUnchanged(program, i))
             continue;
         char text[WATCH_LINE_LIMIT + 8];
         strcpy(text, heading);
-        // A watched element keeps the subscripts of its name; a whole array shows each element's.
-        formatWatchValue(display, variable, data + static_cast<size_t>(first + i) * size,
-                         first + i, display->wholeVariable ? count : 1, text);
+        formatWatchValue(display, variable, data + static_cast<size_t>(i) * size, i, total, text);
         writeWatchOutput(display, text);
     }
 }
@@ -180,7 +236,10 @@ bool checkBreakPoints(const linetbl* line, int offset)
     pcb* program = t.curpcb;
     if (number) {
         if (profilerMode) {
+            if (profilerMode & PROFILE_TIMED)
+                profileTimedStatement();
             std::lock_guard<zvMutex> guard(interpreterMutex);
+            profileSampleProgram = getProfileProgramId(program);
             profileSampleLine = number;
             profileSampleClause = lineClauseNumber(line, offset);
         } else {
