@@ -36,6 +36,7 @@
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
+#include "link/statusline.h"
 
 namespace {
 
@@ -346,9 +347,14 @@ int buildFromData(IndexSettings& s, const char* targetName, int createMode)
         }
         b.read++;
         if (b.read % 500 == 0 && remoteKeyboard(1, 0) == 1) {
+            setStatusText(nullptr, " print GO to proceed");
             error = ERR_INDEX_INTERRUPTED;
             break;
         }
+        if (b.read % 1000 == 0)
+            setStatusText(nullptr, " indexing ..");
+        else if (b.read % 1500 == 0)
+            setStatusText(nullptr, " indexing ....");
         uint8_t* slot = run + inRun * b.recordSize;
         KeyPart parts[MAX_KEY_PARTS];
         for (int i = 0; i < s.partCount; i++)
@@ -366,6 +372,7 @@ int buildFromData(IndexSettings& s, const char* targetName, int createMode)
                 workHandle = qkshareOpen(workName, nullptr, 2, QKS_NOSHR, OFW_REPLACE);
                 if (workHandle < 0) {
                     error = fileOsGetError();
+                    setStatusText(nullptr, workName);
                     break;
                 }
             }
@@ -374,6 +381,8 @@ int buildFromData(IndexSettings& s, const char* targetName, int createMode)
             anyRun = true;
         }
     }
+    if (error != ERR_INDEX_INTERRUPTED)
+        setStatusText(nullptr, "              ");
     if (!error) {
         mergeSortArrayWith(run, scratch, inRun, b.recordSize, compareSortRecords);
         bulkStarted = true;
@@ -628,8 +637,10 @@ int parseIndexCommand(const char* text, IndexSettings& s)
             if (at != std::string::npos && reference.compare(at, 4, "PRN:") == 0)
                 reference.erase(at + 3);
             int used = 0, handle = -1;
-            if (int error = openFileRef(reference.c_str(), &used, &handle))
+            if (int error = openFileRef(reference.c_str(), &used, &handle)) {
+                setStatusText(nullptr, at == std::string::npos ? reference.c_str() : reference.c_str() + at);
                 return error;
+            }
             s.listHandle = handle;
         } else if (token == "-N") {
             s.messages = false;

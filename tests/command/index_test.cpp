@@ -3,6 +3,7 @@
 // VERIFY and the command's options.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,12 @@ enum : uint8_t { UNIT_INTERNAL = 25, UNIT_INPUT = 26, UNIT_OUTPUT = 27, UNIT_KEY
 constexpr int RECL = 24;
 
 using Entry = std::pair<std::string, int32_t>;
+
+off_t fileSize(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
 
 struct IndexTest : ::testing::Test {
     TempDir dir;
@@ -203,6 +210,36 @@ TEST_F(IndexTest, ReorgAndVerify)
     ASSERT_EQ(index("V.DAT VI.IDX 1 10 ISAM DUP"), 0);
     EXPECT_EQ(index("V.DAT VI.IDX 1 10 ISAM VERIFY", &message), 0);
     EXPECT_STREQ(message, "ISAM Index File not verified.");
+}
+
+TEST_F(IndexTest, ReorgOfABtreeRebuildsItCompactly)
+{
+    for (int version : {1, 2}) {
+        optionSet[22] = version == 2;
+        // A key file grown by keyed writes in random order has half-empty nodes.
+        std::string keyName = "G" + std::to_string(version) + ".IDX";
+        ASSERT_EQ(open(3, "NAME=G.DAT,RECL=24,REPLACE,KFNAME=" + keyName + ",KPS=1,KLN=10",
+                       {UNIT_INTERNAL, UNIT_OUTPUT, UNIT_KEYED}), 0);
+        ufcb* unit = findUfcb(3);
+        std::mt19937 random(static_cast<unsigned>(version));
+        std::vector<Entry> expected;
+        for (int i = 1; i <= 3000; i++) {
+            char record[64];
+            snprintf(record, sizeof record, "K%09uPAYLOAD%07d", static_cast<unsigned>(random() % 1000000000u), i);
+            memcpy(unit->uflinebuf + 2, record, RECL);
+            unit->ufcurrent = 0;
+            ASSERT_EQ(fileio(unit, FILEIO_WRITE_KEYED), 0);
+            expected.emplace_back(std::string(record, 10), i);
+        }
+        ASSERT_EQ(closeUserFile(unit, nullptr), 0);
+        std::sort(expected.begin(), expected.end());
+        std::string lower = "g" + std::to_string(version) + ".idx";
+        off_t grown = fileSize(dir.file(lower));
+        ASSERT_EQ(index("G.DAT " + keyName + " 1 10 REORG"), 0) << version;
+        // Version 2's bulk build fills its nodes; version 1's leaves room in them.
+        EXPECT_LT(fileSize(dir.file(lower)), version == 2 ? grown * 3 / 4 : grown) << version;
+        EXPECT_EQ(readIndex("G.DAT", keyName), expected) << version;
+    }
 }
 
 TEST_F(IndexTest, CommandTextIsCheckedWhole)
