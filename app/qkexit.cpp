@@ -7,6 +7,7 @@
 
 #include "app/startup.h"
 #include "command/command.h"
+#include "command/index.h"
 #include "compiler/pcb.h"
 #include "compiler/work.h"
 #include "core/basic.h"
@@ -20,6 +21,7 @@
 #include "interp/closefile.h"
 #include "interp/profiler.h"
 #include "files/drives.h"
+#include "command/index.h"
 #include "files/fileio.h"
 #include "files/fileos.h"
 #include "files/qkname.h"

@@ -637,8 +637,14 @@ void runCommandMode()
     if (mainActionCode == MAIN_UTILITY_DONE) {
         logCommandLine();
         restoreStatus = getInterruptedRun() ? getInterruptedRun()->status : 0;
-        setRunStatus(restoreStatus);
-        step = READ_NEXT;
+        if (getRunStatus() == RUNSTAT_ERROR && commandResult) {
+            // The utility failed: its error takes the error path.
+            commandOutcome = static_cast<int16_t>(-commandResult);
+            step = ERROR_PATH;
+        } else {
+            setRunStatus(restoreStatus);
+            step = READ_NEXT;
+        }
     } else {
         step = enterAfterRun();
     }

@@ -687,6 +687,10 @@ int programFileCommand(int commandIndex, const char** cursor)
     case CMD_SYSTEM:
         error = systemCommand(cursor);
         return error == -1 ? 1 : -error;
+    case CMD_INDEX:
+        // INDEX runs as its own top-level action and reads commandText.
+        mainActionCode = MAIN_INDEX;
+        return 1;
     case CMD_LOAD:
     case CMD_SAVE:
     case CMD_REPLACE:

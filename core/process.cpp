@@ -21,6 +21,7 @@ char* exeDir = nullptr;
 int processArgc = 0;
 char** processArgv = nullptr;
 char* commandText = nullptr;
+int32_t commandResult = 0;
 uint8_t unattendedMode = 0;
 int fatalInProgress = 0;
 uint8_t crashInProgress = 0;

@@ -33,6 +33,8 @@ extern int processArgc;
 extern char** processArgv;
 // The command text of the command line (its words that are no option).
 extern char* commandText;
+// The error left by SORT or INDEX, which run as top-level actions; 0 on success.
+extern int32_t commandResult;
 // No one is there to answer a message box: fatal errors end the process at once.
 extern uint8_t unattendedMode;
 extern int fatalInProgress;

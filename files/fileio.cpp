@@ -468,8 +468,3 @@ void runSort()
 {
     mainActionCode = MAIN_UTILITY_DONE;
 }
-
-void runIndex()
-{
-    mainActionCode = MAIN_UTILITY_DONE;
-}

@@ -103,7 +103,10 @@ static int openFirstUse(fcb* file, int kind, int mode, int recordLength, int cre
         file->keyPartCount = static_cast<uint8_t>(count);
         file->keyParts[count] = KeyPart{KEY_PART_END, 0, 0};
     }
-    int action = (keyParts && !dataFile ? FILEIO_OPEN_KEYFILE : FILEIO_OPEN) + createMode;
+    // An existing key file opens with its index even when the OPEN names no
+    // key parts: they come from its header, and a version-2 tree is only
+    // read through an index opened here.
+    int action = ((keyParts || createMode == 0) && !dataFile ? FILEIO_OPEN_KEYFILE : FILEIO_OPEN) + createMode;
     file->headerLength = static_cast<int16_t>(mode == OPEN_INPUT ? 1 : 0);
     int error = fileio(file, action, share);
     if (error && reserve)

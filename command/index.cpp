@@ -1,0 +1,781 @@
+// index.cpp - the INDEX facility: reads every record of a keyed internal
+// data file, sorts the keys in memory runs (merged from a work file when
+// they do not fit one run) and writes them in key order into a new ISAM or
+// B-tree key file; checks duplicate and bad keys, reorganises and verifies.
+#include "command/index.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command/cmdmode.h"
+#include "compiler/runstatus.h"
+#include "core/basic.h"
+#include "core/config.h"
+#include "core/common.h"
+#include "core/errors.h"
+#include "core/platform/platform.h"
+#include "core/process.h"
+#include "core/utils.h"
+#include "core/zvalloc.h"
+#include "files/btree.h"
+#include "files/btree2.h"
+#include "files/fileformat.h"
+#include "files/fileio.h"
+#include "files/fileos.h"
+#include "files/isam.h"
+#include "files/keysort.h"
+#include "files/physfile.h"
+#include "files/qkshare.h"
+#include "files/qkuser.h"
+#include "files/ufcb.h"
+#include "interp/closefile.h"
+#include "interp/openfile.h"
+#include "link/fieldsconfig.h"
+#include "link/remote.h"
+#include "link/screenactions.h"
+#include "link/statusline.h"
+
+namespace {
+
+constexpr int FILE_NUMBER_DATA = 201;
+constexpr int FILE_NUMBER_INDEX = 202;
+constexpr int MAX_KEY_BYTES = 128;
+constexpr int NAME_LIMIT = 511;
+constexpr int KIND_ISAM = UFTYPE_INTERNAL;
+constexpr int KIND_BTREE = FCB_KIND_BTREE;
+
+const char* const indexOptions[] = {"REPLACE", "DUPKEYS", "LISTDUPKEYS", "BADKEYS", "LISTBADKEYS", "REORG",
+                                    "VERIFY", "NATIVE", "SHR", "SHRI", "BTREE", "ISAM"};
+enum { OPT_REPLACE, OPT_DUPKEYS, OPT_LISTDUP, OPT_BADKEYS, OPT_LISTBAD, OPT_REORG, OPT_VERIFY, OPT_NATIVE,
+       OPT_SHR, OPT_SHRI, OPT_BTREE, OPT_ISAM, OPT_COUNT };
+
+// A token names an option when it is at least 3 characters long and the
+// option begins with it.
+bool matchesOption(const std::string& token, const char* option)
+{
+    size_t n = token.size();
+    return n >= 3 && n <= strlen(option) && strncmp(option, token.c_str(), n) == 0;
+}
+
+std::vector<std::string> splitTokens(const char* text)
+{
+    std::vector<std::string> tokens;
+    std::string current;
+    for (const char* p = text;; p++) {
+        if (!*p || *p == ' ' || *p == ',' || *p == '\t') {
+            if (!current.empty())
+                tokens.push_back(current);
+            current.clear();
+            if (!*p)
+                break;
+        } else {
+            current += static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+        }
+    }
+    return tokens;
+}
+
+// The state of one build: the units, the counters and the duplicate check.
+struct IndexBuild {
+    IndexSettings* settings = nullptr;
+    ufcb* index = nullptr;
+    int keyLength = 0;
+    int recordSize = 0;
+    int64_t read = 0;
+    int64_t written = 0;
+    int64_t badKeys = 0;
+    int64_t duplicates = 0;
+    bool checkDuplicates = false;
+    bool previousListed = false;
+    std::vector<uint8_t> previous;
+};
+
+void listIndexKey(IndexSettings& s, const uint8_t* key, int keyLength, int64_t number)
+{
+    std::string line(reinterpret_cast<const char*>(key), static_cast<size_t>(keyLength));
+    char tail[32];
+    snprintf(tail, sizeof tail, "    %ld", static_cast<long>(number));
+    line += tail;
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 32)
+            c = ' ';
+    if (s.listHandle >= 0) {
+        line += "\r\n";
+        fileOsWrite(s.listHandle, line.data(), static_cast<int64_t>(line.size()));
+        return;
+    }
+    remoteScreenAction(t.tufcb, SCREEN_PRINT, RowCol(23, 0), keyLength + 10, 0, line.c_str(), 0);
+    remoteScreenAction(t.tufcb, SCREEN_SCROLL_UP, RowCol(), 0, 0, nullptr, 0);
+}
+
+// Writes one entry in sorted order into the new index: 0, or -1 with the
+// write's error as the last error.
+int writeIndexEntry(const uint8_t* record, void* state)
+{
+    auto& b = *static_cast<IndexBuild*>(state);
+    IndexSettings& s = *b.settings;
+    bool duplicate = b.written > 0 && memcmp(b.previous.data(), record, static_cast<size_t>(b.keyLength)) == 0;
+    if (duplicate && b.checkDuplicates) {
+        b.duplicates++;
+        if (s.listDupKeys) {
+            if (!b.previousListed) {
+                int32_t number;
+                memcpy(&number, b.previous.data() + b.keyLength, 4);
+                listIndexKey(s, b.previous.data(), b.keyLength, number);
+            }
+            int32_t number;
+            memcpy(&number, record + b.keyLength, 4);
+            listIndexKey(s, record, b.keyLength, number);
+        }
+    }
+    b.previousListed = duplicate;
+    memcpy(b.previous.data(), record, static_cast<size_t>(b.recordSize));
+    int error;
+    if (s.kind == KIND_ISAM) {
+        ufcb* u = b.index;
+        memcpy(u->uflinebuf + 2, record, static_cast<size_t>(b.recordSize));
+        u->uflinebuf[1] = duplicate ? ISAM_STATUS_REPEATED : ISAM_STATUS_FIRST;
+        u->ufcurrent = 0;
+        error = fileio(u, FILEIO_WRITE_STATUS);
+    } else {
+        error = appendSortedKey(b.index, record);
+    }
+    if (error) {
+        setRuntimeError(error);
+        return -1;
+    }
+    b.written++;
+    return 0;
+}
+
+// The new index as a key file alone, for writing (createMode 1 NEW, 2
+// REPLACE) or reading (0): file number 202 with the key file as its only file.
+int openIndexAlone(const char* name, int kind, int createMode, const IndexSettings* s, ufcb** result)
+{
+    *result = nullptr;
+    auto* unit = ZV_NEW ufcb();
+    if (!unit)
+        return ERR_OUT_OF_MEMORY;
+    unit->ufnbr = FILE_NUMBER_INDEX;
+    appendUfcb(unit);
+    char expanded[FCB_NAME_SIZE] = {};
+    snprintf(expanded, sizeof expanded, "%s", name);
+    fcb* key = nullptr;
+    int found = findOrAddFcb(expanded, &key, QKS_NOSHR, 0);
+    if (found != 0) {
+        discardUfcb(unit);
+        return found == 1 ? ERR_FILE_IN_USE : found;
+    }
+    int32_t positions[MAX_KEY_PARTS + 1] = {}, lengths[MAX_KEY_PARTS + 1] = {}, flags[MAX_KEY_PARTS + 1] = {};
+    int total = 0;
+    for (int i = 0; s && i < s->partCount; i++) {
+        positions[i] = s->starts[i];
+        lengths[i] = s->lengths[i];
+        flags[i] = s->flags[i];
+        total += s->lengths[i];
+    }
+    int recordLength = kind == KIND_ISAM ? total + 4 : (total < 50 ? 256 : 512);
+    int mode = createMode ? OPEN_OUTPUT : OPEN_INPUT;
+    int error = openPhysicalFile(key, kind, mode, createMode ? recordLength : 0, createMode, QKS_NOSHR, 0,
+                                 createMode ? positions : nullptr, lengths, flags, 0, mode);
+    if (error) {
+        if (!key->handle)
+            removeFcb(key);
+        discardUfcb(unit);
+        return error;
+    }
+    if (!createMode && key->keyPartCount && !key->indexWork) {
+        // Read alone, the file is opened as a plain file: its index is opened here.
+        int opened = key->kind == KIND_ISAM ? openIsamIndex(key, key->handle) : openBtreeIndex(key, key->handle);
+        if (opened) {
+            error = opened < 0 ? fileOsGetError() : opened;
+            closePhysicalFile(FILEIO_CLOSE_KEYFILE, key, 0, 0, 0);
+            discardUfcb(unit);
+            return error ? error : ERR_NOT_DATA_FILE;
+        }
+    }
+    unit->ufkbfcb = key;
+    unit->ufmode = static_cast<uint8_t>(mode);
+    unit->ufshare = QKS_NOSHR;
+    if (key->kind == KIND_ISAM) {
+        unit->uffcb = key;
+        unit->uftype = UFTYPE_INTERNAL;
+        unit->ufreclen = key->recordLength;
+        unit->ufrecbytes = unit->ufreclen + 1;
+        unit->uflinebuf = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(unit->ufreclen) + 2));
+        if (!unit->uflinebuf) {
+            closePhysicalFile(FILEIO_CLOSE_KEYFILE, key, 0, 0, 0);
+            discardUfcb(unit);
+            return ERR_OUT_OF_MEMORY;
+        }
+    }
+    *result = unit;
+    return 0;
+}
+
+int closeIndexAlone(ufcb* unit)
+{
+    if (!unit)
+        return 0;
+    fcb* key = unit->ufkbfcb;
+    if (key && key->kind == KIND_ISAM && (unit->ufmode & OPEN_OUTPUT))
+        key->version = key->recordCount;   // the whole file is the sorted area
+    unit->uffcb = nullptr;
+    int error = closePhysicalFile(FILEIO_CLOSE_KEYFILE, key, 0, 0, 0);
+    unlinkUfcb(unit);
+    freeUfcb(unit);
+    return error;
+}
+
+// Opens an existing index for reading in the chosen kind, else the other.
+int openExistingIndex(const IndexSettings& s, ufcb** unit)
+{
+    int error = openIndexAlone(s.indexName, s.kind, 0, nullptr, unit);
+    if (error == ERR_NOT_DATA_FILE)
+        error = openIndexAlone(s.indexName, s.kind == KIND_ISAM ? KIND_BTREE : KIND_ISAM, 0, nullptr, unit);
+    return error;
+}
+
+bool sameKeyParts(const IndexSettings& s, const fcb* key)
+{
+    if (key->keyPartCount != s.partCount || !key->keyParts)
+        return false;
+    for (int i = 0; i < s.partCount; i++)
+        if (key->keyParts[i].position != s.starts[i] || key->keyParts[i].length != s.lengths[i] ||
+            key->keyParts[i].flags != s.flags[i])
+            return false;
+    return true;
+}
+
+void showMessage(const IndexSettings& s, int row, int column, const char* text)
+{
+    if (!s.messages || !t.tufcb)
+        return;
+    remoteScreenAction(t.tufcb, SCREEN_PRINT, RowCol(row, column), 30, 0, text, 0);
+}
+
+// The work file's full name: 0 or the expansion's error.
+int workFileName(const IndexSettings& s, char* name)
+{
+    char raw[1100];
+    std::string folder = s.workFolder;
+    if (!folder.empty())
+        folder += "\\";
+    if (s.workDrive >= '1' && s.workDrive <= '9')
+        folder = std::string(1, static_cast<char>('A' + s.workDrive - '1')) + ":" + folder;
+    FieldsConfig* config = getFieldsConfig();
+    snprintf(raw, sizeof raw, "%sINDEX%03d%02d.WRK", folder.c_str(), config ? static_cast<int>(config->wsid) : 0,
+             config ? static_cast<int>(config->sessionID) : 0);
+    char work[FCB_NAME_SIZE];
+    if (expandFileName(raw, name, work, FCB_NAME_SIZE) < 0) {
+        int error = fileOsGetError();
+        return error ? error : ERR_FILE_NOT_FOUND;
+    }
+    return 0;
+}
+
+// Reads the data file and writes the index into targetName: the result.
+int buildFromData(IndexSettings& s, const char* targetName, int createMode)
+{
+    OpenFileRequest request = {};
+    snprintf(request.name, sizeof request.name, "%s", s.dataName);
+    request.mode = OPEN_INPUT;
+    request.type = UFTYPE_INTERNAL;
+    request.access = ACCESS_SEQUENTIAL;
+    request.share = s.shri ? QKS_SHRI_INPUT : QKS_NOSHR;
+    int error = openUserFile(&request, nullptr, FILE_NUMBER_DATA);
+    if (error)
+        return error == ERR_NOT_DATA_FILE ? ERR_INDEX_DATA_NOT_INTERNAL : error;
+    ufcb* data = findUfcb(FILE_NUMBER_DATA);
+    data->uflockclause = LOCKCLAUSE_RELEASE;
+    int total = 0;
+    for (int i = 0; i < s.partCount; i++) {
+        if (s.lengths[i] <= 0)
+            error = ERR_INDEX_KEY_LENGTH;
+        else if (s.starts[i] < 1 || s.starts[i] + s.lengths[i] - 1 > data->ufreclen)
+            error = ERR_INDEX_KEY_POSITION;
+        total += s.lengths[i];
+    }
+    if (!error && total > MAX_KEY_BYTES)
+        error = ERR_INDEX_KEY_LENGTH;
+    ufcb* index = nullptr;
+    if (!error)
+        error = openIndexAlone(targetName, s.kind, createMode, &s, &index);
+    if (error) {
+        closeUserFile(data, nullptr);
+        return error;
+    }
+    showMessage(s, 12, 25, "Create Index File in progress");
+
+    IndexBuild b;
+    b.settings = &s;
+    b.index = index;
+    b.keyLength = total;
+    b.recordSize = total + 4;
+    b.previous.assign(static_cast<size_t>(b.recordSize), 0);
+    b.checkDuplicates = s.listDupKeys || !s.dupKeys;
+    sortKeyLength = total;
+    keyCollate = s.native ? 0 : collateAlternate;
+
+    int64_t memorySize = capToAvailableMemory(static_cast<int64_t>(maxSortMemory > 0 ? maxSortMemory : 8) << 20);
+    auto* memory = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(memorySize)));
+    int64_t runRecords = memory ? (memorySize / b.recordSize) / 2 : 0;
+    int workHandle = -1;
+    char workName[FCB_NAME_SIZE] = {};
+    int64_t workOffset = 0;
+    bool bulkStarted = false;
+    if (!memory)
+        error = ERR_OUT_OF_MEMORY;
+    else if (runRecords < 10)
+        error = ERR_INDEX_SORT_MEMORY;
+    else
+        error = workFileName(s, workName);
+    uint8_t* run = memory;
+    uint8_t* scratch = memory ? memory + runRecords * b.recordSize : nullptr;
+    int64_t inRun = 0;
+    bool anyRun = false;
+    while (!error) {
+        int readError = fileio(data, FILEIO_READ_NEXT);
+        if (readError == ERR_END_OF_FILE)
+            break;
+        if (readError) {
+            error = readError;
+            break;
+        }
+        b.read++;
+        if (b.read % 500 == 0 && remoteKeyboard(1, 0) == 1) {
+            setStatusText(nullptr, " print GO to proceed");
+            error = ERR_INDEX_INTERRUPTED;
+            break;
+        }
+        if (b.read % 1000 == 0)
+            setStatusText(nullptr, " indexing ..");
+        else if (b.read % 1500 == 0)
+            setStatusText(nullptr, " indexing ....");
+        uint8_t* slot = run + inRun * b.recordSize;
+        KeyPart parts[MAX_KEY_PARTS];
+        for (int i = 0; i < s.partCount; i++)
+            parts[i] = KeyPart{static_cast<int16_t>(s.starts[i]), static_cast<uint8_t>(s.lengths[i]),
+                               static_cast<uint8_t>(s.flags[i])};
+        int length = buildRecordKey(slot, data->uflinebuf + 2, parts, s.partCount, data->ufcurrent, 0);
+        if (length < 0 && (s.listBadKeys || !s.badKeys)) {
+            b.badKeys++;
+            if (s.listBadKeys)
+                listIndexKey(s, data->uflinebuf + 2, total, b.read);
+        }
+        if (++inRun == runRecords) {
+            mergeSortArrayWith(run, scratch, inRun, b.recordSize, compareSortRecords);
+            if (workHandle < 0) {
+                workHandle = qkshareOpen(workName, nullptr, 2, QKS_NOSHR, OFW_REPLACE);
+                if (workHandle < 0) {
+                    error = fileOsGetError();
+                    setStatusText(nullptr, workName);
+                    break;
+                }
+            }
+            error = writeIndexRun(run, b.recordSize, static_cast<int32_t>(inRun), workHandle, &workOffset);
+            inRun = 0;
+            anyRun = true;
+        }
+    }
+    if (error != ERR_INDEX_INTERRUPTED)
+        setStatusText(nullptr, "              ");
+    if (!error) {
+        mergeSortArrayWith(run, scratch, inRun, b.recordSize, compareSortRecords);
+        bulkStarted = true;
+        if (!anyRun) {
+            for (int64_t i = 0; i < inRun; i++)
+                writeIndexEntry(run + i * b.recordSize, &b);
+        } else {
+            if (inRun > 0)
+                error = writeIndexRun(run, b.recordSize, static_cast<int32_t>(inRun), workHandle, &workOffset);
+            int32_t endMarker = 0;
+            if (!error && qkshareWriteAt(workHandle, &endMarker, 4, workOffset) != 4)
+                error = ERR_DISK_FULL;
+            MergeOutput output{writeIndexEntry, &b};
+            if (!error && mergeRuns(workHandle, 0, workOffset + 4, memory, memorySize, b.read, b.recordSize, 0,
+                                    &output) != 0) {
+                error = fileOsGetError();
+                if (!error)
+                    error = ERR_DISK_FULL;
+            }
+        }
+    }
+    if (!error) {
+        if (b.written != b.read)
+            error = ERR_INDEX_ENTRIES_MISSING;
+        else if (b.badKeys && !s.badKeys)
+            error = ERR_INDEX_BAD_KEYS;
+        else if (b.duplicates && !s.dupKeys)
+            error = ERR_INDEX_DUPLICATE_KEYS;
+    }
+    ZV_FREE(memory);
+    closeUserFile(data, nullptr);
+    if (bulkStarted && s.kind == KIND_BTREE) {
+        int finish = appendSortedKey(index, nullptr);
+        if (finish && (error == 0 || error == ERR_INDEX_DUPLICATE_KEYS || error == ERR_INDEX_BAD_KEYS))
+            error = finish;
+    }
+    int closed = closeIndexAlone(index);
+    if (closed && !error)
+        error = closed;
+    if (workHandle >= 0) {
+        qkshareClose(workHandle);
+        qkshareDelete(workName);
+    }
+    return error;
+}
+
+
+const char* const procedureKeywords[] = {
+    "CHOICE=", "MASFILE=", "MASVOLID=", "MASDRVNO=", "KEYLGTH=", "KEYSTART=", "IDXFILE=", "IDXVOLID=", "IDXDRVNO=",
+    "DUPKEY=", "REPLIDXFILE=", "WRKVOLID=", "WRKDRVNO=", "MESSAGES=", "PRINTER=", "LISTDUPKEYS=", "ENDLINK", "CONT",
+    "MODE=", "DISPLAY=", "!", "ISAM", "BTREE", "BADKEY", "LISTBADKEYS",
+};
+enum { P_CHOICE, P_MASFILE, P_MASVOLID, P_MASDRVNO, P_KEYLGTH, P_KEYSTART, P_IDXFILE, P_IDXVOLID, P_IDXDRVNO,
+       P_DUPKEY, P_REPLIDXFILE, P_WRKVOLID, P_WRKDRVNO, P_MESSAGES, P_PRINTER, P_LISTDUPKEYS, P_ENDLINK, P_CONT,
+       P_MODE, P_DISPLAY, P_COMMENT, P_ISAM, P_BTREE, P_BADKEY, P_LISTBADKEYS, P_COUNT };
+
+// The names of one procedure block, joined by buildIndexFileName at its end.
+struct ProcedureNames {
+    std::string dataName, dataFolder, indexName, indexFolder;
+    char dataDrive = 0, indexDrive = 0;
+};
+
+// A value: the rest of the line, cut at "!" together with the blanks before it.
+std::string procedureValue(const char* text)
+{
+    std::string value = text;
+    size_t bang = value.find('!');
+    if (bang != std::string::npos) {
+        value.erase(bang);
+        while (!value.empty() && value.back() == ' ')
+            value.pop_back();
+    }
+    return value;
+}
+
+int32_t procedureNumber(const std::string& value)
+{
+    return static_cast<int32_t>(strtol(value.c_str(), nullptr, 10));
+}
+
+// Reads one block of control statements: 0 with *more set after CONT, or
+// 1006 for a statement INDEX does not know (shown on the screen), or the
+// read's error.
+int readProcedureBlock(IndexSettings& s, bool* more)
+{
+    *more = false;
+    ProcedureNames names;
+    s.kind = optionSet[5] ? KIND_ISAM : KIND_BTREE;
+    char line[COMMAND_LINE_CAPACITY + 1];
+    for (;;) {
+        int r = procFileHandle > 0 ? readTextLine(procFileHandle, line, sizeof line) : 1;
+        if (r < 0)
+            return -r;
+        if (r == 1 && line[0] == 0)
+            break;
+        if (r == 0)
+            continue;
+        for (char* p = line; *p; p++)
+            *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+        int keyword = 0;
+        while (keyword < P_COUNT && strncmp(line, procedureKeywords[keyword], strlen(procedureKeywords[keyword])) != 0)
+            keyword++;
+        const char* rest = keyword < P_COUNT ? line + strlen(procedureKeywords[keyword]) : line;
+        std::string value = procedureValue(rest);
+        bool ends = false;
+        switch (keyword) {
+        case P_MASFILE: names.dataName = value; break;
+        case P_MASVOLID: names.dataFolder = value; break;
+        case P_MASDRVNO: names.dataDrive = value.empty() ? 0 : value[0]; break;
+        case P_KEYLGTH: s.lengths[0] = procedureNumber(value); s.partCount = 1; break;
+        case P_KEYSTART: s.starts[0] = procedureNumber(value); s.partCount = 1; break;
+        case P_IDXFILE: names.indexName = value; break;
+        case P_IDXVOLID: names.indexFolder = value; break;
+        case P_IDXDRVNO: names.indexDrive = value.empty() ? 0 : value[0]; break;
+        case P_DUPKEY: s.dupKeys = value.empty() || value[0] != 'N'; break;
+        case P_REPLIDXFILE: s.replace = value.empty() || value[0] != 'N'; break;
+        case P_WRKVOLID: snprintf(s.workFolder, sizeof s.workFolder, "%s", value.c_str()); break;
+        case P_WRKDRVNO: s.workDrive = value.empty() ? 0 : value[0]; break;
+        case P_LISTDUPKEYS: s.listDupKeys = !value.empty() && value[0] == 'Y'; break;
+        case P_ENDLINK: ends = true; break;
+        case P_CONT: ends = true; *more = true; break;
+        case P_ISAM: s.kind = KIND_ISAM; break;
+        case P_BTREE: s.kind = KIND_BTREE; break;
+        // The value is the character right after the keyword; an "=" there is passed over.
+        case P_BADKEY: s.badKeys = (*rest == '=' ? rest[1] : *rest) != 'N'; break;
+        case P_LISTBADKEYS: s.listBadKeys = (*rest == '=' ? rest[1] : *rest) == 'Y'; break;
+        case P_COUNT:
+            if (t.tufcb)
+                remoteScreenAction(t.tufcb, SCREEN_PRINT, RowCol(23, 0), 80, 0, line, 0);
+            return ERR_BAD_STATEMENT_FORM;
+        default: break;
+        }
+        if (ends)
+            break;
+    }
+    buildIndexFileName(s.dataName, names.dataName.c_str(), names.dataFolder.c_str(), names.dataDrive);
+    buildIndexFileName(s.indexName, names.indexName.c_str(), names.indexFolder.c_str(), names.indexDrive);
+    return 0;
+}
+} // namespace
+
+void buildIndexFileName(char* out, const char* name, const char* folder, char drive)
+{
+    std::string full;
+    if (drive)
+        full += std::string(1, drive >= '1' && drive <= '9' ? static_cast<char>('A' + drive - '1') : drive) + ":";
+    if (folder && *folder)
+        full += std::string(folder) + "\\";
+    full += name ? name : "";
+    snprintf(out, 512, "%s", full.c_str());
+}
+
+int parseKeyParts(const char** cursor, int32_t* values, int32_t* flags)
+{
+    const char* p = *cursor;
+    int count = 0;
+    while (count < MAX_KEY_PARTS && isdigit(static_cast<unsigned char>(*p))) {
+        int32_t value = 0;
+        while (isdigit(static_cast<unsigned char>(*p)) && value < 100000)
+            value = value * 10 + (*p++ - '0');
+        values[count] = value;
+        flags[count] |= parseKeyFlags(&p);
+        count++;
+        if (*p != '/')
+            break;
+        p++;
+    }
+    *cursor = p;
+    return count;
+}
+
+int writeIndexRun(const uint8_t* records, int recordSize, int32_t count, int handle, int64_t* offset)
+{
+    int64_t bytes = static_cast<int64_t>(count) * recordSize;
+    if (qkshareWriteAt(handle, &count, 4, *offset) != 4 || qkshareWriteAt(handle, records, bytes, *offset + 4) != bytes)
+        return ERR_DISK_FULL;
+    *offset += 4 + bytes;
+    return 0;
+}
+
+int parseIndexCommand(const char* text, IndexSettings& s)
+{
+    std::vector<std::string> tokens = splitTokens(text);
+    if (tokens.empty())
+        return ERR_INDEX_ARGUMENTS;
+    if (tokens[0].size() > NAME_LIMIT)
+        return ERR_INDEX_DATA_NAME;
+    if (tokens.size() < 2 || tokens[1].size() > NAME_LIMIT)
+        return ERR_INDEX_INDEX_NAME;
+    snprintf(s.dataName, sizeof s.dataName, "%s", tokens[0].c_str());
+    snprintf(s.indexName, sizeof s.indexName, "%s", tokens[1].c_str());
+    if (tokens.size() < 4)
+        return ERR_INDEX_ARGUMENTS;
+    int32_t starts[MAX_KEY_PARTS] = {}, lengths[MAX_KEY_PARTS] = {}, flags[MAX_KEY_PARTS] = {};
+    const char* p = tokens[2].c_str();
+    int startCount = parseKeyParts(&p, starts, flags);
+    bool whole = *p == 0;
+    p = tokens[3].c_str();
+    int lengthCount = parseKeyParts(&p, lengths, flags);
+    whole = whole && *p == 0;
+    if (!whole || startCount < 1 || startCount != lengthCount)
+        return ERR_INDEX_ARGUMENTS;
+    s.partCount = startCount;
+    for (int i = 0; i < startCount; i++) {
+        s.starts[i] = starts[i];
+        s.lengths[i] = lengths[i];
+        s.flags[i] = flags[i];
+    }
+    size_t next = 4;
+    if (tokens.size() > 4 && tokens[4][0] == '-' && tokens[4] != "-N" && tokens[4] != "-M") {
+        std::string folder = tokens[4].substr(1);
+        if (!folder.empty() && folder[0] == '/')
+            folder.erase(0, 1);
+        size_t slash = folder.find('/');
+        if (slash != std::string::npos && slash + 1 < folder.size() &&
+            isdigit(static_cast<unsigned char>(folder[slash + 1]))) {
+            s.workDrive = folder[slash + 1];
+            folder.erase(slash);
+        }
+        if (folder.size() > NAME_LIMIT)
+            return ERR_INDEX_WORK_FOLDER;
+        snprintf(s.workFolder, sizeof s.workFolder, "%s", folder.c_str());
+        next = 5;
+    }
+    s.kind = optionSet[5] ? KIND_ISAM : KIND_BTREE;
+    for (size_t i = next; i < tokens.size(); i++) {
+        const std::string& token = tokens[i];
+        int option = 0;
+        while (option < OPT_COUNT && !matchesOption(token, indexOptions[option]))
+            option++;
+        switch (option) {
+        case OPT_REPLACE: s.replace = true; continue;
+        case OPT_DUPKEYS: s.dupKeys = true; continue;
+        case OPT_LISTDUP: s.listDupKeys = true; continue;
+        case OPT_BADKEYS: s.badKeys = true; continue;
+        case OPT_LISTBAD: s.listBadKeys = true; continue;
+        case OPT_REORG: s.reorg = s.replace = true; continue;
+        case OPT_VERIFY: s.verify = true; continue;
+        case OPT_NATIVE: s.native = true; continue;
+        // Others could write records that the new index would miss.
+        case OPT_SHR: return ERR_INDEX_SHARED_BUILD;
+        case OPT_SHRI: s.shri = true; continue;
+        case OPT_BTREE: s.kind = KIND_BTREE; continue;
+        case OPT_ISAM: s.kind = KIND_ISAM; continue;
+        default: break;
+        }
+        if (token[0] == '>') {
+            if (s.listHandle >= 0)
+                return ERR_INDEX_OPTION;
+            std::string reference = token;
+            size_t at = reference.find_first_not_of('>');
+            if (at != std::string::npos && reference.compare(at, 4, "PRN:") == 0)
+                reference.erase(at + 3);
+            int used = 0, handle = -1;
+            if (int error = openFileRef(reference.c_str(), &used, &handle)) {
+                setStatusText(nullptr, at == std::string::npos ? reference.c_str() : reference.c_str() + at);
+                return error;
+            }
+            s.listHandle = handle;
+        } else if (token == "-N") {
+            s.messages = false;
+        } else if (token == "-M") {
+            s.temporaryKeyFile = true;
+        } else {
+            return ERR_INDEX_OPTION;
+        }
+    }
+    if (s.verify && s.replace)
+        return ERR_INDEX_OPTION;
+    return 0;
+}
+
+int runIndexBuild(IndexSettings& s, const char** message)
+{
+    *message = s.verify ? "Index File verify successful." : "Create Index File successful.";
+    processPendingEvents();
+    if (!s.dataName[0] || !s.indexName[0] || s.partCount < 1)
+        return ERR_INDEX_ARGUMENTS;
+    bool askExisting = s.partCount == 1 && s.starts[0] == 0 && s.lengths[0] == 0;
+    if (askExisting || s.verify || s.reorg) {
+        ufcb* existing = nullptr;
+        int error = openExistingIndex(s, &existing);
+        if (error && (askExisting || (error != ERR_FILE_NOT_FOUND && error != ERR_NOT_DATA_FILE)))
+            return error;
+        if (!error) {
+            fcb* key = existing->ufkbfcb;
+            if (askExisting) {
+                s.partCount = key->keyPartCount;
+                for (int i = 0; i < s.partCount; i++) {
+                    s.starts[i] = key->keyParts[i].position;
+                    s.lengths[i] = key->keyParts[i].length;
+                    s.flags[i] = key->keyParts[i].flags;
+                }
+                s.replace = true;
+                s.kind = key->kind;
+            }
+            bool same = sameKeyParts(s, key);
+            int check = 0;
+            bool examined = true;
+            if (same && (s.verify || s.reorg)) {
+                if (key->kind == KIND_BTREE) {
+                    if (key->btreeVersion == 2) {
+                        check = verifyBtree2File(key);
+                    } else {
+                        int64_t entries = 0;
+                        int depth = 0;
+                        check = btree1Check(key, &entries, &depth);
+                    }
+                } else {
+                    examined = false;
+                }
+            }
+            bool isamOverflow = key->kind == KIND_ISAM && key->recordCount != key->version;
+            int kind = key->kind;
+            closeIndexAlone(existing);
+            if (same && s.verify) {
+                if (check)
+                    return check;
+                if (!examined)
+                    *message = "ISAM Index File not verified.";
+                return 0;
+            }
+            if (same && s.reorg && kind == KIND_ISAM && !isamOverflow)
+                return 0;
+            if (same && s.reorg)
+                s.kind = kind;
+        }
+        if (s.verify && error)
+            return error;
+    }
+    if (!s.replace)
+        return buildFromData(s, s.indexName, 1);
+    // The old index stays usable until the new one is complete.
+    char temporary[FCB_NAME_SIZE + 16];
+    snprintf(temporary, sizeof temporary, "%s.NEW", s.indexName);
+    int error = buildFromData(s, temporary, 2);
+    if (error == 0 || error == ERR_INDEX_DUPLICATE_KEYS || error == ERR_INDEX_BAD_KEYS) {
+        char from[FCB_NAME_SIZE], to[FCB_NAME_SIZE], work[FCB_NAME_SIZE];
+        if (expandFileName(temporary, from, work, FCB_NAME_SIZE) < 0 ||
+            expandFileName(s.indexName, to, work, FCB_NAME_SIZE) < 0 || qkshareRename(from, to, 1) < 0) {
+            int renameError = fileOsGetError();
+            qkshareDelete(from);
+            return renameError ? renameError : ERR_FILE_IN_USE;
+        }
+    } else {
+        char from[FCB_NAME_SIZE], work[FCB_NAME_SIZE];
+        if (expandFileName(temporary, from, work, FCB_NAME_SIZE) >= 0)
+            qkshareDelete(from);
+    }
+    return error;
+}
+
+void closeIndexListing(IndexSettings& s)
+{
+    if (s.listHandle < 0)
+        return;
+    uint8_t end = 0x1A;
+    fileOsWrite(s.listHandle, &end, 1);
+    qkshareClose(s.listHandle);
+    s.listHandle = -1;
+}
+
+void runIndex()
+{
+    mainActionCode = MAIN_UTILITY_DONE;
+    commandResult = 0;
+    const char* text = commandText ? commandText : "";
+    while (*text == ' ')
+        text++;
+    while (*text && *text != ' ' && *text != ',')
+        text++;
+    bool procedure = !*(text + strspn(text, " ,"));
+    int error = procedure && (!procStack || procFileHandle <= 0) ? ERR_INDEX_ARGUMENTS : 0;
+    for (bool more = true; more && !error;) {
+        more = false;
+        IndexSettings settings;
+        error = procedure ? readProcedureBlock(settings, &more) : parseIndexCommand(text, settings);
+        const char* message = nullptr;
+        if (!error)
+            error = runIndexBuild(settings, &message);
+        closeIndexListing(settings);
+        if (error) {
+            commandResult = error;
+            setLastErrorFileName(settings.dataName[0] ? settings.dataName : (commandText ? commandText : ""));
+            if (error == ERR_RECORD_LOCKED || error == ERR_FILE_IN_USE)
+                setLastLockedFileName(settings.dataName);
+            setRunStatus(RUNSTAT_ERROR);
+            return;
+        }
+        showMessage(settings, 22, 0, message);
+    }
+    if (error) {
+        commandResult = error;
+        setRunStatus(RUNSTAT_ERROR);
+    }
+}

@@ -1,0 +1,67 @@
+// INDEX from the prompt and from a procedure: the command reaches the
+// facility through the action loop, its messages show, and its errors take
+// command mode's error path.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "files/fileio.h"
+#include "interp/closefile.h"
+#include "interp/openfile.h"
+#include "session.h"
+
+namespace {
+
+class IndexCommand : public CommandSession {
+protected:
+    // A data file of count records of 20 bytes whose first 10 are the key.
+    void makeData(const std::string& name, int count)
+    {
+        std::string text = "NAME=" + name + ",RECL=20,REPLACE";
+        std::vector<uint8_t> counted(2 + text.size());
+        counted[0] = static_cast<uint8_t>(text.size());
+        counted[1] = static_cast<uint8_t>(text.size() >> 8);
+        memcpy(counted.data() + 2, text.data(), text.size());
+        uint8_t units[] = {25, 27 | 0x40};
+        ASSERT_EQ(openUserFile(counted.data(), units, 9), 0);
+        ufcb* unit = findUfcb(9);
+        for (int i = 0; i < count; i++) {
+            char record[64];
+            snprintf(record, sizeof record, "KEY%07dREC%07d", (i * 37) % count, i);
+            memcpy(unit->uflinebuf + 2, record, 20);
+            unit->ufcurrent = 0;
+            ASSERT_EQ(fileio(unit, FILEIO_WRITE), 0);
+        }
+        ASSERT_EQ(closeUserFile(unit, nullptr), 0);
+    }
+};
+
+TEST_F(IndexCommand, BuildsFromThePromptAndReportsErrors)
+{
+    makeData("S.DAT", 200);
+    type("INDEX S.DAT S.IDX 1 10\n");
+    EXPECT_TRUE(screenHas("Create Index File successful.")) << screenText();
+    EXPECT_TRUE(fileExists(file("s.idx")));
+    // SHR is refused; the error takes the error path to the status line.
+    mainActionCode = MAIN_COMMAND;
+    type("INDEX S.DAT S.IDX 1 10 SHR\n");
+    EXPECT_EQ(lastErrorShown, ERR_INDEX_SHARED_BUILD);
+    EXPECT_EQ(status(2), "7608");
+}
+
+TEST_F(IndexCommand, RunsTheBlocksOfAProcedure)
+{
+    makeData("P.DAT", 120);
+    write("idx.prc", "INDEX\r\nMASFILE=P.DAT\r\nIDXFILE=P1.IDX   ! the first index\r\nKEYSTART=1\r\nKEYLGTH=10\r\n"
+                     "CONT\r\nMASFILE=P.DAT\r\nIDXFILE=P2.IDX\r\nKEYSTART=4\r\nKEYLGTH=7\r\nISAM\r\nENDLINK\r\n");
+    type("PROC IDX.PRC\n");
+    EXPECT_TRUE(fileExists(file("p1.idx")));
+    EXPECT_TRUE(fileExists(file("p2.idx")));
+    write("bad.prc", "INDEX\r\nMASFILE=P.DAT\r\nNONSENSE=1\r\nENDLINK\r\n");
+    mainActionCode = MAIN_COMMAND;
+    type("PROC BAD.PRC\n");
+    EXPECT_EQ(lastErrorShown, ERR_BAD_STATEMENT_FORM);
+}
+
+} // namespace
