@@ -46,6 +46,8 @@ int enterSourceLine(const char* line, int* lineIndex);
 
 // ---- commands whose work lies outside the command loop ------------------------
 // Each takes the command's argument text; 0 done, or an error number.
+// RENUM also answers -1 when the attention key stopped it (the program is
+// unchanged, and no error is shown).
 int renumCommand(const char* argument);
 int statusCommand(const char* argument);
 int editCommand(const char* argument);
