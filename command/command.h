@@ -77,6 +77,12 @@ int openProgramFile(const char* name, const char* const* suffixes, int mode, cha
 // library (its name, marks and links stay), 'b' removes a library at the end
 // of a run. 0 or the error number.
 int libraryCommand(pcb* library, int letter);
+// Reads a program file (the suffixes "zv" then "qk") into a program of its
+// own, outside the current program, for LIST "<" and MERGE: 0 with
+// *program, or an error number (4122 for a file that is no program file).
+// freeListedProgram frees it again.
+int readProgramForListing(const char* name, pcb** program);
+void freeListedProgram(pcb* program);
 // The length of a program file name without its program extension.
 int stripProgramExtension(const char* name);
 // Loads the program a CHAIN statement named (the text it left in the command

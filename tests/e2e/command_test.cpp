@@ -137,3 +137,23 @@ TEST(CommandProcess, RenumRewritesReferencesAndARefusalChangesNothing)
                                                  "00070 L70: STOP\r\n"
                                                  "00080 L80: DATA 7\r\n");
 }
+
+TEST(CommandProcess, MergeBringsAProgramFilesLinesIn)
+{
+    TempDir dir;
+    writeFile(dir.file("merge.prc"),
+              "10 PRINT 1\n"
+              "20 GOTO 10\n"
+              "SAVE parts\n"
+              "CLEAR\n"
+              "10 PRINT 0\n"
+              "MERGE parts ADD\n"
+              "LIST <parts >file.txt\n"
+              "LIST >merged.txt\n"
+              "SYSTEM 6\n");
+    ProcessResult r = runZvcombined({"PROC", "merge.prc"}, dir.path());
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 6) << r.standardError;
+    EXPECT_EQ(readFile(dir.file("file.txt")), "00010 PRINT 1\r\n00020 GOTO 10\r\n");
+    EXPECT_EQ(readFile(dir.file("merged.txt")), "00010 PRINT 0\r\n00020 PRINT 1\r\n00030 GOTO 20\r\n");
+}
