@@ -412,6 +412,10 @@ int Renumbering::rewrite(const RenumRequest& r)
     memcpy(newSource, block.data(), block.size());
     for (const auto& [index, offset] : placed)
         program_->lineptr[index].source = newSource + offset + 2;
+    // A deleted line keeps no source: its record may lie in the block freed here.
+    for (int i = 0; i < program_->lineCount; i++)
+        if (!program_->lineptr[i].code)
+            program_->lineptr[i].source = nullptr;
     ZV_FREE(program_->sourceBlock);
     program_->sourceBlock = newSource;
     return 0;

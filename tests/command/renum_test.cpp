@@ -281,3 +281,19 @@ TEST_F(Renum, LargeProgramsHaveNoFixedLimits)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Renum, ALoadedProgramWithDeletedLinesRenumbersAndSavesAgain)
+{
+    // Loaded from its file, the source lives in one block that RENUM replaces.
+    command(std::string(PROGRAM) + "SAVE first\nCLEAR\nLOAD first\nDEL 150\nRENUM\nSAVE second\nCLEAR\nLOAD second\n");
+    EXPECT_EQ(lastErrorShown, 0) << screenText();
+    EXPECT_EQ(numbers(), (std::vector<int32_t>{10, 20, 30, 40, 50, 60, 70, 80, 90}));
+    std::vector<std::string> lines = listing();
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0], "00010 ON ERROR GOTO 90");
+    EXPECT_EQ(lines[4], "00050 GOSUB 80: GOTO 30");
+}
+
+}  // namespace
