@@ -45,6 +45,8 @@ int enterSourceLine(const char* line, int* lineIndex);
 
 // ---- commands whose work lies outside the command loop ------------------------
 // Each takes the command's argument text; 0 done, or an error number.
+// RENUM also answers -1 when the attention key stopped it (the program is
+// unchanged, and no error is shown).
 int renumCommand(const char* argument);
 int statusCommand(const char* argument);
 int editCommand(const char* argument);
@@ -78,6 +80,12 @@ int openProgramFile(const char* name, const char* const* suffixes, int mode, cha
 // library (its name, marks and links stay), 'b' removes a library at the end
 // of a run. 0 or the error number.
 int libraryCommand(pcb* library, int letter);
+// Reads a program file (the suffixes "zv" then "qk") into a program of its
+// own, outside the current program, for LIST "<" and MERGE: 0 with
+// *program, or an error number (4122 for a file that is no program file).
+// freeListedProgram frees it again.
+int readProgramForListing(const char* name, pcb** program);
+void freeListedProgram(pcb* program);
 // The length of a program file name without its program extension.
 int stripProgramExtension(const char* name);
 // Loads the program a CHAIN statement named (the text it left in the command

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <strings.h>
 
 #include "command/cmdmode.h"
 #include "command/command.h"
@@ -13,8 +15,10 @@
 #include "compiler/statement.h"
 #include "compiler/work.h"
 #include "core/basic.h"
+#include "core/config.h"
 #include "core/errors.h"
 #include "core/process.h"
+#include "core/utils.h"
 #include "files/fileos.h"
 #include "files/qkos.h"
 #include "files/qkuser.h"
@@ -111,6 +115,53 @@ static int runProgramByName(const char* argument)
         return -ERR_OUT_OF_MEMORY;
     noLogCurrentLine = true;
     return runChainForm();
+}
+
+// MERGE name [-first] [-last] [ADD | n] becomes "MERGE <name first last #[n]
+// >work file" in commandLine: a LIST of the program file into a work file.
+// 0, or the negated error.
+static int mergeCommandLine(const char* argument)
+{
+    const char* s = argument;
+    while (*s == ' ')
+        s++;
+    const char* nameEnd = s;
+    while (*nameEnd && *nameEnd != ' ')
+        nameEnd++;
+    if (nameEnd == s)
+        return -ERR_PROGRAM_NAME;
+    std::string line = "MERGE <" + std::string(s, nameEnd);
+    bool placed = false;
+    for (s = nameEnd; *s;) {
+        while (*s == ' ')
+            s++;
+        const char* end = s;
+        while (*end && *end != ' ')
+            end++;
+        std::string word(s, end);
+        s = end;
+        if (word.empty())
+            break;
+        if (word[0] == '-') {
+            line += " " + word.substr(1);
+        } else if (!placed && strcasecmp(word.c_str(), "ADD") == 0) {
+            line += " #";
+            placed = true;
+        } else if (!placed && word.find_first_not_of("0123456789") == std::string::npos) {
+            line += " #" + word;
+            placed = true;
+        } else {
+            return -ERR_BAD_STATEMENT_FORM;
+        }
+    }
+    char work[FILEOS_MAX_PATH];
+    workFileName(work, sizeof(work), workPath, 1, ".$$$");
+    // The work folder is a folder of the system: ":" passes its name on as it is.
+    line += std::string(" >") + (workPath && *workPath ? ":" : "") + work;
+    if (line.size() >= COMMAND_LINE_SIZE)
+        return -ERR_LISTING_OVERFLOW;
+    snprintf(compilerWork()->commandLine, COMMAND_LINE_SIZE, "%s", line.c_str());
+    return 0;
 }
 
 int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
@@ -277,9 +328,27 @@ int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
             leaves = true;
         break;
     }
-    case CMDI_MERGE:
-        result = -ERR_NOT_A_STATEMENT;
+    case CMDI_MERGE: {
+        if (strchr(argument, '>')) {
+            // The rewritten form: the program file's lines are listed into the
+            // work file, which is then read back as a procedure of typed lines.
+            *position = argumentAt;
+            result = executeCommand9(CMDI_LIST, position);
+            if (result == 0) {
+                snprintf(compilerWork()->commandLine, COMMAND_LINE_SIZE, "SUBPROC * %s", strchr(argument, '>') + 1);
+                commandOutcome = OUTCOME_NEW_LINE;
+                return 0;
+            }
+            break;
+        }
+        result = mergeCommandLine(argument);
+        if (result == 0) {
+            logCommandLine();
+            commandOutcome = OUTCOME_NEW_LINE;
+            return 0;
+        }
         break;
+    }
     case CMDI_ALERT:
         consoleBell();
         if (commandMode.commandFlags != 0)

@@ -536,6 +536,8 @@ int executeCommand0(int index, int* position)
         break;
     case CMDI_RENUM:
         error = renumCommand(argument);
+        if (error == -1)
+            return -1;   // stopped by the attention key: the program is as it was
         break;
     case CMDI_STATUS:
         error = statusCommand(argument);

@@ -603,6 +603,51 @@ int systemCommand(const char** cursor)
 
 }  // namespace
 
+int readProgramForListing(const char* name, pcb** program)
+{
+    *program = nullptr;
+    char expanded[FILEOS_MAX_PATH], work[FILEOS_MAX_PATH];
+    if (expandFileName(name, expanded, work, sizeof(expanded)) < 0)
+        return lastError(ERR_FILE_NOT_FOUND);
+    static const char* const order[] = {"zv", "qk", nullptr};
+    char osName[FILEOS_MAX_PATH] = {};
+    int error = 0;
+    int handle = openProgramFile(expanded, order, 1, osName, &error);
+    if (handle < 0)
+        return error;
+    uint8_t header[PROGRAM_HEADER_SIZE];
+    if (fileOsRead(handle, header, PROGRAM_HEADER_SIZE) != PROGRAM_HEADER_SIZE || header[8] != PROGRAM_FILE_MARK) {
+        fileOsClose(handle);
+        return ERR_NOT_DATA_FILE;
+    }
+    pcb* copy = newScratchProgram(1, 1);
+    if (!copy) {
+        fileOsClose(handle);
+        return ERR_OUT_OF_MEMORY;
+    }
+    copy->lineCount = 0;
+    // Read into a program of its own: nothing of the current program changes.
+    error = loadProgramFile(handle, copy, 0, false, false, osName);
+    setProgramName(copy, osName);   // the source section is read again by this name
+    if (!error && (copy->stateFlags & STATE_SOURCE_IN_FILE)) {
+        int r = loadProgramSource(copy);
+        error = r < 0 ? -r : r;
+    }
+    fileOsClose(handle);
+    if (error) {
+        deleteProgram(copy);
+        return error;
+    }
+    *program = copy;
+    return 0;
+}
+
+void freeListedProgram(pcb* program)
+{
+    if (program)
+        deleteProgram(program);
+}
+
 int stripProgramExtension(const char* name)
 {
     const char* extension = fileNameExtension(name);

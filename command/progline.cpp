@@ -314,6 +314,8 @@ struct ListRequest {
     int renumberTo = -1;   // -2: after the program's last line
     int dashRange = 0;     // -1 "-n", 1 "n-"
     std::string destination;
+    std::string programFile;   // "<" name: the lines of that program file are listed
+    bool labelBound = false;
     std::vector<std::string> labels;
 };
 
@@ -364,8 +366,17 @@ int parseListArguments(pcb* program, const char* argument, bool isDel, ListReque
             }
             continue;
         }
-        if (w[0] == '<')
-            return ERR_NOT_A_STATEMENT;   // listing a program file is the program files' facility
+        if (w[0] == '<') {
+            if (!r.programFile.empty())
+                return ERR_PROGRAM_NAME;
+            r.programFile = w.substr(1);
+            if (r.programFile.empty()) {
+                if (i + 1 >= words.size())
+                    return ERR_PROGRAM_NAME;
+                r.programFile = words[++i];
+            }
+            continue;
+        }
         bool negated = w[0] == '~' && w.size() > 1 && (w[1] == '"' || w[1] == '\'');
         const std::string q = negated ? w.substr(1) : w;
         if (q[0] == '"' || q[0] == '\'') {
@@ -410,9 +421,12 @@ int parseListArguments(pcb* program, const char* argument, bool isDel, ListReque
         if (r.bounds.size() >= 2)
             return ERR_BAD_STATEMENT_FORM;
         r.bounds.push_back(program->lineptr[index].lineNumber());
+        r.labelBound = true;
     }
     if (r.replaceWanted && !r.hasReplacement)
         return ERR_BAD_STATEMENT_FORM;
+    if (!r.programFile.empty() && (r.labelBound || r.dashRange))
+        return ERR_BAD_STATEMENT_FORM;   // a program file's lines are bounded by numbers
     if (r.bounds.size() == 2 && r.bounds[1] < r.bounds[0])
         return ERR_RANGE_END_BEFORE_START;
     return 0;
@@ -447,6 +461,8 @@ int lastLineNumber(pcb* program)
     return last;
 }
 
+int listLines(pcb* program, const ListRequest& r, bool fromFile);
+
 int listCommand(const char* argument)
 {
     pcb* program = t.curpcb;
@@ -454,8 +470,24 @@ int listCommand(const char* argument)
     int error = parseListArguments(program, argument, false, r);
     if (error)
         return error;
+    if (!r.programFile.empty()) {
+        pcb* listed = nullptr;
+        error = readProgramForListing(r.programFile.c_str(), &listed);
+        if (error)
+            return error;
+        error = listLines(listed, r, true);
+        freeListedProgram(listed);
+        return error;
+    }
     if (!program || program->firstLine < 0 || program->lineCount == 0)
         return ERR_PROGRAM_HAS_NO_LINES;
+    return listLines(program, r, false);
+}
+
+// Lists the lines of program (the current one, or a program file's).
+int listLines(pcb* program, const ListRequest& r, bool fromFile)
+{
+    int error = 0;
     int handle = -1, mode = 0;
     if (!r.destination.empty()) {
         int used;
@@ -470,6 +502,8 @@ int listCommand(const char* argument)
     int32_t low = 1, high = 99999;
     if (r.bounds.size() >= 1)
         low = high = r.bounds[0];
+    if (r.bounds.size() == 1 && fromFile && r.renumberTo != -1)
+        high = 99999;   // a program file's lines shown renumbered run on to its end
     if (r.bounds.size() == 2)
         high = r.bounds[1];
     if (r.bounds.empty()) {
@@ -505,7 +539,7 @@ int listCommand(const char* argument)
                 break;
             }
         }
-        int32_t target = r.renumberTo == -2 ? lastLineNumber(program) + 10 : r.renumberTo;
+        int32_t target = r.renumberTo == -2 ? lastLineNumber(t.curpcb) + 10 : r.renumberTo;
         if (first >= 0)
             offset = target - first;
     }
@@ -562,7 +596,7 @@ int listCommand(const char* argument)
             remove.append(r.destination, start, std::string::npos);
         openFileRef(remove.c_str(), &used, &none);
     }
-    if (!error && handle < 0 && lastListed >= 0)
+    if (!error && handle < 0 && lastListed >= 0 && !fromFile)
         program->listNext = program->lineptr[lastListed].next;
     return error;
 }

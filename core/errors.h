@@ -153,10 +153,11 @@ enum : int {
     ERR_DEL_BOUND_NOT_FOUND = 2002,   // DEL of a line that does not exist
     ERR_RANGE_END_BEFORE_START = 2003,
     ERR_PROGRAM_HAS_NO_LINES = 2005,
+    ERR_LINE_NUMBER_RANGE = 2020,     // a line number outside 1 to 99999, or new numbers that collide with lines
     ERR_ARRAY_TOO_LARGE = 2082,       // more than 1048576 bytes of element values
     ERR_TOO_MANY_ELEMENTS = 2083,     // more than 65536 elements
     ERR_PROC_TOO_DEEP = 2100,         // a tenth procedure level
-    ERR_LINE_NOT_FOUND = 2101,        // a start line, or a SKIP label, that does not exist
+    ERR_LINE_NOT_FOUND = 2101,        // a start line, a SKIP label or a line RENUM finds referred to, that does not exist
     ERR_GO_NOT_INTERRUPTED = 2102,    // GO without an interrupted run, or GO with a word while a procedure waits
     ERR_NO_PROCEDURE_FILE = 2103,     // RUN PROC without a procedure file
     ERR_RUN_EMPTY_PROGRAM = 2104,

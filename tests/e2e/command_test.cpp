@@ -90,3 +90,70 @@ TEST(CommandProcess, TypedLinesFromStandardInput)
 }
 
 }  // namespace
+
+TEST(CommandProcess, RenumRewritesReferencesAndARefusalChangesNothing)
+{
+    TempDir dir;
+    writeFile(dir.file("renum.prc"),
+              "100 ON ERROR GOTO 150\n"
+              "110 GOSUB 140\n"
+              "120 RESTORE 160 : READ A : PRINT A\n"
+              "130 GOTO 170\n"
+              "140 RETURN\n"
+              "150 STOP\n"
+              "160 DATA 7\n"
+              "170 END\n"
+              "LIST >before.txt\n"
+              "RENUM 99950 10\n"
+              "LIST >refused.txt\n"
+              "RENUM 1000 5 -140 -160\n"
+              "RENUM\n"
+              "LIST >after.txt\n"
+              "RENUM LABELS_ONLY\n"
+              "LIST >labels.txt\n"
+              "RUN\n"
+              "SYSTEM 5\n");
+    // The refusal pauses the procedure; GO on standard input goes on with it.
+    ProcessResult r = runZvcombined({"PROC", "renum.prc"}, dir.path(), "GO\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 5) << r.standardError;
+    EXPECT_NE(r.standardError.find("Command error 2020"), std::string::npos) << r.standardError;
+    EXPECT_EQ(readFile(dir.file("refused.txt")), readFile(dir.file("before.txt")));
+    // 140 to 160 moved behind 170, then all renumbered from 10 by 10.
+    EXPECT_EQ(readFile(dir.file("after.txt")), "00010 ON ERROR GOTO 70\r\n"
+                                                "00020 GOSUB 60\r\n"
+                                                "00030 RESTORE 80: READ A: PRINT A\r\n"
+                                                "00040 GOTO 50\r\n"
+                                                "00050 END\r\n"
+                                                "00060 RETURN\r\n"
+                                                "00070 STOP\r\n"
+                                                "00080 DATA 7\r\n");
+    EXPECT_EQ(readFile(dir.file("labels.txt")), "00010 ON ERROR GOTO L70\r\n"
+                                                 "00020 GOSUB L60\r\n"
+                                                 "00030 RESTORE L80: READ A: PRINT A\r\n"
+                                                 "00040 GOTO L50\r\n"
+                                                 "00050 L50: END\r\n"
+                                                 "00060 L60: RETURN\r\n"
+                                                 "00070 L70: STOP\r\n"
+                                                 "00080 L80: DATA 7\r\n");
+}
+
+TEST(CommandProcess, MergeBringsAProgramFilesLinesIn)
+{
+    TempDir dir;
+    writeFile(dir.file("merge.prc"),
+              "10 PRINT 1\n"
+              "20 GOTO 10\n"
+              "SAVE parts\n"
+              "CLEAR\n"
+              "10 PRINT 0\n"
+              "MERGE parts ADD\n"
+              "LIST <parts >file.txt\n"
+              "LIST >merged.txt\n"
+              "SYSTEM 6\n");
+    ProcessResult r = runZvcombined({"PROC", "merge.prc"}, dir.path());
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 6) << r.standardError;
+    EXPECT_EQ(readFile(dir.file("file.txt")), "00010 PRINT 1\r\n00020 GOTO 10\r\n");
+    EXPECT_EQ(readFile(dir.file("merged.txt")), "00010 PRINT 0\r\n00020 PRINT 1\r\n00030 GOTO 20\r\n");
+}
