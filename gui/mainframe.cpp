@@ -7,6 +7,7 @@
 #include "core/basic.h"
 #include "core/common.h"
 #include "gui/buttonrow.h"
+#include "gui/menus.h"
 #include "gui/sizerwindow.h"
 #include "gui/statusbar.h"
 #include "gui/terminalfonts.h"
@@ -47,6 +48,21 @@ wxString frameTitle()
 }  // namespace
 
 // ---- the main frame ---------------------------------------------------------------
+
+wxBEGIN_EVENT_TABLE(WinTerm, BaseFrame)
+    EVT_MENU(ID_SAVE_TERMINAL_SETTINGS, WinTerm::onSaveSettings)
+    EVT_MENU_RANGE(MENU_FIRST_PROGRAM_ID, MENU_LAST_PROGRAM_ID, WinTerm::onProgramMenu)
+wxEND_EVENT_TABLE()
+
+void WinTerm::onSaveSettings(wxCommandEvent&)
+{
+    saveWindowSettings();
+}
+
+void WinTerm::onProgramMenu(wxCommandEvent& event)
+{
+    dispatchMenuCommand(event.GetId());
+}
 
 WinTerm::WinTerm(const Attribute& start, int32_t columns, int32_t rows, const wxPoint& position, const wxSize& size,
                  bool maximized, int32_t buttonRows)
@@ -124,6 +140,15 @@ void WinTerm::saveSettings()
 }
 
 // ---- the command console ------------------------------------------------------------
+
+wxBEGIN_EVENT_TABLE(CommandConsole, BaseFrame)
+    EVT_MENU(ID_SAVE_CONSOLE_SETTINGS, CommandConsole::onSaveSettings)
+wxEND_EVENT_TABLE()
+
+void CommandConsole::onSaveSettings(wxCommandEvent&)
+{
+    saveWindowSettings();
+}
 
 CommandConsole::CommandConsole(const wxPoint& position, const wxSize& size, bool maximized)
     : BaseFrame("Command Console", position, size, maximized)

@@ -28,10 +28,17 @@ public:
     ButtonRowWindow* buttonRow() const { return buttons; }
 
 private:
+    void onSaveSettings(wxCommandEvent& event);
+    void onProgramMenu(wxCommandEvent& event);
+
     ButtonRowWindow* buttons = nullptr;
     BaseWindow* panel;
     StatusLine* status = nullptr;
+    wxDECLARE_EVENT_TABLE();
 };
+
+// Menu commands of the frames' Preferences menus: save the placements.
+enum { ID_SAVE_TERMINAL_SETTINGS = 5999, ID_SAVE_CONSOLE_SETTINGS = 6000 };
 
 class CommandConsole : public BaseFrame {
 public:
@@ -42,8 +49,11 @@ public:
     BaseWindow* consolePanel() const { return panel; }
 
 private:
+    void onSaveSettings(wxCommandEvent& event);
+
     BaseWindow* panel;
     StatusLine* status = nullptr;
+    wxDECLARE_EVENT_TABLE();
 };
 
 extern WinTerm* mainFrame;

@@ -265,3 +265,27 @@ TEST_F(WxMainFrame, ButtonsReplaceWhatTheyOverlapAndQueueTheirKeys)
     addButtonRowButton(0, 0, 80, plain, nullptr, 0, 0, false);
     EXPECT_TRUE(row->buttonList().empty());
 }
+
+// The main frame's menu commands: 5999 saves the placement, 6014 to 11014
+// belong to the program's menu and the ids around them to nothing.
+TEST_F(WxMainFrame, MenuCommandsOfTheMainFrame)
+{
+    wxConfigBase::Get()->DeleteGroup("/Saved Sizes");
+    wxConfigBase::Get()->Flush();
+    auto handled = [](int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(mainFrame);
+        return mainFrame->ProcessWindowEvent(event);
+    };
+    EXPECT_TRUE(handled(ID_SAVE_TERMINAL_SETTINGS));
+    wxPoint position;
+    wxSize size;
+    bool maximized;
+    loadTerminalWindowSettings(9999, 9999, 2, &position, &size, &maximized);
+    EXPECT_EQ(size, mainFrame->GetSize());
+    for (int id : {6014, 8000, 11014})
+        EXPECT_TRUE(handled(id)) << id;
+    for (int id : {6013, 11015})
+        EXPECT_FALSE(handled(id)) << id;
+    EXPECT_EQ(popKey(), -1);
+}
