@@ -6,6 +6,8 @@
 
 #include "core/basic.h"
 #include "core/common.h"
+#include "gui/buttonrow.h"
+#include "gui/menus.h"
 #include "gui/sizerwindow.h"
 #include "gui/statusbar.h"
 #include "gui/terminalfonts.h"
@@ -47,13 +49,28 @@ wxString frameTitle()
 
 // ---- the main frame ---------------------------------------------------------------
 
+wxBEGIN_EVENT_TABLE(WinTerm, BaseFrame)
+    EVT_MENU(ID_SAVE_TERMINAL_SETTINGS, WinTerm::onSaveSettings)
+    EVT_MENU_RANGE(MENU_FIRST_PROGRAM_ID, MENU_LAST_PROGRAM_ID, WinTerm::onProgramMenu)
+wxEND_EVENT_TABLE()
+
+void WinTerm::onSaveSettings(wxCommandEvent&)
+{
+    saveWindowSettings();
+}
+
+void WinTerm::onProgramMenu(wxCommandEvent& event)
+{
+    dispatchMenuCommand(event.GetId());
+}
+
 WinTerm::WinTerm(const Attribute& start, int32_t columns, int32_t rows, const wxPoint& position, const wxSize& size,
-                 bool maximized)
+                 bool maximized, int32_t buttonRows)
     : BaseFrame(frameTitle(), position, size, maximized)
 {
     panel = new BaseWindow(contentPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel");
     status = new StatusLine(this, false);
-    buildContents(start, columns, rows);
+    buildContents(start, columns, rows, buttonRows);
 }
 
 WinTerm::~WinTerm()
@@ -63,8 +80,9 @@ WinTerm::~WinTerm()
         mainFrame = nullptr;
 }
 
-void WinTerm::buildContents(const Attribute& start, int32_t columns, int32_t rows)
+void WinTerm::buildContents(const Attribute& start, int32_t columns, int32_t rows, int32_t buttonRows)
 {
+    buttons = new ButtonRowWindow(contentPanel, buttonRows);
     wxColour background = backgroundColour(Clientfieldsconfig.screenN);
     wxWindow* holder = panel;
     if (guiMode()) {
@@ -79,6 +97,7 @@ void WinTerm::buildContents(const Attribute& start, int32_t columns, int32_t row
     new TextWin(textSizer, maxOf(rows, 24), maxOf(columns, 80), start);
     panel->SetBackgroundColour(background);
     SetBackgroundColour(background);
+    buttons->SetBackgroundColour(background);
     relayout();
     if (commandConsole)
         commandConsole->relayout();
@@ -86,6 +105,10 @@ void WinTerm::buildContents(const Attribute& start, int32_t columns, int32_t row
 
 void WinTerm::destroyContents()
 {
+    if (buttons) {
+        buttons->Destroy();
+        buttons = nullptr;
+    }
     if (commandConsole) {
         if (!commandConsole->Destroy())
             zvassert("commandConsole -> Destroy()", "mainframe", __LINE__);
@@ -100,9 +123,15 @@ void WinTerm::destroyContents()
 
 void WinTerm::layoutContents(const wxSize& clientSize)
 {
-    panel->SetSize(0, 0, clientSize.x, clientSize.y);
+    if (!buttons)
+        return;
+    const int32_t rowsHeight = minOf(buttons->rowCount() * buttons->rowHeightPixels(), clientSize.y);
+    const int32_t top = clientSize.y - rowsHeight;
+    panel->SetSize(0, 0, clientSize.x, top);
+    buttons->SetSize(0, top, clientSize.x, rowsHeight);
+    buttons->layoutButtons(buttons->GetSize() - windowBorderSize(buttons));
     if (textSizer && !commandConsole)
-        textSizer->SetSize(0, 0, clientSize.x, clientSize.y);
+        textSizer->SetSize(0, 0, clientSize.x, top);
 }
 
 void WinTerm::saveSettings()
@@ -111,6 +140,15 @@ void WinTerm::saveSettings()
 }
 
 // ---- the command console ------------------------------------------------------------
+
+wxBEGIN_EVENT_TABLE(CommandConsole, BaseFrame)
+    EVT_MENU(ID_SAVE_CONSOLE_SETTINGS, CommandConsole::onSaveSettings)
+wxEND_EVENT_TABLE()
+
+void CommandConsole::onSaveSettings(wxCommandEvent&)
+{
+    saveWindowSettings();
+}
 
 CommandConsole::CommandConsole(const wxPoint& position, const wxSize& size, bool maximized)
     : BaseFrame("Command Console", position, size, maximized)
@@ -160,7 +198,7 @@ void loadCommandConsoleSettings(wxPoint* position, wxSize* size, bool* maximized
     placeOnScreen(position);
 }
 
-WinTerm* openMainFrame(const Attribute& start, int32_t columns, int32_t rows)
+WinTerm* openMainFrame(const Attribute& start, int32_t columns, int32_t rows, int32_t buttonRows)
 {
     if (mainFrame)
         return mainFrame;
@@ -168,7 +206,7 @@ WinTerm* openMainFrame(const Attribute& start, int32_t columns, int32_t rows)
     wxSize size;
     bool maximized;
     loadTerminalWindowSettings(9999, 9999, 0, &position, &size, &maximized);
-    mainFrame = new WinTerm(start, columns, rows, position, size, maximized);
+    mainFrame = new WinTerm(start, columns, rows, position, size, maximized, buttonRows);
     return mainFrame;
 }
 

@@ -6,6 +6,7 @@
 #include "core/valuetypes.h"
 #include "gui/baseframe.h"
 
+class ButtonRowWindow;
 class SizerWindow;
 class StatusLine;
 
@@ -15,20 +16,29 @@ class StatusLine;
 class WinTerm : public BaseFrame {
 public:
     WinTerm(const Attribute& start, int32_t columns, int32_t rows, const wxPoint& position, const wxSize& size,
-            bool maximized);
+            bool maximized, int32_t buttonRows = 0);
     ~WinTerm() override;
 
     void layoutContents(const wxSize& clientSize) override;
-    void buildContents(const Attribute& start, int32_t columns, int32_t rows);
+    void buildContents(const Attribute& start, int32_t columns, int32_t rows, int32_t buttonRows = 0);
     void destroyContents();
     void saveSettings();
     StatusLine* statusLine() const { return status; }
     BaseWindow* screenPanel() const { return panel; }
+    ButtonRowWindow* buttonRow() const { return buttons; }
 
 private:
+    void onSaveSettings(wxCommandEvent& event);
+    void onProgramMenu(wxCommandEvent& event);
+
+    ButtonRowWindow* buttons = nullptr;
     BaseWindow* panel;
     StatusLine* status = nullptr;
+    wxDECLARE_EVENT_TABLE();
 };
+
+// Menu commands of the frames' Preferences menus: save the placements.
+enum { ID_SAVE_TERMINAL_SETTINGS = 5999, ID_SAVE_CONSOLE_SETTINGS = 6000 };
 
 class CommandConsole : public BaseFrame {
 public:
@@ -39,8 +49,11 @@ public:
     BaseWindow* consolePanel() const { return panel; }
 
 private:
+    void onSaveSettings(wxCommandEvent& event);
+
     BaseWindow* panel;
     StatusLine* status = nullptr;
+    wxDECLARE_EVENT_TABLE();
 };
 
 extern WinTerm* mainFrame;
@@ -48,7 +61,7 @@ extern CommandConsole* commandConsole;
 
 // Makes the main frame with its character window of columns × rows cells
 // (at least 80 × 24), placed as the settings store last saw it.
-WinTerm* openMainFrame(const Attribute& start, int32_t columns, int32_t rows);
+WinTerm* openMainFrame(const Attribute& start, int32_t columns, int32_t rows, int32_t buttonRows = 0);
 // Destroys the frame's contents and the frame.
 void closeMainFrame();
 // Reads "TerminalWindow": the saved placement; x and y replace the position

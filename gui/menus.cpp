@@ -1,5 +1,6 @@
 // menus.cpp - the program menu of the main frame. No program menu is built:
-// the selection is what the program set last, and no item has data.
+// the selection is what the program set last, no item has data and no
+// command id names an item.
 #include "gui/menus.h"
 
 static int menuSelectionIndex = -1;
@@ -18,3 +19,5 @@ const char* menuItemData(int index)
 {
     return nullptr;
 }
+
+void dispatchMenuCommand(int id) {}

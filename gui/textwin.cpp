@@ -15,11 +15,17 @@
 #include "gui/sizerwindow.h"
 
 #include <cstring>
-#include <wx/caret.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/fontenum.h>
+#include <wx/image.h>
+#include <wx/log.h>
 
 #include "core/basic.h"
+#include "core/process.h"
+#include "gui/linedraw.h"
 #include "gui/mainframe.h"
 #include "gui/screensettings.h"
 #include "gui/terminalfonts.h"
@@ -43,7 +49,9 @@ TextWin::TextWin(wxWindow* parent, int32_t rows, int32_t columns, const Attribut
       cells(rows, columns, start)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetCaret(new wxCaret(this, 1, 1));
+    caret = new ZvCursor(this, [this](wxDC& dc, const wxRect& area) { paintCells(dc, area); });
+    painter.monoPicture().setFaceName(terminalFontName);
+    painter3d.monoPicture().setFaceName(threeDFontName[0] ? threeDFontName : terminalFontName);
     cells.setView(this);
     terminalKeys.clear();
     altKeypadCode = 0;
@@ -65,6 +73,8 @@ TextWin::~TextWin()
         textWin = nullptr;
     if (terminalGrid == &cells)
         terminalGrid = nullptr;
+    delete caret;
+    dropLineDrawBitmap();
 }
 
 // ---- the grid's view -------------------------------------------------------
@@ -98,12 +108,9 @@ void TextWin::rowsScrolled(int32_t top, int32_t left, int32_t bottom, int32_t ri
 
 void TextWin::caretChanged()
 {
-    wxCaret* caret = GetCaret();
-    if (!caret)
-        return;
-    caret->SetSize(cells.caretWidth(), cells.caretHeight());
-    caret->Move(cells.caretPixelX(), cells.caretPixelY());
-    caret->Show(cells.isCaretVisible());
+    caret->setSize(cells.caretWidth(), cells.caretHeight());
+    caret->moveTo(wxPoint(cells.caretPixelX(), cells.caretPixelY()));
+    caret->show(cells.isCaretVisible());
 }
 
 bool TextWin::setTerminalFont(const char* name, bool threeD)
@@ -114,15 +121,86 @@ bool TextWin::setTerminalFont(const char* name, bool threeD)
             char* target = threeD ? threeDFontName : terminalFontName;
             strncpy(target, name, FONT_NAME_SIZE - 1);
             target[FONT_NAME_SIZE - 1] = 0;
-            Refresh(false);
+            (threeD ? painter3d : painter).monoPicture().setFaceName(target);
+            (threeD ? font3dNotFound : fontNotFound) = false;
+            updateCellMetrics();
             return true;
         }
+    (threeD ? font3dNotFound : fontNotFound) = true;
     return false;
 }
 
 void TextWin::setLineDrawStyle(int32_t style)
 {
     drawStyle = style;
+    loadLineDrawPictures();
+    Refresh(false);
+}
+
+// ---- line-drawing glyphs -------------------------------------------------------
+
+void TextWin::dropLineDrawBitmap()
+{
+    for (int code = LINEDRAW_FIRST; code <= LINEDRAW_LAST; code++) {
+        painter.setGlyph(code, nullptr, wxRect());
+        painter3d.setGlyph(code, nullptr, wxRect());
+    }
+    delete lineDrawBitmap;
+    lineDrawBitmap = nullptr;
+}
+
+bool TextWin::setGlyphPicture(uint8_t code, const wxRect& source)
+{
+    if (!lineDrawBitmap)
+        return false;
+    painter.setGlyph(code, lineDrawBitmap, source);
+    painter3d.setGlyph(code, lineDrawBitmap, source);
+    return true;
+}
+
+// Styles 1 and 2 cut their glyphs (6 × 12 pixels each, side by side) from
+// "drawline.bmp" or "drawsunk.bmp" in the executable's folder; the thin
+// styles draw theirs as strokes at the cell size, so they follow the cell
+// size when it changes.
+int32_t TextWin::loadLineDrawPictures()
+{
+    if (drawStyle == 0) {
+        if (loadedStyle != 0)
+            dropLineDrawBitmap();
+        loadedStyle = 0;
+        return 0;
+    }
+    const bool drawn = drawStyle != 1 && drawStyle != 2;
+    if (drawStyle == loadedStyle && (!drawn || lineDrawBitmap))
+        return 0;
+    loadedStyle = drawStyle;
+    dropLineDrawBitmap();
+    int32_t glyphWidth = 6, glyphHeight = 12;
+    if (drawn) {
+        glyphWidth = cells.cellPixelWidth();
+        glyphHeight = cells.cellPixelHeight();
+        if (glyphWidth <= 0 || glyphHeight <= 0)
+            return -1;
+        lineDrawBitmap = new wxBitmap(LINEDRAW_GLYPHS * glyphWidth, glyphHeight, 24);
+        wxMemoryDC dc(*lineDrawBitmap);
+        drawGlyphStrip(dc, glyphWidth, glyphHeight, drawStyle);
+    } else {
+        std::string path = std::string(exeDir ? exeDir : "") + (drawStyle == 2 ? "drawsunk.bmp" : "drawline.bmp");
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || access(path.c_str(), R_OK) != 0)
+            return -1;
+        wxImage picture;
+        {
+            wxLogNull quiet;
+            if (!picture.LoadFile(bytesToWx(path.c_str()), wxBITMAP_TYPE_ANY) || !picture.IsOk())
+                return -1;
+        }
+        lineDrawBitmap = new wxBitmap(picture);
+    }
+    bool any = false;
+    for (int code = LINEDRAW_FIRST; code <= LINEDRAW_LAST; code++)
+        any |= setGlyphPicture(code, wxRect((code - LINEDRAW_FIRST) * glyphWidth, 0, glyphWidth, glyphHeight));
+    return any ? 0 : -1;
 }
 
 // Inside a SizerWindow the holder decides the cell size; a bare window
@@ -139,7 +217,17 @@ void TextWin::updateCellMetrics()
 
 void TextWin::setCellSize(int32_t width, int32_t height)
 {
-    cells.setCellSize(maxOf(width, 1), maxOf(height, 1));
+    width = maxOf(width, 1);
+    height = maxOf(height, 1);
+    const bool changed = width != cells.cellPixelWidth() || height != cells.cellPixelHeight();
+    painter.setCellSize(width, height);
+    painter3d.setCellSize(width, height);
+    cells.setCellSize(width, height);
+    if (changed && drawStyle != 1 && drawStyle != 2 && lineDrawBitmap) {
+        // Drawn glyphs are made for one cell size.
+        loadedStyle = 0;
+        loadLineDrawPictures();
+    }
     Refresh();
 }
 
@@ -163,34 +251,222 @@ static void cellColours(const Attribute& attribute, wxColour& fore, wxColour& ba
     back = backgroundColour(attribute);
 }
 
+static bool sameAttribute(const Attribute& a, const Attribute& b)
+{
+    return a.flags == b.flags && a.foreground == b.foreground && a.background == b.background;
+}
+
+void TextWin::setRunColours(wxDC& dc, const Attribute& attribute)
+{
+    wxColour fore, back;
+    cellColours(attribute, fore, back);
+    if (coloursSet && fore == lastFore && back == lastBack)
+        return;
+    dc.SetTextForeground(fore);
+    dc.SetTextBackground(back);
+    lastFore = fore;
+    lastBack = back;
+    coloursSet = true;
+}
+
+void TextWin::paintRun(wxDC& dc, int32_t row, int32_t column, int32_t count, const uint8_t* chars,
+                       const Attribute& attribute, bool leftFlag, bool rightFlag)
+{
+    const bool fields3d = screenSettings().threeDFields;
+    const bool threeD = (attribute.flags & ATTR_3D_CELL) && fields3d;
+    if (!chars || count == 0)
+        return;
+    if (count < 0)
+        count = static_cast<int32_t>(strlen(reinterpret_cast<const char*>(chars)));
+    count = minOf(count, cells.columnCount() - column);
+    if (count <= 0 || row < 0 || row >= cells.rowCount() || column < 0)
+        return;
+    setRunColours(dc, attribute);
+    const int32_t w = cells.cellPixelWidth(), h = cells.cellPixelHeight();
+    const int32_t y = row * h;
+    MainCharacterPainter& cellPainter = threeD ? painter3d : painter;
+    for (int32_t i = 0; i < count; i++) {
+        const int32_t x = (column + i) * w;
+        uint8_t c = chars[i];
+        if (c == DROP_BUTTON_BYTE) {
+            const int32_t cellsWide = i + 1 < count && chars[i + 1] == DROP_BUTTON_BYTE ? 2 : 1;
+            drawButtonFace(dc, x, y, cellsWide * w, h, screenSettings().screenN, false);
+            i += cellsWide - 1;
+            continue;
+        }
+        cellPainter.drawGlyph(dc, wxPoint(x, y), c == 0 ? ' ' : c, attribute);
+    }
+    const int32_t after = column + count;
+    if (threeD) {
+        const bool left = column > 0 && !(cells.attributeAt(row, column - 1).flags & ATTR_3D_CELL);
+        const bool right = after < cells.columnCount() && !(count >= 2 && chars[count - 2] == DROP_BUTTON_BYTE) &&
+                           !(cells.attributeAt(row, after).flags & ATTR_3D_CELL);
+        draw3dEdges(dc, row, column, count, left, right, true, screenSettings().screenN);
+        return;
+    }
+    if (!fields3d)
+        return;
+    if (column > 0) {
+        const Attribute& before = cells.attributeAt(row, column - 1);
+        if (before.flags & ATTR_3D_CELL) {
+            draw3dEdges(dc, row, column - 1, 1, false, true, false, screenSettings().screenN);
+        } else if (leftFlag) {
+            uint8_t c = cells.charAt(row, column - 1);
+            paintRun(dc, row, column - 1, 1, &c, Attribute(before), false, false);
+        }
+    }
+    if (after < cells.columnCount()) {
+        const Attribute& next = cells.attributeAt(row, after);
+        if (next.flags & ATTR_3D_CELL) {
+            draw3dEdges(dc, row, after, 1, true, false, false, screenSettings().screenN);
+        } else if (rightFlag) {
+            uint8_t c = cells.charAt(row, after);
+            paintRun(dc, row, after, 1, &c, Attribute(next), false, false);
+        }
+    }
+}
+
+// A line between two points, both included, filled as a one-pixel
+// rectangle: pen lines are smoothed across their end pixels.
+static void line(wxDC& dc, const wxColour& colour, int x0, int y0, int x1, int y1)
+{
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(colour));
+    dc.DrawRectangle(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+void TextWin::draw3dEdges(wxDC& dc, int32_t row, int32_t column, int32_t count, bool left, bool right,
+                          bool topBottom, const Attribute& attribute)
+{
+    const ThreeDColours c = threeDColours(attribute);
+    const int32_t w = cells.cellPixelWidth(), h = cells.cellPixelHeight();
+    const int32_t y = row * h, g = y + h - 1, x = column * w, xr = x + count * w;
+    if (left) {
+        line(dc, c.shadow, x - 2, y, x - 2, g - 1);
+        line(dc, c.highlight, x - 2, g, x - 2, g);
+        line(dc, c.shadow, x - 1, y, x - 1, y);
+        if (g - 2 >= y + 1)
+            line(dc, c.darkShadow, x - 1, y + 1, x - 1, g - 2);
+        line(dc, c.face, x - 1, g - 1, x - 1, g - 1);
+        line(dc, c.highlight, x - 1, g, x - 1, g);
+    }
+    if (right) {
+        line(dc, c.shadow, xr, y, xr, y);
+        if (g - 1 >= y + 1)
+            line(dc, c.face, xr, y + 1, xr, g - 1);
+        line(dc, c.highlight, xr, g, xr, g);
+        line(dc, c.highlight, xr + 1, y, xr + 1, g);
+    }
+    if (topBottom) {
+        line(dc, c.shadow, x, y, xr - 1, y);
+        line(dc, c.darkShadow, x, y + 1, xr - 1, y + 1);
+        line(dc, c.face, x, g - 1, xr - 1, g - 1);
+        line(dc, c.highlight, x, g, xr - 1, g);
+    }
+    dc.SetBrush(wxNullBrush);
+}
+
+void TextWin::drawDropDownButton(wxDC& dc, int32_t x, int32_t y, int32_t width, int32_t height,
+                                 const Attribute& attribute, bool pressed)
+{
+    const ThreeDColours c = threeDColours(attribute);
+    const int32_t f = x + width - 3, g = y + height - 1;
+    line(dc, c.shadow, x, y, f, y);
+    line(dc, c.darkShadow, x, y + 1, f, y + 1);
+    line(dc, c.face, x, g - 1, f, g - 1);
+    line(dc, c.highlight, x, g, f, g);
+    line(dc, c.shadow, f + 1, y, f + 1, y);
+    if (g - 1 >= y + 1)
+        line(dc, c.face, f + 1, y + 1, f + 1, g - 1);
+    line(dc, c.highlight, f + 1, g, f + 1, g);
+    line(dc, c.highlight, f + 2, y, f + 2, g);
+    dc.SetBrush(wxNullBrush);
+    drawButtonFace(dc, x, y, width - 2, height, attribute, pressed);
+}
+
+void TextWin::drawButtonFace(wxDC& dc, int32_t x, int32_t y, int32_t width, int32_t height,
+                             const Attribute& attribute, bool pressed)
+{
+    const ThreeDColours c = threeDColours(attribute);
+    if (width <= 0 || height <= 5)
+        return;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(c.face));
+    dc.DrawRectangle(x, y + 3, width, height - 5);
+    dc.SetBrush(wxNullBrush);
+    // The triangle inside (x + 2, y + 2, width − 4, height − 4): its top row
+    // the odd length nearest above half the width, each row two shorter.
+    const int32_t innerX = x + 2, innerWidth = width - 4;
+    int32_t top = innerWidth / 2;
+    if (top % 2 == 0)
+        top += 1;
+    int32_t rowY = y + (height - top / 2) / 2;
+    for (int32_t length = top, indent = 0; length > 0; length -= 2, indent++, rowY++)
+        line(dc, *wxBLACK, innerX + (innerWidth - top) / 2 + indent, rowY,
+             innerX + (innerWidth - top) / 2 + indent + length - 1, rowY);
+    const int32_t ex = x, ey = y + 2, er = x + width - 1, eb = y + 2 + height - 4 - 1;
+    if (pressed) {
+        line(dc, c.shadow, ex, ey, er, ey);
+        line(dc, c.shadow, ex, eb, er, eb);
+        line(dc, c.shadow, ex, ey, ex, eb);
+        line(dc, c.shadow, er, ey, er, eb);
+    } else {
+        line(dc, c.highlight, ex, ey, er, ey);
+        line(dc, c.highlight, ex, ey, ex, eb);
+        line(dc, c.darkShadow, ex, eb, er, eb);
+        line(dc, c.darkShadow, er, ey, er, eb);
+        if (er - 1 > ex && eb - 1 > ey) {
+            line(dc, c.shadow, ex + 1, eb - 1, er - 1, eb - 1);
+            line(dc, c.shadow, er - 1, ey + 1, er - 1, eb - 1);
+        }
+    }
+    dc.SetBrush(wxNullBrush);
+}
+
 void TextWin::paintCells(wxDC& dc, const wxRect& area)
 {
-    int32_t w = cells.cellPixelWidth(), h = cells.cellPixelHeight();
+    const int32_t w = cells.cellPixelWidth(), h = cells.cellPixelHeight();
     if (w <= 0 || h <= 0)
         return;
-    wxFont font(wxFontInfo(wxSize(0, maxOf(h - 2, 4))).Family(wxFONTFAMILY_MODERN).FaceName(bytesToWx(terminalFontName)));
-    dc.SetFont(font);
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    for (int32_t row = maxOf(area.y / h, 0); row < cells.rowCount() && row * h < area.GetBottom() + 1; row++)
-        for (int32_t column = maxOf(area.x / w, 0); column < cells.columnCount() && column * w < area.GetRight() + 1;
-             column++) {
-            wxColour fore, back;
-            cellColours(cells.attributeAt(row, column), fore, back);
-            dc.SetBrush(wxBrush(back));
-            dc.DrawRectangle(column * w, row * h, w, h);
-            uint8_t c = cells.charAt(row, column);
-            // A NUL paints as a blank.
-            if (c != ' ' && c != 0) {
-                dc.SetTextForeground(fore);
-                dc.DrawText(wxString(cp437Char(c)), column * w, row * h);
-            }
+    resetColourCache();
+    if (loadedStyle != drawStyle)
+        loadLineDrawPictures();
+    // 3-D edges reach two pixels beyond their cells.
+    const int32_t firstColumn = maxOf((area.x - 2) / w, 0);
+    const int32_t lastColumn = minOf((area.GetRight() + 2) / w, cells.columnCount() - 1);
+    uint8_t* rowChars = new uint8_t[cells.columnCount()];
+    for (int32_t row = maxOf(area.y / h, 0); row < cells.rowCount() && row * h <= area.GetBottom(); row++) {
+        cells.readChars(row, 0, cells.columnCount(), rowChars);
+        for (int32_t column = firstColumn; column <= lastColumn;) {
+            const Attribute& attribute = cells.attributeAt(row, column);
+            int32_t end = column + 1;
+            while (end <= lastColumn && sameAttribute(cells.attributeAt(row, end), attribute))
+                end++;
+            paintRun(dc, row, column, end - column, rowChars + column, Attribute(attribute), false, false);
+            column = end;
         }
+    }
+    delete[] rowChars;
 }
 
 void TextWin::onPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
+    PrepairDCforPaint scope(this, dc);
     paintCells(dc, GetUpdateRegion().GetBox());
+}
+
+PrepairDCforPaint::PrepairDCforPaint(TextWin* win, wxDC& dc)
+    : win(win), dc(dc), caretWasVisible(win->cursor().isVisible())
+{
+    win->cursor().show(false, &dc);
+    win->resetColourCache();
+}
+
+PrepairDCforPaint::~PrepairDCforPaint()
+{
+    if (caretWasVisible)
+        win->cursor().show(true, &dc);
 }
 
 // ---- keys ----------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <wx/window.h>
 
+#include "gui/charpaint.h"
 #include "gui/keyqueue.h"
 #include "gui/textgrid.h"
 
@@ -44,8 +45,34 @@ public:
     void updateCellMetrics();
     void setCellSize(int32_t width, int32_t height);
     // Paints the cells that meet the pixel rectangle onto dc, as the window
-    // shows them.
+    // shows them: each row in runs of equal attributes.
     void paintCells(wxDC& dc, const wxRect& area);
+    // Paints count cells of one row from chars (a negative count: up to the
+    // first NUL) in the attribute; the flags repaint a plain neighbour
+    // beside a 3-D field.
+    void paintRun(wxDC& dc, int32_t row, int32_t column, int32_t count, const uint8_t* chars,
+                  const Attribute& attribute, bool leftFlag, bool rightFlag);
+    // The 3-D field edges around count cells, in the attribute's 3-D colours.
+    void draw3dEdges(wxDC& dc, int32_t row, int32_t column, int32_t count, bool left, bool right, bool topBottom,
+                     const Attribute& attribute);
+    // A drop button's sunken edge and raised face; also the character-mode
+    // combo control's button.
+    static void drawDropDownButton(wxDC& dc, int32_t x, int32_t y, int32_t width, int32_t height,
+                                   const Attribute& attribute, bool pressed);
+    static void drawButtonFace(wxDC& dc, int32_t x, int32_t y, int32_t width, int32_t height,
+                               const Attribute& attribute, bool pressed);
+    // Forgets the colours last set on a device context.
+    void resetColourCache() { coloursSet = false; }
+
+    // Line-drawing glyphs of the current style: 0, or −1 when the picture
+    // cannot be loaded (glyphs then come from the font).
+    int32_t loadLineDrawPictures();
+    // Gives code the glyph of the rectangle of the line-drawing bitmap in
+    // both painters; false without a bitmap.
+    bool setGlyphPicture(uint8_t code, const wxRect& source);
+    bool isCurrentFontGood() const { return !fontNotFound; }
+    bool isCurrent3dFontGood() const { return !font3dNotFound; }
+    ZvCursor& cursor() { return *caret; }
 
 private:
     void onKeyDown(wxKeyEvent& event) { handleKeyDown(event, nullptr); }
@@ -59,6 +86,20 @@ private:
     bool translateAltKey(wxKeyEvent& event, zvNativeControl* source);
     bool translateFunctionKey(wxKeyEvent& event, zvNativeControl* source);
     wxRect cellRect(int32_t row, int32_t column, int32_t count) const;
+    void setRunColours(wxDC& dc, const Attribute& attribute);
+    void dropLineDrawBitmap();
+
+    MainCharacterPainter painter{this};
+    MainCharacterPainter painter3d{this};
+    ZvCursor* caret = nullptr;
+    // The line-drawing glyphs: loaded from a picture for styles 1 and 2,
+    // drawn at the cell size for the others.
+    wxBitmap* lineDrawBitmap = nullptr;
+    int32_t loadedStyle = 0;
+    bool fontNotFound = false, font3dNotFound = false;
+    // The colours last set on the device context of a paint.
+    bool coloursSet = false;
+    wxColour lastFore, lastBack;
 
     TextGrid cells;
     int32_t drawStyle = 0;

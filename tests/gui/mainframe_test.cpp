@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/buttonrow.h"
 #include "gui/eventloop.h"
 #include "gui/keyqueue.h"
 #include "gui/mainframe.h"
@@ -36,7 +37,7 @@ protected:
         Clientfieldsconfig.sessionID = 1;
         Attribute start;
         start.flags = 0x07;
-        openMainFrame(start, 80, 24);
+        openMainFrame(start, 80, 24, 2);
         mainFrame->Show();
         processEventsUntilIdle();
     }
@@ -209,3 +210,82 @@ TEST_F(WxMainFrame, OffScreenPositionComesBackOnScreen)
 }
 
 }  // namespace
+
+// ---- the button row -------------------------------------------------------------
+
+TEST_F(WxMainFrame, ButtonRowLiesBelowTheScreenArea)
+{
+    ButtonRowWindow* row = mainFrame->buttonRow();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(buttonRowCount(), 2);
+    EXPECT_GT(row->rowHeightPixels(), 0);
+    wxSize client = mainFrame->contentPanel->GetClientSize();
+    const int height = 2 * row->rowHeightPixels();
+    EXPECT_EQ(row->GetRect(), wxRect(0, client.y - height, client.x, height));
+    EXPECT_EQ(mainFrame->screenPanel()->GetSize(), wxSize(client.x, client.y - height));
+    // A row of no buttons is hidden.
+    auto* empty = new ButtonRowWindow(mainFrame->contentPanel, 0);
+    EXPECT_FALSE(empty->IsShown());
+    empty->Destroy();
+}
+
+TEST_F(WxMainFrame, ButtonsReplaceWhatTheyOverlapAndQueueTheirKeys)
+{
+    ButtonRowWindow* row = mainFrame->buttonRow();
+    Attribute plain;
+    plain.flags = 0x70;
+    addButtonRowButton(0, 0, 10, plain, "One", 3, 0x0100, false);
+    addButtonRowButton(0, 20, 10, plain, "Two", 3, 0x0200, false);
+    addButtonRowButton(1, 0, 10, plain, "Below", 5, 0x0300, true);
+    ASSERT_EQ(row->buttonList().size(), 3u);
+    // Columns 9 and 20 are shared: both buttons of row 0 go, row 1 stays.
+    addButtonRowButton(0, 9, 12, plain, "Wide", 4, 0x0400, false);
+    ASSERT_EQ(row->buttonList().size(), 2u);
+    EXPECT_STREQ(row->buttonList()[0]->caption, "Below");
+    EXPECT_FALSE(row->buttonList()[0]->IsEnabled());
+    ButtonRowButton* wide = row->buttonList()[1];
+    EXPECT_STREQ(wide->caption, "Wide");
+    const int width = row->GetClientSize().x;
+    EXPECT_EQ(row->buttonRect(0, 9, 12, width).x, 9 * width / 80);
+    EXPECT_EQ(row->buttonRect(0, 9, 12, width).width, 12 * width / 80);
+    EXPECT_EQ(row->buttonRect(1, 0, 1, width).y - row->buttonRect(0, 0, 1, width).y, row->rowHeightPixels());
+    // A click queues the button's key.
+    wxCommandEvent click(wxEVT_BUTTON, wide->GetId());
+    click.SetEventObject(wide);
+    wide->ProcessWindowEvent(click);
+    EXPECT_EQ(popKey(), 0x0400);
+    // An empty caption only removes; a long one keeps 80 bytes.
+    addButtonRowButton(0, 12, 1, plain, "", 0, 0x0500, false);
+    EXPECT_EQ(row->buttonList().size(), 1u);
+    std::string longCaption(120, 'x');
+    addButtonRowButton(0, 40, 20, plain, longCaption.data(), 120, 0x0600, false);
+    ASSERT_EQ(row->buttonList().size(), 2u);
+    EXPECT_EQ(strlen(row->buttonList()[1]->caption), 80u);
+    addButtonRowButton(1, 0, 80, plain, nullptr, 0, 0, false);
+    addButtonRowButton(0, 0, 80, plain, nullptr, 0, 0, false);
+    EXPECT_TRUE(row->buttonList().empty());
+}
+
+// The main frame's menu commands: 5999 saves the placement, 6014 to 11014
+// belong to the program's menu and the ids around them to nothing.
+TEST_F(WxMainFrame, MenuCommandsOfTheMainFrame)
+{
+    wxConfigBase::Get()->DeleteGroup("/Saved Sizes");
+    wxConfigBase::Get()->Flush();
+    auto handled = [](int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(mainFrame);
+        return mainFrame->ProcessWindowEvent(event);
+    };
+    EXPECT_TRUE(handled(ID_SAVE_TERMINAL_SETTINGS));
+    wxPoint position;
+    wxSize size;
+    bool maximized;
+    loadTerminalWindowSettings(9999, 9999, 2, &position, &size, &maximized);
+    EXPECT_EQ(size, mainFrame->GetSize());
+    for (int id : {6014, 8000, 11014})
+        EXPECT_TRUE(handled(id)) << id;
+    for (int id : {6013, 11015})
+        EXPECT_FALSE(handled(id)) << id;
+    EXPECT_EQ(popKey(), -1);
+}

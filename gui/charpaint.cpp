@@ -1,0 +1,274 @@
+// charpaint.cpp - glyph strips, the character painters, 3-D colours and the
+// caret.
+//
+// A painter keeps one entry per character code: the glyph bitmap it is cut
+// from (the line-drawing strip, or none for the font) and the picture that
+// holds it rendered at the current cell size. Rendering happens once per
+// cell size (bitmap glyphs once per background colour); every later paint
+// of the cell is one block copy from the strip.
+#include "gui/charpaint.h"
+
+#include <cstring>
+#include <wx/window.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/font.h>
+#include <wx/image.h>
+#include <wx/window.h>
+
+#include "core/basic.h"
+#include "gui/linedraw.h"
+#include "gui/wxtext.h"
+#include "screen/palette.h"
+
+// ---- pictures ---------------------------------------------------------------
+
+CharacterPicture::~CharacterPicture()
+{
+    setCellSize(0, 0);
+}
+
+void CharacterPicture::setCellSize(int32_t width, int32_t height)
+{
+    if (dc)
+        dc->SelectObject(wxNullBitmap);
+    delete dc;
+    delete bitmap;
+    dc = nullptr;
+    bitmap = nullptr;
+    cellW = maxOf(width, 0);
+    cellH = maxOf(height, 0);
+}
+
+wxMemoryDC* CharacterPicture::ensureBitmap()
+{
+    if (dc)
+        return dc;
+    if (cellW == 0 || cellH == 0)
+        return nullptr;
+    dc = new wxMemoryDC;
+    bitmap = new wxBitmap(createBitmap());
+    dc->SelectObject(*bitmap);
+    dc->SetBackground(*wxWHITE_BRUSH);
+    dc->Clear();
+    prepare();
+    return dc;
+}
+
+MonoCharacterPicture::~MonoCharacterPicture()
+{
+    // The context goes before the font it holds.
+    setCellSize(0, 0);
+    delete font;
+}
+
+wxBitmap MonoCharacterPicture::createBitmap()
+{
+    return wxBitmap(stripWidth(), cellH, 24);
+}
+
+void MonoCharacterPicture::setFaceName(const char* name)
+{
+    strncpy(face, name, FONT_NAME_SIZE - 1);
+    face[FONT_NAME_SIZE - 1] = 0;
+    // The strip holds glyphs of the old face.
+    setCellSize(cellW, cellH);
+}
+
+// The largest font of the face whose character cell fits width × height.
+static wxFont* fitGlyphFont(wxDC& dc, const char* face, int32_t width, int32_t height)
+{
+    for (int32_t pixels = maxOf(height, 1);; pixels--) {
+        auto* font = new wxFont(wxFontInfo(wxSize(0, pixels)).Family(wxFONTFAMILY_MODERN).FaceName(bytesToWx(face)));
+        dc.SetFont(*font);
+        if (pixels <= 1 || (dc.GetCharWidth() <= width && dc.GetCharHeight() <= height))
+            return font;
+        dc.SetFont(wxNullFont);
+        delete font;
+    }
+}
+
+void MonoCharacterPicture::prepare()
+{
+    wxFont* old = font;
+    font = fitGlyphFont(*dc, face, cellW, cellH);
+    delete old;
+    dc->SetTextForeground(*wxBLACK);
+    dc->SetTextBackground(*wxWHITE);
+    offsetX = maxOf((cellW - dc->GetCharWidth()) / 2, 0);
+    offsetY = maxOf((cellH - dc->GetCharHeight()) / 2, 0);
+}
+
+void MonoCharacterPicture::renderChar(uint8_t code)
+{
+    if (!ensureBitmap())
+        return;
+    // The glyph is drawn alone in a cell, so that nothing of its neighbours
+    // enters its slot or its pixels.
+    wxBitmap cell(cellW, cellH, 24);
+    {
+        wxMemoryDC cellDc(cell);
+        cellDc.SetBackground(*wxWHITE_BRUSH);
+        cellDc.Clear();
+        cellDc.SetFont(*font);
+        cellDc.SetTextForeground(*wxBLACK);
+        cellDc.DrawText(wxString(cp437Char(code)), offsetX, offsetY);
+    }
+    dc->DrawBitmap(cell, code * cellW, 0, false);
+    // Smoothed edges are glyph where they are nearer black than white.
+    glyphPixels[code] = wxRegion(cell, *wxWHITE, 127);
+}
+
+void MonoCharacterPicture::drawSlot(wxDC& target, const wxPoint& at, uint8_t code)
+{
+    target.SetPen(*wxTRANSPARENT_PEN);
+    target.SetBrush(wxBrush(target.GetTextBackground()));
+    target.DrawRectangle(at.x, at.y, cellW, cellH);
+    if (!glyphPixels[code].IsEmpty()) {
+        wxRegion glyph(glyphPixels[code]);
+        glyph.Offset(at.x, at.y);
+        target.SetDeviceClippingRegion(glyph);
+        target.SetBrush(wxBrush(target.GetTextForeground()));
+        target.DrawRectangle(at.x, at.y, cellW, cellH);
+        target.DestroyClippingRegion();
+    }
+    target.SetBrush(wxNullBrush);
+}
+
+wxBitmap VaryColorCharacterPicture::createBitmap()
+{
+    return wxBitmap(stripWidth(), cellH, 24);
+}
+
+bool VaryColorCharacterPicture::needsRebuild(uint8_t code, const Attribute& attribute) const
+{
+    return backgroundColour(slotAttributes[code]) != backgroundColour(attribute);
+}
+
+void VaryColorCharacterPicture::putGlyph(uint8_t code, const wxBitmap& glyph, const Attribute& attribute)
+{
+    if (!ensureBitmap())
+        return;
+    dc->DrawBitmap(glyph, code * cellW, 0, false);
+    slotAttributes[code].copyFrom(attribute);
+}
+
+// ---- the painter ------------------------------------------------------------
+
+void MainCharacterPainter::setCellSize(int32_t width, int32_t height)
+{
+    mono.setCellSize(width, height);
+    colour.setCellSize(width, height);
+    for (GlyphEntry& entry : entries)
+        entry.cached = nullptr;
+}
+
+void MainCharacterPainter::setGlyph(uint8_t code, const wxBitmap* bitmap, const wxRect& source)
+{
+    entries[code].bitmap = bitmap;
+    entries[code].source = source;
+    entries[code].cached = nullptr;
+}
+
+CharacterPicture* MainCharacterPainter::renderGlyph(uint8_t code, const Attribute& attribute)
+{
+    const GlyphEntry& entry = entries[code];
+    wxRect source = entry.source.Intersect(wxRect(0, 0, entry.bitmap ? entry.bitmap->GetWidth() : 0,
+                                                  entry.bitmap ? entry.bitmap->GetHeight() : 0));
+    if (!entry.bitmap || source.IsEmpty()) {
+        // A rectangle outside its bitmap has no picture: the font draws the byte.
+        mono.renderChar(code);
+        return &mono;
+    }
+    wxImage cut = entry.bitmap->GetSubBitmap(source).ConvertToImage();
+    wxImage cell = recolourGlyphImage(cut, wxSize(colour.cellWidth(), colour.cellHeight()), backgroundColour(attribute));
+    colour.putGlyph(code, wxBitmap(recolourGlyphs(cell, attribute)), attribute);
+    return &colour;
+}
+
+void MainCharacterPainter::drawGlyph(wxDC& dc, const wxPoint& at, uint8_t code, const Attribute& attribute)
+{
+    if (mono.stripWidth() == 0 || mono.cellHeight() == 0)
+        return;
+    GlyphEntry& entry = entries[code];
+    if (!entry.cached || entry.cached->needsRebuild(code, attribute))
+        entry.cached = renderGlyph(code, attribute);
+    wxMemoryDC* source = entry.cached->ensureBitmap();
+    if (!source)
+        return;
+    if (entry.cached == &mono) {
+        mono.drawSlot(dc, at, code);
+        return;
+    }
+    const int32_t w = entry.cached->cellWidth(), h = entry.cached->cellHeight();
+    dc.Blit(at.x, at.y, w, h, source, code * w, 0);
+}
+
+// ---- 3-D colours --------------------------------------------------------------
+
+ThreeDColours threeDColours(const Attribute& attribute)
+{
+    // Attributes in the system's colours take the system's 3-D colours.
+    const bool system = attribute.flags & ATTR_BG_WINDOWS;
+    return ThreeDColours{paletteColour(system ? 26 : 15), paletteColour(system ? 27 : 8),
+                         paletteColour(system ? 28 : 0), backgroundColour(attribute)};
+}
+
+// ---- the caret ------------------------------------------------------------------
+
+ZvCursor::ZvCursor(wxWindow* window, Renderer render) : window(window), render(std::move(render))
+{
+    saved = new wxBitmap(1, 1, 24);
+}
+
+ZvCursor::~ZvCursor()
+{
+    delete saved;
+}
+
+void ZvCursor::show(bool on, wxDC* target)
+{
+    if (on == visible)
+        return;
+    visible = on;
+    wxClientDC* own = target ? nullptr : new wxClientDC(window);
+    wxDC& dc = target ? *target : *own;
+    if (on) {
+        {
+            wxMemoryDC store(*saved);
+            store.SetDeviceOrigin(-where.x, -where.y);
+            render(store, wxRect(where, wxSize(width, height)));
+        }
+        wxImage inverted = saved->ConvertToImage();
+        unsigned char* p = inverted.GetData();
+        for (long n = 3L * width * height; n > 0; n--, p++)
+            *p = static_cast<unsigned char>(255 - *p);
+        dc.DrawBitmap(wxBitmap(inverted), where, false);
+    } else {
+        dc.DrawBitmap(*saved, where, false);
+    }
+    delete own;
+}
+
+void ZvCursor::moveTo(const wxPoint& at)
+{
+    const bool wasVisible = visible;
+    show(false);
+    where = at;
+    show(wasVisible);
+}
+
+void ZvCursor::setSize(int32_t newWidth, int32_t newHeight)
+{
+    const bool wasVisible = visible;
+    show(false);
+    newWidth = maxOf(newWidth, 1);
+    newHeight = maxOf(newHeight, 1);
+    if (newWidth != width || newHeight != height) {
+        width = newWidth;
+        height = newHeight;
+        delete saved;
+        saved = new wxBitmap(width, height, 24);
+    }
+    show(wasVisible);
+}
