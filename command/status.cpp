@@ -687,9 +687,11 @@ int statusListing(const char* cursor, int* outHandle)
         stop = statusStacks(unit, handle, flags[SUBJ_STACKS]);
     if (!stop && flags[SUBJ_MEMORY])
         stop = statusMemory(unit, handle);
-    if (!stop && flags[SUBJ_LOCKS] && lockedFileName[0]) {
+    if (!stop && flags[SUBJ_LOCKS]) {
+        // The file of the last 61 or 4148, from a statement or from a command.
+        const char* locked = lockedFileName[0] ? lockedFileName : lastLockedFileName();
         char expanded[512], work[512];
-        if (expandFileName(lockedFileName, expanded, work, sizeof expanded) >= 0)
+        if (locked && *locked && expandFileName(locked, expanded, work, sizeof expanded) >= 0)
             stop = statusFileUsers(expanded, true, unit, handle);
     }
     if (!stop && flags[SUBJ_CONFIG])
