@@ -62,6 +62,16 @@ uint8_t shellDefaultClient = 1;
 int32_t shellLimit = 240;
 int32_t commandLineWsid = -1, configWsid = -1, wsidIncrement = 0, wsidPerSession = 0, wsidUnique = 0;
 
+int32_t requestedWsid()
+{
+    return commandLineWsid >= 0 ? commandLineWsid : configWsid;
+}
+
+const char* getWsidSource()
+{
+    return commandLineWsid >= 0 ? "command line" : configWsid >= 0 ? "zvconfig.sys" : "default";
+}
+
 int32_t printScreenFlags = 0;
 char printScreenOpen[252];
 char* printDirectory = nullptr;

@@ -89,6 +89,10 @@ extern int32_t shellLimit;
 // statement (-1 none), the step by which a taken id is passed over, and the
 // WSID=SESSION and WSID=UNIQUE switches.
 extern int32_t commandLineWsid, configWsid, wsidIncrement, wsidPerSession, wsidUnique;
+// The workstation id asked for (-1 none) and the text naming who asked:
+// "command line", "zvconfig.sys" or "default".
+int32_t requestedWsid();
+const char* getWsidSource();
 
 // ---- printing ------------------------------------------------------------------------
 // PRINTSCREEN: bit 1 REPLACE (clear: APPEND), 2 NEWPAGE, 4 GUI; and the OPEN

@@ -148,3 +148,8 @@ int configMaxRecall(ConfigStatement& s);
 int configMaxSortMemory(ConfigStatement& s);
 int configStyle(ConfigStatement& s);
 int configNothing(ConfigStatement& s);
+
+// The state STATUS CONFIG shows of OPTION n: 1 when the OPTION is in force,
+// else 0; OPTION 13 the scan interval, OPTION 33 the lock position (30, 31,
+// 32 or 64, 0 none).
+int configOptionState(int n);

@@ -127,6 +127,31 @@ int configOption(ConfigStatement& s)
 }
 
 // One stack size: a number of at least minimum.
+int configOptionState(int n)
+{
+    switch (n) {
+    case 2: return fieldsconfig.controlCharacterKeys != 0;
+    case 5: return defaultIndexType == 4;
+    case 13: return fieldsconfig.scanMilliseconds;
+    case 22: return defaultBtreeVersion == 2;
+    case 24: return fieldsconfig.selectXAttribute == 0;
+    case 33: {
+        static const int positions[5] = {0, 30, 31, 32, 64};
+        return lockSpaceOption >= 1 && lockSpaceOption <= 4 ? positions[lockSpaceOption] : 0;
+    }
+    default: break;
+    }
+    if (n < 0 || n >= CONFIG_OPTION_COUNT)
+        return 0;
+    OptionEntry entry = optionEntry(n);
+    switch (entry.kind) {
+    case OPTION_PROGRAM: return optionSet[n] != 0;
+    case OPTION_RECORD:
+    case OPTION_RECORD_ON_OFF: return fieldsconfig.*entry.byteField != 0;
+    default: return 0;
+    }
+}
+
 static int stackSize(ConfigStatement& s, int32_t minimum, int16_t* size)
 {
     int32_t n;
