@@ -673,4 +673,5 @@ void installCommandHooks()
     lineInUseByCallHook = isLineOnFlowStack;
     libraryCommandHook = libraryCommand;
     resetProgramHook = resetProgram;
+    installFileCommandHooks();
 }
