@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fileholder.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -78,6 +79,29 @@ TEST(FileSystemCommands, ASessionOnATemporaryFolder)
     struct stat st;
     EXPECT_NE(stat(dir.file("sub").c_str(), &st), 0);
     EXPECT_FALSE(fileExists(dir.file("three.bak")));
+}
+
+TEST(FileSystemCommands, DropAndFreeOfAFileAnotherWorkstationHasOpenAreRefused)
+{
+    TempDir dir;
+    writeFile(dir.file("held.dat"), "held");
+    writeFile(dir.file("free.dat"), "free");
+    writeFile(dir.file("session.prc"),
+              "PROCERR RETURN\n"
+              "DROP HELD.DAT\n"
+              "FREE HELD.DAT\n"
+              "FREE FREE.DAT\n"
+              "SYSTEM 5\n");
+    FileHolder other;
+    ASSERT_TRUE(other.open(dir.file("held.dat")));
+    ProcessResult r = runZvcombined({"PROC", "session.prc"}, dir.path());
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 5) << r.standardError;
+    size_t first = r.standardError.find("Command error 4148");
+    ASSERT_NE(first, std::string::npos) << r.standardError;
+    EXPECT_NE(r.standardError.find("Command error 4148", first + 1), std::string::npos) << r.standardError;
+    EXPECT_EQ(readFile(dir.file("held.dat")), "held");
+    EXPECT_FALSE(fileExists(dir.file("free.dat")));
 }
 
 } // namespace

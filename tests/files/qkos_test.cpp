@@ -1,9 +1,7 @@
 // The file-system commands on a temporary folder mapped as drive C:, with a
 // console, keyboard and output file played by the test.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -23,6 +21,7 @@
 #include "files/qkshare.h"
 #include "files/qkuser.h"
 #include "files/ufcb.h"
+#include "support/fileholder.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -114,6 +113,7 @@ struct FileCommands : ::testing::Test {
         qkosHooks = QkosHooks();
         t.tufcb = nullptr;
         dateTimeOffset = 0;
+        setDefaultDrive(2);
     }
     std::string path(const std::string& name) const { return dir.file(name); }
     // The console's lines, the bottom row last when it holds text.
@@ -459,6 +459,25 @@ TEST_F(FileCommands, FoldersAndTheDefaultDrive)
     EXPECT_NE(stat(path("new").c_str(), &st), 0);
 }
 
+TEST_F(FileCommands, ABareDriveBecomesTheDefaultDrive)
+{
+    ASSERT_EQ(mkdir(path("d").c_str(), 0777), 0);
+    std::string statement = "D:," + path("d") + ",x,\\";
+    ASSERT_EQ(applyDriveStatement(statement.c_str()), 0);
+    setDefaultDrive(2);
+    writeFile(path("d/on-d.dat"), "d");
+    // A folder on another drive changes that drive's folder only.
+    EXPECT_EQ(fileSystemCommand(FSCMD_CHDIR, "D:\\"), 0);
+    EXPECT_EQ(getDefaultDrive(), 2);
+    EXPECT_EQ(fileSystemCommand(FSCMD_CHDIR, "D:"), 0);
+    EXPECT_EQ(getDefaultDrive(), 3);
+    EXPECT_EQ(shown(), (Lines{"d:\\", "d:\\"}));
+    ASSERT_EQ(fileSystemCommand(FSCMD_COPY, "ON-D.DAT C:COPY.DAT"), 0);
+    EXPECT_EQ(readFile(path("copy.dat")), "d");
+    EXPECT_EQ(fileSystemCommand(FSCMD_CHDIR, "C:"), 0);
+    EXPECT_EQ(getDefaultDrive(), 2);
+}
+
 TEST_F(FileCommands, DateAndTimeSetTheClockOffset)
 {
     struct Case {
@@ -496,58 +515,14 @@ TEST_F(FileCommands, DateAndTimeSetTheClockOffset)
     EXPECT_EQ(local.tm_sec, 0);
 }
 
-// One workstation in a process of its own (tests/tools/zvshare) that opens
-// a file and keeps it open until its input closes.
-struct Holder {
-    pid_t pid = -1;
-    int toChild = -1;
-    FILE* fromChild = nullptr;
-    bool open(const std::string& name)
-    {
-        char self[4096];
-        ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (length <= 0)
-            return false;
-        std::string tool(self, static_cast<size_t>(length));
-        tool = tool.substr(0, tool.rfind('/') + 1) + "zvshare";
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
-            return false;
-        pid = fork();
-        if (pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            execl(tool.c_str(), tool.c_str(), "5", "1", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        toChild = in[1];
-        fromChild = fdopen(out[0], "r");
-        std::string command = "open " + name + " 0 " + std::to_string(QKS_SHR_INPUT) + " " +
-                              std::to_string(OFW_EXISTING) + "\n";
-        char reply[64];
-        return write(toChild, command.data(), command.size()) == static_cast<ssize_t>(command.size()) &&
-               fgets(reply, sizeof reply, fromChild) && atoll(reply) >= FILEOS_FIRST_HANDLE;
-    }
-    ~Holder()
-    {
-        if (pid <= 0)
-            return;
-        close(toChild);
-        waitpid(pid, nullptr, 0);
-        fclose(fromChild);
-    }
-};
-
 TEST_F(FileCommands, DropAndFreeOfAFileAnotherProcessHasOpenAreRefused)
 {
     setWorkstationIdentity(7, 1);
     g_lockOffset = -1;
     setLockSpaceOption(2);
     writeFile(path("held.dat"), "held");
-    Holder other;
-    ASSERT_TRUE(other.open(":" + path("held.dat")));
+    FileHolder other;
+    ASSERT_TRUE(other.open(path("held.dat")));
     for (int code : {FSCMD_DROP, FSCMD_FREE}) {
         console.status.clear();
         EXPECT_EQ(fileSystemCommand(code, "HELD.DAT"), ERR_FILE_IN_USE);
