@@ -8,6 +8,7 @@
 #include "compiler/runstatus.h"
 
 struct pcb;
+struct ufcb;
 
 // Reads and runs command lines until a command sets mainActionCode to
 // something other than MAIN_COMMAND or MAIN_UTILITY_DONE.
@@ -18,6 +19,19 @@ void runCommandMode();
 // of the interrupted run returns into a line. Called once at start-up,
 // before the first line is entered.
 void installCommandHooks();
+// Installs the output file, console and keyboard services of the
+// file-system commands and of the printer device file.
+void installFileCommandHooks();
+// With a name, opens file number 254 as a display file on it (replaced when
+// replace is set) into *slot; without one *slot is the console. 0 or minus
+// the OPEN's error.
+int openCommandOutputFile(const char* name, ufcb** slot, int replace);
+// Closes *slot when it is file number 254: 0 or the close's error.
+int closeCommandOutputFile(ufcb** slot);
+// Text into a display unit as records of its record length (a line feed ends
+// one, a carriage return is dropped); with flush the last partial record is
+// written too. 0 or the write's error.
+int writeTextRecords(ufcb* unit, const char* text, int length, int flush);
 // Command mode saves no program before a run, so the run's end leaves the
 // current program as it is.
 void restoreProgramPcb();

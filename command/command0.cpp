@@ -688,4 +688,5 @@ void installCommandHooks()
     lineInUseByCallHook = isLineOnFlowStack;
     libraryCommandHook = libraryCommand;
     resetProgramHook = resetProgram;
+    installFileCommandHooks();
 }

@@ -69,6 +69,7 @@ enum : int {
     ERR_PRINTER_TYPE_UNDEFINED = 609, // a printer type no PRINTER statement defined
     ERR_PRINTER_NAME_INCOMPLETE = 609, // a printer name without its "/" part
     ERR_FILE_NUMBER_OPEN = 610,     // OPEN of a file number that is open
+    ERR_SECOND_REDIRECTION = 610,   // a file-system command with a second output redirection
     ERR_PORT_SETUP = 611,           // a communication port that cannot be set up
     ERR_DISPLAY_SHARED_OUTPUT = 614,// DISPLAY opened SHR or SHRU for output
     ERR_DISPLAY_OUTIN = 615,        // DISPLAY opened OUTIN
@@ -128,6 +129,7 @@ enum : int {
     ERR_NOT_ARRAY_GROUP = 1033,
     ERR_STRING_SYNTAX = 1034,
     ERR_NOT_STRING_OPERAND = 1036,
+    ERR_BAD_DATE_TIME = 1038,     // DATE or TIME: a field out of range or not a number
     ERR_SYNTAX = 1040,
     ERR_ARGUMENT_LIST = 1042,
     ERR_EXPRESSION_TOO_COMPLEX = 1050,
@@ -211,6 +213,8 @@ enum : int {
     ERR_OVERLAPPING_LOCK = 4205,  // a lock over a range already locked through the same open
     ERR_BAD_HANDLE = 4206,        // a handle of the file layer that is not open
     ERR_NO_LANGUAGE_NAME = 4215,  // a path the language's names cannot express
+    ERR_NOT_SAME_DEVICE = 4217,
+    ERR_DRIVE_NOT_READY = 4221,
     ERR_FILE_TOO_LARGE = 4224,    // the file reaches beyond the lock top of the locking position
     ERR_DISK_FULL = 4239,
     ERR_NO_UNIQUE_NAME = 4261,
@@ -223,6 +227,7 @@ enum : int {
     ERR_NOT_LOCKED = 4276,        // an unlock of a range no lock of the file layer covers
     ERR_LINK_KEY_MISMATCH = 4282, // a record of a linked file does not carry the search key
     ERR_LINKS_NOT_UPDATED = 4283, // the links of a linked file cannot be updated
+    ERR_COPY_TO_ITSELF = 4299,
     ERR_COMMAND_EXIT_CODE = 4300, // a system command ended with a non-zero exit code
     ERR_OS_OTHER = 4320,
     ERR_NOT_NETWORK_PATH = 4399,  // not a path of server and share
