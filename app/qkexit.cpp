@@ -7,6 +7,7 @@
 
 #include "app/startup.h"
 #include "command/command.h"
+#include "command/sort.h"
 #include "compiler/pcb.h"
 #include "compiler/work.h"
 #include "core/basic.h"

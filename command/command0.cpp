@@ -628,8 +628,17 @@ void runCommandMode()
     if (mainActionCode == MAIN_UTILITY_DONE) {
         logCommandLine();
         restoreStatus = getInterruptedRun() ? getInterruptedRun()->status : 0;
-        setRunStatus(restoreStatus);
-        step = READ_NEXT;
+        if (getRunStatus() == RUNSTAT_ERROR && commandResult) {
+            // The utility failed: its error is reported as a command's.
+            if (t.curpcb)
+                t.curpcb->onTable[ON_ERR_SLOT] = static_cast<int16_t>(commandResult);
+            commandOutcome = static_cast<int16_t>(-commandResult);
+            commandResult = 0;
+            step = ERROR_PATH;
+        } else {
+            setRunStatus(restoreStatus);
+            step = READ_NEXT;
+        }
     } else {
         step = enterAfterRun();
     }

@@ -13,6 +13,7 @@
 #include "core/zvshell.h"
 
 int32_t mainActionCode = MAIN_COMMAND;
+int32_t commandResult = 0;
 int32_t exitCode = 0;
 
 char* startDirectory = nullptr;

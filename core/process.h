@@ -23,6 +23,9 @@ enum : int32_t {
 // What the action loop does next, and the code the process ends with.
 extern int32_t mainActionCode;
 extern int32_t exitCode;
+// The error number a command that runs as its own action (SORT, INDEX) ends
+// with, 0 on success.
+extern int32_t commandResult;
 
 // ---- process state ------------------------------------------------------------
 extern char* startDirectory;

@@ -464,11 +464,6 @@ int fileio(void* object, int action, int argument)
     }
 }
 
-void runSort()
-{
-    mainActionCode = MAIN_UTILITY_DONE;
-}
-
 void runIndex()
 {
     mainActionCode = MAIN_UTILITY_DONE;

@@ -106,6 +106,5 @@ void releaseRecordLocks(ufcb* unit);
 // when no program is current.
 extern const char* (*currentProgramNameHook)();
 
-// The SORT and INDEX facilities; each sets mainActionCode to MAIN_UTILITY_DONE.
-void runSort();
+// The INDEX facility; it sets mainActionCode to MAIN_UTILITY_DONE.
 void runIndex();

@@ -14,6 +14,7 @@
 #include "app/entry.h"
 #include "command/cmdmode.h"
 #include "command/command.h"
+#include "command/sort.h"
 #include "compiler/pcb.h"
 #include "compiler/work.h"
 #include "core/basic.h"
@@ -128,6 +129,9 @@ protected:
             case MAIN_GO_END:
                 setRunStatus(RUNSTAT_ERROR);
                 executeProgram();
+                break;
+            case MAIN_SORT:
+                runSort();
                 break;
             case MAIN_EXIT:
                 return exitCode;
