@@ -1369,8 +1369,11 @@ void runSort()
     commandResult = 0;
     ControlSource source;
     int error = 0;
-    if (name[0] || !procFileHandle)
+    // Without a name and without a procedure there are no statements to read.
+    if (name[0])
         error = openControlFile(name, source);
+    else if (!procFileHandle)
+        source.ended = true;
     while (!error) {
         int32_t written = 0;
         error = processSpecification(s, source);
