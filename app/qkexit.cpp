@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "command/command.h"
 #include "command/index.h"
+#include "command/sort.h"
 #include "compiler/pcb.h"
 #include "compiler/work.h"
 #include "core/basic.h"

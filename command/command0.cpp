@@ -638,8 +638,11 @@ void runCommandMode()
         logCommandLine();
         restoreStatus = getInterruptedRun() ? getInterruptedRun()->status : 0;
         if (getRunStatus() == RUNSTAT_ERROR && commandResult) {
-            // The utility failed: its error takes the error path.
+            // The utility failed: its error is reported as a command's.
+            if (t.curpcb)
+                t.curpcb->onTable[ON_ERR_SLOT] = static_cast<int16_t>(commandResult);
             commandOutcome = static_cast<int16_t>(-commandResult);
+            commandResult = 0;
             step = ERROR_PATH;
         } else {
             setRunStatus(restoreStatus);

@@ -724,6 +724,21 @@ int openProgramFile(const char* name, const char* const* suffixes, int mode, cha
     return -1;
 }
 
+// SORT and INDEX run as their own top-level actions, on an empty program.
+static int utilityCommand(int commandIndex)
+{
+    setRunStatus(RUNSTAT_INVALID);
+    if (getCommandState() == 2)
+        return 2;
+    if (programList && programList->useCount == 0) {
+        t.curpcb = programList;
+        if (int error = clearProgram(programList))
+            return -error;
+    }
+    mainActionCode = commandIndex == CMD_SORT ? MAIN_SORT : MAIN_INDEX;
+    return 1;
+}
+
 int programFileCommand(int commandIndex, const char** cursor)
 {
     Options o;
@@ -732,15 +747,14 @@ int programFileCommand(int commandIndex, const char** cursor)
     case CMD_SYSTEM:
         error = systemCommand(cursor);
         return error == -1 ? 1 : -error;
-    case CMD_INDEX:
-        // INDEX runs as its own top-level action and reads commandText.
-        mainActionCode = MAIN_INDEX;
-        return 1;
     case CMD_LOAD:
     case CMD_SAVE:
     case CMD_REPLACE:
     case CMD_CLEAR:
         break;
+    case CMD_SORT:
+    case CMD_INDEX:
+        return utilityCommand(commandIndex);
     default:
         return -ERR_NOT_A_STATEMENT;
     }

@@ -13,6 +13,7 @@
 #include "core/zvshell.h"
 
 int32_t mainActionCode = MAIN_COMMAND;
+int32_t commandResult = 0;
 int32_t exitCode = 0;
 
 char* startDirectory = nullptr;
@@ -21,7 +22,6 @@ char* exeDir = nullptr;
 int processArgc = 0;
 char** processArgv = nullptr;
 char* commandText = nullptr;
-int32_t commandResult = 0;
 uint8_t unattendedMode = 0;
 int fatalInProgress = 0;
 uint8_t crashInProgress = 0;

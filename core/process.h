@@ -23,6 +23,9 @@ enum : int32_t {
 // What the action loop does next, and the code the process ends with.
 extern int32_t mainActionCode;
 extern int32_t exitCode;
+// The error number a command that runs as its own action (SORT, INDEX) ends
+// with, 0 on success.
+extern int32_t commandResult;
 
 // ---- process state ------------------------------------------------------------
 extern char* startDirectory;
@@ -33,8 +36,6 @@ extern int processArgc;
 extern char** processArgv;
 // The command text of the command line (its words that are no option).
 extern char* commandText;
-// The error left by SORT or INDEX, which run as top-level actions; 0 on success.
-extern int32_t commandResult;
 // No one is there to answer a message box: fatal errors end the process at once.
 extern uint8_t unattendedMode;
 extern int fatalInProgress;

@@ -464,7 +464,3 @@ int fileio(void* object, int action, int argument)
     }
 }
 
-void runSort()
-{
-    mainActionCode = MAIN_UTILITY_DONE;
-}

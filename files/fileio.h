@@ -106,5 +106,3 @@ void releaseRecordLocks(ufcb* unit);
 // when no program is current.
 extern const char* (*currentProgramNameHook)();
 
-// The SORT facility; it sets mainActionCode to MAIN_UTILITY_DONE.
-void runSort();

@@ -15,6 +15,7 @@
 #include "command/cmdmode.h"
 #include "command/command.h"
 #include "command/index.h"
+#include "command/sort.h"
 #include "compiler/pcb.h"
 #include "compiler/work.h"
 #include "core/basic.h"
@@ -132,6 +133,9 @@ protected:
                 break;
             case MAIN_INDEX:
                 runIndex();
+                break;
+            case MAIN_SORT:
+                runSort();
                 break;
             case MAIN_EXIT:
                 return exitCode;

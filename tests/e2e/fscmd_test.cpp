@@ -26,20 +26,22 @@ Lines linesOf(const std::string& path)
 
 TEST(FileSystemCommands, ASessionOnATemporaryFolder)
 {
+    // The server file qkserver.dat is made in the working folder at start-up:
+    // the session's own files have another suffix, so its patterns match only them.
     TempDir dir;
-    writeFile(dir.file("one.dat"), std::string(1500, '1'));
-    writeFile(dir.file("two.dat"), "22");
+    writeFile(dir.file("one.dta"), std::string(1500, '1'));
+    writeFile(dir.file("two.dta"), "22");
     writeFile(dir.file("notes.txt"), "first line\r\nsecond line\r\n");
     writeFile(dir.file("session.prc"),
               "PROCERR RETURN\n"
               "MKDIR SUB\n"
-              "COPY *.DAT SUB >copy.txt\n"
-              "RENAME SUB\\*.DAT SUB\\*.BAK >>copy.txt\n"
+              "COPY *.DTA SUB >copy.txt\n"
+              "RENAME SUB\\*.DTA SUB\\*.BAK >>copy.txt\n"
               "DIR SUB -B >dir.txt\n"
               "DIR SUB\\ONE.BAK >full.txt\n"
-              "DIR *.DAT -W >>dir.txt\n"
+              "DIR *.DTA -W >>dir.txt\n"
               "TYPE NOTES.TXT >type.txt\n"
-              "COPY one.dat ONE.DAT\n"
+              "COPY one.dta ONE.DTA\n"
               "CHDIR SUB\n"
               "COPY TWO.BAK THREE.BAK\n"
               "CHDIR C:\\\n"
@@ -52,9 +54,9 @@ TEST(FileSystemCommands, ASessionOnATemporaryFolder)
     EXPECT_NE(r.standardError.find("Command error 4299"), std::string::npos) << r.standardError;
 
     EXPECT_EQ(linesOf(dir.file("copy.txt")),
-              (Lines{"c:\\one.dat copied to   c:\\sub\\one.dat", "c:\\two.dat copied to   c:\\sub\\two.dat",
-                     "c:\\sub\\one.dat renamed to  c:\\sub\\one.bak",
-                     "c:\\sub\\two.dat renamed to  c:\\sub\\two.bak"}));
+              (Lines{"c:\\one.dta copied to   c:\\sub\\one.dta", "c:\\two.dta copied to   c:\\sub\\two.dta",
+                     "c:\\sub\\one.dta renamed to  c:\\sub\\one.bak",
+                     "c:\\sub\\two.dta renamed to  c:\\sub\\two.bak"}));
     Lines listing = linesOf(dir.file("dir.txt"));
     ASSERT_EQ(listing.size(), 10u) << readFile(dir.file("dir.txt"));
     EXPECT_EQ(listing[0], "Directory of c:\\sub\\*.*");
@@ -63,8 +65,8 @@ TEST(FileSystemCommands, ASessionOnATemporaryFolder)
     EXPECT_EQ(listing[3], "one.bak");
     EXPECT_EQ(listing[4], "two.bak");
     EXPECT_EQ(listing[5].substr(0, 28), " 4 Files, 1 Kilobytes Used, ");
-    EXPECT_EQ(listing[6], "Directory of c:\\*.dat");
-    EXPECT_EQ(listing[7], "one.dat             two.dat");
+    EXPECT_EQ(listing[6], "Directory of c:\\*.dta");
+    EXPECT_EQ(listing[7], "one.dta             two.dta");
     EXPECT_EQ(listing[8], " ");
     EXPECT_EQ(listing[9].substr(0, 28), " 2 Files, 1 Kilobytes Used, ");
 
@@ -97,9 +99,13 @@ TEST(FileSystemCommands, DropAndFreeOfAFileAnotherWorkstationHasOpenAreRefused)
     ProcessResult r = runZvcombined({"PROC", "session.prc"}, dir.path());
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 5) << r.standardError;
-    size_t first = r.standardError.find("Command error 4148");
-    ASSERT_NE(first, std::string::npos) << r.standardError;
-    EXPECT_NE(r.standardError.find("Command error 4148", first + 1), std::string::npos) << r.standardError;
+    // The holder uses no server file, this runtime one in its folder: the
+    // file's users are found either as another workstation (4148) or as
+    // workstations of another server file (4175). Both refuse.
+    EXPECT_NE(r.standardError.find("Command error 4148: FREE HELD.DAT"), std::string::npos) << r.standardError;
+    bool dropRefused = r.standardError.find("Command error 4148: DROP HELD.DAT") != std::string::npos ||
+                       r.standardError.find("Command error 4175: DROP HELD.DAT") != std::string::npos;
+    EXPECT_TRUE(dropRefused) << r.standardError;
     EXPECT_EQ(readFile(dir.file("held.dat")), "held");
     EXPECT_FALSE(fileExists(dir.file("free.dat")));
 }

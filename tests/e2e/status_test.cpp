@@ -192,7 +192,13 @@ TEST(StatusListing, ConfigOfAConfigurationFileByteForByte)
 {
     TempDir dir;
     writeFile(dir.file("cfg.sys"), configuration);
-    ProcessResult r = runZvcombined({"-" + dir.file("cfg.sys")}, dir.path(), "SYSTEM 0\n");
+    // A lone start, so that the WSID statement decides the request (another
+    // live session of the user would lend its id); the start-up dialog then
+    // waits its 20 seconds. The login name comes from the command line: one
+    // known before the configuration is read overrides LOGIN_NAME.
+    markUsedToday(dir.path());
+    ProcessResult r =
+        runProcess({zvcombinedPath(), "-@clerk", "-" + dir.file("cfg.sys")}, dir.path(), "SYSTEM 0\n", 120);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.standardError;
     // FILENAMES UPPER_CASE names the listing file in capitals.

@@ -1,0 +1,547 @@
+// SORT on a temporary folder: every field type in both directions, every
+// output type, range tests, control-statement errors, runs merged in several
+// passes under a small buffer, the work file's runs read back, and two
+// sessions of one workstation sorting in one folder at once.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command/sort.h"
+#include "core/config.h"
+#include "core/errors.h"
+#include "core/utils.h"
+#include "files/fileio.h"
+#include "files/qkname.h"
+#include "files/qkshare.h"
+#include "interp/closefile.h"
+#include "interp/conditions.h"
+#include "interp/fieldformat.h"
+#include "interp/openfile.h"
+#include "session.h"
+
+namespace {
+
+enum : uint8_t { INTERNAL = 25, INPUT = 26, OUTPUT = 27 };
+
+class Sort : public CommandSession {
+protected:
+    void SetUp() override
+    {
+        CommandSession::SetUp();
+        setWorkstationIdentity(7, 1);
+        sortBufferLimit = 0;
+    }
+    void TearDown() override
+    {
+        sortBufferLimit = 0;
+        collateAlternate = 0;
+        CommandSession::TearDown();
+    }
+
+    static int openNumber(int n, const std::string& text, std::vector<uint8_t> units)
+    {
+        std::vector<uint8_t> counted(2 + text.size());
+        counted[0] = static_cast<uint8_t>(text.size());
+        counted[1] = static_cast<uint8_t>(text.size() >> 8);
+        memcpy(counted.data() + 2, text.data(), text.size());
+        units.back() |= 0x40;
+        return openUserFile(counted.data(), units.data(), n);
+    }
+
+    // An internal file of records of length bytes, each padded with blanks.
+    static void makeFile(const std::string& name, int length, const std::vector<std::string>& records)
+    {
+        ASSERT_EQ(openNumber(1, "NAME=" + name + ", RECL=" + std::to_string(length) + ", REPLACE",
+                             {INTERNAL, OUTPUT}),
+                  0);
+        ufcb* unit = findUfcb(1);
+        for (const std::string& r : records) {
+            std::string bytes = r;
+            bytes.resize(static_cast<size_t>(length), ' ');
+            memcpy(countedBytes(unit->uflinebuf), bytes.data(), bytes.size());
+            setCountedLength(unit->uflinebuf, length);
+            unit->ufcurrent = 0;
+            ASSERT_EQ(fileio(unit, FILEIO_WRITE), 0);
+        }
+        ASSERT_EQ(closeUserFile(unit, nullptr), 0);
+    }
+
+    static std::vector<std::string> records(const std::string& name)
+    {
+        std::vector<std::string> out;
+        EXPECT_EQ(openNumber(1, "NAME=" + name, {INTERNAL, INPUT}), 0);
+        ufcb* unit = findUfcb(1);
+        if (!unit)
+            return out;
+        while (fileio(unit, FILEIO_READ_NEXT) == 0)
+            out.emplace_back(countedBytes(unit->uflinebuf), static_cast<size_t>(unit->ufreclen));
+        closeUserFile(unit, nullptr);
+        return out;
+    }
+
+    // Runs SORT with the control text in sort.srt: its error (0 done).
+    int sort(const std::string& control, const std::string& options = "-N")
+    {
+        write("sort.srt", control);
+        setCommandText(("SORT sort.srt " + options).c_str());
+        setRunStatus(RUNSTAT_INVALID);
+        runSort();
+        EXPECT_EQ(mainActionCode, MAIN_UTILITY_DONE);
+        EXPECT_EQ(getRunStatus(), commandResult ? RUNSTAT_ERROR : RUNSTAT_INVALID);
+        mainActionCode = MAIN_COMMAND;
+        for (int n : {201, 202, 203, 204})
+            EXPECT_EQ(findUfcb(n), nullptr) << "file number " << n << " left open";
+        return commandResult;
+    }
+
+    // The first four bytes of each record: the tags the cases give records.
+    static std::vector<std::string> tags(const std::vector<std::string>& rows)
+    {
+        std::vector<std::string> out;
+        for (const std::string& r : rows)
+            out.push_back(r.substr(0, 4));
+        return out;
+    }
+};
+
+// A name as the file layer takes it: expanded to drive and folder.
+std::string expanded(const char* name)
+{
+    char out[FCB_NAME_SIZE], work[FCB_NAME_SIZE];
+    EXPECT_EQ(expandFileName(name, out, work, sizeof out), 0);
+    return out;
+}
+
+std::string packed(long value, int bytes)
+{
+    std::string out(static_cast<size_t>(bytes), '\0');
+    double v = static_cast<double>(value);
+    numberToFieldText(FMT_PD, reinterpret_cast<uint8_t*>(out.data()), &v, 0, bytes, nullptr, getFieldsConfig(),
+                      getInputState(), 0);
+    return out;
+}
+
+std::string zoned(long value, int digits)
+{
+    std::string out(static_cast<size_t>(digits), '\0');
+    long magnitude = value < 0 ? -value : value;
+    for (int i = digits - 1; i >= 0; i--, magnitude /= 10)
+        out[static_cast<size_t>(i)] = static_cast<char>(0xF0 | (magnitude % 10));
+    out.back() = static_cast<char>((value < 0 ? 0xD0 : 0xC0) | (out.back() & 0x0F));
+    return out;
+}
+
+std::string binary(long value, int bytes, bool highFirst)
+{
+    std::string out(static_cast<size_t>(bytes), '\0');
+    for (int i = 0; i < bytes; i++)
+        out[static_cast<size_t>(highFirst ? bytes - 1 - i : i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string rightText(const std::string& text, size_t width)
+{
+    return std::string(width - text.size(), ' ') + text;
+}
+
+TEST_F(Sort, EveryFieldTypeInBothDirections)
+{
+    struct Case {
+        const char* type;
+        int length;
+        std::vector<std::string> fields;      // records AAAA, BBBB, ... in this order
+        std::string ascending;                // the tags' first letters in ascending order
+    };
+    const std::vector<long> numbers = {3, -1, -5, -10, 0, 250};
+    auto each = [&](auto encode) {
+        std::vector<std::string> out;
+        for (long n : numbers)
+            out.push_back(encode(n));
+        return out;
+    };
+    // Ascending order of 3, -1, -5, -10, 0, 250 (tags A to F): D C B E A F.
+    const Case cases[] = {
+        {"C", 5, {"pear ", "apple", "fig  ", "Zebra", "apple", "kiwi "}, "DBECFA"},
+        {"L", 9, {"pear     ", "apple    ", "fig      ", "Zebra    ", "apple    ", "kiwi     "}, "DBECFA"},
+        {"N", 6, each([](long n) { return rightText(std::to_string(n), 6); }), "DCBEAF"},
+        {"PD", 3, each([](long n) { return packed(n, 3); }), "DCBEAF"},
+        {"ZD", 4, each([](long n) { return zoned(n, 4); }), "DCBEAF"},
+        {"B", 2, each([](long n) { return binary(n, 2, false); }), "DCBEAF"},
+        {"BL", 4, each([](long n) { return binary(n, 4, false); }), "DCBEAF"},
+        {"BH", 4, each([](long n) { return binary(n, 4, true); }), "DCBEAF"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> input;
+        for (size_t i = 0; i < c.fields.size(); i++)
+            input.push_back(std::string(4, static_cast<char>('A' + i)) + c.fields[i]);
+        makeFile("in.dat", 4 + c.length, input);
+        for (bool descending : {false, true}) {
+            std::string control = "FILE IN.DAT,,,OUT.DAT,,,,,R,,REPLACE\r\nMASK 5," + std::to_string(c.length) + "," +
+                                  c.type + "," + (descending ? "D" : "A") + "\r\n";
+            ASSERT_EQ(sort(control), 0) << c.type;
+            std::string expected = c.ascending;
+            if (descending) {
+                // Equal keys keep the input order in both directions.
+                std::reverse(expected.begin(), expected.end());
+                if (std::string(c.type) == "C" || std::string(c.type) == "L")
+                    expected = "AFCBED";
+            }
+            std::vector<std::string> got = tags(records("out.dat"));
+            std::string letters;
+            for (const std::string& t : got)
+                letters += t[0];
+            EXPECT_EQ(letters, expected) << c.type << (descending ? " D" : " A");
+            EXPECT_EQ(records("out.dat").size(), input.size());
+        }
+    }
+}
+
+TEST_F(Sort, NegativeNumericTextKeepsEveryDigit)
+{
+    const std::vector<std::string> values = {"     3", "    -1", "    -5", "   -10", "12345-", "12346-", " 12345"};
+    std::vector<std::string> input;
+    for (size_t i = 0; i < values.size(); i++)
+        input.push_back(std::string(4, static_cast<char>('A' + i)) + values[i]);
+    makeFile("in.dat", 10, input);
+    ASSERT_EQ(sort("FILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\nMASK 5,6,N,A\r\n"), 0);
+    std::vector<std::string> ascending;
+    for (const std::string& r : records("out.dat"))
+        ascending.push_back(r.substr(4));
+    EXPECT_EQ(ascending, (std::vector<std::string>{"12346-", "12345-", "   -10", "    -5", "    -1", "     3",
+                                                   " 12345"}));
+    ASSERT_EQ(sort("FILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\nMASK 5,6,N,D\r\n"), 0);
+    std::vector<std::string> descending;
+    for (const std::string& r : records("out.dat"))
+        descending.push_back(r.substr(4));
+    std::reverse(ascending.begin(), ascending.end());
+    EXPECT_EQ(descending, ascending);
+}
+
+TEST_F(Sort, EveryOutputType)
+{
+    makeFile("in.dat", 6, {"AAAAc1", "BBBBa2", "CCCCb3"});
+    // Records 2, 3, 1 in key order.
+    ASSERT_EQ(sort("FILE IN.DAT,,,OUT3.DAT,,,,,3,,REPLACE\r\nMASK 5,1,C\r\n"), 0);
+    EXPECT_EQ(records("out3.dat"), (std::vector<std::string>{std::string("\1\0\0", 3), std::string("\2\0\0", 3),
+                                                             std::string("\0\0\0", 3)}));
+    ASSERT_EQ(sort("FILE IN.DAT,,,OUTA.DAT,,,,,A,,REPLACE\r\nMASK 5,1,C\r\n"), 0);
+    EXPECT_EQ(records("outa.dat"), (std::vector<std::string>{packed(2, 3), packed(3, 3), packed(1, 3)}));
+    ASSERT_EQ(sort("FILE IN.DAT,,,OUTB.DAT,,,,,B,,REPLACE\r\nMASK 5,1,C\r\n"), 0);
+    EXPECT_EQ(records("outb.dat"), (std::vector<std::string>{binary(2, 4, false), binary(3, 4, false),
+                                                             binary(1, 4, false)}));
+    ASSERT_EQ(sort("FILE IN.DAT,,,OUTI.DAT,,,,,I,,REPLACE\r\nMASK 5,1,C,,6,1,N,D\r\n"), 0);
+    // Key: the text byte, then the N field's sign byte and complemented digit.
+    auto indexRecord = [](char text, char digit, long number) {
+        return std::string(1, text) + std::string(1, '\0') + std::string(1, static_cast<char>(~digit)) +
+               binary(number, 4, false);
+    };
+    EXPECT_EQ(records("outi.dat"),
+              (std::vector<std::string>{indexRecord('a', '2', 2), indexRecord('b', '3', 3), indexRecord('c', '1', 1)}));
+    ASSERT_EQ(sort("FILE IN.DAT,,,OUTR.DAT,,,,,R,,REPLACE\r\nMASK 5,1,C,D\r\n"), 0);
+    EXPECT_EQ(records("outr.dat"), (std::vector<std::string>{"AAAAc1", "CCCCb3", "BBBBa2"}));
+}
+
+TEST_F(Sort, PackedOutputRefusesRecordNumbersItCannotHold)
+{
+    std::vector<std::string> many(100000, "x");
+    makeFile("big.dat", 1, many);
+    EXPECT_EQ(sort("FILE BIG.DAT,,,OUTA.DAT,,,,,A,,REPLACE\r\nMASK 1,1\r\n"), ERR_SORT_OUTPUT_SHORT);
+    EXPECT_EQ(records("outa.dat").size(), 0u);
+}
+
+TEST_F(Sort, RunsAreMergedInSeveralPassesKeepingInputOrder)
+{
+    // N keys of 2 digits and a sign byte: sort records of 7 bytes; 10 fit a
+    // half of 140 bytes, a merge reads at most 4 runs at once, and the 14
+    // runs take two passes.
+    sortBufferLimit = 140;
+    std::vector<std::string> input;
+    for (int i = 0; i < 137; i++) {
+        char tag[8];
+        snprintf(tag, sizeof tag, "%04d", i);
+        char key[4];
+        snprintf(key, sizeof key, "%02d", (i * 37) % 23);
+        input.push_back(std::string(tag) + key);
+    }
+    makeFile("in.dat", 6, input);
+    ASSERT_EQ(sort("FILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\nMASK 5,2,N\r\n"), 0);
+    std::vector<std::string> expected = input;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const std::string& a, const std::string& b) { return a.substr(4) < b.substr(4); });
+    EXPECT_EQ(records("out.dat"), expected);
+    EXPECT_FALSE(fileExists(file("SORT00701.WRK")));
+
+    sortBufferLimit = 126;   // 9 records: below the least the buffer must hold
+    EXPECT_EQ(sort("FILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\nMASK 5,2,N\r\n"), ERR_SORT_NO_MEMORY);
+}
+
+TEST_F(Sort, TwentyFiveRecordsMakeThreeRunsAndTheirMerge)
+{
+    sortBufferLimit = 2 * 10 * 5;   // one-byte keys: ten records a run
+    std::vector<std::string> input;
+    for (int i = 0; i < 25; i++)
+        input.push_back(std::string(1, static_cast<char>('a' + i % 3)) + std::to_string(100 + i));
+    makeFile("in.dat", 4, input);
+    ASSERT_EQ(sort("FILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\nMASK 1,1\r\n"), 0);
+    std::vector<std::string> expected = input;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const std::string& a, const std::string& b) { return a[0] < b[0]; });
+    EXPECT_EQ(records("out.dat"), expected);
+}
+
+TEST_F(Sort, DamagedWorkFileRunsAre4239)
+{
+    struct Case {
+        std::vector<int32_t> counts;   // run headers, each followed by that many 6-byte records
+        int32_t trailer;               // a last header with no records
+        int expected;
+    };
+    const Case cases[] = {
+        {{2, 3}, 0, 0},
+        {{2}, -1, ERR_DISK_FULL},      // a negative count
+        {{2}, 5, ERR_DISK_FULL},       // a count past the file's end
+    };
+    for (const Case& c : cases) {
+        std::string bytes;
+        for (int32_t n : c.counts) {
+            bytes += binary(n, 4, false);
+            bytes += std::string(static_cast<size_t>(n) * 6, 'r');
+        }
+        bytes += binary(c.trailer, 4, false);
+        write("runs.wrk", bytes);
+        int handle = qkshareOpen(expanded("RUNS.WRK").c_str(), nullptr, 2, QKS_NOSHR, OFW_EXISTING);
+        ASSERT_GE(handle, 0);
+        std::vector<SortRun> runs;
+        EXPECT_EQ(readSortRuns(handle, 6, runs), c.expected);
+        if (c.expected == 0) {
+            ASSERT_EQ(runs.size(), 2u);
+            EXPECT_EQ(runs[1].offset, 4 + 12 + 4);
+            EXPECT_EQ(runs[1].count, 3);
+        }
+        qkshareClose(handle);
+    }
+    // The header of a run too short to be whole.
+    write("runs.wrk", std::string("\2\0", 2));
+    int handle = qkshareOpen(expanded("RUNS.WRK").c_str(), nullptr, 2, QKS_NOSHR, OFW_EXISTING);
+    std::vector<SortRun> runs;
+    EXPECT_EQ(readSortRuns(handle, 6, runs), ERR_DISK_FULL);
+    qkshareClose(handle);
+}
+
+TEST_F(Sort, RangeTestsSelectByGroups)
+{
+    // Text 1 to 1 within A..M, OR numeric 5 to 6 outside (none, 10].
+    makeFile("in.dat", 6, {"A   05", "Z   11", "Q   10", "M   99", "z   03", "N   12"});
+    const char* control = "FILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\n"
+                          "RECORD I,1,1,C,\"A\",\"M\",OR\r\n"
+                          "RECORD O,5,2,N,,\"10\"\r\n"
+                          "MASK 1,1\r\n";
+    ASSERT_EQ(sort(control), 0);
+    EXPECT_EQ(records("out.dat"), (std::vector<std::string>{"A   05", "M   99", "N   12", "Z   11"}));
+    // AND: both tests of the group must accept.
+    ASSERT_EQ(sort("FILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\nRECORD I,1,1,C,\"A\",\"Q\",AND\r\n"
+                   "RECORD I,5,2,N,\"10\",\"99\"\r\nMASK 1,1\r\n"),
+              0);
+    EXPECT_EQ(records("out.dat"), (std::vector<std::string>{"M   99", "N   12", "Q   10"}));
+    // A bound given as a field position: bytes 5-6 against bytes 3-4.
+    makeFile("pos.dat", 6, {"a 1020", "b 2010", "c 3030"});
+    ASSERT_EQ(sort("FILE POS.DAT,,,OUT.DAT,,,,,,,REPLACE\r\nRECORD I,5,2,N,3\r\nMASK 1,1\r\n"), 0);
+    EXPECT_EQ(records("out.dat"), (std::vector<std::string>{"a 1020", "c 3030"}));
+}
+
+TEST_F(Sort, QuotedBoundsKeepTheirFullLengthAndCompareOverTheirBytes)
+{
+    std::string bound(40, 'k');
+    std::string inside = bound + "zzzzzzzzzz";       // beyond the bound's 40 bytes: not compared
+    std::string below = std::string(39, 'k') + "j" + "zzzzzzzzzz";
+    makeFile("in.dat", 54, {"AAAA" + inside, "BBBB" + below});
+    std::string control = "FILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\nRECORD I,5,50,C,\"" + bound + "\",\"" + bound +
+                          "\"\r\nMASK 1,4\r\n";
+    ASSERT_EQ(sort(control), 0);
+    EXPECT_EQ(tags(records("out.dat")), (std::vector<std::string>{"AAAA"}));
+    // 41 characters do not fit a bound.
+    EXPECT_EQ(sort("FILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\nRECORD I,5,50,C,\"" + bound + "k\"\r\nMASK 1,4\r\n"),
+              ERR_SORT_RECORD_STATEMENT);
+}
+
+TEST_F(Sort, EqualCollatingValuesLetTheNextByteDecide)
+{
+    for (int i = 0; i < 256; i++)
+        sortCollating[i] = static_cast<uint8_t>(i);
+    sortCollating['a'] = 'A';
+    sortAlternate = true;
+    const uint8_t* x = reinterpret_cast<const uint8_t*>("aB");
+    const uint8_t* y = reinterpret_cast<const uint8_t*>("Ab");
+    EXPECT_EQ(sortCompareText(x, y, 2), -1);
+    EXPECT_EQ(sortCompareText(y, x, 2), 1);
+    const uint8_t* same = reinterpret_cast<const uint8_t*>("aa");
+    const uint8_t* other = reinterpret_cast<const uint8_t*>("AA");
+    EXPECT_EQ(sortCompareText(same, other, 2), 0);
+    EXPECT_EQ(sortCompareText(other, same, 2), 0);
+    sortAlternate = false;
+
+    // Under ALTS EQ the range test accepts a field either way round.
+    makeFile("in.dat", 2, {"aB", "Ab", "AC"});
+    ASSERT_EQ(sort("FILE IN.DAT,,,OUT.DAT,,,,,,A,REPLACE\r\nALTS EQ,65,\"Aa\"\r\n"
+                   "RECORD I,1,2,C,\"aB\",\"AB\"\r\nMASK 1,2\r\n"),
+              0);
+    EXPECT_EQ(records("out.dat"), (std::vector<std::string>{"aB"}));
+}
+
+TEST_F(Sort, ControlStatementErrors)
+{
+    makeFile("in.dat", 20, {"x        1234567890"});
+    makeFile("full.dat", 20, {"y"});
+    std::string file = "FILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\n";
+    std::string many;
+    for (int i = 0; i < 21; i++)
+        many += "1,1,C,A,";
+    std::string tests;
+    for (int i = 0; i < 21; i++)
+        tests += "RECORD I,1,1\r\n";
+    std::string longName(67, 'N');
+    struct Case {
+        std::string control;
+        int expected;
+    };
+    const Case cases[] = {
+        {"BOGUS 1\r\n", ERR_SORT_UNKNOWN_STATEMENT},
+        {"MASK 1,1\r\n", ERR_SORT_STATEMENT_ORDER},
+        {"RECORD I,1,1\r\n", ERR_SORT_STATEMENT_ORDER},
+        {file + file, ERR_SORT_STATEMENT_ORDER},
+        {"FILE IN.DAT,,XY,OUT.DAT\r\n", ERR_SORT_FILE_STATEMENT},
+        {"FILE IN.DAT,,,OUT.DAT,,,,,Q\r\n", ERR_SORT_FILE_STATEMENT},
+        {"FILE IN.DAT,,,OUT.DAT,,,,,R,X\r\n", ERR_SORT_FILE_STATEMENT},
+        {"FILE IN.DAT,,,OUT.DAT,,,,,R,,FAST\r\n", ERR_SORT_FILE_STATEMENT},
+        {"FILE " + longName + ",,,OUT.DAT\r\n", ERR_SORT_FILE_STATEMENT},
+        {"FILE IN.DAT,DIR" + std::string(60, 'D') + ",,OUT.DAT\r\n", ERR_SORT_FILE_STATEMENT},
+        {file + "MASK 1,8,L\r\n", ERR_SORT_MASK_STATEMENT},
+        {file + "MASK " + many + "\r\n", ERR_SORT_MASK_STATEMENT},
+        {file + "MASK 1,1,C,X\r\n", ERR_SORT_MASK_STATEMENT},
+        {file + "MASK 1,1,Q\r\n", ERR_SORT_MASK_STATEMENT},
+        {file + "MASK 20,2\r\n", ERR_SORT_FIELD_OUTSIDE},
+        {file + tests + "MASK 1,1\r\n", ERR_SORT_TOO_MANY_TESTS},
+        {file + "RECORD I,10,2,N,\"5\",\"1\"\r\nMASK 1,1\r\n", ERR_SORT_BOUNDS_REVERSED},
+        {file + "RECORD I,10,2,C,\"B\",\"A\"\r\nMASK 1,1\r\n", ERR_SORT_BOUNDS_REVERSED},
+        {file + "RECORD I,10,2,N,14,12\r\nMASK 1,1\r\n", 0},   // positions are not checked against each other
+        {file + "RECORD X,1,1\r\nMASK 1,1\r\n", ERR_SORT_RECORD_STATEMENT},
+        {file + "RECORD I,1,1,C,\"A\r\nMASK 1,1\r\n", ERR_SORT_RECORD_STATEMENT},
+        {file + "RECORD I,1,1,C,,,XOR\r\nMASK 1,1\r\n", ERR_SORT_RECORD_STATEMENT},
+        {file + "RECORD I,1,1,N,\"ABC\"\r\nMASK 1,1\r\n", ERR_FIELD_CONVERSION},
+        {file + "ALTS RO,1,\"AB\r\nMASK 1,1\r\n", ERR_SORT_ALTS_QUOTE},
+        {file + "ALTS RO,256,\"AB\"\r\nMASK 1,1\r\n", ERR_SORT_ALTS_VALUE},
+        {file + "ALTS RO,255,\"AB\"\r\nMASK 1,1\r\n", ERR_SORT_ALTS_VALUE},
+        {file + "SUM \"open\r\nMASK 1,1\r\n", ERR_SORT_UNCLOSED_QUOTE},
+        {file, ERR_SORT_CONTROL_ENDED},
+        {"FILE MISSING.DAT,,,OUT.DAT\r\nMASK 1,1\r\n", ERR_FILE_NOT_FOUND},
+        {"FILE IN.DAT,,,FULL.DAT\r\nMASK 1,1\r\n", ERR_SORT_OUTPUT_NOT_EMPTY},
+        {"FILE IN.DAT,,,OUT.DAT,,,,,B,,REPLACE\r\nMASK 1,1\r\n", 0},
+        {"\r\n\r\n", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sort(c.control), c.expected) << c.control;
+
+    makeFile("short.dat", 3, {});
+    EXPECT_EQ(sort("FILE IN.DAT,,,SHORT.DAT,,,,,B\r\nMASK 1,1\r\n"), ERR_SORT_OUTPUT_SHORT);
+    write("text.txt", "a line\r\n");
+    EXPECT_EQ(sort("FILE TEXT.TXT,,,OUT.DAT\r\nMASK 1,1\r\n"), ERR_SORT_INPUT_NOT_INTERNAL);
+    setCommandText("SORT nothere.srt -N");
+    runSort();
+    EXPECT_EQ(commandResult, ERR_SORT_CONTROL_MISSING);
+    mainActionCode = MAIN_COMMAND;
+}
+
+TEST_F(Sort, TwoSpecificationsSortTwiceAndTrailingLinesEndQuietly)
+{
+    makeFile("in.dat", 2, {"b2", "a1", "c3"});
+    ASSERT_EQ(sort("! first\r\nFILE IN.DAT,,,ONE.DAT,,,,,,,REPLACE\r\nMASK 1,1\r\n"
+                   "FILE IN.DAT,,,TWO.DAT,,,,,,,REPLACE\r\nMASK 2,1,N,D\r\n\r\n\r\n"),
+              0);
+    EXPECT_EQ(records("one.dat"), (std::vector<std::string>{"a1", "b2", "c3"}));
+    EXPECT_EQ(records("two.dat"), (std::vector<std::string>{"c3", "b2", "a1"}));
+}
+
+TEST_F(Sort, MessagesShowCommentsAndTheSummary)
+{
+    makeFile("in.dat", 2, {"b2", "a1", "c3"});
+    appendKeyToQueue(' ');
+    ASSERT_EQ(sort("! sorting the test file\r\nFILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\nRECORD I,1,1,C,\"a\",\"b\"\r\n"
+                   "SUM Fertig,Gelesen,,Geschrieben\r\nMASK 1,1\r\n",
+                   ""),
+              0);
+    std::vector<std::string> rows = screen();
+    EXPECT_EQ(rows[8].find("Fertig"), static_cast<size_t>((70 - 25) / 2)) << screenText();
+    EXPECT_NE(rows[9].find("Gelesen"), std::string::npos);
+    EXPECT_NE(rows[9].find("     3"), std::string::npos) << screenText();
+    EXPECT_NE(rows[10].find("Records selected"), std::string::npos);
+    EXPECT_NE(rows[10].find("     2"), std::string::npos);
+    EXPECT_NE(rows[11].find("Geschrieben"), std::string::npos);
+    EXPECT_NE(rows[11].find("     2"), std::string::npos);
+    EXPECT_NE(rows[13].find("Press any key to continue"), std::string::npos);
+}
+
+TEST_F(Sort, TheCommandRunsFromThePromptAfterAFailure)
+{
+    write("bad.srt", "BOGUS\r\n");
+    makeFile("in.dat", 2, {"b2", "a1"});
+    write("good.srt", "FILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\nMASK 1,1\r\n");
+    type("SORT bad.srt -N\nSORT good.srt -N\n");
+    EXPECT_EQ(records("out.dat"), (std::vector<std::string>{"a1", "b2"}));
+}
+
+TEST_F(Sort, AStaleWorkFileIsReplacedAndRemoved)
+{
+    sortBufferLimit = 180;   // 10 records a run
+    std::vector<std::string> input;
+    for (int i = 0; i < 40; i++)
+        input.push_back(std::to_string(1000 - i));
+    makeFile("in.dat", 4, input);
+    std::string control = "FILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\nMASK 1,4,N\r\n";
+    std::string work = expanded("SORT00701.WRK");
+    int handle = qkshareOpen(work.c_str(), nullptr, 2, QKS_NOSHR, OFW_REPLACE);
+    ASSERT_GE(handle, 0);
+    ASSERT_EQ(qkWrite(handle, "stale", 5), 5);
+    qkshareClose(handle);
+    ASSERT_EQ(sort(control), 0);
+    EXPECT_EQ(records("out.dat").front(), "1000");
+    EXPECT_EQ(qkshareFileExists(work.c_str()), 0);
+}
+
+TEST_F(Sort, TwoSessionsOfOneWorkstationSortInOneFolderAtOnce)
+{
+    std::vector<std::string> inputs[2];
+    for (int s = 0; s < 2; s++) {
+        for (int i = 0; i < 3000; i++)
+            inputs[s].push_back(std::to_string(100000 + (i * (s ? 7919 : 104729)) % 9973));
+        makeFile(s ? "in2.dat" : "in1.dat", 6, inputs[s]);
+        write(s ? "two.srt" : "one.srt", std::string("FILE ") + (s ? "IN2.DAT" : "IN1.DAT") + ",,," +
+                                             (s ? "OUT2.DAT" : "OUT1.DAT") + ",,,,,,,REPLACE\r\nMASK 1,6,N\r\n");
+    }
+    pid_t children[2];
+    for (int s = 0; s < 2; s++) {
+        children[s] = fork();
+        if (children[s] == 0) {
+            setWorkstationIdentity(7, s + 1);
+            sortBufferLimit = 2000;   // 100 records a run: about 30 runs each
+            setCommandText(s ? "SORT two.srt -N" : "SORT one.srt -N");
+            runSort();
+            _exit(commandResult == 0 ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int s = 0; s < 2; s++) {
+        std::vector<std::string> expected = inputs[s];
+        std::stable_sort(expected.begin(), expected.end());
+        EXPECT_EQ(records(s ? "out2.dat" : "out1.dat"), expected) << s;
+    }
+}
+
+}  // namespace
