@@ -2,7 +2,11 @@
 // console's last row whose ending key decides what follows (history
 // recall, LIST lines put on the line, the listing keys, AUTO numbering).
 // When standard input is not a terminal, its lines are the keyboard.
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <string>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -10,12 +14,16 @@
 #include "command/cmdmode.h"
 #include "command/command.h"
 #include "compiler/pcb.h"
+#include "compiler/progfile.h"
+#include "compiler/statement.h"
 #include "compiler/work.h"
 #include "core/basic.h"
 #include "core/config.h"
 #include "core/countedtext.h"
 #include "core/process.h"
 #include "files/ufcb.h"
+#include "interp/printers.h"
+#include "interp/run.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
@@ -119,6 +127,242 @@ int readStreamLine(char* line, int capacity)
     }
 }
 
+
+int rowsOf(int length, int width)
+{
+    return length > width ? (length + width - 1) / width : 1;
+}
+
+// Shows text as the editable line on the bottom rows; scrollFirst keeps
+// the line typed before above it.
+void showInputText(const char* text, bool scrollFirst)
+{
+    remoteWriteTextBlock(&consoleUfcb, text, static_cast<int>(strlen(text)), scrollFirst ? 1 : 0);
+}
+
+// Replaces the typed line (oldLength characters on the bottom rows) by text
+// in place: the rows it no longer needs go back to what they showed.
+void replaceInputText(int oldLength, const char* text)
+{
+    int width = consoleColumns();
+    for (int k = 1; k < rowsOf(oldLength, width); k++)
+        remoteScreenAction(&consoleUfcb, SCREEN_SCROLL_DOWN, RowCol(0, 0), 1, 0, nullptr, 0);
+    showInputText(text, false);
+}
+
+// Messages of the editing keys begin with a blank; the next read clears them.
+void showKeyMessage(const char* text)
+{
+    setStatusText(nullptr, text);
+}
+
+void clearKeyMessage()
+{
+    const char* shown = statusLineSettings().texts[1];
+    if (shown[0] == ' ' && shown[1] && shown[1] != ' ')
+        setStatusText(nullptr, "");
+}
+
+// The 1-based place of the caret in a line of length characters on the
+// bottom rows.
+int caretIndex(int length)
+{
+    int width = consoleColumns();
+    int packed = remoteScreenAction(&consoleUfcb, SCREEN_READ_CARET, RowCol(), 0, 0, nullptr, 0);
+    int row = packed / 256, column = packed % 256;
+    int top = consoleRows() - rowsOf(length, width);
+    int index = (row - top) * width + column + 1;
+    return index < 1 ? 1 : index;
+}
+
+void markCell(int index, int length, const Attribute& attribute)
+{
+    int width = consoleColumns();
+    int top = consoleRows() - rowsOf(length, width);
+    RowCol at(top + (index - 1) / width, (index - 1) % width);
+    remoteScreenActionAttr(&consoleUfcb, SCREEN_FILL_ATTRIBUTES, at, 1, &attribute, nullptr, 0);
+}
+
+// The cut, copy and paste keys (7 and 8) on the typed line, the caret at
+// index: with a mark the span between them is saved (and cut by 8);
+// without, 7 sets the mark and 8 pastes the saved text at the caret. The
+// line may change in place.
+void cutCopyPaste(int key, std::string& line, int index, int* mark)
+{
+    char message[48];
+    int width = consoleColumns();
+    if (*mark) {
+        int from = std::min(*mark, index), to = std::max(*mark, index);
+        std::string padded = line;
+        if (static_cast<int>(padded.size()) < to)
+            padded.resize(static_cast<size_t>(to), ' ');
+        int count = std::min(to - from + 1, COMMAND_LINE_CAPACITY);
+        memcpy(cutBuffer + 2, padded.data() + from - 1, static_cast<size_t>(count));
+        setCountedLength(cutBuffer, static_cast<int16_t>(count));
+        if (key == 8) {
+            int oldLength = static_cast<int>(line.size());
+            padded.erase(static_cast<size_t>(from - 1), static_cast<size_t>(count));
+            padded.erase(padded.find_last_not_of(' ') + 1);
+            line = padded;
+            replaceInputText(oldLength, line.c_str());
+        }
+        snprintf(message, sizeof message, " %d Bytes Saved", count);
+        showKeyMessage(message);
+        *mark = 0;
+        return;
+    }
+    if (key == 7) {
+        *mark = index;
+        markCell(index, static_cast<int>(line.size()), fieldsconfig.screenH);
+        return;
+    }
+    int saved = countedLength(cutBuffer);
+    if (saved <= 0) {
+        snprintf(message, sizeof message, " %d Bytes Saved", 0);
+        showKeyMessage(message);
+        return;
+    }
+    std::string head = line.substr(0, std::min(line.size(), static_cast<size_t>(index - 1)));
+    head.resize(static_cast<size_t>(index - 1), ' ');
+    std::string tail = static_cast<size_t>(index - 1) < line.size() ? line.substr(static_cast<size_t>(index - 1)) : "";
+    tail.erase(tail.find_last_not_of(' ') + 1);
+    std::string pasted = head + std::string(reinterpret_cast<const char*>(cutBuffer + 2), static_cast<size_t>(saved)) + tail;
+    if (static_cast<int>(pasted.size()) > 10 * width || pasted.size() > COMMAND_LINE_CAPACITY) {
+        showKeyMessage(" Line Too Long");
+        return;
+    }
+    int oldLength = static_cast<int>(line.size());
+    line = pasted;
+    replaceInputText(oldLength, line.c_str());
+}
+
+// ---- scroll-back of listed lines --------------------------------------------------
+
+// The line before index in the program's chain; -3 when none.
+int lineBefore(pcb* program, int index)
+{
+    int previous = -3;
+    for (int i = program->firstLine; i >= 0 && i < program->lineCount; i = program->lineptr[i].next) {
+        if (i == index)
+            return previous;
+        previous = i;
+    }
+    // Past the end: the last line.
+    return index < 0 || index >= program->lineCount ? previous : -3;
+}
+
+std::string screenRow(int row)
+{
+    int width = consoleColumns();
+    std::vector<uint8_t> counted(static_cast<size_t>(2 * width) + 2, ' ');
+    setCountedLength(counted.data(), static_cast<int16_t>(2 * width));
+    remoteScreenAction(&consoleUfcb, SCREEN_READ_TEXT, RowCol(row, 0), width, 0, counted.data(), 0);
+    int n = std::max(0, std::min<int>(countedLength(counted.data()), 2 * width));
+    std::string text(reinterpret_cast<const char*>(counted.data() + 2), static_cast<size_t>(n));
+    if (text.size() > static_cast<size_t>(width))
+        text.resize(static_cast<size_t>(width));
+    return text;
+}
+
+// The program line a screen row starts the listing of: five digits and a
+// blank (or the row's end) naming an existing line; -1 when none.
+int listedLineOfRow(pcb* program, const std::string& row)
+{
+    if (row.size() < 5)
+        return -1;
+    for (int k = 0; k < 5; k++)
+        if (!isdigit(static_cast<unsigned char>(row[static_cast<size_t>(k)])))
+            return -1;
+    if (row.size() > 5 && row[5] != ' ')
+        return -1;
+    linetbl* found;
+    int index = findLine(program, atoi(row.substr(0, 5).c_str()), &found);
+    return index >= 0 && program->lineptr[index].lineNumber() == atoi(row.substr(0, 5).c_str()) ? index : -1;
+}
+
+// The topmost row above the input area that starts a listed line: its row
+// and line index; row -1 when the screen holds none.
+int findListedLineOnScreen(pcb* program, int inputRows, int* lineIndex)
+{
+    for (int row = 0; row < consoleRows() - inputRows; row++) {
+        int index = listedLineOfRow(program, screenRow(row));
+        if (index >= 0) {
+            *lineIndex = index;
+            return row;
+        }
+    }
+    return -1;
+}
+
+// Up in the input area: the window slides up over the listing by the rows
+// of the typed line, so that the listed line above the input becomes the
+// editable line, and up to two earlier program lines come into view above
+// the topmost listed one. The text now on the input rows goes into prefill
+// and their count into *areaRows.
+void scrollBack(pcb* program, const char* line, std::string& prefill, int* areaRows)
+{
+    int width = consoleColumns(), last = consoleRows() - 1;
+    int typedRows = rowsOf(static_cast<int>(strlen(line)), width);
+    if (strcmp(line, ".") == 0)
+        program->listNext = -3;
+    int named = listedLineOfRow(program, line);
+    if (named >= 0)
+        program->listNext = named;
+    if (program->listNext > -3 && program->listFrom == -3) {
+        int index;
+        if (findListedLineOnScreen(program, typedRows, &index) >= 0)
+            program->listFrom = lineBefore(program, index);
+        else
+            program->listFrom = lineBefore(program, program->listNext);
+    }
+    for (int k = 0; k < typedRows; k++)
+        remoteScreenAction(&consoleUfcb, SCREEN_SCROLL_DOWN, RowCol(0, 0), 1, 0, nullptr, 0);
+    // The editable line: the rows of the listed line that now ends at the
+    // last row, at most ten.
+    int rows = 1;
+    for (int k = 1; k <= 10 && last - k + 1 >= 0; k++)
+        if (listedLineOfRow(program, screenRow(last - k + 1)) >= 0) {
+            rows = k;
+            break;
+        }
+    *areaRows = rows;
+    for (int listed = 0; listed < 2 && program->listNext > -3 && program->listFrom >= 0; listed++) {
+        int index = program->listFrom;
+        if (!program->lineptr[index].code) {
+            program->listFrom = lineBefore(program, index);
+            listed--;
+            continue;
+        }
+        const uint8_t* source = lineSourceText(program, &program->lineptr[index]);
+        char text[LISTING_SIZE];
+        if (!source || listLine(source + 1, text, sizeof text, 0, true, 1, 99999, false, false) < 0)
+            break;
+        std::string shown(text);
+        while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
+            shown.pop_back();
+        int topIndex;
+        int top = findListedLineOnScreen(program, rows, &topIndex);
+        if (top < 0)
+            top = last;
+        int need = rowsOf(static_cast<int>(shown.size()), width);
+        if (top < need)
+            break;
+        std::vector<uint8_t> counted(shown.size() + 2);
+        setCountedLength(counted.data(), static_cast<int16_t>(shown.size()));
+        memcpy(counted.data() + 2, shown.data(), shown.size());
+        RowCol at(top - need, 0);
+        remoteScreenAction(&consoleUfcb, SCREEN_FILL_CHARACTERS, at, need * width, ' ', nullptr, 0);
+        remoteScreenAction(&consoleUfcb, SCREEN_PRINT_COUNTED, at, static_cast<int>(shown.size()), 0, counted.data(), 0);
+        program->listFrom = lineBefore(program, index);
+        if (program->listFrom < 0)
+            program->listFrom = -2;   // the first line is in view: nothing more above
+    }
+    prefill.clear();
+    for (int k = rows; k >= 1; k--)
+        prefill += screenRow(last - k + 1);
+    prefill.erase(prefill.find_last_not_of(' ') + 1);
+}
+
 }  // namespace
 
 int readKeyboardLine(char* line, int capacity, int restoreStatus)
@@ -133,19 +377,29 @@ int readKeyboardLine(char* line, int capacity, int restoreStatus)
                  program ? program->progname : "", lineNumber);
         fatalError(message, 0, false);
     }
+    // A run's redirected output ends when command mode is back at a plain
+    // prompt; an interrupted run keeps it for GO.
+    if (procLevel == 0 && (restoreStatus == RUNSTAT_READY || restoreStatus == RUNSTAT_INVALID))
+        closeRedirectFile();
     setRunStatus(restoreStatus);
     showRunStatus(restoreStatus ? restoreStatus : RUNSTAT_READY);
     if (keyboardFromStream())
         return readStreamLine(line, capacity);
-    char prefill[COMMAND_LINE_CAPACITY + 16];
-    autoPrefix(prefill, sizeof(prefill));
+    char autoNumber[16];
+    autoPrefix(autoNumber, sizeof(autoNumber));
+    std::string prefill = autoNumber;
+    if (!prefill.empty())
+        showInputText(prefill.c_str(), false);
+    int areaRows = 1;
+    int mark = 0;   // the cut and copy keys' mark: a 1-based place in the line, 0 none
     uint8_t buffer[2 + COMMAND_LINE_CAPACITY];
     for (;;) {
         int width = consoleColumns();
-        int length = static_cast<int>(strlen(prefill));
-        int area = length > width ? ((length + width - 1) / width) * width : width;
+        int length = static_cast<int>(prefill.size());
+        areaRows = std::max(areaRows, rowsOf(length, width));
+        int area = std::min(areaRows * width, COMMAND_LINE_CAPACITY);
         memset(buffer + 2, ' ', COMMAND_LINE_CAPACITY);
-        memcpy(buffer + 2, prefill, static_cast<size_t>(length));
+        memcpy(buffer + 2, prefill.data(), static_cast<size_t>(std::min(length, COMMAND_LINE_CAPACITY)));
         setCountedLength(buffer, COMMAND_LINE_CAPACITY);
         getInputState()->fkey = -1;
         int n = remoteLinput(&consoleUfcb, 0, area, length, buffer, COMMAND_LINE_CAPACITY, 0);
@@ -164,28 +418,61 @@ int readKeyboardLine(char* line, int capacity, int restoreStatus)
             memmove(line + 6, line + 5, strlen(line + 5) + 1);
             line[5] = ' ';
         }
+        clearKeyMessage();
+        int typedLength = static_cast<int>(strlen(line));
+        if (mark)
+            markCell(mark, typedLength, fieldsconfig.screenN);
         pcb* program = t.curpcb;
+        if (key == 7 || key == 8) {
+            std::string edited = line;
+            cutCopyPaste(key, edited, caretIndex(typedLength), &mark);
+            prefill = edited;
+            areaRows = rowsOf(static_cast<int>(prefill.size()), width);
+            continue;
+        }
+        mark = 0;
+        areaRows = 1;
         switch (key) {
         case 2:
         case 3:
             lastErrorShown = 0;
+            prefill = line;
             if (logCommandCount() > 0) {
-                if (line[0])
-                    consoleScrollUp();
-                snprintf(prefill, sizeof(prefill), "%s", recallLogCommand(key == 3));
+                prefill = recallLogCommand(key == 3);
+                showInputText(prefill.c_str(), line[0] != 0);
             }
             continue;
         case 4:
             lastErrorShown = 0;
-            snprintf(prefill, sizeof(prefill), "%s NEWPAGE", line);
+            prefill = std::string(line) + " NEWPAGE";
+            replaceInputText(typedLength, prefill.c_str());
             continue;
         case 5:
         case 6:
             lastErrorShown = 0;
-            if (line[0])
-                consoleScrollUp();
-            snprintf(prefill, sizeof(prefill), "%s", key == 5 ? "LIST 1-" : "LIST -99999");
+            prefill = key == 5 ? "LIST 1-" : "LIST -99999";
+            showInputText(prefill.c_str(), line[0] != 0);
             continue;
+        case 9:
+            chooseLibrary(&consoleUfcb);
+            prefill = line;
+            continue;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+            switch (key) {
+            case 11: stepIntoClause(); break;
+            case 12: stepOverClause(); break;
+            case 13: stepIntoLine(); break;
+            default: stepOverLine(); break;
+            }
+            if (getInputState()->attention) {
+                consoleScrollUp();
+                prefill.clear();
+                continue;
+            }
+            break;
         case 90:
         case 91:
             if (!line[0] && program && program->listNext >= 0) {
@@ -196,9 +483,16 @@ int readKeyboardLine(char* line, int capacity, int restoreStatus)
                     return 0;
                 }
             }
-            prefill[0] = 0;
+            prefill.clear();
             if (line[0])
                 consoleScrollUp();
+            continue;
+        case 102:
+        case 124:
+            if (program)
+                scrollBack(program, line, prefill, &areaRows);
+            else
+                prefill = line;
             continue;
         case 104:
         case 116:
@@ -213,19 +507,22 @@ int readKeyboardLine(char* line, int capacity, int restoreStatus)
                 program->listNext = -3;
             else
                 consoleScrollUp();
-            prefill[0] = 0;
+            prefill.clear();
             continue;
         default:
             break;
         }
-        if (key > 100 || (key >= 7 && key <= 9)) {
-            snprintf(prefill, sizeof(prefill), "%s", line);
+        if (key > 100) {
+            prefill = line;
             continue;
         }
         if (key == 1 || key == 100)
             return 100;
         if (!acceptLine(line)) {
-            autoPrefix(prefill, sizeof(prefill));
+            autoPrefix(autoNumber, sizeof(autoNumber));
+            prefill = autoNumber;
+            if (!prefill.empty())
+                showInputText(prefill.c_str(), false);
             continue;
         }
         return 0;

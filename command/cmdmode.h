@@ -10,6 +10,7 @@
 #include "interp/conditions.h"
 
 struct ufcb;
+struct pcb;
 struct SavedScreen;
 
 // ---- the command work area ------------------------------------------------------
@@ -73,6 +74,13 @@ const char* nthLogCommand(int n);
 void dropNewestLogCommand();
 int logCommandCount();
 void freeLogCommands();
+
+// The running program while command mode works on a library of it
+// (none otherwise); restoreProgramPcb puts it back.
+extern pcb* savedPcb;
+// Lets the user choose among the loaded programs the one command mode
+// works on; nothing happens with fewer than two.
+void chooseLibrary(ufcb* unit);
 
 // ---- console output ---------------------------------------------------------------
 int consoleRows();

@@ -71,6 +71,12 @@ int breakDisplayCommand(int code, const char* argument);
 int applyBreakDisplayTables(pcb* program);
 // DEBUG: *stepStarted is set when a step or run begins.
 int debugCommand(const char* argument, int restoreStatus, bool* stepStarted);
+// The debugger's step preparations: the stopped run goes on by one clause
+// (into or over calls) or one line at its next GO.
+void stepIntoClause();
+void stepOverClause();
+void stepIntoLine();
+void stepOverLine();
 
 // ---- program files: LOAD, SAVE, REPLACE, CLEAR and SYSTEM ----------------------
 // Indexes of the program-file commands in commandTable.

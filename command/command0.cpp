@@ -38,7 +38,15 @@ uint8_t cutBuffer[2 + COMMAND_LINE_CAPACITY] = {};
 
 static int16_t resumedImmediateLine = 0;
 
-void restoreProgramPcb() {}
+pcb* savedPcb = nullptr;
+
+void restoreProgramPcb()
+{
+    if (!savedPcb)
+        return;
+    t.curpcb = savedPcb;
+    savedPcb = nullptr;
+}
 
 
 int setCommandText(const char* text)

@@ -23,6 +23,7 @@
 #include "files/qkname.h"
 #include "files/qkshare.h"
 #include "files/ufcb.h"
+#include "interp/printers.h"
 #include "interp/run.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
@@ -127,9 +128,23 @@ int readRunOptions(pcb* program, const char* text, bool isGo)
     if (error)
         return error;
     bool startGiven = false;
-    for (const std::string& word : words) {
-        if (word[0] == '>')
-            return isGo ? ERR_GO_REDIRECT : ERR_BAD_STATEMENT_FORM;
+    for (size_t w = 0; w < words.size(); w++) {
+        const std::string& word = words[w];
+        if (word[0] == '>') {
+            if (isGo)
+                return ERR_GO_REDIRECT;
+            // ">" alone or ">>" alone: the name is the next word.
+            std::string reference = word;
+            if (word.find_first_not_of('>') == std::string::npos && w + 1 < words.size())
+                reference += words[++w];
+            closeRedirectFile();
+            int used, handle;
+            error = openFileRef(reference.c_str(), &used, &handle);
+            if (error)
+                return error;
+            setRedirectFile(handle);
+            continue;
+        }
         if (word[0] == '.')
             continue;   // a one-shot break is the watches' and is passed over
         int length = 0;
@@ -317,7 +332,18 @@ struct ListRequest {
     std::string programFile;   // "<" name: the lines of that program file are listed
     bool labelBound = false;
     std::vector<std::string> labels;
+    bool toPrinter = false;    // PRINT or a printer name after ">"
+    bool noEject = false;      // SKIP or NOEJECT: no form feed at the end
+    std::string printerName;   // the printer named after ">", else the default one
 };
+
+bool isPrinterName(const std::string& name)
+{
+    for (const char* device : {"PRN:", "WIN:", "PREVIEW:", "DIRECT:"})
+        if (strncasecmp(name.c_str(), device, strlen(device)) == 0)
+            return true;
+    return false;
+}
 
 int parseListArguments(pcb* program, const char* argument, bool isDel, ListRequest& r)
 {
@@ -364,6 +390,11 @@ int parseListArguments(pcb* program, const char* argument, bool isDel, ListReque
                     return ERR_PROGRAM_NAME;
                 r.destination += words[++i];
             }
+            std::string name = r.destination.substr(r.destination.find_first_not_of('>'));
+            if (isPrinterName(name)) {
+                r.toPrinter = true;
+                r.printerName = name;
+            }
             continue;
         }
         if (w[0] == '<') {
@@ -409,8 +440,16 @@ int parseListArguments(pcb* program, const char* argument, bool isDel, ListReque
                 r.replaceWanted = true;
                 continue;
             }
-            if (code == 80 || code == 35 || code == 110)
-                return ERR_NOT_A_STATEMENT;   // the printer is the printing facility's
+            if (code == 80) {
+                r.toPrinter = true;
+                continue;
+            }
+            if (code == 35 || code == 110) {
+                if (!r.toPrinter)
+                    return ERR_BAD_STATEMENT_FORM;
+                r.noEject = true;
+                continue;
+            }
         }
         // A label bounds the range as a number does.
         if (program->stateFlags & STATE_SOURCE_IN_FILE)
@@ -489,7 +528,12 @@ int listLines(pcb* program, const ListRequest& r, bool fromFile)
 {
     int error = 0;
     int handle = -1, mode = 0;
-    if (!r.destination.empty()) {
+    ufcb* printer = nullptr;
+    if (r.toPrinter) {
+        error = openCommandOutputFile(r.printerName.empty() ? "PRN:/10" : r.printerName.c_str(), &printer, 1);
+        if (error)
+            return -error;
+    } else if (!r.destination.empty()) {
         int used;
         error = openFileRef(r.destination.c_str(), &used, &handle, &mode);
         if (error)
@@ -502,6 +546,8 @@ int listLines(pcb* program, const ListRequest& r, bool fromFile)
     int32_t low = 1, high = 99999;
     if (r.bounds.size() >= 1)
         low = high = r.bounds[0];
+    if (r.bounds.size() == 1 && printer)
+        high = 99999;   // on the printer a single line starts a listing to the end
     if (r.bounds.size() == 1 && fromFile && r.renumberTo != -1)
         high = 99999;   // a program file's lines shown renumbered run on to its end
     if (r.bounds.size() == 2)
@@ -543,7 +589,8 @@ int listLines(pcb* program, const ListRequest& r, bool fromFile)
         if (first >= 0)
             offset = target - first;
     }
-    if (handle < 0 && (commandMode.commandFlags == 0 || (commandMode.commandFlags & CMDF_TYPED)))
+    bool toConsole = handle < 0 && !printer;
+    if (toConsole && (commandMode.commandFlags == 0 || (commandMode.commandFlags & CMDF_TYPED)))
         consoleScrollUp();   // the LIST line itself stays above the listing
     startListing();
     int lastListed = -1;
@@ -564,7 +611,11 @@ int listLines(pcb* program, const ListRequest& r, bool fromFile)
             error = ERR_LISTING_OVERFLOW;
             break;
         }
-        if (handle >= 0) {
+        if (printer) {
+            error = writeTextRecords(printer, text.data(), static_cast<int>(text.size()), 1);
+            if (error)
+                break;
+        } else if (handle >= 0) {
             text += "\r\n";
             if (qkWrite(handle, text.data(), static_cast<int64_t>(text.size())) != static_cast<int64_t>(text.size())) {
                 error = fileOsGetError();
@@ -587,6 +638,17 @@ int listLines(pcb* program, const ListRequest& r, bool fromFile)
     }
     if (handle >= 0)
         qkshareClose(handle);
+    if (printer) {
+        // A whole program listed ends its page, unless the listing was
+        // picked out by search strings or the form feed was declined.
+        int after = lastListed >= 0 ? program->lineptr[lastListed].next : 0;
+        bool toEnd = lastListed >= 0 && (after < 0 || after >= program->lineCount) && high >= 99999;
+        if (!error && !r.noEject && r.searches.empty() && toEnd)
+            error = writeTextRecords(printer, "\f", 1, 1);
+        int closing = closeCommandOutputFile(&printer);
+        if (!error)
+            error = closing;
+    }
     if (error && mode == 2) {
         // A listing file that LIST made does not stay behind half written.
         int used, none;
@@ -596,7 +658,7 @@ int listLines(pcb* program, const ListRequest& r, bool fromFile)
             remove.append(r.destination, start, std::string::npos);
         openFileRef(remove.c_str(), &used, &none);
     }
-    if (!error && handle < 0 && lastListed >= 0 && !fromFile)
+    if (!error && toConsole && lastListed >= 0 && !fromFile)
         program->listNext = program->lineptr[lastListed].next;
     return error;
 }

@@ -3,9 +3,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "command/cmdmode.h"
 #include "command/command.h"
+#include "compiler/pcb.h"
 #include "compiler/work.h"
 #include "core/basic.h"
 #include "core/config.h"
@@ -290,4 +292,28 @@ void consolePrintLine(const char* text)
 void consoleBell()
 {
     remoteScreenAction(&consoleUfcb, SCREEN_BELL, RowCol(0, 0), 0, 0, nullptr, 0);
+}
+
+void chooseLibrary(ufcb* unit)
+{
+    std::vector<pcb*> programs;
+    std::vector<const char*> names;
+    int current = 0;
+    for (pcb* program = programList; program; program = program->next) {
+        if (!program->editFlags)
+            continue;
+        if (program == t.curpcb)
+            current = static_cast<int>(programs.size());
+        programs.push_back(program);
+        names.push_back(program->progname);
+    }
+    int count = static_cast<int>(programs.size());
+    if (count < 2)
+        return;
+    int chosen = remoteSelectChoice(unit, "Choose a library", names.data(), count, current);
+    if (chosen < 0 || chosen >= count || programs[static_cast<size_t>(chosen)] == t.curpcb)
+        return;
+    restoreProgramPcb();
+    savedPcb = t.curpcb;
+    t.curpcb = programs[static_cast<size_t>(chosen)];
 }

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <cstring>
 #include <strings.h>
+#include <string>
 
 #include "core/basic.h"
 #include "core/countedtext.h"
@@ -20,6 +21,9 @@
 #include "core/utils.h"
 #include "core/zvalloc.h"
 #include "files/fileio.h"
+#include "files/fileos.h"
+#include "files/qkname.h"
+#include "files/qkshare.h"
 #include "files/ufcb.h"
 #include "interp/substitution.h"
 
@@ -407,7 +411,41 @@ int translatePrintLine(ufcb* unit)
 int32_t lastTraySelected = 0;
 int32_t lastMediaSelected = 0;
 
-void closeRedirectFile() {}
+static int redirectHandle = -1;
+
+void setRedirectFile(int handle)
+{
+    closeRedirectFile();
+    redirectHandle = handle;
+}
+
+int redirectFileHandle()
+{
+    return redirectHandle;
+}
+
+void closeRedirectFile()
+{
+    if (redirectHandle < 0)
+        return;
+    qkshareClose(redirectHandle);
+    redirectHandle = -1;
+}
+
+int writeRedirectedLine(const uint8_t* text, int length, int count)
+{
+    while (length > 0 && text[length - 1] == ' ')
+        length--;
+    std::string line(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+    if (count == 0)
+        line += '\r';
+    for (int k = 0; k < (count < 0 ? 1 : count); k++)
+        line += "\r\n";
+    int64_t size = static_cast<int64_t>(line.size());
+    if (qkWrite(redirectHandle, line.data(), size) != size)
+        return fileOsGetError();
+    return 0;
+}
 
 void freePrinterTables()
 {

@@ -93,7 +93,15 @@ int printFieldsLine(ufcb* unit, const void* borderText);
 extern int32_t lastTraySelected;
 extern int32_t lastMediaSelected;
 
-// An exit step: printed output is never redirected to a file, so there is
-// none to close.
+// The run's output-redirection file (RUN >name): while it is open, lines
+// printed on the console window (#0) go to it as text lines instead.
+// setRedirectFile closes the one before and takes the handle over.
+void setRedirectFile(int handle);
+int redirectFileHandle();
+// Closes the redirection file when one is open and forgets it.
 void closeRedirectFile();
+// Writes a console line to the redirection file: its text without trailing
+// blanks, then count line endings (-1 one, 0 a carriage return alone).
+// 0 or the write's error.
+int writeRedirectedLine(const uint8_t* text, int length, int count);
 void freePrinterTables();

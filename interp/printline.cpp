@@ -123,7 +123,10 @@ uint8_t* writePrintLine(ufcb* unit, int count, int* error)
     uint8_t* text = unit->uflinebuf + 2;
     int reclen = unit->ufreclen;
     if (unit->uftype == UFTYPE_WINDOW) {
-        *error = printWindowLine(unit, text, reclen, count);
+        if (unit->ufnbr == 0 && redirectFileHandle() >= 0)
+            *error = writeRedirectedLine(text, reclen, count);
+        else
+            *error = printWindowLine(unit, text, reclen, count);
         clearLine(unit);
         return unit->uflinebuf;
     }

@@ -4,8 +4,25 @@
 #include "session.h"
 
 #include "core/errors.h"
+#include "interp/printers.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
+
+std::vector<std::string> listFolder(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
 
 TEST_F(CommandSession, EnterListRunStopFixAndGo)
 {
@@ -94,6 +111,80 @@ TEST_F(CommandSession, ListRangesSearchReplaceAndFile)
     mainActionCode = MAIN_COMMAND;
     type("LIST >all.txt\n");
     EXPECT_NE(read("all.txt").find("gamma beta"), std::string::npos);
+}
+
+TEST_F(CommandSession, ListToThePrinterRunsOnAndEndsThePageWhenWhole)
+{
+    // The printer's copy of each job lands in the print folder, named
+    // after the program ("no_pgm" for an unnamed one).
+    ASSERT_EQ(mkdir(file("pd").c_str(), 0700), 0);
+    printDirectory = ZV_STRDUP("c:\\pd");
+    struct Restore {
+        std::string tmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+        ~Restore()
+        {
+            ZV_FREE(printDirectory);
+            printDirectory = nullptr;
+            if (tmp.empty())
+                unsetenv("TMPDIR");
+            else
+                setenv("TMPDIR", tmp.c_str(), 1);
+        }
+    } restore;
+    setenv("TMPDIR", dir.path().c_str(), 1);
+    t.curpcb->progname[0] = 0;
+    type("10 PRINT 1\n20 PRINT 2\n30 PRINT 3\n");
+    const std::string two = "00020 PRINT 2\r\n", three = "00030 PRINT 3\r\n", page = "\f\r\n";
+    struct Case {
+        const char* command;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {"LIST 20 PRINT", two + three + page},      // one line starts a listing to the end
+        {"LIST PRINT NOEJECT", "00010 PRINT 1\r\n" + two + three},
+        {"LIST 10 20 PRINT", "00010 PRINT 1\r\n" + two},   // not the whole program: no form feed
+        {"LIST \"3\" PRINT", three},                 // picked out by a search: no form feed
+        {"LIST 30 >PRN:/10 SKIP", three},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& name : listFolder(file("pd")))
+            unlink((file("pd") + "/" + name).c_str());
+        mainActionCode = MAIN_COMMAND;
+        type(std::string(c.command) + "\n");
+        EXPECT_EQ(lastErrorShown, 0) << c.command;
+        std::vector<std::string> copies = listFolder(file("pd"));
+        ASSERT_EQ(copies.size(), 1u) << c.command;
+        EXPECT_EQ(read("pd/" + copies[0]), c.printed) << c.command;
+    }
+    mainActionCode = MAIN_COMMAND;
+    type("LIST NOEJECT\n");
+    EXPECT_EQ(lastErrorShown, ERR_BAD_STATEMENT_FORM);
+}
+
+TEST_F(CommandSession, RunRedirectsPrintedLinesToAFileUntilThePrompt)
+{
+    type("10 PRINT \"ONE\"\n"
+         "20 PRINT \"TWO\";\n"
+         "30 PRINT 3\n"
+         "RUN >out.txt\n"
+         "PRINT \"BACK\"\n"
+         "RUN >>out.txt\n");
+    EXPECT_EQ(read("out.txt"), "ONE\r\nTWO 3\r\nONE\r\nTWO 3\r\n");
+    EXPECT_EQ(redirectFileHandle(), -1);
+    std::vector<std::string> rows = screen();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "BACK"), rows.end()) << screenText();
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), "ONE"), rows.end()) << screenText();
+    // A run stopped by an error keeps its file: GO goes on writing into it.
+    mainActionCode = MAIN_COMMAND;
+    type("10 PRINT 1\n20 LET X=SQR(-1)\n30 PRINT 2\nRUN >stop.txt\n");
+    EXPECT_NE(redirectFileHandle(), -1);
+    mainActionCode = MAIN_COMMAND;
+    type("GO >x.txt\n");
+    EXPECT_EQ(lastErrorShown, ERR_GO_REDIRECT);
+    mainActionCode = MAIN_COMMAND;
+    type("20 LET X=1\nGO\n");
+    EXPECT_EQ(read("stop.txt"), " 1\r\n 2\r\n");
+    EXPECT_EQ(redirectFileHandle(), -1);
 }
 
 TEST_F(CommandSession, DelRemovesLinesAndNeedsAnExistingSingleLine)
@@ -250,6 +341,64 @@ TEST_F(CommandKeys, Option54EndsAtTheFirstPrompt)
             keys({});
         },
         ::testing::ExitedWithCode(0), "Attempt to enter command mode not allowed from program");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int32_t KEY_UP_ARROW = 11, KEY_BACK = 8;
+
+TEST_F(CommandKeys, MarkCopiesCutsAndPastesTheMarkedText)
+{
+    // F7 marks at the caret; F7 again copies from the mark to the caret, the
+    // cell under the caret included; F8 after a mark cuts; F8 alone pastes.
+    int code = keys(join({text("PRINT 12", false), {F(7), '3', '4', F(7)}, text(""),
+                          {F(8)}, text(""),
+                          text("PRINT 5", false), {F(7), '6', F(8)}, text(""),
+                          text("SYSTEM 4")}));
+    EXPECT_EQ(code, 4);
+    EXPECT_STREQ(nthLogCommand(3), "PRINT 1234");
+    EXPECT_STREQ(nthLogCommand(2), "34");
+    EXPECT_STREQ(nthLogCommand(1), "PRINT 5");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(cutBuffer + 2), countedLength(cutBuffer)), "6 ");
+    EXPECT_TRUE(screenHas(" 1234")) << screenText();
+    EXPECT_TRUE(screenHas(" 5")) << screenText();
+}
+
+TEST_F(CommandKeys, PasteThatWouldPassTenRowsChangesNothing)
+{
+    std::string saved(795, '9');
+    memcpy(cutBuffer + 2, saved.data(), saved.size());
+    setCountedLength(cutBuffer, static_cast<int16_t>(saved.size()));
+    int code = keys(join({text("PRINT 77", false), {F(8)}, text(""), text("SYSTEM 2")}));
+    EXPECT_EQ(code, 2);
+    EXPECT_STREQ(nthLogCommand(1), "PRINT 77");
+    EXPECT_EQ(countedLength(cutBuffer), 795);
+    setCountedLength(cutBuffer, 0);
+}
+
+TEST_F(CommandKeys, UpBringsListedLinesBackToBeEditedAndEntered)
+{
+    int code = keys(join({text("10 PRINT 1"), text("20 PRINT 2"), text("30 PRINT 3"), text("LIST 20 30"),
+                          {KEY_UP_ARROW, KEY_BACK, '4'}, text(""), text("LIST >after.txt"), text("SYSTEM 5")}));
+    EXPECT_EQ(code, 5);
+    // The listed line 30 became the input line, was changed and entered.
+    EXPECT_EQ(read("after.txt"), "00010 PRINT 1\r\n00020 PRINT 2\r\n00030 PRINT 4\r\n");
+    // Line 10, never listed, scrolled into view above the listing.
+    EXPECT_TRUE(screenHas("00010 PRINT 1")) << screenText();
+}
+
+TEST_F(CommandKeys, StepKeysGoOnByOneLine)
+{
+    int code = keys(join({text("10 PRINT \"A\""), text("20 LET X=SQR(-1)"), text("30 PRINT \"B\""),
+                          text("40 PRINT \"C\""), text("RUN"), text("20 LET X=1"), {F(13)}, {F(13)},
+                          text("SYSTEM 8")}));
+    EXPECT_EQ(code, 8);
+    // Two steps of one line each: lines 20 and 30 ran, 40 did not.
+    std::vector<std::string> rows = screen();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "B"), rows.end()) << screenText();
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), "C"), rows.end()) << screenText();
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// The real zvcombined at its prompt, with keys typed into its window through
+// the X server (each run on a display of its own, so that the window keeps
+// the keyboard focus): AUTO numbering, a listed line brought back with the
+// up key, edited and entered again, recall keys, and SYSTEM n.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "support/testsupport.h"
+
+namespace {
+
+// Runs script (a shell script that finds $ZV's window and types into it)
+// under its own Xvfb, with zvcombined's standard input a terminal so that
+// its prompt reads the window's keys. The exit code, or -1.
+int runTyped(const TempDir& dir, const std::string& script)
+{
+    writeFile(dir.file("keys.sh"), script);
+    markUsedToday(dir.path());
+    markAnotherSessionLive(dir.path());
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        return -1;
+    std::string slave = ptsname(master);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        int tty = open(slave.c_str(), O_RDWR);
+        int out = open(dir.file("out.txt").c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+        if (tty < 0 || out < 0 || chdir(dir.path().c_str()) != 0)
+            _exit(127);
+        dup2(tty, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        setenv("HOME", dir.path().c_str(), 1);
+        setenv("ZV", zvcombinedPath().c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        quietLeakSuppressions();
+        execl("/usr/bin/xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "/bin/sh",
+              dir.file("keys.sh").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; waited < 1800 && !ended; waited++) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ended) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(master);
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The script's head: zvcombined started on the terminal, its window found
+// once start-up has finished (its log is out.txt) and focused; "t TEXT" types a line and Enter, "k KEY" presses a key.
+const char* const SCRIPT_HEAD = R"(exec 3<&0
+"$ZV" 0<&3 3<&- &
+pid=$!
+for i in $(seq 1 600); do grep -q "Startup processing has finished" out.txt && break; sleep 0.1; done
+w=$(xdotool search --onlyvisible --pid $pid | tail -1)
+[ -n "$w" ] || { kill $pid; exit 120; }
+# A click puts the keyboard focus on the character window.
+xdotool mousemove --window $w 200 200 click 1
+sleep 0.5
+xdotool windowfocus $w
+t() { xdotool type --delay 20 "$1"; xdotool key Return; }
+k() { xdotool key "$1"; }
+)";
+
+const char* const SCRIPT_TAIL = R"(wait $pid
+)";
+
+TEST(CommandKeysProcess, AutoListedLineEditedAndRecalledByKeys)
+{
+    TempDir dir;
+    std::string script = std::string(SCRIPT_HEAD) +
+                         "t 'AUTO 100,10'\n"
+                         "t 'PRINT 1'\n"
+                         "t 'PRINT 2'\n"
+                         "k Return\n"          // the offered number alone ends AUTO
+                         "t 'LIST'\n"
+                         "k Up\nk BackSpace\nxdotool type 9\nk Return\n"   // 00110 PRINT 2 becomes PRINT 9
+                         "t 'LIST >keys.txt'\n"
+                         "t '00100 PRINT 0'\n"
+                         "k F3\nk F2\nk Return\n"   // the newest command, then the one before: LIST >keys.txt
+                         "t 'SYSTEM 6'\n" +
+                         SCRIPT_TAIL;
+    int code = runTyped(dir, script);
+    EXPECT_EQ(code, 6) << readFile(dir.file("out.txt"));
+    EXPECT_EQ(readFile(dir.file("keys.txt")), "00100 PRINT 0\r\n00110 PRINT 9\r\n");
+}
+
+}  // namespace
