@@ -316,9 +316,9 @@ static int statusCallChain(int unit, int handle)
     long line;
     int clause;
     positionOf(t.curpcb, run->line, run->offset, &line, &clause);
-    char text[400];
-    int n = snprintf(text, sizeof text, " current  line %05ld:%02d, program %s", line, clause,
-                     t.curpcb ? t.curpcb->progname : "");
+    char number[40];
+    snprintf(number, sizeof number, "%05ld:%02d", line, clause);
+    std::string text = std::string(" current  line ") + number + ", program " + (t.curpcb ? t.curpcb->progname : "");
     const size_t frameSize = sizeof(FlowFrame);
     uint8_t* top = flowStack.next;
     if (!flowStack.start || top < flowStack.start || top > flowStack.end)
@@ -330,17 +330,18 @@ static int statusCallChain(int unit, int handle)
             frame->functionIndex < DICT_BASE + caller->dictEntryCount) {
             char name[300] = "";
             getDictName(caller, frame->functionIndex, name);
-            snprintf(text + n, sizeof text - n, " in function %s \n", name);
+            text += std::string(" in function ") + name + " \n";
         } else {
-            snprintf(text + n, sizeof text - n, " in a GOSUB routine\n");
+            text += " in a GOSUB routine\n";
         }
-        if (statusOutput(unit, handle, text))
+        if (statusOutput(unit, handle, text.c_str()))
             return 1;
         positionOf(caller, frame->line, frame->statementOffset, &line, &clause);
-        n = snprintf(text, sizeof text, "called by line %05ld:%02d, program %s", line, clause,
-                     caller ? caller->progname : "");
+        snprintf(number, sizeof number, "%05ld:%02d", line, clause);
+        text = std::string("called by line ") + number + ", program " + (caller ? caller->progname : "");
     }
-    return statusPrintf(unit, handle, "%s\n", text);
+    text += "\n";
+    return statusOutput(unit, handle, text.c_str());
 }
 
 static int statusStacks(int unit, int handle, int request)
