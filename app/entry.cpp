@@ -39,6 +39,7 @@
 #include "link/remoteactions.h"
 #include "link/statusline.h"
 #include "link/screenactions.h"
+#include "screen/fonts.h"
 
 // ---- the application object ---------------------------------------------
 
@@ -177,6 +178,7 @@ void installRuntimeHooks()
     coreHooks.pollDebugger = pollDebugger;
     coreHooks.showFatalMessage = showFatalMessageBox;
     coreHooks.exitProcessing = exitProcessing;
+    coreHooks.fontFaceName = getFontFaceName;
     installCommandProcessServices();
     installCommandHooks();
     // Both sides answer remote calls in process from the first one on.

@@ -15,13 +15,16 @@
 #include "compiler/keywords.h"
 #include "compiler/pcb.h"
 #include "compiler/runstatus.h"
+#include "compiler/statement.h"
 #include "compiler/watches.h"
 #include "compiler/work.h"
 #include "core/basic.h"
 #include "core/config.h"
+#include "core/countedtext.h"
 #include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/utils.h"
+#include "core/zvalloc.h"
 #include "files/btree2.h"
 #include "files/qkname.h"
 #include "files/qkshare.h"
@@ -242,7 +245,10 @@ static int statusPrograms(int unit, int handle, bool withLinks)
             state = (program->libraryFlags & LIBRARY_RELEASED) ? "RELEASED" : "NOT LOADED";
         else
             state = "LOADED";
-        const char* mode = first ? "RUN" : "END";
+        const char* mode = first                                                  ? "RUN"
+                           : resident && program->optionBytes[4]                   ? "RETAIN"
+                           : (program->libraryFlags & LIBRARY_RELEASED) != 0       ? "EXIT"
+                                                                                   : "END";
         if (statusPrintf(unit, handle, "\n%-40s %-10s%-11s%-6s% 4d %s", program->progname, kind, state, mode,
                          static_cast<int>(program->linkCount), program->linkCount == 1 ? "LINK" : "LINKS"))
             return 1;
@@ -302,23 +308,53 @@ static void refillFreePart(StackArea& area)
         memset(area.next, 0xCC, static_cast<size_t>(area.end - area.next));
 }
 
+// The interrupted position, then one line per GOSUB or function call on the
+// flow stack, innermost first, each naming the line that made the call.
+static int statusCallChain(int unit, int handle)
+{
+    InterruptedRun* run = getInterruptedRun();
+    long line;
+    int clause;
+    positionOf(t.curpcb, run->line, run->offset, &line, &clause);
+    char number[40];
+    snprintf(number, sizeof number, "%05ld:%02d", line, clause);
+    std::string text = std::string(" current  line ") + number + ", program " + (t.curpcb ? t.curpcb->progname : "");
+    const size_t frameSize = sizeof(FlowFrame);
+    uint8_t* top = flowStack.next;
+    if (!flowStack.start || top < flowStack.start || top > flowStack.end)
+        top = flowStack.start;
+    for (uint8_t* at = top; at && at >= flowStack.start + frameSize; at -= frameSize) {
+        const FlowFrame* frame = reinterpret_cast<const FlowFrame*>(at - frameSize);
+        pcb* caller = frame->program;
+        if (frame->functionIndex && caller && frame->functionIndex >= DICT_BASE &&
+            frame->functionIndex < DICT_BASE + caller->dictEntryCount) {
+            char name[300] = "";
+            getDictName(caller, frame->functionIndex, name);
+            text += std::string(" in function ") + name + " \n";
+        } else {
+            text += " in a GOSUB routine\n";
+        }
+        if (statusOutput(unit, handle, text.c_str()))
+            return 1;
+        positionOf(caller, frame->line, frame->statementOffset, &line, &clause);
+        snprintf(number, sizeof number, "%05ld:%02d", line, clause);
+        text = std::string("called by line ") + number + ", program " + (caller ? caller->progname : "");
+    }
+    text += "\n";
+    return statusOutput(unit, handle, text.c_str());
+}
+
 static int statusStacks(int unit, int handle, int request)
 {
     if (statusPrintf(unit, handle, "\n%-11.11s %13.13s %13.13s %13.13s %13.13s\n", "Resource", "Max", "In Use",
                      "Available", "Max Used") ||
         statusStackLine(unit, handle, "Work Stack", workStack, 1) ||
-        statusStackLine(unit, handle, "Flow Stack", flowStack, 16) ||
-        statusStackLine(unit, handle, "RPN Stack", rpnStack, 4) ||
-        statusStackLine(unit, handle, "FOR Stack", forStack, 32))
+        statusStackLine(unit, handle, "Flow Stack", flowStack, sizeof(FlowFrame)) ||
+        statusStackLine(unit, handle, "RPN Stack", rpnStack, sizeof(RpnWord)) ||
+        statusStackLine(unit, handle, "FOR Stack", forStack, sizeof(ForFrame)))
         return 1;
-    if (InterruptedRun* run = getInterruptedRun()) {
-        long line;
-        int clause;
-        positionOf(t.curpcb, run->line, run->offset, &line, &clause);
-        if (statusPrintf(unit, handle, " current  line %05ld:%02d, program %s\n", line, clause,
-                         t.curpcb ? t.curpcb->progname : ""))
-            return 1;
-    }
+    if (getInterruptedRun() && statusCallChain(unit, handle))
+        return 1;
     if (request == 2) {
         refillFreePart(workStack);
         refillFreePart(flowStack);
@@ -352,6 +388,19 @@ static int statusMemory(int unit, int handle)
     return statusPrintf(unit, handle, "\nAvailable Memory %8ld\n", available) ||
            statusPrintf(unit, handle, "   Used For Code %8ld\n", code) ||
            statusPrintf(unit, handle, "   Used For Data %8ld\n", data);
+}
+
+// ---- FONTS -------------------------------------------------------------------------
+
+static int statusFonts(int unit, int handle)
+{
+    char* names = nullptr;
+    int32_t count = remoteStatusFonts(&names);
+    int stop = 0;
+    for (int32_t i = 0; i < count && !stop; i++)
+        stop = statusPrintf(unit, handle, "%s\n", names + static_cast<size_t>(i) * FONT_LIST_ENTRY);
+    ZV_FREE(names);
+    return stop;
 }
 
 // ---- ENV -----------------------------------------------------------------------------
@@ -423,7 +472,18 @@ static int statusBreakpoints(int unit, int handle)
                 return 1;
         }
     }
-    return statusOutput(unit, handle, "Persistent break points:\n");
+    if (statusOutput(unit, handle, "Persistent break points:\n"))
+        return 1;
+    for (BreakDisplayTable* entry = breakDisplayTables; entry; entry = entry->next) {
+        const char* what = entry->begin                       ? "BEGIN"
+                           : entry->all                       ? "ALL"
+                           : entry->hasTarget && entry->target ? entry->target
+                                                               : "";
+        if (statusPrintf(unit, handle, "%s -p %s %s\n", entry->commandCode == CMDI_DISPLAY ? "DISPLAY" : "BREAK",
+                         entry->pattern ? entry->pattern : "", what))
+            return 1;
+    }
+    return 0;
 }
 
 // ---- attributes and colours ------------------------------------------------------------
@@ -475,6 +535,9 @@ int statusAttributeLines(int unit, int handle, const char* prefix, const Attribu
         if (statusOutput(unit, handle, line.c_str()))
             return 1;
     }
+    char font[200];
+    if (fontFlagsText(attribute.font, font, sizeof font) > 0 && statusPrintf(unit, handle, "      %s\n", font))
+        return 1;
     return 0;
 }
 
@@ -557,18 +620,166 @@ static int statusDims(int unit, int handle)
     if (runInterrupted() || status == RUNSTAT_ATTN || status == RUNSTAT_ERROR || status == RUNSTAT_PAUSE ||
         status == RUNSTAT_STEP || status == RUNSTAT_EXEC)
         return ERR_RUN_INTERRUPTED;
-    return statusOutput(unit, handle, "Duplicates\n") || statusOutput(unit, handle, "\nUnreferenced\n") ||
-           statusOutput(unit, handle, "\nUndimmed variables\n");
+    pcb* program = t.curpcb;
+    if (!program)
+        return 0;
+    // A full pass with its structure check, so that every use mark is fresh;
+    // what the pass finds wrong is for RUN to report, not for this listing.
+    program->editFlags = static_cast<uint8_t>((program->editFlags & ~EDIT_PASS_VALID) | EDIT_STRUCTURE_CHECK);
+    program->stateFlags |= STATE_DIMS_CHANGED;
+    programPass(true, false);
+    static const char* const headings[3] = {"Duplicates\n", "\nUnreferenced\n", "\nUndimmed variables\n"};
+    for (int part = 0; part < 3; part++) {
+        if (statusOutput(unit, handle, headings[part]))
+            return 1;
+        for (int i = DICT_BASE; i < DICT_BASE + program->dictEntryCount; i++) {
+            dictEntry* entry = program->dictEntryAt(i);
+            if (!entry || entry->isFunction() || entry->isLiteral())
+                continue;
+            bool listed = part == 0   ? entry->isDuplicate()
+                          : part == 1 ? entry->isDimensioned() && !entry->isReferenced()
+                                      : entry->isReferenced() && !entry->isDimensioned();
+            if (!listed)
+                continue;
+            char name[300] = "";
+            getDictName(program, i, name);
+            if (statusPrintf(unit, handle, "%s\n", name))
+                return 1;
+        }
+    }
+    return 0;
 }
 
 // ---- PRINTER -------------------------------------------------------------------------
 
+// A value as the listing shows it: printable bytes inside double quotes,
+// the usual control characters as escapes inside them, any other byte as
+// two hexadecimal digits outside.
+static void appendPrinterValue(std::string* line, const uint8_t* bytes, int length)
+{
+    bool quoted = false;
+    for (int i = 0; i < length; i++) {
+        uint8_t c = bytes[i];
+        const char* escape = nullptr;
+        switch (c) {
+        case '\b': escape = "\\b"; break;
+        case '\t': escape = "\\t"; break;
+        case '\n': escape = "\\n"; break;
+        case '\f': escape = "\\f"; break;
+        case '\r': escape = "\\r"; break;
+        case 27: escape = "\\E"; break;
+        case '\\': escape = "\\\\"; break;
+        default: break;
+        }
+        bool inQuotes = escape || c >= 32;
+        if (inQuotes != quoted) {
+            *line += '"';
+            quoted = inQuotes;
+        }
+        if (escape) {
+            *line += escape;
+        } else if (c >= 32) {
+            *line += static_cast<char>(c);
+        } else {
+            char hex[4];
+            snprintf(hex, sizeof hex, "%02X", c);
+            *line += hex;
+        }
+    }
+    if (quoted)
+        *line += '"';
+}
+
+// One entry of a translation table. A stored value starts with its lines per
+// page; a key cut at its "(" keeps its formal list, up to the "]", in front
+// of the bytes.
+static int statusPrinterEntry(int unit, int handle, const char* label, const void* key, const void* stored)
+{
+    int keyLength = countedLength(key), storedLength = countedLength(stored);
+    if (keyLength < 0 || storedLength < 0)
+        return 0;
+    const char* keyBytes = countedBytes(key);
+    const uint8_t* value = reinterpret_cast<const uint8_t*>(countedBytes(stored));
+    int valueLength = storedLength;
+    if (valueLength > 0) {
+        value++;
+        valueLength--;
+    }
+    std::string line = label;
+    if (keyLength == 7 && compareBytesNoCase(keyBytes, "[INIT+]", 7) == 0) {
+        line += " INIT ";
+    } else if (keyLength == 8 && compareBytesNoCase(keyBytes, "[RESET+]", 8) == 0) {
+        line += " RESET ";
+    } else {
+        line += ' ';
+        if (keyLength > 0 && keyBytes[0] == '+') {
+            for (int i = 0; i < keyLength; i++) {
+                char hex[4];
+                snprintf(hex, sizeof hex, "%02X", static_cast<uint8_t>(keyBytes[i]));
+                line += hex;
+            }
+        } else {
+            line.append(keyBytes, static_cast<size_t>(keyLength));
+            if (keyLength > 0 && keyBytes[keyLength - 1] == '(') {
+                const void* close = memchr(value, ']', static_cast<size_t>(valueLength));
+                int formal = close ? static_cast<int>(static_cast<const uint8_t*>(close) - value) + 1 : valueLength;
+                line.append(reinterpret_cast<const char*>(value), static_cast<size_t>(formal));
+                value += formal;
+                valueLength -= formal;
+            }
+        }
+        line += ',';
+    }
+    appendPrinterValue(&line, value, valueLength);
+    line += '\n';
+    return statusOutput(unit, handle, line.c_str());
+}
+
+// One translation table: its INIT and RESET entries first, then the others
+// in the order they were defined.
+static int statusPrinterTable(int unit, int handle, const char* label, const PrinterType& type)
+{
+    StringMap* map = type.substitutions;
+    for (const char* first : {"[INIT+]", "[RESET+]"})
+        for (int i = 0; i < map->count(); i++) {
+            const void *key, *value;
+            map->entryAt(i, &key, &value);
+            int n = static_cast<int>(strlen(first));
+            if (key && value && countedLength(key) == n && compareBytesNoCase(countedBytes(key), first, n) == 0 &&
+                statusPrinterEntry(unit, handle, label, key, value))
+                return 1;
+        }
+    for (int i = 0; i < map->count(); i++) {
+        const void *key, *value;
+        map->entryAt(i, &key, &value);
+        if (!key || !value)
+            continue;
+        int n = countedLength(key);
+        if ((n == 7 && compareBytesNoCase(countedBytes(key), "[INIT+]", 7) == 0) ||
+            (n == 8 && compareBytesNoCase(countedBytes(key), "[RESET+]", 8) == 0))
+            continue;
+        if (statusPrinterEntry(unit, handle, label, key, value))
+            return 1;
+    }
+    return 0;
+}
+
 static int statusPrinter(int unit, int handle)
 {
+    if (builtinPrinterCodesName && statusPrintf(unit, handle, "PRINTER %s\n", builtinPrinterCodesName))
+        return 1;
     for (PrinterSelection* selection = printerSelections; selection; selection = selection->next)
         if (statusPrintf(unit, handle, "PRINTER TYPE %s SELECT %s\n", selection->typeName ? selection->typeName : "",
                          selection->pattern ? selection->pattern : ""))
             return 1;
+    for (int row = 0; row < PRINTER_TYPE_COUNT; row++) {
+        const PrinterType& type = printerTypes[row];
+        if (!type.substitutions || (row > 0 && !type.name))
+            continue;
+        std::string label = row == 0 ? "PRINTER" : std::string("PRINTER ") + type.name;
+        if (statusPrinterTable(unit, handle, label.c_str(), type))
+            return 1;
+    }
     return 0;
 }
 
@@ -694,6 +905,8 @@ int statusListing(const char* cursor, int* outHandle)
         if (locked && *locked && expandFileName(locked, expanded, work, sizeof expanded) >= 0)
             stop = statusFileUsers(expanded, true, unit, handle);
     }
+    if (!stop && flags[SUBJ_FONTS])
+        stop = statusFonts(unit, handle);
     if (!stop && flags[SUBJ_CONFIG])
         stop = statusConfig(unit, handle);
     if (!stop && flags[SUBJ_ENV])

@@ -78,6 +78,8 @@ struct dictEntry {
     bool isReferenced() const { return declared & DE_REFERENCED; }
     void setReferenced(bool on) { declared = static_cast<uint8_t>(setOrClearBits(declared, DE_REFERENCED, on)); }
     bool isDimensioned() const { return declared & DE_DIMENSIONED; }
+    // Named in more than one DIM statement.
+    bool isDuplicate() const { return declared & DE_DIMENSIONED_TWICE; }
     void clearPassMarks() { declared &= static_cast<uint8_t>(~(DE_DIMENSIONED | DE_DIMENSIONED_TWICE | DE_REFERENCED)); }
     // Sets 0x10 for the first DIM naming the entry, 0x20 for a later one.
     void markDimStatement() { declared |= (declared & DE_DIMENSIONED) ? DE_DIMENSIONED_TWICE : DE_DIMENSIONED; }

@@ -66,6 +66,8 @@ struct CoreHooks {
     void (*commandFrameState)(int state) = nullptr;
     // The thread's last operating-system error as the language's number.
     int (*lastErrorNumber)() = nullptr;
+    // The face name registered under a font id ("" when none) in out.
+    void (*fontFaceName)(int16_t fontId, char* out, int32_t size) = nullptr;
 };
 extern CoreHooks coreHooks;
 enum : int { COMMAND_FRAME_RESTORE = 0, COMMAND_FRAME_HIDE = 1, COMMAND_FRAME_MINIMIZE = 2 };

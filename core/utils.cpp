@@ -9,6 +9,7 @@
 #include "core/basic.h"
 #include "core/countedtext.h"
 #include "core/platform/platform.h"
+#include "core/process.h"
 #include "core/scanning.h"
 #include "core/utils.h"
 #include "core/valuetypes.h"
@@ -342,4 +343,36 @@ int startsWithName(const char* text, int textLength, const char* name, int nameL
 char* findLastChar(const char* text, int c)
 {
     return const_cast<char*>(strrchr(text, c));
+}
+
+// ---- font text -----------------------------------------------------------------------
+
+int32_t fontFlagsText(const FontFlags& flags, char* out, int32_t size)
+{
+    static const struct { int16_t bit; const char* word; } words[] = {
+        {FONT_MAX, "MAX"}, {FONT_LARGE, "LARGE"}, {FONT_MEDIUM, "MEDIUM"}, {FONT_SMALL, "SMALL"},
+        {FONT_WIDTH_PLUS, "WIDTH+"}, {FONT_WIDTH, "WIDTH"}, {FONT_WIDTH_MINUS, "WIDTH-"}, {FONT_NOWIDTH, "NOWIDTH"},
+        {FONT_ITAL, "ITAL"}, {FONT_SLANT, "SLANT"}, {FONT_BOLD, "BOLD"}, {FONT_LIGHT, "LIGHT"},
+        {FONT_UNDER, "UNDER"}, {FONT_SIZEGLYPH, "SIZEGLYPH"},
+    };
+    if (size <= 0)
+        return 0;
+    out[0] = 0;
+    if (flags.fontId() != 0 && coreHooks.fontFaceName) {
+        coreHooks.fontFaceName(flags.fontId(), out, size);
+        out[size - 1] = 0;
+    }
+    size_t n = strlen(out);
+    for (const auto& w : words) {
+        if (!(flags.getStyle() & w.bit))
+            continue;
+        size_t length = strlen(w.word) + (n ? 1 : 0);
+        if (n + length >= static_cast<size_t>(size))
+            break;
+        if (n)
+            out[n++] = ':';
+        memcpy(out + n, w.word, strlen(w.word) + 1);
+        n += strlen(w.word);
+    }
+    return static_cast<int32_t>(n);
 }

@@ -60,3 +60,11 @@ int compareBytes(const void* a, const void* b, size_t n);
 char* copyTextBounded(char* destination, const char* source, size_t n);
 int startsWithName(const char* text, int textLength, const char* name, int nameLength);
 char* findLastChar(const char* text, int c);
+
+class FontFlags;
+// The listing text of font flags in out (size bytes): the face name of a
+// font id other than 0 (from coreHooks.fontFaceName), then the style words
+// MAX, LARGE, MEDIUM, SMALL, WIDTH+, WIDTH, WIDTH-, NOWIDTH, ITAL, SLANT,
+// BOLD, LIGHT, UNDER, SIZEGLYPH of the bits set, joined by ":"; a word that
+// does not fit ends the text. Its length.
+int32_t fontFlagsText(const FontFlags& flags, char* out, int32_t size);

@@ -33,6 +33,7 @@
 #include "gui/screenside.h"
 #include "gui/sessions.h"
 #include "gui/statusbar.h"
+#include "gui/terminalfonts.h"
 #include "link/attributes.h"
 #include "link/debuglink.h"
 #include "link/dllcalls.h"
@@ -524,6 +525,16 @@ static void getEnvCall(const RemoteCall& call)
     ZV_FREE(buffer);
 }
 
+// STATUSFONTSCALL: the installed faces, FONT_LIST_ENTRY bytes each.
+static void statusFontsCall(const RemoteCall&)
+{
+    int32_t count = 0;
+    char* names = nullptr;
+    enumerateFontNames(&count, &names);
+    CallFunctionRemote(STATUSFONTSRET, IN_RESP, {inlineParam(count), blobParam(count * FONT_LIST_ENTRY, names)});
+    ZV_FREE(names);
+}
+
 static void setEnvValueCall(const RemoteCall& call)
 {
     setClientEnvValue(call.word(0), call.text(1) ? call.text(1) : "");
@@ -590,6 +601,7 @@ static const RemoteHandlerEntry screenHandlers[] = {
     {MENUGETOPTIONCALL, menuGetOptionCall},
     {MENUGETDATACALL, menuGetDataCall},
     {GETENVCALL, getEnvCall},
+    {STATUSFONTSCALL, statusFontsCall},
     {SETENVVALUE, setEnvValueCall},
     {DLLOPENWINDOWCALL, dllOpenWindowCall},
     {CONFIGMESSAGE, configMessageCall},

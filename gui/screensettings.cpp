@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/process.h"
+#include "core/utils.h"
 #include "core/zvalloc.h"
 #include "gui/clipboard.h"
 #include "gui/eventloop.h"

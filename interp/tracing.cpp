@@ -198,7 +198,9 @@ void writeDisplayVariable(int32_t lineNumber, int clauseNumber, DisplayVariable*
     if (!variable || !display->locateData(program, &data, &size, &first, &count))
         return;
     // Elements are numbered in the whole entry; each changed one of the watch is written.
-    int32_t total = variable->elementCount();
+    // A watch on one element already names it by its subscripts: nothing is appended.
+    bool oneElement = !display->wholeVariable && display->subscriptCount >= variable->dimCount();
+    int32_t total = oneElement ? 1 : variable->elementCount();
     for (int32_t i = first; i < first + count; i++) {
         if (display->isElementUnchanged(program, i))
             continue;

@@ -146,6 +146,12 @@ int setPictureCache(int on);
 int remoteGetEnv(int index, char* buffer, int32_t room);
 // SETENV of a reserved name the screen side keeps (code 3: the clipboard).
 int remoteSetEnv(int code, const char* value);
+// STATUS FONTS: the installed font faces as count entries of
+// FONT_LIST_ENTRY bytes, each a NUL-terminated name, in *names (freed by
+// the caller with ZV_FREE; none when the count is 0). The count, or -1 when
+// the screen side cannot list them.
+#define FONT_LIST_ENTRY 32
+int remoteStatusFonts(char** names);
 // SETENV ICON: the main window's icon file; the screen side's answer.
 int remoteSetIcon(const char* fileName);
 // SETENV SCRN_SIZE_POSN: the screen side saves the main window's placement.

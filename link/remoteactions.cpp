@@ -231,6 +231,28 @@ static void textReply(const RemoteCall& call)
     *static_cast<int32_t*>(replyOutput(0)) = fits || length <= 0 ? length : -1;
 }
 
+// Outputs: count, the names' block. The names must be exactly count
+// entries; each entry is ended within its bytes whatever came.
+static void statusFontsReply(const RemoteCall& call)
+{
+    int32_t* count = static_cast<int32_t*>(replyOutput(0));
+    char** names = static_cast<char**>(replyOutput(1));
+    int32_t n = call.word(0);
+    *count = -1;
+    *names = nullptr;
+    if (n < 0 || n > call.length(1) / FONT_LIST_ENTRY || call.length(1) != n * FONT_LIST_ENTRY)
+        return;
+    if (n > 0) {
+        *names = static_cast<char*>(ZV_MALLOC(static_cast<size_t>(n) * FONT_LIST_ENTRY));
+        if (!*names)
+            return;
+        memcpy(*names, call.blob(1), static_cast<size_t>(n) * FONT_LIST_ENTRY);
+        for (int32_t i = 0; i < n; i++)
+            (*names)[i * FONT_LIST_ENTRY + FONT_LIST_ENTRY - 1] = 0;
+    }
+    *count = n;
+}
+
 // Outputs: length, buffer, room.
 static void menuGetDataReply(const RemoteCall& call)
 {
@@ -292,8 +314,8 @@ static RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /*  19 */ {"CONFIGKEYBOARDRET", ACTION_REPLY, "i", resultOnly},
     /*  20 */ OTHER_MODULE("WINDOWFONTCALL", ACTION_REQUEST),
     /*  21 */ OTHER_MODULE("WINDOWFONTRET", ACTION_REPLY),
-    /*  22 */ OTHER_MODULE("STATUSFONTSCALL", ACTION_REQUEST),
-    /*  23 */ OTHER_MODULE("STATUSFONTSRET", ACTION_REPLY),
+    /*  22 */ {"STATUSFONTSCALL", ACTION_REQUEST, "", INSTALLED},
+    /*  23 */ {"STATUSFONTSRET", ACTION_REPLY, "iB", statusFontsReply},
     /*  24 */ {"SCREENTITLE", ACTION_ONE_WAY, "T", INSTALLED},
     /*  25 */ {"SCREENSHUTDOWN", ACTION_ONE_WAY, "", INSTALLED},
     /*  26 */ {"EXITREQUESTCALL", ACTION_REQUEST, "i", INSTALLED},

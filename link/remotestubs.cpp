@@ -462,6 +462,17 @@ int remoteGetEnv(int index, char* buffer, int32_t room)
     return length;
 }
 
+int remoteStatusFonts(char** names)
+{
+    *names = nullptr;
+    if (!peerHandles(STATUSFONTSCALL))
+        return -1;
+    CallFunctionRemote(STATUSFONTSCALL, ORIGIN, {});
+    int32_t count = -1;
+    ReceiveFunctionRemote(STATUSFONTSRET, {&count, names});
+    return count;
+}
+
 int remoteSetEnv(int code, const char* value)
 {
     if (!peerHandles(SETENVVALUE))

@@ -8,10 +8,6 @@ class FontFlags;
 // The face name of a font id in out (size bytes); "" for id 0 and for ids
 // no face is registered under.
 void getFontFaceName(int16_t fontId, char* out, int32_t size);
-// The listing text of font flags: the face name and the style words (MAX,
-// LARGE, MEDIUM, SMALL, WIDTH+, WIDTH, WIDTH-, NOWIDTH, ITAL, SLANT, BOLD,
-// LIGHT, UNDER, SIZEGLYPH) joined by ":"; its length.
-int32_t fontFlagsText(const FontFlags& flags, char* out, int32_t size);
 
 // A font specification (words split at ":": a family, style words, a face
 // name) as FontFlags: the style of its words, a later word of a group

@@ -10,8 +10,10 @@
 #include "command/status.h"
 #include "core/errors.h"
 #include "core/utils.h"
+#include "files/qkname.h"
 #include "files/qkshare.h"
 #include "interp/config.h"
+#include "interp/printers.h"
 #include "interp/substitution.h"
 #include "link/attributes.h"
 
@@ -205,11 +207,122 @@ TEST_F(StatusSession, DimsDuringAnInterruptedRunAnswers1152)
     EXPECT_TRUE(has(text, "Duplicates\n\nUnreferenced\n\nUndimmed variables\n")) << text;
 }
 
+TEST_F(StatusSession, StacksNameTheCallChainOfAnInterruptedRun)
+{
+    int code = type("10 DEF FNA(X)\n20 GOSUB 100\n30 FNA=X\n40 FNEND\n50 Y=1 : Y=FNA(1)\n60 END\n"
+                    "100 PAUSE\n110 RETURN\nRUN\n");
+    EXPECT_EQ(code, 0) << screenText();
+    std::string name = t.curpcb->progname;
+    std::string text = lines(statusToFile("STACKS"));
+    // Innermost first: each call level, then the line that made the call.
+    EXPECT_TRUE(has(text, " current  line 00100:01, program " + name + " in a GOSUB routine\n"
+                          "called by line 00020:01, program " + name + " in function FNA \n"
+                          "called by line 00050:02, program " + name + "\n"))
+        << text;
+    // Counted in frames: a GOSUB inside a function call is two.
+    EXPECT_TRUE(has(text, "Flow Stack             50             2            48             2\n")) << text;
+    mainActionCode = MAIN_COMMAND;
+    type("GO\n");
+    // Without an interrupted run there is no chain.
+    text = lines(statusToFile("STACKS"));
+    EXPECT_FALSE(has(text, "current  line")) << text;
+}
+
+TEST_F(StatusSession, DimsListsDuplicatesUnreferencedAndUndimmedNames)
+{
+    type("10 DIM A(5), B(3), C$*10\n20 DIM A(5)\n30 LET D=1\n40 PRINT B(1)+D+E\n"
+         "50 DEF FNF(X)=X\n60 PRINT FNF(2)\n");
+    std::string text = lines(statusToFile("DIMS"));
+    // Functions and literals are never listed.
+    EXPECT_TRUE(has(text, "Duplicates\nMAT A\n\nUnreferenced\nMAT A\nC$\n\nUndimmed variables\nD\nE\n")) << text;
+    EXPECT_FALSE(has(text, "FNF")) << text;
+}
+
+TEST_F(StatusSession, BreakpointsListTheWatchesOfEachProgramAndTheRecordedRequests)
+{
+    type("10 DIM A(3,4)\n20 X=1\n30 A(2,3)=X\nSAVE BP\nBREAK 20\nBREAK 30:2\nBREAK X\nDISPLAY A(2,3)\n"
+         "DISPLAY MAT A >w.txt\nBREAK BEGIN -P OTHER\nDISPLAY ALL -P OTHER\n");
+    std::string name = t.curpcb->progname;
+    std::string text = lines(statusToFile("BREAKPOINTS"));
+    EXPECT_TRUE(has(text, "break points in program " + name + ":\n")) << text;
+    EXPECT_TRUE(has(text, "BREAK LINE 00020:01\n")) << text;
+    EXPECT_TRUE(has(text, "BREAK LINE 00030:02\n")) << text;
+    EXPECT_TRUE(has(text, "BREAK VARIABLE X\n")) << text;
+    EXPECT_TRUE(has(text, "DISPLAY VARIABLE A(2,3)\n")) << text;
+    EXPECT_TRUE(has(text, "DISPLAY VARIABLE MAT A\n")) << text;
+    size_t persistent = text.find("Persistent break points:\n");
+    ASSERT_NE(persistent, std::string::npos) << text;
+    std::string recorded = text.substr(persistent);
+    EXPECT_TRUE(has(recorded, "DISPLAY -p OTHER ALL\n")) << recorded;
+    EXPECT_TRUE(has(recorded, "BREAK -p OTHER BEGIN\n")) << recorded;
+    // A request given without a pattern is kept under the program's name.
+    EXPECT_TRUE(has(recorded, "BREAK -p " + name + " 20\n")) << recorded;
+    EXPECT_TRUE(has(recorded, "BREAK -p " + name + " 30:2\n")) << recorded;
+    EXPECT_TRUE(has(recorded, "DISPLAY -p " + name + " A(2,3)\n")) << recorded;
+    freeBreakDisplayTables();
+}
+
+TEST_F(StatusSession, ProgramListShowsRetainAndExitLibraries)
+{
+    type("10 OPTION RETAIN\n20 DEF FNT(X) = X * 2\nSAVE LIBR\nCLEAR\n"
+         "10 DEF FNU(X) = X + 1\nSAVE LIBE\nCLEAR\n10 PRINT 1\nLOAD LIBR RESIDENT\nLOAD LIBE RESIDENT\n");
+    char name[FILEOS_MAX_PATH], work[FILEOS_MAX_PATH];
+    ASSERT_EQ(expandFileName("LIBE", name, work, sizeof name), 0);
+    pcb* released = findLibraryProgram(name);
+    ASSERT_NE(released, nullptr);
+    auto lineOf = [](const std::string& text, const std::string& part) {
+        size_t at = text.find(part);
+        if (at == std::string::npos)
+            return std::string();
+        size_t start = text.rfind('\n', at) + 1;
+        return text.substr(start, text.find('\n', at) - start);
+    };
+    const struct {
+        bool releasedMark;
+        const char* libeMode;
+    } cases[] = {{false, "RESIDENT  LOADED     END      0 LINKS"}, {true, "RESIDENT  LOADED     EXIT     0 LINKS"}};
+    for (const auto& c : cases) {
+        released->libraryFlags = static_cast<uint8_t>(c.releasedMark ? released->libraryFlags | LIBRARY_RELEASED
+                                                                     : released->libraryFlags & ~LIBRARY_RELEASED);
+        std::string text = lines(statusToFile(""));
+        EXPECT_NE(lineOf(text, "MAIN").find("MAIN      LOADED     RUN      0 LINKS"), std::string::npos) << text;
+        // A resident library with OPTION RETAIN keeps its values from run to run.
+        EXPECT_NE(lineOf(text, "libr.zv").find("RESIDENT  LOADED     RETAIN   0 LINKS"), std::string::npos) << text;
+        EXPECT_NE(lineOf(text, "libe.zv").find(c.libeMode), std::string::npos) << text;
+    }
+    released->libraryFlags &= static_cast<uint8_t>(~LIBRARY_RELEASED);
+}
+
+TEST_F(StatusSession, PrinterListsTheCurrentPrinterSelectionsAndTables)
+{
+    type("CONFIG PRINTER EPSON\nCONFIG PRINTER TYPE LASER SELECT HP LaserJet\n"
+         "CONFIG PRINTER [BOLD], 1B45\nCONFIG PRINTER LASER [UNDER],\"\\E&d0D\\\\\",07\n"
+         "CONFIG PRINTER LASER RESET, 1B45\nCONFIG PRINTER LASER INIT, \"\\E(10U\"\n"
+         "CONFIG PRINTER 2B0C, 0C\n");
+    std::string text = lines(statusToFile("PRINTER"));
+    freePrinterTables();
+    EXPECT_TRUE(has(text, "PRINTER EPSON\nPRINTER TYPE LASER SELECT HP LASERJET\n")) << text;
+    EXPECT_TRUE(has(text, "PRINTER [BOLD],\"\\EE\"\n")) << text;
+    EXPECT_TRUE(has(text, "PRINTER 2B0C,\"\\f\"\n")) << text;
+    // INIT and RESET come first, whatever the order of definition.
+    EXPECT_TRUE(has(text, "PRINTER LASER INIT \"\\E(10U\"\nPRINTER LASER RESET \"\\EE\"\n"
+                          "PRINTER LASER [UNDER],\"\\E&d0D\\\\\"07\n"))
+        << text;
+}
+
+TEST_F(StatusSession, FontsAreListedWithoutTheToolkitAsNothing)
+{
+    // With no toolkit running the screen side has no faces to give.
+    std::string text = lines(statusToFile("FONTS"));
+    EXPECT_TRUE(has(text, "Program ID")) << text;
+}
+
 TEST_F(StatusSession, AttributeLinesNameColoursAndFlags)
 {
     const struct {
         int32_t flags, foreground, background;
         const char* expected;
+        int16_t fontStyle = 0;
     } cases[] = {
         {0x0007, 0, 0, "P FOREGROUND=RGB BACKGROUND=BLACK\n"},
         {0x0048, 0, 0, "P FOREGROUND=H BACKGROUND=R\n"},
@@ -218,12 +331,17 @@ TEST_F(StatusSession, AttributeLinesNameColoursAndFlags)
         {0x1000 | 0x400 | 0x10000, 0, 0, "P FOREGROUND=windows-hilite BACKGROUND=BLACK\n      PASSWORD\n"},
         {0x1000 | 0x100 | 0x20000, 0, 0,
          "P FOREGROUND=windows-editbox BACKGROUND=BLACK\n      TRANSPARENT SUNKEN\n"},
+        // A font of its own gives a third line.
+        {0x0007, 0, 0, "P FOREGROUND=RGB BACKGROUND=BLACK\n      BOLD:UNDER\n", FONT_BOLD | FONT_UNDER},
+        {0x0007 | 0x10000, 0, 0, "P FOREGROUND=RGB BACKGROUND=BLACK\n      PASSWORD\n      LARGE:ITAL\n",
+         FONT_LARGE | FONT_ITAL},
     };
     for (const auto& c : cases) {
         Attribute a;
         a.flags = c.flags;
         a.foreground = c.foreground;
         a.background = c.background;
+        a.font.setStyle(c.fontStyle);
         int used, handle;
         ASSERT_EQ(openFileRef(">attr.txt", &used, &handle), 0);
         EXPECT_EQ(statusAttributeLines(0, handle, "P", a), 0);

@@ -184,6 +184,18 @@ TEST_F(Watches, DisplayWritesExactLinesToAFile)
     EXPECT_EQ(read("old.txt"), "OLD\nline 00130:01, N, value = 1.5\n");
 }
 
+TEST_F(Watches, AnElementWatchNamesItsElementOnce)
+{
+    type("10 OPTION BASE 1\n20 DIM A(3,4), V(5)\n100 A(2,3)=5\n110 V(4)=7\n120 END\n"
+         "DISPLAY A(2,3) >one.txt\nDISPLAY A(2) >row.txt\nDISPLAY V(4) >vec.txt\nDISPLAY MAT V >all.txt\nRUN\n");
+    // One element is named by its own subscripts; a slice or a whole array
+    // adds those of the element that changed.
+    EXPECT_EQ(read("one.txt"), "line 00100:01, A(2,3), value = 5\n");
+    EXPECT_EQ(read("row.txt"), "line 00100:01, A(2)(2,3), value = 5\n");
+    EXPECT_EQ(read("vec.txt"), "line 00110:01, V(4), value = 7\n");
+    EXPECT_EQ(read("all.txt"), "line 00110:01, MAT V(4), value = 7\n");
+}
+
 TEST_F(Watches, DisplayWritesToThePrinter)
 {
     testing::internal::CaptureStdout();

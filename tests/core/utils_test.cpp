@@ -7,7 +7,9 @@
 
 #include "app/qkexit.h"
 #include "app/startup.h"
+#include "core/process.h"
 #include "core/utils.h"
+#include "core/valuetypes.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -120,6 +122,43 @@ TEST(KeyMapping, AtMostTwoHundredCodes)
     EXPECT_EQ(setKeyboardMapping(("41 " + codes).c_str()), 0);
     EXPECT_EQ(setKeyboardMapping(("41 " + codes + "42").c_str()), -1);
     clearKeyboardMapping();
+}
+
+TEST(FontText, FaceNameThenStyleWords)
+{
+    auto saved = coreHooks.fontFaceName;
+    coreHooks.fontFaceName = [](int16_t id, char* out, int32_t size) {
+        snprintf(out, static_cast<size_t>(size), "Face%d", id);
+    };
+    const struct {
+        int16_t id, style;
+        int32_t size;
+        const char* text;
+    } cases[] = {
+        {0, FONT_BOLD | FONT_UNDER, 64, "BOLD:UNDER"},
+        {0, 0, 64, ""},
+        {3, FONT_BOLD | FONT_UNDER, 64, "Face3:BOLD:UNDER"},
+        {3, 0, 64, "Face3"},
+        // UNDER comes before SIZEGLYPH; every word in its group order.
+        {0, FONT_SIZEGLYPH | FONT_UNDER | FONT_SMALL | FONT_NOWIDTH | FONT_SLANT | FONT_LIGHT, 64,
+         "SMALL:NOWIDTH:SLANT:LIGHT:UNDER:SIZEGLYPH"},
+        // A word that does not fit ends the text; the buffer is never passed.
+        {0, FONT_MAX | FONT_WIDTH_PLUS | FONT_ITAL, 12, "MAX:WIDTH+"},
+        {7, FONT_BOLD, 4, "Fac"},
+    };
+    for (const auto& c : cases) {
+        char out[64];
+        memset(out, 'z', sizeof out);
+        int32_t n = fontFlagsText(FontFlags(c.id, c.style), out, c.size);
+        EXPECT_STREQ(out, c.text) << c.id << " " << c.style;
+        EXPECT_EQ(n, static_cast<int32_t>(strlen(c.text)));
+    }
+    // With no one to name the faces the style words stand alone.
+    coreHooks.fontFaceName = nullptr;
+    char out[64];
+    fontFlagsText(FontFlags(3, FONT_BOLD), out, sizeof out);
+    EXPECT_STREQ(out, "BOLD");
+    coreHooks.fontFaceName = saved;
 }
 
 }  // namespace
