@@ -741,9 +741,10 @@ int runIndexBuild(IndexSettings& s, const char** message)
         if (s.verify && error)
             return error;
     }
-    if (!s.replace)
-        return buildFromData(s, s.indexName, s.temporaryKeyFile ? CREATE_TEMPORARY_KEY_FILE : 1);
-    // The old index stays usable until the new one is complete.
+    if (!s.replace && !s.temporaryKeyFile)
+        return buildFromData(s, s.indexName, 1);
+    // The old index stays usable until the new one is complete (a temporary
+    // key file replaces an existing one as REPLACE does).
     char temporary[FCB_NAME_SIZE + 16];
     snprintf(temporary, sizeof temporary, "%s.NEW", s.indexName);
     int error = buildFromData(s, temporary, s.temporaryKeyFile ? CREATE_TEMPORARY_KEY_FILE : 2, fromKeyFile);

@@ -310,6 +310,10 @@ TEST_F(IndexTest, TemporaryKeyFileReplaces)
     EXPECT_NE(index("M.DAT M.IDX 1 10 BTREE"), 0);
     EXPECT_EQ(index("M.DAT M.IDX 1 10 BTREE -M"), 0);
     EXPECT_EQ(readIndex("M.DAT", "M.IDX"), expected);
+    // As with REPLACE, a build that fails leaves the old key file.
+    EXPECT_NE(index("MISSING.DAT M.IDX 1 10 BTREE -M"), 0);
+    EXPECT_EQ(readIndex("M.DAT", "M.IDX"), expected);
+    EXPECT_FALSE(fileExists(dir.file("m.idx.new")));
 }
 
 TEST_F(IndexTest, CommandTextIsCheckedWhole)
