@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/entry.h"
 #include "command/index.h"
 #include "core/basic.h"
 #include "core/config.h"
@@ -71,6 +72,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "no folder %s\n", folder.c_str());
         return 1;
     }
+    // INDEX shows its progress on the status line through the screen side.
+    installRuntimeHooks();
     static ufcb head;
     static fcb console;
     console.kind = UFTYPE_WINDOW;
@@ -117,8 +120,9 @@ int main(int argc, char** argv)
            static_cast<int>(maxSortMemory), ours);
     printf("GNU sort (LC_ALL=C sort -s -k1.1,1.10 --parallel=1) of the same records: %.3f s\n", gnu);
     printf("ratio INDEX / GNU sort: %.2f\n", gnu > 0 ? ours / gnu : 0.0);
-    unlink("BENCHIX.DAT");
-    unlink("BENCHIX.IDX");
+    // The file layer folds names to lower case on this file system.
+    unlink("benchix.dat");
+    unlink("benchix.idx");
     unlink("benchix.txt");
     unlink("benchix.sorted");
     return 0;

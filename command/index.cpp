@@ -46,6 +46,7 @@ constexpr int MAX_KEY_BYTES = 128;
 constexpr int NAME_LIMIT = 511;
 constexpr int KIND_ISAM = UFTYPE_INTERNAL;
 constexpr int KIND_BTREE = FCB_KIND_BTREE;
+constexpr int CREATE_TEMPORARY_KEY_FILE = 4;
 
 const char* const indexOptions[] = {"REPLACE", "DUPKEYS", "LISTDUPKEYS", "BADKEYS", "LISTBADKEYS", "REORG",
                                     "VERIFY", "NATIVE", "SHR", "SHRI", "BTREE", "ISAM"};
@@ -152,7 +153,8 @@ int writeIndexEntry(const uint8_t* record, void* state)
 }
 
 // The new index as a key file alone, for writing (createMode 1 NEW, 2
-// REPLACE) or reading (0): file number 202 with the key file as its only file.
+// REPLACE, 4 REPLACE as a temporary key file) or reading (0): file number 202
+// with the key file as its only file.
 int openIndexAlone(const char* name, int kind, int createMode, const IndexSettings* s, ufcb** result)
 {
     *result = nullptr;
@@ -179,8 +181,18 @@ int openIndexAlone(const char* name, int kind, int createMode, const IndexSettin
     }
     int recordLength = kind == KIND_ISAM ? total + 4 : (total < 50 ? 256 : 512);
     int mode = createMode ? OPEN_OUTPUT : OPEN_INPUT;
+    if (createMode == CREATE_TEMPORARY_KEY_FILE) {
+        key->tempKeyFile = CREATE_TEMPORARY_KEY_FILE;
+        createMode = 2;
+    }
+    // The new file's header records the collating its keys are built with:
+    // none for NATIVE, so that keyed reads do not translate their search keys.
+    uint8_t collate = collateAlternate;
+    if (createMode && s && s->native)
+        collateAlternate = 0;
     int error = openPhysicalFile(key, kind, mode, createMode ? recordLength : 0, createMode, QKS_NOSHR, 0,
                                  createMode ? positions : nullptr, lengths, flags, 0, mode);
+    collateAlternate = collate;
     if (error) {
         if (!key->handle)
             removeFcb(key);
@@ -254,6 +266,7 @@ void showMessage(const IndexSettings& s, int row, int column, const char* text)
 {
     if (!s.messages || !t.tufcb)
         return;
+    remoteScreenAction(t.tufcb, SCREEN_CLEAR_WINDOW, RowCol(), -1, 0, nullptr, 0);   // the whole window
     remoteScreenAction(t.tufcb, SCREEN_PRINT, RowCol(row, column), 30, 0, text, 0);
 }
 
@@ -278,10 +291,13 @@ int workFileName(const IndexSettings& s, char* name)
 }
 
 // Reads the data file and writes the index into targetName: the result.
-int buildFromData(IndexSettings& s, const char* targetName, int createMode)
+// With fromKeyFile the records read are the existing ISAM key file's own
+// live key records, each already a sort record (REORG of an ISAM index with
+// an overflow area).
+int buildFromData(IndexSettings& s, const char* targetName, int createMode, bool fromKeyFile = false)
 {
     OpenFileRequest request = {};
-    snprintf(request.name, sizeof request.name, "%s", s.dataName);
+    snprintf(request.name, sizeof request.name, "%s", fromKeyFile ? s.indexName : s.dataName);
     request.mode = OPEN_INPUT;
     request.type = UFTYPE_INTERNAL;
     request.access = ACCESS_SEQUENTIAL;
@@ -295,7 +311,7 @@ int buildFromData(IndexSettings& s, const char* targetName, int createMode)
     for (int i = 0; i < s.partCount; i++) {
         if (s.lengths[i] <= 0)
             error = ERR_INDEX_KEY_LENGTH;
-        else if (s.starts[i] < 1 || s.starts[i] + s.lengths[i] - 1 > data->ufreclen)
+        else if (!fromKeyFile && (s.starts[i] < 1 || s.starts[i] + s.lengths[i] - 1 > data->ufreclen))
             error = ERR_INDEX_KEY_POSITION;
         total += s.lengths[i];
     }
@@ -304,6 +320,11 @@ int buildFromData(IndexSettings& s, const char* targetName, int createMode)
     ufcb* index = nullptr;
     if (!error)
         error = openIndexAlone(targetName, s.kind, createMode, &s, &index);
+    // A key record is the key and its record number; it is copied whole.
+    if (!error && fromKeyFile && total + 4 != data->ufreclen) {
+        closeIndexAlone(index);
+        error = ERR_INDEX_REORG_LENGTH;
+    }
     if (error) {
         closeUserFile(data, nullptr);
         return error;
@@ -356,11 +377,16 @@ int buildFromData(IndexSettings& s, const char* targetName, int createMode)
         else if (b.read % 1500 == 0)
             setStatusText(nullptr, " indexing ....");
         uint8_t* slot = run + inRun * b.recordSize;
-        KeyPart parts[MAX_KEY_PARTS];
-        for (int i = 0; i < s.partCount; i++)
-            parts[i] = KeyPart{static_cast<int16_t>(s.starts[i]), static_cast<uint8_t>(s.lengths[i]),
-                               static_cast<uint8_t>(s.flags[i])};
-        int length = buildRecordKey(slot, data->uflinebuf + 2, parts, s.partCount, data->ufcurrent, 0);
+        int length = 0;
+        if (fromKeyFile) {
+            memcpy(slot, data->uflinebuf + 2, static_cast<size_t>(b.recordSize));
+        } else {
+            KeyPart parts[MAX_KEY_PARTS];
+            for (int i = 0; i < s.partCount; i++)
+                parts[i] = KeyPart{static_cast<int16_t>(s.starts[i]), static_cast<uint8_t>(s.lengths[i]),
+                                   static_cast<uint8_t>(s.flags[i])};
+            length = buildRecordKey(slot, data->uflinebuf + 2, parts, s.partCount, data->ufcurrent, 0);
+        }
         if (length < 0 && (s.listBadKeys || !s.badKeys)) {
             b.badKeys++;
             if (s.listBadKeys)
@@ -662,6 +688,7 @@ int runIndexBuild(IndexSettings& s, const char** message)
     if (!s.dataName[0] || !s.indexName[0] || s.partCount < 1)
         return ERR_INDEX_ARGUMENTS;
     bool askExisting = s.partCount == 1 && s.starts[0] == 0 && s.lengths[0] == 0;
+    bool fromKeyFile = false;
     if (askExisting || s.verify || s.reorg) {
         ufcb* existing = nullptr;
         int error = openExistingIndex(s, &existing);
@@ -709,16 +736,18 @@ int runIndexBuild(IndexSettings& s, const char** message)
                 return 0;
             if (same && s.reorg)
                 s.kind = kind;
+            fromKeyFile = same && s.reorg && kind == KIND_ISAM;
         }
         if (s.verify && error)
             return error;
     }
-    if (!s.replace)
+    if (!s.replace && !s.temporaryKeyFile)
         return buildFromData(s, s.indexName, 1);
-    // The old index stays usable until the new one is complete.
+    // The old index stays usable until the new one is complete (a temporary
+    // key file replaces an existing one as REPLACE does).
     char temporary[FCB_NAME_SIZE + 16];
     snprintf(temporary, sizeof temporary, "%s.NEW", s.indexName);
-    int error = buildFromData(s, temporary, 2);
+    int error = buildFromData(s, temporary, s.temporaryKeyFile ? CREATE_TEMPORARY_KEY_FILE : 2, fromKeyFile);
     if (error == 0 || error == ERR_INDEX_DUPLICATE_KEYS || error == ERR_INDEX_BAD_KEYS) {
         char from[FCB_NAME_SIZE], to[FCB_NAME_SIZE], work[FCB_NAME_SIZE];
         if (expandFileName(temporary, from, work, FCB_NAME_SIZE) < 0 ||
@@ -773,6 +802,10 @@ void runIndex()
             return;
         }
         showMessage(settings, 22, 0, message);
+        bool quietEnd = !settings.messages && !settings.temporaryKeyFile &&
+                        (commandMode.commandFlags == 0 || (commandMode.commandFlags & CMDF_TYPED));
+        if (quietEnd && t.tufcb)
+            remoteScreenAction(t.tufcb, SCREEN_SCROLL_UP, RowCol(), 0, 0, nullptr, 0);
     }
     if (error) {
         commandResult = error;

@@ -544,21 +544,33 @@ static int stepFrom(fcb* keyFile, BtreePosition* pos, bool forward)
 }
 
 // Whether every node of the position's path is as it was when the position
-// was taken; the leaf is left in brr.
-static int pathUnchanged(fcb* keyFile, const BtreePosition* pos, bool* same)
+// was taken; the leaf is left in brr. The change counters are 16 bits and
+// come round again after 65,536 rewrites, so the path is also checked
+// itself: each inner node still leads to the next node of the path, and the
+// leaf still holds the entry (lastKey, lastRecord) at the position's index.
+// A path that passes both is a valid path of the tree as it is now, so a
+// step from it is right whatever happened in between.
+static int pathUnchanged(fcb* keyFile, const BtreePosition* pos, const uint8_t* lastKey, int32_t lastRecord,
+                         bool* same)
 {
     Btree2Work* w = workOf(keyFile);
-    *same = true;
+    *same = false;
     for (int level = 0; level <= pos->blevel; level++) {
         int r = readNode(keyFile, pos->brec[level], w->brr);
         if (r != 0)
             return r;
         w->brrNumber = pos->brec[level];
-        if (updateCount(w->brr) != pos->bupdate[level] || isLeaf(w->brr) != (level == pos->blevel)) {
-            *same = false;
+        bool leaf = level == pos->blevel;
+        if (updateCount(w->brr) != pos->bupdate[level] || isLeaf(w->brr) != leaf)
             return 0;
-        }
+        int index = pos->bknbr[level];
+        if (!leaf && (index < 0 || index > nbrKeys(w->brr) || childOf(w, w->brr, index) != pos->brec[level + 1]))
+            return 0;
+        if (leaf && (index < 0 || index >= nbrKeys(w->brr) ||
+                     compareEntry(w, w->brr, index, lastKey, w->keyLength, lastRecord) != 0))
+            return 0;
     }
+    *same = true;
     return 0;
 }
 
@@ -569,7 +581,7 @@ static int step(fcb* keyFile, BtreePosition* pos, bool forward, const uint8_t* l
 {
     Btree2Work* w = workOf(keyFile);
     bool same = false;
-    int r = pathUnchanged(keyFile, pos, &same);
+    int r = pathUnchanged(keyFile, pos, lastKey, lastRecord, &same);
     if (r != 0)
         return r;
     if (same)

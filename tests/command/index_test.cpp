@@ -28,7 +28,7 @@
 
 namespace {
 
-enum : uint8_t { UNIT_INTERNAL = 25, UNIT_INPUT = 26, UNIT_OUTPUT = 27, UNIT_KEYED = 31 };
+enum : uint8_t { UNIT_INTERNAL = 25, UNIT_INPUT = 26, UNIT_OUTPUT = 27, UNIT_OUTIN = 28, UNIT_KEYED = 31 };
 constexpr int RECL = 24;
 
 using Entry = std::pair<std::string, int32_t>;
@@ -74,6 +74,7 @@ struct IndexTest : ::testing::Test {
         optionSet[22] = 0;
         optionSet[5] = 0;
         maxSortMemory = 8;
+        collateAlternate = 0;
         EXPECT_EQ(chdir(savedDir.c_str()), 0);
     }
 
@@ -240,6 +241,79 @@ TEST_F(IndexTest, ReorgOfABtreeRebuildsItCompactly)
         EXPECT_LT(fileSize(dir.file(lower)), version == 2 ? grown * 3 / 4 : grown) << version;
         EXPECT_EQ(readIndex("G.DAT", keyName), expected) << version;
     }
+}
+
+// REORG of an ISAM index with an overflow area sorts the key file's own live
+// key records: it does not read the data file at all.
+TEST_F(IndexTest, ReorgOfIsamSortsItsOwnKeyRecords)
+{
+    auto expected = writeData("I.DAT", 2000, 1000000000, 11);
+    ASSERT_EQ(index("I.DAT I.IDX 1 10 ISAM"), 0);
+    // Keyed writes fill the overflow area; a keyed delete marks a key record.
+    ASSERT_EQ(open(4, "NAME=I.DAT,KFNAME=I.IDX", {UNIT_INTERNAL, UNIT_OUTIN, UNIT_KEYED}), 0);
+    ufcb* unit = findUfcb(4);
+    for (int i = 1; i <= 300; i++) {
+        char record[64];
+        snprintf(record, sizeof record, "J%09dPAYLOAD%07d", (i * 7919) % 1000, 2000 + i);
+        memcpy(unit->uflinebuf + 2, record, RECL);
+        unit->ufcurrent = 0;
+        ASSERT_EQ(fileio(unit, FILEIO_WRITE_KEYED), 0);
+        expected.emplace_back(std::string(record, 10), 2000 + i);
+    }
+    ASSERT_EQ(fileio(unit, FILEIO_READ_KEY_NEXT), 0);
+    int32_t gone = unit->ufcurrent;
+    ASSERT_EQ(fileio(unit, FILEIO_DELETE_KEYED), 0);
+    ASSERT_EQ(closeUserFile(unit, nullptr), 0);
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::find_if(expected.begin(), expected.end(), [&](const Entry& e) { return e.second == gone; }));
+
+    ASSERT_EQ(rename(dir.file("i.dat").c_str(), dir.file("away.dat").c_str()), 0);
+    EXPECT_EQ(index("I.DAT I.IDX 1 10 REORG"), 0);
+    ASSERT_EQ(rename(dir.file("away.dat").c_str(), dir.file("i.dat").c_str()), 0);
+    EXPECT_EQ(readIndex("I.DAT", "I.IDX"), expected);
+    // One sorted area holding every live entry, no overflow area.
+    ASSERT_EQ(open(5, "NAME=I.DAT,KFNAME=I.IDX", {UNIT_INTERNAL, UNIT_INPUT, UNIT_KEYED}), 0);
+    fcb* key = findUfcb(5)->ufkbfcb;
+    EXPECT_EQ(key->recordCount, static_cast<int32_t>(expected.size()));
+    EXPECT_EQ(key->version, key->recordCount);
+    closeUserFile(findUfcb(5), nullptr);
+    // Without an overflow area REORG leaves the file as it is.
+    std::string before = readFile(dir.file("i.idx"));
+    EXPECT_EQ(index("I.DAT I.IDX 1 10 REORG"), 0);
+    EXPECT_EQ(readFile(dir.file("i.idx")), before);
+}
+
+// NATIVE keys are built without the collating translation, and the new key
+// file says so, so that keyed reads do not translate their search keys.
+TEST_F(IndexTest, NativeKeysAreMarkedInTheNewFile)
+{
+    auto expected = writeData("N.DAT", 200, 1000000000, 5);
+    collateAlternate = 1;
+    for (const char* kind : {"ISAM", "BTREE"}) {
+        for (bool native : {false, true}) {
+            ASSERT_EQ(index(std::string("N.DAT N.IDX 1 10 REPLACE ") + kind + (native ? " NATIVE" : "")), 0);
+            ASSERT_EQ(open(6, "NAME=N.DAT,KFNAME=N.IDX", {UNIT_INTERNAL, UNIT_INPUT, UNIT_KEYED}), 0);
+            EXPECT_EQ(findUfcb(6)->ufkbfcb->collate, native ? 0 : 1) << kind << native;
+            closeUserFile(findUfcb(6), nullptr);
+            if (native) {
+                EXPECT_EQ(readIndex("N.DAT", "N.IDX"), expected) << kind;
+            }
+        }
+    }
+}
+
+// -M makes the key file as a temporary key file, which replaces an existing one.
+TEST_F(IndexTest, TemporaryKeyFileReplaces)
+{
+    auto expected = writeData("M.DAT", 300, 1000000000, 8);
+    ASSERT_EQ(index("M.DAT M.IDX 1 10 BTREE"), 0);
+    EXPECT_NE(index("M.DAT M.IDX 1 10 BTREE"), 0);
+    EXPECT_EQ(index("M.DAT M.IDX 1 10 BTREE -M"), 0);
+    EXPECT_EQ(readIndex("M.DAT", "M.IDX"), expected);
+    // As with REPLACE, a build that fails leaves the old key file.
+    EXPECT_NE(index("MISSING.DAT M.IDX 1 10 BTREE -M"), 0);
+    EXPECT_EQ(readIndex("M.DAT", "M.IDX"), expected);
+    EXPECT_FALSE(fileExists(dir.file("m.idx.new")));
 }
 
 TEST_F(IndexTest, CommandTextIsCheckedWhole)

@@ -8,7 +8,9 @@
 #include "core/errors.h"
 #include "files/fileio.h"
 #include "interp/closefile.h"
+#include "interp/conditions.h"
 #include "interp/openfile.h"
+#include "link/remote.h"
 #include "session.h"
 
 namespace {
@@ -62,6 +64,68 @@ TEST_F(IndexCommand, RunsTheBlocksOfAProcedure)
     mainActionCode = MAIN_COMMAND;
     type("PROC BAD.PRC\n");
     EXPECT_EQ(lastErrorShown, ERR_BAD_STATEMENT_FORM);
+}
+
+// The attention key during a build ends INDEX with 7636; a REPLACE leaves
+// the old index whole and usable.
+TEST_F(IndexCommand, AttentionLeavesTheOldIndexUsable)
+{
+    makeData("A.DAT", 3000);
+    type("INDEX A.DAT A.IDX 1 10\n");
+    ASSERT_TRUE(fileExists(file("a.idx")));
+    std::string before = readFile(file("a.idx"));
+    mainActionCode = MAIN_COMMAND;
+    appendKeyToQueue(1);
+    keyPendingFlags[1] = 1;
+    type("INDEX A.DAT A.IDX 1 10 REPLACE\n");
+    EXPECT_EQ(lastErrorShown, ERR_INDEX_INTERRUPTED);
+    EXPECT_EQ(readFile(file("a.idx")), before);
+    EXPECT_FALSE(fileExists(file("a.idx.new")));
+    // Read through the old index: every record once, in key order.
+    std::string text = "NAME=A.DAT,KFNAME=A.IDX";
+    std::vector<uint8_t> counted(2 + text.size());
+    counted[0] = static_cast<uint8_t>(text.size());
+    memcpy(counted.data() + 2, text.data(), text.size());
+    uint8_t units[] = {25, 26, 31 | 0x40};
+    ASSERT_EQ(openUserFile(counted.data(), units, 8), 0);
+    ufcb* unit = findUfcb(8);
+    std::string previous;
+    int count = 0;
+    while (fileio(unit, FILEIO_READ_KEY_NEXT) == 0) {
+        std::string key(reinterpret_cast<char*>(unit->uflinebuf + 2), 10);
+        EXPECT_LT(previous, key);
+        previous = key;
+        count++;
+    }
+    EXPECT_EQ(count, 3000);
+    closeUserFile(unit, nullptr);
+}
+
+// Messages on: the window is cleared before the message. With -N nothing is
+// shown and the screen moves up one line at the end, except with -M.
+TEST_F(IndexCommand, ScreenActionsAroundTheBuild)
+{
+    makeData("W.DAT", 50);
+    auto rowOf = [this](const std::string& text) {
+        std::vector<std::string> rows = screen();
+        for (size_t r = 0; r < rows.size(); r++)
+            if (rows[r].find(text) != std::string::npos)
+                return static_cast<int>(r);
+        return -1;
+    };
+    type("PRINT \"MARKER\"\nINDEX W.DAT W1.IDX 1 10\n");
+    EXPECT_EQ(rowOf("MARKER"), -1) << screenText();
+    EXPECT_NE(rowOf("Create Index File successful."), -1) << screenText();
+    int rows[2];
+    const char* commands[2] = {"INDEX W.DAT W2.IDX 1 10 -N\n", "INDEX W.DAT W3.IDX 1 10 -N -M\n"};
+    for (int i = 0; i < 2; i++) {
+        mainActionCode = MAIN_COMMAND;
+        type("PRINT NEWPAGE\nPRINT \"MARKER\"\n" + std::string(commands[i]));
+        rows[i] = rowOf("MARKER");
+        EXPECT_EQ(rowOf("Create Index File"), -1) << screenText();
+    }
+    EXPECT_NE(rows[1], -1);
+    EXPECT_EQ(rows[0], rows[1] - 1) << screenText();
 }
 
 } // namespace

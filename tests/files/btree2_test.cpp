@@ -663,6 +663,120 @@ TEST(Btree2FailedWriteDeep, ALeafSplitUnderAnInnerNode)
     EXPECT_EQ(0, btree2Check(&kf.file));
 }
 
+// Writes at or past byte offset 'limit' of any file fail (a short write
+// where a node crosses it), for the life of the object.
+struct WriteLimit {
+    rlimit old{};
+    explicit WriteLimit(size_t limit)
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = limit;
+        EXPECT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    }
+    ~WriteLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, SIG_DFL);
+    }
+};
+
+size_t nodeAt(int32_t n) { return 512 + 1024 * static_cast<size_t>(n - 1); }
+
+// A node rewritten in place that fails part-way gets its old bytes back.
+TEST(Btree2FailedRewrite, FailsHalfWayThroughANode)
+{
+    KeyFile kf(10);
+    for (int i = 0; i < 200; i++)
+        ASSERT_EQ(0, kf.insert(kf.key(std::to_string(1000 + 2 * i)), i + 1));
+    Cursor c;
+    ASSERT_EQ(0, c.find(kf, 110));
+    int32_t leaf = c.pos.brec[c.pos.blevel];
+    Bytes before = kf.bytes();
+    ASSERT_LT(get16(before.data() + nodeAt(leaf) + 2), 56);   // room: no split
+    int r;
+    {
+        WriteLimit limit(nodeAt(leaf) + 300);
+        r = kf.insert(kf.key("1001"), 999);
+    }
+    EXPECT_EQ(ERR_WRITE_INCOMPLETE, r);
+    EXPECT_EQ(before, kf.bytes());
+    kf.reopen();
+    EXPECT_EQ(0, btree2Check(&kf.file));
+    EXPECT_EQ(0, kf.insert(kf.key("1001"), 999));
+    EXPECT_EQ(0, btree2Check(&kf.file));
+}
+
+// A delete whose leaf is rewritten and whose inner node then fails to be
+// rewritten: the leaf is written back as it was.
+TEST(Btree2FailedRewrite, ADeleteWhoseInnerNodeFails)
+{
+    KeyFile kf(10);
+    for (int i = 0; i < 3000; i++)
+        ASSERT_EQ(0, kf.insert(kf.key(std::to_string(100000 + i)), i + 1));
+    Bytes b = kf.bytes();
+    const int keySize = 14, maxKeys = 56, maxInner = 1012 / (keySize + 8), children = 1020 - 4 * maxInner;
+    const uint8_t* root = b.data() + nodeAt(1);
+    ASSERT_EQ(0, get16(root + 4));
+    int32_t inner = get32(root + children);   // the root's first child, an inner node
+    const uint8_t* innerNode = b.data() + nodeAt(inner);
+    ASSERT_EQ(0, get16(innerNode + 4));
+    int32_t leaf = get32(innerNode + children + 4);   // its second child, a leaf written before it
+    ASSERT_LT(leaf, inner);
+    const uint8_t* leafNode = b.data() + nodeAt(leaf);
+    ASSERT_EQ(1, get16(leafNode + 4));
+    // The leaf's first entry: its separator lives in the inner node.
+    std::string first(reinterpret_cast<const char*>(leafNode + 8 + 4 * maxKeys), 10);
+    int32_t rec = get32(leafNode + 8);
+    int r;
+    {
+        WriteLimit limit(nodeAt(inner) + 200);
+        r = kf.remove(first, rec);
+    }
+    EXPECT_EQ(ERR_WRITE_INCOMPLETE, r);
+    EXPECT_EQ(b, kf.bytes());
+    kf.reopen();
+    EXPECT_EQ(0, btree2Check(&kf.file));
+    EXPECT_EQ(0, kf.remove(first, rec));
+    EXPECT_EQ(0, btree2Check(&kf.file));
+}
+
+// A node's 16-bit change counter comes back to the same value after 65,536
+// rewrites; a reader's next step between them still neither repeats nor
+// skips an entry. The file is changed by hand the way such rewrites leave it.
+TEST(Btree2Steps, ACounterThatCameRoundIsNotTrusted)
+{
+    struct Case {
+        const char* name;
+        bool insert;   // an entry added before the reader's, else one removed
+    } cases[] = {{"insert", true}, {"delete", false}};
+    for (auto& cs : cases) {
+        KeyFile kf(10);
+        for (int i = 0; i < 200; i++)
+            ASSERT_EQ(0, kf.insert(kf.key(std::to_string(1000 + 2 * i)), i + 1));
+        Cursor c;
+        ASSERT_EQ(0, c.find(kf, 110));
+        for (int i = 0; i < 5; i++)
+            ASSERT_EQ(0, c.find(kf, 110));
+        ASSERT_EQ(kf.key("1010"), c.key);
+        int32_t leaf = c.pos.brec[c.pos.blevel];
+        int counter = get16(kf.bytes().data() + nodeAt(leaf));
+        if (cs.insert)
+            ASSERT_EQ(0, kf.insert(kf.key("1001"), 999));
+        else
+            ASSERT_EQ(0, kf.remove(kf.key("1002"), 2));
+        Bytes b = kf.bytes();
+        put16(b.data() + nodeAt(leaf), counter);
+        writeFile(kf.path, std::string(b.begin(), b.end()));
+        kf.reopen();
+        ASSERT_EQ(0, c.find(kf, 110)) << cs.name;
+        EXPECT_EQ(kf.key("1012"), c.key) << cs.name;
+        ASSERT_EQ(0, c.find(kf, 105)) << cs.name;
+        EXPECT_EQ(kf.key("1010"), c.key) << cs.name;
+    }
+}
+
 // A path of 12 full levels: the root may not split, and nothing changes.
 TEST(Btree2Limits, TheDepthLimitIsCheckedBeforeTheRootSplits)
 {
