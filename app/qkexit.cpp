@@ -145,11 +145,12 @@ void exitProcessing()
         releaseWSID();
         exitStep("qkshareReleaseAll");
         qkshareReleaseAll();
-        exitStep("releaseScreenFile");
-        releaseScreenFile();
         exitStep("freeDriveTable");
         freeDriveTable();
     }
+    // With the GUI on, file number 0 is a window of its own over the console.
+    exitStep("releaseScreenFile");
+    releaseScreenFile();
     exitStep("saveWindowSettings");
     remoteScreenAction(&consoleUfcb, SCREEN_SAVE_SETTINGS, RowCol(), 0, 0, nullptr, 0);
     exitStep("shutdownScreen");

@@ -1016,6 +1016,10 @@ static int stepOperand(SyntaxWalk& w, uint8_t e)
     if (wholeArrays)
         work->arrayArgumentMode = 0;
     ls.targetMode = false;
+    // An optional string that is no string at all ("LIBRARY RELEASE, ...")
+    // leaves its alternative for the next one.
+    if (result == -ERR_NOT_STRING_EXPRESSION && kind == 1 && !required && w.level > 1)
+        return failElement(w, -result);
     if (result < 0) {
         if (expressionErrorEndsStatement(-result) || -result == ERR_NOT_STRING_EXPRESSION
             || -result == ERR_BAD_LINE_NUMBER || -result == ERR_BAD_LABEL || -result == ERR_NOT_ARRAY_GROUP

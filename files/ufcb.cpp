@@ -253,21 +253,3 @@ RowCol& unitWindowEnd(RowCol& result, const ufcb* unit)
     unit->ufwinorg.add(unit->ufwinsize, sum).subtract(RowCol(1, 1), result);
     return result;
 }
-
-int flushPrintLine(ufcb* unit, int mode)
-{
-    (void)mode;
-    if (!unit || !unit->uflinebuf)
-        return 0;
-    int16_t length = countedLength(unit->uflinebuf);
-    int n = length;
-    while (n > 0 && unit->uflinebuf[2 + n - 1] == ' ')
-        n--;
-    fwrite(unit->uflinebuf + 2, 1, static_cast<size_t>(maxOf(n, 0)), stdout);
-    fputc('\n', stdout);
-    fflush(stdout);
-    if (length > 0)
-        memset(unit->uflinebuf + 2, ' ', static_cast<size_t>(length));
-    setCountedLength(unit->uflinebuf, 0);
-    return 0;
-}

@@ -30,6 +30,9 @@ enum : uint8_t {
 };
 // uflockclause values with a meaning of their own.
 enum : int32_t { LOCKCLAUSE_RELEASE = 23, LOCKCLAUSE_RESERVE = 39 };
+// The console unit's file number while the GUI is on: file number 0 is then
+// a window over the console.
+enum : int32_t { CONSOLE_GUI_FILE_NUMBER = 225 };
 
 #define MAX_KEY_PARTS 6
 // The position of the entry that ends a key-part table.
@@ -229,7 +232,3 @@ uint8_t* shareOutputBuffer(int bytes);
 
 // The last row and column of the unit's window.
 RowCol& unitWindowEnd(RowCol& result, const ufcb* unit);
-
-// Writes the unit's print line (its int16 length, then the characters,
-// trailing blanks left out) to standard output and empties it; 0.
-int flushPrintLine(ufcb* unit, int mode);

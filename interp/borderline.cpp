@@ -45,7 +45,7 @@ int printFieldsLine(ufcb* unit, const void* borderText)
     const void* caption = captionOperand();
     rpnStack.next = rpnStack.base;
     char text[BORDER_TEXT_LIMIT + 1];
-    if (unit->ufnbr == 0) {
+    if (unit->ufnbr == 0 || unit->ufnbr == CONSOLE_GUI_FILE_NUMBER) {
         takeText(caption ? caption : borderText, text);
         remoteScreenTitle(text);
         return 0;

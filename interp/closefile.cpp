@@ -29,6 +29,19 @@ int usesOf(const fcb* file)
     return uses;
 }
 
+int sendPendingReset(ufcb* unit)
+{
+    int length = static_cast<int>(sizeof RESET_KEY) - 1;
+    if (unit->ufreclen < length)
+        return ERR_OUT_OF_MEMORY;
+    memcpy(unit->uflinebuf + 2, RESET_KEY, static_cast<size_t>(length));
+    setCountedLength(unit->uflinebuf, static_cast<int16_t>(length));
+    unit->ufresetPending = 0;
+    return translatePrintLine(unit);
+}
+
+} // namespace
+
 void leaveKeyedChain(ufcb* unit)
 {
     fcb* data = unit->uffcb;
@@ -51,19 +64,6 @@ void leaveKeyedChain(ufcb* unit)
         return;
     }
 }
-
-int sendPendingReset(ufcb* unit)
-{
-    int length = static_cast<int>(sizeof RESET_KEY) - 1;
-    if (unit->ufreclen < length)
-        return ERR_OUT_OF_MEMORY;
-    memcpy(unit->uflinebuf + 2, RESET_KEY, static_cast<size_t>(length));
-    setCountedLength(unit->uflinebuf, static_cast<int16_t>(length));
-    unit->ufresetPending = 0;
-    return translatePrintLine(unit);
-}
-
-} // namespace
 
 int closeUserFile(ufcb* unit, const uint8_t* code)
 {

@@ -11,6 +11,9 @@ struct ufcb;
 // FREE that another user of the file keeps from acting answers 4148 and
 // leaves the file number open as it was.
 int closeUserFile(ufcb* unit, const uint8_t* code);
+// Takes a file number out of its data file's chain of keyed writers; another
+// writer on the same data and key file takes its place.
+void leaveKeyedChain(ufcb* unit);
 // Closes every file number of the run but the console.
 void closeRunFiles();
 // Closes every file number whose parent window is unit.

@@ -24,6 +24,7 @@
 #include "files/fileio.h"
 #include "files/ufcb.h"
 #include "interp/closefile.h"
+#include "interp/config.h"
 #include "interp/fieldformat.h"
 #include "interp/openfile.h"
 #include "interp/printers.h"
@@ -534,7 +535,8 @@ static int recordStatementOf(int code, int16_t lineReference)
 }
 
 // OPEN: #0 may be opened again and #255 is closed first; any other open
-// number is 610. The OPEN text lies under the header's operands.
+// number is 610. The OPEN text lies under the header's operands. A failed
+// OPEN #0 reopens the console with its defaults.
 static int openStatement(const uint8_t* unitList)
 {
     currentIoUnit = lastIoUnit = nullptr;
@@ -552,7 +554,12 @@ static int openStatement(const uint8_t* unitList)
     } else if (io.fileNumber == DEBUG_FILE_NUMBER) {
         return ERR_BAD_FILE_NUMBER;
     }
-    return openUserFile(text->dataPointer(), unitList, io.fileNumber);
+    int error = openUserFile(text->dataPointer(), unitList, io.fileNumber);
+    // A console the program could not reopen comes back with its defaults;
+    // the program still sees its OPEN's error.
+    if (error && io.fileNumber == 0 && reopenConsoleWindow)
+        reopenConsoleWindow();
+    return error;
 }
 
 static int runIoStatement(const uint8_t* statement, int token)

@@ -8,10 +8,13 @@
 #include <cstring>
 #include <strings.h>
 
+#include <vector>
+
 #include "core/basic.h"
 #include "core/config.h"
 #include "core/countedtext.h"
 #include "core/errors.h"
+#include "core/scanning.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
 #include "files/fileformat.h"
@@ -553,6 +556,8 @@ void undoOpen(OpenInProgress& work, const char* name, int error, int fileNumber)
         if (error == ERR_RECORD_LOCKED || error == ERR_FILE_IN_USE)
             setLastLockedFileName(failed);
         currentFileNumber = fileNumber;
+        // A keyed writer may have joined its data file's chain before the failure.
+        leaveKeyedChain(unit);
         if (unit->ufkbfcb) {
             closePhysicalFile(FILEIO_CLOSE_KEYFILE, unit->ufkbfcb, 0, 0, 0);
             unit->ufkbfcb = nullptr;
@@ -611,16 +616,30 @@ int openWindowOnScreen(ufcb* unit, const OpenOptions& o, const uint8_t* option, 
 {
     if (unit->ufdllScreen)
         return openDllScreenWindow(unit->ufnbr, option, unitList);
+    // The screen side takes the eight frame characters and the caption as
+    // one text; the letters after the frame are the border's attribute.
+    char frameAndCaption[8 + CAPTION_LIMIT + 1] = {};
     Attribute border;
+    int shadow = 0;
     if (o.borderGiven) {
-        uint8_t frame[8];
-        if (parseBorderSpec(o.border, frame) != 0)
+        char spec[NAME_LIMIT + 1];
+        size_t length = strlen(o.border);
+        for (size_t k = 0; k <= length; k++)
+            spec[k] = static_cast<char>(asciiUpper(static_cast<unsigned char>(o.border[k])));
+        int used = parseBorderSpec(spec, reinterpret_cast<uint8_t*>(frameAndCaption));
+        if (used == 0)
+            return ERR_BORDER_SPEC;
+        int32_t cursor = 0, flags = 0;
+        if (parseBorderAttribute(&cursor, &border, &flags, spec + used) != 0)
             return ERR_BORDER_SPEC;
         unit->ufborder = 1;
+        shadow = 1;
+        copyTextBounded(frameAndCaption + 8, o.caption, sizeof frameAndCaption - 8);
     }
     const char* texts[6] = {o.fonts[0], o.fonts[1], o.fonts[2], o.fonts[3], o.tabGiven ? o.tab : "",
                             o.picture[0] ? o.picture : nullptr};
-    return remoteOpenWindow(unit, unit->ufparent, o.borderGiven ? 1 : 0, &border, o.caption, texts, 0);
+    return remoteOpenWindow(unit, unit->ufparent, shadow, &border, o.borderGiven ? frameAndCaption : o.caption,
+                            texts, 0);
 }
 
 int keyFileRecordLength(const OpenOptions& o, int kind)
@@ -877,21 +896,32 @@ char* withConsoleDefault(char* given)
     return joined;
 }
 
-// OPEN #0: the console's window is set up again on the screen side.
-int reopenConsole(OpenOptions& o)
+// OPEN #0: the console's window is set up again on the screen side. With
+// the GUI on the console unit takes file number 225 and *asWindow tells the
+// caller to go on with a window OPEN of file number 0 over it. The option
+// is the OPEN text as a counted string, for the DLL screen manager.
+int reopenConsole(OpenOptions& o, const uint8_t* option, const uint8_t* unitList, bool* asWindow)
 {
+    *asWindow = false;
     if (o.project)
         return ERR_OPEN_STRING;
     if (o.tabGiven)
         return ERR_TAB_ON_CONSOLE;
     releaseScreenFile();
     ufcb* console = t.tufcb;
+    int guiFlags = getFieldsConfig()->guiFlags;
+    if (guiFlags & GUI_DLL_CONSOLE) {
+        console->ufdllScreen = 1;
+        if (int error = openDllScreenWindow(0, option, unitList))
+            return error;
+    }
     int* p = o.place;
     int rows = p[WIN_ROWS] >= 0 ? p[WIN_ROWS] : (p[WIN_EROW] >= 0 ? p[WIN_EROW] - maxOf(p[WIN_SROW], 1) + 1 : 24);
     int columns = p[WIN_COLS] >= 0 ? p[WIN_COLS] : (p[WIN_ECOL] >= 0 ? p[WIN_ECOL] - maxOf(p[WIN_SCOL], 1) + 1 : 80);
-    bool gui = getFieldsConfig()->guiFlags & GUI_ON;
+    bool gui = guiFlags & GUI_ON;
     if (!gui) {
         // A character console holds 24 to 250 rows and 80 to 250 columns.
+        console->ufnbr = 0;
         if (rows < 24 || rows > 250)
             rows = 24;
         if (columns < 80 || columns > 250)
@@ -901,6 +931,8 @@ int reopenConsole(OpenOptions& o)
             parseAttributeSpec(&cursor, &console->ufattr, &flags, o.attribute);
         }
     } else {
+        console->ufnbr = CONSOLE_GUI_FILE_NUMBER;
+        console->ufattr = getFieldsConfig()->screenC;
         if (rows <= 0 || rows > 250)
             rows = 24;
         if (columns <= 0 || columns > 250)
@@ -909,8 +941,22 @@ int reopenConsole(OpenOptions& o)
     console->ufrows = rows;
     console->ufwinsize = RowCol(rows, columns);
     int srow = maxOf(p[WIN_SROW], 1) - 1, scol = maxOf(p[WIN_SCOL], 1) - 1;
-    return remoteOpenTerminal(console, srow, scol, rows, columns, o.caption, o.buttonRows, o.fontWidth,
-                              o.fontHeight, o.maximize);
+    if (int error = remoteOpenTerminal(console, srow, scol, rows, columns, o.caption, o.buttonRows, o.fontWidth,
+                                       o.fontHeight, o.maximize))
+        return error;
+    if (gui) {
+        // File number 0 is a window from the console's first cell, as
+        // large as the terminal.
+        o.type = UFTYPE_WINDOW;
+        if (o.mode <= 0)
+            o.mode = OPEN_OUTIN;
+        p[WIN_SROW] = p[WIN_SCOL] = 1;
+        p[WIN_EROW] = rows;
+        p[WIN_ECOL] = columns;
+        p[WIN_ROWS] = p[WIN_COLS] = -1;
+        *asWindow = true;
+    }
+    return 0;
 }
 
 } // namespace
@@ -928,6 +974,7 @@ int openUserFile(const void* option, const uint8_t* unitList, int fileNumber)
         return ERR_OUT_OF_MEMORY;
     OpenInProgress work;
     int error = 0;
+    std::vector<uint8_t> consoleOption(2, 0);
     bool request = !unitList && isInternalUnitNumber(fileNumber);
     if (request) {
         fillFromRequest(static_cast<const OpenFileRequest*>(option), *o);
@@ -951,13 +998,27 @@ int openUserFile(const void* option, const uint8_t* unitList, int fileNumber)
             ZV_DELETE(o);
             return ERR_OUT_OF_MEMORY;
         }
+        if (fileNumber == 0) {
+            size_t length = strlen(text);
+            if (length > INT16_MAX)
+                length = INT16_MAX;
+            consoleOption.assign(length + 2, 0);
+            setCountedLength(consoleOption.data(), static_cast<int16_t>(length));
+            memcpy(consoleOption.data() + 2, text, length);
+        }
         error = parseOptionString(text, *o);
         ZV_FREE(text);
     }
     if (!error && o->skippedFontKeyword && !o->windowKeyword)
         error = ERR_OPEN_STRING;
     if (!error && fileNumber == 0) {
-        error = reopenConsole(*o);
+        bool asWindow = false;
+        error = reopenConsole(*o, consoleOption.data(), unitList, &asWindow);
+        if (!error && asWindow) {
+            error = buildFileNumber(*o, work, 0, consoleOption.data(), unitList);
+            if (error)
+                undoOpen(work, o->name, error, fileNumber);
+        }
         ZV_DELETE(o);
         return error;
     }

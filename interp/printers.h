@@ -84,6 +84,11 @@ int translatePrintLine(ufcb* unit);
 // stands with no ending (and line endings off from here). The line buffer
 // is returned blank, position 1; *error is 0 or an error number.
 uint8_t* writePrintLine(ufcb* unit, int count, int* error);
+// Writes the unit's pending print line as writePrintLine does, with mode as
+// its count: the console's and other windows' lines go to the screen side,
+// a display file's or printer's into the file. 0 or an error number; a unit
+// without a line buffer has nothing to write.
+int flushPrintLine(ufcb* unit, int mode);
 // PRINT #n, BORDER with the border text (counted): on #0 the caption (the
 // first I/O list operand, else the border text) becomes the main window's
 // title; on a window with a border, the frame and caption are drawn. 0, 721

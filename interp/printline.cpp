@@ -165,3 +165,12 @@ uint8_t* writePrintLine(ufcb* unit, int count, int* error)
     clearLine(unit);
     return unit->uflinebuf;
 }
+
+int flushPrintLine(ufcb* unit, int mode)
+{
+    if (!unit || !unit->uflinebuf)
+        return 0;
+    int error = 0;
+    writePrintLine(unit, mode, &error);
+    return error;
+}

@@ -82,17 +82,20 @@ static int64_t lastSignificantFileByte(int handle)
     return 0;
 }
 
-// Writes a text as lines of at most the unit's record length.
+// Writes a text as lines of at most the unit's record length; a line the
+// unit's print line holds is ended first. The line buffer's length word is
+// the print position: 1 for an empty line.
 static void writeUnitText(ufcb* unit, const char* text, int n)
 {
     if (!unit->uflinebuf || unit->ufreclen <= 0)
         return;
-    if (countedLength(unit->uflinebuf) > 0)
+    if (countedLength(unit->uflinebuf) > 1)
         flushPrintLine(unit, 1);
     do {
         int part = minOf(n, unit->ufreclen);
+        memset(unit->uflinebuf + 2, ' ', static_cast<size_t>(unit->ufreclen));
         memcpy(unit->uflinebuf + 2, text, static_cast<size_t>(part));
-        setCountedLength(unit->uflinebuf, part);
+        setCountedLength(unit->uflinebuf, part + 1);
         flushPrintLine(unit, 1);
         text += part;
         n -= part;
@@ -307,15 +310,16 @@ int traceLine(int32_t lineNumber, int lineIndex)
         bool printer = runFlags & RUN_TO_PRINTER;
         ufcb* unit = outputUnit(printer);
         if (unit->uflinebuf && unit->ufreclen >= TRACE_FIELD) {
-            if (countedLength(unit->uflinebuf) > unit->ufreclen - TRACE_FIELD)
+            // The length word is the print position: the characters held are one fewer.
+            if (countedLength(unit->uflinebuf) - 1 > unit->ufreclen - TRACE_FIELD)
                 flushPrintLine(unit, 1);
-            int before = maxOf(countedLength(unit->uflinebuf), 0);
+            int before = maxOf(countedLength(unit->uflinebuf) - 1, 0);
             char field[TRACE_FIELD + 8];
             snprintf(field, sizeof(field), "%05ld ", static_cast<long>(lineNumber % 100000));
             memcpy(unit->uflinebuf + 2 + before, field, TRACE_FIELD);
-            setCountedLength(unit->uflinebuf, before + TRACE_FIELD);
+            setCountedLength(unit->uflinebuf, before + TRACE_FIELD + 1);
             if (unit == &consoleUfcb)
-                remoteScreenAction(unit, SCREEN_PRINT, RowCol(0x16FF + before), 5, 0, field, 5);
+                remoteScreenAction(unit, SCREEN_PRINT, RowCol(0x16FF + before + 1), 5, 0, field, 5);
         }
     }
     if ((runFlags & RUN_ATTENTION) && (stepMode == 0 || (stepMode == STEP_LINE_TOP && stepDepth == 0))) {

@@ -161,7 +161,11 @@ TEST_F(Watches, DisplayWritesChangesToTheConsole)
     // A change is seen before the next clause: END lets the last one show.
     type("10 OPTION BASE 1\n20 DIM A(3,4)\n100 A(2,3)=5\n110 X=1 : X=2\n120 A(1,1)=9\n130 END\n"
          "DISPLAY X\nDISPLAY MAT A\nRUN\n");
-    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // The lines are the console's: they are on its window, one under the other.
+    std::string out;
+    for (const std::string& row : screen())
+        out += row + "\n";
     EXPECT_NE(out.find("line 00100:01, MAT A(2,3), value = 5\n"
                        "line 00110:01, X, value = 1\n"
                        "line 00110:02, X, value = 2\n"
@@ -209,6 +213,7 @@ TEST_F(Watches, DisplayWritesToThePrinter)
     ASSERT_TRUE(spoolFileName(unit, spool, sizeof spool));
     EXPECT_EQ(readFile(spool), "line 00010:01, X, value = 3\r\nline 00020:01, X, value = 4\r\n");
     EXPECT_EQ(console.find("line 000"), std::string::npos) << console;
+    EXPECT_FALSE(screenHas("line 000"));
     mainActionCode = MAIN_COMMAND;
     type("GO\n");
 }

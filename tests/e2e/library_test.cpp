@@ -96,6 +96,26 @@ TEST(Library, LinkingAndLoadingErrors)
     }
 }
 
+// LIBRARY RELEASE names the library after the word: the function is
+// linked with the library marked to go when nothing links to it, and a
+// library that retains its values refuses the mark.
+TEST(Library, ReleaseLinkageWithALibraryName)
+{
+    TempDir dir;
+    saveProgram(dir, "lib", LIBRARY_TEXT);
+    saveProgram(dir, "keep", std::string("5 OPTION RETAIN\n") + LIBRARY_TEXT);
+    const std::string ready = "ERR=0 LINE=00000:00 STATUS=READY EXIT=0";
+    EXPECT_EQ(run(dir, "10 LIBRARY RELEASE, \"LIB\": FNADD\n20 PRINT FNADD(1, 2)\n"),
+              (std::vector<std::string>{" 3", ready}));
+    EXPECT_EQ(run(dir, "10 L$ = \"LIB\"\n20 LIBRARY RELEASE, L$: FNADD, FNCOUNT\n30 PRINT FNADD(2, 2); FNCOUNT\n"),
+              (std::vector<std::string>{" 4  1", ready}));
+    EXPECT_EQ(run(dir, "10 LIBRARY RELEASE, \"KEEP\": FNCOUNT\n", {"--resident", "keep"}),
+              (std::vector<std::string>{"ERR=2278 LINE=00010:01 STATUS=ERROR EXIT=0"}));
+    // The statement lists back as it was written and runs from a saved file.
+    saveProgram(dir, "rel", "10 LIBRARY RELEASE, \"LIB\": FNADD\n20 PRINT FNADD(5, 5)\n");
+    EXPECT_EQ(shown(zvrunIn(dir, {"--rows", "6", "--load", "rel"})), (std::vector<std::string>{" 10", ready}));
+}
+
 // An error inside a library function stops the run there, at the
 // library's line.
 TEST(Library, AnErrorInsideALibraryFunction)

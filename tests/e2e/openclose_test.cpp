@@ -49,4 +49,24 @@ TEST(OpenClose, StatementsRunCleanAndActOnTheFiles)
     EXPECT_FALSE(fileExists(dir.file("y.dat")));
 }
 
+TEST(OpenClose, AWindowsBorderIsChecked)
+{
+    TempDir dir;
+    struct Case {
+        const char* border;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"NONE", "ERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        {"Q", "ERR=868 LINE=00010:01 STATUS=ERROR EXIT=0\n"},
+        {"", "ERR=868 LINE=00010:01 STATUS=ERROR EXIT=0\n"},
+    };
+    for (const Case& c : cases) {
+        std::string program = std::string("10 OPEN #1: \"SROW=2, SCOL=2, EROW=3, ECOL=20, CAPTION=Hi, BORDER=") +
+                              c.border + "\", DISPLAY, OUTPUT\n20 CLOSE #1:\n";
+        std::string out = runIn(dir, program).standardOutput;
+        EXPECT_EQ(out.substr(out.rfind("ERR=")), c.result) << c.border;
+    }
+}
+
 } // namespace

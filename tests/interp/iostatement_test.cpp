@@ -12,6 +12,7 @@
 #include "files/fileos.h"
 #include "files/ufcb.h"
 #include "fixture.h"
+#include "interp/config.h"
 #include "link/fieldsconfig.h"
 #include "support/displayfile.h"
 #include "support/testsupport.h"
@@ -126,6 +127,29 @@ TEST_F(IoStatements, PrintUsingOnADisplayFile)
               0);
     EXPECT_EQ(written(), "A   1.5\r\n\r\n" + std::string(70, ' ') + "XX\r\nYY\r\nB   2.0\r\n\r\n");
     EXPECT_EQ(getInputState()->cnt, 2);
+}
+
+int consoleReopenings = 0;
+
+int countConsoleReopening()
+{
+    consoleReopenings++;
+    return 0;
+}
+
+TEST_F(IoStatements, AFailedOpenOfTheConsoleReopensItWithItsDefaults)
+{
+    int (*saved)() = reopenConsoleWindow;
+    reopenConsoleWindow = countConsoleReopening;
+    consoleReopenings = 0;
+    EXPECT_EQ(runProgram({"10 OPEN #0: \"ROWS=30, BOGUS\", DISPLAY, OUTIN"}), ERR_OPEN_STRING);
+    EXPECT_EQ(consoleReopenings, 1);
+    finish();
+    start(300, 4000, 50, 30);
+    // Other file numbers leave the console alone.
+    EXPECT_EQ(runProgram({"10 OPEN #1: \"BOGUS\", DISPLAY, INPUT"}), ERR_OPEN_STRING);
+    EXPECT_EQ(consoleReopenings, 1);
+    reopenConsoleWindow = saved;
 }
 
 TEST_F(IoStatements, UsingALineThatIsGoneOrNoForm)

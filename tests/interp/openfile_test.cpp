@@ -385,6 +385,37 @@ TEST_F(OpenFiles, KeyFilesOfDifferentKindsOnOneDataFile)
     EXPECT_EQ(findUfcb(1)->uffcb->useCount, 1);
 }
 
+TEST_F(OpenFiles, AKeyedWriterWhoseOpenFailsLeavesTheDataFilesChain)
+{
+    ASSERT_EQ(open(1, "NAME=c.dat, RECL=10, NEW, KFNAME=c1.idx, KPS=1, KLN=4, SHR", {INTERNAL, OUTIN, KEYED}), 0);
+    ASSERT_EQ(open(4, "NAME=c.dat, RECL=10, KFNAME=c2.idx, KPS=5, KLN=4, NEW, SHR", {INTERNAL, OUTPUT, KEYED}), 0);
+    ASSERT_EQ(close(4), 0);
+    ASSERT_EQ(open(5, "NAME=d.dat, RECL=10, NEW", {INTERNAL, OUTPUT}), 0);
+    ASSERT_EQ(close(5), 0);
+    // A writer on another data file keeps the second key file open for
+    // writing, so the OPEN below makes no new block: its first allocation
+    // in the file layer is the shared output buffer, after it has joined
+    // the chain.
+    ASSERT_EQ(open(5, "NAME=d.dat, KFNAME=c2.idx, SHR", {INTERNAL, OUTIN, KEYED}), 0);
+    ufcb* first = findUfcb(1);
+    fcb* data = first->uffcb;
+    ASSERT_EQ(data->firstIndexUser, first);
+    ASSERT_EQ(first->ufnextindex, nullptr);
+
+    zvFailAllocationsFrom("files/ufcb.cpp");
+    int error = open(6, "NAME=c.dat, KFNAME=c2.idx, SHR", {INTERNAL, OUTIN, KEYED});
+    zvFailAllocationsFrom(nullptr);
+    EXPECT_EQ(error, ERR_OUT_OF_MEMORY);
+    EXPECT_EQ(findUfcb(6), nullptr);
+    EXPECT_EQ(data->firstIndexUser, first);
+    EXPECT_EQ(first->ufnextindex, nullptr);
+    // The chain still works: a second writer joins it and leaves it at its close.
+    ASSERT_EQ(open(6, "NAME=c.dat, KFNAME=c2.idx, SHR", {INTERNAL, OUTIN, KEYED}), 0);
+    EXPECT_EQ(first->ufnextindex, findUfcb(6));
+    ASSERT_EQ(close(6), 0);
+    EXPECT_EQ(first->ufnextindex, nullptr);
+}
+
 TEST_F(OpenFiles, KeyedWritersOnOneDataFileShareOneOutputBuffer)
 {
     ASSERT_EQ(open(1, "NAME=s.dat, RECL=10, NEW, KFNAME=s1.idx, KPS=1, KLN=4", {INTERNAL, OUTIN, KEYED}), 0);

@@ -1,42 +1,84 @@
 // Break points, watched variables and TRACE as a run meets them.
+#include <vector>
+
 #include "compiler/watches.h"
 #include "core/countedtext.h"
 #include "files/ufcb.h"
+#include "gui/screenaction.h"
+#include "gui/screensettings.h"
+#include "gui/textgrid.h"
 #include "programfixture.h"
 
 namespace {
 
 class Tracing : public ProgramFixture {
 protected:
+    // The console: a window over a 24 x 80 grid, as the screen side shows it.
     void SetUp() override
     {
         ProgramFixture::SetUp();
+        screenSettings().screenN.flags = 0x07;
+        screenRows = ROWS;
+        screenColumns = COLUMNS;
+        terminalGrid = new TextGrid(ROWS, COLUMNS, screenSettings().screenN);
+        resetConsoleGeometry(&consoleUfcb);
+        consoleUfcb.uftype = UFTYPE_WINDOW;
         consoleLine(80);
     }
     void TearDown() override
     {
         ZV_FREE(consoleUfcb.uflinebuf);
         consoleUfcb.uflinebuf = nullptr;
+        consoleUfcb.uftype = 0;
+        delete terminalGrid;
+        terminalGrid = nullptr;
+        screenRows = ROWS;
+        screenColumns = COLUMNS;
+        resetConsoleGeometry(&consoleUfcb);
         ProgramFixture::TearDown();
     }
-    // The console's print line as start-up leaves it, width characters wide.
+    // The console's print line as start-up leaves it, width characters wide:
+    // print position 1, all blank.
     void consoleLine(int width)
     {
         ZV_FREE(consoleUfcb.uflinebuf);
         consoleUfcb.ufreclen = static_cast<int16_t>(width);
         consoleUfcb.uflinebuf = static_cast<uint8_t*>(ZV_MALLOC(width + 3));
-        setCountedLength(consoleUfcb.uflinebuf, 0);
+        setCountedLength(consoleUfcb.uflinebuf, 1);
         memset(consoleUfcb.uflinebuf + 2, ' ', width);
     }
+    // The grid's rows, trailing blanks cut, without the blank rows at the end.
+    static std::vector<std::string> screen()
+    {
+        std::vector<std::string> rows;
+        std::string row(COLUMNS, ' ');
+        for (int r = 0; r < ROWS; r++) {
+            terminalGrid->readChars(r, 0, COLUMNS, reinterpret_cast<uint8_t*>(row.data()));
+            size_t end = row.find_last_not_of(' ');
+            rows.push_back(end == std::string::npos ? "" : row.substr(0, end + 1));
+        }
+        while (!rows.empty() && rows.back().empty())
+            rows.pop_back();
+        return rows;
+    }
+    static bool screenHas(const std::string& text)
+    {
+        for (const std::string& row : screen())
+            if (row.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    static constexpr int ROWS = 24, COLUMNS = 80;
     // GO and RUN as command mode gives them: a stop's attention flag is cleared first.
     int resume(int action = MAIN_GO)
     {
         runFlags &= static_cast<uint8_t>(~RUN_ATTENTION);
         return action == MAIN_RUN ? run() : go(action);
     }
+    // The characters the print line holds (one fewer than its position).
     std::string printLine()
     {
-        return std::string(countedBytes(consoleUfcb.uflinebuf), countedLength(consoleUfcb.uflinebuf));
+        return std::string(countedBytes(consoleUfcb.uflinebuf), countedLength(consoleUfcb.uflinebuf) - 1);
     }
     void breakAt(int32_t line, int32_t clause, bool oneShot)
     {
@@ -72,12 +114,22 @@ TEST_F(Tracing, TraceCollectsLineNumbersUntilTheRecordIsFull)
     EXPECT_EQ(run(), RUNSTAT_READY);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(printLine(), "00020 00030 00100 00110 ");
-    // A record of 14 characters takes two numbers; the third starts a new line.
+    // The numbers are shown on the console's last row as they come.
+    EXPECT_EQ(screen().back(), "00020 00030 00100 00110");
+    EXPECT_EQ(screen().size(), 24u);
+    // A record of 14 characters takes two numbers; the full line goes to the
+    // console's window, which scrolls, and the third starts a new line.
+    delete terminalGrid;
+    terminalGrid = new TextGrid(ROWS, COLUMNS, screenSettings().screenN);
     consoleLine(14);
     testing::internal::CaptureStdout();
     EXPECT_EQ(run(), RUNSTAT_READY);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "00020 00030\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(printLine(), "00100 00110 ");
+    std::vector<std::string> rows = screen();
+    ASSERT_EQ(rows.size(), 24u);
+    EXPECT_EQ(rows[22], "00020 00030");
+    EXPECT_EQ(rows[23], "00100 00110");
 }
 
 TEST_F(Tracing, BreakAtALineAndClause)
@@ -131,7 +183,14 @@ TEST_F(Tracing, DisplayWritesEveryChangedElement)
     DisplayVariable* text = display("B$");
     testing::internal::CaptureStdout();
     EXPECT_EQ(run(), RUNSTAT_READY);
-    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // The lines went to the console's window, the last one scrolled up once.
+    std::vector<std::string> rows = screen();
+    ASSERT_EQ(rows.size(), 23u);
+    std::string out;
+    for (const std::string& row : rows)
+        if (!row.empty())
+            out += row + "\n";
     EXPECT_EQ(out.substr(0, out.find('\n') + 1), "line 00100:01, MAT A(2,3), value = 5\n");
     // The long string: 239 characters at most, cut with "...".
     char line[260] = "line 00120:01, B$";
@@ -161,7 +220,10 @@ TEST_F(Tracing, ListingShowsFunctionAndLabelledLinesAsTheyRun)
     runFlags = RUN_LIST_LABELS;
     testing::internal::CaptureStdout();
     EXPECT_EQ(run(), RUNSTAT_READY);
-    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    std::string out;
+    for (const std::string& row : screen())
+        out += row + "\n";
     runFlags = 0;
     EXPECT_NE(out.find("20 DEF FNA(Y) = Y * 2\n"), std::string::npos) << out;
     EXPECT_NE(out.find("30 HERE: Z = FNA(2)\n"), std::string::npos) << out;

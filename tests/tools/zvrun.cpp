@@ -118,9 +118,17 @@ void allocateArea(StackArea& area, size_t bytes)
 
 int32_t attentionKey() { return 1; }
 
+// The console's file block, as start-up makes it: the head of the block
+// list, of the window kind, which the program's windows share.
+fcb consoleFile;
+
 // The console: a window unit over the whole R × C grid, cleared, cursor home.
 void setUpConsole(int rows, int columns, std::vector<uint8_t>& line)
 {
+    consoleFile.kind = UFTYPE_WINDOW;
+    strcpy(consoleFile.fileName, ":CON:");
+    fcbList = &consoleFile;
+    consoleUfcb.uffcb = &consoleFile;
     screenSettings().screenN.flags = 0x07;
     screenRows = rows;
     screenColumns = columns;
@@ -157,6 +165,8 @@ void releaseEverything()
 {
     closeRunFiles();
     consoleUfcb.uflinebuf = nullptr;
+    consoleUfcb.uffcb = nullptr;
+    fcbList = nullptr;
     t.tufcb = nullptr;
     freeUserPaths();
     delete terminalGrid;
