@@ -474,7 +474,7 @@ static int numericValue(int code, const Arguments& a, double* x)
 {
     switch (code) {
     case NF_CODE: *x = exitCode; return 0;
-    case NF_ERR: *x = currentError; return 0;
+    case NF_ERR: *x = t.curpcb ? t.curpcb->onTable[ON_ERR_SLOT] : 0; return 0;
     case NF_LINE: *x = lineOfLastError(); return 0;
     case NF_CNT: *x = programinputstate.cnt; return 0;
     case NF_CMDKEY:
