@@ -468,4 +468,26 @@ TEST(Zvrun, StartUpDefaultsWithoutAConfigurationFile)
     EXPECT_EQ(lines[1], " 1");
 }
 
+// S$ = S$ & X stores the joined text as the assignment of a new one would:
+// whole when it fits, error 4 when it does not, cut after ON SOFLOW IGNORE.
+// A substring assignment whose source is its own target takes the source as
+// it was before the change.
+TEST(Zvrun, AppendingAndSubstringAssignmentOnTheSameString)
+{
+    struct Case {
+        const char* program;
+        const char* output;
+    } cases[] = {
+        {"10 DIM S$*6\n20 S$ = \"AB\"\n30 S$ = S$ & \"CD\"\n40 S$ = S$ & S$(1:2)\n50 PRINT S$; LEN(S$)\n60 S$ = S$ & \"X\"\n",
+         "ABCDAB 6\nERR=4 LINE=00060:01 STATUS=ERROR EXIT=0\n"},
+        {"10 DIM S$*8\n20 S$ = \"ABCD\"\n30 S$ = S$ & S$\n40 PRINT S$\n", "ABCDABCD\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        {"10 DIM S$*5\n20 ON SOFLOW IGNORE\n30 S$ = \"ABC\"\n40 S$ = S$ & S$\n50 PRINT S$\n",
+         "ABCAB\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        {"10 DIM A$*20, B$(2)*4\n20 A$ = \"ABCDE\"\n30 A$(2:3) = A$\n40 B$(1) = \"XY\"\n50 PRINT A$; LEN(A$); LEN(B$(1)); LEN(\"\")\n",
+         "AABCDEDE 8  2  0\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zvrun(c.program, {"--rows", "2"}).standardOutput, c.output) << c.program;
+}
+
 }  // namespace
