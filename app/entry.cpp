@@ -175,6 +175,7 @@ void installRuntimeHooks()
 {
     coreHooks.dispatchPendingEvents = dispatchPendingEvents;
     coreHooks.processEventsUntilIdle = processEventsUntilIdle;
+    coreHooks.eventsMayBePending = eventsMayBePending;
     coreHooks.pollDebugger = pollDebugger;
     coreHooks.showFatalMessage = showFatalMessageBox;
     coreHooks.exitProcessing = exitProcessing;

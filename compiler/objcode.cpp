@@ -26,38 +26,6 @@ int packPointerCount(uint8_t** tokenCursor, uint8_t** writeCursor)
     return 1;
 }
 
-int nextPointerCount(const uint8_t** cursor)
-{
-    uint8_t b = **cursor;
-    (*cursor)++;
-    switch (codeBytePointerBits(b)) {
-    case PTR_NONE:
-        return 0;
-    case PTR_END:
-        return -1;
-    case PTR_ONE:
-        return 1;
-    default: {
-        int n = **cursor;
-        (*cursor)++;
-        return n;
-    }
-    }
-}
-
-int readClauseCount(const uint8_t** cursor, bool* hasExpression)
-{
-    const uint8_t* p = *cursor;
-    int n = *p++;
-    *hasExpression = n > 0;
-    if (n == 0 && *p == 0) {
-        p++;
-        *hasExpression = true;
-    }
-    *cursor = p;
-    return n;
-}
-
 const uint8_t* skipClause(const uint8_t* p, const uint8_t* end)
 {
     if (p + 1 >= end || *p >= 64)

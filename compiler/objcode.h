@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+#include "core/basic.h"
+
 enum : uint8_t {
     PTR_NONE = 0x00, PTR_END = 0x40, PTR_ONE = 0x80, PTR_COUNT = 0xC0,
 };
@@ -48,7 +50,24 @@ int packPointerCount(uint8_t** tokenCursor, uint8_t** writeCursor);
 
 // Reads the pointer bits of the token at *cursor and moves past it: 0, -1
 // for the end of a clause, 1, or the count byte's value (moving past it too).
-int nextPointerCount(const uint8_t** cursor);
+inline int nextPointerCount(const uint8_t** cursor)
+{
+    uint8_t b = **cursor;
+    (*cursor)++;
+    switch (codeBytePointerBits(b)) {
+    case PTR_NONE:
+        return 0;
+    case PTR_END:
+        return -1;
+    case PTR_ONE:
+        return 1;
+    default: {
+        int n = **cursor;
+        (*cursor)++;
+        return n;
+    }
+    }
+}
 
 // Reads a clause's count byte and moves *cursor to its operand words: the
 // number of words, with *hasExpression saying whether expression tokens and
@@ -56,7 +75,18 @@ int nextPointerCount(const uint8_t** cursor);
 // built-in or user function called without arguments) has no words to count;
 // its count byte 0 is followed by a 0 byte, which no statement token is, so
 // that such a clause is not read as one without an expression.
-int readClauseCount(const uint8_t** cursor, bool* hasExpression);
+inline int readClauseCount(const uint8_t** cursor, bool* hasExpression)
+{
+    const uint8_t* p = *cursor;
+    int n = *p++;
+    *hasExpression = n > 0;
+    if (n == 0 && *p == 0) {
+        p++;
+        *hasExpression = true;
+    }
+    *cursor = p;
+    return n;
+}
 
 // The start of the clause after the one at clause; end is one past the
 // line's last byte. Null when the clause is not valid object code.

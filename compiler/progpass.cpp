@@ -327,6 +327,20 @@ static void countLineBytes(PassState& s, const linetbl* line, int length)
         s.sourceBytes += sourceLength;
 }
 
+// OPTION BASE is taken from the first OPTION line before the walk, so that
+// the DIM lines before it are dimensioned with its base.
+static void takeOptionBaseAhead(pcb* program)
+{
+    for (int16_t li = program->firstLine; li >= 0; li = program->lineptr[li].next) {
+        linetbl& entry = program->lineptr[li];
+        const uint8_t* code = entry.code;
+        if (code && (entry.lineFlags() & LF_DECLARATION) && code[0] == 0 && code[1] == (ST_OPTION | PTR_END)) {
+            program->optionBytes[0] = code[3];
+            return;
+        }
+    }
+}
+
 // A declaration line: an OPTION line sets the option bytes (a second one is
 // refused); in a full pass a DIM line is compiled again.
 static int passDeclaration(PassState& s, int16_t li, int flags, const uint8_t* code)
@@ -789,8 +803,10 @@ int programPass(bool full, bool removeUnreferenced)
             return r;
         program->editFlags &= static_cast<uint8_t>(~EDIT_CHECK_LABELS);
     }
-    if (!s.interrupted)
+    if (!s.interrupted) {
         resetOptionBytes(program);
+        takeOptionBaseAhead(program);
+    }
     if (full)
         resetDeclarations(program);
 

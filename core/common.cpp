@@ -44,6 +44,13 @@ bool processPendingEvents()
     return waitMicroseconds(0);
 }
 
+bool pollPendingEvents()
+{
+    if (!coreHooks.eventsMayBePending || coreHooks.eventsMayBePending())
+        return processPendingEvents();
+    return coreHooks.pollDebugger ? coreHooks.pollDebugger() : false;
+}
+
 bool waitTenMilliseconds()
 {
     return waitMicroseconds(WAIT_SLICE);

@@ -16,6 +16,9 @@ int32_t sleepMillisecondsFor(int32_t microSeconds);
 // what is pending. Then polls the debugger link. Main thread only.
 bool waitMicroseconds(int32_t microSeconds);
 bool processPendingEvents();
+// As processPendingEvents, but dispatches only when events can be pending
+// (the keyboard polls of a running program). Main thread only.
+bool pollPendingEvents();
 bool waitTenMilliseconds();
 bool waitLongMicroseconds(int32_t microSeconds);
 bool waitSeconds(int32_t seconds);

@@ -6,13 +6,6 @@
 #include "core/countedtext.h"
 #include "core/zvalloc.h"
 
-uint8_t* dictEntry::dataPointer()
-{
-    if (isArray())
-        return static_cast<uint8_t*>(data);
-    return isString() ? inPlaceValue() : reinterpret_cast<uint8_t*>(&value);
-}
-
 // Only array entries own a data block; a function's or a scalar's data
 // field is not a block of this entry.
 void dictEntry::freeData()

@@ -91,7 +91,12 @@ struct dictEntry {
     uint8_t* inPlaceValue() { return reinterpret_cast<uint8_t*>(this) + DICT_ENTRY_HEADER; }
     const uint8_t* inPlaceValue() const { return reinterpret_cast<const uint8_t*>(this) + DICT_ENTRY_HEADER; }
     // The array block, else the in-place value (the double, or the string's length word).
-    uint8_t* dataPointer();
+    uint8_t* dataPointer()
+    {
+        if (isArray())
+            return static_cast<uint8_t*>(data);
+        return isString() ? inPlaceValue() : reinterpret_cast<uint8_t*>(&value);
+    }
 
     static int32_t sizeFor(bool stringScalar, int32_t length) { return stringScalar ? inPlaceDataDictSize(length) : DICT_ENTRY_HEADER; }
     // Storage by the declared shape and by the current shape.

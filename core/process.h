@@ -49,6 +49,9 @@ struct CoreHooks {
     // The toolkit's two event pumps (main thread only).
     void (*dispatchPendingEvents)() = nullptr;
     void (*processEventsUntilIdle)() = nullptr;
+    // True when toolkit events can be pending (it takes the mark back); the
+    // keyboard polls dispatch only then. Without it they always dispatch.
+    bool (*eventsMayBePending)() = nullptr;
     // Serves the debugger link; true while a debugger is connected.
     bool (*pollDebugger)() = nullptr;
     // Shows a fatal error's box: non-zero when the user asked for a retry.

@@ -20,3 +20,8 @@ bool isEventLoopActive();
 void dispatchPendingEvents();
 // Dispatches what is pending and lets idle work run until none is left.
 void processEventsUntilIdle();
+// True when toolkit events can be pending: something arrived on the
+// display connection, 10 ms have passed, or events were queued in the
+// process, since the last time it answered true. Always true without an X
+// display; false while no loop is active.
+bool eventsMayBePending();

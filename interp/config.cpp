@@ -424,7 +424,8 @@ int ConfigReader::statement(char* line, bool fromFile)
 
 }  // namespace
 
-int processConfigStatements(const char* text)
+// Without withFile no default configuration file is looked for.
+static int configStatements(const char* text, bool withFile)
 {
     ConfigReader reader(programList != nullptr);
     char line[CONFIG_LINE_LIMIT + 1];
@@ -439,14 +440,14 @@ int processConfigStatements(const char* text)
     }
     char name[1024];
     int handle = -1;
-    if (!text || !*text) {
+    if (withFile && (!text || !*text)) {
         static const char* const defaults[] = {"zvconfig.sys", "qkconfig.sys"};
         for (const char* file : defaults) {
             snprintf(name, sizeof name, ":%s%s", exeDir ? exeDir : "", file);
             if ((handle = qkOpen(name, nullptr, 0, 0)) >= 0)
                 break;
         }
-    } else {
+    } else if (withFile) {
         snprintf(name, sizeof name, "%s%s", text[0] == ':' ? "" : ":", text);
         handle = qkOpen(name, nullptr, 0, 0);
     }
@@ -476,12 +477,25 @@ int processConfigStatements(const char* text)
     return reader.result;
 }
 
+int processConfigStatements(const char* text)
+{
+    return configStatements(text, true);
+}
+
 int processConfig(const char* fileName)
 {
     if (!substitutionList)
         substitutionList = createSubstitutionList(400);
     setBuiltinSubstitutions();
-    return processConfigStatements(fileName);
+    return configStatements(fileName, true);
+}
+
+int processConfigWithoutFile()
+{
+    if (!substitutionList)
+        substitutionList = createSubstitutionList(400);
+    setBuiltinSubstitutions();
+    return configStatements(nullptr, false);
 }
 
 int openConfigInclude(const char* name, bool translated)

@@ -43,6 +43,9 @@ using ConfigHandler = int (*)(ConfigStatement& statement);
 int processConfigStatements(const char* text);
 // Start-up: the substitution list reset to its built-in names, then the reader.
 int processConfig(const char* fileName);
+// As processConfig without any configuration file: the built-in
+// substitutions and the default drive (C: is the current folder).
+int processConfigWithoutFile();
 // The INCLUDE file opener: a handle, or -1. Untranslated (start-up) names
 // are the operating system's; translated ones go through the drive table.
 int openConfigInclude(const char* name, bool translated);

@@ -474,7 +474,7 @@ static int numericValue(int code, const Arguments& a, double* x)
 {
     switch (code) {
     case NF_CODE: *x = exitCode; return 0;
-    case NF_ERR: *x = currentError; return 0;
+    case NF_ERR: *x = t.curpcb ? t.curpcb->onTable[ON_ERR_SLOT] : 0; return 0;
     case NF_LINE: *x = lineOfLastError(); return 0;
     case NF_CNT: *x = programinputstate.cnt; return 0;
     case NF_CMDKEY:
@@ -562,6 +562,16 @@ static int numericValue(int code, const Arguments& a, double* x)
 
 int numericFunction(int function, int count)
 {
+    // LEN of one string, the commonest call, without the argument pattern.
+    if (function == NF_LEN && (count & 0x3F) == 1) {
+        RpnWord word;
+        if (!popOperand(&word) || isSmallOperand(word))
+            return ERR_SYSTEM;
+        dictEntry* entry = reinterpret_cast<dictEntry*>(word);
+        if (!entry->isString() || (entry->isArray() && entry->dimCount() != 0))
+            return ERR_BAD_OPERAND_CODE;
+        return pushNumber(maxOf(static_cast<int32_t>(countedLength(entry->dataPointer())), 0));
+    }
     Arguments a;
     int error = popArguments(count & 0x3F, &a);
     if (error)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "interp/run.h"
 
@@ -30,9 +31,25 @@ enum FlowResult {
 };
 
 // Makes line current; its successor becomes the next line.
-void enterLine(RunState& s, int16_t line);
+inline void enterLine(RunState& s, int16_t line)
+{
+    linetbl* entry = &s.program->lineptr[line];
+    s.line = line;
+    s.code = entry->code;
+    s.end = entry->code ? entry->code + entry->code[-1] : nullptr;
+    s.nextLine = entry->next;
+}
+
 // Past the end-of-clause token of the clause whose tokens start at token.
-const uint8_t* skipToClauseEnd(const uint8_t* token);
+inline const uint8_t* skipToClauseEnd(const uint8_t* token)
+{
+    for (;;) {
+        int k = nextPointerCount(&token);
+        if (k < 0)
+            return token;
+        token += 2 * k;
+    }
+}
 
 FlowResult executeFlowStatement(RunState& s, const uint8_t* token);
 FlowResult executeOnStatement(RunState& s, const uint8_t* token);

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include "core/errors.h"
 
 struct pcb;
 struct linetbl;
@@ -55,9 +58,24 @@ inline RpnWord smallOperand(int value) { return static_cast<RpnWord>(static_cast
 inline bool isSmallOperand(RpnWord word) { return word < 256 || static_cast<intptr_t>(word) < 0; }
 
 // 0 or 9002 (nothing stored).
-int pushOperand(RpnWord word);
+inline int pushOperand(RpnWord word)
+{
+    if (rpnStack.next + sizeof(RpnWord) > rpnStack.end)
+        return ERR_RPN_STACK_FULL;
+    memcpy(rpnStack.next, &word, sizeof(word));
+    rpnStack.next += sizeof(RpnWord);
+    return 0;
+}
+
 // False when the current level is empty.
-bool popOperand(RpnWord* word);
+inline bool popOperand(RpnWord* word)
+{
+    if (rpnStack.next <= rpnStack.base)
+        return false;
+    rpnStack.next -= sizeof(RpnWord);
+    memcpy(word, rpnStack.next, sizeof(*word));
+    return true;
+}
 inline int rpnDepth() { return static_cast<int>((rpnStack.next - rpnStack.base) / sizeof(RpnWord)); }
 // A descriptor of n bytes from the work stack; null when it does not fit (9001).
 dictEntry* allocateWorkEntry(int32_t bytes);

@@ -18,6 +18,7 @@
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
 #include "interp/loop.h"
+#include "interp/profiler.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 #include "link/keyrequests.h"
@@ -75,23 +76,6 @@ void resetInterpreterStacks()
         area->base = area->next = area->start;
 }
 
-int pushOperand(RpnWord word)
-{
-    if (rpnStack.next + sizeof(RpnWord) > rpnStack.end)
-        return ERR_RPN_STACK_FULL;
-    memcpy(rpnStack.next, &word, sizeof(word));
-    rpnStack.next += sizeof(RpnWord);
-    return 0;
-}
-
-bool popOperand(RpnWord* word)
-{
-    if (rpnStack.next <= rpnStack.base)
-        return false;
-    rpnStack.next -= sizeof(RpnWord);
-    memcpy(word, rpnStack.next, sizeof(*word));
-    return true;
-}
 
 // The entry a word names; null for a small integer or an empty level.
 static dictEntry* popEntry()
@@ -325,20 +309,23 @@ static int substringAssign()
         }
         newLength = c;
     }
-    // The source may lie inside the target: copy it before the tail moves.
-    uint8_t* copy = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(sourceCount) + 1));
-    if (!copy)
-        return ERR_OUT_OF_MEMORY;
-    memcpy(copy, from + 2, static_cast<size_t>(sourceCount));
+    // A source that lies inside the target's text is copied to the work
+    // stack before the tail moves; the copy is given back at once.
+    const uint8_t* chars = from + 2;
+    if (tail > 0 && sourceCount > 0 && chars < text + c && chars + sourceCount > text) {
+        if (workStack.next + sourceCount > workStack.end)
+            return ERR_WORK_STACK_FULL;
+        memcpy(workStack.next, chars, static_cast<size_t>(sourceCount));
+        chars = workStack.next;
+    }
     if (tail > 0)
         memmove(text + b - 1 + sourceCount, text + tailFrom, static_cast<size_t>(tail));
-    memcpy(text + b - 1, copy, static_cast<size_t>(sourceCount));
+    memmove(text + b - 1, chars, static_cast<size_t>(sourceCount));
     setCountedLength(to, newLength);
-    ZV_FREE(copy);
     return 0;
 }
 
-static int concatenate()
+static int concatenate(int words, const uint8_t** pc)
 {
     dictEntry* right = popEntry();
     dictEntry* left = popEntry();
@@ -347,6 +334,16 @@ static int concatenate()
     const uint8_t* r = right->dataPointer();
     const uint8_t* l = left->dataPointer();
     int32_t ln = maxOf(countedLength(l), 0), rn = maxOf(countedLength(r), 0);
+    // S$ = S$ & X with room in S$: X is appended in place, which is what the
+    // assignment of the joined text would store.
+    if (words == 0 && **pc == TOK_ASSIGN && topEntry() == left && left->isString() && l
+        && ln + rn <= left->currentLength) {
+        ++*pc;
+        uint8_t* to = left->dataPointer();
+        memmove(to + 2 + ln, r + 2, static_cast<size_t>(rn));
+        setCountedLength(to, ln + rn);
+        return 0;
+    }
     dictEntry* result = allocateWorkEntry(inPlaceDataDictSize(ln + rn));
     if (!result)
         return ERR_WORK_STACK_FULL;
@@ -366,7 +363,7 @@ static int binaryOperator(int code, int words, const uint8_t** pc)
     if (code == TOK_ASSIGN_SUBSTRING)
         return substringAssign();
     if (code == TOK_CONCAT)
-        return concatenate();
+        return concatenate(words, pc);
     dictEntry* right = popEntry();
     dictEntry* left = popEntry();
     if (!right || !left)
@@ -639,24 +636,6 @@ static int unaryOperator(int code, int words, const uint8_t** pc, bool* consumed
 
 // ---- the loop ---------------------------------------------------------------------------
 
-void enterLine(RunState& s, int16_t line)
-{
-    linetbl* entry = &s.program->lineptr[line];
-    s.line = line;
-    s.code = entry->code;
-    s.end = lineCodeEnd(entry);
-    s.nextLine = entry->next;
-}
-
-const uint8_t* skipToClauseEnd(const uint8_t* token)
-{
-    for (;;) {
-        int k = nextPointerCount(&token);
-        if (k < 0)
-            return token;
-        token += 2 * k;
-    }
-}
 
 // Reloads what the loop keeps of the current program.
 static void takeProgramSettings(pcb* program)
@@ -725,7 +704,13 @@ static FlowResult runClause(RunState& s)
         stepMode |= STEP_ARMED;
     }
     linetbl* entry = &s.program->lineptr[s.line];
-    if (checkBreakPoints(entry, static_cast<int>(s.pc - s.code))) {
+    // Without a profile, a stop just taken, break points, watches or a
+    // listing of the lines run, the break check only notes the line.
+    if (!profilerMode && !justStopped && !s.program->lineStops && !s.program->variableStops
+        && !s.program->displayVariables && !(runFlags & RUN_LIST_LABELS)) {
+        if (int32_t number = entry->lineNumber())
+            profileSampleLine = number;
+    } else if (checkBreakPoints(entry, static_cast<int>(s.pc - s.code))) {
         runFlags |= RUN_ATTENTION;
         setRunStatus(RUNSTAT_STEP);
         return FLOW_LEAVE;

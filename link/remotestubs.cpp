@@ -136,8 +136,13 @@ int remoteLinput(ufcb* unit, int kind, int length, int cursor, void* line, int l
 
 int remoteKeyboard(int kind, int argument)
 {
-    processPendingEvents();
     int slot = (kind == KEYBOARD_POLL || kind == KEYBOARD_POLL_CONDITIONS) ? 0 : 1;
+    // The polls of a running program come every few lines: they look at
+    // the toolkit only when it can have something pending.
+    if (slot == 0)
+        pollPendingEvents();
+    else
+        processPendingEvents();
     bool pending = keyPendingFlags[slot] != 0;
     keyPendingFlags[slot] = 0;
     bool send;

@@ -1,6 +1,7 @@
 // End-to-end runs of small programs through zvrun.
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -407,6 +408,86 @@ TEST(Zvrun, ChainLoadsTheProgramAndCarriesItsVariables)
         writeFile(dir.file("p5.txt"), std::string("10 A = 1\n20 CHAIN \"") + text + "\", A\n");
         EXPECT_EQ(zvrunIn(dir, {"--rows", "2"}, {dir.file("p5.txt")}).standardOutput, "ERR=0 LINE=00000:00 STATUS=CHAIN EXIT=0\n") << text;
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> printedLines(const ProcessResult& r)
+{
+    std::vector<std::string> lines = splitLines(r.standardOutput);
+    lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
+    return lines;
+}
+
+// ERR is the last error that was not ignored: an error that ON ERROR IGNORE
+// or another ON condition set to IGNORE passes over leaves it as it was.
+TEST(Zvrun, AnIgnoredErrorLeavesErrAsItWas)
+{
+    struct Case {
+        const char* name;
+        const char* program;
+        const char* printed;
+    } cases[] = {
+        {"ON ERROR IGNORE after a caught error",
+         "10 ON ERROR GOTO 100\n20 X = 1 / 0\n30 STOP\n100 ON ERROR IGNORE\n110 X = VAL(\"A\")\n120 PRINT ERR\n", " 6"},
+        {"ON ERROR IGNORE from the start", "10 ON ERROR IGNORE\n20 X = VAL(\"A\")\n30 PRINT ERR\n", " 0"},
+        {"ON CONV IGNORE", "10 ON CONV IGNORE\n20 READ A\n30 DATA X\n40 PRINT ERR\n", " 0"},
+        {"ON ERROR IGNORE after an exit clause", "10 READ A CONV 20\n20 ON ERROR IGNORE\n30 X = 1 / 0\n40 PRINT ERR\n50 DATA X\n",
+         " 2"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = printedLines(zvrun(c.program, {"--rows", "3"}));
+        ASSERT_FALSE(lines.empty()) << c.name;
+        EXPECT_EQ(lines[0], c.printed) << c.name;
+    }
+}
+
+// The whole-program pass takes OPTION BASE before any DIM is dimensioned, so
+// a DIM on a line before the OPTION line has the program's base too.
+TEST(Zvrun, OptionBaseAppliesToTheDimsOfEarlierLines)
+{
+    ProcessResult r = zvrun("10 DIM A(10)\n20 OPTION BASE 0\n30 A(0) = 1 : A(10) = 11\n40 PRINT A(0); A(10)\n50 A(11) = 1\n",
+                            {"--rows", "2"});
+    EXPECT_EQ(r.standardOutput, " 1  11\nERR=122 LINE=00050:01 STATUS=ERROR EXIT=0\n");
+}
+
+// zvrun prepares the runtime as start-up does without a configuration file:
+// the default date mask answers today's date.
+TEST(Zvrun, StartUpDefaultsWithoutAConfigurationFile)
+{
+    time_t now = time(nullptr);
+    struct tm today {};
+    localtime_r(&now, &today);
+    char expected[16];
+    strftime(expected, sizeof expected, "%y/%m/%d", &today);
+    std::vector<std::string> lines = printedLines(zvrun("10 PRINT DATE$\n20 PRINT DATE > 0\n", {"--rows", "3"}));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], expected);
+    EXPECT_EQ(lines[1], " 1");
+}
+
+// S$ = S$ & X stores the joined text as the assignment of a new one would:
+// whole when it fits, error 4 when it does not, cut after ON SOFLOW IGNORE.
+// A substring assignment whose source is its own target takes the source as
+// it was before the change.
+TEST(Zvrun, AppendingAndSubstringAssignmentOnTheSameString)
+{
+    struct Case {
+        const char* program;
+        const char* output;
+    } cases[] = {
+        {"10 DIM S$*6\n20 S$ = \"AB\"\n30 S$ = S$ & \"CD\"\n40 S$ = S$ & S$(1:2)\n50 PRINT S$; LEN(S$)\n60 S$ = S$ & \"X\"\n",
+         "ABCDAB 6\nERR=4 LINE=00060:01 STATUS=ERROR EXIT=0\n"},
+        {"10 DIM S$*8\n20 S$ = \"ABCD\"\n30 S$ = S$ & S$\n40 PRINT S$\n", "ABCDABCD\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        {"10 DIM S$*5\n20 ON SOFLOW IGNORE\n30 S$ = \"ABC\"\n40 S$ = S$ & S$\n50 PRINT S$\n",
+         "ABCAB\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        {"10 DIM A$*20, B$(2)*4\n20 A$ = \"ABCDE\"\n30 A$(2:3) = A$\n40 B$(1) = \"XY\"\n50 PRINT A$; LEN(A$); LEN(B$(1)); LEN(\"\")\n",
+         "AABCDEDE 8  2  0\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zvrun(c.program, {"--rows", "2"}).standardOutput, c.output) << c.program;
 }
 
 }  // namespace

@@ -33,6 +33,8 @@
 #include <vector>
 
 #include "app/entry.h"
+#include "app/qkexit.h"
+#include "app/startup.h"
 #include "command/command.h"
 #include "compiler/pcb.h"
 #include "compiler/statement.h"
@@ -50,7 +52,9 @@
 #include "gui/screensettings.h"
 #include "gui/textgrid.h"
 #include "interp/closefile.h"
+#include "interp/config.h"
 #include "interp/run.h"
+#include "interp/substitution.h"
 #include "link/fieldsconfig.h"
 
 namespace {
@@ -106,14 +110,6 @@ std::vector<int32_t> parseKeys(const std::string& text)
         keys.push_back((uint8_t)text[k]);
     }
     return keys;
-}
-
-void allocateArea(StackArea& area, size_t bytes)
-{
-    area.start = static_cast<uint8_t*>(ZV_MALLOC(bytes));
-    area.end = area.start + bytes;
-    fillStackPattern(area);
-    area.base = area.next = area.start;
 }
 
 int32_t attentionKey() { return 1; }
@@ -172,10 +168,8 @@ void releaseEverything()
     delete terminalGrid;
     terminalGrid = nullptr;
     freeChainBuffers();
-    freeInterpreterStacks();
-    dropPendingEntries(commandWork);
-    ZV_DELETE(commandWork);
-    commandWork = nullptr;
+    freeRuntimeBuffers();
+    freeSubstitutionList();
     for (pcb* p = programList; p;) {
         pcb* next = p->next;
         freePCBTables(p);
@@ -241,18 +235,13 @@ int main(int argc, char** argv)
         text << in.rdbuf();
     }
 
-    commandWork = ZV_NEW CommandWork;
-    if (allocatePCB(1500, 200, "ZVRUN") != 0)
-        return 2;
-    allocateArea(rpnStack, 300 * sizeof(RpnWord));
-    allocateArea(workStack, 4000);
-    allocateArea(flowStack, 50 * sizeof(FlowFrame));
-    allocateArea(forStack, 30 * sizeof(ForFrame));
-    fuzzEpsilon = 5e-7;
-    breakInterval = 8;
+    // The runtime is prepared as start-up prepares it, without a
+    // configuration file (C: is the current folder) and without a window.
     setProgramFieldsDefaults(&fieldsconfig);
-    // As at start-up without a DRIVE statement: C: is the current folder.
-    applyDefaultDrive();
+    processConfigWithoutFile();
+    commandWork = ZV_NEW CommandWork;
+    if (allocateInterpreterStacks() < 0 || allocatePCB(1500, 200, "ZVRUN") != 0)
+        return 2;
     std::vector<uint8_t> consoleLine;
     setUpConsole(rows, columns, consoleLine);
     for (const std::string& library : residents) {

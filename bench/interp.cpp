@@ -1,0 +1,230 @@
+// interp - the interpreter's speed on two loops: 10^7 iterations of a
+// numeric loop (FOR I = 1 TO N / X = X + I * 2 / NEXT I) and 10^6 of a string
+// loop (a substring taken and assigned, a concatenation, LEN and a
+// comparison). Each loop runs in the real zvcombined (its window and event
+// loop live: run this under Xvfb or on a desktop), in zvrun (the interpreter
+// without an event loop) and, when it is installed, in Brandy (the Debian
+// package "brandy"; sbrandy, its text build, is preferred). The time of a loop
+// is the best of three runs with the loop less the best of three without it,
+// so start-up and loading do not count. Prints seconds and the ratios to
+// Brandy's time.
+//
+//   bench_interp [--runs R] [--scale S] [--cpu]
+//
+// --scale divides the iteration counts (for a quick look); --cpu measures
+// the processor time of the runs instead of the wall time.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int64_t nowNanoseconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Processor time (user and system) in place of the wall time: steadier on a
+// busy machine, and the event pump's system calls still count.
+bool cpuTime = false;
+
+// Runs argv in folder with HOME there and standard input from /dev/null;
+// the wall time (or processor time) in seconds, or -1 when it did not end
+// with exit code 0.
+double timedRun(const std::vector<std::string>& argv, const std::string& folder)
+{
+    int64_t start = nowNanoseconds();
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0)
+            _exit(127);
+        setenv("HOME", folder.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        // Brandy's SDL window is not needed to time it.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        int in = open("/dev/null", O_RDONLY);
+        int out = open((folder + "/output.txt").c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage {};
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    double seconds = static_cast<double>(nowNanoseconds() - start) / 1e9;
+    if (cpuTime)
+        seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fprintf(stderr, "bench_interp: %s ended with status %d; its output:\n%s\n", argv[0].c_str(), status,
+                readText(folder + "/output.txt").c_str());
+        return -1;
+    }
+    return seconds;
+}
+
+struct Loop {
+    const char* name;
+    long iterations;
+    // The program text with {N} for the iteration count; the form for the
+    // runtime (numbered lines) and for Brandy.
+    const char* zolvane;
+    const char* brandy;
+};
+
+const Loop LOOPS[] = {
+    {"numeric", 10000000,
+     "10 X = 0\n20 N = {N}\n30 FOR I = 1 TO N\n40 X = X + I * 2\n50 NEXT I\n",
+     "X = 0\nN = {N}\nFOR I = 1 TO N\nX = X + I * 2\nNEXT I\n"},
+    {"string", 1000000,
+     "10 DIM S$*40, T$*40\n20 S$ = \"ABCDEFGHIJ\"\n30 C = 0\n40 N = {N}\n50 FOR I = 1 TO N\n60 T$ = S$(3:6)\n"
+     "70 T$(2:3) = \"XY\"\n80 T$ = T$ & \"Z\"\n90 IF LEN(T$) = 5 THEN C = C + 1\n100 NEXT I\n",
+     "S$ = \"ABCDEFGHIJ\"\nC = 0\nN = {N}\nFOR I = 1 TO N\nT$ = MID$(S$, 3, 4)\nMID$(T$, 2, 2) = \"XY\"\n"
+     "T$ = T$ + \"Z\"\nIF LEN(T$) = 5 THEN C = C + 1\nNEXT I\n"},
+};
+
+std::string withCount(const char* text, long n)
+{
+    std::string s = text;
+    size_t at = s.find("{N}");
+    return s.replace(at, 3, std::to_string(n));
+}
+
+// The runners: each writes the program into folder and gives the command.
+enum Runner { ZVCOMBINED, ZVRUN, BRANDY, RUNNERS };
+const char* const RUNNER_NAMES[] = {"zvcombined", "zvrun", "brandy"};
+
+std::vector<std::string> prepare(Runner runner, const Loop& loop, long n, const std::string& folder,
+                                 const std::string& brandy)
+{
+    switch (runner) {
+    case ZVCOMBINED: {
+        writeText(folder + "/bench.prc", withCount(loop.zolvane, n) + "RUN\nSYSTEM 0\n");
+        // Today's date of last use and another live session: no start-up
+        // dialog keeps the run waiting.
+        time_t now = time(nullptr);
+        struct tm today {};
+        localtime_r(&now, &today);
+        char text[80];
+        snprintf(text, sizeof text, "[LastUsed]\nyear=%d\nmonth=%d\nday=%d\n", today.tm_year + 1900,
+                 today.tm_mon + 1, today.tm_mday);
+        writeText(folder + "/.Zolvane!", text);
+        writeText(folder + "/.zvsessions", "[screenKey]\nID8=" + std::to_string(getpid()) +
+                                               "\n[wsidKey]\nID8=1\n[screenKeyType]\nID8=bench_interp\n");
+        return {ZV_ZVCOMBINED, "PROC", "bench.prc"};
+    }
+    case ZVRUN:
+        writeText(folder + "/bench.zv", withCount(loop.zolvane, n));
+        return {ZV_ZVRUN, "bench.zv"};
+    default:
+        writeText(folder + "/bench.bas", withCount(loop.brandy, n));
+        return {brandy, "-quit", "bench.bas"};
+    }
+}
+
+double best(Runner runner, const Loop& loop, long n, int runs, const std::string& folder, const std::string& brandy)
+{
+    double fastest = -1;
+    for (int k = 0; k < runs; k++) {
+        double seconds = timedRun(prepare(runner, loop, n, folder, brandy), folder);
+        if (seconds < 0)
+            return -1;
+        fastest = fastest < 0 ? seconds : std::min(fastest, seconds);
+    }
+    return fastest;
+}
+
+std::string findBrandy()
+{
+    for (const char* path : {"/usr/bin/sbrandy", "/usr/bin/tbrandy", "/usr/bin/brandy"})
+        if (access(path, X_OK) == 0)
+            return path;
+    return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 3;
+    long scale = 1;
+    for (int k = 1; k < argc; k++) {
+        if (strcmp(argv[k], "--runs") == 0 && k + 1 < argc)
+            runs = std::max(1, atoi(argv[++k]));
+        else if (strcmp(argv[k], "--cpu") == 0)
+            cpuTime = true;
+        else if (strcmp(argv[k], "--scale") == 0 && k + 1 < argc)
+            scale = std::max(1L, atol(argv[++k]));
+        else {
+            fprintf(stderr, "usage: bench_interp [--runs R] [--scale S] [--cpu]\n");
+            return 2;
+        }
+    }
+    if (!getenv("DISPLAY"))
+        fprintf(stderr, "bench_interp: no DISPLAY; zvcombined needs one (run under xvfb-run -a)\n");
+    char folderTemplate[] = "/tmp/bench_interp.XXXXXX";
+    if (!mkdtemp(folderTemplate))
+        return 1;
+    std::string folder = folderTemplate;
+    std::string brandy = findBrandy();
+    if (brandy.empty())
+        printf("brandy is not installed: no ratios (apt-get install brandy)\n");
+    printf("%-8s %-11s %12s %10s %10s\n", "loop", "runner", "iterations", "seconds", "/ brandy");
+    fflush(stdout);
+    for (const Loop& loop : LOOPS) {
+        long n = loop.iterations / scale;
+        double seconds[RUNNERS];
+        for (int r = 0; r < RUNNERS; r++) {
+            seconds[r] = -1;
+            if (r == BRANDY && brandy.empty())
+                continue;
+            double full = best(static_cast<Runner>(r), loop, n, runs, folder, brandy);
+            double empty = best(static_cast<Runner>(r), loop, 0, runs, folder, brandy);
+            if (full >= 0 && empty >= 0)
+                seconds[r] = std::max(full - empty, 1e-6);
+        }
+        for (int r = 0; r < RUNNERS; r++) {
+            if (seconds[r] < 0)
+                continue;
+            printf("%-8s %-11s %12ld %10.3f", loop.name, RUNNER_NAMES[r], n, seconds[r]);
+            if (seconds[BRANDY] > 0)
+                printf(" %10.2f", seconds[r] / seconds[BRANDY]);
+            printf("\n");
+        }
+        fflush(stdout);
+    }
+    std::string command = "rm -rf '" + folder + "'";
+    return system(command.c_str()) == 0 ? 0 : 1;
+}
