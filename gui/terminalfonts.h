@@ -5,3 +5,12 @@
 
 extern char terminalFontName[FONT_NAME_SIZE];
 extern char threeDFontName[FONT_NAME_SIZE];
+
+#include <cstdint>
+
+// The installed face names (in GUI mode all, otherwise the fixed-pitch ones)
+// as a new block of entries of FONT_NAME_SIZE bytes, one NUL-terminated name
+// each, in list, which the caller frees with ZV_FREE; their number in count.
+// A name too long for an entry names no face it could be asked for, so it is
+// left out. Without memory the list is none and the count 0.
+void enumerateFontNames(int32_t* count, char** list);
