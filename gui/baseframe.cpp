@@ -1,14 +1,17 @@
 // baseframe.cpp - the base frame and the plain child windows of the screen side.
 #include "gui/baseframe.h"
 
+#include <sys/stat.h>
 #include <wx/accel.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/icon.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/statusbr.h>
 
 #include "core/process.h"
+#include "gui/fieldcontrols.h"
 #include "gui/keyqueue.h"
 #include "gui/screenservices.h"
 #include "gui/windowsettings.h"
@@ -81,9 +84,15 @@ static wxIcon* currentFrameIcon()
 
 void setFrameIconFromPicture(const char* pictureName)
 {
-    wxImage picture;
-    if (!pictureName || !picture.LoadFile(bytesToWx(pictureName)))
+    struct stat info;
+    if (!pictureName || stat(pictureName, &info) != 0 || !S_ISREG(info.st_mode))
         return;
+    wxImage picture;
+    {
+        wxLogNull quiet;
+        if (!picture.LoadFile(bytesToWx(pictureName)) || !picture.IsOk())
+            return;
+    }
     auto* icon = new wxIcon;
     icon->CopyFromBitmap(wxBitmap(picture));
     delete frameIcon;
@@ -105,6 +114,7 @@ wxBEGIN_EVENT_TABLE(BaseFrame, wxFrame)
     EVT_MENU(ID_ACCEL_ALT_F4, BaseFrame::onCloseCommand)
     EVT_CLOSE(BaseFrame::onClose)
     EVT_SIZE(BaseFrame::onSize)
+    EVT_SET_FOCUS(BaseFrame::onSetFocus)
     EVT_PAINT(BaseFrame::onPaint)
     EVT_ERASE_BACKGROUND(BaseFrame::onEraseBackground)
 wxEND_EVENT_TABLE()
@@ -216,6 +226,16 @@ void BaseFrame::onClose(wxCloseEvent& event)
 void BaseFrame::onSize(wxSizeEvent&)
 {
     relayout();
+}
+
+void BaseFrame::onSetFocus(wxFocusEvent& event)
+{
+    // A frame that takes the focus (activated by a click on its caption)
+    // hands it on to the window the program's input goes to.
+    wxWindow* holder = currentInputWindow();
+    if (!focusReturning && holder && holder != this)
+        restoreInputFocus();
+    event.Skip();
 }
 
 void BaseFrame::onPaint(wxPaintEvent&)

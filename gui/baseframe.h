@@ -86,6 +86,7 @@ private:
     void onCloseCommand(wxCommandEvent& event);
     void onClose(wxCloseEvent& event);
     void onSize(wxSizeEvent& event);
+    void onSetFocus(wxFocusEvent& event);
     void onPaint(wxPaintEvent& event);
     void onEraseBackground(wxEraseEvent&) {}
     wxDECLARE_EVENT_TABLE();

@@ -10,15 +10,17 @@
 
 #include <cstring>
 #include <wx/window.h>
+#include <wx/caret.h>   // after wx/window.h, which it needs
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/font.h>
 #include <wx/image.h>
-#include <wx/window.h>
+#include <wx/timer.h>
 
 #include "core/basic.h"
 #include "gui/linedraw.h"
 #include "gui/wxtext.h"
+#include "screen/fonts.h"
 #include "screen/palette.h"
 
 // ---- pictures ---------------------------------------------------------------
@@ -75,23 +77,13 @@ void MonoCharacterPicture::setFaceName(const char* name)
     setCellSize(cellW, cellH);
 }
 
-// The largest font of the face whose character cell fits width × height.
-static wxFont* fitGlyphFont(wxDC& dc, const char* face, int32_t width, int32_t height)
-{
-    for (int32_t pixels = maxOf(height, 1);; pixels--) {
-        auto* font = new wxFont(wxFontInfo(wxSize(0, pixels)).Family(wxFONTFAMILY_MODERN).FaceName(bytesToWx(face)));
-        dc.SetFont(*font);
-        if (pixels <= 1 || (dc.GetCharWidth() <= width && dc.GetCharHeight() <= height))
-            return font;
-        dc.SetFont(wxNullFont);
-        delete font;
-    }
-}
-
 void MonoCharacterPicture::prepare()
 {
     wxFont* old = font;
-    font = fitGlyphFont(*dc, face, cellW, cellH);
+    FontSize size;
+    setSizing(&size, cellW, cellH, FONT_MAX | FONT_NOWIDTH);
+    font = createWxFont(*dc, size, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
+                        bytesToWx(face), wxFONTENCODING_DEFAULT);
     delete old;
     dc->SetTextForeground(*wxBLACK);
     dc->SetTextBackground(*wxWHITE);
@@ -216,14 +208,47 @@ ThreeDColours threeDColours(const Attribute& attribute)
 
 // ---- the caret ------------------------------------------------------------------
 
+class ZvCursor::BlinkTimer : public wxTimer {
+public:
+    explicit BlinkTimer(ZvCursor* cursor) : cursor(cursor) {}
+    void Notify() override { cursor->blink(); }
+
+private:
+    ZvCursor* cursor;
+};
+
 ZvCursor::ZvCursor(wxWindow* window, Renderer render) : window(window), render(std::move(render))
 {
     saved = new wxBitmap(1, 1, 24);
+    timer = new BlinkTimer(this);
 }
 
 ZvCursor::~ZvCursor()
 {
+    timer->Stop();
+    delete timer;
     delete saved;
+}
+
+void ZvCursor::light(wxDC& dc)
+{
+    {
+        wxMemoryDC store(*saved);
+        store.SetDeviceOrigin(-where.x, -where.y);
+        render(store, wxRect(where, wxSize(width, height)));
+    }
+    wxImage inverted = saved->ConvertToImage();
+    unsigned char* p = inverted.GetData();
+    for (long n = 3L * width * height; n > 0; n--, p++)
+        *p = static_cast<unsigned char>(255 - *p);
+    dc.DrawBitmap(wxBitmap(inverted), where, false);
+    lit = true;
+}
+
+void ZvCursor::darken(wxDC& dc)
+{
+    dc.DrawBitmap(*saved, where, false);
+    lit = false;
 }
 
 void ZvCursor::show(bool on, wxDC* target)
@@ -234,19 +259,29 @@ void ZvCursor::show(bool on, wxDC* target)
     wxClientDC* own = target ? nullptr : new wxClientDC(window);
     wxDC& dc = target ? *target : *own;
     if (on) {
-        {
-            wxMemoryDC store(*saved);
-            store.SetDeviceOrigin(-where.x, -where.y);
-            render(store, wxRect(where, wxSize(width, height)));
-        }
-        wxImage inverted = saved->ConvertToImage();
-        unsigned char* p = inverted.GetData();
-        for (long n = 3L * width * height; n > 0; n--, p++)
-            *p = static_cast<unsigned char>(255 - *p);
-        dc.DrawBitmap(wxBitmap(inverted), where, false);
+        light(dc);
+        // A blink time of 0 or less: the system's caret does not blink.
+        const int period = wxCaret::GetBlinkTime();
+        if (period > 0 && !timer->IsRunning())
+            timer->Start(period);
     } else {
-        dc.DrawBitmap(*saved, where, false);
+        timer->Stop();
+        if (lit)
+            darken(dc);
     }
+    delete own;
+}
+
+void ZvCursor::blink(wxDC* target)
+{
+    if (!visible)
+        return;
+    wxClientDC* own = target ? nullptr : new wxClientDC(window);
+    wxDC& dc = target ? *target : *own;
+    if (lit)
+        darken(dc);
+    else
+        light(dc);
     delete own;
 }
 

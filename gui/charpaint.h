@@ -111,29 +111,42 @@ struct ThreeDColours {
 ThreeDColours threeDColours(const Attribute& attribute);
 
 // The caret: the cells' pixels under its rectangle shown inverted, as the
-// system caret of the terminal shows it on any ground. While it shows, the
-// pixels it covers are kept in the save bitmap; hiding puts them back.
+// system caret of the terminal shows it on any ground, blinking at the
+// system's caret rate. While it is lit, the pixels it covers are kept in the
+// save bitmap; going dark or hiding puts them back.
 class ZvCursor {
 public:
     // render paints the cells meeting a pixel rectangle onto a context.
     using Renderer = std::function<void(wxDC&, const wxRect&)>;
     ZvCursor(wxWindow* window, Renderer render);
     virtual ~ZvCursor();
+    ZvCursor(const ZvCursor&) = delete;
+    ZvCursor& operator=(const ZvCursor&) = delete;
     // Draws on target, or on the window when none is given.
     void show(bool on, wxDC* target = nullptr);
     void moveTo(const wxPoint& at);
     void setSize(int32_t width, int32_t height);
+    // One blink of a shown caret: dark when it was lit, lit (from the cells'
+    // pixels now) when it was dark; nothing while it is hidden.
+    void blink(wxDC* target = nullptr);
     bool isVisible() const { return visible; }
+    bool isLit() const { return lit; }
     wxPoint position() const { return where; }
     wxSize size() const { return wxSize(width, height); }
 
 private:
+    class BlinkTimer;
+    void light(wxDC& dc);
+    void darken(wxDC& dc);
+
     bool visible = false;
+    bool lit = false;
     wxBitmap* saved = nullptr;
     wxPoint where{0, 0};
     int32_t width = 1, height = 1;
     wxWindow* window;
     Renderer render;
+    BlinkTimer* timer = nullptr;
 };
 
 // Every paint of the character window runs inside one: the caret is hidden

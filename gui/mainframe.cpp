@@ -7,7 +7,10 @@
 #include "core/basic.h"
 #include "core/common.h"
 #include "gui/buttonrow.h"
+#include "gui/eventloop.h"
+#include "gui/fieldcontrols.h"
 #include "gui/menus.h"
+#include "gui/screenservices.h"
 #include "gui/sizerwindow.h"
 #include "gui/statusbar.h"
 #include "gui/terminalfonts.h"
@@ -119,6 +122,7 @@ void WinTerm::destroyContents()
         textSizer->Destroy();
         textSizer = nullptr;
     }
+    setCurrentInputWindow(nullptr);
 }
 
 void WinTerm::layoutContents(const wxSize& clientSize)
@@ -232,6 +236,33 @@ void setMainFrameTitle(const char* title)
 }
 
 void showMainFrameForDllMode() {}
+
+void raiseActiveFrame()
+{
+    if (commandConsole)
+        commandConsole->showAndRaiseFrame();
+    else if (mainFrame)
+        mainFrame->showAndRaiseFrame();
+}
+
+void hideCommandConsole()
+{
+    if (commandConsole)
+        commandConsole->Hide();
+}
+
+int setFrameIcon(const char* pictureName)
+{
+    // Icons are toolkit objects: without the toolkit running there is none to set.
+    if (!isEventLoopActive())
+        return 0;
+    setFrameIconFromPicture(pictureName);
+    if (commandConsole)
+        commandConsole->applyIcon();
+    if (mainFrame)
+        mainFrame->applyIcon();
+    return 0;
+}
 
 void saveWindowSettings()
 {

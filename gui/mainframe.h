@@ -74,6 +74,11 @@ void loadCommandConsoleSettings(wxPoint* position, wxSize* size, bool* maximized
 bool mainFrameExists();
 void setMainFrameTitle(const char* title);
 void showMainFrameForDllMode();
+// Shows and raises the command console when there is one, else the main frame.
+void raiseActiveFrame();
+// The frames take the picture file as their icon; a picture that cannot be
+// loaded leaves the icon as it was. 0.
+int setFrameIcon(const char* pictureName);
 // Saves the console (when there is one) and the main frame.
 void saveWindowSettings();
 // Whether the key (any case) is the mnemonic of one of the program's menus.

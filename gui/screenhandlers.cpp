@@ -25,6 +25,7 @@
 #include "gui/choice.h"
 #include "gui/fields.h"
 #include "gui/keyboard.h"
+#include "gui/mainframe.h"
 #include "gui/menus.h"
 #include "gui/messagebox.h"
 #include "gui/screenaction.h"
@@ -568,6 +569,19 @@ static void msgBoxCall(const RemoteCall& call)
     CallFunctionRemote(MSGBOXRET, IN_RESP, {inlineParam(error ? -error : answer)});
 }
 
+// SAVESCREENPOSCALL: the frames' placements go to the settings store.
+static void saveScreenPosCall(const RemoteCall&)
+{
+    saveWindowSettings();
+    CallFunctionRemote(SAVESCREENPOSRET, IN_RESP, {inlineParam(0)});
+}
+
+// SETICONCALL: the frames take the picture as their icon.
+static void setIconCall(const RemoteCall& call)
+{
+    CallFunctionRemote(SETICONRET, IN_RESP, {inlineParam(setFrameIcon(call.text(0)))});
+}
+
 static void printerListCall(const RemoteCall& call)
 {
     dictEntry* array = nullptr;
@@ -621,6 +635,8 @@ static const RemoteHandlerEntry screenHandlers[] = {
     {SCREENTHAW, screenThaw},
     {PRINTERLISTCALL, printerListCall},
     {MSGBOXCALL, msgBoxCall},
+    {SAVESCREENPOSCALL, saveScreenPosCall},
+    {SETICONCALL, setIconCall},
     {GETFIELDSCONFIGCALL, getFieldsConfigCall},
     {SETFIELDSCONFIG, setFieldsConfigCall},
     {SELECTCHOICECALL, selectChoiceCall},

@@ -70,7 +70,6 @@ static void destroyStartupFrame()
     }
 }
 
-void hideCommandConsole() {}
 void setCanCloseMainWindow(int flag) { canCloseMainWindow = flag != 0; }
 void focusMainScreen() {}
 void hideFrameContent() {}

@@ -25,6 +25,7 @@ extern StartupFrame* startupFrame;
 int startupDialogWaitSeconds(int asked);
 
 // Main frame and command console.
+// Hides the command console when there is one.
 void hideCommandConsole();
 extern bool canCloseMainWindow;
 void setCanCloseMainWindow(int flag);

@@ -1,4 +1,4 @@
-// terminalfonts.cpp - font names kept for the process, and the list of
+// terminalfonts.cpp - font names kept for the process, and the list of the
 // installed faces.
 #include "gui/terminalfonts.h"
 
@@ -9,7 +9,6 @@
 #include "gui/eventloop.h"
 #include "gui/wxtext.h"
 #include "link/fieldsconfig.h"
-#include "link/remote.h"
 
 char terminalFontName[FONT_NAME_SIZE] = "SystemPC";
 char threeDFontName[FONT_NAME_SIZE] = "";
@@ -20,17 +19,18 @@ void enumerateFontNames(int32_t* count, char** list)
     *list = nullptr;
     if (!isEventLoopActive())
         return;
-    bool fixedOnly = !(Clientfieldsconfig.guiFlags & GUI_ON);
-    wxArrayString faces = wxFontEnumerator::GetFacenames(wxFONTENCODING_SYSTEM, fixedOnly);
-    if (faces.empty())
+    const bool gui = Clientfieldsconfig.guiFlags & GUI_ON;
+    wxArrayString faces = wxFontEnumerator::GetFacenames(wxFONTENCODING_SYSTEM, !gui);
+    *list = static_cast<char*>(ZV_CALLOC(faces.size() + 1, FONT_NAME_SIZE));
+    if (!*list)
         return;
-    char* block = static_cast<char*>(ZV_CALLOC(faces.size(), FONT_LIST_ENTRY));
-    if (!block)
-        return;
-    for (size_t i = 0; i < faces.size(); i++) {
-        std::string name = wxToBytes(faces[i]);
-        strncpy(block + i * FONT_LIST_ENTRY, name.c_str(), FONT_LIST_ENTRY - 1);
+    int32_t n = 0;
+    for (const wxString& face : faces) {
+        std::string name = wxToBytes(face);
+        if (name.empty() || name.size() >= FONT_NAME_SIZE)
+            continue;
+        memcpy(*list + n * FONT_NAME_SIZE, name.c_str(), name.size() + 1);
+        n++;
     }
-    *count = static_cast<int32_t>(faces.size());
-    *list = block;
+    *count = n;
 }

@@ -35,7 +35,7 @@
 TextWin* textWin = nullptr;
 int32_t altKeypadCode = 0;
 
-wxBEGIN_EVENT_TABLE(TextWin, wxWindow)
+wxBEGIN_EVENT_TABLE(TextWin, ClearBaseWindow)
     EVT_KEY_DOWN(TextWin::onKeyDown)
     EVT_KEY_UP(TextWin::onKeyUp)
     EVT_CHAR(TextWin::onChar)
@@ -45,9 +45,11 @@ wxBEGIN_EVENT_TABLE(TextWin, wxWindow)
 wxEND_EVENT_TABLE()
 
 TextWin::TextWin(wxWindow* parent, int32_t rows, int32_t columns, const Attribute& start)
-    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
+    : ClearBaseWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE),
       cells(rows, columns, start)
 {
+    // The keys typed into the terminal come here: a click gives it the focus.
+    setAcceptsFocus(true);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     caret = new ZvCursor(this, [this](wxDC& dc, const wxRect& area) { paintCells(dc, area); });
     painter.monoPicture().setFaceName(terminalFontName);

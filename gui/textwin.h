@@ -2,8 +2,7 @@
 // turning its keys and clicks into key codes.
 #pragma once
 
-#include <wx/window.h>
-
+#include "gui/baseframe.h"
 #include "gui/charpaint.h"
 #include "gui/keyqueue.h"
 #include "gui/textgrid.h"
@@ -14,7 +13,7 @@ class wxMouseEvent;
 class wxPaintEvent;
 class wxSizeEvent;
 
-class TextWin : public wxWindow, public GridView {
+class TextWin : public ClearBaseWindow, public GridView {
 public:
     TextWin(wxWindow* parent, int32_t rows, int32_t columns, const Attribute& start);
     ~TextWin() override;

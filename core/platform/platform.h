@@ -164,6 +164,11 @@ int osGetCurrentDirectory(char* buffer, int size);
 // Full path of the running executable; 0 when it cannot be read.
 int osGetModuleFileName(char* buffer, int size);
 
+// ---- fonts ---------------------------------------------------------------
+// Makes the font file's faces known to this process alone; 0 when it cannot
+// be read as a font. Windows opened afterwards see them.
+int osAddPrivateFont(const char* path);
+
 // ---- processes ---------------------------------------------------------
 int osCurrentProcessId();
 // Starts a program with an argument vector (no shell, no quoting), without

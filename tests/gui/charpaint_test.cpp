@@ -343,3 +343,47 @@ TEST_F(WxCharPaint, CaretShapesForOverwriteAndInsert)
             EXPECT_EQ(pixel(image, W / 2, y), red) << "hidden, row " << y;
     }
 }
+
+// A shown caret blinks: each blink turns it dark (the cell's own pixels) or
+// lit again; a hidden caret stays hidden.
+TEST_F(WxCharPaint, CaretBlinksBetweenLitAndDark)
+{
+    wxSize display = wxGetDisplaySize();
+    frame->Move(display.x - 200, display.y - 120);
+    TextGrid& grid = win->grid();
+    put(1, 2, " ", pc(0x40));
+    win->Refresh();
+    win->Update();
+    processEventsUntilIdle();
+    auto middle = [&] {
+        wxClientDC screen(win);
+        wxBitmap bitmap(1, 1, 24);
+        {
+            wxMemoryDC memory(bitmap);
+            memory.Blit(0, 0, 1, 1, &screen, 2 * W + W / 2, H + H / 2);
+        }
+        return pixel(bitmap.ConvertToImage(), 0, 0);
+    };
+    const Rgb red = slot(4), inverted{255 - red.r, 255 - red.g, 255 - red.b};
+    grid.setCaretShape(0x000D);
+    grid.moveCaret(1, 2);
+    grid.showCaret(true);
+    EXPECT_TRUE(win->cursor().isLit());
+    EXPECT_EQ(middle(), inverted);
+    const Rgb expected[] = {red, inverted, red};
+    for (const Rgb& colour : expected) {
+        win->cursor().blink();
+        EXPECT_EQ(middle(), colour);
+    }
+    EXPECT_FALSE(win->cursor().isLit());
+    // Hiding a dark caret leaves the cell as it is; a hidden caret does not blink.
+    grid.showCaret(false);
+    EXPECT_EQ(middle(), red);
+    win->cursor().blink();
+    EXPECT_EQ(middle(), red);
+    EXPECT_FALSE(win->cursor().isLit());
+    // Shown again, it is lit at once.
+    grid.showCaret(true);
+    EXPECT_EQ(middle(), inverted);
+    grid.showCaret(false);
+}

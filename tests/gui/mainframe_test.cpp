@@ -12,6 +12,7 @@
 
 #include "gui/buttonrow.h"
 #include "gui/eventloop.h"
+#include "gui/fieldcontrols.h"
 #include "gui/keyqueue.h"
 #include "gui/mainframe.h"
 #include "gui/screenaction.h"
@@ -207,6 +208,79 @@ TEST_F(WxMainFrame, OffScreenPositionComesBackOnScreen)
     EXPECT_GE(position.y, 0);
     EXPECT_LT(position.x, 1280);
     EXPECT_LT(position.y, 1024);
+}
+
+TEST_F(WxMainFrame, RaisingShowsTheMainFrameWithoutAConsole)
+{
+    mainFrame->Hide();
+    hideCommandConsole();   // no console in character mode: nothing to hide
+    raiseActiveFrame();
+    processEventsUntilIdle();
+    EXPECT_TRUE(mainFrame->IsShown());
+}
+
+TEST_F(WxMainFrame, FrameIconComesFromAPictureAndStaysWhenItCannotBeLoaded)
+{
+    wxImage picture(24, 24);
+    picture.SetRGB(wxRect(0, 0, 24, 24), 200, 10, 10);
+    std::string file = temp->file("icon.bmp");
+    ASSERT_TRUE(picture.SaveFile(file, wxBITMAP_TYPE_BMP));
+    EXPECT_EQ(setFrameIcon(file.c_str()), 0);
+    ASSERT_EQ(mainFrame->GetIcons().GetIconCount(), 1u);
+    EXPECT_EQ(mainFrame->GetIcons().GetIconByIndex(0).GetWidth(), 24);
+    EXPECT_EQ(setFrameIcon(temp->file("missing.bmp").c_str()), 0);
+    ASSERT_EQ(mainFrame->GetIcons().GetIconCount(), 1u);
+    EXPECT_EQ(mainFrame->GetIcons().GetIconByIndex(0).GetWidth(), 24);
+    releaseFrameIcon();
+}
+
+// A window that notes how it was given the focus.
+class FocusProbe : public BaseWindow {
+public:
+    using BaseWindow::BaseWindow;
+    void SetFocus() override
+    {
+        calls++;
+        returning = focusReturning;
+    }
+    int calls = 0;
+    bool returning = false;
+};
+
+TEST_F(WxMainFrame, FrameTakingTheFocusHandsItBackToTheInputWindow)
+{
+    auto* probe = new FocusProbe(mainFrame->contentPanel, wxID_ANY);
+    wxFocusEvent focus(wxEVT_SET_FOCUS, mainFrame->GetId());
+    focus.SetEventObject(mainFrame);
+
+    setCurrentInputWindow(probe);
+    mainFrame->ProcessWindowEvent(focus);
+    EXPECT_EQ(probe->calls, 1);
+    EXPECT_TRUE(probe->returning);
+    EXPECT_FALSE(focusReturning);
+
+    // While the focus is being given back, the frame moves nothing.
+    focusReturning = true;
+    mainFrame->ProcessWindowEvent(focus);
+    focusReturning = false;
+    EXPECT_EQ(probe->calls, 1);
+
+    // The frame itself recorded: nothing to hand on.
+    setCurrentInputWindow(mainFrame);
+    mainFrame->ProcessWindowEvent(focus);
+    EXPECT_EQ(probe->calls, 1);
+
+    // A destroyed window is forgotten.
+    setCurrentInputWindow(probe);
+    delete probe;
+    EXPECT_EQ(currentInputWindow(), nullptr);
+    mainFrame->ProcessWindowEvent(focus);
+}
+
+TEST_F(WxMainFrame, CharacterWindowTakesTheFocusWhereOtherBaseWindowsDoNot)
+{
+    EXPECT_TRUE(textWin->AcceptsFocus());
+    EXPECT_FALSE(mainFrame->screenPanel()->AcceptsFocus());
 }
 
 }  // namespace

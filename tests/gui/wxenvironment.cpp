@@ -10,6 +10,7 @@
 #include <wx/init.h>
 
 #include "gui/eventloop.h"
+#include "screen/fonts.h"
 
 namespace {
 bool anyToolkitTestSelected()
@@ -32,6 +33,9 @@ public:
         int argc = 1;
         static char name[] = "test_gui";
         static char* argv[] = {name, nullptr};
+        // The fonts zvcombined ships beside itself.
+        if (registerTerminalFonts(ZV_FONT_DIR "/") != 2)
+            std::exit(2);
         if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit())
             std::exit(2);
         activateEventLoop();
