@@ -42,16 +42,6 @@ protected:
         CommandSession::TearDown();
     }
 
-    static int openNumber(int n, const std::string& text, std::vector<uint8_t> units)
-    {
-        std::vector<uint8_t> counted(2 + text.size());
-        counted[0] = static_cast<uint8_t>(text.size());
-        counted[1] = static_cast<uint8_t>(text.size() >> 8);
-        memcpy(counted.data() + 2, text.data(), text.size());
-        units.back() |= 0x40;
-        return openUserFile(counted.data(), units.data(), n);
-    }
-
     // An internal file of records of length bytes, each padded with blanks.
     static void makeFile(const std::string& name, int length, const std::vector<std::string>& records)
     {

@@ -114,17 +114,12 @@ std::vector<int32_t> parseKeys(const std::string& text)
 
 int32_t attentionKey() { return 1; }
 
-// The console's file block, as start-up makes it: the head of the block
-// list, of the window kind, which the program's windows share.
-fcb consoleFile;
-
-// The console: a window unit over the whole R × C grid, cleared, cursor home.
+// The console: a window unit over the whole R × C grid, cleared, cursor home,
+// on the file block start-up made for it (the head of the block list, of the
+// window kind, which the program's windows share).
 void setUpConsole(int rows, int columns, std::vector<uint8_t>& line)
 {
-    consoleFile.kind = UFTYPE_WINDOW;
-    strcpy(consoleFile.fileName, ":CON:");
-    fcbList = &consoleFile;
-    consoleUfcb.uffcb = &consoleFile;
+    consoleUfcb.uffcb = fcbList;
     screenSettings().screenN.flags = 0x07;
     screenRows = rows;
     screenColumns = columns;
@@ -162,7 +157,11 @@ void releaseEverything()
     closeRunFiles();
     consoleUfcb.uflinebuf = nullptr;
     consoleUfcb.uffcb = nullptr;
-    fcbList = nullptr;
+    while (fcbList) {
+        fcb* block = fcbList;
+        fcbList = block->next;
+        ZV_DELETE(block);
+    }
     t.tufcb = nullptr;
     freeUserPaths();
     delete terminalGrid;
