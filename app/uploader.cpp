@@ -128,11 +128,12 @@ bool sendArchive(CrashDumpUploader& dialog, wxStaticText* progress, wxFileInputS
     wxIPV4address address;
     address.Hostname(host);
     address.Service(port);
-    if (ftp.Connect(address))
-        ftp.ChDir("deposits");
+    // A server without the folder refuses the report as one that refuses
+    // the file does: the archive never lands anywhere else.
+    bool ready = ftp.Connect(address) && ftp.ChDir("deposits");
     archive.SeekI(0);
     int64_t sent = 0;
-    std::unique_ptr<wxOutputStream> upload(ftp.IsConnected() ? ftp.GetOutputStream(remoteName) : nullptr);
+    std::unique_ptr<wxOutputStream> upload(ready ? ftp.GetOutputStream(remoteName) : nullptr);
     bool ok = upload != nullptr;
     while (ok) {
         if (dialog.cancelRequested)

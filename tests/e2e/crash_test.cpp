@@ -59,6 +59,14 @@ public:
             text[n] = 0;
             name = ":" + std::string(text, strcspn(text, "\n"));
         }
+        // The server answers clients before the tests start theirs.
+        for (int i = 0; i < 100 && !name.empty(); i++) {
+            if (runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "getdisplaygeometry"}, "/", "", 20)
+                    .exitCode == 0)
+                return;
+            usleep(100000);
+        }
+        name.clear();
     }
     ~PrivateDisplay()
     {
@@ -316,6 +324,41 @@ TEST(CrashUpload, CrashedProcessEndsWith99AndItsDumpReachesTheServer)
     struct stat st {};
     ASSERT_EQ(stat((served + "/deposits/" + archiveName).c_str(), &st), 0);
     EXPECT_EQ(std::to_string(st.st_size), progress[2].str());
+}
+
+TEST(CrashUpload, ARefusedFolderAsksForARetryWhichSendsTheWholeArchiveAgain)
+{
+    TempDir dir;
+    std::string home = dir.file("home"), served = dir.file("ftp");
+    mkdir(home.c_str(), 0700);
+    mkdir(served.c_str(), 0700);
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty());
+    FtpServer server(served);
+    ASSERT_TRUE(server.ready());
+    CrashingZv zv(home, display.name, server.port);
+    ASSERT_TRUE(zv.started()) << zv.log();
+    kill(zv.pid, SIGSEGV);
+    ASSERT_TRUE(display.press("Error", "Return", home)) << zv.log();
+    ASSERT_TRUE(display.press("Report Error to Morrane", "Return", home)) << zv.log();
+    EXPECT_EQ(zv.wait(), 99) << zv.log();
+    // The server has no folder "deposits": the upload fails and is not put
+    // anywhere else; with the folder made, the retry sends it.
+    for (int i = 0; i < 1200 && system(("/usr/bin/env DISPLAY=" + display.name +
+                                        " /usr/bin/xdotool search --onlyvisible --name '^Auto Dump Uploader$' >/dev/null")
+                                           .c_str()) != 0;
+         i++)
+        usleep(50000);
+    EXPECT_TRUE(filesIn(served).empty());
+    mkdir((served + "/deposits").c_str(), 0700);
+    ASSERT_TRUE(display.press("Auto Dump Uploader", "Return", home)) << zv.log();
+    std::vector<std::string> sent = awaitFiles(served + "/deposits");
+    ASSERT_EQ(sent.size(), 1u) << zv.log();
+    for (int i = 0; i < 1200 && !filesIn(home + "/tmp").empty(); i++)
+        usleep(50000);
+    EXPECT_TRUE(filesIn(home + "/tmp").empty()) << zv.log();
+    std::string entry = zipEntry(served + "/deposits/" + sent[0], home);
+    EXPECT_NE(entry.find("[build date]\n2008-03-14\n"), std::string::npos) << entry.substr(0, 2000);
 }
 
 TEST(CrashUpload, AnswerNoStillEndsTheProcessWith99AndLeavesAnEmptyArchive)
