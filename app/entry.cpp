@@ -14,6 +14,7 @@
 
 #include "app/qkexit.h"
 #include "app/startup.h"
+#include "app/uploader.h"
 #include "command/command.h"
 #include "compiler/pcb.h"
 #include "core/basic.h"

@@ -126,6 +126,15 @@ void electricFenceErrorCallback()
     crashWithMessage(message);
 }
 
+bool crashBacktracePath(char* buffer, size_t size, int processId)
+{
+    char folder[ZV_MAX_PATH];
+    if (!osGetTempPath(folder, sizeof(folder)))
+        return false;
+    int n = snprintf(buffer, size, "%sZV_CRASH_BACKTRACE%d.TXT", folder, processId);
+    return n > 0 && static_cast<size_t>(n) < size;
+}
+
 // Starts this executable again as the uploader, with an argument vector so
 // that blanks or quotes in the path or the message cannot change the count
 // of arguments it sees, and waits to be ended by it.
@@ -136,6 +145,10 @@ void launchCrashDumpUploader(uint32_t threadId, OsExceptionPointers* pointers, c
     crashInProgress = 1;
     logMessage(8, "Creating dump and FTP upload process.");
     char path[ZV_MAX_PATH];
+    // The uploader reads this process's memory map and status from /proc;
+    // the stack only this process can tell.
+    if (crashBacktracePath(path, sizeof(path), osCurrentProcessId()) && !osWriteBacktrace(path))
+        logMessage(8, "The backtrace could not be written to %s.", path);
     if (osGetModuleFileName(path, sizeof(path))) {
         char processText[20], threadText[20], pointerText[24], numberText[20];
         snprintf(processText, sizeof(processText), "%x", static_cast<unsigned>(osCurrentProcessId()));

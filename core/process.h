@@ -3,6 +3,7 @@
 // above itself, which the top layer installs at start-up.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct OsExceptionPointers;
@@ -92,5 +93,6 @@ void disconnectMappedDrives();
 [[noreturn]] void launchCrashDumpUploader(uint32_t threadId, OsExceptionPointers* pointers, const char* message);
 [[noreturn]] void unhandledExceptionFilter(OsExceptionPointers* pointers);
 [[noreturn]] void electricFenceErrorCallback();
-// The uploader: terminates the crashed process and sends its dump.
-int runCrashDumpUploader(const char* message, uint32_t processId, uint32_t threadId, uintptr_t exceptionPointers);
+// The file in the temporary folder where a crashed process leaves its
+// backtrace for the uploader; false when the name does not fit.
+bool crashBacktracePath(char* buffer, size_t size, int processId);

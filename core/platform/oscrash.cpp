@@ -1,5 +1,10 @@
 // oscrash.cpp - fault signals and std::terminate lead to the crash handler.
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <exception>
 #include <initializer_list>
@@ -47,4 +52,28 @@ void osInstallCrashHandlers(OsCrashHandler handler)
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         sigaction(sig, &sa, nullptr);
     std::set_terminate(terminateHandler);
+}
+
+int osGetTempPath(char* buffer, int size)
+{
+    const char* folder = getenv("TMPDIR");
+    if (!folder || !*folder)
+        folder = "/tmp";
+    size_t length = strlen(folder);
+    bool slash = folder[length - 1] == '/';
+    int n = snprintf(buffer, static_cast<size_t>(size), "%s%s", folder, slash ? "" : "/");
+    if (n < 0 || n >= size)
+        return 0;
+    return n;
+}
+
+bool osWriteBacktrace(const char* path)
+{
+    int fd = open(path, O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    void* frames[128];
+    int count = backtrace(frames, 128);
+    backtrace_symbols_fd(frames, count, fd);
+    return close(fd) == 0;
 }

@@ -222,3 +222,9 @@ void osInstallCrashHandlers(OsCrashHandler handler);
 // Bytes of memory the system can still give (physical memory free plus swap
 // free); 0 when unknown.
 int64_t osAvailableMemory();
+// The temporary folder with a trailing separator (TMPDIR, else /tmp/); 0 when
+// it does not fit the buffer.
+int osGetTempPath(char* buffer, int size);
+// Writes the calling thread's backtrace into a new file (replacing an older
+// one); only calls that are safe inside a signal handler. false on failure.
+bool osWriteBacktrace(const char* path);

@@ -65,36 +65,6 @@ TEST(Process, UploaderWordAloneIsPartOfTheInitialCommand)
     EXPECT_EQ(r.standardError.find("Command error"), std::string::npos) << r.standardError;
 }
 
-TEST(Process, UploaderWithWrongArgumentCountIsAnAssertion)
-{
-    TempDir dir;
-    // The assertion starts a second uploader, which ends this one with 99.
-    ProcessResult r = runZvcombined({"CRASH_DUMP_UPLOADER", "message", "1"}, dir.path());
-    EXPECT_EQ(r.exitCode, 99) << r.standardError;
-    EXPECT_NE(r.standardError.find("zvassertion (argc == 7) failed in entry line"), std::string::npos);
-}
-
-TEST(Process, UploaderModeTerminatesTheCrashedProcess)
-{
-    TempDir dir;
-    pid_t crashed = fork();
-    if (crashed == 0) {
-        osInstallTerminateHandler();
-        for (;;)
-            pause();
-    }
-    char pidText[16];
-    snprintf(pidText, sizeof(pidText), "%x", static_cast<unsigned>(crashed));
-    // Lower case selects uploader mode too; blanks in the message keep it one argument.
-    ProcessResult r = runZvcombined({"crash_dump_uploader", "a \"quoted\" message", pidText, "0", "0", "2a"}, dir.path());
-    int status = 0;
-    waitpid(crashed, &status, 0);
-    EXPECT_EQ(r.exitCode, 0) << r.standardError;
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 99);
-    EXPECT_NE(r.standardError.find("a \"quoted\" message"), std::string::npos);
-}
-
 TEST(Process, WithoutADisplayTheToolkitsFailureEndsTheRun)
 {
     TempDir dir;

@@ -17,18 +17,20 @@
 namespace {
 
 // A zvcombined that keeps running until it is told to end: its standard
-// input stays open and its log goes to a file.
+// input stays open and its log goes to a file of its own. The file is made
+// empty before the process starts, so that a log of an earlier process in
+// the same home folder cannot pass for this one's.
 class RunningZv {
 public:
     RunningZv(const std::vector<std::string>& args, const std::string& directory, const std::string& home)
-        : logPath(home + "/stderr.txt")
+        : logPath(home + "/stderr" + std::to_string(++runs) + ".txt")
     {
         int in[2];
-        if (pipe2(in, O_CLOEXEC) != 0)
+        int err = open(logPath.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+        if (err < 0 || pipe2(in, O_CLOEXEC) != 0)
             return;
         pid = fork();
         if (pid == 0) {
-            int err = open(logPath.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
             int null = open("/dev/null", O_WRONLY);
             dup2(in[0], 0);
             dup2(null, 1);
@@ -47,6 +49,7 @@ public:
             execv(argv[0], argv.data());
             _exit(127);
         }
+        close(err);
         close(in[0]);
         input = in[1];
     }
@@ -90,6 +93,7 @@ public:
     int exitCode = -1;
 
 private:
+    static inline int runs = 0;
     std::string logPath;
     int input = -1;
 };

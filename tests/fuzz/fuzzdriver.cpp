@@ -28,6 +28,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/platform/platform.h"
 #include "core/process.h"
 #include "fuzz/zvfuzz.h"
 
@@ -201,9 +202,7 @@ int main(int argc, char** argv)
         processArgc = argc;
         processArgv = argv;
         fprintf(stderr, "zvfuzz: %s\n", argv[2]);
-        return runCrashDumpUploader(argv[2], static_cast<uint32_t>(strtoul(argv[3], nullptr, 16)),
-                                    static_cast<uint32_t>(strtoul(argv[4], nullptr, 16)),
-                                    static_cast<uintptr_t>(strtoull(argv[5], nullptr, 16)));
+        return osTerminateProcess(static_cast<int>(strtoul(argv[3], nullptr, 16)), 99) == 0 ? 0 : 1;
     }
     uint64_t seed = 1;
     long runs = 1000, maxLength = 2000, clauses = 20000;

@@ -2,6 +2,7 @@
 //
 // A test binary can itself be started as the crash uploader: the crash path
 // starts the running executable again, and in a test that is this binary.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/entry.h"
+#include "core/platform/platform.h"
 #include "core/process.h"
 
 int main(int argc, char** argv)
@@ -16,9 +18,10 @@ int main(int argc, char** argv)
     if (argc == 7 && strcasecmp(argv[1], "CRASH_DUMP_UPLOADER") == 0) {
         processArgc = argc;
         processArgv = argv;
-        return runCrashDumpUploader(argv[2], static_cast<uint32_t>(strtoul(argv[3], nullptr, 16)),
-                                    static_cast<uint32_t>(strtoul(argv[4], nullptr, 16)),
-                                    static_cast<uintptr_t>(strtoull(argv[5], nullptr, 16)));
+        // The uploader's part that the crash path relies on: the crashed
+        // process ends with 99.
+        fprintf(stderr, "%s\n", argv[2]);
+        return osTerminateProcess(static_cast<int>(strtoul(argv[3], nullptr, 16)), 99) == 0 ? 0 : 1;
     }
     processArgc = argc;
     processArgv = argv;

@@ -41,6 +41,7 @@
 #include "compiler/work.h"
 #include "core/basic.h"
 #include "core/countedtext.h"
+#include "core/platform/platform.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
 #include "files/drives.h"
@@ -189,9 +190,7 @@ int main(int argc, char** argv)
         processArgc = argc;
         processArgv = argv;
         fprintf(stderr, "zvrun: %s\n", argv[2]);
-        return runCrashDumpUploader(argv[2], static_cast<uint32_t>(strtoul(argv[3], nullptr, 16)),
-                                    static_cast<uint32_t>(strtoul(argv[4], nullptr, 16)),
-                                    static_cast<uintptr_t>(strtoull(argv[5], nullptr, 16)));
+        return osTerminateProcess(static_cast<int>(strtoul(argv[3], nullptr, 16)), 99) == 0 ? 0 : 1;
     }
     installRuntimeHooks();
     installCommandHooks();

@@ -1,0 +1,482 @@
+// The crash path end to end: a zvcombined that crashes starts its uploader,
+// which asks the user, writes the dump, ends the crashed process with 99,
+// packs the dump and sends it to a loopback FTP server. Each test has a
+// display of its own, so that the boxes it answers have the keyboard focus.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <regex>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "app/uploader.h"
+#include "core/platform/platform.h"
+#include "support/testsupport.h"
+
+namespace {
+
+void waitChild(pid_t pid)
+{
+    int status;
+    waitpid(pid, &status, 0);
+}
+
+// An X server of the test's own.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            dup2(fds[1], 3);
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char text[16] = "";
+        ssize_t n = read(fds[0], text, sizeof text - 1);
+        close(fds[0]);
+        if (n > 0) {
+            text[n] = 0;
+            name = ":" + std::string(text, strcspn(text, "\n"));
+        }
+        // The server answers clients before the tests start theirs.
+        for (int i = 0; i < 100 && !name.empty(); i++) {
+            if (runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "getdisplaygeometry"}, "/", "", 20)
+                    .exitCode == 0)
+                return;
+            usleep(100000);
+        }
+        name.clear();
+    }
+    ~PrivateDisplay()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitChild(pid);
+        }
+    }
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+    // Waits for a visible window of exactly this title, gives it the focus
+    // and presses the key; false when none appeared in time.
+    bool press(const std::string& title, const std::string& key, const std::string& home) const
+    {
+        for (int i = 0; i < 600; i++) {
+            ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "search", "--onlyvisible",
+                                          "--name", "^" + title + "$", "windowfocus", "--sync", "%1", "sleep", "0.3",
+                                          "key", key},
+                                         home, "", 20);
+            if (r.exitCode == 0)
+                return true;
+            usleep(100000);
+        }
+        return false;
+    }
+
+    std::string name;
+
+private:
+    pid_t pid = -1;
+};
+
+int freePort()
+{
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(s);
+        return -1;
+    }
+    close(s);
+    return ntohs(address.sin_port);
+}
+
+// Debian's pyftpdlib on the loopback interface, anonymous and writable.
+class FtpServer {
+public:
+    explicit FtpServer(const std::string& folder) : port(freePort())
+    {
+        pid = fork();
+        if (pid == 0) {
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::string portText = std::to_string(port);
+            execl("/usr/bin/python3", "python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", portText.c_str(), "-d",
+                  folder.c_str(), "-w", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 300 && !ready(); i++)
+            usleep(50000);
+    }
+    ~FtpServer()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitChild(pid);
+        }
+    }
+    FtpServer(const FtpServer&) = delete;
+    FtpServer& operator=(const FtpServer&) = delete;
+
+    bool ready() const
+    {
+        int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        bool connected = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(s);
+        return connected;
+    }
+
+    int port;
+
+private:
+    pid_t pid = -1;
+};
+
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// Waits until the folder holds a file, or the time is up.
+std::vector<std::string> awaitFiles(const std::string& folder)
+{
+    for (int i = 0; i < 1200; i++) {
+        std::vector<std::string> names = filesIn(folder);
+        if (!names.empty())
+            return names;
+        usleep(50000);
+    }
+    return {};
+}
+
+// A running zvcombined on a display, with a crash-report server and a
+// temporary folder of its own; its standard error goes to a file.
+struct CrashingZv {
+    CrashingZv(const std::string& home, const std::string& display, int port) : logPath(home + "/stderr.txt")
+    {
+        markUsedToday(home);
+        markAnotherSessionLive(home);
+        mkdir((home + "/tmp").c_str(), 0700);
+        int in[2];
+        if (pipe2(in, O_CLOEXEC) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            int err = open(logPath.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(in[0], 0);
+            dup2(null, 1);
+            dup2(err, 2);
+            if (chdir(home.c_str()) != 0)
+                _exit(127);
+            setenv("HOME", home.c_str(), 1);
+            setenv("TMPDIR", (home + "/tmp").c_str(), 1);
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("ZV_CRASH_REPORT_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+            unsetenv("XDG_CONFIG_HOME");
+            quietLeakSuppressions();
+            std::string exe = zvcombinedPath();
+            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        input = in[1];
+    }
+    ~CrashingZv()
+    {
+        if (input >= 0)
+            close(input);
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitChild(pid);
+        }
+    }
+    CrashingZv(const CrashingZv&) = delete;
+    CrashingZv& operator=(const CrashingZv&) = delete;
+
+    bool started() const
+    {
+        for (int i = 0; i < 6000; i++) {
+            if (readFile(logPath).find("Startup processing has finished.") != std::string::npos)
+                return true;
+            usleep(10000);
+        }
+        return false;
+    }
+    // The exit code, or -1 when a signal ended it.
+    int wait()
+    {
+        int status;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string log() const { return readFile(logPath); }
+
+    pid_t pid = -1;
+    std::string logPath;
+    int input = -1;
+};
+
+// The one entry of a zip archive: its name, a line feed, its contents.
+std::string zipEntry(const std::string& archive, const std::string& home)
+{
+    ProcessResult r = runProcess({"/usr/bin/python3", "-c",
+                                  "import sys, zipfile\n"
+                                  "z = zipfile.ZipFile(sys.argv[1])\n"
+                                  "names = z.namelist()\n"
+                                  "assert len(names) == 1, names\n"
+                                  "sys.stdout.write(names[0] + '\\n' + z.read(names[0]).decode('latin-1'))\n",
+                                  archive},
+                                 home);
+    return r.exitCode == 0 ? r.standardOutput : "error: " + r.standardError;
+}
+
+const std::regex dumpName("ZV_CRASH_DUMP000000-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{6}\\.DMP");
+
+}  // namespace
+
+TEST(CrashUpload, CrashedProcessEndsWith99AndItsDumpReachesTheServer)
+{
+    TempDir dir;
+    std::string home = dir.file("home"), served = dir.file("ftp");
+    mkdir(home.c_str(), 0700);
+    mkdir(served.c_str(), 0700);
+    mkdir((served + "/deposits").c_str(), 0700);
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty());
+    FtpServer server(served);
+    ASSERT_TRUE(server.ready());
+    CrashingZv zv(home, display.name, server.port);
+    ASSERT_TRUE(zv.started()) << zv.log();
+    pid_t crashed = zv.pid;
+    kill(crashed, SIGSEGV);
+    ASSERT_TRUE(display.press("Error", "Return", home)) << zv.log();
+    ASSERT_TRUE(display.press("Report Error to Morrane", "Return", home)) << zv.log();
+    EXPECT_EQ(zv.wait(), 99) << zv.log();
+
+    std::vector<std::string> sent = awaitFiles(served + "/deposits");
+    ASSERT_EQ(sent.size(), 1u) << zv.log();
+    std::string archiveName = sent[0];
+    ASSERT_GT(archiveName.size(), 4u);
+    std::string entryName = archiveName.substr(0, archiveName.size() - 4);
+    EXPECT_TRUE(std::regex_match(entryName, dumpName)) << archiveName;
+    EXPECT_EQ(archiveName.substr(entryName.size()), ".ZIP");
+    // The upload is complete once the uploader has removed its archive.
+    for (int i = 0; i < 1200 && !filesIn(home + "/tmp").empty(); i++)
+        usleep(50000);
+    EXPECT_TRUE(filesIn(home + "/tmp").empty()) << zv.log();
+
+    std::string entry = zipEntry(served + "/deposits/" + archiveName, home);
+    EXPECT_EQ(entry.substr(0, entry.find('\n')), entryName);
+    size_t at = 0;
+    for (const std::string& part : {std::string("[backtrace]\n"), std::string("zvcombined("), std::string("[status]\n"),
+                                    "Pid:\t" + std::to_string(crashed) + "\n", std::string("[maps]\n"),
+                                    std::string("[release]\nRelease "), std::string("[build date]\n2008-03-14\n")}) {
+        size_t found = entry.find(part, at);
+        ASSERT_NE(found, std::string::npos) << part << "\n" << entry.substr(0, 4000);
+        at = found;
+    }
+    std::string log = zv.log();
+    EXPECT_NE(log.find("Creating dump and FTP upload process."), std::string::npos) << log;
+    EXPECT_NE(log.find("An unhandled exception was encountered."), std::string::npos) << log;
+    std::smatch progress;
+    ASSERT_TRUE(std::regex_search(log, progress, std::regex("Crash dump sent: ([0-9]+) / ([0-9]+) - 100 %"))) << log;
+    EXPECT_EQ(progress[1], progress[2]);
+    struct stat st {};
+    ASSERT_EQ(stat((served + "/deposits/" + archiveName).c_str(), &st), 0);
+    EXPECT_EQ(std::to_string(st.st_size), progress[2].str());
+}
+
+TEST(CrashUpload, ARefusedFolderAsksForARetryWhichSendsTheWholeArchiveAgain)
+{
+    TempDir dir;
+    std::string home = dir.file("home"), served = dir.file("ftp");
+    mkdir(home.c_str(), 0700);
+    mkdir(served.c_str(), 0700);
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty());
+    FtpServer server(served);
+    ASSERT_TRUE(server.ready());
+    CrashingZv zv(home, display.name, server.port);
+    ASSERT_TRUE(zv.started()) << zv.log();
+    kill(zv.pid, SIGSEGV);
+    ASSERT_TRUE(display.press("Error", "Return", home)) << zv.log();
+    ASSERT_TRUE(display.press("Report Error to Morrane", "Return", home)) << zv.log();
+    EXPECT_EQ(zv.wait(), 99) << zv.log();
+    // The server has no folder "deposits": the upload fails and is not put
+    // anywhere else; with the folder made, the retry sends it.
+    for (int i = 0; i < 1200 && system(("/usr/bin/env DISPLAY=" + display.name +
+                                        " /usr/bin/xdotool search --onlyvisible --name '^Auto Dump Uploader$' >/dev/null")
+                                           .c_str()) != 0;
+         i++)
+        usleep(50000);
+    EXPECT_TRUE(filesIn(served).empty());
+    mkdir((served + "/deposits").c_str(), 0700);
+    ASSERT_TRUE(display.press("Auto Dump Uploader", "Return", home)) << zv.log();
+    std::vector<std::string> sent = awaitFiles(served + "/deposits");
+    ASSERT_EQ(sent.size(), 1u) << zv.log();
+    for (int i = 0; i < 1200 && !filesIn(home + "/tmp").empty(); i++)
+        usleep(50000);
+    EXPECT_TRUE(filesIn(home + "/tmp").empty()) << zv.log();
+    std::string entry = zipEntry(served + "/deposits/" + sent[0], home);
+    EXPECT_NE(entry.find("[build date]\n2008-03-14\n"), std::string::npos) << entry.substr(0, 2000);
+}
+
+TEST(CrashUpload, AnswerNoStillEndsTheProcessWith99AndLeavesAnEmptyArchive)
+{
+    TempDir dir;
+    std::string home = dir.file("home"), served = dir.file("ftp");
+    mkdir(home.c_str(), 0700);
+    mkdir(served.c_str(), 0700);
+    mkdir((served + "/deposits").c_str(), 0700);
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty());
+    FtpServer server(served);
+    CrashingZv zv(home, display.name, server.port);
+    ASSERT_TRUE(zv.started()) << zv.log();
+    kill(zv.pid, SIGSEGV);
+    ASSERT_TRUE(display.press("Error", "Return", home)) << zv.log();
+    ASSERT_TRUE(display.press("Report Error to Morrane", "Escape", home)) << zv.log();
+    EXPECT_EQ(zv.wait(), 99) << zv.log();
+    // The archive stays behind with one empty entry; nothing is sent.
+    std::vector<std::string> left;
+    for (int i = 0; i < 1200; i++) {
+        left = filesIn(home + "/tmp");
+        if (left.size() == 1 && left[0].size() > 4 && left[0].substr(left[0].size() - 4) == ".ZIP" &&
+            zipEntry(home + "/tmp/" + left[0], home).rfind("error", 0) != 0)
+            break;
+        usleep(50000);
+    }
+    ASSERT_EQ(left.size(), 1u);
+    std::string entry = zipEntry(home + "/tmp/" + left[0], home);
+    EXPECT_EQ(entry, left[0].substr(0, left[0].size() - 4) + "\n");
+    EXPECT_TRUE(filesIn(served + "/deposits").empty());
+}
+
+TEST(CrashUpload, UploaderWithWrongArgumentCountIsAnAssertion)
+{
+    TempDir dir;
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty());
+    mkdir(dir.file("tmp").c_str(), 0700);
+    // The assertion starts a second uploader, which ends this one with 99.
+    std::atomic<bool> answered{false};
+    std::thread answer([&] {
+        answered = display.press("Error", "Return", dir.path()) &&
+                   display.press("Report Error to Morrane", "Escape", dir.path());
+    });
+    ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "TMPDIR=" + dir.file("tmp"),
+                                  "ZV_CRASH_REPORT_SERVER=127.0.0.1:1", zvcombinedPath(), "CRASH_DUMP_UPLOADER",
+                                  "message", "1"},
+                                 dir.path(), "", 120);
+    answer.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(r.exitCode, 99) << r.standardError;
+    EXPECT_NE(r.standardError.find("zvassertion (argc == 7) failed in entry line"), std::string::npos);
+}
+
+TEST(CrashUpload, UploaderModeTerminatesTheCrashedProcess)
+{
+    TempDir dir;
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty());
+    mkdir(dir.file("tmp").c_str(), 0700);
+    pid_t crashed = fork();
+    if (crashed == 0) {
+        osInstallTerminateHandler();
+        for (;;)
+            pause();
+    }
+    char pidText[16];
+    snprintf(pidText, sizeof(pidText), "%x", static_cast<unsigned>(crashed));
+    std::atomic<bool> answered{false};
+    std::thread answer([&] {
+        answered = display.press("Error", "Return", dir.path()) &&
+                   display.press("Report Error to Morrane", "Escape", dir.path());
+    });
+    // Lower case selects uploader mode too; blanks in the message keep it one argument.
+    ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "TMPDIR=" + dir.file("tmp"),
+                                  "ZV_CRASH_REPORT_SERVER=127.0.0.1:1", zvcombinedPath(), "crash_dump_uploader",
+                                  "a \"quoted\" message", pidText, "0", "0", "2a"},
+                                 dir.path(), "", 120);
+    answer.join();
+    int status = 0;
+    waitpid(crashed, &status, 0);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(r.exitCode, 0) << r.standardError;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 99);
+    EXPECT_NE(r.standardError.find("a \"quoted\" message"), std::string::npos) << r.standardError;
+    // The report number 0x2a leads the dump's name.
+    std::vector<std::string> left = filesIn(dir.file("tmp"));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind("ZV_CRASH_DUMP000042-", 0), 0u) << left[0];
+}
+
+TEST(CrashUpload, DumpNameHasTheReportNumberDateAndARandomNumber)
+{
+    char name[80];
+    int length = makeCrashDumpName(name, sizeof name);
+    EXPECT_EQ(length, static_cast<int>(strlen(name)));
+    EXPECT_TRUE(std::regex_match(std::string(name), dumpName)) << name;
+}
+
+TEST(CrashUpload, ProgressKeepsSizesBeyondTwoGigabytesWhole)
+{
+    struct Case {
+        int64_t sent, total;
+        const char* text;
+    } cases[] = {
+        {0, 0, "0 / 0 - 100 %"},
+        {0, 8192, "0 / 8192 - 0 %"},
+        {4096, 8192, "4096 / 8192 - 50 %"},
+        // sent * 100 passes 2^31 from 21.5 MB on; the sizes themselves pass it at 2 GB.
+        {30000000, 60000000, "30000000 / 60000000 - 50 %"},
+        {3000000000LL, 6000000000LL, "3000000000 / 6000000000 - 50 %"},
+        {6000000000LL, 6000000000LL, "6000000000 / 6000000000 - 100 %"},
+    };
+    for (const Case& c : cases) {
+        char text[80];
+        formatUploadProgress(text, sizeof text, c.sent, c.total);
+        EXPECT_STREQ(text, c.text) << c.sent << " " << c.total;
+    }
+}
