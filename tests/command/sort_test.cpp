@@ -22,6 +22,7 @@
 #include "interp/fieldformat.h"
 #include "interp/openfile.h"
 #include "session.h"
+#include "support/userfiles.h"
 
 namespace {
 
