@@ -230,13 +230,17 @@ static int statusOneFile(int unit, int handle, const ufcb* u)
 
 int statusOpenFiles(int unit, int handle, const char* name)
 {
+    // File number 0 is the console too: with the GUI on it is a window of
+    // its own after the console unit at the head of the list.
     const ufcb* first = t.tufcb ? t.tufcb->ufnext : nullptr;
+    while (first && first->ufnbr == 0)
+        first = first->ufnext;
     if (!first) {
         if (statusOutput(unit, handle, "\nNo Files Are Open\n"))
             return 1;
     } else {
         for (const ufcb* u = first; u; u = u->ufnext) {
-            if (!listedKind(u))
+            if (!listedKind(u) || u->ufnbr == 0)
                 continue;
             if (name && (!u->uffcb || strcasecmp(u->uffcb->fileName, name) != 0))
                 continue;

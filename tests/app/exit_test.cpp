@@ -43,7 +43,7 @@ struct ExitFixture : ::testing::Test {
 };
 
 const std::vector<std::string> stepsAfterServer = {
-    "saveWindowSettings", "shutdownScreen", "stopProfiler", "freePrinterTables", "freeUserPaths",
+    "releaseScreenFile", "saveWindowSettings", "shutdownScreen", "stopProfiler", "freePrinterTables", "freeUserPaths",
     "freeCommandHistory", "freeBreakDisplayTables", "clearAttributeLists", "clearColorLists",
     "freeProgramList", "freeTexts", "freeRuntimeBuffers", "freeApplicationName", "freeChainBuffers",
     "clearKeyboardMapping", "freeSubstitutionList", "freeEnvTable", "freeServerPath", "freeOpenDefault",
@@ -69,7 +69,7 @@ TEST_F(ExitFixture, ServerFileStepsOnlyWhenItIsOpen)
     serverFileHandle = 1;
     exitProcessing();
     EXPECT_EQ(steps, concat({"closeRedirectFile", "endProcedureLevel", "closeRunFiles", "endProgramRun",
-                             "deleteWorkFiles", "releaseWSID", "qkshareReleaseAll", "releaseScreenFile", "freeDriveTable"},
+                             "deleteWorkFiles", "releaseWSID", "qkshareReleaseAll", "freeDriveTable"},
                             stepsAfterServer));
 }
 
