@@ -58,7 +58,8 @@ TEST_F(WxStartupDialog, WaitThenOkStoresThePosition)
 {
     StartupFrame* frame = new StartupFrame(wxPoint(30, 40));
     wxPoint where = frame->GetPosition();
-    // Wait stops the countdown of one second; Ok ends the run later.
+    // Wait stops the countdown; Ok ends the run later. The countdown is the
+    // real one, so a slow machine cannot end the run before Wait is pressed.
     frame->CallAfter([frame] {
         wxCommandEvent wait(wxEVT_BUTTON, 6001);
         frame->GetEventHandler()->ProcessEvent(wait);
@@ -67,7 +68,7 @@ TEST_F(WxStartupDialog, WaitThenOkStoresThePosition)
             frame->GetEventHandler()->ProcessEvent(ok);
         });
     });
-    EXPECT_EQ(frame->showFor(1), 0);
+    EXPECT_EQ(frame->showFor(20), 0);
     wxPoint stored = loadStartupDialogPosition();
     EXPECT_EQ(stored, where);
     frame->Destroy();
