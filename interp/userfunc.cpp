@@ -119,7 +119,7 @@ int bindParameter(dictEntry* parameter, int32_t length, dictEntry* value, dictEn
 static void restoreSlots(pcb* callee, int pairs)
 {
     for (int i = 0; i < pairs; i++) {
-        RpnWord index, previous;
+        RpnWord index = 0, previous = 0;
         popOperand(&index);
         popOperand(&previous);
         callee->dictEntryPointer[static_cast<int>(index) - DICT_BASE] = reinterpret_cast<dictEntry*>(previous);
