@@ -143,7 +143,8 @@ static int mergeCommandLine(const char* argument)
         if (word.empty())
             break;
         if (word[0] == '-') {
-            line += " " + word.substr(1);
+            line += ' ';
+            line.append(word, 1, std::string::npos);
         } else if (!placed && strcasecmp(word.c_str(), "ADD") == 0) {
             line += " #";
             placed = true;
