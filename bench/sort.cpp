@@ -1,0 +1,127 @@
+// sort - SORT of 10^6 records of 64 bytes on a 10-byte key (ascending,
+// character), written as a record-output file, beside GNU sort
+// single-threaded on the same records as text lines
+// (LC_ALL=C sort -s -k1.1,1.10 --parallel=1), in seconds and as a ratio.
+//   bench_sort [RECORDS [FOLDER]]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/entry.h"
+#include "command/cmdmode.h"
+#include "command/sort.h"
+#include "core/basic.h"
+#include "core/process.h"
+#include "files/drives.h"
+#include "files/fileio.h"
+#include "files/ufcb.h"
+#include "interp/closefile.h"
+#include "interp/openfile.h"
+
+#define RECORD_BYTES 64
+
+static double nowSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+static int openUnit(int n, const std::string& text, std::vector<uint8_t> units)
+{
+    std::vector<uint8_t> counted(2 + text.size());
+    counted[0] = static_cast<uint8_t>(text.size());
+    counted[1] = static_cast<uint8_t>(text.size() >> 8);
+    memcpy(counted.data() + 2, text.data(), text.size());
+    units.back() |= 0x40;
+    return openUserFile(counted.data(), units.data(), n);
+}
+
+static double runGnuSort(const std::string& input, const std::string& output)
+{
+    double start = nowSeconds();
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("LC_ALL", "C", 1);
+        execlp("sort", "sort", "-s", "-k1.1,1.10", "--parallel=1", "-o", output.c_str(), input.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fprintf(stderr, "GNU sort failed\n");
+        exit(1);
+    }
+    return nowSeconds() - start;
+}
+
+int main(int argc, char** argv)
+{
+    int records = argc > 1 ? atoi(argv[1]) : 1000000;
+    std::string folder = argc > 2 ? argv[2] : "/tmp";
+    if (chdir(folder.c_str()) != 0) {
+        fprintf(stderr, "no folder %s\n", folder.c_str());
+        return 1;
+    }
+    // SORT shows its summary through the screen side.
+    installRuntimeHooks();
+    static ufcb head;
+    static fcb console;
+    console.kind = UFTYPE_WINDOW;
+    strcpy(console.fileName, ":CON:");
+    head.uffcb = &console;
+    t.tufcb = &head;
+    fcbList = &console;
+    applyDefaultDrive();
+
+    // The input file and the same records as lines for GNU sort.
+    std::mt19937 random(12345);
+    if (openUnit(1, "NAME=BENCHSRT.DAT,RECL=64,REPLACE", {25, 27}) != 0) {
+        fprintf(stderr, "cannot make the input file\n");
+        return 1;
+    }
+    ufcb* unit = findUfcb(1);
+    FILE* lines = fopen("benchsrt.txt", "w");
+    for (int i = 1; i <= records; i++) {
+        char record[RECORD_BYTES + 1];
+        snprintf(record, sizeof record, "%010u%-54d", static_cast<unsigned>(random()), i);
+        memcpy(unit->uflinebuf + 2, record, RECORD_BYTES);
+        unit->ufcurrent = 0;
+        fileio(unit, FILEIO_WRITE);
+        fprintf(lines, "%s\n", record);
+    }
+    fclose(lines);
+    closeUserFile(unit, nullptr);
+    FILE* control = fopen("benchsrt.srt", "w");
+    fputs("FILE BENCHSRT.DAT,,,BENCHSRT.OUT,,,,,R,,REPLACE\r\nMASK 1,10,C,A\r\n", control);
+    fclose(control);
+
+    setCommandText("SORT BENCHSRT.SRT -N");
+    double start = nowSeconds();
+    runSort();
+    double ours = nowSeconds() - start;
+    if (commandResult) {
+        fprintf(stderr, "SORT failed: %d\n", static_cast<int>(commandResult));
+        return 1;
+    }
+    double gnu = runGnuSort("benchsrt.txt", "benchsrt.sorted");
+    printf("SORT of %d records of 64 bytes on a 10-byte key: %.3f s\n", records, ours);
+    printf("GNU sort (LC_ALL=C sort -s -k1.1,1.10 --parallel=1) of the same records: %.3f s\n", gnu);
+    printf("ratio SORT / GNU sort: %.2f\n", gnu > 0 ? ours / gnu : 0.0);
+    // The file layer folds names to lower case on this file system.
+    unlink("benchsrt.dat");
+    unlink("benchsrt.out");
+    unlink("benchsrt.srt");
+    unlink("benchsrt.txt");
+    unlink("benchsrt.sorted");
+    return 0;
+}
