@@ -57,20 +57,22 @@ TEST_F(WxStartupDialog, TimerClosesWithoutStoringThePosition)
 TEST_F(WxStartupDialog, WaitThenOkStoresThePosition)
 {
     StartupFrame* frame = new StartupFrame(wxPoint(30, 40));
-    wxPoint where = frame->GetPosition();
-    // Wait stops the countdown; Ok ends the run later. The countdown is the
-    // real one, so a slow machine cannot end the run before Wait is pressed.
-    frame->CallAfter([frame] {
+    // Wait stops the countdown; Ok ends the run later and stores where the
+    // dialog is at that moment (without a window manager the toolkit may
+    // report another place than the one asked for while the dialog is new).
+    wxPoint pressedAt(-1, -1);
+    frame->CallAfter([frame, &pressedAt] {
         wxCommandEvent wait(wxEVT_BUTTON, 6001);
         frame->GetEventHandler()->ProcessEvent(wait);
-        wxTheApp->CallAfter([frame] {
+        wxTheApp->CallAfter([frame, &pressedAt] {
+            pressedAt = frame->GetPosition();
             wxCommandEvent ok(wxEVT_BUTTON, 6000);
             frame->GetEventHandler()->ProcessEvent(ok);
         });
     });
     EXPECT_EQ(frame->showFor(20), 0);
-    wxPoint stored = loadStartupDialogPosition();
-    EXPECT_EQ(stored, where);
+    EXPECT_TRUE(wxConfigBase::Get()->HasEntry("/Splash Screen/WindowPosition"));
+    EXPECT_EQ(loadStartupDialogPosition(), pressedAt);
     frame->Destroy();
 }
 
