@@ -59,8 +59,9 @@ public:
             text[n] = 0;
             name = ":" + std::string(text, strcspn(text, "\n"));
         }
-        // The server answers clients before the tests start theirs.
-        for (int i = 0; i < 100 && !name.empty(); i++) {
+        // The server answers clients before the tests start theirs; on a
+        // loaded machine a new server can take a while to do so.
+        for (int i = 0; i < 600 && !name.empty(); i++) {
             if (runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "getdisplaygeometry"}, "/", "", 20)
                     .exitCode == 0)
                 return;
