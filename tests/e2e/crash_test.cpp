@@ -80,7 +80,9 @@ public:
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
     // Waits for a visible window of exactly this title, gives it the focus
-    // and presses the key; false when none appeared in time.
+    // and presses the key, until the window goes away (on a loaded machine a
+    // key can reach the server before the focus does); false when none
+    // appeared in time.
     bool press(const std::string& title, const std::string& key, const std::string& home) const
     {
         for (int i = 0; i < 600; i++) {
@@ -88,11 +90,26 @@ public:
                                           "--name", "^" + title + "$", "windowfocus", "--sync", "%1", "sleep", "0.3",
                                           "key", key},
                                          home, "", 20);
-            if (r.exitCode == 0)
-                return true;
+            if (r.exitCode == 0) {
+                for (int j = 0; j < 50; j++) {
+                    if (!shows(title, home))
+                        return true;
+                    usleep(100000);
+                }
+                continue;
+            }
             usleep(100000);
         }
         return false;
+    }
+
+    // Whether a visible window of exactly this title is there.
+    bool shows(const std::string& title, const std::string& home) const
+    {
+        return runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "search", "--onlyvisible", "--name",
+                           "^" + title + "$"},
+                          home, "", 20)
+                   .exitCode == 0;
     }
 
     std::string name;
