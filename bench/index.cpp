@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/entry.h"
+#include "bench/benchsupport.h"
 #include "command/index.h"
 #include "core/basic.h"
 #include "core/config.h"
@@ -26,42 +27,6 @@
 #include "interp/openfile.h"
 
 #define RECORD_BYTES 64
-
-static double nowSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-static int openUnit(int n, const std::string& text, std::vector<uint8_t> units)
-{
-    std::vector<uint8_t> counted(2 + text.size());
-    counted[0] = static_cast<uint8_t>(text.size());
-    counted[1] = static_cast<uint8_t>(text.size() >> 8);
-    memcpy(counted.data() + 2, text.data(), text.size());
-    units.back() |= 0x40;
-    return openUserFile(counted.data(), units.data(), n);
-}
-
-static double runGnuSort(const std::string& input, const std::string& output)
-{
-    double start = nowSeconds();
-    pid_t child = fork();
-    if (child == 0) {
-        setenv("LC_ALL", "C", 1);
-        execlp("sort", "sort", "-s", "-k1.1,1.10", "--parallel=1", "-o", output.c_str(), input.c_str(),
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        fprintf(stderr, "GNU sort failed\n");
-        exit(1);
-    }
-    return nowSeconds() - start;
-}
 
 int main(int argc, char** argv)
 {
