@@ -20,7 +20,7 @@ screen:   core files link screen
 gui:      core files link screen gui
 print:    core files link screen gui print
 app:      core files link compiler interp command screen gui print app
-bench:    core files link compiler interp command screen gui print app
+bench:    core files link compiler interp command screen gui print app bench
 regclean: regclean
 '
 # Folders that may include the toolkit's headers.
