@@ -82,14 +82,15 @@ public:
     // Waits for a visible window of exactly this title, gives it the focus
     // and presses the key, until the window goes away (on a loaded machine a
     // key can reach the server before the focus does); false when none
-    // appeared in time.
+    // appeared in time. The tool runs outside the test's folder, where the
+    // runtime under test writes its allocator report as it ends.
     bool press(const std::string& title, const std::string& key, const std::string& home) const
     {
         for (int i = 0; i < 600; i++) {
             ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "search", "--onlyvisible",
                                           "--name", "^" + title + "$", "windowfocus", "--sync", "%1", "sleep", "0.3",
                                           "key", key},
-                                         home, "", 20);
+                                         "/", "", 20);
             if (r.exitCode == 0) {
                 for (int j = 0; j < 50; j++) {
                     if (!shows(title, home))
@@ -108,7 +109,7 @@ public:
     {
         return runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "search", "--onlyvisible", "--name",
                            "^" + title + "$"},
-                          home, "", 20)
+                          "/", "", 20)
                    .exitCode == 0;
     }
 
