@@ -6,6 +6,7 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/utils.h>
 
 #include "core/process.h"
 #include "gui/eventloop.h"
@@ -333,12 +334,30 @@ TEST_F(WxCharPaint, CaretShapesForOverwriteAndInsert)
         grid.showCaret(true);
         EXPECT_EQ(win->cursor().size(), wxSize(W, c.bottom - c.top + 1));
         EXPECT_EQ(win->cursor().position(), wxPoint(3 * W, 2 * H + c.top));
-        wxImage image = shot();
+        // A shared display under load may show the cell a moment late (or
+        // mid-blink): the screen is read again until it shows the shape, for
+        // a while.
+        auto expectedShown = [&](int y) { return y >= c.top && y <= c.bottom ? inverted : red; };
+        auto settled = [&](auto expected) {
+            wxImage image = shot();
+            for (int tries = 0; tries < 40; tries++) {
+                bool all = true;
+                for (int y = 0; y < H; y++)
+                    all = all && pixel(image, W / 2, y) == expected(y);
+                if (all)
+                    break;
+                win->Update();
+                processEventsUntilIdle();
+                wxMilliSleep(50);
+                image = shot();
+            }
+            return image;
+        };
+        wxImage image = settled(expectedShown);
         for (int y = 0; y < H; y++)
-            EXPECT_EQ(pixel(image, W / 2, y), y >= c.top && y <= c.bottom ? inverted : red)
-                << "shape " << c.shape << " row " << y;
+            EXPECT_EQ(pixel(image, W / 2, y), expectedShown(y)) << "shape " << c.shape << " row " << y;
         grid.showCaret(false);
-        image = shot();
+        image = settled([&](int) { return red; });
         for (int y = 0; y < H; y++)
             EXPECT_EQ(pixel(image, W / 2, y), red) << "hidden, row " << y;
     }
