@@ -1,6 +1,6 @@
 // sort.cpp - the SORT facility.
 //
-// A specification of the control file names the files (FILE), may change the
+// A sort job of the control file names the files (FILE), may change the
 // collating table (ALTS), select records (RECORD) and name the summary's
 // texts (SUM); MASK names the sort fields and starts the sort. Each selected
 // record becomes a sort record in the buffer; a full buffer is sorted and
@@ -129,7 +129,7 @@ struct RangeTest {
 
 struct SortState {
     bool messages = true;
-    // The specification in progress.
+    // The sort job in progress.
     bool fileSeen = false;
     int statements = 0;
     int commentRow = 0;
@@ -150,7 +150,7 @@ struct SortState {
             keyFlags[MAX_KEY_PARTS + 1] = {};
     std::string summary[5];
     bool summaryGiven = false;
-    // Files and buffer of the specification.
+    // Files and buffer of the sort job.
     ufcb* input = nullptr;
     ufcb* output = nullptr;
     int workHandle = -1;
@@ -809,7 +809,7 @@ int mergeWorkFile(SortState& s, int recordLength)
     return mergeRuns(runs, s.workHandle, recordLength, s.keyLength, s.buffer, s.bufferBytes, final);
 }
 
-// ---- one specification -------------------------------------------------------------
+// ---- one sort job ----------------------------------------------------------------
 
 int openOutput(SortState& s, int recordLength)
 {
@@ -887,7 +887,7 @@ int openWorkFile(SortState& s)
     return 0;
 }
 
-int runSpecification(SortState& s)
+int runSortJob(SortState& s)
 {
     int recordLength = s.keyLength + SORT_RECORD_NUMBER_BYTES;
     outputKeyLength = s.keyLength;
@@ -956,9 +956,9 @@ int runSpecification(SortState& s)
     return mergeWorkFile(s, recordLength);
 }
 
-// Releases what the specification holds; the first error met by a close
+// Releases what the sort job holds; the first error met by a close
 // when none came before.
-int endSpecification(SortState& s, int error)
+int endSortJob(SortState& s, int error)
 {
     if (s.input) {
         int e = closeUserFile(s.input, nullptr);
@@ -984,7 +984,7 @@ int endSpecification(SortState& s, int error)
     return error;
 }
 
-void resetSpecification(SortState& s)
+void resetSortJob(SortState& s)
 {
     bool messages = s.messages;
     s.~SortState();
@@ -1054,11 +1054,11 @@ int nextControlLine(ControlSource& source, std::string& line)
     return 1;
 }
 
-// One specification: 0 after its sort, 1 when the control ended before
+// One sort job: 0 after its sort, 1 when the control ended before
 // any statement, or an error number.
-int processSpecification(SortState& s, ControlSource& source)
+int processSortJob(SortState& s, ControlSource& source)
 {
-    resetSpecification(s);
+    resetSortJob(s);
     if (s.messages)
         clearConsole();
     std::string line;
@@ -1122,7 +1122,7 @@ int processSpecification(SortState& s, ControlSource& source)
         } else if (word == "MASK") {
             error = maskStatement(s, tokens);
             if (!error)
-                return runSpecification(s);
+                return runSortJob(s);
         } else {
             error = ERR_SORT_UNKNOWN_STATEMENT;
         }
@@ -1376,7 +1376,7 @@ void runSort()
         source.ended = true;
     while (!error) {
         int32_t written = 0;
-        error = processSpecification(s, source);
+        error = processSortJob(s, source);
         if (error == 1) {
             error = 0;
             break;
@@ -1390,11 +1390,11 @@ void runSort()
                 texts[i] = s.summary[i].c_str();
             showSortSummary(texts, &consoleUfcb, s.output, s.recordsRead, s.recordsSelected);
         }
-        error = endSpecification(s, error);
+        error = endSortJob(s, error);
         if (!source.file)
             break;
     }
-    endSpecification(s, 0);
+    endSortJob(s, 0);
     if (source.file)
         closeUserFile(source.file, nullptr);
     if (error) {

@@ -1,4 +1,4 @@
-// sort.h - the SORT facility: a control file's specifications, each sorting
+// sort.h - the SORT facility: a control file's sort jobs, each sorting
 // the records of an internal file by its MASK fields, keeping those its
 // RECORD tests select, and writing whole records, record numbers or sort
 // records to an output file.
@@ -79,7 +79,7 @@ void showSortSummary(const char* const texts[5], ufcb* console, ufcb* output, lo
 // limit of its own.
 extern int64_t sortBufferLimit;
 
-// The SORT command in commandText: runs every specification of its control
+// The SORT command in commandText: runs every sort job of its control
 // file (or the one that follows in the current procedure). A failure leaves
 // its number in commandResult and the run status at ERROR; mainActionCode
 // ends as MAIN_UTILITY_DONE.

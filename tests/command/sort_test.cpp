@@ -446,7 +446,7 @@ TEST_F(Sort, ControlStatementErrors)
     mainActionCode = MAIN_COMMAND;
 }
 
-TEST_F(Sort, TwoSpecificationsSortTwiceAndTrailingLinesEndQuietly)
+TEST_F(Sort, TwoSortJobsSortTwiceAndTrailingLinesEndQuietly)
 {
     makeFile("in.dat", 2, {"b2", "a1", "c3"});
     ASSERT_EQ(sort("! first\r\nFILE IN.DAT,,,ONE.DAT,,,,,,,REPLACE\r\nMASK 1,1\r\n"
