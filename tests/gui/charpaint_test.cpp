@@ -364,45 +364,52 @@ TEST_F(WxCharPaint, CaretShapesForOverwriteAndInsert)
 }
 
 // A shown caret blinks: each blink turns it dark (the cell's own pixels) or
-// lit again; a hidden caret stays hidden.
+// lit again; a hidden caret stays hidden. The caret draws into a bitmap here,
+// so the display, which other tests' windows share, plays no part.
 TEST_F(WxCharPaint, CaretBlinksBetweenLitAndDark)
 {
-    wxSize display = wxGetDisplaySize();
-    frame->Move(display.x - 200, display.y - 120);
     TextGrid& grid = win->grid();
     put(1, 2, " ", pc(0x40));
-    win->Refresh();
-    win->Update();
+    win->setCellSize(W, H);
     processEventsUntilIdle();
-    auto middle = [&] {
-        wxClientDC screen(win);
-        wxBitmap bitmap(1, 1, 24);
-        {
-            wxMemoryDC memory(bitmap);
-            memory.Blit(0, 0, 1, 1, &screen, 2 * W + W / 2, H + H / 2);
-        }
-        return pixel(bitmap.ConvertToImage(), 0, 0);
-    };
-    const Rgb red = slot(4), inverted{255 - red.r, 255 - red.g, 255 - red.b};
     grid.setCaretShape(0x000D);
     grid.moveCaret(1, 2);
-    grid.showCaret(true);
-    EXPECT_TRUE(win->cursor().isLit());
+    processEventsUntilIdle();
+    ZvCursor& caret = win->cursor();
+    ASSERT_EQ(caret.position(), wxPoint(2 * W, H));
+    wxBitmap canvas(4 * W, 3 * H, 24);
+    wxMemoryDC memory(canvas);
+    const Rgb red = slot(4), inverted{255 - red.r, 255 - red.g, 255 - red.b}, green{0, 255, 0};
+    auto middle = [&] {
+        memory.SelectObject(wxNullBitmap);
+        Rgb rgb = pixel(canvas.ConvertToImage(), 2 * W + W / 2, H + H / 2);
+        memory.SelectObject(canvas);
+        return rgb;
+    };
+    auto clear = [&] {
+        memory.SetBackground(wxBrush(wxColour(green.r, green.g, green.b)));
+        memory.Clear();
+    };
+    clear();
+    caret.show(true, &memory);
+    EXPECT_TRUE(caret.isLit());
     EXPECT_EQ(middle(), inverted);
     const Rgb expected[] = {red, inverted, red};
     for (const Rgb& colour : expected) {
-        win->cursor().blink();
+        clear();
+        caret.blink(&memory);
         EXPECT_EQ(middle(), colour);
     }
-    EXPECT_FALSE(win->cursor().isLit());
+    EXPECT_FALSE(caret.isLit());
     // Hiding a dark caret leaves the cell as it is; a hidden caret does not blink.
-    grid.showCaret(false);
-    EXPECT_EQ(middle(), red);
-    win->cursor().blink();
-    EXPECT_EQ(middle(), red);
-    EXPECT_FALSE(win->cursor().isLit());
+    clear();
+    caret.show(false, &memory);
+    EXPECT_EQ(middle(), green);
+    caret.blink(&memory);
+    EXPECT_EQ(middle(), green);
+    EXPECT_FALSE(caret.isLit());
     // Shown again, it is lit at once.
-    grid.showCaret(true);
+    caret.show(true, &memory);
     EXPECT_EQ(middle(), inverted);
-    grid.showCaret(false);
+    caret.show(false, &memory);
 }

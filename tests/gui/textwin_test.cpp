@@ -196,9 +196,9 @@ TEST_F(WxTextWinTest, PaintsCellsInTheirAttributeColours)
     grid.putText(1, 2, 1, reinterpret_cast<const uint8_t*>("M"), whiteOnBlue, 0);
     grid.putText(1, 3, 1, reinterpret_cast<const uint8_t*>(" "), blackOnRed, 0);
     // Pixels are read back from the display, which other tests' windows share:
-    // the cells read lie in its bottom right corner, where none of theirs reach.
+    // the cells read lie near its bottom left corner, where none of theirs reach.
     wxSize display = wxGetDisplaySize();
-    frame->Move(display.x - 200, display.y - 150);
+    frame->Move(0, display.y - 150);
     win->Refresh();
     win->Update();
     processEventsUntilIdle();
