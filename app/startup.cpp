@@ -10,6 +10,7 @@
 #include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/common.h"
+#include "core/config.h"
 #include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/logger.h"
@@ -239,30 +240,8 @@ int openDefaultWindow()
     return openUserFile("", nullptr, 0);
 }
 
-int32_t liveSessionCount = 0, sessionWSID = -1, networkUserCount = 0;
+int32_t networkUserCount = 0;
 int32_t g_dwPlatformID = 0;
-
-const char* getWsidSource(int32_t* requestedId, int32_t* increment)
-{
-    if (liveSessionCount > 0) {
-        *requestedId = sessionWSID;
-        *increment = 0;
-        return "multiple sessions";
-    }
-    if (commandLineWsid >= 1) {
-        *requestedId = commandLineWsid;
-        *increment = wsidIncrement;
-        return "command line";
-    }
-    if (configWsid >= 1) {
-        *requestedId = configWsid;
-        *increment = wsidIncrement;
-        return "zvconfig.sys";
-    }
-    *requestedId = 1;
-    *increment = 1;
-    return "default values";
-}
 
 int obtainWorkstationId(char* message)
 {

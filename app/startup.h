@@ -9,13 +9,9 @@ void startup(int argc, char** argv);
 void processCommandLine(int argc, char** argv, char** configFileName);
 int allocateInterpreterStacks();
 
-// Other live sessions of this user and the workstation id they use; the
-// workstations logged on according to the server file, this one included.
-extern int32_t liveSessionCount, sessionWSID, networkUserCount;
+// The workstations logged on according to the server file, this one included.
+extern int32_t networkUserCount;
 extern int32_t g_dwPlatformID;
-// The workstation id to request and its increment, and where they came
-// from: "multiple sessions", "command line", "zvconfig.sys" or "default values".
-const char* getWsidSource(int32_t* requestedId, int32_t* increment);
 // Registers this process in the server file: 0, positive for a failure
 // worth retrying, negative for one that is not; the reason in message
 // (WSID_MESSAGE_SIZE bytes).

@@ -215,6 +215,8 @@ static int statusConfigFirst(int unit, int handle)
 static int statusConfigRest(int unit, int handle)
 {
     const FieldsConfig& f = fieldsconfig;
+    int32_t requested = 0, increment = 0;
+    const char* source = getWsidSource(&requested, &increment);
     if (statusPrintf(unit, handle, "OPTIONS 98 and 99 check for NULL records is %s\n", onOffText(nullRecordCheck)) ||
         statusPrintf(unit, handle, "PAGEOFLOW %i\n", static_cast<int>(pageOverflowLines)) ||
         statusPrintf(unit, handle, "PICTURE %s\n", f.pictureCache ? "CACHE_ON" : "CACHE_OFF") ||
@@ -264,7 +266,7 @@ static int statusConfigRest(int unit, int handle)
            statusPrintf(unit, handle, "TYPEAHEAD %s\n", onOffText(!f.typeaheadOff)) ||
            statusPrintf(unit, handle, "USERLEVEL %c\n", static_cast<char>(f.userLevel)) ||
            statusPrintf(unit, handle, "WSID requested %i by %s with increment %i.\nWSID assigned  %i\n",
-                        static_cast<int>(requestedWsid()), getWsidSource(), static_cast<int>(wsidIncrement),
+                        static_cast<int>(requested), source, static_cast<int>(increment),
                         static_cast<int>(currentWsid())) ||
            statusPrintf(unit, handle, "WSID=SESSION is %s\n", onOffText(wsidPerSession)) ||
            statusPrintf(unit, handle, "WSID=UNIQUE is %s\n", onOffText(wsidUnique));

@@ -62,14 +62,28 @@ uint8_t shellDefaultClient = 1;
 int32_t shellLimit = 240;
 int32_t commandLineWsid = -1, configWsid = -1, wsidIncrement = 0, wsidPerSession = 0, wsidUnique = 0;
 
-int32_t requestedWsid()
-{
-    return commandLineWsid >= 0 ? commandLineWsid : configWsid;
-}
+int32_t liveSessionCount = 0, sessionWSID = -1;
 
-const char* getWsidSource()
+const char* getWsidSource(int32_t* requestedId, int32_t* increment)
 {
-    return commandLineWsid >= 0 ? "command line" : configWsid >= 0 ? "zvconfig.sys" : "default";
+    if (liveSessionCount > 0) {
+        *requestedId = sessionWSID;
+        *increment = 0;
+        return "multiple sessions";
+    }
+    if (commandLineWsid >= 1) {
+        *requestedId = commandLineWsid;
+        *increment = wsidIncrement;
+        return "command line";
+    }
+    if (configWsid >= 1) {
+        *requestedId = configWsid;
+        *increment = wsidIncrement;
+        return "zvconfig.sys";
+    }
+    *requestedId = 1;
+    *increment = 1;
+    return "default values";
 }
 
 int32_t printScreenFlags = 0;

@@ -89,10 +89,13 @@ extern int32_t shellLimit;
 // statement (-1 none), the step by which a taken id is passed over, and the
 // WSID=SESSION and WSID=UNIQUE switches.
 extern int32_t commandLineWsid, configWsid, wsidIncrement, wsidPerSession, wsidUnique;
-// The workstation id asked for (-1 none) and the text naming who asked:
-// "command line", "zvconfig.sys" or "default".
-int32_t requestedWsid();
-const char* getWsidSource();
+// Live sessions of this user found at start-up and the workstation id they
+// use.
+extern int32_t liveSessionCount, sessionWSID;
+// The workstation id to ask the server file for and the step past a taken
+// one, and the text naming who asked: "multiple sessions" (another live
+// session's id), "command line", "zvconfig.sys" or "default values" (1 by 1).
+const char* getWsidSource(int32_t* requestedId, int32_t* increment);
 
 // ---- printing ------------------------------------------------------------------------
 // PRINTSCREEN: bit 1 REPLACE (clear: APPEND), 2 NEWPAGE, 4 GUI; and the OPEN
