@@ -35,6 +35,7 @@
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 #include "link/statusline.h"
+#include "support/console.h"
 #include "support/testsupport.h"
 
 class CommandSession : public ::testing::Test {
@@ -69,19 +70,7 @@ protected:
         fuzzEpsilon = 5e-7;
         breakInterval = 8;
         setProgramFieldsDefaults(&fieldsconfig);
-        screenSettings().screenN.flags = 0x07;
-        screenRows = ROWS;
-        screenColumns = COLUMNS;
-        terminalGrid = new TextGrid(ROWS, COLUMNS, screenSettings().screenN);
-        resetConsoleGeometry(&consoleUfcb);
-        consoleUfcb.ufnbr = 0;
-        consoleUfcb.uftype = UFTYPE_WINDOW;
-        consoleUfcb.ufmode = OPEN_OUTIN;
-        consoleUfcb.ufreclen = static_cast<int16_t>(COLUMNS);
-        consoleLine.assign(COLUMNS + 2, ' ');
-        setCountedLength(consoleLine.data(), 1);
-        consoleUfcb.uflinebuf = consoleLine.data();
-        t.tufcb = &consoleUfcb;
+        setUpTestConsole(ROWS, COLUMNS, consoleLine);
         mainActionCode = MAIN_COMMAND;
         exitCode = 0;
         runFlags = 0;

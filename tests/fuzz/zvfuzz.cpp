@@ -39,6 +39,7 @@
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
+#include "support/console.h"
 
 namespace {
 
@@ -57,23 +58,6 @@ void allocateArea(StackArea& area, size_t bytes)
 }
 
 int32_t attentionKey() { return 1; }
-
-void setUpConsole(std::vector<uint8_t>& line)
-{
-    screenSettings().screenN.flags = 0x07;
-    screenRows = ROWS;
-    screenColumns = COLUMNS;
-    terminalGrid = new TextGrid(ROWS, COLUMNS, screenSettings().screenN);
-    resetConsoleGeometry(&consoleUfcb);
-    consoleUfcb.ufnbr = 0;
-    consoleUfcb.uftype = UFTYPE_WINDOW;
-    consoleUfcb.ufmode = OPEN_OUTIN;
-    consoleUfcb.ufreclen = static_cast<int16_t>(COLUMNS);
-    line.assign(COLUMNS + 2, ' ');
-    setCountedLength(line.data(), 1);
-    consoleUfcb.uflinebuf = line.data();
-    t.tufcb = &consoleUfcb;
-}
 
 // Everything one run leaves behind, as zvrun releases it at its end, and the
 // state a run changes that the next run reads before it sets it.
@@ -175,7 +159,7 @@ void zvfuzzRun(const uint8_t* data, size_t size)
     setProgramFieldsDefaults(&fieldsconfig);
     applyDefaultDrive();
     std::vector<uint8_t> consoleLine;
-    setUpConsole(consoleLine);
+    setUpTestConsole(ROWS, COLUMNS, consoleLine);
 
     // Lines as a user types them: a line that does not compile is refused
     // and the next one is entered.

@@ -57,6 +57,7 @@
 #include "interp/run.h"
 #include "interp/substitution.h"
 #include "link/fieldsconfig.h"
+#include "support/console.h"
 
 namespace {
 
@@ -114,27 +115,6 @@ std::vector<int32_t> parseKeys(const std::string& text)
 }
 
 int32_t attentionKey() { return 1; }
-
-// The console: a window unit over the whole R × C grid, cleared, cursor home,
-// on the file block start-up made for it (the head of the block list, of the
-// window kind, which the program's windows share).
-void setUpConsole(int rows, int columns, std::vector<uint8_t>& line)
-{
-    consoleUfcb.uffcb = fcbList;
-    screenSettings().screenN.flags = 0x07;
-    screenRows = rows;
-    screenColumns = columns;
-    terminalGrid = new TextGrid(rows, columns, screenSettings().screenN);
-    resetConsoleGeometry(&consoleUfcb);
-    consoleUfcb.ufnbr = 0;
-    consoleUfcb.uftype = UFTYPE_WINDOW;
-    consoleUfcb.ufmode = OPEN_OUTIN;
-    consoleUfcb.ufreclen = static_cast<int16_t>(columns);
-    line.assign(columns + 2, ' ');
-    setCountedLength(line.data(), 1);
-    consoleUfcb.uflinebuf = line.data();
-    t.tufcb = &consoleUfcb;
-}
 
 void writeConsole(int rows, int columns)
 {
@@ -241,7 +221,10 @@ int main(int argc, char** argv)
     if (allocateInterpreterStacks() < 0 || allocatePCB(1500, 200, "ZVRUN") != 0)
         return 2;
     std::vector<uint8_t> consoleLine;
-    setUpConsole(rows, columns, consoleLine);
+    // The console runs on the file block start-up made for it (the head of
+    // the block list, of the window kind, which the program's windows share).
+    consoleUfcb.uffcb = fcbList;
+    setUpTestConsole(rows, columns, consoleLine);
     for (const std::string& library : residents) {
         std::string loadResident = library + " RESIDENT";
         const char* cursor = loadResident.c_str();

@@ -1,0 +1,27 @@
+// console.cpp - the console of a run without a window.
+#include "support/console.h"
+
+#include "core/basic.h"
+#include "core/countedtext.h"
+#include "files/ufcb.h"
+#include "gui/screenaction.h"
+#include "gui/screensettings.h"
+#include "gui/textgrid.h"
+#include "interp/run.h"
+
+void setUpTestConsole(int rows, int columns, std::vector<uint8_t>& line)
+{
+    screenSettings().screenN.flags = 0x07;
+    screenRows = rows;
+    screenColumns = columns;
+    terminalGrid = new TextGrid(rows, columns, screenSettings().screenN);
+    resetConsoleGeometry(&consoleUfcb);
+    consoleUfcb.ufnbr = 0;
+    consoleUfcb.uftype = UFTYPE_WINDOW;
+    consoleUfcb.ufmode = OPEN_OUTIN;
+    consoleUfcb.ufreclen = static_cast<int16_t>(columns);
+    line.assign(columns + 2, ' ');
+    setCountedLength(line.data(), 1);
+    consoleUfcb.uflinebuf = line.data();
+    t.tufcb = &consoleUfcb;
+}
