@@ -17,103 +17,14 @@
 #include "files/fileos.h"
 #include "files/qkshare.h"
 #include "files/ufcb.h"
+#include "keyedfixture.h"
 #include "support/testsupport.h"
 
 namespace {
 
-const int RECL = 16;
-
-// A data file of 16-byte records with version-1 key files on it, each with
-// its own keyed file number, the way OPEN leaves them.
-struct KeyedFile {
-    TempDir dir;
-    fcb* data = nullptr;
-    std::vector<fcb*> keys;
-    std::vector<ufcb*> units;
-
-    KeyedFile()
-    {
-        data = new fcb();
-        data->kind = UFTYPE_INTERNAL;
-        data->recordLength = RECL;
-        int handle = fileOsOpen(dir.file("d.int").c_str(), OS_ACCESS_READ_WRITE, OFW_REPLACE);
-        EXPECT_GE(handle, FILEOS_FIRST_HANDLE);
-        data->handle = static_cast<int16_t>(handle);
-        data->headerLength = static_cast<int16_t>(headerLengthForNewFile(RECL, 0, false, UFTYPE_INTERNAL));
-        EXPECT_EQ(writeFileHeader(data, handle, 1), 0);
-        data->recordAreaEnd = data->headerLength;
-        data->filePos = -1;
-        data->writeAccess = 2;
-    }
-    ~KeyedFile()
-    {
-        for (ufcb* u : units)
-            freeUfcb(u);
-        for (fcb* kf : keys) {
-            fileOsClose(kf->handle);
-            ZV_FREE(kf->indexWork);
-            ZV_FREE(kf->keyParts);
-            delete kf;
-        }
-        fileOsClose(data->handle);
-        delete data;
-    }
-    // A key file over the record bytes [position, position + length) and its file number.
-    ufcb* addKey(int position, int length, uint8_t flags = 0)
-    {
-        fcb* kf = new fcb();
-        kf->kind = FCB_KIND_BTREE;
-        kf->recordLength = static_cast<int16_t>(btree1NodeSize(length));
-        kf->keyParts = static_cast<KeyPart*>(ZV_CALLOC(2, sizeof(KeyPart)));
-        kf->keyParts[0] = KeyPart{static_cast<int16_t>(position), static_cast<uint8_t>(length), flags};
-        kf->keyParts[1].position = KEY_PART_END;
-        kf->keyPartCount = 1;
-        std::string name = dir.file("k" + std::to_string(keys.size()) + ".key");
-        kf->handle = static_cast<int16_t>(fileOsOpen(name.c_str(), OS_ACCESS_READ_WRITE, OFW_REPLACE));
-        uint8_t header[256] = {};
-        fileOsWrite(kf->handle, header, 256);
-        EXPECT_EQ(createBtreeIndex(kf, kf->handle), 0);
-        keys.push_back(kf);
-        ufcb* unit = ZV_NEW ufcb();
-        unit->uffcb = data;
-        unit->ufkbfcb = kf;
-        unit->uftype = UFTYPE_INTERNAL;
-        unit->ufaccess = ACCESS_KEYED;
-        unit->ufmode = OPEN_OUTIN;
-        unit->ufreclen = RECL;
-        unit->ufrecbytes = RECL + 1;
-        unit->ufwait = 15;
-        unit->uflinebuf = static_cast<uint8_t*>(ZV_CALLOC(1, RECL + 2));
-        unit->ufsearchkey = static_cast<uint8_t*>(ZV_CALLOC(1, RECL + 2));
-        if (!units.empty())
-            units.back()->ufnextindex = unit;
-        else
-            data->firstIndexUser = unit;
-        units.push_back(unit);
-        return unit;
-    }
-    int write(ufcb* unit, const std::string& text)
-    {
-        memset(countedBytes(unit->uflinebuf), ' ', RECL);
-        memcpy(countedBytes(unit->uflinebuf), text.data(), std::min<size_t>(text.size(), RECL));
-        setCountedLength(unit->uflinebuf, RECL);
-        unit->ufcurrent = 0;
-        return fileio(unit, FILEIO_WRITE_KEYED);
-    }
-    // Deletes the data record alone: its entries stay in the indexes.
-    int deleteRecordAlone(ufcb* unit, int32_t record)
-    {
-        unit->ufcurrent = record;
-        return fileio(unit, FILEIO_DELETE);
-    }
-    int read(ufcb* unit, int action, const std::string& search = "")
-    {
-        int16_t len = static_cast<int16_t>(search.size());
-        memcpy(unit->ufsearchkey, &len, 2);
-        memcpy(unit->ufsearchkey + 2, search.data(), search.size());
-        int answer = fileio(unit, action);
-        return answer ? -answer : unit->ufcurrent;
-    }
+// Version-1 key files on the data file.
+struct KeyedFile : Keyed {
+    ufcb* addKey(int position, int length, uint8_t flags = 0) { return Keyed::addKey(V1, position, length, flags); }
     bool contains(size_t keyFile, const std::string& key, int32_t record)
     {
         std::string k = key + std::string(keys[keyFile]->keyParts[0].length - key.size(), ' ');
