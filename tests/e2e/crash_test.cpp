@@ -35,39 +35,12 @@ void waitChild(pid_t pid)
 // An X server of the test's own.
 class PrivateDisplay {
 public:
+    // A server that does not answer in time is ended and another started:
+    // on a loaded machine one now and then never does.
     PrivateDisplay()
     {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        pid = fork();
-        if (pid == 0) {
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            dup2(fds[1], 3);
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char text[16] = "";
-        ssize_t n = read(fds[0], text, sizeof text - 1);
-        close(fds[0]);
-        if (n > 0) {
-            text[n] = 0;
-            name = ":" + std::string(text, strcspn(text, "\n"));
-        }
-        // The server answers clients before the tests start theirs; on a
-        // loaded machine a new server can take a while to do so.
-        for (int i = 0; i < 600 && !name.empty(); i++) {
-            if (runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "getdisplaygeometry"}, "/", "", 20)
-                    .exitCode == 0)
-                return;
-            usleep(100000);
-        }
-        name.clear();
+        for (int attempt = 0; attempt < 3 && name.empty(); attempt++)
+            start();
     }
     ~PrivateDisplay()
     {
@@ -116,6 +89,45 @@ public:
     std::string name;
 
 private:
+    void start()
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            dup2(fds[1], 3);
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char text[16] = "";
+        ssize_t n = read(fds[0], text, sizeof text - 1);
+        close(fds[0]);
+        if (n > 0) {
+            text[n] = 0;
+            name = ":" + std::string(text, strcspn(text, "\n"));
+        }
+        // The server answers clients before the tests start theirs; on a
+        // loaded machine a new server can take a while to do so.
+        for (int i = 0; i < 600 && !name.empty(); i++) {
+            if (runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "getdisplaygeometry"}, "/", "", 20)
+                    .exitCode == 0)
+                return;
+            usleep(100000);
+        }
+        name.clear();
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitChild(pid);
+            pid = -1;
+        }
+    }
     pid_t pid = -1;
 };
 
@@ -289,42 +301,74 @@ std::string zipEntry(const std::string& archive, const std::string& home)
     return r.exitCode == 0 ? r.standardOutput : "error: " + r.standardError;
 }
 
+// One crash scene: a home folder, a private display, an FTP server serving
+// a folder (with or without its "deposits" folder) and a zvcombined about to
+// crash.
+struct CrashScene {
+    TempDir dir;
+    std::string home, served;
+    PrivateDisplay display;
+    FtpServer server;
+    CrashingZv zv;
+
+    explicit CrashScene(bool depositsFolder)
+        : home(madeFolder(dir.file("home"))), served(madeFolder(dir.file("ftp"))),
+          server(withDeposits(served, depositsFolder)),
+          zv(home, display.name, server.port)
+    {
+    }
+    static std::string madeFolder(const std::string& path)
+    {
+        mkdir(path.c_str(), 0700);
+        return path;
+    }
+    static std::string withDeposits(const std::string& served, bool depositsFolder)
+    {
+        if (depositsFolder)
+            madeFolder(served + "/deposits");
+        return served;
+    }
+    bool started() { return !display.name.empty() && server.ready() && zv.started(); }
+    // Crashes the process, answers the crash message and the report question,
+    // and answers the exit code (-1 when a box did not come).
+    int crash(const char* reportAnswer)
+    {
+        kill(zv.pid, SIGSEGV);
+        if (!display.press("Error", "Return", home) || !display.press("Report Error to Morrane", reportAnswer, home))
+            return -1;
+        return zv.wait();
+    }
+    // Whether the uploader has removed its files, which it does once the
+    // upload is complete.
+    bool uploadFinished()
+    {
+        for (int i = 0; i < 1200 && !filesIn(home + "/tmp").empty(); i++)
+            usleep(50000);
+        return filesIn(home + "/tmp").empty();
+    }
+};
+
 const std::regex dumpName("ZV_CRASH_DUMP000000-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{6}\\.DMP");
 
 }  // namespace
 
 TEST(CrashUpload, CrashedProcessEndsWith99AndItsDumpReachesTheServer)
 {
-    TempDir dir;
-    std::string home = dir.file("home"), served = dir.file("ftp");
-    mkdir(home.c_str(), 0700);
-    mkdir(served.c_str(), 0700);
-    mkdir((served + "/deposits").c_str(), 0700);
-    PrivateDisplay display;
-    ASSERT_FALSE(display.name.empty());
-    FtpServer server(served);
-    ASSERT_TRUE(server.ready());
-    CrashingZv zv(home, display.name, server.port);
-    ASSERT_TRUE(zv.started()) << zv.log();
-    pid_t crashed = zv.pid;
-    kill(crashed, SIGSEGV);
-    ASSERT_TRUE(display.press("Error", "Return", home)) << zv.log();
-    ASSERT_TRUE(display.press("Report Error to Morrane", "Return", home)) << zv.log();
-    EXPECT_EQ(zv.wait(), 99) << zv.log();
+    CrashScene s(true);
+    ASSERT_TRUE(s.started()) << s.zv.log();
+    pid_t crashed = s.zv.pid;
+    ASSERT_EQ(s.crash("Return"), 99) << s.zv.log();
 
-    std::vector<std::string> sent = awaitFiles(served + "/deposits");
-    ASSERT_EQ(sent.size(), 1u) << zv.log();
+    std::vector<std::string> sent = awaitFiles(s.served + "/deposits");
+    ASSERT_EQ(sent.size(), 1u) << s.zv.log();
     std::string archiveName = sent[0];
     ASSERT_GT(archiveName.size(), 4u);
     std::string entryName = archiveName.substr(0, archiveName.size() - 4);
     EXPECT_TRUE(std::regex_match(entryName, dumpName)) << archiveName;
     EXPECT_EQ(archiveName.substr(entryName.size()), ".ZIP");
-    // The upload is complete once the uploader has removed its archive.
-    for (int i = 0; i < 1200 && !filesIn(home + "/tmp").empty(); i++)
-        usleep(50000);
-    EXPECT_TRUE(filesIn(home + "/tmp").empty()) << zv.log();
+    EXPECT_TRUE(s.uploadFinished()) << s.zv.log();
 
-    std::string entry = zipEntry(served + "/deposits/" + archiveName, home);
+    std::string entry = zipEntry(s.served + "/deposits/" + archiveName, s.home);
     EXPECT_EQ(entry.substr(0, entry.find('\n')), entryName);
     size_t at = 0;
     for (const std::string& part : {std::string("[backtrace]\n"), std::string("zvcombined("), std::string("[status]\n"),
@@ -334,81 +378,57 @@ TEST(CrashUpload, CrashedProcessEndsWith99AndItsDumpReachesTheServer)
         ASSERT_NE(found, std::string::npos) << part << "\n" << entry.substr(0, 4000);
         at = found;
     }
-    std::string log = zv.log();
+    std::string log = s.zv.log();
     EXPECT_NE(log.find("Creating dump and FTP upload process."), std::string::npos) << log;
     EXPECT_NE(log.find("An unhandled exception was encountered."), std::string::npos) << log;
     std::smatch progress;
     ASSERT_TRUE(std::regex_search(log, progress, std::regex("Crash dump sent: ([0-9]+) / ([0-9]+) - 100 %"))) << log;
     EXPECT_EQ(progress[1], progress[2]);
     struct stat st {};
-    ASSERT_EQ(stat((served + "/deposits/" + archiveName).c_str(), &st), 0);
+    ASSERT_EQ(stat((s.served + "/deposits/" + archiveName).c_str(), &st), 0);
     EXPECT_EQ(std::to_string(st.st_size), progress[2].str());
 }
 
 TEST(CrashUpload, ARefusedFolderAsksForARetryWhichSendsTheWholeArchiveAgain)
 {
-    TempDir dir;
-    std::string home = dir.file("home"), served = dir.file("ftp");
-    mkdir(home.c_str(), 0700);
-    mkdir(served.c_str(), 0700);
-    PrivateDisplay display;
-    ASSERT_FALSE(display.name.empty());
-    FtpServer server(served);
-    ASSERT_TRUE(server.ready());
-    CrashingZv zv(home, display.name, server.port);
-    ASSERT_TRUE(zv.started()) << zv.log();
-    kill(zv.pid, SIGSEGV);
-    ASSERT_TRUE(display.press("Error", "Return", home)) << zv.log();
-    ASSERT_TRUE(display.press("Report Error to Morrane", "Return", home)) << zv.log();
-    EXPECT_EQ(zv.wait(), 99) << zv.log();
+    CrashScene s(false);
+    ASSERT_TRUE(s.started()) << s.zv.log();
+    ASSERT_EQ(s.crash("Return"), 99) << s.zv.log();
     // The server has no folder "deposits": the upload fails and is not put
     // anywhere else; with the folder made, the retry sends it.
-    for (int i = 0; i < 1200 && system(("/usr/bin/env DISPLAY=" + display.name +
+    for (int i = 0; i < 1200 && system(("/usr/bin/env DISPLAY=" + s.display.name +
                                         " /usr/bin/xdotool search --onlyvisible --name '^Auto Dump Uploader$' >/dev/null")
                                            .c_str()) != 0;
          i++)
         usleep(50000);
-    EXPECT_TRUE(filesIn(served).empty());
-    mkdir((served + "/deposits").c_str(), 0700);
-    ASSERT_TRUE(display.press("Auto Dump Uploader", "Return", home)) << zv.log();
-    std::vector<std::string> sent = awaitFiles(served + "/deposits");
-    ASSERT_EQ(sent.size(), 1u) << zv.log();
-    for (int i = 0; i < 1200 && !filesIn(home + "/tmp").empty(); i++)
-        usleep(50000);
-    EXPECT_TRUE(filesIn(home + "/tmp").empty()) << zv.log();
-    std::string entry = zipEntry(served + "/deposits/" + sent[0], home);
+    EXPECT_TRUE(filesIn(s.served).empty());
+    mkdir((s.served + "/deposits").c_str(), 0700);
+    ASSERT_TRUE(s.display.press("Auto Dump Uploader", "Return", s.home)) << s.zv.log();
+    std::vector<std::string> sent = awaitFiles(s.served + "/deposits");
+    ASSERT_EQ(sent.size(), 1u) << s.zv.log();
+    EXPECT_TRUE(s.uploadFinished()) << s.zv.log();
+    std::string entry = zipEntry(s.served + "/deposits/" + sent[0], s.home);
     EXPECT_NE(entry.find("[build date]\n2008-03-14\n"), std::string::npos) << entry.substr(0, 2000);
 }
 
 TEST(CrashUpload, AnswerNoStillEndsTheProcessWith99AndLeavesAnEmptyArchive)
 {
-    TempDir dir;
-    std::string home = dir.file("home"), served = dir.file("ftp");
-    mkdir(home.c_str(), 0700);
-    mkdir(served.c_str(), 0700);
-    mkdir((served + "/deposits").c_str(), 0700);
-    PrivateDisplay display;
-    ASSERT_FALSE(display.name.empty());
-    FtpServer server(served);
-    CrashingZv zv(home, display.name, server.port);
-    ASSERT_TRUE(zv.started()) << zv.log();
-    kill(zv.pid, SIGSEGV);
-    ASSERT_TRUE(display.press("Error", "Return", home)) << zv.log();
-    ASSERT_TRUE(display.press("Report Error to Morrane", "Escape", home)) << zv.log();
-    EXPECT_EQ(zv.wait(), 99) << zv.log();
+    CrashScene s(true);
+    ASSERT_TRUE(s.started()) << s.zv.log();
+    ASSERT_EQ(s.crash("Escape"), 99) << s.zv.log();
     // The archive stays behind with one empty entry; nothing is sent.
     std::vector<std::string> left;
     for (int i = 0; i < 1200; i++) {
-        left = filesIn(home + "/tmp");
+        left = filesIn(s.home + "/tmp");
         if (left.size() == 1 && left[0].size() > 4 && left[0].substr(left[0].size() - 4) == ".ZIP" &&
-            zipEntry(home + "/tmp/" + left[0], home).rfind("error", 0) != 0)
+            zipEntry(s.home + "/tmp/" + left[0], s.home).rfind("error", 0) != 0)
             break;
         usleep(50000);
     }
     ASSERT_EQ(left.size(), 1u);
-    std::string entry = zipEntry(home + "/tmp/" + left[0], home);
+    std::string entry = zipEntry(s.home + "/tmp/" + left[0], s.home);
     EXPECT_EQ(entry, left[0].substr(0, left[0].size() - 4) + "\n");
-    EXPECT_TRUE(filesIn(served + "/deposits").empty());
+    EXPECT_TRUE(filesIn(s.served + "/deposits").empty());
 }
 
 TEST(CrashUpload, UploaderWithWrongArgumentCountIsAnAssertion)
