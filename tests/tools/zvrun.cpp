@@ -57,6 +57,7 @@
 #include "interp/run.h"
 #include "interp/substitution.h"
 #include "link/fieldsconfig.h"
+#include "link/handles.h"
 
 namespace {
 
@@ -167,6 +168,7 @@ void releaseEverything()
     freeUserPaths();
     delete terminalGrid;
     terminalGrid = nullptr;
+    freeScreenObjectHandles();
     freeChainBuffers();
     freeRuntimeBuffers();
     freeSubstitutionList();
