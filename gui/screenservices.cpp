@@ -1,6 +1,6 @@
-// screenservices.cpp - the screen side's frame, status-line, start-up dialog
-// and terminal services while no window stands behind them: requests
-// complete at once, queries answer what the caller already holds.
+// screenservices.cpp - the screen side's frame, focus, status-line, start-up
+// dialog and terminal services; those with no window behind them complete
+// at once, and their queries answer what the caller already holds.
 #include "gui/screenservices.h"
 
 #include <cstring>
@@ -14,9 +14,11 @@
 #include "core/process.h"
 #include "core/utils.h"
 #include "gui/screenaction.h"
+#include "gui/screenwindow.h"
 #include "gui/sessions.h"
 #include "gui/splash.h"
 #include "gui/terminalsetup.h"
+#include "gui/textwin.h"
 #include "link/fieldsconfig.h"
 #include "link/screenactions.h"
 
@@ -71,7 +73,15 @@ static void destroyStartupFrame()
 }
 
 void setCanCloseMainWindow(int flag) { canCloseMainWindow = flag != 0; }
-void focusMainScreen() {}
+void focusMainScreen()
+{
+    if (Clientfieldsconfig.guiFlags & GUI_ON) {
+        if (mainScreenWindow)
+            mainScreenWindow->SetFocus();
+    } else if (textWin) {
+        textWin->SetFocus();
+    }
+}
 void hideFrameContent() {}
 void showFrameContent() {}
 
@@ -99,12 +109,6 @@ void showCommandLineText(ufcb* unit, const char* text, int length, int scrollFir
         memcpy(counted.data() + 2, text, static_cast<size_t>(length));
         screenAction(unit, SCREEN_PRINT_COUNTED, top, length, 0, nullptr, reinterpret_cast<const char*>(counted.data()), 0);
     }
-}
-
-int openScreenWindow(ufcb* unit, ufcb* parent, const char* caption, int shadow, const Attribute* border,
-                     const char* const texts[6], int leaveCoveredControls)
-{
-    return 0;
 }
 
 int tabWindowQuery(ufcb* unit, int tab)

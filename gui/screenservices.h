@@ -34,7 +34,11 @@ void hideFrameContent();
 void showFrameContent();
 void showCommandLineText(ufcb* unit, const char* text, int length, int scrollFirst);
 
-// Windows. An opened window gets no native window: openScreenWindow answers 0.
+// Windows. In GUI mode, after the frame action on the same unit, makes the
+// unit's screen window inside its parent's (or the main frame's screen area)
+// at its OPEN position and size, with the caption of the text, the window's
+// colours and the border attribute's; window number 0 becomes the main
+// screen window and takes the focus. 0.
 int openScreenWindow(ufcb* unit, ufcb* parent, const char* caption, int shadow, const Attribute* border,
                      const char* const texts[6], int leaveCoveredControls);
 int tabWindowQuery(ufcb* unit, int tab);

@@ -179,7 +179,11 @@ int changeWindowCaption(ufcb* unit, int shadow, const char* border, const Attrib
 {
     if (badSpecification(border))
         return ERR_BORDER_SPEC;
-    if (guiMode() || !terminalGrid)
+    if (guiMode()) {
+        setUnitWindowCaption(unit, border);
+        return 0;
+    }
+    if (!terminalGrid)
         return 0;
     if (shadow && !(unit->ufborder & 2))
         return ERR_BORDER_SPEC;
@@ -187,5 +191,3 @@ int changeWindowCaption(ufcb* unit, int shadow, const char* border, const Attrib
         drawFrame(*terminalGrid, unit, shadow, border, *attribute);
     return 0;
 }
-
-void destroyUnitWindow(ufcb* unit) {}

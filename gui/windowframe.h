@@ -18,5 +18,8 @@ int closeWindowFrame(ufcb* unit, int flag);
 // Draws the frame again with the caption of the border text; ERR_BORDER_SPEC
 // when a shadow is asked of a window opened without one.
 int changeWindowCaption(ufcb* unit, int shadow, const char* border, const Attribute* attribute);
-// The unit's native window in GUI mode; no unit has one, so nothing is destroyed.
+// Destroys the unit's screen window (GUI mode) and forgets it.
 void destroyUnitWindow(ufcb* unit);
+// The unit's screen window takes the caption of the border text: the text
+// after the eight frame bytes, none when either is missing.
+void setUnitWindowCaption(ufcb* unit, const char* border);

@@ -109,7 +109,9 @@ int closeUserFile(ufcb* unit, const uint8_t* code)
 
     if (window) {
         closeChildWindows(unit);
-        remoteScreenAction(unit, SCREEN_WINDOW_CLOSE, RowCol(), dropOrFree ? 0 : 1, 0, nullptr, 0);
+        // The flag travels as the position: non-zero gives back what the
+        // window covered, zero drops it unshown.
+        remoteScreenAction(unit, SCREEN_WINDOW_CLOSE, RowCol(0, dropOrFree ? 0 : 1), 0, 0, nullptr, 0);
     } else if (data != t.tufcb->uffcb) {
         if (unit->uflockrequested && !unit->uflocking)
             keep(fileio(unit, FILEIO_END_LOCKING));

@@ -638,8 +638,9 @@ int openWindowOnScreen(ufcb* unit, const OpenOptions& o, const uint8_t* option, 
     }
     const char* texts[6] = {o.fonts[0], o.fonts[1], o.fonts[2], o.fonts[3], o.tabGiven ? o.tab : "",
                             o.picture[0] ? o.picture : nullptr};
-    return remoteOpenWindow(unit, unit->ufparent, shadow, &border, o.borderGiven ? frameAndCaption : o.caption,
-                            texts, 0);
+    // Without a border the text stays empty: the screen side reads any text
+    // as frame characters.
+    return remoteOpenWindow(unit, unit->ufparent, shadow, &border, frameAndCaption, texts, 0);
 }
 
 int keyFileRecordLength(const OpenOptions& o, int kind)
@@ -648,6 +649,17 @@ int keyFileRecordLength(const OpenOptions& o, int kind)
     if (kind == UFTYPE_INTERNAL)
         return total + 4;
     return total < 50 ? 256 : 512;
+}
+
+// The record buffer of printed lines: a counted line of ufreclen blanks.
+int makeLineBuffer(ufcb* unit)
+{
+    unit->uflinebuf = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(unit->ufreclen) + 2));
+    if (!unit->uflinebuf)
+        return ERR_OUT_OF_MEMORY;
+    memset(unit->uflinebuf + 2, ' ', static_cast<size_t>(unit->ufreclen));
+    setCountedLength(unit->uflinebuf, 1);
+    return 0;
 }
 
 // Steps after the option string is read and checked.
@@ -767,8 +779,15 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
             key->lockWait = o.wait;
     }
 
-    if (o.type == UFTYPE_WINDOW)
+    if (o.type == UFTYPE_WINDOW) {
+        // CLOSE and the printing statements know a window by its type.
+        unit->uftype = UFTYPE_WINDOW;
+        unit->ufreclen = static_cast<int16_t>(o.recl);
+        unit->ufrecbytes = o.recl;
+        if (int error = makeLineBuffer(unit))
+            return error;
         return openWindowOnScreen(unit, o, option, unitList);
+    }
 
     unit->uflocking = unit->uflockrequested = (data->lockable && o.share == QKS_SHR_OUTPUT) || lockOn;
     bool creating = o.createMode != 0;
@@ -853,11 +872,8 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
         unit->ufoutbuf = shared;
         data->firstIndexUser->ufoutbuf = shared;
     }
-    unit->uflinebuf = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(unit->ufreclen) + 2));
-    if (!unit->uflinebuf)
-        return ERR_OUT_OF_MEMORY;
-    memset(unit->uflinebuf + 2, ' ', static_cast<size_t>(unit->ufreclen));
-    setCountedLength(unit->uflinebuf, 1);
+    if (int error = makeLineBuffer(unit))
+        return error;
     if (o.type == UFTYPE_INTERNAL && o.mode == OPEN_INPUT) {
         int block = unit->ufaccess == ACCESS_SEQUENTIAL ? READ_AHEAD_SEQUENTIAL : READ_AHEAD_OTHER;
         unit->ufreadahead = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(block)));

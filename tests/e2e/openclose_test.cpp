@@ -69,4 +69,33 @@ TEST(OpenClose, AWindowsBorderIsChecked)
     }
 }
 
+TEST(OpenClose, ClosingAFramedWindowGivesBackTheTextUnderIt)
+{
+    TempDir dir;
+    const std::string text = "10 PRINT \"0123456789012345678901234567890\"\n"
+                             "20 PRINT \"abcdefghijabcdefghijabcdefghijabcdef\"\n"
+                             "30 PRINT \"ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEF\"\n"
+                             "40 PRINT \"klmnopqrstklmnopqrstklmnopqrstklmnop\"\n";
+    const std::string window = "50 OPEN #1: \"SROW=2, SCOL=3, EROW=3, ECOL=12, BORDER=S, CAPTION=Hi\", DISPLAY, OUTPUT\n";
+    auto run = [&](const std::string& program) {
+        writeFile(dir.file("p.zv"), program);
+        ProcessResult r = runProcess({zvrunTool(), "--rows", "6", dir.file("p.zv")}, dir.path());
+        EXPECT_EQ(readFile(dir.file("zv-electric-fence-leaks.txt")), "0 blocks never freed\n") << program;
+        return r.standardOutput;
+    };
+    std::string plain = run(text);
+    ASSERT_NE(plain.find("ABCDEFGHIJ"), std::string::npos);
+    // CLOSE, and the end of a run that left the window open, put the text
+    // back; DROP leaves the frame on the screen.
+    EXPECT_EQ(run(text + window + "60 CLOSE #1:\n"), plain);
+    EXPECT_EQ(run(text + window), plain);
+    std::string framed = run(text + window + "60 CLOSE #1, DROP:\n");
+    EXPECT_NE(framed.find("Hi"), std::string::npos);
+    EXPECT_EQ(framed.substr(framed.find("klmnop")), plain.substr(plain.find("klmnop")));
+    // A window without a border gives back its own cells.
+    EXPECT_EQ(run(text + "50 OPEN #1: \"SROW=2, SCOL=3, EROW=3, ECOL=12, CAPTION=Hi\", DISPLAY, OUTPUT\n"
+                         "60 PRINT #1: \"xyz\"\n70 CLOSE #1:\n"),
+              plain);
+}
+
 } // namespace

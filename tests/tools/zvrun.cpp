@@ -57,6 +57,7 @@
 #include "interp/run.h"
 #include "interp/substitution.h"
 #include "link/fieldsconfig.h"
+#include "link/handles.h"
 #include "support/console.h"
 
 namespace {
@@ -147,6 +148,7 @@ void releaseEverything()
     freeUserPaths();
     delete terminalGrid;
     terminalGrid = nullptr;
+    freeScreenObjectHandles();
     freeChainBuffers();
     freeRuntimeBuffers();
     freeSubstitutionList();
