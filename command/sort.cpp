@@ -6,12 +6,15 @@
 // record becomes a sort record in the buffer; a full buffer is sorted and
 // appended to the work file as a run, and the runs are merged.
 //
-// Sort record (L = key bytes + 4):
+// Sort record (L = key bytes + 4, + R when it carries the input record):
 //   offset  width   field
 //   0       K       key: every MASK field in order, each transformed so that
 //                   one byte comparison orders it (a sign byte first for
 //                   N, PD and ZD)
 //   K       4       input record number, int32 least significant byte first
+//   K + 4   R       for the record output of an input no other open can
+//                   change, the input record as read (R its length), so
+//                   that the output step need not read it again
 //
 // Work file "SORTwwwss.WRK" (workstation id, session):
 //   offset  width   field
