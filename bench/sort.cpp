@@ -1,7 +1,9 @@
 // sort - SORT of 10^6 records of 64 bytes on a 10-byte key (ascending,
 // character), written as a record-output file, beside GNU sort
 // single-threaded on the same records as text lines
-// (LC_ALL=C sort -s -k1.1,1.10 --parallel=1), in seconds and as a ratio.
+// (LC_ALL=C sort -s -k1.1,1.10 --parallel=1), in seconds and as a ratio;
+// then SORT of the same input opened SHR and with a buffer of 256 KB, and
+// whether every output holds GNU sort's order.
 //   bench_sort [RECORDS [FOLDER]]
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include "command/cmdmode.h"
 #include "command/sort.h"
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "core/process.h"
 #include "files/drives.h"
 #include "files/fileio.h"
@@ -28,6 +31,26 @@
 #include "interp/openfile.h"
 
 #define RECORD_BYTES 64
+
+// Whether the output file holds GNU sort's lines, record for record.
+static bool agreesWithGnuSort(const std::string& open, int records)
+{
+    if (openUnit(1, open, {25, 26}) != 0)
+        return false;
+    ufcb* unit = findUfcb(1);
+    FILE* sorted = fopen("benchsrt.sorted", "r");
+    bool agree = sorted != nullptr;
+    int compared = 0;
+    char line[RECORD_BYTES + 2];
+    while (agree && fileio(unit, FILEIO_READ_NEXT) == 0) {
+        agree = fgets(line, sizeof line, sorted) && memcmp(line, countedBytes(unit->uflinebuf), RECORD_BYTES) == 0;
+        compared++;
+    }
+    closeUserFile(unit, nullptr);
+    if (sorted)
+        fclose(sorted);
+    return agree && compared == records;
+}
 
 int main(int argc, char** argv)
 {
@@ -78,15 +101,50 @@ int main(int argc, char** argv)
         fprintf(stderr, "SORT failed: %d\n", static_cast<int>(commandResult));
         return 1;
     }
+    // With the input shared for writing the output step reads each record
+    // again by its number.
+    control = fopen("benchsrt.srt", "w");
+    fputs("FILE BENCHSRT.DAT,,,BENCHSRT.SHR,,,,,R,,SHR,REPLACE\r\nMASK 1,10,C,A\r\n", control);
+    fclose(control);
+    setCommandText("SORT BENCHSRT.SRT -N");
+    start = nowSeconds();
+    runSort();
+    double shared = nowSeconds() - start;
+    if (commandResult) {
+        fprintf(stderr, "SORT of the shared input failed: %d\n", static_cast<int>(commandResult));
+        return 1;
+    }
+    // A buffer of 256 KB: some 360 runs, merged in two passes.
+    control = fopen("benchsrt.srt", "w");
+    fputs("FILE BENCHSRT.DAT,,,BENCHSRT.RUN,,,,,R,,REPLACE\r\nMASK 1,10,C,A\r\n", control);
+    fclose(control);
+    setCommandText("SORT BENCHSRT.SRT -N");
+    sortBufferLimit = 256 * 1024;
+    start = nowSeconds();
+    runSort();
+    double merged = nowSeconds() - start;
+    sortBufferLimit = 0;
+    if (commandResult) {
+        fprintf(stderr, "SORT with a small buffer failed: %d\n", static_cast<int>(commandResult));
+        return 1;
+    }
     double gnu = runGnuSort("benchsrt.txt", "benchsrt.sorted");
+    // Both sorts are stable on the same key: their records must agree.
+    bool agree = agreesWithGnuSort("NAME=BENCHSRT.OUT", records) && agreesWithGnuSort("NAME=BENCHSRT.SHR", records) &&
+                 agreesWithGnuSort("NAME=BENCHSRT.RUN", records);
     printf("SORT of %d records of 64 bytes on a 10-byte key: %.3f s\n", records, ours);
     printf("GNU sort (LC_ALL=C sort -s -k1.1,1.10 --parallel=1) of the same records: %.3f s\n", gnu);
     printf("ratio SORT / GNU sort: %.2f\n", gnu > 0 ? ours / gnu : 0.0);
+    printf("SORT of the same input opened SHR (records read again by number): %.3f s\n", shared);
+    printf("SORT of the same input with a buffer of 256 KB (runs merged in two passes): %.3f s\n", merged);
+    printf("SORT's output %s GNU sort's\n", agree ? "agrees with" : "DIFFERS from");
     // The file layer folds names to lower case on this file system.
     unlink("benchsrt.dat");
     unlink("benchsrt.out");
+    unlink("benchsrt.shr");
+    unlink("benchsrt.run");
     unlink("benchsrt.srt");
     unlink("benchsrt.txt");
     unlink("benchsrt.sorted");
-    return 0;
+    return agree ? 0 : 1;
 }

@@ -6,12 +6,15 @@
 // record becomes a sort record in the buffer; a full buffer is sorted and
 // appended to the work file as a run, and the runs are merged.
 //
-// Sort record (L = key bytes + 4):
+// Sort record (L = key bytes + 4, + R when it carries the input record):
 //   offset  width   field
 //   0       K       key: every MASK field in order, each transformed so that
 //                   one byte comparison orders it (a sign byte first for
 //                   N, PD and ZD)
 //   K       4       input record number, int32 least significant byte first
+//   K + 4   R       for the record output of an input no other open can
+//                   change, the input record as read (R its length), so
+//                   that the output step need not read it again
 //
 // Work file "SORTwwwss.WRK" (workstation id, session):
 //   offset  width   field
@@ -41,6 +44,7 @@
 #include "files/qkname.h"
 #include "files/qkshare.h"
 #include "files/qkuser.h"
+#include "files/recordio.h"
 #include "files/ufcb.h"
 #include "interp/closefile.h"
 #include "interp/fieldformat.h"
@@ -55,8 +59,29 @@ uint8_t sortCollating[256];
 bool sortAlternate = false;
 int64_t sortBufferLimit = 0;
 
-// The key length of the sort records the output step is handed.
+// The key length of the sort records the output step is handed, and the
+// bytes of the input record that follow their record number (0: the
+// output step reads the input record by its number).
 static int outputKeyLength = 0;
+static int outputCarried = 0;
+
+// Output records waiting to be written to the output file number together.
+static struct {
+    ufcb* unit = nullptr;
+    std::vector<uint8_t> bytes;
+    int32_t capacity = 0;
+    int32_t filled = 0;
+} outputBlock;
+
+// Writes the output records waiting in the block: 0 or the write's error.
+static int flushSortOutput()
+{
+    if (!outputBlock.unit || outputBlock.filled == 0)
+        return 0;
+    int32_t n = outputBlock.filled;
+    outputBlock.filled = 0;
+    return writeRecordBlock(outputBlock.unit, outputBlock.bytes.data(), n);
+}
 
 namespace {
 
@@ -66,6 +91,10 @@ constexpr int MIN_BUFFER_RECORDS = 10;
 // Records of each run a merge reads at a time, at the least.
 constexpr int MERGE_SLICE_MIN = 4;
 constexpr int MERGE_FAN_IN_MAX = 256;
+// Bytes of output records written at a time, and of sorted records
+// appended to the work file at a time.
+constexpr int OUTPUT_BLOCK_BYTES = 128 * 1024;
+constexpr int RUN_STAGING_BYTES = 256 * 1024;
 constexpr int COMMENT_WIDTH = 43;
 constexpr int COMMENT_ROWS = 20;
 
@@ -642,22 +671,50 @@ struct RecordOrder {
     }
 };
 
-// Sorts count records of the buffer in place, through the pointer array
-// in the buffer's second half.
-void sortBuffer(uint8_t* records, int recordLength, int keyLength, int32_t count, const uint8_t** order,
-                uint8_t* scratch)
+// One record of the buffer in the in-memory sort: its first key bytes as a
+// number, so that most comparisons are one integer comparison, and where it
+// lies.
+struct SortEntry {
+    uint64_t prefix;
+    const uint8_t* record;
+};
+
+uint64_t keyPrefix(const uint8_t* key, int keyLength)
 {
-    if (count < 2)
-        return;
-    for (int32_t i = 0; i < count; i++)
-        order[i] = records + static_cast<int64_t>(i) * recordLength;
-    std::sort(order, order + count, RecordOrder{keyLength});
-    // Put the records in order; scratch holds one record.
-    std::vector<uint8_t> sorted(static_cast<size_t>(count) * recordLength);
-    for (int32_t i = 0; i < count; i++)
-        memcpy(sorted.data() + static_cast<size_t>(i) * recordLength, order[i], static_cast<size_t>(recordLength));
-    memcpy(records, sorted.data(), sorted.size());
-    (void)scratch;
+    uint8_t bytes[8] = {};
+    memcpy(bytes, key, static_cast<size_t>(minOf(keyLength, 8)));
+    uint64_t value = 0;
+    for (uint8_t b : bytes)
+        value = value << 8 | b;
+    return value;
+}
+
+// The order of compareSortRecords: the records of one buffer lie in the
+// order they were read, that is of their record numbers.
+struct EntryOrder {
+    int keyLength;
+    bool operator()(const SortEntry& a, const SortEntry& b) const
+    {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        if (keyLength > 8) {
+            int c = memcmp(a.record + 8, b.record + 8, static_cast<size_t>(keyLength - 8));
+            if (c != 0)
+                return c < 0;
+        }
+        return a.record < b.record;
+    }
+};
+
+// Orders count records of the buffer through their entries; the records
+// stay where they are.
+void sortBuffer(uint8_t* records, int recordLength, int keyLength, int32_t count, SortEntry* entries)
+{
+    for (int32_t i = 0; i < count; i++) {
+        const uint8_t* record = records + static_cast<int64_t>(i) * recordLength;
+        entries[i] = {keyPrefix(record, keyLength), record};
+    }
+    std::sort(entries, entries + count, EntryOrder{keyLength});
 }
 
 // One run being read by a merge: a slice of the buffer holds its next records.
@@ -689,6 +746,29 @@ int appendBytes(int handle, const uint8_t* bytes, int64_t count)
         return 0;
     if (qkSeek(handle, 0, 2) < 0 || qkWrite(handle, bytes, count) != count)
         return ERR_DISK_FULL;
+    return 0;
+}
+
+// Appends the buffer's records in the order of their entries as one run,
+// gathered into staging: 0, or 4239 when a write falls short.
+int writeSortedRun(const SortEntry* entries, int32_t count, int recordLength, int handle,
+                   std::vector<uint8_t>& staging)
+{
+    uint8_t header[4];
+    putInt32(header, count);
+    if (appendBytes(handle, header, 4))
+        return ERR_DISK_FULL;
+    int32_t perWrite = static_cast<int32_t>(std::max<size_t>(1, staging.size() / static_cast<size_t>(recordLength)));
+    if (staging.size() < static_cast<size_t>(recordLength))
+        staging.resize(static_cast<size_t>(recordLength));
+    for (int32_t first = 0; first < count; first += perWrite) {
+        int32_t n = minOf(perWrite, count - first);
+        for (int32_t i = 0; i < n; i++)
+            memcpy(staging.data() + static_cast<size_t>(i) * recordLength, entries[first + i].record,
+                   static_cast<size_t>(recordLength));
+        if (appendBytes(handle, staging.data(), static_cast<int64_t>(n) * recordLength))
+            return ERR_DISK_FULL;
+    }
     return 0;
 }
 
@@ -887,27 +967,59 @@ int openWorkFile(SortState& s)
     return 0;
 }
 
+// Where the output step's records wait to be written together.
+void startOutputBlock(ufcb* output)
+{
+    outputBlock.unit = output;
+    outputBlock.capacity = maxOf(1, OUTPUT_BLOCK_BYTES / maxOf(1, static_cast<int>(output->ufreclen)));
+    outputBlock.bytes.assign(static_cast<size_t>(outputBlock.capacity) * static_cast<size_t>(output->ufreclen), 0);
+    outputBlock.filled = 0;
+}
+
+// Whether the sort records may carry the input record, so that the output
+// step need not read it again: only while no other open can change the
+// input, and when room for enough of them is left.
+bool carriesRecords(const SortState& s, int recordLength)
+{
+    if (s.outputType != SORT_OUT_RECORD || (s.share != QKS_NOSHR && s.share != QKS_SHRI_INPUT))
+        return false;
+    int64_t entry = recordLength + s.inputLength + static_cast<int64_t>(sizeof(SortEntry));
+    return (s.bufferBytes - static_cast<int64_t>(alignof(SortEntry))) / entry >= MIN_BUFFER_RECORDS;
+}
+
 int runSortJob(SortState& s)
 {
     int recordLength = s.keyLength + SORT_RECORD_NUMBER_BYTES;
     outputKeyLength = s.keyLength;
+    outputCarried = 0;
     if (int error = openOutput(s, recordLength))
         return error;
     if (int error = allocateBuffer(s, recordLength))
         return error;
-    int32_t capacity = static_cast<int32_t>(std::min<int64_t>(s.bufferBytes / 2 / recordLength, INT32_MAX / 2));
+    startOutputBlock(s.output);
+    // The records lie at the buffer's start, their entries after them.
+    bool carry = carriesRecords(s, recordLength);
+    int entryLength = recordLength + (carry ? s.inputLength : 0);
+    int64_t capacity64 = carry ? (s.bufferBytes - static_cast<int64_t>(alignof(SortEntry))) /
+                                     (entryLength + static_cast<int64_t>(sizeof(SortEntry)))
+                               : s.bufferBytes / 2 / recordLength;
+    int32_t capacity = static_cast<int32_t>(std::min<int64_t>(capacity64, INT32_MAX / 2));
+    if (carry)
+        outputCarried = s.inputLength;
     uint8_t* records = s.buffer;
-    const uint8_t** order = reinterpret_cast<const uint8_t**>(s.buffer + s.bufferBytes / 2);
-    // The order array takes 8 bytes a record; beyond what the second half
-    // holds, the sort allocates its own.
-    std::vector<const uint8_t*> extraOrder;
-    if (static_cast<int64_t>(capacity) * static_cast<int64_t>(sizeof(uint8_t*)) > s.bufferBytes / 2 ||
-        reinterpret_cast<uintptr_t>(order) % alignof(const uint8_t*) != 0) {
-        extraOrder.resize(static_cast<size_t>(capacity));
-        order = extraOrder.data();
+    uintptr_t entriesAt = reinterpret_cast<uintptr_t>(s.buffer) + static_cast<uintptr_t>(capacity) * entryLength;
+    entriesAt = (entriesAt + alignof(SortEntry) - 1) / alignof(SortEntry) * alignof(SortEntry);
+    auto* entries = reinterpret_cast<SortEntry*>(entriesAt);
+    // Short sort records leave too little room beside them for their
+    // entries, which then take memory of their own.
+    std::vector<SortEntry> ownEntries;
+    if (entriesAt + static_cast<uintptr_t>(capacity) * sizeof(SortEntry) >
+        reinterpret_cast<uintptr_t>(s.buffer) + static_cast<uintptr_t>(s.bufferBytes)) {
+        ownEntries.resize(static_cast<size_t>(capacity));
+        entries = ownEntries.data();
     }
+    std::vector<uint8_t> staging;
     int32_t count = 0;
-    int runs = 0;
     ufcb* input = s.input;
     input->ufcurrent = 0;
     for (;;) {
@@ -918,13 +1030,14 @@ int runSortJob(SortState& s)
             return error;
         s.recordsRead++;
         if (count == capacity) {
-            if (s.workHandle < 0)
+            if (s.workHandle < 0) {
                 if (int e = openWorkFile(s))
                     return e;
-            sortBuffer(records, recordLength, s.keyLength, count, order, nullptr);
-            if (int e = writeSortRun(records, recordLength, count, s.workHandle))
+                staging.resize(RUN_STAGING_BYTES);
+            }
+            sortBuffer(records, entryLength, s.keyLength, count, entries);
+            if (int e = writeSortedRun(entries, count, entryLength, s.workHandle, staging))
                 return e;
-            runs++;
             count = 0;
         }
         uint8_t* record = reinterpret_cast<uint8_t*>(countedBytes(input->uflinebuf));
@@ -935,25 +1048,29 @@ int runSortJob(SortState& s)
         if (!selected)
             continue;
         s.recordsSelected++;
-        uint8_t* sortRecord = records + static_cast<int64_t>(count) * recordLength;
+        uint8_t* sortRecord = records + static_cast<int64_t>(count) * entryLength;
+        // The record as read: building the key converts its date fields in place.
+        if (carry)
+            memcpy(sortRecord + recordLength, record, static_cast<size_t>(s.inputLength));
         buildSortKey(record, s.fields, s.fieldCount, sortRecord);
         putInt32(sortRecord + s.keyLength, input->ufcurrent);
         count++;
     }
-    sortBuffer(records, recordLength, s.keyLength, count, order, nullptr);
+    sortBuffer(records, entryLength, s.keyLength, count, entries);
     if (s.workHandle < 0) {
         for (int32_t i = 0; i < count; i++)
-            if (int error = sortOutputRecord(records + static_cast<int64_t>(i) * recordLength, input, s.outputType,
-                                             s.output))
+            if (int error = sortOutputRecord(entries[i].record, input, s.outputType, s.output))
                 return error;
-        return 0;
+        return flushSortOutput();
     }
-    if (int error = writeSortRun(records, recordLength, count, s.workHandle))
+    if (int error = writeSortedRun(entries, count, entryLength, s.workHandle, staging))
         return error;
     uint8_t end[4] = {};
     if (appendBytes(s.workHandle, end, 4))
         return ERR_DISK_FULL;
-    return mergeWorkFile(s, recordLength);
+    if (int error = mergeWorkFile(s, entryLength))
+        return error;
+    return flushSortOutput();
 }
 
 // Releases what the sort job holds; the first error met by a close
@@ -966,6 +1083,10 @@ int endSortJob(SortState& s, int error)
         s.input = nullptr;
     }
     if (s.output) {
+        // Records the output step took before a failure are written, as
+        // each would have been on its own.
+        int flushed = outputBlock.unit == s.output ? flushSortOutput() : 0;
+        error = error ? error : flushed;
         int e = closeUserFile(s.output, nullptr);
         error = error ? error : e;
         s.output = nullptr;
@@ -981,6 +1102,9 @@ int endSortJob(SortState& s, int error)
     }
     ZV_FREE(s.buffer);
     s.buffer = nullptr;
+    outputBlock.unit = nullptr;
+    outputBlock.filled = 0;
+    outputBlock.bytes = {};
     return error;
 }
 
@@ -1296,7 +1420,9 @@ int sortOutputRecord(const uint8_t* sortRecord, ufcb* input, int outputType, ufc
 {
     int32_t number = getInt32(sortRecord + outputKeyLength);
     int recordLength = output->ufreclen;
-    uint8_t* out = reinterpret_cast<uint8_t*>(countedBytes(output->uflinebuf));
+    bool blocked = outputBlock.unit == output && outputBlock.filled < outputBlock.capacity;
+    uint8_t* out = blocked ? outputBlock.bytes.data() + static_cast<size_t>(outputBlock.filled) * recordLength
+                           : reinterpret_cast<uint8_t*>(countedBytes(output->uflinebuf));
     memset(out, ' ', static_cast<size_t>(recordLength));
     switch (outputType) {
     case SORT_OUT_NUMBER3:
@@ -1318,12 +1444,22 @@ int sortOutputRecord(const uint8_t* sortRecord, ufcb* input, int outputType, ufc
         memcpy(out, sortRecord, static_cast<size_t>(outputKeyLength + SORT_RECORD_NUMBER_BYTES));
         break;
     default: {
+        int n = minOf(recordLength, input->ufreclen);
+        if (outputCarried) {
+            memcpy(out, sortRecord + outputKeyLength + SORT_RECORD_NUMBER_BYTES, static_cast<size_t>(n));
+            break;
+        }
         input->ufcurrent = number;
         if (int error = readInput(input, FILEIO_READ_RECORD))
             return error;
-        memcpy(out, countedBytes(input->uflinebuf), static_cast<size_t>(minOf(recordLength, input->ufreclen)));
+        memcpy(out, countedBytes(input->uflinebuf), static_cast<size_t>(n));
         break;
     }
+    }
+    if (blocked) {
+        if (++outputBlock.filled == outputBlock.capacity)
+            return flushSortOutput();
+        return 0;
     }
     setCountedLength(output->uflinebuf, recordLength);
     output->ufcurrent++;

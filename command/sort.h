@@ -65,8 +65,10 @@ struct SortRun {
 int readSortRuns(int workHandle, int recordLength, std::vector<SortRun>& runs);
 
 // Writes one output record for the sort record: the input record of its
-// number for type R, the record number or the sort record itself for the
-// others. 0 or an error number.
+// number (carried in the sort record, or read by number) for type R, the
+// record number or the sort record itself for the others. The output
+// records of a sort job's output file go to the file in blocks, the last
+// block when the sort job ends. 0 or an error number.
 int sortOutputRecord(const uint8_t* sortRecord, ufcb* input, int outputType, ufcb* output);
 // The same step for the records of the merge's final pass.
 int sortOutputFromMerge(const uint8_t* sortRecord, ufcb* input, int outputType, ufcb* output);

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/basic.h"
 #include "core/config.h"
@@ -846,6 +847,73 @@ static int writeRecord(ufcb* unit, int action)
     if (headerLocked)
         qkUnlock(file->handle);
     return error;
+}
+
+// Records of a block write staged for one transfer at a time.
+#define BLOCK_WRITE_BYTES (256 * 1024)
+
+int writeRecordBlock(ufcb* unit, const uint8_t* data, int32_t count)
+{
+    if (!unit || count < 0)
+        return ERR_BAD_FILE_ACTION;
+    if (!unit->uffcb)
+        return ERR_FILE_NOT_OPEN;
+    if (!unit->uflinebuf || !holdsRecords(unit))
+        return ERR_BAD_FILE_ACTION;
+    fcb* file = unit->uffcb;
+    fileOsSetError(ERR_END_OF_FILE);
+    if (file->objectFile)
+        return 0;
+    size_t recordLength = static_cast<size_t>(unit->ufreclen);
+    // Linked records, byte positions, record locks and other opens each ask
+    // something of every single write: those go one record at a time.
+    bool whole = isInternal(unit) && !unit->uflinked && !unit->ufbytemode && !lockingOn(unit) && !isShared(unit) &&
+                 unit->ufcurrent >= 0 && recordPosition(unit, unit->ufcurrent + 1) == file->recordAreaEnd;
+    if (!whole) {
+        int16_t length = countedLength(unit->uflinebuf);
+        for (int32_t i = 0; i < count; i++) {
+            memcpy(recordData(unit->uflinebuf), data + static_cast<size_t>(i) * recordLength, recordLength);
+            setCountedLength(unit->uflinebuf, unit->ufreclen);
+            unit->ufcurrent++;
+            if (int error = writeRecord(unit, FILEIO_WRITE)) {
+                setCountedLength(unit->uflinebuf, length);
+                return error;
+            }
+        }
+        return 0;
+    }
+    int64_t storedBytes = unit->ufrecbytes;
+    int32_t perTransfer = static_cast<int32_t>(std::max<int64_t>(1, BLOCK_WRITE_BYTES / storedBytes));
+    std::vector<uint8_t> staged(static_cast<size_t>(std::min(count, perTransfer) * storedBytes));
+    int32_t done = 0;
+    while (done < count) {
+        int32_t n = std::min(count - done, perTransfer);
+        int error = 0;
+        int32_t ready = 0;
+        for (; ready < n; ready++) {
+            const uint8_t* record = data + static_cast<size_t>(done + ready) * recordLength;
+            // The null-record check refuses this record; those before it are written.
+            if (isNullRecord(unit, record)) {
+                error = ERR_NULL_WRITE;
+                break;
+            }
+            uint8_t* stored = staged.data() + ready * storedBytes;
+            stored[0] = RECORD_ACTIVE;
+            memcpy(stored + 1, record, recordLength);
+        }
+        if (ready > 0) {
+            int64_t offset = file->recordAreaEnd;
+            if (int e = storeBytes(file, offset, staged.data(), ready * storedBytes))
+                return e;
+            unit->ufcurrent += ready;
+            file->recordAreaEnd = offset + ready * storedBytes;
+            file->recordCount = unit->ufcurrent;
+        }
+        if (error)
+            return error;
+        done += n;
+    }
+    return 0;
 }
 
 // WRITE 135: the line buffer of a display file at the byte position ufcurrent.

@@ -9,6 +9,14 @@ struct ufcb;
 // of its record locks: 0 or a runtime error number.
 int recordFileAction(ufcb* unit, int action, int argument);
 
+// WRITE (status byte active) of count records, ufreclen data bytes each one
+// after another in data, as records ufcurrent + 1, ufcurrent + 2, ...: what
+// that many WRITEs with ufcurrent advanced before each would do, in one
+// transfer when the records go to the end of an internal file no other open
+// can change and that takes no record locks. Leaves ufcurrent at the last
+// record written. 0 or the error of the first record not written.
+int writeRecordBlock(ufcb* unit, const uint8_t* data, int32_t count);
+
 // Told the number of bytes of a partial record (a read that answers 4271);
 // the program side installs it to set CNT.
 extern void (*partialRecordCountAction)(int32_t bytes);

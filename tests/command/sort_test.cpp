@@ -1,7 +1,8 @@
 // SORT on a temporary folder: every field type in both directions, every
 // output type, range tests, control-statement errors, runs merged in several
-// passes under a small buffer, the work file's runs read back, and two
-// sessions of one workstation sorting in one folder at once.
+// passes under a small buffer, the same output for every input share and
+// buffer size, the work file's runs read back, and two sessions of one
+// workstation sorting in one folder at once.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -282,6 +283,43 @@ TEST_F(Sort, TwentyFiveRecordsMakeThreeRunsAndTheirMerge)
     std::stable_sort(expected.begin(), expected.end(),
                      [](const std::string& a, const std::string& b) { return a[0] < b[0]; });
     EXPECT_EQ(records("out.dat"), expected);
+}
+
+TEST_F(Sort, EveryShareAndBufferSizeWritesTheRecordsAsRead)
+{
+    // Dates with leading blanks are changed in the record when their key is
+    // built; the output holds the records as they are on file, in the order
+    // a sort in memory that reads each record again gives.
+    const char* const dates[] = {"991231", " 51231", "000101", " 50101", "120615", "991231", " 00101"};
+    std::vector<std::string> input;
+    for (int i = 0; i < 200; i++) {
+        char tag[8];
+        snprintf(tag, sizeof tag, "%04d", i);
+        input.push_back(std::string(tag) + dates[(i * 5) % 7]);
+    }
+    makeFile("in.dat", 10, input);
+    auto control = [](const char* share) {
+        return std::string("FILE IN.DAT,,,OUT.DAT,,,,,R,,") + share + ",REPLACE\r\nMASK 5,6,C,AY\r\n";
+    };
+    ASSERT_EQ(sort(control("SHR")), 0);
+    std::vector<std::string> reference = records("out.dat");
+    std::vector<std::string> sortedReference = reference, sortedInput = input;
+    std::sort(sortedReference.begin(), sortedReference.end());
+    std::sort(sortedInput.begin(), sortedInput.end());
+    ASSERT_EQ(sortedReference, sortedInput);
+    ASSERT_NE(reference, input);
+    struct Case {
+        const char* share;
+        int64_t limit;   // 600: runs carrying their records; 300: runs of sort records alone
+    };
+    const Case cases[] = {{"NOSHR", 0},   {"SHRI", 0},  {"", 0},       {"NOSHR", 600},
+                          {"SHRI", 600},  {"SHR", 600}, {"NOSHR", 300}, {"SHRU", 300}};
+    for (const Case& c : cases) {
+        sortBufferLimit = c.limit;
+        ASSERT_EQ(sort(control(c.share)), 0) << c.share << " " << c.limit;
+        EXPECT_EQ(records("out.dat"), reference) << c.share << " " << c.limit;
+        EXPECT_FALSE(fileExists(file("SORT00701.WRK")));
+    }
 }
 
 TEST_F(Sort, DamagedWorkFileRunsAre4239)

@@ -1,6 +1,7 @@
 // Record actions on internal, external, display and linked files: reads,
 // writes, rewrites and deletes with the bytes they leave on file, the
-// positioning actions, the null-record check, record locks within one process
+// positioning actions, the null-record check, block writes against single
+// writes, record locks within one process
 // and between processes, and appends by two processes to one shared file.
 #include <gtest/gtest.h>
 
@@ -428,6 +429,57 @@ TEST_F(RecordActions, TheNullRecordCheck)
     setRecord(unit, std::string(8, '\0'));
     EXPECT_EQ(fileio(unit, FILEIO_REWRITE), ERR_NULL_REWRITE);
     EXPECT_EQ(append(unit, std::string(7, '\0') + "x"), 0);
+}
+
+TEST_F(RecordActions, ABlockWriteLeavesWhatOneWriteARecordLeaves)
+{
+    struct Case {
+        UnitOptions options;
+        int records;
+        int nullAt;   // a record whose first 8 bytes are 0x00, or -1
+        bool check;   // the null-record check on
+    };
+    UnitOptions shared, locking, linked;
+    shared.shared = true;
+    locking.locking = true;
+    linked.linked = true;
+    const Case cases[] = {
+        {{}, 3, -1, false},
+        {{}, 20000, -1, false},   // more than one transfer
+        {{}, 40, 25, true},       // the records before the null one are written
+        {{}, 40, 25, false},
+        {shared, 30, -1, false},
+        {locking, 30, -1, false},
+        {linked, 30, 10, true},
+    };
+    for (const Case& c : cases) {
+        std::string data;
+        for (int i = 0; i < c.records; i++) {
+            char text[32];
+            snprintf(text, sizeof text, "record %09d", i);
+            data += i == c.nullAt ? std::string(8, '\0') + std::string(text + 8, 8) : std::string(text, 16);
+        }
+        nullRecordCheck = c.check ? 1 : 0;
+        ufcb* one = open("one.int", c.options);
+        ufcb* block = open("block.int", c.options);
+        int oneError = 0;
+        for (int i = 0; i < c.records && !oneError; i++) {
+            setRecord(one, data.substr(static_cast<size_t>(i) * 16, 16));
+            one->ufcurrent++;
+            oneError = fileio(one, FILEIO_WRITE);
+        }
+        int blockError = writeRecordBlock(block, reinterpret_cast<const uint8_t*>(data.data()), c.records);
+        EXPECT_EQ(blockError, oneError) << c.records;
+        EXPECT_EQ(block->uffcb->recordCount, one->uffcb->recordCount) << c.records;
+        EXPECT_EQ(block->uffcb->recordAreaEnd, one->uffcb->recordAreaEnd) << c.records;
+        if (!oneError) {
+            EXPECT_EQ(block->ufcurrent, one->ufcurrent) << c.records;
+        }
+        EXPECT_EQ(bytes("block.int"), bytes("one.int")) << c.records;
+        for (ufcb* unit : {one, block})
+            closeUnit(unit);
+        units.clear();
+    }
 }
 
 TEST_F(RecordActions, DeleteAndRewriteNeedTheRecordLockedWhileLocking)
