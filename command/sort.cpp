@@ -749,10 +749,10 @@ int appendBytes(int handle, const uint8_t* bytes, int64_t count)
     return 0;
 }
 
-// Appends the buffer's records in the order of their entries as one run,
-// gathered into staging: 0, or 4239 when a write falls short.
-int writeSortedRun(const SortEntry* entries, int32_t count, int recordLength, int handle,
-                   std::vector<uint8_t>& staging)
+// Appends the buffer's records in the order of their entries as one run (an
+// int32 count, then the sort records) at the work file's end, gathered into
+// staging: 0, or 4239 when a write falls short.
+int writeSortRun(const SortEntry* entries, int32_t count, int recordLength, int handle, std::vector<uint8_t>& staging)
 {
     uint8_t header[4];
     putInt32(header, count);
@@ -1036,7 +1036,7 @@ int runSortJob(SortState& s)
                 staging.resize(RUN_STAGING_BYTES);
             }
             sortBuffer(records, entryLength, s.keyLength, count, entries);
-            if (int e = writeSortedRun(entries, count, entryLength, s.workHandle, staging))
+            if (int e = writeSortRun(entries, count, entryLength, s.workHandle, staging))
                 return e;
             count = 0;
         }
@@ -1063,7 +1063,7 @@ int runSortJob(SortState& s)
                 return error;
         return flushSortOutput();
     }
-    if (int error = writeSortedRun(entries, count, entryLength, s.workHandle, staging))
+    if (int error = writeSortRun(entries, count, entryLength, s.workHandle, staging))
         return error;
     uint8_t end[4] = {};
     if (appendBytes(s.workHandle, end, 4))
@@ -1383,15 +1383,6 @@ int sortCompareText(const uint8_t* a, const uint8_t* b, int length)
             return x > y ? 1 : -1;
     }
     return 0;
-}
-
-int writeSortRun(const uint8_t* records, int recordLength, int32_t count, int workHandle)
-{
-    uint8_t header[4];
-    putInt32(header, count);
-    if (appendBytes(workHandle, header, 4))
-        return ERR_DISK_FULL;
-    return appendBytes(workHandle, records, static_cast<int64_t>(count) * recordLength);
 }
 
 int readSortRuns(int workHandle, int recordLength, std::vector<SortRun>& runs)

@@ -51,10 +51,6 @@ extern bool sortAlternate;
 // let the next byte decide.
 int sortCompareText(const uint8_t* a, const uint8_t* b, int length);
 
-// Appends a run (an int32 count, then count sort records) at the work
-// file's end: 0, or 4239 when a write falls short.
-int writeSortRun(const uint8_t* records, int recordLength, int32_t count, int workHandle);
-
 // A run of the work file: where its records start and how many it holds.
 struct SortRun {
     int64_t offset;
