@@ -274,10 +274,23 @@ TEST(StatusListing, LocksNameTheWorkstationLoginAndSessionOfAnotherRuntime)
     });
     while (!holderDone && !fileExists(shared.file("ready.txt")))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The asker lists the file's users by name; then its own read of
+    // the locked record fails with 61, and STATUS LOCKS alone, run by the
+    // program while it holds the file open, lists the users of the file of
+    // that 61, the asker now among them.
     ProcessResult asker;
     if (!holderDone)
         asker = runZvcombined({"-@auditor", "-" + askerHome.file("cfg.sys")}, askerHome.path(),
-                              "STATUS LOCKS D:\\shared.int >locks.txt\nSYSTEM 0\n");
+                              "STATUS LOCKS D:\\shared.int >locks.txt\n"
+                              "10 DIM A$*20\n"
+                              "20 OPEN #1: \"NAME=D:\\shared.int,SHR,WAIT=1\", INTERNAL, OUTIN, RELATIVE\n"
+                              "30 ON ERROR GOTO 70\n"
+                              "40 READ #1,USING 50,REC=3: A$\n"
+                              "50 FORM C 20\n"
+                              "60 STOP\n"
+                              "70 EXECUTE \"STATUS LOCKS >locked.txt\"\n"
+                              "RUN\n"
+                              "SYSTEM 0\n");
     writeFile(shared.file("go.txt"), "go\n");
     holderThread.join();
     ASSERT_FALSE(holder.timedOut);
@@ -288,12 +301,21 @@ TEST(StatusListing, LocksNameTheWorkstationLoginAndSessionOfAnotherRuntime)
     bool bare = true;
     std::string text = withoutCarriageReturns(readFile(shared.file("locks.txt")), &bare);
     EXPECT_FALSE(bare);
-    // The first DRIVE statement made D: the default drive. The asker itself
-    // (workstation 1) has the file not open: the holder is
-    // the one user, with the share type of an update open, its id, its
-    // session and its login name.
+    // The first DRIVE statement made D: the default drive. The asker
+    // (workstation 1) has the file not open yet: the holder is the one user,
+    // with the share type of an update open, its id, its session and its
+    // login name.
     EXPECT_EQ(text, "\n\nCurrent Users of d:\\shared.int\n\n"
                     "Share/Res WSID Open Ses. Login Name" + std::string(53 - 10, ' ') + "\n"
                     "--------- ---- --------- ----------\n"
                     "OUTSHR      37 .2....... clerk\n");
+    std::string afterError = withoutCarriageReturns(readFile(shared.file("locked.txt")), &bare);
+    EXPECT_EQ(afterError.substr(0, 14), "\n\nWSID=  1    ") << afterError;
+    size_t users = afterError.find("\n\nCurrent Users of ");
+    ASSERT_NE(users, std::string::npos) << afterError;
+    EXPECT_EQ(afterError.substr(users), "\n\nCurrent Users of d:\\shared.int\n\n"
+                          "Share/Res WSID Open Ses. Login Name" + std::string(53 - 10, ' ') + "\n"
+                          "--------- ---- --------- ----------\n"
+                          "OUTSHR       1 1........ auditor\n"
+                          "OUTSHR      37 .2....... clerk\n");
 }
