@@ -252,6 +252,10 @@ int obtainWorkstationId(char* message)
     int result = assignWSID(message, requested, fieldsconfig.sessionID, 3, &assigned, &users, wsidIncrement);
     fieldsconfig.wsid = assigned;
     networkUserCount = users;
+    // The file layer's type locks, the work files and STATUS name this
+    // workstation and session from here on.
+    if (result == 0)
+        setWorkstationIdentity(assigned, fieldsconfig.sessionID);
     return result;
 }
 

@@ -15,7 +15,9 @@
 // A date number has at most eight digits; larger DAYS arguments are no date.
 #define LARGEST_DATE_NUMBER 99999999.0
 
-time_t clockTime() { return time(nullptr); }
+time_t (*clockReader)() = nullptr;
+
+time_t clockTime() { return clockReader ? clockReader() : time(nullptr); }
 
 void localTimeOf(time_t t, struct tm* parts) { localtime_r(&t, parts); }
 

@@ -33,7 +33,11 @@ const char* defaultDateMask();
 // without telling the screen side; 411 when it is too long.
 int setDefaultDateMask(const char* mask);
 
-// The standard library's clock and local-time conversion.
+// The standard library's clock and local-time conversion. clockTime reads
+// clockReader instead when one is set: a caller that needs the calendar to
+// stand still (a listing compared byte for byte) sets it, and null gives
+// the system clock back.
+extern time_t (*clockReader)();
 time_t clockTime();
 void localTimeOf(time_t t, struct tm* parts);
 

@@ -594,11 +594,15 @@ int32_t getReservedEnvValue(int32_t index, char* buffer, int32_t room)
     case ENV_SERVER_PLATFORM:
         return copyValue(platformText(), buffer, room);
     default: {
-        // Clipboard, colours and fonts are the screen side's.
+        // Clipboard, colours and fonts are the screen side's; its value
+        // arrives without a NUL, which callers that print it need.
         int32_t n = remoteGetEnv(index, buffer, room);
         if (n < 0)
             return copyValue("", buffer, room);
-        return n < room ? n : -1;
+        if (n >= room)
+            return -1;
+        buffer[n] = 0;
+        return n;
     }
     }
 }

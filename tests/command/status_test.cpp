@@ -12,8 +12,11 @@
 #include "core/utils.h"
 #include "files/qkname.h"
 #include "files/qkshare.h"
+#include "files/server.h"
 #include "interp/config.h"
+#include "interp/dates.h"
 #include "interp/printers.h"
+#include "interp/strfunc.h"
 #include "interp/substitution.h"
 #include "link/attributes.h"
 
@@ -486,6 +489,283 @@ TEST_F(StatusSession, LocksOfAFileNobodyHasOpen)
     std::string text = lines(statusToFile("LOCKS idle.dat"));
     EXPECT_TRUE(has(text, "Current Users of ")) << text;
     EXPECT_TRUE(has(text, "  No file users detected\n")) << text;
+}
+
+TEST_F(StatusSession, EnvValuesOfTheScreenSideEndWhereTheirLengthSays)
+{
+    // The screen side sends a value without its NUL; what lay in the buffer
+    // before must not show after it.
+    for (int32_t index = ENV_CLIPBOARD; index <= ENV_FONT_GUIOFF3D; index++) {
+        char value[49];
+        memset(value, 'x', sizeof value);
+        int32_t length = getReservedEnvValue(index, value, sizeof value);
+        ASSERT_GE(length, 0) << index;
+        EXPECT_EQ(strlen(value), static_cast<size_t>(length)) << index;
+    }
+    std::string text = lines(statusToFile("ENV"));
+    EXPECT_TRUE(has(text, "ENV$(\"FONT.GUIOFF\") is \"SystemPC\"\n")) << text;
+}
+
+// The whole of STATUS ALL for the session below, every line ended by "\n"
+// (the file has "\r\n").
+const char* const expectedAll =
+        "\n"
+        "\n"
+        "WSID= 12    Date=03/14/2026   Time=09:26:53\n"
+        "\n"
+        "Program ID Release 4.18b\n"
+        "\n"
+        "Current Line=00080:01\n"
+        "\n"
+        "Release 4.18b                            MAIN      ACTIVE     RUN      0 LINKS\n"
+        "\n"
+        "Resource              Max        In Use     Available      Max Used\n"
+        "Work Stack           4000             0          4000           124\n"
+        "Flow Stack             50             1            49             1\n"
+        "RPN Stack             300             0           300             4\n"
+        "FOR Stack              30             1            29             1\n"
+        " current  line 00080:01, program Release 4.18b in a GOSUB routine\n"
+        "called by line 00060:01, program Release 4.18b\n"
+        "3D_FIELDS YES, 3D_FIELDS UNDR_NO\n"
+        "APPLICATION_NAME Zolvane!\n"
+        "BASEYEAR 1900\n"
+        "BREAK 8, 0\n"
+        "CHAINDFLT   - Look for object files with source first.\n"
+        "COLLATE NATIVE\n"
+        "CONSOLE UNKNOWN\n"
+        "CURSOR 0000\n"
+        "DATAHILITE ON - using windows selected colors\n"
+        "DECIMAL ASSUMED\n"
+        "DIMONLY is OFF\n"
+        "EDITOR IS NOT DEFINED\n"
+        "EXECUTE WAS NOT SET\n"
+        "FIELDBREAK MIN_SPACES 2, UNDERSCORE ON\n"
+        "FIELDHELP N= FOREGROUND=BLACK BACKGROUND=BLACK\n"
+        "FIELDHELP BORDER= FOREGROUND=BLACK BACKGROUND=BLACK\n"
+        "FIELDHELP border , border shadow is OFF\n"
+        "FILENAMES LOWER_CASE\n"
+        "FORCE VISIBILITY OFF\n"
+        "GRAPHIC_LINEDRAW THINSUNK\n"
+        "GUI OFF\n"
+        "GUI VAVA - use VAVA as console is OFF.\n"
+        "GUI SUPPRESS - ignore VAVA syntax is OFF.\n"
+        "HELPDFLT is not defined\n"
+        "INSERT not defined - default to datahilite setting\n"
+        "LOGGING is off\n"
+        "LOGIN_NAME \n"
+        "MAX_SORT_MEMORY 8 MB\n"
+        "MAXRECALL 200\n"
+        "PXLPATH NOT DEFINED\n"
+        "The following option descriptions are for the ON state.\n"
+        "OPTION 1 is OFF - FORM statement default count\n"
+        "OPTION 2 is OFF - process keyboard values in control character range\n"
+        "OPTION 4 is OFF - display output records to recl when EOL=NONE\n"
+        "OPTION 5 is OFF - default to ISAM indexes\n"
+        "OPTION 7 is OFF - use old syntax checking for IF statements\n"
+        "OPTION 11 is OFF - don't clear unreferenced variables\n"
+        "OPTION 13 is 20 - terminal scan milliseconds\n"
+        "OPTION 14 is OFF - allow duplicate locks on the same record\n"
+        "OPTION 15 is OFF - suppress indentation of comment continuation\n"
+        "OPTION 16 is OFF - don't display program name during load\n"
+        "OPTION 17 is OFF - display 4000 error messages in status line\n"
+        "OPTION 18 is OFF - don't use century unless it is specified in date format\n"
+        "OPTION 19 is OFF - SCO year 2000 fix - only needed for older SCO versions\n"
+        "OPTION 21 is OFF - make DATE$(0) yield 12/31/1899\n"
+        "OPTION 22 is OFF - use BTREE2 as the default BTREE type\n"
+        "OPTION 23 is OFF - prevent data conversion errors from moving file position\n"
+        "OPTION 24 is OFF - disable X attribute during select\n"
+        "OPTION 25 is OFF - make FILE$(0) be CON: if in windows\n"
+        "OPTION 26 is OFF - suppress creation of .BAK files\n"
+        "OPTION 27 is OFF - ignore invalid year 2000 key data (error 4120)\n"
+        "OPTION 28 is OFF - force all CONFIG PRINTER statements to specify a printer\n"
+        "OPTION 29 is OFF - save programs as .QK files\n"
+        "OPTION 30 is OFF - server side printing for client-server\n"
+        "OPTION 31 is OFF - treat WIN:/ as direct printing\n"
+        "OPTION 32 is OFF - prevent printing error 6245 unsupported escape sequence\n"
+        "OPTION 33 is 31 - locking position for large file support\n"
+        "OPTION 34 is OFF - Ctrl-P uses default printer not printer select\n"
+        "OPTION 35 is OFF - Client-Server kill server process if keep-alive fails\n"
+        "OPTION 36 is OFF - enable cursor during INPUT SELECT\n"
+        "OPTION 37 is OFF - right arrow generates down arrow FKEY\n"
+        "OPTION 38 is OFF - reduced error checking for fields specifications\n"
+        "OPTION 39 is OFF - suppress colon right alignment for labels\n"
+        "OPTION 40 is OFF - change default hot field type from hot text to buttons\n"
+        "OPTION 41 is OFF - ignore GUI CONTROLS when GUIMODE is off\n"
+        "OPTION 42 is OFF - don't map drives when UNC paths are used for shell calls\n"
+        "OPTION 43 is OFF - INPUT SELECT changes fields before returning control\n"
+        "OPTION 44 is OFF - treat mouse wheel movements as up/down arrow keys\n"
+        "OPTION 45 is OFF - allow old style 'window on a field' syntax.\n"
+        "OPTION 46 is OFF - treat numpad +,- as +,- instead of field plus\n"
+        "OPTION 47 is OFF - allow OPEN statements to use PRINTER=\n"
+        "OPTION 48 is OFF - make ENTER key set FKEY to 0 even with an FKEY specification\n"
+        "OPTION 49 is OFF - use relative path for spool file\n"
+        "OPTION 50 is OFF - suppress theme usage for text controls\n"
+        "OPTION 51 is OFF - recover deleted records for all files\n"
+        "OPTION 52 is OFF - allow floating second click\n"
+        "OPTION 53 is OFF - allow mouse positioning inside a field\n"
+        "OPTION 54 is OFF - exit at command prompt\n"
+        "OPTION 55 is OFF - make NWP align fixed width characters individually\n"
+        "OPTIONS 98 and 99 check for NULL records is OFF\n"
+        "PAGEOFLOW 60\n"
+        "PICTURE CACHE_OFF\n"
+        "PRINTDIR IS NOT SPECIFIED\n"
+        "PRINTSCREEN all defaults\n"
+        "RD 6\n"
+        "S23DRIVES ABCCCCCCC\n"
+        "S36MODE is OFF\n"
+        "SCREEN OPENDFLT NOT SPECIFIED\n"
+        "SCREEN N FOREGROUND=BLACK BACKGROUND=BLACK\n"
+        "SCREEN U FOREGROUND=BLACK BACKGROUND=BLACK\n"
+        "SCREEN H FOREGROUND=BLACK BACKGROUND=BLACK\n"
+        "SCREEN R FOREGROUND=BLACK BACKGROUND=BLACK\n"
+        "SCREEN B FOREGROUND=BLACK BACKGROUND=BLACK\n"
+        "SCREEN I FOREGROUND=BLACK BACKGROUND=BLACK\n"
+        "SCREEN C FOREGROUND=BLACK BACKGROUND=BLACK\n"
+        "SCREEN S FOREGROUND=BLACK BACKGROUND=BLACK\n"
+        "SHELL DEFAULT CLIENT\n"
+        "SHELL LIMIT 240\n"
+        "SPOOLCMD IS NOT DEFINED\n"
+        "STATUSLINE ROWCOL ON\n"
+        "STATUSLINE OFF\n"
+        "STYLE INDENT NOT SET\n"
+        "STYLE COMMENT CLEAR, LABELS CLEAR, KEYWORDS CLEAR, EXPRESSIONS CLEAR\n"
+        "TYPEAHEAD ON\n"
+        "USERLEVEL 3\n"
+        "WSID requested -1 by default with increment 0.\n"
+        "WSID assigned  12\n"
+        "WSID=SESSION is OFF\n"
+        "WSID=UNIQUE is OFF\n"
+        "ENV$(\"GUIMODE\") is \"OFF\"\n"
+        "ENV$(\"LAST_TRAY_SELECTED\") is \"0\"\n"
+        "ENV$(\"LAST_MEDIA_SELECTED\") is \"0\"\n"
+        "ENV$(\"CLIPBOARD\") is \"\"\n"
+        "ENV$(\"COLOR.NORMAL\") is \"\"\n"
+        "ENV$(\"COLOR.NORMALTEXT\") is \"\"\n"
+        "ENV$(\"COLOR.HIGHLIGHT\") is \"\"\n"
+        "ENV$(\"COLOR.HIGHLIGHTTEXT\") is \"\"\n"
+        "ENV$(\"COLOR.EDIT\") is \"\"\n"
+        "ENV$(\"COLOR.EDITTEXT\") is \"\"\n"
+        "ENV$(\"COLOR.3DLIGHT\") is \"\"\n"
+        "ENV$(\"COLOR.3DDARK\") is \"\"\n"
+        "ENV$(\"COLOR.3DREALLYDARK\") is \"\"\n"
+        "ENV$(\"FONT.DEFAULT\") is \"\"\n"
+        "ENV$(\"FONT.BUTTONDEFAULT\") is \"\"\n"
+        "ENV$(\"FONT.GUIOFF\") is \"SystemPC\"\n"
+        "ENV$(\"FONT.GUIOFF3D\") is \"\"\n"
+        "ENV$(\"CLIENT_PLATFORM\") is \"\"\n"
+        "ENV$(\"SERVER_PLATFORM\") is \"LINUX\"\n"
+        "\n"
+        "Server File: c:\\server\\qkserver.dat\n"
+        "ZV Config File: c:\\zv\\zvconfig.sys\n"
+        "Executable File: /opt/zolvane/zvcombined\n"
+        "Workfile path: c:\\work\\\n"
+        "Help path: /opt/zolvane/\n"
+        "ZVCONFIG Drive Assignments:\n"
+        "Logical Physical        QKSERVER.DAT Current                                 \n"
+        "Drive   Path            Shared Name  Directory                               \n"
+        "------- --------------- ------------ ----------------------------------------\n"
+        "  C:    .\\                           \\                                       \n"
+        "\n"
+        "Open File #  1  c:\\data.int\n"
+        "     Internal, Outin, Relative,Shr               Recl=  20  CurrentRec=   4\n"
+        "     Record Locked   Pos=     2\n"
+        "     Record Locked   Pos=     4\n"
+        "\n"
+        "Number of I/O retries: 0\n"
+        " \n"
+        "Substitute [DATA] c:\\ledger\n";
+
+// STATUS ALL with everything it shows held still: the clock, the
+// workstation and the runtime's paths. The default drive is the session's
+// folder, which the drive table shows as ".\\", so no part of the listing
+// depends on the machine.
+class StatusGolden : public StatusSession {
+protected:
+    static time_t fixedClock()
+    {
+        // Saturday 14 March 2026, 09:26:53 local time, whatever the zone.
+        struct tm wall {};
+        wall.tm_year = 2026 - 1900;
+        wall.tm_mon = 2;
+        wall.tm_mday = 14;
+        wall.tm_hour = 9;
+        wall.tm_min = 26;
+        wall.tm_sec = 53;
+        wall.tm_isdst = -1;
+        return mktime(&wall);
+    }
+
+    char savedConfigFile[sizeof configFilePath] = "";
+    char* savedExePath = nullptr;
+    char* savedExeDir = nullptr;
+    char* savedWorkPath = nullptr;
+    char* savedServerPath = nullptr;
+    int32_t savedWsid = 0, savedSession = 0;
+    bool madeSubstitutions = false;
+
+    void SetUp() override
+    {
+        StatusSession::SetUp();
+        clockReader = fixedClock;
+        savedWsid = currentWsid();
+        savedSession = currentSessionId();
+        setWorkstationIdentity(12, 3);
+        memcpy(savedConfigFile, configFilePath, sizeof configFilePath);
+        snprintf(configFilePath, sizeof configFilePath, "%s", "c:\\zv\\zvconfig.sys");
+        savedExePath = exePath;
+        savedExeDir = exeDir;
+        savedWorkPath = workPath;
+        savedServerPath = qkServerPath;
+        exePath = const_cast<char*>("/opt/zolvane/zvcombined");
+        exeDir = const_cast<char*>("/opt/zolvane/");
+        workPath = const_cast<char*>("c:\\work\\");
+        qkServerPath = const_cast<char*>("c:\\server");
+        madeSubstitutions = substitutionList == nullptr;
+        if (madeSubstitutions)
+            substitutionList = createSubstitutionList(512);
+        ASSERT_NE(substitutionList, nullptr);
+        ASSERT_EQ(setSubstitution(substitutionList, "[DATA]", "c:\\ledger"), 0);
+    }
+
+    void TearDown() override
+    {
+        removeSubstitution(substitutionList, "[DATA]");
+        if (madeSubstitutions)
+            freeSubstitutionList();
+        qkServerPath = savedServerPath;
+        workPath = savedWorkPath;
+        exeDir = savedExeDir;
+        exePath = savedExePath;
+        memcpy(configFilePath, savedConfigFile, sizeof configFilePath);
+        setWorkstationIdentity(savedWsid, savedSession);
+        clockReader = nullptr;
+        StatusSession::TearDown();
+    }
+};
+
+TEST_F(StatusGolden, AllToAFileByteForByte)
+{
+    // A run paused in a GOSUB with a file open and two records locked, so
+    // that the header, the call chain and the open files have lines to show.
+    int code = type("5 DIM A$*20\n"
+                    "10 OPEN #1: \"NAME=data.int,RECL=20,REPLACE,SHR\", INTERNAL, OUTIN, RELATIVE\n"
+                    "20 FOR I=1 TO 5: WRITE #1,USING 30: \"R\"&STR$(I): NEXT I\n"
+                    "30 FORM C 20\n"
+                    "40 READ #1,USING 30,REC=2,RESERVE: A$\n"
+                    "50 READ #1,USING 30,REC=4,RESERVE: A$\n"
+                    "60 GOSUB 80\n"
+                    "70 STOP\n"
+                    "80 PAUSE\n"
+                    "90 RETURN\n"
+                    "RUN\n");
+    EXPECT_EQ(code, 0) << screenText();
+    ASSERT_EQ(statusCommand("ALL >all.txt"), 0);
+    std::string expected;
+    for (char c : std::string(expectedAll))
+        expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(read("all.txt"), expected) << lines(read("all.txt"));
+    mainActionCode = MAIN_COMMAND;
+    type("CLOSE #1:\n");
 }
 
 }  // namespace

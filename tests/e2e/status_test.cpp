@@ -1,9 +1,14 @@
 // STATUS in the real zvcombined: the configuration listing of a
-// configuration file written to a file, compared byte for byte, and the
-// whole listing's lines ending in carriage return and line feed.
+// configuration file written to a file, compared byte for byte, the whole
+// listing's lines ending in carriage return and line feed, and the users of
+// a file that a second zvcombined holds open.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 #include "support/testsupport.h"
 
@@ -168,7 +173,7 @@ const char* const expectedConfig =
         "TYPEAHEAD OFF\n"
         "USERLEVEL 2\n"
         "WSID requested 12 by zvconfig.sys with increment 2.\n"
-        "WSID assigned  0\n"
+        "WSID assigned  12\n"
         "WSID=SESSION is ON\n"
         "WSID=UNIQUE is OFF\n";
 
@@ -229,4 +234,88 @@ TEST(StatusListing, AllToAFileNeverPausesAndEndsEveryLineWithCrLf)
                              "   Used For Data "})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     EXPECT_EQ(readFile(dir.file("zv-electric-fence-leaks.txt")), "0 blocks never freed\n");
+}
+
+TEST(StatusListing, LocksNameTheWorkstationLoginAndSessionOfAnotherRuntime)
+{
+    TempDir shared, holderHome, askerHome;
+    // Both runtimes reach the data file and the server file through D:, so
+    // that they register in one server file.
+    std::string drives = "DRIVE D:," + shared.path() + ",x,\\\n"
+                         "QKSERVER D:\\\n";
+    writeFile(holderHome.file("cfg.sys"), drives);
+    writeFile(askerHome.file("cfg.sys"), drives);
+    // The holder's session store names this test process as a live session
+    // of workstation 37 in the first slot: the holder borrows id 37 and takes
+    // session 2, and shows no start-up dialog.
+    writeFile(holderHome.file(".zvsessions"), "[screenKey]\nID0=" + std::to_string(getpid()) +
+                                                  "\n[wsidKey]\nID0=37\n[screenKeyType]\nID0=" +
+                                                  readFile("/proc/self/comm"));
+    // It opens the file for shared update, reads record 3 with its lock, says
+    // so, and waits for the word to end.
+    const std::string holderInput = "10 DIM A$*20\n"
+                                    "20 OPEN #1: \"NAME=D:\\shared.int,RECL=20,REPLACE,SHR\", INTERNAL, OUTIN, RELATIVE\n"
+                                    "30 FOR I=1 TO 5: WRITE #1,USING 40: \"R\"&STR$(I): NEXT I\n"
+                                    "40 FORM C 20\n"
+                                    "50 READ #1,USING 40,REC=3,RESERVE: A$\n"
+                                    "60 OPEN #2: \"NAME=D:\\ready.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                                    "70 PRINT #2: A$\n"
+                                    "80 CLOSE #2:\n"
+                                    "90 IF EXISTS(\"D:\\go.txt\") THEN GOTO 110\n"
+                                    "100 LET X=SLEEP(0.02): GOTO 90\n"
+                                    "110 CLOSE #1:\n"
+                                    "RUN\n"
+                                    "SYSTEM 0\n";
+    std::atomic<bool> holderDone{false};
+    ProcessResult holder;
+    std::thread holderThread([&] {
+        holder = runZvcombined({"-@clerk", "-" + holderHome.file("cfg.sys")}, holderHome.path(), holderInput, 300);
+        holderDone = true;
+    });
+    while (!holderDone && !fileExists(shared.file("ready.txt")))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The asker lists the file's users by name; then its own read of
+    // the locked record fails with 61, and STATUS LOCKS alone, run by the
+    // program while it holds the file open, lists the users of the file of
+    // that 61, the asker now among them.
+    ProcessResult asker;
+    if (!holderDone)
+        asker = runZvcombined({"-@auditor", "-" + askerHome.file("cfg.sys")}, askerHome.path(),
+                              "STATUS LOCKS D:\\shared.int >locks.txt\n"
+                              "10 DIM A$*20\n"
+                              "20 OPEN #1: \"NAME=D:\\shared.int,SHR,WAIT=1\", INTERNAL, OUTIN, RELATIVE\n"
+                              "30 ON ERROR GOTO 70\n"
+                              "40 READ #1,USING 50,REC=3: A$\n"
+                              "50 FORM C 20\n"
+                              "60 STOP\n"
+                              "70 EXECUTE \"STATUS LOCKS >locked.txt\"\n"
+                              "RUN\n"
+                              "SYSTEM 0\n");
+    writeFile(shared.file("go.txt"), "go\n");
+    holderThread.join();
+    ASSERT_FALSE(holder.timedOut);
+    EXPECT_EQ(holder.exitCode, 0) << holder.standardError;
+    EXPECT_EQ(readFile(shared.file("ready.txt")), "R3\r\n");
+    ASSERT_FALSE(asker.timedOut);
+    EXPECT_EQ(asker.exitCode, 0) << asker.standardError;
+    bool bare = true;
+    std::string text = withoutCarriageReturns(readFile(shared.file("locks.txt")), &bare);
+    EXPECT_FALSE(bare);
+    // The first DRIVE statement made D: the default drive. The asker
+    // (workstation 1) has the file not open yet: the holder is the one user,
+    // with the share type of an update open, its id, its session and its
+    // login name.
+    EXPECT_EQ(text, "\n\nCurrent Users of d:\\shared.int\n\n"
+                    "Share/Res WSID Open Ses. Login Name" + std::string(53 - 10, ' ') + "\n"
+                    "--------- ---- --------- ----------\n"
+                    "OUTSHR      37 .2....... clerk\n");
+    std::string afterError = withoutCarriageReturns(readFile(shared.file("locked.txt")), &bare);
+    EXPECT_EQ(afterError.substr(0, 14), "\n\nWSID=  1    ") << afterError;
+    size_t users = afterError.find("\n\nCurrent Users of ");
+    ASSERT_NE(users, std::string::npos) << afterError;
+    EXPECT_EQ(afterError.substr(users), "\n\nCurrent Users of d:\\shared.int\n\n"
+                          "Share/Res WSID Open Ses. Login Name" + std::string(53 - 10, ' ') + "\n"
+                          "--------- ---- --------- ----------\n"
+                          "OUTSHR       1 1........ auditor\n"
+                          "OUTSHR      37 .2....... clerk\n");
 }
