@@ -202,6 +202,15 @@ static void unkeep(Btree2Work* w, int32_t n)
         keptFlags(w)[n] = 0;
 }
 
+// The kept copy of node n (machine order, already checked when it was
+// read), or none: a search reads it where it lies instead of copying it.
+static const uint8_t* keptCopy(Btree2Work* w, int32_t n)
+{
+    if (w->keepNodes && n >= 1 && n < w->keptCapacity && keptFlags(w)[n])
+        return keptNode(w, n);
+    return nullptr;
+}
+
 // Reads node n into out (machine order): 0 or 4123. The node's counts are
 // checked against the maxima before anyone trusts them.
 static int readNode(fcb* keyFile, int32_t n, uint8_t* out)
@@ -240,13 +249,15 @@ static int readNode(fcb* keyFile, int32_t n, uint8_t* out)
     return 0;
 }
 
-// Writes node n from node (machine order): 0 or 50.
-static int writeNode(fcb* keyFile, int32_t n, const uint8_t* node)
+// Writes node n from node (machine order) and leaves the kept copy alone:
+// 0, or 50 with the node's kept copy forgotten (the file may hold part of
+// the new bytes).
+static int putNode(Btree2Work* w, int32_t n, const uint8_t* node)
 {
-    Btree2Work* w = workOf(keyFile);
+    const uint8_t* from = node;
     uint8_t out[NODE];
-    memcpy(out, node, NODE);
     if (w->swapped) {
+        memcpy(out, node, NODE);
         int count = nbrKeys(out);
         bool leaf = isLeaf(out);
         for (int off = 0; off < 8; off += 2)
@@ -256,13 +267,22 @@ static int writeNode(fcb* keyFile, int32_t n, const uint8_t* node)
         if (!leaf)
             for (int i = 0; i <= w->maxInnerKeys; i++)
                 swap32(out + w->childArea + 4 * i);
+        from = out;
     }
-    if (fileOsSeek(w->handle, nodeOffset(n), 0) < 0 || fileOsWrite(w->handle, out, NODE) != NODE) {
+    if (fileOsSeek(w->handle, nodeOffset(n), 0) < 0 || fileOsWrite(w->handle, from, NODE) != NODE) {
         unkeep(w, n);
         return ERR_WRITE_INCOMPLETE;
     }
-    keep(keyFile, n, node);
     return 0;
+}
+
+// Writes node n from node (machine order) and keeps it: 0 or 50.
+static int writeNode(fcb* keyFile, int32_t n, const uint8_t* node)
+{
+    int r = putNode(workOf(keyFile), n, node);
+    if (r == 0)
+        keep(keyFile, n, node);
+    return r;
 }
 
 // The number the next appended node gets: 0 or 4123 when the file does not
@@ -421,11 +441,14 @@ static int search(fcb* keyFile, BtreePosition* pos, const uint8_t* key, int leng
     for (int level = 0;; level++) {
         if (level >= BTREE_MAX_LEVELS)
             return ERR_INDEX_DAMAGED;
-        int r = readNode(keyFile, n, w->brr);
-        if (r != 0)
-            return r;
-        w->brrNumber = n;
-        const uint8_t* node = w->brr;
+        const uint8_t* node = keptCopy(w, n);
+        if (!node) {
+            int r = readNode(keyFile, n, w->brr);
+            if (r != 0)
+                return r;
+            w->brrNumber = n;
+            node = w->brr;
+        }
         int count = nbrKeys(node);
         bool leaf = isLeaf(node);
         int lo = 0, hi = count;
@@ -447,6 +470,10 @@ static int search(fcb* keyFile, BtreePosition* pos, const uint8_t* key, int leng
         pos->bknbr[level] = lo;
         pos->bupdate[level] = updateCount(node);
         if (leaf) {
+            if (node != w->brr) {
+                memcpy(w->brr, node, NODE);
+                w->brrNumber = n;
+            }
             pos->blevel = level;
             *equal = found;
             return count == 0 ? ERR_KEY_NOT_FOUND : 0;
@@ -689,7 +716,8 @@ struct UpdatePlan {
     struct Item {
         int32_t number;
         int32_t append;         // 0 rewritten in place, 1 appended, 2 left out (abandoned)
-        uint8_t before[NODE];   // in-place items: the node as read
+        const uint8_t* kept;    // in-place items: the node as read when it is kept, else none
+        uint8_t copy[NODE];     // in-place items: the node as read when it is not kept
         uint8_t node[NODE];
     };
     int count = 0;
@@ -709,6 +737,10 @@ struct Gathered {
 // at a time on the main thread.
 static UpdatePlan thePlan;
 static Gathered theGathered;
+
+// An in-place item's node as it was before the update. Kept copies change
+// only when the whole plan is written, so the kept one serves.
+static const uint8_t* before(const UpdatePlan::Item& item) { return item.kept ? item.kept : item.copy; }
 
 static UpdatePlan* freshPlan()
 {
@@ -730,13 +762,16 @@ static int planNode(fcb* keyFile, UpdatePlan* plan, int32_t number, uint8_t** no
     UpdatePlan::Item* item = planFind(plan, number);
     if (!item) {
         item = &plan->items[plan->count];
-        int r = readNode(keyFile, number, item->before);
-        if (r != 0)
-            return r;
+        item->kept = keptCopy(workOf(keyFile), number);
+        if (!item->kept) {
+            int r = readNode(keyFile, number, item->copy);
+            if (r != 0)
+                return r;
+        }
         plan->count++;
         item->number = number;
         item->append = 0;
-        memcpy(item->node, item->before, NODE);
+        memcpy(item->node, before(*item), NODE);
     }
     *node = item->node;
     return 0;
@@ -747,6 +782,7 @@ static uint8_t* planAppend(UpdatePlan* plan, int32_t number, int leaf)
     UpdatePlan::Item* item = &plan->items[plan->count++];
     item->number = number;
     item->append = 1;
+    item->kept = nullptr;
     clearNode(item->node, leaf);
     return item->node;
 }
@@ -765,31 +801,36 @@ static void planLast(UpdatePlan* plan, int32_t number)
 }
 
 // Writes the plan: appends, then rewrites in the order listed (their
-// updateCount raised by 1). 0, or 50 with the index as it was before.
+// updateCount raised by 1), and keeps the nodes once all are written. 0, or
+// 50 with the index as it was before.
 static int planWrite(fcb* keyFile, UpdatePlan* plan, int64_t lengthBefore)
 {
+    Btree2Work* w = workOf(keyFile);
     int r = 0;
     int failedAt = -1;
     for (int i = 0; i < plan->count && r == 0; i++)
         if (plan->items[i].append == 1)
-            r = writeNode(keyFile, plan->items[i].number, plan->items[i].node);
+            r = putNode(w, plan->items[i].number, plan->items[i].node);
     for (int i = 0; i < plan->count && r == 0; i++) {
         UpdatePlan::Item& item = plan->items[i];
         if (item.append)
             continue;
-        put16(item.node, updateCount(item.before) + 1);
-        r = writeNode(keyFile, item.number, item.node);
+        put16(item.node, updateCount(before(item)) + 1);
+        r = putNode(w, item.number, item.node);
         if (r != 0)
             failedAt = i;
     }
-    if (r == 0)
+    if (r == 0) {
+        for (int i = 0; i < plan->count; i++)
+            if (plan->items[i].append != 2)
+                keep(keyFile, plan->items[i].number, plan->items[i].node);
         return 0;
+    }
     // Take back: the nodes rewritten so far, and the one that failed, get
     // their old bytes; the appended nodes go.
     for (int j = failedAt; j >= 0; j--)
         if (plan->items[j].append == 0)
-            writeNode(keyFile, plan->items[j].number, plan->items[j].before);
-    Btree2Work* w = workOf(keyFile);
+            putNode(w, plan->items[j].number, before(plan->items[j]));
     if (lengthBefore > 0)
         fileOsSetLength(w->handle, lengthBefore);
     forgetKept(w);

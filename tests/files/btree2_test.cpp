@@ -742,6 +742,61 @@ TEST(Btree2FailedRewrite, ADeleteWhoseInnerNodeFails)
     EXPECT_EQ(0, btree2Check(&kf.file));
 }
 
+// With nodes kept in memory (a file open to this workstation alone), a write
+// that fails leaves the kept nodes as the file has them: the operations that
+// follow, without a reopen, see the index as it was before.
+TEST(Btree2FailedWriteKept, TheKeptNodesStayAsTheFileHasThem)
+{
+    struct Case {
+        const char* name;
+        int entries;        // inserted before the failing insert, in ascending order
+        int limitFromEnd;   // the write limit past the file's end, or -1: half-way through the first leaf
+    } cases[] = {
+        {"leaf rewritten in place", 200, -1},
+        {"root split, first append short", 56, 100},
+        {"root split, second append short", 56, 1024 + 100},
+    };
+    for (int swapped : {0, 1})
+        for (const Case& cs : cases) {
+            SCOPED_TRACE(std::string(cs.name) + (swapped ? ", other byte order" : ""));
+            KeyFile kf(10, swapped);
+            btree2KeepNodes(&kf.file, 1);
+            std::vector<Entry> added;
+            for (int i = 0; i < cs.entries; i++) {
+                added.emplace_back(kf.key(std::to_string(1000 + 2 * i)), i + 1);
+                ASSERT_EQ(0, kf.insert(added.back().first, added.back().second));
+            }
+            Cursor c;
+            ASSERT_EQ(0, c.find(kf, 110));
+            Bytes before = kf.bytes();
+            size_t limit = cs.limitFromEnd < 0 ? nodeAt(c.pos.brec[c.pos.blevel]) + 300
+                                               : before.size() + static_cast<size_t>(cs.limitFromEnd);
+            Entry failing{kf.key("1001"), 999};   // goes into the first leaf
+            int r;
+            {
+                WriteLimit cut(limit);
+                r = kf.insert(failing.first, failing.second);
+            }
+            ASSERT_EQ(ERR_WRITE_INCOMPLETE, r);
+            EXPECT_EQ(before, kf.bytes());
+            EXPECT_EQ(0, btree2Check(&kf.file));
+            EXPECT_EQ(ERR_KEY_NOT_FOUND, btree2Contains(&kf.file, reinterpret_cast<const uint8_t*>(failing.first.data()),
+                                                        failing.second));
+            for (const Entry& e : added)
+                ASSERT_EQ(0, btree2Contains(&kf.file, reinterpret_cast<const uint8_t*>(e.first.data()), e.second));
+            ASSERT_EQ(0, kf.insert(failing.first, failing.second));
+            added.push_back(failing);
+            std::sort(added.begin(), added.end());
+            if (!swapped) {
+                EXPECT_EQ(added, shapeOf(kf).entries);
+            }
+            kf.reopen();
+            EXPECT_EQ(0, btree2Check(&kf.file));
+            for (const Entry& e : added)
+                ASSERT_EQ(0, btree2Contains(&kf.file, reinterpret_cast<const uint8_t*>(e.first.data()), e.second));
+        }
+}
+
 // A node's 16-bit change counter comes back to the same value after 65,536
 // rewrites; a reader's next step between them still neither repeats nor
 // skips an entry. The file is changed by hand the way such rewrites leave it.
