@@ -631,7 +631,7 @@ const char* const expectedAll =
         "STYLE COMMENT CLEAR, LABELS CLEAR, KEYWORDS CLEAR, EXPRESSIONS CLEAR\n"
         "TYPEAHEAD ON\n"
         "USERLEVEL 3\n"
-        "WSID requested -1 by default with increment 0.\n"
+        "WSID requested 1 by default values with increment 1.\n"
         "WSID assigned  12\n"
         "WSID=SESSION is OFF\n"
         "WSID=UNIQUE is OFF\n"
