@@ -1,11 +1,10 @@
 // qkexit.cpp - the top-level action loop and the one orderly way out.
 #include "app/qkexit.h"
 
-#include "core/config.h"
-
 #include <cstdlib>
 
 #include "app/startup.h"
+#include "command/cmdmode.h"
 #include "command/command.h"
 #include "command/index.h"
 #include "command/sort.h"
@@ -22,7 +21,6 @@
 #include "interp/closefile.h"
 #include "interp/profiler.h"
 #include "files/drives.h"
-#include "command/index.h"
 #include "files/fileio.h"
 #include "files/fileos.h"
 #include "files/qkname.h"
@@ -30,6 +28,7 @@
 #include "files/qkuser.h"
 #include "files/server.h"
 #include "files/ufcb.h"
+#include "gui/textgrid.h"
 #include "interp/printers.h"
 #include "interp/run.h"
 #include "interp/strfunc.h"
@@ -119,8 +118,16 @@ void freeRuntimeBuffers()
     }
 }
 
+// The history and the runs still waiting for GO go, with the screens saved
+// for them and the console's own saved screen.
 void freeCommandHistory()
 {
+    for (InterruptedRun* run = getInterruptedRun(); run; run = run->next) {
+        freeSavedScreen(run->screen);
+        run->screen = nullptr;
+    }
+    freeSavedScreen(consoleUfcb.ufssave);
+    consoleUfcb.ufssave = nullptr;
     freeCommandHistoryChain();
 }
 

@@ -57,6 +57,19 @@ TEST(CommandProcess, SessionEntersListsRunsStopsIsFixedAndGoesOn)
     EXPECT_NE(out.find("DONE 2"), std::string::npos) << out;
 }
 
+// Ending the process while a stopped run waits for GO (here the end of the
+// input at the prompt) frees the screen saved for it; the test support fails
+// a run that leaves a block.
+TEST(CommandProcess, EndingWhileARunWaitsForGoLeavesNothingAllocated)
+{
+    TempDir dir;
+    writeFile(dir.file("stop.prc"), "10 PRINT \"BEFORE\"\n20 LET C=SQR(-1)\nRUN\nSYSTEM 12\n");
+    ProcessResult r = runZvcombined({"PROC", "stop.prc"}, dir.path(), "");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.standardError;
+    EXPECT_NE(r.standardError.find("Command error 403"), std::string::npos) << r.standardError;
+}
+
 TEST(CommandProcess, ProceduresNestSkipAndEndWithTheirCode)
 {
     TempDir dir;
