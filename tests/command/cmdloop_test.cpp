@@ -376,6 +376,20 @@ TEST_F(CommandKeys, MarkCopiesCutsAndPastesTheMarkedText)
     EXPECT_TRUE(screenHas(" 5")) << screenText();
 }
 
+// The mark of F7 and the place F8 pastes at are the cursor's, wherever it
+// was moved in the line.
+TEST_F(CommandKeys, MarkAndPasteAtTheCursorInsideTheLine)
+{
+    constexpr int32_t LEFT = 14, RIGHT = 12;
+    int code = keys(join({text("PRINT 1234", false), {LEFT, LEFT, LEFT, LEFT, F(7), RIGHT, RIGHT, F(8)}, text(""),
+                          text("PRINT 9", false), {LEFT, F(8)}, text(""), text("SYSTEM 4")}));
+    EXPECT_EQ(code, 4);
+    EXPECT_STREQ(nthLogCommand(2), "PRINT 4");
+    EXPECT_STREQ(nthLogCommand(1), "PRINT 1239");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(cutBuffer + 2), countedLength(cutBuffer)), "123");
+    setCountedLength(cutBuffer, 0);
+}
+
 TEST_F(CommandKeys, PasteThatWouldPassTenRowsChangesNothing)
 {
     std::string saved(795, '9');
