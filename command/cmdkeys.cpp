@@ -186,8 +186,9 @@ void markCell(int index, int length, const Attribute& attribute)
 // The cut, copy and paste keys (7 and 8) on the typed line, the caret at
 // index: with a mark the span between them is saved (and cut by 8);
 // without, 7 sets the mark and 8 pastes the saved text at the caret. The
-// line may change in place.
-void cutCopyPaste(int key, std::string& line, int index, int* mark)
+// line may change in place. Answers where the cursor goes on editing: where
+// it was, or past a pasted text.
+int cutCopyPaste(int key, std::string& line, int index, int* mark)
 {
     char message[48];
     int width = consoleColumns();
@@ -209,18 +210,18 @@ void cutCopyPaste(int key, std::string& line, int index, int* mark)
         snprintf(message, sizeof message, " %d Bytes Saved", count);
         showKeyMessage(message);
         *mark = 0;
-        return;
+        return index - 1;
     }
     if (key == 7) {
         *mark = index;
         markCell(index, static_cast<int>(line.size()), fieldsconfig.screenH);
-        return;
+        return index - 1;
     }
     int saved = countedLength(cutBuffer);
     if (saved <= 0) {
         snprintf(message, sizeof message, " %d Bytes Saved", 0);
         showKeyMessage(message);
-        return;
+        return index - 1;
     }
     std::string head = line.substr(0, std::min(line.size(), static_cast<size_t>(index - 1)));
     head.resize(static_cast<size_t>(index - 1), ' ');
@@ -229,11 +230,12 @@ void cutCopyPaste(int key, std::string& line, int index, int* mark)
     std::string pasted = head + std::string(reinterpret_cast<const char*>(cutBuffer + 2), static_cast<size_t>(saved)) + tail;
     if (static_cast<int>(pasted.size()) > 10 * width || pasted.size() > COMMAND_LINE_CAPACITY) {
         showKeyMessage(" Line Too Long");
-        return;
+        return index - 1;
     }
     int oldLength = static_cast<int>(line.size());
     line = pasted;
     replaceInputText(oldLength, line.c_str());
+    return index - 1 + saved;
 }
 
 // ---- scroll-back of listed lines --------------------------------------------------
@@ -365,7 +367,7 @@ void scrollBack(pcb* program, const char* line, std::string& prefill, int* areaR
 
 }  // namespace
 
-int readKeyboardLine(char* line, int capacity, int restoreStatus)
+int readKeyboardLine(char* line, int capacity, int restoreStatus, const char* typed)
 {
     if (optionSet[54]) {
         pcb* program = t.curpcb;
@@ -387,11 +389,12 @@ int readKeyboardLine(char* line, int capacity, int restoreStatus)
         return readStreamLine(line, capacity);
     char autoNumber[16];
     autoPrefix(autoNumber, sizeof(autoNumber));
-    std::string prefill = autoNumber;
+    std::string prefill = typed ? typed : autoNumber;
     if (!prefill.empty())
         showInputText(prefill.c_str(), false);
     int areaRows = 1;
-    int mark = 0;   // the cut and copy keys' mark: a 1-based place in the line, 0 none
+    int mark = 0;     // the cut and copy keys' mark: a 1-based place in the line, 0 none
+    int cursor = -1;  // where editing goes on in the line; -1 at its end
     uint8_t buffer[2 + COMMAND_LINE_CAPACITY];
     for (;;) {
         int width = consoleColumns();
@@ -402,7 +405,8 @@ int readKeyboardLine(char* line, int capacity, int restoreStatus)
         memcpy(buffer + 2, prefill.data(), static_cast<size_t>(std::min(length, COMMAND_LINE_CAPACITY)));
         setCountedLength(buffer, COMMAND_LINE_CAPACITY);
         getInputState()->fkey = -1;
-        int n = remoteLinput(&consoleUfcb, 0, area, length, buffer, COMMAND_LINE_CAPACITY, 0);
+        int n = remoteLinput(&consoleUfcb, 0, area, cursor >= 0 ? cursor : length, buffer, COMMAND_LINE_CAPACITY, 0);
+        cursor = -1;
         int key = getInputState()->fkey;
         if (n < 0)
             n = 0;
@@ -425,7 +429,7 @@ int readKeyboardLine(char* line, int capacity, int restoreStatus)
         pcb* program = t.curpcb;
         if (key == 7 || key == 8) {
             std::string edited = line;
-            cutCopyPaste(key, edited, caretIndex(typedLength), &mark);
+            cursor = cutCopyPaste(key, edited, caretIndex(typedLength), &mark);
             prefill = edited;
             areaRows = rowsOf(static_cast<int>(prefill.size()), width);
             continue;

@@ -160,7 +160,12 @@ int runCurrentProgram(int index, int* position);
 // ---- the keyboard read (cmdkeys.cpp) --------------------------------------------------
 // Reads the next line typed into line (capacity bytes): 0 Enter, 100 help,
 // or another key code that the caller hands on. -1 when the input has ended.
-int readKeyboardLine(char* line, int capacity, int restoreStatus);
+// A given text stands on the line to be edited further.
+int readKeyboardLine(char* line, int capacity, int restoreStatus, const char* typed = nullptr);
+// The topic of the command help file for a line, classified in help mode:
+// a command or statement word, "ERRnnnn" or "CMDMENU" for an empty line,
+// "UNRECOGNIZED" for anything else.
+void commandHelpTopic(const char* line, char* topic, size_t size);
 // Lines come from standard input (not a terminal) rather than the console.
 bool keyboardFromStream();
 // Takes the typed lines from the stream (none: from the console).

@@ -2,10 +2,12 @@
 // command text, the innermost procedure file or the keyboard, and turns it
 // into a stored program line, a command, an immediate statement or a
 // printed expression; errors ring the bell and show their number.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "command/cmdmode.h"
 #include "command/command.h"
@@ -17,6 +19,7 @@
 #include "compiler/stmtcodes.h"
 #include "compiler/work.h"
 #include "core/basic.h"
+#include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/logger.h"
 #include "core/process.h"
@@ -266,6 +269,69 @@ int firstPiece(const char* text, char* piece, int size)
     return n;
 }
 
+// The command table's index of the command a piece names (unique
+// abbreviations allowed), 0 when none. PROC followed by other characters is
+// PROC (its word is then 4 characters long), REN alone is RENAME.
+int commandIndexOf(const char* piece, int* pieceLength)
+{
+    int index = 0, matched = 0;
+    if (*pieceLength > 0 && isalpha(static_cast<unsigned char>(piece[0])))
+        index = lookupKeyword(piece, commandTable, commandTableLetters, &matched);
+    if (index && matched != *pieceLength)
+        index = 0;
+    if (index)
+        return index;
+    if (strncmp(piece, "PROC", 4) == 0 && *pieceLength >= 4 && !(*pieceLength >= 7 && strncmp(piece, "PROCERR", 7) == 0) &&
+        !(*pieceLength >= 5 && strncmp(piece, "PROT", 4) == 0)) {
+        // PROC and PROCERR share a prefix: the table finds neither.
+        *pieceLength = 4;
+        return CMDI_PROC;
+    }
+    if (strcmp(piece, "PROCERR") == 0)
+        return CMDI_PROCERR;
+    if (strcmp(piece, "REN") == 0)
+        return CMDI_RENAME;
+    return 0;
+}
+
+// CD alone or followed by "\\", "." or "/" is CHDIR.
+bool isChdirAbbreviation(const char* piece)
+{
+    return strncmp(piece, "CD", 2) == 0 && (piece[2] == 0 || piece[2] == '\\' || piece[2] == '.' || piece[2] == '/');
+}
+
+// The statement word of a numbered line's text after its number: labels and
+// a leading ELSE are passed over; a word that is no statement is an implied
+// LET. None when nothing follows (the line is an expression).
+const char* numberedLineStatement(const char* s)
+{
+    for (;;) {
+        while (*s == ' ')
+            s++;
+        const char* p = s;
+        if (isalpha(static_cast<unsigned char>(*p)) || *p == '_') {
+            while (isalnum(static_cast<unsigned char>(*p)) || *p == '_')
+                p++;
+            if (*p == ':' && p - s <= 30) {
+                s = p + 1;
+                continue;
+            }
+        }
+        if (strncasecmp(s, "ELSE", 4) == 0 && (s[4] == 0 || s[4] == ' ')) {
+            s += 4;
+            continue;
+        }
+        break;
+    }
+    if (!*s)
+        return nullptr;
+    int cursor = 0;
+    int number = lookupStatementWord(s, &cursor);
+    if (number <= 0 || strcmp(statementTable[number], "SYSTEM") == 0 || strcmp(statementTable[number], "IGNORE") == 0)
+        return "LET";
+    return statementTable[number];
+}
+
 Step runImmediate(int lineIndex)
 {
     pcb* program = t.curpcb;
@@ -377,28 +443,14 @@ Step classify()
         freeCommandText();
         return READ_NEXT;
     }
-    if (pieceLength == 2 && isalpha(static_cast<unsigned char>(piece[0])) && text[1] == ':' && text[2] == 0) {
+    if (pieceLength == 1 && isalpha(static_cast<unsigned char>(piece[0])) && text[1] == ':' && text[2] == 0) {
         char rewritten[16];
         snprintf(rewritten, sizeof(rewritten), "CH %s", text);
         setCommandText(rewritten);
         return PROCESS_TEXT;
     }
-    int index = 0, matched = 0;
-    if (pieceLength > 0 && isalpha(static_cast<unsigned char>(piece[0])))
-        index = lookupKeyword(piece, commandTable, commandTableLetters, &matched);
-    if (index && matched != pieceLength)
-        index = 0;
-    if (!index && strncmp(piece, "PROC", 4) == 0 && pieceLength >= 4 &&
-        !(pieceLength >= 7 && strncmp(piece, "PROCERR", 7) == 0) &&
-        !(pieceLength >= 5 && strncmp(piece, "PROT", 4) == 0)) {
-        // PROC and PROCERR share a prefix: the table finds neither.
-        index = CMDI_PROC;
-        pieceLength = 4;
-    } else if (!index && strcmp(piece, "PROCERR") == 0) {
-        index = CMDI_PROCERR;
-    } else if (!index && strcmp(piece, "REN") == 0) {
-        index = CMDI_RENAME;
-    } else if (!index && strncmp(piece, "CD", 2) == 0 && (piece[2] == 0 || piece[2] == '\\' || piece[2] == '.' || piece[2] == '/')) {
+    int index = commandIndexOf(piece, &pieceLength);
+    if (!index && isChdirAbbreviation(piece)) {
         char rewritten[COMMAND_LINE_CAPACITY + 8];
         snprintf(rewritten, sizeof(rewritten), "Ch %s", text + 2);
         setCommandText(rewritten);
@@ -442,6 +494,41 @@ Step classify()
     if (statement > 0)
         return compileLine(text, 0);
     return printExpression(text);
+}
+
+// ---- help on the typed line ---------------------------------------------------------------
+
+enum { HELP_ANSWER_SIZE = 80 };
+
+// The command help file opens at the line's topic. A failure is shown on
+// the last row; then the line is typed again for further editing.
+void showCommandHelp(const char* line)
+{
+    char topic[COMMAND_LINE_CAPACITY + 1];
+    commandHelpTopic(line, topic, sizeof topic);
+    char request[COMMAND_LINE_CAPACITY + 16];
+    int length = snprintf(request, sizeof request, "*%s,qkcmd.qkh", topic);
+    length = std::min(length, static_cast<int>(sizeof request) - 1);
+    uint8_t counted[2 + sizeof request];
+    setCountedLength(counted, static_cast<int16_t>(length));
+    memcpy(counted + 2, request, static_cast<size_t>(length));
+    uint8_t answer[2 + HELP_ANSWER_SIZE] = {};
+    setCountedLength(answer, HELP_ANSWER_SIZE);
+    int error = remoteShowHelp(&consoleUfcb, counted, 0, answer);
+    char* message = commandMode.messageText;
+    message[0] = 0;
+    if (error)
+        snprintf(message, MESSAGE_TEXT_SIZE, "Help Error %d   %.400s\n", error, topic);
+    size_t n = strlen(message);
+    bool newLine = n > 0 && message[n - 1] == '\n';
+    if (newLine)
+        message[n - 1] = 0;
+    char shown[80];
+    snprintf(shown, sizeof shown, "%.79s", message);
+    consolePrintLast(shown);
+    if (newLine)
+        consoleScrollUp();
+    freeCommandText();
 }
 
 // ---- the error path ---------------------------------------------------------------------------
@@ -563,15 +650,23 @@ Step readLine()
     if (!fromFile) {
         if (procFlags & PROCF_PAUSED)
             showRunStatus(RUNSTAT_PROC);
-        int key = readKeyboardLine(line, COMMAND_LINE_CAPACITY + 1, restoreStatus);
+        std::string typed;
+        int key;
+        for (;;) {
+            key = readKeyboardLine(line, COMMAND_LINE_CAPACITY + 1, restoreStatus,
+                                   typed.empty() ? nullptr : typed.c_str());
+            if (key != 100)
+                break;
+            showCommandHelp(line);
+            // The line stands again for editing when it begins with a character.
+            typed = static_cast<unsigned char>(line[0]) >= ' ' ? line : "";
+        }
         if (key < 0) {
             // The end of the input ends the session as SYSTEM does.
             exitCode = 0;
             mainActionCode = MAIN_EXIT;
             return LEAVE;
         }
-        if (key == 100)
-            return READ_NEXT;   // the help text is the help viewer's: the line is read again
         bool reloaded = false;
         int error = editReloadCheck(key == 0 && line[0] == 0, &reloaded);
         if (error) {
@@ -683,6 +778,46 @@ void runCommandMode()
             break;
         }
     }
+}
+
+void commandHelpTopic(const char* line, char* topic, size_t size)
+{
+    while (*line == ' ')
+        line++;
+    char piece[COMMAND_LINE_CAPACITY + 1];
+    int pieceLength = firstPiece(line, piece, sizeof piece);
+    const char* word = nullptr;
+    if (isdigit(static_cast<unsigned char>(line[0]))) {
+        int digits = 0;
+        while (isdigit(static_cast<unsigned char>(line[digits])))
+            digits++;
+        long number = strtol(line, nullptr, 10);
+        if (digits <= 5 && number >= 1 && number <= 99999 && pieceLength == digits)
+            word = numberedLineStatement(line + digits);
+    } else if (!line[0]) {
+        if (lastErrorShown)
+            snprintf(topic, size, "ERR%04d", lastErrorShown);
+        else
+            snprintf(topic, size, "CMDMENU");
+        return;
+    } else if (pieceLength == 1 && isalpha(static_cast<unsigned char>(piece[0])) && line[1] == ':' && line[2] == 0) {
+        word = commandTable[CMDI_CHDIR];   // a drive letter alone changes the drive
+    } else if (int index = commandIndexOf(piece, &pieceLength)) {
+        word = commandTable[index];
+    } else if (isChdirAbbreviation(piece)) {
+        word = commandTable[CMDI_CHDIR];
+    } else {
+        int cursor = 0;
+        int statement = lookupStatementWord(line, &cursor);
+        if (statement > 0)
+            word = statementTable[statement];
+    }
+    if (word)
+        snprintf(topic, size, "%s", word);
+    else if (strncmp(piece, "ERR", 3) == 0 && pieceLength == 7)
+        snprintf(topic, size, "%s", piece);
+    else
+        snprintf(topic, size, "UNRECOGNIZED");
 }
 
 int readProcedureInput(uint8_t* byte)

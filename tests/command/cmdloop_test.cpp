@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "interp/printers.h"
+#include "link/remote.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -22,6 +23,15 @@ std::vector<std::string> listFolder(const std::string& path)
         closedir(d);
     }
     return names;
+}
+
+// A drive letter and a colon alone is CHDIR of that drive, not an
+// expression to print.
+TEST_F(CommandSession, ADriveLetterAloneChangesTheDrive)
+{
+    EXPECT_EQ(type("C:\nSYSTEM 3\n"), 3);
+    EXPECT_EQ(lastErrorShown, 0) << screenText();
+    EXPECT_STREQ(nthLogCommand(1), "CH C:");
 }
 
 TEST_F(CommandSession, EnterListRunStopFixAndGo)
@@ -366,6 +376,20 @@ TEST_F(CommandKeys, MarkCopiesCutsAndPastesTheMarkedText)
     EXPECT_TRUE(screenHas(" 5")) << screenText();
 }
 
+// The mark of F7 and the place F8 pastes at are the cursor's, wherever it
+// was moved in the line.
+TEST_F(CommandKeys, MarkAndPasteAtTheCursorInsideTheLine)
+{
+    constexpr int32_t LEFT = 14, RIGHT = 12;
+    int code = keys(join({text("PRINT 1234", false), {LEFT, LEFT, LEFT, LEFT, F(7), RIGHT, RIGHT, F(8)}, text(""),
+                          text("PRINT 9", false), {LEFT, F(8)}, text(""), text("SYSTEM 4")}));
+    EXPECT_EQ(code, 4);
+    EXPECT_STREQ(nthLogCommand(2), "PRINT 4");
+    EXPECT_STREQ(nthLogCommand(1), "PRINT 1239");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(cutBuffer + 2), countedLength(cutBuffer)), "123");
+    setCountedLength(cutBuffer, 0);
+}
+
 TEST_F(CommandKeys, PasteThatWouldPassTenRowsChangesNothing)
 {
     std::string saved(795, '9');
@@ -399,6 +423,94 @@ TEST_F(CommandKeys, StepKeysGoOnByOneLine)
     std::vector<std::string> rows = screen();
     EXPECT_NE(std::find(rows.begin(), rows.end(), "B"), rows.end()) << screenText();
     EXPECT_EQ(std::find(rows.begin(), rows.end(), "C"), rows.end()) << screenText();
+}
+
+// The help key classifies the typed line in help mode: its topic in the
+// command help file.
+TEST(CommandHelp, TopicsOfTypedLines)
+{
+    struct Case {
+        const char* line;
+        int lastError;
+        const char* topic;
+    } cases[] = {
+        {"LIST 10-20", 0, "LIST"},
+        {"  list", 0, "LIST"},
+        {"REN A B", 0, "RENAME"},
+        {"PROCFILE", 0, "PROC"},
+        {"C:", 0, "CHDIR"},
+        {"CD ..", 0, "CHDIR"},
+        {"PRINT X", 0, "PRINT"},
+        {"FOR I=1 TO 3", 0, "FOR"},
+        {"X=5", 0, "UNRECOGNIZED"},
+        {"ERR0403", 0, "ERR0403"},
+        {"ERR04", 0, "UNRECOGNIZED"},
+        {"", 403, "ERR0403"},
+        {"", 0, "CMDMENU"},
+        {"00100 PRINT X", 0, "PRINT"},
+        {"100 X=1", 0, "LET"},
+        {"100 START: GOTO 10", 0, "GOTO"},
+        {"100 ELSE PRINT 1", 0, "PRINT"},
+        {"100 SYSTEM", 0, "LET"},
+        {"100", 0, "UNRECOGNIZED"},
+        {"123456 PRINT", 0, "UNRECOGNIZED"},
+    };
+    int32_t saved = lastErrorShown;
+    for (const Case& c : cases) {
+        lastErrorShown = c.lastError;
+        char topic[64];
+        commandHelpTopic(c.line, topic, sizeof topic);
+        EXPECT_STREQ(topic, c.topic) << c.line;
+    }
+    lastErrorShown = saved;
+}
+
+std::vector<std::string> helpRequests;
+int helpAnswer = 0;
+
+int recordingHelpViewer(ufcb* window, const uint8_t* topic, int32_t pages, uint8_t* answer)
+{
+    helpRequests.emplace_back(reinterpret_cast<const char*>(topic + 2), countedLength(topic));
+    setCountedLength(answer, 0);
+    return helpAnswer;
+}
+
+int quietHelpViewer(ufcb*, const uint8_t*, int32_t, uint8_t* answer)
+{
+    setCountedLength(answer, 0);
+    return 0;
+}
+
+// F1 and ^Y open the command help at the line's topic; the line stands
+// again to be edited and entered. A viewer's failure is shown on the last row.
+TEST_F(CommandKeys, TheHelpKeyShowsTheLinesTopicAndKeepsTheLine)
+{
+    helpRequests.clear();
+    helpAnswer = 0;
+    installHelpViewer(recordingHelpViewer);
+    int code = keys(join({{25}, text(""), text("LIST 10", false), {F(1)}, {'0'}, text(""),
+                          text("PRINT 3", false), {F(1)}, text(""), text("SYSTEM 6")}));
+    EXPECT_EQ(code, 6) << screenText();
+    ASSERT_EQ(helpRequests.size(), 3u);
+    EXPECT_EQ(helpRequests[0], "*CMDMENU,qkcmd.qkh");
+    EXPECT_EQ(helpRequests[1], "*LIST,qkcmd.qkh");
+    EXPECT_EQ(helpRequests[2], "*PRINT,qkcmd.qkh");
+    EXPECT_STREQ(nthLogCommand(2), "LIST 100");
+    EXPECT_STREQ(nthLogCommand(1), "PRINT 3");
+    installHelpViewer(quietHelpViewer);
+}
+
+TEST_F(CommandKeys, AHelpFailureIsShownOnTheLastRow)
+{
+    helpRequests.clear();
+    helpAnswer = 9;
+    installHelpViewer(recordingHelpViewer);
+    int code = keys(join({text("DIR", false), {F(1)}, text(""), text("SYSTEM 7")}));
+    EXPECT_EQ(code, 7);
+    EXPECT_EQ(helpRequests, std::vector<std::string>{"*DIR,qkcmd.qkh"});
+    EXPECT_TRUE(screenHas("Help Error 9   DIR")) << screenText();
+    EXPECT_STREQ(nthLogCommand(1), "DIR");
+    installHelpViewer(quietHelpViewer);
 }
 
 }  // namespace

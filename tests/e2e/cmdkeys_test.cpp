@@ -101,4 +101,26 @@ TEST(CommandKeysProcess, AutoListedLineEditedAndRecalledByKeys)
     EXPECT_EQ(readFile(dir.file("keys.txt")), "00100 PRINT 0\r\n00110 PRINT 9\r\n");
 }
 
+// The cursor keys move into the typed line: Backspace and Delete take out
+// the character before and at the cursor, typed characters go in there
+// (Insert switches between inserting and overwriting), and Enter enters the
+// whole line. The help key leaves the line standing for Enter.
+TEST(CommandKeysProcess, TypedLineEditedInsideAndEntered)
+{
+    TempDir dir;
+    std::string script = std::string(SCRIPT_HEAD) +
+                         "t 'CONFIG INSERT ON'\n"
+                         "xdotool type --delay 20 '10 LET A$=\"HXLLO\"'\n"
+                         "k Left\nk Left\nk Left\nk Left\nk BackSpace\nxdotool type E\n"   // HXLLO becomes HELLO
+                         "k Home\nk Delete\nxdotool type 2\n"                               // line 10 becomes 20
+                         "k End\nk Left\nk Left\nk Left\nk Insert\nxdotool type 'P!'\nk Insert\n"   // HELP!
+                         "k Return\n"
+                         "xdotool type --delay 20 'LIST >keys.txt'\nk F1\nk Return\n"
+                         "t 'SYSTEM 3'\n" +
+                         SCRIPT_TAIL;
+    int code = runTyped(dir, script);
+    EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
+    EXPECT_EQ(readFile(dir.file("keys.txt")), "00020 LET A$=\"HELP!\"\r\n");
+}
+
 }  // namespace

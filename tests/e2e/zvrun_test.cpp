@@ -173,10 +173,16 @@ TEST(Zvrun, TextInputFromTheKeys)
     };
     for (const Case& c : cases)
         EXPECT_EQ(zvrun(c.program, {"--rows", "3", "--keys", c.keys}).standardOutput, c.output) << c.program;
-    // The line is as long as the window is wide.
-    EXPECT_EQ(zvrun("10 LINPUT A$\n20 PRINT A$\n", {"--rows", "3", "--cols", "4", "--keys", "abcdefgh\\r"})
+    // The line starts one window row wide and grows upward a row at a time
+    // as the text reaches its end (a row more once the cursor stands at its
+    // end), up to the variable's length.
+    EXPECT_EQ(zvrun("10 LINPUT A$\n20 PRINT LEN(A$)\n30 PRINT A$\n", {"--rows", "8", "--cols", "4", "--keys", "abcdefgh\\r"})
                   .standardOutput,
-              "abcd\nabcd\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+              "\nabcd\nefgh\n\n 8\nabcd\nefgh\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+    EXPECT_EQ(zvrun("10 DIM A$*6\n20 LINPUT A$\n30 PRINT LEN(A$)\n40 PRINT A$\n",
+                    {"--rows", "8", "--cols", "4", "--keys", "abcdefgh\\r"})
+                  .standardOutput,
+              "\n\nabcd\nef\n 6\nabcd\nef\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
 }
 
 TEST(Zvrun, LineInputOnAWindow)

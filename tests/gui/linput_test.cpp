@@ -5,6 +5,7 @@
 
 #include "core/basic.h"
 #include "core/countedtext.h"
+#include "gui/fieldedit.h"
 #include "gui/fields.h"
 #include "gui/keyboard.h"
 #include "gui/keyqueue.h"
@@ -14,6 +15,10 @@
 namespace {
 
 enum { KIND_COMMAND_LINE = 0, KIND_LINPUT = 1, KEY_HELP = 25 };
+enum : int32_t {
+    DEL = 4, END = 5, BS = 8, TAB = 9, DOWN = 10, UP = 11, RIGHT = 12, ENTER = 13, LEFT = 14, INS = 17, FIELD_PLUS = 21,
+    HOME = 23, UNDO = 26, SHIFT_END = 0x7800, SHIFT_RIGHT = 0xA100, F7 = 0x0700,
+};
 
 class LineInput : public TerminalTest {
 protected:
@@ -23,10 +28,14 @@ protected:
         terminalKeys.clear();
         keysExhaustedKey = nullptr;
         Clientinputstate = inputstate();
+        Clientfieldsconfig.insertMode = 0;
+        Clientfieldsconfig.dataHilite = 2;   // with INSERT not set: insert
+        resetInsertStates();
     }
     void TearDown() override
     {
         terminalKeys.clear();
+        resetInsertStates();
         TerminalTest::TearDown();
     }
     // A counted buffer of the given room holding text, blank-filled.
@@ -131,6 +140,96 @@ TEST_F(LineInput, HelpAndAttention)
     keys({13});
     linputWindow(&unit, KIND_LINPUT, 20, 0, line.data(), 0);
     EXPECT_EQ(Clientinputstate.attention, 0);
+}
+
+// The prompt's line: the cursor moves inside the text, characters go in at
+// it, Backspace and Delete take them out there.
+TEST_F(LineInput, EditingInsideTheText)
+{
+    window(0, 0, 4, 20);
+    struct Case {
+        const char* start;   // the text the field starts with
+        int cursor;          // where the edit starts
+        std::vector<int32_t> keys;
+        const char* result;
+    } cases[] = {
+        {"", 0, {'a', 'b', 'c', LEFT, LEFT, 'X', ENTER}, "aXbc"},
+        {"abc", 3, {HOME, DEL, ENTER}, "bc"},
+        {"abc", 3, {LEFT, BS, ENTER}, "ac"},
+        {"abc", 3, {HOME, END, 'd', ENTER}, "abcd"},
+        // Left at the start goes to the end; Right at the end to the start.
+        {"abc", 0, {LEFT, 'd', ENTER}, "abcd"},
+        {"abc", 3, {RIGHT, 'X', ENTER}, "Xabc"},
+        {"abcdefghij", 0, {TAB, 'X', ENTER}, "abcdefgXhij"},
+        // The edit starts at the cursor given, behind blanks when past the text.
+        {"hello", 2, {'X', ENTER}, "heXllo"},
+        {"ab", 4, {'X', ENTER}, "ab  X"},
+        // Undo brings back the text and cursor the edit started with.
+        {"old", 3, {'x', HOME, 'y', UNDO, 'z', ENTER}, "oldz"},
+        // A marked range is replaced by what is typed, or deleted.
+        {"abcdef", 0, {SHIFT_RIGHT, SHIFT_RIGHT, 'X', ENTER}, "Xcdef"},
+        {"abc  ", 0, {SHIFT_END, DEL, 'Z', ENTER}, "Z"},
+        // Field plus cuts the text at the cursor and ends the input.
+        {"abcdef", 6, {LEFT, LEFT, FIELD_PLUS}, "abcd"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> line = buffer(40, c.start);
+        keys(c.keys);
+        EXPECT_EQ(linputWindow(&unit, KIND_COMMAND_LINE, 20, c.cursor, line.data(), 0), 20) << c.start;
+        std::string result = textOf(line);
+        result.erase(result.find_last_not_of(' ') + 1);
+        EXPECT_EQ(result, c.result) << c.start;
+        EXPECT_EQ(Clientinputstate.fkey, 0) << c.start;
+        std::string shown = text(3, 0, 20);
+        EXPECT_EQ(shown.substr(0, shown.find_last_not_of(' ') + 1), c.result) << c.start;
+        terminalKeys.clear();
+    }
+}
+
+TEST_F(LineInput, TheInsertKeyChoosesOverwritingForLaterLinesToo)
+{
+    window(0, 0, 4, 20);
+    std::vector<uint8_t> line = buffer(40, "abc");
+    keys({HOME, INS, 'X', 'Y', ENTER});
+    linputWindow(&unit, KIND_COMMAND_LINE, 20, 3, line.data(), 0);
+    EXPECT_EQ(textOf(line).substr(0, 4), "XYc ");
+    line = buffer(40, "abc");
+    keys({HOME, 'Z', INS, 'W', ENTER});
+    linputWindow(&unit, KIND_COMMAND_LINE, 20, 3, line.data(), 0);
+    EXPECT_EQ(textOf(line).substr(0, 5), "ZWbc ");
+}
+
+TEST_F(LineInput, AFunctionKeyLeavesTheCaretWhereTheCursorIs)
+{
+    window(0, 0, 4, 20);
+    std::vector<uint8_t> line = buffer(40, "abc");
+    keys({LEFT, LEFT, F7});
+    linputWindow(&unit, KIND_COMMAND_LINE, 20, 3, line.data(), 0);
+    EXPECT_EQ(Clientinputstate.fkey, 7);
+    EXPECT_EQ(unit.ufcursor.row, 3);
+    EXPECT_EQ(unit.ufcursor.column, 1);
+}
+
+// Typing at the end of the field scrolls the window up and the field grows
+// by a row; Up and Down move between its rows, and leave the command line
+// only from its first and last rows.
+TEST_F(LineInput, TheFieldGrowsUpwardAndTheArrowsMoveBetweenItsRows)
+{
+    window(0, 0, 4, 10);
+    print(RowCol(2, 0), 5, "above");
+    std::vector<uint8_t> line = buffer(25);
+    keys({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', UP, 'X', DOWN, 'Y', UP, UP});
+    EXPECT_EQ(linputWindow(&unit, KIND_COMMAND_LINE, 10, 0, line.data(), 0), 20);
+    EXPECT_EQ(Clientinputstate.fkey, 102);
+    EXPECT_EQ(textOf(line), "abXcdefghijklY      ");
+    EXPECT_EQ(text(1, 0, 5), "above");   // scrolled up with the window
+    EXPECT_EQ(text(2, 0, 10), "abXcdefghi");
+    EXPECT_EQ(text(3, 0, 10), "jklY      ");
+    // At the room the field grows no more: the keys beyond it ring the bell.
+    line = buffer(12);
+    keys({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', ENTER});
+    EXPECT_EQ(linputWindow(&unit, KIND_COMMAND_LINE, 10, 0, line.data(), 0), 12);
+    EXPECT_EQ(textOf(line), "abcdefghijkl");
 }
 
 }  // namespace
