@@ -59,6 +59,12 @@ public:
     int OnExit() override;
     void OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond, const wxChar* msg) override;
     int OnRun() override;
+    // wx wakes the application for every event queued in the process.
+    void WakeUpIdle() override
+    {
+        noteEventsQueued();
+        wxApp::WakeUpIdle();
+    }
 };
 
 wxIMPLEMENT_APP_NO_MAIN(zvApp);
@@ -91,6 +97,7 @@ int zvApp::OnRun()
     wxInitAllImageHandlers();
     wxEventLoopBase* loop = createEventLoop();
     m_mainLoop = loop;
+    reportEventQueueing();
     makeEventLoopActive(loop);
     int result;
     int argc = processArgc;

@@ -27,6 +27,11 @@ public:
 };
 
 bool eventLoopActive = false;
+// Whether the application object calls noteEventsQueued for every event
+// queued in the process, and whether one was queued since the last poll
+// that answered true (set from any thread).
+bool queueingReported = false;
+std::atomic<bool> eventsQueued{true};
 
 // The connection to the X display: its socket, or -1 when the toolkit does
 // not draw through X (then every poll dispatches). The functions are looked
@@ -209,6 +214,24 @@ bool eventsMayBePending()
     }
     if (watchState == WATCH_NONE)
         return true;
-    // Events queued inside the process reach no socket.
-    return watcher->take() || wxTheApp->HasPendingEvents();
+    if (watcher->take())
+        return true;
+    // Events queued inside the process reach no socket. An application
+    // object that reports its queueing spares the poll wx's locked look.
+    if (!queueingReported)
+        return wxTheApp->HasPendingEvents();
+    if (!eventsQueued.load(std::memory_order_acquire))
+        return false;
+    eventsQueued.store(false, std::memory_order_release);
+    return true;
+}
+
+void reportEventQueueing()
+{
+    queueingReported = true;
+}
+
+void noteEventsQueued()
+{
+    eventsQueued.store(true, std::memory_order_release);
 }

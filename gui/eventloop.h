@@ -25,3 +25,9 @@ void processEventsUntilIdle();
 // process, since the last time it answered true. Always true without an X
 // display; false while no loop is active.
 bool eventsMayBePending();
+// The application object says it calls noteEventsQueued whenever an event
+// is queued in the process (wx wakes it for each): eventsMayBePending then
+// relies on that note instead of asking wx, which takes a lock each time.
+void reportEventQueueing();
+// An event was queued; any thread may call it.
+void noteEventsQueued();

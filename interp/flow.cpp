@@ -7,6 +7,7 @@
 // offsets whose meaning depends on the statement.
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "compiler/objcode.h"
 #include "compiler/runstatus.h"
@@ -158,6 +159,35 @@ static ForFrame* findForFrame(dictEntry* control)
     return nullptr;
 }
 
+ForResume* forResumeTable = nullptr;
+size_t forResumeCount = 0;
+
+ForResume* forResumeOf(const ForFrame* frame)
+{
+    static std::vector<ForResume> table;
+    size_t index = static_cast<size_t>(frame - reinterpret_cast<const ForFrame*>(forStack.start));
+    if (index >= table.size()) {
+        table.resize(index + 1, ForResume{0, 0, 0, nullptr});
+        forResumeTable = table.data();
+        forResumeCount = table.size();
+    }
+    return &table[index];
+}
+
+// Notes beside the frame where NEXT resumes: behind this FOR clause, which
+// NEXT names by its line index and the negated offset of its count byte.
+static void rememberForResume(RunState& s, ForFrame* frame, const uint8_t* p)
+{
+    ForResume* r = forResumeOf(frame);
+    r->resume = nullptr;
+    if (errorPosition < s.code || errorPosition >= s.end || statementTokenOf(errorPosition) != p)
+        return;
+    r->forLine = s.line;
+    r->forOffset = static_cast<int16_t>(-(errorPosition - s.code));
+    r->serial = codeSerial;
+    r->resume = skipToClauseEnd(p);
+}
+
 static FlowResult forStatement(RunState& s, const uint8_t* p)
 {
     RpnWord words[4];
@@ -178,6 +208,7 @@ static FlowResult forStatement(RunState& s, const uint8_t* p)
     frame->step = step;
     frame->up = step >= 0;
     frame->limit = frame->up ? limit + fuzzEpsilon : limit - fuzzEpsilon;
+    rememberForResume(s, frame, p);
     double value = operandNumber(control->dataPointer());
     bool enter = frame->up ? value <= frame->limit : value >= frame->limit;
     if (enter)
@@ -201,7 +232,21 @@ static FlowResult nextStatement(RunState& s, const uint8_t* p)
     if (frame->up ? frame->limit < value : frame->limit > value)
         return FLOW_DONE;
     int16_t forLine = fetchShort(p + 2), offset = fetchShort(p + 4);
-    return resumeInLine(s, forLine, -offset, FLOW_SKIP_AT);
+    ForResume* r = forResumeOf(frame);
+    if (r->resume && r->serial == codeSerial && r->forLine == forLine && r->forOffset == offset) {
+        enterLine(s, forLine);
+        s.pc = r->resume;
+        return FLOW_AT;
+    }
+    FlowResult how = resumeInLine(s, forLine, -offset, FLOW_SKIP_AT);
+    if (how != FLOW_SKIP_AT)
+        return how;
+    // The FOR clause is passed over here, so that later rounds find its end
+    // beside the frame.
+    const uint8_t* resume = skipToClauseEnd(statementTokenOf(s.pc));
+    *r = ForResume{forLine, offset, codeSerial, resume};
+    s.pc = resume;
+    return FLOW_AT;
 }
 
 // IF, and DO with a condition (whose false target is the LOOP line).

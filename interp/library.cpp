@@ -182,6 +182,7 @@ int findFunctionDefinition(pcb* library, const uint8_t* name, dictEntry** entry,
 
 int runLibraryCommand(pcb* library, int letter)
 {
+    codeSerial++;
     return libraryCommandHook(library, letter);
 }
 
@@ -205,6 +206,7 @@ void unlinkProgramLibraries(pcb* program)
 
 int releaseLibrary(pcb* library)
 {
+    codeSerial++;
     if (library->firstLine == -2)
         return 0;
     if (library->useCount > 0 && (!(library->libraryFlags & LIBRARY_RELEASED) || library->activeCalls > 0))

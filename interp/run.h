@@ -52,6 +52,33 @@ struct ForFrame {
     int32_t up;                // 1 counting up, 0 counting down
 };
 
+// Where NEXT resumes for the FOR frame of the same index, kept beside the
+// FOR stack so that NEXT jumps back without decoding its FOR clause again.
+// It holds when forLine and forOffset are the words of the NEXT and serial
+// is the current codeSerial.
+struct ForResume {
+    int16_t forLine;           // the FOR clause as NEXT names it: line index
+    int16_t forOffset;         // and negated offset of its count byte
+    uint32_t serial;
+    const uint8_t* resume;     // behind the FOR clause, in line forLine
+};
+extern ForResume* forResumeTable;
+extern size_t forResumeCount;
+// The entry of a frame, the table grown to hold it; null when it cannot grow.
+ForResume* forResumeOf(const ForFrame* frame);
+// The entry of a frame when the table holds one.
+inline ForResume* findForResume(const ForFrame* frame)
+{
+    size_t index = static_cast<size_t>(frame - reinterpret_cast<const ForFrame*>(forStack.start));
+    return index < forResumeCount ? &forResumeTable[index] : nullptr;
+}
+
+// Changes whenever object code may have been replaced: at each entry into
+// the interpreter (command mode edits, loads and chains only between runs)
+// and when a run loads or releases a library. Positions remembered in the
+// object code under another value are not used.
+extern uint32_t codeSerial;
+
 // An RPN stack word: a dictEntry pointer, or a small integer below 256.
 using RpnWord = uintptr_t;
 inline RpnWord smallOperand(int value) { return static_cast<RpnWord>(static_cast<intptr_t>(static_cast<int16_t>(value))); }

@@ -17,6 +17,7 @@
 #include "core/threads.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
+#include "interp/decoded.h"
 #include "interp/loop.h"
 #include "interp/profiler.h"
 #include "interp/run.h"
@@ -37,6 +38,7 @@ uint8_t justStopped = 0;
 int32_t endCloseMode = 1;
 int32_t breakInterval = 8;
 int64_t clauseLimit = -1;
+uint32_t codeSerial = 0;
 int32_t currentFileNumber = -1;
 ufcb* currentIoUnit = nullptr;
 ufcb* lastIoUnit = nullptr;
@@ -718,6 +720,8 @@ static FlowResult runClause(RunState& s)
     workStack.next = workStack.base;
     errorPosition = s.pc;
     matOperation = 0;
+    if (runDecodedClause(s))
+        return FLOW_AT;
     const uint8_t* pc = s.pc;
     bool expression;
     int count = readClauseCount(&pc, &expression);
@@ -860,6 +864,7 @@ int executeProgram()
         mainActionCode = MAIN_COMMAND;
         return 0;
     }
+    codeSerial++;
     RunState s = {program, 0, -2, nullptr, nullptr, nullptr};
     takeProgramSettings(program);
     checkDataPosition(program);

@@ -496,4 +496,30 @@ TEST(Zvrun, AppendingAndSubstringAssignmentOnTheSameString)
         EXPECT_EQ(zvrun(c.program, {"--rows", "2"}).standardOutput, c.output) << c.program;
 }
 
+// Loops whose assignments and NEXT run from their decoded form: results,
+// errors and error exits as the token walk gives them, a NEXT reached from
+// another loop of the same variable, and assignments the decoded form leaves
+// to the walk (strings, overlong text).
+TEST(Zvrun, DecodedAssignmentsAndNextInLoops)
+{
+    struct Case { const char* program; const char* output; };
+    const Case cases[] = {
+        {"10 ON ERROR GOTO 70\n20 X = 0 : Y = 1\n30 FOR I = 1 TO 9\n40 X = X + I ** 2 - I / 4\n"
+         "50 Y = Y * 1E50\n60 NEXT I\n70 PRINT ERR; I; X\n",
+         " 6  4  27.5\nERR=6 LINE=00050:01 STATUS=READY EXIT=0\n"},
+        {"10 FOR I = 1 TO 2\n20 PRINT I;\n30 NEXT I\n40 FOR I = 5 TO 6\n50 PRINT I;\n"
+         "60 IF K = 0 THEN K = 1 : GOTO 20\n70 NEXT I\n",
+         "\n 1  2  5  5  6  5  6\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        {"10 ON ERROR GOTO 60\n20 FOR I = 2 TO -1 STEP -1\n30 X = 1 / I\n40 PRINT X;\n50 NEXT I\n60 PRINT ERR; I\n",
+         " 0.5  1  6  0\nERR=6 LINE=00030:01 STATUS=READY EXIT=0\n"},
+        {"10 DIM A$*3, B$*5\n20 B$ = \"ABCDE\"\n30 FOR I = 1 TO 2\n40 A$ = B$\n50 NEXT I\n",
+         "ERR=4 LINE=00040:01 STATUS=ERROR EXIT=0\n"},
+        {"10 ON SOFLOW IGNORE\n20 DIM A$*3, B$*5\n30 B$ = \"ABCDE\" : T = 0\n40 FOR I = 1 TO 3\n50 A$ = B$\n"
+         "60 T = T + I\n70 NEXT I\n80 PRINT A$; T; X; I\n",
+         "ABC 6  0  4\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zvrun(c.program, {"--rows", "2"}).standardOutput, c.output) << c.program;
+}
+
 }  // namespace
