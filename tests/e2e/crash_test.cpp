@@ -40,7 +40,7 @@ public:
     PrivateDisplay()
     {
         for (int attempt = 0; attempt < 3 && name.empty(); attempt++)
-            start();
+            start(attempt);
     }
     ~PrivateDisplay()
     {
@@ -89,33 +89,32 @@ public:
     std::string name;
 
 private:
-    void start()
+    // Each server is started on a display number of its own, made from this
+    // process's id, rather than searching for a free one: a search that
+    // passes other servers starting at the same moment has been seen to leave
+    // one of them unreachable.
+    void start(int attempt)
     {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return;
+        name = ":" + std::to_string(300 + (getpid() * 3 + attempt) % 30000);
         pid = fork();
         if (pid == 0) {
             int null = open("/dev/null", O_RDWR);
             dup2(null, 0);
             dup2(null, 1);
             dup2(null, 2);
-            dup2(fds[1], 3);
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                   static_cast<char*>(nullptr));
             _exit(127);
         }
-        close(fds[1]);
-        char text[16] = "";
-        ssize_t n = read(fds[0], text, sizeof text - 1);
-        close(fds[0]);
-        if (n > 0) {
-            text[n] = 0;
-            name = ":" + std::string(text, strcspn(text, "\n"));
-        }
         // The server answers clients before the tests start theirs; on a
-        // loaded machine a new server can take a while to do so.
-        for (int i = 0; i < 600 && !name.empty(); i++) {
+        // loaded machine a new server can take a while to do so. A server
+        // that ends has found its number taken.
+        for (int i = 0; i < 600 && pid > 0; i++) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                break;
+            }
             if (runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "getdisplaygeometry"}, "/", "", 20)
                     .exitCode == 0)
                 return;
