@@ -166,10 +166,11 @@ static int setFontAction(const char* text)
         return -1;
     if (statusLine)
         return 0;
-    GridView* window = terminalGrid ? terminalGrid->getView() : nullptr;
+    GridView* window = terminalGrid && !firstTerminalSetUp ? terminalGrid->getView() : nullptr;
     if (window)
         return *p && !window->setTerminalFont(p, threeD) ? -1 : 0;
-    // Without a window the name is kept for the window when it is made.
+    // Before the terminal window is set up the name is kept for its set-up,
+    // which falls back to a font it has when the name finds none.
     strcpy(threeD ? threeDFontName : terminalFontName, p);
     return 0;
 }

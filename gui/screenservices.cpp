@@ -8,6 +8,7 @@
 #include <vector>
 #include <wx/config.h>
 
+#include "core/basic.h"
 #include "core/countedtext.h"
 #include "core/platform/platform.h"
 #include "files/ufcb.h"
@@ -17,6 +18,7 @@
 #include "gui/screenwindow.h"
 #include "gui/sessions.h"
 #include "gui/splash.h"
+#include "gui/terminalfonts.h"
 #include "gui/terminalsetup.h"
 #include "gui/textwin.h"
 #include "link/fieldsconfig.h"
@@ -116,8 +118,22 @@ int tabWindowQuery(ufcb* unit, int tab)
     return tab;
 }
 
+// Every OPEN #0 looks the fonts up again by their names; the first also
+// makes sure that the window has fonts it can paint with.
 int openTerminal(ufcb* unit, const int32_t values[8], const char* caption)
 {
+    if (textWin) {
+        const bool first = firstTerminalSetUp;
+        firstTerminalSetUp = false;
+        if (first && !threeDFontName[0])
+            copyTextBounded(threeDFontName, terminalFontName, FONT_NAME_SIZE);
+        textWin->reloadFonts();
+        if (first)
+            checkTerminalFonts(textWin, (Clientfieldsconfig.guiFlags & GUI_ON) || unattendedMode);
+        if (!(textWin->isCurrentFontGood() && textWin->isCurrent3dFontGood()))
+            zvassert("textWin -> isCurrentFontGood() && textWin -> isCurrent3dFontGood()", "screenservices",
+                     __LINE__);
+    }
     if (Clientfieldsconfig.sessionID >= 1 && Clientfieldsconfig.wsid >= 1)
         registerSession(Clientfieldsconfig.sessionID, Clientfieldsconfig.wsid);
     return 0;

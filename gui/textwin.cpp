@@ -25,6 +25,7 @@
 
 #include "core/basic.h"
 #include "core/process.h"
+#include "core/utils.h"
 #include "gui/linedraw.h"
 #include "gui/mainframe.h"
 #include "gui/screensettings.h"
@@ -117,19 +118,41 @@ void TextWin::caretChanged()
 
 bool TextWin::setTerminalFont(const char* name, bool threeD)
 {
-    wxArrayString faces = wxFontEnumerator::GetFacenames(wxFONTENCODING_SYSTEM, true);
-    for (const wxString& face : faces)
-        if (face.CmpNoCase(bytesToWx(name)) == 0) {
-            char* target = threeD ? threeDFontName : terminalFontName;
-            strncpy(target, name, FONT_NAME_SIZE - 1);
-            target[FONT_NAME_SIZE - 1] = 0;
-            (threeD ? painter3d : painter).monoPicture().setFaceName(target);
-            (threeD ? font3dNotFound : fontNotFound) = false;
-            updateCellMetrics();
-            return true;
-        }
     (threeD ? font3dNotFound : fontNotFound) = true;
-    return false;
+    findFonts(threeD ? nullptr : name, threeD ? name : nullptr);
+    bool found = threeD ? isCurrent3dFontGood() : isCurrentFontGood();
+    if (found)
+        updateCellMetrics();
+    return found;
+}
+
+// A name that differs only in case from an installed face finds it, and the
+// name is kept as it was asked for.
+void TextWin::findFonts(const char* name, const char* name3d)
+{
+    wxArrayString faces = wxFontEnumerator::GetFacenames(wxFONTENCODING_SYSTEM, true);
+    for (const wxString& face : faces) {
+        if (name && fontNotFound && face.CmpNoCase(bytesToWx(name)) == 0) {
+            if (name != terminalFontName)
+                copyTextBounded(terminalFontName, name, FONT_NAME_SIZE);
+            painter.monoPicture().setFaceName(terminalFontName);
+            fontNotFound = false;
+        }
+        if (name3d && font3dNotFound && face.CmpNoCase(bytesToWx(name3d)) == 0) {
+            if (name3d != threeDFontName)
+                copyTextBounded(threeDFontName, name3d, FONT_NAME_SIZE);
+            painter3d.monoPicture().setFaceName(threeDFontName);
+            font3dNotFound = false;
+        }
+    }
+}
+
+void TextWin::reloadFonts()
+{
+    loadLineDrawPictures();
+    fontNotFound = font3dNotFound = true;
+    findFonts(terminalFontName, threeDFontName);
+    updateCellMetrics();
 }
 
 void TextWin::setLineDrawStyle(int32_t style)

@@ -69,9 +69,17 @@ public:
     // Gives code the glyph of the rectangle of the line-drawing bitmap in
     // both painters; false without a bitmap.
     bool setGlyphPicture(uint8_t code, const wxRect& source);
+    // Looks the names (none: not asked) up among the installed fixed-pitch
+    // faces; a name found goes into its global buffer and its painter's
+    // glyph picture, and counts as found.
+    void findFonts(const char* name, const char* name3d);
+    // The line-drawing pictures, both fonts looked up again by their
+    // names, and the cells' size for them.
+    void reloadFonts();
     bool isCurrentFontGood() const { return !fontNotFound; }
     bool isCurrent3dFontGood() const { return !font3dNotFound; }
     ZvCursor& cursor() { return *caret; }
+    MainCharacterPainter& glyphPainter(bool threeD) { return threeD ? painter3d : painter; }
 
 private:
     void onKeyDown(wxKeyEvent& event) { handleKeyDown(event, nullptr); }

@@ -123,4 +123,20 @@ TEST(CommandKeysProcess, TypedLineEditedInsideAndEntered)
     EXPECT_EQ(readFile(dir.file("keys.txt")), "00020 LET A$=\"HELP!\"\r\n");
 }
 
+// With no INSERT statement characters typed inside the line go in before
+// the cursor: start-up leaves the screen side editing in insert mode.
+TEST(CommandKeysProcess, TypingInsideTheLineInsertsByDefault)
+{
+    TempDir dir;
+    std::string script = std::string(SCRIPT_HEAD) +
+                         "xdotool type --delay 20 '10 PRINT \"HLLO\"'\n"
+                         "k Left\nk Left\nk Left\nk Left\nxdotool type E\nk Return\n"   // HLLO becomes HELLO
+                         "t 'LIST >keys.txt'\n"
+                         "t 'SYSTEM 3'\n" +
+                         SCRIPT_TAIL;
+    int code = runTyped(dir, script);
+    EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
+    EXPECT_EQ(readFile(dir.file("keys.txt")), "00010 PRINT \"HELLO\"\r\n");
+}
+
 }  // namespace

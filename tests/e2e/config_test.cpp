@@ -157,3 +157,32 @@ TEST(Configuration, BadStatementIsReportedWithItsLineAndTheFileGoesOn)
     EXPECT_TRUE(contains(log, "\n  RD 3\n")) << log;
     EXPECT_TRUE(contains(log, "\nWORKSTACK 100\n")) << log;
 }
+
+// A configured terminal or 3-D font that is not installed gives way at the
+// console's set-up: the terminal font to "SystemPC", the 3-D font to the
+// terminal font. A program then reads the fonts the window uses.
+TEST(Configuration, FontsThatAreNotInstalledGiveWayAtTheConsolesSetUp)
+{
+    struct Case {
+        const char* statements;
+        const char* fonts;
+    };
+    const Case cases[] = {
+        {"FONT No Such Face\n", "SystemPC/SystemPC"},
+        {"FONT Terminal\nFONT 3DFONT=No Such Face\n", "TERMINAL/TERMINAL"},
+        {"FONT 3DFONT=Terminal\n", "SystemPC/TERMINAL"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeFile(dir.file("cfg.sys"), c.statements);
+        ProcessResult r = runZvcombined({"-" + dir.file("cfg.sys")}, dir.path(),
+                                        "10 OPEN #1: \"name=fonts.txt,replace\", DISPLAY, OUTPUT\n"
+                                        "20 PRINT #1: ENV$(\"FONT.GUIOFF\"); \"/\"; ENV$(\"FONT.GUIOFF3D\")\n"
+                                        "30 CLOSE #1:\n"
+                                        "RUN\n"
+                                        "SYSTEM 4\n");
+        ASSERT_FALSE(r.timedOut) << c.statements;
+        EXPECT_EQ(r.exitCode, 4) << c.statements << r.standardError;
+        EXPECT_EQ(readFile(dir.file("fonts.txt")), std::string(c.fonts) + "\r\n") << c.statements;
+    }
+}
