@@ -4,8 +4,13 @@
 // this workstation alone (nodes kept in memory) and for a shared one (every
 // node read from the file, the update marker taken per operation). When
 // Berkeley DB is at hand the same keys go through its B-tree with a 64 MB
-// cache and the ratios are printed.
-//   bench_btree2 [RECORDS [FOLDER]]
+// cache and the ratios are printed. Beside the engine alone, the same work
+// goes the way a program's keyed WRITE and READ go: through the file-action
+// dispatcher on a file number whose data and key files are held NOSHR, as
+// OPEN leaves them, NOSHR and SHR. Each figure is the best of REPEATS runs.
+// ONLY names one run to make alone (engine, real, shared, realshared,
+// berkeley), for a profiler.
+//   bench_btree2 [RECORDS [FOLDER [REPEATS [ONLY]]]]
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +22,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/countedtext.h"
+#include "core/zvalloc.h"
 #include "files/btree.h"
 #include "files/btree2.h"
+#include "files/fileformat.h"
+#include "files/fileio.h"
 #include "files/fileos.h"
+#include "files/qkshare.h"
 #include "files/ufcb.h"
 
 #ifdef ZV_HAVE_LIBDB
@@ -46,6 +56,11 @@ static void makeKey(uint32_t value, char* key)
 
 struct Figures {
     double writes = 0, reads = 0;
+    void keepBest(const Figures& other)
+    {
+        writes = std::max(writes, other.writes);
+        reads = std::max(reads, other.reads);
+    }
 };
 
 // The runtime's way: the data record at its place in the data file (status
@@ -132,6 +147,107 @@ static Figures runOurs(const std::vector<uint32_t>& order, const std::vector<uin
     return f;
 }
 
+// A program's way: a data file and a version-2 key file opened through the
+// sharing layer as OPEN opens them, one keyed file number on them, keyed
+// WRITE (142) with the record appended, then keyed READ (107) of random
+// keys, each through fileio. Held NOSHR the file number takes no lock; held
+// SHR it has record locking on, as OPEN gives it, and takes the update
+// marker and reads the nodes again on every operation.
+static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector<uint32_t>& probes,
+                           const std::string& folder, bool shared)
+{
+    std::string dataPath = folder + "/real.int";
+    std::string keyPath = folder + "/real.key";
+    auto openShared = [shared](const std::string& path) {
+        // The leading colon names a path of this machine, outside the drive table.
+        int handle = qkshareOpen((":" + path).c_str(), nullptr, 2, shared ? QKS_SHR_OUTPUT : QKS_NOSHR, OFW_REPLACE);
+        if (handle < FILEOS_FIRST_HANDLE) {
+            fprintf(stderr, "cannot make %s\n", path.c_str());
+            exit(1);
+        }
+        return handle;
+    };
+    fcb data;
+    data.kind = UFTYPE_INTERNAL;
+    data.recordLength = RECORD_BYTES;
+    data.handle = static_cast<int16_t>(openShared(dataPath));
+    data.headerLength = static_cast<int16_t>(headerLengthForNewFile(RECORD_BYTES, 0, false, UFTYPE_INTERNAL));
+    if (writeFileHeader(&data, data.handle, 1) != 0)
+        exit(1);
+    data.recordAreaEnd = data.headerLength;
+    data.filePos = -1;
+    data.writeAccess = 2;
+    fcb keyFile;
+    keyFile.handle = static_cast<int16_t>(openShared(keyPath));
+    keyFile.kind = FCB_KIND_BTREE;
+    keyFile.recordLength = BTREE2_NODE_BYTES;
+    keyFile.keyParts = static_cast<KeyPart*>(ZV_CALLOC(2, sizeof(KeyPart)));
+    keyFile.keyParts[0] = KeyPart{1, KEY_BYTES, 0};
+    keyFile.keyParts[1].position = KEY_PART_END;
+    keyFile.keyPartCount = 1;
+    keyFile.btreeVersion = 2;
+    uint8_t header[DATA_HEADER] = {};
+    fileOsWrite(keyFile.handle, header, DATA_HEADER);
+    if (createBtreeIndex(&keyFile, keyFile.handle) != 0 || openBtreeIndex(&keyFile, keyFile.handle) != 0) {
+        fprintf(stderr, "cannot make the index\n");
+        exit(1);
+    }
+    ufcb* unit = ZV_NEW ufcb();
+    unit->uffcb = &data;
+    unit->ufkbfcb = &keyFile;
+    unit->uftype = UFTYPE_INTERNAL;
+    unit->ufaccess = ACCESS_KEYED;
+    unit->ufmode = OPEN_OUTIN;
+    unit->ufshare = shared ? SHARE_SHR_OUTPUT : SHARE_NOSHR;
+    unit->uflocking = unit->uflockrequested = shared ? 1 : 0;
+    unit->ufreclen = RECORD_BYTES;
+    unit->ufrecbytes = RECORD_BYTES + 1;
+    unit->ufwait = 15;
+    unit->uflinebuf = static_cast<uint8_t*>(ZV_CALLOC(1, RECORD_BYTES + 2));
+    unit->ufsearchkey = static_cast<uint8_t*>(ZV_CALLOC(1, RECORD_BYTES + 2));
+    data.firstIndexUser = unit;
+
+    uint8_t* record = unit->uflinebuf + 2;
+    Figures f;
+    double start = nowSeconds();
+    for (uint32_t value : order) {
+        memset(record, 'x', RECORD_BYTES);
+        makeKey(value, reinterpret_cast<char*>(record));
+        setCountedLength(unit->uflinebuf, RECORD_BYTES);
+        unit->ufcurrent = 0;
+        if (int r = fileio(unit, FILEIO_WRITE_KEYED)) {
+            fprintf(stderr, "keyed write failed: %d\n", r);
+            exit(1);
+        }
+    }
+    f.writes = static_cast<double>(order.size()) / (nowSeconds() - start);
+    int16_t keyLength = KEY_BYTES;
+    memcpy(unit->ufsearchkey, &keyLength, 2);
+    start = nowSeconds();
+    for (uint32_t probe : probes) {
+        makeKey(order[probe], reinterpret_cast<char*>(unit->ufsearchkey + 2));
+        int r = fileio(unit, FILEIO_READ_KEY_EQUAL);
+        if (r != 0 || memcmp(record, unit->ufsearchkey + 2, KEY_BYTES) != 0) {
+            fprintf(stderr, "keyed read failed: %d\n", r);
+            exit(1);
+        }
+    }
+    f.reads = static_cast<double>(probes.size()) / (nowSeconds() - start);
+    if (btree2Check(&keyFile) != 0)
+        fprintf(stderr, "the index failed its check\n");
+    releaseRecordLocks(unit);
+    data.firstIndexUser = nullptr;
+    freeUfcb(unit);
+    closeBtree2(&keyFile);
+    ZV_FREE(keyFile.keyParts);
+    keyFile.keyParts = nullptr;
+    qkshareClose(keyFile.handle);
+    qkshareClose(data.handle);
+    fileOsDelete(dataPath.c_str());
+    fileOsDelete(keyPath.c_str());
+    return f;
+}
+
 #ifdef ZV_HAVE_LIBDB
 static Figures runBerkeley(const std::vector<uint32_t>& order, const std::vector<uint32_t>& probes, const std::string& folder)
 {
@@ -190,24 +306,57 @@ int main(int argc, char** argv)
     for (auto& p : probes)
         p = static_cast<uint32_t>(rng() % records);
 
-    Figures ours = runOurs(order, probes, folder, false);
-    printf("version-2 B-tree, NOSHR:  %zu records of %d bytes, %d-byte keys\n", records, RECORD_BYTES, KEY_BYTES);
-    printf("  keyed writes   %10.0f records/s\n", ours.writes);
-    printf("  random reads   %10.0f records/s\n", ours.reads);
+    int repeats = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
+    std::string only = argc > 4 ? argv[4] : "";
+    auto runs = [&](const char* name) { return only.empty() || only == name; };
     size_t sharedCount = records / 10 > 0 ? records / 10 : records;
     std::vector<uint32_t> sharedOrder(order.begin(), order.begin() + static_cast<long>(sharedCount));
     std::vector<uint32_t> sharedProbes(probes.begin(), probes.begin() + static_cast<long>(sharedCount));
     for (auto& p : sharedProbes)
         p %= static_cast<uint32_t>(sharedCount);
-    Figures shared = runOurs(sharedOrder, sharedProbes, folder, true);
-    printf("version-2 B-tree, shared (update marker, nodes read each time): %zu records\n", sharedCount);
-    printf("  keyed writes   %10.0f records/s\n", shared.writes);
-    printf("  random reads   %10.0f records/s\n", shared.reads);
+
+    // The runs of one repetition follow each other, so a spell of load on
+    // the machine falls on all of them alike.
+    Figures ours, real, shared, realShared, bdb;
+    for (int i = 0; i < repeats; i++) {
+        if (runs("engine"))
+            ours.keepBest(runOurs(order, probes, folder, false));
+        if (runs("real"))
+            real.keepBest(runRealPath(order, probes, folder, false));
+        if (runs("shared"))
+            shared.keepBest(runOurs(sharedOrder, sharedProbes, folder, true));
+        if (runs("realshared"))
+            realShared.keepBest(runRealPath(sharedOrder, sharedProbes, folder, true));
 #ifdef ZV_HAVE_LIBDB
-    Figures bdb = runBerkeley(order, probes, folder);
+        if (runs("berkeley"))
+            bdb.keepBest(runBerkeley(order, probes, folder));
+#endif
+    }
+    printf("%zu records of %d bytes, %d-byte keys, best of %d runs\n", records, RECORD_BYTES, KEY_BYTES, repeats);
+    auto show = [&](const char* title, const Figures& f) {
+        printf("%s\n", title);
+        printf("  keyed writes   %10.0f records/s", f.writes);
+#ifdef ZV_HAVE_LIBDB
+        printf("   ratio (ours / Berkeley DB) %.2f", f.writes / bdb.writes);
+#endif
+        printf("\n  random reads   %10.0f records/s", f.reads);
+#ifdef ZV_HAVE_LIBDB
+        printf("   ratio (ours / Berkeley DB) %.2f", f.reads / bdb.reads);
+#endif
+        printf("\n");
+    };
+    show("version-2 B-tree engine alone, NOSHR (record write, then the index insert):", ours);
+    show("keyed WRITE and READ through fileio, data and key file NOSHR:", real);
+    printf("shared files (update marker, nodes read each time): %zu records\n", sharedCount);
+    printf("  version-2 B-tree engine alone:  writes %10.0f records/s, random reads %10.0f records/s\n", shared.writes,
+           shared.reads);
+    printf("  keyed WRITE and READ through fileio, SHR, record locking on:\n");
+    printf("                                  writes %10.0f records/s, random reads %10.0f records/s\n",
+           realShared.writes, realShared.reads);
+#ifdef ZV_HAVE_LIBDB
     printf("Berkeley DB B-tree, 64 MB cache: %zu records\n", records);
-    printf("  writes         %10.0f records/s   ratio (ours / Berkeley DB) %.2f\n", bdb.writes, ours.writes / bdb.writes);
-    printf("  random reads   %10.0f records/s   ratio (ours / Berkeley DB) %.2f\n", bdb.reads, ours.reads / bdb.reads);
+    printf("  writes         %10.0f records/s\n", bdb.writes);
+    printf("  random reads   %10.0f records/s\n", bdb.reads);
 #else
     printf("Berkeley DB: not installed (libdb5.3-dev), no comparison\n");
 #endif

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <set>
 #include <string>
@@ -511,6 +512,32 @@ TEST_F(RecordActions, Option14LetsASecondFileNumberShareALock)
     EXPECT_TRUE(lockHeldFromOutside(dir.file("o.int"), static_cast<int64_t>(qkshareRecordLockOffset(1))));
     fileio(second, FILEIO_RELEASE_LOCKS);
     EXPECT_FALSE(lockHeldFromOutside(dir.file("o.int"), static_cast<int64_t>(qkshareRecordLockOffset(1))));
+}
+
+// A file held NOSHR has nobody to guard its appends and reads against: they
+// take neither the update marker nor a record lock, so a lock byte held
+// through another descriptor delays nothing.
+TEST_F(RecordActions, AFileHeldNoshrAppendsAndReadsWithoutTakingALock)
+{
+    ufcb* unit = open("alone.int", {.wait = 0});
+    ASSERT_EQ(append(unit, "one"), 0);
+    int other = ::open(dir.file("alone.int").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    for (uint64_t offset : {qkshareUpdateMarkerOffset(), qkshareRecordLockOffset(1), qkshareRecordLockOffset(2)}) {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = static_cast<off_t>(offset);
+        lock.l_len = 1;
+        ASSERT_EQ(fcntl(other, F_OFD_SETLK, &lock), 0);
+    }
+    EXPECT_EQ(append(unit, "two"), 0);
+    EXPECT_EQ(unit->ufcurrent, 2);
+    EXPECT_EQ(readAt(unit, 1), 0);
+    EXPECT_EQ(record(unit), padded("one", 16));
+    EXPECT_EQ(readAt(unit, 2), 0);
+    EXPECT_EQ(record(unit), padded("two", 16));
+    close(other);
 }
 
 // A child process that runs body and exits with its result.
