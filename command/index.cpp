@@ -27,7 +27,6 @@
 #include "files/fileos.h"
 #include "files/isam.h"
 #include "files/keysort.h"
-#include "files/physfile.h"
 #include "files/qkshare.h"
 #include "files/qkuser.h"
 #include "files/ufcb.h"
@@ -152,79 +151,38 @@ int writeIndexEntry(const uint8_t* record, void* state)
     return 0;
 }
 
-// The new index as a key file alone, for writing (createMode 1 NEW, 2
-// REPLACE, 4 REPLACE as a temporary key file) or reading (0): file number 202
-// with the key file as its only file.
+// The index as a key file alone, file number 202, for writing (createMode 1
+// NEW, 2 REPLACE, 4 REPLACE as a temporary key file, with the settings' key
+// parts) or reading (0).
 int openIndexAlone(const char* name, int kind, int createMode, const IndexSettings* s, ufcb** result)
 {
     *result = nullptr;
-    auto* unit = ZV_NEW ufcb();
-    if (!unit)
-        return ERR_OUT_OF_MEMORY;
-    unit->ufnbr = FILE_NUMBER_INDEX;
-    appendUfcb(unit);
-    char expanded[FCB_NAME_SIZE] = {};
-    snprintf(expanded, sizeof expanded, "%s", name);
-    fcb* key = nullptr;
-    int found = findOrAddFcb(expanded, &key, QKS_NOSHR, 0);
-    if (found != 0) {
-        discardUfcb(unit);
-        return found == 1 ? ERR_FILE_IN_USE : found;
-    }
-    int32_t positions[MAX_KEY_PARTS + 1] = {}, lengths[MAX_KEY_PARTS + 1] = {}, flags[MAX_KEY_PARTS + 1] = {};
-    int total = 0;
-    for (int i = 0; s && i < s->partCount; i++) {
+    int32_t positions[MAX_KEY_PARTS] = {}, lengths[MAX_KEY_PARTS] = {}, flags[MAX_KEY_PARTS] = {};
+    for (int i = 0; createMode && s && i < s->partCount; i++) {
         positions[i] = s->starts[i];
         lengths[i] = s->lengths[i];
         flags[i] = s->flags[i];
-        total += s->lengths[i];
     }
-    int recordLength = kind == KIND_ISAM ? total + 4 : (total < 50 ? 256 : 512);
-    int mode = createMode ? OPEN_OUTPUT : OPEN_INPUT;
-    if (createMode == CREATE_TEMPORARY_KEY_FILE) {
-        key->tempKeyFile = CREATE_TEMPORARY_KEY_FILE;
-        createMode = 2;
-    }
+    OpenFileRequest request = {};
+    snprintf(request.keyName, sizeof request.keyName, "%s", name);
+    request.keyPositions = createMode ? positions : nullptr;
+    request.keyLengths = lengths;
+    request.keyFlags = flags;
+    request.mode = static_cast<int16_t>(createMode ? OPEN_OUTPUT : OPEN_INPUT);
+    request.type = static_cast<int16_t>(kind);
+    request.access = ACCESS_SEQUENTIAL;
+    request.share = QKS_NOSHR;
+    request.createMode = static_cast<int16_t>(createMode);
     // The new file's header records the collating its keys are built with:
     // none for NATIVE, so that keyed reads do not translate their search keys.
     uint8_t collate = collateAlternate;
     if (createMode && s && s->native)
         collateAlternate = 0;
-    int error = openPhysicalFile(key, kind, mode, createMode ? recordLength : 0, createMode, QKS_NOSHR, 0,
-                                 createMode ? positions : nullptr, lengths, flags, 0, mode);
+    int error = openUserFile(&request, nullptr, FILE_NUMBER_INDEX);
     collateAlternate = collate;
-    if (error) {
-        if (!key->handle)
-            removeFcb(key);
-        discardUfcb(unit);
+    if (error)
         return error;
-    }
-    if (!createMode && key->keyPartCount && !key->indexWork) {
-        // Read alone, the file is opened as a plain file: its index is opened here.
-        int opened = key->kind == KIND_ISAM ? openIsamIndex(key, key->handle) : openBtreeIndex(key, key->handle);
-        if (opened) {
-            error = opened < 0 ? fileOsGetError() : opened;
-            closePhysicalFile(FILEIO_CLOSE_KEYFILE, key, 0, 0, 0);
-            discardUfcb(unit);
-            return error ? error : ERR_NOT_DATA_FILE;
-        }
-    }
-    unit->ufkbfcb = key;
-    unit->ufmode = static_cast<uint8_t>(mode);
-    unit->ufshare = QKS_NOSHR;
-    if (key->kind == KIND_ISAM) {
-        unit->uffcb = key;
-        unit->uftype = UFTYPE_INTERNAL;
-        unit->ufreclen = key->recordLength;
-        unit->ufrecbytes = unit->ufreclen + 1;
-        unit->uflinebuf = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(unit->ufreclen) + 2));
-        if (!unit->uflinebuf) {
-            closePhysicalFile(FILEIO_CLOSE_KEYFILE, key, 0, 0, 0);
-            discardUfcb(unit);
-            return ERR_OUT_OF_MEMORY;
-        }
-    }
-    *result = unit;
+    *result = findUfcb(FILE_NUMBER_INDEX);
     return 0;
 }
 
@@ -235,11 +193,7 @@ int closeIndexAlone(ufcb* unit)
     fcb* key = unit->ufkbfcb;
     if (key && key->kind == KIND_ISAM && (unit->ufmode & OPEN_OUTPUT))
         key->version = key->recordCount;   // the whole file is the sorted area
-    unit->uffcb = nullptr;
-    int error = closePhysicalFile(FILEIO_CLOSE_KEYFILE, key, 0, 0, 0);
-    unlinkUfcb(unit);
-    freeUfcb(unit);
-    return error;
+    return closeUserFile(unit, nullptr);
 }
 
 // Opens an existing index for reading in the chosen kind, else the other.

@@ -1284,6 +1284,8 @@ void parseCommand(const char* text, char* name, size_t size, bool* messages)
 
 int openControlFile(const char* name, ControlSource& source)
 {
+    if (!name[0])
+        return ERR_SORT_CONTROL_MISSING;
     OpenFileRequest request{};
     snprintf(request.name, sizeof request.name, "%s", name);
     request.recordLength = CONTROL_LINE_BYTES;
@@ -1496,11 +1498,10 @@ void runSort()
     commandResult = 0;
     ControlSource source;
     int error = 0;
-    // Without a name and without a procedure there are no statements to read.
-    if (name[0])
+    // Without a name the statements follow in the procedure being read;
+    // outside a procedure the nameless control file is missing.
+    if (name[0] || !procFileHandle)
         error = openControlFile(name, source);
-    else if (!procFileHandle)
-        source.ended = true;
     while (!error) {
         int32_t written = 0;
         error = processSortJob(s, source);

@@ -112,14 +112,19 @@ int closeUserFile(ufcb* unit, const uint8_t* code)
         // The flag travels as the position: non-zero gives back what the
         // window covered, zero drops it unshown.
         remoteScreenAction(unit, SCREEN_WINDOW_CLOSE, RowCol(0, dropOrFree ? 0 : 1), 0, 0, nullptr, 0);
-    } else if (data != t.tufcb->uffcb) {
+    } else if (data != t.tufcb->uffcb && data != unit->ufkbfcb) {
         if (unit->uflockrequested && !unit->uflocking)
             keep(fileio(unit, FILEIO_END_LOCKING));
         keep(closePhysicalFile(FILEIO_CLOSE, data, option1, option2, 0));
     }
     if (fcb* key = unit->ufkbfcb) {
+        // File number 202 has its key file as its data file too: one use.
+        if (key == data)
+            unit->uffcb = nullptr;
         int keyOption = option1;
-        if (storedData && key->tempKeyFile)
+        // A temporary key file is emptied with its data file; one open alone
+        // (file number 202) keeps what was built into it.
+        if (storedData && key->tempKeyFile && key != data)
             keyOption = CLOSE_OPTION_FREE;
         // The key file's lock space is not addressed by record numbers: its
         // close never unlocks a record's range there.

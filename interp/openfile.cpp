@@ -662,6 +662,52 @@ int makeLineBuffer(ufcb* unit)
     return 0;
 }
 
+// File number 202 with no data file name, an index built or read alone: the
+// key file named in the index kind the type gives; the key file is the file
+// number's data file and, for the index code, its key file as well.
+int openIndexBuildFile(ufcb* unit, OpenOptions& o)
+{
+    char name[FCB_NAME_SIZE] = {};
+    copyTextBounded(name, o.keyName, sizeof name);
+    fcb* key = nullptr;
+    int found = findOrAddFcb(name, &key, o.share, 0);
+    if (found >= 2)
+        return found;
+    unit->ufkbfcb = key;
+    unit->ufshare = static_cast<uint8_t>(o.share);
+    key->lockWait = o.wait;
+    int kind = o.type;
+    bool creating = o.createMode != 0;
+    // The positions lie in the data records the index is built from, whose
+    // length only a caller that names it lets the parts be checked against.
+    if (creating && o.reclGiven)
+        if (int error = checkKeyParts(o, o.recl, true, kind, key->btreeVersion))
+            return error;
+    int32_t positions[MAX_KEY_PARTS + 1] = {}, lengths[MAX_KEY_PARTS + 1] = {}, flags[MAX_KEY_PARTS + 1] = {};
+    for (int i = 0; i < o.positionCount; i++) {
+        positions[i] = o.keyPositions[i];
+        lengths[i] = o.keyLengths[i];
+        flags[i] = o.keyFlags[i];
+    }
+    int keyCreate = o.createMode;
+    if (keyCreate == CREATE_TEMP_KEY) {
+        key->tempKeyFile = CREATE_TEMP_KEY;
+        keyCreate = 2;
+    }
+    if (int error = openPhysicalFile(key, kind, o.mode, keyFileRecordLength(o, kind), keyCreate, o.share, 0,
+                                     creating ? positions : nullptr, lengths, flags, 0, o.mode))
+        return error;
+    if (key->kind != kind)
+        return ERR_NOT_DATA_FILE;
+    unit->uftype = static_cast<uint8_t>(kind);
+    unit->ufreclen = key->recordLength;
+    unit->ufrecbytes = unit->ufreclen + 1;
+    if (int error = makeLineBuffer(unit))
+        return error;
+    unit->uffcb = key;
+    return 0;
+}
+
 // Steps after the option string is read and checked.
 int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const uint8_t* option,
                     const uint8_t* unitList)
@@ -725,6 +771,9 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
         if (!unit->ufprn_table)
             return ERR_PRINTER_TYPE_UNDEFINED;
     }
+
+    if (fileNumber == FILE_NUMBER_INDEX_BUILD && !o.name[0] && o.keyName[0])
+        return openIndexBuildFile(unit, o);
 
     fcb* data = nullptr;
     bool lockOn = false;

@@ -22,12 +22,14 @@
 #include "interp/conditions.h"
 #include "interp/fieldformat.h"
 #include "interp/openfile.h"
+#include "gui/keyboard.h"
 #include "session.h"
+#include "support/fileholder.h"
 #include "support/userfiles.h"
 
 namespace {
 
-enum : uint8_t { INTERNAL = 25, INPUT = 26, OUTPUT = 27 };
+enum : uint8_t { INTERNAL = 25, INPUT = 26, OUTPUT = 27, OUTIN = 28 };
 
 class Sort : public CommandSession {
 protected:
@@ -478,10 +480,17 @@ TEST_F(Sort, ControlStatementErrors)
     EXPECT_EQ(sort("FILE IN.DAT,,,SHORT.DAT,,,,,B\r\nMASK 1,1\r\n"), ERR_SORT_OUTPUT_SHORT);
     write("text.txt", "a line\r\n");
     EXPECT_EQ(sort("FILE TEXT.TXT,,,OUT.DAT\r\nMASK 1,1\r\n"), ERR_SORT_INPUT_NOT_INTERNAL);
-    setCommandText("SORT nothere.srt -N");
-    runSort();
-    EXPECT_EQ(commandResult, ERR_SORT_CONTROL_MISSING);
-    mainActionCode = MAIN_COMMAND;
+    // Outside a procedure a SORT without a control file name has no control file.
+    for (const char* command : {"SORT nothere.srt -N", "SORT", "SORT -N", "SORT   -n"}) {
+        setCommandText(command);
+        setRunStatus(RUNSTAT_INVALID);
+        runSort();
+        EXPECT_EQ(commandResult, ERR_SORT_CONTROL_MISSING) << command;
+        EXPECT_EQ(getRunStatus(), RUNSTAT_ERROR) << command;
+        EXPECT_EQ(mainActionCode, MAIN_UTILITY_DONE) << command;
+        EXPECT_EQ(findUfcb(201), nullptr) << command;
+        mainActionCode = MAIN_COMMAND;
+    }
 }
 
 TEST_F(Sort, TwoSortJobsSortTwiceAndTrailingLinesEndQuietly)
@@ -511,6 +520,59 @@ TEST_F(Sort, MessagesShowCommentsAndTheSummary)
     EXPECT_NE(rows[11].find("Geschrieben"), std::string::npos);
     EXPECT_NE(rows[11].find("     2"), std::string::npos);
     EXPECT_NE(rows[13].find("Press any key to continue"), std::string::npos);
+}
+
+// The other workstation that holds a record lock on the input, and what
+// the console showed on row 22 when the sort asked for a key.
+FileHolder* lockHolder = nullptr;
+std::string promptRow;
+int32_t answerKey = 0;
+
+int32_t answerLockedPrompt()
+{
+    std::string row(80, ' ');
+    terminalGrid->readChars(22, 0, 80, reinterpret_cast<uint8_t*>(row.data()));
+    promptRow = row.substr(0, row.find_last_not_of(' ') + 1);
+    // The lock goes before the key that asks for another try.
+    if (answerKey != 'A' && answerKey != 'a') {
+        EXPECT_EQ(lockHolder->ask("unlockrec " + std::to_string(lockHolder->handle) + " 2"), 0);
+    }
+    return answerKey;
+}
+
+TEST_F(Sort, ALockedInputRecordAsksToRetryOrAbort)
+{
+    makeFile("in.dat", 2, {"c3", "a1", "b2"});
+    // A shared input is read again by record number for each output record.
+    ASSERT_EQ(sort("FILE IN.DAT,,,OUT.DAT,,,,,,,SHR,REPLACE\r\nMASK 1,2\r\n"), 0);
+    EXPECT_EQ(records("out.dat"), (std::vector<std::string>{"a1", "b2", "c3"}));
+    const std::string message = "Master file record is locked--press any key to retry or A to abort.";
+    for (int32_t key : {'A', 'a', ' ', 'x'}) {
+        SCOPED_TRACE(key);
+        FileHolder other;
+        ASSERT_TRUE(other.open(file("in.dat"), 2, 3));
+        ASSERT_EQ(other.ask("lockrec " + std::to_string(other.handle) + " 2 0"), 0);
+        // Opened for update and shared, the input's reads take record locks.
+        ASSERT_EQ(openNumber(2, "NAME=IN.DAT, SHR, WAIT=0", {INTERNAL, OUTIN}), 0);
+        ASSERT_EQ(openNumber(3, "NAME=KEPT.DAT, RECL=2, REPLACE", {INTERNAL, OUTPUT}), 0);
+        ufcb* input = findUfcb(2);
+        ufcb* output = findUfcb(3);
+        ASSERT_NE(input->uflocking, 0);
+        lockHolder = &other;
+        promptRow.clear();
+        answerKey = key;
+        keysExhaustedKey = answerLockedPrompt;
+        uint8_t sortRecord[6] = {'a', '1', 2, 0, 0, 0};
+        int result = sortOutputRecord(sortRecord, input, SORT_OUT_RECORD, output);
+        keysExhaustedKey = nullptr;
+        EXPECT_EQ(promptRow, std::string(6, ' ') + message);
+        EXPECT_EQ(screen()[22], "") << "the prompt is cleared after the key";
+        bool abort = key == 'A' || key == 'a';
+        EXPECT_EQ(result, abort ? ERR_RECORD_LOCKED : 0);
+        EXPECT_EQ(closeUserFile(output, nullptr), 0);
+        EXPECT_EQ(closeUserFile(input, nullptr), 0);
+        EXPECT_EQ(records("kept.dat"), abort ? std::vector<std::string>{} : std::vector<std::string>{"a1"});
+    }
 }
 
 TEST_F(Sort, TheCommandRunsFromThePromptAfterAFailure)

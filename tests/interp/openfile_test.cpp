@@ -341,6 +341,54 @@ TEST_F(OpenFiles, KeyFilesOfDifferentKindsOnOneDataFile)
     EXPECT_EQ(findUfcb(1)->uffcb->useCount, 1);
 }
 
+// File number 202 opens a key file alone: made with the request's key parts
+// in the kind its type names, read again with the parts from its header, the
+// other kind refused; each close leaves no block and no descriptor behind.
+TEST_F(OpenFiles, FileNumber202OpensAKeyFileAlone)
+{
+    int descriptors = openDescriptors();
+    const int32_t positions[6] = {3, 1}, lengths[6] = {2, 2}, flags[6] = {0, 0};
+    for (int kind : {int(UFTYPE_INTERNAL), int(FCB_KIND_BTREE)}) {
+        SCOPED_TRACE(kind);
+        int other = kind == UFTYPE_INTERNAL ? int(FCB_KIND_BTREE) : int(UFTYPE_INTERNAL);
+        OpenFileRequest request{};
+        snprintf(request.keyName, sizeof request.keyName, "alone.idx");
+        request.keyPositions = positions;
+        request.keyLengths = lengths;
+        request.keyFlags = flags;
+        request.mode = OPEN_OUTPUT;
+        request.type = static_cast<int16_t>(kind);
+        request.access = ACCESS_SEQUENTIAL;
+        request.createMode = 2;
+        ASSERT_EQ(openUserFile(&request, nullptr, 202), 0);
+        ufcb* unit = findUfcb(202);
+        ASSERT_NE(unit, nullptr);
+        ASSERT_NE(unit->ufkbfcb, nullptr);
+        EXPECT_EQ(unit->uffcb, unit->ufkbfcb) << "the key file is the file number's data file";
+        EXPECT_EQ(unit->ufkbfcb->kind, kind);
+        EXPECT_EQ(unit->ufkbfcb->useCount, 1);
+        EXPECT_EQ(unit->ufreclen, kind == UFTYPE_INTERNAL ? 8 : 256);
+        EXPECT_EQ(close(202), 0);
+        EXPECT_EQ(blocks(), 0);
+
+        request.keyPositions = nullptr;
+        request.mode = OPEN_INPUT;
+        request.createMode = 0;
+        ASSERT_EQ(openUserFile(&request, nullptr, 202), 0);
+        fcb* key = findUfcb(202)->ufkbfcb;
+        ASSERT_EQ(key->keyPartCount, 2);
+        EXPECT_EQ(key->keyParts[0].position, 3);
+        EXPECT_EQ(key->keyParts[1].length, 2);
+        EXPECT_EQ(close(202), 0);
+        request.type = static_cast<int16_t>(other);
+        EXPECT_EQ(openUserFile(&request, nullptr, 202), ERR_NOT_DATA_FILE);
+        EXPECT_EQ(findUfcb(202), nullptr);
+        EXPECT_EQ(blocks(), 0);
+        EXPECT_EQ(units(), 0);
+    }
+    EXPECT_EQ(openDescriptors(), descriptors);
+}
+
 TEST_F(OpenFiles, AKeyedWriterWhoseOpenFailsLeavesTheDataFilesChain)
 {
     ASSERT_EQ(open(1, "NAME=c.dat, RECL=10, NEW, KFNAME=c1.idx, KPS=1, KLN=4, SHR", {INTERNAL, OUTIN, KEYED}), 0);

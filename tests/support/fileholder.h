@@ -16,9 +16,11 @@ struct FileHolder {
     int toChild = -1;
     FILE* fromChild = nullptr;
 
-    // Opens the operating-system path (access 0, share type 3, an existing
-    // file) as workstation 5: true when the tool holds it.
-    bool open(const std::string& path)
+    int handle = -1;
+
+    // Opens the operating-system path (by default access 0, share type 3; an
+    // existing file) as workstation 5: true when the tool holds it.
+    bool open(const std::string& path, int access = 0, int share = 3)
     {
         char self[4096];
         ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -40,11 +42,22 @@ struct FileHolder {
         close(out[1]);
         toChild = in[1];
         fromChild = fdopen(out[0], "r");
-        std::string command = "open :" + path + " 0 3 0\n";
+        if (pid <= 0 || !fromChild)
+            return false;
+        long long opened = ask("open :" + path + " " + std::to_string(access) + " " + std::to_string(share) + " 0");
+        handle = static_cast<int>(opened);
+        return opened >= 5;
+    }
+
+    // One command line to the tool: its answer, or -1000 when none came.
+    long long ask(const std::string& command)
+    {
+        std::string line = command + "\n";
         char reply[64];
-        return pid > 0 && fromChild &&
-               write(toChild, command.data(), command.size()) == static_cast<ssize_t>(command.size()) &&
-               fgets(reply, sizeof reply, fromChild) && atoll(reply) >= 5;
+        if (write(toChild, line.data(), line.size()) != static_cast<ssize_t>(line.size()) ||
+            !fgets(reply, sizeof reply, fromChild))
+            return -1000;
+        return atoll(reply);
     }
     ~FileHolder()
     {
