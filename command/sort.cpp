@@ -1503,15 +1503,11 @@ void runSort()
     if (name[0] || !procFileHandle)
         error = openControlFile(name, source);
     while (!error) {
-        int32_t written = 0;
         error = processSortJob(s, source);
         if (error == 1) {
             error = 0;
             break;
         }
-        if (!error && s.output)
-            written = s.output->ufrecordCount;
-        (void)written;
         if (!error && s.summaryGiven && s.messages) {
             const char* texts[5];
             for (int i = 0; i < 5; i++)
