@@ -260,8 +260,7 @@ static bool ignoreTargetAt(const ErrorExitWord* e, const char* s)
 {
     if (e->code == CLAUSE_EXIT_LIST || e->code == CLAUSE_NONE)
         return false;
-    char word[16];
-    return peekWord(s, word, sizeof(word)) == 6 && strcmp(word, "IGNORE") == 0 && referenceLength(s) == 6;
+    return referenceLength(s) == 6 && strncasecmp(s, "IGNORE", 6) == 0;
 }
 
 // Error-exit clauses: keyword and a line reference or IGNORE, separated by ",".

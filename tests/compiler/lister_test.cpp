@@ -37,7 +37,7 @@ TEST_F(Lister, RoundTripsAsTyped)
         "160 DATA 1, \"A,B\", X",
         "170 OPTION BASE 0, COLLATE ALTERNATE",
         "180 ON ERROR IGNORE",
-        "182 ON ERROR SYSTEM",
+        "182 ON ERROR SYSTEM ! note",
         "184 READ #1, USING 20: A CONV IGNORE",
         "186 READ #1, USING 20: A CONV IGNORE, EOF 900",
         "188 EXIT CONV IGNORE, EOF 100",
