@@ -176,6 +176,17 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
             break;
         case SRC_STATEMENT: {
             int code = p[1];
+            if (code == ST_SYSTEM || code == ST_IGNORE) {
+                // The target of an ON condition or an error exit, never a
+                // statement of its own: the clause keywords around it keep
+                // their statement's reading.
+                const char* word = statementWord(code);
+                if (markKeywords)
+                    put(l, '`');
+                writeCased(l, word, static_cast<int>(strlen(word)), st.keywords, false);
+                p += 2;
+                break;
+            }
             statementSeenBeforeElse = code != 0 || p[2] != SRC_CLAUSE;
             blockOpens = false;
             bool following = afterEnd;   // the word after END: END IF, END DEF

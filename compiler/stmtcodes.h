@@ -62,3 +62,10 @@ inline constexpr int ST_WHILE = 60;
 inline constexpr int ST_UNTIL = 61;
 inline constexpr int ST_LOOP = 62;
 inline constexpr int ST_BREAK = 63;
+
+// Targets that stand in an ON statement's or an error exit's word in place of
+// a line index: SYSTEM (the system default) and IGNORE (go on with the next
+// clause). The source record names them by the statement records
+// [1][ST_SYSTEM] and [1][ST_IGNORE].
+inline constexpr int TARGET_SYSTEM = -2;
+inline constexpr int TARGET_IGNORE = -3;

@@ -102,6 +102,8 @@ static const ErrorExitWord errorExitKeywordList[] = {
     {"NOKEY", 122}, {"NOREC", 123}, {"DUPREC", 124}, {"PAGEOFLOW", 125}, {"EXIT", 127}, {"HELP", 99},
     {"ERROR", 104}, {"OFLOW", 98}, {"ZDIV", 100}, {"NONE", 110}, {"TIMEOUT", 126},
 };
+#define CLAUSE_NONE 110
+#define CLAUSE_EXIT_LIST 127
 
 // ---- output helpers -----------------------------------------------------------
 
@@ -252,7 +254,16 @@ static void sourceClause(int code)
     sourceByte(code >= 64 ? code - 64 : code);
 }
 
-// Error-exit clauses: keyword, line reference, separated by ",".
+// True when the exit's target at s is the word IGNORE. EXIT names the line
+// of an exit list and NONE the line a computed ON goes to: both take a line.
+static bool ignoreTargetAt(const ErrorExitWord* e, const char* s)
+{
+    if (e->code == CLAUSE_EXIT_LIST || e->code == CLAUSE_NONE)
+        return false;
+    return referenceLength(s) == 6 && strncasecmp(s, "IGNORE", 6) == 0;
+}
+
+// Error-exit clauses: keyword and a line reference or IGNORE, separated by ",".
 static int compileErrorExits(bool allowed, char* text, int* cursor)
 {
     for (;;) {
@@ -269,9 +280,16 @@ static int compileErrorExits(bool allowed, char* text, int* cursor)
         sourceByte(' ');
         s = skipBlanks(s + n);
         int length = referenceLength(s);
-        int index = compileLineReference(s, length);
-        if (index < 0 && index != -1)
-            return index;
+        int index;
+        if (ignoreTargetAt(e, s)) {
+            sourceByte(SRC_STATEMENT);
+            sourceByte(ST_IGNORE);
+            index = TARGET_IGNORE;
+        } else {
+            index = compileLineReference(s, length);
+            if (index < 0 && index != -1)
+                return index;
+        }
         StatementToken* token = addStatementToken(e->code);
         addTokenWord(token, index);
         s += length;

@@ -246,7 +246,7 @@ static int compileOn(char* text, int* cursor)
             bool system = word[0] == 'S';
             sourceByte(SRC_STATEMENT);
             sourceByte(system ? ST_SYSTEM : ST_IGNORE);
-            addTokenWord(condition, system ? -2 : -3);
+            addTokenWord(condition, system ? TARGET_SYSTEM : TARGET_IGNORE);
             *cursor = static_cast<int>(s + n - text);
         } else {
             return -ERR_MISSING_KEYWORD;

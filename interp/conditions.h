@@ -3,8 +3,11 @@
 
 #include <cstdint>
 
-// Targets of an error exit besides a line of the program.
-enum : int32_t { EXIT_SYSTEM_DEFAULT = -2, EXIT_CONTINUE = -3 };
+#include "compiler/stmtcodes.h"
+
+// Targets of an error exit besides a line of the program, as the compiler
+// writes them.
+enum : int32_t { EXIT_SYSTEM_DEFAULT = TARGET_SYSTEM, EXIT_CONTINUE = TARGET_IGNORE };
 
 // The error-exit target for the error raised by the clause at errorPosition:
 // a line index, EXIT_SYSTEM_DEFAULT or EXIT_CONTINUE (position then the next

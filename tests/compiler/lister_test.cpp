@@ -36,6 +36,14 @@ TEST_F(Lister, RoundTripsAsTyped)
         "150 IF A THEN PRINT B",
         "160 DATA 1, \"A,B\", X",
         "170 OPTION BASE 0, COLLATE ALTERNATE",
+        "180 ON ERROR IGNORE",
+        "182 ON ERROR SYSTEM ! note",
+        "184 READ #1, USING 20: A CONV IGNORE",
+        "186 READ #1, USING 20: A CONV IGNORE, EOF 900",
+        "188 EXIT CONV IGNORE, EOF 100",
+        "190 A = B ZDIV IGNORE ! note",
+        "192 ON ERROR IGNORE: PRINT A OFLOW IGNORE",
+        "194 IF A THEN READ B CONV IGNORE ELSE PRINT B",
     };
     for (const char* line : lines) {
         restart();
@@ -145,6 +153,8 @@ TEST_F(Lister, MarkedKeywords)
         {"20 DEF FNA(X) = X * 2", "00020 ``DEF `FNA(X) = X * 2`\r\n"},
         {"30 DEF FNA(X) = X * 2 ! twice", "00030 ``DEF `FNA(X) = X * 2 `! twice\r\n"},
         {"40 DEF FNB(X)", "00040 `DEF FNB(X)\r\n"},
+        {"50 ON ERROR IGNORE", "00050 `ON ERROR `IGNORE\r\n"},
+        {"60 READ A CONV IGNORE", "00060 `READ A CONV `IGNORE\r\n"},
     };
     for (const auto& c : cases) {
         restart();

@@ -57,6 +57,19 @@ TEST_F(ProgramPass, MissingLineKeepsItsFlag)
     EXPECT_EQ(code(10), cat({{0x00, 0xAC}, w(indexOf(99)), {0x6F}}));
 }
 
+// An IGNORE exit target has no reference record in the source: the pass
+// leaves it alone and still resolves the references that follow it.
+TEST_F(ProgramPass, IgnoreTargetsStayAndLaterReferencesResolve)
+{
+    ASSERT_EQ(run({"10 READ A CONV IGNORE, EOF 30", "20 EXIT ZDIV IGNORE, ERROR DONE", "30 DONE: STOP"}), 1);
+    EXPECT_EQ(code(10), cat({{1}, w(0x100), {0x00, 0x14, 0xA1}, w(-3), {0xB8}, w(indexOf(30)), {0x6F}}));
+    EXPECT_EQ(code(20), cat({{0x00, 0x2D, 0xA4}, w(-3), {0xA8}, w(indexOf(30)), {0x6F}}));
+    // Renumbered lines make the pass look at every reference again.
+    t.curpcb->editFlags = static_cast<uint8_t>((t.curpcb->editFlags | EDIT_NUMBERS_CHANGED) & ~EDIT_PASS_VALID);
+    ASSERT_EQ(programPass(true, true), 1);
+    EXPECT_EQ(code(10), cat({{1}, w(0x100), {0x00, 0x14, 0xA1}, w(-3), {0xB8}, w(indexOf(30)), {0x6F}}));
+}
+
 struct ErrorCase {
     std::vector<std::string> lines;
     int error;

@@ -185,6 +185,31 @@ TEST_F(Statements, ReadWithKeyAndErrorExit)
     EXPECT_EQ(code(10), cat({{3}, w(C), w(A), w(B), {0x00, 0x14, 0x10, 0x30, 0xBA}, w(0), {0x6F}}));
 }
 
+// IGNORE after an error-exit keyword is the target -3 (go on with the next
+// clause), not a label; EXIT and NONE name lines, so IGNORE there is a label.
+TEST_F(Statements, IgnoreAsAnErrorExitTarget)
+{
+    const ImageCase cases[] = {
+        {"10 READ A CONV IGNORE", cat({{1}, w(A), {0x00, 0x14, 0xA1}, w(-3), {0x6F}})},
+        {"10 READ A conv ignore", cat({{1}, w(A), {0x00, 0x14, 0xA1}, w(-3), {0x6F}})},
+        {"10 A = B ZDIV IGNORE, ERROR 20", cat({{2}, w(A), w(B), {0x0D, 0x00, 0x01, 0xA4}, w(-3), {0xA8}, w(-1), {0x6F}})},
+        {"10 EXIT CONV IGNORE, EOF 100", cat({{0x00, 0x2D, 0xA1}, w(-3), {0xB8}, w(-1), {0x6F}})},
+        {"10 READ A EXIT IGNORE", cat({{1}, w(A), {0x00, 0x14, 0xBF}, w(-1), {0x6F}})},
+        {"10 ON X GOTO 20 NONE IGNORE", cat({{1}, w(A), {0x00, 0x2C, 0x84}, w(-1), {0xAE}, w(-1), {0x6F}})},
+        {"10 READ A CONV IGNORED", cat({{1}, w(A), {0x00, 0x14, 0xA1}, w(-1), {0x6F}})},
+    };
+    for (const auto& c : cases) {
+        restart();
+        ASSERT_EQ(enter(c.line), 0) << c.line;
+        EXPECT_EQ(code(10), c.image) << c.line;
+    }
+    // An IGNORE target refers to no line: the line needs no pass for it.
+    restart();
+    ASSERT_EQ(enter("10 READ A CONV IGNORE"), 0);
+    EXPECT_EQ(lineEntry(10)->lineFlags() & (LF_NEEDS_PASS | LF_LINE_REFERENCE | LF_LABEL_REFERENCE), 0);
+    EXPECT_EQ(enter("READ A CONV IGNORE"), ERR_ERROR_EXIT_NOT_ALLOWED);
+}
+
 TEST_F(Statements, ArrayGroupsAfterFields)
 {
     ASSERT_EQ(enter("10 PRINT FIELDS F$: (MAT A$, MAT B)"), 0);

@@ -151,6 +151,52 @@ TEST(CommandProcess, RenumRewritesReferencesAndARefusalChangesNothing)
                                                  "00080 L80: DATA 7\r\n");
 }
 
+// Error exits to IGNORE refer to no line: RENUM leaves them as they are,
+// and a saved program lists and runs the same after LOAD.
+TEST(CommandProcess, IgnoreExitTargetsThroughRenumSaveAndLoad)
+{
+    TempDir dir;
+    writeFile(dir.file("ignore.prc"),
+              "100 READ A CONV IGNORE, EOF 130\n"
+              "110 EXIT ZDIV IGNORE, NOREC 130\n"
+              "120 ON ERROR IGNORE: X = 1 / 0 EXIT 110\n"
+              "130 DATA X\n"
+              "140 OPEN #2: \"NAME=out.txt, REPLACE\", DISPLAY, OUTPUT\n"
+              "150 PRINT #2: \"DONE\"; ERR\n"
+              "160 CLOSE #2:\n"
+              "RENUM\n"
+              "LIST >renum.txt\n"
+              "SAVE ignprog\n"
+              "CLEAR\n"
+              "LOAD ignprog\n"
+              "LIST >loaded.txt\n"
+              "RUN\n"
+              "RENUM LABELS_ONLY\n"
+              "LIST >labels.txt\n"
+              "SYSTEM 7\n");
+    ProcessResult r = runZvcombined({"PROC", "ignore.prc"}, dir.path());
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 7) << r.standardError;
+    const char* listed = "00010 READ A CONV IGNORE, EOF 40\r\n"
+                         "00020 EXIT ZDIV IGNORE, NOREC 40\r\n"
+                         "00030 ON ERROR IGNORE: X = 1 / 0 EXIT 20\r\n"
+                         "00040 DATA X\r\n"
+                         "00050 OPEN #2: \"NAME=out.txt, REPLACE\", DISPLAY, OUTPUT\r\n"
+                         "00060 PRINT #2: \"DONE\"; ERR\r\n"
+                         "00070 CLOSE #2:\r\n";
+    EXPECT_EQ(readFile(dir.file("renum.txt")), listed);
+    EXPECT_EQ(readFile(dir.file("loaded.txt")), listed);
+    // Both errors were ignored: the run reached its end with ERR 0.
+    EXPECT_EQ(readFile(dir.file("out.txt")), "DONE 0\r\n");
+    EXPECT_EQ(readFile(dir.file("labels.txt")), "00010 READ A CONV IGNORE, EOF L40\r\n"
+                                                 "00020 L20: EXIT ZDIV IGNORE, NOREC L40\r\n"
+                                                 "00030 ON ERROR IGNORE: X = 1 / 0 EXIT L20\r\n"
+                                                 "00040 L40: DATA X\r\n"
+                                                 "00050 OPEN #2: \"NAME=out.txt, REPLACE\", DISPLAY, OUTPUT\r\n"
+                                                 "00060 PRINT #2: \"DONE\"; ERR\r\n"
+                                                 "00070 CLOSE #2:\r\n");
+}
+
 TEST(CommandProcess, MergeBringsAProgramFilesLinesIn)
 {
     TempDir dir;

@@ -450,6 +450,45 @@ TEST(Zvrun, AnIgnoredErrorLeavesErrAsItWas)
     }
 }
 
+// An error exit with the target IGNORE goes on with the next clause of the
+// line, leaves ERR as it was, and catches only its own condition.
+TEST(Zvrun, AnErrorExitToIgnoreGoesOnWithTheNextClause)
+{
+    struct Case {
+        const char* name;
+        const char* program;
+        const char* output;
+    } cases[] = {
+        {"CONV IGNORE on bad data", "10 READ A CONV IGNORE : PRINT \"NEXT\"; ERR\n20 DATA X\n",
+         "NEXT 0\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        {"ERR kept from a caught error", "10 X = 1 / 0 ZDIV 20\n20 READ A CONV IGNORE\n30 PRINT ERR\n40 DATA X\n",
+         " 6\nERR=6 LINE=00010:01 STATUS=READY EXIT=0\n"},
+        {"IGNORE in an EXIT list", "10 READ A EXIT 90\n20 PRINT ERR\n30 DATA X\n90 EXIT EOF 30, CONV IGNORE\n",
+         " 0\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        {"another condition is not caught", "10 READ A EOF IGNORE\n20 DATA X\n", "ERR=2 LINE=00010:01 STATUS=ERROR EXIT=0\n"},
+        {"ERROR IGNORE catches any", "10 X = 1 / 0 ERROR IGNORE\n20 PRINT ERR\n", " 0\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        {"ON ERROR IGNORE beside it", "10 ON ERROR IGNORE\n20 X = 1 / 0 CONV IGNORE\n30 PRINT \"ON\"; ERR\n",
+         "ON 0\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zvrun(c.program, {"--rows", "2"}).standardOutput, c.output) << c.name;
+}
+
+// A record that does not convert: with CONV IGNORE the READ goes on, and the
+// file's position has moved past that record.
+TEST(Zvrun, ConvIgnoreOnAFileRecord)
+{
+    TempDir dir;
+    writeFile(dir.file("ext.dat"), "AAAA1234");
+    writeFile(dir.file("p.zv"), "10 OPEN #1: \"NAME=ext.dat, RECL=4\", EXTERNAL, INPUT, RELATIVE\n"
+                                "20 FORM N 4\n"
+                                "30 READ #1, USING 20: A CONV IGNORE\n"
+                                "40 READ #1, USING 20: A\n"
+                                "50 PRINT A; ERR\n");
+    EXPECT_EQ(zvrunIn(dir, {"--rows", "2"}, {dir.file("p.zv")}).standardOutput,
+              " 1234  0\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+}
+
 // The whole-program pass takes OPTION BASE before any DIM is dimensioned, so
 // a DIM on a line before the OPTION line has the program's base too.
 TEST(Zvrun, OptionBaseAppliesToTheDimsOfEarlierLines)
