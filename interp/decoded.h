@@ -200,12 +200,15 @@ inline bool runLet(const DecodedClause& d, pcb* program)
     return true;
 }
 
-// Runs a decoded IF: the position and the loop's next step in result, or
-// false when the walk must run it.
-inline bool runIf(const DecodedClause& d, RunState& s, FlowResult* result)
+// What a decoded clause leaves the loop to do.
+enum DecodedRun { DECODED_WALK, DECODED_AT, DECODED_NEXT_LINE };
+
+// Runs a decoded IF: the position where the run goes on, with the next line
+// or within this one; DECODED_WALK when the walk must run it.
+inline DecodedRun runIf(const DecodedClause& d, RunState& s)
 {
     if (!walkFits(d, s.program))
-        return false;
+        return DECODED_WALK;
     dictEntry** table = s.program->dictEntryPointer;
     double condition;
     if (d.opCount == 3 && d.ops[2].op == OP_COMPARE && d.ops[0].op == OP_OPERAND
@@ -213,13 +216,12 @@ inline bool runIf(const DecodedClause& d, RunState& s, FlowResult* result)
         dictEntry* left = stringScalar(table, d.ops[0].index);
         dictEntry* right = d.ops[1].op == OP_OPERAND ? stringScalar(table, d.ops[1].index) : nullptr;
         if (!left || !right)
-            return false;
+            return DECODED_WALK;
         condition = comparisonTruth(d.ops[2].index, compareCounted(left->inPlaceValue(), right->inPlaceValue(),
                                                                       programCollatesAlternate()));
     } else if (!evaluate(d, table, &condition)) {
-        return false;
+        return DECODED_WALK;
     }
-    *result = FLOW_AT;
     if (fuzzyOrder(condition, 0) != 0) {
         s.pc = d.end;
     } else if (d.jump) {
@@ -227,9 +229,9 @@ inline bool runIf(const DecodedClause& d, RunState& s, FlowResult* result)
     } else {
         // On with the next line, from the IF as the walk leaves it.
         s.pc = d.statement;
-        *result = FLOW_NEXT_LINE;
+        return DECODED_NEXT_LINE;
     }
-    return true;
+    return DECODED_AT;
 }
 
 // The string clauses, out of line: true when run, false when the walk must
@@ -242,11 +244,10 @@ bool runAppend(const DecodedClause& d, pcb* program);
 
 // Runs the clause at s.pc (its count byte) from its decoded form when it is
 // one of the clauses the decoded form covers, exactly as the token walk
-// would run it: true with the position (line and s.pc) where the run goes on
-// and the loop's next step in result, or false when nothing was done and
-// the walk must run it.
+// would run it: the position (line and s.pc) where the run goes on, or
+// DECODED_WALK when nothing was done and the walk must run it.
 // Kept inline in the loop: it runs for every clause.
-[[gnu::always_inline]] inline bool runDecodedClause(RunState& s, FlowResult* result)
+[[gnu::always_inline]] inline decoded::DecodedRun runDecodedClause(RunState& s)
 {
     using namespace decoded;
     uintptr_t key = reinterpret_cast<uintptr_t>(s.pc);
@@ -257,18 +258,18 @@ bool runAppend(const DecodedClause& d, pcb* program);
         if (d->at != s.pc || d->serial != codeSerial)
             d = decodeIntoSlot(slot, s.pc);
     }
-    *result = FLOW_AT;
     bool done;
     switch (d->kind) {
     case CLAUSE_LET: done = runLet(*d, s.program); break;
-    case CLAUSE_NEXT: return runNext(*d, s);
-    case CLAUSE_IF: return runIf(*d, s, result);
+    case CLAUSE_NEXT: return runNext(*d, s) ? DECODED_AT : DECODED_WALK;
+    case CLAUSE_IF: return runIf(*d, s);
     case CLAUSE_SUBSTRING_LET: done = runSubstringLet(*d, s.program); break;
     case CLAUSE_SUBSTRING_ASSIGN: done = runSubstringAssign(*d, s.program); break;
     case CLAUSE_APPEND: done = runAppend(*d, s.program); break;
-    default: return false;
+    default: return DECODED_WALK;
     }
-    if (done)
-        s.pc = d->end;
-    return done;
+    if (!done)
+        return DECODED_WALK;
+    s.pc = d->end;
+    return DECODED_AT;
 }

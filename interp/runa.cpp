@@ -724,9 +724,11 @@ static FlowResult runClause(RunState& s)
     workStack.next = workStack.base;
     errorPosition = s.pc;
     matOperation = 0;
-    FlowResult decodedResult;
-    if (runDecodedClause(s, &decodedResult))
-        return decodedResult;
+    switch (runDecodedClause(s)) {
+    case decoded::DECODED_AT: return FLOW_AT;
+    case decoded::DECODED_NEXT_LINE: return FLOW_NEXT_LINE;
+    default: break;
+    }
     const uint8_t* pc = s.pc;
     bool expression;
     int count = readClauseCount(&pc, &expression);
