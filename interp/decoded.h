@@ -258,15 +258,20 @@ bool runAppend(const DecodedClause& d, pcb* program);
         if (d->at != s.pc || d->serial != codeSerial)
             d = decodeIntoSlot(slot, s.pc);
     }
+    // The numeric clauses first, tested apart: they are the commonest.
     bool done;
-    switch (d->kind) {
-    case CLAUSE_LET: done = runLet(*d, s.program); break;
-    case CLAUSE_NEXT: return runNext(*d, s) ? DECODED_AT : DECODED_WALK;
-    case CLAUSE_IF: return runIf(*d, s);
-    case CLAUSE_SUBSTRING_LET: done = runSubstringLet(*d, s.program); break;
-    case CLAUSE_SUBSTRING_ASSIGN: done = runSubstringAssign(*d, s.program); break;
-    case CLAUSE_APPEND: done = runAppend(*d, s.program); break;
-    default: return DECODED_WALK;
+    if (d->kind == CLAUSE_NEXT)
+        return runNext(*d, s) ? DECODED_AT : DECODED_WALK;
+    if (d->kind == CLAUSE_LET) {
+        done = runLet(*d, s.program);
+    } else {
+        switch (d->kind) {
+        case CLAUSE_IF: return runIf(*d, s);
+        case CLAUSE_SUBSTRING_LET: done = runSubstringLet(*d, s.program); break;
+        case CLAUSE_SUBSTRING_ASSIGN: done = runSubstringAssign(*d, s.program); break;
+        case CLAUSE_APPEND: done = runAppend(*d, s.program); break;
+        default: return DECODED_WALK;
+        }
     }
     if (!done)
         return DECODED_WALK;
