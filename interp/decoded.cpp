@@ -1,20 +1,28 @@
-// decoded.cpp - the decoded form of numeric assignment and NEXT clauses:
-// operands and operators read once from the object code and then run on
-// plain doubles, with the value stored into its target at the end; NEXT
-// resumes behind its FOR clause from the position kept beside the FOR frame.
+// decoded.cpp - the decoded form of the commonest clauses: numeric
+// assignments and IF conditions read once from the object code and then run
+// on plain doubles (the value stored into its target at the end), NEXT
+// resuming behind its FOR clause from the position kept beside the FOR
+// frame, and the string clauses T$ = S$(B:E), T$(B:E) = S$ and T$ = T$ & S$
+// run straight on the texts, without temporaries.
 //
-// A clause is decoded when it is, in object code,
+// A numeric assignment is decoded when it is, in object code,
 //   count byte n >= 1, n words (target, then operands), the tokens of
-//   + - * / and power each followed by its operand words, one assignment
-//   (plain, or fused with the last operator), the byte 0, LET without words
-//   and the clause's closing tokens.
+//   + - * / power, the comparisons and LEN of a string operand, each
+//   followed by its operand words, one assignment (plain, or fused with the
+//   last arithmetic operator), the byte 0, LET without words and the
+//   clause's closing tokens.
+// An IF is decoded when its condition is such an expression without the
+// assignment, or a comparison of two strings, and a false condition goes on
+// in the same line or with the next line.
 // Every word must be a dictionary index. Anything else is left to the token
 // walk, and so is any clause whose run would differ from the walk's: an
-// operand or target that is not a numeric scalar when the clause runs, an
-// index beyond the dictionary, a product or quotient that raises error 6,
-// and too little room left on the RPN or work stack for the walk's own
-// operands and temporaries (so that 9001 and 9002 arise where they did).
-// The walk then runs the clause from its start: nothing has been stored.
+// operand or target that is not a scalar of the kind needed when the clause
+// runs, an index beyond the dictionary, a product or quotient that raises
+// error 6, a text longer than its target's room (error 4, or cut after ON
+// SOFLOW IGNORE), and too little room left on the RPN or work stack for the
+// walk's own operands and temporaries (so that 9001 and 9002 arise where
+// they did). The walk then runs the clause from its start: nothing has been
+// stored.
 // NEXT is decoded when it names its control variable alone; the walk runs
 // it when there is no frame for it (error 220) or no resume position is kept
 // for this NEXT's FOR clause.
@@ -22,11 +30,13 @@
 // Decoded clauses are kept in a small table addressed by the clause's
 // position and trusted only under the codeSerial they were decoded in.
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 #include "compiler/objcode.h"
 #include "compiler/stmtcodes.h"
 #include "interp/decoded.h"
+#include "interp/numfunc.h"
 
 namespace decoded {
 
@@ -85,6 +95,51 @@ bool decodeNext(DecodedClause& d)
     return true;
 }
 
+// LEN of the string operand just added: its token (no pointer bits), the
+// argument byte (one argument, the function word and words to push behind).
+bool decodeLen(DecodedClause& d, const uint8_t** pc, int* values)
+{
+    const uint8_t* p = *pc + 1;
+    if (codeByteValue(p[0]) != 1)
+        return false;
+    int m = nextPointerCount(&p);
+    if (m < 1 || fetchShort(p) != NF_LEN || d.opCount == 0 || d.ops[d.opCount - 1].op != OP_OPERAND)
+        return false;
+    p += 2;
+    d.ops[d.opCount - 1].op = OP_LEN;
+    d.temporaries++;
+    *pc = p;
+    return addOperands(d, pc, m - 1, values);
+}
+
+// One expression token at *pc other than the assignment: an operator of
+// + - * / power or a comparison with its words, or LEN. *fused is set when
+// an arithmetic operator writes straight into the target (the assignment
+// token behind it consumed).
+bool decodeToken(DecodedClause& d, const uint8_t** pc, int* values, bool* fused)
+{
+    uint8_t token = **pc;
+    int code = codeByteValue(token);
+    if (token == TOK_NUMERIC_FUNCTION)   // no pointer bits: its argument byte follows
+        return decodeLen(d, pc, values);
+    bool compare = code >= TOK_GT && code <= TOK_EQ;
+    uint8_t op = compare ? static_cast<uint8_t>(OP_COMPARE) : operatorOf(code);
+    if (op == OP_OPERAND || codeBytePointerBits(token) == PTR_END)
+        return false;
+    int k = nextPointerCount(pc);
+    if (*values < 2 || d.opCount == MAX_OPS)
+        return false;
+    d.ops[d.opCount++] = {op, static_cast<uint16_t>(compare ? code : 0)};
+    --*values;
+    if (!compare && k == 0 && **pc == TOK_ASSIGN) {
+        ++*pc;
+        *fused = true;
+        return true;
+    }
+    d.temporaries++;
+    return addOperands(d, pc, k, values);
+}
+
 // Fills d from the clause at d.at; false when the clause is not of the form.
 bool decodeLet(DecodedClause& d)
 {
@@ -102,38 +157,17 @@ bool decodeLet(DecodedClause& d)
     int values = 0;
     if (!addOperands(d, &pc, n - 1, &values))
         return false;
-    bool assigned = false;
-    while (!assigned) {
-        uint8_t token = *pc;
-        int code = codeByteValue(token);
-        if (token == TOK_ASSIGN) {
-            // target = value
-            if (values != 1)
-                return false;
+    for (bool assigned = false; !assigned;) {
+        if (*pc == TOK_ASSIGN) {
             pc++;
             assigned = true;
-            break;
+        } else if (!decodeToken(d, &pc, &values, &assigned)) {
+            return false;
         }
-        uint8_t op = operatorOf(code);
-        if (op == OP_OPERAND || codeBytePointerBits(token) == PTR_END)
-            return false;
-        int k = nextPointerCount(&pc);
-        if (values < 2 || d.opCount == MAX_OPS)
-            return false;
-        d.ops[d.opCount++] = {op, 0};
-        values--;
-        if (k == 0 && *pc == TOK_ASSIGN) {
-            // The operator writes straight into the target.
-            if (values != 1)
-                return false;
-            pc++;
-            assigned = true;
-            break;
-        }
-        d.temporaries++;
-        if (!addOperands(d, &pc, k, &values))
-            return false;
     }
+    // target = value
+    if (values != 1)
+        return false;
     if (*pc++ != 0 || codeByteValue(*pc) != ST_LET || codeBytePointerBits(*pc) == PTR_ONE
         || codeBytePointerBits(*pc) == PTR_COUNT)
         return false;
@@ -141,22 +175,180 @@ bool decodeLet(DecodedClause& d)
     return true;
 }
 
-// Decodes the clause at clause into d, as LET, NEXT or left to the walk.
+// IF: the condition's words and tokens, the byte 0, the IF token with its
+// target word, the closing tokens. A target of another line is left to the
+// walk.
+bool decodeIf(DecodedClause& d)
+{
+    const uint8_t* pc = d.at;
+    int n = *pc++;
+    if (n < 1)
+        return false;
+    int values = 0;
+    if (!addOperands(d, &pc, n, &values))
+        return false;
+    while (*pc != 0) {
+        bool fused = false;
+        if (!decodeToken(d, &pc, &values, &fused) || fused)
+            return false;
+    }
+    pc++;
+    if (values != 1 || *pc != (PTR_ONE | ST_IF))
+        return false;
+    int16_t target = fetchShort(pc + 1);
+    if (target >= 0 || target == -1)
+        return false;
+    d.statement = pc;
+    d.jump = target == -2 ? nullptr : pc + 3 - target;
+    d.end = skipToClauseEnd(pc);
+    return true;
+}
+
+// count byte 4 (or 3 for APPEND), words, the tokens given, the byte 0, LET
+// without words and the closing tokens.
+bool decodeStringClause(DecodedClause& d, int count, std::initializer_list<uint8_t> tokens)
+{
+    const uint8_t* pc = d.at;
+    if (*pc++ != count)
+        return false;
+    for (int i = 0; i < count; i++) {
+        int word = static_cast<uint16_t>(fetchShort(pc + 2 * i));
+        if (word < DICT_BASE)
+            return false;
+        if (i == 0)
+            d.target = static_cast<uint16_t>(word);
+        else
+            d.words[i - 1] = static_cast<uint16_t>(word);
+        d.highestIndex = maxOf(d.highestIndex, static_cast<uint16_t>(word));
+    }
+    pc += 2 * count;
+    for (uint8_t token : tokens)
+        if (*pc++ != token)
+            return false;
+    if (*pc++ != 0 || codeByteValue(*pc) != ST_LET || codeBytePointerBits(*pc) == PTR_ONE
+        || codeBytePointerBits(*pc) == PTR_COUNT)
+        return false;
+    d.rpnWords = static_cast<uint8_t>(count);
+    d.end = skipToClauseEnd(pc);
+    return true;
+}
+
+// The argument byte of the substring form: three arguments, one word.
+const uint8_t ONE_WORD_THREE_ARGUMENTS = PTR_ONE + 3;
+
+// T$ = S$(B:E): the substring function (three arguments, its word 100)
+// followed by the assignment.
+bool decodeSubstringLet(DecodedClause& d)
+{
+    d.temporaries = 1;
+    return decodeStringClause(d, 4, {TOK_STRING_FUNCTION, ONE_WORD_THREE_ARGUMENTS, SUBSTRING_FUNCTION, 0, TOK_ASSIGN});
+}
+
+// T$(B:E) = S$: the substring form naming the target, then the substring
+// assignment.
+bool decodeSubstringAssign(DecodedClause& d)
+{
+    return decodeStringClause(d, 4, {TOK_STRING_FUNCTION, ONE_WORD_THREE_ARGUMENTS, SUBSTRING_FUNCTION, 0, TOK_ASSIGN_SUBSTRING});
+}
+
+// T$ = T$ & S$: the concatenation fused with the assignment.
+bool decodeAppend(DecodedClause& d)
+{
+    return decodeStringClause(d, 3, {TOK_CONCAT, TOK_ASSIGN}) && d.words[0] == d.target;
+}
+
+bool decodeKind(DecodedClause& d, uint8_t kind)
+{
+    switch (kind) {
+    case CLAUSE_LET: return decodeLet(d);
+    case CLAUSE_NEXT: return decodeNext(d);
+    case CLAUSE_IF: return decodeIf(d);
+    case CLAUSE_SUBSTRING_LET: return decodeSubstringLet(d);
+    case CLAUSE_SUBSTRING_ASSIGN: return decodeSubstringAssign(d);
+    default: return decodeAppend(d);
+    }
+}
+
+// Decodes the clause at clause into d, as one of the kinds or left to the walk.
 void decodeAt(DecodedClause& d, const uint8_t* clause)
 {
-    for (uint8_t kind : {CLAUSE_LET, CLAUSE_NEXT}) {
+    for (uint8_t kind : {CLAUSE_LET, CLAUSE_NEXT, CLAUSE_IF, CLAUSE_SUBSTRING_LET, CLAUSE_SUBSTRING_ASSIGN, CLAUSE_APPEND}) {
         d = DecodedClause();
         d.at = clause;
         d.serial = codeSerial;
-        if (kind == CLAUSE_LET ? decodeLet(d) : decodeNext(d)) {
+        if (decodeKind(d, kind)) {
             d.kind = kind;
             return;
         }
     }
+    d = DecodedClause();
+    d.at = clause;
+    d.serial = codeSerial;
     d.kind = CLAUSE_WALK;
 }
 
 }  // namespace
+
+bool runSubstringLet(const DecodedClause& d, pcb* program)
+{
+    if (!walkFits(d, program))
+        return false;
+    dictEntry** table = program->dictEntryPointer;
+    dictEntry* target = stringScalar(table, d.target);
+    dictEntry* source = stringScalar(table, d.words[0]);
+    dictEntry* first = numericScalar(table, d.words[1]);
+    dictEntry* last = numericScalar(table, d.words[2]);
+    if (!target || !source || !first || !last)
+        return false;
+    const uint8_t* text = source->inPlaceValue();
+    int32_t length = maxOf(static_cast<int32_t>(countedLength(text)), 0);
+    int32_t b = maxOf(toShortInt(first->value), 1);
+    int32_t e = minOf(toShortInt(last->value), length);
+    int32_t n = length < b || e < 1 || e < b ? 0 : e - b + 1;
+    // The walk's temporary must fit; a text beyond the target's room is the
+    // walk's to refuse or cut.
+    uintptr_t at = (reinterpret_cast<uintptr_t>(workStack.next) + alignof(dictEntry) - 1) & ~(alignof(dictEntry) - 1);
+    if (reinterpret_cast<uint8_t*>(at) + inPlaceDataDictSize(n) > workStack.end || n > target->currentLength)
+        return false;
+    uint8_t* to = target->inPlaceValue();
+    memmove(to + 2, text + 2 + (n ? b - 1 : 0), static_cast<size_t>(n));
+    setCountedLength(to, n);
+    return true;
+}
+
+bool runSubstringAssign(const DecodedClause& d, pcb* program)
+{
+    if (!walkFits(d, program))
+        return false;
+    dictEntry** table = program->dictEntryPointer;
+    dictEntry* target = stringScalar(table, d.target);
+    dictEntry* first = numericScalar(table, d.words[0]);
+    dictEntry* last = numericScalar(table, d.words[1]);
+    dictEntry* source = stringScalar(table, d.words[2]);
+    if (!target || !source || !first || !last)
+        return false;
+    return replaceSubstring(target, toShortInt(first->value), toShortInt(last->value), source->inPlaceValue()) == 0;
+}
+
+bool runAppend(const DecodedClause& d, pcb* program)
+{
+    if (!walkFits(d, program))
+        return false;
+    dictEntry** table = program->dictEntryPointer;
+    dictEntry* target = stringScalar(table, d.target);
+    dictEntry* source = stringScalar(table, d.words[1]);
+    if (!target || !source)
+        return false;
+    uint8_t* to = target->inPlaceValue();
+    const uint8_t* from = source->inPlaceValue();
+    int32_t ln = maxOf(static_cast<int32_t>(countedLength(to)), 0);
+    int32_t rn = maxOf(static_cast<int32_t>(countedLength(from)), 0);
+    if (ln + rn > target->currentLength)
+        return false;
+    memmove(to + 2 + ln, from + 2, static_cast<size_t>(rn));
+    setCountedLength(to, ln + rn);
+    return true;
+}
 
 DecodedClause* decodeIntoSlot(size_t slot, const uint8_t* clause)
 {

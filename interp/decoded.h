@@ -1,28 +1,38 @@
-// decoded.h - the decoded form of numeric assignment and NEXT clauses and
-// its run, inlined into the execution loop (the decoding is decoded.cpp's).
+// decoded.h - the decoded form of the commonest clauses (numeric
+// assignments, NEXT, IF, and the substring and append clauses of strings)
+// and its run, the hot part inlined into the execution loop (the decoding
+// is decoded.cpp's).
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
 #include "compiler/pcb.h"
+#include "core/countedtext.h"
 #include "core/dictentry.h"
 #include "interp/loop.h"
 #include "interp/run.h"
 
 namespace decoded {
 
-enum : uint8_t { OP_OPERAND, OP_POWER, OP_MULTIPLY, OP_DIVIDE, OP_ADD, OP_SUBTRACT };
+// OP_LEN: the length of the string operand named; OP_COMPARE: 1 or 0 by
+// the comparison code held in index.
+enum : uint8_t { OP_OPERAND, OP_LEN, OP_POWER, OP_MULTIPLY, OP_DIVIDE, OP_ADD, OP_SUBTRACT, OP_COMPARE };
 
 const int MAX_OPS = 24;
 const int MAX_VALUES = 12;
 
 struct DecodedOp {
     uint8_t op;
-    uint16_t index;   // OP_OPERAND: the dictionary index of the operand
+    uint16_t index;   // OP_OPERAND, OP_LEN: the dictionary index of the operand; OP_COMPARE: the code
 };
 
-enum : uint8_t { CLAUSE_WALK, CLAUSE_LET, CLAUSE_NEXT };
+// LET: target = numeric expression; NEXT; IF: the condition an expression,
+// or a comparison of two strings; SUBSTRING_LET: T$ = S$(B:E);
+// SUBSTRING_ASSIGN: T$(B:E) = S$; APPEND: T$ = T$ & S$.
+enum : uint8_t {
+    CLAUSE_WALK, CLAUSE_LET, CLAUSE_NEXT, CLAUSE_IF, CLAUSE_SUBSTRING_LET, CLAUSE_SUBSTRING_ASSIGN, CLAUSE_APPEND,
+};
 
 struct DecodedClause {
     const uint8_t* at = nullptr;   // the clause's count byte
@@ -31,11 +41,14 @@ struct DecodedClause {
     uint8_t opCount = 0;
     uint8_t rpnWords = 0;          // the walk's deepest RPN use
     uint8_t temporaries = 0;       // descriptors the walk takes from the work stack
-    uint16_t target = 0;           // LET: the target; NEXT: the control variable
+    uint16_t target = 0;           // LET, string clauses: the target; NEXT: the control variable
     uint16_t highestIndex = 0;
     int16_t forLine = 0;           // NEXT: its FOR clause's line index
     int16_t forOffset = 0;         // and negated offset
+    uint16_t words[3] = {};        // string clauses: the operands behind the target, in order
     const uint8_t* end = nullptr;  // behind the end-of-clause token
+    const uint8_t* statement = nullptr;  // IF: its token
+    const uint8_t* jump = nullptr; // IF: where a false condition goes on within the line; null: the next line
     DecodedOp ops[MAX_OPS];
 };
 
@@ -91,17 +104,45 @@ inline bool runNext(const DecodedClause& d, RunState& s)
     return true;
 }
 
-// Runs a decoded assignment; false when the walk must run it instead.
-inline bool runLet(const DecodedClause& d, pcb* program)
+inline dictEntry* stringScalar(dictEntry** table, int index)
+{
+    dictEntry* entry = table[index - DICT_BASE];
+    return (entry->flag & (DE_ARRAY | DE_STRING)) == DE_STRING ? entry : nullptr;
+}
+
+inline int fuzzyOrder(double a, double b)
+{
+    double d = a - b;
+    return d > fuzzEpsilon ? 1 : d < -fuzzEpsilon ? -1 : 0;
+}
+
+// The truth of comparison code for an order c, as 1 or 0.
+inline double comparisonTruth(int code, int c)
+{
+    switch (code) {
+    case TOK_GT: return c > 0;
+    case TOK_LT: return c < 0;
+    case TOK_GE: return c >= 0;
+    case TOK_LE: return c <= 0;
+    case TOK_NE: return c != 0;
+    default: return c == 0;
+    }
+}
+
+// The room the walk would take on the RPN and work stacks is there.
+inline bool walkFits(const DecodedClause& d, const pcb* program)
 {
     if (d.highestIndex - DICT_BASE >= program->dict_lim)
         return false;
     if (rpnStack.next + d.rpnWords * sizeof(RpnWord) > rpnStack.end)
         return false;
     // Each temporary is a descriptor, placed at pointer alignment.
-    if (workStack.next + d.temporaries * (DICT_ENTRY_HEADER + alignof(dictEntry)) > workStack.end)
-        return false;
-    dictEntry** table = program->dictEntryPointer;
+    return workStack.next + d.temporaries * (DICT_ENTRY_HEADER + alignof(dictEntry)) <= workStack.end;
+}
+
+// The value of the decoded expression; false when the walk must run it.
+inline bool evaluate(const DecodedClause& d, dictEntry** table, double* result)
+{
     double values[MAX_VALUES];
     int top = 0;
     for (int i = 0; i < d.opCount; i++) {
@@ -111,6 +152,13 @@ inline bool runLet(const DecodedClause& d, pcb* program)
             if (!entry)
                 return false;
             values[top++] = entry->value;
+            continue;
+        }
+        if (o.op == OP_LEN) {
+            dictEntry* entry = stringScalar(table, o.index);
+            if (!entry)
+                return false;
+            values[top++] = maxOf(static_cast<int32_t>(countedLength(entry->inPlaceValue())), 0);
             continue;
         }
         double right = values[--top];
@@ -128,23 +176,78 @@ inline bool runLet(const DecodedClause& d, pcb* program)
             left = left / right;
             break;
         case OP_ADD: left = left + right; break;
-        default: left = left - right; break;
+        case OP_SUBTRACT: left = left - right; break;
+        default: left = comparisonTruth(o.index, fuzzyOrder(left, right)); break;
         }
     }
+    *result = values[0];
+    return true;
+}
+
+// Runs a decoded assignment; false when the walk must run it instead.
+inline bool runLet(const DecodedClause& d, pcb* program)
+{
+    if (!walkFits(d, program))
+        return false;
+    dictEntry** table = program->dictEntryPointer;
+    double value;
+    if (!evaluate(d, table, &value))
+        return false;
     dictEntry* target = numericScalar(table, d.target);
     if (!target)
         return false;
-    target->value = values[0];
+    target->value = value;
     return true;
 }
+
+// What a decoded clause leaves the loop to do.
+enum DecodedRun { DECODED_WALK, DECODED_AT, DECODED_NEXT_LINE };
+
+// Runs a decoded IF: the position where the run goes on, with the next line
+// or within this one; DECODED_WALK when the walk must run it.
+inline DecodedRun runIf(const DecodedClause& d, RunState& s)
+{
+    if (!walkFits(d, s.program))
+        return DECODED_WALK;
+    dictEntry** table = s.program->dictEntryPointer;
+    double condition;
+    if (d.opCount == 3 && d.ops[2].op == OP_COMPARE && d.ops[0].op == OP_OPERAND
+        && table[d.ops[0].index - DICT_BASE]->isString()) {
+        dictEntry* left = stringScalar(table, d.ops[0].index);
+        dictEntry* right = d.ops[1].op == OP_OPERAND ? stringScalar(table, d.ops[1].index) : nullptr;
+        if (!left || !right)
+            return DECODED_WALK;
+        condition = comparisonTruth(d.ops[2].index, compareCounted(left->inPlaceValue(), right->inPlaceValue(),
+                                                                      programCollatesAlternate()));
+    } else if (!evaluate(d, table, &condition)) {
+        return DECODED_WALK;
+    }
+    if (fuzzyOrder(condition, 0) != 0) {
+        s.pc = d.end;
+    } else if (d.jump) {
+        s.pc = d.jump;
+    } else {
+        // On with the next line, from the IF as the walk leaves it.
+        s.pc = d.statement;
+        return DECODED_NEXT_LINE;
+    }
+    return DECODED_AT;
+}
+
+// The string clauses, out of line: true when run, false when the walk must
+// run the clause (nothing has been stored).
+bool runSubstringLet(const DecodedClause& d, pcb* program);
+bool runSubstringAssign(const DecodedClause& d, pcb* program);
+bool runAppend(const DecodedClause& d, pcb* program);
 
 }  // namespace decoded
 
 // Runs the clause at s.pc (its count byte) from its decoded form when it is
-// a numeric assignment or a NEXT the decoded form covers, exactly as the
-// token walk would run it: true with the position (line and s.pc) where the
-// run goes on, or false when nothing was done and the walk must run it.
-inline bool runDecodedClause(RunState& s)
+// one of the clauses the decoded form covers, exactly as the token walk
+// would run it: the position (line and s.pc) where the run goes on, or
+// DECODED_WALK when nothing was done and the walk must run it.
+// Kept inline in the loop: it runs for every clause.
+[[gnu::always_inline]] inline decoded::DecodedRun runDecodedClause(RunState& s)
 {
     using namespace decoded;
     uintptr_t key = reinterpret_cast<uintptr_t>(s.pc);
@@ -155,13 +258,23 @@ inline bool runDecodedClause(RunState& s)
         if (d->at != s.pc || d->serial != codeSerial)
             d = decodeIntoSlot(slot, s.pc);
     }
-    switch (d->kind) {
-    case CLAUSE_LET:
-        if (!runLet(*d, s.program))
-            return false;
-        s.pc = d->end;
-        return true;
-    case CLAUSE_NEXT: return runNext(*d, s);
-    default: return false;
+    // The numeric clauses first, tested apart: they are the commonest.
+    bool done;
+    if (d->kind == CLAUSE_NEXT)
+        return runNext(*d, s) ? DECODED_AT : DECODED_WALK;
+    if (d->kind == CLAUSE_LET) {
+        done = runLet(*d, s.program);
+    } else {
+        switch (d->kind) {
+        case CLAUSE_IF: return runIf(*d, s);
+        case CLAUSE_SUBSTRING_LET: done = runSubstringLet(*d, s.program); break;
+        case CLAUSE_SUBSTRING_ASSIGN: done = runSubstringAssign(*d, s.program); break;
+        case CLAUSE_APPEND: done = runAppend(*d, s.program); break;
+        default: return DECODED_WALK;
+        }
     }
+    if (!done)
+        return DECODED_WALK;
+    s.pc = d->end;
+    return DECODED_AT;
 }

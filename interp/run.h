@@ -104,6 +104,10 @@ inline bool popOperand(RpnWord* word)
     return true;
 }
 inline int rpnDepth() { return static_cast<int>((rpnStack.next - rpnStack.base) / sizeof(RpnWord)); }
+// T(B:E) = S with B and E as short integers: the source (counted text at
+// from) replaces, inserts before or appends to the target's text. 0, or
+// error 4, 307 or 9001 with the target unchanged.
+int replaceSubstring(dictEntry* target, int32_t b, int32_t e, const uint8_t* from);
 // A descriptor of n bytes from the work stack; null when it does not fit (9001).
 dictEntry* allocateWorkEntry(int32_t bytes);
 

@@ -276,14 +276,18 @@ static int substringAssign()
     int error = pushOperand(reinterpret_cast<RpnWord>(source));
     if (error)
         return error;
+    return replaceSubstring(target, toShortInt(operandNumber(startEntry->dataPointer())),
+                            toShortInt(operandNumber(endEntry->dataPointer())), source->dataPointer());
+}
+
+int replaceSubstring(dictEntry* target, int32_t b, int32_t e, const uint8_t* from)
+{
     uint8_t* to = target->dataPointer();
     if (!to)
         return ERR_NO_DATA;
-    int32_t e = toShortInt(operandNumber(endEntry->dataPointer()));
-    int32_t b = maxOf(toShortInt(operandNumber(startEntry->dataPointer())), 1);
+    b = maxOf(b, 1);
     int32_t t = maxOf(countedLength(to), 0);
     int32_t c = target->currentLength;
-    const uint8_t* from = source->dataPointer();
     int32_t s = maxOf(countedLength(from), 0);
     uint8_t* text = to + 2;
     int32_t newLength, tail = 0, tailFrom = 0;
@@ -720,8 +724,11 @@ static FlowResult runClause(RunState& s)
     workStack.next = workStack.base;
     errorPosition = s.pc;
     matOperation = 0;
-    if (runDecodedClause(s))
-        return FLOW_AT;
+    switch (runDecodedClause(s)) {
+    case decoded::DECODED_AT: return FLOW_AT;
+    case decoded::DECODED_NEXT_LINE: return FLOW_NEXT_LINE;
+    default: break;
+    }
     const uint8_t* pc = s.pc;
     bool expression;
     int count = readClauseCount(&pc, &expression);

@@ -561,4 +561,54 @@ TEST(Zvrun, DecodedAssignmentsAndNextInLoops)
         EXPECT_EQ(zvrun(c.program, {"--rows", "2"}).standardOutput, c.output) << c.program;
 }
 
+// Loops whose string clauses run from their decoded form (a substring taken
+// and assigned, a substring assignment, an append, LEN and string
+// comparisons in IF): results, cut texts, errors 4 and 6 where they arise,
+// and the forms left to the walk (array elements, joins of three), as the
+// token walk gives them.
+TEST(Zvrun, DecodedStringClausesInLoops)
+{
+    struct Case { const char* program; const char* output; };
+    const Case cases[] = {
+        {"10 DIM S$*10, T$*6\n20 S$ = \"ABCDEFGHIJ\"\n30 FOR I = 1 TO 2\n40 T$ = S$(3:6) : PRINT T$;\n"
+         "50 T$ = S$(0:2) : PRINT T$;\n60 T$ = S$(8:20) : PRINT T$;\n70 T$ = S$(5:3) : PRINT LEN(T$);\n"
+         "80 T$ = S$(12:15) : PRINT LEN(T$);\n90 T$ = S$(-3:1.6) : PRINT T$;\n100 T$ = T$(2:2) : PRINT T$\n"
+         "110 NEXT I\n120 T$ = S$(1:7)\n",
+         "\n\n\nCDEFABHIJ 0  0 ABB\nCDEFABHIJ 0  0 ABB\nERR=4 LINE=00120:01 STATUS=ERROR EXIT=0\n"},
+        {"10 ON SOFLOW IGNORE\n20 DIM S$*10, T$*4\n30 S$ = \"ABCDEFGHIJ\"\n40 FOR I = 1 TO 2\n"
+         "50 T$ = S$(2:9) : PRINT T$; LEN(T$);\n60 T$ = T$ & \"XYZ\" : PRINT T$;\n"
+         "70 T$(3:3) = \"1234\" : PRINT T$\n80 NEXT I\n",
+         "\n\n\nBCDE 4 BCDEBC12\nBCDE 4 BCDEBC12\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        {"10 DIM A$*20, B$*7\n20 FOR I = 1 TO 2\n30 A$ = \"ABCDE\" : A$(2:3) = \"XYZ\" : PRINT A$;\n"
+         "40 A$(4:1) = \"Q\" : PRINT A$;\n50 A$ = \"ABCDE\" : A$(9:12) = \"12\" : PRINT A$;\n"
+         "60 A$ = \"ABCDE\" : A$(4:9) = \"XY\" : PRINT A$;\n70 A$ = \"ABCDE\" : A$(0:1) = \"\" : PRINT A$;\n"
+         "80 A$(2:2) = A$ : PRINT A$\n90 NEXT I\n100 ON ERROR GOTO 130\n"
+         "110 B$ = \"ABCDE\" : B$(2:2) = \"WXYZ\"\n120 STOP\n130 PRINT ERR; B$\n",
+         "\n\nAXYZDEAXYQZDEABCDE12ABCXYBCDEBBCDEDE\nAXYZDEAXYQZDEABCDE12ABCXYBCDEBBCDEDE\n 4 ABCDE\n"
+         "ERR=4 LINE=00110:02 STATUS=READY EXIT=0\n"},
+        {"10 DIM T$*5, U$*8\n20 ON ERROR GOTO 100\n30 FOR I = 1 TO 3\n40 T$ = T$ & \"AB\"\n"
+         "50 U$ = U$ & U$ & \"C\"\n60 PRINT T$; \" \"; U$\n70 NEXT I\n80 STOP\n100 PRINT ERR; I; T$\n",
+         "\n\nAB C\nABAB CCC\n 4  3 ABAB\nERR=4 LINE=00040:01 STATUS=READY EXIT=0\n"},
+        {"10 DIM A$*8, B$*8\n20 A$ = \"ABC\" : B$ = \"ABD\" : C = 0\n30 FOR I = 1 TO 3\n"
+         "40 IF LEN(A$) = 3 THEN C = C + 1\n50 IF LEN(A$) + I > 4 THEN PRINT \"GT\";\n"
+         "60 IF A$ < B$ THEN PRINT \"LT\"; ELSE PRINT \"GE\";\n70 IF A$ = \"ABC\" THEN PRINT \"EQ\";\n"
+         "80 IF A$ <> \"ABC \" THEN PRINT \"NE\";\n90 IF I / 3 >= 1 THEN PRINT \"LAST\";\n"
+         "100 IF I - 2 THEN PRINT \"NZ\";\n110 IF I <= 1.0000001 THEN PRINT \"ONE\";\n"
+         "120 IF LEN(B$) < I THEN PRINT \"SHORT\" ELSE PRINT \"LONG\"\n130 A$ = A$ & \"D\"\n140 NEXT I\n"
+         "150 PRINT C\n",
+         "\nLTEQNENZONELONG\nGTLTNELONG\nGTLTNELASTNZLONG\n 1\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        {"10 DIM A$*8\n20 A$ = \"AB\"\n30 FOR I = 1 TO 2\n40 IF A$ = \"AB\" THEN GOTO 70\n"
+         "50 PRINT \"NOT AB\"\n60 GOTO 80\n70 PRINT \"AB\"\n80 A$ = \"CD\"\n90 IF I = 1 THEN 100 ELSE 120\n"
+         "100 PRINT \"I1\"\n110 NEXT I\n120 X = LEN(A$) * 2 + (I > 1)\n130 PRINT X\n"
+         "140 IF X / 0 THEN PRINT \"NO\"\n",
+         "\nAB\nI1\nNOT AB\n 5\nERR=6 LINE=00140:01 STATUS=ERROR EXIT=0\n"},
+        {"10 DIM A$(3)*5, T$*5\n20 A$(1) = \"XYZ\" : T$ = \"ABCDE\"\n30 FOR I = 1 TO 2\n40 T$ = A$(1)\n"
+         "50 T$(2:3) = A$(1)\n60 IF T$ = A$(1) THEN PRINT \"SAME\"; ELSE PRINT \"DIFF\";\n"
+         "70 IF LEN(A$(1)) = 3 THEN PRINT T$;\n80 T$ = T$(1:2) & A$(1)\n90 PRINT T$\n100 NEXT I\n110 X = 5\n",
+         "\n\n\nDIFFXXYZXXXYZ\nDIFFXXYZXXXYZ\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zvrun(c.program, {"--rows", "6"}).standardOutput, c.output) << c.program;
+}
+
 }  // namespace

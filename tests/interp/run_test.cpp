@@ -183,6 +183,65 @@ TEST_F(Operators, RpnStackFull)
     EXPECT_EQ(err(), ERR_RPN_STACK_FULL);
 }
 
+// The string clauses of a loop (a substring taken, a substring assigned, an
+// append, LEN compared in an IF) stop with a full RPN or work stack exactly
+// where the token walk needs the room, and run when it is there.
+TEST_F(Operators, StringClausesStopWhereTheirStacksFillUp)
+{
+    enum { SUBSTRING_LET, SUBSTRING_ASSIGN, APPEND, IF_LEN };
+    struct Case { int clause; int rpnWords; int workBytes; int error; const char* text; double count; };
+    const Case cases[] = {
+        // T$ = S$(1:30): four words, then a temporary of the 30 characters (88 bytes).
+        {SUBSTRING_LET, 3, 4000, ERR_RPN_STACK_FULL, "ABCDE", 0},
+        {SUBSTRING_LET, 4, 80, ERR_WORK_STACK_FULL, "ABCDE", 0},
+        {SUBSTRING_LET, 4, 88, 0, "ABCDEFGHIJABCDEFGHIJABCDEFGHIJ", 0},
+        // T$(2:3) = S$: four words, no temporary.
+        {SUBSTRING_ASSIGN, 3, 4000, ERR_RPN_STACK_FULL, "ABCDE", 0},
+        {SUBSTRING_ASSIGN, 4, 8, 0, "AABCDEFGHIJABCDEFGHIJABCDEFGHIJDE", 0},
+        // T$ = T$ & S$: three words, appended in place.
+        {APPEND, 2, 4000, ERR_RPN_STACK_FULL, "ABCDE", 0},
+        {APPEND, 3, 8, 0, "ABCDEABCDEFGHIJABCDEFGHIJABCDEFGHIJ", 0},
+        // IF LEN(T$) = 5 THEN C = 1: two words, two numeric temporaries (112 bytes).
+        {IF_LEN, 1, 4000, ERR_RPN_STACK_FULL, "ABCDE", 0},
+        {IF_LEN, 2, 100, ERR_WORK_STACK_FULL, "ABCDE", 0},
+        {IF_LEN, 2, 112, 0, "ABCDE", 1},
+    };
+    for (const Case& c : cases) {
+        restart(c.rpnWords, c.workBytes, 50, 30);
+        int t = str("T$", 40), s = str("S$", 30), count = num("C");
+        int one = lit(1), two = lit(2), three = lit(3), five = lit(5), thirty = lit(30);
+        const Bytes substringForm = {0x21, 0x83, 0x64, 0x00};
+        switch (c.clause) {
+        case SUBSTRING_LET:
+            line(10, cat({{4}, w(t), w(s), w(one), w(thirty), substringForm, {ASSIGN, 0, LET}}));
+            break;
+        case SUBSTRING_ASSIGN:
+            line(10, cat({{4}, w(t), w(two), w(three), w(s), substringForm, {SUBSTRING, 0, LET}}));
+            break;
+        case APPEND: line(10, cat({{3}, w(t), w(t), w(s), {CONCAT, ASSIGN, 0, LET}})); break;
+        default:
+            line(10, cat({{1}, w(t), {0x22, 0xC1, 2}, w(0x20), w(five), {0x16, 0, 0xA8}, w(-2), {CLOSE}}));
+            line(20, assign(count, one));
+            break;
+        }
+        EXPECT_EQ(resetProgram(program()), 0);
+        setText(t, "ABCDE");
+        setText(s, "ABCDEFGHIJABCDEFGHIJABCDEFGHIJ");
+        int status = go(MAIN_RUN);
+        std::string what = "clause " + std::to_string(c.clause) + " rpn " + std::to_string(c.rpnWords) + " work "
+                           + std::to_string(c.workBytes);
+        if (c.error) {
+            EXPECT_EQ(status, RUNSTAT_ERROR) << what;
+            EXPECT_EQ(err(), c.error) << what;
+            EXPECT_EQ(statusField(3), "00010:01") << what;
+        } else {
+            EXPECT_EQ(status, RUNSTAT_READY) << what;
+        }
+        EXPECT_EQ(text(t), c.text) << what;
+        EXPECT_EQ(value(count), c.count) << what;
+    }
+}
+
 TEST_F(Operators, PopOperandStopsAtTheLevelBase)
 {
     int x = num("X");
