@@ -1,6 +1,7 @@
 // Text scanning, numbers, byte order and unique names.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -115,7 +116,9 @@ protected:
     {
         // The folder is the operating system's: its files go by ":" names.
         char name[600];
-        strcpy(name, (":" + base()).c_str());
+        std::string full = ":";
+        full.append(base());
+        snprintf(name, sizeof name, "%s", full.c_str());
         int code = uniqueNumberedName(name);
         *result = name + 1;
         return code;
