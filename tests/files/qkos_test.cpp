@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -288,7 +289,7 @@ fileOsDirEntry entryOf(const char* name, int64_t size, int hour, int minute)
 {
     fileOsDirEntry e{};
     snprintf(e.name, sizeof e.name, "%s", name);
-    snprintf(e.shortName, sizeof e.shortName, "%s", name);
+    memcpy(e.shortName, name, std::min(strlen(name), sizeof e.shortName - 1));
     e.size = size;
     e.year = 2026;
     e.month = 12;

@@ -73,7 +73,7 @@ protected:
             return E(error);
         }
         EXPECT_EQ(rpnDepth(), depth - count + 1);
-        RpnWord word;
+        RpnWord word = 0;
         popOperand(&word);
         dictEntry* e = reinterpret_cast<dictEntry*>(word);
         EXPECT_TRUE(e->flag & DE_TEMPORARY);
