@@ -643,6 +643,20 @@ int openWindowOnScreen(ufcb* unit, const OpenOptions& o, const uint8_t* option, 
     return remoteOpenWindow(unit, unit->ufparent, shadow, &border, frameAndCaption, texts, 0);
 }
 
+// The key parts of the option string as the physical open takes them: three
+// lists, each ended by a zero.
+struct KeyPartLists {
+    int32_t positions[MAX_KEY_PARTS + 1] = {}, lengths[MAX_KEY_PARTS + 1] = {}, flags[MAX_KEY_PARTS + 1] = {};
+    explicit KeyPartLists(const OpenOptions& o)
+    {
+        for (int i = 0; i < o.positionCount; i++) {
+            positions[i] = o.keyPositions[i];
+            lengths[i] = o.keyLengths[i];
+            flags[i] = o.keyFlags[i];
+        }
+    }
+};
+
 int keyFileRecordLength(const OpenOptions& o, int kind)
 {
     int total = totalKeyLength(o);
@@ -683,12 +697,8 @@ int openIndexBuildFile(ufcb* unit, OpenOptions& o)
     if (creating && o.reclGiven)
         if (int error = checkKeyParts(o, o.recl, true, kind, key->btreeVersion))
             return error;
-    int32_t positions[MAX_KEY_PARTS + 1] = {}, lengths[MAX_KEY_PARTS + 1] = {}, flags[MAX_KEY_PARTS + 1] = {};
-    for (int i = 0; i < o.positionCount; i++) {
-        positions[i] = o.keyPositions[i];
-        lengths[i] = o.keyLengths[i];
-        flags[i] = o.keyFlags[i];
-    }
+    KeyPartLists parts(o);
+    int32_t *positions = parts.positions, *lengths = parts.lengths, *flags = parts.flags;
     int keyCreate = o.createMode;
     if (keyCreate == CREATE_TEMP_KEY) {
         key->tempKeyFile = CREATE_TEMP_KEY;
@@ -870,12 +880,8 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
         if (int error = checkKeyParts(o, o.recl > 0 ? o.recl : data->recordLength, keyed, o.indexKind, btreeVersion))
             return error;
     }
-    int32_t positions[MAX_KEY_PARTS + 1] = {}, lengths[MAX_KEY_PARTS + 1] = {}, flags[MAX_KEY_PARTS + 1] = {};
-    for (int i = 0; i < o.positionCount; i++) {
-        positions[i] = o.keyPositions[i];
-        lengths[i] = o.keyLengths[i];
-        flags[i] = o.keyFlags[i];
-    }
+    KeyPartLists parts(o);
+    int32_t *positions = parts.positions, *lengths = parts.lengths, *flags = parts.flags;
     int kind = o.async ? UFTYPE_COMM : o.type;
     int dataCreate = dataAlreadyMade ? 0 : o.createMode == CREATE_TEMP_KEY ? 2 : o.createMode;
     if (int error = openPhysicalFile(data, kind, o.mode, o.recl, dataCreate, o.share, o.reserve,
