@@ -1,5 +1,6 @@
 // benchsupport.h - what the sorting benchmarks share: a clock, OPEN of a
-// file number through OPEN's own routine, and GNU sort run on a text file.
+// file number through OPEN's own routine, the records they sort, and GNU
+// sort run on a text file.
 #pragma once
 
 #include <sys/wait.h>
@@ -10,9 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "files/fileio.h"
+#include "files/ufcb.h"
+#include "interp/closefile.h"
 #include "interp/openfile.h"
 
 inline double nowSeconds()
@@ -30,6 +35,30 @@ inline int openUnit(int n, const std::string& text, std::vector<uint8_t> units)
     memcpy(counted.data() + 2, text.data(), text.size());
     units.back() |= 0x40;
     return openUserFile(counted.data(), units.data(), n);
+}
+
+// Writes that many internal records of 64 bytes (a random 10-digit key, then
+// the record's number) through file number 1 opened with openText, and the
+// same records as lines of linesName for GNU sort: 0, or -1 when the file
+// cannot be made.
+inline int writeBenchRecords(const std::string& openText, const char* linesName, int records)
+{
+    if (openUnit(1, openText, {25, 27}) != 0)
+        return -1;
+    std::mt19937 random(12345);
+    ufcb* unit = findUfcb(1);
+    FILE* lines = fopen(linesName, "w");
+    for (int i = 1; i <= records; i++) {
+        char record[65];
+        snprintf(record, sizeof record, "%010u%-54d", static_cast<unsigned>(random()), i);
+        memcpy(unit->uflinebuf + 2, record, 64);
+        unit->ufcurrent = 0;
+        fileio(unit, FILEIO_WRITE);
+        fprintf(lines, "%s\n", record);
+    }
+    fclose(lines);
+    closeUserFile(unit, nullptr);
+    return 0;
 }
 
 inline double runGnuSort(const std::string& input, const std::string& output)

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -25,8 +24,6 @@
 #include "files/ufcb.h"
 #include "interp/closefile.h"
 #include "interp/openfile.h"
-
-#define RECORD_BYTES 64
 
 int main(int argc, char** argv)
 {
@@ -50,23 +47,10 @@ int main(int argc, char** argv)
     optionSet[22] = 1;
 
     // The data file and the same records as lines for GNU sort.
-    std::mt19937 random(12345);
-    if (openUnit(1, "NAME=BENCHIX.DAT,RECL=64,REPLACE", {25, 27}) != 0) {
+    if (writeBenchRecords("NAME=BENCHIX.DAT,RECL=64,REPLACE", "benchix.txt", records) != 0) {
         fprintf(stderr, "cannot make the data file\n");
         return 1;
     }
-    ufcb* unit = findUfcb(1);
-    FILE* lines = fopen("benchix.txt", "w");
-    for (int i = 1; i <= records; i++) {
-        char record[RECORD_BYTES + 1];
-        snprintf(record, sizeof record, "%010u%-54d", static_cast<unsigned>(random()), i);
-        memcpy(unit->uflinebuf + 2, record, RECORD_BYTES);
-        unit->ufcurrent = 0;
-        fileio(unit, FILEIO_WRITE);
-        fprintf(lines, "%s\n", record);
-    }
-    fclose(lines);
-    closeUserFile(unit, nullptr);
 
     IndexSettings settings;
     if (parseIndexCommand("BENCHIX.DAT BENCHIX.IDX 1 10 REPLACE DUPKEYS BTREE", settings) != 0)

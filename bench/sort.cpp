@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -72,23 +71,10 @@ int main(int argc, char** argv)
     applyDefaultDrive();
 
     // The input file and the same records as lines for GNU sort.
-    std::mt19937 random(12345);
-    if (openUnit(1, "NAME=BENCHSRT.DAT,RECL=64,REPLACE", {25, 27}) != 0) {
+    if (writeBenchRecords("NAME=BENCHSRT.DAT,RECL=64,REPLACE", "benchsrt.txt", records) != 0) {
         fprintf(stderr, "cannot make the input file\n");
         return 1;
     }
-    ufcb* unit = findUfcb(1);
-    FILE* lines = fopen("benchsrt.txt", "w");
-    for (int i = 1; i <= records; i++) {
-        char record[RECORD_BYTES + 1];
-        snprintf(record, sizeof record, "%010u%-54d", static_cast<unsigned>(random()), i);
-        memcpy(unit->uflinebuf + 2, record, RECORD_BYTES);
-        unit->ufcurrent = 0;
-        fileio(unit, FILEIO_WRITE);
-        fprintf(lines, "%s\n", record);
-    }
-    fclose(lines);
-    closeUserFile(unit, nullptr);
     FILE* control = fopen("benchsrt.srt", "w");
     fputs("FILE BENCHSRT.DAT,,,BENCHSRT.OUT,,,,,R,,REPLACE\r\nMASK 1,10,C,A\r\n", control);
     fclose(control);
