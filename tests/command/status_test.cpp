@@ -19,6 +19,7 @@
 #include "interp/strfunc.h"
 #include "interp/substitution.h"
 #include "link/attributes.h"
+#include "support/fileholder.h"
 
 namespace {
 
@@ -365,57 +366,6 @@ TEST_F(StatusSession, ShortenForColumnKeepsBothEnds)
 }
 
 // ---- files and their users ------------------------------------------------------------
-
-// One workstation in a process of its own (tests/tools/zvshare), driven one
-// command at a time; its locks die with it when its input closes.
-struct Workstation {
-    pid_t pid = -1;
-    int toChild = -1;
-    FILE* fromChild = nullptr;
-
-    bool start(int wsid, int session)
-    {
-        char self[4096];
-        ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (length <= 0)
-            return false;
-        std::string path(self, static_cast<size_t>(length));
-        std::string tool = path.substr(0, path.rfind('/') + 1) + "zvshare";
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
-            return false;
-        pid = fork();
-        if (pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            std::string w = std::to_string(wsid), s = std::to_string(session);
-            execl(tool.c_str(), tool.c_str(), w.c_str(), s.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        toChild = in[1];
-        fromChild = fdopen(out[0], "r");
-        return pid > 0 && fromChild;
-    }
-    long long ask(const std::string& command)
-    {
-        std::string line = command + "\n";
-        char reply[64];
-        if (::write(toChild, line.data(), line.size()) != static_cast<ssize_t>(line.size()) ||
-            !fgets(reply, sizeof reply, fromChild))
-            return -999;
-        return atoll(reply);
-    }
-    ~Workstation()
-    {
-        if (pid <= 0)
-            return;
-        close(toChild);
-        waitpid(pid, nullptr, 0);
-        fclose(fromChild);
-    }
-};
 
 TEST_F(StatusSession, FilesListsOpenFileNumbersWithTheirLockedRecords)
 {
