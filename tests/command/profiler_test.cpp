@@ -89,13 +89,6 @@ protected:
         stopProfiler();
         CommandSession::TearDown();
     }
-    int typeError(const std::string& lines)
-    {
-        lastErrorShown = 0;
-        mainActionCode = MAIN_COMMAND;
-        type(lines);
-        return lastErrorShown;
-    }
 };
 
 TEST(ProfileStores, BigEndianAtAnyAddress)

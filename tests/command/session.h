@@ -148,6 +148,15 @@ protected:
         return code;
     }
 
+    // Types the lines and answers the error shown for them (0 when none).
+    int typeError(const std::string& lines)
+    {
+        lastErrorShown = 0;
+        mainActionCode = MAIN_COMMAND;
+        type(lines);
+        return lastErrorShown;
+    }
+
     // Keys into the key queue; the console's line input reads them.
     int keys(const std::vector<int32_t>& codes)
     {

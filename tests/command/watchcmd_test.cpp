@@ -28,15 +28,6 @@ protected:
         CommandSession::TearDown();
     }
 
-    // Types the lines and answers the error shown for them (0 when none).
-    int typeError(const std::string& lines)
-    {
-        lastErrorShown = 0;
-        mainActionCode = MAIN_COMMAND;
-        type(lines);
-        return lastErrorShown;
-    }
-
     static int count(void* list)
     {
         int n = 0;
