@@ -92,10 +92,11 @@ void writeProfileBytes(const uint8_t* bytes, int length)
         failProfileWrite();
 }
 
-void writePositionRecord(int16_t program, int32_t line, int32_t clause)
+// A position (type 3) or stack-frame (type 5) record: program id, line, clause.
+void writeLineRecord(uint8_t type, int16_t program, int32_t line, int32_t clause)
 {
     uint8_t record[8];
-    uint8_t* p = putByte(record, PROFILE_RECORD_POSITION);
+    uint8_t* p = putByte(record, type);
     p = putShortBE(p, static_cast<uint16_t>(program));
     p = putLongBE(p, static_cast<uint32_t>(line));
     putByte(p, static_cast<uint32_t>(clause));
@@ -156,12 +157,7 @@ void writeFrameRecord(const FlowFrame* frame)
         line = entry->lineNumber();
         clause = lineClauseNumber(entry, frame->statementOffset);
     }
-    uint8_t record[8];
-    uint8_t* p = putByte(record, PROFILE_RECORD_FRAME);
-    p = putShortBE(p, static_cast<uint16_t>(id));
-    p = putLongBE(p, static_cast<uint32_t>(line));
-    putByte(p, static_cast<uint32_t>(clause));
-    appendProfileRecord(record, sizeof(record));
+    writeLineRecord(PROFILE_RECORD_FRAME, id, line, clause);
 }
 
 void freeProfilePrograms()
@@ -263,7 +259,7 @@ void profileTimedStatement()
     if (statementStart) {
         int64_t ticks = performanceCounter() - statementStart;
         auto nanoseconds = static_cast<int64_t>(static_cast<double>(ticks) * tickNanoseconds());
-        writePositionRecord(profileSampleProgram, profileSampleLine, profileSampleClause);
+        writeLineRecord(PROFILE_RECORD_POSITION, profileSampleProgram, profileSampleLine, profileSampleClause);
         writeElapsedRecord(nanoseconds);
         writeTypeRecord(PROFILE_RECORD_END_ENTRY);
     }
@@ -281,7 +277,7 @@ void profileRunEnded()
 
 void sampleCallStack()
 {
-    writePositionRecord(profileSampleProgram, profileSampleLine, profileSampleClause);
+    writeLineRecord(PROFILE_RECORD_POSITION, profileSampleProgram, profileSampleLine, profileSampleClause);
     for (uint8_t* at = flowStack.next; at >= flowStack.start + sizeof(FlowFrame); at -= sizeof(FlowFrame))
         writeFrameRecord(reinterpret_cast<const FlowFrame*>(at - sizeof(FlowFrame)));
     writeTypeRecord(PROFILE_RECORD_END_STACK);
