@@ -26,10 +26,16 @@
 
 namespace {
 
-void waitChild(pid_t pid)
+// Ends a child process of the test with the signal and waits for it; the
+// pid becomes -1.
+void endChild(pid_t& pid, int signal)
 {
+    if (pid <= 0)
+        return;
+    kill(pid, signal);
     int status;
     waitpid(pid, &status, 0);
+    pid = -1;
 }
 
 // An X server of the test's own.
@@ -44,10 +50,7 @@ public:
     }
     ~PrivateDisplay()
     {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitChild(pid);
-        }
+        endChild(pid, SIGTERM);
     }
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
@@ -121,11 +124,7 @@ private:
             usleep(100000);
         }
         name.clear();
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitChild(pid);
-            pid = -1;
-        }
+        endChild(pid, SIGTERM);
     }
     pid_t pid = -1;
 };
@@ -167,10 +166,7 @@ public:
     }
     ~FtpServer()
     {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitChild(pid);
-        }
+        endChild(pid, SIGTERM);
     }
     FtpServer(const FtpServer&) = delete;
     FtpServer& operator=(const FtpServer&) = delete;
@@ -254,10 +250,7 @@ struct CrashingZv {
     {
         if (input >= 0)
             close(input);
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitChild(pid);
-        }
+        endChild(pid, SIGKILL);
     }
     CrashingZv(const CrashingZv&) = delete;
     CrashingZv& operator=(const CrashingZv&) = delete;
