@@ -278,6 +278,7 @@ void decodeAt(DecodedClause& d, const uint8_t* clause)
         d.serial = codeSerial;
         if (decodeKind(d, kind)) {
             d.kind = kind;
+            d.shape = shapeOf(d);
             return;
         }
     }

@@ -34,10 +34,16 @@ enum : uint8_t {
     CLAUSE_WALK, CLAUSE_LET, CLAUSE_NEXT, CLAUSE_IF, CLAUSE_SUBSTRING_LET, CLAUSE_SUBSTRING_ASSIGN, CLAUSE_APPEND,
 };
 
+// The commonest expressions, run without the general loop: one value
+// (a), one operation (a b op), and two: (a op b) op c in RPN a b op c op,
+// a op (b op c) in RPN a b c op op. A value is an operand or LEN.
+enum : uint8_t { SHAPE_LIST, SHAPE_VALUE, SHAPE_ONE, SHAPE_TWO_LEFT, SHAPE_TWO_RIGHT };
+
 struct DecodedClause {
     const uint8_t* at = nullptr;   // the clause's count byte
     uint32_t serial = 0;
     uint8_t kind = CLAUSE_WALK;
+    uint8_t shape = SHAPE_LIST;    // LET, IF: how the operations stand (set once decoded)
     uint8_t opCount = 0;
     uint8_t rpnWords = 0;          // the walk's deepest RPN use
     uint8_t temporaries = 0;       // descriptors the walk takes from the work stack
@@ -49,6 +55,7 @@ struct DecodedClause {
     const uint8_t* end = nullptr;  // behind the end-of-clause token
     const uint8_t* statement = nullptr;  // IF: its token
     const uint8_t* jump = nullptr; // IF: where a false condition goes on within the line; null: the next line
+    DecodedClause* follow = nullptr;  // the place of the clause that ran after this one last time
     DecodedOp ops[MAX_OPS];
 };
 
@@ -140,45 +147,105 @@ inline bool walkFits(const DecodedClause& d, const pcb* program)
     return workStack.next + d.temporaries * (DICT_ENTRY_HEADER + alignof(dictEntry)) <= workStack.end;
 }
 
+// The value of an operand or LEN; false when the walk must take it.
+[[gnu::always_inline]] inline bool valueOf(const DecodedOp& o, dictEntry** table, double* value)
+{
+    if (o.op == OP_OPERAND) {
+        dictEntry* entry = numericScalar(table, o.index);
+        if (!entry)
+            return false;
+        *value = entry->value;
+        return true;
+    }
+    dictEntry* entry = stringScalar(table, o.index);
+    if (!entry)
+        return false;
+    *value = maxOf(static_cast<int32_t>(countedLength(entry->inPlaceValue())), 0);
+    return true;
+}
+
+// left = left op right; false when the walk must run the operation: a
+// product it might find too large (error 6), a division by zero.
+[[gnu::always_inline]] inline bool operate(const DecodedOp& o, double& left, double right)
+{
+    switch (o.op) {
+    case OP_POWER: left = pow(left, right); return true;
+    case OP_MULTIPLY:
+        if (std::fabs(left) > 1e150 || std::fabs(right) > 1e150)
+            return false;
+        left = left * right;
+        return true;
+    case OP_DIVIDE:
+        if (right > -1e-10 && right < 1e-10)
+            return false;
+        left = left / right;
+        return true;
+    case OP_ADD: left = left + right; return true;
+    case OP_SUBTRACT: left = left - right; return true;
+    default: left = comparisonTruth(o.index, fuzzyOrder(left, right)); return true;
+    }
+}
+
+inline bool isValueOp(uint8_t op)
+{
+    return op == OP_OPERAND || op == OP_LEN;
+}
+
+// The shape of a decoded expression's operations.
+inline uint8_t shapeOf(const DecodedClause& d)
+{
+    const DecodedOp* o = d.ops;
+    if (d.opCount == 1 && isValueOp(o[0].op))
+        return SHAPE_VALUE;
+    if (d.opCount == 3 && isValueOp(o[0].op) && isValueOp(o[1].op) && !isValueOp(o[2].op))
+        return SHAPE_ONE;
+    if (d.opCount != 5 || !isValueOp(o[0].op) || !isValueOp(o[1].op) || isValueOp(o[4].op))
+        return SHAPE_LIST;
+    if (!isValueOp(o[2].op) && isValueOp(o[3].op))
+        return SHAPE_TWO_LEFT;
+    if (isValueOp(o[2].op) && !isValueOp(o[3].op))
+        return SHAPE_TWO_RIGHT;
+    return SHAPE_LIST;
+}
+
 // The value of the decoded expression; false when the walk must run it.
 inline bool evaluate(const DecodedClause& d, dictEntry** table, double* result)
 {
+    const DecodedOp* o = d.ops;
+    double a, b, c;
+    switch (d.shape) {
+    case SHAPE_VALUE: return valueOf(o[0], table, result);
+    case SHAPE_ONE:
+        if (!valueOf(o[0], table, &a) || !valueOf(o[1], table, &b) || !operate(o[2], a, b))
+            return false;
+        *result = a;
+        return true;
+    case SHAPE_TWO_LEFT:
+        if (!valueOf(o[0], table, &a) || !valueOf(o[1], table, &b) || !operate(o[2], a, b)
+            || !valueOf(o[3], table, &c) || !operate(o[4], a, c))
+            return false;
+        *result = a;
+        return true;
+    case SHAPE_TWO_RIGHT:
+        if (!valueOf(o[0], table, &a) || !valueOf(o[1], table, &b) || !valueOf(o[2], table, &c)
+            || !operate(o[3], b, c) || !operate(o[4], a, b))
+            return false;
+        *result = a;
+        return true;
+    default: break;
+    }
     double values[MAX_VALUES];
-    int top = 0;
-    for (int i = 0; i < d.opCount; i++) {
-        const DecodedOp& o = d.ops[i];
-        if (o.op == OP_OPERAND) {
-            dictEntry* entry = numericScalar(table, o.index);
-            if (!entry)
+    double* top = values;   // one past the top value
+    for (const DecodedOp* end = o + d.opCount; o != end; o++) {
+        if (isValueOp(o->op)) {
+            if (!valueOf(*o, table, top))
                 return false;
-            values[top++] = entry->value;
+            top++;
             continue;
         }
-        if (o.op == OP_LEN) {
-            dictEntry* entry = stringScalar(table, o.index);
-            if (!entry)
-                return false;
-            values[top++] = maxOf(static_cast<int32_t>(countedLength(entry->inPlaceValue())), 0);
-            continue;
-        }
-        double right = values[--top];
-        double& left = values[top - 1];
-        switch (o.op) {
-        case OP_POWER: left = pow(left, right); break;
-        case OP_MULTIPLY:
-            if (left > 1e150 || left < -1e150 || right > 1e150 || right < -1e150)
-                return false;
-            left = left * right;
-            break;
-        case OP_DIVIDE:
-            if (right > -1e-10 && right < 1e-10)
-                return false;
-            left = left / right;
-            break;
-        case OP_ADD: left = left + right; break;
-        case OP_SUBTRACT: left = left - right; break;
-        default: left = comparisonTruth(o.index, fuzzyOrder(left, right)); break;
-        }
+        if (!operate(*o, top[-2], top[-1]))
+            return false;
+        top--;
     }
     *result = values[0];
     return true;
@@ -242,22 +309,43 @@ bool runAppend(const DecodedClause& d, pcb* program);
 
 }  // namespace decoded
 
-// Runs the clause at s.pc (its count byte) from its decoded form when it is
-// one of the clauses the decoded form covers, exactly as the token walk
-// would run it: the position (line and s.pc) where the run goes on, or
-// DECODED_WALK when nothing was done and the walk must run it.
-// Kept inline in the loop: it runs for every clause.
-[[gnu::always_inline]] inline decoded::DecodedRun runDecodedClause(RunState& s)
+namespace decoded {
+
+// The decoded form of the clause at pc (its count byte), decoded now when
+// the table does not hold it under the current codeSerial.
+[[gnu::always_inline]] inline DecodedClause* findDecoded(const uint8_t* pc)
 {
-    using namespace decoded;
-    uintptr_t key = reinterpret_cast<uintptr_t>(s.pc);
+    uintptr_t key = reinterpret_cast<uintptr_t>(pc);
     size_t slot = static_cast<size_t>(((key >> 1) * 0x9E3779B97F4A7C15ull) >> 57) * 2;
     DecodedClause* d = &decodedTable[slot];
-    if (d->at != s.pc || d->serial != codeSerial) {
+    if (d->at != pc || d->serial != codeSerial) {
         d = &decodedTable[slot + 1];
-        if (d->at != s.pc || d->serial != codeSerial)
-            d = decodeIntoSlot(slot, s.pc);
+        if (d->at != pc || d->serial != codeSerial)
+            d = decodeIntoSlot(slot, pc);
     }
+    return d;
+}
+
+// The decoded form of the clause at pc when the clause run before it was
+// previous: the form previous saw follow it last time, or the one found in
+// the table (which previous then keeps). Going from clause to clause this
+// way keeps the table's hashing of each position off the loop's path.
+[[gnu::always_inline]] inline DecodedClause* findFollowing(DecodedClause* previous, const uint8_t* pc)
+{
+    DecodedClause* d = previous->follow;
+    if (d && d->at == pc && d->serial == codeSerial)
+        return d;
+    d = findDecoded(pc);
+    previous->follow = d;
+    return d;
+}
+
+// Runs the clause d decodes (at s.pc) from its decoded form when it is one
+// of the clauses the decoded form covers, exactly as the token walk would
+// run it: the position (line and s.pc) where the run goes on, or
+// DECODED_WALK when nothing was done and the walk must run it.
+[[gnu::always_inline]] inline DecodedRun runDecoded(DecodedClause* d, RunState& s)
+{
     // The numeric clauses first, tested apart: they are the commonest.
     bool done;
     if (d->kind == CLAUSE_NEXT)
@@ -277,4 +365,14 @@ bool runAppend(const DecodedClause& d, pcb* program);
         return DECODED_WALK;
     s.pc = d->end;
     return DECODED_AT;
+}
+
+}  // namespace decoded
+
+// Runs the clause at s.pc (its count byte) from its decoded form when it is
+// one of the clauses the decoded form covers: the position where the run
+// goes on, or DECODED_WALK when nothing was done and the walk must run it.
+[[gnu::always_inline]] inline decoded::DecodedRun runDecodedClause(RunState& s)
+{
+    return decoded::runDecoded(decoded::findDecoded(s.pc), s);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/basic.h"
 #include "core/errors.h"
 
 struct pcb;
@@ -243,9 +244,26 @@ const uint8_t* lineCodeEnd(const linetbl* line);
 int lineClauseNumber(const linetbl* line, int offset);
 int clauseOffset(const linetbl* line, int clause, int* offset);
 
-int32_t roundToInt32(double value);
-int toShortInt(double value);
-int toUShortInt(double value);
+// Rounded half away from zero, held to the range of int32_t (NaN gives the lowest).
+inline int32_t roundToInt32(double value)
+{
+    double r = value < 0 ? value - 0.5 : value + 0.5;
+    if (!(r > -2147483648.0))
+        return INT32_MIN;
+    if (!(r < 2147483648.0))
+        return INT32_MAX;
+    return static_cast<int32_t>(r);
+}
+
+inline int toShortInt(double value)
+{
+    return clampBetween(-32767, 65535, roundToInt32(value));
+}
+
+inline int toUShortInt(double value)
+{
+    return clampBetween(0, 65535, roundToInt32(value));
+}
 
 // The source position behind the next DATA statement's code; null when none.
 const uint8_t* findNextDataLine();

@@ -690,8 +690,8 @@ static void noteFailedIo(ufcb* unit, int statement, int error)
     unit->ufstatus = static_cast<uint8_t>((error == ERR_END_OF_FILE || error == ERR_DATA_EXHAUSTED ? 10 : 20) + (writes ? 1 : 0));
 }
 
-// Runs the clause at s.pc (its count byte): operands, operators, statement.
-static FlowResult runClause(RunState& s)
+// Every clause starts with the RPN stack empty.
+static void checkRpnStackEmpty()
 {
     if (rpnStack.next != rpnStack.base) {
         char message[96];
@@ -700,6 +700,28 @@ static FlowResult runClause(RunState& s)
                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(rpnStack.base)));
         zvassert(message, "run", __LINE__);
     }
+}
+
+// Whether the checks made before each clause and at each line start have
+// nothing to do for program: no stepping by clause, no profile, no stop
+// just taken, no break points, watches or DISPLAY requests, no listing of
+// the lines run, no stop at the first line and no clause limit. Only what
+// runs outside the decoded clauses (statements, the error path, the
+// keyboard poll, the trace) can change that, so the loop asks again after
+// each of them.
+static bool runIsQuiet(const pcb* program)
+{
+    return !(stepMode & (STEP_CLAUSE | STEP_CLAUSE_TOP)) && !profilerMode && !justStopped && !program->lineStops
+           && !program->variableStops && !program->displayVariables && !(runFlags & RUN_LIST_LABELS)
+           && !program->stopAtLine && clauseLimit < 0;
+}
+
+static FlowResult walkClause(RunState& s);
+
+// Runs the clause at s.pc (its count byte): operands, operators, statement.
+static FlowResult runClause(RunState& s)
+{
+    checkRpnStackEmpty();
     if ((stepMode & STEP_CLAUSE) || ((stepMode & STEP_CLAUSE_TOP) && stepDepth == 0)) {
         if (stepMode & STEP_ARMED) {
             runFlags |= RUN_ATTENTION;
@@ -729,6 +751,12 @@ static FlowResult runClause(RunState& s)
     case decoded::DECODED_NEXT_LINE: return FLOW_NEXT_LINE;
     default: break;
     }
+    return walkClause(s);
+}
+
+// Runs the clause at s.pc through the token walk.
+static FlowResult walkClause(RunState& s)
+{
     const uint8_t* pc = s.pc;
     bool expression;
     int count = readClauseCount(&pc, &expression);
@@ -876,6 +904,10 @@ int executeProgram()
     takeProgramSettings(program);
     checkDataPosition(program);
     int pollCounter = 0;
+    bool quiet = false;
+    // The decoded clause run last (at first one that stands for none).
+    decoded::DecodedClause none;
+    decoded::DecodedClause* previous = &none;
     enum { AT_LINE, AT_CLAUSE, IN_EXPRESSION, AFTER_CLAUSE, SKIP_CLAUSE, ERROR_PATH, SYSTEM_ERROR, ERROR_EXIT, LEAVE } phase;
 
     if (mainActionCode == MAIN_GO_END) {
@@ -919,7 +951,10 @@ int executeProgram()
             linetbl* entry = &program->lineptr[s.line];
             if (entry->lineFlags() & 0x80)
                 continue;
-            if (program->stopAtLine && s.line == program->firstLine) {
+            if (quiet) {
+                if (int32_t number = entry->lineNumber())
+                    profileSampleLine = number;
+            } else if (program->stopAtLine && s.line == program->firstLine) {
                 runFlags |= RUN_ATTENTION;
                 setRunStatus(RUNSTAT_STEP);
                 r = FLOW_LEAVE;
@@ -927,6 +962,7 @@ int executeProgram()
             }
             if (pollCounter == 0) {
                 pollCounter = breakInterval;
+                quiet = false;
                 int key = remoteKeyboard(KEYBOARD_POLL_CONDITIONS, 0);
                 if (key > 0) {
                     const uint8_t* position = s.pc;
@@ -953,10 +989,12 @@ int executeProgram()
             } else {
                 pollCounter--;
             }
-            if ((runFlags & (RUN_ATTENTION | RUN_TRACE | RUN_TO_PRINTER | RUN_HOOK)) && entry->lineNumber() != 0
-                && traceLine(entry->lineNumber(), s.line)) {
-                r = FLOW_LEAVE;
-                break;
+            if ((runFlags & (RUN_ATTENTION | RUN_TRACE | RUN_TO_PRINTER | RUN_HOOK)) && entry->lineNumber() != 0) {
+                quiet = false;
+                if (traceLine(entry->lineNumber(), s.line)) {
+                    r = FLOW_LEAVE;
+                    break;
+                }
             }
             phase = AT_CLAUSE;
             continue;
@@ -966,6 +1004,23 @@ int executeProgram()
                 phase = AT_LINE;
                 continue;
             }
+            if (quiet || (quiet = runIsQuiet(program))) {
+                // The per-clause checks have nothing to do: a decoded clause
+                // runs straight on; any other clause takes the walk.
+                workStack.next = workStack.base;
+                errorPosition = s.pc;
+                matOperation = 0;
+                previous = decoded::findFollowing(previous, s.pc);
+                switch (decoded::runDecoded(previous, s)) {
+                case decoded::DECODED_AT: continue;
+                case decoded::DECODED_NEXT_LINE: phase = AT_LINE; continue;
+                default: break;
+                }
+                quiet = false;
+                checkRpnStackEmpty();
+                r = walkClause(s);
+                break;
+            }
             if (clauseLimit >= 0 && clauseLimit-- == 0) {
                 setRunStatus(RUNSTAT_ATTN);
                 r = FLOW_LEAVE;
@@ -974,9 +1029,11 @@ int executeProgram()
             r = runClause(s);
             break;
         case ERROR_PATH:
+            quiet = false;
             r = runErrorPath(s);
             break;
         case IN_EXPRESSION:
+            quiet = false;
             r = continueExpression(s);
             break;
         default:

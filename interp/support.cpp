@@ -101,28 +101,6 @@ int clauseOffset(const linetbl* line, int clause, int* offset)
     return 0;
 }
 
-// ---- numbers ----------------------------------------------------------------------------
-
-int32_t roundToInt32(double value)
-{
-    double r = value < 0 ? value - 0.5 : value + 0.5;
-    if (!(r > -2147483648.0))
-        return INT32_MIN;
-    if (!(r < 2147483648.0))
-        return INT32_MAX;
-    return static_cast<int32_t>(r);
-}
-
-int toShortInt(double value)
-{
-    return clampBetween(-32767, 65535, roundToInt32(value));
-}
-
-int toUShortInt(double value)
-{
-    return clampBetween(0, 65535, roundToInt32(value));
-}
-
 // ---- DATA -----------------------------------------------------------------------------
 
 // Source record: rows byte, five digits, then items; item 4 a label (length

@@ -561,6 +561,25 @@ TEST(Zvrun, DecodedAssignmentsAndNextInLoops)
         EXPECT_EQ(zvrun(c.program, {"--rows", "2"}).standardOutput, c.output) << c.program;
 }
 
+// Decoded expressions of one value, one operation and two operations in
+// either order (LEN and comparisons among them), clauses that follow one
+// another differently from round to round (an IF and its ELSE), and a
+// second operation that the walk must run (a division by zero, a product
+// too large): results and errors as the token walk gives them, nothing
+// stored by a clause that fails.
+TEST(Zvrun, DecodedExpressionShapesAndChangingPaths)
+{
+    ProcessResult r = zvrun("10 ON ERROR GOTO 200\n20 A = 3 : B = 4 : C = 0 : D$ = \"ABCDE\"\n30 FOR I = 1 TO 3\n"
+                            "40 X = A * B + I\n50 Y = A + B * I\n60 Z = LEN(D$) - I ** 2\n70 W = A - I < B\n80 V = I\n"
+                            "90 U = I / 4\n100 PRINT X; Y; Z; W; V; U\n"
+                            "110 IF J THEN S = S + I : J = 0 ELSE T = T + I : J = 1\n120 NEXT I\n130 PRINT S; T\n"
+                            "140 Q = A + B / C\n150 PRINT \"NOT HERE\"\n200 PRINT ERR; Q; R\n210 IF K THEN STOP\n"
+                            "220 K = 1 : R = (A + B) * 1E200 * 1E200\n",
+                            {"--rows", "8"});
+    EXPECT_EQ(r.standardOutput, "\n 13  7  4  1  1  0.25\n 14  11  1  1  2  0.5\n 15  15  -4  1  3  0.75\n 2  4\n"
+                                " 6  0  0\n 6  0  0\nERR=6 LINE=00220:02 STATUS=READY EXIT=0\n");
+}
+
 // Loops whose string clauses run from their decoded form (a substring taken
 // and assigned, a substring assignment, an append, LEN and string
 // comparisons in IF): results, cut texts, errors 4 and 6 where they arise,
