@@ -17,17 +17,9 @@
 
 namespace {
 
-// Runs script (a shell script that finds $ZV's window and types into it)
-// under its own Xvfb, with zvcombined's standard input a terminal so that
-// its prompt reads the window's keys. The exit code, or -1.
-int runTyped(const TempDir& dir, const std::string& script)
+// Runs script once under the Xvfb of display number: the exit code, or -1.
+int runTypedOn(const TempDir& dir, int master, int number)
 {
-    writeFile(dir.file("keys.sh"), script);
-    markUsedToday(dir.path());
-    markAnotherSessionLive(dir.path());
-    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-        return -1;
     std::string slave = ptsname(master);
     pid_t pid = fork();
     if (pid == 0) {
@@ -43,7 +35,8 @@ int runTyped(const TempDir& dir, const std::string& script)
         setenv("ZV", zvcombinedPath().c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
         quietLeakSuppressions();
-        execl("/usr/bin/xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "/bin/sh",
+        std::string server = std::to_string(number);
+        execl("/usr/bin/xvfb-run", "xvfb-run", "-n", server.c_str(), "-s", "-screen 0 1280x1024x24", "/bin/sh",
               dir.file("keys.sh").c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -58,12 +51,39 @@ int runTyped(const TempDir& dir, const std::string& script)
         kill(-pid, SIGKILL);
         waitpid(pid, &status, 0);
     }
-    close(master);
     return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Runs script (a shell script that finds $ZV's window and types into it)
+// under its own Xvfb, with zvcombined's standard input a terminal so that
+// its prompt reads the window's keys. The exit code, or -1.
+// Each server gets a display number made from this process's id, apart from
+// the numbers other tests take: servers that search for a free number at the
+// same moment can end up sharing one, and the keys typed for one test then
+// reach the other's window. A number found taken is tried again with the next.
+int runTyped(const TempDir& dir, const std::string& script)
+{
+    writeFile(dir.file("keys.sh"), script);
+    markUsedToday(dir.path());
+    markAnotherSessionLive(dir.path());
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        return -1;
+    int code = -1;
+    for (int attempt = 0; attempt < 5; attempt++) {
+        code = runTypedOn(dir, master, 40000 + (getpid() * 5 + attempt) % 20000);
+        if (code != 1 || readFile(dir.file("out.txt")).find("Xvfb failed to start") == std::string::npos)
+            break;
+    }
+    close(master);
+    return code;
+}
+
 // The script's head: zvcombined started on the terminal, its window found
-// once start-up has finished (its log is out.txt) and focused; "t TEXT" types a line and Enter, "k KEY" presses a key.
+// once start-up has finished (its log is out.txt) and focused, then two
+// seconds more: on a loaded machine, keys typed at once after the focus have
+// been seen not to reach the prompt. "t TEXT" types a line and Enter, "k KEY"
+// presses a key.
 const char* const SCRIPT_HEAD = R"(exec 3<&0
 "$ZV" 0<&3 3<&- &
 pid=$!
@@ -74,6 +94,7 @@ w=$(xdotool search --onlyvisible --pid $pid | tail -1)
 xdotool mousemove --window $w 200 200 click 1
 sleep 0.5
 xdotool windowfocus $w
+sleep 2
 t() { xdotool type --delay 20 "$1"; xdotool key Return; }
 k() { xdotool key "$1"; }
 )";
