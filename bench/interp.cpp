@@ -4,15 +4,21 @@
 // comparison). Each loop runs in the real zvcombined (its window and event
 // loop live: run this under Xvfb or on a desktop), in zvrun (the interpreter
 // without an event loop) and, when it is installed, in Brandy (the Debian
-// package "brandy"; sbrandy, its text build, is preferred). The time of a loop
-// is the best of three runs with the loop less the best of three without it,
-// so start-up and loading do not count. Prints seconds and the ratios to
-// Brandy's time.
+// package "brandy"; sbrandy, its text build, is preferred). Each loop's time
+// is taken two ways, each the best of three runs (--runs), the runners
+// taking turns:
+// - by the process: the run with the loop less the run without it, so that
+//   start-up and loading do not count (their spread on a loaded machine
+//   stays in the figure);
+// - by the program itself: the clock read before and after the loop (TIMER,
+//   Brandy's TIME in hundredths), written to a file the benchmark reads.
+// Prints seconds and the ratios to Brandy's time.
 //
 //   bench_interp [--runs R] [--scale S] [--cpu]
 //
 // --scale divides the iteration counts (for a quick look); --cpu measures
-// the processor time of the runs instead of the wall time.
+// the processor time of the runs instead of the wall time (the program's own
+// figure stays the wall time of its loop).
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -104,15 +110,21 @@ struct Loop {
     const char* brandy;
 };
 
+// The loop's own time goes to looptime.txt in microseconds.
+#define ZV_LOOP_TIME "OPEN #1: \"NAME=looptime.txt, REPLACE\", DISPLAY, OUTPUT\n" \
+                     "1020 PRINT #1: IP((T1 - T0) * 1000000)\n1030 CLOSE #1:\n"
+#define BRANDY_LOOP_TIME "T = TIME - T0\nF = OPENOUT \"looptime.txt\"\nBPUT#F, STR$(T * 10000)\nCLOSE#F\n"
 const Loop LOOPS[] = {
     {"numeric", 10000000,
-     "10 X = 0\n20 N = {N}\n30 FOR I = 1 TO N\n40 X = X + I * 2\n50 NEXT I\n",
-     "X = 0\nN = {N}\nFOR I = 1 TO N\nX = X + I * 2\nNEXT I\n"},
+     "10 X = 0\n20 N = {N}\n25 T0 = TIMER\n30 FOR I = 1 TO N\n40 X = X + I * 2\n50 NEXT I\n1000 T1 = TIMER\n"
+     "1010 " ZV_LOOP_TIME,
+     "X = 0\nN = {N}\nT0 = TIME\nFOR I = 1 TO N\nX = X + I * 2\nNEXT I\n" BRANDY_LOOP_TIME},
     {"string", 1000000,
-     "10 DIM S$*40, T$*40\n20 S$ = \"ABCDEFGHIJ\"\n30 C = 0\n40 N = {N}\n50 FOR I = 1 TO N\n60 T$ = S$(3:6)\n"
-     "70 T$(2:3) = \"XY\"\n80 T$ = T$ & \"Z\"\n90 IF LEN(T$) = 5 THEN C = C + 1\n100 NEXT I\n",
-     "S$ = \"ABCDEFGHIJ\"\nC = 0\nN = {N}\nFOR I = 1 TO N\nT$ = MID$(S$, 3, 4)\nMID$(T$, 2, 2) = \"XY\"\n"
-     "T$ = T$ + \"Z\"\nIF LEN(T$) = 5 THEN C = C + 1\nNEXT I\n"},
+     "10 DIM S$*40, T$*40\n20 S$ = \"ABCDEFGHIJ\"\n30 C = 0\n40 N = {N}\n45 T0 = TIMER\n50 FOR I = 1 TO N\n"
+     "60 T$ = S$(3:6)\n70 T$(2:3) = \"XY\"\n80 T$ = T$ & \"Z\"\n90 IF LEN(T$) = 5 THEN C = C + 1\n100 NEXT I\n"
+     "1000 T1 = TIMER\n1010 " ZV_LOOP_TIME,
+     "S$ = \"ABCDEFGHIJ\"\nC = 0\nN = {N}\nT0 = TIME\nFOR I = 1 TO N\nT$ = MID$(S$, 3, 4)\nMID$(T$, 2, 2) = \"XY\"\n"
+     "T$ = T$ + \"Z\"\nIF LEN(T$) = 5 THEN C = C + 1\nNEXT I\n" BRANDY_LOOP_TIME},
 };
 
 std::string withCount(const char* text, long n)
@@ -154,16 +166,28 @@ std::vector<std::string> prepare(Runner runner, const Loop& loop, long n, const 
     }
 }
 
-double best(Runner runner, const Loop& loop, long n, int runs, const std::string& folder, const std::string& brandy)
-{
-    double fastest = -1;
-    for (int k = 0; k < runs; k++) {
-        double seconds = timedRun(prepare(runner, loop, n, folder, brandy), folder);
-        if (seconds < 0)
-            return -1;
-        fastest = fastest < 0 ? seconds : std::min(fastest, seconds);
+struct Timing {
+    double process = -1;   // the run's time
+    double loop = -1;      // the loop's time as the program measured it
+    void keepBest(const Timing& other)
+    {
+        if (other.process >= 0)
+            process = process < 0 ? other.process : std::min(process, other.process);
+        if (other.loop >= 0)
+            loop = loop < 0 ? other.loop : std::min(loop, other.loop);
     }
-    return fastest;
+};
+
+// One run's figures; -1 when the run failed.
+Timing timeOnce(Runner runner, const Loop& loop, long n, const std::string& folder, const std::string& brandy)
+{
+    unlink((folder + "/looptime.txt").c_str());
+    Timing one;
+    one.process = timedRun(prepare(runner, loop, n, folder, brandy), folder);
+    std::string text = readText(folder + "/looptime.txt");
+    if (one.process >= 0 && !text.empty())
+        one.loop = strtod(text.c_str(), nullptr) / 1e6;
+    return one;
 }
 
 std::string findBrandy()
@@ -201,26 +225,48 @@ int main(int argc, char** argv)
     std::string brandy = findBrandy();
     if (brandy.empty())
         printf("brandy is not installed: no ratios (apt-get install brandy)\n");
-    printf("%-8s %-11s %12s %10s %10s\n", "loop", "runner", "iterations", "seconds", "/ brandy");
+    printf("%-8s %-11s %12s %10s %10s %10s %10s\n", "loop", "runner", "iterations", "process s", "/ brandy",
+           "in loop s", "/ brandy");
     fflush(stdout);
     for (const Loop& loop : LOOPS) {
         long n = loop.iterations / scale;
-        double seconds[RUNNERS];
-        for (int r = 0; r < RUNNERS; r++) {
-            seconds[r] = -1;
-            if (r == BRANDY && brandy.empty())
-                continue;
-            double full = best(static_cast<Runner>(r), loop, n, runs, folder, brandy);
-            double empty = best(static_cast<Runner>(r), loop, 0, runs, folder, brandy);
-            if (full >= 0 && empty >= 0)
-                seconds[r] = std::max(full - empty, 1e-6);
+        // The runners take turns, so that a spell in which the machine is
+        // slower falls on all of them alike.
+        Timing full[RUNNERS], empty[RUNNERS], timing[RUNNERS];
+        bool failed[RUNNERS] = {};
+        for (int k = 0; k < runs; k++) {
+            for (int r = 0; r < RUNNERS; r++) {
+                if ((r == BRANDY && brandy.empty()) || failed[r])
+                    continue;
+                Timing one = timeOnce(static_cast<Runner>(r), loop, n, folder, brandy);
+                Timing none = timeOnce(static_cast<Runner>(r), loop, 0, folder, brandy);
+                failed[r] = one.process < 0 || none.process < 0;
+                full[r].keepBest(one);
+                empty[r].keepBest(none);
+            }
         }
         for (int r = 0; r < RUNNERS; r++) {
-            if (seconds[r] < 0)
+            if (failed[r])
                 continue;
-            printf("%-8s %-11s %12ld %10.3f", loop.name, RUNNER_NAMES[r], n, seconds[r]);
-            if (seconds[BRANDY] > 0)
-                printf(" %10.2f", seconds[r] / seconds[BRANDY]);
+            if (full[r].process >= 0 && empty[r].process >= 0)
+                timing[r].process = std::max(full[r].process - empty[r].process, 1e-6);
+            if (full[r].loop > 0)
+                timing[r].loop = full[r].loop;
+        }
+        auto show = [](double seconds, double brandySeconds) {
+            if (seconds < 0)
+                printf(" %10s %10s", "-", "-");
+            else if (brandySeconds > 0)
+                printf(" %10.3f %10.2f", seconds, seconds / brandySeconds);
+            else
+                printf(" %10.3f %10s", seconds, "-");
+        };
+        for (int r = 0; r < RUNNERS; r++) {
+            if (timing[r].process < 0 && timing[r].loop < 0)
+                continue;
+            printf("%-8s %-11s %12ld", loop.name, RUNNER_NAMES[r], n);
+            show(timing[r].process, timing[BRANDY].process);
+            show(timing[r].loop, timing[BRANDY].loop);
             printf("\n");
         }
         fflush(stdout);
