@@ -13,12 +13,14 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support/privatedisplay.h"
 #include "support/testsupport.h"
 
 namespace {
 
-// Runs script once under the Xvfb of display number: the exit code, or -1.
-int runTypedOn(const TempDir& dir, int master, int number)
+// Runs script once on the display: the exit code, or -1 when it has not
+// ended within 40 seconds (a run takes a few).
+int runTypedOn(const TempDir& dir, int master, const std::string& display)
 {
     std::string slave = ptsname(master);
     pid_t pid = fork();
@@ -33,16 +35,15 @@ int runTypedOn(const TempDir& dir, int master, int number)
         dup2(out, 2);
         setenv("HOME", dir.path().c_str(), 1);
         setenv("ZV", zvcombinedPath().c_str(), 1);
+        setenv("DISPLAY", display.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
         quietLeakSuppressions();
-        std::string server = std::to_string(number);
-        execl("/usr/bin/xvfb-run", "xvfb-run", "-n", server.c_str(), "-s", "-screen 0 1280x1024x24", "/bin/sh",
-              dir.file("keys.sh").c_str(), static_cast<char*>(nullptr));
+        execl("/bin/sh", "sh", dir.file("keys.sh").c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
     bool ended = false;
-    for (int waited = 0; waited < 1800 && !ended; waited++) {
+    for (int waited = 0; waited < 800 && !ended; waited++) {
         ended = waitpid(pid, &status, WNOHANG) == pid;
         if (!ended)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -55,34 +56,35 @@ int runTypedOn(const TempDir& dir, int master, int number)
 }
 
 // Runs script (a shell script that finds $ZV's window and types into it)
-// under its own Xvfb, with zvcombined's standard input a terminal so that
-// its prompt reads the window's keys. The exit code, or -1.
-// Each server gets a display number made from this process's id, apart from
-// the numbers other tests take: servers that search for a free number at the
-// same moment can end up sharing one, and the keys typed for one test then
-// reach the other's window. A number found taken is tried again with the next.
+// on an X server of its own, with zvcombined's standard input a terminal so
+// that its prompt reads the window's keys. The exit code, or -1.
+// On a loaded machine the typed keys now and then do not all reach the
+// window and the run never ends; such a run is made again, from the start,
+// on a new server (a fault of the runtime fails every run alike).
 int runTyped(const TempDir& dir, const std::string& script)
 {
     writeFile(dir.file("keys.sh"), script);
-    markUsedToday(dir.path());
-    markAnotherSessionLive(dir.path());
     int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
         return -1;
     int code = -1;
-    for (int attempt = 0; attempt < 5; attempt++) {
-        code = runTypedOn(dir, master, 40000 + (getpid() * 5 + attempt) % 20000);
-        if (code != 1 || readFile(dir.file("out.txt")).find("Xvfb failed to start") == std::string::npos)
-            break;
+    for (int attempt = 0; attempt < 4 && code == -1; attempt++) {
+        PrivateDisplay display;
+        if (display.name.empty())
+            continue;
+        unlink(dir.file("keys.txt").c_str());
+        markUsedToday(dir.path());
+        markAnotherSessionLive(dir.path());
+        code = runTypedOn(dir, master, display.name);
     }
     close(master);
     return code;
 }
 
 // The script's head: zvcombined started on the terminal, its window found
-// once start-up has finished (its log is out.txt) and focused, then two
-// seconds more: on a loaded machine, keys typed at once after the focus have
-// been seen not to reach the prompt. "t TEXT" types a line and Enter, "k KEY"
+// once start-up has finished (its log is out.txt) and focused, then a second
+// more: on a loaded machine, keys typed at once after the focus have been
+// seen not to reach the prompt. "t TEXT" types a line and Enter, "k KEY"
 // presses a key.
 const char* const SCRIPT_HEAD = R"(exec 3<&0
 "$ZV" 0<&3 3<&- &
@@ -93,8 +95,8 @@ w=$(xdotool search --onlyvisible --pid $pid | tail -1)
 # A click puts the keyboard focus on the character window.
 xdotool mousemove --window $w 200 200 click 1
 sleep 0.5
-xdotool windowfocus $w
-sleep 2
+xdotool windowfocus --sync $w
+sleep 1
 t() { xdotool type --delay 20 "$1"; xdotool key Return; }
 k() { xdotool key "$1"; }
 )";

@@ -22,112 +22,10 @@
 
 #include "app/uploader.h"
 #include "core/platform/platform.h"
+#include "support/privatedisplay.h"
 #include "support/testsupport.h"
 
 namespace {
-
-// Ends a child process of the test with the signal and waits for it; the
-// pid becomes -1.
-void endChild(pid_t& pid, int signal)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, signal);
-    int status;
-    waitpid(pid, &status, 0);
-    pid = -1;
-}
-
-// An X server of the test's own.
-class PrivateDisplay {
-public:
-    // A server that does not answer in time is ended and another started:
-    // on a loaded machine one now and then never does.
-    PrivateDisplay()
-    {
-        for (int attempt = 0; attempt < 3 && name.empty(); attempt++)
-            start(attempt);
-    }
-    ~PrivateDisplay()
-    {
-        endChild(pid, SIGTERM);
-    }
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-
-    // Waits for a visible window of exactly this title, gives it the focus
-    // and presses the key, until the window goes away (on a loaded machine a
-    // key can reach the server before the focus does); false when none
-    // appeared in time. The tool runs outside the test's folder, where the
-    // runtime under test writes its allocator report as it ends.
-    bool press(const std::string& title, const std::string& key, const std::string& home) const
-    {
-        for (int i = 0; i < 600; i++) {
-            ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "search", "--onlyvisible",
-                                          "--name", "^" + title + "$", "windowfocus", "--sync", "%1", "sleep", "0.3",
-                                          "key", key},
-                                         "/", "", 20);
-            if (r.exitCode == 0) {
-                for (int j = 0; j < 50; j++) {
-                    if (!shows(title, home))
-                        return true;
-                    usleep(100000);
-                }
-                continue;
-            }
-            usleep(100000);
-        }
-        return false;
-    }
-
-    // Whether a visible window of exactly this title is there.
-    bool shows(const std::string& title, const std::string& home) const
-    {
-        return runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "search", "--onlyvisible", "--name",
-                           "^" + title + "$"},
-                          "/", "", 20)
-                   .exitCode == 0;
-    }
-
-    std::string name;
-
-private:
-    // Each server is started on a display number of its own, made from this
-    // process's id, rather than searching for a free one: a search that
-    // passes other servers starting at the same moment has been seen to leave
-    // one of them unreachable.
-    void start(int attempt)
-    {
-        name = ":" + std::to_string(300 + (getpid() * 3 + attempt) % 30000);
-        pid = fork();
-        if (pid == 0) {
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // The server answers clients before the tests start theirs; on a
-        // loaded machine a new server can take a while to do so. A server
-        // that ends has found its number taken.
-        for (int i = 0; i < 600 && pid > 0; i++) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                break;
-            }
-            if (runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "getdisplaygeometry"}, "/", "", 20)
-                    .exitCode == 0)
-                return;
-            usleep(100000);
-        }
-        name.clear();
-        endChild(pid, SIGTERM);
-    }
-    pid_t pid = -1;
-};
 
 int freePort()
 {
@@ -152,10 +50,7 @@ public:
     {
         pid = fork();
         if (pid == 0) {
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
+            silenceStandardStreams();
             std::string portText = std::to_string(port);
             execl("/usr/bin/python3", "python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", portText.c_str(), "-d",
                   folder.c_str(), "-w", static_cast<char*>(nullptr));
