@@ -165,6 +165,12 @@ int allocateInterpreterStacks()
         return -ERR_OUT_OF_MEMORY;
     setDefaultDateMask("Y/M/D");
     programinputstate.currencySymbol = '$';
+    makeConsoleBlock();
+    return 1;
+}
+
+void makeConsoleBlock()
+{
     fcb* console = ZV_NEW fcb;
     console->kind = UFTYPE_WINDOW;
     console->handle = 1;
@@ -178,7 +184,6 @@ int allocateInterpreterStacks()
     consoleUfcb.ufnbr = 0;
     consoleUfcb.ufmode = OPEN_OUTIN;
     consoleUfcb.uftype = UFTYPE_WINDOW;
-    return 1;
 }
 
 void freeOpenDefault()

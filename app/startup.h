@@ -8,6 +8,9 @@
 void startup(int argc, char** argv);
 void processCommandLine(int argc, char** argv, char** configFileName);
 int allocateInterpreterStacks();
+// The console's file block (":CON:", of the window kind; the program's
+// windows share it), put at the head of the block list.
+void makeConsoleBlock();
 
 // The workstations logged on according to the server file, this one included.
 extern int32_t networkUserCount;

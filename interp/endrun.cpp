@@ -68,11 +68,21 @@ static int carryVariables(const uint8_t* clause, dictEntry*** copies, int* count
     skipToStatement(&statement);
     const uint8_t* indexes = statement - (2 * n + 1);
     RpnWord* words = reinterpret_cast<RpnWord*>(rpnStack.base);
+    // The list is the words just before the statement, each naming the
+    // variable on the stack; a clause laid out otherwise (an expression in
+    // the list) is refused before anything is read through its bytes.
+    if (indexes < clause + 1)
+        return ERR_BAD_OPERAND_WORD;
+    for (int i = 0; i < n; i++) {
+        int index = static_cast<uint16_t>(indexes[2 * i] | (indexes[2 * i + 1] << 8));
+        if (index < DICT_BASE || index - DICT_BASE >= program->dict_lim
+            || reinterpret_cast<dictEntry*>(words[i + 1]) != program->dictEntryAt(index))
+            return ERR_BAD_OPERAND_WORD;
+    }
     int32_t total = 0;
     for (int i = 0; i < n; i++) {
         int index = static_cast<uint16_t>(indexes[2 * i] | (indexes[2 * i + 1] << 8));
         dictEntry* entry = reinterpret_cast<dictEntry*>(words[i + 1]);
-        ZV_ASSERT(entry == program->dictEntryAt(index));
         total += chainSlot(countedStringStorage(program->dictName(index))) + chainSlot(entry->entrySize());
     }
     if (total == 0)

@@ -414,6 +414,10 @@ TEST(Zvrun, ChainLoadsTheProgramAndCarriesItsVariables)
         writeFile(dir.file("p5.txt"), std::string("10 A = 1\n20 CHAIN \"") + text + "\", A\n");
         EXPECT_EQ(zvrunIn(dir, {"--rows", "2"}, {dir.file("p5.txt")}).standardOutput, "ERR=0 LINE=00000:00 STATUS=CHAIN EXIT=0\n") << text;
     }
+    // A list that is an expression rather than variables is refused at the
+    // CHAIN, whose program does not start; nothing is read past the clause.
+    writeFile(dir.file("p6.txt"), "10 X = 1\n20 CHAIN \"PROG3\" X = PI : PRINT X\n");
+    EXPECT_EQ(zvrunIn(dir, {"--rows", "2"}, {dir.file("p6.txt")}).standardOutput, "ERR=9310 LINE=00020:01 STATUS=ERROR EXIT=0\n");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/entry.h"
+#include "app/startup.h"
 #include "command/command.h"
 #include "compiler/pcb.h"
 #include "compiler/runstatus.h"
@@ -38,6 +39,7 @@
 #include "interp/closefile.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
+#include "link/handles.h"
 #include "link/remote.h"
 #include "support/console.h"
 
@@ -65,6 +67,8 @@ void releaseRun()
 {
     closeRunFiles();
     consoleUfcb.uflinebuf = nullptr;
+    releaseFileBlocks();
+    freeScreenObjectHandles();
     t.tufcb = nullptr;
     freeUserPaths();
     delete terminalGrid;
@@ -74,6 +78,9 @@ void releaseRun()
     dropPendingEntries(commandWork);
     ZV_DELETE(commandWork);
     commandWork = nullptr;
+    // A library chosen for viewing leaves the program it replaced to come
+    // back; that program is freed below with the rest.
+    restoreProgramPcb();
     for (pcb* p = programList; p;) {
         pcb* next = p->next;
         freePCBTables(p);
@@ -158,6 +165,8 @@ void zvfuzzRun(const uint8_t* data, size_t size)
     breakInterval = 8;
     setProgramFieldsDefaults(&fieldsconfig);
     applyDefaultDrive();
+    // The console runs on its file block, as after start-up.
+    makeConsoleBlock();
     std::vector<uint8_t> consoleLine;
     setUpTestConsole(ROWS, COLUMNS, consoleLine);
 

@@ -3,6 +3,7 @@
 
 #include "core/basic.h"
 #include "core/countedtext.h"
+#include "core/zvalloc.h"
 #include "files/ufcb.h"
 #include "gui/screenaction.h"
 #include "gui/screensettings.h"
@@ -24,4 +25,14 @@ void setUpTestConsole(int rows, int columns, std::vector<uint8_t>& line)
     setCountedLength(line.data(), 1);
     consoleUfcb.uflinebuf = line.data();
     t.tufcb = &consoleUfcb;
+}
+
+void releaseFileBlocks()
+{
+    consoleUfcb.uffcb = nullptr;
+    while (fcbList) {
+        fcb* block = fcbList;
+        fcbList = block->next;
+        ZV_DELETE(block);
+    }
 }

@@ -138,12 +138,7 @@ void releaseEverything()
 {
     closeRunFiles();
     consoleUfcb.uflinebuf = nullptr;
-    consoleUfcb.uffcb = nullptr;
-    while (fcbList) {
-        fcb* block = fcbList;
-        fcbList = block->next;
-        ZV_DELETE(block);
-    }
+    releaseFileBlocks();
     t.tufcb = nullptr;
     freeUserPaths();
     delete terminalGrid;
