@@ -73,16 +73,12 @@ static int carryVariables(const uint8_t* clause, dictEntry*** copies, int* count
     // the list) is refused before anything is read through its bytes.
     if (indexes < clause + 1)
         return ERR_BAD_OPERAND_WORD;
-    for (int i = 0; i < n; i++) {
-        int index = static_cast<uint16_t>(indexes[2 * i] | (indexes[2 * i + 1] << 8));
-        if (index < DICT_BASE || index - DICT_BASE >= program->dict_lim
-            || reinterpret_cast<dictEntry*>(words[i + 1]) != program->dictEntryAt(index))
-            return ERR_BAD_OPERAND_WORD;
-    }
     int32_t total = 0;
     for (int i = 0; i < n; i++) {
         int index = static_cast<uint16_t>(indexes[2 * i] | (indexes[2 * i + 1] << 8));
         dictEntry* entry = reinterpret_cast<dictEntry*>(words[i + 1]);
+        if (index < DICT_BASE || index - DICT_BASE >= program->dict_lim || entry != program->dictEntryAt(index))
+            return ERR_BAD_OPERAND_WORD;
         total += chainSlot(countedStringStorage(program->dictName(index))) + chainSlot(entry->entrySize());
     }
     if (total == 0)

@@ -9,6 +9,6 @@
 // (terminalGrid, cleared, cursor home) with its line buffer in line, and the
 // interpreter's current unit. The caller owns terminalGrid afterwards.
 void setUpTestConsole(int rows, int columns, std::vector<uint8_t>& line);
-// Forgets the console's file block and frees every file block left in the
-// block list, as exit processing does.
+// Forgets the console's file block and frees every file block still in the
+// block list (the console's among them), at the end of a run.
 void releaseFileBlocks();
