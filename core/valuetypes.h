@@ -88,7 +88,7 @@ public:
         return *this;
     }
     Attribute& operator=(const Attribute& other) { return copyFrom(other); }
-    void merge(const Attribute& other);   // the screen side's overlay rule
+    void merge(const Attribute& other);
     AttributeColor foregroundColor() const;
     AttributeColor backgroundColor() const;
 };

@@ -3,6 +3,9 @@
 #   layers.sh [ROOT]
 # Each folder is one library and may include only from the folders below it
 # (and itself); only the screen side and the top layer include the toolkit.
+# An include is resolved as the compiler finds it: a quoted name beside the
+# including file first ("../screen/colors.h" included), then from the root;
+# an angle-bracket name from the root. Every source extension is read.
 # Prints every offending include as "file:line: ..." and exits 1.
 set -u
 root=${1:-$(dirname "$0")/..}
@@ -25,14 +28,36 @@ regclean: regclean
 '
 # Folders that may include the toolkit's headers.
 toolkit='screen gui print app regclean'
+extensions='c cc cpp cxx h hh hpp hxx inc ipp tcc'
 
 folders=$(awk -F: 'NF > 1 { print $1 }' <<<"$matrix" | while read -r f; do [ -d "$f" ] && echo "$f"; done)
 [ -n "$folders" ] || { echo "layers.sh: no folders of the tree under $root" >&2; exit 2; }
 tops=$(ls -d */ 2>/dev/null | tr -d /)
+includes=()
+for e in $extensions; do includes+=(--include="*.$e"); done
 
-# shellcheck disable=SC2086
-grep -rnE --include='*.cpp' --include='*.h' '^[[:space:]]*#[[:space:]]*include' $folders |
+# The files of the tree come first (to resolve names against), then the
+# include lines, told apart by a marker line.
+{
+    # shellcheck disable=SC2086
+    find $folders -type f
+    echo "--includes--"
+    # shellcheck disable=SC2086
+    grep -rnE "${includes[@]}" '^[[:space:]]*#[[:space:]]*include' $folders
+} |
 awk -v matrix="$matrix" -v toolkit="$toolkit" -v tops="$tops" '
+function normalize(path,    n, parts, out, i, k) {
+    n = split(path, parts, "/")
+    k = 0
+    for (i = 1; i <= n; i++) {
+        if (parts[i] == "" || parts[i] == ".") continue
+        if (parts[i] == ".." && k > 0 && out[k] != "..") { k--; continue }
+        out[++k] = parts[i]
+    }
+    path = ""
+    for (i = 1; i <= k; i++) path = path (i > 1 ? "/" : "") out[i]
+    return path
+}
 BEGIN {
     n = split(matrix, rows, "\n")
     for (i = 1; i <= n; i++) {
@@ -43,19 +68,37 @@ BEGIN {
     m = split(toolkit, t, " "); for (j = 1; j <= m; j++) tk[t[j]] = 1
     m = split(tops, t, "\n"); for (j = 1; j <= m; j++) top[t[j]] = 1
     status = 0
+    listing = 1
 }
+listing && $0 == "--includes--" { listing = 0; next }
+listing { exists[$0] = 1; next }
 {
     file = $0; sub(/:.*/, "", file)
     rest = substr($0, length(file) + 2); line = rest; sub(/:.*/, "", line)
     text = substr(rest, length(line) + 2)
     folder = file; sub(/\/.*/, "", folder)
-    if (match(text, /"[^"\/]+\//)) {
-        target = substr(text, RSTART + 1, RLENGTH - 2)
-        if ((target in top) && !((folder, target) in ok)) {
-            printf "%s:%s: %s/ may not include %s/: %s\n", file, line, folder, target, text; status = 1
+    if (match(text, /"[^"]+"/)) {
+        name = substr(text, RSTART + 1, RLENGTH - 2)
+        dir = file; sub(/\/[^\/]*$/, "", dir)
+        target = normalize(dir "/" name)
+        if (!(target in exists)) target = normalize(name)
+    } else if (match(text, /<[^>]+>/)) {
+        name = substr(text, RSTART + 1, RLENGTH - 2)
+        target = normalize(name)
+    } else next
+    if (target ~ /^wx\//) {
+        if (!(folder in tk)) {
+            printf "%s:%s: %s/ may not include the toolkit: %s\n", file, line, folder, text; status = 1
         }
-    } else if (text ~ /<wx\// && !(folder in tk)) {
-        printf "%s:%s: %s/ may not include the toolkit: %s\n", file, line, folder, text; status = 1
+        next
+    }
+    if (target ~ /^\.\.(\/|$)/) {
+        printf "%s:%s: %s/ may not include from outside the tree: %s\n", file, line, folder, text; status = 1
+        next
+    }
+    into = target; sub(/\/.*/, "", into)
+    if (into != target && (into in top) && !((folder, into) in ok)) {
+        printf "%s:%s: %s/ may not include %s/: %s\n", file, line, folder, into, text; status = 1
     }
 }
 END {
