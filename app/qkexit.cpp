@@ -59,7 +59,7 @@ int runMainActionLoop()
             restoreProgramPcb();
             [[fallthrough]];
         case MAIN_RUN:
-            setRunStatus(3);   // every entry into the interpreter starts from status 3
+            setRunStatus(RUNSTAT_ERROR);   // every entry into the interpreter starts from this status
             executeProgram();
             break;
         case MAIN_SORT:

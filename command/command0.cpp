@@ -86,7 +86,7 @@ bool echoedOrTyped()
 // or a level was opened during an interrupted run.
 bool insideProcedure()
 {
-    return (procLevel > 0 && getCommandState() != 2 && !getInterruptedRun()) || commandMode.interruptedProcLevel;
+    return (procLevel > 0 && getCommandState() != COMMAND_INTERRUPTED && !getInterruptedRun()) || commandMode.interruptedProcLevel;
 }
 
 Step finishLine()
@@ -192,7 +192,7 @@ Step enterAfterRun()
     if (!atImmediate || status == RUNSTAT_EXEC)
         removeImmediateLine();
     if (program && program->currentLine >= 0 && program->currentLine < program->lineCount &&
-        (status == RUNSTAT_ERROR || status == RUNSTAT_SYSERR || status == RUNSTAT_CHAIN || getCommandState() == 2)) {
+        (status == RUNSTAT_ERROR || status == RUNSTAT_SYSERR || status == RUNSTAT_CHAIN || getCommandState() == COMMAND_INTERRUPTED)) {
         linetbl* line = &program->lineptr[program->currentLine];
         setStatusLine(nullptr, line->lineNumber(), program->clauseNumberAt(program->currentLine, program->currentClause));
     }
@@ -222,7 +222,7 @@ Step enterAfterRun()
         setRunStatusWithText(RUNSTAT_RUN);
         return LEAVE;
     }
-    if (getCommandState() == 2 && program && (!getInterruptedRun() || status == RUNSTAT_EXEC)) {
+    if (getCommandState() == COMMAND_INTERRUPTED && program && (!getInterruptedRun() || status == RUNSTAT_EXEC)) {
         InterruptedRun* run = ZV_NEW InterruptedRun;
         if (!run) {
             commandOutcome = -ERR_OUT_OF_MEMORY;
@@ -349,7 +349,7 @@ Step runImmediate(int lineIndex)
             }
         }
     }
-    if (getCommandState() == 0) {
+    if (getCommandState() == COMMAND_IDLE) {
         int16_t lastError = program->onTable[ON_ERR_SLOT];
         int16_t resumeLine = program->resumeLine(), resumeOffset = program->resumeOffset();
         int reset = resetProgram(program);

@@ -52,7 +52,7 @@ static bool startsWithRunOption(const char* s)
 // A procedure owns GO while it waits or reads.
 static bool goBelongsToProcedure()
 {
-    bool interrupted = getCommandState() == 2;
+    bool interrupted = getCommandState() == COMMAND_INTERRUPTED;
     return (procFlags & PROCF_PAUSED) || commandMode.interruptedProcLevel || (procLevel > 0 && !interrupted);
 }
 
@@ -177,7 +177,7 @@ int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
     bool leaves = false;
     switch (index) {
     case CMDI_RUN:
-        if (getCommandState() == 2) {
+        if (getCommandState() == COMMAND_INTERRUPTED) {
             result = -ERR_SAVE_WHILE_INTERRUPTED;
             break;
         }

@@ -314,9 +314,9 @@ static int procCommand(bool isProc, const char* argument)
     procFileHandle = handle;
     procLevel++;
     showProcLevel();
-    if (getCommandState() == 2 && m.interruptedProcLevel == 0)
+    if (getCommandState() == COMMAND_INTERRUPTED && m.interruptedProcLevel == 0)
         m.interruptedProcLevel = procLevel;
-    if (getCommandState() != 2 && m.interruptedProcLevel == 0)
+    if (getCommandState() != COMMAND_INTERRUPTED && m.interruptedProcLevel == 0)
         runFlags &= static_cast<uint8_t>(~RUN_PROC_INPUT);
     return 0;
 }

@@ -594,7 +594,7 @@ int systemCommand(const char** cursor)
         s = end;
     }
     *cursor = s;
-    if (getCommandState() == 2 && procLevel > 0)
+    if (getCommandState() == COMMAND_INTERRUPTED && procLevel > 0)
         return ERR_SAVE_WHILE_INTERRUPTED;
     exitCode = code;
     mainActionCode = MAIN_EXIT;
@@ -728,7 +728,7 @@ int openProgramFile(const char* name, const char* const* suffixes, int mode, cha
 static int utilityCommand(int commandIndex)
 {
     setRunStatus(RUNSTAT_INVALID);
-    if (getCommandState() == 2)
+    if (getCommandState() == COMMAND_INTERRUPTED)
         return 2;
     if (programList && programList->useCount == 0) {
         t.curpcb = programList;
@@ -760,7 +760,7 @@ int programFileCommand(int commandIndex, const char** cursor)
     }
     if (t.curpcb && (t.curpcb->stateFlags & STATE_LOADING_SOURCE))
         endProcedureLevel();
-    bool interrupted = getCommandState() == 2;
+    bool interrupted = getCommandState() == COMMAND_INTERRUPTED;
     error = parseOptions(commandIndex, cursor, o);
     if (error)
         return -error;

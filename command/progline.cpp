@@ -224,7 +224,7 @@ int goCommand(const char* argument, bool typed)
 {
     pcb* program = t.curpcb;
     InterruptedRun* run = getInterruptedRun();
-    if (getCommandState() != 2 || !program)
+    if (getCommandState() != COMMAND_INTERRUPTED || !program)
         return ERR_GO_NOT_INTERRUPTED;
     const char* s = argument;
     while (*s == ' ')

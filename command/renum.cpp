@@ -467,7 +467,7 @@ int renumCommand(const char* argument)
         return ERR_PROGRAM_FORMAT;
     if (!program || program->lineCount == 0 || program->firstLine < 0)
         return ERR_PROGRAM_HAS_NO_LINES;
-    if (getCommandState() == 2)
+    if (getCommandState() == COMMAND_INTERRUPTED)
         return ERR_SAVE_WHILE_INTERRUPTED;
     RenumRequest request;
     int error = parseRequest(argument, request);

@@ -127,7 +127,7 @@ int resolveVariable(const char* name, int length, bool array, bool string, bool 
     if (dimOnly && work->lineNumber != 0 && !work->declarationMode)
         return -ERR_DIMONLY_NEW_NAME;
     bool implicitArray = array && !function && !work->declarationMode;
-    if (implicitArray && getCommandState() == 2)
+    if (implicitArray && getCommandState() == COMMAND_INTERRUPTED)
         return -ERR_SYNTAX;   // an interrupted run keeps its arrays as they are
     bool stringScalar = string && !array && !function;
     entry = newPendingEntry(dictEntry::sizeFor(stringScalar, DEFAULT_STRING_LENGTH), dictName, n, &index);

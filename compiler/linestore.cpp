@@ -545,7 +545,7 @@ static int fileLine(int* lineIndex)
         linetbl* found;
         int16_t at = findLine(program, ls.lineNumber, &found);
         if (at >= 0) {
-            if (getCommandState() == 2 && program->currentLine == at) {
+            if (getCommandState() == COMMAND_INTERRUPTED && program->currentLine == at) {
                 bool kept = false;
                 int count = clauseOffsets(code, n - 1, offsets);
                 for (int i = 0; i < count; i++)
@@ -608,7 +608,7 @@ int noteLineChange(int lineIndex, linetbl* entry)
     pcb* program = t.curpcb;
     // A GOSUB or function call of the interrupted run returns into this line.
     // Frames left behind by a run that has ended are never returned to.
-    if (getCommandState() == 2 && lineInUseByCallHook(program, lineIndex))
+    if (getCommandState() == COMMAND_INTERRUPTED && lineInUseByCallHook(program, lineIndex))
         return ERR_LINE_IN_USE;
     int flags = entry->lineFlags();
     if (flags & LF_OPERAND)

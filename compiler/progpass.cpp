@@ -795,7 +795,7 @@ int programPass(bool full, bool removeUnreferenced)
     PassState s;
     s.program = program;
     s.full = full;
-    s.interrupted = getCommandState() == 2;
+    s.interrupted = getCommandState() == COMMAND_INTERRUPTED;
     s.structureCheck = full;
     if (program->editFlags & EDIT_CHECK_LABELS) {
         int r = checkDuplicateLabels();

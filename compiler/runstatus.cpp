@@ -16,14 +16,14 @@ void setRunStatus(int status)
     runStatus = static_cast<uint8_t>(status);
 }
 
-int getCommandState()
+CommandState getCommandState()
 {
     switch (runStatus) {
     case RUNSTAT_ATTN: case RUNSTAT_ERROR: case RUNSTAT_PAUSE: case RUNSTAT_STEP: case RUNSTAT_EXEC:
-        return 2;
+        return COMMAND_INTERRUPTED;
     case RUNSTAT_READY:
-        return 1;
+        return COMMAND_READY;
     default:
-        return 0;
+        return COMMAND_IDLE;
     }
 }

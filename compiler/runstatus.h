@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "link/commandstate.h"
+
 // Run status words.
 enum : uint8_t {
     RUNSTAT_INVALID = 0, RUNSTAT_RUN = 1, RUNSTAT_ATTN = 2, RUNSTAT_ERROR = 3, RUNSTAT_PAUSE = 4,
@@ -15,6 +17,6 @@ enum : uint8_t {
 
 uint8_t getRunStatus();
 void setRunStatus(int status);
-// 2 while a run is interrupted (ATTN, ERROR, PAUSE, STEP, EXEC), 1 when
-// ready, else 0.
-int getCommandState();
+// COMMAND_INTERRUPTED while a run is interrupted (ATTN, ERROR, PAUSE, STEP,
+// EXEC), COMMAND_READY when ready, else COMMAND_IDLE.
+CommandState getCommandState();

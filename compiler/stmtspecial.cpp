@@ -96,7 +96,7 @@ static int compileDim(char* text, int* cursor)
 {
     LineState& ls = lineState;
     CommandWork* work = commandWork;
-    if (getCommandState() == 2)
+    if (getCommandState() == COMMAND_INTERRUPTED)
         return -ERR_RUN_INTERRUPTED;
     if (!firstOnLine())
         return -ERR_MUST_STAND_ALONE;
@@ -330,7 +330,7 @@ int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc,
         }
         return 1;
     case ST_LIBRARY:
-        if (getCommandState() == 2)
+        if (getCommandState() == COMMAND_INTERRUPTED)
             return -ERR_RUN_INTERRUPTED;
         work->libraryMode = 1;
         needsPass(true);
@@ -543,7 +543,7 @@ static int compileOption(char* text, int* cursor)
     LineState& ls = lineState;
     if (!firstOnLine())
         return -ERR_MUST_STAND_ALONE;
-    if (getCommandState() == 2)
+    if (getCommandState() == COMMAND_INTERRUPTED)
         return -ERR_RUN_INTERRUPTED;
     extern uint8_t collateAlternate;
     uint8_t bytes[5] = {1, 24, collateAlternate, 0, 0};
@@ -684,7 +684,7 @@ static int compileDef(char* text, int* cursor)
     CommandWork* work = commandWork;
     if (!firstOnLine())
         return -ERR_MUST_STAND_ALONE;
-    if (getCommandState() == 2)
+    if (getCommandState() == COMMAND_INTERRUPTED)
         return -ERR_RUN_INTERRUPTED;
     work->defMode = 1;
     ls.lineFlags |= LF_DEFINES_FUNCTION | LF_NEEDS_PASS | LF_OPERAND;

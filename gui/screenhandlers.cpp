@@ -244,7 +244,7 @@ static void writeTextBlock(const RemoteCall& call)
 static void exitRequest(const RemoteCall& call)
 {
     int code = call.word(0);
-    bool programActive = commandStateQuery && commandStateQuery() == 2;
+    bool programActive = commandStateQuery && commandStateQuery() == COMMAND_INTERRUPTED;
     if (!(programActive && code == 0))
         exitRuntime(code);
     remoteScreenAction(&consoleUfcb, SCREEN_BELL, RowCol(), 0, 0, nullptr, 0);

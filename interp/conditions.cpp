@@ -253,12 +253,12 @@ FlowResult executeOnStatement(RunState& s, const uint8_t* p)
     return FLOW_DONE;
 }
 
-int handleOnCondition(const uint8_t** position, int key, int16_t* nextLine, int16_t line)
+OnConditionAction handleOnCondition(const uint8_t** position, int key, int16_t* nextLine, int16_t line)
 {
     pcb* program = t.curpcb;
     if (key == 1) {
         setRunStatus(RUNSTAT_ATTN);
-        return 1;
+        return ONCOND_LEAVE;
     }
     if (key == 25) {
         currentError = ERR_KEY_HELP;
@@ -267,9 +267,9 @@ int handleOnCondition(const uint8_t** position, int key, int16_t* nextLine, int1
         const uint8_t* at = *position;
         int32_t r = findErrorExit(&error, &at);
         if (r != EXIT_CONTINUE && r != EXIT_SYSTEM_DEFAULT)
-            return 2;
+            return ONCOND_ERROR_EXIT;
         *position = errorPosition;
-        return 0;
+        return ONCOND_GO_ON;
     }
     int slot;
     if ((key & 0xFF) == 0 && BETWEEN(0x100, 0xA00, key))
@@ -279,18 +279,18 @@ int handleOnCondition(const uint8_t** position, int key, int16_t* nextLine, int1
     else if (key == 0x6200)
         slot = 24;
     else
-        return 0;
+        return ONCOND_GO_ON;
     int16_t target = program->onTable[slot];
     if (target == EXIT_CONTINUE)
-        return 0;
+        return ONCOND_GO_ON;
     remoteKeyboard(KEYBOARD_DROP_THROUGH, key);
     currentError = ERR_EVENT_KEY;
     if (target == EXIT_SYSTEM_DEFAULT) {
         errorPosition = *position;
-        return 3;
+        return ONCOND_ERROR_PATH;
     }
     program->onTable[ON_ERR_SLOT] = 1;
     program->setResumePoint(0, line);
     *nextLine = target;
-    return 4;
+    return ONCOND_NEXT_LINE;
 }

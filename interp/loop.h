@@ -56,9 +56,15 @@ FlowResult executeOnStatement(RunState& s, const uint8_t* token);
 // The error path with currentError set.
 FlowResult runErrorPath(RunState& s);
 FlowResult runSystemErrorPath(RunState& s, int error);
-// The action for a key the keyboard poll found: 0 go on, 1 leave, 2 look up
-// the error exit, 3 take the error path, 4 go to the next line it set.
-int handleOnCondition(const uint8_t** position, int key, int16_t* nextLine, int16_t line);
+// The action for a key the keyboard poll found.
+enum OnConditionAction : int {
+    ONCOND_GO_ON = 0,        // nothing to do for the key
+    ONCOND_LEAVE = 1,        // attention: the run stops
+    ONCOND_ERROR_EXIT = 2,   // the help key's error exit, at the position it set
+    ONCOND_ERROR_PATH = 3,   // the key's system default: the error path
+    ONCOND_NEXT_LINE = 4,    // an ON condition's line: go on at *nextLine
+};
+OnConditionAction handleOnCondition(const uint8_t** position, int key, int16_t* nextLine, int16_t line);
 
 // Goes on with the expression of the current clause at s.pc, then its statement.
 FlowResult continueExpression(RunState& s);

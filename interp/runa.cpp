@@ -967,21 +967,21 @@ int executeProgram()
                 if (key > 0) {
                     const uint8_t* position = s.pc;
                     int16_t next = s.nextLine;
-                    int answer = handleOnCondition(&position, key, &next, s.line);
-                    if (answer == 1) {
+                    OnConditionAction answer = handleOnCondition(&position, key, &next, s.line);
+                    if (answer == ONCOND_LEAVE) {
                         r = FLOW_LEAVE;
                         break;
                     }
-                    if (answer == 2) {
+                    if (answer == ONCOND_ERROR_EXIT) {
                         errorPosition = position;
                         phase = ERROR_PATH;
                         continue;
                     }
-                    if (answer == 3) {
+                    if (answer == ONCOND_ERROR_PATH) {
                         phase = ERROR_PATH;
                         continue;
                     }
-                    if (answer == 4) {
+                    if (answer == ONCOND_NEXT_LINE) {
                         s.nextLine = next;
                         continue;
                     }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "link/commandstate.h"
+
 struct RemoteCall;
 
 enum : uint8_t {
@@ -49,10 +51,9 @@ void installRemoteHandlers(const RemoteHandlerEntry (&entries)[N])
     installRemoteHandlers(entries, N);
 }
 
-// The program side's command state as getCommandState answers it (2 while a
-// program is stopped or running), which the screen side's answer to an exit
-// request depends on; installed at start-up.
-using CommandStateQuery = int (*)();
+// The program side's command state as getCommandState answers it, which the
+// screen side's answer to an exit request depends on; installed at start-up.
+using CommandStateQuery = CommandState (*)();
 extern CommandStateQuery commandStateQuery;
 
 // Runs the handler of a received message. False with *reason set for a
