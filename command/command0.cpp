@@ -108,10 +108,10 @@ bool removeImmediateLine()
     linetbl* entry = &program->lineptr[last];
     if (entry->lineNumber() != 0 || entry->next != -3 || isLineOnFlowStack(program, last))
         return false;
-    uint8_t* block = static_cast<uint8_t*>(program->lineBlocks);
+    uint8_t* block = program->lineBlocks;
     if (!block || entry->code != block + sizeof(void*) + 1)
         return false;
-    program->lineBlocks = *reinterpret_cast<void**>(block);
+    program->lineBlocks = *reinterpret_cast<uint8_t**>(block);
     ZV_FREE(block);
     entry->code = nullptr;
     entry->source = nullptr;

@@ -253,7 +253,7 @@ static int statusPrograms(int unit, int handle, bool withLinks)
                          static_cast<int>(program->linkCount), program->linkCount == 1 ? "LINK" : "LINKS"))
             return 1;
         if (withLinks && program->linkTable && program->linkCount > 0) {
-            const LibraryLink* links = static_cast<const LibraryLink*>(program->linkTable);
+            const LibraryLink* links = program->linkTable;
             for (int i = 0; i < program->linkCount && links[i].library; i++) {
                 char name[300] = "";
                 if (links[i].functionIndex >= DICT_BASE && links[i].functionIndex < DICT_BASE + program->dict_lim)
@@ -457,16 +457,16 @@ static int statusBreakpoints(int unit, int handle)
     for (pcb* program = programList; program; program = program->next) {
         if (statusPrintf(unit, handle, "break points in program %s:\n", program->progname))
             return 1;
-        for (BreakLine* stop = static_cast<BreakLine*>(program->lineStops); stop; stop = stop->next)
+        for (BreakLine* stop = program->lineStops; stop; stop = stop->next)
             if (statusPrintf(unit, handle, "BREAK LINE %05ld:%02d\n", static_cast<long>(stop->line),
                              static_cast<int>(stop->clause)))
                 return 1;
-        for (BreakPointVariable* v = static_cast<BreakPointVariable*>(program->variableStops); v; v = v->next) {
+        for (BreakPointVariable* v = program->variableStops; v; v = v->next) {
             v->formatName(program, name, sizeof name);
             if (statusPrintf(unit, handle, "BREAK VARIABLE %s\n", name))
                 return 1;
         }
-        for (DisplayVariable* v = static_cast<DisplayVariable*>(program->displayVariables); v; v = v->next) {
+        for (DisplayVariable* v = program->displayVariables; v; v = v->next) {
             v->formatName(program, name, sizeof name);
             if (statusPrintf(unit, handle, "DISPLAY VARIABLE %s\n", name))
                 return 1;

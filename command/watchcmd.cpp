@@ -192,7 +192,7 @@ int applyBreak(pcb* program, bool off, bool begin, bool hasTarget, const char* t
                 return ERR_OUT_OF_MEMORY;
             entry->line = line;
             entry->clause = clause;
-            entry->next = static_cast<BreakLine*>(program->lineStops);
+            entry->next = program->lineStops;
             program->lineStops = entry;
             return 0;
         }
@@ -208,7 +208,7 @@ int applyBreak(pcb* program, bool off, bool begin, bool hasTarget, const char* t
             return ERR_OUT_OF_MEMORY;
         v->copyFrom(description);
         v->takeSnapshot(program);
-        v->next = static_cast<BreakPointVariable*>(program->variableStops);
+        v->next = program->variableStops;
         program->variableStops = v;
         return 0;
     }
@@ -229,7 +229,7 @@ DisplayVariable* newDisplayVariable(pcb* program, const VariableInformation& des
     d->toPrinter = print;
     d->fileHandle = handle;
     d->takeSnapshot(program);
-    d->next = static_cast<DisplayVariable*>(program->displayVariables);
+    d->next = program->displayVariables;
     program->displayVariables = d;
     return d;
 }

@@ -210,8 +210,8 @@ dictEntry* growStringEntry(pcb* program, int index, int length)
     }
     // The old block stays with the program's blocks: a stopped run may still
     // hold pointers to it on its stacks.
-    node->next = static_cast<pendingEntry*>(program->dictBlocks);
-    program->dictBlocks = node;
+    node->next = reinterpret_cast<pendingEntry*>(program->dictBlocks);
+    program->dictBlocks = reinterpret_cast<uint8_t*>(node);
     program->dictEntryPointer[index - DICT_BASE] = entry;
     if (name)
         program->dictNamePointer[index - DICT_BASE] = node->name;
@@ -245,8 +245,8 @@ void adoptPendingEntries(pcb* program, CommandWork* work)
         last = p;
     }
     program->dictEntryCount = maxOf(program->dictEntryCount, highest - DICT_BASE + 1);
-    last->next = static_cast<pendingEntry*>(program->dictBlocks);
-    program->dictBlocks = head;
+    last->next = reinterpret_cast<pendingEntry*>(program->dictBlocks);
+    program->dictBlocks = reinterpret_cast<uint8_t*>(head);
     program->editFlags |= EDIT_LINES_CHANGED;
     work->pendingEntries = nullptr;
 }

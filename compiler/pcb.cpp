@@ -117,7 +117,8 @@ void freePCBTables(pcb* program)
     freeBlockChain(program->lineBlocks);
     freeBlockChain(program->dictBlocks);
     freeBreakAndWatchLists(program);
-    program->lineBlocks = program->dictBlocks = nullptr;
+    program->lineBlocks = nullptr;
+    program->dictBlocks = nullptr;
     ZV_FREE(program->codeBlock);
     ZV_FREE(program->sourceBlock);
     ZV_FREE(program->linkTable);

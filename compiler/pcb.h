@@ -11,6 +11,10 @@
 #include "core/valuetypes.h"
 
 struct dictEntry;
+struct LibraryLink;
+struct BreakLine;
+class BreakPointVariable;
+class DisplayVariable;
 
 #define MAX_DICTIONARY_ELEMENTS 32511
 #define DICT_BASE 256
@@ -65,14 +69,18 @@ struct pcb {
     int32_t linkCount = 0;
     Attribute nameAttribute;
     linetbl* lineptr = nullptr;
-    void* linkTable = nullptr;
+    LibraryLink* linkTable = nullptr;
     uint8_t* codeBlock = nullptr;
     uint8_t* sourceBlock = nullptr;
-    void* lineBlocks = nullptr;
-    void* dictBlocks = nullptr;
-    void* lineStops = nullptr;
-    void* variableStops = nullptr;
-    void* displayVariables = nullptr;
+    // Blocks the program owns, each chain linked through the blocks' first
+    // word: stored line blocks (statement.h), and dictionary blocks (entries
+    // adopted from compiled lines as pendingEntry nodes, or a loaded file's
+    // dictionary storage).
+    uint8_t* lineBlocks = nullptr;
+    uint8_t* dictBlocks = nullptr;
+    BreakLine* lineStops = nullptr;
+    BreakPointVariable* variableStops = nullptr;
+    DisplayVariable* displayVariables = nullptr;
     uint8_t stopAtLine = 0;
     int16_t firstLine = 0;
     int16_t currentLine = 0;

@@ -13,7 +13,7 @@ BreakDisplayTable* breakDisplayTables = nullptr;
 
 BreakLine* findBreakLine(pcb* program, int32_t line, int32_t clause, bool unlink)
 {
-    BreakLine** link = reinterpret_cast<BreakLine**>(&program->lineStops);
+    BreakLine** link = &program->lineStops;
     for (BreakLine* entry = *link; entry; link = &entry->next, entry = entry->next) {
         if (!entry->matches(line, clause))
             continue;
@@ -227,7 +227,7 @@ void closeWatchFileIfUnused(int32_t handle)
     if (!handle)
         return;
     for (pcb* program = programList; program; program = program->next)
-        for (DisplayVariable* d = static_cast<DisplayVariable*>(program->displayVariables); d; d = d->next)
+        for (DisplayVariable* d = program->displayVariables; d; d = d->next)
             if (d->fileHandle == handle)
                 return;
     for (BreakDisplayTable* entry = breakDisplayTables; entry; entry = entry->next)
@@ -240,7 +240,7 @@ void closeWatchFileIfUnused(int32_t handle)
 
 void freeLineStops(pcb* program)
 {
-    for (BreakLine* entry = static_cast<BreakLine*>(program->lineStops); entry;) {
+    for (BreakLine* entry = program->lineStops; entry;) {
         BreakLine* next = entry->next;
         ZV_DELETE(entry);
         entry = next;
@@ -250,7 +250,7 @@ void freeLineStops(pcb* program)
 
 void freeVariableStops(pcb* program)
 {
-    for (BreakPointVariable* v = static_cast<BreakPointVariable*>(program->variableStops); v;) {
+    for (BreakPointVariable* v = program->variableStops; v;) {
         BreakPointVariable* next = v->next;
         ZV_DELETE(v);
         v = next;
@@ -262,7 +262,7 @@ void freeDisplayVariables(pcb* program)
 {
     // Each entry leaves the list before it goes, so that the file check
     // sees only the entries still alive.
-    while (DisplayVariable* d = static_cast<DisplayVariable*>(program->displayVariables)) {
+    while (DisplayVariable* d = program->displayVariables) {
         program->displayVariables = d->next;
         deleteDisplayVariable(d);
     }

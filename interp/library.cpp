@@ -45,7 +45,7 @@ static int noProgramReset(pcb* program)
 int (*libraryCommandHook)(pcb* library, int letter) = noLibraryCommand;
 int (*resetProgramHook)(pcb* program) = noProgramReset;
 
-static LibraryLink* linksOf(const pcb* program) { return static_cast<LibraryLink*>(program->linkTable); }
+static LibraryLink* linksOf(const pcb* program) { return program->linkTable; }
 
 static bool isProgramExtension(const char* extension)
 {

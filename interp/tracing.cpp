@@ -260,7 +260,7 @@ bool checkBreakPoints(const linetbl* line, int offset)
     bool stop = false;
     if (number && program->lineStops) {
         int clause = lineClauseNumber(line, offset);
-        for (BreakLine* entry = static_cast<BreakLine*>(program->lineStops); entry; entry = entry->next) {
+        for (BreakLine* entry = program->lineStops; entry; entry = entry->next) {
             if (!entry->matches(number, clause))
                 continue;
             if (entry->oneShot) {
@@ -273,7 +273,7 @@ bool checkBreakPoints(const linetbl* line, int offset)
             break;
         }
     }
-    for (BreakPointVariable* v = static_cast<BreakPointVariable*>(program->variableStops); v; v = v->next) {
+    for (BreakPointVariable* v = program->variableStops; v; v = v->next) {
         if (v->isUnchanged(program))
             continue;
         v->takeSnapshot(program);
@@ -283,7 +283,7 @@ bool checkBreakPoints(const linetbl* line, int offset)
     }
     if (program->displayVariables) {
         int clause = number ? lineClauseNumber(line, offset) : 0;
-        for (DisplayVariable* d = static_cast<DisplayVariable*>(program->displayVariables); d; d = d->next) {
+        for (DisplayVariable* d = program->displayVariables; d; d = d->next) {
             if (d->isUnchanged(program))
                 continue;
             if (changedLine)
@@ -336,7 +336,7 @@ int traceLine(int32_t lineNumber, int lineIndex)
 bool isFunctionBreak(const uint8_t* name)
 {
     pcb* program = t.curpcb;
-    for (BreakPointVariable* v = static_cast<BreakPointVariable*>(program->variableStops); v; v = v->next) {
+    for (BreakPointVariable* v = program->variableStops; v; v = v->next) {
         const uint8_t* watched = v->getName(program);
         if (watched && name && equalCountedStrings(watched, name)) {
             sendFunctionBreak(name);
@@ -350,13 +350,13 @@ bool isFunctionBreak(const uint8_t* name)
 
 void snapshotVariableStops(pcb* program)
 {
-    for (BreakPointVariable* v = static_cast<BreakPointVariable*>(program->variableStops); v; v = v->next)
+    for (BreakPointVariable* v = program->variableStops; v; v = v->next)
         v->takeSnapshot(program);
 }
 
 void snapshotDisplayVariables(pcb* program)
 {
-    for (DisplayVariable* d = static_cast<DisplayVariable*>(program->displayVariables); d; d = d->next)
+    for (DisplayVariable* d = program->displayVariables; d; d = d->next)
         d->takeSnapshot(program);
 }
 
