@@ -173,13 +173,19 @@ int zafFormat(ZafFormatOutput& out, const char* format, va_list* args)
     return static_cast<int>(out.at - start);
 }
 
+// The built-in conversions, each set once per process.
+static void registerBuiltIns()
+{
+    RegisterIntegerConversions();
+    RegisterRealConversions();
+    RegisterStringConversions();
+}
+
 int zafVsprintf(char* buffer, int bufferSize, const char* format, va_list args)
 {
     if (!buffer || bufferSize <= 0)
         return 0;
-    RegisterIntegerConversions();
-    RegisterRealConversions();
-    RegisterStringConversions();
+    registerBuiltIns();
     ZafFormatOutput out{buffer, buffer + bufferSize - 1};
     va_list copy;
     va_copy(copy, args);
@@ -199,6 +205,8 @@ int zafSprintf(char* buffer, int bufferSize, const char* format, ...)
 
 int zafVScan(const char* input, const char* format, va_list argList)
 {
+    // As for output: a scan before any format has run knows every letter.
+    registerBuiltIns();
     va_list copy;
     va_copy(copy, argList);
     va_list* args = &copy;

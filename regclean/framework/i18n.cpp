@@ -46,9 +46,9 @@ void InitCodeSet(const char* name)
         zafCodeSet->SetStringID("ISO8859-1");
         return;
     }
-    if ((zafCodeSet = managedCodeSet(name))) {
-        RemoveI18nCallback(ReleaseCodeSet, nullptr);   // the data manager owns it
-    } else if (!(zafCodeSet = platformCodeSet(name))) {
+    // The release stays registered for a code set the data manager holds too:
+    // it is not deleted then (the manager is its user), only no longer current.
+    if (!(zafCodeSet = managedCodeSet(name)) && !(zafCodeSet = platformCodeSet(name))) {
         zafCodeSet = new ZafCodeSetData;
         zafCodeSet->SetStringID("ISO8859-1");
     }
@@ -72,12 +72,10 @@ int SetCodeSet(const char* name)
         return 0;
     if (ZafCodeSetData* found = managedCodeSet(name)) {
         replaceCodeSet(found);
-        RemoveI18nCallback(ReleaseCodeSet, nullptr);
         return 0;
     }
     if (ZafCodeSetData* made = name && *name ? platformCodeSet(name) : nullptr) {
         replaceCodeSet(made);
-        AddI18nCallback(ReleaseCodeSet, nullptr, 0);
         return 0;
     }
     if (name && *name)
@@ -85,12 +83,15 @@ int SetCodeSet(const char* name)
     return 1;
 }
 
+// Deletes the code set when no one else holds it; either way it is no longer
+// current (one the data manager holds goes with the data manager).
 void ReleaseCodeSet(bool flag)
 {
-    if (flag && zafCodeSet && zafCodeSet->Unused()) {
+    if (!flag || !zafCodeSet)
+        return;
+    if (zafCodeSet->Unused())
         delete zafCodeSet;
-        zafCodeSet = nullptr;
-    }
+    zafCodeSet = nullptr;
 }
 
 // ---- callbacks ----

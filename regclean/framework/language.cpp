@@ -216,12 +216,14 @@ const char* CurrentLanguageName()
     return zafLanguageManager ? zafLanguageManager->LanguageName() : nullptr;
 }
 
+// Deletes the manager when no one else holds it; either way it is no longer current.
 void ReleaseLanguageManager(bool flag)
 {
-    if (flag && zafLanguageManager && zafLanguageManager->Unused()) {
+    if (!flag || !zafLanguageManager)
+        return;
+    if (zafLanguageManager->Unused())
         delete zafLanguageManager;
-        zafLanguageManager = nullptr;
-    }
+    zafLanguageManager = nullptr;
 }
 
 ZafLanguageData* GetLanguage(const char* className, const ZafLanguageStruct* defaultTable)

@@ -166,18 +166,17 @@ int SetLocale(const char* name)
     return 0;
 }
 
+// Deletes the current and the canonical locale when no one else holds them;
+// either way they are no longer current (the data manager keeps its own).
 void ReleaseLocale(bool flag)
 {
     if (!flag)
         return;
-    if (zafLocale && zafLocale->Unused()) {
+    if (zafLocale && zafLocale->Unused())
         delete zafLocale;
-        zafLocale = nullptr;
-    }
-    if (zafCanonicalLocale && zafCanonicalLocale->Unused()) {
+    if (zafCanonicalLocale && zafCanonicalLocale != zafLocale && zafCanonicalLocale->Unused())
         delete zafCanonicalLocale;
-        zafCanonicalLocale = nullptr;
-    }
+    zafLocale = zafCanonicalLocale = nullptr;
 }
 
 void ReadGrouping(const char* text, char grouping[10])

@@ -39,6 +39,8 @@ struct Digits {
     char text[1200];
     int length = 0;
     int prefix = 0;          // "0x" counted in the length
+    long trailingZeros = 0;  // fraction zeros beyond the 24 digits written,
+    int zerosAt = -1;        // inserted here (-1: after the digits)
     void Add(char c) { if (length < static_cast<int>(sizeof text) - 1) text[length++] = c; }
     void Add(const char* s) { while (*s) Add(*s++); }
 };
@@ -98,7 +100,7 @@ void writeNumber(ZafFormatOutput& out, const Digits& digits, bool negative, uint
     const char* open = loc.beginParenthesis ? loc.beginParenthesis : "(";
     const char* close = loc.endParenthesis ? loc.endParenthesis : ")";
 
-    long counted = digits.length;
+    long counted = digits.length + digits.trailingZeros;
     if (place == PLACE_PARENTHESES)
         counted += negative ? static_cast<long>(strlen(open) + strlen(close)) : 1;
     else if (place != PLACE_NONE)
@@ -126,7 +128,10 @@ void writeNumber(ZafFormatOutput& out, const Digits& digits, bool negative, uint
         out.Fill('0', width - counted);
     if (precision > counted)
         out.Fill('0', precision - counted);
-    out.Put(digits.text + digits.prefix, digits.length - digits.prefix);
+    int zerosAt = digits.zerosAt >= 0 ? digits.zerosAt : digits.length;
+    out.Put(digits.text + digits.prefix, zerosAt - digits.prefix);
+    out.Fill('0', digits.trailingZeros);
+    out.Put(digits.text + zerosAt, digits.length - zerosAt);
     if (left)
         out.Fill(' ', width - std::max(counted, static_cast<long>(precision)));
     if (place == PLACE_AFTER_DIGITS)
@@ -331,6 +336,7 @@ void exponentForm(Digits& d, const Decimal& x, int precision, bool point, const 
         d.Add(separator);
     for (int i = 1; i <= precision; i++)
         d.Add(text[i]);
+    d.zerosAt = d.length;   // more fraction zeros go before the exponent
     allZero = true;
     for (int i = 0; i <= precision; i++)
         allZero = allZero && text[i] == '0';
@@ -422,11 +428,12 @@ void realOutput(va_list* args, ZafFormatOutput& out, char letter, uint32_t flags
                 exponentAt--;
             exponentAt--;
         }
-        if (!alternate)
+        if (!alternate) {
             trimFraction(d, separator, exponentAt);
+            d.zerosAt = -1;   // without "#" no zeros go beyond 24 digits
+        }
     }
-    for (int i = 0; i < extraZeros; i++)
-        d.Add('0');
+    d.trailingZeros = extraZeros;
     // A negative value written as zero carries no sign.
     bool negative = std::signbit(value) && !allZero;
     writeNumber(out, d, negative, flags, width, -1, realPlace);
