@@ -2,7 +2,6 @@
 #include "regclean/framework/files.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -198,35 +197,24 @@ int ZafBinaryFile::Write(const char* text)
     return written;
 }
 
+// For a normal value the two words are (sign, e + 1022, fraction of 2m - 1)
+// with value = m * 2^e, 0.5 <= m < 1: the IEEE 754 bits themselves, which
+// also carry subnormal, infinite and not-a-number values through unchanged.
+// Zero, negative zero too, is two zero words.
 int ZafBinaryFile::Write(double value)
 {
-    uint32_t high = 0, low = 0;
-    if (value != 0 && std::isfinite(value)) {
-        int e;
-        double m = std::frexp(std::fabs(value), &e);     // 0.5 <= m < 1
-        double fraction = 2 * m - 1;
-        // The 52 fraction bits, the first 20 in the high word.
-        uint64_t bits = static_cast<uint64_t>(std::ldexp(fraction, 52));
-        high = (value < 0 ? 0x80000000u : 0) | (static_cast<uint32_t>(e + 1022) & 0x7ff) << 20 |
-               static_cast<uint32_t>(bits >> 32);
-        low = static_cast<uint32_t>(bits);
-    }
-    return Write(high) + Write(low);
+    uint64_t bits = 0;
+    if (value != 0)
+        memcpy(&bits, &value, sizeof bits);
+    return Write(static_cast<uint32_t>(bits >> 32)) + Write(static_cast<uint32_t>(bits));
 }
 
 int ZafBinaryFile::Read(double& value)
 {
     uint32_t high = 0, low = 0;
     int n = Read(high) + Read(low);
-    if ((high & 0x7fffffff) == 0 && low == 0) {
-        value = 0;
-        return n;
-    }
-    int exponent = static_cast<int>((high >> 20) & 0x7ff);
-    uint64_t fraction = (static_cast<uint64_t>(high & 0xfffff) << 32) | low;
-    value = std::ldexp(1.0 + std::ldexp(static_cast<double>(fraction), -52), exponent - 1023);
-    if (high & 0x80000000u)
-        value = -value;
+    uint64_t bits = (high & 0x7fffffff) == 0 && low == 0 ? 0 : (static_cast<uint64_t>(high) << 32) | low;
+    memcpy(&value, &bits, sizeof value);
     return n;
 }
 

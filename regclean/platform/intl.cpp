@@ -29,10 +29,12 @@
 //   LOCALE_ICURRDIGITS       <- frac_digits, LOCALE_IINTLCURRDIGITS <- int_frac_digits
 //   LOCALE_SPOSITIVESIGN     <- positive_sign, LOCALE_SNEGATIVESIGN <- negative_sign
 //   LOCALE_SDATE             <- the first separator in nl_langinfo(D_FMT)
+//                              ("%D" counts as "/", "%F" as "-")
 //   LOCALE_SSHORTDATE        <- D_FMT as a Windows picture: %d dd, %e d, %m MM,
 //                              %b and %h MMM, %y yy, %Y yyyy, %D MM/dd/yy,
 //                              %F yyyy-MM-dd; other characters as they are
 //   LOCALE_STIME             <- the first separator in nl_langinfo(T_FMT)
+//                              ("%T" and "%R" count as ":")
 //   LOCALE_ITIME             <- 1 when T_FMT counts hours by %H, %T or %R
 // A value the locale leaves out (an empty text, or CHAR_MAX for a number, as
 // the C locale does for money) is not answered, so the caller keeps its own.
@@ -175,11 +177,15 @@ static int numberText(char value, char* buffer, int size)
     return copyOut(text, buffer, size);
 }
 
-// The first character of a date or time format that is no conversion.
+// The first character of a date or time format that is no conversion; the
+// conversions that stand for several ("%T" is "%H:%M:%S") count as written out.
 static int separatorOf(const char* format, char* buffer, int size)
 {
     for (const char* p = format; p && *p; p++) {
         if (*p == '%') {
+            const char* separator = p[1] == 'T' || p[1] == 'R' ? ":" : p[1] == 'D' ? "/" : p[1] == 'F' ? "-" : nullptr;
+            if (separator)
+                return copyOut(separator, buffer, size);
             if (p[1])
                 p++;
             continue;

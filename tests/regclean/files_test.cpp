@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,8 @@ TEST_F(Files, TypedValuesWrittenAndReadBack)
 TEST_F(Files, RealsRoundTripThroughTheTwoWords)
 {
     std::string name = path("reals.bin");
-    const double values[] = {1.0, -2.5, 0.1, 1e300, -1e-300, 3.141592653589793, 123456789.125};
+    const double values[] = {1.0, -2.5, 0.1, 1e300, -1e-300, 3.141592653589793, 123456789.125,
+                             5e-324, -2.2250738585072009e-308, std::numeric_limits<double>::infinity()};
     {
         ZafDiskFile file(name.c_str(), ZAF_FILE_CREATE | ZAF_FILE_BINARY);
         for (double v : values)
@@ -101,6 +103,12 @@ TEST_F(Files, RealsRoundTripThroughTheTwoWords)
         file.Read(back);
         EXPECT_EQ(back, v);
     }
+    // Negative zero is written as zero.
+    {
+        ZafDiskFile out(name.c_str(), ZAF_FILE_CREATE | ZAF_FILE_BINARY);
+        out.Write(-0.0);
+    }
+    EXPECT_EQ(bytes(name), std::vector<unsigned char>(8, 0));
 }
 
 TEST_F(Files, AStringLongerThanTheBufferIsRefused)
