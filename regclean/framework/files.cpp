@@ -120,16 +120,16 @@ int ZafBinaryFile::Write(const void* buffer, int size, int count)
     return WriteData(buffer, size * count);
 }
 
-int ZafBinaryFile::ReadHeader(int& length, bool& wide)
+// The length of a counted string, -1 (error 16) when no header could be read.
+int ZafBinaryFile::ReadHeader(bool& wide)
 {
     uint16_t header = 0;
     if (ReadData(&header, 2) != 2) {
         error = ZAF_FILE_ERROR_READ;
-        return 0;
+        return -1;
     }
-    length = header & 0x7fff;
     wide = header & 0x8000;
-    return 2;
+    return header & 0x7fff;
 }
 
 int ZafBinaryFile::ReadCharacters(char* buffer, int length, bool wide)
@@ -157,12 +157,10 @@ int ZafBinaryFile::Read(char* buffer, int maximumLength)
         return 0;
     if (maximumLength != 0)
         buffer[0] = '\0';
-    int length = 0;
     bool wide = false;
-    if (!ReadHeader(length, wide))
-        return 0;
-    if (length == 0)
-        return 2;
+    int length = ReadHeader(wide);
+    if (length <= 0)
+        return length < 0 ? 0 : 2;
     if (maximumLength < 0 || length + 1 > maximumLength) {
         error = ZAF_FILE_ERROR_READ;
         Seek(-2, SEEK_CUR);
@@ -174,12 +172,10 @@ int ZafBinaryFile::Read(char* buffer, int maximumLength)
 int ZafBinaryFile::Read(char** text)
 {
     *text = nullptr;
-    int length = 0;
     bool wide = false;
-    if (!ReadHeader(length, wide))
-        return 0;
-    if (length == 0)
-        return 2;
+    int length = ReadHeader(wide);
+    if (length <= 0)
+        return length < 0 ? 0 : 2;
     *text = static_cast<char*>(malloc(length + 1));
     if (!*text)
         abort();

@@ -71,7 +71,7 @@ protected:
     uint16_t mode;
 
 private:
-    int ReadHeader(int& length, bool& wide);
+    int ReadHeader(bool& wide);
     int ReadCharacters(char* buffer, int length, bool wide);
 };
 

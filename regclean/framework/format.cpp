@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "regclean/framework/codeset.h"
+#include "regclean/framework/locale.h"
 #include "regclean/framework/zafstring.h"
 
 namespace {
@@ -171,6 +173,16 @@ int zafFormat(ZafFormatOutput& out, const char* format, va_list* args)
     }
     out.Terminate();
     return static_cast<int>(out.at - start);
+}
+
+bool FirstRegistration(bool& registered)
+{
+    if (registered)
+        return false;
+    registered = true;
+    if (!zafLocale)
+        I18nInitialize(nullptr);
+    return true;
 }
 
 // The built-in conversions, each set once per process.

@@ -50,6 +50,9 @@ enum { ZAF_CONVERSION_CAPACITY = 40 };
 // False when the table holds its 40 entries already.
 bool RegisterOutputConversion(char letter, ZafOutputFunction function);
 bool RegisterInputConversion(char letter, ZafInputFunction function);
+// True the first time for one set of conversions, after making sure the
+// internationalisation is set up (its conversions follow the current locale).
+bool FirstRegistration(bool& registered);
 void RegisterIntegerConversions();
 void RegisterRealConversions();
 void RegisterStringConversions();

@@ -441,9 +441,9 @@ void realOutput(va_list* args, ZafFormatOutput& out, char letter, uint32_t flags
 
 // ---- input ----
 
-bool endsNumber(char c, const char* format, bool parenthesis)
+bool endsNumber(char c, char nextFormat, bool parenthesis)
 {
-    return c == '\0' || zafIsSpace(static_cast<unsigned char>(c)) || c == *format || (parenthesis && c == ')');
+    return c == '\0' || zafIsSpace(static_cast<unsigned char>(c)) || c == nextFormat || (parenthesis && c == ')');
 }
 
 // Skips white space unless told not to, and an opening parenthesis.
@@ -457,6 +457,25 @@ bool startNumber(const char** input, uint32_t flags)
         return true;
     }
     return false;
+}
+
+// Where a number read ends: -1 when it may not end there (or has no digit),
+// 0 when nothing is to be stored, 1 when the caller stores the value.
+int endNumber(va_list* args, const char** input, const char* p, int digits, char nextFormat, bool parenthesis,
+              uint32_t flags)
+{
+    if (digits == 0 || !endsNumber(*p, nextFormat, parenthesis))
+        return -1;
+    if (parenthesis && *p == ')')
+        p++;
+    *input = p;
+    if (flags & ZAF_SCAN_SUPPRESS)
+        return 0;
+    if (flags & ZAF_SCAN_OBJECT) {
+        (void)va_arg(*args, ZafFormatData*);
+        return -1;   // no data class of the framework holds a number
+    }
+    return 1;
 }
 
 int digitValue(char c)
@@ -503,17 +522,8 @@ int integerInput(va_list* args, const char** input, char letter, uint32_t flags,
         text[n++] = *p++;
         digits++;
     }
-    if (digits == 0 || !endsNumber(*p, *format, parenthesis))
-        return -1;
-    if (parenthesis && *p == ')')
-        p++;
-    *input = p;
-    if (flags & ZAF_SCAN_SUPPRESS)
-        return 0;
-    if (flags & ZAF_SCAN_OBJECT) {
-        (void)va_arg(*args, ZafFormatData*);
-        return -1;   // no data class of the framework holds a number
-    }
+    if (int end = endNumber(args, input, p, digits, **format, parenthesis, flags); end <= 0)
+        return end;
     // The digits after the sign and any "0x".
     unsigned long magnitude = 0;
     for (int i = 0; i < n; i++) {
@@ -576,17 +586,8 @@ int realInput(va_list* args, const char** input, char letter, uint32_t flags, in
         }
         signAllowed = false;
     }
-    if (digits == 0 || !endsNumber(*p, *format, parenthesis))
-        return -1;
-    if (parenthesis && *p == ')')
-        p++;
-    *input = p;
-    if (flags & ZAF_SCAN_SUPPRESS)
-        return 0;
-    if (flags & ZAF_SCAN_OBJECT) {
-        (void)va_arg(*args, ZafFormatData*);
-        return -1;   // no data class of the framework holds a number
-    }
+    if (int end = endNumber(args, input, p, digits, **format, parenthesis, flags); end <= 0)
+        return end;
     text[n] = '\0';
     double value = 0;
     const char* begin = text[0] == '+' ? text + 1 : text;
@@ -607,11 +608,8 @@ int realInput(va_list* args, const char** input, char letter, uint32_t flags, in
 void RegisterIntegerConversions()
 {
     static bool registered = false;
-    if (registered)
+    if (!FirstRegistration(registered))
         return;
-    registered = true;
-    if (!zafLocale)
-        I18nInitialize(nullptr);
     for (char c : {'d', 'i', 'o', 'u', 'x', 'X'})
         RegisterOutputConversion(c, integerOutput);
     for (char c : {'d', 'D', 'i', 'o', 'O', 'u', 'x', 'X'})
@@ -621,11 +619,8 @@ void RegisterIntegerConversions()
 void RegisterRealConversions()
 {
     static bool registered = false;
-    if (registered)
+    if (!FirstRegistration(registered))
         return;
-    registered = true;
-    if (!zafLocale)
-        I18nInitialize(nullptr);
     for (char c : {'e', 'E', 'f', 'F', 'g', 'G'}) {
         RegisterOutputConversion(c, realOutput);
         RegisterInputConversion(c, realInput);

@@ -32,7 +32,7 @@ ZafStringData::ZafStringData(bool staticFlag) : staticData(staticFlag)
 }
 
 ZafStringData::ZafStringData(const char* value, int maxLen, bool staticFlag)
-    : staticData(staticFlag), maxLength(maxLen)
+    : staticData(staticFlag), maxLength(maxLen < -1 ? -1 : maxLen)
 {
     RegisterStringConversions();
     bufferSize = maxLength != -1 ? maxLength + 1 : value ? static_cast<int>(strlen(value)) + 11 : 255;
@@ -417,11 +417,8 @@ static int stringInput(va_list* args, const char** input, char letter, uint32_t 
 void RegisterStringConversions()
 {
     static bool registered = false;
-    if (registered)
+    if (!FirstRegistration(registered))
         return;
-    registered = true;
-    if (!zafLocale)
-        I18nInitialize(nullptr);
     RegisterOutputConversion('c', stringOutput);
     RegisterOutputConversion('s', stringOutput);
     RegisterInputConversion('s', stringInput);
