@@ -32,18 +32,7 @@ ZafElement* ZafChangeNotifier::AddNotification(ZafElement* observer, ZafNotifyFu
     for (int i = 0; i < n; i++)
         if (table[i].observer == observer && table[i].callback == callback)
             return observer;
-    // Room for 5 entries (the terminator included) at first; a full table is
-    // copied into one with room for 5 more.
-    if (!table) {
-        table = static_cast<Entry*>(calloc(5, sizeof(Entry)));
-    } else if ((n + 1) % 5 == 0) {
-        Entry* grown = static_cast<Entry*>(calloc(n + 6, sizeof(Entry)));
-        memcpy(grown, table, n * sizeof(Entry));
-        free(table);
-        table = grown;
-    }
-    if (!table)
-        abort();
+    zafGrowTable(table, n);
     table[n] = Entry{observer, callback, flags};
     table[n + 1] = Entry{nullptr, nullptr, 0};
     return observer;

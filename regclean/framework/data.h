@@ -3,10 +3,29 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "regclean/framework/element.h"
 
 using ZafNotifyFunction = void (*)(ZafElement* observer, uint32_t flags);
+
+// Room for one more entry and the terminator in a table of n entries (null
+// while empty): 5 slots at first, and a copy with 5 more whenever n + 1 is a
+// multiple of 5. The observer table and the internationalisation callbacks grow so.
+template <typename Entry>
+void zafGrowTable(Entry*& table, int n)
+{
+    if (table && (n + 1) % 5 != 0)
+        return;
+    auto* grown = static_cast<Entry*>(calloc(table ? n + 6 : 5, sizeof(Entry)));
+    if (!grown)
+        abort();
+    if (table)
+        memcpy(grown, table, n * sizeof(Entry));
+    free(table);
+    table = grown;
+}
 
 // The observer table is both the list of parties to tell about changes and
 // the list of users of the data object: an owner deletes a shared data object

@@ -10,59 +10,60 @@
 #include "regclean/framework/zafstring.h"
 
 namespace {
-struct OutputEntry {
-    char letter;
-    ZafOutputFunction function;
-};
-struct InputEntry {
-    char letter;
-    ZafInputFunction function;
-};
-OutputEntry outputTable[ZAF_CONVERSION_CAPACITY];
-int outputCount = 0;
-InputEntry inputTable[ZAF_CONVERSION_CAPACITY];
-int inputCount = 0;
+// One table of conversions: filled from the start, the first entry of a
+// letter wins, nothing is removed.
+template <typename Function>
+struct ConversionTable {
+    struct Entry {
+        char letter;
+        Function function;
+    };
+    Entry entries[ZAF_CONVERSION_CAPACITY];
+    int count = 0;
 
-ZafOutputFunction outputFunction(char letter)
-{
-    for (int i = 0; i < outputCount; i++)
-        if (outputTable[i].letter == letter)
-            return outputTable[i].function;
-    return nullptr;
-}
-
-ZafInputFunction inputFunction(char letter)
-{
-    for (int i = 0; i < inputCount; i++)
-        if (inputTable[i].letter == letter)
-            return inputTable[i].function;
-    return nullptr;
-}
+    Function Find(char letter) const
+    {
+        for (int i = 0; i < count; i++)
+            if (entries[i].letter == letter)
+                return entries[i].function;
+        return nullptr;
+    }
+    bool Register(char letter, Function function)
+    {
+        if (count >= ZAF_CONVERSION_CAPACITY)
+            return false;
+        entries[count++] = Entry{letter, function};
+        return true;
+    }
+};
+ConversionTable<ZafOutputFunction> outputTable;
+ConversionTable<ZafInputFunction> inputTable;
 }
 
 bool RegisterOutputConversion(char letter, ZafOutputFunction function)
 {
-    if (outputCount >= ZAF_CONVERSION_CAPACITY)
-        return false;
-    outputTable[outputCount++] = OutputEntry{letter, function};
-    return true;
+    return outputTable.Register(letter, function);
 }
 
 bool RegisterInputConversion(char letter, ZafInputFunction function)
 {
-    if (inputCount >= ZAF_CONVERSION_CAPACITY)
-        return false;
-    inputTable[inputCount++] = InputEntry{letter, function};
-    return true;
+    return inputTable.Register(letter, function);
+}
+
+// How much of count fits before the terminator's place; cut records the rest.
+long ZafFormatOutput::Room(long count)
+{
+    long room = end - at;
+    if (count > room) {
+        cut = true;
+        return room;
+    }
+    return count;
 }
 
 void ZafFormatOutput::Put(const char* text, long length)
 {
-    long room = end - at;
-    if (length > room) {
-        length = room;
-        cut = true;
-    }
+    length = Room(length);
     if (length > 0) {
         memcpy(at, text, length);
         at += length;
@@ -77,11 +78,7 @@ void ZafFormatOutput::Put(const char* text)
 
 void ZafFormatOutput::Fill(char c, long count)
 {
-    long room = end - at;
-    if (count > room) {
-        count = room;
-        cut = true;
-    }
+    count = Room(count);
     if (count > 0) {
         memset(at, c, count);
         at += count;
@@ -165,7 +162,7 @@ int zafFormat(ZafFormatOutput& out, const char* format, va_list* args)
                 *va_arg(*args, int16_t*) = static_cast<int16_t>(count);
             else
                 *va_arg(*args, int32_t*) = count;
-        } else if (ZafOutputFunction function = outputFunction(letter)) {
+        } else if (ZafOutputFunction function = outputTable.Find(letter)) {
             function(args, out, letter, flags, width, precision);
         } else {
             out.Put(&letter, 1);
@@ -288,7 +285,7 @@ int zafVScan(const char* input, const char* format, va_list argList)
                     width = readNumber(p);
                     break;
                 }
-                ZafInputFunction function = inputFunction(c);
+                ZafInputFunction function = inputTable.Find(c);
                 int result = function ? function(args, &in, c, flags, width, &p) : -1;
                 if (result < 0)
                     stop = true;

@@ -34,6 +34,9 @@ struct ZafFormatOutput {
     void Put(const char* text);
     void Fill(char c, long count);
     void Terminate() { *at = '\0'; }
+
+private:
+    long Room(long count);
 };
 
 // An output function takes its arguments from args, writes its text at out.

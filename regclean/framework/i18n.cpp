@@ -126,18 +126,7 @@ bool AddI18nCallback(ZafI18nRelease release, ZafI18nReload reload, ZafClassID cl
     for (int i = 0; i < n; i++)
         if (callbacks[i].reload == reload && callbacks[i].release == release)
             return true;
-    // Room for 5 entries at first, then 5 more whenever it is full.
-    if (!callbacks) {
-        callbacks = static_cast<I18nCallback*>(calloc(5, sizeof(I18nCallback)));
-    } else if ((n + 1) % 5 == 0) {
-        auto* grown = static_cast<I18nCallback*>(calloc(n + 6, sizeof(I18nCallback)));
-        if (grown)
-            memcpy(grown, callbacks, n * sizeof(I18nCallback));
-        free(callbacks);
-        callbacks = grown;
-    }
-    if (!callbacks)
-        abort();
+    zafGrowTable(callbacks, n);
     callbacks[n] = I18nCallback{reload, release, classID};
     callbacks[n + 1] = I18nCallback{nullptr, nullptr, -1};
     return true;
