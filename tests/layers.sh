@@ -23,8 +23,7 @@ app:      core files link compiler interp command screen gui print app
 bench:    core files link compiler interp command screen gui print app bench
 regclean: regclean
 '
-# Folders that may include the toolkit's headers (zvregclean draws through
-# its own platform layer, never the toolkit).
+# Folders that may include the toolkit's headers.
 toolkit='screen gui print app'
 
 folders=$(awk -F: 'NF > 1 { print $1 }' <<<"$matrix" | while read -r f; do [ -d "$f" ] && echo "$f"; done)
