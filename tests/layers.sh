@@ -27,7 +27,7 @@ bench:    core files link compiler interp command screen gui print app bench
 regclean: regclean
 '
 # Folders that may include the toolkit's headers.
-toolkit='screen gui print app regclean'
+toolkit='screen gui print app'
 extensions='c cc cpp cxx h hh hpp hxx inc ipp tcc'
 
 folders=$(awk -F: 'NF > 1 { print $1 }' <<<"$matrix" | while read -r f; do [ -d "$f" ] && echo "$f"; done)

@@ -1,0 +1,153 @@
+// data.h - data objects: named values shared by several users, which tell
+// their users when they change; records of data objects and the data manager.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "regclean/framework/element.h"
+
+using ZafNotifyFunction = void (*)(ZafElement* observer, uint32_t flags);
+
+// Room for one more entry and the terminator in a table of n entries (null
+// while empty): 5 slots at first, and a copy with 5 more whenever n + 1 is a
+// multiple of 5. The observer table and the internationalisation callbacks grow so.
+template <typename Entry>
+void zafGrowTable(Entry*& table, int n)
+{
+    if (table && (n + 1) % 5 != 0)
+        return;
+    auto* grown = static_cast<Entry*>(calloc(table ? n + 6 : 5, sizeof(Entry)));
+    if (!grown)
+        abort();
+    if (table)
+        memcpy(grown, table, n * sizeof(Entry));
+    free(table);
+    table = grown;
+}
+
+// The observer table is both the list of parties to tell about changes and
+// the list of users of the data object: an owner deletes a shared data object
+// only when its table has become empty.
+class ZafChangeNotifier {
+public:
+    struct Entry {
+        ZafElement* observer;
+        ZafNotifyFunction callback;
+        uint32_t flags;
+    };
+
+    ZafChangeNotifier() = default;
+    ZafChangeNotifier(const ZafChangeNotifier&) : ZafChangeNotifier() {}
+    ZafChangeNotifier& operator=(const ZafChangeNotifier&) = delete;
+    virtual ~ZafChangeNotifier();
+    virtual uint32_t SetNotificationFlags(ZafElement* observer, uint32_t flags);
+    virtual uint32_t SetNotifyState(uint32_t state) { return notifyState = state; }
+
+    ZafElement* AddNotification(ZafElement* observer, ZafNotifyFunction callback, uint32_t flags);
+    // Answers the observer now standing where the entry was, null at the end
+    // and when the table is gone.
+    ZafElement* SubtractNotification(ZafElement* observer, ZafNotifyFunction callback);
+    int NotificationCount() const;
+    // 1 when nothing was done (no table, or no state bit above bit 0), else 0.
+    int Notify(ZafElement* observer);
+    uint32_t NotifyState() const { return notifyState; }
+
+private:
+    uint32_t notifyState = 3;
+    Entry* table = nullptr;   // ended by an entry whose observer is null
+};
+
+class ZafData : public ZafElement, public ZafChangeNotifier {
+public:
+    static const ZafClassID classID;       // 3100
+    static const char* const className;    // "ZafData"
+
+    ZafData();
+    ZafData(const ZafData& source);
+    ~ZafData() override;
+    ZafClassID ClassID() const override { return classID; }
+    const char* ClassName() const override { return className; }
+    bool IsA(const char* name) const override;
+    bool IsA(ZafClassID id) const override;
+
+    virtual ZafData* Duplicate() = 0;
+    using ZafElement::GetObject;
+    virtual void Clear() = 0;
+    virtual int Event(int eventType) { return eventType; }
+
+    int BeginUpdate() { return ++updateCount; }
+    // Notifies every observer when the outermost update ends and notify is set.
+    int EndUpdate(bool notify);
+    int Error() const { return error; }
+    int SetError(int value) { return error = value; }
+    bool Destroyable() const { return destroyable; }
+    bool SetDestroyable(bool flag) { return destroyable = flag; }
+    // Owned by nobody else: no observer holds it and it may be destroyed.
+    bool Unused() const { return destroyable && NotificationCount() == 0; }
+
+private:
+    int error = 0;
+    int updateCount = 0;
+    bool destroyable = true;
+    void SetUniqueName();
+};
+
+// A data object holding other data objects. Destroying a record deletes the
+// children that no one else holds.
+class ZafDataRecord : public ZafData {
+public:
+    static const ZafClassID classID;       // 3117
+    static const char* const className;    // "ZafDataRecord"
+
+    ZafDataRecord() = default;
+    // A copy owns copies of the source's children.
+    ZafDataRecord(const ZafDataRecord& source);
+    ~ZafDataRecord() override;
+    ZafClassID ClassID() const override { return classID; }
+    const char* ClassName() const override { return className; }
+    bool IsA(const char* name) const override;
+    bool IsA(ZafClassID id) const override;
+
+    ZafData* Duplicate() override { return new ZafDataRecord(*this); }
+    // The record itself or the first child (searched in depth) that matches;
+    // the record becomes a user of the child through which it was found.
+    ZafElement* GetObject(const char* stringID) override;
+    ZafElement* GetObject(ZafNumberID numberID) override;
+    void Clear() override {}
+    virtual ZafData* Add(ZafData* object, ZafData* position = nullptr);
+    virtual ZafData* Subtract(ZafData* object);
+
+    ZafData* First() const { return static_cast<ZafData*>(children.First()); }
+    int Count() const { return children.Count(); }
+    static ZafData* NextChild(ZafData* child) { return static_cast<ZafData*>(child->Next()); }
+
+protected:
+    ZafElementList children;
+    void CopyChildren(const ZafDataRecord& source);
+
+private:
+    ZafElement* FoundIn(ZafData* child, ZafElement* found);
+};
+
+class ZafDataManager : public ZafDataRecord {
+public:
+    static const ZafClassID classID;       // 3118
+    static const char* const className;    // "ZafDataManager"
+
+    ZafClassID ClassID() const override { return classID; }
+    const char* ClassName() const override { return className; }
+    bool IsA(const char* name) const override;
+    bool IsA(ZafClassID id) const override;
+    // Any object of the name; callers test its class with ClassCast.
+    ZafData* GetData(const char* stringID, const char* className, ZafClassID classID);
+};
+
+// The application's data manager; null before the application creates it.
+extern ZafDataManager* zafDataManager;
+
+// The class tests every framework class repeats: its own name or ID, else its base's.
+#define ZAF_CLASS_TESTS(Class, Base) \
+    bool Class::IsA(const char* name) const { return (name && strcmp(name, className) == 0) || Base::IsA(name); } \
+    bool Class::IsA(ZafClassID id) const { return id == classID || Base::IsA(id); }

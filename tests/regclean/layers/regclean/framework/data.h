@@ -1,0 +1,2 @@
+// The framework includes itself only.
+#pragma once
