@@ -64,7 +64,7 @@ struct UserFileTest : ::testing::Test {
         freeDriveCurrentDirs();
         t.tufcb = savedUnits;
         fcbList = savedFiles;
-        optionSet[22] = 0;
+        defaultBtreeVersion = 1;
         EXPECT_EQ(chdir(savedDir.c_str()), 0);
     }
 
