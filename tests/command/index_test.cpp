@@ -17,6 +17,7 @@
 #include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/config.h"
+#include "interp/config.h"
 #include "core/errors.h"
 #include "files/drives.h"
 #include "files/fileio.h"
@@ -119,6 +120,17 @@ TEST_F(IndexTest, BuildsEveryKindInKeyOrderFromSeveralRuns)
         ASSERT_EQ(index(std::string("D.DAT D.IDX 1 10 REPLACE DUPKEYS ") + c.option), 0) << c.option << c.version;
         EXPECT_EQ(readIndex("D.DAT", "D.IDX"), expected) << c.option << c.version;
     }
+}
+
+// OPTION 22 of the configuration: INDEX builds version-2 B-tree key files.
+TEST_F(IndexTest, OptionTwentyTwoBuildsVersionTwoKeyFiles)
+{
+    auto expected = writeData("O.DAT", 500, 400, 3);
+    writeFile(dir.file("option.sys"), "OPTION 22\n");
+    ASSERT_EQ(processConfigStatements(dir.file("option.sys").c_str()), 0);
+    ASSERT_EQ(index("O.DAT O.IDX 1 10 REPLACE DUPKEYS BTREE"), 0);
+    EXPECT_EQ(static_cast<int>(readFile(dir.file("o.idx")).at(256 + 252)), 2);
+    EXPECT_EQ(readIndex("O.DAT", "O.IDX"), expected);
 }
 
 TEST_F(IndexTest, DuplicatesGive7603WithACompleteIndex)
