@@ -230,6 +230,42 @@ TEST(KeyedKinds, KrecNamesTheKeyRecordOfTheEntryRead)
     }
 }
 
+// A full disk, played by a file-size limit (the process ignores SIGXFSZ, so
+// a write past the limit fails with EFBIG, as one on a full disk fails with
+// ENOSPC): the WRITE fails with 4239 and leaves the data file as it was, so
+// that once there is room again a shared WRITE appends (no partial record
+// stands in its way) and a NOSHR WRITE takes the next record number.
+TEST(KeyedKinds, AWriteOnAFullDiskLeavesTheFileAsItWas)
+{
+    for (Kind kind : {V1, V2, ISAM})
+        for (uint8_t share : {uint8_t(SHARE_NOSHR), uint8_t(SHARE_SHR_OUTPUT)}) {
+            SCOPED_TRACE(std::string(kindName(kind)) + (share ? " SHR" : " NOSHR"));
+            Keyed f;
+            ufcb* u = f.addKey(kind, 1, 4);
+            u->ufshare = share;
+            for (const char* record : {"K1  a", "K2  b", "K3  c"})
+                ASSERT_EQ(f.write(u, record), 0);
+            std::string before = readFile(f.dir.file("d.int"));
+            {
+                // Room for part of one more record only.
+                FileSizeLimit full(before.size() + RECL / 2);
+                EXPECT_EQ(f.write(u, "K4  d"), ERR_DISK_FULL);
+            }
+            EXPECT_EQ(readFile(f.dir.file("d.int")), before);
+            EXPECT_EQ(f.read(u, FILEIO_READ_KEY_EQUAL, "K4"), E_NOKEY);
+            ASSERT_EQ(f.write(u, "K5  e"), 0);
+            u->ufshare = share ? SHARE_NOSHR : SHARE_SHR_OUTPUT;
+            ASSERT_EQ(f.write(u, "K6  f"), 0);
+            int expected = 1;
+            for (const char* key : {"K1", "K2", "K3", "K5", "K6"}) {
+                ASSERT_EQ(f.read(u, FILEIO_READ_KEY_EQUAL, key), expected) << key;
+                EXPECT_EQ(std::string(reinterpret_cast<char*>(u->uflinebuf + 2), 2), key);
+                expected++;
+            }
+            EXPECT_EQ(readFile(f.dir.file("d.int")).size(), before.size() + 2 * (RECL + 1));
+        }
+}
+
 // A WRITE whose key cannot be built for one key file (a bad date part)
 // leaves no entry in the key files of the other kinds and no record, whichever
 // kind writes and wherever in the chain the failing key file lies.
