@@ -182,7 +182,7 @@ int readHeaderKeyParts(fcb* file, int handle)
             return ERR_NOT_DATA_FILE;
         total += parts[i].length;
     }
-    if (count > 0 && (total > file->recordLength || total > KEY_MAX_BYTES))
+    if (count > 0 && total > file->recordLength)
         return ERR_NOT_DATA_FILE;
     if (int error = resizeKeyPartTable(file, file->headerLength - HEADER_FIXED_BYTES))
         return error;
@@ -451,14 +451,12 @@ bool keyPartsFitRecord(const fcb* file, int recordLength)
     int count = file->keyPartCount;
     if (count > MAX_KEY_PARTS || (count > 0 && !file->keyParts))
         return false;
-    int total = 0;
     for (int i = 0; i < count; i++) {
         const KeyPart& part = file->keyParts[i];
         if (part.position < 1 || part.length < 1 || part.position + part.length - 1 > recordLength)
             return false;
-        total += part.length;
     }
-    return total <= KEY_MAX_BYTES;
+    return true;
 }
 
 int buildRecordKey(uint8_t* key, const uint8_t* record, const KeyPart* parts, int partCount, int32_t recordNumber,

@@ -22,8 +22,6 @@ enum : uint8_t { RECORD_ACTIVE = 0x20, RECORD_DELETED = 0x44 };
 enum { DATEKEY_CHARACTER = 0, DATEKEY_BINARY = 1, DATEKEY_PACKED = 2 };
 // Bytes of a translate table file: the input table, then optionally the output table.
 #define TRANSLATE_TABLE_BYTES 256
-// The longest key: the sum of the key-part lengths.
-#define KEY_MAX_BYTES 128
 
 inline bool isDeletedRecordStatus(uint8_t status) { return (status & 0x44) != 0; }
 
@@ -46,8 +44,8 @@ int keepDeletedChain(fcb* file);
 // and chainDeleted (only when the header has room for the chain word).
 int readFileHeader(fcb* file, int handle);
 // Reads the key-part area after the fixed bytes, whole, and the chain word
-// when the chain is kept: 0, 4122 (short read, an empty part, parts longer
-// than the file's record or than KEY_MAX_BYTES together) or 9000. Fills the key-part table, keyPartsLength and deletedHead.
+// when the chain is kept: 0, 4122 (short read, a part outside the record)
+// or 9000. Fills the key-part table, keyPartsLength and deletedHead.
 int readHeaderKeyParts(fcb* file, int handle);
 // Rewinds and writes the whole header (with native set, in this machine's
 // order, else in the file's own): 0, or 1 on a short write. filePos becomes
@@ -77,8 +75,7 @@ int32_t getLink(const uint8_t* bytes);
 void putLink(uint8_t* bytes, int32_t value);
 
 // Whether every key part of the block lies within a record of recordLength
-// data bytes and the parts together make no key longer than KEY_MAX_BYTES:
-// the key builder reads those bytes of every record.
+// data bytes: the key builder reads those bytes of every record.
 bool keyPartsFitRecord(const fcb* file, int recordLength);
 // Builds the key of a record: the parts one after the other, then the
 // record number (4 bytes, reversed when reversed is set). The key length

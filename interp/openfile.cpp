@@ -17,8 +17,8 @@
 #include "core/scanning.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
-#include "files/fileformat.h"
 #include "files/btree.h"
+#include "files/fileformat.h"
 #include "files/fileio.h"
 #include "files/physfile.h"
 #include "files/qkname.h"
@@ -38,6 +38,7 @@ constexpr int NAME_LIMIT = 511;
 constexpr int CAPTION_LIMIT = 200;
 constexpr int DEFAULT_PAGEOFLOW = 60;
 constexpr int DISPLAY_RECORD_LENGTH = 132;
+constexpr int MAX_KEY_LENGTH = 128;
 // A version-2 B-tree entry holds the key and its 4-byte record number in 128 bytes.
 constexpr int BTREE2_ENTRY_LIMIT = 128;
 constexpr int FILE_NUMBER_INDEX_BUILD = 202;
@@ -463,7 +464,7 @@ int checkKeyParts(const OpenOptions& o, int recl, const fcb* newKeyFile, int ind
             return ERR_BAD_KEY_PARTS;
         total += o.keyLengths[i];
     }
-    if ((count == 0 && !o.linked) || total > KEY_MAX_BYTES)
+    if ((count == 0 && !o.linked) || total > MAX_KEY_LENGTH)
         return ERR_BAD_KEY_PARTS;
     if (newKeyFile && indexKind == FCB_KIND_BTREE && newBtreeVersion(newKeyFile) == 2 && 4 + total > BTREE2_ENTRY_LIMIT)
         return ERR_BAD_KEY_PARTS;
