@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     t.tufcb = &head;
     fcbList = &console;
     applyDefaultDrive();
-    optionSet[22] = 1;
+    defaultBtreeVersion = 2;
 
     // The data file and the same records as lines for GNU sort.
     if (writeBenchRecords("NAME=BENCHIX.DAT,RECL=64,REPLACE", "benchix.txt", records) != 0) {

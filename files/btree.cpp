@@ -1266,11 +1266,16 @@ static int createVersion1(fcb* kf, int handle)
     return 0;
 }
 
+int newBtreeVersion(const fcb* keyFile)
+{
+    return keyFile->btreeVersion ? keyFile->btreeVersion : defaultBtreeVersion;
+}
+
 int createBtreeIndex(fcb* keyFile, int handle)
 {
     if (!keyFile)
         return -1;
-    bool version2 = keyFile->btreeVersion == 2 || (keyFile->btreeVersion == 0 && optionSet[22]);
+    bool version2 = newBtreeVersion(keyFile) == 2;
     if (keyFile->indexWork && keyFile->btreeVersion != (version2 ? 2 : BTREE1_VERSION)) {
         ZV_FREE(keyFile->indexWork);
         keyFile->indexWork = nullptr;
@@ -1405,10 +1410,14 @@ static void keyOnlyRecord(ufcb* unit, const uint8_t* key, int ks, int32_t record
     set16(unit->uflinebuf, static_cast<int16_t>(len));
 }
 
-static void saveCurrent(ufcb* unit, const uint8_t* key, int ks, int32_t record)
+// The entry read becomes the file number's current entry; KREC names the
+// key-file record (the leaf node) that holds it.
+static void saveCurrent(ufcb* unit, const Btree1Position& pos, const uint8_t* key, int ks, int32_t record)
 {
+    *positionOf(unit) = pos;
     memcpy(unit->uflastkey + LASTKEY_KEY, key, static_cast<size_t>(ks));
     set32(unit->uflastkey + LASTKEY_KEY + ks, record);
+    unit->ufkrec = pos.blevel >= 0 ? pos.brec[pos.blevel] : 0;
 }
 
 static int readByKey1(ufcb* unit, int mode)
@@ -1453,23 +1462,19 @@ static int readByKey1(ufcb* unit, int mode)
         if (fileioKeyOnly) {
             fileioKeyOnly = 0;
             keyOnlyRecord(unit, found.data(), ks, record);
-            *positionOf(unit) = pos;
-            saveCurrent(unit, found.data(), ks, record);
+            saveCurrent(unit, pos, found.data(), ks, record);
             return 0;
         }
         int answer = fileio(unit, FILEIO_READ_RECORD, 0);
         unit->ufpageoflow = 1;
         if (answer == ERR_NO_SUCH_RECORD) {
             // an entry whose record was deleted is passed over
-            *positionOf(unit) = pos;
-            saveCurrent(unit, found.data(), ks, record);
+            saveCurrent(unit, pos, found.data(), ks, record);
             step = mode == 105 || mode == 109 ? 105 : 110;
             continue;
         }
-        if (answer == 0) {
-            *positionOf(unit) = pos;
-            saveCurrent(unit, found.data(), ks, record);
-        }
+        if (answer == 0)
+            saveCurrent(unit, pos, found.data(), ks, record);
         return answer;
     }
 }

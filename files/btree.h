@@ -10,8 +10,11 @@ struct ufcb;
 
 // Reads the index header of an open key file and opens it as its version asks.
 int openBtreeIndex(fcb* keyFile, int handle);
-// Makes an empty index in a new key file: version 2 when the block asks for
-// it (or OPTION 22 is on and it asks for nothing), else version 1. 0 or -1.
+// The version a new key file gets: the one its block asks for, or when it
+// asks for none the configured default (2 while OPTION 22 is on, else 1).
+int newBtreeVersion(const fcb* keyFile);
+// Makes an empty index in a new key file of the version newBtreeVersion
+// names. 0 or -1.
 int createBtreeIndex(fcb* keyFile, int handle);
 // A keyed read of mode 104, 105 or 107 to 110 through the key file's file number.
 int readByKey(ufcb* keyUnit, int mode);

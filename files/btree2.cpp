@@ -1638,6 +1638,8 @@ int readByKey2(ufcb* keyUnit, int mode)
     *positionOf(keyUnit) = pos;
     memcpy(lastKeyBytes(keyUnit), key, static_cast<size_t>(w->keyLength));
     put32(lastKeyBytes(keyUnit) + w->keyLength, found);
+    // KREC: the key-file record (the leaf node) that holds the entry.
+    keyUnit->ufkrec = pos.blevel >= 0 ? pos.brec[pos.blevel] : 0;
     return 0;
 }
 

@@ -446,6 +446,19 @@ static bool isDateCharacterPart(uint8_t flags)
     return (flags & KEYFLAG_YEAR) && !(flags & (KEYFLAG_BINARY | KEYFLAG_PACKED));
 }
 
+bool keyPartsFitRecord(const fcb* file, int recordLength)
+{
+    int count = file->keyPartCount;
+    if (count > MAX_KEY_PARTS || (count > 0 && !file->keyParts))
+        return false;
+    for (int i = 0; i < count; i++) {
+        const KeyPart& part = file->keyParts[i];
+        if (part.position < 1 || part.length < 1 || part.position + part.length - 1 > recordLength)
+            return false;
+    }
+    return true;
+}
+
 int buildRecordKey(uint8_t* key, const uint8_t* record, const KeyPart* parts, int partCount, int32_t recordNumber,
                    int reversed)
 {

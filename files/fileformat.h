@@ -74,6 +74,9 @@ int writeChainWord(fcb* file, int handle);
 int32_t getLink(const uint8_t* bytes);
 void putLink(uint8_t* bytes, int32_t value);
 
+// Whether every key part of the block lies within a record of recordLength
+// data bytes: the key builder reads those bytes of every record.
+bool keyPartsFitRecord(const fcb* file, int recordLength);
 // Builds the key of a record: the parts one after the other, then the
 // record number (4 bytes, reversed when reversed is set). The key length
 // without the record number, or -4120 for a bad date part.

@@ -813,6 +813,8 @@ int readByKeyIsam(ufcb* keyUnit, int mode)
     }
     if (mode != ISAM_CURRENT)
         keyUnit->uffirst = keyRecord;
+    // KREC: the key record of the entry read.
+    keyUnit->ufkrec = keyUnit->uffirst;
     keyUnit->ufpageoflow = 1;
     return 0;
 }

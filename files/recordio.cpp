@@ -135,6 +135,17 @@ static int storeBytes(fcb* file, int64_t offset, const uint8_t* bytes, int64_t c
     return 0;
 }
 
+// Writes count bytes at offset, where the file ends: a write that fails (a
+// full disk) takes off what it wrote, so the file ends in whole records and
+// the next append lands where this one would have. 0 or the mapped error.
+static int appendBytes(fcb* file, int64_t offset, const uint8_t* bytes, int64_t count)
+{
+    int error = storeBytes(file, offset, bytes, count);
+    if (error)
+        fileOsSetLength(file->handle, offset);
+    return error;
+}
+
 // The stored record starts at the status byte of an internal record, else at the data.
 static uint8_t* storedRecord(const ufcb* unit, uint8_t* buffer)
 {
@@ -776,7 +787,9 @@ static int writeUnderHeaderLock(ufcb* unit, int action, bool headerLocked, bool 
     uint8_t* stored = storedRecord(unit, unit->uflinebuf);
     if (action == FILEIO_WRITE && isInternal(unit))
         stored[0] = RECORD_ACTIVE;
-    if (int error = storeBytes(file, offset, stored, unit->ufrecbytes))
+    int error = offset >= file->recordAreaEnd ? appendBytes(file, offset, stored, unit->ufrecbytes)
+                                              : storeBytes(file, offset, stored, unit->ufrecbytes);
+    if (error)
         return error;
     *written = true;
     if (locking && unit->uflockclause != LOCKCLAUSE_RESERVE)
@@ -903,7 +916,7 @@ int writeRecordBlock(ufcb* unit, const uint8_t* data, int32_t count)
         }
         if (ready > 0) {
             int64_t offset = file->recordAreaEnd;
-            if (int e = storeBytes(file, offset, staged.data(), ready * storedBytes))
+            if (int e = appendBytes(file, offset, staged.data(), ready * storedBytes))
                 return e;
             unit->ufcurrent += ready;
             file->recordAreaEnd = offset + ready * storedBytes;

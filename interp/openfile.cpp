@@ -17,6 +17,7 @@
 #include "core/scanning.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
+#include "files/btree.h"
 #include "files/fileformat.h"
 #include "files/fileio.h"
 #include "files/physfile.h"
@@ -449,9 +450,9 @@ int checkCombination(OpenOptions& o, int fileNumber)
     return 0;
 }
 
-// Key parts of a new, linked or key file: 0 or 606. A version-2 B-tree key
-// file must hold the key and its record number in one entry.
-int checkKeyParts(const OpenOptions& o, int recl, bool keyFile, int indexKind, int btreeVersion)
+// Key parts of a new, linked or key file: 0 or 606. A new version-2 B-tree
+// key file must hold the key and its record number in one entry.
+int checkKeyParts(const OpenOptions& o, int recl, const fcb* newKeyFile, int indexKind)
 {
     int first = o.linked ? 9 : 1;
     int count = maxOf(o.positionCount, o.lengthCount);
@@ -465,8 +466,7 @@ int checkKeyParts(const OpenOptions& o, int recl, bool keyFile, int indexKind, i
     }
     if ((count == 0 && !o.linked) || total > MAX_KEY_LENGTH)
         return ERR_BAD_KEY_PARTS;
-    bool version2 = btreeVersion == 2 || (btreeVersion == 0 && optionSet[22]);
-    if (keyFile && indexKind == FCB_KIND_BTREE && version2 && 4 + total > BTREE2_ENTRY_LIMIT)
+    if (newKeyFile && indexKind == FCB_KIND_BTREE && newBtreeVersion(newKeyFile) == 2 && 4 + total > BTREE2_ENTRY_LIMIT)
         return ERR_BAD_KEY_PARTS;
     return 0;
 }
@@ -695,7 +695,7 @@ int openIndexBuildFile(ufcb* unit, OpenOptions& o)
     // The positions lie in the data records the index is built from, whose
     // length only a caller that names it lets the parts be checked against.
     if (creating && o.reclGiven)
-        if (int error = checkKeyParts(o, o.recl, true, kind, key->btreeVersion))
+        if (int error = checkKeyParts(o, o.recl, key, kind))
             return error;
     KeyPartLists parts(o);
     int32_t *positions = parts.positions, *lengths = parts.lengths, *flags = parts.flags;
@@ -875,11 +875,13 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
         return ERR_OPEN_STRING;
     bool dataParts = o.type == UFTYPE_INTERNAL && o.linked && creating;
     bool keyParts = keyed && (creating || o.keyPartsGiven);
-    if (dataParts || keyParts || (o.type == UFTYPE_INTERNAL && o.keyPartsGiven)) {
-        int btreeVersion = key ? key->btreeVersion : 0;
-        if (int error = checkKeyParts(o, o.recl > 0 ? o.recl : data->recordLength, keyed, o.indexKind, btreeVersion))
+    // The parts of a new file are checked before anything is made; those an
+    // existing file is opened with, against the record length it has.
+    bool givenParts = dataParts || keyParts || (o.type == UFTYPE_INTERNAL && o.keyPartsGiven);
+    if (givenParts && creating)
+        if (int error = checkKeyParts(o, o.recl > 0 ? o.recl : data->recordLength, keyed ? key : nullptr,
+                                      o.indexKind))
             return error;
-    }
     KeyPartLists parts(o);
     int32_t *positions = parts.positions, *lengths = parts.lengths, *flags = parts.flags;
     int kind = o.async ? UFTYPE_COMM : o.type;
@@ -902,6 +904,13 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
         if (o.indexRequired && key->kind != o.indexKind)
             return ERR_NOT_DATA_FILE;
     }
+    if (givenParts && !creating)
+        if (int error = checkKeyParts(o, data->recordLength, nullptr, o.indexKind))
+            return error;
+    // The key parts a file's header names are read from every record the
+    // key builder sees: they must lie within the data file's records.
+    if (key && !keyPartsFitRecord(key, data->recordLength))
+        return ERR_NOT_DATA_FILE;
 
     unit->uftype = static_cast<uint8_t>(o.type);
     if (o.type == UFTYPE_INTERNAL) {

@@ -47,7 +47,8 @@ int osErrorFromErrno(int err)
     case EAGAIN: return OS_ERROR_LOCK_VIOLATION;
     case EEXIST: return OS_ERROR_FILE_EXISTS;
     case EINVAL: return OS_ERROR_INVALID_PARAMETER;
-    case ENOSPC: return OS_ERROR_DISK_FULL;
+    // A file that may grow no further (a file-size limit) is full as a full disk is.
+    case ENOSPC: case EFBIG: return OS_ERROR_DISK_FULL;
     case ENAMETOOLONG: return OS_ERROR_FILENAME_TOO_LONG;
     default: return err;
     }

@@ -17,6 +17,7 @@
 #include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/config.h"
+#include "interp/config.h"
 #include "core/errors.h"
 #include "files/drives.h"
 #include "files/fileio.h"
@@ -114,11 +115,22 @@ TEST_F(IndexTest, BuildsEveryKindInKeyOrderFromSeveralRuns)
         int count;
     } cases[] = {{"ISAM", 0, 100000}, {"BTREE", 1, 30000}, {"BTREE", 2, 100000}, {"ISAM", 0, 0}};
     for (auto& c : cases) {
-        optionSet[22] = c.version == 2;
+        defaultBtreeVersion = c.version == 2 ? 2 : 1;
         auto expected = writeData("D.DAT", c.count, c.count + 1, static_cast<unsigned>(c.count + c.version));
         ASSERT_EQ(index(std::string("D.DAT D.IDX 1 10 REPLACE DUPKEYS ") + c.option), 0) << c.option << c.version;
         EXPECT_EQ(readIndex("D.DAT", "D.IDX"), expected) << c.option << c.version;
     }
+}
+
+// OPTION 22 of the configuration: INDEX builds version-2 B-tree key files.
+TEST_F(IndexTest, OptionTwentyTwoBuildsVersionTwoKeyFiles)
+{
+    auto expected = writeData("O.DAT", 500, 400, 3);
+    writeFile(dir.file("option.sys"), "OPTION 22\n");
+    ASSERT_EQ(processConfigStatements(dir.file("option.sys").c_str()), 0);
+    ASSERT_EQ(index("O.DAT O.IDX 1 10 REPLACE DUPKEYS BTREE"), 0);
+    EXPECT_EQ(static_cast<int>(readFile(dir.file("o.idx")).at(256 + 252)), 2);
+    EXPECT_EQ(readIndex("O.DAT", "O.IDX"), expected);
 }
 
 TEST_F(IndexTest, DuplicatesGive7603WithACompleteIndex)
@@ -157,7 +169,7 @@ TEST_F(IndexTest, ReplaceKeepsTheOldIndexUntilTheNewOneIsComplete)
 
 TEST_F(IndexTest, ReorgAndVerify)
 {
-    optionSet[22] = 1;
+    defaultBtreeVersion = 2;
     auto expected = writeData("V.DAT", 2000, 1000000000, 9);
     ASSERT_EQ(index("V.DAT V.IDX 1 10 BTREE DUP"), 0);
     const char* message = nullptr;
@@ -177,7 +189,7 @@ TEST_F(IndexTest, ReorgAndVerify)
 TEST_F(IndexTest, ReorgOfABtreeRebuildsItCompactly)
 {
     for (int version : {1, 2}) {
-        optionSet[22] = version == 2;
+        defaultBtreeVersion = version == 2 ? 2 : 1;
         // A key file grown by keyed writes in random order has half-empty nodes.
         std::string keyName = "G" + std::to_string(version) + ".IDX";
         ASSERT_EQ(open(3, "NAME=G.DAT,RECL=24,REPLACE,KFNAME=" + keyName + ",KPS=1,KLN=10",

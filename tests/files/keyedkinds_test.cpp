@@ -186,6 +186,86 @@ TEST(KeyedKinds, EveryKeyFileOfTheDataFileFollowsWriteDeleteAndRewrite)
     }
 }
 
+// KREC after a keyed read names the key-file record that holds the entry
+// read: an ISAM key record (overflow records in the order written), the leaf
+// node of a B-tree (the root leaf while one node holds every entry, later
+// leaves after splits). Key-only reads and steps set it too.
+TEST(KeyedKinds, KrecNamesTheKeyRecordOfTheEntryRead)
+{
+    for (Kind kind : {V1, V2, ISAM}) {
+        SCOPED_TRACE(kindName(kind));
+        Keyed f;
+        ufcb* u = f.addKey(kind, 1, 4);
+        for (const char* record : {"K3  c", "K1  a", "K2  b"})
+            ASSERT_EQ(f.write(u, record), 0);
+        struct Read {
+            int action;
+            const char* search;
+            int record, krecIsam, krecTree;
+        };
+        for (const Read& r : std::vector<Read>{{FILEIO_READ_KEY_EQUAL, "K1", 2, 2, 1},
+                                               {FILEIO_READ_KEY_NEXT, "", 3, 3, 1},
+                                               {FILEIO_READ_KEY_EQUAL, "K3", 1, 1, 1},
+                                               {FILEIO_READ_KEY_PRIOR, "", 3, 3, 1}}) {
+            u->ufkrec = 0;
+            ASSERT_EQ(f.read(u, r.action, r.search), r.record) << r.search;
+            EXPECT_EQ(u->ufkrec, kind == ISAM ? r.krecIsam : r.krecTree) << r.action << r.search;
+        }
+        u->ufkrec = 0;
+        fileioKeyOnly = 1;
+        ASSERT_EQ(f.read(u, FILEIO_READ_KEY_EQUAL, "K2"), 3);
+        EXPECT_EQ(u->ufkrec, kind == ISAM ? 3 : 1);
+
+        // Enough entries to split: the first and the last key lie in different leaves.
+        for (int i = 0; i < 300; i++)
+            ASSERT_EQ(f.write(u, "M" + std::to_string(1000 + i)), 0);
+        ASSERT_EQ(f.read(u, FILEIO_READ_KEY_EQUAL, "K1"), 2);
+        int32_t first = u->ufkrec;
+        ASSERT_EQ(f.read(u, FILEIO_READ_KEY_LAST), 303);
+        EXPECT_GE(first, 1);
+        EXPECT_NE(u->ufkrec, first);
+        if (kind == ISAM) {
+            EXPECT_EQ(u->ufkrec, 303);
+        }
+    }
+}
+
+// A full disk, played by a file-size limit (the process ignores SIGXFSZ, so
+// a write past the limit fails with EFBIG, as one on a full disk fails with
+// ENOSPC): the WRITE fails with 4239 and leaves the data file as it was, so
+// that once there is room again a shared WRITE appends (no partial record
+// stands in its way) and a NOSHR WRITE takes the next record number.
+TEST(KeyedKinds, AWriteOnAFullDiskLeavesTheFileAsItWas)
+{
+    for (Kind kind : {V1, V2, ISAM})
+        for (uint8_t share : {uint8_t(SHARE_NOSHR), uint8_t(SHARE_SHR_OUTPUT)}) {
+            SCOPED_TRACE(std::string(kindName(kind)) + (share ? " SHR" : " NOSHR"));
+            Keyed f;
+            ufcb* u = f.addKey(kind, 1, 4);
+            u->ufshare = share;
+            for (const char* record : {"K1  a", "K2  b", "K3  c"})
+                ASSERT_EQ(f.write(u, record), 0);
+            std::string before = readFile(f.dir.file("d.int"));
+            {
+                // Room for part of one more record only.
+                FileSizeLimit full(before.size() + RECL / 2);
+                EXPECT_EQ(f.write(u, "K4  d"), ERR_DISK_FULL);
+            }
+            EXPECT_EQ(readFile(f.dir.file("d.int")), before);
+            EXPECT_EQ(f.read(u, FILEIO_READ_KEY_EQUAL, "K4"), E_NOKEY);
+            ASSERT_EQ(f.write(u, "K5  e"), 0);
+            u->ufshare = share ? SHARE_NOSHR : SHARE_SHR_OUTPUT;
+            ASSERT_EQ(f.write(u, "K6  f"), 0);
+            int expected = 1;
+            for (const char* key : {"K1", "K2", "K3", "K5", "K6"}) {
+                ASSERT_EQ(f.read(u, FILEIO_READ_KEY_EQUAL, key), expected) << key;
+                EXPECT_EQ(std::string(reinterpret_cast<char*>(u->uflinebuf + 2), 2), key);
+                expected++;
+            }
+            EXPECT_EQ(readFile(f.dir.file("d.int")).size(), before.size() + 2 * (RECL + 1));
+        }
+}
+
 // A WRITE whose key cannot be built for one key file (a bad date part)
 // leaves no entry in the key files of the other kinds and no record, whichever
 // kind writes and wherever in the chain the failing key file lies.

@@ -483,6 +483,30 @@ TEST_F(RecordActions, ABlockWriteLeavesWhatOneWriteARecordLeaves)
     }
 }
 
+// A block write that fails on a full disk leaves the file as it was: no
+// partial record at its end.
+TEST_F(RecordActions, ABlockWriteOnAFullDiskLeavesTheFileAsItWas)
+{
+    ufcb* block = open("full.int", {});
+    std::string data;
+    for (int i = 0; i < 200; i++) {
+        char text[32];
+        snprintf(text, sizeof text, "record %09d", i);
+        data += std::string(text, 16);
+    }
+    ASSERT_EQ(writeRecordBlock(block, reinterpret_cast<const uint8_t*>(data.data()), 5), 0);
+    std::string before = bytes("full.int");
+    {
+        FileSizeLimit full(static_cast<int64_t>(before.size()) + 1000);
+        EXPECT_EQ(writeRecordBlock(block, reinterpret_cast<const uint8_t*>(data.data()), 200), ERR_DISK_FULL);
+    }
+    EXPECT_EQ(bytes("full.int"), before);
+    EXPECT_EQ(block->uffcb->recordCount, 5);
+    EXPECT_EQ(block->ufcurrent, 5);
+    ASSERT_EQ(writeRecordBlock(block, reinterpret_cast<const uint8_t*>(data.data()), 200), 0);
+    EXPECT_EQ(bytes("full.int").size(), before.size() + 200 * 17);
+}
+
 TEST_F(RecordActions, DeleteAndRewriteNeedTheRecordLockedWhileLocking)
 {
     ufcb* unit = open("lk.int", {.shared = true, .locking = true});

@@ -23,6 +23,7 @@
 #include "files/qkuser.h"
 #include "files/ufcb.h"
 #include "interp/closefile.h"
+#include "interp/config.h"
 #include "interp/openfile.h"
 #include "files/printchannel.h"
 #include "support/testsupport.h"
@@ -237,13 +238,94 @@ TEST_F(OpenFiles, KindsAndTheirHeaderBytes)
 
 TEST_F(OpenFiles, AVersionTwoKeyFileRefusesAKeyItCannotHold)
 {
-    optionSet[22] = 1;
+    defaultBtreeVersion = 2;
     EXPECT_EQ(open(1, "NAME=v.dat, RECL=200, NEW, KFNAME=v.idx, KPS=1/61, KLN=60/65", {INTERNAL, OUTPUT, KEYED}),
               ERR_BAD_KEY_PARTS);
     EXPECT_FALSE(fileExists(dir.file("v.dat")));
     EXPECT_FALSE(fileExists(dir.file("v.idx")));
     EXPECT_EQ(units(), 0);
-    optionSet[22] = 0;
+    defaultBtreeVersion = 1;
+}
+
+// Programs reopen their keyed files with the key parts and without RECL=:
+// the parts are checked against the record length the data file has, and a
+// key file of the other kind than ISAM or BTREE asks for is 4122.
+TEST_F(OpenFiles, AKeyedFileReopensWithItsKeyPartsAndNoRecordLength)
+{
+    ASSERT_EQ(open(1, "NAME=kr.dat, RECL=10, NEW, KFNAME=kr.key, KPS=1, KLN=4", {INTERNAL, OUTPUT, KEYED}), 0);
+    ASSERT_EQ(close(1), 0);
+    ASSERT_EQ(open(2, "NAME=ki.dat, RECL=10, NEW, KFNAME=ki.key, KPS=1, KLN=4, ISAM", {INTERNAL, OUTPUT, KEYED}), 0);
+    ASSERT_EQ(close(2), 0);
+    struct Case {
+        const char* text;
+        std::vector<uint8_t> units;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"NAME=kr.dat,KFNAME=kr.key,KPS=1,KLN=4", {INTERNAL, INPUT, KEYED}, 0},
+        {"NAME=kr.dat,KFNAME=kr.key,KPS=1,KLN=4", {INTERNAL, OUTIN, KEYED}, 0},
+        {"NAME=kr.dat,KFNAME=kr.key,KPS=1,KLN=4,BTREE", {INTERNAL, INPUT, KEYED}, 0},
+        {"NAME=ki.dat,KFNAME=ki.key,KPS=1,KLN=4,ISAM", {INTERNAL, INPUT, KEYED}, 0},
+        {"NAME=kr.dat,KFNAME=kr.key,KPS=8,KLN=4", {INTERNAL, INPUT, KEYED}, ERR_BAD_KEY_PARTS},
+        {"NAME=kr.dat,KFNAME=kr.key,KPS=1,KLN=4,ISAM", {INTERNAL, INPUT, KEYED}, ERR_NOT_DATA_FILE},
+        {"NAME=ki.dat,KFNAME=ki.key,KPS=1,KLN=4,BTREE", {INTERNAL, INPUT, KEYED}, ERR_NOT_DATA_FILE},
+        {"NAME=none.dat,KFNAME=kr.key,KPS=1,KLN=4", {INTERNAL, INPUT, KEYED}, ERR_FILE_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(open(3, c.text, c.units), c.error) << c.text;
+        if (c.error == 0) {
+            EXPECT_EQ(findUfcb(3)->ufreclen, 10) << c.text;
+            EXPECT_EQ(close(3), 0) << c.text;
+        }
+        EXPECT_EQ(units(), 0) << c.text;
+        EXPECT_EQ(blocks(), 0) << c.text;
+    }
+}
+
+// OPTION 22 of the configuration makes every new B-tree key file a version-2
+// one; without it they are version 1.
+TEST_F(OpenFiles, OptionTwentyTwoMakesNewKeyFilesVersionTwo)
+{
+    auto versionOf = [&](const char* name) { return static_cast<int>(readFile(dir.file(name)).at(256 + 252)); };
+    ASSERT_EQ(open(1, "NAME=o.dat, RECL=10, REPLACE, KFNAME=o1.key, KPS=1, KLN=4", {INTERNAL, OUTPUT, KEYED}), 0);
+    ASSERT_EQ(close(1), 0);
+    EXPECT_EQ(versionOf("o1.key"), 1);
+    writeFile(dir.file("option.sys"), "OPTION 22\n");
+    ASSERT_EQ(processConfigStatements(dir.file("option.sys").c_str()), 0);
+    EXPECT_EQ(configOptionState(22), 1);
+    ASSERT_EQ(open(1, "NAME=o.dat, RECL=10, REPLACE, KFNAME=o2.key, KPS=1, KLN=4", {INTERNAL, OUTPUT, KEYED}), 0);
+    ASSERT_EQ(close(1), 0);
+    EXPECT_EQ(versionOf("o2.key"), 2);
+    // A key a version-2 entry cannot hold is refused before anything is made.
+    EXPECT_EQ(open(1, "NAME=v.dat, RECL=200, NEW, KFNAME=v.key, KPS=1/61, KLN=60/65", {INTERNAL, OUTPUT, KEYED}),
+              ERR_BAD_KEY_PARTS);
+    EXPECT_FALSE(fileExists(dir.file("v.key")));
+}
+
+// A key file whose header names a key part beyond the data file's record is
+// refused at OPEN, as other inconsistent headers are: the key builder would
+// read past every record written.
+TEST_F(OpenFiles, AKeyPartBeyondTheRecordInAKeyFileIsRefused)
+{
+    for (const char* kind : {"BTREE", "ISAM"}) {
+        SCOPED_TRACE(kind);
+        std::string create = std::string("NAME=bad.dat, RECL=10, REPLACE, KFNAME=bad.key, KPS=3, KLN=4, ") + kind;
+        ASSERT_EQ(open(1, create, {INTERNAL, OUTPUT, KEYED}), 0);
+        ASSERT_EQ(close(1), 0);
+        std::string key = readFile(dir.file("bad.key"));
+        ASSERT_EQ(key[15], 3);
+        for (int position : {8, 0x7F}) {
+            key[15] = static_cast<char>(position);   // one byte: the first part's position
+            writeFile(dir.file("bad.key"), key);
+            EXPECT_EQ(open(2, "NAME=bad.dat, KFNAME=bad.key", {INTERNAL, OUTIN, KEYED}), ERR_NOT_DATA_FILE);
+            EXPECT_EQ(units(), 0);
+            EXPECT_EQ(blocks(), 0);
+        }
+        key[15] = 7;   // the part ends on the record's last byte
+        writeFile(dir.file("bad.key"), key);
+        ASSERT_EQ(open(2, "NAME=bad.dat, KFNAME=bad.key", {INTERNAL, OUTIN, KEYED}), 0);
+        EXPECT_EQ(close(2), 0);
+    }
 }
 
 TEST_F(OpenFiles, TwoFileNumbersOnOneFile)

@@ -18,6 +18,22 @@ private:
     std::string dir;
 };
 
+// A full disk played without root: while it lives, no file of this process
+// may grow beyond bytes, and a write that would grow one fails with EFBIG
+// (SIGXFSZ is ignored) after writing what fits, as a write to a full disk
+// fails with ENOSPC.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(int64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    uint64_t savedLimit;
+    void (*savedHandler)(int);
+};
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 bool fileExists(const std::string& path);

@@ -16,6 +16,7 @@
 #include "core/config.h"
 #include "files/drives.h"
 #include "files/fileio.h"
+#include "files/qkuser.h"
 #include "files/ufcb.h"
 #include "interp/closefile.h"
 #include "interp/openfile.h"
@@ -64,7 +65,7 @@ struct UserFileTest : ::testing::Test {
         freeDriveCurrentDirs();
         t.tufcb = savedUnits;
         fcbList = savedFiles;
-        optionSet[22] = 0;
+        defaultBtreeVersion = 1;
         EXPECT_EQ(chdir(savedDir.c_str()), 0);
     }
 
