@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "interp/conditions.h"
 
@@ -90,6 +91,9 @@ void consoleScrollUp();
 void consolePrintLast(const char* text);
 // The same, then scrolls.
 void consolePrintLine(const char* text);
+// Prints text on as many of the console's bottom rows as it needs,
+// scrolling after each row: a listed line shown whole.
+void consolePrintRows(const std::string& text);
 void consoleBell();
 
 // RUN and GO options kept between commands.

@@ -622,11 +622,12 @@ int listLines(pcb* program, const ListRequest& r, bool fromFile)
                 break;
             }
         } else {
-            // A line the lister broke into rows is printed row by row.
+            // A line the lister broke into rows is printed row by row,
+            // each on as many rows as it needs.
             size_t from = 0;
             for (;;) {
                 size_t end = text.find("\r\n", from);
-                consolePrintLine(text.substr(from, end == std::string::npos ? std::string::npos : end - from).c_str());
+                consolePrintRows(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
                 if (end == std::string::npos)
                     break;
                 from = end + 2;

@@ -413,6 +413,19 @@ TEST_F(CommandKeys, UpBringsListedLinesBackToBeEditedAndEntered)
     EXPECT_TRUE(screenHas("00010 PRINT 1")) << screenText();
 }
 
+// A listed line longer than the console's width takes the rows it needs;
+// brought back with Up and entered, it is stored whole.
+TEST_F(CommandKeys, LongListedLineIsEnteredAgainWhole)
+{
+    const std::string line = "00010 LET TOTAL=8000000 ! " + std::string(70, 'x') + " the end of the remark";
+    const std::string listed = line + "\r\n00020 PRINT TOTAL\r\n";
+    int code = keys(join({text(line), text("20 PRINT TOTAL"), text("LIST 10"), {KEY_UP_ARROW}, text(""),
+                          text("LIST >after.txt"), text("SYSTEM 5")}));
+    EXPECT_EQ(code, 5);
+    EXPECT_EQ(read("after.txt"), listed) << screenText();
+    EXPECT_TRUE(screenHas(line.substr(COLUMNS))) << screenText();
+}
+
 TEST_F(CommandKeys, StepKeysGoOnByOneLine)
 {
     int code = keys(join({text("10 PRINT \"A\""), text("20 LET X=SQR(-1)"), text("30 PRINT \"B\""),
