@@ -60,6 +60,23 @@ TEST_F(CommandSession, EnterListRunStopFixAndGo)
     EXPECT_EQ(getInterruptedRun(), nullptr);
 }
 
+// A run stopped by an error shows its number and line in the status line's
+// own attribute, as the command errors do: never in an empty attribute,
+// which is black on black.
+TEST_F(CommandSession, RunErrorKeepsTheStatusLinesAttribute)
+{
+    Attribute status;
+    status.flags = 0x3007;
+    setStatusAttributes(status);
+    type("10 LET C=SQR(-1)\nRUN\n");
+    EXPECT_EQ(lastErrorShown, 403);
+    for (int field : {2, 3})
+        EXPECT_TRUE(sameAttribute(statusLineSettings().attributes[field], status)) << field;
+    mainActionCode = MAIN_COMMAND;
+    type("XYZZY 12\n");
+    EXPECT_TRUE(sameAttribute(statusLineSettings().attributes[2], status));
+}
+
 TEST_F(CommandSession, NumberAloneIsPrintedExpressionPrintedStatementRuns)
 {
     int code = type("100 PRINT \"KEPT\"\n"
@@ -426,6 +443,19 @@ TEST_F(CommandKeys, LongListedLineIsEnteredAgainWhole)
     EXPECT_TRUE(screenHas(line.substr(COLUMNS))) << screenText();
 }
 
+// A line that fails to compile or run stays on the bottom row as the line
+// to correct, with the bell and its error number: the keys typed next go
+// on from its end.
+TEST_F(CommandKeys, FailingLineStaysForCorrection)
+{
+    int code = keys(join({text("10 PRINT (1"), text(")"), text("PRINT 40+"), text("2"), text("LIST >fixed.txt"),
+                          text("SYSTEM 5")}));
+    EXPECT_EQ(code, 5);
+    EXPECT_EQ(read("fixed.txt"), "00010 PRINT (1)\r\n");
+    EXPECT_STREQ(nthLogCommand(2), "PRINT 40+2");
+    EXPECT_TRUE(screenHas(" 42")) << screenText();
+}
+
 TEST_F(CommandKeys, StepKeysGoOnByOneLine)
 {
     int code = keys(join({text("10 PRINT \"A\""), text("20 LET X=SQR(-1)"), text("30 PRINT \"B\""),
@@ -501,7 +531,9 @@ TEST_F(CommandKeys, TheHelpKeyShowsTheLinesTopicAndKeepsTheLine)
     helpRequests.clear();
     helpAnswer = 0;
     installHelpViewer(recordingHelpViewer);
-    int code = keys(join({{25}, text(""), text("LIST 10", false), {F(1)}, {'0'}, text(""),
+    // Line 100 is there to be listed: a LIST that failed would stay on the
+    // line for correction.
+    int code = keys(join({text("100 REM"), {25}, text(""), text("LIST 10", false), {F(1)}, {'0'}, text(""),
                           text("PRINT 3", false), {F(1)}, text(""), text("SYSTEM 6")}));
     EXPECT_EQ(code, 6) << screenText();
     ASSERT_EQ(helpRequests.size(), 3u);
