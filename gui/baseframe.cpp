@@ -164,11 +164,12 @@ void BaseFrame::relayout()
 {
     if (!contentPanel)
         return;
-    contentPanel->Hide();
+    // The panel stays shown while its children move: a panel hidden and
+    // shown again inside the toolkit's own size handling (GTK's size
+    // allocation) is left unpainted, together with everything in it.
     wxSize client = GetClientSize();
     contentPanel->SetSize(0, 0, client.x, client.y, wxSIZE_AUTO);
     layoutContents(client);
-    contentPanel->Show();
 }
 
 void BaseFrame::attachStatusBar(wxStatusBar* bar)
