@@ -6,12 +6,15 @@
 #include <wx/bitmap.h>
 #include <wx/config.h>
 #include <wx/display.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "core/common.h"
 #include "core/process.h"
 
 enum {
@@ -50,6 +53,22 @@ void saveStartupDialogPosition(const wxPoint& position)
     store->Flush();
 }
 
+// The runtime's own start-up picture, for an installation without
+// "startup.bmp": the frame icon's white Z on dark blue, 250 × 225 pixels.
+static wxBitmap ownStartupPicture()
+{
+    wxBitmap bitmap(250, 225);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(wxColour(0, 0, 128)));
+    dc.Clear();
+    dc.SetPen(wxPen(*wxWHITE, 18));
+    dc.DrawLine(70, 50, 180, 50);
+    dc.DrawLine(180, 50, 70, 175);
+    dc.DrawLine(70, 175, 180, 175);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
 StartupFrame::StartupFrame(const wxPoint& position)
     : wxDialog(nullptr, ID_STARTUP_DIALOG, "", position, wxSize(650, 450), wxDEFAULT_DIALOG_STYLE, "dialog")
 {
@@ -65,14 +84,18 @@ StartupFrame::StartupFrame(const wxPoint& position)
     wxImage image;
     if (f) {
         fclose(f);
+        wxLogNull quiet;
         picture = image.LoadFile(pictureName, wxBITMAP_TYPE_BMP);
     }
-    if (picture) {
+    if (picture)
         image.Rescale(250, 225);
-        top->Add(new wxStaticBitmap(this, wxID_ANY, wxBitmap(image)), 0, 0, 0);
-    } else {
-        top->Add(new wxStaticBox(this, wxID_ANY, "", wxDefaultPosition, wxSize(250, 200)), 0, 0, 0);
-    }
+    // The picture stands inside the dialog's margin, whole.
+    top->Add(new wxStaticBitmap(this, wxID_ANY, picture ? wxBitmap(image) : ownStartupPicture()), 0,
+             wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP, 10);
+    const char* name = getApplicationName();
+    top->Add(new wxStaticText(this, wxID_ANY,
+                              wxString::FromUTF8(name ? name : "") + " " + wxString::FromUTF8(getReleaseText())),
+             0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP, 10);
     top->Add(textControl, 1, wxEXPAND | wxALL, 10);
     wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(okButton, 0, wxALL, 10);
@@ -111,6 +134,12 @@ void StartupFrame::startCloseTimer(int seconds)
 void StartupFrame::refresh()
 {
     textControl->SetValue(wxString::FromUTF8(messageText.c_str()));
+    // Without messages there is no text box to show.
+    if (textControl->IsShown() != !messageText.empty()) {
+        textControl->Show(!messageText.empty());
+        GetSizer()->SetSizeHints(this);
+        Fit();
+    }
     if (wxTheApp)
         SetTitle(wxTheApp->GetAppName());
 }
