@@ -6,7 +6,6 @@
 #include <wx/bitmap.h>
 #include <wx/config.h>
 #include <wx/display.h>
-#include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
@@ -16,6 +15,7 @@
 
 #include "core/common.h"
 #include "core/process.h"
+#include "gui/baseframe.h"
 
 enum {
     ID_STARTUP_DIALOG = 5999,
@@ -53,22 +53,6 @@ void saveStartupDialogPosition(const wxPoint& position)
     store->Flush();
 }
 
-// The runtime's own start-up picture, for an installation without
-// "startup.bmp": the frame icon's white Z on dark blue, 250 × 225 pixels.
-static wxBitmap ownStartupPicture()
-{
-    wxBitmap bitmap(250, 225);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(wxBrush(wxColour(0, 0, 128)));
-    dc.Clear();
-    dc.SetPen(wxPen(*wxWHITE, 18));
-    dc.DrawLine(70, 50, 180, 50);
-    dc.DrawLine(180, 50, 70, 175);
-    dc.DrawLine(70, 175, 180, 175);
-    dc.SelectObject(wxNullBitmap);
-    return bitmap;
-}
-
 StartupFrame::StartupFrame(const wxPoint& position)
     : wxDialog(nullptr, ID_STARTUP_DIALOG, "", position, wxSize(650, 450), wxDEFAULT_DIALOG_STYLE, "dialog")
 {
@@ -90,7 +74,7 @@ StartupFrame::StartupFrame(const wxPoint& position)
     if (picture)
         image.Rescale(250, 225);
     // The picture stands inside the dialog's margin, whole.
-    top->Add(new wxStaticBitmap(this, wxID_ANY, picture ? wxBitmap(image) : ownStartupPicture()), 0,
+    top->Add(new wxStaticBitmap(this, wxID_ANY, picture ? wxBitmap(image) : drawRuntimeMark(wxSize(250, 225))), 0,
              wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP, 10);
     const char* name = getApplicationName();
     top->Add(new wxStaticText(this, wxID_ANY,

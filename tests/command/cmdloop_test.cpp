@@ -443,6 +443,21 @@ TEST_F(CommandKeys, LongListedLineIsEnteredAgainWhole)
     EXPECT_TRUE(screenHas(line.substr(COLUMNS))) << screenText();
 }
 
+// A "-" range lists a screenful counted in rows: lines of two rows each
+// fill the console with half as many lines, the first of them in view.
+TEST_F(CommandKeys, DashRangeCountsTheRowsOfLongLines)
+{
+    std::string program;
+    for (int n = 10; n <= 300; n += 10)
+        program += std::to_string(n) + " REM " + std::string(90, 'W') + "\n";
+    type(program);
+    mainActionCode = MAIN_COMMAND;
+    EXPECT_EQ(keys(join({text("LIST 10-"), text("SYSTEM 5")})), 5);
+    EXPECT_TRUE(screenHas("00010 REM")) << screenText();
+    EXPECT_TRUE(screenHas("00110 REM")) << screenText();
+    EXPECT_FALSE(screenHas("00120 REM")) << screenText();
+}
+
 // A line that fails to compile or run stays on the bottom row as the line
 // to correct, with the bell and its error number: the keys typed next go
 // on from its end.
