@@ -367,6 +367,21 @@ void scrollBack(pcb* program, const char* line, std::string& prefill, int* areaR
 
 }  // namespace
 
+bool bottomRowsShow(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    int width = consoleColumns(), last = consoleRows() - 1;
+    int rows = rowsOf(static_cast<int>(text.size()), width);
+    if (rows > last + 1)
+        return false;
+    std::string shown;
+    for (int row = last - rows + 1; row <= last; row++)
+        shown += screenRow(row);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    return shown == text;
+}
+
 int readKeyboardLine(char* line, int capacity, int restoreStatus, const char* typed)
 {
     if (optionSet[54]) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "interp/conditions.h"
 
@@ -90,6 +91,9 @@ void consoleScrollUp();
 void consolePrintLast(const char* text);
 // The same, then scrolls.
 void consolePrintLine(const char* text);
+// Prints text on as many of the console's bottom rows as it needs,
+// scrolling after each row: a listed line shown whole.
+void consolePrintRows(const std::string& text);
 void consoleBell();
 
 // RUN and GO options kept between commands.
@@ -162,6 +166,9 @@ int runCurrentProgram(int index, int* position);
 // or another key code that the caller hands on. -1 when the input has ended.
 // A given text stands on the line to be edited further.
 int readKeyboardLine(char* line, int capacity, int restoreStatus, const char* typed = nullptr);
+// Whether the console's bottom rows show text (as a line input left it:
+// from the first column, on as many rows as it needs).
+bool bottomRowsShow(const std::string& text);
 // The topic of the command help file for a line, classified in help mode:
 // a command or statement word, "ERRnnnn" or "CMDMENU" for an empty line,
 // "UNRECOGNIZED" for anything else.

@@ -538,6 +538,11 @@ bool isSeriousError(int error)
     return BETWEEN(901, 1100, error) || (BETWEEN(1150, 2999, error) && error != 2002) || error > 9000;
 }
 
+// The last line read from the keyboard or a procedure, and the line the
+// next keyboard read offers for correction.
+std::string lastLineRead;
+std::string lineToCorrect;
+
 Step errorPath()
 {
     pcb* program = t.curpcb;
@@ -605,6 +610,10 @@ Step errorPath()
             commandMode.autoLine = 0;
     }
     showErrorAtPrompt(error);
+    // A line that failed where it was typed (or echoed) stays there as the
+    // line to correct; a line that scrolled away before it ran does not.
+    if (bottomRowsShow(lastLineRead))
+        lineToCorrect = lastLineRead;
     setRunStatus(RUNSTAT_ERROR);
     return READ_NEXT;
 }
@@ -651,6 +660,7 @@ Step readLine()
         if (procFlags & PROCF_PAUSED)
             showRunStatus(RUNSTAT_PROC);
         std::string typed;
+        typed.swap(lineToCorrect);
         int key;
         for (;;) {
             key = readKeyboardLine(line, COMMAND_LINE_CAPACITY + 1, restoreStatus,
@@ -675,6 +685,7 @@ Step readLine()
         }
         if (reloaded)
             return READ_NEXT;
+        lastLineRead = line;
         return executeLine(line);
     }
     ProcEntry* entry = procStack;
@@ -705,6 +716,7 @@ Step readLine()
     qkSeek(entry->handle, here, 0);
     if (next == 1 && ahead[0] == 0 && strncasecmp(line, "PROC ", 5) != 0)
         endProcedureLevel();
+    lastLineRead = line;
     if (commandMode.commandFlags == 0)
         consolePrintLast(line);
     if (line[0] == ':') {

@@ -560,16 +560,36 @@ int listLines(pcb* program, const ListRequest& r, bool fromFile)
     for (int i = program->firstLine; i >= 0 && i < program->lineCount; i = program->lineptr[i].next)
         indexes.push_back(i);
     if (r.dashRange) {
-        int rows = consoleRows() - 1;
+        // A screenful: the lines are counted with the rows their listings take.
+        int rows = consoleRows() - 1, width = consoleColumns();
+        auto rowsOfLine = [&](int i) {
+            std::string text;
+            int ignored = 0;
+            if (!program->lineptr[i].code || !listedText(program, i, 0, 1, 99999, text, &ignored))
+                return 0;
+            return text.size() > static_cast<size_t>(width) ? static_cast<int>((text.size() + width - 1) / width) : 1;
+        };
         std::vector<int> chosen;
+        int used = 0;
+        auto take = [&](int i) {
+            int need = rowsOfLine(i);
+            if (used + need > rows)
+                return false;
+            used += need;
+            return true;
+        };
         if (r.dashRange > 0) {
             for (int i : indexes)
-                if (program->lineptr[i].lineNumber() >= low && static_cast<int>(chosen.size()) < rows)
+                if (program->lineptr[i].lineNumber() >= low && take(i))
                     chosen.push_back(i);
+                else if (program->lineptr[i].lineNumber() >= low)
+                    break;
         } else {
             for (auto it = indexes.rbegin(); it != indexes.rend(); ++it)
-                if (program->lineptr[*it].lineNumber() <= low && static_cast<int>(chosen.size()) < rows)
+                if (program->lineptr[*it].lineNumber() <= low && take(*it))
                     chosen.insert(chosen.begin(), *it);
+                else if (program->lineptr[*it].lineNumber() <= low)
+                    break;
         }
         indexes = chosen;
         low = 1;
@@ -622,11 +642,12 @@ int listLines(pcb* program, const ListRequest& r, bool fromFile)
                 break;
             }
         } else {
-            // A line the lister broke into rows is printed row by row.
+            // A line the lister broke into rows is printed row by row,
+            // each on as many rows as it needs.
             size_t from = 0;
             for (;;) {
                 size_t end = text.find("\r\n", from);
-                consolePrintLine(text.substr(from, end == std::string::npos ? std::string::npos : end - from).c_str());
+                consolePrintRows(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
                 if (end == std::string::npos)
                     break;
                 from = end + 2;

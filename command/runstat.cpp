@@ -289,6 +289,20 @@ void consolePrintLine(const char* text)
     consoleScrollUp();
 }
 
+void consolePrintRows(const std::string& text)
+{
+    int width = consoleColumns();
+    size_t from = 0;
+    do {
+        std::string row = text.substr(from, static_cast<size_t>(width));
+        RowCol last(consoleRows() - 1, 0);
+        remoteScreenAction(&consoleUfcb, SCREEN_FILL_CHARACTERS, last, width, ' ', nullptr, 0);
+        remoteScreenAction(&consoleUfcb, SCREEN_PRINT, last, static_cast<int>(row.size()), 0, row.c_str(), 0);
+        consoleScrollUp();
+        from += row.size();
+    } while (from < text.size());
+}
+
 void consoleBell()
 {
     remoteScreenAction(&consoleUfcb, SCREEN_BELL, RowCol(0, 0), 0, 0, nullptr, 0);

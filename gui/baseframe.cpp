@@ -1,6 +1,7 @@
 // baseframe.cpp - the base frame and the plain child windows of the screen side.
 #include "gui/baseframe.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <wx/accel.h>
 #include <wx/dcclient.h>
@@ -57,19 +58,25 @@ void ClearScrollBaseWindow::onPaint(wxPaintEvent&)
 
 static wxIcon* frameIcon = nullptr;
 
-// The runtime's own icon ("zv32icon"): a white Z on dark blue, drawn here.
+wxBitmap drawRuntimeMark(const wxSize& size)
+{
+    wxBitmap bitmap(size);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(wxColour(0, 0, 128)));
+    dc.Clear();
+    dc.SetPen(wxPen(*wxWHITE, std::max(size.y / 8, 1)));
+    const int left = size.x * 7 / 32, right = size.x * 25 / 32, top = size.y * 7 / 32, bottom = size.y * 25 / 32;
+    dc.DrawLine(left, top, right, top);
+    dc.DrawLine(right, top, left, bottom);
+    dc.DrawLine(left, bottom, right, bottom);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+// The runtime's own icon ("zv32icon"): its mark, drawn here.
 static wxIcon* iconResource()
 {
-    wxBitmap bitmap(32, 32);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(wxBrush(wxColour(0, 0, 128)));
-        dc.Clear();
-        dc.SetPen(wxPen(*wxWHITE, 4));
-        dc.DrawLine(7, 7, 25, 7);
-        dc.DrawLine(25, 7, 7, 25);
-        dc.DrawLine(7, 25, 25, 25);
-    }
+    wxBitmap bitmap = drawRuntimeMark(wxSize(32, 32));
     auto* icon = new wxIcon;
     icon->CopyFromBitmap(bitmap);
     return icon;
@@ -164,11 +171,12 @@ void BaseFrame::relayout()
 {
     if (!contentPanel)
         return;
-    contentPanel->Hide();
+    // The panel stays shown while its children move: a panel hidden and
+    // shown again inside the toolkit's own size handling (GTK's size
+    // allocation) is left unpainted, together with everything in it.
     wxSize client = GetClientSize();
     contentPanel->SetSize(0, 0, client.x, client.y, wxSIZE_AUTO);
     layoutContents(client);
-    contentPanel->Show();
 }
 
 void BaseFrame::attachStatusBar(wxStatusBar* bar)

@@ -3,6 +3,7 @@
 // child windows.
 #pragma once
 
+#include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/scrolwin.h>
 #include <wx/window.h>
@@ -97,6 +98,9 @@ private:
 // goes into the key queue for the program to decide.
 void requestFrameClose();
 
+// The runtime's mark, a white Z on dark blue, drawn at the size: the frame
+// icon and the start-up picture of an installation without one.
+wxBitmap drawRuntimeMark(const wxSize& size);
 // The icon of every frame; releaseFrameIcon forgets it.
 void setFrameIconFromPicture(const char* pictureName);
 void releaseFrameIcon();

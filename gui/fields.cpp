@@ -16,6 +16,7 @@
 #include "files/ufcb.h"
 #include "gui/fieldedit.h"
 #include "gui/keyboard.h"
+#include "gui/mainframe.h"
 #include "gui/screenaction.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
@@ -131,6 +132,10 @@ int linputWindow(ufcb* unit, int kind, int length, int cursor, void* line, int w
         field.room = maxOf(field.datalen, room - field.offset);
     }
     field.topRow = windowRows - field.rows();
+    // In GUI mode the console's lines are typed in the command console,
+    // which comes to the front over the program's screen.
+    if (unit && unit->ufnbr == CONSOLE_GUI_FILE_NUMBER)
+        raiseActiveFrame();
     int start = kind == LINPUT_KIND_STATEMENT ? used : clampBetween(0, field.datalen, cursor);
     if (start > field.length())
         field.data.resize(static_cast<size_t>(start), ' ');

@@ -125,6 +125,14 @@ void WinTerm::destroyContents()
     setCurrentInputWindow(nullptr);
 }
 
+void WinTerm::reconfigure(const Attribute& start, int32_t columns, int32_t rows, int32_t buttonRows)
+{
+    hideContent();
+    destroyContents();
+    buildContents(start, columns, rows, buttonRows);
+    showContent();
+}
+
 void WinTerm::layoutContents(const wxSize& clientSize)
 {
     if (!buttons)
@@ -222,6 +230,20 @@ void closeMainFrame()
     frame->destroyContents();
     mainFrame = nullptr;
     frame->Destroy();
+}
+
+void matchFrameToGuiMode()
+{
+    if (!mainFrame || !textWin || (commandConsole != nullptr) == guiMode())
+        return;
+    const int32_t columns = textWin->grid().columnCount(), rows = textWin->grid().rowCount();
+    const int32_t buttonRows = mainFrame->buttonRow() ? mainFrame->buttonRow()->rowCount() : 0;
+    Attribute start;
+    start.flags = 0x07;
+    mainFrame->reconfigure(start, columns, rows, buttonRows);
+    // The console appears with the frame: the prompt is typed there.
+    if (commandConsole && mainFrame->IsShown())
+        commandConsole->showAndRaiseFrame();
 }
 
 bool mainFrameExists()

@@ -22,6 +22,8 @@ public:
     void layoutContents(const wxSize& clientSize) override;
     void buildContents(const Attribute& start, int32_t columns, int32_t rows, int32_t buttonRows = 0);
     void destroyContents();
+    // Builds the contents again: the terminal set up anew.
+    void reconfigure(const Attribute& start, int32_t columns, int32_t rows, int32_t buttonRows);
     void saveSettings();
     StatusLine* statusLine() const { return status; }
     BaseWindow* screenPanel() const { return panel; }
@@ -64,6 +66,11 @@ extern CommandConsole* commandConsole;
 WinTerm* openMainFrame(const Attribute& start, int32_t columns, int32_t rows, int32_t buttonRows = 0);
 // Destroys the frame's contents and the frame.
 void closeMainFrame();
+// The terminal set up again: when the GUI mode now wanted is not the one the
+// frame was built for (the character window in the screen panel, or in the
+// command console), the frame's contents are built again for it, with a
+// character window of the same size.
+void matchFrameToGuiMode();
 // Reads "TerminalWindow": the saved placement; x and y replace the position
 // unless they are 9999; maximize mode 0 takes the saved flag, 1 maximized,
 // 2 not maximized. A position off every display comes back on the first.

@@ -14,6 +14,7 @@
 #include "files/ufcb.h"
 #include "core/process.h"
 #include "core/utils.h"
+#include "gui/mainframe.h"
 #include "gui/screenaction.h"
 #include "gui/screenwindow.h"
 #include "gui/sessions.h"
@@ -122,6 +123,7 @@ int tabWindowQuery(ufcb* unit, int tab)
 // makes sure that the window has fonts it can paint with.
 int openTerminal(ufcb* unit, const int32_t values[8], const char* caption)
 {
+    matchFrameToGuiMode();
     if (textWin) {
         const bool first = firstTerminalSetUp;
         firstTerminalSetUp = false;

@@ -7,12 +7,15 @@
 #include <wx/config.h>
 #include <wx/display.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "core/common.h"
 #include "core/process.h"
+#include "gui/baseframe.h"
 
 enum {
     ID_STARTUP_DIALOG = 5999,
@@ -65,14 +68,18 @@ StartupFrame::StartupFrame(const wxPoint& position)
     wxImage image;
     if (f) {
         fclose(f);
+        wxLogNull quiet;
         picture = image.LoadFile(pictureName, wxBITMAP_TYPE_BMP);
     }
-    if (picture) {
+    if (picture)
         image.Rescale(250, 225);
-        top->Add(new wxStaticBitmap(this, wxID_ANY, wxBitmap(image)), 0, 0, 0);
-    } else {
-        top->Add(new wxStaticBox(this, wxID_ANY, "", wxDefaultPosition, wxSize(250, 200)), 0, 0, 0);
-    }
+    // The picture stands inside the dialog's margin, whole.
+    top->Add(new wxStaticBitmap(this, wxID_ANY, picture ? wxBitmap(image) : drawRuntimeMark(wxSize(250, 225))), 0,
+             wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP, 10);
+    const char* name = getApplicationName();
+    top->Add(new wxStaticText(this, wxID_ANY,
+                              wxString::FromUTF8(name ? name : "") + " " + wxString::FromUTF8(getReleaseText())),
+             0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP, 10);
     top->Add(textControl, 1, wxEXPAND | wxALL, 10);
     wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(okButton, 0, wxALL, 10);
@@ -111,6 +118,12 @@ void StartupFrame::startCloseTimer(int seconds)
 void StartupFrame::refresh()
 {
     textControl->SetValue(wxString::FromUTF8(messageText.c_str()));
+    // Without messages there is no text box to show.
+    if (textControl->IsShown() != !messageText.empty()) {
+        textControl->Show(!messageText.empty());
+        GetSizer()->SetSizeHints(this);
+        Fit();
+    }
     if (wxTheApp)
         SetTitle(wxTheApp->GetAppName());
 }

@@ -28,6 +28,7 @@ public:
     // A static text at a place of the dialog; rows count three pixels.
     void printAt(int left, int top, const char* text);
     const std::string& message() const { return messageText; }
+    // Whether "startup.bmp" was loaded (else the runtime's own picture shows).
     bool hasPicture() const { return picture; }
 
     void onOk(wxCommandEvent& event);

@@ -149,10 +149,10 @@ static FlowResult stopOnError(RunState& s)
 {
     remoteScreenAction(t.tufcb, SCREEN_BELL, RowCol(), 0, 0, nullptr, 0);
     lastErrorShown = currentError;
-    Attribute attribute;
-    setStatusError(&attribute, currentError);
+    // The fields keep the status line's own attribute.
+    setStatusError(nullptr, currentError);
     linetbl* entry = &s.program->lineptr[s.line];
-    setStatusLine(&attribute, entry->lineNumber(), 1);
+    setStatusLine(nullptr, entry->lineNumber(), 1);
     s.pc = errorPosition;
     return FLOW_LEAVE;
 }

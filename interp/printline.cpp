@@ -123,7 +123,9 @@ uint8_t* writePrintLine(ufcb* unit, int count, int* error)
     uint8_t* text = unit->uflinebuf + 2;
     int reclen = unit->ufreclen;
     if (unit->uftype == UFTYPE_WINDOW) {
-        if (unit->ufnbr == 0 && redirectFileHandle() >= 0)
+        // RUN > takes what goes to the console: file number 0, or 225
+        // when the GUI is on.
+        if (unit == t.tufcb && redirectFileHandle() >= 0)
             *error = writeRedirectedLine(text, reclen, count);
         else
             *error = printWindowLine(unit, text, reclen, count);

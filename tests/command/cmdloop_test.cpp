@@ -60,6 +60,23 @@ TEST_F(CommandSession, EnterListRunStopFixAndGo)
     EXPECT_EQ(getInterruptedRun(), nullptr);
 }
 
+// A run stopped by an error shows its number and line in the status line's
+// own attribute, as the command errors do: never in an empty attribute,
+// which is black on black.
+TEST_F(CommandSession, RunErrorKeepsTheStatusLinesAttribute)
+{
+    Attribute status;
+    status.flags = 0x3007;
+    setStatusAttributes(status);
+    type("10 LET C=SQR(-1)\nRUN\n");
+    EXPECT_EQ(lastErrorShown, 403);
+    for (int field : {2, 3})
+        EXPECT_TRUE(sameAttribute(statusLineSettings().attributes[field], status)) << field;
+    mainActionCode = MAIN_COMMAND;
+    type("XYZZY 12\n");
+    EXPECT_TRUE(sameAttribute(statusLineSettings().attributes[2], status));
+}
+
 TEST_F(CommandSession, NumberAloneIsPrintedExpressionPrintedStatementRuns)
 {
     int code = type("100 PRINT \"KEPT\"\n"
@@ -413,6 +430,47 @@ TEST_F(CommandKeys, UpBringsListedLinesBackToBeEditedAndEntered)
     EXPECT_TRUE(screenHas("00010 PRINT 1")) << screenText();
 }
 
+// A listed line longer than the console's width takes the rows it needs;
+// brought back with Up and entered, it is stored whole.
+TEST_F(CommandKeys, LongListedLineIsEnteredAgainWhole)
+{
+    const std::string line = "00010 LET TOTAL=8000000 ! " + std::string(70, 'x') + " the end of the remark";
+    const std::string listed = line + "\r\n00020 PRINT TOTAL\r\n";
+    int code = keys(join({text(line), text("20 PRINT TOTAL"), text("LIST 10"), {KEY_UP_ARROW}, text(""),
+                          text("LIST >after.txt"), text("SYSTEM 5")}));
+    EXPECT_EQ(code, 5);
+    EXPECT_EQ(read("after.txt"), listed) << screenText();
+    EXPECT_TRUE(screenHas(line.substr(COLUMNS))) << screenText();
+}
+
+// A "-" range lists a screenful counted in rows: lines of two rows each
+// fill the console with half as many lines, the first of them in view.
+TEST_F(CommandKeys, DashRangeCountsTheRowsOfLongLines)
+{
+    std::string program;
+    for (int n = 10; n <= 300; n += 10)
+        program += std::to_string(n) + " REM " + std::string(90, 'W') + "\n";
+    type(program);
+    mainActionCode = MAIN_COMMAND;
+    EXPECT_EQ(keys(join({text("LIST 10-"), text("SYSTEM 5")})), 5);
+    EXPECT_TRUE(screenHas("00010 REM")) << screenText();
+    EXPECT_TRUE(screenHas("00110 REM")) << screenText();
+    EXPECT_FALSE(screenHas("00120 REM")) << screenText();
+}
+
+// A line that fails to compile or run stays on the bottom row as the line
+// to correct, with the bell and its error number: the keys typed next go
+// on from its end.
+TEST_F(CommandKeys, FailingLineStaysForCorrection)
+{
+    int code = keys(join({text("10 PRINT (1"), text(")"), text("PRINT 40+"), text("2"), text("LIST >fixed.txt"),
+                          text("SYSTEM 5")}));
+    EXPECT_EQ(code, 5);
+    EXPECT_EQ(read("fixed.txt"), "00010 PRINT (1)\r\n");
+    EXPECT_STREQ(nthLogCommand(2), "PRINT 40+2");
+    EXPECT_TRUE(screenHas(" 42")) << screenText();
+}
+
 TEST_F(CommandKeys, StepKeysGoOnByOneLine)
 {
     int code = keys(join({text("10 PRINT \"A\""), text("20 LET X=SQR(-1)"), text("30 PRINT \"B\""),
@@ -488,7 +546,9 @@ TEST_F(CommandKeys, TheHelpKeyShowsTheLinesTopicAndKeepsTheLine)
     helpRequests.clear();
     helpAnswer = 0;
     installHelpViewer(recordingHelpViewer);
-    int code = keys(join({{25}, text(""), text("LIST 10", false), {F(1)}, {'0'}, text(""),
+    // Line 100 is there to be listed: a LIST that failed would stay on the
+    // line for correction.
+    int code = keys(join({text("100 REM"), {25}, text(""), text("LIST 10", false), {F(1)}, {'0'}, text(""),
                           text("PRINT 3", false), {F(1)}, text(""), text("SYSTEM 6")}));
     EXPECT_EQ(code, 6) << screenText();
     ASSERT_EQ(helpRequests.size(), 3u);

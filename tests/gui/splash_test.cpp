@@ -8,7 +8,11 @@
 #include <wx/config.h>
 #include <wx/display.h>
 #include <wx/fileconf.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 
+#include "core/common.h"
 #include "core/process.h"
 #include "gui/screenservices.h"
 #include "gui/splash.h"
@@ -41,8 +45,40 @@ TEST_F(WxStartupDialog, MessagesAreIndentedAndPrefixed)
     frame->prefixLine("first");
     EXPECT_EQ(frame->message(),
               "first\r\n    Configuration Messages:\r\n    one\r\ntwo\r\n         three\r\n");
-    // No "startup.bmp" beside the test: the empty box stands in.
+    // No "startup.bmp" beside the test: the runtime's own picture stands in.
     EXPECT_FALSE(frame->hasPicture());
+    frame->Destroy();
+}
+
+// As shown: the picture whole inside the dialog's margin, the release
+// text under it, and a text box only when there are messages to read.
+TEST_F(WxStartupDialog, ShowsPictureReleaseTextAndMessagesOnlyWhenThereAreAny)
+{
+    StartupFrame* frame = new StartupFrame(wxPoint(0, 0));
+    frame->refresh();
+    wxStaticBitmap* picture = nullptr;
+    wxStaticText* release = nullptr;
+    wxTextCtrl* messages = nullptr;
+    for (wxWindow* child : frame->GetChildren()) {
+        if (auto* p = dynamic_cast<wxStaticBitmap*>(child))
+            picture = p;
+        if (auto* t = dynamic_cast<wxStaticText*>(child))
+            release = t;
+        if (auto* m = dynamic_cast<wxTextCtrl*>(child))
+            messages = m;
+    }
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetSize(), wxSize(250, 225));
+    EXPECT_GE(picture->GetPosition().x, 10);
+    EXPECT_LE(picture->GetRect().GetRight(), frame->GetClientSize().x - 10);
+    ASSERT_NE(release, nullptr);
+    EXPECT_NE(release->GetLabel().Find(wxString::FromUTF8(getReleaseText())), wxNOT_FOUND);
+    ASSERT_NE(messages, nullptr);
+    EXPECT_FALSE(messages->IsShown());
+    frame->addIndentedLine("Configuration Messages:", 4);
+    frame->refresh();
+    EXPECT_TRUE(messages->IsShown());
+    EXPECT_EQ(messages->GetValue(), "    Configuration Messages:\r\n");
     frame->Destroy();
 }
 

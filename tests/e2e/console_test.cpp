@@ -1,0 +1,100 @@
+// The console of the real zvcombined as its user sees it: its window
+// grabbed from the X server after typed lines, a LIST of a line longer than
+// the console's width, a line that fails, and a resize, each compared pixel
+// for pixel with what the character window's painter draws for the cells
+// the console should show. In the default configuration (GUI on: the
+// command console, beside the program's screen) and with GUI OFF (the
+// main window). Also RUN > in both modes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/testsupport.h"
+#include "support/typedsession.h"
+#include "support/windowshot.h"
+
+namespace {
+
+struct ConsoleMode {
+    const char* name;
+    const char* configuration;   // the configuration file's text; none: the default configuration
+};
+
+class ConsoleWindow : public ::testing::TestWithParam<ConsoleMode> {
+protected:
+    // The script's first line: the configuration file named on the command line.
+    std::string arguments(const TempDir& dir) const
+    {
+        if (!GetParam().configuration)
+            return "";
+        writeFile(dir.file("console.sys"), GetParam().configuration);
+        return "ZVARGS=-" + dir.file("console.sys") + "\n";
+    }
+    static std::string compare(const TempDir& dir, const std::string& name, const std::vector<std::string>& lines,
+                               int caretColumn)
+    {
+        WindowShot shot;
+        if (!readPpm(dir.file(name + ".ppm"), shot))
+            return "no picture " + name;
+        ConsoleCells expected;
+        expected.text = bottomRows(lines);
+        expected.caretRow = 23;
+        expected.caretColumn = caretColumn;
+        return compareConsoleCells(shot, expected);
+    }
+};
+
+const std::string LONG_LINE = "10 REM " + std::string("ABCDEFGHIJ") + "ABCDEFGHIJ" + "ABCDEFGHIJ" + "ABCDEFGHIJ" +
+                              "ABCDEFGHIJ" + "ABCDEFGHIJ" + "ABCDEFGHIJ" + "ABCDEFGHIJ" + "ABCDEFGHIJ" + "ABCDEFGHIJ";
+
+TEST_P(ConsoleWindow, ShowsItsCellsAfterTypingListingAnErrorAndAResize)
+{
+    TempDir dir;
+    std::string script = arguments(dir) + TYPED_SCRIPT_HEAD +
+                         "t 'PRINT 12345'\n"
+                         "shot typed\n"
+                         "t '" + LONG_LINE + "'\n"
+                         "t 'LIST'\n"
+                         "shot listed\n"
+                         "t 'PRINT 40+'\n"
+                         "shot failed\n"
+                         "xdotool windowsize $w 1000 800\n"
+                         "shot resized\n"
+                         "t 2\n"
+                         "t 'SYSTEM 3'\n" +
+                         TYPED_SCRIPT_TAIL;
+    int code = runTyped(dir, script);
+    EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
+    std::vector<std::string> lines = {"PRINT 12345", " 12345", ""};
+    EXPECT_EQ(compare(dir, "typed", lines, 0), "");
+    // The listed line takes the rows it needs, as the typed one did.
+    lines.back() = LONG_LINE;
+    lines.insert(lines.end(), {"LIST", "000" + LONG_LINE, ""});
+    EXPECT_EQ(compare(dir, "listed", lines, 0), "");
+    // The failing line stays where it was typed, the caret after it.
+    lines.back() = "PRINT 40+";
+    EXPECT_EQ(compare(dir, "failed", lines, 9), "");
+    // A larger window shows every cell larger, the bottom rows included.
+    EXPECT_EQ(compare(dir, "resized", lines, 9), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ConsoleWindow,
+                         ::testing::Values(ConsoleMode{"GuiOn", nullptr}, ConsoleMode{"GuiOff", "GUI OFF\n"}),
+                         [](const ::testing::TestParamInfo<ConsoleMode>& info) { return info.param.name; });
+
+// RUN > and RUN >> take the lines a run prints to the console, file number
+// 0 with the GUI off and 225 with it on.
+TEST(ConsoleRedirection, RunWritesTheConsolesLinesToAFileInBothModes)
+{
+    for (const char* configuration : {"", "GUI OFF\n"}) {
+        TempDir dir;
+        writeFile(dir.file("console.sys"), configuration);
+        writeFile(dir.file("run.prc"), "10 PRINT \"ONE\"\n20 PRINT 2\nRUN >out.txt\nRUN >>out.txt\nSYSTEM 3\n");
+        ProcessResult r = runZvcombined({"-" + dir.file("console.sys"), "PROC", "run.prc"}, dir.path());
+        EXPECT_EQ(r.exitCode, 3) << configuration << r.standardError;
+        EXPECT_EQ(readFile(dir.file("out.txt")), "ONE\r\n 2\r\nONE\r\n 2\r\n") << configuration;
+    }
+}
+
+}  // namespace

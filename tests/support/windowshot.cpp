@@ -1,0 +1,150 @@
+// windowshot.cpp - grabbing a window from the X server and comparing its
+// console cells with the character window's painter.
+#include "support/windowshot.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include "gui/eventloop.h"
+#include "gui/textwin.h"
+#include "screen/fonts.h"
+
+std::vector<std::string> bottomRows(const std::vector<std::string>& lines, int rows, int columns)
+{
+    std::vector<std::string> shown(static_cast<size_t>(rows));
+    for (const std::string& line : lines) {
+        size_t from = 0;
+        do {
+            shown.erase(shown.begin());
+            shown.push_back(line.substr(from, static_cast<size_t>(columns)));
+            from += static_cast<size_t>(columns);
+        } while (from < line.size());
+    }
+    return shown;
+}
+
+namespace {
+
+// The toolkit, started once in the test process on its own display, with
+// the fonts zvcombined ships beside itself.
+bool toolkitReady()
+{
+    static int state = 0;
+    if (state == 0) {
+        state = -1;
+        int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        if (registerTerminalFonts(ZV_FONT_DIR "/") == 2 && wxEntryStart(argc, argv) && wxTheApp &&
+            wxTheApp->CallOnInit()) {
+            activateEventLoop();
+            state = 1;
+        }
+    }
+    return state == 1;
+}
+
+// The cells as a character window of the runtime paints them at this cell
+// size.
+wxImage paintedCells(const ConsoleCells& expected, int cellWidth, int cellHeight)
+{
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "cells");
+    Attribute start;
+    start.flags = 0x07;
+    TextWin* window = new TextWin(frame, expected.rows, expected.columns, start);
+    window->reloadFonts();
+    window->setCellSize(cellWidth, cellHeight);
+    for (int row = 0; row < expected.rows && row < static_cast<int>(expected.text.size()); row++) {
+        std::string text = expected.text[static_cast<size_t>(row)];
+        text.resize(static_cast<size_t>(expected.columns), ' ');
+        window->grid().putText(row, 0, expected.columns, reinterpret_cast<const uint8_t*>(text.data()), start, 0);
+    }
+    wxBitmap bitmap(expected.columns * cellWidth, expected.rows * cellHeight);
+    {
+        wxMemoryDC dc(bitmap);
+        window->paintCells(dc, wxRect(bitmap.GetSize()));
+    }
+    delete window;
+    frame->Destroy();
+    processEventsUntilIdle();
+    return bitmap.ConvertToImage();
+}
+
+// The cell area reaches from the corner as far as the console's colours
+// (light grey on black and the blends of the two) go along its top row and
+// its left column.
+int extentOf(const WindowShot& shot, bool across)
+{
+    int n = 0;
+    int limit = across ? shot.width : shot.height;
+    while (n < limit) {
+        uint32_t p = across ? shot.pixel(n, 0) : shot.pixel(0, n);
+        if ((p >> 16 & 0xFF) > 192 || (p >> 8 & 0xFF) > 192 || (p & 0xFF) > 192)
+            break;
+        n++;
+    }
+    return n;
+}
+
+void keepShot(const WindowShot& shot)
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "unknown";
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    mkdir("screenshots", 0755);
+    std::string path = "screenshots/" + name + ".ppm";
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        writePpm(shot, path);
+}
+
+}  // namespace
+
+std::string compareConsoleCells(const WindowShot& shot, const ConsoleCells& expected)
+{
+    if (shot.width <= 0 || shot.height <= 0)
+        return "no picture of the window";
+    if (!toolkitReady())
+        return "the toolkit cannot start";
+    const int cellWidth = extentOf(shot, true) / expected.columns;
+    const int cellHeight = extentOf(shot, false) / expected.rows;
+    std::string difference;
+    if (cellWidth <= 0 || cellHeight <= 0) {
+        difference = "no cell area at the window's corner";
+    } else {
+        wxImage painted = paintedCells(expected, cellWidth, cellHeight);
+        int wrongCells = 0;
+        for (int row = 0; row < expected.rows; row++)
+            for (int column = 0; column < expected.columns; column++) {
+                if (row == expected.caretRow && column == expected.caretColumn)
+                    continue;
+                bool same = true;
+                for (int y = row * cellHeight; same && y < (row + 1) * cellHeight; y++)
+                    for (int x = column * cellWidth; same && x < (column + 1) * cellWidth; x++) {
+                        uint32_t want = static_cast<uint32_t>(painted.GetRed(x, y)) << 16 |
+                                        static_cast<uint32_t>(painted.GetGreen(x, y)) << 8 | painted.GetBlue(x, y);
+                        same = shot.pixel(x, y) == want;
+                    }
+                if (!same && wrongCells++ == 0)
+                    difference = "cell " + std::to_string(row) + "," + std::to_string(column) + " differs";
+            }
+        if (wrongCells)
+            difference += " (" + std::to_string(wrongCells) + " cells in all, cells of " +
+                          std::to_string(cellWidth) + "x" + std::to_string(cellHeight) + " pixels)";
+    }
+    if (!difference.empty())
+        keepShot(shot);
+    return difference;
+}
