@@ -399,8 +399,6 @@ static void resolveClauseReferences(PassState& s, const PassClause& c, const uin
 {
     pcb* program = s.program;
     forEachToken(c.v, c.end, [&](const uint8_t* token, const uint8_t* words, int count) {
-        if ((*token & 0x3F) == ST_DO && token != c.v.statement)
-            return;
         for (int i = 0; i < count; i++) {
             int16_t word = fetchShort(words + 2 * i);
             if (word < -1)
