@@ -327,18 +327,15 @@ static void countLineBytes(PassState& s, const linetbl* line, int length)
         s.sourceBytes += sourceLength;
 }
 
-// OPTION BASE is taken from the first OPTION line before the walk, so that
-// the DIM lines before it are dimensioned with its base.
-static void takeOptionBaseAhead(pcb* program)
+int declaredOptionBase(const pcb* program)
 {
     for (int16_t li = program->firstLine; li >= 0; li = program->lineptr[li].next) {
-        linetbl& entry = program->lineptr[li];
+        const linetbl& entry = program->lineptr[li];
         const uint8_t* code = entry.code;
-        if (code && (entry.lineFlags() & LF_DECLARATION) && code[0] == 0 && code[1] == (ST_OPTION | PTR_END)) {
-            program->optionBytes[0] = code[3];
-            return;
-        }
+        if (code && (entry.lineFlags() & LF_DECLARATION) && code[0] == 0 && code[1] == (ST_OPTION | PTR_END))
+            return code[3];
     }
+    return 1;
 }
 
 // A declaration line: an OPTION line sets the option bytes (a second one is
@@ -803,7 +800,9 @@ int programPass(bool full, bool removeUnreferenced)
     }
     if (!s.interrupted) {
         resetOptionBytes(program);
-        takeOptionBaseAhead(program);
+        // OPTION BASE is taken before the walk, so that the DIM lines before
+        // the OPTION line are dimensioned with its base.
+        program->optionBytes[0] = static_cast<uint8_t>(declaredOptionBase(program));
     }
     if (full)
         resetDeclarations(program);
