@@ -146,6 +146,8 @@ static void forEachToken(const ClauseView& v, const uint8_t* end, Visit visit)
 static int collectReferences(const uint8_t* source, const uint8_t** refs, int capacity)
 {
     int n = 0;
+    if (!source)
+        return 0;
     const uint8_t* p = source + 6;   // past the rows byte and the digits
     bool first = true;
     while (*p) {
@@ -191,6 +193,8 @@ static bool isDefPrefix(const uint8_t* clause)
 static int recompileDim(pcb* program, int lineIndex)
 {
     const uint8_t* source = program->lineptr[lineIndex].source;
+    if (!source)
+        return -ERR_DIM_SOURCE;
     const uint8_t* p = source + 6;
     if (*p == SRC_LABEL) {
         p += 2 + sourceTextLength(p);
@@ -319,7 +323,8 @@ static void resetDeclarations(pcb* program)
 // Counts the line's code and source bytes into the program's sizes.
 static void countLineBytes(PassState& s, const linetbl* line, int length)
 {
-    int sourceLength = fetchShort(line->source - 2);
+    // A line loaded without its source has none to count.
+    int sourceLength = line->source ? fetchShort(line->source - 2) : 0;
     s.codeBytes += length + 1;
     if (line->lineFlags() & LF_INLINE_SOURCE)
         s.codeBytes = ((s.codeBytes + 1) & ~1) + sourceLength;

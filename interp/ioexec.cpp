@@ -543,7 +543,10 @@ static int openStatement(const uint8_t* unitList)
     if (rpnDepth() < 1)
         return ERR_SYSTEM;
     rpnStack.next -= sizeof(RpnWord);
-    dictEntry* text = reinterpret_cast<dictEntry*>(*reinterpret_cast<RpnWord*>(rpnStack.next));
+    RpnWord word = *reinterpret_cast<RpnWord*>(rpnStack.next);
+    dictEntry* text = isSmallOperand(word) ? nullptr : reinterpret_cast<dictEntry*>(word);
+    if (!text || !text->isString() || !text->dataPointer())
+        return ERR_SYSTEM;
     if (ufcb* open = findUfcb(io.fileNumber)) {
         if (io.fileNumber == PRINTER_FILE_NUMBER) {
             if (int error = closeUserFile(open, nullptr))
@@ -580,7 +583,11 @@ static int runIoStatement(const uint8_t* statement, int token)
         if (rpnDepth() < headerOperands)
             return ERR_SYSTEM;
         rpnStack.next -= headerOperands * sizeof(RpnWord);
-        if (int error = scanIoClauses(code, &cursor, reinterpret_cast<RpnWord*>(rpnStack.next)))
+        RpnWord* operands = reinterpret_cast<RpnWord*>(rpnStack.next);
+        for (int i = 0; i < headerOperands; i++)
+            if (isSmallOperand(operands[i]) || !reinterpret_cast<dictEntry*>(operands[i])->dataPointer())
+                return ERR_SYSTEM;
+        if (int error = scanIoClauses(code, &cursor, operands))
             return error;
         if (int error = setUpUsing())
             return error;
@@ -610,7 +617,8 @@ static int runIoStatement(const uint8_t* statement, int token)
     case ST_WRITE:
     case ST_REWRITE:
     case ST_DELETE:
-        if (io.fileNumberGiven && !io.unit)
+        // Only READ and RESTORE have a form without a file number.
+        if (!io.unit && (io.fileNumberGiven || (code != ST_READ && code != ST_RESTORE)))
             return ERR_FILE_NOT_OPEN;
         return recordStatementOf(code, lineReference);
     case ST_DISPLAY:
