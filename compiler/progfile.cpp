@@ -687,8 +687,8 @@ bool reverseSourceSection(uint8_t* section, int64_t bytes)
 // therefore checked once, before the program takes it: every clause of
 // every chained line holds together within its line (tokens, counts, words,
 // FORM items), every operand word of an expression names an entry of the
-// dictionary and every reference token an entry of its kind, and an IF's
-// jump within its line lands on a clause start.
+// dictionary and every reference token an entry of its kind, and every jump
+// within a line, or to a clause of another line, lands on a clause start.
 
 struct CodeCheck {
     const linetbl* lines;
@@ -837,18 +837,51 @@ bool isClauseStart(const CodeCheck& c, int64_t line, int64_t offset)
     return std::binary_search(starts.begin(), starts.end(), offset);
 }
 
-// The jump an IF at p (its token) makes within its line when its condition
-// is false: it lands on a clause start, or where the line's run ends.
+// A line and negated clause offset as the pass writes them for FOR, NEXT
+// and LOOP: a clause start of that line when the line is one.
+bool namesClause(const CodeCheck& c, const uint8_t* words, const uint8_t* end)
+{
+    return words + 4 <= end && (fetchShort(words) < 0 || isClauseStart(c, fetchShort(words), -fetchShort(words + 2)));
+}
+
+// The jumps a flow statement at p (its token) makes within lines: an IF's
+// or DO's when its condition is false lands on a clause start or where the
+// line's run ends; FOR, NEXT and LOOP name clause starts.
 bool checkJumps(const CodeCheck& c, int16_t line, const uint8_t* code, const uint8_t* end, const uint8_t* p)
 {
-    if (codeByteValue(*p) != ST_IF || codeBytePointerBits(*p) != PTR_ONE)
-        return true;
-    int16_t target = fetchShort(p + 1);
-    if (target >= 0 || target == -2)
-        return true;
-    // A byte of 64 or more where a clause would start ends the line's run.
-    int64_t at = (p + 3 - target) - code;
-    return at >= end - code || code[at] >= 64 || isClauseStart(c, line, at);
+    int statement = codeByteValue(*p);
+    int bits = codeBytePointerBits(*p);
+    if ((statement == ST_IF || statement == ST_DO) && bits == PTR_ONE) {
+        int16_t target = fetchShort(p + 1);
+        if (target >= 0 || target == -2)
+            return true;
+        // A byte of 64 or more where a clause would start ends the line's run.
+        int64_t at = (p + 3 - target) - code;
+        return at >= end - code || code[at] >= 64 || isClauseStart(c, line, at);
+    }
+    if ((statement == ST_FOR || statement == ST_NEXT) && bits == PTR_COUNT)
+        return namesClause(c, p + 2, end);
+    if (statement == ST_LOOP) {
+        // As the run reads it: a record of line and negated offset behind the
+        // token, or a distance word to such a record.
+        if (p + 6 > end)
+            return false;
+        if (p[0] == 0xFE && p[5] != (PTR_ONE | ST_GOTO))
+            return namesClause(c, p + 2, end);
+        bool isWhile = p[0] == 0xFE;
+        const uint8_t* q = p + (isWhile ? 2 : 1);
+        int16_t f = fetchShort(q);
+        q += 2;
+        if (isWhile && !namesClause(c, q + 2, end))
+            return false;
+        if (f == -2)
+            return true;
+        const uint8_t* r = q - f;
+        int offsetAt = isWhile ? 4 : 5;
+        return r >= code && r + offsetAt + 2 <= end
+               && (fetchShort(r + 2) < 0 || isClauseStart(c, fetchShort(r + 2), -fetchShort(r + offsetAt)));
+    }
+    return true;
 }
 
 // The code of every chained line: 0, or 9309.

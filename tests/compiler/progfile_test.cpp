@@ -629,7 +629,7 @@ TEST_F(ProgramFile, DamagedFilesAreRefused)
 
 // Object code that would not hold together when run is refused by LOAD:
 // a clause running past its line, a word naming no dictionary entry, an end
-// mark inside an expression.
+// mark inside an expression, a FOR whose NEXT position lies inside a clause.
 TEST_F(ProgramFile, DamagedObjectCodeIsRefused)
 {
     for (const char* line : {"10 DIM A(3)", "20 FOR I = 1 TO 3", "30 A(I) = I * 2", "40 NEXT I", "50 PRINT A(2)"})
@@ -645,6 +645,8 @@ TEST_F(ProgramFile, DamagedObjectCodeIsRefused)
         return l.code + static_cast<size_t>(get32(b, l.entry(index) + 8));
     };
     size_t assign = codeOf(30);
+    size_t forToken = b.find(std::string("\xE2\x02", 2), codeOf(20));
+    ASSERT_NE(forToken, std::string::npos);
     ASSERT_GE(static_cast<uint8_t>(b[assign]), 1);
     const struct {
         const char* what;
@@ -655,6 +657,7 @@ TEST_F(ProgramFile, DamagedObjectCodeIsRefused)
         {"an end mark inside an expression", [&](std::string& d) {
              size_t token = assign + 1 + 2 * static_cast<uint8_t>(b[assign]);
              d[token] = static_cast<char>((d[token] & 0x3F) | 0x40); }},
+        {"a NEXT position inside a clause", [&](std::string& d) { put16(d, forToken + 4, get16(d, forToken + 4) - 1); }},
     };
     // The file as saved loads; each damaged copy is refused.
     EXPECT_EQ(load(path, emptyProgram()), 0);
