@@ -578,15 +578,20 @@ static int runIoStatement(const uint8_t* statement, int token)
         lineReference = (int16_t)(cursor[0] | cursor[1] << 8);
         cursor += 2;
     }
+    // The I/O list and the header's operands are values (a damaged program
+    // file could hand over anything).
+    for (const uint8_t* at = rpnStack.base; at < rpnStack.next; at += sizeof(RpnWord)) {
+        RpnWord word;
+        memcpy(&word, at, sizeof(word));
+        if (isSmallOperand(word) || !reinterpret_cast<dictEntry*>(word)->dataPointer())
+            return ERR_SYSTEM;
+    }
     if (codeBytePointerBits(token) != PTR_END) {
         int headerOperands = countIoClauseOperands(code, cursor);
         if (rpnDepth() < headerOperands)
             return ERR_SYSTEM;
         rpnStack.next -= headerOperands * sizeof(RpnWord);
         RpnWord* operands = reinterpret_cast<RpnWord*>(rpnStack.next);
-        for (int i = 0; i < headerOperands; i++)
-            if (isSmallOperand(operands[i]) || !reinterpret_cast<dictEntry*>(operands[i])->dataPointer())
-                return ERR_SYSTEM;
         if (int error = scanIoClauses(code, &cursor, operands))
             return error;
         if (int error = setUpUsing())
