@@ -476,7 +476,7 @@ bool listedText(pcb* program, int index, int32_t offset, int32_t low, int32_t hi
 {
     const uint8_t* source = lineSourceText(program, &program->lineptr[index]);
     if (!source) {
-        *error = ERR_OUT_OF_MEMORY;
+        *error = ERR_SAVED_WITHOUT_SOURCE;
         return false;
     }
     char text[LISTING_SIZE];

@@ -7,6 +7,7 @@
 // a refused file leaves the program as it was.
 #include "compiler/progfile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -511,18 +512,20 @@ int tokenWordsIn(uint8_t** p, const uint8_t* end)
     return nextPointerCount(const_cast<const uint8_t**>(p));
 }
 
-bool reverseWords(uint8_t** p, int words, const uint8_t* end)
+bool reverseWords(uint8_t** p, int words, const uint8_t* end, bool turn = true)
 {
     if (words < 0 || *p + 2 * words > end)
         return false;
     for (int i = 0; i < words; i++, *p += 2)
-        reverse2(*p);
+        if (turn)
+            reverse2(*p);
     return true;
 }
 
-// The items of a compiled FORM up to their end byte; false when an item is
-// unknown or runs past the end.
-bool reverseFormItems(uint8_t* p, const uint8_t* end)
+// The items of a compiled FORM up to their end byte, their 16-bit values
+// turned round unless only checked; false when an item is unknown or runs
+// past the end.
+bool reverseFormItems(uint8_t* p, const uint8_t* end, bool turn = true)
 {
     enum { POS = 1, SKIP = 3, GROUP_END = 5, PIC = 6, LITERAL = 7, V = 8, CR = 11, GF = 14, BH = 23, L = 24,
            FILLER = 31, DT = 28, DL = 30 };
@@ -535,7 +538,7 @@ bool reverseFormItems(uint8_t* p, const uint8_t* end)
         int code = item & 0x3F;
         if ((item & 0xC0) == 0x80)
             p++;
-        else if ((item & 0xC0) == 0xC0 && !reverseWords(&p, 1, end))
+        else if ((item & 0xC0) == 0xC0 && !reverseWords(&p, 1, end, turn))
             return false;
         if (p > end)
             return false;
@@ -551,7 +554,7 @@ bool reverseFormItems(uint8_t* p, const uint8_t* end)
                 return false;
             p += 1 + p[0];
         } else if (code >= V && code <= CR) {
-            if (!reverseWords(&p, 1, end))
+            if (!reverseWords(&p, 1, end, turn))
                 return false;
         } else if (code >= DT && code <= DL) {
             p += 1;
@@ -675,6 +678,239 @@ bool reverseSourceSection(uint8_t* section, int64_t bytes)
         at += fetchShort(section + at);
     }
     return true;
+}
+
+// ---- checking the object code -----------------------------------------------------
+//
+// The interpreter walks object code as the compiler and the whole-program
+// pass leave it and checks little of it as it runs. A file's code is
+// therefore checked once, before the program takes it: every clause of
+// every chained line holds together within its line (tokens, counts, words,
+// FORM items), every operand word of an expression names an entry of the
+// dictionary and every reference token an entry of its kind, and every jump
+// within a line, or to a clause of another line, lands on a clause start.
+
+struct CodeCheck {
+    const linetbl* lines;
+    int64_t lineCount;
+    dictEntry* const* entries;
+    int64_t dictCount;
+    std::vector<std::vector<int32_t>> starts;   // by line index: its clause offsets
+    std::vector<std::vector<int32_t>> statements;   // and their statement tokens' offsets
+};
+
+bool namesEntry(const CodeCheck& c, int word)
+{
+    int64_t k = word - DICT_BASE;
+    return k >= 0 && k < c.dictCount && c.entries[k];
+}
+
+// The words behind the token at *p: *p is moved past the token (and its
+// count byte), -1 when it does not fit before end.
+int checkedWords(const uint8_t** p, const uint8_t* end)
+{
+    if (*p >= end || (codeBytePointerBits(**p) == PTR_COUNT && *p + 1 >= end))
+        return -1;
+    int words = nextPointerCount(p);
+    return words > 0 && *p + 2 * words > end ? -1 : words;
+}
+
+// The tokens from the statement token up to the end-of-clause token, as the
+// run steps over them: true when they end before end.
+bool clauseEndsBefore(const uint8_t* p, const uint8_t* end)
+{
+    while (p < end) {
+        if (codeBytePointerBits(*p) == PTR_END)
+            return true;
+        int words = checkedWords(&p, end);
+        if (words < 0)
+            return false;
+        p += 2 * words;
+    }
+    return false;
+}
+
+bool isArrayEntry(const dictEntry* e)
+{
+    return !e->isFunction() && (e->isArray() || e->isDeclaredArray());
+}
+
+// The expression of a clause from its tokens at p up to the 0 that ends
+// it: *p is left on that 0. False when a token does not hold or a word
+// names no entry.
+bool checkExpression(const CodeCheck& c, const uint8_t** at, const uint8_t* end)
+{
+    const uint8_t* p = *at;
+    while (p < end && *p != 0) {
+        int code = codeByteValue(*p);
+        if (codeBytePointerBits(*p) == PTR_END)
+            return false;
+        const uint8_t* token = p;
+        int words = checkedWords(&p, end);
+        if (words < 0)
+            return false;
+        bool reference = code >= TOK_USER_FUNCTION && code <= TOK_LIBRARY_FUNCTION && code != TOK_ARRAY_SHORT;
+        if (reference && words == 0) {
+            // The argument byte, then the word the token names and the operands behind it.
+            if (p >= end || *p == 0 || codeBytePointerBits(*p) == PTR_NONE || codeBytePointerBits(*p) == PTR_END)
+                return false;
+            words = checkedWords(&p, end);
+            if (words < 1)
+                return false;
+            int named = static_cast<uint16_t>(fetchShort(p));
+            if (code == TOK_ARRAY_ELEMENT || code == TOK_ARRAY_REDIM || code == TOK_ARRAY_RANGE) {
+                if (!namesEntry(c, named) || !isArrayEntry(c.entries[named - DICT_BASE]))
+                    return false;
+            } else if (code == TOK_USER_FUNCTION || code == TOK_LIBRARY_FUNCTION) {
+                if (!namesEntry(c, named) || !c.entries[named - DICT_BASE]->isFunction())
+                    return false;
+            } else if (named >= DICT_BASE) {
+                return false;   // a built-in function's code
+            }
+            p += 2;
+            words--;
+        } else if (code == TOK_ARRAY_SHORT) {
+            // The subscript byte, which may be 0, and the operands behind it.
+            if (codeBytePointerBits(*token) != PTR_NONE || p >= end || codeBytePointerBits(*p) == PTR_END)
+                return false;
+            words = checkedWords(&p, end);
+            if (words < 0)
+                return false;
+        }
+        for (int i = 0; i < words; i++, p += 2) {
+            int word = static_cast<uint16_t>(fetchShort(p));
+            if ((word >= DICT_BASE || code == 23) && !namesEntry(c, word))
+                return false;
+        }
+    }
+    if (p >= end)
+        return false;
+    *at = p;
+    return true;
+}
+
+// One clause at p: the start of the next, or null when it does not hold.
+const uint8_t* checkClause(const CodeCheck& c, const uint8_t* p, const uint8_t* end, const uint8_t** statement)
+{
+    if (p + 1 >= end || *p >= 64)
+        return nullptr;
+    bool expression;
+    int n = readClauseCount(&p, &expression);
+    if (p + 2 * n > end)
+        return nullptr;
+    for (int i = 0; i < n; i++, p += 2) {
+        int word = static_cast<uint16_t>(fetchShort(p));
+        if (word >= DICT_BASE && !namesEntry(c, word))
+            return nullptr;
+    }
+    if (expression) {
+        if (!checkExpression(c, &p, end))
+            return nullptr;
+        p++;
+    }
+    if (p >= end)
+        return nullptr;
+    *statement = p;
+    if (codeByteValue(*p) == ST_FORM) {
+        // FORM items to the end of the line; the run steps over them as tokens.
+        if (p + 2 > end || !reverseFormItems(const_cast<uint8_t*>(p + 2), end, false) || !clauseEndsBefore(p, end))
+            return nullptr;
+        return end;
+    }
+    if (!clauseEndsBefore(p, end))
+        return nullptr;
+    while (p < end && codeBytePointerBits(*p) != PTR_END) {
+        int words = checkedWords(&p, end);
+        p += 2 * words;
+    }
+    p++;
+    while (p < end && codeBytePointerBits(*p) == PTR_END)
+        p++;
+    return p;
+}
+
+bool isClauseStart(const CodeCheck& c, int64_t line, int64_t offset)
+{
+    if (line < 0 || line >= c.lineCount)
+        return true;   // not a line: the run refuses it (213)
+    const std::vector<int32_t>& starts = c.starts[line];
+    return std::binary_search(starts.begin(), starts.end(), offset);
+}
+
+// A line and negated clause offset as the pass writes them for FOR, NEXT
+// and LOOP: a clause start of that line when the line is one.
+bool namesClause(const CodeCheck& c, const uint8_t* words, const uint8_t* end)
+{
+    return words + 4 <= end && (fetchShort(words) < 0 || isClauseStart(c, fetchShort(words), -fetchShort(words + 2)));
+}
+
+// The jumps a flow statement at p (its token) makes within lines: an IF's
+// or DO's when its condition is false lands on a clause start or where the
+// line's run ends; FOR, NEXT and LOOP name clause starts.
+bool checkJumps(const CodeCheck& c, int16_t line, const uint8_t* code, const uint8_t* end, const uint8_t* p)
+{
+    int statement = codeByteValue(*p);
+    int bits = codeBytePointerBits(*p);
+    if ((statement == ST_IF || statement == ST_DO) && bits == PTR_ONE) {
+        int16_t target = fetchShort(p + 1);
+        if (target >= 0 || target == -2)
+            return true;
+        // A byte of 64 or more where a clause would start ends the line's run.
+        int64_t at = (p + 3 - target) - code;
+        return at >= end - code || code[at] >= 64 || isClauseStart(c, line, at);
+    }
+    if ((statement == ST_FOR || statement == ST_NEXT) && bits == PTR_COUNT)
+        return namesClause(c, p + 2, end);
+    if (statement == ST_LOOP) {
+        // As the run reads it: a record of line and negated offset behind the
+        // token, or a distance word to such a record.
+        if (p + 6 > end)
+            return false;
+        if (p[0] == 0xFE && p[5] != (PTR_ONE | ST_GOTO))
+            return namesClause(c, p + 2, end);
+        bool isWhile = p[0] == 0xFE;
+        const uint8_t* q = p + (isWhile ? 2 : 1);
+        int16_t f = fetchShort(q);
+        q += 2;
+        if (isWhile && !namesClause(c, q + 2, end))
+            return false;
+        if (f == -2)
+            return true;
+        const uint8_t* r = q - f;
+        int offsetAt = isWhile ? 4 : 5;
+        return r >= code && r + offsetAt + 2 <= end
+               && (fetchShort(r + 2) < 0 || isClauseStart(c, fetchShort(r + 2), -fetchShort(r + offsetAt)));
+    }
+    return true;
+}
+
+// The code of every chained line: 0, or 9309.
+int checkProgramCode(CodeCheck& c, int16_t firstLine)
+{
+    c.starts.assign(static_cast<size_t>(c.lineCount), {});
+    c.statements.assign(static_cast<size_t>(c.lineCount), {});
+    std::vector<int16_t> chain;
+    for (int16_t i = firstLine; i >= 0; i = c.lines[i].next)
+        chain.push_back(i);
+    for (int16_t i : chain) {
+        const uint8_t* code = c.lines[i].code;
+        const uint8_t* end = code + code[-1];
+        for (const uint8_t* p = code; p < end && *p < 64;) {
+            c.starts[i].push_back(static_cast<int32_t>(p - code));
+            const uint8_t* statement = nullptr;
+            if (!(p = checkClause(c, p, end, &statement)))
+                return ERR_PROGRAM_FILE_DAMAGED;
+            c.statements[i].push_back(static_cast<int32_t>(statement - code));
+        }
+    }
+    for (int16_t i : chain) {
+        const uint8_t* code = c.lines[i].code;
+        const uint8_t* end = code + code[-1];
+        for (int32_t offset : c.statements[i])
+            if (!checkJumps(c, i, code, end, code + offset))
+                return ERR_PROGRAM_FILE_DAMAGED;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -840,6 +1076,10 @@ int loadProgramFile(int handle, pcb* program, int libraryKind, bool withoutSourc
         }
         entryPlace += roundUp(entryStorage, 8);
     }
+
+    CodeCheck check{s.lines, lineCount, s.entries, dictCount, {}, {}};
+    if ((error = checkProgramCode(check, firstLine)) != 0)
+        return error;
 
     // The file holds up: the program takes the blocks.
     freePCBTables(program);

@@ -146,6 +146,8 @@ static void forEachToken(const ClauseView& v, const uint8_t* end, Visit visit)
 static int collectReferences(const uint8_t* source, const uint8_t** refs, int capacity)
 {
     int n = 0;
+    if (!source)
+        return 0;
     const uint8_t* p = source + 6;   // past the rows byte and the digits
     bool first = true;
     while (*p) {
@@ -191,6 +193,8 @@ static bool isDefPrefix(const uint8_t* clause)
 static int recompileDim(pcb* program, int lineIndex)
 {
     const uint8_t* source = program->lineptr[lineIndex].source;
+    if (!source)
+        return -ERR_DIM_SOURCE;
     const uint8_t* p = source + 6;
     if (*p == SRC_LABEL) {
         p += 2 + sourceTextLength(p);
@@ -319,7 +323,8 @@ static void resetDeclarations(pcb* program)
 // Counts the line's code and source bytes into the program's sizes.
 static void countLineBytes(PassState& s, const linetbl* line, int length)
 {
-    int sourceLength = fetchShort(line->source - 2);
+    // A line loaded without its source has none to count.
+    int sourceLength = line->source ? fetchShort(line->source - 2) : 0;
     s.codeBytes += length + 1;
     if (line->lineFlags() & LF_INLINE_SOURCE)
         s.codeBytes = ((s.codeBytes + 1) & ~1) + sourceLength;
@@ -327,18 +332,15 @@ static void countLineBytes(PassState& s, const linetbl* line, int length)
         s.sourceBytes += sourceLength;
 }
 
-// OPTION BASE is taken from the first OPTION line before the walk, so that
-// the DIM lines before it are dimensioned with its base.
-static void takeOptionBaseAhead(pcb* program)
+int declaredOptionBase(const pcb* program)
 {
     for (int16_t li = program->firstLine; li >= 0; li = program->lineptr[li].next) {
-        linetbl& entry = program->lineptr[li];
+        const linetbl& entry = program->lineptr[li];
         const uint8_t* code = entry.code;
-        if (code && (entry.lineFlags() & LF_DECLARATION) && code[0] == 0 && code[1] == (ST_OPTION | PTR_END)) {
-            program->optionBytes[0] = code[3];
-            return;
-        }
+        if (code && (entry.lineFlags() & LF_DECLARATION) && code[0] == 0 && code[1] == (ST_OPTION | PTR_END))
+            return code[3];
     }
+    return 1;
 }
 
 // A declaration line: an OPTION line sets the option bytes (a second one is
@@ -399,8 +401,6 @@ static void resolveClauseReferences(PassState& s, const PassClause& c, const uin
 {
     pcb* program = s.program;
     forEachToken(c.v, c.end, [&](const uint8_t* token, const uint8_t* words, int count) {
-        if ((*token & 0x3F) == ST_DO && token != c.v.statement)
-            return;
         for (int i = 0; i < count; i++) {
             int16_t word = fetchShort(words + 2 * i);
             if (word < -1)
@@ -805,7 +805,9 @@ int programPass(bool full, bool removeUnreferenced)
     }
     if (!s.interrupted) {
         resetOptionBytes(program);
-        takeOptionBaseAhead(program);
+        // OPTION BASE is taken before the walk, so that the DIM lines before
+        // the OPTION line are dimensioned with its base.
+        program->optionBytes[0] = static_cast<uint8_t>(declaredOptionBase(program));
     }
     if (full)
         resetDeclarations(program);

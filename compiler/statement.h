@@ -118,6 +118,8 @@ int checkDuplicateLabels();
 // The whole-program pass over t.curpcb: 1 when consistent, -213 with
 // unresolved references, else minus an error number.
 int programPass(bool full, bool removeUnreferenced);
+// The OPTION BASE of the program's first OPTION line, 1 without one.
+int declaredOptionBase(const pcb* program);
 // The line of the last error the pass showed (line number, for tests and
 // command mode's message).
 int32_t programPassErrorLine();

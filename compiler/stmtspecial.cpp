@@ -91,6 +91,9 @@ static int takePositionWord(const uint8_t* program, int pc, int length, char* te
     return 0;
 }
 
+// The largest dimension a DIM declares.
+#define MAX_DECLARED_DIMENSION 9999
+
 // DIM: names, dimensions and "*" lengths into the dictionary entries.
 static int compileDim(char* text, int* cursor)
 {
@@ -101,6 +104,8 @@ static int compileDim(char* text, int* cursor)
     if (!firstOnLine())
         return -ERR_MUST_STAND_ALONE;
     work->declarationMode = 1;
+    // Under OPTION BASE 0 subscript 0 is one more element.
+    const int extra = declaredOptionBase(t.curpcb) == 0 ? 1 : 0;
     const char* s = skipBlanks(text + *cursor);
     for (;;) {
         const char* start = s;
@@ -126,8 +131,10 @@ static int compileDim(char* text, int* cursor)
                 }
                 if (dimCount == MAX_DIMENSIONS)
                     return -ERR_SYNTAX;
-                // Under OPTION BASE 0 subscript 0 is one more element.
-                dims[dimCount++] = static_cast<int>(value) + (t.curpcb && t.curpcb->optionBytes[0] == 0 ? 1 : 0);
+                int dimension = static_cast<int>(value) + extra;
+                if (!BETWEEN(1, MAX_DECLARED_DIMENSION, dimension))
+                    return -ERR_SYNTAX;
+                dims[dimCount++] = dimension;
                 p = skipBlanks(p);
                 if (*p == ',') {
                     p++;
@@ -162,6 +169,12 @@ static int compileDim(char* text, int* cursor)
             return -ERR_SYNTAX;
         for (int i = 0; i < nameLength; i++)
             name[i] = static_cast<char>(toupper(static_cast<unsigned char>(s[i])));
+        name[nameLength] = 0;
+        // A built-in function's name stays the function's: every later use
+        // of it would call the function.
+        if (string ? lookupKeyword(name, stringFunctionTable, stringFunctionTableLetters, nullptr)
+                   : lookupKeyword(name, numericFunctionTable, numericFunctionTableLetters, nullptr))
+            return -ERR_MAT_FUNCTION;
         int index;
         dictEntry* entry = nullptr;
         uint8_t dictName[MAT_PREFIX_LENGTH + MAX_NAME_LENGTH + 2];

@@ -165,6 +165,7 @@ enum : int {
     ERR_RUN_EMPTY_PROGRAM = 2104,
     ERR_SAVE_WHILE_INTERRUPTED = 2108, // RUN, SAVE or REPLACE, or SYSTEM from a procedure, while a run is interrupted
     ERR_NO_PROGRAM_LINES = 2109,
+    ERR_SAVED_WITHOUT_SOURCE = 2110, // the program was saved as object only: its lines have no text to list
     ERR_OBJECT_SAVE_NEEDS_PASS = 2111, // an object-only save of a program whose whole-program pass is not valid
     ERR_SOURCE_LOAD_ACTIVE = 2116,  // a LOAD of source text is still reading into the program
     ERR_PROGRAM_FILE_CHANGED = 2130, // the program file no longer matches the program in memory

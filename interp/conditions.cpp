@@ -205,8 +205,15 @@ FlowResult runErrorPath(RunState& s)
             program->setResumePoint(static_cast<int16_t>(errorPosition - s.code), s.line);
         }
         if (target != EXIT_SYSTEM_DEFAULT) {
-            s.nextLine = static_cast<int16_t>(target);
-            return FLOW_NEXT_LINE;
+            // A target that names no line stops the run with 213 rather than
+            // raising it again at the same clause, whose exit names that target.
+            if (target < 0 || target >= program->lineCount || !program->lineptr[target].code) {
+                currentError = ERR_NO_SUCH_LINE;
+                program->onTable[ON_ERR_SLOT] = static_cast<int16_t>(currentError);
+            } else {
+                s.nextLine = static_cast<int16_t>(target);
+                return FLOW_NEXT_LINE;
+            }
         }
     }
     setRunStatus(RUNSTAT_PAUSE);

@@ -767,14 +767,15 @@ static const char* dateMask(const FieldsConfig* settings)
     return settings->dateFormat[0] ? settings->dateFormat : "Y/M/D";
 }
 
-// B, BL, BH: the scaled value rounded half away from zero must lie in the
-// range of w bytes, both ends included.
+// B, BL, BH: a negative scaled value must lie above the lowest value of w
+// bytes (the lowest itself is refused, a value just above it rounds to it);
+// any other must round half up to below the highest plus one.
 static int writeInteger(uint8_t* field, double value, int decimals, int width, bool highFirst)
 {
     double v = scaleByPowerOfTen(value, decimals);
     double limit = std::ldexp(1.0, 8 * width - 1);
     double rounded = v < 0 ? std::trunc(v - 0.5) : std::trunc(v + 0.5);
-    if (!(rounded >= -limit && rounded < limit))
+    if (!(v < 0 ? v > -limit : rounded < limit))
         return 0;
     writeBinary(field, width, (int32_t)rounded, highFirst);
     return width;

@@ -48,9 +48,13 @@ struct Arguments {
     bool isScalar(int i) const { return i < count && (!entry[i]->isArray() || entry[i]->dimCount() == 0); }
     bool isString(int i) const { return isScalar(i) && entry[i]->isString(); }
     bool isNumber(int i) const { return isScalar(i) && !entry[i]->isString(); }
-    double number(int i) const { return operandNumber(entry[i]->dataPointer()); }
-    const char* bytes(int i) const { return countedBytes(entry[i]->dataPointer()); }
-    int32_t length(int i) const { return maxOf(static_cast<int32_t>(countedLength(entry[i]->dataPointer())), 0); }
+    // An operand without a value (an array whose dimensioning failed) reads as 0 or empty.
+    double number(int i) const { return entry[i]->dataPointer() ? operandNumber(entry[i]->dataPointer()) : 0; }
+    const char* bytes(int i) const { return entry[i]->dataPointer() ? countedBytes(entry[i]->dataPointer()) : ""; }
+    int32_t length(int i) const
+    {
+        return entry[i]->dataPointer() ? maxOf(static_cast<int32_t>(countedLength(entry[i]->dataPointer())), 0) : 0;
+    }
 };
 
 static int popArguments(int count, Arguments* args)

@@ -543,7 +543,10 @@ static int openStatement(const uint8_t* unitList)
     if (rpnDepth() < 1)
         return ERR_SYSTEM;
     rpnStack.next -= sizeof(RpnWord);
-    dictEntry* text = reinterpret_cast<dictEntry*>(*reinterpret_cast<RpnWord*>(rpnStack.next));
+    RpnWord word = *reinterpret_cast<RpnWord*>(rpnStack.next);
+    dictEntry* text = isSmallOperand(word) ? nullptr : reinterpret_cast<dictEntry*>(word);
+    if (!text || !text->isString() || !text->dataPointer())
+        return ERR_SYSTEM;
     if (ufcb* open = findUfcb(io.fileNumber)) {
         if (io.fileNumber == PRINTER_FILE_NUMBER) {
             if (int error = closeUserFile(open, nullptr))
@@ -575,12 +578,21 @@ static int runIoStatement(const uint8_t* statement, int token)
         lineReference = (int16_t)(cursor[0] | cursor[1] << 8);
         cursor += 2;
     }
+    // The I/O list and the header's operands are values (a damaged program
+    // file could hand over anything).
+    for (const uint8_t* at = rpnStack.base; at < rpnStack.next; at += sizeof(RpnWord)) {
+        RpnWord word;
+        memcpy(&word, at, sizeof(word));
+        if (isSmallOperand(word) || !reinterpret_cast<dictEntry*>(word)->dataPointer())
+            return ERR_SYSTEM;
+    }
     if (codeBytePointerBits(token) != PTR_END) {
         int headerOperands = countIoClauseOperands(code, cursor);
         if (rpnDepth() < headerOperands)
             return ERR_SYSTEM;
         rpnStack.next -= headerOperands * sizeof(RpnWord);
-        if (int error = scanIoClauses(code, &cursor, reinterpret_cast<RpnWord*>(rpnStack.next)))
+        RpnWord* operands = reinterpret_cast<RpnWord*>(rpnStack.next);
+        if (int error = scanIoClauses(code, &cursor, operands))
             return error;
         if (int error = setUpUsing())
             return error;
@@ -610,7 +622,8 @@ static int runIoStatement(const uint8_t* statement, int token)
     case ST_WRITE:
     case ST_REWRITE:
     case ST_DELETE:
-        if (io.fileNumberGiven && !io.unit)
+        // Only READ and RESTORE have a form without a file number.
+        if (!io.unit && (io.fileNumberGiven || (code != ST_READ && code != ST_RESTORE)))
             return ERR_FILE_NOT_OPEN;
         return recordStatementOf(code, lineReference);
     case ST_DISPLAY:

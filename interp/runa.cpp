@@ -690,16 +690,16 @@ static void noteFailedIo(ufcb* unit, int statement, int error)
     unit->ufstatus = static_cast<uint8_t>((error == ERR_END_OF_FILE || error == ERR_DATA_EXHAUSTED ? 10 : 20) + (writes ? 1 : 0));
 }
 
-// Every clause starts with the RPN stack empty.
-static void checkRpnStackEmpty()
+// Every clause starts with the RPN stack empty. A clause that left words
+// behind (object code from a damaged file whose words its statement does not
+// take) stops the run with a system error.
+static bool rpnStackEmpty()
 {
-    if (rpnStack.next != rpnStack.base) {
-        char message[96];
-        snprintf(message, sizeof(message), "\nNEXTCLAUSE RPNSTACK rpnStackNext=%lx rpnstkbase=%lx\n\n",
-                 static_cast<unsigned long>(reinterpret_cast<uintptr_t>(rpnStack.next)),
-                 static_cast<unsigned long>(reinterpret_cast<uintptr_t>(rpnStack.base)));
-        zvassert(message, "run", __LINE__);
-    }
+    if (rpnStack.next == rpnStack.base)
+        return true;
+    rpnStack.next = rpnStack.base;
+    currentError = ERR_SYSTEM;
+    return false;
 }
 
 // Whether the checks made before each clause and at each line start have
@@ -721,7 +721,8 @@ static FlowResult walkClause(RunState& s);
 // Runs the clause at s.pc (its count byte): operands, operators, statement.
 static FlowResult runClause(RunState& s)
 {
-    checkRpnStackEmpty();
+    if (!rpnStackEmpty())
+        return FLOW_SYSTEM_ERROR;
     if ((stepMode & STEP_CLAUSE) || ((stepMode & STEP_CLAUSE_TOP) && stepDepth == 0)) {
         if (stepMode & STEP_ARMED) {
             runFlags |= RUN_ATTENTION;
@@ -1017,8 +1018,7 @@ int executeProgram()
                 default: break;
                 }
                 quiet = false;
-                checkRpnStackEmpty();
-                r = walkClause(s);
+                r = rpnStackEmpty() ? walkClause(s) : FLOW_SYSTEM_ERROR;
                 break;
             }
             if (clauseLimit >= 0 && clauseLimit-- == 0) {

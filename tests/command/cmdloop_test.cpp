@@ -140,6 +140,21 @@ TEST_F(CommandSession, ListRangesSearchReplaceAndFile)
     EXPECT_NE(read("all.txt").find("gamma beta"), std::string::npos);
 }
 
+// A program saved as object only has no text for its lines (a DIM line
+// keeps its own): LIST says so rather than that memory ran out.
+TEST_F(CommandSession, ListOfAProgramSavedWithoutSourceSaysSo)
+{
+    type("10 DIM A(3)\n"
+         "20 PRINT \"alpha\"\n"
+         "SAVE P OBJECT\n"
+         "LOAD P\n"
+         "LIST 10 >dim.txt\n"
+         "LIST\n");
+    EXPECT_EQ(read("dim.txt"), "00010 DIM A(3)\r\n");
+    EXPECT_EQ(lastErrorShown, ERR_SAVED_WITHOUT_SOURCE);
+    EXPECT_EQ(status(2), "2110");
+}
+
 TEST_F(CommandSession, ListToThePrinterRunsOnAndEndsThePageWhenWhole)
 {
     // The printer's copy of each job lands in the print folder, named

@@ -2,8 +2,9 @@
 // and the damaged files the reader refuses.
 #include <algorithm>
 #include <cstring>
-#include <unistd.h>
+#include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "compiler/objcode.h"
@@ -492,10 +493,15 @@ TEST_F(ProgramFile, FreeDictionaryIndexesAreWrittenAsMinusOne)
 {
     enterProgram();
     pcb* p = t.curpcb;
-    // The last literal of the program is no longer used: its index is free.
+    // The last line's literal is no longer used once the line is taken off
+    // the chain: its index is free.
+    ASSERT_EQ(enter("99000 Q = 76543"), 0);
     int freed = DICT_BASE + p->dictEntryCount - 1;
     while (!p->dictEntryAt(freed)->isLiteral())
         freed--;
+    for (int16_t i = p->firstLine; i >= 0; i = p->lineptr[i].next)
+        if (p->lineptr[i].next >= 0 && p->lineptr[p->lineptr[i].next].lineNumber() == 99000)
+            p->lineptr[i].next = -2;
     p->dictEntryPointer[freed - DICT_BASE] = nullptr;
     std::string path = dir.file("p.zv");
     ASSERT_EQ(save(path), 0);
@@ -618,6 +624,50 @@ TEST_F(ProgramFile, DamagedFilesAreRefused)
         EXPECT_EQ(target->lineCount, 0) << c.what;
         EXPECT_EQ(target->dictEntryCount, 0) << c.what;
         EXPECT_NE(target->lineptr, nullptr) << c.what;
+    }
+}
+
+// Object code that would not hold together when run is refused by LOAD:
+// a clause running past its line, a word naming no dictionary entry, an end
+// mark inside an expression, a FOR whose NEXT position lies inside a clause.
+TEST_F(ProgramFile, DamagedObjectCodeIsRefused)
+{
+    for (const char* line : {"10 DIM A(3)", "20 FOR I = 1 TO 3", "30 A(I) = I * 2", "40 NEXT I", "50 PRINT A(2)"})
+        ASSERT_EQ(enter(line), 0) << line;
+    ASSERT_EQ(programPass(true, false), 1);
+    std::string path = dir.file("p.zv");
+    ASSERT_EQ(save(path), 0);
+    const std::string b = readFile(path);
+    const Layout l(b);
+    auto codeOf = [&](int32_t number) {
+        linetbl* entry;
+        int16_t index = findLine(t.curpcb, number, &entry);
+        return l.code + static_cast<size_t>(get32(b, l.entry(index) + 8));
+    };
+    size_t assign = codeOf(30);
+    size_t forToken = b.find(std::string("\xE2\x02", 2), codeOf(20));
+    ASSERT_NE(forToken, std::string::npos);
+    ASSERT_GE(static_cast<uint8_t>(b[assign]), 1);
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    } cases[] = {
+        {"a clause count running past the line", [&](std::string& d) { d[assign] = 63; }},
+        {"an operand word past the dictionary", [&](std::string& d) { put16(d, assign + 1, DICT_BASE + l.dictCount + 3); }},
+        {"an end mark inside an expression", [&](std::string& d) {
+             size_t token = assign + 1 + 2 * static_cast<uint8_t>(b[assign]);
+             d[token] = static_cast<char>((d[token] & 0x3F) | 0x40); }},
+        {"a NEXT position inside a clause", [&](std::string& d) { put16(d, forToken + 4, get16(d, forToken + 4) - 1); }},
+    };
+    // The file as saved loads; each damaged copy is refused.
+    EXPECT_EQ(load(path, emptyProgram()), 0);
+    for (const auto& c : cases) {
+        std::string d = b;
+        c.damage(d);
+        writeFile(dir.file("d.zv"), d);
+        pcb* target = emptyProgram();
+        EXPECT_EQ(load(dir.file("d.zv"), target), ERR_PROGRAM_FILE_DAMAGED) << c.what;
+        EXPECT_EQ(target->lineCount, 0) << c.what;
     }
 }
 

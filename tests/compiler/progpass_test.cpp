@@ -70,6 +70,39 @@ TEST_F(ProgramPass, IgnoreTargetsStayAndLaterReferencesResolve)
     EXPECT_EQ(code(10), cat({{1}, w(0x100), {0x00, 0x14, 0xA1}, w(-3), {0xB8}, w(indexOf(30)), {0x6F}}));
 }
 
+
+// Every error-exit word behind a record statement, alone and in front of a
+// second exit, and in an EXIT list: the pass gives each its target line, whatever code its token
+// byte shares with a statement.
+TEST_F(ProgramPass, EveryErrorExitWordResolves)
+{
+    static const struct {
+        const char* word;
+        uint8_t token;
+    } exits[] = {
+        {"SOFLOW", 32}, {"CONV", 33}, {"OFLOW", 34}, {"HELP", 35}, {"ZDIV", 36}, {"EVENT", 39}, {"ERROR", 40},
+        {"LOCKED", 43}, {"EOF", 56}, {"IOERR", 57}, {"NOKEY", 58}, {"NOREC", 59}, {"DUPREC", 60},
+        {"PAGEOFLOW", 61}, {"TIMEOUT", 62},
+    };
+    for (const auto& e : exits) {
+        SCOPED_TRACE(e.word);
+        TearDown();
+        SetUp();
+        std::string word = e.word;
+        ASSERT_EQ(run({"10 READ #1, USING 40, REC=2: A$, N " + word + " 30",
+                       "20 READ #1: A$ " + word + " 40, ERROR 30", "25 EXIT " + word + " 30", "30 STOP",
+                       "40 FORM C 10, N 5"}),
+                  1);
+        uint8_t token = static_cast<uint8_t>(0x80 | e.token);
+        auto endsWith = [](const std::vector<int>& code, const std::vector<int>& tail) {
+            return code.size() >= tail.size() && std::equal(tail.begin(), tail.end(), code.end() - static_cast<long>(tail.size()));
+        };
+        EXPECT_TRUE(endsWith(code(10), cat({{token}, w(indexOf(30)), {0x6F}})));
+        EXPECT_TRUE(endsWith(code(20), cat({{token}, w(indexOf(40)), {0xA8}, w(indexOf(30)), {0x6F}})));
+        EXPECT_EQ(code(25), cat({{0x00, 0x2D, token}, w(indexOf(30)), {0x6F}}));
+    }
+}
+
 struct ErrorCase {
     std::vector<std::string> lines;
     int error;

@@ -1,6 +1,7 @@
 // The statement compiler and the line store, entered through the same
 // routine command mode uses: error numbers and object-code images.
 #include <string>
+#include <vector>
 
 #include "core/dictentry.h"
 #include "core/errors.h"
@@ -325,6 +326,45 @@ TEST_F(Statements, DimDeclaresShapesAndLengths)
     EXPECT_EQ(entry->declaredLength, 12);
     EXPECT_EQ(entry->declaredDims[0], 4);
     EXPECT_EQ(lineEntry(10)->lineFlags() & (LF_DECLARATION | LF_INLINE_SOURCE), LF_DECLARATION | LF_INLINE_SOURCE);
+}
+
+// A declared dimension lies in 1..9999: the literal, one more under OPTION
+// BASE 0; a name of a built-in function cannot be dimensioned.
+TEST_F(Statements, DimRefusesDimensionsOutOfRangeAndFunctionNames)
+{
+    const struct {
+        std::vector<const char*> before;
+        const char* line;
+        int error;
+    } cases[] = {
+        {{}, "20 DIM A(0)", ERR_SYNTAX},
+        {{"10 OPTION BASE 1"}, "20 DIM A(0)", ERR_SYNTAX},
+        {{}, "20 DIM A(5, 0)", ERR_SYNTAX},
+        {{}, "20 DIM A(10000)", ERR_SYNTAX},
+        {{}, "20 DIM A$(20000)*100", ERR_SYNTAX},
+        {{}, "20 DIM A(9999)", 0},
+        {{}, "20 DIM A(1)", 0},
+        {{"10 OPTION BASE 0"}, "20 DIM A(0)", 0},
+        {{"10 OPTION BASE 0"}, "20 DIM A(9998)", 0},
+        {{"10 OPTION BASE 0"}, "20 DIM A(9999)", ERR_SYNTAX},
+        {{}, "20 DIM CNT(5)", ERR_MAT_FUNCTION},
+        {{}, "20 DIM X, LEN(3)", ERR_MAT_FUNCTION},
+        {{}, "20 DIM PI", ERR_MAT_FUNCTION},
+        {{}, "20 DIM DATE$(4)*8", ERR_MAT_FUNCTION},
+        {{}, "20 DIM STR$*10", ERR_MAT_FUNCTION},
+        {{}, "20 DIM CNTR(5), LENGTH, DATES$*8", 0},
+    };
+    for (const auto& c : cases) {
+        restart();
+        for (const char* before : c.before)
+            ASSERT_EQ(enter(before), 0) << before;
+        int lines = t.curpcb->lineCount, names = t.curpcb->dictEntryCount;
+        EXPECT_EQ(enter(c.line), c.error) << c.line;
+        if (c.error != 0) {
+            EXPECT_EQ(t.curpcb->lineCount, lines) << c.line;
+            EXPECT_EQ(t.curpcb->dictEntryCount, names) << c.line;
+        }
+    }
 }
 
 TEST_F(Statements, ImmediateStatementsAreFiledUnlinked)

@@ -184,4 +184,24 @@ TEST(Records, LrecCountsInternalRecordsAndKeepsThePosition)
     EXPECT_EQ(out, " 12\n 1\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
 }
 
+// A NOREC exit on a read by number of a deleted record goes to its line
+// with ERR 57; the statement's other exits are passed over.
+TEST(Records, NorecExitOfADeletedRecordJumps)
+{
+    TempDir dir;
+    std::string out = runIn(dir,
+                            "10 OPEN #1: \"NAME=t.dat, RECL=20, REPLACE\", INTERNAL, OUTIN, RELATIVE\n"
+                            "20 WRITE #1, USING 40: \"AA\", 1\n"
+                            "25 WRITE #1, USING 40: \"BB\", 2\n"
+                            "30 DELETE #1, REC=2:\n"
+                            "35 READ #1, USING 40, REC=2: A$, N EOF 130, NOREC 120\n"
+                            "36 PRINT \"READ\"\n"
+                            "37 STOP\n"
+                            "40 FORM C 10, N 5\n"
+                            "120 PRINT \"NOREC\"; ERR\n"
+                            "130 END\n",
+                            4);
+    EXPECT_EQ(out, "NOREC 57\nERR=57 LINE=00035:01 STATUS=READY EXIT=0\n");
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // fuzzdriver.cpp - zvfuzz's own driver: runs the seed programs, then mutated
 // copies of them drawn from a fixed seed, each through the fuzz target.
 //
-//   zvfuzz [--seed N] [--runs N] [--max-len N] [--clauses N] [--last FILE] SEED...
+//   zvfuzz [--seed N] [--runs N] [--max-len N] [--clauses N] [--last FILE] [--program-files] SEED...
 //
 // SEED: program files, or folders of them. Every seed runs once as it is,
 // then --runs mutated inputs (default 1000) of at most --max-len bytes
@@ -12,6 +12,11 @@
 // seed files give the same inputs in the same order. --last: each input is
 // written to FILE before it runs, so the one a crash ends on is kept.
 // --clauses: clauses a run may execute (default 20000).
+// --program-files: the inputs are program files, LOADed and then RUN: each
+// seed (a program text, saved as SAVE writes it, or a program file as it
+// stands) loads once as it is, and must load when it was saved here; then
+// --runs damaged copies, each a seed's file (or the file of a mutated seed
+// text) with one to three of its bytes changed.
 // Exit status 0 when every input ran; a fault ends the process (the test build
 // has the sanitizers, which report it).
 #include <algorithm>
@@ -179,17 +184,98 @@ bool collectSeeds(const std::string& path, std::vector<std::string>& seeds)
 
 int usage()
 {
-    fprintf(stderr, "usage: zvfuzz [--seed N] [--runs N] [--max-len N] [--clauses N] [--last FILE] SEED...\n");
+    fprintf(stderr, "usage: zvfuzz [--seed N] [--runs N] [--max-len N] [--clauses N] [--last FILE] [--program-files] SEED...\n");
     return 2;
+}
+
+void keepLast(const std::string& bytes, const std::string& lastPath)
+{
+    if (!lastPath.empty()) {
+        std::ofstream out(lastPath, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
 }
 
 void runOne(const std::string& text, const std::string& lastPath)
 {
-    if (!lastPath.empty()) {
-        std::ofstream out(lastPath, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
+    keepLast(text, lastPath);
     zvfuzzRun(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+int runProgramFile(const std::string& bytes, const std::string& lastPath)
+{
+    keepLast(bytes, lastPath);
+    return zvfuzzRunProgramFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+// A program file's header: the mark 10 at byte 8 and the header size 32.
+bool isProgramFile(const std::string& bytes)
+{
+    return bytes.size() >= 32 && bytes[8] == 10 && ((bytes[20] == 32 && bytes[21] == 0) || (bytes[20] == 0 && bytes[21] == 32));
+}
+
+std::string programFileOf(const std::string& text)
+{
+    return zvfuzzProgramFile(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// One to three bytes changed: to any value, to one of the values that mean
+// most in object code and headers, or by one bit.
+std::string damage(std::string bytes, Random& random)
+{
+    static const uint8_t telling[] = {0x00, 0x01, 0x02, 0x0A, 0x20, 0x3F, 0x40, 0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xFE, 0xFF};
+    int changes = 1 + static_cast<int>(random.below(random.below(4) ? 2 : 3));
+    for (int c = 0; c < changes && !bytes.empty(); c++) {
+        size_t at = random.below(bytes.size());
+        switch (random.below(3)) {
+        case 0: bytes[at] = static_cast<char>(random.below(256)); break;
+        case 1: bytes[at] = static_cast<char>(telling[random.below(sizeof telling)]); break;
+        default: bytes[at] = static_cast<char>(bytes[at] ^ (1 << random.below(8))); break;
+        }
+    }
+    return bytes;
+}
+
+// The program-file mode: every seed's file loads (when saved here), then
+// damaged copies load and run.
+int runProgramFiles(const std::vector<std::string>& seeds, uint64_t seed, long runs, size_t maxLength,
+                    const std::string& lastPath)
+{
+    std::vector<std::string> files;
+    for (const std::string& text : seeds) {
+        bool saved = !isProgramFile(text);
+        std::string bytes = saved ? programFileOf(text) : text;
+        if (bytes.empty())
+            continue;
+        int error = runProgramFile(bytes, lastPath);
+        if (saved && error != 0) {
+            fprintf(stderr, "zvfuzz: a program file saved here does not load (%d)\n", error);
+            abort();
+        }
+        files.push_back(bytes);
+    }
+    if (files.empty())
+        return usage();
+    Random random{seed};
+    long refused = 0;
+    for (long n = 0; n < runs; n++) {
+        std::string bytes;
+        if (random.below(2) == 0) {
+            // A mutated text's file: it too must load before it is damaged.
+            bytes = programFileOf(mutate(seeds[random.below(seeds.size())], seeds, random, maxLength));
+            if (!bytes.empty() && runProgramFile(bytes, lastPath) != 0) {
+                fprintf(stderr, "zvfuzz: a program file saved here does not load\n");
+                abort();
+            }
+        }
+        if (bytes.empty())
+            bytes = files[random.below(files.size())];
+        if (runProgramFile(damage(bytes, random), lastPath) != 0)
+            refused++;
+    }
+    printf("zvfuzz: %zu program files and %ld damaged copies ran, %ld of them refused by LOAD (seed %llu)\n",
+           files.size(), runs, refused, static_cast<unsigned long long>(seed));
+    return 0;
 }
 
 }  // namespace
@@ -207,6 +293,7 @@ int main(int argc, char** argv)
     uint64_t seed = 1;
     long runs = 1000, maxLength = 2000, clauses = 20000;
     std::string lastPath;
+    bool programFiles = false;
     std::vector<std::string> seeds;
     for (int k = 1; k < argc; k++) {
         std::string a = argv[k];
@@ -220,6 +307,8 @@ int main(int argc, char** argv)
             clauses = atol(argv[++k]);
         else if (a == "--last" && k + 1 < argc)
             lastPath = argv[++k];
+        else if (a == "--program-files")
+            programFiles = true;
         else if (a.rfind("--", 0) == 0)
             return usage();
         else if (!collectSeeds(a, seeds)) {
@@ -244,6 +333,11 @@ int main(int argc, char** argv)
         return 2;
     }
     zvfuzzStart(folder.data(), clauses);
+    if (programFiles) {
+        int status = runProgramFiles(seeds, seed, runs, static_cast<size_t>(maxLength), lastPath);
+        rmdir(folder.data());
+        return status;
+    }
     for (const std::string& text : seeds)
         runOne(text, lastPath);
     Random random{seed};

@@ -23,13 +23,16 @@
 #include "app/startup.h"
 #include "command/command.h"
 #include "compiler/pcb.h"
+#include "compiler/progfile.h"
 #include "compiler/runstatus.h"
 #include "compiler/statement.h"
 #include "compiler/work.h"
 #include "core/countedtext.h"
+#include "core/errors.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
 #include "files/drives.h"
+#include "files/fileos.h"
 #include "files/qkuser.h"
 #include "files/ufcb.h"
 #include "gui/keyboard.h"
@@ -148,14 +151,18 @@ void zvfuzzStart(const char* folder, int64_t clauses)
     }
 }
 
-void zvfuzzRun(const uint8_t* data, size_t size)
+namespace {
+
+// What a run needs before its program is entered or loaded: the command
+// work area, the main program, the stacks and the console. False when the
+// program cannot be made.
+bool startRun()
 {
-    size_t blocksBefore = zvAllocatedBlockCount();
     commandWork = ZV_NEW CommandWork;
     if (allocatePCB(1500, 200, "ZVFUZZ") != 0) {
         ZV_DELETE(commandWork);
         commandWork = nullptr;
-        return;
+        return false;
     }
     allocateArea(rpnStack, 300 * sizeof(RpnWord));
     allocateArea(workStack, 4000);
@@ -167,11 +174,15 @@ void zvfuzzRun(const uint8_t* data, size_t size)
     applyDefaultDrive();
     // The console runs on its file block, as after start-up.
     makeConsoleBlock();
-    std::vector<uint8_t> consoleLine;
+    static std::vector<uint8_t> consoleLine;
     setUpTestConsole(ROWS, COLUMNS, consoleLine);
+    return true;
+}
 
-    // Lines as a user types them: a line that does not compile is refused
-    // and the next one is entered.
+// Lines as a user types them: a line that does not compile is refused and
+// the next one is entered.
+void enterProgramText(const uint8_t* data, size_t size)
+{
     std::string text(reinterpret_cast<const char*>(data), size);
     size_t at = 0;
     while (at < text.size()) {
@@ -186,21 +197,97 @@ void zvfuzzRun(const uint8_t* data, size_t size)
             continue;
         enterSourceLine(source.c_str(), nullptr);
     }
-    pcb* program = t.curpcb;
-    if (program && programPass(true, false) == 1) {
-        keysExhaustedKey = attentionKey;
-        if (resetProgram(program) >= 0) {
-            clauseLimit = clausesPerRun;
-            mainActionCode = MAIN_RUN;
-            setRunStatus(RUNSTAT_ERROR);
-            executeProgram();
-        }
+}
+
+// Runs the current program with the clause limit and no keys.
+void runWithClauseLimit(pcb* program)
+{
+    keysExhaustedKey = attentionKey;
+    if (resetProgram(program) >= 0) {
+        clauseLimit = clausesPerRun;
+        mainActionCode = MAIN_RUN;
+        setRunStatus(RUNSTAT_ERROR);
+        executeProgram();
     }
+}
+
+void finishRun(size_t blocksBefore)
+{
     releaseRun();
     emptyFolder(workFolder);
     size_t blocksAfter = zvAllocatedBlockCount();
     if (blocksAfter != blocksBefore)
         reportLeakAndAbort(blocksBefore, blocksAfter);
+}
+
+const char* const PROGRAM_FILE = "fuzz.zv";
+
+}  // namespace
+
+void zvfuzzRun(const uint8_t* data, size_t size)
+{
+    size_t blocksBefore = zvAllocatedBlockCount();
+    if (!startRun())
+        return;
+    enterProgramText(data, size);
+    pcb* program = t.curpcb;
+    if (program && programPass(true, false) == 1)
+        runWithClauseLimit(program);
+    finishRun(blocksBefore);
+}
+
+std::string zvfuzzProgramFile(const uint8_t* data, size_t size)
+{
+    size_t blocksBefore = zvAllocatedBlockCount();
+    std::string bytes;
+    if (!startRun())
+        return bytes;
+    enterProgramText(data, size);
+    pcb* program = t.curpcb;
+    if (program && program->firstLine >= 0) {
+        // As SAVE writes it: after the pass, which may find faults it saves anyway.
+        programPass(true, true);
+        int handle = fileOsOpen(PROGRAM_FILE, 2, OFW_REPLACE);
+        if (handle >= 0) {
+            bool saved = saveProgramFile(handle, false) == 0;
+            fileOsClose(handle);
+            FILE* f = saved ? fopen(PROGRAM_FILE, "rb") : nullptr;
+            char buffer[4096];
+            size_t n;
+            while (f && (n = fread(buffer, 1, sizeof buffer, f)) > 0)
+                bytes.append(buffer, n);
+            if (f)
+                fclose(f);
+        }
+    }
+    finishRun(blocksBefore);
+    return bytes;
+}
+
+int zvfuzzRunProgramFile(const uint8_t* data, size_t size)
+{
+    size_t blocksBefore = zvAllocatedBlockCount();
+    FILE* f = fopen(PROGRAM_FILE, "wb");
+    if (!f || fwrite(data, 1, size, f) != size) {
+        fprintf(stderr, "zvfuzz: cannot write %s in %s\n", PROGRAM_FILE, workFolder.c_str());
+        exit(2);
+    }
+    fclose(f);
+    if (!startRun())
+        return ERR_OUT_OF_MEMORY;
+    pcb* program = t.curpcb;
+    int handle = fileOsOpen(PROGRAM_FILE, 0, OFW_EXISTING);
+    int error = handle < 0 ? ERR_FILE_NOT_FOUND : loadProgramFile(handle, program, 0, false, false, "FUZZ");
+    if (handle >= 0)
+        fileOsClose(handle);
+    if (error == 0) {
+        // As LOAD names the program, so that its source is read from the file; then as RUN goes on.
+        snprintf(program->progname, PROGNAME_SIZE, ":%s/%s", workFolder.c_str(), PROGRAM_FILE);
+        if (program->isProgramPassCurrent() || programPass(true, true) == 1)
+            runWithClauseLimit(program);
+    }
+    finishRun(blocksBefore);
+    return error;
 }
 
 // The entry point under the name libFuzzer calls; the working folder is a

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Makes folder the working folder of every run; each run executes at most
 // clauses clauses. Once, before the first run.
@@ -11,3 +12,10 @@ void zvfuzzStart(const char* folder, int64_t clauses);
 // Enters the program text line by line, runs it and releases what it left;
 // aborts with the allocator's list when a block of the run stays live.
 void zvfuzzRun(const uint8_t* data, size_t size);
+// Enters the program text as zvfuzzRun does and saves it as SAVE writes a
+// program file: the file's bytes, empty when no line was entered.
+std::string zvfuzzProgramFile(const uint8_t* data, size_t size);
+// Writes the bytes as a program file, LOADs it and, when it loads, RUNs it
+// as command mode does; then releases what it left as zvfuzzRun does. The
+// load's error number (0 when the file was taken).
+int zvfuzzRunProgramFile(const uint8_t* data, size_t size);

@@ -94,11 +94,16 @@ TEST_F(FieldFormatTest, WritesEveryFormat)
         {FMT_ZD, 4, 1, nullptr, 12.34, 0, "0123"},
         {FMT_ZD, 2, 0, nullptr, 123, 0, "<0>"},
         {FMT_B, 1, 0, nullptr, -127.6, 0, "\x80"},
-        {FMT_B, 1, 0, nullptr, -128.0, 0, "\x80"},   // the exact minimum fits
+        {FMT_B, 1, 0, nullptr, -128.0, 0, "<0>"},    // the exact minimum is refused
+        {FMT_BL, 1, 0, nullptr, -128.0, 0, "<0>"},
+        {FMT_BH, 2, 0, nullptr, -32768.0, 0, "<0>"},
+        {FMT_BH, 2, 0, nullptr, -32767.6, 0, std::string("\x80\x00", 2)},
+        {FMT_B, 1, 1, nullptr, -12.8, 0, "<0>"},
         {FMT_B, 1, 0, nullptr, -128.5, 0, "<0>"},
         {FMT_B, 1, 0, nullptr, 127.5, 0, "<0>"},
         {FMT_B, 1, 0, nullptr, 127.4, 0, "\x7F"},
-        {FMT_B, 4, 0, nullptr, -2147483648.0, 0, std::string("\x00\x00\x00\x80", 4)},
+        {FMT_B, 4, 0, nullptr, -2147483648.0, 0, "<0>"},
+        {FMT_B, 4, 0, nullptr, -2147483647.6, 0, std::string("\x00\x00\x00\x80", 4)},
         {FMT_B, 4, 0, nullptr, 2147483648.0, 0, "<0>"},
         {FMT_BH, 2, 0, nullptr, 258, 0, "\x01\x02"},
         {FMT_BL, 2, 0, nullptr, 258, 0, "\x02\x01"},

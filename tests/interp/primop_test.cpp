@@ -42,7 +42,7 @@ TEST_F(ArrayPrograms, DeclaredLimitsAreCheckedWhenTheRunStarts)
     ASSERT_TRUE(enter({"10 DIM A(300, 300)"}));
     EXPECT_EQ(resetProgram(program()), -ERR_TOO_MANY_ELEMENTS);
     restart(300, 4000, 50, 30);
-    ASSERT_TRUE(enter({"10 DIM A$(20000)*100"}));
+    ASSERT_TRUE(enter({"10 DIM A$(9999, 2)*100"}));
     EXPECT_EQ(resetProgram(program()), -ERR_ARRAY_TOO_LARGE);
 }
 
