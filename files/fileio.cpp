@@ -161,6 +161,15 @@ static int openStoredHeader(fcb* file, int handle, int action)
             return ERR_FILE_TOO_LARGE;
         if (int count = checkHeaderRecordCount(file, size))
             return count;
+        // The header's count is written at CLOSE: after the death of a writer
+        // it still counts what the file held at its OPEN, and appending there
+        // would overwrite records whose WRITE had returned. The whole records
+        // on file count; a record cut short at the end is none.
+        int32_t held = recordsInFile(file, size);
+        if (held > file->recordCount) {
+            file->recordCount = held;
+            file->recordAreaEnd = file->headerLength + static_cast<int64_t>(held) * (file->recordLength + 1);
+        }
     } else {
         if (qkLock(handle, LOCKID_OPEN_KEY_PARTS) != 0)
             return ERR_SHARE_SET_BUSY;

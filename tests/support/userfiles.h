@@ -16,6 +16,7 @@
 #include "core/config.h"
 #include "files/drives.h"
 #include "files/fileio.h"
+#include "files/qkuser.h"
 #include "files/ufcb.h"
 #include "interp/closefile.h"
 #include "interp/openfile.h"
