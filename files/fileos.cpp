@@ -219,6 +219,7 @@ const char* const fileOsRetryLabels[FILEOS_RETRY_ROWS] = {
     "Open  ", "Close ", "Read  ", "Write ", "Seek  ", "Lock  ", "Unlock",
 };
 int64_t fileOsLockPasses;
+void (*fileOsWriteHook)(int fd, int64_t offset, const void* bytes, int64_t count);
 
 // ---- handles -------------------------------------------------------------------
 
@@ -359,6 +360,8 @@ int64_t fileOsWrite(int handle, const void* bytes, int64_t count)
         HandleRecord* record = recordOf(handle);
         if (!record)
             return -1;
+        if (fileOsWriteHook)
+            fileOsWriteHook(record->file->fd, record->position, bytes, count);
         if (record->file->diskFile && record->file->osPosition != record->position) {
             int64_t put = osWriteFileAt(record->file->fd, bytes, count, record->position);
             if (put < 0)

@@ -45,6 +45,10 @@ int fileOsClose(int handle);
 // Bytes read (0 at the end of the file) or written, or -1.
 int64_t fileOsRead(int handle, void* buffer, int64_t count);
 int64_t fileOsWrite(int handle, const void* bytes, int64_t count);
+// Called, when set, before every write goes to the system, with the file's
+// descriptor, the offset and the bytes: the crash trials count the writes
+// there and end the process at a chosen one.
+extern void (*fileOsWriteHook)(int fd, int64_t offset, const void* bytes, int64_t count);
 // origin 0 the start, 1 the current position, 2 the end; the new position,
 // or -1 (731 for another origin or a position before the start).
 int64_t fileOsSeek(int handle, int64_t offset, int origin);

@@ -3,7 +3,10 @@
 // trials that kill a writer at random moments and at chosen write calls.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "files/fileio.h"
 #include "files/ufcb.h"
 #include "interp/closefile.h"
+#include "support/keyedcrash.h"
 #include "support/testsupport.h"
 #include "support/userfiles.h"
 
@@ -74,5 +78,87 @@ TEST_F(KeyedAfterDeath, AnOpenCountsTheRecordsTheFileHolds)
     ASSERT_EQ(close(2), 0);
     EXPECT_EQ(readFile(dir.file("c.dat")).size(), data.size() + 2 * 9);
 }
+
+// The bounded crash trial: for each kind of index, a writer killed at every
+// write call of one WRITE that splits a node (a write across a page boundary
+// cut there), at the write calls of two WRITEs that do not split, and at
+// random moments; after each kill a reopen without a share keyword, more
+// WRITEs, every returned key read back and the structural check.
+struct CrashTrial : ::testing::TestWithParam<keyedcrash::Kind> {
+    TempDir dir;
+    std::string savedDir;
+    void SetUp() override
+    {
+        char cwd[4096];
+        savedDir = getcwd(cwd, sizeof cwd);
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    }
+    void TearDown() override
+    {
+        optionSet[22] = 0;
+        EXPECT_EQ(chdir(savedDir.c_str()), 0);
+    }
+};
+
+TEST_P(CrashTrial, EveryReturnedWriteSurvivesAKill)
+{
+    keyedcrash::Trial trial;
+    trial.kind = GetParam();
+    trial.seed = 7;
+    trial.writerRecords = 120;
+    keyedcrash::Outcome dry = keyedcrash::run(trial);
+    ASSERT_EQ(dry.failure, "");
+    ASSERT_EQ(dry.returned, trial.writerRecords);
+    // Write calls before each WRITE of the writer, and the WRITEs that split
+    // (the most write calls).
+    std::vector<int64_t> start{0};
+    for (int64_t n : dry.writesPerWrite)
+        start.push_back(start.back() + n);
+    size_t split = 10, plain = 10;
+    for (size_t i = 10; i < dry.writesPerWrite.size(); i++) {
+        if (dry.writesPerWrite[i] > dry.writesPerWrite[split])
+            split = i;
+        if (dry.writesPerWrite[i] < dry.writesPerWrite[plain])
+            plain = i;
+    }
+    if (trial.kind != keyedcrash::ISAM) {
+        ASSERT_GT(dry.writesPerWrite[split], dry.writesPerWrite[plain]) << "no WRITE of the trial splits a node";
+    }
+    std::vector<size_t> chosen{split, plain, plain + 1};
+    // An ISAM key file grows by one key record per WRITE: the WRITEs whose
+    // record crosses a page boundary are among these.
+    if (trial.kind == keyedcrash::ISAM)
+        for (size_t i = 10; i < 20; i++)
+            chosen.push_back(i);
+    std::set<int64_t> kills;
+    for (size_t i : chosen)
+        for (int64_t w = start[i] + 1; w <= start[i + 1]; w++)
+            kills.insert(w);
+    int rolledBack = 0;
+    for (int64_t w : kills) {
+        trial.killAtWrite = w;
+        keyedcrash::Outcome out = keyedcrash::run(trial);
+        EXPECT_TRUE(out.killed) << "write " << w;
+        EXPECT_EQ(out.failure, "") << keyedcrash::kindName(trial.kind) << ", killed at write " << w;
+        rolledBack += static_cast<int>(out.rollbacks);
+    }
+    if (trial.kind != keyedcrash::ISAM) {
+        EXPECT_GT(rolledBack, 0) << "no kill fell inside a journaled change";
+    }
+    trial.killAtWrite = 0;
+    for (int micros : {300, 1500, 4000, 9000}) {
+        trial.killAfterMicros = micros;
+        trial.seed++;
+        keyedcrash::Outcome out = keyedcrash::run(trial);
+        EXPECT_EQ(out.failure, "") << keyedcrash::kindName(trial.kind) << ", killed after " << micros << " us";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CrashTrial, ::testing::Values(keyedcrash::V1, keyedcrash::V2, keyedcrash::ISAM),
+                         [](const ::testing::TestParamInfo<keyedcrash::Kind>& info) {
+                             return std::string(info.param == keyedcrash::V1   ? "BtreeVersion1"
+                                                : info.param == keyedcrash::V2 ? "BtreeVersion2"
+                                                                               : "Isam");
+                         });
 
 }  // namespace
