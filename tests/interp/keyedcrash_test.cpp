@@ -3,6 +3,8 @@
 // trials that kill a writer at random moments and at chosen write calls.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -13,7 +15,10 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
+#include "files/btree.h"
 #include "files/fileio.h"
+#include "files/keyjournal.h"
+#include "files/qkshare.h"
 #include "files/ufcb.h"
 #include "interp/closefile.h"
 #include "support/keyedcrash.h"
@@ -152,6 +157,93 @@ TEST_P(CrashTrial, EveryReturnedWriteSurvivesAKill)
         keyedcrash::Outcome out = keyedcrash::run(trial);
         EXPECT_EQ(out.failure, "") << keyedcrash::kindName(trial.kind) << ", killed after " << micros << " us";
     }
+}
+
+// Processes sharing a key file: the writer dies inside a split while a
+// reader holds the file open; the reader's next operation finds the journal
+// under the update marker and rolls it back before it reads the index.
+TEST_F(CrashTrial, ASharedUserRollsBackTheJournalOfAWriterThatDied)
+{
+    optionSet[22] = 1;
+    keyedcrash::Files files;
+    std::vector<std::string> keys = keyedcrash::keysOf(5, 600, 0);
+    ASSERT_EQ(keyedcrash::Files::open(1, "NAME=crash.dat, KFNAME=crash.key, RECL=24, REPLACE, KPS=1, KLN=8"), 0);
+    for (int i = 0; i < 300; i++)
+        ASSERT_EQ(keyedcrash::writeKeyed(1, keys[static_cast<size_t>(i)]), 0);
+    ASSERT_EQ(keyedcrash::Files::close(1), 0);
+    ASSERT_EQ(keyedcrash::Files::open(1, "NAME=crash.dat, KFNAME=crash.key, SHR"), 0);
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(results[0]);
+        if (keyedcrash::Files::open(2, "NAME=crash.dat, KFNAME=crash.key, SHR") != 0)
+            _exit(3);
+        // Killed at the first write after its first journal: inside a change.
+        keyJournalCounts.changes = 0;
+        fileOsWriteHook = [](int, int64_t, const void*, int64_t) {
+            if (keyJournalCounts.changes > 0)
+                raise(SIGKILL);
+        };
+        for (int i = 300; i < 600; i++) {
+            if (keyedcrash::writeKeyed(2, keys[static_cast<size_t>(i)]) != 0)
+                _exit(4);
+            ssize_t put = write(results[1], keys[static_cast<size_t>(i)].data(), 8);
+            (void)put;
+        }
+        _exit(0);
+    }
+    close(results[1]);
+    std::vector<std::string> returned(keys.begin(), keys.begin() + 300);
+    char key[8];
+    while (read(results[0], key, 8) == 8)
+        returned.emplace_back(key, 8);
+    close(results[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    ASSERT_TRUE(fileExists(dir.file("crash.key-journal")));
+    int64_t rollbacks = keyJournalCounts.rollbacks;
+    EXPECT_EQ(keyedcrash::checkKeys(1, returned), "");
+    EXPECT_EQ(keyJournalCounts.rollbacks, rollbacks + 1);
+    EXPECT_EQ(keyedcrash::writeKeyed(1, keys[599]), 0);
+    EXPECT_EQ(keyedcrash::structuralCheck(keyedcrash::V2, findUfcb(1)->ufkbfcb), "");
+}
+
+// A live process's journal is never rolled back: another process that opens
+// the key file meanwhile waits for the update marker, and by then the change
+// is complete and its journal cleared.
+TEST_F(CrashTrial, AnOpenWaitsForALiveChangeInsteadOfRollingItBack)
+{
+    optionSet[22] = 1;
+    keyedcrash::Files files;
+    ASSERT_EQ(keyedcrash::Files::open(1, "NAME=live.dat, KFNAME=live.key, RECL=24, REPLACE, KPS=1, KLN=8"), 0);
+    ASSERT_EQ(keyedcrash::writeKeyed(1, "00000001"), 0);
+    ASSERT_EQ(keyedcrash::Files::close(1), 0);
+    ASSERT_EQ(keyedcrash::Files::open(1, "NAME=live.dat, KFNAME=live.key, SHR"), 0);
+    fcb* keyFile = findUfcb(1)->ufkbfcb;
+    const int64_t at = 300;   // reserved bytes of the B-tree header
+    ASSERT_EQ(qkLock(keyFile->handle, 1001), 0);
+    ASSERT_EQ(keyJournalBegin(keyFile, -1, true), 0);
+    ASSERT_EQ(keyJournalSave(keyFile, at, 8, nullptr), 0);
+    ASSERT_EQ(qkshareWriteAt(keyFile->handle, "NEWBYTES", 8, at), 8);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (keyedcrash::Files::open(2, "NAME=live.dat, KFNAME=live.key, SHR") != 0)
+            _exit(3);
+        char seen[8];
+        int handle = findUfcb(2)->ufkbfcb->handle;
+        _exit(qkshareReadAt(handle, seen, 8, at) == 8 && memcmp(seen, "NEWBYTES", 8) == 0 ? 0 : 4);
+    }
+    usleep(300000);
+    EXPECT_EQ(keyJournalEnd(keyFile, true), 0);
+    qkUnlock(keyFile->handle);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the open rolled back a live process's change";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CrashTrial, ::testing::Values(keyedcrash::V1, keyedcrash::V2, keyedcrash::ISAM),
