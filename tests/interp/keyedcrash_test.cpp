@@ -182,8 +182,8 @@ TEST_F(CrashTrial, ASharedUserRollsBackTheJournalOfAWriterThatDied)
             _exit(3);
         // Killed at the first write after its first journal: inside a change.
         keyJournalCounts.changes = 0;
-        fileOsWriteHook = [](int, int64_t, const void*, int64_t) {
-            if (keyJournalCounts.changes > 0)
+        fileOsChangeHook = [](int fd, int64_t, const void*, int64_t) {
+            if (fd >= 0 && keyJournalCounts.changes > 0)
                 raise(SIGKILL);
         };
         for (int i = 300; i < 600; i++) {

@@ -228,7 +228,7 @@ inline int64_t writeCount;
 inline int64_t killAt;
 inline void countWrites(int fd, int64_t offset, const void* bytes, int64_t count)
 {
-    if (++writeCount != killAt)
+    if (fd < 0 || ++writeCount != killAt)
         return;
     int64_t page = KEY_JOURNAL_PAGE;
     int64_t cut = (offset / page + 1) * page - offset;
@@ -302,7 +302,7 @@ inline Outcome run(const Trial& trial)
             _exit(3);
         detail::writeCount = 0;
         detail::killAt = trial.killAtWrite;
-        fileOsWriteHook = detail::countWrites;
+        fileOsChangeHook = detail::countWrites;
         detail::writeLine(pipeFds[1], "R\n");
         for (int i = 0; i < trial.writerRecords; i++) {
             int64_t before = detail::writeCount;
