@@ -46,6 +46,7 @@ struct KeyJournal {
     int depth;               // open changes, nested
     bool shared;
     bool written;            // the open change has written its header
+    bool used;               // this process has opened the journal file
     int64_t fileLength;      // the key file's length at the change's start
     int64_t end;             // where the next piece goes
     uint64_t number;
@@ -245,6 +246,7 @@ int keyJournalRecover(fcb* keyFile, bool* rolledBack)
         int handle = fileOsOpen(j->path, OS_ACCESS_READ_WRITE, OFW_EXISTING);
         if (handle < 0)
             return failure(ERR_INDEX_DAMAGED);
+        j->used = true;
         error = rollBack(j, handle, rolledBack);
         fileOsClose(handle);
     }
@@ -260,8 +262,9 @@ void keyJournalDetach(fcb* keyFile)
         return;
     int saved = fileOsGetError();
     // Under the marker no other process is in the middle of a change, so an
-    // empty journal can go; a change left open is taken back first.
-    if (keyFile->handle > 0 && qkLock(keyFile->handle, JOURNAL_LOCK_CALLER) == 0) {
+    // empty journal can go; a change left open is taken back first. A
+    // process that never opened the journal leaves it to those that did.
+    if (j->used && keyFile->handle > 0 && qkLock(keyFile->handle, JOURNAL_LOCK_CALLER) == 0) {
         j->depth = 0;
         bool rolledBack = false;
         if (keyJournalRecover(keyFile, &rolledBack) == 0) {
@@ -342,6 +345,20 @@ static void buildHeader(const KeyJournal* j, uint8_t* h, uint64_t device, uint64
     put32(h + 40, checksum(CHECKSUM_SEED, h, 40));
 }
 
+// The journal file, opened (or made) for the change. 0 or the error.
+static int openJournal(KeyJournal* j)
+{
+    if (j->handle > 0)
+        return 0;
+    j->handle = fileOsOpen(j->path, OS_ACCESS_READ_WRITE, OFW_USE);
+    if (j->handle < 0) {
+        j->handle = 0;
+        return failure(ERR_WRITE_INCOMPLETE);
+    }
+    j->used = true;
+    return 0;
+}
+
 // A change with nothing saved yet still writes its header, so that a
 // rollback cuts off what it appends.
 static int saveHeaderOnly(KeyJournal* j)
@@ -351,13 +368,8 @@ static int saveHeaderOnly(KeyJournal* j)
         return failure(ERR_INDEX_DAMAGED);
     uint8_t h[HEADER_BYTES];
     buildHeader(j, h, device, inode);
-    if (j->handle <= 0) {
-        j->handle = fileOsOpen(j->path, OS_ACCESS_READ_WRITE, OFW_USE);
-        if (j->handle < 0) {
-            j->handle = 0;
-            return failure(ERR_WRITE_INCOMPLETE);
-        }
-    }
+    if (int error = openJournal(j))
+        return error;
     if (writeAt(j->handle, h, HEADER_BYTES, 0) != HEADER_BYTES)
         return failure(ERR_WRITE_INCOMPLETE);
     keyJournalCounts.changes++;
@@ -409,13 +421,8 @@ int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* 
             return failure(ERR_INDEX_DAMAGED);
     }
     put32(piece + 12, pieceChecksum(j->number, piece, piece + PIECE_HEAD_BYTES, length));
-    if (j->handle <= 0) {
-        j->handle = fileOsOpen(j->path, OS_ACCESS_READ_WRITE, OFW_USE);
-        if (j->handle < 0) {
-            j->handle = 0;
-            return failure(ERR_WRITE_INCOMPLETE);
-        }
-    }
+    if (int error = openJournal(j))
+        return error;
     int64_t bytes = static_cast<int64_t>(out.size());
     if (writeAt(j->handle, out.data(), bytes, at) != bytes) {
         // A journal that may hold part of a header is no guard: the change

@@ -37,8 +37,7 @@
 #include "files/keyjournal.h"
 #include "files/qkuser.h"
 #include "files/ufcb.h"
-#include "interp/closefile.h"
-#include "interp/openfile.h"
+#include "support/userunits.h"
 
 namespace keyedcrash {
 
@@ -50,44 +49,9 @@ enum : uint8_t { INTERNAL = 25, OUTIN = 28, KEYED = 31 };
 const int RECL = 24;
 const int KEY_BYTES = 8;
 
-// File numbers opened through OPEN's own routine in the current folder, as
-// a program's OPEN does; everything opened is closed at the end.
-struct Files {
-    ufcb head;
-    fcb console;
-    ufcb* savedUnits;
-    fcb* savedFiles;
-    Files()
-    {
-        savedUnits = t.tufcb;
-        savedFiles = fcbList;
-        console.kind = UFTYPE_WINDOW;
-        strcpy(console.fileName, ":CON:");
-        head.uffcb = &console;
-        t.tufcb = &head;
-        fcbList = &console;
-        applyDefaultDrive();
-    }
-    ~Files()
-    {
-        while (head.ufnext)
-            closeUserFile(head.ufnext, nullptr);
-        while (console.next)
-            removeFcb(console.next);
-        freeDriveTable();
-        freeDriveCurrentDirs();
-        t.tufcb = savedUnits;
-        fcbList = savedFiles;
-    }
-    static int open(int n, const std::string& text)
-    {
-        std::vector<uint8_t> counted(2 + text.size());
-        counted[0] = static_cast<uint8_t>(text.size());
-        counted[1] = static_cast<uint8_t>(text.size() >> 8);
-        memcpy(counted.data() + 2, text.data(), text.size());
-        uint8_t units[] = {INTERNAL, OUTIN, KEYED | 0x40};
-        return openUserFile(counted.data(), units, n);
-    }
+// File numbers opened in the current folder as a program's OPEN opens them.
+struct Files : UserUnits {
+    static int open(int n, const std::string& text) { return openNumber(n, text, {INTERNAL, OUTIN, KEYED}); }
     static int close(int n) { return findUfcb(n) ? closeUserFile(findUfcb(n), nullptr) : ERR_FILE_NOT_OPEN; }
 };
 
