@@ -827,7 +827,7 @@ static int planWrite(fcb* keyFile, UpdatePlan* plan, int64_t lengthBefore)
         }
     bool journaled = keyFile->journal && (writes > 1 || acrossPages || keyJournalActive(keyFile));
     if (journaled) {
-        keyJournalBegin(keyFile, lengthBefore > 0 ? lengthBefore : -1, !w->keepNodes);
+        keyJournalBegin(keyFile, lengthBefore > 0 ? lengthBefore : KEY_JOURNAL_NO_APPEND, !w->keepNodes);
         uint8_t image[NODE];
         for (int i = 0; i < plan->count && r == 0; i++) {
             const UpdatePlan::Item& item = plan->items[i];

@@ -42,6 +42,7 @@ KeyJournalCounts keyJournalCounts;
 struct KeyJournal {
     char keyPath[FILEOS_MAX_PATH];
     char path[FILEOS_MAX_PATH + sizeof JOURNAL_SUFFIX];
+    uint64_t device, inode;  // the key file's identity, taken at the attach
     int handle;              // the journal's handle while open, else 0
     int depth;               // open changes, nested
     bool shared;
@@ -147,9 +148,16 @@ int keyJournalAttach(fcb* keyFile, int handle)
         fileOsSetError(saved);
         return 0;
     }
+    uint64_t device = 0, inode = 0;
+    if (!identity(keyPath, &device, &inode)) {
+        fileOsSetError(saved);
+        return 0;
+    }
     auto* j = ZV_NEW KeyJournal();
     if (!j)
         return ERR_OUT_OF_MEMORY;
+    j->device = device;
+    j->inode = inode;
     strcpy(j->keyPath, keyPath);
     strcpy(j->path, keyPath);
     strcat(j->path, JOURNAL_SUFFIX);
@@ -363,11 +371,8 @@ static int openJournal(KeyJournal* j)
 // rollback cuts off what it appends.
 static int saveHeaderOnly(KeyJournal* j)
 {
-    uint64_t device = 0, inode = 0;
-    if (!identity(j->keyPath, &device, &inode))
-        return failure(ERR_INDEX_DAMAGED);
     uint8_t h[HEADER_BYTES];
-    buildHeader(j, h, device, inode);
+    buildHeader(j, h, j->device, j->inode);
     if (int error = openJournal(j))
         return error;
     if (writeAt(j->handle, h, HEADER_BYTES, 0) != HEADER_BYTES)
@@ -401,11 +406,8 @@ int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* 
     out.reserve(static_cast<size_t>(HEADER_BYTES + PIECE_HEAD_BYTES + length));
     int64_t at = j->end;
     if (!j->written) {
-        uint64_t device = 0, inode = 0;
-        if (!identity(j->keyPath, &device, &inode))
-            return failure(ERR_INDEX_DAMAGED);
         out.resize(HEADER_BYTES);
-        buildHeader(j, out.data(), device, inode);
+        buildHeader(j, out.data(), j->device, j->inode);
         at = 0;
     }
     size_t head = out.size();

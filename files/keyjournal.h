@@ -49,8 +49,12 @@ int keyJournalRecover(fcb* keyFile, bool* rolledBack);
 bool keyJournalCrossesPage(int64_t offset, int64_t length);
 // Whether a change is open on the key file.
 bool keyJournalActive(const fcb* keyFile);
+// The length to open a change with that appends nothing.
+#define KEY_JOURNAL_NO_APPEND INT64_MAX
+
 // Opens a change: fileLength is the key file's length before it (what a
-// rollback cuts back to). shared: the caller holds the update marker
+// rollback cuts back to), -1 to have it taken at the first save, or
+// KEY_JOURNAL_NO_APPEND. shared: the caller holds the update marker
 // rather than the file NOSHR. Changes nest: an inner one is part of the
 // outer. 0 always; the journal is written by the first save.
 int keyJournalBegin(fcb* keyFile, int64_t fileLength, bool shared);
