@@ -7,7 +7,10 @@
 // cache and the ratios are printed. Beside the engine alone, the same work
 // goes the way a program's keyed WRITE and READ go: through the file-action
 // dispatcher on a file number whose data and key files are held NOSHR, as
-// OPEN leaves them, NOSHR and SHR. Each figure is the best of REPEATS runs.
+// OPEN leaves them, NOSHR and SHR. The key file has its rollback journal, as
+// OPEN gives it: a change of more than one write (a split, a node across a
+// page boundary) writes the old nodes there first and clears it after; the
+// share of WRITEs that did is printed. Each figure is the best of REPEATS runs.
 // ONLY names one run to make alone (engine, real, shared, realshared,
 // berkeley), for a profiler.
 //   bench_btree2 [RECORDS [FOLDER [REPEATS [ONLY]]]]
@@ -29,6 +32,7 @@
 #include "files/fileformat.h"
 #include "files/fileio.h"
 #include "files/fileos.h"
+#include "files/keyjournal.h"
 #include "files/qkshare.h"
 #include "files/ufcb.h"
 
@@ -92,6 +96,10 @@ static Figures runOurs(const std::vector<uint32_t>& order, const std::vector<uin
         exit(1);
     }
     btree2KeepNodes(&keyFile, shared ? 0 : 1);
+    // The rollback journal beside the key file, as OPEN gives it.
+    snprintf(keyFile.fileName, sizeof keyFile.fileName, ":%s", keyPath.c_str());
+    if (keyJournalAttach(&keyFile, keys) != 0)
+        exit(1);
     uint8_t record[RECORD_BYTES + 1];
     memset(record, 'x', sizeof record);
     record[0] = 0x20;
@@ -138,6 +146,7 @@ static Figures runOurs(const std::vector<uint32_t>& order, const std::vector<uin
     f.reads = static_cast<double>(probes.size()) / (nowSeconds() - start);
     if (btree2Check(&keyFile) != 0)
         fprintf(stderr, "the index failed its check\n");
+    keyJournalDetach(&keyFile);
     closeBtree2(&keyFile);
     keyFile.keyParts = nullptr;
     fileOsClose(keys);
@@ -192,6 +201,9 @@ static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector
         fprintf(stderr, "cannot make the index\n");
         exit(1);
     }
+    snprintf(keyFile.fileName, sizeof keyFile.fileName, ":%s", keyPath.c_str());
+    if (keyJournalAttach(&keyFile, keyFile.handle) != 0)
+        exit(1);
     ufcb* unit = ZV_NEW ufcb();
     unit->uffcb = &data;
     unit->ufkbfcb = &keyFile;
@@ -238,6 +250,7 @@ static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector
     releaseRecordLocks(unit);
     data.firstIndexUser = nullptr;
     freeUfcb(unit);
+    keyJournalDetach(&keyFile);
     closeBtree2(&keyFile);
     ZV_FREE(keyFile.keyParts);
     keyFile.keyParts = nullptr;
@@ -333,6 +346,11 @@ int main(int argc, char** argv)
 #endif
     }
     printf("%zu records of %d bytes, %d-byte keys, best of %d runs\n", records, RECORD_BYTES, KEY_BYTES, repeats);
+    int64_t ourWrites = static_cast<int64_t>(repeats) * static_cast<int64_t>(
+        (runs("engine") + runs("real")) * records + (runs("shared") + runs("realshared")) * sharedCount);
+    if (ourWrites > 0)
+        printf("journaled changes: %lld of %lld index inserts (%.1f%%)\n", static_cast<long long>(keyJournalCounts.changes),
+               static_cast<long long>(ourWrites), 100.0 * static_cast<double>(keyJournalCounts.changes) / static_cast<double>(ourWrites));
     auto show = [&](const char* title, const Figures& f) {
         printf("%s\n", title);
         printf("  keyed writes   %10.0f records/s", f.writes);

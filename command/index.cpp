@@ -695,12 +695,20 @@ int runIndexBuild(IndexSettings& s, const char** message)
         if (s.verify && error)
             return error;
     }
-    if (!s.replace && !s.temporaryKeyFile)
-        return buildFromData(s, s.indexName, 1);
-    // The old index stays usable until the new one is complete (a temporary
-    // key file replaces an existing one as REPLACE does).
+    // The new index of a REPLACE is built beside the old one and renamed over
+    // it in one step; one a run that died left behind goes now, unless a live
+    // run still has it open.
     char temporary[FCB_NAME_SIZE + 16];
     snprintf(temporary, sizeof temporary, "%s.NEW", s.indexName);
+    {
+        int saved = fileOsGetError();
+        char stale[FCB_NAME_SIZE], work[FCB_NAME_SIZE];
+        if (expandFileName(temporary, stale, work, FCB_NAME_SIZE) >= 0 && qkshareFileExists(stale) > 0)
+            qkshareDelete(stale);
+        fileOsSetError(saved);
+    }
+    if (!s.replace && !s.temporaryKeyFile)
+        return buildFromData(s, s.indexName, 1);
     int error = buildFromData(s, temporary, s.temporaryKeyFile ? CREATE_TEMPORARY_KEY_FILE : 2, fromKeyFile);
     if (error == 0 || error == ERR_INDEX_DUPLICATE_KEYS || error == ERR_INDEX_BAD_KEYS) {
         char from[FCB_NAME_SIZE], to[FCB_NAME_SIZE], work[FCB_NAME_SIZE];

@@ -4,8 +4,11 @@
 // LOAD reads into a scratch program and takes it over only when the file was
 // read whole, so a refused file leaves the program in memory as it was.
 // SAVE and REPLACE write under a temporary name in the target's folder and
-// rename it into place only when the write succeeded, so a failed write never
-// leaves a damaged program file or loses the old one.
+// rename it over the target in one step only when the write succeeded, so a
+// failed write never leaves a damaged program file, and at every moment the
+// old or the new file stands under the program's name (REPLACE's backup is
+// a copy). Temporary files of a run that died are removed by the next SAVE
+// or REPLACE of the name.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <string>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "command/command.h"
 #include "compiler/pcb.h"
@@ -241,6 +245,80 @@ std::string backupName(const char* osName)
     return name + ".bak";
 }
 
+// The name a program file is written under before it takes the target's:
+// the target's name, ".tmp" and the process id.
+static std::string temporaryName(const std::string& target)
+{
+    return target + ".tmp" + std::to_string(osCurrentProcessId());
+}
+
+// Temporary files of the target left by runs that died before renaming
+// them: those whose process no longer exists are deleted.
+static void removeStaleTemporaries(const std::string& target)
+{
+    fileOsDirEntry* entries = nullptr;
+    int count = 0;
+    int saved = fileOsGetError();
+    std::string pattern = target + ".tmp*";
+    if (fileOsListDirectory(pattern.c_str(), 1, &entries, &count) == 0) {
+        std::string folder = target.substr(0, target.rfind('/') + 1);
+        std::string stem = target.substr(target.rfind('/') + 1) + ".tmp";
+        for (int i = 0; i < count; i++) {
+            const char* name = entries[i].name;
+            if (strncmp(name, stem.c_str(), stem.size()) != 0)
+                continue;
+            const char* digits = name + stem.size();
+            char* end = nullptr;
+            long pid = strtol(digits, &end, 10);
+            if (end == digits || *end || pid == osCurrentProcessId() || osProcessExists(static_cast<int>(pid)))
+                continue;
+            fileOsDelete((folder + name).c_str());
+        }
+    }
+    ZV_FREE(entries);
+    fileOsSetError(saved);
+}
+
+// Copies a program file to its backup, by way of a temporary file that
+// takes the backup's name in one step. 0 or the error.
+static int copyToBackup(const std::string& existing)
+{
+    std::string backup = backupName(existing.c_str());
+    removeStaleTemporaries(backup);
+    std::string temporary = temporaryName(backup);
+    int from = fileOsOpen(existing.c_str(), 0, OFW_EXISTING);
+    if (from < 0)
+        return lastError(ERR_FILE_NOT_FOUND);
+    int to = fileOsOpen(temporary.c_str(), 2, OFW_REPLACE);
+    if (to < 0) {
+        fileOsClose(from);
+        return lastError(ERR_FILE_NOT_FOUND);
+    }
+    int error = 0;
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        int64_t got = fileOsRead(from, buffer.data(), static_cast<int64_t>(buffer.size()));
+        if (got < 0) {
+            error = lastError(ERR_END_OF_FILE);
+            break;
+        }
+        if (got == 0)
+            break;
+        if (fileOsWrite(to, buffer.data(), got) != got) {
+            error = lastError(ERR_DISK_FULL);
+            break;
+        }
+    }
+    fileOsClose(from);
+    if (fileOsClose(to) < 0 && !error)
+        error = lastError(ERR_DISK_FULL);
+    if (!error && fileOsRename(temporary.c_str(), backup.c_str(), 1) < 0)
+        error = lastError(ERR_FILE_IN_USE);
+    if (error)
+        fileOsDelete(temporary.c_str());
+    return error;
+}
+
 int saveOrReplace(int command, Options& o)
 {
     pcb* program = t.curpcb;
@@ -285,26 +363,27 @@ int saveOrReplace(int command, Options& o)
     std::string targetPath = osPath(target), existingPath = exists ? osPath(existing) : std::string();
     if (targetPath.empty() || (exists && existingPath.empty()))
         return lastError(ERR_FILE_NOT_FOUND);
-    std::string temporary = targetPath + ".tmp" + std::to_string(getpid());
+    removeStaleTemporaries(targetPath);
+    std::string temporary = temporaryName(targetPath);
     handle = fileOsOpen(temporary.c_str(), 2, OFW_REPLACE);
     if (handle < 0)
         return lastError(ERR_FILE_NOT_FOUND);
     int error = o.source ? writeSourceText(handle) : saveProgramFile(handle, o.object);
     if (fileOsClose(handle) < 0 && !error)
         error = lastError(ERR_DISK_FULL);
-    if (!error && exists && !optionSet[26]) {
-        std::string backup = backupName(existingPath.c_str());
-        if (fileOsRename(existingPath.c_str(), backup.c_str(), 1) < 0)
-            error = lastError(ERR_FILE_IN_USE);
-    }
-    if (!error && exists && optionSet[26] && existingPath != targetPath)
-        fileOsDelete(existingPath.c_str());
+    // The backup is a copy: the old file keeps its name until the new one
+    // takes it over in one step.
+    if (!error && exists && !optionSet[26])
+        error = copyToBackup(existingPath);
     if (!error && fileOsRename(temporary.c_str(), targetPath.c_str(), 1) < 0)
         error = lastError(ERR_FILE_IN_USE);
     if (error) {
         fileOsDelete(temporary.c_str());
         return error;
     }
+    // An old file under another program extension goes once the new one stands.
+    if (exists && existingPath != targetPath)
+        fileOsDelete(existingPath.c_str());
     setProgramName(program, target);
     return 0;
 }

@@ -40,6 +40,7 @@
 #include "files/fileformat.h"
 #include "files/fileio.h"
 #include "files/fileos.h"
+#include "files/keyjournal.h"
 #include "files/qkshare.h"
 #include "files/ufcb.h"
 
@@ -132,6 +133,8 @@ struct Tree {
     bool swapped = false;
     bool cached = false;
     bool locked = false;
+    bool change = false;        // this operation opened a journaled change
+    bool bulk = false;          // INDEX's bulk build into a new file: no journal
     Btree1Work* w = nullptr;
     int S = 0, ks = 0, M = 0;
     int32_t firstRec = 0;
@@ -221,12 +224,35 @@ static int writeFailure()
     return error == 0 || error == ERR_END_OF_FILE ? ERR_WRITE_INCOMPLETE : error;
 }
 
+// Writes bytes at offset of the key file: inside a journaled change their
+// old bytes go to the journal first; a lone write across a page boundary is
+// made a change of its own. The bytes written, or -1.
+static int64_t putBytes(Tree& t, const uint8_t* bytes, int64_t length, int64_t offset)
+{
+    t.kf->filePos = -1;
+    bool own = false;
+    if (!t.bulk && t.kf->journal) {
+        if (!keyJournalActive(t.kf) && keyJournalCrossesPage(offset, length)) {
+            keyJournalBegin(t.kf, -1, !t.cached);
+            own = true;
+        }
+        if (keyJournalActive(t.kf) && keyJournalSave(t.kf, offset, length, nullptr) != 0) {
+            if (own)
+                keyJournalEnd(t.kf, false);
+            return -1;
+        }
+    }
+    int64_t put = qkshareWriteAt(t.handle, bytes, length, offset);
+    if (own && keyJournalEnd(t.kf, put == length) != 0)
+        return -1;
+    return put;
+}
+
 static int writeNode(Tree& t, const Node& n)
 {
     std::vector<uint8_t> image(n.b);
     convertNode(t, image.data(), false);
-    t.kf->filePos = -1;
-    if (qkshareWriteAt(t.handle, image.data(), t.S, nodeOffset(t, n.number)) != t.S) {
+    if (putBytes(t, image.data(), t.S, nodeOffset(t, n.number)) != t.S) {
         if (t.cached && t.w->cachedNode == n.number)
             t.w->cachedNode = 0;
         return writeFailure();
@@ -276,8 +302,7 @@ static int writeHeader(Tree& t)
 {
     uint8_t h[BTREE1_HEADER_BYTES];
     buildHeader(t, h);
-    t.kf->filePos = -1;
-    if (qkshareWriteAt(t.handle, h, BTREE1_HEADER_BYTES, BTREE1_HEADER_OFFSET) != BTREE1_HEADER_BYTES)
+    if (putBytes(t, h, BTREE1_HEADER_BYTES, BTREE1_HEADER_OFFSET) != BTREE1_HEADER_BYTES)
         return writeFailure();
     t.w->firstRec = t.firstRec;
     return 0;
@@ -329,7 +354,12 @@ static int begin(Tree& t, fcb* kf, int shared)
         if (qkLock(t.handle, BTREE_CALLER_V1) != 0)
             return ERR_RECORD_LOCKED;
         t.locked = true;
-        int error = readHeader(kf, t.handle);
+        // A change a dead process left half made is rolled back before the
+        // header is read.
+        bool rolledBack = false;
+        int error = keyJournalRecover(kf, &rolledBack);
+        if (error == 0)
+            error = readHeader(kf, t.handle);
         if (error) {
             qkUnlock(t.handle);
             t.locked = false;
@@ -350,6 +380,30 @@ static int begin(Tree& t, fcb* kf, int shared)
     t.firstRec = w->firstRec;
     keyCollate = kf->collate;
     return 0;
+}
+
+// Several writes that must stand or fall together: one journaled change.
+static void beginChange(Tree& t)
+{
+    if (t.change || t.bulk || !t.kf->journal)
+        return;
+    keyJournalBegin(t.kf, -1, !t.cached);
+    t.change = true;
+}
+
+// Closes the change: complete when error is 0, else rolled back, and the
+// header copy and cached node are then read again.
+static int finishChange(Tree& t, int error)
+{
+    if (!t.change)
+        return error;
+    t.change = false;
+    int closing = keyJournalEnd(t.kf, error == 0);
+    if (error || closing) {
+        t.w->cachedNode = 0;
+        t.w->headerValid = 0;
+    }
+    return error ? error : closing;
 }
 
 static void end(Tree& t)
@@ -924,6 +978,8 @@ static int insertInTree(Tree& t, const uint8_t* key, int32_t record)
     int i = pos.bknbr[pos.blevel];
     if (i < count(t, leaf) && memcmp(keyAt(t, leaf, i), key, static_cast<size_t>(t.ks)) == 0 && word(leaf, i) == record)
         return ERR_INDEX_SEPARATOR;
+    if (count(t, leaf) >= t.M)
+        beginChange(t);
     return insertAtPath(t, pos, pos.blevel, leaf, i, key, record, SPLIT_HALF);
 }
 
@@ -933,7 +989,7 @@ int btree1Insert(fcb* keyFile, int shared, const uint8_t* key, int32_t record)
     int error = begin(t, keyFile, shared);
     if (error)
         return error;
-    error = insertInTree(t, key, record);
+    error = finishChange(t, insertInTree(t, key, record));
     end(t);
     return error;
 }
@@ -987,6 +1043,11 @@ static int removeInTree(Tree& t, const uint8_t* key, int32_t record, int missing
     int i = pos.bknbr[level];
     removeSlot(t, node, i);
     int threshold = (t.M + 1) / 2;
+    // Anything but one node written alone is a change of several writes.
+    int left = count(t, node);
+    bool lone = level == 0 ? !(left == 0 && isInner(node)) : left > threshold && !(i == 0 && left > 0);
+    if (!lone)
+        beginChange(t);
     if (i == 0 && level > 0 && count(t, node) > 0) {
         error = replaceSeparator(t, pos, key, keyAt(t, node, 0));
         if (error)
@@ -1079,7 +1140,7 @@ int btree1Remove(fcb* keyFile, int shared, const uint8_t* key, int32_t record, i
     int error = begin(t, keyFile, shared);
     if (error)
         return error;
-    error = removeInTree(t, key, record, missingIsError);
+    error = finishChange(t, removeInTree(t, key, record, missingIsError));
     end(t);
     return error;
 }
@@ -1106,6 +1167,7 @@ int btree1AppendSorted(fcb* keyFile, int shared, Btree1Position* position, const
     if (error)
         return error;
     Btree1Work* w = t.w;
+    t.bulk = true;
     Node leaf;
     leaf.b.resize(static_cast<size_t>(t.S));
     if (!entry) {
@@ -1607,12 +1669,20 @@ int rewriteKey(int changed, const uint8_t* oldKey, int keyLength, ufcb* keyUnit,
     if (error)
         return error;
     int32_t record = dataUnit->ufcurrent;
-    int shared = sharedUnit(keyUnit);
-    // Both keys come as key records: a lead byte, the key, the record number.
-    error = btree1Remove(kf, shared, oldKey + 1, record, changed);
+    // One change under one hold of the marker: the record is never left
+    // without its entry.
+    Tree t;
+    error = begin(t, kf, sharedUnit(keyUnit));
     if (error)
         return error;
-    return btree1Insert(kf, shared, workString + 3, record);
+    beginChange(t);
+    // Both keys come as key records: a lead byte, the key, the record number.
+    error = removeInTree(t, oldKey + 1, record, changed);
+    if (error == 0)
+        error = insertInTree(t, workString + 3, record);
+    error = finishChange(t, error);
+    end(t);
+    return error;
 }
 
 // One B-tree key file's entry of a record, either version: op 1 adds it,

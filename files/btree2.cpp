@@ -44,6 +44,7 @@
 #include "files/fileformat.h"
 #include "files/fileio.h"
 #include "files/fileos.h"
+#include "files/keyjournal.h"
 #include "files/qkuser.h"
 #include "files/ufcb.h"
 
@@ -252,23 +253,29 @@ static int readNode(fcb* keyFile, int32_t n, uint8_t* out)
 // Writes node n from node (machine order) and leaves the kept copy alone:
 // 0, or 50 with the node's kept copy forgotten (the file may hold part of
 // the new bytes).
+// A node (machine order) as its bytes lie in the file: node itself, or out
+// holding the converted copy.
+static const uint8_t* inFileOrder(const Btree2Work* w, const uint8_t* node, uint8_t* out)
+{
+    if (!w->swapped)
+        return node;
+    memcpy(out, node, NODE);
+    int count = nbrKeys(out);
+    bool leaf = isLeaf(out);
+    for (int off = 0; off < 8; off += 2)
+        swap16(out + off);
+    for (int i = 0; i <= count; i++)
+        swap32(out + 8 + 4 * i);
+    if (!leaf)
+        for (int i = 0; i <= w->maxInnerKeys; i++)
+            swap32(out + w->childArea + 4 * i);
+    return out;
+}
+
 static int putNode(Btree2Work* w, int32_t n, const uint8_t* node)
 {
-    const uint8_t* from = node;
     uint8_t out[NODE];
-    if (w->swapped) {
-        memcpy(out, node, NODE);
-        int count = nbrKeys(out);
-        bool leaf = isLeaf(out);
-        for (int off = 0; off < 8; off += 2)
-            swap16(out + off);
-        for (int i = 0; i <= count; i++)
-            swap32(out + 8 + 4 * i);
-        if (!leaf)
-            for (int i = 0; i <= w->maxInnerKeys; i++)
-                swap32(out + w->childArea + 4 * i);
-        from = out;
-    }
+    const uint8_t* from = inFileOrder(w, node, out);
     if (fileOsSeek(w->handle, nodeOffset(n), 0) < 0 || fileOsWrite(w->handle, from, NODE) != NODE) {
         unkeep(w, n);
         return ERR_WRITE_INCOMPLETE;
@@ -808,6 +815,32 @@ static int planWrite(fcb* keyFile, UpdatePlan* plan, int64_t lengthBefore)
     Btree2Work* w = workOf(keyFile);
     int r = 0;
     int failedAt = -1;
+    // One node written within a page cannot be left half written; anything
+    // more goes through the journal: the old images of the nodes rewritten
+    // in place first, so that a rollback finds the index as it was.
+    int writes = 0;
+    bool acrossPages = false;
+    for (int i = 0; i < plan->count; i++)
+        if (plan->items[i].append != 2) {
+            writes++;
+            acrossPages = acrossPages || keyJournalCrossesPage(nodeOffset(plan->items[i].number), NODE);
+        }
+    bool journaled = keyFile->journal && (writes > 1 || acrossPages || keyJournalActive(keyFile));
+    if (journaled) {
+        keyJournalBegin(keyFile, lengthBefore > 0 ? lengthBefore : KEY_JOURNAL_NO_APPEND, !w->keepNodes);
+        uint8_t image[NODE];
+        for (int i = 0; i < plan->count && r == 0; i++) {
+            const UpdatePlan::Item& item = plan->items[i];
+            if (item.append == 0)
+                r = keyJournalSave(keyFile, nodeOffset(item.number), NODE, inFileOrder(w, before(item), image));
+            else if (item.append == 1)
+                r = keyJournalSave(keyFile, nodeOffset(item.number), NODE, nullptr);
+        }
+        if (r != 0) {
+            keyJournalEnd(keyFile, false);
+            return r;
+        }
+    }
     for (int i = 0; i < plan->count && r == 0; i++)
         if (plan->items[i].append == 1)
             r = putNode(w, plan->items[i].number, plan->items[i].node);
@@ -824,7 +857,7 @@ static int planWrite(fcb* keyFile, UpdatePlan* plan, int64_t lengthBefore)
         for (int i = 0; i < plan->count; i++)
             if (plan->items[i].append != 2)
                 keep(keyFile, plan->items[i].number, plan->items[i].node);
-        return 0;
+        return journaled ? keyJournalEnd(keyFile, true) : 0;
     }
     // Take back: the nodes rewritten so far, and the one that failed, get
     // their old bytes; the appended nodes go.
@@ -833,6 +866,8 @@ static int planWrite(fcb* keyFile, UpdatePlan* plan, int64_t lengthBefore)
             putNode(w, plan->items[j].number, before(plan->items[j]));
     if (lengthBefore > 0)
         fileOsSetLength(w->handle, lengthBefore);
+    if (journaled)
+        keyJournalEnd(keyFile, false);
     forgetKept(w);
     w->brrNumber = 0;
     return r;
@@ -1534,6 +1569,15 @@ static int prepare(ufcb* unit, fcb* keyFile, bool* locked)
         if (qkLock(keyFile->handle, UPDATE_LOCK_CALLER) != 0)
             return ERR_RECORD_LOCKED;
         *locked = true;
+        // A process that died in the middle of a change left its journal:
+        // the change is rolled back before the index is read.
+        bool rolledBack = false;
+        if (int error = keyJournalRecover(keyFile, &rolledBack))
+            return error;
+        if (rolledBack) {
+            forgetKept(w);
+            w->brrNumber = 0;
+        }
     }
     return 0;
 }
@@ -1818,12 +1862,26 @@ int rewriteKey2(int changed, const uint8_t* oldKey, int keyLength, ufcb* keyUnit
     // Both keys come as key records: a lead byte, the key, the record number.
     const uint8_t* newKey = workString + 3;
     oldKey++;
+    // Both steps are one change: killed between them, the file would hold
+    // the record under both keys.
+    bool change = r == 0 && keyFile->journal;
+    if (change)
+        keyJournalBegin(keyFile, -1, !w->keepNodes);
     if (r == 0)
         r = btree2Insert(keyFile, newKey, n);
     if (r == 0) {
         r = btree2Delete(keyFile, oldKey, n);
-        if (r != 0)
+        if (r != 0 && !change)
             btree2Delete(keyFile, newKey, n);
+    }
+    if (change) {
+        int closing = keyJournalEnd(keyFile, r == 0);
+        if (r != 0 || closing) {
+            forgetKept(workOf(keyFile));
+            workOf(keyFile)->brrNumber = 0;
+        }
+        if (r == 0)
+            r = closing;
     }
     release(keyFile, locked);
     if (r == 0)

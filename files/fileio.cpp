@@ -19,6 +19,7 @@
 #include "files/fileformat.h"
 #include "files/fileos.h"
 #include "files/isam.h"
+#include "files/keyjournal.h"
 #include "files/printchannel.h"
 #include "files/qkos.h"
 #include "files/qkname.h"
@@ -43,6 +44,8 @@ static int lastError(int fallback)
 // Closes a block that an OPEN action leaves failed; answers error.
 static int failOpen(fcb* file, int handle, int error)
 {
+    file->handle = static_cast<int16_t>(handle > 0 ? handle : 0);
+    keyJournalDetach(file);
     if (handle > 0)
         qkshareClose(handle);
     file->handle = 0;
@@ -110,6 +113,20 @@ static void copyToPrintDirectory(const fcb* file)
 
 static int openIndex(fcb* file, int handle)
 {
+    // A change a dead process left half made is rolled back first, under the
+    // marker, so that no live process is in the middle of one.
+    if (file->journal) {
+        if (qkLock(handle, LOCKID_OPEN_INDEX) != 0)
+            return ERR_SHARE_SET_BUSY;
+        int16_t held = file->handle;
+        file->handle = static_cast<int16_t>(handle);
+        bool rolledBack = false;
+        int error = keyJournalRecover(file, &rolledBack);
+        file->handle = held;
+        qkUnlock(handle);
+        if (error)
+            return error;
+    }
     int error = file->kind == UFTYPE_INTERNAL ? openIsamIndex(file, handle) : openBtreeIndex(file, handle);
     if (error < 0)
         return lastError(ERR_NOT_DATA_FILE);
@@ -161,6 +178,15 @@ static int openStoredHeader(fcb* file, int handle, int action)
             return ERR_FILE_TOO_LARGE;
         if (int count = checkHeaderRecordCount(file, size))
             return count;
+        // The header's count is written at CLOSE: after the death of a writer
+        // it still counts what the file held at its OPEN, and appending there
+        // would overwrite records whose WRITE had returned. The whole records
+        // on file count; a record cut short at the end is none.
+        int32_t held = recordsInFile(file, size);
+        if (held > file->recordCount) {
+            file->recordCount = held;
+            file->recordAreaEnd = file->headerLength + static_cast<int64_t>(held) * (file->recordLength + 1);
+        }
     } else {
         if (qkLock(handle, LOCKID_OPEN_KEY_PARTS) != 0)
             return ERR_SHARE_SET_BUSY;
@@ -210,6 +236,9 @@ static int createStoredHeader(fcb* file, int handle, int action)
     if (int error = resizeKeyPartTable(file, file->headerLength - HEADER_FIXED_BYTES))
         return error;
     file->deletedHead = 0;
+    // A journal of the file this one replaces would be rolled back onto it.
+    if (action & FILEIO_KEYED)
+        keyJournalDiscard(file);
     if (writeFileHeader(file, handle, 1))
         return lastError(ERR_NOT_DATA_FILE);
     file->recordAreaEnd = file->headerLength;
@@ -257,6 +286,9 @@ static int openFile(fcb* file, int action, int share)
             create = true;
         }
     }
+    if ((action & FILEIO_KEYED) && handle > 0)
+        if (int error = keyJournalAttach(file, handle))
+            return failOpen(file, handle, error);
     if (!create) {
         if (file->kind == UFTYPE_COMM) {
             if (fileOsSetupComPort(handle, static_cast<int>(file->filePos), file->dropPending,
@@ -289,6 +321,9 @@ static int openFile(fcb* file, int action, int share)
         if (handle < 0)
             return lastError(ERR_FILE_NOT_FOUND);
         file->created = 1;
+        if (action & FILEIO_KEYED)
+            if (int error = keyJournalAttach(file, handle))
+                return failOpen(file, handle, error);
         if (file->kind == UFTYPE_INTERNAL || file->kind == FCB_KIND_BTREE)
             if (int error = createStoredHeader(file, handle, action))
                 return failOpen(file, handle, error);
@@ -341,6 +376,7 @@ static int closeFile(fcb* file, int holdLock)
     } else if (handle > 0) {
         if (file->kind == UFTYPE_COMM && file->dropPending)
             fileOsCheckHandle(handle);
+        keyJournalDetach(file);
         if (qkshareClose(handle) != 0)
             error = lastError(ERR_BAD_HANDLE);
     }
@@ -350,7 +386,7 @@ static int closeFile(fcb* file, int holdLock)
     return error;
 }
 
-static int dropFile(fcb* file)
+static int dropFile(fcb* file, bool keyFile)
 {
     // A printer's output is no file of its own: its close discarded it.
     if (isPrinterName(file->fileName))
@@ -363,6 +399,8 @@ static int dropFile(fcb* file)
     int rc = file->handle > 0 ? qkshareDropFile(file->handle) : qkshareDropByName(file->fileName);
     if (rc != 0)
         return lastError(ERR_FILE_NOT_FOUND);
+    if (keyFile)
+        keyJournalDiscard(file);
     file->recordCount = 0;
     file->filePos = 0;
     file->recordAreaEnd = file->headerLength;
@@ -371,7 +409,7 @@ static int dropFile(fcb* file)
     return 0;
 }
 
-static int freeFile(fcb* file)
+static int freeFile(fcb* file, bool keyFile)
 {
     // A printer's output is no file of its own: its close discarded it.
     if (isPrinterName(file->fileName))
@@ -385,6 +423,8 @@ static int freeFile(fcb* file)
         return ERR_FILE_IN_USE;
     if (qkshareDelete(file->fileName) != 0)
         return lastError(ERR_FILE_NOT_FOUND);
+    if (keyFile)
+        keyJournalDiscard(file);
     file->version = 0;
     file->recordCount = 0;
     return 0;
@@ -443,11 +483,11 @@ int fileio(void* object, int action, int argument)
     case FILEIO_DROP:
         if (variant != 0 && variant != FILEIO_KEYED)
             return ERR_BAD_FILE_ACTION;
-        return dropFile(file);
+        return dropFile(file, variant == FILEIO_KEYED);
     case FILEIO_FREE:
         if (variant != 0 && variant != FILEIO_KEYED)
             return ERR_BAD_FILE_ACTION;
-        return freeFile(file);
+        return freeFile(file, variant == FILEIO_KEYED);
     default:
         break;
     }

@@ -219,6 +219,7 @@ const char* const fileOsRetryLabels[FILEOS_RETRY_ROWS] = {
     "Open  ", "Close ", "Read  ", "Write ", "Seek  ", "Lock  ", "Unlock",
 };
 int64_t fileOsLockPasses;
+void (*fileOsChangeHook)(int fd, int64_t offset, const void* bytes, int64_t count);
 
 // ---- handles -------------------------------------------------------------------
 
@@ -359,6 +360,8 @@ int64_t fileOsWrite(int handle, const void* bytes, int64_t count)
         HandleRecord* record = recordOf(handle);
         if (!record)
             return -1;
+        if (fileOsChangeHook)
+            fileOsChangeHook(record->file->fd, record->position, bytes, count);
         if (record->file->diskFile && record->file->osPosition != record->position) {
             int64_t put = osWriteFileAt(record->file->fd, bytes, count, record->position);
             if (put < 0)
@@ -632,15 +635,17 @@ static int keepingError(int entryError, int rc)
 int fileOsDelete(const char* path)
 {
     int entryError = osGetLastError();
+    if (fileOsChangeHook)
+        fileOsChangeHook(-1, 0, nullptr, 0);
     return keepingError(entryError, osDeleteFile(path));
 }
 
 int fileOsRename(const char* from, const char* to, int replace)
 {
     int entryError = osGetLastError();
-    if (replace == 1)
-        osDeleteFile(to);
-    return keepingError(entryError, osRenameFile(from, to, false));
+    if (fileOsChangeHook)
+        fileOsChangeHook(-1, 0, nullptr, 0);
+    return keepingError(entryError, osRenameFile(from, to, replace == 1));
 }
 
 int fileOsMakeDirectory(const char* path)

@@ -45,6 +45,11 @@ int fileOsClose(int handle);
 // Bytes read (0 at the end of the file) or written, or -1.
 int64_t fileOsRead(int handle, void* buffer, int64_t count);
 int64_t fileOsWrite(int handle, const void* bytes, int64_t count);
+// Called, when set, before every write, rename and delete goes to the
+// system: a write with the file's descriptor, the offset and the bytes; a
+// rename or delete with descriptor -1 and no bytes. The crash trials count
+// the calls there and end the process at a chosen one.
+extern void (*fileOsChangeHook)(int fd, int64_t offset, const void* bytes, int64_t count);
 // origin 0 the start, 1 the current position, 2 the end; the new position,
 // or -1 (731 for another origin or a position before the start).
 int64_t fileOsSeek(int handle, int64_t offset, int origin);
@@ -85,7 +90,8 @@ extern int64_t fileOsLockPasses;
 
 // ---- named files --------------------------------------------------------
 int fileOsDelete(const char* path);
-// With replace 1 the new name is deleted first (a failure of that is ignored).
+// With replace 1 a file of the new name is replaced in one step: at every
+// moment one of the two files stands under that name.
 int fileOsRename(const char* from, const char* to, int replace);
 int fileOsMakeDirectory(const char* path);
 int fileOsRemoveDirectory(const char* path);

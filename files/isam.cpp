@@ -39,6 +39,7 @@
 #include "files/fileformat.h"
 #include "files/fileio.h"
 #include "files/fileos.h"
+#include "files/keyjournal.h"
 #include "files/qkshare.h"
 #include "files/ufcb.h"
 
@@ -102,6 +103,30 @@ int readKeyRecord(const KeyFile& k, int handle, int32_t n, uint8_t* out)
     return 0;
 }
 
+// Every write of a key file: inside a journaled change the old bytes go to
+// the journal first; a lone write across a page boundary (an appended key
+// record) is made a change of its own. The bytes written, or -1.
+int64_t putBytes(const KeyFile& k, const uint8_t* bytes, int64_t length, int64_t offset)
+{
+    fcb* file = k.file;
+    bool own = false;
+    if (file->journal) {
+        if (!keyJournalActive(file) && keyJournalCrossesPage(offset, length)) {
+            keyJournalBegin(file, -1, true);
+            own = true;
+        }
+        if (keyJournalActive(file) && keyJournalSave(file, offset, length, nullptr) != 0) {
+            if (own)
+                keyJournalEnd(file, false);
+            return -1;
+        }
+    }
+    int64_t put = qkshareWriteAt(file->handle, bytes, length, offset);
+    if (own && keyJournalEnd(file, put == length) != 0)
+        return -1;
+    return put;
+}
+
 // The one writer: record n from a key record in memory form.
 int writeKeyRecord(const KeyFile& k, int32_t n, const uint8_t* record)
 {
@@ -109,7 +134,7 @@ int writeKeyRecord(const KeyFile& k, int32_t n, const uint8_t* record)
     if (k.file->swapped)
         reverseBytes4(bytes.data() + 1 + k.keyLength);
     int64_t offset = keyRecordOffset(k, n);
-    if (qkshareWriteAt(k.file->handle, bytes.data(), k.recordBytes, offset) != k.recordBytes) {
+    if (putBytes(k, bytes.data(), k.recordBytes, offset) != k.recordBytes) {
         k.file->filePos = -1;
         return transferError();
     }
@@ -120,7 +145,7 @@ int writeKeyRecord(const KeyFile& k, int32_t n, const uint8_t* record)
 int writeStatus(const KeyFile& k, int32_t n, uint8_t status)
 {
     int64_t offset = keyRecordOffset(k, n);
-    if (qkshareWriteAt(k.file->handle, &status, 1, offset) != 1) {
+    if (putBytes(k, &status, 1, offset) != 1) {
         k.file->filePos = -1;
         return transferError();
     }
@@ -512,6 +537,10 @@ struct Markers {
                 return error;
             }
             held.push_back(f->handle);
+            if (int error = recover(f)) {
+                release();
+                return error;
+            }
         }
         return 0;
     }
@@ -520,6 +549,15 @@ struct Markers {
         for (int handle : held)
             qkUnlock(handle);
         held.clear();
+    }
+    // A change a dead process left half made is rolled back under the marker.
+    static int recover(fcb* f)
+    {
+        bool rolledBack = false;
+        int error = keyJournalRecover(f, &rolledBack);
+        if (rolledBack && f->indexWork)
+            static_cast<IsamIndex*>(f->indexWork)->gapKnown = 0;
+        return error;
     }
     ~Markers() { release(); }
 };
@@ -692,6 +730,10 @@ int appendIsamKey(fcb* keyFile, const uint8_t* entry, int32_t* keyRecord)
     KeyFile k{};
     if (int error = prepare(keyFile, k, true))
         return error;
+    // The gap is marked first: a mark without its overflow entry only costs
+    // a scan, while an entry without its mark could not be found.
+    if (int error = markGap(k, entry))
+        return error;
     std::vector<uint8_t> record(static_cast<size_t>(k.recordBytes));
     record[0] = ISAM_STATUS_OVERFLOW;
     memcpy(record.data() + 1, entry, static_cast<size_t>(k.keyLength) + 4);
@@ -702,7 +744,7 @@ int appendIsamKey(fcb* keyFile, const uint8_t* entry, int32_t* keyRecord)
     keyFile->recordCount = n;
     keyFile->recordAreaEnd = keyRecordOffset(k, n + 1);
     *keyRecord = n;
-    return markGap(k, entry);
+    return 0;
 }
 
 int removeIsamKey(fcb* keyFile, int32_t keyRecord)
@@ -717,9 +759,9 @@ int removeIsamKey(fcb* keyFile, int32_t keyRecord)
         return error;
     if (!isLive(record.data()))
         return 0;
+    // The mark is passed on first: killed between the two writes, the file
+    // holds one mark more, never an overflow entry without its mark.
     bool passMark = keyRecord <= k.sorted && !(record[0] & ISAM_NO_OVERFLOW_BEFORE);
-    if (int error = writeStatus(k, keyRecord, ISAM_DELETED))
-        return error;
     if (passMark) {
         int32_t next = keyRecord + 1;
         if (int error = firstLiveFrom(k, &next, record.data()))
@@ -728,6 +770,8 @@ int removeIsamKey(fcb* keyFile, int32_t keyRecord)
             if (int error = writeStatus(k, next, static_cast<uint8_t>(record[0] & ~ISAM_NO_OVERFLOW_BEFORE)))
                 return error;
     }
+    if (int error = writeStatus(k, keyRecord, ISAM_DELETED))
+        return error;
     return countRecords(k, true);
 }
 
@@ -938,17 +982,24 @@ int rewriteIsamKey(int32_t keyRecord, const uint8_t* oldKeyRecord, int keyLength
     if (takesMarker(unit))
         if (int error = markers.lock({keyFile}, LOCKID_ISAM_DELETE))
             return error;
+    // One change: killed between the two, the record would have no entry.
+    keyJournalBegin(keyFile, -1, true);
     int32_t old = 0;
     int error = locateEntry(keyFile, keyRecord, oldEntry.data(), &old);
     if (error == 0)
         error = removeIsamKey(keyFile, old);
     else if (error == ERR_KEY_NOT_FOUND)
         error = 0;
+    int32_t added = 0;
+    if (error == 0)
+        error = appendIsamKey(keyFile, newEntry.data(), &added);
+    int closing = keyJournalEnd(keyFile, error == 0);
+    if ((error || closing) && keyFile->indexWork)
+        static_cast<IsamIndex*>(keyFile->indexWork)->gapKnown = 0;
+    if (error == 0)
+        error = closing;
     if (error)
         return error;
-    int32_t added = 0;
-    if (int appendError = appendIsamKey(keyFile, newEntry.data(), &added))
-        return appendError;
     if (unit->ufkbfcb == keyFile)
         unit->uffirst = added;
     return 0;

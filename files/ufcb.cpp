@@ -11,6 +11,7 @@
 #include "core/utils.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
+#include "files/keyjournal.h"
 #include "files/qkuser.h"
 #include "files/server.h"
 
@@ -110,6 +111,7 @@ void removeFcb(fcb* file)
     ZV_FREE(file->host);
     ZV_FREE(file->printerName);
     ZV_FREE(file->indexWork);
+    keyJournalDetach(file);
     ZV_DELETE(file);
 }
 

@@ -90,6 +90,7 @@ struct fcb {
     int32_t keyPartTableSize = 0;   // bytes allocated for keyParts
     int64_t fileSize = 0;           // bytes on file, as last refreshed
     int32_t lineCount = 0;          // printed lines since the last form feed
+    void* journal = nullptr;        // a key file's rollback journal (keyjournal.h)
 };
 // The open-file list; its head is the console's block.
 extern fcb* fcbList;

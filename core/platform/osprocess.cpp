@@ -18,6 +18,11 @@ int osCurrentProcessId()
     return static_cast<int>(getpid());
 }
 
+bool osProcessExists(int pid)
+{
+    return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
 int osStartProcess(const char* const* argv, const char* directory)
 {
     posix_spawn_file_actions_t actions;

@@ -171,6 +171,8 @@ int osAddPrivateFont(const char* path);
 
 // ---- processes ---------------------------------------------------------
 int osCurrentProcessId();
+// Whether a process of this id exists (it may belong to another user).
+bool osProcessExists(int pid);
 // Starts a program with an argument vector (no shell, no quoting), without
 // waiting for it, in the folder given (none: the current one), in a process
 // group of its own; a program named without a folder is looked for along

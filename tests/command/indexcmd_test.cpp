@@ -1,12 +1,16 @@
 // INDEX from the prompt and from a procedure: the command reaches the
 // facility through the action loop, its messages show, and its errors take
 // command mode's error path.
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/errors.h"
 #include "files/fileio.h"
+#include "files/fileos.h"
 #include "interp/closefile.h"
 #include "interp/conditions.h"
 #include "interp/openfile.h"
@@ -99,6 +103,61 @@ TEST_F(IndexCommand, AttentionLeavesTheOldIndexUsable)
     }
     EXPECT_EQ(count, 3000);
     closeUserFile(unit, nullptr);
+}
+
+// Calls that change files (writes, renames, deletes) counted in a child
+// that is killed at the chosen one.
+int changeCalls = 0, killAtChange = 0;
+void countChanges(int, int64_t, const void*, int64_t)
+{
+    if (++changeCalls == killAtChange)
+        raise(SIGKILL);
+}
+
+// Killed at any of the last writes, renames and deletes of INDEX ...
+// REPLACE, the key file stands under its own name, old or new; a new file
+// a killed run left under ".new" is removed by the next INDEX of the name.
+TEST_F(IndexCommand, AKilledReplaceLeavesTheOldOrTheNewIndex)
+{
+    makeData("K.DAT", 400);
+    type("INDEX K.DAT K.IDX 1 10\n");
+    std::string before = readFile(file("k.idx"));
+    auto replace = [&](int killAt) {
+        pid_t child = fork();
+        if (child == 0) {
+            changeCalls = 0;
+            killAtChange = killAt;
+            fileOsChangeHook = countChanges;
+            mainActionCode = MAIN_COMMAND;
+            type("INDEX K.DAT K.IDX 1 10 REPLACE\n");
+            writeFile(file("calls"), std::to_string(changeCalls));
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return status;
+    };
+    ASSERT_EQ(replace(0), 0);
+    std::string after = readFile(file("k.idx"));
+    int calls = std::stoi(readFile(file("calls")));
+    for (int n = calls; n > calls - 8 && n > 0; n--) {
+        writeFile(file("k.idx"), before);
+        int status = replace(n);
+        ASSERT_TRUE(WIFSIGNALED(status)) << n;
+        ASSERT_TRUE(fileExists(file("k.idx"))) << "killed at change " << n << " of " << calls;
+        std::string now = readFile(file("k.idx"));
+        EXPECT_TRUE(now == before || now == after) << n;
+    }
+    ASSERT_TRUE(fileExists(file("k.idx.new")));
+    mainActionCode = MAIN_COMMAND;
+    type("INDEX K.DAT K.IDX 1 10 REPLACE\n");
+    EXPECT_EQ(readFile(file("k.idx")), after);
+    EXPECT_FALSE(fileExists(file("k.idx.new")));
+    writeFile(file("k2.idx.new"), "left by a killed run");
+    mainActionCode = MAIN_COMMAND;
+    type("INDEX K.DAT K2.IDX 1 10\n");
+    EXPECT_TRUE(fileExists(file("k2.idx")));
+    EXPECT_FALSE(fileExists(file("k2.idx.new")));
 }
 
 // Messages on: the window is cleared before the message. With -N nothing is

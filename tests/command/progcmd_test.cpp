@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "command/command.h"
@@ -171,6 +173,63 @@ TEST_F(ProgramCommands, AFailedReplaceLeavesTheOldFile)
     ASSERT_EQ(fileOsListDirectory((dir.path() + "/*").c_str(), 1, &entries, &count), 0);
     EXPECT_EQ(count, 1);   // P.zv alone
     ZV_FREE(entries);
+}
+
+// Calls that change files (writes, renames, deletes) counted in a child
+// that is killed at the chosen one.
+int changeCalls = 0, killAtChange = 0;
+void killAtChosenChange(int, int64_t, const void*, int64_t)
+{
+    if (++changeCalls == killAtChange)
+        raise(SIGKILL);
+}
+
+// Killed at any write, rename or delete of a REPLACE, with or without the
+// backup of OPTION 26, the program file stands under its own name, old or
+// new; the temporary file a killed run leaves is removed by the next
+// REPLACE of the name.
+TEST_F(ProgramCommands, AKilledReplaceLeavesTheOldOrTheNewFile)
+{
+    enterLines({"10 PRINT 1"});
+    ASSERT_EQ(command(CMD_SAVE, "P"), 0);
+    std::string first = readFile(file("P.zv"));
+    enterLines({"20 PRINT 2"});
+    for (int option26 : {0, 1}) {
+        std::string second;
+        for (int n = 1;; n++) {
+            writeFile(file("P.zv"), first);
+            unlink(file("P.bak").c_str());
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                optionSet[26] = option26;
+                changeCalls = 0;
+                killAtChange = n;
+                fileOsChangeHook = killAtChosenChange;
+                _exit(command(CMD_REPLACE, "P") == 0 ? 0 : 1);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            ASSERT_TRUE(fileExists(file("P.zv"))) << "killed at change " << n << ", OPTION 26 " << option26;
+            std::string now = readFile(file("P.zv"));
+            if (WIFEXITED(status)) {
+                ASSERT_EQ(WEXITSTATUS(status), 0);
+                EXPECT_NE(now, first);
+                EXPECT_EQ(fileExists(file("P.bak")), option26 == 0);
+                break;
+            }
+            EXPECT_TRUE(now == first || second.empty() || now == second) << n;
+            if (now != first)
+                second = now;
+            ASSERT_LT(n, 100);
+        }
+    }
+    // A run killed after its temporary file was made left it behind.
+    std::string stale = file("P.zv.tmp999999");
+    writeFile(stale, "half a program");
+    optionSet[26] = 1;
+    ASSERT_EQ(command(CMD_REPLACE, "P"), 0);
+    EXPECT_FALSE(fileExists(stale));
 }
 
 TEST_F(ProgramCommands, LoadTriesTheSuffixesInOrder)

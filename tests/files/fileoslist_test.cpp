@@ -138,6 +138,21 @@ TEST_F(FileOsListing, SizesTimesAndAttributes)
     ZV_FREE(entries);
 }
 
+// A rename that replaces a file does it in one step: the old file stays
+// under its name until the new one takes it, and a rename that fails leaves
+// it there.
+TEST_F(FileOsListing, ARenameReplacesAFileInOneStep)
+{
+    std::string target = dir.file("target"), source = dir.file("source");
+    writeFile(target, "old");
+    EXPECT_EQ(fileOsRename(dir.file("missing").c_str(), target.c_str(), 1), -1);
+    EXPECT_EQ(readFile(target), "old");
+    writeFile(source, "new");
+    EXPECT_EQ(fileOsRename(source.c_str(), target.c_str(), 1), 0);
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_FALSE(fileExists(source));
+}
+
 TEST_F(FileOsListing, NamedFileOperations)
 {
     std::string beta = dir.file("Beta.txt"), alpha = dir.file("alpha"), sub = dir.file("sub");

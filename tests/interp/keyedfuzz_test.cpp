@@ -208,7 +208,7 @@ struct KeyedFileFuzz : UserFileTest {
             }
             closeUserFile(unit, nullptr);
         }
-        ASSERT_EQ(head.ufnext, nullptr);
+        ASSERT_EQ(userUnits->head.ufnext, nullptr);
     }
 };
 

@@ -59,14 +59,14 @@ struct OpenFiles : UserFileTest {
     int units() const
     {
         int n = 0;
-        for (ufcb* u = head.ufnext; u; u = u->ufnext)
+        for (ufcb* u = userUnits->head.ufnext; u; u = u->ufnext)
             n++;
         return n;
     }
     int blocks() const
     {
         int n = 0;
-        for (fcb* f = console.next; f; f = f->next)
+        for (fcb* f = userUnits->console.next; f; f = f->next)
             n++;
         return n;
     }

@@ -1,0 +1,471 @@
+// keyjournal.cpp - the rollback journal of a key file.
+//
+// Journal file (numbers little-endian):
+//   0    8    "ZVKEYJN1"
+//   8    8    device of the key file
+//   16   8    inode of the key file (a journal of another file is stale)
+//   24   8    the key file's length before the change
+//   32   8    the change's number (ties the pieces to this header)
+//   40   4    checksum of bytes 0 to 39
+//   44   4    zero
+//   48        pieces, each: offset (8), length (4), checksum of the change's
+//             number, offset, length and bytes (4), then the old bytes
+// A header whose first bytes are not the mark holds no change. Pieces are
+// read while their checksums hold: a piece cut short by the death of its
+// writer was written before its bytes in the key file, which therefore
+// never changed.
+#include "files/keyjournal.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/zvalloc.h"
+#include "files/btree.h"
+#include "files/fileos.h"
+#include "files/qkname.h"
+#include "files/qkshare.h"
+#include "files/ufcb.h"
+
+#define JOURNAL_SUFFIX "-journal"
+#define JOURNAL_LOCK_CALLER 10905
+#define HEADER_BYTES 48
+#define PIECE_HEAD_BYTES 16
+static const char MARK[8] = {'Z', 'V', 'K', 'E', 'Y', 'J', 'N', '1'};
+
+KeyJournalCounts keyJournalCounts;
+
+struct KeyJournal {
+    char keyPath[FILEOS_MAX_PATH];
+    char path[FILEOS_MAX_PATH + sizeof JOURNAL_SUFFIX];
+    uint64_t device, inode;  // the key file's identity, taken at the attach
+    int handle;              // the journal's handle while open, else 0
+    int depth;               // open changes, nested
+    bool shared;
+    bool written;            // the open change has written its header
+    bool used;               // this process has opened the journal file
+    int64_t fileLength;      // the key file's length at the change's start
+    int64_t end;             // where the next piece goes
+    uint64_t number;
+    std::vector<std::pair<int64_t, int64_t>> saved;   // regions saved in this change
+};
+
+static KeyJournal* journalOf(const fcb* keyFile) { return keyFile ? static_cast<KeyJournal*>(keyFile->journal) : nullptr; }
+
+static void put64(uint8_t* p, uint64_t v)
+{
+    for (int i = 0; i < 8; i++)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+static uint64_t get64(const uint8_t* p)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; i--)
+        v = v << 8 | p[i];
+    return v;
+}
+static void put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+static uint32_t get32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// FNV-1a, 32 bits, continued from seed.
+static uint32_t checksum(uint32_t seed, const uint8_t* bytes, size_t count)
+{
+    uint32_t h = seed;
+    for (size_t i = 0; i < count; i++) {
+        h ^= bytes[i];
+        h *= 16777619u;
+    }
+    return h;
+}
+static const uint32_t CHECKSUM_SEED = 2166136261u;
+
+static uint32_t pieceChecksum(uint64_t number, const uint8_t* head, const uint8_t* bytes, int64_t length)
+{
+    uint8_t n[8];
+    put64(n, number);
+    uint32_t h = checksum(CHECKSUM_SEED, n, 8);
+    h = checksum(h, head, 12);
+    return checksum(h, bytes, static_cast<size_t>(length));
+}
+
+static bool identity(const char* path, uint64_t* device, uint64_t* inode)
+{
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return false;
+    *device = static_cast<uint64_t>(st.st_dev);
+    *inode = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
+static int failure(int fallback)
+{
+    int error = fileOsGetError();
+    return error == 0 || error == ERR_END_OF_FILE ? fallback : error;
+}
+
+static int64_t writeAt(int handle, const void* bytes, int64_t count, int64_t offset)
+{
+    if (fileOsSeek(handle, offset, 0) != offset)
+        return -1;
+    return fileOsWrite(handle, bytes, count);
+}
+
+static int64_t readAt(int handle, void* bytes, int64_t count, int64_t offset)
+{
+    if (fileOsSeek(handle, offset, 0) != offset)
+        return -1;
+    return fileOsRead(handle, bytes, count);
+}
+
+static void closeJournal(KeyJournal* j)
+{
+    if (j->handle > 0)
+        fileOsClose(j->handle);
+    j->handle = 0;
+}
+
+int keyJournalAttach(fcb* keyFile, int handle)
+{
+    if (keyFile->journal)
+        return 0;
+    char keyPath[FILEOS_MAX_PATH];
+    int saved = fileOsGetError();
+    if (fileOsIsDiskFile(handle) != 1 || qkNameToOsName(keyFile->fileName, keyPath, sizeof keyPath) != 0 ||
+        strlen(keyPath) + sizeof JOURNAL_SUFFIX > FILEOS_MAX_PATH) {
+        fileOsSetError(saved);
+        return 0;
+    }
+    uint64_t device = 0, inode = 0;
+    if (!identity(keyPath, &device, &inode)) {
+        fileOsSetError(saved);
+        return 0;
+    }
+    auto* j = ZV_NEW KeyJournal();
+    if (!j)
+        return ERR_OUT_OF_MEMORY;
+    j->device = device;
+    j->inode = inode;
+    strcpy(j->keyPath, keyPath);
+    strcpy(j->path, keyPath);
+    strcat(j->path, JOURNAL_SUFFIX);
+    keyFile->journal = j;
+    return 0;
+}
+
+// A journal of this length and these bytes holds a change of the key file
+// now at keyPath: its pieces are returned, in the order written.
+struct Piece {
+    int64_t offset;
+    int64_t length;
+    const uint8_t* bytes;
+};
+static bool parseJournal(const std::vector<uint8_t>& b, const char* keyPath, int64_t* fileLength,
+                         std::vector<Piece>* pieces)
+{
+    if (b.size() < HEADER_BYTES || memcmp(b.data(), MARK, sizeof MARK) != 0)
+        return false;
+    if (get32(b.data() + 40) != checksum(CHECKSUM_SEED, b.data(), 40))
+        return false;
+    uint64_t device = 0, inode = 0;
+    if (!identity(keyPath, &device, &inode) || device != get64(b.data() + 8) || inode != get64(b.data() + 16))
+        return false;
+    *fileLength = static_cast<int64_t>(get64(b.data() + 24));
+    uint64_t number = get64(b.data() + 32);
+    size_t at = HEADER_BYTES;
+    while (at + PIECE_HEAD_BYTES <= b.size()) {
+        const uint8_t* head = b.data() + at;
+        int64_t offset = static_cast<int64_t>(get64(head));
+        int64_t length = get32(head + 8);
+        if (offset < 0 || length <= 0 || at + PIECE_HEAD_BYTES + static_cast<size_t>(length) > b.size())
+            break;
+        const uint8_t* bytes = head + PIECE_HEAD_BYTES;
+        if (get32(head + 12) != pieceChecksum(number, head, bytes, length))
+            break;
+        pieces->push_back({offset, length, bytes});
+        at += PIECE_HEAD_BYTES + static_cast<size_t>(length);
+    }
+    return true;
+}
+
+// Reads the journal through handle and rolls back what it holds onto the key
+// file; then the journal is cleared. 0 or the error.
+static int rollBack(KeyJournal* j, int handle, bool* rolledBack)
+{
+    int64_t size = fileOsLength(handle);
+    if (size < 0)
+        return failure(ERR_INDEX_DAMAGED);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (size > 0 && readAt(handle, bytes.data(), size, 0) != size)
+        return failure(ERR_INDEX_DAMAGED);
+    int64_t fileLength = 0;
+    std::vector<Piece> pieces;
+    if (parseJournal(bytes, j->keyPath, &fileLength, &pieces)) {
+        // A handle of its own: the file number's may be read-only.
+        int key = fileOsOpen(j->keyPath, OS_ACCESS_READ_WRITE, OFW_EXISTING);
+        if (key < 0)
+            return failure(ERR_INDEX_DAMAGED);
+        int error = 0;
+        for (size_t i = pieces.size(); i-- > 0 && error == 0;)
+            if (writeAt(key, pieces[i].bytes, pieces[i].length, pieces[i].offset) != pieces[i].length)
+                error = failure(ERR_WRITE_INCOMPLETE);
+        int64_t now = error ? -1 : fileOsLength(key);
+        if (error == 0 && now > fileLength && fileOsSetLength(key, fileLength) != 0)
+            error = failure(ERR_WRITE_INCOMPLETE);
+        fileOsClose(key);
+        if (error)
+            return error;
+        *rolledBack = true;
+        keyJournalCounts.rollbacks++;
+    }
+    if (size > 0 && fileOsSetLength(handle, 0) != 0)
+        return failure(ERR_WRITE_INCOMPLETE);
+    return 0;
+}
+
+int keyJournalRecover(fcb* keyFile, bool* rolledBack)
+{
+    *rolledBack = false;
+    KeyJournal* j = journalOf(keyFile);
+    if (!j || j->depth > 0)
+        return 0;
+    int saved = fileOsGetError();
+    int error = 0;
+    if (j->handle > 0) {
+        error = rollBack(j, j->handle, rolledBack);
+    } else {
+        struct stat st;
+        if (stat(j->path, &st) != 0 || st.st_size == 0) {
+            fileOsSetError(saved);
+            return 0;
+        }
+        int handle = fileOsOpen(j->path, OS_ACCESS_READ_WRITE, OFW_EXISTING);
+        if (handle < 0)
+            return failure(ERR_INDEX_DAMAGED);
+        j->used = true;
+        error = rollBack(j, handle, rolledBack);
+        fileOsClose(handle);
+    }
+    if (error == 0)
+        fileOsSetError(saved);
+    return error;
+}
+
+void keyJournalDetach(fcb* keyFile)
+{
+    KeyJournal* j = journalOf(keyFile);
+    if (!j)
+        return;
+    int saved = fileOsGetError();
+    // Under the marker no other process is in the middle of a change, so an
+    // empty journal can go; a change left open is taken back first. A
+    // process that never opened the journal leaves it to those that did.
+    if (j->used && keyFile->handle > 0 && qkLock(keyFile->handle, JOURNAL_LOCK_CALLER) == 0) {
+        j->depth = 0;
+        bool rolledBack = false;
+        if (keyJournalRecover(keyFile, &rolledBack) == 0) {
+            closeJournal(j);
+            struct stat st;
+            if (stat(j->path, &st) == 0 && st.st_size == 0)
+                fileOsDelete(j->path);
+        }
+        qkUnlock(keyFile->handle);
+    }
+    closeJournal(j);
+    ZV_DELETE(j);
+    keyFile->journal = nullptr;
+    fileOsSetError(saved);
+}
+
+void keyJournalDiscard(fcb* keyFile)
+{
+    int saved = fileOsGetError();
+    KeyJournal* j = journalOf(keyFile);
+    if (j) {
+        closeJournal(j);
+        j->depth = 0;
+        fileOsDelete(j->path);
+    } else {
+        char path[FILEOS_MAX_PATH];
+        if (qkIsPlainName(keyFile->fileName) == 1 && qkNameToOsName(keyFile->fileName, path, sizeof path) == 0 &&
+            strlen(path) + sizeof JOURNAL_SUFFIX <= FILEOS_MAX_PATH) {
+            strcat(path, JOURNAL_SUFFIX);
+            struct stat st;
+            if (stat(path, &st) == 0)
+                fileOsDelete(path);
+        }
+    }
+    fileOsSetError(saved);
+}
+
+bool keyJournalCrossesPage(int64_t offset, int64_t length)
+{
+    return length > 0 && offset / KEY_JOURNAL_PAGE != (offset + length - 1) / KEY_JOURNAL_PAGE;
+}
+
+bool keyJournalActive(const fcb* keyFile)
+{
+    const KeyJournal* j = journalOf(keyFile);
+    return j && j->depth > 0;
+}
+
+int keyJournalBegin(fcb* keyFile, int64_t fileLength, bool shared)
+{
+    KeyJournal* j = journalOf(keyFile);
+    if (!j || j->depth++ > 0)
+        return 0;
+    // A change of a shared file opens the journal afresh: a handle kept from
+    // before may name a file another process has deleted since.
+    if (shared || j->shared)
+        closeJournal(j);
+    j->shared = shared;
+    j->written = false;
+    j->fileLength = fileLength;
+    j->end = HEADER_BYTES;
+    j->saved.clear();
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    j->number = (static_cast<uint64_t>(now.tv_sec) << 30) ^ static_cast<uint64_t>(now.tv_nsec) ^ (j->number + 1);
+    return 0;
+}
+
+// The journal's header for the open change.
+static void buildHeader(const KeyJournal* j, uint8_t* h, uint64_t device, uint64_t inode)
+{
+    memset(h, 0, HEADER_BYTES);
+    memcpy(h, MARK, sizeof MARK);
+    put64(h + 8, device);
+    put64(h + 16, inode);
+    put64(h + 24, static_cast<uint64_t>(j->fileLength));
+    put64(h + 32, j->number);
+    put32(h + 40, checksum(CHECKSUM_SEED, h, 40));
+}
+
+// The journal file, opened (or made) for the change. 0 or the error.
+static int openJournal(KeyJournal* j)
+{
+    if (j->handle > 0)
+        return 0;
+    j->handle = fileOsOpen(j->path, OS_ACCESS_READ_WRITE, OFW_USE);
+    if (j->handle < 0) {
+        j->handle = 0;
+        return failure(ERR_WRITE_INCOMPLETE);
+    }
+    j->used = true;
+    return 0;
+}
+
+// A change with nothing saved yet still writes its header, so that a
+// rollback cuts off what it appends.
+static int saveHeaderOnly(KeyJournal* j)
+{
+    uint8_t h[HEADER_BYTES];
+    buildHeader(j, h, j->device, j->inode);
+    if (int error = openJournal(j))
+        return error;
+    if (writeAt(j->handle, h, HEADER_BYTES, 0) != HEADER_BYTES)
+        return failure(ERR_WRITE_INCOMPLETE);
+    keyJournalCounts.changes++;
+    j->written = true;
+    j->end = HEADER_BYTES;
+    return 0;
+}
+
+int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* old)
+{
+    KeyJournal* j = journalOf(keyFile);
+    if (!j || j->depth == 0 || length <= 0)
+        return 0;
+    if (j->fileLength < 0) {
+        struct stat st;
+        if (stat(j->keyPath, &st) != 0)
+            return failure(ERR_INDEX_DAMAGED);
+        j->fileLength = static_cast<int64_t>(st.st_size);
+    }
+    // Bytes appended have no old bytes; the header alone lets a rollback cut them off.
+    if (offset >= j->fileLength)
+        return j->written ? 0 : saveHeaderOnly(j);
+    if (offset + length > j->fileLength)
+        length = j->fileLength - offset;
+    for (auto& [from, count] : j->saved)
+        if (offset >= from && offset + length <= from + count)
+            return 0;
+    std::vector<uint8_t> out;
+    out.reserve(static_cast<size_t>(HEADER_BYTES + PIECE_HEAD_BYTES + length));
+    int64_t at = j->end;
+    if (!j->written) {
+        out.resize(HEADER_BYTES);
+        buildHeader(j, out.data(), j->device, j->inode);
+        at = 0;
+    }
+    size_t head = out.size();
+    out.resize(head + PIECE_HEAD_BYTES + static_cast<size_t>(length));
+    uint8_t* piece = out.data() + head;
+    put64(piece, static_cast<uint64_t>(offset));
+    put32(piece + 8, static_cast<uint32_t>(length));
+    if (old) {
+        memcpy(piece + PIECE_HEAD_BYTES, old, static_cast<size_t>(length));
+    } else {
+        keyFile->filePos = -1;
+        if (qkshareReadAt(keyFile->handle, piece + PIECE_HEAD_BYTES, length, offset) != length)
+            return failure(ERR_INDEX_DAMAGED);
+    }
+    put32(piece + 12, pieceChecksum(j->number, piece, piece + PIECE_HEAD_BYTES, length));
+    if (int error = openJournal(j))
+        return error;
+    int64_t bytes = static_cast<int64_t>(out.size());
+    if (writeAt(j->handle, out.data(), bytes, at) != bytes) {
+        // A journal that may hold part of a header is no guard: the change
+        // writes nothing, and the mark goes.
+        static const uint8_t none[sizeof MARK] = {};
+        writeAt(j->handle, none, sizeof none, 0);
+        j->written = false;
+        return failure(ERR_WRITE_INCOMPLETE);
+    }
+    if (!j->written)
+        keyJournalCounts.changes++;
+    j->written = true;
+    j->end = at + bytes;
+    j->saved.emplace_back(offset, length);
+    return 0;
+}
+
+int keyJournalEnd(fcb* keyFile, bool complete)
+{
+    KeyJournal* j = journalOf(keyFile);
+    if (!j || j->depth == 0 || --j->depth > 0)
+        return 0;
+    if (!j->written) {
+        if (j->shared)
+            closeJournal(j);
+        return 0;
+    }
+    j->written = false;
+    int error = 0;
+    if (!complete) {
+        bool rolledBack = false;
+        error = rollBack(j, j->handle, &rolledBack);
+    } else if (j->shared) {
+        if (fileOsSetLength(j->handle, 0) != 0)
+            error = failure(ERR_WRITE_INCOMPLETE);
+    } else {
+        static const uint8_t none[sizeof MARK] = {};
+        if (writeAt(j->handle, none, sizeof none, 0) != static_cast<int64_t>(sizeof none))
+            error = failure(ERR_WRITE_INCOMPLETE);
+    }
+    if (j->shared)
+        closeJournal(j);
+    return error;
+}

@@ -1,0 +1,75 @@
+// keyjournal.h - the rollback journal of a key file. Before a change of an
+// index writes over bytes of its key file, their old bytes go to a journal
+// file beside it (the key file's name with "-journal" after it), each piece
+// with a checksum; when the change is complete the journal is cleared. A
+// journal found with a change in it belongs to a process that died in the
+// middle of that change: it is rolled back before the index is used (the old
+// bytes are put back and what the change appended is cut off).
+//
+// The journal guards against the death of the process, not the loss of
+// power: nothing is flushed to the disk. A write that stays within one page
+// (4096 bytes) of the file is never left half done by the death of its
+// process (the system copies a page at a time and stops only between pages),
+// so a change made of one such write needs no journal; a lone write across a
+// page boundary is journaled as a change of its own.
+//
+// Sharing: every step runs while no other process can change the index:
+// under the key file's update marker (qkLock), or with the file held NOSHR.
+// A live process clears its journal before it lets the marker go, so a
+// journal found with a change in it under the marker is a dead process's.
+// Shared users open the journal for each change and close it after; a user
+// holding the file NOSHR keeps it open and clears it by overwriting its
+// first bytes. The journal file is deleted, under the marker, when the key
+// file is closed.
+#pragma once
+
+#include <cstdint>
+
+struct fcb;
+
+#define KEY_JOURNAL_PAGE 4096
+
+// Gives a key file opened on handle its journal (none for a file that is
+// not a disk file of this machine). 0 or 9000.
+int keyJournalAttach(fcb* keyFile, int handle);
+// The journal is closed; its file is deleted when no change is in it. The
+// caller holds the update marker or the file NOSHR.
+void keyJournalDetach(fcb* keyFile);
+// Deletes the journal of a key file that is made empty, replaced or deleted
+// (by its name when the file has no journal attached).
+void keyJournalDiscard(fcb* keyFile);
+
+// Rolls back a journal that holds a change; *rolledBack says whether one
+// was rolled back (the caller then forgets what it keeps of the index). The
+// caller holds the update marker or the file NOSHR. 0, or the error that
+// kept the journal from being rolled back (the index must not be used).
+int keyJournalRecover(fcb* keyFile, bool* rolledBack);
+
+// Whether a write of length bytes at offset crosses a page boundary.
+bool keyJournalCrossesPage(int64_t offset, int64_t length);
+// Whether a change is open on the key file.
+bool keyJournalActive(const fcb* keyFile);
+// The length to open a change with that appends nothing.
+#define KEY_JOURNAL_NO_APPEND INT64_MAX
+
+// Opens a change: fileLength is the key file's length before it (what a
+// rollback cuts back to), -1 to have it taken at the first save, or
+// KEY_JOURNAL_NO_APPEND. shared: the caller holds the update marker
+// rather than the file NOSHR. Changes nest: an inner one is part of the
+// outer. 0 always; the journal is written by the first save.
+int keyJournalBegin(fcb* keyFile, int64_t fileLength, bool shared);
+// Before length bytes at offset are written over: their old bytes (old, or
+// read from the key file when none) go to the journal, unless the region
+// lies past the length the change began with or was saved already. 0 or
+// the error of the journal's write (then the region must not be written).
+int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* old);
+// Closes a change: complete, the journal is cleared; otherwise the change is
+// rolled back at once from the journal. 0 or the error of the clearing.
+int keyJournalEnd(fcb* keyFile, bool complete);
+
+// What the journal layer did, for the benchmarks and the crash trials.
+struct KeyJournalCounts {
+    int64_t changes;      // changes that wrote a journal
+    int64_t rollbacks;    // journals rolled back
+};
+extern KeyJournalCounts keyJournalCounts;

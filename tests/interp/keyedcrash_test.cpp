@@ -1,0 +1,256 @@
+// Keyed files after the death of the process that wrote them: the record
+// count an OPEN finds, the key file's rollback journal, and bounded crash
+// trials that kill a writer at random moments and at chosen write calls.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "core/errors.h"
+#include "core/zvalloc.h"
+#include "files/btree.h"
+#include "files/fileio.h"
+#include "files/keyjournal.h"
+#include "files/qkshare.h"
+#include "files/ufcb.h"
+#include "interp/closefile.h"
+#include "support/keyedcrash.h"
+#include "support/testsupport.h"
+#include "support/userfiles.h"
+
+namespace {
+
+enum : uint8_t { INTERNAL = 25, INPUT = 26, OUTIN = 28, KEYED = 31 };
+
+struct KeyedAfterDeath : UserFileTest {
+    static int close(int n) { return findUfcb(n) ? closeUserFile(findUfcb(n), nullptr) : ERR_FILE_NOT_OPEN; }
+    static int writeKeyed(int n, const std::string& record)
+    {
+        ufcb* unit = findUfcb(n);
+        memset(unit->uflinebuf + 2, ' ', static_cast<size_t>(unit->ufreclen));
+        memcpy(unit->uflinebuf + 2, record.data(), record.size());
+        int16_t length = unit->ufreclen;
+        memcpy(unit->uflinebuf, &length, 2);
+        unit->ufcurrent = 0;
+        return fileio(unit, FILEIO_WRITE_KEYED);
+    }
+    // The record KEY= finds, or the error.
+    static std::string readKeyed(int n, const std::string& key)
+    {
+        ufcb* unit = findUfcb(n);
+        if (!unit->ufsearchkey)
+            unit->ufsearchkey = static_cast<uint8_t*>(ZV_CALLOC(1, 130));
+        int16_t length = static_cast<int16_t>(key.size());
+        memcpy(unit->ufsearchkey, &length, 2);
+        memcpy(unit->ufsearchkey + 2, key.data(), key.size());
+        if (int error = fileio(unit, FILEIO_READ_KEY_EQUAL))
+            return "error " + std::to_string(error);
+        return std::string(reinterpret_cast<const char*>(unit->uflinebuf + 2), 8);
+    }
+};
+
+// A writer killed after three WRITEs left the data file's header counting
+// none (the count is written at CLOSE): the files as they stand then are
+// copied aside. The next OPEN takes the count from the file, so the WRITEs
+// after it append instead of overwriting records whose WRITE had returned;
+// a record cut short at the end is no record and is written over.
+TEST_F(KeyedAfterDeath, AnOpenCountsTheRecordsTheFileHolds)
+{
+    ASSERT_EQ(open(1, "NAME=k.dat, RECL=8, REPLACE, KFNAME=k.key, KPS=1, KLN=4", {INTERNAL, OUTIN, KEYED}), 0);
+    for (const char* record : {"AAAA0001", "BBBB0002", "CCCC0003"})
+        ASSERT_EQ(writeKeyed(1, record), 0);
+    std::string data = readFile(dir.file("k.dat"));
+    std::string keys = readFile(dir.file("k.key"));
+    ASSERT_EQ(data[0], 0) << "the header counts the records only at CLOSE";
+    writeFile(dir.file("c.dat"), data + std::string(5, 'Z'));
+    writeFile(dir.file("c.key"), keys);
+    ASSERT_EQ(close(1), 0);
+
+    ASSERT_EQ(open(2, "NAME=c.dat, KFNAME=c.key", {INTERNAL, OUTIN, KEYED}), 0);
+    EXPECT_EQ(findUfcb(2)->uffcb->recordCount, 3);
+    ASSERT_EQ(writeKeyed(2, "DDDD0004"), 0);
+    EXPECT_EQ(findUfcb(2)->ufcurrent, 4);
+    ASSERT_EQ(writeKeyed(2, "EEEE0005"), 0);
+    for (const char* record : {"AAAA0001", "BBBB0002", "CCCC0003", "DDDD0004", "EEEE0005"})
+        EXPECT_EQ(readKeyed(2, std::string(record, 4)), record);
+    ASSERT_EQ(close(2), 0);
+    EXPECT_EQ(readFile(dir.file("c.dat")).size(), data.size() + 2 * 9);
+}
+
+// The bounded crash trial: for each kind of index, a writer killed at every
+// write call of one WRITE that splits a node (a write across a page boundary
+// cut there), at the write calls of two WRITEs that do not split, and at
+// random moments; after each kill a reopen without a share keyword, more
+// WRITEs, every returned key read back and the structural check.
+struct CrashTrial : ::testing::TestWithParam<keyedcrash::Kind> {
+    TempDir dir;
+    std::string savedDir;
+    void SetUp() override
+    {
+        char cwd[4096];
+        savedDir = getcwd(cwd, sizeof cwd);
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    }
+    void TearDown() override
+    {
+        defaultBtreeVersion = 1;
+        EXPECT_EQ(chdir(savedDir.c_str()), 0);
+    }
+};
+
+TEST_P(CrashTrial, EveryReturnedWriteSurvivesAKill)
+{
+    keyedcrash::Trial trial;
+    trial.kind = GetParam();
+    trial.seed = 7;
+    trial.writerRecords = 120;
+    keyedcrash::Outcome dry = keyedcrash::run(trial);
+    ASSERT_EQ(dry.failure, "");
+    ASSERT_EQ(dry.returned, trial.writerRecords);
+    // Write calls before each WRITE of the writer, and the WRITEs that split
+    // (the most write calls).
+    std::vector<int64_t> start{0};
+    for (int64_t n : dry.writesPerWrite)
+        start.push_back(start.back() + n);
+    size_t split = 10, plain = 10;
+    for (size_t i = 10; i < dry.writesPerWrite.size(); i++) {
+        if (dry.writesPerWrite[i] > dry.writesPerWrite[split])
+            split = i;
+        if (dry.writesPerWrite[i] < dry.writesPerWrite[plain])
+            plain = i;
+    }
+    if (trial.kind != keyedcrash::ISAM) {
+        ASSERT_GT(dry.writesPerWrite[split], dry.writesPerWrite[plain]) << "no WRITE of the trial splits a node";
+    }
+    std::vector<size_t> chosen{split, plain, plain + 1};
+    // An ISAM key file grows by one key record per WRITE: the WRITEs whose
+    // record crosses a page boundary are among these.
+    if (trial.kind == keyedcrash::ISAM)
+        for (size_t i = 10; i < 20; i++)
+            chosen.push_back(i);
+    std::set<int64_t> kills;
+    for (size_t i : chosen)
+        for (int64_t w = start[i] + 1; w <= start[i + 1]; w++)
+            kills.insert(w);
+    int rolledBack = 0;
+    for (int64_t w : kills) {
+        trial.killAtWrite = w;
+        keyedcrash::Outcome out = keyedcrash::run(trial);
+        EXPECT_TRUE(out.killed) << "write " << w;
+        EXPECT_EQ(out.failure, "") << keyedcrash::kindName(trial.kind) << ", killed at write " << w;
+        rolledBack += static_cast<int>(out.rollbacks);
+    }
+    if (trial.kind != keyedcrash::ISAM) {
+        EXPECT_GT(rolledBack, 0) << "no kill fell inside a journaled change";
+    }
+    trial.killAtWrite = 0;
+    for (int micros : {300, 1500, 4000, 9000}) {
+        trial.killAfterMicros = micros;
+        trial.seed++;
+        keyedcrash::Outcome out = keyedcrash::run(trial);
+        EXPECT_EQ(out.failure, "") << keyedcrash::kindName(trial.kind) << ", killed after " << micros << " us";
+    }
+}
+
+// Processes sharing a key file: the writer dies inside a split while a
+// reader holds the file open; the reader's next operation finds the journal
+// under the update marker and rolls it back before it reads the index.
+TEST_F(CrashTrial, ASharedUserRollsBackTheJournalOfAWriterThatDied)
+{
+    defaultBtreeVersion = 2;
+    keyedcrash::Files files;
+    std::vector<std::string> keys = keyedcrash::keysOf(5, 600, 0);
+    ASSERT_EQ(keyedcrash::Files::open(1, "NAME=crash.dat, KFNAME=crash.key, RECL=24, REPLACE, KPS=1, KLN=8"), 0);
+    for (int i = 0; i < 300; i++)
+        ASSERT_EQ(keyedcrash::writeKeyed(1, keys[static_cast<size_t>(i)]), 0);
+    ASSERT_EQ(keyedcrash::Files::close(1), 0);
+    ASSERT_EQ(keyedcrash::Files::open(1, "NAME=crash.dat, KFNAME=crash.key, SHR"), 0);
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(results[0]);
+        if (keyedcrash::Files::open(2, "NAME=crash.dat, KFNAME=crash.key, SHR") != 0)
+            _exit(3);
+        // Killed at the first write after its first journal: inside a change.
+        keyJournalCounts.changes = 0;
+        fileOsChangeHook = [](int fd, int64_t, const void*, int64_t) {
+            if (fd >= 0 && keyJournalCounts.changes > 0)
+                raise(SIGKILL);
+        };
+        for (int i = 300; i < 600; i++) {
+            if (keyedcrash::writeKeyed(2, keys[static_cast<size_t>(i)]) != 0)
+                _exit(4);
+            ssize_t put = write(results[1], keys[static_cast<size_t>(i)].data(), 8);
+            (void)put;
+        }
+        _exit(0);
+    }
+    close(results[1]);
+    std::vector<std::string> returned(keys.begin(), keys.begin() + 300);
+    char key[8];
+    while (read(results[0], key, 8) == 8)
+        returned.emplace_back(key, 8);
+    close(results[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    ASSERT_TRUE(fileExists(dir.file("crash.key-journal")));
+    int64_t rollbacks = keyJournalCounts.rollbacks;
+    EXPECT_EQ(keyedcrash::checkKeys(1, returned), "");
+    EXPECT_EQ(keyJournalCounts.rollbacks, rollbacks + 1);
+    EXPECT_EQ(keyedcrash::writeKeyed(1, keys[599]), 0);
+    EXPECT_EQ(keyedcrash::structuralCheck(keyedcrash::V2, findUfcb(1)->ufkbfcb), "");
+}
+
+// A live process's journal is never rolled back: another process that opens
+// the key file meanwhile waits for the update marker, and by then the change
+// is complete and its journal cleared.
+TEST_F(CrashTrial, AnOpenWaitsForALiveChangeInsteadOfRollingItBack)
+{
+    defaultBtreeVersion = 2;
+    keyedcrash::Files files;
+    ASSERT_EQ(keyedcrash::Files::open(1, "NAME=live.dat, KFNAME=live.key, RECL=24, REPLACE, KPS=1, KLN=8"), 0);
+    ASSERT_EQ(keyedcrash::writeKeyed(1, "00000001"), 0);
+    ASSERT_EQ(keyedcrash::Files::close(1), 0);
+    ASSERT_EQ(keyedcrash::Files::open(1, "NAME=live.dat, KFNAME=live.key, SHR"), 0);
+    fcb* keyFile = findUfcb(1)->ufkbfcb;
+    const int64_t at = 300;   // reserved bytes of the B-tree header
+    ASSERT_EQ(qkLock(keyFile->handle, 1001), 0);
+    ASSERT_EQ(keyJournalBegin(keyFile, -1, true), 0);
+    ASSERT_EQ(keyJournalSave(keyFile, at, 8, nullptr), 0);
+    ASSERT_EQ(qkshareWriteAt(keyFile->handle, "NEWBYTES", 8, at), 8);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (keyedcrash::Files::open(2, "NAME=live.dat, KFNAME=live.key, SHR") != 0)
+            _exit(3);
+        char seen[8];
+        int handle = findUfcb(2)->ufkbfcb->handle;
+        _exit(qkshareReadAt(handle, seen, 8, at) == 8 && memcmp(seen, "NEWBYTES", 8) == 0 ? 0 : 4);
+    }
+    usleep(300000);
+    EXPECT_EQ(keyJournalEnd(keyFile, true), 0);
+    qkUnlock(keyFile->handle);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the open rolled back a live process's change";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CrashTrial, ::testing::Values(keyedcrash::V1, keyedcrash::V2, keyedcrash::ISAM),
+                         [](const ::testing::TestParamInfo<keyedcrash::Kind>& info) {
+                             return std::string(info.param == keyedcrash::V1   ? "BtreeVersion1"
+                                                : info.param == keyedcrash::V2 ? "BtreeVersion2"
+                                                                               : "Isam");
+                         });
+
+}  // namespace

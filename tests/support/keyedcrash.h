@@ -1,0 +1,339 @@
+// keyedcrash.h - crash trials of keyed files: a writer process is killed
+// (SIGKILL) at a random moment or at a chosen write system call while it
+// makes keyed WRITEs; then the files are opened again as a program opens
+// them (no share keyword), more WRITEs are made, every key whose WRITE
+// returned must read back its own record, and the index must pass its
+// structural check. Used by the bounded trial of the test command and by
+// the full trial tool (zvkeycrash).
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "compiler/pcb.h"
+#include "core/config.h"
+#include "core/countedtext.h"
+#include "core/errors.h"
+#include "core/zvalloc.h"
+#include "files/btree.h"
+#include "files/btree2.h"
+#include "files/drives.h"
+#include "files/fileformat.h"
+#include "files/fileio.h"
+#include "files/fileos.h"
+#include "files/isam.h"
+#include "files/keyjournal.h"
+#include "files/qkuser.h"
+#include "files/ufcb.h"
+#include "support/userunits.h"
+
+namespace keyedcrash {
+
+enum Kind { V1, V2, ISAM };
+inline const char* kindName(Kind kind) { return kind == V1 ? "B-tree v1" : kind == V2 ? "B-tree v2" : "ISAM"; }
+
+// Clause codes of an OPEN's unit list.
+enum : uint8_t { INTERNAL = 25, OUTIN = 28, KEYED = 31 };
+const int RECL = 24;
+const int KEY_BYTES = 8;
+
+// File numbers opened in the current folder as a program's OPEN opens them.
+struct Files : UserUnits {
+    static int open(int n, const std::string& text) { return openNumber(n, text, {INTERNAL, OUTIN, KEYED}); }
+    static int close(int n) { return findUfcb(n) ? closeUserFile(findUfcb(n), nullptr) : ERR_FILE_NOT_OPEN; }
+};
+
+// The record of a key: the key, then the key again, then its sum.
+inline std::string recordOf(const std::string& key)
+{
+    unsigned sum = 0;
+    for (char c : key)
+        sum = sum * 31 + static_cast<unsigned char>(c);
+    char tail[16];
+    snprintf(tail, sizeof tail, "%08x", sum);
+    return key + key + tail;
+}
+
+inline std::string keyOf(uint32_t value)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%08u", value % 100000000u);
+    return text;
+}
+
+inline int writeKeyed(int n, const std::string& key)
+{
+    ufcb* unit = findUfcb(n);
+    std::string record = recordOf(key);
+    memcpy(unit->uflinebuf + 2, record.data(), RECL);
+    setCountedLength(unit->uflinebuf, RECL);
+    unit->ufcurrent = 0;
+    return fileio(unit, FILEIO_WRITE_KEYED);
+}
+
+// The record KEY= finds and its number, or the error.
+inline int readKeyed(int n, const std::string& key, std::string* record)
+{
+    ufcb* unit = findUfcb(n);
+    if (!unit->ufsearchkey)
+        unit->ufsearchkey = static_cast<uint8_t*>(ZV_CALLOC(1, RECL + 2));
+    int16_t length = KEY_BYTES;
+    memcpy(unit->ufsearchkey, &length, 2);
+    memcpy(unit->ufsearchkey + 2, key.data(), KEY_BYTES);
+    if (int error = fileio(unit, FILEIO_READ_KEY_EQUAL))
+        return -error;
+    record->assign(reinterpret_cast<const char*>(unit->uflinebuf + 2), RECL);
+    return unit->ufcurrent;
+}
+
+inline std::string openText(Kind kind)
+{
+    return std::string("NAME=crash.dat, KFNAME=crash.key") + (kind == ISAM ? ", ISAM" : "");
+}
+
+// The ISAM key file's own check: whole records; a sorted area in order; the
+// first live sorted record after each live overflow entry marked as having
+// overflow entries before it.
+inline std::string checkIsam(fcb* keyFile)
+{
+    int64_t size = fileOsLength(keyFile->handle);
+    int bytes = keyFile->recordLength + 1;
+    int64_t body = size - keyFile->headerLength;
+    if (body < 0 || body % bytes != 0)
+        return "the key file ends in a partial record";
+    int32_t records = static_cast<int32_t>(body / bytes);
+    int32_t sorted = keyFile->version;
+    std::vector<uint8_t> all(static_cast<size_t>(body));
+    if (body > 0 && (fileOsSeek(keyFile->handle, keyFile->headerLength, 0) < 0 ||
+                     fileOsRead(keyFile->handle, all.data(), body) != body))
+        return "the key file cannot be read";
+    keyFile->filePos = -1;
+    auto at = [&](int32_t n) { return all.data() + static_cast<size_t>(n - 1) * bytes; };
+    int entry = keyFile->recordLength;   // key and record number
+    for (int32_t n = 2; n <= sorted; n++)
+        if (memcmp(at(n - 1) + 1, at(n) + 1, static_cast<size_t>(entry)) > 0)
+            return "the sorted area is out of order";
+    for (int32_t n = sorted + 1; n <= records; n++) {
+        const uint8_t* o = at(n);
+        if (isDeletedRecordStatus(o[0]))
+            continue;
+        for (int32_t m = 1; m <= sorted; m++) {
+            const uint8_t* r = at(m);
+            if (isDeletedRecordStatus(r[0]) || memcmp(r + 1, o + 1, static_cast<size_t>(entry)) < 0)
+                continue;
+            if (r[0] & ISAM_NO_OVERFLOW_BEFORE)
+                return "an overflow entry lies before a sorted record marked as having none";
+            break;
+        }
+    }
+    return "";
+}
+
+inline std::string structuralCheck(Kind kind, fcb* keyFile)
+{
+    if (kind == ISAM)
+        return checkIsam(keyFile);
+    int r = kind == V2 ? btree2Check(keyFile) : btree1Check(keyFile, nullptr, nullptr);
+    return r ? "the index fails its structural check (" + std::to_string(r) + ")" : "";
+}
+
+// Every key must read back its own record, each under its own record number.
+inline std::string checkKeys(int n, const std::vector<std::string>& keys)
+{
+    std::set<int> numbers;
+    for (const std::string& key : keys) {
+        std::string record;
+        int got = readKeyed(n, key, &record);
+        if (got < 0)
+            return "key " + key + " whose WRITE returned answers " + std::to_string(-got);
+        if (record != recordOf(key))
+            return "key " + key + " reads another record: " + record;
+        if (!numbers.insert(got).second)
+            return "record number " + std::to_string(got) + " is under two keys";
+    }
+    return "";
+}
+
+// How a writer is killed: at its killAtWrite-th write system call after its
+// OPEN (a write across a page boundary is cut there, as the system leaves
+// it), or killAfterMicros after it is ready; neither: it ends by itself.
+struct Trial {
+    Kind kind = V2;
+    uint32_t seed = 1;
+    int recordsBefore = 300;   // written and closed before the writer starts
+    int writerRecords = 400;   // the most the writer makes
+    int recordsAfter = 40;     // written after the reopen
+    int64_t killAtWrite = 0;
+    int killAfterMicros = 0;
+};
+
+struct Outcome {
+    std::string failure;                 // empty: every check held
+    int returned = 0;                    // WRITEs of the writer that returned
+    bool killed = false;
+    int64_t rollbacks = 0;               // journals the reopen rolled back
+    std::vector<int64_t> writesPerWrite; // without a kill: write calls of each WRITE
+};
+
+namespace detail {
+inline int64_t writeCount;
+inline int64_t killAt;
+inline void countWrites(int fd, int64_t offset, const void* bytes, int64_t count)
+{
+    if (fd < 0 || ++writeCount != killAt)
+        return;
+    int64_t page = KEY_JOURNAL_PAGE;
+    int64_t cut = (offset / page + 1) * page - offset;
+    if (cut < count && cut > 0) {
+        ssize_t put = pwrite(fd, bytes, static_cast<size_t>(cut), offset);
+        (void)put;
+    }
+    raise(SIGKILL);
+}
+inline void writeLine(int fd, const std::string& line)
+{
+    ssize_t put = write(fd, line.data(), line.size());
+    (void)put;
+}
+}  // namespace detail
+
+inline std::vector<std::string> keysOf(uint32_t seed, int count, int skip)
+{
+    std::mt19937 rng(seed);
+    std::vector<std::string> keys;
+    std::set<std::string> seen;
+    while (static_cast<int>(keys.size()) < skip + count) {
+        std::string key = keyOf(rng());
+        if (seen.insert(key).second)
+            keys.push_back(key);
+    }
+    return std::vector<std::string>(keys.begin() + skip, keys.end());
+}
+
+// Runs one trial in the current folder (emptied of the trial's files first).
+inline Outcome run(const Trial& trial)
+{
+    Outcome out;
+    unlink("crash.dat");
+    unlink("crash.key");
+    unlink("crash.key-journal");
+    defaultBtreeVersion = trial.kind == V2 ? 2 : 1;
+    int total = trial.recordsBefore + trial.writerRecords + trial.recordsAfter;
+    std::vector<std::string> keys = keysOf(trial.seed, total, 0);
+    std::vector<std::string> returned(keys.begin(), keys.begin() + trial.recordsBefore);
+    {
+        Files files;
+        std::string text = openText(trial.kind) + ", RECL=" + std::to_string(RECL) + ", REPLACE, KPS=1, KLN=" +
+                           std::to_string(KEY_BYTES);
+        if (int error = Files::open(1, text)) {
+            out.failure = "the files cannot be made: " + std::to_string(error);
+            return out;
+        }
+        for (int i = 0; i < trial.recordsBefore; i++)
+            if (int error = writeKeyed(1, keys[static_cast<size_t>(i)])) {
+                out.failure = "a WRITE before the trial fails: " + std::to_string(error);
+                return out;
+            }
+        Files::close(1);
+    }
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        out.failure = "no pipe";
+        return out;
+    }
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0) {
+        out.failure = "no fork";
+        return out;
+    }
+    if (child == 0) {
+        close(pipeFds[0]);
+        Files files;
+        if (Files::open(1, openText(trial.kind)) != 0)
+            _exit(3);
+        detail::writeCount = 0;
+        detail::killAt = trial.killAtWrite;
+        fileOsChangeHook = detail::countWrites;
+        detail::writeLine(pipeFds[1], "R\n");
+        for (int i = 0; i < trial.writerRecords; i++) {
+            int64_t before = detail::writeCount;
+            const std::string& key = keys[static_cast<size_t>(trial.recordsBefore + i)];
+            if (writeKeyed(1, key) != 0)
+                _exit(4);
+            detail::writeLine(pipeFds[1], key + " " + std::to_string(detail::writeCount - before) + "\n");
+        }
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string answer;
+    char buffer[4096];
+    bool ready = false;
+    for (;;) {
+        ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        answer.append(buffer, static_cast<size_t>(got));
+        if (!ready && answer.find('\n') != std::string::npos) {
+            ready = true;
+            if (trial.killAfterMicros > 0) {
+                timespec pause{trial.killAfterMicros / 1000000, (trial.killAfterMicros % 1000000) * 1000L};
+                nanosleep(&pause, nullptr);
+                kill(child, SIGKILL);
+            }
+        }
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    out.killed = WIFSIGNALED(status);
+    if (!out.killed && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+        out.failure = "the writer failed: status " + std::to_string(status);
+        return out;
+    }
+    size_t at = answer.find('\n');
+    while (at != std::string::npos && at + 1 < answer.size()) {
+        size_t end = answer.find('\n', at + 1);
+        if (end == std::string::npos)
+            break;
+        std::string line = answer.substr(at + 1, end - at - 1);
+        returned.push_back(line.substr(0, KEY_BYTES));
+        out.writesPerWrite.push_back(atoll(line.c_str() + KEY_BYTES + 1));
+        out.returned++;
+        at = end;
+    }
+
+    Files files;
+    int64_t rollbacksBefore = keyJournalCounts.rollbacks;
+    if (int error = Files::open(2, openText(trial.kind))) {
+        out.failure = "the reopen fails: " + std::to_string(error);
+        return out;
+    }
+    out.rollbacks = keyJournalCounts.rollbacks - rollbacksBefore;
+    for (int i = 0; i < trial.recordsAfter; i++) {
+        const std::string& key = keys[static_cast<size_t>(trial.recordsBefore + trial.writerRecords + i)];
+        if (int error = writeKeyed(2, key)) {
+            out.failure = "a WRITE after the reopen fails: " + std::to_string(error);
+            return out;
+        }
+        returned.push_back(key);
+    }
+    out.failure = checkKeys(2, returned);
+    if (out.failure.empty())
+        out.failure = structuralCheck(trial.kind, findUfcb(2)->ufkbfcb);
+    return out;
+}
+
+}  // namespace keyedcrash
