@@ -74,7 +74,8 @@ std::string findProgramInFolder(const char* folder, const std::string& word)
     return std::string();
 }
 
-// A word quoted for /bin/sh.
+}  // namespace
+
 std::string shellQuoted(const std::string& word)
 {
     std::string quoted = "'";
@@ -86,8 +87,6 @@ std::string shellQuoted(const std::string& word)
     }
     return quoted + "'";
 }
-
-}  // namespace
 
 int splitCommandWords(const char* command, char** words, int maxWords, char* buffer, int size)
 {
@@ -172,9 +171,14 @@ int createCommandProcess(const char* folder, const char* command, int flags, int
         argv.push_back(line.data());
     }
     argv.push_back(nullptr);
+    return startCommandProcess(folder, argv.data(), flags, limit);
+}
+
+int startCommandProcess(const char* folder, char* const* argv, int flags, int limit)
+{
     // There is no console window on Linux: the window states of
     // SYSCMD_HIDDEN and SYSCMD_MINIMIZED have nothing to act on.
-    int pid = osStartProcess(argv.data(), folder && *folder ? folder : nullptr);
+    int pid = osStartProcess(const_cast<char**>(argv), folder && *folder ? folder : nullptr);
     if (pid < 0)
         return lastProcessError();
     if (flags & SYSCMD_NO_WAIT) {
@@ -247,6 +251,41 @@ int runSystemCommand(const char* command, int flags)
         zvassert("command", "zvshell", __LINE__);
     int limit = (flags & SYSCMD_COMMAND_LIMIT) ? systemCommandLimit : shellLimit;
     return runSystemCommandWithLimit(command, flags, limit);
+}
+
+int runSystemCommandWords(const std::vector<std::string>& words, int flags)
+{
+    if (words.empty()) {
+        osSetLastError(OS_ERROR_FILE_NOT_FOUND);
+        return lastProcessError();
+    }
+    char folder[ZV_MAX_PATH];
+    folder[0] = '\0';
+    if (coreHooks.commandFolder) {
+        int error = coreHooks.commandFolder(folder, sizeof folder);
+        if (error)
+            return error;
+    }
+    reapDetachedCommands();
+    std::vector<std::string> args = words;
+    if (!isRootedPath(args[0].c_str())) {
+        std::string program = findProgramInFolder(folder[0] ? folder : nullptr, args[0].c_str());
+        if (!program.empty())
+            args[0] = program;
+    }
+    std::vector<char*> argv;
+    for (std::string& word : args)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int limit = (flags & SYSCMD_COMMAND_LIMIT) ? systemCommandLimit : shellLimit;
+    bool frameChanged = (flags & (SYSCMD_HIDE_FRAME | SYSCMD_MINIMIZE_FRAME)) && coreHooks.commandFrameState;
+    if (frameChanged)
+        coreHooks.commandFrameState((flags & SYSCMD_HIDE_FRAME) ? COMMAND_FRAME_HIDE : COMMAND_FRAME_MINIMIZE);
+    int result = startCommandProcess(folder[0] ? folder : nullptr, argv.data(), flags, limit);
+    if (frameChanged)
+        coreHooks.commandFrameState(COMMAND_FRAME_RESTORE);
+    disconnectCommandDrives();
+    return result;
 }
 
 void disconnectCommandDrives() {}

@@ -470,8 +470,8 @@ TEST_F(OpenFiles, AFailedOpenNamesItsFileForFileDollar)
 
 TEST_F(OpenFiles, PrinterOutputIsSpooledAndCopiedToThePrintDirectory)
 {
-    std::string saved = getenv("TMPDIR") ? getenv("TMPDIR") : "";
-    setenv("TMPDIR", dir.path().c_str(), 1);
+    // The spool command takes the spool file over and leaves it in place.
+    spoolCommand = ZV_STRDUP("true");
     ASSERT_EQ(mkdir(dir.file("pd").c_str(), 0700), 0);
     // C: is the test's folder.
     printDirectory = ZV_STRDUP("c:\\pd");
@@ -508,10 +508,8 @@ TEST_F(OpenFiles, PrinterOutputIsSpooledAndCopiedToThePrintDirectory)
         snprintf(t.curpcb->progname, PROGNAME_SIZE, "%s", savedName.c_str());
     ZV_FREE(printDirectory);
     printDirectory = nullptr;
-    if (saved.empty())
-        unsetenv("TMPDIR");
-    else
-        setenv("TMPDIR", saved.c_str(), 1);
+    ZV_FREE(spoolCommand);
+    spoolCommand = nullptr;
 }
 
 TEST_F(OpenFiles, TheConsoleTakesTheConfiguredDefaultFirst)
