@@ -25,6 +25,7 @@
 #include "interp/closefile.h"
 #include "interp/openfile.h"
 #include "files/printchannel.h"
+#include "support/privatecups.h"
 #include "support/testsupport.h"
 #include "support/userfiles.h"
 
@@ -510,6 +511,50 @@ TEST_F(OpenFiles, PrinterOutputIsSpooledAndCopiedToThePrintDirectory)
     printDirectory = nullptr;
     ZV_FREE(spoolCommand);
     spoolCommand = nullptr;
+}
+
+// Output that cannot leave keeps its spool file, and the log names it: a
+// spool command removed after the OPEN, and a queue that went away.
+TEST_F(OpenFiles, PrinterOutputThatCannotLeaveKeepsItsSpoolFile)
+{
+    PrivateCups cups;
+    JobListener printer;
+    ASSERT_TRUE(cups.addQueue("gone", printer, "x"));
+    cups.useInThisProcess();
+    auto printLine = [](ufcb* unit) {
+        memcpy(unit->uflinebuf + 2, "HELLO", 5);
+        unit->uflinebuf[0] = 5;
+        unit->uflinebuf[1] = 0;
+    };
+    for (bool spooling : {true, false}) {
+        if (spooling)
+            spoolCommand = ZV_STRDUP("true");
+        ASSERT_EQ(open(7, spooling ? "NAME=PRN:/10" : "NAME=PRN:/gone", {DISPLAY, OUTPUT}), 0);
+        ufcb* unit = findUfcb(7);
+        char spool[FCB_NAME_SIZE];
+        ASSERT_TRUE(spoolFileName(unit, spool, sizeof spool));
+        printLine(unit);
+        if (spooling) {
+            ZV_FREE(spoolCommand);
+            spoolCommand = nullptr;
+        } else {
+            ASSERT_EQ(runProcess({"/usr/sbin/lpadmin", "-h", cups.server(), "-x", "gone"}, dir.path()).exitCode, 0);
+        }
+        CaptureStderr log;
+        int error = close(7);
+        EXPECT_EQ(error, spooling ? ERR_SPOOL_COMMAND : ERR_OS_OTHER);
+        EXPECT_TRUE(fileExists(spool)) << spooling;
+        EXPECT_EQ(readFile(spool), "HELLO\r\n");
+        std::string base = spool;
+        base = base.substr(base.rfind('/') + 1);
+        std::string logged = log.text();
+        EXPECT_NE(logged.find(spooling ? "The spool command was removed" : "Printing on PRN:/gone @x failed"),
+                  std::string::npos)
+            << logged;
+        EXPECT_NE(logged.find(base), std::string::npos) << logged;
+        EXPECT_EQ(findUfcb(7), nullptr);
+        unlink(spool);
+    }
 }
 
 TEST_F(OpenFiles, TheConsoleTakesTheConfiguredDefaultFirst)
