@@ -215,15 +215,23 @@ int startCommandProcess(const char* folder, char* const* argv, int flags, int li
     return ERR_COMMAND_EXIT_CODE;
 }
 
-int runCommandWithFrame(const char* folder, const char* command, int flags, int limit)
+// Runs start with the main window hidden or minimised while it runs, as
+// the flags ask.
+template <typename Start>
+static int withCommandFrame(int flags, Start start)
 {
     bool frameChanged = (flags & (SYSCMD_HIDE_FRAME | SYSCMD_MINIMIZE_FRAME)) && coreHooks.commandFrameState;
     if (frameChanged)
         coreHooks.commandFrameState((flags & SYSCMD_HIDE_FRAME) ? COMMAND_FRAME_HIDE : COMMAND_FRAME_MINIMIZE);
-    int result = createCommandProcess(folder, command, flags, limit);
+    int result = start();
     if (frameChanged)
         coreHooks.commandFrameState(COMMAND_FRAME_RESTORE);
     return result;
+}
+
+int runCommandWithFrame(const char* folder, const char* command, int flags, int limit)
+{
+    return withCommandFrame(flags, [&] { return createCommandProcess(folder, command, flags, limit); });
 }
 
 int runCommandInFolder(const char* folder, const char* command, int flags, int limit)
@@ -233,15 +241,19 @@ int runCommandInFolder(const char* folder, const char* command, int flags, int l
     return result;
 }
 
+// The default drive's current folder, in which commands run ("" for the
+// process's own): 0 or the error of its lookup.
+static int commandFolder(char* folder, int size)
+{
+    folder[0] = '\0';
+    return coreHooks.commandFolder ? coreHooks.commandFolder(folder, size) : 0;
+}
+
 int runSystemCommandWithLimit(const char* command, int flags, int limit)
 {
     char folder[ZV_MAX_PATH];
-    folder[0] = '\0';
-    if (coreHooks.commandFolder) {
-        int error = coreHooks.commandFolder(folder, sizeof folder);
-        if (error)
-            return error;
-    }
+    if (int error = commandFolder(folder, sizeof folder))
+        return error;
     return runCommandInFolder(folder[0] ? folder : nullptr, command, flags, limit);
 }
 
@@ -260,16 +272,13 @@ int runSystemCommandWords(const std::vector<std::string>& words, int flags)
         return lastProcessError();
     }
     char folder[ZV_MAX_PATH];
-    folder[0] = '\0';
-    if (coreHooks.commandFolder) {
-        int error = coreHooks.commandFolder(folder, sizeof folder);
-        if (error)
-            return error;
-    }
+    if (int error = commandFolder(folder, sizeof folder))
+        return error;
+    const char* where = folder[0] ? folder : nullptr;
     reapDetachedCommands();
     std::vector<std::string> args = words;
     if (!isRootedPath(args[0].c_str())) {
-        std::string program = findProgramInFolder(folder[0] ? folder : nullptr, args[0].c_str());
+        std::string program = findProgramInFolder(where, args[0]);
         if (!program.empty())
             args[0] = program;
     }
@@ -278,12 +287,7 @@ int runSystemCommandWords(const std::vector<std::string>& words, int flags)
         argv.push_back(word.data());
     argv.push_back(nullptr);
     int limit = (flags & SYSCMD_COMMAND_LIMIT) ? systemCommandLimit : shellLimit;
-    bool frameChanged = (flags & (SYSCMD_HIDE_FRAME | SYSCMD_MINIMIZE_FRAME)) && coreHooks.commandFrameState;
-    if (frameChanged)
-        coreHooks.commandFrameState((flags & SYSCMD_HIDE_FRAME) ? COMMAND_FRAME_HIDE : COMMAND_FRAME_MINIMIZE);
-    int result = startCommandProcess(folder[0] ? folder : nullptr, argv.data(), flags, limit);
-    if (frameChanged)
-        coreHooks.commandFrameState(COMMAND_FRAME_RESTORE);
+    int result = withCommandFrame(flags, [&] { return startCommandProcess(where, argv.data(), flags, limit); });
     disconnectCommandDrives();
     return result;
 }

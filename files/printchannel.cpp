@@ -45,13 +45,14 @@ int lastError(int fallback)
 int printModeOf(const char* device, int* mode)
 {
     bool spooling = spoolCommand && *spoolCommand;
+    bool winDirect = printerChannelHooks.winDirectPrinting && printerChannelHooks.winDirectPrinting();
     if (comparePrefix(device, "PRN:") && spooling)
         *mode = PRINT_MODE_SPOOL;
     else if (comparePrefix(device, "PREVIEW:")) {
-        if (optionSet[31])
+        if (winDirect)
             return ERR_PRINTER_SETTINGS;
         *mode = PRINT_MODE_PREVIEW;
-    } else if (comparePrefix(device, "WIN:") && !optionSet[31])
+    } else if (comparePrefix(device, "WIN:") && !winDirect)
         *mode = PRINT_MODE_NATIVE;
     else
         *mode = PRINT_MODE_PASSTHROUGH;

@@ -20,6 +20,8 @@ struct PrinterChannelHooks {
     // Attaches the printer type chosen by the device name, then by the
     // chosen printer's display name: 0 or 609.
     int (*attachPrinterType)(ufcb* unit, const char* device, const char* printerName) = nullptr;
+    // OPTION 31: "WIN:" units print by pass-through ("PREVIEW:" is refused).
+    bool (*winDirectPrinting)() = nullptr;
 };
 extern PrinterChannelHooks printerChannelHooks;
 

@@ -28,6 +28,7 @@
 #include "files/ufcb.h"
 #include "interp/strfunc.h"
 #include "interp/substitution.h"
+#include "link/fieldsconfig.h"
 
 PrinterType printerTypes[PRINTER_TYPE_COUNT];
 PrinterSelection* printerSelections = nullptr;
@@ -202,6 +203,7 @@ void installPrinterChannelHooks()
         return getEnvValue("PRINT_DOCUMENT_NAME", buffer, room);
     };
     printerChannelHooks.attachPrinterType = attachPrinterTableForDevice;
+    printerChannelHooks.winDirectPrinting = [] { return getFieldsConfig()->winDirectPrinting != 0; };
 }
 
 // ---- translation -------------------------------------------------------------------

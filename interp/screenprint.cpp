@@ -25,7 +25,8 @@ static const char* screenPrintOpenString()
 
 int printScreenLines(int rows, int width, const uint8_t* text)
 {
-    if (rows < 0 || width < 1)
+    // A row and its line ending must fit a record.
+    if (rows < 0 || width < 1 || width > 0x7FFF - 2)
         return -1;
     if (int error = openUserFile(screenPrintOpenString(), nullptr, SCREEN_PRINT_FILE_NUMBER))
         return error;

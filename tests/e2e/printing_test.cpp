@@ -168,6 +168,43 @@ TEST(Printing, PassThroughSendsTheProgramsBytesOncePerCopy)
         EXPECT_NE(name.rfind("qkspl", 0), 0u) << name;
 }
 
+TEST(Printing, WinUnitsChooseTheirPrinterAndOption31PrintsThemDirectly)
+{
+    TempDir dir;
+    PrivateCups cups;
+    JobListener desk;
+    ASSERT_TRUE(cups.addQueue("desk", desk, "room 1", true));
+    std::string program = "10 OPEN #9: \"NAME=out.txt, REPLACE\", DISPLAY, OUTPUT\n"
+                          "20 OPEN #1: \"NAME=WIN:/ROOM\", DISPLAY, OUTPUT\n"
+                          "30 PRINT #9: FILE$(1)\n"
+                          "40 PRINT #1: \"WIN\"\n"
+                          "50 CLOSE #1: IOERR 70\n"
+                          "60 GOTO 80\n"
+                          "70 PRINT #9: ERR\n"
+                          "80 OPEN #2: \"NAME=PREVIEW:/desk\", DISPLAY, OUTPUT IOERR 100\n"
+                          "90 STOP\n"
+                          "100 PRINT #9: ERR\n"
+                          "110 CLOSE #9:\nRUN\nSYSTEM 7\n";
+    // A native job has no pages of the runtime's to print: its output stays.
+    ProcessResult r = runPrinting(dir, "", program, cups.server());
+    ASSERT_EQ(r.exitCode, 7) << r.standardError;
+    std::vector<std::string> out = splitLines(readFile(dir.file("out.txt")));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], "WIN:/desk @room 1\r");
+    EXPECT_EQ(out[1], " 6270\r");
+    EXPECT_TRUE(desk.jobs(1, 2).empty());
+    bool kept = false;
+    for (const std::string& name : filesIn(dir.path()))
+        kept = kept || name.rfind("qkspl", 0) == 0;
+    EXPECT_TRUE(kept);
+    // OPTION 31: WIN: prints by pass-through, and PREVIEW: is refused.
+    r = runPrinting(dir, "OPTION 31\n", program, cups.server());
+    ASSERT_EQ(r.exitCode, 7) << r.standardError;
+    EXPECT_EQ(splitLines(readFile(dir.file("out.txt"))),
+              (std::vector<std::string>{"WIN:/desk @room 1\r", " 6270\r"}));
+    EXPECT_EQ(desk.jobs(1), std::vector<std::string>{"WIN\r\n"});
+}
+
 TEST(Printing, WithoutASchedulerThereIsNoDefaultPrinter)
 {
     TempDir dir;
