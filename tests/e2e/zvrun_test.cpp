@@ -252,7 +252,11 @@ TEST(Zvrun, FieldsMenusAndBordersReachTheScreen)
                     {"--rows", "3"})
                   .standardOutput,
               "\nOK\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
-    // FIELDS only on windows.
+    // FIELDS only on windows: not on the printer (a default printer opens it).
+    PrivateCups cups;
+    JobListener printer;
+    ASSERT_TRUE(cups.addQueue("lp1", printer, "desk", true));
+    cups.useInThisProcess();
     EXPECT_EQ(zvrun("10 PRINT #255, FIELDS \"1,1,C 5\": \"ab\"\n", {"--rows", "2"}).standardOutput,
               "ERR=721 LINE=00010:01 STATUS=ERROR EXIT=0\n");
     // RINPUT shows a value, so its file must be a window.
