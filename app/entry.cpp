@@ -31,8 +31,9 @@
 #include "gui/eventloop.h"
 #include "gui/mainframe.h"
 #include "gui/screenhandlers.h"
-#include "interp/substitution.h"
+#include "interp/printers.h"
 #include "interp/remotecalls.h"
+#include "interp/substitution.h"
 #include "link/debuglink.h"
 #include "link/fieldsconfig.h"
 #include "link/keyrequests.h"
@@ -40,6 +41,7 @@
 #include "link/remoteactions.h"
 #include "link/statusline.h"
 #include "link/screenactions.h"
+#include "print/printjobs.h"
 #include "screen/fonts.h"
 
 // ---- the application object ---------------------------------------------
@@ -198,6 +200,8 @@ void installRuntimeHooks()
     partialRecordCountAction = [](int32_t bytes) { programinputstate.cnt = bytes; };
     installNameServices();
     currentProgramNameHook = []() -> const char* { return t.curpcb ? t.curpcb->progname : nullptr; };
+    installPrinterChannelHooks();
+    installPrintJobServices();
 }
 
 // ---- process preparation ------------------------------------------------

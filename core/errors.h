@@ -193,6 +193,7 @@ enum : int {
     ERR_KEY_KINDS_DIFFER = 4127,    // key files of different kinds on one data file
     ERR_NAME_TOO_LONG = 4129,
     ERR_RESERVE_NOT_RENEWED = 4139, // a reservation lost by a rename could not be taken again
+    ERR_NO_DEFAULT_PRINTER = 2198,    // no default printer is set (or no print scheduler runs)
     ERR_KEYBOARD_TIMEOUT = 4145,      // the keyboard read timed out (WAIT=)
     ERR_SHARE_SET_BUSY = 4146,    // another workstation kept the share-set byte of the file
     ERR_SHARE_SLOTS_FULL = 4147,  // this session already holds four opens of the share type
@@ -200,6 +201,7 @@ enum : int {
     ERR_OLD_SHARE_AREA = 4149,    // the old-share area of the file is locked
     ERR_FILE_EXISTS = 4150,
     ERR_FILE_NOT_FOUND = 4152,
+    ERR_PRINTER_NOT_FOUND = 4152, // no installed printer matches the name after "/"
     ERR_NO_FREE_HANDLE = 4160,    // every handle of the file layer is in use
     ERR_OTHER_SERVER_REGION = 4175, // workstations of another server file have the file open
     ERR_SERVER_BUSY = 4179,       // another workstation holds the server file's in-process byte
@@ -234,9 +236,11 @@ enum : int {
     ERR_NOT_NETWORK_PATH = 4399,  // not a path of server and share
     ERR_SYSTEM_OPTION = 4501,     // SYSTEM: an option letter it does not know
     ERR_COMMAND_TIME_LIMIT = 4591, // a system command ran longer than its time limit
+    ERR_PRINTER_DIALOG = 6213,    // the printer dialog failed (6213 to 6236 by its reason)
     ERR_PRINTER_KEY_END = 6242,   // a parameterised printer key without its ")]"
     ERR_PRINTER_PARAMETERS = 6243, // a parameter list without its ")"
     ERR_PRINTER_VALUE_LONG = 6244, // a printer substitution over 255 bytes
+    ERR_PRINTER_SETTINGS = 6270,  // PREVIEW: under OPTION 31, or no settings for the chosen printer
     ERR_INDEX_KEY_POSITION = 7600, // INDEX: a key part starts before column 1 or ends beyond the record
     ERR_INDEX_KEY_LENGTH = 7601,  // INDEX: a key part of length 0, or key parts over 128 bytes together
     ERR_INDEX_BAD_KEYS = 7602,    // INDEX: bad keys found while not allowed (the index is complete)
@@ -272,12 +276,14 @@ enum : int {
     ERR_SORT_CONTROL_MISSING = 7853,    // the control file does not exist
     ERR_WINDOW_TOO_SMALL = 8002,  // RINPUT: the value needs more rows than the window has
     ERR_OUT_OF_MEMORY = 9000,
+    ERR_PRINTERS_UNLISTED = 9000, // the installed printers cannot be listed
     ERR_WORK_STACK_FULL = 9001,
     ERR_RPN_STACK_FULL = 9002,
     ERR_FLOW_STACK_FULL = 9003,
     ERR_FOR_STACK_FULL = 9004,
     ERR_MISSING_OPERAND = 9005,   // PRINT: an item or TAB without an operand
     ERR_STRUCTURE_STACK_FULL = 9006,
+    ERR_SPOOL_COMMAND = 9006,     // the spool command does not fit, or was removed since the OPEN
     ERR_CODE_BYTES_MISMATCH = 9111,  // the code bytes written differ from the header
     ERR_SOURCE_BYTES_MISMATCH = 9112, // the source bytes written differ from the header
     ERR_BAD_ACCESS = 9201,        // an access of the file layer other than 0, 1, 2

@@ -74,7 +74,8 @@ std::string findProgramInFolder(const char* folder, const std::string& word)
     return std::string();
 }
 
-// A word quoted for /bin/sh.
+}  // namespace
+
 std::string shellQuoted(const std::string& word)
 {
     std::string quoted = "'";
@@ -86,8 +87,6 @@ std::string shellQuoted(const std::string& word)
     }
     return quoted + "'";
 }
-
-}  // namespace
 
 int splitCommandWords(const char* command, char** words, int maxWords, char* buffer, int size)
 {
@@ -172,9 +171,14 @@ int createCommandProcess(const char* folder, const char* command, int flags, int
         argv.push_back(line.data());
     }
     argv.push_back(nullptr);
+    return startCommandProcess(folder, argv.data(), flags, limit);
+}
+
+int startCommandProcess(const char* folder, char* const* argv, int flags, int limit)
+{
     // There is no console window on Linux: the window states of
     // SYSCMD_HIDDEN and SYSCMD_MINIMIZED have nothing to act on.
-    int pid = osStartProcess(argv.data(), folder && *folder ? folder : nullptr);
+    int pid = osStartProcess(const_cast<char**>(argv), folder && *folder ? folder : nullptr);
     if (pid < 0)
         return lastProcessError();
     if (flags & SYSCMD_NO_WAIT) {
@@ -211,15 +215,23 @@ int createCommandProcess(const char* folder, const char* command, int flags, int
     return ERR_COMMAND_EXIT_CODE;
 }
 
-int runCommandWithFrame(const char* folder, const char* command, int flags, int limit)
+// Runs start with the main window hidden or minimised while it runs, as
+// the flags ask.
+template <typename Start>
+static int withCommandFrame(int flags, Start start)
 {
     bool frameChanged = (flags & (SYSCMD_HIDE_FRAME | SYSCMD_MINIMIZE_FRAME)) && coreHooks.commandFrameState;
     if (frameChanged)
         coreHooks.commandFrameState((flags & SYSCMD_HIDE_FRAME) ? COMMAND_FRAME_HIDE : COMMAND_FRAME_MINIMIZE);
-    int result = createCommandProcess(folder, command, flags, limit);
+    int result = start();
     if (frameChanged)
         coreHooks.commandFrameState(COMMAND_FRAME_RESTORE);
     return result;
+}
+
+int runCommandWithFrame(const char* folder, const char* command, int flags, int limit)
+{
+    return withCommandFrame(flags, [&] { return createCommandProcess(folder, command, flags, limit); });
 }
 
 int runCommandInFolder(const char* folder, const char* command, int flags, int limit)
@@ -229,15 +241,19 @@ int runCommandInFolder(const char* folder, const char* command, int flags, int l
     return result;
 }
 
+// The default drive's current folder, in which commands run ("" for the
+// process's own): 0 or the error of its lookup.
+static int commandFolder(char* folder, int size)
+{
+    folder[0] = '\0';
+    return coreHooks.commandFolder ? coreHooks.commandFolder(folder, size) : 0;
+}
+
 int runSystemCommandWithLimit(const char* command, int flags, int limit)
 {
     char folder[ZV_MAX_PATH];
-    folder[0] = '\0';
-    if (coreHooks.commandFolder) {
-        int error = coreHooks.commandFolder(folder, sizeof folder);
-        if (error)
-            return error;
-    }
+    if (int error = commandFolder(folder, sizeof folder))
+        return error;
     return runCommandInFolder(folder[0] ? folder : nullptr, command, flags, limit);
 }
 
@@ -247,6 +263,33 @@ int runSystemCommand(const char* command, int flags)
         zvassert("command", "zvshell", __LINE__);
     int limit = (flags & SYSCMD_COMMAND_LIMIT) ? systemCommandLimit : shellLimit;
     return runSystemCommandWithLimit(command, flags, limit);
+}
+
+int runSystemCommandWords(const std::vector<std::string>& words, int flags)
+{
+    if (words.empty()) {
+        osSetLastError(OS_ERROR_FILE_NOT_FOUND);
+        return lastProcessError();
+    }
+    char folder[ZV_MAX_PATH];
+    if (int error = commandFolder(folder, sizeof folder))
+        return error;
+    const char* where = folder[0] ? folder : nullptr;
+    reapDetachedCommands();
+    std::vector<std::string> args = words;
+    if (!isRootedPath(args[0].c_str())) {
+        std::string program = findProgramInFolder(where, args[0]);
+        if (!program.empty())
+            args[0] = program;
+    }
+    std::vector<char*> argv;
+    for (std::string& word : args)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int limit = (flags & SYSCMD_COMMAND_LIMIT) ? systemCommandLimit : shellLimit;
+    int result = withCommandFrame(flags, [&] { return startCommandProcess(where, argv.data(), flags, limit); });
+    disconnectCommandDrives();
+    return result;
 }
 
 void disconnectCommandDrives() {}

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Flag bits of a system command. Bits not named here belong to the callers.
 enum : int {
@@ -40,6 +42,16 @@ int runCommandInFolder(const char* folder, const char* command, int flags, int l
 // SYSCMD_MINIMIZE_FRAME around the command, and shows it again afterwards.
 int runCommandWithFrame(const char* folder, const char* command, int flags, int limit);
 int createCommandProcess(const char* folder, const char* command, int flags, int limit);
+// Starts argv (the program and its words, ended by none) and waits for it
+// as createCommandProcess does.
+int startCommandProcess(const char* folder, char* const* argv, int flags, int limit);
+// Runs a program with these words as its arguments, exactly, without the
+// command interpreter, as runSystemCommand runs a command (the first word
+// looked for in the current folder, then along PATH).
+int runSystemCommandWords(const std::vector<std::string>& words, int flags);
+// A word quoted for the command interpreter: it reaches the command as
+// this one word, whatever characters it holds.
+std::string shellQuoted(const std::string& word);
 
 // True when the limit is not -1 and more than limit seconds lie between
 // start and now.

@@ -78,7 +78,7 @@ static int openPrinterFile(fcb* file)
 // program's name without folders and extension, "." and the file number.
 static void copyToPrintDirectory(const fcb* file)
 {
-    if (!printDirectory || !*printDirectory || !file->printerName || !isPrinterName(file->printerName))
+    if (!printDirectory || !*printDirectory || !file->printerName)
         return;
     const ufcb* last = nullptr;
     for (const ufcb* unit = t.tufcb; unit; unit = unit->ufnext)
@@ -87,7 +87,7 @@ static void copyToPrintDirectory(const fcb* file)
     if (!last)
         return;
     char spool[FCB_NAME_SIZE];
-    if (!spoolFileName(last, spool, sizeof spool))
+    if (qkNameToOsName(file->fileName, spool, sizeof spool) != 0)
         return;
     char program[FCB_NAME_SIZE] = "no_pgm";
     const char* name = currentProgramNameHook ? currentProgramNameHook() : nullptr;
@@ -389,7 +389,7 @@ static int closeFile(fcb* file, int holdLock)
 static int dropFile(fcb* file, bool keyFile)
 {
     // A printer's output is no file of its own: its close discarded it.
-    if (isPrinterName(file->fileName))
+    if (isPrinterName(file->fileName) || file->printerName)
         return 0;
     int plain = qkIsPlainName(file->fileName);
     if (plain < 0)
@@ -412,7 +412,7 @@ static int dropFile(fcb* file, bool keyFile)
 static int freeFile(fcb* file, bool keyFile)
 {
     // A printer's output is no file of its own: its close discarded it.
-    if (isPrinterName(file->fileName))
+    if (isPrinterName(file->fileName) || file->printerName)
         return 0;
     int plain = qkIsPlainName(file->fileName);
     if (plain < 0)

@@ -1,19 +1,73 @@
 // printchannel.h - the printer channel of a file number opened on a printer
-// device ("PRN:", "WIN:", "PREVIEW:", "DIRECT:"): its records go to a spool
-// file of this process, one per file number, which the close hands on.
+// device ("PRN:", "WIN:", "PREVIEW:", "DIRECT:", followed by "/" and the
+// printer's choice). Its records go to a spool file; nothing reaches a
+// printer before the file number is closed. The OPEN decides how the output
+// leaves (the print mode): handed to the configured spool command (mode 1),
+// or printed by a print job: pass-through (2), native (3), preview (4).
 #pragma once
+
+#include <cstdint>
 
 struct ufcb;
 
-// Opens the channel of a file number: the spool file is created (an existing
-// one of the same name replaced) and its handle returned; the block's
-// printer-name field takes the device name. 0 or an error number.
+// What the channel needs of the layers above it, installed at start-up.
+struct PrinterChannelHooks {
+    // The [SPOOLPATH] setting; none or "" for the current folder.
+    const char* (*spoolPath)() = nullptr;
+    // ENV$ PRINT_DOCUMENT_NAME into buffer: its length, -1 when it does not
+    // fit room bytes with the NUL, -2 when it is not set.
+    int32_t (*documentName)(char* buffer, int32_t room) = nullptr;
+    // Attaches the printer type chosen by the device name, then by the
+    // chosen printer's display name: 0 or 609.
+    int (*attachPrinterType)(ufcb* unit, const char* device, const char* printerName) = nullptr;
+    // OPTION 31: "WIN:" units print by pass-through ("PREVIEW:" is refused).
+    bool (*winDirectPrinting)() = nullptr;
+};
+extern PrinterChannelHooks printerChannelHooks;
+
+// Opens the channel of a file number whose data file's name is the device:
+// chooses the mode, makes the print job and selects its printer, attaches a
+// printer type and creates the spool file ("qkspl<wsid>.N" under
+// [SPOOLPATH]), whose handle is returned and whose name becomes the data
+// file's; the display name (what FILE$ shows: the device with the chosen
+// printer, or "CANCELED") becomes its printer name. 0 or an error number
+// (6270, 4129, 609, 4261, the job's and the file layer's).
 int openPrinterChannel(ufcb* unit, int* handle);
 
-// Closes the channel: the spool file's handle is closed; with discard (the
-// block's DROP or FREE flag) or when the file is empty the spool file is
-// deleted, otherwise it stays as the printed output. 0 or an error number.
+// Closes the channel: runs the spool command, or prints the spool file
+// through the job, and removes it unless the spool command took it over;
+// with discard (CLOSE with DROP or FREE) or an empty file nothing is
+// printed. 0 or an error number; a print error leaves the spool file in
+// place and logs its name.
 int closePrinterChannel(ufcb* unit, int discard);
 
-// The spool file's name of a file number; false when it does not fit.
+// The spool command with its placeholders substituted, as it runs: through
+// the command interpreter (each substituted value quoted as one word) or,
+// with "-W ", as the words of a program started directly (each value
+// inside the word that held its placeholder). "~" at the start takes the
+// command as it is. 0, or 9006 when the command passes limit characters.
+struct SpoolSubstitution {
+    const char* placeholder;
+    const char* value;
+};
+struct SpoolCommand {
+    bool direct = false;    // "-W ": started without the command interpreter
+    bool noWait = false;    // "-C ": not waited for
+    char line[512] = {};    // the command line (direct: the words as logged)
+    char words[512] = {};   // direct: the words, each ended by a NUL
+    int wordCount = 0;
+};
+int applySpoolSubstitutions(const char* command, const SpoolSubstitution* list, int count, int limit,
+                            SpoolCommand* result);
+
+// The paper tray and paper media the last OPEN's print job chose (ENV$
+// LAST_TRAY_SELECTED and LAST_MEDIA_SELECTED).
+extern int32_t lastTraySelected;
+extern int32_t lastMediaSelected;
+
+// The system's name of a printer unit's spool file; false for another unit
+// or when it does not fit.
 bool spoolFileName(const ufcb* unit, char* buffer, int size);
+
+// The prefix's length when text begins with it ignoring case, else 0.
+int comparePrefix(const char* text, const char* prefix);

@@ -12,6 +12,7 @@
 #include "core/zvalloc.h"
 #include "files/fileos.h"
 #include "files/keyjournal.h"
+#include "files/printjob.h"
 #include "files/qkuser.h"
 #include "files/server.h"
 
@@ -64,7 +65,8 @@ int findOrAddFcb(char* name, fcb** result, int share, int objectFile)
             return fileOsGetError();
         memcpy(name, expanded, FCB_NAME_SIZE);
         for (fcb* file = fcbList; file; file = file->next) {
-            if (strcmp(file->fileName, name) != 0 || isPrinterName(file->fileName))
+            // Each printer unit has a spool file of its own.
+            if (strcmp(file->fileName, name) != 0 || isPrinterName(file->fileName) || file->printerName)
                 continue;
             for (const ufcb* unit = t.tufcb; unit; unit = unit->ufnext)
                 if (conflictsWith(unit, file, share))
@@ -205,6 +207,7 @@ int freeUfcb(ufcb* unit)
     ZV_FREE(unit->ufreadahead);
     ZV_FREE(unit->uflocked);
     ZV_FREE(unit->ufsearchkey);
+    ZV_DELETE(unit->ufprintJob);
     ZV_DELETE(unit);
     return 0;
 }
@@ -222,7 +225,10 @@ const char* getOpenFileName(int32_t fileNumber)
     const ufcb* unit = findUfcb(fileNumber);
     if (!unit)
         return nullptr;
-    return unit->uffcb ? unit->uffcb->fileName : "";
+    if (!unit->uffcb)
+        return "";
+    // A printer shows its device and chosen printer, not its spool file.
+    return unit->uffcb->printerName ? unit->uffcb->printerName : unit->uffcb->fileName;
 }
 
 static char lastErrorName[FILEOS_MAX_PATH];

@@ -7,6 +7,7 @@
 
 #include "core/valuetypes.h"
 
+class PrintJob;
 struct SavedScreen;
 struct ufcb;
 
@@ -62,8 +63,8 @@ struct fcb {
     int64_t filePos = 0;            // -1: set the position again before the next transfer; ports: BUFSIZE=
     int32_t requestedRecl = 0;
     int16_t handle = 0;             // 0 when not open
-    char fileName[FCB_NAME_SIZE] = {};
-    char* printerName = nullptr;
+    char fileName[FCB_NAME_SIZE] = {};   // a printer's: its spool file, once open
+    char* printerName = nullptr;         // a printer's display name; none for other files
     uint8_t lockable = 0;
     fcb* next = nullptr;
     void* indexWork = nullptr;      // owned by the index code, freed at physical close
@@ -162,6 +163,8 @@ struct ufcb {
     uint8_t ufinitPending = 0;      // the printer type's [INIT+] is still to be sent
     uint8_t ufresetPending = 0;     // its [RESET+] is to be sent at CLOSE
     int32_t ufprn_table = 0;        // attached printer type, 0 none
+    int32_t ufprintMode = 0;        // a printer's print mode (PRINT_MODE_*), 0 for other units
+    PrintJob* ufprintJob = nullptr; // a printer's print job from OPEN to CLOSE; owned
 
     // Kept beside the stored fields by the interpreter and the screen side.
     uint8_t ufstatus = 0;           // I/O status of the last statement (FILE)

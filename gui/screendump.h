@@ -1,6 +1,19 @@
-// screendump.h - the screen text dump of the print-screen key.
+// screendump.h - the screen text dump of the print-screen key (Ctrl+P):
+// the character grid and the status line, as printable text, printed by
+// the program side through file number 254.
 #pragma once
 
-// The print-screen key (fromControl: it came from a field control). Nothing
-// is dumped or printed.
+#include <cstdint>
+
+class Attribute;
+
+// Dumps the screen's text and has it printed. fromControl: the key came
+// from a field control (the dump is the same).
 void dumpScreenText(bool fromControl);
+
+// Turns the cells of the grid into printable text, in place: a cell whose
+// foreground and background colours are the same (invisible text) becomes
+// a blank, and so does a character below 32 or above 126 other than the
+// ten box-drawing characters 179, 192, 193, 217, 195, 197, 180, 218, 194
+// and 191.
+void printableScreenText(uint8_t* chars, const Attribute* attributes, int32_t count);

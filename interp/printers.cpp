@@ -22,10 +22,13 @@
 #include "core/zvalloc.h"
 #include "files/fileio.h"
 #include "files/fileos.h"
+#include "files/printchannel.h"
 #include "files/qkname.h"
 #include "files/qkshare.h"
 #include "files/ufcb.h"
+#include "interp/strfunc.h"
 #include "interp/substitution.h"
+#include "link/fieldsconfig.h"
 
 PrinterType printerTypes[PRINTER_TYPE_COUNT];
 PrinterSelection* printerSelections = nullptr;
@@ -189,6 +192,18 @@ int attachPrinterTableForDevice(ufcb* unit, const char* deviceName, const char* 
     if (int error = attachPrinterTable(unit, deviceName))
         return error;
     return printerName ? attachPrinterTable(unit, printerName) : 0;
+}
+
+void installPrinterChannelHooks()
+{
+    printerChannelHooks.spoolPath = []() {
+        return substitutionList ? lookupSubstitution(substitutionList, "[SPOOLPATH]") : nullptr;
+    };
+    printerChannelHooks.documentName = [](char* buffer, int32_t room) {
+        return getEnvValue("PRINT_DOCUMENT_NAME", buffer, room);
+    };
+    printerChannelHooks.attachPrinterType = attachPrinterTableForDevice;
+    printerChannelHooks.winDirectPrinting = [] { return getFieldsConfig()->winDirectPrinting != 0; };
 }
 
 // ---- translation -------------------------------------------------------------------
@@ -408,8 +423,6 @@ int translatePrintLine(ufcb* unit)
 }
 
 // ---- exit -------------------------------------------------------------------------
-int32_t lastTraySelected = 0;
-int32_t lastMediaSelected = 0;
 
 static int redirectHandle = -1;
 

@@ -73,6 +73,9 @@ int attachPrinterTypeByName(ufcb* unit, const char* name, int mode);
 int attachSelectedPrinterType(ufcb* unit, const char* deviceName);
 int attachPrinterTable(ufcb* unit, const char* name);
 int attachPrinterTableForDevice(ufcb* unit, const char* deviceName, const char* printerName);
+// Gives the printer channel the spool folder, the document name and the
+// printer types.
+void installPrinterChannelHooks();
 
 // ---- output ------------------------------------------------------------------------
 // Translates the keys of the unit's line (its int16 length, then the bytes)
@@ -94,9 +97,6 @@ int flushPrintLine(ufcb* unit, int mode);
 // title; on a window with a border, the frame and caption are drawn. 0, 721
 // (not a window with a border), 868 (no frame in the text), or the screen's.
 int printFieldsLine(ufcb* unit, const void* borderText);
-// The paper tray and paper media the last print job chose.
-extern int32_t lastTraySelected;
-extern int32_t lastMediaSelected;
 
 // The run's output-redirection file (RUN >name): while it is open, lines
 // printed on the console window (#0) go to it as text lines instead.
@@ -110,3 +110,10 @@ void closeRedirectFile();
 // 0 or the write's error.
 int writeRedirectedLine(const uint8_t* text, int length, int count);
 void freePrinterTables();
+
+// The screen print: rows of width characters, row after row, printed as
+// plain lines through file number 254, opened with the PRINTSCREEN open
+// string (else "PRN:/10" or "PRN:/SELECT", or "WIN:" ones with GUI, as
+// OPTION 34 and the spool command choose). 0 or the first error met; -1
+// for a screen of no rows or columns or when no line buffer can be had.
+int printScreenLines(int rows, int width, const uint8_t* text);

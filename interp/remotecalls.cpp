@@ -10,6 +10,7 @@
 #include "core/dictentry.h"
 #include "core/errors.h"
 #include "interp/conditions.h"
+#include "interp/printers.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
@@ -96,11 +97,23 @@ static void errorVariable(const RemoteCall& call)
     t.curpcb->inputErrorVariable = reinterpret_cast<int16_t*>(data + static_cast<int64_t>(elementIndex) * elementSize);
 }
 
+// ---- screen print ------------------------------------------------------------------
+
+static void printScreenCall(const RemoteCall& call)
+{
+    int32_t rows = call.word(0), columns = call.word(1);
+    int64_t bytes = static_cast<int64_t>(rows) * columns;
+    int result = rows > 0 && columns > 0 && bytes == call.length(2) ? printScreenLines(rows, columns, call.blob(2))
+                                                                     : -1;
+    CallFunctionRemote(PRINTSCREENRET, IN_RESP, {inlineParam(result)});
+}
+
 // ---- installing them ---------------------------------------------------------------
 
 static const RemoteHandlerEntry programHandlers[] = {
     {FIELDHELPCALL, fieldHelpCall},
     {ERRORVARIABLE, errorVariable},
+    {PRINTSCREENCALL, printScreenCall},
 };
 
 void registerProgramActionHandlers()

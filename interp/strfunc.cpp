@@ -18,6 +18,7 @@
 #include "core/utils.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
+#include "files/printchannel.h"
 #include "files/qkname.h"
 #include "files/qkuser.h"
 #include "files/ufcb.h"

@@ -188,6 +188,9 @@ int remoteMenuDefine(const uintptr_t arrays[3]);
 int remoteMenuUpdate(uintptr_t array, int kind);
 int remoteMenuRead(uintptr_t array, int kind, bool ignoreSoflow);
 int askHelpCondition();
+// The screen's text (rows of columns bytes, row after row) to the program
+// side, which prints it; its answer (0 or an error number).
+int remotePrintScreenText(int rows, int columns, const uint8_t* text);
 int reportFieldErrorElement(int argumentIndex, int elementIndex);
 int announceFirstKey();
 int sendVersionCheck();

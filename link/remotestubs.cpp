@@ -225,6 +225,17 @@ int remoteMenuRead(uintptr_t array, int kind, bool ignoreSoflow)
     return result;
 }
 
+int remotePrintScreenText(int rows, int columns, const uint8_t* text)
+{
+    int64_t bytes = static_cast<int64_t>(rows) * columns;
+    ZV_ASSERT(rows > 0 && columns > 0 && bytes <= 0x7FFFFFFF);
+    CallFunctionRemote(PRINTSCREENCALL, ORIGIN,
+                       {inlineParam(rows), inlineParam(columns), blobParam(static_cast<int32_t>(bytes), text)});
+    int32_t result = 0;
+    ReceiveFunctionRemote(PRINTSCREENRET, {&result});
+    return result;
+}
+
 int askHelpCondition()
 {
     CallFunctionRemote(FIELDHELPCALL, ORIGIN, {});

@@ -499,48 +499,6 @@ int osFreeSpace(const char* path, double* freeBytes)
     return 0;
 }
 
-// The value of a printcap capability ("rm", "rp") in an entry's fields.
-static std::string printcapValue(const char* fields, const char* capability)
-{
-    std::string key = std::string(":") + capability + "=";
-    const char* at = strstr(fields, key.c_str());
-    if (!at)
-        return "";
-    at += key.size();
-    return std::string(at, strcspn(at, ":\r\n"));
-}
-
-// A printcap list: one printer per entry, its name before the first "|" or
-// ":"; comments, blank lines and continuation lines carry none.
-int osEnumeratePrinters(const char* printcapPath, OsPrinterFound found, void* context)
-{
-    FILE* list = fopen(printcapPath, "re");
-    if (!list)
-        return errno == ENOENT ? 0 : failWithErrno();
-    char line[1024];
-    while (fgets(line, sizeof line, list)) {
-        if (line[0] == '#' || line[0] <= ' ')
-            continue;
-        size_t n = strcspn(line, "|:\r\n");
-        if (n == 0)
-            continue;
-        std::string server = printcapValue(line, "rm"), queue = printcapValue(line, "rp");
-        std::string location = server.empty() ? "" : server + "\\" + queue;
-        line[n] = 0;
-        found(line, location.c_str(), context);
-    }
-    fclose(list);
-    return 0;
-}
-
-const char* osDefaultPrinterName()
-{
-    const char* name = getenv("PRINTER");
-    if (!name || !*name)
-        name = getenv("LPDEST");
-    return name ? name : "";
-}
-
 const char* osUserName()
 {
     static char name[256];

@@ -147,15 +147,44 @@ int osSetupComPort(int fd, int queueSize, int baudRate, char parity, int dataBit
 // Free bytes for this user on the file system that holds the path; -1 on
 // failure.
 int osFreeSpace(const char* path, double* freeBytes);
-// The printers the system knows (the print spooler's printcap list): calls
-// found(name, location, context) for each in list order, the location being
-// "server\\queue" for a printer on another machine and "" otherwise; 0, or
-// -1 when the list cannot be read (no list counts as an empty one).
-using OsPrinterFound = void (*)(const char* name, const char* location, void* context);
-int osEnumeratePrinters(const char* printcapPath, OsPrinterFound found, void* context);
-// The name of the user's default printer ("" when none is set).
-const char* osDefaultPrinterName();
-#define OS_PRINTCAP_PATH "/etc/printcap"
+// ---- printers (the CUPS scheduler: CUPS_SERVER, else the system's) ----
+// One printer the scheduler lists: its queue name, its location (the
+// queue's location text, else its device address; "" when it has neither)
+// and whether it is the default destination.
+struct OsPrinterInfo {
+    const char* name;
+    const char* location;
+    bool isDefault;
+};
+using OsPrinterFound = void (*)(const OsPrinterInfo& printer, void* context);
+// Calls found for each printer in the scheduler's order: 0, or -1 with the
+// last error when the scheduler answered with an error. A machine without a
+// running scheduler has no printers: 0 and none found.
+int osEnumeratePrinters(OsPrinterFound found, void* context);
+// The scheduler's default destination: its name and location copied into
+// the buffers; false when there is none.
+bool osDefaultPrinter(char* name, int nameSize, char* location, int locationSize);
+
+// A raw print job on a queue: the bytes reach the printer unchanged.
+// Failures set the last error: OS_ERROR_INVALID_PRINTER_NAME for a queue the
+// scheduler does not know, OS_ERROR_PRINTER_UNAVAILABLE when no scheduler
+// answers, OS_ERROR_PRINT_FAILED for a refused job or write.
+enum : int {
+    OS_ERROR_INVALID_PRINTER_NAME = 1801,
+    OS_ERROR_PRINTER_UNAVAILABLE = 1722,
+    OS_ERROR_PRINT_FAILED = 31,
+};
+struct OsRawPrinter;
+// Opens a queue by its name; none on failure.
+OsRawPrinter* osOpenRawPrinter(const char* name);
+// Starts one job (one document) named documentName; 0 or -1.
+int osStartRawDocument(OsRawPrinter* printer, const char* documentName);
+// Sends bytes of the job; 0 or -1.
+int osWriteRawPrinter(OsRawPrinter* printer, const void* data, int length);
+// Ends the job, which the scheduler then prints; 0 or -1.
+int osEndRawDocument(OsRawPrinter* printer);
+// Lets go of the queue (a job still open is cancelled); 0 or -1.
+int osCloseRawPrinter(OsRawPrinter* printer);
 // The login name of the user running the process ("" when unknown).
 const char* osUserName();
 

@@ -161,19 +161,17 @@ TEST_F(CommandSession, ListToThePrinterRunsOnAndEndsThePageWhenWhole)
     // after the program ("no_pgm" for an unnamed one).
     ASSERT_EQ(mkdir(file("pd").c_str(), 0700), 0);
     printDirectory = ZV_STRDUP("c:\\pd");
+    // A spool command takes each job over (and leaves its spool file).
+    spoolCommand = ZV_STRDUP("true");
     struct Restore {
-        std::string tmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
         ~Restore()
         {
             ZV_FREE(printDirectory);
             printDirectory = nullptr;
-            if (tmp.empty())
-                unsetenv("TMPDIR");
-            else
-                setenv("TMPDIR", tmp.c_str(), 1);
+            ZV_FREE(spoolCommand);
+            spoolCommand = nullptr;
         }
     } restore;
-    setenv("TMPDIR", dir.path().c_str(), 1);
     t.curpcb->progname[0] = 0;
     type("10 PRINT 1\n20 PRINT 2\n30 PRINT 3\n");
     const std::string two = "00020 PRINT 2\r\n", three = "00030 PRINT 3\r\n", page = "\f\r\n";

@@ -193,6 +193,8 @@ TEST_F(Watches, AnElementWatchNamesItsElementOnce)
 
 TEST_F(Watches, DisplayWritesToThePrinter)
 {
+    // A spool command keeps the printer's output in its spool file.
+    spoolCommand = ZV_STRDUP("true");
     testing::internal::CaptureStdout();
     type("10 X=3\n20 X=4\n30 PAUSE\nDISPLAY X PRINT\nRUN\n");
     std::string console = testing::internal::GetCapturedStdout();
@@ -207,6 +209,8 @@ TEST_F(Watches, DisplayWritesToThePrinter)
     EXPECT_FALSE(screenHas("line 000"));
     mainActionCode = MAIN_COMMAND;
     type("GO\n");
+    ZV_FREE(spoolCommand);
+    spoolCommand = nullptr;
 }
 
 TEST_F(Watches, AFileRequestReplacedByPrintClosesTheFile)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/privatecups.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -227,11 +228,14 @@ TEST(Zvrun, LineInputOnAWindow)
 TEST(Zvrun, PrintEndsOnPagesAndWindows)
 {
     TempDir dir;
+    PrivateCups cups;
+    JobListener printer;
+    ASSERT_TRUE(cups.addQueue("lp1", printer, "desk", true));
     // The default printer's page holds 60 lines: the 60th line ends the page.
     writeFile(dir.file("p.zv"), "10 ON PAGEOFLOW GOTO 100\n20 FOR I=1 TO 70\n30 PRINT #255: I\n40 NEXT I\n50 STOP\n"
                                 "100 PRINT \"PAGE\";I\n");
-    ProcessResult r = runProcess({"/usr/bin/env", "TMPDIR=" + dir.path(), zvrunPath(), "--rows", "2", dir.file("p.zv")},
-                                 dir.path());
+    ProcessResult r = runProcess(
+        {"/usr/bin/env", "CUPS_SERVER=" + cups.server(), zvrunPath(), "--rows", "2", dir.file("p.zv")}, dir.path());
     EXPECT_EQ(r.standardOutput, "PAGE 60\nERR=701 LINE=00030:01 STATUS=READY EXIT=0\n");
     // Text the screen moved past with a line feed, and a bell, leave the pending line.
     EXPECT_EQ(zvrun("10 PRINT \"ab\";CHR$(10);\"cd\";\n20 PRINT \"X\"\n30 PRINT CHR$(7);\"Q\";\n40 PRINT \"R\"\n",
@@ -248,7 +252,11 @@ TEST(Zvrun, FieldsMenusAndBordersReachTheScreen)
                     {"--rows", "3"})
                   .standardOutput,
               "\nOK\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
-    // FIELDS only on windows.
+    // FIELDS only on windows: not on the printer (a default printer opens it).
+    PrivateCups cups;
+    JobListener printer;
+    ASSERT_TRUE(cups.addQueue("lp1", printer, "desk", true));
+    cups.useInThisProcess();
     EXPECT_EQ(zvrun("10 PRINT #255, FIELDS \"1,1,C 5\": \"ab\"\n", {"--rows", "2"}).standardOutput,
               "ERR=721 LINE=00010:01 STATUS=ERROR EXIT=0\n");
     // RINPUT shows a value, so its file must be a window.
@@ -259,33 +267,33 @@ TEST(Zvrun, FieldsMenusAndBordersReachTheScreen)
 TEST(Zvrun, PrintToThePrinterWithoutAnOpen)
 {
     TempDir dir;
+    PrivateCups cups;
+    JobListener printer;
+    ASSERT_TRUE(cups.addQueue("lp1", printer, "desk", true));
     writeFile(dir.file("p.zv"), "10 PRINT #255: \"HELLO\"; 12\n20 PRINT #255: \"X  \"\n30 PRINT \"DONE\"\n");
-    ProcessResult r = runProcess({"/usr/bin/env", "TMPDIR=" + dir.path(), zvrunPath(), "--rows", "2", dir.file("p.zv")},
-                                 dir.path());
+    ProcessResult r = runProcess(
+        {"/usr/bin/env", "CUPS_SERVER=" + cups.server(), zvrunPath(), "--rows", "2", dir.file("p.zv")}, dir.path());
     EXPECT_EQ(r.standardOutput, "DONE\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
-    // The spool file of the default printer holds the printed lines, trimmed.
-    std::string spooled;
+    // The default printer received the printed lines, trimmed, and no
+    // spool file is left.
+    EXPECT_EQ(printer.jobs(1), std::vector<std::string>{"HELLO 12\r\nX\r\n"});
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        if (entry.path().filename().string().rfind("zvprint-", 0) == 0)
-            spooled = readFile(entry.path().string());
-    EXPECT_EQ(spooled, "HELLO 12\r\nX\r\n");
+        EXPECT_NE(entry.path().filename().string().rfind("qkspl", 0), 0u) << entry.path();
 }
 
 TEST(Zvrun, ARunThatStopsOnAnErrorLeavesNoPrinterOpen)
 {
     TempDir dir;
+    PrivateCups cups;
+    JobListener printer;
+    ASSERT_TRUE(cups.addQueue("lp1", printer, "desk", true));
     // The line printed last is still pending when the division stops the run.
     writeFile(dir.file("p.zv"), "10 PRINT #255: \"FIRST\"\n20 PRINT #255: \"LAST\";\n30 X = 1 / 0\n");
-    ProcessResult r = runProcess({"/usr/bin/env", "TMPDIR=" + dir.path(), zvrunPath(), "--rows", "2", dir.file("p.zv")},
-                                 dir.path());
+    ProcessResult r = runProcess(
+        {"/usr/bin/env", "CUPS_SERVER=" + cups.server(), zvrunPath(), "--rows", "2", dir.file("p.zv")}, dir.path());
     EXPECT_EQ(r.standardOutput, "ERR=6 LINE=00030:01 STATUS=ERROR EXIT=0\n");
-    // The exit closed the printer's file number: its spool file is complete.
-    std::vector<std::string> spooled;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        if (entry.path().filename().string().rfind("zvprint-", 0) == 0)
-            spooled.push_back(readFile(entry.path().string()));
-    ASSERT_EQ(spooled.size(), 1u);
-    EXPECT_EQ(spooled[0], "FIRST\r\nLAST\r\n");
+    // The exit closed the printer's file number: its whole output was printed.
+    EXPECT_EQ(printer.jobs(1), std::vector<std::string>{"FIRST\r\nLAST\r\n"});
 }
 
 // Functions answered by the screen side and the file system, in a run.

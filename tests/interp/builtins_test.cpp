@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cups/cups.h>
 #include <string>
 #include <variant>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "interp/strfunc.h"
 #include "link/fieldsconfig.h"
 #include "link/statusline.h"
+#include "support/privatecups.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -292,7 +294,8 @@ TEST_F(Builtins, LoginName)
     EXPECT_EQ(str(SF_LOGIN_NAME), S("clerk"));
 }
 
-// A string array of one element, its block on the heap so it can grow.
+// A string array of one element, its block on the heap so it can grow, and
+// a print scheduler of the test's own whose queues PRINTER_LIST lists.
 struct PrinterList : Builtins {
     void SetUp() override
     {
@@ -303,15 +306,12 @@ struct PrinterList : Builtins {
         names.currentDims[0] = 1;
         names.currentLength = names.declaredLength = 14;
         names.data = ZV_CALLOC(1, 16);
-        savedPath = printerListPath;
-        writeFile(dir.file("printcap"), "# printers\nalpha|Alpha:rm=srv:rp=q1:\nbeta:\n\tcontinued\n\nreport-write|x\n");
-        listPath = dir.file("printcap");
-        printerListPath = listPath.c_str();
+        ASSERT_FALSE(cups.server().empty());
+        cups.useInThisProcess();
     }
     void TearDown() override
     {
         names.freeData();
-        printerListPath = savedPath;
         Builtins::TearDown();
     }
     std::string element(int i)
@@ -319,47 +319,53 @@ struct PrinterList : Builtins {
         const uint8_t* e = static_cast<uint8_t*>(names.data) + i * 16;
         return std::string(countedBytes(e), countedLength(e));
     }
+    void addQueues()
+    {
+        ASSERT_TRUE(cups.addQueue("alpha", listener, "srv\\q1"));
+        ASSERT_TRUE(cups.addQueue("beta", listener, "b"));
+        ASSERT_TRUE(cups.addQueue("rep", listener, "room 1234"));   // exactly the element's length
+    }
 
-    TempDir dir;
-    std::string listPath;
-    const char* savedPath = nullptr;
+    PrivateCups cups;
+    JobListener listener;
     dictEntry names{};
 };
 
 TEST_F(PrinterList, FillsTheArrayOnEitherSide)
 {
+    addQueues();
     for (int programSide = 0; programSide < 2; programSide++) {
         optionSet[30] = static_cast<uint8_t>(programSide);
         names.currentDims[0] = 1;
         EXPECT_EQ(call(true, NF_PRINTER_LIST, {}, &names), Value(3.0)) << programSide;
         ASSERT_EQ(names.currentDims[0], 3);
         EXPECT_EQ(element(0), "alpha @srv\\q1");
-        EXPECT_EQ(element(1), "beta @");
-        EXPECT_EQ(element(2), "report-write @");   // exactly the element's length
+        EXPECT_EQ(element(1), "beta @b");
+        EXPECT_EQ(element(2), "rep @room 1234");
     }
 }
 
 TEST_F(PrinterList, TheDefaultPrinterLeads)
 {
-    const char* saved = getenv("PRINTER");
-    std::string before = saved ? saved : "";
-    setenv("PRINTER", "beta", 1);
+    addQueues();
+    ASSERT_TRUE(cups.addQueue("beta", listener, "b", true));
     optionSet[30] = 1;
     EXPECT_EQ(call(true, NF_PRINTER_LIST, {}, &names), Value(3.0));
-    EXPECT_EQ(element(0), "beta @");
+    EXPECT_EQ(element(0), "beta @b");
     EXPECT_EQ(element(1), "alpha @srv\\q1");
-    if (saved)
-        setenv("PRINTER", before.c_str(), 1);
-    else
-        unsetenv("PRINTER");
+    EXPECT_EQ(element(2), "rep @room 1234");
 }
 
 TEST_F(PrinterList, NamesTooLongAndNoPrinters)
 {
-    writeFile(listPath, "a-printer-name\n");   // 16 characters with " @"
-    EXPECT_EQ(call(true, NF_PRINTER_LIST, {}, &names), E(4));
-    writeFile(listPath, "");
+    // No queue, and no scheduler at all: no printers.
     EXPECT_EQ(call(true, NF_PRINTER_LIST, {}, &names), Value(0.0));
+    setenv("CUPS_SERVER", (cups.server() + ".missing").c_str(), 1);
+    cupsSetServer(nullptr);
+    EXPECT_EQ(call(true, NF_PRINTER_LIST, {}, &names), Value(0.0));
+    cups.useInThisProcess();
+    ASSERT_TRUE(cups.addQueue("a-printer-name", listener, "x"));   // 16 characters with " @x"
+    EXPECT_EQ(call(true, NF_PRINTER_LIST, {}, &names), E(4));
     dictEntry number{};
     number.setNumericLiteral(1);
     EXPECT_EQ(call(true, NF_PRINTER_LIST, {}, &number), E(304));

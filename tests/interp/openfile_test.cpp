@@ -26,6 +26,7 @@
 #include "interp/config.h"
 #include "interp/openfile.h"
 #include "files/printchannel.h"
+#include "support/privatecups.h"
 #include "support/testsupport.h"
 #include "support/userfiles.h"
 
@@ -552,8 +553,8 @@ TEST_F(OpenFiles, AFailedOpenNamesItsFileForFileDollar)
 
 TEST_F(OpenFiles, PrinterOutputIsSpooledAndCopiedToThePrintDirectory)
 {
-    std::string saved = getenv("TMPDIR") ? getenv("TMPDIR") : "";
-    setenv("TMPDIR", dir.path().c_str(), 1);
+    // The spool command takes the spool file over and leaves it in place.
+    spoolCommand = ZV_STRDUP("true");
     ASSERT_EQ(mkdir(dir.file("pd").c_str(), 0700), 0);
     // C: is the test's folder.
     printDirectory = ZV_STRDUP("c:\\pd");
@@ -590,10 +591,52 @@ TEST_F(OpenFiles, PrinterOutputIsSpooledAndCopiedToThePrintDirectory)
         snprintf(t.curpcb->progname, PROGNAME_SIZE, "%s", savedName.c_str());
     ZV_FREE(printDirectory);
     printDirectory = nullptr;
-    if (saved.empty())
-        unsetenv("TMPDIR");
-    else
-        setenv("TMPDIR", saved.c_str(), 1);
+    ZV_FREE(spoolCommand);
+    spoolCommand = nullptr;
+}
+
+// Output that cannot leave keeps its spool file, and the log names it: a
+// spool command removed after the OPEN, and a queue that went away.
+TEST_F(OpenFiles, PrinterOutputThatCannotLeaveKeepsItsSpoolFile)
+{
+    PrivateCups cups;
+    JobListener printer;
+    ASSERT_TRUE(cups.addQueue("gone", printer, "x"));
+    cups.useInThisProcess();
+    auto printLine = [](ufcb* unit) {
+        memcpy(unit->uflinebuf + 2, "HELLO", 5);
+        unit->uflinebuf[0] = 5;
+        unit->uflinebuf[1] = 0;
+    };
+    for (bool spooling : {true, false}) {
+        if (spooling)
+            spoolCommand = ZV_STRDUP("true");
+        ASSERT_EQ(open(7, spooling ? "NAME=PRN:/10" : "NAME=PRN:/gone", {DISPLAY, OUTPUT}), 0);
+        ufcb* unit = findUfcb(7);
+        char spool[FCB_NAME_SIZE];
+        ASSERT_TRUE(spoolFileName(unit, spool, sizeof spool));
+        printLine(unit);
+        if (spooling) {
+            ZV_FREE(spoolCommand);
+            spoolCommand = nullptr;
+        } else {
+            ASSERT_EQ(runProcess({"/usr/sbin/lpadmin", "-h", cups.server(), "-x", "gone"}, dir.path()).exitCode, 0);
+        }
+        CaptureStderr log;
+        int error = close(7);
+        EXPECT_EQ(error, spooling ? ERR_SPOOL_COMMAND : ERR_OS_OTHER);
+        EXPECT_TRUE(fileExists(spool)) << spooling;
+        EXPECT_EQ(readFile(spool), "HELLO\r\n");
+        std::string base = spool;
+        base = base.substr(base.rfind('/') + 1);
+        std::string logged = log.text();
+        EXPECT_NE(logged.find(spooling ? "The spool command was removed" : "Printing on PRN:/gone @x failed"),
+                  std::string::npos)
+            << logged;
+        EXPECT_NE(logged.find(base), std::string::npos) << logged;
+        EXPECT_EQ(findUfcb(7), nullptr);
+        unlink(spool);
+    }
 }
 
 TEST_F(OpenFiles, TheConsoleTakesTheConfiguredDefaultFirst)

@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "interp/conditions.h"
+#include "files/printchannel.h"
 #include "interp/printers.h"
 #include "interp/strfunc.h"
 #include "link/fieldsconfig.h"

@@ -1,0 +1,150 @@
+// printjobs.cpp - the printer set-up dialog and the native print job.
+#include "print/printjobs.h"
+
+#include <cstring>
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
+#include <wx/cmndata.h>
+#include <wx/paper.h>
+
+#include "core/errors.h"
+#include "core/utils.h"
+#include "core/zvalloc.h"
+#include "gui/keyboard.h"
+#include "gui/mainframe.h"
+#include "gui/wxtext.h"
+
+int runPrinterDialog(PrinterDialogChoice* choice)
+{
+    refuseUnattendedInput("printer selection");
+    GtkWindow* parent = nullptr;
+    if (mainFrame && mainFrame->GetHandle())
+        parent = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(mainFrame->GetHandle())));
+    GtkWidget* dialog = gtk_print_unix_dialog_new("Select Printer", parent);
+    if (!dialog)
+        return ERR_PRINTER_DIALOG;
+    GtkPrintUnixDialog* printDialog = GTK_PRINT_UNIX_DIALOG(dialog);
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    if (choice->printerName[0])
+        gtk_print_settings_set_printer(settings, choice->printerName);
+    gtk_print_settings_set_n_copies(settings, choice->copies > 0 ? choice->copies : 1);
+    gtk_print_unix_dialog_set_settings(printDialog, settings);
+    g_object_unref(settings);
+    gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    int answer = 0;
+    if (response == GTK_RESPONSE_OK) {
+        answer = 1;
+        GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(printDialog);
+        copyTextBounded(choice->printerName, printer ? gtk_printer_get_name(printer) : "",
+                        sizeof choice->printerName);
+        GtkPrintSettings* chosen = gtk_print_unix_dialog_get_settings(printDialog);
+        if (chosen) {
+            int copies = gtk_print_settings_get_n_copies(chosen);
+            if (copies > 0)
+                choice->copies = copies;
+            g_object_unref(chosen);
+        }
+    }
+    gtk_widget_destroy(dialog);
+    return answer;
+}
+
+static PrintJob* makeNativePrintJob(int kind, int copies, const char* documentName)
+{
+    return ZV_NEW NWPrinting(copies, documentName, kind == PRINT_MODE_PREVIEW);
+}
+
+void installPrintJobServices()
+{
+    printerSetupDialog = runPrinterDialog;
+    nativePrintJobMaker = makeNativePrintJob;
+}
+
+// ---- the native job ----------------------------------------------------------------
+
+NWPrinting::NWPrinting(int copies, const char* documentName, bool preview)
+    : PrintJob(copies, documentName), settings(ZV_NEW wxPrintData), preview(preview)
+{
+}
+
+NWPrinting::~NWPrinting()
+{
+    ZV_DELETE(settings);
+}
+
+void NWPrinting::applyPendingPrintSettings()
+{
+    if (quality.set)
+        settings->SetQuality(static_cast<wxPrintQuality>(quality.value));
+    if (orientation.set)
+        settings->SetOrientation(static_cast<wxPrintOrientation>(orientation.value));
+    if (paper.set)
+        settings->SetPaperId(static_cast<wxPaperSize>(paper.value));
+    if (tray.set)
+        settings->SetBin(static_cast<wxPrintBin>(tray.value));
+    if (media.set)
+        settings->SetMedia(media.value);
+}
+
+void NWPrinting::applyPrinterSettings(const char* printerName)
+{
+    if (printerName)
+        settings->SetPrinterName(bytesToWx(printerName));
+    settings->SetNoCopies(copies);
+    settings->SetPaperId(wxPAPER_LETTER);
+    applyPendingPrintSettings();
+}
+
+int NWPrinting::useDefaultPrinter()
+{
+    applyPrinterSettings(deviceName);
+    return 0;
+}
+
+int NWPrinting::useNamedPrinter()
+{
+    applyPrinterSettings(deviceName);
+    return 0;
+}
+
+int NWPrinting::choosePrinter()
+{
+    applyPrinterSettings(nullptr);
+    PrinterDialogChoice choice = {};
+    choice.copies = copies;
+    int answer = runPrinterDialog(&choice);
+    if (answer == 0) {
+        // A cancelled job prints nothing: whether a default printer exists
+        // does not matter to it.
+        cancelled = true;
+        selectDefaultPrinter();
+        return 0;
+    }
+    if (answer != 1)
+        return answer;
+    copies = choice.copies;
+    settings->SetNoCopies(copies);
+    if (int error = findPrinterByName(choice.printerName, false))
+        return error;
+    settings->SetPrinterName(bytesToWx(deviceName));
+    return 0;
+}
+
+int NWPrinting::printFile(int spoolHandle, bool discard)
+{
+    if (discard || cancelled)
+        return 0;
+    // The runtime lays out no pages of its own on a printer: the output
+    // stays in the spool file, whose name the channel logs.
+    return ERR_PRINTER_SETTINGS;
+}
+
+int NWPrinting::getTray()
+{
+    return static_cast<int>(settings->GetBin());
+}
+
+int NWPrinting::getMedia()
+{
+    return settings->GetMedia();
+}

@@ -1,0 +1,301 @@
+// Printing end to end on the real zvcombined: the spool command with its
+// placeholders, pass-through printing to the queues of a print scheduler of
+// the test's own (each queue delivering to a loopback listener), the printer
+// list, the printer dialog, and the screen print of Ctrl+P.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+#include "support/privatecups.h"
+#include "support/privatedisplay.h"
+#include "support/testsupport.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// Runs zvcombined with the configuration and the procedure in the folder,
+// its print scheduler the given one (none: a socket where none listens) and
+// its display the given one (none: the test command's).
+ProcessResult runPrinting(const TempDir& dir, const std::string& config, const std::string& procedure,
+                          const std::string& cupsServer, const std::string& display = "")
+{
+    writeFile(dir.file("zv.sys"), config);
+    writeFile(dir.file("run.prc"), procedure);
+    markUsedToday(dir.path());
+    markAnotherSessionLive(dir.path());
+    std::vector<std::string> argv = {"/usr/bin/env",
+                                     "CUPS_SERVER=" + (cupsServer.empty() ? dir.file("no-cups.sock") : cupsServer)};
+    if (!display.empty())
+        argv.push_back("DISPLAY=" + display);
+    for (const std::string& word : {zvcombinedPath(), "-" + dir.file("zv.sys"), std::string("PROC"), std::string("run.prc")})
+        argv.push_back(word);
+    return runProcess(argv, dir.path(), "", 120);
+}
+
+// A script that records its arguments, one a line in brackets, into
+// argsN.txt and copies its last argument (the spool file) to outN.prn, N
+// counting the runs from 0.
+const char* const RECORDER = "n=$(ls args*.txt 2>/dev/null | wc -l)\n"
+                             "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; last=$a; done > args$n.txt\n"
+                             "[ -f \"$last\" ] && cp \"$last\" out$n.prn\n"
+                             "exit 0\n";
+
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+TEST(Printing, TheSpoolCommandGetsEveryPlaceholderAndTheTranslatedLines)
+{
+    TempDir dir;
+    writeFile(dir.file("rec.sh"), RECORDER);
+    mkdir(dir.file("spool").c_str(), 0700);
+    std::string config = "LOGGING 10, " + dir.file("zv.log") + "\n"
+                         "SPOOLCMD sh rec.sh [NAME=] [QUEUE] [PRINTER] [COPIES] [PROGRAM] [WSID] [SPOOLFILE]\n"
+                         "SPOOLPATH C:\\spool\n"
+                         "PRINTER LASER INIT, \"<I>\"\n"
+                         "PRINTER LASER RESET, \"<R>\"\n"
+                         "PRINTER LASER [BOLD], 1B45\n"
+                         "PRINTER TYPE LASER SELECT PRN:/x\n";
+    std::string procedure = "10 OPEN #1: \"NAME=PRN:/x, COPIES=3\", DISPLAY, OUTPUT\n"
+                            "20 PRINT #1: \"A[BOLD]B\"\n"
+                            "30 PRINT #1: \"PAGE\";CHR$(12)\n"
+                            "40 PRINT #1: \"END\"\n"
+                            "50 CLOSE #1:\n"
+                            "60 OPEN #2: \"NAME=PRN:/x\", DISPLAY, OUTPUT\n"
+                            "70 PRINT #2: \"DROPPED\"\n"
+                            "80 CLOSE #2, DROP:\n"
+                            "RUN\nSYSTEM 7\n";
+    ProcessResult r = runPrinting(dir, config, procedure, "");
+    ASSERT_EQ(r.exitCode, 7) << r.standardError;
+    // One run of the command: DROP deleted the second unit's output.
+    EXPECT_FALSE(fileExists(dir.file("args1.txt")));
+    std::vector<std::string> args = splitLines(readFile(dir.file("args0.txt")));
+    ASSERT_EQ(args.size(), 7u) << readFile(dir.file("args0.txt"));
+    EXPECT_EQ(args[0], "[PRN:/x]");
+    EXPECT_EQ(args[1], "[ ]");       // no queue between "PRN:" and "/"
+    EXPECT_EQ(args[2], "[x]");
+    EXPECT_EQ(args[3], "[3]");
+    EXPECT_EQ(args[4], "[ ]");       // the program's name has no folder
+    std::string wsid = args[5].substr(1, args[5].size() - 2);
+    ASSERT_FALSE(wsid.empty());
+    EXPECT_EQ(args[6], "[" + dir.file("spool") + "/qkspl" + wsid + ".0]");
+    EXPECT_EQ(readFile(dir.file("out0.prn")), "<I>A\x1b" "EB\r\nPAGE\fEND\r\n<R>");
+    // The command took the spool file over; the dropped one is gone.
+    EXPECT_EQ(filesIn(dir.file("spool")), std::vector<std::string>{"qkspl" + wsid + ".0"});
+    std::string log = readFile(dir.file("zv.log"));
+    EXPECT_TRUE(contains(log, "Initial spoolcmd string sh rec.sh [NAME=]")) << log;
+    EXPECT_TRUE(contains(log, "Final spoolcmd string sh rec.sh 'PRN:/x' ' ' 'x' '3'")) << log;
+}
+
+TEST(Printing, ValuesPutIntoTheSpoolCommandRunNothing)
+{
+    TempDir dir;
+    writeFile(dir.file("rec.sh"), RECORDER);
+    struct Case {
+        const char* command;
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"sh rec.sh [NAME=] [SPOOLFILE]", "PRN:/x';touch pwned;'", {"[PRN:/x';touch pwned;']"}},
+        {"sh rec.sh [PRINTER] [SPOOLFILE]", "PRN:/$(touch pwned)`touch pwned`", {"[$(touch pwned)`touch pwned`]"}},
+        // Directly started: each value stays inside the word of its placeholder.
+        {"-W sh rec.sh -P[PRINTER] [SPOOLFILE]", "PRN:/x;touch pwned", {"[-Px;touch pwned]"}},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& name : filesIn(dir.path()))
+            if (name.rfind("args", 0) == 0 || name.rfind("out", 0) == 0)
+                unlink(dir.file(name).c_str());
+        std::string procedure = std::string("10 OPEN #1: \"NAME=") + c.name + "\", DISPLAY, OUTPUT\n"
+                                "20 PRINT #1: \"TEXT\"\n30 CLOSE #1:\nRUN\nSYSTEM 7\n";
+        ProcessResult r = runPrinting(dir, std::string("SPOOLCMD ") + c.command + "\n", procedure, "");
+        ASSERT_EQ(r.exitCode, 7) << c.command << r.standardError;
+        std::vector<std::string> args = splitLines(readFile(dir.file("args0.txt")));
+        ASSERT_EQ(args.size(), 2u) << c.command;
+        EXPECT_EQ(args[0], c.args[0]) << c.command;
+        EXPECT_EQ(readFile(dir.file("out0.prn")), "TEXT\r\n") << c.command;
+        EXPECT_FALSE(fileExists(dir.file("pwned"))) << c.command;
+    }
+}
+
+TEST(Printing, PassThroughSendsTheProgramsBytesOncePerCopy)
+{
+    TempDir dir;
+    PrivateCups cups;
+    JobListener desk, hall;
+    ASSERT_TRUE(cups.addQueue("desk", desk, "room 1", true));
+    ASSERT_TRUE(cups.addQueue("hall", hall, "room 2"));
+    std::string procedure = "10 OPEN #1: \"NAME=PRN:/hall, COPIES=2\", DISPLAY, OUTPUT\n"
+                            "20 PRINT #1: \"RAW\";CHR$(27);\"(s3B\"\n"
+                            "30 PRINT #9: FILE$(1)\n"
+                            "40 CLOSE #1:\n"
+                            "50 OPEN #2: \"NAME=DIRECT:/ROOM 1\", DISPLAY, OUTPUT\n"
+                            "60 PRINT #2: \"DIRECT\"\n"
+                            "70 CLOSE #2:\n"
+                            "80 OPEN #3: \"NAME=PRN:/default\", DISPLAY, OUTPUT\n"
+                            "90 PRINT #3: \"DEFAULT\"\n"
+                            "100 CLOSE #3:\n"
+                            "110 OPEN #4: \"NAME=PRN:/nosuch\", DISPLAY, OUTPUT IOERR 130\n"
+                            "120 STOP\n"
+                            "130 PRINT #9: ERR\n"
+                            "140 DIM P$(1)*40\n"
+                            "150 PRINT #9: PRINTER_LIST(MAT P$); P$(1); \"|\"; P$(2)\n"
+                            "160 CLOSE #9:\n";
+    std::string run = "5 OPEN #9: \"NAME=out.txt, REPLACE\", DISPLAY, OUTPUT\n" + procedure + "RUN\nSYSTEM 7\n";
+    ProcessResult r = runPrinting(dir, "", run, cups.server());
+    ASSERT_EQ(r.exitCode, 7) << r.standardError;
+    EXPECT_EQ(hall.jobs(2), (std::vector<std::string>{"RAW\x1b(s3B\r\n", "RAW\x1b(s3B\r\n"}));
+    EXPECT_EQ(desk.jobs(2), (std::vector<std::string>{"DIRECT\r\n", "DEFAULT\r\n"}));
+    EXPECT_EQ(splitLines(readFile(dir.file("out.txt"))),
+              (std::vector<std::string>{"PRN:/hall @room 2\r", " 4152\r", " 2 desk @room 1|hall @room 2\r"}));
+    // Nothing stays behind in the folder.
+    for (const std::string& name : filesIn(dir.path()))
+        EXPECT_NE(name.rfind("qkspl", 0), 0u) << name;
+}
+
+TEST(Printing, WinUnitsChooseTheirPrinterAndOption31PrintsThemDirectly)
+{
+    TempDir dir;
+    PrivateCups cups;
+    JobListener desk;
+    ASSERT_TRUE(cups.addQueue("desk", desk, "room 1", true));
+    std::string program = "10 OPEN #9: \"NAME=out.txt, REPLACE\", DISPLAY, OUTPUT\n"
+                          "20 OPEN #1: \"NAME=WIN:/ROOM\", DISPLAY, OUTPUT\n"
+                          "30 PRINT #9: FILE$(1)\n"
+                          "40 PRINT #1: \"WIN\"\n"
+                          "50 CLOSE #1: IOERR 70\n"
+                          "60 GOTO 80\n"
+                          "70 PRINT #9: ERR\n"
+                          "80 OPEN #2: \"NAME=PREVIEW:/desk\", DISPLAY, OUTPUT IOERR 100\n"
+                          "90 STOP\n"
+                          "100 PRINT #9: ERR\n"
+                          "110 CLOSE #9:\nRUN\nSYSTEM 7\n";
+    // A native job has no pages of the runtime's to print: its output stays.
+    ProcessResult r = runPrinting(dir, "", program, cups.server());
+    ASSERT_EQ(r.exitCode, 7) << r.standardError;
+    std::vector<std::string> out = splitLines(readFile(dir.file("out.txt")));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], "WIN:/desk @room 1\r");
+    EXPECT_EQ(out[1], " 6270\r");
+    EXPECT_TRUE(desk.jobs(1, 2).empty());
+    bool kept = false;
+    for (const std::string& name : filesIn(dir.path()))
+        kept = kept || name.rfind("qkspl", 0) == 0;
+    EXPECT_TRUE(kept);
+    // OPTION 31: WIN: prints by pass-through, and PREVIEW: is refused.
+    r = runPrinting(dir, "OPTION 31\n", program, cups.server());
+    ASSERT_EQ(r.exitCode, 7) << r.standardError;
+    EXPECT_EQ(splitLines(readFile(dir.file("out.txt"))),
+              (std::vector<std::string>{"WIN:/desk @room 1\r", " 6270\r"}));
+    EXPECT_EQ(desk.jobs(1), std::vector<std::string>{"WIN\r\n"});
+}
+
+TEST(Printing, WithoutASchedulerThereIsNoDefaultPrinter)
+{
+    TempDir dir;
+    std::string run = "10 OPEN #9: \"NAME=out.txt, REPLACE\", DISPLAY, OUTPUT\n"
+                      "20 OPEN #1: \"NAME=PRN:/10\", DISPLAY, OUTPUT IOERR 40\n"
+                      "30 STOP\n"
+                      "40 PRINT #9: ERR\n"
+                      "50 DIM P$(1)*40\n"
+                      "60 PRINT #9: PRINTER_LIST(MAT P$)\n"
+                      "70 CLOSE #9:\nRUN\nSYSTEM 7\n";
+    ProcessResult r = runPrinting(dir, "", run, "");
+    ASSERT_EQ(r.exitCode, 7) << r.standardError;
+    EXPECT_EQ(splitLines(readFile(dir.file("out.txt"))), (std::vector<std::string>{" 2198\r", " 0\r"}));
+}
+
+TEST(Printing, ACancelledPrinterSelectionPrintsNothing)
+{
+    TempDir dir;
+    PrivateCups cups;
+    JobListener desk;
+    ASSERT_TRUE(cups.addQueue("desk", desk, "room 1", true));
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty());
+    std::string run = "10 OPEN #9: \"NAME=out.txt, REPLACE\", DISPLAY, OUTPUT\n"
+                      "20 OPEN #1: \"NAME=PRN:/select\", DISPLAY, OUTPUT\n"
+                      "30 PRINT #9: FILE$(1); FILE(1)\n"
+                      "40 PRINT #1: \"NOT PRINTED\"\n"
+                      "50 CLOSE #1:\n"
+                      "60 CLOSE #9:\nRUN\nSYSTEM 7\n";
+    std::atomic<bool> answered{false};
+    std::thread answer([&] { answered = display.press("Select Printer", "Escape", dir.path()); });
+    ProcessResult r = runPrinting(dir, "", run, cups.server(), display.name);
+    answer.join();
+    EXPECT_TRUE(answered);
+    ASSERT_EQ(r.exitCode, 7) << r.standardError;
+    EXPECT_EQ(splitLines(readFile(dir.file("out.txt"))), std::vector<std::string>{"CANCELED 30\r"});
+    EXPECT_TRUE(desk.jobs(1, 2).empty());
+}
+
+TEST(Printing, CtrlPPrintsTheScreensText)
+{
+    TempDir dir;
+    PrivateCups cups;
+    JobListener desk;
+    ASSERT_TRUE(cups.addQueue("desk", desk, "room 1", true));
+    // OPTION 34: Ctrl+P prints on the default printer without asking.
+    writeFile(dir.file("zv.sys"), "OPTION 34\nLOGGING 10, " + dir.file("zv.log") + "\n");
+    writeFile(dir.file("run.prc"), "10 PRINT NEWPAGE\n20 PRINT \"VISIBLE TEXT\"\n30 INPUT #0: A$\nRUN\nSYSTEM 7\n");
+    // The window of the run found once start-up has finished, focused, then
+    // Ctrl+P while the program waits for input, and a line to end it.
+    const std::string script =
+        "\"$ZV\" -zv.sys PROC run.prc &\npid=$!\n"
+        "for i in $(seq 1 600); do grep -q 'Startup processing has finished' zv.log 2>/dev/null && break; sleep 0.1; done\n"
+        "sleep 1\nw=$(xdotool search --onlyvisible --pid $pid | tail -1)\n"
+        "[ -n \"$w\" ] || { kill $pid; exit 120; }\n"
+        "xdotool mousemove --window $w 200 200 click 1\nsleep 0.5\nxdotool windowfocus --sync $w\nsleep 1\n"
+        "xdotool key ctrl+p\nsleep 2\nxdotool type --delay 20 ok\nxdotool key Return\nwait $pid\n";
+    std::vector<std::string> jobs;
+    int exitCode = -1;
+    // On a loaded machine typed keys now and then do not reach the window:
+    // such a run is made again on a new server.
+    for (int attempt = 0; attempt < 3 && jobs.empty(); attempt++) {
+        PrivateDisplay display;
+        if (display.name.empty())
+            continue;
+        markUsedToday(dir.path());
+        markAnotherSessionLive(dir.path());
+        ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "CUPS_SERVER=" + cups.server(),
+                                      "ZV=" + zvcombinedPath(), "/bin/sh", "-c", script},
+                                     dir.path(), "", 120);
+        exitCode = r.exitCode;
+        jobs = desk.jobs(1, 5);
+    }
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(exitCode, 7);
+    // Each row as its characters, CR LF, and the close's carriage return;
+    // the status row last. No NUL reaches the printer.
+    EXPECT_EQ(jobs[0].find('\0'), std::string::npos);
+    std::vector<std::string> rows;
+    for (size_t at = 0; at < jobs[0].size();) {
+        size_t end = jobs[0].find("\r\n\r", at);
+        ASSERT_NE(end, std::string::npos) << jobs[0];
+        rows.push_back(jobs[0].substr(at, end - at));
+        at = end + 3;
+    }
+    ASSERT_GE(rows.size(), 3u) << jobs[0];
+    for (const std::string& row : rows)
+        EXPECT_EQ(row.size(), rows[0].size()) << row;
+    bool shown = false;
+    for (const std::string& row : rows)
+        shown = shown || row.rfind("VISIBLE TEXT", 0) == 0;
+    EXPECT_TRUE(shown) << jobs[0];
+    EXPECT_EQ(rows.back().substr(0, 5), "INPUT");
+}
