@@ -215,6 +215,32 @@ TEST_F(CommandSession, ConfigAppliesAStatement)
     EXPECT_EQ(lastErrorShown, ERR_LISTING_OVERFLOW);
 }
 
+// After LOAD and SAVE the status line names the program (its last 28
+// characters, a resident library marked "*") and field 4 its last 8; OPTION
+// 16 keeps the name field quiet.
+TEST_F(CommandSession, LoadAndSaveShowTheProgramsName)
+{
+    std::string folder = "a_folder_with_a_rather_long_name";
+    ASSERT_EQ(mkdir(file(folder).c_str(), 0700), 0);
+    ASSERT_EQ(typeError("10 PRINT 1\nSAVE " + folder + "\\PAYROLL\n"), 0) << screenText();
+    std::string name = t.curpcb->progname;
+    ASSERT_GT(name.size(), 28u) << name;
+    EXPECT_EQ(status(1), name.substr(name.size() - 28)) << name;
+    EXPECT_EQ(status(4), name.substr(name.size() - 8)) << name;
+    ASSERT_EQ(typeError("CLEAR\n"), 0);
+    setStatusText(nullptr, "");
+    setStatusField4(nullptr, "");
+    ASSERT_EQ(typeError("LOAD " + folder + "\\PAYROLL\n"), 0) << screenText();
+    EXPECT_EQ(status(1), name.substr(name.size() - 28));
+    EXPECT_EQ(status(4), name.substr(name.size() - 8));
+    ASSERT_EQ(typeError("LOAD " + folder + "\\PAYROLL RESIDENT\n"), 0) << screenText();
+    EXPECT_EQ(status(1), name.substr(name.size() - 27) + "*");
+    optionSet[16] = 1;
+    ASSERT_EQ(typeError("LOAD " + folder + "\\PAYROLL\n"), 0) << screenText();
+    optionSet[16] = 0;
+    EXPECT_EQ(status(1), "");
+}
+
 TEST_F(CommandSession, TimeAndDateAloneArePrinted)
 {
     type("DATE\n");
