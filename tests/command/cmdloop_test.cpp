@@ -288,6 +288,21 @@ TEST_F(CommandSession, SilentExecuteIsNotRecorded)
     EXPECT_TRUE(screenHas(" 2")) << screenText();
 }
 
+// A program's EXECUTE of a CONFIG statement applies it and the run goes on
+// to its end: the program's status is READY again, not EXEC.
+TEST_F(CommandSession, ExecuteOfConfigInAProgramGoesOn)
+{
+    int savedVersion = defaultBtreeVersion;
+    type("10 EXECUTE \"CONFIG OPTION 22\"\n20 PRINT \"AFTER\"\nRUN\n");
+    EXPECT_EQ(defaultBtreeVersion, 2);
+    defaultBtreeVersion = savedVersion;
+    optionSet[22] = 0;
+    EXPECT_TRUE(screenHas("AFTER")) << screenText();
+    EXPECT_EQ(lastErrorShown, 0) << screenText();
+    EXPECT_EQ(getRunStatus(), RUNSTAT_READY) << screenText();
+    EXPECT_EQ(status(0), "READY") << screenText();
+}
+
 TEST_F(CommandSession, RunStatusChangesAreShownOnce)
 {
     setRunStatusField("RENUM");
