@@ -454,6 +454,34 @@ TEST_F(CommandKeys, UpBringsListedLinesBackToBeEditedAndEntered)
     EXPECT_TRUE(screenHas("00010 PRINT 1")) << screenText();
 }
 
+// PgUp on an empty line lists the screenful that ends with the line before
+// the topmost listed one; PgDn lists on from the line after the last.
+class PageKeys : public CommandKeys {
+protected:
+    static constexpr int32_t PAGE_UP = 2, PAGE_DOWN = 6;
+    void SetUp() override
+    {
+        CommandKeys::SetUp();
+        for (int n = 10; n <= 600; n += 10)
+            ASSERT_EQ(enterSourceLine((std::to_string(n) + " PRINT " + std::to_string(n)).c_str(), nullptr), 0);
+    }
+};
+
+TEST_F(PageKeys, PageUpListsTheScreenfulBeforeTheListing)
+{
+    EXPECT_EQ(keys(join({text("LIST 300 400"), {PAGE_UP}, text("SYSTEM 5")})), 5);
+    EXPECT_TRUE(screenHas("00290 PRINT 290")) << screenText();
+    EXPECT_FALSE(screenHas("00300 PRINT 300")) << screenText();
+    EXPECT_FALSE(screenHas("00410 PRINT 410")) << screenText();
+}
+
+TEST_F(PageKeys, PageDownAfterPageUpListsOnFromTheNextLine)
+{
+    EXPECT_EQ(keys(join({text("LIST 300 400"), {PAGE_UP}, {PAGE_DOWN}, text("SYSTEM 5")})), 5);
+    EXPECT_TRUE(screenHas("00300 PRINT 300")) << screenText();
+    EXPECT_FALSE(screenHas("00290 PRINT 290")) << screenText();
+}
+
 TEST_F(CommandKeys, StepKeysGoOnByOneLine)
 {
     int code = keys(join({text("10 PRINT \"A\""), text("20 LET X=SQR(-1)"), text("30 PRINT \"B\""),
