@@ -1,7 +1,8 @@
 // cmdkeys.cpp - the keyboard read of command mode: a line input on the
 // console's last row whose ending key decides what follows (history
 // recall, LIST lines put on the line, the listing keys, AUTO numbering).
-// When standard input is not a terminal, its lines are the keyboard.
+// With ZV_STDIN=1 in the environment, the lines of standard input are the
+// keyboard.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -9,7 +10,6 @@
 #include <vector>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "command/cmdmode.h"
 #include "command/command.h"
@@ -35,8 +35,10 @@ static int inputDecided = -1;
 bool keyboardFromStream()
 {
     if (inputDecided < 0) {
-        // Anything but a terminal (a pipe, a file, /dev/null) is a script.
-        inputDecided = isatty(0) ? 0 : 1;
+        // Standard input is a script only when the caller says so: a
+        // process started from a desktop has /dev/null there, and its
+        // person types into the window.
+        inputDecided = commandsFromStandardInput() ? 1 : 0;
         inputStream = inputDecided ? stdin : nullptr;
     }
     return inputDecided == 1;
