@@ -132,7 +132,6 @@ struct CrashingZv {
             setenv("TMPDIR", (home + "/tmp").c_str(), 1);
             setenv("DISPLAY", display.c_str(), 1);
             setenv("ZV_CRASH_REPORT_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
-            setenv("ZV_STDIN", "1", 1);
             unsetenv("XDG_CONFIG_HOME");
             quietLeakSuppressions();
             std::string exe = zvcombinedPath();
