@@ -189,6 +189,7 @@ void installRuntimeHooks()
     coreHooks.pollDebugger = pollDebugger;
     coreHooks.showFatalMessage = showFatalMessageBox;
     coreHooks.exitProcessing = exitProcessing;
+    coreHooks.writeOwnCrashDump = writeOwnCrashDump;
     coreHooks.fontFaceName = getFontFaceName;
     installCommandProcessServices();
     installCommandHooks();
@@ -237,9 +238,6 @@ int combinedEntryCode(int argc, char** argv)
         fatalError("Unexpected Exception", 99, false);
         result = 99;
     }
-    ZV_FREE(startDirectory);
-    ZV_FREE(exePath);
-    ZV_FREE(exeDir);
-    startDirectory = exePath = exeDir = nullptr;
+    freeProcessPaths();
     return result;
 }

@@ -1,6 +1,7 @@
 // startup.cpp - the start-up sequence and the command line.
 #include "app/startup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -61,27 +62,6 @@ static bool readDecimal(const char* text, int32_t* value)
 
 const char* commandLineLoginName = nullptr;
 
-// "-n+m" sets the increment (when none is set yet) and leaves "-n".
-static void takeWsidIncrement(char* argument)
-{
-    char* p = argument + 1;
-    while (*p == ' ')
-        p++;
-    if (!isdigit(static_cast<unsigned char>(*p)))
-        return;
-    while (isdigit(static_cast<unsigned char>(*p)))
-        p++;
-    if (*p == '+') {
-        *p = 0;
-        int32_t m;
-        wsidIncrement = (readDecimal(p + 1, &m) && m <= 999 && m > 0) ? m : 1;
-    } else if (strcmp(p, "CLEAR") == 0) {
-        *p = ' ';
-    } else {
-        wsidIncrement = 0;
-    }
-}
-
 void processCommandLine(int argc, char** argv, char** configFileName)
 {
     setRunStatus(RUNSTAT_READY);
@@ -93,8 +73,10 @@ void processCommandLine(int argc, char** argv, char** configFileName)
         char* arg = argv[i];
         int32_t n;
         if (arg[0] == '-') {
+            // "-n+m" sets the increment (when none is set yet) and leaves
+            // "-n"; "-nCLEAR" leaves "-n " and the increment as it is.
             if (wsidIncrement == 0)
-                takeWsidIncrement(arg);
+                wsidIncrement = std::max(parseWsidIncrement(arg + 1), 0);
             if (readDecimal(arg + 1, &n))
                 commandLineWsid = n;
             else if (arg[1] == '@')

@@ -285,6 +285,20 @@ bool writeCrashDump(const char* dumpPath, int processId, const char* backtracePa
     return fclose(dump) == 0 && ok;
 }
 
+void writeOwnCrashDump(const char* backtracePath)
+{
+    char dumpName[80], folder[ZV_MAX_PATH], dumpPath[ZV_MAX_PATH];
+    makeCrashDumpName(dumpName, sizeof dumpName);
+    if (!osGetTempPath(folder, sizeof folder) ||
+        snprintf(dumpPath, sizeof dumpPath, "%s%s", folder, dumpName) >= static_cast<int>(sizeof dumpPath))
+        return;
+    if (writeCrashDump(dumpPath, osCurrentProcessId(), backtracePath)) {
+        logMessage(0, "Crash dump written to %s.", dumpPath);
+        if (backtracePath[0])
+            remove(backtracePath);
+    }
+}
+
 void runCrashDumpUploader(const char* message, uint32_t processId, uint32_t threadId, uintptr_t exceptionPointers)
 {
     setLogLevel(10);

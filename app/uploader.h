@@ -23,6 +23,11 @@ void formatUploadProgress(char* buffer, size_t size, int64_t sent, int64_t total
 // written.
 bool writeCrashDump(const char* dumpPath, int processId, const char* backtracePath);
 
+// The dump of this crashed process into the temporary folder, under the
+// dump file's name, when no uploader is to ask about it; the backtrace file
+// goes into the dump and is removed.
+void writeOwnCrashDump(const char* backtracePath);
+
 // The FTP server that receives crash reports, "host" or "host:port": the
 // environment's ZV_CRASH_REPORT_SERVER, else the vendor's.
 const char* crashReportServer();

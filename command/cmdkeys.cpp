@@ -1,7 +1,8 @@
 // cmdkeys.cpp - the keyboard read of command mode: a line input on the
 // console's last row whose ending key decides what follows (history
 // recall, LIST lines put on the line, the listing keys, AUTO numbering).
-// When standard input is not a terminal, its lines are the keyboard.
+// With ZV_STDIN=1 in the environment, the lines of standard input are the
+// keyboard.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -9,7 +10,6 @@
 #include <vector>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "command/cmdmode.h"
 #include "command/command.h"
@@ -35,8 +35,10 @@ static int inputDecided = -1;
 bool keyboardFromStream()
 {
     if (inputDecided < 0) {
-        // Anything but a terminal (a pipe, a file, /dev/null) is a script.
-        inputDecided = isatty(0) ? 0 : 1;
+        // Standard input is a script only when the caller says so: a
+        // process started from a desktop has /dev/null there, and its
+        // person types into the window.
+        inputDecided = commandsFromStandardInput() ? 1 : 0;
         inputStream = inputDecided ? stdin : nullptr;
     }
     return inputDecided == 1;
@@ -296,6 +298,20 @@ int findListedLineOnScreen(pcb* program, int inputRows, int* lineIndex)
     return -1;
 }
 
+// When a listing is under way and the line to list above it is not known,
+// it is the line before the topmost listed line on the screen, or before
+// the line after the listing when none is in view.
+void findListFrom(pcb* program, int inputRows)
+{
+    if (program->listNext <= -3 || program->listFrom != -3)
+        return;
+    int index;
+    if (findListedLineOnScreen(program, inputRows, &index) >= 0)
+        program->listFrom = lineBefore(program, index);
+    else
+        program->listFrom = lineBefore(program, program->listNext);
+}
+
 // Up in the input area: the window slides up over the listing by the rows
 // of the typed line, so that the listed line above the input becomes the
 // editable line, and up to two earlier program lines come into view above
@@ -310,13 +326,7 @@ void scrollBack(pcb* program, const char* line, std::string& prefill, int* areaR
     int named = listedLineOfRow(program, line);
     if (named >= 0)
         program->listNext = named;
-    if (program->listNext > -3 && program->listFrom == -3) {
-        int index;
-        if (findListedLineOnScreen(program, typedRows, &index) >= 0)
-            program->listFrom = lineBefore(program, index);
-        else
-            program->listFrom = lineBefore(program, program->listNext);
-    }
+    findListFrom(program, typedRows);
     for (int k = 0; k < typedRows; k++)
         remoteScreenAction(&consoleUfcb, SCREEN_SCROLL_DOWN, RowCol(0, 0), 1, 0, nullptr, 0);
     // The editable line: the rows of the listed line that now ends at the
@@ -494,9 +504,13 @@ int readKeyboardLine(char* line, int capacity, int restoreStatus, const char* ty
             break;
         case 90:
         case 91:
-            if (!line[0] && program && program->listNext >= 0) {
-                int index = program->listNext;
-                if (index < program->lineCount) {
+            if (!line[0] && program) {
+                // PgUp lists the screenful that ends with the line before the
+                // topmost listed one, PgDn on from the line after the last.
+                if (key == 90)
+                    findListFrom(program, 1);
+                int index = key == 90 ? (program->listNext > -3 ? program->listFrom : -3) : program->listNext;
+                if (index >= 0 && index < program->lineCount) {
                     snprintf(line, static_cast<size_t>(capacity), key == 91 ? "LIST * %05ld-" : "LIST * -%05ld",
                              static_cast<long>(program->lineptr[index].lineNumber()));
                     return 0;

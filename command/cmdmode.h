@@ -173,7 +173,8 @@ bool bottomRowsShow(const std::string& text);
 // a command or statement word, "ERRnnnn" or "CMDMENU" for an empty line,
 // "UNRECOGNIZED" for anything else.
 void commandHelpTopic(const char* line, char* topic, size_t size);
-// Lines come from standard input (not a terminal) rather than the console.
+// Lines come from standard input (ZV_STDIN=1 in the environment) rather
+// than the console.
 bool keyboardFromStream();
 // Takes the typed lines from the stream (none: from the console).
 void setCommandInputStream(FILE* stream);

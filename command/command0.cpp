@@ -672,8 +672,11 @@ Step readLine()
             typed = static_cast<unsigned char>(line[0]) >= ' ' ? line : "";
         }
         if (key < 0) {
-            // The end of the input ends the session as SYSTEM does.
-            exitCode = 0;
+            // The end of the input ends the session as SYSTEM does; a
+            // procedure stopped on an error, or a last line that failed, is
+            // no success.
+            bool failed = (paused && procLevel > 0) || lastErrorShown != 0;
+            exitCode = failed ? EXIT_INPUT_ENDED_ON_ERROR : 0;
             mainActionCode = MAIN_EXIT;
             return LEAVE;
         }

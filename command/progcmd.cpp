@@ -36,6 +36,8 @@
 #include "files/qkname.h"
 #include "files/qkuser.h"
 #include "interp/run.h"
+#include "link/fieldsconfig.h"
+#include "link/statusline.h"
 
 namespace {
 
@@ -388,6 +390,23 @@ int saveOrReplace(int command, Options& o)
     return 0;
 }
 
+// The status line shows the name of a program just loaded or saved (a
+// resident library's marked "*"), unless OPTION 16 keeps it quiet, and
+// the short name of any but a library.
+void showNameLoadedOrSaved(pcb* program, bool resident)
+{
+    program->nameAttribute = fieldsconfig.screenS;
+    if (!optionSet[16]) {
+        char name[PROGNAME_SIZE + 2];
+        snprintf(name, sizeof name, "%s%s", program->progname, resident ? "*" : "");
+        showProgramName(name);
+    }
+    if (!resident) {
+        size_t length = strlen(program->progname);
+        setStatusField4(nullptr, program->progname + (length > 8 ? length - 8 : 0));
+    }
+}
+
 // Enters the lines of a program text into the current program. 0 or the error.
 int enterProgramText(int handle)
 {
@@ -506,6 +525,8 @@ int loadProgram(Options& o)
     deleteProgram(scratch);
     if (target == programList)
         currentFileNumber = -1;
+    if (!o.library)
+        showNameLoadedOrSaved(target, o.resident);
     if (o.resident || o.library) {
         // A library starts in its state before the first line.
         int reset = resetProgram(target);
@@ -853,6 +874,8 @@ int programFileCommand(int commandIndex, const char** cursor)
         if (ended)
             return -ended;
     }
+    if (commandIndex != CMD_CLEAR)
+        setStatusText(nullptr, "");
     switch (commandIndex) {
     case CMD_LOAD:
         setRunStatus(RUNSTAT_LOAD);
@@ -871,6 +894,8 @@ int programFileCommand(int commandIndex, const char** cursor)
         if (o.source && o.object)
             o.source = o.object = false;
         error = saveOrReplace(commandIndex, o);
+        if (!error)
+            showNameLoadedOrSaved(t.curpcb, false);
         break;
     default:
         error = clearCommand(o);

@@ -1,6 +1,9 @@
 // pcb.cpp - program control blocks, their line tables and dictionaries.
 #include "compiler/pcb.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "compiler/objcode.h"
 #include "compiler/watches.h"
 #include "core/basic.h"
@@ -8,6 +11,8 @@
 #include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
+#include "link/fieldsconfig.h"
+#include "link/statusline.h"
 
 pcb* programList = nullptr;
 
@@ -216,3 +221,14 @@ int pcb::clauseNumberAt(int lineIndex, int codeOffset) const
     return number;
 }
 
+
+void showProgramName(const char* name)
+{
+    constexpr size_t SHOWN = 28;
+    size_t length = strlen(name);
+    char text[SHOWN + 1];
+    snprintf(text, sizeof text, "%s", length > SHOWN ? name + length - SHOWN : name);
+    if (name[0] == ' ')
+        text[0] = ' ';
+    setStatusText(&fieldsconfig.screenS, text);
+}

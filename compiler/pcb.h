@@ -141,6 +141,9 @@ int ensurePCBTables(pcb* program);
 // Applies the defaults of a new program (also used by CLEAR).
 void setPCBDefaults(pcb* program);
 int32_t programBaseNameLength(const char* name);
+// Shows a program's name in the status line's name field, in the status
+// attribute: its last 28 characters, starting with a blank when the name does.
+void showProgramName(const char* name);
 
 // Index of the line with that number (entry in *found), or the complement of
 // the last smaller line's index (0 when none; entry that line or null).

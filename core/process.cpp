@@ -10,6 +10,7 @@
 #include "core/common.h"
 #include "core/logger.h"
 #include "core/platform/platform.h"
+#include "core/zvalloc.h"
 #include "core/zvshell.h"
 
 int32_t mainActionCode = MAIN_COMMAND;
@@ -28,6 +29,20 @@ uint8_t crashInProgress = 0;
 int32_t reportNumber = 0;
 
 CoreHooks coreHooks;
+
+bool commandsFromStandardInput()
+{
+    static const bool asked = [] {
+        const char* value = getenv("ZV_STDIN");
+        return value && strcmp(value, "1") == 0;
+    }();
+    return asked;
+}
+
+bool noPersonToAnswer()
+{
+    return unattendedMode || commandsFromStandardInput();
+}
 
 // ---- fatal errors and exit ---------------------------------------------
 
@@ -73,9 +88,18 @@ void exitRuntime(int code)
     exitNow(code);
 }
 
+void freeProcessPaths()
+{
+    ZV_FREE(startDirectory);
+    ZV_FREE(exePath);
+    ZV_FREE(exeDir);
+    startDirectory = exePath = exeDir = nullptr;
+}
+
 void exitNow(int code)
 {
     disconnectMappedDrives();
+    freeProcessPaths();
     exit(code & 0xFF);
 }
 
@@ -147,8 +171,17 @@ void launchCrashDumpUploader(uint32_t threadId, OsExceptionPointers* pointers, c
     char path[ZV_MAX_PATH];
     // The uploader reads this process's memory map and status from /proc;
     // the stack only this process can tell.
-    if (crashBacktracePath(path, sizeof(path), osCurrentProcessId()) && !osWriteBacktrace(path))
+    bool backtrace = crashBacktracePath(path, sizeof(path), osCurrentProcessId());
+    if (backtrace && !osWriteBacktrace(path))
         logMessage(8, "The backtrace could not be written to %s.", path);
+    if (noPersonToAnswer()) {
+        // No one would answer the uploader's questions: the dump is written
+        // here, and the process ends at once as the uploader would end it.
+        logMessage(0, "%s", message);
+        if (coreHooks.writeOwnCrashDump)
+            coreHooks.writeOwnCrashDump(backtrace ? path : "");
+        osEndProcessNow(EXIT_FATAL);
+    }
     if (osGetModuleFileName(path, sizeof(path))) {
         char processText[20], threadText[20], pointerText[24], numberText[20];
         snprintf(processText, sizeof(processText), "%x", static_cast<unsigned>(osCurrentProcessId()));

@@ -24,6 +24,11 @@ enum : int32_t {
 // What the action loop does next, and the code the process ends with.
 extern int32_t mainActionCode;
 extern int32_t exitCode;
+// The exit codes the runtime chooses itself (SYSTEM n gives any other).
+enum : int32_t {
+    EXIT_INPUT_ENDED_ON_ERROR = 98,   // the lines read ended while an error stood: a procedure stopped on it, or the last line failed
+    EXIT_FATAL = 99,                  // a fatal error or a failed internal check
+};
 // The error number a command that runs as its own action (SORT, INDEX) ends
 // with, 0 on success.
 extern int32_t commandResult;
@@ -39,6 +44,12 @@ extern char** processArgv;
 extern char* commandText;
 // No one is there to answer a message box: fatal errors end the process at once.
 extern uint8_t unattendedMode;
+// Command mode reads the lines of standard input (ZV_STDIN=1 in the
+// environment) instead of the window's keys.
+bool commandsFromStandardInput();
+// No person answers the window: unattended mode, or commands from standard
+// input. Fatal errors then show no box and a crash asks nothing.
+bool noPersonToAnswer();
 extern int fatalInProgress;
 extern uint8_t crashInProgress;
 extern int32_t reportNumber;
@@ -59,6 +70,9 @@ struct CoreHooks {
     int (*showFatalMessage)(const char* message, bool retryAllowed) = nullptr;
     // The orderly steps of exit processing, in their order.
     void (*exitProcessing)() = nullptr;
+    // Writes this crashed process's dump (with the backtrace file) into the
+    // temporary folder, when no uploader is to ask about it.
+    void (*writeOwnCrashDump)(const char* backtracePath) = nullptr;
     // Asked while a system command runs: true when the user pressed the
     // attention key; every other key typed meanwhile stays in the type-ahead.
     bool (*attentionPending)() = nullptr;
@@ -86,6 +100,8 @@ int showCrashMessage(const char* message);
 [[noreturn]] void exitRuntime(int code);
 // Ends the process at once (the code masked to 0-255).
 [[noreturn]] void exitNow(int code);
+// Frees startDirectory, exePath and exeDir.
+void freeProcessPaths();
 void disconnectMappedDrives();
 
 // ---- the crash path ------------------------------------------------------------

@@ -713,12 +713,11 @@ bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool hasWildcard(const char* name) { return strpbrk(name, "*?") != nullptr; }
 
-// The name itself when it fits 8.3 (a leading "." starts no extension).
+// The name itself when it fits 8.3 (a name that begins with "." has no
+// extension).
 void shortNameOf(const char* name, char* out, size_t size)
 {
-    const char* dot = strrchr(name, '.');
-    if (dot == name)
-        dot = nullptr;
+    const char* dot = name[0] == '.' ? nullptr : strrchr(name, '.');
     size_t stem = dot ? static_cast<size_t>(dot - name) : strlen(name);
     size_t extension = dot ? strlen(dot + 1) : 0;
     size_t length = strlen(name);

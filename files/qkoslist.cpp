@@ -86,9 +86,8 @@ int formatDirectoryLine(char* line, const fileOsDirEntry* entry)
         copyTextBounded(shortName, entry->shortName, sizeof shortName);
     else
         makeShortName(entry->name, shortName);
-    const char* dot = strrchr(shortName, '.');
-    if (dot == shortName)
-        dot = nullptr;
+    // A short name that begins with "." (".profile", "..") is all stem.
+    const char* dot = shortName[0] == '.' ? nullptr : strrchr(shortName, '.');
     int stem = dot ? static_cast<int>(dot - shortName) : static_cast<int>(strlen(shortName));
     putText(line, 0, shortName, minOf(stem, 9));
     if (dot)

@@ -12,8 +12,9 @@
 
 int showErrorBox(ufcb* unit, const char* message, int retry)
 {
-    if (!isEventLoopActive() || unattendedMode) {
-        // No screen to show it on: the message still reaches the user.
+    if (!isEventLoopActive() || noPersonToAnswer()) {
+        // No screen to show it on, or no one to answer it: the message
+        // still reaches the user.
         fprintf(stderr, "%s\n", message);
         return 0;
     }

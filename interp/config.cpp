@@ -452,13 +452,14 @@ static int configStatements(const char* text, bool withFile)
         handle = qkOpen(name, nullptr, 0, 0);
     }
     if (handle < 0 && text && *text) {
-        // A file the user named is never silently replaced by the defaults.
+        // A missing configuration file is no error: the run goes on with the
+        // defaults. The user who named one still learns, in a note, that it
+        // was not read.
         char message[CONFIG_LINE_LIMIT + 64];
         snprintf(message, sizeof message, "Configuration file %s could not be opened.", text);
         if (!isLogFileOpen())
-            logMessage(0, "%s", message);
-        reader.report(message, 0);
-        reader.result = 1;
+            logMessage(8, "%s", message);
+        reader.report(message, 8);
     }
     if (handle >= 0) {
         size_t length = strlen(name + 1);

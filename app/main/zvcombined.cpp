@@ -14,7 +14,9 @@ int main(int argc, char** argv)
     processArgc = argc;
     processArgv = argv;
     installRuntimeHooks();
+#ifdef ZV_LEAK_REPORT
     enableLeakReportAtExit();
+#endif
     // Another process of ours may end this one with an exit code of its choice.
     osInstallTerminateHandler();
     // The terminal fonts lie beside the executable; the toolkit sees them

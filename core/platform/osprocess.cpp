@@ -72,6 +72,11 @@ void osInstallTerminateHandler()
     sigaction(SIGTERM, &sa, nullptr);
 }
 
+void osEndProcessNow(int exitCode)
+{
+    _exit(exitCode & 0xFF);
+}
+
 int osTerminateProcess(int pid, int exitCode)
 {
     union sigval value;

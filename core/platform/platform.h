@@ -210,6 +210,9 @@ int osStartProcess(const char* const* argv, const char* directory);
 // Ends another process with an exit code of the caller's choice. The target
 // must be one of ours (it honours the request in its termination handler).
 int osTerminateProcess(int pid, int exitCode);
+// Ends this process at once with the code, as osTerminateProcess from
+// another process would: no exit handler runs.
+[[noreturn]] void osEndProcessNow(int exitCode);
 // Lets this process be ended by osTerminateProcess with the requested code.
 void osInstallTerminateHandler();
 // Asks whether a process started by osStartProcess has ended, without

@@ -245,6 +245,32 @@ TEST_F(CommandSession, ConfigAppliesAStatement)
     EXPECT_EQ(lastErrorShown, ERR_LISTING_OVERFLOW);
 }
 
+// After LOAD and SAVE the status line names the program (its last 28
+// characters, a resident library marked "*") and field 4 its last 8; OPTION
+// 16 keeps the name field quiet.
+TEST_F(CommandSession, LoadAndSaveShowTheProgramsName)
+{
+    std::string folder = "a_folder_with_a_rather_long_name";
+    ASSERT_EQ(mkdir(file(folder).c_str(), 0700), 0);
+    ASSERT_EQ(typeError("10 PRINT 1\nSAVE " + folder + "\\PAYROLL\n"), 0) << screenText();
+    std::string name = t.curpcb->progname;
+    ASSERT_GT(name.size(), 28u) << name;
+    EXPECT_EQ(status(1), name.substr(name.size() - 28)) << name;
+    EXPECT_EQ(status(4), name.substr(name.size() - 8)) << name;
+    ASSERT_EQ(typeError("CLEAR\n"), 0);
+    setStatusText(nullptr, "");
+    setStatusField4(nullptr, "");
+    ASSERT_EQ(typeError("LOAD " + folder + "\\PAYROLL\n"), 0) << screenText();
+    EXPECT_EQ(status(1), name.substr(name.size() - 28));
+    EXPECT_EQ(status(4), name.substr(name.size() - 8));
+    ASSERT_EQ(typeError("LOAD " + folder + "\\PAYROLL RESIDENT\n"), 0) << screenText();
+    EXPECT_EQ(status(1), name.substr(name.size() - 27) + "*");
+    optionSet[16] = 1;
+    ASSERT_EQ(typeError("LOAD " + folder + "\\PAYROLL\n"), 0) << screenText();
+    optionSet[16] = 0;
+    EXPECT_EQ(status(1), "");
+}
+
 TEST_F(CommandSession, TimeAndDateAloneArePrinted)
 {
     type("DATE\n");
@@ -290,6 +316,21 @@ TEST_F(CommandSession, SilentExecuteIsNotRecorded)
     EXPECT_STREQ(nthLogCommand(2), "EXECUTE \"PRINT 2\"");
     EXPECT_TRUE(screenHas(" 1")) << screenText();
     EXPECT_TRUE(screenHas(" 2")) << screenText();
+}
+
+// A program's EXECUTE of a CONFIG statement applies it and the run goes on
+// to its end: the program's status is READY again, not EXEC.
+TEST_F(CommandSession, ExecuteOfConfigInAProgramGoesOn)
+{
+    int savedVersion = defaultBtreeVersion;
+    type("10 EXECUTE \"CONFIG OPTION 22\"\n20 PRINT \"AFTER\"\nRUN\n");
+    EXPECT_EQ(defaultBtreeVersion, 2);
+    defaultBtreeVersion = savedVersion;
+    optionSet[22] = 0;
+    EXPECT_TRUE(screenHas("AFTER")) << screenText();
+    EXPECT_EQ(lastErrorShown, 0) << screenText();
+    EXPECT_EQ(getRunStatus(), RUNSTAT_READY) << screenText();
+    EXPECT_EQ(status(0), "READY") << screenText();
 }
 
 TEST_F(CommandSession, RunStatusChangesAreShownOnce)
@@ -482,6 +523,34 @@ TEST_F(CommandKeys, FailingLineStaysForCorrection)
     EXPECT_EQ(read("fixed.txt"), "00010 PRINT (1)\r\n");
     EXPECT_STREQ(nthLogCommand(2), "PRINT 40+2");
     EXPECT_TRUE(screenHas(" 42")) << screenText();
+}
+
+// PgUp on an empty line lists the screenful that ends with the line before
+// the topmost listed one; PgDn lists on from the line after the last.
+class PageKeys : public CommandKeys {
+protected:
+    static constexpr int32_t PAGE_UP = 2, PAGE_DOWN = 6;
+    void SetUp() override
+    {
+        CommandKeys::SetUp();
+        for (int n = 10; n <= 600; n += 10)
+            ASSERT_EQ(enterSourceLine((std::to_string(n) + " PRINT " + std::to_string(n)).c_str(), nullptr), 0);
+    }
+};
+
+TEST_F(PageKeys, PageUpListsTheScreenfulBeforeTheListing)
+{
+    EXPECT_EQ(keys(join({text("LIST 300 400"), {PAGE_UP}, text("SYSTEM 5")})), 5);
+    EXPECT_TRUE(screenHas("00290 PRINT 290")) << screenText();
+    EXPECT_FALSE(screenHas("00300 PRINT 300")) << screenText();
+    EXPECT_FALSE(screenHas("00410 PRINT 410")) << screenText();
+}
+
+TEST_F(PageKeys, PageDownAfterPageUpListsOnFromTheNextLine)
+{
+    EXPECT_EQ(keys(join({text("LIST 300 400"), {PAGE_UP}, {PAGE_DOWN}, text("SYSTEM 5")})), 5);
+    EXPECT_TRUE(screenHas("00300 PRINT 300")) << screenText();
+    EXPECT_FALSE(screenHas("00290 PRINT 290")) << screenText();
 }
 
 TEST_F(CommandKeys, StepKeysGoOnByOneLine)

@@ -10,6 +10,18 @@
 
 namespace {
 
+// The head for a start as a desktop launcher makes it: standard input
+// /dev/null, in a session of its own without a terminal.
+std::string launcherScriptHead()
+{
+    std::string head = TYPED_SCRIPT_HEAD;
+    const std::string start = "exec 3<&0\n\"$ZV\" $ZVARGS 0<&3 3<&- &\n";
+    size_t at = head.find(start);
+    if (at == std::string::npos)
+        return "exit 121\n";
+    return head.replace(at, start.size(), "setsid \"$ZV\" $ZVARGS </dev/null &\n");
+}
+
 TEST(CommandKeysProcess, AutoListedLineEditedAndRecalledByKeys)
 {
     TempDir dir;
@@ -66,6 +78,15 @@ TEST(CommandKeysProcess, TypingInsideTheLineInsertsByDefault)
     int code = runTyped(dir, script);
     EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
     EXPECT_EQ(readFile(dir.file("keys.txt")), "00010 PRINT \"HELLO\"\r\n");
+}
+
+// Started as a desktop launcher starts it, command mode reads the window's
+// keys: standard input is a line source only when ZV_STDIN=1 asks for it.
+TEST(CommandKeysProcess, StartedWithoutATerminalReadsTheWindowsKeys)
+{
+    TempDir dir;
+    int code = runTyped(dir, launcherScriptHead() + "t 'SYSTEM 6'\n" + TYPED_SCRIPT_TAIL);
+    EXPECT_EQ(code, 6) << readFile(dir.file("out.txt"));
 }
 
 }  // namespace

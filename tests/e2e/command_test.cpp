@@ -66,7 +66,7 @@ TEST(CommandProcess, EndingWhileARunWaitsForGoLeavesNothingAllocated)
     writeFile(dir.file("stop.prc"), "10 PRINT \"BEFORE\"\n20 LET C=SQR(-1)\nRUN\nSYSTEM 12\n");
     ProcessResult r = runZvcombined({"PROC", "stop.prc"}, dir.path(), "");
     ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.exitCode, 0) << r.standardError;
+    EXPECT_EQ(r.exitCode, 98) << r.standardError;
     EXPECT_NE(r.standardError.find("Command error 403"), std::string::npos) << r.standardError;
 }
 
@@ -89,8 +89,25 @@ TEST(CommandProcess, AnErrorPausesTheProcedureUntilGo)
     ProcessResult r = runZvcombined({"PROC", "pause.prc"}, dir.path(), "GO\n");
     EXPECT_EQ(r.exitCode, 30) << r.standardError;
     EXPECT_NE(r.standardError.find("Command error 2101"), std::string::npos) << r.standardError;
-    // Without an answer the end of the input ends the session with 0.
+    // Without an answer the end of the input ends the session, not with 0:
+    // the procedure stopped on an error and its SYSTEM 30 never ran.
     r = runZvcombined({"PROC", "pause.prc"}, dir.path(), "");
+    EXPECT_EQ(r.exitCode, 98) << r.standardError;
+}
+
+// A procedure stopped on an error, or a last line that failed, ends the
+// process with 98 when the input ends; a failed line followed by one that
+// works does not.
+TEST(CommandProcess, TheEndOfTheInputAfterAnErrorIsNoSuccess)
+{
+    TempDir dir;
+    writeFile(dir.file("save.prc"), "10 PRINT 1\nSAVE TWICE\nSAVE TWICE\nSYSTEM 4\n");
+    ProcessResult r = runZvcombined({"PROC", "save.prc"}, dir.path(), "");
+    EXPECT_EQ(r.exitCode, 98) << r.standardError;
+    EXPECT_NE(r.standardError.find("Command error 4150"), std::string::npos) << r.standardError;
+    r = runZvcombined({}, dir.path(), "LIST NOSUCH\n");
+    EXPECT_EQ(r.exitCode, 98) << r.standardError;
+    r = runZvcombined({}, dir.path(), "LIST NOSUCH\nPRINT 1\n");
     EXPECT_EQ(r.exitCode, 0) << r.standardError;
 }
 

@@ -38,6 +38,7 @@ public:
             if (chdir(directory.c_str()) != 0)
                 _exit(127);
             setenv("HOME", home.c_str(), 1);
+            setenv("ZV_STDIN", "1", 1);
             unsetenv("XDG_CONFIG_HOME");
             quietLeakSuppressions();
             std::string exe = zvcombinedPath();

@@ -203,7 +203,7 @@ TEST(StatusListing, ConfigOfAConfigurationFileByteForByte)
     // known before the configuration is read overrides LOGIN_NAME.
     markUsedToday(dir.path());
     ProcessResult r =
-        runProcess({zvcombinedPath(), "-@clerk", "-" + dir.file("cfg.sys")}, dir.path(), "SYSTEM 0\n", 120);
+        runProcess({zvcombinedPath(), "-@clerk", "-" + dir.file("cfg.sys")}, dir.path(), "SYSTEM 0\n", 120, {"ZV_STDIN=1"});
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.standardError;
     // FILENAMES UPPER_CASE names the listing file in capitals.

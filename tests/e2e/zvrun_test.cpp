@@ -48,6 +48,16 @@ TEST(Zvrun, PrintZonesAndTheOutcomeLine)
                                 "ERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
 }
 
+// EXECUTE hands its command to command mode, which runs it and goes on with
+// the program: a CONFIG statement is applied and the run ends READY.
+TEST(Zvrun, ExecuteRunsItsCommandAndTheProgramGoesOn)
+{
+    ProcessResult r = zvrun("10 EXECUTE \"CONFIG OPTION 22\"\n20 PRINT \"AFTER\"\n"
+                            "30 EXECUTE \"CONFIG NOSUCH\" IOERR 50\n40 STOP\n50 PRINT ERR\n",
+                            {"--rows", "3"});
+    EXPECT_EQ(r.standardOutput, "AFTER\n 1006\nERR=1006 LINE=00030:01 STATUS=READY EXIT=0\n");
+}
+
 TEST(Zvrun, ErrorsOfDataAndInputAndCompiling)
 {
     EXPECT_EQ(zvrun("10 READ A, B\n20 DATA 1\n", {"--rows", "2"}).standardOutput,

@@ -323,6 +323,15 @@ TEST_F(FileCommands, DirectoryLineLayout)
         int length = formatDirectoryLine(line, &c.entry);
         EXPECT_EQ(std::string(line, static_cast<size_t>(length)), c.line) << c.entry.name;
     }
+    // The parent folder's short name is ".." whole: a leading "." starts no
+    // extension.
+    fileOsDirEntry parent = entryOf("..", 0, 9, 0);
+    parent.kind = FILEOS_DIRECTORY;
+    resetFsOptions();
+    char parentLine[501];
+    int parentLength = formatDirectoryLine(parentLine, &parent);
+    EXPECT_EQ(std::string(parentLine, static_cast<size_t>(parentLength)),
+              "..             <DIR>      12/09/26   9:00a   ..");
     // A long name gets a short one made from it; L marks a read-only file.
     fileOsDirEntry e = entryOf("monthly report.text", 10, 9, 0);
     e.shortName[0] = 0;

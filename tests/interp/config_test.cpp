@@ -186,10 +186,11 @@ TEST_F(ConfigReader, NotesAreShownButAreNoErrors)
     dimOnly = 0;
 }
 
-TEST_F(ConfigReader, MissingNamedFileIsReportedAndDriveCIsDefined)
+TEST_F(ConfigReader, MissingNamedFileIsANoteAndDriveCIsDefined)
 {
-    // A file the user named that cannot be opened is never silently replaced by the defaults.
-    EXPECT_EQ(processConfigStatements(dir.file("none.sys").c_str()), 1);
+    // A file the user named that cannot be opened is no error: the defaults
+    // apply, and a note says that the file was not read.
+    EXPECT_EQ(processConfigStatements(dir.file("none.sys").c_str()), 0);
     ASSERT_NE(qkGetDrive(2), nullptr);
     EXPECT_EQ(getDefaultDrive(), 2);
     // C: is the current folder, whichever it is when a file is opened.

@@ -144,7 +144,8 @@ void quietLeakSuppressions()
 }
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& directory,
-                         const std::string& standardInput, int timeoutSeconds)
+                         const std::string& standardInput, int timeoutSeconds,
+                         const std::vector<std::string>& environment)
 {
     ProcessResult result;
     std::error_code ignored;
@@ -161,6 +162,10 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
             _exit(127);
         setenv("HOME", directory.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
+        for (const std::string& setting : environment) {
+            size_t equals = setting.find('=');
+            setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+        }
         quietLeakSuppressions();
         setpgid(0, 0);
         std::vector<char*> args;
@@ -241,7 +246,7 @@ ProcessResult runZvcombined(const std::vector<std::string>& args, const std::str
     argv.insert(argv.end(), args.begin(), args.end());
     markUsedToday(directory);
     markAnotherSessionLive(directory);
-    return runProcess(argv, directory, standardInput, timeoutSeconds);
+    return runProcess(argv, directory, standardInput, timeoutSeconds, {"ZV_STDIN=1"});
 }
 
 CaptureStderr::CaptureStderr()

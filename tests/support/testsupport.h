@@ -65,11 +65,13 @@ void markAnotherSessionLive(const std::string& home);
 void quietLeakSuppressions();
 
 // Runs a program with an argument vector in a folder, with HOME pointed at
-// that folder and standard input from the given text; kills it after the
-// time-out. A leak report the run leaves in the folder (zvrun and zvcombined
-// write one at their end) that names a block is a test failure.
+// that folder, the environment's NAME=VALUE settings added and standard input
+// from the given text; kills it after the time-out. A leak report the run
+// leaves in the folder (zvrun and zvcombined write one at their end) that
+// names a block is a test failure.
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& directory,
-                         const std::string& standardInput = "", int timeoutSeconds = 60);
+                         const std::string& standardInput = "", int timeoutSeconds = 60,
+                         const std::vector<std::string>& environment = {});
 
 // The zvcombined under test (from the ZVCOMBINED environment variable).
 std::string zvcombinedPath();
@@ -77,9 +79,10 @@ std::string zvcombinedPath();
 // the running test binary.
 std::string zvrunPath();
 // Runs zvcombined with the arguments in a working folder that is also its
-// home; unless the folder holds its own settings or session store, the run
-// is marked as neither the first of the day nor a lone session, so no
-// start-up dialog waits.
+// home, its command mode reading the lines of standard input (ZV_STDIN=1);
+// unless the folder holds its own settings or session store, the run is
+// marked as neither the first of the day nor a lone session, so no start-up
+// dialog waits.
 ProcessResult runZvcombined(const std::vector<std::string>& args, const std::string& directory,
                             const std::string& standardInput = "", int timeoutSeconds = 60);
 

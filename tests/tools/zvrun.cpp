@@ -19,7 +19,8 @@
 // "NAME SOURCE"); a failure prints "SAVE <error>" and ends.
 // A failed load prints "LOAD <error>". A CHAIN to a program file loads and
 // runs it with the variables it carries (a failed load ends with its error);
-// CHAIN to PROC= or SUBPROC= ends with STATUS=CHAIN.
+// CHAIN to PROC= or SUBPROC= ends with STATUS=CHAIN. EXECUTE runs its
+// command as command mode does and the program goes on.
 // Exit status 0 when the file could be run, 2 when it could not be read.
 // At its end it writes the allocator's blocks never freed to
 // "zv-electric-fence-leaks.txt" in the working folder, as zvcombined does.
@@ -64,6 +65,24 @@ namespace {
 
 const char* const STATUS_WORDS[] = {"INVALID", "RUN",  "ATTN", "ERROR",   "PAUSE", "CHAIN", "LIST", "STEP",
                                     "SYSERR",  "LOAD", "SAVE", "REPLACE", "PROC",  "EXEC",  "READY"};
+
+// Runs the current program from its current line. An EXECUTE leaves the
+// run for command mode, which runs the command and goes on with the
+// program (GO), as in the runtime's action loop.
+void runProgram()
+{
+    mainActionCode = MAIN_RUN;
+    setRunStatus(RUNSTAT_ERROR);
+    executeProgram();
+    while (getRunStatus() == RUNSTAT_EXEC && mainActionCode == MAIN_COMMAND) {
+        runCommandMode();
+        if (mainActionCode != MAIN_GO && mainActionCode != MAIN_GO_END)
+            break;
+        restoreProgramPcb();
+        setRunStatus(RUNSTAT_ERROR);
+        executeProgram();
+    }
+}
 
 int usage()
 {
@@ -145,6 +164,7 @@ void releaseEverything()
     terminalGrid = nullptr;
     freeScreenObjectHandles();
     freeChainBuffers();
+    freeCommandHistory();
     freeRuntimeBuffers();
     freeSubstitutionList();
     for (pcb* p = programList; p;) {
@@ -279,9 +299,7 @@ int main(int argc, char** argv)
             program->onTable[ON_ERR_SLOT] = static_cast<int16_t>(currentError);
             setRunStatus(RUNSTAT_ERROR);
         } else {
-            mainActionCode = MAIN_RUN;
-            setRunStatus(RUNSTAT_ERROR);
-            executeProgram();
+            runProgram();
         }
         // CHAIN to a program file: it is loaded, takes the carried variables
         // and runs; a procedure named by PROC= or SUBPROC= ends the run.
@@ -297,9 +315,7 @@ int main(int argc, char** argv)
                 setRunStatus(RUNSTAT_ERROR);
                 break;
             }
-            mainActionCode = MAIN_RUN;
-            setRunStatus(RUNSTAT_ERROR);
-            executeProgram();
+            runProgram();
         }
     } else {
         currentError = pass < 0 ? -pass : pass;

@@ -1,0 +1,105 @@
+// Runs that no person answers (unattended mode, or command mode reading
+// standard input) end with their exit code where a box would wait for an
+// answer that never comes: a server folder that cannot be opened, a
+// workstation id in use, and a crash. Each run has a generous time-out; a
+// run that reaches it has waited on a box.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/testsupport.h"
+
+namespace {
+
+enum class Nobody { UNATTENDED, COMMANDS_FROM_INPUT };
+
+// Runs zvcombined with the configuration in a fresh home folder, either in
+// unattended mode (its LOGGING statement says so) or reading its commands
+// from standard input.
+ProcessResult runAlone(const TempDir& dir, Nobody nobody, const std::string& configuration)
+{
+    std::string statement = nobody == Nobody::UNATTENDED ? "LOGGING 10, " + dir.file("zv.log") + " UNATTENDED\n" : "";
+    writeFile(dir.file("cfg.sys"), statement + configuration);
+    markUsedToday(dir.path());
+    markAnotherSessionLive(dir.path());
+    std::vector<std::string> environment;
+    if (nobody == Nobody::COMMANDS_FROM_INPUT)
+        environment.push_back("ZV_STDIN=1");
+    return runProcess({zvcombinedPath(), "-" + dir.file("cfg.sys"), "SYSTEM", "3"}, dir.path(), "", 120, environment);
+}
+
+std::string workstationPath()
+{
+    return zvrunPath().substr(0, zvrunPath().rfind('/') + 1) + "zvworkstation";
+}
+
+TEST(NobodyToAnswer, ServerFolderThatCannotBeOpenedEndsWith99)
+{
+    for (Nobody nobody : {Nobody::UNATTENDED, Nobody::COMMANDS_FROM_INPUT}) {
+        TempDir dir;
+        ProcessResult r = runAlone(dir, nobody, "QKSERVER " + dir.file("missing") + "\n");
+        ASSERT_FALSE(r.timedOut) << "waited on a box";
+        EXPECT_EQ(r.exitCode, 99) << r.standardError;
+    }
+}
+
+TEST(NobodyToAnswer, WorkstationIdInUseEndsWith99)
+{
+    for (Nobody nobody : {Nobody::UNATTENDED, Nobody::COMMANDS_FROM_INPUT}) {
+        TempDir dir;
+        std::string server = dir.file("server");
+        ASSERT_EQ(mkdir(server.c_str(), 0700), 0);
+        // Another workstation holds id 1, the id the run asks for with no
+        // increment (it takes the id of the user's other live session).
+        std::string holding = dir.file("holder.txt");
+        FILE* holder = popen(("exec " + workstationPath() + " " + server + " 1 0 1 holder >" + holding).c_str(), "w");
+        ASSERT_NE(holder, nullptr);
+        for (int i = 0; i < 600 && readFile(holding).find("ASSIGN 0 1") == std::string::npos; i++)
+            usleep(50000);
+        ASSERT_NE(readFile(holding).find("ASSIGN 0 1"), std::string::npos) << readFile(holding);
+        ProcessResult r = runAlone(dir, nobody, "QKSERVER C:\\SERVER\\\n");
+        pclose(holder);
+        ASSERT_FALSE(r.timedOut) << "waited on a box";
+        EXPECT_EQ(r.exitCode, 99) << r.standardError;
+        std::string log = nobody == Nobody::UNATTENDED ? readFile(dir.file("zv.log")) : r.standardError;
+        EXPECT_NE(log.find("is already in use"), std::string::npos) << log;
+    }
+}
+
+// A crash asks nobody: the process writes its dump into the temporary
+// folder and ends with 99 at once, without an uploader.
+TEST(NobodyToAnswer, CrashWritesItsDumpAndEndsWith99)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("tmp").c_str(), 0700), 0);
+    markUsedToday(dir.path());
+    markAnotherSessionLive(dir.path());
+    // The runtime reads its commands from a pipe the script holds open, so
+    // that it waits at the prompt until it is made to crash.
+    writeFile(dir.file("crash.sh"), "mkfifo in\n"
+                                    "ZV_STDIN=1 TMPDIR=" + dir.file("tmp") + " \"$1\" <in >/dev/null 2>zv.err &\n"
+                                    "pid=$!\n"
+                                    "exec 4>in\n"
+                                    "for i in $(seq 1 1200); do grep -q 'Startup processing has finished' zv.err && break; "
+                                    "sleep 0.1; done\n"
+                                    "kill -SEGV $pid\n"
+                                    "wait $pid\n"
+                                    "echo \"exit $?\"\n");
+    ProcessResult r = runProcess({"/bin/sh", dir.file("crash.sh"), zvcombinedPath()}, dir.path(), "", 120);
+    ASSERT_FALSE(r.timedOut) << "waited on a box";
+    std::string log = readFile(dir.file("zv.err"));
+    EXPECT_EQ(r.standardOutput, "exit 99\n") << log;
+    std::string dump;
+    for (const std::string& name : splitLines(runProcess({"/bin/ls", dir.file("tmp")}, dir.path()).standardOutput))
+        if (name.rfind("ZV_CRASH_DUMP", 0) == 0)
+            dump = readFile(dir.file("tmp/" + name));
+    EXPECT_NE(dump.find("[backtrace]"), std::string::npos) << log;
+    EXPECT_NE(dump.find("[maps]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("CRASH_DUMP_UPLOADER"), std::string::npos) << log;
+}
+
+}  // namespace
