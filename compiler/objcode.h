@@ -88,6 +88,11 @@ inline int readClauseCount(const uint8_t** cursor, bool* hasExpression)
     return n;
 }
 
+// A definition line starts with the GOTO clause that takes the run past the
+// body (count 0, token, line word, end): 5 bytes. The clause behind it holds
+// the function's words: its result entry, then the parameter groups.
+constexpr int DEF_PREFIX_BYTES = 5;
+
 // The start of the clause after the one at clause; end is one past the
 // line's last byte. Null when the clause is not valid object code.
 const uint8_t* skipClause(const uint8_t* clause, const uint8_t* end);

@@ -910,6 +910,15 @@ int checkProgramCode(CodeCheck& c, int16_t firstLine)
             if (!checkJumps(c, i, code, end, code + offset))
                 return ERR_PROGRAM_FILE_DAMAGED;
     }
+    // A call reads the words of the clause behind its definition line's
+    // prefix: that clause must be one the run reaches, checked above. A line
+    // index past the table or below 0 the call refuses itself.
+    for (int64_t k = 0; k < c.dictCount; k++) {
+        const dictEntry* e = c.entries[k];
+        if (e && e->isFunction() && e->functionIndex >= 0 && e->functionIndex < c.lineCount
+            && !isClauseStart(c, e->functionIndex, DEF_PREFIX_BYTES))
+            return ERR_PROGRAM_FILE_DAMAGED;
+    }
     return 0;
 }
 

@@ -309,9 +309,14 @@ int executeLibrary(const uint8_t* statement, int token)
     }
     for (int i = named ? 1 : 0; !result && i < n; i++) {
         int function = static_cast<int>(words[i]);
-        ZV_ASSERT(words[i] <= 0xFFFF && function >= DICT_BASE && function < DICT_BASE + program->dictEntryCount);
-        dictEntry* fn = program->dictEntryAt(function);
-        ZV_ASSERT(fn && fn->isFunction());
+        // Damaged object code can list a word that names no function.
+        dictEntry* fn = words[i] <= 0xFFFF && function >= DICT_BASE && function < DICT_BASE + program->dictEntryCount
+                            ? program->dictEntryAt(function)
+                            : nullptr;
+        if (!fn || !fn->isFunction()) {
+            result = -ERR_SYSTEM;
+            break;
+        }
         getInputState()->cnt++;
         LibraryLink* links = linksOf(program);
         bool linked = fn->functionIndex >= LIBRARY_LINK;

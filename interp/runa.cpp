@@ -260,6 +260,10 @@ static int assignOperator()
         return ERR_NO_DATA;
     if (right->isString())
         return assignString(left, to, right->dataPointer());
+    // Only damaged object code gives a string target a number: its 8 bytes
+    // would run past a short element and leave a length that is none.
+    if (left->isString())
+        return ERR_SYSTEM;
     storeNumber(to, operandNumber(right->dataPointer()));
     return 0;
 }

@@ -33,7 +33,6 @@
 #include "interp/run.h"
 
 enum : int { KIND_OPTIONAL = 55, KIND_REFERENCE = 56, KIND_VALUE = 57 };
-#define DEF_PREFIX_BYTES 5
 #define MAX_CALL_ARGUMENTS 63
 
 enum FrameWord {

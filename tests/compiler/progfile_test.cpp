@@ -629,10 +629,12 @@ TEST_F(ProgramFile, DamagedFilesAreRefused)
 
 // Object code that would not hold together when run is refused by LOAD:
 // a clause running past its line, a word naming no dictionary entry, an end
-// mark inside an expression, a FOR whose NEXT position lies inside a clause.
+// mark inside an expression, a FOR whose NEXT position lies inside a clause,
+// a function whose definition line holds no parameter clause the run reaches.
 TEST_F(ProgramFile, DamagedObjectCodeIsRefused)
 {
-    for (const char* line : {"10 DIM A(3)", "20 FOR I = 1 TO 3", "30 A(I) = I * 2", "40 NEXT I", "50 PRINT A(2)"})
+    for (const char* line : {"5 DEF FNQ(X) = X * 2", "10 DIM A(3)", "20 FOR I = 1 TO 3", "30 A(I) = FNQ(I)", "40 NEXT I",
+                             "50 PRINT A(2)"})
         ASSERT_EQ(enter(line), 0) << line;
     ASSERT_EQ(programPass(true, false), 1);
     std::string path = dir.file("p.zv");
@@ -658,6 +660,8 @@ TEST_F(ProgramFile, DamagedObjectCodeIsRefused)
              size_t token = assign + 1 + 2 * static_cast<uint8_t>(b[assign]);
              d[token] = static_cast<char>((d[token] & 0x3F) | 0x40); }},
         {"a NEXT position inside a clause", [&](std::string& d) { put16(d, forToken + 4, get16(d, forToken + 4) - 1); }},
+        {"a parameter count that ends the definition line's run", [&](std::string& d) {
+             d[codeOf(5) + DEF_PREFIX_BYTES] = static_cast<char>(255); }},
     };
     // The file as saved loads; each damaged copy is refused.
     EXPECT_EQ(load(path, emptyProgram()), 0);
