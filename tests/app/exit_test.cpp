@@ -150,16 +150,23 @@ TEST(ActionLoop, ExitReturnsTheExitCode)
 TEST(ActionLoop, UtilitiesReturnToCommandMode)
 {
     // SORT and INDEX hand back MAIN_UTILITY_DONE; command mode then reads
-    // its input, whose end is taken as SYSTEM.
+    // its input, whose end is taken as SYSTEM: here after the SORT failed
+    // (it names no control file), so the process does not end as a success.
+    // The child starts afresh, so that it learns from its environment to
+    // read standard input.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("ZV_STDIN", "1", 1);
     EXPECT_EXIT(
         {
             CaptureStderr quiet;
             freopen("/dev/null", "r", stdin);
             mainActionCode = MAIN_SORT;
             exitCode = 0;
-            _exit(runMainActionLoop() == 0 && mainActionCode == MAIN_EXIT ? 0 : 1);
+            int code = runMainActionLoop();
+            _exit(mainActionCode == MAIN_EXIT ? code : 1);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(EXIT_INPUT_ENDED_ON_ERROR), "");
+    unsetenv("ZV_STDIN");
 }
 
 TEST(ActionLoop, InvalidActionCodeIsFatal)

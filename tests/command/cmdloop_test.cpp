@@ -42,7 +42,8 @@ TEST_F(CommandSession, EnterListRunStopFixAndGo)
                     "40 PRINT \"DONE\";C\n"
                     "LIST\n"
                     "RUN\n");
-    EXPECT_EQ(code, 0);
+    // The input ends while the run stands stopped on its error.
+    EXPECT_EQ(code, EXIT_INPUT_ENDED_ON_ERROR);
     EXPECT_TRUE(screenHas("00010 LET A=6")) << screenText();
     EXPECT_TRUE(screenHas("00040 PRINT \"DONE\";C")) << screenText();
     EXPECT_TRUE(screenHas("FIRST 6")) << screenText();

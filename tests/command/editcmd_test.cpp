@@ -147,7 +147,7 @@ TEST_F(EditSession, SystemCommandExitCodeAndOptions)
     for (const Case& c : cases) {
         mainActionCode = MAIN_COMMAND;
         lastErrorShown = 0;
-        EXPECT_EQ(type(c.line), 0) << c.line;
+        EXPECT_EQ(type(c.line), c.error ? EXIT_INPUT_ENDED_ON_ERROR : 0) << c.line;
         EXPECT_EQ(lastErrorShown, c.error) << c.line;
     }
     mainActionCode = MAIN_COMMAND;
