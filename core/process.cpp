@@ -85,6 +85,7 @@ void exitRuntime(int code)
 {
     if (coreHooks.exitProcessing)
         coreHooks.exitProcessing();
+    releaseHeldBlocks();
     exitNow(code);
 }
 
@@ -106,6 +107,60 @@ void exitNow(int code)
 void disconnectMappedDrives()
 {
     disconnectCommandDrives();
+}
+
+// ---- held blocks ----------------------------------------------------------
+
+static thread_local HeldBlock* innermostHeld = nullptr;
+
+HeldBlock::HeldBlock(void* block, Release release) : block(block), release(release), outer(innermostHeld), inner(nullptr)
+{
+    if (outer)
+        outer->inner = this;
+    innermostHeld = this;
+}
+
+HeldBlock::~HeldBlock()
+{
+    replace(nullptr);
+    // Held blocks live in frames, so the innermost goes first; the links
+    // keep the chain whole whatever the order.
+    if (inner)
+        inner->outer = outer;
+    else
+        innermostHeld = outer;
+    if (outer)
+        outer->inner = inner;
+}
+
+void HeldBlock::replace(void* newBlock)
+{
+    void* old = block;
+    block = newBlock;
+    if (old && old != newBlock)
+        release(old);
+}
+
+void* HeldBlock::handOver()
+{
+    void* owned = block;
+    block = nullptr;
+    return owned;
+}
+
+void releaseHeldBlocks()
+{
+    // Each is taken off the chain before it goes, so a release that ends
+    // the process again finds only the ones after it.
+    while (HeldBlock* held = innermostHeld) {
+        innermostHeld = held->outer;
+        if (innermostHeld)
+            innermostHeld->inner = nullptr;
+        held->outer = nullptr;
+        void* block = held->handOver();
+        if (block)
+            held->release(block);
+    }
 }
 
 // ---- the crash path -----------------------------------------------------

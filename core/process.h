@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+
+#include "core/zvalloc.h"
 
 struct OsExceptionPointers;
 
@@ -96,13 +99,71 @@ int fatalError(const char* message, int code, bool retryAllowed);
 int showFatalMessage(const char* message, bool retryAllowed);
 int showCrashMessage(const char* message);
 [[noreturn]] void fatalExit(int code);
-// Exit processing, then the end of the process with the code.
+// Exit processing, then the release of the blocks still held (below), then
+// the end of the process with the code.
 [[noreturn]] void exitRuntime(int code);
 // Ends the process at once (the code masked to 0-255).
 [[noreturn]] void exitNow(int code);
 // Frees startDirectory, exePath and exeDir.
 void freeProcessPaths();
 void disconnectMappedDrives();
+
+// ---- blocks held by frames that exit never returns to ------------------------
+// Exit is asked for wherever the reason arises, often deep inside a remote
+// call whose handler waits for input (the window closed, an input refused in
+// unattended mode, a fatal error), and the frames below it never return. A
+// frame that owns a block across a call that may end the process keeps it
+// in a Held: the block goes when the Held goes out of scope, and exitRuntime,
+// after exit processing, releases every block still held on its thread, the
+// innermost first. Only blocks whose release needs nothing exit processing
+// takes down (message buffers, copies, option records) are held this way.
+class HeldBlock {
+public:
+    using Release = void (*)(void* block);
+    HeldBlock(const HeldBlock&) = delete;
+    HeldBlock& operator=(const HeldBlock&) = delete;
+
+protected:
+    HeldBlock(void* block, Release release);
+    ~HeldBlock();
+    // Releases the block held now, and holds the new one.
+    void replace(void* newBlock);
+    // The block, no longer held: the caller owns it.
+    void* handOver();
+
+    void* block;
+
+private:
+    Release release;
+    HeldBlock* outer;   // the chain of the thread's held blocks, innermost first
+    HeldBlock* inner;
+    friend void releaseHeldBlocks();
+};
+
+// An object from ZV_NEW, or (T void) a block from ZV_MALLOC.
+template <class T>
+class Held : public HeldBlock {
+public:
+    explicit Held(T* object = nullptr) : HeldBlock(object, releaseObject) {}
+    T* get() const { return static_cast<T*>(block); }
+    T* operator->() const { return get(); }
+    template <class U = T>
+    std::enable_if_t<!std::is_void_v<U>, U&> operator*() const { return *get(); }
+    void reset(T* object = nullptr) { replace(object); }
+    T* release() { return static_cast<T*>(handOver()); }
+
+private:
+    static void releaseObject(void* object)
+    {
+        if constexpr (std::is_void_v<T>)
+            ZV_FREE(object);
+        else
+            ZV_DELETE(static_cast<T*>(object));
+    }
+};
+
+// Releases every block held on this thread; their frames must never return.
+void releaseHeldBlocks();
 
 // ---- the crash path ------------------------------------------------------------
 [[noreturn]] void crashWithMessage(const char* message);

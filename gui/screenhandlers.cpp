@@ -106,17 +106,18 @@ static void linputCall(const RemoteCall& call)
     ufcb* unitPtr = readUnitRecord(&unit, call.blob(0), call.length(0), true);
     readInputStateRecord(&Clientinputstate, call.blob(1), call.length(1));
     bool wellFormed;
-    void* line = blobToCounted(call.blob(5), call.length(5), &wellFormed);
-    int result = wellFormed ? linputWindow(unitPtr, call.word(2), call.word(3), call.word(4), line, call.word(6))
+    // The wait for the line may end the process (the window closed, input
+    // refused in unattended mode): the copy is held.
+    Held<void> line(blobToCounted(call.blob(5), call.length(5), &wellFormed));
+    int result = wellFormed ? linputWindow(unitPtr, call.word(2), call.word(3), call.word(4), line.get(), call.word(6))
                             : ERR_SYSTEM;
-    SerializeBuffer* lineBuffer = line ? countedToBuffer(line) : ZV_NEW SerializeBuffer();
+    SerializeBuffer* lineBuffer = line.get() ? countedToBuffer(line.get()) : ZV_NEW SerializeBuffer();
     UnitParam unitParam(unitPtr);
     uint8_t state[INPUTSTATE_RECORD_SIZE];
     writeInputStateRecord(&Clientinputstate, state);
     CallFunctionRemote(LINPUTRET, IN_RESP, {inlineParam(result), unitParam.arg(), blobParam(sizeof(state), state),
                                             blobParam(lineBuffer->length, lineBuffer->data)});
     ZV_DELETE(lineBuffer);
-    ZV_FREE(line);
 }
 
 // ---- keyboard --------------------------------------------------------------

@@ -144,10 +144,9 @@ static bool parseMessage(const uint8_t* block, RemoteCall* call, const char** re
 }
 
 // A message this side cannot take apart ends the exchange.
-static void refuseMessage(uint8_t* block, int action, const char* reason)
+static void refuseMessage(int action, const char* reason)
 {
     logMessage(0, "Client-Server message for action %i refused: %s.", action, reason);
-    ZV_FREE(block);
     receiveStatus = -1;
 }
 
@@ -161,23 +160,23 @@ int ReceiveFunctionRemote(int expected, std::initializer_list<void*> outputs)
     do {
         again = false;
         receiveStatus = 0;
-        uint8_t* block = remoteMailbox;
+        // The message and its parsed form are held while the handler runs:
+        // a handler may end the process, and this frame never returns then.
+        Held<uint8_t> block(remoteMailbox);
         remoteMailbox = nullptr;
-        if (!block) {
+        if (!block.get()) {
             // Nothing arrived although a reply was awaited.
             logMessage(0, "Client-Server message expected (action %i), none pending.", expected);
             receiveStatus = -1;
             break;
         }
-        if (getWord(block, 4) != REMOTE_MARKER) {
-            ZV_FREE(block);
+        const uint8_t* bytes = block.get();
+        if (getWord(bytes, 4) != REMOTE_MARKER)
             continue;
-        }
-        RemoteCall* current = ZV_NEW RemoteCall();
+        Held<RemoteCall> current(ZV_NEW RemoteCall());
         const char* reason = nullptr;
-        if (!parseMessage(block, current, &reason)) {
-            refuseMessage(block, getWord(block, 12), reason);
-            ZV_DELETE(current);
+        if (!parseMessage(bytes, current.get(), &reason)) {
+            refuseMessage(getWord(bytes, 12), reason);
             break;
         }
         if (expected != 0 && current->direction == IN_RESP && current->action != expected) {
@@ -187,27 +186,22 @@ int ReceiveFunctionRemote(int expected, std::initializer_list<void*> outputs)
         }
         if (BETWEEN(1, REMOTE_ACTION_COUNT, current->action)) {
             remoteCallCount[current->action]++;
-            remoteCallBytes[current->action] += getWord(block, 0);
+            remoteCallBytes[current->action] += getWord(bytes, 0);
         }
         remoteCallTotal++;
-        remoteCallTotalBytes += getWord(block, 0);
+        remoteCallTotalBytes += getWord(bytes, 0);
         int direction = current->direction;
         reason = nullptr;
         if (!dispatchRemoteCall(*current, expected, &reason)) {
             if (reason) {
-                refuseMessage(block, current->action, reason);
-                ZV_DELETE(current);
+                refuseMessage(current->action, reason);
                 break;
             }
-            ZV_FREE(block);
-            ZV_DELETE(current);
             replyOutputs = savedOutputs;
             replyOutputCount = savedCount;
             fatalError("Undefined function in common", 99, false);
             return 0;
         }
-        ZV_FREE(block);
-        ZV_DELETE(current);
         again = expected != 0 && direction == ORIGIN && receiveStatus != -1;
     } while (again);
     replyOutputs = savedOutputs;

@@ -1,7 +1,8 @@
 // remotestubs.cpp - the stubs that send the remote requests.
 //
-// A stub builds the blobs of its parameters, sends the request, deletes its
-// blobs and, for a request with a reply, collects the reply into its result
+// A stub builds the blobs of its parameters and holds them while the request
+// is handled (a handler may end the process, and the stub never returns
+// then), and, for a request with a reply, collects the reply into its result
 // and outputs.
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/logger.h"
+#include "core/process.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
 #include "files/ufcb.h"
@@ -49,7 +51,7 @@ static RemoteArg textParam(const char* text)
     return blobParam(SERIALIZE_STRING_LEN(text), text);
 }
 
-static RemoteArg bufferParam(const SerializeBuffer* buffer)
+static RemoteArg bufferParam(const Held<SerializeBuffer>& buffer)
 {
     return blobParam(buffer->length, buffer->data);
 }
@@ -78,13 +80,12 @@ int remoteScreenActionCore(ufcb* unit, int code, RowCol position, int count1, in
     UnitArg unitArg(unit);
     uint8_t positionBytes[POSITION_RECORD_SIZE];
     writePositionRecord(&position, positionBytes);
-    SerializeBuffer* dataBuffer = screenActionDataBuffer(code, data);
+    Held<SerializeBuffer> dataBuffer(screenActionDataBuffer(code, data));
     AttributeArg attributeArg(attribute);
     CallFunctionRemote(SCREENACTIONCALL, ORIGIN,
                        {unitArg.arg(), inlineParam(code), blobParam(sizeof(positionBytes), positionBytes),
                         inlineParam(count1), inlineParam(count2), bufferParam(dataBuffer), inlineParam(hotSpot),
                         attributeArg.arg()});
-    ZV_DELETE(dataBuffer);
     int32_t result = 0;
     // Only a counted buffer can take text back.
     void* textBack = (data && screenActionDataIsCounted(code)) ? data : nullptr;
@@ -106,15 +107,13 @@ int remoteScreenActionAttr(ufcb* unit, int code, RowCol position, int count1, co
 int remotePrintLastRow(ufcb* unit, const uint8_t* text, int length)
 {
     // The screen may take text back into a counted buffer: it gets a copy.
-    uint8_t* counted = static_cast<uint8_t*>(ZV_MALLOC(length + 2));
-    if (!counted)
+    Held<uint8_t> counted(static_cast<uint8_t*>(ZV_MALLOC(length + 2)));
+    if (!counted.get())
         return -1;
-    setCountedLength(counted, length);
-    memcpy(countedBytes(counted), text, length);
+    setCountedLength(counted.get(), length);
+    memcpy(countedBytes(counted.get()), text, length);
     int rows = unit->ufwinsize.row > 0 ? unit->ufwinsize.row : 1;
-    int error = remoteScreenAction(unit, SCREEN_PRINT_COUNTED, RowCol(rows - 1, 0), length, 0, counted, 0);
-    ZV_FREE(counted);
-    return error;
+    return remoteScreenAction(unit, SCREEN_PRINT_COUNTED, RowCol(rows - 1, 0), length, 0, counted.get(), 0);
 }
 
 // ---- input -----------------------------------------------------------------
@@ -123,10 +122,9 @@ int remoteLinput(ufcb* unit, int kind, int length, int cursor, void* line, int l
 {
     UnitArg unitArg(unit);
     InputStateArg state;
-    SerializeBuffer* lineBuffer = countedToBuffer(line);
+    Held<SerializeBuffer> lineBuffer(countedToBuffer(line));
     CallFunctionRemote(LINPUTCALL, ORIGIN, {unitArg.arg(), state.arg(), inlineParam(kind), inlineParam(length),
                                             inlineParam(cursor), bufferParam(lineBuffer), inlineParam(waitSeconds)});
-    ZV_DELETE(lineBuffer);
     int32_t result = 0;
     int32_t capacity = lineCapacity;
     // Output 2 stands for the input state, which the reply writes in place.
@@ -178,16 +176,14 @@ static SerializeBuffer* valueBuffer(uintptr_t value)
 int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int waitSeconds,
                  uintptr_t* operands, int32_t count)
 {
-    SerializeBuffer* arguments = serializeArguments(operands, count);
-    SerializeBuffer* values[3] = {valueBuffer(value1), valueBuffer(value2), valueBuffer(value3)};
+    Held<SerializeBuffer> arguments(serializeArguments(operands, count));
+    Held<SerializeBuffer> values[3] = {Held<SerializeBuffer>(valueBuffer(value1)), Held<SerializeBuffer>(valueBuffer(value2)),
+                                       Held<SerializeBuffer>(valueBuffer(value3))};
     UnitArg unitArg(unit);
     InputStateArg state;
     CallFunctionRemote(FIELDSCALL, ORIGIN, {unitArg.arg(), inlineParam(flags), inlineParam(waitSeconds), state.arg(),
                                             bufferParam(values[0]), bufferParam(values[1]), bufferParam(values[2]),
                                             bufferParam(arguments)});
-    for (SerializeBuffer* value : values)
-        ZV_DELETE(value);
-    ZV_DELETE(arguments);
     int32_t result = 0;
     ReceiveFunctionRemote(FIELDSRET, {&result, unit, operands, &count});
     return result;
@@ -197,10 +193,10 @@ int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uint
 
 int remoteMenuDefine(const uintptr_t arrays[3])
 {
-    SerializeBuffer* values[3] = {valueBuffer(arrays[0]), valueBuffer(arrays[1]), valueBuffer(arrays[2])};
+    Held<SerializeBuffer> values[3] = {Held<SerializeBuffer>(valueBuffer(arrays[0])),
+                                       Held<SerializeBuffer>(valueBuffer(arrays[1])),
+                                       Held<SerializeBuffer>(valueBuffer(arrays[2]))};
     CallFunctionRemote(MENUDEFINECALL, ORIGIN, {bufferParam(values[0]), bufferParam(values[1]), bufferParam(values[2])});
-    for (SerializeBuffer* value : values)
-        ZV_DELETE(value);
     int32_t result = 0;
     ReceiveFunctionRemote(MENUDEFINERET, {&result});
     return result;
@@ -208,9 +204,8 @@ int remoteMenuDefine(const uintptr_t arrays[3])
 
 int remoteMenuUpdate(uintptr_t array, int kind)
 {
-    SerializeBuffer* value = valueBuffer(array);
+    Held<SerializeBuffer> value(valueBuffer(array));
     CallFunctionRemote(MENUUPDATECALL, ORIGIN, {bufferParam(value), inlineParam(kind)});
-    ZV_DELETE(value);
     int32_t result = 0;
     ReceiveFunctionRemote(MENUUPDATERET, {&result});
     return result;
@@ -249,20 +244,26 @@ int reportFieldErrorElement(int argumentIndex, int elementIndex)
     return CallFunctionRemote(ERRORVARIABLE, ORIGIN, {inlineParam(argumentIndex), inlineParam(elementIndex)});
 }
 
-int remoteSelectChoice(ufcb* unit, const char* caption, const char* const* choices, int count, int defaultChoice)
+// The choices as one array blob; the array that builds it is gone before
+// the request is sent.
+static SerializeBuffer* choiceListBuffer(const char* const* choices, int count)
 {
-    if (count <= 0)
-        return defaultChoice;
     SerializeArray list;
     for (int i = 0; i < count; i++) {
         SerializeObject text(reinterpret_cast<uint8_t*>(const_cast<char*>(choices[i])), SERIALIZE_STRING_LEN(choices[i]));
         list.setCopy(i, &text);
     }
-    SerializeBuffer* listBuffer = list.toBuffer();
+    return list.toBuffer();
+}
+
+int remoteSelectChoice(ufcb* unit, const char* caption, const char* const* choices, int count, int defaultChoice)
+{
+    if (count <= 0)
+        return defaultChoice;
+    Held<SerializeBuffer> listBuffer(choiceListBuffer(choices, count));
     UnitArg unitArg(unit);
     CallFunctionRemote(SELECTCHOICECALL, ORIGIN, {unitArg.arg(), textParam(caption), bufferParam(listBuffer),
                                                   inlineParam(defaultChoice)});
-    ZV_DELETE(listBuffer);
     int32_t choice = defaultChoice;
     ReceiveFunctionRemote(SELECTCHOICERET, {&choice});
     return choice;
@@ -287,21 +288,19 @@ int remoteOpenWindow(ufcb* unit, ufcb* parent, int shadow, const Attribute* bord
 {
     UnitArg unitArg(unit), parentArg(parent);
     AttributeArg borderArg(border);
-    SerializeBuffer* captionBuffer = screenActionDataBuffer(SCREEN_WINDOW_OPEN, caption);
+    Held<SerializeBuffer> captionBuffer(screenActionDataBuffer(SCREEN_WINDOW_OPEN, caption));
     CallFunctionRemote(OPENWINDOWCALL, ORIGIN,
                        {unitArg.arg(), parentArg.arg(), inlineParam(shadow), borderArg.arg(), bufferParam(captionBuffer),
                         textParam(texts[0]), textParam(texts[1]), textParam(texts[2]), textParam(texts[3]),
                         textParam(texts[4]), textParam(texts[5]), inlineParam(leaveCoveredControls)});
-    ZV_DELETE(captionBuffer);
     ReceiveFunctionRemote(OPENWINDOWRET, {unit});
     return 0;
 }
 
 int remoteDllOpenWindow(int windowNumber, const void* specification)
 {
-    SerializeBuffer* buffer = specification ? countedToBuffer(specification) : ZV_NEW SerializeBuffer();
+    Held<SerializeBuffer> buffer(specification ? countedToBuffer(specification) : ZV_NEW SerializeBuffer());
     CallFunctionRemote(DLLOPENWINDOWCALL, ORIGIN, {inlineParam(windowNumber), bufferParam(buffer)});
-    ZV_DELETE(buffer);
     int32_t result = 0;
     ReceiveFunctionRemote(DLLOPENWINDOWRET, {&result});
     return result;
@@ -619,9 +618,8 @@ int remoteMessageBox(const char* text, const char* caption, const char* buttons,
 
 int remotePrinterList(dictEntry* array)
 {
-    SerializeBuffer* value = serializeVariable(array);
+    Held<SerializeBuffer> value(serializeVariable(array));
     CallFunctionRemote(PRINTERLISTCALL, ORIGIN, {bufferParam(value), inlineParam(0)});
-    ZV_DELETE(value);
     int32_t count = 0;
     ReceiveFunctionRemote(PRINTERLISTRET, {&count, array});
     return count;
@@ -645,12 +643,11 @@ int remoteClientPath(const char* name, char* buffer, int32_t room)
 
 int remoteDllFunction(int kind, const uintptr_t* words, int32_t count, int32_t* block)
 {
-    SerializeBuffer* arguments = serializeArguments(words, count);
+    Held<SerializeBuffer> arguments(serializeArguments(words, count));
     uint8_t blockBytes[DLLRESULT_RECORD_SIZE];
     writeDllResultRecord(block, blockBytes);
     CallFunctionRemote(DLLFUNCTIONCALL, ORIGIN,
                        {bufferParam(arguments), blobParam(sizeof(blockBytes), blockBytes), inlineParam(kind)});
-    ZV_DELETE(arguments);
     int32_t result = 0;
     ReceiveFunctionRemote(DLLFUNCTIONRET, {&result, block, const_cast<uintptr_t*>(words), &count});
     return result;
