@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/logger.h"
+#include "core/process.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
 #include "core/zvshell.h"
@@ -268,15 +269,15 @@ int openPrinterChannel(ufcb* unit, int* handle)
         unit->ufcopies = 1;
 
     std::string display = device;
-    PrintJob* job = nullptr;
+    // Choosing the printer may end the process (its dialog refused in
+    // unattended mode): the job is held until the unit takes it.
+    Held<PrintJob> job;
     if (mode != PRINT_MODE_SPOOL) {
-        job = createPrintJob(mode, unit->ufcopies, documentName);
-        if (!job)
+        job.reset(createPrintJob(mode, unit->ufcopies, documentName));
+        if (!job.get())
             return mode == PRINT_MODE_PASSTHROUGH ? ERR_OUT_OF_MEMORY : ERR_PRINTER_SETTINGS;
-        if (int error = job->selectPrinter(device)) {
-            ZV_DELETE(job);
+        if (int error = job->selectPrinter(device))
             return error;
-        }
         lastTraySelected = job->getTray();
         lastMediaSelected = job->getMedia();
         const char* slash = strchr(device, '/');
@@ -288,27 +289,21 @@ int openPrinterChannel(ufcb* unit, int* handle)
         }
     }
     char* displayCopy = ZV_STRDUP(display.c_str());
-    if (!displayCopy) {
-        ZV_DELETE(job);
+    if (!displayCopy)
         return ERR_OUT_OF_MEMORY;
-    }
     ZV_FREE(file->printerName);
     file->printerName = displayCopy;
 
     if (printerChannelHooks.attachPrinterType) {
-        if (int error = printerChannelHooks.attachPrinterType(unit, device, job ? job->displayName : "")) {
-            ZV_DELETE(job);
+        if (int error = printerChannelHooks.attachPrinterType(unit, device, job.get() ? job->displayName : ""))
             return error;
-        }
     }
     char spool[FCB_NAME_SIZE];
-    if (int error = createSpoolFile(spool, handle)) {
-        ZV_DELETE(job);
+    if (int error = createSpoolFile(spool, handle))
         return error;
-    }
     copyTextBounded(file->fileName, spool, sizeof file->fileName);
     unit->ufprintMode = mode;
-    unit->ufprintJob = job;
+    unit->ufprintJob = job.release();
     return 0;
 }
 

@@ -410,16 +410,18 @@ static int menuFunction(const Arguments& a, double* x)
 
 static int msgboxFunction(const Arguments& a, double* x)
 {
-    char* texts[4] = {nullptr, nullptr, nullptr, nullptr};
+    // The box may end the process (input refused in unattended mode): the
+    // copies are held.
+    Held<char> texts[4];
     int error = 0;
-    for (int i = 0; i < a.count && !error; i++)
-        if (!(texts[i] = argumentCopy(a, i)))
+    for (int i = 0; i < a.count && !error; i++) {
+        texts[i].reset(argumentCopy(a, i));
+        if (!texts[i].get())
             error = ERR_OUT_OF_MEMORY;
+    }
     int32_t answer = 0;
     if (!error)
-        error = remoteMessageBox(texts[0], texts[1], texts[2], texts[3], &answer);
-    for (char* text : texts)
-        ZV_FREE(text);
+        error = remoteMessageBox(texts[0].get(), texts[1].get(), texts[2].get(), texts[3].get(), &answer);
     *x = answer;
     return error;
 }

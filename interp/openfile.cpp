@@ -14,6 +14,7 @@
 #include "core/config.h"
 #include "core/countedtext.h"
 #include "core/errors.h"
+#include "core/process.h"
 #include "core/scanning.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
@@ -1049,8 +1050,10 @@ int openDllScreenWindow(int fileNumber, const uint8_t* option, const uint8_t* un
 
 int openUserFile(const void* option, const uint8_t* unitList, int fileNumber)
 {
-    auto* o = ZV_NEW OpenOptions();
-    if (!o)
+    // Choosing a printer may end the process (its dialog refused in
+    // unattended mode): the options are held.
+    Held<OpenOptions> o(ZV_NEW OpenOptions());
+    if (!o.get())
         return ERR_OUT_OF_MEMORY;
     OpenInProgress work;
     int error = 0;
@@ -1074,10 +1077,8 @@ int openUserFile(const void* option, const uint8_t* unitList, int fileNumber)
         }
         if (text && fileNumber == 0)
             text = withConsoleDefault(text);
-        if (!text) {
-            ZV_DELETE(o);
+        if (!text)
             return ERR_OUT_OF_MEMORY;
-        }
         if (fileNumber == 0) {
             size_t length = strlen(text);
             if (length > INT16_MAX)
@@ -1099,7 +1100,6 @@ int openUserFile(const void* option, const uint8_t* unitList, int fileNumber)
             if (error)
                 undoOpen(work, o->name, error, fileNumber);
         }
-        ZV_DELETE(o);
         return error;
     }
     if (!error && !request) {
@@ -1129,6 +1129,5 @@ int openUserFile(const void* option, const uint8_t* unitList, int fileNumber)
         }
     }
     ZV_FREE(work.translate);
-    ZV_DELETE(o);
     return error;
 }

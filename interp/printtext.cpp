@@ -10,6 +10,7 @@
 #include "core/countedtext.h"
 #include "core/dictentry.h"
 #include "core/errors.h"
+#include "core/process.h"
 #include "core/zvalloc.h"
 #include "files/fileio.h"
 #include "files/ufcb.h"
@@ -694,7 +695,9 @@ static int inputWholeLine(ufcb* unit, int statement, const uint8_t* statementPos
     int room = target->currentLength;
     int width = unit->ufwinsize.column > 0 ? unit->ufwinsize.column : unit->ufreclen;
     int fieldLength = width;
-    uint8_t* line = static_cast<uint8_t*>(ZV_MALLOC(room + 2));
+    // The wait for the line may end the process: the buffer is held.
+    Held<uint8_t> held(static_cast<uint8_t*>(ZV_MALLOC(room + 2)));
+    uint8_t* line = held.get();
     if (!line)
         return ERR_OUT_OF_MEMORY;
     memset(line + 2, ' ', room);
@@ -718,7 +721,6 @@ static int inputWholeLine(ufcb* unit, int statement, const uint8_t* statementPos
         setCountedLength(data, length);
         getInputState()->cnt = 1;
     }
-    ZV_FREE(line);
     return result;
 }
 

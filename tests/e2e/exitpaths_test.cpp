@@ -1,0 +1,103 @@
+// The ways out of the real zvcombined that end it from deep inside a call:
+// the window closed with Alt+F4 (exit code 20) at the prompt and while a
+// program runs, and each input an unattended run refuses (exit code 255),
+// the printer dialog of "/select" in the middle of an OPEN among them.
+// Every one must leave no block never freed in the allocator's report.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/testsupport.h"
+#include "support/typedsession.h"
+
+namespace {
+
+const char LEAK_REPORT[] = "zv-electric-fence-leaks.txt";
+const char NO_LEAKS[] = "0 blocks never freed\n";
+
+struct CloseCase {
+    const char* name;
+    const char* configuration;   // the configuration file's text; none: the default configuration
+    const char* procedure;       // run with PROC; none: the prompt waits for a line
+};
+
+class WindowClosedWithAltF4 : public ::testing::TestWithParam<CloseCase> {};
+
+// The program marks that it runs, then loops until the window closes.
+const char RUNNING_PROGRAM[] = "10 OPEN #1: \"NAME=running.txt, REPLACE\", DISPLAY, OUTPUT\n"
+                               "20 CLOSE #1:\n"
+                               "30 GOTO 30\n"
+                               "RUN\n";
+
+TEST_P(WindowClosedWithAltF4, EndsWith20AndLeavesNoBlock)
+{
+    const CloseCase& c = GetParam();
+    TempDir dir;
+    std::string arguments;
+    if (c.configuration) {
+        writeFile(dir.file("zv.sys"), c.configuration);
+        arguments = "-" + dir.file("zv.sys");
+    }
+    std::string waitForProgram;
+    if (c.procedure) {
+        writeFile(dir.file("run.prc"), c.procedure);
+        arguments += " PROC run.prc";
+        waitForProgram = "for i in $(seq 1 100); do [ -f running.txt ] && break; sleep 0.1; done\n";
+    }
+    std::string script = "ZVARGS='" + arguments + "'\n" + TYPED_SCRIPT_HEAD + waitForProgram + "k alt+F4\n" +
+                         TYPED_SCRIPT_TAIL;
+    int code = runTyped(dir, script);
+    EXPECT_EQ(code, 20) << readFile(dir.file("out.txt"));
+    EXPECT_EQ(readFile(dir.file(LEAK_REPORT)), NO_LEAKS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, WindowClosedWithAltF4,
+                         ::testing::Values(CloseCase{"AtThePrompt", nullptr, nullptr},
+                                           CloseCase{"AtThePromptWithTheGuiOff", "GUI OFF\n", nullptr},
+                                           CloseCase{"WhileAProgramRuns", nullptr, RUNNING_PROGRAM}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+// An unattended run ends with 255 where it would wait for a person, logs
+// what it refused, runs nothing after it and leaves no block.
+TEST(UnattendedRefusal, EndsWith255AndLeavesNoBlock)
+{
+    struct Case {
+        const char* procedure;   // none: the prompt waits for a line
+        const char* refused;
+    };
+    const Case cases[] = {
+        {nullptr, "keyboard input"},
+        {"10 INPUT A$\n", "keyboard input"},
+        {"10 LINPUT A$\n", "keyboard input"},
+        {"10 X = MSGBOX(\"Go on?\")\n", "message box"},
+        // The printer dialog, asked for in the middle of the OPEN.
+        {"10 OPEN #1: \"NAME=PRN:/select\", DISPLAY, OUTPUT\n", "printer selection"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeFile(dir.file("zv.sys"), "LOGGING 10, " + dir.file("zv.log") + " UNATTENDED\n");
+        markUsedToday(dir.path());
+        markAnotherSessionLive(dir.path());
+        std::vector<std::string> argv = {zvcombinedPath(), "-" + dir.file("zv.sys")};
+        if (c.procedure) {
+            writeFile(dir.file("run.prc"), std::string(c.procedure) +
+                                               "20 OPEN #2: \"NAME=after.txt, REPLACE\", DISPLAY, OUTPUT\n"
+                                               "RUN\nSYSTEM 7\n");
+            argv.insert(argv.end(), {"PROC", "run.prc"});
+        }
+        std::string label = c.procedure ? c.procedure : "the prompt";
+        // No print scheduler: the refusal comes before any printer is asked for.
+        ProcessResult r = runProcess(argv, dir.path(), "", 120, {"CUPS_SERVER=" + dir.file("no-cups.sock")});
+        ASSERT_FALSE(r.timedOut) << label << " waited for a person";
+        EXPECT_EQ(r.exitCode, 255) << label << r.standardError;
+        std::string log = readFile(dir.file("zv.log"));
+        EXPECT_NE(log.find(std::string("Input attempted in unattended mode while processing ") + c.refused),
+                  std::string::npos)
+            << label << log;
+        EXPECT_FALSE(fileExists(dir.file("after.txt"))) << label;
+        EXPECT_EQ(readFile(dir.file(LEAK_REPORT)), NO_LEAKS) << label;
+    }
+}
+
+}  // namespace
