@@ -113,7 +113,8 @@ void disconnectMappedDrives()
 
 static thread_local HeldBlock* innermostHeld = nullptr;
 
-HeldBlock::HeldBlock(void* block, Release release) : block(block), release(release), outer(innermostHeld), inner(nullptr)
+HeldBlock::HeldBlock(void* block, Release release)
+    : block(block), releaseBlock(release), outer(innermostHeld), inner(nullptr)
 {
     if (outer)
         outer->inner = this;
@@ -138,7 +139,7 @@ void HeldBlock::replace(void* newBlock)
     void* old = block;
     block = newBlock;
     if (old && old != newBlock)
-        release(old);
+        releaseBlock(old);
 }
 
 void* HeldBlock::handOver()
@@ -159,7 +160,7 @@ void releaseHeldBlocks()
         held->outer = nullptr;
         void* block = held->handOver();
         if (block)
-            held->release(block);
+            held->releaseBlock(block);
     }
 }
 

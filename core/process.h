@@ -134,7 +134,7 @@ protected:
     void* block;
 
 private:
-    Release release;
+    Release releaseBlock;
     HeldBlock* outer;   // the chain of the thread's held blocks, innermost first
     HeldBlock* inner;
     friend void releaseHeldBlocks();
