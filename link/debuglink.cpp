@@ -185,6 +185,10 @@ bool debuggerLinked()
 void setInjectedKey(int32_t key)
 {
     injectedKey = key;
+    // Announced as a typed key is, so that a running program's next
+    // keyboard poll asks for it.
+    keyPendingFlags[0] = 1;
+    keyPendingFlags[1] = 1;
 }
 
 bool pollDebugger()
