@@ -153,6 +153,7 @@ static void installNameServices()
             return 0;
         return applySubstitutions(substitutionList, text, maxLength);
     };
+    qkNameHooks.writeDebuggerChannel = writeDebuggerChannel;
     qkNameHooks.showStatusText = [](const char* text) { setStatusText(nullptr, text); };
 }
 

@@ -32,6 +32,7 @@
 #include "interp/run.h"
 #include "interp/substitution.h"
 #include "link/fieldsconfig.h"
+#include "link/debuglink.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
 #include "link/sessions.h"
@@ -187,6 +188,9 @@ void freeStartupTexts()
     startupPath = nullptr;
     // The screen side's platform text came with the live-session answer.
     freeClientPlatformText();
+    // A linked debugger learns that the runtime ends; a command it issued
+    // that no prompt took goes with the link.
+    terminateDebuggerLink(true);
 }
 
 // The folders of work files, help files, the server file and pictures,

@@ -24,6 +24,7 @@
 #include "files/ufcb.h"
 #include "interp/printers.h"
 #include "interp/run.h"
+#include "link/debuglink.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
@@ -430,7 +431,20 @@ int readKeyboardLine(char* line, int capacity, int restoreStatus, const char* ty
         memcpy(buffer + 2, prefill.data(), static_cast<size_t>(std::min(length, COMMAND_LINE_CAPACITY)));
         setCountedLength(buffer, COMMAND_LINE_CAPACITY);
         getInputState()->fkey = -1;
-        int n = remoteLinput(&consoleUfcb, 0, area, cursor >= 0 ? cursor : length, buffer, COMMAND_LINE_CAPACITY, 0);
+        sendEnterInputMode(getRunStatus(), lastErrorShown);
+        // While the debugger holds the console the line comes from it alone.
+        int n = 0;
+        if (waitWhileConsole())
+            n = remoteLinput(&consoleUfcb, 0, area, cursor >= 0 ? cursor : length, buffer, COMMAND_LINE_CAPACITY, 0);
+        else
+            getInputState()->fkey = 0;
+        int taken = -1;
+        char issued[COMMAND_LINE_CAPACITY + 1];
+        takeDebuggerCommand(issued, sizeof(issued), &taken);
+        if (taken >= 0) {
+            memcpy(buffer + 2, issued, static_cast<size_t>(taken));
+            n = taken;
+        }
         cursor = -1;
         int key = getInputState()->fkey;
         if (n < 0)

@@ -398,10 +398,13 @@ int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
     case CMDI_DEBUG: {
         bool started = false;
         int r = debugCommand(argument, restoreStatus, &started);
-        if (r)
+        if (r) {
             result = -r;
-        else if (started)
-            result = 1;
+        } else if (started) {
+            // A step resumes the stopped run as GO does.
+            *position = static_cast<int>(strlen(commandText));
+            result = executeCommand9(CMDI_GO, position);
+        }
         break;
     }
     default:

@@ -53,6 +53,12 @@ enum : int {
     ERR_SQR_DOMAIN = 403,
     ERR_BAD_CHARACTER_ARGUMENT = 410, // pad or PIC$ text not one character, UNHEX$ text not hex
     ERR_DATE_MASK = 411,
+    ERR_DEBUGGER_LINKED = 420,    // DEBUG CONNECT or LISTEN while a debugger is linked
+    ERR_DEBUGGER_ADDRESS = 422,   // a debugger address that cannot be used
+    ERR_DEBUGGER_CONNECT = 424,   // the connection to the debugger failed
+    ERR_DEBUGGER_PORT = 426,      // a port number DEBUG LISTEN cannot bind
+    ERR_DEBUGGER_ACCEPT = 428,    // accepting the debugger's connection failed
+    ERR_NOT_IN_INPUT_MODE = 430,  // a debugger command while command mode is not waiting
     ERR_NO_SUCH_CLAUSE = 432,
     ERR_NO_VALUE = 501,           // the input line has no value for an item that needs one
     ERR_WILDCARD_NAME = 600,      // a file name with "?" or "*" where one file is meant
@@ -134,6 +140,7 @@ enum : int {
     ERR_ARGUMENT_LIST = 1042,
     ERR_EXPRESSION_TOO_COMPLEX = 1050,
     ERR_LISTING_OVERFLOW = 1060,
+    ERR_DEBUG_COMMAND_TOO_LONG = 1060, // a debugger command line above 800 bytes
     ERR_BAD_FORM_NUMBER = 1070,
     ERR_TOO_MANY_OPERANDS = 1080,
     ERR_MUST_STAND_ALONE = 1100,

@@ -74,6 +74,12 @@ int32_t expandKeyMacro(int32_t key)
 int32_t waitTerminalKey(bool noWait)
 {
     for (;;) {
+        // A key the debugger injected comes before any typed one.
+        if (injectedKey != -1) {
+            int32_t key = injectedKey;
+            injectedKey = -1;
+            return key;
+        }
         int32_t key = popKey();
         if (key != -1 || noWait)
             return key;

@@ -137,7 +137,7 @@ static void keyAvailable(const RemoteCall& call)
 
 static void injectKey(const RemoteCall& call)
 {
-    injectedKey = call.word(0);
+    setInjectedKey(call.word(0));
 }
 
 // ---- FIELDS ----------------------------------------------------------------

@@ -239,6 +239,46 @@ OsSemaphore* osCreateSemaphore();
 bool osWaitSemaphore(OsSemaphore* semaphore);
 bool osReleaseSemaphore(OsSemaphore* semaphore);   // false when already at its maximum
 
+// ---- sockets -------------------------------------------------------------
+// TCP over IPv4. Every call that fails answers -1 and leaves the socket error
+// (osSocketError) as the callers test it: the Winsock numbers below; an errno
+// without one keeps 10000 plus its own number.
+enum : int {
+    OS_SOCKET_OUT_OF_MEMORY = 12,
+    OS_SOCKET_WOULD_BLOCK = 10035,
+    OS_SOCKET_ADDRESS_IN_USE = 10048,
+    OS_SOCKET_CONNECTION_RESET = 10054,
+    OS_SOCKET_CONNECTION_REFUSED = 10061,
+};
+int osSocketError();
+void osSetSocketError(int code);
+// The IPv4 address (network order) of a host name or dotted text; false when
+// neither resolves.
+bool osResolveHost(const char* host, uint32_t* address);
+// The computer's own host name; false when it does not fit.
+bool osHostName(char* buffer, int size);
+// A TCP socket, close-on-exec; with bindPort >= 0 bound to that port on every
+// local address (SO_REUSEADDR, so a port left in TIME_WAIT can be listened on again).
+int osSocketOpen(int bindPort);
+int osSocketConnect(int socket, uint32_t address, int port);
+int osSocketListen(int socket, int backlog);
+int osSocketAccept(int socket);
+int osSocketSetNoDelay(int socket);
+int osSocketSetInherit(int socket, bool inherit);
+int osSocketSetNonBlocking(int socket);
+// The peer's IPv4 address (network order).
+int osSocketPeer(int socket, uint32_t* address);
+// The local port a socket is bound to.
+int osSocketLocalPort(int socket);
+void osSocketClose(int socket);
+// Waits until one of the sockets is readable (or writable with forWrite);
+// timeoutMicros < 0 waits without limit. The count of ready sockets, 0 on a
+// time-out, -1 on error; ready[i] says which.
+int osSocketWait(const int* sockets, int count, bool forWrite, int64_t timeoutMicros, bool* ready);
+// One send or receive: the bytes moved (0 from a receive: the peer closed), -1 on error.
+int64_t osSocketSend(int socket, const void* bytes, int64_t length);
+int64_t osSocketReceive(int socket, void* buffer, int64_t length);
+
 // ---- time --------------------------------------------------------------
 void osSleepMilliseconds(int32_t milliseconds);
 

@@ -1,0 +1,166 @@
+// debugger_test.cpp - the real zvcombined linked to the tests' debugger on
+// 127.0.0.1: DEBUG CONNECT and DEBUG LISTEN, command lines issued at the
+// prompt, a forced break of a running program and line-break reports in
+// order; malformed frames end the link and the runtime goes on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "support/testdebugger.h"
+#include "support/testsupport.h"
+
+namespace {
+
+enum : int32_t {
+    FORCE_BREAK = 1, ISSUE_COMMAND = 2, FORCE_BREAK_RESPONSE = 101, ENTER_INPUT_MODE = 102,
+    ISSUE_COMMAND_RESPONSE = 103, DEBUG_LINE_BREAK = 107, TERMINATE_CONNECTION = 200,
+};
+const int WAIT_MS = 30000;
+
+// zvcombined started in the background with its prompt reading the window
+// (the debugger's commands reach it there), joined at the end.
+class BackgroundRun {
+public:
+    BackgroundRun(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "")
+    {
+        std::vector<std::string> argv = {zvcombinedPath()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        markUsedToday(dir.path());
+        markAnotherSessionLive(dir.path());
+        std::vector<std::string> environment;
+        if (!input.empty())
+            environment.push_back("ZV_STDIN=1");
+        worker = std::thread([this, argv, &dir, input, environment] {
+            result = runProcess(argv, dir.path(), input, 90, environment);
+        });
+    }
+    ProcessResult finish()
+    {
+        worker.join();
+        return result;
+    }
+    ~BackgroundRun()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+
+private:
+    std::thread worker;
+    ProcessResult result;
+};
+
+std::vector<int32_t> codesOf(const std::vector<TestDebugFrame>& frames)
+{
+    std::vector<int32_t> codes;
+    for (const TestDebugFrame& f : frames)
+        codes.push_back(f.code);
+    return codes;
+}
+
+// Issues a command line at the prompt: the frames up to the next prompt.
+std::vector<TestDebugFrame> issueAtPrompt(TestDebugger& debugger, const std::string& line)
+{
+    debugger.sendFrame(ISSUE_COMMAND, line);
+    return debugger.receiveUntil(ENTER_INPUT_MODE, WAIT_MS);
+}
+
+}  // namespace
+
+TEST(DebuggerLink, ConnectBreaksARunningProgramAndReportsInOrder)
+{
+    TempDir dir;
+    TestDebugger debugger;
+    int port = debugger.listen();
+    BackgroundRun run(dir, {"DEBUG", "CONNECT", "127.0.0.1:" + std::to_string(port)});
+    ASSERT_TRUE(debugger.accept(WAIT_MS));
+    std::vector<TestDebugFrame> frames = debugger.receiveUntil(ENTER_INPUT_MODE, WAIT_MS);
+    ASSERT_EQ(codesOf(frames), std::vector<int32_t>{ENTER_INPUT_MODE});
+    for (const char* line : {"30 LET X=SLEEP(0.05)", "40 GOTO 30", "BREAK 40"}) {
+        frames = issueAtPrompt(debugger, line);
+        ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, ENTER_INPUT_MODE})) << line;
+        EXPECT_EQ(frames[0].word(0), 0) << line;
+    }
+    // The run stops at line 40 with its report before the prompt.
+    frames = issueAtPrompt(debugger, "RUN");
+    ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, DEBUG_LINE_BREAK, ENTER_INPUT_MODE}))
+        << "status " << frames.back().word(0) << ", error " << frames.back().word(4);
+    EXPECT_EQ(frames[1].word(0), 40);
+    EXPECT_EQ(frames[1].word(4), 1);
+    frames = issueAtPrompt(debugger, "BREAK 40 OFF");
+    ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, ENTER_INPUT_MODE}));
+    // GO resumes the endless loop; a command while it runs is refused.
+    debugger.sendFrame(ISSUE_COMMAND, "GO");
+    TestDebugFrame frame;
+    ASSERT_TRUE(debugger.receive(&frame, WAIT_MS));
+    EXPECT_EQ(frame.code, ISSUE_COMMAND_RESPONSE);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    debugger.sendFrame(ISSUE_COMMAND, "LIST");
+    ASSERT_TRUE(debugger.receive(&frame, WAIT_MS));
+    EXPECT_EQ(frame.code, ISSUE_COMMAND_RESPONSE);
+    EXPECT_EQ(frame.word(0), 430);
+    debugger.sendFrame(FORCE_BREAK);
+    frames = debugger.receiveUntil(ENTER_INPUT_MODE, WAIT_MS);
+    ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{FORCE_BREAK_RESPONSE, ENTER_INPUT_MODE}));
+    int32_t attentionStatus = frames[1].word(0);
+    // The stopped run answers a command and goes on to the end of the process.
+    frames = issueAtPrompt(debugger, "PRINT X");
+    ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, ENTER_INPUT_MODE}));
+    EXPECT_EQ(frames[1].word(0), attentionStatus);
+    debugger.sendFrame(ISSUE_COMMAND, "SYSTEM 7");
+    frames = debugger.receiveUntil(TERMINATE_CONNECTION, WAIT_MS);
+    ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, TERMINATE_CONNECTION}));
+    EXPECT_TRUE(debugger.closedByPeer(WAIT_MS));
+    ProcessResult r = run.finish();
+    EXPECT_EQ(r.exitCode, 7) << r.standardError;
+}
+
+TEST(DebuggerLink, ListenTakesTheDebuggerAndLogsItsAddress)
+{
+    TempDir dir;
+    int port = TestDebugger::freePort();
+    BackgroundRun run(dir, {"DEBUG", "LISTEN", std::to_string(port)});
+    TestDebugger debugger;
+    ASSERT_TRUE(debugger.connect(port, WAIT_MS));
+    std::vector<TestDebugFrame> frames = debugger.receiveUntil(ENTER_INPUT_MODE, WAIT_MS);
+    ASSERT_EQ(codesOf(frames), std::vector<int32_t>{ENTER_INPUT_MODE});
+    frames = issueAtPrompt(debugger, "DEBUG CONNECT 127.0.0.1:1");
+    ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, ENTER_INPUT_MODE}));
+    EXPECT_EQ(frames[1].word(4), 420);
+    debugger.sendFrame(ISSUE_COMMAND, "SYSTEM 5");
+    ProcessResult r = run.finish();
+    EXPECT_EQ(r.exitCode, 5) << r.standardError;
+    EXPECT_NE(r.standardError.find("Debugger connected from 127.0.0.1."), std::string::npos) << r.standardError;
+}
+
+// Each malformed frame ends the link while a program sleeps; the run goes on
+// and the next DEBUG CONNECT links again.
+TEST(DebuggerLink, MalformedFramesEndTheLinkAndTheRuntimeGoesOn)
+{
+    TempDir dir;
+    TestDebugger debugger;
+    int port = debugger.listen();
+    const std::string connect = "DEBUG CONNECT 127.0.0.1:" + std::to_string(port) + "\n";
+    const std::string malformed[] = {
+        bigEndianWord(4) + bigEndianWord(ISSUE_COMMAND),            // shorter than its header
+        bigEndianWord(0x7FFFFFF0) + bigEndianWord(ISSUE_COMMAND),   // far above any command
+        bigEndianWord(8) + bigEndianWord(55),                       // no such code
+    };
+    std::string input = "10 LET X=SLEEP(3)\n";
+    for (size_t i = 0; i < std::size(malformed); i++)
+        input += connect + "RUN\n";
+    input += "SYSTEM 4\n";
+    BackgroundRun run(dir, {}, input);
+    for (const std::string& bytes : malformed) {
+        ASSERT_TRUE(debugger.accept(WAIT_MS));
+        debugger.sendBytes(bytes);
+        TestDebugFrame frame;
+        ASSERT_TRUE(debugger.receive(&frame, WAIT_MS));
+        EXPECT_EQ(frame.code, TERMINATE_CONNECTION);
+        EXPECT_TRUE(debugger.closedByPeer(WAIT_MS));
+    }
+    ProcessResult r = run.finish();
+    // A CONNECT while the link still stood would have failed the input's line (98).
+    EXPECT_EQ(r.exitCode, 4) << r.standardError;
+}
