@@ -7,6 +7,7 @@
 
 #include "core/process.h"
 #include "gui/eventloop.h"
+#include "gui/fontcache.h"
 #include "gui/mainframe.h"
 #include "gui/wxtext.h"
 
@@ -32,4 +33,6 @@ void shutdownScreen()
 {
     closeMainFrame();
     processEventsUntilIdle();
+    deleteFontCaches();
+    clearFontFaceMap();
 }
