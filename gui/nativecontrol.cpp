@@ -34,11 +34,13 @@ zvSizedArea::zvSizedArea(SizerArea* containerArea, int32_t firstColumn, int32_t 
 {
     measure();
     container->addSizedArea(this);
+    contained = true;
 }
 
 void zvSizedArea::detach()
 {
     container->removeSizedArea(this);
+    contained = false;
 }
 
 zvSizedArea::~zvSizedArea()
@@ -153,7 +155,15 @@ zvNativeControl::zvNativeControl(ScreenWindow* screenWindow, ScreenControl* scre
 {
 }
 
-zvNativeControl::~zvNativeControl() = default;
+// A control whose toolkit window went with its parent (a frame closed
+// under it) leaves the container and its screen control here.
+zvNativeControl::~zvNativeControl()
+{
+    if (isContained())
+        zvSizedArea::detach();
+    if (control && control->nativeControl == this)
+        control->nativeControl = nullptr;
+}
 
 void zvNativeControl::destroyNative()
 {

@@ -54,12 +54,17 @@ public:
     // Asks the container for the pixels of the cells again.
     void measure();
 
+    bool isContained() const { return contained; }
+
     int32_t column, row, cellWidth, cellHeight;
     bool widen;
     SizerArea* container;
     wxPoint position;
     wxSize size;
     wxRect rectangle;
+
+private:
+    bool contained = false;
 };
 
 class zvControlContainer : public zvSizedArea, public SizerArea {

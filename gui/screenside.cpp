@@ -9,6 +9,7 @@
 #include "gui/eventloop.h"
 #include "gui/fontcache.h"
 #include "gui/mainframe.h"
+#include "gui/screencontrol.h"
 #include "gui/wxtext.h"
 
 int showErrorBox(ufcb* unit, const char* message, int retry)
@@ -31,6 +32,7 @@ int showErrorBox(ufcb* unit, const char* message, int retry)
 
 void shutdownScreen()
 {
+    destroyAllLinkedControls();
     closeMainFrame();
     processEventsUntilIdle();
     deleteFontCaches();
