@@ -7,7 +7,6 @@
 #include <dlfcn.h>
 #include <string>
 #include <wx/dcclient.h>
-#include <wx/fileconf.h>
 #include <wx/textctrl.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +22,7 @@
 #include "gui/screenwindow.h"
 #include "gui/textwin.h"
 #include "gui/wxtext.h"
+#include "guiframe.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
@@ -108,26 +108,13 @@ class WxNativeControl : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        temp = new TempDir;
-        delete wxConfigBase::Set(new wxFileConfig("Zolvane!", "MRN", temp->file("settings"), wxString(),
-                                                  wxCONFIG_USE_LOCAL_FILE));
-        savedFlags = Clientfieldsconfig.guiFlags;
-        Clientfieldsconfig.guiFlags = static_cast<uint8_t>(savedFlags | GUI_ON);
-        Attribute start;
-        start.flags = 0x07;
-        openMainFrame(start, 80, 24);
-        mainFrame->Show();
-        processEventsUntilIdle();
+        session = new GuiFrameSession;
         nativeControlFactory = makeControl;
     }
     static void TearDownTestSuite()
     {
         nativeControlFactory = nullptr;
-        closeMainFrame();
-        processEventsUntilIdle();
-        Clientfieldsconfig.guiFlags = savedFlags;
-        delete wxConfigBase::Set(nullptr);
-        delete temp;
+        delete session;
     }
     void SetUp() override
     {
@@ -167,14 +154,12 @@ protected:
         return wxSize(textWin->grid().cellPixelWidth(), textWin->grid().cellPixelHeight());
     }
 
-    static TempDir* temp;
-    static uint8_t savedFlags;
+    static GuiFrameSession* session;
     ufcb unit;
     ScreenWindow* window = nullptr;
 };
 
-TempDir* WxNativeControl::temp = nullptr;
-uint8_t WxNativeControl::savedFlags = 0;
+GuiFrameSession* WxNativeControl::session = nullptr;
 
 TEST_F(WxNativeControl, ControlSitsOnItsCellsWithTheAttributesColoursAndFont)
 {
