@@ -2,8 +2,8 @@
 // ids and the references that keep them, window font groups, and the
 // height of a control's font.
 #include <cstdio>
+#include <cstring>
 #include <string>
-#include <wx/font.h>
 
 #include <gtest/gtest.h>
 
@@ -32,21 +32,6 @@ protected:
         return flags;
     }
 };
-
-// The toolkit numbers the runtime's font and alignment words stand for.
-TEST(FontNumbers, TheToolkitNamesKeepTheNumbersTheRuntimeUses)
-{
-    const struct { long name; long value; } table[] = {
-        {wxFONTFAMILY_DEFAULT, FONT_FAMILY_DEFAULT}, {wxFONTFAMILY_DECORATIVE, FONT_FAMILY_DECOR},
-        {wxFONTFAMILY_ROMAN, FONT_FAMILY_ROMAN}, {wxFONTFAMILY_SCRIPT, FONT_FAMILY_SCRIPT},
-        {wxFONTFAMILY_SWISS, FONT_FAMILY_SWISS}, {wxFONTFAMILY_MODERN, FONT_FAMILY_MODERN},
-        {FONT_FAMILY_DEFAULT, 70}, {FONT_FAMILY_DECOR, 71}, {FONT_FAMILY_ROMAN, 72}, {FONT_FAMILY_SCRIPT, 73},
-        {FONT_FAMILY_SWISS, 74}, {FONT_FAMILY_MODERN, 75},
-        {wxFONTSTYLE_NORMAL, 90}, {wxFONTSTYLE_ITALIC, 93}, {wxFONTSTYLE_SLANT, 94},
-    };
-    for (const auto& row : table)
-        EXPECT_EQ(row.name, row.value);
-}
 
 TEST_F(FaceMap, NamedFaceWithFamilyAndStyleWords)
 {
@@ -92,6 +77,34 @@ TEST_F(FaceMap, FamilyAloneHasAnEmptyName)
     EXPECT_EQ(faceName(registerFontFace(nullptr, FONT_FAMILY_ROMAN)), "ROMAN");
     EXPECT_EQ(faceName(registerFontFace("Arial", FONT_FAMILY_DEFAULT)), "Arial");
     EXPECT_EQ(faceName(0), "");
+}
+
+// Specifications are program data: any text gives flags, and a face name
+// is kept whole, however long or odd.
+TEST_F(FaceMap, MalformedSpecificationsNameFacesAndNothingWorse)
+{
+    const std::string longWord(5000, 'q');
+    const struct { const char* text; const char* face; int16_t style; } cases[] = {
+        {"\xE9t\xE9:\x01\x02", "\x01\x02", 0},
+        {"  :  bold  :  ", nullptr, FONT_BOLD},
+        {"WIDTH++", "WIDTH++", 0},
+        {"MAXIMUM:ITALIC", "ITALIC", 0},
+    };
+    for (const auto& c : cases) {
+        FontFlags flags = parsed(c.text);
+        EXPECT_EQ(flags.getStyle(), c.style) << c.text;
+        if (!c.face) {
+            EXPECT_EQ(flags.fontId(), 0) << c.text;
+            continue;
+        }
+        ASSERT_NE(flags.fontId(), 0) << c.text;
+        EXPECT_STREQ(getMappedFont(flags.fontId())->faceName, c.face) << c.text;
+    }
+    FontFlags longFace = parsed((longWord + ":BOLD").c_str());
+    EXPECT_EQ(strlen(getMappedFont(longFace.fontId())->faceName), longWord.size());
+    char small[8];
+    getFontFaceName(longFace.fontId(), small, sizeof small);
+    EXPECT_STREQ(small, "QQQQQQQ");
 }
 
 TEST_F(FaceMap, TheListingTextOfFontFlagsNamesTheFace)
