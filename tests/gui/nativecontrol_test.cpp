@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <string>
 #include <wx/dcclient.h>
+#include <wx/fileconf.h>
 #include <wx/textctrl.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "gui/fontcache.h"
 #include "gui/mainframe.h"
 #include "gui/nativecontrol.h"
+#include "gui/screenaction.h"
 #include "gui/screencontrol.h"
 #include "gui/screenwindow.h"
 #include "gui/textwin.h"
@@ -358,6 +360,74 @@ TEST_F(WxNativeControl, ClosingTheWindowDestroysItsControls)
     processEventsUntilIdle();
     EXPECT_EQ(linkedControlCount, 0);
     EXPECT_EQ(mainControlContainer()->areaCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Character mode in the real window: a field's cells as the terminal's
+// painter draws them, grabbed from the character window.
+TEST(WxCharacterControl, FieldCellsShowOnTheCharacterWindow)
+{
+    TempDir temp;
+    delete wxConfigBase::Set(new wxFileConfig("Zolvane!", "MRN", temp.file("settings"), wxString(),
+                                              wxCONFIG_USE_LOCAL_FILE));
+    const uint8_t savedFlags = Clientfieldsconfig.guiFlags;
+    Clientfieldsconfig.guiFlags = static_cast<uint8_t>(savedFlags & ~GUI_ON);
+    Attribute start;
+    start.flags = 0x07;
+    openMainFrame(start, 80, 24);
+    mainFrame->Show();
+    processEventsUntilIdle();
+    ASSERT_NE(textWin, nullptr);
+    ufcb console;
+    resetConsoleGeometry(&console);
+
+    auto* control = new LinkedScreenControl(nullptr, 0, 2, 5, 8, 1, 8, 20, 0, CONTROL_PLAIN, nullptr, true, ALIGN_LEFT,
+                                            -1, false);
+    const std::string text = "Invoice number 42";
+    memcpy(control->data + 2, text.data(), text.size());
+    setCountedLength(control->data, static_cast<int>(text.size()));
+    control->showControl(&console);
+    control->showFieldData(&console);
+    control->scrollTo(&console, 8);
+    control->placeCursorAtIndex(&console, 9);
+    textWin->Refresh();
+    textWin->Update();
+    processEventsUntilIdle();
+
+    EXPECT_EQ(terminalGrid->caretPosition(), RowCol(2, 6));
+    std::string cells(10, ' ');
+    terminalGrid->readChars(2, 4, 10, reinterpret_cast<uint8_t*>(cells.data()));
+    EXPECT_EQ(cells, "\x11number 4\x10");
+
+    // The window's pixels: lit where a glyph is, dark in blank cells (the
+    // caret's cell left out).
+    WindowShot shot;
+    ASSERT_TRUE(grabWindow("", xWindowOf(textWin), shot));
+    const int32_t w = textWin->grid().cellPixelWidth(), h = textWin->grid().cellPixelHeight();
+    auto litPixels = [&](int row, int column) {
+        int lit = 0;
+        for (int y = row * h; y < (row + 1) * h; y++)
+            for (int x = column * w; x < (column + 1) * w; x++)
+                lit += shot.pixel(x, y) != 0;
+        return lit;
+    };
+    for (int column = 3; column <= 14; column++) {
+        if (column == 6)
+            continue;
+        const bool blank = column == 3 || column == 11 || column == 14;
+        if (blank)
+            EXPECT_EQ(litPixels(2, column), 0) << column;
+        else
+            EXPECT_GT(litPixels(2, column), 0) << column;
+    }
+    destroyAllLinkedControls();
+    closeMainFrame();
+    processEventsUntilIdle();
+    Clientfieldsconfig.guiFlags = savedFlags;
+    delete wxConfigBase::Set(nullptr);
 }
 
 }  // namespace
