@@ -182,6 +182,15 @@ static void installCommandProcessServices()
     };
 }
 
+// The face table lives on the screen side: the program side asks for a name.
+static void fontFaceNameOfEitherSide(int16_t fontId, char* out, int32_t size)
+{
+    if (programSide)
+        remoteFontName(fontId, out, size);
+    else
+        getFontFaceName(fontId, out, size);
+}
+
 void installRuntimeHooks()
 {
     coreHooks.dispatchPendingEvents = dispatchPendingEvents;
@@ -191,7 +200,7 @@ void installRuntimeHooks()
     coreHooks.showFatalMessage = showFatalMessageBox;
     coreHooks.exitProcessing = exitProcessing;
     coreHooks.writeOwnCrashDump = writeOwnCrashDump;
-    coreHooks.fontFaceName = getFontFaceName;
+    coreHooks.fontFaceName = fontFaceNameOfEitherSide;
     installCommandProcessServices();
     installCommandHooks();
     // Both sides answer remote calls in process from the first one on.

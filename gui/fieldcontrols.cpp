@@ -1,11 +1,12 @@
-// fieldcontrols.cpp - the list of field controls and the current input
-// window. No native control is made for a field, so the list is empty and
-// deleting or scrolling finds nothing.
+// fieldcontrols.cpp - the terminal's view of the field controls (the list
+// of linked screen controls) and the current input window.
 #include "gui/fieldcontrols.h"
 
 #include <type_traits>   // wx/weakref.h uses it without including it
 #include <wx/window.h>
 #include <wx/weakref.h>
+
+#include "gui/screencontrol.h"
 
 bool focusReturning = false;
 
@@ -13,10 +14,25 @@ bool focusReturning = false;
 // before anyone clears the record.
 static wxWeakRef<wxWindow> inputWindow;
 
-void deleteAllFieldControls() {}
-void deleteWindowFieldControls(int windowNumber) {}
-void scrollFieldControlsUp(int windowNumber) {}
-void scrollFieldControlsDown(int windowNumber, int lastRow) {}
+void deleteAllFieldControls()
+{
+    destroyAllLinkedControls();
+}
+
+void deleteWindowFieldControls(int windowNumber)
+{
+    destroyWindowControls(windowNumber);
+}
+
+void scrollFieldControlsUp(int windowNumber)
+{
+    scrollControlsUp(windowNumber);
+}
+
+void scrollFieldControlsDown(int windowNumber, int lastRow)
+{
+    scrollControlsDown(windowNumber, lastRow);
+}
 
 void setCurrentInputWindow(wxWindow* window)
 {

@@ -537,6 +537,16 @@ static void statusFontsCall(const RemoteCall&)
     ZV_FREE(names);
 }
 
+// FONTNAMECALL: the face name of a font id, which may be longer than any
+// installed face's when a program's specification named it.
+static void fontNameCall(const RemoteCall& call)
+{
+    char name[FONT_FACE_NAME_ROOM];
+    getFontFaceName(static_cast<int16_t>(call.word(0)), name, sizeof name);
+    const int32_t length = static_cast<int32_t>(strlen(name));
+    CallFunctionRemote(FONTNAMERET, IN_RESP, {inlineParam(length), blobParam(length, name)});
+}
+
 static void setEnvValueCall(const RemoteCall& call)
 {
     setClientEnvValue(call.word(0), call.text(1) ? call.text(1) : "");
@@ -617,6 +627,7 @@ static const RemoteHandlerEntry screenHandlers[] = {
     {MENUGETDATACALL, menuGetDataCall},
     {GETENVCALL, getEnvCall},
     {STATUSFONTSCALL, statusFontsCall},
+    {FONTNAMECALL, fontNameCall},
     {SETENVVALUE, setEnvValueCall},
     {DLLOPENWINDOWCALL, dllOpenWindowCall},
     {CONFIGMESSAGE, configMessageCall},

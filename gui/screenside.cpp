@@ -7,7 +7,9 @@
 
 #include "core/process.h"
 #include "gui/eventloop.h"
+#include "gui/fontcache.h"
 #include "gui/mainframe.h"
+#include "gui/screencontrol.h"
 #include "gui/wxtext.h"
 
 int showErrorBox(ufcb* unit, const char* message, int retry)
@@ -30,6 +32,9 @@ int showErrorBox(ufcb* unit, const char* message, int retry)
 
 void shutdownScreen()
 {
+    destroyAllLinkedControls();
     closeMainFrame();
     processEventsUntilIdle();
+    deleteFontCaches();
+    clearFontFaceMap();
 }

@@ -200,6 +200,7 @@ void ScreenWindow::setFrameColours(const Attribute& attribute)
 
 void ScreenWindow::applyAttributes(const Attribute& attribute)
 {
+    attributeShown = attribute;
     wxWindow* target = controlParent();
     target->SetBackgroundColour(backgroundColour(attribute));
     target->SetForegroundColour(foregroundColour(attribute));

@@ -8,6 +8,7 @@
 
 #include "core/valuetypes.h"
 #include "gui/baseframe.h"
+#include "screen/fonts.h"
 
 class wxStaticBox;
 
@@ -59,6 +60,10 @@ public:
     void applyAttributes(const Attribute& attribute);
     // Places the window on its cells for the current cell size.
     void setBounds();
+    // The default fonts of the window's controls, one a control type.
+    FontGroup& fontGroup() { return fonts; }
+    // The attribute last given to applyAttributes: the window's own.
+    const Attribute& windowAttribute() const { return attributeShown; }
 
 private:
     friend ScreenWindow* createScreenWindow(ScreenWindow*, int32_t, int32_t, int32_t, int32_t, int, const char*, int,
@@ -75,6 +80,8 @@ private:
     int32_t number;
     int borderLetterShown = 0;
     CellRectangle frameCells;
+    FontGroup fonts{FontFlags()};
+    Attribute attributeShown;
     wxDECLARE_EVENT_TABLE();
 };
 

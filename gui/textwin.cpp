@@ -28,6 +28,7 @@
 #include "core/utils.h"
 #include "gui/linedraw.h"
 #include "gui/mainframe.h"
+#include "gui/nativecontrol.h"
 #include "gui/screensettings.h"
 #include "gui/terminalfonts.h"
 #include "gui/wxtext.h"
@@ -248,6 +249,8 @@ void TextWin::setCellSize(int32_t width, int32_t height)
     painter.setCellSize(width, height);
     painter3d.setCellSize(width, height);
     cells.setCellSize(width, height);
+    if (changed)
+        layoutNativeControls();
     if (changed && drawStyle != 1 && drawStyle != 2 && lineDrawBitmap) {
         // Drawn glyphs are made for one cell size.
         loadedStyle = 0;

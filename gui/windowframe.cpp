@@ -15,6 +15,7 @@
 #include "core/basic.h"
 #include "core/errors.h"
 #include "files/ufcb.h"
+#include "gui/fieldcontrols.h"
 #include "gui/textgrid.h"
 #include "link/fieldsconfig.h"
 
@@ -159,6 +160,7 @@ int openWindowFrame(ufcb* unit, int shadow, const char* border, const Attribute*
 int closeWindowFrame(ufcb* unit, int flag)
 {
     if (guiMode() || !terminalGrid) {
+        deleteWindowFieldControls(unit->ufnbr);
         destroyUnitWindow(unit);
         return 0;
     }

@@ -146,6 +146,9 @@ int setPictureCache(int on);
 int remoteGetEnv(int index, char* buffer, int32_t room);
 // SETENV of a reserved name the screen side keeps (code 3: the clipboard).
 int remoteSetEnv(int code, const char* value);
+// The face name of a font id (as getFontFaceName gives it) in buffer, size
+// bytes with the NUL; "" when the screen side has none.
+void remoteFontName(int16_t fontId, char* buffer, int32_t size);
 // STATUS FONTS: the installed font faces as count entries of
 // FONT_LIST_ENTRY bytes, each a NUL-terminated name, in *names (freed by
 // the caller with ZV_FREE; none when the count is 0). The count, or -1 when

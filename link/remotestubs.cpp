@@ -477,6 +477,19 @@ int remoteGetEnv(int index, char* buffer, int32_t room)
     return length;
 }
 
+void remoteFontName(int16_t fontId, char* buffer, int32_t size)
+{
+    if (size <= 0)
+        return;
+    buffer[0] = 0;
+    if (!peerHandles(FONTNAMECALL))
+        return;
+    CallFunctionRemote(FONTNAMECALL, ORIGIN, {inlineParam(fontId)});
+    int32_t length = -1, room = size - 1;
+    ReceiveFunctionRemote(FONTNAMERET, {&length, buffer, &room});
+    buffer[length > 0 ? length : 0] = 0;
+}
+
 int remoteStatusFonts(char** names)
 {
     *names = nullptr;

@@ -10,6 +10,7 @@
 
 #include "files/ufcb.h"
 #include "gui/eventloop.h"
+#include "guiframe.h"
 #include "gui/mainframe.h"
 #include "gui/screenservices.h"
 #include "gui/screenwindow.h"
@@ -27,27 +28,8 @@ const std::string SINGLE_BOX = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3";
 
 class WxScreenWindow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        temp = new TempDir;
-        delete wxConfigBase::Set(new wxFileConfig("Zolvane!", "MRN", temp->file("settings"), wxString(),
-                                                  wxCONFIG_USE_LOCAL_FILE));
-        savedFlags = Clientfieldsconfig.guiFlags;
-        Clientfieldsconfig.guiFlags = static_cast<uint8_t>(savedFlags | GUI_ON);
-        Attribute start;
-        start.flags = 0x07;
-        openMainFrame(start, 80, 24);
-        mainFrame->Show();
-        processEventsUntilIdle();
-    }
-    static void TearDownTestSuite()
-    {
-        closeMainFrame();
-        processEventsUntilIdle();
-        Clientfieldsconfig.guiFlags = savedFlags;
-        delete wxConfigBase::Set(nullptr);
-        delete temp;
-    }
+    static void SetUpTestSuite() { session = new GuiFrameSession; }
+    static void TearDownTestSuite() { delete session; }
     void TearDown() override
     {
         for (ufcb* unit : {&unit, &child})
@@ -81,13 +63,11 @@ protected:
         return wxSize(textWin->grid().cellPixelWidth(), textWin->grid().cellPixelHeight());
     }
 
-    static TempDir* temp;
-    static uint8_t savedFlags;
+    static GuiFrameSession* session;
     ufcb unit, child;
 };
 
-TempDir* WxScreenWindow::temp = nullptr;
-uint8_t WxScreenWindow::savedFlags = 0;
+GuiFrameSession* WxScreenWindow::session = nullptr;
 
 TEST_F(WxScreenWindow, BorderedWindowLiesOnItsCellsWithBoxCaptionAndColours)
 {

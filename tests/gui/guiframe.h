@@ -1,0 +1,37 @@
+// guiframe.h - a main frame in GUI mode for a test suite, its placements
+// saved in a settings file of a temporary folder.
+#pragma once
+
+#include <wx/fileconf.h>
+
+#include "gui/eventloop.h"
+#include "gui/mainframe.h"
+#include "link/fieldsconfig.h"
+#include "support/testsupport.h"
+
+class GuiFrameSession {
+public:
+    GuiFrameSession()
+    {
+        delete wxConfigBase::Set(new wxFileConfig("Zolvane!", "MRN", temp.file("settings"), wxString(),
+                                                  wxCONFIG_USE_LOCAL_FILE));
+        savedFlags = Clientfieldsconfig.guiFlags;
+        Clientfieldsconfig.guiFlags = static_cast<uint8_t>(savedFlags | GUI_ON);
+        Attribute start;
+        start.flags = 0x07;
+        openMainFrame(start, 80, 24);
+        mainFrame->Show();
+        processEventsUntilIdle();
+    }
+    ~GuiFrameSession()
+    {
+        closeMainFrame();
+        processEventsUntilIdle();
+        Clientfieldsconfig.guiFlags = savedFlags;
+        delete wxConfigBase::Set(nullptr);
+    }
+
+private:
+    TempDir temp;
+    uint8_t savedFlags = 0;
+};
