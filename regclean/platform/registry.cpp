@@ -128,6 +128,14 @@ bool valid(RegistryKey key)
     return key == HKEY_LOCAL_MACHINE || openKeys.count(key);
 }
 
+// What a change needs of a key: that it is open, and for writing.
+long writable(RegistryKey key)
+{
+    if (!valid(key))
+        return ERROR_INVALID_HANDLE;
+    return key->writable ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
 // Splits a path at its backslashes, leaving out empty parts.
 std::vector<std::string> components(const char* path)
 {
@@ -244,10 +252,8 @@ long regEnumValue(RegistryKey key, unsigned index, char* name, unsigned* nameSiz
 
 long regDeleteKey(RegistryKey key, const char* subKey)
 {
-    if (!valid(key))
-        return ERROR_INVALID_HANDLE;
-    if (!key->writable)
-        return ERROR_ACCESS_DENIED;
+    if (long status = writable(key); status != ERROR_SUCCESS)
+        return status;
     std::vector<std::string> path = components(subKey);
     if (path.empty())
         return ERROR_ACCESS_DENIED;
@@ -265,10 +271,8 @@ long regDeleteKey(RegistryKey key, const char* subKey)
 
 long regDeleteValue(RegistryKey key, const char* name)
 {
-    if (!valid(key))
-        return ERROR_INVALID_HANDLE;
-    if (!key->writable)
-        return ERROR_ACCESS_DENIED;
+    if (long status = writable(key); status != ERROR_SUCCESS)
+        return status;
     if (!name || key->depth != 4)
         return ERROR_FILE_NOT_FOUND;
     bool found = false;

@@ -110,25 +110,24 @@ protected:
         regCloseKey(key);
         return out;
     }
-    static long deleteKey(const char* parent, const char* name, unsigned access = KEY_WRITE)
+    // Opens parent and deletes the key or the value called name under it.
+    static long deleteUnder(const char* parent, const char* name, bool value, unsigned access = KEY_WRITE)
     {
         RegistryKey key;
         long status = regOpenKey(HKEY_LOCAL_MACHINE, parent, access, &key);
         if (status != ERROR_SUCCESS)
             return status;
-        status = regDeleteKey(key, name);
+        status = value ? regDeleteValue(key, name) : regDeleteKey(key, name);
         regCloseKey(key);
         return status;
     }
+    static long deleteKey(const char* parent, const char* name, unsigned access = KEY_WRITE)
+    {
+        return deleteUnder(parent, name, false, access);
+    }
     static long deleteValue(const char* parent, const char* name)
     {
-        RegistryKey key;
-        long status = regOpenKey(HKEY_LOCAL_MACHINE, parent, KEY_WRITE, &key);
-        if (status != ERROR_SUCCESS)
-            return status;
-        status = regDeleteValue(key, name);
-        regCloseKey(key);
-        return status;
+        return deleteUnder(parent, name, true);
     }
 };
 
