@@ -194,6 +194,20 @@ TEST_F(WindowSystem, TreeGeometryAndWords)
     EXPECT_EQ(ownerWindow(owned), a);           // the owner is the top-level window
     EXPECT_EQ(firstChild(a), b);                // creation order is z-order
     EXPECT_EQ(nextSibling(b), c);
+    // Restacking: after a sibling, at the top, at the bottom.
+    setWindowPos(b, c, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(firstChild(a), c);
+    EXPECT_EQ(nextSibling(c), b);
+    setWindowPos(b, WINDOW_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(firstChild(a), b);
+    setWindowPos(b, WINDOW_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(firstChild(a), c);
+    // Where siblings overlap, the one above is hit.
+    moveWindow(c, 30, 5, 50, 20, true);
+    EXPECT_EQ(windowFromPoint(OSPoint{X0 + 40, Y0 + 10}), c);
+    setWindowPos(b, WINDOW_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(windowFromPoint(OSPoint{X0 + 40, Y0 + 10}), b);
+    moveWindow(c, 60, 5, 50, 20, true);
     EXPECT_TRUE(isChild(a, c));
     EXPECT_FALSE(isChild(b, c));
     EXPECT_EQ(windowLong(b, GWL_ID), 7);
