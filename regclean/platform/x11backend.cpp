@@ -49,7 +49,9 @@ unsigned keyFromSym(KeySym sym)
         {XK_grave, VK_OEM_3}, {XK_bracketleft, VK_OEM_4}, {XK_backslash, VK_OEM_5},
         {XK_bracketright, VK_OEM_6}, {XK_apostrophe, VK_OEM_7}, {XK_KP_Multiply, VK_MULTIPLY},
         {XK_KP_Add, VK_ADD}, {XK_KP_Subtract, VK_SUBTRACT}, {XK_KP_Decimal, VK_DECIMAL},
-        {XK_KP_Divide, VK_DIVIDE},
+        {XK_KP_Divide, VK_DIVIDE}, {XK_KP_Home, VK_HOME}, {XK_KP_End, VK_END}, {XK_KP_Prior, VK_PRIOR},
+        {XK_KP_Next, VK_NEXT}, {XK_KP_Left, VK_LEFT}, {XK_KP_Up, VK_UP}, {XK_KP_Right, VK_RIGHT},
+        {XK_KP_Down, VK_DOWN}, {XK_KP_Insert, VK_INSERT}, {XK_KP_Delete, VK_DELETE},
     };
     for (const auto& k : table)
         if (k.sym == sym)
@@ -303,10 +305,16 @@ private:
             break;
         }
         case KeyPress:
-        case KeyRelease:
-            if (unsigned key = keyFromSym(XLookupKeysym(&e.xkey, 0)))
+        case KeyRelease: {
+            // The key as unshifted, but a keypad key with Num Lock on as its digit.
+            KeySym sym = XLookupKeysym(&e.xkey, 0);
+            if (IsKeypadKey(sym) && (e.xkey.state & Mod2Mask))
+                if (KeySym digit = XLookupKeysym(&e.xkey, 1); IsKeypadKey(digit))
+                    sym = digit;
+            if (unsigned key = keyFromSym(sym))
                 injectKey(key, e.xkey.keycode, e.type == KeyPress);
             break;
+        }
         case ButtonPress:
         case ButtonRelease: {
             static const unsigned buttons[] = {0, VK_LBUTTON, VK_MBUTTON, VK_RBUTTON};

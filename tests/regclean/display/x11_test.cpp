@@ -117,10 +117,10 @@ TEST(X11Window, AppearsTakesKeysAndClicksAndHearsTheCloseProtocol)
 
     received.clear();
     run("xdotool type --delay 30 'aB1'");
-    run("xdotool key --delay 30 Return F1 Left");
-    EXPECT_TRUE(pumpUntil([] { return count(WM_KEYUP) >= 7; }));
+    run("xdotool key --delay 30 Return F1 Left KP_Home");
+    EXPECT_TRUE(pumpUntil([] { return count(WM_KEYUP) >= 8; }));
     EXPECT_EQ(typed(), "aB1\r");
-    EXPECT_EQ(keysDown(), (std::vector<unsigned>{'A', VK_SHIFT, 'B', '1', VK_RETURN, VK_F1, VK_LEFT}));
+    EXPECT_EQ(keysDown(), (std::vector<unsigned>{'A', VK_SHIFT, 'B', '1', VK_RETURN, VK_F1, VK_LEFT, VK_HOME}));
 
     // Clicks at a client point arrive in client coordinates.
     received.clear();
