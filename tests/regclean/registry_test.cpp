@@ -251,4 +251,16 @@ TEST_F(Registry, ExplicitListingSectionsAreReadAndChanged)
     EXPECT_EQ(read(drivers), "[ODBC Drivers]\nOther Driver=Installed\n\n[Other Driver]\nDriver=/usr/lib/libother.so\n\n");
 }
 
+TEST_F(Registry, ChangesByUnixOdbcsOwnToolsAreSeen)
+{
+    EXPECT_EQ(list("Software\\ODBC\\ODBCINST.INI\\ODBC Drivers").size(), 2u);
+    // Another process removes a driver and a data source.
+    ASSERT_EQ(system("odbcinst -u -d -n 'Other Driver' >/dev/null && odbcinst -u -s -l -n Plain >/dev/null"), 0);
+    EXPECT_EQ(list("Software\\ODBC\\ODBCINST.INI\\ODBC Drivers"), (Values{{"Zolvane! ODBC Driver", "Installed"}}));
+    EXPECT_EQ(list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources"),
+              (Values{{"ZvData", "Zolvane! ODBC Driver"}, {"ZvLower", "zolvane! odbc driver"}}));
+    RegistryKey key;
+    EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\Plain", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+}
+
 }   // namespace
