@@ -1,0 +1,640 @@
+// device.cpp - the device base, the keyboard, the mouse with its table of
+// pointer images, and the caret.
+#include "regclean/framework/device.h"
+
+#include <cstring>
+
+#include "regclean/framework/codeset.h"
+
+const ZafClassID ZafDevice::classID = 3000;
+const char* const ZafDevice::className = "ZafDevice";
+const ZafClassID ZafCursor::classID = 3001;
+const char* const ZafCursor::className = "ZafCursor";
+const ZafClassID ZafKeyboard::classID = 3002;
+const char* const ZafKeyboard::className = "ZafKeyboard";
+const ZafClassID ZafMouse::classID = 3003;
+const char* const ZafMouse::className = "ZafMouse";
+
+ZafDisplay* ZafDevice::display = nullptr;
+ZafEventQueue* ZafDevice::eventManager = nullptr;
+ZafMouseImage** ZafMouse::mouseImages = nullptr;
+
+namespace {
+
+bool sameName(const char* name, const char* own)
+{
+    return name && strcmp(name, own) == 0;
+}
+
+// ---- the pointer images ----
+// Rows from the top: '#' black, 'g' grey, 'o' white, '.' transparent.
+struct ZafStaticImage {
+    int width, height, hotX, hotY;
+    const char* const* rows;
+};
+
+// 11 x 19, hot spot 0, 0
+const char* const arrowRows[] = {
+    "#..........",
+    "##.........",
+    "#o#........",
+    "#oo#.......",
+    "#ooo#......",
+    "#oooo#.....",
+    "#ooooo#....",
+    "#oooooo#...",
+    "#ooooooo#..",
+    "#oooooooo#.",
+    "#ooooo#####",
+    "#oo#oo#....",
+    "#o#.#oo#...",
+    "##..#oo#...",
+    "#....#oo#..",
+    ".....#oo#..",
+    "......#oo#.",
+    "......#oo#.",
+    ".......##..",
+};
+const ZafStaticImage arrow{11, 19, 0, 0, arrowRows};
+
+// 5 x 15, hot spot 2, 6
+const char* const textBeamRows[] = {
+    "##.##",
+    "..#..",
+    "..#..",
+    "..#..",
+    "..#..",
+    "..#..",
+    "..#..",
+    "..#..",
+    "..#..",
+    "..#..",
+    "..#..",
+    "..#..",
+    "..#..",
+    "..#..",
+    "##.##",
+};
+const ZafStaticImage textBeam{5, 15, 2, 6, textBeamRows};
+
+// 15 x 27, hot spot 7, 13
+const char* const hourglassRows[] = {
+    "###############",
+    "#ooooooooooooo#",
+    "###############",
+    ".#ooooooooooo#.",
+    ".#ooooooooooo#.",
+    "..#ooooooooo#..",
+    "..#ooooooooo#..",
+    "...#ooooooo#...",
+    "....#ggggg#....",
+    "....#ggggg#....",
+    ".....#ggg#.....",
+    ".....#ggg#.....",
+    "......#g#......",
+    "......#g#......",
+    "......#o#......",
+    ".....#ooo#.....",
+    ".....#ooo#.....",
+    "....#ooooo#....",
+    "....#ooooo#....",
+    "...#ooooooo#...",
+    "..#ggggggggg#..",
+    "..#ggggggggg#..",
+    ".#ggggggggggg#.",
+    ".#ggggggggggg#.",
+    "###############",
+    "#ooooooooooooo#",
+    "###############",
+};
+const ZafStaticImage hourglass{15, 27, 7, 13, hourglassRows};
+
+// 19 x 19, hot spot 9, 9
+const char* const fourWaysRows[] = {
+    ".........#.........",
+    "........###........",
+    ".......#.#.#.......",
+    "......#..#..#......",
+    ".........#.........",
+    ".........#.........",
+    "...#.....#.....#...",
+    "..#......#......#..",
+    ".#.......#.......#.",
+    "###################",
+    ".#.......#.......#.",
+    "..#......#......#..",
+    "...#.....#.....#...",
+    ".........#.........",
+    ".........#.........",
+    "......#..#..#......",
+    ".......#.#.#.......",
+    "........###........",
+    ".........#.........",
+};
+const ZafStaticImage fourWays{19, 19, 9, 9, fourWaysRows};
+
+// 16 x 12, hot spot 7, 5
+const char* const leftRightRows[] = {
+    "................",
+    "....#......#....",
+    "...#........#...",
+    "..#..........#..",
+    ".#............#.",
+    "################",
+    "################",
+    ".#............#.",
+    "..#..........#..",
+    "...#........#...",
+    "....#......#....",
+    "................",
+};
+const ZafStaticImage leftRight{16, 12, 7, 5, leftRightRows};
+
+// 12 x 16, hot spot 5, 7
+const char* const upDownRows[] = {
+    ".....##.....",
+    "....####....",
+    "...#.##.#...",
+    "..#..##..#..",
+    ".#...##...#.",
+    ".....##.....",
+    ".....##.....",
+    ".....##.....",
+    ".....##.....",
+    ".....##.....",
+    ".....##.....",
+    ".#...##...#.",
+    "..#..##..#..",
+    "...#.##.#...",
+    "....####....",
+    ".....##.....",
+};
+const ZafStaticImage upDown{12, 16, 5, 7, upDownRows};
+
+// 12 x 12, hot spot 5, 5
+const char* const topLeftBottomRightRows[] = {
+    "#####.......",
+    "###.........",
+    "#.##........",
+    "#..##.......",
+    "#...##......",
+    ".....##.....",
+    "......##....",
+    ".......##..#",
+    "........##.#",
+    ".........###",
+    "..........##",
+    ".......#####",
+};
+const ZafStaticImage topLeftBottomRight{12, 12, 5, 5, topLeftBottomRightRows};
+
+// 12 x 12, hot spot 5, 5
+const char* const topRightBottomLeftRows[] = {
+    ".......#####",
+    ".........###",
+    "........##.#",
+    ".......##..#",
+    "......##...#",
+    ".....##.....",
+    "....##......",
+    "#..##.......",
+    "#.##........",
+    "###.........",
+    "##..........",
+    "#####.......",
+};
+const ZafStaticImage topRightBottomLeft{12, 12, 5, 5, topRightBottomLeftRows};
+
+// 11 x 11, hot spot 5, 5
+const char* const crossRows[] = {
+    ".....#.....",
+    ".....#.....",
+    ".....#.....",
+    ".....#.....",
+    ".....#.....",
+    "#####.#####",
+    ".....#.....",
+    ".....#.....",
+    ".....#.....",
+    ".....#.....",
+    ".....#.....",
+};
+const ZafStaticImage cross{11, 11, 5, 5, crossRows};
+
+// 20 x 20, hot spot 7, 7
+const char* const noDropRows[] = {
+    "....................",
+    "......########......",
+    "....############....",
+    "...###oooooooo###...",
+    "..####o......oo###..",
+    "..#####........o##..",
+    ".##oo###.......oo##.",
+    ".##o..###.......o##.",
+    ".##o...###......o##.",
+    ".##o....###.....o##.",
+    ".##o.....###....o##.",
+    ".##o......###...o##.",
+    ".##o.......###..o##.",
+    ".##oo.......###oo##.",
+    "..##o........#####..",
+    "..###oo......o####..",
+    "...###oooooooo####..",
+    "....#############...",
+    "......########......",
+    "....................",
+};
+const ZafStaticImage noDrop{20, 20, 7, 7, noDropRows};
+
+// 15 x 26, hot spot 7, 7
+const char* const pageRows[] = {
+    "...............",
+    "...............",
+    "...............",
+    "...............",
+    "...............",
+    "...............",
+    "...............",
+    ".......#.......",
+    "..#############",
+    "..#oooo#o#oooo#",
+    "..#oooo#oo#ooo#",
+    "..#oooo#ooo#oo#",
+    "..#oooo#oooo#o#",
+    "..######ooooo##",
+    ".......#oooooo#",
+    ".......#ooooooo",
+    ".......#ooooooo",
+    ".......#ooooo##",
+    ".......#oo#oo#.",
+    ".......#o#.#oo#",
+    ".......##..#oo#",
+    ".......#....#oo",
+    "............#oo",
+    ".............#o",
+    ".............#o",
+    "..............#",
+};
+const ZafStaticImage page{15, 26, 7, 7, pageRows};
+
+// 15 x 26, hot spot 7, 7
+const char* const pageCopyRows[] = {
+    "...............",
+    "...............",
+    "...............",
+    "...............",
+    "...............",
+    "...............",
+    "...............",
+    ".......#.......",
+    "..#############",
+    "..#oooo#o#oooo#",
+    "..#oooo#oo#ooo#",
+    "..#oooo#ooo#oo#",
+    "..#oooo#oooo#o#",
+    "..######ooooo##",
+    ".......#oooooo#",
+    ".......#ooooooo",
+    ".......#ooooooo",
+    ".......#ooooo##",
+    ".......#oo#oo#.",
+    "....#..#o#.#oo#",
+    "....#..##..#oo#",
+    "..######....#oo",
+    "....#.......#oo",
+    "....#........#o",
+    ".............#o",
+    "..............#",
+};
+const ZafStaticImage pageCopy{15, 26, 7, 7, pageCopyRows};
+
+// 19 x 26, hot spot 7, 7
+const char* const pagesRows[] = {
+    "...................",
+    "...................",
+    "..###############..",
+    "..#ooooooooooooo#..",
+    "..#ooooooooooooo###",
+    "..#ooooooooooooo#o#",
+    "..#ooooooooooooo#o#",
+    "..#oooo#oooooooo#o#",
+    "..#############o#o#",
+    "..#oooo#o#oooo#o#o#",
+    "..#oooo#oo#ooo#o#o#",
+    "..#oooo#ooo#oo#o#o#",
+    "..#oooo#oooo#o#o#o#",
+    "..#oooo#ooooo##o#o#",
+    "..#oooo#oooooo#o#o#",
+    "..#oooo#ooooooo##o#",
+    "..#oooo#oooooooo#o#",
+    "..#oooo#ooooo######",
+    "..#oooo#oo#oo##o#o#",
+    "..#oooo#o#o#oo#o#o#",
+    "..#oooo##oo#oo#o#o#",
+    "..###########oo##o#",
+    "..#ooooooooo#oo##o#",
+    "..############oo#o#",
+    "....#oooooooo#oo#o#",
+    "....###############",
+};
+const ZafStaticImage pages{19, 26, 7, 7, pagesRows};
+
+// 19 x 26, hot spot 7, 7
+const char* const pagesCopyRows[] = {
+    "...................",
+    "...................",
+    "..###############..",
+    "..#ooooooooooooo#..",
+    "..#ooooooooooooo###",
+    "..#ooooooooooooo#o#",
+    "..#ooooooooooooo#o#",
+    "..#oooo#oooooooo#o#",
+    "..#############o#o#",
+    "..#oooo#o#oooo#o#o#",
+    "..#oooo#oo#ooo#o#o#",
+    "..#oooo#ooo#oo#o#o#",
+    "..#oooo#oooo#o#o#o#",
+    "..#oooo#ooooo##o#o#",
+    "..#oooo#oooooo#o#o#",
+    "..#oooo#ooooooo##o#",
+    "..#oooo#oooooooo#o#",
+    "..#oooo#ooooo######",
+    "..#oooo#oo#oo##o#o#",
+    "..#o#oo#o#o#oo#o#o#",
+    "..#o#oo##oo#oo#o#o#",
+    "..###########oo##o#",
+    "..#o#ooooooo#oo##o#",
+    "..############oo#o#",
+    "....#oooooooo#oo#o#",
+    "....###############",
+};
+const ZafStaticImage pagesCopy{19, 26, 7, 7, pagesCopyRows};
+
+// 16 x 17, hot spot 9, 7
+const char* const columnSplitRows[] = {
+    ".......#.#......",
+    ".......#.#......",
+    ".......#.#......",
+    ".......#.#......",
+    "...#...#.#..#...",
+    "..#....#.#...#..",
+    ".#.....#.#....#.",
+    "########.#######",
+    ".#.....#.#....#.",
+    "..#....#.#...#..",
+    "...#...#.#..#...",
+    ".......#.#......",
+    ".......#.#......",
+    ".......#.#......",
+    ".......#.#......",
+    ".......#.#......",
+    ".......#.#......",
+};
+const ZafStaticImage columnSplit{16, 17, 9, 7, columnSplitRows};
+
+// 17 x 18, hot spot 9, 9
+const char* const rowSplitRows[] = {
+    "........#........",
+    ".......###.......",
+    "......#.#.#......",
+    ".....#..#..#.....",
+    "........#........",
+    "........#........",
+    "........#........",
+    "........#........",
+    "#################",
+    ".................",
+    "#################",
+    "........#........",
+    "........#........",
+    "........#........",
+    ".....#..#..#.....",
+    "......#.#.#......",
+    ".......###.......",
+    "........#........",
+};
+const ZafStaticImage rowSplit{17, 18, 9, 9, rowSplitRows};
+
+struct PointerRow {
+    int32_t code;
+    unsigned systemPointer;     // 0: none, the image is shown
+    const ZafStaticImage* image;
+};
+
+const PointerRow pointerRows[] = {
+    {ZAF_POINTER_ARROW, IDC_ARROW, &arrow},
+    {ZAF_POINTER_SELECT, IDC_ARROW, &arrow},
+    {ZAF_POINTER_TEXT, IDC_IBEAM, &textBeam},
+    {ZAF_POINTER_WAIT, IDC_WAIT, &hourglass},
+    {ZAF_POINTER_MOVE, IDC_SIZEALL, &fourWays},
+    {ZAF_POINTER_LEFT_EDGE, IDC_SIZEWE, &leftRight},
+    {ZAF_POINTER_RIGHT_EDGE, IDC_SIZEWE, &leftRight},
+    {ZAF_POINTER_TOP_EDGE, IDC_SIZENS, &upDown},
+    {ZAF_POINTER_BOTTOM_EDGE, IDC_SIZENS, &upDown},
+    {ZAF_POINTER_TOP_LEFT, IDC_SIZENWSE, &topLeftBottomRight},
+    {ZAF_POINTER_TOP_RIGHT, IDC_SIZENESW, &topRightBottomLeft},
+    {ZAF_POINTER_BOTTOM_LEFT, IDC_SIZENESW, &topLeftBottomRight},
+    {ZAF_POINTER_BOTTOM_RIGHT, IDC_SIZENWSE, &topRightBottomLeft},
+    {ZAF_POINTER_CROSS, IDC_CROSS, &cross},
+    {ZAF_POINTER_NO_DROP, 0, &noDrop},
+    {ZAF_POINTER_DRAG_MOVE, 0, &page},
+    {ZAF_POINTER_DRAG_COPY, 0, &pageCopy},
+    {ZAF_POINTER_DRAG_MOVE_MANY, 0, &pages},
+    {ZAF_POINTER_DRAG_COPY_MANY, 0, &pagesCopy},
+    {ZAF_POINTER_COLUMN_SPLIT, 0, &columnSplit},
+    {ZAF_POINTER_ROW_SPLIT, 0, &rowSplit},
+    {0, 0, nullptr},
+};
+const int POINTER_COUNT = 21;
+
+uint8_t* pixelsOf(const ZafStaticImage& image)
+{
+    uint8_t* pixels = new uint8_t[static_cast<size_t>(image.width * image.height)];
+    for (int y = 0; y < image.height; y++)
+        for (int x = 0; x < image.width; x++) {
+            char c = image.rows[y][x];
+            pixels[y * image.width + x] = c == '#' ? 0 : c == 'g' ? 7 : c == 'o' ? 15 : 255;
+        }
+    return pixels;
+}
+
+void buildMouseImages()
+{
+    AddI18nCallback(ZafMouse::ReleaseImages, nullptr, 0);
+    ZafMouse::mouseImages = new ZafMouseImage*[POINTER_COUNT + 1];
+    int n = 0;
+    for (const PointerRow* row = pointerRows; row->code != 0; row++, n++) {
+        ZafMouseImage* entry = new ZafMouseImage;
+        entry->width = row->image->width;
+        entry->height = row->image->height;
+        entry->hotX = row->image->hotX;
+        entry->hotY = row->image->hotY;
+        entry->pixels = pixelsOf(*row->image);
+        entry->SetNumericID(static_cast<ZafNumberID>(row->code));
+        if (row->systemPointer) {
+            entry->pointer = loadCursor(row->systemPointer);
+            entry->borrowed = true;
+        } else {
+            entry->pointer = createCursor(entry->hotX, entry->hotY, entry->width, entry->height, entry->pixels);
+        }
+        ZafMouse::mouseImages[n] = entry;
+    }
+    ZafMouse::mouseImages[n] = nullptr;
+}
+
+}   // namespace
+
+// ---- device ----
+
+bool ZafDevice::IsA(const char* name) const
+{
+    return sameName(name, className) || ZafElement::IsA(name);
+}
+
+void ZafDevice::DropOwnEvent(int32_t eventClass)
+{
+    if (state != ZAF_DEVICE_OFF || !eventManager)
+        return;
+    ZafEvent head;
+    if (eventManager->GetEvent(head, ZAF_QUEUE_KEEP | ZAF_QUEUE_NO_POLL | ZAF_QUEUE_NO_WAIT) != 0)
+        return;
+    if (head.type == eventClass || (head.type == ZAF_EVENT_OS && head.ClassifyEvent() == eventClass))
+        eventManager->GetEvent(head, ZAF_QUEUE_NO_POLL | ZAF_QUEUE_NO_WAIT);
+}
+
+// ---- keyboard ----
+
+ZafKeyboard::ZafKeyboard(int32_t state) : ZafDevice(ZAF_EVENT_KEY, state)
+{
+    active = 1;
+    SetStringID(className);
+    SetNumericID(classID);
+}
+
+ZafKeyboard::~ZafKeyboard()
+{
+    active = 0;
+}
+
+bool ZafKeyboard::IsA(const char* name) const
+{
+    return sameName(name, className) || ZafDevice::IsA(name);
+}
+
+int ZafKeyboard::HandleEvent(const ZafEvent& event)
+{
+    switch (event.type) {
+    case ZAF_DEVICE_QUERY:
+        return state;
+    case ZAF_DEVICE_ON:
+    case ZAF_DEVICE_OFF:
+        SetState(event.type);
+        break;
+    }
+    return event.type;
+}
+
+void ZafKeyboard::Poll()
+{
+    DropOwnEvent(ZAF_EVENT_KEY);
+}
+
+// ---- mouse ----
+
+ZafMouseImage::~ZafMouseImage()
+{
+    if (!borrowed)
+        destroyCursor(pointer);
+    delete[] pixels;
+}
+
+ZafMouse::ZafMouse(int32_t state, int32_t image) : ZafDevice(ZAF_EVENT_MOUSE, state), image(image)
+{
+    active = 1;
+    SetStringID(className);
+    SetNumericID(classID);
+    if (!mouseImages)
+        buildMouseImages();
+}
+
+ZafMouse::~ZafMouse()
+{
+    active = 0;
+    ReleaseImages(false);
+}
+
+bool ZafMouse::IsA(const char* name) const
+{
+    return sameName(name, className) || ZafDevice::IsA(name);
+}
+
+void ZafMouse::ReleaseImages(bool flag)
+{
+    if (!flag || !mouseImages)
+        return;
+    for (int i = 0; mouseImages[i]; i++)
+        delete mouseImages[i];
+    delete[] mouseImages;
+    mouseImages = nullptr;
+}
+
+int ZafMouse::HandleEvent(const ZafEvent& event)
+{
+    int32_t type = event.type;
+    if (type == ZAF_DEVICE_QUERY)
+        return state;
+    if (type == ZAF_DEVICE_ON || type == ZAF_DEVICE_OFF) {
+        SetState(type);
+        showCursor(type == ZAF_DEVICE_ON);
+    } else if (type <= -3200 && type >= -3299) {
+        SetImage(type);
+        for (int i = 0; mouseImages && mouseImages[i]; i++)
+            if (mouseImages[i]->NumericID() == type) {
+                setCursor(mouseImages[i]->pointer);
+                break;
+            }
+    } else if (type == ZAF_DEVICE_POSITION) {
+        setCursorPos(event.position.column, event.position.line);
+    }
+    return type;
+}
+
+void ZafMouse::Poll()
+{
+    DropOwnEvent(ZAF_EVENT_MOUSE);
+}
+
+// ---- caret ----
+
+ZafCursor::ZafCursor(int32_t state, int32_t image) : ZafDevice(ZAF_DEVICE_CARET, state), image(image)
+{
+    active = 1;
+    SetStringID(className);
+    SetNumericID(classID);
+}
+
+bool ZafCursor::IsA(const char* name) const
+{
+    return sameName(name, className) || ZafDevice::IsA(name);
+}
+
+int ZafCursor::HandleEvent(const ZafEvent& event)
+{
+    switch (event.type) {
+    case ZAF_DEVICE_QUERY:
+        return state;
+    case ZAF_DEVICE_ON:
+        SetState(event.type);
+        showCaret(nullptr);
+        break;
+    case ZAF_DEVICE_OFF:
+        SetState(event.type);
+        hideCaret(nullptr);
+        break;
+    case ZAF_CARET_INSERT:
+    case ZAF_CARET_OVERTYPE:
+        SetImage(event.type);
+        break;
+    }
+    return event.type;
+}

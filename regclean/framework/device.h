@@ -1,0 +1,109 @@
+// device.h - input devices: the objects the event manager keeps in its
+// device list and polls on every pass of GetEvent. The keyboard and the
+// mouse, while switched off, drop their events from the head of the queue;
+// the mouse sets the pointer image, the caret shows and hides the caret.
+#pragma once
+
+#include <cstdint>
+
+#include "regclean/framework/event.h"
+#include "regclean/platform/window.h"
+
+class ZafDevice : public ZafElement {
+public:
+    static const ZafClassID classID;        // 3000
+    static const char* const className;     // "ZafDevice"
+    // The display and the event manager, set by the first event manager.
+    static ZafDisplay* display;
+    static ZafEventQueue* eventManager;
+
+    ZafDevice(int32_t deviceType, int32_t state) : deviceType(deviceType), state(state) {}
+    ZafClassID ClassID() const override { return classID; }
+    const char* ClassName() const override { return className; }
+    bool IsA(const char* name) const override;
+    bool IsA(ZafClassID id) const override { return id == classID || ZafElement::IsA(id); }
+
+    virtual int HandleEvent(const ZafEvent& event) = 0;
+    virtual void Poll() = 0;
+    virtual void SetState(int32_t newState) { state = newState; }
+
+    int32_t DeviceType() const { return deviceType; }
+    int32_t State() const { return state; }
+    bool Active() const { return active != 0; }
+
+protected:
+    uint8_t active = 0;
+    int32_t deviceType;
+    int32_t state;
+
+    // While off: drops the event at the head of the queue when it is of the class.
+    void DropOwnEvent(int32_t eventClass);
+};
+
+class ZafKeyboard : public ZafDevice {
+public:
+    static const ZafClassID classID;        // 3002
+    static const char* const className;     // "ZafKeyboard"
+    explicit ZafKeyboard(int32_t state = ZAF_DEVICE_ON);
+    ~ZafKeyboard() override;
+    ZafClassID ClassID() const override { return classID; }
+    const char* ClassName() const override { return className; }
+    bool IsA(const char* name) const override;
+    bool IsA(ZafClassID id) const override { return id == classID || ZafDevice::IsA(id); }
+    int HandleEvent(const ZafEvent& event) override;
+    void Poll() override;
+};
+
+// One pointer of the mouse's table: its image, hot spot and the pointer of
+// the operating system, borrowed (never destroyed) for a predefined one.
+class ZafMouseImage : public ZafElement {
+public:
+    int width = 0, height = 0, hotX = 0, hotY = 0;
+    const uint8_t* pixels = nullptr;        // one byte per pixel: 0 black, 7 grey, 15 white, 255 transparent
+    CursorHandle pointer = nullptr;
+    bool borrowed = false;
+    ~ZafMouseImage() override;
+};
+
+class ZafMouse : public ZafDevice {
+public:
+    static const ZafClassID classID;        // 3003
+    static const char* const className;     // "ZafMouse"
+    // The pointer table, ended by null; built by the first mouse, freed at program end.
+    static ZafMouseImage** mouseImages;
+
+    ZafMouse(int32_t state = ZAF_DEVICE_ON, int32_t image = ZAF_POINTER_WAIT);
+    ~ZafMouse() override;
+    ZafClassID ClassID() const override { return classID; }
+    const char* ClassName() const override { return className; }
+    bool IsA(const char* name) const override;
+    bool IsA(ZafClassID id) const override { return id == classID || ZafDevice::IsA(id); }
+    int HandleEvent(const ZafEvent& event) override;
+    void Poll() override;
+    virtual void SetImage(int32_t code) { image = code; }
+    int32_t Image() const { return image; }
+
+    // Frees the table when the program ends (flag true).
+    static void ReleaseImages(bool flag);
+
+private:
+    int32_t image;
+};
+
+class ZafCursor : public ZafDevice {
+public:
+    static const ZafClassID classID;        // 3001
+    static const char* const className;     // "ZafCursor"
+    ZafCursor(int32_t state = ZAF_DEVICE_ON, int32_t image = ZAF_CARET_INSERT);
+    ZafClassID ClassID() const override { return classID; }
+    const char* ClassName() const override { return className; }
+    bool IsA(const char* name) const override;
+    bool IsA(ZafClassID id) const override { return id == classID || ZafDevice::IsA(id); }
+    int HandleEvent(const ZafEvent& event) override;
+    void Poll() override {}
+    virtual void SetImage(int32_t code) { image = code; }
+    int32_t Image() const { return image; }
+
+private:
+    int32_t image;
+};

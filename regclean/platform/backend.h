@@ -1,0 +1,44 @@
+// backend.h - what the window system asks of a back-end: the screen, a
+// clock, a wait for input, and the life of top-level windows and pointers
+// on the real display. Only the window system includes it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "regclean/platform/window.h"
+
+class PlatformBackend {
+public:
+    virtual ~PlatformBackend() = default;
+    virtual OSRect screen() const = 0;
+    // Milliseconds on a clock that never goes back.
+    virtual uint32_t now() = 0;
+    // Reads what the display has for us (as injected input, invalidations
+    // and posted messages) and waits up to timeout milliseconds (-1: without
+    // limit) while nothing has come. False when no input can ever come.
+    virtual bool wait(int timeout) = 0;
+    virtual void advance(unsigned milliseconds) { (void)milliseconds; }
+
+    // Top-level windows: rectangles in screen coordinates.
+    virtual void created(WindowHandle window, const OSRect& rect, const std::string& text) {}
+    virtual void destroyed(WindowHandle window) {}
+    virtual void shown(WindowHandle window, bool visible) {}
+    virtual void placed(WindowHandle window, const OSRect& rect) {}
+    virtual void raised(WindowHandle window) {}
+    virtual void retitled(WindowHandle window, const std::string& text) {}
+    virtual void activated(WindowHandle window) {}
+    virtual void captured(WindowHandle window) {}
+
+    // Pointers: a native object for a predefined pointer or an image.
+    virtual void* systemPointer(unsigned id) { return nullptr; }
+    virtual void* imagePointer(int hotX, int hotY, int width, int height, const uint8_t* pixels) { return nullptr; }
+    virtual void freePointer(void* pointer) {}
+    virtual void showPointer(void* pointer, bool visible) {}
+    virtual void warpPointer(int x, int y) {}
+    virtual void bell() {}
+};
+
+PlatformBackend* makeNullBackend();
+// Null (with the reason on standard error) when the display cannot be opened.
+PlatformBackend* makeX11Backend();

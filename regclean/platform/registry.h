@@ -1,0 +1,41 @@
+// registry.h - the registry as the cleanup tool reads and changes it. The
+// only keys it touches are where Linux ODBC keeps the same data:
+// HKEY_LOCAL_MACHINE\Software\ODBC\ODBCINST.INI is unixODBC's system
+// odbcinst.ini and ...\ODBC.INI its system odbc.ini (in the folder that
+// ODBCSYSINI names, else unixODBC's own); a key under them is a section, a
+// value an entry. The keys "ODBC Drivers" and "ODBC Data Sources" are the
+// sections of those names where a file has them (with entries: unixODBC
+// does not tell an empty section from a missing one); otherwise a view made from
+// the file: every driver section is a value of "ODBC Drivers" (data
+// "Installed"), every data-source section a value of "ODBC Data Sources"
+// whose data is its Driver entry. Names compare without regard to case.
+#pragma once
+
+#include <cstdint>
+
+struct OSRegistryKey;
+using RegistryKey = OSRegistryKey*;
+extern const RegistryKey HKEY_LOCAL_MACHINE;
+
+// Answers of the registry functions.
+enum : long {
+    ERROR_SUCCESS = 0, ERROR_FILE_NOT_FOUND = 2, ERROR_ACCESS_DENIED = 5, ERROR_INVALID_HANDLE = 6,
+    ERROR_MORE_DATA = 234, ERROR_NO_MORE_ITEMS = 259,
+};
+// Access asked for when a key is opened; deleting needs KEY_WRITE.
+enum : unsigned { KEY_READ = 0x20019, KEY_WRITE = 0x20006 };
+// The kind of every value: a string.
+enum : unsigned { REG_SZ = 1 };
+
+long regOpenKey(RegistryKey parent, const char* path, unsigned access, RegistryKey* result);
+long regCloseKey(RegistryKey key);
+// The value at index: its name into name (nameSize characters with the
+// terminator; answered without it) and its data into data (dataSize bytes;
+// answered with the terminator). ERROR_MORE_DATA when either does not fit,
+// ERROR_NO_MORE_ITEMS past the last. type and data may be null.
+long regEnumValue(RegistryKey key, unsigned index, char* name, unsigned* nameSize, unsigned* type,
+                  uint8_t* data, unsigned* dataSize);
+// A key with sections under it is not deleted (ERROR_ACCESS_DENIED), nor a
+// derived view's key or value.
+long regDeleteKey(RegistryKey key, const char* subKey);
+long regDeleteValue(RegistryKey key, const char* name);

@@ -1,0 +1,391 @@
+// x11backend.cpp - the back-end on an X server: one X window per top-level
+// window, placed at its screen rectangle; Expose, key, button, motion,
+// focus, configure and close-protocol events become invalidations, input
+// and messages of the window system.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <vector>
+
+#include "regclean/platform/backend.h"
+
+namespace {
+
+// Requests on windows that are going away fail harmlessly; nothing in the
+// process may end because of them.
+int ignoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+unsigned keyFromSym(KeySym sym)
+{
+    if (sym >= XK_a && sym <= XK_z)
+        return static_cast<unsigned>('A' + (sym - XK_a));
+    if (sym >= XK_A && sym <= XK_Z)
+        return static_cast<unsigned>('A' + (sym - XK_A));
+    if (sym >= XK_0 && sym <= XK_9)
+        return static_cast<unsigned>('0' + (sym - XK_0));
+    if (sym >= XK_F1 && sym <= XK_F12)
+        return static_cast<unsigned>(VK_F1 + (sym - XK_F1));
+    if (sym >= XK_KP_0 && sym <= XK_KP_9)
+        return static_cast<unsigned>(VK_NUMPAD0 + (sym - XK_KP_0));
+    static const struct { KeySym sym; unsigned key; } table[] = {
+        {XK_BackSpace, VK_BACK}, {XK_Tab, VK_TAB}, {XK_ISO_Left_Tab, VK_TAB}, {XK_Return, VK_RETURN},
+        {XK_KP_Enter, VK_RETURN}, {XK_Escape, VK_ESCAPE}, {XK_space, VK_SPACE}, {XK_Prior, VK_PRIOR},
+        {XK_Next, VK_NEXT}, {XK_End, VK_END}, {XK_Home, VK_HOME}, {XK_Left, VK_LEFT}, {XK_Up, VK_UP},
+        {XK_Right, VK_RIGHT}, {XK_Down, VK_DOWN}, {XK_Insert, VK_INSERT}, {XK_Delete, VK_DELETE},
+        {XK_Shift_L, VK_SHIFT}, {XK_Shift_R, VK_SHIFT}, {XK_Control_L, VK_CONTROL},
+        {XK_Control_R, VK_CONTROL}, {XK_Alt_L, VK_MENU}, {XK_Alt_R, VK_MENU}, {XK_Meta_L, VK_MENU},
+        {XK_Caps_Lock, VK_CAPITAL}, {XK_Num_Lock, VK_NUMLOCK}, {XK_Pause, VK_PAUSE},
+        {XK_semicolon, VK_OEM_1}, {XK_equal, VK_OEM_PLUS}, {XK_comma, VK_OEM_COMMA},
+        {XK_minus, VK_OEM_MINUS}, {XK_period, VK_OEM_PERIOD}, {XK_slash, VK_OEM_2},
+        {XK_grave, VK_OEM_3}, {XK_bracketleft, VK_OEM_4}, {XK_backslash, VK_OEM_5},
+        {XK_bracketright, VK_OEM_6}, {XK_apostrophe, VK_OEM_7}, {XK_KP_Multiply, VK_MULTIPLY},
+        {XK_KP_Add, VK_ADD}, {XK_KP_Subtract, VK_SUBTRACT}, {XK_KP_Decimal, VK_DECIMAL},
+        {XK_KP_Divide, VK_DIVIDE}, {XK_KP_Home, VK_HOME}, {XK_KP_End, VK_END}, {XK_KP_Prior, VK_PRIOR},
+        {XK_KP_Next, VK_NEXT}, {XK_KP_Left, VK_LEFT}, {XK_KP_Up, VK_UP}, {XK_KP_Right, VK_RIGHT},
+        {XK_KP_Down, VK_DOWN}, {XK_KP_Insert, VK_INSERT}, {XK_KP_Delete, VK_DELETE},
+    };
+    for (const auto& k : table)
+        if (k.sym == sym)
+            return k.key;
+    return 0;
+}
+
+unsigned fontShape(unsigned id)
+{
+    switch (id) {
+    case IDC_IBEAM: return XC_xterm;
+    case IDC_WAIT: return XC_watch;
+    case IDC_CROSS: return XC_crosshair;
+    case IDC_SIZENWSE: return XC_bottom_right_corner;
+    case IDC_SIZENESW: return XC_bottom_left_corner;
+    case IDC_SIZEWE: return XC_sb_h_double_arrow;
+    case IDC_SIZENS: return XC_sb_v_double_arrow;
+    case IDC_SIZEALL: return XC_fleur;
+    }
+    return XC_left_ptr;
+}
+
+class X11Backend : public PlatformBackend {
+public:
+    explicit X11Backend(Display* display) : display(display)
+    {
+        XSetErrorHandler(ignoreErrors);
+        root = DefaultRootWindow(display);
+        int s = DefaultScreen(display);
+        screenRect = OSRect{0, 0, DisplayWidth(display, s), DisplayHeight(display, s)};
+        protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+        deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+        background = WhitePixel(display, s);
+        // An empty pointer for a hidden one.
+        char none = 0;
+        Pixmap blank = XCreateBitmapFromData(display, root, &none, 1, 1);
+        XColor black{};
+        hiddenPointer = XCreatePixmapCursor(display, blank, blank, &black, &black, 0, 0);
+        XFreePixmap(display, blank);
+    }
+    ~X11Backend() override
+    {
+        for (auto& [handle, w] : windows)
+            XDestroyWindow(display, w.x);
+        XFreeCursor(display, hiddenPointer);
+        XCloseDisplay(display);
+    }
+
+    OSRect screen() const override { return screenRect; }
+    uint32_t now() override
+    {
+        timespec t;
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return static_cast<uint32_t>(t.tv_sec * 1000 + t.tv_nsec / 1000000);
+    }
+
+    bool wait(int timeout) override
+    {
+        XFlush(display);
+        if (readEvents() || timeout == 0)
+            return true;
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        poll(&fd, 1, timeout);
+        readEvents();
+        return true;
+    }
+
+    void created(WindowHandle window, const OSRect& rect, const std::string& text) override
+    {
+        XSetWindowAttributes attributes{};
+        attributes.background_pixel = background;
+        attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
+            | PointerMotionMask | FocusChangeMask | StructureNotifyMask;
+        ::Window x = XCreateWindow(display, root, rect.left, rect.top, extent(rect.Width()), extent(rect.Height()), 0,
+                                   CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+        XSetWMProtocols(display, x, &deleteWindow, 1);
+        XStoreName(display, x, text.c_str());
+        XClassHint hint{const_cast<char*>("zvregclean"), const_cast<char*>("Zvregclean")};
+        XSetClassHint(display, x, &hint);
+        XSizeHints size{};
+        size.flags = USPosition | USSize;
+        size.x = rect.left;
+        size.y = rect.top;
+        size.width = extent(rect.Width());
+        size.height = extent(rect.Height());
+        XSetWMNormalHints(display, x, &size);
+        if (pointer)
+            XDefineCursor(display, x, pointerVisible ? pointer : hiddenPointer);
+        windows[window] = Native{x, rect, false};
+        handles[x] = window;
+    }
+    void destroyed(WindowHandle window) override
+    {
+        auto it = windows.find(window);
+        if (it == windows.end())
+            return;
+        handles.erase(it->second.x);
+        XDestroyWindow(display, it->second.x);
+        windows.erase(it);
+        if (focusPending == window)
+            focusPending = nullptr;
+        XFlush(display);
+    }
+    void shown(WindowHandle window, bool visible) override
+    {
+        if (Native* n = native(window)) {
+            if (visible)
+                XMapRaised(display, n->x);
+            else
+                XUnmapWindow(display, n->x);
+            XFlush(display);
+        }
+    }
+    void placed(WindowHandle window, const OSRect& rect) override
+    {
+        if (Native* n = native(window)) {
+            n->rect = rect;
+            XMoveResizeWindow(display, n->x, rect.left, rect.top, extent(rect.Width()), extent(rect.Height()));
+        }
+    }
+    void raised(WindowHandle window) override
+    {
+        if (Native* n = native(window))
+            XRaiseWindow(display, n->x);
+    }
+    void retitled(WindowHandle window, const std::string& text) override
+    {
+        if (Native* n = native(window))
+            XStoreName(display, n->x, text.c_str());
+    }
+    void activated(WindowHandle window) override
+    {
+        Native* n = native(window);
+        if (!n)
+            return;
+        // The X server refuses the focus for a window not yet viewable.
+        if (n->mapped)
+            XSetInputFocus(display, n->x, RevertToParent, CurrentTime);
+        else
+            focusPending = window;
+    }
+    void captured(WindowHandle window) override
+    {
+        if (Native* n = native(window))
+            XGrabPointer(display, n->x, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        else
+            XUngrabPointer(display, CurrentTime);
+    }
+
+    void* systemPointer(unsigned id) override
+    {
+        return reinterpret_cast<void*>(XCreateFontCursor(display, fontShape(id)));
+    }
+    void* imagePointer(int hotX, int hotY, int width, int height, const uint8_t* pixels) override
+    {
+        int stride = (width + 7) / 8;
+        std::vector<char> source(static_cast<size_t>(stride * height)), mask(source.size());
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++) {
+                uint8_t p = pixels[y * width + x];
+                char bit = static_cast<char>(1 << (x % 8));
+                if (p != 255)
+                    mask[static_cast<size_t>(y * stride + x / 8)] |= bit;
+                if (p != 255 && p != 15)
+                    source[static_cast<size_t>(y * stride + x / 8)] |= bit;
+            }
+        Pixmap s = XCreateBitmapFromData(display, root, source.data(), static_cast<unsigned>(width), static_cast<unsigned>(height));
+        Pixmap m = XCreateBitmapFromData(display, root, mask.data(), static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XColor black{}, white{};
+        white.red = white.green = white.blue = 0xFFFF;
+        Cursor c = XCreatePixmapCursor(display, s, m, &black, &white, static_cast<unsigned>(hotX), static_cast<unsigned>(hotY));
+        XFreePixmap(display, s);
+        XFreePixmap(display, m);
+        return reinterpret_cast<void*>(c);
+    }
+    void freePointer(void* p) override
+    {
+        if (p)
+            XFreeCursor(display, reinterpret_cast<Cursor>(p));
+    }
+    void showPointer(void* p, bool visible) override
+    {
+        pointer = reinterpret_cast<Cursor>(p);
+        pointerVisible = visible;
+        for (auto& [handle, w] : windows)
+            XDefineCursor(display, w.x, visible ? pointer : hiddenPointer);
+        XFlush(display);
+    }
+    void warpPointer(int x, int y) override
+    {
+        XWarpPointer(display, None, root, 0, 0, 0, 0, x, y);
+        XFlush(display);
+    }
+    void bell() override
+    {
+        XBell(display, 0);
+    }
+
+private:
+    struct Native {
+        ::Window x;
+        OSRect rect;
+        bool mapped;
+    };
+    Display* display;
+    ::Window root;
+    OSRect screenRect;
+    Atom protocols, deleteWindow;
+    unsigned long background;
+    Cursor hiddenPointer;
+    Cursor pointer = None;
+    bool pointerVisible = true;
+    std::map<WindowHandle, Native> windows;
+    std::map<::Window, WindowHandle> handles;
+    WindowHandle focusPending = nullptr;
+
+    static unsigned extent(int size) { return size > 0 ? static_cast<unsigned>(size) : 1u; }
+
+    Native* native(WindowHandle window)
+    {
+        auto it = windows.find(window);
+        return it == windows.end() ? nullptr : &it->second;
+    }
+
+    // Hands every event the display holds to the window system; true when there was one.
+    bool readEvents()
+    {
+        bool any = false;
+        while (XPending(display)) {
+            XEvent e;
+            XNextEvent(display, &e);
+            any = true;
+            handle(e);
+        }
+        return any;
+    }
+
+    void handle(XEvent& e)
+    {
+        auto it = handles.find(e.xany.window);
+        if (it == handles.end())
+            return;
+        WindowHandle window = it->second;
+        switch (e.type) {
+        case Expose: {
+            OSRect outer = windowRect(window);
+            OSPoint corner = screenToClient(window, OSPoint{outer.left + e.xexpose.x, outer.top + e.xexpose.y});
+            OSRect r{corner.x, corner.y, corner.x + e.xexpose.width, corner.y + e.xexpose.height};
+            invalidateRect(window, &r, true);
+            break;
+        }
+        case KeyPress:
+        case KeyRelease: {
+            // The key as unshifted, but a keypad key with Num Lock on as its digit.
+            KeySym sym = XLookupKeysym(&e.xkey, 0);
+            if (IsKeypadKey(sym) && (e.xkey.state & Mod2Mask))
+                if (KeySym digit = XLookupKeysym(&e.xkey, 1); IsKeypadKey(digit))
+                    sym = digit;
+            if (unsigned key = keyFromSym(sym))
+                injectKey(key, e.xkey.keycode, e.type == KeyPress);
+            break;
+        }
+        case ButtonPress:
+        case ButtonRelease: {
+            static const unsigned buttons[] = {0, VK_LBUTTON, VK_MBUTTON, VK_RBUTTON};
+            unsigned button = e.xbutton.button <= 3 ? buttons[e.xbutton.button] : 0;
+            if (button)
+                injectMouseButton(button, e.type == ButtonPress, e.xbutton.x_root, e.xbutton.y_root);
+            break;
+        }
+        case MotionNotify:
+            injectMouseMove(e.xmotion.x_root, e.xmotion.y_root);
+            break;
+        case FocusIn:
+            if (e.xfocus.mode == NotifyNormal && activeWindow() != window)
+                setActiveWindow(window);
+            break;
+        case FocusOut: {
+            if (e.xfocus.mode != NotifyNormal || e.xfocus.detail == NotifyInferior)
+                break;
+            ::Window focused;
+            int revert;
+            XGetInputFocus(display, &focused, &revert);
+            if (!handles.count(focused) && activeWindow() == window)
+                setActiveWindow(nullptr);
+            break;
+        }
+        case ClientMessage:
+            if (e.xclient.message_type == protocols && static_cast<Atom>(e.xclient.data.l[0]) == deleteWindow)
+                postMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        case MapNotify:
+            if (Native* n = native(window)) {
+                n->mapped = true;
+                if (focusPending == window) {
+                    focusPending = nullptr;
+                    if (activeWindow() == window)
+                        XSetInputFocus(display, n->x, RevertToParent, CurrentTime);
+                }
+            }
+            break;
+        case UnmapNotify:
+            if (Native* n = native(window))
+                n->mapped = false;
+            break;
+        case ConfigureNotify: {
+            Native* n = native(window);
+            if (!n)
+                break;
+            int x = 0, y = 0;
+            ::Window child;
+            XTranslateCoordinates(display, n->x, root, 0, 0, &x, &y, &child);
+            OSRect r{x, y, x + e.xconfigure.width, y + e.xconfigure.height};
+            // Our own placements come back as they were asked; a window
+            // manager's change is taken over.
+            if (r.left != n->rect.left || r.top != n->rect.top || r.Width() != n->rect.Width() || r.Height() != n->rect.Height()) {
+                n->rect = r;
+                setWindowPos(window, nullptr, r.left, r.top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            break;
+        }
+        }
+    }
+};
+
+}   // namespace
+
+PlatformBackend* makeX11Backend()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        fprintf(stderr, "zvregclean: cannot open the X display \"%s\"\n", XDisplayName(nullptr));
+        return nullptr;
+    }
+    return new X11Backend(display);
+}

@@ -1,0 +1,163 @@
+// The window system on an X server (run under its own xvfb-run, since it
+// needs the keyboard focus): a top-level window appears where xdotool finds
+// it, it is exposed and painted, keys typed and clicks made by xdotool
+// arrive as the messages and virtual-key codes the framework reads, and the
+// window manager's close protocol sends the close command.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "regclean/platform/window.h"
+
+// After the test framework, whose names Xlib's macros would take.
+#include <X11/Xlib.h>
+
+namespace {
+
+std::vector<OSMessage> received;
+
+LResult recordingProc(WindowHandle w, unsigned m, WParam wp, LParam lp)
+{
+    switch (m) {
+    case WM_KEYDOWN: case WM_KEYUP: case WM_CHAR: case WM_SYSKEYDOWN: case WM_SYSKEYUP:
+    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN: case WM_RBUTTONUP:
+    case WM_SYSCOMMAND: case WM_ACTIVATE: case WM_SETFOCUS:
+        received.push_back(OSMessage{w, m, wp, lp, 0, {}});
+        break;
+    case WM_PAINT:
+        received.push_back(OSMessage{w, m, wp, lp, 0, {}});
+        break;
+    case WM_CLOSE:
+        // Kept open: the test looks at the window after the close request.
+        received.push_back(OSMessage{w, m, wp, lp, 0, {}});
+        return 0;
+    }
+    return defWindowProc(w, m, wp, lp);
+}
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+// Takes and dispatches messages until the condition holds or five seconds pass.
+template <typename Condition>
+bool pumpUntil(Condition done)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        OSMessage m;
+        while (peekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            translateMessage(&m);
+            dispatchMessage(&m);
+        }
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+size_t count(unsigned message)
+{
+    size_t n = 0;
+    for (const OSMessage& m : received)
+        n += m.message == message;
+    return n;
+}
+
+std::string typed()
+{
+    std::string s;
+    for (const OSMessage& m : received)
+        if (m.message == WM_CHAR)
+            s += static_cast<char>(m.wParam);
+    return s;
+}
+
+std::vector<unsigned> keysDown()
+{
+    std::vector<unsigned> keys;
+    for (const OSMessage& m : received)
+        if (m.message == WM_KEYDOWN)
+            keys.push_back(static_cast<unsigned>(m.wParam));
+    return keys;
+}
+
+TEST(X11Window, AppearsTakesKeysAndClicksAndHearsTheCloseProtocol)
+{
+    ASSERT_TRUE(openPlatform(Backend::X11));
+    ASSERT_TRUE(registerClass("Probe", 0, recordingProc, loadCursor(IDC_ARROW)));
+    std::string title = "Regclean probe " + std::to_string(getpid());
+    WindowHandle w = createWindow(0, "Probe", title.c_str(), WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                                  100, 100, 306, 224, nullptr, 0);
+    ASSERT_NE(w, nullptr);
+    std::string id = run("xdotool search --sync --onlyvisible --name '" + title + "'");
+    ASSERT_FALSE(id.empty()) << "xdotool did not find the window";
+    // Mapped and exposed: it paints; once viewable it takes the X focus.
+    EXPECT_TRUE(pumpUntil([] { return count(WM_PAINT) > 0; }));
+    EXPECT_TRUE(pumpUntil([&] { return run("xdotool getwindowfocus") == id; })) << "the window did not get the focus";
+    EXPECT_EQ(focusWindow(), w);
+
+    received.clear();
+    run("xdotool type --delay 30 'aB1'");
+    run("xdotool key --delay 30 Return F1 Left KP_Home");
+    EXPECT_TRUE(pumpUntil([] { return count(WM_KEYUP) >= 8; }));
+    EXPECT_EQ(typed(), "aB1\r");
+    EXPECT_EQ(keysDown(), (std::vector<unsigned>{'A', VK_SHIFT, 'B', '1', VK_RETURN, VK_F1, VK_LEFT, VK_HOME}));
+
+    // Clicks at a client point arrive in client coordinates.
+    received.clear();
+    OSPoint at = clientToScreen(w, OSPoint{20, 30});
+    run("xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1 click 3");
+    EXPECT_TRUE(pumpUntil([] { return count(WM_RBUTTONUP) > 0; }));
+    ASSERT_EQ(count(WM_LBUTTONDOWN), 1u);
+    for (const OSMessage& m : received)
+        if (m.message == WM_LBUTTONDOWN) {
+            EXPECT_EQ(m.lParam & 0xFFFF, 20);
+            EXPECT_EQ((m.lParam >> 16) & 0xFFFF, 30);
+            EXPECT_EQ(m.wParam & MK_LBUTTON, MK_LBUTTON);
+        }
+    EXPECT_EQ(count(WM_RBUTTONDOWN), 1u);
+
+    // The window manager's close protocol, sent as a window manager sends it.
+    received.clear();
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = static_cast<::Window>(std::stoul(id));
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, close.xclient.window, False, NoEventMask, &close);
+    XCloseDisplay(display);
+    EXPECT_TRUE(pumpUntil([] { return count(WM_CLOSE) > 0; }));
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_EQ(received[0].message, static_cast<unsigned>(WM_SYSCOMMAND));
+    EXPECT_EQ(received[0].wParam, static_cast<WParam>(SC_CLOSE));
+    EXPECT_EQ(received[1].message, static_cast<unsigned>(WM_CLOSE));
+
+    destroyWindow(w);
+    EXPECT_TRUE(pumpUntil([&] { return run("xdotool search --onlyvisible --name '" + title + "'").empty(); }));
+    closePlatform();
+}
+
+}   // namespace
