@@ -31,21 +31,12 @@ bool fkeyOfKeyCode(int32_t code, int32_t* number)
     return true;
 }
 
-static int upperHexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The value of count upper-case hexadecimal digits at text, or -1.
 static int32_t readHexDigits(const char* text, int count)
 {
     int32_t value = 0;
     for (int i = 0; i < count; i++) {
-        int digit = upperHexDigit(text[i]);
+        int digit = text[i] >= 'a' && text[i] <= 'f' ? -1 : hexDigitValue(text[i]);
         if (digit < 0)
             return -1;
         value = value * 16 + digit;

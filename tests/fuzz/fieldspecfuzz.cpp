@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,16 +58,10 @@ const char* const WORDS[] = {
     "MONTH", "DAY", "CCYY",
 };
 
+// The same seed gives the same inputs everywhere.
 struct Random {
-    uint64_t state;
-    uint64_t next()
-    {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    size_t below(size_t n) { return static_cast<size_t>(next() % n); }
+    std::mt19937_64 engine;
+    size_t below(size_t n) { return static_cast<size_t>(engine() % n); }
 };
 
 std::string seedOf(const std::string& text, uint8_t options, uint8_t rows, uint8_t columns)
@@ -204,14 +199,16 @@ void runOne(const std::string& input)
     }
 }
 
-bool readWhole(const char* path, std::string& text)
+bool readInput(const char* path, std::string& input)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    FILE* f = fopen(path, "rb");
+    if (!f)
         return false;
-    std::stringstream s;
-    s << in.rdbuf();
-    text = s.str();
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        input.append(buffer, n);
+    fclose(f);
     return true;
 }
 
@@ -236,7 +233,7 @@ int main(int argc, char** argv)
             last = argv[++i];
         } else {
             std::string text;
-            if (!readWhole(argv[i], text)) {
+            if (!readInput(argv[i], text)) {
                 fprintf(stderr, "zvfuzzfields: cannot read %s\n", argv[i]);
                 return 2;
             }
@@ -248,7 +245,7 @@ int main(int argc, char** argv)
     if (seeds.empty() || runs > 0)
         for (const char* spec : SPECS)
             seeds.push_back(seedOf(spec, 0x40 | (seeds.size() % 8), 24, 80));
-    Random random{seed};
+    Random random{std::mt19937_64(seed)};
     auto runInput = [&](const std::string& input) {
         if (last) {
             std::ofstream out(last, std::ios::binary | std::ios::trunc);
