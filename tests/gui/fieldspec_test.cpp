@@ -388,7 +388,7 @@ TEST_F(FieldSpec, MaskAllocationFailureIsOutOfMemory)
     EXPECT_EQ(ERR_OUT_OF_MEMORY, error);
 }
 
-TEST_F(FieldSpec, AnOverlongDateMaskIsTheDateRoutinesErrorNegated)
+TEST_F(FieldSpec, OverlongSpecificationsGiveTheirErrorAndLeaveNothing)
 {
     std::vector<cfld> blocks;
     std::string mask(250, 'X');
@@ -398,6 +398,11 @@ TEST_F(FieldSpec, AnOverlongDateMaskIsTheDateRoutinesErrorNegated)
     ASSERT_EQ(0, parse({"1,1,DATE(" + std::string(250, 'D') + ")"}, blocks, 1, 300));
     EXPECT_STREQ("D", blocks[0].mask);
     EXPECT_EQ(2, blocks[0].datalen);
+    // Specifications as long as a string holds: the field's error, and its
+    // mask goes with the block.
+    EXPECT_EQ(ERR_FIELD_COLUMN, parse({"1,1,PIC(" + std::string(30000, '#') + ")"}, blocks, 1, 32769));
+    EXPECT_EQ(ERR_FIELD_CURSOR, parse({"1,1,C 5," + std::string(32000, '9')}, blocks, 1, 32769));
+    EXPECT_EQ(ERR_UNEXPECTED_PART, parse({"1,1,C 5" + std::string(32000, ',')}, blocks, 1, 32769));
     blocks.clear();
     EXPECT_EQ(blocksBefore, zvAllocatedBlockCount());
 }
