@@ -379,7 +379,7 @@ int editFieldKey(LineField& field, int32_t key)
     case KEY_FIELD_MINUS:
     case KEY_FIELD_PLUS:
         deleteFieldRange(field, field.cursorPos, field.length());
-        if (field.fieldFlags & FIELD_CHGEXIT)
+        if (field.fieldFlags & FIELD_CHANGE_EXIT)
             return EXIT_ENTER;
         return EXIT_DOWN;
     case KEY_INSERT:

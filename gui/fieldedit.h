@@ -6,13 +6,9 @@
 #include <cstdint>
 #include <string>
 
-struct ufcb;
+#include "link/attributes.h"
 
-enum : uint32_t {
-    FIELD_MULTI_LINE = 0x10,
-    FIELD_CHGEXIT = 0x20,
-    FIELD_HOME_END_EXIT = 0x10000,   // Home and End end the edit with 122 and 123
-};
+struct ufcb;
 
 // Exit codes of an edit.
 enum : int {
@@ -33,7 +29,7 @@ struct LineField {
     int offset = 0;          // cells of topRow before position 0 (a prompt)
     int datalen = 0;         // positions the field holds
     int room = 0;            // the most positions it may grow to
-    uint32_t fieldFlags = FIELD_MULTI_LINE | FIELD_CHGEXIT;
+    uint32_t fieldFlags = FIELD_MULTI_LINE | FIELD_CHANGE_EXIT;
     std::string data;        // the text, never longer than datalen
     int cursorPos = 0;       // 0 .. data's length
     int markFrom = -1, markTo = -1;   // the marked range [from, to), none when from < 0

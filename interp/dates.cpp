@@ -8,18 +8,12 @@
 
 #include "core/errors.h"
 #include "core/utils.h"
-#include "interp/daynumber.h"
+#include "core/daynumber.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 
 // A date number has at most eight digits; larger DAYS arguments are no date.
 #define LARGEST_DATE_NUMBER 99999999.0
-
-time_t (*clockReader)() = nullptr;
-
-time_t clockTime() { return clockReader ? clockReader() : time(nullptr); }
-
-void localTimeOf(time_t t, struct tm* parts) { localtime_r(&t, parts); }
 
 const char* defaultDateMask()
 {
@@ -32,19 +26,6 @@ int setDefaultDateMask(const char* mask)
         return ERR_DATE_MASK;
     strcpy(fieldsconfig.dateFormat, mask);
     return 0;
-}
-
-int32_t dayNumberAtTime(time_t t)
-{
-    struct tm parts;
-    localTimeOf(t, &parts);
-    int32_t y = parts.tm_year;
-    return dayNumberFromParts(y < 51 ? 20 : 19, y, parts.tm_mon + 1, parts.tm_mday);
-}
-
-int32_t todayDayNumber()
-{
-    return dayNumberAtTime(clockTime() + dateTimeOffset);
 }
 
 void timeOfDayText(time_t t, char* out)

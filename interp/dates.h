@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "core/daynumber.h"
+
 // One argument of a date function as the evaluator hands it over.
 struct DateOperand {
     enum Kind : int32_t { ABSENT, NUMBER, STRING } kind = ABSENT;
@@ -15,10 +17,6 @@ struct DateOperand {
 enum : int32_t { DATE_FUNCTION = 103, DAYS_FUNCTION = 104, DATE_STRING_FUNCTION = 17 };
 // Longest default date mask.
 #define DEFAULT_DATE_MASK_MAX 6
-// A mask argument is normalised into this many bytes.
-#define DATE_MASK_BUFFER 200
-// Room DATE$ needs for any mask that fits DATE_MASK_BUFFER.
-#define DATE_TEXT_BUFFER (3 * DATE_MASK_BUFFER + 1)
 
 // kind DATE_FUNCTION (DATE) or DAYS_FUNCTION (DAYS) stores the number into
 // *(double*)result and answers 0; any other kind (DATE$) writes the text, with
@@ -33,17 +31,6 @@ const char* defaultDateMask();
 // without telling the screen side; 411 when it is too long.
 int setDefaultDateMask(const char* mask);
 
-// The standard library's clock and local-time conversion. clockTime reads
-// clockReader instead when one is set: a caller that needs the calendar to
-// stand still (a listing compared byte for byte) sets it, and null gives
-// the system clock back.
-extern time_t (*clockReader)();
-time_t clockTime();
-void localTimeOf(time_t t, struct tm* parts);
-
-// Today's day number: the clock plus the date/time offset, local time.
-int32_t todayDayNumber();
-int32_t dayNumberAtTime(time_t t);
 // TIME$: "hh:mm:ss" of the clock plus the date/time offset into out (9 bytes).
 void timeFunction(char* out);
 void timeOfDayText(time_t t, char* out);

@@ -1,6 +1,6 @@
 // fieldformat.cpp - field-format conversions: decimal text, pictures, packed
 // and zoned decimal, binary, dates and IEEE fields.
-#include "interp/daynumber.h"
+#include "core/daynumber.h"
 #include "interp/fieldformat.h"
 
 #include <cmath>

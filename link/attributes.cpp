@@ -200,7 +200,10 @@ int parseFieldAttributes(const char** cursor, const char* end, const Attribute& 
     const char* p = *cursor;
     while (!error && p < end && *p != ',' && *p != ';') {
         if (isdigit(static_cast<unsigned char>(*p))) {
-            number = number * 10 + (*p++ - '0');
+            // A position past any field is kept as the largest number, which
+            // no field holds, rather than wrapping round to one that does.
+            number = number > (INT32_MAX - 9) / 10 ? INT32_MAX : number * 10 + (*p - '0');
+            p++;
             digitSeen = true;
             continue;
         }

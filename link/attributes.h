@@ -12,22 +12,48 @@
 
 #include "core/valuetypes.h"
 
-// Field flags an attribute part sets.
+// Field flags: those an attribute part sets, and the rest of a field's
+// behaviour bits.
 enum : int32_t {
-    FIELD_NO_WAIT = 0x1,         // G, ^NOWAIT
+    FIELD_NO_WAIT = 0x1,         // G, ^NOWAIT, a NOWAIT part
     FIELD_OWN_ATTRIBUTE = 0x2,   // the field keeps its attribute instead of the window's default
+    FIELD_STORED = 0x4,          // the value has been stored into its variable (or must not be)
     FIELD_PROTECTED = 0x8,       // P, ^PROTECT
+    FIELD_MULTI_LINE = 0x10,     // Tab moves 7 positions, a full field grows by a row
     FIELD_CHANGE_EXIT = 0x20,    // E, ^CHGEXIT
     FIELD_ADVANCE = 0x40,        // A, ^ADVANCE
     FIELD_SHADOW = 0x80,         // S (a border's shadow)
+    FIELD_LOWER_CASE = 0x100,    // format suffix L
+    FIELD_UPPER_CASE = 0x200,    // format suffix U
     FIELD_TAB_STOP = 0x400,      // T, ^TAB
+    FIELD_CURFLD_ATTRIBUTE = 0x800, // keeps the CURFLD attribute while current
     FIELD_EXIT = 0x1000,         // X, ^EXIT
     FIELD_AT_SIGN = 0x2000,      // the at sign
-    FIELD_LEAVE = 0x8000,        // L, ^LEAVE
+    FIELD_CHANGED = 0x4000,      // the text was changed during input
+    FIELD_LEAVE = 0x8000,        // L, ^LEAVE; L after "=" of a list operation
+    FIELD_HOME_END_EXIT = 0x10000, // Home and End end the edit with 122 and 123
+    FIELD_OPERATION_C = 0x20000, // C after "=" of a list operation
+    FIELD_ADD_VALUES = 0x40000,  // operation "+"
+    FIELD_PREPEND_VALUES = 0x80000, // operation "-"
     FIELD_LABEL = 0x100000,      // ^LABEL
 };
-// Format flags an attribute part sets.
-enum : int32_t { FORMAT_COMBO = 0x10 };   // Q, ^COMBO
+// Format flags: kind and format of a field.
+enum : int32_t {
+    FORMAT_CENTRED = 0x1,        // suffix C
+    FORMAT_RIGHT = 0x2,          // suffix R
+    FORMAT_ZERO_BLANK = 0x4,     // suffix Z: zero shown as blanks
+    FORMAT_FREE = 0x8,           // format L, suffix F: all significant digits
+    FORMAT_COMBO = 0x10,         // Q, ^COMBO: a combo button
+    FORMAT_PICTURE = 0x20,       // "P" and a blank
+    FORMAT_RADIO = 0x40,
+    FORMAT_CHECK = 0x80,
+    FORMAT_COMBO_BOX = 0x100,
+    FORMAT_LIST = 0x200,
+    FORMAT_GRID = 0x400,
+    FORMAT_BUTTON = 0x1000,      // B before a key part
+    FORMAT_HOT_TEXT = 0x2000,    // T before a key part
+    FORMAT_SEARCH = 0x8000,
+};
 
 // One named attribute set (ATTRIBUTE [name]...): the variant parsed for a
 // monochrome display and the one parsed for a colour display.

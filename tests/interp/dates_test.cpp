@@ -8,7 +8,7 @@
 
 #include "core/utils.h"
 #include "interp/dates.h"
-#include "interp/daynumber.h"
+#include "core/daynumber.h"
 #include "link/fieldsconfig.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "files/ufcb.h"
-#include "interp/daynumber.h"
+#include "core/daynumber.h"
 #include "interp/fieldformat.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"

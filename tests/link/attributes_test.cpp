@@ -59,6 +59,7 @@ TEST_F(AttributeSpec, LettersColoursAndCursorTable)
         {"H", 0, 0x08 | 0x07, FIELD_OWN_ATTRIBUTE, -1},    // bright alone is no colour: N merged in
         {"R", 0, 0x70, FIELD_OWN_ATTRIBUTE, -1},
         {"12", 0, 0x07, 0, 11},
+        {"99999999999999", 0, 0x07, 0, INT32_MAX - 1},     // past every field, never wrapped round
         {"/HRGB", 0, 0x0F, 0, -1},                         // foreground palette index 15
         {"/:R", 0, 0x40, 0, -1},                           // background 4, foreground 0
         {"R/W:T", 0, ATTR_FG_WINDOWS | ATTR_TRANSPARENT, FIELD_OWN_ATTRIBUTE, -1},

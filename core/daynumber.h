@@ -1,8 +1,9 @@
-// daynumber.h - day numbers and date masks: the calendar arithmetic under
+// daynumber.h - day numbers, date masks and the clock: the calendar arithmetic under
 // DATE, DAYS, DATE$ and the date formats.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 // A day number counts days from 31 December 1899 (day 1 is 1 January 1900);
 // centuries 17 to 23 are supported. 0 doubles as "no date".
@@ -13,6 +14,11 @@ enum : int32_t {
     FIRST_DAY_NUMBER = -73047,     // 1 January 1700
     LAST_DAY_NUMBER = 182621,      // 31 December 2399
 };
+
+// A mask argument is normalised into this many bytes.
+#define DATE_MASK_BUFFER 200
+// Room DATE$ needs for any mask that fits DATE_MASK_BUFFER.
+#define DATE_TEXT_BUFFER (3 * DATE_MASK_BUFFER + 1)
 
 // The day number of a date, 0 when it is invalid. A year or month of -1
 // means today's, a day of -1 the first; a century of -1 is chosen by the
@@ -43,3 +49,15 @@ double formatDateParts(int32_t century, int32_t year, int32_t month, int32_t day
                        const char* mask, char* out, int size);
 // The day of the week of a day number, 1 Sunday .. 7 Saturday.
 int32_t dayOfWeekOf(int32_t dayNumber);
+
+// The standard library's clock and local-time conversion. clockTime reads
+// clockReader instead when one is set: a caller that needs the calendar to
+// stand still (a listing compared byte for byte) sets it, and null gives
+// the system clock back.
+extern time_t (*clockReader)();
+time_t clockTime();
+void localTimeOf(time_t t, struct tm* parts);
+
+// Today's day number: the clock plus the date/time offset, local time.
+int32_t todayDayNumber();
+int32_t dayNumberAtTime(time_t t);

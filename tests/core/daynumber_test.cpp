@@ -6,7 +6,7 @@
 
 #include "core/config.h"
 #include "core/utils.h"
-#include "interp/daynumber.h"
+#include "core/daynumber.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // daynumber.cpp - day numbers and date masks.
-#include "interp/daynumber.h"
+#include "core/daynumber.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/scanning.h"
-#include "interp/dates.h"
+#include "core/utils.h"
 
 static const char* const monthNames[12] = {
     "January", "February", "March", "April", "May", "June",
@@ -43,6 +43,12 @@ static void civilFromDays(int64_t days, int64_t* year, int* month, int* day)
     *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     *year = yearOfEra + era * 400 + (*month <= 2);
 }
+
+time_t (*clockReader)() = nullptr;
+
+time_t clockTime() { return clockReader ? clockReader() : time(nullptr); }
+
+void localTimeOf(time_t t, struct tm* parts) { localtime_r(&t, parts); }
 
 // Days from 1970-01-01 to 31 December 1899, day 0.
 #define DAY_ZERO_FROM_1970 (-25568)
@@ -92,6 +98,19 @@ int32_t dayNumberFromParts(int32_t century, int32_t year, int32_t month, int32_t
     if (month == 2 && day == 29 && !leap)
         return 0;
     return static_cast<int32_t>(daysFromCivil(century * 100 + year, month, day) - DAY_ZERO_FROM_1970);
+}
+
+int32_t dayNumberAtTime(time_t t)
+{
+    struct tm parts;
+    localTimeOf(t, &parts);
+    int32_t y = parts.tm_year;
+    return dayNumberFromParts(y < 51 ? 20 : 19, y, parts.tm_mon + 1, parts.tm_mday);
+}
+
+int32_t todayDayNumber()
+{
+    return dayNumberAtTime(clockTime() + dateTimeOffset);
 }
 
 void partsFromDayNumber(int32_t dayNumber, int32_t* century, int32_t* year, int32_t* month, int32_t* day)
