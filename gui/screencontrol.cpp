@@ -29,6 +29,7 @@
 #include "link/fieldsconfig.h"
 #include "link/screenactions.h"
 #include "screen/controltypes.h"
+#include "screen/keyspec.h"
 
 LinkedScreenControl* linkedControls = nullptr;
 int32_t linkedControlCount = 0;
@@ -43,11 +44,6 @@ constexpr int32_t HIGHLIGHT_CARRIED_FLAGS = static_cast<int32_t>(0xFFCFCF00);
 constexpr int32_t SELECTION_COLOUR_FLAGS = ATTR_FG_WINDOWS | ATTR_BG_WINDOWS | ATTR_HILITE;
 
 enum : uint8_t { DATAHILITE_OFF = 0, DATAHILITE_ATTRIBUTE = 1, DATAHILITE_SELECTION = 2, DATAHILITE_INVERSE = 3 };
-
-int32_t storedKeyCode(int32_t code)
-{
-    return code == -1 ? 0 : code;
-}
 
 bool guiConsole()
 {
@@ -72,7 +68,7 @@ ScreenControl::ScreenControl(ScreenWindow* window, int32_t windowNumber, int32_t
                              int32_t widthInCells, int32_t heightInCells, int32_t length, int32_t capacity,
                              int32_t key, int32_t kind, uint8_t* counted, bool inCommandMode, int32_t alignmentStyle,
                              int32_t group, bool sizedToText)
-    : keyCode(storedKeyCode(key)), screenWindow(window), screenNum(windowNumber), row(firstRow), column(firstColumn),
+    : keyCode(normalizeKeyCode(key)), screenWindow(window), screenNum(windowNumber), row(firstRow), column(firstColumn),
       width(widthInCells), height(heightInCells), fieldlen(length), dataCapacity(maxOf(capacity, 0)),
       controlType(kind), data(counted), alignment(alignmentStyle), groupNumber(group), fitToText(sizedToText),
       commandMode(inCommandMode)
@@ -326,7 +322,7 @@ void ScreenControl::paintOverflowMarks(ufcb* window)
 
 void ScreenControl::setKeyCode(int32_t code)
 {
-    code = storedKeyCode(code);
+    code = normalizeKeyCode(code);
     if (code == keyCode)
         return;
     keyCode = code;
