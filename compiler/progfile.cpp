@@ -455,13 +455,55 @@ int readExactly(int handle, void* into, int64_t count)
     return n < 0 ? lastErrorOr(ERR_END_OF_FILE) : ERR_END_OF_FILE;
 }
 
+// A line number as the compiler writes it: 1 to 99999 in digits.
+bool isLineNumberText(const uint8_t* text, int length)
+{
+    int32_t number = 0;
+    for (int i = 0; i < length; i++) {
+        if (text[i] < '0' || text[i] > '9' || number > 99999)
+            return false;
+        number = number * 10 + (text[i] - '0');
+    }
+    return number >= 1 && number <= 99999;
+}
+
+// The items of a source record from p, behind its digits, up to the end
+// item: each ends before the record's last byte (a NUL, at last). A text
+// holds no control byte, as the compiler writes it: readers that step
+// over a text a byte at a time stop at the next item. A line number is
+// read as one by the pass and the lister.
+bool sourceItemsHold(const uint8_t* p, const uint8_t* last)
+{
+    while (*p != SRC_END) {
+        uint8_t kind = *p;
+        if (kind >= SRC_LINE_NUMBER && kind <= SRC_COMMENT) {
+            if (last - p < 2 || (p[1] == 255 && last - p < 2 + 255))
+                return false;
+            int length = sourceTextLength(p);
+            if (last - p < 2 + length)
+                return false;
+            for (int i = 0; i < length; i++)
+                if (p[2 + i] < 32)
+                    return false;
+            if (kind == SRC_LINE_NUMBER && !isLineNumberText(p + 2, length))
+                return false;
+        } else if (kind < 8 && last - p < 2) {
+            return false;
+        }
+        p += sourceItemLength(p);
+    }
+    return true;
+}
+
 bool validSourceRecord(const uint8_t* section, int64_t sectionBytes, int64_t rowsOffset)
 {
     int64_t start = rowsOffset - 2;
     if (start < 0 || start + 9 > sectionBytes)
         return false;
     int32_t length = fetchShort(section + start);
-    return length >= 9 && start + length <= sectionBytes && section[start + length - 1] == 0;
+    if (length < 9 || start + length > sectionBytes || section[start + length - 1] != 0)
+        return false;
+    return sourceItemsHold(section + start + 8, section + start + length - 1);
 }
 
 // ---- a file written in the other byte order ----------------------------------------
