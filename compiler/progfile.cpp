@@ -357,6 +357,17 @@ int32_t expectedRecordSize(const uint8_t* record)
     return (record[1] == 0 ? 4 : 6) + length;
 }
 
+// A name says what its entry holds: "MAT " in front for an array that is
+// no function, "$" at the end for a string. Flags that say otherwise would
+// have the code use an array as a scalar or a number as a string.
+bool nameFitsFlags(const uint8_t* name, int length, uint8_t flags)
+{
+    bool matName = length > 4 && memcmp(name, "MAT ", 4) == 0;
+    bool array = (flags & SR_ARRAY) && !(flags & SR_FUNCTION);
+    bool string = name[length - 1] == '$';
+    return matName == array && string == ((flags & SR_STRING) != 0);
+}
+
 }  // namespace
 
 int readDictEntry(pcb* program, const uint8_t* record, int32_t recordBytes, uint8_t* name, dictEntry* entry)
@@ -368,6 +379,8 @@ int readDictEntry(pcb* program, const uint8_t* record, int32_t recordBytes, uint
     memset(entry, 0, DICT_ENTRY_HEADER);
     uint8_t flags = record[0];
     int nameLength = record[1];
+    if (nameLength != 0 && !nameFitsFlags(record - nameLength, nameLength, flags))
+        return -1;
     bool function = flags & SR_FUNCTION;
     bool array = flags & SR_ARRAY;
     if (flags & SR_STRING) {
@@ -886,13 +899,54 @@ bool namesClause(const CodeCheck& c, const uint8_t* words, const uint8_t* end)
     return words + 4 <= end && (fetchShort(words) < 0 || isClauseStart(c, fetchShort(words), -fetchShort(words + 2)));
 }
 
+// Whether offset is a token of one of the line's clauses, from its statement
+// token to its last: the run goes on from there to that clause's end.
+bool isTokenOfClause(const CodeCheck& c, int16_t line, const uint8_t* code, const uint8_t* end, int64_t offset)
+{
+    for (int32_t statement : c.statements[line]) {
+        for (const uint8_t* q = code + statement; q < end && q - code <= offset;) {
+            if (q - code == offset)
+                return true;
+            int words = checkedWords(&q, end);
+            if (words < 0)
+                break;
+            q += 2 * words;
+        }
+    }
+    return false;
+}
+
+// ON ... GOTO at p: a negative word of its list, or of its NONE target,
+// other than -1 (a reference the pass has not resolved) jumps into a clause
+// of this line.
+bool checkOnGotoTargets(const CodeCheck& c, int16_t line, const uint8_t* code, const uint8_t* end, const uint8_t* p)
+{
+    const uint8_t* q = p + 1;
+    int words = checkedWords(&q, end);
+    if (words < 0)
+        return true;   // no list: the clause ends here
+    std::vector<int16_t> targets;
+    for (int i = 0; i < words; i++)
+        targets.push_back(fetchShort(q + 2 * i));
+    const uint8_t* none = q + 2 * words;
+    if (none + 3 <= end && *none == (PTR_ONE | ON_NONE_TOKEN))
+        targets.push_back(fetchShort(none + 1));
+    for (int16_t target : targets)
+        if (target < -1 && !isTokenOfClause(c, line, code, end, -static_cast<int64_t>(target)))
+            return false;
+    return true;
+}
+
 // The jumps a flow statement at p (its token) makes within lines: an IF's
 // or DO's when its condition is false lands on a clause start or where the
-// line's run ends; FOR, NEXT and LOOP name clause starts.
+// line's run ends; an ON ... GOTO's into a clause; FOR, NEXT and LOOP name
+// clause starts.
 bool checkJumps(const CodeCheck& c, int16_t line, const uint8_t* code, const uint8_t* end, const uint8_t* p)
 {
     int statement = codeByteValue(*p);
     int bits = codeBytePointerBits(*p);
+    if (statement == ST_GOTO && bits == PTR_NONE)
+        return checkOnGotoTargets(c, line, code, end, p);
     if ((statement == ST_IF || statement == ST_DO) && bits == PTR_ONE) {
         int16_t target = fetchShort(p + 1);
         if (target >= 0 || target == -2)

@@ -10,6 +10,7 @@
 #include "compiler/objcode.h"
 #include "compiler/progfile.h"
 #include "compiler/stmtcodes.h"
+#include "compiler/work.h"
 #include "core/dictentry.h"
 #include "core/errors.h"
 #include "files/drives.h"
@@ -673,6 +674,83 @@ TEST_F(ProgramFile, DamagedObjectCodeIsRefused)
         EXPECT_EQ(load(dir.file("d.zv"), target), ERR_PROGRAM_FILE_DAMAGED) << c.what;
         EXPECT_EQ(target->lineCount, 0) << c.what;
     }
+}
+
+// Source records and dictionary records whose parts do not fit together, and
+// an ON GOTO that jumps out of its line, are refused by LOAD: a text running
+// past its record, a control byte in a text (readers step over a text a byte
+// at a time up to the next item), a scalar's record flagged as an array (its
+// name says scalar; the code writes it as one) and an array's flagged as a
+// number, and an ON GOTO word that jumps to an offset past the line.
+TEST_F(ProgramFile, DamagedSourceAndRecordsAreRefused)
+{
+    for (const char* line : {"10 DIM X$*18, B(3) ! a note", "20 ON X GOTO 30 NONE 30", "30 PRINT X$"})
+        ASSERT_EQ(enter(line), 0) << line;
+    ASSERT_EQ(programPass(true, false), 1);
+    std::string path = dir.file("p.zv");
+    ASSERT_EQ(save(path), 0);
+    const std::string b = readFile(path);
+    const Layout l(b);
+    auto lineIndex = [&](int32_t number) {
+        linetbl* entry;
+        return findLine(t.curpcb, number, &entry);
+    };
+    ASSERT_TRUE(t.curpcb->lineptr[lineIndex(10)].lineFlags() & LF_INLINE_SOURCE);
+    size_t note = b.find(std::string("\x06\x07 a note", 9));
+    ASSERT_NE(note, std::string::npos);
+    size_t onGoto = b.find(std::string("\x2C\x84", 2), l.code + get32(b, l.entry(lineIndex(20)) + 8));
+    ASSERT_NE(onGoto, std::string::npos);
+    auto recordOf = [&](const char* name) {
+        int index = findDictName(t.curpcb, reinterpret_cast<const uint8_t*>(name), static_cast<int>(strlen(name)));
+        EXPECT_GE(index, DICT_BASE) << name;
+        return l.dict + get32(b, l.offsets + 4 * (index - DICT_BASE));
+    };
+    size_t scalar = recordOf("X$"), array = recordOf("MAT B");
+    ASSERT_EQ(b[scalar], 0x40);
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    } cases[] = {
+        {"a text running past its record", [&](std::string& d) { d[note + 1] = static_cast<char>(200); }},
+        {"a control byte in a text", [&](std::string& d) { d[note + 3] = 1; }},
+        {"a scalar's record flagged as an array", [&](std::string& d) { d[scalar] = 0x51; }},
+        {"an array's record flagged as a number", [&](std::string& d) { d[array] = 0x00; }},
+        {"an ON GOTO word past its line", [&](std::string& d) { put16(d, onGoto + 2, -120); }},
+        {"an ON GOTO NONE word into the expression", [&](std::string& d) {
+             size_t none = b.find(std::string("\xAE", 1), onGoto);
+             ASSERT_NE(none, std::string::npos);
+             put16(d, none + 1, -3); }},
+    };
+    EXPECT_EQ(load(path, emptyProgram()), 0);
+    for (const auto& c : cases) {
+        std::string d = b;
+        c.damage(d);
+        writeFile(dir.file("d.zv"), d);
+        pcb* target = emptyProgram();
+        EXPECT_EQ(load(dir.file("d.zv"), target), ERR_PROGRAM_FILE_DAMAGED) << c.what;
+        EXPECT_EQ(target->lineCount, 0) << c.what;
+    }
+}
+
+// A line reference in the source section that is no line number is found
+// when the section is read, like any other record that does not hold.
+TEST_F(ProgramFile, ASourceLineReferenceThatIsNoNumberIsRefused)
+{
+    for (const char* line : {"10 GOTO 20", "20 END"})
+        ASSERT_EQ(enter(line), 0) << line;
+    ASSERT_EQ(programPass(true, false), 1);
+    std::string path = dir.file("p.zv");
+    ASSERT_EQ(save(path), 0);
+    std::string b = readFile(path);
+    const Layout l(b);
+    size_t reference = b.find(std::string("\x03\x02" "20", 4), l.source);
+    ASSERT_NE(reference, std::string::npos);
+    b[reference + 3] = 'X';
+    writeFile(path, b);
+    pcb* loaded = emptyProgram();
+    ASSERT_EQ(load(path, loaded), 0);
+    nameProgram(loaded, "p.zv");
+    EXPECT_EQ(loadProgramSource(loaded), -ERR_PROGRAM_FILE_CHANGED);
 }
 
 TEST_F(ProgramFile, SourceIsTakenOnlyFromTheFileTheCodeCameFrom)
