@@ -119,4 +119,39 @@ TEST(NobodyToAnswer, CrashWritesItsDumpAndEndsWith99)
     }
 }
 
+// A crash whose uploader cannot start (here its executable is gone, as
+// after an upgrade under a running session) has no one to wait for: the
+// process writes its own dump and ends with 99 at once instead of waiting
+// minutes to be ended. The run has a display and a person to ask, as far as
+// it knows.
+TEST(NobodyToAnswer, CrashWhoseUploaderCannotStartEndsWith99)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("tmp").c_str(), 0700), 0);
+    markUsedToday(dir.path());
+    markAnotherSessionLive(dir.path());
+    writeFile(dir.file("zv.sys"), "LOGGING 10, " + dir.file("zv.log") + "\n");
+    writeFile(dir.file("loop.prc"), "10 GOTO 10\nRUN\n");
+    std::string folder = zvcombinedPath().substr(0, zvcombinedPath().rfind('/') + 1);
+    writeFile(dir.file("crash.sh"), "cp \"$1\" zvcopy && cp \"$2\"SystemPC.ttf \"$2\"Terminal.ttf . || exit 2\n"
+                                    "TMPDIR=" + dir.file("tmp") + " ./zvcopy -zv.sys PROC loop.prc </dev/null >/dev/null 2>zv.err &\n"
+                                    "pid=$!\n"
+                                    "for i in $(seq 1 3000); do grep -q 'Startup processing has finished' zv.log && break; "
+                                    "sleep 0.1; done\n"
+                                    "rm zvcopy\n"
+                                    "kill -SEGV $pid\n"
+                                    "wait $pid\n"
+                                    "echo \"exit $?\"\n");
+    ProcessResult r = runProcess({"/bin/sh", dir.file("crash.sh"), zvcombinedPath(), folder}, dir.path(), "", 400);
+    ASSERT_FALSE(r.timedOut) << "waited for an uploader that is not there";
+    std::string log = readFile(dir.file("zv.log")) + readFile(dir.file("zv.err"));
+    EXPECT_EQ(r.standardOutput, "exit 99\n") << log;
+    EXPECT_NE(log.find("Starting FTP upload process failed."), std::string::npos) << log;
+    bool dumped = false;
+    for (const std::string& name : splitLines(runProcess({"/bin/ls", dir.file("tmp")}, dir.path()).standardOutput))
+        dumped = dumped || (name.rfind("ZV_CRASH_DUMP", 0) == 0
+                            && readFile(dir.file("tmp/" + name)).find("[backtrace]") != std::string::npos);
+    EXPECT_TRUE(dumped) << log;
+}
+
 }  // namespace
