@@ -1007,12 +1007,18 @@ int checkProgramCode(CodeCheck& c, int16_t firstLine)
                 return ERR_PROGRAM_FILE_DAMAGED;
     }
     // A call reads the words of the clause behind its definition line's
-    // prefix: that clause must be one the run reaches, checked above. A line
-    // index past the table or below 0 the call refuses itself.
+    // prefix: that clause must be one the run reaches, checked above, and
+    // its first word, the entry that takes the result, must name one. A line
+    // index past the table or below 0, or a clause of no word, the call
+    // refuses itself.
     for (int64_t k = 0; k < c.dictCount; k++) {
         const dictEntry* e = c.entries[k];
-        if (e && e->isFunction() && e->functionIndex >= 0 && e->functionIndex < c.lineCount
-            && !isClauseStart(c, e->functionIndex, DEF_PREFIX_BYTES))
+        if (!e || !e->isFunction() || e->functionIndex < 0 || e->functionIndex >= c.lineCount)
+            continue;
+        if (!isClauseStart(c, e->functionIndex, DEF_PREFIX_BYTES))
+            return ERR_PROGRAM_FILE_DAMAGED;
+        const uint8_t* clause = c.lines[e->functionIndex].code + DEF_PREFIX_BYTES;
+        if (clause[0] >= 1 && !namesEntry(c, static_cast<uint16_t>(fetchShort(clause + 1))))
             return ERR_PROGRAM_FILE_DAMAGED;
     }
     return 0;

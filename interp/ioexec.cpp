@@ -111,7 +111,7 @@ static int openDebugOutput()
     request.mode = OPEN_OUTPUT;
     request.type = UFTYPE_DISPLAY;
     request.access = ACCESS_SEQUENTIAL;
-    request.createMode = 3;
+    request.createMode = 3;   // USE
     return openUserFile(&request, nullptr, DEBUG_FILE_NUMBER);
 }
 

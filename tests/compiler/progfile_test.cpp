@@ -133,6 +133,25 @@ protected:
         return error;
     }
 
+    struct Damage {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    };
+    // The file as saved (bytes b at path) loads; each damaged copy of it is
+    // refused and leaves the program empty.
+    void expectEachRefused(const std::string& path, const std::string& b, const std::vector<Damage>& cases)
+    {
+        EXPECT_EQ(load(path, emptyProgram()), 0);
+        for (const Damage& c : cases) {
+            std::string d = b;
+            c.damage(d);
+            writeFile(dir.file("d.zv"), d);
+            pcb* target = emptyProgram();
+            EXPECT_EQ(load(dir.file("d.zv"), target), ERR_PROGRAM_FILE_DAMAGED) << c.what;
+            EXPECT_EQ(target->lineCount, 0) << c.what;
+        }
+    }
+
     static std::string sourceRecord(const linetbl& line)
     {
         if (!line.source)
@@ -631,7 +650,8 @@ TEST_F(ProgramFile, DamagedFilesAreRefused)
 // Object code that would not hold together when run is refused by LOAD:
 // a clause running past its line, a word naming no dictionary entry, an end
 // mark inside an expression, a FOR whose NEXT position lies inside a clause,
-// a function whose definition line holds no parameter clause the run reaches.
+// a function whose definition line holds no parameter clause the run reaches
+// or whose definition names no entry for the result.
 TEST_F(ProgramFile, DamagedObjectCodeIsRefused)
 {
     for (const char* line : {"5 DEF FNQ(X) = X * 2", "10 DIM A(3)", "20 FOR I = 1 TO 3", "30 A(I) = FNQ(I)", "40 NEXT I",
@@ -651,10 +671,7 @@ TEST_F(ProgramFile, DamagedObjectCodeIsRefused)
     size_t forToken = b.find(std::string("\xE2\x02", 2), codeOf(20));
     ASSERT_NE(forToken, std::string::npos);
     ASSERT_GE(static_cast<uint8_t>(b[assign]), 1);
-    const struct {
-        const char* what;
-        std::function<void(std::string&)> damage;
-    } cases[] = {
+    expectEachRefused(path, b, {
         {"a clause count running past the line", [&](std::string& d) { d[assign] = 63; }},
         {"an operand word past the dictionary", [&](std::string& d) { put16(d, assign + 1, DICT_BASE + l.dictCount + 3); }},
         {"an end mark inside an expression", [&](std::string& d) {
@@ -663,17 +680,9 @@ TEST_F(ProgramFile, DamagedObjectCodeIsRefused)
         {"a NEXT position inside a clause", [&](std::string& d) { put16(d, forToken + 4, get16(d, forToken + 4) - 1); }},
         {"a parameter count that ends the definition line's run", [&](std::string& d) {
              d[codeOf(5) + DEF_PREFIX_BYTES] = static_cast<char>(255); }},
-    };
-    // The file as saved loads; each damaged copy is refused.
-    EXPECT_EQ(load(path, emptyProgram()), 0);
-    for (const auto& c : cases) {
-        std::string d = b;
-        c.damage(d);
-        writeFile(dir.file("d.zv"), d);
-        pcb* target = emptyProgram();
-        EXPECT_EQ(load(dir.file("d.zv"), target), ERR_PROGRAM_FILE_DAMAGED) << c.what;
-        EXPECT_EQ(target->lineCount, 0) << c.what;
-    }
+        {"a definition's result word that names no entry", [&](std::string& d) {
+             put16(d, codeOf(5) + DEF_PREFIX_BYTES + 1, 3); }},
+    });
 }
 
 // Source records and dictionary records whose parts do not fit together, and
@@ -707,10 +716,7 @@ TEST_F(ProgramFile, DamagedSourceAndRecordsAreRefused)
     };
     size_t scalar = recordOf("X$"), array = recordOf("MAT B");
     ASSERT_EQ(b[scalar], 0x40);
-    const struct {
-        const char* what;
-        std::function<void(std::string&)> damage;
-    } cases[] = {
+    expectEachRefused(path, b, {
         {"a text running past its record", [&](std::string& d) { d[note + 1] = static_cast<char>(200); }},
         {"a control byte in a text", [&](std::string& d) { d[note + 3] = 1; }},
         {"a scalar's record flagged as an array", [&](std::string& d) { d[scalar] = 0x51; }},
@@ -720,16 +726,7 @@ TEST_F(ProgramFile, DamagedSourceAndRecordsAreRefused)
              size_t none = b.find(std::string("\xAE", 1), onGoto);
              ASSERT_NE(none, std::string::npos);
              put16(d, none + 1, -3); }},
-    };
-    EXPECT_EQ(load(path, emptyProgram()), 0);
-    for (const auto& c : cases) {
-        std::string d = b;
-        c.damage(d);
-        writeFile(dir.file("d.zv"), d);
-        pcb* target = emptyProgram();
-        EXPECT_EQ(load(dir.file("d.zv"), target), ERR_PROGRAM_FILE_DAMAGED) << c.what;
-        EXPECT_EQ(target->lineCount, 0) << c.what;
-    }
+    });
 }
 
 // A line reference in the source section that is no line number is found
