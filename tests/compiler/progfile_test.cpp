@@ -133,6 +133,17 @@ protected:
         return error;
     }
 
+    // The lines entered and passed, saved to p.zv as SAVE writes them: the
+    // file's bytes.
+    std::string savedProgram(std::initializer_list<const char*> lines)
+    {
+        for (const char* line : lines)
+            EXPECT_EQ(enter(line), 0) << line;
+        EXPECT_EQ(programPass(true, false), 1);
+        EXPECT_EQ(save(dir.file("p.zv")), 0);
+        return readFile(dir.file("p.zv"));
+    }
+
     struct Damage {
         const char* what;
         std::function<void(std::string&)> damage;
@@ -654,13 +665,9 @@ TEST_F(ProgramFile, DamagedFilesAreRefused)
 // or whose definition names no entry for the result.
 TEST_F(ProgramFile, DamagedObjectCodeIsRefused)
 {
-    for (const char* line : {"5 DEF FNQ(X) = X * 2", "10 DIM A(3)", "20 FOR I = 1 TO 3", "30 A(I) = FNQ(I)", "40 NEXT I",
-                             "50 PRINT A(2)"})
-        ASSERT_EQ(enter(line), 0) << line;
-    ASSERT_EQ(programPass(true, false), 1);
+    const std::string b = savedProgram({"5 DEF FNQ(X) = X * 2", "10 DIM A(3)", "20 FOR I = 1 TO 3", "30 A(I) = FNQ(I)",
+                                        "40 NEXT I", "50 PRINT A(2)"});
     std::string path = dir.file("p.zv");
-    ASSERT_EQ(save(path), 0);
-    const std::string b = readFile(path);
     const Layout l(b);
     auto codeOf = [&](int32_t number) {
         linetbl* entry;
@@ -693,12 +700,8 @@ TEST_F(ProgramFile, DamagedObjectCodeIsRefused)
 // number, and an ON GOTO word that jumps to an offset past the line.
 TEST_F(ProgramFile, DamagedSourceAndRecordsAreRefused)
 {
-    for (const char* line : {"10 DIM X$*18, B(3) ! a note", "20 ON X GOTO 30 NONE 30", "30 PRINT X$"})
-        ASSERT_EQ(enter(line), 0) << line;
-    ASSERT_EQ(programPass(true, false), 1);
+    const std::string b = savedProgram({"10 DIM X$*18, B(3) ! a note", "20 ON X GOTO 30 NONE 30", "30 PRINT X$"});
     std::string path = dir.file("p.zv");
-    ASSERT_EQ(save(path), 0);
-    const std::string b = readFile(path);
     const Layout l(b);
     auto lineIndex = [&](int32_t number) {
         linetbl* entry;
@@ -733,12 +736,8 @@ TEST_F(ProgramFile, DamagedSourceAndRecordsAreRefused)
 // when the section is read, like any other record that does not hold.
 TEST_F(ProgramFile, ASourceLineReferenceThatIsNoNumberIsRefused)
 {
-    for (const char* line : {"10 GOTO 20", "20 END"})
-        ASSERT_EQ(enter(line), 0) << line;
-    ASSERT_EQ(programPass(true, false), 1);
+    std::string b = savedProgram({"10 GOTO 20", "20 END"});
     std::string path = dir.file("p.zv");
-    ASSERT_EQ(save(path), 0);
-    std::string b = readFile(path);
     const Layout l(b);
     size_t reference = b.find(std::string("\x03\x02" "20", 4), l.source);
     ASSERT_NE(reference, std::string::npos);
