@@ -148,17 +148,6 @@ int32_t sourceNumber(const uint8_t* digits, int count)
     return number;
 }
 
-// Steps over one item of a source record (at its kind byte): its length.
-int itemLength(const uint8_t* p)
-{
-    uint8_t b = *p;
-    if (b >= SRC_LINE_NUMBER && b <= SRC_COMMENT)
-        return 2 + sourceTextLength(p);
-    if (b == SRC_STATEMENT || b == SRC_CLAUSE || b == SRC_INDENT)
-        return 2;
-    return 1;
-}
-
 class Renumbering {
 public:
     explicit Renumbering(pcb* program) : program_(program) {}
@@ -275,7 +264,7 @@ int Renumbering::chooseLabels()
         const uint8_t* source = program_->lineptr[i].source;
         if (!source || !program_->lineptr[i].code)
             continue;
-        for (const uint8_t* p = source + 6; *p; p += itemLength(p)) {
+        for (const uint8_t* p = source + 6; *p; p += sourceItemLength(p)) {
             if (*p != SRC_LINE_NUMBER)
                 continue;
             int32_t number = sourceNumber(p + 2, sourceTextLength(p));
@@ -326,9 +315,9 @@ int Renumbering::buildRecord(int lineIndex, std::vector<uint8_t>& out)
         appendItem(out, SRC_LABEL, label.data(), label.size());
         out.push_back(':');
     }
-    for (; *p; p += itemLength(p)) {
+    for (; *p; p += sourceItemLength(p)) {
         if (*p != SRC_LINE_NUMBER) {
-            out.insert(out.end(), p, p + itemLength(p));
+            out.insert(out.end(), p, p + sourceItemLength(p));
             continue;
         }
         int32_t number = sourceNumber(p + 2, sourceTextLength(p));

@@ -38,6 +38,9 @@ enum : uint8_t {
     TOK_CHAIN_START = 58, TOK_CHAIN_END = 59, TOK_AND = 61, TOK_OR = 62, TOK_BOTTOM = 63,
 };
 
+// The token behind ON ... GOTO's or GOSUB's list that carries its NONE target.
+#define ON_NONE_TOKEN 46
+
 // The internal string-function code of a substring NAME$(M:N).
 #define SUBSTRING_FUNCTION 100
 #define MAX_OPERAND_WORDS 63

@@ -357,6 +357,17 @@ int32_t expectedRecordSize(const uint8_t* record)
     return (record[1] == 0 ? 4 : 6) + length;
 }
 
+// A name says what its entry holds: "MAT " in front for an array that is
+// no function, "$" at the end for a string. Flags that say otherwise would
+// have the code use an array as a scalar or a number as a string.
+bool nameFitsFlags(const uint8_t* name, int length, uint8_t flags)
+{
+    bool matName = length > 4 && memcmp(name, "MAT ", 4) == 0;
+    bool array = (flags & SR_ARRAY) && !(flags & SR_FUNCTION);
+    bool string = name[length - 1] == '$';
+    return matName == array && string == ((flags & SR_STRING) != 0);
+}
+
 }  // namespace
 
 int readDictEntry(pcb* program, const uint8_t* record, int32_t recordBytes, uint8_t* name, dictEntry* entry)
@@ -368,6 +379,8 @@ int readDictEntry(pcb* program, const uint8_t* record, int32_t recordBytes, uint
     memset(entry, 0, DICT_ENTRY_HEADER);
     uint8_t flags = record[0];
     int nameLength = record[1];
+    if (nameLength != 0 && !nameFitsFlags(record - nameLength, nameLength, flags))
+        return -1;
     bool function = flags & SR_FUNCTION;
     bool array = flags & SR_ARRAY;
     if (flags & SR_STRING) {
@@ -455,13 +468,55 @@ int readExactly(int handle, void* into, int64_t count)
     return n < 0 ? lastErrorOr(ERR_END_OF_FILE) : ERR_END_OF_FILE;
 }
 
+// A line number as the compiler writes it: 1 to 99999 in digits.
+bool isLineNumberText(const uint8_t* text, int length)
+{
+    int32_t number = 0;
+    for (int i = 0; i < length; i++) {
+        if (text[i] < '0' || text[i] > '9' || number > 99999)
+            return false;
+        number = number * 10 + (text[i] - '0');
+    }
+    return number >= 1 && number <= 99999;
+}
+
+// The items of a source record from p, behind its digits, up to the end
+// item: each ends before the record's last byte (a NUL, at last). A text
+// holds no control byte, as the compiler writes it: readers that step
+// over a text a byte at a time stop at the next item. A line number is
+// read as one by the pass and the lister.
+bool sourceItemsHold(const uint8_t* p, const uint8_t* last)
+{
+    while (*p != SRC_END) {
+        uint8_t kind = *p;
+        if (kind >= SRC_LINE_NUMBER && kind <= SRC_COMMENT) {
+            if (last - p < 2 || (p[1] == 255 && last - p < 2 + 255))
+                return false;
+            int length = sourceTextLength(p);
+            if (last - p < 2 + length)
+                return false;
+            for (int i = 0; i < length; i++)
+                if (p[2 + i] < 32)
+                    return false;
+            if (kind == SRC_LINE_NUMBER && !isLineNumberText(p + 2, length))
+                return false;
+        } else if (kind < 8 && last - p < 2) {
+            return false;
+        }
+        p += sourceItemLength(p);
+    }
+    return true;
+}
+
 bool validSourceRecord(const uint8_t* section, int64_t sectionBytes, int64_t rowsOffset)
 {
     int64_t start = rowsOffset - 2;
     if (start < 0 || start + 9 > sectionBytes)
         return false;
     int32_t length = fetchShort(section + start);
-    return length >= 9 && start + length <= sectionBytes && section[start + length - 1] == 0;
+    if (length < 9 || start + length > sectionBytes || section[start + length - 1] != 0)
+        return false;
+    return sourceItemsHold(section + start + 8, section + start + length - 1);
 }
 
 // ---- a file written in the other byte order ----------------------------------------
@@ -844,13 +899,54 @@ bool namesClause(const CodeCheck& c, const uint8_t* words, const uint8_t* end)
     return words + 4 <= end && (fetchShort(words) < 0 || isClauseStart(c, fetchShort(words), -fetchShort(words + 2)));
 }
 
+// Whether offset is a token of one of the line's clauses, from its statement
+// token to its last: the run goes on from there to that clause's end.
+bool isTokenOfClause(const CodeCheck& c, int16_t line, const uint8_t* code, const uint8_t* end, int64_t offset)
+{
+    for (int32_t statement : c.statements[line]) {
+        for (const uint8_t* q = code + statement; q < end && q - code <= offset;) {
+            if (q - code == offset)
+                return true;
+            int words = checkedWords(&q, end);
+            if (words < 0)
+                break;
+            q += 2 * words;
+        }
+    }
+    return false;
+}
+
+// ON ... GOTO at p: a negative word of its list, or of its NONE target,
+// other than -1 (a reference the pass has not resolved) jumps into a clause
+// of this line.
+bool checkOnGotoTargets(const CodeCheck& c, int16_t line, const uint8_t* code, const uint8_t* end, const uint8_t* p)
+{
+    const uint8_t* q = p + 1;
+    int words = checkedWords(&q, end);
+    if (words < 0)
+        return true;   // no list: the clause ends here
+    std::vector<int16_t> targets;
+    for (int i = 0; i < words; i++)
+        targets.push_back(fetchShort(q + 2 * i));
+    const uint8_t* none = q + 2 * words;
+    if (none + 3 <= end && *none == (PTR_ONE | ON_NONE_TOKEN))
+        targets.push_back(fetchShort(none + 1));
+    for (int16_t target : targets)
+        if (target < -1 && !isTokenOfClause(c, line, code, end, -static_cast<int64_t>(target)))
+            return false;
+    return true;
+}
+
 // The jumps a flow statement at p (its token) makes within lines: an IF's
 // or DO's when its condition is false lands on a clause start or where the
-// line's run ends; FOR, NEXT and LOOP name clause starts.
+// line's run ends; an ON ... GOTO's into a clause; FOR, NEXT and LOOP name
+// clause starts.
 bool checkJumps(const CodeCheck& c, int16_t line, const uint8_t* code, const uint8_t* end, const uint8_t* p)
 {
     int statement = codeByteValue(*p);
     int bits = codeBytePointerBits(*p);
+    if (statement == ST_GOTO && bits == PTR_NONE)
+        return checkOnGotoTargets(c, line, code, end, p);
     if ((statement == ST_IF || statement == ST_DO) && bits == PTR_ONE) {
         int16_t target = fetchShort(p + 1);
         if (target >= 0 || target == -2)
@@ -911,12 +1007,18 @@ int checkProgramCode(CodeCheck& c, int16_t firstLine)
                 return ERR_PROGRAM_FILE_DAMAGED;
     }
     // A call reads the words of the clause behind its definition line's
-    // prefix: that clause must be one the run reaches, checked above. A line
-    // index past the table or below 0 the call refuses itself.
+    // prefix: that clause must be one the run reaches, checked above, and
+    // its first word, the entry that takes the result, must name one. A line
+    // index past the table or below 0, or a clause of no word, the call
+    // refuses itself.
     for (int64_t k = 0; k < c.dictCount; k++) {
         const dictEntry* e = c.entries[k];
-        if (e && e->isFunction() && e->functionIndex >= 0 && e->functionIndex < c.lineCount
-            && !isClauseStart(c, e->functionIndex, DEF_PREFIX_BYTES))
+        if (!e || !e->isFunction() || e->functionIndex < 0 || e->functionIndex >= c.lineCount)
+            continue;
+        if (!isClauseStart(c, e->functionIndex, DEF_PREFIX_BYTES))
+            return ERR_PROGRAM_FILE_DAMAGED;
+        const uint8_t* clause = c.lines[e->functionIndex].code + DEF_PREFIX_BYTES;
+        if (clause[0] >= 1 && !namesEntry(c, static_cast<uint16_t>(fetchShort(clause + 1))))
             return ERR_PROGRAM_FILE_DAMAGED;
     }
     return 0;

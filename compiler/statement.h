@@ -53,6 +53,17 @@ inline int sourceTextLength(const uint8_t* record)
     return n;
 }
 
+// The bytes of the source record item at p (its kind byte): a text record's
+// kind, length and text, two for the other kinds below 8, one for a plain
+// character.
+inline int sourceItemLength(const uint8_t* p)
+{
+    uint8_t b = *p;
+    if (b >= SRC_LINE_NUMBER && b <= SRC_COMMENT)
+        return 2 + sourceTextLength(p);
+    return b == SRC_STATEMENT || b == SRC_CLAUSE || b == SRC_INDENT ? 2 : 1;
+}
+
 // Compiles one statement whose keyword has been looked up (statement number
 // in statementTable; 0 an implied LET) from text[*cursor]. 1, or minus an
 // error number. The statement's source record [1][code] is already written.

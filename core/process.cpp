@@ -215,6 +215,20 @@ bool crashBacktracePath(char* buffer, size_t size, int processId)
     return n > 0 && static_cast<size_t>(n) < size;
 }
 
+// How long a crashed process waits for the uploader to end it, and how
+// often it looks whether the uploader is still there.
+enum { UPLOADER_WAIT_MILLISECONDS = 500000, UPLOADER_POLL_MILLISECONDS = 100 };
+
+// The dump is written here, and the process ends at once as the uploader
+// would end it.
+[[noreturn]] static void endWithOwnDump(const char* message, const char* backtracePath)
+{
+    logMessage(0, "%s", message);
+    if (coreHooks.writeOwnCrashDump)
+        coreHooks.writeOwnCrashDump(backtracePath);
+    osEndProcessNow(EXIT_FATAL);
+}
+
 // Starts this executable again as the uploader, with an argument vector so
 // that blanks or quotes in the path or the message cannot change the count
 // of arguments it sees, and waits to be ended by it.
@@ -224,20 +238,19 @@ void launchCrashDumpUploader(uint32_t threadId, OsExceptionPointers* pointers, c
         fatalExit(-1);
     crashInProgress = 1;
     logMessage(8, "Creating dump and FTP upload process.");
-    char path[ZV_MAX_PATH];
+    char backtracePath[ZV_MAX_PATH];
     // The uploader reads this process's memory map and status from /proc;
     // the stack only this process can tell.
-    bool backtrace = crashBacktracePath(path, sizeof(path), osCurrentProcessId());
-    if (backtrace && !osWriteBacktrace(path))
-        logMessage(8, "The backtrace could not be written to %s.", path);
-    if (noPersonToAnswer()) {
-        // No one would answer the uploader's questions: the dump is written
-        // here, and the process ends at once as the uploader would end it.
-        logMessage(0, "%s", message);
-        if (coreHooks.writeOwnCrashDump)
-            coreHooks.writeOwnCrashDump(backtrace ? path : "");
-        osEndProcessNow(EXIT_FATAL);
-    }
+    bool backtrace = crashBacktracePath(backtracePath, sizeof(backtracePath), osCurrentProcessId());
+    if (backtrace && !osWriteBacktrace(backtracePath))
+        logMessage(8, "The backtrace could not be written to %s.", backtracePath);
+    if (!backtrace)
+        backtracePath[0] = 0;
+    // No one would answer the uploader's questions.
+    if (noPersonToAnswer())
+        endWithOwnDump(message, backtracePath);
+    int pid = -1;
+    char path[ZV_MAX_PATH];
     if (osGetModuleFileName(path, sizeof(path))) {
         char processText[20], threadText[20], pointerText[24], numberText[20];
         snprintf(processText, sizeof(processText), "%x", static_cast<unsigned>(osCurrentProcessId()));
@@ -245,9 +258,17 @@ void launchCrashDumpUploader(uint32_t threadId, OsExceptionPointers* pointers, c
         snprintf(pointerText, sizeof(pointerText), "%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pointers)));
         snprintf(numberText, sizeof(numberText), "%x", static_cast<unsigned>(reportNumber));
         const char* args[] = {path, "CRASH_DUMP_UPLOADER", message, processText, threadText, pointerText, numberText, nullptr};
-        int pid = osStartProcess(args, startDirectory);
+        pid = osStartProcess(args, startDirectory);
         logMessage(8, "Starting FTP upload process %s.", pid < 0 ? "failed" : "succeded");
     }
-    sleepMicroseconds(500000000);
+    // The uploader ends this process. One that could not start, or that
+    // ended without doing so (with no display to ask on, say), leaves no one
+    // to wait for.
+    for (int waited = 0; waited < UPLOADER_WAIT_MILLISECONDS; waited += UPLOADER_POLL_MILLISECONDS) {
+        int exitCode;
+        if (pid < 0 || osPollProcess(pid, &exitCode) != 0)
+            endWithOwnDump(message, backtracePath);
+        sleepMicroseconds(UPLOADER_POLL_MILLISECONDS * 1000);
+    }
     fatalExit(-1);
 }

@@ -22,7 +22,6 @@
 #include "interp/loop.h"
 #include "interp/run.h"
 
-#define CLAUSE_NONE 46
 #define CLAUSE_FILES 54
 #define CLAUSE_CLOSE 47
 #define MAX_COMMAND_TEXT 800
@@ -120,7 +119,7 @@ static FlowResult onGotoGosub(RunState& s, const uint8_t* p, bool gosub)
     int16_t target;
     if (BETWEEN(1, k, n))
         target = fetchShort(list + 2 * (n - 1));
-    else if (codeByteValue(*end) == CLAUSE_NONE)
+    else if (*end == (PTR_ONE | ON_NONE_TOKEN))
         target = fetchShort(end + 1);
     else
         return FLOW_DONE;
@@ -128,7 +127,8 @@ static FlowResult onGotoGosub(RunState& s, const uint8_t* p, bool gosub)
         int error = pushGosubFrame(s, end);
         return error ? raise(error) : jumpToLine(s, target);
     }
-    if (target >= 0)
+    // -1, a reference the pass has not resolved, goes where a GOTO's would.
+    if (target >= -1)
         return jumpToLine(s, target);
     s.pc = s.code - target;   // inside the clause before the one to run
     return FLOW_SKIP_REST;

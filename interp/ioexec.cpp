@@ -10,6 +10,7 @@
 //                          CLOSE options, INPUT options
 // The header clauses' operands lie on top of the RPN stack, above the I/O
 // list, in push order.
+#include <cstdio>
 #include <cstring>
 
 #include "compiler/objcode.h"
@@ -101,6 +102,19 @@ static void takeUnit(ufcb* unit)
         unit->ufstatus = 0;
 }
 
+// #250 is one of the runtime's own numbers: it opens with a request, not
+// an OPEN text, as an output like the printer's.
+static int openDebugOutput()
+{
+    OpenFileRequest request{};
+    snprintf(request.name, sizeof request.name, "DEBUG:%d", DEBUG_FILE_NUMBER);
+    request.mode = OPEN_OUTPUT;
+    request.type = UFTYPE_DISPLAY;
+    request.access = ACCESS_SEQUENTIAL;
+    request.createMode = 3;   // USE
+    return openUserFile(&request, nullptr, DEBUG_FILE_NUMBER);
+}
+
 // The open unit of a file number; the printer (#255) and the debugger's
 // output channel (#250) are opened on first use. OPEN takes a number that
 // is not open (but never #250). 0, 704, 706 or the error of the implicit OPEN.
@@ -118,7 +132,7 @@ static int lookUpFileNumber(int statement, int number)
     if (number == PRINTER_FILE_NUMBER)
         error = openUserFile("NAME=PRN:/10", nullptr, PRINTER_FILE_NUMBER);
     else if (number == DEBUG_FILE_NUMBER)
-        error = openUserFile("DEBUG:250", nullptr, DEBUG_FILE_NUMBER);
+        error = openDebugOutput();
     if (error)
         return error;
     io.unit = findUfcb(number);
@@ -305,7 +319,8 @@ static int setUpUsing()
         if (!program || io.usingLine >= program->lineCount || !program->lineptr[io.usingLine].code)
             return ERR_NO_SUCH_LINE;
         const uint8_t* code = program->lineptr[io.usingLine].code;
-        if (codeByteValue(*statementTokenOf(code)) != ST_FORM)
+        // A line of no clause (a comment alone) holds no FORM either.
+        if (*code >= PTR_END || codeByteValue(*statementTokenOf(code)) != ST_FORM)
             return ERR_NOT_A_FORM;
         return startFormCursor(code);
     }

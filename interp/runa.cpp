@@ -133,6 +133,10 @@ int fetchOperands(int count, int mode, int* kind, uint8_t** right, uint8_t** lef
     *kind = r->isString() ? 0 : 8;
     *right = r->dataPointer();
     *left = l ? l->dataPointer() : nullptr;
+    // Only damaged object code reads a function's own entry as a value:
+    // outside a call of the function it holds none.
+    if (!*right || (l && !*left))
+        return ERR_NO_DATA;
     if (mode == FETCH_IN_PLACE) {
         dictEntry* target = l ? l : r;
         *result = target->dataPointer();
@@ -378,7 +382,11 @@ static int binaryOperator(int code, int words, const uint8_t** pc)
     dictEntry* left = popEntry();
     if (!right || !left)
         return ERR_SYSTEM;
-    double a = operandNumber(left->dataPointer()), b = operandNumber(right->dataPointer());
+    const uint8_t* leftData = left->dataPointer();
+    const uint8_t* rightData = right->dataPointer();
+    if (!leftData || !rightData)
+        return ERR_NO_DATA;   // a function's own entry, outside a call of it
+    double a = operandNumber(leftData), b = operandNumber(rightData);
     uint8_t* to;
     if (words == 0 && **pc == TOK_ASSIGN) {
         // An operator followed directly by an assignment writes into the target.

@@ -5,6 +5,7 @@
 
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
+#include "compiler/statement.h"
 #include "compiler/stmtcodes.h"
 #include "core/countedtext.h"
 #include "core/errors.h"
@@ -103,8 +104,9 @@ int clauseOffset(const linetbl* line, int clause, int* offset)
 
 // ---- DATA -----------------------------------------------------------------------------
 
-// Source record: rows byte, five digits, then items; item 4 a label (length
-// byte + 4), item 7 two bytes, item 1 a statement keyword followed by its code.
+// A DATA line's source stays with its code: rows byte, five digits, then
+// items, the statement's first ([1] and its code) behind a label and an
+// indentation.
 const uint8_t* findNextDataLine()
 {
     pcb* program = t.curpcb;
@@ -113,23 +115,13 @@ const uint8_t* findNextDataLine()
         line = program->lineptr[line].next;
     for (; line >= 0 && line < program->lineCount; line = program->lineptr[line].next) {
         linetbl* entry = &program->lineptr[line];
-        if (!(entry->lineFlags() & 0x02) || !entry->source)
+        if (!(entry->lineFlags() & LF_INLINE_SOURCE) || !entry->source)
             continue;
         const uint8_t* record = entry->source;
         const uint8_t* p = record + 6;
-        for (int guard = 0; guard < 4096; guard++) {
-            if (*p == 4)
-                p += p[1] + 4;
-            else if (*p == 7)
-                p += 2;
-            else if (*p == 1)
-                break;
-            else if (*p == 0)
-                break;
-            else
-                p++;
-        }
-        if (*p == 1 && p[1] == ST_DATA) {
+        while (*p != SRC_END && *p != SRC_STATEMENT)
+            p += sourceItemLength(p);
+        if (*p == SRC_STATEMENT && p[1] == ST_DATA) {
             program->dataLine = line;
             program->dataOffset = static_cast<int16_t>(p + 2 - record);
             return p + 2;

@@ -10,6 +10,7 @@
 #include "compiler/objcode.h"
 #include "compiler/progfile.h"
 #include "compiler/stmtcodes.h"
+#include "compiler/work.h"
 #include "core/dictentry.h"
 #include "core/errors.h"
 #include "files/drives.h"
@@ -130,6 +131,36 @@ protected:
         int error = loadProgramFile(handle, into, kind, withoutSource, false, "P");
         fileOsClose(handle);
         return error;
+    }
+
+    // The lines entered and passed, saved to p.zv as SAVE writes them: the
+    // file's bytes.
+    std::string savedProgram(std::initializer_list<const char*> lines)
+    {
+        for (const char* line : lines)
+            EXPECT_EQ(enter(line), 0) << line;
+        EXPECT_EQ(programPass(true, false), 1);
+        EXPECT_EQ(save(dir.file("p.zv")), 0);
+        return readFile(dir.file("p.zv"));
+    }
+
+    struct Damage {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    };
+    // The file as saved (bytes b at path) loads; each damaged copy of it is
+    // refused and leaves the program empty.
+    void expectEachRefused(const std::string& path, const std::string& b, const std::vector<Damage>& cases)
+    {
+        EXPECT_EQ(load(path, emptyProgram()), 0);
+        for (const Damage& c : cases) {
+            std::string d = b;
+            c.damage(d);
+            writeFile(dir.file("d.zv"), d);
+            pcb* target = emptyProgram();
+            EXPECT_EQ(load(dir.file("d.zv"), target), ERR_PROGRAM_FILE_DAMAGED) << c.what;
+            EXPECT_EQ(target->lineCount, 0) << c.what;
+        }
     }
 
     static std::string sourceRecord(const linetbl& line)
@@ -630,16 +661,13 @@ TEST_F(ProgramFile, DamagedFilesAreRefused)
 // Object code that would not hold together when run is refused by LOAD:
 // a clause running past its line, a word naming no dictionary entry, an end
 // mark inside an expression, a FOR whose NEXT position lies inside a clause,
-// a function whose definition line holds no parameter clause the run reaches.
+// a function whose definition line holds no parameter clause the run reaches
+// or whose definition names no entry for the result.
 TEST_F(ProgramFile, DamagedObjectCodeIsRefused)
 {
-    for (const char* line : {"5 DEF FNQ(X) = X * 2", "10 DIM A(3)", "20 FOR I = 1 TO 3", "30 A(I) = FNQ(I)", "40 NEXT I",
-                             "50 PRINT A(2)"})
-        ASSERT_EQ(enter(line), 0) << line;
-    ASSERT_EQ(programPass(true, false), 1);
+    const std::string b = savedProgram({"5 DEF FNQ(X) = X * 2", "10 DIM A(3)", "20 FOR I = 1 TO 3", "30 A(I) = FNQ(I)",
+                                        "40 NEXT I", "50 PRINT A(2)"});
     std::string path = dir.file("p.zv");
-    ASSERT_EQ(save(path), 0);
-    const std::string b = readFile(path);
     const Layout l(b);
     auto codeOf = [&](int32_t number) {
         linetbl* entry;
@@ -650,10 +678,7 @@ TEST_F(ProgramFile, DamagedObjectCodeIsRefused)
     size_t forToken = b.find(std::string("\xE2\x02", 2), codeOf(20));
     ASSERT_NE(forToken, std::string::npos);
     ASSERT_GE(static_cast<uint8_t>(b[assign]), 1);
-    const struct {
-        const char* what;
-        std::function<void(std::string&)> damage;
-    } cases[] = {
+    expectEachRefused(path, b, {
         {"a clause count running past the line", [&](std::string& d) { d[assign] = 63; }},
         {"an operand word past the dictionary", [&](std::string& d) { put16(d, assign + 1, DICT_BASE + l.dictCount + 3); }},
         {"an end mark inside an expression", [&](std::string& d) {
@@ -662,17 +687,66 @@ TEST_F(ProgramFile, DamagedObjectCodeIsRefused)
         {"a NEXT position inside a clause", [&](std::string& d) { put16(d, forToken + 4, get16(d, forToken + 4) - 1); }},
         {"a parameter count that ends the definition line's run", [&](std::string& d) {
              d[codeOf(5) + DEF_PREFIX_BYTES] = static_cast<char>(255); }},
+        {"a definition's result word that names no entry", [&](std::string& d) {
+             put16(d, codeOf(5) + DEF_PREFIX_BYTES + 1, 3); }},
+    });
+}
+
+// Source records and dictionary records whose parts do not fit together, and
+// an ON GOTO that jumps out of its line, are refused by LOAD: a text running
+// past its record, a control byte in a text (readers step over a text a byte
+// at a time up to the next item), a scalar's record flagged as an array (its
+// name says scalar; the code writes it as one) and an array's flagged as a
+// number, and an ON GOTO word that jumps to an offset past the line.
+TEST_F(ProgramFile, DamagedSourceAndRecordsAreRefused)
+{
+    const std::string b = savedProgram({"10 DIM X$*18, B(3) ! a note", "20 ON X GOTO 30 NONE 30", "30 PRINT X$"});
+    std::string path = dir.file("p.zv");
+    const Layout l(b);
+    auto lineIndex = [&](int32_t number) {
+        linetbl* entry;
+        return findLine(t.curpcb, number, &entry);
     };
-    // The file as saved loads; each damaged copy is refused.
-    EXPECT_EQ(load(path, emptyProgram()), 0);
-    for (const auto& c : cases) {
-        std::string d = b;
-        c.damage(d);
-        writeFile(dir.file("d.zv"), d);
-        pcb* target = emptyProgram();
-        EXPECT_EQ(load(dir.file("d.zv"), target), ERR_PROGRAM_FILE_DAMAGED) << c.what;
-        EXPECT_EQ(target->lineCount, 0) << c.what;
-    }
+    ASSERT_TRUE(t.curpcb->lineptr[lineIndex(10)].lineFlags() & LF_INLINE_SOURCE);
+    size_t note = b.find(std::string("\x06\x07 a note", 9));
+    ASSERT_NE(note, std::string::npos);
+    size_t onGoto = b.find(std::string("\x2C\x84", 2), l.code + get32(b, l.entry(lineIndex(20)) + 8));
+    ASSERT_NE(onGoto, std::string::npos);
+    auto recordOf = [&](const char* name) {
+        int index = findDictName(t.curpcb, reinterpret_cast<const uint8_t*>(name), static_cast<int>(strlen(name)));
+        EXPECT_GE(index, DICT_BASE) << name;
+        return l.dict + get32(b, l.offsets + 4 * (index - DICT_BASE));
+    };
+    size_t scalar = recordOf("X$"), array = recordOf("MAT B");
+    ASSERT_EQ(b[scalar], 0x40);
+    expectEachRefused(path, b, {
+        {"a text running past its record", [&](std::string& d) { d[note + 1] = static_cast<char>(200); }},
+        {"a control byte in a text", [&](std::string& d) { d[note + 3] = 1; }},
+        {"a scalar's record flagged as an array", [&](std::string& d) { d[scalar] = 0x51; }},
+        {"an array's record flagged as a number", [&](std::string& d) { d[array] = 0x00; }},
+        {"an ON GOTO word past its line", [&](std::string& d) { put16(d, onGoto + 2, -120); }},
+        {"an ON GOTO NONE word into the expression", [&](std::string& d) {
+             size_t none = b.find(std::string("\xAE", 1), onGoto);
+             ASSERT_NE(none, std::string::npos);
+             put16(d, none + 1, -3); }},
+    });
+}
+
+// A line reference in the source section that is no line number is found
+// when the section is read, like any other record that does not hold.
+TEST_F(ProgramFile, ASourceLineReferenceThatIsNoNumberIsRefused)
+{
+    std::string b = savedProgram({"10 GOTO 20", "20 END"});
+    std::string path = dir.file("p.zv");
+    const Layout l(b);
+    size_t reference = b.find(std::string("\x03\x02" "20", 4), l.source);
+    ASSERT_NE(reference, std::string::npos);
+    b[reference + 3] = 'X';
+    writeFile(path, b);
+    pcb* loaded = emptyProgram();
+    ASSERT_EQ(load(path, loaded), 0);
+    nameProgram(loaded, "p.zv");
+    EXPECT_EQ(loadProgramSource(loaded), -ERR_PROGRAM_FILE_CHANGED);
 }
 
 TEST_F(ProgramFile, SourceIsTakenOnlyFromTheFileTheCodeCameFrom)

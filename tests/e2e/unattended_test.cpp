@@ -71,35 +71,87 @@ TEST(NobodyToAnswer, WorkstationIdInUseEndsWith99)
 }
 
 // A crash asks nobody: the process writes its dump into the temporary
-// folder and ends with 99 at once, without an uploader.
+// folder and ends with 99 at once, without an uploader. In unattended mode
+// a procedure keeps the run busy in an endless loop; reading its commands
+// from a pipe the script holds open, it waits at the prompt. Either way it
+// is made to crash once start-up has finished, which on a loaded machine
+// may take minutes.
 TEST(NobodyToAnswer, CrashWritesItsDumpAndEndsWith99)
+{
+    for (Nobody nobody : {Nobody::UNATTENDED, Nobody::COMMANDS_FROM_INPUT}) {
+        SCOPED_TRACE(nobody == Nobody::UNATTENDED ? "unattended" : "commands from standard input");
+        TempDir dir;
+        ASSERT_EQ(mkdir(dir.file("tmp").c_str(), 0700), 0);
+        markUsedToday(dir.path());
+        markAnotherSessionLive(dir.path());
+        std::string start;
+        if (nobody == Nobody::UNATTENDED) {
+            writeFile(dir.file("cfg.sys"), "LOGGING 10, " + dir.file("zv.log") + " UNATTENDED\n");
+            writeFile(dir.file("loop.prc"), "10 GOTO 10\nRUN\n");
+            start = "TMPDIR=" + dir.file("tmp") + " \"$1\" -cfg.sys PROC loop.prc </dev/null >/dev/null 2>zv.err &\n"
+                    "pid=$!\n";
+        } else {
+            start = "mkfifo in\n"
+                    "ZV_STDIN=1 TMPDIR=" + dir.file("tmp") + " \"$1\" <in >/dev/null 2>zv.err &\n"
+                    "pid=$!\n"
+                    "exec 4>in\n";
+        }
+        std::string log = nobody == Nobody::UNATTENDED ? "zv.log" : "zv.err";
+        writeFile(dir.file("crash.sh"), start + "for i in $(seq 1 3000); do grep -q 'Startup processing has finished' " + log
+                                        + " && break; sleep 0.1; done\n"
+                                        "kill -SEGV $pid\n"
+                                        "wait $pid\n"
+                                        "echo \"exit $?\"\n");
+        ProcessResult r = runProcess({"/bin/sh", dir.file("crash.sh"), zvcombinedPath()}, dir.path(), "", 400);
+        ASSERT_FALSE(r.timedOut) << "waited on a box";
+        std::string written = readFile(dir.file("zv.err"));
+        if (nobody == Nobody::UNATTENDED)
+            written += readFile(dir.file("zv.log"));
+        EXPECT_EQ(r.standardOutput, "exit 99\n") << written;
+        std::string dump;
+        for (const std::string& name : splitLines(runProcess({"/bin/ls", dir.file("tmp")}, dir.path()).standardOutput))
+            if (name.rfind("ZV_CRASH_DUMP", 0) == 0)
+                dump = readFile(dir.file("tmp/" + name));
+        EXPECT_NE(dump.find("[backtrace]"), std::string::npos) << written;
+        EXPECT_NE(dump.find("[maps]"), std::string::npos) << written;
+        EXPECT_EQ(written.find("CRASH_DUMP_UPLOADER"), std::string::npos) << written;
+        EXPECT_EQ(written.find("Starting FTP upload process"), std::string::npos) << written;
+    }
+}
+
+// A crash whose uploader cannot start (here its executable is gone, as
+// after an upgrade under a running session) has no one to wait for: the
+// process writes its own dump and ends with 99 at once instead of waiting
+// minutes to be ended. The run has a display and a person to ask, as far as
+// it knows.
+TEST(NobodyToAnswer, CrashWhoseUploaderCannotStartEndsWith99)
 {
     TempDir dir;
     ASSERT_EQ(mkdir(dir.file("tmp").c_str(), 0700), 0);
     markUsedToday(dir.path());
     markAnotherSessionLive(dir.path());
-    // The runtime reads its commands from a pipe the script holds open, so
-    // that it waits at the prompt until it is made to crash.
-    writeFile(dir.file("crash.sh"), "mkfifo in\n"
-                                    "ZV_STDIN=1 TMPDIR=" + dir.file("tmp") + " \"$1\" <in >/dev/null 2>zv.err &\n"
+    writeFile(dir.file("zv.sys"), "LOGGING 10, " + dir.file("zv.log") + "\n");
+    writeFile(dir.file("loop.prc"), "10 GOTO 10\nRUN\n");
+    std::string folder = zvcombinedPath().substr(0, zvcombinedPath().rfind('/') + 1);
+    writeFile(dir.file("crash.sh"), "cp \"$1\" zvcopy && cp \"$2\"SystemPC.ttf \"$2\"Terminal.ttf . || exit 2\n"
+                                    "TMPDIR=" + dir.file("tmp") + " ./zvcopy -zv.sys PROC loop.prc </dev/null >/dev/null 2>zv.err &\n"
                                     "pid=$!\n"
-                                    "exec 4>in\n"
-                                    "for i in $(seq 1 1200); do grep -q 'Startup processing has finished' zv.err && break; "
+                                    "for i in $(seq 1 3000); do grep -q 'Startup processing has finished' zv.log && break; "
                                     "sleep 0.1; done\n"
+                                    "rm zvcopy\n"
                                     "kill -SEGV $pid\n"
                                     "wait $pid\n"
                                     "echo \"exit $?\"\n");
-    ProcessResult r = runProcess({"/bin/sh", dir.file("crash.sh"), zvcombinedPath()}, dir.path(), "", 120);
-    ASSERT_FALSE(r.timedOut) << "waited on a box";
-    std::string log = readFile(dir.file("zv.err"));
+    ProcessResult r = runProcess({"/bin/sh", dir.file("crash.sh"), zvcombinedPath(), folder}, dir.path(), "", 400);
+    ASSERT_FALSE(r.timedOut) << "waited for an uploader that is not there";
+    std::string log = readFile(dir.file("zv.log")) + readFile(dir.file("zv.err"));
     EXPECT_EQ(r.standardOutput, "exit 99\n") << log;
-    std::string dump;
+    EXPECT_NE(log.find("Starting FTP upload process failed."), std::string::npos) << log;
+    bool dumped = false;
     for (const std::string& name : splitLines(runProcess({"/bin/ls", dir.file("tmp")}, dir.path()).standardOutput))
-        if (name.rfind("ZV_CRASH_DUMP", 0) == 0)
-            dump = readFile(dir.file("tmp/" + name));
-    EXPECT_NE(dump.find("[backtrace]"), std::string::npos) << log;
-    EXPECT_NE(dump.find("[maps]"), std::string::npos) << log;
-    EXPECT_EQ(log.find("CRASH_DUMP_UPLOADER"), std::string::npos) << log;
+        dumped = dumped || (name.rfind("ZV_CRASH_DUMP", 0) == 0
+                            && readFile(dir.file("tmp/" + name)).find("[backtrace]") != std::string::npos);
+    EXPECT_TRUE(dumped) << log;
 }
 
 }  // namespace

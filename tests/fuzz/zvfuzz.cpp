@@ -278,11 +278,15 @@ int zvfuzzRunProgramFile(const uint8_t* data, size_t size)
     pcb* program = t.curpcb;
     int handle = fileOsOpen(PROGRAM_FILE, 0, OFW_EXISTING);
     int error = handle < 0 ? ERR_FILE_NOT_FOUND : loadProgramFile(handle, program, 0, false, false, "FUZZ");
+    // As LOAD names the program and reads its source section while the file
+    // is the one just read.
+    snprintf(program->progname, PROGNAME_SIZE, ":%s/%s", workFolder.c_str(), PROGRAM_FILE);
+    if (error == 0 && (program->stateFlags & STATE_SOURCE_IN_FILE))
+        error = -loadProgramSource(program);
     if (handle >= 0)
         fileOsClose(handle);
     if (error == 0) {
-        // As LOAD names the program, so that its source is read from the file; then as RUN goes on.
-        snprintf(program->progname, PROGNAME_SIZE, ":%s/%s", workFolder.c_str(), PROGRAM_FILE);
+        // Then as RUN goes on.
         if (program->isProgramPassCurrent() || programPass(true, true) == 1)
             runWithClauseLimit(program);
     }

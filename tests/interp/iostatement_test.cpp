@@ -9,6 +9,7 @@
 #include "core/countedtext.h"
 #include "core/errors.h"
 #include "core/platform/platform.h"
+#include "files/drives.h"
 #include "files/fileos.h"
 #include "files/ufcb.h"
 #include "fixture.h"
@@ -154,22 +155,44 @@ TEST_F(IoStatements, AFailedOpenOfTheConsoleReopensItWithItsDefaults)
 
 TEST_F(IoStatements, UsingALineThatIsGoneOrNoForm)
 {
-    // The clause's line index is patched to one beyond the program's lines.
-    for (const char* text : {"10 PRINT USING 20: 1", "20 FORM N 3"})
-        ASSERT_EQ(enterSourceLine(text, nullptr), 0);
-    ASSERT_EQ(programPass(true, false), 1);
-    uint8_t* code = program()->lineptr[0].code;
-    int length = code[-1];
-    bool patched = false;
-    for (int k = 0; k + 2 < length && !patched; k++)
-        if ((code[k] & 0x3F) == 17 && code[k + 1] == 1 && code[k + 2] == 0) {
-            code[k + 1] = 9;
-            patched = true;
-        }
-    ASSERT_TRUE(patched);
-    currentError = 0;
-    run();
-    EXPECT_EQ(currentError, ERR_NO_SUCH_LINE);
+    // The clause's line index is patched to one beyond the program's lines,
+    // and to a line of a comment alone, which has no clause to hold a FORM.
+    struct Case {
+        uint8_t lineIndex;
+        int error;
+    };
+    for (Case c : {Case{9, ERR_NO_SUCH_LINE}, Case{2, ERR_NOT_A_FORM}}) {
+        SCOPED_TRACE(c.lineIndex);
+        finish();
+        start(300, 4000, 50, 30);
+        for (const char* text : {"10 PRINT USING 20: 1", "20 FORM N 3", "30 ! a note"})
+            ASSERT_EQ(enterSourceLine(text, nullptr), 0);
+        ASSERT_EQ(programPass(true, false), 1);
+        uint8_t* code = program()->lineptr[0].code;
+        int length = code[-1];
+        bool patched = false;
+        for (int k = 0; k + 2 < length && !patched; k++)
+            if ((code[k] & 0x3F) == 17 && code[k + 1] == 1 && code[k + 2] == 0) {
+                code[k + 1] = c.lineIndex;
+                patched = true;
+            }
+        ASSERT_TRUE(patched);
+        currentError = 0;
+        run();
+        EXPECT_EQ(currentError, c.error);
+    }
+}
+
+// #250 opens on first use as the debugger's output channel, from a request
+// of the runtime's own: an OPEN text taken for a request was read as
+// pointers. Here no debugger is linked: the open fails with an error number
+// and leaves no unit behind.
+TEST_F(IoStatements, FileNumber250OpensFromARequest)
+{
+    ASSERT_EQ(applyDefaultDrive(), 0);
+    EXPECT_NE(runProgram({"10 PRINT #250: \"X\""}), 0);
+    EXPECT_EQ(findUfcb(250), nullptr);
+    freeDriveTable();
 }
 
 }  // namespace
