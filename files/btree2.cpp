@@ -33,6 +33,7 @@
 // record-number array and its children are stored reversed.
 #include "files/btree2.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -150,11 +151,31 @@ static void clearNode(uint8_t* n, int leaf)
 
 static int64_t nodeOffset(int32_t n) { return BTREE2_FIRST_NODE_OFFSET + static_cast<int64_t>(NODE) * (n - 1); }
 
+// Compares key bytes as memcmp does. Most keys differ within their first
+// eight bytes, which are compared as one number without a call.
+static int compareKeys(const uint8_t* a, const uint8_t* b, int length)
+{
+    if (length >= 8) {
+        uint64_t x, y;
+        memcpy(&x, a, 8);
+        memcpy(&y, b, 8);
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little) {
+                x = __builtin_bswap64(x);
+                y = __builtin_bswap64(y);
+            }
+            return x < y ? -1 : 1;
+        }
+        return memcmp(a + 8, b + 8, static_cast<size_t>(length - 8));
+    }
+    return memcmp(a, b, static_cast<size_t>(length));
+}
+
 // Compares entry i of a node with a search value: key bytes over length,
 // then the record number (signed).
 static int compareEntry(const Btree2Work* w, const uint8_t* node, int i, const uint8_t* key, int length, int32_t rec)
 {
-    int order = memcmp(keyOf(w, node, i), key, static_cast<size_t>(length));
+    int order = compareKeys(keyOf(w, node, i), key, length);
     if (order != 0)
         return order;
     int32_t r = recOf(node, i);

@@ -466,6 +466,24 @@ int fileOsSetLength(int handle, int64_t length)
     return 0;
 }
 
+uint8_t* fileOsMap(int handle, int64_t length)
+{
+    int entryError = osGetLastError();
+    HandleRecord* record = recordOf(handle);
+    if (!record)
+        return nullptr;
+    if (!record->file->diskFile || record->file->readOnly || length <= 0) {
+        osSetLastError(OS_ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    uint8_t* view = osMapFile(record->file->fd, length);
+    if (view)
+        osSetLastError(entryError);
+    return view;
+}
+
+void fileOsUnmap(uint8_t* view, int64_t length) { osUnmapFile(view, length); }
+
 namespace {
 
 // The tries of one pass: only a handle the system calls invalid is tried

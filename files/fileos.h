@@ -60,6 +60,14 @@ int64_t fileOsLength(int handle);
 int fileOsTruncate(int handle);
 // Cuts the file to length bytes (or extends it with zeros); the position stays.
 int fileOsSetLength(int handle, int64_t length);
+// Maps the first length bytes of a disk file into memory, shared with the
+// file, with disk room reserved for them first (the file grows to length
+// when shorter): a store there is at once the file's byte for every reader
+// and stays when the process dies. Stores do not pass the change hook. The
+// file must not be cut shorter than length while it is mapped. nullptr, with
+// the last error, on failure.
+uint8_t* fileOsMap(int handle, int64_t length);
+void fileOsUnmap(uint8_t* view, int64_t length);
 // Locks a range for this handle. A range that overlaps one already locked
 // through the same open fails at once with 4205; otherwise seconds x
 // triesPerSecond + 1 passes are made, triesPerSecond apart, before the lock

@@ -1,7 +1,7 @@
 // keyjournal.cpp - the rollback journal of a key file.
 //
 // Journal file (numbers little-endian):
-//   0    8    "ZVKEYJN1"
+//   0    8    "ZVKEYJN2"
 //   8    8    device of the key file
 //   16   8    inode of the key file (a journal of another file is stale)
 //   24   8    the key file's length before the change
@@ -14,10 +14,20 @@
 // read while their checksums hold: a piece cut short by the death of its
 // writer was written before its bytes in the key file, which therefore
 // never changed.
+//
+// A key file held NOSHR keeps its journal mapped into memory (the file
+// reserved on the disk beforehand): a change stores its pieces there and
+// clears the mark with a store, without a system call, and what was stored
+// stays in the file when the process dies. A shared key file's journal is
+// written and emptied through its handle, as another process may delete it
+// between two changes.
 #include "files/keyjournal.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -35,7 +45,9 @@
 #define JOURNAL_LOCK_CALLER 10905
 #define HEADER_BYTES 48
 #define PIECE_HEAD_BYTES 16
-static const char MARK[8] = {'Z', 'V', 'K', 'E', 'Y', 'J', 'N', '1'};
+// A mapped journal is reserved in steps of this many bytes.
+#define VIEW_STEP 65536
+static const char MARK[8] = {'Z', 'V', 'K', 'E', 'Y', 'J', 'N', '2'};
 
 KeyJournalCounts keyJournalCounts;
 
@@ -44,6 +56,9 @@ struct KeyJournal {
     char path[FILEOS_MAX_PATH + sizeof JOURNAL_SUFFIX];
     uint64_t device, inode;  // the key file's identity, taken at the attach
     int handle;              // the journal's handle while open, else 0
+    uint8_t* view;           // the journal mapped (handle open, not shared), else none
+    int64_t viewBytes;       // the length mapped
+    bool viewRefused;        // the mapping failed once: the journal is written
     int depth;               // open changes, nested
     bool shared;
     bool written;            // the open change has written its header
@@ -79,25 +94,45 @@ static uint32_t get32(const uint8_t* p)
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-// FNV-1a, 32 bits, continued from seed.
+// A checksum of 32 bits continued from seed, taken eight bytes at a time in
+// four lanes (the rounds of xxHash64), so that a node's kilobyte costs little.
+static uint64_t load64(const uint8_t* p)
+{
+    uint64_t v;
+    memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    return v;
+}
 static uint32_t checksum(uint32_t seed, const uint8_t* bytes, size_t count)
 {
-    uint32_t h = seed;
-    for (size_t i = 0; i < count; i++) {
-        h ^= bytes[i];
-        h *= 16777619u;
-    }
-    return h;
+    const uint64_t P1 = 0x9E3779B185EBCA87ull, P2 = 0xC2B2AE3D27D4EB4Full;
+    uint64_t lane[4] = {seed + P1 + P2, seed + P2, seed, seed - P1};
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32)
+        for (int l = 0; l < 4; l++)
+            lane[l] = std::rotl(lane[l] + load64(bytes + i + 8 * l) * P2, 31) * P1;
+    uint64_t h = std::rotl(lane[0], 1) + std::rotl(lane[1], 7) + std::rotl(lane[2], 12) + std::rotl(lane[3], 18);
+    h += count;
+    for (; i + 8 <= count; i += 8)
+        h = std::rotl(h ^ (std::rotl(load64(bytes + i) * P2, 31) * P1), 27) * P1 + 0x85EBCA77C2B2AE63ull;
+    for (; i < count; i++)
+        h = std::rotl(h ^ (bytes[i] * 0x27D4EB2F165667C5ull), 11) * P1;
+    h ^= h >> 33;
+    h *= P2;
+    h ^= h >> 29;
+    h *= 0x165667B19E3779F9ull;
+    h ^= h >> 32;
+    return static_cast<uint32_t>(h);
 }
 static const uint32_t CHECKSUM_SEED = 2166136261u;
 
 static uint32_t pieceChecksum(uint64_t number, const uint8_t* head, const uint8_t* bytes, int64_t length)
 {
-    uint8_t n[8];
+    uint8_t n[8 + 12];
     put64(n, number);
-    uint32_t h = checksum(CHECKSUM_SEED, n, 8);
-    h = checksum(h, head, 12);
-    return checksum(h, bytes, static_cast<size_t>(length));
+    memcpy(n + 8, head, 12);
+    return checksum(checksum(CHECKSUM_SEED, n, sizeof n), bytes, static_cast<size_t>(length));
 }
 
 static bool identity(const char* path, uint64_t* device, uint64_t* inode)
@@ -130,8 +165,16 @@ static int64_t readAt(int handle, void* bytes, int64_t count, int64_t offset)
     return fileOsRead(handle, bytes, count);
 }
 
+static void unmapJournal(KeyJournal* j)
+{
+    fileOsUnmap(j->view, j->viewBytes);
+    j->view = nullptr;
+    j->viewBytes = 0;
+}
+
 static void closeJournal(KeyJournal* j)
 {
+    unmapJournal(j);
     if (j->handle > 0)
         fileOsClose(j->handle);
     j->handle = 0;
@@ -204,6 +247,8 @@ static bool parseJournal(const std::vector<uint8_t>& b, const char* keyPath, int
 // file; then the journal is cleared. 0 or the error.
 static int rollBack(KeyJournal* j, int handle, bool* rolledBack)
 {
+    // The journal is emptied at the end: no mapping may outlive its bytes.
+    unmapJournal(j);
     int64_t size = fileOsLength(handle);
     if (size < 0)
         return failure(ERR_INDEX_DAMAGED);
@@ -353,18 +398,46 @@ static void buildHeader(const KeyJournal* j, uint8_t* h, uint64_t device, uint64
     put32(h + 40, checksum(CHECKSUM_SEED, h, 40));
 }
 
-// The journal file, opened (or made) for the change. 0 or the error.
-static int openJournal(KeyJournal* j)
+// The journal file, opened (or made) for the change; a file held NOSHR has
+// its first need bytes mapped when the system allows it. 0 or the error.
+static int openJournal(KeyJournal* j, int64_t need)
 {
-    if (j->handle > 0)
-        return 0;
-    j->handle = fileOsOpen(j->path, OS_ACCESS_READ_WRITE, OFW_USE);
-    if (j->handle < 0) {
-        j->handle = 0;
-        return failure(ERR_WRITE_INCOMPLETE);
+    if (j->handle <= 0) {
+        j->handle = fileOsOpen(j->path, OS_ACCESS_READ_WRITE, OFW_USE);
+        if (j->handle < 0) {
+            j->handle = 0;
+            return failure(ERR_WRITE_INCOMPLETE);
+        }
+        j->used = true;
     }
-    j->used = true;
+    if (!j->shared && !j->viewRefused && need > j->viewBytes) {
+        int64_t bytes = std::max((need + VIEW_STEP - 1) / VIEW_STEP * VIEW_STEP, 2 * j->viewBytes);
+        int saved = fileOsGetError();
+        unmapJournal(j);
+        j->view = fileOsMap(j->handle, bytes);
+        if (j->view) {
+            j->viewBytes = bytes;
+        } else {
+            // A file system without mappings, or a full disk: the journal is
+            // written through its handle instead, which reports a full disk.
+            j->viewRefused = true;
+            fileOsSetError(saved);
+        }
+    }
     return 0;
+}
+
+// Puts bytes into the journal at offset: stored into the mapping, or written.
+// Stores are complete before the caller's next system call writes the key
+// file. false when the write failed.
+static bool putJournal(KeyJournal* j, const uint8_t* bytes, int64_t count, int64_t offset)
+{
+    if (j->view && offset + count <= j->viewBytes) {
+        memcpy(j->view + offset, bytes, static_cast<size_t>(count));
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        return true;
+    }
+    return writeAt(j->handle, bytes, count, offset) == count;
 }
 
 // A change with nothing saved yet still writes its header, so that a
@@ -373,15 +446,18 @@ static int saveHeaderOnly(KeyJournal* j)
 {
     uint8_t h[HEADER_BYTES];
     buildHeader(j, h, j->device, j->inode);
-    if (int error = openJournal(j))
+    if (int error = openJournal(j, HEADER_BYTES))
         return error;
-    if (writeAt(j->handle, h, HEADER_BYTES, 0) != HEADER_BYTES)
+    if (!putJournal(j, h, HEADER_BYTES, 0))
         return failure(ERR_WRITE_INCOMPLETE);
     keyJournalCounts.changes++;
     j->written = true;
     j->end = HEADER_BYTES;
     return 0;
 }
+
+// The journal's room for the one piece being saved, and its first change.
+static std::vector<uint8_t> pieceRoom;
 
 int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* old)
 {
@@ -402,17 +478,16 @@ int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* 
     for (auto& [from, count] : j->saved)
         if (offset >= from && offset + length <= from + count)
             return 0;
-    std::vector<uint8_t> out;
-    out.reserve(static_cast<size_t>(HEADER_BYTES + PIECE_HEAD_BYTES + length));
-    int64_t at = j->end;
-    if (!j->written) {
-        out.resize(HEADER_BYTES);
-        buildHeader(j, out.data(), j->device, j->inode);
-        at = 0;
-    }
-    size_t head = out.size();
-    out.resize(head + PIECE_HEAD_BYTES + static_cast<size_t>(length));
-    uint8_t* piece = out.data() + head;
+    int64_t at = j->written ? j->end : 0;
+    int64_t bytes = (j->written ? 0 : HEADER_BYTES) + PIECE_HEAD_BYTES + length;
+    if (int error = openJournal(j, at + bytes))
+        return error;
+    // Built in place when the journal is mapped: the stores are the journal.
+    bool inPlace = j->view && at + bytes <= j->viewBytes;
+    if (!inPlace && pieceRoom.size() < static_cast<size_t>(bytes))
+        pieceRoom.resize(static_cast<size_t>(bytes));
+    uint8_t* out = inPlace ? j->view + at : pieceRoom.data();
+    uint8_t* piece = out + (j->written ? 0 : HEADER_BYTES);
     put64(piece, static_cast<uint64_t>(offset));
     put32(piece + 8, static_cast<uint32_t>(length));
     if (old) {
@@ -423,14 +498,15 @@ int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* 
             return failure(ERR_INDEX_DAMAGED);
     }
     put32(piece + 12, pieceChecksum(j->number, piece, piece + PIECE_HEAD_BYTES, length));
-    if (int error = openJournal(j))
-        return error;
-    int64_t bytes = static_cast<int64_t>(out.size());
-    if (writeAt(j->handle, out.data(), bytes, at) != bytes) {
+    if (!j->written)
+        buildHeader(j, out, j->device, j->inode);
+    if (inPlace) {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    } else if (writeAt(j->handle, out, bytes, at) != bytes) {
         // A journal that may hold part of a header is no guard: the change
         // writes nothing, and the mark goes.
         static const uint8_t none[sizeof MARK] = {};
-        writeAt(j->handle, none, sizeof none, 0);
+        putJournal(j, none, sizeof none, 0);
         j->written = false;
         return failure(ERR_WRITE_INCOMPLETE);
     }
@@ -462,7 +538,7 @@ int keyJournalEnd(fcb* keyFile, bool complete)
             error = failure(ERR_WRITE_INCOMPLETE);
     } else {
         static const uint8_t none[sizeof MARK] = {};
-        if (writeAt(j->handle, none, sizeof none, 0) != static_cast<int64_t>(sizeof none))
+        if (!putJournal(j, none, sizeof none, 0))
             error = failure(ERR_WRITE_INCOMPLETE);
     }
     if (j->shared)

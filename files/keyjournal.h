@@ -18,9 +18,10 @@
 // A live process clears its journal before it lets the marker go, so a
 // journal found with a change in it under the marker is a dead process's.
 // Shared users open the journal for each change and close it after; a user
-// holding the file NOSHR keeps it open and clears it by overwriting its
-// first bytes. The journal file is deleted, under the marker, when the key
-// file is closed.
+// holding the file NOSHR keeps it open and mapped into memory, stores each
+// change there and clears it by storing over its first bytes: no system
+// call beyond the key file's own writes. The journal file is deleted, under
+// the marker, when the key file is closed.
 #pragma once
 
 #include <cstdint>

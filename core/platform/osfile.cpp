@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <stdio.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <termios.h>
@@ -220,6 +221,27 @@ int64_t osFileSize(int fd)
 int osTruncateFile(int fd, int64_t length)
 {
     return ftruncate(fd, length) == 0 ? 0 : failWithErrno();
+}
+
+uint8_t* osMapFile(int fd, int64_t length)
+{
+    int error = posix_fallocate(fd, 0, length);
+    if (error != 0) {
+        osSetLastError(osErrorFromErrno(error));
+        return nullptr;
+    }
+    void* view = mmap(nullptr, static_cast<size_t>(length), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED) {
+        failWithErrno();
+        return nullptr;
+    }
+    return static_cast<uint8_t*>(view);
+}
+
+void osUnmapFile(uint8_t* view, int64_t length)
+{
+    if (view)
+        munmap(view, static_cast<size_t>(length));
 }
 
 int osIsCharacterDevice(int fd)

@@ -83,6 +83,13 @@ int osPathExists(const char* path);
 int64_t osFileSize(int fd);
 // Cuts or extends an open file to the length.
 int osTruncateFile(int fd, int64_t length);
+// Gives an open file disk room for its first length bytes (it grows to that
+// length when shorter) and maps them into memory, shared with the file: a
+// store there is at once the file's byte for every reader, and it stays
+// when the process dies. Reserved first, the bytes never meet a full disk
+// when stored. nullptr on failure.
+uint8_t* osMapFile(int fd, int64_t length);
+void osUnmapFile(uint8_t* view, int64_t length);
 // 1 when the descriptor is a character device (a terminal, a port, a printer
 // device), 0 when not, -1 on failure.
 int osIsCharacterDevice(int fd);

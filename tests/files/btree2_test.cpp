@@ -166,6 +166,52 @@ Shape shapeOf(const KeyFile& kf)
     return shape;
 }
 
+// Keys order as their bytes do, unsigned, whether they first differ within
+// their first eight bytes or after them: keys of every byte value, short and
+// long, inserted in random order, are walked in that order and found again.
+TEST(Btree2Order, KeysOrderAsUnsignedBytesWhereverTheyDiffer)
+{
+    for (int keyLength : {3, 8, 12}) {
+        SCOPED_TRACE(keyLength);
+        KeyFile kf(keyLength);
+        btree2KeepNodes(&kf.file, 1);
+        std::mt19937 rng(static_cast<unsigned>(keyLength));
+        auto byte = [&]() {
+            static const uint8_t edges[] = {0x00, 0x01, 0x7F, 0x80, 0x81, 0xFE, 0xFF};
+            return static_cast<char>(rng() % 2 ? edges[rng() % 7] : rng() % 256);
+        };
+        // Longer keys share one of a few first eight bytes and differ after them.
+        std::vector<std::string> prefixes(6);
+        for (std::string& p : prefixes)
+            for (int i = 0; i < 8; i++)
+                p += byte();
+        std::set<std::string> keys;   // std::string orders as unsigned bytes, as memcmp does
+        while (keys.size() < 3000) {
+            std::string k = keyLength > 8 ? prefixes[rng() % prefixes.size()] : "";
+            while (k.size() < static_cast<size_t>(keyLength))
+                k += byte();
+            keys.insert(k);
+        }
+        std::vector<std::string> order(keys.begin(), keys.end());
+        std::shuffle(order.begin(), order.end(), rng);
+        for (size_t i = 0; i < order.size(); i++)
+            ASSERT_EQ(0, kf.insert(order[i], static_cast<int32_t>(i + 1)));
+        ASSERT_EQ(0, btree2Check(&kf.file));
+        Cursor c;
+        auto expected = keys.begin();
+        for (int r = c.find(kf, 110); r == 0; r = c.find(kf, 110), ++expected) {
+            ASSERT_NE(expected, keys.end());
+            ASSERT_EQ(c.key, *expected);
+        }
+        EXPECT_EQ(expected, keys.end());
+        for (const std::string& k : keys) {
+            Cursor probe;
+            ASSERT_EQ(0, probe.find(kf, 107, k));
+            ASSERT_EQ(probe.key, k);
+        }
+    }
+}
+
 TEST(Btree2Format, HeaderAndNodeBytesForATenByteKey)
 {
     KeyFile kf(10);

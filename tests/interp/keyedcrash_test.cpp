@@ -86,8 +86,8 @@ TEST_F(KeyedAfterDeath, AnOpenCountsTheRecordsTheFileHolds)
 
 // The bounded crash trial: for each kind of index, a writer killed at every
 // write call of one WRITE that splits a node (a write across a page boundary
-// cut there), at the write calls of two WRITEs that do not split, and at
-// random moments; after each kill a reopen without a share keyword, more
+// cut there), at the write calls of two WRITEs that do not split and of one
+// that writes a node across a page boundary, and at random moments; after each kill a reopen without a share keyword, more
 // WRITEs, every returned key read back and the structural check.
 struct CrashTrial : ::testing::TestWithParam<keyedcrash::Kind> {
     TempDir dir;
@@ -130,6 +130,12 @@ TEST_P(CrashTrial, EveryReturnedWriteSurvivesAKill)
         ASSERT_GT(dry.writesPerWrite[split], dry.writesPerWrite[plain]) << "no WRITE of the trial splits a node";
     }
     std::vector<size_t> chosen{split, plain, plain + 1};
+    // A WRITE that rewrites a node across a page boundary, cut there.
+    for (size_t i = 10; i < dry.writesPerWrite.size(); i++)
+        if (dry.crossesPage[i] && dry.writesPerWrite[i] == dry.writesPerWrite[plain]) {
+            chosen.push_back(i);
+            break;
+        }
     // An ISAM key file grows by one key record per WRITE: the WRITEs whose
     // record crosses a page boundary are among these.
     if (trial.kind == keyedcrash::ISAM)

@@ -185,14 +185,19 @@ struct Outcome {
     bool killed = false;
     int64_t rollbacks = 0;               // journals the reopen rolled back
     std::vector<int64_t> writesPerWrite; // without a kill: write calls of each WRITE
+    std::vector<bool> crossesPage;       // without a kill: whether a write call of each WRITE crossed a page boundary
 };
 
 namespace detail {
 inline int64_t writeCount;
 inline int64_t killAt;
+inline bool crossed;
 inline void countWrites(int fd, int64_t offset, const void* bytes, int64_t count)
 {
-    if (fd < 0 || ++writeCount != killAt)
+    if (fd < 0)
+        return;
+    crossed = crossed || keyJournalCrossesPage(offset, count);
+    if (++writeCount != killAt)
         return;
     int64_t page = KEY_JOURNAL_PAGE;
     int64_t cut = (offset / page + 1) * page - offset;
@@ -270,10 +275,12 @@ inline Outcome run(const Trial& trial)
         detail::writeLine(pipeFds[1], "R\n");
         for (int i = 0; i < trial.writerRecords; i++) {
             int64_t before = detail::writeCount;
+            detail::crossed = false;
             const std::string& key = keys[static_cast<size_t>(trial.recordsBefore + i)];
             if (writeKeyed(1, key) != 0)
                 _exit(4);
-            detail::writeLine(pipeFds[1], key + " " + std::to_string(detail::writeCount - before) + "\n");
+            detail::writeLine(pipeFds[1], key + " " + std::to_string(detail::writeCount - before) +
+                                              (detail::crossed ? " crossed\n" : "\n"));
         }
         _exit(0);
     }
@@ -311,6 +318,7 @@ inline Outcome run(const Trial& trial)
         std::string line = answer.substr(at + 1, end - at - 1);
         returned.push_back(line.substr(0, KEY_BYTES));
         out.writesPerWrite.push_back(atoll(line.c_str() + KEY_BYTES + 1));
+        out.crossesPage.push_back(line.find(" crossed") != std::string::npos);
         out.returned++;
         at = end;
     }

@@ -1,7 +1,8 @@
 // zvkeycrash - the full crash trial of keyed files: for each kind of index
 // (B-tree version 1, version 2, ISAM) a writer making keyed WRITEs is killed
-// at every write call of every WRITE that splits a node (a write across a
-// page boundary cut there, as the system leaves it), and at random moments;
+// at every write call of every WRITE that splits a node or writes across a
+// page boundary (such a write cut there, as the system leaves it), and at
+// random moments;
 // after each kill the files are opened again without a share keyword, more
 // WRITEs are made, every key whose WRITE returned must read back its own
 // record and the index must pass its structural check. Prints the figures
@@ -43,20 +44,24 @@ int main(int argc, char** argv)
             failures++;
             continue;
         }
-        // The WRITEs that write more than the fewest write calls split a node
-        // (or, for ISAM, append a key record across a page boundary).
+        // The WRITEs that write more than the fewest write calls split a node;
+        // those with a write across a page boundary rewrite a node there (or,
+        // for ISAM, append a key record there).
         int64_t fewest = INT64_MAX;
         for (int64_t n : dry.writesPerWrite)
             fewest = std::min(fewest, n);
         std::vector<int64_t> start{0};
         for (int64_t n : dry.writesPerWrite)
             start.push_back(start.back() + n);
-        int splits = 0, kills = 0, killed = 0, failed = 0;
+        int splits = 0, crossing = 0, kills = 0, killed = 0, failed = 0;
         int64_t rollbacks = 0;
         for (size_t i = 0; i < dry.writesPerWrite.size(); i++) {
-            if (dry.writesPerWrite[i] == fewest)
+            if (dry.writesPerWrite[i] == fewest && !dry.crossesPage[i])
                 continue;
-            splits++;
+            if (dry.writesPerWrite[i] > fewest)
+                splits++;
+            else
+                crossing++;
             for (int64_t w = start[i] + 1; w <= start[i + 1]; w++) {
                 trial.killAtWrite = w;
                 Outcome out = run(trial);
@@ -86,10 +91,10 @@ int main(int argc, char** argv)
             }
         }
         trial.killAfterMicros = 0;
-        printf("%s: %zu WRITEs, %d of them multi-write (splits); %d kills at their write calls (%d killed), "
-               "%lld journals rolled back, %d failed\n",
-               kindName(kind), dry.writesPerWrite.size(), splits, kills, killed, static_cast<long long>(rollbacks),
-               failed);
+        printf("%s: %zu WRITEs, %d of them multi-write (splits), %d more with a write across a page boundary; "
+               "%d kills at their write calls (%d killed), %lld journals rolled back, %d failed\n",
+               kindName(kind), dry.writesPerWrite.size(), splits, crossing, kills, killed,
+               static_cast<long long>(rollbacks), failed);
         printf("%s: %d kills at random moments (%d killed before the writer ended), %lld journals rolled back, "
                "%d failed\n",
                kindName(kind), randomKills, randomKilled, static_cast<long long>(randomRollbacks), randomFailed);

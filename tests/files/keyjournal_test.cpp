@@ -1,0 +1,146 @@
+// The rollback journal of a key file after the death of the process that
+// made a change: a key file held NOSHR keeps its journal mapped into memory,
+// a shared one writes it; either way what the dead process stored stays in
+// the journal, and the next user puts the old bytes back.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "files/fileos.h"
+#include "files/keyjournal.h"
+#include "files/ufcb.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// Two regions of the key file a change writes over: the second crosses a
+// page boundary.
+const int64_t FIRST_AT = 100, FIRST_LENGTH = 50;
+const int64_t SECOND_AT = KEY_JOURNAL_PAGE - 96, SECOND_LENGTH = 200;
+const int64_t KEY_FILE_BYTES = 2 * KEY_JOURNAL_PAGE;
+
+// How the writer ends: killed inside its change after both regions are
+// written; killed with the second piece of the journal cut short (the
+// second region not yet written); or killed after the change is complete
+// and a write of its own changed the first region again.
+enum Ending { INSIDE, SECOND_PIECE_CUT, AFTER_THE_CHANGE };
+
+struct Case {
+    const char* name;
+    bool shared;
+    Ending ending;
+    int64_t diskRoom;   // the most any file may grow to, or 0
+    bool rolledBack;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+struct KeyJournalAfterDeath : ::testing::TestWithParam<Case> {
+    TempDir dir;
+    std::string keyPath = dir.file("k.key");
+
+    // A key file opened as the runtime opens one, with its journal.
+    static void openKeyFile(fcb* keyFile, const std::string& path)
+    {
+        snprintf(keyFile->fileName, sizeof keyFile->fileName, ":%s", path.c_str());
+        int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING);
+        ASSERT_GE(handle, FILEOS_FIRST_HANDLE);
+        keyFile->handle = static_cast<int16_t>(handle);
+        ASSERT_EQ(keyJournalAttach(keyFile, handle), 0);
+        ASSERT_NE(keyFile->journal, nullptr);
+    }
+    static bool writeRegion(int handle, int64_t at, int64_t length, char fill)
+    {
+        std::string bytes(static_cast<size_t>(length), fill);
+        return fileOsSeek(handle, at, 0) == at && fileOsWrite(handle, bytes.data(), length) == length;
+    }
+
+    // The writer's side, in a child process: 0 when it came to its end.
+    static int writer(const std::string& path, const Case& c)
+    {
+        fcb keyFile;
+        openKeyFile(&keyFile, path);
+        if (::testing::Test::HasFailure())
+            return 2;
+        if (c.diskRoom > 0) {
+            static FileSizeLimit* full = new FileSizeLimit(c.diskRoom);
+            (void)full;
+        }
+        std::string old(static_cast<size_t>(SECOND_LENGTH), 'o');
+        int handle = keyFile.handle;
+        if (keyJournalBegin(&keyFile, KEY_JOURNAL_NO_APPEND, c.shared) != 0 ||
+            keyJournalSave(&keyFile, FIRST_AT, FIRST_LENGTH, nullptr) != 0 || !writeRegion(handle, FIRST_AT, FIRST_LENGTH, 'n'))
+            return 3;
+        if (keyJournalSave(&keyFile, SECOND_AT, SECOND_LENGTH, reinterpret_cast<const uint8_t*>(old.data())) != 0)
+            return 4;
+        if (c.ending == SECOND_PIECE_CUT)
+            return 0;
+        if (!writeRegion(handle, SECOND_AT, SECOND_LENGTH, 'n'))
+            return 5;
+        if (c.ending == INSIDE)
+            return 0;
+        if (keyJournalEnd(&keyFile, true) != 0 || !writeRegion(handle, FIRST_AT, FIRST_LENGTH, 'l'))
+            return 6;
+        return 0;
+    }
+};
+
+TEST_P(KeyJournalAfterDeath, TheNextUserPutsTheOldBytesBack)
+{
+    const Case& c = GetParam();
+    writeFile(keyPath, std::string(static_cast<size_t>(KEY_FILE_BYTES), 'o'));
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int end = writer(keyPath, c);
+        if (end != 0)
+            _exit(end);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended with " << WEXITSTATUS(status);
+    ASSERT_TRUE(fileExists(keyPath + "-journal"));
+    if (c.ending == SECOND_PIECE_CUT) {
+        // The last byte of the journal's second piece never arrived.
+        std::string journal = readFile(keyPath + "-journal");
+        size_t last = journal.find(std::string(static_cast<size_t>(SECOND_LENGTH), 'o'));
+        ASSERT_NE(last, std::string::npos);
+        journal[last + SECOND_LENGTH - 1] = 0;
+        writeFile(keyPath + "-journal", journal);
+    }
+
+    fcb keyFile;
+    openKeyFile(&keyFile, keyPath);
+    bool rolledBack = false;
+    EXPECT_EQ(keyJournalRecover(&keyFile, &rolledBack), 0);
+    EXPECT_EQ(rolledBack, c.rolledBack);
+    std::string now = readFile(keyPath);
+    std::string expected(static_cast<size_t>(KEY_FILE_BYTES), 'o');
+    if (c.ending == AFTER_THE_CHANGE) {
+        expected.replace(FIRST_AT, FIRST_LENGTH, std::string(FIRST_LENGTH, 'l'));
+        expected.replace(SECOND_AT, SECOND_LENGTH, std::string(SECOND_LENGTH, 'n'));
+    }
+    EXPECT_EQ(now, expected);
+    keyJournalDetach(&keyFile);
+    fileOsClose(keyFile.handle);
+    EXPECT_FALSE(fileExists(keyPath + "-journal")) << "the journal is deleted with the last user";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, KeyJournalAfterDeath,
+    ::testing::Values(Case{"NoshrKilledInsideTheChange", false, INSIDE, 0, true},
+                      Case{"SharedKilledInsideTheChange", true, INSIDE, 0, true},
+                      Case{"NoshrKilledWithThePieceCut", false, SECOND_PIECE_CUT, 0, true},
+                      Case{"NoshrKilledAfterTheChange", false, AFTER_THE_CHANGE, 0, false},
+                      Case{"NoshrWithNoRoomToReserveTheJournal", false, INSIDE, KEY_FILE_BYTES + 4096, true}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
