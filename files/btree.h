@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "files/fileio.h"
+
 struct fcb;
 struct ufcb;
 
@@ -16,15 +18,18 @@ int newBtreeVersion(const fcb* keyFile);
 // Makes an empty index in a new key file of the version newBtreeVersion
 // names. 0 or -1.
 int createBtreeIndex(fcb* keyFile, int handle);
-// A keyed read of mode 104, 105 or 107 to 110 through the key file's file number.
-int readByKey(ufcb* keyUnit, int mode);
+// A keyed read of mode 104, 105 or 107 to 110 through the key file's file
+// number; keyRead says what it leaves in the record buffer.
+int readByKey(ufcb* keyUnit, int mode, KeyRead keyRead = KEYREAD_RECORD);
 // WRITE of a new record through a keyed file number, with its keys.
 int writeKeyedRecord(ufcb* unit);
 // DELETE: the record's keys out of every key file of the data file.
 int deleteKeys(ufcb* unit);
 // REWRITE of one changed key: oldKey is the old key record (a lead byte, the
-// key, the record number), the new one is in workString in the same form.
-int rewriteKey(int changed, const uint8_t* oldKey, int keyLength, ufcb* keyUnit, ufcb* dataUnit);
+// key, the record number), newKey the new one in the same form after its
+// int16 length.
+int rewriteKey(int changed, const uint8_t* oldKey, const uint8_t* newKey, int keyLength, ufcb* keyUnit,
+               ufcb* dataUnit);
 // INDEX's bulk build: one entry (key, then record number) at a time in
 // ascending order, then none to finish.
 int appendSortedKey(ufcb* keyUnit, const uint8_t* entry);

@@ -612,7 +612,7 @@ static int runIoStatement(const uint8_t* statement, int token)
         takeUnit(unit);
         bool endsLocking = (unit->uftype == UFTYPE_EXTERNAL || unit->uftype == UFTYPE_INTERNAL) &&
                            unit->uflockrequested && unit->ufshare == SHARE_SHR_OUTPUT;
-        return endsLocking ? fileio(unit, FILEIO_END_LOCKING) : 0;
+        return endsLocking ? fileioRecord(unit, FILEIO_END_LOCKING) : 0;
     }
     case ST_RESERVE:
         return ERR_RESERVE_STATEMENT;

@@ -954,7 +954,7 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
         unit->ufrows = 66;
         // Output to a display file goes on after what it holds.
         if ((o.mode & OPEN_OUTPUT) && !o.async)
-            if (int error = fileio(unit, FILEIO_RESTORE_END))
+            if (int error = fileioRecord(unit, FILEIO_RESTORE_END))
                 return error;
     }
     return 0;

@@ -112,7 +112,7 @@ static int writeDisplayLine(ufcb* unit, int count)
     if (translate) {
         error = translatePrintLine(unit);
     } else {
-        error = fileio(unit, FILEIO_WRITE_RAW);
+        error = fileioRecord(unit, FILEIO_WRITE_RAW);
     }
     return error;
 }
@@ -161,7 +161,7 @@ uint8_t* writePrintLine(ufcb* unit, int count, int* error)
             }
             setCountedLength(unit->uflinebuf, endingLength);
             for (int k = 0; k < count && !*error; k++)
-                *error = fileio(unit, FILEIO_WRITE_RAW);
+                *error = fileioRecord(unit, FILEIO_WRITE_RAW);
         }
     }
     clearLine(unit);
