@@ -228,7 +228,6 @@ int openDefaultWindow()
 }
 
 int32_t networkUserCount = 0;
-int32_t g_dwPlatformID = 0;
 
 int obtainWorkstationId(char* message)
 {
@@ -302,8 +301,6 @@ void startup(int argc, char** argv)
     ZV_ASSERT(!StartSockets());
     t.tufcb = &consoleUfcb;
     setLockSpaceOption(2);
-    // The platform this runtime presents itself as: the NT family.
-    g_dwPlatformID = 2;
     logMessage(6, "Processing command line.");
     char* configFileName = nullptr;
     processCommandLine(argc, argv, &configFileName);

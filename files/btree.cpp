@@ -1520,14 +1520,14 @@ static int readByKey1(ufcb* unit, int mode, KeyRead keyRead)
         if (mode == 107 && step != mode && memcmp(found.data(), search.data(), static_cast<size_t>(searchLength)) != 0)
             return ERR_KEY_NOT_FOUND;
         unit->ufcurrent = record;
-        unit->ufpageoflow = 1;
+        unit->ufbykey = 1;
         if (keyRead == KEYREAD_KEY_ONLY) {
             keyOnlyRecord(unit, found.data(), ks, record);
             saveCurrent(unit, pos, found.data(), ks, record);
             return 0;
         }
         int answer = fileioRecord(unit, FILEIO_READ_RECORD, 0);
-        unit->ufpageoflow = 1;
+        unit->ufbykey = 1;
         if (answer == ERR_NO_SUCH_RECORD) {
             // an entry whose record was deleted is passed over
             saveCurrent(unit, pos, found.data(), ks, record);
@@ -1749,9 +1749,4 @@ int qkLock(int handle, int callerId)
 int qkUnlock(int handle)
 {
     return qkshareUnlock(handle, qkshareUpdateMarkerOffset(), 1);
-}
-
-void putInt32(void* address, int32_t value)
-{
-    memcpy(address, &value, sizeof value);
 }

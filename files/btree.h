@@ -46,8 +46,6 @@ int findRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record);
 // The update marker of a file: 0, or 61 when it cannot be had in 15 seconds.
 int qkLock(int handle, int callerId);
 int qkUnlock(int handle);
-// Stores a 32-bit number in machine order at any address.
-void putInt32(void* address, int32_t value);
 
 // ---- version 1 ----------------------------------------------------------------
 // The engine works on a key file's block (open handle, key-part table, byte

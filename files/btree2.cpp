@@ -1636,7 +1636,7 @@ int readByKey2(ufcb* keyUnit, int mode, KeyRead keyRead)
     r = btree2Find(keyFile, &pos, mode, search_, searchLength, lastKeyBytes(keyUnit), lastKeyRecord(keyUnit, w), key,
                    &found);
     release(keyFile, locked);
-    keyUnit->ufpageoflow = 1;
+    keyUnit->ufbykey = 1;
     if (r != 0)
         return r;
     keyUnit->ufcurrent = found;
@@ -1674,7 +1674,7 @@ int readByKey2(ufcb* keyUnit, int mode, KeyRead keyRead)
             }
             keyUnit->ufcurrent = found;
         }
-        keyUnit->ufpageoflow = 1;
+        keyUnit->ufbykey = 1;
         if (r != 0)
             return r;
     }

@@ -288,11 +288,10 @@ static int openFile(fcb* file, int action, int share)
             return failOpen(file, handle, error);
     if (!create) {
         if (file->kind == UFTYPE_COMM) {
-            if (fileOsSetupComPort(handle, static_cast<int>(file->filePos), file->dropPending,
-                                   static_cast<char>(file->chainDeleted), file->dataBits, file->lockWait) < 0)
+            if (fileOsSetupComPort(handle, file->portQueueSize, file->portBaud, static_cast<char>(file->portParity),
+                                   file->dataBits, file->portStopBits) < 0)
                 return failOpen(file, handle, ERR_PORT_SETUP);
             file->handle = static_cast<int16_t>(handle);
-            file->filePos = 0;
             return 0;
         }
         if (file->kind == UFTYPE_INTERNAL || file->kind == FCB_KIND_BTREE) {

@@ -859,7 +859,7 @@ int readByKeyIsam(ufcb* keyUnit, int mode, KeyRead keyRead)
         keyUnit->uffirst = keyRecord;
     // KREC: the key record of the entry read.
     keyUnit->ufkrec = keyUnit->uffirst;
-    keyUnit->ufpageoflow = 1;
+    keyUnit->ufbykey = 1;
     return 0;
 }
 
@@ -937,12 +937,6 @@ int findRecordEntries(ufcb* unit, const std::vector<fcb*>& files, std::vector<in
 }
 
 } // namespace
-
-int checkIsamKeys(ufcb* unit)
-{
-    std::vector<int32_t> found;
-    return findRecordEntries(unit, isamKeyFiles(unit), found);
-}
 
 int deleteIsamKeys(ufcb* unit)
 {

@@ -51,9 +51,6 @@ int writeIsamKeys(ufcb* unit);
 // is marked deleted in every ISAM key file of the data file once all are
 // found; an entry missing is 4272 with nothing changed.
 int deleteIsamKeys(ufcb* unit);
-// Whether every ISAM key file holds the entry of record ufcurrent as stored:
-// 0 or 4272. DELETE asks before it deletes the record.
-int checkIsamKeys(ufcb* unit);
 // REWRITE of one changed key of record ufcurrent: the old key record is
 // marked deleted and the new one (after its int16 length) appended. keyRecord is the
 // old key record's number in the key file, or 0 to search for it; both key

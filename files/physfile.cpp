@@ -78,7 +78,6 @@ static int openFirstUse(fcb* file, int kind, int mode, int recordLength, int cre
     bool recordKind = kind == UFTYPE_EXTERNAL || kind == UFTYPE_INTERNAL || kind == UFTYPE_DISPLAY ||
                       kind == FCB_KIND_BTREE;
     file->recordLength = static_cast<int16_t>(recordKind ? recordLength : 1);
-    file->requestedRecl = recordLength;
     file->writeAccess = (mode & OPEN_OUTPUT) ? 2 : 0;
     file->swapped = 0;
     if (reserve)

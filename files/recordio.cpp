@@ -449,7 +449,7 @@ static int readRecord(ufcb* unit, int action, int keyCheck)
             continue;
         }
         setCountedLength(unit->uflinebuf, unit->ufreclen);
-        unit->ufpageoflow = 0;
+        unit->ufbykey = 0;
         uint8_t* data = recordData(unit->uflinebuf);
         if (unit->uflinked) {
             if (keyCheck && !carriesSearchKey(unit, data)) {

@@ -754,7 +754,6 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
             return error;
     } else {
         unit->ufcurrent = 0;
-        unit->ufword2 = 2;
         unit->ufbytemode = 0;
         unit->ufformat = o.async ? UFFORMAT_ASYNC : 0;
         unit->ufeol = o.eol;
@@ -767,7 +766,6 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
     unit->ufcopies = o.copies;
     if (o.type == UFTYPE_DISPLAY || o.type == UFTYPE_WINDOW)
         unit->ufpageoflow = static_cast<int16_t>(o.pageOverflow);
-    unit->uflastop = 2;
     bool keyed = o.access == ACCESS_KEYED;
     if (keyed && !o.keyName[0])
         return ERR_KEYED_WITHOUT_KFNAME;
@@ -827,11 +825,11 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
             return ERR_NO_KEY_PARTS;
     }
     if (o.async) {
-        data->filePos = o.bufsize;
-        data->dropPending = o.baud;
-        data->chainDeleted = o.parity;
+        data->portQueueSize = o.bufsize;
+        data->portBaud = o.baud;
+        data->portParity = o.parity;
         data->dataBits = o.dataBits;
-        data->lockWait = o.stopBits;
+        data->portStopBits = o.stopBits;
     } else if (o.type != UFTYPE_WINDOW) {
         data->lockWait = o.wait;
         if (key)

@@ -90,7 +90,6 @@ static int writeDisplayLine(ufcb* unit, int count)
         length = optionSet[4] ? reclen : clampBetween(0, reclen, position - 1);
 
     if (unit->uffcb && unit->uffcb == consoleUfcb.uffcb && unit->ufformat != UFFORMAT_ASYNC) {
-        unit->ufrecordCount += length;
         return printWindowLine(&consoleUfcb, text, length, count);
     }
     if (unit->ufinitPending)

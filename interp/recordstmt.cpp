@@ -37,7 +37,7 @@ static int keyVariant(const ufcb* unit) { return unit->ufkbfcb ? FILEIO_KEYED : 
 
 // The by-key marker: set by the file layer when the current record was
 // reached through the key file, cleared by a read by number.
-static int16_t& byKeyMarker(ufcb* unit) { return unit->ufpageoflow; }
+static int16_t& byKeyMarker(ufcb* unit) { return unit->ufbykey; }
 
 static bool s36Mode() { return getFieldsConfig()->s36Mode != 0; }
 

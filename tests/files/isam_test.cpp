@@ -520,7 +520,7 @@ TEST_F(Isam, KeyOnlyReadsFillTheRecordBuffer)
         EXPECT_EQ(Bytes(d.unit.uflinebuf + 2, d.unit.uflinebuf + 2 + length), expected);
         EXPECT_EQ(d.unit.ufcurrent, 2);
         EXPECT_EQ(d.unit.uffirst, 2);
-        EXPECT_EQ(d.unit.ufpageoflow, 1);
+        EXPECT_EQ(d.unit.ufbykey, 1);
 
         std::string missing = counted("ZZ");
         d.unit.ufsearchkey = reinterpret_cast<uint8_t*>(missing.data());
