@@ -1402,15 +1402,20 @@ static int prepareUnit(ufcb* unit, int bytes)
         set32(unit->uflastkey, bytes);
     }
     if (!unit->ufkw) {
-        unit->ufkw = static_cast<uint8_t*>(ZV_MALLOC(sizeof(Btree1Position)));
+        unit->ufkw = newKeyPosition();
         if (!unit->ufkw)
             return ERR_OUT_OF_MEMORY;
-        new (unit->ufkw) Btree1Position();
     }
     return 0;
 }
 
-static Btree1Position* positionOf(ufcb* unit) { return reinterpret_cast<Btree1Position*>(unit->ufkw); }
+KeyPosition* newKeyPosition()
+{
+    void* block = ZV_MALLOC(sizeof(KeyPosition));
+    return block ? new (block) KeyPosition() : nullptr;
+}
+
+static Btree1Position* positionOf(ufcb* unit) { return &unit->ufkw->v1; }
 
 // The key length of a key file (from its work area, else its key parts).
 static int keyLengthOf(fcb* kf)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "files/btree2.h"
 #include "files/fileio.h"
 
 struct fcb;
@@ -55,7 +56,6 @@ int qkUnlock(int handle);
 // takes the update marker, reads the header again under it and bypasses the
 // node cache. Results are 0 or a runtime error number.
 
-#define BTREE_MAX_LEVELS 12
 #define BTREE_CALLER_V1 10902
 
 // A file number's place in a version-1 index (ufkw): per level from the root
@@ -69,6 +69,16 @@ struct Btree1Position {
     int32_t bupdate[BTREE_MAX_LEVELS] = {};
     int32_t bulkAppending = 0;  // the bulk build holds the rightmost leaf in memory
 };
+
+// A file number's ufkw: its place in the index, kept by the engine of the key
+// file's version; the other member stays without a position.
+struct KeyPosition {
+    Btree1Position v1;
+    BtreePosition v2 = {{}, -1, {}, {}};
+};
+// A new KeyPosition without a position in either version, or none when
+// memory is short; freed with ZV_FREE.
+KeyPosition* newKeyPosition();
 
 // The node size a new version-1 key file gets for its key length.
 int btree1NodeSize(int keyLength);

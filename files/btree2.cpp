@@ -1529,7 +1529,7 @@ static int32_t lastKeyRecord(ufcb* unit, const Btree2Work* w)
 {
     return get32(unit->uflastkey + LASTKEY_KEY_OFFSET + w->keyLength);
 }
-static BtreePosition* positionOf(ufcb* unit) { return reinterpret_cast<BtreePosition*>(unit->ufkw); }
+static BtreePosition* positionOf(ufcb* unit) { return &unit->ufkw->v2; }
 // The data bytes of a file number's record buffer, after its length.
 static const uint8_t* recordData(const ufcb* unit) { return unit->uflinebuf + 2; }
 
@@ -1556,10 +1556,9 @@ static int prepare(ufcb* unit, fcb* keyFile, bool* locked)
         put32(unit->uflastkey, bytes);
     }
     if (!unit->ufkw) {
-        unit->ufkw = static_cast<uint8_t*>(ZV_CALLOC(1, sizeof(BtreePosition)));
+        unit->ufkw = newKeyPosition();
         if (!unit->ufkw)
             return ERR_OUT_OF_MEMORY;
-        positionOf(unit)->blevel = -1;
     }
     w->handle = keyFile->handle;
     keyCollate = keyFile->collate;

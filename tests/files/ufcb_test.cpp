@@ -267,7 +267,7 @@ TEST_F(ControlBlocks, FreeReleasesWhatTheBlockOwns)
     ufcb* unit = addUnit(7, nullptr);
     unit->uflinebuf = static_cast<uint8_t*>(ZV_MALLOC(10));
     unit->uflastkey = static_cast<uint8_t*>(ZV_MALLOC(10));
-    unit->ufkw = static_cast<uint8_t*>(ZV_MALLOC(10));
+    unit->ufkw = static_cast<KeyPosition*>(ZV_MALLOC(10));
     unit->uftranslate = static_cast<uint8_t*>(ZV_MALLOC(512));
     unit->ufreadahead = static_cast<uint8_t*>(ZV_MALLOC(10));
     size_t before = zvAllocatedBlockCount();
