@@ -143,7 +143,7 @@ int linkLibraryFunction(pcb* program, pcb* library, int function, int definition
 static int definitionFunction(const linetbl* line)
 {
     const uint8_t* code = line->code;
-    if (!code || code[0] != 0 || codeByteValue(code[1]) != 44)
+    if (!code || code[0] != 0 || codeByteValue(code[1]) != ST_GOTO)
         return -ERR_BAD_DEFINITION_LINE;
     int n = code[5];
     if (n < 1 || (lineCodeEnd(line) - code) < 6 + 2 * n + 2)
