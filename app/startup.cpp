@@ -317,7 +317,8 @@ void startup(int argc, char** argv)
     fieldsconfig.sessionID = remoteGetUnusedId(wsidUnique);
     ZV_ASSERT(fieldsconfig.sessionID);
     logMessage(6, "Processing config file.");
-    reopenConsoleWindow = openDefaultWindow;
+    // A process with a console reopens it when CONFIG changes how it opens.
+    interpHooks.reopenConsoleWindow = openDefaultWindow;
     processConfig(configFileName);
     logMessage(6, "Config file has been processed.");
     remoteSetFieldsConfig();

@@ -57,8 +57,6 @@ static bool tooLargeForLockSpace(int64_t size)
     return lockSpaceOption != 4 && size > static_cast<int64_t>(lockSpaceTop);
 }
 
-const char* (*currentProgramNameHook)() = nullptr;
-
 // The printer channel of the file number that uses this block as its data file.
 static int openPrinterFile(fcb* file)
 {
@@ -87,7 +85,7 @@ static void copyToPrintDirectory(const fcb* file)
     if (qkNameToOsName(file->fileName, spool, sizeof spool) != 0)
         return;
     char program[FCB_NAME_SIZE] = "no_pgm";
-    const char* name = currentProgramNameHook ? currentProgramNameHook() : nullptr;
+    const char* name = qkNameHooks.currentProgramName ? qkNameHooks.currentProgramName() : nullptr;
     if (name && *name) {
         const char* base = name;
         for (const char* c = name; *c; c++)

@@ -117,7 +117,3 @@ int lockRecord(ufcb* unit, int32_t record, int callerId);
 void unlockRecord(ufcb* unit, int32_t record);
 void releaseRecordLocks(ufcb* unit);
 
-// The name of the current program, for the copies PRINTDIR asks for; none
-// when no program is current.
-extern const char* (*currentProgramNameHook)();
-

@@ -32,10 +32,10 @@
 #include "files/fileio.h"
 #include "files/fileos.h"
 #include "files/isam.h"
+#include "files/qkname.h"
 #include "files/qkshare.h"
 #include "files/ufcb.h"
 
-void (*partialRecordCountAction)(int32_t bytes) = nullptr;
 
 // The next and previous link at the front of a linked record's data.
 #define LINK_BYTES 8
@@ -159,8 +159,8 @@ static uint8_t* recordData(uint8_t* buffer)
 
 static void reportPartialRecord(int64_t bytes)
 {
-    if (partialRecordCountAction)
-        partialRecordCountAction(static_cast<int32_t>(bytes));
+    if (qkNameHooks.partialRecordCount)
+        qkNameHooks.partialRecordCount(static_cast<int32_t>(bytes));
 }
 
 // The null-record check: the first 8 data bytes of an internal record all

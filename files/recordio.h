@@ -19,7 +19,3 @@ int recordFileAction(ufcb* unit, int action, int argument, KeyRead keyRead);
 // can change and that takes no record locks. Leaves ufcurrent at the last
 // record written. 0 or the error of the first record not written.
 int writeRecordBlock(ufcb* unit, const uint8_t* data, int32_t count);
-
-// Told the number of bytes of a partial record (a read that answers 4271);
-// the program side installs it to set CNT.
-extern void (*partialRecordCountAction)(int32_t bytes);

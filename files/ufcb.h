@@ -215,9 +215,6 @@ int freeUfcb(ufcb* unit);
 // A file number whose OPEN failed after it was appended: takes out exactly
 // this block, whatever stands before or after it, and frees it.
 void discardUfcb(ufcb* unit);
-// Sends the screen side the release of a window (screen action 2048 with a
-// cleared position); installed by the layer that talks to the screen side.
-extern void (*screenFileReleaseAction)(ufcb* unit);
 
 // FILE$(n): the name of the file open on a file number; none when the number
 // is not open or is one the runtime keeps for itself.

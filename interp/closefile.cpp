@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "files/fileio.h"
 #include "files/physfile.h"
+#include "files/qkname.h"
 #include "files/ufcb.h"
 #include "interp/printers.h"
 #include "link/remote.h"
@@ -173,8 +174,8 @@ void releaseScreenFile()
     if (!unit)
         return;
     closeChildWindows(unit);
-    if (screenFileReleaseAction)
-        screenFileReleaseAction(unit);
+    if (qkNameHooks.releaseScreenUnit)
+        qkNameHooks.releaseScreenUnit(unit);
     if (unit != t.tufcb) {
         unlinkUfcb(unit);
         freeUfcb(unit);

@@ -555,8 +555,8 @@ static int openStatement(const uint8_t* unitList)
     int error = openUserFile(text->dataPointer(), unitList, io.fileNumber);
     // A console the program could not reopen comes back with its defaults;
     // the program still sees its OPEN's error.
-    if (error && io.fileNumber == 0 && reopenConsoleWindow)
-        reopenConsoleWindow();
+    if (error && io.fileNumber == 0 && interpHooks.reopenConsoleWindow)
+        interpHooks.reopenConsoleWindow();
     return error;
 }
 
