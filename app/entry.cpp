@@ -17,6 +17,7 @@
 #include "app/uploader.h"
 #include "command/command.h"
 #include "compiler/pcb.h"
+#include "compiler/statement.h"
 #include "core/basic.h"
 #include "core/logger.h"
 #include "core/platform/platform.h"
@@ -33,6 +34,7 @@
 #include "gui/screenhandlers.h"
 #include "interp/printers.h"
 #include "interp/remotecalls.h"
+#include "interp/run.h"
 #include "interp/substitution.h"
 #include "link/debuglink.h"
 #include "link/fieldsconfig.h"
@@ -191,6 +193,16 @@ static void fontFaceNameOfEitherSide(int16_t fontId, char* out, int32_t size)
         getFontFaceName(fontId, out, size);
 }
 
+// What the interpreter and the compiler ask of command mode.
+static void installCommandModeServices()
+{
+    interpHooks.readProcedureInput = readProcedureInput;
+    interpHooks.restoreProgramPcb = restoreProgramPcb;
+    interpHooks.libraryCommand = libraryCommand;
+    interpHooks.resetProgram = resetProgram;
+    compilerHooks.lineInUseByCall = isLineOnFlowStack;
+}
+
 void installRuntimeHooks()
 {
     coreHooks.dispatchPendingEvents = dispatchPendingEvents;
@@ -203,14 +215,15 @@ void installRuntimeHooks()
     coreHooks.fontFaceName = fontFaceNameOfEitherSide;
     installCommandProcessServices();
     installCommandHooks();
+    installCommandModeServices();
     // Both sides answer remote calls in process from the first one on.
     registerProgramActionHandlers();
     registerScreenActionHandlers();
     commandStateQuery = getCommandState;
-    screenFileReleaseAction = releaseScreenUnit;
-    partialRecordCountAction = [](int32_t bytes) { programinputstate.cnt = bytes; };
+    qkNameHooks.releaseScreenUnit = releaseScreenUnit;
+    qkNameHooks.partialRecordCount = [](int32_t bytes) { programinputstate.cnt = bytes; };
     installNameServices();
-    currentProgramNameHook = []() -> const char* { return t.curpcb ? t.curpcb->progname : nullptr; };
+    qkNameHooks.currentProgramName = []() -> const char* { return t.curpcb ? t.curpcb->progname : nullptr; };
     installPrinterChannelHooks();
     installPrintJobServices();
 }

@@ -95,7 +95,7 @@ void deleteWorkFiles()
     name[0] = ':';
     for (int n = 1;; n++) {
         workFileName(name + 1, sizeof(name) - 1, workPath, n, ".wrk");
-        if (fileio(name + 1, FILEIO_EXISTS) == 0)
+        if (fileioExists(name + 1) == 0)
             break;
         qkDelete(name);
     }

@@ -232,7 +232,6 @@ int openDefaultWindow()
 }
 
 int32_t networkUserCount = 0;
-int32_t g_dwPlatformID = 0;
 
 int obtainWorkstationId(char* message)
 {
@@ -306,8 +305,6 @@ void startup(int argc, char** argv)
     ZV_ASSERT(!StartSockets());
     t.tufcb = &consoleUfcb;
     setLockSpaceOption(2);
-    // The platform this runtime presents itself as: the NT family.
-    g_dwPlatformID = 2;
     logMessage(6, "Processing command line.");
     char* configFileName = nullptr;
     processCommandLine(argc, argv, &configFileName);
@@ -324,7 +321,8 @@ void startup(int argc, char** argv)
     fieldsconfig.sessionID = remoteGetUnusedId(wsidUnique);
     ZV_ASSERT(fieldsconfig.sessionID);
     logMessage(6, "Processing config file.");
-    reopenConsoleWindow = openDefaultWindow;
+    // A process with a console reopens it when CONFIG changes how it opens.
+    interpHooks.reopenConsoleWindow = openDefaultWindow;
     processConfig(configFileName);
     logMessage(6, "Config file has been processed.");
     remoteSetFieldsConfig();

@@ -14,7 +14,6 @@ void makeConsoleBlock();
 
 // The workstations logged on according to the server file, this one included.
 extern int32_t networkUserCount;
-extern int32_t g_dwPlatformID;
 // Registers this process in the server file: 0, positive for a failure
 // worth retrying, negative for one that is not; the reason in message
 // (WSID_MESSAGE_SIZE bytes).

@@ -53,7 +53,7 @@ inline int writeBenchRecords(const std::string& openText, const char* linesName,
         snprintf(record, sizeof record, "%010u%-54d", static_cast<unsigned>(random()), i);
         memcpy(unit->uflinebuf + 2, record, 64);
         unit->ufcurrent = 0;
-        fileio(unit, FILEIO_WRITE);
+        fileioRecord(unit, FILEIO_WRITE);
         fprintf(lines, "%s\n", record);
     }
     fclose(lines);

@@ -227,7 +227,7 @@ static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector
         makeKey(value, reinterpret_cast<char*>(record));
         setCountedLength(unit->uflinebuf, RECORD_BYTES);
         unit->ufcurrent = 0;
-        if (int r = fileio(unit, FILEIO_WRITE_KEYED)) {
+        if (int r = fileioRecord(unit, FILEIO_WRITE_KEYED)) {
             fprintf(stderr, "keyed write failed: %d\n", r);
             exit(1);
         }
@@ -238,7 +238,7 @@ static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector
     start = nowSeconds();
     for (uint32_t probe : probes) {
         makeKey(order[probe], reinterpret_cast<char*>(unit->ufsearchkey + 2));
-        int r = fileio(unit, FILEIO_READ_KEY_EQUAL);
+        int r = fileioRecord(unit, FILEIO_READ_KEY_EQUAL);
         if (r != 0 || memcmp(record, unit->ufsearchkey + 2, KEY_BYTES) != 0) {
             fprintf(stderr, "keyed read failed: %d\n", r);
             exit(1);

@@ -41,7 +41,7 @@ static bool agreesWithGnuSort(const std::string& open, int records)
     bool agree = sorted != nullptr;
     int compared = 0;
     char line[RECORD_BYTES + 2];
-    while (agree && fileio(unit, FILEIO_READ_NEXT) == 0) {
+    while (agree && fileioRecord(unit, FILEIO_READ_NEXT) == 0) {
         agree = fgets(line, sizeof line, sorted) && memcmp(line, countedBytes(unit->uflinebuf), RECORD_BYTES) == 0;
         compared++;
     }

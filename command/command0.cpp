@@ -844,10 +844,5 @@ int readProcedureInput(uint8_t* byte)
 
 void installCommandHooks()
 {
-    readProcedureInputHook = readProcedureInput;
-    restoreProgramPcbHook = restoreProgramPcb;
-    lineInUseByCallHook = isLineOnFlowStack;
-    libraryCommandHook = libraryCommand;
-    resetProgramHook = resetProgram;
     installFileCommandHooks();
 }

@@ -235,7 +235,7 @@ void uniqueWorkFile(char* buffer, size_t size)
 {
     for (int n = 1;; n++) {
         workFileName(buffer, size, workPath ? workPath : "", n, ".wrk");
-        if (expandName(buffer, size) != 0 || fileio(buffer, FILEIO_EXISTS) == 0)
+        if (expandName(buffer, size) != 0 || fileioExists(buffer) == 0)
             return;
     }
 }

@@ -139,7 +139,7 @@ int writeIndexEntry(const uint8_t* record, void* state)
         memcpy(u->uflinebuf + 2, record, static_cast<size_t>(b.recordSize));
         u->uflinebuf[1] = duplicate ? ISAM_STATUS_REPEATED : ISAM_STATUS_FIRST;
         u->ufcurrent = 0;
-        error = fileio(u, FILEIO_WRITE_STATUS);
+        error = fileioRecord(u, FILEIO_WRITE_STATUS);
     } else {
         error = appendSortedKey(b.index, record);
     }
@@ -313,7 +313,7 @@ int buildFromData(IndexSettings& s, const char* targetName, int createMode, bool
     int64_t inRun = 0;
     bool anyRun = false;
     while (!error) {
-        int readError = fileio(data, FILEIO_READ_NEXT);
+        int readError = fileioRecord(data, FILEIO_READ_NEXT);
         if (readError == ERR_END_OF_FILE)
             break;
         if (readError) {

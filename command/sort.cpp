@@ -548,7 +548,7 @@ int readInput(ufcb* unit, int action)
 {
     int32_t current = unit->ufcurrent;
     for (;;) {
-        int error = fileio(unit, action);
+        int error = fileioRecord(unit, action);
         if (error != ERR_RECORD_LOCKED)
             return error;
         consoleText(22, 6, lockedMessage);
@@ -1138,7 +1138,7 @@ int nextControlLine(ControlSource& source, std::string& line)
         // text with the file's end or a Ctrl-Z.
         size_t end;
         while ((end = source.pending.find('\n')) == std::string::npos && !source.atEnd) {
-            int error = fileio(source.file, FILEIO_READ_LINE, 0);
+            int error = fileioRecord(source.file, FILEIO_READ_LINE, 0);
             if (error == ERR_END_OF_FILE) {
                 source.atEnd = true;
                 break;
@@ -1456,7 +1456,7 @@ int sortOutputRecord(const uint8_t* sortRecord, ufcb* input, int outputType, ufc
     }
     setCountedLength(output->uflinebuf, recordLength);
     output->ufcurrent++;
-    return fileio(output, FILEIO_WRITE);
+    return fileioRecord(output, FILEIO_WRITE);
 }
 
 int sortOutputFromMerge(const uint8_t* sortRecord, ufcb* input, int outputType, ufcb* output)

@@ -596,19 +596,14 @@ static int fileLine(int* lineIndex)
     return 0;
 }
 
-static bool noLineInUseByCall(const pcb*, int)
-{
-    return false;
-}
-
-bool (*lineInUseByCallHook)(const pcb* program, int lineIndex) = noLineInUseByCall;
+CompilerHooks compilerHooks;
 
 int noteLineChange(int lineIndex, linetbl* entry)
 {
     pcb* program = t.curpcb;
     // A GOSUB or function call of the interrupted run returns into this line.
     // Frames left behind by a run that has ended are never returned to.
-    if (getCommandState() == COMMAND_INTERRUPTED && lineInUseByCallHook(program, lineIndex))
+    if (getCommandState() == COMMAND_INTERRUPTED && compilerHooks.lineInUseByCall(program, lineIndex))
         return ERR_LINE_IN_USE;
     int flags = entry->lineFlags();
     if (flags & LF_OPERAND)

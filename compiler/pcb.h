@@ -22,6 +22,25 @@ class DisplayVariable;
 #define PROGNAME_SIZE 512
 #define ON_TABLE_SLOTS 25
 #define ON_ERR_SLOT 12
+// The ON-table slots of the conditions: each holds a target (a line index,
+// TARGET_SYSTEM or TARGET_IGNORE). Slot ON_ERR_SLOT holds ERR instead.
+enum : int {
+    ON_SLOT_SOFLOW = 0,
+    ON_SLOT_CONV = 1,
+    ON_SLOT_OFLOW = 2,
+    ON_SLOT_HELP = 3,
+    ON_SLOT_ZDIV = 4,
+    ON_SLOT_PAGEOFLOW = 5,
+    ON_SLOT_IOERR = 6,          // also DUPREC, NOKEY, NOREC and EOF
+    ON_SLOT_ATTN = 7,           // error exits only
+    ON_SLOT_ERROR = 8,
+    ON_SLOT_LOCKED = 9,         // also TIMEOUT
+    ON_SLOT_EVENT = 10,         // the error 1 of an event or a function key without a target
+    ON_SLOT_FNKEY_1 = 13,       // FNKEY 1 to 10 in 13 to 22
+    ON_SLOT_ON_ATTN = 22,       // the slot ON ATTN sets
+    ON_SLOT_FNKEY_99 = 23,
+    ON_SLOT_ON_EVENT = 24,      // read for the event key
+};
 
 // One line-table entry.
 struct linetbl {

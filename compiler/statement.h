@@ -100,10 +100,14 @@ bool statementFlowReference();
 
 // Before a line is replaced or deleted: records what the change disturbs.
 int noteLineChange(int lineIndex, struct linetbl* entry);
-// Whether a GOSUB or function call of the interrupted run returns into the
-// program's line; the interpreter answers, through the hook command mode
-// installs at start-up. Without it no line is in use.
-extern bool (*lineInUseByCallHook)(const struct pcb* program, int lineIndex);
+// What the compiler asks of the layers above it; the top layer installs it at
+// start-up.
+struct CompilerHooks {
+    // Whether a GOSUB or function call of the interrupted run returns into the
+    // program's line (the interpreter answers). Without it no line is in use.
+    bool (*lineInUseByCall)(const struct pcb* program, int lineIndex) = [](const struct pcb*, int) { return false; };
+};
+extern CompilerHooks compilerHooks;
 void noteLineAfterFunctionEnd(int lineIndex);
 
 // Looks up a statement word of text at *cursor (moving past it) the way

@@ -5,6 +5,7 @@ enum : int {
     ERR_NONE = 0,
     ERR_EVENT_KEY = 1,            // an ON-condition key or event interrupted the run
     ERR_NOT_A_NUMBER = 2,         // a value read as a number is not one
+    ERR_OVERFLOW = 3,             // the condition OFLOW catches
     ERR_CONVERSION = 2,              // no number in VAL's text, STR$ or CNVRT$ overflow
     ERR_STRING_TOO_LONG = 4,
     ERR_HELP_REQUESTED = 5,       // the keyboard read ended with the help request

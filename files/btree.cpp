@@ -1402,15 +1402,20 @@ static int prepareUnit(ufcb* unit, int bytes)
         set32(unit->uflastkey, bytes);
     }
     if (!unit->ufkw) {
-        unit->ufkw = static_cast<uint8_t*>(ZV_MALLOC(sizeof(Btree1Position)));
+        unit->ufkw = newKeyPosition();
         if (!unit->ufkw)
             return ERR_OUT_OF_MEMORY;
-        new (unit->ufkw) Btree1Position();
     }
     return 0;
 }
 
-static Btree1Position* positionOf(ufcb* unit) { return reinterpret_cast<Btree1Position*>(unit->ufkw); }
+KeyPosition* newKeyPosition()
+{
+    void* block = ZV_MALLOC(sizeof(KeyPosition));
+    return block ? new (block) KeyPosition() : nullptr;
+}
+
+static Btree1Position* positionOf(ufcb* unit) { return &unit->ufkw->v1; }
 
 // The key length of a key file (from its work area, else its key parts).
 static int keyLengthOf(fcb* kf)
@@ -1482,7 +1487,7 @@ static void saveCurrent(ufcb* unit, const Btree1Position& pos, const uint8_t* ke
     unit->ufkrec = pos.blevel >= 0 ? pos.brec[pos.blevel] : 0;
 }
 
-static int readByKey1(ufcb* unit, int mode)
+static int readByKey1(ufcb* unit, int mode, KeyRead keyRead)
 {
     fcb* kf = unit->ufkbfcb;
     if (mode < 104 || mode > 110 || mode == 106)
@@ -1520,15 +1525,14 @@ static int readByKey1(ufcb* unit, int mode)
         if (mode == 107 && step != mode && memcmp(found.data(), search.data(), static_cast<size_t>(searchLength)) != 0)
             return ERR_KEY_NOT_FOUND;
         unit->ufcurrent = record;
-        unit->ufpageoflow = 1;
-        if (fileioKeyOnly) {
-            fileioKeyOnly = 0;
+        unit->ufbykey = 1;
+        if (keyRead == KEYREAD_KEY_ONLY) {
             keyOnlyRecord(unit, found.data(), ks, record);
             saveCurrent(unit, pos, found.data(), ks, record);
             return 0;
         }
-        int answer = fileio(unit, FILEIO_READ_RECORD, 0);
-        unit->ufpageoflow = 1;
+        int answer = fileioRecord(unit, FILEIO_READ_RECORD, 0);
+        unit->ufbykey = 1;
         if (answer == ERR_NO_SUCH_RECORD) {
             // an entry whose record was deleted is passed over
             saveCurrent(unit, pos, found.data(), ks, record);
@@ -1541,13 +1545,13 @@ static int readByKey1(ufcb* unit, int mode)
     }
 }
 
-int readByKey(ufcb* keyUnit, int mode)
+int readByKey(ufcb* keyUnit, int mode, KeyRead keyRead)
 {
     if (!keyUnit || !keyUnit->ufkbfcb)
         return ERR_FILE_NOT_OPEN;
     if (isVersion2(keyUnit))
-        return readByKey2(keyUnit, mode);
-    return readByKey1(keyUnit, mode);
+        return readByKey2(keyUnit, mode, keyRead);
+    return readByKey1(keyUnit, mode, keyRead);
 }
 
 namespace {
@@ -1576,7 +1580,7 @@ int writeKeyedRecord(ufcb* unit)
         return ERR_FILE_NOT_OPEN;
     if (isVersion2(unit))
         return writeKeyedRecord2(unit);
-    int error = fileio(unit, FILEIO_WRITE, 0);
+    int error = fileioRecord(unit, FILEIO_WRITE, 0);
     if (error)
         return error;
     int32_t record = unit->ufcurrent;
@@ -1605,8 +1609,8 @@ int writeKeyedRecord(ufcb* unit)
     for (auto it = added.rbegin(); it != added.rend(); ++it)
         btree1Remove(it->unit->ufkbfcb, sharedUnit(it->unit), it->key.data(), record, 0);
     unit->uflockclause = 0;
-    if (fileio(unit, FILEIO_READ_RECORD, 0) == 0)
-        fileio(unit, FILEIO_DELETE, 0);
+    if (fileioRecord(unit, FILEIO_READ_RECORD, 0) == 0)
+        fileioRecord(unit, FILEIO_DELETE, 0);
     return error;
 }
 
@@ -1654,16 +1658,17 @@ int deleteKeys(ufcb* unit)
     return 0;
 }
 
-int rewriteKey(int changed, const uint8_t* oldKey, int keyLength, ufcb* keyUnit, ufcb* dataUnit)
+int rewriteKey(int changed, const uint8_t* oldKey, const uint8_t* newKey, int keyLength, ufcb* keyUnit,
+               ufcb* dataUnit)
 {
     if (!keyUnit || !keyUnit->ufkbfcb || !dataUnit)
         return ERR_FILE_NOT_OPEN;
     if (isVersion2(keyUnit))
-        return rewriteKey2(changed, oldKey, keyLength, keyUnit, dataUnit);
+        return rewriteKey2(changed, oldKey, newKey, keyLength, keyUnit, dataUnit);
     fcb* kf = keyUnit->ufkbfcb;
     int ks = keyLengthOf(kf);
-    int newLength = get16(workString);
-    if (ks < 1 || keyLength < ks || newLength < 1 + ks || newLength > WORK_STRING_BYTES - 2)
+    int newLength = get16(newKey);
+    if (ks < 1 || keyLength < ks || newLength < 1 + ks || newLength > KEY_RECORD_BYTES - 2)
         return ERR_INDEX_HEADER;
     int error = prepareUnit(keyUnit, ks + 16);
     if (error)
@@ -1679,7 +1684,7 @@ int rewriteKey(int changed, const uint8_t* oldKey, int keyLength, ufcb* keyUnit,
     // Both keys come as key records: a lead byte, the key, the record number.
     error = removeInTree(t, oldKey + 1, record, changed);
     if (error == 0)
-        error = insertInTree(t, workString + 3, record);
+        error = insertInTree(t, newKey + 3, record);
     error = finishChange(t, error);
     end(t);
     return error;
@@ -1749,9 +1754,4 @@ int qkLock(int handle, int callerId)
 int qkUnlock(int handle)
 {
     return qkshareUnlock(handle, qkshareUpdateMarkerOffset(), 1);
-}
-
-void putInt32(void* address, int32_t value)
-{
-    memcpy(address, &value, sizeof value);
 }

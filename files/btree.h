@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "files/btree2.h"
+#include "files/fileio.h"
+
 struct fcb;
 struct ufcb;
 
@@ -16,15 +19,18 @@ int newBtreeVersion(const fcb* keyFile);
 // Makes an empty index in a new key file of the version newBtreeVersion
 // names. 0 or -1.
 int createBtreeIndex(fcb* keyFile, int handle);
-// A keyed read of mode 104, 105 or 107 to 110 through the key file's file number.
-int readByKey(ufcb* keyUnit, int mode);
+// A keyed read of mode 104, 105 or 107 to 110 through the key file's file
+// number; keyRead says what it leaves in the record buffer.
+int readByKey(ufcb* keyUnit, int mode, KeyRead keyRead = KEYREAD_RECORD);
 // WRITE of a new record through a keyed file number, with its keys.
 int writeKeyedRecord(ufcb* unit);
 // DELETE: the record's keys out of every key file of the data file.
 int deleteKeys(ufcb* unit);
 // REWRITE of one changed key: oldKey is the old key record (a lead byte, the
-// key, the record number), the new one is in workString in the same form.
-int rewriteKey(int changed, const uint8_t* oldKey, int keyLength, ufcb* keyUnit, ufcb* dataUnit);
+// key, the record number), newKey the new one in the same form after its
+// int16 length.
+int rewriteKey(int changed, const uint8_t* oldKey, const uint8_t* newKey, int keyLength, ufcb* keyUnit,
+               ufcb* dataUnit);
 // INDEX's bulk build: one entry (key, then record number) at a time in
 // ascending order, then none to finish.
 int appendSortedKey(ufcb* keyUnit, const uint8_t* entry);
@@ -41,8 +47,6 @@ int findRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record);
 // The update marker of a file: 0, or 61 when it cannot be had in 15 seconds.
 int qkLock(int handle, int callerId);
 int qkUnlock(int handle);
-// Stores a 32-bit number in machine order at any address.
-void putInt32(void* address, int32_t value);
 
 // ---- version 1 ----------------------------------------------------------------
 // The engine works on a key file's block (open handle, key-part table, byte
@@ -52,7 +56,6 @@ void putInt32(void* address, int32_t value);
 // takes the update marker, reads the header again under it and bypasses the
 // node cache. Results are 0 or a runtime error number.
 
-#define BTREE_MAX_LEVELS 12
 #define BTREE_CALLER_V1 10902
 
 // A file number's place in a version-1 index (ufkw): per level from the root
@@ -66,6 +69,16 @@ struct Btree1Position {
     int32_t bupdate[BTREE_MAX_LEVELS] = {};
     int32_t bulkAppending = 0;  // the bulk build holds the rightmost leaf in memory
 };
+
+// A file number's ufkw: its place in the index, kept by the engine of the key
+// file's version; the other member stays without a position.
+struct KeyPosition {
+    Btree1Position v1;
+    BtreePosition v2 = {{}, -1, {}, {}};
+};
+// A new KeyPosition without a position in either version, or none when
+// memory is short; freed with ZV_FREE.
+KeyPosition* newKeyPosition();
 
 // The node size a new version-1 key file gets for its key length.
 int btree1NodeSize(int keyLength);

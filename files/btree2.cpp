@@ -1550,7 +1550,7 @@ static int32_t lastKeyRecord(ufcb* unit, const Btree2Work* w)
 {
     return get32(unit->uflastkey + LASTKEY_KEY_OFFSET + w->keyLength);
 }
-static BtreePosition* positionOf(ufcb* unit) { return reinterpret_cast<BtreePosition*>(unit->ufkw); }
+static BtreePosition* positionOf(ufcb* unit) { return &unit->ufkw->v2; }
 // The data bytes of a file number's record buffer, after its length.
 static const uint8_t* recordData(const ufcb* unit) { return unit->uflinebuf + 2; }
 
@@ -1577,10 +1577,9 @@ static int prepare(ufcb* unit, fcb* keyFile, bool* locked)
         put32(unit->uflastkey, bytes);
     }
     if (!unit->ufkw) {
-        unit->ufkw = static_cast<uint8_t*>(ZV_CALLOC(1, sizeof(BtreePosition)));
+        unit->ufkw = newKeyPosition();
         if (!unit->ufkw)
             return ERR_OUT_OF_MEMORY;
-        positionOf(unit)->blevel = -1;
     }
     w->handle = keyFile->handle;
     keyCollate = keyFile->collate;
@@ -1637,7 +1636,7 @@ static int convertSearchKey(const ufcb* unit, const fcb* keyFile, uint8_t* out)
     return length;
 }
 
-int readByKey2(ufcb* keyUnit, int mode)
+int readByKey2(ufcb* keyUnit, int mode, KeyRead keyRead)
 {
     fcb* keyFile = keyUnit->ufkbfcb;
     if (mode < 104 || mode > 110 || mode == 106)
@@ -1657,12 +1656,11 @@ int readByKey2(ufcb* keyUnit, int mode)
     r = btree2Find(keyFile, &pos, mode, search_, searchLength, lastKeyBytes(keyUnit), lastKeyRecord(keyUnit, w), key,
                    &found);
     release(keyFile, locked);
-    keyUnit->ufpageoflow = 1;
+    keyUnit->ufbykey = 1;
     if (r != 0)
         return r;
     keyUnit->ufcurrent = found;
-    if (fileioKeyOnly) {
-        fileioKeyOnly = 0;
+    if (keyRead == KEYREAD_KEY_ONLY) {
         if (keyUnit->uflinebuf) {
             // The key and its record number, cut to the buffer's room.
             uint8_t entry[BTREE2_MAX_KEY_SIZE];
@@ -1675,7 +1673,7 @@ int readByKey2(ufcb* keyUnit, int mode)
     } else {
         bool back = mode == 105 || mode == 109;
         for (;;) {
-            r = fileio(keyUnit, FILEIO_READ_RECORD, 0);
+            r = fileioRecord(keyUnit, FILEIO_READ_RECORD, 0);
             if (r != ERR_NO_SUCH_RECORD)
                 break;
             // The entry's record is gone: pass over it.
@@ -1696,7 +1694,7 @@ int readByKey2(ufcb* keyUnit, int mode)
             }
             keyUnit->ufcurrent = found;
         }
-        keyUnit->ufpageoflow = 1;
+        keyUnit->ufbykey = 1;
         if (r != 0)
             return r;
     }
@@ -1776,7 +1774,7 @@ int findRecordKey2(ufcb* keyUnit, const uint8_t* data, int32_t record) { return 
 
 int writeKeyedRecord2(ufcb* unit)
 {
-    int r = fileio(unit, FILEIO_WRITE, 0);
+    int r = fileioRecord(unit, FILEIO_WRITE, 0);
     if (r != 0)
         return r;
     int32_t n = unit->ufcurrent;
@@ -1807,8 +1805,8 @@ int writeKeyedRecord2(ufcb* unit)
     }
     unit->uflockclause = 0;
     unit->ufcurrent = n;
-    if (fileio(unit, FILEIO_READ_RECORD, 0) == 0)
-        fileio(unit, FILEIO_DELETE, 0);
+    if (fileioRecord(unit, FILEIO_READ_RECORD, 0) == 0)
+        fileioRecord(unit, FILEIO_DELETE, 0);
     return r;
 }
 
@@ -1868,7 +1866,8 @@ int deleteKeys2(ufcb* unit)
     return r;
 }
 
-int rewriteKey2(int changed, const uint8_t* oldKey, int keyLength, ufcb* keyUnit, ufcb* dataUnit)
+int rewriteKey2(int changed, const uint8_t* oldKey, const uint8_t* newKeyRecord, int keyLength, ufcb* keyUnit,
+                ufcb* dataUnit)
 {
     (void)changed;
     fcb* keyFile = keyUnit->ufkbfcb;
@@ -1876,12 +1875,12 @@ int rewriteKey2(int changed, const uint8_t* oldKey, int keyLength, ufcb* keyUnit
     int r = prepare(keyUnit, keyFile, &locked);
     Btree2Work* w = keyFile ? workOf(keyFile) : nullptr;
     int32_t n = dataUnit->ufcurrent;
-    if (r == 0 && (keyLength < w->keyLength || get16(workString) < 1 + w->keyLength))
+    if (r == 0 && (keyLength < w->keyLength || get16(newKeyRecord) < 1 + w->keyLength))
         r = ERR_BAD_FILE_ACTION;
     // The new entry goes in before the old one goes, so the record is never
     // missing from the index.
     // Both keys come as key records: a lead byte, the key, the record number.
-    const uint8_t* newKey = workString + 3;
+    const uint8_t* newKey = newKeyRecord + 3;
     oldKey++;
     // Both steps are one change: killed between them, the file would hold
     // the record under both keys.

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "files/fileio.h"
+
 struct fcb;
 struct ufcb;
 
@@ -30,10 +32,10 @@ struct BtreePosition {
 
 int createBtree2(fcb* keyFile, int handle);
 int openBtree2(fcb* keyFile, int handle);
-int readByKey2(ufcb* keyUnit, int mode);
+int readByKey2(ufcb* keyUnit, int mode, KeyRead keyRead = KEYREAD_RECORD);
 int writeKeyedRecord2(ufcb* unit);
 int deleteKeys2(ufcb* unit);
-int rewriteKey2(int changed, const uint8_t* oldKey, int keyLength, ufcb* keyUnit, ufcb* dataUnit);
+int rewriteKey2(int changed, const uint8_t* oldKey, const uint8_t* newKey, int keyLength, ufcb* keyUnit, ufcb* dataUnit);
 int appendSortedKey2(ufcb* keyUnit, const uint8_t* entry, int32_t recordNumber);
 // The structural check of a key file: 0 or 4123.
 int verifyBtree2File(fcb* keyFile);

@@ -28,9 +28,6 @@
 #include "files/recordio.h"
 #include "files/ufcb.h"
 
-int fileioKeyOnly = 0;
-uint8_t workString[WORK_STRING_BYTES];
-
 // The value tempKeyFile holds while a key file is to be made as a work file.
 #define TEMP_KEY_FILE_REQUEST 4
 
@@ -60,8 +57,6 @@ static bool tooLargeForLockSpace(int64_t size)
     return lockSpaceOption != 4 && size > static_cast<int64_t>(lockSpaceTop);
 }
 
-const char* (*currentProgramNameHook)() = nullptr;
-
 // The printer channel of the file number that uses this block as its data file.
 static int openPrinterFile(fcb* file)
 {
@@ -90,7 +85,7 @@ static void copyToPrintDirectory(const fcb* file)
     if (qkNameToOsName(file->fileName, spool, sizeof spool) != 0)
         return;
     char program[FCB_NAME_SIZE] = "no_pgm";
-    const char* name = currentProgramNameHook ? currentProgramNameHook() : nullptr;
+    const char* name = qkNameHooks.currentProgramName ? qkNameHooks.currentProgramName() : nullptr;
     if (name && *name) {
         const char* base = name;
         for (const char* c = name; *c; c++)
@@ -291,11 +286,10 @@ static int openFile(fcb* file, int action, int share)
             return failOpen(file, handle, error);
     if (!create) {
         if (file->kind == UFTYPE_COMM) {
-            if (fileOsSetupComPort(handle, static_cast<int>(file->filePos), file->dropPending,
-                                   static_cast<char>(file->chainDeleted), file->dataBits, file->lockWait) < 0)
+            if (fileOsSetupComPort(handle, file->portQueueSize, file->portBaud, static_cast<char>(file->portParity),
+                                   file->dataBits, file->portStopBits) < 0)
                 return failOpen(file, handle, ERR_PORT_SETUP);
             file->handle = static_cast<int16_t>(handle);
-            file->filePos = 0;
             return 0;
         }
         if (file->kind == UFTYPE_INTERNAL || file->kind == FCB_KIND_BTREE) {
@@ -463,44 +457,76 @@ static int existenceTest(const char* name)
     return 2;
 }
 
-int fileio(void* object, int action, int argument)
+int fileioOpen(fcb* file, int action, int share)
 {
     // A transfer that fails without a system error reads as end of file.
     fileOsSetError(ERR_END_OF_FILE);
-    if (!object)
+    if (!file || (action & 0xF0) != FILEIO_OPEN || (action & 7) > 3)
         return ERR_BAD_FILE_ACTION;
+    return openFile(file, action, share);
+}
+
+int fileioClose(fcb* file, int action, int headerLock)
+{
+    fileOsSetError(ERR_END_OF_FILE);
     int variant = action & 0x0F;
-    auto* file = static_cast<fcb*>(object);
+    if (!file || (variant != 0 && variant != FILEIO_KEYED))
+        return ERR_BAD_FILE_ACTION;
     switch (action & 0xF0) {
-    case FILEIO_OPEN:
-        if ((variant & 7) > 3)
-            return ERR_BAD_FILE_ACTION;
-        return openFile(file, action, argument);
     case FILEIO_CLOSE:
-        if (variant != 0 && variant != FILEIO_KEYED)
-            return ERR_BAD_FILE_ACTION;
-        return closeFile(file, argument);
+        return closeFile(file, headerLock);
     case FILEIO_DROP:
-        if (variant != 0 && variant != FILEIO_KEYED)
-            return ERR_BAD_FILE_ACTION;
         return dropFile(file, variant == FILEIO_KEYED);
     case FILEIO_FREE:
-        if (variant != 0 && variant != FILEIO_KEYED)
-            return ERR_BAD_FILE_ACTION;
         return freeFile(file, variant == FILEIO_KEYED);
+    default:
+        return ERR_BAD_FILE_ACTION;
+    }
+}
+
+int fileioRefreshSize(fcb* file)
+{
+    fileOsSetError(ERR_END_OF_FILE);
+    if (!file)
+        return ERR_BAD_FILE_ACTION;
+    return refreshSize(file);
+}
+
+int fileioRecord(ufcb* unit, int action, int argument, KeyRead keyRead)
+{
+    fileOsSetError(ERR_END_OF_FILE);
+    if (!unit || action < FILEIO_RESTORE || action > FILEIO_END_LOCKING || action == FILEIO_REFRESH_SIZE ||
+        action == FILEIO_EXISTS)
+        return ERR_BAD_FILE_ACTION;
+    return recordFileAction(unit, action, argument, keyRead);
+}
+
+int fileioExists(const char* name)
+{
+    fileOsSetError(ERR_END_OF_FILE);
+    if (!name)
+        return ERR_BAD_FILE_ACTION;
+    return existenceTest(name);
+}
+
+int fileio(void* object, int action, int argument)
+{
+    switch (action & 0xF0) {
+    case FILEIO_OPEN:
+        return fileioOpen(static_cast<fcb*>(object), action, argument);
+    case FILEIO_CLOSE:
+    case FILEIO_DROP:
+    case FILEIO_FREE:
+        return fileioClose(static_cast<fcb*>(object), action, argument);
     default:
         break;
     }
     switch (action) {
     case FILEIO_REFRESH_SIZE:
-        return refreshSize(file);
+        return fileioRefreshSize(static_cast<fcb*>(object));
     case FILEIO_EXISTS:
-        return existenceTest(static_cast<const char*>(object));
+        return fileioExists(static_cast<const char*>(object));
     default:
-        if (action >= FILEIO_RESTORE && action <= FILEIO_END_LOCKING && action != FILEIO_REFRESH_SIZE &&
-            action != FILEIO_EXISTS)
-            return recordFileAction(static_cast<ufcb*>(object), action, argument);
-        return ERR_BAD_FILE_ACTION;
+        return fileioRecord(static_cast<ufcb*>(object), action, argument);
     }
 }
-

@@ -1,6 +1,6 @@
 // fileio.h - the file-action dispatcher: the one entry through which every
-// action on a file passes, the record locks of a file number, and the key-only
-// flag and work string the keyed actions share with the index code.
+// action on a file passes, its typed entries, and the record locks of a file
+// number.
 #pragma once
 
 #include <cstdint>
@@ -81,29 +81,39 @@ enum : int {
     LOCKID_RECORD_READ = 12004,
 };
 
+// What a keyed read leaves in the record buffer.
+enum KeyRead : int {
+    KEYREAD_RECORD = 0,     // the data record the entry names
+    KEYREAD_KEY_ONLY = 1,   // the entry itself: the key and its 4-byte record number
+};
+
 // object: a ufcb, an fcb or a NUL-terminated name as the action asks;
 // argument: the action's int (share type, header-lock flag, key-check flag).
-// 0, a runtime error number, or for FILEIO_EXISTS the test's result.
+// 0, a runtime error number, or for FILEIO_EXISTS the test's result. The
+// runtime calls the typed entries below; they take the action's object.
 int fileio(void* object, int action, int argument = 0);
 
-// Set by the I/O statement executor before a keyed read that asks for the key
-// alone: the index code then puts the key and its 4-byte record number in the
-// record buffer instead of reading the data record, and clears the flag.
-extern int fileioKeyOnly;
+// FILEIO_OPEN to FILEIO_OPEN_KEYFILE + 3 with the share type.
+int fileioOpen(fcb* file, int action, int share);
+// FILEIO_CLOSE (with the header-lock flag), FILEIO_DROP, FILEIO_FREE and
+// their key-file variants: the actions that end or empty a whole file.
+int fileioClose(fcb* file, int action, int headerLock = 0);
+// FILEIO_REFRESH_SIZE: the record count from the file size.
+int fileioRefreshSize(fcb* file);
+// The actions on the records of a file number (FILEIO_RESTORE to
+// FILEIO_END_LOCKING); keyRead says what a read through the index leaves.
+int fileioRecord(ufcb* unit, int action, int argument = 0, KeyRead keyRead = KEYREAD_RECORD);
+// FILEIO_EXISTS: 1 folder, 2 file that can be opened, 0 neither.
+int fileioExists(const char* name);
 
-// The runtime's shared counted string (int16 length, then its bytes): REWRITE
-// builds the new key record here before it calls the index code: a lead byte,
-// the key bytes and the record number (4 bytes, in the key file's order). The
-// old key record REWRITE hands the index code has the same form.
-#define WORK_STRING_BYTES 1024
-extern uint8_t workString[WORK_STRING_BYTES];
+// The room of the new key record REWRITE hands the index code, its int16
+// length included: a lead byte, the key bytes and the record number (4 bytes,
+// in the key file's order) follow the length. The old key record it hands has
+// the same form without the length.
+#define KEY_RECORD_BYTES 1024
 
 // Record locks of a file number: 0, 9000, or the lock error (61).
 int lockRecord(ufcb* unit, int32_t record, int callerId);
 void unlockRecord(ufcb* unit, int32_t record);
 void releaseRecordLocks(ufcb* unit);
-
-// The name of the current program, for the copies PRINTDIR asks for; none
-// when no program is current.
-extern const char* (*currentProgramNameHook)();
 

@@ -215,9 +215,6 @@ bool placePointer(HandleRecord* record)
 }  // namespace
 
 int32_t fileOsRetryCounts[FILEOS_RETRY_ROWS][FILEOS_RETRY_TRIES + 1];
-const char* const fileOsRetryLabels[FILEOS_RETRY_ROWS] = {
-    "Open  ", "Close ", "Read  ", "Write ", "Seek  ", "Lock  ", "Unlock",
-};
 int64_t fileOsLockPasses;
 void (*fileOsChangeHook)(int fd, int64_t offset, const void* bytes, int64_t count);
 

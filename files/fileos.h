@@ -92,7 +92,6 @@ enum { FILEOS_OPEN, FILEOS_CLOSE, FILEOS_READ, FILEOS_WRITE, FILEOS_SEEK, FILEOS
 #define FILEOS_RETRY_ROWS 7
 #define FILEOS_RETRY_TRIES 6
 extern int32_t fileOsRetryCounts[FILEOS_RETRY_ROWS][FILEOS_RETRY_TRIES + 1];
-extern const char* const fileOsRetryLabels[FILEOS_RETRY_ROWS];
 // Passes of fileOsLock made in this process.
 extern int64_t fileOsLockPasses;
 

@@ -785,7 +785,7 @@ int findIsamKey(fcb* keyFile, const uint8_t* entry, int32_t* keyRecord)
     return searchIsam(keyFile, ISAM_KEY_EQUAL, entry, k.keyLength, state.data(), keyRecord, &dataRecord, 1);
 }
 
-int readByKeyIsam(ufcb* keyUnit, int mode)
+int readByKeyIsam(ufcb* keyUnit, int mode, KeyRead keyRead)
 {
     fcb* keyFile = keyUnit->ufkbfcb;
     if (!keyFile)
@@ -795,7 +795,9 @@ int readByKeyIsam(ufcb* keyUnit, int mode)
     int stateBytes = isamStateBytes(keyFile);
     std::vector<uint8_t> saved(keyUnit->uflastkey, keyUnit->uflastkey + stateBytes);
     int32_t savedCurrent = keyUnit->ufcurrent;
-    const uint8_t* counted = keyUnit->ufsearchkey ? keyUnit->ufsearchkey : workString;
+    // Without a search key the search is for the empty key.
+    static const uint8_t noSearchKey[2] = {0, 0};
+    const uint8_t* counted = keyUnit->ufsearchkey ? keyUnit->ufsearchkey : noSearchKey;
     int16_t length;
     memcpy(&length, counted, sizeof length);
     if (length < 0)
@@ -805,9 +807,7 @@ int readByKeyIsam(ufcb* keyUnit, int mode)
     std::vector<uint8_t> key(counted + 2, counted + 2 + length);
     convertSearchKey(keyFile, key.data(), length);
 
-    // The request for the key alone holds for this read only, whatever it answers.
-    bool keyOnly = fileioKeyOnly != 0;
-    fileioKeyOnly = 0;
+    bool keyOnly = keyRead == KEYREAD_KEY_ONLY;
     int32_t keyRecord = 0, dataRecord = 0;
     int error = searchIsam(keyFile, mode, key.data(), length, keyUnit->uflastkey, &keyRecord, &dataRecord, 0);
     if (error == 0 && keyOnly) {
@@ -831,7 +831,7 @@ int readByKeyIsam(ufcb* keyUnit, int mode)
         int32_t stepKeyRecord = keyRecord;
         for (;;) {
             keyUnit->ufcurrent = dataRecord;
-            error = fileio(keyUnit, FILEIO_READ_RECORD, 0);
+            error = fileioRecord(keyUnit, FILEIO_READ_RECORD, 0);
             if (error != ERR_NO_SUCH_RECORD)
                 break;
             error = searchIsam(keyFile, backwards ? ISAM_PREVIOUS : ISAM_NEXT, nullptr, 0, copy.data(), &stepKeyRecord,
@@ -859,7 +859,7 @@ int readByKeyIsam(ufcb* keyUnit, int mode)
         keyUnit->uffirst = keyRecord;
     // KREC: the key record of the entry read.
     keyUnit->ufkrec = keyUnit->uffirst;
-    keyUnit->ufpageoflow = 1;
+    keyUnit->ufbykey = 1;
     return 0;
 }
 
@@ -872,7 +872,7 @@ int writeIsamKeys(ufcb* unit)
     if (takesMarker(unit))
         if (int error = markers.lock(files, LOCKID_ISAM_WRITE))
             return error;
-    if (int error = fileio(unit, FILEIO_WRITE, 0))
+    if (int error = fileioRecord(unit, FILEIO_WRITE, 0))
         return error;
     int32_t recordNumber = unit->ufcurrent;
     const uint8_t* data = unit->uflinebuf + 2;
@@ -898,7 +898,7 @@ int writeIsamKeys(ufcb* unit)
             removeIsamKey(keyFile, keyRecord);
         unit->ufcurrent = recordNumber;
         if (lockRecord(unit, recordNumber, LOCKID_RECORD_FREE_SLOT) == 0) {
-            fileio(unit, FILEIO_DELETE, 0);
+            fileioRecord(unit, FILEIO_DELETE, 0);
             unlockRecord(unit, recordNumber);
         }
         return error;
@@ -938,12 +938,6 @@ int findRecordEntries(ufcb* unit, const std::vector<fcb*>& files, std::vector<in
 
 } // namespace
 
-int checkIsamKeys(ufcb* unit)
-{
-    std::vector<int32_t> found;
-    return findRecordEntries(unit, isamKeyFiles(unit), found);
-}
-
 int deleteIsamKeys(ufcb* unit)
 {
     std::vector<fcb*> files = isamKeyFiles(unit);
@@ -960,19 +954,20 @@ int deleteIsamKeys(ufcb* unit)
     return 0;
 }
 
-int rewriteIsamKey(int32_t keyRecord, const uint8_t* oldKeyRecord, int keyLength, fcb* keyFile, ufcb* unit)
+int rewriteIsamKey(int32_t keyRecord, const uint8_t* oldKeyRecord, const uint8_t* newKeyRecord, int keyLength,
+                   fcb* keyFile, ufcb* unit)
 {
     if (!keyFile || !unit || keyLength != keyFile->recordLength - 4)
         return ERR_NOT_DATA_FILE;
     int16_t newLength;
-    memcpy(&newLength, workString, sizeof newLength);
+    memcpy(&newLength, newKeyRecord, sizeof newLength);
     if (newLength < 1 + keyLength)
         return ERR_NOT_DATA_FILE;
     // Both entries belong to the record being rewritten, whatever byte order
     // the record numbers after the keys were given in.
     int32_t recordNumber = unit->ufcurrent;
     std::vector<uint8_t> oldEntry(oldKeyRecord + 1, oldKeyRecord + 1 + keyLength);
-    std::vector<uint8_t> newEntry(workString + 3, workString + 3 + keyLength);
+    std::vector<uint8_t> newEntry(newKeyRecord + 3, newKeyRecord + 3 + keyLength);
     for (std::vector<uint8_t>* entry : {&oldEntry, &newEntry})
         entry->insert(entry->end(), reinterpret_cast<uint8_t*>(&recordNumber),
                       reinterpret_cast<uint8_t*>(&recordNumber) + sizeof recordNumber);

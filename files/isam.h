@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "files/fileio.h"
+
 struct fcb;
 struct ufcb;
 
@@ -43,20 +45,18 @@ int isamStateBytes(const fcb* keyFile);
 // closed), 4146 (a probe record could not be locked), 4126 (the sorted area
 // is longer than the file) or the file layer's error for a short read.
 int openIsamIndex(fcb* keyFile, int handle);
-int readByKeyIsam(ufcb* keyUnit, int mode);
+int readByKeyIsam(ufcb* keyUnit, int mode, KeyRead keyRead = KEYREAD_RECORD);
 int writeIsamKeys(ufcb* unit);
 // DELETE of record ufcurrent: its entry, built from the record as stored,
 // is marked deleted in every ISAM key file of the data file once all are
 // found; an entry missing is 4272 with nothing changed.
 int deleteIsamKeys(ufcb* unit);
-// Whether every ISAM key file holds the entry of record ufcurrent as stored:
-// 0 or 4272. DELETE asks before it deletes the record.
-int checkIsamKeys(ufcb* unit);
 // REWRITE of one changed key of record ufcurrent: the old key record is
-// marked deleted and the new one, in workString, appended. keyRecord is the
+// marked deleted and the new one (after its int16 length) appended. keyRecord is the
 // old key record's number in the key file, or 0 to search for it; both key
 // records are in their stored form (status byte, key, record number).
-int rewriteIsamKey(int32_t keyRecord, const uint8_t* oldKeyRecord, int keyLength, fcb* keyFile, ufcb* unit);
+int rewriteIsamKey(int32_t keyRecord, const uint8_t* oldKeyRecord, const uint8_t* newKeyRecord, int keyLength,
+                   fcb* keyFile, ufcb* unit);
 void resetIsamPosition(ufcb* unit);
 // One ISAM key file's entry of record `record` whose data bytes are `data`,
 // through the key file's own file number (its update marker): append it,

@@ -49,12 +49,12 @@ int closePhysicalFile(int action, fcb* file, int option1, int option2, int close
     if (uses <= 1) {
         bool console = t.tufcb && file == t.tufcb->uffcb;
         if (!console && file->handle > 0)
-            result = fileio(file, action, closeValue);
+            result = fileioClose(file, action, closeValue);
         if (!console && file->kind != UFTYPE_COMM && result == 0) {
             if (option1 == CLOSE_OPTION_DROP)
-                result = fileio(file, action == FILEIO_CLOSE ? FILEIO_DROP : FILEIO_DROP_KEYFILE);
+                result = fileioClose(file, action == FILEIO_CLOSE ? FILEIO_DROP : FILEIO_DROP_KEYFILE);
             else if (option1 == CLOSE_OPTION_FREE)
-                result = fileio(file, action == FILEIO_CLOSE ? FILEIO_FREE : FILEIO_FREE_KEYFILE);
+                result = fileioClose(file, action == FILEIO_CLOSE ? FILEIO_FREE : FILEIO_FREE_KEYFILE);
         }
         if (release)
             qkshareRelease(file->fileName);
@@ -78,7 +78,6 @@ static int openFirstUse(fcb* file, int kind, int mode, int recordLength, int cre
     bool recordKind = kind == UFTYPE_EXTERNAL || kind == UFTYPE_INTERNAL || kind == UFTYPE_DISPLAY ||
                       kind == FCB_KIND_BTREE;
     file->recordLength = static_cast<int16_t>(recordKind ? recordLength : 1);
-    file->requestedRecl = recordLength;
     file->writeAccess = (mode & OPEN_OUTPUT) ? 2 : 0;
     file->swapped = 0;
     if (reserve)
@@ -108,7 +107,7 @@ static int openFirstUse(fcb* file, int kind, int mode, int recordLength, int cre
     // read through an index opened here.
     int action = ((keyParts || createMode == 0) && !dataFile ? FILEIO_OPEN_KEYFILE : FILEIO_OPEN) + createMode;
     file->headerLength = static_cast<int16_t>(mode == OPEN_INPUT ? 1 : 0);
-    int error = fileio(file, action, share);
+    int error = fileioOpen(file, action, share);
     if (error && reserve)
         qkshareRelease(file->fileName);
     return error;

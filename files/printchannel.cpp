@@ -195,7 +195,7 @@ static int runSpoolCommand(ufcb* unit, const char* spoolFile)
             return lastError(ERR_NAME_TOO_LONG);
         spool = full;
     }
-    const char* programName = currentProgramNameHook ? currentProgramNameHook() : nullptr;
+    const char* programName = qkNameHooks.currentProgramName ? qkNameHooks.currentProgramName() : nullptr;
     std::string program = " ";
     if (programName) {
         const char* separator = nullptr;

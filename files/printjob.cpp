@@ -12,15 +12,14 @@
 #include "core/utils.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
+#include "files/qkname.h"
 
-int (*printerSetupDialog)(PrinterDialogChoice* choice) = nullptr;
-PrintJob* (*nativePrintJobMaker)(int kind, int copies, const char* documentName) = nullptr;
 
 PrintJob* createPrintJob(int kind, int copies, const char* documentName)
 {
     if (kind == PRINT_MODE_PASSTHROUGH)
         return ZV_NEW Passthrough(copies, documentName);
-    return nativePrintJobMaker ? nativePrintJobMaker(kind, copies, documentName) : nullptr;
+    return qkNameHooks.nativePrintJobMaker ? qkNameHooks.nativePrintJobMaker(kind, copies, documentName) : nullptr;
 }
 
 PrintJob::PrintJob(int copies, const char* documentName) : copies(copies)
@@ -106,7 +105,7 @@ int Passthrough::choosePrinter()
     PrinterDialogChoice choice = {};
     copyTextBounded(choice.printerName, deviceName, sizeof choice.printerName);
     choice.copies = copies;
-    int answer = printerSetupDialog ? printerSetupDialog(&choice) : ERR_PRINTER_DIALOG;
+    int answer = qkNameHooks.printerSetupDialog ? qkNameHooks.printerSetupDialog(&choice) : ERR_PRINTER_DIALOG;
     if (answer == 1 && choice.printerName[0]) {
         copies = choice.copies;
         if (int error = findPrinterByName(choice.printerName, false))

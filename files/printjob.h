@@ -7,7 +7,7 @@
 // Pass-through jobs (kind 2) send the spool file's bytes unchanged, as raw
 // print jobs, once per copy. Native jobs (kind 3) and native jobs with a
 // preview (kind 4) render the text on the printer's pages; the screen
-// side's printing makes them (nativePrintJobMaker).
+// side's printing makes them (qkNameHooks.nativePrintJobMaker).
 #pragma once
 
 #include "files/printerlist.h"
@@ -63,11 +63,7 @@ struct PrinterDialogChoice {
     char printerName[PRINTER_NAME_LIMIT + 1];
     int copies;
 };
-extern int (*printerSetupDialog)(PrinterDialogChoice* choice);
 
-// Makes the native job of kind 3 or 4, installed by the screen side's
-// printing; none in a run without it.
-extern PrintJob* (*nativePrintJobMaker)(int kind, int copies, const char* documentName);
 
 // Kind 2 a pass-through job, 3 and 4 a native one; none when the kind has
 // no maker or memory is short.

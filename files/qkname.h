@@ -12,6 +12,8 @@
 
 #include "files/fileos.h"
 
+class PrintJob;
+struct PrinterDialogChoice;
 struct ufcb;
 
 // ---- the handle space --------------------------------------------------------
@@ -67,6 +69,18 @@ struct QkNameHooks {
     int (*applySubstitutions)(char* text, int maxLength) = nullptr;
     // Shows a text in status-line field 1.
     void (*showStatusText)(const char* text) = nullptr;
+    // Tells the screen side that a window or screen file number is gone.
+    void (*releaseScreenUnit)(ufcb* unit) = nullptr;
+    // Told the number of bytes of a partial record (a read that answers
+    // 4271); the program side sets CNT.
+    void (*partialRecordCount)(int32_t bytes) = nullptr;
+    // The name of the current program, for the copies PRINTDIR asks for and
+    // the print job's document; none when no program is current.
+    const char* (*currentProgramName)() = nullptr;
+    // The screen side's printing: its printer dialog, and the native print
+    // job it makes (printjob.h).
+    int (*printerSetupDialog)(PrinterDialogChoice* choice) = nullptr;
+    PrintJob* (*nativePrintJobMaker)(int kind, int copies, const char* documentName) = nullptr;
 };
 extern QkNameHooks qkNameHooks;
 

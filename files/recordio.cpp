@@ -32,10 +32,10 @@
 #include "files/fileio.h"
 #include "files/fileos.h"
 #include "files/isam.h"
+#include "files/qkname.h"
 #include "files/qkshare.h"
 #include "files/ufcb.h"
 
-void (*partialRecordCountAction)(int32_t bytes) = nullptr;
 
 // The next and previous link at the front of a linked record's data.
 #define LINK_BYTES 8
@@ -51,7 +51,7 @@ void (*partialRecordCountAction)(int32_t bytes) = nullptr;
 #define LASTKEY_RECORD_OFFSET 8
 // The longest key a REWRITE can build: the work string holds the lead byte,
 // the key and its record number.
-#define MAX_REWRITE_KEY (WORK_STRING_BYTES - 2 - 1 - 4)
+#define MAX_REWRITE_KEY (KEY_RECORD_BYTES - 2 - 1 - 4)
 
 // ---- positions and transfers ----------------------------------------------------
 
@@ -159,8 +159,8 @@ static uint8_t* recordData(uint8_t* buffer)
 
 static void reportPartialRecord(int64_t bytes)
 {
-    if (partialRecordCountAction)
-        partialRecordCountAction(static_cast<int32_t>(bytes));
+    if (qkNameHooks.partialRecordCount)
+        qkNameHooks.partialRecordCount(static_cast<int32_t>(bytes));
 }
 
 // The null-record check: the first 8 data bytes of an internal record all
@@ -449,7 +449,7 @@ static int readRecord(ufcb* unit, int action, int keyCheck)
             continue;
         }
         setCountedLength(unit->uflinebuf, unit->ufreclen);
-        unit->ufpageoflow = 0;
+        unit->ufbykey = 0;
         uint8_t* data = recordData(unit->uflinebuf);
         if (unit->uflinked) {
             if (keyCheck && !carriesSearchKey(unit, data)) {
@@ -551,17 +551,17 @@ static int readLine(ufcb* unit)
     return 0;
 }
 
-static int readByIndex(ufcb* unit, int mode)
+static int readByIndex(ufcb* unit, int mode, KeyRead keyRead = KEYREAD_RECORD)
 {
     if (!unit->ufkbfcb)
         return ERR_BAD_FILE_ACTION;
-    return isIsamKeyFile(unit->ufkbfcb) ? readByKeyIsam(unit, mode) : readByKey(unit, mode);
+    return isIsamKeyFile(unit->ufkbfcb) ? readByKeyIsam(unit, mode, keyRead) : readByKey(unit, mode, keyRead);
 }
 
-static int readAny(ufcb* unit, int action, int keyCheck)
+static int readAny(ufcb* unit, int action, int keyCheck, KeyRead keyRead = KEYREAD_RECORD)
 {
     if (action >= FILEIO_READ_KEY_AGAIN)
-        return readByIndex(unit, action);
+        return readByIndex(unit, action, keyRead);
     if (!holdsRecords(unit))
         return ERR_BAD_FILE_ACTION;
     if (action == FILEIO_READ_LAST)
@@ -983,8 +983,8 @@ static int keyPartsLength(const fcb* keyFile, int recordLength)
 }
 
 // In every key file of the data file before stop, replaces the entry of the
-// key built from the record `from` by the key built from `to` (put in
-// workString as lead byte, key, record number). restoring marks the pass that
+// key built from the record `from` by the key built from `to` (a counted
+// key record: lead byte, key, record number). restoring marks the pass that
 // puts entries back, which builds both keys from the records; otherwise 158's
 // own key file takes its old key from uflastkey. The first failure is
 // returned with the file number whose key file failed in *failed.
@@ -1000,13 +1000,14 @@ static int replaceKeys(ufcb* unit, int action, const uint8_t* from, const uint8_
         if (partsLength < 0)
             return ERR_NOT_DATA_FILE;
         keyCollate = keyFile->collate;
-        uint8_t* target = workString + 2;
+        uint8_t newKey[KEY_RECORD_BYTES];
+        uint8_t* target = newKey + 2;
         target[0] = RECORD_ACTIVE;
         int length = buildRecordKey(target + 1, to, keyFile->keyParts, keyFile->keyPartCount, unit->ufcurrent,
                                     keyFile->swapped);
         if (length < 0)
             return -length;
-        setCountedLength(workString, 1 + length + 4);
+        setCountedLength(newKey, 1 + length + 4);
 
         uint8_t built[1 + MAX_REWRITE_KEY + 4];
         const uint8_t* previous = built;
@@ -1028,8 +1029,8 @@ static int replaceKeys(ufcb* unit, int action, const uint8_t* from, const uint8_
         }
         if (memcmp(previous + 1, target + 1, static_cast<size_t>(length)) == 0)
             continue;
-        int error = isIsamKeyFile(keyFile) ? rewriteIsamKey(handed, previous, length, keyFile, unit)
-                                           : rewriteKey(handed, previous, length, keyed, unit);
+        int error = isIsamKeyFile(keyFile) ? rewriteIsamKey(handed, previous, newKey, length, keyFile, unit)
+                                           : rewriteKey(handed, previous, newKey, length, keyed, unit);
         if (error)
             return error;
     }
@@ -1168,8 +1169,8 @@ static int writeKeyed(ufcb* unit)
     }
     unit->uflockclause = 0;
     unit->ufcurrent = record;
-    if (fileio(unit, FILEIO_READ_RECORD, 0) == 0)
-        fileio(unit, FILEIO_DELETE, 0);
+    if (fileioRecord(unit, FILEIO_READ_RECORD, 0) == 0)
+        fileioRecord(unit, FILEIO_DELETE, 0);
     unit->ufcurrent = record;
     return error;
 }
@@ -1238,7 +1239,7 @@ static int deleteKeyed(ufcb* unit)
 
 // ---- the entry ---------------------------------------------------------------------
 
-int recordFileAction(ufcb* unit, int action, int argument)
+int recordFileAction(ufcb* unit, int action, int argument, KeyRead keyRead)
 {
     if (!unit)
         return ERR_BAD_FILE_ACTION;
@@ -1296,7 +1297,7 @@ int recordFileAction(ufcb* unit, int action, int argument)
     case FILEIO_READ_KEY_NOT_LESS:
     case FILEIO_READ_KEY_LAST:
     case FILEIO_READ_KEY_NEXT:
-        return readAny(unit, action, argument);
+        return readAny(unit, action, argument, keyRead);
     case FILEIO_READ_LINE:
         if (unit->ufreclen <= 0)
             return ERR_BAD_FILE_ACTION;

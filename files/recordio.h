@@ -3,11 +3,14 @@
 
 #include <cstdint>
 
+#include "files/fileio.h"
+
 struct ufcb;
 
 // RESTORE, READ, DELETE, WRITE and REWRITE of a file number, and the release
-// of its record locks: 0 or a runtime error number.
-int recordFileAction(ufcb* unit, int action, int argument);
+// of its record locks: 0 or a runtime error number. keyRead says what a read
+// through the index leaves in the record buffer.
+int recordFileAction(ufcb* unit, int action, int argument, KeyRead keyRead);
 
 // WRITE (status byte active) of count records, ufreclen data bytes each one
 // after another in data, as records ufcurrent + 1, ufcurrent + 2, ...: what
@@ -16,7 +19,3 @@ int recordFileAction(ufcb* unit, int action, int argument);
 // can change and that takes no record locks. Leaves ufcurrent at the last
 // record written. 0 or the error of the first record not written.
 int writeRecordBlock(ufcb* unit, const uint8_t* data, int32_t count);
-
-// Told the number of bytes of a partial record (a read that answers 4271);
-// the program side installs it to set CNT.
-extern void (*partialRecordCountAction)(int32_t bytes);

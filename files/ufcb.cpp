@@ -17,7 +17,6 @@
 #include "files/server.h"
 
 fcb* fcbList = nullptr;
-void (*screenFileReleaseAction)(ufcb* unit) = nullptr;
 
 ufcb::ufcb() = default;
 ufcb::~ufcb() = default;

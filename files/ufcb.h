@@ -8,6 +8,7 @@
 #include "core/valuetypes.h"
 
 class PrintJob;
+struct KeyPosition;
 struct SavedScreen;
 struct ufcb;
 
@@ -60,8 +61,7 @@ struct fcb {
     int16_t headerLength = 0;
     uint8_t keyPartCount = 0;
     uint8_t headerFlags = 0;
-    int64_t filePos = 0;            // -1: set the position again before the next transfer; ports: BUFSIZE=
-    int32_t requestedRecl = 0;
+    int64_t filePos = 0;            // -1: set the position again before the next transfer
     int16_t handle = 0;             // 0 when not open
     char fileName[FCB_NAME_SIZE] = {};   // a printer's: its spool file, once open
     char* printerName = nullptr;         // a printer's display name; none for other files
@@ -73,11 +73,16 @@ struct fcb {
     int32_t writeAccess = 0;        // 2 open for OUTPUT or OUTIN
     int32_t useCount = 0;
     ufcb* firstIndexUser = nullptr;
-    int32_t dropPending = 0;        // ports: BAUD=
+    int32_t dropPending = 0;        // 1 when the CLOSE that ends the last use drops or frees the file
     int32_t tempKeyFile = 0;
-    int32_t chainDeleted = 0;       // 4 when the deleted-record chain is kept; ports: PARITY=
-    int32_t dataBits = 0;           // ports: DATABITS=
-    int32_t lockWait = 0;           // ports: STOPBITS=
+    int32_t chainDeleted = 0;       // 4 when the deleted-record chain is kept
+    int32_t lockWait = 0;           // WAIT=: seconds a lock is waited for
+    // A communication port's settings from its OPEN, used when it opens.
+    int32_t portQueueSize = 0;      // BUFSIZE=
+    int32_t portBaud = 0;           // BAUD=
+    int32_t portParity = 0;         // PARITY=: the letter
+    int32_t dataBits = 0;           // DATABITS=
+    int32_t portStopBits = 0;       // STOPBITS=
     int32_t keyFlagged = 0;
     int32_t collate = 0;
     int32_t keyPartsLength = 0;
@@ -119,16 +124,14 @@ struct ufcb {
     int32_t ufreadaheadFirst = 0;
     int16_t ufreclen = 0;
     int16_t ufpageoflow = 0;        // PAGEOFLOW=: the line count that ends a page of a display file, 0 none
-    int16_t ufword2 = 0;            // 2 for every file number that is not a window
+    int16_t ufbykey = 0;            // 1: the current record was reached through the key file; a read by number clears it
     uint8_t ufshare = 0;
     uint8_t ufaccess = ACCESS_SEQUENTIAL;
     uint8_t uftype = 0;
     uint8_t ufmode = 0;
-    uint8_t uflastop = 0;
     int32_t ufcurrent = 0;          // current record number (REC), or byte position
     int32_t ufsavedcurrent = 0;
     int32_t uffirst = 0;
-    int32_t ufcloseValue = 0;       // passed to the physical close of the data file
     int32_t ufthisrec = 0;
     int32_t* uflocked = nullptr;    // record numbers held locked, -1 in a free slot
     int32_t ufnextrec = 0;
@@ -148,11 +151,10 @@ struct ufcb {
     uint8_t* ufoutbuf = nullptr;
     uint8_t* ufsearchkey = nullptr;
     uint8_t* uflastkey = nullptr;
-    uint8_t* ufkw = nullptr;
+    KeyPosition* ufkw = nullptr;    // the place in a B-tree key file (btree.h), made at the first keyed action
     ufcb* ufnextindex = nullptr;
     SavedScreen* ufssave = nullptr; // the screen saved under the window, or none
     Attribute ufattr;               // the window's N= attribute
-    int32_t ufword24 = 0;
     ufcb* ufparent = nullptr;       // the window named by PARENT=; none for file number 0
     RowCol ufwinorg;                // a window's absolute top-left
     RowCol ufwinsize;               // and size
@@ -174,7 +176,6 @@ struct ufcb {
     uint8_t uflastControl = 0;      // last bell, line feed or form feed printed
     int16_t ufoutpos = 0;           // linear screen index where the last output ended
     int32_t uffill = 0;             // the FILL= character of the OPEN, 0 none
-    int32_t ufrecordCount = 0;      // records written
     int32_t ufwinLineCount = 0;     // lines printed in a window since its last form feed
     int16_t ufinputPos = 1;         // read position in the line buffer, from 1
     int16_t ufinputLength = 0;      // characters of the input line
@@ -214,9 +215,6 @@ int freeUfcb(ufcb* unit);
 // A file number whose OPEN failed after it was appended: takes out exactly
 // this block, whatever stands before or after it, and frees it.
 void discardUfcb(ufcb* unit);
-// Sends the screen side the release of a window (screen action 2048 with a
-// cleared position); installed by the layer that talks to the screen side.
-extern void (*screenFileReleaseAction)(ufcb* unit);
 
 // FILE$(n): the name of the file open on a file number; none when the number
 // is not open or is one the runtime keeps for itself.

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "files/fileio.h"
 #include "files/physfile.h"
+#include "files/qkname.h"
 #include "files/ufcb.h"
 #include "interp/printers.h"
 #include "link/remote.h"
@@ -114,7 +115,7 @@ int closeUserFile(ufcb* unit, const uint8_t* code)
         remoteScreenAction(unit, SCREEN_WINDOW_CLOSE, RowCol(0, dropOrFree ? 0 : 1), 0, 0, nullptr, 0);
     } else if (data != t.tufcb->uffcb && data != unit->ufkbfcb) {
         if (unit->uflockrequested && !unit->uflocking)
-            keep(fileio(unit, FILEIO_END_LOCKING));
+            keep(fileioRecord(unit, FILEIO_END_LOCKING));
         keep(closePhysicalFile(FILEIO_CLOSE, data, option1, option2, 0));
     }
     if (fcb* key = unit->ufkbfcb) {
@@ -173,8 +174,8 @@ void releaseScreenFile()
     if (!unit)
         return;
     closeChildWindows(unit);
-    if (screenFileReleaseAction)
-        screenFileReleaseAction(unit);
+    if (qkNameHooks.releaseScreenUnit)
+        qkNameHooks.releaseScreenUnit(unit);
     if (unit != t.tufcb) {
         unlinkUfcb(unit);
         freeUfcb(unit);

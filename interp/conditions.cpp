@@ -29,9 +29,6 @@ enum : int {
     EXIT_FNKEY = 38, EXIT_EVENT = 39, EXIT_ERROR = 40, EXIT_LOCKED = 43, EXIT_EOF = 56, EXIT_IOERR = 57,
     EXIT_NOKEY = 58, EXIT_NOREC = 59, EXIT_DUPREC = 60, EXIT_PAGEOFLOW = 61, EXIT_TIMEOUT = 62, EXIT_LIST = 63,
 };
-#define ON_SLOT_HELP 3
-#define ON_SLOT_IOERR 6
-#define ON_SLOT_ERROR 8
 
 struct ErrorCondition {
     int16_t error;
@@ -41,12 +38,22 @@ struct ErrorCondition {
 
 // Searched from the top: the first row with the error number, or with 0, applies.
 static const ErrorCondition errorConditionTable[] = {
-    {2, EXIT_CONV, 1},       {726, EXIT_CONV, 1},       {4, EXIT_SOFLOW, 0},     {58, EXIT_SOFLOW, 0},
-    {3, EXIT_OFLOW, 2},      {5, EXIT_HELP, 3},         {6, EXIT_ZDIV, 4},       {53, EXIT_DUPREC, 6},
-    {4272, EXIT_NOKEY, 6},   {4273, EXIT_NOKEY, 6},     {57, EXIT_NOREC, 6},     {54, EXIT_EOF, 6},
-    {4270, EXIT_EOF, 6},     {4239, EXIT_EOF, 6},       {701, EXIT_PAGEOFLOW, 5}, {4148, EXIT_LOCKED, 9},
-    {61, EXIT_LOCKED, 9},    {4145, EXIT_TIMEOUT, 9},   {1, EXIT_ATTN, 7},       {1, EXIT_EVENT, 10},
-    {0, EXIT_ERROR, 8},      {0, EXIT_IOERR, 6},
+    {ERR_CONVERSION, EXIT_CONV, ON_SLOT_CONV}, {ERR_FIELD_CONVERSION, EXIT_CONV, ON_SLOT_CONV},
+    {ERR_STRING_TOO_LONG, EXIT_SOFLOW, ON_SLOT_SOFLOW}, {ERR_STRING_OVERFLOW, EXIT_SOFLOW, ON_SLOT_SOFLOW},
+    {ERR_OVERFLOW, EXIT_OFLOW, ON_SLOT_OFLOW},
+    {ERR_HELP_REQUESTED, EXIT_HELP, ON_SLOT_HELP},                                  // ROW_HELP
+    {ERR_NUMERIC_OVERFLOW, EXIT_ZDIV, ON_SLOT_ZDIV},
+    // The I/O conditions, which IOERR catches where their own are not set.
+    {ERR_RECORD_EXISTS, EXIT_DUPREC, ON_SLOT_IOERR}, {ERR_KEY_NOT_FOUND, EXIT_NOKEY, ON_SLOT_IOERR},
+    {ERR_NOKEY_QUIET, EXIT_NOKEY, ON_SLOT_IOERR}, {ERR_NO_SUCH_RECORD, EXIT_NOREC, ON_SLOT_IOERR},
+    {ERR_DATA_EXHAUSTED, EXIT_EOF, ON_SLOT_IOERR}, {ERR_END_OF_FILE, EXIT_EOF, ON_SLOT_IOERR},
+    {ERR_DISK_FULL, EXIT_EOF, ON_SLOT_IOERR},
+    {ERR_PAGE_OVERFLOW, EXIT_PAGEOFLOW, ON_SLOT_PAGEOFLOW},
+    {ERR_FILE_IN_USE, EXIT_LOCKED, ON_SLOT_LOCKED},                                 // ROW_LOCKED
+    {ERR_RECORD_LOCKED, EXIT_LOCKED, ON_SLOT_LOCKED}, {ERR_KEYBOARD_TIMEOUT, EXIT_TIMEOUT, ON_SLOT_LOCKED},
+    {ERR_EVENT_KEY, EXIT_ATTN, ON_SLOT_ATTN},
+    {ERR_EVENT_KEY, EXIT_EVENT, ON_SLOT_EVENT},                                     // ROW_EVENT
+    {ERR_NONE, EXIT_ERROR, ON_SLOT_ERROR}, {ERR_NONE, EXIT_IOERR, ON_SLOT_IOERR},   // row 20, ROW_LAST
 };
 #define ROW_HELP 5
 #define ROW_LOCKED 15
@@ -104,10 +111,10 @@ int32_t findErrorExit(int32_t* error, const uint8_t** position)
     int row;
     int alternative = 0;
     const uint8_t* clause = errorPosition;
-    if (*error == 1 || *error == ERR_KEY_HELP) {
-        row = *error == 1 ? ROW_EVENT : ROW_HELP;
+    if (*error == ERR_EVENT_KEY || *error == ERR_KEY_HELP) {
+        row = *error == ERR_EVENT_KEY ? ROW_EVENT : ROW_HELP;
         if (*error == ERR_KEY_HELP)
-            *error = 5;
+            *error = ERR_HELP_REQUESTED;
     } else {
         const uint8_t* statement = statementTokenOf(clause);
         int code = codeByteValue(*statement);
@@ -230,9 +237,9 @@ FlowResult executeOnStatement(RunState& s, const uint8_t* p)
     int16_t target = fetchShort(p + 2);
     int16_t* slots = t.curpcb->onTable;
     if (condition == EXIT_ATTN) {
-        slots[22] = target;
+        slots[ON_SLOT_ON_ATTN] = target;
     } else if (condition == EXIT_EVENT) {
-        slots[24] = target;
+        slots[ON_SLOT_ON_EVENT] = target;
     } else if (condition == EXIT_FNKEY) {
         RpnWord word;
         if (!popOperand(&word) || isSmallOperand(word)) {
@@ -246,7 +253,7 @@ FlowResult executeOnStatement(RunState& s, const uint8_t* p)
             currentError = ERR_BAD_FNKEY;
             return FLOW_ERROR;
         }
-        slots[13 + n] = target;
+        slots[ON_SLOT_FNKEY_1 + n] = target;
     } else {
         int row = 0;
         while (row < ROW_LAST && errorConditionTable[row].token != condition)
@@ -280,11 +287,11 @@ OnConditionAction handleOnCondition(const uint8_t** position, int key, int16_t* 
     }
     int slot;
     if ((key & 0xFF) == 0 && BETWEEN(0x100, 0xA00, key))
-        slot = 13 + (key / 256 - 1);
+        slot = ON_SLOT_FNKEY_1 + (key / 256 - 1);
     else if (key == 0x6300)
-        slot = 23;
+        slot = ON_SLOT_FNKEY_99;
     else if (key == 0x6200)
-        slot = 24;
+        slot = ON_SLOT_ON_EVENT;
     else
         return ONCOND_GO_ON;
     int16_t target = program->onTable[slot];
@@ -296,7 +303,7 @@ OnConditionAction handleOnCondition(const uint8_t** position, int key, int16_t* 
         errorPosition = *position;
         return ONCOND_ERROR_PATH;
     }
-    program->onTable[ON_ERR_SLOT] = 1;
+    program->onTable[ON_ERR_SLOT] = ERR_EVENT_KEY;
     program->setResumePoint(0, line);
     *nextLine = target;
     return ONCOND_NEXT_LINE;

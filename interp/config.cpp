@@ -24,7 +24,6 @@
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 
-int (*reopenConsoleWindow)() = nullptr;
 
 // ---- statement table -----------------------------------------------------------
 

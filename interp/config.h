@@ -52,9 +52,6 @@ int openConfigInclude(const char* name, bool translated);
 // The handler of a statement index (1 to 72); none for INCLUDE and for the
 // words that are always refused.
 ConfigHandler configHandler(int index);
-// Reopens the console window after a CONFIG statement changed how it is
-// opened (set by start-up; none in a process without a console).
-extern int (*reopenConsoleWindow)();
 
 // ---- shared scanning of the statements ------------------------------------------
 // The first n characters of text equal word (n its length, or the count given).

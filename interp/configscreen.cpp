@@ -343,8 +343,8 @@ int configGui(ConfigStatement& s)
     bool modeChanged = (flags ^ fieldsconfig.guiFlags) & GUI_ON;
     fieldsconfig.guiFlags = flags;
     remoteSetFieldsConfig();
-    if (s.fromCommand && modeChanged && reopenConsoleWindow)
-        reopenConsoleWindow();
+    if (s.fromCommand && modeChanged && interpHooks.reopenConsoleWindow)
+        interpHooks.reopenConsoleWindow();
     return CONFIG_ACCEPTED;
 }
 
@@ -490,8 +490,8 @@ int configScreen(ConfigStatement& s)
             consoleUfcb.ufattr = fieldsconfig.screenC;
         if (given[4])
             setStatusAttributes(fieldsconfig.screenS);
-        if (openGiven && reopenConsoleWindow)
-            reopenConsoleWindow();
+        if (openGiven && interpHooks.reopenConsoleWindow)
+            interpHooks.reopenConsoleWindow();
     }
     return sendSettings();
 }

@@ -148,7 +148,7 @@ static int endLibraryRuns()
     }
     for (pcb* p = programList ? programList->next : nullptr; p; p = p->next) {
         if (p->optionBytes[4] == 0) {
-            int error = resetProgramHook(p);
+            int error = interpHooks.resetProgram(p);
             if (error)
                 last = error < 0 ? -error : error;
         }
@@ -156,15 +156,11 @@ static int endLibraryRuns()
     return last;
 }
 
-static void noProgramToRestore() {}
-
-void (*restoreProgramPcbHook)() = noProgramToRestore;
-
 int endProgramRun(int mode, const uint8_t* position)
 {
     if (mode)
         closeRunFiles();
-    restoreProgramPcbHook();
+    interpHooks.restoreProgramPcb();
     freeChainBuffers();
     dictEntry** copies = nullptr;
     int carried = 0;

@@ -323,7 +323,7 @@ static FlowResult endStatement(RunState& s, const uint8_t* p)
         exitCode = toShortInt(operandNumber(reinterpret_cast<dictEntry*>(word)->dataPointer()));
     else
         exitCode = 0;
-    restoreProgramPcbHook();
+    interpHooks.restoreProgramPcb();
     return jumpToLine(s, -2);
 }
 

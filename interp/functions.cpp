@@ -333,7 +333,7 @@ static int existsFunction(const Arguments& a, double* x)
     if (expandFileName(name, expanded, work, sizeof expanded) != 0 ||
         qkTranslateName(expanded, work, sizeof work) != 0)
         return 0;
-    *x = fileio(work, FILEIO_EXISTS);
+    *x = fileioExists(work);
     return 0;
 }
 

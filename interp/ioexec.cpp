@@ -37,11 +37,6 @@
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 
-enum : int {
-    CLAUSE_SELECT = 11, CLAUSE_WAIT = 12, CLAUSE_KEY_ALIAS = 14, CLAUSE_BORDER = 15, CLAUSE_FILE_NUMBER = 16,
-    CLAUSE_USING_LINE = 17, CLAUSE_USING_TEXT = 18, CLAUSE_FIELDS = 19, CLAUSE_HEADER_END = 20, CLAUSE_RELEASE = 23,
-    CLAUSE_BUTTONS = 32, CLAUSE_MENU = 33, CLAUSE_TEXT = 34, CLAUSE_STATUS = 36, CLAUSE_RESERVE = 39,
-};
 enum { PRINTER_FILE_NUMBER = 255, DEBUG_FILE_NUMBER = 250, DATA_NUMBER_LIMIT = 100 };
 
 static IoClauses io;
@@ -252,7 +247,7 @@ static int scanIoClauses(int statement, const uint8_t** cursor, RpnWord* operand
             io.fieldsSpec = nextEntry();
             io.fieldsKind = code == CLAUSE_SELECT ? 1 : code == CLAUSE_BUTTONS ? 32 : 0;
             break;
-        case CLAUSE_MENU: case CLAUSE_TEXT: case 35: case CLAUSE_STATUS:
+        case CLAUSE_MENU: case CLAUSE_TEXT: case CLAUSE_DATA: case CLAUSE_STATUS:
             if (!(statement == ST_DISPLAY ||
                   (statement == ST_INPUT && !io.fieldsSpec && codeBytePointerBits(*token) != 0x80)))
                 return 0;
@@ -575,8 +570,8 @@ static int openStatement(const uint8_t* unitList)
     int error = openUserFile(text->dataPointer(), unitList, io.fileNumber);
     // A console the program could not reopen comes back with its defaults;
     // the program still sees its OPEN's error.
-    if (error && io.fileNumber == 0 && reopenConsoleWindow)
-        reopenConsoleWindow();
+    if (error && io.fileNumber == 0 && interpHooks.reopenConsoleWindow)
+        interpHooks.reopenConsoleWindow();
     return error;
 }
 
@@ -627,7 +622,7 @@ static int runIoStatement(const uint8_t* statement, int token)
         takeUnit(unit);
         bool endsLocking = (unit->uftype == UFTYPE_EXTERNAL || unit->uftype == UFTYPE_INTERNAL) &&
                            unit->uflockrequested && unit->ufshare == SHARE_SHR_OUTPUT;
-        return endsLocking ? fileio(unit, FILEIO_END_LOCKING) : 0;
+        return endsLocking ? fileioRecord(unit, FILEIO_END_LOCKING) : 0;
     }
     case ST_RESERVE:
         return ERR_RESERVE_STATEMENT;

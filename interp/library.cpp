@@ -29,21 +29,7 @@
 #define LINK_TABLE_GROWTH 20
 #define LIBRARY_RELEASE_CLAUSE 23
 
-static int noLibraryCommand(pcb* library, int letter)
-{
-    (void)library;
-    (void)letter;
-    return ERR_LIBRARY_NOT_LOADED;
-}
-
-static int noProgramReset(pcb* program)
-{
-    (void)program;
-    return 0;
-}
-
-int (*libraryCommandHook)(pcb* library, int letter) = noLibraryCommand;
-int (*resetProgramHook)(pcb* program) = noProgramReset;
+InterpHooks interpHooks;
 
 static LibraryLink* linksOf(const pcb* program) { return program->linkTable; }
 
@@ -143,7 +129,7 @@ int linkLibraryFunction(pcb* program, pcb* library, int function, int definition
 static int definitionFunction(const linetbl* line)
 {
     const uint8_t* code = line->code;
-    if (!code || code[0] != 0 || codeByteValue(code[1]) != 44)
+    if (!code || code[0] != 0 || codeByteValue(code[1]) != ST_GOTO)
         return -ERR_BAD_DEFINITION_LINE;
     int n = code[5];
     if (n < 1 || (lineCodeEnd(line) - code) < 6 + 2 * n + 2)
@@ -183,7 +169,7 @@ int findFunctionDefinition(pcb* library, const uint8_t* name, dictEntry** entry,
 int runLibraryCommand(pcb* library, int letter)
 {
     codeSerial++;
-    return libraryCommandHook(library, letter);
+    return interpHooks.libraryCommand(library, letter);
 }
 
 // Undoes every link a program holds: each library's count goes down and each
@@ -215,7 +201,7 @@ int releaseLibrary(pcb* library)
         return 0;   // its code is still running: it goes when that call returns
     unlinkProgramLibraries(library);
     if (library->libraryFlags & LIBRARY_RESIDENT) {
-        int error = resetProgramHook(library);
+        int error = interpHooks.resetProgram(library);
         return error < 0 ? -error : error;
     }
     return runLibraryCommand(library, 'r');

@@ -220,7 +220,7 @@ static int setRecordLength(ufcb* unit, int32_t m)
 static int lrecValue(ufcb* unit, double* x)
 {
     if (unit->uftype <= 100)
-        if (int error = unit->uffcb ? fileio(unit->uffcb, FILEIO_REFRESH_SIZE) : 0)
+        if (int error = unit->uffcb ? fileioRefreshSize(unit->uffcb) : 0)
             return error;
     const fcb* file = unit->uffcb;
     double size = file ? static_cast<double>(file->fileSize) : 0;

@@ -755,7 +755,6 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
             return error;
     } else {
         unit->ufcurrent = 0;
-        unit->ufword2 = 2;
         unit->ufbytemode = 0;
         unit->ufformat = o.async ? UFFORMAT_ASYNC : 0;
         unit->ufeol = o.eol;
@@ -768,7 +767,6 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
     unit->ufcopies = o.copies;
     if (o.type == UFTYPE_DISPLAY || o.type == UFTYPE_WINDOW)
         unit->ufpageoflow = static_cast<int16_t>(o.pageOverflow);
-    unit->uflastop = 2;
     bool keyed = o.access == ACCESS_KEYED;
     if (keyed && !o.keyName[0])
         return ERR_KEYED_WITHOUT_KFNAME;
@@ -828,11 +826,11 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
             return ERR_NO_KEY_PARTS;
     }
     if (o.async) {
-        data->filePos = o.bufsize;
-        data->dropPending = o.baud;
-        data->chainDeleted = o.parity;
+        data->portQueueSize = o.bufsize;
+        data->portBaud = o.baud;
+        data->portParity = o.parity;
         data->dataBits = o.dataBits;
-        data->lockWait = o.stopBits;
+        data->portStopBits = o.stopBits;
     } else if (o.type != UFTYPE_WINDOW) {
         data->lockWait = o.wait;
         if (key)
@@ -955,7 +953,7 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
         unit->ufrows = 66;
         // Output to a display file goes on after what it holds.
         if ((o.mode & OPEN_OUTPUT) && !o.async)
-            if (int error = fileio(unit, FILEIO_RESTORE_END))
+            if (int error = fileioRecord(unit, FILEIO_RESTORE_END))
                 return error;
     }
     return 0;

@@ -363,14 +363,14 @@ static int writeRecord(ufcb* unit, const uint8_t* bytes, int length)
 {
     if (!bytes) {
         setCountedLength(unit->uflinebuf, length);
-        return fileio(unit, FILEIO_WRITE_RAW);
+        return fileioRecord(unit, FILEIO_WRITE_RAW);
     }
     CountedBuffer record;
     memcpy(record.data(), bytes, length);
     record.setLength(length);
     uint8_t* saved = unit->uflinebuf;
     unit->uflinebuf = record.bytes;
-    int error = fileio(unit, FILEIO_WRITE_RAW);
+    int error = fileioRecord(unit, FILEIO_WRITE_RAW);
     unit->uflinebuf = saved;
     return error;
 }

@@ -90,7 +90,6 @@ static int writeDisplayLine(ufcb* unit, int count)
         length = optionSet[4] ? reclen : clampBetween(0, reclen, position - 1);
 
     if (unit->uffcb && unit->uffcb == consoleUfcb.uffcb && unit->ufformat != UFFORMAT_ASYNC) {
-        unit->ufrecordCount += length;
         return printWindowLine(&consoleUfcb, text, length, count);
     }
     if (unit->ufinitPending)
@@ -112,7 +111,7 @@ static int writeDisplayLine(ufcb* unit, int count)
     if (translate) {
         error = translatePrintLine(unit);
     } else {
-        error = fileio(unit, FILEIO_WRITE_RAW);
+        error = fileioRecord(unit, FILEIO_WRITE_RAW);
     }
     return error;
 }
@@ -161,7 +160,7 @@ uint8_t* writePrintLine(ufcb* unit, int count, int* error)
             }
             setCountedLength(unit->uflinebuf, endingLength);
             for (int k = 0; k < count && !*error; k++)
-                *error = fileio(unit, FILEIO_WRITE_RAW);
+                *error = fileioRecord(unit, FILEIO_WRITE_RAW);
         }
     }
     clearLine(unit);

@@ -529,7 +529,7 @@ static bool readsDisplayLines(const ufcb* unit)
 // 103), the cursor at their start. 0, 4270 at the file's end, or the error.
 static int readNextDisplayLine(ufcb* unit, InputCursor* in)
 {
-    int error = fileio(unit, FILEIO_READ_LINE, 0);
+    int error = fileioRecord(unit, FILEIO_READ_LINE, 0);
     if (error)
         return error;
     in->line = unit->uflinebuf + 2;

@@ -37,7 +37,7 @@ static int keyVariant(const ufcb* unit) { return unit->ufkbfcb ? FILEIO_KEYED : 
 
 // The by-key marker: set by the file layer when the current record was
 // reached through the key file, cleared by a read by number.
-static int16_t& byKeyMarker(ufcb* unit) { return unit->ufpageoflow; }
+static int16_t& byKeyMarker(ufcb* unit) { return unit->ufbykey; }
 
 static bool s36Mode() { return getFieldsConfig()->s36Mode != 0; }
 
@@ -58,9 +58,9 @@ int allocateLineBuffer(ufcb* unit)
 }
 
 // The action's argument: a LINK= key is checked against the record read.
-static int action(ufcb* unit, int code, const IoClauses& io)
+static int action(ufcb* unit, int code, const IoClauses& io, KeyRead keyRead = KEYREAD_RECORD)
 {
-    return fileio(unit, code, io.linkGiven ? 1 : 0);
+    return fileioRecord(unit, code, io.linkGiven ? 1 : 0, keyRead);
 }
 
 // Moves a linked file to the first record of its chain: back along the
@@ -163,7 +163,7 @@ int restoreFileStatement(ufcb* unit, const IoClauses& io)
         // A sequential file opened OUTPUT starts again empty.
         if (unit->ufshare != SHARE_NOSHR)
             return ERR_FILE_IN_USE;
-        if (int error = fileio(unit->uffcb, FILEIO_DROP, 0))
+        if (int error = fileioClose(unit->uffcb, FILEIO_DROP, 0))
             return error;
         unit->ufcurrent = 0;
         state = POSITION_NONE;
@@ -252,7 +252,7 @@ static int readRecord(int statement, ufcb* unit, const IoClauses& io)
     uint8_t savedState = unit->ufpositionState;
     if (statement == ST_REREAD) {
         if (io.lockClause == LOCKCLAUSE_RELEASE)
-            if (int error = fileio(unit, FILEIO_RELEASE_LOCKS, 0))
+            if (int error = fileioRecord(unit, FILEIO_RELEASE_LOCKS, 0))
                 return error;
         return takeRecord(unit, io, savedRecord, savedState);
     }
@@ -298,15 +298,10 @@ static int readRecord(int statement, ufcb* unit, const IoClauses& io)
         break;
     }
     if (code) {
-        if (io.keyOnly) {
-            fileioKeyOnly = 1;
-            if (code == FILEIO_READ_RECORD)
-                code = FILEIO_READ_KEY_AGAIN;
-        }
+        if (io.keyOnly && code == FILEIO_READ_RECORD)
+            code = FILEIO_READ_KEY_AGAIN;
         int16_t marker = byKeyMarker(unit);
-        int error = action(unit, code, io);
-        // The flag serves this one read, whatever answered it.
-        fileioKeyOnly = 0;
+        int error = action(unit, code, io, io.keyOnly ? KEYREAD_KEY_ONLY : KEYREAD_RECORD);
         if (keepMarker)
             byKeyMarker(unit) = marker;
         if (error) {
@@ -337,7 +332,7 @@ static int writeRecord(ufcb* unit, const IoClauses& io)
         return packFailed(error);
     rpnStack.next = rpnStack.base;
     unit->ufcurrent = io.recordNumber;
-    int error = fileio(unit, FILEIO_WRITE + keyVariant(unit), 0);
+    int error = fileioRecord(unit, FILEIO_WRITE + keyVariant(unit), 0);
     if (!error)
         unit->ufpositionState = POSITION_NONE;
     return error;
@@ -447,7 +442,7 @@ static int rewriteRecord(int statement, ufcb* unit, const IoClauses& io)
         code = (unit->ufkbfcb && chosen != FILEIO_READ_RECORD && byKeyMarker(unit)) ? FILEIO_REWRITE_KEYED
                                                                                    : FILEIO_REWRITE;
         unit->ufoutbuf = record;
-        int error = fileio(unit, code, 0);
+        int error = fileioRecord(unit, code, 0);
         unit->ufoutbuf = shared;
         if (error)
             return error;
@@ -456,7 +451,7 @@ static int rewriteRecord(int statement, ufcb* unit, const IoClauses& io)
         unit->ufpositionState = POSITION_NONE;
         return 0;
     }
-    int error = fileio(unit, code, 0);
+    int error = fileioRecord(unit, code, 0);
     if (!error)
         unit->ufpositionState = POSITION_NONE;
     return error;

@@ -20,7 +20,7 @@
 
 int fieldsStatement(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int waitSeconds)
 {
-    programinputstate.soflowTarget = t.curpcb ? t.curpcb->onTable[0] : -2;
+    programinputstate.soflowTarget = t.curpcb ? t.curpcb->onTable[ON_SLOT_SOFLOW] : TARGET_SYSTEM;
     programinputstate.fieldError = 0;
     programinputstate.fkey = -1;
     uintptr_t* operands = reinterpret_cast<uintptr_t*>(rpnStack.base);

@@ -330,16 +330,21 @@ void snapshotDisplayVariables(pcb* program);
 // Every break and display variable retakes its snapshot (the program reset).
 void snapshotWatchedVariables(pcb* program);
 
-// ---- what the interpreter asks of command mode ---------------------------------------
+// ---- what the interpreter asks of the layers above it ---------------------------------
 //
-// Command mode installs these at start-up; the defaults answer as command
-// mode does with no procedure file.
-
-// One byte of the current procedure file: 1, or 0 at its end (or with none).
-extern int (*readProcedureInputHook)(uint8_t* byte);
-// Command mode's restoreProgramPcb, as a run ends.
-extern void (*restoreProgramPcbHook)();
-// Command mode's program-file command on a library (runLibraryCommand).
-extern int (*libraryCommandHook)(pcb* library, int letter);
-// Command mode's resetProgram: 0 or a negated error number.
-extern int (*resetProgramHook)(pcb* program);
+// The top layer installs these at start-up; the defaults answer as command
+// mode does with no procedure file, in a process without a console window.
+struct InterpHooks {
+    // One byte of the current procedure file: 1, or 0 at its end (or with none).
+    int (*readProcedureInput)(uint8_t* byte) = [](uint8_t*) { return 0; };
+    // Command mode's restoreProgramPcb, as a run ends.
+    void (*restoreProgramPcb)() = [] {};
+    // Command mode's program-file command on a library (runLibraryCommand).
+    int (*libraryCommand)(pcb* library, int letter) = [](pcb*, int) { return int{ERR_LIBRARY_NOT_LOADED}; };
+    // Command mode's resetProgram: 0 or a negated error number.
+    int (*resetProgram)(pcb* program) = [](pcb*) { return 0; };
+    // Reopens the console window after a CONFIG statement changed how it is
+    // opened; none in a process without a console.
+    int (*reopenConsoleWindow)() = nullptr;
+};
+extern InterpHooks interpHooks;

@@ -132,12 +132,6 @@ const uint8_t* findNextDataLine()
 
 // ---- procedure input ---------------------------------------------------------------
 
-static int noProcedureInput(uint8_t*)
-{
-    return 0;
-}
-
-int (*readProcedureInputHook)(uint8_t* byte) = noProcedureInput;
 
 int readProcedureInputLine(uint8_t* buffer, const uint8_t* statement, bool keepNewline)
 {
@@ -149,7 +143,7 @@ int readProcedureInputLine(uint8_t* buffer, const uint8_t* statement, bool keepN
     for (;;) {
         if (stored >= capacity)
             break;
-        if (readProcedureInputHook(&b) <= 0) {
+        if (interpHooks.readProcedureInput(&b) <= 0) {
             if (sawAny || stored > 0)
                 return stored;
             if (!statement)
@@ -178,7 +172,7 @@ int readProcedureInputLine(uint8_t* buffer, const uint8_t* statement, bool keepN
         text[stored++] = b;
     }
     if (!keepNewline) {
-        while (readProcedureInputHook(&b) > 0) {
+        while (interpHooks.readProcedureInput(&b) > 0) {
             if (b == '\r')
                 continue;
             if (b == '\n')

@@ -129,7 +129,7 @@ static void restoreSlots(pcb* callee, int pairs)
 static int readDefinition(const linetbl* line, const uint8_t** words, int* count)
 {
     const uint8_t* code = line->code;
-    if (!code || code[0] != 0 || codeByteValue(code[1]) != 44)
+    if (!code || code[0] != 0 || codeByteValue(code[1]) != ST_GOTO)
         return -ERR_BAD_DEFINITION_LINE;
     int n = code[DEF_PREFIX_BYTES];
     *words = code + DEF_PREFIX_BYTES + 1;

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
+#include "files/qkname.h"
 #include "gui/keyboard.h"
 #include "gui/mainframe.h"
 #include "gui/wxtext.h"
@@ -56,8 +57,8 @@ static PrintJob* makeNativePrintJob(int kind, int copies, const char* documentNa
 
 void installPrintJobServices()
 {
-    printerSetupDialog = runPrinterDialog;
-    nativePrintJobMaker = makeNativePrintJob;
+    qkNameHooks.printerSetupDialog = runPrinterDialog;
+    qkNameHooks.nativePrintJobMaker = makeNativePrintJob;
 }
 
 // ---- the native job ----------------------------------------------------------------

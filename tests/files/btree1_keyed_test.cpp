@@ -47,7 +47,7 @@ TEST(Btree1Keyed, ReadModesPassOverDeletedRecords)
     };
     for (size_t i = 0; i < std::size(steps); i++)
         EXPECT_EQ(f.read(u, steps[i].action, steps[i].search), steps[i].expected) << "step " << i;
-    EXPECT_EQ(u->ufpageoflow, 1);
+    EXPECT_EQ(u->ufbykey, 1);
     // the record read is the entry's
     EXPECT_EQ(std::string(countedBytes(u->uflinebuf), 7), "K   two");
 

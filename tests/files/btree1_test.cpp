@@ -287,9 +287,7 @@ TEST(Btree1ReadModes, Table)
             int16_t len = static_cast<int16_t>(strlen(s.search));
             memcpy(unit->ufsearchkey, &len, 2);
             memcpy(unit->ufsearchkey + 2, s.search, static_cast<size_t>(len));
-            fileioKeyOnly = 1;
-            int answer = readByKey(unit, s.mode);
-            fileioKeyOnly = 0;
+            int answer = readByKey(unit, s.mode, KEYREAD_KEY_ONLY);
             int got = answer ? -answer : unit->ufcurrent;
             EXPECT_EQ(got, s.expected) << c.name << " step " << i << " mode " << s.mode;
             if (answer == 0) {
@@ -681,16 +679,17 @@ TEST(Btree1Entry, RewriteKeyMovesTheEntry)
     d.nameUnit->ufcurrent = 2;
     // Both keys come as key records: a lead byte, the key, the record number.
     Bytes oldKey = key(" BERT", 6);
+    uint8_t newKey[2 + 1 + 5 + 4] = {};
     int16_t len = 1 + 5 + 4;
-    memcpy(workString, &len, 2);
-    memcpy(workString + 2, " BORIS", 6);
-    ASSERT_EQ(rewriteKey(1, oldKey.data(), 5, d.nameUnit, d.nameUnit), 0);
+    memcpy(newKey, &len, 2);
+    memcpy(newKey + 2, " BORIS", 6);
+    ASSERT_EQ(rewriteKey(1, oldKey.data(), newKey, 5, d.nameUnit, d.nameUnit), 0);
     EXPECT_EQ(btree1Contains(d.byName->kf, 0, key("BERT", 5).data(), 2), ERR_KEY_NOT_FOUND);
     EXPECT_EQ(btree1Contains(d.byName->kf, 0, key("BORIS", 5).data(), 2), 0);
     // the old entry gone: an error only when the caller asks for one
-    EXPECT_EQ(rewriteKey(1, oldKey.data(), 5, d.nameUnit, d.nameUnit), ERR_KEY_NOT_FOUND);
-    memcpy(workString + 2, " BRUNO", 6);
-    EXPECT_EQ(rewriteKey(0, oldKey.data(), 5, d.nameUnit, d.nameUnit), 0);
+    EXPECT_EQ(rewriteKey(1, oldKey.data(), newKey, 5, d.nameUnit, d.nameUnit), ERR_KEY_NOT_FOUND);
+    memcpy(newKey + 2, " BRUNO", 6);
+    EXPECT_EQ(rewriteKey(0, oldKey.data(), newKey, 5, d.nameUnit, d.nameUnit), 0);
     EXPECT_EQ(btree1Contains(d.byName->kf, 0, key("BRUNO", 5).data(), 2), 0);
 }
 

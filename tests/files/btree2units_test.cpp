@@ -155,9 +155,7 @@ TEST(Btree2Units, WriteAddsEveryKeyAndReadsFindThem)
     EXPECT_EQ(1, byName->ufcurrent);  // a failed step leaves the position
     ASSERT_EQ(0, readByKey2(f.unit, 109));
     EXPECT_EQ(2, f.unit->ufcurrent);
-    fileioKeyOnly = 1;
-    ASSERT_EQ(0, readByKey2(f.unit, 105));
-    EXPECT_EQ(0, fileioKeyOnly);
+    ASSERT_EQ(0, readByKey2(f.unit, 105, KEYREAD_KEY_ONLY));
     std::string keyOnly(countedBytes(f.unit->uflinebuf), 8);
     int32_t rec;
     memcpy(&rec, keyOnly.data() + 4, 4);
@@ -225,26 +223,27 @@ TEST(Btree2Units, RewriteAddsBeforeItRemoves)
     KeyedFile f;
     ASSERT_EQ(0, f.write("AAAA      smith     "));
     ASSERT_EQ(0, f.write("BBBB      jones     "));
-    auto setNew = [](const std::string& key) {
-        workString[0] = static_cast<uint8_t>(key.size() + 5);
-        workString[1] = 0;
-        workString[2] = ' ';
-        memcpy(workString + 3, key.data(), key.size());
+    uint8_t newKey[2 + 1 + 4 + 4] = {};
+    auto setNew = [&newKey](const std::string& key) {
+        newKey[0] = static_cast<uint8_t>(key.size() + 5);
+        newKey[1] = 0;
+        newKey[2] = ' ';
+        memcpy(newKey + 3, key.data(), key.size());
     };
     f.unit->ufcurrent = 1;
     setNew("DDDD");
-    ASSERT_EQ(0, rewriteKey2(0, reinterpret_cast<const uint8_t*>(" AAAA"), 4, f.keys[0].unit, f.unit));
+    ASSERT_EQ(0, rewriteKey2(0, reinterpret_cast<const uint8_t*>(" AAAA"), newKey, 4, f.keys[0].unit, f.unit));
     EXPECT_EQ(0, f.has(0, "DDDD", 1));
     EXPECT_EQ(ERR_KEY_NOT_FOUND, f.has(0, "AAAA", 1));
     // The old entry is not there: the new one goes again.
     setNew("EEEE");
-    EXPECT_EQ(ERR_KEY_NOT_FOUND, rewriteKey2(0, reinterpret_cast<const uint8_t*>(" AAAA"), 4, f.keys[0].unit, f.unit));
+    EXPECT_EQ(ERR_KEY_NOT_FOUND, rewriteKey2(0, reinterpret_cast<const uint8_t*>(" AAAA"), newKey, 4, f.keys[0].unit, f.unit));
     EXPECT_EQ(ERR_KEY_NOT_FOUND, f.has(0, "EEEE", 1));
     EXPECT_EQ(0, f.has(0, "DDDD", 1));
     // The new entry cannot go in: the old one stays.
     ASSERT_EQ(0, btree2Insert(&f.keys[0].file, reinterpret_cast<const uint8_t*>("FFFF"), 1));
     setNew("FFFF");
-    EXPECT_EQ(ERR_RECORD_EXISTS, rewriteKey2(0, reinterpret_cast<const uint8_t*>(" DDDD"), 4, f.keys[0].unit, f.unit));
+    EXPECT_EQ(ERR_RECORD_EXISTS, rewriteKey2(0, reinterpret_cast<const uint8_t*>(" DDDD"), newKey, 4, f.keys[0].unit, f.unit));
     EXPECT_EQ(0, f.has(0, "DDDD", 1));
 }
 

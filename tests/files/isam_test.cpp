@@ -47,11 +47,13 @@ Bytes keyRecordBytes(const std::string& key, int32_t record)
     return b;
 }
 
-void setWorkString(const Bytes& bytes)
+// The new key record as REWRITE hands it: its int16 length first.
+Bytes countedKeyRecord(const Bytes& bytes)
 {
     auto length = static_cast<int16_t>(bytes.size());
-    memcpy(workString, &length, 2);
-    memcpy(workString + 2, bytes.data(), bytes.size());
+    Bytes counted(reinterpret_cast<uint8_t*>(&length), reinterpret_cast<uint8_t*>(&length) + 2);
+    counted.insert(counted.end(), bytes.begin(), bytes.end());
+    return counted;
 }
 
 // An ISAM key file made the way INDEX leaves it: the header with S in its
@@ -481,9 +483,9 @@ TEST_F(Isam, RewriteReplacesTheKeyRecord)
     KeyedData d;
     d.make(dir.path(), {"AAXX", "BBYY", "CCZZ"}, 6);
     Bytes old = keyRecordBytes("BB", 2);
-    setWorkString(keyRecordBytes("ZA", 2));
+    Bytes newKey = countedKeyRecord(keyRecordBytes("ZA", 2));
     d.unit.ufcurrent = 2;
-    ASSERT_EQ(rewriteIsamKey(0, old.data(), 2, d.first.file, &d.unit), 0);
+    ASSERT_EQ(rewriteIsamKey(0, old.data(), newKey.data(), 2, d.first.file, &d.unit), 0);
     EXPECT_EQ(d.unit.uffirst, 4);
     EXPECT_EQ(d.first.status(2), ISAM_DELETED);
     Cursor c(d.first.file);
@@ -506,9 +508,7 @@ TEST_F(Isam, KeyOnlyReadsFillTheRecordBuffer)
         d.make(folder.path(), rows, recordLength);
         std::string search = counted("BB");
         d.unit.ufsearchkey = reinterpret_cast<uint8_t*>(search.data());
-        fileioKeyOnly = 1;
-        ASSERT_EQ(readByKeyIsam(&d.unit, ISAM_KEY_EQUAL), 0);
-        EXPECT_EQ(fileioKeyOnly, 0);
+        ASSERT_EQ(readByKeyIsam(&d.unit, ISAM_KEY_EQUAL, KEYREAD_KEY_ONLY), 0);
         int16_t length;
         memcpy(&length, d.unit.uflinebuf, 2);
         Bytes expected = entryBytes("BB", 2);
@@ -520,22 +520,17 @@ TEST_F(Isam, KeyOnlyReadsFillTheRecordBuffer)
         EXPECT_EQ(Bytes(d.unit.uflinebuf + 2, d.unit.uflinebuf + 2 + length), expected);
         EXPECT_EQ(d.unit.ufcurrent, 2);
         EXPECT_EQ(d.unit.uffirst, 2);
-        EXPECT_EQ(d.unit.ufpageoflow, 1);
+        EXPECT_EQ(d.unit.ufbykey, 1);
 
         std::string missing = counted("ZZ");
         d.unit.ufsearchkey = reinterpret_cast<uint8_t*>(missing.data());
-        fileioKeyOnly = 1;
-        EXPECT_EQ(readByKeyIsam(&d.unit, ISAM_KEY_EQUAL), ERR_KEY_NOT_FOUND);
-        EXPECT_EQ(fileioKeyOnly, 0);
+        EXPECT_EQ(readByKeyIsam(&d.unit, ISAM_KEY_EQUAL, KEYREAD_KEY_ONLY), ERR_KEY_NOT_FOUND);
         EXPECT_EQ(d.unit.ufcurrent, 2);
-        fileioKeyOnly = 1;
-        ASSERT_EQ(readByKeyIsam(&d.unit, ISAM_NEXT), 0);
+        ASSERT_EQ(readByKeyIsam(&d.unit, ISAM_NEXT, KEYREAD_KEY_ONLY), 0);
         EXPECT_EQ(d.unit.ufcurrent, 3);
-        fileioKeyOnly = 1;
-        EXPECT_EQ(readByKeyIsam(&d.unit, ISAM_NEXT), ERR_END_OF_FILE);
+        EXPECT_EQ(readByKeyIsam(&d.unit, ISAM_NEXT, KEYREAD_KEY_ONLY), ERR_END_OF_FILE);
         resetIsamPosition(&d.unit);
-        fileioKeyOnly = 1;
-        ASSERT_EQ(readByKeyIsam(&d.unit, ISAM_NEXT), 0);
+        ASSERT_EQ(readByKeyIsam(&d.unit, ISAM_NEXT, KEYREAD_KEY_ONLY), 0);
         EXPECT_EQ(d.unit.ufcurrent, 1);
         d.unit.ufsearchkey = nullptr;
     }
@@ -658,10 +653,10 @@ TEST_F(Isam, WriteAndRewriteInTwoProcessesLoseNothing)
                     char old[8];
                     snprintf(old, sizeof old, "A%03d", i);
                     snprintf(key, sizeof key, "R%03d", i);
-                    setWorkString(keyRecordBytes(std::string(key, 2), i + 1));
+                    Bytes newKey = countedKeyRecord(keyRecordBytes(std::string(key, 2), i + 1));
                     d.unit.ufcurrent = i + 1;
-                    failures += rewriteIsamKey(0, keyRecordBytes(std::string(old, 2), i + 1).data(), 2, d.first.file,
-                                               &d.unit) != 0;
+                    failures += rewriteIsamKey(0, keyRecordBytes(std::string(old, 2), i + 1).data(), newKey.data(), 2,
+                                               d.first.file, &d.unit) != 0;
                 }
             }
             _exit(failures == 0 ? 0 : 1);
@@ -729,9 +724,9 @@ TEST_F(Isam, TwoProcessesRewritingAtOnceLoseNothing)
                 snprintf(newKey, sizeof newKey, "%c%03d", p ? 'D' : 'C', i);
                 int32_t record = 2 * i + p + 1;
                 Bytes old = keyRecordBytes(oldKey, record);
-                setWorkString(keyRecordBytes(newKey, record));
+                Bytes newRecord = countedKeyRecord(keyRecordBytes(newKey, record));
                 unit.ufcurrent = record;
-                failures += rewriteIsamKey(0, old.data(), 4, k.file, &unit) != 0;
+                failures += rewriteIsamKey(0, old.data(), newRecord.data(), 4, k.file, &unit) != 0;
             }
             unit.ufkbfcb = nullptr;
             _exit(failures == 0 ? 0 : 1);

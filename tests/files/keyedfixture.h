@@ -134,12 +134,12 @@ struct Keyed {
         return fileio(unit, FILEIO_DELETE);
     }
     // The record number read, or the error negated.
-    int read(ufcb* unit, int action, const std::string& search = "")
+    int read(ufcb* unit, int action, const std::string& search = "", KeyRead keyRead = KEYREAD_RECORD)
     {
         int16_t len = static_cast<int16_t>(search.size());
         memcpy(unit->ufsearchkey, &len, 2);
         memcpy(unit->ufsearchkey + 2, search.data(), search.size());
-        int answer = fileio(unit, action);
+        int answer = fileioRecord(unit, action, 0, keyRead);
         return answer ? -answer : unit->ufcurrent;
     }
     // Whether key file i holds (key, record), whatever its kind.

@@ -212,8 +212,7 @@ TEST(KeyedKinds, KrecNamesTheKeyRecordOfTheEntryRead)
             EXPECT_EQ(u->ufkrec, kind == ISAM ? r.krecIsam : r.krecTree) << r.action << r.search;
         }
         u->ufkrec = 0;
-        fileioKeyOnly = 1;
-        ASSERT_EQ(f.read(u, FILEIO_READ_KEY_EQUAL, "K2"), 3);
+        ASSERT_EQ(f.read(u, FILEIO_READ_KEY_EQUAL, "K2", KEYREAD_KEY_ONLY), 3);
         EXPECT_EQ(u->ufkrec, kind == ISAM ? 3 : 1);
 
         // Enough entries to split: the first and the last key lie in different leaves.

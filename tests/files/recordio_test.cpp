@@ -23,6 +23,7 @@
 #include "files/fileformat.h"
 #include "files/fileio.h"
 #include "files/fileos.h"
+#include "files/qkname.h"
 #include "files/qkshare.h"
 #include "files/recordio.h"
 #include "files/ufcb.h"
@@ -152,14 +153,14 @@ protected:
         setWorkstationIdentity(7, 1);
         g_lockOffset = -1;
         setLockSpaceOption(2);
-        partialRecordCountAction = [](int32_t bytes) { partialCount = bytes; };
+        qkNameHooks.partialRecordCount = [](int32_t bytes) { partialCount = bytes; };
         partialCount = -1;
     }
     void TearDown() override
     {
         for (ufcb* unit : units)
             closeUnit(unit);
-        partialRecordCountAction = nullptr;
+        qkNameHooks.partialRecordCount = nullptr;
         nullRecordCheck = 0;
         optionSet[14] = 0;
         qkshareReleaseAll();

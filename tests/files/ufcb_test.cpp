@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/drives.h"
+#include "files/qkname.h"
 #include "files/qkuser.h"
 #include "files/server.h"
 #include "files/ufcb.h"
@@ -22,7 +23,7 @@ struct ControlBlocks : ::testing::Test {
     {
         savedUnits = t.tufcb;
         savedFiles = fcbList;
-        savedRelease = screenFileReleaseAction;
+        savedRelease = qkNameHooks.releaseScreenUnit;
         console.kind = UFTYPE_WINDOW;
         console.handle = 1;
         strcpy(console.fileName, ":CON:");
@@ -31,7 +32,7 @@ struct ControlBlocks : ::testing::Test {
         head.uffcb = &console;
         t.tufcb = &head;
         fcbList = &console;
-        screenFileReleaseAction = nullptr;
+        qkNameHooks.releaseScreenUnit = nullptr;
         // As at start-up without a DRIVE statement: C: is the current folder.
         ASSERT_EQ(applyDefaultDrive(), 0);
     }
@@ -48,7 +49,7 @@ struct ControlBlocks : ::testing::Test {
             removeFcb(console.next);
         t.tufcb = savedUnits;
         fcbList = savedFiles;
-        screenFileReleaseAction = savedRelease;
+        qkNameHooks.releaseScreenUnit = savedRelease;
     }
 
     // A file number appended to the list, as OPEN makes it.
@@ -267,7 +268,7 @@ TEST_F(ControlBlocks, FreeReleasesWhatTheBlockOwns)
     ufcb* unit = addUnit(7, nullptr);
     unit->uflinebuf = static_cast<uint8_t*>(ZV_MALLOC(10));
     unit->uflastkey = static_cast<uint8_t*>(ZV_MALLOC(10));
-    unit->ufkw = static_cast<uint8_t*>(ZV_MALLOC(10));
+    unit->ufkw = static_cast<KeyPosition*>(ZV_MALLOC(10));
     unit->uftranslate = static_cast<uint8_t*>(ZV_MALLOC(512));
     unit->ufreadahead = static_cast<uint8_t*>(ZV_MALLOC(10));
     size_t before = zvAllocatedBlockCount();
@@ -303,7 +304,7 @@ void recordRelease(ufcb* unit)
 
 TEST_F(ControlBlocks, ReleaseOfTheScreenFile)
 {
-    screenFileReleaseAction = recordRelease;
+    qkNameHooks.releaseScreenUnit = recordRelease;
     released.clear();
 
     // No file number 0: nothing happens.

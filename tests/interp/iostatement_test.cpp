@@ -14,6 +14,7 @@
 #include "files/ufcb.h"
 #include "fixture.h"
 #include "interp/config.h"
+#include "interp/run.h"
 #include "link/fieldsconfig.h"
 #include "support/displayfile.h"
 #include "support/testsupport.h"
@@ -140,8 +141,8 @@ int countConsoleReopening()
 
 TEST_F(IoStatements, AFailedOpenOfTheConsoleReopensItWithItsDefaults)
 {
-    int (*saved)() = reopenConsoleWindow;
-    reopenConsoleWindow = countConsoleReopening;
+    int (*saved)() = interpHooks.reopenConsoleWindow;
+    interpHooks.reopenConsoleWindow = countConsoleReopening;
     consoleReopenings = 0;
     EXPECT_EQ(runProgram({"10 OPEN #0: \"ROWS=30, BOGUS\", DISPLAY, OUTIN"}), ERR_OPEN_STRING);
     EXPECT_EQ(consoleReopenings, 1);
@@ -150,7 +151,7 @@ TEST_F(IoStatements, AFailedOpenOfTheConsoleReopensItWithItsDefaults)
     // Other file numbers leave the console alone.
     EXPECT_EQ(runProgram({"10 OPEN #1: \"BOGUS\", DISPLAY, INPUT"}), ERR_OPEN_STRING);
     EXPECT_EQ(consoleReopenings, 1);
-    reopenConsoleWindow = saved;
+    interpHooks.reopenConsoleWindow = saved;
 }
 
 TEST_F(IoStatements, UsingALineThatIsGoneOrNoForm)

@@ -176,7 +176,7 @@ struct KeyedFileFuzz : UserFileTest {
                 if ((unit->ufmode & OPEN_OUTPUT) && fileio(unit, FILEIO_READ_KEY_NEXT) == 0)
                     fileio(unit, FILEIO_DELETE_KEYED);
                 break;
-            default: fileioKeyOnly = 1; fileio(unit, FILEIO_READ_KEY_NEXT); fileioKeyOnly = 0; break;
+            default: fileioRecord(unit, FILEIO_READ_KEY_NEXT, 0, KEYREAD_KEY_ONLY); break;
             }
         }
     }
