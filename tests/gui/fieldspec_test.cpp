@@ -96,8 +96,8 @@ struct Expected {
     int32_t searchRow = 0, searchColumn = 0;
 };
 
-// Every case of one specification in a 24 x 80 window: the block it fills,
-// or its error; an error leaves cnt on the specification (0) and, like a
+// Every case of one field text in a 24 x 80 window: the block it fills, or
+// its error; an error leaves cnt on the field text in error (0) and, like a
 // success, no block of the allocator behind once the blocks are gone.
 TEST_F(FieldSpec, EverySpecificationGivesItsBlockOrItsError)
 {
