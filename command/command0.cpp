@@ -28,6 +28,8 @@
 #include "files/ufcb.h"
 #include "interp/profiler.h"
 #include "interp/run.h"
+#include "link/keycodes.h"
+#include "link/keyrequests.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
 #include "link/statusline.h"
@@ -535,7 +537,7 @@ void showCommandHelp(const char* line)
 
 bool isSeriousError(int error)
 {
-    return BETWEEN(901, 1100, error) || (BETWEEN(1150, 2999, error) && error != 2002) || error > 9000;
+    return BETWEEN(901, 1100, error) || (BETWEEN(1150, 2999, error) && error != ERR_DEL_BOUND_NOT_FOUND) || error > 9000;
 }
 
 // The last line read from the keyboard or a procedure, and the line the
@@ -569,7 +571,7 @@ Step errorPath()
     if (insideProcedure()) {
         if (procFlags & PROCF_RETURN) {
             if (enteredLineNumber) {
-                if (!procErrorsAsRemarks || error == 1000) {
+                if (!procErrorsAsRemarks || error == ERR_EXTRA_TEXT) {
                     endProcedureLevel();
                 } else {
                     // The failing line is kept as a remark that names the error.
@@ -651,7 +653,7 @@ Step readLine()
     }
     if (fromFile) {
         showRunStatus(RUNSTAT_PROC);
-        if (remoteKeyboard(9, 0) == 1) {
+        if (remoteKeyboard(KEYBOARD_POLL, 0) == KEY_ATTENTION) {
             procFlags |= PROCF_PAUSED;
             fromFile = false;
         }

@@ -306,12 +306,12 @@ int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
         break;
     case CMDI_SAVE:
     case CMDI_REPLACE:
-        if (t.curpcb && (!t.curpcb->isProgramPassCurrent() || (t.curpcb->stateFlags & 0x80))) {
+        if (t.curpcb && (!t.curpcb->isProgramPassCurrent() || (t.curpcb->stateFlags & STATE_DIMS_CHANGED))) {
             int pass = programPass(true, true);
             if (pass != 1) {
                 int error = pass < 0 ? -pass : pass;
                 t.curpcb->onTable[ON_ERR_SLOT] = static_cast<int16_t>(error);
-                if (error >= 400 && error != 911 && error != 9004 && !BETWEEN(1101, 1149, error)) {
+                if (error >= 400 && error != ERR_SECOND_OPTION && error != ERR_FOR_STACK_FULL && !BETWEEN(1101, 1149, error)) {
                     result = -error;
                     break;
                 }

@@ -33,6 +33,8 @@
 #include "interp/closefile.h"
 #include "interp/openfile.h"
 #include "link/fieldsconfig.h"
+#include "link/keycodes.h"
+#include "link/keyrequests.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
 #include "link/statusline.h"
@@ -321,7 +323,7 @@ int buildFromData(IndexSettings& s, const char* targetName, int createMode, bool
             break;
         }
         b.read++;
-        if (b.read % 500 == 0 && remoteKeyboard(1, 0) == 1) {
+        if (b.read % 500 == 0 && remoteKeyboard(KEYBOARD_NEXT_KEY, 0) == KEY_ATTENTION) {
             setStatusText(nullptr, " print GO to proceed");
             error = ERR_INDEX_INTERRUPTED;
             break;

@@ -499,7 +499,7 @@ static int protectCommand(const char* argument)
     }
     if (error) {
         setLastErrorFileName(expanded);
-        if (error == 61 || error == 4148)
+        if (error == ERR_RECORD_LOCKED || error == ERR_FILE_IN_USE)
             snprintf(lockedFileName, sizeof(lockedFileName), "%s", expanded);
     }
     return error;

@@ -25,6 +25,8 @@
 #include "files/ufcb.h"
 #include "interp/printers.h"
 #include "interp/run.h"
+#include "link/keycodes.h"
+#include "link/keyrequests.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
 #include "link/statusline.h"
@@ -654,7 +656,7 @@ int listLines(pcb* program, const ListRequest& r, bool fromFile)
             }
         }
         lastListed = i;
-        if (remoteKeyboard(9, 0) == 1)
+        if (remoteKeyboard(KEYBOARD_POLL, 0) == KEY_ATTENTION)
             break;
     }
     if (handle >= 0)

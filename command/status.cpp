@@ -37,6 +37,7 @@
 #include "interp/substitution.h"
 #include "link/attributes.h"
 #include "link/fieldsconfig.h"
+#include "link/keycodes.h"
 #include "link/keyrequests.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
@@ -102,7 +103,7 @@ static int pageLines(int lines)
     if (statusPageLines >= lastRow) {
         statusPageLines = 3;
         int key = remoteKeyboard(KEYBOARD_WAIT_KEY, 0);
-        if (key == 1)
+        if (key == KEY_ATTENTION)
             statusPageLines = -1000;
         else if (key >= '0' && key <= '9')
             statusPageLines = static_cast<int16_t>(lastRow - (key - '0'));

@@ -69,3 +69,26 @@ inline constexpr int ST_BREAK = 63;
 // [1][ST_SYSTEM] and [1][ST_IGNORE].
 inline constexpr int TARGET_SYSTEM = -2;
 inline constexpr int TARGET_IGNORE = -3;
+
+// Clause codes: the six-bit code of a clause token behind a statement token.
+// A code's meaning depends on the statement: 54 is LINK= in an I/O
+// statement's header and FILES behind CHAIN.
+//
+// The header clauses of the I/O statements.
+enum : int {
+    CLAUSE_SELECT = 11, CLAUSE_WAIT = 12, CLAUSE_KEY_ALIAS = 14, CLAUSE_BORDER = 15, CLAUSE_FILE_NUMBER = 16,
+    CLAUSE_USING_LINE = 17, CLAUSE_USING_TEXT = 18, CLAUSE_FIELDS = 19, CLAUSE_HEADER_END = 20, CLAUSE_RELEASE = 23,
+    CLAUSE_BUTTONS = 32, CLAUSE_MENU = 33, CLAUSE_TEXT = 34, CLAUSE_DATA = 35, CLAUSE_STATUS = 36, CLAUSE_RESERVE = 39,
+    CLAUSE_KEYONLY = 37, CLAUSE_SAME = 38, CLAUSE_END = 41, CLAUSE_FIRST = 42, CLAUSE_LAST = 44, CLAUSE_NEXT = 45,
+    CLAUSE_PRIOR = 46, CLAUSE_KEY = 48, CLAUSE_KEY_NOT_LESS = 49, CLAUSE_SEARCH = 50, CLAUSE_SEARCH_NOT_LESS = 51,
+    CLAUSE_REC = 52, CLAUSE_POS = 53, CLAUSE_LINK = 54,
+};
+// END's closing token (END IF, END SELECT carry it), CHAIN's FILES.
+inline constexpr int CLAUSE_CLOSE = 47;
+inline constexpr int CLAUSE_FILES = 54;
+// The error-exit clauses, each followed by its line word.
+enum : int {
+    EXIT_SOFLOW = 32, EXIT_CONV = 33, EXIT_OFLOW = 34, EXIT_HELP = 35, EXIT_ZDIV = 36, EXIT_ATTN = 37,
+    EXIT_FNKEY = 38, EXIT_EVENT = 39, EXIT_ERROR = 40, EXIT_LOCKED = 43, EXIT_EOF = 56, EXIT_IOERR = 57,
+    EXIT_NOKEY = 58, EXIT_NOREC = 59, EXIT_DUPREC = 60, EXIT_PAGEOFLOW = 61, EXIT_TIMEOUT = 62, EXIT_LIST = 63,
+};

@@ -149,7 +149,7 @@ static int32_t readKeyWithin(int seconds)
 
 static bool isOnConditionKey(int32_t key)
 {
-    return key == KEY_ESCAPE || key == KEY_6200 || (isSpecialKeyCode(key) && BETWEEN(0x0100, 0x0A00, key));
+    return key == KEY_ESCAPE || key == KEY_EVENT || (isSpecialKeyCode(key) && BETWEEN(KEY_FNKEY_1, KEY_FNKEY_10, key));
 }
 
 // Moves waiting keys into the ring; KEYBOARD_POLL_CONDITIONS stops at an ON-condition key.
@@ -163,8 +163,8 @@ static int moveKeysToRing(int kind)
             clearTypeAhead();
             return KEY_ATTENTION;
         }
-        if (key == KEY_STOP_POLL && kind == KEYBOARD_POLL_CONDITIONS)
-            return KEY_STOP_POLL;
+        if (key == KEY_HELP && kind == KEYBOARD_POLL_CONDITIONS)
+            return KEY_HELP;
         if (nextTypeAheadIndex(ringWrite) == ringRead) {
             screenAction(nullptr, SCREEN_BELL, RowCol(), 0, 0, nullptr, nullptr, 0);
             continue;

@@ -4,18 +4,16 @@
 
 #include <cstdint>
 
+#include "link/keycodes.h"
+
 #define TYPE_AHEAD_SLOTS 129   // holds at most 128 keys
 
-// Key codes the routine acts on.
+// Key codes the routine acts on by itself (the shared ones: link/keycodes.h).
 enum : int32_t {
-    KEY_ATTENTION = 1,
     KEY_SCREEN_DUMP = 16,
-    KEY_STOP_POLL = 25,
     KEY_LINE_DRAW_KEYPAD = 28,
     KEY_COMMAND_SHELL = 29,
     KEY_IGNORED = 30,
-    KEY_ESCAPE = 0x6300,
-    KEY_6200 = 0x6200,
 };
 
 // Answers a keyboard request of the given kind (KEYBOARD_NEXT_KEY ...

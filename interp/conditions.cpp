@@ -13,6 +13,7 @@
 #include "core/process.h"
 #include "interp/loop.h"
 #include "interp/run.h"
+#include "link/keycodes.h"
 #include "link/keyrequests.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
@@ -22,13 +23,6 @@ int32_t lastFunctionKey = 0;
 bool errorPositionTaken = false;
 int32_t lastErrorShown = 0;
 uint8_t ioerrSkipsConversions = 0;
-
-// Exit-clause tokens.
-enum : int {
-    EXIT_SOFLOW = 32, EXIT_CONV = 33, EXIT_OFLOW = 34, EXIT_HELP = 35, EXIT_ZDIV = 36, EXIT_ATTN = 37,
-    EXIT_FNKEY = 38, EXIT_EVENT = 39, EXIT_ERROR = 40, EXIT_LOCKED = 43, EXIT_EOF = 56, EXIT_IOERR = 57,
-    EXIT_NOKEY = 58, EXIT_NOREC = 59, EXIT_DUPREC = 60, EXIT_PAGEOFLOW = 61, EXIT_TIMEOUT = 62, EXIT_LIST = 63,
-};
 
 struct ErrorCondition {
     int16_t error;
@@ -270,11 +264,11 @@ FlowResult executeOnStatement(RunState& s, const uint8_t* p)
 OnConditionAction handleOnCondition(const uint8_t** position, int key, int16_t* nextLine, int16_t line)
 {
     pcb* program = t.curpcb;
-    if (key == 1) {
+    if (key == KEY_ATTENTION) {
         setRunStatus(RUNSTAT_ATTN);
         return ONCOND_LEAVE;
     }
-    if (key == 25) {
+    if (key == KEY_HELP) {
         currentError = ERR_KEY_HELP;
         errorPosition = *position;
         int32_t error = currentError;
@@ -286,11 +280,11 @@ OnConditionAction handleOnCondition(const uint8_t** position, int key, int16_t* 
         return ONCOND_GO_ON;
     }
     int slot;
-    if ((key & 0xFF) == 0 && BETWEEN(0x100, 0xA00, key))
+    if (isSpecialKeyCode(key) && BETWEEN(KEY_FNKEY_1, KEY_FNKEY_10, key))
         slot = ON_SLOT_FNKEY_1 + (key / 256 - 1);
-    else if (key == 0x6300)
+    else if (key == KEY_ESCAPE)
         slot = ON_SLOT_FNKEY_99;
-    else if (key == 0x6200)
+    else if (key == KEY_EVENT)
         slot = ON_SLOT_ON_EVENT;
     else
         return ONCOND_GO_ON;

@@ -260,11 +260,11 @@ bool decodeAppend(DecodedClause& d)
 bool decodeKind(DecodedClause& d, uint8_t kind)
 {
     switch (kind) {
-    case CLAUSE_LET: return decodeLet(d);
-    case CLAUSE_NEXT: return decodeNext(d);
-    case CLAUSE_IF: return decodeIf(d);
-    case CLAUSE_SUBSTRING_LET: return decodeSubstringLet(d);
-    case CLAUSE_SUBSTRING_ASSIGN: return decodeSubstringAssign(d);
+    case DECODED_KIND_LET: return decodeLet(d);
+    case DECODED_KIND_NEXT: return decodeNext(d);
+    case DECODED_KIND_IF: return decodeIf(d);
+    case DECODED_KIND_SUBSTRING_LET: return decodeSubstringLet(d);
+    case DECODED_KIND_SUBSTRING_ASSIGN: return decodeSubstringAssign(d);
     default: return decodeAppend(d);
     }
 }
@@ -272,7 +272,8 @@ bool decodeKind(DecodedClause& d, uint8_t kind)
 // Decodes the clause at clause into d, as one of the kinds or left to the walk.
 void decodeAt(DecodedClause& d, const uint8_t* clause)
 {
-    for (uint8_t kind : {CLAUSE_LET, CLAUSE_NEXT, CLAUSE_IF, CLAUSE_SUBSTRING_LET, CLAUSE_SUBSTRING_ASSIGN, CLAUSE_APPEND}) {
+    for (uint8_t kind : {DECODED_KIND_LET, DECODED_KIND_NEXT, DECODED_KIND_IF, DECODED_KIND_SUBSTRING_LET,
+                         DECODED_KIND_SUBSTRING_ASSIGN, DECODED_KIND_APPEND}) {
         d = DecodedClause();
         d.at = clause;
         d.serial = codeSerial;
@@ -285,7 +286,7 @@ void decodeAt(DecodedClause& d, const uint8_t* clause)
     d = DecodedClause();
     d.at = clause;
     d.serial = codeSerial;
-    d.kind = CLAUSE_WALK;
+    d.kind = DECODED_KIND_WALK;
 }
 
 }  // namespace

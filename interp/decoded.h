@@ -31,7 +31,8 @@ struct DecodedOp {
 // or a comparison of two strings; SUBSTRING_LET: T$ = S$(B:E);
 // SUBSTRING_ASSIGN: T$(B:E) = S$; APPEND: T$ = T$ & S$.
 enum : uint8_t {
-    CLAUSE_WALK, CLAUSE_LET, CLAUSE_NEXT, CLAUSE_IF, CLAUSE_SUBSTRING_LET, CLAUSE_SUBSTRING_ASSIGN, CLAUSE_APPEND,
+    DECODED_KIND_WALK, DECODED_KIND_LET, DECODED_KIND_NEXT, DECODED_KIND_IF, DECODED_KIND_SUBSTRING_LET,
+    DECODED_KIND_SUBSTRING_ASSIGN, DECODED_KIND_APPEND,
 };
 
 // The commonest expressions, run without the general loop: one value
@@ -42,7 +43,7 @@ enum : uint8_t { SHAPE_LIST, SHAPE_VALUE, SHAPE_ONE, SHAPE_TWO_LEFT, SHAPE_TWO_R
 struct DecodedClause {
     const uint8_t* at = nullptr;   // the clause's count byte
     uint32_t serial = 0;
-    uint8_t kind = CLAUSE_WALK;
+    uint8_t kind = DECODED_KIND_WALK;
     uint8_t shape = SHAPE_LIST;    // LET, IF: how the operations stand (set once decoded)
     uint8_t opCount = 0;
     uint8_t rpnWords = 0;          // the walk's deepest RPN use
@@ -348,16 +349,16 @@ namespace decoded {
 {
     // The numeric clauses first, tested apart: they are the commonest.
     bool done;
-    if (d->kind == CLAUSE_NEXT)
+    if (d->kind == DECODED_KIND_NEXT)
         return runNext(*d, s) ? DECODED_AT : DECODED_WALK;
-    if (d->kind == CLAUSE_LET) {
+    if (d->kind == DECODED_KIND_LET) {
         done = runLet(*d, s.program);
     } else {
         switch (d->kind) {
-        case CLAUSE_IF: return runIf(*d, s);
-        case CLAUSE_SUBSTRING_LET: done = runSubstringLet(*d, s.program); break;
-        case CLAUSE_SUBSTRING_ASSIGN: done = runSubstringAssign(*d, s.program); break;
-        case CLAUSE_APPEND: done = runAppend(*d, s.program); break;
+        case DECODED_KIND_IF: return runIf(*d, s);
+        case DECODED_KIND_SUBSTRING_LET: done = runSubstringLet(*d, s.program); break;
+        case DECODED_KIND_SUBSTRING_ASSIGN: done = runSubstringAssign(*d, s.program); break;
+        case DECODED_KIND_APPEND: done = runAppend(*d, s.program); break;
         default: return DECODED_WALK;
         }
     }

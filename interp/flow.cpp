@@ -22,8 +22,6 @@
 #include "interp/loop.h"
 #include "interp/run.h"
 
-#define CLAUSE_FILES 54
-#define CLAUSE_CLOSE 47
 #define MAX_COMMAND_TEXT 800
 
 // Line words come from the object code: one that names no line of the

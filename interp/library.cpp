@@ -27,7 +27,6 @@
 
 #define LINK_TABLE_FIRST 30
 #define LINK_TABLE_GROWTH 20
-#define LIBRARY_RELEASE_CLAUSE 23
 
 InterpHooks interpHooks;
 
@@ -228,7 +227,7 @@ static int libraryName(dictEntry* text, char* name, int size)
 int executeLibrary(const uint8_t* statement, int token)
 {
     getInputState()->cnt = 0;
-    bool release = (token & 0xC0) != 0x40 && (statement[1] & 0x3F) == LIBRARY_RELEASE_CLAUSE;
+    bool release = (token & 0xC0) != 0x40 && (statement[1] & 0x3F) == CLAUSE_RELEASE;
     pcb* program = t.curpcb;
     RpnWord* words = reinterpret_cast<RpnWord*>(rpnStack.base);
     int n = rpnDepth();

@@ -593,7 +593,7 @@ static void skipShortCircuit(int code, const uint8_t** pc)
         if (c == TOK_CHAIN_END && level == 0) {
             bool oldForm = t.curpcb->formatNumber <= 30;
             const uint8_t* after = at + 1;
-            if (!(oldForm && codeByteValue(after[0]) == TOK_ASSIGN && codeByteValue(after[3]) == 40))
+            if (!(oldForm && codeByteValue(after[0]) == TOK_ASSIGN && codeByteValue(after[3]) == ST_IF))
                 return;
             int k = nextPointerCount(pc);
             *pc += 2 * maxOf(k, 0);

@@ -28,6 +28,7 @@
 #include "interp/printers.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
+#include "link/keycodes.h"
 #include "link/keyrequests.h"
 #include "link/remote.h"
 
@@ -275,7 +276,7 @@ int32_t kstatFunction(bool hasCount, int32_t count, int32_t seconds, char* out, 
         int key = hasCount ? remoteKeyboard(KEYBOARD_WAIT_KEY, seconds) : remoteKeyboard(KEYBOARD_NEXT_KEY, 0);
         if (key == -1)
             break;
-        if (key == 1) {
+        if (key == KEY_ATTENTION) {
             programinputstate.attention = 1;
             return -ERR_INTERRUPTED;
         }

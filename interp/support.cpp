@@ -11,8 +11,6 @@
 #include "core/errors.h"
 #include "interp/run.h"
 
-#define EXIT_EOF_TOKEN 56
-
 // ---- clause walking --------------------------------------------------------------------
 
 const uint8_t* lineCodeEnd(const linetbl* line)
@@ -154,7 +152,7 @@ int readProcedureInputLine(uint8_t* buffer, const uint8_t* statement, bool keepN
                 int k = nextPointerCount(&p);
                 if (k < 0)
                     break;
-                if (token != statement && codeByteValue(*token) == EXIT_EOF_TOKEN)
+                if (token != statement && codeByteValue(*token) == EXIT_EOF)
                     return -ERR_DATA_EXHAUSTED;
                 p += 2 * k;
             }

@@ -21,6 +21,7 @@
 #include "core/zvalloc.h"
 #include "files/qkname.h"
 #include "link/fieldsconfig.h"
+#include "link/keycodes.h"
 #include "link/keyrequests.h"
 #include "link/remote.h"
 #include "link/sockets.h"
@@ -44,9 +45,6 @@ int channelCurrent = -1;          // the channel whose bytes are buffered
 int channelFill = 0;
 uint8_t channelBuffer[2000];
 const SocketTimeout frameTimeout = {5, 0};
-
-const int KEY_ATTENTION_CODE = 1;
-const int KEY_ENTER_CODE = 13;
 
 void writeDebugLog(const char* text, int length)
 {
@@ -123,7 +121,7 @@ int acceptCommand(const uint8_t* text, int32_t length)
     pendingCommand = copy;
     pendingLength = length;
     if (!consoleHeld)
-        setInjectedKey(KEY_ENTER_CODE);
+        setInjectedKey(KEY_ENTER);
     return 0;
 }
 
@@ -133,7 +131,7 @@ void handleFrame(const DebugFrame* frame)
     switch (frame->code) {
     case FORCE_BREAK:
         logDebugEvent("DEBUGGER - FORCE_BREAK");
-        setInjectedKey(KEY_ATTENTION_CODE);
+        setInjectedKey(KEY_ATTENTION);
         sendDebugFrame(FORCE_BREAK_RESPONSE, nullptr, 0);
         logDebugEvent("ZV - FORCE_BREAK_RESPONSE");
         break;

@@ -1,7 +1,6 @@
 // keyrequests.h - the kinds of a keyboard request: what the program side asks
 // of the screen side's keyboard routine (KEYBOARDCALL), with its argument.
-// A key is a character code in the low byte or a function-key number shifted
-// left by 8 bits; 1 is the attention key.
+// The keys themselves are the codes of link/keycodes.h.
 #pragma once
 
 enum : int {

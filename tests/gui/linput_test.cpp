@@ -14,7 +14,7 @@
 
 namespace {
 
-enum { KIND_COMMAND_LINE = 0, KIND_LINPUT = 1, KEY_HELP = 25 };
+enum { KIND_COMMAND_LINE = 0, KIND_LINPUT = 1 };
 enum : int32_t {
     DEL = 4, END = 5, BS = 8, TAB = 9, DOWN = 10, UP = 11, RIGHT = 12, ENTER = 13, LEFT = 14, INS = 17, FIELD_PLUS = 21,
     HOME = 23, UNDO = 26, SHIFT_END = 0x7800, SHIFT_RIGHT = 0xA100, F7 = 0x0700,
