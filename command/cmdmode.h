@@ -101,6 +101,19 @@ extern uint8_t traceDataFlags;
 extern uint8_t stepScreenRestore;
 
 // ---- procedure files (procfile.cpp) ------------------------------------------------
+// Procedure levels that may be open at once.
+enum : int { PROC_LEVELS_MAX = 9 };
+
+// The command loop's state between its steps (checkCommandLoop): at most
+// PROC_LEVELS_MAX procedure levels; while a procedure file is open,
+// procFileHandle is the innermost one's handle; every interrupted run was
+// stopped with a status that leaves the command state COMMAND_INTERRUPTED.
+#ifdef ZV_CHECK_INVARIANTS
+void checkCommandLoop();
+#else
+inline void checkCommandLoop() {}
+#endif
+
 struct ProcEntry {
     ProcEntry* next;
     int handle;

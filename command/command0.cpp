@@ -744,6 +744,19 @@ Step readLine()
 
 }  // namespace
 
+#ifdef ZV_CHECK_INVARIANTS
+void checkCommandLoop()
+{
+    ZV_INVARIANT(procLevel <= PROC_LEVELS_MAX);
+    ZV_INVARIANT(!procStack || procFileHandle == procStack->handle);
+    for (const InterruptedRun* run = getInterruptedRun(); run; run = run->next) {
+        int status = run->status;
+        ZV_INVARIANT(status == RUNSTAT_ATTN || status == RUNSTAT_ERROR || status == RUNSTAT_PAUSE ||
+                     status == RUNSTAT_STEP || status == RUNSTAT_EXEC);
+    }
+}
+#endif
+
 void runCommandMode()
 {
     commandOutcome = OUTCOME_NONE;
@@ -774,6 +787,7 @@ void runCommandMode()
     if (step != LEAVE)
         mainActionCode = MAIN_COMMAND;
     for (;;) {
+        checkCommandLoop();
         switch (step) {
         case LEAVE:
             commandMode.argumentText[0] = 0;

@@ -289,7 +289,7 @@ static int procCommand(bool isProc, const char* argument)
             endProcedureLevel();
         }
     }
-    if (procLevel >= 9)
+    if (procLevel >= PROC_LEVELS_MAX)
         return ERR_PROC_TOO_DEEP;
     const char* name = m.argumentText;
     char expanded[512], work[512];

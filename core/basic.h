@@ -20,13 +20,23 @@ extern tcb t;
 [[noreturn]] void zvassert(const char* expression, const char* file, int line);
 const char* zvSourceName(const char* path, char* buffer, size_t size);
 
-#define ZV_ASSERT(expr)                                                        \
+#define ZV_ASSERT(expr) ZV_ASSERT_TEXT(expr, #expr)
+#define ZV_ASSERT_TEXT(expr, text)                                             \
     do {                                                                       \
         if (!(expr)) {                                                         \
             char zvSrcName_[64];                                               \
-            zvassert(#expr, zvSourceName(__FILE__, zvSrcName_, sizeof(zvSrcName_)), __LINE__); \
+            zvassert(text, zvSourceName(__FILE__, zvSrcName_, sizeof(zvSrcName_)), __LINE__); \
         }                                                                      \
     } while (0)
+
+// An invariant of a struct with states, asserted by its check routine in
+// the test build (ZV_CHECK_INVARIANTS); the release build does not evaluate
+// it. A check routine is declared as an empty inline function there.
+#ifdef ZV_CHECK_INVARIANTS
+#define ZV_INVARIANT(expr) ZV_ASSERT_TEXT(expr, #expr)
+#else
+#define ZV_INVARIANT(expr) ((void)0)
+#endif
 
 // Inclusive range test; the argument order is always low, high, value.
 #define BETWEEN(low, high, value) ((low) <= (value) && (value) <= (high))

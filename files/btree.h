@@ -71,7 +71,9 @@ struct Btree1Position {
 };
 
 // A file number's ufkw: its place in the index, kept by the engine of the key
-// file's version; the other member stays without a position.
+// file's version; the other member stays without a position. So at most one
+// member has a blevel other than -1, and it is below BTREE_MAX_LEVELS
+// (checkUnitPosition asserts both with the file number's position state).
 struct KeyPosition {
     Btree1Position v1;
     BtreePosition v2 = {{}, -1, {}, {}};

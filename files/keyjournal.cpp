@@ -51,6 +51,8 @@ static const char MARK[8] = {'Z', 'V', 'K', 'E', 'Y', 'J', 'N', '2'};
 
 KeyJournalCounts keyJournalCounts;
 
+// Between calls: depth counts the open changes, nested; written and saved
+// belong to the outermost open change and start empty when it begins.
 struct KeyJournal {
     char keyPath[FILEOS_MAX_PATH];
     char path[FILEOS_MAX_PATH + sizeof JOURNAL_SUFFIX];

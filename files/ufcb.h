@@ -179,6 +179,8 @@ struct ufcb {
     int32_t ufwinLineCount = 0;     // lines printed in a window since its last form feed
     int16_t ufinputPos = 1;         // read position in the line buffer, from 1
     int16_t ufinputLength = 0;      // characters of the input line
+    // The position state; interp/recordstmt.h names its values and states
+    // what holds together with ufrestored, the locks and ufkw.
     uint8_t ufpositionState = 2;    // 0 record positioned, 1 taken into an I/O list, 2 nothing pending, 3 positioned and locked
     uint8_t ufrestored = 0;         // a RESTORE positioned the keyed file at record ufsavedcurrent
     int16_t uftranslateLength = 0;  // 256, or 512 with the writing half

@@ -100,6 +100,8 @@ public:
 
     bool isMultiData() const;
 
+    // Between calls: markFrom is -1 while nothing is marked; the chain of a
+    // field's pieces links both ways (a control's next has it as previous).
     int32_t previousKeyCode = 0;
     int32_t keyCode;
     int32_t scrollOffset = 0;

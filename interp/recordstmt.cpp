@@ -144,6 +144,7 @@ static int chooseRestoreAction(ufcb* unit, const IoClauses& io, int* chosen, uin
 
 int restoreFileStatement(ufcb* unit, const IoClauses& io)
 {
+    checkUnitPosition(unit);
     if ((unit->ufaccess == ACCESS_RELATIVE || unit->ufaccess == ACCESS_KEYED) && unit->ufmode == OPEN_OUTPUT)
         return ERR_RESTORE_OUTPUT;
     if (unit->ufaccess == ACCESS_KEYED) {
@@ -187,6 +188,7 @@ int restoreFileStatement(ufcb* unit, const IoClauses& io)
     } else {
         unit->ufrestored = 0;
     }
+    checkUnitPosition(unit);
     return 0;
 }
 
@@ -479,7 +481,9 @@ static int transferRecord(int statement, ufcb* unit, const IoClauses& io, int re
 
 int recordStatement(int statement, ufcb* unit, const IoClauses& io, int requiredMode)
 {
+    checkUnitPosition(unit);
     int error = transferRecord(statement, unit, io, requiredMode);
+    checkUnitPosition(unit);
     rpnStack.next = rpnStack.base;
     return error;
 }

@@ -6,13 +6,22 @@
 
 #include <cstdint>
 
+#include "core/basic.h"
+#include "files/btree.h"
+#include "files/ufcb.h"
+
 struct dictEntry;
-struct ufcb;
 
 // keyAction of IoClauses: the variant a key or record clause asks for.
 enum : int32_t { KEYACTION_RECORD = 3, KEYACTION_KEY_EQUAL = 11, KEYACTION_KEY_NOT_LESS = 12 };
 
 // ufpositionState: what the file number's line buffer holds.
+//
+// Between statements (checkUnitPosition): the state is one of these four;
+// ufrestored is set only on a file number with a key file; the record locks
+// it holds fill at most uflockedcount slots, which exist whenever that count
+// is above 0; its place in the key file (ufkw) is held by at most one of the
+// two engines' positions, each at a level within the tree's.
 enum : uint8_t {
     POSITION_PENDING = 0,   // a record positioned by RESTORE, not yet taken
     POSITION_TAKEN = 1,     // the buffered record went into an I/O list
@@ -41,6 +50,18 @@ struct IoClauses {
     int32_t fieldsKind;         // 0 FIELDS, 1 SELECT, 32 BUTTONS
     ufcb* unit;                 // the file number's unit, once looked up
 };
+
+inline void checkUnitPosition(const ufcb* unit)
+{
+    ZV_INVARIANT(unit->ufpositionState <= POSITION_LOCKED);
+    ZV_INVARIANT(!unit->ufrestored || unit->ufkbfcb);
+    ZV_INVARIANT(unit->uflockedcount >= 0 && (unit->uflockedcount == 0 || unit->uflocked));
+    if (const KeyPosition* place = unit->ufkw) {
+        ZV_INVARIANT(BETWEEN(-1, BTREE_MAX_LEVELS - 1, place->v1.blevel));
+        ZV_INVARIANT(BETWEEN(-1, BTREE_MAX_LEVELS - 1, place->v2.blevel));
+        ZV_INVARIANT(place->v1.blevel == -1 || place->v2.blevel == -1);
+    }
+}
 
 // A line buffer for the unit: ufreclen + 2 bytes, length 1, blanks. 0 or 9000.
 int allocateLineBuffer(ufcb* unit);

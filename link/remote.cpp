@@ -53,6 +53,19 @@ static void putWord(uint8_t* block, int64_t offset, int32_t v)
     memcpy(block + offset, &v, 4);
 }
 
+static bool parseMessage(const uint8_t* block, RemoteCall* call, const char** reason);
+
+// The mailbox's invariants as a message goes into it (test build).
+static void checkRemoteMailbox(const uint8_t* incoming)
+{
+    ZV_INVARIANT(remoteMailbox == nullptr);
+#ifdef ZV_CHECK_INVARIANTS
+    Held<RemoteCall> call(ZV_NEW RemoteCall());
+    const char* reason = nullptr;
+    ZV_INVARIANT(parseMessage(incoming, call.get(), &reason));
+#endif
+}
+
 int CallFunctionRemote(int action, int direction, int n, const RemoteArg* args)
 {
     if (!(n <= REMOTE_MAX_PARMS))
@@ -91,6 +104,7 @@ int CallFunctionRemote(int action, int direction, int n, const RemoteArg* args)
             blobAt += args[i].length;
         }
     }
+    checkRemoteMailbox(block);
     remoteMailbox = block;
     if (direction == ORIGIN) {
         programSide = !programSide;

@@ -47,7 +47,12 @@ struct RemoteCall {
     const char* text(int i) const { return reinterpret_cast<const char*>(blob(i)); }
 };
 
-// The one pending message, and which side's code is running.
+// The one pending message, and which side's code is running. The mailbox
+// holds at most one message, whole (its sizes and counts agree as the table
+// in remote.cpp lays them out): a message goes in only while the mailbox is
+// empty, and ReceiveFunctionRemote empties it before the handler runs. A
+// request is therefore handled before the next message is built, and a
+// reply is collected before its requester sends again.
 extern uint8_t* remoteMailbox;
 extern bool programSide;
 // Messages handled and their bytes, per action and in all (for inspection).

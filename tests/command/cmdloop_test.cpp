@@ -25,6 +25,30 @@ std::vector<std::string> listFolder(const std::string& path)
     return names;
 }
 
+using CommandSessionDeathTest = CommandSession;
+
+// The command loop checks its state at every step in the test build: a
+// procedure level beyond the deepest, or an interrupted run that no stop
+// left, ends the process there.
+TEST_F(CommandSessionDeathTest, ABrokenLoopStateIsCaught)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            procLevel = PROC_LEVELS_MAX + 1;
+            type("SYSTEM 3\n");
+        },
+        "zvassertion \\(procLevel <= PROC_LEVELS_MAX\\) failed in command0");
+    EXPECT_DEATH(
+        {
+            InterruptedRun* run = ZV_NEW InterruptedRun();
+            run->status = RUNSTAT_READY;
+            setInterruptedRun(run);
+            type("SYSTEM 3\n");
+        },
+        "status == RUNSTAT_EXEC\\) failed in command0");
+}
+
 // A drive letter and a colon alone is CHDIR of that drive, not an
 // expression to print.
 TEST_F(CommandSession, ADriveLetterAloneChangesTheDrive)

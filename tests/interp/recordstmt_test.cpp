@@ -292,4 +292,48 @@ TEST_F(RecordStatements, NoStatementLeavesOperandsBehind)
               0);
 }
 
+using RecordStatementsDeathTest = RecordStatements;
+
+// Each broken invariant of the position state ends the process in the test
+// build: at the check, and at the next statement on the file number.
+TEST_F(RecordStatementsDeathTest, ABrokenPositionStateIsCaught)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* broken;
+        void (*breakUnit)(ufcb& unit);
+    };
+    static const Case cases[] = {
+        {"ufpositionState <= POSITION_LOCKED", [](ufcb& u) { u.ufpositionState = 4; }},
+        {"!unit->ufrestored \\|\\| unit->ufkbfcb", [](ufcb& u) { u.ufrestored = 1; }},
+        {"uflockedcount == 0 \\|\\| unit->uflocked", [](ufcb& u) { u.uflockedcount = 2; }},
+        {"v1.blevel == -1 \\|\\| place->v2.blevel == -1",
+         [](ufcb& u) {
+             u.ufkw = newKeyPosition();
+             u.ufkw->v1.blevel = 0;
+             u.ufkw->v2.blevel = 1;
+         }},
+        {"BTREE_MAX_LEVELS - 1, place->v2.blevel",
+         [](ufcb& u) {
+             u.ufkw = newKeyPosition();
+             u.ufkw->v2.blevel = BTREE_MAX_LEVELS;
+         }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DEATH(
+            {
+                c.breakUnit(file1);
+                checkUnitPosition(&file1);
+            },
+            std::string("zvassertion \\(.*") + c.broken)
+            << c.broken;
+    }
+    EXPECT_DEATH(
+        {
+            file1.ufpositionState = 4;
+            runProgram({"10 DIM A$*5", "20 READ #1: A$"});
+        },
+        "zvassertion \\(unit->ufpositionState <= POSITION_LOCKED\\) failed in recordstmt");
+}
+
 } // namespace

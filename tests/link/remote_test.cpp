@@ -282,6 +282,18 @@ TEST(RemoteDeathTest, MalformedMessagesAreRefused)
         EXPECT_EXIT(receiveCrafted(words), ::testing::ExitedWithCode(99), "Client-Server error -1 receiving data");
 }
 
+// A message put into a mailbox that still holds one would lose the first:
+// the test build stops there.
+TEST(RemoteDeathTest, ASecondMessageWhileOneWaitsIsCaught)
+{
+    EXPECT_DEATH(
+        {
+            CallFunctionRemote(EXITREQUESTRET, IN_RESP, {});
+            CallFunctionRemote(EXITREQUESTRET, IN_RESP, {});
+        },
+        "zvassertion \\(remoteMailbox == nullptr\\) failed in remote");
+}
+
 TEST(RemoteDeathTest, MismatchedVersionEndsTheProcess)
 {
     const char other[] = "Release 0.0";
