@@ -1,6 +1,6 @@
-// benchsupport.h - what the sorting benchmarks share: a clock, OPEN of a
-// file number through OPEN's own routine, the records they sort, and GNU
-// sort run on a text file.
+// benchsupport.h - what the sorting benchmarks share: a clock, the folder
+// and console they work in, OPEN of a file number through OPEN's own
+// routine, the records they sort, and GNU sort run on a text file.
 #pragma once
 
 #include <sys/wait.h>
@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/entry.h"
+#include "core/basic.h"
+#include "files/drives.h"
 #include "files/fileio.h"
 #include "files/ufcb.h"
 #include "interp/closefile.h"
@@ -35,6 +38,26 @@ inline int openUnit(int n, const std::string& text, std::vector<uint8_t> units)
     memcpy(counted.data() + 2, text.data(), text.size());
     units.back() |= 0x40;
     return openUserFile(counted.data(), units.data(), n);
+}
+
+// Works in folder with the runtime's hooks installed and, as file number 0,
+// a window console as command mode has it: false when there is no folder.
+inline bool enterBenchFolder(const std::string& folder)
+{
+    if (chdir(folder.c_str()) != 0) {
+        fprintf(stderr, "no folder %s\n", folder.c_str());
+        return false;
+    }
+    installRuntimeHooks();
+    static ufcb head;
+    static fcb console;
+    console.kind = UFTYPE_WINDOW;
+    strcpy(console.fileName, ":CON:");
+    head.uffcb = &console;
+    t.tufcb = &head;
+    fcbList = &console;
+    applyDefaultDrive();
+    return true;
 }
 
 // Writes that many internal records of 64 bytes (a random 10-digit key, then

@@ -30,20 +30,9 @@ int main(int argc, char** argv)
     int records = argc > 1 ? atoi(argv[1]) : 1000000;
     std::string folder = argc > 2 ? argv[2] : "/tmp";
     maxSortMemory = argc > 3 ? atoi(argv[3]) : 8;
-    if (chdir(folder.c_str()) != 0) {
-        fprintf(stderr, "no folder %s\n", folder.c_str());
-        return 1;
-    }
     // INDEX shows its progress on the status line through the screen side.
-    installRuntimeHooks();
-    static ufcb head;
-    static fcb console;
-    console.kind = UFTYPE_WINDOW;
-    strcpy(console.fileName, ":CON:");
-    head.uffcb = &console;
-    t.tufcb = &head;
-    fcbList = &console;
-    applyDefaultDrive();
+    if (!enterBenchFolder(folder))
+        return 1;
     defaultBtreeVersion = 2;
 
     // The data file and the same records as lines for GNU sort.

@@ -55,20 +55,9 @@ int main(int argc, char** argv)
 {
     int records = argc > 1 ? atoi(argv[1]) : 1000000;
     std::string folder = argc > 2 ? argv[2] : "/tmp";
-    if (chdir(folder.c_str()) != 0) {
-        fprintf(stderr, "no folder %s\n", folder.c_str());
-        return 1;
-    }
     // SORT shows its summary through the screen side.
-    installRuntimeHooks();
-    static ufcb head;
-    static fcb console;
-    console.kind = UFTYPE_WINDOW;
-    strcpy(console.fileName, ":CON:");
-    head.uffcb = &console;
-    t.tufcb = &head;
-    fcbList = &console;
-    applyDefaultDrive();
+    if (!enterBenchFolder(folder))
+        return 1;
 
     // The input file and the same records as lines for GNU sort.
     if (writeBenchRecords("NAME=BENCHSRT.DAT,RECL=64,REPLACE", "benchsrt.txt", records) != 0) {

@@ -146,20 +146,6 @@ int clearProgram(pcb* program)
     return 0;
 }
 
-int clearLibraries(bool all)
-{
-    (void)all;
-    while (programList && programList->next) {
-        pcb* library = programList->next;
-        if (library->useCount != 0)
-            return ERR_PROGRAM_IN_USE;
-        if (library == t.curpcb)
-            t.curpcb = programList;
-        deleteProgram(library);
-    }
-    return 0;
-}
-
 struct Options {
     bool source = false, object = false, resident = false, all = false, only = false, proc = false, status = false;
     bool named = false;
@@ -574,6 +560,15 @@ int removeLibrary(pcb* library)
     return 0;
 }
 
+int clearLibraries(bool all)
+{
+    (void)all;
+    while (programList && programList->next)
+        if (int error = removeLibrary(programList->next))
+            return error;
+    return 0;
+}
+
 int clearCommand(Options& o)
 {
     exitCode = 0;
@@ -592,12 +587,7 @@ int clearCommand(Options& o)
         pcb* library = findLibraryProgram(o.name);
         if (!library)
             return ERR_LIBRARY_NOT_LOADED;
-        if (library->useCount != 0)
-            return ERR_PROGRAM_IN_USE;
-        if (library == t.curpcb)
-            t.curpcb = programList;
-        deleteProgram(library);
-        return 0;
+        return removeLibrary(library);
     }
     if (o.resident || o.status)
         return clearLibraries(true);

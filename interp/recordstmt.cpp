@@ -85,6 +85,20 @@ static int findChainStart(ufcb* unit, const IoClauses& io)
 
 // ---- RESTORE -----------------------------------------------------------------------------
 
+// FIRST: the file goes back to its start (the current record kept when that
+// fails) and the action chosen reads its first record.
+static int chooseFirst(ufcb* unit, const IoClauses& io, int* chosen)
+{
+    int k = keyVariant(unit);
+    int32_t saved = unit->ufcurrent;
+    if (int error = action(unit, FILEIO_RESTORE + k, io)) {
+        unit->ufcurrent = saved;
+        return error;
+    }
+    *chosen = FILEIO_READ_NEXT + k;
+    return 0;
+}
+
 // The action RESTORE sends, or 0 for none; newState becomes what the line
 // buffer holds afterwards when the action succeeds.
 static int chooseRestoreAction(ufcb* unit, const IoClauses& io, int* chosen, uint8_t* newState)
@@ -112,13 +126,7 @@ static int chooseRestoreAction(ufcb* unit, const IoClauses& io, int* chosen, uin
             *chosen = FILEIO_RESTORE_RECORD;
             return 0;
         }
-        int32_t saved = unit->ufcurrent;
-        if (int error = action(unit, FILEIO_RESTORE + k, io)) {
-            unit->ufcurrent = saved;
-            return error;
-        }
-        *chosen = FILEIO_READ_NEXT + k;
-        return 0;
+        return chooseFirst(unit, io, chosen);
     }
     case CLAUSE_LAST:
         if (recordsOnFile(unit) == 0)
@@ -371,15 +379,8 @@ static int chooseRepositionAction(ufcb* unit, const IoClauses& io, int* chosen)
             return rebuildLastKey(unit);
         *chosen = FILEIO_READ_RECORD + k;
         return 0;
-    case CLAUSE_FIRST: {
-        int32_t saved = unit->ufcurrent;
-        if (int error = action(unit, FILEIO_RESTORE + k, io)) {
-            unit->ufcurrent = saved;
-            return error;
-        }
-        *chosen = FILEIO_READ_NEXT + k;
-        return 0;
-    }
+    case CLAUSE_FIRST:
+        return chooseFirst(unit, io, chosen);
     case CLAUSE_LAST:
         *chosen = FILEIO_READ_LAST + k;
         return 0;

@@ -133,12 +133,15 @@ int64_t osReadFileAt(int fd, void* buffer, int64_t count, int64_t offset)
     return n < 0 ? failWithErrno() : n;
 }
 
-int64_t osWriteFileAt(int fd, const void* bytes, int64_t count, int64_t offset)
+// Writes the count bytes whole, going on after an interruption: at offset
+// when positioned, else at the file's own position.
+static int64_t writeWhole(int fd, const void* bytes, int64_t count, bool positioned, int64_t offset)
 {
     const char* p = static_cast<const char*>(bytes);
     int64_t done = 0;
     while (done < count) {
-        ssize_t n = pwrite(fd, p + done, static_cast<size_t>(count - done), offset + done);
+        size_t rest = static_cast<size_t>(count - done);
+        ssize_t n = positioned ? pwrite(fd, p + done, rest, offset + done) : write(fd, p + done, rest);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -149,20 +152,14 @@ int64_t osWriteFileAt(int fd, const void* bytes, int64_t count, int64_t offset)
     return done;
 }
 
+int64_t osWriteFileAt(int fd, const void* bytes, int64_t count, int64_t offset)
+{
+    return writeWhole(fd, bytes, count, true, offset);
+}
+
 int64_t osWriteFile(int fd, const void* bytes, int64_t count)
 {
-    const char* p = static_cast<const char*>(bytes);
-    int64_t done = 0;
-    while (done < count) {
-        ssize_t n = write(fd, p + done, static_cast<size_t>(count - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return failWithErrno();
-        }
-        done += n;
-    }
-    return done;
+    return writeWhole(fd, bytes, count, false, 0);
 }
 
 int64_t osSeekFile(int fd, int64_t offset, int origin)

@@ -324,18 +324,11 @@ int main(int argc, char** argv)
             lastPath = std::string(cwd) + "/" + lastPath;
     }
 
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zvfuzz-XXXXXX";
-    std::vector<char> folder(pattern.begin(), pattern.end());
-    folder.push_back('\0');
-    if (!mkdtemp(folder.data())) {
-        fprintf(stderr, "zvfuzz: cannot make a working folder\n");
-        return 2;
-    }
-    zvfuzzStart(folder.data(), clauses);
+    std::string folder = zvfuzzMakeFolder();
+    zvfuzzStart(folder.c_str(), clauses);
     if (programFiles) {
         int status = runProgramFiles(seeds, seed, runs, static_cast<size_t>(maxLength), lastPath);
-        rmdir(folder.data());
+        rmdir(folder.c_str());
         return status;
     }
     for (const std::string& text : seeds)
@@ -348,7 +341,7 @@ int main(int argc, char** argv)
         previous = mutate(base, seeds, random, static_cast<size_t>(maxLength));
         runOne(previous, lastPath);
     }
-    rmdir(folder.data());
+    rmdir(folder.c_str());
     printf("zvfuzz: %zu seeds and %ld mutated inputs ran (seed %llu)\n", seeds.size(), runs,
            static_cast<unsigned long long>(seed));
     return 0;

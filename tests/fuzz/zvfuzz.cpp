@@ -84,14 +84,7 @@ void releaseRun()
     // A library chosen for viewing leaves the program it replaced to come
     // back; that program is freed below with the rest.
     restoreProgramPcb();
-    for (pcb* p = programList; p;) {
-        pcb* next = p->next;
-        freePCBTables(p);
-        ZV_DELETE(p);
-        p = next;
-    }
-    programList = nullptr;
-    t.curpcb = nullptr;
+    freeProgramList();
     clauseLimit = -1;
     clearTypeAhead();
     while (nextKey(true) != -1) {
@@ -296,20 +289,25 @@ int zvfuzzRunProgramFile(const uint8_t* data, size_t size)
 
 // The entry point under the name libFuzzer calls; the working folder is a
 // fresh one under the temporary folder.
+std::string zvfuzzMakeFolder()
+{
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zvfuzz-XXXXXX";
+    std::vector<char> folder(pattern.begin(), pattern.end());
+    folder.push_back('\0');
+    if (!mkdtemp(folder.data())) {
+        fprintf(stderr, "zvfuzz: cannot make a working folder\n");
+        exit(2);
+    }
+    return folder.data();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool started = false;
     if (!started) {
         started = true;
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zvfuzz-XXXXXX";
-        std::vector<char> folder(pattern.begin(), pattern.end());
-        folder.push_back('\0');
-        if (!mkdtemp(folder.data())) {
-            fprintf(stderr, "zvfuzz: cannot make a working folder\n");
-            exit(2);
-        }
-        zvfuzzStart(folder.data(), 20000);
+        zvfuzzStart(zvfuzzMakeFolder().c_str(), 20000);
     }
     zvfuzzRun(data, size);
     return 0;

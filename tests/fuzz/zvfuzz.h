@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+// A fresh working folder below TMPDIR (else /tmp) for zvfuzzStart; ends
+// the process with 2 when none can be made.
+std::string zvfuzzMakeFolder();
 // Makes folder the working folder of every run; each run executes at most
 // clauses clauses. Once, before the first run.
 void zvfuzzStart(const char* folder, int64_t clauses);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "compiler/expression.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
+#include "compiler/statement.h"
 #include "compiler/work.h"
 #include "core/basic.h"
 #include "core/countedtext.h"
@@ -137,6 +140,18 @@ protected:
         const uint8_t* data = program()->dictEntryAt(index)->dataPointer();
         return std::string(reinterpret_cast<const char*>(data + 2), countedLength(data));
     }
+    // A variable's value by its name: NAN, or "(none)", when the program has
+    // no variable of that name.
+    double number(const char* name)
+    {
+        int index = findDictName(program(), reinterpret_cast<const uint8_t*>(name), static_cast<int>(strlen(name)));
+        return index >= DICT_BASE ? value(index) : NAN;
+    }
+    std::string string(const char* name)
+    {
+        int index = findDictName(program(), reinterpret_cast<const uint8_t*>(name), static_cast<int>(strlen(name)));
+        return index >= DICT_BASE ? text(index) : "(none)";
+    }
     void setText(int index, const std::string& s)
     {
         uint8_t* data = program()->dictEntryAt(index)->dataPointer();
@@ -169,6 +184,22 @@ protected:
     {
         EXPECT_EQ(resetProgram(program()), 0);
         return go(MAIN_RUN);
+    }
+
+    // Enters the lines as command mode does, runs the pass and the program:
+    // the error it stopped with, or -1 when a line was refused.
+    int enterAndRun(const std::vector<const char*>& source)
+    {
+        for (const char* text : source) {
+            int error = enterSourceLine(text, nullptr);
+            EXPECT_EQ(error, 0) << text;
+            if (error)
+                return -1;
+        }
+        EXPECT_EQ(programPass(true, false), 1);
+        currentError = 0;
+        run();
+        return currentError;
     }
 
     int go(int action = MAIN_GO)

@@ -38,32 +38,7 @@ protected:
         InterpFixture::TearDown();
     }
     // Enters the lines, runs the pass and the program; the error it stopped with.
-    int runProgram(std::initializer_list<const char*> source)
-    {
-        for (const char* text : source) {
-            int error = enterSourceLine(text, nullptr);
-            EXPECT_EQ(error, 0) << text;
-            if (error)
-                return -1;
-        }
-        EXPECT_EQ(programPass(true, false), 1);
-        currentError = 0;
-        run();
-        return currentError;
-    }
-    double number(const char* name)
-    {
-        int index = findDictName(program(), reinterpret_cast<const uint8_t*>(name), static_cast<int>(strlen(name)));
-        return index >= DICT_BASE ? program()->dictEntryAt(index)->value : NAN;
-    }
-    std::string string(const char* name)
-    {
-        int index = findDictName(program(), reinterpret_cast<const uint8_t*>(name), static_cast<int>(strlen(name)));
-        if (index < DICT_BASE)
-            return "(none)";
-        const uint8_t* data = program()->dictEntryAt(index)->dataPointer();
-        return std::string(reinterpret_cast<const char*>(data + 2), countedLength(data));
-    }
+    int runProgram(std::initializer_list<const char*> source) { return enterAndRun(source); }
 };
 
 TEST_F(IoStatements, PrintZonesSemicolonsAndTab)

@@ -76,36 +76,17 @@ protected:
     {
         std::vector<const char*> lines(source);
         lines.push_back("9999 PAUSE");
-        for (const char* text : lines) {
-            int error = enterSourceLine(text, nullptr);
-            EXPECT_EQ(error, 0) << text;
-            if (error)
-                return -1;
+        int error = enterAndRun(lines);
+        if (error != -1) {
+            EXPECT_EQ(rpnStack.next, rpnStack.base);
         }
-        EXPECT_EQ(programPass(true, false), 1);
-        currentError = 0;
-        run();
-        EXPECT_EQ(rpnStack.next, rpnStack.base);
-        return currentError;
+        return error;
     }
     // A fresh program for the next case of a table.
     void again()
     {
         finish();
         start(300, 4000, 50, 30);
-    }
-    double number(const char* name)
-    {
-        int index = findDictName(program(), reinterpret_cast<const uint8_t*>(name), static_cast<int>(strlen(name)));
-        return index >= DICT_BASE ? program()->dictEntryAt(index)->value : NAN;
-    }
-    std::string string(const char* name)
-    {
-        int index = findDictName(program(), reinterpret_cast<const uint8_t*>(name), static_cast<int>(strlen(name)));
-        if (index < DICT_BASE)
-            return "(none)";
-        const uint8_t* value = program()->dictEntryAt(index)->dataPointer();
-        return std::string(reinterpret_cast<const char*>(value + 2), countedLength(value));
     }
 
     fcb data;

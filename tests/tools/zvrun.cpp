@@ -167,14 +167,7 @@ void releaseEverything()
     freeCommandHistory();
     freeRuntimeBuffers();
     freeSubstitutionList();
-    for (pcb* p = programList; p;) {
-        pcb* next = p->next;
-        freePCBTables(p);
-        ZV_DELETE(p);
-        p = next;
-    }
-    programList = nullptr;
-    t.curpcb = nullptr;
+    freeProgramList();
 }
 
 }  // namespace
