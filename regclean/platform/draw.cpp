@@ -574,9 +574,13 @@ DCHandle createCompatibleDC(DCHandle)
 {
     DCHandle dc = makeWindowDC(0, false);
     dc->memory = true;
-    GdiHandle one = createBitmap(1, 1, 1, nullptr);
+    // The bitmap every memory context starts with, shared like a stock object.
+    static GdiHandle one = [] {
+        GdiHandle b = createBitmap(1, 1, 1, nullptr);
+        b->stock = true;
+        return b;
+    }();
     selectObject(dc, one);
-    deleteObject(one);
     return dc;
 }
 

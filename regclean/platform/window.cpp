@@ -21,6 +21,7 @@
 struct OSCursorTag {
     void* native = nullptr;
     unsigned id = 0;          // a predefined pointer's id, 0 for an image
+    OSPoint hotSpot;
 };
 
 const WindowHandle WINDOW_TOP = nullptr;
@@ -1872,8 +1873,14 @@ CursorHandle createCursor(int hotX, int hotY, int width, int height, const uint8
         }
     auto cursor = std::make_unique<OSCursorTag>();
     cursor->native = state->backend->imagePointer(hotX, hotY, width, height, pixels.data());
+    cursor->hotSpot = OSPoint{hotX, hotY};
     state->imageCursors.push_back(std::move(cursor));
     return state->imageCursors.back().get();
+}
+
+OSPoint cursorHotSpot(CursorHandle cursor)
+{
+    return cursor ? cursor->hotSpot : OSPoint{};
 }
 
 bool destroyCursor(CursorHandle cursor)

@@ -272,6 +272,7 @@ CursorHandle loadCursor(unsigned id);    // a predefined pointer, shared
 // gives white (set) or black.
 CursorHandle createCursor(int hotX, int hotY, int width, int height, const uint8_t* andPlane, const uint8_t* xorPlane);
 bool destroyCursor(CursorHandle cursor); // false for a predefined pointer
+OSPoint cursorHotSpot(CursorHandle cursor);
 CursorHandle setCursor(CursorHandle cursor);
 CursorHandle currentCursor();
 int showCursor(bool show);               // the display count; shown while >= 0
