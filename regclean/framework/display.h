@@ -184,7 +184,7 @@ protected:
     GdiHandle fillPatternTable[15] = {};
     int32_t colorMap[ZAF_COLOR_COUNT];
     GdiHandle fontTable[ZAF_FONT_COUNT] = {};
-    struct RasterMode {
+    struct RasterOperations {
         int lineMix;
         uint32_t copy;
     } rasterTable[10] = {{R2_COPYPEN, SRCCOPY}, {R2_XORPEN, SRCINVERT}};
