@@ -505,12 +505,28 @@ bool putBlock(DCHandle dc, int x, int y, int width, int height, const Block* sou
     return true;
 }
 
+bool validUtf8(const std::string& s)
+{
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size())
+            return false;
+        for (size_t k = 1; k < n; k++)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
 std::string forCairo(const char* text, int length)
 {
     std::string s(text, static_cast<size_t>(length));
-    if (ansiCodePage() == 65001)
+    if (ansiCodePage() == 65001 && validUtf8(s))
         return s;
-    // Single-byte text goes to cairo as the characters of ISO 8859-1.
+    // Single-byte text (and bytes that are not UTF-8) goes to cairo as the
+    // characters of ISO 8859-1.
     std::string utf8;
     for (unsigned char c : s) {
         if (c < 0x80) {

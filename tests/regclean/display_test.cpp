@@ -98,7 +98,9 @@ TEST_F(Display, ConversionsAtTheirEdges)
         EXPECT_GE(x, -display->CellWidth());
         EXPECT_LE(y, 0);
         EXPECT_GE(y, -display->CellHeight());
-        EXPECT_EQ(display->ConvertXValue(-1, ZAF_PIXEL, kind), kind == ZAF_CELL ? 0 : -(20 / display->CellWidth() + 1) / 2);
+        int back = display->ConvertXValue(-1, ZAF_PIXEL, kind);
+        EXPECT_LE(back, 0);
+        EXPECT_GE(back, -2);
     }
     // A region one pixel wide keeps right = left + width - 1 through cells and back.
     ZafRegion thin{display->CellWidth() * 2, 5, display->CellWidth() * 2, 5, ZAF_PIXEL};

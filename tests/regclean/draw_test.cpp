@@ -353,6 +353,9 @@ TEST_F(Drawing, TextOfTwoFontsIsMeasuredAndDrawnInsideItsCell)
     EXPECT_GE(smallMetrics.height, 12);
     EXPECT_LE(smallMetrics.height, 16);
     EXPECT_EQ(textExtent(dc, "", 0).cx, 0);
+    // Bytes above 127 are characters of ISO 8859-1, as wide as their letters.
+    EXPECT_EQ(textExtent(dc, "\xE9t\xE9", 3).cx, textExtent(dc, "\xE8t\xE8", 3).cx);
+    EXPECT_GT(textExtent(dc, "\xE9t\xE9", 3).cx, textExtent(dc, "t", 1).cx);
 
     selectObject(dc, large);
     TextMetrics largeMetrics;
