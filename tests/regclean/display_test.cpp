@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "colors.h"
 #include "regcleantest.h"
 #include "regclean/framework/display.h"
 #include "regclean/framework/image.h"
@@ -16,12 +17,6 @@
 #include "regclean/platform/window.h"
 
 namespace {
-
-constexpr ColorRef WHITE = makeRGB(255, 255, 255);
-constexpr ColorRef BLACK = makeRGB(0, 0, 0);
-constexpr ColorRef RED = makeRGB(255, 0, 0);
-constexpr ColorRef BLUE = makeRGB(0, 0, 255);
-constexpr ColorRef DARK_GREEN = makeRGB(0, 128, 0);
 
 class Display : public FrameworkTest {
 protected:
@@ -293,8 +288,8 @@ TEST_F(Display, HatchedPatternAndFocusFramesByExclusiveOr)
     display->SetFillPattern(1);
     display->DrawRectangle(0, 0, 15, 15, 0, true);
     EXPECT_EQ(at(0, 0), BLUE);
-    EXPECT_EQ(at(1, 0), makeRGB(255, 255, 0));
-    EXPECT_EQ(at(0, 1), makeRGB(255, 255, 0));
+    EXPECT_EQ(at(1, 0), YELLOW);
+    EXPECT_EQ(at(0, 1), YELLOW);
     EXPECT_EQ(at(15, 15), BLUE);
     display->SetFillPattern(-2);
     EXPECT_EQ(display->FillPattern(), 0);
@@ -433,8 +428,8 @@ TEST_F(Display, TextInTwoFontsMeasuredPlacedAndUnderlined)
     display->SetBackground(14);
     // Right and bottom justified in 10..209 x 10..59: the text's cell ends at 209, 59.
     display->DrawTextInRegion(10, 10, 209, 59, "Registry", -1, 1, 1, -1, true);
-    EXPECT_EQ(at(209, 59), makeRGB(255, 255, 0));
-    EXPECT_EQ(at(210 - large.right, 60 - large.bottom), makeRGB(255, 255, 0));
+    EXPECT_EQ(at(209, 59), YELLOW);
+    EXPECT_EQ(at(210 - large.right, 60 - large.bottom), YELLOW);
     EXPECT_EQ(at(209 - large.right, 59 - large.bottom), WHITE);
     // Left and top, without fill, the third character underlined.
     display->DrawTextInRegion(10, 100, 209, 149, "Registry", -1, 0, 0, 2, false);

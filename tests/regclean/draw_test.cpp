@@ -8,16 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "colors.h"
 #include "regclean/platform/draw.h"
 #include "regclean/platform/window.h"
 
 namespace {
-
-constexpr ColorRef WHITE = makeRGB(255, 255, 255);
-constexpr ColorRef BLACK = makeRGB(0, 0, 0);
-constexpr ColorRef RED = makeRGB(255, 0, 0);
-constexpr ColorRef BLUE = makeRGB(0, 0, 255);
-constexpr ColorRef GREEN = makeRGB(0, 128, 0);
 
 class Drawing : public ::testing::Test {
 protected:
@@ -57,7 +52,7 @@ protected:
     // Something of several colours to draw over.
     void paintStripes()
     {
-        const ColorRef colors[] = {RED, GREEN, BLUE, WHITE, BLACK, makeRGB(10, 200, 30)};
+        const ColorRef colors[] = {RED, DARK_GREEN, BLUE, WHITE, BLACK, makeRGB(10, 200, 30)};
         for (int i = 0; i < 20; i++) {
             GdiHandle b = createSolidBrush(colors[i % 6]);
             fillRect(dc, OSRect{i * 10, 0, i * 10 + 10, 160}, b);
@@ -172,10 +167,10 @@ TEST_F(Drawing, HatchedAndPatternBrushesAlignWithTheWindow)
     EXPECT_EQ(at(16, 0), RED);
     setBkMode(dc, OPAQUE);
     // A diagonal hatch from top left to bottom right.
-    GdiHandle diagonal = createHatchBrush(HS_FDIAGONAL, GREEN);
+    GdiHandle diagonal = createHatchBrush(HS_FDIAGONAL, DARK_GREEN);
     fillRect(dc, OSRect{40, 0, 48, 8}, diagonal);
-    EXPECT_EQ(at(40, 0), GREEN);
-    EXPECT_EQ(at(43, 3), GREEN);
+    EXPECT_EQ(at(40, 0), DARK_GREEN);
+    EXPECT_EQ(at(43, 3), DARK_GREEN);
     EXPECT_EQ(at(44, 3), WHITE);
     // An 8 x 8 checkerboard: cleared bits in the text colour, set bits in the background colour.
     const uint8_t rows[16] = {0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0};
@@ -183,20 +178,20 @@ TEST_F(Drawing, HatchedAndPatternBrushesAlignWithTheWindow)
     GdiHandle checker = createPatternBrush(bits);
     deleteObject(bits);
     setTextColor(dc, BLACK);
-    setBkColor(dc, makeRGB(255, 255, 0));
+    setBkColor(dc, YELLOW);
     fillRect(dc, OSRect{64, 16, 80, 32}, checker);
     EXPECT_EQ(at(64, 16), BLACK);
-    EXPECT_EQ(at(65, 16), makeRGB(255, 255, 0));
-    EXPECT_EQ(at(64, 17), makeRGB(255, 255, 0));
+    EXPECT_EQ(at(65, 16), YELLOW);
+    EXPECT_EQ(at(64, 17), YELLOW);
     EXPECT_EQ(at(79, 31), BLACK);
     // Patterns follow the window's origin, not the shape's.
     fillRect(dc, OSRect{83, 16, 90, 20}, checker);
-    EXPECT_EQ(at(83, 16), makeRGB(255, 255, 0));
+    EXPECT_EQ(at(83, 16), YELLOW);
     // PATCOPY paints the current brush.
     GdiHandle old = selectObject(dc, checker);
     patBlt(dc, 100, 100, 4, 4, PATCOPY);
     EXPECT_EQ(at(100, 100), BLACK);
-    EXPECT_EQ(at(101, 100), makeRGB(255, 255, 0));
+    EXPECT_EQ(at(101, 100), YELLOW);
     selectObject(dc, old);
     deleteObject(hatch);
     deleteObject(diagonal);
@@ -280,11 +275,11 @@ TEST_F(Drawing, BlockTransfersWithEachRasterOperation)
     GdiHandle mono = createBitmap(2, 2, 1, bits);
     selectObject(memory, mono);
     setTextColor(dc, BLUE);
-    setBkColor(dc, GREEN);
+    setBkColor(dc, DARK_GREEN);
     bitBlt(dc, 20, 10, 2, 2, memory, 0, 0, SRCCOPY);
-    EXPECT_EQ(at(20, 10), GREEN);
+    EXPECT_EQ(at(20, 10), DARK_GREEN);
     EXPECT_EQ(at(21, 10), BLUE);
-    EXPECT_EQ(at(21, 11), GREEN);
+    EXPECT_EQ(at(21, 11), DARK_GREEN);
     // Copying within one surface reads before it writes.
     bitBlt(dc, 1, 10, 4, 4, dc, 0, 10, SRCCOPY);
     EXPECT_EQ(at(1, 10), RED);
@@ -297,7 +292,7 @@ TEST_F(Drawing, BlockTransfersWithEachRasterOperation)
 
 TEST_F(Drawing, IconsShowTheirPixelsAndLetTheMaskedOnesThrough)
 {
-    paintBackground(GREEN);
+    paintBackground(DARK_GREEN);
     // 3 x 2: red, transparent, blue; transparent, black, white.
     const ColorRef colors[6] = {RED, BLACK, BLUE, BLACK, BLACK, WHITE};
     const uint8_t maskBits[4] = {0x40, 0, 0x80, 0};
@@ -310,12 +305,12 @@ TEST_F(Drawing, IconsShowTheirPixelsAndLetTheMaskedOnesThrough)
     ASSERT_NE(icon, nullptr);
     drawIcon(dc, 50, 60, icon);
     EXPECT_EQ(at(50, 60), RED);
-    EXPECT_EQ(at(51, 60), GREEN);
+    EXPECT_EQ(at(51, 60), DARK_GREEN);
     EXPECT_EQ(at(52, 60), BLUE);
-    EXPECT_EQ(at(50, 61), GREEN);
+    EXPECT_EQ(at(50, 61), DARK_GREEN);
     EXPECT_EQ(at(51, 61), BLACK);
     EXPECT_EQ(at(52, 61), WHITE);
-    EXPECT_EQ(at(53, 60), GREEN);
+    EXPECT_EQ(at(53, 60), DARK_GREEN);
     IconInfo back;
     ASSERT_TRUE(iconInfo(icon, &back));
     ColorRef read[6];
@@ -374,7 +369,7 @@ TEST_F(Drawing, TextOfTwoFontsIsMeasuredAndDrawnInsideItsCell)
         paintBackground(WHITE);
         selectObject(dc, font);
         setTextColor(dc, RED);
-        setBkColor(dc, makeRGB(255, 255, 0));
+        setBkColor(dc, YELLOW);
         setBkMode(dc, TRANSPARENT);
         OSSize size = textExtent(dc, "Hello", 5);
         textOut(dc, 20, 30, "Hello", 5);
@@ -392,8 +387,8 @@ TEST_F(Drawing, TextOfTwoFontsIsMeasuredAndDrawnInsideItsCell)
         EXPECT_EQ(outside, 0);
         setBkMode(dc, OPAQUE);
         textOut(dc, 20, 100, "Hello", 5);
-        EXPECT_EQ(at(20, 100), makeRGB(255, 255, 0));
-        EXPECT_EQ(at(20 + size.cx - 1, 100 + size.cy - 1), makeRGB(255, 255, 0));
+        EXPECT_EQ(at(20, 100), YELLOW);
+        EXPECT_EQ(at(20 + size.cx - 1, 100 + size.cy - 1), YELLOW);
         EXPECT_EQ(at(20 + size.cx, 100), WHITE);
     }
     selectObject(dc, old);
@@ -445,7 +440,7 @@ TEST_F(Drawing, SavedStatesObjectsAndPalettes)
     int level = saveDC(dc);
     EXPECT_EQ(level, 1);
     selectObject(dc, stockObject(WHITE_PEN));
-    setTextColor(dc, GREEN);
+    setTextColor(dc, DARK_GREEN);
     // Deleted while selected: it stays usable until the context lets it go.
     EXPECT_TRUE(deleteObject(pen));
     EXPECT_TRUE(restoreDC(dc, -1));
