@@ -554,6 +554,22 @@ TEST(PenBrushCache, HitsMissesAndEviction)
         EXPECT_EQ(cache.ElementCount(), 33);
         EXPECT_EQ(destroyed, (std::vector<int>{0, 1}));
     }
+
+    created.clear();
+    destroyed.clear();
+    {
+        // Released while every entry behind it is still held, an entry goes
+        // to the end, where the next acquire over capacity finds it.
+        ZafPenBrushCache cache(2, countCreate, countDestroy);
+        void* a = cache.Acquire(ZafPenDescription(PS_SOLID, 1), 1);
+        void* b = cache.Acquire(ZafPenDescription(PS_SOLID, 1), 2);
+        EXPECT_EQ(cache.ElementCount(), 2);
+        EXPECT_EQ(cache.Release(b), 0);
+        EXPECT_EQ(static_cast<ZafPenBrushEntry*>(cache.Last())->object, b);
+        cache.Acquire(ZafPenDescription(PS_SOLID, 1), 3);
+        EXPECT_EQ(destroyed, std::vector<int>{2});
+        EXPECT_EQ(cache.Entry(a)->references, 1);
+    }
 }
 
 TEST_F(Display, SettingColorsAgainTakesPensFromTheCache)
