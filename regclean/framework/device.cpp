@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "regclean/framework/codeset.h"
+#include "regclean/framework/display.h"
 
 const ZafClassID ZafDevice::classID = 3000;
 const char* const ZafDevice::className = "ZafDevice";
@@ -17,7 +18,7 @@ const char* const ZafMouse::className = "ZafMouse";
 
 ZafDisplay* ZafDevice::display = nullptr;
 ZafEventQueue* ZafDevice::eventManager = nullptr;
-ZafMouseImage** ZafMouse::mouseImages = nullptr;
+ZafMouseData** ZafMouse::mouseImages = nullptr;
 
 namespace {
 
@@ -461,21 +462,24 @@ uint8_t* pixelsOf(const ZafStaticImage& image)
 void buildMouseImages()
 {
     AddI18nCallback(ZafMouse::ReleaseImages, nullptr, 0);
-    ZafMouse::mouseImages = new ZafMouseImage*[POINTER_COUNT + 1];
+    ZafMouse::mouseImages = new ZafMouseData*[POINTER_COUNT + 1];
     int n = 0;
     for (const PointerRow* row = pointerRows; row->code != 0; row++, n++) {
-        ZafMouseImage* entry = new ZafMouseImage;
-        entry->width = row->image->width;
-        entry->height = row->image->height;
-        entry->hotX = row->image->hotX;
-        entry->hotY = row->image->hotY;
-        entry->pixels = pixelsOf(*row->image);
+        ZafMouseStruct image;
+        image.width = row->image->width;
+        image.height = row->image->height;
+        image.hotSpotX = row->image->hotX;
+        image.hotSpotY = row->image->hotY;
+        image.array = pixelsOf(*row->image);
+        auto* entry = new ZafMouseData(image);
+        delete[] image.array;
         entry->SetNumericID(static_cast<ZafNumberID>(row->code));
+        ZafMouseStruct& mouse = entry->Mouse();
         if (row->systemPointer) {
-            entry->pointer = loadCursor(row->systemPointer);
-            entry->borrowed = true;
-        } else {
-            entry->pointer = createCursor(entry->hotX, entry->hotY, entry->width, entry->height, entry->pixels);
+            mouse.pointer = loadCursor(row->systemPointer);
+            mouse.borrowed = true;
+        } else if (zafDisplay) {
+            zafDisplay->CreateMouseHandle(mouse);
         }
         ZafMouse::mouseImages[n] = entry;
     }
@@ -541,13 +545,6 @@ void ZafKeyboard::Poll()
 
 // ---- mouse ----
 
-ZafMouseImage::~ZafMouseImage()
-{
-    if (!borrowed)
-        destroyCursor(pointer);
-    delete[] pixels;
-}
-
 ZafMouse::ZafMouse(int32_t state, int32_t image) : ZafDevice(ZAF_EVENT_MOUSE, state), image(image)
 {
     active = 1;
@@ -590,7 +587,7 @@ int ZafMouse::HandleEvent(const ZafEvent& event)
         SetImage(type);
         for (int i = 0; mouseImages && mouseImages[i]; i++)
             if (mouseImages[i]->NumericID() == type) {
-                setCursor(mouseImages[i]->pointer);
+                setCursor(mouseImages[i]->Mouse().pointer);
                 break;
             }
     } else if (type == ZAF_DEVICE_POSITION) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "regclean/framework/event.h"
+#include "regclean/framework/image.h"
 #include "regclean/platform/window.h"
 
 class ZafDevice : public ZafElement {
@@ -54,23 +55,13 @@ public:
     void Poll() override;
 };
 
-// One pointer of the mouse's table: its image, hot spot and the pointer of
-// the operating system, borrowed (never destroyed) for a predefined one.
-class ZafMouseImage : public ZafElement {
-public:
-    int width = 0, height = 0, hotX = 0, hotY = 0;
-    const uint8_t* pixels = nullptr;        // one byte per pixel: 0 black, 7 grey, 15 white, 255 transparent
-    CursorHandle pointer = nullptr;
-    bool borrowed = false;
-    ~ZafMouseImage() override;
-};
-
 class ZafMouse : public ZafDevice {
 public:
     static const ZafClassID classID;        // 3003
     static const char* const className;     // "ZafMouse"
-    // The pointer table, ended by null; built by the first mouse, freed at program end.
-    static ZafMouseImage** mouseImages;
+    // The pointer table, ended by null; built by the first mouse, freed at
+    // program end. Each entry's number ID is its image code.
+    static ZafMouseData** mouseImages;
 
     ZafMouse(int32_t state = ZAF_DEVICE_ON, int32_t image = ZAF_POINTER_WAIT);
     ~ZafMouse() override;

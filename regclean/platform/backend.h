@@ -3,6 +3,8 @@
 // on the real display. Only the window system includes it.
 #pragma once
 
+#include <cairo.h>
+
 #include <cstdint>
 #include <string>
 
@@ -29,6 +31,8 @@ public:
     virtual void retitled(WindowHandle window, const std::string& text) {}
     virtual void activated(WindowHandle window) {}
     virtual void captured(WindowHandle window) {}
+    // A top-level window's picture (rect in window coordinates) changed.
+    virtual void present(WindowHandle window, cairo_surface_t* surface, const OSRect& rect) {}
 
     // Pointers: a native object for a predefined pointer or an image.
     virtual void* systemPointer(unsigned id) { return nullptr; }

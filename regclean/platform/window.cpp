@@ -16,14 +16,12 @@
 #include <vector>
 
 #include "regclean/platform/backend.h"
+#include "regclean/platform/surface.h"
 
 struct OSCursorTag {
     void* native = nullptr;
     unsigned id = 0;          // a predefined pointer's id, 0 for an image
-};
-struct OSDeviceContext {
-    uintptr_t window = 0;
-    bool paint = false;
+    OSPoint hotSpot;
 };
 
 const WindowHandle WINDOW_TOP = nullptr;
@@ -54,6 +52,7 @@ struct Window {
     OSRect restore;
     OSRect update;
     bool hasUpdate = false, erase = false, redraw = true, destroying = false;
+    cairo_surface_t* surface = nullptr;   // a top-level window's picture (the desktop's: the screen's)
 };
 
 struct Timer {
@@ -652,6 +651,8 @@ void sendFinalDestroy(uintptr_t id)
     list.erase(std::find(list.begin(), list.end(), w));
     w->windowClass->windows--;
     state->windows.erase(id);
+    if (w->surface)
+        cairo_surface_destroy(w->surface);
     delete w;
 }
 
@@ -691,6 +692,8 @@ void closePlatform()
         state->backend->freePointer(cursor->native);
     for (auto& cursor : state->imageCursors)
         state->backend->freePointer(cursor->native);
+    if (state->desktop.surface)
+        cairo_surface_destroy(state->desktop.surface);
     delete state;
     state = nullptr;
 }
@@ -1234,6 +1237,7 @@ int systemMetric(int index)
     case SM_CXVSCROLL: case SM_CYHSCROLL: return SCROLL_BAR_SIZE;
     case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
     case SM_SWAPBUTTON: return 0;
+    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
     }
     return 0;
 }
@@ -1634,7 +1638,7 @@ DCHandle beginPaint(WindowHandle window, PaintInfo* info)
     w->hasUpdate = false;
     w->erase = false;
     w->update = OSRect{};
-    info->dc = new OSDeviceContext{w->id, true};
+    info->dc = makeWindowDC(w->id, true);
     info->erase = erase && sendMessage(window, WM_ERASEBKGND, reinterpret_cast<WParam>(info->dc), 0) == 0;
     return info->dc;
 }
@@ -1643,7 +1647,9 @@ void endPaint(WindowHandle window, const PaintInfo* info)
 {
     if (!state || !info)
         return;
-    delete info->dc;
+    if (info->dc)
+        presentWindowArea(info->dc->window);
+    freeDC(info->dc);
     Window* w = find(window);
     if (w && state->caret.owner == w && state->caret.hidden > 0)
         state->caret.hidden--;
@@ -1651,14 +1657,73 @@ void endPaint(WindowHandle window, const PaintInfo* info)
 
 DCHandle windowDC(WindowHandle window)
 {
-    Window* w = find(window);
-    return w ? new OSDeviceContext{w->id, false} : nullptr;
+    Window* w = window ? find(window) : state ? &state->desktop : nullptr;
+    return w ? makeWindowDC(w->id, false) : nullptr;
 }
 
 void releaseDC(WindowHandle window, DCHandle dc)
 {
-    if (dc && !dc->paint)
-        delete dc;
+    if (!dc || dc->paint || dc->memory)
+        return;
+    presentWindowArea(dc->window);
+    freeDC(dc);
+}
+
+bool windowDrawArea(uintptr_t id, DrawArea& out)
+{
+    Window* w = findId(id);
+    if (!w)
+        return false;
+    Window* top = w == &state->desktop ? w : topLevelOf(w);
+    int width = std::max(1, top->rect.Width()), height = std::max(1, top->rect.Height());
+    if (!top->surface || cairo_image_surface_get_width(top->surface) != width
+        || cairo_image_surface_get_height(top->surface) != height) {
+        // A new size keeps what was drawn; the new parts start white.
+        cairo_surface_t* grown = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        cairo_t* cr = cairo_create(grown);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        if (top->surface) {
+            cairo_set_source_surface(cr, top->surface, 0, 0);
+            cairo_paint(cr);
+            cairo_surface_destroy(top->surface);
+        }
+        cairo_destroy(cr);
+        top->surface = grown;
+    }
+    out.surface = top->surface;
+    if (w == top && w == &state->desktop) {
+        out.origin = OSPoint{};
+        out.visible = OSRect{0, 0, width, height};
+        return true;
+    }
+    OSPoint corner = windowOrigin(top);
+    OSPoint client = clientOrigin(w);
+    out.origin = OSPoint{client.x - corner.x, client.y - corner.y};
+    // The client area, cut by the client area of every ancestor.
+    OSRect area{0, 0, width, height};
+    for (Window* a = w; a && a != &state->desktop; a = a->parent) {
+        OSPoint p = clientOrigin(a);
+        OSRect c = clientOf(a);
+        area = intersect(area, OSRect{p.x - corner.x, p.y - corner.y, p.x - corner.x + c.right, p.y - corner.y + c.bottom});
+    }
+    out.visible = visible(w) && !area.IsEmpty() ? area : OSRect{};
+    return true;
+}
+
+void presentWindowArea(uintptr_t id)
+{
+    Window* w = findId(id);
+    if (!w || w == &state->desktop)
+        return;
+    if (Window* top = topLevelOf(w); top && top->surface)
+        state->backend->present(handleOf(top), top->surface, OSRect{0, 0, top->rect.Width(), top->rect.Height()});
+}
+
+cairo_surface_t* topLevelSurface(WindowHandle window)
+{
+    Window* w = find(window);
+    return w && isTopLevel(w) ? w->surface : nullptr;
 }
 
 WindowHandle dcWindow(DCHandle dc)
@@ -1793,14 +1858,29 @@ CursorHandle loadCursor(unsigned id)
     return slot.get();
 }
 
-CursorHandle createCursor(int hotX, int hotY, int width, int height, const uint8_t* pixels)
+CursorHandle createCursor(int hotX, int hotY, int width, int height, const uint8_t* andPlane, const uint8_t* xorPlane)
 {
-    if (!state || width <= 0 || height <= 0 || !pixels)
+    if (!state || width <= 0 || height <= 0 || !andPlane || !xorPlane)
         return nullptr;
+    // The back-end takes one byte per pixel: 0 black, 15 white, 255 transparent.
+    int stride = (width + 15) / 16 * 2;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            int bit = 0x80 >> (x % 8);
+            bool keep = andPlane[y * stride + x / 8] & bit, flip = xorPlane[y * stride + x / 8] & bit;
+            pixels[static_cast<size_t>(y * width + x)] = keep ? 255 : flip ? 15 : 0;
+        }
     auto cursor = std::make_unique<OSCursorTag>();
-    cursor->native = state->backend->imagePointer(hotX, hotY, width, height, pixels);
+    cursor->native = state->backend->imagePointer(hotX, hotY, width, height, pixels.data());
+    cursor->hotSpot = OSPoint{hotX, hotY};
     state->imageCursors.push_back(std::move(cursor));
     return state->imageCursors.back().get();
+}
+
+OSPoint cursorHotSpot(CursorHandle cursor)
+{
+    return cursor ? cursor->hotSpot : OSPoint{};
 }
 
 bool destroyCursor(CursorHandle cursor)

@@ -141,7 +141,7 @@ enum : unsigned { IDC_ARROW = 32512, IDC_IBEAM = 32513, IDC_WAIT = 32514, IDC_CR
 enum { SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CYCAPTION = 4, SM_CXBORDER = 5, SM_CYBORDER = 6,
        SM_CXDLGFRAME = 7, SM_CYDLGFRAME = 8, SM_CXFRAME = 32, SM_CYFRAME = 33, SM_CXDOUBLECLK = 36,
        SM_CYDOUBLECLK = 37, SM_CXEDGE = 45, SM_CYEDGE = 46, SM_CXVSCROLL = 2, SM_CYHSCROLL = 3,
-       SM_SWAPBUTTON = 23 };
+       SM_SWAPBUTTON = 23, SM_CXICON = 11, SM_CYICON = 12, SM_CXCURSOR = 13, SM_CYCURSOR = 14 };
 
 // ---- the platform's life ----
 enum class Backend { Null, X11 };
@@ -240,6 +240,7 @@ bool redrawWindow(WindowHandle window, const OSRect* rect, unsigned flags);
 bool updateWindow(WindowHandle window);
 DCHandle beginPaint(WindowHandle window, PaintInfo* info);
 void endPaint(WindowHandle window, const PaintInfo* info);
+// A context of the window's client area; null: of the whole screen.
 DCHandle windowDC(WindowHandle window);
 void releaseDC(WindowHandle window, DCHandle dc);
 WindowHandle dcWindow(DCHandle dc);
@@ -266,9 +267,12 @@ bool caretVisible();
 
 // ---- pointer ----
 CursorHandle loadCursor(unsigned id);    // a predefined pointer, shared
-// One byte per pixel, row by row: 0 black, 7 grey, 15 white, 255 transparent.
-CursorHandle createCursor(int hotX, int hotY, int width, int height, const uint8_t* pixels);
+// Two planes of bits, most significant first, each row padded to 16 bits:
+// a set and-bit leaves the screen (transparent), else the exclusive-or bit
+// gives white (set) or black.
+CursorHandle createCursor(int hotX, int hotY, int width, int height, const uint8_t* andPlane, const uint8_t* xorPlane);
 bool destroyCursor(CursorHandle cursor); // false for a predefined pointer
+OSPoint cursorHotSpot(CursorHandle cursor);
 CursorHandle setCursor(CursorHandle cursor);
 CursorHandle currentCursor();
 int showCursor(bool show);               // the display count; shown while >= 0

@@ -8,12 +8,14 @@
 #include <X11/keysym.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <vector>
 
 #include "regclean/platform/backend.h"
+#include "regclean/platform/surface.h"
 
 namespace {
 
@@ -193,6 +195,13 @@ public:
         else
             focusPending = window;
     }
+    void present(WindowHandle window, cairo_surface_t* surface, const OSRect& rect) override
+    {
+        if (Native* n = native(window)) {
+            show(n->x, surface, rect);
+            XFlush(display);
+        }
+    }
     void captured(WindowHandle window) override
     {
         if (Native* n = native(window))
@@ -271,6 +280,30 @@ private:
 
     static unsigned extent(int size) { return size > 0 ? static_cast<unsigned>(size) : 1u; }
 
+    // Puts a rectangle of a window's surface (whose pixels are 32-bit words
+    // of 0x00RRGGBB, as a 24-bit true-colour visual takes them) on its X window.
+    void show(::Window x, cairo_surface_t* surface, const OSRect& rect)
+    {
+        int s = DefaultScreen(display);
+        if (!surface || DefaultDepth(display, s) < 24)
+            return;
+        cairo_surface_flush(surface);
+        int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+        OSRect r{std::max(0, rect.left), std::max(0, rect.top), std::min(width, rect.right), std::min(height, rect.bottom)};
+        if (r.IsEmpty())
+            return;
+        XImage* image = XCreateImage(display, DefaultVisual(display, s), static_cast<unsigned>(DefaultDepth(display, s)),
+                                     ZPixmap, 0, reinterpret_cast<char*>(cairo_image_surface_get_data(surface)),
+                                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32,
+                                     cairo_image_surface_get_stride(surface));
+        if (!image)
+            return;
+        XPutImage(display, x, DefaultGC(display, s), image, r.left, r.top, r.left, r.top,
+                  static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
+        image->data = nullptr;   // the surface's own
+        XDestroyImage(image);
+    }
+
     Native* native(WindowHandle window)
     {
         auto it = windows.find(window);
@@ -298,6 +331,9 @@ private:
         WindowHandle window = it->second;
         switch (e.type) {
         case Expose: {
+            if (Native* n = native(window))
+                show(n->x, topLevelSurface(window),
+                     OSRect{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
             OSRect outer = windowRect(window);
             OSPoint corner = screenToClient(window, OSPoint{outer.left + e.xexpose.x, outer.top + e.xexpose.y});
             OSRect r{corner.x, corner.y, corner.x + e.xexpose.width, corner.y + e.xexpose.height};

@@ -218,13 +218,11 @@ TEST(Element, ClassCast)
 }
 
 // A display of 8 x 16 pixel cells, a tenth of a cell for the fractions.
-struct CellDisplay : ZafDisplay {
-    int ConvertXValue(int value, int from, int to) const override { return convert(value, from, to, 8); }
-    int ConvertYValue(int value, int from, int to) const override { return convert(value, from, to, 16); }
-    static int convert(int value, int from, int to, int cell)
+struct CellDisplay : ZafGdiDisplay {
+    CellDisplay()
     {
-        int pixels = from == ZAF_CELL ? value * cell : from == ZAF_MINICELL ? value * cell / 10 : value;
-        return to == ZAF_CELL ? pixels / cell : to == ZAF_MINICELL ? pixels * 10 / cell : pixels;
+        cellWidth = 8;
+        cellHeight = 16;
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "regcleantest.h"
 #include "regclean/framework/device.h"
+#include "regclean/framework/display.h"
 #include "regclean/framework/event.h"
 #include "regclean/platform/window.h"
 
@@ -244,25 +245,28 @@ TEST_F(EventManager, KeyboardOffDropsKeysAtTheHead)
 
 TEST_F(EventManager, MouseOffDropsMouseEventsAndSetsPointers)
 {
+    ZafScreenDisplay display;
     ZafEventQueue queue;
     auto* mouse = new ZafMouse(ZAF_DEVICE_ON, ZAF_POINTER_WAIT);
     queue.AddDevice(mouse);
     EXPECT_EQ(queue.FindDevice("ZafMouse"), mouse);
     // The table: 21 pointers; system pointers are borrowed, the rest drawn.
     int entries = 0;
-    ZafMouseImage* noDrop = nullptr;
-    for (ZafMouseImage** e = ZafMouse::mouseImages; *e; e++, entries++)
+    ZafMouseStruct* noDrop = nullptr;
+    for (ZafMouseData** e = ZafMouse::mouseImages; *e; e++, entries++)
         if ((*e)->NumericID() == ZAF_POINTER_NO_DROP)
-            noDrop = *e;
+            noDrop = &(*e)->Mouse();
     EXPECT_EQ(entries, 21);
     ASSERT_NE(noDrop, nullptr);
     EXPECT_FALSE(noDrop->borrowed);
     EXPECT_EQ(noDrop->width, 20);
-    EXPECT_EQ(noDrop->hotX, 7);
-    EXPECT_EQ(ZafMouse::mouseImages[0]->pointer, loadCursor(IDC_ARROW));
-    EXPECT_TRUE(ZafMouse::mouseImages[0]->borrowed);
+    EXPECT_EQ(noDrop->hotSpotX, 7);
+    // The display made the pointer from the image.
+    EXPECT_NE(noDrop->pointer, nullptr);
+    EXPECT_EQ(ZafMouse::mouseImages[0]->Mouse().pointer, loadCursor(IDC_ARROW));
+    EXPECT_TRUE(ZafMouse::mouseImages[0]->Mouse().borrowed);
     // A second mouse finds the table built.
-    ZafMouseImage** table = ZafMouse::mouseImages;
+    ZafMouseData** table = ZafMouse::mouseImages;
     delete new ZafMouse;
     EXPECT_EQ(ZafMouse::mouseImages, table);
 

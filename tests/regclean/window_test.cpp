@@ -673,8 +673,9 @@ TEST_F(WindowSystem, Pointers)
 {
     EXPECT_EQ(loadCursor(IDC_WAIT), loadCursor(IDC_WAIT));
     EXPECT_EQ(loadCursor(12345), nullptr);
-    const uint8_t pixels[] = {0, 255, 15, 7};
-    CursorHandle own = createCursor(1, 1, 2, 2, pixels);
+    // Black, transparent; white, black.
+    const uint8_t andPlane[] = {0x40, 0, 0x00, 0}, xorPlane[] = {0x00, 0, 0x80, 0};
+    CursorHandle own = createCursor(1, 1, 2, 2, andPlane, xorPlane);
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(setCursor(own), nullptr);
     EXPECT_EQ(currentCursor(), own);

@@ -2,7 +2,8 @@
 // needs the keyboard focus): a top-level window appears where xdotool finds
 // it, it is exposed and painted, keys typed and clicks made by xdotool
 // arrive as the messages and virtual-key codes the framework reads, and the
-// window manager's close protocol sends the close command.
+// window manager's close protocol sends the close command. What the display
+// draws in a window is what a screenshot of the screen shows.
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "regclean/framework/display.h"
 #include "regclean/platform/window.h"
 
 // After the test framework, whose names Xlib's macros would take.
@@ -157,6 +159,99 @@ TEST(X11Window, AppearsTakesKeysAndClicksAndHearsTheCloseProtocol)
 
     destroyWindow(w);
     EXPECT_TRUE(pumpUntil([&] { return run("xdotool search --onlyvisible --name '" + title + "'").empty(); }));
+    closePlatform();
+}
+
+int paints = 0;
+
+// Paints a picture of known colours through the display.
+LResult paintingProc(WindowHandle w, unsigned m, WParam wp, LParam lp)
+{
+    if (m != WM_PAINT)
+        return defWindowProc(w, m, wp, lp);
+    PaintInfo info;
+    DCHandle dc = beginPaint(w, &info);
+    zafDisplay->BeginDraw(dc, nullptr, 0, 0);
+    zafDisplay->SetBackground(14);                             // yellow
+    zafDisplay->DrawRectangle(0, 0, 199, 149, 0, true);
+    zafDisplay->SetBackground(12);                             // red, outlined in black
+    zafDisplay->DrawRectangle(10, 10, 59, 59, 1, true);
+    zafDisplay->SetBackground(9);                              // a blue ellipse
+    zafDisplay->DrawEllipse(80, 10, 149, 79, 0, 360, 1, true);
+    zafDisplay->SetForeground(2);                              // a green line 3 pixels wide
+    zafDisplay->DrawLine(10, 100, 189, 100, 3);
+    zafDisplay->SetForeground(0);
+    ZafRegion frame{160, 10, 189, 39, ZAF_PIXEL};
+    zafDisplay->DrawFocusFrame(&frame, nullptr);
+    zafDisplay->EndDraw();
+    endPaint(w, &info);
+    paints++;
+    return 0;
+}
+
+// The screen as import saves it: width, height and RGB bytes.
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    std::vector<int> at(int x, int y) const
+    {
+        size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+
+Screenshot screenshot()
+{
+    Screenshot shot;
+    FILE* p = popen("import -window root -depth 8 ppm:-", "r");
+    if (!p)
+        return shot;
+    int maximum = 0;
+    if (fscanf(p, "P6 %d %d %d", &shot.width, &shot.height, &maximum) == 3 && maximum == 255 && fgetc(p) != EOF
+        && shot.width > 0) {
+        shot.rgb.resize(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height) * 3);
+        if (fread(shot.rgb.data(), 1, shot.rgb.size(), p) != shot.rgb.size())
+            shot.rgb.clear();
+    }
+    pclose(p);
+    return shot;
+}
+
+TEST(X11Window, AScreenshotShowsWhatTheDisplayDrew)
+{
+    ASSERT_TRUE(openPlatform(Backend::X11));
+    auto* display = new ZafScreenDisplay;
+    ASSERT_TRUE(registerClass("Picture", 0, paintingProc, loadCursor(IDC_ARROW)));
+    std::string title = "Regclean picture " + std::to_string(getpid());
+    WindowHandle w = createWindow(0, "Picture", title.c_str(), WS_POPUP | WS_VISIBLE, 300, 200, 200, 150, nullptr, 0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_FALSE(run("xdotool search --sync --onlyvisible --name '" + title + "'").empty());
+    ASSERT_TRUE(pumpUntil([] { return paints > 0; }));
+    // Later exposures painted too.
+    auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    pumpUntil([&] { return std::chrono::steady_clock::now() > settled; });
+
+    Screenshot shot = screenshot();
+    ASSERT_EQ(shot.width, 1024) << "import gave no picture";
+    ASSERT_EQ(shot.rgb.size(), 1024u * 768u * 3u);
+    auto pixel = [&](int x, int y) { return shot.at(300 + x, 200 + y); };
+    using RGB = std::vector<int>;
+    EXPECT_EQ(pixel(2, 2), (RGB{255, 255, 0}));
+    EXPECT_EQ(pixel(10, 10), (RGB{0, 0, 0}));
+    EXPECT_EQ(pixel(59, 59), (RGB{0, 0, 0}));
+    EXPECT_EQ(pixel(35, 35), (RGB{255, 0, 0}));
+    EXPECT_EQ(pixel(60, 60), (RGB{255, 255, 0}));
+    EXPECT_EQ(pixel(115, 45), (RGB{0, 0, 255}));
+    EXPECT_EQ(pixel(81, 11), (RGB{255, 255, 0}));
+    EXPECT_EQ(pixel(100, 100), (RGB{0, 128, 0}));
+    EXPECT_EQ(pixel(100, 96), (RGB{255, 255, 0}));
+    EXPECT_EQ(pixel(160, 10), (RGB{0, 0, 255}));     // yellow inverted by the focus frame
+    EXPECT_EQ(pixel(161, 10), (RGB{255, 255, 0}));
+    EXPECT_EQ(pixel(199, 149), (RGB{255, 255, 0}));
+    EXPECT_NE(pixel(-1, -1), (RGB{255, 255, 0}));    // outside the window
+
+    destroyWindow(w);
+    delete display;
     closePlatform();
 }
 

@@ -1,0 +1,397 @@
+// image.cpp - image data (bitmaps, icons, mouse pointers) and palette data.
+// An image's operating-system objects are made by the display the first
+// time it is drawn and destroyed through it on every change.
+#include "regclean/framework/image.h"
+
+#include <cstring>
+
+#include "regclean/framework/display.h"
+
+const ZafClassID ZafImageData::classID = 3115;
+const char* const ZafImageData::className = "ZafImageData";
+const ZafClassID ZafBitmapData::classID = 3112;
+const char* const ZafBitmapData::className = "ZafBitmapData";
+const ZafClassID ZafIconData::classID = 3113;
+const char* const ZafIconData::className = "ZafIconData";
+const ZafClassID ZafMouseData::classID = 3114;
+const char* const ZafMouseData::className = "ZafMouseData";
+const ZafClassID ZafPaletteData::classID = 3119;
+const char* const ZafPaletteData::className = "ZafPaletteData";
+
+ZAF_CLASS_TESTS(ZafImageData, ZafData)
+ZAF_CLASS_TESTS(ZafBitmapData, ZafImageData)
+ZAF_CLASS_TESTS(ZafIconData, ZafImageData)
+ZAF_CLASS_TESTS(ZafMouseData, ZafImageData)
+ZAF_CLASS_TESTS(ZafPaletteData, ZafData)
+
+ZafPaletteEntry InheritPaletteEntry()
+{
+    ZafPaletteEntry e;
+    e.lineStyle = -1;
+    e.fillPattern = -1;
+    e.colorForeground = e.colorBackground = e.monoForeground = e.monoBackground = -2;
+    e.font = -1;
+    e.spare = 0;
+    e.rgbForeground = e.rgbBackground = -1;
+    return e;
+}
+
+// ---- image records ----
+
+static uint8_t* copyOf(const uint8_t* array, int width, int height)
+{
+    if (!array || width <= 0 || height <= 0)
+        return nullptr;
+    size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
+    auto* copy = new uint8_t[size];
+    memcpy(copy, array, size);
+    return copy;
+}
+
+static void freeOwned(ZafImageStruct& record)
+{
+    if (!record.staticArray)
+        delete[] record.array;
+    record.array = nullptr;
+}
+
+void ZafImageData::CopyImageRecord(ZafImageStruct& target, const ZafImageStruct& source)
+{
+    target.width = source.width;
+    target.height = source.height;
+    if (source.staticArray) {
+        if (target.array != source.array)
+            freeOwned(target);
+        target.array = source.array;
+        target.staticArray = true;
+    } else if (target.array != source.array) {
+        uint8_t* copy = copyOf(source.array, source.width, source.height);
+        freeOwned(target);
+        target.array = copy;
+        target.staticArray = false;
+    }
+}
+
+void ZafImageData::SetImageRecord(ZafImageStruct& target, int width, int height, const uint8_t* array)
+{
+    // A target whose array is someone else's gets a copy of its own: what
+    // was shared is neither written nor freed.
+    int oldWidth = target.width, oldHeight = target.height;
+    target.width = width;
+    target.height = height;
+    if (array == target.array && !target.staticArray && width * height <= oldWidth * oldHeight)
+        return;
+    uint8_t* copy = copyOf(array, width, height);
+    freeOwned(target);
+    target.array = copy;
+    target.staticArray = false;
+}
+
+// ---- bitmaps ----
+
+ZafBitmapData::ZafBitmapData(const ZafBitmapStruct& record)
+{
+    CopyImageRecord(bitmap, record);
+    bitmap.borrowed = record.borrowed;
+}
+
+ZafBitmapData::ZafBitmapData(const ZafBitmapData& source) : ZafImageData(source)
+{
+    SetBitmapRecord(source.bitmap);
+}
+
+ZafBitmapData::~ZafBitmapData()
+{
+    if (zafDisplay) {
+        zafDisplay->DestroyBitmapHandle(bitmap);
+        zafDisplay->DestroyBitmapArray(bitmap);
+    } else {
+        freeOwned(bitmap);
+    }
+}
+
+void ZafBitmapData::SetBitmapRecord(const ZafBitmapStruct& record)
+{
+    if (zafDisplay)
+        zafDisplay->DestroyBitmapHandle(bitmap);
+    BeginUpdate();
+    CopyImageRecord(bitmap, record);
+    bitmap.borrowed = record.borrowed;
+    if (record.borrowed) {
+        bitmap.bitmap = record.bitmap;
+        bitmap.mask = record.mask;
+    }
+    EndUpdate(true);
+}
+
+void ZafBitmapData::SetBitmap(int width, int height, const uint8_t* array)
+{
+    if (zafDisplay)
+        zafDisplay->DestroyBitmapHandle(bitmap);
+    BeginUpdate();
+    SetImageRecord(bitmap, width, height, array);
+    EndUpdate(true);
+}
+
+void ZafBitmapData::Clear()
+{
+    BeginUpdate();
+    if (zafDisplay) {
+        zafDisplay->DestroyBitmapHandle(bitmap);
+        zafDisplay->DestroyBitmapArray(bitmap);
+    }
+    SetError(0);
+    EndUpdate(true);
+}
+
+// ---- icons ----
+
+ZafIconData::ZafIconData(const ZafIconStruct& record)
+{
+    CopyImageRecord(icon, record);
+}
+
+ZafIconData::ZafIconData(const ZafIconData& source) : ZafImageData(source)
+{
+    SetIconRecord(source.icon);
+}
+
+ZafIconData::~ZafIconData()
+{
+    if (zafDisplay) {
+        zafDisplay->DestroyIconHandle(icon);
+        zafDisplay->DestroyIconArray(icon);
+    } else {
+        freeOwned(icon);
+    }
+}
+
+void ZafIconData::SetIconRecord(const ZafIconStruct& record)
+{
+    if (zafDisplay)
+        zafDisplay->DestroyIconHandle(icon);
+    BeginUpdate();
+    CopyImageRecord(icon, record);
+    icon.borrowed = record.borrowed;
+    if (record.borrowed)
+        icon.icon = record.icon;
+    EndUpdate(true);
+}
+
+void ZafIconData::SetIcon(int width, int height, const uint8_t* array)
+{
+    if (zafDisplay)
+        zafDisplay->DestroyIconHandle(icon);
+    BeginUpdate();
+    SetImageRecord(icon, width, height, array);
+    EndUpdate(true);
+}
+
+void ZafIconData::Clear()
+{
+    BeginUpdate();
+    if (zafDisplay) {
+        zafDisplay->DestroyIconHandle(icon);
+        zafDisplay->DestroyIconArray(icon);
+    }
+    SetError(0);
+    EndUpdate(true);
+}
+
+// ---- mouse pointers ----
+
+ZafMouseData::ZafMouseData(const ZafMouseStruct& record)
+{
+    CopyImageRecord(mouse, record);
+    mouse.hotSpotX = record.hotSpotX;
+    mouse.hotSpotY = record.hotSpotY;
+    mouse.borrowed = record.borrowed;
+}
+
+ZafMouseData::ZafMouseData(const ZafMouseData& source) : ZafImageData(source)
+{
+    SetHotSpot(source.mouse.hotSpotX, source.mouse.hotSpotY);
+    SetMouseRecord(source.mouse);
+}
+
+ZafMouseData::~ZafMouseData()
+{
+    if (zafDisplay) {
+        zafDisplay->DestroyMouseHandle(mouse);
+        zafDisplay->DestroyMouseArray(mouse);
+    }
+    // The screen display leaves pointer arrays alone: the data object frees its own.
+    freeOwned(mouse);
+}
+
+void ZafMouseData::SetHotSpot(int x, int y)
+{
+    mouse.hotSpotX = x;
+    mouse.hotSpotY = y;
+}
+
+void ZafMouseData::SetMouseRecord(const ZafMouseStruct& record)
+{
+    if (zafDisplay)
+        zafDisplay->DestroyMouseHandle(mouse);
+    BeginUpdate();
+    CopyImageRecord(mouse, record);
+    mouse.borrowed = record.borrowed;
+    EndUpdate(true);
+}
+
+void ZafMouseData::SetMouse(int width, int height, const uint8_t* array)
+{
+    if (zafDisplay)
+        zafDisplay->DestroyMouseHandle(mouse);
+    BeginUpdate();
+    SetImageRecord(mouse, width, height, array);
+    EndUpdate(true);
+}
+
+void ZafMouseData::Clear()
+{
+    BeginUpdate();
+    if (zafDisplay) {
+        zafDisplay->DestroyMouseHandle(mouse);
+        zafDisplay->DestroyMouseArray(mouse);
+    }
+    freeOwned(mouse);
+    SetError(0);
+    EndUpdate(true);
+}
+
+// ---- palettes ----
+
+static bool inheritsEverything(const ZafPaletteEntry& e)
+{
+    return e.fillPattern == -1 && e.colorForeground == -2 && e.colorBackground == -2 && e.monoForeground == -2
+        && e.monoBackground == -2 && e.font == -1;
+}
+
+ZafPaletteData::ZafPaletteData(bool staticTable) : staticTable(staticTable) {}
+
+ZafPaletteData::ZafPaletteData(const ZafPaletteData& source) : ZafData(source), staticTable(source.staticTable)
+{
+    if (source.rows)
+        SetPaletteTable(source.rows);
+}
+
+ZafPaletteData::~ZafPaletteData()
+{
+    FreeRows();
+}
+
+void ZafPaletteData::FreeRows()
+{
+    if (ownsRows)
+        delete[] rows;
+    rows = nullptr;
+    ownsRows = false;
+    rowCount = 0;
+}
+
+void ZafPaletteData::SetPaletteTable(const ZafPaletteStruct* given)
+{
+    BeginUpdate();
+    if (given) {
+        int n = 0;
+        while (given[n].type != 0)
+            n++;
+        if (staticTable) {
+            if (given != rows)
+                FreeRows();
+            rows = const_cast<ZafPaletteStruct*>(given);
+            ownsRows = false;
+        } else {
+            auto* copy = new ZafPaletteStruct[n + 1];
+            memcpy(static_cast<void*>(copy), given, static_cast<size_t>(n + 1) * sizeof(ZafPaletteStruct));
+            FreeRows();
+            rows = copy;
+            ownsRows = true;
+        }
+        rowCount = n + 1;
+    } else if (rows && ownsRows) {
+        // Cleared in place: the allocation stays.
+        rows[0].type = 0;
+        rows[0].state = 0;
+        rowCount = 1;
+    } else {
+        // Someone else's rows are never written: an own empty table replaces them.
+        FreeRows();
+        staticTable = false;
+        rows = new ZafPaletteStruct[1];
+        rows[0] = ZafPaletteStruct{0, 0, InheritPaletteEntry()};
+        ownsRows = true;
+        rowCount = 1;
+    }
+    EndUpdate(true);
+}
+
+bool ZafPaletteData::SetStaticTable(bool flag)
+{
+    if (flag != staticTable) {
+        staticTable = flag;
+        if (!flag && rows && !ownsRows)
+            SetPaletteTable(rows);
+    }
+    return staticTable;
+}
+
+ZafPaletteEntry ZafPaletteData::GetPaletteEntry(int type, int state) const
+{
+    for (int i = 0; rows && rows[i].type != 0; i++)
+        if (rows[i].type == type && rows[i].state == state)
+            return rows[i].palette;
+    return InheritPaletteEntry();
+}
+
+void ZafPaletteData::SetPaletteEntry(int type, int state, const ZafPaletteEntry& entry)
+{
+    BeginUpdate();
+    if (!rows) {
+        rows = new ZafPaletteStruct[1];
+        rows[0] = ZafPaletteStruct{0, 0, InheritPaletteEntry()};
+        ownsRows = true;
+        rowCount = 1;
+        staticTable = false;
+    }
+    int i = 0;
+    bool found = false;
+    while (rows[i].type != 0 && rows[i].type != type)
+        i++;
+    if (rows[i].type != 0) {
+        for (; rows[i].type == type; i++) {
+            if (rows[i].state == state) {
+                // A shared table is never written: the row is made anew in an own copy.
+                found = ownsRows;
+                break;
+            }
+            if (rows[i].state == 0)
+                break;
+        }
+    } else {
+        i = 0;
+        while (rows[i].type != 0 && rows[i].type != 0xFFFF)
+            i++;
+    }
+    if (!found) {
+        auto* grown = new ZafPaletteStruct[rowCount + 1];
+        memcpy(static_cast<void*>(grown), rows, static_cast<size_t>(i) * sizeof(ZafPaletteStruct));
+        grown[i] = ZafPaletteStruct{static_cast<uint16_t>(type), static_cast<uint16_t>(state), InheritPaletteEntry()};
+        memcpy(static_cast<void*>(grown + i + 1), rows + i, static_cast<size_t>(rowCount - i) * sizeof(ZafPaletteStruct));
+        int count = rowCount + 1;
+        FreeRows();
+        rows = grown;
+        rowCount = count;
+        ownsRows = true;
+        staticTable = false;
+    }
+    if (inheritsEverything(entry)) {
+        memmove(static_cast<void*>(rows + i), rows + i + 1, static_cast<size_t>(rowCount - i - 1) * sizeof(ZafPaletteStruct));
+        rowCount--;
+    } else {
+        rows[i].palette = entry;
+    }
+    EndUpdate(true);
+}

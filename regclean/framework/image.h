@@ -1,0 +1,177 @@
+// image.h - image and palette data: the image records the display draws,
+// the data objects that share them with their users, the palette entry and
+// the palette tables of window objects.
+#pragma once
+
+#include <cstdint>
+
+#include "regclean/framework/data.h"
+#include "regclean/platform/draw.h"
+
+// A pixel of an image: a colour-map index of the display, or transparent.
+constexpr uint8_t ZAF_TRANSPARENT_PIXEL = 255;
+
+// What every image record begins with: one byte per pixel, rows from the
+// top. A static array belongs to someone else: shared, never copied, never freed.
+struct ZafImageStruct {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t* array = nullptr;
+    bool staticArray = false;
+};
+// Borrowed: the operating-system objects belong to someone else and are
+// never destroyed.
+struct ZafBitmapStruct : ZafImageStruct {
+    GdiHandle bitmap = nullptr;
+    GdiHandle mask = nullptr;
+    bool borrowed = false;
+};
+struct ZafIconStruct : ZafImageStruct {
+    IconHandle icon = nullptr;
+    bool borrowed = false;
+};
+struct ZafMouseStruct : ZafImageStruct {
+    int32_t hotSpotX = 0;
+    int32_t hotSpotY = 0;
+    CursorHandle pointer = nullptr;
+    bool borrowed = false;
+};
+
+// Markers of a palette entry: for line style, fill pattern and font -1
+// inherit, -2 system, -3 from the parent; for the four colours -2 inherit,
+// -3 system (the RGB value is used), -4 from the parent.
+struct ZafPaletteEntry {
+    int8_t lineStyle = 0;
+    int8_t fillPattern = 0;
+    int8_t colorForeground = 0;
+    int8_t colorBackground = 15;
+    int8_t monoForeground = 0;
+    int8_t monoBackground = 2;
+    int8_t font = 1;
+    uint8_t spare = 0;
+    int32_t rgbForeground = 0;
+    int32_t rgbBackground = 0;
+};
+// Every field inherited.
+ZafPaletteEntry InheritPaletteEntry();
+
+// A row of a palette table; a table ends with a row of type 0, and a row of
+// type 0xFFFF applies to every type.
+struct ZafPaletteStruct {
+    uint16_t type = 0;
+    uint16_t state = 0;
+    ZafPaletteEntry palette;
+};
+
+class ZafImageData : public ZafData {
+public:
+    static const ZafClassID classID;        // 3115
+    static const char* const className;     // "ZafImageData"
+    ZafClassID ClassID() const override { return classID; }
+    const char* ClassName() const override { return className; }
+    bool IsA(const char* name) const override;
+    bool IsA(ZafClassID id) const override;
+
+protected:
+    // The target never frees an array it does not own.
+    static void CopyImageRecord(ZafImageStruct& target, const ZafImageStruct& source);
+    static void SetImageRecord(ZafImageStruct& target, int width, int height, const uint8_t* array);
+};
+
+class ZafBitmapData : public ZafImageData {
+public:
+    static const ZafClassID classID;        // 3112
+    static const char* const className;     // "ZafBitmapData"
+    explicit ZafBitmapData(const ZafBitmapStruct& record);
+    ZafBitmapData(const ZafBitmapData& source);
+    ~ZafBitmapData() override;
+    ZafClassID ClassID() const override { return classID; }
+    const char* ClassName() const override { return className; }
+    bool IsA(const char* name) const override;
+    bool IsA(ZafClassID id) const override;
+    ZafData* Duplicate() override { return new ZafBitmapData(*this); }
+    void Clear() override;
+
+    virtual void SetBitmapRecord(const ZafBitmapStruct& record);
+    virtual void SetBitmap(int width, int height, const uint8_t* array);
+    ZafBitmapStruct& Bitmap() { return bitmap; }
+
+private:
+    ZafBitmapStruct bitmap;
+};
+
+class ZafIconData : public ZafImageData {
+public:
+    static const ZafClassID classID;        // 3113
+    static const char* const className;     // "ZafIconData"
+    explicit ZafIconData(const ZafIconStruct& record);
+    ZafIconData(const ZafIconData& source);
+    ~ZafIconData() override;
+    ZafClassID ClassID() const override { return classID; }
+    const char* ClassName() const override { return className; }
+    bool IsA(const char* name) const override;
+    bool IsA(ZafClassID id) const override;
+    ZafData* Duplicate() override { return new ZafIconData(*this); }
+    void Clear() override;
+
+    virtual void SetIconRecord(const ZafIconStruct& record);
+    virtual void SetIcon(int width, int height, const uint8_t* array);
+    ZafIconStruct& Icon() { return icon; }
+
+private:
+    ZafIconStruct icon;
+};
+
+class ZafMouseData : public ZafImageData {
+public:
+    static const ZafClassID classID;        // 3114
+    static const char* const className;     // "ZafMouseData"
+    explicit ZafMouseData(const ZafMouseStruct& record);
+    ZafMouseData(const ZafMouseData& source);
+    ~ZafMouseData() override;
+    ZafClassID ClassID() const override { return classID; }
+    const char* ClassName() const override { return className; }
+    bool IsA(const char* name) const override;
+    bool IsA(ZafClassID id) const override;
+    ZafData* Duplicate() override { return new ZafMouseData(*this); }
+    void Clear() override;
+
+    virtual void SetHotSpot(int x, int y);
+    virtual void SetMouseRecord(const ZafMouseStruct& record);
+    virtual void SetMouse(int width, int height, const uint8_t* array);
+    ZafMouseStruct& Mouse() { return mouse; }
+
+private:
+    ZafMouseStruct mouse;
+};
+
+class ZafPaletteData : public ZafData {
+public:
+    static const ZafClassID classID;        // 3119
+    static const char* const className;     // "ZafPaletteData"
+    explicit ZafPaletteData(bool staticTable = false);
+    ZafPaletteData(const ZafPaletteData& source);
+    ~ZafPaletteData() override;
+    ZafClassID ClassID() const override { return classID; }
+    const char* ClassName() const override { return className; }
+    bool IsA(const char* name) const override;
+    bool IsA(ZafClassID id) const override;
+    ZafData* Duplicate() override { return new ZafPaletteData(*this); }
+    void Clear() override { SetPaletteTable(nullptr); }
+
+    virtual void SetPaletteTable(const ZafPaletteStruct* rows);
+    virtual bool SetStaticTable(bool flag);
+    ZafPaletteEntry GetPaletteEntry(int type, int state) const;
+    void SetPaletteEntry(int type, int state, const ZafPaletteEntry& entry);
+
+    bool StaticTable() const { return staticTable; }
+    int RowCount() const { return rowCount; }       // the terminator included
+    const ZafPaletteStruct* Rows() const { return rows; }
+
+private:
+    bool staticTable;
+    int32_t rowCount = 0;
+    ZafPaletteStruct* rows = nullptr;
+    bool ownsRows = false;    // the rows were allocated here (never true of a static table's)
+    void FreeRows();
+};
