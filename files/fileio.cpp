@@ -430,7 +430,7 @@ static int freeFile(fcb* file, bool keyFile)
 // The file's size as the system has it now, and the records it holds.
 static int refreshSize(fcb* file)
 {
-    if (file->handle < FILEOS_FIRST_HANDLE)
+    if (file->handle < FILEOS_FIRST_HANDLE || isNonDiskHandle(file->handle))
         return 0;
     int64_t size = fileOsLength(file->handle);
     if (size < 0)

@@ -218,8 +218,7 @@ int debugChannelHandle(int channel)
     return channel + QK_FIRST_DEBUG_HANDLE;
 }
 
-// Handles that are not files of this machine's file layer.
-static bool isNonDiskHandle(int handle)
+bool isNonDiskHandle(int handle)
 {
     return isRemoteHandle(handle) || isDebugChannelHandle(handle) || handle == QK_CONSOLE_HANDLE ||
            handle == QK_PRINTER_HANDLE;

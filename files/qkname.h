@@ -31,6 +31,9 @@ struct ufcb;
 
 bool isRemoteHandle(int handle);
 bool isDebugChannelHandle(int handle);
+// A handle of the screen side, a debugger channel, the console or the
+// printer device file: bytes only, with no position, size or locks.
+bool isNonDiskHandle(int handle);
 int debugChannelHandle(int channel);
 
 // The printer device file: file number 254, open while a printer device

@@ -14,7 +14,8 @@ namespace {
 
 enum : int32_t {
     FORCE_BREAK = 1, ISSUE_COMMAND = 2, FORCE_BREAK_RESPONSE = 101, ENTER_INPUT_MODE = 102,
-    ISSUE_COMMAND_RESPONSE = 103, DEBUG_LINE_BREAK = 107, TERMINATE_CONNECTION = 200,
+    ISSUE_COMMAND_RESPONSE = 103, DEBUGGER_FILE_DATA = 104, DEBUG_LINE_BREAK = 107, DEBUG_BEGIN_BREAK = 108,
+    TERMINATE_CONNECTION = 200,
 };
 const int WAIT_MS = 30000;
 
@@ -114,6 +115,42 @@ TEST(DebuggerLink, ConnectBreaksARunningProgramAndReportsInOrder)
     EXPECT_TRUE(debugger.closedByPeer(WAIT_MS));
     ProcessResult r = run.finish();
     EXPECT_EQ(r.exitCode, 7) << r.standardError;
+}
+
+// A program stops at its first line with a begin-break report; what it then
+// writes to "DEBUG:3" and to #250 arrives as channel data, each channel's
+// bytes in one frame, before the prompt's report.
+TEST(DebuggerLink, BeginBreakAndChannelDataArriveInOrder)
+{
+    TempDir dir;
+    TestDebugger debugger;
+    int port = debugger.listen();
+    BackgroundRun run(dir, {"DEBUG", "CONNECT", "127.0.0.1:" + std::to_string(port)});
+    ASSERT_TRUE(debugger.accept(WAIT_MS));
+    std::vector<TestDebugFrame> frames = debugger.receiveUntil(ENTER_INPUT_MODE, WAIT_MS);
+    ASSERT_EQ(codesOf(frames), std::vector<int32_t>{ENTER_INPUT_MODE});
+    for (const char* line : {"10 OPEN #3: \"NAME=DEBUG:3\", DISPLAY, OUTPUT", "20 PRINT #3: \"hello\"",
+                             "30 PRINT #3: \"world\"", "40 PRINT #250: \"X\"", "50 CLOSE #3:", "BREAK BEGIN"}) {
+        frames = issueAtPrompt(debugger, line);
+        ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, ENTER_INPUT_MODE})) << line;
+        EXPECT_EQ(frames[0].word(0), 0) << line;
+        EXPECT_EQ(frames[1].word(4), 0) << line;
+    }
+    frames = issueAtPrompt(debugger, "RUN");
+    ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, DEBUG_BEGIN_BREAK, ENTER_INPUT_MODE}));
+    EXPECT_EQ(frames[1].payload, "");
+    frames = issueAtPrompt(debugger, "GO");
+    ASSERT_EQ(codesOf(frames),
+              (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, DEBUGGER_FILE_DATA, DEBUGGER_FILE_DATA, ENTER_INPUT_MODE}))
+        << "status " << frames.back().word(0) << ", error " << frames.back().word(4);
+    EXPECT_EQ(frames[1].payload, bigEndianWord(3) + "hello\r\nworld\r\n");
+    EXPECT_EQ(frames[2].payload, bigEndianWord(250) + "X\r\n");
+    EXPECT_EQ(frames[3].word(4), 0);
+    debugger.sendFrame(ISSUE_COMMAND, "SYSTEM 6");
+    frames = debugger.receiveUntil(TERMINATE_CONNECTION, WAIT_MS);
+    ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, TERMINATE_CONNECTION}));
+    ProcessResult r = run.finish();
+    EXPECT_EQ(r.exitCode, 6) << r.standardError;
 }
 
 TEST(DebuggerLink, ListenTakesTheDebuggerAndLogsItsAddress)
