@@ -15,6 +15,7 @@ namespace {
 enum : int32_t {
     FORCE_BREAK = 1, ISSUE_COMMAND = 2, FORCE_BREAK_RESPONSE = 101, ENTER_INPUT_MODE = 102,
     ISSUE_COMMAND_RESPONSE = 103, DEBUGGER_FILE_DATA = 104, DEBUG_LINE_BREAK = 107, DEBUG_BEGIN_BREAK = 108,
+    SYNTAX_ERROR_INDENT = 109,
     TERMINATE_CONNECTION = 200,
 };
 const int WAIT_MS = 30000;
@@ -146,6 +147,17 @@ TEST(DebuggerLink, BeginBreakAndChannelDataArriveInOrder)
     EXPECT_EQ(frames[1].payload, bigEndianWord(3) + "hello\r\nworld\r\n");
     EXPECT_EQ(frames[2].payload, bigEndianWord(250) + "X\r\n");
     EXPECT_EQ(frames[3].word(4), 0);
+    // A line that fails reports where: the first non-blank at or after the
+    // place where compiling stopped (a statement that fails goes back to its
+    // operands); a failing command reports its start.
+    for (auto [line, column] : {std::pair<const char*, int>{"60 LET A = B +", 7}, {"PRINT 1 +* 2", 6},
+                                {"DEBUG CONNECT 127.0.0.1:1", 0}}) {
+        frames = issueAtPrompt(debugger, line);
+        ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, SYNTAX_ERROR_INDENT, ENTER_INPUT_MODE}))
+            << line;
+        EXPECT_EQ(frames[1].word(0), column) << line;
+        EXPECT_NE(frames[2].word(4), 0) << line;
+    }
     debugger.sendFrame(ISSUE_COMMAND, "SYSTEM 6");
     frames = debugger.receiveUntil(TERMINATE_CONNECTION, WAIT_MS);
     ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, TERMINATE_CONNECTION}));
@@ -163,8 +175,8 @@ TEST(DebuggerLink, ListenTakesTheDebuggerAndLogsItsAddress)
     std::vector<TestDebugFrame> frames = debugger.receiveUntil(ENTER_INPUT_MODE, WAIT_MS);
     ASSERT_EQ(codesOf(frames), std::vector<int32_t>{ENTER_INPUT_MODE});
     frames = issueAtPrompt(debugger, "DEBUG CONNECT 127.0.0.1:1");
-    ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, ENTER_INPUT_MODE}));
-    EXPECT_EQ(frames[1].word(4), 420);
+    ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, SYNTAX_ERROR_INDENT, ENTER_INPUT_MODE}));
+    EXPECT_EQ(frames[2].word(4), 420);
     debugger.sendFrame(ISSUE_COMMAND, "SYSTEM 5");
     ProcessResult r = run.finish();
     EXPECT_EQ(r.exitCode, 5) << r.standardError;
