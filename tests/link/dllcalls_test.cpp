@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "link/dllcalls.h"
+#include "link/fieldsconfig.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -166,6 +167,13 @@ TEST_F(DllCalls, NamesAndRequestsThatCannotBeServed)
     words = {number};
     EXPECT_EQ(dllFunctionCall(words.data(), 0, block, KIND_DLL), ERR_DLL_REFUSED);
     EXPECT_EQ(dllFunctionCall(words.data(), 1, block, KIND_OTHER), ERR_DLL_REFUSED);
+    // The screen manager's library is not called while GUI SUPPRESS is on.
+    uint8_t guiFlags = getFieldsConfig()->guiFlags;
+    getFieldsConfig()->guiFlags |= GUI_SUPPRESS;
+    EXPECT_EQ(call("VAVA_MGR.DLL", "anything", {}), 0);
+    getFieldsConfig()->guiFlags &= static_cast<uint8_t>(~GUI_SUPPRESS);
+    EXPECT_EQ(call("VAVA_MGR.DLL", "anything", {}), ERR_DLL_NOT_LOADED);
+    getFieldsConfig()->guiFlags = guiFlags;
     // Too many records is refused before anything is read or written.
     std::vector<uintptr_t> many(1001, number);
     EXPECT_EQ(dllFunctionCall(many.data(), 1001, block, KIND_DLL), ERR_DLL_REFUSED);
