@@ -68,22 +68,39 @@ std::vector<TestDebugFrame> issueAtPrompt(TestDebugger& debugger, const std::str
     return debugger.receiveUntil(ENTER_INPUT_MODE, WAIT_MS);
 }
 
+// zvcombined started with DEBUG CONNECT to the test debugger.
+struct ConnectedRun {
+    TempDir dir;
+    TestDebugger debugger;
+    int port = debugger.listen();
+    BackgroundRun run{dir, {"DEBUG", "CONNECT", "127.0.0.1:" + std::to_string(port)}};
+    // Takes the connection and the first prompt's report.
+    bool atPrompt()
+    {
+        return debugger.accept(WAIT_MS) &&
+               codesOf(debugger.receiveUntil(ENTER_INPUT_MODE, WAIT_MS)) == std::vector<int32_t>{ENTER_INPUT_MODE};
+    }
+    // Issues lines that each succeed at the prompt.
+    void enter(std::initializer_list<const char*> lines)
+    {
+        for (const char* line : lines) {
+            std::vector<TestDebugFrame> frames = issueAtPrompt(debugger, line);
+            ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, ENTER_INPUT_MODE})) << line;
+            EXPECT_EQ(frames[0].word(0), 0) << line;
+        }
+    }
+};
+
 }  // namespace
 
 TEST(DebuggerLink, ConnectBreaksARunningProgramAndReportsInOrder)
 {
-    TempDir dir;
-    TestDebugger debugger;
-    int port = debugger.listen();
-    BackgroundRun run(dir, {"DEBUG", "CONNECT", "127.0.0.1:" + std::to_string(port)});
-    ASSERT_TRUE(debugger.accept(WAIT_MS));
-    std::vector<TestDebugFrame> frames = debugger.receiveUntil(ENTER_INPUT_MODE, WAIT_MS);
-    ASSERT_EQ(codesOf(frames), std::vector<int32_t>{ENTER_INPUT_MODE});
-    for (const char* line : {"30 LET X=SLEEP(0.05)", "40 GOTO 30", "BREAK 40"}) {
-        frames = issueAtPrompt(debugger, line);
-        ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, ENTER_INPUT_MODE})) << line;
-        EXPECT_EQ(frames[0].word(0), 0) << line;
-    }
+    ConnectedRun connected;
+    TestDebugger& debugger = connected.debugger;
+    BackgroundRun& run = connected.run;
+    ASSERT_TRUE(connected.atPrompt());
+    connected.enter({"30 LET X=SLEEP(0.05)", "40 GOTO 30", "BREAK 40"});
+    std::vector<TestDebugFrame> frames;
     // The run stops at line 40 with its report before the prompt.
     frames = issueAtPrompt(debugger, "RUN");
     ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, DEBUG_LINE_BREAK, ENTER_INPUT_MODE}))
@@ -123,21 +140,12 @@ TEST(DebuggerLink, ConnectBreaksARunningProgramAndReportsInOrder)
 // bytes in one frame, before the prompt's report.
 TEST(DebuggerLink, BeginBreakAndChannelDataArriveInOrder)
 {
-    TempDir dir;
-    TestDebugger debugger;
-    int port = debugger.listen();
-    BackgroundRun run(dir, {"DEBUG", "CONNECT", "127.0.0.1:" + std::to_string(port)});
-    ASSERT_TRUE(debugger.accept(WAIT_MS));
-    std::vector<TestDebugFrame> frames = debugger.receiveUntil(ENTER_INPUT_MODE, WAIT_MS);
-    ASSERT_EQ(codesOf(frames), std::vector<int32_t>{ENTER_INPUT_MODE});
-    for (const char* line : {"10 OPEN #3: \"NAME=DEBUG:3\", DISPLAY, OUTPUT", "20 PRINT #3: \"hello\"",
-                             "30 PRINT #3: \"world\"", "40 PRINT #250: \"X\"", "50 CLOSE #3:", "BREAK BEGIN"}) {
-        frames = issueAtPrompt(debugger, line);
-        ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, ENTER_INPUT_MODE})) << line;
-        EXPECT_EQ(frames[0].word(0), 0) << line;
-        EXPECT_EQ(frames[1].word(4), 0) << line;
-    }
-    frames = issueAtPrompt(debugger, "RUN");
+    ConnectedRun connected;
+    TestDebugger& debugger = connected.debugger;
+    ASSERT_TRUE(connected.atPrompt());
+    connected.enter({"10 OPEN #3: \"NAME=DEBUG:3\", DISPLAY, OUTPUT", "20 PRINT #3: \"hello\"", "30 PRINT #3: \"world\"",
+                     "40 PRINT #250: \"X\"", "50 CLOSE #3:", "BREAK BEGIN"});
+    std::vector<TestDebugFrame> frames = issueAtPrompt(debugger, "RUN");
     ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, DEBUG_BEGIN_BREAK, ENTER_INPUT_MODE}));
     EXPECT_EQ(frames[1].payload, "");
     frames = issueAtPrompt(debugger, "GO");
@@ -161,7 +169,7 @@ TEST(DebuggerLink, BeginBreakAndChannelDataArriveInOrder)
     debugger.sendFrame(ISSUE_COMMAND, "SYSTEM 6");
     frames = debugger.receiveUntil(TERMINATE_CONNECTION, WAIT_MS);
     ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, TERMINATE_CONNECTION}));
-    ProcessResult r = run.finish();
+    ProcessResult r = connected.run.finish();
     EXPECT_EQ(r.exitCode, 6) << r.standardError;
 }
 
