@@ -191,6 +191,7 @@ void freeStartupTexts()
     // A linked debugger learns that the runtime ends; a command it issued
     // that no prompt took goes with the link.
     terminateDebuggerLink(true);
+    StopSockets();
 }
 
 // The folders of work files, help files, the server file and pictures,

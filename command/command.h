@@ -54,8 +54,10 @@ int resetProgram(pcb* program);
 int readProcedureInput(uint8_t* byte);
 // Enters one source line as typed: "10 PRINT A" is compiled and filed in
 // the current program (its index in *lineIndex); a line without a number is
-// an immediate statement, filed unlinked. 0, or the error number.
-int enterSourceLine(const char* line, int* lineIndex);
+// an immediate statement, filed unlinked. 0, or the error number; then
+// *failedAt (when given) is the first non-blank character of line at or
+// after the place where compiling stopped.
+int enterSourceLine(const char* line, int* lineIndex, int* failedAt = nullptr);
 
 // ---- commands whose work lies outside the command loop ------------------------
 // Each takes the command's argument text; 0 done, or an error number.

@@ -28,6 +28,7 @@
 #include "files/ufcb.h"
 #include "interp/profiler.h"
 #include "interp/run.h"
+#include "link/debuglink.h"
 #include "link/keycodes.h"
 #include "link/keyrequests.h"
 #include "link/remote.h"
@@ -378,6 +379,11 @@ Step runImmediate(int lineIndex)
     return LEAVE;
 }
 
+// Where the line that last failed to compile stopped: an offset into the
+// command text, 0 for any other failure. The error path reports it to a
+// linked debugger.
+static int failingPosition = 0;
+
 Step compileLine(const char* text, int32_t number)
 {
     enteredLineNumber = number;
@@ -393,7 +399,7 @@ Step compileLine(const char* text, int32_t number)
         }
     }
     int index = -1;
-    int error = enterSourceLine(text, &index);
+    int error = enterSourceLine(text, &index, &failingPosition);
     if (error) {
         commandOutcome = static_cast<int16_t>(-(error < 0 ? -error : error));
         return ERROR_PATH;
@@ -409,8 +415,11 @@ Step compileLine(const char* text, int32_t number)
 Step printExpression(const char* text)
 {
     char line[COMMAND_LINE_CAPACITY + 8];
-    snprintf(line, sizeof(line), "PRINT %s", text);
-    return compileLine(line, 0);
+    static const char prefix[] = "PRINT ";
+    snprintf(line, sizeof(line), "%s%s", prefix, text);
+    Step step = compileLine(line, 0);
+    failingPosition = std::max(0, failingPosition - static_cast<int>(strlen(prefix)));
+    return step;
 }
 
 Step classify()
@@ -552,8 +561,14 @@ Step errorPath()
     commandOutcome = OUTCOME_NONE;
     logMessage(6, "Command error %d: %s", error, commandText ? commandText : "");
     char failing[COMMAND_LINE_CAPACITY + 1] = "";
-    if (commandText)
+    if (commandText) {
         snprintf(failing, sizeof(failing), "%s", commandText);
+        int column = std::min(failingPosition, static_cast<int>(strlen(commandText)));
+        while (commandText[column] == ' ')
+            column++;
+        sendSyntaxErrorIndent(column);
+    }
+    failingPosition = 0;
     logCommandLine();
     bool serious = isSeriousError(error);
     if (!serious && program && program->currentLine >= 0 && program->currentLine < program->lineCount) {

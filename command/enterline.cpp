@@ -2,6 +2,7 @@
 // number, a label, the first statement word looked up, each statement's
 // source record written and the statement compiled, the line filed by the
 // line store (which finds the further statements of the line).
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -67,9 +68,10 @@ static int compileFormLine(char* text, int cursor, int* lineIndex)
 
 // Compiles the statements of the line from text[cursor], the first being
 // the given statement number, and files the line.
-static int continueLine(char* text, int cursor, int statement, int32_t number, int* lineIndex, int done)
+static int continueLine(char* text, int* at, int statement, int32_t number, int* lineIndex, int done)
 {
     CommandWork* work = commandWork;
+    int& cursor = *at;
     for (int count = done;; count++) {
         int code = statement ? statementTableCodes[statement] : ST_LET;
         if (code == ST_WHILE || code == ST_UNTIL) {
@@ -130,7 +132,8 @@ static int continueLine(char* text, int cursor, int statement, int32_t number, i
     }
 }
 
-int enterSourceLine(const char* line, int* lineIndex)
+// enterSourceLine's work; *textStart and *cursor tell where it stopped.
+static int enterLine(const char* line, int* lineIndex, int* textStart, int* at)
 {
     if (!commandWork)
         commandWork = ZV_NEW CommandWork;
@@ -161,11 +164,13 @@ int enterSourceLine(const char* line, int* lineIndex)
     // Room for the text a one-line DEF adds.
     char text[SOURCE_TEXT_LIMIT + SOURCE_TEXT_GROWTH + 64];
     strcpy(text, s + blanks);
+    *textStart = static_cast<int>(s + blanks - line);
     dropPendingEntries(work);
     beginSourceLine(number);
     if (number != 0 && blanks > 1)
         writeIndentRecord(blanks - 1);
-    int cursor = takeLineLabel(text);
+    int& cursor = *at;
+    cursor = takeLineLabel(text);
     if (cursor > 0) {
         while (text[cursor] == ' ')
             cursor++;
@@ -178,7 +183,7 @@ int enterSourceLine(const char* line, int* lineIndex)
         if (result > 0)
             result = storeProgramLine(text, &cursor, &statement, lineIndex);
         if (result == 1)
-            return continueLine(text, cursor, statement, number, lineIndex, 1);
+            return continueLine(text, &cursor, statement, number, lineIndex, 1);
         dropPendingEntries(work);
         return result < 0 ? -result : 0;
     }
@@ -193,5 +198,20 @@ int enterSourceLine(const char* line, int* lineIndex)
     }
     if (isStatementCode(statement, ST_SELECT) || isStatementCode(statement, ST_CASE) || isStatementCode(statement, ST_BREAK))
         return ERR_NOT_A_STATEMENT;
-    return continueLine(text, cursor, statement, number, lineIndex, 0);
+    return continueLine(text, &cursor, statement, number, lineIndex, 0);
+}
+
+int enterSourceLine(const char* line, int* lineIndex, int* failedAt)
+{
+    int textStart = 0, cursor = 0;
+    int error = enterLine(line, lineIndex, &textStart, &cursor);
+    if (error && failedAt) {
+        // A rewritten statement (WHILE spelled out, a one-line DEF) can
+        // leave the cursor beyond the line as typed.
+        size_t at = std::min(static_cast<size_t>(textStart) + static_cast<size_t>(std::max(cursor, 0)), strlen(line));
+        while (line[at] == ' ')
+            at++;
+        *failedAt = static_cast<int>(at);
+    }
+    return error;
 }

@@ -50,6 +50,8 @@ enum : int {
     ERR_RESIZE_TEMPORARY = 315,
     ERR_FUNCTION_DEFINED_TWICE = 320,
     ERR_DLL_REFUSED = 320,        // a DLL or MSG request without arguments or of another kind
+    ERR_DLL_NOT_LOADED = 331,     // the library cannot be loaded, or its name does not fit
+    ERR_DLL_NO_FUNCTION = 332,    // the function is not in the library, or its name does not fit
     ERR_LOG_DOMAIN = 402,
     ERR_SQR_DOMAIN = 403,
     ERR_BAD_CHARACTER_ARGUMENT = 410, // pad or PIC$ text not one character, UNHEX$ text not hex

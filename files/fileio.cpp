@@ -254,7 +254,10 @@ static int openFile(fcb* file, int action, int share)
     if (variant > 3)
         return ERR_BAD_FILE_ACTION;
     int handle = 0;
-    if (isPrinterName(file->fileName)) {
+    QkName name;
+    if (qkNameClassify(file->fileName, &name) != 0)
+        return lastError(ERR_NAME_TOO_LONG);
+    if (name.kind == QKNAME_PRINTER) {
         if (int error = openPrinterFile(file))
             return error;
         file->filePos = 0;
@@ -262,7 +265,7 @@ static int openFile(fcb* file, int action, int share)
     }
     bool create = variant == 1 || variant == 2;
     if (variant == 1) {
-        int probe = qkshareOpen(file->fileName, nullptr, OS_ACCESS_READ, QKS_NOSHR, OFW_EXISTING);
+        int probe = qkshareOpen(name, nullptr, OS_ACCESS_READ, QKS_NOSHR, OFW_EXISTING);
         if (probe >= 0) {
             qkshareClose(probe);
             return ERR_FILE_EXISTS;
@@ -272,7 +275,7 @@ static int openFile(fcb* file, int action, int share)
             return error;
     }
     if (variant == 0 || variant == 3) {
-        handle = qkshareOpen(file->fileName, nullptr, file->writeAccess, share, OFW_EXISTING);
+        handle = qkshareOpen(name, nullptr, file->writeAccess, share, OFW_EXISTING);
         if (handle < 0) {
             int error = lastError(ERR_FILE_NOT_FOUND);
             if (variant != 3 || error != ERR_FILE_NOT_FOUND)
@@ -310,7 +313,7 @@ static int openFile(fcb* file, int action, int share)
             mode = OFW_TEMPORARY;
             file->tempKeyFile = 0;
         }
-        handle = qkshareOpen(file->fileName, nullptr, file->writeAccess ? file->writeAccess : OS_ACCESS_READ_WRITE,
+        handle = qkshareOpen(name, nullptr, file->writeAccess ? file->writeAccess : OS_ACCESS_READ_WRITE,
                              share, mode);
         if (handle < 0)
             return lastError(ERR_FILE_NOT_FOUND);
@@ -322,7 +325,7 @@ static int openFile(fcb* file, int action, int share)
             if (int error = createStoredHeader(file, handle, action))
                 return failOpen(file, handle, error);
     }
-    if (qkIsPlainName(file->fileName) == 1)
+    if (qkIsPlainName(name) == 1)
         qkRewind(handle);
     file->handle = static_cast<int16_t>(handle);
     file->filePos = 0;
@@ -427,7 +430,7 @@ static int freeFile(fcb* file, bool keyFile)
 // The file's size as the system has it now, and the records it holds.
 static int refreshSize(fcb* file)
 {
-    if (file->handle < FILEOS_FIRST_HANDLE)
+    if (file->handle < FILEOS_FIRST_HANDLE || isNonDiskHandle(file->handle))
         return 0;
     int64_t size = fileOsLength(file->handle);
     if (size < 0)

@@ -7,6 +7,7 @@
 #include "core/basic.h"
 #include "core/config.h"
 #include "core/errors.h"
+#include "core/platform/platform.h"
 #include "core/scanning.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
@@ -42,7 +43,29 @@ static bool isRootFolder(const char* folder, size_t length)
     return length == 1 || (length == 3 && folder[1] == ':');
 }
 
-int qkTranslateName(const char* qkname, char* buffer, int size)
+static bool startsWithNoCase(const char* name, const char* prefix)
+{
+    size_t n = strlen(prefix);
+    return strlen(name) >= n && compareBytesNoCase(name, prefix, n) == 0;
+}
+
+// The one place where a name's prefixes are asked.
+static QkNameKind kindOf(const char* name)
+{
+    if (isRemotePath(name))
+        return QKNAME_CLIENT;
+    if (isDebugName(name))
+        return QKNAME_DEBUG;
+    if (isPrinterName(name))
+        return QKNAME_PRINTER;
+    if (startsWithNoCase(name, "CON:") || startsWithNoCase(name, ":CON:"))
+        return QKNAME_CONSOLE;
+    if (isDialogName(name))
+        return QKNAME_DIALOG;
+    return name[0] == ':' ? QKNAME_SYSTEM : QKNAME_LOCAL;
+}
+
+static int translateAs(QkNameKind kind, const char* qkname, char* buffer, int size)
 {
     if (size > 0)
         buffer[0] = 0;
@@ -50,9 +73,9 @@ int qkTranslateName(const char* qkname, char* buffer, int size)
         return 0;
     if (qkname[0] == ':')
         return copyName(qkname + 1, buffer, size, ERR_NAME_TOO_LONG);
-    if (isPrinterName(qkname))
+    if (kind == QKNAME_PRINTER)
         return failWith(ERR_FILE_NOT_FOUND);
-    if (isRemotePath(qkname) || isDebugName(qkname))
+    if (kind == QKNAME_CLIENT || kind == QKNAME_DEBUG)
         return failWith(ERR_NOT_LOCAL_NAME);
     // Callers expand every name first; anything else is their fault.
     int nxDrive = driveIndexOf(qkname[0]);
@@ -82,9 +105,9 @@ int qkTranslateName(const char* qkname, char* buffer, int size)
     return 0;
 }
 
-int qkNameToOsName(const char* name, char* buffer, int size)
+static int osNameAs(QkNameKind kind, const char* name, char* buffer, int size)
 {
-    if (qkTranslateName(name, buffer, size) != 0)
+    if (translateAs(kind, name, buffer, size) != 0)
         return -1;
     if (name[0] == ':')
         return 0;
@@ -94,6 +117,58 @@ int qkNameToOsName(const char* name, char* buffer, int size)
     if (n > 1 && buffer[n - 1] == '.' && buffer[n - 2] != '.' && buffer[n - 2] != '/')
         buffer[n - 1] = 0;
     return 0;
+}
+
+int qkTranslateName(const char* qkname, char* buffer, int size)
+{
+    return translateAs(kindOf(qkname), qkname, buffer, size);
+}
+
+int qkNameToOsName(const char* name, char* buffer, int size)
+{
+    return osNameAs(kindOf(name), name, buffer, size);
+}
+
+int qkNameClassify(const char* expanded, QkName* result)
+{
+    if (copyName(expanded, result->name, sizeof result->name, ERR_NAME_TOO_LONG) != 0)
+        return -1;
+    result->kind = kindOf(result->name);
+    result->drive = result->kind == QKNAME_LOCAL && result->name[0] && result->name[1] == ':'
+                        ? driveIndexOf(result->name[0])
+                        : -1;
+    result->osPath[0] = 0;
+    result->osPathError = 0;
+    // A dialog's name and an unexpanded console name are no path of this
+    // system; the chosen file or the console stands for them.
+    bool hasNoPath = result->kind == QKNAME_DIALOG || (result->kind == QKNAME_CONSOLE && result->name[0] != ':');
+    int entryError = osGetLastError();
+    if (hasNoPath)
+        setRuntimeError(ERR_NOT_LOCAL_NAME);
+    if (hasNoPath || osNameAs(result->kind, result->name, result->osPath, sizeof result->osPath) != 0) {
+        result->osPath[0] = 0;
+        result->osPathError = osGetLastError();
+    }
+    osSetLastError(entryError);
+    return 0;
+}
+
+int qkNameExpand(const char* name, QkName* result)
+{
+    char expanded[FILEOS_MAX_PATH], work[FILEOS_MAX_PATH];
+    if (expandFileName(name, expanded, work, sizeof expanded) != 0)
+        return -1;
+    return qkNameClassify(expanded, result);
+}
+
+// The name's operating-system path, or none with its translation's error.
+static const char* osPathOf(const QkName& name)
+{
+    if (name.osPathError) {
+        osSetLastError(name.osPathError);
+        return nullptr;
+    }
+    return name.osPath;
 }
 
 int osNameToQkName(const char* path, char* buffer, int size)
@@ -143,20 +218,13 @@ int debugChannelHandle(int channel)
     return channel + QK_FIRST_DEBUG_HANDLE;
 }
 
-// Handles that are not files of this machine's file layer.
-static bool isNonDiskHandle(int handle)
+bool isNonDiskHandle(int handle)
 {
     return isRemoteHandle(handle) || isDebugChannelHandle(handle) || handle == QK_CONSOLE_HANDLE ||
            handle == QK_PRINTER_HANDLE;
 }
 
 // ---- files by name -------------------------------------------------------------
-
-static bool startsWithNoCase(const char* name, const char* prefix)
-{
-    size_t n = strlen(prefix);
-    return strlen(name) >= n && compareBytesNoCase(name, prefix, n) == 0;
-}
 
 // "DEBUG:n": channel n (0 when no number follows) as a handle.
 static int openDebugChannel(const char* name)
@@ -257,43 +325,59 @@ int qkAskFileName(const char* name, char* nameOut)
     return copyName(chosen, nameOut, FILEOS_MAX_PATH, ERR_NAME_TOO_LONG);
 }
 
-int qkOpen(const char* name, char* nameOut, int access, int createMode)
+int qkOpen(const QkName& name, char* nameOut, int access, int createMode)
 {
     char local[FILEOS_MAX_PATH];
     if (!nameOut)
         nameOut = local;
-    if (copyName(name, nameOut, FILEOS_MAX_PATH, ERR_NAME_TOO_LONG) != 0)
-        return -1;
-    if (isRemotePath(name)) {
+    memcpy(nameOut, name.name, strlen(name.name) + 1);
+    switch (name.kind) {
+    case QKNAME_CLIENT:
         if (!qkNameHooks.clientOpen)
             return failWith(ERR_NOT_LOCAL_NAME);
-        return qkNameHooks.clientOpen(name, access, createMode);
-    }
-    if (isDebugName(name))
-        return openDebugChannel(name);
-    if (isPrinterName(name))
-        return openPrinterDevice(name);
-    if (startsWithNoCase(name, "CON:") || startsWithNoCase(name, ":CON:"))
+        return qkNameHooks.clientOpen(name.name, access, createMode);
+    case QKNAME_DEBUG:
+        return openDebugChannel(name.name);
+    case QKNAME_PRINTER:
+        return openPrinterDevice(name.name);
+    case QKNAME_CONSOLE:
         return QK_CONSOLE_HANDLE;
-    if (isDialogName(name)) {
-        if (qkAskFileName(name, nameOut) != 0)
+    case QKNAME_DIALOG: {
+        if (qkAskFileName(name.name, nameOut) != 0)
             return -1;
-        name = nameOut;
+        char path[FILEOS_MAX_PATH];
+        if (qkNameToOsName(nameOut, path, sizeof path) != 0)
+            return -1;
+        return fileOsOpen(path, access, createMode);
     }
-    char path[FILEOS_MAX_PATH];
-    if (qkNameToOsName(name, path, sizeof path) != 0)
+    case QKNAME_LOCAL:
+    case QKNAME_SYSTEM:
+        break;
+    }
+    const char* path = osPathOf(name);
+    return path ? fileOsOpen(path, access, createMode) : -1;
+}
+
+int qkOpen(const char* name, char* nameOut, int access, int createMode)
+{
+    QkName classified;
+    if (qkNameClassify(name, &classified) != 0)
         return -1;
-    return fileOsOpen(path, access, createMode);
+    return qkOpen(classified, nameOut, access, createMode);
+}
+
+int qkDelete(const QkName& name)
+{
+    if (name.kind == QKNAME_CLIENT)
+        return qkNameHooks.clientDelete ? qkNameHooks.clientDelete(name.name) : failWith(ERR_NOT_LOCAL_NAME);
+    const char* path = osPathOf(name);
+    return path ? fileOsDelete(path) : -1;
 }
 
 int qkDelete(const char* name)
 {
-    if (isRemotePath(name))
-        return qkNameHooks.clientDelete ? qkNameHooks.clientDelete(name) : failWith(ERR_NOT_LOCAL_NAME);
-    char path[FILEOS_MAX_PATH];
-    if (qkNameToOsName(name, path, sizeof path) != 0)
-        return -1;
-    return fileOsDelete(path);
+    QkName classified;
+    return qkNameClassify(name, &classified) != 0 ? -1 : qkDelete(classified);
 }
 
 int qkListDirectory(const char* pattern, int kind, fileOsDirEntry** entries, int* count)
@@ -373,10 +457,18 @@ int qkSetFileTime(const char* name, const int64_t* time)
     return localPath(name, path) != 0 ? -1 : fileOsSetFileTime(path, static_cast<uint64_t>(*time));
 }
 
+int qkIsPlainName(const QkName& name)
+{
+    if (name.kind == QKNAME_CLIENT)
+        return failWith(ERR_NOT_LOCAL_NAME);
+    const char* path = osPathOf(name);
+    return path ? fileOsIsPlainName(path) : -1;
+}
+
 int qkIsPlainName(const char* name)
 {
-    char path[FILEOS_MAX_PATH];
-    return localPath(name, path) != 0 ? -1 : fileOsIsPlainName(path);
+    QkName classified;
+    return qkNameClassify(name, &classified) != 0 ? -1 : qkIsPlainName(classified);
 }
 
 // ---- files by handle ------------------------------------------------------------

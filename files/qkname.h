@@ -31,6 +31,9 @@ struct ufcb;
 
 bool isRemoteHandle(int handle);
 bool isDebugChannelHandle(int handle);
+// A handle of the screen side, a debugger channel, the console or the
+// printer device file: bytes only, with no position, size or locks.
+bool isNonDiskHandle(int handle);
 int debugChannelHandle(int channel);
 
 // The printer device file: file number 254, open while a printer device
@@ -84,6 +87,39 @@ struct QkNameHooks {
 };
 extern QkNameHooks qkNameHooks;
 
+// ---- a name classified ------------------------------------------------------------
+// What an expanded name of the language stands for. The prefixes are
+// compared without regard to case ("@:" exactly) and in this order, so a
+// name has one kind.
+enum QkNameKind : int {
+    QKNAME_LOCAL,    // "X:\..." on a drive letter (and the empty name)
+    QKNAME_SYSTEM,   // ":" and an operating-system name
+    QKNAME_CLIENT,   // "@:", a name on the screen side
+    QKNAME_DEBUG,    // "DEBUG:n", a debugger channel
+    QKNAME_PRINTER,  // "PRN:", "WIN:", "PREVIEW:", "DIRECT:"
+    QKNAME_CONSOLE,  // "CON:" or ":CON:", the console
+    QKNAME_DIALOG,   // "OPEN:", "SAVE:", a name the user chooses
+};
+
+// A name classified once, for the routines below that take it in place of
+// the text: they then neither test its prefixes nor translate it again.
+struct QkName {
+    QkNameKind kind = QKNAME_LOCAL;
+    int drive = -1;                   // a local name's drive index, else -1
+    char name[FILEOS_MAX_PATH] = {};  // the expanded name
+    // The operating-system path as qkNameToOsName gives it; when there is
+    // none, osPathError holds the last error its translation left (0 when
+    // there is a path).
+    char osPath[FILEOS_MAX_PATH] = {};
+    int osPathError = 0;
+};
+
+// Classifies an expanded name: 0, or -1 with 4129 when it does not fit.
+int qkNameClassify(const char* expanded, QkName* result);
+// Expands a name as expandFileName does and classifies it: 0, or -1 with
+// the expansion's error.
+int qkNameExpand(const char* name, QkName* result);
+
 // ---- translation --------------------------------------------------------------
 // A name of the language as an operating-system path. A ":" name is the
 // operating system's own and loses only its colon. An expanded name "X:\..."
@@ -120,10 +156,12 @@ int clientPathToLocal(const char* name, char* buffer, int size);
 // (512 characters, or none) receives the name actually used: for "OPEN:" and
 // "SAVE:" names the one the user chose.
 int qkOpen(const char* name, char* nameOut, int access, int createMode);
+int qkOpen(const QkName& name, char* nameOut, int access, int createMode);
 // Asks the user for a file ("OPEN:" or "SAVE:" followed by the default
 // name); the chosen name of the language goes to nameOut (512 characters).
 int qkAskFileName(const char* name, char* nameOut);
 int qkDelete(const char* name);
+int qkDelete(const QkName& name);
 // Kind 1 files, 2 folders, 3 both; wildcards allowed. The array is the
 // caller's to free.
 int qkListDirectory(const char* pattern, int kind, fileOsDirEntry** entries, int* count);
@@ -138,6 +176,7 @@ int qkSetAttributes(const char* name, int attributes);
 int qkSetFileTime(const char* name, const int64_t* time);
 // 1 unless the name is a device name, -1 on failure.
 int qkIsPlainName(const char* name);
+int qkIsPlainName(const QkName& name);
 
 // ---- files by handle -----------------------------------------------------------
 // Only local files are read, positioned, measured, emptied, locked and

@@ -266,16 +266,26 @@ static void reservationKey(const char* name, char* key)
         copyTextBounded(key, name, FILEOS_MAX_PATH);
 }
 
+static QkReservation* findReservationByKey(const char* key)
+{
+    for (QkReservation* r : reservations)
+        if (r && strcasecmp(r->osName, key) == 0)
+            return r;
+    return nullptr;
+}
+
 static QkReservation* findReservation(const char* name)
 {
     char key[FILEOS_MAX_PATH];
     int entryError = fileOsGetError();
     reservationKey(name, key);
     fileOsSetError(entryError);
-    for (QkReservation* r : reservations)
-        if (r && strcasecmp(r->osName, key) == 0)
-            return r;
-    return nullptr;
+    return findReservationByKey(key);
+}
+
+static QkReservation* findReservation(const QkName& name)
+{
+    return findReservationByKey(name.osPathError ? name.name : name.osPath);
 }
 
 const QkReservation* qkshareReservation(int index)
@@ -369,6 +379,14 @@ static int truncateExclusively(int handle, int type, uint64_t* slot)
 }
 
 int qkshareOpen(const char* name, char* osName, int access, int type, int createMode)
+{
+    QkName classified;
+    if (qkNameClassify(name, &classified) != 0)
+        return -1;
+    return qkshareOpen(classified, osName, access, type, createMode);
+}
+
+int qkshareOpen(const QkName& name, char* osName, int access, int type, int createMode)
 {
     int handle = -1;
     if (createMode != OFW_TEMPORARY)

@@ -12,6 +12,8 @@
 
 #include "files/fileos.h"
 
+struct QkName;
+
 // Share types of an open.
 enum {
     QKS_NOSHR = 0,         // reads and writes, lets nobody else in
@@ -66,6 +68,7 @@ int qkCountLockedRegions(int handle, uint64_t base, int count, uint64_t unitSize
 // ---- files ------------------------------------------------------------------
 // createMode one of OFW_*; osName (512 characters, or none) receives the name opened.
 int qkshareOpen(const char* name, char* osName, int access, int type, int createMode);
+int qkshareOpen(const QkName& name, char* osName, int access, int type, int createMode);
 int qkshareClose(int handle);
 int64_t qkshareReadAt(int handle, void* buffer, int64_t count, int64_t offset);
 int64_t qkshareWriteAt(int handle, const void* bytes, int64_t count, int64_t offset);

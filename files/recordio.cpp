@@ -601,7 +601,7 @@ static int restoreByRead(ufcb* unit, int readAction, int keyCheck)
 static int restoreEnd(ufcb* unit)
 {
     fcb* file = unit->uffcb;
-    if (!fileOsIsPlainName(file->fileName)) {
+    if (isNonDiskHandle(file->handle) || !fileOsIsPlainName(file->fileName)) {
         unit->ufcurrent = 0;
         file->filePos = 0;
         return 0;
@@ -943,6 +943,14 @@ static int writeLine(ufcb* unit)
         const uint8_t* output = unit->uftranslate + TRANSLATE_TABLE_BYTES;
         for (int i = 0; i < length; i++)
             bytes[i] = output[bytes[i]];
+    }
+    if (isNonDiskHandle(file->handle)) {
+        // A debugger channel or a screen-side file takes the bytes in order,
+        // with no position to move to.
+        if (qkWrite(file->handle, bytes, length) != length)
+            return mappedError(ERR_END_OF_FILE);
+        unit->ufcurrent += length;
+        return 0;
     }
     if (!seekTo(file, unit->ufcurrent))
         return mappedError(ERR_END_OF_FILE);

@@ -115,20 +115,17 @@ static int openServerFile()
     if (serverFileHandle)
         return 0;
     char name[ZV_MAX_PATH];
-    char expanded[ZV_MAX_PATH];
-    char work[ZV_MAX_PATH];
-    char osName[ZV_MAX_PATH];
+    QkName server;
     size_t folderLength = strlen(qkServerPath);
     const char* separator = folderLength && qkServerPath[folderLength - 1] == '\\' ? "" : "\\";
     if (snprintf(name, sizeof name, "%s%s%s", qkServerPath, separator, SERVER_FILE_NAME) >= (int)sizeof name ||
-        expandFileName(name, expanded, work, sizeof expanded) != 0 ||
-        qkNameToOsName(expanded, osName, sizeof osName) != 0)
+        qkNameExpand(name, &server) != 0 || server.osPathError)
         return -5;
-    int handle = fileOsOpen(osName, OS_ACCESS_READ_WRITE, OFW_EXISTING);
+    int handle = fileOsOpen(server.osPath, OS_ACCESS_READ_WRITE, OFW_EXISTING);
     // Two workstations may make it at once: the one that comes second opens
     // what the first made.
     if (handle < 0 && fileOsGetError() == ERR_FILE_NOT_FOUND)
-        handle = fileOsOpen(osName, OS_ACCESS_READ_WRITE, OFW_USE);
+        handle = fileOsOpen(server.osPath, OS_ACCESS_READ_WRITE, OFW_USE);
     if (handle < 0)
         return -5;
     serverFileHandle = handle;

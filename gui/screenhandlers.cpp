@@ -220,6 +220,7 @@ static void setCanClose(const RemoteCall& call) { setCanCloseMainWindow(call.wor
 
 static void screenShutdown(const RemoteCall&)
 {
+    remoteUnloadAllDlls();
     shutdownScreen();
     freeScreenObjectHandles();
     freeClientCurrentDir();

@@ -21,6 +21,7 @@
 #include "interp/loop.h"
 #include "interp/profiler.h"
 #include "interp/run.h"
+#include "link/debuglink.h"
 #include "link/fieldsconfig.h"
 #include "link/keyrequests.h"
 #include "link/remote.h"
@@ -968,6 +969,7 @@ int executeProgram()
                 if (int32_t number = entry->lineNumber())
                     profileSampleLine = number;
             } else if (program->stopAtLine && s.line == program->firstLine) {
+                sendBeginBreak();
                 runFlags |= RUN_ATTENTION;
                 setRunStatus(RUNSTAT_STEP);
                 r = FLOW_LEAVE;

@@ -1,4 +1,5 @@
 // dllcalls.h - native DLL calls and the DLL screen manager, as the remote actions reach them.
+// The interface a library implements is include/zvdll.h.
 #pragma once
 
 #include <cstdint>
@@ -6,9 +7,20 @@
 struct ufcb;
 struct dictEntry;
 
+struct ZvDllArg;
+
 // A native DLL call (kind 128) or an MSG verb (kind 129) with the argument
-// words; fills the 16-byte result block; an error number.
+// words; fills the 16-byte result block; an error number: 320 for no
+// arguments, more than 1000 or another kind; 331 when the library cannot
+// be loaded or its name is no string or has 96 characters or more; 332
+// likewise for the function (88); else the function's own result. A call
+// runs on the DLL worker thread while this thread pumps events.
 int dllFunctionCall(uintptr_t* arguments, int32_t count, int32_t* result, int kind);
+// Calls a function of a library (loaded on first use and cached, up to nine
+// libraries) with count argument records.
+int callDllFunction(const char* dllName, const char* functionName, int count, ZvDllArg* records, int32_t* result);
+// Unloads every cached library, calling its end hook (the screen side shuts down).
+void remoteUnloadAllDlls();
 // A FIELDS statement on a window shown by the DLL screen manager, with the
 // same operands as the screen side's processFields.
 int dllScreenFields(ufcb* unit, int flags, dictEntry* specifications, dictEntry* attributes, dictEntry* help,

@@ -15,7 +15,7 @@ cd "$root" || exit 2
 matrix='
 core:     core
 files:    core files
-link:     core files link
+link:     core files link include
 compiler: core files link compiler
 interp:   core files link compiler interp
 command:  core files link compiler interp command
@@ -26,6 +26,8 @@ app:      core files link compiler interp command screen gui print app
 bench:    core files link compiler interp command screen gui print app bench
 regclean: regclean
 '
+# include/ holds the public header of native libraries (zvdll.h), which the
+# runtime's side of the call includes as the libraries do.
 # Folders that may include the toolkit's headers.
 toolkit='screen gui print app'
 extensions='c cc cpp cxx h hh hpp hxx inc ipp tcc'

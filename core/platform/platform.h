@@ -246,6 +246,15 @@ OsSemaphore* osCreateSemaphore();
 bool osWaitSemaphore(OsSemaphore* semaphore);
 bool osReleaseSemaphore(OsSemaphore* semaphore);   // false when already at its maximum
 
+// ---- native libraries -------------------------------------------------------
+// dlopen and dlsym stand in for the system's library loader. A name ending
+// in ".dll" (any case) that does not load is tried once more with ".so" in
+// place of that ending. The library, or none.
+void* osLoadLibrary(const char* name);
+// The address of an exported name, or none.
+void* osLibrarySymbol(void* library, const char* name);
+void osFreeLibrary(void* library);
+
 // ---- sockets -------------------------------------------------------------
 // TCP over IPv4. Every call that fails answers -1 and leaves the socket error
 // (osSocketError) as the callers test it: the Winsock numbers below; an errno

@@ -14,7 +14,9 @@ namespace {
 
 enum : int32_t {
     FORCE_BREAK = 1, ISSUE_COMMAND = 2, FORCE_BREAK_RESPONSE = 101, ENTER_INPUT_MODE = 102,
-    ISSUE_COMMAND_RESPONSE = 103, DEBUG_LINE_BREAK = 107, TERMINATE_CONNECTION = 200,
+    ISSUE_COMMAND_RESPONSE = 103, DEBUGGER_FILE_DATA = 104, DEBUG_LINE_BREAK = 107, DEBUG_BEGIN_BREAK = 108,
+    SYNTAX_ERROR_INDENT = 109,
+    TERMINATE_CONNECTION = 200,
 };
 const int WAIT_MS = 30000;
 
@@ -66,22 +68,39 @@ std::vector<TestDebugFrame> issueAtPrompt(TestDebugger& debugger, const std::str
     return debugger.receiveUntil(ENTER_INPUT_MODE, WAIT_MS);
 }
 
+// zvcombined started with DEBUG CONNECT to the test debugger.
+struct ConnectedRun {
+    TempDir dir;
+    TestDebugger debugger;
+    int port = debugger.listen();
+    BackgroundRun run{dir, {"DEBUG", "CONNECT", "127.0.0.1:" + std::to_string(port)}};
+    // Takes the connection and the first prompt's report.
+    bool atPrompt()
+    {
+        return debugger.accept(WAIT_MS) &&
+               codesOf(debugger.receiveUntil(ENTER_INPUT_MODE, WAIT_MS)) == std::vector<int32_t>{ENTER_INPUT_MODE};
+    }
+    // Issues lines that each succeed at the prompt.
+    void enter(std::initializer_list<const char*> lines)
+    {
+        for (const char* line : lines) {
+            std::vector<TestDebugFrame> frames = issueAtPrompt(debugger, line);
+            ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, ENTER_INPUT_MODE})) << line;
+            EXPECT_EQ(frames[0].word(0), 0) << line;
+        }
+    }
+};
+
 }  // namespace
 
 TEST(DebuggerLink, ConnectBreaksARunningProgramAndReportsInOrder)
 {
-    TempDir dir;
-    TestDebugger debugger;
-    int port = debugger.listen();
-    BackgroundRun run(dir, {"DEBUG", "CONNECT", "127.0.0.1:" + std::to_string(port)});
-    ASSERT_TRUE(debugger.accept(WAIT_MS));
-    std::vector<TestDebugFrame> frames = debugger.receiveUntil(ENTER_INPUT_MODE, WAIT_MS);
-    ASSERT_EQ(codesOf(frames), std::vector<int32_t>{ENTER_INPUT_MODE});
-    for (const char* line : {"30 LET X=SLEEP(0.05)", "40 GOTO 30", "BREAK 40"}) {
-        frames = issueAtPrompt(debugger, line);
-        ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, ENTER_INPUT_MODE})) << line;
-        EXPECT_EQ(frames[0].word(0), 0) << line;
-    }
+    ConnectedRun connected;
+    TestDebugger& debugger = connected.debugger;
+    BackgroundRun& run = connected.run;
+    ASSERT_TRUE(connected.atPrompt());
+    connected.enter({"30 LET X=SLEEP(0.05)", "40 GOTO 30", "BREAK 40"});
+    std::vector<TestDebugFrame> frames;
     // The run stops at line 40 with its report before the prompt.
     frames = issueAtPrompt(debugger, "RUN");
     ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, DEBUG_LINE_BREAK, ENTER_INPUT_MODE}))
@@ -116,6 +135,44 @@ TEST(DebuggerLink, ConnectBreaksARunningProgramAndReportsInOrder)
     EXPECT_EQ(r.exitCode, 7) << r.standardError;
 }
 
+// A program stops at its first line with a begin-break report; what it then
+// writes to "DEBUG:3" and to #250 arrives as channel data, each channel's
+// bytes in one frame, before the prompt's report.
+TEST(DebuggerLink, BeginBreakAndChannelDataArriveInOrder)
+{
+    ConnectedRun connected;
+    TestDebugger& debugger = connected.debugger;
+    ASSERT_TRUE(connected.atPrompt());
+    connected.enter({"10 OPEN #3: \"NAME=DEBUG:3\", DISPLAY, OUTPUT", "20 PRINT #3: \"hello\"", "30 PRINT #3: \"world\"",
+                     "40 PRINT #250: \"X\"", "50 CLOSE #3:", "BREAK BEGIN"});
+    std::vector<TestDebugFrame> frames = issueAtPrompt(debugger, "RUN");
+    ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, DEBUG_BEGIN_BREAK, ENTER_INPUT_MODE}));
+    EXPECT_EQ(frames[1].payload, "");
+    frames = issueAtPrompt(debugger, "GO");
+    ASSERT_EQ(codesOf(frames),
+              (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, DEBUGGER_FILE_DATA, DEBUGGER_FILE_DATA, ENTER_INPUT_MODE}))
+        << "status " << frames.back().word(0) << ", error " << frames.back().word(4);
+    EXPECT_EQ(frames[1].payload, bigEndianWord(3) + "hello\r\nworld\r\n");
+    EXPECT_EQ(frames[2].payload, bigEndianWord(250) + "X\r\n");
+    EXPECT_EQ(frames[3].word(4), 0);
+    // A line that fails reports where: the first non-blank at or after the
+    // place where compiling stopped (a statement that fails goes back to its
+    // operands); a failing command reports its start.
+    for (auto [line, column] : {std::pair<const char*, int>{"60 LET A = B +", 7}, {"PRINT 1 +* 2", 6},
+                                {"DEBUG CONNECT 127.0.0.1:1", 0}}) {
+        frames = issueAtPrompt(debugger, line);
+        ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, SYNTAX_ERROR_INDENT, ENTER_INPUT_MODE}))
+            << line;
+        EXPECT_EQ(frames[1].word(0), column) << line;
+        EXPECT_NE(frames[2].word(4), 0) << line;
+    }
+    debugger.sendFrame(ISSUE_COMMAND, "SYSTEM 6");
+    frames = debugger.receiveUntil(TERMINATE_CONNECTION, WAIT_MS);
+    ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, TERMINATE_CONNECTION}));
+    ProcessResult r = connected.run.finish();
+    EXPECT_EQ(r.exitCode, 6) << r.standardError;
+}
+
 TEST(DebuggerLink, ListenTakesTheDebuggerAndLogsItsAddress)
 {
     TempDir dir;
@@ -126,8 +183,8 @@ TEST(DebuggerLink, ListenTakesTheDebuggerAndLogsItsAddress)
     std::vector<TestDebugFrame> frames = debugger.receiveUntil(ENTER_INPUT_MODE, WAIT_MS);
     ASSERT_EQ(codesOf(frames), std::vector<int32_t>{ENTER_INPUT_MODE});
     frames = issueAtPrompt(debugger, "DEBUG CONNECT 127.0.0.1:1");
-    ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, ENTER_INPUT_MODE}));
-    EXPECT_EQ(frames[1].word(4), 420);
+    ASSERT_EQ(codesOf(frames), (std::vector<int32_t>{ISSUE_COMMAND_RESPONSE, SYNTAX_ERROR_INDENT, ENTER_INPUT_MODE}));
+    EXPECT_EQ(frames[2].word(4), 420);
     debugger.sendFrame(ISSUE_COMMAND, "SYSTEM 5");
     ProcessResult r = run.finish();
     EXPECT_EQ(r.exitCode, 5) << r.standardError;

@@ -313,11 +313,11 @@ TEST(Zvrun, FunctionsOfTheScreenSideAndTheFileSystem)
                             "20 PRINT EXISTS(\".\"); EXISTS(\"p.zv\"); EXISTS(\"none\")\n"
                             "30 PRINT FILE(1); REC(1); KLN(1); FILE$(1)&\"|\"\n"
                             "40 PRINT MENU(2); MENU; MENU$&\"|\"\n"
-                            "50 PRINT ZV_FILENAME$(\"/tmp/x\"); DLL(\"lib\", \"f\")\n"
+                            "50 PRINT ZV_FILENAME$(\"/tmp/x\")\n"
                             "60 X = MSGBOX(\"text\", \"caption\", \"BAD\")\n",
                             {"--rows", "8"});
     std::vector<std::string> lines = splitLines(r.standardOutput);
-    std::vector<std::string> expected{"SystemPC", " 1  2  0", " -1  -1  -1 |", " 2  2 |", ":/tmp/x 0",
+    std::vector<std::string> expected{"SystemPC", " 1  2  0", " -1  -1  -1 |", " 2  2 |", ":/tmp/x",
                                       "ERR=810 LINE=00060:01 STATUS=ERROR EXIT=0"};
     for (const std::string& line : expected)
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << r.standardOutput;

@@ -11,6 +11,7 @@
 #include "files/drives.h"
 #include "files/fileos.h"
 #include "files/qkname.h"
+#include "files/qkshare.h"
 #include "files/qkuser.h"
 #include "files/ufcb.h"
 #include "support/testsupport.h"
@@ -274,6 +275,71 @@ TEST_F(FrontEnd, DialogNamesOpenTheChosenFile)
     qkNameHooks.fileDialog = [](const char*, const char*, char*, int) { return 4152; };
     EXPECT_EQ(qkOpen("SAVE:x", used, OS_ACCESS_WRITE, OFW_REPLACE), -1);
     EXPECT_EQ(fileOsGetError(), 4152);
+}
+
+// A name is classified once into its kind, drive and path; the routines
+// that take the record answer as they do for the text.
+TEST_F(FrontEnd, NamesAreClassifiedOnce)
+{
+    struct {
+        const char* name;
+        QkNameKind kind;
+        int drive;
+        std::string osPath;  // empty: none, with error
+        int error;
+    } cases[] = {
+        { "C:\\DATA\\X.DAT", QKNAME_LOCAL, 2, dir.path() + "/data/x.dat", 0 },
+        { "C:\\PLAIN.", QKNAME_LOCAL, 2, dir.path() + "/plain", 0 },
+        { "C:\\*.DAT", QKNAME_LOCAL, 2, "", ERR_WILDCARD_NAME },
+        { "Q:\\X.DAT", QKNAME_LOCAL, 16, "", ERR_PATH_NOT_FOUND },
+        { ":/tmp/x", QKNAME_SYSTEM, -1, "/tmp/x", 0 },
+        { ":CON:", QKNAME_CONSOLE, -1, "CON:", 0 },
+        { "con:", QKNAME_CONSOLE, -1, "", ERR_NOT_LOCAL_NAME },
+        { "@:C:\\X", QKNAME_CLIENT, -1, "", ERR_NOT_LOCAL_NAME },
+        { "debug:3", QKNAME_DEBUG, -1, "", ERR_NOT_LOCAL_NAME },
+        { "PREVIEW:/2", QKNAME_PRINTER, -1, "", ERR_FILE_NOT_FOUND },
+        { "SAVE:x", QKNAME_DIALOG, -1, "", ERR_NOT_LOCAL_NAME },
+    };
+    for (auto& c : cases) {
+        QkName name;
+        setRuntimeError(ERR_DISK_FULL);
+        ASSERT_EQ(qkNameClassify(c.name, &name), 0) << c.name;
+        // Classifying leaves the caller's last error alone.
+        EXPECT_EQ(fileOsGetError(), ERR_DISK_FULL) << c.name;
+        EXPECT_EQ(name.kind, c.kind) << c.name;
+        EXPECT_EQ(name.drive, c.drive) << c.name;
+        EXPECT_STREQ(name.name, c.name);
+        EXPECT_EQ(name.osPath, c.osPath) << c.name;
+        if (c.error) {
+            EXPECT_EQ(qkIsPlainName(name), -1) << c.name;
+            EXPECT_EQ(fileOsGetError(), c.kind == QKNAME_CLIENT ? ERR_NOT_LOCAL_NAME : c.error) << c.name;
+        }
+    }
+    std::string tooLong(FILEOS_MAX_PATH, 'x');
+    QkName name;
+    EXPECT_EQ(qkNameClassify(tooLong.c_str(), &name), -1);
+    EXPECT_EQ(fileOsGetError(), ERR_NAME_TOO_LONG);
+
+    ASSERT_EQ(qkNameExpand("Sub\\Report.Txt", &name), 0);
+    EXPECT_EQ(name.kind, QKNAME_LOCAL);
+    EXPECT_EQ(std::string(name.name), expanded("sub\\report.txt"));
+    EXPECT_EQ(name.osPath, dir.path() + "/sub/report.txt");
+}
+
+// The share layer looks up reservations by the name's path; a dialog's name
+// has none and is looked up as given instead of stopping the process.
+TEST_F(FrontEnd, DialogNamesOpenThroughTheShareLayer)
+{
+    writeFile(dir.file("chosen.dat"), "x");
+    qkNameHooks.fileDialog = [](const char*, const char*, char* chosen, int) {
+        strcpy(chosen, "C:\\CHOSEN.DAT");
+        return 0;
+    };
+    char used[512];
+    int handle = qkshareOpen("OPEN:Default.Dat", used, OS_ACCESS_READ, QKS_SHR_INPUT, OFW_EXISTING);
+    ASSERT_GE(handle, FILEOS_FIRST_HANDLE);
+    EXPECT_STREQ(used, "C:\\CHOSEN.DAT");
+    qkshareClose(handle);
 }
 
 TEST_F(FrontEnd, UniqueNumberedNames)

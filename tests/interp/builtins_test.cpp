@@ -270,9 +270,9 @@ TEST_F(Builtins, MessageBox)
 
 TEST_F(Builtins, DllAndMsgTravelToTheScreenSide)
 {
-    // The screen side loads no native library and runs no MSG verb: the
-    // calls come back with their arguments and no error.
-    EXPECT_EQ(num(NF_DLL, { S("library"), S("function"), 2.0 }), Value(0.0));
+    // The screen side finds no library of that name (331) and runs no MSG
+    // verb: the calls come back with their arguments.
+    EXPECT_EQ(num(NF_DLL, { S("library"), S("function"), 2.0 }), E(331));
     EXPECT_EQ(num(NF_MSG, { S("kb"), S("abc") }), Value(0.0));
     EXPECT_EQ(num(NF_MSG), Value(0.0));
 }

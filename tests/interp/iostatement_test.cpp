@@ -2,6 +2,7 @@
 // mode enters them and run by the interpreter.
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/platform/platform.h"
 #include "files/drives.h"
 #include "files/fileos.h"
+#include "files/qkname.h"
 #include "files/ufcb.h"
 #include "fixture.h"
 #include "interp/config.h"
@@ -159,15 +161,25 @@ TEST_F(IoStatements, UsingALineThatIsGoneOrNoForm)
     }
 }
 
-// #250 opens on first use as the debugger's output channel, from a request
-// of the runtime's own: an OPEN text taken for a request was read as
-// pointers. Here no debugger is linked: the open fails with an error number
-// and leaves no unit behind.
-TEST_F(IoStatements, FileNumber250OpensFromARequest)
+// What a program writes to "DEBUG:n", and to #250 (opened on first use from
+// a request of the runtime's own), goes to the debugger link's channel n:
+// such a channel has no position and no size.
+TEST_F(IoStatements, DebuggerChannelsTakeWhatProgramsWrite)
 {
     ASSERT_EQ(applyDefaultDrive(), 0);
-    EXPECT_NE(runProgram({"10 PRINT #250: \"X\""}), 0);
+    static std::map<int, std::string> channels;
+    channels.clear();
+    qkNameHooks.writeDebuggerChannel = [](int channel, const void* bytes, int64_t count) -> int64_t {
+        channels[channel].append(static_cast<const char*>(bytes), count);
+        return count;
+    };
+    EXPECT_EQ(runProgram({"10 OPEN #3: \"NAME=DEBUG:3\", DISPLAY, OUTPUT", "20 PRINT #3: \"hello\"",
+                          "30 PRINT #250: \"X\"", "40 PRINT #3: \"world\"", "50 CLOSE #3:", "60 CLOSE #250:"}),
+              0);
+    EXPECT_EQ(channels, (std::map<int, std::string>{{3, "hello\r\nworld\r\n"}, {250, "X\r\n"}}));
+    EXPECT_EQ(findUfcb(3), nullptr);
     EXPECT_EQ(findUfcb(250), nullptr);
+    qkNameHooks.writeDebuggerChannel = nullptr;
     freeDriveTable();
 }
 

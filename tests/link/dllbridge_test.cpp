@@ -21,7 +21,8 @@ TEST(DllBridge, ResultRecordComesBackAndOtherKindsAreRefused)
     EXPECT_EQ(block[0], 0);
     EXPECT_EQ(block[3], -1);
     EXPECT_EQ(number.value, 2.0);
-    EXPECT_EQ(remoteDllFunction(128, words, 1, block), 0);
+    // A number names no library.
+    EXPECT_EQ(remoteDllFunction(128, words, 1, block), 331);
     EXPECT_EQ(remoteDllFunction(130, words, 1, block), 320);
 }
 

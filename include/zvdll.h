@@ -1,0 +1,57 @@
+/* zvdll.h - the interface of a native library that programs call with the
+ * numeric function DLL:
+ *
+ *     X = DLL("mylib.dll", "myfunction", A, B$, MAT C)
+ *
+ * loads "mylib.dll" (on Linux "mylib.dll" and then "mylib.so", through the
+ * dynamic loader's search path unless the name holds a "/") and calls
+ *
+ *     int myfunction(int count, ZvDllArg* arguments, int32_t result[4]);
+ *
+ * with the C calling convention on a worker thread of the runtime, one call
+ * at a time. count is the number of arguments after the two names; each
+ * argument record points straight at the program variable's data, which the
+ * function may change in place (not a literal's). The function's return
+ * value is the number the program sees as its error (0 for success).
+ *
+ * result holds four words the program side sends zeroed; setting result[3]
+ * to -2 reports that the user interrupted the call: the program then sees
+ * 9999 in result[0].
+ *
+ * A library may export "start_" followed by its file name without folder
+ * and extension ("start_mylib"), called once after it is loaded, and
+ * "end_mylib", called before it is unloaded when the screen side shuts down.
+ * Both take no arguments and return nothing.
+ *
+ * The function must not touch the runtime's windows.
+ */
+#ifndef ZVDLL_H
+#define ZVDLL_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum { ZVDLL_NUMERIC = 1, ZVDLL_STRING = 2 };
+
+/* One argument: 24 bytes on x86-64 (the pointer is aligned to 8). */
+typedef struct ZvDllArg {
+    int32_t type;        /* ZVDLL_NUMERIC or ZVDLL_STRING */
+    int32_t elementSize; /* 8 for a number (a double); for a string the
+                            element's storage: its int16 length and its room */
+    int32_t count;       /* 1 for a scalar, else the array's element count */
+    int32_t literal;     /* 1 for a constant the function must not change */
+    void* data;          /* the doubles, or the string elements one after
+                            another, each an int16 length and its characters */
+} ZvDllArg;
+
+typedef int (*ZvDllFunction)(int count, ZvDllArg* arguments, int32_t result[4]);
+typedef void (*ZvDllHook)(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,183 @@
+// Native DLL calls on the screen side: argument records that point at the
+// program's values, the library cache and its hooks, the worker thread, and
+// the errors of names and requests that cannot be served.
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/countedtext.h"
+#include "core/dictentry.h"
+#include "core/errors.h"
+#include "core/zvalloc.h"
+#include "link/dllcalls.h"
+#include "link/fieldsconfig.h"
+#include "support/testsupport.h"
+
+namespace {
+
+enum { KIND_DLL = 128, KIND_OTHER = 130 };
+
+// Program values as the screen side reads them; freed at the end.
+class Values {
+public:
+    ~Values()
+    {
+        for (dictEntry* entry : entries) {
+            if (entry->isArray())
+                ZV_FREE(entry->data);
+            ZV_FREE(entry);
+        }
+    }
+    uintptr_t number(double value, bool literal = false)
+    {
+        auto* entry = add(DICT_ENTRY_HEADER);
+        entry->value = value;
+        entry->setLiteral(literal);
+        return word(entry);
+    }
+    uintptr_t string(int16_t room, const std::string& text)
+    {
+        auto* entry = add(inPlaceDataDictSize(room));
+        entry->flag = DE_STRING;
+        entry->currentLength = entry->declaredLength = room;
+        setCountedLength(entry->dataPointer(), static_cast<int16_t>(text.size()));
+        memcpy(countedBytes(entry->dataPointer()), text.data(), text.size());
+        return word(entry);
+    }
+    uintptr_t array(std::vector<double> values)
+    {
+        auto* entry = add(DICT_ENTRY_HEADER);
+        entry->flag = DE_ARRAY | 1;
+        entry->currentDims[0] = static_cast<int16_t>(values.size());
+        entry->data = ZV_CALLOC(values.size(), sizeof(double));
+        memcpy(entry->data, values.data(), values.size() * sizeof(double));
+        return word(entry);
+    }
+    static dictEntry* entry(uintptr_t w) { return reinterpret_cast<dictEntry*>(w); }
+    static std::string text(uintptr_t w)
+    {
+        uint8_t* data = entry(w)->dataPointer();
+        return std::string(reinterpret_cast<char*>(countedBytes(data)), countedLength(data));
+    }
+    static double element(uintptr_t w, int i) { return static_cast<double*>(entry(w)->data)[i]; }
+
+private:
+    dictEntry* add(int32_t size)
+    {
+        entries.push_back(static_cast<dictEntry*>(ZV_CALLOC(1, size)));
+        return entries.back();
+    }
+    static uintptr_t word(dictEntry* entry) { return reinterpret_cast<uintptr_t>(entry); }
+    std::vector<dictEntry*> entries;
+};
+
+struct DllCalls : ::testing::Test {
+    TempDir dir;
+    std::string log = dir.file("hooks.log");
+    Values values;
+    int32_t block[4] = {0, 0, 0, 0};
+    void SetUp() override { setenv("ZVTESTDLL_LOG", log.c_str(), 1); }
+    void TearDown() override
+    {
+        remoteUnloadAllDlls();
+        unsetenv("ZVTESTDLL_LOG");
+    }
+    int call(const std::string& library, const std::string& function, std::vector<uintptr_t> arguments)
+    {
+        arguments.insert(arguments.begin(), {values.string(200, library), values.string(200, function)});
+        return dllFunctionCall(arguments.data(), static_cast<int32_t>(arguments.size()), block, KIND_DLL);
+    }
+};
+
+TEST_F(DllCalls, ArgumentsOfEachKindGoInAndComeOut)
+{
+    uintptr_t number = values.number(2.5), text = values.string(10, "abc"), array = values.array({1, 2, 3});
+    uintptr_t literal = values.number(4, true);
+    EXPECT_EQ(call(ZV_TEST_DLL, "transform", {number, text, array, literal, 7}), 0);
+    EXPECT_EQ(Values::entry(number)->value, 5.0);
+    EXPECT_EQ(Values::text(text), "ABC");
+    EXPECT_EQ(Values::element(array, 0), 2.0);
+    EXPECT_EQ(Values::element(array, 2), 6.0);
+    EXPECT_EQ(Values::entry(literal)->value, 4.0);
+    EXPECT_EQ(block[1], 5);
+    // The records: type, element size (a string's length word and room),
+    // element count, literal; a small integer arrives as a numeric literal.
+    uintptr_t shapes = values.string(200, "");
+    EXPECT_EQ(call(ZV_TEST_DLL, "describe", {shapes, number, text, array, literal, 7}), 0);
+    EXPECT_EQ(Values::text(shapes), "1,8,1,0;2,12,1,0;1,8,3,0;1,8,1,1;1,8,1,1;");
+    // Only the two names: the function gets no records.
+    EXPECT_EQ(call(ZV_TEST_DLL, "transform", {}), 0);
+    EXPECT_EQ(block[1], 0);
+}
+
+// One cache entry serves a name in either case; the start hook runs once
+// after loading, on the worker thread, and the end hook when everything is
+// unloaded. A ".dll" name loads the ".so" beside it.
+TEST_F(DllCalls, LibrariesAreCachedAndCalledOnTheWorker)
+{
+    std::string path = ZV_TEST_DLL;
+    size_t slash = path.rfind('/');
+    std::string upper = path.substr(0, slash + 1);
+    for (char c : path.substr(slash + 1))
+        upper += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    uintptr_t report = values.array({0, 0});
+    EXPECT_EQ(call(path, "report", {report}), 0);
+    EXPECT_EQ(call(upper, "report", {report}), 0);
+    EXPECT_EQ(Values::element(report, 0), 1.0);
+    EXPECT_NE(Values::element(report, 1), static_cast<double>(syscall(SYS_gettid)));
+    EXPECT_EQ(readFile(log), "start\n");
+    remoteUnloadAllDlls();
+    EXPECT_EQ(readFile(log), "start\nend\n");
+    std::string dll = path.substr(0, path.size() - 3) + ".dll";
+    EXPECT_EQ(call(dll, "report", {report}), 0);
+    EXPECT_EQ(Values::element(report, 0), 1.0);
+    EXPECT_EQ(readFile(log), "start\nend\nstart\n");
+}
+
+TEST_F(DllCalls, TheFunctionsResultAndAnInterruption)
+{
+    EXPECT_EQ(call(ZV_TEST_DLL, "slow", {values.number(1)}), 77);
+    EXPECT_EQ(call(ZV_TEST_DLL, "interrupted", {}), 0);
+    EXPECT_EQ(block[0], ERR_INTERRUPTED);
+    EXPECT_EQ(block[3], -2);
+}
+
+TEST_F(DllCalls, NamesAndRequestsThatCannotBeServed)
+{
+    struct {
+        std::string library, function;
+        int error;
+    } cases[] = {
+        {dir.file("none.so"), "transform", ERR_DLL_NOT_LOADED},
+        {ZV_TEST_DLL, "nosuchfunction", ERR_DLL_NO_FUNCTION},
+        {"/" + std::string(95, 'x'), "transform", ERR_DLL_NOT_LOADED},   // 97 with its NUL
+        {ZV_TEST_DLL, std::string(88, 'f'), ERR_DLL_NO_FUNCTION},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(call(c.library, c.function, {}), c.error) << c.library << " " << c.function;
+    uintptr_t number = values.number(1);
+    std::vector<uintptr_t> words = {values.string(10, "x.so"), number};
+    EXPECT_EQ(dllFunctionCall(words.data(), 2, block, KIND_DLL), ERR_DLL_NO_FUNCTION);
+    words = {number};
+    EXPECT_EQ(dllFunctionCall(words.data(), 0, block, KIND_DLL), ERR_DLL_REFUSED);
+    EXPECT_EQ(dllFunctionCall(words.data(), 1, block, KIND_OTHER), ERR_DLL_REFUSED);
+    // The screen manager's library is not called while GUI SUPPRESS is on.
+    uint8_t guiFlags = getFieldsConfig()->guiFlags;
+    getFieldsConfig()->guiFlags |= GUI_SUPPRESS;
+    EXPECT_EQ(call("VAVA_MGR.DLL", "anything", {}), 0);
+    getFieldsConfig()->guiFlags &= static_cast<uint8_t>(~GUI_SUPPRESS);
+    EXPECT_EQ(call("VAVA_MGR.DLL", "anything", {}), ERR_DLL_NOT_LOADED);
+    getFieldsConfig()->guiFlags = guiFlags;
+    // Too many records is refused before anything is read or written.
+    std::vector<uintptr_t> many(1001, number);
+    EXPECT_EQ(dllFunctionCall(many.data(), 1001, block, KIND_DLL), ERR_DLL_REFUSED);
+    EXPECT_EQ(Values::entry(number)->value, 1.0);
+}
+
+}  // namespace
