@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -250,6 +251,67 @@ TEST_F(CrashTrial, AnOpenWaitsForALiveChangeInsteadOfRollingItBack)
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the open rolled back a live process's change";
+}
+
+// A writer holding the files NOSHR stores the nodes it rewrites in place
+// into a mapping of the key file, where the death of the process can cut a
+// store at any byte: a writer killed with half a node stored leaves the
+// journal that puts the whole old node back at the next open.
+TEST_F(CrashTrial, AWriterKilledHalfwayThroughANodeStoreIsRolledBack)
+{
+    defaultBtreeVersion = 2;
+    keyedcrash::Files files;
+    std::vector<std::string> keys = keyedcrash::keysOf(7, 600, 0);
+    ASSERT_EQ(keyedcrash::Files::open(1, "NAME=torn.dat, KFNAME=torn.key, RECL=24, REPLACE, KPS=1, KLN=8"), 0);
+    for (int i = 0; i < 300; i++)
+        ASSERT_EQ(keyedcrash::writeKeyed(1, keys[static_cast<size_t>(i)]), 0);
+    ASSERT_EQ(keyedcrash::Files::close(1), 0);
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(results[0]);
+        if (keyedcrash::Files::open(2, "NAME=torn.dat, KFNAME=torn.key") != 0)
+            _exit(3);
+        // The 40th store of a node the key file holds already, within one
+        // page (a write there could not be cut): half of it arrives, then
+        // the process dies.
+        fileOsChangeHook = [](int fd, int64_t offset, const void* bytes, int64_t count) {
+            static int nodeStores = 0;
+            struct stat st;
+            if (fd < 0 || count != BTREE2_NODE_BYTES || keyJournalCrossesPage(offset, count) || fstat(fd, &st) != 0 ||
+                offset + count > st.st_size || ++nodeStores < 40)
+                return;
+            ssize_t put = pwrite(fd, bytes, static_cast<size_t>(count / 2), offset);
+            (void)put;
+            raise(SIGKILL);
+        };
+        for (int i = 300; i < 600; i++) {
+            if (keyedcrash::writeKeyed(2, keys[static_cast<size_t>(i)]) != 0)
+                _exit(4);
+            ssize_t put = write(results[1], keys[static_cast<size_t>(i)].data(), 8);
+            (void)put;
+        }
+        _exit(0);
+    }
+    close(results[1]);
+    std::vector<std::string> returned(keys.begin(), keys.begin() + 300);
+    char key[8];
+    while (read(results[0], key, 8) == 8)
+        returned.emplace_back(key, 8);
+    close(results[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    ASSERT_LT(returned.size(), keys.size());
+    int64_t rollbacks = keyJournalCounts.rollbacks;
+    ASSERT_EQ(keyedcrash::Files::open(1, "NAME=torn.dat, KFNAME=torn.key"), 0);
+    EXPECT_EQ(keyJournalCounts.rollbacks, rollbacks + 1);
+    EXPECT_EQ(keyedcrash::checkKeys(1, returned), "");
+    EXPECT_EQ(keyedcrash::writeKeyed(1, keys[599]), 0);
+    EXPECT_EQ(keyedcrash::structuralCheck(keyedcrash::V2, findUfcb(1)->ufkbfcb), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CrashTrial, ::testing::Values(keyedcrash::V1, keyedcrash::V2, keyedcrash::ISAM),
