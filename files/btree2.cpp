@@ -160,14 +160,16 @@ static void clearNode(uint8_t* n, int leaf)
 
 static int64_t nodeOffset(int32_t n) { return BTREE2_FIRST_NODE_OFFSET + static_cast<int64_t>(NODE) * (n - 1); }
 
-// Compares key bytes as memcmp does. Most keys differ within their first
-// eight bytes, which are compared as one number without a call.
-static int compareKeys(const uint8_t* a, const uint8_t* b, int length)
+// Compares key bytes as memcmp does, eight at a time as one big-endian
+// number and the rest a byte at a time, without a call: the search makes
+// this comparison a few dozen times per operation.
+[[gnu::always_inline]] static inline int compareKeys(const uint8_t* a, const uint8_t* b, int length)
 {
-    if (length >= 8) {
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
         uint64_t x, y;
-        memcpy(&x, a, 8);
-        memcpy(&y, b, 8);
+        memcpy(&x, a + i, 8);
+        memcpy(&y, b + i, 8);
         if (x != y) {
             if constexpr (std::endian::native == std::endian::little) {
                 x = __builtin_bswap64(x);
@@ -175,14 +177,17 @@ static int compareKeys(const uint8_t* a, const uint8_t* b, int length)
             }
             return x < y ? -1 : 1;
         }
-        return memcmp(a + 8, b + 8, static_cast<size_t>(length - 8));
     }
-    return memcmp(a, b, static_cast<size_t>(length));
+    for (; i < length; i++)
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    return 0;
 }
 
 // Compares entry i of a node with a search value: key bytes over length,
 // then the record number (signed).
-static int compareEntry(const Btree2Work* w, const uint8_t* node, int i, const uint8_t* key, int length, int32_t rec)
+[[gnu::always_inline]] static inline int compareEntry(const Btree2Work* w, const uint8_t* node, int i, const uint8_t* key,
+                                                      int length, int32_t rec)
 {
     int order = compareKeys(keyOf(w, node, i), key, length);
     if (order != 0)
