@@ -9,8 +9,11 @@
 // dispatcher on a file number whose data and key files are held NOSHR, as
 // OPEN leaves them, NOSHR and SHR. The key file has its rollback journal, as
 // OPEN gives it: a change of more than one write (a split, a node across a
-// page boundary) writes the old nodes there first and clears it after; the
-// share of WRITEs that did is printed. Each figure is the best of REPEATS runs.
+// page boundary) or stored into the key file's mapping (NOSHR) writes the
+// old nodes there first and clears it after; the share of WRITEs that did
+// is printed. Each figure is the best of REPEATS runs; beside the rates,
+// the processor time per write (user space and the system), which depends
+// less on the machine's load.
 // ONLY names one run to make alone (engine, real, shared, realshared,
 // berkeley), for a profiler.
 //   bench_btree2 [RECORDS [FOLDER [REPEATS [ONLY]]]]
