@@ -9,8 +9,11 @@
 // dispatcher on a file number whose data and key files are held NOSHR, as
 // OPEN leaves them, NOSHR and SHR. The key file has its rollback journal, as
 // OPEN gives it: a change of more than one write (a split, a node across a
-// page boundary) writes the old nodes there first and clears it after; the
-// share of WRITEs that did is printed. Each figure is the best of REPEATS runs.
+// page boundary) or stored into the key file's mapping (NOSHR) writes the
+// old nodes there first and clears it after; the share of WRITEs that did
+// is printed. Each figure is the best of REPEATS runs; beside the rates,
+// the processor time per write (user space and the system), which depends
+// less on the machine's load.
 // ONLY names one run to make alone (engine, real, shared, realshared,
 // berkeley), for a profiler.
 //   bench_btree2 [RECORDS [FOLDER [REPEATS [ONLY]]]]
@@ -21,6 +24,7 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <sys/resource.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -58,12 +62,37 @@ static void makeKey(uint32_t value, char* key)
     memcpy(key, text, KEY_BYTES);
 }
 
+// Processor time used by this process so far, in microseconds: in user
+// space and in the system on its behalf. Unlike the rates it hardly depends
+// on what else the machine runs.
+struct CpuUse {
+    double user = 0, system = 0;
+};
+static CpuUse cpuNow()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    auto micros = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+    return {micros(r.ru_utime), micros(r.ru_stime)};
+}
+
 struct Figures {
     double writes = 0, reads = 0;
+    CpuUse perWrite;   // processor time per write, microseconds
+    void writesDone(double start, const CpuUse& cpuStart, size_t count)
+    {
+        writes = static_cast<double>(count) / (nowSeconds() - start);
+        CpuUse now = cpuNow();
+        perWrite = {(now.user - cpuStart.user) / static_cast<double>(count),
+                    (now.system - cpuStart.system) / static_cast<double>(count)};
+    }
     void keepBest(const Figures& other)
     {
+        bool first = writes == 0;
         writes = std::max(writes, other.writes);
         reads = std::max(reads, other.reads);
+        perWrite.user = first ? other.perWrite.user : std::min(perWrite.user, other.perWrite.user);
+        perWrite.system = first ? other.perWrite.system : std::min(perWrite.system, other.perWrite.system);
     }
 };
 
@@ -105,6 +134,7 @@ static Figures runOurs(const std::vector<uint32_t>& order, const std::vector<uin
     record[0] = 0x20;
     Figures f;
     double start = nowSeconds();
+    CpuUse cpuStart = cpuNow();
     for (size_t i = 0; i < order.size(); i++) {
         makeKey(order[i], reinterpret_cast<char*>(record + 1));
         int32_t n = static_cast<int32_t>(i + 1);
@@ -123,7 +153,7 @@ static Figures runOurs(const std::vector<uint32_t>& order, const std::vector<uin
             exit(1);
         }
     }
-    f.writes = static_cast<double>(order.size()) / (nowSeconds() - start);
+    f.writesDone(start, cpuStart, order.size());
     start = nowSeconds();
     BtreePosition pos{};
     pos.blevel = -1;
@@ -222,6 +252,7 @@ static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector
     uint8_t* record = unit->uflinebuf + 2;
     Figures f;
     double start = nowSeconds();
+    CpuUse cpuStart = cpuNow();
     for (uint32_t value : order) {
         memset(record, 'x', RECORD_BYTES);
         makeKey(value, reinterpret_cast<char*>(record));
@@ -232,7 +263,7 @@ static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector
             exit(1);
         }
     }
-    f.writes = static_cast<double>(order.size()) / (nowSeconds() - start);
+    f.writesDone(start, cpuStart, order.size());
     int16_t keyLength = KEY_BYTES;
     memcpy(unit->ufsearchkey, &keyLength, 2);
     start = nowSeconds();
@@ -276,6 +307,7 @@ static Figures runBerkeley(const std::vector<uint32_t>& order, const std::vector
     memset(record, 'x', sizeof record);
     Figures f;
     double start = nowSeconds();
+    CpuUse cpuStart = cpuNow();
     for (uint32_t value : order) {
         char key[KEY_BYTES];
         makeKey(value, key);
@@ -288,7 +320,7 @@ static Figures runBerkeley(const std::vector<uint32_t>& order, const std::vector
         if (db->put(db, nullptr, &k, &d, 0) != 0)
             exit(1);
     }
-    f.writes = static_cast<double>(order.size()) / (nowSeconds() - start);
+    f.writesDone(start, cpuStart, order.size());
     start = nowSeconds();
     for (uint32_t probe : probes) {
         char key[KEY_BYTES];
@@ -357,6 +389,7 @@ int main(int argc, char** argv)
 #ifdef ZV_HAVE_LIBDB
         printf("   ratio (ours / Berkeley DB) %.2f", f.writes / bdb.writes);
 #endif
+        printf("\n  processor time per write: user %.2f us, system %.2f us", f.perWrite.user, f.perWrite.system);
         printf("\n  random reads   %10.0f records/s", f.reads);
 #ifdef ZV_HAVE_LIBDB
         printf("   ratio (ours / Berkeley DB) %.2f", f.reads / bdb.reads);
@@ -374,6 +407,7 @@ int main(int argc, char** argv)
 #ifdef ZV_HAVE_LIBDB
     printf("Berkeley DB B-tree, 64 MB cache: %zu records\n", records);
     printf("  writes         %10.0f records/s\n", bdb.writes);
+    printf("  processor time per write: user %.2f us, system %.2f us\n", bdb.perWrite.user, bdb.perWrite.system);
     printf("  random reads   %10.0f records/s\n", bdb.reads);
 #else
     printf("Berkeley DB: not installed (libdb5.3-dev), no comparison\n");

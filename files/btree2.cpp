@@ -33,6 +33,7 @@
 // record-number array and its children are stored reversed.
 #include "files/btree2.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -55,6 +56,8 @@
 #define UPDATE_LOCK_CALLER 1001
 // Nodes kept in memory for a NOSHR key file: 64 MB at most.
 #define KEPT_NODES_MAX 65536
+// The mapping of a NOSHR key file grows in steps of this many bytes.
+#define VIEW_STEP (16 * 1024 * 1024)
 
 // ---- the work area --------------------------------------------------------
 
@@ -73,6 +76,12 @@ struct Btree2Work {
     int32_t keepNodes;
     int32_t keptCapacity;       // nodes the allocation has room for
     int32_t brrNumber;          // the node in brr, 0 none
+    // A NOSHR key file whose journal is in memory: its first viewBytes
+    // mapped (of the file on viewHandle) for the nodes rewritten in place.
+    uint8_t* view;
+    int64_t viewBytes;
+    int32_t viewHandle;
+    int32_t viewRefused;        // the system refused the mapping: nodes are written
     uint8_t root[HEADER_BYTES]; // the B-tree header, machine order
     uint8_t brr[NODE];          // the last node read or written, machine order
     // The bulk build: the leaf being filled, one inner node per level and
@@ -151,14 +160,16 @@ static void clearNode(uint8_t* n, int leaf)
 
 static int64_t nodeOffset(int32_t n) { return BTREE2_FIRST_NODE_OFFSET + static_cast<int64_t>(NODE) * (n - 1); }
 
-// Compares key bytes as memcmp does. Most keys differ within their first
-// eight bytes, which are compared as one number without a call.
-static int compareKeys(const uint8_t* a, const uint8_t* b, int length)
+// Compares key bytes as memcmp does, eight at a time as one big-endian
+// number and the rest a byte at a time, without a call: the search makes
+// this comparison a few dozen times per operation.
+[[gnu::always_inline]] static inline int compareKeys(const uint8_t* a, const uint8_t* b, int length)
 {
-    if (length >= 8) {
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
         uint64_t x, y;
-        memcpy(&x, a, 8);
-        memcpy(&y, b, 8);
+        memcpy(&x, a + i, 8);
+        memcpy(&y, b + i, 8);
         if (x != y) {
             if constexpr (std::endian::native == std::endian::little) {
                 x = __builtin_bswap64(x);
@@ -166,14 +177,17 @@ static int compareKeys(const uint8_t* a, const uint8_t* b, int length)
             }
             return x < y ? -1 : 1;
         }
-        return memcmp(a + 8, b + 8, static_cast<size_t>(length - 8));
     }
-    return memcmp(a, b, static_cast<size_t>(length));
+    for (; i < length; i++)
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    return 0;
 }
 
 // Compares entry i of a node with a search value: key bytes over length,
 // then the record number (signed).
-static int compareEntry(const Btree2Work* w, const uint8_t* node, int i, const uint8_t* key, int length, int32_t rec)
+[[gnu::always_inline]] static inline int compareEntry(const Btree2Work* w, const uint8_t* node, int i, const uint8_t* key,
+                                                      int length, int32_t rec)
 {
     int order = compareKeys(keyOf(w, node, i), key, length);
     if (order != 0)
@@ -313,6 +327,43 @@ static int writeNode(fcb* keyFile, int32_t n, const uint8_t* node)
     return r;
 }
 
+static void dropView(Btree2Work* w)
+{
+    fileOsUnmap(w->view, w->viewBytes);
+    w->view = nullptr;
+    w->viewBytes = 0;
+    w->viewHandle = 0;
+}
+
+// A mapping of the key file that reaches past node `last`, for the nodes an
+// update rewrites in place, or none (they are written through the handle).
+// Only a file held NOSHR whose journal is in memory has one: a store there
+// costs no system call but can be cut short, so every update stored there
+// is journaled.
+static uint8_t* viewFor(fcb* keyFile, int32_t last)
+{
+    Btree2Work* w = workOf(keyFile);
+    if (w->view && (!w->keepNodes || w->viewHandle != w->handle || !keyJournalInMemory(keyFile)))
+        dropView(w);
+    if (!w->keepNodes || w->viewRefused || !keyJournalInMemory(keyFile))
+        return nullptr;
+    int64_t end = nodeOffset(last) + NODE;
+    if (end > w->viewBytes) {
+        int64_t bytes = std::max((end + VIEW_STEP - 1) / VIEW_STEP * VIEW_STEP, 2 * w->viewBytes);
+        int saved = fileOsGetError();
+        dropView(w);
+        w->view = fileOsMapInPlace(w->handle, bytes);
+        if (!w->view) {
+            w->viewRefused = 1;
+            fileOsSetError(saved);
+            return nullptr;
+        }
+        w->viewBytes = bytes;
+        w->viewHandle = w->handle;
+    }
+    return w->view;
+}
+
 // The number the next appended node gets: 0 or 4123 when the file does not
 // end at a node boundary.
 static int nextNodeNumber(fcb* keyFile, int32_t* number, int64_t* length)
@@ -438,6 +489,8 @@ int openBtree2(fcb* keyFile, int handle)
 
 void closeBtree2(fcb* keyFile)
 {
+    if (Btree2Work* w = workOf(keyFile))
+        dropView(w);
     ZV_FREE(keyFile->indexWork);
     keyFile->indexWork = nullptr;
 }
@@ -837,16 +890,21 @@ static int planWrite(fcb* keyFile, UpdatePlan* plan, int64_t lengthBefore)
     int r = 0;
     int failedAt = -1;
     // One node written within a page cannot be left half written; anything
-    // more goes through the journal: the old images of the nodes rewritten
-    // in place first, so that a rollback finds the index as it was.
+    // more, or a store into the mapping, goes through the journal: the old
+    // images of the nodes rewritten in place first, so that a rollback finds
+    // the index as it was.
     int writes = 0;
     bool acrossPages = false;
+    int32_t lastInPlace = 0;
     for (int i = 0; i < plan->count; i++)
         if (plan->items[i].append != 2) {
             writes++;
             acrossPages = acrossPages || keyJournalCrossesPage(nodeOffset(plan->items[i].number), NODE);
+            if (plan->items[i].append == 0)
+                lastInPlace = std::max(lastInPlace, plan->items[i].number);
         }
-    bool journaled = keyFile->journal && (writes > 1 || acrossPages || keyJournalActive(keyFile));
+    uint8_t* view = keyFile->journal && lastInPlace > 0 ? viewFor(keyFile, lastInPlace) : nullptr;
+    bool journaled = keyFile->journal && (writes > 1 || acrossPages || view || keyJournalActive(keyFile));
     if (journaled) {
         keyJournalBegin(keyFile, lengthBefore > 0 ? lengthBefore : KEY_JOURNAL_NO_APPEND, !w->keepNodes);
         uint8_t image[NODE];
@@ -870,6 +928,11 @@ static int planWrite(fcb* keyFile, UpdatePlan* plan, int64_t lengthBefore)
         if (item.append)
             continue;
         put16(item.node, updateCount(before(item)) + 1);
+        if (view) {
+            uint8_t out[NODE];
+            fileOsStore(w->handle, view, nodeOffset(item.number), inFileOrder(w, item.node, out), NODE);
+            continue;
+        }
         r = putNode(w, item.number, item.node);
         if (r != 0)
             failedAt = i;

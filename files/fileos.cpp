@@ -3,6 +3,7 @@
 // mapping of system codes into the language's error numbers.
 #include "files/fileos.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -463,7 +464,8 @@ int fileOsSetLength(int handle, int64_t length)
     return 0;
 }
 
-uint8_t* fileOsMap(int handle, int64_t length)
+// The handle's disk file mapped by map (one of the system's two ways).
+static uint8_t* mapDiskFile(int handle, int64_t length, uint8_t* (*map)(int fd, int64_t length))
 {
     int entryError = osGetLastError();
     HandleRecord* record = recordOf(handle);
@@ -473,13 +475,26 @@ uint8_t* fileOsMap(int handle, int64_t length)
         osSetLastError(OS_ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    uint8_t* view = osMapFile(record->file->fd, length);
+    uint8_t* view = map(record->file->fd, length);
     if (view)
         osSetLastError(entryError);
     return view;
 }
 
+uint8_t* fileOsMap(int handle, int64_t length) { return mapDiskFile(handle, length, osMapFile); }
+
+uint8_t* fileOsMapInPlace(int handle, int64_t length) { return mapDiskFile(handle, length, osMapFileInPlace); }
+
 void fileOsUnmap(uint8_t* view, int64_t length) { osUnmapFile(view, length); }
+
+void fileOsStore(int handle, uint8_t* view, int64_t offset, const void* bytes, int64_t count)
+{
+    if (fileOsChangeHook)
+        if (HandleRecord* record = recordOf(handle))
+            fileOsChangeHook(record->file->fd, offset, bytes, count);
+    memcpy(view + offset, bytes, static_cast<size_t>(count));
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
 
 namespace {
 

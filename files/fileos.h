@@ -67,7 +67,16 @@ int fileOsSetLength(int handle, int64_t length);
 // file must not be cut shorter than length while it is mapped. nullptr, with
 // the last error, on failure.
 uint8_t* fileOsMap(int handle, int64_t length);
+// Maps the first length bytes of a disk file as it stands: nothing reserved,
+// the length unchanged, so only bytes within the file may be stored there,
+// each through fileOsStore. nullptr, with the last error, on failure (a file
+// with holes is refused).
+uint8_t* fileOsMapInPlace(int handle, int64_t length);
 void fileOsUnmap(uint8_t* view, int64_t length);
+// Stores count bytes at offset of view, a mapping of handle's file made by
+// fileOsMapInPlace; the change hook sees the store as a write. The bytes
+// are stored before anything the caller does after.
+void fileOsStore(int handle, uint8_t* view, int64_t offset, const void* bytes, int64_t count);
 // Locks a range for this handle. A range that overlaps one already locked
 // through the same open fails at once with 4205; otherwise seconds x
 // triesPerSecond + 1 passes are made, triesPerSecond apart, before the lock

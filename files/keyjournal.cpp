@@ -109,12 +109,16 @@ static uint64_t load64(const uint8_t* p)
 static uint32_t checksum(uint32_t seed, const uint8_t* bytes, size_t count)
 {
     const uint64_t P1 = 0x9E3779B185EBCA87ull, P2 = 0xC2B2AE3D27D4EB4Full;
-    uint64_t lane[4] = {seed + P1 + P2, seed + P2, seed, seed - P1};
+    // The lanes are four variables, so that they stay in registers.
+    uint64_t a = seed + P1 + P2, b = seed + P2, c = seed, d = seed - P1;
     size_t i = 0;
-    for (; i + 32 <= count; i += 32)
-        for (int l = 0; l < 4; l++)
-            lane[l] = std::rotl(lane[l] + load64(bytes + i + 8 * l) * P2, 31) * P1;
-    uint64_t h = std::rotl(lane[0], 1) + std::rotl(lane[1], 7) + std::rotl(lane[2], 12) + std::rotl(lane[3], 18);
+    for (; i + 32 <= count; i += 32) {
+        a = std::rotl(a + load64(bytes + i) * P2, 31) * P1;
+        b = std::rotl(b + load64(bytes + i + 8) * P2, 31) * P1;
+        c = std::rotl(c + load64(bytes + i + 16) * P2, 31) * P1;
+        d = std::rotl(d + load64(bytes + i + 24) * P2, 31) * P1;
+    }
+    uint64_t h = std::rotl(a, 1) + std::rotl(b, 7) + std::rotl(c, 12) + std::rotl(d, 18);
     h += count;
     for (; i + 8 <= count; i += 8)
         h = std::rotl(h ^ (std::rotl(load64(bytes + i) * P2, 31) * P1), 27) * P1 + 0x85EBCA77C2B2AE63ull;
@@ -366,6 +370,12 @@ bool keyJournalActive(const fcb* keyFile)
 {
     const KeyJournal* j = journalOf(keyFile);
     return j && j->depth > 0;
+}
+
+bool keyJournalInMemory(const fcb* keyFile)
+{
+    const KeyJournal* j = journalOf(keyFile);
+    return j && !j->viewRefused;
 }
 
 int keyJournalBegin(fcb* keyFile, int64_t fileLength, bool shared)

@@ -11,7 +11,9 @@
 // (4096 bytes) of the file is never left half done by the death of its
 // process (the system copies a page at a time and stops only between pages),
 // so a change made of one such write needs no journal; a lone write across a
-// page boundary is journaled as a change of its own.
+// page boundary is journaled as a change of its own. A store into a mapping
+// of the key file can be cut anywhere: every change made that way is
+// journaled.
 //
 // Sharing: every step runs while no other process can change the index:
 // under the key file's update marker (qkLock), or with the file held NOSHR.
@@ -50,6 +52,11 @@ int keyJournalRecover(fcb* keyFile, bool* rolledBack);
 bool keyJournalCrossesPage(int64_t offset, int64_t length);
 // Whether a change is open on the key file.
 bool keyJournalActive(const fcb* keyFile);
+// Whether the key file's journal is kept in memory when the file is held
+// NOSHR (it has not been refused a mapping): a change then costs no system
+// call, and the index may store its nodes into a mapping of the key file as
+// well, each such store inside a journaled change.
+bool keyJournalInMemory(const fcb* keyFile);
 // The length to open a change with that appends nothing.
 #define KEY_JOURNAL_NO_APPEND INT64_MAX
 

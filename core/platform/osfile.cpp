@@ -220,6 +220,16 @@ int osTruncateFile(int fd, int64_t length)
     return ftruncate(fd, length) == 0 ? 0 : failWithErrno();
 }
 
+static uint8_t* mapShared(int fd, int64_t length)
+{
+    void* view = mmap(nullptr, static_cast<size_t>(length), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED) {
+        failWithErrno();
+        return nullptr;
+    }
+    return static_cast<uint8_t*>(view);
+}
+
 uint8_t* osMapFile(int fd, int64_t length)
 {
     int error = posix_fallocate(fd, 0, length);
@@ -227,12 +237,21 @@ uint8_t* osMapFile(int fd, int64_t length)
         osSetLastError(osErrorFromErrno(error));
         return nullptr;
     }
-    void* view = mmap(nullptr, static_cast<size_t>(length), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (view == MAP_FAILED) {
+    return mapShared(fd, length);
+}
+
+uint8_t* osMapFileInPlace(int fd, int64_t length)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
         failWithErrno();
         return nullptr;
     }
-    return static_cast<uint8_t*>(view);
+    if (!S_ISREG(st.st_mode) || static_cast<int64_t>(st.st_blocks) * 512 < static_cast<int64_t>(st.st_size)) {
+        osSetLastError(OS_ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return mapShared(fd, length);
 }
 
 void osUnmapFile(uint8_t* view, int64_t length)

@@ -89,6 +89,12 @@ int osTruncateFile(int fd, int64_t length);
 // when the process dies. Reserved first, the bytes never meet a full disk
 // when stored. nullptr on failure.
 uint8_t* osMapFile(int fd, int64_t length);
+// Maps length bytes of an open file into memory as the file stands, shared
+// with it: nothing is reserved and the length stays, so only bytes within
+// the file may be touched. A file with holes is refused: a store into a hole
+// needs room on the disk, and without it the process would end with SIGBUS.
+// nullptr on failure.
+uint8_t* osMapFileInPlace(int fd, int64_t length);
 void osUnmapFile(uint8_t* view, int64_t length);
 // 1 when the descriptor is a character device (a terminal, a port, a printer
 // device), 0 when not, -1 on failure.

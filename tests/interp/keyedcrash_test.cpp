@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,33 +166,24 @@ TEST_P(CrashTrial, EveryReturnedWriteSurvivesAKill)
     }
 }
 
-// Processes sharing a key file: the writer dies inside a split while a
-// reader holds the file open; the reader's next operation finds the journal
-// under the update marker and rolls it back before it reads the index.
-TEST_F(CrashTrial, ASharedUserRollsBackTheJournalOfAWriterThatDied)
+// A writer in a child process: opens file number 2 with openText, takes
+// hook as the change hook and makes keyed WRITEs of keys 300 to 599,
+// reporting each that returned. The keys whose WRITE returned (the 300
+// written before, then the writer's), and how the child ended in *status.
+std::vector<std::string> keysWrittenByAChild(const std::vector<std::string>& keys, const std::string& openText,
+                                             void (*hook)(int, int64_t, const void*, int64_t), int* status)
 {
-    defaultBtreeVersion = 2;
-    keyedcrash::Files files;
-    std::vector<std::string> keys = keyedcrash::keysOf(5, 600, 0);
-    ASSERT_EQ(keyedcrash::Files::open(1, "NAME=crash.dat, KFNAME=crash.key, RECL=24, REPLACE, KPS=1, KLN=8"), 0);
-    for (int i = 0; i < 300; i++)
-        ASSERT_EQ(keyedcrash::writeKeyed(1, keys[static_cast<size_t>(i)]), 0);
-    ASSERT_EQ(keyedcrash::Files::close(1), 0);
-    ASSERT_EQ(keyedcrash::Files::open(1, "NAME=crash.dat, KFNAME=crash.key, SHR"), 0);
     int results[2];
-    ASSERT_EQ(pipe(results), 0);
+    if (pipe(results) != 0)
+        return {};
+    fflush(nullptr);
     pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         close(results[0]);
-        if (keyedcrash::Files::open(2, "NAME=crash.dat, KFNAME=crash.key, SHR") != 0)
+        if (keyedcrash::Files::open(2, openText) != 0)
             _exit(3);
-        // Killed at the first write after its first journal: inside a change.
         keyJournalCounts.changes = 0;
-        fileOsChangeHook = [](int fd, int64_t, const void*, int64_t) {
-            if (fd >= 0 && keyJournalCounts.changes > 0)
-                raise(SIGKILL);
-        };
+        fileOsChangeHook = hook;
         for (int i = 300; i < 600; i++) {
             if (keyedcrash::writeKeyed(2, keys[static_cast<size_t>(i)]) != 0)
                 _exit(4);
@@ -206,8 +198,33 @@ TEST_F(CrashTrial, ASharedUserRollsBackTheJournalOfAWriterThatDied)
     while (read(results[0], key, 8) == 8)
         returned.emplace_back(key, 8);
     close(results[0]);
+    *status = 0;
+    if (child > 0)
+        waitpid(child, status, 0);
+    return returned;
+}
+
+// Processes sharing a key file: the writer dies inside a split while a
+// reader holds the file open; the reader's next operation finds the journal
+// under the update marker and rolls it back before it reads the index.
+TEST_F(CrashTrial, ASharedUserRollsBackTheJournalOfAWriterThatDied)
+{
+    defaultBtreeVersion = 2;
+    keyedcrash::Files files;
+    std::vector<std::string> keys = keyedcrash::keysOf(5, 600, 0);
+    ASSERT_EQ(keyedcrash::Files::open(1, "NAME=crash.dat, KFNAME=crash.key, RECL=24, REPLACE, KPS=1, KLN=8"), 0);
+    for (int i = 0; i < 300; i++)
+        ASSERT_EQ(keyedcrash::writeKeyed(1, keys[static_cast<size_t>(i)]), 0);
+    ASSERT_EQ(keyedcrash::Files::close(1), 0);
+    ASSERT_EQ(keyedcrash::Files::open(1, "NAME=crash.dat, KFNAME=crash.key, SHR"), 0);
+    // Killed at the first write after its first journal: inside a change.
+    auto killInsideAChange = [](int fd, int64_t, const void*, int64_t) {
+        if (fd >= 0 && keyJournalCounts.changes > 0)
+            raise(SIGKILL);
+    };
     int status = 0;
-    waitpid(child, &status, 0);
+    std::vector<std::string> returned =
+        keysWrittenByAChild(keys, "NAME=crash.dat, KFNAME=crash.key, SHR", killInsideAChange, &status);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     ASSERT_TRUE(fileExists(dir.file("crash.key-journal")));
     int64_t rollbacks = keyJournalCounts.rollbacks;
@@ -250,6 +267,45 @@ TEST_F(CrashTrial, AnOpenWaitsForALiveChangeInsteadOfRollingItBack)
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the open rolled back a live process's change";
+}
+
+// A writer holding the files NOSHR stores the nodes it rewrites in place
+// into a mapping of the key file, where the death of the process can cut a
+// store at any byte: a writer killed with half a node stored leaves the
+// journal that puts the whole old node back at the next open.
+TEST_F(CrashTrial, AWriterKilledHalfwayThroughANodeStoreIsRolledBack)
+{
+    defaultBtreeVersion = 2;
+    keyedcrash::Files files;
+    std::vector<std::string> keys = keyedcrash::keysOf(7, 600, 0);
+    ASSERT_EQ(keyedcrash::Files::open(1, "NAME=torn.dat, KFNAME=torn.key, RECL=24, REPLACE, KPS=1, KLN=8"), 0);
+    for (int i = 0; i < 300; i++)
+        ASSERT_EQ(keyedcrash::writeKeyed(1, keys[static_cast<size_t>(i)]), 0);
+    ASSERT_EQ(keyedcrash::Files::close(1), 0);
+    // The 40th store of a node the key file holds already, within one page
+    // (a write there could not be cut): half of it arrives, then the
+    // process dies.
+    auto killHalfwayThroughANode = [](int fd, int64_t offset, const void* bytes, int64_t count) {
+        static int nodeStores = 0;
+        struct stat st;
+        if (fd < 0 || count != BTREE2_NODE_BYTES || keyJournalCrossesPage(offset, count) || fstat(fd, &st) != 0 ||
+            offset + count > st.st_size || ++nodeStores < 40)
+            return;
+        ssize_t put = pwrite(fd, bytes, static_cast<size_t>(count / 2), offset);
+        (void)put;
+        raise(SIGKILL);
+    };
+    int status = 0;
+    std::vector<std::string> returned =
+        keysWrittenByAChild(keys, "NAME=torn.dat, KFNAME=torn.key", killHalfwayThroughANode, &status);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    ASSERT_LT(returned.size(), keys.size());
+    int64_t rollbacks = keyJournalCounts.rollbacks;
+    ASSERT_EQ(keyedcrash::Files::open(1, "NAME=torn.dat, KFNAME=torn.key"), 0);
+    EXPECT_EQ(keyJournalCounts.rollbacks, rollbacks + 1);
+    EXPECT_EQ(keyedcrash::checkKeys(1, returned), "");
+    EXPECT_EQ(keyedcrash::writeKeyed(1, keys[599]), 0);
+    EXPECT_EQ(keyedcrash::structuralCheck(keyedcrash::V2, findUfcb(1)->ufkbfcb), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CrashTrial, ::testing::Values(keyedcrash::V1, keyedcrash::V2, keyedcrash::ISAM),
