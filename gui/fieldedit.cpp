@@ -74,6 +74,11 @@ bool guiMode()
     return Clientfieldsconfig.guiFlags & GUI_ON;
 }
 
+int32_t windowColumns(const FieldEdit& edit)
+{
+    return edit.window && edit.window->ufwinsize.column > 0 ? edit.window->ufwinsize.column : 1;
+}
+
 ScreenControl* controlOf(const FieldEdit& edit)
 {
     return edit.block->fieldData;
@@ -264,6 +269,18 @@ int32_t blankDataPositions(FieldEdit& edit, int32_t from, int32_t to)
     if (first >= 0)
         markChanged(edit.block);
     return first;
+}
+
+// Delete: a masked field gets a blank on a data position at the cursor,
+// any other loses the character there; the cursor stays.
+void deleteAtCursor(FieldEdit& edit)
+{
+    int32_t at = edit.block->cursorPos;
+    if (edit.mask)
+        blankDataPositions(edit, at, at + 1);
+    else
+        deleteFieldRange(edit, at, at + 1);
+    placeCaret(edit);
 }
 
 // Takes the marked text out before a key that replaces it: a masked field
@@ -700,8 +717,8 @@ int editFieldKey(FieldEdit& edit, int32_t key, int* error)
         switch (key) {
         case KEY_SHIFT_RIGHT: extendMarkToIndex(edit, block->cursorPos + 1); return -1;
         case KEY_SHIFT_LEFT: extendMarkToIndex(edit, block->cursorPos - 1); return -1;
-        case KEY_SHIFT_UP: extendMarkToIndex(edit, block->cursorPos - std::max(edit.window ? edit.window->ufwinsize.column : 1, 1)); return -1;
-        case KEY_SHIFT_DOWN: extendMarkToIndex(edit, block->cursorPos + std::max(edit.window ? edit.window->ufwinsize.column : 1, 1)); return -1;
+        case KEY_SHIFT_UP: extendMarkToIndex(edit, block->cursorPos - windowColumns(edit)); return -1;
+        case KEY_SHIFT_DOWN: extendMarkToIndex(edit, block->cursorPos + windowColumns(edit)); return -1;
         case KEY_SHIFT_HOME: extendMarkToIndex(edit, 0); return -1;
         case KEY_SHIFT_END: extendMarkToIndex(edit, control->trimmedDataLength()); return -1;
         case KEY_COPY: copyMarked(edit, &copied); return -1;
@@ -766,13 +783,8 @@ int editFieldKey(FieldEdit& edit, int32_t key, int* error)
     case KEY_BACKSPACE:
         if (select)
             return endWith(EXIT_NEAREST_LEFT);
-        if (setCursor(edit, block->cursorPos - 1)) {
-            if (edit.mask)
-                blankDataPositions(edit, block->cursorPos, block->cursorPos + 1);
-            else
-                deleteFieldRange(edit, block->cursorPos, block->cursorPos + 1);
-            placeCaret(edit);
-        }
+        if (setCursor(edit, block->cursorPos - 1))
+            deleteAtCursor(edit);
         return -1;
     case KEY_RIGHT:
         if (helpViewer)
@@ -812,11 +824,7 @@ int editFieldKey(FieldEdit& edit, int32_t key, int* error)
     if (!select) {
         switch (key) {
         case KEY_DELETE:
-            if (edit.mask)
-                blankDataPositions(edit, block->cursorPos, block->cursorPos + 1);
-            else
-                deleteFieldRange(edit, block->cursorPos, block->cursorPos + 1);
-            placeCaret(edit);
+            deleteAtCursor(edit);
             return -1;
         case KEY_FIELD_MINUS:
         case KEY_FIELD_PLUS:

@@ -188,7 +188,8 @@ int linputWindow(ufcb* unit, int kind, int length, int cursor, void* line, int w
         Clientinputstate.inputKind = 0;
         // The terminal's own caret shows where typing goes: the edit leaves
         // its visibility alone.
-        int error = prepareAndEditField(unit, &field, start, nullptr, waitSeconds, nullptr, kind != 0, false, &exitCode);
+        int error =
+            prepareAndEditField(unit, &field, start, nullptr, waitSeconds, nullptr, kind != 0, false, &exitCode);
         if (error) {
             field.fieldData->destroy();
             return -error;
