@@ -123,6 +123,11 @@ enum : int {
     ERR_BORDER_SPEC = 868,        // a border specification that names no frame
     ERR_COLOR_LETTER = 875,       // a character the colour part of an attribute does not know
     ERR_UNEXPECTED_PART = 875,    // a field specification's part where none is expected, or text left in one
+    ERR_HELP_LEVEL = 880,         // a field help entry's level missing or not 1 to 3
+    ERR_HELP_ENDS = 881,          // a field help entry that ends after its level
+    ERR_HELP_DELIMITER = 882,     // a field help text's delimiter is a letter, or the text is not closed
+    ERR_HELP_PLACE = 883,         // a field help text too long for the work area, or no place beside the field fits it
+    ERR_HELP_REFERENCE = 884,     // a field help "&n;" to a later field, to 0, or without ";"
     ERR_RESERVED_ENV_NAME = 902,
     ERR_SETENV_ONE_ARGUMENT = 903,
     ERR_BAD_ENV_NAME = 904,

@@ -1,63 +1,85 @@
-// fieldedit.h - the field editor of a line input: one multi-line text
-// field on a window's bottom rows, edited from the keyboard until a key
-// ends the edit with an exit code.
+// fieldedit.h - the field editor: one field of a FIELDS statement or a line
+// input, edited from the keyboard and the mouse through the screen control
+// that shows it, until a key ends the edit with an exit code that tells the
+// caller what to do next.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "link/attributes.h"
-
 struct ufcb;
+class cfld;
 
 // Exit codes of an edit.
 enum : int {
-    EXIT_ENTER = 0, EXIT_PAGE_UP = 90, EXIT_PAGE_DOWN = 91, EXIT_ESCAPE = 99, EXIT_HELP = 100,
+    EXIT_ENTER = 0, EXIT_HELP_VIEWER_LEFT = 13, EXIT_HELP_VIEWER_RIGHT = 14, EXIT_PAGE_UP = 90, EXIT_PAGE_DOWN = 91, EXIT_ESCAPE = 99, EXIT_HELP = 100,
     EXIT_TIMED_OUT = 101, EXIT_UP = 102, EXIT_LEFT_AT_START = 103, EXIT_DOWN = 104, EXIT_CTRL_R = 105,
-    EXIT_CTRL_T = 106, EXIT_HOME_AT_START = 112, EXIT_END_AT_END = 113, EXIT_RIGHT_AT_END = 116,
-    EXIT_CTRL_RIGHT = 117, EXIT_CTRL_LEFT = 118, EXIT_HOME = 122, EXIT_END = 123, EXIT_WHEEL_UP = 124,
-    EXIT_WHEEL_DOWN = 125, EXIT_CLICK = 200, EXIT_DOUBLE_CLICK = 201,
+    EXIT_CTRL_T = 106, EXIT_ADVANCE = 107, EXIT_NEAREST_LEFT = 108, EXIT_NEAREST_RIGHT = 109, EXIT_TAB = 110,
+    EXIT_BACK_TAB = 111, EXIT_HOME_AT_START = 112, EXIT_END_AT_END = 113, EXIT_FIELD_PLUS = 114,
+    EXIT_FIELD_MINUS = 115, EXIT_RIGHT_AT_END = 116, EXIT_CTRL_RIGHT = 117, EXIT_CTRL_LEFT = 118, EXIT_HOME = 122,
+    EXIT_END = 123, EXIT_WHEEL_UP = 124, EXIT_WHEEL_DOWN = 125, EXIT_PASTE_LINES = 132, EXIT_CLICK = 200,
+    EXIT_DOUBLE_CLICK = 201, EXIT_SELECT_LETTER = 256,
 };
 
-// The field: positions 0 .. datalen - 1 laid over the window's cells from
-// column offset of row topRow on, row after row. unit may be none (nothing
-// is drawn).
-struct LineField {
-    ufcb* unit = nullptr;
-    int columns = 1;         // the window's columns
-    int topRow = 0;          // the window row of position 0
-    int offset = 0;          // cells of topRow before position 0 (a prompt)
-    int datalen = 0;         // positions the field holds
-    int room = 0;            // the most positions it may grow to
-    uint32_t fieldFlags = FIELD_MULTI_LINE | FIELD_CHANGE_EXIT;
-    std::string data;        // the text, never longer than datalen
-    int cursorPos = 0;       // 0 .. data's length
-    int markFrom = -1, markTo = -1;   // the marked range [from, to), none when from < 0
-    std::string savedData;   // the text and cursor as the edit found them (^Z)
-    int savedCursor = 0;
+// Set by field minus: the next numeric value stored is negated.
+extern bool negateNumber;
 
-    int rowOf(int index) const { return (offset + index) / columns; }
-    int rows() const { return datalen > 0 ? rowOf(datalen - 1) + 1 : 1; }
-    int length() const { return static_cast<int>(data.size()); }
+// One running edit. The field's control (fieldData) holds the text; the
+// block's cursorPos is the cursor, 0 .. the text's length.
+struct FieldEdit {
+    ufcb* window = nullptr;
+    cfld* block = nullptr;
+    const char* helpText = nullptr;   // the field's help entry, or none
+    ufcb* helpUnit = nullptr;         // the unit of a temporary help window, or none
+    const char* mask = nullptr;       // the input mask, or none
+    const char* dataPositions = "";   // the mask characters that take data
+    bool insert = false;              // the running edit's insert state
+    int32_t previousKey = 0;
+    std::string savedData;            // the text, cursor and mark the edit began with (^Z)
+    int32_t savedCursor = 0;
+    int32_t savedMarkFrom = -1, savedMarkTo = 0;
 };
 
-// Edits the field until a key ends the edit: the exit code. waitSeconds as
-// the keyboard routine takes it (0 without limit, -1 not at all).
-int editField(LineField& field, int waitSeconds);
-// The editor's reaction to one key: the exit code, or -1 to go on.
-int editFieldKey(LineField& field, int32_t key);
-// Draws positions from .. to - 1 (the text, blanks beyond it).
-void drawField(const LineField& field, int from, int to);
-// Places the caret on the cursor's cell.
-void placeFieldCaret(const LineField& field);
-// Moves the cursor to index when it lies within the text: true when it moved.
-bool setCursor(LineField& field, int index);
-void setCursorClamped(LineField& field, int index);
-// Shows the insert state on the status line while it differs from the
-// field's default, and puts the saved mode text back at the end.
-void beginInsertIndicator();
-void endInsertIndicator();
+// Sets the edit up for the field: mask, insert state, the copy for undo;
+// fkey becomes -1 and negateNumber is cleared.
+void beginFieldEdit(FieldEdit& edit, ufcb* window, cfld* block, const char* helpText, ufcb* helpUnit);
+// The next key: on a literal position of the mask none is read (the cursor
+// walks over it in the direction of travel); otherwise the keyboard
+// routine's next key within waitSeconds (0 without limit, -1 not at all).
+int32_t nextEditKey(FieldEdit& edit, int waitSeconds);
+// The editor's reaction to one key: the exit code, or -1 to go on. *error
+// receives an error of the field help (the exit code is then 0).
+int editFieldKey(FieldEdit& edit, int32_t key, int* error);
+// Edits until an exit code is set: 0 or an error of the field help.
+int editField(ufcb* window, cfld* block, const char* helpText, int waitSeconds, ufcb* helpUnit, int* exitCode);
+// The frame around editField: focus, cursor (-1 the field's start cursor)
+// clamped into the field, the text marked when DATAHILITE asks for it (the
+// mark extended with markAll), the caret shown with caret.
+int prepareAndEditField(ufcb* window, cfld* block, int32_t cursor, const char* helpText, int waitSeconds,
+                        ufcb* helpUnit, bool markAll, bool caret, int* exitCode);
+
+// The character a mask position takes for ch, or -1 after ringing the bell.
+int validateFieldChar(ufcb* window, const cfld* block, const char* mask, int32_t position, int ch);
+// Puts up to count characters at the cursor (overwriting or inserting): how
+// many went in. A multi-line field grows first when they would pass its end.
+int putFieldChars(ufcb* window, cfld* block, const char* text, int32_t count, bool overwrite);
+// Pastes the clipboard's lines over count fields from first on, one line to
+// a field, protected fields passed over.
+void pasteIntoFields(ufcb* window, cfld* blocks, int first, int count);
+// The key translation of ^LABEL fields and pictures: 0 ignore the key, 1
+// not a movement key, 2 end with *code.
+int labelKeyCode(int32_t key, int32_t* code);
+// The native control's translation of a key: 0 none, 1 consumed, 2 end with
+// *result.
+int translateFieldKey(ufcb* window, cfld* block, int32_t key, int32_t* result);
+// How many lines the clipboard's text holds: 0 none, 1 one, 2 more.
+int clipboardLineKind();
+
 // The insert state an edit of this field starts with.
-bool insertStateOf(const LineField& field);
+bool insertStateOf(const cfld* block);
 // Forgets the Insert key's choices (a new session).
 void resetInsertStates();
+// Saves the status line's mode text, which the insert indicator may
+// replace, and puts it back.
+void beginInsertIndicator();
+void endInsertIndicator();
