@@ -29,6 +29,7 @@
 #include "gui/menus.h"
 #include "gui/messagebox.h"
 #include "gui/screenaction.h"
+#include "gui/screencontrol.h"
 #include "gui/screenservices.h"
 #include "gui/screensettings.h"
 #include "gui/screenside.h"

@@ -76,15 +76,6 @@ static void destroyStartupFrame()
 }
 
 void setCanCloseMainWindow(int flag) { canCloseMainWindow = flag != 0; }
-void focusMainScreen()
-{
-    if (Clientfieldsconfig.guiFlags & GUI_ON) {
-        if (mainScreenWindow)
-            mainScreenWindow->SetFocus();
-    } else if (textWin) {
-        textWin->SetFocus();
-    }
-}
 void hideFrameContent() {}
 void showFrameContent() {}
 
