@@ -38,7 +38,6 @@
 
 LinkedScreenControl* linkedControls = nullptr;
 int32_t linkedControlCount = 0;
-NativeControlFactory nativeControlFactory = nullptr;
 
 namespace {
 

@@ -76,8 +76,17 @@ static void destroyStartupFrame()
 }
 
 void setCanCloseMainWindow(int flag) { canCloseMainWindow = flag != 0; }
-void hideFrameContent() {}
-void showFrameContent() {}
+void hideFrameContent()
+{
+    if (mainFrame)
+        mainFrame->hideContent();
+}
+
+void showFrameContent()
+{
+    if (mainFrame)
+        mainFrame->showContent();
+}
 
 // The text takes the window's bottom rows, blank behind it; the window
 // scrolls up once first when asked, and once more for every row beyond the

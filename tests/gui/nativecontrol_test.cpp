@@ -111,11 +111,12 @@ protected:
     static void SetUpTestSuite()
     {
         session = new GuiFrameSession;
+        savedFactory = nativeControlFactory;
         nativeControlFactory = makeControl;
     }
     static void TearDownTestSuite()
     {
-        nativeControlFactory = nullptr;
+        nativeControlFactory = savedFactory;
         delete session;
     }
     void SetUp() override
@@ -157,11 +158,13 @@ protected:
     }
 
     static GuiFrameSession* session;
+    static NativeControlFactory savedFactory;
     ufcb unit;
     ScreenWindow* window = nullptr;
 };
 
 GuiFrameSession* WxNativeControl::session = nullptr;
+NativeControlFactory WxNativeControl::savedFactory = nullptr;
 
 TEST_F(WxNativeControl, ControlSitsOnItsCellsWithTheAttributesColoursAndFont)
 {
