@@ -2,6 +2,7 @@
 // drop-down button on a real window: where they sit, what they show, how
 // they grow and mark a full field, and the keys their clicks and keys give;
 // and the fields' text dump. One main frame serves every test of the suite.
+#include <algorithm>
 #include <string>
 #include <vector>
 #include <wx/tooltip.h>
@@ -20,6 +21,7 @@
 #include "gui/textcontrols.h"
 #include "gui/textwin.h"
 #include "gui/wxtext.h"
+#include "fieldwindow.h"
 #include "guiframe.h"
 #include "link/actionnumbers.h"
 #include "link/fieldsconfig.h"
@@ -41,17 +43,7 @@ protected:
     }
     void SetUp() override
     {
-        unit.ufnbr = 4;
-        unit.uftype = UFTYPE_WINDOW;
-        unit.ufwinpos = RowCol(1, 2);
-        unit.ufwinorg = RowCol(1, 2);
-        unit.ufwinsize.set(14, 60);
-        unit.ufattr.flags = 0x1F;
-        Attribute border;
-        const char* texts[6] = {"", "", "", "", "", nullptr};
-        remoteOpenWindow(&unit, nullptr, 0, &border, "", texts, 0);
-        processEventsUntilIdle();
-        window = liveScreenWindow(unit.ufscreenWindow);
+        window = openFieldWindow(unit, 4, RowCol(1, 2), 14, 60);
         ASSERT_NE(window, nullptr);
         terminalKeys.clear();
     }
@@ -74,17 +66,11 @@ protected:
         processEventsUntilIdle();
         return block.fieldData;
     }
+    // Black on grey, the field's own attribute.
     static cfld field(int type, int row, int column, int width, uint32_t formatFlags = 0, int key = 0)
     {
-        cfld block;
-        block.row = row;
-        block.column = column;
-        block.width = width;
-        block.datalen = width;
-        block.controlType = type;
+        cfld block = fieldOnCells(type, row, column, width, key);
         block.formatFlags = formatFlags;
-        block.keyValue = key;
-        block.startCursorPos = -1;
         block.attribute.flags = 0x70;
         block.fieldFlags = FIELD_OWN_ATTRIBUTE;
         return block;
@@ -292,6 +278,34 @@ TEST_F(WxTextControls, ToolTipsGoToEveryPieceAndHelpLinesBecomeLabels)
         if (c->controlType == CONTROL_LABEL)
             rows.push_back(c->row);
     EXPECT_EQ(rows, (std::vector<int32_t>{2, 0}));
+}
+
+TEST_F(WxTextControls, ANewFieldCutsTheLabelUnderItAndRemovesAnInputBox)
+{
+    cfld caption = field(CONTROL_LABEL, 10, 0, 20);
+    show(caption, "0123456789ABCDEFGHIJ");
+    cfld box = field(CONTROL_INPUT_TEXT, 11, 0, 20);
+    show(box, "typed");
+    // The new field takes the text shown under it.
+    cfld over = field(CONTROL_PRINT_TEXT, 10, 5, 5);
+    ASSERT_EQ(createScreenControl(&unit, &over, &over, false), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(over.fieldData->dataBytes()), over.fieldData->dataLength()),
+              "56789");
+    layoutFieldControls(&unit, &over, &over, false, 0);
+    processEventsUntilIdle();
+    cfld under = field(CONTROL_PRINT_TEXT, 11, 5, 5);
+    show(under, "");
+    std::vector<std::string> labels;
+    int inputBoxes = 0;
+    for (LinkedScreenControl* c = linkedControls; c; c = c->nextLinkedControl()) {
+        if (c->controlType == CONTROL_LABEL)
+            labels.push_back(std::to_string(c->column) + ":" +
+                             std::string(reinterpret_cast<const char*>(c->dataBytes()), c->dataLength()));
+        inputBoxes += c->controlType == CONTROL_INPUT_TEXT;
+    }
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<std::string>{"0:01234", "10:ABCDEFGHIJ"}));
+    EXPECT_EQ(inputBoxes, 0);
 }
 
 // The print-screen text that reached the program side.

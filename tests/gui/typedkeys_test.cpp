@@ -26,6 +26,7 @@
 #include "gui/nativecontrol.h"
 #include "gui/screencontrol.h"
 #include "gui/screenwindow.h"
+#include "fieldwindow.h"
 #include "guiframe.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
@@ -61,6 +62,20 @@ bool runPumping(const std::vector<std::string>& arguments)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+#define XDOTOOL "/usr/bin/xdotool"
+
+// A shell script that answers the dialog of the title with the keys (the
+// rest of an xdotool command line after the window's focus, then more
+// commands) until it goes away, and presses Escape on it after 15 tries.
+std::string answerDialog(const std::string& title, const std::string& keys)
+{
+    const std::string find = XDOTOOL " search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -n1";
+    return "seen=0; for i in $(seq 15); do w=$(" + find + "); "
+           "if [ -z \"$w\" ]; then [ $seen = 1 ] && exit 0; sleep 0.5; continue; fi; seen=1; "
+           XDOTOOL " windowfocus --sync $w; sleep 0.3; " XDOTOOL " " + keys + "; sleep 2; done; "
+           "w=$(" + find + "); [ -n \"$w\" ] && " XDOTOOL " windowfocus --sync $w key Escape; exit 1";
+}
+
 // Keeps a picture of the whole screen under the test's name.
 void keepScreenshot(const std::string& name)
 {
@@ -75,14 +90,7 @@ protected:
         if (!getenv("ZV_TYPED_KEYS"))
             GTEST_SKIP() << "started on its own display by TypedKeys";
         session = new GuiFrameSession;
-        unit.ufnbr = 2;
-        unit.uftype = UFTYPE_WINDOW;
-        unit.ufwinsize.set(20, 70);
-        unit.ufattr.flags = 0x1F;
-        Attribute border;
-        const char* texts[6] = {"", "", "", "", "", nullptr};
-        remoteOpenWindow(&unit, nullptr, 0, &border, "", texts, 0);
-        processEventsUntilIdle();
+        ASSERT_NE(openFieldWindow(unit, 2, RowCol(0, 0), 20, 70), nullptr);
     }
     void TearDown() override
     {
@@ -126,22 +134,9 @@ protected:
     ufcb unit;
 };
 
-cfld fieldOf(int type, int row, int column, int width, int key = 0)
-{
-    cfld block;
-    block.row = row;
-    block.column = column;
-    block.width = width;
-    block.datalen = width;
-    block.controlType = type;
-    block.keyValue = key;
-    block.startCursorPos = -1;
-    return block;
-}
-
 TEST_F(WxTypedKeysFreshProcess, EveryKeyOnATextBoxReachesTheQueue)
 {
-    cfld block = fieldOf(CONTROL_INPUT_TEXT, 3, 5, 20);
+    cfld block = fieldOnCells(CONTROL_INPUT_TEXT, 3, 5, 20);
     ScreenControl* control = show(block);
     ASSERT_NE(control->nativeControl, nullptr);
     ASSERT_TRUE(focus(control));
@@ -176,7 +171,7 @@ TEST_F(WxTypedKeysFreshProcess, EveryKeyOnATextBoxReachesTheQueue)
 
 TEST_F(WxTypedKeysFreshProcess, KeysOnAButtonAndAClickOnIt)
 {
-    cfld block = fieldOf(CONTROL_BUTTON, 5, 10, 12, 0x0500);
+    cfld block = fieldOnCells(CONTROL_BUTTON, 5, 10, 12, 0x0500);
     ScreenControl* control = show(block);
     ASSERT_NE(control->nativeControl, nullptr);
     ASSERT_TRUE(focus(control));
@@ -201,10 +196,12 @@ TEST_F(WxTypedKeysFreshProcess, FileDialogOfAnOpenNameGivesTheChosenFileOrTheCan
     // screen side.
     ASSERT_EQ(qkNameHooks.fileDialog, &remoteFileDialog);
     const std::string folder = dir.path();
-    // The dialog's keys come from a helper that waits for it to show.
-    const std::string typeName = "/usr/bin/xdotool search --sync --onlyvisible --name '^Open$' windowfocus --sync "
-                                 "sleep 0.5 key ctrl+l sleep 0.2 type '" + folder + "/chosen.txt'; "
-                                 "sleep 0.2; /usr/bin/xdotool key Return";
+    // The dialog's keys come from a helper that waits for it to show and
+    // types again while it stays (on a loaded machine keys typed too early
+    // are lost), and cancels it when typing never takes.
+    const std::string typeName = answerDialog("Open", "key ctrl+l; sleep 0.5; " + std::string(XDOTOOL) +
+                                                          " type --delay 20 '" + folder + "/chosen.txt'; sleep 0.5; " +
+                                                          XDOTOOL + " key Return");
     pid_t helper = -1;
     const char* argv[] = {"/bin/sh", "-c", typeName.c_str(), nullptr};
     ASSERT_EQ(posix_spawn(&helper, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
@@ -217,8 +214,7 @@ TEST_F(WxTypedKeysFreshProcess, FileDialogOfAnOpenNameGivesTheChosenFileOrTheCan
     ASSERT_EQ(osNameToQkName((folder + "/chosen.txt").c_str(), expected, sizeof expected), 0);
     EXPECT_STREQ(chosen, expected);
 
-    const std::string cancel = "/usr/bin/xdotool search --sync --onlyvisible --name '^Save$' windowfocus --sync "
-                               "sleep 0.5 key Escape";
+    const std::string cancel = answerDialog("Save", "key Escape");
     const char* cancelArgv[] = {"/bin/sh", "-c", cancel.c_str(), nullptr};
     ASSERT_EQ(posix_spawn(&helper, "/bin/sh", nullptr, nullptr, const_cast<char**>(cancelArgv), environ), 0);
     strcpy(chosen, "left over");
@@ -234,6 +230,10 @@ TEST(TypedKeys, ReachTheKeyQueueFromRealControlsOnADisplayOfTheirOwn)
 {
     PrivateDisplay display;
     ASSERT_FALSE(display.name.empty());
+    // A keyboard on which é has a key of its own (French), so that typing it
+    // remaps no key for the press.
+    ProcessResult layout = runProcess({"/usr/bin/setxkbmap", "-display", display.name, "fr"}, ".");
+    ASSERT_EQ(layout.exitCode, 0) << layout.standardError;
     // Run in the test's folder, so that screenshots of failures stay.
     char folder[4096];
     ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
