@@ -15,6 +15,7 @@
 #include "gui/screencontrol.h"
 #include "link/fieldsconfig.h"
 #include "screen/controltypes.h"
+#include "fieldwindow.h"
 #include "terminalfixture.h"
 
 namespace {
@@ -37,13 +38,8 @@ protected:
     }
     static cfld field(int row, int column, int width, int datalen, int controlType = CONTROL_PLAIN)
     {
-        cfld block;
-        block.row = row;
-        block.column = column;
-        block.width = width;
+        cfld block = fieldOnCells(controlType, row, column, width);
         block.datalen = datalen;
-        block.controlType = controlType;
-        block.startCursorPos = -1;
         return block;
     }
     static std::string dataOf(const ScreenControl* control)
