@@ -157,6 +157,7 @@ static void installNameServices()
     };
     qkNameHooks.writeDebuggerChannel = writeDebuggerChannel;
     qkNameHooks.showStatusText = [](const char* text) { setStatusText(nullptr, text); };
+    qkNameHooks.fileDialog = remoteFileDialog;
 }
 
 // The services system commands ask of the layers above core.

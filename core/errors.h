@@ -84,6 +84,7 @@ enum : int {
     ERR_DISPLAY_OUTIN = 615,        // DISPLAY opened OUTIN
     ERR_TAB_ON_CONSOLE = 616,       // TAB= on file number 0
     ERR_GO_REDIRECT = 618,          // GO with an output file: only RUN redirects
+    ERR_DIALOG_CANCELLED = 622,   // the user cancelled the file dialog of an "OPEN:" or "SAVE:" name
     ERR_NOT_LOCAL_NAME = 626,     // a client ("@:") or debugger name where a local file name is needed
     ERR_WINDOW_PLACE = 630,         // window rows or columns that conflict or leave the parent
     ERR_NO_PARENT_WINDOW = 642,     // PARENT= that is not an open window
@@ -121,6 +122,7 @@ enum : int {
     ERR_LIST_NAME = 863,          // a "[name]" that is not closed, too long or not a list name
     ERR_FIELD_CURSOR = 867,       // the cursor position of an attribute part outside its field
     ERR_BORDER_SPEC = 868,        // a border specification that names no frame
+    ERR_FIELD_OVERLAP = 869,      // a field on the cells of an earlier field of the same statement
     ERR_COLOR_LETTER = 875,       // a character the colour part of an attribute does not know
     ERR_UNEXPECTED_PART = 875,    // a field specification's part where none is expected, or text left in one
     ERR_HELP_LEVEL = 880,         // a field help entry's level missing or not 1 to 3

@@ -12,7 +12,7 @@
 #include <wx/statusbr.h>
 
 #include "core/process.h"
-#include "gui/fieldcontrols.h"
+#include "gui/screencontrol.h"
 #include "gui/keyqueue.h"
 #include "gui/screenservices.h"
 #include "gui/windowsettings.h"
@@ -240,9 +240,8 @@ void BaseFrame::onSetFocus(wxFocusEvent& event)
 {
     // A frame that takes the focus (activated by a click on its caption)
     // hands it on to the window the program's input goes to.
-    wxWindow* holder = currentInputWindow();
-    if (!focusReturning && holder && holder != this)
-        restoreInputFocus();
+    if (!focusReturning)
+        keepFocusTarget(this);
     event.Skip();
 }
 

@@ -8,7 +8,7 @@
 #include "core/common.h"
 #include "gui/buttonrow.h"
 #include "gui/eventloop.h"
-#include "gui/fieldcontrols.h"
+#include "gui/screencontrol.h"
 #include "gui/menus.h"
 #include "gui/screenservices.h"
 #include "gui/sizerwindow.h"
@@ -122,7 +122,7 @@ void WinTerm::destroyContents()
         textSizer->Destroy();
         textSizer = nullptr;
     }
-    setCurrentInputWindow(nullptr);
+    setFocusTarget(nullptr);
 }
 
 void WinTerm::reconfigure(const Attribute& start, int32_t columns, int32_t rows, int32_t buttonRows)

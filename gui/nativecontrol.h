@@ -166,6 +166,7 @@ public:
     ScreenWindow* screenWindow() const { return window; }
     ScreenControl* screenControl() const { return control; }
     bool isTransparent() const { return transparent; }
+    bool hasHandCursor() const { return handCursor; }
     bool isLookShown() const { return lookShown; }
     bool isLookWanted() const { return lookWanted; }
     const wxColour& storedForeground() const { return enabledForeground; }

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <type_traits>   // wx/weakref.h uses it without including it
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 #include "core/basic.h"
@@ -21,19 +23,21 @@
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
 #include "gui/clipboard.h"
-#include "gui/fieldcontrols.h"
+#include "gui/fieldspec.h"
 #include "gui/nativecontrol.h"
 #include "gui/screenaction.h"
 #include "gui/screenservices.h"
 #include "gui/screenwindow.h"
+#include "gui/textwin.h"
+#include "gui/wxtext.h"
 #include "link/fieldsconfig.h"
+#include "link/remote.h"
 #include "link/screenactions.h"
 #include "screen/controltypes.h"
 #include "screen/keyspec.h"
 
 LinkedScreenControl* linkedControls = nullptr;
 int32_t linkedControlCount = 0;
-NativeControlFactory nativeControlFactory = nullptr;
 
 namespace {
 
@@ -669,12 +673,200 @@ LinkedScreenControl* findOverlappingControl(ScreenControl* control, bool command
     }
 }
 
-void leaveFocus(wxWindow* window)
+// ---- controls of field blocks ------------------------------------------------------------
+
+void ScreenControl::rebuildFieldControl(ufcb* window, cfld*, cfld* field)
+{
+    ScreenControl* old = field->fieldData;
+    if (!old)
+        return;
+    auto* control = new LinkedScreenControl(old->screenWindow, old->screenNum, field->row, field->column, old->width,
+                                            old->height, field->width, field->datalen, field->keyValue,
+                                            old->controlType, nullptr, old->commandMode, old->alignment,
+                                            old->groupNumber, false);
+    const int32_t length = minOf(old->dataLength(), control->dataCapacity);
+    memcpy(control->data + 2, old->dataBytes(), static_cast<size_t>(maxOf(length, 0)));
+    setCountedLength(control->data, length);
+    control->normalAttribute = old->normalAttribute;
+    control->highlightAttribute = old->highlightAttribute;
+    control->isProtected = old->isProtected;
+    old->destroy();
+    field->fieldData = control;
+    control->showControl(window);
+}
+
+void ScreenControl::readScreenIntoData(ufcb* window, cfld* field, uint8_t* out)
+{
+    const int32_t count = maxOf(minOf(field->width, field->datalen), 0);
+    setCountedLength(out, count);
+    if (count > 0)
+        screenAction(window, SCREEN_READ_TEXT, RowCol(field->row, field->column), count, 0, nullptr,
+                     reinterpret_cast<char*>(out), 0);
+    // What the read could not reach stays blank.
+    setCountedLength(out, minOf(count, countedTrimmedLength(out)));
+}
+
+void ScreenControl::applyFieldAttribute(ufcb* window, cfld* field, const Attribute& attribute, bool readFromScreen)
+{
+    if (!(field->fieldFlags & FIELD_OWN_ATTRIBUTE)) {
+        field->attribute = attribute;
+        if (readFromScreen)
+            screenAction(window, SCREEN_READ_ATTRIBUTE, RowCol(field->row, field->column), 1, 0, &field->attribute,
+                         nullptr, 0);
+        field->fieldFlags |= FIELD_OWN_ATTRIBUTE;
+    }
+    setAttributes(field->attribute);
+}
+
+// ---- the keyboard focus --------------------------------------------------------------------
+
+bool focusReturning = false;
+
+namespace {
+
+// A weak reference: the target may be destroyed by its parent before anyone
+// forgets it.
+wxWeakRef<wxWindow> target;
+
+bool isMainWindow(wxWindow* window)
+{
+    return window && (window == static_cast<wxWindow*>(textWin) || window == static_cast<wxWindow*>(mainScreenWindow));
+}
+
+}  // namespace
+
+wxWindow* focusTarget()
+{
+    return target.get();
+}
+
+bool isFocusTarget(wxWindow* window)
+{
+    return window && target.get() == window;
+}
+
+void setFocusTarget(wxWindow* window)
+{
+    wxWindow* previous = target.get();
+    target = window;
+    if (!window)
+        return;
+    if (isMainWindow(previous) && previous != window)
+        static_cast<BaseWindow*>(previous)->setAcceptsFocus(false);
+    if (wxWindow::FindFocus() != window)
+        refocus();
+}
+
+void focusWindowOf(BaseWindow* window)
 {
     if (!window)
         return;
-    if (currentInputWindow() == window)
-        setCurrentInputWindow(nullptr);
-    if (wxWindow::FindFocus() == window)
+    window->setAcceptsFocus(true);
+    setFocusTarget(window);
+}
+
+void focusMainScreen()
+{
+    if (guiConsole() && mainScreenWindow)
+        focusWindowOf(mainScreenWindow);
+    else
+        focusWindowOf(textWin);
+}
+
+void refocus()
+{
+    wxWindow* window = target.get();
+    if (!window)
+        return;
+    focusReturning = true;
+    window->SetFocus();
+    focusReturning = false;
+}
+
+void keepFocusTarget(wxWindow* window)
+{
+    if (!isFocusTarget(window))
+        refocus();
+}
+
+void checkFocus()
+{
+    keepFocusTarget(wxWindow::FindFocus());
+}
+
+void leaveFocus(wxWindow* window)
+{
+    if (isFocusTarget(window))
         focusMainScreen();
+}
+
+// ---- the screen text dump -------------------------------------------------------------------
+
+void screenTextDump()
+{
+    if (!textWin)
+        return;
+    const int32_t columns = textWin->grid().columnCount(), rows = textWin->grid().rowCount();
+    if (columns < 1 || rows < 1)
+        return;
+    struct Entry {
+        int64_t key;
+        ScreenControl* control;
+    };
+    std::vector<Entry> entries;
+    std::vector<bool> hasFields(1000, false);
+    for (LinkedScreenControl* control = linkedControls; control; control = control->nextLinkedControl()) {
+        if (control->commandMode || control->screenNum < 0 || control->screenNum > 999)
+            continue;
+        entries.push_back({static_cast<int64_t>(control->row) * columns + control->column, control});
+        hasFields[static_cast<size_t>(control->screenNum)] = true;
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.control->screenNum < b.control->screenNum;
+    });
+    const size_t bufferSize = static_cast<size_t>(rows + 1) * static_cast<size_t>(columns) * 10;
+    std::vector<uint8_t> buffer(bufferSize);
+    std::string output;
+    int32_t lines = 0;
+    auto addLine = [&](const uint8_t* text, size_t length) {
+        std::string line(reinterpret_cast<const char*>(text), minOf(length, static_cast<size_t>(columns)));
+        line.resize(static_cast<size_t>(columns), ' ');
+        output += line;
+        lines++;
+    };
+    for (int32_t number = 0; number <= 999; number++) {
+        const wxString* caption = nullptr;
+        for (ScreenWindow* window : liveScreenWindows())
+            if (window->windowNumber() == number && window->screenWindow() == window)
+                caption = window->windowCaptionText();
+        if (!hasFields[static_cast<size_t>(number)] && !caption)
+            continue;
+        std::fill(buffer.begin(), buffer.end(), ' ');
+        int64_t firstStart = -1, end = 0;
+        for (const Entry& entry : entries) {
+            ScreenControl* control = entry.control;
+            if (control->screenNum != number || control->controlType == CONTROL_LINE_DRAW)
+                continue;
+            const int64_t start = maxOf(entry.key, end);
+            if (start >= static_cast<int64_t>(bufferSize))
+                continue;
+            const int64_t length = minOf(static_cast<int64_t>(control->dataLength()),
+                                         static_cast<int64_t>(bufferSize) - start);
+            memcpy(buffer.data() + start, control->dataBytes(), static_cast<size_t>(length));
+            if (firstStart < 0)
+                firstStart = start;
+            end = start + length;
+        }
+        std::string header = "WINDOW #" + std::to_string(number) + ":";
+        if (caption)
+            header += " CAPTION = " + wxToBytes(*caption);
+        addLine(reinterpret_cast<const uint8_t*>(header.data()), header.size());
+        if (firstStart < 0)
+            continue;
+        const int64_t lastLine = end > firstStart ? (end - 1) / columns : firstStart / columns;
+        for (int64_t line = firstStart / columns; line <= lastLine; line++)
+            addLine(buffer.data() + line * columns, static_cast<size_t>(columns));
+    }
+    if (lines > 0)
+        remotePrintScreenText(lines, columns, reinterpret_cast<const uint8_t*>(output.data()));
 }

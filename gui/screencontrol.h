@@ -16,7 +16,10 @@
 
 #include "core/valuetypes.h"
 
+class BaseWindow;
 class ScreenWindow;
+class cfld;
+class wxWindow;
 class zvNativeControl;
 struct ufcb;
 
@@ -97,6 +100,20 @@ public:
     int32_t dataLength() const;
     const uint8_t* dataBytes() const;
     void notifyFieldFull();
+
+    // Controls of field blocks. rebuildFieldControl gives the field a new
+    // linked control at the field's cells with the field's length, capacity
+    // and key and the old control's size, kind and styles, carrying the old
+    // data and attributes over; the old control goes and the new one is
+    // shown.
+    static void rebuildFieldControl(ufcb* window, cfld* firstField, cfld* field);
+    // The characters on the screen under the field become out's text (a
+    // counted string of the field's capacity), without trailing blanks.
+    static void readScreenIntoData(ufcb* window, cfld* field, uint8_t* out);
+    // A field whose specification gave no attribute takes this one (read
+    // from the screen cell under it when asked); then the control takes the
+    // field's attribute.
+    void applyFieldAttribute(ufcb* window, cfld* field, const Attribute& attribute, bool readFromScreen);
 
     bool isMultiData() const;
 
@@ -183,6 +200,32 @@ int32_t countedTrimmedLength(const uint8_t* counted);
 using NativeControlFactory = zvNativeControl* (*)(ScreenWindow* window, ScreenControl* control);
 extern NativeControlFactory nativeControlFactory;
 
-// Moves the keyboard focus to the main screen when the window holds it; a
+// The keyboard focus. The screen side keeps one focus target, the window
+// that should hold the focus (a field's native control, the main screen
+// window or the character window); the program moves the focus only through
+// these, with focusReturning set meanwhile so that the frames' focus
+// handlers leave it alone.
+extern bool focusReturning;
+// Makes the window the target and gives it the focus when it lacks it; a
+// character or main screen window that stops being the target stops taking
+// the focus. None forgets the target.
+void setFocusTarget(wxWindow* window);
+// The window takes the focus from now on and becomes the target.
+void focusWindowOf(BaseWindow* window);
+// The main screen window in GUI mode, else the character window.
+void focusMainScreen();
+// Gives the target the focus again.
+void refocus();
+// The focus goes back to the target unless the window is the target.
+void keepFocusTarget(wxWindow* window);
+// keepFocusTarget with the window that holds the focus now.
+void checkFocus();
+// The focus goes to the main screen when the window is the target; a
 // native control calls it before it is destroyed.
 void leaveFocus(wxWindow* window);
+bool isFocusTarget(wxWindow* window);
+wxWindow* focusTarget();
+
+// The text of every field, window by window, with a header line for each
+// window, sent to the print-screen request (GUI mode, a key from a field).
+void screenTextDump();

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "core/valuetypes.h"
+#include "gui/screencontrol.h"
 #include "gui/statusbar.h"
 #include "gui/textwin.h"
+#include "link/fieldsconfig.h"
 #include "link/remote.h"
 
 namespace {
@@ -34,6 +36,11 @@ void printableScreenText(uint8_t* chars, const Attribute* attributes, int32_t co
 
 void dumpScreenText(bool fromControl)
 {
+    // A key from a field's native control dumps the fields' text instead.
+    if (fromControl && (Clientfieldsconfig.guiFlags & GUI_ON)) {
+        screenTextDump();
+        return;
+    }
     if (!textWin)
         return;
     TextGrid& grid = textWin->grid();

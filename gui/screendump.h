@@ -8,7 +8,8 @@
 class Attribute;
 
 // Dumps the screen's text and has it printed. fromControl: the key came
-// from a field control (the dump is the same).
+// from a field's native control; in GUI mode the fields' text is dumped
+// then (screenTextDump).
 void dumpScreenText(bool fromControl);
 
 // Turns the cells of the grid into printable text, in place: a cell whose

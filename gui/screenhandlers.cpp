@@ -29,6 +29,8 @@
 #include "gui/menus.h"
 #include "gui/messagebox.h"
 #include "gui/screenaction.h"
+#include "gui/filedialog.h"
+#include "gui/screencontrol.h"
 #include "gui/screenservices.h"
 #include "gui/screensettings.h"
 #include "gui/screenside.h"
@@ -581,6 +583,16 @@ static void msgBoxCall(const RemoteCall& call)
     CallFunctionRemote(MSGBOXRET, IN_RESP, {inlineParam(error ? -error : answer)});
 }
 
+// FILEDIALOGCALL: the dialog's result and the chosen name.
+static void fileDialogCall(const RemoteCall& call)
+{
+    char chosen[FILEOS_MAX_PATH] = "";
+    const int result = runFileDialog(call.text(0) ? call.text(0) : "", call.text(1) ? call.text(1) : "", chosen,
+                                     sizeof chosen);
+    const int32_t length = result == 0 ? static_cast<int32_t>(strlen(chosen)) + 1 : 0;
+    CallFunctionRemote(FILEDIALOGRET, IN_RESP, {inlineParam(result), blobParam(length, chosen)});
+}
+
 // SAVESCREENPOSCALL: the frames' placements go to the settings store.
 static void saveScreenPosCall(const RemoteCall&)
 {
@@ -648,6 +660,7 @@ static const RemoteHandlerEntry screenHandlers[] = {
     {SCREENTHAW, screenThaw},
     {PRINTERLISTCALL, printerListCall},
     {MSGBOXCALL, msgBoxCall},
+    {FILEDIALOGCALL, fileDialogCall},
     {SAVESCREENPOSCALL, saveScreenPosCall},
     {SETICONCALL, setIconCall},
     {GETFIELDSCONFIGCALL, getFieldsConfigCall},

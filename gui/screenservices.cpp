@@ -76,17 +76,17 @@ static void destroyStartupFrame()
 }
 
 void setCanCloseMainWindow(int flag) { canCloseMainWindow = flag != 0; }
-void focusMainScreen()
+void hideFrameContent()
 {
-    if (Clientfieldsconfig.guiFlags & GUI_ON) {
-        if (mainScreenWindow)
-            mainScreenWindow->SetFocus();
-    } else if (textWin) {
-        textWin->SetFocus();
-    }
+    if (mainFrame)
+        mainFrame->hideContent();
 }
-void hideFrameContent() {}
-void showFrameContent() {}
+
+void showFrameContent()
+{
+    if (mainFrame)
+        mainFrame->showContent();
+}
 
 // The text takes the window's bottom rows, blank behind it; the window
 // scrolls up once first when asked, and once more for every row beyond the

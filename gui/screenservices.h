@@ -29,7 +29,6 @@ int startupDialogWaitSeconds(int asked);
 void hideCommandConsole();
 extern bool canCloseMainWindow;
 void setCanCloseMainWindow(int flag);
-void focusMainScreen();
 void hideFrameContent();
 void showFrameContent();
 void showCommandLineText(ufcb* unit, const char* text, int length, int scrollFirst);

@@ -17,6 +17,7 @@
 #include "core/basic.h"
 #include "files/ufcb.h"
 #include "gui/mainframe.h"
+#include "gui/screencontrol.h"
 #include "gui/screenservices.h"
 #include "gui/textwin.h"
 #include "gui/windowframe.h"
@@ -283,6 +284,11 @@ ScreenWindow* liveScreenWindow(void* object)
         if (window == object)
             return window;
     return nullptr;
+}
+
+const std::vector<ScreenWindow*>& liveScreenWindows()
+{
+    return liveWindows;
 }
 
 int captionStyleOf(const char* caption)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 #include <wx/string.h>
 
 #include "core/valuetypes.h"
@@ -98,6 +99,8 @@ ScreenWindow* createScreenWindow(ScreenWindow* parent, int32_t row, int32_t colu
 // The screen window behind a unit record's window object, or none when it
 // does not name a live one.
 ScreenWindow* liveScreenWindow(void* object);
+// Every screen window alive, interiors included, oldest first.
+const std::vector<ScreenWindow*>& liveScreenWindows();
 // The caption style of a caption's alignment marker: "<" left, ">" right,
 // anything else (and no caption) centred.
 int captionStyleOf(const char* caption);

@@ -32,6 +32,7 @@
 #include "gui/screensettings.h"
 #include "gui/terminalfonts.h"
 #include "gui/wxtext.h"
+#include "screen/controltypes.h"
 #include "screen/palette.h"
 
 TextWin* textWin = nullptr;
@@ -679,11 +680,59 @@ void TextWin::handleChar(wxKeyEvent& event, zvNativeControl* source)
     if (translateFunctionKey(event, source) || translateShiftedKey(event, source))
         return;
     int key = event.GetKeyCode();
-    if (BETWEEN(1, 126, key))
+    if (BETWEEN(1, 126, key)) {
         pushKey(key, source);
+        return;
+    }
+    // A character beyond ASCII is its byte in the runtime's 8-bit code
+    // page; one the code page lacks gives nothing.
+    const wxChar typed = event.GetUnicodeKey();
+    if (typed > 126 && typed != WXK_NONE) {
+        const std::string byte = wxToBytes(wxString(typed));
+        if (byte.size() == 1 && static_cast<uint8_t>(byte[0]) > 126)
+            pushKey(static_cast<uint8_t>(byte[0]), source);
+    }
 }
 
 // ---- the mouse -------------------------------------------------------------
+
+void TextWin::handleControlMouse(wxMouseEvent& event, zvNativeControl* source)
+{
+    wxWindow* window = source->asWindow();
+    const bool takesInput = source->isInputEnabled();
+    int32_t code = 0;
+    bool passOn = true;
+    if (event.RightDown()) {
+        code = 0xB400;
+        passOn = false;
+    } else if (event.RightDClick()) {
+        code = 0xB500;
+        passOn = false;
+    } else if (event.LeftUp()) {
+        const int type = source->controlTypeOf();
+        if (type == CONTROL_INPUT_TEXT || type == CONTROL_COMBO_BOX)
+            code = 0xB600;
+    } else if (event.LeftDown()) {
+        if (!source->hasHandCursor() && takesInput)
+            code = wxWindow::FindFocus() != window ? 0xB000 : 0;
+        else if (source->fkeyValue() != 0)
+            code = source->fkeyValue();
+        else if (!takesInput)
+            code = 0xB000;
+    } else if (event.LeftDClick()) {
+        code = 0xB100;
+    } else if (event.GetWheelRotation() != 0) {
+        code = wheelKeyCode(event.GetWheelRotation());
+        passOn = false;
+    }
+    if (code != 0)
+        pushKey(code, source);
+    // A control without input keeps its clicks unless it holds the mouse.
+    if (!takesInput && wxWindow::GetCapture() != window)
+        passOn = false;
+    if (passOn)
+        event.Skip();
+}
 
 void TextWin::onMouse(wxMouseEvent& event)
 {

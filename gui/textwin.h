@@ -29,6 +29,9 @@ public:
     void handleKeyDown(wxKeyEvent& event, zvNativeControl* source);
     void handleKeyUp(wxKeyEvent& event, zvNativeControl* source);
     void handleChar(wxKeyEvent& event, zvNativeControl* source);
+    // A native control's mouse event: clicks become the mouse key codes or
+    // the control's key.
+    void handleControlMouse(wxMouseEvent& event, zvNativeControl* source);
 
     // GridView
     void cellsWritten(int32_t row, int32_t column, int32_t count, bool leftEdge, bool rightEdge) override;

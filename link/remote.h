@@ -173,6 +173,10 @@ int remoteMenuGetData(int item, char* buffer, int32_t room);
 // MSGBOX: 0 with the button in *answer (1 OK, 2 Yes, 3 No, 4 Cancel), or the
 // screen side's error; texts may be none.
 int remoteMessageBox(const char* text, const char* caption, const char* buttons, const char* icon, int32_t* answer);
+// The Open or Save dialog of an "OPEN:" or "SAVE:" name over the operating-
+// system path: 0 with the chosen name of the language in chosen, 622 when
+// the user cancelled, or the dialog's error.
+int remoteFileDialog(const char* name, const char* path, char* chosen, int size);
 // PRINTER_LIST on the screen side: fills the string array; the count, or
 // the negative answers of the printer list.
 int remotePrinterList(dictEntry* array);

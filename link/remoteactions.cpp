@@ -231,6 +231,27 @@ static void textReply(const RemoteCall& call)
     *static_cast<int32_t*>(replyOutput(0)) = fits || length <= 0 ? length : -1;
 }
 
+// Outputs: result, name buffer, room. A chosen name that does not fit the
+// room is 4215, a name the language cannot hold; no name comes back with
+// any other result.
+static void fileDialogReply(const RemoteCall& call)
+{
+    int32_t result = call.word(0);
+    auto* name = static_cast<char*>(replyOutput(1));
+    const int32_t room = *static_cast<int32_t*>(replyOutput(2));
+    const char* text = call.text(1);
+    const int32_t length = text ? static_cast<int32_t>(strnlen(text, static_cast<size_t>(call.length(1)))) : 0;
+    if (room > 0)
+        name[0] = 0;
+    if (result == 0 && length >= room) {
+        result = ERR_NO_LANGUAGE_NAME;
+    } else if (result == 0) {
+        memcpy(name, text, static_cast<size_t>(length));
+        name[length] = 0;
+    }
+    *static_cast<int32_t*>(replyOutput(0)) = result;
+}
+
 // Outputs: count, the names' block. The names must be exactly count
 // entries; each entry is ended within its bytes whatever came.
 static void statusFontsReply(const RemoteCall& call)
@@ -434,8 +455,8 @@ static RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /* 139 */ {"MENUSETOPTIONCALL", ACTION_ONE_WAY, "i", INSTALLED},
     /* 140 */ {"OPENTERMINALCALL", ACTION_REQUEST, "iiiiTiiiiU", INSTALLED},
     /* 141 */ {"OPENTERMINALRET", ACTION_REPLY, "U", unitReply},
-    /* 142 */ OTHER_MODULE("FILEDIALOGCALL", ACTION_REQUEST),
-    /* 143 */ OTHER_MODULE("FILEDIALOGRET", ACTION_REPLY),
+    /* 142 */ {"FILEDIALOGCALL", ACTION_REQUEST, "TT", INSTALLED},
+    /* 143 */ {"FILEDIALOGRET", ACTION_REPLY, "iT", fileDialogReply},
     /* 144 */ {"CURTABCALL", ACTION_REQUEST, "Ui", INSTALLED},
     /* 145 */ {"CURTABRET", ACTION_REPLY, "i", resultOnly},
     /* 146 */ OTHER_MODULE("PRINTSCREENIMAGE", ACTION_ONE_WAY),

@@ -629,6 +629,15 @@ int remoteMessageBox(const char* text, const char* caption, const char* buttons,
     return 0;
 }
 
+int remoteFileDialog(const char* name, const char* path, char* chosen, int size)
+{
+    CallFunctionRemote(FILEDIALOGCALL, ORIGIN, {textParam(name), textParam(path)});
+    int32_t result = ERR_NOT_LOCAL_NAME;
+    int32_t room = size;
+    ReceiveFunctionRemote(FILEDIALOGRET, {&result, chosen, &room});
+    return result;
+}
+
 int remotePrinterList(dictEntry* array)
 {
     Held<SerializeBuffer> value(serializeVariable(array));

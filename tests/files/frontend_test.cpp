@@ -36,6 +36,8 @@ struct FrontEnd : ::testing::Test {
     void SetUp() override
     {
         calls = Calls();
+        // The layers above the files are not there unless a test puts them.
+        qkNameHooks = QkNameHooks();
         std::string statement = "C:," + dir.path() + ",x,\\";
         ASSERT_EQ(applyDriveStatement(statement.c_str()), 0);
         qkNameHooks.writeTextRecords = [](ufcb* unit, const char* bytes, int count) {

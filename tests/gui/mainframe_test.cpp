@@ -12,7 +12,7 @@
 
 #include "gui/buttonrow.h"
 #include "gui/eventloop.h"
-#include "gui/fieldcontrols.h"
+#include "gui/screencontrol.h"
 #include "gui/keyqueue.h"
 #include "gui/mainframe.h"
 #include "gui/screenaction.h"
@@ -247,33 +247,30 @@ public:
     bool returning = false;
 };
 
-TEST_F(WxMainFrame, FrameTakingTheFocusHandsItBackToTheInputWindow)
+TEST_F(WxMainFrame, FrameTakingTheFocusHandsItBackToTheFocusTarget)
 {
     auto* probe = new FocusProbe(mainFrame->contentPanel, wxID_ANY);
     wxFocusEvent focus(wxEVT_SET_FOCUS, mainFrame->GetId());
     focus.SetEventObject(mainFrame);
 
-    setCurrentInputWindow(probe);
-    mainFrame->ProcessWindowEvent(focus);
+    // Becoming the target gives the probe the focus, with the guard set.
+    setFocusTarget(probe);
     EXPECT_EQ(probe->calls, 1);
     EXPECT_TRUE(probe->returning);
     EXPECT_FALSE(focusReturning);
+    mainFrame->ProcessWindowEvent(focus);
+    EXPECT_EQ(probe->calls, 2);
+    EXPECT_TRUE(probe->returning);
 
-    // While the focus is being given back, the frame moves nothing.
+    // While the program moves the focus, the frame moves nothing.
     focusReturning = true;
     mainFrame->ProcessWindowEvent(focus);
     focusReturning = false;
-    EXPECT_EQ(probe->calls, 1);
+    EXPECT_EQ(probe->calls, 2);
 
-    // The frame itself recorded: nothing to hand on.
-    setCurrentInputWindow(mainFrame);
-    mainFrame->ProcessWindowEvent(focus);
-    EXPECT_EQ(probe->calls, 1);
-
-    // A destroyed window is forgotten.
-    setCurrentInputWindow(probe);
+    // A destroyed target is forgotten.
     delete probe;
-    EXPECT_EQ(currentInputWindow(), nullptr);
+    EXPECT_EQ(focusTarget(), nullptr);
     mainFrame->ProcessWindowEvent(focus);
 }
 

@@ -24,6 +24,7 @@
 #include "gui/screenwindow.h"
 #include "gui/textwin.h"
 #include "gui/wxtext.h"
+#include "fieldwindow.h"
 #include "guiframe.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
@@ -111,26 +112,17 @@ protected:
     static void SetUpTestSuite()
     {
         session = new GuiFrameSession;
+        savedFactory = nativeControlFactory;
         nativeControlFactory = makeControl;
     }
     static void TearDownTestSuite()
     {
-        nativeControlFactory = nullptr;
+        nativeControlFactory = savedFactory;
         delete session;
     }
     void SetUp() override
     {
-        unit.ufnbr = 3;
-        unit.uftype = UFTYPE_WINDOW;
-        unit.ufwinpos = RowCol(2, 4);
-        unit.ufwinorg = RowCol(2, 4);
-        unit.ufwinsize.set(12, 50);
-        unit.ufattr.flags = 0x1F;
-        Attribute border;
-        const char* texts[6] = {"", "", "", "", "", nullptr};
-        remoteOpenWindow(&unit, nullptr, 0, &border, "", texts, 0);
-        processEventsUntilIdle();
-        window = liveScreenWindow(unit.ufscreenWindow);
+        window = openFieldWindow(unit, 3, RowCol(2, 4), 12, 50);
         ASSERT_NE(window, nullptr);
     }
     void TearDown() override
@@ -157,11 +149,13 @@ protected:
     }
 
     static GuiFrameSession* session;
+    static NativeControlFactory savedFactory;
     ufcb unit;
     ScreenWindow* window = nullptr;
 };
 
 GuiFrameSession* WxNativeControl::session = nullptr;
+NativeControlFactory WxNativeControl::savedFactory = nullptr;
 
 TEST_F(WxNativeControl, ControlSitsOnItsCellsWithTheAttributesColoursAndFont)
 {
@@ -187,18 +181,29 @@ TEST_F(WxNativeControl, ControlSitsOnItsCellsWithTheAttributesColoursAndFont)
     processEventsUntilIdle();
 
     // The pixels on the screen: the background fills the box, the text is
-    // drawn in the foreground colour.
-    WindowShot shot;
-    ASSERT_TRUE(grabWindow("", xWindowOf(native), shot));
-    ASSERT_EQ(wxSize(shot.width, shot.height), native->GetSize());
+    // drawn in the foreground colour. Other tests' windows on the shared
+    // display may lie over the frame for a while: the frame is raised and
+    // the box read again until it shows.
     const wxColour back = paletteColour(1), fore = paletteColour(14);
     const uint32_t backPixel = back.Red() << 16 | back.Green() << 8 | back.Blue();
     const uint32_t forePixel = fore.Red() << 16 | fore.Green() << 8 | fore.Blue();
-    EXPECT_EQ(shot.pixel(shot.width - 2, shot.height / 2), backPixel);
+    WindowShot shot;
     int foreground = 0;
-    for (int y = 0; y < shot.height; y++)
-        for (int x = 0; x < shot.width / 2; x++)
-            foreground += shot.pixel(x, y) == forePixel;
+    for (int attempt = 0; attempt < 40; attempt++) {
+        ASSERT_TRUE(grabWindow("", xWindowOf(native), shot));
+        ASSERT_EQ(wxSize(shot.width, shot.height), native->GetSize());
+        foreground = 0;
+        for (int y = 0; y < shot.height; y++)
+            for (int x = 0; x < shot.width / 2; x++)
+                foreground += shot.pixel(x, y) == forePixel;
+        if (shot.pixel(shot.width - 2, shot.height / 2) == backPixel && foreground > 5)
+            break;
+        wxMilliSleep(50);
+        mainFrame->Raise();
+        native->Refresh();
+        processEventsUntilIdle();
+    }
+    EXPECT_EQ(shot.pixel(shot.width - 2, shot.height / 2), backPixel);
     EXPECT_GT(foreground, 5);
 }
 

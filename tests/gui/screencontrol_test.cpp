@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "core/countedtext.h"
+#include "core/zvalloc.h"
+#include "gui/fieldspec.h"
 #include "gui/screencontrol.h"
 #include "link/fieldsconfig.h"
 #include "screen/controltypes.h"
@@ -312,6 +314,79 @@ TEST_F(ScreenControls, CellsOfAFieldOverSeveralRowsFollowTheWindowWidth)
     EXPECT_EQ(control->cellOfIndex(&unit, 25), RowCol(3, 5));
     EXPECT_EQ(control->cellOfIndex(&unit, 40), RowCol(3, 20));
     EXPECT_EQ(control->dataIndexAtPosition(RowCol(3, 5)), 25);
+}
+
+TEST_F(ScreenControls, ScreenTextUnderAFieldBecomesItsTrimmedData)
+{
+    print(RowCol(4, 10), 12, "abc def     ");
+    cfld block;
+    block.row = 4;
+    block.column = 10;
+    block.width = 12;
+    block.datalen = 20;
+    uint8_t* data = ScreenControl::allocateFieldData(block.datalen);
+    ScreenControl::readScreenIntoData(&unit, &block, data);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data) + 2, countedLength(data)), "abc def");
+    // A field of more cells than data reads only its data's length.
+    block.width = 30;
+    block.datalen = 3;
+    uint8_t* shorter = ScreenControl::allocateFieldData(block.datalen);
+    ScreenControl::readScreenIntoData(&unit, &block, shorter);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(shorter) + 2, countedLength(shorter)), "abc");
+    EXPECT_EQ(shorter[2 + 3], 0);
+    ZV_FREE(data);
+    ZV_FREE(shorter);
+}
+
+TEST_F(ScreenControls, AFieldWithoutItsOwnAttributeTakesTheGivenOneOrTheScreens)
+{
+    printWith(SCREEN_PRINT_ATTRIBUTE, RowCol(6, 2), 5, "xxxxx", 0x4E);
+    const struct { bool own; bool readScreen; int32_t expected; } cases[] = {
+        {false, false, 0x21},   // the given attribute
+        {false, true, 0x4E},    // the cell's
+        {true, true, 0x35},     // the field keeps its own
+    };
+    for (const auto& c : cases) {
+        cfld block;
+        block.row = 6;
+        block.column = 2;
+        block.attribute.flags = 0x35;
+        block.fieldFlags = c.own ? FIELD_OWN_ATTRIBUTE : 0;
+        auto* control = field(6, 2, 5, 5, "");
+        Attribute given;
+        given.flags = 0x21;
+        control->applyFieldAttribute(&unit, &block, given, c.readScreen);
+        EXPECT_EQ(block.attribute.flags & 0xFF, c.expected) << c.own << c.readScreen;
+        EXPECT_EQ(control->normalAttribute.flags & 0xFF, c.expected);
+        EXPECT_TRUE(block.fieldFlags & FIELD_OWN_ATTRIBUTE);
+        control->destroy();
+    }
+}
+
+TEST_F(ScreenControls, RebuildingAFieldsControlKeepsItsTextAndAttributes)
+{
+    auto* old = field(3, 5, 10, 10, "some text", ALIGN_RIGHT, 0x0500);
+    old->normalAttribute.flags = 0x2A;
+    cfld block;
+    block.row = 3;
+    block.column = 5;
+    block.width = 20;
+    block.datalen = 40;
+    block.keyValue = 0x0600;
+    block.fieldData = old;
+    const int32_t before = linkedControlCount;
+    ScreenControl::rebuildFieldControl(&unit, &block, &block);
+    ScreenControl* control = block.fieldData;
+    ASSERT_NE(control, old);
+    EXPECT_EQ(linkedControlCount, before);
+    EXPECT_EQ(dataOf(control), "some text");
+    EXPECT_EQ(control->fieldlen, 20);
+    EXPECT_EQ(control->dataCapacity, 40);
+    EXPECT_EQ(control->keyCode, 0x0600);
+    EXPECT_EQ(control->alignment, ALIGN_RIGHT);
+    EXPECT_EQ(control->normalAttribute.flags, 0x2A);
+    EXPECT_TRUE(control->commandMode);
+    EXPECT_TRUE(control->shown);
 }
 
 }  // namespace

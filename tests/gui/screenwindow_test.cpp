@@ -12,6 +12,7 @@
 #include "gui/eventloop.h"
 #include "guiframe.h"
 #include "gui/mainframe.h"
+#include "gui/screencontrol.h"
 #include "gui/screenservices.h"
 #include "gui/screenwindow.h"
 #include "gui/textwin.h"

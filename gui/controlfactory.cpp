@@ -1,0 +1,724 @@
+// controlfactory.cpp - the control of a field and the factory of native
+// controls.
+//
+// A field's control outlives its statement: the next statement that puts a
+// field on the same cells, of the same size and a compatible kind, takes it
+// over with its native control, so that screens redrawn field by field do
+// not flicker. Controls under a new field lend it the text they show and
+// are then cut or destroyed.
+#include "gui/controlfactory.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+#include <wx/tooltip.h>
+#include <wx/window.h>
+
+#include "core/basic.h"
+#include "core/countedtext.h"
+#include "core/errors.h"
+#include "core/zvalloc.h"
+#include "files/ufcb.h"
+#include "gui/fieldspec.h"
+#include "gui/nativecontrol.h"
+#include "gui/screenaction.h"
+#include "gui/screencontrol.h"
+#include "gui/screenwindow.h"
+#include "gui/textcontrols.h"
+#include "gui/textwin.h"
+#include "gui/wxtext.h"
+#include "link/fieldsconfig.h"
+#include "link/screenactions.h"
+#include "screen/controltypes.h"
+
+NativeControlFactory nativeControlFactory = createNativeControl;
+
+namespace {
+
+bool guiMode()
+{
+    return Clientfieldsconfig.guiFlags & GUI_ON;
+}
+
+// Whether an earlier field of the statement shows itself by the control.
+bool belongsToEarlierField(const ScreenControl* control, const cfld* firstField, const cfld* field)
+{
+    for (const cfld* earlier = firstField; earlier && earlier < field; earlier++)
+        if (earlier->fieldData == control)
+            return true;
+    return false;
+}
+
+uint8_t* tryAllocateData(int32_t capacity)
+{
+    capacity = maxOf(capacity, 0);
+    auto* counted = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(capacity) + 3));
+    if (!counted)
+        return nullptr;
+    setCountedLength(counted, 0);
+    memset(counted + 2, ' ', static_cast<size_t>(capacity));
+    counted[capacity + 2] = 0;
+    return counted;
+}
+
+int32_t lengthOf(const uint8_t* counted)
+{
+    return static_cast<int32_t>(countedLength(counted));
+}
+
+// Copies the other control's text shown from cell s on into the new data:
+// bytes from max(s - t, 0) of its data go to max(t - s, 0), as many as fit
+// both; the new length reaches at least the end of what was copied, its
+// trailing blanks not counted.
+void lendShownText(uint8_t* data, int32_t capacity, const ScreenControl* other, int32_t fieldStart,
+                   int32_t otherStart)
+{
+    const int32_t from = maxOf(fieldStart - otherStart, 0);
+    const int32_t to = maxOf(otherStart - fieldStart, 0);
+    const int32_t shown = minOf(other->fieldlen, other->dataCapacity) - from;
+    const int32_t count = minOf(minOf(shown, other->dataLength() - from), capacity - to);
+    if (count <= 0)
+        return;
+    memcpy(data + 2 + to, other->dataBytes() + from, static_cast<size_t>(count));
+    const int32_t end = to + trimmedLength(data + 2 + to, count);
+    if (end > lengthOf(data))
+        setCountedLength(data, end);
+}
+
+// The old control's text (trailing blanks left off) as the new data.
+void takeTextOf(uint8_t* data, int32_t capacity, const ScreenControl* other)
+{
+    const int32_t count = minOf(other->trimmedDataLength(), capacity);
+    if (count <= 0)
+        return;
+    memcpy(data + 2, other->dataBytes(), static_cast<size_t>(count));
+    setCountedLength(data, count);
+}
+
+struct Placement {
+    ScreenWindow* screenWindow = nullptr;
+    int32_t number = 0;
+    int32_t rows = 0, columns = 0;
+    int32_t row = 0, column = 0, width = 0, height = 0;
+};
+
+// The GUI window that shows the field's cell (FORCE VISIBILITY): the last
+// one, in the order they were made, whose cells hold it.
+ScreenWindow* windowShowingCell(RowCol cell, RowCol* origin, CellRectangle* cells)
+{
+    ScreenWindow* found = nullptr;
+    for (ScreenWindow* window : liveScreenWindows()) {
+        if (window->screenWindow() != window || window->windowNumber() == INTERIOR_WINDOW)
+            continue;
+        const RowCol at = window->absolutePosition();
+        const CellRectangle inside = window->cellRectangle();
+        if (cell.row >= at.row && cell.row < at.row + inside.height && cell.column >= at.column &&
+            cell.column < at.column + inside.width) {
+            found = window;
+            *origin = at;
+            *cells = inside;
+        }
+    }
+    return found;
+}
+
+Placement placeField(ufcb* window, cfld* field, bool charMode)
+{
+    Placement place;
+    place.screenWindow = liveScreenWindow(window->ufscreenWindow);
+    place.number = window->ufnbr;
+    place.rows = window->ufwinsize.row;
+    place.columns = window->ufwinsize.column;
+    if (Clientfieldsconfig.forceVisibility && !charMode && guiMode()) {
+        const RowCol cell(window->ufwinorg.row + field->row, window->ufwinorg.column + field->column);
+        RowCol origin;
+        CellRectangle cells;
+        if (ScreenWindow* shows = windowShowingCell(cell, &origin, &cells)) {
+            field->row = cell.row - origin.row;
+            field->column = cell.column - origin.column;
+            place.screenWindow = shows;
+            place.number = shows->windowNumber();
+            place.rows = cells.height;
+            place.columns = cells.width;
+        }
+    }
+    place.row = field->row;
+    place.column = field->column;
+    switch (field->controlType) {
+    case CONTROL_PICTURE:
+    case CONTROL_GRID:
+    case CONTROL_LIST:
+    case CONTROL_TOOL_BAR:
+        place.width = field->areaColumns;
+        place.height = field->areaRows;
+        break;
+    case CONTROL_COMBO_BOX:
+        place.width = minOf(field->width + 2, place.columns);
+        place.height = 1;
+        place.column = maxOf(minOf(field->column, place.columns - place.width), 0);
+        break;
+    default:
+        if (place.columns < field->column + field->width) {
+            place.column = 0;
+            place.width = maxOf(minOf(place.columns, field->width), 1);
+            place.height = (field->width + place.width - 1) / place.width;
+        } else {
+            place.width = field->width;
+            place.height = 1;
+        }
+        break;
+    }
+    return place;
+}
+
+}  // namespace
+
+// ---- kinds and alignment -------------------------------------------------------------------
+
+int32_t alignmentFor(uint32_t formatFlags, int32_t controlType)
+{
+    const bool right = formatFlags & FORMAT_RIGHT, centre = formatFlags & FORMAT_CENTRED;
+    switch (controlType) {
+    case CONTROL_GRID:
+    case CONTROL_LIST:
+    case CONTROL_COMBO_BOX:
+        return ALIGN_LEFT;
+    case CONTROL_PRINT_TEXT:
+    case CONTROL_INPUT_TEXT:
+        return right ? TEXT_ALIGN_RIGHT : centre ? TEXT_ALIGN_CENTRE : ALIGN_LEFT;
+    case CONTROL_BUTTON:
+        return right ? BUTTON_ALIGN_RIGHT : centre ? 0 : BUTTON_ALIGN_LEFT;
+    default:
+        return right ? ALIGN_RIGHT : centre ? ALIGN_CENTRE : ALIGN_LEFT;
+    }
+}
+
+bool isTextType(int32_t controlType)
+{
+    return controlType == CONTROL_PRINT_TEXT || controlType == CONTROL_INPUT_TEXT;
+}
+
+bool typesCompatible(int32_t a, int32_t b)
+{
+    return a == b || (isTextType(a) && isTextType(b));
+}
+
+// ---- the factory ---------------------------------------------------------------------------
+
+zvNativeControl* createNativeControl(ScreenWindow* window, ScreenControl* control)
+{
+    zvNativeControl* native = nullptr;
+    switch (control->controlType) {
+    case CONTROL_PLAIN:
+    case CONTROL_NONE:
+        return control->nativeControl;
+    case CONTROL_LABEL:
+        native = new zvNativeLabel(window, control);
+        break;
+    case CONTROL_PRINT_TEXT:
+    case CONTROL_INPUT_TEXT:
+        native = new zvNativeTextControl(window, control);
+        break;
+    case CONTROL_BUTTON:
+        native = new zvNativeButton(window, control);
+        break;
+    case CONTROL_COMBO_BUTTON:
+        native = new zvNativeComboCharControl(window, control);
+        break;
+    // Pictures, line drawing, radio buttons, check boxes, grids, lists,
+    // combo boxes and the tool bar have no native class here: their fields
+    // are drawn in cells.
+    case CONTROL_PICTURE:
+    case CONTROL_LINE_DRAW:
+    case CONTROL_RADIO:
+    case CONTROL_CHECK_BOX:
+    case CONTROL_GRID:
+    case CONTROL_LIST:
+    case CONTROL_COMBO_BOX:
+    case CONTROL_TOOL_BAR:
+        break;
+    default:
+        zvassert("Unknown controlType", "controlfactory", __LINE__);
+        break;
+    }
+    control->nativeControl = native;
+    return native;
+}
+
+// ---- a field's control -------------------------------------------------------------------------
+
+int createScreenControl(ufcb* window, cfld* firstField, cfld* field, bool charMode)
+{
+    uint8_t* data = tryAllocateData(field->datalen);
+    if (!data)
+        return ERR_OUT_OF_MEMORY;
+    if (charMode)
+        ScreenControl::readScreenIntoData(window, field, data);
+    // A field outside its window is the program's fault, never a write
+    // beyond the window.
+    const int error = field->row < 0 || field->row >= maxOf(window->ufwinsize.row, 1)           ? ERR_FIELD_ROW
+                      : field->column < 0 || field->column >= maxOf(window->ufwinsize.column, 1) ? ERR_FIELD_COLUMN
+                                                                                                  : 0;
+    if (error) {
+        ZV_FREE(data);
+        return error;
+    }
+    const Placement place = placeField(window, field, charMode);
+    Attribute base = window->ufattr;
+    int32_t previousKey = 0;
+    const int32_t columns = maxOf(place.columns, 1);
+    const int32_t fieldStart = field->row * columns + field->column;
+    ScreenControl* reused = nullptr;
+    const bool wholeArea = field->controlType == CONTROL_PICTURE || field->controlType == CONTROL_GRID ||
+                           field->controlType == CONTROL_LIST;
+    for (LinkedScreenControl* other = findControlInArea(place.number, place.row, place.column, place.width,
+                                                        place.height, charMode, nullptr);
+         other;) {
+        LinkedScreenControl* next = other->nextLinkedControl();
+        if (field->fieldFlags & FIELD_MULTI_LINE) {
+            other->destroy();
+        } else if (!(charMode && field->width == field->datalen)) {
+            if (field->row >= other->row && field->column >= other->column)
+                base = other->normalAttribute;
+            if (field->row == other->row && field->column == other->column)
+                previousKey = other->keyCode;
+            const bool qualifies =
+                wholeArea || (other->fieldlen == field->width && other->dataCapacity == field->datalen);
+            const bool sameCells = other->row == place.row && other->column == place.column &&
+                                   other->width == place.width && other->height == place.height;
+            if (qualifies && sameCells && typesCompatible(other->controlType, field->controlType)) {
+                reused = other;
+                break;
+            }
+            if (qualifies && sameCells) {
+                takeTextOf(data, field->datalen, other);
+                break;
+            }
+            if (belongsToEarlierField(other, firstField, field)) {
+                ZV_FREE(data);
+                return ERR_FIELD_OVERLAP;
+            }
+            lendShownText(data, field->datalen, other, fieldStart, other->row * columns + other->column);
+        }
+        other = next ? findControlInArea(place.number, place.row, place.column, place.width, place.height, charMode,
+                                         next)
+                     : nullptr;
+    }
+    if (reused) {
+        if (belongsToEarlierField(reused, firstField, field)) {
+            ZV_FREE(data);
+            return ERR_FIELD_OVERLAP;
+        }
+        field->fieldData = reused;
+        reused->previousKeyCode = reused->keyCode;
+        reused->setKeyCode(field->keyValue);
+        reused->controlType = field->controlType;
+        reused->fitToText = false;
+        reused->unlinkChain();
+        if (wholeArea) {
+            takeTextOf(data, field->datalen, reused);
+            ZV_FREE(reused->data);
+            reused->data = data;
+            reused->dataCapacity = field->datalen;
+            reused->fieldlen = field->width;
+        } else {
+            ZV_FREE(data);
+        }
+        const bool wasInvisible = reused->normalAttribute.flags & ATTR_I;
+        reused->applyFieldAttribute(window, field, base, false);
+        const int32_t alignment = alignmentFor(field->formatFlags, field->controlType);
+        const bool alignmentChanged = alignment != reused->alignment;
+        reused->alignment = alignment;
+        reused->isProtected = field->fieldFlags & FIELD_PROTECTED;
+        const bool visibilityChanged =
+            isTextType(field->controlType) && wasInvisible != static_cast<bool>(field->attribute.flags & ATTR_I);
+        if (visibilityChanged || alignmentChanged)
+            reused->hideFieldControl();
+        else
+            reused->refreshInputEnabled();
+        return 0;
+    }
+    auto* control = new LinkedScreenControl(place.screenWindow, place.number, place.row, place.column, place.width,
+                                            place.height, field->width, field->datalen, field->keyValue,
+                                            field->controlType, data, charMode,
+                                            alignmentFor(field->formatFlags, field->controlType),
+                                            field->startCursorPos, false);
+    control->applyFieldAttribute(window, field, base, charMode);
+    control->previousKeyCode = previousKey;
+    control->isProtected = field->fieldFlags & FIELD_PROTECTED;
+    field->fieldData = control;
+    return 0;
+}
+
+int createInitScreenControl(ufcb* window, cfld* firstField, cfld* field, bool charMode)
+{
+    const int result = createScreenControl(window, firstField, field, charMode);
+    if (result == 0)
+        field->fieldData->showControl(window);
+    return result;
+}
+
+int createButtonRowControl(cfld* firstField, cfld* field)
+{
+    for (LinkedScreenControl* other = findControlInArea(BUTTON_ROW_WINDOW, field->row, field->column, field->width,
+                                                        1, true, nullptr);
+         other;) {
+        if (belongsToEarlierField(other, firstField, field))
+            return ERR_FIELD_OVERLAP;
+        LinkedScreenControl* next = other->nextLinkedControl();
+        other->destroy();
+        other = next ? findControlInArea(BUTTON_ROW_WINDOW, field->row, field->column, field->width, 1, true, next)
+                     : nullptr;
+    }
+    field->fieldData = new LinkedScreenControl(nullptr, BUTTON_ROW_WINDOW, field->row, field->column, field->width,
+                                               1, field->width, field->datalen, field->keyValue, field->controlType,
+                                               nullptr, true, alignmentFor(field->formatFlags, field->controlType),
+                                               field->startCursorPos, false);
+    return 0;
+}
+
+// ---- fitting a field in --------------------------------------------------------------------------
+
+namespace {
+
+// What a new field's control does to another control under it: taken over
+// in its place (the other is returned), or cut or removed.
+ScreenControl* mergeWithExisting(ScreenControl* control, cfld* firstField, cfld* field, bool charMode)
+{
+    LinkedScreenControl* other = findOverlappingControl(control, control->commandMode, nullptr);
+    while (other) {
+        LinkedScreenControl* next = other->nextLinkedControl();
+        if (!charMode && other->dataCapacity == control->dataCapacity && other->row == control->row &&
+            other->column == control->column && other->width == control->width &&
+            other->height == control->height && typesCompatible(other->controlType, control->controlType) &&
+            !belongsToEarlierField(other, firstField, field)) {
+            other->unlinkChain();
+            ZV_FREE(other->data);
+            other->data = control->data;
+            control->data = nullptr;
+            other->alignment = control->alignment;
+            other->setKeyCode(control->keyCode);
+            other->fitToText = control->fitToText;
+            other->normalAttribute = control->normalAttribute;
+            return other;
+        }
+        if (!belongsToEarlierField(other, firstField, field)) {
+            if (other->nativeControl)
+                other->nativeControl->cutColumns(control->column, control->width);
+            else
+                other->destroy();
+        }
+        other = next ? findOverlappingControl(control, control->commandMode, next) : nullptr;
+    }
+    return control;
+}
+
+enum CellKind { CELL_TEXT, CELL_LINE, CELL_UNDERSCORE, CELL_BLANK };
+
+bool isLineDrawing(uint8_t c)
+{
+    return c >= 176 && c <= 223;
+}
+
+// The kind of the character at i, run: the kind of the run so far.
+CellKind classifyCaptionCell(const uint8_t* text, int32_t length, int32_t i, CellKind run, bool runStarted)
+{
+    const uint8_t c = text[i];
+    if (isLineDrawing(c))
+        return CELL_LINE;
+    if (c == '_' && Clientfieldsconfig.fieldBreakUnderscore)
+        return CELL_UNDERSCORE;
+    if (c == 5)
+        return CELL_BLANK;
+    const int32_t minimum = Clientfieldsconfig.fieldBreakMinSpaces;
+    if (c == ' ' && minimum != 0) {
+        if (runStarted && run == CELL_BLANK)
+            return CELL_BLANK;
+        int32_t blanks = 0;
+        while (i + blanks < length && text[i + blanks] == ' ')
+            blanks++;
+        if (blanks >= minimum)
+            return CELL_BLANK;
+    }
+    return CELL_TEXT;
+}
+
+struct CaptionRun {
+    int32_t start = 0, length = 0, row = 0;
+    CellKind kind = CELL_TEXT;
+    bool mixed = false;
+};
+
+}  // namespace
+
+void splitCaption(ufcb* window, cfld* field)
+{
+    ScreenControl* control = field->fieldData;
+    if (!control || control->width <= 0)
+        return;
+    const uint8_t* text = control->dataBytes();
+    const int32_t length = control->dataLength();
+    std::vector<CaptionRun> runs;
+    for (int32_t i = 0; i < length;) {
+        CaptionRun run;
+        run.start = i;
+        run.row = minOf(i / control->width, control->height - 1);
+        run.kind = classifyCaptionCell(text, length, i, CELL_TEXT, false);
+        const bool lastRow = run.row == control->height - 1;
+        const int32_t rowEnd = (run.row + 1) * control->width;
+        int32_t j = i + 1;
+        while (j < length) {
+            if (!lastRow && j >= rowEnd)
+                break;
+            const CellKind kind = classifyCaptionCell(text, length, j, run.kind, true);
+            if (kind != run.kind) {
+                if (!lastRow || j < rowEnd)
+                    break;
+                run.mixed = true;
+            }
+            j++;
+        }
+        run.length = j - i;
+        runs.push_back(run);
+        i = j;
+    }
+    if (runs.empty())
+        return;
+    const auto runType = [](const CaptionRun& run) { return run.kind == CELL_LINE && !run.mixed ? CONTROL_LINE_DRAW
+                                                                                                 : CONTROL_LABEL; };
+    const auto runKind = [](const CaptionRun& run) { return run.mixed ? CELL_TEXT : run.kind; };
+    if (runs.size() == 1 && runKind(runs[0]) == CELL_TEXT && runType(runs[0]) == control->controlType) {
+        if (control->controlType == CONTROL_LABEL)
+            control->fitToText = true;
+        return;
+    }
+    ScreenControl* first = nullptr;
+    for (const CaptionRun& run : runs) {
+        const int32_t column = run.start - run.row * control->width;
+        const int32_t cells = maxOf(minOf(control->width - column, run.length), 1);
+        const CellKind kind = runKind(run);
+        const int32_t type = runType(run);
+        int32_t alignment = control->alignment;
+        if (kind == CELL_TEXT && text[run.start + run.length - 1] == ':' && !Clientfieldsconfig.noLabelColonAlign)
+            alignment = ALIGN_RIGHT;
+        const int32_t capacity = kind == CELL_TEXT || kind == CELL_LINE ? run.length : run.length * 4;
+        auto* piece = new LinkedScreenControl(control->screenWindow, control->screenNum, control->row + run.row,
+                                              control->column + column, cells, 1, cells, capacity, control->keyCode,
+                                              type, nullptr, false, alignment, control->groupNumber,
+                                              kind == CELL_TEXT && type == CONTROL_LABEL);
+        if (kind == CELL_TEXT || kind == CELL_LINE)
+            memcpy(piece->data + 2, text + run.start, static_cast<size_t>(run.length));
+        else
+            memset(piece->data + 2, kind == CELL_UNDERSCORE ? '_' : ' ', static_cast<size_t>(capacity));
+        setCountedLength(piece->data, capacity);
+        piece->normalAttribute = control->normalAttribute;
+        piece->highlightAttribute = control->highlightAttribute;
+        piece->isProtected = control->isProtected;
+        if (first)
+            first->appendChainedControl(piece);
+        else
+            first = piece;
+    }
+    control->destroy();
+    field->fieldData = first;
+}
+
+void layoutFieldControls(ufcb* window, cfld* firstField, cfld* field, bool charMode, int statementKind)
+{
+    ScreenControl* control = field->fieldData;
+    if (!control)
+        return;
+    if (guiMode() && field->keyValue == 0 && control->previousKeyCode != 0 &&
+        (control->trimmedDataLength() > 0 || statementKind == 2)) {
+        field->keyValue = control->previousKeyCode;
+        control->setKeyCode(control->previousKeyCode);
+    }
+    if (control->controlType == CONTROL_LABEL && (statementKind == 1 || (field->fieldFlags & FIELD_STORED)))
+        splitCaption(window, field);
+    for (ScreenControl* piece = field->fieldData; piece;) {
+        ScreenControl* previous = piece->previousChainedControl();
+        ScreenControl* next = piece->nextChainedControl();
+        ScreenControl* kept = mergeWithExisting(piece, firstField, field, charMode);
+        if (kept != piece) {
+            piece->unlinkChain();
+            if (field->fieldData == piece)
+                field->fieldData = kept;
+            piece->destroy();
+            if (previous)
+                previous->appendChainedControl(kept);
+            if (next)
+                kept->appendChainedControl(next);
+        }
+        piece = next;
+    }
+    for (ScreenControl* piece = field->fieldData; piece; piece = piece->nextChainedControl())
+        if (piece->fitToText)
+            piece->showControl(window);
+    for (ScreenControl* piece = field->fieldData; piece; piece = piece->nextChainedControl()) {
+        piece->showControl(window);
+        piece->paintFieldAttributes(window, field->attribute);
+        if (!piece->isMultiData())
+            piece->showFieldData(window);
+    }
+}
+
+void redisplayField(ufcb* window, cfld* field)
+{
+    if (field->fieldData)
+        field->fieldData->showFieldData(window);
+}
+
+// ---- services on a field's control ------------------------------------------------------------
+
+RowCol fieldCursorPosition(ufcb* window, cfld* field, bool zeroBased)
+{
+    ScreenControl* control = field->fieldData;
+    RowCol cell;
+    if (control) {
+        cell = control->cellOfIndex(window, field->cursorPos);
+        if (control->nativeControl)
+            control->nativeControl->cursorCell(&cell, zeroBased);
+    }
+    if (!zeroBased) {
+        cell.row++;
+        cell.column++;
+    }
+    return cell;
+}
+
+int32_t fieldCursorAtCell(ufcb*, cfld* field)
+{
+    ScreenControl* control = field->fieldData;
+    if (!control || !control->nativeControl ||
+        (control->controlType != CONTROL_INPUT_TEXT && control->controlType != CONTROL_COMBO_BOX))
+        return 0;
+    auto* text = dynamic_cast<zvNativeTextControl*>(control->nativeControl);
+    if (!text)
+        return 0;
+    long from = 0, to = 0;
+    text->GetSelection(&from, &to);
+    const int32_t anchor = text->dragAnchorPosition();
+    const int32_t cursor = static_cast<int32_t>(anchor != to ? to : from);
+    const int32_t other = static_cast<int32_t>(cursor == to ? from : to);
+    field->cursorPos = cursor;
+    control->setMarkSilently(other, cursor);
+    return cursor;
+}
+
+void focusFieldControl(ufcb*, cfld* field)
+{
+    ScreenControl* control = field->fieldData;
+    if (control && control->nativeControl)
+        setFocusTarget(control->nativeControl->asWindow());
+    else
+        focusWindowOf(textWin);
+}
+
+int translateFieldKey(ufcb* window, cfld* field, int32_t keyCode, int32_t* result)
+{
+    ScreenControl* control = field->fieldData;
+    if (!control || !control->nativeControl)
+        return 0;
+    return control->nativeControl->translateKey(window, field, keyCode, result);
+}
+
+int afterFieldInput(ufcb* window, cfld* field, cfld* nextField, int32_t* keyCode, int32_t* result)
+{
+    ScreenControl* control = field->fieldData;
+    if (!control || !control->nativeControl)
+        return 0;
+    return control->nativeControl->afterInput(window, field, nextField, keyCode, result);
+}
+
+std::string toolTipText(const char* text)
+{
+    std::string out;
+    bool afterAmpersand = false;
+    for (const char* p = text; *p; p++) {
+        if (*p == '&')
+            out += afterAmpersand ? "&&" : "&&&";
+        else
+            out += *p;
+        afterAmpersand = *p == '&';
+    }
+    return out;
+}
+
+void setFieldToolTip(ufcb*, cfld* field, const char* text)
+{
+    ScreenControl* control = field->fieldData;
+    if (!control || !control->nativeControl || !text)
+        return;
+    const wxString tip = bytesToWx(toolTipText(text).c_str());
+    for (ScreenControl* piece = control; piece; piece = piece->nextChainedControl())
+        if (piece->nativeControl)
+            piece->nativeControl->asWindow()->SetToolTip(new wxToolTip(tip));
+}
+
+zvNativeControl* findNativeControlAt(int32_t screenNum, int32_t row, int32_t column)
+{
+    if (!guiMode())
+        return nullptr;
+    for (zvSizedArea* area : mainControlContainer()->areas()) {
+        auto* native = dynamic_cast<zvNativeControl*>(area);
+        if (!native || native->screenNumOf() != screenNum || native->controlTypeOf() == CONTROL_GUI_WINDOW)
+            continue;
+        int32_t r = 0, c = 0, w = 0, h = 0;
+        native->cellRectangle(&r, &c, &w, &h);
+        if (r == row && c == column)
+            return native;
+    }
+    return nullptr;
+}
+
+void showFieldHelpText(ufcb* window, const char* text, int32_t length, int32_t width)
+{
+    if (!guiMode()) {
+        std::vector<char> counted(static_cast<size_t>(maxOf(length, 0)) + 2);
+        setCountedLength(counted.data(), maxOf(length, 0));
+        if (length > 0)
+            memcpy(counted.data() + 2, text, static_cast<size_t>(length));
+        screenAction(window, SCREEN_PRINT_COUNTED_ATTRIBUTE, RowCol(0, 0), length, 0, &window->ufattr,
+                     counted.data(), 0);
+        return;
+    }
+    int32_t line = 0, start = 0;
+    for (int32_t i = 0; i <= length; i++) {
+        if (i < length && text[i] != '\n')
+            continue;
+        if (i > start)
+            showHelpLine(window, line, text + start, i - start, width);
+        line++;
+        start = i + 1;
+    }
+}
+
+void showHelpLine(ufcb* window, int32_t lineNumber, const char* text, int32_t length, int32_t width)
+{
+    auto* control = new LinkedScreenControl(liveScreenWindow(window->ufscreenWindow), window->ufnbr, lineNumber, 0,
+                                            width, 1, width, length, 0, CONTROL_LABEL, nullptr, false, ALIGN_LEFT,
+                                            -1, true);
+    memcpy(control->data + 2, text, static_cast<size_t>(maxOf(length, 0)));
+    setCountedLength(control->data, maxOf(length, 0));
+    control->showControl(window);
+    control->paintFieldAttributes(window, window->ufattr);
+    control->showFieldData(window);
+}
+
+void endNativeInput()
+{
+    if (!guiMode())
+        return;
+    for (zvSizedArea* area : mainControlContainer()->areas())
+        if (auto* native = dynamic_cast<zvNativeControl*>(area))
+            native->disableInput();
+}
+
+void applyNativeEnabledStates()
+{
+    if (!guiMode())
+        return;
+    for (zvSizedArea* area : mainControlContainer()->areas())
+        if (auto* native = dynamic_cast<zvNativeControl*>(area))
+            native->applyEnabledLook();
+}

@@ -1,0 +1,89 @@
+// controlfactory.h - the control of a field: which kind of control a field
+// is shown by and in which alignment style, finding and reusing the control
+// that an earlier statement left on the same cells or making a new one,
+// cutting a caption into runs, cutting or removing old controls under a new
+// field, the factory of native controls, and the services the field code
+// calls on a field's control.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/valuetypes.h"
+
+class ScreenControl;
+class ScreenWindow;
+class cfld;
+class zvNativeControl;
+struct ufcb;
+
+// Window numbers with a fixed meaning.
+enum : int32_t {
+    BUTTON_ROW_WINDOW = 226,    // the button row's controls
+    INTERIOR_WINDOW = 227,      // the interior of a bordered GUI window
+};
+
+// The alignment style of a field of the kind: from its format flags, right
+// winning over centre.
+int32_t alignmentFor(uint32_t formatFlags, int32_t controlType);
+bool isTextType(int32_t controlType);
+// Equal, or both text kinds.
+bool typesCompatible(int32_t a, int32_t b);
+
+// Gives the field its control (its fieldData): the control an earlier
+// statement left on the same cells with the same size and a compatible
+// kind, else a new one that takes over the text shown under it. The fields
+// from firstField up to field are the statement's earlier fields. charMode:
+// the field is drawn in character cells (LINPUT, fields outside GUI mode).
+// 0; 9000 when the data cannot be had; 854 or 857 when the field lies
+// outside its window; 869 when it overlaps an earlier field of the
+// statement (no control is left then).
+int createScreenControl(ufcb* window, cfld* firstField, cfld* field, bool charMode);
+// createScreenControl, then the control is shown.
+int createInitScreenControl(ufcb* window, cfld* firstField, cfld* field, bool charMode);
+// The control of a field of the BUTTONS form, in the button row: what lay
+// on its cells goes, unless an earlier field of the statement has it (869).
+int createButtonRowControl(cfld* firstField, cfld* field);
+// After createScreenControl: a field without a key takes back its control's
+// earlier key (for a blank text only with statement kind 2); a label is cut
+// into runs (statement kind 1, or a field already stored); what the field's
+// controls cover of other controls is cut away or taken over; the controls
+// are shown, painted and drawn.
+void layoutFieldControls(ufcb* window, cfld* firstField, cfld* field, bool charMode, int statementKind);
+// Cuts a caption into runs of text, line drawing and blanks, each its own
+// control chained in order; the first replaces the field's control.
+void splitCaption(ufcb* window, cfld* field);
+
+// The native control of a screen control's kind in its screen window, or
+// none for kinds shown in cells; a kind that has no native control made
+// by the field code is a caller error.
+zvNativeControl* createNativeControl(ScreenWindow* window, ScreenControl* control);
+void redisplayField(ufcb* window, cfld* field);
+
+// The cell of the field's cursor; 1-based unless zeroBased.
+RowCol fieldCursorPosition(ufcb* window, cfld* field, bool zeroBased);
+// A text or combo box reports where its cursor is and what is marked; the
+// cursor becomes the field's. The cursor, or 0.
+int32_t fieldCursorAtCell(ufcb* window, cfld* field);
+// Gives the field the keyboard focus: its native control, or the character
+// window.
+void focusFieldControl(ufcb* window, cfld* field);
+int translateFieldKey(ufcb* window, cfld* field, int32_t keyCode, int32_t* result);
+int afterFieldInput(ufcb* window, cfld* field, cfld* nextField, int32_t* keyCode, int32_t* result);
+// Every native control of the field's chain shows the text as its tool tip,
+// with its ampersands shown literally.
+void setFieldToolTip(ufcb* window, cfld* field, const char* text);
+// The tool tip text of a field text: a lone "&" written three times, one
+// after another "&" twice.
+std::string toolTipText(const char* text);
+// The first native control of the window whose cells start at the cell
+// (GUI windows left out); none outside GUI mode.
+zvNativeControl* findNativeControlAt(int32_t screenNum, int32_t row, int32_t column);
+// A help text in a help window: in cells at once, or in GUI mode a label
+// for each of its lines.
+void showFieldHelpText(ufcb* window, const char* text, int32_t length, int32_t width);
+void showHelpLine(ufcb* window, int32_t lineNumber, const char* text, int32_t length, int32_t width);
+// Input off on every native control (a field statement ends); the enabled
+// looks applied (before a field is edited).
+void endNativeInput();
+void applyNativeEnabledStates();

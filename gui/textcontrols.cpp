@@ -1,0 +1,414 @@
+// textcontrols.cpp - text box, label, button and drop-down button.
+#include "gui/textcontrols.h"
+
+#include <wx/dcclient.h>
+#include <wx/settings.h>
+
+#include "core/basic.h"
+#include "gui/filedialog.h"
+#include "gui/keyqueue.h"
+#include "gui/screencontrol.h"
+#include "gui/screenwindow.h"
+#include "gui/textwin.h"
+#include "gui/wxtext.h"
+#include "screen/controltypes.h"
+
+namespace {
+
+wxWindow* parentOf(ScreenWindow* window)
+{
+    return window->controlParent();
+}
+
+// Keys go to the character window's key handling with the control; the
+// character window is there as long as any field is.
+void forwardKeyDown(wxKeyEvent& event, zvNativeControl* control)
+{
+    if (textWin)
+        textWin->handleKeyDown(event, control);
+}
+
+void forwardKeyUp(wxKeyEvent& event, zvNativeControl* control)
+{
+    if (textWin)
+        textWin->handleKeyUp(event, control);
+}
+
+void forwardChar(wxKeyEvent& event, zvNativeControl* control)
+{
+    if (textWin)
+        textWin->handleChar(event, control);
+}
+
+void forwardMouse(wxMouseEvent& event, zvNativeControl* control)
+{
+    if (textWin)
+        textWin->handleControlMouse(event, control);
+    else
+        event.Skip();
+}
+
+long textStyle(const ScreenControl* control)
+{
+    long style = control->alignment | wxTE_PROCESS_TAB | wxWANTS_CHARS;
+    style |= control->height > 1 ? wxTE_MULTILINE : wxTE_PROCESS_ENTER;
+    // GTK has no multi-line password box: such a box shows its text.
+    if ((control->normalAttribute.flags & ATTR_I) && control->height <= 1)
+        style |= wxTE_PASSWORD;
+    return style;
+}
+
+}  // namespace
+
+// ---- text box ---------------------------------------------------------------------------------
+
+wxBEGIN_EVENT_TABLE(zvNativeTextControl, wxTextCtrl)
+    EVT_KEY_DOWN(zvNativeTextControl::onKeyDown)
+    EVT_KEY_UP(zvNativeTextControl::onKeyUp)
+    EVT_CHAR(zvNativeTextControl::onChar)
+    EVT_MOUSE_EVENTS(zvNativeTextControl::onMouse)
+    EVT_KILL_FOCUS(zvNativeTextControl::onKillFocus)
+wxEND_EVENT_TABLE()
+
+zvNativeTextControl::zvNativeTextControl(ScreenWindow* window, ScreenControl* control)
+    : zvNativeControl(window, control, true)
+{
+    Create(parentOf(window), wxID_ANY, wxString(), position, size, textStyle(control));
+    disableVisualTheme(this);
+    layout();
+}
+
+zvNativeTextControl::zvNativeTextControl(ScreenWindow* window, ScreenControl* control, wxWindow* parent,
+                                         wxWindowID id)
+    : zvNativeControl(window, control, true)
+{
+    Create(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
+}
+
+void zvNativeTextControl::applyAttributes(const Attribute& attribute, const Attribute& windowAttribute)
+{
+    Attribute sunken(attribute);
+    sunken.flags |= ATTR_SUNKEN;
+    zvNativeControl::applyAttributes(sunken, windowAttribute);
+}
+
+void zvNativeTextControl::setFont(const wxFont& font)
+{
+    zvNativeControl::setFont(font);
+    SetMargins(0, 0);
+}
+
+void zvNativeTextControl::setValue(const char* text, int32_t length)
+{
+    fieldFullShown = false;
+    const wxString shown = bytesToWx(text, static_cast<size_t>(maxOf(length, 0)));
+    if (shown != GetValue())
+        ChangeValue(shown);
+}
+
+void zvNativeTextControl::setInsertionPoint(int32_t index)
+{
+    if (GetInsertionPoint() != index)
+        SetInsertionPoint(index);
+}
+
+void zvNativeTextControl::setSelection(int32_t from, int32_t to)
+{
+    SetSelection(from, to);
+}
+
+bool zvNativeTextControl::alwaysActive()
+{
+    return control->controlType == CONTROL_PRINT_TEXT && !control->isProtected;
+}
+
+void zvNativeTextControl::markFieldFull()
+{
+    if (fieldFullShown)
+        return;
+    fieldFullShown = true;
+    setValueKeepingInsertion(GetValue() + "<");
+}
+
+void zvNativeTextControl::setValueKeepingInsertion(const wxString& text)
+{
+    const long insertion = GetInsertionPoint();
+    ChangeValue(text);
+    SetInsertionPoint(insertion);
+}
+
+void zvNativeTextControl::onKeyDown(wxKeyEvent& event)
+{
+    forwardKeyDown(event, this);
+}
+
+void zvNativeTextControl::onKeyUp(wxKeyEvent& event)
+{
+    forwardKeyUp(event, this);
+}
+
+void zvNativeTextControl::onChar(wxKeyEvent& event)
+{
+    forwardChar(event, this);
+}
+
+void zvNativeTextControl::onMouse(wxMouseEvent& event)
+{
+    if (event.LeftDown())
+        dragAnchor = -1;
+    else if (event.Dragging() && dragAnchor == -1)
+        dragAnchor = static_cast<int32_t>(GetInsertionPoint());
+    forwardMouse(event, this);
+}
+
+void zvNativeTextControl::onKillFocus(wxFocusEvent& event)
+{
+    if (!fieldFullShown) {
+        event.Skip();
+        return;
+    }
+    fieldFullShown = false;
+    const wxString text = GetValue();
+    setValueKeepingInsertion(text.empty() ? text : text.Left(text.length() - 1));
+}
+
+// ---- label ------------------------------------------------------------------------------------
+
+wxBEGIN_EVENT_TABLE(zvNativeLabel, BaseWindow)
+    EVT_KEY_DOWN(zvNativeLabel::onKeyDown)
+    EVT_KEY_UP(zvNativeLabel::onKeyUp)
+    EVT_CHAR(zvNativeLabel::onChar)
+    EVT_MOUSE_EVENTS(zvNativeLabel::onMouse)
+    EVT_PAINT(zvNativeLabel::onPaint)
+    EVT_ERASE_BACKGROUND(zvNativeLabel::onEraseBackground)
+wxEND_EVENT_TABLE()
+
+zvNativeLabel::zvNativeLabel(ScreenWindow* window, ScreenControl* control)
+    : zvNativeControl(window, control, false),
+      BaseWindow(parentOf(window), wxID_ANY, position, size, wxCLIP_SIBLINGS)
+{
+    if (!control->fitToText)
+        Lower();
+    setHandCursor(control->keyCode != 0);
+    setAcceptsFocus(true);
+    layout();
+}
+
+void zvNativeLabel::setFont(const wxFont& font)
+{
+    labelFont = font;
+    refreshLabel();
+}
+
+void zvNativeLabel::setBounds()
+{
+    if (control->fitToText && size.GetWidth() < textSize.GetWidth()) {
+        const int32_t growth = textSize.GetWidth() - size.GetWidth();
+        const int32_t shift = control->alignment == ALIGN_RIGHT ? growth
+                              : control->alignment == ALIGN_CENTRE ? growth / 2 : 0;
+        size.SetWidth(textSize.GetWidth());
+        rectangle.SetWidth(textSize.GetWidth());
+        rectangle.x -= shift;
+        position = rectangle.GetPosition();
+    }
+    zvNativeControl::setBounds();
+}
+
+void zvNativeLabel::setValue(const char* text, int32_t length)
+{
+    const std::string shown = displayTextOf(text, static_cast<size_t>(maxOf(length, 0)));
+    const wxString value = bytesToWx(shown.data(), shown.size());
+    if (value == labelText)
+        return;
+    labelText = value;
+    refreshLabel();
+}
+
+void zvNativeLabel::fkeyChanged()
+{
+    setHandCursor(control->keyCode != 0);
+}
+
+void zvNativeLabel::refreshLabel()
+{
+    const int32_t width = textSize.GetWidth();
+    if (labelFont.IsOk()) {
+        wxCoord w = 0, h = 0;
+        GetTextExtent(labelText, &w, &h, nullptr, nullptr, &labelFont);
+        textSize = wxSize(w, GetCharHeight());
+        wxClientDC dc(this);
+        dc.SetFont(labelFont);
+        textSize.SetHeight(dc.GetCharHeight());
+    }
+    if (textSize.GetWidth() != width)
+        setBounds();
+    if (transparent) {
+        // The parent repaints what lies behind the label.
+        Hide();
+        Show();
+    } else {
+        Refresh(true);
+    }
+}
+
+void zvNativeLabel::onKeyDown(wxKeyEvent& event)
+{
+    forwardKeyDown(event, this);
+}
+
+void zvNativeLabel::onKeyUp(wxKeyEvent& event)
+{
+    forwardKeyUp(event, this);
+}
+
+void zvNativeLabel::onChar(wxKeyEvent& event)
+{
+    forwardChar(event, this);
+}
+
+void zvNativeLabel::onMouse(wxMouseEvent& event)
+{
+    forwardMouse(event, this);
+}
+
+void zvNativeLabel::onPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    if (labelFont.IsOk())
+        dc.SetFont(labelFont);
+    dc.SetTextForeground(GetForegroundColour());
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    const wxSize area = GetClientSize();
+    const int32_t spare = maxOf(area.GetWidth() - textSize.GetWidth(), 0);
+    const int32_t x = control->alignment == ALIGN_RIGHT ? spare : control->alignment == ALIGN_CENTRE ? spare / 2 : 0;
+    dc.DrawText(labelText, x, (area.GetHeight() - textSize.GetHeight()) / 2);
+}
+
+void zvNativeLabel::onEraseBackground(wxEraseEvent& event)
+{
+    if (!transparent)
+        event.Skip();
+}
+
+// ---- button -----------------------------------------------------------------------------------
+
+wxBEGIN_EVENT_TABLE(zvNativeButton, wxButton)
+    EVT_KEY_DOWN(zvNativeButton::onKeyDown)
+    EVT_KEY_UP(zvNativeButton::onKeyUp)
+    EVT_CHAR(zvNativeButton::onChar)
+    EVT_BUTTON(wxID_ANY, zvNativeButton::onClick)
+wxEND_EVENT_TABLE()
+
+zvNativeButton::zvNativeButton(ScreenWindow* window, ScreenControl* control) : zvNativeControl(window, control, true)
+{
+    Create(parentOf(window), wxID_ANY, wxString(), position, size, control->alignment | wxWANTS_CHARS);
+    Raise();
+    layout();
+}
+
+void zvNativeButton::setValue(const char* text, int32_t length)
+{
+    const std::string shown = displayTextOf(text, static_cast<size_t>(maxOf(length, 0)));
+    std::string label;
+    for (char c : shown) {
+        label += c;
+        if (c == '&')
+            label += '&';
+    }
+    SetLabel(bytesToWx(label.data(), label.size()));
+}
+
+void zvNativeButton::onKeyDown(wxKeyEvent& event)
+{
+    forwardKeyDown(event, this);
+}
+
+void zvNativeButton::onKeyUp(wxKeyEvent& event)
+{
+    forwardKeyUp(event, this);
+}
+
+void zvNativeButton::onChar(wxKeyEvent& event)
+{
+    forwardChar(event, this);
+}
+
+void zvNativeButton::onClick(wxCommandEvent&)
+{
+    pushKey(fkeyValue(), this);
+}
+
+// ---- drop-down button -------------------------------------------------------------------------
+
+wxBEGIN_EVENT_TABLE(zvNativeComboCharControl, BaseWindow)
+    EVT_KEY_DOWN(zvNativeComboCharControl::onKeyDown)
+    EVT_KEY_UP(zvNativeComboCharControl::onKeyUp)
+    EVT_CHAR(zvNativeComboCharControl::onChar)
+    EVT_MOUSE_EVENTS(zvNativeComboCharControl::onMouse)
+    EVT_PAINT(zvNativeComboCharControl::onPaint)
+    EVT_ERASE_BACKGROUND(zvNativeComboCharControl::onEraseBackground)
+wxEND_EVENT_TABLE()
+
+zvNativeComboCharControl::zvNativeComboCharControl(ScreenWindow* window, ScreenControl* control)
+    : zvNativeControl(window, control, false), BaseWindow(parentOf(window), wxID_ANY, position, size, 0)
+{
+    control->fitToText = true;
+    layout();
+}
+
+void zvNativeComboCharControl::applyAttributes(const Attribute& attribute, const Attribute&)
+{
+    buttonAttribute = attribute;
+}
+
+void zvNativeComboCharControl::setBounds()
+{
+    if (control->fitToText) {
+        size.SetWidth(COMBO_BUTTON_PIXELS);
+        rectangle.SetWidth(COMBO_BUTTON_PIXELS);
+    }
+    zvNativeControl::setBounds();
+}
+
+void zvNativeComboCharControl::onKeyDown(wxKeyEvent& event)
+{
+    forwardKeyDown(event, this);
+}
+
+void zvNativeComboCharControl::onKeyUp(wxKeyEvent& event)
+{
+    forwardKeyUp(event, this);
+}
+
+void zvNativeComboCharControl::onChar(wxKeyEvent& event)
+{
+    forwardChar(event, this);
+}
+
+void zvNativeComboCharControl::onMouse(wxMouseEvent& event)
+{
+    if (!isInputEnabled())
+        return;
+    const bool before = pressed;
+    if (event.Leaving()) {
+        pressed = false;
+    } else if (event.Entering()) {
+        if (event.LeftIsDown())
+            pressed = true;
+    } else if (event.LeftDown()) {
+        pushKey(0xD200, this);
+        pushKey(fkeyValue(), this);
+        pressed = true;
+    } else if (event.LeftUp()) {
+        pressed = false;
+    }
+    if (pressed != before)
+        Refresh();
+}
+
+void zvNativeComboCharControl::onPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    const wxSize area = GetClientSize();
+    TextWin::drawDropDownButton(dc, 0, 0, area.GetWidth(), area.GetHeight(), buttonAttribute, pressed);
+}

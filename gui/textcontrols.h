@@ -1,0 +1,135 @@
+// textcontrols.h - the native controls of the plain kinds of field in GUI
+// mode: the text box (PRINT and input fields), the label that draws its own
+// text, the push button and the one-cell drop-down button after a field
+// with a combo button.
+//
+// None of them reads keys itself: key-down, key-up and character events go
+// to the character window's key handling with the control, so a key typed
+// on a control reaches the key queue with the code it has in the character
+// window; the field editor edits the data through the screen control and
+// the control only shows it.
+#pragma once
+
+#include <cstdint>
+#include <wx/button.h>
+#include <wx/font.h>
+#include <wx/textctrl.h>
+
+#include "core/valuetypes.h"
+#include "gui/baseframe.h"
+#include "gui/nativecontrol.h"
+
+class wxEraseEvent;
+class wxFocusEvent;
+class wxKeyEvent;
+class wxMouseEvent;
+class wxPaintEvent;
+
+class zvNativeTextControl : public zvNativeControl, public wxTextCtrl {
+public:
+    zvNativeTextControl(ScreenWindow* window, ScreenControl* control);
+    // The text box of a grid's cell editor: in the parent with the id, at
+    // the toolkit's default place.
+    zvNativeTextControl(ScreenWindow* window, ScreenControl* control, wxWindow* parent, wxWindowID id);
+
+    // The system colours of text boxes (the attribute's sunken flag).
+    void applyAttributes(const Attribute& attribute, const Attribute& windowAttribute) override;
+    void setFont(const wxFont& font) override;
+    // Sets only a text that differs from the one shown.
+    void setValue(const char* text, int32_t length) override;
+    void setInsertionPoint(int32_t index) override;
+    void setSelection(int32_t from, int32_t to) override;
+    // A PRINT text box of an unprotected field keeps its enabled look.
+    bool alwaysActive() override;
+    // Shows "<" after the text once, until the next value or the focus
+    // leaves.
+    void markFieldFull() override;
+
+    // Where a mouse drag began; -1 when none.
+    int32_t dragAnchorPosition() const { return dragAnchor; }
+    bool isFieldFullShown() const { return fieldFullShown; }
+
+private:
+    void setValueKeepingInsertion(const wxString& text);
+    void onKeyDown(wxKeyEvent& event);
+    void onKeyUp(wxKeyEvent& event);
+    void onChar(wxKeyEvent& event);
+    void onMouse(wxMouseEvent& event);
+    void onKillFocus(wxFocusEvent& event);
+
+    int32_t dragAnchor = -1;
+    bool fieldFullShown = false;
+    wxDECLARE_EVENT_TABLE();
+};
+
+class zvNativeLabel : public zvNativeControl, public BaseWindow {
+public:
+    zvNativeLabel(ScreenWindow* window, ScreenControl* control);
+
+    void setFont(const wxFont& font) override;
+    // A label sized to its text grows to it (never shrinks), a right-aligned
+    // one to the left, a centred one half of it.
+    void setBounds() override;
+    // The display form; a label whose text did not change is not repainted.
+    void setValue(const char* text, int32_t length) override;
+    bool alwaysActive() override { return true; }
+    // The hand cursor while the field has a key.
+    void fkeyChanged() override;
+
+    const wxString& text() const { return labelText; }
+    const wxSize& measuredText() const { return textSize; }
+
+private:
+    void refreshLabel();
+    void onKeyDown(wxKeyEvent& event);
+    void onKeyUp(wxKeyEvent& event);
+    void onChar(wxKeyEvent& event);
+    void onMouse(wxMouseEvent& event);
+    void onPaint(wxPaintEvent& event);
+    void onEraseBackground(wxEraseEvent& event);
+
+    wxFont labelFont;
+    wxString labelText;
+    wxSize textSize;
+    wxDECLARE_EVENT_TABLE();
+};
+
+class zvNativeButton : public zvNativeControl, public wxButton {
+public:
+    zvNativeButton(ScreenWindow* window, ScreenControl* control);
+    // The display form with every "&" doubled: shown literally.
+    void setValue(const char* text, int32_t length) override;
+
+private:
+    void onKeyDown(wxKeyEvent& event);
+    void onKeyUp(wxKeyEvent& event);
+    void onChar(wxKeyEvent& event);
+    void onClick(wxCommandEvent& event);
+    wxDECLARE_EVENT_TABLE();
+};
+
+class zvNativeComboCharControl : public zvNativeControl, public BaseWindow {
+public:
+    zvNativeComboCharControl(ScreenWindow* window, ScreenControl* control);
+    // Only kept as the button's look.
+    void applyAttributes(const Attribute& attribute, const Attribute& windowAttribute) override;
+    // Twenty pixels wide whatever its cells.
+    void setBounds() override;
+
+    bool isPressed() const { return pressed; }
+
+private:
+    void onKeyDown(wxKeyEvent& event);
+    void onKeyUp(wxKeyEvent& event);
+    void onChar(wxKeyEvent& event);
+    void onMouse(wxMouseEvent& event);
+    void onPaint(wxPaintEvent& event);
+    void onEraseBackground(wxEraseEvent&) {}
+
+    Attribute buttonAttribute;
+    bool pressed = false;
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The width of a drop-down button in pixels.
+constexpr int32_t COMBO_BUTTON_PIXELS = 20;

@@ -1,0 +1,225 @@
+// controlfactory_test.cpp - the control of a field in character cells: its
+// kind's alignment, where it is placed, what it takes over from the
+// controls under it, fields of one statement that overlap, captions cut
+// into runs, and the small texts of tool tips and control labels.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/countedtext.h"
+#include "core/errors.h"
+#include "gui/controlfactory.h"
+#include "gui/fieldspec.h"
+#include "gui/filedialog.h"
+#include "gui/screencontrol.h"
+#include "link/fieldsconfig.h"
+#include "screen/controltypes.h"
+#include "fieldwindow.h"
+#include "terminalfixture.h"
+
+namespace {
+
+class ControlFactory : public TerminalTest {
+protected:
+    void SetUp() override
+    {
+        TerminalTest::SetUp();
+        saved = Clientfieldsconfig;
+        Clientfieldsconfig.guiFlags = static_cast<uint8_t>(saved.guiFlags & ~GUI_ON);
+        window(0, 0, 24, 80);
+        unit.ufnbr = 0;
+    }
+    void TearDown() override
+    {
+        destroyAllLinkedControls();
+        Clientfieldsconfig = saved;
+        TerminalTest::TearDown();
+    }
+    static cfld field(int row, int column, int width, int datalen, int controlType = CONTROL_PLAIN)
+    {
+        cfld block = fieldOnCells(controlType, row, column, width);
+        block.datalen = datalen;
+        return block;
+    }
+    static std::string dataOf(const ScreenControl* control)
+    {
+        return std::string(reinterpret_cast<const char*>(control->dataBytes()), control->dataLength());
+    }
+
+    FieldsConfig saved;
+};
+
+TEST_F(ControlFactory, AlignmentOfEachKind)
+{
+    const struct { uint32_t flags; int type; int32_t alignment; } cases[] = {
+        {FORMAT_RIGHT, CONTROL_INPUT_TEXT, 512},  {FORMAT_CENTRED, CONTROL_PRINT_TEXT, 256},
+        {0, CONTROL_INPUT_TEXT, 0},               {FORMAT_RIGHT, CONTROL_BUTTON, 256},
+        {FORMAT_CENTRED, CONTROL_BUTTON, 0},      {0, CONTROL_BUTTON, 64},
+        {FORMAT_RIGHT | FORMAT_CENTRED, CONTROL_BUTTON, 256},
+        {FORMAT_RIGHT, CONTROL_LABEL, 512},       {FORMAT_CENTRED, CONTROL_LABEL, 2304},
+        {0, CONTROL_PLAIN, 0},                    {FORMAT_RIGHT, CONTROL_GRID, 0},
+        {FORMAT_CENTRED, CONTROL_LIST, 0},        {FORMAT_RIGHT, CONTROL_COMBO_BOX, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(alignmentFor(c.flags, c.type), c.alignment) << c.flags << " " << c.type;
+    EXPECT_TRUE(typesCompatible(CONTROL_PRINT_TEXT, CONTROL_INPUT_TEXT));
+    EXPECT_TRUE(typesCompatible(CONTROL_LABEL, CONTROL_LABEL));
+    EXPECT_FALSE(typesCompatible(CONTROL_LABEL, CONTROL_PRINT_TEXT));
+}
+
+TEST_F(ControlFactory, AFieldPastTheRowsEndStartsInColumnZeroOverSeveralRows)
+{
+    cfld block = field(3, 70, 100, 100);
+    ASSERT_EQ(createScreenControl(&unit, &block, &block, true), 0);
+    ScreenControl* control = block.fieldData;
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->row, 3);
+    EXPECT_EQ(control->column, 0);
+    EXPECT_EQ(control->width, 80);
+    EXPECT_EQ(control->height, 2);
+    EXPECT_EQ(control->fieldlen, 100);
+}
+
+TEST_F(ControlFactory, AFieldOutsideItsWindowIsAnErrorAndLeavesNoControl)
+{
+    window(5, 10, 4, 20);
+    const struct { int row, column; int error; } cases[] = {
+        {4, 0, ERR_FIELD_ROW}, {-1, 0, ERR_FIELD_ROW}, {0, 20, ERR_FIELD_COLUMN}, {0, -3, ERR_FIELD_COLUMN},
+    };
+    for (const auto& c : cases) {
+        cfld block = field(c.row, c.column, 5, 5);
+        EXPECT_EQ(createInitScreenControl(&unit, &block, &block, true), c.error) << c.row << "," << c.column;
+        EXPECT_EQ(block.fieldData, nullptr);
+        EXPECT_EQ(linkedControlCount, 0);
+    }
+}
+
+TEST_F(ControlFactory, FieldsOfOneStatementOnTheSameCellsGive869)
+{
+    // (In character mode a field as long as its data keeps out of this.)
+    cfld blocks[2] = {field(2, 10, 10, 20), field(2, 15, 10, 20)};
+    ASSERT_EQ(createInitScreenControl(&unit, blocks, &blocks[0], true), 0);
+    EXPECT_EQ(createInitScreenControl(&unit, blocks, &blocks[1], true), ERR_FIELD_OVERLAP);
+    EXPECT_EQ(blocks[1].fieldData, nullptr);
+    EXPECT_EQ(linkedControlCount, 1);
+    // The same cells and size: the earlier field's control is not shared.
+    cfld same[2] = {field(4, 0, 10, 20), field(4, 0, 10, 20)};
+    ASSERT_EQ(createInitScreenControl(&unit, same, &same[0], true), 0);
+    EXPECT_EQ(createInitScreenControl(&unit, same, &same[1], true), ERR_FIELD_OVERLAP);
+    EXPECT_EQ(linkedControlCount, 2);
+}
+
+TEST_F(ControlFactory, ALaterStatementReusesTheControlOnTheSameCells)
+{
+    cfld first = field(6, 4, 12, 20);
+    first.keyValue = 0x0500;
+    ASSERT_EQ(createInitScreenControl(&unit, &first, &first, true), 0);
+    memcpy(first.fieldData->data + 2, "kept", 4);
+    setCountedLength(first.fieldData->data, 4);
+    cfld again = field(6, 4, 12, 20);
+    again.keyValue = 0x0600;
+    ASSERT_EQ(createInitScreenControl(&unit, &again, &again, true), 0);
+    EXPECT_EQ(again.fieldData, first.fieldData);
+    EXPECT_EQ(again.fieldData->keyCode, 0x0600);
+    EXPECT_EQ(again.fieldData->previousKeyCode, 0x0500);
+    EXPECT_EQ(dataOf(again.fieldData), "kept");
+    EXPECT_EQ(linkedControlCount, 1);
+}
+
+TEST_F(ControlFactory, ANewFieldTakesTheTextShownUnderIt)
+{
+    Clientfieldsconfig.guiFlags |= GUI_ON;   // controls of cells in a GUI window, none shown
+    cfld old = field(8, 10, 20, 20);
+    ASSERT_EQ(createScreenControl(&unit, &old, &old, false), 0);
+    memcpy(old.fieldData->data + 2, "abcdefghij", 10);
+    setCountedLength(old.fieldData->data, 10);
+    // A field from column 14: the old text from its fifth character on, as
+    // much as its data holds.
+    cfld later = field(8, 14, 4, 8);
+    ASSERT_EQ(createScreenControl(&unit, &later, &later, false), 0);
+    EXPECT_EQ(dataOf(later.fieldData), "efghij");
+    // A field from column 6: the old text 4 cells in.
+    cfld earlier = field(8, 6, 8, 8);
+    ASSERT_EQ(createScreenControl(&unit, &earlier, &earlier, false), 0);
+    EXPECT_EQ(dataOf(earlier.fieldData), "    abcd");
+}
+
+TEST_F(ControlFactory, ButtonRowFieldsReplaceWhatLayThereButNotEachOther)
+{
+    cfld blocks[2] = {field(0, 0, 8, 8, CONTROL_BUTTON), field(0, 4, 8, 8, CONTROL_BUTTON)};
+    ASSERT_EQ(createButtonRowControl(blocks, &blocks[0]), 0);
+    EXPECT_EQ(blocks[0].fieldData->screenNum, BUTTON_ROW_WINDOW);
+    EXPECT_TRUE(blocks[0].fieldData->commandMode);
+    EXPECT_EQ(createButtonRowControl(blocks, &blocks[1]), ERR_FIELD_OVERLAP);
+    cfld next = field(0, 4, 8, 8, CONTROL_BUTTON);
+    ASSERT_EQ(createButtonRowControl(&next, &next), 0);
+    EXPECT_EQ(linkedControlCount, 1);
+}
+
+// A caption cut into runs in GUI mode (nothing shown here).
+class CaptionRuns : public ControlFactory {
+protected:
+    void SetUp() override
+    {
+        ControlFactory::SetUp();
+        Clientfieldsconfig.guiFlags |= GUI_ON;
+        Clientfieldsconfig.fieldBreakMinSpaces = 2;
+        Clientfieldsconfig.noLabelColonAlign = 0;
+    }
+    std::vector<ScreenControl*> split(const std::string& text)
+    {
+        block = field(1, 2, static_cast<int>(text.size()), static_cast<int>(text.size()), CONTROL_LABEL);
+        EXPECT_EQ(createScreenControl(&unit, &block, &block, false), 0);
+        memcpy(block.fieldData->data + 2, text.data(), text.size());
+        setCountedLength(block.fieldData->data, static_cast<int>(text.size()));
+        splitCaption(&unit, &block);
+        std::vector<ScreenControl*> pieces;
+        for (ScreenControl* piece = block.fieldData; piece; piece = piece->nextChainedControl())
+            pieces.push_back(piece);
+        return pieces;
+    }
+    cfld block;
+};
+
+TEST_F(CaptionRuns, LabelBlanksAndLineDrawingBecomeTheirOwnControls)
+{
+    const std::string caption = std::string("Name:   ") + static_cast<char>(196);
+    std::vector<ScreenControl*> pieces = split(caption);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0]->controlType, CONTROL_LABEL);
+    EXPECT_EQ(dataOf(pieces[0]), "Name:");
+    EXPECT_EQ(pieces[0]->alignment, ALIGN_RIGHT);
+    EXPECT_TRUE(pieces[0]->fitToText);
+    EXPECT_EQ(pieces[0]->column, 2);
+    EXPECT_EQ(pieces[1]->controlType, CONTROL_LABEL);
+    EXPECT_EQ(dataOf(pieces[1]), std::string(12, ' '));
+    EXPECT_EQ(pieces[1]->column, 7);
+    EXPECT_EQ(pieces[1]->width, 3);
+    EXPECT_EQ(pieces[2]->controlType, CONTROL_LINE_DRAW);
+    EXPECT_EQ(pieces[2]->column, 10);
+    EXPECT_EQ(linkedControlCount, 3);
+}
+
+TEST_F(CaptionRuns, ASingleBlankStaysInsideItsLabel)
+{
+    std::vector<ScreenControl*> pieces = split("a b");
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(dataOf(pieces[0]), "a b");
+    EXPECT_TRUE(pieces[0]->fitToText);
+    EXPECT_EQ(linkedControlCount, 1);
+}
+
+TEST(ControlTexts, ToolTipsAndLabelsShowTheirTextLiterally)
+{
+    EXPECT_EQ(toolTipText("a&b"), "a&&&b");
+    EXPECT_EQ(toolTipText("a&&b"), "a&&&&&b");
+    EXPECT_EQ(toolTipText("&"), "&&&");
+    EXPECT_EQ(toolTipText("plain"), "plain");
+    const std::string boxes = {static_cast<char>(201), static_cast<char>(205), 'x', static_cast<char>(175),
+                               static_cast<char>(224), static_cast<char>(239), static_cast<char>(240)};
+    EXPECT_EQ(displayTextOf(boxes.data(), boxes.size()),
+              std::string("  x") + static_cast<char>(175) + "  " + static_cast<char>(240));
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// fieldwindow.h - a window unit opened on the screen side for the fields of
+// a test, and a field block on its cells.
+#pragma once
+
+#include "files/ufcb.h"
+#include "gui/eventloop.h"
+#include "gui/fieldspec.h"
+#include "gui/screenwindow.h"
+#include "link/remote.h"
+
+// Opens the unit as window number at the origin with rows × columns cells,
+// no border, white on blue; its screen window, or none.
+inline ScreenWindow* openFieldWindow(ufcb& unit, int32_t number, RowCol origin, int32_t rows, int32_t columns)
+{
+    unit.ufnbr = number;
+    unit.uftype = UFTYPE_WINDOW;
+    unit.ufwinpos = origin;
+    unit.ufwinorg = origin;
+    unit.ufwinsize.set(rows, columns);
+    unit.ufattr.flags = 0x1F;
+    Attribute border;
+    const char* texts[6] = {"", "", "", "", "", nullptr};
+    remoteOpenWindow(&unit, nullptr, 0, &border, "", texts, 0);
+    processEventsUntilIdle();
+    return liveScreenWindow(unit.ufscreenWindow);
+}
+
+// A field of the kind on width cells, its data as long, with the key.
+inline cfld fieldOnCells(int type, int row, int column, int width, int key = 0)
+{
+    cfld block;
+    block.row = row;
+    block.column = column;
+    block.width = width;
+    block.datalen = width;
+    block.controlType = type;
+    block.keyValue = key;
+    block.startCursorPos = -1;
+    return block;
+}
