@@ -15,10 +15,10 @@
 #include <wx/dc.h>
 #include <wx/image.h>
 
-#include "core/config.h"
 #include "core/errors.h"
 #include "core/logger.h"
 #include "core/zvalloc.h"
+#include "link/fieldsconfig.h"
 #include "print/nwprinting.h"
 #include "screen/pictures.h"
 
@@ -393,7 +393,7 @@ int NWPrinting::escapeIgnored(char group, char groupLetter, char letter, const c
 int NWPrinting::escapeNotSupported(char group, char groupLetter, char letter, const char* valueText, int valueLength)
 {
     logEscape("Escape sequence not supported: %s", group, groupLetter, letter, valueText, valueLength);
-    return optionSet[32] ? 0 : ERR_ESCAPE_UNSUPPORTED;
+    return Clientfieldsconfig.suppressEscapeError ? 0 : ERR_ESCAPE_UNSUPPORTED;
 }
 
 int NWPrinting::dispatchEscapeParameter(char group, char groupLetter, char letter, float v, bool relative,

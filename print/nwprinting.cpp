@@ -16,12 +16,12 @@
 #include <wx/image.h>
 #include <wx/paper.h>
 
-#include "core/config.h"
 #include "core/errors.h"
 #include "core/platform/platform.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
 #include "files/qkname.h"
+#include "link/fieldsconfig.h"
 #include "gui/wxtext.h"
 #include "screen/palette.h"
 
@@ -361,9 +361,10 @@ float NWPrinting::drawText(int first, int last, bool paint)
     const bool fixed = !device || s.font.fixedPitch;
     // The font library sizes a face by its height alone: a fixed-pitch face
     // whose characters are narrower or wider than the pitch is set one
-    // character at a time, so that it prints at the pitch.
+    // character at a time, so that it prints at the pitch. OPTION 55 stays
+    // in the program side's settings, whose CLOSE runs the job.
     const bool byCharacter =
-        fixed && (optionSet[55] || (device && std::abs(device->GetCharWidth() - advance * devicePx) >= 1));
+        fixed && (fieldsconfig.nwpAlignChars || (device && std::abs(device->GetCharWidth() - advance * devicePx) >= 1));
     const bool visible = paint && drawingOn;
     float width = 0;
     for (int at = first; at < last;) {

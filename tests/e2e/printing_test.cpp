@@ -302,3 +302,38 @@ TEST(Printing, CtrlPPrintsTheScreensText)
     EXPECT_TRUE(shown) << jobs[0];
     EXPECT_EQ(rows.back().substr(0, 5), "INPUT");
 }
+
+TEST(Printing, AnUnsupportedEscapeFailsTheCloseUnlessOption32)
+{
+    TempDir dir;
+    PrivateCups cups;
+    JobListener desk;
+    ASSERT_TRUE(cups.addQueue("desk", desk, "room 1", true));
+    const std::string program = "10 OPEN #9: \"NAME=out.txt, REPLACE\", DISPLAY, OUTPUT\n"
+                                "20 OPEN #1: \"NAME=WIN:/desk\", DISPLAY, OUTPUT\n"
+                                "30 PRINT #1: \"SHOWN\";CHR$(27);\"*c100A\"\n"
+                                "40 CLOSE #1: IOERR 60\n"
+                                "50 PRINT #9: \"PRINTED\"\n"
+                                "55 GOTO 70\n"
+                                "60 PRINT #9: ERR\n"
+                                "70 CLOSE #9:\nRUN\nSYSTEM 7\n";
+    ProcessResult r = runPrinting(dir, "", program, cups.server());
+    ASSERT_EQ(r.exitCode, 7) << r.standardError;
+    EXPECT_EQ(splitLines(readFile(dir.file("out.txt"))), std::vector<std::string>{" 6245\r"});
+    EXPECT_TRUE(desk.jobs(1, 2).empty());
+    r = runPrinting(dir, "OPTION 32\nLOGGING 8, " + dir.file("zv.log") + "\n", program, cups.server());
+    ASSERT_EQ(r.exitCode, 7) << r.standardError;
+    EXPECT_EQ(splitLines(readFile(dir.file("out.txt"))), std::vector<std::string>{"PRINTED\r"});
+    std::vector<std::string> jobs = desk.jobs(1);
+    ASSERT_EQ(jobs.size(), 1u);
+    writeFile(dir.file("job.ps"), jobs[0]);
+    ASSERT_EQ(runProcess({"/usr/bin/ps2pdf", "job.ps", "job.pdf"}, dir.path(), "", 60).exitCode, 0);
+    ProcessResult text = runProcess({"/usr/bin/pdftotext", "-layout", "job.pdf", "-"}, dir.path(), "", 60);
+    EXPECT_EQ(splitLines(text.standardOutput)[0], "SHOWN");
+    // Logged once, though the page is laid out more than once.
+    std::string log = readFile(dir.file("zv.log"));
+    const std::string line = "Escape sequence not supported: \\E*c100A";
+    const size_t first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+}

@@ -15,9 +15,9 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
-#include "core/config.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
+#include "link/fieldsconfig.h"
 #include "print/nwprinting.h"
 #include "support/testsupport.h"
 
@@ -39,14 +39,19 @@ public:
     }
 };
 
-// An OPTION set for one test.
+// OPTION 32 (unsupported escapes print) or 55 (fixed-pitch characters
+// placed one by one) in force for one test.
 class OptionOn {
 public:
-    explicit OptionOn(int option) : option(option), saved(optionSet[option]) { optionSet[option] = 1; }
-    ~OptionOn() { optionSet[option] = saved; }
+    OptionOn(FieldsConfig& config, uint8_t FieldsConfig::*option) : config(config), option(option), saved(config.*option)
+    {
+        config.*option = 1;
+    }
+    ~OptionOn() { config.*option = saved; }
 
 private:
-    int option;
+    FieldsConfig& config;
+    uint8_t FieldsConfig::*option;
     uint8_t saved;
 };
 
@@ -215,7 +220,7 @@ TEST(WxNativeLayout, UnsupportedSequencesFailUnlessOption32)
         EXPECT_EQ(job.lay(ESC + "BEGIN_BOX"), ERR_ESCAPE_UNSUPPORTED);
         EXPECT_EQ(job.lay(ESC + "%1X"), ERR_ESCAPE_JOB_LANGUAGE);
     }
-    OptionOn option32(32);
+    OptionOn option32(Clientfieldsconfig, &FieldsConfig::suppressEscapeError);
     KeptJob job;
     EXPECT_EQ(job.lay("A" + ESC + "*c100A" + "B"), 0);
     EXPECT_EQ(job.findText(), "AB");
@@ -431,7 +436,7 @@ TEST(WxNativeLayout, ARectangleFillIsDrawnAtTheCursor)
 
 TEST(WxNativeLayout, OptionFiftyFivePlacesEachCharacterAtTheAdvance)
 {
-    OptionOn option55(55);
+    OptionOn option55(fieldsconfig, &FieldsConfig::nwpAlignChars);
     KeptJob job;
     ASSERT_EQ(job.lay("ABCDEFGHIJ KLMNOP"), 0);
     RenderedJob rendered(job);
@@ -509,7 +514,7 @@ TEST(WxNativeLayout, FuzzedDataEndsInAResultNeverAFault)
         "W", "H", "P", "C", "R", "V", "X", "Y", "D", "E", "S", "O", "A", "G", "T", "@", "text ", "\x0e", "\x0f"};
     std::mt19937 random(20261213);
     wxBitmap bitmap(200, 260);
-    OptionOn option32(32);
+    OptionOn option32(Clientfieldsconfig, &FieldsConfig::suppressEscapeError);
     for (int run = 0; run < 600; run++) {
         std::string data;
         const int pieces = static_cast<int>(random() % 40);
@@ -519,7 +524,7 @@ TEST(WxNativeLayout, FuzzedDataEndsInAResultNeverAFault)
             else
                 data += PIECES[random() % (sizeof PIECES / sizeof PIECES[0])];
         }
-        optionSet[32] = static_cast<uint8_t>(run % 2);
+        Clientfieldsconfig.suppressEscapeError = static_cast<uint8_t>(run % 2);
         KeptJob job;
         const int result = job.lay(data);
         EXPECT_LE(job.state->parsePosition, static_cast<int>(data.size()));
