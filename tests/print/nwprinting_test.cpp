@@ -538,3 +538,28 @@ TEST(WxNativeLayout, FuzzedDataEndsInAResultNeverAFault)
         dc.SelectObject(wxNullBitmap);
     }
 }
+
+TEST(WxNativeLayout, APictureIsDrawnAtTheCursorAtItsGivenSize)
+{
+    TempDir folder;
+    wxImage red(40, 20);
+    red.SetRGB(wxRect(0, 0, 40, 20), 255, 0, 0);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    ASSERT_TRUE(red.SaveFile(folder.file("red.png"), wxBITMAP_TYPE_PNG));
+    KeptJob job;
+    // The keyword after the name is no part of it; the cursor stays.
+    ASSERT_EQ(job.lay(ESC + "position='1.5,2'" + ESC + "picture='2,1," + folder.file("red.png") + ":NOCACHE'" +
+                      "TEXT"),
+              0);
+    RenderedJob rendered(job);
+    ASSERT_NE(rendered.word("TEXT"), nullptr);
+    EXPECT_NEAR(rendered.word("TEXT")->xMin, 1.5 * 72, 1.5);
+    wxImage page = rendered.picture();
+    ASSERT_TRUE(page.IsOk());
+    // Red is a dark grey (76) from (1.5, 2) in over 2 by 1 in, beside the text.
+    const int inside = countInRange(page, 1.52, 2.02, 3.48, 2.98, 0, 255);
+    EXPECT_GT(countInRange(page, 1.52, 2.02, 3.48, 2.98, 60, 95), inside * 95 / 100);
+    EXPECT_EQ(countInRange(page, 3.55, 2.02, 4.5, 2.98, 0, 250), 0);
+    EXPECT_EQ(countInRange(page, 1.52, 3.05, 3.48, 3.5, 0, 250), 0);
+}
