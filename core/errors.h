@@ -265,7 +265,10 @@ enum : int {
     ERR_PRINTER_KEY_END = 6242,   // a parameterised printer key without its ")]"
     ERR_PRINTER_PARAMETERS = 6243, // a parameter list without its ")"
     ERR_PRINTER_VALUE_LONG = 6244, // a printer substitution over 255 bytes
-    ERR_PRINTER_SETTINGS = 6270,  // PREVIEW: under OPTION 31, or no settings for the chosen printer
+    ERR_ESCAPE_UNSUPPORTED = 6245, // native printing: an escape sequence it does not know, or one without its ending letter
+    ERR_MARKUP_COLOUR = 6247,     // native printing: a color=' argument other than "#RRGGBB" in upper case
+    ERR_MARKUP_PICTURE = 6248,    // native printing: a picture=' argument without two commas, or a picture that cannot be loaded
+    ERR_PRINTER_SETTINGS = 6270,  // PREVIEW: under OPTION 31, no settings for the chosen printer, or native printing failed
     ERR_INDEX_KEY_POSITION = 7600, // INDEX: a key part starts before column 1 or ends beyond the record
     ERR_INDEX_KEY_LENGTH = 7601,  // INDEX: a key part of length 0, or key parts over 128 bytes together
     ERR_INDEX_BAD_KEYS = 7602,    // INDEX: bad keys found while not allowed (the index is complete)
@@ -302,6 +305,7 @@ enum : int {
     ERR_WINDOW_TOO_SMALL = 8002,  // RINPUT: the value needs more rows than the window has
     ERR_OUT_OF_MEMORY = 9000,
     ERR_PRINTERS_UNLISTED = 9000, // the installed printers cannot be listed
+    ERR_ESCAPE_JOB_LANGUAGE = 9000, // native printing: ESC %...X with a value other than -12345
     ERR_WORK_STACK_FULL = 9001,
     ERR_RPN_STACK_FULL = 9002,
     ERR_FLOW_STACK_FULL = 9003,

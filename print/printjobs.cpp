@@ -52,100 +52,13 @@ int runPrinterDialog(PrinterDialogChoice* choice)
 
 static PrintJob* makeNativePrintJob(int kind, int copies, const char* documentName)
 {
-    return ZV_NEW NWPrinting(copies, documentName, kind == PRINT_MODE_PREVIEW);
+    if (kind == PRINT_MODE_PREVIEW)
+        return ZV_NEW NWPrintingPreview(copies, documentName);
+    return ZV_NEW NWPrinting(copies, documentName);
 }
 
 void installPrintJobServices()
 {
     qkNameHooks.printerSetupDialog = runPrinterDialog;
     qkNameHooks.nativePrintJobMaker = makeNativePrintJob;
-}
-
-// ---- the native job ----------------------------------------------------------------
-
-NWPrinting::NWPrinting(int copies, const char* documentName, bool preview)
-    : PrintJob(copies, documentName), settings(ZV_NEW wxPrintData), preview(preview)
-{
-}
-
-NWPrinting::~NWPrinting()
-{
-    ZV_DELETE(settings);
-}
-
-void NWPrinting::applyPendingPrintSettings()
-{
-    if (quality.set)
-        settings->SetQuality(static_cast<wxPrintQuality>(quality.value));
-    if (orientation.set)
-        settings->SetOrientation(static_cast<wxPrintOrientation>(orientation.value));
-    if (paper.set)
-        settings->SetPaperId(static_cast<wxPaperSize>(paper.value));
-    if (tray.set)
-        settings->SetBin(static_cast<wxPrintBin>(tray.value));
-    if (media.set)
-        settings->SetMedia(media.value);
-}
-
-void NWPrinting::applyPrinterSettings(const char* printerName)
-{
-    if (printerName)
-        settings->SetPrinterName(bytesToWx(printerName));
-    settings->SetNoCopies(copies);
-    settings->SetPaperId(wxPAPER_LETTER);
-    applyPendingPrintSettings();
-}
-
-int NWPrinting::useDefaultPrinter()
-{
-    applyPrinterSettings(deviceName);
-    return 0;
-}
-
-int NWPrinting::useNamedPrinter()
-{
-    applyPrinterSettings(deviceName);
-    return 0;
-}
-
-int NWPrinting::choosePrinter()
-{
-    applyPrinterSettings(nullptr);
-    PrinterDialogChoice choice = {};
-    choice.copies = copies;
-    int answer = runPrinterDialog(&choice);
-    if (answer == 0) {
-        // A cancelled job prints nothing: whether a default printer exists
-        // does not matter to it.
-        cancelled = true;
-        selectDefaultPrinter();
-        return 0;
-    }
-    if (answer != 1)
-        return answer;
-    copies = choice.copies;
-    settings->SetNoCopies(copies);
-    if (int error = findPrinterByName(choice.printerName, false))
-        return error;
-    settings->SetPrinterName(bytesToWx(deviceName));
-    return 0;
-}
-
-int NWPrinting::printFile(int spoolHandle, bool discard)
-{
-    if (discard || cancelled)
-        return 0;
-    // The runtime lays out no pages of its own on a printer: the output
-    // stays in the spool file, whose name the channel logs.
-    return ERR_PRINTER_SETTINGS;
-}
-
-int NWPrinting::getTray()
-{
-    return static_cast<int>(settings->GetBin());
-}
-
-int NWPrinting::getMedia()
-{
-    return settings->GetMedia();
 }

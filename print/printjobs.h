@@ -3,8 +3,7 @@
 #pragma once
 
 #include "files/printjob.h"
-
-class wxPrintData;
+#include "print/nwprinting.h"
 
 // Installs the printer dialog and the maker of native jobs.
 void installPrintJobServices();
@@ -14,31 +13,3 @@ void installPrintJobServices();
 // 6213 when it cannot be shown. An unattended run ends here instead
 // ("printer selection").
 int runPrinterDialog(PrinterDialogChoice* choice);
-
-// The native job (kinds 3 and 4): its printer and copies live in the
-// toolkit's print settings, with the settings a program asked for before
-// the printer was chosen put back over them.
-class NWPrinting : public PrintJob {
-public:
-    NWPrinting(int copies, const char* documentName, bool preview);
-    ~NWPrinting() override;
-    int useDefaultPrinter() override;
-    int useNamedPrinter() override;
-    int choosePrinter() override;
-    int printFile(int spoolHandle, bool discard) override;
-    int getTray() override;
-    int getMedia() override;
-
-    // A setting asked for before the printer is chosen.
-    struct Pending {
-        bool set = false;
-        int value = 0;
-    };
-    Pending quality, orientation, paper, tray, media;
-    wxPrintData* settings;
-    bool preview;
-
-private:
-    void applyPrinterSettings(const char* printerName);
-    void applyPendingPrintSettings();
-};

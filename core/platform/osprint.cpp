@@ -106,13 +106,17 @@ OsRawPrinter* osOpenRawPrinter(const char* name)
 
 int osStartRawDocument(OsRawPrinter* printer, const char* documentName)
 {
+    return osStartPrintDocument(printer, documentName, CUPS_FORMAT_RAW);
+}
+
+int osStartPrintDocument(OsRawPrinter* printer, const char* documentName, const char* format)
+{
     printer->job = cupsCreateJob(printer->connection, printer->name.c_str(), documentName, 0, nullptr);
     if (printer->job == 0) {
         setPrintError(cupsLastError());
         return -1;
     }
-    if (cupsStartDocument(printer->connection, printer->name.c_str(), printer->job, documentName, CUPS_FORMAT_RAW,
-                          1) != HTTP_STATUS_CONTINUE) {
+    if (cupsStartDocument(printer->connection, printer->name.c_str(), printer->job, documentName, format, 1) != HTTP_STATUS_CONTINUE) {
         setPrintError(cupsLastError());
         cupsCancelJob2(printer->connection, printer->name.c_str(), printer->job, 0);
         printer->job = 0;

@@ -192,6 +192,9 @@ struct OsRawPrinter;
 OsRawPrinter* osOpenRawPrinter(const char* name);
 // Starts one job (one document) named documentName; 0 or -1.
 int osStartRawDocument(OsRawPrinter* printer, const char* documentName);
+// Starts one job of a document in a format the scheduler converts for the
+// printer (a MIME type such as "application/postscript"); 0 or -1.
+int osStartPrintDocument(OsRawPrinter* printer, const char* documentName, const char* format);
 // Sends bytes of the job; 0 or -1.
 int osWriteRawPrinter(OsRawPrinter* printer, const void* data, int length);
 // Ends the job, which the scheduler then prints; 0 or -1.
@@ -210,6 +213,10 @@ int osGetModuleFileName(char* buffer, int size);
 // Makes the font file's faces known to this process alone; 0 when it cannot
 // be read as a font. Windows opened afterwards see them.
 int osAddPrivateFont(const char* path);
+// Whether the font library has the face, or a face it substitutes for that
+// name (a metric-compatible alias); a name it knows neither way would be
+// drawn in its last-resort face.
+bool osFontFaceAvailable(const char* face);
 
 // ---- processes ---------------------------------------------------------
 int osCurrentProcessId();

@@ -181,28 +181,31 @@ TEST(Printing, WinUnitsChooseTheirPrinterAndOption31PrintsThemDirectly)
                           "50 CLOSE #1: IOERR 70\n"
                           "60 GOTO 80\n"
                           "70 PRINT #9: ERR\n"
-                          "80 OPEN #2: \"NAME=PREVIEW:/desk\", DISPLAY, OUTPUT IOERR 100\n"
-                          "90 STOP\n"
-                          "100 PRINT #9: ERR\n"
+                          "80 REM\n"
                           "110 CLOSE #9:\nRUN\nSYSTEM 7\n";
-    // A native job has no pages of the runtime's to print: its output stays.
+    const std::string withPreview = "85 OPEN #2: \"NAME=PREVIEW:/desk\", DISPLAY, OUTPUT IOERR 100\n"
+                                    "90 STOP\n"
+                                    "100 PRINT #9: ERR\n" + program;
+    // The runtime lays the page out itself: the queue gets a PostScript
+    // document with the program's text, and the spool file is gone.
     ProcessResult r = runPrinting(dir, "", program, cups.server());
     ASSERT_EQ(r.exitCode, 7) << r.standardError;
-    std::vector<std::string> out = splitLines(readFile(dir.file("out.txt")));
-    ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[0], "WIN:/desk @room 1\r");
-    EXPECT_EQ(out[1], " 6270\r");
-    EXPECT_TRUE(desk.jobs(1, 2).empty());
-    bool kept = false;
+    EXPECT_EQ(splitLines(readFile(dir.file("out.txt"))), std::vector<std::string>{"WIN:/desk @room 1\r"});
+    std::vector<std::string> jobs = desk.jobs(1);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].rfind("%!PS", 0), 0u) << jobs[0].substr(0, 40);
+    writeFile(dir.file("job.ps"), jobs[0]);
+    ASSERT_EQ(runProcess({"/usr/bin/ps2pdf", "job.ps", "job.pdf"}, dir.path(), "", 60).exitCode, 0);
+    ProcessResult text = runProcess({"/usr/bin/pdftotext", "-layout", "job.pdf", "-"}, dir.path(), "", 60);
+    EXPECT_EQ(splitLines(text.standardOutput)[0], "WIN");
     for (const std::string& name : filesIn(dir.path()))
-        kept = kept || name.rfind("qkspl", 0) == 0;
-    EXPECT_TRUE(kept);
+        EXPECT_NE(name.rfind("qkspl", 0), 0u) << name;
     // OPTION 31: WIN: prints by pass-through, and PREVIEW: is refused.
-    r = runPrinting(dir, "OPTION 31\n", program, cups.server());
+    r = runPrinting(dir, "OPTION 31\n", withPreview, cups.server());
     ASSERT_EQ(r.exitCode, 7) << r.standardError;
     EXPECT_EQ(splitLines(readFile(dir.file("out.txt"))),
               (std::vector<std::string>{"WIN:/desk @room 1\r", " 6270\r"}));
-    EXPECT_EQ(desk.jobs(1), std::vector<std::string>{"WIN\r\n"});
+    EXPECT_EQ(desk.jobs(2)[1], "WIN\r\n");
 }
 
 TEST(Printing, WithoutASchedulerThereIsNoDefaultPrinter)
@@ -298,4 +301,39 @@ TEST(Printing, CtrlPPrintsTheScreensText)
         shown = shown || row.rfind("VISIBLE TEXT", 0) == 0;
     EXPECT_TRUE(shown) << jobs[0];
     EXPECT_EQ(rows.back().substr(0, 5), "INPUT");
+}
+
+TEST(Printing, AnUnsupportedEscapeFailsTheCloseUnlessOption32)
+{
+    TempDir dir;
+    PrivateCups cups;
+    JobListener desk;
+    ASSERT_TRUE(cups.addQueue("desk", desk, "room 1", true));
+    const std::string program = "10 OPEN #9: \"NAME=out.txt, REPLACE\", DISPLAY, OUTPUT\n"
+                                "20 OPEN #1: \"NAME=WIN:/desk\", DISPLAY, OUTPUT\n"
+                                "30 PRINT #1: \"SHOWN\";CHR$(27);\"*c100A\"\n"
+                                "40 CLOSE #1: IOERR 60\n"
+                                "50 PRINT #9: \"PRINTED\"\n"
+                                "55 GOTO 70\n"
+                                "60 PRINT #9: ERR\n"
+                                "70 CLOSE #9:\nRUN\nSYSTEM 7\n";
+    ProcessResult r = runPrinting(dir, "", program, cups.server());
+    ASSERT_EQ(r.exitCode, 7) << r.standardError;
+    EXPECT_EQ(splitLines(readFile(dir.file("out.txt"))), std::vector<std::string>{" 6245\r"});
+    EXPECT_TRUE(desk.jobs(1, 2).empty());
+    r = runPrinting(dir, "OPTION 32\nLOGGING 8, " + dir.file("zv.log") + "\n", program, cups.server());
+    ASSERT_EQ(r.exitCode, 7) << r.standardError;
+    EXPECT_EQ(splitLines(readFile(dir.file("out.txt"))), std::vector<std::string>{"PRINTED\r"});
+    std::vector<std::string> jobs = desk.jobs(1);
+    ASSERT_EQ(jobs.size(), 1u);
+    writeFile(dir.file("job.ps"), jobs[0]);
+    ASSERT_EQ(runProcess({"/usr/bin/ps2pdf", "job.ps", "job.pdf"}, dir.path(), "", 60).exitCode, 0);
+    ProcessResult text = runProcess({"/usr/bin/pdftotext", "-layout", "job.pdf", "-"}, dir.path(), "", 60);
+    EXPECT_EQ(splitLines(text.standardOutput)[0], "SHOWN");
+    // Logged once, though the page is laid out more than once.
+    std::string log = readFile(dir.file("zv.log"));
+    const std::string line = "Escape sequence not supported: \\E*c100A";
+    const size_t first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
 }

@@ -1,0 +1,455 @@
+// pagestate.cpp - the page state of native printing, the printer font and
+// the fill patterns.
+#include "print/pagestate.h"
+
+#include <cmath>
+#include <cstring>
+#include <wx/brush.h>
+#include <wx/dc.h>
+#include <wx/font.h>
+
+#include "core/platform/platform.h"
+#include "core/valuetypes.h"
+#include "core/zvalloc.h"
+#include "gui/wxtext.h"
+#include "screen/fonts.h"
+
+// ---- font attributes -----------------------------------------------------------------
+
+namespace {
+
+struct InitialTypeface {
+    int typeface;
+    int family;
+    const char* face;
+};
+
+// Typeface 16901 is the face "Times New Roman": a misspelt name would find
+// no face on any system and print in whatever the font library falls back to.
+const InitialTypeface INITIAL_TYPEFACES[] = {
+    {0, wxFONTFAMILY_MODERN, "Line Printer"},
+    {1, wxFONTFAMILY_ROMAN, nullptr},
+    {2, wxFONTFAMILY_SWISS, nullptr},
+    {3, wxFONTFAMILY_MODERN, "Courier New"},
+    {4, wxFONTFAMILY_SCRIPT, nullptr},
+    {5, wxFONTFAMILY_DECORATIVE, nullptr},
+    {4099, wxFONTFAMILY_MODERN, "Courier New"},
+    {4101, wxFONTFAMILY_ROMAN, "CG Times"},
+    {4102, wxFONTFAMILY_MODERN, "Letter Gothic"},
+    {4113, wxFONTFAMILY_SWISS, "CG Omega"},
+    {4116, wxFONTFAMILY_SCRIPT, "Coronet"},
+    {4140, wxFONTFAMILY_ROMAN, "Clarendon Condensed"},
+    {4148, wxFONTFAMILY_SWISS, "Univers"},
+    {4168, wxFONTFAMILY_SWISS, "Antique Olive"},
+    {4197, wxFONTFAMILY_ROMAN, "Garamond"},
+    {4287, wxFONTFAMILY_SCRIPT, "Marigold"},
+    {4362, wxFONTFAMILY_SWISS, "Albertus Medium"},
+    {16602, wxFONTFAMILY_SWISS, "Arial"},
+    {16901, wxFONTFAMILY_ROMAN, "Times New Roman"},
+    {16686, wxFONTFAMILY_ROMAN, "Symbol"},
+    {31402, wxFONTFAMILY_DECORATIVE, "Wingdings"},
+};
+
+char* duplicateFace(const char* face)
+{
+    return face ? ZV_STRDUP(face) : nullptr;
+}
+
+}  // namespace
+
+FontAttributes::FontAttributes()
+{
+    typefaceCount = static_cast<int>(sizeof INITIAL_TYPEFACES / sizeof INITIAL_TYPEFACES[0]);
+    typefaces = ZV_NEW_ARRAY(TypefaceEntry, typefaceCount);
+    for (int k = 0; k < typefaceCount; k++) {
+        typefaces[k].typeface = INITIAL_TYPEFACES[k].typeface;
+        typefaces[k].family = INITIAL_TYPEFACES[k].family;
+        typefaces[k].faceName = duplicateFace(INITIAL_TYPEFACES[k].face);
+    }
+}
+
+FontAttributes::FontAttributes(const FontAttributes& other)
+    : condensed(other.condensed), doubleWidth(other.doubleWidth), bold(other.bold), italic(other.italic),
+      underline(other.underline), overline(other.overline), doubleStrike(other.doubleStrike),
+      strokeWeight(other.strokeWeight), pitch(other.pitch), height(other.height),
+      advanceFollowsFont(other.advanceFollowsFont), advanceInches(other.advanceInches), fixedPitch(other.fixedPitch),
+      ascent(other.ascent), descent(other.descent), typeface(other.typeface), fontToRebuild(true),
+      typefaceCount(other.typefaceCount)
+{
+    typefaces = ZV_NEW_ARRAY(TypefaceEntry, typefaceCount);
+    for (int k = 0; k < typefaceCount; k++) {
+        typefaces[k].typeface = other.typefaces[k].typeface;
+        typefaces[k].family = other.typefaces[k].family;
+        typefaces[k].faceName = duplicateFace(other.typefaces[k].faceName);
+    }
+}
+
+FontAttributes::~FontAttributes()
+{
+    dropDeviceFont();
+    for (int k = 0; k < typefaceCount; k++)
+        ZV_FREE(typefaces[k].faceName);
+    ZV_DELETE_ARRAY(typefaces);
+}
+
+void FontAttributes::dropDeviceFont()
+{
+    delete deviceFont;
+    deviceFont = nullptr;
+}
+
+void FontAttributes::markChanged()
+{
+    fontToRebuild = true;
+    advanceFollowsFont = true;
+}
+
+void FontAttributes::resetFontAttributes()
+{
+    condensed = doubleWidth = bold = italic = underline = overline = doubleStrike = false;
+    strokeWeight = 0;
+    pitch = 0.1f;
+    height = 1.0f / 6;
+    dropDeviceFont();
+    typeface = PRINT_DEFAULT_TYPEFACE;
+    advanceFollowsFont = true;
+    fontToRebuild = true;
+}
+
+void FontAttributes::setPitch(float inches)
+{
+    if (pitch != inches) {
+        pitch = inches;
+        markChanged();
+    }
+}
+
+void FontAttributes::setHeight(float inches)
+{
+    if (height != inches) {
+        height = inches;
+        markChanged();
+    }
+}
+
+void FontAttributes::setBold(bool on)
+{
+    if (bold != on) {
+        bold = on;
+        markChanged();
+    }
+}
+
+void FontAttributes::setItalic(bool on)
+{
+    if (italic != on) {
+        italic = on;
+        markChanged();
+    }
+}
+
+void FontAttributes::setDoubleStrike(bool on)
+{
+    if (doubleStrike != on) {
+        doubleStrike = on;
+        markChanged();
+    }
+}
+
+void FontAttributes::setStrokeWeight(int weight)
+{
+    if (strokeWeight != weight) {
+        strokeWeight = weight;
+        markChanged();
+    }
+}
+
+void FontAttributes::setTypefaceNumber(int number)
+{
+    if (typeface != number) {
+        typeface = number;
+        markChanged();
+    }
+}
+
+void FontAttributes::setCondensedAndWide(bool condensedOn, bool wideOn)
+{
+    if (condensed != condensedOn || doubleWidth != wideOn) {
+        condensed = condensedOn;
+        doubleWidth = wideOn;
+        markChanged();
+    }
+}
+
+void FontAttributes::setMotionIndex(float inches)
+{
+    advanceInches = inches;
+    advanceFollowsFont = false;
+}
+
+const TypefaceEntry* FontAttributes::findTypeface(int number) const
+{
+    for (int k = 0; k < typefaceCount; k++)
+        if (typefaces[k].typeface == number)
+            return &typefaces[k];
+    return nullptr;
+}
+
+void FontAttributes::setTypeface(int number, int family, const char* face)
+{
+    TypefaceEntry* entry = const_cast<TypefaceEntry*>(findTypeface(number));
+    if (!entry) {
+        TypefaceEntry* grown = ZV_NEW_ARRAY(TypefaceEntry, typefaceCount + 1);
+        for (int k = 0; k < typefaceCount; k++)
+            grown[k] = typefaces[k];
+        ZV_DELETE_ARRAY(typefaces);
+        typefaces = grown;
+        entry = &typefaces[typefaceCount++];
+        entry->typeface = number;
+    }
+    ZV_FREE(entry->faceName);
+    entry->family = family;
+    entry->faceName = duplicateFace(face);
+    if (number == typeface)
+        markChanged();
+}
+
+float FontAttributes::advance(wxDC* dc, float px, float py)
+{
+    if (!advanceFollowsFont)
+        return advanceInches;
+    if (!dc)
+        return pitch;
+    buildPrinterFont(*dc, px, py);
+    return advanceInches;
+}
+
+void FontAttributes::buildPrinterFont(wxDC& dc, float px, float py)
+{
+    if (!fontToRebuild && deviceFont) {
+        dc.SetFont(*deviceFont);
+        return;
+    }
+    FontSize size;
+    setSizing(&size, static_cast<int32_t>(pitch * px), static_cast<int32_t>(height * py),
+              FONT_SIZEGLYPH | FONT_NOWIDTH | FONT_MAX);
+    const TypefaceEntry* entry = findTypeface(typeface);
+    const int family = entry ? entry->family : wxFONTFAMILY_DEFAULT;
+    // A face the system lacks is left to the family: the line printer face
+    // stays fixed-pitch and a roman face roman, where the font library's
+    // last resort would be a proportional sans-serif face.
+    wxString face;
+    if (entry && entry->faceName && osFontFaceAvailable(entry->faceName))
+        face = bytesToWx(entry->faceName);
+    wxFont* built = createWxFont(dc, size, family, italic ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL,
+                                 bold || strokeWeight > 0 ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL, false, face,
+                                 wxFONTENCODING_DEFAULT);
+    dropDeviceFont();
+    deviceFont = built;
+    fontToRebuild = false;
+    fixedPitch = measureNarrowWide(dc);
+    wxCoord width = 0, textHeight = 0, fontDescent = 0, leading = 0;
+    dc.GetTextExtent("abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ01234567890",
+                     &width, &textHeight, &fontDescent, &leading);
+    ascent = static_cast<float>(dc.GetCharHeight() + leading - fontDescent) / py;
+    descent = static_cast<float>(fontDescent) / py;
+    if (advanceFollowsFont) {
+        if (fixedPitch) {
+            advanceInches = pitch;
+        } else {
+            wxCoord blank = 0, blankHeight = 0;
+            dc.GetTextExtent(" ", &blank, &blankHeight);
+            advanceInches = static_cast<float>(blank) / px;
+        }
+    }
+}
+
+// ---- fill patterns -------------------------------------------------------------------
+
+int shadingGrey(int percent)
+{
+    if (percent < 0)
+        percent = 0;
+    if (percent > 100)
+        percent = 100;
+    return 255 - percent * 255 / 100;
+}
+
+PrintPattern::~PrintPattern()
+{
+    delete brush;
+}
+
+void PrintPattern::clear()
+{
+    number = 0;
+    type = 0;
+    delete brush;
+    brush = nullptr;
+}
+
+void PrintPattern::selectFillBrush(wxDC& dc, int fillType)
+{
+    if (fillType == 5) {
+        if (type < 0 || type > 4)
+            return;
+        fillType = type == 4 ? 3 : type;
+    }
+    wxBrush* chosen = nullptr;
+    switch (fillType) {
+    case 0: chosen = new wxBrush(wxColour(0, 0, 0)); break;
+    case 1: chosen = new wxBrush(wxColour(255, 255, 255)); break;
+    case 2: {
+        const unsigned char grey = static_cast<unsigned char>(shadingGrey(number));
+        chosen = new wxBrush(wxColour(grey, grey, grey));
+        break;
+    }
+    case 3:
+    case 4: {
+        static const wxBrushStyle HATCHES[] = {wxBRUSHSTYLE_HORIZONTAL_HATCH, wxBRUSHSTYLE_VERTICAL_HATCH,
+                                               wxBRUSHSTYLE_FDIAGONAL_HATCH, wxBRUSHSTYLE_BDIAGONAL_HATCH,
+                                               wxBRUSHSTYLE_CROSS_HATCH, wxBRUSHSTYLE_CROSSDIAG_HATCH};
+        const wxBrushStyle style = number >= 1 && number <= 6 ? HATCHES[number - 1] : wxBRUSHSTYLE_SOLID;
+        chosen = new wxBrush(wxColour(0, 0, 0), style);
+        break;
+    }
+    default: return;
+    }
+    delete brush;
+    brush = chosen;
+    dc.SetBrush(*brush);
+}
+
+// ---- page state ----------------------------------------------------------------------
+
+void PrinterState::setPageSize(int orientation, float width, float height)
+{
+    const bool landscape = orientation == 2;
+    geometry.pageWidth = landscape ? height : width;
+    geometry.pageHeight = landscape ? width : height;
+    geometry.leftOffset = geometry.rightOffset = landscape ? 0.2f : 0.25f;
+    geometry.topOffset = geometry.bottomOffset = 0;
+    geometry.leftMargin = geometry.rightMargin = 0;
+    geometry.topMargin = geometry.bottomMargin = 0.5f;
+    geometry.horizontalRegistration = geometry.verticalRegistration = 0;
+}
+
+void PrinterState::resetPrinterState()
+{
+    skipToReset = false;
+    fontHeaderSkip = characterSkip = 0;
+    perforationSkip = true;
+    lineTermination = 0;
+    lineSpacing = 1.0f / 6;
+    font.resetFontAttributes();
+    pattern.clear();
+    sourceTransparency = patternTransparency = 0;
+    boxTop = boxBottom = boxActive = shadeActive = false;
+    stackDepth = 0;
+    colour = wxColour(0, 0, 0);
+    justification = JUSTIFY_LEFT;
+    pendingWidth = 0;
+}
+
+void PrinterState::initialisePrinterState()
+{
+    resetPrinterState();
+    horizontalUnits = verticalUnits = 300;
+    horizontalRaster = verticalRaster = 75;
+    homePosition();
+    pageBegunAutomatically = true;
+    pageNumber = 1;
+}
+
+void PrinterState::homePosition()
+{
+    x = 0;
+    y = firstBaseline();
+    pageHasContent = false;
+    newPageBegun = true;
+}
+
+bool PrinterState::ejectPage(bool automatic)
+{
+    bool begun = false;
+    if (pageHasContent || (!automatic && !pageBegunAutomatically)) {
+        pageNumber++;
+        homePosition();
+        begun = true;
+    }
+    pageBegunAutomatically = automatic;
+    return begun;
+}
+
+void PrinterState::carriageReturn()
+{
+    x = geometry.leftMargin;
+    if (lineTermination == 1 || lineTermination == 3)
+        y += lineSpacing;
+}
+
+void PrinterState::lineFeed()
+{
+    if (lineTermination == 2 || lineTermination == 3)
+        x = geometry.leftMargin;
+    y += lineSpacing;
+}
+
+void PrinterState::pushPosition()
+{
+    if (stackDepth >= PRINT_POSITION_STACK)
+        return;
+    savedX[stackDepth] = x;
+    savedY[stackDepth] = y;
+    stackDepth++;
+}
+
+void PrinterState::popPosition()
+{
+    if (stackDepth == 0)
+        return;
+    stackDepth--;
+    x = savedX[stackDepth];
+    y = savedY[stackDepth];
+}
+
+void PrinterState::setHorizontalPosition(float d)
+{
+    x = d - geometry.leftOffset;
+}
+
+void PrinterState::setVerticalPosition(float d)
+{
+    y = d - geometry.topOffset;
+}
+
+// Positions far off the page (a data-driven cursor move) are held to what
+// an int can carry rather than overflowing the conversion.
+static int truncatedPixels(double value)
+{
+    if (!(value > -1e9))
+        return -1000000000;
+    if (value > 1e9)
+        return 1000000000;
+    return static_cast<int>(value);
+}
+
+int PrinterState::deviceX(float inches, float px, int ox) const
+{
+    return truncatedPixels((static_cast<double>(inches) + geometry.leftOffset + geometry.horizontalRegistration) * px) -
+           ox;
+}
+
+int PrinterState::deviceY(float inches, float py, int oy) const
+{
+    return truncatedPixels((static_cast<double>(inches) + geometry.topOffset + geometry.verticalRegistration) * py) -
+           oy;
+}
+
+void PositionPrinterState::resetPageState()
+{
+    initialisePrinterState();
+    findCursor = 0;
+    parsePosition = 0;
+    textCount = 0;
+}

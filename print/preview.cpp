@@ -1,0 +1,339 @@
+// preview.cpp - the print preview: a native job's pages shown in the
+// toolkit's preview frame, with page buttons, a zoom box, Print Current
+// Page, Select Printer and a search field with Find (F3 and Shift+F3),
+// while the program waits.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/frame.h>
+#include <wx/print.h>
+#include <wx/printdlg.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include "core/common.h"
+#include "core/errors.h"
+#include "core/utils.h"
+#include "core/zvalloc.h"
+#include "files/qkname.h"
+#include "gui/keyboard.h"
+#include "gui/mainframe.h"
+#include "gui/windowsettings.h"
+#include "gui/wxtext.h"
+#include "print/nwprinting.h"
+
+namespace {
+
+enum : int {
+    ID_PREVIEW_CLOSE_CTRL_A = 6005,
+    ID_PREVIEW_ESCAPE = 6006,
+    ID_PREVIEW_FIND_NEXT = 6007,
+    ID_PREVIEW_FIND_PREVIOUS = 6008,
+    ID_PREVIEW_ZOOM = 6009,
+    ID_PREVIEW_PRINT_PAGE = 6010,
+    ID_PREVIEW_SELECT_PRINTER = 6011,
+    ID_PREVIEW_FIND = 6012,
+    ID_PREVIEW_SEARCH = 6013,
+};
+
+// The process's preview settings: the zoom lasts across runs, the frame's
+// place for this process only.
+struct PreviewSettings {
+    bool loaded = false;
+    int zoom = 150;
+    bool maximized = true;
+    wxPoint position = wxDefaultPosition;
+    wxSize size = wxDefaultSize;
+};
+PreviewSettings previewSettings;
+
+int clampZoom(int zoom)
+{
+    return std::clamp(zoom, 10, 600);
+}
+
+void loadPreviewSettings()
+{
+    if (previewSettings.loaded)
+        return;
+    int32_t zoom = 150;
+    persistPreviewZoom(true, &zoom);
+    previewSettings.zoom = clampZoom(zoom);
+    previewSettings.loaded = true;
+}
+
+// The job's pages for the toolkit's printing and preview: every page, or
+// one. Pages are drawn in the printer's pixels; the preview scales them.
+class NWPrintingPrintout : public wxPrintout {
+public:
+    NWPrintingPrintout(NWPrinting* job, int singlePage)
+        : wxPrintout(bytesToWx(job->getDocumentName())), job(job), singlePage(singlePage)
+    {
+    }
+    void GetPageInfo(int* minPage, int* maxPage, int* fromPage, int* toPage) override
+    {
+        *minPage = 1;
+        *maxPage = job->pageCount;
+        *fromPage = singlePage ? singlePage : 1;
+        *toPage = singlePage ? singlePage : job->pageCount;
+    }
+    bool HasPage(int page) override { return page >= 1 && page <= job->pageCount; }
+    bool OnPrintPage(int page) override
+    {
+        wxDC* dc = GetDC();
+        if (!dc)
+            return false;
+        // A preview draws into a picture of the page at its zoom: its size
+        // over the paper's (with room for the frame around the page) gives
+        // the pixels per inch. A printer has its own, and its printable
+        // area begins at the paper rectangle's offset.
+        int px = 0, py = 0;
+        GetPPIPrinter(&px, &py);
+        float devicePx = static_cast<float>(px), devicePy = static_cast<float>(py);
+        int offsetX = 0, offsetY = 0;
+        if (IsPreview()) {
+            const wxSize size = dc->GetSize();
+            if (size.x <= 0 || size.y <= 0)
+                return false;
+            devicePx = static_cast<float>(size.x) / (job->state->geometry.pageWidth + 0.5f);
+            devicePy = static_cast<float>(size.y) / (job->state->geometry.pageHeight + 1.0f);
+        } else {
+            const wxRect paper = GetPaperRectPixels();
+            offsetX = -paper.x;
+            offsetY = -paper.y;
+        }
+        if (devicePx <= 0 || devicePy <= 0)
+            return false;
+        job->renderPage(*dc, IsPreview(), devicePx, devicePy, px > 0 ? static_cast<float>(px) : devicePx,
+                        py > 0 ? static_cast<float>(py) : devicePy, offsetX, offsetY, page);
+        return true;
+    }
+
+private:
+    NWPrinting* job;
+    int singlePage;
+};
+
+class NWPrintingControlBar : public wxPreviewControlBar {
+public:
+    NWPrintingControlBar(wxPrintPreviewBase* preview, wxWindow* parent, NWPrinting* job)
+        : wxPreviewControlBar(preview,
+                              wxPREVIEW_PRINT | wxPREVIEW_FIRST | wxPREVIEW_PREVIOUS | wxPREVIEW_NEXT |
+                                  wxPREVIEW_LAST | wxPREVIEW_GOTO,
+                              parent, wxPoint(0, 0), wxSize(400, 40)),
+          job(job)
+    {
+    }
+
+    void CreateButtons() override
+    {
+        wxPreviewControlBar::CreateButtons();
+        wxSizer* sizer = GetSizer();
+        static const char* const ZOOMS[] = {"10%", "15%", "20%", "25%", "30%", "35%", "40%", "45%",
+                                            "50%", "55%", "60%", "65%", "70%", "75%", "80%", "85%",
+                                            "90%", "95%", "100%", "110%", "120%", "150%", "200%"};
+        wxArrayString choices;
+        for (const char* zoom : ZOOMS)
+            choices.Add(zoom);
+        zoomBox = new wxComboBox(this, ID_PREVIEW_ZOOM, wxString::Format("%i%%", previewSettings.zoom),
+                                 wxDefaultPosition, wxSize(65, 24), choices, wxTE_PROCESS_ENTER);
+        zoomBox->SetToolTip("Preview zoom scale");
+        auto* printPage = new wxButton(this, ID_PREVIEW_PRINT_PAGE, "Print Current Page");
+        printPage->SetToolTip("Print the current page on the current printer");
+        auto* selectPrinter = new wxButton(this, ID_PREVIEW_SELECT_PRINTER, "Select Printer");
+        selectPrinter->SetToolTip("Select the current printer");
+        searchField = new wxTextCtrl(this, ID_PREVIEW_SEARCH, wxEmptyString, wxDefaultPosition, wxSize(120, 24),
+                                     wxTE_PROCESS_ENTER);
+        searchField->SetToolTip("Search string for Find");
+        auto* find = new wxButton(this, ID_PREVIEW_FIND, "Find");
+        find->SetToolTip("Find the search string in the print job");
+        if (sizer) {
+            for (wxWindow* control : std::initializer_list<wxWindow*>{zoomBox, printPage, selectPrinter, searchField, find})
+                sizer->Add(control, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 5);
+            sizer->Layout();
+        }
+    }
+
+    // Find forward or backward: a new text finds its places, the same text
+    // moves to the next one; the preview shows the current place's page.
+    void previewFind(bool forward)
+    {
+        const std::string text = wxToBytes(searchField->GetValue());
+        if (text.empty())
+            return;
+        if (text != lastSearch) {
+            lastSearch = text;
+            job->prepareFind(text.c_str(), forward);
+        } else {
+            job->nextMatch(forward);
+        }
+        int page = 0, x = 0, y = 0;
+        if (!job->currentMatchPosition(&page, &x, &y))
+            return;
+        wxPrintPreviewBase* preview = GetPrintPreview();
+        if (page == preview->GetCurrentPage()) {
+            preview->RenderPage(page);
+            preview->GetCanvas()->Refresh();
+        } else {
+            preview->SetCurrentPage(page);
+        }
+        wxScrolledWindow* canvas = preview->GetCanvas();
+        int unitX = 1, unitY = 1;
+        canvas->GetScrollPixelsPerUnit(&unitX, &unitY);
+        const double scale = preview->GetZoom() / 100.0 * 96.0 / std::max(1.0, static_cast<double>(printerPpi()));
+        if (unitX > 0 && unitY > 0)
+            canvas->Scroll(std::max(0, static_cast<int>(x * scale - 50) / unitX),
+                           std::max(0, static_cast<int>(y * scale - 50) / unitY));
+    }
+
+private:
+    int printerPpi()
+    {
+        int px = 0, py = 0;
+        GetPrintPreview()->GetPrintout()->GetPPIPrinter(&px, &py);
+        return px;
+    }
+
+    void onFind(wxCommandEvent&) { previewFind(true); }
+
+    void onZoomChanged(wxCommandEvent&)
+    {
+        const std::string text = wxToBytes(zoomBox->GetValue());
+        const int typed = atoi(text.substr(0, text.find('%')).c_str());
+        if (typed != 0)
+            previewSettings.zoom = typed;
+        previewSettings.zoom = clampZoom(previewSettings.zoom);
+        GetPrintPreview()->SetZoom(previewSettings.zoom);
+        zoomBox->ChangeValue(wxString::Format("%i%%", previewSettings.zoom));
+    }
+
+    void onPrintCurrentPage(wxCommandEvent&) { job->printPage(GetPrintPreview()->GetCurrentPage()); }
+
+    // The printer set-up dialog; on OK the job takes the chosen printer and
+    // is laid out again for its paper.
+    void onSelectPrinter(wxCommandEvent&)
+    {
+        if (!qkNameHooks.printerSetupDialog)
+            return;
+        PrinterDialogChoice choice = {};
+        copyTextBounded(choice.printerName, job->deviceName, sizeof choice.printerName);
+        choice.copies = job->copies;
+        if (qkNameHooks.printerSetupDialog(&choice) != 1 || job->findPrinterByName(choice.printerName, false) != 0)
+            return;
+        job->settings->SetPrinterName(bytesToWx(job->deviceName));
+        job->copies = choice.copies;
+        job->settings->SetNoCopies(choice.copies);
+        if (job->layoutJob() == 0) {
+            GetPrintPreview()->SetCurrentPage(1);
+            GetPrintPreview()->GetCanvas()->Refresh();
+        }
+    }
+
+    NWPrinting* job;
+    wxComboBox* zoomBox = nullptr;
+    wxTextCtrl* searchField = nullptr;
+    std::string lastSearch;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+wxBEGIN_EVENT_TABLE(NWPrintingControlBar, wxPreviewControlBar)
+    EVT_BUTTON(ID_PREVIEW_PRINT_PAGE, NWPrintingControlBar::onPrintCurrentPage)
+    EVT_BUTTON(ID_PREVIEW_SELECT_PRINTER, NWPrintingControlBar::onSelectPrinter)
+    EVT_BUTTON(ID_PREVIEW_FIND, NWPrintingControlBar::onFind)
+    EVT_TEXT_ENTER(ID_PREVIEW_SEARCH, NWPrintingControlBar::onFind)
+    EVT_COMBOBOX(ID_PREVIEW_ZOOM, NWPrintingControlBar::onZoomChanged)
+    EVT_TEXT_ENTER(ID_PREVIEW_ZOOM, NWPrintingControlBar::onZoomChanged)
+wxEND_EVENT_TABLE()
+
+class NWPrintingPreviewFrame : public wxPreviewFrame {
+public:
+    NWPrintingPreviewFrame(wxPrintPreview* preview, NWPrinting* job, long style)
+        : wxPreviewFrame(preview, nullptr, bytesToWx(getApplicationName()), previewSettings.position,
+                         previewSettings.size, style),
+          job(job)
+    {
+        wxAcceleratorEntry keys[] = {
+            wxAcceleratorEntry(wxACCEL_CTRL, 'A', ID_PREVIEW_CLOSE_CTRL_A),
+            wxAcceleratorEntry(wxACCEL_NORMAL, WXK_ESCAPE, ID_PREVIEW_ESCAPE),
+            wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F3, ID_PREVIEW_FIND_NEXT),
+            wxAcceleratorEntry(wxACCEL_SHIFT, WXK_F3, ID_PREVIEW_FIND_PREVIOUS),
+        };
+        SetAcceleratorTable(wxAcceleratorTable(4, keys));
+    }
+    ~NWPrintingPreviewFrame() override
+    {
+        job->previewFrame = nullptr;
+        job->previewClosed = true;
+    }
+
+    void CreateControlBar() override
+    {
+        controlBar = new NWPrintingControlBar(m_printPreview, this, job);
+        m_controlBar = controlBar;
+        m_controlBar->CreateButtons();
+    }
+
+private:
+    void onCloseKey(wxCommandEvent&) { Close(); }
+    void onFindNext(wxCommandEvent&) { controlBar->previewFind(true); }
+    void onFindPrevious(wxCommandEvent&) { controlBar->previewFind(false); }
+    void onClose(wxCloseEvent& event)
+    {
+        previewSettings.maximized = IsMaximized();
+        if (!previewSettings.maximized) {
+            previewSettings.position = GetPosition();
+            previewSettings.size = GetSize();
+        }
+        int32_t zoom = clampZoom(previewSettings.zoom);
+        persistPreviewZoom(false, &zoom);
+        event.Skip();
+    }
+
+    NWPrinting* job;
+    NWPrintingControlBar* controlBar = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+wxBEGIN_EVENT_TABLE(NWPrintingPreviewFrame, wxPreviewFrame)
+    EVT_MENU(ID_PREVIEW_CLOSE_CTRL_A, NWPrintingPreviewFrame::onCloseKey)
+    EVT_MENU(ID_PREVIEW_ESCAPE, NWPrintingPreviewFrame::onCloseKey)
+    EVT_MENU(ID_PREVIEW_FIND_NEXT, NWPrintingPreviewFrame::onFindNext)
+    EVT_MENU(ID_PREVIEW_FIND_PREVIOUS, NWPrintingPreviewFrame::onFindPrevious)
+    EVT_CLOSE(NWPrintingPreviewFrame::onClose)
+wxEND_EVENT_TABLE()
+
+}  // namespace
+
+NWPrintingPreview::NWPrintingPreview(int copies, const char* documentName) : NWPrinting(copies, documentName)
+{
+    refuseUnattendedInput("print preview");
+}
+
+int NWPrintingPreview::outputPages()
+{
+    loadPreviewSettings();
+    previewClosed = false;
+    wxPrintDialogData dialogData(*settings);
+    auto* preview = new wxPrintPreview(new NWPrintingPrintout(this, 0), new NWPrintingPrintout(this, 0), &dialogData);
+    if (!preview->IsOk()) {
+        delete preview;
+        return ERR_PRINTER_SETTINGS;
+    }
+    preview->SetZoom(previewSettings.zoom);
+    auto* frame = new NWPrintingPreviewFrame(preview, this,
+                                             wxDEFAULT_FRAME_STYLE | (previewSettings.maximized ? wxMAXIMIZE : 0));
+    previewFrame = frame;
+    frame->Initialize();
+    frame->Show();
+    if (mainFrame)
+        mainFrame->Hide();
+    while (!previewClosed)
+        waitTenMilliseconds();
+    if (mainFrame)
+        mainFrame->showAndRaiseFrame();
+    return 0;
+}
