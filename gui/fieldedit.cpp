@@ -20,6 +20,7 @@
 #include "core/countedtext.h"
 #include "files/ufcb.h"
 #include "gui/clipboard.h"
+#include "gui/controlfactory.h"
 #include "gui/fieldhelp.h"
 #include "gui/fieldspec.h"
 #include "gui/keyboard.h"
@@ -307,29 +308,6 @@ void copyMarked(const FieldEdit& edit, bool* copied)
     *copied = hasMark(edit) && controlOf(edit)->copyMarkedToClipboard();
 }
 
-// The control made again at the block's cells and size, keeping its text.
-void rebuildFieldControl(ufcb* window, cfld* block)
-{
-    ScreenControl* old = block->fieldData;
-    uint8_t* data = ScreenControl::allocateFieldData(block->datalen);
-    int32_t length = std::min(old->dataLength(), block->datalen);
-    memcpy(data + 2, old->dataBytes(), static_cast<size_t>(length));
-    setCountedLength(data, length);
-    int32_t columns = window && window->ufwinsize.column > 0 ? window->ufwinsize.column : block->width;
-    int32_t rows = (block->column + block->width + columns - 1) / std::max(columns, 1);
-    auto* control = new LinkedScreenControl(old->screenWindow, old->screenNum, block->row, block->column,
-                                            block->width, std::max(rows, 1), block->width, block->datalen,
-                                            old->keyCode, old->controlType, data, old->commandMode, old->alignment,
-                                            old->groupNumber, old->fitToText);
-    control->normalAttribute = old->normalAttribute;
-    control->highlightAttribute = old->highlightAttribute;
-    control->isProtected = old->isProtected;
-    old->destroy();
-    block->fieldData = control;
-    control->showControl(window);
-    control->showFieldData(window);
-}
-
 // One more row above a multi-line field: the window scrolls up under it.
 // false when the field is at its variable's declared length or already
 // fills the window from its first row.
@@ -342,7 +320,7 @@ bool growMultiLineField(ufcb* window, cfld* block)
     block->datalen = block->width;
     block->row--;
     screenAction(window, SCREEN_SCROLL_UP, RowCol(0, 0), 0, 0, nullptr, nullptr, 0);
-    rebuildFieldControl(window, block);
+    ScreenControl::rebuildFieldControl(window, block, block);
     return true;
 }
 
@@ -646,11 +624,6 @@ int labelKeyCode(int32_t key, int32_t* code)
     return 1;
 }
 
-int translateFieldKey(ufcb* window, cfld* block, int32_t key, int32_t* result)
-{
-    zvNativeControl* native = block->fieldData ? block->fieldData->nativeControl : nullptr;
-    return native ? native->translateKey(window, block, key, result) : 0;
-}
 
 // ---- the edit --------------------------------------------------------------------------------
 
@@ -766,7 +739,7 @@ int editFieldKey(FieldEdit& edit, int32_t key, int* error)
     case KEY_HELP: case KEY_RIGHT_CLICK: return requestFieldHelp(edit, error);
     case NO_KEY: return endWith(EXIT_TIMED_OUT);
     // A menu's event key stops the keyboard poll; in an edit it is no exit.
-    case KEY_MOUSE_B2: case KEY_RIGHT_DOUBLE_CLICK: case KEY_6200: return -1;
+    case KEY_MOUSE_B2: case KEY_RIGHT_DOUBLE_CLICK: case KEY_EVENT: return -1;
     case KEY_LEFT_UP:
         if (control->nativeControl && control->controlType == CONTROL_INPUT_TEXT) {
             RowCol cell;

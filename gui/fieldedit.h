@@ -69,9 +69,6 @@ void pasteIntoFields(ufcb* window, cfld* blocks, int first, int count);
 // The key translation of ^LABEL fields and pictures: 0 ignore the key, 1
 // not a movement key, 2 end with *code.
 int labelKeyCode(int32_t key, int32_t* code);
-// The native control's translation of a key: 0 none, 1 consumed, 2 end with
-// *result.
-int translateFieldKey(ufcb* window, cfld* block, int32_t key, int32_t* result);
 // How many lines the clipboard's text holds: 0 none, 1 one, 2 more.
 int clipboardLineKind();
 

@@ -680,8 +680,17 @@ void ScreenControl::rebuildFieldControl(ufcb* window, cfld*, cfld* field)
     ScreenControl* old = field->fieldData;
     if (!old)
         return;
-    auto* control = new LinkedScreenControl(old->screenWindow, old->screenNum, field->row, field->column, old->width,
-                                            old->height, field->width, field->datalen, field->keyValue,
+    // A multi-line field that grew needs more rows than its old control had:
+    // it is laid out again over the window's width, as the factory does.
+    int32_t width = old->width;
+    int32_t height = old->height;
+    if (field->fieldFlags & FIELD_MULTI_LINE) {
+        const int32_t columns = window && window->ufwinsize.column > 0 ? window->ufwinsize.column : field->width;
+        width = maxOf(minOf(columns, field->width), 1);
+        height = maxOf((field->width + width - 1) / width, 1);
+    }
+    auto* control = new LinkedScreenControl(old->screenWindow, old->screenNum, field->row, field->column, width,
+                                            height, field->width, field->datalen, field->keyValue,
                                             old->controlType, nullptr, old->commandMode, old->alignment,
                                             old->groupNumber, false);
     const int32_t length = minOf(old->dataLength(), control->dataCapacity);
@@ -693,6 +702,7 @@ void ScreenControl::rebuildFieldControl(ufcb* window, cfld*, cfld* field)
     old->destroy();
     field->fieldData = control;
     control->showControl(window);
+    control->showFieldData(window);
 }
 
 void ScreenControl::readScreenIntoData(ufcb* window, cfld* field, uint8_t* out)
