@@ -102,6 +102,9 @@ public:
     int CoordinateKind() const { return coordinateKind; }
     int CellWidth() const { return cellWidth; }
     int CellHeight() const { return cellHeight; }
+    // The cell spacing above and below a field, in pixels.
+    int PreSpace() const { return preSpace; }
+    int PostSpace() const { return postSpace; }
 
 protected:
     int32_t columns = 0, lines = 0;           // the screen's width and height in pixels

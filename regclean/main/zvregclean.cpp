@@ -1,27 +1,21 @@
-// zvregclean.cpp - the entry of the registry cleanup tool: sets up the
-// framework's foundations (locale, data manager, internationalisation,
-// search path) and takes them down again in order.
+// zvregclean.cpp - the process entry of the registry cleanup tool: the
+// user's locale, then WinMain with the command line as one text.
 #include <clocale>
-#include <cstdlib>
+#include <string>
 
-#include "regclean/framework/codeset.h"
-#include "regclean/framework/data.h"
-#include "regclean/framework/files.h"
+#include "regclean/framework/application.h"
 
 int main(int argc, char** argv)
 {
     // The user's locale answers the Windows [Intl] settings and code page.
     setlocale(LC_ALL, "");
-    zafDataManager = new ZafDataManager;
-    I18nInitialize(nullptr);
-    char* program = argc > 0 ? LocalToIso(argv[0], nullptr, 0, true) : nullptr;
-    zafSearchPath = new ZafSearchPath(program, true);
-    free(program);
-
-    delete zafSearchPath;
-    zafSearchPath = nullptr;
-    NotifyI18n(true);
-    delete zafDataManager;
-    zafDataManager = nullptr;
-    return 0;
+    std::string line;
+    for (int i = 1; i < argc; i++) {
+        if (i > 1)
+            line += ' ';
+        std::string word = argv[i];
+        bool quote = word.empty() || word.find_first_of(" \t") != std::string::npos;
+        line += quote ? '"' + word + '"' : word;
+    }
+    return WinMain(nullptr, nullptr, line.c_str(), 0);
 }

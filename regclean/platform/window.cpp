@@ -703,6 +703,11 @@ Backend platformBackend()
     return state ? state->kind : Backend::Null;
 }
 
+OSVersionInfo osVersion()
+{
+    return OSVersionInfo{4, 0, 2};
+}
+
 // ---- classes ----
 
 bool registerClass(const char* name, unsigned style, WindowProc procedure, CursorHandle cursor)

@@ -151,6 +151,13 @@ bool openPlatform(Backend backend);
 // Destroys every window left, the cursors and timers, and closes the back-end.
 void closePlatform();
 Backend platformBackend();
+// GetVersionExA: major and minor version and the platform id (0 Win32s,
+// 1 the Windows 95 family, 2 the NT family). This platform answers as the
+// NT family, version 4.0, whose look the layer draws.
+struct OSVersionInfo {
+    int major = 0, minor = 0, platformId = 0;
+};
+OSVersionInfo osVersion();
 
 // ---- window classes ----
 // Class names compare without regard to case. False when the name is taken.

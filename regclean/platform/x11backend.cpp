@@ -142,7 +142,7 @@ public:
         XSetWMNormalHints(display, x, &size);
         if (pointer)
             XDefineCursor(display, x, pointerVisible ? pointer : hiddenPointer);
-        windows[window] = Native{x, rect, false};
+        windows[window] = Native{x, rect, false, {}};
         handles[x] = window;
     }
     void destroyed(WindowHandle window) override
@@ -171,6 +171,9 @@ public:
     {
         if (Native* n = native(window)) {
             n->rect = rect;
+            if (n->asked.size() >= 32)
+                n->asked.erase(n->asked.begin());
+            n->asked.push_back(rect);
             XMoveResizeWindow(display, n->x, rect.left, rect.top, extent(rect.Width()), extent(rect.Height()));
         }
     }
@@ -265,6 +268,8 @@ private:
         ::Window x;
         OSRect rect;
         bool mapped;
+        // Placements asked and not yet reported back by the server, oldest first.
+        std::vector<OSRect> asked;
     };
     Display* display;
     ::Window root;
@@ -402,8 +407,16 @@ private:
             ::Window child;
             XTranslateCoordinates(display, n->x, root, 0, 0, &x, &y, &child);
             OSRect r{x, y, x + e.xconfigure.width, y + e.xconfigure.height};
-            // Our own placements come back as they were asked; a window
-            // manager's change is taken over.
+            // Our own placements come back as they were asked, perhaps
+            // after later ones were asked; a window manager's change is taken over.
+            auto same = [&r](const OSRect& a) {
+                return a.left == r.left && a.top == r.top && a.right == r.right && a.bottom == r.bottom;
+            };
+            auto own = std::find_if(n->asked.begin(), n->asked.end(), same);
+            if (own != n->asked.end()) {
+                n->asked.erase(n->asked.begin(), own + 1);
+                break;
+            }
             if (r.left != n->rect.left || r.top != n->rect.top || r.Width() != n->rect.Width() || r.Height() != n->rect.Height()) {
                 n->rect = r;
                 setWindowPos(window, nullptr, r.left, r.top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);

@@ -1,0 +1,138 @@
+// window.h - the window: a window object that holds children and
+// decorations, routes keys and hot keys to them, moves the focus by Tab and
+// by regions, keeps the default button and the selection rules, and on
+// screen is a frame window with a client window inside (window.cpp; the
+// window-system half in window_os.cpp).
+#pragma once
+
+#include "regclean/framework/windowobject.h"
+
+// State: children and decorations are owned lists; children.Current() is
+// the current child (null or one of the children). clientRegion is the
+// client area's size once on screen (pixels from 0,0). frameID is null
+// unless the window has a frame window around its client window.
+class ZafWindow : public ZafWindowObject {
+public:
+    static const ZafClassID classID;       // 1007
+    static const char* const className;    // "ZafWindow"
+    static const ZafEventMap eventMap[];
+    static const ZafPaletteStruct paletteMap[];
+    // First sizing gives up after this many rounds of a client size that keeps changing.
+    static const int FIRST_SIZING_ROUNDS = 10;
+
+    ZafWindow(int left, int top, int width, int height);
+    ZafWindow(const ZafWindow& source);
+    ~ZafWindow() override;
+
+    ZafClassID ClassID() const override { return classID; }
+    const char* ClassName() const override { return className; }
+    bool IsA(const char* name) const override;
+    bool IsA(ZafClassID id) const override;
+
+    int HandleEvent(const ZafEvent& event) override;
+    ZafWindowObject* FindObject(const char* path) override;
+    ZafWindowObject* FindObject(ZafNumberID numberID) override;
+    ZafRegion InteriorRegion(ZafWindowObject* child, int which = 0) override;
+    ZafWindowObject* Duplicate() override { return new ZafWindow(*this); }
+    ZafWindowObject* FocusObject() override;
+    const char* Text() override;
+    int SetText(const char* text) override;
+    ZafRegion SetRegion(const ZafRegion& region) override;
+    bool IsChanged() override;
+    bool SetChanged(bool flag) override;
+    bool SetDisabled(bool flag) override;
+    bool SetFocus(bool flag) override;
+    bool SetDragCopy(bool flag) override { return dragCopy = false; }
+    bool SetDragLink(bool flag) override { return dragLink = false; }
+    bool SetDragMove(bool flag) override { return dragMove = false; }
+    bool SetParentDrawsBorder(bool flag) override { return parentDrawsBorder = false; }
+    bool SetParentDrawsFocus(bool flag) override { return parentDrawsFocus = false; }
+    bool SetSelected(bool flag) override { return selected = false; }
+    int SetCoordinateKind(int kind) override;
+    ZafWindowObject* ChangeFocus(ZafWindowObject* object, bool focus) override;
+    int ChangeSelection(ZafWindowObject* child, bool selected) override;
+    ZafRegion BeginDraw() override;
+    int Draw(const ZafEvent& event, int code) override;
+    bool TranslateOSEvent(ZafEvent& event) override;
+    WindowHandle OSHandle(int kind = 0) override;
+    void UpdatePosition() override;
+    int ApplyPalette(int type, int state) override;
+    const ZafPaletteEntry* DefaultPalette(int type, int state) override;
+    int HandleOSMessage(const ZafEvent& event) override;
+    void CreateOSWindow() override;
+
+    virtual void DistributeEvent(const ZafEvent& event, int depth);
+    virtual bool SetDestroyOnClose(bool flag) { return destroyOnClose = flag; }
+    virtual bool SetCloseLocked(bool flag) { return closeLocked = flag; }
+    virtual bool SetMaximized(bool flag);
+    virtual bool SetMinimized(bool flag);
+    virtual bool SetModal(bool flag);
+    virtual bool SetMovable(bool flag);
+    virtual bool SetPlainHotKeys(bool flag) { return plainHotKeys = flag; }
+    virtual ZafWindow* SetOwner(ZafWindow* window);
+    virtual int SetSelectionType(int type);
+    virtual bool SetSizeable(bool flag);
+    virtual bool SetTemporary(bool flag);
+    virtual ZafWindowObject* Add(ZafWindowObject* object, ZafWindowObject* position = nullptr);
+    virtual ZafWindowObject* Subtract(ZafWindowObject* object);
+    virtual void DestroyOSChildren();
+
+    // Title text as string data and an extra decoration: border, maximize
+    // and minimize buttons, system button, title, then the extra object.
+    void AddDecorations(const char* title, ZafWindowObject* extra = nullptr);
+    // The designated or the current default button of the root window.
+    ZafWindowObject* defaultButton(bool designated);
+    void SetDefaultButton(ZafWindowObject* button, bool designated);
+    static int compareByText(ZafElement* first, ZafElement* second);
+    // The decoration of a number ID, null when there is none.
+    ZafWindowObject* FindDecoration(ZafNumberID numberID) const;
+
+    ZafWindowObject* First() const { return static_cast<ZafWindowObject*>(children.First()); }
+    ZafWindowObject* Current() const { return static_cast<ZafWindowObject*>(children.Current()); }
+    ZafWindowObject* FirstDecoration() const { return static_cast<ZafWindowObject*>(decorations.First()); }
+    int Count() const { return children.Count(); }
+    bool DestroyOnClose() const { return destroyOnClose; }
+    bool CloseLocked() const { return closeLocked; }
+    bool Maximized() const { return maximized; }
+    bool Minimized() const { return minimized; }
+    bool Modal() const { return modal; }
+    bool Movable() const { return movable; }
+    bool Sizeable() const { return sizeable; }
+    bool Temporary() const { return temporary; }
+    bool PlainHotKeys() const { return plainHotKeys; }
+    ZafWindow* Owner() const { return owner; }
+    int SelectionType() const { return selectionType; }
+    ZafRegion ClientRegion() const { return clientRegion; }
+    WindowHandle FrameID() const { return frameID; }
+    bool FirstSizingPending() const { return firstSizing; }
+
+    // The procedure of frame windows: default procedure, then the message.
+    static LResult frameWindowProc(WindowProc defaultProc, WindowHandle window, unsigned message, WParam wParam,
+                                   LParam lParam);
+
+protected:
+    ZafElementList children;
+    ZafElementList decorations;
+    ZafWindowObject* currentDefault = nullptr;
+    ZafWindowObject* designatedDefault = nullptr;
+    bool destroyOnClose = true, closeLocked = false, maximized = false, minimized = false, modal = false;
+    bool movable = true, plainHotKeys = false;
+    ZafWindow* owner = nullptr;
+    int32_t selectionType = 0;
+    bool sizeable = true, temporary = false;
+    ZafRegion clientRegion;
+    ZafRegion restoreRegion{0, 0, 0, 0, 0};
+    WindowHandle frameID = nullptr;
+    bool firstSizing = true;
+
+    // The child of this window that is or holds object, null when none.
+    ZafWindowObject* ChildHolding(ZafWindowObject* object) const;
+    // Tab and arrow navigation; 0 when the focus moved, else -2.
+    int Navigate(int logicalCode);
+    int HotKey(const ZafEvent& event);
+    // Sends WM_WINDOWPOSCHANGED to the frame with its rectangle so it lays out again.
+    void LayOutFrame();
+    void FirstSizing();
+    // WM_WINDOWPOSCHANGED of the frame or the client window.
+    int PositionChanged(const ZafEvent& event);
+};

@@ -1,0 +1,272 @@
+// windowobject.h - the window object, base of everything the framework
+// shows: its fields, flags and their setters, event dispatch, focus and
+// selection, registration, palette resolution and the mapping of raw key
+// and mouse events to logical events (windowobject.cpp), and the half that
+// talks to the window system: its window, messages, drawing, coordinates,
+// drag and drop and edit mode (windowobject_os.cpp).
+#pragma once
+
+#include <cstdint>
+
+#include "regclean/framework/element.h"
+#include "regclean/framework/event.h"
+#include "regclean/framework/image.h"
+#include "regclean/framework/position.h"
+#include "regclean/platform/window.h"
+
+class ZafDisplay;
+class ZafEventQueue;
+class ZafWindowManager;
+class ZafWindowObject;
+
+// A row of a logical-event table; a table ends with the row of code 9999.
+struct ZafEventMap {
+    int32_t logicalCode;
+    int32_t category;           // ZAF_EVENT_KEY or ZAF_EVENT_MOUSE
+    int32_t rawCode;
+    int32_t modifiers;
+};
+
+// Raw codes and modifiers that TranslateOSEvent writes.
+enum : int32_t {
+    ZAF_KEY_SHIFT = 3, ZAF_KEY_CTRL = 4, ZAF_KEY_ALT = 8, ZAF_KEY_NUM_LOCK = 32, ZAF_KEY_CAPS_LOCK = 64,
+    ZAF_KEY_INSERT = 128, ZAF_KEY_DOWN = 512, ZAF_KEY_UP = 1024, ZAF_MOUSE_DOUBLE = 2048,
+    ZAF_MOUSE_LEFT_DRAG = 256, ZAF_MOUSE_RIGHT_DRAG = 512, ZAF_MOUSE_MIDDLE_DRAG = 1024,
+    ZAF_MOUSE_LEFT_RELEASE = 4096, ZAF_MOUSE_RIGHT_RELEASE = 8192, ZAF_MOUSE_MIDDLE_RELEASE = 16384,
+    ZAF_MOUSE_LEFT_PRESS = 4352, ZAF_MOUSE_RIGHT_PRESS = 8704, ZAF_MOUSE_MIDDLE_PRESS = 17408,
+};
+
+// Logical codes of the event tables and of edit mode.
+enum : int32_t {
+    L_MOVE = 1001, L_SELECT = 1002, L_BEGIN_SELECT = 1003, L_CONTINUE_SELECT = 1004, L_END_SELECT = 1005,
+    L_BEGIN_ESCAPE = 1006, L_CONTINUE_ESCAPE = 1007, L_END_ESCAPE = 1008, L_HELP = 1009, L_CANCEL = 1010,
+    L_DOUBLE_CLICK = 1012, L_UP = 1050, L_DOWN = 1051, L_LEFT = 1052, L_RIGHT = 1053, L_PREVIOUS = 1054,
+    L_NEXT = 1055, L_PGUP = 1058, L_PGDN = 1059,
+    ZAF_EVENT_EDIT_PRESS = -4500, ZAF_EVENT_EDIT_SELECT = -4501, ZAF_EVENT_EDIT_MOVED = -4502,
+};
+
+// Drag and drop events.
+enum : int32_t {
+    ZAF_EVENT_DROP_MOVE_QUERY = -403, ZAF_EVENT_DROP_COPY_QUERY = -404, ZAF_EVENT_DROP_MOVE = -405,
+    ZAF_EVENT_DROP_COPY = -406, ZAF_EVENT_DROP_LINK_QUERY = -407, ZAF_EVENT_DROP_LINK = -408,
+    ZAF_EVENT_DRAG_BEGIN = -409, ZAF_EVENT_DRAG_END = -410, ZAF_EVENT_DROP_DEFAULT_QUERY = -411,
+    ZAF_EVENT_DROP_DEFAULT = -412,
+};
+
+// Palette types and state bits.
+enum : int {
+    ZAF_PM_TEXT = 8, ZAF_PM_BACKGROUND = 2, ZAF_PM_LIGHT_SHADOW = 32, ZAF_PM_DARK_SHADOW = 64,
+    ZAF_PM_FOCUS = 128, ZAF_PM_ANY_TYPE = 0xFFFF, ZAF_PM_ANY_STATE = 0xFFFF,
+    ZAF_PM_ACTIVE = 1, ZAF_PM_CURRENT = 2, ZAF_PM_INACTIVE = 4, ZAF_PM_SELECTED = 8, ZAF_PM_DISABLED = 16,
+    ZAF_PM_ENABLED = 32, ZAF_PM_NOT_SELECTED = 64, ZAF_PM_NOT_CURRENT = 128,
+};
+// Palette markers.
+enum : int8_t {
+    ZAF_INHERIT = -1, ZAF_SYSTEM = -2, ZAF_FROM_PARENT = -3,
+    ZAF_COLOR_INHERIT = -2, ZAF_COLOR_SYSTEM = -3, ZAF_COLOR_FROM_PARENT = -4,
+};
+
+using ZafUserFunction = int (*)(ZafWindowObject* object, ZafEvent& event, int code);
+using ZafUserDispatch = int (ZafWindowObject::*)(const ZafEvent& event, int code);
+
+// State: the object is on screen while screenID (its window handle, or
+// its parent's for an object without a window of its own) is not null;
+// the setters documented as "off screen only" change nothing then.
+class ZafWindowObject : public ZafElement {
+public:
+    static const ZafClassID classID;       // 18
+    static const char* const className;    // "ZafWindowObject"
+    // Set by the first window manager and cleared by it.
+    static ZafDisplay* display;
+    static ZafEventQueue* eventManager;
+    static ZafWindowManager* windowManager;
+    static const ZafEventMap eventMap[];
+    static const ZafPaletteStruct paletteMap[];
+
+    ZafWindowObject(int left, int top, int width, int height);
+    ZafWindowObject(const ZafWindowObject& source);
+    ~ZafWindowObject() override;
+
+    ZafClassID ClassID() const override { return classID; }
+    const char* ClassName() const override { return className; }
+    bool IsA(const char* name) const override;
+    bool IsA(ZafClassID id) const override;
+
+    virtual int HandleEvent(const ZafEvent& event);
+    virtual ZafWindowObject* FindObject(const char* path);
+    virtual ZafWindowObject* FindObject(ZafNumberID numberID);
+    virtual ZafRegion InteriorRegion(ZafWindowObject* child, int which = 0);
+    virtual ZafWindowObject* Duplicate() { return new ZafWindowObject(*this); }
+    virtual ZafWindowObject* FocusObject() { return focus ? this : nullptr; }
+    virtual ZafRegion Region() const { return zafRegion; }
+    virtual ZafWindowObject* RootWindow();
+    virtual const char* Text() { return nullptr; }
+    virtual int Query(int code, void* data) { return 0; }
+    virtual const char* SetStatusTip(const char* text);
+    virtual const char* SetHelpContext(const char* text);
+    virtual const char* SetQuickTip(const char* text);
+    virtual ZafRegion SetRegion(const ZafRegion& region);
+    virtual int SetText(const char* text) { return 1; }
+    virtual ZafUserFunction SetUserFunction(ZafUserFunction function) { return userFunction = function; }
+    virtual bool IsChanged() { return changed; }
+    virtual bool CanDragCopy() const { return dragCopy; }
+    virtual bool IsDisabled(bool inherit = true) const;
+    virtual bool IsDragSource() const { return dragCopy || dragLink || dragMove; }
+    virtual bool CanDragLink() const { return dragLink; }
+    virtual bool CanDragMove() const { return dragMove; }
+    virtual ZafData* AttachedData() { return nullptr; }
+    virtual bool SetAcceptDrop(bool flag) { return acceptDrop = flag; }
+    virtual bool SetUpdatesEnabled(bool flag);
+    virtual int SetBackgroundColor(int color, int monoColor);
+    virtual bool SetBordered(bool flag);
+    virtual bool SetChanged(bool flag) { return changed = flag; }
+    virtual bool SetDragCopy(bool flag) { return dragCopy = flag; }
+    virtual bool SetDisabled(bool flag);
+    virtual int32_t SetUserValue(int32_t value) { return userValue = value; }
+    virtual bool SetFocus(bool flag);
+    virtual int SetFont(int font);
+    virtual bool SetDragLink(bool flag) { return dragLink = flag; }
+    virtual bool SetDragMove(bool flag) { return dragMove = flag; }
+    virtual bool SetFocusBlocked(bool flag) { return focusBlocked = flag; }
+    virtual bool SetNativeDraw(bool flag);
+    virtual bool SetParentDrawsBorder(bool flag);
+    virtual bool SetParentDrawsFocus(bool flag);
+    virtual bool SetUseParentPalette(bool flag);
+    virtual int SetPlacement(int kind);
+    virtual bool SetSelected(bool flag);
+    virtual int SetAttachedData(ZafData* data) { return 1; }
+    virtual int SetTextColor(int color, int monoColor);
+    virtual bool SetVisible(bool flag);
+    virtual bool ToggleSelected() { return SetSelected(!selected); }
+    virtual ZafPaletteData* SetPalette(ZafPaletteData* data);
+    virtual void ConvertCoordinates(int kind) { ConvertRegion(zafRegion, kind); }
+    virtual void ConvertRegion(ZafRegion& region, int kind);
+    virtual bool IsEditMode() const { return editMode; }
+    virtual int SetCoordinateKind(int kind);
+    virtual bool SetEditMode(bool flag);
+    virtual bool SetDecoration(bool flag) { return decoration = false; }
+    virtual bool SetOwnWindow(bool flag);
+    virtual int DragDropEvent(const ZafEvent& event);
+    virtual int MoveSizeLoop(const ZafEvent& event);
+    virtual int NavigateEvent(const ZafEvent& event) { return event.type; }
+    virtual ZafWindowObject* ChangeFocus(ZafWindowObject* object, bool focus);
+    virtual int ChangeSelection(ZafWindowObject* object, bool selected);
+    virtual int ScrollEvent(const ZafEvent& event) { return event.type; }
+    virtual ZafRegion BeginDraw();
+    virtual int Draw(const ZafEvent& event, int code);
+    virtual int DrawBackground(ZafRegion& region, int code);
+    virtual int DrawBorder(ZafRegion& region, int code);
+    virtual int DrawFocus(ZafRegion& region, int code);
+    virtual int DrawEdges(ZafRegion& region, int depth, int code);
+    virtual void EndDraw();
+    virtual void PaintHook() {}
+    virtual ZafPaletteEntry MapPalette(int type, int state);
+    virtual ZafRegion DrawRegion(ZafWindowObject* object, const ZafRegion* region);
+    virtual ZafPosition ToOwnerPoint(ZafWindowObject* object, const ZafPosition* point);
+    virtual ZafRegion ToOwnerRegion(ZafWindowObject* object, const ZafRegion* region);
+    virtual ZafPosition ToScreenPoint(const ZafPosition& point);
+    virtual ZafPosition FromScreenPoint(const ZafPosition& point);
+    virtual bool TranslateOSEvent(ZafEvent& event);
+    virtual ZafPosition FromOwnerPoint(ZafWindowObject* object, const ZafPosition* point);
+    virtual ZafRegion FromOwnerRegion(ZafWindowObject* object, const ZafRegion* region);
+    virtual int PaletteState();
+    virtual void MapSystemColors(ZafPaletteEntry& entry, int type, int state);
+    virtual WindowHandle OSHandle(int kind = 0) { return screenID; }
+    virtual void UpdatePosition();
+    virtual int ApplyPalette(int type, int state);
+    virtual const ZafPaletteEntry* DefaultPalette(int type, int state) { return LookupPalette(paletteMap, type, state); }
+    virtual int MapEvent(const ZafEventMap* table, ZafEvent& event);
+    virtual const ZafPaletteEntry* LookupPalette(const ZafPaletteStruct* table, int type, int state);
+    virtual void AttachToOS();
+    virtual int HandleOSMessage(const ZafEvent& event);
+    virtual void CreateOSWindow();
+    virtual int RefreshListEntry();
+
+    // The user function called with the object, a copy of the event and the code.
+    int callUserFunction(const ZafEvent& event, int code);
+    ZafUserDispatch SetUserDispatch(ZafUserDispatch dispatch) { return userDispatch = dispatch; }
+
+    ZafWindowObject* Parent() const { return parent; }
+    void SetParent(ZafWindowObject* object) { parent = object; }
+    WindowHandle ScreenID() const { return screenID; }
+    void SetScreenID(WindowHandle handle) { screenID = handle; }
+    bool OnScreen() const { return screenID != nullptr; }
+    bool Focus() const { return focus; }
+    bool FocusBlocked() const { return focusBlocked; }
+    // This object or an ancestor is focus blocked.
+    bool FocusBlockedInherited() const;
+    bool Selected() const { return selected; }
+    bool Visible() const { return visible; }
+    bool UpdatesEnabled() const { return updatesEnabled; }
+    bool NativeDraw() const { return nativeDraw; }
+    bool Bordered() const { return bordered; }
+    bool IsDecoration() const { return decoration; }
+    bool OwnWindow() const { return ownWindow; }
+    bool AcceptDrop() const { return acceptDrop; }
+    int Placement() const { return placement; }
+    int CoordinateKind() const { return coordinateKind; }
+    int32_t UserValue() const { return userValue; }
+    const char* QuickTip() const { return quickTip; }
+    const char* StatusTip() const { return statusTip; }
+    const char* HelpContext() const { return helpContext; }
+    ZafPaletteData* PaletteData() const { return paletteData; }
+    ZafRegion LastRegion() const { return lastRegion; }
+
+protected:
+    friend class ZafWindow;
+    friend class ZafWindowManager;
+    ZafWindowObject* parent = nullptr;
+    WindowHandle screenID = nullptr;
+    ZafRegion zafRegion;
+    int32_t reserved1 = 0;
+    int16_t reserved2 = 0, reserved3 = 0;
+    char* reservedString = nullptr;
+    ZafPaletteData* paletteData = nullptr;
+    ZafUserFunction userFunction = nullptr;
+    ZafUserDispatch userDispatch = &ZafWindowObject::callUserFunction;
+    bool acceptDrop = false, dragCopy = false, dragLink = false, dragMove = false;
+    int32_t coordinateKind = 0;
+    int32_t placement = 0;
+    bool changed = false, editMode = false, focus = false, focusBlocked = false, disabled = false;
+    bool nativeDraw = true, parentDrawsBorder = false, parentDrawsFocus = false, useParentPalette = false;
+    bool selected = false, decoration = false, ownWindow = true, visible = true, updatesEnabled = true;
+    bool bordered = false;
+    int32_t userValue = 0;
+    char* helpContext = nullptr;
+    char* quickTip = nullptr;
+    char* statusTip = nullptr;
+    ZafRegion lastRegion{-1, -1, -2, -2, 2};
+
+    // Registration: the region in pixels, a number ID and a string ID.
+    void Register();
+    // The object and every ancestor are visible with updates enabled.
+    bool ShownWithUpdates() const;
+    // The handling of key and mouse events while in edit mode.
+    int EditModeEvent(const ZafEvent& event);
+    static void paletteNotify(ZafElement* observer, uint32_t flags);
+    // The own palette entry of a type and state, created when missing.
+    ZafPaletteEntry OwnPaletteEntry(int type, int state);
+    void StoreOwnPaletteEntry(int type, int state, const ZafPaletteEntry& entry);
+    // The creation sequence of ZAF_EVENT_CREATE.
+    void CreateSequence();
+    // The handling of the events -28, -27, -26, -20, -17, -16 and -10.
+    int WindowSystemEvent(const ZafEvent& event);
+    // WM_MOUSEMOVE, button and drag handling.
+    int MouseMessage(const ZafEvent& event);
+    int DragStep(const ZafEvent& event, bool buttonUp);
+};
+
+// Logical code of an event for a window: the window's table, then the
+// window object's; the event's type when neither maps it.
+int mapEventCode(ZafWindowObject* object, ZafEvent& event);
+
+// Frees a heap string and answers a heap copy of text (null for null).
+char* zafReplaceString(char* old, const char* text);
+
+// Process-wide state of mouse tracking: the identifier of the mouse-leave
+// timer (0 while none runs).
+extern uintptr_t zafLeaveTimer;
+
+// The three routines shared by the frame-drawn decorations.
+int zafDrawNothing(ZafWindowObject* object, const ZafEvent& event, int code);
+int zafDecorationEvent(ZafWindowObject* object, const ZafEvent& event);

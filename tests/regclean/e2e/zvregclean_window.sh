@@ -1,0 +1,50 @@
+#!/bin/bash
+# zvregclean's window on a real X server: found by its title, its client
+# area the size the tool asked for, Tab moving the focus frame from the
+# "Remove" button to "Close" and back, and Alt+F4 ending the process with 0.
+# Usage: zvregclean_window.sh ZVREGCLEAN (under xvfb-run).
+set -u
+program=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$program" & pid=$!
+id=$(timeout 20 xdotool search --sync --onlyvisible --name "^Zolvane! Registry Cleanup$" | head -1)
+[ -n "$id" ] || fail "no window titled \"Zolvane! Registry Cleanup\""
+eval "$(xdotool getwindowgeometry --shell "$id")"
+# The frame is the client area of 450 x 350 with a border on every side and a caption above.
+border=$(( (WIDTH - 450) / 2 ))
+top=$(( HEIGHT - 350 - border ))
+[ $border -ge 0 ] && [ $(( WIDTH - 2 * border )) -eq 450 ] && [ $top -gt $border ] \
+    || fail "frame $WIDTH x $HEIGHT holds no 450 x 350 client area"
+cx=$(( X + border )); cy=$(( Y + top ))
+
+shot() {   # shot NAME: the two buttons' areas of the screen
+    sleep 0.5
+    /usr/bin/import -window root "$work/$1.png" || fail "import"
+    /usr/bin/convert "$work/$1.png" -crop 125x19+$((cx + 75))+$((cy + 300)) +repage "$work/$1-remove.png"
+    /usr/bin/convert "$work/$1.png" -crop 125x19+$((cx + 250))+$((cy + 300)) +repage "$work/$1-close.png"
+}
+differ() {   # differ A B: how many pixels differ
+    /usr/bin/compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | cut -d' ' -f1
+}
+
+shot first
+xdotool key Tab
+shot second
+xdotool key Tab
+shot third
+[ "$(differ first-remove second-remove)" -gt 0 ] || fail "Tab left the Remove button as it was"
+[ "$(differ first-close second-close)" -gt 0 ] || fail "Tab left the Close button as it was"
+[ "$(differ first-remove third-remove)" -eq 0 ] || fail "a second Tab did not bring the focus back to Remove"
+[ "$(differ first-close third-close)" -eq 0 ] || fail "a second Tab did not take the focus from Close"
+[ "$(differ first-remove first-close)" -gt 0 ] || fail "the two buttons look alike"
+
+xdotool key alt+F4
+for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && fail "Alt+F4 did not end zvregclean"
+wait $pid; rc=$?
+pid=
+[ $rc -eq 0 ] || fail "zvregclean ended with $rc"
+echo "PASS"
