@@ -95,9 +95,8 @@ ZafWindowObject* ZafWindowManager::FindObject(const char* path)
                 return found;
         return nullptr;
     }
+    // The component is compared where it stands, whatever its length.
     size_t length = static_cast<size_t>(tilde - path);
-    if (length > MAX_PATH_COMPONENT)
-        return nullptr;
     for (ZafWindowObject* w = First(); w; w = static_cast<ZafWindowObject*>(w->Next())) {
         const char* id = w->StringID();
         if (id && strlen(id) == length && strncmp(id, path, length) == 0)

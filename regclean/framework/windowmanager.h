@@ -18,8 +18,6 @@ public:
     static const ZafClassID classID;       // 2001
     static const char* const className;    // "ZafWindowManager"
     static const ZafPaletteStruct paletteMap[];
-    // The longest path component FindObject compares.
-    static const int MAX_PATH_COMPONENT = 63;
 
     explicit ZafWindowManager(ZafExitFunction exitFunction = nullptr);
     ~ZafWindowManager() override;

@@ -129,9 +129,288 @@ TEST_F(Windows, FirstSizingGivesTheClientSizeAsked)
     EXPECT_STREQ(title, "Sized");
 }
 
-}   // namespace
 
-namespace {
+TEST_F(Windows, RegistrationNumbersAndNames)
+{
+    std::vector<Probe*> probes;
+    ZafWindow* window = new ZafWindow(0, 0, 100, 100);
+    ZafWindowObject* plain = new ZafWindowObject(1, 1, 5, 1);
+    ZafWindowObject* numbered = new ZafWindowObject(1, 3, 5, 1);
+    numbered->SetNumericID(7);
+    window->Add(plain);
+    window->Add(numbered);
+    manager->Add(window);
+    // The first top-level window: its class name and the manager's count.
+    EXPECT_STREQ(window->StringID(), "ZafWindow0");
+    EXPECT_EQ(plain->NumericID(), 0);
+    EXPECT_STREQ(plain->StringID(), "FIELD_0");
+    EXPECT_STREQ(numbered->StringID(), "FIELD_7");
+    // The root counts its descendants: past the highest number given.
+    EXPECT_EQ(window->NumericID(), 8);
+    // Regions are pixels from now on.
+    EXPECT_EQ(plain->Region().coordinateKind, ZAF_PIXEL);
+    // Paths from the manager and from any object; decorations by negative numbers only.
+    EXPECT_EQ(manager->FindObject("~ZafWindow0"), window);
+    EXPECT_EQ(manager->FindObject("~ZafWindow0~FIELD_7"), numbered);
+    EXPECT_EQ(plain->FindObject("~ZafWindow0~FIELD_0"), plain);
+    EXPECT_EQ(window->FindObject(static_cast<ZafNumberID>(7)), numbered);
+    EXPECT_EQ(window->FindObject(static_cast<ZafNumberID>(-5)), nullptr);
+    window->AddDecorations("Named");
+    EXPECT_NE(window->FindObject(static_cast<ZafNumberID>(-5)), nullptr);
+    EXPECT_STREQ(window->Text(), "Named");
+}
+
+TEST_F(Windows, PathComponentsLongerThan63CharactersAreComparedWhole)
+{
+    std::string longName(100, 'w'), sameStart = std::string(63, 'w') + "x";
+    ZafWindow* window = new ZafWindow(0, 0, 100, 100);
+    window->SetStringID(longName.c_str());
+    ZafWindowObject* child = new ZafWindowObject(1, 1, 5, 1);
+    child->SetStringID("CHILD");
+    window->Add(child);
+    manager->Add(window);
+    EXPECT_EQ(manager->FindObject(("~" + longName + "~CHILD").c_str()), child);
+    EXPECT_EQ(manager->FindObject(("~" + sameStart + "~CHILD").c_str()), nullptr);
+    EXPECT_EQ(manager->FindObject(("~" + longName.substr(0, 63) + "~CHILD").c_str()), nullptr);
+}
+
+TEST_F(Windows, TabAndArrowsMoveTheFocusByOrderAndRegion)
+{
+    std::vector<Probe*> probes;
+    ZafWindow* window = windowWithProbes(probes);
+    probes[3]->SetDisabled(true);
+    manager->Add(window);
+    pump();
+    ASSERT_EQ(focused(window), "a");
+    struct Step { unsigned key; bool shift; const char* to; } steps[] = {
+        {VK_TAB, false, "b"}, {VK_TAB, false, "c"}, {VK_TAB, false, "e"},   // d is disabled
+        {VK_TAB, false, "a"},                                               // wraps to the first
+        {VK_TAB, true, "e"},                                                // and back to the last
+        {VK_UP, false, "b"},      // above e and overlapping it: b and c end alike, the first wins
+        {VK_LEFT, false, "a"},
+        {VK_LEFT, false, "c"},    // wraps to the largest right edge of the row
+        {VK_RIGHT, false, "a"},   // wraps to the smallest left edge
+        {VK_DOWN, false, "a"},    // nothing below a but disabled d: the focus stays
+    };
+    for (const Step& step : steps) {
+        key(step.key, step.shift);
+        EXPECT_EQ(focused(window), step.to) << "key " << step.key << (step.shift ? " with Shift" : "");
+    }
+    // Each move: the old one loses the focus before the new one gains it.
+    eventLog.clear();
+    key(VK_TAB);
+    EXPECT_EQ(eventLog, (std::vector<std::string>{"a lose", "b gain"}));
+    EXPECT_EQ(window->Current(), probes[1]);
+    EXPECT_EQ(manager->CurrentFocus(), probes[1]);
+    EXPECT_EQ(manager->PreviousFocus(), probes[0]);
+    EXPECT_EQ(focusWindow(), probes[1]->ScreenID());
+}
+
+TEST_F(Windows, HotKeysAndTheDefaultButton)
+{
+    std::vector<Probe*> probes;
+    ZafWindow* window = windowWithProbes(probes);
+    ZafButton* button = new ZafButton(10, 120, 60, 20, "OK");
+    button->SetCoordinateKind(ZAF_PIXEL);
+    button->SetMayBeDefault(true);
+    button->SetValue(-4000);
+    button->SetSendValueOnSelect(true);
+    window->Add(button);
+    manager->Add(window);
+    window->SetDefaultButton(button, true);
+    pump();
+    eventLog.clear();
+    EXPECT_EQ(window->defaultButton(false), button);
+    // Alt with a letter goes to the child with that hot key, wherever the focus is.
+    injectKey(VK_MENU, 0x38, true);
+    injectKey('C', 0x2E, true);
+    injectKey('C', 0x2E, false);
+    injectKey(VK_MENU, 0x38, false);
+    pump();
+    EXPECT_EQ(eventLog, (std::vector<std::string>{"c hot key"}));
+    EXPECT_EQ(focused(window), "a");
+    // Without Alt the letter is no hot key unless the window takes plain hot keys.
+    eventLog.clear();
+    key('D');
+    EXPECT_TRUE(eventLog.empty());
+    window->SetPlainHotKeys(true);
+    key('D');
+    EXPECT_EQ(eventLog, (std::vector<std::string>{"d hot key"}));
+    // Enter selects the default button: it sends its value.
+    ZafEvent got;
+    injectKey(VK_RETURN, 0x1C, true);
+    ZafEvent event;
+    while (ZafWindowObject::eventManager->GetEvent(event, ZAF_QUEUE_NO_WAIT) == 0 && event.type != -4000)
+        manager->HandleEvent(event);
+    EXPECT_EQ(event.type, -4000);
+    EXPECT_EQ(event.object, button);
+}
+
+TEST_F(Windows, FocusRefusedByTheUserFunctionStays)
+{
+    std::vector<Probe*> probes;
+    ZafWindow* window = windowWithProbes(probes);
+    probes[0]->SetUserFunction([](ZafWindowObject*, ZafEvent&, int code) { return code == ZAF_EVENT_NON_CURRENT ? -1 : 0; });
+    manager->Add(window);
+    pump();
+    key(VK_TAB);
+    EXPECT_EQ(focused(window), "a");
+    EXPECT_TRUE(probes[0]->Focus());
+    EXPECT_FALSE(probes[1]->Focus());
+}
+
+TEST_F(Windows, SelectionRulesAndFixedFlags)
+{
+    ZafWindow* window = new ZafWindow(0, 0, 100, 100);
+    ZafWindowObject* a = window->Add(new ZafWindowObject(1, 1, 5, 1));
+    ZafWindowObject* b = window->Add(new ZafWindowObject(1, 2, 5, 1));
+    a->SetSelected(true);
+    b->SetSelected(true);
+    EXPECT_FALSE(a->Selected());   // single selection
+    b->SetSelected(false);
+    EXPECT_TRUE(b->Selected());    // the only selected child stays
+    EXPECT_FALSE(window->SetSelected(true));
+    EXPECT_FALSE(window->SetDragMove(true));
+    // Disabled is inherited.
+    window->SetDisabled(true);
+    EXPECT_FALSE(a->IsDisabled(false));
+    EXPECT_TRUE(a->IsDisabled(true));
+    delete window;
+}
+
+TEST_F(Windows, EventMappingAndEdges)
+{
+    ZafWindowObject object(0, 0, 10, 10);
+    auto mapped = [&](unsigned message, WParam wParam, bool shift) {
+        OSMessage m;
+        m.message = message;
+        m.wParam = wParam;
+        ZafEvent e(ZAF_EVENT_OS, m);
+        e.windowObject = &object;   // translated already
+        e.rawCode = static_cast<int32_t>(wParam);
+        e.modifiers = (message == WM_KEYDOWN ? ZAF_KEY_DOWN : 0) | (shift ? ZAF_KEY_SHIFT : 0);
+        return mapEventCode(&object, e);
+    };
+    EXPECT_EQ(mapped(WM_KEYDOWN, VK_F1, false), L_HELP);
+    EXPECT_EQ(object.MapEvent(ZafWindowObject::eventMap, *[] {
+        static ZafEvent e(ZAF_EVENT_OS);
+        return &e;
+    }()), ZAF_EVENT_NONE);
+    OSMessage m;
+    m.message = WM_KEYDOWN;
+    ZafEvent shiftF1(ZAF_EVENT_OS, m);
+    shiftF1.windowObject = &object;
+    shiftF1.rawCode = VK_F1;
+    shiftF1.modifiers = ZAF_KEY_DOWN | ZAF_KEY_SHIFT;
+    EXPECT_EQ(object.MapEvent(ZafWindowObject::eventMap, shiftF1), ZAF_EVENT_NONE);
+    m.message = WM_LBUTTONDBLCLK;
+    ZafEvent dbl(ZAF_EVENT_OS, m);
+    dbl.windowObject = &object;
+    dbl.rawCode = ZAF_MOUSE_LEFT_PRESS;
+    dbl.modifiers = ZAF_MOUSE_DOUBLE;
+    EXPECT_EQ(object.MapEvent(ZafWindowObject::eventMap, dbl), L_DOUBLE_CLICK);
+    dbl.modifiers = 0;
+    EXPECT_EQ(object.MapEvent(ZafWindowObject::eventMap, dbl), L_BEGIN_SELECT);
+    // Edges off screen only shrink the region.
+    ZafRegion r{0, 0, 9, 9, ZAF_PIXEL};
+    object.DrawEdges(r, -2, 0);
+    EXPECT_EQ(r.Width(), 6);
+    EXPECT_EQ(r.Height(), 6);
+    // Text without a palette of its own: system colours, font 1.
+    ZafPaletteEntry text = object.MapPalette(ZAF_PM_TEXT, ZAF_PM_ENABLED);
+    EXPECT_EQ(text.colorForeground, ZAF_COLOR_SYSTEM);
+    EXPECT_EQ(text.font, 1);
+}
+
+TEST_F(Windows, CloseQueriesAndTheLastWindowEndsTheLoop)
+{
+    EXPECT_EQ(application->Control(0), ZAF_EVENT_NO_WINDOWS);   // no window: at once
+    ZafWindow* first = new ZafWindow(0, 0, 100, 100);
+    ZafWindow* second = new ZafWindow(0, 0, 100, 100);
+    second->SetCloseLocked(true);
+    manager->Add(first);
+    manager->Add(second);
+    pump();
+    ZafEvent close(ZAF_EVENT_CLOSE);
+    close.object = second;
+    EXPECT_EQ(manager->HandleEvent(close), ZAF_EVENT_CLOSE);
+    EXPECT_EQ(manager->Count(), 2);   // close locked
+    second->SetCloseLocked(false);
+    manager->HandleEvent(close);
+    EXPECT_EQ(manager->Count(), 1);
+    EXPECT_EQ(manager->First(), first);
+    EXPECT_TRUE(first->Focus());
+    // A temporary window goes when a lasting one comes, and on Esc released.
+    ZafWindow* popup = new ZafWindow(0, 0, 50, 50);
+    popup->SetTemporary(true);
+    manager->Add(popup);
+    pump();
+    EXPECT_EQ(manager->First(), popup);
+    key(VK_ESCAPE);
+    EXPECT_EQ(manager->First(), first);
+    // The system menu's Close queues the event; nothing goes before the loop takes it.
+    postMessage(first->OSHandle(2), WM_SYSCOMMAND, SC_CLOSE, 0);
+    ZafEvent event;
+    ASSERT_EQ(ZafWindowObject::eventManager->GetEvent(event, ZAF_QUEUE_NO_WAIT), 0);
+    manager->HandleEvent(event);   // the message: the close event is queued
+    EXPECT_EQ(manager->First(), first);
+    EXPECT_EQ(application->Control(0), ZAF_EVENT_NO_WINDOWS);
+    EXPECT_EQ(manager->First(), nullptr);
+    // An exit question allowed once: the function is dropped.
+    manager->SetExitFunction([](ZafDisplay*, ZafEventQueue*, ZafWindowManager*) { return 0; });
+    EXPECT_EQ(manager->HandleEvent(ZafEvent(ZAF_EVENT_QUERY_EXIT)), 0);
+    manager->SetExitFunction(nullptr);
+    EXPECT_EQ(manager->HandleEvent(ZafEvent(ZAF_EVENT_QUERY_EXIT)), 0);
+}
+
+// A client area that shrinks a little more each time the frame lays it out.
+class RestlessWindow : public ZafWindow {
+public:
+    using ZafWindow::ZafWindow;
+    ZafRegion InteriorRegion(ZafWindowObject* child, int which) override
+    {
+        ZafRegion r = ZafWindow::InteriorRegion(child, which);
+        if (!child) {
+            layouts++;
+            r.right -= layouts;
+        }
+        return r;
+    }
+    int layouts = 0;
+};
+
+TEST_F(Windows, FirstSizingStopsWhenTheClientSizeKeepsChanging)
+{
+    RestlessWindow* window = new RestlessWindow(0, 0, 300, 200);
+    window->SetCoordinateKind(ZAF_PIXEL);
+    window->AddDecorations("Restless");
+    manager->Add(window);
+    EXPECT_FALSE(window->FirstSizingPending());
+    EXPECT_LE(window->layouts, ZafWindow::FIRST_SIZING_ROUNDS + 3);
+    EXPECT_EQ(clientRect(window->ScreenID()).Height(), 200);
+}
+
+TEST_F(Windows, CleanupWindowIsCentredWithItsTitleAndButtons)
+{
+    CleanupWindow* window = new CleanupWindow;
+    manager->Add(window);
+    pump();
+    EXPECT_EQ(window->ClassID(), ZafWindow::classID);
+    EXPECT_STREQ(window->Text(), "Zolvane! Registry Cleanup");
+    OSRect client = clientRect(window->ScreenID());
+    EXPECT_EQ(client.Width(), 450);
+    EXPECT_EQ(client.Height(), 350);
+    // Centred as the client area's size, which the frame then grows around.
+    OSRect frame = windowRect(window->OSHandle(2));
+    EXPECT_EQ(frame.left, (systemMetric(SM_CXSCREEN) - 450) / 2);
+    EXPECT_EQ(frame.top, (systemMetric(SM_CYSCREEN) - 350) / 2);
+    EXPECT_EQ(window->FocusObject(), window->RemoveButton());
+    // Enter on the focused Close button closes the window.
+    key(VK_TAB);
+    EXPECT_EQ(window->FocusObject(), window->CloseButton());
+    window->CloseButton()->HandleEvent(ZafEvent(L_SELECT));
+    EXPECT_EQ(application->Control(0), ZAF_EVENT_NO_WINDOWS);
+}
 
 TEST_F(Windows, AltF4ClosesTheWindowAndControlReturnsNoWindows)
 {
@@ -149,3 +428,37 @@ TEST_F(Windows, AltF4ClosesTheWindowAndControlReturnsNoWindows)
 }
 
 }   // namespace
+
+// The start-up pieces that need no window.
+TEST(FrameworkStartup, CommandLinesHotKeyTextsAndTheLook)
+{
+    struct Case { const char* line; std::vector<std::string> words; } cases[] = {
+        {"one \"two words\" three", {"one", "two words", "three"}},
+        {"word\"quoted part\"", {"word", "quoted part"}},
+        {"\"runs to the end", {"runs to the end"}},
+        {"", {}},
+        {" \t spaced\tout ", {"spaced", "out"}},
+    };
+    for (const Case& c : cases) {
+        std::string copy = c.line;
+        char* arguments[16];
+        int count = splitCommandLine(copy.data(), arguments, 16);
+        std::vector<std::string> got(arguments, arguments + count);
+        EXPECT_EQ(got, c.words) << c.line;
+        EXPECT_EQ(arguments[count], nullptr);
+    }
+    struct Hot { const char* text; int index; const char* out; } hot[] = {
+        {"R&D", 0, "&R&&D"}, {"R&D", 9, "R&&D"}, {"Close", 1, "C&lose"},
+    };
+    for (const Hot& h : hot) {
+        char* out = hotKeyText(h.text, h.index);
+        EXPECT_STREQ(out, h.out);
+        free(out);
+    }
+    EXPECT_EQ(hotKeyText(nullptr, 0), nullptr);
+    EXPECT_TRUE(native3DLook(platformKindOf(2), 351));
+    EXPECT_FALSE(native3DLook(platformKindOf(2), 350));
+    EXPECT_TRUE(native3DLook(platformKindOf(1), 400));
+    EXPECT_EQ(platformKindOf(7), 0);
+    EXPECT_EQ(WinMain(nullptr, reinterpret_cast<void*>(1), "", 0), 1);
+}
