@@ -361,7 +361,7 @@ int ZafWindow::HandleOSMessage(const ZafEvent& event)
         return 0;
     }
     result = ZafWindowObject::HandleOSMessage(event);
-    if (result == ZAF_EVENT_UNKNOWN && Current() && m.message != WM_KEYDOWN && m.message != WM_KEYUP)
+    if (result == ZAF_EVENT_UNKNOWN && Current())
         result = Current()->HandleEvent(event);
     return result;
 }

@@ -179,6 +179,11 @@ ZafWindowObject::ZafWindowObject(const ZafWindowObject& source)
 
 ZafWindowObject::~ZafWindowObject()
 {
+    // A window of its own must not outlive the object its messages reach.
+    if (screenID && ownWindow && windowLong(screenID, GWL_USERDATA) == reinterpret_cast<intptr_t>(this)) {
+        setWindowLong(screenID, GWL_USERDATA, 0);
+        destroyWindow(screenID);
+    }
     free(reservedString);
     free(helpContext);
     free(quickTip);

@@ -34,6 +34,16 @@ public:
         case ZAF_EVENT_GAIN_FOCUS: eventLog.push_back(std::string(StringID()) + " gain"); break;
         case ZAF_EVENT_LOSE_FOCUS: eventLog.push_back(std::string(StringID()) + " lose"); break;
         case L_SELECT: eventLog.push_back(std::string(StringID()) + " select"); return L_SELECT;
+        case ZAF_EVENT_MOUSE_ENTER: eventLog.push_back(std::string(StringID()) + " enter"); break;
+        case ZAF_EVENT_MOUSE_LEAVE: eventLog.push_back(std::string(StringID()) + " leave"); break;
+        case ZAF_EVENT_DRAG_BEGIN: eventLog.push_back(std::string(StringID()) + " drag"); break;
+        case ZAF_EVENT_OS:
+            if (logKeys && event.osEvent.message == WM_KEYDOWN) {
+                ZafEvent copy = event;
+                if (TranslateOSEvent(copy) && copy.key.value)
+                    eventLog.push_back(std::string(StringID()) + " key " + static_cast<char>(copy.key.value));
+            }
+            break;
         case ZAF_EVENT_HOT_KEY:
             if (hotKey && event.key.value == hotKey) {
                 eventLog.push_back(std::string(StringID()) + " hot key");
@@ -44,6 +54,7 @@ public:
         return ZafWindowObject::HandleEvent(event);
     }
     char hotKey;
+    bool logKeys = false;
 };
 
 class Windows : public FrameworkTest {
@@ -244,6 +255,88 @@ TEST_F(Windows, HotKeysAndTheDefaultButton)
         manager->HandleEvent(event);
     EXPECT_EQ(event.type, -4000);
     EXPECT_EQ(event.object, button);
+}
+
+TEST_F(Windows, ControlKeysGiveTheLetterInTheCaseOfShift)
+{
+    std::vector<Probe*> probes;
+    manager->Add(windowWithProbes(probes));
+    probes[0]->logKeys = true;
+    pump();
+    eventLog.clear();
+    injectKey(VK_CONTROL, 0x1D, true);
+    key('A');
+    injectKey(VK_SHIFT, 0x2A, true);
+    key('A');
+    injectKey(VK_SHIFT, 0x2A, false);
+    injectKey(VK_CONTROL, 0x1D, false);
+    key('A');
+    EXPECT_EQ(eventLog, (std::vector<std::string>{"a key a", "a key A", "a key a"}));
+}
+
+TEST_F(Windows, MouseTrackingAndTheStartOfADrag)
+{
+    std::vector<Probe*> probes;
+    ZafWindow* window = windowWithProbes(probes);
+    probes[1]->SetDragMove(true);
+    manager->Add(window);
+    pump();
+    eventLog.clear();
+    OSPoint a = clientToScreen(probes[0]->ScreenID(), OSPoint{5, 5});
+    OSPoint b = clientToScreen(probes[1]->ScreenID(), OSPoint{5, 5});
+    injectMouseMove(a.x, a.y);
+    pump();
+    injectMouseMove(b.x, b.y);
+    pump();
+    EXPECT_EQ(eventLog, (std::vector<std::string>{"a enter", "a leave", "b enter"}));
+    EXPECT_EQ(manager->MouseOver(), probes[1]);
+    // A press on a drag source: 3 pixels are no drag, 4 are.
+    eventLog.clear();
+    injectMouseButton(VK_LBUTTON, true, b.x, b.y);
+    pump();
+    injectMouseMove(b.x + 3, b.y);
+    pump();
+    EXPECT_TRUE(eventLog.empty());
+    EXPECT_EQ(manager->DragObject(), nullptr);
+    injectMouseMove(b.x + 4, b.y);
+    pump();
+    EXPECT_EQ(eventLog, (std::vector<std::string>{"b drag"}));
+    EXPECT_EQ(manager->DragObject(), probes[1]);
+    injectMouseButton(VK_LBUTTON, false, b.x + 4, b.y);
+    pump();
+    EXPECT_EQ(manager->DragObject(), nullptr);
+    // Leaving for no window at all: the leave timer tells.
+    eventLog.clear();
+    injectMouseMove(1000, 760);
+    advanceClock(600);
+    pump();
+    EXPECT_EQ(eventLog, (std::vector<std::string>{"b leave"}));
+    EXPECT_EQ(manager->MouseOver(), nullptr);
+}
+
+TEST_F(Windows, OwnerPointsAddTheOffsetsOfGroupsWithoutWindows)
+{
+    ZafWindow* window = new ZafWindow(0, 0, 300, 200);
+    window->SetCoordinateKind(ZAF_PIXEL);
+    ZafWindow* group = new ZafWindow(20, 30, 100, 100);
+    group->SetCoordinateKind(ZAF_PIXEL);
+    group->SetOwnWindow(false);
+    ZafWindowObject* inner = new ZafWindowObject(5, 6, 10, 10);
+    inner->SetCoordinateKind(ZAF_PIXEL);
+    inner->SetOwnWindow(false);
+    group->Add(inner);
+    window->Add(group);
+    manager->Add(window);
+    pump();
+    ZafPosition p = group->ToOwnerPoint(inner, nullptr);
+    EXPECT_EQ(p.column, 25);
+    EXPECT_EQ(p.line, 36);
+    p = window->ToOwnerPoint(group, nullptr);
+    EXPECT_EQ(p.column, 20);   // a window of its own adds nothing
+    EXPECT_EQ(inner->ScreenID(), window->ScreenID());
+    ZafRegion drawn = inner->DrawRegion(inner, nullptr);
+    EXPECT_EQ(drawn.left, 25);
+    EXPECT_EQ(drawn.top, 36);
 }
 
 TEST_F(Windows, FocusRefusedByTheUserFunctionStays)
