@@ -122,12 +122,7 @@ LResult callClassProc(const ZafEvent& event)
 LResult frameworkWindowProc(WindowHandle window, unsigned message, WParam wParam, LParam lParam)
 {
     ZafWindowObject* object = reinterpret_cast<ZafWindowObject*>(windowLong(window, GWL_USERDATA));
-    OSMessage m;
-    m.window = window;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    ZafEvent event(ZAF_EVENT_OS, m);
+    ZafEvent event = zafOSEvent(window, message, wParam, lParam);
     if (!object)
         return callClassProc(event);
     if (event.ClassifyEvent() != ZAF_EVENT_KEY)

@@ -64,12 +64,6 @@ int ZafButton::SetText(const char* text)
     return 0;
 }
 
-bool ZafButton::SetMayBeDefault(bool flag)
-{
-    if (!screenID)
-        allowDefault = flag;
-    return allowDefault;
-}
 
 bool ZafButton::SetSendValueOnSelect(bool flag)
 {

@@ -31,7 +31,7 @@ public:
     ZafData* AttachedData() override { return stringData; }
     int SetAttachedData(ZafData* data) override;
 
-    virtual bool SetMayBeDefault(bool flag);
+    virtual bool SetMayBeDefault(bool flag) { return StoreOffScreen(allowDefault, flag); }
     virtual int32_t SetValue(int32_t newValue) { return value = newValue; }
     // Selection also puts the value into the event queue.
     virtual bool SetSendValueOnSelect(bool flag);

@@ -24,6 +24,17 @@ ZAF_CLASS_TESTS(ZafMinimizeButton, ZafButton)
 ZAF_CLASS_TESTS(ZafSystemButton, ZafButton)
 ZAF_CLASS_TESTS(ZafTitle, ZafButton)
 
+namespace {
+
+// The values a frame button accepts: -504, its own restore-side request, the
+// restore event and its own event; others leave the value as it was.
+int32_t filteredValue(int32_t current, int32_t wanted, int32_t request, int32_t own)
+{
+    return wanted == -504 || wanted == request || wanted == ZAF_EVENT_RESTORE || wanted == own ? wanted : current;
+}
+
+}   // namespace
+
 ZafBorder::ZafBorder() : ZafWindowObject(0, 0, 0, 0)
 {
     decoration = true;
@@ -53,9 +64,7 @@ ZafMaximizeButton::ZafMaximizeButton() : ZafFrameButton(nullptr, numberID, "ZAF_
 
 int32_t ZafMaximizeButton::SetValue(int32_t newValue)
 {
-    if (newValue == -504 || newValue == -502 || newValue == ZAF_EVENT_RESTORE || newValue == ZAF_EVENT_MAXIMIZE)
-        value = newValue;
-    return value;
+    return value = filteredValue(value, newValue, -502, ZAF_EVENT_MAXIMIZE);
 }
 
 ZafMinimizeButton::ZafMinimizeButton() : ZafFrameButton(nullptr, numberID, "ZAF_NUMID_MINIMIZE")
@@ -67,9 +76,7 @@ ZafMinimizeButton::ZafMinimizeButton() : ZafFrameButton(nullptr, numberID, "ZAF_
 
 int32_t ZafMinimizeButton::SetValue(int32_t newValue)
 {
-    if (newValue == -504 || newValue == -503 || newValue == ZAF_EVENT_RESTORE || newValue == ZAF_EVENT_MINIMIZE)
-        value = newValue;
-    return value;
+    return value = filteredValue(value, newValue, -503, ZAF_EVENT_MINIMIZE);
 }
 
 ZafSystemButton::ZafSystemButton(int kind) : ZafFrameButton(nullptr, numberID, "ZAF_NUMID_SYSTEM"), kind(kind)
@@ -98,9 +105,7 @@ ZafTitle::ZafTitle(ZafStringData* text) : ZafFrameButton(text, numberID, "ZAF_NU
 
 int32_t ZafTitle::SetValue(int32_t newValue)
 {
-    if (newValue == -504 || newValue == -502 || newValue == ZAF_EVENT_RESTORE || newValue == ZAF_EVENT_MAXIMIZE)
-        value = newValue;
-    return value;
+    return value = filteredValue(value, newValue, -502, ZAF_EVENT_MAXIMIZE);
 }
 
 int ZafTitle::HandleEvent(const ZafEvent& event)

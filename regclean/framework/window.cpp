@@ -271,34 +271,6 @@ int ZafWindow::SetCoordinateKind(int kind)
     return answer;
 }
 
-bool ZafWindow::SetModal(bool flag)
-{
-    if (!screenID)
-        modal = flag;
-    return modal;
-}
-
-bool ZafWindow::SetMovable(bool flag)
-{
-    if (!screenID)
-        movable = flag;
-    return movable;
-}
-
-bool ZafWindow::SetSizeable(bool flag)
-{
-    if (!screenID)
-        sizeable = flag;
-    return sizeable;
-}
-
-bool ZafWindow::SetTemporary(bool flag)
-{
-    if (!screenID)
-        temporary = flag;
-    return temporary;
-}
-
 ZafWindow* ZafWindow::SetOwner(ZafWindow* window)
 {
     if (!screenID && !parent)
@@ -668,48 +640,27 @@ int ZafWindow::Navigate(int code)
                 start = o;
         }
     } else if (current && (code == L_LEFT || code == L_RIGHT || code == L_UP || code == L_DOWN)) {
+        // Left and Right look along the row, Up and Down along the column;
+        // each takes the nearest edge beyond the current child's, else wraps
+        // to the farthest one on the other side.
+        bool row = code == L_LEFT || code == L_RIGHT, backwards = code == L_LEFT || code == L_UP;
+        auto edge = [code](const ZafRegion& r) {
+            return code == L_LEFT ? r.right : code == L_RIGHT ? r.left : code == L_UP ? r.bottom : r.top;
+        };
         ZafRegion at = current->zafRegion;
         ZafWindowObject* wrap = nullptr;
         for (ZafWindowObject* o = First(); o; o = static_cast<ZafWindowObject*>(o->Next())) {
-            if (o == current || !qualifies(o))
+            const ZafRegion& r = o->zafRegion;
+            if (o == current || !qualifies(o) || !(row ? overlapsVertically(r, at) : overlapsHorizontally(r, at)))
                 continue;
-            ZafRegion r = o->zafRegion;
-            ZafRegion best = chosen ? chosen->zafRegion : ZafRegion{};
-            ZafRegion wrapBest = wrap ? wrap->zafRegion : ZafRegion{};
-            switch (code) {
-            case L_LEFT:
-                if (!overlapsVertically(r, at))
-                    break;
-                if (r.right < at.right && (!chosen || r.right > best.right))
-                    chosen = o;
-                if (!wrap || r.right > wrapBest.right)
-                    wrap = o;
-                break;
-            case L_RIGHT:
-                if (!overlapsVertically(r, at))
-                    break;
-                if (r.left > at.left && (!chosen || r.left < best.left))
-                    chosen = o;
-                if (!wrap || r.left < wrapBest.left)
-                    wrap = o;
-                break;
-            case L_UP:
-                if (!overlapsHorizontally(r, at))
-                    break;
-                if (r.bottom < at.bottom && (!chosen || r.bottom > best.bottom))
-                    chosen = o;
-                if (!wrap || r.bottom > wrapBest.bottom)
-                    wrap = o;
-                break;
-            case L_DOWN:
-                if (!overlapsHorizontally(r, at))
-                    break;
-                if (r.top > at.top && (!chosen || r.top < best.top))
-                    chosen = o;
-                if (!wrap || r.top < wrapBest.top)
-                    wrap = o;
-                break;
-            }
+            int e = edge(r);
+            auto better = [&](ZafWindowObject* best) {
+                return !best || (backwards ? e > edge(best->zafRegion) : e < edge(best->zafRegion));
+            };
+            if ((backwards ? e < edge(at) : e > edge(at)) && better(chosen))
+                chosen = o;
+            if (better(wrap))
+                wrap = o;
         }
         if (!chosen)
             chosen = wrap;

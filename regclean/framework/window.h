@@ -66,13 +66,13 @@ public:
     virtual bool SetCloseLocked(bool flag) { return closeLocked = flag; }
     virtual bool SetMaximized(bool flag);
     virtual bool SetMinimized(bool flag);
-    virtual bool SetModal(bool flag);
-    virtual bool SetMovable(bool flag);
+    virtual bool SetModal(bool flag) { return StoreOffScreen(modal, flag); }
+    virtual bool SetMovable(bool flag) { return StoreOffScreen(movable, flag); }
     virtual bool SetPlainHotKeys(bool flag) { return plainHotKeys = flag; }
     virtual ZafWindow* SetOwner(ZafWindow* window);
     virtual int SetSelectionType(int type);
-    virtual bool SetSizeable(bool flag);
-    virtual bool SetTemporary(bool flag);
+    virtual bool SetSizeable(bool flag) { return StoreOffScreen(sizeable, flag); }
+    virtual bool SetTemporary(bool flag) { return StoreOffScreen(temporary, flag); }
     virtual ZafWindowObject* Add(ZafWindowObject* object, ZafWindowObject* position = nullptr);
     virtual ZafWindowObject* Subtract(ZafWindowObject* object);
     virtual void DestroyOSChildren();

@@ -257,8 +257,8 @@ int ZafWindow::PositionChanged(const ZafEvent& event)
     bool moved = own && !(pos->flags & SWP_NOMOVE), sized = own && !(pos->flags & SWP_NOSIZE);
     if (own && (moved || sized)) {
         ZafRegion r{pos->x, pos->y, pos->x + pos->cx - 1, pos->y + pos->cy - 1, ZAF_PIXEL};
-        ZafWindowObject* holder = parent ? parent : windowManager;
-        zafRegion = holder && holder != this ? holder->FromOwnerRegion(this, &r) : r;
+        ZafWindowObject* holder = Holder();
+        zafRegion = holder ? holder->FromOwnerRegion(this, &r) : r;
     }
     OSRect client = clientRect(screenID);
     if (client.Width() > 0 && client.Height() > 0) {
@@ -267,15 +267,7 @@ int ZafWindow::PositionChanged(const ZafEvent& event)
             sized = true;
         clientRegion = now;
     }
-    ZafEvent changed(ZAF_EVENT_MOVED);
-    changed.region = {lastRegion.left, lastRegion.top, lastRegion.right, lastRegion.bottom, ZAF_PIXEL};
-    if (moved)
-        HandleEvent(changed);
-    if (sized) {
-        changed.type = ZAF_EVENT_SIZED;
-        HandleEvent(changed);
-    }
-    lastRegion = zafRegion;
+    ReportMoveSize(moved, sized);
     return 0;
 }
 
@@ -374,12 +366,8 @@ LResult ZafWindow::frameWindowProc(WindowProc defaultProc, WindowHandle handle, 
     ZafWindow* window = reinterpret_cast<ZafWindow*>(windowLong(handle, GWL_USERDATA));
     if (!window)
         return callWindowProc(defaultProc, handle, message, wParam, lParam);
-    OSMessage m;
-    m.window = handle;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    ZafEvent event(ZAF_EVENT_OS, m);
+    ZafEvent event = zafOSEvent(handle, message, wParam, lParam);
+    const OSMessage& m = event.osEvent;
     switch (message) {
     case WM_ACTIVATE:
         if ((wParam & 0xFFFF) != WA_INACTIVE)
@@ -412,8 +400,8 @@ LResult ZafWindow::frameWindowProc(WindowProc defaultProc, WindowHandle handle, 
         const WindowPosition* pos = reinterpret_cast<const WindowPosition*>(lParam);
         if (pos && (pos->flags & (SWP_NOSIZE | SWP_NOMOVE)) != (SWP_NOSIZE | SWP_NOMOVE) && !window->minimized) {
             ZafRegion r{pos->x, pos->y, pos->x + pos->cx - 1, pos->y + pos->cy - 1, ZAF_PIXEL};
-            ZafWindowObject* holder = window->parent ? window->parent : windowManager;
-            window->zafRegion = holder && holder != window ? holder->FromOwnerRegion(window, &r) : r;
+            ZafWindowObject* holder = window->Holder();
+            window->zafRegion = holder ? holder->FromOwnerRegion(window, &r) : r;
             if (!(pos->flags & SWP_NOMOVE)) {
                 ZafEvent moved(ZAF_EVENT_MOVED);
                 ZafRegion last = window->lastRegion;

@@ -18,21 +18,6 @@ ZAF_CLASS_TESTS(ZafWindowManager, ZafWindow)
 
 namespace {
 
-ZafPaletteEntry managerEntry()
-{
-    ZafPaletteEntry e;
-    e.lineStyle = 0;
-    e.fillPattern = 0;
-    e.colorForeground = ZAF_COLOR_SYSTEM;
-    e.colorBackground = ZAF_COLOR_SYSTEM;
-    e.monoForeground = 0;
-    e.monoBackground = 2;
-    e.font = 1;
-    e.rgbForeground = 0;
-    e.rgbBackground = 0;
-    return e;
-}
-
 ZafRegion screenRegion()
 {
     OSRect screen{0, 0, systemMetric(SM_CXSCREEN), systemMetric(SM_CYSCREEN)};
@@ -47,7 +32,7 @@ bool holds(ZafWindowObject* object, ZafWindowObject* window)
 }   // namespace
 
 const ZafPaletteStruct ZafWindowManager::paletteMap[] = {
-    {ZAF_PM_ANY_TYPE, 0, managerEntry()},
+    {ZAF_PM_ANY_TYPE, 0, zafPaletteEntry(0, 0, ZAF_COLOR_SYSTEM, ZAF_COLOR_SYSTEM, 0, 2, 1)},
     {0, 0, ZafPaletteEntry{}},
 };
 

@@ -40,37 +40,8 @@ const ZafEventMap ZafWindowObject::eventMap[] = {
 
 namespace {
 
-constexpr ZafPaletteEntry entry(int8_t fg, int8_t bg, int8_t monoFg, int8_t monoBg, int8_t font)
-{
-    ZafPaletteEntry e;
-    e.lineStyle = 0;
-    e.fillPattern = 0;
-    e.colorForeground = fg;
-    e.colorBackground = bg;
-    e.monoForeground = monoFg;
-    e.monoBackground = monoBg;
-    e.font = font;
-    e.rgbForeground = 0;
-    e.rgbBackground = 0;
-    return e;
-}
-
-constexpr ZafPaletteEntry parentEntry()
-{
-    ZafPaletteEntry e;
-    e.lineStyle = ZAF_FROM_PARENT;
-    e.fillPattern = ZAF_FROM_PARENT;
-    e.colorForeground = ZAF_COLOR_FROM_PARENT;
-    e.colorBackground = ZAF_COLOR_FROM_PARENT;
-    e.monoForeground = ZAF_COLOR_FROM_PARENT;
-    e.monoBackground = ZAF_COLOR_FROM_PARENT;
-    e.font = ZAF_FROM_PARENT;
-    e.rgbForeground = 0;
-    e.rgbBackground = 0;
-    return e;
-}
-
 constexpr int8_t SYS = ZAF_COLOR_SYSTEM;
+constexpr int8_t PARENT = ZAF_FROM_PARENT, COLOR_PARENT = ZAF_COLOR_FROM_PARENT;
 
 bool isColorField(int field)
 {
@@ -131,16 +102,42 @@ bool anyField(ZafPaletteEntry& e, int8_t (*marker)(int))
 }   // namespace
 
 const ZafPaletteStruct ZafWindowObject::paletteMap[] = {
-    {ZAF_PM_TEXT, 0, entry(SYS, SYS, 0, 2, 1)},
-    {4, 0, entry(SYS, SYS, 0, 2, 1)},
-    {ZAF_PM_BACKGROUND, 0, entry(SYS, SYS, 0, 2, 1)},
-    {ZAF_PM_DARK_SHADOW, 0, entry(SYS, SYS, 2, 0, 1)},
-    {ZAF_PM_LIGHT_SHADOW, 0, entry(SYS, SYS, 2, 0, 1)},
-    {1, 0, entry(0, 0, 0, 0, 1)},
-    {ZAF_PM_FOCUS, 0, entry(SYS, 0, 2, 0, 1)},
-    {ZAF_PM_ANY_TYPE, 0, parentEntry()},
+    {ZAF_PM_TEXT, 0, zafPaletteEntry(0, 0, SYS, SYS, 0, 2, 1)},
+    {4, 0, zafPaletteEntry(0, 0, SYS, SYS, 0, 2, 1)},
+    {ZAF_PM_BACKGROUND, 0, zafPaletteEntry(0, 0, SYS, SYS, 0, 2, 1)},
+    {ZAF_PM_DARK_SHADOW, 0, zafPaletteEntry(0, 0, SYS, SYS, 2, 0, 1)},
+    {ZAF_PM_LIGHT_SHADOW, 0, zafPaletteEntry(0, 0, SYS, SYS, 2, 0, 1)},
+    {1, 0, zafPaletteEntry(0, 0, 0, 0, 0, 0, 1)},
+    {ZAF_PM_FOCUS, 0, zafPaletteEntry(0, 0, SYS, 0, 2, 0, 1)},
+    {ZAF_PM_ANY_TYPE, 0,
+     zafPaletteEntry(PARENT, PARENT, COLOR_PARENT, COLOR_PARENT, COLOR_PARENT, COLOR_PARENT, PARENT)},
     {0, 0, ZafPaletteEntry{}},
 };
+
+ZafPaletteEntry zafPaletteEntry(int8_t line, int8_t fill, int8_t fg, int8_t bg, int8_t monoFg, int8_t monoBg,
+                                int8_t font)
+{
+    ZafPaletteEntry e;
+    e.lineStyle = line;
+    e.fillPattern = fill;
+    e.colorForeground = fg;
+    e.colorBackground = bg;
+    e.monoForeground = monoFg;
+    e.monoBackground = monoBg;
+    e.font = font;
+    e.rgbForeground = e.rgbBackground = 0;
+    return e;
+}
+
+ZafEvent zafOSEvent(WindowHandle window, unsigned message, WParam wParam, LParam lParam)
+{
+    OSMessage m;
+    m.window = window;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    return ZafEvent(ZAF_EVENT_OS, m);
+}
 
 char* zafReplaceString(char* old, const char* text)
 {
@@ -222,6 +219,13 @@ ZafRegion ZafWindowObject::InteriorRegion(ZafWindowObject*, int)
     return ZafRegion{0, 0, zafRegion.right - zafRegion.left, zafRegion.bottom - zafRegion.top, ZAF_PIXEL};
 }
 
+ZafWindowObject* ZafWindowObject::Holder() const
+{
+    if (parent)
+        return parent;
+    return windowManager != this ? windowManager : nullptr;
+}
+
 ZafWindowObject* ZafWindowObject::RootWindow()
 {
     return parent ? parent->RootWindow() : this;
@@ -270,47 +274,10 @@ bool ZafWindowObject::ShownWithUpdates() const
     return true;
 }
 
-bool ZafWindowObject::SetBordered(bool flag)
-{
-    if (!screenID)
-        bordered = flag;
-    return bordered;
-}
 
-bool ZafWindowObject::SetNativeDraw(bool flag)
-{
-    if (!screenID)
-        nativeDraw = flag;
-    return nativeDraw;
-}
 
-bool ZafWindowObject::SetParentDrawsBorder(bool flag)
-{
-    if (!screenID)
-        parentDrawsBorder = flag;
-    return parentDrawsBorder;
-}
 
-bool ZafWindowObject::SetParentDrawsFocus(bool flag)
-{
-    if (!screenID)
-        parentDrawsFocus = flag;
-    return parentDrawsFocus;
-}
 
-bool ZafWindowObject::SetUseParentPalette(bool flag)
-{
-    if (!screenID)
-        useParentPalette = flag;
-    return useParentPalette;
-}
-
-int ZafWindowObject::SetPlacement(int kind)
-{
-    if (!screenID)
-        placement = kind;
-    return placement;
-}
 
 int ZafWindowObject::SetCoordinateKind(int kind)
 {
@@ -321,12 +288,6 @@ int ZafWindowObject::SetCoordinateKind(int kind)
     return coordinateKind;
 }
 
-bool ZafWindowObject::SetEditMode(bool flag)
-{
-    if (!screenID)
-        editMode = flag;
-    return editMode;
-}
 
 bool ZafWindowObject::SetSelected(bool flag)
 {
@@ -516,8 +477,7 @@ ZafWindowObject* ZafWindowObject::ChangeFocus(ZafWindowObject* object, bool flag
             wm->previousFocus = wm->currentFocus;
             wm->currentFocus = this;
         }
-        ZafWindowObject* holder = parent ? parent : wm;
-        if (holder && holder != this)
+        if (ZafWindowObject* holder = Holder())
             if (ZafWindowObject* refused = holder->ChangeFocus(this, true))
                 return refused;
         if (!screenID)
@@ -597,8 +557,7 @@ int ZafWindowObject::HandleEvent(const ZafEvent& event)
         return event.type;
     case ZAF_EVENT_PARENT_SIZED:
         if (placement != 0) {
-            ZafWindowObject* holder = parent ? parent : windowManager;
-            if (holder && holder != this)
+            if (ZafWindowObject* holder = Holder())
                 zafRegion = holder->InteriorRegion(this);
         }
         return event.type;

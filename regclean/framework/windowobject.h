@@ -118,7 +118,7 @@ public:
     virtual bool SetAcceptDrop(bool flag) { return acceptDrop = flag; }
     virtual bool SetUpdatesEnabled(bool flag);
     virtual int SetBackgroundColor(int color, int monoColor);
-    virtual bool SetBordered(bool flag);
+    virtual bool SetBordered(bool flag) { return StoreOffScreen(bordered, flag); }
     virtual bool SetChanged(bool flag) { return changed = flag; }
     virtual bool SetDragCopy(bool flag) { return dragCopy = flag; }
     virtual bool SetDisabled(bool flag);
@@ -128,11 +128,11 @@ public:
     virtual bool SetDragLink(bool flag) { return dragLink = flag; }
     virtual bool SetDragMove(bool flag) { return dragMove = flag; }
     virtual bool SetFocusBlocked(bool flag) { return focusBlocked = flag; }
-    virtual bool SetNativeDraw(bool flag);
-    virtual bool SetParentDrawsBorder(bool flag);
-    virtual bool SetParentDrawsFocus(bool flag);
-    virtual bool SetUseParentPalette(bool flag);
-    virtual int SetPlacement(int kind);
+    virtual bool SetNativeDraw(bool flag) { return StoreOffScreen(nativeDraw, flag); }
+    virtual bool SetParentDrawsBorder(bool flag) { return StoreOffScreen(parentDrawsBorder, flag); }
+    virtual bool SetParentDrawsFocus(bool flag) { return StoreOffScreen(parentDrawsFocus, flag); }
+    virtual bool SetUseParentPalette(bool flag) { return StoreOffScreen(useParentPalette, flag); }
+    virtual int SetPlacement(int kind) { return StoreOffScreen(placement, static_cast<int32_t>(kind)); }
     virtual bool SetSelected(bool flag);
     virtual int SetAttachedData(ZafData* data) { return 1; }
     virtual int SetTextColor(int color, int monoColor);
@@ -143,7 +143,7 @@ public:
     virtual void ConvertRegion(ZafRegion& region, int kind);
     virtual bool IsEditMode() const { return editMode; }
     virtual int SetCoordinateKind(int kind);
-    virtual bool SetEditMode(bool flag);
+    virtual bool SetEditMode(bool flag) { return StoreOffScreen(editMode, flag); }
     virtual bool SetDecoration(bool flag) { return decoration = false; }
     virtual bool SetOwnWindow(bool flag);
     virtual int DragDropEvent(const ZafEvent& event);
@@ -237,6 +237,20 @@ protected:
     char* statusTip = nullptr;
     ZafRegion lastRegion{-1, -1, -2, -2, 2};
 
+    // The object that places this one: its parent, else the window manager
+    // (null for the window manager itself).
+    ZafWindowObject* Holder() const;
+    // Sends ZAF_EVENT_MOVED and ZAF_EVENT_SIZED as asked, with the last
+    // region as data; the last region becomes the region.
+    void ReportMoveSize(bool moved, bool sized);
+    // A setter whose value counts only while the object is off screen.
+    template <typename T>
+    T StoreOffScreen(T& field, T value)
+    {
+        if (!screenID)
+            field = value;
+        return field;
+    }
     // Registration: the region in pixels, a number ID and a string ID.
     void Register();
     // The object and every ancestor are visible with updates enabled.
@@ -259,6 +273,12 @@ protected:
 // Logical code of an event for a window: the window's table, then the
 // window object's; the event's type when neither maps it.
 int mapEventCode(ZafWindowObject* object, ZafEvent& event);
+
+// A palette entry of the seven fields, its RGB values 0.
+ZafPaletteEntry zafPaletteEntry(int8_t line, int8_t fill, int8_t fg, int8_t bg, int8_t monoFg, int8_t monoBg,
+                                int8_t font);
+// The ZAF_EVENT_OS event of a window message.
+ZafEvent zafOSEvent(WindowHandle window, unsigned message, WParam wParam, LParam lParam);
 
 // Frees a heap string and answers a heap copy of text (null for null).
 char* zafReplaceString(char* old, const char* text);

@@ -323,17 +323,9 @@ int ZafWindowObject::HandleOSMessage(const ZafEvent& event)
         if (!pos || (pos->flags & (SWP_NOSIZE | SWP_NOMOVE)) == (SWP_NOSIZE | SWP_NOMOVE))
             return 0;
         ZafRegion r{pos->x, pos->y, pos->x + pos->cx - 1, pos->y + pos->cy - 1, ZAF_PIXEL};
-        ZafWindowObject* holder = parent ? parent : windowManager;
-        zafRegion = holder && holder != this ? holder->FromOwnerRegion(this, &r) : r;
-        ZafEvent moved(ZAF_EVENT_MOVED);
-        moved.region = {lastRegion.left, lastRegion.top, lastRegion.right, lastRegion.bottom, ZAF_PIXEL};
-        if (!(pos->flags & SWP_NOMOVE))
-            HandleEvent(moved);
-        if (!(pos->flags & SWP_NOSIZE)) {
-            moved.type = ZAF_EVENT_SIZED;
-            HandleEvent(moved);
-        }
-        lastRegion = zafRegion;
+        ZafWindowObject* holder = Holder();
+        zafRegion = holder ? holder->FromOwnerRegion(this, &r) : r;
+        ReportMoveSize(!(pos->flags & SWP_NOMOVE), !(pos->flags & SWP_NOSIZE));
         return 0;
     }
     case WM_NCDESTROY:
@@ -793,44 +785,46 @@ int ZafWindowObject::ApplyPalette(int, int)
 
 // ---- coordinates ----
 
-ZafPosition ZafWindowObject::ToOwnerPoint(ZafWindowObject* object, const ZafPosition* point)
+// A point moved by the left and top of this object and of each ancestor
+// up to the first with a window of its own, forwards (sign 1) or back (-1).
+static ZafPosition ownerPoint(ZafWindowObject* from, ZafWindowObject* object, const ZafPosition* point, int sign)
 {
-    ZafPosition p = point ? *point
-                          : ZafPosition{object->zafRegion.left, object->zafRegion.top, object->zafRegion.coordinateKind};
-    for (ZafWindowObject* o = this; o && !o->ownWindow; o = o->parent) {
-        p.column += o->zafRegion.left;
-        p.line += o->zafRegion.top;
+    ZafRegion r = object->Region();
+    ZafPosition p = point ? *point : ZafPosition{r.left, r.top, r.coordinateKind};
+    for (ZafWindowObject* o = from; o && !o->OwnWindow(); o = o->Parent()) {
+        p.column += sign * o->Region().left;
+        p.line += sign * o->Region().top;
     }
     return p;
+}
+
+static ZafRegion ownerRegion(ZafWindowObject* from, ZafWindowObject* object, const ZafRegion* region, int sign)
+{
+    ZafRegion r = region ? *region : object->Region();
+    ZafPosition a{r.left, r.top, r.coordinateKind}, b{r.right, r.bottom, r.coordinateKind};
+    a = ownerPoint(from, object, &a, sign);
+    b = ownerPoint(from, object, &b, sign);
+    return ZafRegion{a.column, a.line, b.column, b.line, r.coordinateKind};
+}
+
+ZafPosition ZafWindowObject::ToOwnerPoint(ZafWindowObject* object, const ZafPosition* point)
+{
+    return ownerPoint(this, object, point, 1);
 }
 
 ZafPosition ZafWindowObject::FromOwnerPoint(ZafWindowObject* object, const ZafPosition* point)
 {
-    ZafPosition p = point ? *point
-                          : ZafPosition{object->zafRegion.left, object->zafRegion.top, object->zafRegion.coordinateKind};
-    for (ZafWindowObject* o = this; o && !o->ownWindow; o = o->parent) {
-        p.column -= o->zafRegion.left;
-        p.line -= o->zafRegion.top;
-    }
-    return p;
+    return ownerPoint(this, object, point, -1);
 }
 
 ZafRegion ZafWindowObject::ToOwnerRegion(ZafWindowObject* object, const ZafRegion* region)
 {
-    ZafRegion r = region ? *region : object->zafRegion;
-    ZafPosition a{r.left, r.top, r.coordinateKind}, b{r.right, r.bottom, r.coordinateKind};
-    a = ToOwnerPoint(object, &a);
-    b = ToOwnerPoint(object, &b);
-    return ZafRegion{a.column, a.line, b.column, b.line, r.coordinateKind};
+    return ownerRegion(this, object, region, 1);
 }
 
 ZafRegion ZafWindowObject::FromOwnerRegion(ZafWindowObject* object, const ZafRegion* region)
 {
-    ZafRegion r = region ? *region : object->zafRegion;
-    ZafPosition a{r.left, r.top, r.coordinateKind}, b{r.right, r.bottom, r.coordinateKind};
-    a = FromOwnerPoint(object, &a);
-    b = FromOwnerPoint(object, &b);
-    return ZafRegion{a.column, a.line, b.column, b.line, r.coordinateKind};
+    return ownerRegion(this, object, region, -1);
 }
 
 ZafRegion ZafWindowObject::DrawRegion(ZafWindowObject* object, const ZafRegion* region)
@@ -853,8 +847,8 @@ ZafRegion ZafWindowObject::DrawRegion(ZafWindowObject* object, const ZafRegion* 
 
 ZafPosition ZafWindowObject::ToScreenPoint(const ZafPosition& point)
 {
-    ZafWindowObject* holder = parent ? parent : windowManager;
-    ZafPosition p = holder && holder != this ? holder->ToOwnerPoint(this, &point) : point;
+    ZafWindowObject* holder = Holder();
+    ZafPosition p = holder ? holder->ToOwnerPoint(this, &point) : point;
     OSPoint os{p.column, p.line};
     mapWindowPoints(OSHandle(), nullptr, &os, 1);
     return ZafPosition{os.x, os.y, ZAF_PIXEL};
@@ -865,33 +859,38 @@ ZafPosition ZafWindowObject::FromScreenPoint(const ZafPosition& point)
     OSPoint os{point.column, point.line};
     mapWindowPoints(nullptr, OSHandle(), &os, 1);
     ZafPosition p{os.x, os.y, ZAF_PIXEL};
-    ZafWindowObject* holder = parent ? parent : windowManager;
-    return holder && holder != this ? holder->FromOwnerPoint(this, &p) : p;
+    ZafWindowObject* holder = Holder();
+    return holder ? holder->FromOwnerPoint(this, &p) : p;
 }
 
 void ZafWindowObject::UpdatePosition()
 {
     if (!zafRegion.Differs(lastRegion) && zafRegion.coordinateKind == lastRegion.coordinateKind)
         return;
-    ZafWindowObject* holder = parent ? parent : windowManager;
-    ZafRegion owned = holder && holder != this ? holder->ToOwnerRegion(this, nullptr) : zafRegion;
+    ZafWindowObject* holder = Holder();
+    ZafRegion owned = holder ? holder->ToOwnerRegion(this, nullptr) : zafRegion;
     if (ownWindow) {
         moveWindow(OSHandle(2), owned.left, owned.top, owned.Width(), owned.Height(), true);
         return;
     }
     bool moved = zafRegion.left != lastRegion.left || zafRegion.top != lastRegion.top;
     bool sized = zafRegion.Width() != lastRegion.Width() || zafRegion.Height() != lastRegion.Height();
-    ZafEvent changed(ZAF_EVENT_MOVED);
-    changed.region = {lastRegion.left, lastRegion.top, lastRegion.right, lastRegion.bottom, ZAF_PIXEL};
     if (screenID && ShownWithUpdates()) {
         if (lastRegion.right >= lastRegion.left) {
-            ZafRegion oldOwned = holder && holder != this ? holder->ToOwnerRegion(this, &lastRegion) : lastRegion;
+            ZafRegion oldOwned = holder ? holder->ToOwnerRegion(this, &lastRegion) : lastRegion;
             OSRect old = osRect(oldOwned);
             redrawWindow(screenID, &old, RDW_ERASE | RDW_INVALIDATE);
         }
         OSRect now = osRect(owned);
         redrawWindow(screenID, &now, RDW_ERASE | RDW_INVALIDATE);
     }
+    ReportMoveSize(moved, sized);
+}
+
+void ZafWindowObject::ReportMoveSize(bool moved, bool sized)
+{
+    ZafEvent changed(ZAF_EVENT_MOVED);
+    changed.region = {lastRegion.left, lastRegion.top, lastRegion.right, lastRegion.bottom, ZAF_PIXEL};
     if (moved)
         HandleEvent(changed);
     if (sized) {

@@ -96,9 +96,7 @@ protected:
     }
     ZafWindow* windowWithProbes(std::vector<Probe*>& probes)
     {
-        ZafWindow* window = new ZafWindow(10, 10, 300, 200);
-        window->SetCoordinateKind(ZAF_PIXEL);
-        window->AddDecorations("Probes");
+        ZafWindow* window = decorated("Probes", 10, 10, 300, 200);
         // Two rows: a b c on top, d e below (e under b and c).
         const int regions[][4] = {{10, 10, 50, 20}, {100, 10, 50, 20}, {200, 10, 50, 20}, {10, 60, 50, 20},
                                   {120, 60, 100, 20}};
@@ -109,6 +107,15 @@ protected:
             probes.push_back(p);
             window->Add(p);
         }
+        return window;
+    }
+    // A window of pixels with the standard decorations.
+    template <typename Window = ZafWindow>
+    static Window* decorated(const char* title, int left, int top, int width, int height)
+    {
+        Window* window = new Window(left, top, width, height);
+        window->SetCoordinateKind(ZAF_PIXEL);
+        window->AddDecorations(title);
         return window;
     }
     static std::string focused(ZafWindow* window)
@@ -124,9 +131,7 @@ protected:
 
 TEST_F(Windows, FirstSizingGivesTheClientSizeAsked)
 {
-    ZafWindow* window = new ZafWindow(20, 30, 450, 350);
-    window->SetCoordinateKind(ZAF_PIXEL);
-    window->AddDecorations("Sized");
+    ZafWindow* window = decorated("Sized", 20, 30, 450, 350);
     manager->Add(window);
     pump();
     OSRect client = clientRect(window->ScreenID());
@@ -474,9 +479,7 @@ public:
 
 TEST_F(Windows, FirstSizingStopsWhenTheClientSizeKeepsChanging)
 {
-    RestlessWindow* window = new RestlessWindow(0, 0, 300, 200);
-    window->SetCoordinateKind(ZAF_PIXEL);
-    window->AddDecorations("Restless");
+    RestlessWindow* window = decorated<RestlessWindow>("Restless", 0, 0, 300, 200);
     manager->Add(window);
     EXPECT_FALSE(window->FirstSizingPending());
     EXPECT_LE(window->layouts, ZafWindow::FIRST_SIZING_ROUNDS + 3);
@@ -507,9 +510,7 @@ TEST_F(Windows, CleanupWindowIsCentredWithItsTitleAndButtons)
 
 TEST_F(Windows, AltF4ClosesTheWindowAndControlReturnsNoWindows)
 {
-    ZafWindow* window = new ZafWindow(20, 30, 200, 100);
-    window->SetCoordinateKind(ZAF_PIXEL);
-    window->AddDecorations("Closing");
+    ZafWindow* window = decorated("Closing", 20, 30, 200, 100);
     manager->Add(window);
     pump();
     injectKey(VK_MENU, 0x38, true);
