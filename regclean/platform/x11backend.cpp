@@ -268,7 +268,7 @@ private:
         ::Window x;
         OSRect rect;
         bool mapped;
-        // Placements asked and not yet reported back by the server, oldest first.
+        // Placements asked that the server has still to report back, oldest first.
         std::vector<OSRect> asked;
     };
     Display* display;
@@ -408,7 +408,7 @@ private:
             XTranslateCoordinates(display, n->x, root, 0, 0, &x, &y, &child);
             OSRect r{x, y, x + e.xconfigure.width, y + e.xconfigure.height};
             // Our own placements come back as they were asked, perhaps
-            // after later ones were asked; a window manager's change is taken over.
+            // behind newer ones; a window manager's change is taken over.
             auto same = [&r](const OSRect& a) {
                 return a.left == r.left && a.top == r.top && a.right == r.right && a.bottom == r.bottom;
             };

@@ -446,6 +446,18 @@ TEST_F(Windows, CloseQueriesAndTheLastWindowEndsTheLoop)
     EXPECT_EQ(manager->First(), popup);
     key(VK_ESCAPE);
     EXPECT_EQ(manager->First(), first);
+    popup = new ZafWindow(0, 0, 50, 50);
+    popup->SetTemporary(true);
+    manager->Add(popup);
+    ZafWindow* lasting = new ZafWindow(0, 0, 50, 50);
+    manager->Add(lasting);
+    pump();
+    EXPECT_EQ(manager->Count(), 2);   // the pop-up went first
+    EXPECT_EQ(manager->First(), lasting);
+    ZafEvent closeLasting(ZAF_EVENT_CLOSE);
+    closeLasting.object = lasting;
+    manager->HandleEvent(closeLasting);
+    EXPECT_EQ(manager->First(), first);
     // The system menu's Close queues the event; nothing goes before the loop takes it.
     postMessage(first->OSHandle(2), WM_SYSCOMMAND, SC_CLOSE, 0);
     ZafEvent event;
