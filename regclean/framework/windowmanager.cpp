@@ -60,6 +60,10 @@ ZafWindowManager::~ZafWindowManager()
         if (!front->IsA(ZafWindow::classID) || static_cast<ZafWindow*>(front)->DestroyOnClose())
             delete front;
     }
+    if (zafLeaveTimer) {
+        killTimer(nullptr, zafLeaveTimer);
+        zafLeaveTimer = 0;
+    }
     if (windowManager == this) {
         windowManager = nullptr;
         display = nullptr;
