@@ -344,6 +344,47 @@ TEST_F(Windows, OwnerPointsAddTheOffsetsOfGroupsWithoutWindows)
     EXPECT_EQ(drawn.top, 36);
 }
 
+TEST_F(Windows, SunkenEdgesDrawTwoRingsInTheSystemColours)
+{
+    ZafWindow* window = new ZafWindow(0, 0, 200, 100);
+    window->SetCoordinateKind(ZAF_PIXEL);
+    ZafWindowObject* field = window->Add(new ZafWindowObject(10, 10, 10, 10));
+    field->SetCoordinateKind(ZAF_PIXEL);
+    manager->Add(window);
+    pump();
+    ZafRegion region = field->BeginDraw();
+    field->DrawEdges(region, -2, ZAF_EVENT_REDISPLAY);
+    field->EndDraw();
+    EXPECT_EQ(region.Width(), 6);
+    EXPECT_EQ(region.Height(), 6);
+    DCHandle dc = windowDC(field->ScreenID());
+    struct Pixel { int x, y, color; } pixels[] = {
+        {0, 0, COLOR_BTNSHADOW}, {5, 0, COLOR_BTNSHADOW}, {9, 9, COLOR_BTNHIGHLIGHT}, {9, 3, COLOR_BTNHIGHLIGHT},
+        {1, 1, COLOR_3DDKSHADOW}, {1, 6, COLOR_3DDKSHADOW}, {8, 8, COLOR_3DLIGHT}, {4, 8, COLOR_3DLIGHT},
+    };
+    for (const Pixel& p : pixels)
+        EXPECT_EQ(getPixel(dc, p.x, p.y), sysColor(p.color)) << p.x << "," << p.y;
+    releaseDC(field->ScreenID(), dc);
+}
+
+TEST_F(Windows, DuplicateCopiesChildrenAndFindsTheDefaultButtonAgain)
+{
+    ZafWindow* window = new ZafWindow(0, 0, 200, 100);
+    window->AddDecorations("Original");
+    ZafButton* ok = new ZafButton(1, 1, 10, 1, "OK");
+    ok->SetStringID("OK_BUTTON");
+    window->Add(ok);
+    window->SetDefaultButton(ok, true);
+    ZafWindow* copy = static_cast<ZafWindow*>(window->Duplicate());
+    EXPECT_STREQ(copy->Text(), "Original");
+    ASSERT_NE(copy->FindObject("OK_BUTTON"), nullptr);
+    EXPECT_NE(copy->FindObject("OK_BUTTON"), ok);
+    EXPECT_EQ(copy->defaultButton(true), copy->FindObject("OK_BUTTON"));
+    EXPECT_STREQ(copy->FindObject("OK_BUTTON")->Text(), "OK");
+    delete copy;
+    delete window;
+}
+
 TEST_F(Windows, FocusRefusedByTheUserFunctionStays)
 {
     std::vector<Probe*> probes;
