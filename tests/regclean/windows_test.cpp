@@ -10,6 +10,7 @@
 #include "regclean/framework/application.h"
 #include "regclean/framework/button.h"
 #include "regclean/framework/decoration.h"
+#include "regclean/framework/device.h"
 #include "regclean/framework/display.h"
 #include "regclean/framework/window.h"
 #include "regclean/framework/windowmanager.h"
@@ -383,6 +384,38 @@ TEST_F(Windows, DuplicateCopiesChildrenAndFindsTheDefaultButtonAgain)
     EXPECT_STREQ(copy->FindObject("OK_BUTTON")->Text(), "OK");
     delete copy;
     delete window;
+}
+
+TEST_F(Windows, EditModeShowsTheEdgeAndMovesTheObjectWithTheMouse)
+{
+    ZafWindow* window = new ZafWindow(0, 0, 300, 200);
+    window->SetCoordinateKind(ZAF_PIXEL);
+    Probe* probe = new Probe("p", 40, 30, 50, 20);
+    probe->SetCoordinateKind(ZAF_PIXEL);
+    probe->SetEditMode(true);
+    window->Add(probe);
+    manager->Add(window);
+    pump();
+    auto* mouse = static_cast<ZafMouse*>(ZafWindowObject::eventManager->FindDevice("ZafMouse"));
+    ASSERT_NE(mouse, nullptr);
+    OSPoint corner = clientToScreen(probe->ScreenID(), OSPoint{0, 0});
+    injectMouseMove(corner.x + 1, corner.y + 10);
+    pump();
+    EXPECT_EQ(mouse->Image(), ZAF_POINTER_LEFT_EDGE);
+    injectMouseMove(corner.x + 20, corner.y + 10);
+    pump();
+    EXPECT_EQ(mouse->Image(), ZAF_POINTER_MOVE);
+    // Press inside, drag 15 right and 7 down, release: the whole object moves.
+    injectMouseButton(VK_LBUTTON, true, corner.x + 20, corner.y + 10);
+    injectMouseMove(corner.x + 35, corner.y + 17);
+    injectMouseButton(VK_LBUTTON, false, corner.x + 35, corner.y + 17);
+    pump();
+    ZafRegion r = probe->Region();
+    EXPECT_EQ(r.left, 55);
+    EXPECT_EQ(r.top, 37);
+    EXPECT_EQ(r.Width(), 50);
+    EXPECT_EQ(r.Height(), 20);
+    EXPECT_EQ(clientToScreen(probe->ScreenID(), OSPoint{0, 0}).x, corner.x + 15);
 }
 
 TEST_F(Windows, FocusRefusedByTheUserFunctionStays)
