@@ -418,6 +418,44 @@ TEST_F(Windows, EditModeShowsTheEdgeAndMovesTheObjectWithTheMouse)
     EXPECT_EQ(clientToScreen(probe->ScreenID(), OSPoint{0, 0}).x, corner.x + 15);
 }
 
+TEST_F(Windows, ADropMovesTheDraggedText)
+{
+    ZafWindow* window = new ZafWindow(0, 0, 300, 200);
+    window->SetCoordinateKind(ZAF_PIXEL);
+    ZafButton* source = new ZafButton(10, 10, 60, 20, "dragged");
+    ZafButton* target = new ZafButton(100, 10, 60, 20, "target");
+    ZafButton* refusing = new ZafButton(200, 10, 60, 20, "stays");
+    for (ZafButton* b : {source, target, refusing}) {
+        b->SetCoordinateKind(ZAF_PIXEL);
+        window->Add(b);
+    }
+    source->SetDragMove(true);
+    target->SetAcceptDrop(true);
+    manager->Add(window);
+    pump();
+    auto drag = [&](ZafButton* to) {
+        OSPoint from = clientToScreen(source->ScreenID(), OSPoint{5, 5});
+        OSPoint over = clientToScreen(to->ScreenID(), OSPoint{5, 5});
+        advanceClock(1000);   // no double click
+        injectMouseButton(VK_LBUTTON, true, from.x, from.y);
+        pump();
+        injectMouseMove(from.x + 10, from.y);
+        pump();
+        EXPECT_EQ(manager->DragObject(), source);
+        injectMouseMove(over.x, over.y);
+        pump();
+        injectMouseButton(VK_LBUTTON, false, over.x, over.y);
+        pump();
+    };
+    drag(refusing);
+    EXPECT_STREQ(refusing->Text(), "stays");
+    EXPECT_STREQ(source->Text(), "dragged");
+    drag(target);
+    EXPECT_STREQ(target->Text(), "dragged");
+    EXPECT_STREQ(source->Text(), "");
+    EXPECT_EQ(manager->DragObject(), nullptr);
+}
+
 TEST_F(Windows, FocusRefusedByTheUserFunctionStays)
 {
     std::vector<Probe*> probes;
