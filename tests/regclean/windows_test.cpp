@@ -2,6 +2,7 @@
 // object on the null back-end: registration, focus, navigation, default
 // buttons, hot keys, the close path and the first sizing, checked by the
 // events objects receive and the state they end in.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -583,6 +584,32 @@ TEST_F(Windows, CloseQueriesAndTheLastWindowEndsTheLoop)
     EXPECT_EQ(manager->HandleEvent(ZafEvent(ZAF_EVENT_QUERY_EXIT)), 0);
     manager->SetExitFunction(nullptr);
     EXPECT_EQ(manager->HandleEvent(ZafEvent(ZAF_EVENT_QUERY_EXIT)), 0);
+}
+
+TEST_F(Windows, SystemEventsAndTheQuitMessage)
+{
+    ZafWindow* first = new ZafWindow(0, 0, 100, 100);
+    first->SetStringID("FIRST");
+    ZafWindow* second = new ZafWindow(0, 0, 100, 100);
+    second->SetStringID("SECOND");
+    manager->Add(first);
+    manager->Add(second);
+    pump();
+    ASSERT_EQ(manager->First(), second);
+    ZafEvent focus(-3602);
+    focus.text = strdup("~FIRST");
+    manager->HandleEvent(focus);   // frees the text
+    EXPECT_EQ(manager->First(), first);
+    ZafEvent close(-3603);
+    close.text = strdup("SECOND");
+    manager->HandleEvent(close);
+    pump();
+    EXPECT_EQ(manager->Count(), 1);
+    EXPECT_EQ(manager->HandleSystemEvent(ZafEvent(-3699)), ZAF_EVENT_ERROR);
+    // The quit message asks the exit question, then every window goes.
+    postQuitMessage(0);
+    EXPECT_EQ(application->Control(0), ZAF_EVENT_EXIT);
+    EXPECT_EQ(manager->First(), nullptr);
 }
 
 // A client area that shrinks a little more each time the frame lays it out.
