@@ -58,12 +58,9 @@ public:
     void centerWindow(ZafWindowObject* window);
 
     ZafWindowObject* CurrentFocus() const { return currentFocus; }
-    ZafWindowObject* SetCurrentFocus(ZafWindowObject* object) { return currentFocus = object; }
     ZafWindowObject* PreviousFocus() const { return previousFocus; }
     ZafWindowObject* DragObject() const { return dragObject; }
-    ZafWindowObject* SetDragObject(ZafWindowObject* object) { return dragObject = object; }
     ZafWindowObject* MouseOver() const { return mouseOver; }
-    ZafWindowObject* SetMouseOver(ZafWindowObject* object) { return mouseOver = object; }
     ZafWindowObject* TipObject() const { return tipObject; }
     ZafWindowObject* SetTipObject(ZafWindowObject* object) { return tipObject = object; }
     ZafWindowObject* SetEventGrab(ZafWindowObject* object) { return eventGrab = object; }

@@ -187,7 +187,6 @@ public:
     ZafUserDispatch SetUserDispatch(ZafUserDispatch dispatch) { return userDispatch = dispatch; }
 
     ZafWindowObject* Parent() const { return parent; }
-    void SetParent(ZafWindowObject* object) { parent = object; }
     WindowHandle ScreenID() const { return screenID; }
     void SetScreenID(WindowHandle handle) { screenID = handle; }
     bool OnScreen() const { return screenID != nullptr; }
