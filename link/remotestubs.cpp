@@ -602,11 +602,16 @@ bool remoteGetPictureData(const char* name, std::string* bytes)
     return !bytes->empty();
 }
 
-// The whole file, or nothing: a file that changes length while it is read
-// is not taken.
+// The whole file of a name of the language (expanded as OPEN expands it),
+// or nothing: a file that changes length while it is read is not taken.
 static bool readWholeFile(const char* name, std::string* bytes)
 {
-    const int handle = qkOpen(name, nullptr, OS_ACCESS_READ, OFW_EXISTING);
+    // A ":" name is the operating system's own and needs no drive (the
+    // start-up picture is read before the configuration sets the drives).
+    QkName expanded;
+    if ((name[0] == ':' ? qkNameClassify(name, &expanded) : qkNameExpand(name, &expanded)) != 0)
+        return false;
+    const int handle = qkOpen(expanded, nullptr, OS_ACCESS_READ, OFW_EXISTING);
     if (handle < 0)
         return false;
     const int64_t length = qkLength(handle);

@@ -19,6 +19,7 @@
 
 #include "core/countedtext.h"
 #include "core/zvalloc.h"
+#include "files/drives.h"
 #include "files/ufcb.h"
 #include "gui/controlfactory.h"
 #include "gui/fieldedit.h"
@@ -216,6 +217,7 @@ TEST(WxPictures, TheProgramSideReadsTheFileAndAMissingOneIsNoPicture)
 {
     registerProgramActionHandlers();
     TempDir dir;
+    ASSERT_EQ(applyDriveStatement(("C:," + dir.path() + ",x,\\").c_str()), 0);
     writeFile(dir.file("logo.png"), encoded(markedPicture(), wxBITMAP_TYPE_PNG));
     PictureSpec* spec = loadPicture((":" + dir.file("logo.png") + ":NOCACHE").c_str(), false);
     ASSERT_NE(spec, nullptr);
@@ -225,6 +227,13 @@ TEST(WxPictures, TheProgramSideReadsTheFileAndAMissingOneIsNoPicture)
     std::string bytes = "left as it was";
     EXPECT_FALSE(remoteGetPictureData((":" + dir.file("none.png")).c_str(), &bytes));
     EXPECT_TRUE(bytes.empty());
+    // Names of the language, on the drive table's letters.
+    for (const char* name : {"logo.png:NORESIZE", "C:\\logo.png:TILE", "c:logo.png"}) {
+        spec = loadPicture(name, false);
+        EXPECT_NE(spec, nullptr) << name;
+        ZV_DELETE(spec);
+    }
+    freeDriveTable();
 }
 
 namespace {
