@@ -143,12 +143,17 @@ bool gifSound(const Bytes& b)
         return false;
     size_t at = 13 + gifColourTable(b.u8(10));
     bool image = false;
+    // The decoder keeps every frame: all of them count against the limit.
+    uint64_t pixels = 0;
     while (b.has(at, 1)) {
         const uint32_t block = b.u8(at);
         if (block == 0x3B)
             return image;
         if (block == 0x2C) {
             if (!b.has(at, 10) || !sizeAllowed(b.u16(at + 5), b.u16(at + 7)))
+                return false;
+            pixels += uint64_t{b.u16(at + 5)} * b.u16(at + 7);
+            if (pixels > MAX_PICTURE_PIXELS)
                 return false;
             at += 10 + gifColourTable(b.u8(at + 9));
             if (!b.has(at, 1) || b.u8(at) < 2 || b.u8(at) > 11)   // the LZW code size

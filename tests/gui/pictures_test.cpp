@@ -238,16 +238,12 @@ TEST(WxPictures, TheProgramSideReadsTheFileAndAMissingOneIsNoPicture)
 
 namespace {
 
-void putLE32(std::string& bytes, size_t at, uint32_t value)
+// The bytes with a 32-bit number put at the offset, big- or little-endian.
+std::string withNumber(std::string bytes, size_t at, uint32_t value, bool bigEndian)
 {
     for (int i = 0; i < 4; i++)
-        bytes[at + i] = static_cast<char>(value >> (8 * i));
-}
-
-void putBE32(std::string& bytes, size_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; i++)
-        bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+        bytes[at + i] = static_cast<char>(value >> (bigEndian ? 24 - 8 * i : 8 * i));
+    return bytes;
 }
 
 // An 8-bit run-length BMP of 4 × 2 pixels whose codes are given.
@@ -256,13 +252,13 @@ std::string rleBmp(const std::string& codes)
     std::string bytes(14 + 40 + 256 * 4, '\0');
     bytes[0] = 'B';
     bytes[1] = 'M';
-    putLE32(bytes, 10, static_cast<uint32_t>(bytes.size()));
-    putLE32(bytes, 14, 40);
-    putLE32(bytes, 18, 4);
-    putLE32(bytes, 22, 2);
+    bytes = withNumber(bytes, 10, static_cast<uint32_t>(bytes.size()), false);
+    bytes = withNumber(bytes, 14, 40, false);
+    bytes = withNumber(bytes, 18, 4, false);
+    bytes = withNumber(bytes, 22, 2, false);
     bytes[26] = 1;
     bytes[28] = 8;
-    putLE32(bytes, 30, 1);
+    bytes[30] = 1;
     return bytes + codes;
 }
 
@@ -289,27 +285,15 @@ TEST(WxPictures, DamagedFilesAreRefusedAndFuzzedOnesNeverFault)
     // Headers that lie about sizes, counts and offsets.
     std::vector<std::pair<const char*, std::string>> damaged;
     auto add = [&](const char* what, std::string bytes) { damaged.emplace_back(what, std::move(bytes)); };
-    std::string png = sound[0];
+    const std::string& png = sound[0];
+    const std::string& bmp = sound[1];
     add("PNG cut short", png.substr(0, png.size() / 2));
-    std::string wide = png;
-    putBE32(wide, 16, 0x00FFFFFF);
-    add("PNG a million pixels wide", wide);
-    std::string chunk = png;
-    putBE32(chunk, 33, 0x7FFFFFF0);
-    add("PNG chunk beyond the data", chunk);
-    std::string bmp = sound[1];
-    std::string offset = bmp;
-    putLE32(offset, 10, static_cast<uint32_t>(bmp.size() + 100));
-    add("BMP pixels beyond the data", offset);
-    std::string huge = bmp;
-    putLE32(huge, 18, 100000);
-    add("BMP 100000 pixels wide", huge);
-    std::string rows = bmp;
-    putLE32(rows, 22, 400);
-    add("BMP rows beyond the data", rows);
-    std::string palette = rleBmp(std::string("\x00\x01", 2));
-    putLE32(palette, 46, 1000);
-    add("BMP 1000 colours of 8 bits", palette);
+    add("PNG a million pixels wide", withNumber(png, 16, 0x00FFFFFF, true));
+    add("PNG chunk beyond the data", withNumber(png, 33, 0x7FFFFFF0, true));
+    add("BMP pixels beyond the data", withNumber(bmp, 10, static_cast<uint32_t>(bmp.size() + 100), false));
+    add("BMP 100000 pixels wide", withNumber(bmp, 18, 100000, false));
+    add("BMP rows beyond the data", withNumber(bmp, 22, 400, false));
+    add("BMP 1000 colours of 8 bits", withNumber(rleBmp(std::string("\x00\x01", 2)), 46, 1000, false));
     add("BMP run past the line", rleBmp(std::string("\x09\x01\x00\x01", 4)));
     add("BMP move past the picture", rleBmp(std::string("\x00\x02\x01\x05\x00\x01", 6)));
     add("BMP literal beyond the data", rleBmp(std::string("\x00\x04\x01", 3)));
@@ -318,12 +302,12 @@ TEST(WxPictures, DamagedFilesAreRefusedAndFuzzedOnesNeverFault)
     flat[8] = flat[9] = 0;
     add("GIF of no height", flat);
     add("GIF cut in its colour table", gif.substr(0, 20));
+    // Two frames of 5000 × 5000: each allowed, together too many pixels.
+    const std::string frame = std::string(",\0\0\0\0\x88\x13\x88\x13\0\x02\x01\0\0", 14);
+    add("GIF frames over the limit together", std::string("GIF89a\x01\0\x01\0\0\0\0", 13) + frame + frame + ";");
     std::string jpeg = sound[3];
     add("JPEG cut in its headers", jpeg.substr(0, 30));
-    std::string tiff = sound[4];
-    std::string directory = tiff;
-    putLE32(directory, 4, static_cast<uint32_t>(tiff.size() + 8));
-    add("TIFF directory beyond the data", directory);
+    add("TIFF directory beyond the data", withNumber(sound[4], 4, static_cast<uint32_t>(sound[4].size() + 8), false));
     add("not a picture", "plain text, not a picture");
     add("nothing", "");
     for (const auto& [what, bytes] : damaged)
@@ -360,14 +344,8 @@ TEST(WxPictures, DamagedFilesAreRefusedAndFuzzedOnesNeverFault)
 
 namespace {
 
-class WxPictureControl : public ::testing::Test {
+class WxPictureControl : public GuiFrameSuite {
 protected:
-    static void SetUpTestSuite() { session = new GuiFrameSession; }
-    static void TearDownTestSuite()
-    {
-        delete session;
-        session = nullptr;
-    }
     void SetUp() override
     {
         registerProgramActionHandlers();
@@ -410,13 +388,10 @@ protected:
         return frame && grabWindow("", gdk_x11_window_get_xid(frame), shot);
     }
 
-    static GuiFrameSession* session;
     ufcb unit;
     ScreenWindow* window = nullptr;
     TempDir dir;
 };
-
-GuiFrameSession* WxPictureControl::session = nullptr;
 
 }  // namespace
 
