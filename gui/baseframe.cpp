@@ -2,7 +2,6 @@
 #include "gui/baseframe.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 #include <wx/accel.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -12,12 +11,14 @@
 #include <wx/statusbr.h>
 
 #include "core/process.h"
+#include "core/zvalloc.h"
 #include "gui/screencontrol.h"
 #include "gui/keyqueue.h"
 #include "gui/screenservices.h"
 #include "gui/windowsettings.h"
 #include "gui/wxtext.h"
 #include "link/remote.h"
+#include "screen/pictures.h"
 
 // ---- child windows -----------------------------------------------------------
 
@@ -91,17 +92,11 @@ static wxIcon* currentFrameIcon()
 
 void setFrameIconFromPicture(const char* pictureName)
 {
-    struct stat info;
-    if (!pictureName || stat(pictureName, &info) != 0 || !S_ISREG(info.st_mode))
+    PictureSpec* picture = loadPicture(pictureName, true);
+    if (!picture)
         return;
-    wxImage picture;
-    {
-        wxLogNull quiet;
-        if (!picture.LoadFile(bytesToWx(pictureName)) || !picture.IsOk())
-            return;
-    }
-    auto* icon = new wxIcon;
-    icon->CopyFromBitmap(wxBitmap(picture));
+    auto* icon = new wxIcon(*picture->picture->icon);
+    ZV_DELETE(picture);
     delete frameIcon;
     frameIcon = icon;
 }

@@ -20,6 +20,7 @@
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
 #include "gui/fieldspec.h"
+#include "gui/imagecontrol.h"
 #include "gui/nativecontrol.h"
 #include "gui/screenaction.h"
 #include "gui/screencontrol.h"
@@ -225,10 +226,12 @@ zvNativeControl* createNativeControl(ScreenWindow* window, ScreenControl* contro
     case CONTROL_COMBO_BUTTON:
         native = new zvNativeComboCharControl(window, control);
         break;
-    // Pictures, line drawing, radio buttons, check boxes, grids, lists,
-    // combo boxes and the tool bar have no native class here: their fields
-    // are drawn in cells.
     case CONTROL_PICTURE:
+        native = new zvNativeImage(window, control);
+        break;
+    // Line drawing, radio buttons, check boxes, grids, lists, combo boxes
+    // and the tool bar have no native class here: their fields are drawn
+    // in cells.
     case CONTROL_LINE_DRAW:
     case CONTROL_RADIO:
     case CONTROL_CHECK_BOX:

@@ -11,6 +11,7 @@
 #include "gui/mainframe.h"
 #include "gui/screencontrol.h"
 #include "gui/wxtext.h"
+#include "screen/pictures.h"
 
 int showErrorBox(ufcb* unit, const char* message, int retry)
 {
@@ -37,4 +38,5 @@ void shutdownScreen()
     processEventsUntilIdle();
     deleteFontCaches();
     clearFontFaceMap();
+    clearPictureCache();
 }

@@ -15,7 +15,9 @@
 
 #include "core/common.h"
 #include "core/process.h"
+#include "core/zvalloc.h"
 #include "gui/baseframe.h"
+#include "screen/pictures.h"
 
 enum {
     ID_STARTUP_DIALOG = 5999,
@@ -63,16 +65,14 @@ StartupFrame::StartupFrame(const wxPoint& position)
     textControl = new wxTextCtrl(this, ID_STARTUP_TEXT, "", wxDefaultPosition, wxSize(600, 75),
                                  wxTE_MULTILINE | wxTE_READONLY);
     wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
-    std::string pictureName = std::string(exeDir ? exeDir : "") + "startup.bmp";
-    FILE* f = fopen(pictureName.c_str(), "rb");
+    // The executable's folder is the operating system's: a ":" name.
+    const std::string pictureName = ":" + std::string(exeDir ? exeDir : "") + "startup.bmp";
     wxImage image;
-    if (f) {
-        fclose(f);
-        wxLogNull quiet;
-        picture = image.LoadFile(pictureName, wxBITMAP_TYPE_BMP);
+    if (PictureSpec* startup = loadPicture(pictureName.c_str(), false)) {
+        image = startup->makeImage(wxSize(250, 225));
+        picture = true;
+        ZV_DELETE(startup);
     }
-    if (picture)
-        image.Rescale(250, 225);
     // The picture stands inside the dialog's margin, whole.
     top->Add(new wxStaticBitmap(this, wxID_ANY, picture ? wxBitmap(image) : drawRuntimeMark(wxSize(250, 225))), 0,
              wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP, 10);

@@ -108,12 +108,20 @@ static void printScreenCall(const RemoteCall& call)
     CallFunctionRemote(PRINTSCREENRET, IN_RESP, {inlineParam(result)});
 }
 
+// ---- pictures --------------------------------------------------------------------------
+
+static void pictureDataCall(const RemoteCall& call)
+{
+    replyPictureData(call.text(0));
+}
+
 // ---- installing them ---------------------------------------------------------------
 
 static const RemoteHandlerEntry programHandlers[] = {
     {FIELDHELPCALL, fieldHelpCall},
     {ERRORVARIABLE, errorVariable},
     {PRINTSCREENCALL, printScreenCall},
+    {GETPICTUREDATACALL, pictureDataCall},
 };
 
 void registerProgramActionHandlers()

@@ -1,8 +1,11 @@
 // screenprint.cpp - the screen print: the rows of the screen's text, sent
-// by the screen side, printed as plain lines through file number 254.
+// by the screen side, printed as plain lines through file number 254, or a
+// picture of the window printed by the screen side when the configuration
+// asks for a graphical print on a "WIN:" or "PREVIEW:" printer.
 #include "interp/printers.h"
 
 #include <cstring>
+#include <strings.h>
 
 #include "core/config.h"
 #include "core/countedtext.h"
@@ -10,6 +13,7 @@
 #include "files/ufcb.h"
 #include "interp/closefile.h"
 #include "interp/openfile.h"
+#include "link/remote.h"
 
 // The file number the screen print opens.
 #define SCREEN_PRINT_FILE_NUMBER 254
@@ -23,12 +27,22 @@ static const char* screenPrintOpenString()
     return optionSet[34] || (spoolCommand && *spoolCommand) ? "NAME=PRN:/10" : "NAME=PRN:/SELECT";
 }
 
+// A printer name the screen side prints a picture of its window on.
+static bool isNativePrinterName(const char* name)
+{
+    return strncasecmp(name, "WIN:", 4) == 0 || strncasecmp(name, "PREVIEW:", 8) == 0;
+}
+
 int printScreenLines(int rows, int width, const uint8_t* text)
 {
     // A row and its line ending must fit a record.
     if (rows < 0 || width < 1 || width > 0x7FFF - 2)
         return -1;
-    if (int error = openUserFile(screenPrintOpenString(), nullptr, SCREEN_PRINT_FILE_NUMBER))
+    const char* openString = screenPrintOpenString();
+    // The name follows "name=".
+    if ((printScreenFlags & PRINTSCREEN_GUI) && strlen(openString) > 5 && isNativePrinterName(openString + 5))
+        return remotePrintScreenImage(openString + 5);
+    if (int error = openUserFile(openString, nullptr, SCREEN_PRINT_FILE_NUMBER))
         return error;
     ufcb* unit = findUfcb(SCREEN_PRINT_FILE_NUMBER);
     if (!unit)

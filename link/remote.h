@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "core/valuetypes.h"
 #include "link/actionnumbers.h"
@@ -143,6 +144,13 @@ int remoteConfigAttribute(const char* name, Attribute& mono, Attribute& color, c
 int remoteConfigColor(const char* name, int32_t rgb);
 int remoteConfigKeyboard(const char* text);
 int remoteClientCurrentDir(const char* folder);
+// The bytes of a picture file, read where the program runs (the screen
+// side asks; GETPICTUREDATACALL): false, and no bytes, when the file is
+// missing or cannot be read whole.
+bool remoteGetPictureData(const char* name, std::string* bytes);
+// The program side's answer to GETPICTUREDATACALL: the named file read
+// whole (client names allowed), or no bytes.
+void replyPictureData(const char* name);
 // PICTURE CACHE_ON or CACHE_OFF: the setting in fieldsconfig, the record
 // sent, and the picture cache cleared.
 int setPictureCache(int on);
@@ -203,6 +211,9 @@ int askHelpCondition();
 // The screen's text (rows of columns bytes, row after row) to the program
 // side, which prints it; its answer (0 or an error number).
 int remotePrintScreenText(int rows, int columns, const uint8_t* text);
+// Asks the screen side to print a picture of its window on a "WIN:" or
+// "PREVIEW:" printer name (one-way); 0.
+int remotePrintScreenImage(const char* printer);
 int reportFieldErrorElement(int argumentIndex, int elementIndex);
 int announceFirstKey();
 int sendVersionCheck();

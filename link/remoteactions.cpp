@@ -9,6 +9,7 @@
 #include "link/remoteactions.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/basic.h"
 #include "core/countedtext.h"
@@ -285,6 +286,18 @@ static void menuGetDataReply(const RemoteCall& call)
     *static_cast<int32_t*>(replyOutput(0)) = fits ? length : 0;
 }
 
+// Output: the picture file's bytes (a std::string), none when it could not
+// be read.
+static void pictureDataReply(const RemoteCall& call)
+{
+    auto* bytes = static_cast<std::string*>(replyOutput(0));
+    const uint8_t* blob = call.blob(0);
+    if (blob)
+        bytes->assign(reinterpret_cast<const char*>(blob), static_cast<size_t>(call.length(0)));
+    else
+        bytes->clear();
+}
+
 // Outputs: count, the program's array.
 static void printerListReply(const RemoteCall& call)
 {
@@ -388,8 +401,8 @@ static RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /*  72 */ {"SETCANCLOSECALL", ACTION_ONE_WAY, "i", INSTALLED},
     /*  73 */ UNUSED_ACTION,
     /*  74 */ {"CLEARPICTURECACHE", ACTION_ONE_WAY, "", INSTALLED},
-    /*  75 */ OTHER_MODULE("GETPICTUREDATACALL", ACTION_REQUEST),
-    /*  76 */ OTHER_MODULE("GETPICTUREDATARET", ACTION_REPLY),
+    /*  75 */ {"GETPICTUREDATACALL", ACTION_REQUEST, "T", INSTALLED},
+    /*  76 */ {"GETPICTUREDATARET", ACTION_REPLY, "B", pictureDataReply},
     /*  77 */ {"PRINTSCREENCALL", ACTION_REQUEST, "iiB", INSTALLED},
     /*  78 */ {"PRINTSCREENRET", ACTION_REPLY, "i", resultOnly},
     /*  79 */ OTHER_MODULE("GETDATECALL", ACTION_REQUEST),
@@ -459,7 +472,7 @@ static RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /* 143 */ {"FILEDIALOGRET", ACTION_REPLY, "iT", fileDialogReply},
     /* 144 */ {"CURTABCALL", ACTION_REQUEST, "Ui", INSTALLED},
     /* 145 */ {"CURTABRET", ACTION_REPLY, "i", resultOnly},
-    /* 146 */ OTHER_MODULE("PRINTSCREENIMAGE", ACTION_ONE_WAY),
+    /* 146 */ {"PRINTSCREENIMAGE", ACTION_ONE_WAY, "T", INSTALLED},
     /* 147 */ OTHER_MODULE("CLIENTDIRCALL", ACTION_REQUEST),
     /* 148 */ OTHER_MODULE("CLIENTDIRRET", ACTION_REPLY),
     /* 149 */ OTHER_MODULE("CLIENTFREESPACECALL", ACTION_REQUEST),

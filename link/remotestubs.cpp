@@ -15,6 +15,8 @@
 #include "core/process.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
+#include "core/platform/platform.h"
+#include "files/qkname.h"
 #include "files/ufcb.h"
 #include "link/actionnumbers.h"
 #include "link/fieldsconfig.h"
@@ -581,6 +583,54 @@ int remoteClientCurrentDir(const char* folder)
     int32_t result = 0;
     ReceiveFunctionRemote(CLIENTCURRENTDIRRET, {&result});
     return result;
+}
+
+int remotePrintScreenImage(const char* printer)
+{
+    if (peerHandles(PRINTSCREENIMAGE))
+        CallFunctionRemote(PRINTSCREENIMAGE, ORIGIN, {textParam(printer)});
+    return 0;
+}
+
+bool remoteGetPictureData(const char* name, std::string* bytes)
+{
+    bytes->clear();
+    if (!name || !peerHandles(GETPICTUREDATACALL))
+        return false;
+    CallFunctionRemote(GETPICTUREDATACALL, ORIGIN, {textParam(name)});
+    ReceiveFunctionRemote(GETPICTUREDATARET, {bytes});
+    return !bytes->empty();
+}
+
+// The whole file of a name of the language (expanded as OPEN expands it),
+// or nothing: a file that changes length while it is read is not taken.
+static bool readWholeFile(const char* name, std::string* bytes)
+{
+    // A ":" name is the operating system's own and needs no drive (the
+    // start-up picture is read before the configuration sets the drives).
+    QkName expanded;
+    if ((name[0] == ':' ? qkNameClassify(name, &expanded) : qkNameExpand(name, &expanded)) != 0)
+        return false;
+    const int handle = qkOpen(expanded, nullptr, OS_ACCESS_READ, OFW_EXISTING);
+    if (handle < 0)
+        return false;
+    const int64_t length = qkLength(handle);
+    bool whole = length > 0 && length < INT32_MAX;
+    if (whole) {
+        bytes->resize(static_cast<size_t>(length));
+        whole = qkRead(handle, bytes->data(), length) == length;
+    }
+    qkClose(handle);
+    return whole;
+}
+
+void replyPictureData(const char* name)
+{
+    std::string bytes;
+    if (!name || !readWholeFile(name, &bytes))
+        bytes.clear();
+    CallFunctionRemote(GETPICTUREDATARET, IN_RESP,
+                       {blobParam(static_cast<int32_t>(bytes.size()), bytes.empty() ? nullptr : bytes.data())});
 }
 
 int setPictureCache(int on)

@@ -211,24 +211,46 @@ private:
 
     void onPrintCurrentPage(wxCommandEvent&) { job->printPage(GetPrintPreview()->GetCurrentPage()); }
 
+    void onPrint(wxCommandEvent&) { previewPrint(); }
+
+public:
+    // Print (the button, or Enter on the page): the printer dialog, then
+    // every page on the printer chosen, as the job prints without a preview.
+    void previewPrint()
+    {
+        if (choosePrinter())
+            job->NWPrinting::outputPages();
+    }
+
+private:
+
     // The printer set-up dialog; on OK the job takes the chosen printer and
     // is laid out again for its paper.
     void onSelectPrinter(wxCommandEvent&)
     {
-        if (!qkNameHooks.printerSetupDialog)
+        if (!choosePrinter())
             return;
-        PrinterDialogChoice choice = {};
-        copyTextBounded(choice.printerName, job->deviceName, sizeof choice.printerName);
-        choice.copies = job->copies;
-        if (qkNameHooks.printerSetupDialog(&choice) != 1 || job->findPrinterByName(choice.printerName, false) != 0)
-            return;
-        job->settings->SetPrinterName(bytesToWx(job->deviceName));
-        job->copies = choice.copies;
-        job->settings->SetNoCopies(choice.copies);
         if (job->layoutJob() == 0) {
             GetPrintPreview()->SetCurrentPage(1);
             GetPrintPreview()->GetCanvas()->Refresh();
         }
+    }
+
+    // The printer set-up dialog: true when the job took the printer and
+    // copies chosen.
+    bool choosePrinter()
+    {
+        if (!qkNameHooks.printerSetupDialog)
+            return false;
+        PrinterDialogChoice choice = {};
+        copyTextBounded(choice.printerName, job->deviceName, sizeof choice.printerName);
+        choice.copies = job->copies;
+        if (qkNameHooks.printerSetupDialog(&choice) != 1 || job->findPrinterByName(choice.printerName, false) != 0)
+            return false;
+        job->settings->SetPrinterName(bytesToWx(job->deviceName));
+        job->copies = choice.copies;
+        job->settings->SetNoCopies(choice.copies);
+        return true;
     }
 
     NWPrinting* job;
@@ -240,12 +262,80 @@ private:
 };
 
 wxBEGIN_EVENT_TABLE(NWPrintingControlBar, wxPreviewControlBar)
+    EVT_BUTTON(wxID_PREVIEW_PRINT, NWPrintingControlBar::onPrint)
     EVT_BUTTON(ID_PREVIEW_PRINT_PAGE, NWPrintingControlBar::onPrintCurrentPage)
     EVT_BUTTON(ID_PREVIEW_SELECT_PRINTER, NWPrintingControlBar::onSelectPrinter)
     EVT_BUTTON(ID_PREVIEW_FIND, NWPrintingControlBar::onFind)
     EVT_TEXT_ENTER(ID_PREVIEW_SEARCH, NWPrintingControlBar::onFind)
     EVT_COMBOBOX(ID_PREVIEW_ZOOM, NWPrintingControlBar::onZoomChanged)
     EVT_TEXT_ENTER(ID_PREVIEW_ZOOM, NWPrintingControlBar::onZoomChanged)
+wxEND_EVENT_TABLE()
+
+// The page on the canvas: Page Up and Page Down turn pages (with Ctrl at
+// once, without it at the top or the bottom of the page), else scroll.
+class NWPrintingCanvas : public wxPreviewCanvas {
+public:
+    NWPrintingCanvas(wxPrintPreviewBase* preview, wxWindow* parent, NWPrinting* job)
+        : wxPreviewCanvas(preview, parent), preview(preview), job(job)
+    {
+    }
+
+private:
+    void previewCanvasKey(wxKeyEvent& event)
+    {
+        const int code = event.GetKeyCode();
+        const bool pageUp = code == WXK_PAGEUP || code == WXK_NUMPAD_PAGEUP;
+        const bool pageDown = code == WXK_PAGEDOWN || code == WXK_NUMPAD_PAGEDOWN;
+        if (code == WXK_RETURN || code == WXK_NUMPAD_ENTER) {
+            auto* frame = dynamic_cast<wxPreviewFrame*>(GetParent());
+            if (auto* bar = frame ? dynamic_cast<NWPrintingControlBar*>(frame->GetControlBar()) : nullptr)
+                bar->previewPrint();
+            return;
+        }
+        // Other keys go on to the canvas's own handling.
+        if (!pageUp && !pageDown) {
+            event.Skip();
+            return;
+        }
+        if (event.ControlDown()) {
+            showPreviewPage(pageUp ? -1 : 1, false);
+            return;
+        }
+        int viewX = 0, viewY = 0, unitX = 1, unitY = 1;
+        GetViewStart(&viewX, &viewY);
+        GetScrollPixelsPerUnit(&unitX, &unitY);
+        const int viewBottom = viewY * std::max(unitY, 1) + GetClientSize().y;
+        if (pageUp && viewY == 0)
+            showPreviewPage(-1, true);
+        else if (pageDown && GetVirtualSize().y - viewBottom <= 40)
+            showPreviewPage(1, true);
+        else
+            event.Skip();
+    }
+
+    // The page delta pages away, when there is one; a page turned without
+    // Ctrl shows the previous page from near its end, the next from its top.
+    void showPreviewPage(int delta, bool scroll)
+    {
+        const int page = preview->GetCurrentPage() + delta;
+        if (page < 1 || page > job->pageCount)
+            return;
+        preview->SetCurrentPage(page);
+        if (scroll) {
+            int viewX = 0, viewY = 0;
+            GetViewStart(&viewX, &viewY);
+            Scroll(viewX, delta < 0 ? 100 : 0);
+        }
+    }
+
+    wxPrintPreviewBase* preview;
+    NWPrinting* job;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+wxBEGIN_EVENT_TABLE(NWPrintingCanvas, wxPreviewCanvas)
+    EVT_CHAR(NWPrintingCanvas::previewCanvasKey)
 wxEND_EVENT_TABLE()
 
 class NWPrintingPreviewFrame : public wxPreviewFrame {
@@ -268,6 +358,8 @@ public:
         job->previewFrame = nullptr;
         job->previewClosed = true;
     }
+
+    void CreateCanvas() override { m_previewCanvas = new NWPrintingCanvas(m_printPreview, this, job); }
 
     void CreateControlBar() override
     {

@@ -61,4 +61,5 @@ void installPrintJobServices()
 {
     qkNameHooks.printerSetupDialog = runPrinterDialog;
     qkNameHooks.nativePrintJobMaker = makeNativePrintJob;
+    installScreenImagePrint();
 }

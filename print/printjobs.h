@@ -5,7 +5,10 @@
 #include "files/printjob.h"
 #include "print/nwprinting.h"
 
-// Installs the printer dialog and the maker of native jobs.
+class wxWindow;
+
+// Installs the printer dialog, the maker of native jobs and the screen
+// image print.
 void installPrintJobServices();
 
 // The printer set-up dialog: the toolkit's (GTK) print dialog over the main
@@ -13,3 +16,12 @@ void installPrintJobServices();
 // 6213 when it cannot be shown. An unattended run ends here instead
 // ("printer selection").
 int runPrinterDialog(PrinterDialogChoice* choice);
+
+// PRINTSCREENIMAGE: a picture of the command console (GUI mode, the last
+// key typed in its character window) or of the main frame, printed as one
+// page on a "WIN:" printer name, else shown in the preview. A printer that
+// cannot be chosen prints nothing.
+void printScreenImage(const char* destination);
+// The same for a given window.
+void printWindowImage(wxWindow* source, const char* destination);
+void installScreenImagePrint();

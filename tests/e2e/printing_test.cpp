@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -247,14 +249,19 @@ TEST(Printing, ACancelledPrinterSelectionPrintsNothing)
     EXPECT_TRUE(desk.jobs(1, 2).empty());
 }
 
-TEST(Printing, CtrlPPrintsTheScreensText)
+namespace {
+
+// A run with the configuration's lines that prints "VISIBLE TEXT" and
+// waits for input, Ctrl+P typed in its window, then a line to end it: the
+// jobs the queue "desk" (the default printer) received, and the exit code.
+std::vector<std::string> ctrlPJobs(const std::string& config, int* exitCode)
 {
     TempDir dir;
     PrivateCups cups;
     JobListener desk;
-    ASSERT_TRUE(cups.addQueue("desk", desk, "room 1", true));
-    // OPTION 34: Ctrl+P prints on the default printer without asking.
-    writeFile(dir.file("zv.sys"), "OPTION 34\nLOGGING 10, " + dir.file("zv.log") + "\n");
+    if (!cups.addQueue("desk", desk, "room 1", true))
+        return {};
+    writeFile(dir.file("zv.sys"), config + "LOGGING 10, " + dir.file("zv.log") + "\n");
     writeFile(dir.file("run.prc"), "10 PRINT NEWPAGE\n20 PRINT \"VISIBLE TEXT\"\n30 INPUT #0: A$\nRUN\nSYSTEM 7\n");
     // The window of the run found once start-up has finished, focused, then
     // Ctrl+P while the program waits for input, and a line to end it.
@@ -266,7 +273,6 @@ TEST(Printing, CtrlPPrintsTheScreensText)
         "xdotool mousemove --window $w 200 200 click 1\nsleep 0.5\nxdotool windowfocus --sync $w\nsleep 1\n"
         "xdotool key ctrl+p\nsleep 2\nxdotool type --delay 20 ok\nxdotool key Return\nwait $pid\n";
     std::vector<std::string> jobs;
-    int exitCode = -1;
     // On a loaded machine typed keys now and then do not reach the window:
     // such a run is made again on a new server.
     for (int attempt = 0; attempt < 3 && jobs.empty(); attempt++) {
@@ -278,9 +284,19 @@ TEST(Printing, CtrlPPrintsTheScreensText)
         ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "CUPS_SERVER=" + cups.server(),
                                       "ZV=" + zvcombinedPath(), "/bin/sh", "-c", script},
                                      dir.path(), "", 120);
-        exitCode = r.exitCode;
+        *exitCode = r.exitCode;
         jobs = desk.jobs(1, 5);
     }
+    return jobs;
+}
+
+}  // namespace
+
+TEST(Printing, CtrlPPrintsTheScreensText)
+{
+    // OPTION 34: Ctrl+P prints on the default printer without asking.
+    int exitCode = -1;
+    std::vector<std::string> jobs = ctrlPJobs("OPTION 34\n", &exitCode);
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(exitCode, 7);
     // Each row as its characters, CR LF, and the close's carriage return;
@@ -336,4 +352,33 @@ TEST(Printing, AnUnsupportedEscapeFailsTheCloseUnlessOption32)
     const size_t first = log.find(line);
     EXPECT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+}
+
+TEST(Printing, CtrlPUnderPrintScreenGuiPrintsAPictureOfTheWindow)
+{
+    // No printer named: "win:/10", the default printer under OPTION 34.
+    int exitCode = -1;
+    std::vector<std::string> jobs = ctrlPJobs("OPTION 34\nPRINTSCREEN GUI\n", &exitCode);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(exitCode, 7);
+    // One page of PostScript holding one picture and no text.
+    ASSERT_EQ(jobs[0].rfind("%!PS", 0), 0u) << jobs[0].substr(0, 40);
+    TempDir dir;
+    writeFile(dir.file("job.ps"), jobs[0]);
+    ASSERT_EQ(runProcess({"/usr/bin/ps2pdf", "job.ps", "job.pdf"}, dir.path(), "", 60).exitCode, 0);
+    const std::string info = runProcess({"/usr/bin/pdfinfo", "job.pdf"}, dir.path(), "", 60).standardOutput;
+    const size_t pages = info.find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << info;
+    EXPECT_EQ(atoi(info.c_str() + pages + 6), 1) << info;
+    const std::vector<std::string> images =
+        splitLines(runProcess({"/usr/bin/pdfimages", "-list", "job.pdf"}, dir.path(), "", 60).standardOutput);
+    ASSERT_EQ(images.size(), 3u);
+    // "page num type width height ...": the window's size in pixels.
+    int page = 0, number = 0, width = 0, height = 0;
+    char type[16] = {};
+    ASSERT_EQ(sscanf(images[2].c_str(), "%d %d %15s %d %d", &page, &number, type, &width, &height), 5) << images[2];
+    EXPECT_GE(width, 300);
+    EXPECT_GE(height, 200);
+    const std::string text = runProcess({"/usr/bin/pdftotext", "job.pdf", "-"}, dir.path(), "", 60).standardOutput;
+    EXPECT_EQ(text.find_first_not_of(" \n\f"), std::string::npos) << text;
 }

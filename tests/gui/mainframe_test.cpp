@@ -22,6 +22,7 @@
 #include "gui/textgrid.h"
 #include "gui/textwin.h"
 #include "gui/windowsettings.h"
+#include "interp/remotecalls.h"
 #include "link/fieldsconfig.h"
 #include "link/screenactions.h"
 #include "support/testsupport.h"
@@ -221,14 +222,17 @@ TEST_F(WxMainFrame, RaisingShowsTheMainFrameWithoutAConsole)
 
 TEST_F(WxMainFrame, FrameIconComesFromAPictureAndStaysWhenItCannotBeLoaded)
 {
+    // The program side reads the picture's file.
+    registerProgramActionHandlers();
     wxImage picture(24, 24);
     picture.SetRGB(wxRect(0, 0, 24, 24), 200, 10, 10);
     std::string file = temp->file("icon.bmp");
     ASSERT_TRUE(picture.SaveFile(file, wxBITMAP_TYPE_BMP));
-    EXPECT_EQ(setFrameIcon(file.c_str()), 0);
+    // A picture is named as the program names files: ":" and a path of the system.
+    EXPECT_EQ(setFrameIcon((":" + file).c_str()), 0);
     ASSERT_EQ(mainFrame->GetIcons().GetIconCount(), 1u);
     EXPECT_EQ(mainFrame->GetIcons().GetIconByIndex(0).GetWidth(), 24);
-    EXPECT_EQ(setFrameIcon(temp->file("missing.bmp").c_str()), 0);
+    EXPECT_EQ(setFrameIcon((":" + temp->file("missing.bmp")).c_str()), 0);
     ASSERT_EQ(mainFrame->GetIcons().GetIconCount(), 1u);
     EXPECT_EQ(mainFrame->GetIcons().GetIconByIndex(0).GetWidth(), 24);
     releaseFrameIcon();

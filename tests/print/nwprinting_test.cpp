@@ -17,6 +17,7 @@
 
 #include "core/errors.h"
 #include "core/zvalloc.h"
+#include "interp/remotecalls.h"
 #include "link/fieldsconfig.h"
 #include "print/nwprinting.h"
 #include "support/testsupport.h"
@@ -333,7 +334,7 @@ TEST(WxNativeLayout, MarkupWordsSetTheBoxShadeAndColour)
     EXPECT_EQ(job.lay(ESC + "color='#FF00001'"), ERR_MARKUP_COLOUR);
     EXPECT_EQ(job.lay(ESC + "position='1"), ERR_PRINTER_SETTINGS);
     EXPECT_EQ(job.lay(ESC + "picture='1,2'"), ERR_MARKUP_PICTURE);
-    EXPECT_EQ(job.lay(ESC + "picture='1,2,/no/such/picture.png'"), ERR_MARKUP_PICTURE);
+    EXPECT_EQ(job.lay(ESC + "picture='1,2,:/no/such/picture.png'"), ERR_MARKUP_PICTURE);
     ASSERT_EQ(job.lay(ESC + "font='No Such Face'X"), 0);
     EXPECT_EQ(job.state->font.typeface, -1);
     EXPECT_STREQ(job.state->font.findTypeface(-1)->faceName, "No Such Face");
@@ -547,9 +548,12 @@ TEST(WxNativeLayout, APictureIsDrawnAtTheCursorAtItsGivenSize)
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
     ASSERT_TRUE(red.SaveFile(folder.file("red.png"), wxBITMAP_TYPE_PNG));
+    // The program side reads the picture's file, named as the program names
+    // files: ":" and a path of the system.
+    registerProgramActionHandlers();
     KeptJob job;
     // The keyword after the name is no part of it; the cursor stays.
-    ASSERT_EQ(job.lay(ESC + "position='1.5,2'" + ESC + "picture='2,1," + folder.file("red.png") + ":NOCACHE'" +
+    ASSERT_EQ(job.lay(ESC + "position='1.5,2'" + ESC + "picture='2,1,:" + folder.file("red.png") + ":NOCACHE'" +
                       "TEXT"),
               0);
     RenderedJob rendered(job);

@@ -1,7 +1,9 @@
 // preview_test.cpp - the print preview, driven inside the test process while
 // the job waits for it: the first page shown, a typed zoom kept in the
 // settings store, Find with F3 and Shift+F3 across pages, Escape closing it
-// so that the job returns.
+// so that the job returns; Page Up and Page Down on the page, and Print and
+// Print Current Page sending pages to a queue of a private scheduler; a
+// window's picture previewed as one page.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,16 +12,24 @@
 #include <sys/stat.h>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
+#include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/fileconf.h>
+#include <wx/frame.h>
 #include <wx/print.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include "core/zvalloc.h"
+#include "files/printjob.h"
+#include "files/qkname.h"
+#include "gui/eventloop.h"
 #include "gui/windowsettings.h"
 #include "print/nwprinting.h"
+#include "print/printjobs.h"
+#include "support/privatecups.h"
 #include "support/testsupport.h"
 #include "support/windowshot.h"
 
@@ -184,4 +194,158 @@ TEST(WxPrintPreview, ShowsPageOneKeepsATypedZoomFindsAcrossPagesAndClosesOnEscap
     persistPreviewZoom(true, &zoom);
     EXPECT_EQ(zoom, 75);
     EXPECT_NE(store.settingsText().find("Zoom=75"), std::string::npos) << store.settingsText();
+}
+
+namespace {
+
+void sendPageKey(wxWindow* canvas, int code, bool control)
+{
+    wxKeyEvent event(wxEVT_CHAR);
+    event.m_keyCode = code;
+    event.SetControlDown(control);
+    event.SetEventObject(canvas);
+    canvas->GetEventHandler()->ProcessEvent(event);
+}
+
+int viewTop(wxWindow* frame)
+{
+    int x = 0, y = 0;
+    previewOf(frame)->GetCanvas()->GetViewStart(&x, &y);
+    return y;
+}
+
+// The printer dialog answered at once with the queue "desk".
+int chooseDesk(PrinterDialogChoice* choice)
+{
+    snprintf(choice->printerName, sizeof choice->printerName, "desk");
+    return 1;
+}
+
+// A PostScript document's page count and text.
+std::pair<int, std::string> documentPages(const std::string& postScript)
+{
+    TempDir dir;
+    writeFile(dir.file("job.ps"), postScript);
+    EXPECT_EQ(runProcess({"/usr/bin/ps2pdf", "job.ps", "job.pdf"}, dir.path(), "", 60).exitCode, 0);
+    const std::string info = runProcess({"/usr/bin/pdfinfo", "job.pdf"}, dir.path(), "", 60).standardOutput;
+    const size_t pages = info.find("Pages:");
+    return {pages == std::string::npos ? 0 : atoi(info.c_str() + pages + 6),
+            runProcess({"/usr/bin/pdftotext", "job.pdf", "-"}, dir.path(), "", 60).standardOutput};
+}
+
+}  // namespace
+
+TEST(WxPrintPreview, PageKeysTurnPagesAtTheEdgesAndThePrintButtonsSendPages)
+{
+    TemporaryStore store;
+    PrivateCups cups;
+    JobListener desk;
+    ASSERT_TRUE(cups.addQueue("desk", desk, "room 1", true));
+    cups.useInThisProcess();
+    auto savedDialog = qkNameHooks.printerSetupDialog;
+    qkNameHooks.printerSetupDialog = chooseDesk;
+    NWPrintingPreview job(1, "preview keys");
+    ASSERT_EQ(job.selectPrinter("PREVIEW:/desk"), 0);
+    const std::string data = "FIRST PAGE\fSECOND PAGE\fTHIRD PAGE";
+    char* bytes = static_cast<char*>(ZV_MALLOC(data.size()));
+    memcpy(bytes, data.data(), data.size());
+    std::vector<int> pages;
+    int topAfterPageUp = -1, topAfterPageDown = -1;
+    auto key = [&](int scrollTo, int code, bool control) {
+        wxWindow* canvas = previewOf(job.previewFrame)->GetCanvas();
+        if (scrollTo >= 0)
+            static_cast<wxScrolledWindow*>(canvas)->Scroll(0, scrollTo);
+        sendPageKey(canvas, code, control);
+        pages.push_back(previewOf(job.previewFrame)->GetCurrentPage());
+    };
+    PreviewScript script({
+        [&] {
+            wxPrintPreviewBase* preview = previewOf(job.previewFrame);
+            if (!preview || !job.previewFrame->IsShown())
+                return false;
+            // At 200 % a page is taller than the screen.
+            auto* zoomBox = control<wxComboBox>(job.previewFrame, 6009);
+            zoomBox->SetValue("200");
+            sendCommand(zoomBox, wxEVT_TEXT_ENTER, 6009);
+            return true;
+        },
+        [&] {
+            key(0, WXK_PAGEUP, false);           // the first page has none before it: 1
+            key(-1, WXK_PAGEDOWN, true);         // Ctrl: at once: 2
+            key(0, WXK_PAGEUP, false);           // at the top: 1, near its end
+            topAfterPageUp = viewTop(job.previewFrame);
+            key(100000, WXK_PAGEDOWN, false);    // at the bottom: 2, at its top
+            topAfterPageDown = viewTop(job.previewFrame);
+            key(0, WXK_PAGEDOWN, false);         // at the top: it scrolls: 2
+            return true;
+        },
+        [&] {
+            sendCommand(control<wxButton>(job.previewFrame, 6010), wxEVT_BUTTON, 6010);
+            return true;
+        },
+        [&] {
+            sendCommand(control<wxButton>(job.previewFrame, wxID_PREVIEW_PRINT), wxEVT_BUTTON, wxID_PREVIEW_PRINT);
+            return true;
+        },
+        [&] {
+            sendCommand(job.previewFrame, wxEVT_MENU, 6006);
+            return true;
+        },
+    });
+    EXPECT_EQ(job.printBuffer(bytes, static_cast<int>(data.size())), 0);
+    qkNameHooks.printerSetupDialog = savedDialog;
+    EXPECT_EQ(script.done, 5u);
+    EXPECT_EQ(job.pageCount, 3);
+    EXPECT_EQ(pages, (std::vector<int>{1, 2, 1, 2, 2}));
+    EXPECT_GT(topAfterPageUp, 0);
+    EXPECT_EQ(topAfterPageDown, 0);
+    // Print Current Page sent page 2 alone; Print sent the three.
+    std::vector<std::string> jobs = desk.jobs(2);
+    ASSERT_EQ(jobs.size(), 2u);
+    auto [count, text] = documentPages(jobs[0]);
+    EXPECT_EQ(count, 1);
+    EXPECT_NE(text.find("SECOND"), std::string::npos) << text;
+    std::tie(count, text) = documentPages(jobs[1]);
+    EXPECT_EQ(count, 3);
+    for (const char* page : {"FIRST", "SECOND", "THIRD"})
+        EXPECT_NE(text.find(page), std::string::npos) << text;
+}
+
+TEST(WxPrintPreview, AScreenImageIsPreviewedAsOnePage)
+{
+    TemporaryStore store;
+    PrivateCups cups;
+    JobListener desk;
+    ASSERT_TRUE(cups.addQueue("desk", desk, "room 1", true));
+    cups.useInThisProcess();
+    installPrintJobServices();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "shown", wxPoint(0, 0), wxSize(300, 200));
+    frame->SetBackgroundColour(wxColour(0, 0, 200));
+    frame->Show();
+    processEventsUntilIdle();
+    wxWindow* previewFrame = nullptr;
+    int maxPage = 0;
+    PreviewScript script({
+        [&] {
+            for (wxWindow* top : wxTopLevelWindows)
+                if (previewOf(top))
+                    previewFrame = top;
+            if (!previewFrame)
+                return false;
+            wxPrintout* printout = previewOf(previewFrame)->GetPrintout();
+            maxPage = printout->HasPage(1) ? (printout->HasPage(2) ? 2 : 1) : 0;
+            return true;
+        },
+        [&] {
+            sendCommand(previewFrame, wxEVT_MENU, 6006);
+            return true;
+        },
+    });
+    printWindowImage(frame, "PREVIEW:/desk");
+    frame->Destroy();
+    processEventsUntilIdle();
+    EXPECT_EQ(script.done, 2u);
+    EXPECT_EQ(maxPage, 1);
+    // Previewed, not printed.
+    EXPECT_TRUE(desk.jobs(1, 1).empty());
 }

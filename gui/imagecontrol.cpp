@@ -1,0 +1,174 @@
+// imagecontrol.cpp - the picture base and the picture field's control.
+#include "gui/imagecontrol.h"
+
+#include <cstring>
+#include <string>
+#include <wx/bitmap.h>
+#include <wx/brush.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+
+#include "core/zvalloc.h"
+#include "gui/fieldedit.h"
+#include "gui/screencontrol.h"
+#include "gui/screenwindow.h"
+#include "gui/textwin.h"
+#include "screen/pictures.h"
+
+// ---- the picture base ------------------------------------------------------------------
+
+zvNativeImageBase::zvNativeImageBase(ScreenWindow* screenWindow, ScreenControl* screenControl, bool composite)
+    : zvNativeControl(screenWindow, screenControl, false), composite(composite)
+{
+}
+
+zvNativeImageBase::~zvNativeImageBase()
+{
+    releasePicture();
+    delete memoryDC;
+}
+
+void zvNativeImageBase::releasePicture()
+{
+    if (memoryDC)
+        memoryDC->SelectObject(wxNullBitmap);
+    delete bitmap;
+    bitmap = nullptr;
+    ZV_DELETE(pictureSpec);
+    pictureSpec = nullptr;
+}
+
+void zvNativeImageBase::setPicture(const char* specification)
+{
+    releasePicture();
+    pictureSpec = loadPicture(specification, false);
+    asWindow()->Refresh();
+}
+
+bool zvNativeImageBase::prepareBitmap()
+{
+    const wxSize area = asWindow()->GetClientSize();
+    if (area.x <= 0 || area.y <= 0)
+        return false;
+    if (!memoryDC)
+        memoryDC = new wxMemoryDC;
+    if (!pictureSpec)
+        return false;
+    const bool followsSize = !pictureSpec->tile && (composite || !pictureSpec->noResize);
+    if (bitmap && (!followsSize || bitmap->GetSize() == area))
+        return true;
+    memoryDC->SelectObject(wxNullBitmap);
+    delete bitmap;
+    bitmap = new wxBitmap(pictureSpec->imageForArea(area));
+    hasMask = bitmap->GetMask() != nullptr;
+    if (composite && (hasMask || (pictureSpec->noResize && !pictureSpec->tile) || pictureSpec->isotropic)) {
+        // The picture over the background, composed in memory: GTK 3 device
+        // contexts cannot copy a window onto itself.
+        const wxSize size = pictureSpec->tile ? bitmap->GetSize() : area;
+        auto* composed = new wxBitmap(size);
+        {
+            wxMemoryDC dc(*composed);
+            dc.SetBackground(wxBrush(asWindow()->GetBackgroundColour()));
+            dc.Clear();
+            dc.DrawBitmap(*bitmap, pictureSpec->tile ? wxPoint(0, 0) : pictureSpec->placement(area).GetPosition(),
+                          true);
+        }
+        delete bitmap;
+        bitmap = composed;
+        hasMask = false;
+    }
+    memoryDC->SelectObject(*bitmap);
+    return true;
+}
+
+void zvNativeImageBase::onPaint(wxPaintEvent& event)
+{
+    if (!prepareBitmap()) {
+        event.Skip();
+        return;
+    }
+    wxPaintDC dc(asWindow());
+    const wxSize area = asWindow()->GetClientSize();
+    const wxSize size = bitmap->GetSize();
+    const wxRect centred(wxPoint((area.x - size.x) / 2, (area.y - size.y) / 2), size);
+    pictureSpec->draw(dc, wxPoint(0, 0), area, centred, *bitmap, *memoryDC, hasMask);
+}
+
+void zvNativeImageBase::onEraseBackground(wxEraseEvent& event)
+{
+    if (!prepareBitmap())
+        event.Skip();
+}
+
+// ---- the picture field's control --------------------------------------------------------
+
+wxBEGIN_EVENT_TABLE(zvNativeImage, BaseWindow)
+    EVT_KEY_DOWN(zvNativeImage::onKeyDown)
+    EVT_KEY_UP(zvNativeImage::onKeyUp)
+    EVT_CHAR(zvNativeImage::onChar)
+    EVT_MOUSE_EVENTS(zvNativeImage::onMouse)
+    EVT_PAINT(zvNativeImage::paint)
+    EVT_ERASE_BACKGROUND(zvNativeImage::eraseBackground)
+wxEND_EVENT_TABLE()
+
+zvNativeImage::zvNativeImage(ScreenWindow* screenWindow, ScreenControl* screenControl)
+    : zvNativeImageBase(screenWindow, screenControl, false),
+      BaseWindow(screenWindow->controlParent(), wxID_ANY, position, size, wxCLIP_SIBLINGS)
+{
+    setHandCursor(screenControl->keyCode != 0);
+    layout();
+}
+
+zvNativeImage::~zvNativeImage() = default;
+
+void zvNativeImage::setValue(const char* text, int32_t length)
+{
+    if (!text || length <= 0 || !*text) {
+        control->hideFieldControl();
+        return;
+    }
+    setPicture(std::string(text, strnlen(text, static_cast<size_t>(length))).c_str());
+}
+
+int zvNativeImage::translateKey(ufcb*, cfld*, int32_t keyCode, int32_t* result)
+{
+    switch (labelKeyCode(keyCode, result)) {
+    case 0: return 0;
+    case 2: return 2;
+    default: return 1;
+    }
+}
+
+void zvNativeImage::fkeyChanged()
+{
+    setHandCursor(control->keyCode != 0);
+}
+
+// Keys and the mouse go to the character window's key handling with the
+// control, as from every field's control.
+void zvNativeImage::onKeyDown(wxKeyEvent& event)
+{
+    if (textWin)
+        textWin->handleKeyDown(event, this);
+}
+
+void zvNativeImage::onKeyUp(wxKeyEvent& event)
+{
+    if (textWin)
+        textWin->handleKeyUp(event, this);
+}
+
+void zvNativeImage::onChar(wxKeyEvent& event)
+{
+    if (textWin)
+        textWin->handleChar(event, this);
+}
+
+void zvNativeImage::onMouse(wxMouseEvent& event)
+{
+    if (textWin)
+        textWin->handleControlMouse(event, this);
+    else
+        event.Skip();
+}
