@@ -38,6 +38,7 @@
 #include "gui/statusbar.h"
 #include "gui/terminalfonts.h"
 #include "link/attributes.h"
+#include "link/clientfiles.h"
 #include "link/debuglink.h"
 #include "link/dllcalls.h"
 #include "link/fieldsconfig.h"
@@ -225,6 +226,7 @@ static void screenShutdown(const RemoteCall&)
     remoteUnloadAllDlls();
     shutdownScreen();
     freeScreenObjectHandles();
+    closeClientFiles();
     freeClientCurrentDir();
 }
 
@@ -680,5 +682,6 @@ static const RemoteHandlerEntry screenHandlers[] = {
 void registerScreenActionHandlers()
 {
     installRemoteHandlers(screenHandlers);
+    registerClientFileHandlers();
     installHelpViewer(showHelp);
 }
