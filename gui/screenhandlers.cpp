@@ -28,6 +28,7 @@
 #include "gui/mainframe.h"
 #include "gui/menus.h"
 #include "gui/messagebox.h"
+#include "gui/msgverbs.h"
 #include "gui/screenaction.h"
 #include "gui/filedialog.h"
 #include "gui/screencontrol.h"
@@ -683,5 +684,6 @@ void registerScreenActionHandlers()
 {
     installRemoteHandlers(screenHandlers);
     registerClientFileHandlers();
+    installMsgFunction(msgFunction);
     installHelpViewer(showHelp);
 }

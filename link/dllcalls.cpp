@@ -186,6 +186,33 @@ bool copyName(uintptr_t word, char* buffer, size_t size)
     return true;
 }
 
+// The records of the argument words from first up to count, each pointing
+// at its variable's data. Small integers travel as codes, not entries: they
+// become numeric literals held in codes. False for an argument whose data
+// cannot be described.
+bool buildArgumentRecords(const uintptr_t* arguments, int32_t first, int32_t count, ZvDllArg* records, double* codes)
+{
+    for (int32_t i = first; i < count; i++) {
+        ZvDllArg& record = records[i];
+        if (isImmediateArgument(arguments[i])) {
+            codes[i] = static_cast<double>(arguments[i]);
+            record = {ZVDLL_NUMERIC, sizeof(double), 1, 1, &codes[i]};
+            continue;
+        }
+        auto* entry = reinterpret_cast<dictEntry*>(arguments[i]);
+        uint8_t* data;
+        int32_t elementSize, elements;
+        dictEntryData(entry, &data, &elementSize, &elements);
+        if (elements < 0)
+            return false;
+        record = {entry->isString() ? ZVDLL_STRING : ZVDLL_NUMERIC, elementSize, elements,
+                  entry->isLiteral() ? 1 : 0, data};
+    }
+    return true;
+}
+
+MsgFunction msgFunction = nullptr;
+
 }  // namespace
 
 int callDllFunction(const char* dllName, const char* functionName, int count, ZvDllArg* records, int32_t* result)
@@ -202,12 +229,22 @@ void remoteUnloadAllDlls()
     runOnDllWorker(&call, false);
 }
 
+void installMsgFunction(MsgFunction function)
+{
+    msgFunction = function;
+}
+
 int dllFunctionCall(uintptr_t* arguments, int32_t count, int32_t* result, int kind)
 {
     if (count <= 0 || count > MAX_ARGUMENT_RECORDS || (kind != DLL_KIND_NATIVE && kind != DLL_KIND_MSG))
         return ERR_DLL_REFUSED;
-    if (kind == DLL_KIND_MSG)
-        return 0;
+    std::vector<ZvDllArg> records(static_cast<size_t>(count));
+    std::vector<double> codes(static_cast<size_t>(count));
+    if (kind == DLL_KIND_MSG) {
+        if (!buildArgumentRecords(arguments, 0, count, records.data(), codes.data()))
+            return ERR_DLL_REFUSED;
+        return msgFunction ? msgFunction(count, records.data(), &result[0]) : ERR_MSG_UNKNOWN_VERB;
+    }
     // A name that is no string or does not fit its buffer names no library
     // or function that could be loaded.
     char dllName[DLL_NAME_BUFFER], functionName[FUNCTION_NAME_BUFFER];
@@ -217,26 +254,8 @@ int dllFunctionCall(uintptr_t* arguments, int32_t count, int32_t* result, int ki
         return ERR_DLL_NO_FUNCTION;
     if (strcasecmp(dllName, "vava_mgr.dll") == 0 && (getFieldsConfig()->guiFlags & GUI_SUPPRESS))
         return 0;
-    // Small integers travel as codes, not entries: they reach the function
-    // as numeric literals.
-    std::vector<ZvDllArg> records(static_cast<size_t>(count));
-    std::vector<double> codes(static_cast<size_t>(count));
-    for (int32_t i = 2; i < count; i++) {
-        ZvDllArg& record = records[static_cast<size_t>(i)];
-        if (isImmediateArgument(arguments[i])) {
-            codes[static_cast<size_t>(i)] = static_cast<double>(arguments[i]);
-            record = {ZVDLL_NUMERIC, sizeof(double), 1, 1, &codes[static_cast<size_t>(i)]};
-            continue;
-        }
-        auto* entry = reinterpret_cast<dictEntry*>(arguments[i]);
-        uint8_t* data;
-        int32_t elementSize, elements;
-        dictEntryData(entry, &data, &elementSize, &elements);
-        if (elements < 0)
-            return ERR_DLL_REFUSED;
-        record = {entry->isString() ? ZVDLL_STRING : ZVDLL_NUMERIC, elementSize, elements,
-                  entry->isLiteral() ? 1 : 0, data};
-    }
+    if (!buildArgumentRecords(arguments, 2, count, records.data(), codes.data()))
+        return ERR_DLL_REFUSED;
     return callDllFunction(dllName, functionName, count - 2, records.data() + 2, result);
 }
 

@@ -16,6 +16,10 @@ struct ZvDllArg;
 // likewise for the function (88); else the function's own result. A call
 // runs on the DLL worker thread while this thread pumps events.
 int dllFunctionCall(uintptr_t* arguments, int32_t count, int32_t* result, int kind);
+// The MSG verbs (kind 129), run on this thread with every argument's
+// record; errorOut is word 0 of the result block. The verb's result.
+using MsgFunction = int (*)(int count, ZvDllArg* arguments, int32_t* errorOut);
+void installMsgFunction(MsgFunction function);
 // Calls a function of a library (loaded on first use and cached, up to nine
 // libraries) with count argument records.
 int callDllFunction(const char* dllName, const char* functionName, int count, ZvDllArg* records, int32_t* result);
