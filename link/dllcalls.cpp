@@ -1,7 +1,6 @@
 // dllcalls.cpp - native DLL calls: libraries loaded by name and kept in a
 // small cache, functions called on one worker thread while the GUI thread
-// goes on pumping events; and the DLL screen manager's entries, which
-// succeed untouched while no manager is loaded.
+// goes on pumping events.
 #include "link/dllcalls.h"
 
 #include <atomic>
@@ -29,8 +28,6 @@ enum { DLL_KIND_NATIVE = 128, DLL_KIND_MSG = 129 };
 constexpr size_t DLL_NAME_BUFFER = 96;
 constexpr size_t FUNCTION_NAME_BUFFER = 88;
 constexpr int LIBRARY_CACHE_ENTRIES = 9;
-// More argument records than any program passes: a request above it is refused.
-constexpr int32_t MAX_ARGUMENT_RECORDS = 1000;
 // Result word 3 at this value: the user interrupted the call.
 constexpr int32_t RESULT_INTERRUPTED = -2;
 
@@ -186,10 +183,10 @@ bool copyName(uintptr_t word, char* buffer, size_t size)
     return true;
 }
 
-// The records of the argument words from first up to count, each pointing
-// at its variable's data. Small integers travel as codes, not entries: they
-// become numeric literals held in codes. False for an argument whose data
-// cannot be described.
+MsgFunction msgFunction = nullptr;
+
+}  // namespace
+
 bool buildArgumentRecords(const uintptr_t* arguments, int32_t first, int32_t count, ZvDllArg* records, double* codes)
 {
     for (int32_t i = first; i < count; i++) {
@@ -210,10 +207,6 @@ bool buildArgumentRecords(const uintptr_t* arguments, int32_t first, int32_t cou
     }
     return true;
 }
-
-MsgFunction msgFunction = nullptr;
-
-}  // namespace
 
 int callDllFunction(const char* dllName, const char* functionName, int count, ZvDllArg* records, int32_t* result)
 {
@@ -236,7 +229,7 @@ void installMsgFunction(MsgFunction function)
 
 int dllFunctionCall(uintptr_t* arguments, int32_t count, int32_t* result, int kind)
 {
-    if (count <= 0 || count > MAX_ARGUMENT_RECORDS || (kind != DLL_KIND_NATIVE && kind != DLL_KIND_MSG))
+    if (count <= 0 || count > DLL_MAX_ARGUMENT_RECORDS || (kind != DLL_KIND_NATIVE && kind != DLL_KIND_MSG))
         return ERR_DLL_REFUSED;
     std::vector<ZvDllArg> records(static_cast<size_t>(count));
     std::vector<double> codes(static_cast<size_t>(count));
@@ -257,14 +250,4 @@ int dllFunctionCall(uintptr_t* arguments, int32_t count, int32_t* result, int ki
     if (!buildArgumentRecords(arguments, 2, count, records.data(), codes.data()))
         return ERR_DLL_REFUSED;
     return callDllFunction(dllName, functionName, count - 2, records.data() + 2, result);
-}
-
-int dllScreenFields(ufcb*, int, dictEntry*, dictEntry*, dictEntry*, int, uintptr_t*, uintptr_t*)
-{
-    return 0;
-}
-
-int dllOpenWindow(int, const void*)
-{
-    return 0;
 }

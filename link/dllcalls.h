@@ -25,9 +25,10 @@ void installMsgFunction(MsgFunction function);
 int callDllFunction(const char* dllName, const char* functionName, int count, ZvDllArg* records, int32_t* result);
 // Unloads every cached library, calling its end hook (the screen side shuts down).
 void remoteUnloadAllDlls();
-// A FIELDS statement on a window shown by the DLL screen manager, with the
-// same operands as the screen side's processFields.
-int dllScreenFields(ufcb* unit, int flags, dictEntry* specifications, dictEntry* attributes, dictEntry* help,
-                    int waitSeconds, uintptr_t* argumentsBegin, uintptr_t* argumentsEnd);
-// Opens a DLL-screen window from its counted specification; the manager's result.
-int dllOpenWindow(int windowNumber, const void* specification);
+// The records of the argument words from first up to count, each pointing
+// at its variable's data. Small integers travel as codes, not entries: they
+// become numeric literals held in codes. False for an argument whose data
+// cannot be described.
+bool buildArgumentRecords(const uintptr_t* arguments, int32_t first, int32_t count, ZvDllArg* records, double* codes);
+// More argument records than any call passes: a request above it is refused.
+#define DLL_MAX_ARGUMENT_RECORDS 1000
