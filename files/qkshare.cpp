@@ -405,6 +405,10 @@ int qkshareOpen(const QkName& name, char* osName, int access, int type, int crea
 {
     if (name.kind == QKNAME_DIALOG)
         return openChosenFile(name, osName, access, type, createMode);
+    // A screen-side file is opened there as the create mode asks: this
+    // side's share records and reservations do not reach it.
+    if (name.kind == QKNAME_CLIENT)
+        return qkOpen(name, osName, access, createMode);
     int handle = -1;
     if (createMode != OFW_TEMPORARY)
         handle = qkOpen(name, osName, access, OFW_EXISTING);

@@ -16,6 +16,7 @@
 #include "files/fileos.h"
 #include "files/qkuser.h"
 #include "files/qkname.h"
+#include "files/qkshare.h"
 #include "files/ufcb.h"
 #include "link/actionnumbers.h"
 #include "link/clientfiles.h"
@@ -79,6 +80,20 @@ TEST_F(ClientFiles, WrittenReadListedAndDeleted)
     EXPECT_FALSE(fileExists(dir.file("notes.txt")));
     EXPECT_EQ(qkDelete("@:notes.txt"), -1);
     EXPECT_EQ(fileOsGetError(), ERR_FILE_NOT_FOUND);
+}
+
+// Through the share layer, as OPEN takes them: REPLACE empties a file that
+// is there, a NEW of one that is there fails.
+TEST_F(ClientFiles, CreateModesReachTheScreenSide)
+{
+    writeFile(dir.file("old.txt"), "a longer text than the new one");
+    int handle = qkshareOpen("@:old.txt", nullptr, OS_ACCESS_READ_WRITE, QKS_NOSHR, OFW_REPLACE);
+    ASSERT_GE(handle, QK_FIRST_REMOTE_HANDLE);
+    EXPECT_EQ(qkWrite(handle, "new", 3), 3);
+    EXPECT_EQ(qkshareClose(handle), 0);
+    EXPECT_EQ(readFile(dir.file("old.txt")), "new");
+    EXPECT_EQ(qkshareOpen("@:old.txt", nullptr, OS_ACCESS_READ_WRITE, QKS_NOSHR, OFW_NEW), -1);
+    EXPECT_EQ(fileOsGetError(), ERR_FILE_EXISTS);
 }
 
 TEST_F(ClientFiles, FailuresComeBackAsTheScreenSidesErrors)

@@ -2,6 +2,7 @@
 // program's values, the library cache and its hooks, the worker thread, and
 // the errors of names and requests that cannot be served.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -87,6 +88,24 @@ TEST_F(DllCalls, LibrariesAreCachedAndCalledOnTheWorker)
     EXPECT_EQ(call(dll, "report", {report}), 0);
     EXPECT_EQ(Values::element(report, 0), 1.0);
     EXPECT_EQ(readFile(log), "start\nend\nstart\n");
+}
+
+// Nine libraries stay loaded with their hooks; a tenth is loaded and called
+// but not kept, so it never hears a hook.
+TEST_F(DllCalls, ATenthLibraryServesWithoutBeingCached)
+{
+    std::string library = readFile(ZV_TEST_DLL);
+    uintptr_t report = values.array({0, 0});
+    for (int i = 1; i <= 10; i++) {
+        std::string folder = dir.file("copy" + std::to_string(i));
+        mkdir(folder.c_str(), 0700);
+        writeFile(folder + "/zvtestdll.so", library);
+        EXPECT_EQ(call(folder + "/zvtestdll.so", "report", {report}), 0) << i;
+        EXPECT_EQ(Values::element(report, 0), i < 10 ? 1.0 : 0.0) << i;
+    }
+    EXPECT_EQ(splitLines(readFile(log)).size(), 9u);
+    remoteUnloadAllDlls();
+    EXPECT_EQ(splitLines(readFile(log)).size(), 18u);
 }
 
 TEST_F(DllCalls, TheFunctionsResultAndAnInterruption)
