@@ -20,7 +20,7 @@
 #include "core/errors.h"
 #include "gui/mainframe.h"
 #include "gui/wxtext.h"
-#include "include/zvdll.h"
+#include "link/dllcalls.h"
 
 int32_t keySleepTime = 200000;
 KeyEventSink keyEventSink = nullptr;

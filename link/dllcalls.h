@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
+#include "include/zvdll.h"
+
 struct ufcb;
 struct dictEntry;
-
-struct ZvDllArg;
 
 // A native DLL call (kind 128) or an MSG verb (kind 129) with the argument
 // words; fills the 16-byte result block; an error number: 320 for no
