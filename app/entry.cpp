@@ -158,6 +158,14 @@ static void installNameServices()
     qkNameHooks.writeDebuggerChannel = writeDebuggerChannel;
     qkNameHooks.showStatusText = [](const char* text) { setStatusText(nullptr, text); };
     qkNameHooks.fileDialog = remoteFileDialog;
+    qkNameHooks.clientOpen = remoteClientOpen;
+    qkNameHooks.clientRead = remoteClientRead;
+    qkNameHooks.clientWrite = remoteClientWrite;
+    qkNameHooks.clientClose = remoteClientClose;
+    qkNameHooks.clientDelete = remoteClientDelete;
+    qkNameHooks.clientListDirectory = remoteClientListDirectory;
+    qkNameHooks.clientFreeSpace = remoteClientFreeSpace;
+    qkNameHooks.clientIsDirectory = remoteClientIsDirectory;
 }
 
 // The services system commands ask of the layers above core.

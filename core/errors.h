@@ -56,6 +56,12 @@ enum : int {
     ERR_SQR_DOMAIN = 403,
     ERR_BAD_CHARACTER_ARGUMENT = 410, // pad or PIC$ text not one character, UNHEX$ text not hex
     ERR_DATE_MASK = 411,
+    ERR_MSG_UNKNOWN_VERB = 412,   // MSG with a verb other than "kb", "loop" and "sleeptime"
+    ERR_MSG_NOT_IN_FRONT = 413,   // MSG "kb" while another window has the keyboard
+    ERR_MSG_ARGUMENT_COUNT = 414, // an MSG verb with the wrong number of arguments
+    ERR_MSG_ELEMENT_INDEX = 416,  // an MSG element beyond its argument's elements
+    ERR_MSG_ARGUMENT_KIND = 417,  // an MSG argument of the other kind, or an element too small
+    ERR_MSG_KEY_NAME_OPEN = 419,  // a key name of MSG "kb" without its closing "|"
     ERR_DEBUGGER_LINKED = 420,    // DEBUG CONNECT or LISTEN while a debugger is linked
     ERR_DEBUGGER_ADDRESS = 422,   // a debugger address that cannot be used
     ERR_DEBUGGER_CONNECT = 424,   // the connection to the debugger failed

@@ -234,6 +234,11 @@ int runCommandWithFrame(const char* folder, const char* command, int flags, int 
     return withCommandFrame(flags, [&] { return createCommandProcess(folder, command, flags, limit); });
 }
 
+int runClientCommandInFolder(const char* folder, const char* command, int flags, int limit)
+{
+    return runCommandWithFrame(folder, command, flags & 0xFFFF, limit);
+}
+
 int runCommandInFolder(const char* folder, const char* command, int flags, int limit)
 {
     int result = runCommandWithFrame(folder, command, flags, limit);

@@ -41,6 +41,9 @@ int runCommandInFolder(const char* folder, const char* command, int flags, int l
 // Hides or minimises the main window for SYSCMD_HIDE_FRAME and
 // SYSCMD_MINIMIZE_FRAME around the command, and shows it again afterwards.
 int runCommandWithFrame(const char* folder, const char* command, int flags, int limit);
+// A command the screen side runs for the program side: in the folder (null:
+// the process's own), with the flags taken as 16 bits.
+int runClientCommandInFolder(const char* folder, const char* command, int flags, int limit);
 int createCommandProcess(const char* folder, const char* command, int flags, int limit);
 // Starts argv (the program and its words, ended by none) and waits for it
 // as createCommandProcess does.

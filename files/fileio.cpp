@@ -299,7 +299,8 @@ static int openFile(fcb* file, int action, int share)
             if (int error = openStoredHeader(file, handle, action))
                 return failOpen(file, handle, error);
         } else if (file->kind == UFTYPE_EXTERNAL) {
-            int64_t size = fileOsLength(handle);
+            // A screen-side file or a debugger channel is read from its start.
+            int64_t size = isNonDiskHandle(handle) ? 0 : fileOsLength(handle);
             if (size < 0)
                 return failOpen(file, handle, lastError(ERR_NOT_DATA_FILE));
             file->filePos = file->recordAreaEnd = size;

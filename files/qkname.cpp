@@ -310,6 +310,26 @@ int clientPathToLocal(const char* name, char* buffer, int size)
     return 0;
 }
 
+int clientOsPath(const char* name, char* buffer, int size)
+{
+    char local[FILEOS_MAX_PATH];
+    if (clientPathToLocal(name, local, sizeof local) != 0)
+        return -1;
+    if (driveIndexOf(local[0]) >= 0 && local[1] == ':') {
+        // The screen side runs on this machine: its drive letters are ours.
+        const char* rest = local + 2;
+        if (*rest == '\\' || *rest == '/')
+            rest++;
+        char expanded[FILEOS_MAX_PATH];
+        if (snprintf(expanded, sizeof expanded, "%c:\\%s", asciiUpper(local[0]), rest) >= static_cast<int>(sizeof expanded))
+            return failWith(ERR_NAME_TOO_LONG);
+        replaceChar(expanded, '/', '\\');
+        return qkTranslateName(expanded, buffer, size);
+    }
+    replaceChar(local, '\\', '/');
+    return copyName(local, buffer, size, ERR_NAME_TOO_LONG);
+}
+
 int qkAskFileName(const char* name, char* nameOut)
 {
     char expanded[FILEOS_MAX_PATH], work[FILEOS_MAX_PATH];

@@ -150,6 +150,11 @@ void freeClientCurrentDir();
 // path without one leading backslash, or the path alone (or ".") when no
 // folder is set. 0, or -1 with the last error 4129 when it does not fit.
 int clientPathToLocal(const char* name, char* buffer, int size);
+// The screen side's operating-system path of a client name: the local path
+// clientPathToLocal makes, through this machine's drive table when it
+// begins with a drive letter ("C:\\DATA\\x.dat"), else with "/" for every
+// "\\". 0, or -1 with the last error (4129, or the drive table's error).
+int clientOsPath(const char* name, char* buffer, int size);
 
 // ---- files by name ------------------------------------------------------------
 // Opens a file by the language's name: a handle of the space above. nameOut

@@ -386,8 +386,29 @@ int qkshareOpen(const char* name, char* osName, int access, int type, int create
     return qkshareOpen(classified, osName, access, type, createMode);
 }
 
+// An "OPEN:" or "SAVE:" name asks the user once; the chosen file is then
+// opened as if it had been named, whatever tries that takes.
+static int openChosenFile(const QkName& name, char* osName, int access, int type, int createMode)
+{
+    char chosen[FILEOS_MAX_PATH];
+    QkName picked;
+    if (qkAskFileName(name.name, chosen) != 0 || qkNameClassify(chosen, &picked) != 0)
+        return -1;
+    if (picked.kind == QKNAME_DIALOG) {
+        fileOsSetError(ERR_NOT_LOCAL_NAME);
+        return -1;
+    }
+    return qkshareOpen(picked, osName, access, type, createMode);
+}
+
 int qkshareOpen(const QkName& name, char* osName, int access, int type, int createMode)
 {
+    if (name.kind == QKNAME_DIALOG)
+        return openChosenFile(name, osName, access, type, createMode);
+    // A screen-side file is opened there as the create mode asks: this
+    // side's share records and reservations do not reach it.
+    if (name.kind == QKNAME_CLIENT)
+        return qkOpen(name, osName, access, createMode);
     int handle = -1;
     if (createMode != OFW_TEMPORARY)
         handle = qkOpen(name, osName, access, OFW_EXISTING);

@@ -531,9 +531,12 @@ static int readLast(ufcb* unit, int action, int keyCheck)
 static int readLine(ufcb* unit)
 {
     fcb* file = unit->uffcb;
-    if (!seekTo(file, unit->ufcurrent))
+    // A screen-side file gives its bytes in order, with no position to move to.
+    bool stream = isNonDiskHandle(file->handle);
+    if (!stream && !seekTo(file, unit->ufcurrent))
         return mappedError(ERR_END_OF_FILE);
-    int64_t got = fileOsRead(file->handle, recordData(unit->uflinebuf), unit->ufreclen);
+    int64_t got = stream ? qkRead(file->handle, recordData(unit->uflinebuf), unit->ufreclen)
+                         : fileOsRead(file->handle, recordData(unit->uflinebuf), unit->ufreclen);
     if (got < 0) {
         file->filePos = -1;
         return mappedError(ERR_END_OF_FILE);

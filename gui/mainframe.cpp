@@ -257,8 +257,6 @@ void setMainFrameTitle(const char* title)
         mainFrame->SetTitle(bytesToWx(title));
 }
 
-void showMainFrameForDllMode() {}
-
 void raiseActiveFrame()
 {
     if (commandConsole)

@@ -1,10 +1,18 @@
-// programlink.cpp - the screen side's own messages to the program side. None
-// is sent: the shell request returns at once and the DLL screen manager's
-// commands go nowhere, as no DLL screen manager is loaded.
+// programlink.cpp - the screen side's own messages: the shell request
+// returns at once, and the DLL screen manager's window commands go to the
+// bridge.
 #include "gui/programlink.h"
+
+#include "link/dllscreen.h"
 
 void requestCommandShell() {}
 
-void dllScreenNewPage(int windowNumber) {}
+void dllScreenNewPage(int windowNumber)
+{
+    dllNewPage(windowNumber);
+}
 
-void dllScreenCloseWindow(int windowNumber) {}
+void dllScreenCloseWindow(int windowNumber)
+{
+    dllCloseWindow(windowNumber);
+}

@@ -403,6 +403,10 @@ int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2
         ZV_ASSERT(parmbAttributes);
         return openWindowFrame(unit, count1, text, attribute);
     case SCREEN_WINDOW_CLOSE:
+        if (unit->ufdllScreen) {
+            dllScreenCloseWindow(unit->ufnbr);
+            return 0;
+        }
         return closeWindowFrame(unit, position.packed());
     case SCREEN_WINDOW_CAPTION:
         ZV_ASSERT(parmbAttributes);

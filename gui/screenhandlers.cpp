@@ -23,11 +23,13 @@
 #include "files/qkname.h"
 #include "files/ufcb.h"
 #include "gui/choice.h"
+#include "gui/dlltaskbox.h"
 #include "gui/fields.h"
 #include "gui/keyboard.h"
 #include "gui/mainframe.h"
 #include "gui/menus.h"
 #include "gui/messagebox.h"
+#include "gui/msgverbs.h"
 #include "gui/screenaction.h"
 #include "gui/filedialog.h"
 #include "gui/screencontrol.h"
@@ -38,8 +40,10 @@
 #include "gui/statusbar.h"
 #include "gui/terminalfonts.h"
 #include "link/attributes.h"
+#include "link/clientfiles.h"
 #include "link/debuglink.h"
 #include "link/dllcalls.h"
+#include "link/dllscreen.h"
 #include "link/fieldsconfig.h"
 #include "link/handles.h"
 #include "link/remote.h"
@@ -158,7 +162,7 @@ static void fieldsCall(const RemoteCall& call)
     if (!result)
         result = readArguments(call.blob(7), call.length(7), &arguments, &count);
     if (!result) {
-        auto process = (unitPtr && unitPtr->ufdllScreen) ? dllScreenFields : processFields;
+        auto process = (unitPtr && unitPtr->ufdllScreen) ? dllFields : processFields;
         result = process(unitPtr, call.word(1), values[0], values[1], values[2], call.word(2), arguments,
                          arguments + count);
     }
@@ -222,9 +226,12 @@ static void setCanClose(const RemoteCall& call) { setCanCloseMainWindow(call.wor
 
 static void screenShutdown(const RemoteCall&)
 {
+    stopDllTimer();
+    resetDllScreen();
     remoteUnloadAllDlls();
     shutdownScreen();
     freeScreenObjectHandles();
+    closeClientFiles();
     freeClientCurrentDir();
 }
 
@@ -680,5 +687,8 @@ static const RemoteHandlerEntry screenHandlers[] = {
 void registerScreenActionHandlers()
 {
     installRemoteHandlers(screenHandlers);
+    registerClientFileHandlers();
+    installMsgFunction(msgFunction);
+    installDllWindowNotices(onDllWindowOpened, onDllWindowsClosed);
     installHelpViewer(showHelp);
 }

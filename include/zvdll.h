@@ -50,6 +50,28 @@ typedef struct ZvDllArg {
 typedef int (*ZvDllFunction)(int count, ZvDllArg* arguments, int32_t result[4]);
 typedef void (*ZvDllHook)(void);
 
+/* The DLL screen manager "vava_mgr.dll" (on Linux "vava_mgr.so") exports
+ *
+ *     int ZV_VB(int count, ZvDllArg* arguments, int32_t result[4]);
+ *     int setQkIdleProc(int count, ZvDllArg* arguments, int32_t result[4]);
+ *
+ * ZV_VB receives every command: argument 0 the window number (a number),
+ * argument 1 the command word (a string: "OPEN-WINDOW", "CLOSE-WINDOW",
+ * "NEWPAGE", "CUR-DIR", "CURFLD", "TEXT-SPEC", "INPUT", "WAIT", "READ" ...),
+ * then the command's values, program variables among them, which the
+ * manager may change in place. It answers in result: [0] its error number
+ * (0 for success), [1] the count of fields read, [2] the current field,
+ * [3] the function key that ended input (-1 for none).
+ *
+ * setQkIdleProc receives no arguments and the runtime's idle routine,
+ * whose address does not fit one result word on a 64-bit system: its low
+ * 32 bits are in result[2] and its high 32 bits in result[3]
+ * (ZVDLL_IDLE_ROUTINE puts them together). The manager calls it while it
+ * waits, so the runtime's windows stay live; it returns after about 10 ms. */
+typedef void (*ZvIdleRoutine)(void);
+#define ZVDLL_IDLE_ROUTINE(result) \
+    ((ZvIdleRoutine)(uintptr_t)((uint64_t)(uint32_t)(result)[2] | (uint64_t)(uint32_t)(result)[3] << 32))
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,7 +1,6 @@
 // dllcalls.cpp - native DLL calls: libraries loaded by name and kept in a
 // small cache, functions called on one worker thread while the GUI thread
-// goes on pumping events; and the DLL screen manager's entries, which
-// succeed untouched while no manager is loaded.
+// goes on pumping events.
 #include "link/dllcalls.h"
 
 #include <atomic>
@@ -29,8 +28,6 @@ enum { DLL_KIND_NATIVE = 128, DLL_KIND_MSG = 129 };
 constexpr size_t DLL_NAME_BUFFER = 96;
 constexpr size_t FUNCTION_NAME_BUFFER = 88;
 constexpr int LIBRARY_CACHE_ENTRIES = 9;
-// More argument records than any program passes: a request above it is refused.
-constexpr int32_t MAX_ARGUMENT_RECORDS = 1000;
 // Result word 3 at this value: the user interrupted the call.
 constexpr int32_t RESULT_INTERRUPTED = -2;
 
@@ -186,7 +183,30 @@ bool copyName(uintptr_t word, char* buffer, size_t size)
     return true;
 }
 
+MsgFunction msgFunction = nullptr;
+
 }  // namespace
+
+bool buildArgumentRecords(const uintptr_t* arguments, int32_t first, int32_t count, ZvDllArg* records, double* codes)
+{
+    for (int32_t i = first; i < count; i++) {
+        ZvDllArg& record = records[i];
+        if (isImmediateArgument(arguments[i])) {
+            codes[i] = static_cast<double>(arguments[i]);
+            record = {ZVDLL_NUMERIC, sizeof(double), 1, 1, &codes[i]};
+            continue;
+        }
+        auto* entry = reinterpret_cast<dictEntry*>(arguments[i]);
+        uint8_t* data;
+        int32_t elementSize, elements;
+        dictEntryData(entry, &data, &elementSize, &elements);
+        if (elements < 0)
+            return false;
+        record = {entry->isString() ? ZVDLL_STRING : ZVDLL_NUMERIC, elementSize, elements,
+                  entry->isLiteral() ? 1 : 0, data};
+    }
+    return true;
+}
 
 int callDllFunction(const char* dllName, const char* functionName, int count, ZvDllArg* records, int32_t* result)
 {
@@ -202,12 +222,22 @@ void remoteUnloadAllDlls()
     runOnDllWorker(&call, false);
 }
 
+void installMsgFunction(MsgFunction function)
+{
+    msgFunction = function;
+}
+
 int dllFunctionCall(uintptr_t* arguments, int32_t count, int32_t* result, int kind)
 {
-    if (count <= 0 || count > MAX_ARGUMENT_RECORDS || (kind != DLL_KIND_NATIVE && kind != DLL_KIND_MSG))
+    if (count <= 0 || count > DLL_MAX_ARGUMENT_RECORDS || (kind != DLL_KIND_NATIVE && kind != DLL_KIND_MSG))
         return ERR_DLL_REFUSED;
-    if (kind == DLL_KIND_MSG)
-        return 0;
+    std::vector<ZvDllArg> records(static_cast<size_t>(count));
+    std::vector<double> codes(static_cast<size_t>(count));
+    if (kind == DLL_KIND_MSG) {
+        if (!buildArgumentRecords(arguments, 0, count, records.data(), codes.data()))
+            return ERR_DLL_REFUSED;
+        return msgFunction ? msgFunction(count, records.data(), &result[0]) : ERR_MSG_UNKNOWN_VERB;
+    }
     // A name that is no string or does not fit its buffer names no library
     // or function that could be loaded.
     char dllName[DLL_NAME_BUFFER], functionName[FUNCTION_NAME_BUFFER];
@@ -217,35 +247,7 @@ int dllFunctionCall(uintptr_t* arguments, int32_t count, int32_t* result, int ki
         return ERR_DLL_NO_FUNCTION;
     if (strcasecmp(dllName, "vava_mgr.dll") == 0 && (getFieldsConfig()->guiFlags & GUI_SUPPRESS))
         return 0;
-    // Small integers travel as codes, not entries: they reach the function
-    // as numeric literals.
-    std::vector<ZvDllArg> records(static_cast<size_t>(count));
-    std::vector<double> codes(static_cast<size_t>(count));
-    for (int32_t i = 2; i < count; i++) {
-        ZvDllArg& record = records[static_cast<size_t>(i)];
-        if (isImmediateArgument(arguments[i])) {
-            codes[static_cast<size_t>(i)] = static_cast<double>(arguments[i]);
-            record = {ZVDLL_NUMERIC, sizeof(double), 1, 1, &codes[static_cast<size_t>(i)]};
-            continue;
-        }
-        auto* entry = reinterpret_cast<dictEntry*>(arguments[i]);
-        uint8_t* data;
-        int32_t elementSize, elements;
-        dictEntryData(entry, &data, &elementSize, &elements);
-        if (elements < 0)
-            return ERR_DLL_REFUSED;
-        record = {entry->isString() ? ZVDLL_STRING : ZVDLL_NUMERIC, elementSize, elements,
-                  entry->isLiteral() ? 1 : 0, data};
-    }
+    if (!buildArgumentRecords(arguments, 2, count, records.data(), codes.data()))
+        return ERR_DLL_REFUSED;
     return callDllFunction(dllName, functionName, count - 2, records.data() + 2, result);
-}
-
-int dllScreenFields(ufcb*, int, dictEntry*, dictEntry*, dictEntry*, int, uintptr_t*, uintptr_t*)
-{
-    return 0;
-}
-
-int dllOpenWindow(int, const void*)
-{
-    return 0;
 }

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
+#include "include/zvdll.h"
+
 struct ufcb;
 struct dictEntry;
-
-struct ZvDllArg;
 
 // A native DLL call (kind 128) or an MSG verb (kind 129) with the argument
 // words; fills the 16-byte result block; an error number: 320 for no
@@ -16,14 +16,19 @@ struct ZvDllArg;
 // likewise for the function (88); else the function's own result. A call
 // runs on the DLL worker thread while this thread pumps events.
 int dllFunctionCall(uintptr_t* arguments, int32_t count, int32_t* result, int kind);
+// The MSG verbs (kind 129), run on this thread with every argument's
+// record; errorOut is word 0 of the result block. The verb's result.
+using MsgFunction = int (*)(int count, ZvDllArg* arguments, int32_t* errorOut);
+void installMsgFunction(MsgFunction function);
 // Calls a function of a library (loaded on first use and cached, up to nine
 // libraries) with count argument records.
 int callDllFunction(const char* dllName, const char* functionName, int count, ZvDllArg* records, int32_t* result);
 // Unloads every cached library, calling its end hook (the screen side shuts down).
 void remoteUnloadAllDlls();
-// A FIELDS statement on a window shown by the DLL screen manager, with the
-// same operands as the screen side's processFields.
-int dllScreenFields(ufcb* unit, int flags, dictEntry* specifications, dictEntry* attributes, dictEntry* help,
-                    int waitSeconds, uintptr_t* argumentsBegin, uintptr_t* argumentsEnd);
-// Opens a DLL-screen window from its counted specification; the manager's result.
-int dllOpenWindow(int windowNumber, const void* specification);
+// The records of the argument words from first up to count, each pointing
+// at its variable's data. Small integers travel as codes, not entries: they
+// become numeric literals held in codes. False for an argument whose data
+// cannot be described.
+bool buildArgumentRecords(const uintptr_t* arguments, int32_t first, int32_t count, ZvDllArg* records, double* codes);
+// More argument records than any call passes: a request above it is refused.
+#define DLL_MAX_ARGUMENT_RECORDS 1000

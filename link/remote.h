@@ -11,6 +11,7 @@
 
 struct ufcb;
 struct dictEntry;
+struct fileOsDirEntry;
 class SerializeBuffer;
 
 // Directions.
@@ -191,6 +192,21 @@ int remotePrinterList(dictEntry* array);
 // OS_FILENAME$ of an "@:" name: its full path on the client; 0, or -1 with
 // the last error (4129 when it does not fit).
 int remoteClientPath(const char* name, char* buffer, int32_t room);
+// Files named "@:" on the screen side, as the file front end's services
+// (files/qkname.h) answer: the value, or -1 with the screen side's error as
+// the last error. Handles are the screen side's remote handles, 500 to 999.
+int remoteClientOpen(const char* name, int access, int createMode);
+// A read moves at most CLIENT_TRANSFER_LIMIT bytes, a write takes no more.
+#define CLIENT_TRANSFER_LIMIT 0x40000000
+int64_t remoteClientRead(int handle, void* buffer, int64_t count);
+int64_t remoteClientWrite(int handle, const void* bytes, int64_t count);
+int remoteClientClose(int handle);
+int remoteClientDelete(const char* name);
+// Kind 1 files, 2 folders, 3 both; a new array the caller frees with ZV_FREE.
+int remoteClientListDirectory(const char* pattern, int kind, fileOsDirEntry** entries, int* count);
+int remoteClientFreeSpace(const char* name, double* freeBytes);
+// 1 a folder, 0 not one, -1 on failure.
+int remoteClientIsDirectory(const char* name);
 // DLL (kind 128) and MSG (kind 129): the argument words travel to the screen
 // side, the changed values come back into the program's variables; block is
 // the result record (error, argument index, field, key). The call's result.

@@ -16,6 +16,7 @@
 #include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
+#include "files/fileos.h"
 #include "files/ufcb.h"
 #include "link/actionnumbers.h"
 #include "link/fieldsconfig.h"
@@ -308,6 +309,163 @@ static void printerListReply(const RemoteCall& call)
             *count = -error;
 }
 
+// ---- client files, client commands and the printer channel -------------------------
+
+// Outputs: value. The value, or -1 with the screen side's error as the last error.
+static void clientValueReply(const RemoteCall& call)
+{
+    int32_t value = call.word(1);
+    if (value == -1)
+        fileOsSetError(call.word(0));
+    *static_cast<int32_t*>(replyOutput(0)) = value;
+}
+
+// Outputs: result. A non-zero error is the last error and the result -1.
+static void clientResultReply(const RemoteCall& call)
+{
+    int32_t error = call.word(0);
+    if (error)
+        setRuntimeError(error);
+    *static_cast<int32_t*>(replyOutput(0)) = error ? -1 : call.word(1);
+}
+
+// Outputs: count, buffer, room. The bytes must be exactly the count and fit
+// the room the request asked for.
+static void clientReadReply(const RemoteCall& call)
+{
+    int32_t* count = static_cast<int32_t*>(replyOutput(0));
+    int32_t room = *static_cast<int32_t*>(replyOutput(2));
+    int32_t n = call.word(1);
+    *count = -1;
+    if (n == -1) {
+        fileOsSetError(call.word(0));
+        return;
+    }
+    if (n < 0 || n > room || call.length(2) != n) {
+        fileOsSetError(ERR_SYSTEM);
+        return;
+    }
+    if (n)
+        memcpy(replyOutput(1), call.blob(2), static_cast<size_t>(n));
+    *count = n;
+}
+
+// Outputs: error, buffer, room. A path that does not fit the room is 4129.
+static void clientPathReply(const RemoteCall& call)
+{
+    int32_t error = call.word(0);
+    int32_t room = *static_cast<int32_t*>(replyOutput(2));
+    const char* path = call.text(1);
+    if (!error) {
+        size_t length = path ? strlen(path) : 0;
+        if (length >= static_cast<size_t>(maxOf(room, 0))) {
+            error = ERR_NAME_TOO_LONG;
+        } else {
+            char* buffer = static_cast<char*>(replyOutput(1));
+            memcpy(buffer, path ? path : "", length);
+            buffer[length] = 0;
+        }
+    }
+    *static_cast<int32_t*>(replyOutput(0)) = error;
+}
+
+// Outputs: result, entries, count. Every entry must be a directory-entry
+// record; the entries are a new array of the caller's.
+static void clientDirReply(const RemoteCall& call)
+{
+    int32_t* result = static_cast<int32_t*>(replyOutput(0));
+    auto** entries = static_cast<fileOsDirEntry**>(replyOutput(1));
+    int* count = static_cast<int*>(replyOutput(2));
+    *result = -1;
+    if (call.word(0)) {
+        setRuntimeError(call.word(0));
+        return;
+    }
+    SerializeArray list(call.blob(1), call.length(1));
+    int32_t n = list.count();
+    if (!list.isValid() || n <= 0) {
+        setRuntimeError(list.isValid() ? ERR_FILE_NOT_FOUND : ERR_SYSTEM);
+        return;
+    }
+    auto* array = static_cast<fileOsDirEntry*>(ZV_CALLOC(static_cast<size_t>(n), sizeof(fileOsDirEntry)));
+    if (!array) {
+        setRuntimeError(ERR_OUT_OF_MEMORY);
+        return;
+    }
+    for (int32_t i = 0; i < n; i++) {
+        SerializeObject* item = list.get(i);
+        if (!readDirEntry(&array[i], item->data, item->length)) {
+            ZV_FREE(array);
+            setRuntimeError(ERR_SYSTEM);
+            return;
+        }
+    }
+    *entries = array;
+    *count = n;
+    *result = 0;
+}
+
+// Outputs: result, free bytes. The double travels as 8 big-endian bytes.
+static void clientFreeSpaceReply(const RemoteCall& call)
+{
+    int32_t* result = static_cast<int32_t*>(replyOutput(0));
+    *result = -1;
+    if (call.word(0)) {
+        setRuntimeError(call.word(0));
+        return;
+    }
+    if (call.length(1) != 8) {
+        setRuntimeError(ERR_SYSTEM);
+        return;
+    }
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; i++)
+        bits = bits << 8 | call.blob(1)[i];
+    memcpy(replyOutput(1), &bits, sizeof bits);
+    *result = 0;
+}
+
+// Outputs: result, unit (read over the caller's).
+static void clientSystemReply(const RemoteCall& call)
+{
+    *static_cast<int32_t*>(replyOutput(0)) = call.word(0);
+    if (ufcb* unit = static_cast<ufcb*>(replyOutput(1)))
+        readUnitRecord(unit, call.blob(1), call.length(1), false);
+}
+
+// Bytes into a caller's buffer of room bytes when they fit; their count, or
+// -1 when they do not.
+static int32_t copyReplyBytes(const RemoteCall& call, int i, void* buffer, int32_t room)
+{
+    int32_t length = call.length(i);
+    if (length > room)
+        return -1;
+    if (length)
+        memcpy(buffer, call.blob(i), static_cast<size_t>(length));
+    return length;
+}
+
+// Outputs: result, print job, block, block room, two program-side words.
+static void remotePrintOpenReply(const RemoteCall& call)
+{
+    int32_t* result = static_cast<int32_t*>(replyOutput(0));
+    *result = call.word(0);
+    *static_cast<int32_t*>(replyOutput(1)) = call.word(1);
+    if (copyReplyBytes(call, 2, replyOutput(2), *static_cast<int32_t*>(replyOutput(3))) < 0 && !*result)
+        *result = ERR_SYSTEM;
+    *static_cast<int32_t*>(replyOutput(4)) = call.word(3);
+    *static_cast<int32_t*>(replyOutput(5)) = call.word(4);
+}
+
+// Outputs: result, name buffer, room.
+static void remoteSpoolNameReply(const RemoteCall& call)
+{
+    int32_t* result = static_cast<int32_t*>(replyOutput(0));
+    *result = call.word(0);
+    if (copyReplyBytes(call, 1, replyOutput(1), *static_cast<int32_t*>(replyOutput(2))) < 0 && !*result)
+        *result = ERR_SYSTEM;
+}
+
 // ---- shared reply decoders -------------------------------------------------------
 
 static void resultOnly(const RemoteCall& call)
@@ -383,10 +541,10 @@ static RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /*  54 */ {"CONFIGWAITCALL", ACTION_REQUEST, "Ui", INSTALLED},
     /*  55 */ {"CONFIGWAITRET", ACTION_REPLY, "", nothingToDecode},
     /*  56 */ UNUSED_ACTION,
-    /*  57 */ OTHER_MODULE("CLIENTSYSCALL", ACTION_REQUEST),
-    /*  58 */ OTHER_MODULE("CLIENTSYSRET", ACTION_REPLY),
-    /*  59 */ OTHER_MODULE("SHELLCALL", ACTION_REQUEST),
-    /*  60 */ OTHER_MODULE("SHELLRET", ACTION_REPLY),
+    /*  57 */ {"CLIENTSYSCALL", ACTION_REQUEST, "UTii", INSTALLED},
+    /*  58 */ {"CLIENTSYSRET", ACTION_REPLY, "iU", clientSystemReply},
+    /*  59 */ {"SHELLCALL", ACTION_REQUEST, "T", INSTALLED},
+    /*  60 */ {"SHELLRET", ACTION_REPLY, "", nothingToDecode},
     /*  61 */ {"GETUNITCALL", ACTION_REQUEST, "i", INSTALLED},
     /*  62 */ {"GETUNITRET", ACTION_REPLY, "U", getUnitReply},
     /*  63 */ {"MESSAGEBOXCALL", ACTION_REQUEST, "UTi", INSTALLED},
@@ -405,8 +563,8 @@ static RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /*  76 */ {"GETPICTUREDATARET", ACTION_REPLY, "B", pictureDataReply},
     /*  77 */ {"PRINTSCREENCALL", ACTION_REQUEST, "iiB", INSTALLED},
     /*  78 */ {"PRINTSCREENRET", ACTION_REPLY, "i", resultOnly},
-    /*  79 */ OTHER_MODULE("GETDATECALL", ACTION_REQUEST),
-    /*  80 */ OTHER_MODULE("GETDATERET", ACTION_REPLY),
+    /*  79 */ {"GETDATECALL", ACTION_REQUEST, "", INSTALLED},
+    /*  80 */ {"GETDATERET", ACTION_REPLY, "i", resultOnly},
     /*  81 */ UNUSED_ACTION,
     /*  82 */ UNUSED_ACTION,
     /*  83 */ UNUSED_ACTION,
@@ -420,7 +578,7 @@ static RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /*  91 */ {"PROGRAMCONTROL", ACTION_ONE_WAY, "i", INSTALLED},
     /*  92 */ {"OPENWINDOWCALL", ACTION_REQUEST, "UUiADTTTTTTi", INSTALLED},
     /*  93 */ {"OPENWINDOWRET", ACTION_REPLY, "U", unitReply},
-    /*  94 */ OTHER_MODULE("SETOSERROR", ACTION_ONE_WAY),
+    /*  94 */ {"SETOSERROR", ACTION_ONE_WAY, "i", INSTALLED},
     /*  95 */ UNUSED_ACTION,
     /*  96 */ {"CLIENTCURRENTDIRCALL", ACTION_REQUEST, "T", INSTALLED},
     /*  97 */ {"CLIENTCURRENTDIRRET", ACTION_REPLY, "i", resultOnly},
@@ -429,29 +587,29 @@ static RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /* 100 */ {"REMOTEPRINTOPENCALL", ACTION_REQUEST, "*", nullptr},
     /* 101 */ {"REMOTESPOOLPRINTCALL", ACTION_REQUEST, "*", nullptr},
     /* 102 */ {"REMOTESPOOLNAMECALL", ACTION_REQUEST, "*", nullptr},
-    /* 103 */ OTHER_MODULE("REMOTEPRINTOPENRET", ACTION_REPLY),
-    /* 104 */ OTHER_MODULE("REMOTESPOOLPRINTRET", ACTION_REPLY),
-    /* 105 */ OTHER_MODULE("REMOTESPOOLNAMERET", ACTION_REPLY),
+    /* 103 */ {"REMOTEPRINTOPENRET", ACTION_REPLY, "iiBii", remotePrintOpenReply},
+    /* 104 */ {"REMOTESPOOLPRINTRET", ACTION_REPLY, "i", resultOnly},
+    /* 105 */ {"REMOTESPOOLNAMERET", ACTION_REPLY, "iB", remoteSpoolNameReply},
     /* 106 */ {"PRINTERLISTCALL", ACTION_REQUEST, "Vi", INSTALLED},
     /* 107 */ {"PRINTERLISTRET", ACTION_REPLY, "iV", printerListReply},
-    /* 108 */ OTHER_MODULE("CLIENTOPENCALL", ACTION_REQUEST),
-    /* 109 */ OTHER_MODULE("CLIENTOPENRET", ACTION_REPLY),
-    /* 110 */ OTHER_MODULE("CLIENTWRITECALL", ACTION_REQUEST),
-    /* 111 */ OTHER_MODULE("CLIENTWRITERET", ACTION_REPLY),
-    /* 112 */ OTHER_MODULE("CLIENTCLOSECALL", ACTION_REQUEST),
-    /* 113 */ OTHER_MODULE("CLIENTCLOSERET", ACTION_REPLY),
-    /* 114 */ OTHER_MODULE("CLIENTPATHCALL", ACTION_REQUEST),
-    /* 115 */ OTHER_MODULE("CLIENTPATHRET", ACTION_REPLY),
-    /* 116 */ OTHER_MODULE("CLIENTDELETECALL", ACTION_REQUEST),
-    /* 117 */ OTHER_MODULE("CLIENTDELETERET", ACTION_REPLY),
+    /* 108 */ {"CLIENTOPENCALL", ACTION_REQUEST, "Tii", INSTALLED},
+    /* 109 */ {"CLIENTOPENRET", ACTION_REPLY, "ii", clientValueReply},
+    /* 110 */ {"CLIENTWRITECALL", ACTION_REQUEST, "iB", INSTALLED},
+    /* 111 */ {"CLIENTWRITERET", ACTION_REPLY, "ii", clientValueReply},
+    /* 112 */ {"CLIENTCLOSECALL", ACTION_REQUEST, "i", INSTALLED},
+    /* 113 */ {"CLIENTCLOSERET", ACTION_REPLY, "ii", clientValueReply},
+    /* 114 */ {"CLIENTPATHCALL", ACTION_REQUEST, "Ti", INSTALLED},
+    /* 115 */ {"CLIENTPATHRET", ACTION_REPLY, "iT", clientPathReply},
+    /* 116 */ {"CLIENTDELETECALL", ACTION_REQUEST, "T", INSTALLED},
+    /* 117 */ {"CLIENTDELETERET", ACTION_REPLY, "ii", clientResultReply},
     /* 118 */ UNUSED_ACTION,
     /* 119 */ UNUSED_ACTION,
     /* 120 */ UNUSED_ACTION,
     /* 121 */ UNUSED_ACTION,
     /* 122 */ {"", ACTION_NO_EFFECT, "*", nothingToDecode},
     /* 123 */ UNUSED_ACTION,
-    /* 124 */ OTHER_MODULE("CLIENTREADCALL", ACTION_REQUEST),
-    /* 125 */ OTHER_MODULE("CLIENTREADRET", ACTION_REPLY),
+    /* 124 */ {"CLIENTREADCALL", ACTION_REQUEST, "ii", INSTALLED},
+    /* 125 */ {"CLIENTREADRET", ACTION_REPLY, "iiB", clientReadReply},
     /* 126 */ {"MSGBOXCALL", ACTION_REQUEST, "TTTT", INSTALLED},
     /* 127 */ {"MSGBOXRET", ACTION_REPLY, "i", resultOnly},
     /* 128 */ {"SAVESCREENPOSCALL", ACTION_REQUEST, "", INSTALLED},
@@ -473,12 +631,12 @@ static RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /* 144 */ {"CURTABCALL", ACTION_REQUEST, "Ui", INSTALLED},
     /* 145 */ {"CURTABRET", ACTION_REPLY, "i", resultOnly},
     /* 146 */ {"PRINTSCREENIMAGE", ACTION_ONE_WAY, "T", INSTALLED},
-    /* 147 */ OTHER_MODULE("CLIENTDIRCALL", ACTION_REQUEST),
-    /* 148 */ OTHER_MODULE("CLIENTDIRRET", ACTION_REPLY),
-    /* 149 */ OTHER_MODULE("CLIENTFREESPACECALL", ACTION_REQUEST),
-    /* 150 */ OTHER_MODULE("CLIENTFREESPACERET", ACTION_REPLY),
-    /* 151 */ OTHER_MODULE("CLIENTISDIRCALL", ACTION_REQUEST),
-    /* 152 */ OTHER_MODULE("CLIENTISDIRRET", ACTION_REPLY),
+    /* 147 */ {"CLIENTDIRCALL", ACTION_REQUEST, "Ti", INSTALLED},
+    /* 148 */ {"CLIENTDIRRET", ACTION_REPLY, "iL", clientDirReply},
+    /* 149 */ {"CLIENTFREESPACECALL", ACTION_REQUEST, "T", INSTALLED},
+    /* 150 */ {"CLIENTFREESPACERET", ACTION_REPLY, "iB", clientFreeSpaceReply},
+    /* 151 */ {"CLIENTISDIRCALL", ACTION_REQUEST, "T", INSTALLED},
+    /* 152 */ {"CLIENTISDIRRET", ACTION_REPLY, "ii", clientResultReply},
     /* 153 */ {"ERRORVARIABLE", ACTION_ONE_WAY, "ii", INSTALLED},
 };
 

@@ -724,3 +724,76 @@ int remoteDllFunction(int kind, const uintptr_t* words, int32_t count, int32_t* 
     ReceiveFunctionRemote(DLLFUNCTIONRET, {&result, block, const_cast<uintptr_t*>(words), &count});
     return result;
 }
+
+// ---- client files ------------------------------------------------------------------
+
+int remoteClientOpen(const char* name, int access, int createMode)
+{
+    CallFunctionRemote(CLIENTOPENCALL, ORIGIN, {textParam(name), inlineParam(access), inlineParam(createMode)});
+    int32_t handle = -1;
+    ReceiveFunctionRemote(CLIENTOPENRET, {&handle});
+    return handle;
+}
+
+int64_t remoteClientRead(int handle, void* buffer, int64_t count)
+{
+    int32_t size = count <= 0 ? 0 : count >= CLIENT_TRANSFER_LIMIT ? CLIENT_TRANSFER_LIMIT : static_cast<int32_t>(count);
+    CallFunctionRemote(CLIENTREADCALL, ORIGIN, {inlineParam(handle), inlineParam(size)});
+    int32_t read = -1;
+    ReceiveFunctionRemote(CLIENTREADRET, {&read, buffer, &size});
+    return read;
+}
+
+int64_t remoteClientWrite(int handle, const void* bytes, int64_t count)
+{
+    if (count < 0 || count > CLIENT_TRANSFER_LIMIT) {
+        fileOsSetError(ERR_RECORD_OVERFLOW);
+        return -1;
+    }
+    CallFunctionRemote(CLIENTWRITECALL, ORIGIN, {inlineParam(handle), blobParam(static_cast<int32_t>(count), bytes)});
+    int32_t written = -1;
+    ReceiveFunctionRemote(CLIENTWRITERET, {&written});
+    return written;
+}
+
+int remoteClientClose(int handle)
+{
+    CallFunctionRemote(CLIENTCLOSECALL, ORIGIN, {inlineParam(handle)});
+    int32_t result = -1;
+    ReceiveFunctionRemote(CLIENTCLOSERET, {&result});
+    return result;
+}
+
+int remoteClientDelete(const char* name)
+{
+    CallFunctionRemote(CLIENTDELETECALL, ORIGIN, {textParam(name)});
+    int32_t result = -1;
+    ReceiveFunctionRemote(CLIENTDELETERET, {&result});
+    return result;
+}
+
+int remoteClientListDirectory(const char* pattern, int kind, fileOsDirEntry** entries, int* count)
+{
+    *entries = nullptr;
+    *count = 0;
+    CallFunctionRemote(CLIENTDIRCALL, ORIGIN, {textParam(pattern), inlineParam(kind)});
+    int32_t result = -1;
+    ReceiveFunctionRemote(CLIENTDIRRET, {&result, entries, count});
+    return result;
+}
+
+int remoteClientFreeSpace(const char* name, double* freeBytes)
+{
+    CallFunctionRemote(CLIENTFREESPACECALL, ORIGIN, {textParam(name)});
+    int32_t result = -1;
+    ReceiveFunctionRemote(CLIENTFREESPACERET, {&result, freeBytes});
+    return result;
+}
+
+int remoteClientIsDirectory(const char* name)
+{
+    CallFunctionRemote(CLIENTISDIRCALL, ORIGIN, {textParam(name)});
+    int32_t result = -1;
+    ReceiveFunctionRemote(CLIENTISDIRRET, {&result});
+    return result;
+}

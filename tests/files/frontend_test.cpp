@@ -344,6 +344,43 @@ TEST_F(FrontEnd, DialogNamesOpenThroughTheShareLayer)
     qkshareClose(handle);
 }
 
+// A file the share layer has to make is opened twice; the user chooses it
+// once.
+TEST_F(FrontEnd, DialogNamesAskOnceWhenTheFileIsMade)
+{
+    static int asked;
+    asked = 0;
+    qkNameHooks.fileDialog = [](const char*, const char*, char* chosen, int) {
+        asked++;
+        strcpy(chosen, "C:\\MADE.DAT");
+        return 0;
+    };
+    char used[512];
+    int handle = qkshareOpen("SAVE:Default.Dat", used, OS_ACCESS_READ_WRITE, QKS_NOSHR, OFW_USE);
+    ASSERT_GE(handle, FILEOS_FIRST_HANDLE);
+    qkshareClose(handle);
+    EXPECT_EQ(asked, 1);
+    EXPECT_STREQ(used, "C:\\MADE.DAT");
+    EXPECT_TRUE(fileExists(dir.file("made.dat")));
+}
+
+// The screen side's paths of client names: drive letters through the drive
+// table, other paths with "/" for "\\".
+TEST_F(FrontEnd, ClientNamesBecomePathsOfThisMachine)
+{
+    char path[512];
+    ASSERT_EQ(clientOsPath("@::c:\\Sub\\X.Dat", path, sizeof path), 0);
+    EXPECT_EQ(std::string(path), dir.path() + "/sub/x.dat");
+    ASSERT_EQ(clientOsPath("@:sub\\x.dat", path, sizeof path), 0);
+    EXPECT_STREQ(path, "sub/x.dat");
+    ASSERT_EQ(clientOsPath("@::/tmp/A\\b", path, sizeof path), 0);
+    EXPECT_STREQ(path, "/tmp/A/b");
+    EXPECT_EQ(clientOsPath("@::q:\\x", path, sizeof path), -1);
+    EXPECT_EQ(fileOsGetError(), ERR_PATH_NOT_FOUND);
+    EXPECT_EQ(clientOsPath("@::/tmp/x", path, 4), -1);
+    EXPECT_EQ(fileOsGetError(), ERR_NAME_TOO_LONG);
+}
+
 TEST_F(FrontEnd, UniqueNumberedNames)
 {
     std::string base = expanded("report");

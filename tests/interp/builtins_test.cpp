@@ -270,10 +270,12 @@ TEST_F(Builtins, MessageBox)
 
 TEST_F(Builtins, DllAndMsgTravelToTheScreenSide)
 {
-    // The screen side finds no library of that name (331) and runs no MSG
-    // verb: the calls come back with their arguments.
+    // The screen side finds no library of that name (331), types nothing
+    // while no window of the runtime has the keyboard (413) and knows no
+    // other verb (412).
     EXPECT_EQ(num(NF_DLL, { S("library"), S("function"), 2.0 }), E(331));
-    EXPECT_EQ(num(NF_MSG, { S("kb"), S("abc") }), Value(0.0));
+    EXPECT_EQ(num(NF_MSG, { S("kb"), S("abc") }), E(413));
+    EXPECT_EQ(num(NF_MSG, { S("say"), S("abc") }), E(412));
     EXPECT_EQ(num(NF_MSG), Value(0.0));
 }
 

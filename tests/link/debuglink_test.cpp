@@ -11,7 +11,9 @@
 
 #include "core/errors.h"
 #include "core/zvalloc.h"
+#include "gui/keyqueue.h"
 #include "link/debuglink.h"
+#include "link/keycodes.h"
 #include "support/testdebugger.h"
 
 namespace {
@@ -234,4 +236,17 @@ TEST(DebugLinkFuzz, RandomFramesEndInResultsNotCrashes)
     }
     terminateDebuggerLink(false);
     EXPECT_EQ(zvAllocatedBlockCount(), blocks);
+}
+
+// The attention key ends DEBUG LISTEN while it waits; the port is free again.
+TEST(DebugLinkListen, TheAttentionKeyEndsTheWait)
+{
+    int port = TestDebugger::freePort();
+    appendKeyToQueue(KEY_ATTENTION);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(listenForDebugger(port), ERR_INTERRUPTED);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(debuggerLinked());
+    TestDebugger debugger;
+    EXPECT_FALSE(debugger.connect(port, 200));
 }

@@ -17,7 +17,8 @@ TEST(DllBridge, ResultRecordComesBackAndOtherKindsAreRefused)
     number.setNumericLiteral(2);
     uintptr_t words[] = {reinterpret_cast<uintptr_t>(&number)};
     int32_t block[4] = {0, 0, 0, -1};
-    EXPECT_EQ(remoteDllFunction(129, words, 1, block), 0);
+    // A number names no MSG verb.
+    EXPECT_EQ(remoteDllFunction(129, words, 1, block), 412);
     EXPECT_EQ(block[0], 0);
     EXPECT_EQ(block[3], -1);
     EXPECT_EQ(number.value, 2.0);

@@ -2,6 +2,7 @@
 // program's values, the library cache and its hooks, the worker thread, and
 // the errors of names and requests that cannot be served.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -17,65 +18,14 @@
 #include "core/zvalloc.h"
 #include "link/dllcalls.h"
 #include "link/fieldsconfig.h"
+#include "support/programvalues.h"
 #include "support/testsupport.h"
 
 namespace {
 
 enum { KIND_DLL = 128, KIND_OTHER = 130 };
 
-// Program values as the screen side reads them; freed at the end.
-class Values {
-public:
-    ~Values()
-    {
-        for (dictEntry* entry : entries) {
-            if (entry->isArray())
-                ZV_FREE(entry->data);
-            ZV_FREE(entry);
-        }
-    }
-    uintptr_t number(double value, bool literal = false)
-    {
-        auto* entry = add(DICT_ENTRY_HEADER);
-        entry->value = value;
-        entry->setLiteral(literal);
-        return word(entry);
-    }
-    uintptr_t string(int16_t room, const std::string& text)
-    {
-        auto* entry = add(inPlaceDataDictSize(room));
-        entry->flag = DE_STRING;
-        entry->currentLength = entry->declaredLength = room;
-        setCountedLength(entry->dataPointer(), static_cast<int16_t>(text.size()));
-        memcpy(countedBytes(entry->dataPointer()), text.data(), text.size());
-        return word(entry);
-    }
-    uintptr_t array(std::vector<double> values)
-    {
-        auto* entry = add(DICT_ENTRY_HEADER);
-        entry->flag = DE_ARRAY | 1;
-        entry->currentDims[0] = static_cast<int16_t>(values.size());
-        entry->data = ZV_CALLOC(values.size(), sizeof(double));
-        memcpy(entry->data, values.data(), values.size() * sizeof(double));
-        return word(entry);
-    }
-    static dictEntry* entry(uintptr_t w) { return reinterpret_cast<dictEntry*>(w); }
-    static std::string text(uintptr_t w)
-    {
-        uint8_t* data = entry(w)->dataPointer();
-        return std::string(reinterpret_cast<char*>(countedBytes(data)), countedLength(data));
-    }
-    static double element(uintptr_t w, int i) { return static_cast<double*>(entry(w)->data)[i]; }
-
-private:
-    dictEntry* add(int32_t size)
-    {
-        entries.push_back(static_cast<dictEntry*>(ZV_CALLOC(1, size)));
-        return entries.back();
-    }
-    static uintptr_t word(dictEntry* entry) { return reinterpret_cast<uintptr_t>(entry); }
-    std::vector<dictEntry*> entries;
-};
+using Values = ProgramValues;
 
 struct DllCalls : ::testing::Test {
     TempDir dir;
@@ -138,6 +88,24 @@ TEST_F(DllCalls, LibrariesAreCachedAndCalledOnTheWorker)
     EXPECT_EQ(call(dll, "report", {report}), 0);
     EXPECT_EQ(Values::element(report, 0), 1.0);
     EXPECT_EQ(readFile(log), "start\nend\nstart\n");
+}
+
+// Nine libraries stay loaded with their hooks; a tenth is loaded and called
+// but not kept, so it never hears a hook.
+TEST_F(DllCalls, ATenthLibraryServesWithoutBeingCached)
+{
+    std::string library = readFile(ZV_TEST_DLL);
+    uintptr_t report = values.array({0, 0});
+    for (int i = 1; i <= 10; i++) {
+        std::string folder = dir.file("copy" + std::to_string(i));
+        mkdir(folder.c_str(), 0700);
+        writeFile(folder + "/zvtestdll.so", library);
+        EXPECT_EQ(call(folder + "/zvtestdll.so", "report", {report}), 0) << i;
+        EXPECT_EQ(Values::element(report, 0), i < 10 ? 1.0 : 0.0) << i;
+    }
+    EXPECT_EQ(splitLines(readFile(log)).size(), 9u);
+    remoteUnloadAllDlls();
+    EXPECT_EQ(splitLines(readFile(log)).size(), 18u);
 }
 
 TEST_F(DllCalls, TheFunctionsResultAndAnInterruption)

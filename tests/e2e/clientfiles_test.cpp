@@ -1,0 +1,43 @@
+// Files named "@:" from a program in the real zvcombined: written, read back
+// line by line, listed with DIR and deleted with FREE, all through the
+// screen side's own file layer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/testsupport.h"
+
+namespace {
+
+TEST(ClientFiles, AProgramWritesReadsListsAndDeletesThem)
+{
+    TempDir dir;
+    writeFile(dir.file("other.dat"), "12345");
+    std::string input = "5 ON ERROR GOTO 900\n"
+                        "10 OPEN #1: \"NAME=@:client.dat,REPLACE\", DISPLAY, OUTPUT\n"
+                        "20 PRINT #1: \"line one\"\n"
+                        "30 PRINT #1: \"line two\"\n"
+                        "40 CLOSE #1:\n"
+                        "50 OPEN #1: \"NAME=@:client.dat\", DISPLAY, INPUT\n"
+                        "60 LINPUT #1: A$\n"
+                        "70 LINPUT #1: B$\n"
+                        "80 CLOSE #1:\n"
+                        "90 EXECUTE \"DIR @:*.dat -B >list.txt\"\n"
+                        "100 EXECUTE \"FREE @:client.dat\"\n"
+                        "110 OPEN #2: \"NAME=out.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                        "120 PRINT #2: A$; \"/\"; B$\n"
+                        "130 CLOSE #2:\n"
+                        "140 STOP\n"
+                        "900 OPEN #3: \"NAME=out.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                        "910 PRINT #3: ERR; LINE\n"
+                        "RUN\nSYSTEM\n";
+    ProcessResult r = runZvcombined({}, dir.path(), input);
+    EXPECT_EQ(r.exitCode, 0) << r.standardError;
+    EXPECT_EQ(readFile(dir.file("out.txt")), "line one/line two\r\n");
+    std::string listing = readFile(dir.file("list.txt"));
+    EXPECT_NE(listing.find("client.dat"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("other.dat"), std::string::npos) << listing;
+    EXPECT_FALSE(fileExists(dir.file("client.dat")));
+}
+
+}  // namespace
