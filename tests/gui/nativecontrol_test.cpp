@@ -338,20 +338,20 @@ TEST_F(WxNativeControl, CuttingColumnsLeavesLabelPiecesAndDestroysTextBoxes)
     LinkedScreenControl* text = field(CONTROL_INPUT_TEXT, 6, 0, 20, "abc");
     text->nativeControl->cutColumns(5, 5);
     EXPECT_EQ(linkedControlCount, 0);
-    EXPECT_EQ(mainControlContainer()->areaCount(), 0);
+    EXPECT_EQ(fieldControlCount(), 0);
 }
 
 TEST_F(WxNativeControl, HidingDestroysTheNativeControlAndLeavesTheField)
 {
     LinkedScreenControl* control = field(CONTROL_LABEL, 7, 0, 6, "gone");
     wxWeakRef<wxWindow> native = control->nativeControl->asWindow();
-    EXPECT_EQ(mainControlContainer()->areaCount(), 1);
+    EXPECT_EQ(fieldControlCount(), 1);
     control->hideFieldControl();
     processEventsUntilIdle();
     EXPECT_EQ(control->nativeControl, nullptr);
     EXPECT_FALSE(control->shown);
     EXPECT_EQ(native.get(), nullptr);
-    EXPECT_EQ(mainControlContainer()->areaCount(), 0);
+    EXPECT_EQ(fieldControlCount(), 0);
     EXPECT_EQ(linkedControlCount, 1);
 }
 
@@ -360,11 +360,11 @@ TEST_F(WxNativeControl, ClosingTheWindowDestroysItsControls)
 {
     field(CONTROL_LABEL, 0, 0, 6, "one");
     field(CONTROL_INPUT_TEXT, 1, 0, 6, "two");
-    EXPECT_EQ(mainControlContainer()->areaCount(), 2);
+    EXPECT_EQ(fieldControlCount(), 2);
     remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
     processEventsUntilIdle();
     EXPECT_EQ(linkedControlCount, 0);
-    EXPECT_EQ(mainControlContainer()->areaCount(), 0);
+    EXPECT_EQ(fieldControlCount(), 0);
 }
 
 }  // namespace
