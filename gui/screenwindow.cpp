@@ -556,10 +556,12 @@ TabContainerWindow::~TabContainerWindow()
 {
     if (isContained())
         zvSizedArea::detach();
-    if (ScreenControl* frame = control) {
-        if (frame->nativeControl == this)
-            frame->nativeControl = nullptr;
-        control = nullptr;
+    ScreenControl* frame = control;
+    control = nullptr;
+    // A frame control that still names the container is not the one taking
+    // it down: the toolkit is.
+    if (frame && frame->nativeControl == this) {
+        frame->nativeControl = nullptr;
         frame->destroy();
     }
 }
@@ -568,6 +570,11 @@ void TabContainerWindow::destroyNative()
 {
     if (pageCount() > 0)
         return;
+    // The frame control takes the container with it.
+    if (control && control->nativeControl == this) {
+        control->destroy();
+        return;
+    }
     zvNativeControl::destroyNative();
 }
 
@@ -600,7 +607,7 @@ TabContainerPage* TabContainerWindow::addTabPage(const char* caption)
     tabPage->SetBackgroundColour(storedBackground());
     tabPage->SetForegroundColour(storedForeground());
     pageChangeSuppressed = true;
-    notebook->AddPage(tabPage, bytesToWx(caption ? caption : ""), false);
+    notebook->AddPage(tabPage, displayableCaption(caption), false);
     pageChangeSuppressed = false;
     return tabPage;
 }
