@@ -548,6 +548,9 @@ TabContainerWindow::TabContainerWindow(wxWindow* toolkitParent, ScreenWindow* pa
     frameControl->nativeControl = this;
     Raise();
     notebook = new zvEventNotebook(this, size);
+    // A click on a tab leaves the keyboard focus where it is: the notebook
+    // itself hands no key to the program.
+    notebook->SetCanFocus(false);
 }
 
 // Taken down with its last page, or with the main frame: the frame control
@@ -609,6 +612,7 @@ TabContainerPage* TabContainerWindow::addTabPage(const char* caption)
     pageChangeSuppressed = true;
     notebook->AddPage(tabPage, displayableCaption(caption), false);
     pageChangeSuppressed = false;
+    checkFocus();
     return tabPage;
 }
 
@@ -654,6 +658,15 @@ void TabContainerWindow::onTabPageChanged(wxBookCtrlEvent& event)
     pushKey(KEY_TAB_PAGE_CHANGED, this);
     if (ScreenWindow* shown = tabPageWindow(event.GetSelection()))
         lastTabWindow = shown->windowNumber();
+    // The keys go to the page the user picked, once GTK is done with the
+    // click: its window takes the focus (Ctrl+Tab there picks the next).
+    CallAfter([this] {
+        const int selected = notebook->GetSelection();
+        if (ScreenWindow* shown = selected == wxNOT_FOUND ? nullptr : tabPageWindow(selected))
+            focusWindowOf(shown);
+        else
+            checkFocus();
+    });
 }
 
 void TabContainerWindow::onKeyDown(wxKeyEvent& event) { forwardKeyDown(event, this); }
@@ -844,6 +857,17 @@ void setUnitWindowCaption(ufcb* unit, const char* border)
     if (caption[0] == '<' || caption[0] == '>')
         caption++;
     window->setCaption(style, caption);
+}
+
+bool advanceTabPage(zvNativeControl* source, bool forward)
+{
+    TabContainerWindow* tabs = dynamic_cast<TabContainerWindow*>(source);
+    if (!tabs && source && source->screenWindow())
+        tabs = source->screenWindow()->tabContainer();
+    if (!tabs || tabs->pageCount() < 2)
+        return false;
+    tabs->notebookWindow()->AdvanceSelection(forward);
+    return true;
 }
 
 int tabWindowQuery(ufcb* unit, int select)

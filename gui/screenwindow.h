@@ -220,6 +220,11 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
+// The user's key for the next (or previous) page, from a source on a tab
+// page or the notebook: the page changes as a click on its tab changes it.
+// False when the source is not on a tab page of a notebook with two pages.
+bool advanceTabPage(zvNativeControl* source, bool forward);
+
 // The window number of the page the user selected last; 0 before any.
 extern int32_t lastTabWindow;
 
