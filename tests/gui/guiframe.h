@@ -2,6 +2,7 @@
 // saved in a settings file of a temporary folder.
 #pragma once
 
+#include <dlfcn.h>
 #include <wx/fileconf.h>
 
 #include "gui/eventloop.h"
@@ -35,3 +36,16 @@ private:
     TempDir temp;
     uint8_t savedFlags = 0;
 };
+
+// The X window of a toolkit window, through the toolkit's own functions.
+inline unsigned long xWindowOf(wxWindow* window)
+{
+    using WidgetWindow = void* (*)(void*);
+    using Xid = unsigned long (*)(void*);
+    auto widgetWindow = reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    auto xid = reinterpret_cast<Xid>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+    if (!widgetWindow || !xid)
+        return 0;
+    void* gdkWindow = widgetWindow(window->GetHandle());
+    return gdkWindow ? xid(gdkWindow) : 0;
+}

@@ -4,7 +4,6 @@
 // in the runtime's 8-bit code page. The controls here are small stand-ins
 // for the concrete classes: a painted box and a text box.
 // One main frame serves every test of the suite.
-#include <dlfcn.h>
 #include <string>
 #include <wx/dcclient.h>
 #include <wx/fileconf.h>
@@ -92,19 +91,6 @@ zvNativeControl* makeControl(ScreenWindow* window, ScreenControl* control)
     if (control->controlType == CONTROL_INPUT_TEXT)
         return new TextControl(window, control);
     return new PaintedControl(window, control, control->controlType == CONTROL_PRINT_TEXT);
-}
-
-// The X window of a toolkit window, through the toolkit's own functions.
-unsigned long xWindowOf(wxWindow* window)
-{
-    using WidgetWindow = void* (*)(void*);
-    using Xid = unsigned long (*)(void*);
-    auto widgetWindow = reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-    auto xid = reinterpret_cast<Xid>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
-    if (!widgetWindow || !xid)
-        return 0;
-    void* gdkWindow = widgetWindow(window->GetHandle());
-    return gdkWindow ? xid(gdkWindow) : 0;
 }
 
 class WxNativeControl : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include <wx/fileconf.h>
+#include <wx/image.h>
 #include <wx/statbox.h>
 #include <wx/weakref.h>
 
@@ -30,6 +31,7 @@
 #include "screen/controltypes.h"
 #include "screen/palette.h"
 #include "support/testsupport.h"
+#include "support/windowshot.h"
 
 namespace {
 
@@ -423,6 +425,60 @@ TEST_F(WxScreenWindow, WindowFontsReachTheirKindsOfControlAndTheFontRequest)
     ufcb none;
     none.ufnbr = 9;
     EXPECT_EQ(name(&none, 1), "-2");
+}
+
+
+// A window's background picture as the X server shows it: tiled at its own
+// size, or stretched over the window; a file that is no picture leaves the
+// window's colour.
+TEST_F(WxScreenWindow, BackgroundPictureIsTiledOrStretchedOverTheWindow)
+{
+    TempDir dir;
+    // The runtime's start registers every handler; the suite starts without.
+    wxInitAllImageHandlers();
+    // 8 × 8 pixels: the left half red, the right half blue.
+    wxImage image(8, 8);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++)
+            image.SetRGB(x, y, x < 4 ? 255 : 0, 0, x < 4 ? 0 : 255);
+    ASSERT_TRUE(image.SaveFile(dir.file("halves.png"), wxBITMAP_TYPE_PNG));
+    writeFile(dir.file("broken.png"), "\x89PNG\r\n\x1a\n not a picture");
+    const uint32_t red = 0xFF0000, blue = 0x0000FF;
+    struct Case { std::string picture; std::vector<std::array<int, 2>> reds, blues; } cases[] = {
+        {dir.file("halves.png") + ":TILE", {{1, 1}, {9, 3}, {17, 12}}, {{5, 1}, {13, 6}, {21, 15}}},
+        {dir.file("halves.png"), {{2, 2}, {40, 30}}, {{-2, 2}, {-40, 30}}},
+    };
+    for (const Case& k : cases) {
+        windowUnit(unit, 8, RowCol(2, 2), RowCol(2, 2), 6, 20);
+        open(unit, nullptr, 0, "", {"", "", "", "", "", k.picture.c_str()});
+        ScreenWindow* window = windowOf(unit);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->hasPicture()) << k.picture;
+        const wxSize size = window->GetClientSize();
+        WindowShot shot;
+        bool seen = false;
+        for (int attempt = 0; attempt < 40 && !seen; attempt++) {
+            mainFrame->Raise();
+            window->Refresh();
+            processEventsUntilIdle();
+            ASSERT_TRUE(grabWindow("", xWindowOf(window), shot));
+            seen = shot.width == size.x && shot.pixel(1, 1) == red;
+            if (!seen)
+                wxMilliSleep(50);
+        }
+        ASSERT_EQ(shot.width, size.x);
+        auto at = [&](const std::array<int, 2>& p) { return shot.pixel(p[0] < 0 ? size.x + p[0] : p[0], p[1]); };
+        for (const auto& p : k.reds)
+            EXPECT_EQ(at(p), red) << k.picture << " " << p[0] << "," << p[1];
+        for (const auto& p : k.blues)
+            EXPECT_EQ(at(p), blue) << k.picture << " " << p[0] << "," << p[1];
+        remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
+    }
+    windowUnit(unit, 8, RowCol(2, 2), RowCol(2, 2), 6, 20);
+    const std::string broken = dir.file("broken.png");
+    open(unit, nullptr, 0, "", {"", "", "", "", "", broken.c_str()});
+    ASSERT_NE(windowOf(unit), nullptr);
+    EXPECT_FALSE(windowOf(unit)->hasPicture());
 }
 
 }  // namespace
