@@ -23,6 +23,7 @@ const char* const TAB_PROGRAM =
     "DISPLAY, OUTPUT\n"
     "40 OPEN #4: \"SROW=4, SCOL=4, ROWS=8, COLS=40, N=/W:G, TAB=Three\", DISPLAY, OUTPUT\n"
     "50 PRINT #9: ENV$(\"OPEN#2.FONT.LABELS\");\"/\";ENV$(\"open#3.font.text\");\"/\";ENV$(\"OPEN#3.FONT.BUTTONS\")\n"
+    "55 EXECUTE \"STATUS ENV >env.txt\"\n"
     "60 PRINT #9: \"START\";CURTAB(2);CURTAB(4,1);CURTAB(2,1)\n"
     "70 K$=KSTAT$(1,30)\n"
     "80 IF K$=\"q\" OR K$=\"\" THEN GOTO 110\n"
@@ -90,6 +91,13 @@ TEST(TabWindowsProcess, PagesPickedByClickAndCtrlTabGiveFkey92AndCurtab)
     // Each window's fonts, by kind; a kind the window was given none of is
     // empty.
     EXPECT_EQ(lines[0], "COURIER:BOLD/COURIER/TIMES:ITAL\r");
+    // STATUS ENV lists the same fonts, three for each open window.
+    const std::string env = readFile(dir.file("env.txt"));
+    for (const char* line : {"ENV$(\"OPEN#2.FONT.LABELS\") is \"COURIER:BOLD\"",
+                             "ENV$(\"OPEN#3.FONT.TEXT\") is \"COURIER\"",
+                             "ENV$(\"OPEN#3.FONT.BUTTONS\") is \"TIMES:ITAL\"",
+                             "ENV$(\"OPEN#4.FONT.LABELS\") is \"\""})
+        EXPECT_NE(env.find(line), std::string::npos) << line << "\n" << env;
     // The first page is selected; CURTAB with a second argument selects the
     // window's page (no key comes of it).
     EXPECT_EQ(lines[1], "START 2  4  2\r");
