@@ -196,14 +196,13 @@ ScreenWindow::ScreenWindow(wxWindow* toolkitParent, ScreenWindow* outer, ScreenC
 // the window goes (closed, or taken down with the main frame).
 ScreenWindow::~ScreenWindow()
 {
-    // The toolkit deletes an interior after its outer window's destructor:
-    // it must not reach back to the outer window then.
+    // The toolkit deletes an interior after its outer window's destructor,
+    // and a page's window while it takes the page down: neither reaches
+    // back to the window or page going.
     if (clientWindow)
         clientWindow->outerWindow = nullptr;
     if (outerWindow && outerWindow->clientWindow == this)
         outerWindow->clientWindow = nullptr;
-    if (ownPage && ownPage->pageWindow == this)
-        ownPage->pageWindow = nullptr;
     liveWindows.erase(std::remove(liveWindows.begin(), liveWindows.end(), this), liveWindows.end());
     releaseScreenObjectHandle(this);
     if (mainScreenWindow == this)

@@ -481,4 +481,86 @@ TEST_F(WxScreenWindow, BackgroundPictureIsTiledOrStretchedOverTheWindow)
     EXPECT_FALSE(windowOf(unit)->hasPicture());
 }
 
+
+// Clicks on a window, on its border box and keys on a notebook reach the
+// key queue as the character window's, with the window or the container as
+// their source.
+TEST_F(WxScreenWindow, ClicksAndKeysOfWindowsBoxesAndNotebooksReachTheKeyQueue)
+{
+    windowUnit(unit, 3, RowCol(5, 10), RowCol(5, 10), 4, 20);
+    open(unit, nullptr, 1, SINGLE_BOX + "Box");
+    openPage(pages[0], 2, nullptr, RowCol(12, 10), "One");
+    openPage(pages[1], 4, nullptr, RowCol(12, 10), "Two");
+    ScreenWindow* window = windowOf(unit);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->border(), nullptr);
+    TabContainerWindow* tabs = windowOf(pages[0])->tabContainer();
+    ASSERT_NE(tabs, nullptr);
+    // Between inputs nothing takes input: a click is the mouse's key.
+    window->disableInput();
+    window->interior()->disableInput();
+    terminalKeys.clear();
+    struct Click { wxWindow* target; zvNativeControl* source; } clicks[] = {
+        {window->border(), window}, {window->interior(), window->interior()}, {window, window},
+    };
+    for (const Click& click : clicks) {
+        wxMouseEvent press(wxEVT_LEFT_DOWN);
+        press.SetEventObject(click.target);
+        click.target->GetEventHandler()->ProcessEvent(press);
+        ASSERT_EQ(terminalKeys.waiting(), 1);
+        EXPECT_EQ(terminalKeys.pop(), 0xB000);
+        EXPECT_EQ(terminalKeys.lastKeyRecord.control, click.source);
+    }
+    wxKeyEvent down(wxEVT_KEY_DOWN), typed(wxEVT_CHAR);
+    down.m_keyCode = 'X';
+    typed.m_keyCode = 'x';
+    for (wxKeyEvent* event : {&down, &typed}) {
+        event->SetEventObject(tabs->notebookWindow());
+        tabs->notebookWindow()->GetEventHandler()->ProcessEvent(*event);
+    }
+    ASSERT_EQ(terminalKeys.waiting(), 1);
+    EXPECT_EQ(terminalKeys.pop(), 'x');
+    EXPECT_EQ(terminalKeys.lastKeyRecord.control, tabs);
+    // Ctrl+Tab on a page's window picks the next page, as a click would.
+    wxKeyEvent next(wxEVT_KEY_DOWN);
+    next.m_keyCode = WXK_TAB;
+    next.m_controlDown = true;
+    next.SetEventObject(windowOf(pages[0]));
+    windowOf(pages[0])->GetEventHandler()->ProcessEvent(next);
+    processEventsUntilIdle();
+    ASSERT_EQ(terminalKeys.waiting(), 1);
+    EXPECT_EQ(terminalKeys.pop(), 92 * 256);
+    EXPECT_EQ(tabWindowQuery(&pages[0], 0), 4);
+    terminalKeys.clear();
+}
+
+// The main frame taken down with windows and tab pages open (the screen's
+// shutdown) takes their frame controls with them; the units' windows are
+// no longer live.
+TEST(WxScreenWindowShutdown, ClosingTheMainFrameTakesOpenWindowsAndPagesDown)
+{
+    ufcb units[3];
+    {
+        GuiFrameSession session;
+        const char* texts[6] = {"", "", "", "", "One", nullptr};
+        Attribute border;
+        for (int k = 0; k < 3; k++) {
+            units[k].ufnbr = 2 + k;
+            units[k].uftype = UFTYPE_WINDOW;
+            units[k].ufwinpos = units[k].ufwinorg = RowCol(3, 3);
+            units[k].ufwinsize.set(4, 20);
+            units[k].ufborder = k == 2 ? 1 : 0;
+            remoteOpenWindow(&units[k], nullptr, 0, &border, k == 2 ? (SINGLE_BOX + "Box").c_str() : "",
+                             k == 2 ? std::array<const char*, 6>{"", "", "", "", "", nullptr}.data() : texts, 0);
+        }
+        processEventsUntilIdle();
+        for (ufcb& u : units)
+            ASSERT_NE(liveScreenWindow(u.ufscreenWindow), nullptr);
+        EXPECT_EQ(mainControlContainer()->areaCount(), 5);
+    }
+    for (ufcb& u : units)
+        EXPECT_EQ(liveScreenWindow(u.ufscreenWindow), nullptr);
+    EXPECT_EQ(mainControlContainer()->areaCount(), 0);
+}
+
 }  // namespace
