@@ -436,7 +436,7 @@ static int statusEnv(int unit, int handle)
             char name[40];
             snprintf(name, sizeof name, format, window);
             int32_t length = getSpecialEnvValue(name, value, sizeof value);
-            if (length == -2 || length == 0)
+            if (length == -2)
                 continue;
             if (envLine(unit, handle, name, length, value))
                 return 1;

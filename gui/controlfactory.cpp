@@ -664,7 +664,9 @@ zvNativeControl* findNativeControlAt(int32_t screenNum, int32_t row, int32_t col
         return nullptr;
     for (zvSizedArea* area : mainControlContainer()->areas()) {
         auto* native = dynamic_cast<zvNativeControl*>(area);
-        if (!native || native->screenNumOf() != screenNum || native->controlTypeOf() == CONTROL_GUI_WINDOW)
+        // Windows and tab containers are no field's: a search for a field's
+        // control must never hand one out to be cut or replaced.
+        if (!native || native->screenNumOf() != screenNum || isWindowFrameType(native->controlTypeOf()))
             continue;
         int32_t r = 0, c = 0, w = 0, h = 0;
         native->cellRectangle(&r, &c, &w, &h);

@@ -12,6 +12,7 @@
 #include "core/common.h"
 #include "core/process.h"
 #include "gui/keyqueue.h"
+#include "gui/nativecontrol.h"
 #include "gui/programlink.h"
 #include "gui/screenaction.h"
 #include "gui/screendump.h"
@@ -19,6 +20,7 @@
 #include "link/keyrequests.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
+#include "screen/controltypes.h"
 
 int32_t lineDrawKeypadMode = 0;
 
@@ -106,6 +108,18 @@ int32_t nextKey(bool noWait)
     return key == -1 ? -1 : expandKeyMacro(key);
 }
 
+// Whether a key's source is the native control of a field that is still
+// there: windows and tab containers send keys too, but hold no field.
+static bool isFieldControl(zvNativeControl* source)
+{
+    if (!source)
+        return false;
+    for (zvSizedArea* area : mainControlContainer()->areas())
+        if (area == source)
+            return !isWindowFrameType(source->controlTypeOf());
+    return false;
+}
+
 int32_t readKeyHandlingSpecials(bool wait)
 {
     for (;;) {
@@ -119,7 +133,7 @@ int32_t readKeyHandlingSpecials(bool wait)
         }
         switch (key) {
         case KEY_SCREEN_DUMP:
-            dumpScreenText(terminalKeys.lastKeyRecord.control != nullptr);
+            dumpScreenText(isFieldControl(terminalKeys.lastKeyRecord.control));
             continue;
         case KEY_LINE_DRAW_KEYPAD:
             lineDrawKeypadMode = !lineDrawKeypadMode;

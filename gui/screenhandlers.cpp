@@ -537,6 +537,18 @@ static void getEnvCall(const RemoteCall& call)
     ZV_FREE(buffer);
 }
 
+// WINDOWFONTCALL: the font of a kind in a window, without its NUL.
+static void windowFontCall(const RemoteCall& call)
+{
+    ufcb unit;
+    ufcb* unitPtr = readUnitRecord(&unit, call.blob(0), call.length(0), true);
+    int32_t room = clampBetween(0, ENV_VALUE_LIMIT, call.word(2));
+    char* buffer = static_cast<char*>(ZV_MALLOC(maxOf(room, 1)));
+    int32_t length = buffer ? windowFontName(unitPtr, call.word(1), buffer, room) : -1;
+    CallFunctionRemote(WINDOWFONTRET, IN_RESP, {inlineParam(length), blobParam(length > 0 ? length : 0, buffer)});
+    ZV_FREE(buffer);
+}
+
 // STATUSFONTSCALL: the installed faces, FONT_LIST_ENTRY bytes each.
 static void statusFontsCall(const RemoteCall&)
 {
@@ -646,6 +658,7 @@ static const RemoteHandlerEntry screenHandlers[] = {
     {MENUGETOPTIONCALL, menuGetOptionCall},
     {MENUGETDATACALL, menuGetDataCall},
     {GETENVCALL, getEnvCall},
+    {WINDOWFONTCALL, windowFontCall},
     {STATUSFONTSCALL, statusFontsCall},
     {FONTNAMECALL, fontNameCall},
     {SETENVVALUE, setEnvValueCall},

@@ -114,11 +114,6 @@ void showCommandLineText(ufcb* unit, const char* text, int length, int scrollFir
     }
 }
 
-int tabWindowQuery(ufcb* unit, int tab)
-{
-    return tab;
-}
-
 // Every OPEN #0 looks the fonts up again by their names; the first also
 // makes sure that the window has fonts it can paint with.
 int openTerminal(ufcb* unit, const int32_t values[8], const char* caption)

@@ -40,7 +40,15 @@ void showCommandLineText(ufcb* unit, const char* text, int length, int scrollFir
 // screen window and takes the focus. 0.
 int openScreenWindow(ufcb* unit, ufcb* parent, const char* caption, int shadow, const Attribute* border,
                      const char* const texts[6], int leaveCoveredControls);
-int tabWindowQuery(ufcb* unit, int tab);
+// CURTAB: without a unit the window of the page the user picked last; with
+// select non-zero the unit's page is selected and its number answered; else
+// the number of the page selected in the unit's tab container (the unit's
+// own number when it is not on a tab page).
+int tabWindowQuery(ufcb* unit, int select);
+// The font description (as FONT= writes it) of kind 1 labels, 2 text or
+// 3 buttons of the unit's window, copied without a NUL: its length, -1 when
+// it does not fit the room, -2 for another kind or a unit without a window.
+int32_t windowFontName(ufcb* unit, int kind, char* buffer, int32_t room);
 // The main terminal window from the values of OPEN #0: no window is made; 0.
 int openTerminal(ufcb* unit, const int32_t values[8], const char* caption);
 

@@ -30,6 +30,7 @@
 #include "gui/mainframe.h"
 #include "gui/nativecontrol.h"
 #include "gui/screensettings.h"
+#include "gui/screenwindow.h"
 #include "gui/terminalfonts.h"
 #include "gui/wxtext.h"
 #include "screen/controltypes.h"
@@ -614,6 +615,10 @@ void TextWin::handleKeyDown(wxKeyEvent& event, zvNativeControl* source)
     case WXK_RETURN: case WXK_NUMPAD_ENTER: code = 13; break;
     case WXK_TAB:
         if (control) {
+            // Ctrl+Tab on a tab page picks the next page (Shift: the one
+            // before), as the toolkit does where it handles the key itself.
+            if (advanceTabPage(source, !shift))
+                return;
             event.Skip();
             keyDownHandled = false;
             return;

@@ -2,6 +2,7 @@
 // reserved ENV$ names and the program's ENV$ table.
 #include "interp/strfunc.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -609,12 +610,41 @@ int32_t getReservedEnvValue(int32_t index, char* buffer, int32_t room)
     }
 }
 
+// "OPEN#" n ".FONT." and LABELS, TEXT or BUTTONS: the font the screen side
+// uses for that kind (1, 2, 3) in window file n, which must be open.
+static int32_t windowFontEnvValue(const char* name, char* buffer, int32_t room)
+{
+    static const char* const kinds[] = {"LABELS", "TEXT", "BUTTONS"};
+    const char* p = name + 5;
+    if (!isdigit(static_cast<unsigned char>(*p)))
+        return -2;
+    long number = 0;
+    while (isdigit(static_cast<unsigned char>(*p)) && number < 100000)
+        number = number * 10 + (*p++ - '0');
+    if (strlen(p) < 6 || compareBytesNoCase(p, ".FONT.", 6) != 0)
+        return -2;
+    p += 6;
+    int kind = 0;
+    for (int k = 0; k < 3; k++)
+        if (compareTextNoCase(p, kinds[k]) == 0)
+            kind = k + 1;
+    ufcb* unit = kind && number < 100000 ? findUfcb(static_cast<int>(number)) : nullptr;
+    if (!unit || unit->uftype != UFTYPE_WINDOW)
+        return -2;
+    int32_t n = remoteWindowFont(unit, kind, buffer, room);
+    if (n < 0)
+        return n;
+    if (n >= room)
+        return -1;
+    buffer[n] = 0;
+    return n;
+}
+
 int32_t getSpecialEnvValue(const char* name, char* buffer, int32_t room)
 {
-    // Every OPEN# name, the fonts of a window ("OPEN#n.FONT.LABELS") among
-    // them, is unknown.
+    // Any other OPEN# name is unknown.
     if (strlen(name) >= 5 && compareBytesNoCase(name, "OPEN#", 5) == 0)
-        return -2;
+        return windowFontEnvValue(name, buffer, room);
     int32_t index = reservedEnvIndex(name);
     return index < 0 ? -2 : getReservedEnvValue(index, buffer, room);
 }

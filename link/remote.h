@@ -158,6 +158,10 @@ int setPictureCache(int on);
 // ENV$ names the screen side answers (GETENVCALL): the value's length in
 // buffer (room bytes), or a negative result.
 int remoteGetEnv(int index, char* buffer, int32_t room);
+// The font description of kind 1 labels, 2 text or 3 buttons of the unit's
+// window, without a NUL: its length, -1 when it does not fit the room, -2
+// when the window has none.
+int remoteWindowFont(ufcb* unit, int kind, char* buffer, int32_t room);
 // SETENV of a reserved name the screen side keeps (code 3: the clipboard).
 int remoteSetEnv(int code, const char* value);
 // The face name of a font id (as getFontFaceName gives it) in buffer, size

@@ -479,6 +479,17 @@ int remoteGetEnv(int index, char* buffer, int32_t room)
     return length;
 }
 
+int remoteWindowFont(ufcb* unit, int kind, char* buffer, int32_t room)
+{
+    if (!peerHandles(WINDOWFONTCALL))
+        return -2;
+    UnitArg unitArg(unit);
+    CallFunctionRemote(WINDOWFONTCALL, ORIGIN, {unitArg.arg(), inlineParam(kind), inlineParam(room)});
+    int32_t length = -2;
+    ReceiveFunctionRemote(WINDOWFONTRET, {&length, buffer, &room});
+    return length;
+}
+
 void remoteFontName(int16_t fontId, char* buffer, int32_t size)
 {
     if (size <= 0)

@@ -23,3 +23,10 @@ enum : int {
     CONTROL_TAB_PAGE = 18,
     CONTROL_TAB_CONTAINER = 19,
 };
+
+// The kinds of a window's own frame control: a window, a window on a tab
+// page, a tab container.
+inline bool isWindowFrameType(int controlType)
+{
+    return controlType == CONTROL_GUI_WINDOW || controlType == CONTROL_TAB_PAGE || controlType == CONTROL_TAB_CONTAINER;
+}

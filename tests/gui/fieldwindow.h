@@ -7,6 +7,7 @@
 #include "gui/fieldspec.h"
 #include "gui/screenwindow.h"
 #include "link/remote.h"
+#include "screen/controltypes.h"
 
 // Opens the unit as window number at the origin with rows × columns cells,
 // no border, white on blue; its screen window, or none.
@@ -23,6 +24,17 @@ inline ScreenWindow* openFieldWindow(ufcb& unit, int32_t number, RowCol origin, 
     remoteOpenWindow(&unit, nullptr, 0, &border, "", texts, 0);
     processEventsUntilIdle();
     return liveScreenWindow(unit.ufscreenWindow);
+}
+
+// The native controls of fields in the main container: every area but the
+// windows' own.
+inline int32_t fieldControlCount()
+{
+    int32_t count = 0;
+    for (zvSizedArea* area : mainControlContainer()->areas())
+        if (!isWindowFrameType(zvNativeControl::asNativeControl(area)->controlTypeOf()))
+            count++;
+    return count;
 }
 
 // A field of the kind on width cells, its data as long, with the key.

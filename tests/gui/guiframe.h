@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <wx/fileconf.h>
 
 #include "gui/eventloop.h"
@@ -48,3 +49,15 @@ protected:
     }
     static inline GuiFrameSession* session = nullptr;
 };
+// The X window of a toolkit window, through the toolkit's own functions.
+inline unsigned long xWindowOf(wxWindow* window)
+{
+    using WidgetWindow = void* (*)(void*);
+    using Xid = unsigned long (*)(void*);
+    auto widgetWindow = reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    auto xid = reinterpret_cast<Xid>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+    if (!widgetWindow || !xid)
+        return 0;
+    void* gdkWindow = widgetWindow(window->GetHandle());
+    return gdkWindow ? xid(gdkWindow) : 0;
+}

@@ -4,7 +4,6 @@
 // in the runtime's 8-bit code page. The controls here are small stand-ins
 // for the concrete classes: a painted box and a text box.
 // One main frame serves every test of the suite.
-#include <dlfcn.h>
 #include <string>
 #include <wx/dcclient.h>
 #include <wx/fileconf.h>
@@ -92,19 +91,6 @@ zvNativeControl* makeControl(ScreenWindow* window, ScreenControl* control)
     if (control->controlType == CONTROL_INPUT_TEXT)
         return new TextControl(window, control);
     return new PaintedControl(window, control, control->controlType == CONTROL_PRINT_TEXT);
-}
-
-// The X window of a toolkit window, through the toolkit's own functions.
-unsigned long xWindowOf(wxWindow* window)
-{
-    using WidgetWindow = void* (*)(void*);
-    using Xid = unsigned long (*)(void*);
-    auto widgetWindow = reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-    auto xid = reinterpret_cast<Xid>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
-    if (!widgetWindow || !xid)
-        return 0;
-    void* gdkWindow = widgetWindow(window->GetHandle());
-    return gdkWindow ? xid(gdkWindow) : 0;
 }
 
 class WxNativeControl : public ::testing::Test {
@@ -338,20 +324,20 @@ TEST_F(WxNativeControl, CuttingColumnsLeavesLabelPiecesAndDestroysTextBoxes)
     LinkedScreenControl* text = field(CONTROL_INPUT_TEXT, 6, 0, 20, "abc");
     text->nativeControl->cutColumns(5, 5);
     EXPECT_EQ(linkedControlCount, 0);
-    EXPECT_EQ(mainControlContainer()->areaCount(), 0);
+    EXPECT_EQ(fieldControlCount(), 0);
 }
 
 TEST_F(WxNativeControl, HidingDestroysTheNativeControlAndLeavesTheField)
 {
     LinkedScreenControl* control = field(CONTROL_LABEL, 7, 0, 6, "gone");
     wxWeakRef<wxWindow> native = control->nativeControl->asWindow();
-    EXPECT_EQ(mainControlContainer()->areaCount(), 1);
+    EXPECT_EQ(fieldControlCount(), 1);
     control->hideFieldControl();
     processEventsUntilIdle();
     EXPECT_EQ(control->nativeControl, nullptr);
     EXPECT_FALSE(control->shown);
     EXPECT_EQ(native.get(), nullptr);
-    EXPECT_EQ(mainControlContainer()->areaCount(), 0);
+    EXPECT_EQ(fieldControlCount(), 0);
     EXPECT_EQ(linkedControlCount, 1);
 }
 
@@ -360,11 +346,11 @@ TEST_F(WxNativeControl, ClosingTheWindowDestroysItsControls)
 {
     field(CONTROL_LABEL, 0, 0, 6, "one");
     field(CONTROL_INPUT_TEXT, 1, 0, 6, "two");
-    EXPECT_EQ(mainControlContainer()->areaCount(), 2);
+    EXPECT_EQ(fieldControlCount(), 2);
     remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
     processEventsUntilIdle();
     EXPECT_EQ(linkedControlCount, 0);
-    EXPECT_EQ(mainControlContainer()->areaCount(), 0);
+    EXPECT_EQ(fieldControlCount(), 0);
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ TEST(RemoteDispatch, RepliesAreCollected)
     ufcb unit;
     EXPECT_EQ(remoteScreenAction(&unit, SCREEN_SIZE, RowCol(), 0, 0, nullptr, 0), 23 * 256 + 79);
     EXPECT_EQ(remoteGetUnusedId(0), 1);
-    EXPECT_EQ(remoteCurTab(&unit, 4), 4);
+    unit.ufnbr = 4;
+    EXPECT_EQ(remoteCurTab(&unit, 1), 4);   // a unit without a window is its own tab
     int32_t first = 0;
     EXPECT_EQ(remoteGetSessionId(0, &first), 0);
     EXPECT_EQ(first, -1);
