@@ -19,6 +19,7 @@
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
+#include "gui/checkcontrols.h"
 #include "gui/fieldspec.h"
 #include "gui/nativecontrol.h"
 #include "gui/screenaction.h"
@@ -225,13 +226,16 @@ zvNativeControl* createNativeControl(ScreenWindow* window, ScreenControl* contro
     case CONTROL_COMBO_BUTTON:
         native = new zvNativeComboCharControl(window, control);
         break;
-    // Pictures, line drawing, radio buttons, check boxes, grids, lists,
-    // combo boxes and the tool bar have no native class here: their fields
-    // are drawn in cells.
+    case CONTROL_RADIO:
+        native = new zvNativeRadioButtonControl(window, control);
+        break;
+    case CONTROL_CHECK_BOX:
+        native = new zvNativeCheckBoxControl(window, control);
+        break;
+    // Pictures, line drawing, grids, lists, combo boxes and the tool bar
+    // have no native class here: their fields are drawn in cells.
     case CONTROL_PICTURE:
     case CONTROL_LINE_DRAW:
-    case CONTROL_RADIO:
-    case CONTROL_CHECK_BOX:
     case CONTROL_GRID:
     case CONTROL_LIST:
     case CONTROL_COMBO_BOX:
