@@ -32,14 +32,8 @@ std::string dataOf(const ScreenControl* control)
     return std::string(reinterpret_cast<const char*>(control->dataBytes()), control->dataLength());
 }
 
-class WxCheckControls : public ::testing::Test {
+class WxCheckControls : public GuiFrameSuite {
 protected:
-    static void SetUpTestSuite() { session = new GuiFrameSession; }
-    static void TearDownTestSuite()
-    {
-        delete session;
-        session = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_NE(openFieldWindow(unit, 5, RowCol(1, 1), 12, 50), nullptr);
@@ -100,11 +94,8 @@ protected:
         window->GetEventHandler()->ProcessEvent(event);
     }
 
-    static GuiFrameSession* session;
     ufcb unit;
 };
-
-GuiFrameSession* WxCheckControls::session = nullptr;
 
 TEST_F(WxCheckControls, ACaretShowsACheckedBoxAndAClickWritesTheStateBackAndQueuesAKey)
 {
@@ -267,7 +258,7 @@ protected:
     static void SetUpTestSuite()
     {
         if (getenv("ZV_CHECK_CLICKS"))
-            WxCheckControls::SetUpTestSuite();
+            GuiFrameSuite::SetUpTestSuite();
     }
     void SetUp() override
     {
@@ -348,11 +339,5 @@ TEST(CheckControlClicks, ReachTheControlsOnADisplayOfTheirOwn)
 {
     PrivateDisplay display;
     ASSERT_FALSE(display.name.empty());
-    char folder[4096];
-    ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
-    ProcessResult run = runProcess({"/proc/self/exe", "--gtest_filter=WxCheckClicksFreshProcess.*"}, folder, "",
-                                   300, {"DISPLAY=" + display.name, "ZV_CHECK_CLICKS=1"});
-    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
-    EXPECT_NE(run.standardOutput.find("[  PASSED  ] 2 tests"), std::string::npos) << run.standardOutput;
-    EXPECT_EQ(run.standardOutput.find("SKIPPED"), std::string::npos) << run.standardOutput;
+    runSuitesOn(display, "WxCheckClicksFreshProcess.*", "ZV_CHECK_CLICKS", 2);
 }

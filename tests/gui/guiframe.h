@@ -2,6 +2,7 @@
 // saved in a settings file of a temporary folder.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <wx/fileconf.h>
 
 #include "gui/eventloop.h"
@@ -34,4 +35,18 @@ public:
 private:
     TempDir temp;
     uint8_t savedFlags = 0;
+};
+
+// A suite whose tests share one main frame, made before its first test and
+// closed after its last.
+class GuiFrameSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { session = new GuiFrameSession; }
+    static void TearDownTestSuite()
+    {
+        delete session;
+        session = nullptr;
+    }
+
+    static inline GuiFrameSession* session = nullptr;
 };

@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <wx/window.h>
 
 #include "gui/eventloop.h"
 #include "gui/screencontrol.h"
+#include "support/privatedisplay.h"
+#include "support/testsupport.h"
 
 extern char** environ;
 
@@ -59,4 +62,21 @@ inline bool takeFocus(wxWindow* window)
         usleep(20000);
     }
     return false;
+}
+
+// Runs the suites the filter names in a process of this test binary on the
+// display, with the variable that lets them run set, in the test's folder
+// (so that screenshots of failures stay): all of the count pass, none is
+// skipped.
+inline void runSuitesOn(const PrivateDisplay& display, const std::string& filter, const std::string& variable,
+                        int count)
+{
+    char folder[4096];
+    ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
+    ProcessResult run = runProcess({"/proc/self/exe", "--gtest_filter=" + filter}, folder, "", 300,
+                                   {"DISPLAY=" + display.name, variable + "=1"});
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    const std::string passed = "[  PASSED  ] " + std::to_string(count) + (count == 1 ? " test." : " tests.");
+    EXPECT_NE(run.standardOutput.find(passed), std::string::npos) << run.standardOutput;
+    EXPECT_EQ(run.standardOutput.find("SKIPPED"), std::string::npos) << run.standardOutput;
 }

@@ -192,12 +192,5 @@ TEST(TypedKeys, ReachTheKeyQueueFromRealControlsOnADisplayOfTheirOwn)
     // remaps no key for the press.
     ProcessResult layout = runProcess({"/usr/bin/setxkbmap", "-display", display.name, "fr"}, ".");
     ASSERT_EQ(layout.exitCode, 0) << layout.standardError;
-    // Run in the test's folder, so that screenshots of failures stay.
-    char folder[4096];
-    ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
-    ProcessResult run = runProcess({"/proc/self/exe", "--gtest_filter=WxTypedKeysFreshProcess.*"}, folder, "",
-                                   300, {"DISPLAY=" + display.name, "ZV_TYPED_KEYS=1"});
-    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
-    EXPECT_NE(run.standardOutput.find("[  PASSED  ] 3 tests"), std::string::npos) << run.standardOutput;
-    EXPECT_EQ(run.standardOutput.find("SKIPPED"), std::string::npos) << run.standardOutput;
+    runSuitesOn(display, "WxTypedKeysFreshProcess.*", "ZV_TYPED_KEYS", 3);
 }
