@@ -20,6 +20,7 @@
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
 #include "gui/checkcontrols.h"
+#include "gui/combobox.h"
 #include "gui/fieldspec.h"
 #include "gui/nativecontrol.h"
 #include "gui/screenaction.h"
@@ -232,13 +233,15 @@ zvNativeControl* createNativeControl(ScreenWindow* window, ScreenControl* contro
     case CONTROL_CHECK_BOX:
         native = new zvNativeCheckBoxControl(window, control);
         break;
-    // Pictures, line drawing, grids, lists, combo boxes and the tool bar
-    // have no native class here: their fields are drawn in cells.
+    case CONTROL_COMBO_BOX:
+        native = new zvNativeComboBoxControl(window, control);
+        break;
+    // Pictures, line drawing, grids, lists and the tool bar have no native
+    // class here: their fields are drawn in cells.
     case CONTROL_PICTURE:
     case CONTROL_LINE_DRAW:
     case CONTROL_GRID:
     case CONTROL_LIST:
-    case CONTROL_COMBO_BOX:
     case CONTROL_TOOL_BAR:
         break;
     default:
@@ -596,12 +599,13 @@ int32_t fieldCursorAtCell(ufcb*, cfld* field)
     if (!control || !control->nativeControl ||
         (control->controlType != CONTROL_INPUT_TEXT && control->controlType != CONTROL_COMBO_BOX))
         return 0;
-    auto* text = dynamic_cast<zvNativeTextControl*>(control->nativeControl);
-    if (!text)
+    auto* entry = dynamic_cast<wxTextEntry*>(control->nativeControl->asWindow());
+    if (!entry)
         return 0;
     long from = 0, to = 0;
-    text->GetSelection(&from, &to);
-    const int32_t anchor = text->dragAnchorPosition();
+    entry->GetSelection(&from, &to);
+    auto* text = dynamic_cast<zvNativeTextControl*>(control->nativeControl);
+    const int32_t anchor = text ? text->dragAnchorPosition() : -1;
     const int32_t cursor = static_cast<int32_t>(anchor != to ? to : from);
     const int32_t other = static_cast<int32_t>(cursor == to ? from : to);
     field->cursorPos = cursor;

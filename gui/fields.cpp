@@ -33,6 +33,7 @@
 #include "gui/keyboard.h"
 #include "gui/keyqueue.h"
 #include "gui/mainframe.h"
+#include "gui/multidata.h"
 #include "gui/screenaction.h"
 #include "gui/screencontrol.h"
 #include "gui/screenservices.h"
@@ -78,6 +79,25 @@ bool isProtected(const cfld& block)
 bool fieldIsMultiDataBlock(const cfld& block)
 {
     return fieldIsMultiData(block.controlType, block.listOperation);
+}
+
+// A field shown by a control that takes several values (a combo box without
+// a list operation too): its values go to the control and come back from it
+// through the control's own operations.
+bool hasMultiDataControl(const cfld& block)
+{
+    return isMultiDataType(block.controlType);
+}
+
+int printMultiData(ufcb* window, cfld& block, int flags)
+{
+    return fieldIsMultiDataBlock(block) ? fieldPrintLeadingAttribute(window, &block)
+                                        : fieldPrintValues(window, &block, flags);
+}
+
+int inputMultiData(ufcb* window, cfld& block)
+{
+    return fieldIsMultiDataBlock(block) ? fieldInputLeadingAttribute(window, &block) : fieldInputValues(window, &block);
 }
 
 // The strings of a string value: its elements, stride bytes apart.
@@ -297,7 +317,7 @@ int drawFields(ufcb* window, cfld* blocks, int32_t fieldCount, int flags, bool c
         int error = buttons ? createButtonRowControl(blocks, &block) : createScreenControl(window, blocks, &block, charMode);
         if (!error && (block.formatFlags & FORMAT_COMBO))
             error = addComboButton(window, blocks, block, comboKey, charMode);
-        if (!error && !fieldIsMultiDataBlock(block))
+        if (!error && !hasMultiDataControl(block))
             error = formatFieldData(&block, flags);
         if (error)
             return error;
@@ -308,6 +328,9 @@ int drawFields(ufcb* window, cfld* blocks, int32_t fieldCount, int flags, bool c
                                block.keyValue, isProtected(block));
         } else {
             layoutFieldControls(window, blocks, &block, charMode, flags);
+            if (flags != FIELDS_INPUT && hasMultiDataControl(block))
+                if (int shown = printMultiData(window, block, flags))
+                    return shown;
         }
     }
     return 0;
@@ -744,8 +767,12 @@ int inputOneField(ufcb* window, cfld* blocks, int32_t index, int32_t fieldCount,
             return 0;
         }
         int code = EXIT_ENTER;
-        const int error =
-            prepareAndEditField(window, &block, cursor, helpText, waitSeconds, helpUnit, true, caret, &code);
+        // A multi-data control may hand the editor a block of its own.
+        cfld* edited = &block;
+        int error = fieldInputBlock(window, &block, &edited);
+        if (!error)
+            error = prepareAndEditField(window, edited, cursor, helpText, waitSeconds, helpUnit, true, caret, &code);
+        fieldCopyChangedFlag(&block, edited);
         *exitCode = code;
         if (suspend && block.fieldData) {
             block.fieldData->alignmentSuspended = false;
@@ -758,7 +785,7 @@ int inputOneField(ufcb* window, cfld* blocks, int32_t index, int32_t fieldCount,
             *exitCode = EXIT_ENTER;
             return ERR_HELP_REQUESTED;
         }
-        if ((block.fieldFlags & FIELD_CHANGED) && code != EXIT_PASTE_LINES)
+        if ((block.fieldFlags & FIELD_CHANGED) && code != EXIT_PASTE_LINES && !hasMultiDataControl(block))
             if (int stored = storeFieldValue(window, &block))
                 return stored;
         if (code != EXIT_PASTE_LINES)
@@ -892,10 +919,10 @@ int inputFields(ufcb* window, int flags, int32_t fieldCount, cfld* blocks, dictE
         int32_t stored = 0;
         for (int32_t i = 0; i < count && !error; i++, stored++) {
             cfld& block = blocks[i];
-            if ((block.fieldFlags & FIELD_STORED) || fieldIsMultiDataBlock(block) ||
-                block.controlType == CONTROL_NONE || block.argumentIndex == UNBOUND)
+            if ((block.fieldFlags & FIELD_STORED) || block.controlType == CONTROL_NONE ||
+                block.argumentIndex == UNBOUND)
                 continue;
-            error = storeFieldValue(window, &block);
+            error = hasMultiDataControl(block) ? inputMultiData(window, block) : storeFieldValue(window, &block);
             if (error)
                 *current = i;
         }
@@ -982,6 +1009,9 @@ int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry*
         processPendingEvents();
         error = readHelpTexts(help, fieldCount, &helpTexts);
     }
+    for (int32_t i = 0; !error && flags != FIELDS_PRINT && i < fieldCount; i++)
+        if (hasMultiDataControl(blocks[static_cast<size_t>(i)]))
+            error = fieldPrepareInput(window, &blocks[static_cast<size_t>(i)]);
     if (!error && flags != FIELDS_PRINT && fieldCount > 0) {
         current = startField;
         error = inputFields(window, flags, fieldCount, blocks.data(), highlights, waitSeconds, &current, charMode,
