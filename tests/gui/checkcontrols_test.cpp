@@ -20,7 +20,6 @@
 #include "guiframe.h"
 #include "pumpedtool.h"
 #include "link/remote.h"
-#include "link/screenactions.h"
 #include "screen/controltypes.h"
 #include "support/privatedisplay.h"
 #include "support/testsupport.h"
@@ -41,9 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
-        processEventsUntilIdle();
-        terminalKeys.clear();
+        closeFieldWindow(unit);
         EXPECT_EQ(linkedControlCount, 0);
         EXPECT_EQ(mainControlContainer()->areaCount(), 0);
     }

@@ -21,7 +21,6 @@
 #include "fieldwindow.h"
 #include "guiframe.h"
 #include "link/remote.h"
-#include "link/screenactions.h"
 #include "screen/controltypes.h"
 #include "multivalues.h"
 
@@ -52,9 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
-        processEventsUntilIdle();
-        terminalKeys.clear();
+        closeFieldWindow(unit);
         EXPECT_EQ(linkedControlCount, 0);
         EXPECT_EQ(mainControlContainer()->areaCount(), 0);
     }

@@ -18,7 +18,6 @@
 #include "guiframe.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
-#include "link/screenactions.h"
 #include "screen/controltypes.h"
 #include "multivalues.h"
 
@@ -76,8 +75,7 @@ protected:
     void TearDown() override
     {
         holder->destroy();
-        remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
-        processEventsUntilIdle();
+        closeFieldWindow(unit);
         EXPECT_EQ(linkedControlCount, 0);
     }
     int transfer(std::vector<uintptr_t>& words)
