@@ -108,6 +108,7 @@ enum : int {
     ERR_BAD_FILE_ACTION = 719,    // a file action the dispatcher does not know, or on the wrong object
     ERR_RECORD_OVERFLOW = 720,    // a value does not fit the record or the printed line
     ERR_WRONG_FILE_KIND = 721,    // a statement or clause that does not suit the file
+    ERR_FIELD_VALUE_OVERFLOW = 725, // RINPUT FIELDS: a value that does not fit its field's form
     ERR_FIELD_CONVERSION = 726,   // a field that does not convert
     ERR_BAD_SEEK = 731,
     ERR_FORM_TEXT = 801,
@@ -118,6 +119,7 @@ enum : int {
     ERR_MSGBOX_ICON = 811,        // a message box's icon outside its list
     ERR_COLOR_VALUE = 812,        // an undefined colour name, or "#" without six hexadecimal digits
     ERR_FORM_ITEM_UNUSABLE = 816, // a FORM item the statement cannot use
+    ERR_TOO_MANY_VALUES = 852,    // a FIELDS statement with more values than field specifications
     ERR_KEY_SPEC = 853,           // a key part that is no function key number, X code or -1
     ERR_FIELD_ROW = 854,          // a row outside the window
     ERR_FIELD_COLUMN = 857,       // a column outside the window
@@ -126,11 +128,15 @@ enum : int {
     ERR_FIELD_FORMAT = 861,       // an empty or unknown format part, a suffix the format does not take
     ERR_FIELD_LENGTH = 862,       // a field length, decimals or area size that is no number or out of range
     ERR_LIST_NAME = 863,          // a "[name]" that is not closed, too long or not a list name
+    ERR_NOTHING_TO_INPUT = 866,   // an input statement whose fields are all protected
     ERR_FIELD_CURSOR = 867,       // the cursor position of an attribute part outside its field
     ERR_BORDER_SPEC = 868,        // a border specification that names no frame
     ERR_FIELD_OVERLAP = 869,      // a field on the cells of an earlier field of the same statement
+    ERR_MULTI_VALUE_OUT_OF_TURN = 873, // a value that reaches a GRID, LIST or combo field out of turn
     ERR_COLOR_LETTER = 875,       // a character the colour part of an attribute does not know
     ERR_UNEXPECTED_PART = 875,    // a field specification's part where none is expected, or text left in one
+    ERR_GUI_CONTROL_IN_CHARACTERS = 877, // a GUI control field outside GUI mode (without OPTION 41)
+    ERR_LIST_UNDER_SELECT = 878,  // a GRID, LIST or combo field in INPUT SELECT or BUTTONS
     ERR_HELP_LEVEL = 880,         // a field help entry's level missing or not 1 to 3
     ERR_HELP_ENDS = 881,          // a field help entry that ends after its level
     ERR_HELP_DELIMITER = 882,     // a field help text's delimiter is a letter, or the text is not closed

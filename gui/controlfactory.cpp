@@ -19,6 +19,8 @@
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
+#include "gui/checkcontrols.h"
+#include "gui/combobox.h"
 #include "gui/fieldspec.h"
 #include "gui/imagecontrol.h"
 #include "gui/nativecontrol.h"
@@ -226,18 +228,23 @@ zvNativeControl* createNativeControl(ScreenWindow* window, ScreenControl* contro
     case CONTROL_COMBO_BUTTON:
         native = new zvNativeComboCharControl(window, control);
         break;
+    case CONTROL_RADIO:
+        native = new zvNativeRadioButtonControl(window, control);
+        break;
+    case CONTROL_CHECK_BOX:
+        native = new zvNativeCheckBoxControl(window, control);
+        break;
+    case CONTROL_COMBO_BOX:
+        native = new zvNativeComboBoxControl(window, control);
+        break;
     case CONTROL_PICTURE:
         native = new zvNativeImage(window, control);
         break;
-    // Line drawing, radio buttons, check boxes, grids, lists, combo boxes
-    // and the tool bar have no native class here: their fields are drawn
-    // in cells.
+    // Line drawing, grids, lists and the tool bar have no native class
+    // here: their fields are drawn in cells.
     case CONTROL_LINE_DRAW:
-    case CONTROL_RADIO:
-    case CONTROL_CHECK_BOX:
     case CONTROL_GRID:
     case CONTROL_LIST:
-    case CONTROL_COMBO_BOX:
     case CONTROL_TOOL_BAR:
         break;
     default:
@@ -595,12 +602,13 @@ int32_t fieldCursorAtCell(ufcb*, cfld* field)
     if (!control || !control->nativeControl ||
         (control->controlType != CONTROL_INPUT_TEXT && control->controlType != CONTROL_COMBO_BOX))
         return 0;
-    auto* text = dynamic_cast<zvNativeTextControl*>(control->nativeControl);
-    if (!text)
+    auto* entry = dynamic_cast<wxTextEntry*>(control->nativeControl->asWindow());
+    if (!entry)
         return 0;
     long from = 0, to = 0;
-    text->GetSelection(&from, &to);
-    const int32_t anchor = text->dragAnchorPosition();
+    entry->GetSelection(&from, &to);
+    auto* text = dynamic_cast<zvNativeTextControl*>(control->nativeControl);
+    const int32_t anchor = text ? text->dragAnchorPosition() : -1;
     const int32_t cursor = static_cast<int32_t>(anchor != to ? to : from);
     const int32_t other = static_cast<int32_t>(cursor == to ? from : to);
     field->cursorPos = cursor;

@@ -189,6 +189,9 @@ LinkedScreenControl* findControlInArea(int32_t screenNum, int32_t row, int32_t c
                                        bool commandMode, LinkedScreenControl* start);
 // The first control other than control that meets its cells.
 LinkedScreenControl* findOverlappingControl(ScreenControl* control, bool commandMode, LinkedScreenControl* start);
+// The first radio button of the window and group whose native control is
+// the selected one, or none.
+LinkedScreenControl* findCheckedRadio(int32_t screenNum, int32_t groupNumber);
 
 bool isMultiDataType(int32_t controlType);
 // count less the trailing blanks, NULs and bytes 5, 8 to 13 and 27.

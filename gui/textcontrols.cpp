@@ -20,8 +20,21 @@ wxWindow* parentOf(ScreenWindow* window)
     return window->controlParent();
 }
 
-// Keys go to the character window's key handling with the control; the
-// character window is there as long as any field is.
+long textStyle(const ScreenControl* control)
+{
+    long style = control->alignment | wxTE_PROCESS_TAB | wxWANTS_CHARS;
+    style |= control->height > 1 ? wxTE_MULTILINE : wxTE_PROCESS_ENTER;
+    // GTK has no multi-line password box: such a box shows its text.
+    if ((control->normalAttribute.flags & ATTR_I) && control->height <= 1)
+        style |= wxTE_PASSWORD;
+    return style;
+}
+
+}  // namespace
+
+// ---- events handed to the character window --------------------------------------------------
+
+// The character window is there as long as any field is.
 void forwardKeyDown(wxKeyEvent& event, zvNativeControl* control)
 {
     if (textWin)
@@ -48,17 +61,16 @@ void forwardMouse(wxMouseEvent& event, zvNativeControl* control)
         event.Skip();
 }
 
-long textStyle(const ScreenControl* control)
+wxString literalLabel(const char* text, size_t length)
 {
-    long style = control->alignment | wxTE_PROCESS_TAB | wxWANTS_CHARS;
-    style |= control->height > 1 ? wxTE_MULTILINE : wxTE_PROCESS_ENTER;
-    // GTK has no multi-line password box: such a box shows its text.
-    if ((control->normalAttribute.flags & ATTR_I) && control->height <= 1)
-        style |= wxTE_PASSWORD;
-    return style;
+    std::string label;
+    for (size_t i = 0; i < length; i++) {
+        label += text[i];
+        if (text[i] == '&')
+            label += '&';
+    }
+    return bytesToWx(label.data(), label.size());
 }
-
-}  // namespace
 
 // ---- text box ---------------------------------------------------------------------------------
 
@@ -309,13 +321,7 @@ zvNativeButton::zvNativeButton(ScreenWindow* window, ScreenControl* control) : z
 void zvNativeButton::setValue(const char* text, int32_t length)
 {
     const std::string shown = displayTextOf(text, static_cast<size_t>(maxOf(length, 0)));
-    std::string label;
-    for (char c : shown) {
-        label += c;
-        if (c == '&')
-            label += '&';
-    }
-    SetLabel(bytesToWx(label.data(), label.size()));
+    SetLabel(literalLabel(shown.data(), shown.size()));
 }
 
 void zvNativeButton::onKeyDown(wxKeyEvent& event)

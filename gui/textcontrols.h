@@ -133,3 +133,12 @@ private:
 
 // The width of a drop-down button in pixels.
 constexpr int32_t COMBO_BUTTON_PIXELS = 20;
+
+// A native control's key and mouse events handled by the character window
+// as its own, with the control as their source.
+void forwardKeyDown(wxKeyEvent& event, zvNativeControl* control);
+void forwardKeyUp(wxKeyEvent& event, zvNativeControl* control);
+void forwardChar(wxKeyEvent& event, zvNativeControl* control);
+void forwardMouse(wxMouseEvent& event, zvNativeControl* control);
+// The bytes as a toolkit label that shows every "&" literally.
+wxString literalLabel(const char* text, size_t length);

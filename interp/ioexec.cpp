@@ -26,7 +26,6 @@
 #include "files/ufcb.h"
 #include "interp/closefile.h"
 #include "interp/config.h"
-#include "interp/fieldformat.h"
 #include "interp/openfile.h"
 #include "interp/printers.h"
 #include "interp/printtext.h"
@@ -34,6 +33,7 @@
 #include "interp/recordstmt.h"
 #include "interp/remotecalls.h"
 #include "interp/run.h"
+#include "link/fieldformat.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 
@@ -213,6 +213,13 @@ static int takePosition(int statement, int code)
     return 0;
 }
 
+// The statements whose ATTR clause names the highlight attributes of their
+// fields rather than a key.
+static bool isScreenStatement(int statement)
+{
+    return statement == ST_DISPLAY || statement == ST_PRINT || statement == ST_INPUT || statement == ST_RINPUT;
+}
+
 // Reads the header clauses and their operands into io, looking the file
 // number up as soon as it is known. Leaves the cursor on the statement's
 // tail after the last header clause, or on the first clause it does not
@@ -257,9 +264,16 @@ static int scanIoClauses(int statement, const uint8_t** cursor, RpnWord* operand
             io.borderText = nextEntry();
             break;
         case CLAUSE_USING_TEXT:
-            io.usingText = nextEntry();
+            // After FIELDS the compiler's code 18 is the HELP clause.
+            (io.fieldsSpec ? io.helpStrings : io.usingText) = nextEntry();
             break;
-        case CLAUSE_KEY_ALIAS: case CLAUSE_KEY: case CLAUSE_KEY_NOT_LESS: case CLAUSE_SEARCH:
+        case CLAUSE_KEY_ALIAS:
+            if (isScreenStatement(statement)) {
+                io.highlights = nextEntry();
+                break;
+            }
+            [[fallthrough]];
+        case CLAUSE_KEY: case CLAUSE_KEY_NOT_LESS: case CLAUSE_SEARCH:
         case CLAUSE_SEARCH_NOT_LESS: case CLAUSE_LINK: {
             io.keyValue = nextEntry();
             if (statement == ST_INPUT || statement == ST_RINPUT)
@@ -449,8 +463,9 @@ static int fieldsAction(ufcb* unit, int action)
         return ERR_WRONG_FILE_KIND;
     }
     getInputState()->inputKind = io.fieldsKind;
-    return fieldsStatement(unit, action, reinterpret_cast<uintptr_t>(io.fieldsSpec), reinterpret_cast<uintptr_t>(io.keyValue),
-                           reinterpret_cast<uintptr_t>(io.usingText), io.waitClauseSeconds);
+    return fieldsStatement(unit, action, reinterpret_cast<uintptr_t>(io.fieldsSpec),
+                           reinterpret_cast<uintptr_t>(io.highlights), reinterpret_cast<uintptr_t>(io.helpStrings),
+                           io.waitClauseSeconds);
 }
 
 // INPUT MENU reads the status, data and texts of the items into the three

@@ -13,7 +13,7 @@
 #include "files/qkname.h"
 #include "files/ufcb.h"
 #include "interp/conditions.h"
-#include "interp/fieldformat.h"
+#include "link/fieldformat.h"
 #include "link/fieldsconfig.h"
 #include "link/keyrequests.h"
 #include "link/remote.h"

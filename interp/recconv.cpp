@@ -14,8 +14,8 @@
 #include "core/dictentry.h"
 #include "core/errors.h"
 #include "files/ufcb.h"
-#include "interp/fieldformat.h"
 #include "interp/run.h"
+#include "link/fieldformat.h"
 #include "link/fieldsconfig.h"
 
 enum { REPEAT_MASK = 0xC0, CODE_MASK = 0x3F };

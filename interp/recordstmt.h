@@ -43,6 +43,8 @@ struct IoClauses {
     int32_t linkGiven;          // LINK=: reads check the record's key against the key given
     dictEntry* fieldsSpec;
     dictEntry* keyValue;        // the key clause's operand
+    dictEntry* highlights;      // a screen statement's ATTR operand: INPUT SELECT's highlight attributes
+    dictEntry* helpStrings;     // a FIELDS statement's HELP operand: the field help strings
     dictEntry* borderText;
     dictEntry* usingText;       // the USING expression's operand
     int32_t usingLine;          // -1 none

@@ -145,7 +145,6 @@ extern int32_t breakInterval;   // BREAK: lines between keyboard polls
 // stops as attention would stop it. -1: no limit.
 extern int64_t clauseLimit;
 extern int32_t currentFileNumber;
-extern ufcb* currentIoUnit;
 extern ufcb* lastIoUnit;
 extern char lastIoFileName[512];
 extern char lockedFileName[512];

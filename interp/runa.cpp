@@ -22,6 +22,7 @@
 #include "interp/profiler.h"
 #include "interp/run.h"
 #include "link/debuglink.h"
+#include "link/fieldformat.h"
 #include "link/fieldsconfig.h"
 #include "link/keyrequests.h"
 #include "link/remote.h"
@@ -41,7 +42,6 @@ int32_t breakInterval = 8;
 int64_t clauseLimit = -1;
 uint32_t codeSerial = 0;
 int32_t currentFileNumber = -1;
-ufcb* currentIoUnit = nullptr;
 ufcb* lastIoUnit = nullptr;
 char lastIoFileName[512];
 char lockedFileName[512];

@@ -256,12 +256,14 @@ TEST(Zvrun, PrintEndsOnPagesAndWindows)
 
 TEST(Zvrun, FieldsMenusAndBordersReachTheScreen)
 {
-    // The screen side takes them and draws no frame or menu; the program goes on.
-    EXPECT_EQ(zvrun("10 PRINT FIELDS \"1,1,C 5\": \"ab\"\n20 INPUT FIELDS \"1,1,C 5\": A$\n30 PRINT #0, BORDER \"S\": \"T\"\n"
+    // INPUT FIELDS edits what PRINT FIELDS drew (End, then two letters); the
+    // screen side draws no frame or menu, and the program goes on.
+    EXPECT_EQ(zvrun("10 PRINT FIELDS \"1,1,C 5\": \"ab\"\n20 INPUT FIELDS \"1,1,C 5\": A$\n25 PRINT A$;\"|\"\n"
+                    "30 PRINT #0, BORDER \"S\": \"T\"\n"
                     "40 DISPLAY MENU: A$, B$, C$\n50 INPUT MENU TEXT: A$\n60 PRINT \"OK\"\n",
-                    {"--rows", "3"})
+                    {"--rows", "3", "--keys", "\\x05cd\\r"})
                   .standardOutput,
-              "\nOK\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+              "abcd |\nOK\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
     // FIELDS only on windows: not on the printer (a default printer opens it).
     PrivateCups cups;
     JobListener printer;

@@ -5,9 +5,11 @@
 #include "files/ufcb.h"
 #include "gui/eventloop.h"
 #include "gui/fieldspec.h"
+#include "gui/keyqueue.h"
 #include "gui/screenwindow.h"
 #include "link/remote.h"
 #include "screen/controltypes.h"
+#include "link/screenactions.h"
 
 // Opens the unit as window number at the origin with rows × columns cells,
 // no border, white on blue; its screen window, or none.
@@ -35,6 +37,15 @@ inline int32_t fieldControlCount()
         if (!isWindowFrameType(zvNativeControl::asNativeControl(area)->controlTypeOf()))
             count++;
     return count;
+}
+
+// Closes the unit's window (and with it its fields' controls) and forgets the
+// keys they queued.
+inline void closeFieldWindow(ufcb& unit)
+{
+    remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
+    processEventsUntilIdle();
+    terminalKeys.clear();
 }
 
 // A field of the kind on width cells, its data as long, with the key.

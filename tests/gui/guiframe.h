@@ -38,7 +38,8 @@ private:
     uint8_t savedFlags = 0;
 };
 
-// A suite whose tests share one main frame.
+// A suite whose tests share one main frame, made before its first test and
+// closed after its last.
 class GuiFrameSuite : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { session = new GuiFrameSession; }
@@ -49,6 +50,7 @@ protected:
     }
     static inline GuiFrameSession* session = nullptr;
 };
+
 // The X window of a toolkit window, through the toolkit's own functions.
 inline unsigned long xWindowOf(wxWindow* window)
 {

@@ -28,6 +28,7 @@
 #include "gui/screenwindow.h"
 #include "fieldwindow.h"
 #include "guiframe.h"
+#include "pumpedtool.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
 #include "screen/controltypes.h"
@@ -37,30 +38,6 @@
 extern char** environ;
 
 namespace {
-
-// Runs the tool while the toolkit's events go on being handled (a key
-// remapped for one press must be read while the mapping holds), then
-// handles what is left. False when it failed.
-bool runPumping(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        processEventsUntilIdle();
-        usleep(2000);
-    }
-    for (int i = 0; i < 20; i++) {
-        processEventsUntilIdle();
-        usleep(5000);
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 #define XDOTOOL "/usr/bin/xdotool"
 
@@ -74,13 +51,6 @@ std::string answerDialog(const std::string& title, const std::string& keys)
            "if [ -z \"$w\" ]; then [ $seen = 1 ] && exit 0; sleep 0.5; continue; fi; seen=1; "
            XDOTOOL " windowfocus --sync $w; sleep 0.3; " XDOTOOL " " + keys + "; sleep 2; done; "
            "w=$(" + find + "); [ -n \"$w\" ] && " XDOTOOL " windowfocus --sync $w key Escape; exit 1";
-}
-
-// Keeps a picture of the whole screen under the test's name.
-void keepScreenshot(const std::string& name)
-{
-    mkdir("screenshots", 0755);
-    runPumping({"/usr/bin/import", "-window", "root", "screenshots/" + name + ".png"});
 }
 
 class WxTypedKeysFreshProcess : public ::testing::Test {
@@ -109,19 +79,7 @@ protected:
         processEventsUntilIdle();
         return block.fieldData;
     }
-    // Gives the control the focus and waits until the server agrees.
-    bool focus(ScreenControl* control)
-    {
-        wxWindow* window = control->nativeControl->asWindow();
-        for (int i = 0; i < 100; i++) {
-            setFocusTarget(window);
-            processEventsUntilIdle();
-            if (wxWindow::FindFocus() == window)
-                return true;
-            usleep(20000);
-        }
-        return false;
-    }
+    static bool focus(ScreenControl* control) { return takeFocus(control->nativeControl->asWindow()); }
     static std::vector<int32_t> queued()
     {
         std::vector<int32_t> keys;
@@ -234,12 +192,5 @@ TEST(TypedKeys, ReachTheKeyQueueFromRealControlsOnADisplayOfTheirOwn)
     // remaps no key for the press.
     ProcessResult layout = runProcess({"/usr/bin/setxkbmap", "-display", display.name, "fr"}, ".");
     ASSERT_EQ(layout.exitCode, 0) << layout.standardError;
-    // Run in the test's folder, so that screenshots of failures stay.
-    char folder[4096];
-    ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
-    ProcessResult run = runProcess({"/proc/self/exe", "--gtest_filter=WxTypedKeysFreshProcess.*"}, folder, "",
-                                   300, {"DISPLAY=" + display.name, "ZV_TYPED_KEYS=1"});
-    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
-    EXPECT_NE(run.standardOutput.find("[  PASSED  ] 3 tests"), std::string::npos) << run.standardOutput;
-    EXPECT_EQ(run.standardOutput.find("SKIPPED"), std::string::npos) << run.standardOutput;
+    runSuitesOn(display, "WxTypedKeysFreshProcess.*", "ZV_TYPED_KEYS", 3);
 }

@@ -7,7 +7,7 @@
 
 #include "files/ufcb.h"
 #include "core/daynumber.h"
-#include "interp/fieldformat.h"
+#include "link/fieldformat.h"
 #include "interp/run.h"
 #include "link/fieldsconfig.h"
 

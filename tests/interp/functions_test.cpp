@@ -18,6 +18,7 @@
 #include "interp/numfunc.h"
 #include "interp/run.h"
 #include "interp/strfunc.h"
+#include "link/fieldformat.h"
 #include "link/fieldsconfig.h"
 
 namespace {

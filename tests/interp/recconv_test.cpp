@@ -9,10 +9,10 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "files/ufcb.h"
-#include "interp/fieldformat.h"
 #include "interp/fixture.h"
 #include "interp/recconv.h"
 #include "interp/strfunc.h"
+#include "link/fieldformat.h"
 #include "link/fieldsconfig.h"
 #include "support/testsupport.h"
 

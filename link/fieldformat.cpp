@@ -1,7 +1,7 @@
 // fieldformat.cpp - field-format conversions: decimal text, pictures, packed
 // and zoned decimal, binary, dates and IEEE fields.
 #include "core/daynumber.h"
-#include "interp/fieldformat.h"
+#include "link/fieldformat.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,8 +12,9 @@
 #include "core/config.h"
 #include "core/scanning.h"
 #include "files/ufcb.h"
-#include "interp/run.h"
 #include "link/fieldsconfig.h"
+
+ufcb* currentIoUnit = nullptr;
 
 enum { MAX_DIGITS = 60 };
 

@@ -31,6 +31,12 @@
 
 struct FieldsConfig;
 struct inputstate;
+struct ufcb;
+
+// The file of the I/O statement the program side is executing, none
+// between statements; its fill character replaces a decimal field a value
+// does not fit.
+extern ufcb* currentIoUnit;
 
 enum : int {
     FMT_PIC = 6, FMT_GF = 14, FMT_GZ = 15, FMT_NZ = 16, FMT_N = 17, FMT_G = 18, FMT_PD = 19, FMT_ZD = 20,
