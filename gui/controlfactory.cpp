@@ -20,12 +20,14 @@
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
 #include "gui/fieldspec.h"
+#include "gui/linedraw.h"
 #include "gui/nativecontrol.h"
 #include "gui/screenaction.h"
 #include "gui/screencontrol.h"
 #include "gui/screenwindow.h"
 #include "gui/textcontrols.h"
 #include "gui/textwin.h"
+#include "gui/visibility.h"
 #include "gui/wxtext.h"
 #include "link/fieldsconfig.h"
 #include "link/screenactions.h"
@@ -102,26 +104,6 @@ struct Placement {
     int32_t row = 0, column = 0, width = 0, height = 0;
 };
 
-// The GUI window that shows the field's cell (FORCE VISIBILITY): the last
-// one, in the order they were made, whose cells hold it.
-ScreenWindow* windowShowingCell(RowCol cell, RowCol* origin, CellRectangle* cells)
-{
-    ScreenWindow* found = nullptr;
-    for (ScreenWindow* window : liveScreenWindows()) {
-        if (window->screenWindow() != window || window->windowNumber() == INTERIOR_WINDOW)
-            continue;
-        const RowCol at = window->absolutePosition();
-        const CellRectangle inside = window->cellRectangle();
-        if (cell.row >= at.row && cell.row < at.row + inside.height && cell.column >= at.column &&
-            cell.column < at.column + inside.width) {
-            found = window;
-            *origin = at;
-            *cells = inside;
-        }
-    }
-    return found;
-}
-
 Placement placeField(ufcb* window, cfld* field, bool charMode)
 {
     Placement place;
@@ -133,7 +115,7 @@ Placement placeField(ufcb* window, cfld* field, bool charMode)
         const RowCol cell(window->ufwinorg.row + field->row, window->ufwinorg.column + field->column);
         RowCol origin;
         CellRectangle cells;
-        if (ScreenWindow* shows = windowShowingCell(cell, &origin, &cells)) {
+        if (ScreenWindow* shows = windowAtCell(cell, &origin, &cells)) {
             field->row = cell.row - origin.row;
             field->column = cell.column - origin.column;
             place.screenWindow = shows;
@@ -225,11 +207,13 @@ zvNativeControl* createNativeControl(ScreenWindow* window, ScreenControl* contro
     case CONTROL_COMBO_BUTTON:
         native = new zvNativeComboCharControl(window, control);
         break;
-    // Pictures, line drawing, radio buttons, check boxes, grids, lists,
-    // combo boxes and the tool bar have no native class here: their fields
-    // are drawn in cells.
-    case CONTROL_PICTURE:
     case CONTROL_LINE_DRAW:
+        native = new zvNativeLineDrawControl(window, control);
+        break;
+    // Pictures, radio buttons, check boxes, grids, lists, combo boxes and
+    // the tool bar have no native class here: their fields are drawn in
+    // cells.
+    case CONTROL_PICTURE:
     case CONTROL_RADIO:
     case CONTROL_CHECK_BOX:
     case CONTROL_GRID:

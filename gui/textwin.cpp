@@ -162,6 +162,7 @@ void TextWin::setLineDrawStyle(int32_t style)
     drawStyle = style;
     loadLineDrawPictures();
     Refresh(false);
+    refreshLineDrawControls();
 }
 
 // ---- line-drawing glyphs -------------------------------------------------------
@@ -174,6 +175,7 @@ void TextWin::dropLineDrawBitmap()
     }
     delete lineDrawBitmap;
     lineDrawBitmap = nullptr;
+    stripGeneration++;
 }
 
 bool TextWin::setGlyphPicture(uint8_t code, const wxRect& source)
