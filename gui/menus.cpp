@@ -144,7 +144,8 @@ void resetMenus(bool restorePreferences)
     if (bar) {
         if (!restorePreferences && !placeholderMenu) {
             placeholderMenu = new wxMenu;
-            bar->Append(placeholderMenu, wxString());
+            // The toolkit takes no menu without a title: a blank one.
+            bar->Append(placeholderMenu, " ");
         }
         if (restorePreferences && !preferencesMenu)
             preferencesMenu = createPreferencesMenu(bar, ID_SAVE_TERMINAL_SETTINGS);

@@ -409,6 +409,12 @@ void printAt(HelpView& view, int32_t row, int32_t column, const std::string& tex
     std::string shown = width >= 0 ? text.substr(0, static_cast<size_t>(width)) : text;
     if (width > 0)
         shown.resize(static_cast<size_t>(width), ' ');
+    // A line never runs on into the next row.
+    const int32_t columns = view.window->ufwinsize.column > 0 ? view.window->ufwinsize.column : 80;
+    if (column >= columns)
+        return;
+    if (static_cast<int32_t>(shown.size()) > columns - column)
+        shown.resize(static_cast<size_t>(columns - column));
     if (shown.empty())
         return;
     std::vector<uint8_t> counted(shown.size() + 2);

@@ -1,6 +1,7 @@
 // The help viewer in the real zvcombined: a word that is no command, ended
 // with the help key at the prompt, shows the command help file that lies
-// beside the executable; Escape gives the prompt back.
+// beside the executable (each line cut at the window's edge); Escape gives
+// the prompt back.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,9 +18,7 @@ namespace {
 // column 1 as the file's header asks.
 std::vector<std::string> topicRows(const std::string& name)
 {
-    const std::string source = std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/tests/")) +
-                               "/screen/qkcmd.txt";
-    std::ifstream in(source);
+    std::ifstream in(std::string(ZV_SOURCE_DIR) + "/screen/qkcmd.txt");
     std::vector<std::string> rows;
     bool inTopic = false;
     for (std::string line; std::getline(in, line);) {
@@ -38,7 +37,9 @@ std::vector<std::string> topicRows(const std::string& name)
 TEST(HelpProcess, AnUnknownWordShowsTheCommandHelp)
 {
     TempDir dir;
-    std::string script = std::string(TYPED_SCRIPT_HEAD) +
+    // The console on the main window, in the terminal's colours.
+    writeFile(dir.file("gui.sys"), "GUI OFF\n");
+    std::string script = "ZVARGS=-" + dir.file("gui.sys") + "\n" + TYPED_SCRIPT_HEAD +
                          "xdotool type --delay 20 'FOO'\nk F1\n"
                          "shot help\n"
                          "k Escape\nk BackSpace\nk BackSpace\nk BackSpace\n"

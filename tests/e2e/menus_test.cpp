@@ -148,32 +148,35 @@ TEST(MenuProcess, ItemsPickedWithTheMouseAndTheKeyboardReachTheProgram)
               "70 DISPLAY MENU: MAT T$, MAT D$, MAT S$\n"
               "80 OPEN #1: \"NAME=menu.txt, REPLACE\", DISPLAY, OUTPUT\n"
               "90 PRINT #1: \"READY\"\n"
-              "100 INPUT FIELDS \"2,1,C 1\": A$\n"
+              "100 INPUT FIELDS \"2,1,C 1\": A$ : IF FKEY = 0 THEN GOTO 100\n"
               "110 PRINT #1: \"KEY\"; FKEY; \"ITEM\"; MENU; MENU$\n"
-              "120 INPUT FIELDS \"2,1,C 1\": A$\n"
+              "120 INPUT FIELDS \"2,1,C 1\": A$ : IF FKEY = 0 THEN GOTO 120\n"
               "130 PRINT #1: \"KEY\"; FKEY; \"ITEM\"; MENU; MENU$\n"
               "140 T$(1) = \"&Datei\" : DISPLAY MENU TEXT: MAT T$\n"
               "150 INPUT MENU TEXT: MAT R$\n"
               "160 PRINT #1: R$(1); R$(2)\n"
-              "170 CLOSE #1\n"
-              "180 END\n"
-              "RUN\n"
+              "170 CLOSE #1:\n"
+              "180 END\n");
+    // The next program, once the first has ended.
+    writeFile(dir.file("after.prc"),
               "CLEAR\n"
               "10 DIM R$(8)*20\n"
               "20 INPUT MENU TEXT: MAT R$\n"
               "30 OPEN #1: \"NAME=after.txt, REPLACE\", DISPLAY, OUTPUT\n"
               "40 FOR I = 1 TO 8 : PRINT #1: R$(I)&\"|\"; : NEXT I\n"
-              "50 CLOSE #1\n"
+              "50 CLOSE #1:\n"
               "RUN\n"
               "SYSTEM 7\n");
     std::string script = "ZVARGS=-" + dir.file("gui.sys") + "\n" + TYPED_SCRIPT_HEAD +
-                         "t 'PROC menu.prc'\n"
+                         "t 'PROC menu.prc'\nsleep 1\nt RUN\n"
                          "for i in $(seq 1 100); do grep -q READY menu.txt 2>/dev/null && break; sleep 0.1; done\n"
-                         "sleep 1\n"
+                         "sleep 1\nshot m1\n"
                          // The first menu's title, then its first item, with the mouse.
-                         "xdotool mousemove --window $w 22 12 click 1\nsleep 1\n"
+                         "xdotool mousemove --window $w 22 12 click 1\nsleep 1\nshot m2\n"
                          "xdotool mousemove --window $w 40 48 click 1\nsleep 1\n"
-                         "xdotool key alt+e\nsleep 1\nxdotool key c\n" +
+                         "xdotool key alt+e\nsleep 1\nxdotool key c\n"
+                         "for i in $(seq 1 100); do grep -q Datei menu.txt 2>/dev/null && break; sleep 0.1; done\n"
+                         "t 'PROC after.prc'\nmkdir -p /tmp/menushots; cp *.ppm /tmp/menushots/\n" +
                          TYPED_SCRIPT_TAIL;
     int code = runTyped(dir, script);
     EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));

@@ -81,26 +81,32 @@ protected:
         CommandSession::TearDown();
     }
 
-    // Each key the viewer waits for is taken from the script; before it the
-    // screen is kept. After the script: Escape.
+    // Each time the viewer waits for a key the screen is kept, then the
+    // script's next step is typed (its first key answered, the others
+    // queued). After the script: Escape.
     static int32_t scriptedKey()
     {
         HelpViewer* self = current;
         self->shots.push_back(self->screen());
         if (self->onKey)
             self->onKey();
-        if (self->at < self->script.size())
-            return self->script[self->at++];
-        return K_ESC;
+        if (self->at >= self->script.size())
+            return K_ESC;
+        const std::vector<int32_t>& step = self->script[self->at++];
+        for (size_t i = 1; i < step.size(); i++)
+            appendKeyToQueue(step[i]);
+        return step.empty() ? K_ESC : step[0];
     }
 
-    // Runs the viewer on a request with keys; the answer in *answer.
-    int show(const std::string& request, std::vector<int32_t> keys, std::string* answer = nullptr, int32_t section = 0)
+    // Runs the viewer on a request with the steps; the answer in *answer.
+    int show(const std::string& request, std::vector<std::vector<int32_t>> steps, std::string* answer = nullptr,
+             int32_t section = 0)
     {
         current = this;
-        script = std::move(keys);
+        script = std::move(steps);
         at = 0;
         shots.clear();
+        terminalKeys.clear();
         std::vector<uint8_t> counted(request.size() + 2);
         setCountedLength(counted.data(), static_cast<int16_t>(request.size()));
         memcpy(counted.data() + 2, request.data(), request.size());
@@ -111,6 +117,7 @@ protected:
         return result;
     }
 
+    // A typed line and Enter, as one step.
     static std::vector<int32_t> typed(const std::string& s)
     {
         std::vector<int32_t> codes(s.begin(), s.end());
@@ -131,7 +138,7 @@ protected:
 
     static inline HelpViewer* current = nullptr;
     int32_t (*savedExhausted)() = nullptr;
-    std::vector<int32_t> script;
+    std::vector<std::vector<int32_t>> script;
     size_t at = 0;
     std::vector<std::vector<std::string>> shots;
     std::function<void()> onKey;
@@ -151,7 +158,7 @@ int openDescriptors()
 TEST_F(HelpViewer, ATopicShowsItsPagesAndThePrompt)
 {
     std::string answer;
-    ASSERT_EQ(show("*INTRO,test.qkh", {K_PGDN, K_PGUP, K_DOWN}, &answer), 0);
+    ASSERT_EQ(show("*INTRO,test.qkh", {{K_PGDN}, {K_PGUP}, {K_DOWN}}, &answer), 0);
     ASSERT_EQ(shots.size(), 4u);
     // From the header's column 2; 23 rows of text, the prompt at row 23, column 40.
     EXPECT_EQ(row(0, 0), "  Intro line 1");
@@ -165,17 +172,17 @@ TEST_F(HelpViewer, ATopicShowsItsPagesAndThePrompt)
     EXPECT_EQ(answer, "");
     // A request without "*" gives the window back as it was.
     consolePrintLast("BEFORE");
-    ASSERT_EQ(show("INTRO,test", {}), 0);
-    EXPECT_TRUE(shotHas(0, "Intro line 1"));
-    EXPECT_TRUE(screenHas("BEFORE")) << screenText();
-    EXPECT_FALSE(screenHas("Intro line 1")) << screenText();
+    const std::vector<std::string> before = screen();
+    ASSERT_EQ(show("INTRO,test", {{K_PGDN}}), 0);
+    EXPECT_TRUE(shotHas(1, "Intro line 30"));
+    EXPECT_EQ(screen(), before);
 }
 
 TEST_F(HelpViewer, RelatedTopicsAndBack)
 {
     std::string answer;
-    ASSERT_EQ(show("*INTRO,test.qkh", {F(1), K_ENTER, F(2), F(2), F(2)}, &answer), 0);
-    ASSERT_EQ(shots.size(), 6u);
+    ASSERT_EQ(show("*INTRO,test.qkh", {{F(1)}, {K_ENTER}, {F(2)}, {F(2)}, {F(2)}}, &answer), 0);
+    ASSERT_EQ(shots.size(), 5u);
     // F1: the related list with its title and numbered items.
     EXPECT_EQ(row(1, 0), "          Related to the intro");
     EXPECT_EQ(row(1, 2), "            1. The next topic");
@@ -186,30 +193,29 @@ TEST_F(HelpViewer, RelatedTopicsAndBack)
     EXPECT_EQ(row(2, 23).substr(40), " Press F2 for previous screen");
     EXPECT_TRUE(shotHas(3, "1. The next topic"));
     EXPECT_EQ(row(4, 0), "  Intro line 1");
-    EXPECT_EQ(shots.size(), 6u);
     // A "*" target ends the viewer with its name as the answer; a target in
     // another file opens that file.
-    ASSERT_EQ(show("*INTRO,test.qkh", {F(1), K_DOWN, K_ENTER}, &answer), 0);
+    ASSERT_EQ(show("*INTRO,test.qkh", {{F(1)}, {K_DOWN}, {K_ENTER}}, &answer), 0);
     EXPECT_EQ(answer, "PICK");
-    ASSERT_EQ(show("*INTRO,test.qkh", {F(1), '3', K_ENTER}, &answer), 0);
+    ASSERT_EQ(show("*INTRO,test.qkh", {{F(1)}, typed("3")}, &answer), 0);
     EXPECT_EQ(row(2, 0), "Other file text");
 }
 
 TEST_F(HelpViewer, TypedTopicsAndTheHelpTopic)
 {
     std::string answer;
-    ASSERT_EQ(show("*INTRO,test.qkh", typed("next"), &answer), 0);
+    ASSERT_EQ(show("*INTRO,test.qkh", {typed("next")}, &answer), 0);
     EXPECT_EQ(row(1, 0), "  This is next");
     EXPECT_EQ(answer, "");   // Escape leaves the last typed text: none
-    ASSERT_EQ(show("*INTRO,test.qkh", typed("nope")), 0);
+    ASSERT_EQ(show("*INTRO,test.qkh", {typed("nope")}), 0);
     EXPECT_EQ(row(1, 23).substr(40), " Topic not found");
     EXPECT_EQ(row(1, 0), "  Intro line 1");
     // F1 without related topics shows the topic HELP with a message.
-    ASSERT_EQ(show("*LONELY,test.qkh", {F(1)}), 0);
+    ASSERT_EQ(show("*LONELY,test.qkh", {{F(1)}}), 0);
     EXPECT_EQ(row(1, 0), "  Help on help");
     EXPECT_EQ(row(1, 23).substr(40), " Additional topics not available");
     // A topic with only related topics opens as its menu: two pages of 21.
-    ASSERT_EQ(show("*MENUONLY,test.qkh", {K_PGDN}), 0);
+    ASSERT_EQ(show("*MENUONLY,test.qkh", {{K_PGDN}}), 0);
     EXPECT_TRUE(shotHas(0, "21. Item 21"));
     EXPECT_FALSE(shotHas(0, "22. Item 22"));
     EXPECT_TRUE(shotHas(1, "25. Item 25"));
@@ -221,9 +227,9 @@ TEST_F(HelpViewer, TypedTopicsAndTheHelpTopic)
 TEST_F(HelpViewer, AKeyWaitTopicAnswersTheKey)
 {
     std::string answer;
-    ASSERT_EQ(show("*WAIT,test.qkh", {F(5)}, &answer), 0);
+    ASSERT_EQ(show("*WAIT,test.qkh", {{F(5)}}, &answer), 0);
     EXPECT_EQ(answer, std::string("\x05\x00", 2));
-    ASSERT_EQ(show("*WAIT,test.qkh", {'q'}, &answer), 0);
+    ASSERT_EQ(show("*WAIT,test.qkh", {{'q'}}, &answer), 0);
     EXPECT_EQ(answer, "q");
 }
 
@@ -245,7 +251,8 @@ TEST_F(HelpViewer, TheFirstLookupsFailureIsReturned)
     for (const Case& c : cases)
         EXPECT_EQ(show(c.request, {}), c.error) << c.request.substr(0, 30);
     // A name with a trailing point has no extension.
-    write("PLAIN", writeHelpFile({topic("X", "plain file\n")}));
+    // (names are folded to lower case: FILENAMES)
+    write("plain", writeHelpFile({topic("X", "plain file\n")}));
     EXPECT_EQ(show("*X,PLAIN.", {}), 0);
     EXPECT_EQ(row(0, 0), "plain file");
 }
@@ -254,33 +261,33 @@ TEST_F(HelpViewer, TheFirstLookupsFailureIsReturned)
 // closed when nothing else uses it), F2 goes back to the second, then ends.
 TEST_F(HelpViewer, TheStackHoldsSixTopics)
 {
-    write("first.qkh", writeHelpFile({topic("T1", "Topic 1\n", {{"T2,chain", "on"}})}));
+    write("first.qkh", writeHelpFile({topic("T1", "Topic 1\n")}));
     std::vector<HelpTopicSource> chain;
     for (int i = 2; i <= 7; i++)
-        chain.push_back(topic("T" + std::to_string(i), "Topic " + std::to_string(i) + "\n",
-                              {{"T" + std::to_string(i + 1), "on"}}));
+        chain.push_back(topic("T" + std::to_string(i), "Topic " + std::to_string(i) + "\n"));
     write("chain.qkh", writeHelpFile(chain));
-    std::vector<int32_t> keys;
-    for (int i = 1; i < 7; i++)
-        keys.insert(keys.end(), {F(1), K_ENTER});
+    std::vector<std::vector<int32_t>> steps = {typed("T2,chain")};
+    for (int i = 3; i <= 7; i++)
+        steps.push_back(typed("T" + std::to_string(i)));
+    for (int i = 0; i < 6; i++)
+        steps.push_back({F(2)});
     std::vector<int> descriptors;
     onKey = [&descriptors] { descriptors.push_back(openDescriptors()); };
-    for (int i = 0; i < 6; i++)
-        keys.push_back(F(2));
     const int before = openDescriptors();
-    ASSERT_EQ(show("*T1,first", keys), 0);
+    ASSERT_EQ(show("*T1,first", steps), 0);
+    onKey = nullptr;
     std::vector<std::string> shown;
     for (size_t s = 0; s < shots.size(); s++)
-        if (row(s, 0).rfind("Topic ", 0) == 0)
-            shown.push_back(row(s, 0));
+        shown.push_back(row(s, 0));
     EXPECT_EQ(shown, (std::vector<std::string>{"Topic 1", "Topic 2", "Topic 3", "Topic 4", "Topic 5", "Topic 6",
                                                "Topic 7", "Topic 6", "Topic 5", "Topic 4", "Topic 3", "Topic 2"}));
-    // Both files are open up to Topic 6; when Topic 7 dropped Topic 1, first.qkh closed.
-    ASSERT_GE(descriptors.size(), 13u);
+    // Both files are open from Topic 2 on; when Topic 7 dropped Topic 1,
+    // first.qkh was closed; the end closes the other.
+    ASSERT_EQ(descriptors.size(), 12u);
     EXPECT_EQ(descriptors[0], before + 1);
-    EXPECT_EQ(descriptors[2], before + 2);
-    EXPECT_EQ(descriptors[12], before + 1);
-    onKey = nullptr;
+    EXPECT_EQ(descriptors[1], before + 2);
+    EXPECT_EQ(descriptors[5], before + 2);
+    EXPECT_EQ(descriptors[6], before + 1);
     EXPECT_EQ(openDescriptors(), before);
 }
 
@@ -288,7 +295,7 @@ TEST_F(HelpViewer, ALineLongerThanTheBufferIsADamagedFile)
 {
     write("long.qkh", writeHelpFile({topic("LONG", "short line\n" + std::string(200, 'x') + "\nafter\n"),
                                      topic("NEXT", "next\n")}));
-    ASSERT_EQ(show("*LONG,long", typed("next")), 0);
+    ASSERT_EQ(show("*LONG,long", {typed("next")}), 0);
     EXPECT_EQ(row(0, 0), "short line");
     EXPECT_EQ(row(0, 23).substr(40), " Error processing help file");
     EXPECT_EQ(row(1, 0), "next");
@@ -300,8 +307,9 @@ TEST_F(HelpViewer, DamagedFilesEndInErrorsNotCrashes)
 {
     const std::string good = writeHelpFile(mainTopics(), 2);
     std::mt19937 random(1);
-    const int runs = 300;
-    const std::vector<int32_t> keys = {F(1), K_DOWN, K_ENTER, K_PGDN, F(2), F(1), K_PGDN, K_ENTER, F(9), F(2), F(2)};
+    const int runs = 1000;
+    const std::vector<std::vector<int32_t>> keys = {{F(1)}, {K_DOWN}, {K_ENTER}, {K_PGDN}, {F(2)}, {F(1)}, {K_PGDN},
+                                                    {K_ENTER}, {F(9)}, {K_UP}, {F(2)}, {F(2)}};
     for (int run = 0; run < runs; run++) {
         std::string bytes = good;
         const int changes = 1 + static_cast<int>(random() % 8);
@@ -327,14 +335,18 @@ TEST_F(HelpViewer, DamagedFilesEndInErrorsNotCrashes)
 // commands of command mode, each with its line.
 TEST_F(HelpViewer, TheCommandHelpFileListsTheCommands)
 {
-    const std::string built = zvcombinedPath().substr(0, zvcombinedPath().rfind('/') + 1) + "qkcmd.qkh";
+    // Beside zvcombined, one folder above the test binaries.
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string exe = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+    const std::string built = exe.substr(0, exe.rfind('/') + 1) + "../qkcmd.qkh";
     ASSERT_TRUE(fileExists(built)) << built;
     write("qkcmd.qkh", readFile(built));
     ASSERT_EQ(show("*UNRECOGNIZED,qkcmd.qkh", {}), 0);
     EXPECT_TRUE(shotHas(0, "The line is no command")) << screenText();
-    EXPECT_TRUE(shotHas(0, "LIST      Lists program lines"));
+    EXPECT_TRUE(shotHas(0, "DIR       Lists the files of a folder."));
     EXPECT_EQ(row(0, 23).substr(40), " Press F1 for related topics");
-    ASSERT_EQ(show("*CMDMENU,qkcmd.qkh", typed("renum")), 0);
+    ASSERT_EQ(show("*CMDMENU,qkcmd.qkh", {typed("renum")}), 0);
     EXPECT_TRUE(shotHas(1, "Renumbers program lines"));
 }
 
