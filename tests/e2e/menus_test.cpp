@@ -130,8 +130,8 @@ TEST(MenuStatement, BadDefinitionsAreRefused)
 }
 
 // On the real zvcombined with its main window showing the character screen:
-// a menu bar of three menus; Open picked with the mouse sends F5, Copy picked
-// with Alt+E and C sends F7; the program reads its selection and data, then
+// a menu bar of three menus; Open picked with the mouse sends F5 (its key
+// reads back as the bytes 5 and 0), Copy picked with Alt+E and C sends F7; the program reads its selection and data, then
 // renames a menu and reads it back. After the end only the retained item
 // and its menu are left for the next program.
 TEST(MenuProcess, ItemsPickedWithTheMouseAndTheKeyboardReachTheProgram)
@@ -148,10 +148,12 @@ TEST(MenuProcess, ItemsPickedWithTheMouseAndTheKeyboardReachTheProgram)
               "70 DISPLAY MENU: MAT T$, MAT D$, MAT S$\n"
               "80 OPEN #1: \"NAME=menu.txt, REPLACE\", DISPLAY, OUTPUT\n"
               "90 PRINT #1: \"READY\"\n"
-              "100 INPUT FIELDS \"2,1,C 1\": A$ : IF FKEY = 0 THEN GOTO 100\n"
-              "110 PRINT #1: \"KEY\"; FKEY; \"ITEM\"; MENU; MENU$\n"
-              "120 INPUT FIELDS \"2,1,C 1\": A$ : IF FKEY = 0 THEN GOTO 120\n"
-              "130 PRINT #1: \"KEY\"; FKEY; \"ITEM\"; MENU; MENU$\n"
+              // Two keys, each with the item chosen: the key's two bytes.
+              "100 FOR J = 1 TO 2\n"
+              "110 FOR I = 1 TO 300 : X = SLEEP(0.1) : K$ = KSTAT$ : IF K$ <> \"\" THEN GOTO 130\n"
+              "120 NEXT I\n"
+              "130 PRINT #1: \"KEY\"; ORD(K$(1:1)); ORD(K$(2:2)); \"ITEM\"; MENU; MENU$\n"
+              "135 NEXT J\n"
               "140 T$(1) = \"&Datei\" : DISPLAY MENU TEXT: MAT T$\n"
               "150 INPUT MENU TEXT: MAT R$\n"
               "160 PRINT #1: R$(1); R$(2)\n"
@@ -170,17 +172,17 @@ TEST(MenuProcess, ItemsPickedWithTheMouseAndTheKeyboardReachTheProgram)
     std::string script = "ZVARGS=-" + dir.file("gui.sys") + "\n" + TYPED_SCRIPT_HEAD +
                          "t 'PROC menu.prc'\nsleep 1\nt RUN\n"
                          "for i in $(seq 1 100); do grep -q READY menu.txt 2>/dev/null && break; sleep 0.1; done\n"
-                         "sleep 1\nshot m1\n"
+                         "sleep 1\n"
                          // The first menu's title, then its first item, with the mouse.
-                         "xdotool mousemove --window $w 22 12 click 1\nsleep 1\nshot m2\n"
-                         "xdotool mousemove --window $w 40 48 click 1\nsleep 1\n"
+                         "xdotool mousemove --window $w 22 12 click 1\nsleep 1\n"
+                         "xdotool mousemove --window $w 20 37 click 1\nsleep 2\n"
                          "xdotool key alt+e\nsleep 1\nxdotool key c\n"
                          "for i in $(seq 1 100); do grep -q Datei menu.txt 2>/dev/null && break; sleep 0.1; done\n"
-                         "t 'PROC after.prc'\nmkdir -p /tmp/menushots; cp *.ppm /tmp/menushots/\n" +
+                         "t 'PROC after.prc'\n" +
                          TYPED_SCRIPT_TAIL;
     int code = runTyped(dir, script);
     EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
-    EXPECT_EQ(readFile(dir.file("menu.txt")), "READY\r\nKEY 5 ITEM 2 open-data\r\nKEY 7 ITEM 5 copy-data\r\n&Datei&Open\r\n");
+    EXPECT_EQ(readFile(dir.file("menu.txt")), "READY\r\nKEY 5  0 ITEM 2 open-data\r\nKEY 7  0 ITEM 5 copy-data\r\n&Datei&Open\r\n");
     EXPECT_EQ(readFile(dir.file("after.txt")), "|||||&Tools||&Keep|\r\n");
 }
 
