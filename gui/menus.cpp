@@ -137,6 +137,21 @@ void deleteMarkedItems()
     thawBar(bar);
 }
 
+// Every item goes: no program menu is left.
+void deleteAllItems()
+{
+    if (menuItems) {
+        for (int32_t i = 0; i < menuItemCount; i++)
+            if (menuItems[i])
+                menuItems[i]->markedForDeletion = 1;
+        deleteMarkedItems();
+        ZV_FREE(menuItems);
+        menuItems = nullptr;
+    }
+    menuItemCount = 0;
+    menuSelectionIndex = -1;
+}
+
 void resetMenus(bool restorePreferences)
 {
     wxMenuBar* bar = frameBar();
@@ -162,16 +177,7 @@ void resetMenus(bool restorePreferences)
             placeholderMenu = nullptr;
         }
     }
-    if (menuItems) {
-        for (int32_t i = 0; i < menuItemCount; i++)
-            if (menuItems[i])
-                menuItems[i]->markedForDeletion = 1;
-        deleteMarkedItems();
-        ZV_FREE(menuItems);
-        menuItems = nullptr;
-    }
-    menuItemCount = 0;
-    menuSelectionIndex = -1;
+    deleteAllItems();
     thawBar(bar);
 }
 
@@ -559,26 +565,9 @@ bool isMenuItemChecked(int32_t index)
     return item->checkable && item->menuItem->IsCheckable() && item->menuItem->IsChecked();
 }
 
-bool isMenuItemEnabled(int32_t index)
-{
-    if (!menuItems || index < 0 || index >= menuItemCount || !menuItems[index])
-        return false;
-    const MenuMaintainer* item = menuItems[index];
-    return item->menuItem ? item->menuItem->IsEnabled() : !item->protectedItem;
-}
-
 void releaseMenus()
 {
-    if (menuItems) {
-        for (int32_t i = 0; i < menuItemCount; i++)
-            if (menuItems[i])
-                menuItems[i]->markedForDeletion = 1;
-        deleteMarkedItems();
-        ZV_FREE(menuItems);
-        menuItems = nullptr;
-    }
-    menuItemCount = 0;
-    menuSelectionIndex = -1;
+    deleteAllItems();
     menuBarCreated = false;
     preferencesMenu = nullptr;
     placeholderMenu = nullptr;

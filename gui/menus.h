@@ -108,5 +108,3 @@ bool hasMenuHotKey(int character);
 void releaseMenus();
 // Whether the menu of the command id is checked now (false for none).
 bool isMenuItemChecked(int32_t index);
-// Whether the item exists and can be chosen now.
-bool isMenuItemEnabled(int32_t index);
