@@ -1025,8 +1025,13 @@ static int stepOperand(SyntaxWalk& w, uint8_t e)
     // The lists that move values to and from records and input lines,
     // and PRINT USING's, take whole arrays ("READ #1: MAT A"); without
     // this "MAT A" would be read as a scalar named MATA.
-    bool wholeArrays = list && !work->arrayArgumentMode && !work->ioListMode
-                       && (code == ST_READ || code == ST_REREAD || code == ST_WRITE || code == ST_REWRITE
+    // So do the string arrays of MENU, TEXT, DATA and STATUS ("DISPLAY
+    // MENU: MAT T$, MAT D$, MAT S$"), whose operands follow that word's token.
+    const StatementToken* last = lastStatementToken();
+    const bool menuList = (code == ST_DISPLAY || code == ST_INPUT) && last && last->code >= CLAUSE_MENU &&
+                          last->code <= CLAUSE_STATUS;
+    bool wholeArrays = (list || menuList) && !work->arrayArgumentMode && !work->ioListMode
+                       && (menuList || code == ST_READ || code == ST_REREAD || code == ST_WRITE || code == ST_REWRITE
                            || code == ST_INPUT || code == ST_RINPUT || code == ST_PRINT);
     if (wholeArrays)
         work->arrayArgumentMode = 1;

@@ -119,6 +119,8 @@ enum : int {
     ERR_MSGBOX_ICON = 811,        // a message box's icon outside its list
     ERR_COLOR_VALUE = 812,        // an undefined colour name, or "#" without six hexadecimal digits
     ERR_FORM_ITEM_UNUSABLE = 816, // a FORM item the statement cannot use
+    ERR_MENU_DEFINITION = 840,    // menu arrays of differing sizes or types, a bad indentation, too many items
+    ERR_NO_MENU = 841,            // a menu update while the program has no menu
     ERR_TOO_MANY_VALUES = 852,    // a FIELDS statement with more values than field specifications
     ERR_KEY_SPEC = 853,           // a key part that is no function key number, X code or -1
     ERR_FIELD_ROW = 854,          // a row outside the window
@@ -222,6 +224,7 @@ enum : int {
     ERR_FILE_NUMBER_EXPECTED = 4100,
     ERR_BAD_DATE_KEY = 4120,      // a date key part holds more than digits, "/" and blanks
     ERR_NOT_DATA_FILE = 4122,     // a header that cannot be read, or a file of another kind
+    ERR_NOT_HELP_FILE = 4122,     // a help file whose header, directory or text is damaged
     ERR_INDEX_DAMAGED = 4123,     // an index node unreadable, out of place or out of order
     ERR_INDEX_HEADER = 4124,      // the index header cannot be read or does not fit the key parts
     ERR_FILE_LAYOUT_DIFFERS = 4124, // another record length or other key parts than the OPEN asks
@@ -263,6 +266,7 @@ enum : int {
     ERR_PARTIAL_RECORD = 4271,    // a partial record, or a file size that is not a whole number of records
     ERR_KEY_NOT_FOUND = 4272,     // the key, or the entry to delete, is not in the index
     ERR_NOKEY_QUIET = 4273,       // key not found; its exit leaves ERR and the error position alone
+    ERR_TOPIC_NOT_FOUND = 4273,   // a help topic the help file does not hold
     ERR_CHECK_AFTER_UPDATE = 4274, // warning: the update is made, but the index check after it failed
     ERR_NOT_LOCKED = 4276,        // an unlock of a range no lock of the file layer covers
     ERR_LINK_KEY_MISMATCH = 4282, // a record of a linked file does not carry the search key

@@ -23,12 +23,14 @@
 #include "gui/combobox.h"
 #include "gui/fieldspec.h"
 #include "gui/imagecontrol.h"
+#include "gui/linedraw.h"
 #include "gui/nativecontrol.h"
 #include "gui/screenaction.h"
 #include "gui/screencontrol.h"
 #include "gui/screenwindow.h"
 #include "gui/textcontrols.h"
 #include "gui/textwin.h"
+#include "gui/visibility.h"
 #include "gui/wxtext.h"
 #include "link/fieldsconfig.h"
 #include "link/screenactions.h"
@@ -105,26 +107,6 @@ struct Placement {
     int32_t row = 0, column = 0, width = 0, height = 0;
 };
 
-// The GUI window that shows the field's cell (FORCE VISIBILITY): the last
-// one, in the order they were made, whose cells hold it.
-ScreenWindow* windowShowingCell(RowCol cell, RowCol* origin, CellRectangle* cells)
-{
-    ScreenWindow* found = nullptr;
-    for (ScreenWindow* window : liveScreenWindows()) {
-        if (window->screenWindow() != window || window->windowNumber() == INTERIOR_WINDOW)
-            continue;
-        const RowCol at = window->absolutePosition();
-        const CellRectangle inside = window->cellRectangle();
-        if (cell.row >= at.row && cell.row < at.row + inside.height && cell.column >= at.column &&
-            cell.column < at.column + inside.width) {
-            found = window;
-            *origin = at;
-            *cells = inside;
-        }
-    }
-    return found;
-}
-
 Placement placeField(ufcb* window, cfld* field, bool charMode)
 {
     Placement place;
@@ -136,7 +118,7 @@ Placement placeField(ufcb* window, cfld* field, bool charMode)
         const RowCol cell(window->ufwinorg.row + field->row, window->ufwinorg.column + field->column);
         RowCol origin;
         CellRectangle cells;
-        if (ScreenWindow* shows = windowShowingCell(cell, &origin, &cells)) {
+        if (ScreenWindow* shows = windowAtCell(cell, &origin, &cells)) {
             field->row = cell.row - origin.row;
             field->column = cell.column - origin.column;
             place.screenWindow = shows;
@@ -240,9 +222,11 @@ zvNativeControl* createNativeControl(ScreenWindow* window, ScreenControl* contro
     case CONTROL_PICTURE:
         native = new zvNativeImage(window, control);
         break;
-    // Line drawing, grids, lists and the tool bar have no native class
-    // here: their fields are drawn in cells.
     case CONTROL_LINE_DRAW:
+        native = new zvNativeLineDrawControl(window, control);
+        break;
+    // Grids, lists and the tool bar have no native class here: their fields
+    // are drawn in cells.
     case CONTROL_GRID:
     case CONTROL_LIST:
     case CONTROL_TOOL_BAR:

@@ -7,19 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "link/fieldexits.h"
+
 struct ufcb;
 class cfld;
 
-// Exit codes of an edit.
-enum : int {
-    EXIT_ENTER = 0, EXIT_HELP_VIEWER_LEFT = 13, EXIT_HELP_VIEWER_RIGHT = 14, EXIT_PAGE_UP = 90, EXIT_PAGE_DOWN = 91, EXIT_ESCAPE = 99, EXIT_HELP = 100,
-    EXIT_TIMED_OUT = 101, EXIT_UP = 102, EXIT_LEFT_AT_START = 103, EXIT_DOWN = 104, EXIT_CTRL_R = 105,
-    EXIT_CTRL_T = 106, EXIT_ADVANCE = 107, EXIT_NEAREST_LEFT = 108, EXIT_NEAREST_RIGHT = 109, EXIT_TAB = 110,
-    EXIT_BACK_TAB = 111, EXIT_HOME_AT_START = 112, EXIT_END_AT_END = 113, EXIT_FIELD_PLUS = 114,
-    EXIT_FIELD_MINUS = 115, EXIT_RIGHT_AT_END = 116, EXIT_CTRL_RIGHT = 117, EXIT_CTRL_LEFT = 118, EXIT_HOME = 122,
-    EXIT_END = 123, EXIT_WHEEL_UP = 124, EXIT_WHEEL_DOWN = 125, EXIT_PASTE_LINES = 132, EXIT_CLICK = 200,
-    EXIT_DOUBLE_CLICK = 201, EXIT_SELECT_LETTER = 256,
-};
 
 // Set by field minus: the next numeric value stored is negated.
 extern bool negateNumber;

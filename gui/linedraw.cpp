@@ -1,4 +1,5 @@
-// linedraw.cpp - the line-drawing glyph strip and its recolouring.
+// linedraw.cpp - the line-drawing glyph strip, its recolouring, and the
+// native control that shows a run of box characters in GUI mode.
 //
 // Strokes of one cell (width w, height h): c = w − 1, b = h − 1,
 // x1 = c / 2, x2 = x1 + 1, y1 = b / 2, y2 = y1 + 1. A vertical stroke is the
@@ -12,7 +13,14 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
+#include <wx/dcclient.h>
+
+#include "core/basic.h"
 #include "core/valuetypes.h"
+#include "gui/screencontrol.h"
+#include "gui/screenwindow.h"
+#include "gui/textwin.h"
+#include "screen/controltypes.h"
 #include "screen/palette.h"
 
 namespace {
@@ -127,4 +135,142 @@ wxImage recolourGlyphImage(const wxImage& image, const wxSize& size, const wxCol
         dc.DrawBitmap(wxBitmap(scaled), 0, 0, true);
     }
     return result.ConvertToImage();
+}
+
+// ---- the line-drawing control ----------------------------------------------------
+
+wxBEGIN_EVENT_TABLE(zvNativeLineDrawControl, BaseWindow)
+    EVT_PAINT(zvNativeLineDrawControl::onPaint)
+    EVT_ERASE_BACKGROUND(zvNativeLineDrawControl::onEraseBackground)
+    EVT_KEY_DOWN(zvNativeLineDrawControl::onKeyDown)
+    EVT_KEY_UP(zvNativeLineDrawControl::onKeyUp)
+    EVT_CHAR(zvNativeLineDrawControl::onChar)
+    EVT_MOUSE_EVENTS(zvNativeLineDrawControl::onMouse)
+wxEND_EVENT_TABLE()
+
+zvNativeLineDrawControl::zvNativeLineDrawControl(ScreenWindow* window, ScreenControl* control)
+    : zvNativeControl(window, control, false),
+      BaseWindow(window->controlParent(), wxID_ANY, position, size, wxCLIP_SIBLINGS, "panel"),
+      attribute(control->normalAttribute)
+{
+    setHandCursor(control->keyCode != 0);
+    layout();
+}
+
+zvNativeLineDrawControl::~zvNativeLineDrawControl() = default;
+
+void zvNativeLineDrawControl::fkeyChanged()
+{
+    setHandCursor(control->keyCode != 0);
+}
+
+void zvNativeLineDrawControl::setValue(const char* text, int32_t length)
+{
+    composedImage = wxImage();
+    controlBitmap = wxBitmap();
+    lineText.assign(text ? text : "", static_cast<size_t>(maxOf(length, 0)));
+    Refresh(true);
+}
+
+void zvNativeLineDrawControl::applyAttributes(const Attribute& newAttribute, const Attribute& windowAttribute)
+{
+    zvNativeControl::applyAttributes(newAttribute, windowAttribute);
+    if (backgroundColour(newAttribute) == backgroundColour(attribute))
+        return;
+    attribute = newAttribute;
+    Refresh(true);
+}
+
+bool zvNativeLineDrawControl::prepareLineBitmap()
+{
+    if (!textWin || textWin->lineDrawStyle() == 0)
+        return false;
+    const wxBitmap* strip = textWin->lineDrawStrip();
+    if (!strip || !strip->IsOk() || strip->GetWidth() < LINEDRAW_GLYPHS)
+        return false;
+    const wxSize area = GetClientSize();
+    if (area.x <= 0 || area.y <= 0)
+        return false;
+    const int32_t cellWidth = maxOf(textWin->grid().cellPixelWidth(), 1);
+    const int32_t cellHeight = maxOf(textWin->grid().cellPixelHeight(), 1);
+    if (!composedImage.IsOk() || composedImage.GetSize() != area ||
+        composedGeneration != textWin->lineDrawGeneration()) {
+        // Each character's glyph, scaled from the strip's glyph size to the
+        // cell's; characters without a glyph show the strip's ground.
+        const wxImage glyphs = strip->ConvertToImage();
+        const int32_t glyphWidth = glyphs.GetWidth() / LINEDRAW_GLYPHS, glyphHeight = glyphs.GetHeight();
+        wxImage composed(area.x, area.y);
+        const wxColour ground = paletteColour(7);
+        composed.SetRGB(wxRect(0, 0, area.x, area.y), ground.Red(), ground.Green(), ground.Blue());
+        for (size_t n = 0; n < lineText.size(); n++) {
+            const int code = static_cast<unsigned char>(lineText[n]);
+            if (code < LINEDRAW_FIRST || code > LINEDRAW_LAST)
+                continue;
+            wxImage glyph = glyphs.GetSubImage(wxRect((code - LINEDRAW_FIRST) * glyphWidth, 0, glyphWidth, glyphHeight));
+            if (glyphWidth != cellWidth || glyphHeight != cellHeight)
+                glyph.Rescale(cellWidth, cellHeight);
+            composed.Paste(glyph, static_cast<int>(n) * cellWidth, 0);
+        }
+        composedImage = composed;
+        composedGeneration = textWin->lineDrawGeneration();
+        controlBitmap = wxBitmap();
+    }
+    if (controlBitmap.IsOk() && controlBitmap.GetSize() == area &&
+        backgroundColour(paintedAttribute) == backgroundColour(attribute))
+        return true;
+    controlBitmap = wxBitmap(recolourGlyphs(composedImage, attribute));
+    paintedAttribute = attribute;
+    return true;
+}
+
+void zvNativeLineDrawControl::onPaint(wxPaintEvent& event)
+{
+    wxPaintDC dc(this);
+    if (!prepareLineBitmap()) {
+        event.Skip();
+        return;
+    }
+    dc.DrawBitmap(controlBitmap, 0, 0, false);
+}
+
+void zvNativeLineDrawControl::onEraseBackground(wxEraseEvent& event)
+{
+    // The picture covers the whole window.
+    if (!prepareLineBitmap())
+        event.Skip();
+}
+
+void zvNativeLineDrawControl::onKeyDown(wxKeyEvent& event)
+{
+    if (textWin)
+        textWin->handleKeyDown(event, this);
+}
+
+void zvNativeLineDrawControl::onKeyUp(wxKeyEvent& event)
+{
+    if (textWin)
+        textWin->handleKeyUp(event, this);
+}
+
+void zvNativeLineDrawControl::onChar(wxKeyEvent& event)
+{
+    if (textWin)
+        textWin->handleChar(event, this);
+}
+
+void zvNativeLineDrawControl::onMouse(wxMouseEvent& event)
+{
+    if (textWin)
+        textWin->handleControlMouse(event, this);
+    else
+        event.Skip();
+}
+
+void refreshLineDrawControls()
+{
+    for (zvSizedArea* area : mainControlContainer()->areas()) {
+        zvNativeControl* native = zvNativeControl::asNativeControl(area);
+        if (native && native->controlTypeOf() == CONTROL_LINE_DRAW)
+            native->asWindow()->Refresh(true);
+    }
 }

@@ -64,7 +64,7 @@ void WinTerm::onSaveSettings(wxCommandEvent&)
 
 void WinTerm::onProgramMenu(wxCommandEvent& event)
 {
-    dispatchMenuCommand(event.GetId());
+    onMenuCommand(event.GetId());
 }
 
 WinTerm::WinTerm(const Attribute& start, int32_t columns, int32_t rows, const wxPoint& position, const wxSize& size,
@@ -224,6 +224,8 @@ WinTerm* openMainFrame(const Attribute& start, int32_t columns, int32_t rows, in
 
 void closeMainFrame()
 {
+    // The program menu's items point into the frame's bar.
+    releaseMenus();
     if (!mainFrame)
         return;
     WinTerm* frame = mainFrame;
@@ -294,5 +296,5 @@ void saveWindowSettings()
 
 bool isMenuMnemonic(int key)
 {
-    return false;
+    return hasMenuHotKey(key);
 }

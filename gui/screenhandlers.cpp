@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <strings.h>
 
 #include "core/basic.h"
@@ -407,34 +409,65 @@ static void selectChoiceCall(const RemoteCall& call)
 }
 
 // ---- menus ----------------------------------------------------------------------
-//
-// A definition or update is taken and answered 0, and a read finds no items.
 
-static void menuReadCall(const RemoteCall&)
+// The kind of a menu list: the clause codes TEXT, DATA and STATUS, or the
+// characters '"', '#' and '$' themselves.
+static int menuListKind(int32_t kind)
 {
+    switch (kind) {
+    case 34: return '"';
+    case 35: return '#';
+    case 36: return '$';
+    default: return kind;
+    }
+}
+
+static void menuReadCall(const RemoteCall& call)
+{
+    const int which = menuListKind(call.word(0));
+    const int32_t count = menuItemCountNow();
+    // The array holds views: the texts stay until it is serialised.
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < count; i++)
+        texts.push_back(menuItemText(i, which));
     SerializeArray items;
+    for (int32_t i = 0; i < count; i++) {
+        SerializeObject item(reinterpret_cast<uint8_t*>(texts[static_cast<size_t>(i)].data()),
+                             static_cast<int32_t>(texts[static_cast<size_t>(i)].size()));
+        items.setCopy(i, &item);
+    }
     SerializeBuffer* list = items.toBuffer();
     CallFunctionRemote(MENUREADRET, IN_RESP, {blobParam(list->length, list->data)});
     ZV_DELETE(list);
 }
 
-// A definition or update: the arrays are read, checked and released.
+// A definition or update: the arrays are read, used and released.
 static void menuValuesCall(const RemoteCall& call, int values, int reply)
 {
     int result = 0;
+    dictEntry* value[3] = {};
     for (int i = 0; i < values; i++) {
-        dictEntry* value = nullptr;
-        int error = readVariable(call.blob(i), call.length(i), &value);
+        int error = readVariable(call.blob(i), call.length(i), &value[i]);
         if (error && !result)
             result = error;
-        releaseVariable(value);
     }
+    if (!result)
+        result = values == 3 ? defineMenu(value[0], value[1], value[2])
+                             : updateMenuItems(menuListKind(call.word(1)), value[0]);
+    for (int i = 0; i < values; i++)
+        releaseVariable(value[i]);
     CallFunctionRemote(reply, IN_RESP, {inlineParam(result)});
 }
 
 static void menuDefineCall(const RemoteCall& call) { menuValuesCall(call, 3, MENUDEFINERET); }
 
 static void menuUpdateCall(const RemoteCall& call) { menuValuesCall(call, 1, MENUUPDATERET); }
+
+static void menuCleanupCall(const RemoteCall&)
+{
+    removeMenu();
+    CallFunctionRemote(MENUCLEANUPRET, IN_RESP, {});
+}
 
 // ---- settings records ----------------------------------------------------------
 
@@ -655,6 +688,7 @@ static const RemoteHandlerEntry screenHandlers[] = {
     {MENUREADCALL, menuReadCall},
     {MENUDEFINECALL, menuDefineCall},
     {MENUUPDATECALL, menuUpdateCall},
+    {MENUCLEANUPCALL, menuCleanupCall},
     {MENUGETOPTIONCALL, menuGetOptionCall},
     {MENUGETDATACALL, menuGetDataCall},
     {GETENVCALL, getEnvCall},

@@ -15,6 +15,7 @@
 #include "core/process.h"
 #include "core/utils.h"
 #include "gui/mainframe.h"
+#include "gui/menus.h"
 #include "gui/screenaction.h"
 #include "gui/screenwindow.h"
 #include "gui/sessions.h"
@@ -133,6 +134,7 @@ int openTerminal(ufcb* unit, const int32_t values[8], const char* caption)
     }
     if (Clientfieldsconfig.sessionID >= 1 && Clientfieldsconfig.wsid >= 1)
         registerSession(Clientfieldsconfig.sessionID, Clientfieldsconfig.wsid);
+    createMenuBar();
     return 0;
 }
 

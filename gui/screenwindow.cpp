@@ -33,6 +33,7 @@
 #include "gui/screencontrol.h"
 #include "gui/screenservices.h"
 #include "gui/textwin.h"
+#include "gui/visibility.h"
 #include "gui/windowframe.h"
 #include "gui/wxtext.h"
 #include "link/fieldsconfig.h"
@@ -834,6 +835,8 @@ int openScreenWindow(ufcb* unit, ufcb* parent, const char* text, int shadow, con
         mainScreenWindow = window;
         focusMainScreen();
     }
+    if (Clientfieldsconfig.forceVisibility)
+        copyCoveredControls(window);
     return 0;
 }
 

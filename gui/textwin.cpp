@@ -163,6 +163,7 @@ void TextWin::setLineDrawStyle(int32_t style)
     drawStyle = style;
     loadLineDrawPictures();
     Refresh(false);
+    refreshLineDrawControls();
 }
 
 // ---- line-drawing glyphs -------------------------------------------------------
@@ -175,6 +176,7 @@ void TextWin::dropLineDrawBitmap()
     }
     delete lineDrawBitmap;
     lineDrawBitmap = nullptr;
+    stripGeneration++;
 }
 
 bool TextWin::setGlyphPicture(uint8_t code, const wxRect& source)

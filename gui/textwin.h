@@ -41,6 +41,11 @@ public:
     bool setTerminalFont(const char* name, bool threeD) override;
     void setLineDrawStyle(int32_t style) override;
     int32_t lineDrawStyle() const { return drawStyle; }
+    // The glyph strip of the line style in force (the glyphs of 176 to 223
+    // side by side, each strip width / 48 wide), or none; the generation
+    // changes whenever the strip is made again.
+    const wxBitmap* lineDrawStrip() const { return lineDrawBitmap; }
+    int32_t lineDrawGeneration() const { return stripGeneration; }
 
     // The cells' size: from the SizerWindow holding the window, else from
     // the window's client size.
@@ -105,6 +110,7 @@ private:
     // The line-drawing glyphs: loaded from a picture for styles 1 and 2,
     // drawn at the cell size for the others.
     wxBitmap* lineDrawBitmap = nullptr;
+    int32_t stripGeneration = 0;
     int32_t loadedStyle = 0;
     bool fontNotFound = false, font3dNotFound = false;
     // The colours last set on the device context of a paint.

@@ -16,7 +16,9 @@
 #include "core/errors.h"
 #include "files/ufcb.h"
 #include "gui/fieldcontrols.h"
+#include "gui/screenwindow.h"
 #include "gui/textgrid.h"
+#include "gui/visibility.h"
 #include "link/fieldsconfig.h"
 
 namespace {
@@ -160,6 +162,9 @@ int openWindowFrame(ufcb* unit, int shadow, const char* border, const Attribute*
 int closeWindowFrame(ufcb* unit, int flag)
 {
     if (guiMode() || !terminalGrid) {
+        ScreenWindow* window = liveScreenWindow(unit->ufscreenWindow);
+        if (guiMode() && Clientfieldsconfig.forceVisibility && window)
+            copyControlsBeneath(window->screenWindow());
         deleteWindowFieldControls(unit->ufnbr);
         destroyUnitWindow(unit);
         return 0;

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/process.h"
 #include "interp/loop.h"
+#include "interp/remotecalls.h"
 #include "interp/run.h"
 #include "link/keycodes.h"
 #include "link/keyrequests.h"
@@ -276,6 +277,8 @@ OnConditionAction handleOnCondition(const uint8_t** position, int key, int16_t* 
         int32_t r = findErrorExit(&error, &at);
         if (r != EXIT_CONTINUE && r != EXIT_SYSTEM_DEFAULT)
             return ONCOND_ERROR_EXIT;
+        if (r == EXIT_SYSTEM_DEFAULT)
+            showDefaultHelp();
         *position = errorPosition;
         return ONCOND_GO_ON;
     }

@@ -21,6 +21,7 @@
 #include "core/process.h"
 #include "core/threads.h"
 #include "core/zvalloc.h"
+#include "link/remote.h"
 #include "interp/closefile.h"
 #include "files/server.h"
 #include "interp/loop.h"
@@ -160,6 +161,8 @@ int endProgramRun(int mode, const uint8_t* position)
 {
     if (mode)
         closeRunFiles();
+    // A program's menus never outlive it (but for the items it retains).
+    remoteMenuCleanup();
     interpHooks.restoreProgramPcb();
     freeChainBuffers();
     dictEntry** copies = nullptr;

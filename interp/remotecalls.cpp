@@ -4,11 +4,16 @@
 #include "interp/remotecalls.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "compiler/pcb.h"
 #include "core/basic.h"
+#include "core/config.h"
+#include "core/countedtext.h"
 #include "core/dictentry.h"
 #include "core/errors.h"
+#include "files/ufcb.h"
 #include "interp/conditions.h"
 #include "interp/printers.h"
 #include "interp/run.h"
@@ -62,6 +67,25 @@ int menuReadStatement(int kind)
 
 // ---- field help and error variable ------------------------------------------------
 
+void showDefaultHelp()
+{
+    if (!helpDefault)
+        return;
+    // HELPDFLT holds the file, a comma and the topic; the viewer asks for
+    // the topic, a comma and the file.
+    const std::string setting(countedBytes(helpDefault), static_cast<size_t>(maxOf(0, countedLength(helpDefault))));
+    const size_t comma = setting.find(',');
+    if (comma == std::string::npos)
+        return;
+    const std::string request = setting.substr(comma + 1) + "," + setting.substr(0, comma);
+    std::vector<uint8_t> counted(request.size() + 2);
+    setCountedLength(counted.data(), static_cast<int16_t>(request.size()));
+    memcpy(counted.data() + 2, request.data(), request.size());
+    uint8_t answer[2 + 80] = {};
+    setCountedLength(answer, 80);
+    remoteShowHelp(&consoleUfcb, counted.data(), 0, answer);
+}
+
 static void fieldHelpCall(const RemoteCall& call)
 {
     int32_t condition = ERR_KEY_HELP;
@@ -69,6 +93,8 @@ static void fieldHelpCall(const RemoteCall& call)
     int32_t target = errorPosition && t.curpcb ? findErrorExit(&condition, &position) : EXIT_SYSTEM_DEFAULT;
     // The system default shows the HELPDFLT help file's text, when one is
     // configured; no program target means nothing for the program to do.
+    if (target == EXIT_SYSTEM_DEFAULT)
+        showDefaultHelp();
     int answer = (target == EXIT_CONTINUE || target == EXIT_SYSTEM_DEFAULT) ? 0 : 1;
     CallFunctionRemote(FIELDHELPRET, IN_RESP, {inlineParam(answer)});
 }

@@ -22,6 +22,10 @@ int menuUpdateStatement(int kind);
 // string array taken off the top of the operand stack; 9301 for none.
 int menuReadStatement(int kind);
 
+// The help key without an ON HELP target: the HELPDFLT topic ("file,topic")
+// shown on the console, when one is configured.
+void showDefaultHelp();
+
 // Installs the handlers of the actions the screen side sends the program
 // side (field help, error variable) with link; once at start-up.
 void registerProgramActionHandlers();

@@ -180,6 +180,9 @@ int remoteSaveScreenPosition();
 // MENU: the selected item of the program menu (from 0; -1 none).
 int remoteMenuGetOption();
 void remoteMenuSetOption(int item);
+// The end of a program: the screen side takes the program's menu items
+// away, but for the retained ones. 0.
+int remoteMenuCleanup();
 // MENU$: the data text of an item (from 0) in buffer; its length, 0 when
 // there is none or it does not fit.
 int remoteMenuGetData(int item, char* buffer, int32_t room);

@@ -669,6 +669,15 @@ void remoteMenuSetOption(int item)
         CallFunctionRemote(MENUSETOPTIONCALL, ORIGIN, {inlineParam(item)});
 }
 
+int remoteMenuCleanup()
+{
+    if (!peerHandles(MENUCLEANUPCALL))
+        return 0;
+    CallFunctionRemote(MENUCLEANUPCALL, ORIGIN, {});
+    ReceiveFunctionRemote(MENUCLEANUPRET);
+    return 0;
+}
+
 int remoteMenuGetData(int item, char* buffer, int32_t room)
 {
     if (!peerHandles(MENUGETDATACALL))

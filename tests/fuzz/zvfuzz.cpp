@@ -36,6 +36,7 @@
 #include "files/qkuser.h"
 #include "files/ufcb.h"
 #include "gui/keyboard.h"
+#include "gui/menus.h"
 #include "gui/screenaction.h"
 #include "gui/screensettings.h"
 #include "gui/textgrid.h"
@@ -72,6 +73,7 @@ void releaseRun()
     consoleUfcb.uflinebuf = nullptr;
     releaseFileBlocks();
     freeScreenObjectHandles();
+    releaseMenus();
     t.tufcb = nullptr;
     freeUserPaths();
     delete terminalGrid;

@@ -8,8 +8,8 @@
 #include "gui/keyqueue.h"
 #include "gui/screenwindow.h"
 #include "link/remote.h"
-#include "screen/controltypes.h"
 #include "link/screenactions.h"
+#include "screen/controltypes.h"
 
 // Opens the unit as window number at the origin with rows × columns cells,
 // no border, white on blue; its screen window, or none.

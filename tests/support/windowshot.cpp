@@ -80,19 +80,29 @@ wxImage paintedCells(const ConsoleCells& expected, int cellWidth, int cellHeight
     return bitmap.ConvertToImage();
 }
 
-// The cell area reaches from the corner as far as the console's colours
+bool consoleColour(uint32_t p)
+{
+    return (p >> 16 & 0xFF) <= 192 && (p >> 8 & 0xFF) <= 192 && (p & 0xFF) <= 192;
+}
+
+// The first row of the cell area: below the frame's menu bar, when it has one.
+int cellAreaTop(const WindowShot& shot)
+{
+    int top = 0;
+    while (top < shot.height && !consoleColour(shot.pixel(0, top)))
+        top++;
+    return top < shot.height ? top : 0;
+}
+
+// The cell area reaches from its corner as far as the console's colours
 // (light grey on black and the blends of the two) go along its top row and
 // its left column.
-int extentOf(const WindowShot& shot, bool across)
+int extentOf(const WindowShot& shot, bool across, int top)
 {
     int n = 0;
-    int limit = across ? shot.width : shot.height;
-    while (n < limit) {
-        uint32_t p = across ? shot.pixel(n, 0) : shot.pixel(0, n);
-        if ((p >> 16 & 0xFF) > 192 || (p >> 8 & 0xFF) > 192 || (p & 0xFF) > 192)
-            break;
+    int limit = across ? shot.width : shot.height - top;
+    while (n < limit && consoleColour(across ? shot.pixel(n, top) : shot.pixel(0, top + n)))
         n++;
-    }
     return n;
 }
 
@@ -118,8 +128,9 @@ std::string compareConsoleCells(const WindowShot& shot, const ConsoleCells& expe
         return "no picture of the window";
     if (!toolkitReady())
         return "the toolkit cannot start";
-    const int cellWidth = extentOf(shot, true) / expected.columns;
-    const int cellHeight = extentOf(shot, false) / expected.rows;
+    const int top = cellAreaTop(shot);
+    const int cellWidth = extentOf(shot, true, top) / expected.columns;
+    const int cellHeight = extentOf(shot, false, top) / expected.rows;
     std::string difference;
     if (cellWidth <= 0 || cellHeight <= 0) {
         difference = "no cell area at the window's corner";
@@ -135,7 +146,7 @@ std::string compareConsoleCells(const WindowShot& shot, const ConsoleCells& expe
                     for (int x = column * cellWidth; same && x < (column + 1) * cellWidth; x++) {
                         uint32_t want = static_cast<uint32_t>(painted.GetRed(x, y)) << 16 |
                                         static_cast<uint32_t>(painted.GetGreen(x, y)) << 8 | painted.GetBlue(x, y);
-                        same = shot.pixel(x, y) == want;
+                        same = shot.pixel(x, top + y) == want;
                     }
                 if (!same && wrongCells++ == 0)
                     difference = "cell " + std::to_string(row) + "," + std::to_string(column) + " differs";

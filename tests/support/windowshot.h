@@ -40,8 +40,8 @@ struct ConsoleCells {
     int caretColumn = -1;
 };
 
-// Compares the cell area at the window's top left corner (the cells fill
-// the area above the status bar, as many whole pixels a cell as fit) with
+// Compares the cell area at the window's top left corner, below its menu
+// bar when it has one (the cells fill the area above the status bar, as many whole pixels a cell as fit) with
 // the painter's drawing of the expected cells: empty when every pixel
 // matches, else what differs. A shot that does not match is kept as
 // "screenshots/<test>.ppm" in the working folder, one for each test.

@@ -49,6 +49,7 @@
 #include "files/qkuser.h"
 #include "files/ufcb.h"
 #include "gui/keyboard.h"
+#include "gui/menus.h"
 #include "gui/keyqueue.h"
 #include "gui/screenaction.h"
 #include "gui/screensettings.h"
@@ -163,6 +164,7 @@ void releaseEverything()
     delete terminalGrid;
     terminalGrid = nullptr;
     freeScreenObjectHandles();
+    releaseMenus();
     freeChainBuffers();
     freeCommandHistory();
     freeRuntimeBuffers();

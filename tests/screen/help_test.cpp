@@ -1,0 +1,353 @@
+// The help-file viewer on the console of an in-process session, reading
+// help files made by the help-file writer: pages, the related-topics menu,
+// Back, typed topics, the stack of six, key-wait topics, failures of the
+// first lookup, damaged files (a bounded fuzz run), and the command help
+// file that the build makes.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "command/session.h"
+#include "screen/help.h"
+#include "screen/helpfile.h"
+
+namespace {
+
+enum : int32_t {
+    K_DOWN = 10, K_UP = 11, K_PGDN = 6, K_PGUP = 2, K_ENTER = 13, K_ESC = 0x6300,
+};
+constexpr int32_t F(int n) { return n * 256; }
+
+std::string numberedLines(const char* stem, int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; i++)
+        text += std::string(stem) + " " + std::to_string(i) + "\n";
+    return text;
+}
+
+HelpTopicSource topic(const std::string& name, const std::string& text,
+                      std::vector<std::pair<std::string, std::string>> related = {}, const std::string& title = "",
+                      uint16_t flags = 0)
+{
+    HelpTopicSource t;
+    t.name = name;
+    t.text = text;
+    t.related = std::move(related);
+    t.title = title;
+    t.flags = flags;
+    return t;
+}
+
+std::vector<HelpTopicSource> mainTopics()
+{
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 1; i <= 25; i++)
+        many.emplace_back("NEXT", "Item " + std::to_string(i));
+    return {
+        topic("INTRO", numberedLines("Intro line", 30),
+              {{"NEXT", "The next topic"}, {"*PICK", "Pick me"}, {"OTHER,second", "In the other file"}},
+              "Related to the intro"),
+        topic("NEXT", "This is next\n"),
+        topic("HELP", "Help on help\n"),
+        topic("LONELY", "No related topics here\n"),
+        topic("MENUONLY", "", many),
+        topic("WAIT", "Press any key\n", {}, "", 0x0002),
+        topic("SECTIONS", "First part\n\xFFSecond part\n\xFFThird part\n"),
+    };
+}
+
+class HelpViewer : public CommandSession {
+protected:
+    void SetUp() override
+    {
+        CommandSession::SetUp();
+        savedExhausted = keysExhaustedKey;
+        keysExhaustedKey = scriptedKey;
+        script.clear();
+        shots.clear();
+        at = 0;
+        write("test.qkh", writeHelpFile(mainTopics(), 2));
+        write("second.qkh", writeHelpFile({topic("OTHER", "Other file text\n")}));
+    }
+    void TearDown() override
+    {
+        keysExhaustedKey = savedExhausted;
+        terminalKeys.clear();
+        CommandSession::TearDown();
+    }
+
+    // Each time the viewer waits for a key the screen is kept, then the
+    // script's next step is typed (its first key answered, the others
+    // queued). After the script: Escape.
+    static int32_t scriptedKey()
+    {
+        HelpViewer* self = current;
+        self->shots.push_back(self->screen());
+        if (self->onKey)
+            self->onKey();
+        if (self->at >= self->script.size())
+            return K_ESC;
+        const std::vector<int32_t>& step = self->script[self->at++];
+        for (size_t i = 1; i < step.size(); i++)
+            appendKeyToQueue(step[i]);
+        return step.empty() ? K_ESC : step[0];
+    }
+
+    // Runs the viewer on a request with the steps; the answer in *answer.
+    int show(const std::string& request, std::vector<std::vector<int32_t>> steps, std::string* answer = nullptr,
+             int32_t section = 0)
+    {
+        current = this;
+        script = std::move(steps);
+        at = 0;
+        shots.clear();
+        terminalKeys.clear();
+        std::vector<uint8_t> counted(request.size() + 2);
+        setCountedLength(counted.data(), static_cast<int16_t>(request.size()));
+        memcpy(counted.data() + 2, request.data(), request.size());
+        uint8_t reply[2 + 80] = {};
+        int result = showHelp(&consoleUfcb, counted.data(), section, reply);
+        if (answer)
+            *answer = std::string(reinterpret_cast<const char*>(reply + 2), countedLength(reply));
+        return result;
+    }
+
+    // A typed line and Enter, as one step.
+    static std::vector<int32_t> typed(const std::string& s)
+    {
+        std::vector<int32_t> codes(s.begin(), s.end());
+        codes.push_back(K_ENTER);
+        return codes;
+    }
+
+    std::string row(size_t shot, int r) const { return shot < shots.size() ? shots[shot][static_cast<size_t>(r)] : ""; }
+    bool shotHas(size_t shot, const std::string& text) const
+    {
+        if (shot >= shots.size())
+            return false;
+        for (const std::string& r : shots[shot])
+            if (r.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    static inline HelpViewer* current = nullptr;
+    int32_t (*savedExhausted)() = nullptr;
+    std::vector<std::vector<int32_t>> script;
+    size_t at = 0;
+    std::vector<std::vector<std::string>> shots;
+    std::function<void()> onKey;
+};
+
+int openDescriptors()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d))
+            n++;
+        closedir(d);
+    }
+    return n;
+}
+
+TEST_F(HelpViewer, ATopicShowsItsPagesAndThePrompt)
+{
+    std::string answer;
+    ASSERT_EQ(show("*INTRO,test.qkh", {{K_PGDN}, {K_PGUP}, {K_DOWN}}, &answer), 0);
+    ASSERT_EQ(shots.size(), 4u);
+    // From the header's column 2; 23 rows of text, the prompt at row 23, column 40.
+    EXPECT_EQ(row(0, 0), "  Intro line 1");
+    EXPECT_EQ(row(0, 22), "  Intro line 23");
+    EXPECT_EQ(row(0, 23).substr(40), " Press F1 for related topics");
+    // Page Down shows the rest; Page Up the first page again; Down one line on.
+    EXPECT_EQ(row(1, 0), "  Intro line 24");
+    EXPECT_EQ(row(1, 6), "  Intro line 30");
+    EXPECT_EQ(row(2, 0), "  Intro line 1");
+    EXPECT_EQ(row(3, 0), "  Intro line 2");
+    EXPECT_EQ(answer, "");
+    // A request without "*" gives the window back as it was.
+    consolePrintLast("BEFORE");
+    const std::vector<std::string> before = screen();
+    ASSERT_EQ(show("INTRO,test", {{K_PGDN}}), 0);
+    EXPECT_TRUE(shotHas(1, "Intro line 30"));
+    EXPECT_EQ(screen(), before);
+}
+
+TEST_F(HelpViewer, RelatedTopicsAndBack)
+{
+    std::string answer;
+    ASSERT_EQ(show("*INTRO,test.qkh", {{F(1)}, {K_ENTER}, {F(2)}, {F(2)}, {F(2)}}, &answer), 0);
+    ASSERT_EQ(shots.size(), 5u);
+    // F1: the related list with its title and numbered items.
+    EXPECT_EQ(row(1, 0), "          Related to the intro");
+    EXPECT_EQ(row(1, 2), "            1. The next topic");
+    EXPECT_EQ(row(1, 4), "            3. In the other file");
+    // Enter takes the highlighted item; F2 goes back to the menu, F2 again to
+    // the text, and F2 on the first topic ends the viewer.
+    EXPECT_EQ(row(2, 0), "  This is next");
+    EXPECT_EQ(row(2, 23).substr(40), " Press F2 for previous screen");
+    EXPECT_TRUE(shotHas(3, "1. The next topic"));
+    EXPECT_EQ(row(4, 0), "  Intro line 1");
+    // A "*" target ends the viewer with its name as the answer; a target in
+    // another file opens that file.
+    ASSERT_EQ(show("*INTRO,test.qkh", {{F(1)}, {K_DOWN}, {K_ENTER}}, &answer), 0);
+    EXPECT_EQ(answer, "PICK");
+    ASSERT_EQ(show("*INTRO,test.qkh", {{F(1)}, typed("3")}, &answer), 0);
+    EXPECT_EQ(row(2, 0), "Other file text");
+}
+
+TEST_F(HelpViewer, TypedTopicsAndTheHelpTopic)
+{
+    std::string answer;
+    ASSERT_EQ(show("*INTRO,test.qkh", {typed("next")}, &answer), 0);
+    EXPECT_EQ(row(1, 0), "  This is next");
+    EXPECT_EQ(answer, "");   // Escape leaves the last typed text: none
+    ASSERT_EQ(show("*INTRO,test.qkh", {typed("nope")}), 0);
+    EXPECT_EQ(row(1, 23).substr(40), " Topic not found");
+    EXPECT_EQ(row(1, 0), "  Intro line 1");
+    // F1 without related topics shows the topic HELP with a message.
+    ASSERT_EQ(show("*LONELY,test.qkh", {{F(1)}}), 0);
+    EXPECT_EQ(row(1, 0), "  Help on help");
+    EXPECT_EQ(row(1, 23).substr(40), " Additional topics not available");
+    // A topic with only related topics opens as its menu: two pages of 21.
+    ASSERT_EQ(show("*MENUONLY,test.qkh", {{K_PGDN}}), 0);
+    EXPECT_TRUE(shotHas(0, "21. Item 21"));
+    EXPECT_FALSE(shotHas(0, "22. Item 22"));
+    EXPECT_TRUE(shotHas(1, "25. Item 25"));
+    // A section number starts the text after that many section marks.
+    ASSERT_EQ(show("*SECTIONS,test.qkh", {}, nullptr, 2), 0);
+    EXPECT_EQ(row(0, 0), "  Third part");
+}
+
+TEST_F(HelpViewer, AKeyWaitTopicAnswersTheKey)
+{
+    std::string answer;
+    ASSERT_EQ(show("*WAIT,test.qkh", {{F(5)}}, &answer), 0);
+    EXPECT_EQ(answer, std::string("\x05\x00", 2));
+    ASSERT_EQ(show("*WAIT,test.qkh", {{'q'}}, &answer), 0);
+    EXPECT_EQ(answer, "q");
+}
+
+TEST_F(HelpViewer, TheFirstLookupsFailureIsReturned)
+{
+    write("notahelp.qkh", std::string(400, 'x'));
+    write("short.qkh", "abc");
+    struct Case {
+        std::string request;
+        int error;
+    } cases[] = {
+        {"INTRO,notahelp", 4122},
+        {"INTRO,short.qkh", 4122},
+        {"MISSING,test", 4273},
+        {"intro,nosuchfile", 4152},
+        {std::string(552, 'A'), 4129},
+        {"\x01" "BAD,test", 4273},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(show(c.request, {}), c.error) << c.request.substr(0, 30);
+    // A name with a trailing point has no extension.
+    // (names are folded to lower case: FILENAMES)
+    write("plain", writeHelpFile({topic("X", "plain file\n")}));
+    EXPECT_EQ(show("*X,PLAIN.", {}), 0);
+    EXPECT_EQ(row(0, 0), "plain file");
+}
+
+// Seven topics opened one from another: the first is dropped (its file
+// closed when nothing else uses it), F2 goes back to the second, then ends.
+TEST_F(HelpViewer, TheStackHoldsSixTopics)
+{
+    write("first.qkh", writeHelpFile({topic("T1", "Topic 1\n")}));
+    std::vector<HelpTopicSource> chain;
+    for (int i = 2; i <= 7; i++)
+        chain.push_back(topic("T" + std::to_string(i), "Topic " + std::to_string(i) + "\n"));
+    write("chain.qkh", writeHelpFile(chain));
+    std::vector<std::vector<int32_t>> steps = {typed("T2,chain")};
+    for (int i = 3; i <= 7; i++)
+        steps.push_back(typed("T" + std::to_string(i)));
+    for (int i = 0; i < 6; i++)
+        steps.push_back({F(2)});
+    std::vector<int> descriptors;
+    onKey = [&descriptors] { descriptors.push_back(openDescriptors()); };
+    const int before = openDescriptors();
+    ASSERT_EQ(show("*T1,first", steps), 0);
+    onKey = nullptr;
+    std::vector<std::string> shown;
+    for (size_t s = 0; s < shots.size(); s++)
+        shown.push_back(row(s, 0));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Topic 1", "Topic 2", "Topic 3", "Topic 4", "Topic 5", "Topic 6",
+                                               "Topic 7", "Topic 6", "Topic 5", "Topic 4", "Topic 3", "Topic 2"}));
+    // Both files are open from Topic 2 on; when Topic 7 dropped Topic 1,
+    // first.qkh was closed; the end closes the other.
+    ASSERT_EQ(descriptors.size(), 12u);
+    EXPECT_EQ(descriptors[0], before + 1);
+    EXPECT_EQ(descriptors[1], before + 2);
+    EXPECT_EQ(descriptors[5], before + 2);
+    EXPECT_EQ(descriptors[6], before + 1);
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST_F(HelpViewer, ALineLongerThanTheBufferIsADamagedFile)
+{
+    write("long.qkh", writeHelpFile({topic("LONG", "short line\n" + std::string(200, 'x') + "\nafter\n"),
+                                     topic("NEXT", "next\n")}));
+    ASSERT_EQ(show("*LONG,long", {typed("next")}), 0);
+    EXPECT_EQ(row(0, 0), "short line");
+    EXPECT_EQ(row(0, 23).substr(40), " Error processing help file");
+    EXPECT_EQ(row(1, 0), "next");
+}
+
+// Help files with bytes changed, cut short or lengthened: every run ends in
+// an error number or a shown topic, with no fault the sanitizers see.
+TEST_F(HelpViewer, DamagedFilesEndInErrorsNotCrashes)
+{
+    const std::string good = writeHelpFile(mainTopics(), 2);
+    std::mt19937 random(1);
+    const int runs = 1000;
+    const std::vector<std::vector<int32_t>> keys = {{F(1)}, {K_DOWN}, {K_ENTER}, {K_PGDN}, {F(2)}, {F(1)}, {K_PGDN},
+                                                    {K_ENTER}, {F(9)}, {K_UP}, {F(2)}, {F(2)}};
+    for (int run = 0; run < runs; run++) {
+        std::string bytes = good;
+        const int changes = 1 + static_cast<int>(random() % 8);
+        for (int c = 0; c < changes; c++) {
+            const size_t at = random() % bytes.size();
+            switch (random() % 4) {
+            case 0: bytes[at] = static_cast<char>(random()); break;
+            case 1: bytes[at] = static_cast<char>(0xFF); break;
+            case 2: bytes.resize(at); break;
+            default: bytes.insert(at, std::string(random() % 200, static_cast<char>(random()))); break;
+            }
+            if (bytes.empty())
+                bytes = "x";
+        }
+        write("fuzz.qkh", bytes);
+        const char* requests[] = {"*INTRO,fuzz", "*MENUONLY,fuzz", "*SECTIONS,fuzz"};
+        int result = show(requests[run % 3], keys, nullptr, run % 3);
+        EXPECT_TRUE(result == 0 || result == 4122 || result == 4273) << run << " " << result;
+    }
+}
+
+// The command help file the build makes: an unknown word shows the
+// commands of command mode, each with its line.
+TEST_F(HelpViewer, TheCommandHelpFileListsTheCommands)
+{
+    // Beside zvcombined, one folder above the test binaries.
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string exe = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+    const std::string built = exe.substr(0, exe.rfind('/') + 1) + "../qkcmd.qkh";
+    ASSERT_TRUE(fileExists(built)) << built;
+    write("qkcmd.qkh", readFile(built));
+    ASSERT_EQ(show("*UNRECOGNIZED,qkcmd.qkh", {}), 0);
+    EXPECT_TRUE(shotHas(0, "The line is no command")) << screenText();
+    EXPECT_TRUE(shotHas(0, "DIR       Lists the files of a folder."));
+    EXPECT_EQ(row(0, 23).substr(40), " Press F1 for related topics");
+    ASSERT_EQ(show("*CMDMENU,qkcmd.qkh", {typed("renum")}), 0);
+    EXPECT_TRUE(shotHas(1, "Renumbers program lines"));
+}
+
+}  // namespace
