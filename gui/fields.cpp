@@ -446,7 +446,7 @@ int addS36Field(ufcb* window, cfld* blocks, int32_t fieldCount, bool charMode, u
     block.controlType = charMode ? CONTROL_PLAIN : CONTROL_INPUT_TEXT;
     block.value = emptyString;
     block.argumentIndex = UNBOUND;
-    block.datalen = block.width = 1;
+    block.datalen = block.width = block.stringCapacity = 1;
     if (int error = createInitScreenControl(window, blocks, &block, charMode))
         return error;
     block.fieldData->showFieldData(window);
