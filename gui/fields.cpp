@@ -362,6 +362,18 @@ int readHelpTexts(dictEntry* help, int32_t fieldCount, HelpTexts* texts)
     return 0;
 }
 
+// In GUI mode every help text is its field's tool tip.
+int showHelpToolTips(ufcb* window, cfld* blocks, int32_t fieldCount, const HelpTexts& texts)
+{
+    if (!guiMode())
+        return 0;
+    for (int32_t i = 0; i < fieldCount; i++)
+        if (const char* entry = texts.of(i))
+            if (int error = showFieldHelp(window, &blocks[i], entry, nullptr))
+                return error;
+    return 0;
+}
+
 void closeHelpWindow()
 {
     if (!helpWindow)
@@ -371,17 +383,19 @@ void closeHelpWindow()
 }
 
 // A help text that names a window shows in that window, when the program
-// side knows it as a window file.
-void openNamedHelpWindow(const char* entry)
+// side knows it as a window file. 0 or the help's error.
+int openNamedHelpWindow(ufcb* window, cfld* block, const char* entry)
 {
     if (!entry)
-        return;
+        return 0;
     auto help = std::make_unique<FieldHelpText>();
     if (readFieldHelp(entry, true, help.get()) || help->window < 0)
-        return;
+        return 0;
     helpWindowUnit = ufcb();
-    if (fetchWindowUnit(help->window, &helpWindowUnit) == 0 && helpWindowUnit.uftype == UFTYPE_WINDOW)
-        helpWindow = &helpWindowUnit;
+    if (fetchWindowUnit(help->window, &helpWindowUnit) != 0 || helpWindowUnit.uftype != UFTYPE_WINDOW)
+        return 0;
+    helpWindow = &helpWindowUnit;
+    return showFieldHelp(window, block, entry, &helpWindowUnit);
 }
 
 // The code that passes over a protected field in the direction of the last
@@ -846,7 +860,8 @@ int inputFields(ufcb* window, int flags, int32_t fieldCount, cfld* blocks, dictE
             break;
         }
         const char* helpText = helpTexts && *current < fieldCount ? helpTexts[*current] : nullptr;
-        openNamedHelpWindow(helpText);
+        if ((error = openNamedHelpWindow(window, &block, helpText)))
+            break;
         const bool caret = !(select && !highlightList.empty() && !c.selectCursor);
         showFrameContent();
         ufcb helpUnit;
@@ -981,6 +996,8 @@ int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry*
         state.cnt = bound;
         processPendingEvents();
         error = readHelpTexts(help, fieldCount, &helpTexts);
+        if (!error)
+            error = showHelpToolTips(window, blocks.data(), fieldCount, helpTexts);
     }
     if (!error && flags != FIELDS_PRINT && fieldCount > 0) {
         current = startField;

@@ -254,6 +254,12 @@ TEST_F(FieldEditor, ValidateFieldCharByMaskCharacter)
         block.datalen = static_cast<int32_t>(strlen(c.mask));
         EXPECT_EQ(validateFieldChar(&unit, &block, c.mask, 0, c.ch), c.result) << c.mask << " " << char(c.ch);
     }
+    // A picture's "#" takes a digit or a blank.
+    block.formatLetter = 'P';
+    block.datalen = 7;
+    EXPECT_EQ(validateFieldChar(&unit, &block, "####.##", 0, '4'), '4');
+    EXPECT_EQ(validateFieldChar(&unit, &block, "####.##", 0, ' '), ' ');
+    EXPECT_EQ(validateFieldChar(&unit, &block, "####.##", 5, 'x'), -1);
 }
 
 // The clipboard needs the toolkit.
