@@ -21,6 +21,7 @@
 #include "core/countedtext.h"
 #include "core/dictentry.h"
 #include "core/errors.h"
+#include "core/process.h"
 #include "core/scanning.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
@@ -942,7 +943,10 @@ int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry*
     startField = (state.curfldRequest & CURFLD_FIELD) ? state.curfldIndex : 0;
     const int32_t values = countValues(argumentsBegin, argumentsEnd);
     const int32_t blockCount = values + (Clientfieldsconfig.s36Mode ? 1 : 0);
-    std::vector<cfld> blocks(static_cast<size_t>(maxOf(blockCount, 1)));
+    // Held: an input refused in unattended mode ends the process inside
+    // the statement, and the blocks own their masks.
+    Held<std::vector<cfld>> heldBlocks(ZV_NEW std::vector<cfld>(static_cast<size_t>(maxOf(blockCount, 1))));
+    std::vector<cfld>& blocks = *heldBlocks;
     screenAction(window, SCREEN_UNIT_FLAG, RowCol(0, 0), 0, 0, nullptr, nullptr, 0);
     int32_t protectedCount = 0;
     int32_t fieldCount = 0;
