@@ -48,6 +48,7 @@
 #include "files/drives.h"
 #include "files/qkuser.h"
 #include "files/ufcb.h"
+#include "gui/fieldcontrols.h"
 #include "gui/keyboard.h"
 #include "gui/keyqueue.h"
 #include "gui/screenaction.h"
@@ -160,6 +161,7 @@ void releaseEverything()
     releaseFileBlocks();
     t.tufcb = nullptr;
     freeUserPaths();
+    deleteAllFieldControls();   // the controls of the fields the run drew
     delete terminalGrid;
     terminalGrid = nullptr;
     freeScreenObjectHandles();
