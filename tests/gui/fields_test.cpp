@@ -314,6 +314,25 @@ TEST_F(FieldsExecution, NavigationTable)
         block.fieldData = nullptr;
 }
 
+TEST_F(FieldsExecution, AClickOnACellMovesToItsField)
+{
+    dictEntry* first = values.text("", 5);
+    dictEntry* second = values.text("", 5);
+    terminalKeys.pushAt(0xB000, 2, 3);   // a click on the second field's cells
+    appendKeyToQueue('z');
+    appendKeyToQueue(KEY_ENTER_);
+    EXPECT_EQ(run(FIELDS_INPUT, "1,1,C 5;3,1,C 5", {word(first), word(second)}), 0);
+    EXPECT_EQ(Values::of(second), "z    ");
+    EXPECT_EQ(Clientinputstate.curfld, 2);
+    // A click on no field leaves the input where it was.
+    terminalKeys.pushAt(0xB000, 10, 40);
+    appendKeyToQueue('y');
+    appendKeyToQueue(KEY_ENTER_);
+    EXPECT_EQ(run(FIELDS_INPUT, "1,1,C 5;3,1,C 5", {word(first), word(second)}), 0);
+    EXPECT_EQ(Values::of(first), "y    ");
+    EXPECT_EQ(Clientinputstate.curfld, 1);
+}
+
 TEST_F(FieldsExecution, InputSelectReturnsTheChosenRow)
 {
     dictEntry* rows = values.texts({"Apples", "Bananas", "Cherries"}, 8);
