@@ -85,41 +85,27 @@ private:
     std::vector<void*> blocks;
 };
 
-class FieldsExecution : public TerminalTest {
+// The statement runs on the screen side, whose settings its parsers read.
+class FieldsExecution : public FieldInputTest {
 protected:
     void SetUp() override
     {
-        TerminalTest::SetUp();
-        window(0, 0, 24, 80);
+        FieldInputTest::SetUp();
         unit.ufnbr = 0;
         unit.uftype = UFTYPE_WINDOW;
-        savedConfig = Clientfieldsconfig;
-        savedState = Clientinputstate;
         savedSide = programSide;
         programSide = false;
-        Clientinputstate = inputstate();
         Clientinputstate.fkey = -1;
-        Clientfieldsconfig.guiFlags = 0;
-        Clientfieldsconfig.insertMode = 2;
-        Clientfieldsconfig.dataHilite = 0;
-        Clientfieldsconfig.rightArrowDown = 0;
         Clientfieldsconfig.enterClearsFkey = 0;
         Clientfieldsconfig.s36Mode = 0;
         Clientfieldsconfig.decimalRequired = 0;
         Clientfieldsconfig.screenN = screenSettings().screenN;
         Clientfieldsconfig.screenR = screenSettings().screenR;
-        terminalKeys.clear();
-        keysExhaustedKey = nullptr;
-        resetInsertStates();
     }
     void TearDown() override
     {
-        destroyAllLinkedControls();
-        terminalKeys.clear();
-        Clientfieldsconfig = savedConfig;
-        Clientinputstate = savedState;
         programSide = savedSide;
-        TerminalTest::TearDown();
+        FieldInputTest::TearDown();
     }
     // One statement; the keys are typed first, and the input ends with the
     // wait running out when they do not end it.
@@ -141,8 +127,6 @@ protected:
     }
 
     Values values;
-    FieldsConfig savedConfig;
-    inputstate savedState;
     bool savedSide = true;
 };
 
