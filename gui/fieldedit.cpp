@@ -510,6 +510,9 @@ int validateFieldChar(ufcb* window, const cfld* block, const char* mask, int32_t
         bool ok = true;
         switch (mask[position]) {
         case '9': ok = ch == ' ' || digit; break;
+        // A picture's digit position: a letter there would be lost when the
+        // number is read back.
+        case '#': ok = ch == ' ' || digit; break;
         case 'A': ch = asciiUpper(ch); ok = ch == ' ' || (ch >= 'A' && ch <= 'Z'); break;
         case 'G':
             if (!digit)

@@ -7,9 +7,10 @@
 #include <cstring>
 
 #include "core/basic.h"
-#include "core/scanning.h"
 #include "core/errors.h"
+#include "core/scanning.h"
 #include "files/ufcb.h"
+#include "gui/controlfactory.h"
 #include "gui/fieldspec.h"
 #include "gui/screenaction.h"
 #include "link/fieldsconfig.h"
@@ -210,13 +211,15 @@ int showFieldHelp(ufcb* window, cfld* block, const char* entry, ufcb* helpUnit)
     if (error)
         return error;
     const FieldsConfig& c = Clientfieldsconfig;
+    if (!helpUnit) {
+        setFieldToolTip(window, block, help.text);
+        return 0;
+    }
     if (helpWindow) {
         screenAction(helpWindow, SCREEN_PRINT_CLEARING, RowCol(0, 0), help.length, 0, &helpWindow->ufattr, help.text,
                      0);
         return 0;
     }
-    if (!helpUnit)
-        return 0;
     // The field's box, moved by the window's origin onto the whole screen.
     int32_t windowColumns = window && window->ufwinsize.column > 0 ? window->ufwinsize.column : screenColumns;
     RowCol origin = window ? window->ufwinorg : RowCol(0, 0);

@@ -50,7 +50,7 @@ int placeFieldHelp(char place, char align, int32_t lines, int32_t width, int32_t
                    int32_t fieldRow, int32_t fieldColumn, int32_t bottomRow, int32_t rightColumn, bool border,
                    bool shadow, int32_t* top, int32_t* left);
 
-// Shows one help entry: into the help window when one is set, else in a
-// new bordered help window opened into helpUnit beside the field; without
-// a help unit nothing is opened. 0, or 883.
+// Shows one help entry: without a help unit as the field's tool tip; into
+// the help window when one is set; else in a new bordered help window
+// opened into helpUnit beside the field. 0, or 883.
 int showFieldHelp(ufcb* window, cfld* block, const char* entry, ufcb* helpUnit);

@@ -21,6 +21,7 @@
 #include "core/countedtext.h"
 #include "core/dictentry.h"
 #include "core/errors.h"
+#include "core/process.h"
 #include "core/scanning.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
@@ -385,6 +386,18 @@ int readHelpTexts(dictEntry* help, int32_t fieldCount, HelpTexts* texts)
     return 0;
 }
 
+// In GUI mode every help text is its field's tool tip.
+int showHelpToolTips(ufcb* window, cfld* blocks, int32_t fieldCount, const HelpTexts& texts)
+{
+    if (!guiMode())
+        return 0;
+    for (int32_t i = 0; i < fieldCount; i++)
+        if (const char* entry = texts.of(i))
+            if (int error = showFieldHelp(window, &blocks[i], entry, nullptr))
+                return error;
+    return 0;
+}
+
 void closeHelpWindow()
 {
     if (!helpWindow)
@@ -394,17 +407,19 @@ void closeHelpWindow()
 }
 
 // A help text that names a window shows in that window, when the program
-// side knows it as a window file.
-void openNamedHelpWindow(const char* entry)
+// side knows it as a window file. 0 or the help's error.
+int openNamedHelpWindow(ufcb* window, cfld* block, const char* entry)
 {
     if (!entry)
-        return;
+        return 0;
     auto help = std::make_unique<FieldHelpText>();
     if (readFieldHelp(entry, true, help.get()) || help->window < 0)
-        return;
+        return 0;
     helpWindowUnit = ufcb();
-    if (fetchWindowUnit(help->window, &helpWindowUnit) == 0 && helpWindowUnit.uftype == UFTYPE_WINDOW)
-        helpWindow = &helpWindowUnit;
+    if (fetchWindowUnit(help->window, &helpWindowUnit) != 0 || helpWindowUnit.uftype != UFTYPE_WINDOW)
+        return 0;
+    helpWindow = &helpWindowUnit;
+    return showFieldHelp(window, block, entry, &helpWindowUnit);
 }
 
 // The code that passes over a protected field in the direction of the last
@@ -469,7 +484,7 @@ int addS36Field(ufcb* window, cfld* blocks, int32_t fieldCount, bool charMode, u
     block.controlType = charMode ? CONTROL_PLAIN : CONTROL_INPUT_TEXT;
     block.value = emptyString;
     block.argumentIndex = UNBOUND;
-    block.datalen = block.width = 1;
+    block.datalen = block.width = block.stringCapacity = 1;
     if (int error = createInitScreenControl(window, blocks, &block, charMode))
         return error;
     block.fieldData->showFieldData(window);
@@ -873,7 +888,8 @@ int inputFields(ufcb* window, int flags, int32_t fieldCount, cfld* blocks, dictE
             break;
         }
         const char* helpText = helpTexts && *current < fieldCount ? helpTexts[*current] : nullptr;
-        openNamedHelpWindow(helpText);
+        if ((error = openNamedHelpWindow(window, &block, helpText)))
+            break;
         const bool caret = !(select && !highlightList.empty() && !c.selectCursor);
         showFrameContent();
         ufcb helpUnit;
@@ -954,7 +970,10 @@ int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry*
     startField = (state.curfldRequest & CURFLD_FIELD) ? state.curfldIndex : 0;
     const int32_t values = countValues(argumentsBegin, argumentsEnd);
     const int32_t blockCount = values + (Clientfieldsconfig.s36Mode ? 1 : 0);
-    std::vector<cfld> blocks(static_cast<size_t>(maxOf(blockCount, 1)));
+    // Held: an input refused in unattended mode ends the process inside
+    // the statement, and the blocks own their masks.
+    Held<std::vector<cfld>> heldBlocks(ZV_NEW std::vector<cfld>(static_cast<size_t>(maxOf(blockCount, 1))));
+    std::vector<cfld>& blocks = *heldBlocks;
     screenAction(window, SCREEN_UNIT_FLAG, RowCol(0, 0), 0, 0, nullptr, nullptr, 0);
     int32_t protectedCount = 0;
     int32_t fieldCount = 0;
@@ -1008,6 +1027,8 @@ int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry*
         state.cnt = bound;
         processPendingEvents();
         error = readHelpTexts(help, fieldCount, &helpTexts);
+        if (!error)
+            error = showHelpToolTips(window, blocks.data(), fieldCount, helpTexts);
     }
     for (int32_t i = 0; !error && flags != FIELDS_PRINT && i < fieldCount; i++)
         if (hasMultiDataControl(blocks[static_cast<size_t>(i)]))

@@ -13,6 +13,8 @@ int KeyQueue::append(int32_t code)
     if (writeIndex >= KEY_QUEUE_SIZE)
         writeIndex = 0;
     codes[writeIndex] = (code & 0xFF) ? (code & 0xFF) : code;
+    // A slot used before keeps no record of where its old key came from.
+    records[writeIndex] = keyRecord();
     writeIndex++;
     count++;
     return 0;

@@ -29,6 +29,7 @@
 #include "gui/screenaction.h"
 #include "gui/screenservices.h"
 #include "gui/screenwindow.h"
+#include "gui/textgrid.h"
 #include "gui/textwin.h"
 #include "gui/wxtext.h"
 #include "link/fieldsconfig.h"
@@ -277,11 +278,32 @@ void ScreenControl::writeCells(ufcb* window, const uint8_t* text, int32_t count,
     std::vector<uint8_t> cells(static_cast<size_t>(maxOf(fieldlen, 0)), ' ');
     if (count > 0)
         memcpy(cells.data() + leading, text, static_cast<size_t>(count));
+    // A field's data is data: the bytes the terminal acts on (bell, tab,
+    // line ends, escape, attribute codes) print as blanks and are then put
+    // into their cells as they are.
+    std::vector<uint8_t> printed(cells);
+    std::vector<int32_t> dataBytes;
+    for (int32_t k = 0; k < fieldlen; k++) {
+        if (cells[static_cast<size_t>(k)] < 30 || isAttributeCodeChar(cells[static_cast<size_t>(k)])) {
+            printed[static_cast<size_t>(k)] = ' ';
+            dataBytes.push_back(k);
+        }
+    }
     for (int32_t n = 0; n < fieldlen; n += width) {
         const int32_t run = minOf(width, fieldlen - n);
-        std::vector<char> counted = countedCopy(cells.data() + n, run);
+        std::vector<char> counted = countedCopy(printed.data() + n, run);
         screenAction(window, SCREEN_PRINT_COUNTED, RowCol(row + n / width, column), run, 0, nullptr, counted.data(),
                      keyCode);
+    }
+    if (!terminalGrid || !window)
+        return;
+    for (int32_t k : dataBytes) {
+        const int32_t cellRow = window->ufwinorg.row + row + k / width;
+        const int32_t cellColumn = window->ufwinorg.column + column + k % width;
+        if (cellRow >= terminalGrid->rowCount())
+            break;
+        terminalGrid->putText(cellRow, cellColumn, 1, &cells[static_cast<size_t>(k)],
+                              terminalGrid->attributeAt(cellRow, cellColumn), keyCode);
     }
 }
 

@@ -150,28 +150,42 @@ static void injectKey(const RemoteCall& call)
 
 // ---- FIELDS ----------------------------------------------------------------
 
+// The values a FIELDS request carries, released with it; held while the
+// statement runs, since an input refused in unattended mode ends the
+// process inside it.
+struct FieldsRequestValues {
+    dictEntry* values[3] = {nullptr, nullptr, nullptr};
+    uintptr_t* arguments = nullptr;
+    int32_t count = 0;
+    ~FieldsRequestValues()
+    {
+        for (dictEntry* value : values)
+            releaseVariable(value);
+        releaseArguments(arguments, count);
+    }
+};
+
 static void fieldsCall(const RemoteCall& call)
 {
     ufcb unit;
     ufcb* unitPtr = readUnitRecord(&unit, call.blob(0), call.length(0), true);
     readInputStateRecord(&Clientinputstate, call.blob(3), call.length(3));
-    dictEntry* values[3] = {nullptr, nullptr, nullptr};
-    uintptr_t* arguments = nullptr;
-    int32_t count = 0;
+    Held<FieldsRequestValues> read(ZV_NEW FieldsRequestValues);
+    dictEntry** values = read->values;
     int result = 0;
     for (int i = 0; i < 3 && !result; i++)
         result = readVariable(call.blob(4 + i), call.length(4 + i), &values[i]);
     if (!result)
-        result = readArguments(call.blob(7), call.length(7), &arguments, &count);
+        result = readArguments(call.blob(7), call.length(7), &read->arguments, &read->count);
+    uintptr_t* arguments = read->arguments;
+    const int32_t count = read->count;
     if (!result) {
         auto process = (unitPtr && unitPtr->ufdllScreen) ? dllFields : processFields;
         result = process(unitPtr, call.word(1), values[0], values[1], values[2], call.word(2), arguments,
                          arguments + count);
     }
     SerializeBuffer* argumentBuffer = serializeArguments(arguments, count);
-    for (dictEntry* value : values)
-        releaseVariable(value);
-    releaseArguments(arguments, count);
+    read.reset();
     UnitParam unitParam(unitPtr);
     uint8_t state[INPUTSTATE_RECORD_SIZE];
     writeInputStateRecord(&Clientinputstate, state);

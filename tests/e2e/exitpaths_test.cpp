@@ -70,6 +70,7 @@ TEST(UnattendedRefusal, EndsWith255AndLeavesNoBlock)
         {nullptr, "keyboard input"},
         {"10 INPUT A$\n", "keyboard input"},
         {"10 LINPUT A$\n", "keyboard input"},
+        {"10 INPUT FIELDS \"1,1,C 5;2,1,PIC(##.#)\": A$, N\n", "keyboard input"},
         {"10 X = MSGBOX(\"Go on?\")\n", "message box"},
         // The printer dialog, asked for in the middle of the OPEN.
         {"10 OPEN #1: \"NAME=PRN:/select\", DISPLAY, OUTPUT\n", "printer selection"},

@@ -254,6 +254,19 @@ TEST(Zvrun, PrintEndsOnPagesAndWindows)
               "ab\ncdX\nQR\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
 }
 
+// CURFLD chooses the field input starts on; what was typed, CNT, FKEY, the
+// current and next field and the cursor come back to the program; more
+// values than fields is the statement's error.
+TEST(Zvrun, FieldsHandValuesKeysAndTheCursorBack)
+{
+    EXPECT_EQ(zvrun("10 X=CURFLD(2)\n20 INPUT FIELDS \"1,1,C 3;2,1,N 5.1\": A$, N\n"
+                    "30 PRINT \"[\"&A$&\"]\";N;CNT;FKEY;CURFLD;NXTFLD;CURROW;CURCOL\n"
+                    "40 PRINT FIELDS \"3,1,C 3\": \"a\", \"b\"\n",
+                    {"--rows", "5", "--keys", "12.5\\x0bxy\\u0500"})
+                  .standardOutput,
+              " 12.5\n\n\n[xy ] 12.5  2  5  1  1  1  3\nERR=852 LINE=00040:01 STATUS=ERROR EXIT=0\n");
+}
+
 TEST(Zvrun, FieldsMenusAndBordersReachTheScreen)
 {
     // INPUT FIELDS edits what PRINT FIELDS drew (End, then two letters); the

@@ -29,34 +29,8 @@ enum : int32_t {
     CLICK = 0xB000, DOUBLE_CLICK = 0xB100, F5 = 0x0500, ESC = 0x6300,
 };
 
-class FieldEditor : public TerminalTest {
+class FieldEditor : public FieldInputTest {
 protected:
-    void SetUp() override
-    {
-        TerminalTest::SetUp();
-        window(0, 0, 24, 80);
-        savedConfig = Clientfieldsconfig;
-        savedState = Clientinputstate;
-        Clientinputstate = inputstate();
-        Clientfieldsconfig.insertMode = 2;   // INSERT ON
-        Clientfieldsconfig.dataHilite = 0;
-        Clientfieldsconfig.rightArrowDown = 0;
-        Clientfieldsconfig.controlCharacterKeys = 0;
-        Clientfieldsconfig.numpadPlusMinus = 0;
-        Clientfieldsconfig.guiFlags = 0;
-        terminalKeys.clear();
-        keysExhaustedKey = nullptr;
-        resetInsertStates();
-    }
-    void TearDown() override
-    {
-        destroyAllLinkedControls();
-        terminalKeys.clear();
-        resetInsertStates();
-        Clientfieldsconfig = savedConfig;
-        Clientinputstate = savedState;
-        TerminalTest::TearDown();
-    }
     // A field of datalen positions at row 5, column 10 holding text.
     void field(const std::string& text, int datalen, uint32_t flags = 0, char letter = 'C',
                const char* mask = nullptr)
@@ -99,8 +73,6 @@ protected:
     std::string shown() { return text(5, 10, block.datalen); }
 
     cfld block;
-    FieldsConfig savedConfig;
-    inputstate savedState;
 };
 
 TEST_F(FieldEditor, EveryEditingKey)
@@ -254,6 +226,12 @@ TEST_F(FieldEditor, ValidateFieldCharByMaskCharacter)
         block.datalen = static_cast<int32_t>(strlen(c.mask));
         EXPECT_EQ(validateFieldChar(&unit, &block, c.mask, 0, c.ch), c.result) << c.mask << " " << char(c.ch);
     }
+    // A picture's "#" takes a digit or a blank.
+    block.formatLetter = 'P';
+    block.datalen = 7;
+    EXPECT_EQ(validateFieldChar(&unit, &block, "####.##", 0, '4'), '4');
+    EXPECT_EQ(validateFieldChar(&unit, &block, "####.##", 0, ' '), ' ');
+    EXPECT_EQ(validateFieldChar(&unit, &block, "####.##", 5, 'x'), -1);
 }
 
 // The clipboard needs the toolkit.

@@ -165,3 +165,14 @@ TEST_F(KeyboardRoutineDeathTest, UnknownKindIsAnAssertion)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(keyboardRoutine(5, 0), "Keyboard routine called with unknown action\\.");
 }
+
+// A key typed into a slot that held a click does not come with the click's cell.
+TEST(KeyQueueRecords, ATypedKeyInAnOldSlotHasNoCell)
+{
+    KeyQueue queue;
+    queue.pushAt(0xB000, 1, 2);
+    queue.clear();
+    queue.append('a');
+    EXPECT_EQ(queue.pop(), 'a');
+    EXPECT_EQ(queue.lastKeyRecord.valid, 0);
+}

@@ -7,9 +7,14 @@
 
 #include "files/ufcb.h"
 #include "gui/bell.h"
+#include "gui/fieldedit.h"
+#include "gui/keyboard.h"
+#include "gui/keyqueue.h"
 #include "gui/screenaction.h"
 #include "gui/screensettings.h"
+#include "gui/screencontrol.h"
 #include "gui/textgrid.h"
+#include "link/fieldsconfig.h"
 #include "link/screenactions.h"
 
 inline int bellsHeard = 0;
@@ -74,4 +79,40 @@ protected:
     static RowCol cursorCode() { RowCol p; p.setSpecial(-1); return p; }
 
     ufcb unit;
+};
+
+// The terminal with the screen side's settings and input state kept aside
+// for a field input in cells: INSERT ON, no DATAHILITE, GUI off, no keys
+// waiting; the controls the test made go at its end.
+class FieldInputTest : public TerminalTest {
+protected:
+    void SetUp() override
+    {
+        TerminalTest::SetUp();
+        window(0, 0, 24, 80);
+        savedConfig = Clientfieldsconfig;
+        savedState = Clientinputstate;
+        Clientinputstate = inputstate();
+        Clientfieldsconfig.insertMode = 2;
+        Clientfieldsconfig.dataHilite = 0;
+        Clientfieldsconfig.rightArrowDown = 0;
+        Clientfieldsconfig.controlCharacterKeys = 0;
+        Clientfieldsconfig.numpadPlusMinus = 0;
+        Clientfieldsconfig.guiFlags = 0;
+        terminalKeys.clear();
+        keysExhaustedKey = nullptr;
+        resetInsertStates();
+    }
+    void TearDown() override
+    {
+        destroyAllLinkedControls();
+        terminalKeys.clear();
+        resetInsertStates();
+        Clientfieldsconfig = savedConfig;
+        Clientinputstate = savedState;
+        TerminalTest::TearDown();
+    }
+
+    FieldsConfig savedConfig;
+    inputstate savedState;
 };

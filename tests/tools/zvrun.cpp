@@ -48,6 +48,7 @@
 #include "files/drives.h"
 #include "files/qkuser.h"
 #include "files/ufcb.h"
+#include "gui/fieldcontrols.h"
 #include "gui/keyboard.h"
 #include "gui/menus.h"
 #include "gui/keyqueue.h"
@@ -161,6 +162,7 @@ void releaseEverything()
     releaseFileBlocks();
     t.tufcb = nullptr;
     freeUserPaths();
+    deleteAllFieldControls();   // the controls of the fields the run drew
     delete terminalGrid;
     terminalGrid = nullptr;
     freeScreenObjectHandles();
