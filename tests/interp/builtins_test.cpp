@@ -279,14 +279,13 @@ TEST_F(Builtins, DllAndMsgTravelToTheScreenSide)
     EXPECT_EQ(num(NF_MSG), Value(0.0));
 }
 
-TEST_F(Builtins, MsgAndHelpAnswerEmpty)
+TEST_F(Builtins, MsgAnswersEmptyAndHelpWithoutAHelpFileIsNotFound)
 {
     EXPECT_EQ(str(SF_MSG, { S(std::string(40, 'm')) }), S(""));
     EXPECT_STREQ(statusLineSettings().texts[1], std::string(30, 'm').c_str());
-    EXPECT_EQ(str(SF_HELP, { S("topic"), 2.0 }), S(""));
-    // The help viewer's answer needs room for 40 characters, whatever it is.
-    workStack.end = workStack.base + 120;
-    EXPECT_EQ(str(SF_HELP, { S("topic") }), E(9001));
+    // No help file is named or lies in the working folder.
+    EXPECT_EQ(str(SF_HELP, { S("topic"), 2.0 }), E(4152));
+    EXPECT_EQ(str(SF_HELP, { S("topic") }), E(4152));
 }
 
 TEST_F(Builtins, LoginName)
