@@ -480,9 +480,6 @@ static void nothingToDecode(const RemoteCall&) {}
 #define UNUSED_ACTION {nullptr, ACTION_UNUSED, "", nullptr}
 // The handler the side that runs the action installs at start-up.
 #define INSTALLED nullptr
-// Actions whose handlers belong to the configuration, menu, font,
-// environment, picture, printing and client-file module.
-#define OTHER_MODULE(name, kind) {name, kind, "*", nullptr}
 
 static RemoteActionInfo catalogue[REMOTE_ACTION_COUNT] = {
     /*   1 */ {"", ACTION_NO_EFFECT, "*", nothingToDecode},

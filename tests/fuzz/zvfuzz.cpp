@@ -35,6 +35,7 @@
 #include "files/fileos.h"
 #include "files/qkuser.h"
 #include "files/ufcb.h"
+#include "gui/fieldcontrols.h"
 #include "gui/keyboard.h"
 #include "gui/menus.h"
 #include "gui/screenaction.h"
@@ -76,6 +77,7 @@ void releaseRun()
     releaseMenus();
     t.tufcb = nullptr;
     freeUserPaths();
+    deleteAllFieldControls();   // the controls of the fields the run drew
     delete terminalGrid;
     terminalGrid = nullptr;
     freeChainBuffers();

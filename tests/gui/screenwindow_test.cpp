@@ -430,8 +430,11 @@ TEST_F(WxScreenWindow, WindowFontsReachTheirKindsOfControlAndTheFontRequest)
 
 // A window's background picture as the X server shows it: tiled at its own
 // size, or stretched over the window; a file that is no picture leaves the
-// window's colour.
-TEST_F(WxScreenWindow, BackgroundPictureIsTiledOrStretchedOverTheWindow)
+// window's colour. Each case runs in a process of its own: the X server can
+// hand a child window made after a closed one the closed one's pixels.
+struct WxScreenWindowBackground : WxScreenWindow, ::testing::WithParamInterface<int> {};
+
+TEST_P(WxScreenWindowBackground, PictureIsTiledOrStretchedOverTheWindow)
 {
     TempDir dir;
     // The runtime's start registers every handler; the suite starts without.
@@ -445,10 +448,12 @@ TEST_F(WxScreenWindow, BackgroundPictureIsTiledOrStretchedOverTheWindow)
     writeFile(dir.file("broken.png"), "\x89PNG\r\n\x1a\n not a picture");
     const uint32_t red = 0xFF0000, blue = 0x0000FF;
     struct Case { std::string picture; std::vector<std::array<int, 2>> reds, blues; } cases[] = {
-        {dir.file("halves.png") + ":TILE", {{1, 1}, {9, 3}, {17, 12}}, {{5, 1}, {13, 6}, {21, 15}}},
-        {dir.file("halves.png"), {{2, 2}, {40, 30}}, {{-2, 2}, {-40, 30}}},
+        // A picture is named as the program names files: ":" and a path of the system.
+        {":" + dir.file("halves.png") + ":TILE", {{1, 1}, {9, 3}, {17, 12}}, {{5, 1}, {13, 6}, {21, 15}}},
+        {":" + dir.file("halves.png"), {{2, 2}, {40, 30}}, {{-2, 2}, {-40, 30}}},
     };
-    for (const Case& k : cases) {
+    {
+        const Case& k = cases[GetParam()];
         windowUnit(unit, 8, RowCol(2, 2), RowCol(2, 2), 6, 20);
         open(unit, nullptr, 0, "", {"", "", "", "", "", k.picture.c_str()});
         ScreenWindow* window = windowOf(unit);
@@ -475,11 +480,13 @@ TEST_F(WxScreenWindow, BackgroundPictureIsTiledOrStretchedOverTheWindow)
         remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
     }
     windowUnit(unit, 8, RowCol(2, 2), RowCol(2, 2), 6, 20);
-    const std::string broken = dir.file("broken.png");
+    const std::string broken = ":" + dir.file("broken.png");
     open(unit, nullptr, 0, "", {"", "", "", "", "", broken.c_str()});
     ASSERT_NE(windowOf(unit), nullptr);
     EXPECT_FALSE(windowOf(unit)->hasPicture());
 }
+
+INSTANTIATE_TEST_SUITE_P(WxTiledAndStretched, WxScreenWindowBackground, ::testing::Values(0, 1));
 
 
 // Clicks on a window, on its border box and keys on a notebook reach the
