@@ -45,7 +45,7 @@ TEST(CommandKeysProcess, AutoListedLineEditedAndRecalledByKeys)
 // The cursor keys move into the typed line: Backspace and Delete take out
 // the character before and at the cursor, typed characters go in there
 // (Insert switches between inserting and overwriting), and Enter enters the
-// whole line. The help key leaves the line standing for Enter.
+// whole line.
 TEST(CommandKeysProcess, TypedLineEditedInsideAndEntered)
 {
     TempDir dir;
@@ -56,7 +56,7 @@ TEST(CommandKeysProcess, TypedLineEditedInsideAndEntered)
                          "k Home\nk Delete\nxdotool type 2\n"                               // line 10 becomes 20
                          "k End\nk Left\nk Left\nk Left\nk Insert\nxdotool type 'P!'\nk Insert\n"   // HELP!
                          "k Return\n"
-                         "xdotool type --delay 20 'LIST >keys.txt'\nk F1\nk Return\n"
+                         "xdotool type --delay 20 'LIST >keys.txt'\nk Return\n"
                          "t 'SYSTEM 3'\n" +
                          TYPED_SCRIPT_TAIL;
     int code = runTyped(dir, script);

@@ -396,7 +396,6 @@ TEST(WxCharacterControl, FieldCellsShowOnTheCharacterWindow)
     // The window's pixels: lit where a glyph is, dark in blank cells (the
     // caret's cell left out).
     WindowShot shot;
-    ASSERT_TRUE(grabWindow("", xWindowOf(textWin), shot));
     const int32_t w = textWin->grid().cellPixelWidth(), h = textWin->grid().cellPixelHeight();
     auto litPixels = [&](int row, int column) {
         int lit = 0;
@@ -405,6 +404,16 @@ TEST(WxCharacterControl, FieldCellsShowOnTheCharacterWindow)
                 lit += shot.pixel(x, y) != 0;
         return lit;
     };
+    // On a busy machine the X server can show the window before it has
+    // painted: grab again until the first glyph is there.
+    for (int attempt = 0; attempt < 40; attempt++) {
+        ASSERT_TRUE(grabWindow("", xWindowOf(textWin), shot));
+        if (litPixels(2, 4) > 0)
+            break;
+        textWin->Refresh();
+        processEventsUntilIdle();
+        wxMilliSleep(50);
+    }
     for (int column = 3; column <= 14; column++) {
         if (column == 6)
             continue;
