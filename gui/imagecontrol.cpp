@@ -39,10 +39,10 @@ void zvNativeImageBase::releasePicture()
     pictureSpec = nullptr;
 }
 
-void zvNativeImageBase::setPicture(const char* specification)
+void zvNativeImageBase::setPicture(const char* pictureText)
 {
     releasePicture();
-    pictureSpec = loadPicture(specification, false);
+    pictureSpec = loadPicture(pictureText, false);
     asWindow()->Refresh();
 }
 

@@ -1,5 +1,5 @@
 // imagecontrol.h - the picture of a picture field (and the picture base a
-// screen window shares): a picture specification loaded, prepared as a
+// screen window shares): a picture text loaded, prepared as a
 // bitmap for the control's size (stretched, isotropic, unscaled or tiled)
 // and painted from a memory device context that keeps it selected.
 #pragma once
@@ -23,8 +23,8 @@ public:
     zvNativeImageBase(ScreenWindow* screenWindow, ScreenControl* screenControl, bool composite);
     ~zvNativeImageBase() override;
 
-    // Releases the picture shown, loads the specification's and repaints.
-    void setPicture(const char* specification);
+    // Releases the picture shown, loads the one the text names (file and sizing words) and repaints.
+    void setPicture(const char* pictureText);
     // True when there is a bitmap to show at the control's current size.
     bool prepareBitmap();
     void onPaint(wxPaintEvent& event);
@@ -48,7 +48,7 @@ public:
     zvNativeImage(ScreenWindow* screenWindow, ScreenControl* screenControl);
     ~zvNativeImage() override;
 
-    // A specification becomes the picture; an empty text hides the field.
+    // The text's picture becomes the field's; an empty text hides the field.
     void setValue(const char* text, int32_t length) override;
     // Movement keys leave the field; other keys do not edit it.
     int translateKey(ufcb* window, cfld* field, int32_t keyCode, int32_t* result) override;

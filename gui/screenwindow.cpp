@@ -409,12 +409,12 @@ void ScreenWindow::setWindowFonts(const char* font, const char* labelsFont, cons
 
 // ---- background picture ----------------------------------------------------------------
 
-void ScreenWindow::setWindowPicture(const char* specification)
+void ScreenWindow::setWindowPicture(const char* pictureText)
 {
     ScreenWindow* target = clientWindow ? clientWindow : this;
     target->releasePicture();
-    if (hasText(specification)) {
-        target->picture = loadPicture(specification, false);
+    if (hasText(pictureText)) {
+        target->picture = loadPicture(pictureText, false);
         if (target->picture && !target->picture->picture)
             target->releasePicture();
     }

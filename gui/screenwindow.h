@@ -114,9 +114,9 @@ public:
     // The attribute last given to applyAttributes: the window's own.
     const Attribute& windowAttribute() const { return attributeShown; }
 
-    // The picture of a picture specification (none or "" for none) as the
+    // The picture a picture text names (none or "" for none) as the
     // background of the window its controls are made in.
-    void setWindowPicture(const char* specification);
+    void setWindowPicture(const char* pictureText);
     bool hasPicture() const { return picture != nullptr; }
 
     // Tab pages: the container and page of a window on a tab page, else none.
@@ -246,7 +246,7 @@ enum { WINDOW_FONT = 0, WINDOW_FONT_LABELS = 1, WINDOW_FONT_TEXT = 2, WINDOW_FON
 // than 0 gives it a border box with the caption in the caption style. A tab
 // caption (none: not a tab page) makes it a page of the tab container round
 // its cells instead. fonts are the four font texts (none for none), picture
-// the background's picture specification (none for none). None when there
+// the background's picture text (none for none). None when there
 // is no main frame.
 ScreenWindow* createScreenWindow(ScreenWindow* parent, int32_t row, int32_t column, int32_t width, int32_t height,
                                  int borderLetter, const char* caption, int captionStyle, int32_t windowNumber,
