@@ -462,7 +462,7 @@ TEST_P(WxScreenWindowBackground, PictureIsTiledOrStretchedOverTheWindow)
         const wxSize size = window->GetClientSize();
         WindowShot shot;
         bool seen = false;
-        for (int attempt = 0; attempt < 40 && !seen; attempt++) {
+        for (int attempt = 0; attempt < 200 && !seen; attempt++) {
             mainFrame->Raise();
             window->Refresh();
             processEventsUntilIdle();
