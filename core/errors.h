@@ -134,6 +134,7 @@ enum : int {
     ERR_FIELD_CURSOR = 867,       // the cursor position of an attribute part outside its field
     ERR_BORDER_SPEC = 868,        // a border specification that names no frame
     ERR_FIELD_OVERLAP = 869,      // a field on the cells of an earlier field of the same statement
+    ERR_GRID_VALUE_COUNT = 871,   // a value count the GRID, LIST or tool bar operation does not allow; a SORT column that names none
     ERR_MULTI_VALUE_OUT_OF_TURN = 873, // a value that reaches a GRID, LIST or combo field out of turn
     ERR_COLOR_LETTER = 875,       // a character the colour part of an attribute does not know
     ERR_UNEXPECTED_PART = 875,    // a field specification's part where none is expected, or text left in one

@@ -30,6 +30,7 @@
 #include "gui/screenwindow.h"
 #include "gui/textcontrols.h"
 #include "gui/textwin.h"
+#include "gui/toolbar.h"
 #include "gui/visibility.h"
 #include "gui/wxtext.h"
 #include "link/fieldsconfig.h"
@@ -225,11 +226,13 @@ zvNativeControl* createNativeControl(ScreenWindow* window, ScreenControl* contro
     case CONTROL_LINE_DRAW:
         native = new zvNativeLineDrawControl(window, control);
         break;
-    // Grids, lists and the tool bar have no native class here: their fields
-    // are drawn in cells.
+    case CONTROL_TOOL_BAR:
+        native = new zvNativeToolBar(window, control);
+        break;
+    // Grids and lists have no native class here: their fields are drawn in
+    // cells.
     case CONTROL_GRID:
     case CONTROL_LIST:
-    case CONTROL_TOOL_BAR:
         break;
     default:
         zvassert("Unknown controlType", "controlfactory", __LINE__);

@@ -23,6 +23,7 @@
 #include "gui/statusbar.h"
 #include "gui/textcontrols.h"
 #include "gui/textwin.h"
+#include "gui/toolbar.h"
 
 namespace {
 
@@ -192,6 +193,7 @@ TEST(EventTablesShared, ClassesWithoutATableAnswerWithTheirBasesTable)
 {
     EXPECT_EQ(TableOf<ButtonRowWindow>::get(), TableOf<BaseWindow>::get());
     EXPECT_EQ(TableOf<TabContainerPage>::get(), TableOf<BaseWindow>::get());
+    EXPECT_EQ(TableOf<zvNativeToolBar>::get(), TableOf<BaseWindow>::get());
 }
 
 }  // namespace
