@@ -1,29 +1,40 @@
 // eventtables_test.cpp - the static event tables of the screen side's window
 // classes, read from the classes themselves: each class's rows (event type,
 // first and last id) in table order, the table it chains to, and one
-// handler for every row of a key or mouse group; a class without a table of
-// its own answers with its base's.
+// handler for every row of a mouse group; a class without a table of its own
+// answers with its base's. Then the keys typed on the native controls, which
+// their tables hand to the character window.
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 #include <wx/event.h>
 #include <wx/notebook.h>
 
+#include "core/countedtext.h"
+#include "files/ufcb.h"
 #include "gui/baseframe.h"
 #include "gui/buttonrow.h"
 #include "gui/checkcontrols.h"
+#include "gui/controlfactory.h"
 #include "gui/combobox.h"
 #include "gui/imagecontrol.h"
+#include "gui/keyqueue.h"
 #include "gui/linedraw.h"
 #include "gui/mainframe.h"
+#include "gui/screencontrol.h"
 #include "gui/screenwindow.h"
 #include "gui/sizerwindow.h"
 #include "gui/statusbar.h"
 #include "gui/textcontrols.h"
 #include "gui/textwin.h"
 #include "gui/toolbar.h"
+#include "fieldwindow.h"
+#include "guiframe.h"
+#include "screen/controltypes.h"
 
 namespace {
 
@@ -194,6 +205,74 @@ TEST(EventTablesShared, ClassesWithoutATableAnswerWithTheirBasesTable)
     EXPECT_EQ(TableOf<ButtonRowWindow>::get(), TableOf<BaseWindow>::get());
     EXPECT_EQ(TableOf<TabContainerPage>::get(), TableOf<BaseWindow>::get());
     EXPECT_EQ(TableOf<zvNativeToolBar>::get(), TableOf<BaseWindow>::get());
+}
+
+// ---- keys typed on the controls ------------------------------------------------------------
+
+// The keys a control's table hands to the character window reach the queue
+// exactly as the same events typed in the character window.
+class WxControlKeys : public GuiFrameSuite {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(openFieldWindow(unit, 8, RowCol(0, 0), 12, 50), nullptr);
+        terminalKeys.clear();
+    }
+    void TearDown() override { closeFieldWindow(unit); }
+    wxWindow* show(int type, int row)
+    {
+        cfld block = fieldOnCells(type, row, 2, 10);
+        EXPECT_EQ(createScreenControl(&unit, &block, &block, false), 0);
+        memcpy(block.fieldData->data + 2, "Total", 5);
+        setCountedLength(block.fieldData->data, 5);
+        layoutFieldControls(&unit, &block, &block, false, 0);
+        processEventsUntilIdle();
+        return block.fieldData->nativeControl ? block.fieldData->nativeControl->asWindow() : nullptr;
+    }
+    // What the events sent to the window queue.
+    static std::vector<int32_t> typed(wxWindow* window)
+    {
+        struct Key {
+            wxEventType type;
+            int code;
+            bool control, shift;
+        };
+        static const Key keys[] = {
+            {wxEVT_KEY_DOWN, WXK_F5, false, false},     {wxEVT_KEY_UP, WXK_F5, false, false},
+            {wxEVT_KEY_DOWN, 'A', false, false},         {wxEVT_CHAR, 'a', false, false},
+            {wxEVT_KEY_DOWN, WXK_UP, false, true},       {wxEVT_KEY_DOWN, WXK_LEFT, true, false},
+            {wxEVT_KEY_DOWN, WXK_PAGEDOWN, false, false}, {wxEVT_KEY_DOWN, WXK_RETURN, false, false},
+            {wxEVT_CHAR, 13, false, false},              {wxEVT_KEY_DOWN, WXK_F3, false, true},
+        };
+        for (const Key& key : keys) {
+            wxKeyEvent event(key.type);
+            event.SetEventObject(window);
+            event.m_keyCode = key.code;
+            event.m_uniChar = key.code < 256 ? key.code : 0;
+            event.SetControlDown(key.control);
+            event.SetShiftDown(key.shift);
+            window->GetEventHandler()->ProcessEvent(event);
+        }
+        std::vector<int32_t> queued;
+        for (int32_t code; (code = popKey()) != -1;)
+            queued.push_back(code);
+        return queued;
+    }
+
+    ufcb unit;
+};
+
+TEST_F(WxControlKeys, KeysOnEveryKindOfControlReachTheQueueAsOnTheCharacterWindow)
+{
+    const std::vector<int32_t> expected = typed(textWin);
+    ASSERT_FALSE(expected.empty());
+    int row = 0;
+    for (int type : {CONTROL_LABEL, CONTROL_CHECK_BOX, CONTROL_RADIO, CONTROL_PRINT_TEXT, CONTROL_INPUT_TEXT,
+                     CONTROL_BUTTON, CONTROL_COMBO_BUTTON}) {
+        wxWindow* window = show(type, row++);
+        ASSERT_NE(window, nullptr) << type;
+        EXPECT_EQ(typed(window), expected) << type;
+    }
 }
 
 }  // namespace
