@@ -21,16 +21,15 @@
 
 // ---- a tool ----------------------------------------------------------------------------------
 
-ToolInfo::ToolInfo() : toolId(wxWindow::NewControlId()) {}
+// The toolkit has a limited stock of automatic ids and every PRINT of the
+// tool bar makes new tools: the id goes back when its last user is gone.
+ToolInfo::ToolInfo() : toolId(wxWindow::NewControlId()), toolIdInUse(toolId) {}
 
-// The toolkit has a limited stock of automatic ids: each tool bar's PRINT
-// makes new tools, so a tool gives its id back.
 ToolInfo::~ToolInfo()
 {
     ZV_DELETE(picture);
     ZV_FREE(label);
     ZV_FREE(helpText);
-    wxWindow::UnreserveControlId(toolId);
 }
 
 void ToolInfo::setLabel(const char* text)
@@ -152,8 +151,10 @@ void zvNativeToolBar::onToolClicked(wxCommandEvent& event)
     for (const auto& tool : tools) {
         if (tool->toolId != event.GetId() || tool->isSeparator())
             continue;
-        if (toolKind(*tool) != wxITEM_NORMAL)
-            tool->checked = toolBar->GetToolState(tool->toolId) ? 1 : 0;
+        // A radio tool pressed releases the others of its group.
+        for (const auto& other : tools)
+            if (!other->isSeparator() && toolKind(*other) != wxITEM_NORMAL)
+                other->checked = toolBar->GetToolState(other->toolId) ? 1 : 0;
         if (tool->sendsKey)
             pushKey(tool->sentKey(), nullptr);
         return;

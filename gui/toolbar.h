@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 #include <wx/gdicmn.h>
+#include <wx/windowid.h>
 
 #include "gui/baseframe.h"
 #include "gui/menus.h"
@@ -23,8 +24,8 @@ class wxToolBar;
 // The label "-" makes the tool a separator.
 class ToolInfo : public MenuStatusBase {
 public:
-    // Takes a fresh id from the toolkit's automatic ids; the destructor
-    // gives it back.
+    // Takes a fresh id from the toolkit's automatic ids, held until neither
+    // the tool nor a toolkit tool of that id is left.
     ToolInfo();
     ~ToolInfo() override;
     ToolInfo(const ToolInfo&) = delete;
@@ -38,6 +39,9 @@ public:
     char* label = nullptr;            // owned
     char* helpText = nullptr;         // owned
     int32_t toolId;
+
+private:
+    wxWindowIDRef toolIdInUse;
 };
 
 class zvNativeToolBar : public zvNativeMultiDataControl, public BaseWindow {

@@ -252,7 +252,7 @@ TEST_F(WxToolBar, PicturesAreScaledOrCentredOnAColourTheyDoNotUse)
 TEST_F(WxToolBar, AToolClickSendsTheKeyOfItsStatusLikeAMenuItem)
 {
     ASSERT_EQ(fillTools({{"", "Print", "", "EKF5"}, {"", "Event", "", "E"}, {"", "Quiet", "", "C"},
-                         {"", "Nothing", "", ""}}),
+                         {"", "Nothing", "", ""}, {"", "Left", "", "GX"}, {"", "Right", "", "G"}}),
               0);
     wxToolBar* tools = bar->toolkitToolBar();
     auto click = [tools](int position) {
@@ -270,6 +270,16 @@ TEST_F(WxToolBar, AToolClickSendsTheKeyOfItsStatusLikeAMenuItem)
     click(3);
     EXPECT_EQ(queuedKeys(), std::vector<int32_t>{});
     EXPECT_EQ(bar->tool(2).checked, 1);
+    // Pressing one radio tool releases the other; a rebuilt bar shows them so.
+    EXPECT_EQ(bar->tool(4).checked, 1);
+    click(5);
+    EXPECT_EQ(bar->tool(4).checked, 0);
+    EXPECT_EQ(bar->tool(5).checked, 1);
+    bar->rebuild();
+    EXPECT_FALSE(bar->toolkitToolBar()->GetToolState(bar->tool(4).toolId));
+    EXPECT_TRUE(bar->toolkitToolBar()->GetToolState(bar->tool(5).toolId));
+    EXPECT_TRUE(bar->toolkitToolBar()->GetToolState(bar->tool(2).toolId));
+    EXPECT_EQ(queuedKeys(), std::vector<int32_t>{});
 }
 
 // ---- on a display of its own -----------------------------------------------------------------
