@@ -314,6 +314,8 @@ TEST(WxPictures, DamagedFilesAreRefusedAndFuzzedOnesNeverFault)
     add("TIFF directory beyond the data", withNumber(sound[4], 4, static_cast<uint32_t>(sound[4].size() + 8), false));
     add("not a picture", "plain text, not a picture");
     add("nothing", "");
+    // Nothing of it is printed: the picture is refused, no more.
+    CaptureStderr printed;
     for (const auto& [what, bytes] : damaged)
         EXPECT_EQ(decodePicture(bytes.data(), bytes.size()), nullptr) << what;
 
@@ -342,6 +344,7 @@ TEST(WxPictures, DamagedFilesAreRefusedAndFuzzedOnesNeverFault)
     }
     // Some damage leaves a picture that still decodes.
     EXPECT_GT(decoded, 0);
+    EXPECT_EQ(printed.text(), "");
 }
 
 // ---- the picture field's control ---------------------------------------------------------
