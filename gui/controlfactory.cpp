@@ -115,7 +115,9 @@ Placement placeField(ufcb* window, cfld* field, bool charMode)
     place.number = window->ufnbr;
     place.rows = window->ufwinsize.row;
     place.columns = window->ufwinsize.column;
-    if (Clientfieldsconfig.forceVisibility && !charMode && guiMode()) {
+    // A field of a tab page stays on its page.
+    if (Clientfieldsconfig.forceVisibility && !charMode && guiMode() &&
+        !(place.screenWindow && place.screenWindow->controlTypeOf() == CONTROL_TAB_PAGE)) {
         const RowCol cell(window->ufwinorg.row + field->row, window->ufwinorg.column + field->column);
         RowCol origin;
         CellRectangle cells;

@@ -1030,6 +1030,10 @@ int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry*
         if (!error)
             error = showHelpToolTips(window, blocks.data(), fieldCount, helpTexts);
     }
+    // Input on a window of a tab page shows its page first (no key comes of
+    // it: the program, not the user, picked the page).
+    if (!error && flags != FIELDS_PRINT)
+        tabWindowQuery(window, 1);
     for (int32_t i = 0; !error && flags != FIELDS_PRINT && i < fieldCount; i++)
         if (hasMultiDataControl(blocks[static_cast<size_t>(i)]))
             error = fieldPrepareInput(window, &blocks[static_cast<size_t>(i)]);
