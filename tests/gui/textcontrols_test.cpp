@@ -183,11 +183,21 @@ TEST_F(WxTextControls, LabelSizedToItsTextGrowsTowardsItsAlignment)
         ASSERT_GT(textWidth, cellsWidth);
         const int32_t growth = textWidth - cellsWidth;
         EXPECT_EQ(label->GetSize().GetWidth(), textWidth) << c.flags;
-        EXPECT_EQ(label->GetPosition().x, 20 * cell().x - (c.shiftDivisor ? growth / c.shiftDivisor : 0)) << c.flags;
+        EXPECT_EQ(label->GetPosition().x,
+                  std::max(0, 20 * cell().x - (c.shiftDivisor ? growth / c.shiftDivisor : 0)))
+            << c.flags;
         EXPECT_EQ(label->text(), bytesToWx(text.c_str()));
         control->destroy();
         block.fieldData = nullptr;
     }
+    // Near the window's left edge the growth stops there and goes right,
+    // so the text is never cut.
+    cfld edge = field(CONTROL_LABEL, 7, 1, 10, FORMAT_RIGHT);
+    edge.datalen = static_cast<int32_t>(text.size());
+    auto* label = dynamic_cast<zvNativeLabel*>(show(edge, text, 1)->nativeControl);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetPosition().x, 0);
+    EXPECT_EQ(label->GetSize().GetWidth(), label->measuredText().GetWidth());
 }
 
 TEST_F(WxTextControls, ButtonClickQueuesItsKeyAndShowsAmpersandsLiterally)
