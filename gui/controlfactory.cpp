@@ -21,6 +21,7 @@
 #include "files/ufcb.h"
 #include "gui/checkcontrols.h"
 #include "gui/combobox.h"
+#include "gui/gridcontrol.h"
 #include "gui/fieldspec.h"
 #include "gui/imagecontrol.h"
 #include "gui/linedraw.h"
@@ -225,10 +226,13 @@ zvNativeControl* createNativeControl(ScreenWindow* window, ScreenControl* contro
     case CONTROL_LINE_DRAW:
         native = new zvNativeLineDrawControl(window, control);
         break;
-    // Grids, lists and the tool bar have no native class here: their fields
-    // are drawn in cells.
     case CONTROL_GRID:
+        native = new zvNativeGridControl(window, control);
+        break;
     case CONTROL_LIST:
+        native = new zvNativeListControl(window, control);
+        break;
+    // The tool bar has no native class here: its field is drawn in cells.
     case CONTROL_TOOL_BAR:
         break;
     default:
