@@ -21,6 +21,7 @@
 #include "files/ufcb.h"
 #include "gui/checkcontrols.h"
 #include "gui/combobox.h"
+#include "gui/gridcontrol.h"
 #include "gui/fieldspec.h"
 #include "gui/imagecontrol.h"
 #include "gui/linedraw.h"
@@ -231,10 +232,11 @@ zvNativeControl* createNativeControl(ScreenWindow* window, ScreenControl* contro
     case CONTROL_TOOL_BAR:
         native = new zvNativeToolBar(window, control);
         break;
-    // Grids and lists have no native class here: their fields are drawn in
-    // cells.
     case CONTROL_GRID:
+        native = new zvNativeGridControl(window, control);
+        break;
     case CONTROL_LIST:
+        native = new zvNativeListControl(window, control);
         break;
     default:
         zvassert("Unknown controlType", "controlfactory", __LINE__);
