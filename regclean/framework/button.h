@@ -161,6 +161,9 @@ protected:
     void DrawPress(ZafRegion region, bool defaultLook);
     void DrawFace(ZafRegion region, int code, bool defaultLook);
     void DeleteAutoRepeatTimer();
+    // A control drawn as a plain push button that no longer qualifies for
+    // native drawing becomes owner-drawn.
+    void LeaveNativeDraw();
     static void buildImages();
     static void releaseImages(bool flag);
 };

@@ -113,13 +113,18 @@ int ZafButton::RefreshListEntry()
     return 0;
 }
 
-int ZafButton::ApplyPalette(int type, int state)
+void ZafButton::LeaveNativeDraw()
 {
     if (nativeDraw && screenID && ownWindow) {
         uint32_t style = static_cast<uint32_t>(windowLong(screenID, GWL_STYLE));
         if ((style & 0xB) == BS_PUSHBUTTON && !QualifiesForNativeDraw())
             sendMessage(screenID, BM_SETSTYLE, BS_OWNERDRAW, 1);
     }
+}
+
+int ZafButton::ApplyPalette(int type, int state)
+{
+    LeaveNativeDraw();
     return ZafWindowObject::ApplyPalette(type, state);
 }
 
@@ -488,6 +493,8 @@ void ZafButton::BitmapChanged()
 {
     if (!screenID)
         return;
+    // The control draws no image: a push button given one is drawn here.
+    LeaveNativeDraw();
     HandleEvent(ZafEvent(ZAF_EVENT_PARENT_SIZED));
     UpdatePosition();
     HandleEvent(ZafEvent(ZAF_EVENT_REDISPLAY));

@@ -210,6 +210,9 @@ public:
     const char* HelpContext() const { return helpContext; }
     ZafPaletteData* PaletteData() const { return paletteData; }
     ZafRegion LastRegion() const { return lastRegion; }
+    // The region the object takes on screen; Region() may answer the one the
+    // program asked for before the object adjusted it (a button's auto size).
+    const ZafRegion& PlacedRegion() const { return zafRegion; }
 
 protected:
     friend class ZafWindow;

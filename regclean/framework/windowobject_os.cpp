@@ -426,6 +426,13 @@ namespace {
 // token is its place + 1.
 std::vector<std::pair<ColorRef, GdiHandle>> controlBrushes;
 
+void releaseControlBrushes(bool)
+{
+    for (auto& [color, brush] : controlBrushes)
+        deleteObject(brush);
+    controlBrushes.clear();
+}
+
 }   // namespace
 
 GdiHandle zafControlBrush(int token)
@@ -439,6 +446,8 @@ int zafControlBrushToken(ColorRef color)
     for (size_t i = 0; i < controlBrushes.size(); i++)
         if (controlBrushes[i].first == color)
             return static_cast<int>(i + 1);
+    if (controlBrushes.empty())
+        AddI18nCallback(releaseControlBrushes, nullptr, ZafWindowObject::classID);
     controlBrushes.emplace_back(color, createSolidBrush(color));
     return static_cast<int>(controlBrushes.size());
 }
@@ -874,18 +883,18 @@ int ZafWindowObject::ApplyPalette(int, int)
 // up to the first with a window of its own, forwards (sign 1) or back (-1).
 static ZafPosition ownerPoint(ZafWindowObject* from, ZafWindowObject* object, const ZafPosition* point, int sign)
 {
-    ZafRegion r = object->Region();
+    ZafRegion r = object->PlacedRegion();
     ZafPosition p = point ? *point : ZafPosition{r.left, r.top, r.coordinateKind};
     for (ZafWindowObject* o = from; o && !o->OwnWindow(); o = o->Parent()) {
-        p.column += sign * o->Region().left;
-        p.line += sign * o->Region().top;
+        p.column += sign * o->PlacedRegion().left;
+        p.line += sign * o->PlacedRegion().top;
     }
     return p;
 }
 
 static ZafRegion ownerRegion(ZafWindowObject* from, ZafWindowObject* object, const ZafRegion* region, int sign)
 {
-    ZafRegion r = region ? *region : object->Region();
+    ZafRegion r = region ? *region : object->PlacedRegion();
     ZafPosition a{r.left, r.top, r.coordinateKind}, b{r.right, r.bottom, r.coordinateKind};
     a = ownerPoint(from, object, &a, sign);
     b = ownerPoint(from, object, &b, sign);
