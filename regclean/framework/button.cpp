@@ -333,6 +333,11 @@ int ZafButton::SelectStep(const ZafEvent& event, int code)
     bool single = parent && parent->IsA(ZafWindow::classID) && static_cast<ZafWindow*>(parent)->SelectionType() == 0;
     if (allowToggling && (!selected || !single))
         SetSelected(!selected);
+    return Dispatch(event, code);
+}
+
+int ZafButton::Dispatch(const ZafEvent& event, int code)
+{
     return (this->*userDispatch)(event, code);
 }
 

@@ -147,6 +147,8 @@ protected:
     void ReleaseBitmapData();
     // The select step of 1002 and 1012: toggling, then the user dispatch.
     int SelectStep(const ZafEvent& event, int code);
+    // Calls the user dispatch with the code.
+    int Dispatch(const ZafEvent& event, int code);
     // The user dispatch of a button that sends its value.
     int sendValue(const ZafEvent& event, int code);
     bool Marked() const { return buttonType == ZAF_RADIO_BUTTON || buttonType == ZAF_CHECK_BOX; }
