@@ -15,7 +15,7 @@ class ZafBorder : public ZafWindowObject {
 public:
     static const ZafClassID classID;       // 1
     static const char* const className;    // "ZafBorder"
-    static const ZafNumberID numberID = -1;
+    static constexpr ZafNumberID numberID = -1;
     static const ZafPaletteStruct paletteMap[];
     static int borderWidth;
 
@@ -120,7 +120,7 @@ class ZafMaximizeButton : public ZafMaxMinButton {
 public:
     static const ZafClassID classID;       // 7
     static const char* const className;    // "ZafMaximizeButton"
-    static const ZafNumberID numberID = -2;
+    static constexpr ZafNumberID numberID = -2;
     // Raised and pressed faces of maximize, then of restore: 16 x 14 pixels.
     static ZafBitmapData* maxMinImages[4];
     ZafMaximizeButton();
@@ -138,7 +138,7 @@ class ZafMinimizeButton : public ZafMaxMinButton {
 public:
     static const ZafClassID classID;       // 8
     static const char* const className;    // "ZafMinimizeButton"
-    static const ZafNumberID numberID = -3;
+    static constexpr ZafNumberID numberID = -3;
     // Raised and pressed faces of minimize, then of restore: 16 x 14 pixels.
     static ZafBitmapData* maxMinImages[4];
     ZafMinimizeButton();
@@ -158,7 +158,7 @@ class ZafSystemButton : public ZafFrameButton {
 public:
     static const ZafClassID classID;       // 1006
     static const char* const className;    // "ZafSystemButton"
-    static const ZafNumberID numberID = -4;
+    static constexpr ZafNumberID numberID = -4;
     // The system-menu bar: 7 x 3 black pixels.
     static ZafBitmapData* systemImage;
     explicit ZafSystemButton(int kind);
@@ -192,7 +192,7 @@ class ZafTitle : public ZafFrameButton {
 public:
     static const ZafClassID classID;       // 17
     static const char* const className;    // "ZafTitle"
-    static const ZafNumberID numberID = -5;
+    static constexpr ZafNumberID numberID = -5;
     static const ZafPaletteStruct paletteMap[];
     explicit ZafTitle(ZafStringData* text);
     ZafClassID ClassID() const override { return classID; }

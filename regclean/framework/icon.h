@@ -15,7 +15,7 @@ class ZafIcon : public ZafButton {
 public:
     static const ZafClassID classID;       // 5
     static const char* const className;    // "ZafIcon"
-    static const ZafNumberID minimizedID = -13;
+    static constexpr ZafNumberID minimizedID = -13;
     static const ZafPaletteStruct paletteMap[];
     // The five standard icons (number IDs 0 to 4: application, asterisk,
     // exclamation, hand, question), 32 x 32, ended by null.
