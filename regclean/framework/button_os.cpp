@@ -351,8 +351,11 @@ void ZafButton::DrawMarkButton(ZafRegion region, int code)
     ZafRegion around{text.left - 1, text.top - 1, text.right + 1, text.bottom + 1, text.coordinateKind};
     if (text.Width() > 0)
         DrawFocus(around, code);
-    if (code == L_SELECT || redisplayCode(code))
+    if (code == L_SELECT || redisplayCode(code)) {
+        // The focus mark leaves the display in its own palette.
+        display->SetPalette(MapPalette(ZAF_PM_TEXT, PaletteState()));
         DrawLabel(text, horizontalAlign);
+    }
 }
 
 void ZafButton::DrawPress(ZafRegion region, bool defaultLook)
