@@ -446,8 +446,64 @@ TEST_F(Buttons, OwnerDrawnPressMovesTheFaceAndMarksDrawTheirImage)
               (std::vector<std::string>{"bitmap " + std::to_string(ZafButton::CHECK_EMPTY), "text Check",
                                         "bitmap " + std::to_string(ZafButton::CHECK_MARKED), "text Check",
                                         "bitmap " + std::to_string(ZafButton::RADIO_EMPTY), "text Radio"}));
+    // A disabled button draws its text twice: raised in the highlight colour, then in the shadow colour.
+    logging.calls.clear();
+    toggled->SetDisabled(true);
+    toggled->Draw(ZafEvent(ZAF_EVENT_REDISPLAY), ZAF_EVENT_REDISPLAY);
+    EXPECT_EQ(logging.calls, (std::vector<std::string>{"text Toggle", "text Toggle"}));
     ZafWindowObject::display = saved;
     zafDisplay = saved;
+}
+
+TEST_F(Buttons, SystemColoursOfTextBackgroundAndEdges)
+{
+    ZafButton* push = new ZafButton(10, 10, 80, 20, "Push");
+    ZafButton* radio = new ZafButton(10, 40, 80, 20, "Radio", nullptr, ZAF_RADIO_BUTTON);
+    ZafWindow* window = show({push, radio});
+    window->SetBackgroundColor(14, 2);
+    auto rgb = [](const ZafPaletteEntry& e, bool foreground) { return zafPaletteColor(e, foreground); };
+    int enabled = push->PaletteState() & ~ZAF_PM_DISABLED;
+    ZafPaletteEntry text = push->MapPalette(ZAF_PM_TEXT, enabled);
+    EXPECT_EQ(rgb(text, true), sysColor(COLOR_BTNTEXT));
+    EXPECT_EQ(rgb(text, false), sysColor(COLOR_BTNFACE));
+    ZafPaletteEntry grey = push->MapPalette(ZAF_PM_TEXT, enabled | ZAF_PM_DISABLED);
+    EXPECT_EQ(rgb(grey, true), sysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(rgb(grey, false), sysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(rgb(push->MapPalette(ZAF_PM_BACKGROUND, enabled), false), sysColor(COLOR_BTNFACE));
+    // A radio button stands on its parent's background.
+    EXPECT_EQ(rgb(radio->MapPalette(ZAF_PM_BACKGROUND, enabled), false), makeRGB(255, 255, 0));
+}
+
+TEST_F(Buttons, ADroppedButtonGivesItsImageAndText)
+{
+    ZafBitmapStruct record;
+    uint8_t pixels[4] = {0, 15, 15, 0};
+    record.width = record.height = 2;
+    record.array = pixels;
+    ZafButton* source = new ZafButton(10, 10, 60, 30, "Picture", new ZafBitmapData(record));
+    ZafButton* target = new ZafButton(100, 10, 60, 30, "Empty");
+    ZafButton* check = new ZafButton(200, 10, 60, 30, "Check", nullptr, ZAF_CHECK_BOX);
+    source->SetDragCopy(true);
+    target->SetAcceptDrop(true);
+    check->SetAcceptDrop(true);
+    show({source, target, check});
+    ZafEvent drag(ZAF_EVENT_DRAG_BEGIN);
+    source->HandleEvent(drag);
+    ASSERT_EQ(manager->DragObject(), source);
+    EXPECT_EQ(target->HandleEvent(ZafEvent(ZAF_EVENT_DROP_DEFAULT)), ZAF_EVENT_DROP_COPY);
+    EXPECT_EQ(target->BitmapData(), source->BitmapData());
+    EXPECT_STREQ(target->Text(), "Picture");
+    // A check box takes the text, never the image; the source refuses itself.
+    EXPECT_EQ(check->HandleEvent(ZafEvent(ZAF_EVENT_DROP_COPY)), ZAF_EVENT_DROP_COPY);
+    EXPECT_EQ(check->BitmapData(), nullptr);
+    EXPECT_STREQ(check->Text(), "Picture");
+    EXPECT_EQ(source->HandleEvent(ZafEvent(ZAF_EVENT_DROP_COPY)), ZAF_EVENT_ERROR);
+    source->HandleEvent(ZafEvent(ZAF_EVENT_DRAG_END));
+    // The shared image lives on with the button still holding it.
+    ZafBitmapData* shared = target->BitmapData();
+    source->ClearBitmap();
+    EXPECT_EQ(target->BitmapData(), shared);
+    EXPECT_EQ(shared->Bitmap().width, 2);
 }
 
 // ---- images from .bmp files ----
