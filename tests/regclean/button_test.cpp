@@ -605,6 +605,16 @@ TEST(BmpFiles, ValidFilesGiveTheirPixelsDamagedOnesAreRefused)
         EXPECT_EQ(zafDecodeBmp(b.bytes.data(), b.bytes.size(), image), d.result);
         EXPECT_TRUE(image.pixels.empty());
     }
+    // 1 bit per pixel: two colours, the most significant bit first.
+    Bmp mono = makeBmp(8);
+    mono.put16(28, 1);
+    mono.put32(46, 2);
+    mono.bytes[mono.bytes.size() - 8] = 0xA0;    // bottom row: 1 0 1
+    mono.bytes[mono.bytes.size() - 4] = 0x40;    // top row: 0 1 0
+    ZafBmpImage twoColours;
+    ASSERT_EQ(zafDecodeBmp(mono.bytes.data(), mono.bytes.size(), twoColours), ZAF_BMP_OK);
+    EXPECT_EQ(twoColours.pixels, (std::vector<ColorRef>{makeRGB(255, 0, 0), makeRGB(0, 255, 0), makeRGB(255, 0, 0),
+                                                        makeRGB(0, 255, 0), makeRGB(255, 0, 0), makeRGB(0, 255, 0)}));
     // A top-down file (negative height) gives the rows in the order stored.
     Bmp b = makeBmp(24);
     b.put32(22, static_cast<uint32_t>(-2));
