@@ -143,6 +143,20 @@ protected:
 
     static void stringNotify(ZafElement* observer, uint32_t flags);
     static void bitmapNotify(ZafElement* observer, uint32_t flags);
+    // Stops following a data object and deletes it when it is destroyable
+    // and nobody else follows it; the pointer becomes null.
+    template <typename Data>
+    void LetGo(Data*& data, ZafNotifyFunction notify)
+    {
+        if (!data)
+            return;
+        data->SubtractNotification(this, notify);
+        if (data->Unused())
+            delete data;
+        data = nullptr;
+    }
+    // This button's text becomes a copy of the source's when they differ.
+    void TakeText(ZafWindowObject* source);
     void ReleaseStringData();
     void ReleaseBitmapData();
     // The select step of 1002 and 1012: toggling, then the user dispatch.

@@ -171,7 +171,7 @@ void buildFrameImages()
 
 // ---- the border ----
 
-ZafBorder::ZafBorder() : ZafWindowObject(0, 0, 0, 0)
+ZafBorder::ZafBorder() : ZafDecorationAnswers(0, 0, 0, 0)
 {
     decoration = true;
     ownWindow = false;
@@ -208,7 +208,7 @@ int ZafBorder::UpdateWidth()
 // ---- frame buttons ----
 
 ZafFrameButton::ZafFrameButton(ZafStringData* text, int type, ZafNumberID id, const char* stringID)
-    : ZafButton(0, 0, 0, 0, text, nullptr, type)
+    : ZafDecorationAnswers(0, 0, 0, 0, text, nullptr, type)
 {
     bordered = false;
     allowToggling = false;

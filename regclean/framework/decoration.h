@@ -11,7 +11,34 @@ class ZafLanguageData;
 
 // State: borderWidth is one program-wide width in pixels, read and written
 // only by the border's own operations.
-class ZafBorder : public ZafWindowObject {
+// The answers every decoration gives: it draws nothing, has no window, and
+// refuses the properties it does not have.
+template <typename Base>
+class ZafDecorationAnswers : public Base {
+public:
+    using Base::Base;
+    int Draw(const ZafEvent& event, int code) override { return zafDrawNothing(this, event, code); }
+    void CreateOSWindow() override {}
+    void UpdatePosition() override {}
+    int ApplyPalette(int, int) override { return 0; }
+    bool SetAcceptDrop(bool) override { return this->acceptDrop = false; }
+    bool SetBordered(bool) override { return this->bordered = false; }
+    bool SetDragCopy(bool) override { return this->dragCopy = false; }
+    bool SetDragLink(bool) override { return this->dragLink = false; }
+    bool SetDragMove(bool) override { return this->dragMove = false; }
+    bool SetDisabled(bool) override { return this->disabled = false; }
+    bool SetParentDrawsBorder(bool) override { return this->parentDrawsBorder = false; }
+    bool SetParentDrawsFocus(bool) override { return this->parentDrawsFocus = false; }
+    bool SetUseParentPalette(bool) override { return this->useParentPalette = false; }
+    bool SetSelected(bool) override { return this->selected = false; }
+    bool SetDecoration(bool) override { return this->decoration = true; }
+    ZafUserFunction SetUserFunction(ZafUserFunction) override { return this->userFunction = nullptr; }
+    const char* SetStatusTip(const char*) override { return nullptr; }
+    const char* SetHelpContext(const char*) override { return nullptr; }
+    const char* SetQuickTip(const char*) override { return nullptr; }
+};
+
+class ZafBorder : public ZafDecorationAnswers<ZafWindowObject> {
 public:
     static const ZafClassID classID;       // 1
     static const char* const className;    // "ZafBorder"
@@ -26,31 +53,11 @@ public:
     bool IsA(ZafClassID id) const override;
     ZafWindowObject* Duplicate() override { return new ZafBorder(*this); }
     int HandleEvent(const ZafEvent& event) override { return zafDecorationEvent(this, event); }
-    int Draw(const ZafEvent& event, int code) override { return zafDrawNothing(this, event, code); }
-    void CreateOSWindow() override {}
-    void UpdatePosition() override {}
-    int ApplyPalette(int, int) override { return 0; }
     void MapSystemColors(ZafPaletteEntry&, int, int) override {}
     const ZafPaletteEntry* DefaultPalette(int type, int state) override { return LookupPalette(paletteMap, type, state); }
-
-    bool SetAcceptDrop(bool) override { return acceptDrop = false; }
-    bool SetBordered(bool) override { return bordered = false; }
-    bool SetDragCopy(bool) override { return dragCopy = false; }
-    bool SetDragLink(bool) override { return dragLink = false; }
-    bool SetDragMove(bool) override { return dragMove = false; }
-    bool SetDisabled(bool) override { return disabled = false; }
     bool SetFocus(bool) override { return focus = false; }
     bool SetFocusBlocked(bool) override { return focusBlocked = true; }
-    bool SetParentDrawsBorder(bool) override { return parentDrawsBorder = false; }
-    bool SetParentDrawsFocus(bool) override { return parentDrawsFocus = false; }
-    bool SetUseParentPalette(bool) override { return useParentPalette = false; }
     int SetPlacement(int) override { return placement = 1; }
-    bool SetSelected(bool) override { return selected = false; }
-    bool SetDecoration(bool) override { return decoration = true; }
-    ZafUserFunction SetUserFunction(ZafUserFunction) override { return userFunction = nullptr; }
-    const char* SetStatusTip(const char*) override { return nullptr; }
-    const char* SetHelpContext(const char*) override { return nullptr; }
-    const char* SetQuickTip(const char*) override { return nullptr; }
     int SetFont(int) override { return 255; }
     int SetTextColor(int, int) override { return 254; }
 
@@ -66,31 +73,10 @@ public:
 
 // The frame-drawn buttons: the decoration's own state, no window, and the
 // fixed answers they share.
-class ZafFrameButton : public ZafButton {
+class ZafFrameButton : public ZafDecorationAnswers<ZafButton> {
 public:
     ZafFrameButton(ZafStringData* text, int buttonType, ZafNumberID numberID, const char* stringID);
-    ZafFrameButton(const ZafFrameButton& source) = default;
-    int Draw(const ZafEvent& event, int code) override { return zafDrawNothing(this, event, code); }
-    void CreateOSWindow() override {}
-    void UpdatePosition() override {}
-    int ApplyPalette(int, int) override { return 0; }
-
-    bool SetAcceptDrop(bool) override { return acceptDrop = false; }
-    bool SetBordered(bool) override { return bordered = false; }
-    bool SetDragCopy(bool) override { return dragCopy = false; }
-    bool SetDragLink(bool) override { return dragLink = false; }
-    bool SetDragMove(bool) override { return dragMove = false; }
-    bool SetDisabled(bool) override { return disabled = false; }
-    bool SetParentDrawsBorder(bool) override { return parentDrawsBorder = false; }
-    bool SetParentDrawsFocus(bool) override { return parentDrawsFocus = false; }
-    bool SetUseParentPalette(bool) override { return useParentPalette = false; }
     int SetPlacement(int) override { return placement = 2; }
-    bool SetSelected(bool) override { return selected = false; }
-    bool SetDecoration(bool) override { return decoration = true; }
-    ZafUserFunction SetUserFunction(ZafUserFunction) override { return userFunction = nullptr; }
-    const char* SetStatusTip(const char*) override { return nullptr; }
-    const char* SetHelpContext(const char*) override { return nullptr; }
-    const char* SetQuickTip(const char*) override { return nullptr; }
     bool SetMayBeDefault(bool) override { return allowDefault = false; }
     bool SetToggling(bool) override { return allowToggling = false; }
     bool SetRepeatWhileHeld(bool) override { return autoRepeat = false; }

@@ -196,12 +196,7 @@ ZafIcon::ZafIcon(const ZafIcon& source) : ZafButton(source), iconType(source.ico
 
 ZafIcon::~ZafIcon()
 {
-    if (iconData) {
-        iconData->SubtractNotification(this, iconNotify);
-        if (iconData->Unused())
-            delete iconData;
-        iconData = nullptr;
-    }
+    LetGo(iconData, iconNotify);
 }
 
 void ZafIcon::MakeMinimized()
@@ -222,11 +217,7 @@ void ZafIcon::iconNotify(ZafElement* observer, uint32_t)
 ZafIconData* ZafIcon::SetIconData(ZafIconData* icon)
 {
     if (icon != iconData) {
-        if (iconData) {
-            iconData->SubtractNotification(this, iconNotify);
-            if (iconData->Unused())
-                delete iconData;
-        }
+        LetGo(iconData, iconNotify);
         iconData = icon;
         if (iconData)
             iconData->AddNotification(this, iconNotify, 3);
@@ -473,13 +464,7 @@ int ZafIcon::DragDropEvent(const ZafEvent& event)
     ZafIcon* source = static_cast<ZafIcon*>(dragged);
     if (source->iconData != iconData)
         SetIconData(source->iconData);
-    const char* theirs = source->Text();
-    const char* ours = Text();
-    if ((theirs || ours) && (!theirs || !ours || strcmp(theirs, ours) != 0)) {
-        char* copy = theirs ? strdup(theirs) : nullptr;
-        SetText(copy ? copy : "");
-        free(copy);
-    }
+    TakeText(source);
     return code;
 }
 

@@ -305,6 +305,11 @@ char* zafReplaceString(char* old, const char* text);
 // timer (0 while none runs).
 extern uintptr_t zafLeaveTimer;
 
+// What a default drop of the drag object does: ZAF_EVENT_DROP_MOVE when it
+// can be moved, else ZAF_EVENT_DROP_COPY when it can be copied, else
+// ZAF_EVENT_ERROR.
+int zafDefaultDrop(const ZafWindowObject* dragged);
+
 // The three routines shared by the frame-drawn decorations.
 int zafDrawNothing(ZafWindowObject* object, const ZafEvent& event, int code);
 int zafDecorationEvent(ZafWindowObject* object, const ZafEvent& event);

@@ -362,14 +362,6 @@ int ZafWindowObject::HandleOSMessage(const ZafEvent& event)
         return static_cast<int>(m.message);
     case WM_DRAWITEM:
         return DrawItem(event);
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-        return ControlColor(event);
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -380,6 +372,8 @@ int ZafWindowObject::HandleOSMessage(const ZafEvent& event)
     case WM_MBUTTONDBLCLK:
         return MouseMessage(event);
     }
+    if (isControlColorMessage(m.message))
+        return ControlColor(event);
     return static_cast<int>(callClassProc(event));
 }
 
@@ -565,6 +559,15 @@ int ZafWindowObject::DragStep(const ZafEvent& event, bool buttonUp)
     return 0;
 }
 
+int zafDefaultDrop(const ZafWindowObject* dragged)
+{
+    if (dragged && dragged->CanDragMove())
+        return ZAF_EVENT_DROP_MOVE;
+    if (dragged && dragged->CanDragCopy())
+        return ZAF_EVENT_DROP_COPY;
+    return ZAF_EVENT_ERROR;
+}
+
 int ZafWindowObject::DragDropEvent(const ZafEvent& event)
 {
     ZafWindowManager* wm = windowManager;
@@ -604,11 +607,7 @@ int ZafWindowObject::DragDropEvent(const ZafEvent& event)
         }
         return ZAF_EVENT_ERROR;
     case ZAF_EVENT_DROP_DEFAULT:
-        if (dragged && dragged->CanDragMove())
-            code = ZAF_EVENT_DROP_MOVE;
-        else if (dragged && dragged->CanDragCopy())
-            code = ZAF_EVENT_DROP_COPY;
-        else
+        if ((code = zafDefaultDrop(dragged)) == ZAF_EVENT_ERROR)
             return ZAF_EVENT_ERROR;
         [[fallthrough]];
     case ZAF_EVENT_DROP_MOVE:

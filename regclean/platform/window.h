@@ -81,6 +81,11 @@ enum : unsigned {
     WM_CTLCOLORDLG = 0x0136, WM_CTLCOLORSCROLLBAR = 0x0137, WM_CTLCOLORSTATIC = 0x0138,
     WM_GETICON = 0x007F, WM_SETICON = 0x0080,
 };
+// WM_CTLCOLORMSGBOX to WM_CTLCOLORSTATIC: a control asks its parent for its colours.
+constexpr bool isControlColorMessage(unsigned message)
+{
+    return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
+}
 // WM_SETICON and WM_GETICON: which of a window's two icons (lParam the
 // icon handle; the answer the previous one).
 enum { ICON_SMALL = 0, ICON_BIG = 1 };

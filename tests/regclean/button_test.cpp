@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "regcleantest.h"
+#include "applicationtest.h"
 #include "regclean/framework/application.h"
 #include "regclean/framework/bmpfile.h"
 #include "regclean/framework/button.h"
@@ -65,35 +65,12 @@ public:
     }
 };
 
-class Buttons : public FrameworkTest {
+class Buttons : public ApplicationTest {
 protected:
     void SetUp() override
     {
-        FrameworkTest::SetUp();
-        ASSERT_TRUE(openPlatform(Backend::Null));
-        platform = new PlatformSetup;
-        char program[] = "zvregclean";
-        char* argv[] = {program, nullptr};
-        application = new ZafApplicationObject(1, argv);
-        manager = ZafWindowObject::windowManager;
+        ApplicationTest::SetUp();
         selections.clear();
-    }
-    void TearDown() override
-    {
-        delete application;
-        delete platform;
-        closePlatform();
-        FrameworkTest::TearDown();
-    }
-    // Handles every queued event and message without waiting; writes down
-    // the event types that reach the window manager.
-    void pump()
-    {
-        ZafEvent event;
-        while (ZafWindowObject::eventManager->GetEvent(event, ZAF_QUEUE_NO_WAIT) == 0) {
-            seen.push_back(event.type);
-            manager->HandleEvent(event);
-        }
     }
     int seenCount(int type) const
     {
@@ -141,10 +118,6 @@ protected:
         windowText(button->ScreenID(), text, sizeof text);
         return text;
     }
-    PlatformSetup* platform = nullptr;
-    ZafApplicationObject* application = nullptr;
-    ZafWindowManager* manager = nullptr;
-    std::vector<int> seen;
     int windows = 0;
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "regcleantest.h"
+#include "applicationtest.h"
 #include "regclean/framework/application.h"
 #include "regclean/framework/decoration.h"
 #include "regclean/framework/display.h"
@@ -27,31 +27,12 @@ int recordCode(ZafWindowObject*, ZafEvent&, int code)
     return 0;
 }
 
-class Decorations : public FrameworkTest {
+class Decorations : public ApplicationTest {
 protected:
     void SetUp() override
     {
-        FrameworkTest::SetUp();
-        ASSERT_TRUE(openPlatform(Backend::Null));
-        platform = new PlatformSetup;
-        char program[] = "zvregclean";
-        char* argv[] = {program, nullptr};
-        application = new ZafApplicationObject(1, argv);
-        manager = ZafWindowObject::windowManager;
+        ApplicationTest::SetUp();
         dispatched.clear();
-    }
-    void TearDown() override
-    {
-        delete application;
-        delete platform;
-        closePlatform();
-        FrameworkTest::TearDown();
-    }
-    void pump()
-    {
-        ZafEvent event;
-        while (ZafWindowObject::eventManager->GetEvent(event, ZAF_QUEUE_NO_WAIT) == 0)
-            manager->HandleEvent(event);
     }
     ZafWindow* decorated(const char* title)
     {
@@ -60,9 +41,6 @@ protected:
         window->AddDecorations(title);
         return window;
     }
-    PlatformSetup* platform = nullptr;
-    ZafApplicationObject* application = nullptr;
-    ZafWindowManager* manager = nullptr;
 };
 
 // A window that answers to the dialog window's name.

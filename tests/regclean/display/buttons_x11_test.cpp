@@ -23,49 +23,9 @@
 #include "regclean/framework/windowmanager.h"
 #include "regclean/platform/draw.h"
 #include "regclean/platform/window.h"
+#include "x11shot.h"
 
 namespace {
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, p))
-            out += buffer;
-        pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
-
-struct Screenshot {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    ColorRef at(int x, int y) const
-    {
-        size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-        return makeRGB(rgb[i], rgb[i + 1], rgb[i + 2]);
-    }
-};
-
-Screenshot screenshot()
-{
-    Screenshot shot;
-    FILE* p = popen("import -window root -depth 8 ppm:-", "r");
-    if (!p)
-        return shot;
-    int maximum = 0;
-    if (fscanf(p, "P6 %d %d %d", &shot.width, &shot.height, &maximum) == 3 && maximum == 255 && fgetc(p) != EOF
-        && shot.width > 0) {
-        shot.rgb.resize(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height) * 3);
-        if (fread(shot.rgb.data(), 1, shot.rgb.size(), p) != shot.rgb.size())
-            shot.rgb.clear();
-    }
-    pclose(p);
-    return shot;
-}
 
 std::vector<int> seen;
 
@@ -216,7 +176,7 @@ TEST_F(ButtonsOnX11, EachKindAnswersClicksAndKeysAndShowsOnTheScreen)
     int differing = 0;
     for (int y = 0; y < area.bottom; y++)
         for (int x = 0; x < area.right; x++)
-            if (getPixel(dc, x, y) != shot.at(origin.x + x, origin.y + y))
+            if (getPixel(dc, x, y) != shot.color(origin.x + x, origin.y + y))
                 differing++;
     releaseDC(client, dc);
     EXPECT_EQ(differing, 0);
@@ -227,7 +187,7 @@ TEST_F(ButtonsOnX11, EachKindAnswersClicksAndKeysAndShowsOnTheScreen)
         int n = 0;
         for (int y = 0; y < r.bottom; y++)
             for (int x = 0; x < r.right; x++)
-                n += before.at(at.x + x, at.y + y) != shot.at(at.x + x, at.y + y);
+                n += before.color(at.x + x, at.y + y) != shot.color(at.x + x, at.y + y);
         return n;
     };
     EXPECT_GT(changed(check), 5);
@@ -238,13 +198,13 @@ TEST_F(ButtonsOnX11, EachKindAnswersClicksAndKeysAndShowsOnTheScreen)
     int black = 0;
     for (int y = 17; y < box.bottom; y++)
         for (int x = 0; x < box.right; x++)
-            black += shot.at(corner.x + x, corner.y + y) == makeRGB(0, 0, 0);
+            black += shot.color(corner.x + x, corner.y + y) == makeRGB(0, 0, 0);
     EXPECT_GT(black, 20);
     // The icon's hand: red inside, on the window's face.
     OSPoint hand = clientToScreen(icon->ScreenID(), OSPoint{0, 0});
     int iconLeft = (icon->PlacedRegion().Width() - 32) / 2;
-    EXPECT_EQ(shot.at(hand.x + iconLeft + 5, hand.y + 15), makeRGB(255, 0, 0));
-    EXPECT_EQ(shot.at(hand.x + iconLeft + 15, hand.y + 15), makeRGB(255, 255, 255));
+    EXPECT_EQ(shot.color(hand.x + iconLeft + 5, hand.y + 15), makeRGB(255, 0, 0));
+    EXPECT_EQ(shot.color(hand.x + iconLeft + 15, hand.y + 15), makeRGB(255, 255, 255));
 }
 
 }   // namespace
