@@ -478,6 +478,10 @@ TEST_F(Cleanup, AListingLineGoesWithItsSectionOnly)
     EXPECT_TRUE(data->DeleteFromRegistry());
     EXPECT_EQ(OdbcFolder::read(sources), "[ODBC Data Sources]\nGone=Zolvane! ODBC Driver\nPlain=Other Driver\n\n"
                                          "[Plain]\nDriver=Zolvane! ODBC Driver\n\n");
+    // The key went but its listing could not be reached: not both deletions.
+    RegistryValueItem stray("Plain", "Software\\ODBC\\ODBC.INI\\", "Plain", "Software\\ODBC\\No Listing");
+    EXPECT_FALSE(stray.DeleteFromRegistry());
+    EXPECT_EQ(OdbcFolder::read(sources), "[ODBC Data Sources]\nGone=Zolvane! ODBC Driver\nPlain=Other Driver\n\n");
     EXPECT_FALSE(static_cast<RegistryKeyItem*>(find("Drivers"))->DeleteFromRegistry());
 }
 
