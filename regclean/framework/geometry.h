@@ -12,7 +12,8 @@ class ZafGeometryManager;
 class ZafWindow;
 
 // State: manager is null while the constraint is in no manager's list;
-// object is null until given or found by objectNumber (-1: none) on register.
+// object is null when it was not given and registering has not found it by
+// objectNumber (-1: none).
 class ZafConstraint : public ZafElement {
 public:
     static const ZafClassID classID;       // 1019

@@ -133,7 +133,6 @@ public:
 
     int HandleEvent(const ZafEvent& event) override;
     ZafWindowObject* Duplicate() override { return new ZafTreeList(*this); }
-    ZafWindowObject* FocusObject() override { return focus ? this : nullptr; }
     int SetBackgroundColor(int color, int monoColor) override;
     int SetTextColor(int color, int monoColor) override;
     bool SetDragCopy(bool flag) override { return dragCopy = flag; }

@@ -327,7 +327,7 @@ TEST_F(Trees, NavigationScrollsByTheRowsNeeded)
         many.push_back(item(t));
     ZafTreeItem* group = item("group", many, false);
     shownList(0, {item("first"), group});
-    // Expanding moves nothing until the current item goes below the last
+    // Expanding moves nothing while the current item stays above the last
     // whole row: rows 0 to 3 are whole in the 98 pixels inside the border,
     // row 4 is cut off.
     group->SetExpanded(true);
