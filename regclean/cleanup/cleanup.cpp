@@ -34,6 +34,18 @@ void setPath(char* buffer, const char* a, const char* b = "")
     snprintf(buffer, PATH_SIZE, "%s%s", a, b);
 }
 
+// Opens path for writing and deletes the key or the value called name under
+// it; ERROR_INVALID_HANDLE when path does not open.
+long deleteUnder(const char* path, const char* name, bool value)
+{
+    RegistryKey key;
+    if (regOpenKey(HKEY_LOCAL_MACHINE, path, KEY_WRITE, &key) != ERROR_SUCCESS)
+        return ERROR_INVALID_HANDLE;
+    long status = value ? regDeleteValue(key, name) : regDeleteKey(key, name);
+    regCloseKey(key);
+    return status;
+}
+
 ZafTreeItem* groupItem(const char* text)
 {
     RegistryKeyItem* group = new RegistryKeyItem(text);
@@ -68,14 +80,7 @@ RegistryKeyItem::~RegistryKeyItem()
 
 bool RegistryKeyItem::DeleteFromRegistry()
 {
-    if (!keyPath || !keyName)
-        return false;
-    RegistryKey key;
-    if (regOpenKey(HKEY_LOCAL_MACHINE, keyPath, KEY_WRITE, &key) != ERROR_SUCCESS)
-        return false;
-    long status = regDeleteKey(key, keyName);
-    regCloseKey(key);
-    return status == ERROR_SUCCESS;
+    return keyPath && keyName && deleteUnder(keyPath, keyName, false) == ERROR_SUCCESS;
 }
 
 RegistryValueItem::RegistryValueItem(const char* text, const char* path, const char* name, const char* listing)
@@ -99,11 +104,7 @@ bool RegistryValueItem::DeleteFromRegistry()
         return false;
     if (!valuePath)
         return true;
-    RegistryKey key;
-    if (regOpenKey(HKEY_LOCAL_MACHINE, valuePath, KEY_WRITE, &key) != ERROR_SUCCESS)
-        return false;
-    long status = regDeleteValue(key, keyName);
-    regCloseKey(key);
+    long status = deleteUnder(valuePath, keyName, true);
     // A listing made from the sections lost the value with the key.
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
 }

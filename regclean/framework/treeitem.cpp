@@ -24,30 +24,19 @@ const ZafPaletteStruct ZafTreeItem::paletteMap[] = {
 
 namespace {
 
-// The box images: 8 dark grey, 0 black, 255 transparent.
-constexpr uint8_t G = 8, B = 0, T = ZAF_TRANSPARENT_PIXEL;
-uint8_t plusPixels[81] = {
-    G, G, G, G, G, G, G, G, G,
-    G, T, T, T, T, T, T, T, G,
-    G, T, T, T, B, T, T, T, G,
-    G, T, T, T, B, T, T, T, G,
-    G, T, B, B, B, B, B, T, G,
-    G, T, T, T, B, T, T, T, G,
-    G, T, T, T, B, T, T, T, G,
-    G, T, T, T, T, T, T, T, G,
-    G, G, G, G, G, G, G, G, G,
-};
-uint8_t minusPixels[81] = {
-    G, G, G, G, G, G, G, G, G,
-    G, T, T, T, T, T, T, T, G,
-    G, T, T, T, T, T, T, T, G,
-    G, T, T, T, T, T, T, T, G,
-    G, T, B, B, B, B, B, T, G,
-    G, T, T, T, T, T, T, T, G,
-    G, T, T, T, T, T, T, T, G,
-    G, T, T, T, T, T, T, T, G,
-    G, G, G, G, G, G, G, G, G,
-};
+// The box images: a dark-grey outline (8) round a transparent inside (255)
+// with a black (0) minus sign, and for the plus sign its upright bar.
+uint8_t plusPixels[81], minusPixels[81];
+
+void paintBox(uint8_t* pixels, bool plus)
+{
+    for (int y = 0; y < 9; y++)
+        for (int x = 0; x < 9; x++) {
+            bool edge = x == 0 || y == 0 || x == 8 || y == 8;
+            bool bar = (y == 4 && x >= 2 && x <= 6) || (plus && x == 4 && y >= 2 && y <= 6);
+            pixels[y * 9 + x] = edge ? 8 : bar ? 0 : ZAF_TRANSPARENT_PIXEL;
+        }
+}
 
 ZafBitmapData* boxImage(uint8_t* pixels)
 {
@@ -126,6 +115,8 @@ ZafTreeItem::ZafTreeItem(ZafBitmapData* normal, ZafBitmapData* expandedData, con
     coordinateKind = ZAF_PIXEL;
     zafRegion.coordinateKind = ZAF_PIXEL;
     if (!expandImage) {
+        paintBox(plusPixels, true);
+        paintBox(minusPixels, false);
         expandImage = boxImage(plusPixels);
         collapseImage = boxImage(minusPixels);
         AddI18nCallback(releaseBoxImages, nullptr, classID);
@@ -202,52 +193,20 @@ int ZafTreeItem::SetText(const char* text)
     return 0;
 }
 
-ZafBitmapData* ZafTreeItem::SetNormalImage(ZafBitmapData* image)
+ZafBitmapData* ZafTreeItem::ReplaceImage(ZafBitmapData*& slot, ZafBitmapData* image)
 {
-    if (screenID || image == normalImage)
-        return normalImage;
-    Release(normalImage, image);
-    normalImage = image;
+    if (screenID || image == slot)
+        return slot;
+    Release(slot, image);
+    slot = image;
     if (image)
         image->AddNotification(this, dataNotify, 3);
-    return normalImage;
+    return slot;
 }
 
-ZafBitmapData* ZafTreeItem::SetExpandedImage(ZafBitmapData* image)
+const ZafWindowObject* ZafTreeItem::List() const
 {
-    if (screenID || image == expandedImage)
-        return expandedImage;
-    Release(expandedImage, image);
-    expandedImage = image;
-    if (image)
-        image->AddNotification(this, dataNotify, 3);
-    return expandedImage;
-}
-
-// ---- drag queries: the list's ----
-
-bool ZafTreeItem::CanDragCopy() const
-{
-    ZafTreeList* list = TreeList(const_cast<ZafTreeItem*>(this));
-    return list && list->CanDragCopy();
-}
-
-bool ZafTreeItem::IsDragSource() const
-{
-    ZafTreeList* list = TreeList(const_cast<ZafTreeItem*>(this));
-    return list && list->IsDragSource();
-}
-
-bool ZafTreeItem::CanDragLink() const
-{
-    ZafTreeList* list = TreeList(const_cast<ZafTreeItem*>(this));
-    return list && list->CanDragLink();
-}
-
-bool ZafTreeItem::CanDragMove() const
-{
-    ZafTreeList* list = TreeList(const_cast<ZafTreeItem*>(this));
-    return list && list->CanDragMove();
+    return TreeList(const_cast<ZafTreeItem*>(this));
 }
 
 // ---- layout ----
@@ -485,13 +444,13 @@ int ZafTreeItem::ChangeSelection(ZafWindowObject* object, bool flag)
     return parent ? parent->ChangeSelection(object, flag) : 0;
 }
 
-int ZafTreeItem::SetSelectionType(int type)
+int setTreeSelectionType(ZafWindow* window, int type)
 {
-    ZafWindow::SetSelectionType(type);
-    for (ZafWindowObject* c = First(); c; c = static_cast<ZafWindowObject*>(c->Next()))
+    window->ZafWindow::SetSelectionType(type);
+    for (ZafWindowObject* c = window->First(); c; c = static_cast<ZafWindowObject*>(c->Next()))
         if (c->IsA(ZafWindow::classID))
             static_cast<ZafWindow*>(c)->SetSelectionType(type);
-    return selectionType;
+    return window->SelectionType();
 }
 
 bool ZafTreeItem::SetFocus(bool flag)

@@ -465,15 +465,6 @@ int ZafTreeList::ChangeSelection(ZafWindowObject* object, bool flag)
     return 0;
 }
 
-int ZafTreeList::SetSelectionType(int type)
-{
-    ZafWindow::SetSelectionType(type);
-    for (ZafWindowObject* c = First(); c; c = static_cast<ZafWindowObject*>(c->Next()))
-        if (c->IsA(ZafWindow::classID))
-            static_cast<ZafWindow*>(c)->SetSelectionType(type);
-    return selectionType;
-}
-
 // ---- items ----
 
 ZafTreeItem* ZafTreeList::Replacement(ZafTreeItem* item) const

@@ -11,6 +11,9 @@
 
 class ZafTreeList;
 
+// The window's selection type (only off screen), then the same for every child.
+int setTreeSelectionType(ZafWindow* window, int type);
+
 // Display order is depth-first pre-order over expanded items. All regions of
 // items are pixels of the list's client area.
 // State: stringData is null or followed by the item; normalImage and
@@ -37,10 +40,11 @@ public:
     ZafWindowObject* FocusObject() override { return this; }
     const char* Text() override { return stringData ? stringData->Text() : nullptr; }
     int SetText(const char* text) override;
-    bool CanDragCopy() const override;
-    bool IsDragSource() const override;
-    bool CanDragLink() const override;
-    bool CanDragMove() const override;
+    // The drag queries are answered by the list.
+    bool CanDragCopy() const override { return List() && List()->CanDragCopy(); }
+    bool IsDragSource() const override { return List() && List()->IsDragSource(); }
+    bool CanDragLink() const override { return List() && List()->CanDragLink(); }
+    bool CanDragMove() const override { return List() && List()->CanDragMove(); }
     ZafData* AttachedData() override { return stringData; }
     int SetAttachedData(ZafData* data) override;
     bool SetFocus(bool flag) override;
@@ -64,7 +68,7 @@ public:
     bool SetTemporary(bool) override { return temporary = false; }
     bool SetMaximized(bool) override { return maximized = false; }
     bool SetMinimized(bool) override { return minimized = false; }
-    int SetSelectionType(int type) override;
+    int SetSelectionType(int type) override { return setTreeSelectionType(this, type); }
     ZafWindowObject* Add(ZafWindowObject* object, ZafWindowObject* position = nullptr) override;
     ZafWindowObject* Subtract(ZafWindowObject* object) override;
     int DragDropEvent(const ZafEvent& event) override { return event.type; }
@@ -72,8 +76,8 @@ public:
     virtual bool SetAutoSort(bool flag);
     virtual bool SetExpandable(bool flag);
     virtual bool SetExpanded(bool flag);
-    virtual ZafBitmapData* SetNormalImage(ZafBitmapData* image);
-    virtual ZafBitmapData* SetExpandedImage(ZafBitmapData* image);
+    virtual ZafBitmapData* SetNormalImage(ZafBitmapData* image) { return ReplaceImage(normalImage, image); }
+    virtual ZafBitmapData* SetExpandedImage(ZafBitmapData* image) { return ReplaceImage(expandedImage, image); }
     virtual bool ToggleExpanded() { return SetExpanded(!expanded); }
 
     bool AutoSort() const { return autoSort; }
@@ -103,9 +107,12 @@ protected:
     bool autoSort = false, expandable = false, expanded = false;
 
     static void dataNotify(ZafElement* observer, uint32_t flags);
+    const ZafWindowObject* List() const;
     static void releaseBoxImages(bool flag);
     // Stops following data; deletes it when it is destroyable and nobody follows it.
     void Release(ZafData* data, ZafData* keep);
+    // Off screen only: follows image in place of the one in slot.
+    ZafBitmapData* ReplaceImage(ZafBitmapData*& slot, ZafBitmapData* image);
     void LayOutRow();
     void SizeToList();
     void DrawLines(const ZafRegion& row);
@@ -154,7 +161,7 @@ public:
     void MapSystemColors(ZafPaletteEntry& entry, int type, int state) override;
     int HandleOSMessage(const ZafEvent& event) override;
     const ZafPaletteEntry* DefaultPalette(int type, int state) override;
-    int SetSelectionType(int type) override;
+    int SetSelectionType(int type) override { return setTreeSelectionType(this, type); }
     ZafWindowObject* Add(ZafWindowObject* object, ZafWindowObject* position = nullptr) override;
     ZafWindowObject* Subtract(ZafWindowObject* object) override;
     void DestroyOSChildren() override;

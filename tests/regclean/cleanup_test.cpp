@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "odbcfolder.h"
-#include "regcleantest.h"
+#include "onscreen.h"
 #include "regclean/cleanup/cleanup.h"
 #include "regclean/framework/application.h"
 #include "regclean/framework/display.h"
@@ -20,41 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class OnScreen : public FrameworkTest {
-protected:
-    void SetUp() override
-    {
-        FrameworkTest::SetUp();
-        ASSERT_TRUE(openPlatform(Backend::Null));
-        platform = new PlatformSetup;
-        char program[] = "zvregclean";
-        char* argv[] = {program, nullptr};
-        application = new ZafApplicationObject(1, argv);
-        manager = ZafWindowObject::windowManager;
-    }
-    void TearDown() override
-    {
-        delete application;
-        delete platform;
-        closePlatform();
-        FrameworkTest::TearDown();
-    }
-    void pump()
-    {
-        ZafEvent event;
-        while (ZafWindowObject::eventManager->GetEvent(event, ZAF_QUEUE_NO_WAIT) == 0)
-            manager->HandleEvent(event);
-    }
-    void key(unsigned vk)
-    {
-        injectKey(vk, 0, true);
-        injectKey(vk, 0, false);
-        pump();
-    }
-    PlatformSetup* platform = nullptr;
-    ZafApplicationObject* application = nullptr;
-    ZafWindowManager* manager = nullptr;
-};
+using OnScreen = OnScreenTest;
 
 // ---- geometry ----
 
