@@ -341,6 +341,14 @@ int ZafWindow::HandleOSMessage(const ZafEvent& event)
     }
     case WM_WINDOWPOSCHANGED:
         return PositionChanged(event);
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC: {
+        WindowHandle control = reinterpret_cast<WindowHandle>(m.lParam);
+        if (control != m.window)
+            if (auto* object = reinterpret_cast<ZafWindowObject*>(windowLong(control, GWL_USERDATA)))
+                return object->HandleEvent(event);
+        break;
+    }
     case WM_COMMAND:
         if (m.lParam)
             return static_cast<int>(callClassProc(event));
