@@ -75,7 +75,7 @@ enum : unsigned {
     WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203,
     WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_RBUTTONDBLCLK = 0x0206,
     WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MBUTTONDBLCLK = 0x0209,
-    WM_CAPTURECHANGED = 0x0215,
+    WM_CAPTURECHANGED = 0x0215, WM_MDIACTIVATE = 0x0222,
 };
 // Window styles and extended styles.
 enum : uint32_t {
@@ -165,6 +165,10 @@ bool registerClass(const char* name, unsigned style, WindowProc procedure, Curso
 // False while a window of the class exists, or when there is no such class.
 bool unregisterClass(const char* name);
 LResult defWindowProc(WindowHandle window, unsigned message, WParam wParam, LParam lParam);
+// Default processing of an MDI frame window and of an MDI child window:
+// that of any window (no window of the framework is an MDI client).
+LResult defFrameProc(WindowHandle window, WindowHandle mdiClient, unsigned message, WParam wParam, LParam lParam);
+LResult defMDIChildProc(WindowHandle window, unsigned message, WParam wParam, LParam lParam);
 LResult callWindowProc(WindowProc procedure, WindowHandle window, unsigned message, WParam wParam, LParam lParam);
 
 // ---- windows ----
