@@ -124,6 +124,8 @@ LResult frameworkWindowProc(WindowHandle window, unsigned message, WParam wParam
     ZafEvent event = zafOSEvent(window, message, wParam, lParam);
     if (!object)
         return callClassProc(event);
+    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)
+        return reinterpret_cast<LResult>(zafControlBrush(object->HandleEvent(event)));
     if (event.ClassifyEvent() != ZAF_EVENT_KEY)
         return object->HandleEvent(event);
     // Keys go to the root window, which routes them down to their target.

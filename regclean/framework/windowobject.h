@@ -266,6 +266,12 @@ protected:
     int WindowSystemEvent(const ZafEvent& event);
     // WM_MOUSEMOVE, button and drag handling.
     int MouseMessage(const ZafEvent& event);
+    // WM_DRAWITEM: Draw on the item's context with the item's focus (and,
+    // but for buttons, selection) state.
+    int DrawItem(const ZafEvent& event);
+    // WM_CTLCOLOR*: the context takes the text and background colours; the
+    // answer is the token of a brush of the background colour.
+    int ControlColor(const ZafEvent& event);
     int DragStep(const ZafEvent& event, bool buttonUp);
 };
 
@@ -278,6 +284,16 @@ ZafPaletteEntry zafPaletteEntry(int8_t line, int8_t fill, int8_t fg, int8_t bg, 
                                 int8_t font);
 // The ZAF_EVENT_OS event of a window message.
 ZafEvent zafOSEvent(WindowHandle window, unsigned message, WParam wParam, LParam lParam);
+
+// The colour of a palette entry's foreground or background: its RGB value
+// for a system colour, else the display's colour of the index.
+ColorRef zafPaletteColor(const ZafPaletteEntry& entry, bool foreground);
+
+// An event's answer is an int, too narrow for a brush handle: control-colour
+// answers are tokens of brushes kept for the life of the process, which the
+// window procedure turns back into the brush (null for 0 or an unknown token).
+int zafControlBrushToken(ColorRef color);
+GdiHandle zafControlBrush(int token);
 
 // Frees a heap string and answers a heap copy of text (null for null).
 char* zafReplaceString(char* old, const char* text);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "regclean/framework/application.h"
 #include "regclean/framework/codeset.h"
@@ -358,6 +360,16 @@ int ZafWindowObject::HandleOSMessage(const ZafEvent& event)
         if (m.lParam)
             return static_cast<int>(callClassProc(event));
         return static_cast<int>(m.message);
+    case WM_DRAWITEM:
+        return DrawItem(event);
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        return ControlColor(event);
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -369,6 +381,79 @@ int ZafWindowObject::HandleOSMessage(const ZafEvent& event)
         return MouseMessage(event);
     }
     return static_cast<int>(callClassProc(event));
+}
+
+int ZafWindowObject::DrawItem(const ZafEvent& event)
+{
+    const DrawItemStruct* item = reinterpret_cast<const DrawItemStruct*>(event.osEvent.lParam);
+    if (!item)
+        return 0;
+    bool wasFocus = focus, wasSelected = selected;
+    focus = (item->itemState & ODS_FOCUS) != 0;
+    if (!IsDisabled(true) && item->ctlType != ODT_BUTTON)
+        selected = (item->itemState & ODS_SELECTED) != 0;
+    if (display)
+        display->BeginDraw(item->hDC, item->hwndItem, 0, 0);
+    ZafEvent copy = event;
+    copy.region = {item->rcItem.left, item->rcItem.top, item->rcItem.right - 1, item->rcItem.bottom - 1, ZAF_PIXEL};
+    if (item->itemAction & ODA_DRAWENTIRE)
+        Draw(copy, ZAF_EVENT_REDISPLAY);
+    else if (item->itemAction & ODA_FOCUS)
+        Draw(copy, focus ? ZAF_EVENT_GAIN_FOCUS : ZAF_EVENT_LOSE_FOCUS);
+    else if (item->itemAction & ODA_SELECT)
+        Draw(copy, L_SELECT);
+    if (display)
+        display->EndDraw();
+    focus = wasFocus;
+    selected = wasSelected;
+    return 1;
+}
+
+ColorRef zafPaletteColor(const ZafPaletteEntry& entry, bool foreground)
+{
+    int index = foreground ? entry.colorForeground : entry.colorBackground;
+    if (index == ZAF_COLOR_RGB)
+        return static_cast<ColorRef>(foreground ? entry.rgbForeground : entry.rgbBackground);
+    int red = 0, green = 0, blue = 0;
+    if (ZafWindowObject::display)
+        ZafWindowObject::display->ColorValue(index, red, green, blue);
+    return makeRGB(red, green, blue);
+}
+
+namespace {
+
+// The brushes of control colours, one for each colour asked for; a brush's
+// token is its place + 1.
+std::vector<std::pair<ColorRef, GdiHandle>> controlBrushes;
+
+}   // namespace
+
+GdiHandle zafControlBrush(int token)
+{
+    return token > 0 && static_cast<size_t>(token) <= controlBrushes.size() ? controlBrushes[token - 1].second
+                                                                            : nullptr;
+}
+
+int zafControlBrushToken(ColorRef color)
+{
+    for (size_t i = 0; i < controlBrushes.size(); i++)
+        if (controlBrushes[i].first == color)
+            return static_cast<int>(i + 1);
+    controlBrushes.emplace_back(color, createSolidBrush(color));
+    return static_cast<int>(controlBrushes.size());
+}
+
+int ZafWindowObject::ControlColor(const ZafEvent& event)
+{
+    DCHandle dc = reinterpret_cast<DCHandle>(event.osEvent.wParam);
+    int state = PaletteState();
+    ColorRef text = zafPaletteColor(MapPalette(ZAF_PM_TEXT, state), true);
+    ColorRef background = zafPaletteColor(MapPalette(ZAF_PM_BACKGROUND, state), false);
+    if (ZafGdiDisplay* gdi = dynamic_cast<ZafGdiDisplay*>(display); gdi && gdi->ColorPalette())
+        selectPalette(dc, gdi->ColorPalette(), false);
+    setTextColor(dc, text);
+    setBkColor(dc, background);
+    return zafControlBrushToken(background);
 }
 
 int ZafWindowObject::MouseMessage(const ZafEvent& event)

@@ -679,6 +679,7 @@ bool openPlatform(Backend backend)
     state->desktop.procedure = defWindowProc;
     // The standard dialog class, as the framework names it.
     registerClass("#32770", 0, defWindowProc, nullptr);
+    registerSystemButtonClass();
     return true;
 }
 

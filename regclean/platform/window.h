@@ -75,7 +75,37 @@ enum : unsigned {
     WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203,
     WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_RBUTTONDBLCLK = 0x0206,
     WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MBUTTONDBLCLK = 0x0209,
-    WM_CAPTURECHANGED = 0x0215, WM_MDIACTIVATE = 0x0222,
+    WM_CAPTURECHANGED = 0x0215,
+    WM_SETFONT = 0x0030, WM_GETFONT = 0x0031, WM_DRAWITEM = 0x002B, WM_MEASUREITEM = 0x002C,
+    WM_CTLCOLORMSGBOX = 0x0132, WM_CTLCOLOREDIT = 0x0133, WM_CTLCOLORLISTBOX = 0x0134, WM_CTLCOLORBTN = 0x0135,
+    WM_CTLCOLORDLG = 0x0136, WM_CTLCOLORSCROLLBAR = 0x0137, WM_CTLCOLORSTATIC = 0x0138,
+    WM_MDIACTIVATE = 0x0222,
+};
+// The "BUTTON" class: styles (the low four bits are the kind), messages,
+// states and the notification it sends its parent in WM_COMMAND.
+enum : uint32_t {
+    BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_CHECKBOX = 0x2, BS_AUTOCHECKBOX = 0x3, BS_RADIOBUTTON = 0x4,
+    BS_AUTORADIOBUTTON = 0x9, BS_OWNERDRAW = 0xB, BS_TYPEMASK = 0xF,
+};
+enum : unsigned { BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_GETSTATE = 0x00F2, BM_SETSTATE = 0x00F3,
+                  BM_SETSTYLE = 0x00F4, BM_CLICK = 0x00F5 };
+constexpr unsigned BST_UNCHECKED = 0, BST_CHECKED = 1, BST_PUSHED = 4, BST_FOCUS = 8;
+enum : unsigned { BN_CLICKED = 0 };
+// WM_DRAWITEM: lParam points at the record; the control is drawn on its
+// context, inside its rectangle (client coordinates of the control).
+enum : unsigned { ODT_BUTTON = 4 };
+enum : unsigned { ODA_DRAWENTIRE = 1, ODA_SELECT = 2, ODA_FOCUS = 4 };
+constexpr unsigned ODS_SELECTED = 0x01, ODS_GRAYED = 0x02, ODS_DISABLED = 0x04, ODS_CHECKED = 0x08, ODS_FOCUS = 0x10;
+struct DrawItemStruct {
+    unsigned ctlType = 0;
+    unsigned ctlID = 0;
+    unsigned itemID = 0;
+    unsigned itemAction = 0;
+    unsigned itemState = 0;
+    WindowHandle hwndItem = nullptr;
+    DCHandle hDC = nullptr;
+    OSRect rcItem;
+    uintptr_t itemData = 0;
 };
 // Window styles and extended styles.
 enum : uint32_t {
@@ -148,6 +178,8 @@ enum class Backend { Null, X11 };
 // Opens the back-end; false (with the reason on standard error) when the
 // X server cannot be reached. Opening again while open answers false.
 bool openPlatform(Backend backend);
+// Registers the system's own classes ("BUTTON"); openPlatform calls it.
+void registerSystemButtonClass();
 // Destroys every window left, the cursors and timers, and closes the back-end.
 void closePlatform();
 Backend platformBackend();

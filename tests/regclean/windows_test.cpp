@@ -419,7 +419,7 @@ TEST_F(Windows, EditModeShowsTheEdgeAndMovesTheObjectWithTheMouse)
     EXPECT_EQ(clientToScreen(probe->ScreenID(), OSPoint{0, 0}).x, corner.x + 15);
 }
 
-TEST_F(Windows, ADropMovesTheDraggedText)
+TEST_F(Windows, ADropCopiesTheDraggedText)
 {
     ZafWindow* window = new ZafWindow(0, 0, 300, 200);
     window->SetCoordinateKind(ZAF_PIXEL);
@@ -453,7 +453,8 @@ TEST_F(Windows, ADropMovesTheDraggedText)
     EXPECT_STREQ(source->Text(), "dragged");
     drag(target);
     EXPECT_STREQ(target->Text(), "dragged");
-    EXPECT_STREQ(source->Text(), "");
+    // A button dropped on a button gives it a copy of its text and keeps its own.
+    EXPECT_STREQ(source->Text(), "dragged");
     EXPECT_EQ(manager->DragObject(), nullptr);
 }
 
