@@ -124,7 +124,7 @@ LResult frameworkWindowProc(WindowHandle window, unsigned message, WParam wParam
     ZafEvent event = zafOSEvent(window, message, wParam, lParam);
     if (!object)
         return callClassProc(event);
-    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)
+    if (isControlColorMessage(message))
         return reinterpret_cast<LResult>(zafControlBrush(object->HandleEvent(event)));
     if (event.ClassifyEvent() != ZAF_EVENT_KEY)
         return object->HandleEvent(event);

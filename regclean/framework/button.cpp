@@ -180,22 +180,12 @@ void ZafButton::bitmapNotify(ZafElement* observer, uint32_t)
 
 void ZafButton::ReleaseStringData()
 {
-    if (!stringData)
-        return;
-    stringData->SubtractNotification(this, stringNotify);
-    if (stringData->Unused())
-        delete stringData;
-    stringData = nullptr;
+    LetGo(stringData, stringNotify);
 }
 
 void ZafButton::ReleaseBitmapData()
 {
-    if (!bitmapData)
-        return;
-    bitmapData->SubtractNotification(this, bitmapNotify);
-    if (bitmapData->Unused())
-        delete bitmapData;
-    bitmapData = nullptr;
+    LetGo(bitmapData, bitmapNotify);
 }
 
 int ZafButton::SetAttachedData(ZafData* data)
@@ -229,11 +219,7 @@ int ZafButton::SetBitmapData(ZafBitmapData* image)
 {
     if (image == bitmapData)
         return 0;
-    if (bitmapData) {
-        bitmapData->SubtractNotification(this, bitmapNotify);
-        if (bitmapData->Unused())
-            delete bitmapData;
-    }
+    LetGo(bitmapData, bitmapNotify);
     bitmapData = image;
     if (bitmapData)
         bitmapData->AddNotification(this, bitmapNotify, 3);
@@ -333,6 +319,11 @@ int ZafButton::SelectStep(const ZafEvent& event, int code)
     bool single = parent && parent->IsA(ZafWindow::classID) && static_cast<ZafWindow*>(parent)->SelectionType() == 0;
     if (allowToggling && (!selected || !single))
         SetSelected(!selected);
+    return Dispatch(event, code);
+}
+
+int ZafButton::Dispatch(const ZafEvent& event, int code)
+{
     return (this->*userDispatch)(event, code);
 }
 
@@ -453,14 +444,8 @@ int ZafButton::DragDropEvent(const ZafEvent& event)
 {
     ZafWindowObject* dragged = windowManager ? windowManager->DragObject() : nullptr;
     int code = event.type;
-    if (code == ZAF_EVENT_DROP_DEFAULT) {
-        if (dragged && dragged->CanDragMove())
-            code = ZAF_EVENT_DROP_MOVE;
-        else if (dragged && dragged->CanDragCopy())
-            code = ZAF_EVENT_DROP_COPY;
-        else
-            return ZAF_EVENT_ERROR;
-    }
+    if (code == ZAF_EVENT_DROP_DEFAULT && (code = zafDefaultDrop(dragged)) == ZAF_EVENT_ERROR)
+        return ZAF_EVENT_ERROR;
     if (code != ZAF_EVENT_DROP_MOVE && code != ZAF_EVENT_DROP_COPY)
         return ZafWindowObject::DragDropEvent(event);
     if (IsDisabled(true) || !acceptDrop || dragged == this)
@@ -472,6 +457,12 @@ int ZafButton::DragDropEvent(const ZafEvent& event)
     ZafButton* source = static_cast<ZafButton*>(dragged);
     if (source->bitmapData != bitmapData && !Marked() && !source->Marked())
         SetBitmapData(source->bitmapData);
+    TakeText(source);
+    return code;
+}
+
+void ZafButton::TakeText(ZafWindowObject* source)
+{
     const char* theirs = source->Text();
     const char* ours = Text();
     if ((theirs || ours) && (!theirs || !ours || strcmp(theirs, ours) != 0)) {
@@ -479,7 +470,6 @@ int ZafButton::DragDropEvent(const ZafEvent& event)
         SetText(copy ? copy : "");
         free(copy);
     }
-    return code;
 }
 
 // ---- palettes ----

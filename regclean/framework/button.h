@@ -143,10 +143,26 @@ protected:
 
     static void stringNotify(ZafElement* observer, uint32_t flags);
     static void bitmapNotify(ZafElement* observer, uint32_t flags);
+    // Stops following a data object and deletes it when it is destroyable
+    // and nobody else follows it; the pointer becomes null.
+    template <typename Data>
+    void LetGo(Data*& data, ZafNotifyFunction notify)
+    {
+        if (!data)
+            return;
+        data->SubtractNotification(this, notify);
+        if (data->Unused())
+            delete data;
+        data = nullptr;
+    }
+    // This button's text becomes a copy of the source's when they differ.
+    void TakeText(ZafWindowObject* source);
     void ReleaseStringData();
     void ReleaseBitmapData();
     // The select step of 1002 and 1012: toggling, then the user dispatch.
     int SelectStep(const ZafEvent& event, int code);
+    // Calls the user dispatch with the code.
+    int Dispatch(const ZafEvent& event, int code);
     // The user dispatch of a button that sends its value.
     int sendValue(const ZafEvent& event, int code);
     bool Marked() const { return buttonType == ZAF_RADIO_BUTTON || buttonType == ZAF_CHECK_BOX; }
@@ -161,6 +177,9 @@ protected:
     void DrawPress(ZafRegion region, bool defaultLook);
     void DrawFace(ZafRegion region, int code, bool defaultLook);
     void DeleteAutoRepeatTimer();
+    // A control drawn as a plain push button that no longer qualifies for
+    // native drawing becomes owner-drawn.
+    void LeaveNativeDraw();
     static void buildImages();
     static void releaseImages(bool flag);
 };

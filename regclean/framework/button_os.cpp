@@ -113,13 +113,18 @@ int ZafButton::RefreshListEntry()
     return 0;
 }
 
-int ZafButton::ApplyPalette(int type, int state)
+void ZafButton::LeaveNativeDraw()
 {
     if (nativeDraw && screenID && ownWindow) {
         uint32_t style = static_cast<uint32_t>(windowLong(screenID, GWL_STYLE));
         if ((style & 0xB) == BS_PUSHBUTTON && !QualifiesForNativeDraw())
             sendMessage(screenID, BM_SETSTYLE, BS_OWNERDRAW, 1);
     }
+}
+
+int ZafButton::ApplyPalette(int type, int state)
+{
+    LeaveNativeDraw();
     return ZafWindowObject::ApplyPalette(type, state);
 }
 
@@ -346,8 +351,11 @@ void ZafButton::DrawMarkButton(ZafRegion region, int code)
     ZafRegion around{text.left - 1, text.top - 1, text.right + 1, text.bottom + 1, text.coordinateKind};
     if (text.Width() > 0)
         DrawFocus(around, code);
-    if (code == L_SELECT || redisplayCode(code))
+    if (code == L_SELECT || redisplayCode(code)) {
+        // The focus mark leaves the display in its own palette.
+        display->SetPalette(MapPalette(ZAF_PM_TEXT, PaletteState()));
         DrawLabel(text, horizontalAlign);
+    }
 }
 
 void ZafButton::DrawPress(ZafRegion region, bool defaultLook)
@@ -488,6 +496,8 @@ void ZafButton::BitmapChanged()
 {
     if (!screenID)
         return;
+    // The control draws no image: a push button given one is drawn here.
+    LeaveNativeDraw();
     HandleEvent(ZafEvent(ZAF_EVENT_PARENT_SIZED));
     UpdatePosition();
     HandleEvent(ZafEvent(ZAF_EVENT_REDISPLAY));

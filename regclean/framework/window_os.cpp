@@ -313,6 +313,11 @@ int ZafWindow::HandleOSMessage(const ZafEvent& event)
         return result;
     if (result != ZAF_EVENT_UNKNOWN)
         return result;
+    if (isControlColorMessage(m.message)) {
+        WindowHandle handle = reinterpret_cast<WindowHandle>(m.lParam);
+        ZafWindowObject* control = handle && handle != screenID ? objectOfWindow(handle) : nullptr;
+        return control ? control->HandleEvent(event) : ZafWindowObject::HandleOSMessage(event);
+    }
     switch (m.message) {
     case WM_PAINT:
         if (nativeDraw)
@@ -350,17 +355,6 @@ int ZafWindow::HandleOSMessage(const ZafEvent& event)
         const DrawItemStruct* item = reinterpret_cast<const DrawItemStruct*>(m.lParam);
         ZafWindowObject* control = item ? objectOfWindow(item->hwndItem) : nullptr;
         return control ? control->HandleEvent(event) : 0;
-    }
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC: {
-        WindowHandle handle = reinterpret_cast<WindowHandle>(m.lParam);
-        ZafWindowObject* control = handle && handle != screenID ? objectOfWindow(handle) : nullptr;
-        return control ? control->HandleEvent(event) : ZafWindowObject::HandleOSMessage(event);
     }
     case WM_COMMAND:
         if (m.lParam)

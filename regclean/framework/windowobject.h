@@ -210,6 +210,9 @@ public:
     const char* HelpContext() const { return helpContext; }
     ZafPaletteData* PaletteData() const { return paletteData; }
     ZafRegion LastRegion() const { return lastRegion; }
+    // The region the object takes on screen; Region() may answer the one the
+    // program asked for before the object adjusted it (a button's auto size).
+    const ZafRegion& PlacedRegion() const { return zafRegion; }
 
 protected:
     friend class ZafWindow;
@@ -301,6 +304,11 @@ char* zafReplaceString(char* old, const char* text);
 // Process-wide state of mouse tracking: the identifier of the mouse-leave
 // timer (0 while none runs).
 extern uintptr_t zafLeaveTimer;
+
+// What a default drop of the drag object does: ZAF_EVENT_DROP_MOVE when it
+// can be moved, else ZAF_EVENT_DROP_COPY when it can be copied, else
+// ZAF_EVENT_ERROR.
+int zafDefaultDrop(const ZafWindowObject* dragged);
 
 // The three routines shared by the frame-drawn decorations.
 int zafDrawNothing(ZafWindowObject* object, const ZafEvent& event, int code);

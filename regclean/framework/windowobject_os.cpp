@@ -362,14 +362,6 @@ int ZafWindowObject::HandleOSMessage(const ZafEvent& event)
         return static_cast<int>(m.message);
     case WM_DRAWITEM:
         return DrawItem(event);
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-        return ControlColor(event);
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -380,6 +372,8 @@ int ZafWindowObject::HandleOSMessage(const ZafEvent& event)
     case WM_MBUTTONDBLCLK:
         return MouseMessage(event);
     }
+    if (isControlColorMessage(m.message))
+        return ControlColor(event);
     return static_cast<int>(callClassProc(event));
 }
 
@@ -426,6 +420,13 @@ namespace {
 // token is its place + 1.
 std::vector<std::pair<ColorRef, GdiHandle>> controlBrushes;
 
+void releaseControlBrushes(bool)
+{
+    for (auto& [color, brush] : controlBrushes)
+        deleteObject(brush);
+    controlBrushes.clear();
+}
+
 }   // namespace
 
 GdiHandle zafControlBrush(int token)
@@ -439,6 +440,8 @@ int zafControlBrushToken(ColorRef color)
     for (size_t i = 0; i < controlBrushes.size(); i++)
         if (controlBrushes[i].first == color)
             return static_cast<int>(i + 1);
+    if (controlBrushes.empty())
+        AddI18nCallback(releaseControlBrushes, nullptr, ZafWindowObject::classID);
     controlBrushes.emplace_back(color, createSolidBrush(color));
     return static_cast<int>(controlBrushes.size());
 }
@@ -556,6 +559,15 @@ int ZafWindowObject::DragStep(const ZafEvent& event, bool buttonUp)
     return 0;
 }
 
+int zafDefaultDrop(const ZafWindowObject* dragged)
+{
+    if (dragged && dragged->CanDragMove())
+        return ZAF_EVENT_DROP_MOVE;
+    if (dragged && dragged->CanDragCopy())
+        return ZAF_EVENT_DROP_COPY;
+    return ZAF_EVENT_ERROR;
+}
+
 int ZafWindowObject::DragDropEvent(const ZafEvent& event)
 {
     ZafWindowManager* wm = windowManager;
@@ -595,11 +607,7 @@ int ZafWindowObject::DragDropEvent(const ZafEvent& event)
         }
         return ZAF_EVENT_ERROR;
     case ZAF_EVENT_DROP_DEFAULT:
-        if (dragged && dragged->CanDragMove())
-            code = ZAF_EVENT_DROP_MOVE;
-        else if (dragged && dragged->CanDragCopy())
-            code = ZAF_EVENT_DROP_COPY;
-        else
+        if ((code = zafDefaultDrop(dragged)) == ZAF_EVENT_ERROR)
             return ZAF_EVENT_ERROR;
         [[fallthrough]];
     case ZAF_EVENT_DROP_MOVE:
@@ -874,18 +882,18 @@ int ZafWindowObject::ApplyPalette(int, int)
 // up to the first with a window of its own, forwards (sign 1) or back (-1).
 static ZafPosition ownerPoint(ZafWindowObject* from, ZafWindowObject* object, const ZafPosition* point, int sign)
 {
-    ZafRegion r = object->Region();
+    ZafRegion r = object->PlacedRegion();
     ZafPosition p = point ? *point : ZafPosition{r.left, r.top, r.coordinateKind};
     for (ZafWindowObject* o = from; o && !o->OwnWindow(); o = o->Parent()) {
-        p.column += sign * o->Region().left;
-        p.line += sign * o->Region().top;
+        p.column += sign * o->PlacedRegion().left;
+        p.line += sign * o->PlacedRegion().top;
     }
     return p;
 }
 
 static ZafRegion ownerRegion(ZafWindowObject* from, ZafWindowObject* object, const ZafRegion* region, int sign)
 {
-    ZafRegion r = region ? *region : object->Region();
+    ZafRegion r = region ? *region : object->PlacedRegion();
     ZafPosition a{r.left, r.top, r.coordinateKind}, b{r.right, r.bottom, r.coordinateKind};
     a = ownerPoint(from, object, &a, sign);
     b = ownerPoint(from, object, &b, sign);

@@ -52,6 +52,7 @@ struct Window {
     OSRect restore;
     OSRect update;
     bool hasUpdate = false, erase = false, redraw = true, destroying = false;
+    LParam icons[2] = {};         // small and big icon (WM_SETICON)
     cairo_surface_t* surface = nullptr;   // a top-level window's picture (the desktop's: the screen's)
 };
 
@@ -767,6 +768,14 @@ LResult defWindowProc(WindowHandle window, unsigned message, WParam wParam, LPar
     }
     case WM_GETTEXTLENGTH:
         return static_cast<LResult>(w->text.size());
+    case WM_SETICON: {
+        LParam& slot = w->icons[wParam == ICON_BIG ? 1 : 0];
+        LParam old = slot;
+        slot = lParam;
+        return old;
+    }
+    case WM_GETICON:
+        return w->icons[wParam == ICON_BIG ? 1 : 0];
     case WM_WINDOWPOSCHANGED: {
         const WindowPosition* pos = reinterpret_cast<const WindowPosition*>(lParam);
         if (!pos)

@@ -79,8 +79,17 @@ enum : unsigned {
     WM_SETFONT = 0x0030, WM_GETFONT = 0x0031, WM_DRAWITEM = 0x002B, WM_MEASUREITEM = 0x002C,
     WM_CTLCOLORMSGBOX = 0x0132, WM_CTLCOLOREDIT = 0x0133, WM_CTLCOLORLISTBOX = 0x0134, WM_CTLCOLORBTN = 0x0135,
     WM_CTLCOLORDLG = 0x0136, WM_CTLCOLORSCROLLBAR = 0x0137, WM_CTLCOLORSTATIC = 0x0138,
+    WM_GETICON = 0x007F, WM_SETICON = 0x0080,
     WM_MDIACTIVATE = 0x0222,
 };
+// WM_CTLCOLORMSGBOX to WM_CTLCOLORSTATIC: a control asks its parent for its colours.
+constexpr bool isControlColorMessage(unsigned message)
+{
+    return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
+}
+// WM_SETICON and WM_GETICON: which of a window's two icons (lParam the
+// icon handle; the answer the previous one).
+enum { ICON_SMALL = 0, ICON_BIG = 1 };
 // The "BUTTON" class: styles (the low four bits are the kind), messages,
 // states and the notification it sends its parent in WM_COMMAND.
 enum : uint32_t {
@@ -115,7 +124,7 @@ enum : uint32_t {
     WS_BORDER = 0x00800000u, WS_DLGFRAME = 0x00400000u, WS_VSCROLL = 0x00200000u,
     WS_HSCROLL = 0x00100000u, WS_SYSMENU = 0x00080000u, WS_THICKFRAME = 0x00040000u,
     WS_MINIMIZEBOX = 0x00020000u, WS_MAXIMIZEBOX = 0x00010000u, WS_TABSTOP = 0x00010000u,
-    WS_EX_DLGMODALFRAME = 0x0001, WS_EX_NOPARENTNOTIFY = 0x0004, WS_EX_CLIENTEDGE = 0x0200,
+    WS_EX_DLGMODALFRAME = 0x0001, WS_EX_NOPARENTNOTIFY = 0x0004, WS_EX_TRANSPARENT = 0x0020, WS_EX_CLIENTEDGE = 0x0200,
 };
 // Class style: the class's windows get double clicks.
 constexpr unsigned CS_DBLCLKS = 0x0008;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "regcleantest.h"
+#include "applicationtest.h"
 #include "regclean/cleanup/cleanup.h"
 #include "regclean/framework/application.h"
 #include "regclean/framework/button.h"
@@ -59,32 +59,12 @@ public:
     bool logKeys = false;
 };
 
-class Windows : public FrameworkTest {
+class Windows : public ApplicationTest {
 protected:
     void SetUp() override
     {
-        FrameworkTest::SetUp();
-        ASSERT_TRUE(openPlatform(Backend::Null));
-        platform = new PlatformSetup;
-        char program[] = "zvregclean";
-        char* argv[] = {program, nullptr};
-        application = new ZafApplicationObject(1, argv);
-        manager = ZafWindowObject::windowManager;
+        ApplicationTest::SetUp();
         eventLog.clear();
-    }
-    void TearDown() override
-    {
-        delete application;
-        delete platform;
-        closePlatform();
-        FrameworkTest::TearDown();
-    }
-    // Handles every queued event and message without waiting.
-    void pump()
-    {
-        ZafEvent event;
-        while (ZafWindowObject::eventManager->GetEvent(event, ZAF_QUEUE_NO_WAIT) == 0)
-            lastResult = manager->HandleEvent(event);
     }
     void key(unsigned vk, bool shift = false)
     {
@@ -125,10 +105,6 @@ protected:
         ZafWindowObject* f = window->FocusObject();
         return f && f->StringID() ? f->StringID() : "";
     }
-    PlatformSetup* platform = nullptr;
-    ZafApplicationObject* application = nullptr;
-    ZafWindowManager* manager = nullptr;
-    int lastResult = 0;
 };
 
 TEST_F(Windows, FirstSizingGivesTheClientSizeAsked)
