@@ -13,6 +13,7 @@
 #include "regclean/framework/codeset.h"
 #include "regclean/framework/data.h"
 #include "regclean/framework/device.h"
+#include "regclean/framework/dialog.h"
 #include "regclean/framework/helptips.h"
 #include "regclean/framework/display.h"
 #include "regclean/framework/files.h"
@@ -63,10 +64,8 @@ PlatformSetup::PlatformSetup(void* instance)
     zafPlatform.codeSetConversion = false;
     CursorHandle arrow = loadCursor(IDC_ARROW);
     registerClass("ZafWindow", CS_DBLCLKS, defWindowProc, arrow);
-    // The MDI classes' own procedures belong to the dialog and MDI windows,
-    // which this program does not have; their windows get default processing.
-    registerClass("ZafMDIFrame", CS_DBLCLKS, defWindowProc, arrow);
-    registerClass("ZafMDIChild", CS_DBLCLKS, defWindowProc, arrow);
+    registerClass("ZafMDIFrame", CS_DBLCLKS, mdiFrameWindowProc, arrow);
+    registerClass("ZafMDIChild", CS_DBLCLKS, mdiChildWindowProc, arrow);
 }
 
 PlatformSetup::~PlatformSetup()

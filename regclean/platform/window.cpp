@@ -839,6 +839,16 @@ LResult defWindowProc(WindowHandle window, unsigned message, WParam wParam, LPar
     return 0;
 }
 
+LResult defFrameProc(WindowHandle window, WindowHandle, unsigned message, WParam wParam, LParam lParam)
+{
+    return defWindowProc(window, message, wParam, lParam);
+}
+
+LResult defMDIChildProc(WindowHandle window, unsigned message, WParam wParam, LParam lParam)
+{
+    return defWindowProc(window, message, wParam, lParam);
+}
+
 // ---- windows ----
 
 WindowHandle createWindow(uint32_t exStyle, const char* name, const char* text, uint32_t style,

@@ -80,6 +80,7 @@ enum : unsigned {
     WM_CTLCOLORMSGBOX = 0x0132, WM_CTLCOLOREDIT = 0x0133, WM_CTLCOLORLISTBOX = 0x0134, WM_CTLCOLORBTN = 0x0135,
     WM_CTLCOLORDLG = 0x0136, WM_CTLCOLORSCROLLBAR = 0x0137, WM_CTLCOLORSTATIC = 0x0138,
     WM_GETICON = 0x007F, WM_SETICON = 0x0080,
+    WM_MDIACTIVATE = 0x0222,
 };
 // WM_CTLCOLORMSGBOX to WM_CTLCOLORSTATIC: a control asks its parent for its colours.
 constexpr bool isControlColorMessage(unsigned message)
@@ -221,6 +222,10 @@ bool registerClass(const char* name, unsigned style, WindowProc procedure, Curso
 // False while a window of the class exists, or when there is no such class.
 bool unregisterClass(const char* name);
 LResult defWindowProc(WindowHandle window, unsigned message, WParam wParam, LParam lParam);
+// Default processing of an MDI frame window and of an MDI child window:
+// that of any window (no window of the framework is an MDI client).
+LResult defFrameProc(WindowHandle window, WindowHandle mdiClient, unsigned message, WParam wParam, LParam lParam);
+LResult defMDIChildProc(WindowHandle window, unsigned message, WParam wParam, LParam lParam);
 LResult callWindowProc(WindowProc procedure, WindowHandle window, unsigned message, WParam wParam, LParam lParam);
 
 // ---- windows ----
