@@ -14,9 +14,9 @@
 #include "regclean/framework/data.h"
 #include "regclean/framework/device.h"
 #include "regclean/framework/dialog.h"
-#include "regclean/framework/helptips.h"
 #include "regclean/framework/display.h"
 #include "regclean/framework/files.h"
+#include "regclean/framework/helptips.h"
 #include "regclean/framework/window.h"
 #include "regclean/framework/windowmanager.h"
 
