@@ -362,7 +362,12 @@ bool ZafButton::SetSelected(bool flag)
 bool ZafButton::SetDepressed(bool flag)
 {
     depressed = flag;
-    if (screenID && !selected)
+    if (!screenID || selected)
+        return depressed;
+    // The control draws itself; every other button is drawn here.
+    if (nativeDraw && QualifiesForNativeDraw())
+        HandleEvent(ZafEvent(ZAF_EVENT_REDISPLAY));
+    else
         Draw(ZafEvent(ZAF_EVENT_REDISPLAY), ZAF_EVENT_REDISPLAY);
     return depressed;
 }

@@ -356,10 +356,17 @@ TEST_F(Buttons, HotKeysSelectEnabledButtons)
     EXPECT_EQ(button->HandleEvent(hot), L_SELECT);
     hot.key.value = 'X';
     EXPECT_EQ(button->HandleEvent(hot), ZAF_EVENT_UNKNOWN);
+    // Alt and the letter, typed in the window, select the button.
+    injectKey(VK_MENU, 0x38, true);
+    injectKey('R', 0x13, true);
+    injectKey('R', 0x13, false);
+    injectKey(VK_MENU, 0x38, false);
+    pump();
+    EXPECT_EQ(selections.size(), 2u);
     button->SetDisabled(true);
     hot.key.value = 'R';
     EXPECT_EQ(button->HandleEvent(hot), ZAF_EVENT_UNKNOWN);
-    EXPECT_EQ(selections.size(), 1u);
+    EXPECT_EQ(selections.size(), 2u);
 }
 
 TEST_F(Buttons, NativeStyleDefaultLookAndOwnerDrawing)
