@@ -114,11 +114,8 @@ int ZafText::RefreshListEntry()
 {
     if (!stringData)
         return 0;
-    if (shownEmpty && stringData->Text() && *stringData->Text()) {
-        // Emptying the data calls back here; the second round finds it empty.
+    if (shownEmpty && stringData->Text() && *stringData->Text())
         stringData->SetText("");
-        return 0;
-    }
     if (!NativeControl()) {
         HandleEvent(ZafEvent(ZAF_EVENT_REDISPLAY_DATA));
         return 0;

@@ -272,6 +272,11 @@ TEST_F(TextField, StringDataAndTheControlStayInStep)
     EXPECT_STREQ(data->Text(), "");
     windowText(field->ScreenID(), shown, sizeof shown);
     EXPECT_STREQ(shown, "");
+    // While shown empty, new data stays out of sight.
+    data->SetText("third");
+    EXPECT_STREQ(data->Text(), "");
+    windowText(field->ScreenID(), shown, sizeof shown);
+    EXPECT_STREQ(shown, "");
 }
 
 int validation = 0;
