@@ -12,6 +12,7 @@
 #include "regclean/framework/text.h"
 #include "regclean/framework/window.h"
 #include "regclean/framework/windowmanager.h"
+#include "regclean/platform/draw.h"
 #include "regclean/platform/window.h"
 
 namespace {
@@ -325,6 +326,47 @@ TEST_F(TextField, AViewOnlyFieldRefusesTypingButCopies)
     EXPECT_EQ(copied, "fixed");
     key('X', false, true);
     EXPECT_STREQ(field->Text(), "fixed");
+}
+
+}   // namespace
+
+namespace {
+
+// Rows inside the window's border that hold a pixel of the colour.
+int rowsWith(WindowHandle window, ColorRef colour)
+{
+    DCHandle dc = windowDC(window);
+    OSRect r = clientRect(window);
+    int rows = 0;
+    for (int y = 4; y < r.bottom - 4; y++)
+        for (int x = 4; x < r.right - 4; x++)
+            if (getPixel(dc, x, y) == colour) {
+                rows++;
+                break;
+            }
+    releaseDC(window, dc);
+    return rows;
+}
+
+TEST_F(TextField, WithoutNativeDrawTheFieldDrawsWrappedText)
+{
+    window = new ZafWindow(10, 10, 300, 200);
+    window->SetCoordinateKind(ZAF_PIXEL);
+    auto* one = new ZafText(10, 10, 45, 100, new ZafStringData("wide"));
+    auto* many = new ZafText(100, 10, 45, 100, new ZafStringData("wide wide wide\nwide"));
+    for (ZafText* field : {one, many}) {
+        field->SetCoordinateKind(ZAF_PIXEL);
+        field->SetNativeDraw(false);
+        window->Add(field);
+    }
+    manager->Add(window);
+    pump();
+    EXPECT_EQ(className(many->ScreenID()), "ZafWindow");
+    ColorRef ink = sysColor(COLOR_WINDOWTEXT);
+    int oneLine = rowsWith(one->ScreenID(), ink);
+    ASSERT_GT(oneLine, 4);
+    // One word fits on a line: the first paragraph wraps twice, then comes the second.
+    EXPECT_GE(rowsWith(many->ScreenID(), ink), 4 * oneLine - 4);
 }
 
 }   // namespace
