@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "regcleantest.h"
-#include "regclean/framework/application.h"
+#include "applicationtest.h"
+#include "menuitem.h"
 #include "regclean/framework/display.h"
 #include "regclean/framework/popupmenu.h"
 #include "regclean/framework/window.h"
@@ -162,75 +162,25 @@ TEST_F(Menus, ClicksPickAndAPressOutsideDismisses)
     EXPECT_FALSE(isMenu(menu));
 }
 
-// A menu item as a class of the program would make it: it adds itself to
-// its menu's native menu and writes down what it gets.
-class Item : public ZafWindowObject {
-public:
-    Item(ZafNumberID id, const char* text) : ZafWindowObject(0, 0, 0, 0), text(text)
-    {
-        SetNumericID(id);
-        SetOwnWindow(false);
-    }
-    ZafClassID ClassID() const override { return ZafPopUpMenu::MENU_ITEM_CLASS; }
-    int HandleEvent(const ZafEvent& event) override
-    {
-        std::string id = std::to_string(NumericID());
-        switch (event.type) {
-        case ZAF_EVENT_OS_CREATE:
-            ZafWindowObject::HandleEvent(event);
-            appendMenu(static_cast<ZafPopUpMenu*>(parent)->Menu(), MF_STRING, static_cast<uintptr_t>(NumericID()),
-                       text.c_str());
-            return event.type;
-        case ZAF_EVENT_GAIN_FOCUS: log.push_back("gain " + id); break;
-        case ZAF_EVENT_LOSE_FOCUS: log.push_back("lose " + id); break;
-        case ZAF_EVENT_OS:
-            if (event.osEvent.message == WM_COMMAND) {
-                log.push_back("picked " + id);
-                return 0;
-            }
-            break;
-        }
-        return ZafWindowObject::HandleEvent(event);
-    }
-    std::string text;
-};
-
-class PopUpMenus : public Menus {
+class PopUpMenus : public ApplicationTest {
 protected:
     void SetUp() override
     {
-        Menus::SetUp();
-        platform = new PlatformSetup;
-        char program[] = "zvregclean";
-        char* argv[] = {program, nullptr};
-        application = new ZafApplicationObject(1, argv);
-        manager = ZafWindowObject::windowManager;
+        ApplicationTest::SetUp();
         window = new ZafWindow(20, 20, 300, 200);
         window->SetCoordinateKind(ZAF_PIXEL);
         window->AddDecorations("Under");
         manager->Add(window);
         pump();
-        log.clear();
-    }
-    void TearDown() override
-    {
-        delete application;
-        delete platform;
-        Menus::TearDown();
-    }
-    void pump()
-    {
-        ZafEvent event;
-        while (ZafWindowObject::eventManager->GetEvent(event, ZAF_QUEUE_NO_WAIT) == 0)
-            manager->HandleEvent(event);
+        TestMenuItem::log.clear();
     }
     ZafPopUpMenu* menu()
     {
         auto* m = new ZafPopUpMenu(100, 120);
         m->SetCoordinateKind(ZAF_PIXEL);
-        m->Add(new Item(11, "&First"));
-        m->Add(new Item(12, "&Second"));
-        m->Add(new Item(13, "&Third"));
+        m->Add(new TestMenuItem(11, "&First"));
+        m->Add(new TestMenuItem(12, "&Second"));
+        m->Add(new TestMenuItem(13, "&Third"));
         return m;
     }
     int queuedCloseTemporary()
@@ -247,9 +197,6 @@ protected:
         }
         return n;
     }
-    PlatformSetup* platform = nullptr;
-    ZafApplicationObject* application = nullptr;
-    ZafWindowManager* manager = nullptr;
     ZafWindow* window = nullptr;
 };
 
@@ -261,7 +208,7 @@ TEST_F(PopUpMenus, APickReachesItsItemAndTheMenuClosesItself)
     press(VK_RETURN);
     manager->Add(m);
     // The items followed the choice; the pick reached the second item.
-    EXPECT_EQ(log, (std::vector<std::string>{"gain 11", "lose 11", "gain 12", "lose 12", "picked 12"}));
+    EXPECT_EQ(TestMenuItem::log, (std::vector<std::string>{"gain 11", "lose 11", "gain 12", "lose 12", "picked 12"}));
     EXPECT_EQ(queuedCloseTemporary(), 1);
     EXPECT_EQ(manager->First(), window);
     EXPECT_EQ(m->ScreenID(), nullptr);
@@ -274,7 +221,7 @@ TEST_F(PopUpMenus, ADismissedMenuStillClosesOnce)
     ZafPopUpMenu* m = menu();
     press(VK_ESCAPE);
     manager->Add(m);
-    EXPECT_EQ(log, std::vector<std::string>{});
+    EXPECT_EQ(TestMenuItem::log, std::vector<std::string>{});
     MenuHandle native = m->Menu();
     EXPECT_TRUE(isMenu(native));
     EXPECT_EQ(queuedCloseTemporary(), 1);

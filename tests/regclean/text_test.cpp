@@ -5,8 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "regcleantest.h"
-#include "regclean/framework/application.h"
+#include "applicationtest.h"
 #include "regclean/framework/button.h"
 #include "regclean/framework/display.h"
 #include "regclean/framework/text.h"
@@ -17,45 +16,8 @@
 
 namespace {
 
-class TextField : public FrameworkTest {
+class TextField : public ApplicationTest {
 protected:
-    void SetUp() override
-    {
-        FrameworkTest::SetUp();
-        ASSERT_TRUE(openPlatform(Backend::Null));
-        platform = new PlatformSetup;
-        char program[] = "zvregclean";
-        char* argv[] = {program, nullptr};
-        application = new ZafApplicationObject(1, argv);
-        manager = ZafWindowObject::windowManager;
-    }
-    void TearDown() override
-    {
-        delete application;
-        delete platform;
-        closePlatform();
-        FrameworkTest::TearDown();
-    }
-    void pump()
-    {
-        ZafEvent event;
-        while (ZafWindowObject::eventManager->GetEvent(event, ZAF_QUEUE_NO_WAIT) == 0)
-            manager->HandleEvent(event);
-    }
-    void key(unsigned vk, bool shift = false, bool control = false)
-    {
-        if (shift)
-            injectKey(VK_SHIFT, 0x2A, true);
-        if (control)
-            injectKey(VK_CONTROL, 0x1D, true);
-        injectKey(vk, 0, true);
-        injectKey(vk, 0, false);
-        if (control)
-            injectKey(VK_CONTROL, 0x1D, false);
-        if (shift)
-            injectKey(VK_SHIFT, 0x2A, false);
-        pump();
-    }
     void type(const char* text)
     {
         for (const char* p = text; *p; p++) {
@@ -93,9 +55,6 @@ protected:
         sendMessage(field->ScreenID(), EM_GETSEL, reinterpret_cast<WParam>(&start), reinterpret_cast<LParam>(&end));
         return {start, end};
     }
-    PlatformSetup* platform = nullptr;
-    ZafApplicationObject* application = nullptr;
-    ZafWindowManager* manager = nullptr;
     ZafWindow* window = nullptr;
 };
 

@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include "regclean/framework/application.h"
 #include "regclean/framework/button.h"
 #include "regclean/framework/display.h"
 #include "regclean/framework/helptips.h"
@@ -25,6 +24,9 @@
 #include "regclean/framework/windowmanager.h"
 #include "regclean/platform/draw.h"
 #include "regclean/platform/window.h"
+#include "../applicationtest.h"
+#include "../menuitem.h"
+#include "xrun.h"
 
 // After the test framework, whose names Xlib's macros would take.
 #include <X11/Xatom.h>
@@ -32,51 +34,17 @@
 
 namespace {
 
-std::string run(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, p))
-            out += buffer;
-        pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
-
-class X11Controls : public ::testing::Test {
+class X11Controls : public ApplicationTest {
 protected:
-    void SetUp() override
-    {
-        XInitThreads();
-        ASSERT_TRUE(openPlatform(Backend::X11));
-        platform = new PlatformSetup;
-        char program[] = "zvregclean";
-        char* argv[] = {program, nullptr};
-        application = new ZafApplicationObject(1, argv);
-        manager = ZafWindowObject::windowManager;
-    }
-    void TearDown() override
-    {
-        delete application;
-        delete platform;
-        closePlatform();
-    }
-    void pumpOnce()
-    {
-        ZafEvent event;
-        while (ZafWindowObject::eventManager->GetEvent(event, ZAF_QUEUE_NO_WAIT) == 0)
-            manager->HandleEvent(event);
-    }
+    // Another client's selection is served on a thread with its own connection.
+    X11Controls() : ApplicationTest(Backend::X11) { XInitThreads(); }
     // Handles events until the condition holds or the time passes.
     template <typename Condition>
     bool pumpUntil(Condition done, int milliseconds = 5000)
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (std::chrono::steady_clock::now() < deadline) {
-            pumpOnce();
+            pump();
             if (done())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -89,15 +57,12 @@ protected:
         std::string title = "Regclean controls " + std::to_string(getpid());
         window->AddDecorations(title.c_str());
         manager->Add(window);
-        pumpOnce();
+        pump();
         std::string id = run("xdotool search --sync --onlyvisible --name '" + title + "'");
         EXPECT_FALSE(id.empty());
         EXPECT_TRUE(pumpUntil([&] { return run("xdotool getwindowfocus") == id; }));
         return id;
     }
-    PlatformSetup* platform = nullptr;
-    ZafApplicationObject* application = nullptr;
-    ZafWindowManager* manager = nullptr;
 };
 
 // Another X client: reads the selection CLIPBOARD as UTF-8, or owns it
@@ -201,7 +166,7 @@ TEST_F(X11Controls, ATextFieldTakesKeysAndCopiesAndPastesThroughTheXSelection)
     std::string copied;
     EXPECT_TRUE(pumpUntil([&] { return clipboardText(copied) && copied == "hello world"; }));
     OtherClient reader;
-    EXPECT_EQ(reader.read([&] { pumpOnce(); }), "hello world");
+    EXPECT_EQ(reader.read([&] { pump(); }), "hello world");
 
     // Another client owns the selection: Ctrl+V pastes its text, é and all,
     // after the caret at the end.
@@ -247,72 +212,37 @@ TEST_F(X11Controls, AQuickTipOpensWhenTheMouseRestsOnAButtonAndGoesWhenItLeaves)
     EXPECT_EQ(tips->TipWindow(), nullptr);
 }
 
-// A menu item that adds itself to its menu and counts its picks.
-class Item : public ZafWindowObject {
-public:
-    Item(ZafNumberID id, const char* text) : ZafWindowObject(0, 0, 0, 0), text(text)
-    {
-        SetNumericID(id);
-        SetOwnWindow(false);
-    }
-    ZafClassID ClassID() const override { return ZafPopUpMenu::MENU_ITEM_CLASS; }
-    int HandleEvent(const ZafEvent& event) override
-    {
-        if (event.type == ZAF_EVENT_OS_CREATE) {
-            ZafWindowObject::HandleEvent(event);
-            appendMenu(static_cast<ZafPopUpMenu*>(parent)->Menu(), MF_STRING, static_cast<uintptr_t>(NumericID()),
-                       text.c_str());
-            return event.type;
-        }
-        if (event.type == ZAF_EVENT_OS && event.osEvent.message == WM_COMMAND) {
-            picks++;
-            return 0;
-        }
-        return ZafWindowObject::HandleEvent(event);
-    }
-    std::string text;
-    int picks = 0;
-};
-
 TEST_F(X11Controls, APopUpMenuTakesKeysAndClicksWhileItIsTracked)
 {
     auto* window = new ZafWindow(100, 100, 320, 160);
     window->SetCoordinateKind(ZAF_PIXEL);
     show(window);
-    Item* items[3];
-    auto menu = [&](int left, int top) {
-        auto* m = new ZafPopUpMenu(left, top);
-        m->SetCoordinateKind(ZAF_PIXEL);
+    // Input made while the menu loop runs; the menu opens at 150,150 with
+    // 3 pixels of frame and 20 per item.
+    struct Case {
+        const char* input;
+        int picked;     // the item, -1 for none
+    } cases[] = {
+        {"key Down Down Return", 1},
+        {"mousemove 170 206 click 1", 2},
+        {"key Down Escape", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        auto* menu = new ZafPopUpMenu(150, 150);
+        menu->SetCoordinateKind(ZAF_PIXEL);
+        TestMenuItem* items[3];
         const char* names[] = {"&First", "&Second", "&Third"};
         for (int i = 0; i < 3; i++)
-            m->Add(items[i] = new Item(static_cast<ZafNumberID>(21 + i), names[i]));
-        return m;
-    };
-    // Keys typed while the menu loop runs: Down twice and Enter pick the second item.
-    ZafPopUpMenu* first = menu(150, 150);
-    run("(sleep 0.5; xdotool key Down Down Return) >/dev/null 2>&1 &");
-    manager->Add(first);
-    EXPECT_EQ(items[1]->picks, 1);
-    pumpOnce();
-    EXPECT_EQ(manager->First(), window);
-    delete first;
-
-    // A click on the third item (3 pixels of frame, 20 per item).
-    ZafPopUpMenu* second = menu(150, 150);
-    run("(sleep 0.5; xdotool mousemove 170 206 click 1) >/dev/null 2>&1 &");
-    manager->Add(second);
-    EXPECT_EQ(items[2]->picks, 1);
-    pumpOnce();
-    delete second;
-
-    // Escape picks nothing.
-    ZafPopUpMenu* third = menu(150, 150);
-    run("(sleep 0.5; xdotool key Down Escape) >/dev/null 2>&1 &");
-    manager->Add(third);
-    EXPECT_EQ(items[0]->picks + items[1]->picks + items[2]->picks, 0);
-    pumpOnce();
-    EXPECT_EQ(manager->First(), window);
-    delete third;
+            menu->Add(items[i] = new TestMenuItem(static_cast<ZafNumberID>(21 + i), names[i]));
+        run(std::string("(sleep 0.5; xdotool ") + c.input + ") >/dev/null 2>&1 &");
+        manager->Add(menu);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(items[i]->picks, i == c.picked ? 1 : 0) << i;
+        pump();
+        EXPECT_EQ(manager->First(), window);
+        delete menu;
+    }
 }
 
 }   // namespace

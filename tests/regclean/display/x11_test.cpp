@@ -17,6 +17,7 @@
 
 #include "regclean/framework/display.h"
 #include "regclean/platform/window.h"
+#include "xrun.h"
 
 // After the test framework, whose names Xlib's macros would take.
 #include <X11/Xlib.h>
@@ -42,20 +43,6 @@ LResult recordingProc(WindowHandle w, unsigned m, WParam wp, LParam lp)
         return 0;
     }
     return defWindowProc(w, m, wp, lp);
-}
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, p))
-            out += buffer;
-        pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
 }
 
 // Takes and dispatches messages until the condition holds or five seconds pass.
