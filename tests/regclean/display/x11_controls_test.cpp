@@ -38,6 +38,15 @@ class X11Controls : public ApplicationTest {
 protected:
     // Another client's selection is served on a thread with its own connection.
     X11Controls() : ApplicationTest(Backend::X11) { XInitThreads(); }
+    void TearDown() override
+    {
+        // A failure leaves the screen as it was in the folder the test ran in.
+        if (HasFailure()) {
+            std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            run("/usr/bin/import -window root regclean-x11-" + name + ".png");
+        }
+        ApplicationTest::TearDown();
+    }
     // Handles events until the condition holds or the time passes.
     template <typename Condition>
     bool pumpUntil(Condition done, int milliseconds = 5000)

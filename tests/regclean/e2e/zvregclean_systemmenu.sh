@@ -7,7 +7,8 @@ set -u
 program=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null' EXIT
-fail() { echo "FAIL: $*"; [ -d "${KEEP_SHOTS:-}" ] && cp "$work"/*.png "$KEEP_SHOTS"/; exit 1; }
+# A failure keeps the screenshots in the folder the test ran in.
+fail() { echo "FAIL: $*"; for f in "$work"/*.png; do [ -e "$f" ] && cp "$f" "./systemmenu-$(basename "$f")"; done; exit 1; }
 
 "$program" & pid=$!
 id=$(timeout 20 xdotool search --sync --onlyvisible --name "^Zolvane! Registry Cleanup$" | head -1)
