@@ -230,6 +230,18 @@ TEST_F(PopUpMenus, ADismissedMenuStillClosesOnce)
     delete m;
 }
 
+TEST_F(PopUpMenus, AMenuWithoutItemsShowsNothingAndLeavesTheApplicationRunning)
+{
+    auto* empty = new ZafPopUpMenu(100, 120);
+    manager->Add(empty);
+    EXPECT_EQ(empty->ScreenID(), nullptr);
+    EXPECT_EQ(queuedCloseTemporary(), 1);
+    EXPECT_EQ(manager->First(), window);
+    OSMessage quit;
+    EXPECT_FALSE(peekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+    delete empty;
+}
+
 TEST_F(PopUpMenus, FixedAnswers)
 {
     ZafPopUpMenu m(0, 0);
