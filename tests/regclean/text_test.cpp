@@ -239,6 +239,25 @@ TEST_F(TextField, StringDataAndTheControlStayInStep)
     EXPECT_STREQ(shown, "");
 }
 
+TEST_F(TextField, TheDatasMaximumLengthLimitsTypingAndPasting)
+{
+    window = new ZafWindow(10, 10, 300, 200);
+    window->SetCoordinateKind(ZAF_PIXEL);
+    auto* field = new ZafText(10, 10, 200, 40, new ZafStringData("ab", 4));
+    field->SetCoordinateKind(ZAF_PIXEL);
+    window->Add(field);
+    manager->Add(window);
+    pump();
+    key(VK_END);
+    type("xyz");
+    EXPECT_STREQ(field->Text(), "abxy");
+    setClipboardText("123", -1);
+    key(VK_HOME);
+    key(VK_RIGHT, true);
+    key('V', false, true);
+    EXPECT_STREQ(field->Text(), "1bxy");
+}
+
 int validation = 0;
 int validate(ZafWindowObject*, ZafEvent&, int code)
 {
