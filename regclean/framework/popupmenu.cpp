@@ -58,10 +58,10 @@ bool isMenuItem(const ZafElement* e)
 
 }   // namespace
 
-const ZafBitmapStruct ZafPopUpMenu::checkMark = image(9, 10, checkBlack);
-const ZafBitmapStruct ZafPopUpMenu::checkMarkWhite = image(9, 10, checkWhite);
-const ZafBitmapStruct ZafPopUpMenu::subMenuArrow = image(5, 9, arrowBlack);
-const ZafBitmapStruct ZafPopUpMenu::subMenuArrowWhite = image(5, 9, arrowWhite);
+ZafBitmapData ZafPopUpMenu::checkMark(image(9, 10, checkBlack));
+ZafBitmapData ZafPopUpMenu::checkMarkWhite(image(9, 10, checkWhite));
+ZafBitmapData ZafPopUpMenu::subMenuArrow(image(5, 9, arrowBlack));
+ZafBitmapData ZafPopUpMenu::subMenuArrowWhite(image(5, 9, arrowWhite));
 
 ZafPopUpMenu::ZafPopUpMenu(int left, int top) : ZafWindow(left, top, 0, 0)
 {

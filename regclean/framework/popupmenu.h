@@ -18,7 +18,7 @@ public:
     // The images of items: a check mark (9 x 10) and a sub-menu arrow
     // (5 x 9), in black and in white; one colour index per pixel (0 black,
     // 15 white, 255 transparent).
-    static const ZafBitmapStruct checkMark, checkMarkWhite, subMenuArrow, subMenuArrowWhite;
+    static ZafBitmapData checkMark, checkMarkWhite, subMenuArrow, subMenuArrowWhite;
 
     ZafPopUpMenu(int left, int top);
     ZafPopUpMenu(const ZafPopUpMenu& source) = default;

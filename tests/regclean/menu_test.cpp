@@ -258,8 +258,9 @@ TEST_F(PopUpMenus, FixedAnswers)
     // A menu without items has no native menu.
     m.HandleEvent(ZafEvent(ZAF_EVENT_OS_CREATE));
     EXPECT_EQ(m.ScreenID(), nullptr);
-    EXPECT_EQ(ZafPopUpMenu::checkMark.width, 9);
-    EXPECT_EQ(ZafPopUpMenu::subMenuArrow.height, 9);
+    EXPECT_EQ(ZafPopUpMenu::checkMark.Bitmap().width, 9);
+    EXPECT_EQ(ZafPopUpMenu::checkMarkWhite.Bitmap().array[3 * 9], 15);
+    EXPECT_EQ(ZafPopUpMenu::subMenuArrow.Bitmap().height, 9);
 }
 
 TEST_F(PopUpMenus, TheSystemMenuOpensWithAltSpaceAndItsItemsAct)
