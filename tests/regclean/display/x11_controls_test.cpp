@@ -221,6 +221,15 @@ TEST_F(X11Controls, AQuickTipOpensWhenTheMouseRestsOnAButtonAndGoesWhenItLeaves)
     EXPECT_EQ(tips->TipWindow(), nullptr);
 }
 
+std::string pendingInput;
+
+void startInput(WindowHandle, unsigned, uintptr_t id, uint32_t)
+{
+    killTimer(nullptr, id);
+    if (menuWindow())
+        run(pendingInput);
+}
+
 TEST_F(X11Controls, APopUpMenuTakesKeysAndClicksWhileItIsTracked)
 {
     auto* window = new ZafWindow(100, 100, 320, 160);
@@ -244,7 +253,9 @@ TEST_F(X11Controls, APopUpMenuTakesKeysAndClicksWhileItIsTracked)
         const char* names[] = {"&First", "&Second", "&Third"};
         for (int i = 0; i < 3; i++)
             menu->Add(items[i] = new TestMenuItem(static_cast<ZafNumberID>(21 + i), names[i]));
-        run(std::string("(sleep 0.5; xdotool ") + c.input + ") >/dev/null 2>&1 &");
+        // The input starts from a timer, whose message only the menu loop takes.
+        pendingInput = std::string("xdotool ") + c.input + " >/dev/null 2>&1 &";
+        setTimer(nullptr, 0, 100, startInput);
         manager->Add(menu);
         for (int i = 0; i < 3; i++)
             EXPECT_EQ(items[i]->picks, i == c.picked ? 1 : 0) << i;

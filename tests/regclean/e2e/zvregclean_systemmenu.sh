@@ -30,15 +30,15 @@ differ() {   # differ A B: how many pixels differ
 for i in $(seq 50); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && break; sleep 0.1; done
 shot closed
 xdotool key alt+space
-shot open
+for i in $(seq 10); do shot open; [ "$(differ closed open)" -gt 1000 ] && break; done
 [ "$(differ closed open)" -gt 1000 ] || fail "Alt+Space showed no menu below the caption"
 xdotool key Escape
-shot escaped
+for i in $(seq 10); do shot escaped; [ "$(differ closed escaped)" -eq 0 ] && break; done
 [ "$(differ closed escaped)" -eq 0 ] || fail "Escape left the menu on the screen"
 kill -0 $pid 2>/dev/null || fail "Escape ended zvregclean"
 
 xdotool key alt+space
-sleep 0.5
+for i in $(seq 10); do shot again; [ "$(differ closed again)" -gt 1000 ] && break; done
 xdotool key c
 for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 kill -0 $pid 2>/dev/null && fail "the system menu's Close did not end zvregclean"
