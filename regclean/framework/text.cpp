@@ -114,11 +114,8 @@ int ZafText::RefreshListEntry()
 {
     if (!stringData)
         return 0;
-    if (shownEmpty && stringData->Text() && *stringData->Text()) {
-        // Emptying the data calls back here; the second round finds it empty.
+    if (shownEmpty && stringData->Text() && *stringData->Text())
         stringData->SetText("");
-        return 0;
-    }
     if (!NativeControl()) {
         HandleEvent(ZafEvent(ZAF_EVENT_REDISPLAY_DATA));
         return 0;
@@ -350,6 +347,33 @@ void ZafText::CreateOSWindow()
     changed = wasChanged;
 }
 
+// Draws text from the region's top left, a line at a time: a line ends at
+// a line feed or after the last blank that fits the region's width (inside
+// a word when none does); lines below the region are not drawn.
+static void drawWrapped(ZafDisplay* display, const ZafRegion& region, const char* text)
+{
+    int width = region.right - region.left + 1;
+    int y = region.top;
+    const char* p = text ? text : "";
+    while (*p && y <= region.bottom) {
+        size_t paragraph = strcspn(p, "\n");
+        size_t n = 0, cut = 0;
+        while (n < paragraph && display->TextSize(p, static_cast<int>(n + 1)).Width() <= width)
+            if (p[n++] == ' ')
+                cut = n;
+        size_t length = n == paragraph ? n : cut ? cut : n ? n : 1;
+        int height = display->TextSize(length ? p : " ", length ? static_cast<int>(length) : 1).Height();
+        if (length)
+            display->DrawText(region.left, y, p, static_cast<int>(length), -1, false);
+        y += height;
+        p += length;
+        if (*p == '\n' && length == paragraph)
+            p++;
+        while (*p == ' ' && length != paragraph)
+            p++;
+    }
+}
+
 int ZafText::Draw(const ZafEvent& event, int code)
 {
     ZafRegion region = BeginDraw();
@@ -360,8 +384,8 @@ int ZafText::Draw(const ZafEvent& event, int code)
         && (code == ZAF_EVENT_REDISPLAY_REGION || code == ZAF_EVENT_REDISPLAY || code == ZAF_EVENT_REDISPLAY_DATA)) {
         display->SetPalette(MapPalette(ZAF_PM_TEXT, PaletteState()));
         char* converted = zafPlatform.codeSetConversion ? IsoToLocal(stringData->Text(), nullptr, 0, true) : nullptr;
-        display->DrawTextInRegion(region.left + 1, region.top + 1, region.right, region.bottom,
-                                  converted ? converted : stringData->Text(), -1, 0, 0, -1, false);
+        drawWrapped(display, ZafRegion{region.left + 1, region.top + 1, region.right, region.bottom, region.coordinateKind},
+                    converted ? converted : stringData->Text());
         free(converted);
     }
     EndDraw();

@@ -147,4 +147,6 @@ protected:
     void FirstSizing();
     // WM_WINDOWPOSCHANGED of the frame or the client window.
     int PositionChanged(const ZafEvent& event);
+    // WM_MENUSELECT of the frame: the open pop-up menu or the system button follows the choice.
+    int MenuSelect(const ZafEvent& event);
 };

@@ -18,6 +18,8 @@ enum : ZafNumberID { BORDER_ID = -1, MAXIMIZE_ID = -2, MINIMIZE_ID = -3, SYSTEM_
                      HSCROLL_ID = -6, VSCROLL_ID = -7 };
 // The decoration class that draws a window's background; none exists in this program.
 constexpr ZafClassID BACKGROUND_CLASS = 20;
+// The pop-up menu's class, whose menu selections a frame hands on.
+constexpr ZafClassID POPUP_MENU_CLASS = 1002;
 
 LResult frameProc(WindowHandle window, unsigned message, WParam wParam, LParam lParam)
 {
@@ -375,6 +377,37 @@ int ZafWindow::HandleOSMessage(const ZafEvent& event)
 
 // ---- the frame window ----
 
+// The front pop-up menu of the window manager, null when none is open.
+static ZafWindowObject* openPopUpMenu()
+{
+    ZafWindowManager* manager = ZafWindowObject::windowManager;
+    for (ZafWindowObject* w = manager ? manager->First() : nullptr; w; w = static_cast<ZafWindowObject*>(w->Next()))
+        if (w->ClassID() == POPUP_MENU_CLASS)
+            return w;
+    return nullptr;
+}
+
+int ZafWindow::MenuSelect(const ZafEvent& event)
+{
+    const OSMessage& m = event.osEvent;
+    unsigned flags = static_cast<unsigned>((m.wParam >> 16) & 0xFFFF);
+    ZafWindowObject* popUp = openPopUpMenu();
+    ZafWindowObject* systemButton = FindDecoration(SYSTEM_ID);
+    if (flags == 0xFFFF && !m.lParam) {
+        // The menu closed.
+        if (popUp && popUp->Focus())
+            popUp->HandleEvent(ZafEvent(ZAF_EVENT_LOSE_FOCUS));
+        else if (systemButton && systemButton->Focus())
+            systemButton->HandleEvent(ZafEvent(ZAF_EVENT_LOSE_FOCUS));
+    } else if (flags & MF_SYSMENU) {
+        if (systemButton)
+            systemButton->HandleEvent(event);
+    } else if (popUp) {
+        popUp->HandleEvent(event);
+    }
+    return 0;
+}
+
 LResult ZafWindow::frameWindowProc(WindowProc defaultProc, WindowHandle handle, unsigned message, WParam wParam,
                                    LParam lParam)
 {
@@ -443,6 +476,22 @@ LResult ZafWindow::frameWindowProc(WindowProc defaultProc, WindowHandle handle, 
         break;
     case WM_COMMAND:
         return sendMessage(window->screenID, message, wParam, lParam);
+    case WM_INITMENUPOPUP:
+        if ((lParam >> 16) & 0xFFFF) {
+            MenuHandle menu = reinterpret_cast<MenuHandle>(wParam);
+            const unsigned off = MF_GRAYED;
+            if (window->closeLocked)
+                enableMenuItem(menu, SC_CLOSE, off);
+            if (!window->sizeable) {
+                enableMenuItem(menu, SC_MAXIMIZE, off);
+                enableMenuItem(menu, SC_SIZE, off);
+            }
+            if (!window->movable)
+                enableMenuItem(menu, SC_MOVE, off);
+        }
+        return 0;
+    case WM_MENUSELECT:
+        return window->MenuSelect(event);
     case WM_SYSCOMMAND: {
         unsigned command = static_cast<unsigned>(wParam) & 0xFFF0;
         if ((command == SC_SIZE && !window->sizeable) || (command == SC_MOVE && !window->movable))

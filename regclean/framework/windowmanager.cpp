@@ -242,7 +242,9 @@ int ZafWindowManager::Close(const ZafEvent& event)
     ZafWindow* window = target->IsA(ZafWindow::classID) ? static_cast<ZafWindow*>(target) : nullptr;
     if ((window && window->CloseLocked()) || (event.type == ZAF_EVENT_CLOSE_TEMPORARY && (!window || !window->Temporary())))
         return event.type;
-    bool exitQuestion = target->OSHandle() == OSHandle();
+    // A window without a handle of its own ends the application when it
+    // closes; a temporary one (an empty pop-up menu) never does.
+    bool exitQuestion = target->OSHandle() == OSHandle() && !(window && window->Temporary());
     if (exitQuestion && HandleEvent(ZafEvent(ZAF_EVENT_QUERY_EXIT)) != 0)
         return event.type;
     if (target->HandleEvent(ZafEvent(ZAF_EVENT_QUERY_CLOSE)) != 0)

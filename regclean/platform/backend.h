@@ -55,6 +55,8 @@ PlatformBackend* makeNullBackend();
 // registered when the platform opens.
 void registerEditClass();
 void registerMenuClass();
+// Shows a top-level window's system menu below its caption and runs the menu loop.
+void trackSystemMenu(WindowHandle window);
 
 // Null (with the reason on standard error) when the display cannot be opened.
 PlatformBackend* makeX11Backend();

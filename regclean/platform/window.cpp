@@ -684,6 +684,7 @@ bool openPlatform(Backend backend)
     registerClass("#32770", 0, defWindowProc, nullptr);
     registerSystemButtonClass();
     registerEditClass();
+    registerMenuClass();
     return true;
 }
 
@@ -754,7 +755,21 @@ LResult defWindowProc(WindowHandle window, unsigned message, WParam wParam, LPar
         case SC_MINIMIZE: showWindow(window, SW_SHOWMINIMIZED); break;
         case SC_MAXIMIZE: showWindow(window, SW_SHOWMAXIMIZED); break;
         case SC_RESTORE: showWindow(window, SW_RESTORE); break;
+        case SC_KEYMENU:
+            // Alt+Space opens the system menu; there is no menu bar for Alt alone.
+            if (lParam == ' ' && isTopLevel(w) && (w->style & WS_SYSMENU))
+                trackSystemMenu(window);
+            break;
+        case SC_MOUSEMENU:
+            if (isTopLevel(w) && (w->style & WS_SYSMENU))
+                trackSystemMenu(window);
+            break;
         }
+        return 0;
+    case WM_SYSCHAR:
+        if (wParam == ' ')
+            if (Window* top = topLevelOf(w))
+                sendMessage(handleOf(top), WM_SYSCOMMAND, SC_KEYMENU, ' ');
         return 0;
     case WM_SETTEXT:
         w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
@@ -824,6 +839,8 @@ LResult defWindowProc(WindowHandle window, unsigned message, WParam wParam, LPar
     case WM_NCLBUTTONDOWN:
         if (wParam == HTCLOSE)
             sendMessage(window, WM_SYSCOMMAND, SC_CLOSE, lParam);
+        else if (wParam == HTSYSMENU)
+            sendMessage(window, WM_SYSCOMMAND, SC_MOUSEMENU, lParam);
         return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & (1 << 29)))

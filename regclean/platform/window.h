@@ -118,7 +118,8 @@ struct DrawItemStruct {
 };
 // Messages of the edit control, the clipboard, control colours and menus.
 enum : unsigned {
-    WM_INITMENUPOPUP = 0x0117, WM_MENUSELECT = 0x011F, WM_ENTERMENULOOP = 0x0211, WM_EXITMENULOOP = 0x0212,
+    WM_INITMENUPOPUP = 0x0117, WM_MENUSELECT = 0x011F, WM_ENTERIDLE = 0x0121, WM_ENTERMENULOOP = 0x0211,
+    WM_EXITMENULOOP = 0x0212,
     WM_CUT = 0x0300, WM_COPY = 0x0301, WM_PASTE = 0x0302, WM_CLEAR = 0x0303,
     EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_SCROLLCARET = 0x00B7, EM_GETLINECOUNT = 0x00BA,
     EM_LINEINDEX = 0x00BB, EM_LINELENGTH = 0x00C1, EM_REPLACESEL = 0x00C2, EM_LIMITTEXT = 0x00C5,
@@ -363,6 +364,8 @@ enum : unsigned {
     MF_CHECKED = 0x0008, MF_POPUP = 0x0010, MF_BYPOSITION = 0x0400, MF_SEPARATOR = 0x0800,
     MF_HILITE = 0x0080, MF_SYSMENU = 0x2000,
 };
+// WM_ENTERIDLE's wParam while a menu waits for input.
+enum : unsigned { MSGF_MENU = 2 };
 // trackPopupMenu flags.
 enum : unsigned { TPM_LEFTBUTTON = 0x0000, TPM_RIGHTBUTTON = 0x0002, TPM_NONOTIFY = 0x0080, TPM_RETURNCMD = 0x0100 };
 MenuHandle createPopupMenu();
@@ -389,7 +392,9 @@ MenuHandle systemMenu(WindowHandle window, bool revert);
 // an item picks it, a press outside dismisses it. The owner gets
 // WM_INITMENUPOPUP and WM_MENUSELECT as the choice moves, then the pick
 // posted as WM_COMMAND (WM_SYSCOMMAND for its system menu). With
-// TPM_RETURNCMD the pick is answered instead (0: none).
+// TPM_RETURNCMD the pick is answered instead (0: none). Whenever the loop
+// finds no input it sends the owner WM_ENTERIDLE (MSGF_MENU, the menu's
+// window); on the null back-end a loop that then still has no input ends.
 int trackPopupMenu(MenuHandle menu, unsigned flags, int x, int y, WindowHandle owner);
 // The window of the menu being tracked, null when none.
 WindowHandle menuWindow();

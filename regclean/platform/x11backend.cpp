@@ -1,8 +1,10 @@
 // x11backend.cpp - the back-end on an X server: one X window per top-level
 // window, placed at its screen rectangle; Expose, key, button, motion,
 // focus, configure and close-protocol events become invalidations, input
-// and messages of the window system.
+// and messages of the window system. The clipboard is the X selection
+// CLIPBOARD, offered and read as UTF8_STRING or STRING (ISO 8859-1).
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "regclean/platform/backend.h"
@@ -93,12 +96,19 @@ public:
         XColor black{};
         hiddenPointer = XCreatePixmapCursor(display, blank, blank, &black, &black, 0, 0);
         XFreePixmap(display, blank);
+        clipboardAtom = XInternAtom(display, "CLIPBOARD", False);
+        targetsAtom = XInternAtom(display, "TARGETS", False);
+        utf8Atom = XInternAtom(display, "UTF8_STRING", False);
+        transferAtom = XInternAtom(display, "ZV_CLIPBOARD", False);
+        // The selection's owner and requestor: a window that is never shown.
+        selectionWindow = XCreateSimpleWindow(display, root, -10, -10, 1, 1, 0, 0, 0);
     }
     ~X11Backend() override
     {
         for (auto& [handle, w] : windows)
             XDestroyWindow(display, w.x);
         XFreeCursor(display, hiddenPointer);
+        XDestroyWindow(display, selectionWindow);
         XCloseDisplay(display);
     }
 
@@ -127,8 +137,11 @@ public:
         attributes.background_pixel = background;
         attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
             | PointerMotionMask | FocusChangeMask | StructureNotifyMask;
+        // Menus and tips stand above everything, where no window manager moves or frames them.
+        attributes.override_redirect = (windowLong(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? True : False;
         ::Window x = XCreateWindow(display, root, rect.left, rect.top, extent(rect.Width()), extent(rect.Height()), 0,
-                                   CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+                                   CopyFromParent, InputOutput, CopyFromParent,
+                                   CWBackPixel | CWEventMask | CWOverrideRedirect, &attributes);
         XSetWMProtocols(display, x, &deleteWindow, 1);
         XStoreName(display, x, text.c_str());
         XClassHint hint{const_cast<char*>("zvregclean"), const_cast<char*>("Zvregclean")};
@@ -263,6 +276,28 @@ public:
         XBell(display, 0);
     }
 
+    bool ownClipboard(const std::string& text) override
+    {
+        clipboard = text;
+        XSetSelectionOwner(display, clipboardAtom, selectionWindow, CurrentTime);
+        owning = XGetSelectionOwner(display, clipboardAtom) == selectionWindow;
+        XFlush(display);
+        return owning;
+    }
+
+    bool readClipboard(std::string& out) override
+    {
+        out.clear();
+        ::Window owner = XGetSelectionOwner(display, clipboardAtom);
+        if (owner == selectionWindow)
+            return false;
+        if (owner == None)
+            return true;
+        if (!convertClipboard(utf8Atom, out))
+            convertClipboard(XA_STRING, out);
+        return true;
+    }
+
 private:
     struct Native {
         ::Window x;
@@ -275,6 +310,10 @@ private:
     ::Window root;
     OSRect screenRect;
     Atom protocols, deleteWindow;
+    Atom clipboardAtom, targetsAtom, utf8Atom, transferAtom;
+    ::Window selectionWindow;
+    std::string clipboard;    // the text offered while owning is set
+    bool owning = false;
     unsigned long background;
     Cursor hiddenPointer;
     Cursor pointer = None;
@@ -284,6 +323,110 @@ private:
     WindowHandle focusPending = nullptr;
 
     static unsigned extent(int size) { return size > 0 ? static_cast<unsigned>(size) : 1u; }
+
+    static std::string latin1ToUtf8(const std::string& text)
+    {
+        std::string out;
+        for (unsigned char c : text) {
+            if (c < 0x80) {
+                out += static_cast<char>(c);
+            } else {
+                out += static_cast<char>(0xC0 | (c >> 6));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        return out;
+    }
+
+    // Characters beyond ISO 8859-1 become '?'; a broken sequence ends the text.
+    static std::string utf8ToLatin1(const unsigned char* text, size_t length)
+    {
+        std::string out;
+        for (size_t i = 0; i < length;) {
+            unsigned char c = text[i];
+            int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+            if (more < 0 || i + static_cast<size_t>(more) >= length)
+                break;
+            unsigned long code = more == 0 ? c : c & (0x3F >> more);
+            for (int k = 1; k <= more; k++) {
+                if ((text[i + k] & 0xC0) != 0x80)
+                    return out;
+                code = (code << 6) | (text[i + k] & 0x3F);
+            }
+            out += code <= 0xFF ? static_cast<char>(code) : '?';
+            i += static_cast<size_t>(more) + 1;
+        }
+        return out;
+    }
+
+    // Asks the selection's owner for the text as the target; false when it
+    // refuses or does not answer within a second.
+    bool convertClipboard(Atom target, std::string& out)
+    {
+        XDeleteProperty(display, selectionWindow, transferAtom);
+        XConvertSelection(display, clipboardAtom, target, transferAtom, selectionWindow, CurrentTime);
+        XFlush(display);
+        XEvent e;
+        uint32_t deadline = now() + 1000;
+        while (!XCheckTypedWindowEvent(display, selectionWindow, SelectionNotify, &e)) {
+            int left = static_cast<int>(deadline - now());
+            if (left <= 0)
+                return false;
+            pollfd fd{ConnectionNumber(display), POLLIN, 0};
+            poll(&fd, 1, std::min(left, 20));
+        }
+        if (e.xselection.property == None)
+            return false;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, selectionWindow, transferAtom, 0, 1 << 20, True, AnyPropertyType, &type,
+                               &format, &count, &after, &data) != Success)
+            return false;
+        bool taken = data && format == 8 && (type == utf8Atom || type == XA_STRING);
+        if (taken)
+            out = type == utf8Atom ? utf8ToLatin1(data, count) : std::string(reinterpret_cast<char*>(data), count);
+        if (data)
+            XFree(data);
+        return taken;
+    }
+
+    void selectionEvent(XEvent& e)
+    {
+        if (e.type == SelectionClear) {
+            owning = false;
+            return;
+        }
+        if (e.type != SelectionRequest)
+            return;
+        const XSelectionRequestEvent& r = e.xselectionrequest;
+        XSelectionEvent answer{};
+        answer.type = SelectionNotify;
+        answer.display = display;
+        answer.requestor = r.requestor;
+        answer.selection = r.selection;
+        answer.target = r.target;
+        answer.time = r.time;
+        // An old client names no property: the target's name serves.
+        Atom property = r.property == None ? r.target : r.property;
+        answer.property = None;
+        if (owning && r.selection == clipboardAtom) {
+            if (r.target == targetsAtom) {
+                Atom offered[] = {targetsAtom, utf8Atom, XA_STRING};
+                XChangeProperty(display, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(offered), 3);
+                answer.property = property;
+            } else if (r.target == utf8Atom || r.target == XA_STRING) {
+                std::string text = r.target == utf8Atom ? latin1ToUtf8(clipboard) : clipboard;
+                XChangeProperty(display, r.requestor, property, r.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                answer.property = property;
+            }
+        }
+        XSendEvent(display, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&answer));
+        XFlush(display);
+    }
 
     // Puts a rectangle of a window's surface (whose pixels are 32-bit words
     // of 0x00RRGGBB, as a 24-bit true-colour visual takes them) on its X window.
@@ -330,6 +473,10 @@ private:
 
     void handle(XEvent& e)
     {
+        if (e.xany.window == selectionWindow) {
+            selectionEvent(e);
+            return;
+        }
         auto it = handles.find(e.xany.window);
         if (it == handles.end())
             return;

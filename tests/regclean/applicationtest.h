@@ -1,6 +1,7 @@
 // applicationtest.h - a fixture with the framework running on the null
-// back-end: the platform set up, the application object with its window
-// manager, and a pump that handles every queued event and message.
+// back-end (or on the X server, for a test that asks for it): the platform
+// set up, the application object with its window manager, and a pump that
+// handles every queued event and message.
 #pragma once
 
 #include <vector>
@@ -15,7 +16,7 @@ protected:
     void SetUp() override
     {
         FrameworkTest::SetUp();
-        ASSERT_TRUE(openPlatform(Backend::Null));
+        ASSERT_TRUE(openPlatform(backend()));
         platform = new PlatformSetup;
         char program[] = "zvregclean";
         char* argv[] = {program, nullptr};
@@ -29,6 +30,7 @@ protected:
         closePlatform();
         FrameworkTest::TearDown();
     }
+    virtual Backend backend() const { return Backend::Null; }
     // Handles every queued event and message without waiting; seen gets the
     // type of each event, lastResult the window manager's last answer.
     void pump()
@@ -39,17 +41,28 @@ protected:
             lastResult = manager->HandleEvent(event);
         }
     }
-    // A key pressed and released, with Shift held round it when asked, and
-    // every event it makes handled.
-    void key(unsigned vk, bool shift = false)
+    // A key pressed and released, with Shift and Control held round it as
+    // asked, and every event it makes handled.
+    void key(unsigned vk, bool shift = false, bool control = false)
     {
         if (shift)
             injectKey(VK_SHIFT, 0x2A, true);
-        injectKey(vk, 0, true);
-        injectKey(vk, 0, false);
+        press(vk, control ? VK_CONTROL : 0u);
         if (shift)
             injectKey(VK_SHIFT, 0x2A, false);
         pump();
+    }
+    // A key pressed and released with a modifier key (VK_SHIFT, VK_CONTROL,
+    // VK_MENU or none) held round it; nothing handled yet.
+    static void press(unsigned vk, unsigned modifier = 0)
+    {
+        unsigned scanCode = modifier == VK_SHIFT ? 0x2A : modifier == VK_CONTROL ? 0x1D : 0x38;
+        if (modifier)
+            injectKey(modifier, scanCode, true);
+        injectKey(vk, 0, true);
+        injectKey(vk, 0, false);
+        if (modifier)
+            injectKey(modifier, scanCode, false);
     }
     PlatformSetup* platform = nullptr;
     ZafApplicationObject* application = nullptr;

@@ -4,8 +4,7 @@
 // text while the mouse is over an object; the two kinds can be switched off.
 #include <string>
 
-#include "regcleantest.h"
-#include "regclean/framework/application.h"
+#include "applicationtest.h"
 #include "regclean/framework/button.h"
 #include "regclean/framework/display.h"
 #include "regclean/framework/helptips.h"
@@ -16,32 +15,13 @@
 
 namespace {
 
-class HelpTips : public FrameworkTest {
+class HelpTips : public ApplicationTest {
 protected:
     void SetUp() override
     {
-        FrameworkTest::SetUp();
-        ASSERT_TRUE(openPlatform(Backend::Null));
-        platform = new PlatformSetup;
-        char program[] = "zvregclean";
-        char* argv[] = {program, nullptr};
-        application = new ZafApplicationObject(1, argv);
-        manager = ZafWindowObject::windowManager;
+        ApplicationTest::SetUp();
         tips = static_cast<ZafHelpTips*>(ZafWindowObject::eventManager->FindDevice("ZafHelpTips"));
         ASSERT_NE(tips, nullptr);
-    }
-    void TearDown() override
-    {
-        delete application;
-        delete platform;
-        closePlatform();
-        FrameworkTest::TearDown();
-    }
-    void pump()
-    {
-        ZafEvent event;
-        while (ZafWindowObject::eventManager->GetEvent(event, ZAF_QUEUE_NO_WAIT) == 0)
-            manager->HandleEvent(event);
     }
     void wait(unsigned milliseconds)
     {
@@ -84,9 +64,6 @@ protected:
         OSRect r = windowRect(object->OSHandle());
         return OSPoint{r.left + dx, r.top + dy};
     }
-    PlatformSetup* platform = nullptr;
-    ZafApplicationObject* application = nullptr;
-    ZafWindowManager* manager = nullptr;
     ZafHelpTips* tips = nullptr;
     ZafWindow* window = nullptr;
     ZafButton* button = nullptr;

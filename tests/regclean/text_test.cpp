@@ -5,56 +5,19 @@
 #include <cstring>
 #include <string>
 
-#include "regcleantest.h"
-#include "regclean/framework/application.h"
+#include "applicationtest.h"
 #include "regclean/framework/button.h"
 #include "regclean/framework/display.h"
 #include "regclean/framework/text.h"
 #include "regclean/framework/window.h"
 #include "regclean/framework/windowmanager.h"
+#include "regclean/platform/draw.h"
 #include "regclean/platform/window.h"
 
 namespace {
 
-class TextField : public FrameworkTest {
+class TextField : public ApplicationTest {
 protected:
-    void SetUp() override
-    {
-        FrameworkTest::SetUp();
-        ASSERT_TRUE(openPlatform(Backend::Null));
-        platform = new PlatformSetup;
-        char program[] = "zvregclean";
-        char* argv[] = {program, nullptr};
-        application = new ZafApplicationObject(1, argv);
-        manager = ZafWindowObject::windowManager;
-    }
-    void TearDown() override
-    {
-        delete application;
-        delete platform;
-        closePlatform();
-        FrameworkTest::TearDown();
-    }
-    void pump()
-    {
-        ZafEvent event;
-        while (ZafWindowObject::eventManager->GetEvent(event, ZAF_QUEUE_NO_WAIT) == 0)
-            manager->HandleEvent(event);
-    }
-    void key(unsigned vk, bool shift = false, bool control = false)
-    {
-        if (shift)
-            injectKey(VK_SHIFT, 0x2A, true);
-        if (control)
-            injectKey(VK_CONTROL, 0x1D, true);
-        injectKey(vk, 0, true);
-        injectKey(vk, 0, false);
-        if (control)
-            injectKey(VK_CONTROL, 0x1D, false);
-        if (shift)
-            injectKey(VK_SHIFT, 0x2A, false);
-        pump();
-    }
     void type(const char* text)
     {
         for (const char* p = text; *p; p++) {
@@ -92,9 +55,6 @@ protected:
         sendMessage(field->ScreenID(), EM_GETSEL, reinterpret_cast<WParam>(&start), reinterpret_cast<LParam>(&end));
         return {start, end};
     }
-    PlatformSetup* platform = nullptr;
-    ZafApplicationObject* application = nullptr;
-    ZafWindowManager* manager = nullptr;
     ZafWindow* window = nullptr;
 };
 
@@ -272,6 +232,30 @@ TEST_F(TextField, StringDataAndTheControlStayInStep)
     EXPECT_STREQ(data->Text(), "");
     windowText(field->ScreenID(), shown, sizeof shown);
     EXPECT_STREQ(shown, "");
+    // While shown empty, new data stays out of sight.
+    data->SetText("third");
+    EXPECT_STREQ(data->Text(), "");
+    windowText(field->ScreenID(), shown, sizeof shown);
+    EXPECT_STREQ(shown, "");
+}
+
+TEST_F(TextField, TheDatasMaximumLengthLimitsTypingAndPasting)
+{
+    window = new ZafWindow(10, 10, 300, 200);
+    window->SetCoordinateKind(ZAF_PIXEL);
+    auto* field = new ZafText(10, 10, 200, 40, new ZafStringData("ab", 4));
+    field->SetCoordinateKind(ZAF_PIXEL);
+    window->Add(field);
+    manager->Add(window);
+    pump();
+    key(VK_END);
+    type("xyz");
+    EXPECT_STREQ(field->Text(), "abxy");
+    setClipboardText("123", -1);
+    key(VK_HOME);
+    key(VK_RIGHT, true);
+    key('V', false, true);
+    EXPECT_STREQ(field->Text(), "1bxy");
 }
 
 int validation = 0;
@@ -320,6 +304,47 @@ TEST_F(TextField, AViewOnlyFieldRefusesTypingButCopies)
     EXPECT_EQ(copied, "fixed");
     key('X', false, true);
     EXPECT_STREQ(field->Text(), "fixed");
+}
+
+}   // namespace
+
+namespace {
+
+// Rows inside the window's border that hold a pixel of the colour.
+int rowsWith(WindowHandle window, ColorRef colour)
+{
+    DCHandle dc = windowDC(window);
+    OSRect r = clientRect(window);
+    int rows = 0;
+    for (int y = 4; y < r.bottom - 4; y++)
+        for (int x = 4; x < r.right - 4; x++)
+            if (getPixel(dc, x, y) == colour) {
+                rows++;
+                break;
+            }
+    releaseDC(window, dc);
+    return rows;
+}
+
+TEST_F(TextField, WithoutNativeDrawTheFieldDrawsWrappedText)
+{
+    window = new ZafWindow(10, 10, 300, 200);
+    window->SetCoordinateKind(ZAF_PIXEL);
+    auto* one = new ZafText(10, 10, 45, 100, new ZafStringData("wide"));
+    auto* many = new ZafText(100, 10, 45, 100, new ZafStringData("wide wide wide\nwide"));
+    for (ZafText* field : {one, many}) {
+        field->SetCoordinateKind(ZAF_PIXEL);
+        field->SetNativeDraw(false);
+        window->Add(field);
+    }
+    manager->Add(window);
+    pump();
+    EXPECT_EQ(className(many->ScreenID()), "ZafWindow");
+    ColorRef ink = sysColor(COLOR_WINDOWTEXT);
+    int oneLine = rowsWith(one->ScreenID(), ink);
+    ASSERT_GT(oneLine, 4);
+    // One word fits on a line: the first paragraph wraps twice, then comes the second.
+    EXPECT_GE(rowsWith(many->ScreenID(), ink), 4 * oneLine - 4);
 }
 
 }   // namespace

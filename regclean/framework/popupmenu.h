@@ -1,0 +1,61 @@
+// popupmenu.h - the pop-up menu: a window whose children are menu items,
+// shown as a native pop-up menu. Inside a system button its handle is the
+// frame window's system menu; free-standing it is tracked at its region's
+// top left over the window behind it until an item is picked or the menu
+// is dismissed, and then closes itself.
+#pragma once
+
+#include "regclean/framework/window.h"
+
+// State: screenID holds a MenuHandle (never a window) while the menu has a
+// native menu; the current child is the item that has the menu's focus.
+class ZafPopUpMenu : public ZafWindow {
+public:
+    static const ZafClassID classID;       // 1002
+    static const char* const className;    // "ZafPopUpMenu"
+    // The class ID of the menu items a menu holds.
+    static const ZafClassID MENU_ITEM_CLASS = 19;
+    // The images of items: a check mark (9 x 10) and a sub-menu arrow
+    // (5 x 9), in black and in white; one colour index per pixel (0 black,
+    // 15 white, 255 transparent).
+    static ZafBitmapData checkMark, checkMarkWhite, subMenuArrow, subMenuArrowWhite;
+
+    ZafPopUpMenu(int left, int top);
+    ZafPopUpMenu(const ZafPopUpMenu& source) = default;
+    ~ZafPopUpMenu() override = default;
+
+    ZafClassID ClassID() const override { return classID; }
+    const char* ClassName() const override { return className; }
+    bool IsA(const char* name) const override;
+    bool IsA(ZafClassID id) const override;
+    int HandleEvent(const ZafEvent& event) override;
+    ZafWindowObject* Duplicate() override { return new ZafPopUpMenu(*this); }
+    bool SetAcceptDrop(bool) override { return acceptDrop = false; }
+    bool SetBordered(bool) override { return bordered = true; }
+    bool SetDisabled(bool) override { return disabled = false; }
+    bool SetFocusBlocked(bool) override { return focusBlocked = false; }
+    bool SetUseParentPalette(bool) override { return useParentPalette = false; }
+    int SetPlacement(int) override { return placement = 0; }
+    int DrawBorder(ZafRegion&, int code) override { return code; }
+    WindowHandle OSHandle(int kind = 0) override { return screenID; }
+    void UpdatePosition() override {}
+    int HandleOSMessage(const ZafEvent& event) override;
+    void CreateOSWindow() override;
+    bool SetDestroyOnClose(bool) override { return destroyOnClose = false; }
+    bool SetCloseLocked(bool) override { return closeLocked = false; }
+    bool SetMaximized(bool) override { return maximized = false; }
+    bool SetMinimized(bool) override { return minimized = false; }
+    bool SetModal(bool) override { return modal = false; }
+    bool SetMovable(bool) override { return movable = false; }
+    bool SetPlainHotKeys(bool) override { return plainHotKeys = true; }
+    ZafWindow* SetOwner(ZafWindow*) override { return owner = nullptr; }
+    bool SetSizeable(bool) override { return sizeable = false; }
+    bool SetTemporary(bool) override { return temporary = true; }
+
+    MenuHandle Menu() const { return reinterpret_cast<MenuHandle>(screenID); }
+
+private:
+    // The pop-up loop of a free-standing menu over the window behind it.
+    void Track();
+    int MenuSelection(const ZafEvent& event);
+};

@@ -1,0 +1,269 @@
+// The framework's controls on an X server (each test under its own
+// xvfb-run, since they need the keyboard focus): a text field takes keys
+// typed by xdotool and copies to and pastes from the X selection CLIPBOARD,
+// which another X client reads and owns; a quick tip opens over a button
+// after the mouse rests there and goes when it leaves; a pop-up menu takes
+// keys and clicks while it is tracked.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "regclean/framework/button.h"
+#include "regclean/framework/display.h"
+#include "regclean/framework/helptips.h"
+#include "regclean/framework/popupmenu.h"
+#include "regclean/framework/text.h"
+#include "regclean/framework/windowmanager.h"
+#include "regclean/platform/draw.h"
+#include "regclean/platform/window.h"
+#include "../applicationtest.h"
+#include "../menuitem.h"
+#include "x11shot.h"
+
+// After the test framework, whose names Xlib's macros would take.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+class X11Controls : public ApplicationTest {
+protected:
+    // Another client's selection is served on a thread with its own connection.
+    X11Controls() { XInitThreads(); }
+    Backend backend() const override { return Backend::X11; }
+    void TearDown() override
+    {
+        // A failure leaves the screen as it was in the folder the test ran in.
+        if (HasFailure()) {
+            std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            run("/usr/bin/import -window root regclean-x11-" + name + ".png");
+        }
+        ApplicationTest::TearDown();
+    }
+    // Handles events until the condition holds or the time passes.
+    template <typename Condition>
+    bool pumpUntil(Condition done, int milliseconds = 5000)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pump();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    // A shown window, titled uniquely, with the focus; answers its X id.
+    std::string show(ZafWindow* window)
+    {
+        std::string title = "Regclean controls " + std::to_string(getpid());
+        window->AddDecorations(title.c_str());
+        manager->Add(window);
+        pump();
+        std::string id = run("xdotool search --sync --onlyvisible --name '" + title + "'");
+        EXPECT_FALSE(id.empty());
+        EXPECT_TRUE(pumpUntil([&] { return run("xdotool getwindowfocus") == id; }));
+        return id;
+    }
+};
+
+// Another X client: reads the selection CLIPBOARD as UTF-8, or owns it
+// with a text on a thread of its own until it is told to stop.
+class OtherClient {
+public:
+    OtherClient() : display(XOpenDisplay(nullptr))
+    {
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        clipboard = XInternAtom(display, "CLIPBOARD", False);
+        utf8 = XInternAtom(display, "UTF8_STRING", False);
+        property = XInternAtom(display, "OTHER_CLIP", False);
+    }
+    ~OtherClient()
+    {
+        stop = true;
+        if (server.joinable())
+            server.join();
+        XDestroyWindow(display, window);
+        XCloseDisplay(display);
+    }
+    // Asks for the selection; pump keeps the owner (this process) answering.
+    template <typename Pump>
+    std::string read(Pump pump)
+    {
+        XConvertSelection(display, clipboard, utf8, property, window, CurrentTime);
+        XFlush(display);
+        XEvent e;
+        for (int i = 0; i < 500; i++) {
+            if (XCheckTypedWindowEvent(display, window, SelectionNotify, &e)) {
+                if (e.xselection.property == None)
+                    return "<refused>";
+                Atom type;
+                int format;
+                unsigned long count, after;
+                unsigned char* data = nullptr;
+                XGetWindowProperty(display, window, property, 0, 1 << 16, True, AnyPropertyType, &type, &format, &count,
+                                   &after, &data);
+                std::string text(reinterpret_cast<char*>(data), count);
+                XFree(data);
+                return text;
+            }
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return "<no answer>";
+    }
+    // Owns the selection with a UTF-8 text and answers requests until destroyed.
+    void own(const std::string& text)
+    {
+        XSetSelectionOwner(display, clipboard, window, CurrentTime);
+        XFlush(display);
+        server = std::thread([this, text] {
+            while (!stop) {
+                XEvent e;
+                if (!XCheckTypedWindowEvent(display, window, SelectionRequest, &e)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    continue;
+                }
+                XSelectionRequestEvent& r = e.xselectionrequest;
+                XSelectionEvent answer{};
+                answer.type = SelectionNotify;
+                answer.requestor = r.requestor;
+                answer.selection = r.selection;
+                answer.target = r.target;
+                answer.time = r.time;
+                answer.property = None;
+                if (r.target == utf8) {
+                    XChangeProperty(display, r.requestor, r.property, utf8, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                    answer.property = r.property;
+                }
+                XSendEvent(display, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&answer));
+                XFlush(display);
+            }
+        });
+    }
+
+private:
+    Display* display;
+    ::Window window;
+    Atom clipboard, utf8, property;
+    std::thread server;
+    std::atomic<bool> stop{false};
+};
+
+TEST_F(X11Controls, ATextFieldTakesKeysAndCopiesAndPastesThroughTheXSelection)
+{
+    auto* window = new ZafWindow(100, 100, 320, 160);
+    window->SetCoordinateKind(ZAF_PIXEL);
+    auto* field = new ZafText(10, 10, 280, 80, new ZafStringData("hello"));
+    field->SetCoordinateKind(ZAF_PIXEL);
+    window->Add(field);
+    show(window);
+    ASSERT_EQ(focusWindow(), field->ScreenID());
+
+    run("xdotool key End && xdotool type ' world'");
+    EXPECT_TRUE(pumpUntil([&] { return std::string(field->Text()) == "hello world"; })) << field->Text();
+    // Select all and copy: another client reads the text from the X selection.
+    run("xdotool key ctrl+a ctrl+c");
+    std::string copied;
+    EXPECT_TRUE(pumpUntil([&] { return clipboardText(copied) && copied == "hello world"; }));
+    OtherClient reader;
+    EXPECT_EQ(reader.read([&] { pump(); }), "hello world");
+
+    // Another client owns the selection: Ctrl+V pastes its text, é and all,
+    // after the caret at the end.
+    OtherClient owner;
+    owner.own("; pasted \xc3\xa9");
+    run("xdotool key End ctrl+v");
+    EXPECT_TRUE(pumpUntil([&] { return std::string(field->Text()) == "hello world; pasted \xe9"; })) << field->Text();
+}
+
+TEST_F(X11Controls, AQuickTipOpensWhenTheMouseRestsOnAButtonAndGoesWhenItLeaves)
+{
+    auto* window = new ZafWindow(100, 100, 320, 160);
+    window->SetCoordinateKind(ZAF_PIXEL);
+    auto* button = new ZafButton(20, 20, 100, 24, "Remove");
+    button->SetCoordinateKind(ZAF_PIXEL);
+    button->SetQuickTip("Removes the selected entries");
+    window->Add(button);
+    show(window);
+    auto* tips = static_cast<ZafHelpTips*>(ZafWindowObject::eventManager->FindDevice("ZafHelpTips"));
+    ASSERT_NE(tips, nullptr);
+
+    OSRect r = windowRect(button->OSHandle());
+    int x = r.left + 30, y = r.top + 10;
+    auto moved = std::chrono::steady_clock::now();
+    run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+    ASSERT_TRUE(pumpUntil([&] { return tips->Shown(); }));
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - moved);
+    EXPECT_GE(waited.count(), 450);
+    OSRect tip = windowRect(tips->TipWindow());
+    EXPECT_EQ(tip.left, x);
+    EXPECT_EQ(tip.top, y + 16);
+    // The tip is on the screen, in the tooltip colour, above the window.
+    pumpUntil([] { return false; }, 300);
+    ColorRef paper = sysColor(COLOR_INFOBK);
+    std::string pixel = run("/usr/bin/import -window root -crop 1x1+" + std::to_string(tip.left + 3) + "+"
+                            + std::to_string(tip.bottom - 3) + " -depth 8 txt:- | tail -1");
+    char expected[16];
+    snprintf(expected, sizeof expected, "#%02X%02X%02X", redOf(paper), greenOf(paper), blueOf(paper));
+    EXPECT_NE(pixel.find(expected), std::string::npos) << pixel;
+
+    run("xdotool mousemove " + std::to_string(r.left + 200) + " " + std::to_string(r.top + 100));
+    EXPECT_TRUE(pumpUntil([&] { return !tips->Shown(); }));
+    EXPECT_EQ(tips->TipWindow(), nullptr);
+}
+
+std::string pendingInput;
+
+void startInput(WindowHandle, unsigned, uintptr_t id, uint32_t)
+{
+    killTimer(nullptr, id);
+    if (menuWindow())
+        run(pendingInput);
+}
+
+TEST_F(X11Controls, APopUpMenuTakesKeysAndClicksWhileItIsTracked)
+{
+    auto* window = new ZafWindow(100, 100, 320, 160);
+    window->SetCoordinateKind(ZAF_PIXEL);
+    show(window);
+    // Input made while the menu loop runs; the menu opens at 150,150 with
+    // 3 pixels of frame and 20 per item.
+    struct Case {
+        const char* input;
+        int picked;     // the item, -1 for none
+    } cases[] = {
+        {"key Down Down Return", 1},
+        {"mousemove 170 206 click 1", 2},
+        {"key Down Escape", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        auto* menu = new ZafPopUpMenu(150, 150);
+        menu->SetCoordinateKind(ZAF_PIXEL);
+        TestMenuItem* items[3];
+        const char* names[] = {"&First", "&Second", "&Third"};
+        for (int i = 0; i < 3; i++)
+            menu->Add(items[i] = new TestMenuItem(static_cast<ZafNumberID>(21 + i), names[i]));
+        // The input starts from a timer, whose message only the menu loop takes.
+        pendingInput = std::string("xdotool ") + c.input + " >/dev/null 2>&1 &";
+        setTimer(nullptr, 0, 100, startInput);
+        manager->Add(menu);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(items[i]->picks, i == c.picked ? 1 : 0) << i;
+        pump();
+        EXPECT_EQ(manager->First(), window);
+        delete menu;
+    }
+}
+
+}   // namespace
