@@ -1,6 +1,7 @@
 // applicationtest.h - a fixture with the framework running on the null
-// back-end: the platform set up, the application object with its window
-// manager, and a pump that handles every queued event and message.
+// back-end (or on the X server, for a test that asks for it): the platform
+// set up, the application object with its window manager, and a pump that
+// handles every queued event and message.
 #pragma once
 
 #include <vector>
@@ -15,7 +16,7 @@ protected:
     void SetUp() override
     {
         FrameworkTest::SetUp();
-        ASSERT_TRUE(openPlatform(Backend::Null));
+        ASSERT_TRUE(openPlatform(backend()));
         platform = new PlatformSetup;
         char program[] = "zvregclean";
         char* argv[] = {program, nullptr};
@@ -29,6 +30,7 @@ protected:
         closePlatform();
         FrameworkTest::TearDown();
     }
+    virtual Backend backend() const { return Backend::Null; }
     // Handles every queued event and message without waiting; seen gets the
     // type of each event, lastResult the window manager's last answer.
     void pump()

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "apptest.h"
+#include "modaltest.h"
 #include "regclean/framework/decoration.h"
 #include "regclean/framework/dialog.h"
 #include "regclean/framework/display.h"
@@ -27,7 +27,7 @@ public:
     std::vector<int> types;
 };
 
-class Dialogs : public ApplicationTest {
+class Dialogs : public ModalTest {
 protected:
     ZafWindow* mainWindow()
     {
