@@ -290,6 +290,12 @@ private:
 
     void askFocus(WindowHandle window, Native* n)
     {
+        // A window that has the focus already gets no FocusIn to wait for.
+        ::Window focused;
+        int revert;
+        XGetInputFocus(display, &focused, &revert);
+        if (focused == n->x)
+            return;
         XSetInputFocus(display, n->x, RevertToParent, CurrentTime);
         focusAsked = window;
     }
