@@ -16,6 +16,7 @@
 #include "regclean/framework/dialog.h"
 #include "regclean/framework/display.h"
 #include "regclean/framework/files.h"
+#include "regclean/framework/helptips.h"
 #include "regclean/framework/window.h"
 #include "regclean/framework/windowmanager.h"
 
@@ -212,8 +213,7 @@ void ZafApplicationObject::createKeyboard()
 
 void ZafApplicationObject::createHelpTips()
 {
-    // The help-tips device shows tips of objects that have them; none of
-    // this program's objects has a tip, so no device is added.
+    ZafDevice::eventManager->AddDevice(new ZafHelpTips(ZAF_DEVICE_ON, 2));
 }
 
 void ZafApplicationObject::createErrorSystem()

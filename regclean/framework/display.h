@@ -102,6 +102,11 @@ public:
     int CoordinateKind() const { return coordinateKind; }
     int CellWidth() const { return cellWidth; }
     int CellHeight() const { return cellHeight; }
+    // A cell fraction: numerator / denominator of a cell.
+    int MiniNumeratorX() const { return miniNumeratorX; }
+    int MiniDenominatorX() const { return miniDenominatorX; }
+    int MiniNumeratorY() const { return miniNumeratorY; }
+    int MiniDenominatorY() const { return miniDenominatorY; }
     // The cell spacing above and below a field, in pixels.
     int PreSpace() const { return preSpace; }
     int PostSpace() const { return postSpace; }

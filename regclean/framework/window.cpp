@@ -8,6 +8,7 @@
 #include "regclean/framework/button.h"
 #include "regclean/framework/decoration.h"
 #include "regclean/framework/display.h"
+#include "regclean/framework/geometry.h"
 #include "regclean/framework/stringdata.h"
 #include "regclean/framework/windowmanager.h"
 #include "regclean/framework/zafstring.h"
@@ -430,6 +431,8 @@ int ZafWindow::HandleEvent(const ZafEvent& event)
     case ZAF_EVENT_SIZED:
         for (ZafWindowObject* c = First(); c; c = static_cast<ZafWindowObject*>(c->Next()))
             c->HandleEvent(ZafEvent(ZAF_EVENT_PARENT_SIZED));
+        if (ZafGeometryManager* geometry = GeometryManager(this))
+            geometry->HandleEvent(ZafEvent(ZAF_EVENT_PARENT_SIZED));
         for (ZafWindowObject* c = First(); c; c = static_cast<ZafWindowObject*>(c->Next()))
             c->UpdatePosition();
         return type;

@@ -63,6 +63,7 @@ public:
     ZafWindowObject* MouseOver() const { return mouseOver; }
     ZafWindowObject* TipObject() const { return tipObject; }
     ZafWindowObject* SetTipObject(ZafWindowObject* object) { return tipObject = object; }
+    ZafWindowObject* SetDragObject(ZafWindowObject* object) { return dragObject = object; }
     ZafWindowObject* SetEventGrab(ZafWindowObject* object) { return eventGrab = object; }
     ZafWindowObject* SetMouseGrab(ZafWindowObject* object) { return mouseGrab = object; }
 

@@ -467,10 +467,11 @@ int ZafWindowObject::MouseMessage(const ZafEvent& event)
     switch (m.message) {
     case WM_MOUSEMOVE: {
         if (wm && wm->mouseOver != this) {
+            // The events carry the move, whose point the help tips keep.
             if (ZafWindowObject* old = wm->mouseOver)
-                old->HandleEvent(ZafEvent(ZAF_EVENT_MOUSE_LEAVE));
+                old->HandleEvent(ZafEvent(ZAF_EVENT_MOUSE_LEAVE, m));
             wm->mouseOver = this;
-            HandleEvent(ZafEvent(ZAF_EVENT_MOUSE_ENTER));
+            HandleEvent(ZafEvent(ZAF_EVENT_MOUSE_ENTER, m));
             if (!zafLeaveTimer)
                 zafLeaveTimer = setTimer(nullptr, 3, LEAVE_TIMER_MS, nullptr);
         }

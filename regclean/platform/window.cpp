@@ -106,6 +106,8 @@ struct State {
     CursorHandle cursor = nullptr;
     int cursorCount = 0;
     int bells = 0;
+    std::string clipboard;        // the process's copy of the clipboard's text
+    bool clipboardHeld = false;
 };
 State* state = nullptr;
 
@@ -681,6 +683,7 @@ bool openPlatform(Backend backend)
     // The standard dialog class, as the framework names it.
     registerClass("#32770", 0, defWindowProc, nullptr);
     registerSystemButtonClass();
+    registerEditClass();
     return true;
 }
 
@@ -2017,4 +2020,27 @@ void advanceClock(unsigned milliseconds)
 {
     if (state)
         state->backend->advance(milliseconds);
+}
+
+// ---- clipboard ----
+
+bool setClipboardText(const char* text, int length)
+{
+    if (!state)
+        return false;
+    state->clipboard.assign(text ? text : "", text ? (length < 0 ? strlen(text) : static_cast<size_t>(length)) : 0);
+    state->clipboardHeld = true;
+    state->backend->ownClipboard(state->clipboard);
+    return true;
+}
+
+bool clipboardText(std::string& out)
+{
+    out.clear();
+    if (!state)
+        return false;
+    if (state->backend->readClipboard(out))
+        return !out.empty();
+    out = state->clipboard;
+    return state->clipboardHeld;
 }

@@ -41,6 +41,18 @@ protected:
             lastResult = manager->HandleEvent(event);
         }
     }
+    // A key pressed and released, with Shift held round it when asked, and
+    // every event it makes handled.
+    void key(unsigned vk, bool shift = false)
+    {
+        if (shift)
+            injectKey(VK_SHIFT, 0x2A, true);
+        injectKey(vk, 0, true);
+        injectKey(vk, 0, false);
+        if (shift)
+            injectKey(VK_SHIFT, 0x2A, false);
+        pump();
+    }
     PlatformSetup* platform = nullptr;
     ZafApplicationObject* application = nullptr;
     ZafWindowManager* manager = nullptr;

@@ -2,57 +2,25 @@
 // seeded by unixODBC's own odbcinst: sections read as keys, entries as
 // values, the two listing views derived or read from explicit sections, and
 // deletions that leave every other section and entry as it was.
-#include <odbcinst.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "odbcfolder.h"
 #include "regclean/platform/registry.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// unixODBC settles its system folder once per process, so every test of the
-// process shares one folder and seeds it anew.
-class OdbcFolder : public ::testing::Environment {
-public:
-    static fs::path folder;
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/zvregistry-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        setenv("ODBCSYSINI", pattern, 1);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-};
-fs::path OdbcFolder::folder;
-::testing::Environment* const odbcFolder = ::testing::AddGlobalTestEnvironment(new OdbcFolder);
-
 void write(const fs::path& path, const std::string& text)
 {
-    std::ofstream(path, std::ios::binary) << text;
+    OdbcFolder::write(path, text);
 }
 
 std::string read(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return OdbcFolder::read(path);
 }
 
 using Values = std::vector<std::pair<std::string, std::string>>;
@@ -67,27 +35,14 @@ protected:
     // [ODBC] settings beside the drivers.
     void SetUp() override
     {
-        fs::remove(drivers);
-        fs::remove(sources);
-        write(OdbcFolder::folder / "drivers.tmpl",
-              "[Zolvane! ODBC Driver]\nDescription=Zolvane driver\nDriver=/usr/lib/libzvodbc.so\n\n"
-              "[Other Driver]\nDriver=/usr/lib/libother.so\n");
-        write(OdbcFolder::folder / "sources.tmpl",
-              "[ZvData]\nDriver=Zolvane! ODBC Driver\nDatabase=/data/zv\n\n[Plain]\nDriver=Other Driver\n\n"
-              "[ZvLower]\nDriver=zolvane! odbc driver\n");
-        write(sources, "");
-        std::string odbcinst = "odbcinst -i -d -f '" + (OdbcFolder::folder / "drivers.tmpl").string() + "' >/dev/null && "
-            + "odbcinst -i -s -l -f '" + (OdbcFolder::folder / "sources.tmpl").string() + "' >/dev/null";
-        ASSERT_EQ(system(odbcinst.c_str()), 0);
+        OdbcFolder::seed("[Zolvane! ODBC Driver]\nDescription=Zolvane driver\nDriver=/usr/lib/libzvodbc.so\n\n"
+                         "[Other Driver]\nDriver=/usr/lib/libother.so\n",
+                         "[ZvData]\nDriver=Zolvane! ODBC Driver\nDatabase=/data/zv\n\n[Plain]\nDriver=Other Driver\n\n"
+                         "[ZvLower]\nDriver=zolvane! odbc driver\n");
         std::ofstream(drivers, std::ios::app) << "[ODBC]\nTrace=No\n";
         forgetCache();
     }
-    // unixODBC keeps what it read for a while; any write through it forgets
-    // that (deleting a section that does not exist changes nothing).
-    static void forgetCache()
-    {
-        SQLWritePrivateProfileString("zv-no-such-section", nullptr, nullptr, "odbc.ini");
-    }
+    static void forgetCache() { OdbcFolder::forgetCache(); }
 
     static Values list(const char* path)
     {

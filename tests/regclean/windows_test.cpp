@@ -66,16 +66,6 @@ protected:
         ApplicationTest::SetUp();
         eventLog.clear();
     }
-    void key(unsigned vk, bool shift = false)
-    {
-        if (shift)
-            injectKey(VK_SHIFT, 0x2A, true);
-        injectKey(vk, 0, true);
-        injectKey(vk, 0, false);
-        if (shift)
-            injectKey(VK_SHIFT, 0x2A, false);
-        pump();
-    }
     ZafWindow* windowWithProbes(std::vector<Probe*>& probes)
     {
         ZafWindow* window = decorated("Probes", 10, 10, 300, 200);

@@ -1,7 +1,8 @@
 #!/bin/bash
 # zvregclean's window on a real X server: found by its title, its client
 # area the size the tool asked for, Tab moving the focus frame from the
-# "Remove" button to "Close" and back, and Alt+F4 ending the process with 0.
+# "Remove" button to "Close" and on through the tree back to "Remove", and
+# Alt+F4 ending the process with 0.
 # Usage: zvregclean_window.sh ZVREGCLEAN (under xvfb-run).
 set -u
 program=$1
@@ -33,12 +34,12 @@ differ() {   # differ A B: how many pixels differ
 shot first
 xdotool key Tab
 shot second
-xdotool key Tab
+xdotool key Tab Tab
 shot third
 [ "$(differ first-remove second-remove)" -gt 0 ] || fail "Tab left the Remove button as it was"
 [ "$(differ first-close second-close)" -gt 0 ] || fail "Tab left the Close button as it was"
-[ "$(differ first-remove third-remove)" -eq 0 ] || fail "a second Tab did not bring the focus back to Remove"
-[ "$(differ first-close third-close)" -eq 0 ] || fail "a second Tab did not take the focus from Close"
+[ "$(differ first-remove third-remove)" -eq 0 ] || fail "Tab through the tree did not bring the focus back to Remove"
+[ "$(differ first-close third-close)" -eq 0 ] || fail "Tab through the tree did not take the focus from Close"
 [ "$(differ first-remove first-close)" -gt 0 ] || fail "the two buttons look alike"
 
 xdotool key alt+F4

@@ -1,0 +1,514 @@
+// The cleanup tool, its tree list and items and the geometry manager on the
+// null back-end: attachments after a resize, the rows' layout, selection,
+// navigation and expansion by the input a user gives, and the tool's tree
+// read back through the framework from a temporary ODBCSYSINI folder seeded
+// by odbcinst, with the files compared after "Remove".
+#include <string>
+#include <vector>
+
+#include "odbcfolder.h"
+#include "applicationtest.h"
+#include "regclean/cleanup/cleanup.h"
+#include "regclean/framework/application.h"
+#include "regclean/framework/display.h"
+#include "regclean/framework/geometry.h"
+#include "regclean/framework/treelist.h"
+#include "regclean/framework/windowmanager.h"
+#include "regclean/platform/window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using OnScreen = ApplicationTest;
+
+// ---- geometry ----
+
+using Geometry = OnScreen;
+
+TEST_F(Geometry, AttachmentsMoveOrStretchOneSide)
+{
+    ZafDisplay* display = ZafWindowObject::display;
+    ASSERT_NE(display, nullptr);
+    int cell = display->CellWidth();
+    int fraction = -3 * display->MiniNumeratorX() * cell / display->MiniDenominatorX();
+    struct Case {
+        const char* what;
+        int kind, side, offset;
+        bool stretch, opposite;
+        ZafRegion expected;
+    } cases[] = {
+        // The interior is 400 x 300; the object 100 x 20 at 50, 60.
+        {"left in cells", ZAF_CELL, ZAF_ATTACH_LEFT, 2, false, false, {2 * cell, 60, 2 * cell + 99, 79}},
+        {"right keeps the width", ZAF_PIXEL, ZAF_ATTACH_RIGHT, 10, false, false, {290, 60, 389, 79}},
+        {"bottom stretched keeps the top", ZAF_PIXEL, ZAF_ATTACH_BOTTOM, 50, true, false, {50, 60, 149, 249}},
+        {"top to the far side", ZAF_PIXEL, ZAF_ATTACH_TOP, 5, false, true, {50, 304, 149, 323}},
+        {"a negative cell fraction keeps its sign", ZAF_MINICELL, ZAF_ATTACH_LEFT, -3, false, false,
+         {fraction, 60, fraction + 99, 79}},
+    };
+    ASSERT_LT(fraction, 0);
+    for (const Case& c : cases) {
+        ZafWindow window(0, 0, 400, 300);
+        window.SetCoordinateKind(ZAF_PIXEL);
+        ZafWindowObject* object = new ZafWindowObject(0, 0, 1, 1);
+        object->SetCoordinateKind(c.kind);
+        object->SetRegion(ZafRegion{50, 60, 149, 79, ZAF_PIXEL});
+        window.Add(object);
+        ZafAttachment attachment(object, c.side);
+        attachment.SetOffset(c.offset);
+        attachment.SetStretch(c.stretch);
+        attachment.SetOpposite(c.opposite);
+        EXPECT_EQ(attachment.HandleEvent(ZafEvent(ZAF_EVENT_PARENT_SIZED)), ZAF_EVENT_PARENT_SIZED) << c.what;
+        ZafRegion r = object->Region();
+        EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}),
+                  (std::vector<int>{c.expected.left, c.expected.top, c.expected.right, c.expected.bottom}))
+            << c.what;
+    }
+    // Two attachments of one object combine; one without an object does nothing.
+    ZafWindow window(0, 0, 400, 300);
+    window.SetCoordinateKind(ZAF_PIXEL);
+    ZafWindowObject* object = new ZafWindowObject(50, 60, 100, 20);
+    object->SetCoordinateKind(ZAF_PIXEL);
+    window.Add(object);
+    ZafGeometryManager* geometry = new ZafGeometryManager;
+    for (int side : {ZAF_ATTACH_LEFT, ZAF_ATTACH_RIGHT}) {
+        ZafAttachment* a = new ZafAttachment(object, side);
+        a->SetOffset(20);
+        a->SetStretch(true);
+        geometry->Add(a);
+    }
+    window.Add(geometry);
+    EXPECT_EQ(GeometryManager(&window), geometry);
+    window.HandleEvent(ZafEvent(ZAF_EVENT_SIZED));
+    EXPECT_EQ(object->Region().left, 20);
+    EXPECT_EQ(object->Region().right, 379);
+    ZafRegion gone = geometry->Region();
+    EXPECT_EQ((std::vector<int>{gone.left, gone.top, gone.right, gone.bottom}), (std::vector<int>{-1, -1, -1, -1}));
+    ZafAttachment lonely(nullptr, ZAF_ATTACH_LEFT);
+    EXPECT_EQ(lonely.HandleEvent(ZafEvent(ZAF_EVENT_PARENT_SIZED)), ZAF_EVENT_ERROR);
+}
+
+TEST_F(Geometry, TheManagerOwnsItsConstraintsAndStaysInert)
+{
+    ZafGeometryManager first, second;
+    ZafAttachment* attachment = new ZafAttachment(nullptr, ZAF_ATTACH_TOP);
+    EXPECT_EQ(first.Add(attachment), attachment);
+    EXPECT_EQ(second.Add(attachment), attachment);
+    EXPECT_EQ(attachment->Manager(), &first);
+    EXPECT_EQ(first.Count(), 1);
+    EXPECT_EQ(second.Count(), 0);
+    EXPECT_EQ(first.Subtract(attachment), attachment);
+    EXPECT_EQ(attachment->Manager(), nullptr);
+    EXPECT_EQ(second.Add(attachment)->Manager(), &second);
+    for (const char* name : {"ZafAttachment", "ZafConstraint", "ZafElement"})
+        EXPECT_TRUE(attachment->IsA(name)) << name;
+    EXPECT_FALSE(attachment->IsA("ZafWindow"));
+    EXPECT_TRUE(first.IsA("ZafWindowObject"));
+    EXPECT_EQ(first.NumericID(), -9);
+    EXPECT_STREQ(first.StringID(), "ZAF_NUMID_GEOMETRY");
+    EXPECT_TRUE(first.IsDecoration());
+    EXPECT_FALSE(first.SetVisible(true));
+    EXPECT_FALSE(first.SetFocus(true));
+    EXPECT_TRUE(first.SetDisabled(false));
+    EXPECT_EQ(first.SetCoordinateKind(ZAF_CELL), ZAF_PIXEL);
+    EXPECT_EQ(first.SetStatusTip("tip"), nullptr);
+
+    // A copy finds its objects again by number when it registers.
+    ZafWindow window(0, 0, 200, 100);
+    ZafWindowObject* object = new ZafWindowObject(0, 0, 10, 10);
+    object->SetNumericID(4);
+    window.Add(object);
+    ZafGeometryManager* source = new ZafGeometryManager;
+    ZafAttachment* original = new ZafAttachment(object, ZAF_ATTACH_RIGHT);
+    original->SetOffset(7);
+    original->SetStretch(true);
+    source->Add(original);
+    ZafGeometryManager* copy = static_cast<ZafGeometryManager*>(source->Duplicate());
+    delete source;
+    ASSERT_EQ(copy->Count(), 1);
+    ZafAttachment* duplicate = static_cast<ZafAttachment*>(copy->First());
+    EXPECT_EQ(duplicate->Object(), nullptr);
+    EXPECT_EQ(duplicate->ObjectNumber(), 4);
+    EXPECT_EQ(duplicate->Offset(), 7);
+    EXPECT_TRUE(duplicate->Stretch());
+    window.Add(copy);
+    copy->HandleEvent(ZafEvent(ZAF_EVENT_REGISTER));
+    EXPECT_EQ(duplicate->Object(), object);
+    EXPECT_NE(duplicate->StringID(), nullptr);
+}
+
+// ---- tree list and items ----
+
+class Trees : public OnScreen {
+protected:
+    // A list of 200 x 100 pixels (4 whole rows and a part) in a window on screen.
+    ZafTreeList* shownList(int selectionType, const std::vector<ZafTreeItem*>& items)
+    {
+        window = new ZafWindow(20, 20, 300, 200);
+        window->SetCoordinateKind(ZAF_PIXEL);
+        window->AddDecorations("Trees");
+        list = new ZafTreeList(10, 10, 200, 100);
+        list->SetCoordinateKind(ZAF_PIXEL);
+        list->SetSelectionType(selectionType);
+        for (ZafTreeItem* item : items)
+            list->Add(item);
+        window->Add(list);
+        manager->Add(window);
+        pump();
+        return list;
+    }
+    static ZafTreeItem* item(const char* text, std::vector<ZafTreeItem*> children = {}, bool expanded = true)
+    {
+        ZafTreeItem* i = new ZafTreeItem(nullptr, nullptr, text);
+        if (!children.empty()) {
+            i->SetExpandable(true);
+            i->SetExpanded(expanded);
+        }
+        for (ZafTreeItem* c : children)
+            i->Add(c);
+        return i;
+    }
+    // A press and release on a row of the list, near the left of its text;
+    // not a double click.
+    void click(ZafTreeItem* target)
+    {
+        advanceClock(1000);
+        OSPoint origin = clientToScreen(list->ScreenID(), OSPoint{0, 0});
+        ZafRegion text = target->TextRegion();
+        int x = origin.x + text.left + 2, y = origin.y + (text.top + text.bottom) / 2;
+        injectMouseMove(x, y);
+        injectMouseButton(VK_LBUTTON, true, x, y);
+        injectMouseButton(VK_LBUTTON, false, x, y);
+        pump();
+    }
+    static std::string texts(ZafTreeItem* from)
+    {
+        std::string out;
+        for (ZafTreeItem* i = from; i; i = NextItem(i))
+            out += std::string(out.empty() ? "" : " ") + i->Text();
+        return out;
+    }
+    ZafWindow* window = nullptr;
+    ZafTreeList* list = nullptr;
+};
+
+TEST_F(Trees, RowsAreLaidOutByDepthWithBoxImageAndText)
+{
+    static uint8_t pixels[16 * 16] = {};
+    ZafBitmapStruct record;
+    record.width = record.height = 16;
+    record.array = pixels;
+    record.staticArray = true;
+    ZafTreeItem* deep = new ZafTreeItem(new ZafBitmapData(record), nullptr, "deep");
+    deep->SetExpandable(true);
+    ZafTreeItem* top = item("top", {item("middle", {deep})});
+    shownList(0, {top, item("next")});
+    ZafRegion box = deep->BoxRegion(), image = deep->ImageRegion(), text = deep->TextRegion();
+    EXPECT_EQ(Depth(deep), 2);
+    EXPECT_EQ(box.left, 41);
+    EXPECT_EQ(box.right, 53);
+    EXPECT_EQ(image.left, 58);
+    EXPECT_EQ(image.right, 73);
+    EXPECT_EQ(text.left, 78);
+    EXPECT_GT(text.right, text.left);
+    // One row of 20 pixels each, in display order.
+    EXPECT_EQ(texts(FirstItem(list)), "top middle deep next");
+    EXPECT_EQ(deep->Region().top, 40);
+    EXPECT_EQ(deep->Region().bottom, 59);
+    EXPECT_EQ(LastItem(list)->Text(), std::string("next"));
+    EXPECT_EQ(PreviousItem(LastItem(list)), deep);
+    // The first item is current and, with single selection, selected.
+    EXPECT_EQ(list->CurrentItem(), top);
+    EXPECT_TRUE(top->Selected());
+}
+
+TEST_F(Trees, ClicksSelectByTheSelectionType)
+{
+    ZafTreeItem *a = item("alpha"), *b = item("beta");
+    shownList(1, {a, b});
+    click(b);
+    EXPECT_TRUE(b->Selected());
+    EXPECT_EQ(list->CurrentItem(), b);
+    EXPECT_TRUE(list->Focus());
+    click(b);
+    EXPECT_FALSE(b->Selected());
+    click(a);
+    click(b);
+    EXPECT_TRUE(a->Selected());
+    EXPECT_TRUE(b->Selected());
+}
+
+TEST_F(Trees, SingleSelectionFollowsTheClickAndKeys)
+{
+    ZafTreeItem *a = item("alpha"), *b = item("beta"), *c = item("gamma");
+    shownList(0, {a, b, c});
+    click(b);
+    EXPECT_FALSE(a->Selected());
+    EXPECT_TRUE(b->Selected());
+    key(VK_DOWN);
+    EXPECT_EQ(list->CurrentItem(), c);
+    EXPECT_TRUE(c->Selected());
+    EXPECT_FALSE(b->Selected());
+    key(VK_HOME);
+    EXPECT_EQ(list->CurrentItem(), a);
+    key(VK_END);
+    EXPECT_EQ(list->CurrentItem(), c);
+    // Deselecting the only selected item keeps it selected.
+    c->SetSelected(false);
+    EXPECT_TRUE(c->Selected());
+}
+
+TEST_F(Trees, SpaceAndTheBoxToggleExpansion)
+{
+    ZafTreeItem* child = item("child");
+    ZafTreeItem* group = item("group", {child});
+    ZafTreeItem* last = item("last", {item("hidden")}, false);
+    shownList(1, {group, last});
+    click(group);
+    EXPECT_EQ(texts(FirstItem(list)), "group child last");
+    key(VK_SPACE);
+    EXPECT_FALSE(group->Expanded());
+    EXPECT_EQ(texts(FirstItem(list)), "group last");
+    key(VK_SPACE);
+    EXPECT_TRUE(group->Expanded());
+    // End goes to the last item's last visible descendant.
+    key(VK_END);
+    EXPECT_EQ(list->CurrentItem(), last);
+    OSPoint origin = clientToScreen(list->ScreenID(), OSPoint{0, 0});
+    ZafRegion box = last->BoxRegion();
+    int x = origin.x + (box.left + box.right) / 2, y = origin.y + (box.top + box.bottom) / 2;
+    injectMouseButton(VK_LBUTTON, true, x, y);
+    injectMouseButton(VK_LBUTTON, false, x, y);
+    pump();
+    EXPECT_TRUE(last->Expanded());
+    EXPECT_EQ(texts(FirstItem(list)), "group child last hidden");
+    // A click in the box changes no selection.
+    EXPECT_FALSE(last->Selected());
+}
+
+TEST_F(Trees, NavigationScrollsByTheRowsNeeded)
+{
+    std::vector<ZafTreeItem*> many;
+    for (const char* t : {"c1", "c2", "c3", "c4", "c5", "c6"})
+        many.push_back(item(t));
+    ZafTreeItem* group = item("group", many, false);
+    shownList(0, {item("first"), group});
+    // Expanding moves nothing while the current item stays above the last
+    // whole row: rows 0 to 3 are whole in the 98 pixels inside the border,
+    // row 4 is cut off.
+    group->SetExpanded(true);
+    EXPECT_EQ(list->FirstVisible()->Text(), std::string("first"));
+    EXPECT_EQ(list->LastVisible()->Text(), std::string("c3"));
+    click(FirstItem(list));
+    for (int i = 0; i < 3; i++)
+        key(VK_DOWN);
+    EXPECT_EQ(list->CurrentItem()->Text(), std::string("c2"));
+    EXPECT_EQ(list->FirstVisible()->Text(), std::string("first"));
+    key(VK_DOWN);
+    EXPECT_EQ(list->CurrentItem()->Text(), std::string("c3"));
+    EXPECT_EQ(list->FirstVisible()->Text(), std::string("group"));
+    key(VK_DOWN);
+    EXPECT_EQ(list->FirstVisible()->Text(), std::string("c1"));
+    // Collapsing the parent of the first visible item makes it the first visible one.
+    group->SetExpanded(false);
+    EXPECT_EQ(list->FirstVisible(), group);
+    EXPECT_EQ(texts(list->FirstVisible()), "group");
+}
+
+TEST_F(Trees, RemovingTheCurrentItemsParentMakesItsNextSiblingCurrent)
+{
+    ZafTreeItem* inner = item("inner");
+    ZafTreeItem* parent = item("parent", {inner});
+    ZafTreeItem* after = item("after");
+    shownList(0, {parent, after});
+    click(inner);
+    EXPECT_EQ(list->CurrentItem(), inner);
+    delete list->Subtract(parent);
+    EXPECT_EQ(list->CurrentItem(), after);
+    EXPECT_EQ(list->FirstVisible(), after);
+    EXPECT_TRUE(after->Selected());
+    // Items take only items.
+    ZafWindowObject plain(0, 0, 1, 1);
+    EXPECT_EQ(after->Add(&plain), &plain);
+    EXPECT_EQ(plain.Parent(), nullptr);
+}
+
+// ---- the cleanup tool ----
+
+const char* const DRIVERS = "[Zolvane! ODBC Driver]\nDescription=Zolvane driver\nDriver=/usr/lib/libzvodbc.so\n\n"
+                            "[Other Driver]\nDriver=/usr/lib/libother.so\n";
+const char* const SOURCES = "[ZvData]\nDriver=Zolvane! ODBC Driver\nDatabase=/data/zv\n\n"
+                            "[Plain]\nDriver=Other Driver\n\n"
+                            "[ZvSales]\nDriver=Zolvane! ODBC Driver\n\n"
+                            "[ZvLower]\nDriver=zolvane! odbc driver\n";
+
+class Cleanup : public OnScreen {
+protected:
+    fs::path drivers = OdbcFolder::folder / "odbcinst.ini";
+    fs::path sources = OdbcFolder::folder / "odbc.ini";
+
+    CleanupWindow* shownTool()
+    {
+        tool = new CleanupWindow;
+        manager->Add(tool);
+        pump();
+        return tool;
+    }
+    // The tree as text: each item, its children in brackets.
+    static std::string tree(ZafTreeItem* item)
+    {
+        std::string out;
+        for (; item; item = static_cast<ZafTreeItem*>(item->Next())) {
+            out += std::string(out.empty() ? "" : ", ") + item->Text();
+            if (item->FirstChild())
+                out += " [" + tree(item->FirstChild()) + "]";
+        }
+        return out;
+    }
+    std::string shown() const { return tree(FirstItem(tool->EntryTree())); }
+    ZafTreeItem* find(const char* text) const
+    {
+        for (ZafTreeItem* i = FirstItem(tool->EntryTree()); i; i = NextItem(i))
+            if (std::string(i->Text()) == text)
+                return i;
+        return nullptr;
+    }
+    void remove()
+    {
+        tool->HandleEvent(ZafEvent(REMOVE_EVENT));
+        pump();
+    }
+    CleanupWindow* tool = nullptr;
+};
+
+TEST_F(Cleanup, TheTreeListsTheDriverAndTheDataSourcesThatUseIt)
+{
+    OdbcFolder::seed(DRIVERS, SOURCES);
+    shownTool();
+    EXPECT_STREQ(tool->Text(), "Zolvane! Registry Cleanup");
+    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData, ZvSales]");
+    ZafTreeItem* group = FirstItem(tool->EntryTree());
+    EXPECT_TRUE(group->Expandable());
+    EXPECT_TRUE(group->Expanded());
+    // The items answer the tree item's class.
+    EXPECT_EQ(group->ClassID(), 27);
+    EXPECT_STREQ(group->ClassName(), "ZafTreeItem");
+    EXPECT_EQ(tool->ClassID(), 1007);
+    RegistryValueItem* source = static_cast<RegistryValueItem*>(find("ZvSales"));
+    ASSERT_NE(source, nullptr);
+    EXPECT_STREQ(source->KeyPath(), "Software\\ODBC\\ODBC.INI\\");
+    EXPECT_STREQ(source->KeyName(), "ZvSales");
+    EXPECT_STREQ(source->ValuePath(), "Software\\ODBC\\ODBC.INI\\ODBC Data Sources");
+    EXPECT_EQ(tool->EntryTree()->SelectionType(), 1);
+}
+
+TEST_F(Cleanup, RemoveDeletesTheSelectedDataSourceAndNothingElse)
+{
+    OdbcFolder::seed(DRIVERS, SOURCES);
+    std::string driversBefore = OdbcFolder::read(drivers);
+    shownTool();
+    // Nothing selected: the tree is only read again.
+    remove();
+    EXPECT_EQ(OdbcFolder::read(sources).find("[ZvSales]") != std::string::npos, true);
+    find("ZvSales")->SetSelected(true);
+    remove();
+    EXPECT_EQ(OdbcFolder::read(sources), "[ZvData]\nDriver=Zolvane! ODBC Driver\nDatabase=/data/zv\n\n"
+                                         "[Plain]\nDriver=Other Driver\n\n[ZvLower]\nDriver=zolvane! odbc driver\n\n");
+    EXPECT_EQ(OdbcFolder::read(drivers), driversBefore);
+    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData]");
+    // The "Drivers" group takes its driver with it.
+    find("Drivers")->SetSelected(true);
+    remove();
+    EXPECT_EQ(OdbcFolder::read(drivers), "[Other Driver]\nDriver=/usr/lib/libother.so\nUsageCount=1\n\n");
+    EXPECT_EQ(shown(), "System Data Sources [ZvData]");
+    find("System Data Sources")->SetSelected(true);
+    remove();
+    EXPECT_EQ(OdbcFolder::read(sources), "[Plain]\nDriver=Other Driver\n\n[ZvLower]\nDriver=zolvane! odbc driver\n\n");
+    EXPECT_EQ(shown(), "No entries for Zolvane! ODBC");
+}
+
+TEST_F(Cleanup, AListingLineGoesWithItsSectionOnly)
+{
+    OdbcFolder::write(drivers, "[Zolvane! ODBC Driver]\nDriver=/usr/lib/libzvodbc.so\n");
+    OdbcFolder::write(sources, "[ODBC Data Sources]\nZvData=Zolvane! ODBC Driver\nGone=Zolvane! ODBC Driver\n"
+                               "Plain=Other Driver\n\n[ZvData]\nDriver=Zolvane! ODBC Driver\n\n"
+                               "[Plain]\nDriver=Zolvane! ODBC Driver\n");
+    OdbcFolder::forgetCache();
+    shownTool();
+    // The file's own listing decides which data sources use the driver.
+    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData, Gone]");
+    RegistryValueItem* data = static_cast<RegistryValueItem*>(find("ZvData"));
+    RegistryValueItem* gone = static_cast<RegistryValueItem*>(find("Gone"));
+    // An entry whose key cannot be deleted keeps its listing line.
+    EXPECT_FALSE(gone->DeleteFromRegistry());
+    EXPECT_TRUE(data->DeleteFromRegistry());
+    EXPECT_EQ(OdbcFolder::read(sources), "[ODBC Data Sources]\nGone=Zolvane! ODBC Driver\nPlain=Other Driver\n\n"
+                                         "[Plain]\nDriver=Zolvane! ODBC Driver\n\n");
+    // The key went but its listing could not be reached: not both deletions.
+    RegistryValueItem stray("Plain", "Software\\ODBC\\ODBC.INI\\", "Plain", "Software\\ODBC\\No Listing");
+    EXPECT_FALSE(stray.DeleteFromRegistry());
+    EXPECT_EQ(OdbcFolder::read(sources), "[ODBC Data Sources]\nGone=Zolvane! ODBC Driver\nPlain=Other Driver\n\n");
+    EXPECT_FALSE(static_cast<RegistryKeyItem*>(find("Drivers"))->DeleteFromRegistry());
+}
+
+TEST_F(Cleanup, AnOverLongDataSourceNameLeavesTheOthersListed)
+{
+    std::string longName(200, 'L');
+    OdbcFolder::seed(DRIVERS, "[" + longName + "]\nDriver=Zolvane! ODBC Driver\n\n" + SOURCES);
+    ASSERT_NE(OdbcFolder::read(sources).find(longName), std::string::npos);
+    RegistryKey key;
+    ASSERT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key),
+              ERROR_SUCCESS);
+    char name[512];
+    unsigned index = 0;
+    ASSERT_TRUE(NextDriverDataSource(key, index, ZV_DRIVER_NAME, name, sizeof name));
+    EXPECT_STREQ(name, "ZvData");
+    EXPECT_EQ(index, 1u);
+    // A name cut to the caller's buffer.
+    index = 0;
+    ASSERT_TRUE(NextDriverDataSource(key, index, ZV_DRIVER_NAME, name, 4));
+    EXPECT_STREQ(name, "ZvD");
+    regCloseKey(key);
+    shownTool();
+    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData, ZvSales]");
+}
+
+TEST_F(Cleanup, ResizingKeepsTheButtonsAndTheTreeAttachedToTheBottom)
+{
+    OdbcFolder::seed(DRIVERS, "");
+    shownTool();
+    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver]");
+    WindowHandle frame = tool->OSHandle(2);
+    OSRect outer = windowRect(frame);
+    for (int grow : {120, -60}) {
+        moveWindow(frame, outer.left, outer.top, outer.Width() + 40, outer.Height() + grow, true);
+        pump();
+        int height = tool->ClientRegion().Height();
+        EXPECT_EQ(height, 350 + grow);
+        for (ZafButton* button : {tool->RemoveButton(), tool->CloseButton()}) {
+            ZafRegion r = button->Region();
+            EXPECT_EQ(r.bottom, height - 1 - 15) << button->Text();
+            EXPECT_EQ(r.Height(), 19) << button->Text();
+            // The button's own window went with it.
+            OSRect shown = windowRect(button->OSHandle());
+            OSPoint corner = screenToClient(tool->ScreenID(), OSPoint{shown.left, shown.top});
+            EXPECT_EQ(corner.y, r.top) << button->Text();
+        }
+        ZafRegion t = tool->EntryTree()->Region();
+        EXPECT_EQ(t.top, 10);
+        EXPECT_EQ(t.bottom, height - 1 - 50);
+        EXPECT_EQ(windowRect(tool->EntryTree()->OSHandle()).Height(), t.Height());
+    }
+}
+
+TEST_F(Cleanup, CloseQueuesTheCloseAndTheLoopEnds)
+{
+    OdbcFolder::seed("", "");
+    shownTool();
+    EXPECT_EQ(shown(), "No entries for Zolvane! ODBC");
+    EXPECT_EQ(tool->HandleEvent(ZafEvent(CLOSE_EVENT)), CLOSE_EVENT);
+    pump();
+    EXPECT_EQ(manager->First(), nullptr);
+}
+
+}   // namespace
