@@ -45,13 +45,20 @@ protected:
     // every event it makes handled.
     void key(unsigned vk, bool shift = false)
     {
-        if (shift)
-            injectKey(VK_SHIFT, 0x2A, true);
+        press(vk, shift ? VK_SHIFT : 0u);
+        pump();
+    }
+    // A key pressed and released with a modifier key (VK_SHIFT, VK_CONTROL,
+    // VK_MENU or none) held round it; nothing handled yet.
+    static void press(unsigned vk, unsigned modifier = 0)
+    {
+        unsigned scanCode = modifier == VK_SHIFT ? 0x2A : modifier == VK_CONTROL ? 0x1D : 0x38;
+        if (modifier)
+            injectKey(modifier, scanCode, true);
         injectKey(vk, 0, true);
         injectKey(vk, 0, false);
-        if (shift)
-            injectKey(VK_SHIFT, 0x2A, false);
-        pump();
+        if (modifier)
+            injectKey(modifier, scanCode, false);
     }
     PlatformSetup* platform = nullptr;
     ZafApplicationObject* application = nullptr;

@@ -55,7 +55,7 @@ TEST_F(MessageWindows, KeysAndClicksChooseAButtonAndEndTheLoopWithItsValue)
     } cases[] = {
         {"Enter", {[](ZafMessageWindow*) { press(VK_RETURN); }}, ZAF_DIALOG_OK},
         {"click Cancel", {[](ZafMessageWindow* w) { click(button(w, "Cancel")->OSHandle()); }}, ZAF_DIALOG_CANCEL},
-        {"Alt+C", {[](ZafMessageWindow*) { press('C', true); }}, ZAF_DIALOG_CANCEL},
+        {"Alt+C", {[](ZafMessageWindow*) { press('C', VK_MENU); }}, ZAF_DIALOG_CANCEL},
         // Each key goes to the window that has the focus when it is typed.
         {"Tab, space", {[](ZafMessageWindow*) { press(VK_TAB); }, [](ZafMessageWindow*) { press(VK_SPACE); }},
          ZAF_DIALOG_CANCEL},
@@ -95,7 +95,7 @@ TEST_F(MessageWindows, EachFlagGivesItsButtonAndValue)
                   // The Help button's event goes to the window, which does not end the loop.
                   click(button(&window, "Help")->OSHandle());
               },
-              [&] { press('R', true); }});
+              [&] { press('R', VK_MENU); }});
     EXPECT_EQ(window.RunModal(), ZAF_DIALOG_RETRY);
     EXPECT_EQ(shown, (std::vector<std::string>{"OK", "Yes", "No", "Abort", "Retry", "Ignore", "Cancel", "Help"}));
     EXPECT_EQ(values, (std::vector<int>{-2999, -2998, -2997, -2996, -2995, -2994, -2993, ZAF_EVENT_HELP}));

@@ -1,6 +1,6 @@
 // modaltest.h - the running framework with steps that a thread timer runs
 // while a modal loop waits (to hand in input or look at the windows), and
-// the input the steps hand in.
+// a click for the steps to hand in.
 #pragma once
 
 #include <functional>
@@ -45,16 +45,6 @@ protected:
     {
         static size_t index = 0;
         return index;
-    }
-    // A key pressed and let go, with Alt held when asked.
-    static void press(unsigned vk, bool alt = false)
-    {
-        if (alt)
-            injectKey(VK_MENU, 0x38, true);
-        injectKey(vk, 0, true);
-        injectKey(vk, 0, false);
-        if (alt)
-            injectKey(VK_MENU, 0x38, false);
     }
     // A left click at the centre of a window.
     static void click(WindowHandle window)
