@@ -15,6 +15,7 @@
 #include "regclean/framework/device.h"
 #include "regclean/framework/dialog.h"
 #include "regclean/framework/display.h"
+#include "regclean/framework/errorsystem.h"
 #include "regclean/framework/files.h"
 #include "regclean/framework/helptips.h"
 #include "regclean/framework/window.h"
@@ -187,7 +188,9 @@ ZafApplicationObject::~ZafApplicationObject()
     free(argv);
     argv = nullptr;
     argc = 0;
-    // No help system or error system is part of this program.
+    // No help system is part of this program.
+    delete zafErrorSystem;
+    zafErrorSystem = nullptr;
     delete ZafWindowObject::windowManager;
     ZafEventQueue* queue = ZafDevice::eventManager;
     delete queue;
@@ -218,7 +221,8 @@ void ZafApplicationObject::createHelpTips()
 
 void ZafApplicationObject::createErrorSystem()
 {
-    // The program reports no errors in windows: it has no error system.
+    if (!zafErrorSystem)
+        new ZafErrorSystem;
 }
 
 int ZafApplicationObject::Control(unsigned flags)

@@ -168,6 +168,8 @@ public:
         windows.erase(it);
         if (focusPending == window)
             focusPending = nullptr;
+        if (focusAsked == window)
+            focusAsked = nullptr;
         XFlush(display);
     }
     void shown(WindowHandle window, bool visible) override
@@ -207,7 +209,7 @@ public:
             return;
         // The X server refuses the focus for a window not yet viewable.
         if (n->mapped)
-            XSetInputFocus(display, n->x, RevertToParent, CurrentTime);
+            askFocus(window, n);
         else
             focusPending = window;
     }
@@ -321,6 +323,21 @@ private:
     std::map<WindowHandle, Native> windows;
     std::map<::Window, WindowHandle> handles;
     WindowHandle focusPending = nullptr;
+    // The window whose FocusIn is still to come: until it does, a FocusIn
+    // of another window is older than the request and is not obeyed.
+    WindowHandle focusAsked = nullptr;
+
+    void askFocus(WindowHandle window, Native* n)
+    {
+        // A window that has the focus already gets no FocusIn to wait for.
+        ::Window focused;
+        int revert;
+        XGetInputFocus(display, &focused, &revert);
+        if (focused == n->x)
+            return;
+        XSetInputFocus(display, n->x, RevertToParent, CurrentTime);
+        focusAsked = window;
+    }
 
     static unsigned extent(int size) { return size > 0 ? static_cast<unsigned>(size) : 1u; }
 
@@ -515,6 +532,10 @@ private:
             injectMouseMove(e.xmotion.x_root, e.xmotion.y_root);
             break;
         case FocusIn:
+            if ((focusPending && focusPending != window) || (focusAsked && focusAsked != window))
+                break;
+            if (focusAsked == window)
+                focusAsked = nullptr;
             if (e.xfocus.mode == NotifyNormal && activeWindow() != window)
                 setActiveWindow(window);
             break;
@@ -538,13 +559,15 @@ private:
                 if (focusPending == window) {
                     focusPending = nullptr;
                     if (activeWindow() == window)
-                        XSetInputFocus(display, n->x, RevertToParent, CurrentTime);
+                        askFocus(window, n);
                 }
             }
             break;
         case UnmapNotify:
             if (Native* n = native(window))
                 n->mapped = false;
+            if (focusAsked == window)
+                focusAsked = nullptr;
             break;
         case ConfigureNotify: {
             Native* n = native(window);

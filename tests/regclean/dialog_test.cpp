@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "apptest.h"
+#include "modaltest.h"
 #include "regclean/framework/decoration.h"
 #include "regclean/framework/dialog.h"
 #include "regclean/framework/display.h"
@@ -27,7 +27,7 @@ public:
     std::vector<int> types;
 };
 
-class Dialogs : public ApplicationTest {
+class Dialogs : public ModalTest {
 protected:
     ZafWindow* mainWindow()
     {
@@ -43,6 +43,14 @@ protected:
         auto* d = new ZafDialogWindow(20, 20, 200, 100);
         d->SetCoordinateKind(ZAF_PIXEL);
         return d;
+    }
+    // A window of an MDI class whose procedure finds the object in its user data.
+    static WindowHandle mdiWindow(const char* windowClass, ZafWindow* object)
+    {
+        WindowHandle window = createWindow(0, windowClass, windowClass, WS_VISIBLE, 0, 0, 100, 100, nullptr, 0);
+        if (window)
+            setWindowLong(window, GWL_USERDATA, reinterpret_cast<intptr_t>(object));
+        return window;
     }
     static void queue(int type, ZafWindowObject* object = nullptr)
     {
@@ -203,21 +211,37 @@ TEST_F(Dialogs, PropertiesADialogDoesNotHaveStayOff)
     delete d;
 }
 
-TEST_F(Dialogs, ClosingAnMDIChildQueuesItsCloseEventAndClosesNothing)
+TEST_F(Dialogs, ClosingAnMDIWindowQueuesAnEventAndClosesNothing)
+{
+    ZafWindow* main = mainWindow();
+    struct Case {
+        const char* windowClass;
+        int event;
+    } cases[] = {{"ZafMDIChild", ZAF_EVENT_MDI_CLOSE}, {"ZafMDIFrame", ZAF_EVENT_CLOSE}};
+    for (const Case& c : cases) {
+        WindowHandle window = mdiWindow(c.windowClass, main);
+        ASSERT_NE(window, nullptr);
+        sendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_TRUE(isWindow(window)) << c.windowClass;
+        ZafEvent event;
+        ASSERT_EQ(ZafWindowObject::eventManager->GetEvent(event, ZAF_QUEUE_NO_WAIT | ZAF_QUEUE_NO_POLL), 0);
+        EXPECT_EQ(event.type, c.event) << c.windowClass;
+        EXPECT_EQ(event.object, main) << c.windowClass;
+        // The frame does not lay anything out when it is sized.
+        if (c.event == ZAF_EVENT_CLOSE) {
+            EXPECT_EQ(sendMessage(window, WM_SIZE, 0, 0), 0);
+        }
+        setWindowLong(window, GWL_USERDATA, 0);
+        destroyWindow(window);
+    }
+}
+
+TEST_F(Dialogs, AnMDIChildBeingActivatedTakesTheFocus)
 {
     ZafWindow* main = mainWindow();
     ZafWindow* other = mainWindow();
     ASSERT_EQ(manager->First(), other);
-    WindowHandle child = createWindow(0, "ZafMDIChild", "Child", WS_VISIBLE, 0, 0, 100, 100, nullptr, 0);
-    ASSERT_NE(child, nullptr);
-    setWindowLong(child, GWL_USERDATA, reinterpret_cast<intptr_t>(main));
-    sendMessage(child, WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_TRUE(isWindow(child));
-    ZafEvent event;
-    ASSERT_EQ(ZafWindowObject::eventManager->GetEvent(event, ZAF_QUEUE_NO_WAIT | ZAF_QUEUE_NO_POLL), 0);
-    EXPECT_EQ(event.type, ZAF_EVENT_MDI_CLOSE);
-    EXPECT_EQ(event.object, main);
-    // Activation gives the focus only to the child being activated.
+    WindowHandle child = mdiWindow("ZafMDIChild", main);
     EXPECT_EQ(sendMessage(child, WM_MDIACTIVATE, 0, 0), 0);
     EXPECT_EQ(manager->First(), other);
     EXPECT_EQ(sendMessage(child, WM_MDIACTIVATE, 0, reinterpret_cast<LParam>(child)), 0);
@@ -225,23 +249,6 @@ TEST_F(Dialogs, ClosingAnMDIChildQueuesItsCloseEventAndClosesNothing)
     EXPECT_TRUE(main->Focus());
     setWindowLong(child, GWL_USERDATA, 0);
     destroyWindow(child);
-}
-
-TEST_F(Dialogs, TheMDIFrameKeepsItsSizeAndQueuesItsClose)
-{
-    ZafWindow* main = mainWindow();
-    WindowHandle frame = createWindow(0, "ZafMDIFrame", "Frame", WS_VISIBLE, 0, 0, 100, 100, nullptr, 0);
-    ASSERT_NE(frame, nullptr);
-    setWindowLong(frame, GWL_USERDATA, reinterpret_cast<intptr_t>(main));
-    EXPECT_EQ(sendMessage(frame, WM_SIZE, 0, 0), 0);
-    sendMessage(frame, WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_TRUE(isWindow(frame));
-    ZafEvent event;
-    ASSERT_EQ(ZafWindowObject::eventManager->GetEvent(event, ZAF_QUEUE_NO_WAIT | ZAF_QUEUE_NO_POLL), 0);
-    EXPECT_EQ(event.type, ZAF_EVENT_CLOSE);
-    EXPECT_EQ(event.object, main);
-    setWindowLong(frame, GWL_USERDATA, 0);
-    destroyWindow(frame);
 }
 
 }   // namespace
