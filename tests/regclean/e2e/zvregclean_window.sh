@@ -1,8 +1,8 @@
 #!/bin/bash
 # zvregclean's window on a real X server: found by its title, its client
 # area the size the tool asked for, Tab moving the focus frame from the
-# "Remove" button to "Close" and on through the tree back to "Remove", and
-# Alt+F4 ending the process with 0.
+# "Remove" button to "Close" and on through the tree back to "Remove", its
+# caption showing the title's text, and Alt+F4 ending the process with 0.
 # Usage: zvregclean_window.sh ZVREGCLEAN (under xvfb-run).
 set -u
 program=$1
@@ -32,6 +32,14 @@ differ() {   # differ A B: how many pixels differ
 }
 
 shot first
+# The caption strip above the client area: the title's white letters on the caption's blue.
+/usr/bin/convert "$work/first.png" -crop $((450 - 20))x18+$cx+$((cy - 18)) +repage "$work/caption.png"
+colours() {   # colours HEX: how many pixels of the caption have that colour
+    /usr/bin/convert "$work/caption.png" -format %c histogram:info:- | grep -i "#$1 " | sed 's/^ *\([0-9]*\):.*/\1/'
+}
+letters=$(colours FFFFFF); blue=$(colours 000080)
+[ "${letters:-0}" -gt 100 ] || fail "the caption shows no title (${letters:-0} white pixels)"
+[ "${blue:-0}" -gt 2000 ] || fail "the caption is not in the active caption colour"
 xdotool key Tab
 shot second
 xdotool key Tab Tab
