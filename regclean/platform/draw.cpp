@@ -197,7 +197,7 @@ bool targetOf(DCHandle dc, Target& t)
         t.mono = b->mono;
     } else {
         DrawArea area;
-        if (!windowDrawArea(dc->window, area))
+        if (!windowDrawArea(dc->window, area, dc->frame))
             return false;
         t.surface = area.surface;
         t.origin = area.origin;

@@ -25,20 +25,22 @@ struct OSDeviceContext {
     uintptr_t window = 0;     // 0 for a memory context
     bool paint = false;       // made by beginPaint, freed by endPaint
     bool memory = false;
+    bool frame = false;       // draws on the whole window, not only its client area
     DrawState now;
     std::vector<DrawState> saved;
 };
 
 // Where a window's context draws: the surface of its top-level window (the
 // screen's for the desktop), the client area's corner on it, and the part
-// of the surface that is visible of the client area. False for a window
-// that is gone.
+// of the surface that is visible of the client area; with frame, the
+// window's corner and its whole visible area. False for a window that is
+// gone.
 struct DrawArea {
     cairo_surface_t* surface = nullptr;
     OSPoint origin;
     OSRect visible;
 };
-bool windowDrawArea(uintptr_t window, DrawArea& out);
+bool windowDrawArea(uintptr_t window, DrawArea& out, bool frame = false);
 // Shows what was drawn on a window's surface (the whole visible area of the context).
 void presentWindowArea(uintptr_t window);
 // A top-level window's surface, null when it has none yet.

@@ -52,6 +52,8 @@ struct Window {
     OSRect restore;
     OSRect update;
     bool hasUpdate = false, erase = false, redraw = true, destroying = false;
+    bool frameUpdate = false;     // the frame waits for WM_NCPAINT with the next paint
+    bool captionActive = false;   // the caption shows the active colours (WM_NCACTIVATE)
     LParam icons[2] = {};         // small and big icon (WM_SETICON)
     cairo_surface_t* surface = nullptr;   // a top-level window's picture (the desktop's: the screen's)
 };
@@ -248,6 +250,8 @@ void invalidate(Window* w, const OSRect* rect, bool erase)
 {
     if (!w->redraw)
         return;
+    if (!rect)
+        w->frameUpdate = true;
     OSRect client = clientOf(w);
     OSRect r = rect ? intersect(*rect, client) : client;
     if (r.IsEmpty())
@@ -659,6 +663,115 @@ void sendFinalDestroy(uintptr_t id)
     delete w;
 }
 
+// ---- the frame ----
+
+void fillWith(DCHandle dc, const OSRect& r, ColorRef color)
+{
+    GdiHandle brush = createSolidBrush(color);
+    fillRect(dc, r, brush);
+    deleteObject(brush);
+}
+
+// One ring of a 3-D edge: top and left in one colour, bottom and right in another.
+void edgeRing(DCHandle dc, OSRect r, ColorRef topLeft, ColorRef bottomRight)
+{
+    fillWith(dc, OSRect{r.left, r.top, r.right - 1, r.top + 1}, topLeft);
+    fillWith(dc, OSRect{r.left, r.top, r.left + 1, r.bottom - 1}, topLeft);
+    fillWith(dc, OSRect{r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
+    fillWith(dc, OSRect{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
+}
+
+OSRect shrunk(OSRect r, int by)
+{
+    return OSRect{r.left + by, r.top + by, r.right - by, r.bottom - by};
+}
+
+// The close box at the caption's right end: a raised button face with a cross.
+void drawCloseBox(DCHandle dc, const OSRect& box)
+{
+    fillWith(dc, box, sysColor(COLOR_BTNFACE));
+    edgeRing(dc, box, sysColor(COLOR_BTNHIGHLIGHT), sysColor(COLOR_3DDKSHADOW));
+    edgeRing(dc, shrunk(box, 1), sysColor(COLOR_BTNFACE), sysColor(COLOR_BTNSHADOW));
+    int size = std::min(box.Width(), box.Height()) - 8;
+    int x = box.left + (box.Width() - size) / 2, y = box.top + (box.Height() - size) / 2;
+    for (int i = 0; i < size; i++) {
+        fillWith(dc, OSRect{x + i, y + i, x + i + 2, y + i + 1}, sysColor(COLOR_BTNTEXT));
+        fillWith(dc, OSRect{x + size - 2 - i, y + i, x + size - i, y + i + 1}, sysColor(COLOR_BTNTEXT));
+    }
+}
+
+// The caption: its colour says whether the window is active; the system
+// menu's icon at the left, the window's text in the caption font, the
+// close box at the right.
+void drawCaption(Window* w, DCHandle dc, const OSRect& bar)
+{
+    fillWith(dc, bar, sysColor(w->captionActive ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+    int textLeft = bar.left + 2, textRight = bar.right - 2;
+    if (w->style & WS_SYSMENU) {
+        if (IconHandle icon = reinterpret_cast<IconHandle>(w->icons[0])) {
+            OSRect box{bar.left + 1, bar.top + 1, bar.left + CAPTION_HEIGHT - 1, bar.bottom - 1};
+            selectClipRect(dc, &box);
+            drawIcon(dc, box.left, box.top, icon);
+            selectClipRect(dc, nullptr);
+            textLeft = bar.left + CAPTION_HEIGHT + 1;
+        }
+        OSRect close{bar.right - CAPTION_HEIGHT + 1, bar.top + 2, bar.right - 2, bar.bottom - 2};
+        drawCloseBox(dc, close);
+        textRight = close.left - 2;
+    }
+    if (w->text.empty() || textRight <= textLeft)
+        return;
+    OSRect textArea{textLeft, bar.top, textRight, bar.bottom};
+    selectClipRect(dc, &textArea);
+    selectObject(dc, stockObject(SYSTEM_FONT));
+    setBkMode(dc, TRANSPARENT);
+    setTextColor(dc, sysColor(w->captionActive ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+    TextMetrics metrics;
+    int height = textMetrics(dc, &metrics) ? metrics.height : bar.Height();
+    textOut(dc, textLeft, bar.top + (bar.Height() - height) / 2, w->text.data(), static_cast<int>(w->text.size()));
+    selectClipRect(dc, nullptr);
+}
+
+// Draws what the window system keeps around a client area: the border of
+// the frame's style, the caption and the sunken client edge. Scroll bars
+// belong to the window that has them.
+void drawFrame(Window* w)
+{
+    Insets in = frameInsets(w);
+    if (!in.left && !in.top && !in.right && !in.bottom)
+        return;
+    DCHandle dc = windowFrameDC(handleOf(w));
+    if (!dc)
+        return;
+    OSRect r{0, 0, w->rect.Width(), w->rect.Height()};
+    if ((w->style & WS_THICKFRAME) || (w->style & WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME)) {
+        int border = (w->style & WS_THICKFRAME) ? 4 : 3;
+        fillWith(dc, r, sysColor(COLOR_BTNFACE));
+        edgeRing(dc, r, sysColor(COLOR_3DLIGHT), sysColor(COLOR_3DDKSHADOW));
+        edgeRing(dc, shrunk(r, 1), sysColor(COLOR_BTNHIGHLIGHT), sysColor(COLOR_BTNSHADOW));
+        r = shrunk(r, border);
+    } else if (w->style & WS_BORDER) {
+        edgeRing(dc, r, sysColor(COLOR_WINDOWFRAME), sysColor(COLOR_WINDOWFRAME));
+        r = shrunk(r, 1);
+    }
+    if ((w->style & WS_CAPTION) == WS_CAPTION) {
+        drawCaption(w, dc, OSRect{r.left, r.top, r.right, r.top + CAPTION_HEIGHT});
+        r.top += CAPTION_HEIGHT;
+    }
+    if (w->exStyle & WS_EX_CLIENTEDGE) {
+        edgeRing(dc, r, sysColor(COLOR_BTNSHADOW), sysColor(COLOR_BTNHIGHLIGHT));
+        edgeRing(dc, shrunk(r, 1), sysColor(COLOR_3DDKSHADOW), sysColor(COLOR_3DLIGHT));
+    }
+    releaseDC(handleOf(w), dc);
+}
+
+// Paints the frame at once when the window is on screen.
+void frameChanged(Window* w)
+{
+    if (visible(w))
+        sendMessage(handleOf(w), WM_NCPAINT, 0, 0);
+}
+
 }   // namespace
 
 // ---- life ----
@@ -775,6 +888,15 @@ LResult defWindowProc(WindowHandle window, unsigned message, WParam wParam, LPar
         w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
         if (isTopLevel(w))
             state->backend->retitled(window, w->text);
+        if ((w->style & WS_CAPTION) == WS_CAPTION)
+            frameChanged(w);
+        return 1;
+    case WM_NCPAINT:
+        drawFrame(w);
+        return 0;
+    case WM_NCACTIVATE:
+        w->captionActive = wParam != 0;
+        frameChanged(w);
         return 1;
     case WM_GETTEXT: {
         if (wParam == 0 || !lParam)
@@ -1525,8 +1647,11 @@ WindowHandle setActiveWindow(WindowHandle window)
         return handleOf(old);
     WindowHandle oldHandle = handleOf(old);
     WindowHandle newHandle = handleOf(w);
-    if (old)
-        sendMessage(oldHandle, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LParam>(newHandle));
+    if (old) {
+        sendMessage(oldHandle, WM_NCACTIVATE, 0, 0);
+        if (find(oldHandle))
+            sendMessage(oldHandle, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LParam>(newHandle));
+    }
     if (!old || !w) {
         std::vector<uintptr_t> tops;
         for (Window* top : state->desktop.children)
@@ -1542,6 +1667,7 @@ WindowHandle setActiveWindow(WindowHandle window)
     if (w) {
         restack(w, WINDOW_TOP);
         state->backend->activated(newHandle);
+        sendMessage(newHandle, WM_NCACTIVATE, 1, 0);
         sendMessage(newHandle, WM_ACTIVATE, WA_ACTIVE | ((w->style & WS_MINIMIZE) ? 0x10000 : 0),
                     reinterpret_cast<LParam>(oldHandle));
     } else {
@@ -1678,6 +1804,12 @@ DCHandle beginPaint(WindowHandle window, PaintInfo* info)
         return nullptr;
     if (state->caret.owner == w)
         state->caret.hidden++;
+    if (w->frameUpdate) {
+        w->frameUpdate = false;
+        sendMessage(window, WM_NCPAINT, 0, 0);
+        if (!(w = find(window)))
+            return nullptr;
+    }
     info->paint = w->hasUpdate ? w->update : OSRect{};
     bool erase = w->erase;
     w->hasUpdate = false;
@@ -1706,6 +1838,16 @@ DCHandle windowDC(WindowHandle window)
     return w ? makeWindowDC(w->id, false) : nullptr;
 }
 
+DCHandle windowFrameDC(WindowHandle window)
+{
+    Window* w = find(window);
+    if (!w || w == &state->desktop)
+        return nullptr;
+    DCHandle dc = makeWindowDC(w->id, false);
+    dc->frame = true;
+    return dc;
+}
+
 void releaseDC(WindowHandle window, DCHandle dc)
 {
     if (!dc || dc->paint || dc->memory)
@@ -1714,7 +1856,7 @@ void releaseDC(WindowHandle window, DCHandle dc)
     freeDC(dc);
 }
 
-bool windowDrawArea(uintptr_t id, DrawArea& out)
+bool windowDrawArea(uintptr_t id, DrawArea& out, bool frame)
 {
     Window* w = findId(id);
     if (!w)
@@ -1743,11 +1885,15 @@ bool windowDrawArea(uintptr_t id, DrawArea& out)
         return true;
     }
     OSPoint corner = windowOrigin(top);
-    OSPoint client = clientOrigin(w);
+    OSPoint client = frame ? windowOrigin(w) : clientOrigin(w);
     out.origin = OSPoint{client.x - corner.x, client.y - corner.y};
-    // The client area, cut by the client area of every ancestor.
+    // The client area (or the whole window), cut by the client area of every ancestor.
     OSRect area{0, 0, width, height};
-    for (Window* a = w; a && a != &state->desktop; a = a->parent) {
+    if (frame) {
+        area = intersect(area, OSRect{out.origin.x, out.origin.y, out.origin.x + w->rect.Width(),
+                                      out.origin.y + w->rect.Height()});
+    }
+    for (Window* a = frame ? w->parent : w; a && a != &state->desktop; a = a->parent) {
         OSPoint p = clientOrigin(a);
         OSRect c = clientOf(a);
         area = intersect(area, OSRect{p.x - corner.x, p.y - corner.y, p.x - corner.x + c.right, p.y - corner.y + c.bottom});

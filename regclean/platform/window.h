@@ -65,7 +65,7 @@ enum : unsigned {
     WM_PAINT = 0x000F, WM_CLOSE = 0x0010, WM_QUERYENDSESSION = 0x0011, WM_QUIT = 0x0012,
     WM_ERASEBKGND = 0x0014, WM_SHOWWINDOW = 0x0018, WM_ACTIVATEAPP = 0x001C, WM_SETCURSOR = 0x0020,
     WM_MOUSEACTIVATE = 0x0021, WM_WINDOWPOSCHANGING = 0x0046, WM_WINDOWPOSCHANGED = 0x0047,
-    WM_NCDESTROY = 0x0082, WM_NCHITTEST = 0x0084,
+    WM_NCDESTROY = 0x0082, WM_NCHITTEST = 0x0084, WM_NCPAINT = 0x0085, WM_NCACTIVATE = 0x0086,
     WM_NCMOUSEMOVE = 0x00A0, WM_NCLBUTTONDOWN = 0x00A1, WM_NCLBUTTONUP = 0x00A2, WM_NCLBUTTONDBLCLK = 0x00A3,
     WM_NCRBUTTONDOWN = 0x00A4, WM_NCRBUTTONUP = 0x00A5, WM_NCRBUTTONDBLCLK = 0x00A6,
     WM_NCMBUTTONDOWN = 0x00A7, WM_NCMBUTTONUP = 0x00A8, WM_NCMBUTTONDBLCLK = 0x00A9,
@@ -311,6 +311,9 @@ DCHandle beginPaint(WindowHandle window, PaintInfo* info);
 void endPaint(WindowHandle window, const PaintInfo* info);
 // A context of the window's client area; null: of the whole screen.
 DCHandle windowDC(WindowHandle window);
+// A context of the whole window, frame and caption included (origin at the
+// window's top-left corner); freed by releaseDC.
+DCHandle windowFrameDC(WindowHandle window);
 void releaseDC(WindowHandle window, DCHandle dc);
 WindowHandle dcWindow(DCHandle dc);
 

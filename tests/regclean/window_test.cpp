@@ -1,7 +1,8 @@
 // The window system on the null back-end: the messages windows receive, in
 // order, as they are created, shown, moved, focused and destroyed; the
 // queue's post, send, peek and get; timers; focus, activation and capture;
-// the paint cycle; keyboard and mouse input; the caret and the pointer.
+// the paint cycle; keyboard and mouse input; the caret and the pointer; the
+// frames, captions and edges the window system draws around client areas.
 #include <algorithm>
 #include <map>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "regclean/platform/draw.h"
 #include "regclean/platform/window.h"
 
 namespace {
@@ -712,6 +714,83 @@ TEST_F(WindowSystem, MaximizeMinimizeRestore)
     OSRect r = windowRect(a);
     EXPECT_EQ(r.left, 10);
     EXPECT_EQ(r.Width(), 206);
+}
+
+}   // namespace
+
+namespace {
+
+// The pixels of a row of a window's frame, from x to x + count.
+std::vector<ColorRef> frameRow(WindowHandle w, int x, int y, int count)
+{
+    DCHandle dc = windowFrameDC(w);
+    std::vector<ColorRef> row;
+    for (int i = 0; i < count; i++)
+        row.push_back(getPixel(dc, x + i, y));
+    releaseDC(w, dc);
+    return row;
+}
+
+int countOf(const std::vector<ColorRef>& pixels, ColorRef color)
+{
+    return static_cast<int>(std::count(pixels.begin(), pixels.end(), color));
+}
+
+// The caption's pixels between its left end and the close box, row by row.
+std::vector<ColorRef> captionText(WindowHandle w)
+{
+    std::vector<ColorRef> all;
+    for (int y = 3; y < 3 + 18; y++) {
+        std::vector<ColorRef> row = frameRow(w, 3, y, 206 - 6 - 20);
+        all.insert(all.end(), row.begin(), row.end());
+    }
+    return all;
+}
+
+TEST_F(WindowSystem, FramesCaptionsAndEdgesAreDrawn)
+{
+    WindowHandle a = topLevel("A", WS_VISIBLE, 10, 10);
+    setWindowText(a, "Registry");
+    setActiveWindow(a);
+    pump();
+    // The dialog frame's raised edge, then the caption in the active colours.
+    EXPECT_EQ(frameRow(a, 0, 0, 1)[0], sysColor(COLOR_3DLIGHT));
+    EXPECT_EQ(frameRow(a, 0, 123, 1)[0], sysColor(COLOR_3DDKSHADOW));
+    EXPECT_EQ(frameRow(a, 2, 50, 1)[0], sysColor(COLOR_BTNFACE));
+    std::vector<ColorRef> active = captionText(a);
+    EXPECT_GT(countOf(active, sysColor(COLOR_CAPTIONTEXT)), 20) << "the title's text is on the caption";
+    EXPECT_GT(countOf(active, sysColor(COLOR_ACTIVECAPTION)), static_cast<int>(active.size()) / 2);
+    // The close box at the right end of the caption is a raised face.
+    EXPECT_EQ(frameRow(a, 206 - 3 - 17, 5, 1)[0], sysColor(COLOR_BTNHIGHLIGHT));
+
+    // A new text shows at once, without a paint message.
+    setWindowText(a, "Cleanup of the registry");
+    std::vector<ColorRef> retitled = captionText(a);
+    EXPECT_NE(retitled, active);
+    EXPECT_GT(countOf(retitled, sysColor(COLOR_CAPTIONTEXT)), countOf(active, sysColor(COLOR_CAPTIONTEXT)));
+
+    // Another window active: the caption takes the inactive colours.
+    WindowHandle b = topLevel("B", WS_VISIBLE, 300, 300);
+    setActiveWindow(b);
+    pump();
+    std::vector<ColorRef> inactive = captionText(a);
+    EXPECT_EQ(countOf(inactive, sysColor(COLOR_ACTIVECAPTION)), 0);
+    EXPECT_GT(countOf(inactive, sysColor(COLOR_INACTIVECAPTION)), static_cast<int>(inactive.size()) / 2);
+    EXPECT_GT(countOf(captionText(b), sysColor(COLOR_ACTIVECAPTION)), 0);
+
+    // Children: a plain border is one black ring, a client edge is sunken;
+    // neither paints outside the child.
+    nextName = "C";
+    WindowHandle c = createWindow(0, "Probe", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 20, 20, 40, 30, b, 1);
+    nextName = "D";
+    WindowHandle d = createWindow(WS_EX_CLIENTEDGE, "Probe", "", WS_CHILD | WS_VISIBLE, 100, 20, 40, 30, b, 2);
+    pump();
+    EXPECT_EQ(frameRow(c, 0, 0, 40), std::vector<ColorRef>(40, sysColor(COLOR_WINDOWFRAME)));
+    EXPECT_EQ(frameRow(c, 39, 15, 1)[0], sysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(frameRow(d, 0, 0, 1)[0], sysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(frameRow(d, 1, 1, 1)[0], sysColor(COLOR_3DDKSHADOW));
+    EXPECT_EQ(frameRow(d, 39, 29, 1)[0], sysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_NE(frameRow(b, 3 + 19, 3 + 18 + 19, 1)[0], sysColor(COLOR_WINDOWFRAME)) << "outside the child";
 }
 
 }   // namespace

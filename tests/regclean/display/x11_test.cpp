@@ -3,7 +3,8 @@
 // it, it is exposed and painted, keys typed and clicks made by xdotool
 // arrive as the messages and virtual-key codes the framework reads, and the
 // window manager's close protocol sends the close command. What the display
-// draws in a window is what a screenshot of the screen shows.
+// draws in a window is what a screenshot of the screen shows, and so is the
+// frame the window system draws: its caption with the window's text.
 #include <unistd.h>
 
 #include <chrono>
@@ -211,6 +212,70 @@ TEST(X11Window, AScreenshotShowsWhatTheDisplayDrew)
 
     destroyWindow(w);
     delete display;
+    closePlatform();
+}
+
+// The window's whole picture, frame included, as the window system holds it.
+std::vector<ColorRef> framePixels(WindowHandle w, int width, int height)
+{
+    DCHandle dc = windowFrameDC(w);
+    std::vector<ColorRef> pixels;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            pixels.push_back(getPixel(dc, x, y));
+    releaseDC(w, dc);
+    return pixels;
+}
+
+std::vector<ColorRef> shotPixels(const Screenshot& shot, int left, int top, int width, int height)
+{
+    std::vector<ColorRef> pixels;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            pixels.push_back(shot.color(left + x, top + y));
+    return pixels;
+}
+
+int captionTextPixels(const Screenshot& shot, int left, int top, int width)
+{
+    int n = 0;
+    for (int y = top + 3; y < top + 3 + 18; y++)
+        for (int x = left + 3; x < left + width - 24; x++)
+            n += shot.color(x, y) == sysColor(COLOR_CAPTIONTEXT);
+    return n;
+}
+
+TEST(X11Window, TheCaptionShowsTheWindowsText)
+{
+    ASSERT_TRUE(openPlatform(Backend::X11));
+    ASSERT_TRUE(registerClass("Framed", 0, defWindowProc, loadCursor(IDC_ARROW)));
+    std::string title = "Regclean caption " + std::to_string(getpid());
+    const int left = 250, top = 150, width = 300, height = 120;
+    WindowHandle w = createWindow(0, "Framed", title.c_str(), WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE,
+                                  left, top, width, height, nullptr, 0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_FALSE(run("xdotool search --sync --onlyvisible --name '" + title + "'").empty());
+    setActiveWindow(w);
+    auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    pumpUntil([&] { return std::chrono::steady_clock::now() > settled; });
+
+    Screenshot shot = screenshot();
+    ASSERT_EQ(shot.width, 1024) << "import gave no picture";
+    // The caption strip: the active colour, the text in the caption text colour.
+    EXPECT_EQ(shot.color(left + width - 30, top + 5), sysColor(COLOR_ACTIVECAPTION));
+    int before = captionTextPixels(shot, left, top, width);
+    EXPECT_GT(before, 40) << "no title text on the caption";
+    EXPECT_EQ(shotPixels(shot, left, top, width, height), framePixels(w, width, height));
+
+    // A longer title is on the screen at once.
+    setWindowText(w, (title + " and more").c_str());
+    settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    pumpUntil([&] { return std::chrono::steady_clock::now() > settled; });
+    Screenshot again = screenshot();
+    EXPECT_GT(captionTextPixels(again, left, top, width), before);
+    EXPECT_EQ(shotPixels(again, left, top, width, height), framePixels(w, width, height));
+
+    destroyWindow(w);
     closePlatform();
 }
 

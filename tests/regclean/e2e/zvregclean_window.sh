@@ -1,8 +1,9 @@
 #!/bin/bash
 # zvregclean's window on a real X server: found by its title, its client
 # area the size the tool asked for, Tab moving the focus frame from the
-# "Remove" button to "Close" and on through the tree back to "Remove", and
-# Alt+F4 ending the process with 0.
+# "Remove" button to "Close" and on through the tree back to "Remove", its
+# caption showing the title's text, and Alt+F4 ending the process with 0;
+# a second run ends with 0 by a click on the caption's close box.
 # Usage: zvregclean_window.sh ZVREGCLEAN (under xvfb-run).
 set -u
 program=$1
@@ -32,6 +33,14 @@ differ() {   # differ A B: how many pixels differ
 }
 
 shot first
+# The caption strip above the client area: the title's white letters on the caption's blue.
+/usr/bin/convert "$work/first.png" -crop $((450 - 20))x18+$cx+$((cy - 18)) +repage "$work/caption.png"
+colours() {   # colours HEX: how many pixels of the caption have that colour
+    /usr/bin/convert "$work/caption.png" -format %c histogram:info:- | grep -i "#$1 " | sed 's/^ *\([0-9]*\):.*/\1/'
+}
+letters=$(colours FFFFFF); blue=$(colours 000080)
+[ "${letters:-0}" -gt 100 ] || fail "the caption shows no title (${letters:-0} white pixels)"
+[ "${blue:-0}" -gt 2000 ] || fail "the caption is not in the active caption colour"
 xdotool key Tab
 shot second
 xdotool key Tab Tab
@@ -48,4 +57,16 @@ kill -0 $pid 2>/dev/null && fail "Alt+F4 did not end zvregclean"
 wait $pid; rc=$?
 pid=
 [ $rc -eq 0 ] || fail "zvregclean ended with $rc"
+
+"$program" & pid=$!
+id=$(timeout 20 xdotool search --sync --onlyvisible --name "^Zolvane! Registry Cleanup$" | head -1)
+[ -n "$id" ] || fail "no window on the second start"
+eval "$(xdotool getwindowgeometry --shell "$id")"
+sleep 0.5
+xdotool mousemove $(( X + WIDTH - border - 9 )) $(( Y + border + 9 )) click 1
+for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && fail "a click on the close box did not end zvregclean"
+wait $pid; rc=$?
+pid=
+[ $rc -eq 0 ] || fail "zvregclean ended with $rc after the close box"
 echo "PASS"
