@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "onscreen.h"
+#include "regcleantest.h"
 #include "regclean/cleanup/cleanup.h"
 #include "regclean/framework/application.h"
 #include "regclean/framework/button.h"
@@ -59,12 +59,42 @@ public:
     bool logKeys = false;
 };
 
-class Windows : public OnScreenTest {
+class Windows : public FrameworkTest {
 protected:
     void SetUp() override
     {
-        OnScreenTest::SetUp();
+        FrameworkTest::SetUp();
+        ASSERT_TRUE(openPlatform(Backend::Null));
+        platform = new PlatformSetup;
+        char program[] = "zvregclean";
+        char* argv[] = {program, nullptr};
+        application = new ZafApplicationObject(1, argv);
+        manager = ZafWindowObject::windowManager;
         eventLog.clear();
+    }
+    void TearDown() override
+    {
+        delete application;
+        delete platform;
+        closePlatform();
+        FrameworkTest::TearDown();
+    }
+    // Handles every queued event and message without waiting.
+    void pump()
+    {
+        ZafEvent event;
+        while (ZafWindowObject::eventManager->GetEvent(event, ZAF_QUEUE_NO_WAIT) == 0)
+            lastResult = manager->HandleEvent(event);
+    }
+    void key(unsigned vk, bool shift = false)
+    {
+        if (shift)
+            injectKey(VK_SHIFT, 0x2A, true);
+        injectKey(vk, 0, true);
+        injectKey(vk, 0, false);
+        if (shift)
+            injectKey(VK_SHIFT, 0x2A, false);
+        pump();
     }
     ZafWindow* windowWithProbes(std::vector<Probe*>& probes)
     {
@@ -95,6 +125,10 @@ protected:
         ZafWindowObject* f = window->FocusObject();
         return f && f->StringID() ? f->StringID() : "";
     }
+    PlatformSetup* platform = nullptr;
+    ZafApplicationObject* application = nullptr;
+    ZafWindowManager* manager = nullptr;
+    int lastResult = 0;
 };
 
 TEST_F(Windows, FirstSizingGivesTheClientSizeAsked)
