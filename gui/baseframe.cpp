@@ -22,6 +22,11 @@
 
 // ---- child windows -----------------------------------------------------------
 
+// The plain windows handle nothing themselves; their tables are the ones
+// the classes without a table of their own answer with.
+wxBEGIN_EVENT_TABLE(BaseWindow, wxWindow)
+wxEND_EVENT_TABLE()
+
 BaseWindow::BaseWindow(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
                        const wxString& name)
     : wxWindow(parent, id, position, size, style | wxWANTS_CHARS, name)
@@ -43,6 +48,9 @@ ScrollBaseWindow::ScrollBaseWindow(wxWindow* parent, wxWindowID id, const wxPoin
     : wxScrolledWindow(parent, id, position, size, style | wxWANTS_CHARS, name)
 {
 }
+
+wxBEGIN_EVENT_TABLE(ScrollBaseWindow, wxScrolledWindow)
+wxEND_EVENT_TABLE()
 
 wxBEGIN_EVENT_TABLE(ClearScrollBaseWindow, ScrollBaseWindow)
     EVT_PAINT(ClearScrollBaseWindow::onPaint)

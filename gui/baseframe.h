@@ -28,6 +28,7 @@ public:
 
 private:
     bool acceptsFocus = false;
+    wxDECLARE_EVENT_TABLE();
 };
 
 // A BaseWindow whose children or owner draw everything.
@@ -45,6 +46,9 @@ class ScrollBaseWindow : public wxScrolledWindow {
 public:
     ScrollBaseWindow(wxWindow* parent, wxWindowID id, const wxPoint& position = wxDefaultPosition,
                      const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = wxPanelNameStr);
+
+private:
+    wxDECLARE_EVENT_TABLE();
 };
 
 class ClearScrollBaseWindow : public ScrollBaseWindow {

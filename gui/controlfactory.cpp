@@ -21,6 +21,7 @@
 #include "files/ufcb.h"
 #include "gui/checkcontrols.h"
 #include "gui/combobox.h"
+#include "gui/gridcontrol.h"
 #include "gui/fieldspec.h"
 #include "gui/imagecontrol.h"
 #include "gui/linedraw.h"
@@ -30,6 +31,7 @@
 #include "gui/screenwindow.h"
 #include "gui/textcontrols.h"
 #include "gui/textwin.h"
+#include "gui/toolbar.h"
 #include "gui/visibility.h"
 #include "gui/wxtext.h"
 #include "link/fieldsconfig.h"
@@ -114,7 +116,9 @@ Placement placeField(ufcb* window, cfld* field, bool charMode)
     place.number = window->ufnbr;
     place.rows = window->ufwinsize.row;
     place.columns = window->ufwinsize.column;
-    if (Clientfieldsconfig.forceVisibility && !charMode && guiMode()) {
+    // A field of a tab page stays on its page.
+    if (Clientfieldsconfig.forceVisibility && !charMode && guiMode() &&
+        !(place.screenWindow && place.screenWindow->controlTypeOf() == CONTROL_TAB_PAGE)) {
         const RowCol cell(window->ufwinorg.row + field->row, window->ufwinorg.column + field->column);
         RowCol origin;
         CellRectangle cells;
@@ -225,11 +229,14 @@ zvNativeControl* createNativeControl(ScreenWindow* window, ScreenControl* contro
     case CONTROL_LINE_DRAW:
         native = new zvNativeLineDrawControl(window, control);
         break;
-    // Grids, lists and the tool bar have no native class here: their fields
-    // are drawn in cells.
-    case CONTROL_GRID:
-    case CONTROL_LIST:
     case CONTROL_TOOL_BAR:
+        native = new zvNativeToolBar(window, control);
+        break;
+    case CONTROL_GRID:
+        native = new zvNativeGridControl(window, control);
+        break;
+    case CONTROL_LIST:
+        native = new zvNativeListControl(window, control);
         break;
     default:
         zvassert("Unknown controlType", "controlfactory", __LINE__);

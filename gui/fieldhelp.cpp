@@ -13,6 +13,9 @@
 #include "gui/controlfactory.h"
 #include "gui/fieldspec.h"
 #include "gui/screenaction.h"
+#include "gui/screenservices.h"
+#include "gui/screenwindow.h"
+#include "link/remote.h"
 #include "link/fieldsconfig.h"
 #include "link/screenactions.h"
 
@@ -204,6 +207,50 @@ int placeFieldHelp(char place, char align, int32_t lines, int32_t width, int32_t
     return ERR_HELP_PLACE;
 }
 
+namespace {
+
+bool guiMode()
+{
+    return Clientfieldsconfig.guiFlags & GUI_ON;
+}
+
+// Opens the help window in helpUnit at top, left of the parent's cells (the
+// parent lies at origin on the screen) and writes the help's lines into it.
+void openHelpWindow(ufcb* helpUnit, ufcb* parent, RowCol origin, int32_t top, int32_t left, const FieldHelpText& help,
+                    bool border, bool shadow)
+{
+    const FieldsConfig& c = Clientfieldsconfig;
+    helpUnit->ufnbr = FIELD_HELP_FILE_NUMBER;
+    helpUnit->uftype = UFTYPE_WINDOW;
+    helpUnit->ufwinpos.set(top, left);
+    helpUnit->ufwinorg.set(origin.row + top, origin.column + left);
+    helpUnit->ufwinsize.set(help.lines, help.width);
+    helpUnit->ufattr = c.fieldHelpAttribute;
+    const char* frame = border ? c.fieldHelpBorder : "";
+    screenAction(helpUnit, SCREEN_WINDOW_OPEN, RowCol(), shadow ? 1 : 0, 0, &c.fieldHelpBorderAttribute, frame, 0);
+    if (!guiMode()) {
+        screenAction(helpUnit, SCREEN_PRINT_CLEARING, RowCol(0, 0), help.length, 0, &helpUnit->ufattr, help.text,
+                     0);
+        return;
+    }
+    const char* texts[6] = {};
+    openScreenWindow(helpUnit, parent, frame, 0, &c.fieldHelpBorderAttribute, texts, 0);
+    showFieldHelpText(helpUnit, help.text, help.length, help.width);
+}
+
+// Places the help beside the field's box inside an area of rows × columns:
+// 0 with *top, *left, or 883.
+int placeInArea(const FieldHelpText& help, int32_t rows, int32_t columns, int32_t fieldRow, int32_t fieldColumn,
+                int32_t width, bool border, bool shadow, int32_t* top, int32_t* left)
+{
+    int32_t bottomRow = fieldRow + width / std::max(columns, 1);
+    int32_t rightColumn = std::min(fieldColumn + width - 1, columns - 1);
+    return placeFieldHelp(help.place, help.align, help.lines, help.width, rows, columns, fieldRow, fieldColumn,
+                          bottomRow, rightColumn, border, shadow, top, left);
+}
+
+}  // namespace
+
 int showFieldHelp(ufcb* window, cfld* block, const char* entry, ufcb* helpUnit)
 {
     FieldHelpText help;
@@ -220,26 +267,36 @@ int showFieldHelp(ufcb* window, cfld* block, const char* entry, ufcb* helpUnit)
                      0);
         return 0;
     }
-    // The field's box, moved by the window's origin onto the whole screen.
+    const bool border = c.fieldHelpBorder[0] != 0;
+    const bool shadow = border && c.fieldHelpBorder[9] && !guiMode();
+    int32_t top, left;
+    // In GUI mode the help window lies inside the field's own window when
+    // it fits there.
+    if (guiMode() && window && window->ufwinsize.row > 0 && window->ufwinsize.column > 0 &&
+        liveScreenWindow(window->ufscreenWindow) &&
+        placeInArea(help, window->ufwinsize.row, window->ufwinsize.column, block->row, block->column, block->width,
+                    border, shadow, &top, &left) == 0) {
+        openHelpWindow(helpUnit, window, window->ufwinorg, top, left, help, border, shadow);
+        return 0;
+    }
+    // Otherwise the field's box, moved by the window's origin, is placed on
+    // the whole screen (in GUI mode inside the console's window).
     int32_t windowColumns = window && window->ufwinsize.column > 0 ? window->ufwinsize.column : screenColumns;
     RowCol origin = window ? window->ufwinorg : RowCol(0, 0);
     int32_t fieldRow = block->row + origin.row, fieldColumn = block->column + origin.column;
     int32_t bottomRow = fieldRow + block->width / std::max(windowColumns, 1);
     int32_t rightColumn = origin.column + std::min(block->column + block->width - 1, windowColumns - 1);
-    const bool border = c.fieldHelpBorder[0] != 0;
-    const bool shadow = border && c.fieldHelpBorder[9] && !(c.guiFlags & GUI_ON);
-    int32_t top, left;
     error = placeFieldHelp(help.place, help.align, help.lines, help.width, screenRows, screenColumns, fieldRow,
                            fieldColumn, bottomRow, rightColumn, border, shadow, &top, &left);
     if (error)
         return error;
-    helpUnit->ufnbr = FIELD_HELP_FILE_NUMBER;
-    helpUnit->uftype = UFTYPE_WINDOW;
-    helpUnit->ufwinorg.set(top, left);
-    helpUnit->ufwinsize.set(help.lines, help.width);
-    helpUnit->ufattr = c.fieldHelpAttribute;
-    screenAction(helpUnit, SCREEN_WINDOW_OPEN, RowCol(), shadow ? 1 : 0, 0, &c.fieldHelpBorderAttribute,
-                 border ? c.fieldHelpBorder : "", 0);
-    screenAction(helpUnit, SCREEN_PRINT_CLEARING, RowCol(0, 0), help.length, 0, &helpUnit->ufattr, help.text, 0);
+    ufcb console;
+    ufcb* parent = nullptr;
+    if (guiMode()) {
+        fetchWindowUnit(0, &console);
+        ZV_ASSERT(console.uftype == UFTYPE_WINDOW);
+        parent = &console;
+    }
+    openHelpWindow(helpUnit, parent, RowCol(0, 0), top, left, help, border, shadow);
     return 0;
 }

@@ -749,13 +749,16 @@ int navigateFields(ufcb* window, int32_t fieldCount, cfld* blocks, int32_t* inde
 // A changed CHGEXIT field or an EXIT field ends input on every movement:
 // the code becomes 0. For the combo button's press such a field first reads
 // one more key, whose function key becomes FKEY.
-static int32_t fieldForcesExit(const cfld& block, int32_t code)
+static bool endsOnEveryMove(const cfld& block)
 {
-    if (isSelectLetterCode(code))
-        return code;
     const bool changedChgexit = (block.fieldFlags & (FIELD_CHANGED | FIELD_CHANGE_EXIT)) ==
                                 (FIELD_CHANGED | FIELD_CHANGE_EXIT);
-    if (!changedChgexit && !(block.fieldFlags & FIELD_EXIT))
+    return changedChgexit || (block.fieldFlags & FIELD_EXIT);
+}
+
+static int32_t fieldForcesExit(const cfld& block, int32_t code)
+{
+    if (isSelectLetterCode(code) || !endsOnEveryMove(block))
         return code;
     if (code == 210) {
         int32_t number;
@@ -803,6 +806,17 @@ int inputOneField(ufcb* window, cfld* blocks, int32_t index, int32_t fieldCount,
         if ((block.fieldFlags & FIELD_CHANGED) && code != EXIT_PASTE_LINES && !hasMultiDataControl(block))
             if (int stored = storeFieldValue(window, &block))
                 return stored;
+        // A grid or list may keep the input for another cell; a field that
+        // any move ends leaves, unless the key starts an edit.
+        const bool cells = block.controlType == CONTROL_GRID || block.controlType == CONTROL_LIST;
+        if (cells && code != EXIT_PASTE_LINES && (code == EXIT_EDIT_CELL || !endsOnEveryMove(block))) {
+            int32_t nextCursor = -1;
+            if (afterFieldInput(window, &block, nullptr, exitCode, &nextCursor)) {
+                cursor = nextCursor;
+                continue;
+            }
+            return 0;
+        }
         if (code != EXIT_PASTE_LINES)
             return 0;
         pasteIntoFields(window, blocks, index, fieldCount);
@@ -1030,6 +1044,10 @@ int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry*
         if (!error)
             error = showHelpToolTips(window, blocks.data(), fieldCount, helpTexts);
     }
+    // Input on a window of a tab page shows its page first (no key comes of
+    // it: the program, not the user, picked the page).
+    if (!error && flags != FIELDS_PRINT)
+        tabWindowQuery(window, 1);
     for (int32_t i = 0; !error && flags != FIELDS_PRINT && i < fieldCount; i++)
         if (hasMultiDataControl(blocks[static_cast<size_t>(i)]))
             error = fieldPrepareInput(window, &blocks[static_cast<size_t>(i)]);

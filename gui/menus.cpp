@@ -22,6 +22,7 @@
 #include "gui/mainframe.h"
 #include "gui/wxtext.h"
 #include "link/fieldsconfig.h"
+#include "link/keycodes.h"
 #include "screen/keyspec.h"
 
 namespace {
@@ -32,9 +33,6 @@ int32_t menuSelectionIndex = -1;
 bool menuBarCreated = false;
 wxMenu* preferencesMenu = nullptr;
 wxMenu* placeholderMenu = nullptr;
-
-// The EVENT key a menu item sends when its K part names none.
-constexpr int32_t MENU_EVENT_KEY = 0x6200;
 
 wxMenuBar* frameBar()
 {
@@ -341,6 +339,13 @@ void MenuStatusBase::parseStatus(const char* text, int32_t length)
     }
 }
 
+int32_t MenuStatusBase::sentKey() const
+{
+    if (!sendsKey)
+        return 0;
+    return keyCode ? keyCode : KEY_EVENT;
+}
+
 std::string MenuStatusBase::statusText(bool checkedNow) const
 {
     std::string text;
@@ -534,7 +539,7 @@ void onMenuCommand(int id)
             continue;
         menuSelectionIndex = i;
         if (item->sendsKey)
-            pushKey(item->keyCode ? item->keyCode : MENU_EVENT_KEY, nullptr);
+            pushKey(item->sentKey(), nullptr);
     }
 }
 

@@ -35,6 +35,9 @@ public:
     // The letters as read back: "X" first when checkedNow, then G or C, P,
     // E, R, then K and the key specification.
     std::string statusText(bool checkedNow) const;
+    // The key a choice sends: the K part's, else the EVENT key; 0 when the
+    // letters send none.
+    int32_t sentKey() const;
 
     int32_t checkable = 0;
     int32_t radioGroup = 0;

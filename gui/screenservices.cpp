@@ -15,6 +15,7 @@
 #include "core/process.h"
 #include "core/utils.h"
 #include "gui/mainframe.h"
+#include "gui/buttonrow.h"
 #include "gui/menus.h"
 #include "gui/screenaction.h"
 #include "gui/screenwindow.h"
@@ -120,6 +121,14 @@ void showCommandLineText(ufcb* unit, const char* text, int length, int scrollFir
 int openTerminal(ufcb* unit, const int32_t values[8], const char* caption)
 {
     matchFrameToGuiMode();
+    // The button row takes the rows the OPEN asks for; a change rebuilds the
+    // frame's contents on the same cells.
+    const int32_t buttonRows = maxOf(values[OPEN_TERMINAL_BUTTON_ROWS], 0);
+    if (mainFrame && textWin && mainFrame->buttonRow() && mainFrame->buttonRow()->rowCount() != buttonRows) {
+        Attribute start;
+        start.flags = 0x07;
+        mainFrame->reconfigure(start, textWin->grid().columnCount(), textWin->grid().rowCount(), buttonRows);
+    }
     if (textWin) {
         const bool first = firstTerminalSetUp;
         firstTerminalSetUp = false;

@@ -49,7 +49,10 @@ int tabWindowQuery(ufcb* unit, int select);
 // 3 buttons of the unit's window, copied without a NUL: its length, -1 when
 // it does not fit the room, -2 for another kind or a unit without a window.
 int32_t windowFontName(ufcb* unit, int kind, char* buffer, int32_t room);
-// The main terminal window from the values of OPEN #0: no window is made; 0.
+// The main terminal window from the values of OPEN #0 (start row, start
+// column, rows, columns, button rows, two spare values, maximize mode): the
+// frame's button row takes the button rows; no window is made; 0.
+enum { OPEN_TERMINAL_BUTTON_ROWS = 4 };
 int openTerminal(ufcb* unit, const int32_t values[8], const char* caption);
 
 // Start-up dialog: messages collect in it while hidden; configWait shows it

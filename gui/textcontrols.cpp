@@ -216,8 +216,11 @@ void zvNativeLabel::setBounds()
 {
     if (control->fitToText && size.GetWidth() < textSize.GetWidth()) {
         const int32_t growth = textSize.GetWidth() - size.GetWidth();
-        const int32_t shift = control->alignment == ALIGN_RIGHT ? growth
-                              : control->alignment == ALIGN_CENTRE ? growth / 2 : 0;
+        // Growing to the left stops at the window's edge, so that the text
+        // is never cut there; the rest of the growth goes to the right.
+        const int32_t shift = minOf(maxOf(rectangle.x, 0), control->alignment == ALIGN_RIGHT    ? growth
+                                                           : control->alignment == ALIGN_CENTRE ? growth / 2
+                                                                                               : 0);
         size.SetWidth(textSize.GetWidth());
         rectangle.SetWidth(textSize.GetWidth());
         rectangle.x -= shift;

@@ -33,9 +33,13 @@ WindowCells cellsOf(ScreenWindow* window)
     return cells;
 }
 
+// A window of its own on the screen: neither the interior of a bordered
+// window nor a tab page, whose notebook shows one page of several on the
+// same cells.
 bool isGuiWindow(ScreenWindow* window)
 {
-    return window->screenWindow() == window && window->windowNumber() != INTERIOR_WINDOW;
+    return window->screenWindow() == window && window->windowNumber() != INTERIOR_WINDOW &&
+           window->controlTypeOf() == CONTROL_GUI_WINDOW;
 }
 
 bool isCopiedKind(int type)

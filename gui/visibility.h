@@ -18,8 +18,8 @@ struct CellRectangle;
 #define VISIBILITY_WINDOWS 1000
 
 // The GUI window whose cells hold the absolute cell: the last one made;
-// interiors of bordered windows are not counted. Its absolute origin and its
-// cells go to origin and cells. None when no window holds it.
+// interiors of bordered windows and tab pages are not counted. Its absolute
+// origin and its cells go to origin and cells. None when no window holds it.
 ScreenWindow* windowAtCell(RowCol cell, RowCol* origin, CellRectangle* cells);
 // For each cell of topLeft .. bottomRight, row by row: the number of the
 // topmost GUI window holding it (0 when none), the window leftOut left out

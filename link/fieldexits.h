@@ -12,3 +12,12 @@ enum : int {
     EXIT_END = 123, EXIT_WHEEL_UP = 124, EXIT_WHEEL_DOWN = 125, EXIT_PASTE_LINES = 132, EXIT_CLICK = 200,
     EXIT_DOUBLE_CLICK = 201, EXIT_SELECT_LETTER = 256,
 };
+// Exit codes of the GRID and LIST controls: moves that keep the selection
+// (126, 127), Shift with an arrow or a page key (133 to 138), a click that
+// chose another cell (206), a key that starts editing the cell (207), and
+// the value the last-row leave group names beside them.
+enum : int {
+    EXIT_UP_KEEPING = 126, EXIT_DOWN_KEEPING = 127, EXIT_SHIFT_LEFT = 133, EXIT_SHIFT_RIGHT = 134,
+    EXIT_SHIFT_UP = 135, EXIT_SHIFT_DOWN = 136, EXIT_SHIFT_PAGE_UP = 137, EXIT_SHIFT_PAGE_DOWN = 138,
+    EXIT_CELL_CHOSEN = 206, EXIT_EDIT_CELL = 207, EXIT_LAST_ROW_GROUP = 32000,
+};

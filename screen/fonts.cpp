@@ -298,6 +298,9 @@ int32_t controlFontHeight(int controlType, int16_t style, int32_t cellHeight)
     case CONTROL_GUI_WINDOW:
     case CONTROL_TAB_PAGE:
     case CONTROL_TAB_CONTAINER:
+    // The tool bar's labels: its layout and a FONT= of its attribute fit
+    // them to the cell as a label's text.
+    case CONTROL_TOOL_BAR:
         base = cellHeight;
         break;
     default:

@@ -424,10 +424,14 @@ void printAt(HelpView& view, int32_t row, int32_t column, const std::string& tex
                            static_cast<int>(shown.size()), &attribute, counted.data(), 0);
 }
 
+// Clears the viewer's cells, rows 0 to 23 and columns 0 to 79. Only the
+// cells: the viewer may run inside an input statement (the field help
+// request), whose fields must outlive it.
 void clearWindow(HelpView& view, const Attribute& attribute)
 {
     view.window->ufattr = attribute;
-    remoteScreenAction(view.window, SCREEN_CLEAR_WINDOW, RowCol(), -1, 0, nullptr, 0);
+    remoteScreenAction(view.window, SCREEN_CLEAR_WINDOW, RowCol(), RowCol(0, 0).packed(), RowCol(23, 79).packed(),
+                       nullptr, 0);
 }
 
 // The line at offset (up to its line feed or the text's end): 0 with the

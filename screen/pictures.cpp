@@ -158,7 +158,10 @@ wxImage* decodePicture(const char* bytes, size_t length)
     auto* image = new wxImage;
     wxLogNull quiet;
     wxMemoryInputStream stream(bytes, length);
-    if (!image->LoadFile(stream, type) || !image->IsOk()) {
+    // The handler itself, told to be quiet: through wxImage it would let
+    // the JPEG library print its warnings about damaged data on standard
+    // error.
+    if (!wxImage::FindHandler(type)->LoadFile(image, stream, false) || !image->IsOk()) {
         delete image;
         return nullptr;
     }

@@ -13,8 +13,10 @@
 #include "regclean/framework/codeset.h"
 #include "regclean/framework/data.h"
 #include "regclean/framework/device.h"
+#include "regclean/framework/dialog.h"
 #include "regclean/framework/display.h"
 #include "regclean/framework/files.h"
+#include "regclean/framework/helptips.h"
 #include "regclean/framework/window.h"
 #include "regclean/framework/windowmanager.h"
 
@@ -62,10 +64,8 @@ PlatformSetup::PlatformSetup(void* instance)
     zafPlatform.codeSetConversion = false;
     CursorHandle arrow = loadCursor(IDC_ARROW);
     registerClass("ZafWindow", CS_DBLCLKS, defWindowProc, arrow);
-    // The MDI classes' own procedures belong to the dialog and MDI windows,
-    // which this program does not have; their windows get default processing.
-    registerClass("ZafMDIFrame", CS_DBLCLKS, defWindowProc, arrow);
-    registerClass("ZafMDIChild", CS_DBLCLKS, defWindowProc, arrow);
+    registerClass("ZafMDIFrame", CS_DBLCLKS, mdiFrameWindowProc, arrow);
+    registerClass("ZafMDIChild", CS_DBLCLKS, mdiChildWindowProc, arrow);
 }
 
 PlatformSetup::~PlatformSetup()
@@ -125,6 +125,8 @@ LResult frameworkWindowProc(WindowHandle window, unsigned message, WParam wParam
     ZafEvent event = zafOSEvent(window, message, wParam, lParam);
     if (!object)
         return callClassProc(event);
+    if (isControlColorMessage(message))
+        return reinterpret_cast<LResult>(zafControlBrush(object->HandleEvent(event)));
     if (event.ClassifyEvent() != ZAF_EVENT_KEY)
         return object->HandleEvent(event);
     // Keys go to the root window, which routes them down to their target.
@@ -211,8 +213,7 @@ void ZafApplicationObject::createKeyboard()
 
 void ZafApplicationObject::createHelpTips()
 {
-    // The help-tips device shows tips of objects that have them; none of
-    // this program's objects has a tip, so no device is added.
+    ZafDevice::eventManager->AddDevice(new ZafHelpTips(ZAF_DEVICE_ON, 2));
 }
 
 void ZafApplicationObject::createErrorSystem()

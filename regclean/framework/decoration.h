@@ -1,16 +1,51 @@
 // decoration.h - the window decorations: border, maximize and minimize
 // buttons, system button and title. The window system draws the frame, so
 // they draw nothing and have no window of their own: they carry their
-// state into the frame window (its styles and its caption).
+// state into the frame window (its styles, its caption and its system
+// menu). Each refuses the properties it does not have with a fixed answer.
 #pragma once
 
 #include "regclean/framework/button.h"
 
-class ZafBorder : public ZafWindowObject {
+class ZafLanguageData;
+
+// State: borderWidth is one program-wide width in pixels, read and written
+// only by the border's own operations.
+// The answers every decoration gives: it draws nothing, has no window, and
+// refuses the properties it does not have.
+template <typename Base>
+class ZafDecorationAnswers : public Base {
+public:
+    using Base::Base;
+    int Draw(const ZafEvent& event, int code) override { return zafDrawNothing(this, event, code); }
+    void CreateOSWindow() override {}
+    void UpdatePosition() override {}
+    int ApplyPalette(int, int) override { return 0; }
+    bool SetAcceptDrop(bool) override { return this->acceptDrop = false; }
+    bool SetBordered(bool) override { return this->bordered = false; }
+    bool SetDragCopy(bool) override { return this->dragCopy = false; }
+    bool SetDragLink(bool) override { return this->dragLink = false; }
+    bool SetDragMove(bool) override { return this->dragMove = false; }
+    bool SetDisabled(bool) override { return this->disabled = false; }
+    bool SetParentDrawsBorder(bool) override { return this->parentDrawsBorder = false; }
+    bool SetParentDrawsFocus(bool) override { return this->parentDrawsFocus = false; }
+    bool SetUseParentPalette(bool) override { return this->useParentPalette = false; }
+    bool SetSelected(bool) override { return this->selected = false; }
+    bool SetDecoration(bool) override { return this->decoration = true; }
+    ZafUserFunction SetUserFunction(ZafUserFunction) override { return this->userFunction = nullptr; }
+    const char* SetStatusTip(const char*) override { return nullptr; }
+    const char* SetHelpContext(const char*) override { return nullptr; }
+    const char* SetQuickTip(const char*) override { return nullptr; }
+};
+
+class ZafBorder : public ZafDecorationAnswers<ZafWindowObject> {
 public:
     static const ZafClassID classID;       // 1
     static const char* const className;    // "ZafBorder"
-    static const ZafNumberID numberID = -1;
+    static constexpr ZafNumberID numberID = -1;
+    static const ZafPaletteStruct paletteMap[];
+    static int borderWidth;
+
     ZafBorder();
     ZafClassID ClassID() const override { return classID; }
     const char* ClassName() const override { return className; }
@@ -18,85 +53,133 @@ public:
     bool IsA(ZafClassID id) const override;
     ZafWindowObject* Duplicate() override { return new ZafBorder(*this); }
     int HandleEvent(const ZafEvent& event) override { return zafDecorationEvent(this, event); }
+    void MapSystemColors(ZafPaletteEntry&, int, int) override {}
+    const ZafPaletteEntry* DefaultPalette(int type, int state) override { return LookupPalette(paletteMap, type, state); }
     bool SetFocus(bool) override { return focus = false; }
-    bool SetDecoration(bool) override { return decoration = true; }
+    bool SetFocusBlocked(bool) override { return focusBlocked = true; }
     int SetPlacement(int) override { return placement = 1; }
-    int Draw(const ZafEvent& event, int code) override { return zafDrawNothing(this, event, code); }
-    void CreateOSWindow() override {}
-    void UpdatePosition() override {}
-    int ApplyPalette(int, int) override { return 0; }
+    int SetFont(int) override { return 255; }
+    int SetTextColor(int, int) override { return 254; }
+
+    // borderWidth takes the width (at least 1) unless ApplyWidth refuses
+    // it; answers what ApplyWidth answered.
+    virtual int SetWidth(int width);
+    // borderWidth from the system's frame of the parent window's kind; 1
+    // when the parent is no window, else 0.
+    virtual int UpdateWidth();
+    // The system draws the frame: its width cannot be set (1).
+    virtual int ApplyWidth() { return 1; }
 };
 
-// The frame-drawn buttons: the decoration's own state, no window.
-class ZafFrameButton : public ZafButton {
+// The frame-drawn buttons: the decoration's own state, no window, and the
+// fixed answers they share.
+class ZafFrameButton : public ZafDecorationAnswers<ZafButton> {
 public:
-    ZafFrameButton(ZafStringData* text, ZafNumberID numberID, const char* stringID);
-    bool SetDecoration(bool) override { return decoration = true; }
+    ZafFrameButton(ZafStringData* text, int buttonType, ZafNumberID numberID, const char* stringID);
     int SetPlacement(int) override { return placement = 2; }
-    int Draw(const ZafEvent& event, int code) override { return zafDrawNothing(this, event, code); }
-    void CreateOSWindow() override {}
-    void UpdatePosition() override {}
-    int ApplyPalette(int, int) override { return 0; }
+    bool SetMayBeDefault(bool) override { return allowDefault = false; }
+    bool SetToggling(bool) override { return allowToggling = false; }
+    bool SetRepeatWhileHeld(bool) override { return autoRepeat = false; }
+    bool SetAutoSize(bool) override { return autoSize = true; }
+    char SetHotKey(char, int) override;
+    int SetHorizontalAlign(int) override { return horizontalAlign = 2; }
+    int SetVerticalAlign(int) override { return verticalAlign = 2; }
+    const char* SetMessageText(const char*) override;
 };
 
-class ZafMaximizeButton : public ZafFrameButton {
+// Maximize and minimize: flat buttons of depth 1 that send their value.
+class ZafMaxMinButton : public ZafFrameButton {
+public:
+    ZafMaxMinButton(ZafNumberID numberID, const char* stringID, int32_t value);
+    int HandleEvent(const ZafEvent& event) override { return zafDecorationEvent(this, event); }
+    bool SetFocus(bool) override { return focus = false; }
+    bool SetFocusBlocked(bool) override { return focusBlocked = true; }
+    int SetButtonType(int) override { return buttonType = ZAF_FLAT_BUTTON; }
+    int SetDepth(int) override { return depth = 1; }
+    bool SetSelectOnDoublePress(bool) override { return selectOnDoubleClick = false; }
+    bool SetSelectOnPress(bool) override { return selectOnDownClick = false; }
+    bool SetSendValueOnSelect(bool) override;
+    const ZafPaletteEntry* DefaultPalette(int type, int state) override;
+};
+
+class ZafMaximizeButton : public ZafMaxMinButton {
 public:
     static const ZafClassID classID;       // 7
     static const char* const className;    // "ZafMaximizeButton"
-    static const ZafNumberID numberID = -2;
+    static constexpr ZafNumberID numberID = -2;
+    // Raised and pressed faces of maximize, then of restore: 16 x 14 pixels.
+    static ZafBitmapData* maxMinImages[4];
     ZafMaximizeButton();
+    ZafMaximizeButton(const ZafMaximizeButton& source);
     ZafClassID ClassID() const override { return classID; }
     const char* ClassName() const override { return className; }
     bool IsA(const char* name) const override;
     bool IsA(ZafClassID id) const override;
     ZafWindowObject* Duplicate() override { return new ZafMaximizeButton(*this); }
-    int HandleEvent(const ZafEvent& event) override { return zafDecorationEvent(this, event); }
-    bool SetFocus(bool) override { return focus = false; }
+    // Stores only -504, -502, ZAF_EVENT_RESTORE and ZAF_EVENT_MAXIMIZE.
     int32_t SetValue(int32_t newValue) override;
 };
 
-class ZafMinimizeButton : public ZafFrameButton {
+class ZafMinimizeButton : public ZafMaxMinButton {
 public:
     static const ZafClassID classID;       // 8
     static const char* const className;    // "ZafMinimizeButton"
-    static const ZafNumberID numberID = -3;
+    static constexpr ZafNumberID numberID = -3;
+    // Raised and pressed faces of minimize, then of restore: 16 x 14 pixels.
+    static ZafBitmapData* maxMinImages[4];
     ZafMinimizeButton();
+    ZafMinimizeButton(const ZafMinimizeButton& source);
     ZafClassID ClassID() const override { return classID; }
     const char* ClassName() const override { return className; }
     bool IsA(const char* name) const override;
     bool IsA(ZafClassID id) const override;
     ZafWindowObject* Duplicate() override { return new ZafMinimizeButton(*this); }
-    int HandleEvent(const ZafEvent& event) override { return zafDecorationEvent(this, event); }
-    bool SetFocus(bool) override { return focus = false; }
+    // Stores only -504, -503, ZAF_EVENT_RESTORE and ZAF_EVENT_MINIMIZE.
     int32_t SetValue(int32_t newValue) override;
 };
 
 // A system button of kind 0 leaves the frame window's system menu as the
-// system has it; this program creates no other kind.
+// system has it; any other kind empties it while the button is on screen.
 class ZafSystemButton : public ZafFrameButton {
 public:
     static const ZafClassID classID;       // 1006
     static const char* const className;    // "ZafSystemButton"
-    static const ZafNumberID numberID = -4;
+    static constexpr ZafNumberID numberID = -4;
+    // The system-menu bar: 7 x 3 black pixels.
+    static ZafBitmapData* systemImage;
     explicit ZafSystemButton(int kind);
+    ZafSystemButton(const ZafSystemButton& source);
+    ~ZafSystemButton() override;
     ZafClassID ClassID() const override { return classID; }
     const char* ClassName() const override { return className; }
     bool IsA(const char* name) const override;
     bool IsA(ZafClassID id) const override;
     ZafWindowObject* Duplicate() override { return new ZafSystemButton(*this); }
     int HandleEvent(const ZafEvent& event) override;
+    bool SetFocusBlocked(bool) override { return focusBlocked = false; }
+    int SetButtonType(int) override { return buttonType = ZAF_FLAT_BUTTON; }
+    int SetDepth(int) override { return depth = 1; }
+    bool SetSelectOnDoublePress(bool) override { return selectOnDoubleClick = false; }
+    bool SetSelectOnPress(bool) override { return selectOnDownClick = false; }
+    bool SetSendValueOnSelect(bool) override;
     int32_t SetValue(int32_t) override { return value = 0; }
+    const ZafPaletteEntry* DefaultPalette(int type, int state) override;
+
+    virtual int SetSystemMenuKind(int kind);
     int Kind() const { return kind; }
+    ZafLanguageData* Messages() const { return messages; }
 
 private:
     int32_t kind = -1;
+    ZafLanguageData* messages = nullptr;
 };
 
 class ZafTitle : public ZafFrameButton {
 public:
     static const ZafClassID classID;       // 17
     static const char* const className;    // "ZafTitle"
-    static const ZafNumberID numberID = -5;
+    static constexpr ZafNumberID numberID = -5;
+    static const ZafPaletteStruct paletteMap[];
     explicit ZafTitle(ZafStringData* text);
     ZafClassID ClassID() const override { return classID; }
     const char* ClassName() const override { return className; }
@@ -105,7 +188,17 @@ public:
     ZafWindowObject* Duplicate() override { return new ZafTitle(*this); }
     int HandleEvent(const ZafEvent& event) override;
     bool SetFocus(bool) override { return focus = false; }
+    bool SetFocusBlocked(bool) override { return focusBlocked = true; }
+    int SetBitmapData(ZafBitmapData*) override;
+    int SetButtonType(int) override { return buttonType = ZAF_PLAIN_BUTTON; }
+    bool SetDepressed(bool) override { return depressed = false; }
+    int SetDepth(int) override { return depth = 0; }
+    bool SetSelectOnDoublePress(bool) override { return selectOnDoubleClick = true; }
+    bool SetSelectOnPress(bool) override { return selectOnDownClick = true; }
+    bool SetSendValueOnSelect(bool) override;
+    // Stores only -504, -502, ZAF_EVENT_RESTORE and ZAF_EVENT_MAXIMIZE.
     int32_t SetValue(int32_t newValue) override;
+    const ZafPaletteEntry* DefaultPalette(int type, int state) override { return LookupPalette(paletteMap, type, state); }
     // Sets the frame window's caption from the string data.
     int RefreshListEntry() override;
 };

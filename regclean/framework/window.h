@@ -7,6 +7,11 @@
 
 #include "regclean/framework/windowobject.h"
 
+class ZafBorder;
+class ZafIcon;
+class ZafSystemButton;
+class ZafTitle;
+
 // State: children and decorations are owned lists; children.Current() is
 // the current child (null or one of the children). clientRegion is the
 // client area's size once on screen (pixels from 0,0). frameID is null
@@ -86,6 +91,13 @@ public:
     static int compareByText(ZafElement* first, ZafElement* second);
     // The decoration of a number ID, null when there is none.
     ZafWindowObject* FindDecoration(ZafNumberID numberID) const;
+    // The first decoration of the number ID when it is of the class, else null.
+    ZafBorder* findBorder() const;
+    ZafTitle* findTitle() const;
+    ZafSystemButton* findSystemButton() const;
+    ZafIcon* findMinimizedIcon() const;
+    // No pull-down menu class is part of this program.
+    ZafWindowObject* findPullDownMenu() const { return nullptr; }
 
     ZafWindowObject* First() const { return static_cast<ZafWindowObject*>(children.First()); }
     ZafWindowObject* Current() const { return static_cast<ZafWindowObject*>(children.Current()); }

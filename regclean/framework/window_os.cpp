@@ -24,6 +24,11 @@ LResult frameProc(WindowHandle window, unsigned message, WParam wParam, LParam l
     return ZafWindow::frameWindowProc(defWindowProc, window, message, wParam, lParam);
 }
 
+ZafWindowObject* objectOfWindow(WindowHandle window)
+{
+    return window ? reinterpret_cast<ZafWindowObject*>(windowLong(window, GWL_USERDATA)) : nullptr;
+}
+
 ZafRegion fromOSRect(const OSRect& r)
 {
     return ZafRegion{r.left, r.top, r.right - 1, r.bottom - 1, ZAF_PIXEL};
@@ -308,6 +313,11 @@ int ZafWindow::HandleOSMessage(const ZafEvent& event)
         return result;
     if (result != ZAF_EVENT_UNKNOWN)
         return result;
+    if (isControlColorMessage(m.message)) {
+        WindowHandle handle = reinterpret_cast<WindowHandle>(m.lParam);
+        ZafWindowObject* control = handle && handle != screenID ? objectOfWindow(handle) : nullptr;
+        return control ? control->HandleEvent(event) : ZafWindowObject::HandleOSMessage(event);
+    }
     switch (m.message) {
     case WM_PAINT:
         if (nativeDraw)
@@ -341,6 +351,11 @@ int ZafWindow::HandleOSMessage(const ZafEvent& event)
     }
     case WM_WINDOWPOSCHANGED:
         return PositionChanged(event);
+    case WM_DRAWITEM: {
+        const DrawItemStruct* item = reinterpret_cast<const DrawItemStruct*>(m.lParam);
+        ZafWindowObject* control = item ? objectOfWindow(item->hwndItem) : nullptr;
+        return control ? control->HandleEvent(event) : 0;
+    }
     case WM_COMMAND:
         if (m.lParam)
             return static_cast<int>(callClassProc(event));

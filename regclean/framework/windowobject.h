@@ -210,6 +210,9 @@ public:
     const char* HelpContext() const { return helpContext; }
     ZafPaletteData* PaletteData() const { return paletteData; }
     ZafRegion LastRegion() const { return lastRegion; }
+    // The region the object takes on screen; Region() may answer the one the
+    // program asked for before the object adjusted it (a button's auto size).
+    const ZafRegion& PlacedRegion() const { return zafRegion; }
 
 protected:
     friend class ZafWindow;
@@ -266,6 +269,12 @@ protected:
     int WindowSystemEvent(const ZafEvent& event);
     // WM_MOUSEMOVE, button and drag handling.
     int MouseMessage(const ZafEvent& event);
+    // WM_DRAWITEM: Draw on the item's context with the item's focus (and,
+    // but for buttons, selection) state.
+    int DrawItem(const ZafEvent& event);
+    // WM_CTLCOLOR*: the context takes the text and background colours; the
+    // answer is the token of a brush of the background colour.
+    int ControlColor(const ZafEvent& event);
     int DragStep(const ZafEvent& event, bool buttonUp);
 };
 
@@ -279,12 +288,27 @@ ZafPaletteEntry zafPaletteEntry(int8_t line, int8_t fill, int8_t fg, int8_t bg, 
 // The ZAF_EVENT_OS event of a window message.
 ZafEvent zafOSEvent(WindowHandle window, unsigned message, WParam wParam, LParam lParam);
 
+// The colour of a palette entry's foreground or background: its RGB value
+// for a system colour, else the display's colour of the index.
+ColorRef zafPaletteColor(const ZafPaletteEntry& entry, bool foreground);
+
+// An event's answer is an int, too narrow for a brush handle: control-colour
+// answers are tokens of brushes kept for the life of the process, which the
+// window procedure turns back into the brush (null for 0 or an unknown token).
+int zafControlBrushToken(ColorRef color);
+GdiHandle zafControlBrush(int token);
+
 // Frees a heap string and answers a heap copy of text (null for null).
 char* zafReplaceString(char* old, const char* text);
 
 // Process-wide state of mouse tracking: the identifier of the mouse-leave
 // timer (0 while none runs).
 extern uintptr_t zafLeaveTimer;
+
+// What a default drop of the drag object does: ZAF_EVENT_DROP_MOVE when it
+// can be moved, else ZAF_EVENT_DROP_COPY when it can be copied, else
+// ZAF_EVENT_ERROR.
+int zafDefaultDrop(const ZafWindowObject* dragged);
 
 // The three routines shared by the frame-drawn decorations.
 int zafDrawNothing(ZafWindowObject* object, const ZafEvent& event, int code);

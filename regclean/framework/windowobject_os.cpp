@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "regclean/framework/application.h"
 #include "regclean/framework/codeset.h"
@@ -358,6 +360,8 @@ int ZafWindowObject::HandleOSMessage(const ZafEvent& event)
         if (m.lParam)
             return static_cast<int>(callClassProc(event));
         return static_cast<int>(m.message);
+    case WM_DRAWITEM:
+        return DrawItem(event);
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -368,7 +372,91 @@ int ZafWindowObject::HandleOSMessage(const ZafEvent& event)
     case WM_MBUTTONDBLCLK:
         return MouseMessage(event);
     }
+    if (isControlColorMessage(m.message))
+        return ControlColor(event);
     return static_cast<int>(callClassProc(event));
+}
+
+int ZafWindowObject::DrawItem(const ZafEvent& event)
+{
+    const DrawItemStruct* item = reinterpret_cast<const DrawItemStruct*>(event.osEvent.lParam);
+    if (!item)
+        return 0;
+    bool wasFocus = focus, wasSelected = selected;
+    focus = (item->itemState & ODS_FOCUS) != 0;
+    if (!IsDisabled(true) && item->ctlType != ODT_BUTTON)
+        selected = (item->itemState & ODS_SELECTED) != 0;
+    if (display)
+        display->BeginDraw(item->hDC, item->hwndItem, 0, 0);
+    ZafEvent copy = event;
+    copy.region = {item->rcItem.left, item->rcItem.top, item->rcItem.right - 1, item->rcItem.bottom - 1, ZAF_PIXEL};
+    if (item->itemAction & ODA_DRAWENTIRE)
+        Draw(copy, ZAF_EVENT_REDISPLAY);
+    else if (item->itemAction & ODA_FOCUS)
+        Draw(copy, focus ? ZAF_EVENT_GAIN_FOCUS : ZAF_EVENT_LOSE_FOCUS);
+    else if (item->itemAction & ODA_SELECT)
+        Draw(copy, L_SELECT);
+    if (display)
+        display->EndDraw();
+    focus = wasFocus;
+    selected = wasSelected;
+    return 1;
+}
+
+ColorRef zafPaletteColor(const ZafPaletteEntry& entry, bool foreground)
+{
+    int index = foreground ? entry.colorForeground : entry.colorBackground;
+    if (index == ZAF_COLOR_RGB)
+        return static_cast<ColorRef>(foreground ? entry.rgbForeground : entry.rgbBackground);
+    int red = 0, green = 0, blue = 0;
+    if (ZafWindowObject::display)
+        ZafWindowObject::display->ColorValue(index, red, green, blue);
+    return makeRGB(red, green, blue);
+}
+
+namespace {
+
+// The brushes of control colours, one for each colour asked for; a brush's
+// token is its place + 1.
+std::vector<std::pair<ColorRef, GdiHandle>> controlBrushes;
+
+void releaseControlBrushes(bool)
+{
+    for (auto& [color, brush] : controlBrushes)
+        deleteObject(brush);
+    controlBrushes.clear();
+}
+
+}   // namespace
+
+GdiHandle zafControlBrush(int token)
+{
+    return token > 0 && static_cast<size_t>(token) <= controlBrushes.size() ? controlBrushes[token - 1].second
+                                                                            : nullptr;
+}
+
+int zafControlBrushToken(ColorRef color)
+{
+    for (size_t i = 0; i < controlBrushes.size(); i++)
+        if (controlBrushes[i].first == color)
+            return static_cast<int>(i + 1);
+    if (controlBrushes.empty())
+        AddI18nCallback(releaseControlBrushes, nullptr, ZafWindowObject::classID);
+    controlBrushes.emplace_back(color, createSolidBrush(color));
+    return static_cast<int>(controlBrushes.size());
+}
+
+int ZafWindowObject::ControlColor(const ZafEvent& event)
+{
+    DCHandle dc = reinterpret_cast<DCHandle>(event.osEvent.wParam);
+    int state = PaletteState();
+    ColorRef text = zafPaletteColor(MapPalette(ZAF_PM_TEXT, state), true);
+    ColorRef background = zafPaletteColor(MapPalette(ZAF_PM_BACKGROUND, state), false);
+    if (ZafGdiDisplay* gdi = dynamic_cast<ZafGdiDisplay*>(display); gdi && gdi->ColorPalette())
+        selectPalette(dc, gdi->ColorPalette(), false);
+    setTextColor(dc, text);
+    setBkColor(dc, background);
+    return zafControlBrushToken(background);
 }
 
 int ZafWindowObject::MouseMessage(const ZafEvent& event)
@@ -379,10 +467,11 @@ int ZafWindowObject::MouseMessage(const ZafEvent& event)
     switch (m.message) {
     case WM_MOUSEMOVE: {
         if (wm && wm->mouseOver != this) {
+            // The events carry the move, whose point the help tips keep.
             if (ZafWindowObject* old = wm->mouseOver)
-                old->HandleEvent(ZafEvent(ZAF_EVENT_MOUSE_LEAVE));
+                old->HandleEvent(ZafEvent(ZAF_EVENT_MOUSE_LEAVE, m));
             wm->mouseOver = this;
-            HandleEvent(ZafEvent(ZAF_EVENT_MOUSE_ENTER));
+            HandleEvent(ZafEvent(ZAF_EVENT_MOUSE_ENTER, m));
             if (!zafLeaveTimer)
                 zafLeaveTimer = setTimer(nullptr, 3, LEAVE_TIMER_MS, nullptr);
         }
@@ -471,6 +560,15 @@ int ZafWindowObject::DragStep(const ZafEvent& event, bool buttonUp)
     return 0;
 }
 
+int zafDefaultDrop(const ZafWindowObject* dragged)
+{
+    if (dragged && dragged->CanDragMove())
+        return ZAF_EVENT_DROP_MOVE;
+    if (dragged && dragged->CanDragCopy())
+        return ZAF_EVENT_DROP_COPY;
+    return ZAF_EVENT_ERROR;
+}
+
 int ZafWindowObject::DragDropEvent(const ZafEvent& event)
 {
     ZafWindowManager* wm = windowManager;
@@ -510,11 +608,7 @@ int ZafWindowObject::DragDropEvent(const ZafEvent& event)
         }
         return ZAF_EVENT_ERROR;
     case ZAF_EVENT_DROP_DEFAULT:
-        if (dragged && dragged->CanDragMove())
-            code = ZAF_EVENT_DROP_MOVE;
-        else if (dragged && dragged->CanDragCopy())
-            code = ZAF_EVENT_DROP_COPY;
-        else
+        if ((code = zafDefaultDrop(dragged)) == ZAF_EVENT_ERROR)
             return ZAF_EVENT_ERROR;
         [[fallthrough]];
     case ZAF_EVENT_DROP_MOVE:
@@ -789,18 +883,18 @@ int ZafWindowObject::ApplyPalette(int, int)
 // up to the first with a window of its own, forwards (sign 1) or back (-1).
 static ZafPosition ownerPoint(ZafWindowObject* from, ZafWindowObject* object, const ZafPosition* point, int sign)
 {
-    ZafRegion r = object->Region();
+    ZafRegion r = object->PlacedRegion();
     ZafPosition p = point ? *point : ZafPosition{r.left, r.top, r.coordinateKind};
     for (ZafWindowObject* o = from; o && !o->OwnWindow(); o = o->Parent()) {
-        p.column += sign * o->Region().left;
-        p.line += sign * o->Region().top;
+        p.column += sign * o->PlacedRegion().left;
+        p.line += sign * o->PlacedRegion().top;
     }
     return p;
 }
 
 static ZafRegion ownerRegion(ZafWindowObject* from, ZafWindowObject* object, const ZafRegion* region, int sign)
 {
-    ZafRegion r = region ? *region : object->Region();
+    ZafRegion r = region ? *region : object->PlacedRegion();
     ZafPosition a{r.left, r.top, r.coordinateKind}, b{r.right, r.bottom, r.coordinateKind};
     a = ownerPoint(from, object, &a, sign);
     b = ownerPoint(from, object, &b, sign);

@@ -41,8 +41,20 @@ public:
     virtual void showPointer(void* pointer, bool visible) {}
     virtual void warpPointer(int x, int y) {}
     virtual void bell() {}
+
+    // The clipboard. The window system keeps its own copy of what it put
+    // there; readClipboard answers false to use that copy (the null back-end,
+    // or the X11 back-end while it owns the selection), else true with the
+    // X selection CLIPBOARD's text (empty when nobody owns it).
+    virtual bool ownClipboard(const std::string& text) { return false; }
+    virtual bool readClipboard(std::string& out) { return false; }
 };
 
 PlatformBackend* makeNullBackend();
+// The built-in window classes "EDIT" and the menu window "#32768",
+// registered when the platform opens.
+void registerEditClass();
+void registerMenuClass();
+
 // Null (with the reason on standard error) when the display cannot be opened.
 PlatformBackend* makeX11Backend();

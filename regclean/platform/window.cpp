@@ -52,6 +52,7 @@ struct Window {
     OSRect restore;
     OSRect update;
     bool hasUpdate = false, erase = false, redraw = true, destroying = false;
+    LParam icons[2] = {};         // small and big icon (WM_SETICON)
     cairo_surface_t* surface = nullptr;   // a top-level window's picture (the desktop's: the screen's)
 };
 
@@ -105,6 +106,8 @@ struct State {
     CursorHandle cursor = nullptr;
     int cursorCount = 0;
     int bells = 0;
+    std::string clipboard;        // the process's copy of the clipboard's text
+    bool clipboardHeld = false;
 };
 State* state = nullptr;
 
@@ -679,6 +682,8 @@ bool openPlatform(Backend backend)
     state->desktop.procedure = defWindowProc;
     // The standard dialog class, as the framework names it.
     registerClass("#32770", 0, defWindowProc, nullptr);
+    registerSystemButtonClass();
+    registerEditClass();
     return true;
 }
 
@@ -766,6 +771,14 @@ LResult defWindowProc(WindowHandle window, unsigned message, WParam wParam, LPar
     }
     case WM_GETTEXTLENGTH:
         return static_cast<LResult>(w->text.size());
+    case WM_SETICON: {
+        LParam& slot = w->icons[wParam == ICON_BIG ? 1 : 0];
+        LParam old = slot;
+        slot = lParam;
+        return old;
+    }
+    case WM_GETICON:
+        return w->icons[wParam == ICON_BIG ? 1 : 0];
     case WM_WINDOWPOSCHANGED: {
         const WindowPosition* pos = reinterpret_cast<const WindowPosition*>(lParam);
         if (!pos)
@@ -824,6 +837,16 @@ LResult defWindowProc(WindowHandle window, unsigned message, WParam wParam, LPar
         return 1;
     }
     return 0;
+}
+
+LResult defFrameProc(WindowHandle window, WindowHandle, unsigned message, WParam wParam, LParam lParam)
+{
+    return defWindowProc(window, message, wParam, lParam);
+}
+
+LResult defMDIChildProc(WindowHandle window, unsigned message, WParam wParam, LParam lParam)
+{
+    return defWindowProc(window, message, wParam, lParam);
 }
 
 // ---- windows ----
@@ -1997,4 +2020,27 @@ void advanceClock(unsigned milliseconds)
 {
     if (state)
         state->backend->advance(milliseconds);
+}
+
+// ---- clipboard ----
+
+bool setClipboardText(const char* text, int length)
+{
+    if (!state)
+        return false;
+    state->clipboard.assign(text ? text : "", text ? (length < 0 ? strlen(text) : static_cast<size_t>(length)) : 0);
+    state->clipboardHeld = true;
+    state->backend->ownClipboard(state->clipboard);
+    return true;
+}
+
+bool clipboardText(std::string& out)
+{
+    out.clear();
+    if (!state)
+        return false;
+    if (state->backend->readClipboard(out))
+        return !out.empty();
+    out = state->clipboard;
+    return state->clipboardHeld;
 }

@@ -76,7 +76,61 @@ enum : unsigned {
     WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_RBUTTONDBLCLK = 0x0206,
     WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MBUTTONDBLCLK = 0x0209,
     WM_CAPTURECHANGED = 0x0215,
+    WM_SETFONT = 0x0030, WM_GETFONT = 0x0031, WM_DRAWITEM = 0x002B, WM_MEASUREITEM = 0x002C,
+    WM_CTLCOLORMSGBOX = 0x0132, WM_CTLCOLOREDIT = 0x0133, WM_CTLCOLORLISTBOX = 0x0134, WM_CTLCOLORBTN = 0x0135,
+    WM_CTLCOLORDLG = 0x0136, WM_CTLCOLORSCROLLBAR = 0x0137, WM_CTLCOLORSTATIC = 0x0138,
+    WM_GETICON = 0x007F, WM_SETICON = 0x0080,
+    WM_MDIACTIVATE = 0x0222,
 };
+// WM_CTLCOLORMSGBOX to WM_CTLCOLORSTATIC: a control asks its parent for its colours.
+constexpr bool isControlColorMessage(unsigned message)
+{
+    return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
+}
+// WM_SETICON and WM_GETICON: which of a window's two icons (lParam the
+// icon handle; the answer the previous one).
+enum { ICON_SMALL = 0, ICON_BIG = 1 };
+// The "BUTTON" class: styles (the low four bits are the kind), messages,
+// states and the notification it sends its parent in WM_COMMAND.
+enum : uint32_t {
+    BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_CHECKBOX = 0x2, BS_AUTOCHECKBOX = 0x3, BS_RADIOBUTTON = 0x4,
+    BS_AUTORADIOBUTTON = 0x9, BS_OWNERDRAW = 0xB, BS_TYPEMASK = 0xF,
+};
+enum : unsigned { BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_GETSTATE = 0x00F2, BM_SETSTATE = 0x00F3,
+                  BM_SETSTYLE = 0x00F4, BM_CLICK = 0x00F5 };
+constexpr unsigned BST_UNCHECKED = 0, BST_CHECKED = 1, BST_PUSHED = 4, BST_FOCUS = 8;
+enum : unsigned { BN_CLICKED = 0 };
+// WM_DRAWITEM: lParam points at the record; the control is drawn on its
+// context, inside its rectangle (client coordinates of the control).
+enum : unsigned { ODT_BUTTON = 4 };
+enum : unsigned { ODA_DRAWENTIRE = 1, ODA_SELECT = 2, ODA_FOCUS = 4 };
+constexpr unsigned ODS_SELECTED = 0x01, ODS_GRAYED = 0x02, ODS_DISABLED = 0x04, ODS_CHECKED = 0x08, ODS_FOCUS = 0x10;
+struct DrawItemStruct {
+    unsigned ctlType = 0;
+    unsigned ctlID = 0;
+    unsigned itemID = 0;
+    unsigned itemAction = 0;
+    unsigned itemState = 0;
+    WindowHandle hwndItem = nullptr;
+    DCHandle hDC = nullptr;
+    OSRect rcItem;
+    uintptr_t itemData = 0;
+};
+// Messages of the edit control, the clipboard, control colours and menus.
+enum : unsigned {
+    WM_INITMENUPOPUP = 0x0117, WM_MENUSELECT = 0x011F, WM_ENTERMENULOOP = 0x0211, WM_EXITMENULOOP = 0x0212,
+    WM_CUT = 0x0300, WM_COPY = 0x0301, WM_PASTE = 0x0302, WM_CLEAR = 0x0303,
+    EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_SCROLLCARET = 0x00B7, EM_GETLINECOUNT = 0x00BA,
+    EM_LINEINDEX = 0x00BB, EM_LINELENGTH = 0x00C1, EM_REPLACESEL = 0x00C2, EM_LIMITTEXT = 0x00C5,
+    EM_LINEFROMCHAR = 0x00C9, EM_GETFIRSTVISIBLELINE = 0x00CE, EM_SETREADONLY = 0x00CF,
+};
+// Edit styles (the low word of the window style) and notifications (the
+// high word of WM_COMMAND's wParam, sent to the parent).
+enum : uint32_t {
+    ES_LEFT = 0x0000, ES_CENTER = 0x0001, ES_RIGHT = 0x0002, ES_MULTILINE = 0x0004, ES_AUTOVSCROLL = 0x0040,
+    ES_AUTOHSCROLL = 0x0080, ES_READONLY = 0x0800, ES_WANTRETURN = 0x1000,
+};
+enum : unsigned { EN_SETFOCUS = 0x0100, EN_KILLFOCUS = 0x0200, EN_CHANGE = 0x0300, EN_MAXTEXT = 0x0501 };
 // Window styles and extended styles.
 enum : uint32_t {
     WS_OVERLAPPED = 0, WS_POPUP = 0x80000000u, WS_CHILD = 0x40000000u, WS_MINIMIZE = 0x20000000u,
@@ -85,7 +139,8 @@ enum : uint32_t {
     WS_BORDER = 0x00800000u, WS_DLGFRAME = 0x00400000u, WS_VSCROLL = 0x00200000u,
     WS_HSCROLL = 0x00100000u, WS_SYSMENU = 0x00080000u, WS_THICKFRAME = 0x00040000u,
     WS_MINIMIZEBOX = 0x00020000u, WS_MAXIMIZEBOX = 0x00010000u, WS_TABSTOP = 0x00010000u,
-    WS_EX_DLGMODALFRAME = 0x0001, WS_EX_NOPARENTNOTIFY = 0x0004, WS_EX_CLIENTEDGE = 0x0200,
+    WS_EX_DLGMODALFRAME = 0x0001, WS_EX_NOPARENTNOTIFY = 0x0004, WS_EX_TOPMOST = 0x0008, WS_EX_TRANSPARENT = 0x0020,
+    WS_EX_CLIENTEDGE = 0x0200,
 };
 // Class style: the class's windows get double clicks.
 constexpr unsigned CS_DBLCLKS = 0x0008;
@@ -113,7 +168,7 @@ enum { HTERROR = -2, HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTSYSMENU = 3, 
        HTTOPRIGHT = 14, HTBOTTOM = 15, HTBOTTOMLEFT = 16, HTBOTTOMRIGHT = 17, HTBORDER = 18, HTCLOSE = 20 };
 // System commands.
 enum : unsigned { SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030,
-                  SC_CLOSE = 0xF060, SC_RESTORE = 0xF120 };
+                  SC_CLOSE = 0xF060, SC_MOUSEMENU = 0xF090, SC_KEYMENU = 0xF100, SC_RESTORE = 0xF120 };
 // Mouse-message key bits.
 enum : unsigned { MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_SHIFT = 0x04, MK_CONTROL = 0x08, MK_MBUTTON = 0x10 };
 // peekMessage removal.
@@ -148,6 +203,8 @@ enum class Backend { Null, X11 };
 // Opens the back-end; false (with the reason on standard error) when the
 // X server cannot be reached. Opening again while open answers false.
 bool openPlatform(Backend backend);
+// Registers the system's own classes ("BUTTON"); openPlatform calls it.
+void registerSystemButtonClass();
 // Destroys every window left, the cursors and timers, and closes the back-end.
 void closePlatform();
 Backend platformBackend();
@@ -165,6 +222,10 @@ bool registerClass(const char* name, unsigned style, WindowProc procedure, Curso
 // False while a window of the class exists, or when there is no such class.
 bool unregisterClass(const char* name);
 LResult defWindowProc(WindowHandle window, unsigned message, WParam wParam, LParam lParam);
+// Default processing of an MDI frame window and of an MDI child window:
+// that of any window (no window of the framework is an MDI client).
+LResult defFrameProc(WindowHandle window, WindowHandle mdiClient, unsigned message, WParam wParam, LParam lParam);
+LResult defMDIChildProc(WindowHandle window, unsigned message, WParam wParam, LParam lParam);
 LResult callWindowProc(WindowProc procedure, WindowHandle window, unsigned message, WParam wParam, LParam lParam);
 
 // ---- windows ----
@@ -285,6 +346,53 @@ CursorHandle currentCursor();
 int showCursor(bool show);               // the display count; shown while >= 0
 bool setCursorPos(int x, int y);
 OSPoint cursorPos();
+
+// ---- clipboard ----
+// The text on the clipboard: the X selection CLIPBOARD on an X server, a
+// copy inside the process on the null back-end. Texts are the ANSI code
+// page's bytes (ISO 8859-1 on the X selection).
+bool setClipboardText(const char* text, int length);
+// False (and out empty) when the clipboard holds no text.
+bool clipboardText(std::string& out);
+
+// ---- menus ----
+struct OSMenuTag;
+using MenuHandle = OSMenuTag*;     // never a window handle
+enum : unsigned {
+    MF_STRING = 0x0000, MF_BYCOMMAND = 0x0000, MF_GRAYED = 0x0001, MF_DISABLED = 0x0002,
+    MF_CHECKED = 0x0008, MF_POPUP = 0x0010, MF_BYPOSITION = 0x0400, MF_SEPARATOR = 0x0800,
+    MF_HILITE = 0x0080, MF_SYSMENU = 0x2000,
+};
+// trackPopupMenu flags.
+enum : unsigned { TPM_LEFTBUTTON = 0x0000, TPM_RIGHTBUTTON = 0x0002, TPM_NONOTIFY = 0x0080, TPM_RETURNCMD = 0x0100 };
+MenuHandle createPopupMenu();
+bool destroyMenu(MenuHandle menu);
+bool isMenu(MenuHandle menu);
+// An item at the end: a text with '&' before its mnemonic, a command id (for
+// MF_POPUP the sub-menu's handle), or a separator.
+bool appendMenu(MenuHandle menu, unsigned flags, uintptr_t id, const char* text);
+int menuItemCount(MenuHandle menu);
+// The command id of an item by position; -1 for a sub-menu or no item.
+int menuItemID(MenuHandle menu, int position);
+MenuHandle subMenu(MenuHandle menu, int position);
+// MF_GRAYED or 0 by command (or MF_BYPOSITION); answers the old state, -1 when there is no such item.
+int enableMenuItem(MenuHandle menu, unsigned item, unsigned flags);
+// The state bits (MF_GRAYED, MF_CHECKED, MF_SEPARATOR, MF_POPUP) of an item; -1 when there is none.
+int menuState(MenuHandle menu, unsigned item, unsigned flags);
+// The menu's item text without the '&'.
+std::string menuItemText(MenuHandle menu, int position);
+// A top-level window's system menu (Restore, Move, Size, Minimize,
+// Maximize, Close); revert puts the standard items back and answers null.
+MenuHandle systemMenu(WindowHandle window, bool revert);
+// Shows the menu at a screen point and runs the menu loop: arrows, Home,
+// End, mnemonics, Enter and Escape choose from the keyboard, a release over
+// an item picks it, a press outside dismisses it. The owner gets
+// WM_INITMENUPOPUP and WM_MENUSELECT as the choice moves, then the pick
+// posted as WM_COMMAND (WM_SYSCOMMAND for its system menu). With
+// TPM_RETURNCMD the pick is answered instead (0: none).
+int trackPopupMenu(MenuHandle menu, unsigned flags, int x, int y, WindowHandle owner);
+// The window of the menu being tracked, null when none.
+WindowHandle menuWindow();
 
 // ---- input from the back-ends (and, with the null back-end, from tests) ----
 // A key went down or up; scanCode as the keyboard reports it.

@@ -4,7 +4,12 @@
 // pixels show the page picked, and each window answers its own fonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "support/privatedisplay.h"
@@ -31,63 +36,156 @@ const char* const TAB_PROGRAM =
     "100 GOTO 70\n"
     "110 CLOSE #9:\nRUN\nSYSTEM 7\n";
 
-// The main window found once start-up has finished; a sweep of clicks along
-// the row of the tabs (left to right, so One, Two, Three in turn), then
-// Ctrl+Tab (past the last page to the first) and Ctrl+Shift+Tab, each page
-// grabbed from the X server, and "q".
-const char* const TAB_SCRIPT =
-    "\"$ZV\" -zv.sys PROC run.prc &\npid=$!\n"
-    "for i in $(seq 1 600); do grep -q 'Startup processing has finished' zv.log 2>/dev/null && break; sleep 0.1; "
-    "done\n"
-    "sleep 2\nw=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane!$' | tail -1)\n"
-    "[ -n \"$w\" ] || { kill $pid; exit 120; }\n"
-    "xdotool windowraise $w\nxdotool windowfocus --sync $w\nsleep 1\n"
-    "for x in $(seq 20 6 260); do xdotool mousemove --window $w $x 56 click 1; sleep 0.15; done\n"
-    "sleep 1\n\"$SHOT\" $w three.ppm\n"
-    "xdotool key ctrl+Tab\nsleep 1\n\"$SHOT\" $w one.ppm\n"
-    "xdotool key ctrl+shift+Tab\nsleep 1\n"
-    "xdotool type q\nwait $pid\n";
+// Start-up: zvcombined runs in the background (its exit code lands in
+// "rc" when it ends); once the program has printed START the main window's
+// id is written to "win.txt".
+const char* const START_SCRIPT =
+    "(\"$ZV\" -zv.sys PROC run.prc </dev/null >zv.out 2>&1 & echo $! >pid; wait $!; echo $? >rc) "
+    "</dev/null >/dev/null 2>&1 &\n"
+    "for i in $(seq 1 1800); do grep -q '^START' out.txt 2>/dev/null && break; sleep 0.1; done\n"
+    "w=$(xdotool search --onlyvisible --name '^Zolvane!$' | tail -1)\n"
+    "[ -n \"$w\" ] || exit 120\n"
+    "echo $w >win.txt\n";
 
-// Pixels of a page's colour: one channel lit, the other two dark.
+// The user's part, with the tabs' cells found on the window's pixels: a
+// click on Two, one on Three, Ctrl+Tab (past the last page to the first) and
+// Ctrl+Shift+Tab, each waited for in the program's output (a click the
+// server lost is made again: a click on the page already picked gives no
+// key), the pages grabbed after the clicks and after Ctrl+Tab, then "q".
+const char* const USER_SCRIPT =
+    "w=$(cat win.txt)\n"
+    "picks() { for i in $(seq 1 100); do [ $(grep -c '^5C00' out.txt) -ge $1 ] && return 0; sleep 0.1; done; "
+    "return 1; }\n"
+    "click() { for t in 1 2 3; do xdotool mousemove --window $w $1 $Y click 1; picks $2 && return; done; }\n"
+    "xdotool windowraise $w\nxdotool windowfocus --sync $w\n"
+    "click $X2 1\nclick $X3 2\n"
+    "sleep 1\n\"$SHOT\" $w three.ppm\n"
+    "xdotool key ctrl+Tab\npicks 3\nsleep 1\n\"$SHOT\" $w one.ppm\n"
+    "xdotool key ctrl+shift+Tab\npicks 4\n"
+    "xdotool type q\n"
+    "for i in $(seq 1 600); do [ -s rc ] && exit $(cat rc); sleep 0.1; done\nexit 121\n";
+
+enum { RED = 0, GREEN = 1, BLUE = 2 };
+
+// A pixel of a page's colour: one channel lit, the other two dark.
+bool pageColour(uint32_t p, int channel)
+{
+    const int c[3] = {static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF), static_cast<int>(p & 0xFF)};
+    return c[channel] >= 100 && c[(channel + 1) % 3] < 40 && c[(channel + 2) % 3] < 40;
+}
+
 int colourPixels(const WindowShot& shot, int channel)
 {
     int count = 0;
     for (int y = 0; y < shot.height; y++)
-        for (int x = 0; x < shot.width; x++) {
-            const uint32_t p = shot.pixel(x, y);
-            const int c[3] = {static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF),
-                              static_cast<int>(p & 0xFF)};
-            count += c[channel] >= 100 && c[(channel + 1) % 3] < 40 && c[(channel + 2) % 3] < 40;
-        }
+        for (int x = 0; x < shot.width; x++)
+            count += pageColour(shot.pixel(x, y), channel);
     return count;
 }
 
-enum { RED = 0, GREEN = 1, BLUE = 2 };
+// Where the user clicks to pick a page: the middle of each tab's caption,
+// whose dark letters stand in the band just above the page shown (blue).
+struct TabCaptions {
+    int y = -1;
+    std::vector<int> x;
+};
 
-// Disabled: in this build the sweep of clicks along the tab row reaches no
-// tab (the program reads no FKEY 92), while the in-process notebook tests
-// pass; the cause is open.
-TEST(TabWindowsProcess, DISABLED_PagesPickedByClickAndCtrlTabGiveFkey92AndCurtab)
+TabCaptions findTabCaptions(const WindowShot& shot)
+{
+    TabCaptions tabs;
+    int left = shot.width, right = -1, top = shot.height;
+    for (int y = 0; y < shot.height; y++)
+        for (int x = 0; x < shot.width; x++)
+            if (pageColour(shot.pixel(x, y), BLUE)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+            }
+    std::vector<bool> darkColumn(static_cast<size_t>(shot.width) + 1);
+    int first = -1, last = -1;
+    for (int y = std::max(0, top - 60); y < top; y++)
+        for (int x = left; x <= right; x++) {
+            const uint32_t p = shot.pixel(x, y);
+            if ((p >> 16 & 0xFF) < 140 && (p >> 8 & 0xFF) < 140 && (p & 0xFF) < 140) {
+                first = first < 0 ? y : first;
+                last = y;
+                darkColumn[static_cast<size_t>(x)] = true;
+            }
+        }
+    if (first < 0)
+        return tabs;
+    tabs.y = (first + last) / 2;
+    // A caption is a run of dark columns with gaps of a few pixels between
+    // its letters.
+    int runStart = -1, runEnd = -1;
+    for (int x = left; x <= right + 1; x++) {
+        if (x <= right && darkColumn[static_cast<size_t>(x)]) {
+            runStart = runStart < 0 ? x : runStart;
+            runEnd = x;
+        } else if (runStart >= 0 && (x > right || x - runEnd > 8)) {
+            tabs.x.push_back((runStart + runEnd) / 2);
+            runStart = -1;
+        }
+    }
+    return tabs;
+}
+
+// The runtime of an attempt that went wrong is ended before the next one
+// writes into the same folder.
+void endRuntime(const std::string& pidFile)
+{
+    if (!fileExists(pidFile))
+        return;
+    const pid_t pid = static_cast<pid_t>(std::atoi(readFile(pidFile).c_str()));
+    if (pid <= 0)
+        return;
+    kill(pid, SIGKILL);
+    for (int i = 0; i < 100 && kill(pid, 0) == 0; i++)
+        usleep(100000);
+}
+
+TEST(TabWindowsProcess, PagesPickedByClickAndCtrlTabGiveFkey92AndCurtab)
 {
     TempDir dir;
     writeFile(dir.file("zv.sys"), "LOGGING 10, " + dir.file("zv.log") + "\n");
     writeFile(dir.file("run.prc"), TAB_PROGRAM);
     std::vector<std::string> lines;
     ProcessResult r;
-    // On a loaded machine typed keys now and then do not reach the window:
-    // such a run is made again on a new server.
+    // On a loaded machine a start-up, a click or a typed key now and then
+    // goes wrong: such a run is made again on a new server.
     for (int attempt = 0; attempt < 3; attempt++) {
         PrivateDisplay display;
         if (display.name.empty())
             continue;
         markUsedToday(dir.path());
         markAnotherSessionLive(dir.path());
-        r = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "ZV=" + zvcombinedPath(),
-                        "SHOT=" + windowShotToolPath(), "/bin/sh", "-c", TAB_SCRIPT},
-                       dir.path(), "", 120);
-        lines = splitLines(readFile(dir.file("out.txt")));
-        if (r.exitCode == 7 && lines.size() >= 6)
-            break;
+        for (const char* name : {"rc", "pid", "win.txt", "out.txt"})
+            std::remove(dir.file(name).c_str());
+        const std::vector<std::string> environment = {"DISPLAY=" + display.name, "ZV=" + zvcombinedPath(),
+                                                      "SHOT=" + windowShotToolPath()};
+        r = runProcess({"/bin/sh", "-c", START_SCRIPT}, dir.path(), "", 240, environment);
+        TabCaptions tabs;
+        if (r.exitCode == 0) {
+            const unsigned long window = std::stoul(readFile(dir.file("win.txt")));
+            WindowShot shot;
+            for (int i = 0; i < 150 && tabs.x.size() != 3; i++) {
+                if (grabWindow(display.name, window, shot))
+                    tabs = findTabCaptions(shot);
+                if (tabs.x.size() != 3)
+                    usleep(200000);
+            }
+        }
+        if (tabs.x.size() == 3) {
+            std::vector<std::string> user = environment;
+            for (const std::string& cell : {"Y=" + std::to_string(tabs.y), "X2=" + std::to_string(tabs.x[1]),
+                                            "X3=" + std::to_string(tabs.x[2])})
+                user.push_back(cell);
+            r = runProcess({"/bin/sh", "-c", USER_SCRIPT}, dir.path(), "", 180, user);
+            lines = splitLines(readFile(dir.file("out.txt")));
+            if (r.exitCode == 7 && lines.size() >= 6)
+                break;
+        }
+        endRuntime(dir.file("pid"));
     }
     ASSERT_EQ(r.exitCode, 7) << r.standardError;
     ASSERT_GE(lines.size(), 2u) << readFile(dir.file("out.txt"));

@@ -49,17 +49,18 @@ protected:
         processEventsUntilIdle();
         EXPECT_EQ(linkedControlCount, 0);
     }
-    // A PRINT field's caption on the window.
-    ScreenControl* caption(int row, int column, const std::string& text, int flags = 0x70)
+    // A PRINT field's caption on a window (the test's own by default).
+    ScreenControl* caption(int row, int column, const std::string& text, int flags = 0x70, ufcb* on = nullptr)
     {
+        ufcb* target = on ? on : &unit;
         cfld block = fieldOnCells(CONTROL_LABEL, row, column, static_cast<int>(text.size()));
         block.attribute.flags = flags;
         block.fieldFlags = FIELD_OWN_ATTRIBUTE;
-        EXPECT_EQ(createScreenControl(&unit, &block, &block, false), 0);
+        EXPECT_EQ(createScreenControl(target, &block, &block, false), 0);
         ScreenControl* control = block.fieldData;
         memcpy(control->data + 2, text.data(), text.size());
         setCountedLength(control->data, static_cast<int>(text.size()));
-        layoutFieldControls(&unit, &block, &block, false, 1);
+        layoutFieldControls(target, &block, &block, false, 1);
         processEventsUntilIdle();
         return block.fieldData;
     }
@@ -174,16 +175,7 @@ TEST_F(WxLineDraw, ForcedVisibilityCopiesCoveredLabelsAndLeavesThemBeneath)
     EXPECT_EQ(labels(), (std::vector<std::string>{"4:3,5:ABCDEFGHIJ", "5:0,0:DEFGHIJ"}));
     // A label of window 5 over window 4's label: closing window 5 copies it
     // to the same cells of window 4, whose label loses those columns.
-    {
-        cfld block = fieldOnCells(CONTROL_LABEL, 0, 2, 3);
-        block.attribute.flags = 0x70;
-        block.fieldFlags = FIELD_OWN_ATTRIBUTE;
-        ASSERT_EQ(createScreenControl(&over, &block, &block, false), 0);
-        memcpy(block.fieldData->data + 2, "xyz", 3);
-        setCountedLength(block.fieldData->data, 3);
-        layoutFieldControls(&over, &block, &block, false, 1);
-        processEventsUntilIdle();
-    }
+    caption(0, 2, "xyz", 0x70, &over);
     remoteScreenAction(&over, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
     processEventsUntilIdle();
     // Window 5's whole overlap (absolute columns 10 to 16) is cut from the
@@ -191,6 +183,67 @@ TEST_F(WxLineDraw, ForcedVisibilityCopiesCoveredLabelsAndLeavesThemBeneath)
     // cut) land on the same cells of window 4: ABC DE xyz IJ as in
     // character mode.
     EXPECT_EQ(labels(), (std::vector<std::string>{"4:3,10:xyz", "4:3,13:IJ", "4:3,5:ABC", "4:3,8:DE"}));
+    Clientfieldsconfig.forceVisibility = saved;
+}
+
+// Two windows opened with TAB= inside window 4, at its row 5, column 8
+// (absolute 6, 10), 4 × 20 cells, each page with a label.
+void openTabPages(ufcb pages[2], ufcb& parent)
+{
+    for (int i = 0; i < 2; i++) {
+        ufcb& page = pages[i];
+        page.ufnbr = 6 + i;
+        page.uftype = UFTYPE_WINDOW;
+        page.ufwinpos = RowCol(5, 8);
+        page.ufwinorg = RowCol(6, 10);
+        page.ufwinsize.set(4, 20);
+        page.ufattr.flags = 0x1F;
+        page.ufparent = &parent;
+        Attribute border;
+        const char* texts[6] = {"", "", "", "", i == 0 ? "One" : "Two", nullptr};
+        remoteOpenWindow(&page, &parent, 0, &border, "", texts, 0);
+        processEventsUntilIdle();
+    }
+}
+
+TEST_F(WxLineDraw, ForcedVisibilityLeavesTabPagesAndTheirContainerWhole)
+{
+    const uint8_t saved = Clientfieldsconfig.forceVisibility;
+    Clientfieldsconfig.forceVisibility = 1;
+    caption(3, 5, "ABCDEFGHIJ");
+    ufcb pages[2];
+    openTabPages(pages, unit);
+    ScreenWindow* one = liveScreenWindow(pages[0].ufscreenWindow);
+    ASSERT_NE(one, nullptr);
+    TabContainerWindow* tabs = one->tabContainer();
+    ASSERT_NE(tabs, nullptr);
+    // The container carries window 4's number: a cut of window 4's controls
+    // would reach it.
+    EXPECT_EQ(tabs->screenNumOf(), 4);
+    caption(0, 0, "PAGE6", 0x70, &pages[0]);
+    caption(0, 0, "PAGE7", 0x70, &pages[1]);
+    const std::vector<std::string> before = labels();
+    EXPECT_EQ(before, (std::vector<std::string>{"4:3,5:ABCDEFGHIJ", "6:0,0:PAGE6", "7:0,0:PAGE7"}));
+    // Window 5 over window 4's label and the whole notebook: it hides them
+    // and shows window 4's label; a page is not a window of its own here, so
+    // its labels stay on their page.
+    ufcb over;
+    openFieldWindow(over, 5, RowCol(3, 5), 10, 40);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"4:3,5:ABCDEFGHIJ", "5:1,2:ABCDEFGHIJ", "6:0,0:PAGE6",
+                                                  "7:0,0:PAGE7"}));
+    // Closing it restores window 4's label on its cells and leaves the
+    // notebook, both pages and their labels as they were.
+    closeFieldWindow(over);
+    EXPECT_EQ(labels(), before);
+    ASSERT_EQ(liveScreenWindow(pages[0].ufscreenWindow), one);
+    EXPECT_EQ(one->tabContainer(), tabs);
+    EXPECT_EQ(tabs->pageCount(), 2);
+    EXPECT_EQ(tabs->tabPageWindow(1), liveScreenWindow(pages[1].ufscreenWindow));
+    // Closing a page leaves the other page and the container.
+    closeFieldWindow(pages[1]);
+    EXPECT_EQ(tabs->pageCount(), 1);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"4:3,5:ABCDEFGHIJ", "6:0,0:PAGE6"}));
+    closeFieldWindow(pages[0]);
     Clientfieldsconfig.forceVisibility = saved;
 }
 

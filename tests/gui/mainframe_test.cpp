@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "files/ufcb.h"
 #include "gui/buttonrow.h"
+#include "gui/controlfactory.h"
+#include "gui/fieldcontrols.h"
+#include "gui/fields.h"
+#include "gui/fieldspec.h"
+#include "gui/fieldvalues.h"
 #include "gui/eventloop.h"
 #include "gui/screencontrol.h"
 #include "gui/keyqueue.h"
@@ -24,7 +30,9 @@
 #include "gui/windowsettings.h"
 #include "interp/remotecalls.h"
 #include "link/fieldsconfig.h"
+#include "link/remote.h"
 #include "link/screenactions.h"
+#include "multivalues.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -339,6 +347,81 @@ TEST_F(WxMainFrame, ButtonsReplaceWhatTheyOverlapAndQueueTheirKeys)
     addButtonRowButton(1, 0, 80, plain, nullptr, 0, 0, false);
     addButtonRowButton(0, 0, 80, plain, nullptr, 0, 0, false);
     EXPECT_TRUE(row->buttonList().empty());
+}
+
+// OPEN #0 gives the button row the rows it asks for; the frame keeps its
+// cells.
+TEST_F(WxMainFrame, TheTerminalOpenSetsTheButtonRows)
+{
+    ufcb console;
+    console.uftype = UFTYPE_WINDOW;
+    int32_t values[8] = {0, 0, 24, 80, 1, 0, 0, 0};
+    EXPECT_EQ(openTerminal(&console, values, ""), 0);
+    processEventsUntilIdle();
+    EXPECT_EQ(buttonRowCount(), 1);
+    EXPECT_EQ(textWin->grid().rowCount(), 24);
+    EXPECT_EQ(textWin->grid().columnCount(), 80);
+    values[OPEN_TERMINAL_BUTTON_ROWS] = 2;
+    EXPECT_EQ(openTerminal(&console, values, ""), 0);
+    processEventsUntilIdle();
+    EXPECT_EQ(buttonRowCount(), 2);
+}
+
+// DISPLAY BUTTONS makes its fields buttons of the button row with their
+// keys; a click on one ends the next input with its key, which the program
+// reads as FKEY.
+TEST_F(WxMainFrame, TheButtonsFormFillsTheRowAndAClickEndsInputWithItsKey)
+{
+    DefaultFieldSettings settings;
+    const bool side = programSide;
+    programSide = false;
+    ufcb console;
+    console.uftype = UFTYPE_WINDOW;
+    console.ufwinsize.set(24, 80);
+    TestArray specs = TestArray::strings({"1,2,C 8,,B12;1,12,C 8,,B13;2,30,C 6,,X41"}, 60);
+    TestArray captions = TestArray::strings({"Save", "Quit", "Letter"}, 8);
+    uintptr_t arguments[] = {captions.word()};
+    Clientinputstate.inputKind = INPUT_KIND_BUTTONS;
+    EXPECT_EQ(processFields(&console, FIELDS_PRINT, &specs.entry, nullptr, nullptr, -1, arguments, arguments + 1), 0);
+    Clientinputstate.inputKind = 0;
+    processEventsUntilIdle();
+    const std::vector<ButtonRowButton*>& buttons = mainFrame->buttonRow()->buttonList();
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_STREQ(buttons[0]->caption, "Save");
+    EXPECT_EQ(buttons[0]->key, 12 << 8);
+    EXPECT_EQ(buttons[0]->row, 0);
+    EXPECT_EQ(buttons[0]->column, 1);
+    EXPECT_STREQ(buttons[1]->caption, "Quit");
+    EXPECT_EQ(buttons[1]->key, 13 << 8);
+    EXPECT_EQ(buttons[2]->row, 1);
+    EXPECT_EQ(buttons[2]->key, 0x41);
+
+    // Clicks during INPUT FIELDS: a function key's button ends the input
+    // with its number; a character's button types it.
+    TestArray typed = TestArray::strings({""}, 10);
+    uintptr_t field[] = {typed.word()};
+    TestArray spec = TestArray::strings({"5,10,C 10"}, 10);
+    auto click = [](ButtonRowButton* button) {
+        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+        event.SetEventObject(button);
+        button->ProcessWindowEvent(event);
+    };
+    click(buttons[2]);
+    click(buttons[1]);
+    EXPECT_EQ(processFields(&console, FIELDS_INPUT, &spec.entry, nullptr, nullptr, -1, field, field + 1), 0);
+    EXPECT_EQ(Clientinputstate.fkey, 13);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(typed.block.data() + 2), 10), "A         ");
+    terminalKeys.clear();
+    // The next statement of the form replaces the buttons it overlaps; an
+    // empty caption only removes.
+    TestArray none = TestArray::strings({"", "", ""}, 8);
+    uintptr_t empty[] = {none.word()};
+    Clientinputstate.inputKind = INPUT_KIND_BUTTONS;
+    EXPECT_EQ(processFields(&console, FIELDS_PRINT, &specs.entry, nullptr, nullptr, -1, empty, empty + 1), 0);
+    Clientinputstate.inputKind = 0;
+    EXPECT_TRUE(mainFrame->buttonRow()->buttonList().empty());
+    deleteAllFieldControls();
+    programSide = side;
 }
 
 // The main frame's menu commands: 5999 saves the placement, 6014 to 11014

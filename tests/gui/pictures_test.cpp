@@ -1,8 +1,8 @@
 // pictures_test.cpp - pictures: specifications and their keywords, the
 // file's bytes fetched through the program side, the picture cache, damaged
 // and fuzzed picture files refused without a fault, and the picture field's
-// control showing a PNG tiled and a BMP stretched on a real window. The
-// pictures are made by the tests.
+// control showing a PNG tiled, a BMP stretched and a PNG in proportion on a
+// real window, drawn by PRINT FIELDS. The pictures are made by the tests.
 #include <gtest/gtest.h>
 
 #include <gdk/gdkx.h>
@@ -23,10 +23,14 @@
 #include "files/ufcb.h"
 #include "gui/controlfactory.h"
 #include "gui/fieldedit.h"
+#include "gui/fields.h"
+#include "gui/fieldvalues.h"
 #include "gui/imagecontrol.h"
 #include "gui/screencontrol.h"
+#include "gui/textwin.h"
 #include "fieldwindow.h"
 #include "guiframe.h"
+#include "multivalues.h"
 #include "interp/remotecalls.h"
 #include "link/actionnumbers.h"
 #include "link/fieldsconfig.h"
@@ -310,6 +314,8 @@ TEST(WxPictures, DamagedFilesAreRefusedAndFuzzedOnesNeverFault)
     add("TIFF directory beyond the data", withNumber(sound[4], 4, static_cast<uint32_t>(sound[4].size() + 8), false));
     add("not a picture", "plain text, not a picture");
     add("nothing", "");
+    // Nothing of it is printed: the picture is refused, no more.
+    CaptureStderr printed;
     for (const auto& [what, bytes] : damaged)
         EXPECT_EQ(decodePicture(bytes.data(), bytes.size()), nullptr) << what;
 
@@ -338,6 +344,7 @@ TEST(WxPictures, DamagedFilesAreRefusedAndFuzzedOnesNeverFault)
     }
     // Some damage leaves a picture that still decodes.
     EXPECT_GT(decoded, 0);
+    EXPECT_EQ(printed.text(), "");
 }
 
 // ---- the picture field's control ---------------------------------------------------------
@@ -395,15 +402,37 @@ protected:
 
 }  // namespace
 
-TEST_F(WxPictureControl, APngIsTiledAndABmpStretchedOnTheWindow)
+// PRINT FIELDS with "P rows/columns" fields: a PNG tiled, a BMP stretched
+// and the PNG kept in proportion, as the X server shows them.
+TEST_F(WxPictureControl, PrintFieldsShowsAPngTiledABmpStretchedAndAPngInProportion)
 {
-    cfld tiled, stretched;
-    zvNativeImage* tiles = show(tiled, 0, 0, 6, 20, ":" + dir.file("marked.png") + ":TILE");
-    zvNativeImage* whole = show(stretched, 8, 0, 6, 20, ":" + dir.file("green.bmp"));
+    const bool side = programSide;
+    programSide = false;
+    DefaultFieldSettings settings;
+    const std::string png = ":" + dir.file("marked.png");
+    TestArray specs = TestArray::strings({"1,1,P 6/20;9,1,P 6/20;1,25,P 6/20"}, 60);
+    TestArray values = TestArray::strings({png + ":TILE", ":" + dir.file("green.bmp"), png + ":ISOTROPIC"}, 200);
+    uintptr_t arguments[] = {values.word()};
+    EXPECT_EQ(processFields(&unit, FIELDS_PRINT, &specs.entry, nullptr, nullptr, -1, arguments, arguments + 1), 0);
+    programSide = side;
+    processEventsUntilIdle();
+    // The fields' controls, by their cells.
+    zvNativeImage *tiles = nullptr, *whole = nullptr, *kept = nullptr;
+    for (zvSizedArea* area : mainControlContainer()->areas()) {
+        zvNativeControl* native = zvNativeControl::asNativeControl(area);
+        if (native->controlTypeOf() != CONTROL_PICTURE)
+            continue;
+        const ScreenControl* control = native->screenControl();
+        zvNativeImage* image = dynamic_cast<zvNativeImage*>(native);
+        (control->column == 24 ? kept : control->row == 0 ? tiles : whole) = image;
+    }
     ASSERT_NE(tiles, nullptr);
     ASSERT_NE(whole, nullptr);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(tiles->GetClientSize(), wxSize(20 * textWin->grid().cellPixelWidth(), 6 * textWin->grid().cellPixelHeight()));
     ASSERT_TRUE(tiles->prepareBitmap());
     ASSERT_TRUE(whole->prepareBitmap());
+    ASSERT_TRUE(kept->prepareBitmap());
     // A tiled picture keeps its own size; a stretched one takes the control's.
     EXPECT_EQ(tiles->preparedBitmap()->GetSize(), wxSize(40, 20));
     EXPECT_EQ(whole->preparedBitmap()->GetSize(), whole->GetClientSize());
@@ -424,13 +453,26 @@ TEST_F(WxPictureControl, APngIsTiledAndABmpStretchedOnTheWindow)
     const wxSize size = whole->GetClientSize();
     for (const wxPoint& place : {wxPoint(1, 1), wxPoint(size.x / 2, size.y / 2), wxPoint(size.x - 2, size.y - 2)})
         EXPECT_EQ(shot.pixel(wholeAt.x + place.x, wholeAt.y + place.y), 0x00C800u) << place.x << "," << place.y;
+    // In proportion: as wide as the field (the field is less than twice as
+    // wide as high), half as high, in the middle; the blue quarter-height
+    // corner scaled with it.
+    wxPoint keptAt;
+    ASSERT_TRUE(grab(kept, shot, &keptAt));
+    const wxSize area = kept->GetClientSize();
+    const int height = area.x / 2, top = (area.y - height) / 2;
+    ASSERT_LT(height, area.y);
+    EXPECT_EQ(shot.pixel(keptAt.x + 2, keptAt.y + top + 2), 0x0000DCu);
+    EXPECT_EQ(shot.pixel(keptAt.x + area.x - 3, keptAt.y + top + height - 3), 0xDC0000u);
+    EXPECT_NE(shot.pixel(keptAt.x + area.x / 2, keptAt.y + top - 2), 0xDC0000u);
+    EXPECT_NE(shot.pixel(keptAt.x + area.x / 2, keptAt.y + top + height + 1), 0xDC0000u);
     // A picture that cannot be read shows none; an empty value hides the field.
     tiles->setValue(":missing.png", 12);
     EXPECT_EQ(tiles->picture(), nullptr);
     EXPECT_FALSE(tiles->prepareBitmap());
+    ScreenControl* wholeControl = whole->screenControl();
     whole->setValue("", 0);
     processEventsUntilIdle();
-    EXPECT_EQ(stretched.fieldData->nativeControl, nullptr);
+    EXPECT_EQ(wholeControl->nativeControl, nullptr);
 }
 
 TEST_F(WxPictureControl, MovementKeysLeaveAPictureFieldAndOthersDoNotEditIt)

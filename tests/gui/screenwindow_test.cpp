@@ -15,6 +15,8 @@
 #include "core/utils.h"
 #include "files/ufcb.h"
 #include "gui/controlfactory.h"
+#include "gui/fields.h"
+#include "gui/fieldvalues.h"
 #include "gui/eventloop.h"
 #include "guiframe.h"
 #include "gui/keyqueue.h"
@@ -28,6 +30,7 @@
 #include "link/handles.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
+#include "multivalues.h"
 #include "screen/controltypes.h"
 #include "screen/palette.h"
 #include "support/testsupport.h"
@@ -321,6 +324,36 @@ TEST_F(WxScreenWindow, CurtabAnswersAndSelectsPagesAndTheUsersChangeQueuesFkey92
     open(unit, nullptr, 0, "");
     EXPECT_EQ(remoteCurTab(&unit, 0), 7);
     EXPECT_EQ(remoteCurTab(&unit, 1), 7);
+}
+
+// INPUT FIELDS on a window whose page is not shown shows its page first,
+// without a key; PRINT FIELDS leaves the pages as they are.
+TEST_F(WxScreenWindow, InputOnATabPageWindowSelectsItsPage)
+{
+    openPage(pages[0], 2, nullptr, RowCol(3, 3), "One");
+    openPage(pages[1], 3, nullptr, RowCol(3, 3), "Two");
+    TabContainerWindow* tabs = windowOf(pages[0])->tabContainer();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabWindowQuery(&pages[1], 1), 3);
+    processEventsUntilIdle();
+    terminalKeys.clear();
+    lastTabWindow = 0;
+    const bool side = programSide;
+    programSide = false;
+    DefaultFieldSettings settings;
+    TestArray specs = TestArray::strings({"1,1,C 5"}, 10), value = TestArray::strings({"abc"}, 5);
+    uintptr_t arguments[] = {value.word()};
+    EXPECT_EQ(processFields(&pages[0], FIELDS_PRINT, &specs.entry, nullptr, nullptr, -1, arguments, arguments + 1), 0);
+    processEventsUntilIdle();
+    EXPECT_EQ(tabs->notebookWindow()->GetSelection(), 1);
+    // Enter ends the input; the page shown by then is the window's own.
+    appendKeyToQueue(13);
+    EXPECT_EQ(processFields(&pages[0], FIELDS_RINPUT, &specs.entry, nullptr, nullptr, -1, arguments, arguments + 1), 0);
+    processEventsUntilIdle();
+    EXPECT_EQ(tabs->notebookWindow()->GetSelection(), 0);
+    EXPECT_EQ(terminalKeys.waiting(), 0);
+    EXPECT_EQ(lastTabWindow, 0);
+    programSide = side;
 }
 
 // Only the last page's window takes its container down: clearing the

@@ -4,6 +4,7 @@
 // and the fields' text dump. One main frame serves every test of the suite.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 #include <wx/tooltip.h>
 
@@ -12,10 +13,13 @@
 #include "core/countedtext.h"
 #include "files/ufcb.h"
 #include "gui/controlfactory.h"
+#include "gui/fieldedit.h"
+#include "gui/fieldhelp.h"
 #include "gui/fieldspec.h"
 #include "gui/keyqueue.h"
 #include "gui/mainframe.h"
 #include "gui/nativecontrol.h"
+#include "gui/screenaction.h"
 #include "gui/screencontrol.h"
 #include "gui/screenwindow.h"
 #include "gui/textcontrols.h"
@@ -179,11 +183,21 @@ TEST_F(WxTextControls, LabelSizedToItsTextGrowsTowardsItsAlignment)
         ASSERT_GT(textWidth, cellsWidth);
         const int32_t growth = textWidth - cellsWidth;
         EXPECT_EQ(label->GetSize().GetWidth(), textWidth) << c.flags;
-        EXPECT_EQ(label->GetPosition().x, 20 * cell().x - (c.shiftDivisor ? growth / c.shiftDivisor : 0)) << c.flags;
+        EXPECT_EQ(label->GetPosition().x,
+                  std::max(0, 20 * cell().x - (c.shiftDivisor ? growth / c.shiftDivisor : 0)))
+            << c.flags;
         EXPECT_EQ(label->text(), bytesToWx(text.c_str()));
         control->destroy();
         block.fieldData = nullptr;
     }
+    // Near the window's left edge the growth stops there and goes right,
+    // so the text is never cut.
+    cfld edge = field(CONTROL_LABEL, 7, 1, 10, FORMAT_RIGHT);
+    edge.datalen = static_cast<int32_t>(text.size());
+    auto* label = dynamic_cast<zvNativeLabel*>(show(edge, text, 1)->nativeControl);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetPosition().x, 0);
+    EXPECT_EQ(label->GetSize().GetWidth(), label->measuredText().GetWidth());
 }
 
 TEST_F(WxTextControls, ButtonClickQueuesItsKeyAndShowsAmpersandsLiterally)
@@ -336,6 +350,75 @@ TEST_F(WxTextControls, TextDumpListsEachWindowsFieldsUnderItsHeader)
     std::string line = "   Name:  Smith";
     line.resize(static_cast<size_t>(columns), ' ');
     EXPECT_EQ(dumped, header + line);
+}
+
+}  // namespace
+
+namespace {
+
+// The help window's lines: the data of its labels, top row first.
+std::vector<std::string> helpWindowLines()
+{
+    std::vector<std::pair<int32_t, std::string>> rows;
+    for (LinkedScreenControl* c = linkedControls; c; c = c->nextLinkedControl())
+        if (c->screenNum == FIELD_HELP_FILE_NUMBER && c->controlType == CONTROL_LABEL)
+            rows.emplace_back(c->row, std::string(reinterpret_cast<const char*>(c->dataBytes()), c->dataLength()));
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> lines;
+    for (auto& row : rows)
+        lines.push_back(row.second);
+    return lines;
+}
+
+// The help key during input opens a help window beside the field inside
+// the field's own window, its lines shown as labels; closing it takes the
+// window and its labels away. A help that does not fit there ends the edit
+// with its error only when it fits nowhere.
+TEST_F(WxTextControls, TheHelpKeyOpensAHelpWindowBesideTheFieldInItsWindow)
+{
+    cfld block = field(CONTROL_INPUT_TEXT, 3, 5, 10);
+    show(block, "x");
+    const FieldsConfig saved = Clientfieldsconfig;
+    Clientfieldsconfig.userLevel = '1';   // below the help's level: only on request
+    Clientfieldsconfig.fieldHelpBorder[0] = 0;
+    Clientfieldsconfig.fieldHelpAttribute.flags = 0x70;
+    appendKeyToQueue(25);
+    appendKeyToQueue(13);
+    ufcb helpUnit;
+    int exitCode = -1;
+    EXPECT_EQ(prepareAndEditField(&unit, &block, 0, "2R'First line\\nSecond'", -1, &helpUnit, false, false, &exitCode),
+              0);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(helpUnit.ufnbr, FIELD_HELP_FILE_NUMBER);
+    // Right of the field (its last column 14), centred on its row: the
+    // cells count from the field's window, the origin from the screen.
+    EXPECT_EQ(helpUnit.ufwinpos, RowCol(2, 16));
+    EXPECT_EQ(helpUnit.ufwinorg, RowCol(3, 18));
+    EXPECT_EQ(helpUnit.ufwinsize, RowCol(2, 10));
+    ScreenWindow* help = liveScreenWindow(helpUnit.ufscreenWindow);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->IsShown());
+    // Beside the field's window in the toolkit, on the cells inside it.
+    EXPECT_EQ(help->GetParent(), window->GetParent());
+    const CellRectangle inside = window->cellRectangle(), at = help->cellRectangle();
+    EXPECT_EQ(RowCol(at.row - inside.row, at.column - inside.column), RowCol(2, 16));
+    EXPECT_EQ(helpWindowLines(), (std::vector<std::string>{"First line", "Second"}));
+    screenAction(&helpUnit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, nullptr, 0);
+    processEventsUntilIdle();
+    EXPECT_EQ(liveScreenWindow(helpUnit.ufscreenWindow), nullptr);
+    EXPECT_TRUE(helpWindowLines().empty());
+
+    // At the user's level the help opens at once, here above the field.
+    Clientfieldsconfig.userLevel = '3';
+    appendKeyToQueue(13);
+    ufcb above;
+    EXPECT_EQ(prepareAndEditField(&unit, &block, 0, "1A<'Above'", -1, &above, false, false, &exitCode), 0);
+    EXPECT_EQ(above.ufwinpos, RowCol(2, 5));
+    EXPECT_EQ(helpWindowLines(), (std::vector<std::string>{"Above"}));
+    screenAction(&above, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, nullptr, 0);
+    processEventsUntilIdle();
+    Clientfieldsconfig = saved;
+    EXPECT_TRUE(helpWindowLines().empty());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "odbcfolder.h"
-#include "onscreen.h"
+#include "applicationtest.h"
 #include "regclean/cleanup/cleanup.h"
 #include "regclean/framework/application.h"
 #include "regclean/framework/display.h"
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using OnScreen = OnScreenTest;
+using OnScreen = ApplicationTest;
 
 // ---- geometry ----
 

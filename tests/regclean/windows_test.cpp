@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "regcleantest.h"
+#include "applicationtest.h"
 #include "regclean/cleanup/cleanup.h"
 #include "regclean/framework/application.h"
 #include "regclean/framework/button.h"
@@ -59,42 +59,12 @@ public:
     bool logKeys = false;
 };
 
-class Windows : public FrameworkTest {
+class Windows : public ApplicationTest {
 protected:
     void SetUp() override
     {
-        FrameworkTest::SetUp();
-        ASSERT_TRUE(openPlatform(Backend::Null));
-        platform = new PlatformSetup;
-        char program[] = "zvregclean";
-        char* argv[] = {program, nullptr};
-        application = new ZafApplicationObject(1, argv);
-        manager = ZafWindowObject::windowManager;
+        ApplicationTest::SetUp();
         eventLog.clear();
-    }
-    void TearDown() override
-    {
-        delete application;
-        delete platform;
-        closePlatform();
-        FrameworkTest::TearDown();
-    }
-    // Handles every queued event and message without waiting.
-    void pump()
-    {
-        ZafEvent event;
-        while (ZafWindowObject::eventManager->GetEvent(event, ZAF_QUEUE_NO_WAIT) == 0)
-            lastResult = manager->HandleEvent(event);
-    }
-    void key(unsigned vk, bool shift = false)
-    {
-        if (shift)
-            injectKey(VK_SHIFT, 0x2A, true);
-        injectKey(vk, 0, true);
-        injectKey(vk, 0, false);
-        if (shift)
-            injectKey(VK_SHIFT, 0x2A, false);
-        pump();
     }
     ZafWindow* windowWithProbes(std::vector<Probe*>& probes)
     {
@@ -125,10 +95,6 @@ protected:
         ZafWindowObject* f = window->FocusObject();
         return f && f->StringID() ? f->StringID() : "";
     }
-    PlatformSetup* platform = nullptr;
-    ZafApplicationObject* application = nullptr;
-    ZafWindowManager* manager = nullptr;
-    int lastResult = 0;
 };
 
 TEST_F(Windows, FirstSizingGivesTheClientSizeAsked)
@@ -419,7 +385,7 @@ TEST_F(Windows, EditModeShowsTheEdgeAndMovesTheObjectWithTheMouse)
     EXPECT_EQ(clientToScreen(probe->ScreenID(), OSPoint{0, 0}).x, corner.x + 15);
 }
 
-TEST_F(Windows, ADropMovesTheDraggedText)
+TEST_F(Windows, ADropCopiesTheDraggedText)
 {
     ZafWindow* window = new ZafWindow(0, 0, 300, 200);
     window->SetCoordinateKind(ZAF_PIXEL);
@@ -453,7 +419,8 @@ TEST_F(Windows, ADropMovesTheDraggedText)
     EXPECT_STREQ(source->Text(), "dragged");
     drag(target);
     EXPECT_STREQ(target->Text(), "dragged");
-    EXPECT_STREQ(source->Text(), "");
+    // A button dropped on a button gives it a copy of its text and keeps its own.
+    EXPECT_STREQ(source->Text(), "dragged");
     EXPECT_EQ(manager->DragObject(), nullptr);
 }
 

@@ -17,6 +17,7 @@
 
 #include "regclean/framework/display.h"
 #include "regclean/platform/window.h"
+#include "x11shot.h"
 
 // After the test framework, whose names Xlib's macros would take.
 #include <X11/Xlib.h>
@@ -42,20 +43,6 @@ LResult recordingProc(WindowHandle w, unsigned m, WParam wp, LParam lp)
         return 0;
     }
     return defWindowProc(w, m, wp, lp);
-}
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, p))
-            out += buffer;
-        pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
 }
 
 // Takes and dispatches messages until the condition holds or five seconds pass.
@@ -187,34 +174,6 @@ LResult paintingProc(WindowHandle w, unsigned m, WParam wp, LParam lp)
     endPaint(w, &info);
     paints++;
     return 0;
-}
-
-// The screen as import saves it: width, height and RGB bytes.
-struct Screenshot {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    std::vector<int> at(int x, int y) const
-    {
-        size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-};
-
-Screenshot screenshot()
-{
-    Screenshot shot;
-    FILE* p = popen("import -window root -depth 8 ppm:-", "r");
-    if (!p)
-        return shot;
-    int maximum = 0;
-    if (fscanf(p, "P6 %d %d %d", &shot.width, &shot.height, &maximum) == 3 && maximum == 255 && fgetc(p) != EOF
-        && shot.width > 0) {
-        shot.rgb.resize(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height) * 3);
-        if (fread(shot.rgb.data(), 1, shot.rgb.size(), p) != shot.rgb.size())
-            shot.rgb.clear();
-    }
-    pclose(p);
-    return shot;
 }
 
 TEST(X11Window, AScreenshotShowsWhatTheDisplayDrew)

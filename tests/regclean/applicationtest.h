@@ -1,14 +1,16 @@
-// onscreen.h - a fixture that starts the framework on the null back-end:
-// the platform set-up and the application object with its window manager,
-// and the input a user gives (keys) handled through the event loop.
+// applicationtest.h - a fixture with the framework running on the null
+// back-end: the platform set up, the application object with its window
+// manager, and a pump that handles every queued event and message.
 #pragma once
+
+#include <vector>
 
 #include "regcleantest.h"
 #include "regclean/framework/application.h"
 #include "regclean/framework/windowmanager.h"
 #include "regclean/platform/window.h"
 
-class OnScreenTest : public FrameworkTest {
+class ApplicationTest : public FrameworkTest {
 protected:
     void SetUp() override
     {
@@ -27,13 +29,18 @@ protected:
         closePlatform();
         FrameworkTest::TearDown();
     }
-    // Handles every queued event and message without waiting.
+    // Handles every queued event and message without waiting; seen gets the
+    // type of each event, lastResult the window manager's last answer.
     void pump()
     {
         ZafEvent event;
-        while (ZafWindowObject::eventManager->GetEvent(event, ZAF_QUEUE_NO_WAIT) == 0)
+        while (ZafWindowObject::eventManager->GetEvent(event, ZAF_QUEUE_NO_WAIT) == 0) {
+            seen.push_back(event.type);
             lastResult = manager->HandleEvent(event);
+        }
     }
+    // A key pressed and released, with Shift held round it when asked, and
+    // every event it makes handled.
     void key(unsigned vk, bool shift = false)
     {
         if (shift)
@@ -47,5 +54,6 @@ protected:
     PlatformSetup* platform = nullptr;
     ZafApplicationObject* application = nullptr;
     ZafWindowManager* manager = nullptr;
+    std::vector<int> seen;
     int lastResult = 0;
 };

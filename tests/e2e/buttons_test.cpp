@@ -1,0 +1,81 @@
+// buttons_test.cpp - the button row of the real zvcombined: OPEN #0 asks for
+// a row of buttons, DISPLAY BUTTONS puts two there, and mouse clicks on
+// them (xdotool, on an X server of the test's own) end INPUT FIELDS with
+// their function keys, which the program reads as FKEY. Once with the GUI
+// off (fields in the character window) and once with it on. A screenshot
+// taken before the first click is kept as screenshots/<test>.png when the
+// test fails.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+
+#include "support/testsupport.h"
+#include "support/typedsession.h"
+
+namespace {
+
+struct ButtonMode {
+    const char* name;
+    const char* configuration;
+};
+
+const char* const BUTTON_PROGRAM =
+    "10 OPEN #0: \"SROW=1,SCOL=1,ROWS=24,COLS=80,BUTTONROWS=1\", DISPLAY, OUTPUT\n"
+    "20 DISPLAY BUTTONS \"1,2,C 8,,B12;1,12,C 8,,B13\": \"Save\", \"Quit\"\n"
+    "30 OPEN #2: \"NAME=ready.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #2: \"ready\" : CLOSE #2:\n"
+    "40 INPUT FIELDS \"5,10,C 10\": A$\n"
+    "50 LET K=FKEY\n"
+    "60 INPUT FIELDS \"6,10,C 10\": B$\n"
+    "70 OPEN #1: \"NAME=result.txt,REPLACE\", DISPLAY, OUTPUT\n"
+    "80 PRINT #1: K;A$;\"|\";FKEY;B$;\"|\"\n"
+    "90 CLOSE #1:\n"
+    "RUN\n"
+    "SYSTEM 7\n";
+
+// Once the program waits for input: a click on the window's empty cells
+// (the input passes over them), "abc" typed, then a click on each button.
+// The button row lies above the status bar: its buttons are centred 45
+// pixels above the frame's bottom, "Save" on columns 2 to 9 and "Quit" on
+// 12 to 19 of the 80.
+const char* const BUTTON_CLICKS =
+    "\"$ZV\" $ZVARGS &\n"
+    "pid=$!\n"
+    "for i in $(seq 1 900); do [ -f ready.txt ] && break; sleep 0.1; done\n"
+    "sleep 1.5\n"
+    "w=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane' | head -1)\n"
+    "[ -n \"$w\" ] || { kill $pid; exit 120; }\n"
+    "xdotool windowraise $w\n"
+    "eval $(xdotool getwindowgeometry --shell $w)\n"
+    "xdotool mousemove --window $w 650 300 click 1\n"
+    "sleep 0.5\n"
+    "xdotool type --delay 40 abc\n"
+    "sleep 1\n"
+    "/usr/bin/import -window root shot.png\n"
+    "xdotool mousemove --window $w $((WIDTH * 6 / 80)) $((HEIGHT - 45)) click 1\n"
+    "sleep 1\n"
+    "xdotool mousemove --window $w $((WIDTH * 16 / 80)) $((HEIGHT - 45)) click 1\n"
+    "wait $pid\n";
+
+class ButtonRow : public ::testing::TestWithParam<ButtonMode> {};
+
+TEST_P(ButtonRow, ClickedButtonsEndInputWithTheirKeys)
+{
+    TempDir dir;
+    writeFile(dir.file("buttons.sys"), GetParam().configuration);
+    writeFile(dir.file("run.prc"), BUTTON_PROGRAM);
+    std::string script = "ZVARGS='-" + dir.file("buttons.sys") + " PROC run.prc'\n" + BUTTON_CLICKS;
+    int code = runTyped(dir, script);
+    EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
+    EXPECT_EQ(readFile(dir.file("result.txt")), " 12 abc       | 13           |\r\n");
+    if (::testing::Test::HasFailure() && fileExists(dir.file("shot.png"))) {
+        mkdir("screenshots", 0755);
+        writeFile(std::string("screenshots/ButtonRow.") + GetParam().name + ".png", readFile(dir.file("shot.png")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ButtonRow,
+                         ::testing::Values(ButtonMode{"GuiOff", "GUI OFF\n"}, ButtonMode{"GuiOn", ""}),
+                         [](const ::testing::TestParamInfo<ButtonMode>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,260 @@
+// Window decorations and icons on the null back-end: the fixed answers of
+// the properties decorations do not have, the values they accept, the
+// border width, the title as the frame's caption, the finders, the system
+// icons, an icon's size and clicks, and the minimized icon as the frame's icon.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "applicationtest.h"
+#include "regclean/framework/application.h"
+#include "regclean/framework/decoration.h"
+#include "regclean/framework/display.h"
+#include "regclean/framework/icon.h"
+#include "regclean/framework/language.h"
+#include "regclean/framework/window.h"
+#include "regclean/framework/windowmanager.h"
+#include "regclean/platform/window.h"
+
+namespace {
+
+std::vector<int> dispatched;
+
+int recordCode(ZafWindowObject*, ZafEvent&, int code)
+{
+    if (code == L_SELECT || code == L_DOUBLE_CLICK)
+        dispatched.push_back(code);
+    return 0;
+}
+
+class Decorations : public ApplicationTest {
+protected:
+    void SetUp() override
+    {
+        ApplicationTest::SetUp();
+        dispatched.clear();
+    }
+    ZafWindow* decorated(const char* title)
+    {
+        ZafWindow* window = new ZafWindow(20, 20, 300, 200);
+        window->SetCoordinateKind(ZAF_PIXEL);
+        window->AddDecorations(title);
+        return window;
+    }
+};
+
+// A window that answers to the dialog window's name.
+class DialogLike : public ZafWindow {
+public:
+    using ZafWindow::ZafWindow;
+    bool IsA(const char* name) const override
+    {
+        return strcmp(name, "ZafDialogWindow") == 0 || ZafWindow::IsA(name);
+    }
+};
+
+TEST_F(Decorations, FixedAnswersRefuseWhatDecorationsDoNotHave)
+{
+    ZafBorder border;
+    ZafTitle title(new ZafStringData("Caption"));
+    ZafMaximizeButton maximize;
+    ZafMinimizeButton minimize;
+    ZafSystemButton system(0);
+    std::vector<ZafWindowObject*> all = {&border, &title, &maximize, &minimize, &system};
+    for (ZafWindowObject* d : all) {
+        SCOPED_TRACE(d->ClassName());
+        EXPECT_TRUE(d->IsDecoration());
+        EXPECT_FALSE(d->OwnWindow());
+        EXPECT_FALSE(d->SetAcceptDrop(true));
+        EXPECT_FALSE(d->SetBordered(true));
+        EXPECT_FALSE(d->SetDragCopy(true));
+        EXPECT_FALSE(d->SetDragLink(true));
+        EXPECT_FALSE(d->SetDragMove(true));
+        EXPECT_FALSE(d->SetDisabled(true));
+        EXPECT_FALSE(d->SetParentDrawsBorder(true));
+        EXPECT_FALSE(d->SetParentDrawsFocus(true));
+        EXPECT_FALSE(d->SetUseParentPalette(true));
+        EXPECT_FALSE(d->SetSelected(true));
+        EXPECT_TRUE(d->SetDecoration(false));
+        EXPECT_EQ(d->SetUserFunction(recordCode), nullptr);
+        EXPECT_EQ(d->SetQuickTip("tip"), nullptr);
+        EXPECT_EQ(d->SetStatusTip("tip"), nullptr);
+        EXPECT_EQ(d->SetHelpContext("help"), nullptr);
+        EXPECT_EQ(d->SetPlacement(0), d == &border ? 1 : 2);
+        EXPECT_EQ(d->SetFocusBlocked(d == &system), d != &system);
+        if (d != &system) {
+            EXPECT_FALSE(d->SetFocus(true));
+        }
+    }
+    EXPECT_EQ(border.SetFont(3), 255);
+    EXPECT_EQ(border.SetTextColor(3, 0), 254);
+    for (ZafButton* b : std::vector<ZafButton*>{&title, &maximize, &minimize, &system}) {
+        SCOPED_TRACE(b->ClassName());
+        EXPECT_FALSE(b->SetMayBeDefault(true));
+        EXPECT_FALSE(b->SetToggling(true));
+        EXPECT_FALSE(b->SetRepeatWhileHeld(true));
+        EXPECT_TRUE(b->SetAutoSize(false));
+        EXPECT_EQ(b->SetHotKey('x', 1), 0);
+        EXPECT_EQ(b->HotKeyIndex(), -1);
+        EXPECT_EQ(b->SetHorizontalAlign(0), 2);
+        EXPECT_EQ(b->SetVerticalAlign(0), 2);
+        EXPECT_EQ(b->SetMessageText("text"), nullptr);
+        bool isTitle = b == &title;
+        EXPECT_EQ(b->SetButtonType(ZAF_PUSH_BUTTON), isTitle ? ZAF_PLAIN_BUTTON : ZAF_FLAT_BUTTON);
+        EXPECT_EQ(b->SetDepth(5), isTitle ? 0 : 1);
+        EXPECT_EQ(b->SetSelectOnPress(!isTitle), isTitle);
+        EXPECT_EQ(b->SetSelectOnDoublePress(!isTitle), isTitle);
+        EXPECT_EQ(b->SetSendValueOnSelect(b == &system), b != &system);
+    }
+    EXPECT_EQ(title.SetBitmapData(nullptr), 1);
+    EXPECT_FALSE(title.SetDepressed(true));
+    EXPECT_EQ(system.SetValue(-5), 0);
+    // The values each accepts.
+    EXPECT_EQ(maximize.Value(), ZAF_EVENT_MAXIMIZE);
+    EXPECT_EQ(maximize.SetValue(ZAF_EVENT_MINIMIZE), ZAF_EVENT_MAXIMIZE);
+    EXPECT_EQ(maximize.SetValue(ZAF_EVENT_RESTORE), ZAF_EVENT_RESTORE);
+    EXPECT_EQ(maximize.SetValue(-502), -502);
+    EXPECT_EQ(maximize.SetValue(-503), -502);
+    EXPECT_EQ(minimize.Value(), ZAF_EVENT_MINIMIZE);
+    EXPECT_EQ(minimize.SetValue(ZAF_EVENT_MAXIMIZE), ZAF_EVENT_MINIMIZE);
+    EXPECT_EQ(minimize.SetValue(ZAF_EVENT_RESTORE), ZAF_EVENT_RESTORE);
+    EXPECT_EQ(minimize.SetValue(-503), -503);
+    EXPECT_EQ(title.Value(), 0);
+    EXPECT_EQ(title.SetValue(ZAF_EVENT_MINIMIZE), 0);
+    EXPECT_EQ(title.SetValue(-504), -504);
+    // Images, texts and the system-menu kind.
+    ASSERT_NE(ZafMaximizeButton::maxMinImages[3], nullptr);
+    EXPECT_EQ(ZafMaximizeButton::maxMinImages[3]->Bitmap().width, 16);
+    EXPECT_EQ(ZafMinimizeButton::maxMinImages[0]->Bitmap().height, 14);
+    EXPECT_EQ(ZafSystemButton::systemImage->Bitmap().width, 7);
+    EXPECT_FALSE(ZafMaximizeButton::maxMinImages[0]->Destroyable());
+    ASSERT_NE(system.Messages(), nullptr);
+    char hotKey = 0;
+    int index = -2;
+    EXPECT_STREQ(system.Messages()->GetMessage(static_cast<ZafNumberID>(4), false, &hotKey, &index), "Minimize");
+    EXPECT_EQ(hotKey, 'N');
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(system.Kind(), 0);
+    EXPECT_EQ(system.SetSystemMenuKind(2), 2);
+    // Copies are decorations of the same kind.
+    ZafWindowObject* copy = maximize.Duplicate();
+    EXPECT_TRUE(copy->IsA(ZafMaximizeButton::classID));
+    EXPECT_EQ(static_cast<ZafButton*>(copy)->Value(), -502);
+    delete copy;
+}
+
+TEST_F(Decorations, BorderWidthFollowsTheSystemFrame)
+{
+    int old = ZafBorder::borderWidth;
+    ZafBorder lone;
+    EXPECT_EQ(lone.SetWidth(0), 1);
+    EXPECT_EQ(ZafBorder::borderWidth, old);
+    EXPECT_EQ(lone.UpdateWidth(), 1);
+    ZafWindow* sizeable = decorated("Sizeable");
+    ZafWindow* fixed = decorated("Fixed");
+    fixed->SetSizeable(false);
+    DialogLike* dialog = new DialogLike(0, 0, 100, 100);
+    dialog->AddDecorations("Dialog");
+    EXPECT_TRUE(dialog->Sizeable());
+    ASSERT_NE(sizeable->findBorder(), nullptr);
+    EXPECT_EQ(sizeable->findBorder()->UpdateWidth(), 0);
+    EXPECT_EQ(ZafBorder::borderWidth, systemMetric(SM_CXFRAME));
+    fixed->findBorder()->UpdateWidth();
+    EXPECT_EQ(ZafBorder::borderWidth, systemMetric(SM_CXBORDER));
+    dialog->findBorder()->UpdateWidth();
+    EXPECT_EQ(ZafBorder::borderWidth, systemMetric(SM_CXDLGFRAME));
+    ZafBorder::borderWidth = old;
+    delete sizeable;
+    delete fixed;
+    delete dialog;
+}
+
+TEST_F(Decorations, FindersAndTheCaptionOnScreen)
+{
+    ZafWindow* window = decorated("First caption");
+    EXPECT_NE(window->findBorder(), nullptr);
+    EXPECT_NE(window->findSystemButton(), nullptr);
+    EXPECT_EQ(window->findPullDownMenu(), nullptr);
+    EXPECT_EQ(window->findMinimizedIcon(), nullptr);
+    ASSERT_NE(window->findTitle(), nullptr);
+    manager->Add(window);
+    pump();
+    char text[64] = {};
+    windowText(window->OSHandle(2), text, sizeof text);
+    EXPECT_STREQ(text, "First caption");
+    // On screen, a new text is the caption at once.
+    window->SetText("Second caption");
+    windowText(window->OSHandle(2), text, sizeof text);
+    EXPECT_STREQ(text, "Second caption");
+    EXPECT_EQ(window->findTitle()->OSHandle(), window->OSHandle(2));
+    EXPECT_EQ(window->findBorder()->ScreenID(), window->OSHandle(2));
+}
+
+TEST_F(Decorations, SystemIconsAndTheIconsSize)
+{
+    ZafIcon* icon = new ZafIcon(10, 10, new ZafStringData("OK"));
+    ASSERT_NE(ZafIcon::systemIcons[4], nullptr);
+    EXPECT_EQ(ZafIcon::systemIcons[5], nullptr);
+    EXPECT_STREQ(ZafIcon::systemIcons[3]->StringID(), "HAND");
+    EXPECT_EQ(icon->SetSystemImage(3), ZafIcon::systemIcons[3]);
+    EXPECT_EQ(icon->SetSystemImage(7), ZafIcon::systemIcons[3]);
+    EXPECT_EQ(icon->SetButtonType(ZAF_PUSH_BUTTON), ZAF_PLAIN_BUTTON);
+    EXPECT_EQ(icon->SetBitmapData(nullptr), 1);
+    EXPECT_FALSE(icon->SetToggling(true));
+    EXPECT_EQ(icon->SetPlacement(2), 0);
+    // The hand icon's pixels: red inside, a white cross, transparent corners.
+    const ZafIconStruct& hand = ZafIcon::systemIcons[3]->Icon();
+    EXPECT_EQ(hand.width, 32);
+    EXPECT_EQ(hand.array[0], ZAF_TRANSPARENT_PIXEL);
+    EXPECT_EQ(hand.array[15 * 32 + 15], 15);
+    EXPECT_EQ(hand.array[15 * 32 + 5], 12);
+    icon->SetCoordinateKind(ZAF_PIXEL);
+    icon->SetUserFunction(recordCode);
+    ZafWindow* window = new ZafWindow(0, 0, 300, 200);
+    window->SetCoordinateKind(ZAF_PIXEL);
+    window->Add(icon);
+    manager->Add(window);
+    pump();
+    // As wide as the wider of image and caption, as high as both and the gap of 4.
+    ZafRegion caption = ZafWindowObject::display->TextSize("OK");
+    ZafRegion placed = icon->PlacedRegion();
+    EXPECT_EQ(placed.left, 10);
+    EXPECT_EQ(placed.Width(), caption.right > 32 ? caption.right : 32);
+    EXPECT_EQ(placed.Height(), 32 + 4 + caption.bottom);
+    // A click selects, a double click selects as a double click.
+    advanceClock(1000);
+    OSPoint p = clientToScreen(icon->ScreenID(), OSPoint{8, 8});
+    for (int i = 0; i < 2; i++) {
+        injectMouseButton(VK_LBUTTON, true, p.x, p.y);
+        pump();
+        injectMouseButton(VK_LBUTTON, false, p.x, p.y);
+        pump();
+    }
+    EXPECT_EQ(dispatched, (std::vector<int>{L_SELECT, L_DOUBLE_CLICK, L_SELECT}));
+    EXPECT_TRUE(icon->Focus());
+}
+
+TEST_F(Decorations, MinimizedIconGivesTheFrameItsIcon)
+{
+    ZafWindow* window = decorated("Iconic");
+    ZafIcon* minimized = new ZafIcon(0, 0, nullptr, nullptr, ZAF_ICON_MINIMIZED);
+    EXPECT_EQ(minimized->NumericID(), ZafIcon::minimizedID);
+    EXPECT_STREQ(minimized->StringID(), "ZAF_NUMID_MIN_ICON");
+    EXPECT_TRUE(minimized->IsDecoration());
+    minimized->SetSystemImage(0);
+    window->Add(minimized);
+    EXPECT_EQ(window->findMinimizedIcon(), minimized);
+    manager->Add(window);
+    pump();
+    WindowHandle frame = window->OSHandle(2);
+    EXPECT_EQ(minimized->ScreenID(), frame);
+    LResult big = sendMessage(frame, WM_GETICON, ICON_BIG, 0);
+    EXPECT_NE(big, 0);
+    EXPECT_EQ(big, reinterpret_cast<LResult>(ZafIcon::systemIcons[0]->Icon().icon));
+    EXPECT_EQ(sendMessage(frame, WM_GETICON, ICON_SMALL, 0), big);
+    // It draws nothing of its own and cannot change its type on screen.
+    EXPECT_EQ(minimized->Draw(ZafEvent(ZAF_EVENT_REDISPLAY), ZAF_EVENT_REDISPLAY), ZAF_EVENT_REDISPLAY);
+    EXPECT_EQ(minimized->SetIconType(ZAF_ICON_ORDINARY), ZAF_ICON_MINIMIZED);
+}
+
+}   // namespace
