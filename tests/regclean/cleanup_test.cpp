@@ -286,6 +286,50 @@ TEST_F(Trees, SpaceAndTheBoxToggleExpansion)
     EXPECT_FALSE(last->Selected());
 }
 
+TEST_F(Trees, TheBoxShowsPlusWhenCollapsedAndMinusWhenExpanded)
+{
+    ZafTreeItem* group = item("group", {item("child")}, false);
+    shownList(0, {group});
+    // The 9 x 9 image stands at 7, 5 inside the 13-pixel box of the first row.
+    auto pixel = [this](int x, int y) {
+        DCHandle dc = windowDC(list->ScreenID());
+        ColorRef c = getPixel(dc, x, y);
+        releaseDC(list->ScreenID(), dc);
+        return c;
+    };
+    const ColorRef black = makeRGB(0, 0, 0);
+    int red = 0, green = 0, blue = 0;
+    ZafWindowObject::display->ColorValue(8, red, green, blue);
+    EXPECT_EQ(pixel(7, 5), makeRGB(red, green, blue));      // the outline
+    EXPECT_EQ(pixel(11, 9), black);                          // the cross bar
+    EXPECT_EQ(pixel(11, 7), black);                          // the upright bar of the plus
+    group->SetExpanded(true);
+    pump();
+    EXPECT_EQ(pixel(11, 9), black);
+    EXPECT_NE(pixel(11, 7), black);                          // a minus
+    EXPECT_EQ(texts(FirstItem(list)), "group child");
+}
+
+TEST_F(Trees, ANewTextRedrawsOnlyTheTextPart)
+{
+    static std::vector<int> codes;
+    struct Logged : ZafTreeItem {
+        Logged() : ZafTreeItem(nullptr, nullptr, "old") {}
+        int Draw(const ZafEvent& event, int code) override
+        {
+            codes.push_back(code);
+            return ZafTreeItem::Draw(event, code);
+        }
+    };
+    Logged* logged = new Logged;
+    shownList(0, {logged});
+    codes.clear();
+    int before = logged->TextRegion().right;
+    logged->SetText("a longer text");
+    EXPECT_EQ(codes, std::vector<int>{ZAF_EVENT_REDISPLAY_DATA});
+    EXPECT_GT(logged->TextRegion().right, before);
+}
+
 TEST_F(Trees, NavigationScrollsByTheRowsNeeded)
 {
     std::vector<ZafTreeItem*> many;
