@@ -270,6 +270,18 @@ TEST(Zvrun, FieldsHandValuesKeysAndTheCursorBack)
               " 12.5\n\n\n[xy ] 12.5  2  5  1  1  1  3\nERR=852 LINE=00040:01 STATUS=ERROR EXIT=0\n");
 }
 
+// In the character window a field that runs past the row's end goes on
+// in the next row, where its data, its control bytes and the typed keys go.
+TEST(Zvrun, AFieldPastTheRowsEndGoesOnInTheNextRow)
+{
+    EXPECT_EQ(zvrun("10 PRINT FIELDS \"1,17,C 8\": \"ABCDE\"&CHR$(7)&\"GH\"\n20 INPUT FIELDS \"3,18,C 6\": A$\n"
+                    "30 PRINT FIELDS \"5,1,C 6\": A$\n",
+                    {"--rows", "6", "--cols", "20", "--keys", "xyz123\\r"})
+                  .standardOutput,
+              "                ABCD\nE\aGH\n                 xyz\n123\nxyz123\n"
+              "ERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
+}
+
 TEST(Zvrun, FieldsMenusAndBordersReachTheScreen)
 {
     // INPUT FIELDS edits what PRINT FIELDS drew (End, then two letters); the
