@@ -147,7 +147,13 @@ Placement placeField(ufcb* window, cfld* field, bool charMode)
         place.column = maxOf(minOf(field->column, place.columns - place.width), 0);
         break;
     default:
-        if (place.columns < field->column + field->width) {
+        if (place.columns < field->column + field->width && charMode && field->column > 0) {
+            // The character window runs such a field on from its first cell
+            // into the next row, as it wraps text; a native control cannot
+            // wrap and takes whole rows from column 0.
+            place.width = field->width;
+            place.height = 1;
+        } else if (place.columns < field->column + field->width) {
             place.column = 0;
             place.width = maxOf(minOf(place.columns, field->width), 1);
             place.height = (field->width + place.width - 1) / place.width;

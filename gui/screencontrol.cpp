@@ -297,9 +297,12 @@ void ScreenControl::writeCells(ufcb* window, const uint8_t* text, int32_t count,
     }
     if (!terminalGrid || !window)
         return;
+    // A field that runs past the row's end goes on in the next row.
+    const int32_t windowColumns = maxOf(window->ufwinsize.column, 1);
     for (int32_t k : dataBytes) {
-        const int32_t cellRow = window->ufwinorg.row + row + k / width;
-        const int32_t cellColumn = window->ufwinorg.column + column + k % width;
+        const int32_t at = (row + k / width) * windowColumns + column + k % width;
+        const int32_t cellRow = window->ufwinorg.row + at / windowColumns;
+        const int32_t cellColumn = window->ufwinorg.column + at % windowColumns;
         if (cellRow >= terminalGrid->rowCount())
             break;
         terminalGrid->putText(cellRow, cellColumn, 1, &cells[static_cast<size_t>(k)],

@@ -127,6 +127,9 @@ public:
     // The window number of the page selected in the window's container, or
     // the window's own number when it is not on a tab page.
     int32_t currentTabNumber();
+    // The child of no size that labels sized to their text follow in the
+    // tab order.
+    BaseWindow* tabOrderAnchorWindow() const { return tabOrderAnchor; }
 
 private:
     friend ScreenWindow* createScreenWindow(ScreenWindow*, int32_t, int32_t, int32_t, int32_t, int, const char*, int,

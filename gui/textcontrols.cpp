@@ -199,8 +199,12 @@ zvNativeLabel::zvNativeLabel(ScreenWindow* window, ScreenControl* control)
     : zvNativeControl(window, control, false),
       BaseWindow(parentOf(window), wxID_ANY, position, size, wxCLIP_SIBLINGS)
 {
+    // A label sized to its text follows the window's tab-order anchor among
+    // its siblings; any other goes to the bottom.
     if (!control->fitToText)
         Lower();
+    else if (window && window->tabOrderAnchorWindow())
+        MoveAfterInTabOrder(window->tabOrderAnchorWindow());
     setHandCursor(control->keyCode != 0);
     setAcceptsFocus(true);
     layout();

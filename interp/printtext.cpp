@@ -14,6 +14,7 @@
 #include "core/zvalloc.h"
 #include "files/fileio.h"
 #include "files/ufcb.h"
+#include "interp/conditions.h"
 #include "interp/printers.h"
 #include "interp/recconv.h"
 #include "interp/run.h"
@@ -755,6 +756,9 @@ static int inputOnWindow(ufcb* unit, int statement, const uint8_t* statementPosi
     if (!procedureInput) {
         remoteScreenAction(unit, SCREEN_SCROLL_UP, RowCol(0, 0), 0, 0, nullptr, 0);
         lastInputCondition = getInputState()->fkey;
+        // The key that ended the line is the program's FKEY, as after FIELDS.
+        if (lastInputCondition != -1)
+            lastFunctionKey = lastInputCondition;
     }
     memset(unit->uflinebuf + 2, ' ', unit->ufreclen);
     setPrintPosition(unit, 1);

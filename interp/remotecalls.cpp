@@ -153,4 +153,5 @@ static const RemoteHandlerEntry programHandlers[] = {
 void registerProgramActionHandlers()
 {
     installRemoteHandlers(programHandlers);
+    arrayResizer = redimVector;
 }

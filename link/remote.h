@@ -248,6 +248,11 @@ int remoteShutdownScreen();
 // text) on a window, skipping pages; the user's choice goes into answer (a
 // counted text of capacity 40 or more). Called in process, with no message
 // of its own. 0 or an error number.
+// Grows a program's one-dimensional array to elementCount elements, for the
+// replies that fill an array (the interpreter installs it with its program
+// side's handlers): 0 or the error of the redimension.
+using ArrayResizer = int (*)(dictEntry* array, int32_t elementCount);
+extern ArrayResizer arrayResizer;
 using HelpViewer = int (*)(ufcb* window, const uint8_t* topic, int32_t pages, uint8_t* answer);
 void installHelpViewer(HelpViewer viewer);
 int remoteShowHelp(ufcb* window, const uint8_t* topic, int32_t pages, uint8_t* answer);

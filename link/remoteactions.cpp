@@ -153,11 +153,11 @@ static void unitReply(const RemoteCall& call)
 
 // ---- menus ----------------------------------------------------------------------
 
-// Refills the string array read into: element i takes item i, the others
+// Refills the string array read into, grown first when it has fewer
+// elements than the menu has items: element i takes item i, the others
 // become empty. An item longer than its element gives 4 unless the program
-// ignores string overflow, where it is cut; items beyond the array's
-// elements are not taken. An element whose length is negative takes nothing:
-// the read answers as for a malformed reply.
+// ignores string overflow, where it is cut. An element whose length is
+// negative takes nothing: the read answers as for a malformed reply.
 static void menuReadReply(const RemoteCall& call)
 {
     int32_t* result = static_cast<int32_t*>(replyOutput(0));
@@ -173,6 +173,14 @@ static void menuReadReply(const RemoteCall& call)
     uint8_t* data;
     int32_t size, count;
     dictEntryData(target, &data, &size, &count);
+    // An array smaller than the menu grows to hold every item.
+    if (target->isArray() && count < items.count() && arrayResizer) {
+        if (int error = arrayResizer(target, items.count())) {
+            *result = error;
+            return;
+        }
+        dictEntryData(target, &data, &size, &count);
+    }
     int capacity = target->currentLength;
     for (int32_t i = 0; i < count; i++) {
         uint8_t* element = data + static_cast<int64_t>(i) * size;

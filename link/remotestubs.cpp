@@ -409,6 +409,8 @@ int remoteShutdownScreen()
     return CallFunctionRemote(SCREENSHUTDOWN, ORIGIN, {});
 }
 
+ArrayResizer arrayResizer = nullptr;
+
 static HelpViewer helpViewer = nullptr;
 
 void installHelpViewer(HelpViewer viewer)

@@ -2,7 +2,8 @@
 // zvcombined (keys typed with xdotool on an X server of the test's own): a
 // field without a help text asks the program for help; a program with no
 // ON HELP shows the HELPDFLT topic in the help viewer, whose page the
-// window shows; Escape goes back to the field, whose editing goes on.
+// window shows; Escape goes back to the field, whose editing goes on. Once
+// with the GUI off and once with it on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,10 +51,18 @@ const char* const HELP_KEYS =
     "k Return\n"
     "wait $pid\n";
 
-TEST(FieldHelpProcess, TheHelpKeyInAFieldShowsTheDefaultTopicAndEditingGoesOn)
+struct HelpMode {
+    const char* name;
+    const char* configuration;
+    bool characterWindow;   // the grabbed window is the character window
+};
+
+class FieldHelpProcess : public ::testing::TestWithParam<HelpMode> {};
+
+TEST_P(FieldHelpProcess, TheHelpKeyInAFieldShowsTheDefaultTopicAndEditingGoesOn)
 {
     TempDir dir;
-    writeFile(dir.file("help.sys"), "GUI OFF\nHELPDFLT entry.qkh,ENTRY\n");
+    writeFile(dir.file("help.sys"), std::string(GetParam().configuration) + "HELPDFLT entry.qkh,ENTRY\n");
     HelpTopicSource entry;
     entry.name = "ENTRY";
     entry.text = "Data entry\n\nType the customer's name and town.\n";
@@ -65,6 +74,10 @@ TEST(FieldHelpProcess, TheHelpKeyInAFieldShowsTheDefaultTopicAndEditingGoesOn)
     EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
     EXPECT_EQ(readFile(dir.file("result.txt")), "abc       |xy        | 0\r\n");
 
+    // With the GUI on the window found first need not be the character
+    // window: the page is compared with the GUI off.
+    if (!GetParam().characterWindow)
+        return;
     WindowShot shot;
     ASSERT_TRUE(readPpm(dir.file("help.ppm"), shot));
     ConsoleCells expected;
@@ -75,5 +88,9 @@ TEST(FieldHelpProcess, TheHelpKeyInAFieldShowsTheDefaultTopicAndEditingGoesOn)
     expected.caretColumn = 0;
     EXPECT_EQ(compareConsoleCells(shot, expected), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, FieldHelpProcess,
+                         ::testing::Values(HelpMode{"GuiOff", "GUI OFF\n", true}, HelpMode{"GuiOn", "", false}),
+                         [](const ::testing::TestParamInfo<HelpMode>& info) { return info.param.name; });
 
 }  // namespace

@@ -211,6 +211,9 @@ TEST(Zvrun, LineInputOnAWindow)
          "\\u6200ab\\x19", "ab\nHELP old 5\nERR=5 LINE=00020:01 STATUS=READY EXIT=0\n"},
         // Otherwise the edit goes on.
         {"10 LINPUT A$\n20 PRINT A$\n", "\\u6200ab\\x19c\\r", "abc\nabc\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
+        // A function key ends the line and is FKEY, as Enter's 0 is.
+        {"10 LINPUT A$\n20 K=FKEY\n30 LINPUT B$\n40 PRINT K;FKEY\n", "\\u6200ab\\u0600cd\\r",
+         "cd\n 6  0\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
         // WAIT=0 does not wait: 4145, and the old value stays.
         {"10 ON ERROR GOTO 100\n15 A$=\"old\"\n20 LINPUT WAIT=0: A$\n30 STOP\n100 PRINT A$;ERR\n", "",
          "\nold 4145\nERR=4145 LINE=00020:01 STATUS=READY EXIT=0\n"},
@@ -265,6 +268,18 @@ TEST(Zvrun, FieldsHandValuesKeysAndTheCursorBack)
                     {"--rows", "5", "--keys", "12.5\\x0bxy\\u0500"})
                   .standardOutput,
               " 12.5\n\n\n[xy ] 12.5  2  5  1  1  1  3\nERR=852 LINE=00040:01 STATUS=ERROR EXIT=0\n");
+}
+
+// In the character window a field that runs past the row's end goes on
+// in the next row, where its data, its control bytes and the typed keys go.
+TEST(Zvrun, AFieldPastTheRowsEndGoesOnInTheNextRow)
+{
+    EXPECT_EQ(zvrun("10 PRINT FIELDS \"1,17,C 8\": \"ABCDE\"&CHR$(7)&\"GH\"\n20 INPUT FIELDS \"3,18,C 6\": A$\n"
+                    "30 PRINT FIELDS \"5,1,C 6\": A$\n",
+                    {"--rows", "6", "--cols", "20", "--keys", "xyz123\\r"})
+                  .standardOutput,
+              "                ABCD\nE\aGH\n                 xyz\n123\nxyz123\n"
+              "ERR=0 LINE=00000:00 STATUS=READY EXIT=0\n");
 }
 
 TEST(Zvrun, FieldsMenusAndBordersReachTheScreen)

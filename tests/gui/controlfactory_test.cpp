@@ -68,17 +68,25 @@ TEST_F(ControlFactory, AlignmentOfEachKind)
     EXPECT_FALSE(typesCompatible(CONTROL_LABEL, CONTROL_PRINT_TEXT));
 }
 
-TEST_F(ControlFactory, AFieldPastTheRowsEndStartsInColumnZeroOverSeveralRows)
+// In the character window a field past the row's end runs on from its
+// first cell, as the window wraps it; one from column 0 takes whole rows.
+TEST_F(ControlFactory, AFieldPastTheRowsEndRunsOnFromItsFirstCell)
 {
     cfld block = field(3, 70, 100, 100);
     ASSERT_EQ(createScreenControl(&unit, &block, &block, true), 0);
     ScreenControl* control = block.fieldData;
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->row, 3);
-    EXPECT_EQ(control->column, 0);
-    EXPECT_EQ(control->width, 80);
-    EXPECT_EQ(control->height, 2);
+    EXPECT_EQ(control->column, 70);
+    EXPECT_EQ(control->width, 100);
+    EXPECT_EQ(control->height, 1);
     EXPECT_EQ(control->fieldlen, 100);
+    EXPECT_EQ(control->cellOfIndex(&unit, 12), RowCol(4, 2));
+    cfld whole = field(6, 0, 100, 100);
+    ASSERT_EQ(createScreenControl(&unit, &whole, &whole, true), 0);
+    EXPECT_EQ(whole.fieldData->column, 0);
+    EXPECT_EQ(whole.fieldData->width, 80);
+    EXPECT_EQ(whole.fieldData->height, 2);
 }
 
 TEST_F(ControlFactory, AFieldOutsideItsWindowIsAnErrorAndLeavesNoControl)

@@ -198,6 +198,12 @@ TEST_F(WxTextControls, LabelSizedToItsTextGrowsTowardsItsAlignment)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->GetPosition().x, 0);
     EXPECT_EQ(label->GetSize().GetWidth(), label->measuredText().GetWidth());
+    // It follows the window's tab-order anchor among its siblings.
+    const wxWindowList& siblings = label->GetParent()->GetChildren();
+    wxWindowList::compatibility_iterator anchor = siblings.Find(window->tabOrderAnchorWindow());
+    ASSERT_TRUE(anchor);
+    ASSERT_TRUE(anchor->GetNext());
+    EXPECT_EQ(anchor->GetNext()->GetData(), label);
 }
 
 TEST_F(WxTextControls, ButtonClickQueuesItsKeyAndShowsAmpersandsLiterally)

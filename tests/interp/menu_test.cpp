@@ -123,4 +123,34 @@ TEST_F(MenuStatements, ReplyItemsFillTheArrayUpToItsCapacity)
     }
 }
 
+// An array with fewer elements than the menu has items grows to take them
+// all; one with more keeps its size and its last elements become empty.
+TEST_F(MenuStatements, ReplyGrowsAnArraySmallerThanTheMenu)
+{
+    registerProgramActionHandlers();
+    for (int elements : {1, 4}) {
+        StringArray target(elements);
+        target.set(0, "old");
+        SerializeArray items;
+        std::string texts[] = {"one", "two", "three"};
+        for (int i = 0; i < 3; i++) {
+            SerializeObject item(reinterpret_cast<uint8_t*>(texts[i].data()), static_cast<int32_t>(texts[i].size()));
+            items.setCopy(i, &item);
+        }
+        SerializeBuffer* reply = items.toBuffer();
+        CallFunctionRemote(MENUREADRET, IN_RESP, {blobParam(reply->length, reply->data)});
+        ZV_DELETE(reply);
+        int32_t result = -1;
+        bool ignoreOverflow = false;
+        ReceiveFunctionRemote(MENUREADRET, {&result, target.entry, &ignoreOverflow});
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(target.entry->currentDims[0], elements < 3 ? 3 : elements);
+        EXPECT_EQ(target.text(0), "one");
+        EXPECT_EQ(target.text(2), "three");
+        if (elements > 3) {
+            EXPECT_EQ(target.length(3), 0);
+        }
+    }
+}
+
 }  // namespace
