@@ -292,6 +292,12 @@ void zvNativeComboBoxControl::onSetFocus(wxFocusEvent& event)
 
 void zvNativeComboBoxControl::onDropDown(wxCommandEvent& event)
 {
+    // GTK's arrow button opens the list by itself, past the box's mouse
+    // handling: while the box takes no input the list closes at once.
+    if (!isInputEnabled()) {
+        Dismiss();
+        return;
+    }
     listShown = true;
     event.Skip();
 }

@@ -13,7 +13,7 @@
 #include "gui/fieldedit.h"
 #include "gui/screencontrol.h"
 #include "gui/screenwindow.h"
-#include "gui/textwin.h"
+#include "gui/textcontrols.h"
 #include "screen/pictures.h"
 
 // ---- the picture base ------------------------------------------------------------------
@@ -29,12 +29,17 @@ zvNativeImageBase::~zvNativeImageBase()
     delete memoryDC;
 }
 
-void zvNativeImageBase::releasePicture()
+void zvNativeImageBase::releaseBitmap()
 {
     if (memoryDC)
         memoryDC->SelectObject(wxNullBitmap);
     delete bitmap;
     bitmap = nullptr;
+}
+
+void zvNativeImageBase::releasePicture()
+{
+    releaseBitmap();
     ZV_DELETE(pictureSpec);
     pictureSpec = nullptr;
 }
@@ -147,28 +152,7 @@ void zvNativeImage::fkeyChanged()
 
 // Keys and the mouse go to the character window's key handling with the
 // control, as from every field's control.
-void zvNativeImage::onKeyDown(wxKeyEvent& event)
-{
-    if (textWin)
-        textWin->handleKeyDown(event, this);
-}
-
-void zvNativeImage::onKeyUp(wxKeyEvent& event)
-{
-    if (textWin)
-        textWin->handleKeyUp(event, this);
-}
-
-void zvNativeImage::onChar(wxKeyEvent& event)
-{
-    if (textWin)
-        textWin->handleChar(event, this);
-}
-
-void zvNativeImage::onMouse(wxMouseEvent& event)
-{
-    if (textWin)
-        textWin->handleControlMouse(event, this);
-    else
-        event.Skip();
-}
+void zvNativeImage::onKeyDown(wxKeyEvent& event) { forwardKeyDown(event, this); }
+void zvNativeImage::onKeyUp(wxKeyEvent& event) { forwardKeyUp(event, this); }
+void zvNativeImage::onChar(wxKeyEvent& event) { forwardChar(event, this); }
+void zvNativeImage::onMouse(wxMouseEvent& event) { forwardMouse(event, this); }

@@ -35,6 +35,9 @@ public:
 
 protected:
     void releasePicture();
+    // Drops the bitmap prepared for the control's size and colour; the
+    // next paint prepares it again.
+    void releaseBitmap();
 
     PictureSpec* pictureSpec = nullptr;   // owned
     wxBitmap* bitmap = nullptr;           // owned

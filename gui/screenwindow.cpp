@@ -32,6 +32,7 @@
 #include "gui/mainframe.h"
 #include "gui/screencontrol.h"
 #include "gui/screenservices.h"
+#include "gui/textcontrols.h"
 #include "gui/textwin.h"
 #include "gui/visibility.h"
 #include "gui/windowframe.h"
@@ -110,40 +111,6 @@ wxRect boxRectangle(const wxSize& window)
     return wxRect(cell.x / 2, 0, window.x - 2 * (cell.x / 2), window.y - cell.y / 2);
 }
 
-// Keys and clicks of windows, boxes and notebooks reach the program as the
-// character window's do, with the window as their source.
-void forwardKeyDown(wxKeyEvent& event, zvNativeControl* source)
-{
-    if (textWin)
-        textWin->handleKeyDown(event, source);
-    else
-        event.Skip();
-}
-
-void forwardKeyUp(wxKeyEvent& event, zvNativeControl* source)
-{
-    if (textWin)
-        textWin->handleKeyUp(event, source);
-    else
-        event.Skip();
-}
-
-void forwardChar(wxKeyEvent& event, zvNativeControl* source)
-{
-    if (textWin)
-        textWin->handleChar(event, source);
-    else
-        event.Skip();
-}
-
-void forwardMouse(wxMouseEvent& event, zvNativeControl* source)
-{
-    if (textWin && source)
-        textWin->handleControlMouse(event, source);
-    else
-        event.Skip();
-}
-
 bool hasText(const char* text)
 {
     return text && text[0];
@@ -179,12 +146,12 @@ wxBEGIN_EVENT_TABLE(ScreenWindow, BaseWindow)
     EVT_KEY_UP(ScreenWindow::onKeyUp)
     EVT_CHAR(ScreenWindow::onChar)
     EVT_MOUSE_EVENTS(ScreenWindow::onMouse)
-    EVT_PAINT(ScreenWindow::onPaint)
-    EVT_ERASE_BACKGROUND(ScreenWindow::onEraseBackground)
+    EVT_PAINT(ScreenWindow::paint)
+    EVT_ERASE_BACKGROUND(ScreenWindow::eraseBackground)
 wxEND_EVENT_TABLE()
 
 ScreenWindow::ScreenWindow(wxWindow* toolkitParent, ScreenWindow* outer, ScreenControl* frameControl)
-    : zvNativeControl(outer ? outer : this, frameControl, false),
+    : zvNativeImageBase(outer ? outer : this, frameControl, true),
       BaseWindow(toolkitParent, wxID_ANY, position, size, wxCLIP_SIBLINGS, "panel"), outerWindow(outer)
 {
     frameControl->nativeControl = this;
@@ -351,9 +318,7 @@ void ScreenWindow::applyColours(const wxColour& background, const wxColour& fore
     target->SetBackgroundColour(background);
     target->SetForegroundColour(foreground);
     // The composed background shows the window's colour round the picture.
-    ScreenWindow* inner = clientWindow ? clientWindow : this;
-    ZV_DELETE(inner->background);
-    inner->background = nullptr;
+    (clientWindow ? clientWindow : this)->releaseBitmap();
     target->Refresh();
 }
 
@@ -412,73 +377,12 @@ void ScreenWindow::setWindowFonts(const char* font, const char* labelsFont, cons
 void ScreenWindow::setWindowPicture(const char* pictureText)
 {
     ScreenWindow* target = clientWindow ? clientWindow : this;
-    target->releasePicture();
     if (hasText(pictureText)) {
-        target->picture = loadPicture(pictureText, false);
-        if (target->picture && !target->picture->picture)
-            target->releasePicture();
-    }
-    target->Refresh();
-}
-
-void ScreenWindow::releasePicture()
-{
-    ZV_DELETE(background);
-    background = nullptr;
-    ZV_DELETE(picture);
-    picture = nullptr;
-}
-
-bool ScreenWindow::prepareBackground()
-{
-    if (!picture)
-        return false;
-    const wxSize area = GetClientSize();
-    if (area.x <= 0 || area.y <= 0)
-        return false;
-    if (background && backgroundSize == area)
-        return true;
-    ZV_DELETE(background);
-    background = nullptr;
-    // GTK 3 cannot read a window's pixels back: the whole background is
-    // composed in memory and drawn in one piece.
-    auto* composed = ZV_NEW wxBitmap(area.x, area.y);
-    {
-        wxMemoryDC dc(*composed);
-        dc.SetBackground(wxBrush(GetBackgroundColour()));
-        dc.Clear();
-        const wxImage& image = *picture->picture->image;
-        if (picture->tile) {
-            const wxBitmap tile(image);
-            for (int y = 0; y < area.y; y += maxOf(tile.GetHeight(), 1))
-                for (int x = 0; x < area.x; x += maxOf(tile.GetWidth(), 1))
-                    dc.DrawBitmap(tile, x, y, true);
-        } else {
-            const wxSize shown = picture->displaySize(area);
-            if (shown.x > 0 && shown.y > 0)
-                dc.DrawBitmap(wxBitmap(picture->makeImage(shown)), (area.x - shown.x) / 2, (area.y - shown.y) / 2,
-                              true);
-        }
-    }
-    background = composed;
-    backgroundSize = area;
-    return true;
-}
-
-void ScreenWindow::onPaint(wxPaintEvent& event)
-{
-    if (!prepareBackground()) {
-        event.Skip();
+        target->setPicture(pictureText);
         return;
     }
-    wxPaintDC dc(this);
-    dc.DrawBitmap(*background, 0, 0, false);
-}
-
-void ScreenWindow::onEraseBackground(wxEraseEvent& event)
-{
-    if (!prepareBackground())
-        event.Skip();
+    target->releasePicture();
+    target->Refresh();
 }
 
 // ---- keys and clicks -------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include "core/valuetypes.h"
 #include "gui/baseframe.h"
+#include "gui/imagecontrol.h"
 #include "gui/nativecontrol.h"
 #include "screen/fonts.h"
 
@@ -57,7 +58,7 @@ private:
 // borderBox set while it has a border letter) and its interior (outer
 // window set, number 227), which holds the fields. A window on a tab page
 // has tabContainer and tabPage both set, and no interior.
-class ScreenWindow : public zvNativeControl, public BaseWindow {
+class ScreenWindow : public zvNativeImageBase, public BaseWindow {
 public:
     // Made in the toolkit parent on the cells of its frame control; outer
     // is the bordered window this one is the interior of, or none.
@@ -117,7 +118,7 @@ public:
     // The picture a picture text names (none or "" for none) as the
     // background of the window its controls are made in.
     void setWindowPicture(const char* pictureText);
-    bool hasPicture() const { return picture != nullptr; }
+    bool hasPicture() const { return pictureSpec != nullptr; }
 
     // Tab pages: the container and page of a window on a tab page, else none.
     TabContainerWindow* tabContainer() const { return ownContainer; }
@@ -138,13 +139,8 @@ private:
     void onKeyUp(wxKeyEvent& event);
     void onChar(wxKeyEvent& event);
     void onMouse(wxMouseEvent& event);
-    void onPaint(wxPaintEvent& event);
-    void onEraseBackground(wxEraseEvent& event);
-    // The background for the window's pixel size, composed in memory: the
-    // picture tiled, stretched, or placed at its own or its proportional
-    // size in the middle over the window's colour.
-    bool prepareBackground();
-    void releasePicture();
+    void paint(wxPaintEvent& event) { onPaint(event); }
+    void eraseBackground(wxEraseEvent& event) { onEraseBackground(event); }
 
     wxString captionText;
     FontGroup fonts{FontFlags()};
@@ -156,9 +152,6 @@ private:
     TabContainerPage* ownPage = nullptr;
     int borderLetterShown = 0;
     Attribute attributeShown;
-    PictureSpec* picture = nullptr;   // owned
-    wxBitmap* background = nullptr;   // owned; made for backgroundSize
-    wxSize backgroundSize;
     wxDECLARE_EVENT_TABLE();
 };
 

@@ -34,28 +34,36 @@ long textStyle(const ScreenControl* control)
 
 // ---- events handed to the character window --------------------------------------------------
 
-// The character window is there as long as any field is.
+// Fields' controls, windows, border boxes and notebooks share these. The
+// character window is there as long as any field is; without it (a window
+// taken down with the screen) the toolkit has the event.
 void forwardKeyDown(wxKeyEvent& event, zvNativeControl* control)
 {
     if (textWin)
         textWin->handleKeyDown(event, control);
+    else
+        event.Skip();
 }
 
 void forwardKeyUp(wxKeyEvent& event, zvNativeControl* control)
 {
     if (textWin)
         textWin->handleKeyUp(event, control);
+    else
+        event.Skip();
 }
 
 void forwardChar(wxKeyEvent& event, zvNativeControl* control)
 {
     if (textWin)
         textWin->handleChar(event, control);
+    else
+        event.Skip();
 }
 
 void forwardMouse(wxMouseEvent& event, zvNativeControl* control)
 {
-    if (textWin)
+    if (textWin && control)
         textWin->handleControlMouse(event, control);
     else
         event.Skip();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include "core/countedtext.h"
 #include "core/dictentry.h"
@@ -177,10 +178,18 @@ TEST_F(WxComboBox, ArrowsMoveTheOpenListAndFocusByTheUserGivesItsKey)
     send(wxEVT_COMBOBOX_CLOSEUP);
     keyDown(WXK_DOWN, true);
     EXPECT_TRUE(queued().empty());
-    // Without input the arrows are the character window's.
+    // Without input the arrows are the character window's, and the list
+    // GTK's arrow button opens closes again at once.
     box->disableInput();
     keyDown(WXK_DOWN, true);
     EXPECT_EQ(queued(), std::vector<int32_t>{10});
+    box->Popup();
+    processEventsUntilIdle();
+    gboolean shown = TRUE;
+    g_object_get(G_OBJECT(box->GetHandle()), "popup-shown", &shown, nullptr);
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(box->isListShown());
+    EXPECT_TRUE(queued().empty());
 
     wxFocusEvent focus(wxEVT_SET_FOCUS, box->GetId());
     focus.SetEventObject(box);
