@@ -48,34 +48,43 @@ std::string arrays(const char* prefix)
 std::string program(int rows)
 {
     const std::string n = std::to_string(rows);
-    std::string dims = "10 DIM H$(10)*8, W(10), F$(10)*8, K(1)";
-    for (const char* prefix : {"", "R"})
-        for (int c = 1; c <= COLUMNS / 2; c++)
-            dims += std::string(", ") + prefix + "A" + std::to_string(c) + "$(" + n + ")*8, " + prefix + "B" +
-                    std::to_string(c) + "(" + n + ")";
-    std::string text = dims + "\n";
-    text += "20 FOR I = 1 TO 10 : H$(I) = \"Col\"&STR$(I) : W(I) = 7 : NEXT I\n";
-    text += "30 FOR I = 1 TO 9 STEP 2 : F$(I) = \"V 8\" : F$(I + 1) = \"N 8\" : NEXT I\n";
-    text += "40 FOR I = 1 TO " + n + "\n";
+    // A DIM bound has four digits at most: the arrays are made larger by
+    // MAT, one a line.
+    std::string dims = "1 DIM H$(10)*8, W(10), F$(10)*8, K(1)";
+    std::string text;
+    int line = 2;
+    for (const char* prefix : {"", "R"}) {
+        for (int c = 1; c <= COLUMNS / 2; c++) {
+            const std::string a = std::string(prefix) + "A" + std::to_string(c) + "$", b =
+                std::string(prefix) + "B" + std::to_string(c);
+            dims += ", " + a + "(1)*8, " + b + "(1)";
+            text += std::to_string(line++) + " MAT " + a + "(" + n + ")\n";
+            text += std::to_string(line++) + " MAT " + b + "(" + n + ")\n";
+        }
+    }
+    text = dims + "\n" + text;
+    text += "100 FOR I = 1 TO 10 : H$(I) = \"Col\"&STR$(I) : W(I) = 7 : NEXT I\n";
+    text += "110 FOR I = 1 TO 9 STEP 2 : F$(I) = \"V 8\" : F$(I + 1) = \"N 8\" : NEXT I\n";
+    text += "120 FOR I = 1 TO " + n + "\n";
     for (int c = 1; c <= COLUMNS / 2; c++)
-        text += "5" + std::to_string(c) + " A" + std::to_string(c) + "$(I) = \"R\"&STR$(I) : B" + std::to_string(c) +
+        text += "13" + std::to_string(c) + " A" + std::to_string(c) + "$(I) = \"R\"&STR$(I) : B" + std::to_string(c) +
                 "(I) = I * " + std::to_string(c) + "\n";
-    text += "60 NEXT I\n";
-    text += "70 LET G$ = \"1,1,GRID 20/78\"\n";
-    text += "80 PRINT FIELDS G$&\",HEADERS\": (MAT H$, MAT W, MAT F$)\n";
-    text += "90 T0 = TIMER\n";
-    text += "100 PRINT FIELDS G$&\",=\": " + arrays("") + "\n";
-    text += "110 T1 = TIMER\n";
+    text += "140 NEXT I\n";
+    text += "150 LET G$ = \"1,1,GRID 20/78\"\n";
+    text += "160 PRINT FIELDS G$&\",HEADERS\": (MAT H$, MAT W, MAT F$)\n";
+    text += "170 T0 = TIMER\n";
+    text += "180 PRINT FIELDS G$&\",=\": " + arrays("") + "\n";
+    text += "190 T1 = TIMER\n";
     // An input statement shows what is pending on the screen first.
-    text += "120 INPUT FIELDS G$&\",CNT,SEL,NOWAIT\": MAT K\n";
-    text += "130 T2 = TIMER\n";
-    text += "140 INPUT FIELDS G$&\",CELL,ALLR,NOWAIT\": " + arrays("R") + "\n";
-    text += "150 T3 = TIMER\n";
-    text += "160 E = 0 : FOR I = 1 TO " + n + " : IF RA5$(I) <> A5$(I) OR RB5(I) <> B5(I) THEN E = E + 1\n";
-    text += "170 NEXT I\n";
-    text += "180 OPEN #1: \"NAME=gridtime.txt, REPLACE\", DISPLAY, OUTPUT\n";
-    text += "190 PRINT #1: IP((T1 - T0) * 1000000); IP((T2 - T0) * 1000000); IP((T3 - T2) * 1000000); E\n";
-    text += "200 CLOSE #1:\n";
+    text += "200 INPUT FIELDS G$&\",CNT,SEL,NOWAIT\": MAT K\n";
+    text += "210 T2 = TIMER\n";
+    text += "220 INPUT FIELDS G$&\",CELL,ALLR,NOWAIT\": " + arrays("R") + "\n";
+    text += "230 T3 = TIMER\n";
+    text += "240 E = 0 : FOR I = 1 TO " + n + " : IF RA5$(I) <> A5$(I) OR RB5(I) <> B5(I) THEN E = E + 1\n";
+    text += "250 NEXT I\n";
+    text += "260 OPEN #1: \"NAME=gridtime.txt, REPLACE\", DISPLAY, OUTPUT\n";
+    text += "270 PRINT #1: IP((T1 - T0) * 1000000); IP((T2 - T0) * 1000000); IP((T3 - T2) * 1000000); E\n";
+    text += "280 CLOSE #1:\n";
     return text + "RUN\nSYSTEM\n";
 }
 
