@@ -527,8 +527,8 @@ int zvNativeGridBase::buildSubscriptArray(int32_t leading, int32_t trailing)
         break;
     case SELECTION_CHANGED:
         for (const int32_t cell : changedCells)
-            if (validDisplayPosition(cell))
-                subscripts.push_back(displayToInternalPosition(cell));
+            if (validInternalPosition(cell))
+                subscripts.push_back(cell);
         if (leading == LIST_OPERATION_CELL || leading == LIST_OPERATION_ROW)
             changedCells.clear();
         break;
@@ -613,9 +613,10 @@ void zvNativeGridBase::cellClicked(int row, int col, int32_t key, wxGridEvent& e
         pushKey(fkeyValue() ? fkeyValue() : key, this);
         return;
     }
+    // The grid selects by the click itself (Ctrl and Shift add to it).
     bool changed = false;
     if (row >= 0 && row < displayRowCount && col >= 0 && col < displayColCount)
-        changed = setNextCell(displayPosition(row, col), true);
+        changed = setNextCell(displayPosition(row, col), false);
     const wxWindow* focus = wxWindow::FindFocus();
     const bool focused = focus && (focus == this || IsDescendant(const_cast<wxWindow*>(focus)));
     pushKey(focused && changed ? CELL_CHOSEN_KEY : key, this);

@@ -717,8 +717,11 @@ int zvNativeMultiCellControl::inputField(ufcb*, cfld*, cfld** edited)
 
 void zvNativeMultiCellControl::copyChangedFlag(cfld*, cfld* edited)
 {
-    if (!(edited->fieldFlags & FIELD_CHANGED))
+    if (!(edited->fieldFlags & FIELD_CHANGED) || !validDisplayPosition(displayCurrentCellIndex))
         return;
-    if (std::find(changedCells.begin(), changedCells.end(), displayCurrentCellIndex) == changedCells.end())
-        changedCells.push_back(displayCurrentCellIndex);
+    // Kept as the internal position, so that a later sort does not move it
+    // to another cell.
+    const int32_t cell = displayToInternalPosition(displayCurrentCellIndex);
+    if (std::find(changedCells.begin(), changedCells.end(), cell) == changedCells.end())
+        changedCells.push_back(cell);
 }

@@ -18,8 +18,8 @@
 // holds internalRowCount elements. The row maps are both empty (unsorted,
 // sortColumn -1) or both internalRowCount long and inverse to each other.
 // The current and next cell are valid display positions whenever the
-// control has cells, 0 otherwise; changedCells holds display positions,
-// each once.
+// control has cells, 0 otherwise; changedCells holds the internal positions
+// of the cells the user changed, each once.
 #pragma once
 
 #include <cstdint>
@@ -230,7 +230,7 @@ protected:
     std::vector<int32_t> displayToInternalCol;
     std::vector<int32_t> internalToDisplayCol; // -1 for a hidden column
     std::vector<int32_t> subscripts;          // internal positions of a read-back
-    std::vector<int32_t> changedCells;        // display positions
+    std::vector<int32_t> changedCells;        // internal positions
     int32_t displayCurrentCellIndex = 0;
     int32_t displayNextApiCellIndex = 0;
     bool nextCellSelect = false;

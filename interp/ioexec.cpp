@@ -604,10 +604,17 @@ static int runIoStatement(const uint8_t* statement, int token)
         cursor += 2;
     }
     // The I/O list and the header's operands are values (a damaged program
-    // file could hand over anything).
+    // file could hand over anything), but for the member count in front of
+    // a group of arrays, which only FIELDS takes.
+    bool groups = false;
     for (const uint8_t* at = rpnStack.base; at < rpnStack.next; at += sizeof(RpnWord)) {
         RpnWord word;
         memcpy(&word, at, sizeof(word));
+        const auto following = static_cast<RpnWord>((rpnStack.next - at) / sizeof(RpnWord) - 1);
+        if (word > 0 && isImmediateArgument(word) && word <= following) {
+            groups = true;
+            continue;
+        }
         if (isSmallOperand(word) || !reinterpret_cast<dictEntry*>(word)->dataPointer())
             return ERR_SYSTEM;
     }
@@ -622,6 +629,8 @@ static int runIoStatement(const uint8_t* statement, int token)
         if (int error = setUpUsing())
             return error;
     }
+    if (groups && !io.fieldsSpec)
+        return ERR_SYSTEM;
     switch (code) {
     case ST_OPEN:
         return openStatement(cursor);

@@ -39,6 +39,15 @@ ProcessResult zvrun(const std::string& program, const std::vector<std::string>& 
     return r;
 }
 
+TEST(Zvrun, AGroupOfArraysAfterFieldsFillsTheFieldsElementByElement)
+{
+    // The arrays' elements go to the fields in turn: A$(1), B(1), A$(2), B(2).
+    const ProcessResult r = zvrun("10 DIM A$(2)*3, B(2)\n20 A$(1) = \"ab\" : A$(2) = \"cd\" : B(1) = 1 : B(2) = 2\n"
+                                  "30 PRINT FIELDS \"1,1,C 3;1,5,N 2;2,1,C 3;2,5,N 2\": (MAT A$, MAT B)\n"
+                                  "40 PRINT FIELDS \"1,1,C 3\": (MAT A$, MAT B)\n");
+    EXPECT_EQ(r.standardOutput, "ab   1\ncd   2\nERR=852 LINE=00040:01 STATUS=ERROR EXIT=0\n");
+}
+
 TEST(Zvrun, PrintZonesAndTheOutcomeLine)
 {
     ProcessResult r = zvrun("10 PRINT 1, 2, 3\r\n20 PRINT 5;6\n30 PRINT TAB(0);\"X\";\n40 PRINT \"Y\"\n",

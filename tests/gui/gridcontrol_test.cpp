@@ -336,9 +336,6 @@ TEST_F(WxGrid, ReadBacksGiveSelectedChangedCurrentAndAllCells)
     // A number read into a string array, a string into a short one.
     TestArray wrong = TestArray::numbers({0});
     EXPECT_EQ(readBack(LIST_OPERATION_CELL, SELECTION_SEL, {wrong.word()}), ERR_GRID_VALUE_KIND);
-    ASSERT_EQ(fill({"longname"}, {1}), 0);
-    TestArray shortOne = TestArray::strings({""}, 3);
-    EXPECT_EQ(readBack(LIST_OPERATION_CELL, SELECTION_ALL_ROWS, {shortOne.word()}), ERR_STRING_OVERFLOW);
 
     // The current cell; an edited cell joins the changed list once.
     grid->setNextCell(1, false);
@@ -350,6 +347,13 @@ TEST_F(WxGrid, ReadBacksGiveSelectedChangedCurrentAndAllCells)
     EXPECT_EQ(grid->changedList(), std::vector<int32_t>{1});
     ASSERT_EQ(readBack(LIST_OPERATION_SUB, SELECTION_CURRENT, {subs.word()}), 0);
     EXPECT_EQ(numbersOf(subs)[0], 1);
+    // A sort after the edit leaves the changed cell where it was.
+    TestArray byAmount = TestArray::numbers({1});
+    ASSERT_EQ(print(LIST_OPERATION_SORT, {byAmount.word()}), 0);
+    ASSERT_EQ(print(LIST_OPERATION_SORT, {byAmount.word()}), 0);
+    EXPECT_NE(grid->displayToInternalRow(0), 0);
+    ASSERT_EQ(readBack(LIST_OPERATION_SUB, SELECTION_CHANGED, {subs.word()}), 0);
+    EXPECT_EQ(numbersOf(subs)[0], 1);
     ASSERT_EQ(readBack(LIST_OPERATION_CNT, SELECTION_CHANGED, {count.word()}), 0);
     EXPECT_EQ(numbersOf(count), std::vector<double>{1});
     TestArray amount = TestArray::numbers({0});
@@ -357,6 +361,9 @@ TEST_F(WxGrid, ReadBacksGiveSelectedChangedCurrentAndAllCells)
     EXPECT_EQ(numbersOf(amount), std::vector<double>{1});
     EXPECT_TRUE(grid->changedList().empty());
     EXPECT_EQ(readBack(LIST_OPERATION_CNT, SELECTION_SEL, {count.word(), count.word()}), ERR_GRID_VALUE_COUNT);
+    ASSERT_EQ(fill({"longname"}, {1}), 0);
+    TestArray shortOne = TestArray::strings({""}, 3);
+    EXPECT_EQ(readBack(LIST_OPERATION_CELL, SELECTION_ALL_ROWS, {shortOne.word()}), ERR_STRING_OVERFLOW);
 }
 
 TEST_F(WxGrid, AttrColoursACellAndAnEmptyTextClearsIt)

@@ -1,0 +1,175 @@
+// gridfields_test.cpp - a GRID of 200 rows and 6 columns and a LIST in the
+// real zvcombined, driven by keys and clicks through the X server: the user
+// scrolls, edits a cell, moves with keys, sorts by clicking a heading and
+// selects; the program reads the cells back, appends and puts rows in
+// front, and colours a cell.
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "support/privatedisplay.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// A script line that waits (up to a minute) for the program to write the
+// file, which it does just before it waits for input, then a little more
+// for the input to start.
+std::string waitFor(const std::string& file)
+{
+    return "for i in $(seq 1 600); do [ -f " + file + " ] && break; sleep 0.1; done\nsleep 3\n";
+}
+
+const char* const GRID_PROGRAM =
+    "10 DIM H$(6)*8, W(6), F$(6)*8, N$(200)*8, A(200), C$(200)*6, D(200), E$(200)*4, G(200)\n"
+    "20 DIM S(4), K(1), X$(4)*8, Q$(1)*8, QA(1), QC$(1)*6, QD(1), QE$(1)*4, QG(1)\n"
+    "30 DIM N1$(1)*8, A1(1), C1$(1)*6, D1(1), E1$(1)*4, G1(1), T1(1), T2(1), T$(1)*8\n"
+    "40 DIM RN$(202)*8, RA(202), RC$(202)*6, RD(202), RE$(202)*4, RG(202)\n"
+    "50 H$(1)=\"Name\" : H$(2)=\"Amount\" : H$(3)=\"City\" : H$(4)=\"Count\" : H$(5)=\"Code\" : H$(6)=\"Group\"\n"
+    "60 F$(1)=\"V 8\" : F$(2)=\"N 6\" : F$(3)=\"C 6\" : F$(4)=\"N 6\" : F$(5)=\"C 4\" : F$(6)=\"N 4\"\n"
+    "70 FOR I = 1 TO 6 : W(I) = 10 : NEXT I\n"
+    "80 FOR I = 1 TO 200 : N$(I) = \"R\"&STR$(I) : A(I) = 201 - I : C$(I) = \"C\"&STR$(I) : D(I) = I * 2 : "
+    "E$(I) = \"E\" : G(I) = 7 : NEXT I\n"
+    "90 LET G$ = \"1,1,GRID 20/78\"\n"
+    "100 PRINT FIELDS G$&\",HEADERS\": (MAT H$, MAT W, MAT F$)\n"
+    "110 PRINT FIELDS G$&\",=\": (MAT N$, MAT A, MAT C$, MAT D, MAT E$, MAT G)\n"
+    "120 OPEN #2: \"name=first.txt,replace\", DISPLAY, OUTPUT\n"
+    "130 CLOSE #2:\n"
+    "140 INPUT FIELDS G$&\",SUB,CHG\": MAT S\n"
+    "150 OPEN #1: \"name=out.txt,replace\", DISPLAY, OUTPUT\n"
+    "160 PRINT #1: \"CHG SUB\";S(1);FKEY\n"
+    "170 INPUT FIELDS G$&\",CNT,CHG,NOWAIT\": MAT K\n"
+    "180 PRINT #1: \"CHG CNT\";K(1)\n"
+    "190 INPUT FIELDS G$&\",CELL,CHG,NOWAIT\": MAT X$\n"
+    "200 PRINT #1: \"CHG CELL \";X$(1)\n"
+    "210 INPUT FIELDS G$&\",CNT,CHG,NOWAIT\": MAT K\n"
+    "220 PRINT #1: \"CHG CNT\";K(1)\n"
+    "230 INPUT FIELDS G$&\",SUB,CUR,NOWAIT\": MAT S\n"
+    "240 PRINT #1: \"CUR SUB\";S(1)\n"
+    "250 INPUT FIELDS G$&\",ROW,CUR,NOWAIT\": (MAT Q$, MAT QA, MAT QC$, MAT QD, MAT QE$, MAT QG)\n"
+    "260 PRINT #1: \"CUR ROW \";Q$(1);QA(1)\n"
+    "270 INPUT FIELDS G$&\",CNT,SEL,NOWAIT\": MAT K\n"
+    "280 PRINT #1: \"SEL CNT\";K(1)\n"
+    "290 INPUT FIELDS G$&\",SUB,SEL,NOWAIT\": MAT S\n"
+    "300 PRINT #1: \"SEL SUB\";S(1);S(2)\n"
+    "310 N1$(1) = \"LAST\" : PRINT FIELDS G$&\",+\": (MAT N1$, MAT A1, MAT C1$, MAT D1, MAT E1$, MAT G1)\n"
+    "320 N1$(1) = \"FIRST\" : PRINT FIELDS G$&\",-\": (MAT N1$, MAT A1, MAT C1$, MAT D1, MAT E1$, MAT G1)\n"
+    "330 INPUT FIELDS G$&\",ROWCNT,ALLR,NOWAIT\": MAT K\n"
+    "340 PRINT #1: \"ROWS\";K(1)\n"
+    "350 INPUT FIELDS G$&\",CELL,ALLR,NOWAIT\": (MAT RN$, MAT RA, MAT RC$, MAT RD, MAT RE$, MAT RG)\n"
+    "360 PRINT #1: \"ALL \";RN$(1);\" \";RN$(2);\" \";RN$(7);\" \";RN$(202);RA(2)\n"
+    "370 T1(1) = 3 : T2(1) = 3 : T$(1) = \"/W:R\"\n"
+    "380 PRINT FIELDS G$&\",ATTR\": (MAT T1, MAT T2, MAT T$)\n"
+    "390 OPEN #2: \"name=second.txt,replace\", DISPLAY, OUTPUT\n"
+    "400 CLOSE #2:\n"
+    "410 INPUT FIELDS G$&\",CNT,SEL\": MAT K\n"
+    "420 PRINT NEWPAGE\n"
+    "430 LET L$ = \"2,40,LIST 10/30\"\n"
+    "440 PRINT FIELDS L$&\",HEADERS\": (MAT H$, MAT W, MAT F$)\n"
+    "450 PRINT FIELDS L$&\",=\": (MAT N$, MAT A, MAT C$, MAT D, MAT E$, MAT G)\n"
+    "460 FOR I = 1 TO 4 : S(I) = 0 : NEXT I\n"
+    "470 OPEN #2: \"name=third.txt,replace\", DISPLAY, OUTPUT\n"
+    "480 CLOSE #2:\n"
+    "490 INPUT FIELDS L$&\",ROWSUB,SEL\": MAT S\n"
+    "500 PRINT #1: \"LIST ROWSUB\";S(1);S(2);S(3);FKEY\n"
+    "510 CLOSE #1:\n"
+    "RUN\nSYSTEM 7\n";
+
+// The pixels of a screenshot (as ImageMagick's histogram counts them) whose
+// colour is red: much red, little green and blue.
+long redPixels(const std::string& histogram)
+{
+    std::istringstream lines(histogram);
+    std::string line;
+    long red = 0;
+    while (std::getline(lines, line)) {
+        long count = 0;
+        int r = 0, g = 0, b = 0;
+        if (sscanf(line.c_str(), " %ld: (%d,%d,%d", &count, &r, &g, &b) == 4 && r >= 128 && g < 64 && b < 64)
+            red += count;
+    }
+    return red;
+}
+
+std::string histogramOf(const std::string& dir, const std::string& shot)
+{
+    const ProcessResult r =
+        runProcess({"/usr/bin/convert", shot, "-format", "%c", "histogram:info:-"}, dir, "", 60);
+    return r.standardOutput;
+}
+
+// The user: two pages down (the grid scrolls) and back up, five rows down,
+// "ZZ" typed over the cell's text and Enter (the next row), Right, two
+// clicks on the first column's heading (ascending, then descending), a
+// page up to the first row, Shift+Down (two cells selected) and Enter.
+// Then, on the coloured grid, Enter; in the list Down, Shift+Down twice
+// (three rows selected), Space (the current row, where the selection began,
+// out of it again) and Enter.
+const char* const USER_KEYS =
+    "xdotool key Next\nsleep 0.5\nxdotool key Next\nsleep 0.5\nxdotool key Prior\nsleep 0.5\n"
+    "xdotool key Prior\nsleep 0.5\n"
+    "for k in 1 2 3 4 5; do xdotool key Down; sleep 0.3; done\n"
+    "xdotool type ZZ\nsleep 0.5\nxdotool key Return\nsleep 0.5\nxdotool key Right\nsleep 0.5\n"
+    "xdotool mousemove --window $w 50 36 click 1\nsleep 1\nxdotool mousemove --window $w 50 36 click 1\nsleep 1\n"
+    "xdotool mousemove --window $w 400 470\nsleep 0.3\nxdotool windowfocus --sync $w\nsleep 0.5\n"
+    "xdotool key Prior\nsleep 0.5\nxdotool key shift+Down\nsleep 0.5\nxdotool key Return\n";
+
+TEST(GridFields, TheUserScrollsEditsSortsAndSelectsAndTheProgramReadsItBack)
+{
+    TempDir dir;
+    writeFile(dir.file("zv.sys"), "LOGGING 10, " + dir.file("zv.log") + "\n");
+    writeFile(dir.file("run.prc"), GRID_PROGRAM);
+    const std::string script =
+        std::string("\"$ZV\" -zv.sys PROC run.prc &\npid=$!\n"
+                    "for i in $(seq 1 600); do grep -q 'Startup processing has finished' zv.log 2>/dev/null && break; "
+                    "sleep 0.1; done\n"
+                    "for i in $(seq 1 300); do w=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane!$' | "
+                    "tail -1); [ -n \"$w\" ] && break; sleep 0.2; done\n"
+                    "[ -n \"$w\" ] || { kill $pid; exit 120; }\n"
+                    "xdotool windowraise $w\nxdotool windowfocus --sync $w\nsleep 1\n") +
+        waitFor("first.txt") + "import -window root plain.png\n" + USER_KEYS + waitFor("second.txt") +
+        "import -window root coloured.png\nxdotool key Return\n" + waitFor("third.txt") +
+        "xdotool key Down\nsleep 0.5\nxdotool key shift+Down\nsleep 0.5\nxdotool key shift+Down\nsleep 0.5\n"
+        "xdotool key space\nsleep 0.5\nxdotool key Return\nwait $pid\n";
+    // Shift with an arrow moves the selection's far corner and leaves the
+    // current cell where the selection began.
+    const std::string expected = "CHG SUB 31  0\r\n"
+                                 "CHG CNT 1\r\n"
+                                 "CHG CELL ZZ\r\n"
+                                 "CHG CNT 0\r\n"
+                                 "CUR SUB 32\r\n"
+                                 "CUR ROW ZZ 195\r\n"
+                                 "SEL CNT 2\r\n"
+                                 "SEL SUB 32  590\r\n"
+                                 "ROWS 202\r\n"
+                                 "ALL FIRST R1 ZZ LAST 200\r\n"
+                                 "LIST ROWSUB 3  4  0  0\r\n";
+    std::string written;
+    // On a loaded machine typed keys now and then do not reach the window:
+    // a run whose output is not the one expected is made again.
+    for (int attempt = 0; attempt < 3 && written != expected; attempt++) {
+        PrivateDisplay display;
+        if (display.name.empty())
+            continue;
+        for (const char* name : {"out.txt", "first.txt", "second.txt", "third.txt", "plain.png", "coloured.png"})
+            unlink(dir.file(name).c_str());
+        markUsedToday(dir.path());
+        markAnotherSessionLive(dir.path());
+        const ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "ZV=" + zvcombinedPath(),
+                                            "/bin/sh", "-c", script},
+                                           dir.path(), "", 240);
+        written = fileExists(dir.file("out.txt")) ? readFile(dir.file("out.txt")) : "";
+        if (written == expected) {
+            EXPECT_EQ(r.exitCode, 7) << r.standardError;
+            // ATTR gave one cell a red background on the real window.
+            const long before = redPixels(histogramOf(dir.path(), "plain.png"));
+            const long after = redPixels(histogramOf(dir.path(), "coloured.png"));
+            EXPECT_EQ(before, 0);
+            EXPECT_GT(after, 400);
+        }
+    }
+    EXPECT_EQ(written, expected);
+}
+
+}  // namespace
