@@ -488,10 +488,7 @@ const ZafPaletteEntry* ZafButton::DefaultPalette(int type, int state)
 
 void ZafButton::MapSystemColors(ZafPaletteEntry& e, int type, int state)
 {
-    auto set = [](int8_t& index, int32_t& rgb, ColorRef color) {
-        if (index == ZAF_COLOR_SYSTEM && rgb == -1)
-            rgb = static_cast<int32_t>(color);
-    };
+    auto set = zafSetSystemColor;
     bool disabledState = (state & ZAF_PM_DISABLED) != 0;
     switch (type) {
     case ZAF_PM_TEXT:

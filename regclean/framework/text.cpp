@@ -200,10 +200,8 @@ void ZafText::MapSystemColors(ZafPaletteEntry& entry, int type, int state)
         ZafWindowObject::MapSystemColors(entry, type, state);
         return;
     }
-    if (entry.colorForeground == ZAF_COLOR_SYSTEM && entry.rgbForeground == -1)
-        entry.rgbForeground = static_cast<int32_t>(sysColor(COLOR_WINDOW));
-    if (entry.colorBackground == ZAF_COLOR_SYSTEM && entry.rgbBackground == -1)
-        entry.rgbBackground = static_cast<int32_t>(sysColor(COLOR_WINDOW));
+    zafSetSystemColor(entry.colorForeground, entry.rgbForeground, sysColor(COLOR_WINDOW));
+    zafSetSystemColor(entry.colorBackground, entry.rgbBackground, sysColor(COLOR_WINDOW));
 }
 
 // ---- events ----

@@ -168,10 +168,7 @@ const ZafPaletteEntry* ZafTreeList::DefaultPalette(int type, int state)
 
 void ZafTreeList::MapSystemColors(ZafPaletteEntry& e, int type, int state)
 {
-    auto set = [](int8_t& index, int32_t& rgb, int color) {
-        if (index == ZAF_COLOR_SYSTEM && rgb == -1)
-            rgb = static_cast<int32_t>(sysColor(color));
-    };
+    auto set = [](int8_t index, int32_t& rgb, int color) { zafSetSystemColor(index, rgb, sysColor(color)); };
     if (type == ZAF_PM_TEXT) {
         if (state & ZAF_PM_SELECTED) {
             set(e.colorForeground, e.rgbForeground, COLOR_HIGHLIGHTTEXT);

@@ -115,10 +115,8 @@ ZafWindowObject* ZafWindowManager::FocusObject()
 
 void ZafWindowManager::MapSystemColors(ZafPaletteEntry& e, int, int)
 {
-    if (e.colorForeground == ZAF_COLOR_SYSTEM && e.rgbForeground == -1)
-        e.rgbForeground = static_cast<int32_t>(sysColor(COLOR_WINDOWTEXT));
-    if (e.colorBackground == ZAF_COLOR_SYSTEM && e.rgbBackground == -1)
-        e.rgbBackground = static_cast<int32_t>(sysColor(COLOR_BTNFACE));
+    zafSetSystemColor(e.colorForeground, e.rgbForeground, sysColor(COLOR_WINDOWTEXT));
+    zafSetSystemColor(e.colorBackground, e.rgbBackground, sysColor(COLOR_BTNFACE));
 }
 
 // ---- the list ----

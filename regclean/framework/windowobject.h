@@ -291,6 +291,9 @@ ZafEvent zafOSEvent(WindowHandle window, unsigned message, WParam wParam, LParam
 // The colour of a palette entry's foreground or background: its RGB value
 // for a system colour, else the display's colour of the index.
 ColorRef zafPaletteColor(const ZafPaletteEntry& entry, bool foreground);
+// A palette colour still left to the system (ZAF_COLOR_SYSTEM without a
+// value) takes the colour given; any other keeps its own.
+void zafSetSystemColor(int8_t index, int32_t& rgb, ColorRef color);
 
 // An event's answer is an int, too narrow for a brush handle: control-colour
 // answers are tokens of brushes kept for the life of the process, which the

@@ -832,12 +832,15 @@ int ZafWindowObject::DrawFocus(ZafRegion& region, int code)
     return code;
 }
 
+void zafSetSystemColor(int8_t index, int32_t& rgb, ColorRef color)
+{
+    if (index == ZAF_COLOR_SYSTEM && rgb == -1)
+        rgb = static_cast<int32_t>(color);
+}
+
 void ZafWindowObject::MapSystemColors(ZafPaletteEntry& e, int type, int state)
 {
-    auto set = [](int8_t& index, int32_t& rgb, int color) {
-        if (index == ZAF_COLOR_SYSTEM && rgb == -1)
-            rgb = static_cast<int32_t>(sysColor(color));
-    };
+    auto set = [](int8_t index, int32_t& rgb, int color) { zafSetSystemColor(index, rgb, sysColor(color)); };
     bool modern = zafPlatform.platformKind == 2 || (zafPlatform.platformKind == 3 && zafPlatform.version >= 400);
     bool disabledState = (state & ZAF_PM_DISABLED) != 0;
     switch (type) {
