@@ -136,21 +136,28 @@ int rowsOf(int length, int width)
     return length > width ? (length + width - 1) / width : 1;
 }
 
-// Shows text as the editable line on the bottom rows; scrollFirst keeps
-// the line typed before above it.
-void showInputText(const char* text, bool scrollFirst)
+// Shows text as the editable line on the bottom rows, where a line of
+// areaRows rows stands: scrollFirst keeps that line above it; otherwise the
+// text takes its place, the window scrolling by the rows the two differ so
+// that the rows above stay as they were.
+void showInputText(const char* text, bool scrollFirst, int areaRows)
 {
-    remoteWriteTextBlock(&consoleUfcb, text, static_cast<int>(strlen(text)), scrollFirst ? 1 : 0);
+    const int length = static_cast<int>(strlen(text));
+    if (!scrollFirst) {
+        const int rows = rowsOf(length, consoleColumns());
+        for (; areaRows > rows; areaRows--)
+            remoteScreenAction(&consoleUfcb, SCREEN_SCROLL_DOWN, RowCol(0, 0), 1, 0, nullptr, 0);
+        for (; areaRows < rows; areaRows++)
+            remoteScreenAction(&consoleUfcb, SCREEN_SCROLL_UP, RowCol(0, 0), 1, 0, nullptr, 0);
+    }
+    remoteWriteTextBlock(&consoleUfcb, text, length, scrollFirst ? 1 : 0);
 }
 
 // Replaces the typed line (oldLength characters on the bottom rows) by text
-// in place: the rows it no longer needs go back to what they showed.
+// in place.
 void replaceInputText(int oldLength, const char* text)
 {
-    int width = consoleColumns();
-    for (int k = 1; k < rowsOf(oldLength, width); k++)
-        remoteScreenAction(&consoleUfcb, SCREEN_SCROLL_DOWN, RowCol(0, 0), 1, 0, nullptr, 0);
-    showInputText(text, false);
+    showInputText(text, false, rowsOf(oldLength, consoleColumns()));
 }
 
 // Messages of the editing keys begin with a blank; the next read clears them.
@@ -417,7 +424,7 @@ int readKeyboardLine(char* line, int capacity, int restoreStatus, const char* ty
     autoPrefix(autoNumber, sizeof(autoNumber));
     std::string prefill = typed ? typed : autoNumber;
     if (!prefill.empty())
-        showInputText(prefill.c_str(), false);
+        showInputText(prefill.c_str(), false, rowsOf(static_cast<int>(prefill.size()), consoleColumns()));
     int areaRows = 1;
     int mark = 0;     // the cut and copy keys' mark: a 1-based place in the line, 0 none
     int cursor = -1;  // where editing goes on in the line; -1 at its end
@@ -482,7 +489,7 @@ int readKeyboardLine(char* line, int capacity, int restoreStatus, const char* ty
             prefill = line;
             if (logCommandCount() > 0) {
                 prefill = recallLogCommand(key == 3);
-                showInputText(prefill.c_str(), line[0] != 0);
+                showInputText(prefill.c_str(), line[0] != 0, 1);
             }
             continue;
         case 4:
@@ -494,7 +501,7 @@ int readKeyboardLine(char* line, int capacity, int restoreStatus, const char* ty
         case 6:
             lastErrorShown = 0;
             prefill = key == 5 ? "LIST 1-" : "LIST -99999";
-            showInputText(prefill.c_str(), line[0] != 0);
+            showInputText(prefill.c_str(), line[0] != 0, 1);
             continue;
         case 9:
             chooseLibrary(&consoleUfcb);
@@ -569,7 +576,7 @@ int readKeyboardLine(char* line, int capacity, int restoreStatus, const char* ty
             autoPrefix(autoNumber, sizeof(autoNumber));
             prefill = autoNumber;
             if (!prefill.empty())
-                showInputText(prefill.c_str(), false);
+                showInputText(prefill.c_str(), false, 1);
             continue;
         }
         return 0;

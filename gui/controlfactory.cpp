@@ -715,6 +715,35 @@ void showHelpLine(ufcb* window, int32_t lineNumber, const char* text, int32_t le
     control->showFieldData(window);
 }
 
+// The block takes whole rows at the bottom of the window, at least one and
+// at most the window's; a longer text is cut at the window's last cell.
+void showCommandLineText(ufcb* window, const char* text, int32_t length, int32_t scrollFirst)
+{
+    if (!window)
+        return;
+    const int32_t columns = maxOf(window->ufwinsize.column, 1);
+    const int32_t windowRows = maxOf(window->ufwinsize.row, 1);
+    length = text ? clampBetween(0, windowRows * columns, length) : 0;
+    const int32_t rows = maxOf((length + columns - 1) / columns, 1);
+    const int32_t cells = rows * columns;
+    if (scrollFirst)
+        for (int32_t k = 0; k < rows; k++)
+            screenAction(window, SCREEN_SCROLL_UP, RowCol(0, 0), 0, 0, nullptr, nullptr, 0);
+    const int32_t top = windowRows - rows;
+    while (LinkedScreenControl* covered = findControlInArea(window->ufnbr, top, 0, columns, rows, true, nullptr))
+        covered->destroy();
+    auto* block = new LinkedScreenControl(nullptr, window->ufnbr, top, 0, columns, rows, cells, cells, 0,
+                                          CONTROL_PLAIN, nullptr, true, ALIGN_LEFT, -1, false);
+    // A field that later lies on these cells takes the window's colours
+    // from it, as from the window.
+    block->setAttributes(window->ufattr);
+    if (length > 0)
+        memcpy(block->data + 2, text, static_cast<size_t>(length));
+    setCountedLength(block->data, length);
+    block->showControl(window);
+    block->showFieldData(window);
+}
+
 void endNativeInput()
 {
     if (!guiMode())

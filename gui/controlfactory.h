@@ -83,6 +83,12 @@ zvNativeControl* findNativeControlAt(int32_t screenNum, int32_t row, int32_t col
 // for each of its lines.
 void showFieldHelpText(ufcb* window, const char* text, int32_t length, int32_t width);
 void showHelpLine(ufcb* window, int32_t lineNumber, const char* text, int32_t length, int32_t width);
+// Shows the text as one editable block over the bottom rows of the window
+// (command mode's line, EDIT's prompt): the window first scrolls up once
+// for each of the block's rows when asked; the command-mode controls on
+// those rows go, and a command-mode control of the block's cells, holding
+// the text as its data, is made, shown and drawn.
+void showCommandLineText(ufcb* window, const char* text, int32_t length, int32_t scrollFirst);
 // Input off on every native control (a field statement ends); the enabled
 // looks applied (before a field is edited).
 void endNativeInput();

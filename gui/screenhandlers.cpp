@@ -25,6 +25,7 @@
 #include "files/qkname.h"
 #include "files/ufcb.h"
 #include "gui/choice.h"
+#include "gui/controlfactory.h"
 #include "gui/dlltaskbox.h"
 #include "gui/fields.h"
 #include "gui/keyboard.h"

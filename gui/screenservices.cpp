@@ -3,13 +3,10 @@
 // at once, and their queries answer what the caller already holds.
 #include "gui/screenservices.h"
 
-#include <cstring>
 #include <ctime>
-#include <vector>
 #include <wx/config.h>
 
 #include "core/basic.h"
-#include "core/countedtext.h"
 #include "core/platform/platform.h"
 #include "files/ufcb.h"
 #include "core/process.h"
@@ -17,7 +14,6 @@
 #include "gui/mainframe.h"
 #include "gui/buttonrow.h"
 #include "gui/menus.h"
-#include "gui/screenaction.h"
 #include "gui/screenwindow.h"
 #include "gui/sessions.h"
 #include "gui/splash.h"
@@ -25,7 +21,6 @@
 #include "gui/terminalsetup.h"
 #include "gui/textwin.h"
 #include "link/fieldsconfig.h"
-#include "link/screenactions.h"
 
 bool canCloseMainWindow = true;
 
@@ -88,32 +83,6 @@ void showFrameContent()
 {
     if (mainFrame)
         mainFrame->showContent();
-}
-
-// The text takes the window's bottom rows, blank behind it; the window
-// scrolls up once first when asked, and once more for every row beyond the
-// first that the text needs.
-void showCommandLineText(ufcb* unit, const char* text, int length, int scrollFirst)
-{
-    if (!unit || length < 0)
-        return;
-    int columns = unit->ufwinsize.column > 0 ? unit->ufwinsize.column : 80;
-    int rows = unit->ufwinsize.row > 0 ? unit->ufwinsize.row : 1;
-    if (length > rows * columns)
-        length = rows * columns;
-    int textRows = length > columns ? (length + columns - 1) / columns : 1;
-    if (scrollFirst)
-        screenAction(unit, SCREEN_SCROLL_UP, RowCol(0, 0), 0, 0, nullptr, nullptr, 0);
-    for (int k = 1; k < textRows; k++)
-        screenAction(unit, SCREEN_SCROLL_UP, RowCol(0, 0), 0, 0, nullptr, nullptr, 0);
-    RowCol top(rows - textRows, 0);
-    screenAction(unit, SCREEN_FILL_CHARACTERS, top, textRows * columns, ' ', nullptr, nullptr, 0);
-    if (length > 0 && text) {
-        std::vector<uint8_t> counted(static_cast<size_t>(length) + 2);
-        setCountedLength(counted.data(), static_cast<int16_t>(length));
-        memcpy(counted.data() + 2, text, static_cast<size_t>(length));
-        screenAction(unit, SCREEN_PRINT_COUNTED, top, length, 0, nullptr, reinterpret_cast<const char*>(counted.data()), 0);
-    }
 }
 
 // Every OPEN #0 looks the fonts up again by their names; the first also

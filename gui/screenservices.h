@@ -31,7 +31,6 @@ extern bool canCloseMainWindow;
 void setCanCloseMainWindow(int flag);
 void hideFrameContent();
 void showFrameContent();
-void showCommandLineText(ufcb* unit, const char* text, int length, int scrollFirst);
 
 // Windows. In GUI mode, after the frame action on the same unit, makes the
 // unit's screen window inside its parent's (or the main frame's screen area)

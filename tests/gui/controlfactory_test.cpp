@@ -165,6 +165,72 @@ TEST_F(ControlFactory, ButtonRowFieldsReplaceWhatLayThereButNotEachOther)
     EXPECT_EQ(linkedControlCount, 1);
 }
 
+// Command mode's line as one block over the bottom rows: the window
+// scrolls up once a row of the block first when asked, the command-mode
+// controls on the block's rows go, and the block is a command-mode control
+// whose data is the text.
+TEST_F(ControlFactory, TheCommandLineBlockTakesTheBottomRowsAsOneControl)
+{
+    print(RowCol(23, 0), 6, "before");
+    auto* beside = new LinkedScreenControl(nullptr, 0, 22, 5, 10, 1, 10, 10, 0, CONTROL_PLAIN, nullptr, true,
+                                           ALIGN_LEFT, -1, false);
+    const std::string line = "PRINT \"" + std::string(90, 'A') + "\"";   // 98 characters: two rows
+    showCommandLineText(&unit, line.data(), static_cast<int32_t>(line.size()), 1);
+    // Two rows scrolled: what stood on the last row is two rows up, and the
+    // control there went up with it, out of the block's way.
+    EXPECT_EQ(text(21, 0, 6), "before");
+    EXPECT_EQ(beside->row, 20);
+    EXPECT_EQ(text(22, 0, 80), line.substr(0, 80));
+    EXPECT_EQ(text(23, 0, 80), line.substr(80) + std::string(62, ' '));
+    ScreenControl* block = linkedControls;
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->row, 22);
+    EXPECT_EQ(block->column, 0);
+    EXPECT_EQ(block->width, 80);
+    EXPECT_EQ(block->height, 2);
+    EXPECT_EQ(block->fieldlen, 160);
+    EXPECT_EQ(block->dataCapacity, 160);
+    EXPECT_EQ(block->keyCode, 0);
+    EXPECT_EQ(block->controlType, CONTROL_PLAIN);
+    EXPECT_EQ(block->alignment, ALIGN_LEFT);
+    EXPECT_TRUE(block->commandMode);
+    EXPECT_TRUE(block->shown);
+    EXPECT_EQ(dataOf(block), line);
+    EXPECT_EQ(linkedControlCount, 2);
+    // Written again without scrolling, a one-row text takes the last row
+    // alone: the block it covers goes, the rows above stay.
+    showCommandLineText(&unit, "LIST 1-", 7, 0);
+    EXPECT_EQ(text(22, 0, 80), line.substr(0, 80));
+    EXPECT_EQ(text(23, 0, 10), "LIST 1-   ");
+    EXPECT_EQ(linkedControlCount, 2);
+    EXPECT_EQ(linkedControls->row, 23);
+    EXPECT_EQ(linkedControls->height, 1);
+    EXPECT_EQ(dataOf(linkedControls), "LIST 1-");
+    // The controls scroll with the text and leave at the top.
+    screenAction(&unit, SCREEN_SCROLL_UP, RowCol(0, 0), 0, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(linkedControls->row, 22);
+}
+
+// An empty text blanks the last row; a text longer than the window fills
+// the whole window and no more.
+TEST_F(ControlFactory, TheCommandLineBlockKeepsInsideTheWindow)
+{
+    window(0, 0, 3, 10);
+    print(RowCol(2, 0), 5, "xxxxx");
+    showCommandLineText(&unit, "", 0, 0);
+    EXPECT_EQ(text(2, 0, 10), std::string(10, ' '));
+    EXPECT_EQ(linkedControls->height, 1);
+    EXPECT_EQ(linkedControls->dataLength(), 0);
+    const std::string longer(45, 'L');
+    showCommandLineText(&unit, longer.data(), 45, 1);
+    EXPECT_EQ(linkedControls->row, 0);
+    EXPECT_EQ(linkedControls->height, 3);
+    EXPECT_EQ(dataOf(linkedControls), longer.substr(0, 30));
+    for (int row = 0; row < 3; row++)
+        EXPECT_EQ(text(row, 0, 10), std::string(10, 'L')) << row;
+    EXPECT_EQ(linkedControlCount, 1);
+}
+
 // A caption cut into runs in GUI mode (nothing shown here).
 class CaptionRuns : public ControlFactory {
 protected:
@@ -206,7 +272,7 @@ TEST_F(CaptionRuns, LabelBlanksAndLineDrawingBecomeTheirOwnControls)
     EXPECT_EQ(pieces[1]->width, 3);
     EXPECT_EQ(pieces[2]->controlType, CONTROL_LINE_DRAW);
     EXPECT_EQ(pieces[2]->column, 10);
-    EXPECT_EQ(linkedControlCount, 3);
+    EXPECT_EQ(linkedControlCount, 2);
 }
 
 TEST_F(CaptionRuns, ASingleBlankStaysInsideItsLabel)
