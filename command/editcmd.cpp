@@ -367,6 +367,9 @@ int editCommand(const char* argument)
         return reloadEditedProgram(&lineLength);
     const char* prompt = "Press Enter when editing is complete...";
     remoteWriteTextBlock(t.tufcb, prompt, static_cast<int>(strlen(prompt)), 1);
+    // The next read edits an empty line below the prompt, which stays in
+    // view while the editor runs.
+    consoleScrollUp();
     editPending = true;
     return 0;
 }

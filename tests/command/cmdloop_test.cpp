@@ -550,6 +550,38 @@ TEST_F(CommandKeys, FailingLineStaysForCorrection)
     EXPECT_TRUE(screenHas(" 42")) << screenText();
 }
 
+// A recalled line longer than a row takes the bottom rows as one block;
+// on an empty line the window first scrolls by its extra row, so the output
+// above stays whole. Enter runs it again.
+TEST_F(CommandKeys, RecalledLongLineTakesTheBottomRowsWithTheOutputAbove)
+{
+    const std::string line = "PRINT \"" + std::string(90, 'A') + "\"";
+    int code = keysThenRest(join({text(line), {F(3)}}), {13});
+    EXPECT_EQ(code, 99);
+    const std::vector<std::string> expected = {line.substr(0, 80), line.substr(80), std::string(80, 'A'),
+                                               std::string(10, 'A'), line.substr(0, 80), line.substr(80)};
+    ASSERT_EQ(restingRows.size(), 24u);
+    EXPECT_EQ(std::vector<std::string>(restingRows.end() - 6, restingRows.end()), expected) << screenText();
+    const std::vector<std::string> rows = screen();
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), std::string(80, 'A')), 2) << screenText();
+}
+
+// A failing line of two rows stands once for correction, on the rows where
+// it was typed.
+TEST_F(CommandKeys, FailingLongLineStaysOnceOnItsRows)
+{
+    const std::string line = "PRINT \"" + std::string(80, 'B') + "\";1+";
+    int code = keysThenRest(text(line), text("1"));
+    EXPECT_EQ(code, 99);
+    ASSERT_EQ(restingRows.size(), 24u);
+    EXPECT_EQ(restingRows[22], line.substr(0, 80));
+    EXPECT_EQ(restingRows[23], line.substr(80));
+    EXPECT_EQ(restingRows[21], "");
+    // Corrected, it runs.
+    EXPECT_TRUE(screenHas("B\";1+1")) << screenText();
+    EXPECT_TRUE(screenHas(" 2")) << screenText();
+}
+
 // PgUp on an empty line lists the screenful that ends with the line before
 // the topmost listed one; PgDn lists on from the line after the last.
 class PageKeys : public CommandKeys {

@@ -86,6 +86,24 @@ TEST_F(EditSession, WithoutNoWaitAnEmptyEnterReloadsAndAnyOtherLineAbandons)
     EXPECT_NE(program.find("ADDED"), std::string::npos) << program;
 }
 
+// While the editor runs, the console asks for Enter on the row above the
+// empty line the next read edits.
+TEST_F(EditSession, TheConsoleAsksForEnterWhileTheEditorRuns)
+{
+    useEditor("cp \"$1\" edited-copy.txt\n", false);
+    std::vector<int32_t> typed = text("10 PRINT \"ONE\"");
+    for (int32_t key : text("EDIT"))
+        typed.push_back(key);
+    EXPECT_EQ(keysThenRest(typed, {13}), 99);
+    ASSERT_EQ(restingRows.size(), 24u);
+    EXPECT_EQ(restingRows[21], "EDIT");
+    EXPECT_EQ(restingRows[22], "Press Enter when editing is complete...") << screenText();
+    EXPECT_EQ(restingRows[23], "");
+    // The editor was started without a wait: let it finish.
+    for (int i = 0; i < 1000 && !fileExists(file("edited-copy.txt")); i++)
+        usleep(10000);
+}
+
 TEST_F(EditSession, EmptyProgramTakesTheWholeFile)
 {
     useEditor("printf '10 PRINT \"A\"\\n\\n20 PRINT \"B\"\\n' > \"$1\"\n", true);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -175,7 +176,7 @@ protected:
     }
 
     // The console's rows, trailing blanks cut.
-    std::vector<std::string> screen() const
+    static std::vector<std::string> screen()
     {
         std::vector<std::string> rows;
         std::string row(COLUMNS, ' ');
@@ -186,6 +187,38 @@ protected:
         }
         return rows;
     }
+
+    // Keys pushed into the queue, and when they run out the console's rows
+    // as they stand at that read (restingRows), then the keys of after and
+    // then "SYSTEM 99" and Enter; a read after those ends the test process.
+    int keysThenRest(const std::vector<int32_t>& codes, const std::vector<int32_t>& after)
+    {
+        restingRows.clear();
+        keysAfterRest.assign(after.begin(), after.end());
+        for (char c : std::string("SYSTEM 99"))
+            keysAfterRest.push_back(c);
+        keysAfterRest.push_back(13);
+        int32_t (*saved)() = keysExhaustedKey;
+        keysExhaustedKey = [] {
+            if (restingRows.empty())
+                restingRows = screen();
+            if (keysAfterRest.empty()) {
+                // A session that did not end at SYSTEM would read keys for
+                // ever: its screen tells why.
+                for (const std::string& row : screen())
+                    fprintf(stderr, "%s\n", row.c_str());
+                std::abort();
+            }
+            int32_t key = keysAfterRest.front();
+            keysAfterRest.erase(keysAfterRest.begin());
+            return key;
+        };
+        int code = keys(codes);
+        keysExhaustedKey = saved;
+        return code;
+    }
+    static inline std::vector<std::string> restingRows;
+    static inline std::vector<int32_t> keysAfterRest;
 
     bool screenHas(const std::string& text) const
     {
