@@ -79,6 +79,25 @@ TEST_P(ConsoleWindow, ShowsItsCellsAfterTypingListingAnErrorAndAResize)
     EXPECT_EQ(compare(dir, "resized", lines, 9), "");
 }
 
+// A line recalled by F3 on the empty line, longer than a row, takes the two
+// bottom rows as one block with the caret at its end; the output above it
+// stays whole.
+TEST_P(ConsoleWindow, ARecalledLineLongerThanARowTakesTheBottomRows)
+{
+    TempDir dir;
+    const std::string line = "PRINT \"" + std::string(90, 'A') + "\"";
+    std::string script = arguments(dir) + TYPED_SCRIPT_HEAD +
+                         "t '" + line + "'\n"
+                         "k F3\n"
+                         "shot recalled\n"
+                         "k Return\n"
+                         "t 'SYSTEM 3'\n" +
+                         TYPED_SCRIPT_TAIL;
+    int code = runTyped(dir, script);
+    EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
+    EXPECT_EQ(compare(dir, "recalled", {line, std::string(90, 'A'), line}, 18), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, ConsoleWindow,
                          ::testing::Values(ConsoleMode{"GuiOn", nullptr}, ConsoleMode{"GuiOff", "GUI OFF\n"}),
                          [](const ::testing::TestParamInfo<ConsoleMode>& info) { return info.param.name; });
