@@ -22,10 +22,11 @@ std::string launcherScriptHead()
     return head.replace(at, start.size(), "setsid \"$ZV\" $ZVARGS </dev/null &\n");
 }
 
-TEST(CommandKeysProcess, AutoListedLineEditedAndRecalledByKeys)
+// The session of AUTO, a listed line edited and the recall keys; head: the
+// lines before the script's head (the configuration file named there).
+int autoListAndRecall(const TempDir& dir, const std::string& head)
 {
-    TempDir dir;
-    std::string script = std::string(TYPED_SCRIPT_HEAD) +
+    std::string script = head + TYPED_SCRIPT_HEAD +
                          "t 'AUTO 100,10'\n"
                          "t 'PRINT 1'\n"
                          "t 'PRINT 2'\n"
@@ -37,7 +38,23 @@ TEST(CommandKeysProcess, AutoListedLineEditedAndRecalledByKeys)
                          "k F3\nk F2\nk Return\n"   // the newest command, then the one before: LIST >keys.txt
                          "t 'SYSTEM 6'\n" +
                          TYPED_SCRIPT_TAIL;
-    int code = runTyped(dir, script);
+    return runTyped(dir, script);
+}
+
+TEST(CommandKeysProcess, AutoListedLineEditedAndRecalledByKeys)
+{
+    TempDir dir;
+    int code = autoListAndRecall(dir, "");
+    EXPECT_EQ(code, 6) << readFile(dir.file("out.txt"));
+    EXPECT_EQ(readFile(dir.file("keys.txt")), "00100 PRINT 0\r\n00110 PRINT 9\r\n");
+}
+
+// The same with the GUI off: the keys are typed into the main window.
+TEST(CommandKeysProcess, AutoListedLineEditedAndRecalledByKeysWithTheGuiOff)
+{
+    TempDir dir;
+    writeFile(dir.file("guioff.sys"), "GUI OFF\n");
+    int code = autoListAndRecall(dir, "ZVARGS=-" + dir.file("guioff.sys") + "\n");
     EXPECT_EQ(code, 6) << readFile(dir.file("out.txt"));
     EXPECT_EQ(readFile(dir.file("keys.txt")), "00100 PRINT 0\r\n00110 PRINT 9\r\n");
 }
