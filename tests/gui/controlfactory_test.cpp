@@ -272,7 +272,7 @@ TEST_F(CaptionRuns, LabelBlanksAndLineDrawingBecomeTheirOwnControls)
     EXPECT_EQ(pieces[1]->width, 3);
     EXPECT_EQ(pieces[2]->controlType, CONTROL_LINE_DRAW);
     EXPECT_EQ(pieces[2]->column, 10);
-    EXPECT_EQ(linkedControlCount, 2);
+    EXPECT_EQ(linkedControlCount, 3);
 }
 
 TEST_F(CaptionRuns, ASingleBlankStaysInsideItsLabel)

@@ -4,6 +4,7 @@
 // "=", "+" and "-" in the same statements, then RINPUT and INPUT with an
 // ordinary field beside them, and what comes back to the program's
 // variables.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,8 @@ protected:
         EXPECT_EQ(linkedControlCount, 0);
         EXPECT_EQ(mainControlContainer()->areaCount(), 0);
     }
-    // One statement with a specification a value; the keys are typed first.
+    // One statement: its field specifications and its values; the keys are
+    // typed first.
     int run(int flags, const std::vector<std::string>& specs, std::vector<uintptr_t> arguments,
             const std::vector<int32_t>& keys = {})
     {
