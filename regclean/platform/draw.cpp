@@ -1294,18 +1294,25 @@ bool destroyIcon(IconHandle icon)
 
 bool drawIcon(DCHandle dc, int x, int y, IconHandle icon)
 {
+    return drawIconEx(dc, x, y, icon, 0, 0);
+}
+
+bool drawIconEx(DCHandle dc, int x, int y, IconHandle icon, int width, int height)
+{
     if (!dc || !icon)
         return false;
     BitmapInfo info;
     bitmapInfo(icon->info.color, &info);
+    width = width > 0 ? width : info.width;
+    height = height > 0 ? height : info.height;
     DCHandle memory = createCompatibleDC(dc);
     // The mask's set bits keep the destination, its cleared bits clear it;
     // the colours then go in by exclusive-or.
     ColorRef text = setTextColor(dc, 0), background = setBkColor(dc, makeRGB(255, 255, 255));
     selectObject(memory, icon->info.mask);
-    bitBlt(dc, x, y, info.width, info.height, memory, 0, 0, SRCAND);
+    stretchBlt(dc, x, y, width, height, memory, 0, 0, info.width, info.height, SRCAND);
     selectObject(memory, icon->info.color);
-    bitBlt(dc, x, y, info.width, info.height, memory, 0, 0, SRCINVERT);
+    stretchBlt(dc, x, y, width, height, memory, 0, 0, info.width, info.height, SRCINVERT);
     setTextColor(dc, text);
     setBkColor(dc, background);
     deleteDC(memory);
