@@ -279,4 +279,59 @@ TEST(X11Window, TheCaptionShowsTheWindowsText)
     closePlatform();
 }
 
+// How many pixels of the caption's icon box (16 x 16 at the frame's top left,
+// inside the sizing border) have the colour.
+int iconBoxPixels(const Screenshot& shot, int left, int top, ColorRef color)
+{
+    int n = 0;
+    for (int y = top + 5; y < top + 21; y++)
+        for (int x = left + 5; x < left + 21; x++)
+            n += shot.color(x, y) == color;
+    return n;
+}
+
+TEST(X11Window, TheCaptionShowsTheWindowsIconSmall)
+{
+    ASSERT_TRUE(openPlatform(Backend::X11));
+    IconHandle application = loadIcon(IDI_APPLICATION);
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(loadIcon(IDI_APPLICATION), application);
+    ASSERT_TRUE(registerClass("Iconic", 0, defWindowProc, loadCursor(IDC_ARROW), application));
+    std::string title = "Regclean icon " + std::to_string(getpid());
+    const int left = 250, top = 150, width = 300, height = 120;
+    WindowHandle w = createWindow(0, "Iconic", title.c_str(), WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE,
+                                  left, top, width, height, nullptr, 0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_FALSE(run("xdotool search --sync --onlyvisible --name '" + title + "'").empty());
+    setActiveWindow(w);
+    auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    pumpUntil([&] { return std::chrono::steady_clock::now() > settled; });
+
+    // The class's icon, halved: its white window and black frame in the box.
+    Screenshot shot = screenshot();
+    ASSERT_EQ(shot.width, 1024) << "import gave no picture";
+    EXPECT_GT(iconBoxPixels(shot, left, top, makeRGB(255, 255, 255)), 60);
+    EXPECT_GT(iconBoxPixels(shot, left, top, makeRGB(0, 0, 0)), 30);
+    EXPECT_EQ(shotPixels(shot, left, top, width, height), framePixels(w, width, height));
+
+    // A small icon of the window's own is on the screen at once.
+    std::vector<ColorRef> red(16 * 16, makeRGB(255, 0, 0));
+    IconInfo info;
+    info.color = createBitmap(16, 16, 32, red.data());
+    info.mask = createBitmap(16, 16, 1, nullptr);
+    IconHandle own = createIconIndirect(info);
+    deleteObject(info.color);
+    deleteObject(info.mask);
+    sendMessage(w, WM_SETICON, ICON_SMALL, reinterpret_cast<LParam>(own));
+    settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    pumpUntil([&] { return std::chrono::steady_clock::now() > settled; });
+    Screenshot again = screenshot();
+    EXPECT_EQ(iconBoxPixels(again, left, top, makeRGB(255, 0, 0)), 16 * 16);
+    EXPECT_EQ(shotPixels(again, left, top, width, height), framePixels(w, width, height));
+
+    destroyWindow(w);
+    destroyIcon(own);
+    closePlatform();
+}
+
 }   // namespace
