@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -1257,6 +1258,15 @@ GdiHandle copyBitmap(GdiHandle bitmap)
     return copy;
 }
 
+// The icons that exist: a handle that was destroyed (a window may still hold
+// it as its icon) is refused, as the window system refuses a stale handle.
+std::set<IconHandle> liveIcons;
+
+bool live(IconHandle icon)
+{
+    return icon && liveIcons.count(icon);
+}
+
 }   // namespace
 
 IconHandle createIconIndirect(const IconInfo& info)
@@ -1269,12 +1279,13 @@ IconHandle createIconIndirect(const IconInfo& info)
     icon->info = info;
     icon->info.mask = copyBitmap(info.mask);
     icon->info.color = copyBitmap(info.color);
+    liveIcons.insert(icon);
     return icon;
 }
 
 bool iconInfo(IconHandle icon, IconInfo* out)
 {
-    if (!icon || !out)
+    if (!live(icon) || !out)
         return false;
     *out = icon->info;
     out->mask = copyBitmap(icon->info.mask);
@@ -1284,8 +1295,9 @@ bool iconInfo(IconHandle icon, IconInfo* out)
 
 bool destroyIcon(IconHandle icon)
 {
-    if (!icon)
+    if (!live(icon))
         return false;
+    liveIcons.erase(icon);
     deleteObject(icon->info.mask);
     deleteObject(icon->info.color);
     delete icon;
@@ -1299,7 +1311,7 @@ bool drawIcon(DCHandle dc, int x, int y, IconHandle icon)
 
 bool drawIconEx(DCHandle dc, int x, int y, IconHandle icon, int width, int height)
 {
-    if (!dc || !icon)
+    if (!dc || !live(icon))
         return false;
     BitmapInfo info;
     bitmapInfo(icon->info.color, &info);

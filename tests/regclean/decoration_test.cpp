@@ -256,6 +256,26 @@ TEST_F(Decorations, MinimizedIconGivesTheFrameItsIcon)
     // It draws nothing of its own and cannot change its type on screen.
     EXPECT_EQ(minimized->Draw(ZafEvent(ZAF_EVENT_REDISPLAY), ZAF_EVENT_REDISPLAY), ZAF_EVENT_REDISPLAY);
     EXPECT_EQ(minimized->SetIconType(ZAF_ICON_ORDINARY), ZAF_ICON_MINIMIZED);
+    // New icon data, and a change of the data, on screen: the caption shows
+    // the icon as it is now, never one destroyed with the data before.
+    auto own = [](int system) {
+        ZafIconStruct record;
+        record.width = record.height = 32;
+        record.array = ZafIcon::systemIcons[system]->Icon().array;
+        record.staticArray = true;
+        return new ZafIconData(record);
+    };
+    minimized->SetIconData(own(3));
+    LResult hand = sendMessage(frame, WM_GETICON, ICON_SMALL, 0);
+    EXPECT_EQ(hand, reinterpret_cast<LResult>(minimized->IconData()->Icon().icon));
+    ZafIconData* question = own(4);
+    minimized->SetIconData(question);
+    sendMessage(frame, WM_NCPAINT, 1, 0);
+    EXPECT_EQ(sendMessage(frame, WM_GETICON, ICON_BIG, 0), reinterpret_cast<LResult>(question->Icon().icon));
+    question->SetIcon(32, 32, ZafIcon::systemIcons[1]->Icon().array);
+    sendMessage(frame, WM_NCPAINT, 1, 0);
+    EXPECT_NE(sendMessage(frame, WM_GETICON, ICON_SMALL, 0), 0);
+    EXPECT_EQ(sendMessage(frame, WM_GETICON, ICON_SMALL, 0), reinterpret_cast<LResult>(question->Icon().icon));
 }
 
 TEST_F(Decorations, TheSystemButtonHoldsItsMenu)
