@@ -249,6 +249,11 @@ TEST_F(Decorations, MinimizedIconGivesTheFrameItsIcon)
     pump();
     WindowHandle frame = window->OSHandle(2);
     EXPECT_EQ(minimized->ScreenID(), frame);
+    EXPECT_EQ(sendMessage(frame, WM_QUERYDRAGICON, 0, 0), reinterpret_cast<LResult>(minimized->IconData()->Icon().icon));
+    ZafWindow* plain = decorated("Plain");
+    manager->Add(plain);
+    pump();
+    EXPECT_EQ(sendMessage(plain->OSHandle(2), WM_QUERYDRAGICON, 0, 0), reinterpret_cast<LResult>(loadIcon(IDI_APPLICATION)));
     LResult big = sendMessage(frame, WM_GETICON, ICON_BIG, 0);
     EXPECT_NE(big, 0);
     EXPECT_EQ(big, reinterpret_cast<LResult>(ZafIcon::systemIcons[0]->Icon().icon));
