@@ -380,6 +380,15 @@ TEST_F(Decorations, ASystemButtonOfAnotherKindPutsItsItemsIntoTheSystemMenu)
     EXPECT_EQ(menuState(system, 5, MF_BYPOSITION) & MF_SEPARATOR, static_cast<int>(MF_SEPARATOR));
     EXPECT_EQ(menuItemID(system, 6), 2);
     EXPECT_EQ(window->FindObject(static_cast<ZafNumberID>(2)), button->FindObject(static_cast<ZafNumberID>(2)));
+    // An item added on screen enters the system menu at once.
+    auto* extra = new TestSystemMenuItem(9, "Extra", 0);
+    EXPECT_EQ(button->Add(extra), extra);
+    ASSERT_EQ(menuItemCount(system), 8);
+    EXPECT_EQ(menuItemText(system, 7), "Extra");
+    EXPECT_EQ(button->Subtract(extra), extra);
+    EXPECT_EQ(extra->ScreenID(), nullptr);
+    delete extra;
+    deleteMenu(system, 7, MF_BYPOSITION);
     // Off screen the frame has the system's menu again; back on screen, the items once more.
     EXPECT_EQ(button->HandleEvent(ZafEvent(ZAF_EVENT_OS_DESTROYED)), ZAF_EVENT_OS_DESTROYED);
     EXPECT_EQ(button->ScreenID(), nullptr);
