@@ -342,12 +342,6 @@ TEST_F(Decorations, TheSystemButtonHoldsItsMenu)
 
 TEST_F(Decorations, ASystemButtonOfAnotherKindPutsItsItemsIntoTheSystemMenu)
 {
-    auto altSpace = [] {
-        injectKey(VK_MENU, 0x38, true);
-        injectKey(VK_SPACE, 0x39, true);
-        injectKey(VK_SPACE, 0x39, false);
-        injectKey(VK_MENU, 0x38, false);
-    };
     TestSystemMenuItem::picked.clear();
     // Kind 0 leaves the system's own menu.
     ZafWindow* plain = decorated("Plain");

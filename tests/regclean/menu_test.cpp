@@ -292,12 +292,6 @@ TEST_F(PopUpMenus, FixedAnswers)
 
 TEST_F(PopUpMenus, TheSystemMenuOpensWithAltSpaceAndItsItemsAct)
 {
-    auto altSpace = [] {
-        injectKey(VK_MENU, 0x38, true);
-        injectKey(VK_SPACE, 0x39, true);
-        injectKey(VK_SPACE, 0x39, false);
-        injectKey(VK_MENU, 0x38, false);
-    };
     WindowHandle frame = window->OSHandle(2);
     MenuHandle system = systemMenu(frame, false);
     ASSERT_NE(system, nullptr);

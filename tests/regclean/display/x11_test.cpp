@@ -64,6 +64,13 @@ bool pumpUntil(Condition done)
     return false;
 }
 
+// Messages handled for 300 milliseconds, so that what the server sends settles.
+void settle()
+{
+    auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    pumpUntil([&] { return std::chrono::steady_clock::now() > settled; });
+}
+
 size_t count(unsigned message)
 {
     size_t n = 0;
@@ -188,8 +195,7 @@ TEST(X11Window, AScreenshotShowsWhatTheDisplayDrew)
     ASSERT_FALSE(run("xdotool search --sync --onlyvisible --name '" + title + "'").empty());
     ASSERT_TRUE(pumpUntil([] { return paints > 0; }));
     // Later exposures painted too.
-    auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    pumpUntil([&] { return std::chrono::steady_clock::now() > settled; });
+    settle();
 
     Screenshot shot = screenshot();
     ASSERT_EQ(shot.width, 1024) << "import gave no picture";
@@ -245,19 +251,28 @@ int captionTextPixels(const Screenshot& shot, int left, int top, int width)
     return n;
 }
 
+// A framed top-level window of the class, shown and active, once the X
+// server shows it and it had 300 milliseconds to settle.
+WindowHandle shownFramedWindow(const char* className, const std::string& title, int left, int top, int width,
+                               int height)
+{
+    WindowHandle w = createWindow(0, className, title.c_str(), WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE,
+                                  left, top, width, height, nullptr, 0);
+    if (!w || run("xdotool search --sync --onlyvisible --name '" + title + "'").empty())
+        return nullptr;
+    setActiveWindow(w);
+    settle();
+    return w;
+}
+
 TEST(X11Window, TheCaptionShowsTheWindowsText)
 {
     ASSERT_TRUE(openPlatform(Backend::X11));
     ASSERT_TRUE(registerClass("Framed", 0, defWindowProc, loadCursor(IDC_ARROW)));
     std::string title = "Regclean caption " + std::to_string(getpid());
     const int left = 250, top = 150, width = 300, height = 120;
-    WindowHandle w = createWindow(0, "Framed", title.c_str(), WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE,
-                                  left, top, width, height, nullptr, 0);
+    WindowHandle w = shownFramedWindow("Framed", title, left, top, width, height);
     ASSERT_NE(w, nullptr);
-    ASSERT_FALSE(run("xdotool search --sync --onlyvisible --name '" + title + "'").empty());
-    setActiveWindow(w);
-    auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    pumpUntil([&] { return std::chrono::steady_clock::now() > settled; });
 
     Screenshot shot = screenshot();
     ASSERT_EQ(shot.width, 1024) << "import gave no picture";
@@ -269,8 +284,7 @@ TEST(X11Window, TheCaptionShowsTheWindowsText)
 
     // A longer title is on the screen at once.
     setWindowText(w, (title + " and more").c_str());
-    settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    pumpUntil([&] { return std::chrono::steady_clock::now() > settled; });
+    settle();
     Screenshot again = screenshot();
     EXPECT_GT(captionTextPixels(again, left, top, width), before);
     EXPECT_EQ(shotPixels(again, left, top, width, height), framePixels(w, width, height));
@@ -299,13 +313,8 @@ TEST(X11Window, TheCaptionShowsTheWindowsIconSmall)
     ASSERT_TRUE(registerClass("Iconic", 0, defWindowProc, loadCursor(IDC_ARROW), application));
     std::string title = "Regclean icon " + std::to_string(getpid());
     const int left = 250, top = 150, width = 300, height = 120;
-    WindowHandle w = createWindow(0, "Iconic", title.c_str(), WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE,
-                                  left, top, width, height, nullptr, 0);
+    WindowHandle w = shownFramedWindow("Iconic", title, left, top, width, height);
     ASSERT_NE(w, nullptr);
-    ASSERT_FALSE(run("xdotool search --sync --onlyvisible --name '" + title + "'").empty());
-    setActiveWindow(w);
-    auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    pumpUntil([&] { return std::chrono::steady_clock::now() > settled; });
 
     // The class's icon, halved: its white window and black frame in the box.
     Screenshot shot = screenshot();
@@ -323,8 +332,7 @@ TEST(X11Window, TheCaptionShowsTheWindowsIconSmall)
     deleteObject(info.color);
     deleteObject(info.mask);
     sendMessage(w, WM_SETICON, ICON_SMALL, reinterpret_cast<LParam>(own));
-    settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    pumpUntil([&] { return std::chrono::steady_clock::now() > settled; });
+    settle();
     Screenshot again = screenshot();
     EXPECT_EQ(iconBoxPixels(again, left, top, makeRGB(255, 0, 0)), 16 * 16);
     EXPECT_EQ(shotPixels(again, left, top, width, height), framePixels(w, width, height));
