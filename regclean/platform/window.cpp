@@ -712,9 +712,10 @@ void drawCaption(Window* w, DCHandle dc, const OSRect& bar)
     fillWith(dc, bar, sysColor(w->captionActive ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     int textLeft = bar.left + 2, textRight = bar.right - 2;
     if (w->style & WS_SYSMENU) {
-        // The small icon, else the big one, else the class's, at the small size.
+        // The small icon, else the big one, else the class's (not on a modal
+        // dialog frame), at the small size.
         IconHandle icon = reinterpret_cast<IconHandle>(w->icons[0] ? w->icons[0] : w->icons[1]);
-        if (!icon)
+        if (!icon && !(w->exStyle & WS_EX_DLGMODALFRAME))
             icon = w->windowClass->icon;
         if (icon) {
             OSRect box{bar.left + 1, bar.top + 1, bar.left + CAPTION_HEIGHT - 1, bar.bottom - 1};
@@ -2068,7 +2069,7 @@ CursorHandle loadCursor(unsigned id)
 namespace {
 
 // The standard application icon: a white window with a black frame and a
-// title band in the active caption's colour, on a transparent ground. Its
+// black title band, on a transparent ground. Its
 // lines are two pixels wide so that the small size keeps them.
 IconHandle applicationIcon()
 {
@@ -2083,7 +2084,7 @@ IconHandle applicationIcon()
             else if (x < LEFT + 2 || x >= RIGHT - 2 || y < TOP + 2 || y >= BOTTOM - 2)
                 c = makeRGB(0, 0, 0);
             else
-                c = y < BAND ? sysColor(COLOR_ACTIVECAPTION) : makeRGB(255, 255, 255);
+                c = y < BAND ? makeRGB(0, 0, 0) : makeRGB(255, 255, 255);
         }
     IconInfo info;
     info.color = createBitmap(SIZE, SIZE, 32, colors.data());

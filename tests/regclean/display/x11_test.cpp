@@ -293,13 +293,14 @@ TEST(X11Window, TheCaptionShowsTheWindowsText)
     closePlatform();
 }
 
-// How many pixels of the caption's icon box (16 x 16 at the frame's top left,
-// inside the sizing border) have the colour.
-int iconBoxPixels(const Screenshot& shot, int left, int top, ColorRef color)
+// How many pixels of the caption's icon box (16 x 16 at the frame's top
+// left, one pixel inside the caption, inside a border 4 pixels wide unless
+// told) have the colour.
+int iconBoxPixels(const Screenshot& shot, int left, int top, ColorRef color, int border = 4)
 {
     int n = 0;
-    for (int y = top + 5; y < top + 21; y++)
-        for (int x = left + 5; x < left + 21; x++)
+    for (int y = top + border + 1; y < top + border + 17; y++)
+        for (int x = left + border + 1; x < left + border + 17; x++)
             n += shot.color(x, y) == color;
     return n;
 }
@@ -322,6 +323,15 @@ TEST(X11Window, TheCaptionShowsTheWindowsIconSmall)
     EXPECT_GT(iconBoxPixels(shot, left, top, makeRGB(255, 255, 255)), 60);
     EXPECT_GT(iconBoxPixels(shot, left, top, makeRGB(0, 0, 0)), 30);
     EXPECT_EQ(shotPixels(shot, left, top, width, height), framePixels(w, width, height));
+    // A modal dialog frame shows no class icon.
+    WindowHandle dialog = createWindow(WS_EX_DLGMODALFRAME, "Iconic", "dialog", WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                                       left, top + 200, width, height, nullptr, 0);
+    ASSERT_NE(dialog, nullptr);
+    settle();
+    Screenshot framed = screenshot();
+    EXPECT_EQ(iconBoxPixels(framed, left, top + 200, makeRGB(0, 0, 0), 3), 0);
+    EXPECT_GT(iconBoxPixels(framed, left, top + 200, sysColor(COLOR_CAPTIONTEXT), 3), 0) << "the text starts there";
+    destroyWindow(dialog);
 
     // A small icon of the window's own is on the screen at once.
     std::vector<ColorRef> red(16 * 16, makeRGB(255, 0, 0));
