@@ -346,7 +346,10 @@ int ZafSystemButton::SetSystemMenuKind(int menuKind)
 ZafWindowObject* ZafSystemButton::FindObject(const char* path)
 {
     ZafWindowObject* found = ZafFrameButton::FindObject(path);
-    return found ? found : menu.FindObject(path);
+    // A path from the window manager ("~...") was searched whole already.
+    if (found || !path || path[0] == '~')
+        return found;
+    return menu.FindObject(path);
 }
 
 ZafWindowObject* ZafSystemButton::FindObject(ZafNumberID id)
