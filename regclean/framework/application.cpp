@@ -64,9 +64,10 @@ PlatformSetup::PlatformSetup(void* instance)
     zafPlatform.native3D = zafPlatform.active3D = native3DLook(zafPlatform.platformKind, zafPlatform.version);
     zafPlatform.codeSetConversion = false;
     CursorHandle arrow = loadCursor(IDC_ARROW);
-    registerClass("ZafWindow", CS_DBLCLKS, defWindowProc, arrow);
-    registerClass("ZafMDIFrame", CS_DBLCLKS, mdiFrameWindowProc, arrow);
-    registerClass("ZafMDIChild", CS_DBLCLKS, mdiChildWindowProc, arrow);
+    IconHandle application = loadIcon(IDI_APPLICATION);
+    registerClass("ZafWindow", CS_DBLCLKS, defWindowProc, arrow, application);
+    registerClass("ZafMDIFrame", CS_DBLCLKS, mdiFrameWindowProc, arrow, application);
+    registerClass("ZafMDIChild", CS_DBLCLKS, mdiChildWindowProc, arrow, application);
 }
 
 PlatformSetup::~PlatformSetup()

@@ -285,27 +285,44 @@ int32_t ZafMinimizeButton::SetValue(int32_t newValue)
 
 // ---- the system button ----
 
-ZafSystemButton::ZafSystemButton(int menuKind) : ZafFrameButton(nullptr, ZAF_PUSH_BUTTON, numberID, "ZAF_NUMID_SYSTEM")
+ZafSystemButton::ZafSystemButton(int menuKind)
+    : ZafFrameButton(nullptr, ZAF_PUSH_BUTTON, numberID, "ZAF_NUMID_SYSTEM"), menu(0, 0)
 {
     buildFrameImages();
-    messages = GetLanguage(className, zafSystemButtonMessages);
+    messages = GetLanguage(className, systemButtonTexts);
     kind = menuKind;
     focusBlocked = false;
     horizontalAlign = 2;
     depth = 1;
     buttonType = ZAF_FLAT_BUTTON;
+    AdoptMenu();
 }
 
-ZafSystemButton::ZafSystemButton(const ZafSystemButton& source) : ZafFrameButton(source), kind(source.kind)
+ZafSystemButton::ZafSystemButton(const ZafSystemButton& source)
+    : ZafFrameButton(source), menu(source.menu), kind(source.kind)
 {
     buildFrameImages();
-    messages = GetLanguage(className, zafSystemButtonMessages);
+    messages = GetLanguage(className, systemButtonTexts);
+    AdoptMenu();
 }
 
 ZafSystemButton::~ZafSystemButton()
 {
     if (messages)
         ReleaseLanguage(messages);
+    // The system menu belongs to the frame window: the menu and its items
+    // only let go of it.
+    if (menu.screenID)
+        menu.HandleEvent(ZafEvent(ZAF_EVENT_OS_DESTROYED));
+}
+
+void ZafSystemButton::AdoptMenu()
+{
+    menu.parent = this;
+    menu.SetTemporary(true);
+    menu.SetDestroyOnClose(false);
+    menu.SetNumericID(menuNumberID);
+    menu.SetStringID("ZAF_NUMID_SYSTEM_BUTTON_MENU");
 }
 
 bool ZafSystemButton::SetSendValueOnSelect(bool)
@@ -326,16 +343,68 @@ int ZafSystemButton::SetSystemMenuKind(int menuKind)
     return kind;
 }
 
+ZafWindowObject* ZafSystemButton::FindObject(const char* path)
+{
+    ZafWindowObject* found = ZafFrameButton::FindObject(path);
+    // A path from the window manager ("~...") was searched whole already.
+    if (found || !path || path[0] == '~')
+        return found;
+    return menu.FindObject(path);
+}
+
+ZafWindowObject* ZafSystemButton::FindObject(ZafNumberID id)
+{
+    ZafWindowObject* found = ZafFrameButton::FindObject(id);
+    return found ? found : menu.FindObject(id);
+}
+
+ZafWindowObject* ZafSystemButton::Add(ZafWindowObject* object, ZafWindowObject* position)
+{
+    return menu.Add(object, position);
+}
+
+ZafWindowObject* ZafSystemButton::Subtract(ZafWindowObject* object)
+{
+    return menu.Subtract(object);
+}
+
+void ZafSystemButton::Destroy()
+{
+    while (ZafWindowObject* item = menu.First())
+        delete menu.Subtract(item);
+}
+
+void ZafSystemButton::SubtractAll()
+{
+    while (ZafWindowObject* item = menu.First())
+        menu.Subtract(item);
+}
+
 int ZafSystemButton::HandleEvent(const ZafEvent& event)
 {
     switch (event.type) {
     case ZAF_EVENT_OS_CREATE:
         if (parent)
             screenID = parent->OSHandle(2);
+        if (kind != 0 && screenID) {
+            MenuHandle system = systemMenu(screenID, false);
+            while (menuItemCount(system) > 0)
+                deleteMenu(system, 0, MF_BYPOSITION);
+            menu.screenID = reinterpret_cast<WindowHandle>(system);
+            menu.HandleEvent(event);
+        }
         return event.type;
     case ZAF_EVENT_OS_DESTROYED:
+        if (kind != 0 && screenID) {
+            systemMenu(screenID, true);
+            // The menu and its items let go of the handle that is gone.
+            if (menu.screenID)
+                menu.HandleEvent(event);
+        }
         screenID = nullptr;
         return event.type;
+    case ZAF_EVENT_REGISTER:
+        return menu.HandleEvent(event);
     }
     return ZAF_EVENT_UNKNOWN;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "regclean/framework/button.h"
+#include "regclean/framework/popupmenu.h"
 
 class ZafLanguageData;
 
@@ -139,12 +140,17 @@ public:
 };
 
 // A system button of kind 0 leaves the frame window's system menu as the
-// system has it; any other kind empties it while the button is on screen.
+// system has it; any other kind empties it while the button is on screen and
+// lets the items of the button's menu fill it.
+// State: menu is always the button's child (its parent the button); while
+// the button is on screen with a kind other than 0, the menu's handle is the
+// frame window's system menu, which the menu never owns.
 class ZafSystemButton : public ZafFrameButton {
 public:
     static const ZafClassID classID;       // 1006
     static const char* const className;    // "ZafSystemButton"
     static constexpr ZafNumberID numberID = -4;
+    static constexpr ZafNumberID menuNumberID = -12;
     // The system-menu bar: 7 x 3 black pixels.
     static ZafBitmapData* systemImage;
     explicit ZafSystemButton(int kind);
@@ -156,6 +162,9 @@ public:
     bool IsA(ZafClassID id) const override;
     ZafWindowObject* Duplicate() override { return new ZafSystemButton(*this); }
     int HandleEvent(const ZafEvent& event) override;
+    // The button itself, else an object of its menu.
+    ZafWindowObject* FindObject(const char* path) override;
+    ZafWindowObject* FindObject(ZafNumberID numberID) override;
     bool SetFocusBlocked(bool) override { return focusBlocked = false; }
     int SetButtonType(int) override { return buttonType = ZAF_FLAT_BUTTON; }
     int SetDepth(int) override { return depth = 1; }
@@ -165,13 +174,28 @@ public:
     int32_t SetValue(int32_t) override { return value = 0; }
     const ZafPaletteEntry* DefaultPalette(int type, int state) override;
 
+    // Stored only while the button is off screen; answers the kind.
     virtual int SetSystemMenuKind(int kind);
+    // Items of the menu: added before position (appended for null), or
+    // taken out again (the caller then owns the item).
+    virtual ZafWindowObject* Add(ZafWindowObject* object, ZafWindowObject* position = nullptr);
+    virtual ZafWindowObject* Subtract(ZafWindowObject* object);
+    // Deletes every item of the menu.
+    virtual void Destroy();
+    // Takes every item out of the menu without deleting it.
+    virtual void SubtractAll();
+
     int Kind() const { return kind; }
     ZafLanguageData* Messages() const { return messages; }
+    ZafPopUpMenu* Menu() { return &menu; }
 
 private:
+    ZafPopUpMenu menu;
     int32_t kind = -1;
     ZafLanguageData* messages = nullptr;
+
+    // The menu's part of the constructors: the button is its parent.
+    void AdoptMenu();
 };
 
 class ZafTitle : public ZafFrameButton {

@@ -226,6 +226,19 @@ ZafIconData* ZafIcon::SetIconData(ZafIconData* icon)
     return iconData;
 }
 
+void ZafIcon::GiveFrameIcon()
+{
+    LParam native = 0;
+    if (iconData) {
+        ZafIconStruct& icon = iconData->Icon();
+        if (icon.array && !icon.icon && display)
+            display->CreateIconHandle(icon);
+        native = reinterpret_cast<LParam>(icon.icon);
+    }
+    sendMessage(screenID, WM_SETICON, ICON_BIG, native);
+    sendMessage(screenID, WM_SETICON, ICON_SMALL, native);
+}
+
 ZafIconData* ZafIcon::SetSystemImage(ZafNumberID numberID)
 {
     for (int i = 0; systemIcons[i]; i++)
@@ -280,7 +293,11 @@ const ZafPaletteEntry* ZafIcon::DefaultPalette(int type, int state)
 
 void ZafIcon::BitmapChanged()
 {
-    if (screenID && !decoration)
+    // A minimized icon's frame must not keep the native icon of the data as
+    // it was: that icon is destroyed with the data or its change.
+    if (screenID && iconType == ZAF_ICON_MINIMIZED)
+        GiveFrameIcon();
+    else if (screenID && !decoration)
         HandleEvent(ZafEvent(ZAF_EVENT_REDISPLAY));
 }
 
@@ -402,9 +419,7 @@ int ZafIcon::HandleEvent(const ZafEvent& event)
             return ZafWindowObject::HandleEvent(event);
         if (parent) {
             screenID = parent->OSHandle(2);
-            LParam native = iconData ? reinterpret_cast<LParam>(iconData->Icon().icon) : 0;
-            sendMessage(screenID, WM_SETICON, ICON_BIG, native);
-            sendMessage(screenID, WM_SETICON, ICON_SMALL, native);
+            GiveFrameIcon();
         }
         return event.type;
     }

@@ -72,4 +72,6 @@ private:
     // Places image and caption in region (their sizes, the layout of the size).
     void LayOut(ZafRegion& region, ZafRegion& image, ZafRegion& text);
     void MakeMinimized();
+    // The frame window's big and small icons become the icon data's native icon.
+    void GiveFrameIcon();
 };

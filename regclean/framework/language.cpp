@@ -21,7 +21,8 @@ const ZafLanguageStruct zafMessageWindowMessages[] = {
     {"Abort", 8, nullptr, 'A', 0}, {"Retry", 16, nullptr, 'R', 0}, {"Ignore", 32, nullptr, 'I', 0},
     {"Cancel", 64, nullptr, 'C', 0}, {"Help", 128, nullptr, 'H', 0}, {nullptr, 0, nullptr, 0, 0},
 };
-const ZafLanguageStruct zafSystemButtonMessages[] = {
+// The system menu's entries; the empty text is a separator.
+const ZafLanguageStruct systemButtonTexts[] = {
     {"Restore", 6, nullptr, 'R', 0}, {"Move", 5, nullptr, 'M', 0}, {"Size", 8, nullptr, 'S', 0},
     {"Minimize", 4, nullptr, 'N', 2}, {"Maximize", 3, nullptr, 'X', 2}, {"", 7, nullptr, 0, -1},
     {"Close", 2, nullptr, 0, -1}, {nullptr, 0, nullptr, 0, 0},

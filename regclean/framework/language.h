@@ -79,7 +79,7 @@ private:
 extern ZafLanguageManager* zafLanguageManager;
 extern const ZafLanguageStruct zafErrorSystemMessages[];
 extern const ZafLanguageStruct zafMessageWindowMessages[];
-extern const ZafLanguageStruct zafSystemButtonMessages[];
+extern const ZafLanguageStruct systemButtonTexts[];
 
 void InitLanguage(const char* name);
 int SetLanguage(const char* name);

@@ -55,6 +55,8 @@ public:
     MenuHandle Menu() const { return reinterpret_cast<MenuHandle>(screenID); }
 
 private:
+    // Holds a menu whose handle is its frame window's system menu.
+    friend class ZafSystemButton;
     // The pop-up loop of a free-standing menu over the window behind it.
     void Track();
     int MenuSelection(const ZafEvent& event);

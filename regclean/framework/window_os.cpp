@@ -6,6 +6,7 @@
 
 #include "regclean/framework/application.h"
 #include "regclean/framework/display.h"
+#include "regclean/framework/icon.h"
 #include "regclean/framework/pencache.h"
 #include "regclean/framework/window.h"
 #include "regclean/framework/windowmanager.h"
@@ -428,6 +429,11 @@ LResult ZafWindow::frameWindowProc(WindowProc defaultProc, WindowHandle handle, 
             eventManager->PutEvent(close, ZAF_QUEUE_END);
         }
         return 0;
+    case WM_QUERYDRAGICON: {
+        ZafIcon* icon = window->findMinimizedIcon();
+        IconHandle native = icon && icon->IconData() ? icon->IconData()->Icon().icon : nullptr;
+        return reinterpret_cast<LResult>(native ? native : loadIcon(IDI_APPLICATION));
+    }
     case WM_QUERYENDSESSION:
         if (windowManager && windowManager->First() == window)
             return windowManager->HandleEvent(event);

@@ -57,6 +57,8 @@ void registerEditClass();
 void registerMenuClass();
 // Shows a top-level window's system menu below its caption and runs the menu loop.
 void trackSystemMenu(WindowHandle window);
+// A window's system menu goes with the window.
+void destroySystemMenu(WindowHandle window);
 
 // Null (with the reason on standard error) when the display cannot be opened.
 PlatformBackend* makeX11Backend();

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -1257,6 +1258,15 @@ GdiHandle copyBitmap(GdiHandle bitmap)
     return copy;
 }
 
+// The icons that exist: a handle that was destroyed (a window may still hold
+// it as its icon) is refused, as the window system refuses a stale handle.
+std::set<IconHandle> liveIcons;
+
+bool live(IconHandle icon)
+{
+    return icon && liveIcons.count(icon);
+}
+
 }   // namespace
 
 IconHandle createIconIndirect(const IconInfo& info)
@@ -1269,12 +1279,13 @@ IconHandle createIconIndirect(const IconInfo& info)
     icon->info = info;
     icon->info.mask = copyBitmap(info.mask);
     icon->info.color = copyBitmap(info.color);
+    liveIcons.insert(icon);
     return icon;
 }
 
 bool iconInfo(IconHandle icon, IconInfo* out)
 {
-    if (!icon || !out)
+    if (!live(icon) || !out)
         return false;
     *out = icon->info;
     out->mask = copyBitmap(icon->info.mask);
@@ -1284,8 +1295,9 @@ bool iconInfo(IconHandle icon, IconInfo* out)
 
 bool destroyIcon(IconHandle icon)
 {
-    if (!icon)
+    if (!live(icon))
         return false;
+    liveIcons.erase(icon);
     deleteObject(icon->info.mask);
     deleteObject(icon->info.color);
     delete icon;
@@ -1294,18 +1306,25 @@ bool destroyIcon(IconHandle icon)
 
 bool drawIcon(DCHandle dc, int x, int y, IconHandle icon)
 {
-    if (!dc || !icon)
+    return drawIconEx(dc, x, y, icon, 0, 0);
+}
+
+bool drawIconEx(DCHandle dc, int x, int y, IconHandle icon, int width, int height)
+{
+    if (!dc || !live(icon))
         return false;
     BitmapInfo info;
     bitmapInfo(icon->info.color, &info);
+    width = width > 0 ? width : info.width;
+    height = height > 0 ? height : info.height;
     DCHandle memory = createCompatibleDC(dc);
     // The mask's set bits keep the destination, its cleared bits clear it;
     // the colours then go in by exclusive-or.
     ColorRef text = setTextColor(dc, 0), background = setBkColor(dc, makeRGB(255, 255, 255));
     selectObject(memory, icon->info.mask);
-    bitBlt(dc, x, y, info.width, info.height, memory, 0, 0, SRCAND);
+    stretchBlt(dc, x, y, width, height, memory, 0, 0, info.width, info.height, SRCAND);
     selectObject(memory, icon->info.color);
-    bitBlt(dc, x, y, info.width, info.height, memory, 0, 0, SRCINVERT);
+    stretchBlt(dc, x, y, width, height, memory, 0, 0, info.width, info.height, SRCINVERT);
     setTextColor(dc, text);
     setBkColor(dc, background);
     deleteDC(memory);

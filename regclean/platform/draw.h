@@ -194,6 +194,8 @@ IconHandle createIconIndirect(const IconInfo& info);
 bool iconInfo(IconHandle icon, IconInfo* out);
 bool destroyIcon(IconHandle icon);
 bool drawIcon(DCHandle dc, int x, int y, IconHandle icon);
+// The icon stretched to width by height (0 for its own size).
+bool drawIconEx(DCHandle dc, int x, int y, IconHandle icon, int width, int height);
 
 // ---- system colours ----
 ColorRef sysColor(int index);

@@ -398,6 +398,19 @@ bool appendMenu(MenuHandle handle, unsigned flags, uintptr_t id, const char* tex
     return true;
 }
 
+bool deleteMenu(MenuHandle handle, unsigned item, unsigned flags)
+{
+    Menu* menu = findMenu(handle);
+    MenuItem* found = itemOf(menu, item, flags);
+    if (!found || (tracking.active && tracking.menu == reinterpret_cast<uintptr_t>(handle)))
+        return false;
+    MenuItem gone = *found;
+    menu->items.erase(menu->items.begin() + (found - menu->items.data()));
+    if (gone.flags & MF_POPUP)
+        destroyMenu(handleOf(gone.id));
+    return true;
+}
+
 int menuItemCount(MenuHandle menu)
 {
     Menu* m = findMenu(menu);
@@ -469,6 +482,15 @@ MenuHandle systemMenu(WindowHandle window, bool revert)
         it = systemMenus.emplace(window, reinterpret_cast<uintptr_t>(menu)).first;
     }
     return revert ? nullptr : handleOf(it->second);
+}
+
+void destroySystemMenu(WindowHandle window)
+{
+    auto it = systemMenus.find(window);
+    if (it == systemMenus.end())
+        return;
+    menus.erase(it->second);
+    systemMenus.erase(it);
 }
 
 WindowHandle menuWindow()

@@ -35,6 +35,7 @@ struct WindowClass {
     WindowProc procedure = nullptr;
     CursorHandle cursor = nullptr;
     int windows = 0;
+    IconHandle icon = nullptr;
 };
 
 struct Window {
@@ -105,6 +106,7 @@ struct State {
     } caret;
     std::map<unsigned, std::unique_ptr<OSCursorTag>> systemCursors;
     std::vector<std::unique_ptr<OSCursorTag>> imageCursors;
+    std::map<unsigned, IconHandle> systemIcons;
     CursorHandle cursor = nullptr;
     int cursorCount = 0;
     int bells = 0;
@@ -644,8 +646,10 @@ void sendFinalDestroy(uintptr_t id)
     sendMessage(reinterpret_cast<WindowHandle>(id), WM_NCDESTROY, 0, 0);
     if (!(w = findId(id)))
         return;
-    if (isTopLevel(w))
+    if (isTopLevel(w)) {
         state->backend->destroyed(handleOf(w));
+        destroySystemMenu(handleOf(w));
+    }
     purgeMessages(id);
     if (state->focus == w) state->focus = nullptr;
     if (state->active == w) state->active = nullptr;
@@ -708,10 +712,18 @@ void drawCaption(Window* w, DCHandle dc, const OSRect& bar)
     fillWith(dc, bar, sysColor(w->captionActive ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     int textLeft = bar.left + 2, textRight = bar.right - 2;
     if (w->style & WS_SYSMENU) {
-        if (IconHandle icon = reinterpret_cast<IconHandle>(w->icons[0])) {
+        // The small icon, else the big one, else the class's (not on a modal
+        // dialog frame), at the small size.
+        IconHandle icon = reinterpret_cast<IconHandle>(w->icons[0] ? w->icons[0] : w->icons[1]);
+        if (!icon && !(w->exStyle & WS_EX_DLGMODALFRAME))
+            icon = w->windowClass->icon;
+        if (icon) {
             OSRect box{bar.left + 1, bar.top + 1, bar.left + CAPTION_HEIGHT - 1, bar.bottom - 1};
+            int width = std::min(box.Width(), systemMetric(SM_CXSMICON));
+            int height = std::min(box.Height(), systemMetric(SM_CYSMICON));
             selectClipRect(dc, &box);
-            drawIcon(dc, box.left, box.top, icon);
+            drawIconEx(dc, box.left + (box.Width() - width) / 2, box.top + (box.Height() - height) / 2, icon, width,
+                       height);
             selectClipRect(dc, nullptr);
             textLeft = bar.left + CAPTION_HEIGHT + 1;
         }
@@ -811,6 +823,8 @@ void closePlatform()
         state->backend->freePointer(cursor->native);
     for (auto& cursor : state->imageCursors)
         state->backend->freePointer(cursor->native);
+    for (auto& [id, icon] : state->systemIcons)
+        destroyIcon(icon);
     if (state->desktop.surface)
         cairo_surface_destroy(state->desktop.surface);
     delete state;
@@ -829,11 +843,11 @@ OSVersionInfo osVersion()
 
 // ---- classes ----
 
-bool registerClass(const char* name, unsigned style, WindowProc procedure, CursorHandle cursor)
+bool registerClass(const char* name, unsigned style, WindowProc procedure, CursorHandle cursor, IconHandle icon)
 {
     if (!state || !name || !procedure || state->classes.count(name))
         return false;
-    state->classes[name] = WindowClass{name, style, procedure, cursor, 0};
+    state->classes[name] = WindowClass{name, style, procedure, cursor, 0, icon};
     return true;
 }
 
@@ -912,6 +926,8 @@ LResult defWindowProc(WindowHandle window, unsigned message, WParam wParam, LPar
         LParam& slot = w->icons[wParam == ICON_BIG ? 1 : 0];
         LParam old = slot;
         slot = lParam;
+        if (old != lParam && (w->style & WS_CAPTION) == WS_CAPTION)
+            frameChanged(w);
         return old;
     }
     case WM_GETICON:
@@ -1405,6 +1421,7 @@ int systemMetric(int index)
     case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
     case SM_SWAPBUTTON: return 0;
     case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
+    case SM_CXSMICON: case SM_CYSMICON: return 16;
     }
     return 0;
 }
@@ -2047,6 +2064,47 @@ CursorHandle loadCursor(unsigned id)
         slot->native = state->backend->systemPointer(id);
     }
     return slot.get();
+}
+
+namespace {
+
+// The standard application icon: a white window with a black frame and a
+// black title band, on a transparent ground. Its
+// lines are two pixels wide so that the small size keeps them.
+IconHandle applicationIcon()
+{
+    const int SIZE = 32, LEFT = 2, TOP = 4, RIGHT = 30, BOTTOM = 28, BAND = 10;
+    std::vector<ColorRef> colors(SIZE * SIZE, 0);
+    std::vector<uint8_t> mask(SIZE * SIZE / 8, 0);
+    for (int y = 0; y < SIZE; y++)
+        for (int x = 0; x < SIZE; x++) {
+            ColorRef& c = colors[static_cast<size_t>(y * SIZE + x)];
+            if (x < LEFT || x >= RIGHT || y < TOP || y >= BOTTOM)
+                mask[static_cast<size_t>(y * SIZE / 8 + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            else if (x < LEFT + 2 || x >= RIGHT - 2 || y < TOP + 2 || y >= BOTTOM - 2)
+                c = makeRGB(0, 0, 0);
+            else
+                c = y < BAND ? makeRGB(0, 0, 0) : makeRGB(255, 255, 255);
+        }
+    IconInfo info;
+    info.color = createBitmap(SIZE, SIZE, 32, colors.data());
+    info.mask = createBitmap(SIZE, SIZE, 1, mask.data());
+    IconHandle icon = createIconIndirect(info);
+    deleteObject(info.color);
+    deleteObject(info.mask);
+    return icon;
+}
+
+}   // namespace
+
+IconHandle loadIcon(unsigned id)
+{
+    if (!state || id != IDI_APPLICATION)
+        return nullptr;
+    IconHandle& slot = state->systemIcons[id];
+    if (!slot)
+        slot = applicationIcon();
+    return slot;
 }
 
 CursorHandle createCursor(int hotX, int hotY, int width, int height, const uint8_t* andPlane, const uint8_t* xorPlane)

@@ -19,6 +19,8 @@ struct OSCursorTag;
 using CursorHandle = OSCursorTag*;
 struct OSDeviceContext;
 using DCHandle = OSDeviceContext*;
+struct OSIconTag;
+using IconHandle = OSIconTag*;
 
 using WParam = uintptr_t;
 using LParam = intptr_t;
@@ -79,7 +81,7 @@ enum : unsigned {
     WM_SETFONT = 0x0030, WM_GETFONT = 0x0031, WM_DRAWITEM = 0x002B, WM_MEASUREITEM = 0x002C,
     WM_CTLCOLORMSGBOX = 0x0132, WM_CTLCOLOREDIT = 0x0133, WM_CTLCOLORLISTBOX = 0x0134, WM_CTLCOLORBTN = 0x0135,
     WM_CTLCOLORDLG = 0x0136, WM_CTLCOLORSCROLLBAR = 0x0137, WM_CTLCOLORSTATIC = 0x0138,
-    WM_GETICON = 0x007F, WM_SETICON = 0x0080,
+    WM_GETICON = 0x007F, WM_SETICON = 0x0080, WM_QUERYDRAGICON = 0x0037,
     WM_MDIACTIVATE = 0x0222,
 };
 // WM_CTLCOLORMSGBOX to WM_CTLCOLORSTATIC: a control asks its parent for its colours.
@@ -197,7 +199,8 @@ enum : unsigned { IDC_ARROW = 32512, IDC_IBEAM = 32513, IDC_WAIT = 32514, IDC_CR
 enum { SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CYCAPTION = 4, SM_CXBORDER = 5, SM_CYBORDER = 6,
        SM_CXDLGFRAME = 7, SM_CYDLGFRAME = 8, SM_CXFRAME = 32, SM_CYFRAME = 33, SM_CXDOUBLECLK = 36,
        SM_CYDOUBLECLK = 37, SM_CXEDGE = 45, SM_CYEDGE = 46, SM_CXVSCROLL = 2, SM_CYHSCROLL = 3,
-       SM_SWAPBUTTON = 23, SM_CXICON = 11, SM_CYICON = 12, SM_CXCURSOR = 13, SM_CYCURSOR = 14 };
+       SM_SWAPBUTTON = 23, SM_CXICON = 11, SM_CYICON = 12, SM_CXCURSOR = 13, SM_CYCURSOR = 14,
+       SM_CXSMICON = 49, SM_CYSMICON = 50 };
 
 // ---- the platform's life ----
 enum class Backend { Null, X11 };
@@ -219,7 +222,9 @@ OSVersionInfo osVersion();
 
 // ---- window classes ----
 // Class names compare without regard to case. False when the name is taken.
-bool registerClass(const char* name, unsigned style, WindowProc procedure, CursorHandle cursor);
+// The class icon is what the caption of a window that was given none shows.
+bool registerClass(const char* name, unsigned style, WindowProc procedure, CursorHandle cursor,
+                   IconHandle icon = nullptr);
 // False while a window of the class exists, or when there is no such class.
 bool unregisterClass(const char* name);
 LResult defWindowProc(WindowHandle window, unsigned message, WParam wParam, LParam lParam);
@@ -339,6 +344,9 @@ bool caretVisible();
 
 // ---- pointer ----
 CursorHandle loadCursor(unsigned id);    // a predefined pointer, shared
+// The standard application icon (32 x 32), shared; null for another id.
+enum : unsigned { IDI_APPLICATION = 32512 };
+IconHandle loadIcon(unsigned id);
 // Two planes of bits, most significant first, each row padded to 16 bits:
 // a set and-bit leaves the screen (transparent), else the exclusive-or bit
 // gives white (set) or black.
@@ -377,6 +385,8 @@ bool isMenu(MenuHandle menu);
 // An item at the end: a text with '&' before its mnemonic, a command id (for
 // MF_POPUP the sub-menu's handle), or a separator.
 bool appendMenu(MenuHandle menu, unsigned flags, uintptr_t id, const char* text);
+// Removes an item by command (or MF_BYPOSITION); a sub-menu it opens is destroyed with it.
+bool deleteMenu(MenuHandle menu, unsigned item, unsigned flags);
 int menuItemCount(MenuHandle menu);
 // The command id of an item by position; -1 for a sub-menu or no item.
 int menuItemID(MenuHandle menu, int position);

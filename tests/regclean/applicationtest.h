@@ -64,6 +64,14 @@ protected:
         if (modifier)
             injectKey(modifier, scanCode, false);
     }
+    // Alt+Space, which opens the focused window's system menu; nothing handled yet.
+    static void altSpace()
+    {
+        injectKey(VK_MENU, 0x38, true);
+        injectKey(VK_SPACE, 0x39, true);
+        injectKey(VK_SPACE, 0x39, false);
+        injectKey(VK_MENU, 0x38, false);
+    }
     PlatformSetup* platform = nullptr;
     ZafApplicationObject* application = nullptr;
     ZafWindowManager* manager = nullptr;

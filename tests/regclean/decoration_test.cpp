@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "applicationtest.h"
+#include "menuitem.h"
 #include "regclean/framework/application.h"
 #include "regclean/framework/decoration.h"
 #include "regclean/framework/display.h"
@@ -248,6 +249,11 @@ TEST_F(Decorations, MinimizedIconGivesTheFrameItsIcon)
     pump();
     WindowHandle frame = window->OSHandle(2);
     EXPECT_EQ(minimized->ScreenID(), frame);
+    EXPECT_EQ(sendMessage(frame, WM_QUERYDRAGICON, 0, 0), reinterpret_cast<LResult>(minimized->IconData()->Icon().icon));
+    ZafWindow* plain = decorated("Plain");
+    manager->Add(plain);
+    pump();
+    EXPECT_EQ(sendMessage(plain->OSHandle(2), WM_QUERYDRAGICON, 0, 0), reinterpret_cast<LResult>(loadIcon(IDI_APPLICATION)));
     LResult big = sendMessage(frame, WM_GETICON, ICON_BIG, 0);
     EXPECT_NE(big, 0);
     EXPECT_EQ(big, reinterpret_cast<LResult>(ZafIcon::systemIcons[0]->Icon().icon));
@@ -255,6 +261,145 @@ TEST_F(Decorations, MinimizedIconGivesTheFrameItsIcon)
     // It draws nothing of its own and cannot change its type on screen.
     EXPECT_EQ(minimized->Draw(ZafEvent(ZAF_EVENT_REDISPLAY), ZAF_EVENT_REDISPLAY), ZAF_EVENT_REDISPLAY);
     EXPECT_EQ(minimized->SetIconType(ZAF_ICON_ORDINARY), ZAF_ICON_MINIMIZED);
+    // New icon data, and a change of the data, on screen: the caption shows
+    // the icon as it is now, never one destroyed with the data before.
+    auto own = [](int system) {
+        ZafIconStruct record;
+        record.width = record.height = 32;
+        record.array = ZafIcon::systemIcons[system]->Icon().array;
+        record.staticArray = true;
+        return new ZafIconData(record);
+    };
+    minimized->SetIconData(own(3));
+    LResult hand = sendMessage(frame, WM_GETICON, ICON_SMALL, 0);
+    EXPECT_EQ(hand, reinterpret_cast<LResult>(minimized->IconData()->Icon().icon));
+    ZafIconData* question = own(4);
+    minimized->SetIconData(question);
+    sendMessage(frame, WM_NCPAINT, 1, 0);
+    EXPECT_EQ(sendMessage(frame, WM_GETICON, ICON_BIG, 0), reinterpret_cast<LResult>(question->Icon().icon));
+    question->SetIcon(32, 32, ZafIcon::systemIcons[1]->Icon().array);
+    sendMessage(frame, WM_NCPAINT, 1, 0);
+    EXPECT_NE(sendMessage(frame, WM_GETICON, ICON_SMALL, 0), 0);
+    EXPECT_EQ(sendMessage(frame, WM_GETICON, ICON_SMALL, 0), reinterpret_cast<LResult>(question->Icon().icon));
+}
+
+TEST_F(Decorations, TheSystemButtonHoldsItsMenu)
+{
+    auto* button = new ZafSystemButton(0);
+    ZafPopUpMenu* menu = button->Menu();
+    EXPECT_EQ(menu->Parent(), button);
+    EXPECT_EQ(menu->NumericID(), -12);
+    EXPECT_STREQ(menu->StringID(), "ZAF_NUMID_SYSTEM_BUTTON_MENU");
+    EXPECT_TRUE(menu->Temporary());
+    EXPECT_FALSE(menu->DestroyOnClose());
+    // Every system button shares the one message table of the language manager.
+    ZafSystemButton other(3);
+    EXPECT_EQ(other.Messages(), button->Messages());
+    EXPECT_EQ(button->Messages()->UseCount(), 2);
+    EXPECT_EQ(button->Messages()->Table(), systemButtonTexts);
+    // Items go into the menu and are found through the button.
+    addSystemMenuItems(button);
+    EXPECT_EQ(menu->Count(), 7);
+    ZafWindowObject* close = button->FindObject(static_cast<ZafNumberID>(2));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->Parent(), menu);
+    EXPECT_EQ(button->FindObject(ZafSystemButton::numberID), button);
+    EXPECT_EQ(button->FindObject("ZAF_NUMID_SYSTEM_BUTTON_MENU"), menu);
+    EXPECT_EQ(button->FindObject(static_cast<ZafNumberID>(99)), nullptr);
+    // A copy has a menu of its own with copies of the items, and the same kind.
+    button->SetSystemMenuKind(2);
+    auto* copy = static_cast<ZafSystemButton*>(button->Duplicate());
+    EXPECT_EQ(copy->Kind(), 2);
+    EXPECT_NE(copy->Menu(), menu);
+    EXPECT_EQ(copy->Menu()->Parent(), copy);
+    EXPECT_EQ(copy->Menu()->NumericID(), -12);
+    EXPECT_EQ(copy->Menu()->Count(), 7);
+    ZafWindowObject* copiedClose = copy->FindObject(static_cast<ZafNumberID>(2));
+    ASSERT_NE(copiedClose, nullptr);
+    EXPECT_NE(copiedClose, close);
+    EXPECT_EQ(copiedClose->Parent(), copy->Menu());
+    EXPECT_EQ(button->Messages()->UseCount(), 3);
+    // Subtract hands an item back; SubtractAll hands back every item; Destroy deletes them.
+    EXPECT_EQ(button->Subtract(close), close);
+    EXPECT_EQ(close->Parent(), nullptr);
+    EXPECT_EQ(menu->Count(), 6);
+    delete close;
+    std::vector<ZafWindowObject*> items;
+    for (ZafWindowObject* o = menu->First(); o; o = static_cast<ZafWindowObject*>(o->Next()))
+        items.push_back(o);
+    button->SubtractAll();
+    EXPECT_EQ(menu->Count(), 0);
+    for (ZafWindowObject* o : items) {
+        EXPECT_EQ(o->Parent(), nullptr);
+        delete o;
+    }
+    copy->Destroy();
+    EXPECT_EQ(copy->Menu()->Count(), 0);
+    delete copy;
+    delete button;
+    EXPECT_EQ(other.Messages()->UseCount(), 1);
+}
+
+TEST_F(Decorations, ASystemButtonOfAnotherKindPutsItsItemsIntoTheSystemMenu)
+{
+    TestSystemMenuItem::picked.clear();
+    // Kind 0 leaves the system's own menu.
+    ZafWindow* plain = decorated("Plain");
+    manager->Add(plain);
+    pump();
+    MenuHandle plainMenu = systemMenu(plain->OSHandle(2), false);
+    EXPECT_EQ(menuItemCount(plainMenu), 7);
+    EXPECT_EQ(menuItemText(plainMenu, 6), "Close\tAlt+F4");
+    EXPECT_EQ(plain->findSystemButton()->Menu()->ScreenID(), nullptr);
+
+    auto* window = new ZafWindow(40, 40, 300, 200);
+    window->SetCoordinateKind(ZAF_PIXEL);
+    window->Add(new ZafBorder);
+    auto* button = new ZafSystemButton(1);
+    window->Add(button);
+    window->Add(new ZafTitle(new ZafStringData("Own system menu")));
+    addSystemMenuItems(button);
+    manager->Add(window);
+    pump();
+    WindowHandle frame = window->OSHandle(2);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(button->ScreenID(), frame);
+    // The system's items are gone; the table's entries stand in their place.
+    MenuHandle system = systemMenu(frame, false);
+    EXPECT_EQ(button->Menu()->Menu(), system);
+    const char* texts[] = {"Restore", "Move", "Size", "Minimize", "Maximize", "", "Close"};
+    ASSERT_EQ(menuItemCount(system), 7);
+    for (int i = 0; i < 7; i++)
+        EXPECT_EQ(menuItemText(system, i), texts[i]) << i;
+    EXPECT_EQ(menuState(system, 5, MF_BYPOSITION) & MF_SEPARATOR, static_cast<int>(MF_SEPARATOR));
+    EXPECT_EQ(menuItemID(system, 6), 2);
+    EXPECT_EQ(window->FindObject(static_cast<ZafNumberID>(2)), button->FindObject(static_cast<ZafNumberID>(2)));
+    // An item added on screen enters the system menu at once.
+    auto* extra = new TestSystemMenuItem(9, "Extra", 0);
+    EXPECT_EQ(button->Add(extra), extra);
+    ASSERT_EQ(menuItemCount(system), 8);
+    EXPECT_EQ(menuItemText(system, 7), "Extra");
+    EXPECT_EQ(button->Subtract(extra), extra);
+    EXPECT_EQ(extra->ScreenID(), nullptr);
+    delete extra;
+    deleteMenu(system, 7, MF_BYPOSITION);
+    // Off screen the frame has the system's menu again; back on screen, the items once more.
+    EXPECT_EQ(button->HandleEvent(ZafEvent(ZAF_EVENT_OS_DESTROYED)), ZAF_EVENT_OS_DESTROYED);
+    EXPECT_EQ(button->ScreenID(), nullptr);
+    EXPECT_EQ(button->Menu()->ScreenID(), nullptr);
+    EXPECT_EQ(menuItemText(systemMenu(frame, false), 6), "Close\tAlt+F4");
+    EXPECT_EQ(button->HandleEvent(ZafEvent(ZAF_EVENT_OS_CREATE)), ZAF_EVENT_OS_CREATE);
+    system = systemMenu(frame, false);
+    EXPECT_EQ(menuItemCount(system), 7);
+    EXPECT_EQ(menuItemText(system, 6), "Close");
+    // Alt+Space, the last entry and Enter: Close reaches its item, which closes the window.
+    altSpace();
+    press(VK_UP);
+    press(VK_RETURN);
+    pump();
+    EXPECT_EQ(TestSystemMenuItem::picked, std::vector<int>{2});
+    EXPECT_EQ(manager->First(), plain);
+    EXPECT_FALSE(isMenu(system));
 }
 
 }   // namespace

@@ -216,7 +216,7 @@ TEST_F(Language, MessagesByNumberAndDefault)
     EXPECT_EQ(table->GetMessage(ZafNumberID(3)), nullptr);
     EXPECT_STREQ(table->GetMessage(ZafNumberID(3), true), "OK");
     EXPECT_EQ(table->GetMessage("Retry"), nullptr);   // the built-in tables have no string IDs
-    ZafLanguageData* system = GetLanguage("ZafSystemButton", zafSystemButtonMessages);
+    ZafLanguageData* system = GetLanguage("ZafSystemButton", systemButtonTexts);
     EXPECT_STREQ(system->GetMessage(ZafNumberID(4), false, &hotKey, &position), "Minimize");
     EXPECT_EQ(position, 2);
     ReleaseLanguage(system);

@@ -162,6 +162,33 @@ TEST_F(Menus, ClicksPickAndAPressOutsideDismisses)
     EXPECT_FALSE(isMenu(menu));
 }
 
+TEST_F(Menus, ItemsAreDeletedByCommandOrPositionAndASystemMenuGoesWithItsWindow)
+{
+    MenuHandle menu = fileMenu();
+    MenuHandle sub = createPopupMenu();
+    appendMenu(sub, MF_STRING, 7, "&Inner");
+    appendMenu(menu, MF_POPUP, reinterpret_cast<uintptr_t>(sub), "&More");
+    EXPECT_TRUE(deleteMenu(menu, 2, MF_BYCOMMAND));
+    EXPECT_FALSE(deleteMenu(menu, 2, MF_BYCOMMAND));
+    EXPECT_EQ(menuItemText(menu, 1), "");
+    EXPECT_TRUE(deleteMenu(menu, 1, MF_BYPOSITION));
+    EXPECT_EQ(menuItemText(menu, 1), "Exit\tAlt+X");
+    // A sub-menu goes with its entry.
+    EXPECT_TRUE(deleteMenu(menu, 2, MF_BYPOSITION));
+    EXPECT_FALSE(isMenu(sub));
+    EXPECT_FALSE(deleteMenu(menu, 5, MF_BYPOSITION));
+    EXPECT_EQ(menuItemCount(menu), 2);
+    destroyMenu(menu);
+
+    ASSERT_TRUE(registerClass("Owner", 0, ownerProc, nullptr));
+    WindowHandle owner = createWindow(0, "Owner", "owner", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 50, 50, 300, 200,
+                                      nullptr, 0);
+    MenuHandle system = systemMenu(owner, false);
+    ASSERT_TRUE(isMenu(system));
+    destroyWindow(owner);
+    EXPECT_FALSE(isMenu(system));
+}
+
 class PopUpMenus : public ApplicationTest {
 protected:
     void SetUp() override
@@ -265,12 +292,6 @@ TEST_F(PopUpMenus, FixedAnswers)
 
 TEST_F(PopUpMenus, TheSystemMenuOpensWithAltSpaceAndItsItemsAct)
 {
-    auto altSpace = [] {
-        injectKey(VK_MENU, 0x38, true);
-        injectKey(VK_SPACE, 0x39, true);
-        injectKey(VK_SPACE, 0x39, false);
-        injectKey(VK_MENU, 0x38, false);
-    };
     WindowHandle frame = window->OSHandle(2);
     MenuHandle system = systemMenu(frame, false);
     ASSERT_NE(system, nullptr);

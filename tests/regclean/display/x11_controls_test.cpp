@@ -3,9 +3,11 @@
 // typed by xdotool and copies to and pastes from the X selection CLIPBOARD,
 // which another X client reads and owns; a quick tip opens over a button
 // after the mouse rests there and goes when it leaves; a pop-up menu takes
-// keys and clicks while it is tracked.
+// keys and clicks while it is tracked; Alt+Space shows the system menu that
+// the system button's entries fill, and its Close closes the window.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "regclean/framework/button.h"
+#include "regclean/framework/decoration.h"
 #include "regclean/framework/display.h"
 #include "regclean/framework/helptips.h"
 #include "regclean/framework/popupmenu.h"
@@ -264,6 +267,84 @@ TEST_F(X11Controls, APopUpMenuTakesKeysAndClicksWhileItIsTracked)
         EXPECT_EQ(manager->First(), window);
         delete menu;
     }
+}
+
+// What the system menu showed while it was tracked: its entries' texts, and
+// for each entry's row of the menu window on the screen, how many of its
+// pixels had the menu text's colour (a separator: the shadow's colour).
+struct SystemMenuSeen {
+    WindowHandle frame = nullptr;
+    std::vector<std::string> texts;
+    std::vector<int> inked;
+    int height = 0, tries = 0;
+} systemMenuSeen;
+
+void watchSystemMenu(WindowHandle, unsigned, uintptr_t id, uint32_t)
+{
+    SystemMenuSeen& seen = systemMenuSeen;
+    WindowHandle shown = menuWindow();
+    if (!shown || ++seen.tries > 50) {
+        if (seen.tries > 50)
+            killTimer(nullptr, id);
+        return;
+    }
+    MenuHandle menu = systemMenu(seen.frame, false);
+    OSRect r = windowRect(shown);
+    Screenshot shot = screenshot();
+    std::vector<int> inked;
+    int top = r.top + 3;
+    for (int i = 0; i < menuItemCount(menu) && !shot.rgb.empty(); i++) {
+        bool separator = menuState(menu, static_cast<unsigned>(i), MF_BYPOSITION) & MF_SEPARATOR;
+        int height = separator ? 8 : 20, n = 0;
+        ColorRef ink = sysColor(separator ? COLOR_BTNSHADOW : COLOR_MENUTEXT);
+        for (int y = top; y < top + height; y++)
+            for (int x = r.left + 3; x < r.right - 3; x++)
+                n += shot.color(x, y) == ink;
+        inked.push_back(n);
+        top += height;
+    }
+    // Until the server shows the menu, every row is blank.
+    if (std::count(inked.begin(), inked.end(), 0) == static_cast<long>(inked.size()))
+        return;
+    killTimer(nullptr, id);
+    seen.inked = inked;
+    seen.height = r.Height();
+    for (int i = 0; i < menuItemCount(menu); i++)
+        seen.texts.push_back(menuItemText(menu, i));
+    // The last entry, Close, by the keys.
+    run("xdotool key Up Return >/dev/null 2>&1 &");
+}
+
+TEST_F(X11Controls, AltSpaceShowsTheSystemButtonsEntriesAndCloseClosesTheWindow)
+{
+    std::string title = "Regclean system menu " + std::to_string(getpid());
+    auto* window = new ZafWindow(100, 100, 320, 160);
+    window->SetCoordinateKind(ZAF_PIXEL);
+    window->Add(new ZafBorder);
+    window->Add(new ZafMinimizeButton);
+    auto* button = new ZafSystemButton(1);
+    window->Add(button);
+    window->Add(new ZafTitle(new ZafStringData(title.c_str())));
+    addSystemMenuItems(button);
+    TestSystemMenuItem::picked.clear();
+    manager->Add(window);
+    pump();
+    std::string id = run("xdotool search --sync --onlyvisible --name '" + title + "'");
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(pumpUntil([&] { return run("xdotool getwindowfocus") == id; }));
+    systemMenuSeen = SystemMenuSeen{};
+    systemMenuSeen.frame = window->OSHandle(2);
+    setTimer(nullptr, 0, 50, watchSystemMenu);
+    run("xdotool key alt+space");
+    EXPECT_TRUE(pumpUntil([&] { return manager->First() == nullptr; }, 10000)) << "the window is still open";
+    const SystemMenuSeen& seen = systemMenuSeen;
+    EXPECT_EQ(seen.texts, (std::vector<std::string>{"Restore", "Move", "Size", "Minimize", "Maximize", "", "Close"}));
+    // Six entries of 20 pixels, a separator of 8 and the frame.
+    EXPECT_EQ(seen.height, 6 * 20 + 8 + 6);
+    ASSERT_EQ(seen.inked.size(), 7u);
+    for (size_t i = 0; i < seen.inked.size(); i++)
+        EXPECT_GT(seen.inked[i], i == 5 ? 100 : 15) << seen.texts[i];
+    EXPECT_EQ(TestSystemMenuItem::picked, std::vector<int>{2});
 }
 
 }   // namespace

@@ -64,6 +64,13 @@ bool pumpUntil(Condition done)
     return false;
 }
 
+// Messages handled for 300 milliseconds, so that what the server sends settles.
+void settle()
+{
+    auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    pumpUntil([&] { return std::chrono::steady_clock::now() > settled; });
+}
+
 size_t count(unsigned message)
 {
     size_t n = 0;
@@ -188,8 +195,7 @@ TEST(X11Window, AScreenshotShowsWhatTheDisplayDrew)
     ASSERT_FALSE(run("xdotool search --sync --onlyvisible --name '" + title + "'").empty());
     ASSERT_TRUE(pumpUntil([] { return paints > 0; }));
     // Later exposures painted too.
-    auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    pumpUntil([&] { return std::chrono::steady_clock::now() > settled; });
+    settle();
 
     Screenshot shot = screenshot();
     ASSERT_EQ(shot.width, 1024) << "import gave no picture";
@@ -245,19 +251,28 @@ int captionTextPixels(const Screenshot& shot, int left, int top, int width)
     return n;
 }
 
+// A framed top-level window of the class, shown and active, once the X
+// server shows it and it had 300 milliseconds to settle.
+WindowHandle shownFramedWindow(const char* className, const std::string& title, int left, int top, int width,
+                               int height)
+{
+    WindowHandle w = createWindow(0, className, title.c_str(), WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE,
+                                  left, top, width, height, nullptr, 0);
+    if (!w || run("xdotool search --sync --onlyvisible --name '" + title + "'").empty())
+        return nullptr;
+    setActiveWindow(w);
+    settle();
+    return w;
+}
+
 TEST(X11Window, TheCaptionShowsTheWindowsText)
 {
     ASSERT_TRUE(openPlatform(Backend::X11));
     ASSERT_TRUE(registerClass("Framed", 0, defWindowProc, loadCursor(IDC_ARROW)));
     std::string title = "Regclean caption " + std::to_string(getpid());
     const int left = 250, top = 150, width = 300, height = 120;
-    WindowHandle w = createWindow(0, "Framed", title.c_str(), WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE,
-                                  left, top, width, height, nullptr, 0);
+    WindowHandle w = shownFramedWindow("Framed", title, left, top, width, height);
     ASSERT_NE(w, nullptr);
-    ASSERT_FALSE(run("xdotool search --sync --onlyvisible --name '" + title + "'").empty());
-    setActiveWindow(w);
-    auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    pumpUntil([&] { return std::chrono::steady_clock::now() > settled; });
 
     Screenshot shot = screenshot();
     ASSERT_EQ(shot.width, 1024) << "import gave no picture";
@@ -269,13 +284,71 @@ TEST(X11Window, TheCaptionShowsTheWindowsText)
 
     // A longer title is on the screen at once.
     setWindowText(w, (title + " and more").c_str());
-    settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    pumpUntil([&] { return std::chrono::steady_clock::now() > settled; });
+    settle();
     Screenshot again = screenshot();
     EXPECT_GT(captionTextPixels(again, left, top, width), before);
     EXPECT_EQ(shotPixels(again, left, top, width, height), framePixels(w, width, height));
 
     destroyWindow(w);
+    closePlatform();
+}
+
+// How many pixels of the caption's icon box (16 x 16 at the frame's top
+// left, one pixel inside the caption, inside a border 4 pixels wide unless
+// told) have the colour.
+int iconBoxPixels(const Screenshot& shot, int left, int top, ColorRef color, int border = 4)
+{
+    int n = 0;
+    for (int y = top + border + 1; y < top + border + 17; y++)
+        for (int x = left + border + 1; x < left + border + 17; x++)
+            n += shot.color(x, y) == color;
+    return n;
+}
+
+TEST(X11Window, TheCaptionShowsTheWindowsIconSmall)
+{
+    ASSERT_TRUE(openPlatform(Backend::X11));
+    IconHandle application = loadIcon(IDI_APPLICATION);
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(loadIcon(IDI_APPLICATION), application);
+    ASSERT_TRUE(registerClass("Iconic", 0, defWindowProc, loadCursor(IDC_ARROW), application));
+    std::string title = "Regclean icon " + std::to_string(getpid());
+    const int left = 250, top = 150, width = 300, height = 120;
+    WindowHandle w = shownFramedWindow("Iconic", title, left, top, width, height);
+    ASSERT_NE(w, nullptr);
+
+    // The class's icon, halved: its white window and black frame in the box.
+    Screenshot shot = screenshot();
+    ASSERT_EQ(shot.width, 1024) << "import gave no picture";
+    EXPECT_GT(iconBoxPixels(shot, left, top, makeRGB(255, 255, 255)), 60);
+    EXPECT_GT(iconBoxPixels(shot, left, top, makeRGB(0, 0, 0)), 30);
+    EXPECT_EQ(shotPixels(shot, left, top, width, height), framePixels(w, width, height));
+    // A modal dialog frame shows no class icon.
+    WindowHandle dialog = createWindow(WS_EX_DLGMODALFRAME, "Iconic", "dialog", WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                                       left, top + 200, width, height, nullptr, 0);
+    ASSERT_NE(dialog, nullptr);
+    settle();
+    Screenshot framed = screenshot();
+    EXPECT_EQ(iconBoxPixels(framed, left, top + 200, makeRGB(0, 0, 0), 3), 0);
+    EXPECT_GT(iconBoxPixels(framed, left, top + 200, sysColor(COLOR_CAPTIONTEXT), 3), 0) << "the text starts there";
+    destroyWindow(dialog);
+
+    // A small icon of the window's own is on the screen at once.
+    std::vector<ColorRef> red(16 * 16, makeRGB(255, 0, 0));
+    IconInfo info;
+    info.color = createBitmap(16, 16, 32, red.data());
+    info.mask = createBitmap(16, 16, 1, nullptr);
+    IconHandle own = createIconIndirect(info);
+    deleteObject(info.color);
+    deleteObject(info.mask);
+    sendMessage(w, WM_SETICON, ICON_SMALL, reinterpret_cast<LParam>(own));
+    settle();
+    Screenshot again = screenshot();
+    EXPECT_EQ(iconBoxPixels(again, left, top, makeRGB(255, 0, 0)), 16 * 16);
+    EXPECT_EQ(shotPixels(again, left, top, width, height), framePixels(w, width, height));
+
+    destroyWindow(w);
+    destroyIcon(own);
     closePlatform();
 }
 
