@@ -81,25 +81,24 @@ public:
         setCapture(window);
         if (!byMouse)
             warp();
-        bool keep = true;
-        for (int outcome = 0; outcome == 0;) {
-            if (!isWindow(window) || captureWindow() != window)
-                break;
+        // 1 keeps the placement, -1 puts the old one back.
+        int outcome = 0;
+        while (outcome == 0) {
             OSMessage m;
-            if (!peekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (!isWindow(window) || captureWindow() != window) {
+                outcome = 1;
+            } else if (!peekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
                 // On the null back-end nothing more can come: as Escape.
                 if (platformBackend() == Backend::Null || !waitMessage())
                     outcome = -1;
-                continue;
-            }
-            if (m.message == WM_QUIT) {
+            } else if (m.message == WM_QUIT) {
                 postQuitMessage(static_cast<int>(m.wParam));
-                break;
+                outcome = 1;
+            } else {
+                outcome = take(m);
             }
-            outcome = take(m);
-            keep = outcome >= 0;
         }
-        if (isWindow(window) && !keep)
+        if (isWindow(window) && outcome < 0)
             place(start);
         if (captureWindow() == window)
             releaseCapture();
@@ -262,7 +261,8 @@ void trackMoveSize(WindowHandle window, unsigned command, OSPoint press)
         return;
     uint32_t style = static_cast<uint32_t>(windowLong(window, GWL_STYLE));
     bool sizing = (command & 0xFFF0) == SC_SIZE;
-    if ((style & WS_MAXIMIZE) || (sizing && ((style & WS_MINIMIZE) || !(style & WS_THICKFRAME))))
+    // A maximized or minimized window keeps its place; only a thick frame can be sized.
+    if ((style & (WS_MAXIMIZE | WS_MINIMIZE)) || (sizing && !(style & WS_THICKFRAME)))
         return;
     MoveSize(window, command, press).run();
 }

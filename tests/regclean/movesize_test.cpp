@@ -99,7 +99,7 @@ TEST_F(MoveSize, EscapePutsTheOldPlacementBack)
     } cases[] = {
         {"Move", 'M', {VK_LEFT, VK_UP, VK_UP, VK_ESCAPE}},
         {"Size", 'S', {VK_RIGHT, VK_RIGHT, VK_DOWN, VK_DOWN, VK_ESCAPE}},
-        {"Move with no key after it (input runs out)", 'M', {}},
+        {"Move when the input runs out", 'M', {VK_RIGHT, VK_DOWN}},
     };
     OSRect inside = client();
     for (const Case& c : cases) {
