@@ -3,11 +3,14 @@
 // Escape puts the old one back; a drag on the caption moves the window and
 // a drag on the border sizes it. The window hears the moves and sizes, and
 // its client window follows. A window that may not move or be sized has
-// Move and Size greyed, and the commands do nothing.
+// Move and Size greyed, and the commands do nothing. A message window
+// moves while its modal loop runs.
 #include <string>
 #include <vector>
 
 #include "applicationtest.h"
+#include "modaltest.h"
+#include "regclean/framework/messagewindow.h"
 #include "regclean/framework/display.h"
 #include "regclean/framework/window.h"
 #include "regclean/platform/window.h"
@@ -228,6 +231,36 @@ TEST_F(MoveSize, AWindowThatMayNotMoveOrBeSizedHasMoveAndSizeGreyed)
     command('M', {VK_ESCAPE});
     EXPECT_EQ(menuState(movable, SC_MOVE, MF_BYCOMMAND) & MF_GRAYED, 0);
     EXPECT_EQ(menuState(movable, SC_SIZE, MF_BYCOMMAND) & MF_GRAYED, 0);
+}
+
+class MovingDialogs : public ModalTest {};
+
+TEST_F(MovingDialogs, AMessageWindowMovesWhileItsLoopRunsAndCannotBeSized)
+{
+    ZafMessageWindow window("Moving", 0, ZAF_MSG_OK, ZAF_MSG_OK, "Move me");
+    OSRect before, after;
+    int sizeGreyed = 0;
+    schedule({
+        [&] {
+            before = windowRect(window.OSHandle(2));
+            injectKey(VK_MENU, 0x38, true);
+            injectKey(VK_SPACE, 0x39, true);
+            injectKey(VK_SPACE, 0x39, false);
+            injectKey(VK_MENU, 0x38, false);
+            press('M');
+            press(VK_LEFT);
+            press(VK_DOWN);
+            press(VK_RETURN);
+        },
+        [&] {
+            after = windowRect(window.OSHandle(2));
+            sizeGreyed = menuState(systemMenu(window.OSHandle(2), false), SC_SIZE, MF_BYCOMMAND) & MF_GRAYED;
+            press(VK_RETURN);
+        },
+    });
+    EXPECT_EQ(window.RunModal(), ZAF_DIALOG_OK);
+    EXPECT_EQ(text(after), text(moved(before, -8, 8, -8, 8)));
+    EXPECT_EQ(sizeGreyed, static_cast<int>(MF_GRAYED));
 }
 
 }   // namespace
