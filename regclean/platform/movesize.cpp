@@ -218,27 +218,26 @@ private:
         follow();
     }
 
+    // One axis of the placement: low and high edges of the start moved by
+    // the pointer's way along it, as the edges chosen on it (low, high) say.
+    static void stretch(int& low, int& high, bool lowChosen, bool highChosen, int by, int minimum)
+    {
+        if (lowChosen && highChosen) {
+            low += by;
+            high += by;
+        } else if (lowChosen) {
+            low = std::min(low + by, high - minimum);
+        } else if (highChosen) {
+            high = std::max(high + by, low + minimum);
+        }
+    }
+
     // Places the window where the pointer's way from the anchor takes the chosen edges.
     void follow()
     {
-        int dx = pointer.x - anchor.x, dy = pointer.y - anchor.y;
         OSRect r = start;
-        if ((edges & HORIZONTAL) == HORIZONTAL) {
-            r.left += dx;
-            r.right += dx;
-        } else if (edges & EDGE_LEFT) {
-            r.left = std::min(start.left + dx, start.right - minWidth);
-        } else if (edges & EDGE_RIGHT) {
-            r.right = std::max(start.right + dx, start.left + minWidth);
-        }
-        if ((edges & VERTICAL) == VERTICAL) {
-            r.top += dy;
-            r.bottom += dy;
-        } else if (edges & EDGE_TOP) {
-            r.top = std::min(start.top + dy, start.bottom - minHeight);
-        } else if (edges & EDGE_BOTTOM) {
-            r.bottom = std::max(start.bottom + dy, start.top + minHeight);
-        }
+        stretch(r.left, r.right, edges & EDGE_LEFT, edges & EDGE_RIGHT, pointer.x - anchor.x, minWidth);
+        stretch(r.top, r.bottom, edges & EDGE_TOP, edges & EDGE_BOTTOM, pointer.y - anchor.y, minHeight);
         place(r);
     }
 
