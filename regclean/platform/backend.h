@@ -51,6 +51,14 @@ public:
 };
 
 PlatformBackend* makeNullBackend();
+
+// Moves (SC_MOVE) or sizes (SC_SIZE) a window until Enter, a click or
+// Escape ends it. The command's low four bits are 0 from the keyboard, else
+// what a press on the frame asks: HTCAPTION for a move, the edges for a size
+// (1 left, 2 right, 3 top, 4 top left, 5 top right, 6 bottom, 7 bottom left,
+// 8 bottom right); press is that press's screen point.
+void trackMoveSize(WindowHandle window, unsigned command, OSPoint press);
+
 // The built-in window classes "EDIT" and the menu window "#32768",
 // registered when the platform opens.
 void registerEditClass();

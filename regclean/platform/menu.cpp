@@ -1,5 +1,4 @@
-// menu.cpp - menus: pop-up menus of text items, separators and sub-menu
-// entries, the system menu of each top-level window, and the menu loop
+// menu.cpp - menus: pop-up menus of text items and separators, the system menu of each top-level window, and the menu loop
 // that shows a menu in a window of the class "#32768" and lets the keys and
 // the mouse choose from it. On the null back-end the loop ends, as
 // dismissed, when no input is left to take.
@@ -66,7 +65,7 @@ MenuItem* itemOf(Menu* menu, unsigned item, unsigned flags)
     if (flags & MF_BYPOSITION)
         return item < menu->items.size() ? &menu->items[item] : nullptr;
     for (MenuItem& i : menu->items)
-        if (!(i.flags & (MF_SEPARATOR | MF_POPUP)) && i.id == item)
+        if (!(i.flags & MF_SEPARATOR) && i.id == item)
             return &i;
     return nullptr;
 }
@@ -220,11 +219,6 @@ void paintMenu(WindowHandle window)
             selectObject(dc, was);
             deleteObject(pen);
         }
-        if (item.flags & MF_POPUP) {
-            OSPoint arrow[3] = {{client.right - FRAME - 10, top + h / 2 - 4}, {client.right - FRAME - 10, top + h / 2 + 4},
-                                {client.right - FRAME - 6, top + h / 2}};
-            polygon(dc, arrow, 3);
-        }
         top += h;
     }
     selectObject(dc, old);
@@ -253,9 +247,8 @@ void notifySelection(bool notify, bool system)
     if (!notify || !menu || tracking.selected < 0)
         return;
     const MenuItem& item = menu->items[static_cast<size_t>(tracking.selected)];
-    unsigned flags = MF_HILITE | (item.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP)) | (system ? static_cast<unsigned>(MF_SYSMENU) : 0u);
-    WParam which = (item.flags & MF_POPUP) ? static_cast<WParam>(tracking.selected) : (item.id & 0xFFFF);
-    sendMessage(tracking.owner, WM_MENUSELECT, which | (static_cast<WParam>(flags) << 16),
+    unsigned flags = MF_HILITE | (item.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED)) | (system ? static_cast<unsigned>(MF_SYSMENU) : 0u);
+    sendMessage(tracking.owner, WM_MENUSELECT, (item.id & 0xFFFF) | (static_cast<WParam>(flags) << 16),
                 static_cast<LParam>(tracking.menu));
 }
 
@@ -392,7 +385,8 @@ bool isMenu(MenuHandle menu)
 bool appendMenu(MenuHandle handle, unsigned flags, uintptr_t id, const char* text)
 {
     Menu* menu = findMenu(handle);
-    if (!menu)
+    // No window of this program puts a menu inside another.
+    if (!menu || (flags & MF_POPUP))
         return false;
     menu->items.push_back(MenuItem{flags, id, (flags & MF_SEPARATOR) || !text ? "" : text});
     return true;
@@ -422,17 +416,7 @@ int menuItemID(MenuHandle menu, int position)
     Menu* m = findMenu(menu);
     if (!m || position < 0 || position >= static_cast<int>(m->items.size()))
         return -1;
-    const MenuItem& item = m->items[static_cast<size_t>(position)];
-    return (item.flags & MF_POPUP) ? -1 : static_cast<int>(item.id);
-}
-
-MenuHandle subMenu(MenuHandle menu, int position)
-{
-    Menu* m = findMenu(menu);
-    if (!m || position < 0 || position >= static_cast<int>(m->items.size()))
-        return nullptr;
-    const MenuItem& item = m->items[static_cast<size_t>(position)];
-    return (item.flags & MF_POPUP) ? handleOf(item.id) : nullptr;
+    return static_cast<int>(m->items[static_cast<size_t>(position)].id);
 }
 
 int enableMenuItem(MenuHandle menu, unsigned item, unsigned flags)
@@ -448,7 +432,7 @@ int enableMenuItem(MenuHandle menu, unsigned item, unsigned flags)
 int menuState(MenuHandle menu, unsigned item, unsigned flags)
 {
     MenuItem* i = itemOf(findMenu(menu), item, flags);
-    return i ? static_cast<int>(i->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_POPUP)) : -1;
+    return i ? static_cast<int>(i->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR)) : -1;
 }
 
 std::string menuItemText(MenuHandle menu, int position)

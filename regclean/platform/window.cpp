@@ -777,6 +777,19 @@ void drawFrame(Window* w)
     releaseDC(handleOf(w), dc);
 }
 
+// The pointer over a part of the frame: a sizing arrow over the border of a
+// window that can be sized, else the arrow.
+unsigned sizePointer(int hit)
+{
+    switch (hit) {
+    case HTLEFT: case HTRIGHT: return IDC_SIZEWE;
+    case HTTOP: case HTBOTTOM: return IDC_SIZENS;
+    case HTTOPLEFT: case HTBOTTOMRIGHT: return IDC_SIZENWSE;
+    case HTTOPRIGHT: case HTBOTTOMLEFT: return IDC_SIZENESW;
+    }
+    return IDC_ARROW;
+}
+
 // Paints the frame at once when the window is on screen.
 void frameChanged(Window* w)
 {
@@ -882,6 +895,11 @@ LResult defWindowProc(WindowHandle window, unsigned message, WParam wParam, LPar
         case SC_MINIMIZE: showWindow(window, SW_SHOWMINIMIZED); break;
         case SC_MAXIMIZE: showWindow(window, SW_SHOWMAXIMIZED); break;
         case SC_RESTORE: showWindow(window, SW_RESTORE); break;
+        case SC_MOVE:
+        case SC_SIZE:
+            trackMoveSize(window, static_cast<unsigned>(wParam),
+                          OSPoint{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)});
+            break;
         case SC_KEYMENU:
             // Alt+Space opens the system menu; there is no menu bar for Alt alone.
             if (lParam == ' ' && isTopLevel(w) && (w->style & WS_SYSMENU))
@@ -964,7 +982,7 @@ LResult defWindowProc(WindowHandle window, unsigned message, WParam wParam, LPar
         if ((w = find(window)) && (lParam & 0xFFFF) == HTCLIENT && w->windowClass->cursor)
             setCursor(w->windowClass->cursor);
         else if ((lParam & 0xFFFF) != HTCLIENT)
-            setCursor(loadCursor(IDC_ARROW));
+            setCursor(loadCursor(sizePointer(static_cast<int>(lParam & 0xFFFF))));
         return 0;
     case WM_PAINT: {
         PaintInfo info;
@@ -979,6 +997,10 @@ LResult defWindowProc(WindowHandle window, unsigned message, WParam wParam, LPar
             sendMessage(window, WM_SYSCOMMAND, SC_CLOSE, lParam);
         else if (wParam == HTSYSMENU)
             sendMessage(window, WM_SYSCOMMAND, SC_MOUSEMENU, lParam);
+        else if (wParam == HTCAPTION)
+            sendMessage(window, WM_SYSCOMMAND, SC_MOVE | static_cast<unsigned>(HTCAPTION), lParam);
+        else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT)
+            sendMessage(window, WM_SYSCOMMAND, SC_SIZE | (wParam - HTLEFT + 1), lParam);
         return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & (1 << 29)))

@@ -382,18 +382,17 @@ enum : unsigned { TPM_LEFTBUTTON = 0x0000, TPM_RIGHTBUTTON = 0x0002, TPM_NONOTIF
 MenuHandle createPopupMenu();
 bool destroyMenu(MenuHandle menu);
 bool isMenu(MenuHandle menu);
-// An item at the end: a text with '&' before its mnemonic, a command id (for
-// MF_POPUP the sub-menu's handle), or a separator.
+// An item at the end: a text with '&' before its mnemonic and a command id,
+// or a separator. A sub-menu (MF_POPUP) is refused: menus here hold none.
 bool appendMenu(MenuHandle menu, unsigned flags, uintptr_t id, const char* text);
 // Removes an item by command (or MF_BYPOSITION); a sub-menu it opens is destroyed with it.
 bool deleteMenu(MenuHandle menu, unsigned item, unsigned flags);
 int menuItemCount(MenuHandle menu);
-// The command id of an item by position; -1 for a sub-menu or no item.
+// The command id of an item by position; -1 for no item.
 int menuItemID(MenuHandle menu, int position);
-MenuHandle subMenu(MenuHandle menu, int position);
 // MF_GRAYED or 0 by command (or MF_BYPOSITION); answers the old state, -1 when there is no such item.
 int enableMenuItem(MenuHandle menu, unsigned item, unsigned flags);
-// The state bits (MF_GRAYED, MF_CHECKED, MF_SEPARATOR, MF_POPUP) of an item; -1 when there is none.
+// The state bits (MF_GRAYED, MF_CHECKED, MF_SEPARATOR) of an item; -1 when there is none.
 int menuState(MenuHandle menu, unsigned item, unsigned flags);
 // The menu's item text without the '&'.
 std::string menuItemText(MenuHandle menu, int position);

@@ -158,6 +158,11 @@ TEST_F(Menus, ClicksPickAndAPressOutsideDismisses)
         injectMouseButton(VK_RBUTTON, false, 70, 93);
     });
     EXPECT_EQ(trackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, 60, 80, owner), 1);
+    // A menu holds no sub-menu.
+    MenuHandle inner = createPopupMenu();
+    EXPECT_FALSE(appendMenu(menu, MF_STRING | MF_POPUP, reinterpret_cast<uintptr_t>(inner), "&More"));
+    EXPECT_EQ(menuItemCount(menu), 4);
+    destroyMenu(inner);
     destroyMenu(menu);
     EXPECT_FALSE(isMenu(menu));
 }

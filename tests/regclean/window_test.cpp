@@ -618,10 +618,13 @@ TEST_F(WindowSystem, MouseInputActivatesAndReachesTheRightWindow)
     pump();
     log = takeLog();
     EXPECT_EQ(log, (Log{"B WM_SETCURSOR hit 1", "B WM_MOUSEMOVE 16,3", "A WM_SETCURSOR hit 1", "A WM_MOUSEMOVE 150,60"}));
-    // The caption is non-client: WM_NCxxx with a hit code, in screen coordinates.
+    // The caption is non-client: WM_NCxxx with a hit code, in screen
+    // coordinates. A press there asks to move the window, which takes the
+    // pointer until no more input comes.
     injectMouseButton(VK_LBUTTON, true, 100, 20);
     pump();
-    EXPECT_EQ(takeLog(), (Log{"A WM_SETCURSOR hit 2", "A WM_NCLBUTTONDOWN hit 2"}));
+    EXPECT_EQ(takeLog(), (Log{"A WM_SETCURSOR hit 2", "A WM_NCLBUTTONDOWN hit 2", "A WM_SYSCOMMAND 61458",
+                              "A WM_CAPTURECHANGED -"}));
     // A disabled window gets nothing and the bell rings.
     enableWindow(d, false);
     EXPECT_EQ(takeLog(), (Log{"D WM_ENABLE 0"}));
