@@ -398,10 +398,7 @@ bool deleteMenu(MenuHandle handle, unsigned item, unsigned flags)
     MenuItem* found = itemOf(menu, item, flags);
     if (!found || (tracking.active && tracking.menu == reinterpret_cast<uintptr_t>(handle)))
         return false;
-    MenuItem gone = *found;
     menu->items.erase(menu->items.begin() + (found - menu->items.data()));
-    if (gone.flags & MF_POPUP)
-        destroyMenu(handleOf(gone.id));
     return true;
 }
 

@@ -385,7 +385,7 @@ bool isMenu(MenuHandle menu);
 // An item at the end: a text with '&' before its mnemonic and a command id,
 // or a separator. A sub-menu (MF_POPUP) is refused: menus here hold none.
 bool appendMenu(MenuHandle menu, unsigned flags, uintptr_t id, const char* text);
-// Removes an item by command (or MF_BYPOSITION); a sub-menu it opens is destroyed with it.
+// Removes an item by command (or MF_BYPOSITION).
 bool deleteMenu(MenuHandle menu, unsigned item, unsigned flags);
 int menuItemCount(MenuHandle menu);
 // The command id of an item by position; -1 for no item.
