@@ -11,8 +11,10 @@
 #include "core/errors.h"
 #include "files/ufcb.h"
 #include "gui/controlfactory.h"
+#include "gui/fieldedit.h"
 #include "gui/gridcontrol.h"
 #include "gui/keyboard.h"
+#include "gui/keyqueue.h"
 #include "gui/multidata.h"
 #include "gui/screencontrol.h"
 #include "fieldwindow.h"
@@ -254,6 +256,114 @@ TEST_F(WxGrid, AHeadingClickSortsAscendingThenDescending)
     grid->gridWindow()->GetEventHandler()->ProcessEvent(click);
     EXPECT_EQ(shownColumn(grid, 1), (std::vector<std::string>{"30", "20", "10"}));
     EXPECT_EQ(shownColumn(grid, 0), (std::vector<std::string>{"c", "b", "a"}));
+}
+
+TEST_F(WxGrid, ASearchMakesTheFirstSortedRowNotBeforeItsTextCurrent)
+{
+    zvNativeGridControl* grid = makeGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(headers({"Name", "Amount", "Code"}, {10, 8, 0}, {"C 8", "N 6", "C 4"}), 0);
+    TestArray names = TestArray::strings({"Miller", "adams", "Baker", "Zorn", "Clark"}, 8);
+    TestArray amounts = TestArray::numbers({40, 10, 30, 50, 20});
+    TestArray codes = TestArray::strings({"d", "a", "c", "e", "b"}, 4);
+    ASSERT_EQ(print(LIST_OPERATION_SET, {names.word(), amounts.word(), codes.word()}), 0);
+    auto current = [&] { return std::make_pair(grid->displayRow(grid->currentCell()), grid->displayColumn(grid->currentCell())); };
+    auto sortBy = [&](double column) {
+        TestArray number = TestArray::numbers({column});
+        ASSERT_EQ(print(LIST_OPERATION_SORT, {number.word()}), 0);
+    };
+    // Unsorted rows are not searched.
+    EXPECT_EQ(grid->searchSortedColumn("c"), 0);
+    EXPECT_EQ(current(), std::make_pair(0, 0));
+
+    sortBy(1);  // adams Baker Clark Miller Zorn
+    const struct {
+        const char* text;
+        int row;
+    } ascending[] = {{"b", 1}, {"  CL ", 2}, {"mille", 3}, {"millerx", 4}, {"", 0}, {"zz", 4}, {"A", 0}};
+    for (const auto& c : ascending) {
+        EXPECT_EQ(grid->searchSortedColumn(c.text), 0);
+        EXPECT_EQ(current(), std::make_pair(c.row, 0)) << c.text;
+    }
+    sortBy(1);  // descending: Zorn Miller Clark Baker adams
+    EXPECT_EQ(grid->searchSortedColumn("m"), 0);
+    EXPECT_EQ(current(), std::make_pair(2, 0));
+    EXPECT_EQ(grid->searchSortedColumn("miller"), 0);
+    EXPECT_EQ(current(), std::make_pair(1, 0));
+    EXPECT_EQ(grid->searchSortedColumn("a"), 0);
+    EXPECT_EQ(current(), std::make_pair(4, 0));
+
+    // A numeric column compares numbers; a text that is none moves nothing.
+    sortBy(2);  // 10 20 30 40 50
+    EXPECT_EQ(grid->searchSortedColumn("25"), 0);
+    EXPECT_EQ(current(), std::make_pair(2, 1));
+    EXPECT_EQ(grid->searchSortedColumn("9"), 0);
+    EXPECT_EQ(current(), std::make_pair(0, 1));
+    EXPECT_EQ(grid->searchSortedColumn("x"), 0);
+    EXPECT_EQ(current(), std::make_pair(0, 1));
+    // A hidden sort column searches in the first shown column.
+    sortBy(3);  // a b c d e
+    EXPECT_EQ(grid->searchSortedColumn("c"), 0);
+    EXPECT_EQ(current(), std::make_pair(2, 0));
+    EXPECT_EQ(grid->GetValue(2, 0).Trim().ToStdString(), "Baker");
+    EXPECT_EQ(grid->gridWindow()->GetGridCursorRow(), 2);
+
+    // Sorted before any rows: nothing to search.
+    ASSERT_EQ(headers({"Name"}, {10}, {"C 8"}), 0);
+    sortBy(1);
+    EXPECT_EQ(grid->searchSortedColumn("a"), 0);
+}
+
+TEST_F(WxGrid, TypingInASearchFieldMovesItsGridAndAnotherTargetIsAnError)
+{
+    zvNativeGridControl* grid = makeGrid();
+    ASSERT_NE(grid, nullptr);
+    twoColumns();
+    ASSERT_EQ(fill({"delta", "alpha", "echo", "bravo", "charlie"}, {1, 2, 3, 4, 5}), 0);
+    TestArray first = TestArray::numbers({1});
+    ASSERT_EQ(print(LIST_OPERATION_SORT, {first.word()}), 0);
+
+    // A SEARCH field of 10 characters on row 15 whose target is the grid's
+    // first cell.
+    cfld search = fieldOnCells(CONTROL_INPUT_TEXT, 15, 2, 10);
+    search.formatLetter = 'X';
+    search.formatFlags = FORMAT_SEARCH;
+    search.stringCapacity = 10;
+    search.searchRow = 1;
+    search.searchColumn = 2;
+    ASSERT_EQ(createScreenControl(&unit, &search, &search, false), 0);
+    layoutFieldControls(&unit, &search, &search, false, 0);
+    processEventsUntilIdle();
+    auto edit = [&](const std::vector<int32_t>& keys, int* exitCode) {
+        for (int32_t key : keys)
+            appendKeyToQueue(key);
+        *exitCode = -1;
+        const int error = prepareAndEditField(&unit, &search, search.fieldData->dataLength(), nullptr, -1, nullptr, false, false, exitCode);
+        terminalKeys.clear();
+        return error;
+    };
+    int exitCode = -1;
+    // Each change of the text moves the grid: "c" to charlie; "cd", "c"
+    // and "ci" to delta; "c" to charlie again; "z" sorts after every row
+    // and moves to the last.
+    EXPECT_EQ(edit({'c'}, &exitCode), 0);
+    EXPECT_EQ(grid->displayRow(grid->currentCell()), 2);
+    EXPECT_EQ(edit({'d', 8, 'i'}, &exitCode), 0);
+    EXPECT_EQ(exitCode, 101);
+    EXPECT_EQ(grid->displayRow(grid->currentCell()), 3);
+    EXPECT_EQ(edit({8}, &exitCode), 0);
+    EXPECT_EQ(grid->displayRow(grid->currentCell()), 2);
+    EXPECT_EQ(edit({8, 'z'}, &exitCode), 0);
+    EXPECT_EQ(grid->displayRow(grid->currentCell()), 4);
+
+    // A target that is no GRID or LIST ends the input with 9500.
+    search.searchRow = 3;
+    EXPECT_EQ(searchLinkedGrid(&unit, &search), ERR_SEARCH_TARGET);
+    EXPECT_EQ(edit({'x', 'y'}, &exitCode), ERR_SEARCH_TARGET);
+    EXPECT_EQ(exitCode, 0);
+    // A field that is no SEARCH field searches nothing.
+    search.formatFlags = 0;
+    EXPECT_EQ(searchLinkedGrid(&unit, &search), 0);
 }
 
 TEST_F(WxGrid, ColumnStorageKeepsTheRowsThatFitWhenItShrinks)
