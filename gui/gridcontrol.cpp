@@ -387,8 +387,13 @@ void zvNativeGridBase::refreshColumnAttributes()
     grid->dropCachedAttribute();
 }
 
-void zvNativeGridBase::columnChanged(int32_t)
+void zvNativeGridBase::columnChanged(int32_t changed)
 {
+    // The cells' own attributes align as their column now does.
+    const int alignment = column(changed).alignment();
+    for (auto& [position, cell] : cellAttributes)
+        if (internalColumn(position) == changed)
+            cell->attr->SetAlignment(alignment, wxALIGN_CENTRE);
     refreshColumnAttributes();
 }
 

@@ -499,6 +499,38 @@ TEST_F(WxGrid, AttrColoursACellAndAnEmptyTextClearsIt)
     EXPECT_EQ(print(LIST_OPERATION_ATTR, {two.word()}), ERR_GRID_VALUE_COUNT);
 }
 
+TEST_F(WxGrid, TheFirstNumberInAColumnAlignsItAndItsCellAttributesRight)
+{
+    zvNativeGridControl* grid = makeGrid();
+    ASSERT_NE(grid, nullptr);
+    GridFromwxGrid* g = grid->gridWindow();
+    auto horizontal = [&](int row, int col) {
+        int h = 0, v = 0;
+        g->GetCellAlignment(row, col, &h, &v);
+        return h;
+    };
+    // A G column takes the kind of its first value: one row whose second
+    // cell is still undecided, with an attribute of its own.
+    ASSERT_EQ(headers({"Name", "Value"}, {10, 8}, {"C 8", "G 6"}), 0);
+    TestArray one = TestArray::strings({"x"}, 8);
+    ASSERT_EQ(print(LIST_OPERATION_SET, {one.word()}), 0);
+    TestArray at = TestArray::numbers({2}), colour = TestArray::strings({"/W:R"}, 10);
+    ASSERT_EQ(print(LIST_OPERATION_ATTR, {at.word(), at.word(), colour.word()}), 0);
+    EXPECT_EQ(horizontal(0, 1), wxALIGN_LEFT);
+    // A number in it: the column and the cell with its own attribute are
+    // right-aligned, the string column stays left.
+    TestArray name = TestArray::strings({"y"}, 8), value = TestArray::numbers({5});
+    ASSERT_EQ(print(LIST_OPERATION_SET, {name.word(), value.word()}, FIELD_ADD_VALUES), 0);
+    EXPECT_EQ(horizontal(0, 1), wxALIGN_RIGHT);
+    EXPECT_EQ(horizontal(1, 1), wxALIGN_RIGHT);
+    EXPECT_EQ(horizontal(1, 0), wxALIGN_LEFT);
+    // New HEADERS make the column a string column again.
+    ASSERT_EQ(headers({"Name", "Value"}, {10, 8}, {"C 8", "C 6"}), 0);
+    TestArray names = TestArray::strings({"a", "b"}, 8);
+    ASSERT_EQ(print(LIST_OPERATION_SET, {names.word()}), 0);
+    EXPECT_EQ(horizontal(0, 1), wxALIGN_LEFT);
+}
+
 TEST_F(WxGrid, KeysEndTheReadWithTheirExitCodesAndMoveTheCurrentCell)
 {
     zvNativeGridControl* grid = makeGrid();
