@@ -403,6 +403,9 @@ TEST_F(WxGrid, ColumnWidthsFillTheControlOrScrollAndNeverGoNegative)
     EXPECT_LE(sum, grid->size.GetWidth());
     EXPECT_GT(sum, grid->size.GetWidth() - 40);
     EXPECT_NEAR(grid->column(1).pixelWidth(), 2 * grid->column(0).pixelWidth(), 2);
+    // The toolkit grid shows the columns that wide.
+    EXPECT_EQ(grid->gridWindow()->GetColSize(0), grid->column(0).pixelWidth());
+    EXPECT_EQ(grid->gridWindow()->GetColSize(1), grid->column(1).pixelWidth());
     // Wider than the control: the widths stay and the grid scrolls.
     ASSERT_EQ(headers({"A", "B"}, {50, 50}, {"C 4", "C 4"}), 0);
     EXPECT_EQ(grid->column(0).pixelWidth(), 50 * textWin->grid().cellPixelWidth());
