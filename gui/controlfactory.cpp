@@ -694,6 +694,16 @@ int searchLinkedGrid(ufcb* window, cfld* field)
                                                   static_cast<size_t>(maxOf(control->dataLength(), 0))));
 }
 
+bool goToFieldCell(cfld* field, int32_t subscript)
+{
+    ScreenControl* control = field->fieldData;
+    auto* cells = control ? dynamic_cast<zvNativeMultiCellControl*>(control->nativeControl) : nullptr;
+    if (!cells)
+        return false;
+    cells->goToCell(subscript);
+    return true;
+}
+
 void showFieldHelpText(ufcb* window, const char* text, int32_t length, int32_t width)
 {
     if (!guiMode()) {

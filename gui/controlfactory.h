@@ -83,6 +83,9 @@ zvNativeControl* findNativeControlAt(int32_t screenNum, int32_t row, int32_t col
 // of the GRID or LIST whose cells start at the field's search target in
 // its window. 0; 9500 when no GRID or LIST starts there.
 int searchLinkedGrid(ufcb* window, cfld* field);
+// A GRID field's native control makes the cell of the program's subscript
+// (a LIST's: the row) current; false for a field of any other control.
+bool goToFieldCell(cfld* field, int32_t subscript);
 // A help text in a help window: in cells at once, or in GUI mode a label
 // for each of its lines.
 void showFieldHelpText(ufcb* window, const char* text, int32_t length, int32_t width);

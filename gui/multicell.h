@@ -173,8 +173,6 @@ public:
     void moveCurrentBy(int32_t rows, int32_t columnsBy, bool select);
     // Makes the next cell current in the native control.
     void moveToNextCell();
-    // A program position (array base included) becomes the current cell.
-    void setProgramCurrentCell(int32_t programPosition);
     // Sorts the rows by the internal column: ascending, or descending when
     // the same column was sorted ascending last.
     void sortByColumn(int32_t column);

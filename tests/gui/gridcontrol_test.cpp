@@ -625,6 +625,41 @@ TEST_F(WxGrid, AListSelectsWholeRowsTogglesWithSpaceAndRefusesCellReadBacks)
     EXPECT_EQ(list->currentCell(), 4);
 }
 
+TEST_F(WxGrid, ACellGivenByCurfldBecomesCurrentThroughTheSortOrder)
+{
+    zvNativeGridControl* grid = makeGrid();
+    ASSERT_NE(grid, nullptr);
+    twoColumns();
+    ASSERT_EQ(fill({"b", "c", "a"}, {2, 3, 1}), 0);
+    // Subscript 4 (array base 1): internal row 1, column 1.
+    EXPECT_TRUE(goToFieldCell(&field, 4));
+    EXPECT_EQ(grid->currentCell(), grid->displayPosition(1, 1));
+    // Sorted by name the same cell shows on row 2.
+    TestArray first = TestArray::numbers({1});
+    ASSERT_EQ(print(LIST_OPERATION_SORT, {first.word()}), 0);
+    EXPECT_TRUE(goToFieldCell(&field, 4));
+    EXPECT_EQ(grid->currentCell(), grid->displayPosition(2, 1));
+    EXPECT_EQ(grid->gridWindow()->GetGridCursorRow(), 2);
+    // A subscript outside the cells changes nothing.
+    EXPECT_TRUE(goToFieldCell(&field, 7));
+    EXPECT_EQ(grid->currentCell(), grid->displayPosition(2, 1));
+    // A field of another control is not a grid's.
+    cfld text = fieldOnCells(CONTROL_INPUT_TEXT, 15, 2, 10);
+    ASSERT_EQ(createScreenControl(&unit, &text, &text, false), 0);
+    layoutFieldControls(&unit, &text, &text, false, 0);
+    EXPECT_FALSE(goToFieldCell(&text, 1));
+    closeFieldWindow(unit);
+
+    // A LIST takes a row.
+    ASSERT_NE(openFieldWindow(unit, 7, RowCol(0, 0), 20, 70), nullptr);
+    auto* list = make<zvNativeListControl>(CONTROL_LIST, 10, 50);
+    ASSERT_NE(list, nullptr);
+    twoColumns();
+    ASSERT_EQ(fill({"b", "c", "a"}, {2, 3, 1}), 0);
+    EXPECT_TRUE(goToFieldCell(&field, 3));
+    EXPECT_EQ(list->currentCell(), list->displayPosition(2, 0));
+}
+
 // The event tables: the rows each grid class lists, read from the tables.
 struct GridTable : GridFromwxGrid {
     static const wxEventTable* table() { return &sm_eventTable; }
