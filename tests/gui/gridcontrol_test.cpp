@@ -502,6 +502,26 @@ TEST_F(WxGrid, AttrColoursACellAndAnEmptyTextClearsIt)
     EXPECT_EQ(print(LIST_OPERATION_ATTR, {two.word()}), ERR_GRID_VALUE_COUNT);
 }
 
+TEST_F(WxGrid, CellsInTheSystemsColoursLookLikeTextBoxes)
+{
+    zvNativeGridControl* grid = makeGrid();
+    ASSERT_NE(grid, nullptr);
+    unit.ufattr.flags = ATTR_FG_WINDOWS | ATTR_BG_WINDOWS;
+    twoColumns();
+    ASSERT_EQ(fill({"a", "b"}, {1, 2}), 0);
+    grid->showEnabledLook(true);
+    GridFromwxGrid* g = grid->gridWindow();
+    Attribute box;
+    box.flags = ATTR_FG_WINDOWS | ATTR_BG_WINDOWS | ATTR_SUNKEN;
+    ASSERT_NE(backgroundColour(box), backgroundColour(unit.ufattr));
+    EXPECT_EQ(g->GetCellBackgroundColour(0, 0), backgroundColour(box));
+    EXPECT_EQ(g->GetCellTextColour(1, 1), foregroundColour(box));
+    // A cell attribute in the system's colours, too.
+    TestArray at = TestArray::numbers({2}), plain = TestArray::strings({"N"}, 4);
+    ASSERT_EQ(print(LIST_OPERATION_ATTR, {at.word(), at.word(), plain.word()}), 0);
+    EXPECT_EQ(g->GetCellBackgroundColour(0, 1), backgroundColour(box));
+}
+
 TEST_F(WxGrid, TheFirstNumberInAColumnAlignsItAndItsCellAttributesRight)
 {
     zvNativeGridControl* grid = makeGrid();
