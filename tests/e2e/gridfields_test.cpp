@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "support/privatedisplay.h"
 #include "support/testsupport.h"
@@ -32,6 +33,32 @@ std::string startScript()
            "tail -1); [ -n \"$w\" ] && break; sleep 0.2; done\n"
            "[ -n \"$w\" ] || { kill $pid; exit 120; }\n"
            "xdotool windowraise $w\nxdotool windowfocus --sync $w\nsleep 1\n";
+}
+
+// Runs the script (which starts zvcombined on run.prc) with a display of
+// its own until the program writes the expected out.txt, at most three
+// times: on a loaded machine typed keys now and then do not reach the
+// window. The files named are removed before each run. What out.txt held
+// last; the run's result in *run.
+std::string runUntilWritten(const TempDir& dir, const std::string& script, const std::string& expected,
+                            const std::vector<std::string>& files, int timeoutSeconds, ProcessResult* run)
+{
+    std::string written;
+    for (int attempt = 0; attempt < 3 && written != expected; attempt++) {
+        PrivateDisplay display;
+        if (display.name.empty())
+            continue;
+        unlink(dir.file("out.txt").c_str());
+        for (const std::string& name : files)
+            unlink(dir.file(name).c_str());
+        markUsedToday(dir.path());
+        markAnotherSessionLive(dir.path());
+        *run = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "ZV=" + zvcombinedPath(), "/bin/sh", "-c",
+                           script},
+                          dir.path(), "", timeoutSeconds);
+        written = fileExists(dir.file("out.txt")) ? readFile(dir.file("out.txt")) : "";
+    }
+    return written;
 }
 
 const char* const GRID_PROGRAM =
@@ -151,29 +178,16 @@ TEST(GridFields, TheUserScrollsEditsSortsAndSelectsAndTheProgramReadsItBack)
                                  "ROWS 202\r\n"
                                  "ALL FIRST R1 ZZ LAST 200\r\n"
                                  "LIST ROWSUB 3  4  0  0\r\n";
-    std::string written;
-    // On a loaded machine typed keys now and then do not reach the window:
-    // a run whose output is not the one expected is made again.
-    for (int attempt = 0; attempt < 3 && written != expected; attempt++) {
-        PrivateDisplay display;
-        if (display.name.empty())
-            continue;
-        for (const char* name : {"out.txt", "first.txt", "second.txt", "third.txt", "plain.png", "coloured.png"})
-            unlink(dir.file(name).c_str());
-        markUsedToday(dir.path());
-        markAnotherSessionLive(dir.path());
-        const ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "ZV=" + zvcombinedPath(),
-                                            "/bin/sh", "-c", script},
-                                           dir.path(), "", 240);
-        written = fileExists(dir.file("out.txt")) ? readFile(dir.file("out.txt")) : "";
-        if (written == expected) {
-            EXPECT_EQ(r.exitCode, 7) << r.standardError;
-            // ATTR gave one cell a red background on the real window.
-            const long before = redPixels(histogramOf(dir.path(), "plain.png"));
-            const long after = redPixels(histogramOf(dir.path(), "coloured.png"));
-            EXPECT_EQ(before, 0);
-            EXPECT_GT(after, 400);
-        }
+    ProcessResult r;
+    const std::string written = runUntilWritten(
+        dir, script, expected, {"first.txt", "second.txt", "third.txt", "plain.png", "coloured.png"}, 240, &r);
+    if (written == expected) {
+        EXPECT_EQ(r.exitCode, 7) << r.standardError;
+        // ATTR gave one cell a red background on the real window.
+        const long before = redPixels(histogramOf(dir.path(), "plain.png"));
+        const long after = redPixels(histogramOf(dir.path(), "coloured.png"));
+        EXPECT_EQ(before, 0);
+        EXPECT_GT(after, 400);
     }
     EXPECT_EQ(written, expected);
 }
@@ -211,22 +225,10 @@ TEST(GridFields, TypingInASearchFieldMakesTheMatchingRowOfItsSortedGridCurrent)
                                "xdotool type co\nsleep 1\nxdotool key Return\n"
                                "wait $pid\n";
     const std::string expected = "co        |Cooper  | 11  0\r\n";
-    std::string written;
-    for (int attempt = 0; attempt < 3 && written != expected; attempt++) {
-        PrivateDisplay display;
-        if (display.name.empty())
-            continue;
-        unlink(dir.file("out.txt").c_str());
-        unlink(dir.file("first.txt").c_str());
-        markUsedToday(dir.path());
-        markAnotherSessionLive(dir.path());
-        const ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "ZV=" + zvcombinedPath(),
-                                            "/bin/sh", "-c", script},
-                                           dir.path(), "", 180);
-        written = fileExists(dir.file("out.txt")) ? readFile(dir.file("out.txt")) : "";
-        if (written == expected) {
-            EXPECT_EQ(r.exitCode, 7) << r.standardError;
-        }
+    ProcessResult r;
+    const std::string written = runUntilWritten(dir, script, expected, {"first.txt"}, 180, &r);
+    if (written == expected) {
+        EXPECT_EQ(r.exitCode, 7) << r.standardError;
     }
     EXPECT_EQ(written, expected);
 }

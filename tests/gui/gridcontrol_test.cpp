@@ -267,44 +267,38 @@ TEST_F(WxGrid, ASearchMakesTheFirstSortedRowNotBeforeItsTextCurrent)
     TestArray amounts = TestArray::numbers({40, 10, 30, 50, 20});
     TestArray codes = TestArray::strings({"d", "a", "c", "e", "b"}, 4);
     ASSERT_EQ(print(LIST_OPERATION_SET, {names.word(), amounts.word(), codes.word()}), 0);
-    auto current = [&] { return std::make_pair(grid->displayRow(grid->currentCell()), grid->displayColumn(grid->currentCell())); };
+    // The current cell (row, column) after a search for the text.
+    auto found = [&](const char* text) {
+        EXPECT_EQ(grid->searchSortedColumn(text), 0);
+        return std::make_pair(grid->displayRow(grid->currentCell()), grid->displayColumn(grid->currentCell()));
+    };
     auto sortBy = [&](double column) {
         TestArray number = TestArray::numbers({column});
         ASSERT_EQ(print(LIST_OPERATION_SORT, {number.word()}), 0);
     };
     // Unsorted rows are not searched.
-    EXPECT_EQ(grid->searchSortedColumn("c"), 0);
-    EXPECT_EQ(current(), std::make_pair(0, 0));
+    EXPECT_EQ(found("c"), std::make_pair(0, 0));
 
     sortBy(1);  // adams Baker Clark Miller Zorn
     const struct {
         const char* text;
         int row;
     } ascending[] = {{"b", 1}, {"  CL ", 2}, {"mille", 3}, {"millerx", 4}, {"", 0}, {"zz", 4}, {"A", 0}};
-    for (const auto& c : ascending) {
-        EXPECT_EQ(grid->searchSortedColumn(c.text), 0);
-        EXPECT_EQ(current(), std::make_pair(c.row, 0)) << c.text;
-    }
+    for (const auto& c : ascending)
+        EXPECT_EQ(found(c.text), std::make_pair(c.row, 0)) << c.text;
     sortBy(1);  // descending: Zorn Miller Clark Baker adams
-    EXPECT_EQ(grid->searchSortedColumn("m"), 0);
-    EXPECT_EQ(current(), std::make_pair(2, 0));
-    EXPECT_EQ(grid->searchSortedColumn("miller"), 0);
-    EXPECT_EQ(current(), std::make_pair(1, 0));
-    EXPECT_EQ(grid->searchSortedColumn("a"), 0);
-    EXPECT_EQ(current(), std::make_pair(4, 0));
+    EXPECT_EQ(found("m"), std::make_pair(2, 0));
+    EXPECT_EQ(found("miller"), std::make_pair(1, 0));
+    EXPECT_EQ(found("a"), std::make_pair(4, 0));
 
     // A numeric column compares numbers; a text that is none moves nothing.
     sortBy(2);  // 10 20 30 40 50
-    EXPECT_EQ(grid->searchSortedColumn("25"), 0);
-    EXPECT_EQ(current(), std::make_pair(2, 1));
-    EXPECT_EQ(grid->searchSortedColumn("9"), 0);
-    EXPECT_EQ(current(), std::make_pair(0, 1));
-    EXPECT_EQ(grid->searchSortedColumn("x"), 0);
-    EXPECT_EQ(current(), std::make_pair(0, 1));
+    EXPECT_EQ(found("25"), std::make_pair(2, 1));
+    EXPECT_EQ(found("9"), std::make_pair(0, 1));
+    EXPECT_EQ(found("x"), std::make_pair(0, 1));
     // A hidden sort column searches in the first shown column.
     sortBy(3);  // a b c d e
-    EXPECT_EQ(grid->searchSortedColumn("c"), 0);
-    EXPECT_EQ(current(), std::make_pair(2, 0));
+    EXPECT_EQ(found("c"), std::make_pair(2, 0));
     EXPECT_EQ(grid->GetValue(2, 0).Trim().ToStdString(), "Baker");
     EXPECT_EQ(grid->gridWindow()->GetGridCursorRow(), 2);
 
