@@ -355,6 +355,7 @@ enum : int {
     ERR_EXECUTE_TOO_LONG = 9500,
     ERR_PRINTER_TYPE_ON_DEVICE = 9500, // PRINTER_TYPE= on a printer device name
     ERR_ATTRIBUTE_KEYWORD = 9500, // "^" followed by no keyword an attribute knows
+    ERR_SEARCH_TARGET = 9500,     // a SEARCH field whose target cell holds no GRID or LIST
     ERR_SOURCE_ALREADY_READ = 9987,
     ERR_UNKNOWN_INTERNAL_FORM = 9990,
     ERR_FUNCTION_NOT_ARRAY = 9992,

@@ -681,6 +681,29 @@ zvNativeControl* findNativeControlAt(int32_t screenNum, int32_t row, int32_t col
     return nullptr;
 }
 
+int searchLinkedGrid(ufcb* window, cfld* field)
+{
+    if (!guiMode() || !(field->formatFlags & FORMAT_SEARCH) || !field->fieldData)
+        return 0;
+    auto* target = dynamic_cast<zvNativeMultiCellControl*>(
+        findNativeControlAt(window->ufnbr, field->searchRow, field->searchColumn));
+    if (!target)
+        return ERR_SEARCH_TARGET;
+    const ScreenControl* control = field->fieldData;
+    return target->searchSortedColumn(std::string(reinterpret_cast<const char*>(control->dataBytes()),
+                                                  static_cast<size_t>(maxOf(control->dataLength(), 0))));
+}
+
+bool goToFieldCell(cfld* field, int32_t subscript)
+{
+    ScreenControl* control = field->fieldData;
+    auto* cells = control ? dynamic_cast<zvNativeMultiCellControl*>(control->nativeControl) : nullptr;
+    if (!cells)
+        return false;
+    cells->goToCell(subscript);
+    return true;
+}
+
 void showFieldHelpText(ufcb* window, const char* text, int32_t length, int32_t width)
 {
     if (!guiMode()) {

@@ -79,6 +79,13 @@ std::string toolTipText(const char* text);
 // The first native control of the window whose cells start at the cell
 // (GUI windows left out); none outside GUI mode.
 zvNativeControl* findNativeControlAt(int32_t screenNum, int32_t row, int32_t column);
+// A SEARCH field in GUI mode: its text is searched for in the sort column
+// of the GRID or LIST whose cells start at the field's search target in
+// its window. 0; 9500 when no GRID or LIST starts there.
+int searchLinkedGrid(ufcb* window, cfld* field);
+// A GRID field's native control makes the cell of the program's subscript
+// (a LIST's: the row) current; false for a field of any other control.
+bool goToFieldCell(cfld* field, int32_t subscript);
 // A help text in a help window: in cells at once, or in GUI mode a label
 // for each of its lines.
 void showFieldHelpText(ufcb* window, const char* text, int32_t length, int32_t width);

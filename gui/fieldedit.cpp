@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 #include <wx/window.h>
 
@@ -428,6 +429,14 @@ void undoEdit(FieldEdit& edit)
         edit.block->cursorPos = std::min(edit.savedCursor, control->dataLength());
     }
     placeCaret(edit);
+}
+
+// The field's text as its control holds it.
+std::string fieldText(const cfld* block)
+{
+    const ScreenControl* control = block->fieldData;
+    return std::string(reinterpret_cast<const char*>(control->dataBytes()),
+                       static_cast<size_t>(std::max(control->dataLength(), 0)));
 }
 
 // A character typed into the field.
@@ -863,9 +872,16 @@ int editField(ufcb* window, cfld* block, const char* helpText, int waitSeconds, 
         }
     }
     placeCaret(edit);
+    const bool search = block->formatFlags & FORMAT_SEARCH;
+    std::string before;
     while (*exitCode < 0) {
         showCursorPosition(edit);
+        if (search)
+            before = fieldText(block);
         *exitCode = editFieldKey(edit, nextEditKey(edit, waitSeconds), &error);
+        // The grid of a SEARCH field follows every change of its text.
+        if (search && !error && fieldText(block) != before && (error = searchLinkedGrid(window, block)) != 0)
+            *exitCode = endWith(EXIT_ENTER);
         placeCaret(edit);
     }
     if (Clientinputstate.fkey == -1)

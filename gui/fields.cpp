@@ -859,9 +859,12 @@ int inputFields(ufcb* window, int flags, int32_t fieldCount, cfld* blocks, dictE
     int32_t cursor = -1;
     if (Clientinputstate.curfldRequest & CURFLD_EXTRA) {
         int32_t key = Clientinputstate.curfldExtra;
-        if (key == EXIT_FIELD_PLUS || key == EXIT_FIELD_MINUS)
-            key = EXIT_DOWN;
-        navigateFields(window, count, blocks, current, &key, &cursor);
+        // A GRID or LIST takes it as the cell or row to start on.
+        if (!goToFieldCell(&blocks[*current], key)) {
+            if (key == EXIT_FIELD_PLUS || key == EXIT_FIELD_MINUS)
+                key = EXIT_DOWN;
+            navigateFields(window, count, blocks, current, &key, &cursor);
+        }
         Clientinputstate.curfldRequest &= ~CURFLD_EXTRA;
         Clientinputstate.curfldExtra = 0;
     }

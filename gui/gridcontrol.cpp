@@ -67,6 +67,15 @@ bool leavesAtLastRow(int32_t code, bool list)
     }
 }
 
+// Cells take the colours of text boxes where an attribute gives the
+// system's colours.
+Attribute asCellColours(const Attribute& attribute)
+{
+    Attribute cells(attribute);
+    cells.flags |= ATTR_SUNKEN;
+    return cells;
+}
+
 // A key event of the toolkit grid's own windows goes to the panel, so that
 // the grid never navigates by itself; Shift released still ends the grid's
 // own keyboard selection.
@@ -373,8 +382,9 @@ void zvNativeGridBase::refreshColumnAttributes()
         wxGridCellAttr* attr = columnAttributes[col];
         ColumnSpecifiers& spec = column(displayToInternalCol[col]);
         const Attribute& attribute = spec.attribute();
-        attr->SetBackgroundColour(isLookShown() ? backgroundColour(attribute) : paletteColour(17));
-        attr->SetTextColour(isLookShown() ? foregroundColour(attribute) : paletteColour(16));
+        const Attribute cells = asCellColours(attribute);
+        attr->SetBackgroundColour(isLookShown() ? backgroundColour(cells) : paletteColour(17));
+        attr->SetTextColour(isLookShown() ? foregroundColour(cells) : paletteColour(16));
         const FontFlags merged = attribute.font.merge(windowFont());
         if (!merged.equals(spec))
             static_cast<ReferencedFontID&>(spec) = merged;
@@ -387,8 +397,13 @@ void zvNativeGridBase::refreshColumnAttributes()
     grid->dropCachedAttribute();
 }
 
-void zvNativeGridBase::columnChanged(int32_t)
+void zvNativeGridBase::columnChanged(int32_t changed)
 {
+    // The cells' own attributes align as their column now does.
+    const int alignment = column(changed).alignment();
+    for (auto& [position, cell] : cellAttributes)
+        if (internalColumn(position) == changed)
+            cell->attr->SetAlignment(alignment, wxALIGN_CENTRE);
     refreshColumnAttributes();
 }
 
@@ -489,8 +504,8 @@ void zvNativeGridBase::setCellAttribute(int32_t first, int32_t last, uint32_t fl
         if (!spec.isShown())
             continue;
         auto cell = std::make_unique<zvGridAttr>();
-        cell->attr->SetBackgroundColour(backgroundColour(attribute));
-        cell->attr->SetTextColour(foregroundColour(attribute));
+        cell->attr->SetBackgroundColour(backgroundColour(asCellColours(attribute)));
+        cell->attr->SetTextColour(foregroundColour(asCellColours(attribute)));
         cell->attr->SetAlignment(spec.alignment(), wxALIGN_CENTRE);
         static_cast<ReferencedFontID&>(*cell) = attribute.font.merge(spec);
         cell->flags = flags;

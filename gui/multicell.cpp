@@ -9,11 +9,13 @@
 #include "core/basic.h"
 #include "core/countedtext.h"
 #include "core/errors.h"
+#include "core/utils.h"
 #include "files/ufcb.h"
 #include "gui/fieldvalues.h"
 #include "gui/screencontrol.h"
 #include "gui/textwin.h"
 #include "link/attributes.h"
+#include "link/fieldformat.h"
 #include "link/fieldsconfig.h"
 #include "screen/palette.h"
 
@@ -35,6 +37,24 @@ int32_t wholeNumber(double value)
     if (value > 2147483647.0)
         return INT32_MAX;
     return static_cast<int32_t>(value);
+}
+
+// The text without its outer blanks.
+std::string withoutOuterBlanks(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Texts in the order of their bytes without regard to case, a text that
+// begins another sorting first.
+int compareNoCase(const std::string& a, const std::string& b)
+{
+    if (int result = compareBytesNoCase(a.data(), b.data(), minOf(a.size(), b.size())))
+        return result;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 }  // namespace
@@ -421,6 +441,48 @@ void zvNativeMultiCellControl::sortByColumn(int32_t col)
     for (size_t i = 0; i < order.size(); i++)
         inverse[static_cast<size_t>(order[i])] = static_cast<int32_t>(i);
     setRowMaps(std::move(order), std::move(inverse));
+}
+
+int zvNativeMultiCellControl::searchSortedColumn(const std::string& text)
+{
+    if (sortColumn < 0 || sortColumn >= internalColCount || !hasCells())
+        return 0;
+    ColumnSpecifiers& spec = column(sortColumn);
+    const std::string wanted = withoutOuterBlanks(text);
+    const bool numeric = spec.isNumeric();
+    double number = 0;
+    // Numbers are sorted by their value, which their text does not follow.
+    if (numeric && (wanted.empty() ||
+                    fieldTextToNumber(FMT_N, reinterpret_cast<const uint8_t*>(wanted.data()), &number, 0,
+                                      static_cast<int>(wanted.size()), nullptr, &Clientfieldsconfig,
+                                      &Clientinputstate, 0) <= 0))
+        return 0;
+    // Whether the display row's cell comes before the text in the order shown.
+    auto before = [&](int32_t row) {
+        const int32_t dataRow = displayToInternalRow(row);
+        int result;
+        if (numeric) {
+            double value = 0;
+            if (const uint8_t* cell = spec.element(dataRow))
+                memcpy(&value, cell, sizeof value);
+            result = value < number ? -1 : value > number ? 1 : 0;
+        } else {
+            result = compareNoCase(withoutOuterBlanks(spec.cellText(dataRow)), wanted);
+        }
+        return sortAscending ? result < 0 : result > 0;
+    };
+    int32_t low = 0, high = displayRowCount;
+    while (low < high) {
+        const int32_t middle = low + (high - low) / 2;
+        if (before(middle))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    const int32_t shownColumn = internalToDisplayColumn(sortColumn);
+    setNextCell(displayPosition(minOf(low, displayRowCount - 1), maxOf(shownColumn, 0)), true);
+    moveToNextCell();
+    return 0;
 }
 
 void zvNativeMultiCellControl::normalizeSubscripts(bool columnOrder)

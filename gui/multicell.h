@@ -173,11 +173,17 @@ public:
     void moveCurrentBy(int32_t rows, int32_t columnsBy, bool select);
     // Makes the next cell current in the native control.
     void moveToNextCell();
-    // A program position (array base included) becomes the current cell.
-    void setProgramCurrentCell(int32_t programPosition);
     // Sorts the rows by the internal column: ascending, or descending when
     // the same column was sorted ascending last.
     void sortByColumn(int32_t column);
+    // The first display row whose cell of the sort column does not sort
+    // before the text (the last row when every row does) becomes the
+    // current cell, selected, in the sort column (or the first shown one
+    // when it is hidden). Text compares without regard to case and outer
+    // blanks; a numeric column compares the number the text reads as, and
+    // a text that is no number moves nothing. Nothing moves while the rows
+    // are unsorted or there are none. 0.
+    int searchSortedColumn(const std::string& text);
     // The subscripts sorted ascending (column-major for ALLC), each once.
     void normalizeSubscripts(bool columnOrder);
     // Each subscript becomes every position of its row.

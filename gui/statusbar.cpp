@@ -34,7 +34,6 @@ void storeField(int slot, const Attribute* attribute, const char* text)
 {
     if (!attribute)
         zvassert("attr", "statusbar", __LINE__);
-    constructStatusLineSettings(&Clientstatusline);
     int32_t width = Clientstatusline.widths[slot];
     if (width > 0)
         copyTextBounded(Clientstatusline.texts[slot], text ? text : "", static_cast<size_t>(width));

@@ -54,7 +54,6 @@ void setStatusField(int slot, const Attribute* attribute, const char* text)
 
 void sendStatusLineSettings()
 {
-    constructStatusLineSettings(&current);
     uint8_t record[STATUSLINE_RECORD_SIZE];
     writeStatusLineRecord(&current, record);
     CallFunctionRemote(STATUSLINESETTINGS, ORIGIN, {blobParam(sizeof(record), record)});

@@ -13,8 +13,11 @@
 #define STATUS_TEXT_SIZE 81
 
 // Mode (0 one message in text 9, 1 eight fields), and per field an
-// attribute, a text and its fixed width.
+// attribute, a text and its fixed width. A record is whole from its
+// construction, so the two static ones (the program side's and the screen
+// side's) are before the program's entry runs.
 struct StatusLineSettings {
+    StatusLineSettings();
     int32_t mode = 0;
     Attribute attributes[STATUS_FIELD_COUNT];
     char texts[STATUS_FIELD_COUNT][STATUS_TEXT_SIZE] = {};
@@ -28,6 +31,11 @@ inline void constructStatusLineSettings(StatusLineSettings* record)
     static const int32_t widths[STATUS_FIELD_COUNT] = {8, 30, 5, 9, 9, 3, 10, 6, 0, 81};
     for (int i = 0; i < STATUS_FIELD_COUNT; i++)
         record->widths[i] = widths[i];
+}
+
+inline StatusLineSettings::StatusLineSettings()
+{
+    constructStatusLineSettings(this);
 }
 
 // Flags, colours and font of both attributes are equal.

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "support/privatedisplay.h"
 #include "support/testsupport.h"
@@ -19,6 +20,45 @@ namespace {
 std::string waitFor(const std::string& file)
 {
     return "for i in $(seq 1 600); do [ -f " + file + " ] && break; sleep 0.1; done\nsleep 3\n";
+}
+
+// The start of a script: zvcombined runs the procedure run.prc, and $w is
+// its window, raised and focused.
+std::string startScript()
+{
+    return "\"$ZV\" -zv.sys PROC run.prc &\npid=$!\n"
+           "for i in $(seq 1 600); do grep -q 'Startup processing has finished' zv.log 2>/dev/null && break; "
+           "sleep 0.1; done\n"
+           "for i in $(seq 1 300); do w=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane!$' | "
+           "tail -1); [ -n \"$w\" ] && break; sleep 0.2; done\n"
+           "[ -n \"$w\" ] || { kill $pid; exit 120; }\n"
+           "xdotool windowraise $w\nxdotool windowfocus --sync $w\nsleep 1\n";
+}
+
+// Runs the script (which starts zvcombined on run.prc) with a display of
+// its own until the program writes the expected out.txt, at most three
+// times: on a loaded machine typed keys now and then do not reach the
+// window. The files named are removed before each run. What out.txt held
+// last; the run's result in *run.
+std::string runUntilWritten(const TempDir& dir, const std::string& script, const std::string& expected,
+                            const std::vector<std::string>& files, int timeoutSeconds, ProcessResult* run)
+{
+    std::string written;
+    for (int attempt = 0; attempt < 3 && written != expected; attempt++) {
+        PrivateDisplay display;
+        if (display.name.empty())
+            continue;
+        unlink(dir.file("out.txt").c_str());
+        for (const std::string& name : files)
+            unlink(dir.file(name).c_str());
+        markUsedToday(dir.path());
+        markAnotherSessionLive(dir.path());
+        *run = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "ZV=" + zvcombinedPath(), "/bin/sh", "-c",
+                           script},
+                          dir.path(), "", timeoutSeconds);
+        written = fileExists(dir.file("out.txt")) ? readFile(dir.file("out.txt")) : "";
+    }
+    return written;
 }
 
 const char* const GRID_PROGRAM =
@@ -121,14 +161,7 @@ TEST(GridFields, TheUserScrollsEditsSortsAndSelectsAndTheProgramReadsItBack)
     writeFile(dir.file("zv.sys"), "LOGGING 10, " + dir.file("zv.log") + "\n");
     writeFile(dir.file("run.prc"), GRID_PROGRAM);
     const std::string script =
-        std::string("\"$ZV\" -zv.sys PROC run.prc &\npid=$!\n"
-                    "for i in $(seq 1 600); do grep -q 'Startup processing has finished' zv.log 2>/dev/null && break; "
-                    "sleep 0.1; done\n"
-                    "for i in $(seq 1 300); do w=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane!$' | "
-                    "tail -1); [ -n \"$w\" ] && break; sleep 0.2; done\n"
-                    "[ -n \"$w\" ] || { kill $pid; exit 120; }\n"
-                    "xdotool windowraise $w\nxdotool windowfocus --sync $w\nsleep 1\n") +
-        waitFor("first.txt") + "import -window root plain.png\n" + USER_KEYS + waitFor("second.txt") +
+        startScript() + waitFor("first.txt") + "import -window root plain.png\n" + USER_KEYS + waitFor("second.txt") +
         "import -window root coloured.png\nxdotool key Return\n" + waitFor("third.txt") +
         "xdotool key Down\nsleep 0.5\nxdotool key shift+Down\nsleep 0.5\nxdotool key shift+Down\nsleep 0.5\n"
         "xdotool key space\nsleep 0.5\nxdotool key Return\nwait $pid\n";
@@ -145,29 +178,57 @@ TEST(GridFields, TheUserScrollsEditsSortsAndSelectsAndTheProgramReadsItBack)
                                  "ROWS 202\r\n"
                                  "ALL FIRST R1 ZZ LAST 200\r\n"
                                  "LIST ROWSUB 3  4  0  0\r\n";
-    std::string written;
-    // On a loaded machine typed keys now and then do not reach the window:
-    // a run whose output is not the one expected is made again.
-    for (int attempt = 0; attempt < 3 && written != expected; attempt++) {
-        PrivateDisplay display;
-        if (display.name.empty())
-            continue;
-        for (const char* name : {"out.txt", "first.txt", "second.txt", "third.txt", "plain.png", "coloured.png"})
-            unlink(dir.file(name).c_str());
-        markUsedToday(dir.path());
-        markAnotherSessionLive(dir.path());
-        const ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "ZV=" + zvcombinedPath(),
-                                            "/bin/sh", "-c", script},
-                                           dir.path(), "", 240);
-        written = fileExists(dir.file("out.txt")) ? readFile(dir.file("out.txt")) : "";
-        if (written == expected) {
-            EXPECT_EQ(r.exitCode, 7) << r.standardError;
-            // ATTR gave one cell a red background on the real window.
-            const long before = redPixels(histogramOf(dir.path(), "plain.png"));
-            const long after = redPixels(histogramOf(dir.path(), "coloured.png"));
-            EXPECT_EQ(before, 0);
-            EXPECT_GT(after, 400);
-        }
+    ProcessResult r;
+    const std::string written = runUntilWritten(
+        dir, script, expected, {"first.txt", "second.txt", "third.txt", "plain.png", "coloured.png"}, 240, &r);
+    if (written == expected) {
+        EXPECT_EQ(r.exitCode, 7) << r.standardError;
+        // ATTR gave one cell a red background on the real window.
+        const long before = redPixels(histogramOf(dir.path(), "plain.png"));
+        const long after = redPixels(histogramOf(dir.path(), "coloured.png"));
+        EXPECT_EQ(before, 0);
+        EXPECT_GT(after, 400);
+    }
+    EXPECT_EQ(written, expected);
+}
+
+// A GRID sorted by its names and a SEARCH field under it in one INPUT
+// FIELDS statement: what the user types makes the first name not before
+// it the grid's current cell, which the program reads back with CUR.
+const char* const SEARCH_PROGRAM =
+    "10 DIM H$(2)*8, W(2), F$(2)*8, N$(6)*8, A(6), K(1), X$(1)*8, S(1), S$*10\n"
+    "20 H$(1)=\"Name\" : H$(2)=\"Amount\" : W(1)=12 : W(2)=8 : F$(1)=\"C 8\" : F$(2)=\"N 6\"\n"
+    "30 N$(1)=\"Miller\" : N$(2)=\"Adams\" : N$(3)=\"Young\" : N$(4)=\"Clark\" : N$(5)=\"Baker\" : "
+    "N$(6)=\"Cooper\"\n"
+    "40 FOR I = 1 TO 6 : A(I) = I * 10 : NEXT I\n"
+    "50 PRINT FIELDS \"2,2,GRID 8/30,HEADERS\": (MAT H$, MAT W, MAT F$)\n"
+    "60 PRINT FIELDS \"2,2,GRID 8/30,=\": (MAT N$, MAT A)\n"
+    "70 K(1) = 1 : PRINT FIELDS \"2,2,GRID 8/30,SORT\": MAT K\n"
+    "90 OPEN #2: \"name=first.txt,replace\", DISPLAY, OUTPUT\n"
+    "100 CLOSE #2:\n"
+    "110 INPUT FIELDS \"12,2,SEARCH 10,,2,2;2,2,GRID 8/30,CELL,CUR\": S$, MAT X$\n"
+    "115 INPUT FIELDS \"2,2,GRID 8/30,SUB,CUR,NOWAIT\": MAT S\n"
+    "120 OPEN #1: \"name=out.txt,replace\", DISPLAY, OUTPUT\n"
+    "130 PRINT #1: S$;\"|\";X$(1);\"|\";S(1);FKEY\n"
+    "140 CLOSE #1:\n"
+    "RUN\nSYSTEM 7\n";
+
+TEST(GridFields, TypingInASearchFieldMakesTheMatchingRowOfItsSortedGridCurrent)
+{
+    TempDir dir;
+    writeFile(dir.file("zv.sys"), "LOGGING 10, " + dir.file("zv.log") + "\n");
+    writeFile(dir.file("run.prc"), SEARCH_PROGRAM);
+    // Sorted: Adams Baker Clark Cooper Miller Young. "co" makes Cooper
+    // (the fourth row shown, the sixth sent: subscript 11) current; Enter
+    // ends the input.
+    const std::string script = startScript() + waitFor("first.txt") +
+                               "xdotool type co\nsleep 1\nxdotool key Return\n"
+                               "wait $pid\n";
+    const std::string expected = "co        |Cooper  | 11  0\r\n";
+    ProcessResult r;
+    const std::string written = runUntilWritten(dir, script, expected, {"first.txt"}, 180, &r);
+    if (written == expected) {
+        EXPECT_EQ(r.exitCode, 7) << r.standardError;
     }
     EXPECT_EQ(written, expected);
 }

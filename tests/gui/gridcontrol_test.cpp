@@ -11,8 +11,10 @@
 #include "core/errors.h"
 #include "files/ufcb.h"
 #include "gui/controlfactory.h"
+#include "gui/fieldedit.h"
 #include "gui/gridcontrol.h"
 #include "gui/keyboard.h"
+#include "gui/keyqueue.h"
 #include "gui/multidata.h"
 #include "gui/screencontrol.h"
 #include "fieldwindow.h"
@@ -256,6 +258,108 @@ TEST_F(WxGrid, AHeadingClickSortsAscendingThenDescending)
     EXPECT_EQ(shownColumn(grid, 0), (std::vector<std::string>{"c", "b", "a"}));
 }
 
+TEST_F(WxGrid, ASearchMakesTheFirstSortedRowNotBeforeItsTextCurrent)
+{
+    zvNativeGridControl* grid = makeGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(headers({"Name", "Amount", "Code"}, {10, 8, 0}, {"C 8", "N 6", "C 4"}), 0);
+    TestArray names = TestArray::strings({"Miller", "adams", "Baker", "Zorn", "Clark"}, 8);
+    TestArray amounts = TestArray::numbers({40, 10, 30, 50, 20});
+    TestArray codes = TestArray::strings({"d", "a", "c", "e", "b"}, 4);
+    ASSERT_EQ(print(LIST_OPERATION_SET, {names.word(), amounts.word(), codes.word()}), 0);
+    // The current cell (row, column) after a search for the text.
+    auto found = [&](const char* text) {
+        EXPECT_EQ(grid->searchSortedColumn(text), 0);
+        return std::make_pair(grid->displayRow(grid->currentCell()), grid->displayColumn(grid->currentCell()));
+    };
+    auto sortBy = [&](double column) {
+        TestArray number = TestArray::numbers({column});
+        ASSERT_EQ(print(LIST_OPERATION_SORT, {number.word()}), 0);
+    };
+    // Unsorted rows are not searched.
+    EXPECT_EQ(found("c"), std::make_pair(0, 0));
+
+    sortBy(1);  // adams Baker Clark Miller Zorn
+    const struct {
+        const char* text;
+        int row;
+    } ascending[] = {{"b", 1}, {"  CL ", 2}, {"mille", 3}, {"millerx", 4}, {"", 0}, {"zz", 4}, {"A", 0}};
+    for (const auto& c : ascending)
+        EXPECT_EQ(found(c.text), std::make_pair(c.row, 0)) << c.text;
+    sortBy(1);  // descending: Zorn Miller Clark Baker adams
+    EXPECT_EQ(found("m"), std::make_pair(2, 0));
+    EXPECT_EQ(found("miller"), std::make_pair(1, 0));
+    EXPECT_EQ(found("a"), std::make_pair(4, 0));
+
+    // A numeric column compares numbers; a text that is none moves nothing.
+    sortBy(2);  // 10 20 30 40 50
+    EXPECT_EQ(found("25"), std::make_pair(2, 1));
+    EXPECT_EQ(found("9"), std::make_pair(0, 1));
+    EXPECT_EQ(found("x"), std::make_pair(0, 1));
+    // A hidden sort column searches in the first shown column.
+    sortBy(3);  // a b c d e
+    EXPECT_EQ(found("c"), std::make_pair(2, 0));
+    EXPECT_EQ(grid->GetValue(2, 0).Trim().ToStdString(), "Baker");
+    EXPECT_EQ(grid->gridWindow()->GetGridCursorRow(), 2);
+
+    // Sorted before any rows: nothing to search.
+    ASSERT_EQ(headers({"Name"}, {10}, {"C 8"}), 0);
+    sortBy(1);
+    EXPECT_EQ(grid->searchSortedColumn("a"), 0);
+}
+
+TEST_F(WxGrid, TypingInASearchFieldMovesItsGridAndAnotherTargetIsAnError)
+{
+    zvNativeGridControl* grid = makeGrid();
+    ASSERT_NE(grid, nullptr);
+    twoColumns();
+    ASSERT_EQ(fill({"delta", "alpha", "echo", "bravo", "charlie"}, {1, 2, 3, 4, 5}), 0);
+    TestArray first = TestArray::numbers({1});
+    ASSERT_EQ(print(LIST_OPERATION_SORT, {first.word()}), 0);
+
+    // A SEARCH field of 10 characters on row 15 whose target is the grid's
+    // first cell.
+    cfld search = fieldOnCells(CONTROL_INPUT_TEXT, 15, 2, 10);
+    search.formatLetter = 'X';
+    search.formatFlags = FORMAT_SEARCH;
+    search.stringCapacity = 10;
+    search.searchRow = 1;
+    search.searchColumn = 2;
+    ASSERT_EQ(createScreenControl(&unit, &search, &search, false), 0);
+    layoutFieldControls(&unit, &search, &search, false, 0);
+    processEventsUntilIdle();
+    auto edit = [&](const std::vector<int32_t>& keys, int* exitCode) {
+        for (int32_t key : keys)
+            appendKeyToQueue(key);
+        *exitCode = -1;
+        const int error = prepareAndEditField(&unit, &search, search.fieldData->dataLength(), nullptr, -1, nullptr, false, false, exitCode);
+        terminalKeys.clear();
+        return error;
+    };
+    int exitCode = -1;
+    // Each change of the text moves the grid: "c" to charlie; "cd", "c"
+    // and "ci" to delta; "c" to charlie again; "z" sorts after every row
+    // and moves to the last.
+    EXPECT_EQ(edit({'c'}, &exitCode), 0);
+    EXPECT_EQ(grid->displayRow(grid->currentCell()), 2);
+    EXPECT_EQ(edit({'d', 8, 'i'}, &exitCode), 0);
+    EXPECT_EQ(exitCode, 101);
+    EXPECT_EQ(grid->displayRow(grid->currentCell()), 3);
+    EXPECT_EQ(edit({8}, &exitCode), 0);
+    EXPECT_EQ(grid->displayRow(grid->currentCell()), 2);
+    EXPECT_EQ(edit({8, 'z'}, &exitCode), 0);
+    EXPECT_EQ(grid->displayRow(grid->currentCell()), 4);
+
+    // A target that is no GRID or LIST ends the input with 9500.
+    search.searchRow = 3;
+    EXPECT_EQ(searchLinkedGrid(&unit, &search), ERR_SEARCH_TARGET);
+    EXPECT_EQ(edit({'x', 'y'}, &exitCode), ERR_SEARCH_TARGET);
+    EXPECT_EQ(exitCode, 0);
+    // A field that is no SEARCH field searches nothing.
+    search.formatFlags = 0;
+    EXPECT_EQ(searchLinkedGrid(&unit, &search), 0);
+}
+
 TEST_F(WxGrid, ColumnStorageKeepsTheRowsThatFitWhenItShrinks)
 {
     ColumnSpecifiers column;
@@ -293,6 +397,9 @@ TEST_F(WxGrid, ColumnWidthsFillTheControlOrScrollAndNeverGoNegative)
     EXPECT_LE(sum, grid->size.GetWidth());
     EXPECT_GT(sum, grid->size.GetWidth() - 40);
     EXPECT_NEAR(grid->column(1).pixelWidth(), 2 * grid->column(0).pixelWidth(), 2);
+    // The toolkit grid shows the columns that wide.
+    EXPECT_EQ(grid->gridWindow()->GetColSize(0), grid->column(0).pixelWidth());
+    EXPECT_EQ(grid->gridWindow()->GetColSize(1), grid->column(1).pixelWidth());
     // Wider than the control: the widths stay and the grid scrolls.
     ASSERT_EQ(headers({"A", "B"}, {50, 50}, {"C 4", "C 4"}), 0);
     EXPECT_EQ(grid->column(0).pixelWidth(), 50 * textWin->grid().cellPixelWidth());
@@ -389,6 +496,58 @@ TEST_F(WxGrid, AttrColoursACellAndAnEmptyTextClearsIt)
     EXPECT_EQ(print(LIST_OPERATION_ATTR, {two.word()}), ERR_GRID_VALUE_COUNT);
 }
 
+TEST_F(WxGrid, CellsInTheSystemsColoursLookLikeTextBoxes)
+{
+    zvNativeGridControl* grid = makeGrid();
+    ASSERT_NE(grid, nullptr);
+    unit.ufattr.flags = ATTR_FG_WINDOWS | ATTR_BG_WINDOWS;
+    twoColumns();
+    ASSERT_EQ(fill({"a", "b"}, {1, 2}), 0);
+    grid->showEnabledLook(true);
+    GridFromwxGrid* g = grid->gridWindow();
+    Attribute box;
+    box.flags = ATTR_FG_WINDOWS | ATTR_BG_WINDOWS | ATTR_SUNKEN;
+    ASSERT_NE(backgroundColour(box), backgroundColour(unit.ufattr));
+    EXPECT_EQ(g->GetCellBackgroundColour(0, 0), backgroundColour(box));
+    EXPECT_EQ(g->GetCellTextColour(1, 1), foregroundColour(box));
+    // A cell attribute in the system's colours, too.
+    TestArray at = TestArray::numbers({2}), plain = TestArray::strings({"N"}, 4);
+    ASSERT_EQ(print(LIST_OPERATION_ATTR, {at.word(), at.word(), plain.word()}), 0);
+    EXPECT_EQ(g->GetCellBackgroundColour(0, 1), backgroundColour(box));
+}
+
+TEST_F(WxGrid, TheFirstNumberInAColumnAlignsItAndItsCellAttributesRight)
+{
+    zvNativeGridControl* grid = makeGrid();
+    ASSERT_NE(grid, nullptr);
+    GridFromwxGrid* g = grid->gridWindow();
+    auto horizontal = [&](int row, int col) {
+        int h = 0, v = 0;
+        g->GetCellAlignment(row, col, &h, &v);
+        return h;
+    };
+    // A G column takes the kind of its first value: one row whose second
+    // cell is still undecided, with an attribute of its own.
+    ASSERT_EQ(headers({"Name", "Value"}, {10, 8}, {"C 8", "G 6"}), 0);
+    TestArray one = TestArray::strings({"x"}, 8);
+    ASSERT_EQ(print(LIST_OPERATION_SET, {one.word()}), 0);
+    TestArray at = TestArray::numbers({2}), colour = TestArray::strings({"/W:R"}, 10);
+    ASSERT_EQ(print(LIST_OPERATION_ATTR, {at.word(), at.word(), colour.word()}), 0);
+    EXPECT_EQ(horizontal(0, 1), wxALIGN_LEFT);
+    // A number in it: the column and the cell with its own attribute are
+    // right-aligned, the string column stays left.
+    TestArray name = TestArray::strings({"y"}, 8), value = TestArray::numbers({5});
+    ASSERT_EQ(print(LIST_OPERATION_SET, {name.word(), value.word()}, FIELD_ADD_VALUES), 0);
+    EXPECT_EQ(horizontal(0, 1), wxALIGN_RIGHT);
+    EXPECT_EQ(horizontal(1, 1), wxALIGN_RIGHT);
+    EXPECT_EQ(horizontal(1, 0), wxALIGN_LEFT);
+    // New HEADERS make the column a string column again.
+    ASSERT_EQ(headers({"Name", "Value"}, {10, 8}, {"C 8", "C 6"}), 0);
+    TestArray names = TestArray::strings({"a", "b"}, 8);
+    ASSERT_EQ(print(LIST_OPERATION_SET, {names.word()}), 0);
+    EXPECT_EQ(horizontal(0, 1), wxALIGN_LEFT);
+}
+
 TEST_F(WxGrid, KeysEndTheReadWithTheirExitCodesAndMoveTheCurrentCell)
 {
     zvNativeGridControl* grid = makeGrid();
@@ -478,6 +637,41 @@ TEST_F(WxGrid, AListSelectsWholeRowsTogglesWithSpaceAndRefusesCellReadBacks)
     ASSERT_EQ(readBack(LIST_OPERATION_ROWCNT, SELECTION_SEL, {allRows.word()}), ERR_GRID_VALUE_COUNT);
     list->goToCell(99);
     EXPECT_EQ(list->currentCell(), 4);
+}
+
+TEST_F(WxGrid, ACellGivenByCurfldBecomesCurrentThroughTheSortOrder)
+{
+    zvNativeGridControl* grid = makeGrid();
+    ASSERT_NE(grid, nullptr);
+    twoColumns();
+    ASSERT_EQ(fill({"b", "c", "a"}, {2, 3, 1}), 0);
+    // Subscript 4 (array base 1): internal row 1, column 1.
+    EXPECT_TRUE(goToFieldCell(&field, 4));
+    EXPECT_EQ(grid->currentCell(), grid->displayPosition(1, 1));
+    // Sorted by name the same cell shows on row 2.
+    TestArray first = TestArray::numbers({1});
+    ASSERT_EQ(print(LIST_OPERATION_SORT, {first.word()}), 0);
+    EXPECT_TRUE(goToFieldCell(&field, 4));
+    EXPECT_EQ(grid->currentCell(), grid->displayPosition(2, 1));
+    EXPECT_EQ(grid->gridWindow()->GetGridCursorRow(), 2);
+    // A subscript outside the cells changes nothing.
+    EXPECT_TRUE(goToFieldCell(&field, 7));
+    EXPECT_EQ(grid->currentCell(), grid->displayPosition(2, 1));
+    // A field of another control is not a grid's.
+    cfld text = fieldOnCells(CONTROL_INPUT_TEXT, 15, 2, 10);
+    ASSERT_EQ(createScreenControl(&unit, &text, &text, false), 0);
+    layoutFieldControls(&unit, &text, &text, false, 0);
+    EXPECT_FALSE(goToFieldCell(&text, 1));
+    closeFieldWindow(unit);
+
+    // A LIST takes a row.
+    ASSERT_NE(openFieldWindow(unit, 7, RowCol(0, 0), 20, 70), nullptr);
+    auto* list = make<zvNativeListControl>(CONTROL_LIST, 10, 50);
+    ASSERT_NE(list, nullptr);
+    twoColumns();
+    ASSERT_EQ(fill({"b", "c", "a"}, {2, 3, 1}), 0);
+    EXPECT_TRUE(goToFieldCell(&field, 3));
+    EXPECT_EQ(list->currentCell(), list->displayPosition(2, 0));
 }
 
 // The event tables: the rows each grid class lists, read from the tables.
