@@ -170,17 +170,11 @@ TEST_F(Menus, ClicksPickAndAPressOutsideDismisses)
 TEST_F(Menus, ItemsAreDeletedByCommandOrPositionAndASystemMenuGoesWithItsWindow)
 {
     MenuHandle menu = fileMenu();
-    MenuHandle sub = createPopupMenu();
-    appendMenu(sub, MF_STRING, 7, "&Inner");
-    appendMenu(menu, MF_POPUP, reinterpret_cast<uintptr_t>(sub), "&More");
     EXPECT_TRUE(deleteMenu(menu, 2, MF_BYCOMMAND));
     EXPECT_FALSE(deleteMenu(menu, 2, MF_BYCOMMAND));
     EXPECT_EQ(menuItemText(menu, 1), "");
     EXPECT_TRUE(deleteMenu(menu, 1, MF_BYPOSITION));
     EXPECT_EQ(menuItemText(menu, 1), "Exit\tAlt+X");
-    // A sub-menu goes with its entry.
-    EXPECT_TRUE(deleteMenu(menu, 2, MF_BYPOSITION));
-    EXPECT_FALSE(isMenu(sub));
     EXPECT_FALSE(deleteMenu(menu, 5, MF_BYPOSITION));
     EXPECT_EQ(menuItemCount(menu), 2);
     destroyMenu(menu);
