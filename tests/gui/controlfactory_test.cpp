@@ -118,6 +118,43 @@ TEST_F(ControlFactory, FieldsOfOneStatementOnTheSameCellsGive869)
     EXPECT_EQ(linkedControlCount, 2);
 }
 
+// A field that runs past the row's end covers the cells it wraps into:
+// a field of the same statement there is 869, one just after it is not,
+// and a control of an earlier statement there lends its text and goes.
+TEST_F(ControlFactory, AWrappedFieldMeetsOtherFieldsOnTheCellsItCovers)
+{
+    cfld older = field(3, 0, 4, 8);
+    ASSERT_EQ(createInitScreenControl(&unit, &older, &older, true), 0);
+    memcpy(older.fieldData->data + 2, "wxyz", 4);
+    setCountedLength(older.fieldData->data, 4);
+    // The first field covers row 2 from column 70 and row 3 up to column 9.
+    cfld blocks[3] = {field(2, 70, 20, 30), field(3, 5, 10, 20), field(3, 10, 10, 20)};
+    ASSERT_EQ(createInitScreenControl(&unit, blocks, &blocks[0], true), 0);
+    EXPECT_EQ(dataOf(blocks[0].fieldData), std::string(10, ' ') + "wxyz");
+    layoutFieldControls(&unit, blocks, &blocks[0], true, 1);
+    EXPECT_EQ(linkedControlCount, 1);
+    EXPECT_EQ(createInitScreenControl(&unit, blocks, &blocks[1], true), ERR_FIELD_OVERLAP);
+    EXPECT_EQ(blocks[1].fieldData, nullptr);
+    EXPECT_EQ(createInitScreenControl(&unit, blocks, &blocks[2], true), 0);
+    EXPECT_EQ(linkedControlCount, 2);
+}
+
+// The marks beside a field whose data is longer than its cells: the right
+// one after the field's last cell, on the next row for a wrapped field.
+TEST_F(ControlFactory, AWrappedFieldsOverflowMarkFollowsItsLastCell)
+{
+    cfld block = field(2, 76, 6, 10);
+    ASSERT_EQ(createInitScreenControl(&unit, &block, &block, true), 0);
+    memcpy(block.fieldData->data + 2, "ABCDEFGHIJ", 10);
+    setCountedLength(block.fieldData->data, 10);
+    block.fieldData->showFieldData(&unit);
+    EXPECT_EQ(text(2, 75, 5), " ABCD");
+    EXPECT_EQ(text(3, 0, 3), "EF\x10");
+    block.fieldData->scrollTo(&unit, 4);
+    EXPECT_EQ(text(2, 75, 5), "\x11" "EFGH");
+    EXPECT_EQ(text(3, 0, 3), "IJ ");
+}
+
 TEST_F(ControlFactory, ALaterStatementReusesTheControlOnTheSameCells)
 {
     cfld first = field(6, 4, 12, 20);
