@@ -879,8 +879,7 @@ int prepareAndEditField(ufcb* window, cfld* block, int32_t cursor, const char* h
     beginInsertIndicator();
     Clientinputstate.attention = 0;
     ScreenControl* control = block->fieldData;
-    if (control->nativeControl && control->nativeControl->asWindow())
-        control->nativeControl->asWindow()->SetFocus();
+    focusFieldControl(window, block);
     if (caret)
         screenAction(window, SCREEN_CURSOR_ON, RowCol(), 0, 0, nullptr, nullptr, 0);
     screenAction(window, SCREEN_UNIT_FLAG, RowCol(0, 0), 0, 0, nullptr, nullptr, 0);
