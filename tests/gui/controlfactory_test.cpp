@@ -103,40 +103,40 @@ TEST_F(ControlFactory, AFieldOutsideItsWindowIsAnErrorAndLeavesNoControl)
     }
 }
 
+// Fields of one statement meet on the cells they cover: a field that runs
+// past the row's end covers the cells it wraps into, and one just after
+// them is apart. (In character mode a field as long as its data keeps out
+// of this.)
 TEST_F(ControlFactory, FieldsOfOneStatementOnTheSameCellsGive869)
 {
-    // (In character mode a field as long as its data keeps out of this.)
-    cfld blocks[2] = {field(2, 10, 10, 20), field(2, 15, 10, 20)};
-    ASSERT_EQ(createInitScreenControl(&unit, blocks, &blocks[0], true), 0);
-    EXPECT_EQ(createInitScreenControl(&unit, blocks, &blocks[1], true), ERR_FIELD_OVERLAP);
-    EXPECT_EQ(blocks[1].fieldData, nullptr);
-    EXPECT_EQ(linkedControlCount, 1);
-    // The same cells and size: the earlier field's control is not shared.
-    cfld same[2] = {field(4, 0, 10, 20), field(4, 0, 10, 20)};
-    ASSERT_EQ(createInitScreenControl(&unit, same, &same[0], true), 0);
-    EXPECT_EQ(createInitScreenControl(&unit, same, &same[1], true), ERR_FIELD_OVERLAP);
-    EXPECT_EQ(linkedControlCount, 2);
+    const struct { int row, column, width; int laterRow, laterColumn; int result; } cases[] = {
+        {2, 10, 10, 2, 15, ERR_FIELD_OVERLAP},
+        {4, 0, 10, 4, 0, ERR_FIELD_OVERLAP},   // the earlier field's control is not shared
+        {6, 70, 20, 7, 5, ERR_FIELD_OVERLAP},  // through the wrap into row 7
+        {9, 70, 20, 10, 10, 0},
+    };
+    for (const auto& c : cases) {
+        cfld blocks[2] = {field(c.row, c.column, c.width, 20), field(c.laterRow, c.laterColumn, 10, 20)};
+        ASSERT_EQ(createInitScreenControl(&unit, blocks, &blocks[0], true), 0);
+        EXPECT_EQ(createInitScreenControl(&unit, blocks, &blocks[1], true), c.result) << c.laterRow;
+        EXPECT_EQ(blocks[1].fieldData != nullptr, c.result == 0) << c.laterRow;
+    }
+    EXPECT_EQ(linkedControlCount, 5);
 }
 
-// A field that runs past the row's end covers the cells it wraps into:
-// a field of the same statement there is 869, one just after it is not,
-// and a control of an earlier statement there lends its text and goes.
-TEST_F(ControlFactory, AWrappedFieldMeetsOtherFieldsOnTheCellsItCovers)
+// A field that wraps into the next row takes the text a control of an
+// earlier statement shows there, which then goes.
+TEST_F(ControlFactory, AWrappedFieldTakesOverTheCellsItWrapsInto)
 {
     cfld older = field(3, 0, 4, 8);
     ASSERT_EQ(createInitScreenControl(&unit, &older, &older, true), 0);
     memcpy(older.fieldData->data + 2, "wxyz", 4);
     setCountedLength(older.fieldData->data, 4);
-    // The first field covers row 2 from column 70 and row 3 up to column 9.
-    cfld blocks[3] = {field(2, 70, 20, 30), field(3, 5, 10, 20), field(3, 10, 10, 20)};
-    ASSERT_EQ(createInitScreenControl(&unit, blocks, &blocks[0], true), 0);
-    EXPECT_EQ(dataOf(blocks[0].fieldData), std::string(10, ' ') + "wxyz");
-    layoutFieldControls(&unit, blocks, &blocks[0], true, 1);
+    cfld wrapped = field(2, 70, 20, 30);
+    ASSERT_EQ(createInitScreenControl(&unit, &wrapped, &wrapped, true), 0);
+    EXPECT_EQ(dataOf(wrapped.fieldData), std::string(10, ' ') + "wxyz");
+    layoutFieldControls(&unit, &wrapped, &wrapped, true, 1);
     EXPECT_EQ(linkedControlCount, 1);
-    EXPECT_EQ(createInitScreenControl(&unit, blocks, &blocks[1], true), ERR_FIELD_OVERLAP);
-    EXPECT_EQ(blocks[1].fieldData, nullptr);
-    EXPECT_EQ(createInitScreenControl(&unit, blocks, &blocks[2], true), 0);
-    EXPECT_EQ(linkedControlCount, 2);
 }
 
 // The marks beside a field whose data is longer than its cells: the right
