@@ -42,6 +42,11 @@ protected:
         block.datalen = datalen;
         return block;
     }
+    static void setData(ScreenControl* control, const std::string& text)
+    {
+        memcpy(control->data + 2, text.data(), text.size());
+        setCountedLength(control->data, static_cast<int>(text.size()));
+    }
     static std::string dataOf(const ScreenControl* control)
     {
         return std::string(reinterpret_cast<const char*>(control->dataBytes()), control->dataLength());
@@ -130,8 +135,7 @@ TEST_F(ControlFactory, AWrappedFieldTakesOverTheCellsItWrapsInto)
 {
     cfld older = field(3, 0, 4, 8);
     ASSERT_EQ(createInitScreenControl(&unit, &older, &older, true), 0);
-    memcpy(older.fieldData->data + 2, "wxyz", 4);
-    setCountedLength(older.fieldData->data, 4);
+    setData(older.fieldData, "wxyz");
     cfld wrapped = field(2, 70, 20, 30);
     ASSERT_EQ(createInitScreenControl(&unit, &wrapped, &wrapped, true), 0);
     EXPECT_EQ(dataOf(wrapped.fieldData), std::string(10, ' ') + "wxyz");
@@ -145,8 +149,7 @@ TEST_F(ControlFactory, AWrappedFieldsOverflowMarkFollowsItsLastCell)
 {
     cfld block = field(2, 76, 6, 10);
     ASSERT_EQ(createInitScreenControl(&unit, &block, &block, true), 0);
-    memcpy(block.fieldData->data + 2, "ABCDEFGHIJ", 10);
-    setCountedLength(block.fieldData->data, 10);
+    setData(block.fieldData, "ABCDEFGHIJ");
     block.fieldData->showFieldData(&unit);
     EXPECT_EQ(text(2, 75, 5), " ABCD");
     EXPECT_EQ(text(3, 0, 3), "EF\x10");
