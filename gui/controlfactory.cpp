@@ -279,7 +279,7 @@ int createScreenControl(ufcb* window, cfld* firstField, cfld* field, bool charMo
     const bool wholeArea = field->controlType == CONTROL_PICTURE || field->controlType == CONTROL_GRID ||
                            field->controlType == CONTROL_LIST;
     for (LinkedScreenControl* other = findControlInArea(place.number, place.row, place.column, place.width,
-                                                        place.height, charMode, nullptr);
+                                                        place.height, charMode, nullptr, place.columns);
          other;) {
         LinkedScreenControl* next = other->nextLinkedControl();
         if (field->fieldFlags & FIELD_MULTI_LINE) {
@@ -308,7 +308,7 @@ int createScreenControl(ufcb* window, cfld* firstField, cfld* field, bool charMo
             lendShownText(data, field->datalen, other, fieldStart, other->row * columns + other->column);
         }
         other = next ? findControlInArea(place.number, place.row, place.column, place.width, place.height, charMode,
-                                         next)
+                                         next, place.columns)
                      : nullptr;
     }
     if (reused) {
@@ -390,9 +390,10 @@ namespace {
 
 // What a new field's control does to another control under it: taken over
 // in its place (the other is returned), or cut or removed.
-ScreenControl* mergeWithExisting(ScreenControl* control, cfld* firstField, cfld* field, bool charMode)
+ScreenControl* mergeWithExisting(ufcb* window, ScreenControl* control, cfld* firstField, cfld* field, bool charMode)
 {
-    LinkedScreenControl* other = findOverlappingControl(control, control->commandMode, nullptr);
+    const int32_t columns = window ? window->ufwinsize.column : 0;
+    LinkedScreenControl* other = findOverlappingControl(control, control->commandMode, nullptr, columns);
     while (other) {
         LinkedScreenControl* next = other->nextLinkedControl();
         if (!charMode && other->dataCapacity == control->dataCapacity && other->row == control->row &&
@@ -415,7 +416,7 @@ ScreenControl* mergeWithExisting(ScreenControl* control, cfld* firstField, cfld*
             else
                 other->destroy();
         }
-        other = next ? findOverlappingControl(control, control->commandMode, next) : nullptr;
+        other = next ? findOverlappingControl(control, control->commandMode, next, columns) : nullptr;
     }
     return control;
 }
@@ -545,7 +546,7 @@ void layoutFieldControls(ufcb* window, cfld* firstField, cfld* field, bool charM
     for (ScreenControl* piece = field->fieldData; piece;) {
         ScreenControl* previous = piece->previousChainedControl();
         ScreenControl* next = piece->nextChainedControl();
-        ScreenControl* kept = mergeWithExisting(piece, firstField, field, charMode);
+        ScreenControl* kept = mergeWithExisting(window, piece, firstField, field, charMode);
         if (kept != piece) {
             piece->unlinkChain();
             if (field->fieldData == piece)

@@ -551,12 +551,10 @@ int findClickedField(ufcb* window, cfld* blocks, int32_t fieldCount, int32_t* in
                     continue;
                 at = fieldCursorAtCell(window, &block);
             } else {
-                const int32_t row = record.row - window->ufwinorg.row;
-                const int32_t column = record.column - window->ufwinorg.column;
-                if (row < piece->row || row >= piece->row + piece->height || column < piece->column ||
-                    column >= piece->column + piece->width)
+                const RowCol cell(record.row - window->ufwinorg.row, record.column - window->ufwinorg.column);
+                if (!piece->coversCell(cell, window->ufwinsize.column))
                     continue;
-                at = minOf(piece->dataIndexAtPosition(RowCol(row, column)), piece->dataLength());
+                at = minOf(piece->dataIndexAtPosition(cell, window->ufwinsize.column), piece->dataLength());
             }
             *index = i;
             *cursor = Clientfieldsconfig.mouseInField ? maxOf(at, 0) : -1;

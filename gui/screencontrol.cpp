@@ -6,8 +6,10 @@
 //    2      capacity  the bytes; those past the length are blanks
 //    2+cap  1         NUL
 // Cell n of a control is at row + n / width, column + n % width of its
-// window; character mode writes and reads them through the screen actions
-// of the control's window unit.
+// window; a row of character cells longer than what is left of its
+// window's row goes on in the next rows from column 0. Character mode
+// writes and reads the cells through the screen actions of the control's
+// window unit.
 #include "gui/screencontrol.h"
 
 #include <algorithm>
@@ -338,7 +340,10 @@ void ScreenControl::paintOverflowMarks(ufcb* window)
         return;
     if (column > 0)
         putMark(window, RowCol(row, column - 1), scrollOffset > 0 ? MARK_MORE_LEFT : ' ', keyCode);
-    RowCol after(row + fieldlen / windowColumns, column + fieldlen % windowColumns);
+    // The cell after the field's last one, on the next row when the field
+    // ends at the row's end or runs on into the next rows.
+    const int32_t end = row * windowColumns + column + fieldlen;
+    RowCol after(end / windowColumns, end % windowColumns);
     if (after.row >= windowRows || after.column >= windowColumns)
         return;
     const uint8_t mark = dataLength() - scrollOffset > fieldlen ? MARK_MORE_RIGHT : ' ';
@@ -435,8 +440,10 @@ RowCol ScreenControl::cellOfIndex(ufcb* window, int32_t index) const
     return RowCol(r, c);
 }
 
-int32_t ScreenControl::dataIndexAtPosition(RowCol position) const
+int32_t ScreenControl::dataIndexAtPosition(RowCol position, int32_t windowColumns) const
 {
+    if (cellsWrap(column, width, height, commandMode, windowColumns))
+        return (position.row - row) * windowColumns + position.column + scrollOffset - column;
     return (position.row - row) * width + position.column + scrollOffset - column;
 }
 
@@ -669,28 +676,83 @@ static bool spansMeet(int32_t a, int32_t m, int32_t b, int32_t n)
     return a < b + maxOf(n, 1) && b < a + maxOf(m, 1);
 }
 
+namespace {
+
+struct CellBlock {
+    int32_t row, column, width, height;
+};
+
+// The cells of an area as at most three blocks: the area itself, or, for a
+// row of character cells that wraps, the part on its first row, the whole
+// rows after it and the part on its last row.
+int cellBlocks(int32_t row, int32_t column, int32_t width, int32_t height, bool characterCells,
+               int32_t windowColumns, CellBlock blocks[3])
+{
+    if (!cellsWrap(column, width, height, characterCells, windowColumns)) {
+        blocks[0] = {row, column, width, height};
+        return 1;
+    }
+    int count = 0;
+    const int32_t first = windowColumns - column;
+    blocks[count++] = {row, column, first, 1};
+    const int32_t whole = (width - first) / windowColumns, rest = (width - first) % windowColumns;
+    if (whole > 0)
+        blocks[count++] = {row + 1, 0, windowColumns, whole};
+    if (rest > 0)
+        blocks[count++] = {row + 1 + whole, 0, rest, 1};
+    return count;
+}
+
+}  // namespace
+
+bool cellsWrap(int32_t column, int32_t width, int32_t height, bool characterCells, int32_t windowColumns)
+{
+    return characterCells && height == 1 && windowColumns > 0 && column >= 0 && column < windowColumns &&
+           column + width > windowColumns;
+}
+
+bool ScreenControl::coversCell(RowCol position, int32_t windowColumns) const
+{
+    CellBlock blocks[3];
+    const int count = cellBlocks(row, column, width, height, commandMode, windowColumns, blocks);
+    for (int i = 0; i < count; i++)
+        if (position.row >= blocks[i].row && position.row < blocks[i].row + blocks[i].height &&
+            position.column >= blocks[i].column && position.column < blocks[i].column + blocks[i].width)
+            return true;
+    return false;
+}
+
 LinkedScreenControl* findControlInArea(int32_t screenNum, int32_t areaRow, int32_t areaColumn, int32_t areaWidth,
-                                       int32_t areaHeight, bool commandMode, LinkedScreenControl* start)
+                                       int32_t areaHeight, bool commandMode, LinkedScreenControl* start,
+                                       int32_t windowColumns)
 {
     const bool flat = areaWidth == 0 || areaHeight == 0;
+    CellBlock area[3];
+    const int areaCount = cellBlocks(areaRow, areaColumn, areaWidth, areaHeight, commandMode, windowColumns, area);
     for (LinkedScreenControl* control = start ? start : linkedControls; control; control = control->nextLinkedControl()) {
         if (control->screenNum != screenNum || control->commandMode != commandMode)
             continue;
         if (flat && (control->width == 0 || control->height == 0))
             continue;
-        if (spansMeet(areaRow, areaHeight, control->row, control->height) &&
-            spansMeet(areaColumn, areaWidth, control->column, control->width))
-            return control;
+        CellBlock cells[3];
+        const int count = cellBlocks(control->row, control->column, control->width, control->height, commandMode,
+                                     windowColumns, cells);
+        for (int a = 0; a < areaCount; a++)
+            for (int c = 0; c < count; c++)
+                if (spansMeet(area[a].row, area[a].height, cells[c].row, cells[c].height) &&
+                    spansMeet(area[a].column, area[a].width, cells[c].column, cells[c].width))
+                    return control;
     }
     return nullptr;
 }
 
-LinkedScreenControl* findOverlappingControl(ScreenControl* control, bool commandMode, LinkedScreenControl* start)
+LinkedScreenControl* findOverlappingControl(ScreenControl* control, bool commandMode, LinkedScreenControl* start,
+                                            int32_t windowColumns)
 {
     LinkedScreenControl* found = start;
     for (;;) {
         found = findControlInArea(control->screenNum, control->row, control->column, control->width, control->height,
-                                  commandMode, found);
+                                  commandMode, found, windowColumns);
         if (found != control)
             return found;
         found = found->nextLinkedControl();

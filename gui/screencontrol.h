@@ -80,7 +80,11 @@ public:
 
     // Cursor, scrolling and positions.
     RowCol cellOfIndex(ufcb* window, int32_t index) const;
-    int32_t dataIndexAtPosition(RowCol position) const;
+    // The data index shown at the cell of the control's window (of
+    // windowColumns columns; 0 when unknown, for a control that never wraps).
+    int32_t dataIndexAtPosition(RowCol position, int32_t windowColumns = 0) const;
+    // Whether the control covers the cell of its window.
+    bool coversCell(RowCol position, int32_t windowColumns) const;
     void scrollTo(ufcb* window, int32_t offset);
     void placeCursorAtIndex(ufcb* window, int32_t index);
 
@@ -182,13 +186,19 @@ void destroyWindowControls(int32_t screenNum);
 // (row 0 leaves), or down a row (the last row leaves).
 void scrollControlsUp(int32_t screenNum);
 void scrollControlsDown(int32_t screenNum, int32_t lastRow);
+// Whether a row of character cells from the column, width cells long, runs
+// past the last of the window's columns and goes on in the next rows, as the
+// character window wraps text (a native control never does).
+bool cellsWrap(int32_t column, int32_t width, int32_t height, bool characterCells, int32_t windowColumns);
 // The first linked control from start (or the newest) on, of the window and
 // of the kind asked, whose cells meet the area (at least one cell each way;
 // an area with no width or height meets only controls that have both).
+// With the window's columns, character cells that wrap count where they lie.
 LinkedScreenControl* findControlInArea(int32_t screenNum, int32_t row, int32_t column, int32_t width, int32_t height,
-                                       bool commandMode, LinkedScreenControl* start);
+                                       bool commandMode, LinkedScreenControl* start, int32_t windowColumns = 0);
 // The first control other than control that meets its cells.
-LinkedScreenControl* findOverlappingControl(ScreenControl* control, bool commandMode, LinkedScreenControl* start);
+LinkedScreenControl* findOverlappingControl(ScreenControl* control, bool commandMode, LinkedScreenControl* start,
+                                            int32_t windowColumns = 0);
 // The first radio button of the window and group whose native control is
 // the selected one, or none.
 LinkedScreenControl* findCheckedRadio(int32_t screenNum, int32_t groupNumber);

@@ -90,13 +90,18 @@ void showFrameContent()
 int openTerminal(ufcb* unit, const int32_t values[8], const char* caption)
 {
     matchFrameToGuiMode();
-    // The button row takes the rows the OPEN asks for; a change rebuilds the
-    // frame's contents on the same cells.
+    // The screen has at least 24 rows of 80 columns, the button row the rows
+    // the OPEN asks for; a change of either rebuilds the frame's contents.
+    const int32_t rows = maxOf(values[OPEN_TERMINAL_ROWS], 24), columns = maxOf(values[OPEN_TERMINAL_COLUMNS], 80);
     const int32_t buttonRows = maxOf(values[OPEN_TERMINAL_BUTTON_ROWS], 0);
-    if (mainFrame && textWin && mainFrame->buttonRow() && mainFrame->buttonRow()->rowCount() != buttonRows) {
+    screenRows = rows;
+    screenColumns = columns;
+    if (mainFrame && textWin && mainFrame->buttonRow() &&
+        (mainFrame->buttonRow()->rowCount() != buttonRows || textWin->grid().rowCount() != rows ||
+         textWin->grid().columnCount() != columns)) {
         Attribute start;
         start.flags = 0x07;
-        mainFrame->reconfigure(start, textWin->grid().columnCount(), textWin->grid().rowCount(), buttonRows);
+        mainFrame->reconfigure(start, columns, rows, buttonRows);
     }
     if (textWin) {
         const bool first = firstTerminalSetUp;

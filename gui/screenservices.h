@@ -50,8 +50,9 @@ int tabWindowQuery(ufcb* unit, int select);
 int32_t windowFontName(ufcb* unit, int kind, char* buffer, int32_t room);
 // The main terminal window from the values of OPEN #0 (start row, start
 // column, rows, columns, button rows, two spare values, maximize mode): the
-// frame's button row takes the button rows; no window is made; 0.
-enum { OPEN_TERMINAL_BUTTON_ROWS = 4 };
+// character window takes the rows and columns (at least 24 and 80), the
+// frame's button row the button rows; no window is made; 0.
+enum { OPEN_TERMINAL_ROWS = 2, OPEN_TERMINAL_COLUMNS = 3, OPEN_TERMINAL_BUTTON_ROWS = 4 };
 int openTerminal(ufcb* unit, const int32_t values[8], const char* caption);
 
 // Start-up dialog: messages collect in it while hidden; configWait shows it

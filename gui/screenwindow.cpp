@@ -261,7 +261,9 @@ void ScreenWindow::setWindowBorder(int borderLetter, const char* caption, int ca
         return;
     borderBox = new zvStaticBox(this, this, displayableCaption(caption), boxRectangle(GetSize()),
                                 captionAlignment(captionStyle) | borderStyle(borderLetter) | wxCLIP_SIBLINGS);
-    borderBox->SetBackgroundColour(GetBackgroundColour());
+    // The box paints no background of its own: GTK draws it above the
+    // interior, whose fields it would hide; the window's background shows
+    // through it.
     borderBox->SetForegroundColour(GetForegroundColour());
     borderBox->Lower();
     // The window's font for its frame type, passed on to the new box.
@@ -289,10 +291,8 @@ void ScreenWindow::setFrameColours(const Attribute& attribute)
         return;
     SetBackgroundColour(backgroundColour(attribute));
     SetForegroundColour(foregroundColour(attribute));
-    if (borderBox) {
-        borderBox->SetBackgroundColour(backgroundColour(attribute));
+    if (borderBox)
         borderBox->SetForegroundColour(foregroundColour(attribute));
-    }
     Refresh();
 }
 

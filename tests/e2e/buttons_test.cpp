@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <sys/stat.h>
 
 #include "support/testsupport.h"
 #include "support/typedsession.h"
@@ -20,10 +19,10 @@ struct ButtonMode {
     const char* configuration;
 };
 
-const char* const BUTTON_PROGRAM =
+const std::string BUTTON_PROGRAM =
     "10 OPEN #0: \"SROW=1,SCOL=1,ROWS=24,COLS=80,BUTTONROWS=1\", DISPLAY, OUTPUT\n"
-    "20 DISPLAY BUTTONS \"1,2,C 8,,B12;1,12,C 8,,B13\": \"Save\", \"Quit\"\n"
-    "30 OPEN #2: \"NAME=ready.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #2: \"ready\" : CLOSE #2:\n"
+    "20 DISPLAY BUTTONS \"1,2,C 8,,B12;1,12,C 8,,B13\": \"Save\", \"Quit\"\n" +
+    readyLine(30) +
     "40 INPUT FIELDS \"5,10,C 10\": A$\n"
     "50 LET K=FKEY\n"
     "60 INPUT FIELDS \"6,10,C 10\": B$\n"
@@ -39,39 +38,22 @@ const char* const BUTTON_PROGRAM =
 // pixels above the frame's bottom, "Save" on columns 2 to 9 and "Quit" on
 // 12 to 19 of the 80.
 const char* const BUTTON_CLICKS =
-    "\"$ZV\" $ZVARGS &\n"
-    "pid=$!\n"
-    "for i in $(seq 1 900); do [ -f ready.txt ] && break; sleep 0.1; done\n"
-    "sleep 1.5\n"
-    "w=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane' | head -1)\n"
-    "[ -n \"$w\" ] || { kill $pid; exit 120; }\n"
-    "xdotool windowraise $w\n"
-    "eval $(xdotool getwindowgeometry --shell $w)\n"
-    "xdotool mousemove --window $w 650 300 click 1\n"
-    "sleep 0.5\n"
     "xdotool type --delay 40 abc\n"
     "sleep 1\n"
     "/usr/bin/import -window root shot.png\n"
     "xdotool mousemove --window $w $((WIDTH * 6 / 80)) $((HEIGHT - 45)) click 1\n"
     "sleep 1\n"
-    "xdotool mousemove --window $w $((WIDTH * 16 / 80)) $((HEIGHT - 45)) click 1\n"
-    "wait $pid\n";
+    "xdotool mousemove --window $w $((WIDTH * 16 / 80)) $((HEIGHT - 45)) click 1\n";
 
 class ButtonRow : public ::testing::TestWithParam<ButtonMode> {};
 
 TEST_P(ButtonRow, ClickedButtonsEndInputWithTheirKeys)
 {
     TempDir dir;
-    writeFile(dir.file("buttons.sys"), GetParam().configuration);
-    writeFile(dir.file("run.prc"), BUTTON_PROGRAM);
-    std::string script = "ZVARGS='-" + dir.file("buttons.sys") + " PROC run.prc'\n" + BUTTON_CLICKS;
-    int code = runTyped(dir, script);
+    int code = runProgramTyped(dir, GetParam().configuration, BUTTON_PROGRAM, BUTTON_CLICKS);
     EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
     EXPECT_EQ(readFile(dir.file("result.txt")), " 12 abc       | 13           |\r\n");
-    if (::testing::Test::HasFailure() && fileExists(dir.file("shot.png"))) {
-        mkdir("screenshots", 0755);
-        writeFile(std::string("screenshots/ButtonRow.") + GetParam().name + ".png", readFile(dir.file("shot.png")));
-    }
+    keepShotOnFailure(dir, std::string("ButtonRow.") + GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ButtonRow,

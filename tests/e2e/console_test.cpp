@@ -116,4 +116,31 @@ TEST(ConsoleRedirection, RunWritesTheConsolesLinesToAFileInBothModes)
     }
 }
 
+// OPEN #0 with ROWS= and COLS= gives the character window that many rows
+// and columns: fields reach its last row and column, and every cell shows
+// in the frame.
+TEST(ConsoleSize, OpenOfTheConsoleGivesTheWindowItsRowsAndColumns)
+{
+    TempDir dir;
+    const std::string program = "10 OPEN #0: \"ROWS=30,COLS=100\", DISPLAY, OUTPUT\n"
+                                "20 PRINT FIELDS \"1,1,C 8;30,91,C 10\": \"Top left\", \"Bottom end\"\n" +
+                                readyLine(30) +
+                                "40 INPUT FIELDS \"15,50,C 1\": A$\n"
+                                "RUN\n"
+                                "SYSTEM 7\n";
+    int code = runProgramTyped(dir, "GUI OFF\n", program, "\"$SHOT\" $w large.ppm\nk Return\n");
+    EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
+    WindowShot shot;
+    ASSERT_TRUE(readPpm(dir.file("large.ppm"), shot));
+    ConsoleCells expected;
+    expected.rows = 30;
+    expected.columns = 100;
+    expected.text.assign(30, "");
+    expected.text[0] = "Top left";
+    expected.text[29] = std::string(90, ' ') + "Bottom end";
+    expected.caretRow = 14;
+    expected.caretColumn = 49;
+    EXPECT_EQ(compareConsoleCells(shot, expected), "");
+}
+
 }  // namespace

@@ -16,9 +16,9 @@
 
 namespace {
 
-const char* const HELP_PROGRAM =
-    "10 DIM A$*10, B$*10\n"
-    "20 OPEN #2: \"NAME=ready.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #2: \"ready\" : CLOSE #2:\n"
+const std::string HELP_PROGRAM =
+    "10 DIM A$*10, B$*10\n" +
+    readyLine(20) +
     "30 INPUT FIELDS \"5,10,C 10;6,10,C 10\": A$, B$\n"
     "40 OPEN #1: \"NAME=result.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #1: A$;\"|\";B$;\"|\";FKEY : CLOSE #1:\n"
     "RUN\n"
@@ -28,16 +28,6 @@ const char* const HELP_PROGRAM =
 // Escape, then End (the field is entered again with its text marked), "c",
 // Tab, "xy" and Enter.
 const char* const HELP_KEYS =
-    "\"$ZV\" $ZVARGS &\n"
-    "pid=$!\n"
-    "for i in $(seq 1 900); do [ -f ready.txt ] && break; sleep 0.1; done\n"
-    "sleep 1.5\n"
-    "w=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane' | head -1)\n"
-    "[ -n \"$w\" ] || { kill $pid; exit 120; }\n"
-    "xdotool windowraise $w\n"
-    "xdotool mousemove --window $w 650 300 click 1\n"
-    "sleep 0.5\n"
-    "k() { xdotool key \"$1\"; sleep 0.2; }\n"
     "xdotool type --delay 40 ab\n"
     "k ctrl+y\n"
     "sleep 1.5\n"
@@ -48,8 +38,7 @@ const char* const HELP_KEYS =
     "xdotool type --delay 40 c\n"
     "k Tab\n"
     "xdotool type --delay 40 xy\n"
-    "k Return\n"
-    "wait $pid\n";
+    "k Return\n";
 
 struct HelpMode {
     const char* name;
@@ -62,15 +51,12 @@ class FieldHelpProcess : public ::testing::TestWithParam<HelpMode> {};
 TEST_P(FieldHelpProcess, TheHelpKeyInAFieldShowsTheDefaultTopicAndEditingGoesOn)
 {
     TempDir dir;
-    writeFile(dir.file("help.sys"), std::string(GetParam().configuration) + "HELPDFLT entry.qkh,ENTRY\n");
     HelpTopicSource entry;
     entry.name = "ENTRY";
     entry.text = "Data entry\n\nType the customer's name and town.\n";
     writeFile(dir.file("entry.qkh"), writeHelpFile({entry}));
-    writeFile(dir.file("run.prc"), HELP_PROGRAM);
-    std::string script = "ZVARGS='-" + dir.file("help.sys") + " PROC run.prc'\nSHOT='" + windowShotToolPath() +
-                         "'\n" + HELP_KEYS;
-    int code = runTyped(dir, script);
+    int code = runProgramTyped(dir, std::string(GetParam().configuration) + "HELPDFLT entry.qkh,ENTRY\n",
+                               HELP_PROGRAM, HELP_KEYS);
     EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
     EXPECT_EQ(readFile(dir.file("result.txt")), "abc       |xy        | 0\r\n");
 
@@ -92,5 +78,56 @@ TEST_P(FieldHelpProcess, TheHelpKeyInAFieldShowsTheDefaultTopicAndEditingGoesOn)
 INSTANTIATE_TEST_SUITE_P(Modes, FieldHelpProcess,
                          ::testing::Values(HelpMode{"GuiOff", "GUI OFF\n", true}, HelpMode{"GuiOn", "", false}),
                          [](const ::testing::TestParamInfo<HelpMode>& info) { return info.param.name; });
+
+// The share in thousandths of dark pixels in the window's part right of the
+// column, above its middle: text shown on the light background there.
+int darkShareRightOf(const WindowShot& shot, int column, int columns)
+{
+    int dark = 0, all = 0;
+    for (int y = 0; y < shot.height / 2; y++)
+        for (int x = shot.width * column / columns; x < shot.width; x++, all++) {
+            const uint32_t p = shot.pixel(x, y);
+            dark += (p >> 16) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100;
+        }
+    return all ? static_cast<int>(1000LL * dark / all) : 0;
+}
+
+// With the GUI on, a field's help that does not fit beside the field inside
+// its small window opens over the console, right of the window, where its
+// text shows; the input goes on.
+TEST(FieldHelpWindow, AHelpTooLargeForTheFieldsWindowOpensOverTheConsole)
+{
+    TempDir dir;
+    const std::string program =
+        "10 DIM A$*10\n"
+        "20 OPEN #1: \"SROW=5,SCOL=5,EROW=6,ECOL=20\", DISPLAY, OUTPUT\n" +
+        readyLine(30) +
+        "40 INPUT #1, FIELDS \"1,2,C 10\", HELP \"1R'A help text wider than the window'\": A$\n"
+        "50 OPEN #2: \"NAME=result.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #2: A$;\"|\";FKEY : CLOSE #2:\n"
+        "RUN\n"
+        "SYSTEM 7\n";
+    // The main window, not the command console (which the search by name
+    // finds too), is grabbed.
+    const char* keys = "ty abc\n"
+                       "sleep 1\n"
+                       "for x in $(xdotool search --onlyvisible --pid $pid --name '^Zolvane'); do\n"
+                       "  [ \"$(xdotool getwindowname $x)\" = 'Zolvane!' ] && m=$x\n"
+                       "done\n"
+                       "xdotool windowraise $m\n"
+                       "sleep 0.5\n"
+                       "\"$SHOT\" $m main.ppm\n"
+                       "/usr/bin/import -window root shot.png\n"
+                       "k Return\n";
+    int code = runProgramTyped(dir, "", program, keys);
+    EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
+    EXPECT_EQ(readFile(dir.file("result.txt")), "abc       | 0\r\n");
+    WindowShot shot;
+    ASSERT_TRUE(readPpm(dir.file("main.ppm"), shot));
+    // The field's window ends in column 20; the help's text lies right of it.
+    const int share = darkShareRightOf(shot, 21, 80);
+    EXPECT_GT(share, 0);
+    EXPECT_LT(share, 100);
+    keepShotOnFailure(dir, "FieldHelpWindow");
+}
 
 }  // namespace

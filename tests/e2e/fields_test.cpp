@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <sys/stat.h>
 
 #include "support/testsupport.h"
 #include "support/typedsession.h"
@@ -21,11 +20,11 @@ struct EntryMode {
     const char* configuration;
 };
 
-const char* const DATA_ENTRY_PROGRAM =
+const std::string DATA_ENTRY_PROGRAM =
     "10 DIM NAME$*20, CITY$*12, NOTE$*10\n"
     "20 PRINT FIELDS \"2,2,C 8;3,2,C 8;4,2,C 8;5,2,C 8;6,2,C 8\": \"Name:\", \"Amount:\", \"Due:\", \"City:\", \"Note:\"\n"
-    "30 NAME$=\"Ann\" : AMOUNT=12.5 : DUE=DAYS(20261213,\"CCYYMMDD\") : CITY$=\"\" : NOTE$=\"\"\n"
-    "40 OPEN #2: \"NAME=ready.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #2: \"ready\" : CLOSE #2:\n"
+    "30 NAME$=\"Ann\" : AMOUNT=12.5 : DUE=DAYS(20261213,\"CCYYMMDD\") : CITY$=\"\" : NOTE$=\"\"\n" +
+    readyLine(40) +
     "50 RINPUT FIELDS \"2,12,C 20;3,12,PIC(####.##);4,12,DATE(MM/DD/CCYY);5,12,CU 12;6,12,C 10\", "
     "HELP \"XXXX1R'Any text'\": NAME$, AMOUNT, DUE, CITY$, NOTE$\n"
     "60 LET K=FKEY : LET F=CURFLD\n"
@@ -35,45 +34,25 @@ const char* const DATA_ENTRY_PROGRAM =
     "RUN\n"
     "SYSTEM 7\n";
 
-// Starts zvcombined on the procedure, waits until the program is about to
-// take input, gives its window the keyboard (a click on empty cells, which
-// the input passes over) and types.
+// Once the program takes input:
 const char* const TYPED_ENTRY =
-    "\"$ZV\" $ZVARGS &\n"
-    "pid=$!\n"
-    "for i in $(seq 1 900); do [ -f ready.txt ] && break; sleep 0.1; done\n"
-    "sleep 1.5\n"
-    "w=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane' | head -1)\n"
-    "[ -n \"$w\" ] || { kill $pid; exit 120; }\n"
-    "xdotool windowraise $w\n"
-    "xdotool mousemove --window $w 650 400 click 1\n"
-    "sleep 0.5\n"
-    "k() { xdotool key \"$1\"; sleep 0.1; }\n"
-    "ty() { xdotool type --delay 40 \"$1\"; }\n"
     // Name: "ie" after the text; the amount from its start, the "x" refused
     // by the picture; the date marked to its end and typed over; the city
     // in upper case; the note.
     "k End; ty ie; k Tab; k Home; ty 0123x45; k Down; k shift+End; ty 01/02/2027; k Tab; ty paris; k Down; ty note\n"
     "sleep 1.5\n"
     "/usr/bin/import -window root shot.png\n"
-    "k Return\n"
-    "wait $pid\n";
+    "k Return\n";
 
 class DataEntry : public ::testing::TestWithParam<EntryMode> {};
 
 TEST_P(DataEntry, TypedKeysEditMoveAndComeBackToTheProgram)
 {
     TempDir dir;
-    writeFile(dir.file("entry.sys"), GetParam().configuration);
-    writeFile(dir.file("run.prc"), DATA_ENTRY_PROGRAM);
-    std::string script = "ZVARGS='-" + dir.file("entry.sys") + " PROC run.prc'\n" + TYPED_ENTRY;
-    int code = runTyped(dir, script);
+    int code = runProgramTyped(dir, GetParam().configuration, DATA_ENTRY_PROGRAM, TYPED_ENTRY, 650, 400);
     EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
     EXPECT_EQ(readFile(dir.file("result.txt")), "Annie               | 123.45 |2027-01-02|PARIS       |note      | 0  5\r\n");
-    if (::testing::Test::HasFailure() && fileExists(dir.file("shot.png"))) {
-        mkdir("screenshots", 0755);
-        writeFile(std::string("screenshots/DataEntry.") + GetParam().name + ".png", readFile(dir.file("shot.png")));
-    }
+    keepShotOnFailure(dir, std::string("DataEntry.") + GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DataEntry,

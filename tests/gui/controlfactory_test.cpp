@@ -42,6 +42,11 @@ protected:
         block.datalen = datalen;
         return block;
     }
+    static void setData(ScreenControl* control, const std::string& text)
+    {
+        memcpy(control->data + 2, text.data(), text.size());
+        setCountedLength(control->data, static_cast<int>(text.size()));
+    }
     static std::string dataOf(const ScreenControl* control)
     {
         return std::string(reinterpret_cast<const char*>(control->dataBytes()), control->dataLength());
@@ -103,19 +108,54 @@ TEST_F(ControlFactory, AFieldOutsideItsWindowIsAnErrorAndLeavesNoControl)
     }
 }
 
+// Fields of one statement meet on the cells they cover: a field that runs
+// past the row's end covers the cells it wraps into, and one just after
+// them is apart. (In character mode a field as long as its data keeps out
+// of this.)
 TEST_F(ControlFactory, FieldsOfOneStatementOnTheSameCellsGive869)
 {
-    // (In character mode a field as long as its data keeps out of this.)
-    cfld blocks[2] = {field(2, 10, 10, 20), field(2, 15, 10, 20)};
-    ASSERT_EQ(createInitScreenControl(&unit, blocks, &blocks[0], true), 0);
-    EXPECT_EQ(createInitScreenControl(&unit, blocks, &blocks[1], true), ERR_FIELD_OVERLAP);
-    EXPECT_EQ(blocks[1].fieldData, nullptr);
+    const struct { int row, column, width; int laterRow, laterColumn; int result; } cases[] = {
+        {2, 10, 10, 2, 15, ERR_FIELD_OVERLAP},
+        {4, 0, 10, 4, 0, ERR_FIELD_OVERLAP},   // the earlier field's control is not shared
+        {6, 70, 20, 7, 5, ERR_FIELD_OVERLAP},  // through the wrap into row 7
+        {9, 70, 20, 10, 10, 0},
+    };
+    for (const auto& c : cases) {
+        cfld blocks[2] = {field(c.row, c.column, c.width, 20), field(c.laterRow, c.laterColumn, 10, 20)};
+        ASSERT_EQ(createInitScreenControl(&unit, blocks, &blocks[0], true), 0);
+        EXPECT_EQ(createInitScreenControl(&unit, blocks, &blocks[1], true), c.result) << c.laterRow;
+        EXPECT_EQ(blocks[1].fieldData != nullptr, c.result == 0) << c.laterRow;
+    }
+    EXPECT_EQ(linkedControlCount, 5);
+}
+
+// A field that wraps into the next row takes the text a control of an
+// earlier statement shows there, which then goes.
+TEST_F(ControlFactory, AWrappedFieldTakesOverTheCellsItWrapsInto)
+{
+    cfld older = field(3, 0, 4, 8);
+    ASSERT_EQ(createInitScreenControl(&unit, &older, &older, true), 0);
+    setData(older.fieldData, "wxyz");
+    cfld wrapped = field(2, 70, 20, 30);
+    ASSERT_EQ(createInitScreenControl(&unit, &wrapped, &wrapped, true), 0);
+    EXPECT_EQ(dataOf(wrapped.fieldData), std::string(10, ' ') + "wxyz");
+    layoutFieldControls(&unit, &wrapped, &wrapped, true, 1);
     EXPECT_EQ(linkedControlCount, 1);
-    // The same cells and size: the earlier field's control is not shared.
-    cfld same[2] = {field(4, 0, 10, 20), field(4, 0, 10, 20)};
-    ASSERT_EQ(createInitScreenControl(&unit, same, &same[0], true), 0);
-    EXPECT_EQ(createInitScreenControl(&unit, same, &same[1], true), ERR_FIELD_OVERLAP);
-    EXPECT_EQ(linkedControlCount, 2);
+}
+
+// The marks beside a field whose data is longer than its cells: the right
+// one after the field's last cell, on the next row for a wrapped field.
+TEST_F(ControlFactory, AWrappedFieldsOverflowMarkFollowsItsLastCell)
+{
+    cfld block = field(2, 76, 6, 10);
+    ASSERT_EQ(createInitScreenControl(&unit, &block, &block, true), 0);
+    setData(block.fieldData, "ABCDEFGHIJ");
+    block.fieldData->showFieldData(&unit);
+    EXPECT_EQ(text(2, 75, 5), " ABCD");
+    EXPECT_EQ(text(3, 0, 3), "EF\x10");
+    block.fieldData->scrollTo(&unit, 4);
+    EXPECT_EQ(text(2, 75, 5), "\x11" "EFGH");
+    EXPECT_EQ(text(3, 0, 3), "IJ ");
 }
 
 TEST_F(ControlFactory, ALaterStatementReusesTheControlOnTheSameCells)

@@ -315,6 +315,16 @@ TEST_F(FieldsExecution, AClickOnACellMovesToItsField)
     EXPECT_EQ(run(FIELDS_INPUT, "1,1,C 5;3,1,C 5", {word(first), word(second)}), 0);
     EXPECT_EQ(Values::of(first), "y    ");
     EXPECT_EQ(Clientinputstate.curfld, 1);
+    // A field past the row's end takes the clicks on the row it runs on
+    // into, the cursor on the cell clicked.
+    Clientfieldsconfig.mouseInField = 1;
+    dictEntry* wrapped = values.text("abcd", 6);
+    terminalKeys.pushAt(0xB000, 2, 0);
+    appendKeyToQueue('z');
+    appendKeyToQueue(KEY_ENTER_);
+    EXPECT_EQ(run(FIELDS_RINPUT, "1,1,C 5;2,78,C 6", {word(first), word(wrapped)}), 0);
+    EXPECT_EQ(Clientinputstate.curfld, 2);
+    EXPECT_EQ(Values::of(wrapped), "abczd ");
 }
 
 TEST_F(FieldsExecution, InputSelectReturnsTheChosenRow)

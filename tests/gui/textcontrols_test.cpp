@@ -395,6 +395,8 @@ TEST_F(WxTextControls, TheHelpKeyOpensAHelpWindowBesideTheFieldInItsWindow)
     EXPECT_EQ(prepareAndEditField(&unit, &block, 0, "2R'First line\\nSecond'", -1, &helpUnit, false, false, &exitCode),
               0);
     EXPECT_EQ(exitCode, 0);
+    // The edited field's text box is where the focus goes back to.
+    EXPECT_TRUE(isFocusTarget(block.fieldData->nativeControl->asWindow()));
     EXPECT_EQ(helpUnit.ufnbr, FIELD_HELP_FILE_NUMBER);
     // Right of the field (its last column 14), centred on its row: the
     // cells count from the field's window, the origin from the screen.

@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -91,4 +93,43 @@ int runTyped(const TempDir& dir, const std::string& script)
     }
     close(master);
     return code;
+}
+
+std::string readyLine(int lineNumber)
+{
+    return std::to_string(lineNumber) +
+           " OPEN #2: \"NAME=ready.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #2: \"ready\" : CLOSE #2:\n";
+}
+
+// The program's start-up, its window and the focus; a second and a half
+// after ready.txt appears the program waits for its input.
+static const char* const PROGRAM_SCRIPT_HEAD = R"("$ZV" $ZVARGS &
+pid=$!
+for i in $(seq 1 900); do [ -f ready.txt ] && break; sleep 0.1; done
+sleep 1.5
+w=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane' | head -1)
+[ -n "$w" ] || { kill $pid; exit 120; }
+xdotool windowraise $w
+eval $(xdotool getwindowgeometry --shell $w)
+k() { xdotool key "$1"; sleep 0.2; }
+ty() { xdotool type --delay 40 "$1"; }
+)";
+
+int runProgramTyped(const TempDir& dir, const std::string& configuration, const std::string& procedure,
+                    const std::string& keys, int clickX, int clickY)
+{
+    writeFile(dir.file("run.sys"), configuration);
+    writeFile(dir.file("run.prc"), procedure);
+    const std::string focus = "xdotool mousemove --window $w " + std::to_string(clickX) + " " +
+                              std::to_string(clickY) + " click 1\nsleep 0.5\n";
+    return runTyped(dir, "ZVARGS='-" + dir.file("run.sys") + " PROC run.prc'\n" + PROGRAM_SCRIPT_HEAD + focus +
+                             keys + "wait $pid\n");
+}
+
+void keepShotOnFailure(const TempDir& dir, const std::string& name)
+{
+    if (!::testing::Test::HasFailure() || !fileExists(dir.file("shot.png")))
+        return;
+    mkdir("screenshots", 0755);
+    writeFile("screenshots/" + name + ".png", readFile(dir.file("shot.png")));
 }

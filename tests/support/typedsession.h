@@ -25,3 +25,20 @@ extern const char* const TYPED_SCRIPT_TAIL;
 // window and the run never ends; such a run is made again, from the start,
 // on a new server (a fault of the runtime fails every run alike).
 int runTyped(const TempDir& dir, const std::string& script);
+
+// A program's statements that write ready.txt, as line lineNumber: a
+// program runs them just before the input the typed keys are for.
+std::string readyLine(int lineNumber);
+// Runs zvcombined with the configuration file's text on the procedure (which
+// runs a program that writes ready.txt) in the folder, on an X server of its
+// own. Once ready.txt is there, the main window is found ($w, its size in
+// $WIDTH and $HEIGHT), raised and given the keyboard focus by a click at
+// pixel (clickX, clickY) (empty cells, which the input passes over); then
+// the keys script runs ("k KEY" presses a key, "ty TEXT" types a text;
+// "/usr/bin/import -window root shot.png" keeps a screenshot) and the run
+// waits for zvcombined to end. The exit code, or -1 as runTyped.
+int runProgramTyped(const TempDir& dir, const std::string& configuration, const std::string& procedure,
+                    const std::string& keys, int clickX = 650, int clickY = 300);
+// Keeps the folder's shot.png as screenshots/<name>.png when the running
+// test has failed, for a reviewer to look at.
+void keepShotOnFailure(const TempDir& dir, const std::string& name);
