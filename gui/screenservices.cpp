@@ -14,6 +14,7 @@
 #include "gui/mainframe.h"
 #include "gui/buttonrow.h"
 #include "gui/menus.h"
+#include "gui/screenaction.h"
 #include "gui/screenwindow.h"
 #include "gui/sessions.h"
 #include "gui/splash.h"
