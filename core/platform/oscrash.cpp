@@ -41,6 +41,11 @@ void terminateHandler()
 void osInstallCrashHandlers(OsCrashHandler handler)
 {
     crashHandler = handler;
+    // The first backtrace loads the unwinder, which allocates; in the handler
+    // of a signal that came while the allocator's lock was held that would
+    // wait for ever. Loaded here, the handler's backtrace allocates nothing.
+    void* frame[1];
+    backtrace(frame, 1);
     stack_t ss = {};
     ss.ss_sp = alternateStack;
     ss.ss_size = sizeof(alternateStack);
