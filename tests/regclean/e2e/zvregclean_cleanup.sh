@@ -12,6 +12,7 @@
 # Usage: zvregclean_cleanup.sh ZVREGCLEAN (under xvfb-run).
 set -u
 program=$1
+. "$(dirname "$0")/starttool.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null' EXIT
 fail() {
@@ -46,9 +47,7 @@ same_files() {   # same_files WHAT: both files as odbcinst left the copy
 }
 
 start() {   # starts zvregclean; cx, cy: its client area on the screen
-    "$program" & pid=$!
-    id=$(timeout 20 xdotool search --sync --onlyvisible --name "^Zolvane! Registry Cleanup$" | head -1)
-    [ -n "$id" ] || fail "no window titled \"Zolvane! Registry Cleanup\""
+    startTool
     eval "$(xdotool getwindowgeometry --shell "$id")"
     border=$(( (WIDTH - 450) / 2 ))
     top=$(( HEIGHT - 350 - border ))

@@ -7,6 +7,7 @@
 # Usage: zvregclean_movesize.sh ZVREGCLEAN (under xvfb-run).
 set -u
 program=$1
+. "$(dirname "$0")/starttool.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null' EXIT
 fail() {
@@ -15,9 +16,7 @@ fail() {
     exit 1
 }
 
-"$program" & pid=$!
-id=$(timeout 20 xdotool search --sync --onlyvisible --name "^Zolvane! Registry Cleanup$" | head -1)
-[ -n "$id" ] || fail "no window titled \"Zolvane! Registry Cleanup\""
+startTool
 for i in $(seq 50); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && break; sleep 0.1; done
 geometry() { eval "$(xdotool getwindowgeometry --shell "$id")"; echo "$X $Y $WIDTH $HEIGHT"; }
 expect() {   # expect "X Y WIDTH HEIGHT" WHAT: waits until the X server reports that geometry

@@ -5,14 +5,13 @@
 # Usage: zvregclean_systemmenu.sh ZVREGCLEAN (under xvfb-run).
 set -u
 program=$1
+. "$(dirname "$0")/starttool.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null' EXIT
 # A failure keeps the screenshots in the folder the test ran in.
 fail() { echo "FAIL: $*"; for f in "$work"/*.png; do [ -e "$f" ] && cp "$f" "./systemmenu-$(basename "$f")"; done; exit 1; }
 
-"$program" & pid=$!
-id=$(timeout 20 xdotool search --sync --onlyvisible --name "^Zolvane! Registry Cleanup$" | head -1)
-[ -n "$id" ] || fail "no window titled \"Zolvane! Registry Cleanup\""
+startTool
 eval "$(xdotool getwindowgeometry --shell "$id")"
 border=$(( (WIDTH - 450) / 2 ))
 top=$(( HEIGHT - 350 - border ))

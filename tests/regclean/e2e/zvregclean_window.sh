@@ -7,13 +7,12 @@
 # Usage: zvregclean_window.sh ZVREGCLEAN (under xvfb-run).
 set -u
 program=$1
+. "$(dirname "$0")/starttool.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$program" & pid=$!
-id=$(timeout 20 xdotool search --sync --onlyvisible --name "^Zolvane! Registry Cleanup$" | head -1)
-[ -n "$id" ] || fail "no window titled \"Zolvane! Registry Cleanup\""
+startTool
 eval "$(xdotool getwindowgeometry --shell "$id")"
 # The frame is the client area of 450 x 350 with a border on every side and a caption above.
 border=$(( (WIDTH - 450) / 2 ))
