@@ -11,7 +11,7 @@ packages=(build-essential cmake ninja-build pkg-config libwxgtk3.2-dev libgtest-
           xvfb xauth xdotool electric-fence zlib1g-dev libjpeg-dev libpng-dev libtiff-dev
           fonts-dejavu-core locales python3 python3-pyftpdlib libfontconfig-dev libx11-dev
           libcups2-dev cups-daemon cups-client cups libgtk-3-dev
-          unixodbc-dev odbcinst libcairo2-dev imagemagick poppler-utils ghostscript)
+          unixodbc-dev odbcinst libcairo2-dev imagemagick poppler-utils ghostscript openbox x11-utils)
 
 install_missing() {
     local missing=()
@@ -33,12 +33,17 @@ build() {   # build <folder> <cmake options...>
     cmake --build "$dir"
 }
 
+# What "run" builds: the release configuration, in its own folder.
+build_release() {
+    build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=OFF
+}
+
 cmd=${1:-}
 shift || true
 case "$cmd" in
 run)
     install_missing
-    build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=OFF
+    build_release
     if [ -z "${DISPLAY:-}" ]; then
         exec xvfb-run -a "$top/build/release/zvcombined" "$@"
     fi
@@ -46,14 +51,36 @@ run)
     ;;
 test)
     install_missing
+    # The run command's build first, with its own options and flags: the
+    # tests fail whenever "run" would not build, or builds with a warning.
+    log=$(mktemp)
+    if ! build_release 2>&1 | tee "$log"; then
+        rm -f "$log"
+        echo "The release build (./zv.sh run) failed." >&2
+        exit 1
+    fi
+    if grep -q "warning:" "$log"; then
+        rm -f "$log"
+        echo "The release build (./zv.sh run) has warnings." >&2
+        exit 1
+    fi
+    rm -f "$log"
     build build/test -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_TESTS=ON
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:handle_segv=1:allow_user_segv_handler=1"
     export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export NO_AT_BRIDGE=1
+    # The tests never read or write the user's own home folder; each test
+    # program also makes a home of its own.
+    HOME=$(mktemp -d "${TMPDIR:-/tmp}/zvtesthome.XXXXXX")
+    export HOME
+    unset XDG_CONFIG_HOME
     # One display for the whole run; tests that need keyboard focus start their own.
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@"
+    code=0
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@" || code=$?
+    rm -rf "$HOME"
+    exit $code
     ;;
 *)
     echo "usage: $0 run [arguments] | $0 test" >&2

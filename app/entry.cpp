@@ -123,8 +123,8 @@ int zvApp::OnRun()
         // writes into; it lives until the run ends.
         Attribute start;
         start.flags = 0x07;
-        if (WinTerm* frame = openMainFrame(start, 80, 24); frame && !unattendedMode)
-            frame->Show();
+        if (WinTerm* frame = openMainFrame(start, 80, 24))
+            frame->showAndRaiseFrame();
         result = combinedEntryCode(argc, argv);
         closeMainFrame();
         processEventsUntilIdle();

@@ -31,11 +31,12 @@ const char* zvSourceName(const char* path, char* buffer, size_t size);
 
 // An invariant of a struct with states, asserted by its check routine in
 // the test build (ZV_CHECK_INVARIANTS); the release build does not evaluate
-// it. A check routine is declared as an empty inline function there.
+// it, but still names what it reads (an unevaluated operand), so that a
+// variable that serves only the invariants is not an unused one there.
 #ifdef ZV_CHECK_INVARIANTS
 #define ZV_INVARIANT(expr) ZV_ASSERT_TEXT(expr, #expr)
 #else
-#define ZV_INVARIANT(expr) ((void)0)
+#define ZV_INVARIANT(expr) ((void)sizeof((expr) ? 1 : 0))
 #endif
 
 // Inclusive range test; the argument order is always low, high, value.

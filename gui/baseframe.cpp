@@ -2,6 +2,7 @@
 #include "gui/baseframe.h"
 
 #include <algorithm>
+#include <gtk/gtk.h>
 #include <wx/accel.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -125,6 +126,7 @@ wxBEGIN_EVENT_TABLE(BaseFrame, wxFrame)
     EVT_CLOSE(BaseFrame::onClose)
     EVT_SIZE(BaseFrame::onSize)
     EVT_SET_FOCUS(BaseFrame::onSetFocus)
+    EVT_ACTIVATE(BaseFrame::onActivate)
     EVT_PAINT(BaseFrame::onPaint)
     EVT_ERASE_BACKGROUND(BaseFrame::onEraseBackground)
 wxEND_EVENT_TABLE()
@@ -155,7 +157,7 @@ void BaseFrame::showAndRaiseFrame()
     if (unattendedMode)
         return;
     Show(true);
-    Raise();
+    presentWithFocus(this);
 }
 
 void BaseFrame::hideContent()
@@ -248,9 +250,51 @@ void BaseFrame::onSetFocus(wxFocusEvent& event)
     event.Skip();
 }
 
+void BaseFrame::onActivate(wxActivateEvent& event)
+{
+    // The keys typed into an active frame reach its window at once: the
+    // toolkit's own focus inside the frame is put on the focus target, or
+    // on the frame's input window when the target is elsewhere.
+    if (event.GetActive())
+        focusWithinFrame(this, inputWindow());
+    event.Skip();
+}
+
 void BaseFrame::onPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
+}
+
+namespace {
+
+// The request for the focus made while a frame is being shown comes before
+// the frame is on the screen, and the X server gives no focus to a window
+// that is not viewable: without a window manager the frame would never have
+// it. The frame asks again, once, when it is mapped; under a window manager
+// this is the usual activation request.
+gboolean presentOnMap(GtkWidget* widget, GdkEvent*, gpointer)
+{
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(presentOnMap), nullptr);
+    gtk_window_present(GTK_WINDOW(widget));
+    return FALSE;
+}
+
+}  // namespace
+
+void presentWithFocus(wxTopLevelWindow* window)
+{
+    presentWithFocus(window->GetHandle());
+}
+
+void presentWithFocus(GtkWidget* widget)
+{
+    if (!widget)
+        return;
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(presentOnMap), nullptr);
+    if (gtk_widget_get_mapped(widget))
+        gtk_window_present(GTK_WINDOW(widget));
+    else
+        g_signal_connect(widget, "map-event", G_CALLBACK(presentOnMap), nullptr);
 }
 
 void requestFrameClose()

@@ -9,6 +9,7 @@
 #include <wx/window.h>
 
 class wxStatusBar;
+typedef struct _GtkWidget GtkWidget;
 
 // Menu commands of the frame's accelerators.
 enum {
@@ -24,7 +25,13 @@ public:
     BaseWindow(wxWindow* parent, wxWindowID id, const wxPoint& position = wxDefaultPosition,
                const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = wxPanelNameStr);
     bool AcceptsFocus() const override { return acceptsFocus; }
-    void setAcceptsFocus(bool flag) { acceptsFocus = flag; }
+    // The toolkit is told too: a window it thinks cannot take the focus
+    // passes a request for it on to a child or the next window (a button).
+    void setAcceptsFocus(bool flag)
+    {
+        acceptsFocus = flag;
+        SetCanFocus(flag);
+    }
 
 private:
     bool acceptsFocus = false;
@@ -74,8 +81,12 @@ public:
     ClearBaseWindow* contentPanel = nullptr;
 
     void applyIcon();
-    // Shows the frame and brings it to the front, except in unattended mode.
+    // Shows the frame and brings it to the front with the keyboard focus,
+    // except in unattended mode.
     void showAndRaiseFrame();
+    // The window that takes the keys when the frame is activated and the
+    // focus target lies in another frame; none by default.
+    virtual wxWindow* inputWindow() const { return nullptr; }
     void hideContent();
     void showContent();
     // Lays the content out again with the panel hidden meanwhile.
@@ -92,10 +103,17 @@ private:
     void onClose(wxCloseEvent& event);
     void onSize(wxSizeEvent& event);
     void onSetFocus(wxFocusEvent& event);
+    void onActivate(wxActivateEvent& event);
     void onPaint(wxPaintEvent& event);
     void onEraseBackground(wxEraseEvent&) {}
     wxDECLARE_EVENT_TABLE();
 };
+
+// Brings the top-level window to the front with the keyboard focus, now when
+// it is on the screen, else as soon as it is mapped.
+void presentWithFocus(wxTopLevelWindow* window);
+// The same for a top-level window of the toolkit's own (a GTK dialog).
+void presentWithFocus(GtkWidget* window);
 
 // The close request of a frame: the program side ends the run with exit
 // code 20 when closing the main window may end it; otherwise the key 0x5D00

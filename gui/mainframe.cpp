@@ -146,6 +146,11 @@ void WinTerm::layoutContents(const wxSize& clientSize)
         textSizer->SetSize(0, 0, clientSize.x, top);
 }
 
+wxWindow* WinTerm::inputWindow() const
+{
+    return mainInputWindow();
+}
+
 void WinTerm::saveSettings()
 {
     saveFramePlacement("TerminalWindow", guiMode() ? nullptr : terminalFontName);
@@ -182,6 +187,11 @@ void CommandConsole::layoutContents(const wxSize& clientSize)
     panel->SetSize(0, 0, clientSize.x, clientSize.y);
     if (textSizer && textSizer->GetParent() == panel)
         textSizer->SetSize(0, 0, clientSize.x, clientSize.y);
+}
+
+wxWindow* CommandConsole::inputWindow() const
+{
+    return textWin;
 }
 
 void CommandConsole::saveSettings()

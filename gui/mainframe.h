@@ -25,6 +25,7 @@ public:
     // Builds the contents again: the terminal set up anew.
     void reconfigure(const Attribute& start, int32_t columns, int32_t rows, int32_t buttonRows);
     void saveSettings();
+    wxWindow* inputWindow() const override;
     StatusLine* statusLine() const { return status; }
     BaseWindow* screenPanel() const { return panel; }
     ButtonRowWindow* buttonRow() const { return buttons; }
@@ -48,6 +49,7 @@ public:
     ~CommandConsole() override;
     void layoutContents(const wxSize& clientSize) override;
     void saveSettings();
+    wxWindow* inputWindow() const override;
     BaseWindow* consolePanel() const { return panel; }
 
 private:

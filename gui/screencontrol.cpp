@@ -864,8 +864,12 @@ void setFocusTarget(wxWindow* window)
         return;
     if (isMainWindow(previous) && previous != window)
         static_cast<BaseWindow*>(previous)->setAcceptsFocus(false);
-    if (wxWindow::FindFocus() != window)
-        refocus();
+    // Always asked for: the toolkit's own record of the focus can name a
+    // window that was destroyed (a new one may even sit at its address, as
+    // the character window rebuilt by an OPEN #0 does), and then says the
+    // new window holds a focus it never got. Asking a window that holds the
+    // focus changes nothing.
+    refocus();
 }
 
 void focusWindowOf(BaseWindow* window)
@@ -876,12 +880,16 @@ void focusWindowOf(BaseWindow* window)
     setFocusTarget(window);
 }
 
-void focusMainScreen()
+BaseWindow* mainInputWindow()
 {
     if (guiConsole() && mainScreenWindow)
-        focusWindowOf(mainScreenWindow);
-    else
-        focusWindowOf(textWin);
+        return mainScreenWindow;
+    return textWin;
+}
+
+void focusMainScreen()
+{
+    focusWindowOf(mainInputWindow());
 }
 
 void refocus()
@@ -889,6 +897,20 @@ void refocus()
     wxWindow* window = target.get();
     if (!window)
         return;
+    focusReturning = true;
+    window->SetFocus();
+    focusReturning = false;
+}
+
+void focusWithinFrame(wxWindow* frame, wxWindow* fallback)
+{
+    wxWindow* window = target.get();
+    if (!window || wxGetTopLevelParent(window) != frame)
+        window = fallback;
+    if (!window || wxGetTopLevelParent(window) != frame)
+        return;
+    // Unconditionally: the toolkit reports a focus it was asked for while the
+    // frame was hidden as held, although the frame's keys go nowhere.
     focusReturning = true;
     window->SetFocus();
     focusReturning = false;

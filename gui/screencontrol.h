@@ -219,7 +219,7 @@ extern NativeControlFactory nativeControlFactory;
 // these, with focusReturning set meanwhile so that the frames' focus
 // handlers leave it alone.
 extern bool focusReturning;
-// Makes the window the target and gives it the focus when it lacks it; a
+// Makes the window the target and gives it the focus; a
 // character or main screen window that stops being the target stops taking
 // the focus. None forgets the target.
 void setFocusTarget(wxWindow* window);
@@ -227,8 +227,14 @@ void setFocusTarget(wxWindow* window);
 void focusWindowOf(BaseWindow* window);
 // The main screen window in GUI mode, else the character window.
 void focusMainScreen();
+// The window of the main screen that takes the program's keys: the main
+// screen window in GUI mode, else the character window.
+BaseWindow* mainInputWindow();
 // Gives the target the focus again.
 void refocus();
+// A frame became active: the target takes the focus when it lies in the
+// frame, else the fallback does (when there is one).
+void focusWithinFrame(wxWindow* frame, wxWindow* fallback);
 // The focus goes back to the target unless the window is the target.
 void keepFocusTarget(wxWindow* window);
 // keepFocusTarget with the window that holds the focus now.

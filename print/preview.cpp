@@ -361,6 +361,15 @@ public:
 
     void CreateCanvas() override { m_previewCanvas = new NWPrintingCanvas(m_printPreview, this, job); }
 
+    // The page takes the keys (Page Down, the arrows) as soon as the frame
+    // is active, without a click on it first.
+    void onActivate(wxActivateEvent& event)
+    {
+        if (event.GetActive() && m_previewCanvas)
+            m_previewCanvas->SetFocus();
+        event.Skip();
+    }
+
     void CreateControlBar() override
     {
         controlBar = new NWPrintingControlBar(m_printPreview, this, job);
@@ -396,6 +405,7 @@ wxBEGIN_EVENT_TABLE(NWPrintingPreviewFrame, wxPreviewFrame)
     EVT_MENU(ID_PREVIEW_FIND_NEXT, NWPrintingPreviewFrame::onFindNext)
     EVT_MENU(ID_PREVIEW_FIND_PREVIOUS, NWPrintingPreviewFrame::onFindPrevious)
     EVT_CLOSE(NWPrintingPreviewFrame::onClose)
+    EVT_ACTIVATE(NWPrintingPreviewFrame::onActivate)
 wxEND_EVENT_TABLE()
 
 }  // namespace
@@ -421,6 +431,7 @@ int NWPrintingPreview::outputPages()
     previewFrame = frame;
     frame->Initialize();
     frame->Show();
+    presentWithFocus(frame);
     if (mainFrame)
         mainFrame->Hide();
     while (!previewClosed)

@@ -31,6 +31,7 @@ int runPrinterDialog(PrinterDialogChoice* choice)
     gtk_print_settings_set_n_copies(settings, choice->copies > 0 ? choice->copies : 1);
     gtk_print_unix_dialog_set_settings(printDialog, settings);
     g_object_unref(settings);
+    presentWithFocus(dialog);
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     int answer = 0;
     if (response == GTK_RESPONSE_OK) {

@@ -34,10 +34,12 @@ const std::string BUTTON_PROGRAM =
 
 // Once the program waits for input: a click on the window's empty cells
 // (the input passes over them), "abc" typed, then a click on each button.
+// This is the typed test that clicks before typing, as some users do.
 // The button row lies above the status bar: its buttons are centred 45
 // pixels above the frame's bottom, "Save" on columns 2 to 9 and "Quit" on
 // 12 to 19 of the 80.
 const char* const BUTTON_CLICKS =
+    "xdotool mousemove --window $w 650 300 click 1\nsleep 0.5\n"
     "xdotool type --delay 40 abc\n"
     "sleep 1\n"
     "/usr/bin/import -window root shot.png\n"

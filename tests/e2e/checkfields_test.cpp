@@ -7,6 +7,7 @@
 
 #include "support/privatedisplay.h"
 #include "support/testsupport.h"
+#include "support/typedsession.h"
 
 namespace {
 
@@ -19,41 +20,28 @@ std::string waitFor(const std::string& file)
 }
 
 // Runs the procedure in zvcombined on a display of its own, typing the keys
-// (xdotool commands and waits, one a line) into its window. What the program
-// wrote to out.txt; a run whose output is not the one expected is made again
-// (on a loaded machine typed keys now and then do not reach the window).
-std::string runWithKeys(TempDir& dir, const std::string& procedure, const std::string& keys,
-                        const std::string& expected)
+// (xdotool commands and waits, one a line) into the window that has the
+// focus. What the program wrote to out.txt.
+std::string runWithKeys(TempDir& dir, const std::string& procedure, const std::string& keys)
 {
     writeFile(dir.file("zv.sys"), "LOGGING 10, " + dir.file("zv.log") + "\n");
     writeFile(dir.file("run.prc"), procedure);
-    const std::string script =
-        "\"$ZV\" -zv.sys PROC run.prc &\npid=$!\n"
-        "for i in $(seq 1 600); do grep -q 'Startup processing has finished' zv.log 2>/dev/null && break; sleep 0.1; "
-        "done\n"
-        "for i in $(seq 1 300); do w=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane!$' | tail -1); "
-        "[ -n \"$w\" ] && break; sleep 0.2; done\n"
-        "[ -n \"$w\" ] || { kill $pid; exit 120; }\n"
-        "xdotool windowraise $w\nxdotool windowfocus --sync $w\nsleep 1\n" +
-        keys + "\nwait $pid\n";
-    std::string written;
-    for (int attempt = 0; attempt < 3 && written != expected; attempt++) {
-        PrivateDisplay display;
-        if (display.name.empty())
-            continue;
-        for (const char* name : {"out.txt", "first.txt", "second.txt"})
-            unlink(dir.file(name).c_str());
-        markUsedToday(dir.path());
-        markAnotherSessionLive(dir.path());
-        ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "ZV=" + zvcombinedPath(),
-                                      "/bin/sh", "-c", script},
-                                     dir.path(), "", 120);
-        written = fileExists(dir.file("out.txt")) ? readFile(dir.file("out.txt")) : "";
-        if (written == expected) {
-            EXPECT_EQ(r.exitCode, 7) << r.standardError;
-        }
+    const std::string script = "\"$ZV\" -zv.sys PROC run.prc &\npid=$!\n"
+                               "for i in $(seq 1 600); do grep -q 'Startup processing has finished' zv.log "
+                               "2>/dev/null && break; sleep 0.1; done\n" +
+                               focusedWindowWait("^Zolvane!$") + keys + "\nwait $pid\n";
+    PrivateDisplay display;
+    if (display.name.empty()) {
+        ADD_FAILURE() << "no X server could be started";
+        return "";
     }
-    return written;
+    markUsedToday(dir.path());
+    markAnotherSessionLive(dir.path());
+    ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "ZV=" + zvcombinedPath(), "/bin/sh",
+                                  "-c", script},
+                                 dir.path(), "", 300);
+    EXPECT_EQ(r.exitCode, 7) << r.standardError;
+    return fileExists(dir.file("out.txt")) ? readFile(dir.file("out.txt")) : "";
 }
 
 const char* const SCREEN_PROGRAM =
@@ -91,8 +79,7 @@ TEST(CheckFields, KeysChangeTheBoxesTheRadioGroupAndTheComboAndTheProgramReadsTh
                         "xdotool key Return\n" +
                         waitFor("second.txt") +
                         "xdotool key alt+Down\nsleep 1\nxdotool key Down\nsleep 0.5\nxdotool key Return\nsleep 1\n"
-                        "xdotool key Return",
-                    expected);
+                        "xdotool key Return");
     EXPECT_EQ(written, expected);
 }
 

@@ -98,6 +98,34 @@ TEST_P(ConsoleWindow, ARecalledLineLongerThanARowTakesTheBottomRows)
     EXPECT_EQ(compare(dir, "recalled", {line, std::string(90, 'A'), line}, 18), "");
 }
 
+// The first keys after start reach the prompt without a click, and so do
+// the keys after a run that stopped with an error (the program's window and
+// the console take turns in front); a click on the console before typing
+// keeps them there too.
+TEST_P(ConsoleWindow, KeysReachThePromptAtOnceAfterStartAndAfterARunTimeError)
+{
+    TempDir dir;
+    std::string script = arguments(dir) + TYPED_SCRIPT_HEAD +
+                         "t '" + readyLine(10).substr(0, readyLine(10).size() - 1) + "'\n"
+                         "t '20 READ #9: A$'\n"
+                         "t 'RUN'\n"
+                         "for i in $(seq 1 600); do [ -f ready.txt ] && break; sleep 0.1; done\n"
+                         "sleep 1\n"
+                         "t 'SYSTEM 4'\n" +
+                         TYPED_SCRIPT_TAIL;
+    EXPECT_EQ(runTyped(dir, script), 4) << readFile(dir.file("out.txt"));
+}
+
+TEST_P(ConsoleWindow, KeysTypedAfterAClickOnTheConsoleReachThePrompt)
+{
+    TempDir dir;
+    std::string script = arguments(dir) + TYPED_SCRIPT_HEAD +
+                         "xdotool mousemove --window $w $((WIDTH / 2)) $((HEIGHT / 2)) click 1\n"
+                         "t 'SYSTEM 5'\n" +
+                         TYPED_SCRIPT_TAIL;
+    EXPECT_EQ(runTyped(dir, script), 5) << readFile(dir.file("out.txt"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, ConsoleWindow,
                          ::testing::Values(ConsoleMode{"GuiOn", nullptr}, ConsoleMode{"GuiOff", "GUI OFF\n"}),
                          [](const ::testing::TestParamInfo<ConsoleMode>& info) { return info.param.name; });

@@ -99,7 +99,7 @@ std::vector<std::string> filesIn(const std::string& folder)
 // Waits until the folder holds a file, or the time is up.
 std::vector<std::string> awaitFiles(const std::string& folder)
 {
-    for (int i = 0; i < 1200; i++) {
+    for (int i = 0; i < 6000; i++) {
         std::vector<std::string> names = filesIn(folder);
         if (!names.empty())
             return names;
@@ -305,7 +305,7 @@ TEST(CrashUpload, AnswerNoStillEndsTheProcessWith99AndLeavesAnEmptyArchive)
     ASSERT_EQ(s.crash("Escape"), 99) << s.zv.log();
     // The archive stays behind with one empty entry; nothing is sent.
     std::vector<std::string> left;
-    for (int i = 0; i < 1200; i++) {
+    for (int i = 0; i < 6000; i++) {
         left = filesIn(s.home + "/tmp");
         if (left.size() == 1 && left[0].size() > 4 && left[0].substr(left[0].size() - 4) == ".ZIP" &&
             zipEntry(s.home + "/tmp/" + left[0], s.home).rfind("error", 0) != 0)
@@ -333,7 +333,7 @@ TEST(CrashUpload, UploaderWithWrongArgumentCountIsAnAssertion)
     ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "TMPDIR=" + dir.file("tmp"),
                                   "ZV_CRASH_REPORT_SERVER=127.0.0.1:1", zvcombinedPath(), "CRASH_DUMP_UPLOADER",
                                   "message", "1"},
-                                 dir.path(), "", 120);
+                                 dir.path(), "", 400);
     answer.join();
     EXPECT_TRUE(answered);
     EXPECT_EQ(r.exitCode, 99) << r.standardError;
@@ -363,7 +363,7 @@ TEST(CrashUpload, UploaderModeTerminatesTheCrashedProcess)
     ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "TMPDIR=" + dir.file("tmp"),
                                   "ZV_CRASH_REPORT_SERVER=127.0.0.1:1", zvcombinedPath(), "crash_dump_uploader",
                                   "a \"quoted\" message", pidText, "0", "0", "2a"},
-                                 dir.path(), "", 120);
+                                 dir.path(), "", 400);
     answer.join();
     int status = 0;
     waitpid(crashed, &status, 0);

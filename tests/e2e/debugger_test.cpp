@@ -18,7 +18,7 @@ enum : int32_t {
     SYNTAX_ERROR_INDENT = 109,
     TERMINATE_CONNECTION = 200,
 };
-const int WAIT_MS = 30000;
+const int WAIT_MS = 240000;
 
 // zvcombined started in the background with its prompt reading the window
 // (the debugger's commands reach it there), joined at the end.

@@ -49,7 +49,7 @@ class DataEntry : public ::testing::TestWithParam<EntryMode> {};
 TEST_P(DataEntry, TypedKeysEditMoveAndComeBackToTheProgram)
 {
     TempDir dir;
-    int code = runProgramTyped(dir, GetParam().configuration, DATA_ENTRY_PROGRAM, TYPED_ENTRY, 650, 400);
+    int code = runProgramTyped(dir, GetParam().configuration, DATA_ENTRY_PROGRAM, TYPED_ENTRY);
     EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
     EXPECT_EQ(readFile(dir.file("result.txt")), "Annie               | 123.45 |2027-01-02|PARIS       |note      | 0  5\r\n");
     keepShotOnFailure(dir, std::string("DataEntry.") + GetParam().name);

@@ -11,6 +11,7 @@
 
 #include "support/privatedisplay.h"
 #include "support/testsupport.h"
+#include "support/typedsession.h"
 
 namespace {
 
@@ -23,42 +24,33 @@ std::string waitFor(const std::string& file)
 }
 
 // The start of a script: zvcombined runs the procedure run.prc, and $w is
-// its window, raised and focused.
+// its window once it has the keyboard focus.
 std::string startScript()
 {
     return "\"$ZV\" -zv.sys PROC run.prc &\npid=$!\n"
            "for i in $(seq 1 600); do grep -q 'Startup processing has finished' zv.log 2>/dev/null && break; "
-           "sleep 0.1; done\n"
-           "for i in $(seq 1 300); do w=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane!$' | "
-           "tail -1); [ -n \"$w\" ] && break; sleep 0.2; done\n"
-           "[ -n \"$w\" ] || { kill $pid; exit 120; }\n"
-           "xdotool windowraise $w\nxdotool windowfocus --sync $w\nsleep 1\n";
+           "sleep 0.1; done\n" +
+           focusedWindowWait("^Zolvane!$");
 }
 
-// Runs the script (which starts zvcombined on run.prc) with a display of
-// its own until the program writes the expected out.txt, at most three
-// times: on a loaded machine typed keys now and then do not reach the
-// window. The files named are removed before each run. What out.txt held
-// last; the run's result in *run.
-std::string runUntilWritten(const TempDir& dir, const std::string& script, const std::string& expected,
-                            const std::vector<std::string>& files, int timeoutSeconds, ProcessResult* run)
+// Runs the script (which starts zvcombined on run.prc) once with a display
+// of its own. What the program wrote to out.txt; the run's result in *run.
+std::string runGridScript(const TempDir& dir, const std::string& script, const std::vector<std::string>& files,
+                            int timeoutSeconds, ProcessResult* run)
 {
-    std::string written;
-    for (int attempt = 0; attempt < 3 && written != expected; attempt++) {
-        PrivateDisplay display;
-        if (display.name.empty())
-            continue;
-        unlink(dir.file("out.txt").c_str());
-        for (const std::string& name : files)
-            unlink(dir.file(name).c_str());
-        markUsedToday(dir.path());
-        markAnotherSessionLive(dir.path());
-        *run = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "ZV=" + zvcombinedPath(), "/bin/sh", "-c",
-                           script},
-                          dir.path(), "", timeoutSeconds);
-        written = fileExists(dir.file("out.txt")) ? readFile(dir.file("out.txt")) : "";
+    PrivateDisplay display;
+    if (display.name.empty()) {
+        ADD_FAILURE() << "no X server could be started";
+        return "";
     }
-    return written;
+    unlink(dir.file("out.txt").c_str());
+    for (const std::string& name : files)
+        unlink(dir.file(name).c_str());
+    markUsedToday(dir.path());
+    markAnotherSessionLive(dir.path());
+    *run = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "ZV=" + zvcombinedPath(), "/bin/sh", "-c", script},
+                      dir.path(), "", timeoutSeconds);
+    return fileExists(dir.file("out.txt")) ? readFile(dir.file("out.txt")) : "";
 }
 
 const char* const GRID_PROGRAM =
@@ -152,7 +144,7 @@ const char* const USER_KEYS =
     "for k in 1 2 3 4 5; do xdotool key Down; sleep 0.3; done\n"
     "xdotool type ZZ\nsleep 0.5\nxdotool key Return\nsleep 0.5\nxdotool key Right\nsleep 0.5\n"
     "xdotool mousemove --window $w 50 36 click 1\nsleep 1\nxdotool mousemove --window $w 50 36 click 1\nsleep 1\n"
-    "xdotool mousemove --window $w 400 470\nsleep 0.3\nxdotool windowfocus --sync $w\nsleep 0.5\n"
+    "xdotool mousemove --window $w 400 470\nsleep 0.3\n"
     "xdotool key Prior\nsleep 0.5\nxdotool key shift+Down\nsleep 0.5\nxdotool key Return\n";
 
 TEST(GridFields, TheUserScrollsEditsSortsAndSelectsAndTheProgramReadsItBack)
@@ -179,17 +171,15 @@ TEST(GridFields, TheUserScrollsEditsSortsAndSelectsAndTheProgramReadsItBack)
                                  "ALL FIRST R1 ZZ LAST 200\r\n"
                                  "LIST ROWSUB 3  4  0  0\r\n";
     ProcessResult r;
-    const std::string written = runUntilWritten(
-        dir, script, expected, {"first.txt", "second.txt", "third.txt", "plain.png", "coloured.png"}, 240, &r);
-    if (written == expected) {
-        EXPECT_EQ(r.exitCode, 7) << r.standardError;
-        // ATTR gave one cell a red background on the real window.
-        const long before = redPixels(histogramOf(dir.path(), "plain.png"));
-        const long after = redPixels(histogramOf(dir.path(), "coloured.png"));
-        EXPECT_EQ(before, 0);
-        EXPECT_GT(after, 400);
-    }
+    const std::string written = runGridScript(
+        dir, script, {"first.txt", "second.txt", "third.txt", "plain.png", "coloured.png"}, 240, &r);
     EXPECT_EQ(written, expected);
+    EXPECT_EQ(r.exitCode, 7) << r.standardError;
+    // ATTR gave one cell a red background on the real window.
+    const long before = redPixels(histogramOf(dir.path(), "plain.png"));
+    const long after = redPixels(histogramOf(dir.path(), "coloured.png"));
+    EXPECT_EQ(before, 0);
+    EXPECT_GT(after, 400);
 }
 
 // A GRID sorted by its names and a SEARCH field under it in one INPUT
@@ -226,11 +216,9 @@ TEST(GridFields, TypingInASearchFieldMakesTheMatchingRowOfItsSortedGridCurrent)
                                "wait $pid\n";
     const std::string expected = "co        |Cooper  | 11  0\r\n";
     ProcessResult r;
-    const std::string written = runUntilWritten(dir, script, expected, {"first.txt"}, 180, &r);
-    if (written == expected) {
-        EXPECT_EQ(r.exitCode, 7) << r.standardError;
-    }
+    const std::string written = runGridScript(dir, script, {"first.txt"}, 180, &r);
     EXPECT_EQ(written, expected);
+    EXPECT_EQ(r.exitCode, 7) << r.standardError;
 }
 
 }  // namespace

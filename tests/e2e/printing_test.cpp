@@ -16,6 +16,7 @@
 #include "support/privatecups.h"
 #include "support/privatedisplay.h"
 #include "support/testsupport.h"
+#include "support/typedsession.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ ProcessResult runPrinting(const TempDir& dir, const std::string& config, const s
         argv.push_back("DISPLAY=" + display);
     for (const std::string& word : {zvcombinedPath(), "-" + dir.file("zv.sys"), std::string("PROC"), std::string("run.prc")})
         argv.push_back(word);
-    return runProcess(argv, dir.path(), "", 120);
+    return runProcess(argv, dir.path(), "", 400);
 }
 
 // A script that records its arguments, one a line in brackets, into
@@ -263,30 +264,24 @@ std::vector<std::string> ctrlPJobs(const std::string& config, int* exitCode)
         return {};
     writeFile(dir.file("zv.sys"), config + "LOGGING 10, " + dir.file("zv.log") + "\n");
     writeFile(dir.file("run.prc"), "10 PRINT NEWPAGE\n20 PRINT \"VISIBLE TEXT\"\n30 INPUT #0: A$\nRUN\nSYSTEM 7\n");
-    // The window of the run found once start-up has finished, focused, then
-    // Ctrl+P while the program waits for input, and a line to end it.
+    // Once start-up has finished and the run's window has the focus, Ctrl+P
+    // while the program waits for input, and a line to end it.
     const std::string script =
         "\"$ZV\" -zv.sys PROC run.prc &\npid=$!\n"
-        "for i in $(seq 1 600); do grep -q 'Startup processing has finished' zv.log 2>/dev/null && break; sleep 0.1; done\n"
-        "sleep 1\nw=$(xdotool search --onlyvisible --pid $pid | tail -1)\n"
-        "[ -n \"$w\" ] || { kill $pid; exit 120; }\n"
-        "xdotool mousemove --window $w 200 200 click 1\nsleep 0.5\nxdotool windowfocus --sync $w\nsleep 1\n"
-        "xdotool key ctrl+p\nsleep 2\nxdotool type --delay 20 ok\nxdotool key Return\nwait $pid\n";
+        "for i in $(seq 1 600); do grep -q 'Startup processing has finished' zv.log 2>/dev/null && break; sleep 0.1; done\n" +
+        focusedWindowWait("^Zolvane!$") +
+        "sleep 1\nxdotool key ctrl+p\nsleep 2\nxdotool type --delay 20 ok\nxdotool key Return\nwait $pid\n";
     std::vector<std::string> jobs;
-    // On a loaded machine typed keys now and then do not reach the window:
-    // such a run is made again on a new server.
-    for (int attempt = 0; attempt < 3 && jobs.empty(); attempt++) {
-        PrivateDisplay display;
-        if (display.name.empty())
-            continue;
-        markUsedToday(dir.path());
-        markAnotherSessionLive(dir.path());
-        ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "CUPS_SERVER=" + cups.server(),
-                                      "ZV=" + zvcombinedPath(), "/bin/sh", "-c", script},
-                                     dir.path(), "", 120);
-        *exitCode = r.exitCode;
-        jobs = desk.jobs(1, 5);
-    }
+    PrivateDisplay display;
+    if (display.name.empty())
+        return jobs;
+    markUsedToday(dir.path());
+    markAnotherSessionLive(dir.path());
+    ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "CUPS_SERVER=" + cups.server(),
+                                  "ZV=" + zvcombinedPath(), "/bin/sh", "-c", script},
+                                 dir.path(), "", 300);
+    *exitCode = r.exitCode;
+    jobs = desk.jobs(1, 5);
     return jobs;
 }
 

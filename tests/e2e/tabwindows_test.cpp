@@ -49,15 +49,14 @@ const char* const START_SCRIPT =
 
 // The user's part, with the tabs' cells found on the window's pixels: a
 // click on Two, one on Three, Ctrl+Tab (past the last page to the first) and
-// Ctrl+Shift+Tab, each waited for in the program's output (a click the
-// server lost is made again: a click on the page already picked gives no
-// key), the pages grabbed after the clicks and after Ctrl+Tab, then "q".
+// Ctrl+Shift+Tab, each waited for in the program's output, the pages
+// grabbed after the clicks and after Ctrl+Tab, then "q". Each click and key
+// is made once, into the window that has the focus.
 const char* const USER_SCRIPT =
     "w=$(cat win.txt)\n"
     "picks() { for i in $(seq 1 100); do [ $(grep -c '^5C00' out.txt) -ge $1 ] && return 0; sleep 0.1; done; "
     "return 1; }\n"
-    "click() { for t in 1 2 3; do xdotool mousemove --window $w $1 $Y click 1; picks $2 && return; done; }\n"
-    "xdotool windowraise $w\nxdotool windowfocus --sync $w\n"
+    "click() { xdotool mousemove --window $w $1 $Y click 1; picks $2; }\n"
     "click $X2 1\nclick $X3 2\n"
     "sleep 1\n\"$SHOT\" $w three.ppm\n"
     "xdotool key ctrl+Tab\npicks 3\nsleep 1\n\"$SHOT\" $w one.ppm\n"
@@ -130,8 +129,7 @@ TabCaptions findTabCaptions(const WindowShot& shot)
     return tabs;
 }
 
-// The runtime of an attempt that went wrong is ended before the next one
-// writes into the same folder.
+// The runtime of a run that went wrong is ended before the folder goes.
 void endRuntime(const std::string& pidFile)
 {
     if (!fileExists(pidFile))
@@ -151,42 +149,35 @@ TEST(TabWindowsProcess, PagesPickedByClickAndCtrlTabGiveFkey92AndCurtab)
     writeFile(dir.file("run.prc"), TAB_PROGRAM);
     std::vector<std::string> lines;
     ProcessResult r;
-    // On a loaded machine a start-up, a click or a typed key now and then
-    // goes wrong: such a run is made again on a new server.
-    for (int attempt = 0; attempt < 3; attempt++) {
-        PrivateDisplay display;
-        if (display.name.empty())
-            continue;
-        markUsedToday(dir.path());
-        markAnotherSessionLive(dir.path());
-        for (const char* name : {"rc", "pid", "win.txt", "out.txt"})
-            std::remove(dir.file(name).c_str());
-        const std::vector<std::string> environment = {"DISPLAY=" + display.name, "ZV=" + zvcombinedPath(),
-                                                      "SHOT=" + windowShotToolPath()};
-        r = runProcess({"/bin/sh", "-c", START_SCRIPT}, dir.path(), "", 240, environment);
-        TabCaptions tabs;
-        if (r.exitCode == 0) {
-            const unsigned long window = std::stoul(readFile(dir.file("win.txt")));
-            WindowShot shot;
-            for (int i = 0; i < 150 && tabs.x.size() != 3; i++) {
-                if (grabWindow(display.name, window, shot))
-                    tabs = findTabCaptions(shot);
-                if (tabs.x.size() != 3)
-                    usleep(200000);
-            }
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty());
+    markUsedToday(dir.path());
+    markAnotherSessionLive(dir.path());
+    const std::vector<std::string> environment = {"DISPLAY=" + display.name, "ZV=" + zvcombinedPath(),
+                                                  "SHOT=" + windowShotToolPath()};
+    r = runProcess({"/bin/sh", "-c", START_SCRIPT}, dir.path(), "", 240, environment);
+    TabCaptions tabs;
+    if (r.exitCode == 0) {
+        // The pages' captions are drawn a little after the window shows:
+        // their pixels are looked for until they are there.
+        const unsigned long window = std::stoul(readFile(dir.file("win.txt")));
+        WindowShot shot;
+        for (int i = 0; i < 300 && tabs.x.size() != 3; i++) {
+            if (grabWindow(display.name, window, shot))
+                tabs = findTabCaptions(shot);
+            if (tabs.x.size() != 3)
+                usleep(200000);
         }
-        if (tabs.x.size() == 3) {
-            std::vector<std::string> user = environment;
-            for (const std::string& cell : {"Y=" + std::to_string(tabs.y), "X2=" + std::to_string(tabs.x[1]),
-                                            "X3=" + std::to_string(tabs.x[2])})
-                user.push_back(cell);
-            r = runProcess({"/bin/sh", "-c", USER_SCRIPT}, dir.path(), "", 180, user);
-            lines = splitLines(readFile(dir.file("out.txt")));
-            if (r.exitCode == 7 && lines.size() >= 6)
-                break;
-        }
-        endRuntime(dir.file("pid"));
     }
+    if (tabs.x.size() == 3) {
+        std::vector<std::string> user = environment;
+        for (const std::string& cell : {"Y=" + std::to_string(tabs.y), "X2=" + std::to_string(tabs.x[1]),
+                                        "X3=" + std::to_string(tabs.x[2])})
+            user.push_back(cell);
+        r = runProcess({"/bin/sh", "-c", USER_SCRIPT}, dir.path(), "", 300, user);
+        lines = splitLines(readFile(dir.file("out.txt")));
+    }
+    endRuntime(dir.file("pid"));
     ASSERT_EQ(r.exitCode, 7) << r.standardError;
     ASSERT_GE(lines.size(), 2u) << readFile(dir.file("out.txt"));
     // Each window's fonts, by kind; a kind the window was given none of is

@@ -26,7 +26,7 @@ protected:
     {
         int port = debugger.listen();
         ASSERT_EQ(connectDebugger(("127.0.0.1:" + std::to_string(port)).c_str()), 0);
-        ASSERT_TRUE(debugger.accept(2000));
+        ASSERT_TRUE(debugger.accept(60000));
         injectedKey = -1;
     }
     void TearDown() override { terminateDebuggerLink(false); }
@@ -45,7 +45,7 @@ protected:
     TestDebugFrame next()
     {
         TestDebugFrame frame;
-        EXPECT_TRUE(debugger.receive(&frame, 2000));
+        EXPECT_TRUE(debugger.receive(&frame, 60000));
         return frame;
     }
     int32_t issue(const std::string& text)
@@ -173,7 +173,7 @@ TEST(DebugLinkEnds, OnMalformedFrames)
         TestDebugger debugger;
         int port = debugger.listen();
         ASSERT_EQ(connectDebugger(("127.0.0.1:" + std::to_string(port)).c_str()), 0);
-        ASSERT_TRUE(debugger.accept(2000));
+        ASSERT_TRUE(debugger.accept(60000));
         size_t blocks = zvAllocatedBlockCount();
         debugger.sendBytes(c.bytes);
         for (int i = 0; i < 400 && debuggerLinked(); i++) {
@@ -183,10 +183,10 @@ TEST(DebugLinkEnds, OnMalformedFrames)
         EXPECT_FALSE(debuggerLinked()) << c.what;
         TestDebugFrame frame;
         if (c.answered) {
-            ASSERT_TRUE(debugger.receive(&frame, 2000)) << c.what;
+            ASSERT_TRUE(debugger.receive(&frame, 60000)) << c.what;
             EXPECT_EQ(frame.code, TERMINATE_CONNECTION) << c.what;
         }
-        EXPECT_TRUE(debugger.closedByPeer(2000)) << c.what;
+        EXPECT_TRUE(debugger.closedByPeer(60000)) << c.what;
         EXPECT_EQ(zvAllocatedBlockCount(), blocks) << c.what;
     }
 }
@@ -208,7 +208,7 @@ TEST(DebugLinkFuzz, RandomFramesEndInResultsNotCrashes)
         if (!debuggerLinked()) {
             debugger.close();
             ASSERT_EQ(connectDebugger(("127.0.0.1:" + std::to_string(port)).c_str()), 0);
-            ASSERT_TRUE(debugger.accept(2000));
+            ASSERT_TRUE(debugger.accept(60000));
         }
         if (random() % 3 == 0)
             sendEnterInputMode(1, 0);

@@ -2,6 +2,8 @@
 #include "support/privatedisplay.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,32 +28,82 @@ void endChild(pid_t& pid, int signal)
     pid = -1;
 }
 
+bool underWindowManager()
+{
+    const char* flag = getenv("ZV_WINDOW_MANAGER");
+    return flag && strcmp(flag, "1") == 0;
+}
+
 PrivateDisplay::PrivateDisplay()
 {
-    for (int attempt = 0; attempt < 3 && name.empty(); attempt++)
+    for (int attempt = 0; attempt < 3 && name.empty(); attempt++) {
         start(attempt);
+        if (!name.empty() && underWindowManager() && !startWindowManager()) {
+            name.clear();
+            endChild(pid, SIGTERM);
+        }
+    }
 }
 
 PrivateDisplay::~PrivateDisplay()
 {
+    endChild(manager, SIGTERM);
     endChild(pid, SIGTERM);
+}
+
+// The manager has taken the screen once the root window names its check
+// window (_NET_SUPPORTING_WM_CHECK), which openbox sets when it is ready.
+bool PrivateDisplay::startWindowManager()
+{
+    manager = fork();
+    if (manager == 0) {
+        silenceStandardStreams();
+        setenv("DISPLAY", name.c_str(), 1);
+        execl("/usr/bin/openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 600 && manager > 0; i++) {
+        int status = 0;
+        if (waitpid(manager, &status, WNOHANG) == manager) {
+            manager = -1;
+            break;
+        }
+        ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xprop", "-root",
+                                      "_NET_SUPPORTING_WM_CHECK"},
+                                     "/", "", 20);
+        if (r.exitCode == 0 && r.standardOutput.find("window id") != std::string::npos)
+            return true;
+        usleep(100000);
+    }
+    endChild(manager, SIGTERM);
+    return false;
 }
 
 bool PrivateDisplay::press(const std::string& title, const std::string& key, const std::string& home) const
 {
-    for (int i = 0; i < 600; i++) {
-        ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "search", "--onlyvisible",
-                                      "--name", "^" + title + "$", "windowfocus", "--sync", "%1", "sleep", "0.3",
-                                      "key", key},
-                                     "/", "", 20);
-        if (r.exitCode == 0) {
-            for (int j = 0; j < 50; j++) {
-                if (!shows(title, home))
-                    return true;
-                usleep(100000);
-            }
-            continue;
+    // The key is pressed once, when the window has the focus, as a user
+    // presses it on the window in front of them.
+    bool pressed = false;
+    for (int i = 0; i < 600 && !pressed; i++) {
+        ProcessResult found = runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "search",
+                                          "--onlyvisible", "--name", "^" + title + "$"},
+                                         "/", "", 20);
+        ProcessResult focused =
+            runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "getwindowfocus"}, "/", "", 20);
+        const std::string focus = focused.standardOutput.substr(0, focused.standardOutput.find('\n'));
+        if (found.exitCode == 0 && !focus.empty() &&
+            ("\n" + found.standardOutput).find("\n" + focus + "\n") != std::string::npos) {
+            pressed = runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "key", key}, "/", "", 20)
+                          .exitCode == 0;
+            break;
         }
+        usleep(100000);
+    }
+    if (!pressed)
+        return false;
+    for (int i = 0; i < 600; i++) {
+        if (!shows(title, home))
+            return true;
         usleep(100000);
     }
     return false;

@@ -13,20 +13,26 @@ void silenceStandardStreams();
 // pid becomes -1.
 void endChild(pid_t& pid, int signal);
 
-// An X server of the test's own.
+// Whether the tests run under a window manager: ZV_WINDOW_MANAGER set to 1
+// in the environment (the test command runs the window tests both ways).
+bool underWindowManager();
+
+// An X server of the test's own, with a window manager (openbox) on it when
+// underWindowManager() says so: the manager then decides the windows'
+// placement, focus and decorations, as on a desktop.
 class PrivateDisplay {
 public:
-    // A server that does not answer in time is ended and another started:
-    // on a loaded machine one now and then never does.
+    // A server or window manager that does not come up in time is ended and
+    // started again: on a loaded machine one now and then never does. Only
+    // these starts are retried, never a step of the program under test.
     PrivateDisplay();
     ~PrivateDisplay();
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
-    // Waits for a visible window of exactly this title, gives it the focus
-    // and presses the key, until the window goes away (on a loaded machine a
-    // key can reach the server before the focus does); false when none
-    // appeared in time. The tool runs outside the test's folder, where the
+    // Waits until a visible window of exactly this title has the keyboard
+    // focus, presses the key once and waits for the window to go away; false
+    // when no such window took the focus or it stayed. The tool runs outside the test's folder, where the
     // runtime under test writes its allocator report as it ends.
     bool press(const std::string& title, const std::string& key, const std::string& home) const;
     // Whether a visible window of exactly this title is there.
@@ -36,5 +42,7 @@ public:
 
 private:
     void start(int attempt);
+    bool startWindowManager();
     pid_t pid = -1;
+    pid_t manager = -1;
 };

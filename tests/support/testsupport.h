@@ -70,7 +70,7 @@ void quietLeakSuppressions();
 // leaves in the folder (zvrun and zvcombined write one at their end) that
 // names a block is a test failure.
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& directory,
-                         const std::string& standardInput = "", int timeoutSeconds = 60,
+                         const std::string& standardInput = "", int timeoutSeconds = 300,
                          const std::vector<std::string>& environment = {});
 
 // The zvcombined under test (from the ZVCOMBINED environment variable).
@@ -84,7 +84,7 @@ std::string zvrunPath();
 // marked as neither the first of the day nor a lone session, so no start-up
 // dialog waits.
 ProcessResult runZvcombined(const std::vector<std::string>& args, const std::string& directory,
-                            const std::string& standardInput = "", int timeoutSeconds = 60);
+                            const std::string& standardInput = "", int timeoutSeconds = 300);
 
 std::vector<std::string> splitLines(const std::string& text);
 

@@ -15,20 +15,31 @@
 #include "support/privatedisplay.h"
 #include "support/windowshot.h"
 
-const char* const TYPED_SCRIPT_HEAD = R"(exec 3<&0
+// The keys go where a user's keys go: to the window that has the focus, which
+// the program (or the window manager) gives it; nothing here clicks or
+// focuses it. The script waits until the focus is on a window of the
+// program, the one whose title matches $want when it shows one, and calls it
+// $w (its size in $WIDTH and $HEIGHT); a program that never takes the focus
+// ends the script with 120.
+static const char* const FOCUSED_WINDOW_WAIT = R"sh(w=
+for i in $(seq 1 600); do
+    f=$(xdotool getwindowfocus 2>/dev/null)
+    if [ -n "$f" ] && [ "$(xdotool getwindowpid $f 2>/dev/null)" = "$pid" ]; then
+        c=$(xdotool search --onlyvisible --pid $pid --name "$want" 2>/dev/null | tail -1)
+        if [ -z "$c" ] || [ "$c" = "$f" ]; then w=$f; break; fi
+    fi
+    sleep 0.1
+done
+[ -n "$w" ] || { kill $pid; exit 120; }
+eval $(xdotool getwindowgeometry --shell $w)
+)sh";
+
+const std::string TYPED_SCRIPT_HEAD = std::string(R"(exec 3<&0
 "$ZV" $ZVARGS 0<&3 3<&- &
 pid=$!
 for i in $(seq 1 600); do grep -q "Startup processing has finished" out.txt && break; sleep 0.1; done
-sleep 0.5
-w=$(xdotool search --onlyvisible --pid $pid --name "^Command Console$" | tail -1)
-[ -n "$w" ] || w=$(xdotool search --onlyvisible --pid $pid | tail -1)
-[ -n "$w" ] || { kill $pid; exit 120; }
-xdotool windowraise $w
-# A click puts the keyboard focus on the character window.
-xdotool mousemove --window $w 200 200 click 1
-sleep 0.5
-xdotool windowfocus --sync $w
-sleep 1
+want='^Command Console$'
+)") + FOCUSED_WINDOW_WAIT + R"(
 t() { xdotool type --delay 20 "$1"; xdotool key Return; }
 k() { xdotool key "$1"; }
 shot() { sleep 1.5; xdotool windowraise $w; sleep 0.5; "$SHOT" $w "$1.ppm"; }
@@ -38,7 +49,8 @@ const char* const TYPED_SCRIPT_TAIL = R"(wait $pid
 )";
 
 // Runs script once on the display: the exit code, or -1 when it has not
-// ended within 40 seconds (a run takes a few).
+// ended within seven minutes (a run takes a few seconds; the limit only
+// catches a run that hangs, even on a loaded machine).
 static int runTypedOn(const TempDir& dir, int master, const std::string& display)
 {
     std::string slave = ptsname(master);
@@ -63,7 +75,7 @@ static int runTypedOn(const TempDir& dir, int master, const std::string& display
     }
     int status = 0;
     bool ended = false;
-    for (int waited = 0; waited < 800 && !ended; waited++) {
+    for (int waited = 0; waited < 8400 && !ended; waited++) {
         ended = waitpid(pid, &status, WNOHANG) == pid;
         if (!ended)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -75,6 +87,11 @@ static int runTypedOn(const TempDir& dir, int master, const std::string& display
     return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string focusedWindowWait(const std::string& titlePattern)
+{
+    return "want='" + titlePattern + "'\n" + FOCUSED_WINDOW_WAIT;
+}
+
 int runTyped(const TempDir& dir, const std::string& script)
 {
     writeFile(dir.file("keys.sh"), script);
@@ -82,10 +99,10 @@ int runTyped(const TempDir& dir, const std::string& script)
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
         return -1;
     int code = -1;
-    for (int attempt = 0; attempt < 4 && code == -1; attempt++) {
-        PrivateDisplay display;
-        if (display.name.empty())
-            continue;
+    PrivateDisplay display;
+    if (display.name.empty()) {
+        ADD_FAILURE() << "no X server could be started for the typed keys";
+    } else {
         unlink(dir.file("keys.txt").c_str());
         markUsedToday(dir.path());
         markAnotherSessionLive(dir.path());
@@ -101,29 +118,24 @@ std::string readyLine(int lineNumber)
            " OPEN #2: \"NAME=ready.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #2: \"ready\" : CLOSE #2:\n";
 }
 
-// The program's start-up, its window and the focus; a second and a half
-// after ready.txt appears the program waits for its input.
-static const char* const PROGRAM_SCRIPT_HEAD = R"("$ZV" $ZVARGS &
+// The program's start-up and its window; once ready.txt is there, the
+// program waits for its input.
+static const std::string PROGRAM_SCRIPT_HEAD = std::string(R"("$ZV" $ZVARGS &
 pid=$!
 for i in $(seq 1 900); do [ -f ready.txt ] && break; sleep 0.1; done
-sleep 1.5
-w=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane' | head -1)
-[ -n "$w" ] || { kill $pid; exit 120; }
-xdotool windowraise $w
-eval $(xdotool getwindowgeometry --shell $w)
+want='^Zolvane'
+)") + FOCUSED_WINDOW_WAIT + R"(
 k() { xdotool key "$1"; sleep 0.2; }
 ty() { xdotool type --delay 40 "$1"; }
 )";
 
 int runProgramTyped(const TempDir& dir, const std::string& configuration, const std::string& procedure,
-                    const std::string& keys, int clickX, int clickY)
+                    const std::string& keys)
 {
     writeFile(dir.file("run.sys"), configuration);
     writeFile(dir.file("run.prc"), procedure);
-    const std::string focus = "xdotool mousemove --window $w " + std::to_string(clickX) + " " +
-                              std::to_string(clickY) + " click 1\nsleep 0.5\n";
-    return runTyped(dir, "ZVARGS='-" + dir.file("run.sys") + " PROC run.prc'\n" + PROGRAM_SCRIPT_HEAD + focus +
-                             keys + "wait $pid\n");
+    return runTyped(dir, "ZVARGS='-" + dir.file("run.sys") + " PROC run.prc'\n" + PROGRAM_SCRIPT_HEAD + keys +
+                             "wait $pid\n");
 }
 
 void keepShotOnFailure(const TempDir& dir, const std::string& name)
