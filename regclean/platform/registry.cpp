@@ -32,10 +32,13 @@ namespace {
 
 using Values = std::vector<std::pair<std::string, std::string>>;
 
-// A file as one key read it: its lines, or the errno that kept it unread.
+// A file as read once: its lines, or the errno that kept it unread, and its
+// sections and their entries by name (lower case).
 struct FileCopy {
     IniFile ini;
     int error = 0;
+    std::unordered_multimap<std::string, size_t> sections;   // name -> index in ini.sections
+    std::unordered_multimap<std::string, size_t> entries;    // section "\n" entry -> line
 };
 
 }   // namespace
@@ -106,13 +109,20 @@ long failed(bool drivers, int error, long otherwise = ERROR_WRITE_FAULT)
     }
 }
 
-std::shared_ptr<const FileCopy> readCopy(bool drivers)
+std::shared_ptr<const FileCopy> makeCopy(int error, std::string text)
 {
     auto copy = std::make_shared<FileCopy>();
-    std::string text;
-    std::string path = pathOf(drivers);
-    copy->error = path.empty() ? ENAMETOOLONG : readIniFile(path, text);
+    copy->error = error;
     copy->ini = IniFile::parse(std::move(text));
+    const IniFile& ini = copy->ini;
+    for (size_t n = 0; n < ini.sections.size(); n++) {
+        const IniSection& s = ini.sections[n];
+        std::string name = lowered(s.name);
+        copy->sections.emplace(name, n);
+        for (size_t i = s.header + 1; i < s.end; i++)
+            if (ini.lines[i].kind == IniLine::ENTRY)
+                copy->entries.emplace(name + '\n' + lowered(ini.lines[i].name), i);
+    }
     return copy;
 }
 
@@ -133,12 +143,9 @@ bool isEntrySection(const std::string& section)
     return !same(section, "ODBC") && !same(section, DRIVER_LISTING) && !same(section, SOURCE_LISTING);
 }
 
-bool hasSection(const IniFile& ini, const std::string& name)
+bool hasSection(const FileCopy& file, const std::string& name)
 {
-    for (const IniSection& s : ini.sections)
-        if (same(s.name, name.c_str()))
-            return true;
-    return false;
+    return file.sections.count(lowered(name)) > 0;
 }
 
 // The entries of a section, in file order (unixODBC passes over a line
@@ -202,6 +209,59 @@ const Values& values(OSRegistryKey& key)
     return *key.values;
 }
 
+// A file being changed: held under its lock from its first change until
+// the changes end, with the copy read then and the lines deleted since.
+// State: read is false and nothing else is set before the first change;
+// after it, copy holds the file read under the lock (or the errno that
+// stops its changes) and removed has a flag for each of its lines.
+struct Change {
+    bool read = false;
+    LockedIniFile file;
+    std::shared_ptr<const FileCopy> copy;
+    std::vector<bool> removed;
+};
+
+Change changes[2];   // odbc.ini, odbcinst.ini
+int changeDepth = 0;
+
+Change& changeOf(bool drivers)
+{
+    Change& c = changes[drivers];
+    if (c.read)
+        return c;
+    c.read = true;
+    std::string path = pathOf(drivers), text;
+    int error = path.empty() ? ENAMETOOLONG : c.file.open(path, text);
+    c.copy = makeCopy(error, std::move(text));
+    c.removed.assign(c.copy->ini.lines.size(), false);
+    return c;
+}
+
+// Writes what the changes deleted from a file and lets go of it.
+long finishChange(bool drivers)
+{
+    Change& c = changes[drivers];
+    int error = c.read ? c.copy->error : 0;
+    if (c.read && !error && std::find(c.removed.begin(), c.removed.end(), true) != c.removed.end())
+        error = c.file.replace(c.copy->ini.without(c.removed));
+    c.file.release();
+    c.read = false;
+    c.copy.reset();
+    c.removed.clear();
+    return error ? failed(drivers, error) : ERROR_SUCCESS;
+}
+
+// The file as a key opened now sees it: while changes are under way, the
+// copy they read under the lock; otherwise read afresh.
+std::shared_ptr<const FileCopy> currentCopy(bool drivers)
+{
+    if (changeDepth > 0)
+        return changeOf(drivers).copy;
+    std::string path = pathOf(drivers), text;
+    int error = path.empty() ? ENAMETOOLONG : readIniFile(path, text);
+    return makeCopy(error, std::move(text));
+}
+
 bool valid(RegistryKey key)
 {
     return key == HKEY_LOCAL_MACHINE || openKeys.count(key);
@@ -254,10 +314,10 @@ bool descend(OSRegistryKey& key, const std::string& name)
             key.drivers = false;
         else
             return false;
-        key.file = readCopy(key.drivers);
+        key.file = currentCopy(key.drivers);
         break;
     case 3:
-        if (!isListing(name, key.drivers) && !hasSection(key.file->ini, name))
+        if (!isListing(name, key.drivers) && !hasSection(*key.file, name))
             return false;
         key.section = name;
         break;
@@ -282,69 +342,12 @@ long walk(OSRegistryKey& key, const std::vector<std::string>& path)
     return ERROR_SUCCESS;
 }
 
-// A file being changed: held under its lock from its first change until
-// the changes end, with its lines as read then, the lines deleted since, and
-// its sections and their entries by name (lower case).
-// State: read is false and nothing else is set before the first change; after
-// it, error is the failure that stops the file's changes, or lines, removed
-// and the indexes describe the file read under the lock.
-struct Change {
-    bool read = false;
-    int error = 0;
-    LockedIniFile file;
-    IniFile ini;
-    std::vector<bool> removed;
-    std::unordered_multimap<std::string, size_t> sections;   // name -> index in ini.sections
-    std::unordered_multimap<std::string, size_t> entries;    // section "\n" entry -> line
-};
-
-Change changes[2];   // odbc.ini, odbcinst.ini
-int changeDepth = 0;
-
-Change& changeOf(bool drivers)
-{
-    Change& c = changes[drivers];
-    if (c.read)
-        return c;
-    c.read = true;
-    std::string path = pathOf(drivers), text;
-    c.error = path.empty() ? ENAMETOOLONG : c.file.open(path, text);
-    c.ini = IniFile::parse(std::move(text));
-    c.removed.assign(c.ini.lines.size(), false);
-    for (size_t n = 0; n < c.ini.sections.size(); n++) {
-        const IniSection& s = c.ini.sections[n];
-        std::string name = lowered(s.name);
-        c.sections.emplace(name, n);
-        for (size_t i = s.header + 1; i < s.end; i++)
-            if (c.ini.lines[i].kind == IniLine::ENTRY)
-                c.entries.emplace(name + '\n' + lowered(c.ini.lines[i].name), i);
-    }
-    return c;
-}
-
-// Writes what the changes deleted from a file and lets go of it.
-long finishChange(bool drivers)
-{
-    Change& c = changes[drivers];
-    int error = c.error;
-    if (c.read && !error && std::find(c.removed.begin(), c.removed.end(), true) != c.removed.end())
-        error = c.file.replace(c.ini.without(c.removed));
-    c.file.release();
-    c.read = false;
-    c.error = 0;
-    c.ini = IniFile();
-    c.removed.clear();
-    c.sections.clear();
-    c.entries.clear();
-    return error ? failed(drivers, error) : ERROR_SUCCESS;
-}
-
 // The value of a section's first entry called name that is still there, or null.
 const std::string* liveValue(const Change& c, const IniSection& s, const char* name)
 {
     for (size_t i = s.header + 1; i < s.end; i++)
-        if (!c.removed[i] && c.ini.lines[i].kind == IniLine::ENTRY && same(c.ini.lines[i].name, name))
-            return &c.ini.lines[i].value;
+        if (!c.removed[i] && c.copy->ini.lines[i].kind == IniLine::ENTRY && same(c.copy->ini.lines[i].name, name))
+            return &c.copy->ini.lines[i].value;
     return nullptr;
 }
 
@@ -353,7 +356,7 @@ const std::string* liveValue(const Change& c, const IniSection& s, const char* n
 long change(bool drivers, const std::function<long(Change&)>& deletion)
 {
     Change& c = changeOf(drivers);
-    long status = c.error ? failed(drivers, c.error, ERROR_READ_FAULT) : deletion(c);
+    long status = c.copy->error ? failed(drivers, c.copy->error, ERROR_READ_FAULT) : deletion(c);
     if (changeDepth == 0) {
         long written = finishChange(drivers);
         if (status == ERROR_SUCCESS)
@@ -384,9 +387,9 @@ long deleteSections(RegistryKey key, const char* subKey, const char* guard, cons
     bool listing = isListing(name, target.drivers);
     return change(target.drivers, [&](Change& c) {
         bool found = false, marked = false;
-        auto range = c.sections.equal_range(lowered(name));
+        auto range = c.copy->sections.equal_range(lowered(name));
         for (auto it = range.first; it != range.second; ++it) {
-            const IniSection& s = c.ini.sections[it->second];
+            const IniSection& s = c.copy->ini.sections[it->second];
             if (c.removed[s.header])
                 continue;
             found = true;
@@ -395,7 +398,7 @@ long deleteSections(RegistryKey key, const char* subKey, const char* guard, cons
                 continue;
             c.removed[s.header] = marked = true;
             for (size_t i = s.header + 1; i < s.end; i++)
-                if (c.ini.lines[i].kind == IniLine::ENTRY)
+                if (c.copy->ini.lines[i].kind == IniLine::ENTRY)
                     c.removed[i] = true;
         }
         if (!found)
@@ -408,9 +411,9 @@ long deleteSections(RegistryKey key, const char* subKey, const char* guard, cons
 // when it is null) in the file as changed so far.
 bool derivedValue(const Change& c, bool drivers, const char* name, const char* data)
 {
-    auto range = c.sections.equal_range(lowered(name));
+    auto range = c.copy->sections.equal_range(lowered(name));
     for (auto it = range.first; it != range.second; ++it) {
-        const IniSection& s = c.ini.sections[it->second];
+        const IniSection& s = c.copy->ini.sections[it->second];
         if (c.removed[s.header] || !isEntrySection(s.name))
             continue;
         const std::string* driver = drivers ? nullptr : liveValue(c, s, "Driver");
@@ -434,12 +437,12 @@ long deleteEntries(RegistryKey key, const char* name, const char* data)
     bool drivers = key->drivers;
     return change(drivers, [&](Change& c) {
         bool found = false, marked = false;
-        auto range = c.entries.equal_range(lowered(section) + '\n' + lowered(name));
+        auto range = c.copy->entries.equal_range(lowered(section) + '\n' + lowered(name));
         for (auto it = range.first; it != range.second; ++it) {
             if (c.removed[it->second])
                 continue;
             found = true;
-            if (data && c.ini.lines[it->second].value != data)
+            if (data && c.copy->ini.lines[it->second].value != data)
                 continue;
             c.removed[it->second] = marked = true;
         }
