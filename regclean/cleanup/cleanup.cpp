@@ -59,10 +59,21 @@ ZafTreeItem* groupItem(const char* text)
     return group;
 }
 
+// The file that a Remove could not change, and why.
+std::string fileProblem()
+{
+    return std::string(regFailureText()) + "\nNothing was removed from this file.";
+}
+
+// Adds a problem unless one already told says it (or more).
 void addProblem(std::vector<std::string>* problems, const std::string& text)
 {
-    if (problems && std::find(problems->begin(), problems->end(), text) == problems->end())
-        problems->push_back(text);
+    if (!problems)
+        return;
+    for (const std::string& told : *problems)
+        if (told.compare(0, text.size(), text) == 0)
+            return;
+    problems->push_back(text);
 }
 
 // What the user is told of an entry that a Remove left in place.
@@ -77,7 +88,7 @@ void noteStatus(const RegistryKeyItem* item, std::vector<std::string>* problems)
                                  + item->Driver() + "; it was not removed.");
         return;
     default:
-        addProblem(problems, regFailureText());
+        addProblem(problems, fileProblem());
     }
 }
 
@@ -320,7 +331,7 @@ int CleanupWindow::cleanupEvent(const ZafEvent& event)
         regBeginChanges();
         DeleteSelectedEntries(FirstItem(entryTree), false, &problems);
         if (regEndChanges() != ERROR_SUCCESS)
-            addProblem(&problems, std::string(regFailureText()) + "\nNothing was removed from this file.");
+            addProblem(&problems, fileProblem());
         FillEntryTree(&problems);
         tellProblems(problems);
         return REMOVE_EVENT;

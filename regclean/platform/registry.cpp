@@ -241,8 +241,9 @@ Change& changeOf(bool drivers)
 long finishChange(bool drivers)
 {
     Change& c = changes[drivers];
-    int error = c.read ? c.copy->error : 0;
-    if (c.read && !error && std::find(c.removed.begin(), c.removed.end(), true) != c.removed.end())
+    // A file that could not be read was answered at each change.
+    int error = 0;
+    if (c.read && !c.copy->error && std::find(c.removed.begin(), c.removed.end(), true) != c.removed.end())
         error = c.file.replace(c.copy->ini.without(c.removed));
     c.file.release();
     c.read = false;

@@ -596,11 +596,18 @@ TEST_F(Cleanup, AFileThatCannotBeWrittenIsToldAndKept)
     EXPECT_NE(OdbcFolder::read(drivers), driversBefore);
     EXPECT_EQ(shown(), "System Data Sources [ZvData, ZvSales]");
     EXPECT_EQ(told, (std::vector<std::string>{sources.string() + ": Permission denied\nNothing was removed from this file."}));
-    // A file that cannot be read is told once the window is up.
+    // One that cannot be read at the Remove is told once.
     told.clear();
-    delete manager->Subtract(tool);
     fs::remove(sources);
     fs::create_directory(sources);
+    find("ZvData")->SetSelected(true);
+    find("ZvSales")->SetSelected(true);
+    remove();
+    EXPECT_EQ(told, (std::vector<std::string>{sources.string() + ": Is a directory\nNothing was removed from this file."}));
+    EXPECT_EQ(shown(), "No entries for Zolvane! ODBC");
+    // And once the window is up, when it cannot be read at the start.
+    told.clear();
+    delete manager->Subtract(tool);
     shownTool();
     fs::remove(sources);
     EXPECT_EQ(told, (std::vector<std::string>{sources.string() + ": Is a directory"}));
