@@ -58,7 +58,8 @@ inline void checkUnitPosition(const ufcb* unit)
     ZV_INVARIANT(unit->ufpositionState <= POSITION_LOCKED);
     ZV_INVARIANT(!unit->ufrestored || unit->ufkbfcb);
     ZV_INVARIANT(unit->uflockedcount >= 0 && (unit->uflockedcount == 0 || unit->uflocked));
-    if (const KeyPosition* place = unit->ufkw) {
+    // The release build checks nothing, and place is then unused.
+    if ([[maybe_unused]] const KeyPosition* place = unit->ufkw) {
         ZV_INVARIANT(BETWEEN(-1, BTREE_MAX_LEVELS - 1, place->v1.blevel));
         ZV_INVARIANT(BETWEEN(-1, BTREE_MAX_LEVELS - 1, place->v2.blevel));
         ZV_INVARIANT(place->v1.blevel == -1 || place->v2.blevel == -1);

@@ -23,7 +23,7 @@ screen:   core files link screen
 gui:      core files link screen gui
 print:    core files link screen gui print
 app:      core files link compiler interp command screen gui print app
-bench:    core files link compiler interp command screen gui print app bench
+bench:    core files link compiler interp command screen gui print app bench regclean
 regclean: regclean
 '
 # include/ holds the public header of native libraries (zvdll.h), which the

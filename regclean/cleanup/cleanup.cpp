@@ -4,12 +4,18 @@
 // "Close" ends the program.
 #include "regclean/cleanup/cleanup.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "regclean/framework/application.h"
 #include "regclean/framework/display.h"
+#include "regclean/framework/errorsystem.h"
+#include "regclean/framework/event.h"
 #include "regclean/framework/geometry.h"
+#include "regclean/framework/messagewindow.h"
 #include "regclean/framework/windowmanager.h"
 
 const char* const ZV_DRIVER_NAME = "Zolvane! ODBC Driver";
@@ -17,31 +23,30 @@ const char* const ZV_DRIVER_NAME = "Zolvane! ODBC Driver";
 namespace {
 
 const char* const DRIVERS_PATH = "Software\\ODBC\\ODBCINST.INI\\";
+const char* const DRIVERS_LISTING = "Software\\ODBC\\ODBCINST.INI\\ODBC Drivers";
 const char* const SOURCES_PATH = "Software\\ODBC\\ODBC.INI\\";
 const char* const SOURCES_LISTING = "Software\\ODBC\\ODBC.INI\\ODBC Data Sources";
 const char* const NO_ENTRIES = "No entries for Zolvane! ODBC";
-constexpr int PATH_SIZE = 512;
-constexpr unsigned VALUE_SIZE = 128;
+const char* const TITLE = "Zolvane! Registry Cleanup";
 
 char* copyOf(const char* text)
 {
     return text ? strdup(text) : nullptr;
 }
 
-// Copies text into a buffer of PATH_SIZE bytes, cut to fit.
-void setPath(char* buffer, const char* a, const char* b = "")
-{
-    snprintf(buffer, PATH_SIZE, "%s%s", a, b);
-}
-
 // Opens path for writing and deletes the key or the value called name under
-// it; ERROR_INVALID_HANDLE when path does not open.
-long deleteUnder(const char* path, const char* name, bool value)
+// it, only where its data (a key's Driver value) is guard when guard is
+// given; ERROR_INVALID_HANDLE when path does not open.
+long deleteUnder(const char* path, const char* name, bool value, const char* guard)
 {
     RegistryKey key;
     if (regOpenKey(HKEY_LOCAL_MACHINE, path, KEY_WRITE, &key) != ERROR_SUCCESS)
         return ERROR_INVALID_HANDLE;
-    long status = value ? regDeleteValue(key, name) : regDeleteKey(key, name);
+    long status;
+    if (value)
+        status = guard ? regDeleteValueWhere(key, name, guard) : regDeleteValue(key, name);
+    else
+        status = guard ? regDeleteKeyWhere(key, name, "Driver", guard) : regDeleteKey(key, name);
     regCloseKey(key);
     return status;
 }
@@ -54,21 +59,89 @@ ZafTreeItem* groupItem(const char* text)
     return group;
 }
 
+// The file that a Remove could not change, and why.
+std::string fileProblem()
+{
+    return std::string(regFailureText()) + "\nNothing was removed from this file.";
+}
+
+// Adds a problem unless one already told says it (or more).
+void addProblem(std::vector<std::string>* problems, const std::string& text)
+{
+    if (!problems)
+        return;
+    for (const std::string& told : *problems)
+        if (told.compare(0, text.size(), text) == 0)
+            return;
+    problems->push_back(text);
+}
+
+// What the user is told of an entry that a Remove left in place.
+void noteStatus(const RegistryKeyItem* item, std::vector<std::string>* problems)
+{
+    switch (item->Status()) {
+    case ERROR_SUCCESS:
+    case ERROR_FILE_NOT_FOUND:   // gone already: the new tree shows it
+        return;
+    case ERROR_INVALID_DATA:
+        addProblem(problems, std::string("\"") + item->KeyName() + "\" was changed by another program and no longer uses "
+                                 + item->Driver() + "; it was not removed.");
+        return;
+    default:
+        addProblem(problems, fileProblem());
+    }
+}
+
+// Whether the listing key at path has a value called name.
+bool listed(const char* path, const char* name)
+{
+    RegistryKey key;
+    if (regOpenKey(HKEY_LOCAL_MACHINE, path, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    bool found = false;
+    std::vector<char> buffer(256);
+    for (unsigned index = 0; !found; index++) {
+        unsigned size = static_cast<unsigned>(buffer.size());
+        long status = regEnumValue(key, index, buffer.data(), &size, nullptr, nullptr, nullptr);
+        if (status == ERROR_MORE_DATA) {
+            buffer.resize(buffer.size() * 2);
+            index--;
+            continue;
+        }
+        if (status != ERROR_SUCCESS)
+            break;
+        found = strcasecmp(buffer.data(), name) == 0;
+    }
+    regCloseKey(key);
+    return found;
+}
+
+// Opens path for reading; a file that cannot be read is a problem to tell.
+bool openForReading(const char* path, RegistryKey* key, std::vector<std::string>* problems)
+{
+    long status = regOpenKey(HKEY_LOCAL_MACHINE, path, KEY_READ, key);
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+        addProblem(problems, regFailureText());
+    return status == ERROR_SUCCESS;
+}
+
 }   // namespace
 
 // ---- the registry items ----
 
-RegistryKeyItem::RegistryKeyItem(const char* text, const char* path, const char* name)
+RegistryKeyItem::RegistryKeyItem(const char* text, const char* path, const char* name, const char* owner)
     : ZafTreeItem(nullptr, nullptr, text)
 {
     if (path && name) {
         keyPath = copyOf(path);
         keyName = copyOf(name);
+        driver = copyOf(owner);
     }
 }
 
 RegistryKeyItem::RegistryKeyItem(const RegistryKeyItem& source)
-    : ZafTreeItem(source), keyPath(copyOf(source.keyPath)), keyName(copyOf(source.keyName))
+    : ZafTreeItem(source), keyPath(copyOf(source.keyPath)), keyName(copyOf(source.keyName)),
+      driver(copyOf(source.driver)), status(source.status)
 {
 }
 
@@ -76,15 +149,18 @@ RegistryKeyItem::~RegistryKeyItem()
 {
     free(keyPath);
     free(keyName);
+    free(driver);
 }
 
 bool RegistryKeyItem::DeleteFromRegistry()
 {
-    return keyPath && keyName && deleteUnder(keyPath, keyName, false) == ERROR_SUCCESS;
+    status = keyPath && keyName ? deleteUnder(keyPath, keyName, false, driver) : ERROR_FILE_NOT_FOUND;
+    return status == ERROR_SUCCESS;
 }
 
-RegistryValueItem::RegistryValueItem(const char* text, const char* path, const char* name, const char* listing)
-    : RegistryKeyItem(text, path, name), valuePath(copyOf(listing))
+RegistryValueItem::RegistryValueItem(const char* text, const char* path, const char* name, const char* listing,
+                                     const char* owner)
+    : RegistryKeyItem(text, path, name, owner), valuePath(copyOf(listing))
 {
 }
 
@@ -100,42 +176,54 @@ RegistryValueItem::~RegistryValueItem()
 
 bool RegistryValueItem::DeleteFromRegistry()
 {
-    if (!RegistryKeyItem::DeleteFromRegistry())
+    bool keyGone = RegistryKeyItem::DeleteFromRegistry();
+    // A listing line without a section of its own goes alone.
+    if (!keyGone && (status != ERROR_FILE_NOT_FOUND || !keyName))
         return false;
     if (!valuePath)
-        return true;
-    long status = deleteUnder(valuePath, keyName, true);
-    // A listing made from the sections lost the value with the key.
-    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+        return keyGone;
+    long valueStatus = deleteUnder(valuePath, keyName, true, driver);
+    // A listing made from the sections lost the value with the key; a line
+    // that lists the key's name for another driver is not the driver's.
+    if (valueStatus == ERROR_FILE_NOT_FOUND || (keyGone && valueStatus == ERROR_INVALID_DATA))
+        return keyGone;
+    status = valueStatus;
+    return valueStatus == ERROR_SUCCESS;
 }
 
-void DeleteSelectedEntries(ZafTreeItem* item, bool parentSelected)
+void DeleteSelectedEntries(ZafTreeItem* item, bool parentSelected, std::vector<std::string>* problems)
 {
     for (; item; item = static_cast<ZafTreeItem*>(item->Next())) {
         bool selected = item->Selected() || parentSelected;
         if (item->FirstChild())
-            DeleteSelectedEntries(item->FirstChild(), selected);
-        if (selected)
-            static_cast<RegistryKeyItem*>(item)->DeleteFromRegistry();
+            DeleteSelectedEntries(item->FirstChild(), selected, problems);
+        if (!selected)
+            continue;
+        RegistryKeyItem* entry = static_cast<RegistryKeyItem*>(item);
+        if (!entry->DeleteFromRegistry())
+            noteStatus(entry, problems);
     }
 }
 
-bool NextDriverDataSource(RegistryKey key, unsigned& index, const char* driverName, char* buffer, int size)
+bool NextDriverDataSource(RegistryKey key, unsigned& index, const char* driverName, std::string& name)
 {
+    // Buffers as long as the longest value yet: no name is ever cut.
+    std::vector<char> nameBuffer(128);
+    std::vector<uint8_t> data(128);
     for (;; index++) {
-        char name[VALUE_SIZE];
-        uint8_t data[VALUE_SIZE];
-        unsigned nameSize = VALUE_SIZE, dataSize = VALUE_SIZE, type = 0;
-        long status = regEnumValue(key, index, name, &nameSize, &type, data, &dataSize);
-        // A value too long for the buffers is no data source of the driver:
-        // it is passed over, and the ones after it are still looked at.
-        if (status == ERROR_MORE_DATA)
+        unsigned nameSize = static_cast<unsigned>(nameBuffer.size()), dataSize = static_cast<unsigned>(data.size());
+        long status = regEnumValue(key, index, nameBuffer.data(), &nameSize, nullptr, data.data(), &dataSize);
+        if (status == ERROR_MORE_DATA) {
+            nameBuffer.resize(nameBuffer.size() * 2);
+            data.resize(std::max<size_t>(dataSize, data.size()));
+            index--;
             continue;
+        }
         if (status != ERROR_SUCCESS)
             return false;
-        if (strcmp(reinterpret_cast<const char*>(data), driverName) != 0)
+        if (strcmp(reinterpret_cast<const char*>(data.data()), driverName) != 0)
             continue;
-        snprintf(buffer, static_cast<size_t>(size), "%s", name);
+        name = nameBuffer.data();
         return true;
     }
 }
@@ -146,7 +234,7 @@ CleanupWindow::CleanupWindow() : ZafWindow(0, 0, 450, 350)
 {
     // The size is the client area's: the first sizing grows the frame around it.
     SetCoordinateKind(ZAF_PIXEL);
-    AddDecorations("Zolvane! Registry Cleanup");
+    AddDecorations(TITLE);
     removeButton = new ZafButton(75, 300, 125, 19, "Remove");
     removeButton->SetCoordinateKind(ZAF_PIXEL);
     removeButton->SetValue(REMOVE_EVENT);
@@ -174,35 +262,40 @@ CleanupWindow::CleanupWindow() : ZafWindow(0, 0, 450, 350)
     tree->SetStretch(true);
     geometry->Add(tree);
     Add(geometry);
-    FillEntryTree();
+    FillEntryTree(&startProblems);
+    // A file that could not be read is told once the window is up.
+    if (!startProblems.empty() && eventManager) {
+        ZafEvent problems(PROBLEMS_EVENT);
+        problems.route = this;
+        eventManager->PutEvent(problems, ZAF_QUEUE_END);
+    }
     if (windowManager)
         windowManager->centerWindow(this);
 }
 
-void CleanupWindow::FillEntryTree()
+void CleanupWindow::FillEntryTree(std::vector<std::string>* problems)
 {
-    char keyPath[PATH_SIZE], name[PATH_SIZE], fullPath[PATH_SIZE];
     entryTree->SetUpdatesEnabled(false);
     entryTree->DestroyOSChildren();
 
+    // The driver: its section, else a line of its own in the listing.
     ZafTreeItem* drivers = groupItem("Drivers");
-    setPath(keyPath, DRIVERS_PATH);
-    setPath(name, ZV_DRIVER_NAME);
-    setPath(fullPath, keyPath, name);
+    std::string driverKey = std::string(DRIVERS_PATH) + ZV_DRIVER_NAME;
     RegistryKey key;
-    if (regOpenKey(HKEY_LOCAL_MACHINE, fullPath, KEY_READ, &key) == ERROR_SUCCESS) {
-        setPath(fullPath, keyPath, "ODBC Drivers");
-        drivers->Add(new RegistryValueItem(name, keyPath, name, fullPath));
-        entryTree->Add(drivers);
+    bool driverShown = openForReading(driverKey.c_str(), &key, problems);
+    if (driverShown)
         regCloseKey(key);
+    if (driverShown || listed(DRIVERS_LISTING, ZV_DRIVER_NAME)) {
+        drivers->Add(new RegistryValueItem(ZV_DRIVER_NAME, DRIVERS_PATH, ZV_DRIVER_NAME, DRIVERS_LISTING));
+        entryTree->Add(drivers);
     }
 
+    // Each data source of the driver, each definition of one defined twice.
     ZafTreeItem* sources = groupItem("System Data Sources");
-    setPath(keyPath, SOURCES_PATH);
-    setPath(fullPath, SOURCES_LISTING);
-    if (regOpenKey(HKEY_LOCAL_MACHINE, fullPath, KEY_READ, &key) == ERROR_SUCCESS) {
-        for (unsigned index = 0; NextDriverDataSource(key, index, ZV_DRIVER_NAME, name, PATH_SIZE); index++) {
-            sources->Add(new RegistryValueItem(name, keyPath, name, fullPath));
+    if (openForReading(SOURCES_LISTING, &key, problems)) {
+        std::string name;
+        for (unsigned index = 0; NextDriverDataSource(key, index, ZV_DRIVER_NAME, name); index++) {
+            sources->Add(new RegistryValueItem(name.c_str(), SOURCES_PATH, name.c_str(), SOURCES_LISTING, ZV_DRIVER_NAME));
             entryTree->Add(sources);
         }
         regCloseKey(key);
@@ -217,14 +310,36 @@ void CleanupWindow::FillEntryTree()
     entryTree->SetUpdatesEnabled(true);
 }
 
+void CleanupWindow::tellProblems(const std::vector<std::string>& problems)
+{
+    if (problems.empty() || !zafErrorSystem)
+        return;
+    std::string message;
+    for (const std::string& problem : problems)
+        message += (message.empty() ? "" : "\n") + problem;
+    zafErrorSystem->ReportError(this, TITLE, ZAF_MSG_OK, message.c_str());
+}
+
 int CleanupWindow::cleanupEvent(const ZafEvent& event)
 {
     ZafEvent copy = event;
     switch (mapEventCode(this, copy)) {
-    case REMOVE_EVENT:
-        DeleteSelectedEntries(FirstItem(entryTree), false);
-        FillEntryTree();
+    case REMOVE_EVENT: {
+        // Each file is read under its lock at its first deletion and written
+        // once at the end; a file that cannot be written is left as it was.
+        std::vector<std::string> problems;
+        regBeginChanges();
+        DeleteSelectedEntries(FirstItem(entryTree), false, &problems);
+        if (regEndChanges() != ERROR_SUCCESS)
+            addProblem(&problems, fileProblem());
+        FillEntryTree(&problems);
+        tellProblems(problems);
         return REMOVE_EVENT;
+    }
+    case PROBLEMS_EVENT:
+        tellProblems(startProblems);
+        startProblems.clear();
+        return PROBLEMS_EVENT;
     case CLOSE_EVENT:
         if (eventManager) {
             ZafEvent close(ZAF_EVENT_CLOSE);

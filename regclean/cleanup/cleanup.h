@@ -2,6 +2,9 @@
 // that delete registry entries, and its main routine.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "regclean/framework/button.h"
 #include "regclean/framework/treelist.h"
 #include "regclean/framework/window.h"
@@ -11,43 +14,55 @@ class ZafApplicationObject;
 
 // Event codes the tool's buttons send.
 enum : int32_t { REMOVE_EVENT = -4498, CLOSE_EVENT = -4497 };
+// The event by which the window tells, once it is up, what it could not read.
+enum : int32_t { PROBLEMS_EVENT = -4496 };
 
 // The driver whose entries the tool lists.
 extern const char* const ZV_DRIVER_NAME;
 
 // A tree item that can delete one registry key: keyName under keyPath
 // (which ends with a backslash). Both are set or both are null (a group
-// item, which deletes nothing). Answers ZafTreeItem's class ID and name.
+// item, which deletes nothing). With a driver, the key is deleted only
+// while its Driver value is exactly that driver (it is a data source of
+// it). Answers ZafTreeItem's class ID and name.
 class RegistryKeyItem : public ZafTreeItem {
 public:
-    RegistryKeyItem(const char* text, const char* keyPath = nullptr, const char* keyName = nullptr);
+    RegistryKeyItem(const char* text, const char* keyPath = nullptr, const char* keyName = nullptr,
+                    const char* driver = nullptr);
     RegistryKeyItem(const RegistryKeyItem& source);
     ~RegistryKeyItem() override;
     ZafWindowObject* Duplicate() override { return new RegistryKeyItem(*this); }
 
-    // True when the key was deleted.
+    // True when the key was deleted; Status() then tells why not.
     virtual bool DeleteFromRegistry();
 
     const char* KeyPath() const { return keyPath; }
     const char* KeyName() const { return keyName; }
+    const char* Driver() const { return driver; }
+    // The registry's answer to the last deletion (ERROR_SUCCESS before any).
+    long Status() const { return status; }
 
 protected:
     char* keyPath = nullptr;
     char* keyName = nullptr;
+    char* driver = nullptr;
+    long status = ERROR_SUCCESS;
 };
 
 // A key item whose entry is also listed as a value of the same name under
-// valuePath (the full path of the listing key), or null.
+// valuePath (the full path of the listing key), or null; a listing value
+// goes only while its data is the item's driver, when it has one.
 class RegistryValueItem : public RegistryKeyItem {
 public:
     RegistryValueItem(const char* text, const char* keyPath = nullptr, const char* keyName = nullptr,
-                      const char* valuePath = nullptr);
+                      const char* valuePath = nullptr, const char* driver = nullptr);
     RegistryValueItem(const RegistryValueItem& source);
     ~RegistryValueItem() override;
     ZafWindowObject* Duplicate() override { return new RegistryValueItem(*this); }
 
     // True when the key went and the listing value went with it (or was not
-    // there to go); the value is left alone when the key stays.
+    // there to go), or when there was no key and the listing value went
+    // alone; the value is left alone when the key stays.
     bool DeleteFromRegistry() override;
 
     const char* ValuePath() const { return valuePath; }
@@ -62,26 +77,32 @@ public:
     CleanupWindow();
     int HandleEvent(const ZafEvent& event) override { return cleanupEvent(event); }
     int cleanupEvent(const ZafEvent& event);
-    // Rebuilds the tree from the registry.
-    void FillEntryTree();
+    // Rebuilds the tree from the registry, reading each file once; adds to
+    // problems (when given) the files it could not read.
+    void FillEntryTree(std::vector<std::string>* problems = nullptr);
 
     ZafButton* RemoveButton() const { return removeButton; }
     ZafButton* CloseButton() const { return closeButton; }
     ZafTreeList* EntryTree() const { return entryTree; }
 
 private:
+    // Tells the user of each problem in one message window.
+    void tellProblems(const std::vector<std::string>& problems);
+
     ZafButton* removeButton = nullptr;
     ZafButton* closeButton = nullptr;
     ZafTreeList* entryTree = nullptr;
+    // What the first filling could not read, told once the window is up.
+    std::vector<std::string> startProblems;
 };
 
 // Deletes, for item and each sibling after it, the selected entries below it
-// and then the item itself when it or its parent is selected.
-void DeleteSelectedEntries(ZafTreeItem* item, bool parentSelected);
+// and then the item itself when it or its parent is selected; adds to
+// problems (when given) what the user is to be told of the entries that stay.
+void DeleteSelectedEntries(ZafTreeItem* item, bool parentSelected, std::vector<std::string>* problems = nullptr);
 // The next value at index or after it under key whose data is driverName
-// (exact bytes): true with its name in buffer and index on it. Values whose
-// name or data do not fit 128 bytes are passed over.
-bool NextDriverDataSource(RegistryKey key, unsigned& index, const char* driverName, char* buffer, int size);
+// (exact bytes): true with its whole name in name and index on it.
+bool NextDriverDataSource(RegistryKey key, unsigned& index, const char* driverName, std::string& name);
 
 // The tool's main routine: the main window under the application's event loop; answers 0.
 int cleanupMain(ZafApplicationObject* application);

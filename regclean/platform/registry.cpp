@@ -1,15 +1,47 @@
-// registry.cpp - the registry's keys and values on unixODBC's system files,
-// read and written through unixODBC's installer library.
+// registry.cpp - the registry's keys and values on unixODBC's system files:
+// where the files are comes from unixODBC's installer library; a key opened
+// on a file reads it once and answers from that copy; a deletion edits the
+// file's own lines under its lock (odbcini.cpp).
 #include "regclean/platform/registry.h"
 
-#include <odbcinst.h>
 #include <strings.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "regclean/platform/odbcini.h"
+
+// unixODBC's installer library answers where its system files are; its
+// header that declares these (odbcinstext.h) needs headers Debian does not
+// ship. Each copies the answer into a buffer of FILENAME_MAX + 1 bytes.
+extern "C" char* odbcinst_system_file_path(char* buffer);
+extern "C" char* odbcinst_system_file_name(char* buffer);
+
+namespace {
+
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+// A file as read once: its lines, or the errno that kept it unread, and its
+// sections and their entries by name (lower case).
+struct FileCopy {
+    IniFile ini;
+    int error = 0;
+    std::unordered_multimap<std::string, size_t> sections;   // name -> index in ini.sections
+    std::unordered_multimap<std::string, size_t> entries;    // section "\n" entry -> line
+};
+
+}   // namespace
 
 struct OSRegistryKey {
     // Depth 0: the machine root; 1 "Software"; 2 "Software\ODBC"; 3 a
@@ -18,12 +50,18 @@ struct OSRegistryKey {
     bool drivers = false;      // which file, from depth 3 on
     std::string section;
     bool writable = false;
+    // From depth 3 on: the file as read when the key was opened, shared
+    // with the keys opened below it.
+    std::shared_ptr<const FileCopy> file;
+    // The values, made from the copy the first time they are asked for.
+    std::shared_ptr<const Values> values;
 };
 
 namespace {
 
 OSRegistryKey machineRoot;
 std::set<RegistryKey> openKeys;
+std::string lastFailure;
 
 const char* const DRIVER_LISTING = "ODBC Drivers";
 const char* const SOURCE_LISTING = "ODBC Data Sources";
@@ -33,11 +71,59 @@ bool same(const std::string& a, const char* b)
     return strcasecmp(a.c_str(), b) == 0;
 }
 
-const char* fileOf(bool drivers)
+std::string lowered(std::string text)
 {
-    // Only the system data sources, never the user's.
-    SQLSetConfigMode(ODBC_SYSTEM_DSN);
-    return drivers ? "odbcinst.ini" : "odbc.ini";
+    for (char& c : text)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The system odbcinst.ini or odbc.ini, as unixODBC's library names them;
+// unixODBC copies ODBCSYSINI into its buffer unchecked, so a longer one is
+// refused here.
+std::string pathOf(bool drivers)
+{
+    const char* folder = getenv("ODBCSYSINI");
+    const char* name = getenv("ODBCINSTINI");
+    if ((folder && strlen(folder) > FILENAME_MAX) || (name && strlen(name) > FILENAME_MAX))
+        return "";
+    std::vector<char> buffer(FILENAME_MAX + 1);
+    std::string path = odbcinst_system_file_path(buffer.data());
+    return path + "/" + (drivers ? std::string(odbcinst_system_file_name(buffer.data())) : "odbc.ini");
+}
+
+// Notes the file and the system's reason of a failure; answers its
+// registry code, otherwise when the reason has none of its own.
+long failed(bool drivers, int error, long otherwise = ERROR_WRITE_FAULT)
+{
+    lastFailure = pathOf(drivers) + ": " + strerror(error);
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    case EAGAIN:
+        return ERROR_LOCK_VIOLATION;
+    default:
+        return otherwise;
+    }
+}
+
+std::shared_ptr<const FileCopy> makeCopy(int error, std::string text)
+{
+    auto copy = std::make_shared<FileCopy>();
+    copy->error = error;
+    copy->ini = IniFile::parse(std::move(text));
+    const IniFile& ini = copy->ini;
+    for (size_t n = 0; n < ini.sections.size(); n++) {
+        const IniSection& s = ini.sections[n];
+        std::string name = lowered(s.name);
+        copy->sections.emplace(name, n);
+        for (size_t i = s.header + 1; i < s.end; i++)
+            if (ini.lines[i].kind == IniLine::ENTRY)
+                copy->entries.emplace(name + '\n' + lowered(ini.lines[i].name), i);
+    }
+    return copy;
 }
 
 const char* listingOf(bool drivers)
@@ -45,82 +131,136 @@ const char* listingOf(bool drivers)
     return drivers ? DRIVER_LISTING : SOURCE_LISTING;
 }
 
-// The names unixODBC lists for a section (its entries) or for no section
-// (the sections); the list is cut at the count it answers.
-std::vector<std::string> names(const char* section, bool drivers)
-{
-    std::vector<char> buffer(4096);
-    int n;
-    for (;;) {
-        std::fill(buffer.begin(), buffer.end(), '\0');
-        n = SQLGetPrivateProfileString(section, nullptr, "", buffer.data(), static_cast<int>(buffer.size()), fileOf(drivers));
-        if (n < static_cast<int>(buffer.size()) - 2 || buffer.size() >= (1u << 22))
-            break;
-        buffer.resize(buffer.size() * 2);
-    }
-    std::vector<std::string> out;
-    for (int i = 0; i < n && i < static_cast<int>(buffer.size());) {
-        size_t length = strnlen(buffer.data() + i, static_cast<size_t>(n - i));
-        if (length > 0)
-            out.emplace_back(buffer.data() + i, length);
-        i += static_cast<int>(length) + 1;
-    }
-    return out;
-}
-
-std::string entry(const char* section, const char* key, bool drivers)
-{
-    char value[4096] = "";
-    SQLGetPrivateProfileString(section, key, "", value, sizeof value, fileOf(drivers));
-    return value;
-}
-
-bool hasSection(const std::string& section, bool drivers)
-{
-    for (const std::string& s : names(nullptr, drivers))
-        if (same(s, section.c_str()))
-            return true;
-    return false;
-}
-
 bool isListing(const std::string& section, bool drivers)
 {
     return same(section, listingOf(drivers));
 }
 
-// unixODBC leaves a file's listing section out of its list of sections, and
-// answers an empty section as it answers a missing one: a listing section
-// of the file is one that has entries.
-bool explicitListing(const std::string& section, bool drivers)
+// A section of a driver or a data source: neither unixODBC's own settings
+// in [ODBC] nor a listing.
+bool isEntrySection(const std::string& section)
 {
-    return isListing(section, drivers) && !names(section.c_str(), drivers).empty();
+    return !same(section, "ODBC") && !same(section, DRIVER_LISTING) && !same(section, SOURCE_LISTING);
 }
 
-// A section of the file, as against a derived view.
-bool isSection(const std::string& section, bool drivers)
+bool hasSection(const FileCopy& file, const std::string& name)
 {
-    return isListing(section, drivers) ? explicitListing(section, drivers) : hasSection(section, drivers);
+    return file.sections.count(lowered(name)) > 0;
 }
 
-// The values of a section key, in file order.
-std::vector<std::pair<std::string, std::string>> values(const OSRegistryKey& key)
+// The entries of a section, in file order (unixODBC passes over a line
+// with no name).
+Values entriesOf(const IniFile& ini, const IniSection& s)
 {
-    std::vector<std::pair<std::string, std::string>> out;
-    if (key.depth != 4)
-        return out;
-    bool derived = isListing(key.section, key.drivers) && !explicitListing(key.section, key.drivers);
-    if (!derived) {
-        for (const std::string& name : names(key.section.c_str(), key.drivers))
-            out.emplace_back(name, entry(key.section.c_str(), name.c_str(), key.drivers));
-        return out;
-    }
-    for (const std::string& s : names(nullptr, key.drivers)) {
-        // unixODBC's own settings live in [ODBC]; neither it nor a listing is a driver or a source.
-        if (same(s, "ODBC") || same(s, DRIVER_LISTING) || same(s, SOURCE_LISTING))
+    Values out;
+    for (size_t i = s.header + 1; i < s.end; i++)
+        if (ini.lines[i].kind == IniLine::ENTRY && !ini.lines[i].name.empty())
+            out.emplace_back(ini.lines[i].name, ini.lines[i].value);
+    return out;
+}
+
+// A listing key's values: the lines of the file's listing sections, then
+// one for each driver or data-source section that no line lists with the
+// same data (every section when the file has no listing): a driver's data
+// is "Installed", a data source's its Driver entry. A name defined twice
+// gives a value for each definition.
+Values listingValues(const IniFile& ini, bool drivers)
+{
+    Values out;
+    for (const IniSection& s : ini.sections)
+        if (isListing(s.name, drivers)) {
+            Values lines = entriesOf(ini, s);
+            out.insert(out.end(), lines.begin(), lines.end());
+        }
+    std::unordered_set<std::string> listed;
+    for (const auto& [name, data] : out)
+        listed.insert(lowered(name) + '\n' + data);
+    for (const IniSection& s : ini.sections) {
+        if (!isEntrySection(s.name))
             continue;
-        out.emplace_back(s, key.drivers ? std::string("Installed") : entry(s.c_str(), "Driver", false));
+        const std::string* driver = drivers ? nullptr : ini.value(s, "Driver");
+        std::string data = drivers ? "Installed" : driver ? *driver : "";
+        if (!listed.count(lowered(s.name) + '\n' + data))
+            out.emplace_back(s.name, data);
     }
     return out;
+}
+
+// The values of a section key, in file order; a section's are those of its
+// first definition, as unixODBC answers them.
+const Values& values(OSRegistryKey& key)
+{
+    if (!key.values) {
+        auto made = std::make_shared<Values>();
+        if (key.depth == 4 && key.file) {
+            const IniFile& ini = key.file->ini;
+            if (isListing(key.section, key.drivers)) {
+                *made = listingValues(ini, key.drivers);
+            } else {
+                for (const IniSection& s : ini.sections)
+                    if (same(s.name, key.section.c_str())) {
+                        *made = entriesOf(ini, s);
+                        break;
+                    }
+            }
+        }
+        key.values = made;
+    }
+    return *key.values;
+}
+
+// A file being changed: held under its lock from its first change until
+// the changes end, with the copy read then and the lines deleted since.
+// State: read is false and nothing else is set before the first change;
+// after it, copy holds the file read under the lock (or the errno that
+// stops its changes) and removed has a flag for each of its lines.
+struct Change {
+    bool read = false;
+    LockedIniFile file;
+    std::shared_ptr<const FileCopy> copy;
+    std::vector<bool> removed;
+};
+
+Change changes[2];   // odbc.ini, odbcinst.ini
+int changeDepth = 0;
+
+Change& changeOf(bool drivers)
+{
+    Change& c = changes[drivers];
+    if (c.read)
+        return c;
+    c.read = true;
+    std::string path = pathOf(drivers), text;
+    int error = path.empty() ? ENAMETOOLONG : c.file.open(path, text);
+    c.copy = makeCopy(error, std::move(text));
+    c.removed.assign(c.copy->ini.lines.size(), false);
+    return c;
+}
+
+// Writes what the changes deleted from a file and lets go of it.
+long finishChange(bool drivers)
+{
+    Change& c = changes[drivers];
+    // A file that could not be read was answered at each change.
+    int error = 0;
+    if (c.read && !c.copy->error && std::find(c.removed.begin(), c.removed.end(), true) != c.removed.end())
+        error = c.file.replace(c.copy->ini.without(c.removed));
+    c.file.release();
+    c.read = false;
+    c.copy.reset();
+    c.removed.clear();
+    return error ? failed(drivers, error) : ERROR_SUCCESS;
+}
+
+// The file as a key opened now sees it: while changes are under way, the
+// copy they read under the lock; otherwise read afresh.
+std::shared_ptr<const FileCopy> currentCopy(bool drivers)
+{
+    if (changeDepth > 0)
+        return changeOf(drivers).copy;
+    std::string path = pathOf(drivers), text;
+    int error = path.empty() ? ENAMETOOLONG : readIniFile(path, text);
+    return makeCopy(error, std::move(text));
 }
 
 bool valid(RegistryKey key)
@@ -155,7 +295,8 @@ std::vector<std::string> components(const char* path)
     return parts;
 }
 
-// Walks one component down from a key; false when there is no such key.
+// Walks one component down from a key; false when there is no such key. The
+// file's key reads the file.
 bool descend(OSRegistryKey& key, const std::string& name)
 {
     switch (key.depth) {
@@ -174,9 +315,10 @@ bool descend(OSRegistryKey& key, const std::string& name)
             key.drivers = false;
         else
             return false;
+        key.file = currentCopy(key.drivers);
         break;
     case 3:
-        if (!isListing(name, key.drivers) && !hasSection(name, key.drivers))
+        if (!isListing(name, key.drivers) && !hasSection(*key.file, name))
             return false;
         key.section = name;
         break;
@@ -184,7 +326,136 @@ bool descend(OSRegistryKey& key, const std::string& name)
         return false;
     }
     key.depth++;
+    key.values.reset();
     return true;
+}
+
+// Walks path down from key: ERROR_FILE_NOT_FOUND when there is no such key,
+// ERROR_ACCESS_DENIED when its file could not be read.
+long walk(OSRegistryKey& key, const std::vector<std::string>& path)
+{
+    for (const std::string& name : path) {
+        if (!descend(key, name))
+            return ERROR_FILE_NOT_FOUND;
+        if (key.file && key.file->error)
+            return failed(key.drivers, key.file->error, ERROR_READ_FAULT);
+    }
+    return ERROR_SUCCESS;
+}
+
+// The value of a section's first entry called name that is still there, or null.
+const std::string* liveValue(const Change& c, const IniSection& s, const char* name)
+{
+    for (size_t i = s.header + 1; i < s.end; i++)
+        if (!c.removed[i] && c.copy->ini.lines[i].kind == IniLine::ENTRY && same(c.copy->ini.lines[i].name, name))
+            return &c.copy->ini.lines[i].value;
+    return nullptr;
+}
+
+// Runs a deletion on the file as changed so far: alone, the file is written
+// at once; between regBeginChanges and regEndChanges, at their end.
+long change(bool drivers, const std::function<long(Change&)>& deletion)
+{
+    Change& c = changeOf(drivers);
+    long status = c.copy->error ? failed(drivers, c.copy->error, ERROR_READ_FAULT) : deletion(c);
+    if (changeDepth == 0) {
+        long written = finishChange(drivers);
+        if (status == ERROR_SUCCESS)
+            status = written;
+    }
+    return status;
+}
+
+// Deletes every section called subKey under key (a file's key) whose entry
+// guard has the data guardData, every one when guard is null; its header
+// and entries go, its comments and blank lines stay. ERROR_INVALID_DATA when
+// there are such sections but none has the data.
+long deleteSections(RegistryKey key, const char* subKey, const char* guard, const char* guardData)
+{
+    if (long status = writable(key); status != ERROR_SUCCESS)
+        return status;
+    std::vector<std::string> path = components(subKey);
+    if (path.empty())
+        return ERROR_ACCESS_DENIED;
+    OSRegistryKey target = *key;
+    if (long status = walk(target, path); status != ERROR_SUCCESS)
+        return status;
+    // Keys above the sections have keys under them; a listing made from the
+    // sections is no section.
+    if (target.depth != 4)
+        return ERROR_ACCESS_DENIED;
+    std::string name = target.section;
+    bool listing = isListing(name, target.drivers);
+    return change(target.drivers, [&](Change& c) {
+        bool found = false, marked = false;
+        auto range = c.copy->sections.equal_range(lowered(name));
+        for (auto it = range.first; it != range.second; ++it) {
+            const IniSection& s = c.copy->ini.sections[it->second];
+            if (c.removed[s.header])
+                continue;
+            found = true;
+            const std::string* data = guard ? liveValue(c, s, guard) : nullptr;
+            if (guard && (!data || *data != guardData))
+                continue;
+            c.removed[s.header] = marked = true;
+            for (size_t i = s.header + 1; i < s.end; i++)
+                if (c.copy->ini.lines[i].kind == IniLine::ENTRY)
+                    c.removed[i] = true;
+        }
+        if (!found)
+            return listing ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+        return marked ? ERROR_SUCCESS : ERROR_INVALID_DATA;
+    });
+}
+
+// Whether the listing a file's sections make holds name with data (any data
+// when it is null) in the file as changed so far.
+bool derivedValue(const Change& c, bool drivers, const char* name, const char* data)
+{
+    auto range = c.copy->sections.equal_range(lowered(name));
+    for (auto it = range.first; it != range.second; ++it) {
+        const IniSection& s = c.copy->ini.sections[it->second];
+        if (c.removed[s.header] || !isEntrySection(s.name))
+            continue;
+        const std::string* driver = drivers ? nullptr : liveValue(c, s, "Driver");
+        std::string own = drivers ? "Installed" : driver ? *driver : "";
+        if (!data || own == data)
+            return true;
+    }
+    return false;
+}
+
+// Deletes the entries called name of the section key stands for (every
+// definition of it) whose data is data, every one when data is null.
+// ERROR_INVALID_DATA when there are such entries but none has the data.
+long deleteEntries(RegistryKey key, const char* name, const char* data)
+{
+    if (long status = writable(key); status != ERROR_SUCCESS)
+        return status;
+    if (!name || key->depth != 4)
+        return ERROR_FILE_NOT_FOUND;
+    std::string section = key->section;
+    bool drivers = key->drivers;
+    return change(drivers, [&](Change& c) {
+        bool found = false, marked = false;
+        auto range = c.copy->entries.equal_range(lowered(section) + '\n' + lowered(name));
+        for (auto it = range.first; it != range.second; ++it) {
+            if (c.removed[it->second])
+                continue;
+            found = true;
+            if (data && c.copy->ini.lines[it->second].value != data)
+                continue;
+            c.removed[it->second] = marked = true;
+        }
+        if (marked)
+            return ERROR_SUCCESS;
+        if (found)
+            return ERROR_INVALID_DATA;
+        // A listing made from the sections loses a value only with its section.
+        if (isListing(section, drivers) && derivedValue(c, drivers, name, data))
+            return ERROR_ACCESS_DENIED;
+        return ERROR_FILE_NOT_FOUND;
+    });
 }
 
 }   // namespace
@@ -199,9 +470,8 @@ long regOpenKey(RegistryKey parent, const char* path, unsigned access, RegistryK
     if (!valid(parent))
         return ERROR_INVALID_HANDLE;
     OSRegistryKey key = *parent;
-    for (const std::string& name : components(path))
-        if (!descend(key, name))
-            return ERROR_FILE_NOT_FOUND;
+    if (long status = walk(key, components(path)); status != ERROR_SUCCESS)
+        return status;
     key.writable = (access & (KEY_WRITE & 0xFFFF)) != 0;
     RegistryKey opened = new OSRegistryKey(key);
     openKeys.insert(opened);
@@ -226,7 +496,7 @@ long regEnumValue(RegistryKey key, unsigned index, char* name, unsigned* nameSiz
         return ERROR_INVALID_HANDLE;
     if (!name || !nameSize)
         return ERROR_ACCESS_DENIED;
-    auto all = values(*key);
+    const Values& all = values(*key);
     if (index >= all.size())
         return ERROR_NO_MORE_ITEMS;
     const auto& [valueName, valueData] = all[index];
@@ -252,38 +522,48 @@ long regEnumValue(RegistryKey key, unsigned index, char* name, unsigned* nameSiz
 
 long regDeleteKey(RegistryKey key, const char* subKey)
 {
-    if (long status = writable(key); status != ERROR_SUCCESS)
-        return status;
-    std::vector<std::string> path = components(subKey);
-    if (path.empty())
-        return ERROR_ACCESS_DENIED;
-    OSRegistryKey target = *key;
-    for (const std::string& name : path)
-        if (!descend(target, name))
-            return ERROR_FILE_NOT_FOUND;
-    // Keys above the sections have keys under them; a derived view is no section.
-    if (target.depth != 4 || !isSection(target.section, target.drivers))
-        return ERROR_ACCESS_DENIED;
-    if (!SQLWritePrivateProfileString(target.section.c_str(), nullptr, nullptr, fileOf(target.drivers)))
-        return ERROR_ACCESS_DENIED;
-    return ERROR_SUCCESS;
+    return deleteSections(key, subKey, nullptr, nullptr);
+}
+
+long regDeleteKeyWhere(RegistryKey key, const char* subKey, const char* valueName, const char* data)
+{
+    if (!valueName || !data)
+        return ERROR_INVALID_DATA;
+    return deleteSections(key, subKey, valueName, data);
 }
 
 long regDeleteValue(RegistryKey key, const char* name)
 {
-    if (long status = writable(key); status != ERROR_SUCCESS)
-        return status;
-    if (!name || key->depth != 4)
-        return ERROR_FILE_NOT_FOUND;
-    bool found = false;
-    for (const auto& value : values(*key))
-        found = found || same(value.first, name);
-    if (!found)
-        return ERROR_FILE_NOT_FOUND;
-    // A derived view's value is its section: it goes only with the key.
-    if (!isSection(key->section, key->drivers))
-        return ERROR_ACCESS_DENIED;
-    if (!SQLWritePrivateProfileString(key->section.c_str(), name, nullptr, fileOf(key->drivers)))
-        return ERROR_ACCESS_DENIED;
-    return ERROR_SUCCESS;
+    return deleteEntries(key, name, nullptr);
+}
+
+long regDeleteValueWhere(RegistryKey key, const char* name, const char* data)
+{
+    if (!data)
+        return ERROR_INVALID_DATA;
+    return deleteEntries(key, name, data);
+}
+
+void regBeginChanges()
+{
+    changeDepth++;
+}
+
+long regEndChanges()
+{
+    if (changeDepth == 0 || --changeDepth > 0)
+        return ERROR_SUCCESS;
+    // Both files are let go, whichever failed.
+    long drivers = finishChange(true);
+    std::string first = lastFailure;
+    long sources = finishChange(false);
+    if (drivers == ERROR_SUCCESS)
+        return sources;
+    lastFailure = first;
+    return drivers;
+}
+
+const char* regFailureText()
+{
+    return lastFailure.c_str();
 }

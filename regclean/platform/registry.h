@@ -8,7 +8,11 @@
 // does not tell an empty section from a missing one); otherwise a view made from
 // the file: every driver section is a value of "ODBC Drivers" (data
 // "Installed"), every data-source section a value of "ODBC Data Sources"
-// whose data is its Driver entry. Names compare without regard to case.
+// whose data is its Driver entry; a file's listing section is followed by
+// such values for the sections that no line of it lists with the same data.
+// A section defined twice gives two values. Names compare without regard to
+// case. A key opened on a file reads the file once and answers from that
+// copy; a change reads the file again under its lock and edits its lines.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +24,8 @@ extern const RegistryKey HKEY_LOCAL_MACHINE;
 // Answers of the registry functions.
 enum : long {
     ERROR_SUCCESS = 0, ERROR_FILE_NOT_FOUND = 2, ERROR_ACCESS_DENIED = 5, ERROR_INVALID_HANDLE = 6,
+    ERROR_INVALID_DATA = 13,   // the entry no longer has the data a change asks for
+    ERROR_WRITE_FAULT = 29, ERROR_READ_FAULT = 30, ERROR_LOCK_VIOLATION = 33,
     ERROR_MORE_DATA = 234, ERROR_NO_MORE_ITEMS = 259,
 };
 // Access asked for when a key is opened; deleting needs KEY_WRITE.
@@ -36,6 +42,22 @@ long regCloseKey(RegistryKey key);
 long regEnumValue(RegistryKey key, unsigned index, char* name, unsigned* nameSize, unsigned* type,
                   uint8_t* data, unsigned* dataSize);
 // A key with sections under it is not deleted (ERROR_ACCESS_DENIED), nor a
-// derived view's key or value.
+// derived view's key or value. Deleting a key deletes its section's header
+// and entries, every definition of it; deleting a value deletes its lines;
+// every other byte of the file stays.
 long regDeleteKey(RegistryKey key, const char* subKey);
 long regDeleteValue(RegistryKey key, const char* name);
+// The same, only for the definitions of subKey whose value valueName has
+// exactly data, and for the values called name whose data is exactly data:
+// ERROR_INVALID_DATA when there are some but none has that data.
+long regDeleteKeyWhere(RegistryKey key, const char* subKey, const char* valueName, const char* data);
+long regDeleteValueWhere(RegistryKey key, const char* name, const char* data);
+// Changes between these two calls go to each file at once: the file is
+// read under its advisory lock at its first change, which it keeps until
+// regEndChanges writes it; alone, each change is written at once. Answers
+// the first failure of writing.
+void regBeginChanges();
+long regEndChanges();
+// The file and the system's reason of the last failure to read or change a
+// file ("" when none failed yet).
+const char* regFailureText();

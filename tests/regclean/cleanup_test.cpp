@@ -3,6 +3,8 @@
 // navigation and expansion by the input a user gives, and the tool's tree
 // read back through the framework from a temporary ODBCSYSINI folder seeded
 // by odbcinst, with the files compared after "Remove".
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -10,7 +12,9 @@
 #include "applicationtest.h"
 #include "regclean/cleanup/cleanup.h"
 #include "regclean/framework/application.h"
+#include "regclean/framework/dialog.h"
 #include "regclean/framework/display.h"
+#include "regclean/framework/errorsystem.h"
 #include "regclean/framework/geometry.h"
 #include "regclean/framework/treelist.h"
 #include "regclean/framework/windowmanager.h"
@@ -422,7 +426,33 @@ protected:
         tool->HandleEvent(ZafEvent(REMOVE_EVENT));
         pump();
     }
+    // Takes each report in place of a message window.
+    struct Reports : ZafErrorBase {
+        std::vector<std::string>* told;
+        explicit Reports(std::vector<std::string>* list) : told(list) {}
+        int ReportError(ZafWindowObject*, const char* title, uint16_t, const char* message) override
+        {
+            EXPECT_STREQ(title, "Zolvane! Registry Cleanup");
+            told->push_back(message);
+            return ZAF_DIALOG_OK;
+        }
+    };
+    void SetUp() override
+    {
+        OnScreen::SetUp();
+        own = zafErrorSystem;
+        zafErrorSystem = &reports;
+    }
+    void TearDown() override
+    {
+        zafErrorSystem = own;
+        chmod(sources.c_str(), 0644);
+        OnScreen::TearDown();
+    }
     CleanupWindow* tool = nullptr;
+    std::vector<std::string> told;
+    Reports reports{&told};
+    ZafErrorBase* own = nullptr;
 };
 
 TEST_F(Cleanup, TheTreeListsTheDriverAndTheDataSourcesThatUseIt)
@@ -449,71 +479,164 @@ TEST_F(Cleanup, TheTreeListsTheDriverAndTheDataSourcesThatUseIt)
 TEST_F(Cleanup, RemoveDeletesTheSelectedDataSourceAndNothingElse)
 {
     OdbcFolder::seed(DRIVERS, SOURCES);
-    std::string driversBefore = OdbcFolder::read(drivers);
+    std::string driversBefore = OdbcFolder::read(drivers), sourcesBefore = OdbcFolder::read(sources);
     shownTool();
     // Nothing selected: the tree is only read again.
     remove();
-    EXPECT_EQ(OdbcFolder::read(sources).find("[ZvSales]") != std::string::npos, true);
+    EXPECT_EQ(OdbcFolder::read(sources), sourcesBefore);
     find("ZvSales")->SetSelected(true);
     remove();
-    EXPECT_EQ(OdbcFolder::read(sources), "[ZvData]\nDriver=Zolvane! ODBC Driver\nDatabase=/data/zv\n\n"
-                                         "[Plain]\nDriver=Other Driver\n\n[ZvLower]\nDriver=zolvane! odbc driver\n\n");
+    std::string sourcesNow = OdbcFolder::minusLines(sourcesBefore, {"[ZvSales]", "Driver=Zolvane! ODBC Driver"});
+    EXPECT_EQ(OdbcFolder::read(sources), sourcesNow);
     EXPECT_EQ(OdbcFolder::read(drivers), driversBefore);
     EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData]");
     // The "Drivers" group takes its driver with it.
     find("Drivers")->SetSelected(true);
     remove();
-    EXPECT_EQ(OdbcFolder::read(drivers), "[Other Driver]\nDriver=/usr/lib/libother.so\nUsageCount=1\n\n");
+    EXPECT_EQ(OdbcFolder::read(drivers), OdbcFolder::minusLines(driversBefore, {"[Zolvane! ODBC Driver]",
+        "Description=Zolvane driver", "Driver=/usr/lib/libzvodbc.so", "UsageCount=1"}));
     EXPECT_EQ(shown(), "System Data Sources [ZvData]");
     find("System Data Sources")->SetSelected(true);
     remove();
-    EXPECT_EQ(OdbcFolder::read(sources), "[Plain]\nDriver=Other Driver\n\n[ZvLower]\nDriver=zolvane! odbc driver\n\n");
+    EXPECT_EQ(OdbcFolder::read(sources), OdbcFolder::minusLines(sourcesNow, {"[ZvData]", "Driver=Zolvane! ODBC Driver",
+                                                                             "Database=/data/zv"}));
     EXPECT_EQ(shown(), "No entries for Zolvane! ODBC");
+    EXPECT_TRUE(told.empty());
 }
 
-TEST_F(Cleanup, AListingLineGoesWithItsSectionOnly)
+// odbc.ini as people keep it: comments and odd spacing, a listing section
+// with a line of a data source that has no section, a connection string of
+// 3,000 bytes in another driver's data source, a data source of the driver
+// defined twice, another defined twice for two drivers, and one whose
+// section names the driver while the listing names another.
+const std::string LONG_VALUE(3000, 'x');
+const std::string KEPT_BY_HAND =
+    "; data sources of this machine\n"
+    "[ODBC Data Sources]\n"
+    "ZvData   =  Zolvane! ODBC Driver\n"
+    "Lonely=Zolvane! ODBC Driver\n"
+    "Plain=Other Driver\n"
+    "Relisted=Other Driver\n"
+    "\n"
+    "[ZvData]\n"
+    "# sales\n"
+    "Driver = Zolvane! ODBC Driver\n"
+    "\n"
+    "[Plain]\n"
+    "Driver=Other Driver\n"
+    "Connection=" + LONG_VALUE + "\n"
+    "\n"
+    "  [ZvData]\n"
+    "  Driver=Zolvane! ODBC Driver\n"
+    "[Mixed]\n"
+    "Driver=Other Driver\n"
+    "[Mixed]\n"
+    "Driver=Zolvane! ODBC Driver\n"
+    "[Relisted]\n"
+    "Driver=Zolvane! ODBC Driver\n";
+
+TEST_F(Cleanup, EveryEntryOfTheDriverIsShownAndRemovable)
 {
-    OdbcFolder::write(drivers, "[Zolvane! ODBC Driver]\nDriver=/usr/lib/libzvodbc.so\n");
-    OdbcFolder::write(sources, "[ODBC Data Sources]\nZvData=Zolvane! ODBC Driver\nGone=Zolvane! ODBC Driver\n"
-                               "Plain=Other Driver\n\n[ZvData]\nDriver=Zolvane! ODBC Driver\n\n"
-                               "[Plain]\nDriver=Zolvane! ODBC Driver\n");
-    OdbcFolder::forgetCache();
+    OdbcFolder::write(drivers, "[ODBC Drivers]\nZolvane! ODBC Driver=Installed\nOther Driver=Installed\n\n"
+                               "[Other Driver]\nDriver=/usr/lib/libother.so\n");
+    OdbcFolder::write(sources, KEPT_BY_HAND);
     shownTool();
-    // The file's own listing decides which data sources use the driver.
-    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData, Gone]");
-    RegistryValueItem* data = static_cast<RegistryValueItem*>(find("ZvData"));
-    RegistryValueItem* gone = static_cast<RegistryValueItem*>(find("Gone"));
-    // An entry whose key cannot be deleted keeps its listing line.
-    EXPECT_FALSE(gone->DeleteFromRegistry());
-    EXPECT_TRUE(data->DeleteFromRegistry());
-    EXPECT_EQ(OdbcFolder::read(sources), "[ODBC Data Sources]\nGone=Zolvane! ODBC Driver\nPlain=Other Driver\n\n"
-                                         "[Plain]\nDriver=Zolvane! ODBC Driver\n\n");
-    // The key went but its listing could not be reached: not both deletions.
-    RegistryValueItem stray("Plain", "Software\\ODBC\\ODBC.INI\\", "Plain", "Software\\ODBC\\No Listing");
-    EXPECT_FALSE(stray.DeleteFromRegistry());
-    EXPECT_EQ(OdbcFolder::read(sources), "[ODBC Data Sources]\nGone=Zolvane! ODBC Driver\nPlain=Other Driver\n\n");
-    EXPECT_FALSE(static_cast<RegistryKeyItem*>(find("Drivers"))->DeleteFromRegistry());
+    // The driver's lone listing line; both definitions of ZvData (one line
+    // lists them), the lone line, the second Mixed and Relisted.
+    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData, Lonely, Mixed, Relisted]");
+    find("Lonely")->SetSelected(true);
+    remove();
+    std::string expected = OdbcFolder::minusLines(KEPT_BY_HAND, {"Lonely=Zolvane! ODBC Driver"});
+    EXPECT_EQ(OdbcFolder::read(sources), expected);
+    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData, Mixed, Relisted]");
+    // Everything else at once: the other driver's lines stay.
+    find("Drivers")->SetSelected(true);
+    find("System Data Sources")->SetSelected(true);
+    remove();
+    EXPECT_EQ(OdbcFolder::read(drivers), "[ODBC Drivers]\nOther Driver=Installed\n\n[Other Driver]\nDriver=/usr/lib/libother.so\n");
+    EXPECT_EQ(OdbcFolder::read(sources), "; data sources of this machine\n[ODBC Data Sources]\nPlain=Other Driver\n"
+                                         "Relisted=Other Driver\n\n# sales\n\n[Plain]\nDriver=Other Driver\nConnection="
+                                         + LONG_VALUE + "\n\n[Mixed]\nDriver=Other Driver\n");
+    EXPECT_EQ(shown(), "No entries for Zolvane! ODBC");
+    EXPECT_TRUE(told.empty());
 }
 
-TEST_F(Cleanup, AnOverLongDataSourceNameLeavesTheOthersListed)
+TEST_F(Cleanup, AnEntryChangedMeanwhileStaysAndTheUserIsTold)
 {
-    std::string longName(200, 'L');
-    OdbcFolder::seed(DRIVERS, "[" + longName + "]\nDriver=Zolvane! ODBC Driver\n\n" + SOURCES);
-    ASSERT_NE(OdbcFolder::read(sources).find(longName), std::string::npos);
+    OdbcFolder::seed(DRIVERS, SOURCES);
+    shownTool();
+    // Another program gives ZvSales to another driver after the tree showed it.
+    std::string changed = OdbcFolder::read(sources);
+    size_t at = changed.find("[ZvSales]\nDriver=Zolvane! ODBC Driver");
+    ASSERT_NE(at, std::string::npos);
+    changed.replace(at, 36, "[ZvSales]\nDriver=Other Driver");
+    OdbcFolder::write(sources, changed);
+    find("ZvSales")->SetSelected(true);
+    find("ZvData")->SetSelected(true);
+    remove();
+    EXPECT_EQ(OdbcFolder::read(sources), OdbcFolder::minusLines(changed, {"[ZvData]", "Driver=Zolvane! ODBC Driver",
+                                                                          "Database=/data/zv"}));
+    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver]");
+    EXPECT_EQ(told, (std::vector<std::string>{"\"ZvSales\" was changed by another program and no longer uses "
+                                              "Zolvane! ODBC Driver; it was not removed."}));
+}
+
+TEST_F(Cleanup, AFileThatCannotBeWrittenIsToldAndKept)
+{
+    OdbcFolder::seed(DRIVERS, SOURCES);
+    std::string driversBefore = OdbcFolder::read(drivers), sourcesBefore = OdbcFolder::read(sources);
+    shownTool();
+    ASSERT_EQ(chmod(sources.c_str(), 0444), 0);
+    find("Drivers")->SetSelected(true);
+    find("ZvData")->SetSelected(true);
+    remove();
+    chmod(sources.c_str(), 0644);
+    EXPECT_EQ(OdbcFolder::read(sources), sourcesBefore);
+    // The driver's file was writable.
+    EXPECT_NE(OdbcFolder::read(drivers), driversBefore);
+    EXPECT_EQ(shown(), "System Data Sources [ZvData, ZvSales]");
+    EXPECT_EQ(told, (std::vector<std::string>{sources.string() + ": Permission denied\nNothing was removed from this file."}));
+    // One that cannot be read at the Remove is told once.
+    told.clear();
+    fs::remove(sources);
+    fs::create_directory(sources);
+    find("ZvData")->SetSelected(true);
+    find("ZvSales")->SetSelected(true);
+    remove();
+    EXPECT_EQ(told, (std::vector<std::string>{sources.string() + ": Is a directory\nNothing was removed from this file."}));
+    EXPECT_EQ(shown(), "No entries for Zolvane! ODBC");
+    // And once the window is up, when it cannot be read at the start.
+    told.clear();
+    delete manager->Subtract(tool);
+    shownTool();
+    fs::remove(sources);
+    EXPECT_EQ(told, (std::vector<std::string>{sources.string() + ": Is a directory"}));
+}
+
+TEST_F(Cleanup, LongNamesAreNeverCut)
+{
+    // A data source whose 511-byte name begins with the name of another: a
+    // name cut to a buffer would remove the shorter one.
+    std::string longName = "ZvData" + std::string(505, 'L');
+    std::string text = "[" + longName + "]\nDriver=Zolvane! ODBC Driver\n\n" + SOURCES;
+    OdbcFolder::write(sources, text);
+    OdbcFolder::write(drivers, DRIVERS);
     RegistryKey key;
-    ASSERT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key),
-              ERROR_SUCCESS);
-    char name[512];
+    ASSERT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key), ERROR_SUCCESS);
+    std::string name;
     unsigned index = 0;
-    ASSERT_TRUE(NextDriverDataSource(key, index, ZV_DRIVER_NAME, name, sizeof name));
-    EXPECT_STREQ(name, "ZvData");
-    EXPECT_EQ(index, 1u);
-    // A name cut to the caller's buffer.
-    index = 0;
-    ASSERT_TRUE(NextDriverDataSource(key, index, ZV_DRIVER_NAME, name, 4));
-    EXPECT_STREQ(name, "ZvD");
+    ASSERT_TRUE(NextDriverDataSource(key, index, ZV_DRIVER_NAME, name));
+    EXPECT_EQ(name, longName);
+    EXPECT_EQ(index, 0u);
     regCloseKey(key);
     shownTool();
+    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [" + longName + ", ZvData, ZvSales]");
+    RegistryValueItem* item = static_cast<RegistryValueItem*>(find(longName.c_str()));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->KeyName(), longName);
+    item->SetSelected(true);
+    remove();
+    EXPECT_EQ(OdbcFolder::read(sources), "\n" + std::string(SOURCES));
     EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData, ZvSales]");
 }
 

@@ -1,10 +1,9 @@
 // odbcfolder.h - the temporary unixODBC system folder of the registry and
 // cleanup tests: unixODBC settles its system folder once per process, so
 // every test of the process shares one folder (ODBCSYSINI) and seeds it
-// anew with unixODBC's own odbcinst.
+// anew with unixODBC's own odbcinst or writes the files as people do.
 #pragma once
 
-#include <odbcinst.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -56,13 +56,31 @@ public:
         if (!sources.empty())
             command += " && odbcinst -i -s -l -f '" + (folder / "sources.tmpl").string() + "' >/dev/null";
         ASSERT_EQ(system(command.c_str()), 0) << command;
-        forgetCache();
     }
-    // unixODBC keeps what it read for a while; any write through it forgets
-    // that (deleting a section that does not exist changes nothing).
-    static void forgetCache()
+    // The text without the given lines (each without its newline), each the
+    // first such line after the one before it: what a deletion must leave.
+    static std::string minusLines(const std::string& text, const std::vector<std::string>& lines)
     {
-        SQLWritePrivateProfileString("zv-no-such-section", nullptr, nullptr, "odbc.ini");
+        std::string out = text;
+        size_t at = 0;
+        for (const std::string& line : lines) {
+            size_t found = at;
+            for (;; found++) {
+                found = out.find(line, found);
+                if (found == std::string::npos) {
+                    ADD_FAILURE() << "no line \"" << line << "\" to delete";
+                    return out;
+                }
+                size_t end = found + line.size();
+                bool whole = (found == 0 || out[found - 1] == '\n') && (end == out.size() || out[end] == '\n');
+                if (whole)
+                    break;
+            }
+            size_t end = found + line.size();
+            out.erase(found, end < out.size() ? end - found + 1 : end - found);
+            at = found;
+        }
+        return out;
     }
 };
 

@@ -1,13 +1,23 @@
 // The registry on unixODBC's system files, in a temporary ODBCSYSINI folder
-// seeded by unixODBC's own odbcinst: sections read as keys, entries as
-// values, the two listing views derived or read from explicit sections, and
-// deletions that leave every other section and entry as it was.
+// seeded by unixODBC's own odbcinst or written as people write them:
+// sections read as keys, entries as values, as unixODBC's library reads
+// them; the two listing views derived or read from explicit sections; and
+// deletions that take exactly the deleted lines out of the file, under the
+// file's lock against other processes, or leave it byte for byte as it was.
+#include <odbcinst.h>
+#include <sys/stat.h>
+#include <strings.h>
+#include <sys/wait.h>
+
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "odbcfolder.h"
+#include "regclean/platform/odbcini.h"
 #include "regclean/platform/registry.h"
+
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -40,9 +50,12 @@ protected:
                          "[ZvData]\nDriver=Zolvane! ODBC Driver\nDatabase=/data/zv\n\n[Plain]\nDriver=Other Driver\n\n"
                          "[ZvLower]\nDriver=zolvane! odbc driver\n");
         std::ofstream(drivers, std::ios::app) << "[ODBC]\nTrace=No\n";
-        forgetCache();
     }
-    static void forgetCache() { OdbcFolder::forgetCache(); }
+    void TearDown() override
+    {
+        chmod(sources.c_str(), 0644);
+        chmod(drivers.c_str(), 0644);
+    }
 
     static Values list(const char* path)
     {
@@ -84,7 +97,45 @@ protected:
     {
         return deleteUnder(parent, name, true);
     }
+    static std::vector<std::string> folderFiles()
+    {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::directory_iterator(OdbcFolder::folder))
+            out.push_back(entry.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
 };
+
+// odbc.ini as an administrator keeps it: comments, odd spacing, a
+// connection string of 3,000 bytes in another driver's data source, a data
+// source defined twice, a listing line without a section, "\r\n" lines.
+const std::string LONG_VALUE(3000, 'c');
+const std::string HAND_WRITTEN =
+    "; System data sources\n"
+    "# kept by hand\n"
+    "\n"
+    "[ODBC Data Sources]\n"
+    "ZvData    = Zolvane! ODBC Driver\n"
+    "Lonely=Zolvane! ODBC Driver\n"
+    "Plain = Other Driver\n"
+    "\n"
+    "  [ZvData]   \n"
+    "; the sales ledger\n"
+    "Driver   =   Zolvane! ODBC Driver\n"
+    "\tDatabase=/data/zv ; not a comment\n"
+    "\n"
+    "[Plain]\r\n"
+    "Driver=Other Driver\r\n"
+    "Connection=" + LONG_VALUE + "\r\n"
+    "\r\n"
+    "[zvdata]\n"
+    "Driver=Zolvane! ODBC Driver\n"
+    "[Twice]\n"
+    "Driver=Other Driver\n"
+    "[Twice]\n"
+    "Driver=Zolvane! ODBC Driver\n"
+    "# the end\n";
 
 TEST_F(Registry, SectionsAreKeysAndEntriesValues)
 {
@@ -156,16 +207,17 @@ TEST_F(Registry, DeletingAKeyAndAValueLeavesTheRestAsItWas)
     EXPECT_EQ(deleteValue("Software\\ODBC\\ODBC.INI\\ODBC Data Sources", "ZvData"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources"),
               (Values{{"Plain", "Other Driver"}, {"ZvLower", "zolvane! odbc driver"}}));
-    EXPECT_EQ(read(sources), "[Plain]\nDriver=Other Driver\n\n[ZvLower]\nDriver=zolvane! odbc driver\n\n");
-    EXPECT_NE(read(sources), sourcesBefore);
+    EXPECT_EQ(read(sources), OdbcFolder::minusLines(sourcesBefore, {"[ZvData]", "Driver=Zolvane! ODBC Driver", "Database=/data/zv"}));
     EXPECT_EQ(read(drivers), driversBefore);
     // A value of a section.
     EXPECT_EQ(deleteValue("Software\\ODBC\\ODBCINST.INI\\Zolvane! ODBC Driver", "Description"), ERROR_SUCCESS);
     EXPECT_EQ(deleteValue("Software\\ODBC\\ODBCINST.INI\\Zolvane! ODBC Driver", "Description"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(read(drivers), OdbcFolder::minusLines(driversBefore, {"Description=Zolvane driver"}));
     // The driver key.
     EXPECT_EQ(deleteKey("Software\\ODBC\\ODBCINST.INI", "Zolvane! ODBC Driver"), ERROR_SUCCESS);
     EXPECT_EQ(deleteKey("Software\\ODBC\\ODBCINST.INI", "Zolvane! ODBC Driver"), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(read(drivers), "[Other Driver]\nDriver=/usr/lib/libother.so\nUsageCount=1\n\n[ODBC]\nTrace=No\n\n");
+    EXPECT_EQ(read(drivers), OdbcFolder::minusLines(driversBefore, {"[Zolvane! ODBC Driver]", "Description=Zolvane driver",
+                                                                    "Driver=/usr/lib/libzvodbc.so", "UsageCount=1"}));
     EXPECT_EQ(list("Software\\ODBC\\ODBCINST.INI\\ODBC Drivers"), (Values{{"Other Driver", "Installed"}}));
 }
 
@@ -192,7 +244,6 @@ TEST_F(Registry, ExplicitListingSectionsAreReadAndChanged)
                    "[Zolvane! ODBC Driver]\nDriver=/usr/lib/libzvodbc.so\n\n[Other Driver]\nDriver=/usr/lib/libother.so\n");
     write(sources, "[ODBC Data Sources]\nZvData=Zolvane! ODBC Driver\nStale=Zolvane! ODBC Driver\nPlain=Other Driver\n\n"
                    "[ZvData]\nDriver=Zolvane! ODBC Driver\n\n[Plain]\nDriver=Other Driver\n");
-    forgetCache();
     EXPECT_EQ(list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources"),
               (Values{{"ZvData", "Zolvane! ODBC Driver"}, {"Stale", "Zolvane! ODBC Driver"}, {"Plain", "Other Driver"}}));
     // A listed value without a section of its own goes by its line.
@@ -200,10 +251,10 @@ TEST_F(Registry, ExplicitListingSectionsAreReadAndChanged)
     // The tool's order: the key, then the listed value.
     EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "ZvData"), ERROR_SUCCESS);
     EXPECT_EQ(deleteValue("Software\\ODBC\\ODBC.INI\\ODBC Data Sources", "ZvData"), ERROR_SUCCESS);
-    EXPECT_EQ(read(sources), "[ODBC Data Sources]\nPlain=Other Driver\n\n[Plain]\nDriver=Other Driver\n\n");
+    EXPECT_EQ(read(sources), "[ODBC Data Sources]\nPlain=Other Driver\n\n\n[Plain]\nDriver=Other Driver\n");
     EXPECT_EQ(deleteKey("Software\\ODBC\\ODBCINST.INI", "Zolvane! ODBC Driver"), ERROR_SUCCESS);
     EXPECT_EQ(deleteValue("Software\\ODBC\\ODBCINST.INI\\ODBC Drivers", "Zolvane! ODBC Driver"), ERROR_SUCCESS);
-    EXPECT_EQ(read(drivers), "[ODBC Drivers]\nOther Driver=Installed\n\n[Other Driver]\nDriver=/usr/lib/libother.so\n\n");
+    EXPECT_EQ(read(drivers), "[ODBC Drivers]\nOther Driver=Installed\n\n\n[Other Driver]\nDriver=/usr/lib/libother.so\n");
 }
 
 TEST_F(Registry, ChangesByUnixOdbcsOwnToolsAreSeen)
@@ -216,6 +267,201 @@ TEST_F(Registry, ChangesByUnixOdbcsOwnToolsAreSeen)
               (Values{{"ZvData", "Zolvane! ODBC Driver"}, {"ZvLower", "zolvane! odbc driver"}}));
     RegistryKey key;
     EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\Plain", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, FilesAreReadAsUnixOdbcsLibraryReadsThem)
+{
+    // Every section name and every entry unixODBC answers, for values it
+    // reads whole (below 1,000 bytes), against the lines the registry reads.
+    fs::path path = OdbcFolder::folder / "faithful.ini";
+    std::string text = HAND_WRITTEN;
+    text.replace(text.find(LONG_VALUE), LONG_VALUE.size(), "short");
+    text += "[NoClose\nDriver=nc\n[a]b]\n Key Only \nDriver = a = b\n";
+    write(path, text);
+    IniFile ini = IniFile::parse(read(path));
+    auto library = [&](const char* section, const char* key) {
+        std::vector<char> buffer(8192);
+        int n = SQLGetPrivateProfileString(section, key, "<none>", buffer.data(), static_cast<int>(buffer.size()),
+                                           path.c_str());
+        std::string out(buffer.data(), static_cast<size_t>(std::max(n, 0)));
+        std::replace(out.begin(), out.end(), '\0', '|');
+        return out;
+    };
+    // unixODBC leaves the listing section out of its list of sections.
+    std::string names;
+    for (const IniSection& s : ini.sections)
+        names += s.name == "ODBC Data Sources" ? "" : s.name + "|";
+    EXPECT_EQ(library(nullptr, nullptr), names);
+    EXPECT_EQ(names, "ZvData|Plain|zvdata|Twice|Twice|NoClose|a|");
+    for (const IniSection& s : ini.sections) {
+        // A name that repeats answers its first definition.
+        const IniSection& first = *std::find_if(ini.sections.begin(), ini.sections.end(), [&](const IniSection& t) {
+            return strcasecmp(t.name.c_str(), s.name.c_str()) == 0;
+        });
+        std::string keys;
+        for (size_t i = first.header + 1; i < first.end; i++)
+            if (ini.lines[i].kind == IniLine::ENTRY && !ini.lines[i].name.empty()) {
+                keys += ini.lines[i].name + "|";
+                EXPECT_EQ(library(s.name.c_str(), ini.lines[i].name.c_str()), *ini.value(first, ini.lines[i].name.c_str()))
+                    << s.name << "." << ini.lines[i].name;
+            }
+        EXPECT_EQ(library(s.name.c_str(), nullptr), keys) << s.name;
+    }
+    EXPECT_EQ(*ini.value(ini.sections[1], "database"), "/data/zv ; not a comment");
+    EXPECT_EQ(*ini.value(ini.sections[7], "Driver"), "a = b");
+    fs::remove(path);
+}
+
+TEST_F(Registry, DeletionsTakeOutExactlyTheirLines)
+{
+    write(sources, HAND_WRITTEN);
+    EXPECT_EQ(list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources"),
+              (Values{{"ZvData", "Zolvane! ODBC Driver"}, {"Lonely", "Zolvane! ODBC Driver"}, {"Plain", "Other Driver"},
+                      {"Twice", "Other Driver"}, {"Twice", "Zolvane! ODBC Driver"}}));
+    // The long value is read whole.
+    RegistryKey key;
+    ASSERT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\Plain", KEY_READ, &key), ERROR_SUCCESS);
+    std::vector<uint8_t> data(4000);
+    char name[32];
+    unsigned nameSize = sizeof name, dataSize = static_cast<unsigned>(data.size());
+    EXPECT_EQ(regEnumValue(key, 1, name, &nameSize, nullptr, data.data(), &dataSize), ERROR_SUCCESS);
+    EXPECT_EQ(reinterpret_cast<char*>(data.data()), LONG_VALUE);
+    regCloseKey(key);
+
+    // Both definitions of ZvData (names compare without regard to case),
+    // their comments and blank lines kept; then its listing line.
+    EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "ZvData"), ERROR_SUCCESS);
+    EXPECT_EQ(deleteValue("Software\\ODBC\\ODBC.INI\\ODBC Data Sources", "ZvData"), ERROR_SUCCESS);
+    std::string expected = OdbcFolder::minusLines(HAND_WRITTEN, {"ZvData    = Zolvane! ODBC Driver", "  [ZvData]   ",
+        "Driver   =   Zolvane! ODBC Driver", "\tDatabase=/data/zv ; not a comment", "[zvdata]", "Driver=Zolvane! ODBC Driver"});
+    EXPECT_EQ(read(sources), expected);
+    // Only the definition whose Driver is still the one asked for.
+    EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI", KEY_WRITE, &key), ERROR_SUCCESS);
+    EXPECT_EQ(regDeleteKeyWhere(key, "Plain", "Driver", "Zolvane! ODBC Driver"), ERROR_INVALID_DATA);
+    EXPECT_EQ(regDeleteKeyWhere(key, "Twice", "Driver", "Zolvane! ODBC Driver"), ERROR_SUCCESS);
+    EXPECT_EQ(regDeleteKeyWhere(key, "Lonely", "Driver", "Zolvane! ODBC Driver"), ERROR_FILE_NOT_FOUND);
+    regCloseKey(key);
+    EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_WRITE, &key), ERROR_SUCCESS);
+    EXPECT_EQ(regDeleteValueWhere(key, "Plain", "Zolvane! ODBC Driver"), ERROR_INVALID_DATA);
+    EXPECT_EQ(regDeleteValueWhere(key, "Lonely", "Zolvane! ODBC Driver"), ERROR_SUCCESS);
+    regCloseKey(key);
+    expected = OdbcFolder::minusLines(expected, {"Lonely=Zolvane! ODBC Driver"});
+    // The second Twice, whose lines alone name the driver.
+    expected.erase(expected.find("[Twice]\nDriver=Zolvane! ODBC Driver\n"), 36);
+    EXPECT_EQ(read(sources), expected);
+    EXPECT_EQ(list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources"),
+              (Values{{"Plain", "Other Driver"}, {"Twice", "Other Driver"}}));
+}
+
+TEST_F(Registry, ChangesTogetherAreWrittenOnceOrNotAtAll)
+{
+    write(sources, HAND_WRITTEN);
+    // Each deletion sees the ones before it; the file changes at the end.
+    regBeginChanges();
+    EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Twice"), ERROR_SUCCESS);
+    EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Twice"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(deleteValue("Software\\ODBC\\ODBC.INI\\ODBC Data Sources", "Lonely"), ERROR_SUCCESS);
+    EXPECT_EQ(read(sources), HAND_WRITTEN);
+    EXPECT_EQ(regEndChanges(), ERROR_SUCCESS);
+    EXPECT_EQ(read(sources), OdbcFolder::minusLines(HAND_WRITTEN, {"Lonely=Zolvane! ODBC Driver", "[Twice]",
+        "Driver=Other Driver", "[Twice]", "Driver=Zolvane! ODBC Driver"}));
+    EXPECT_EQ(folderFiles(), (std::vector<std::string>{"drivers.tmpl", "odbc.ini", "odbcinst.ini", "sources.tmpl"}));
+}
+
+TEST_F(Registry, AFileThatCannotBeChangedIsLeftAsItWasWithTheReason)
+{
+    write(sources, HAND_WRITTEN);
+    std::string driversBefore = read(drivers);
+    std::vector<std::string> files = folderFiles();
+    // Read-only: refused for every user, the super-user too.
+    ASSERT_EQ(chmod(sources.c_str(), 0444), 0);
+    EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "ZvData"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(std::string(regFailureText()), sources.string() + ": Permission denied");
+    EXPECT_EQ(read(sources), HAND_WRITTEN);
+    // Together with a change of the other file: that one is written.
+    regBeginChanges();
+    EXPECT_EQ(deleteKey("Software\\ODBC\\ODBCINST.INI", "Other Driver"), ERROR_SUCCESS);
+    EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Plain"), ERROR_SUCCESS);
+    EXPECT_EQ(regEndChanges(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(std::string(regFailureText()), sources.string() + ": Permission denied");
+    EXPECT_EQ(read(sources), HAND_WRITTEN);
+    EXPECT_EQ(read(drivers), OdbcFolder::minusLines(driversBefore, {"[Other Driver]", "Driver=/usr/lib/libother.so", "UsageCount=1"}));
+    EXPECT_EQ(folderFiles(), files);
+    // Unreadable: its keys do not open, and the reason is told.
+    ASSERT_EQ(chmod(sources.c_str(), 0644), 0);
+    fs::remove(sources);
+    fs::create_directory(sources);
+    RegistryKey key;
+    EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key), ERROR_READ_FAULT);
+    EXPECT_EQ(std::string(regFailureText()), sources.string() + ": Is a directory");
+    EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Plain"), ERROR_READ_FAULT);
+    fs::remove(sources);
+    // A missing file has no keys, and is not made.
+    EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Plain"), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(fs::exists(sources));
+}
+
+TEST_F(Registry, TheNewFileKeepsTheOwnerTheModeAndTheLink)
+{
+    fs::path real = OdbcFolder::folder / "real-odbc.ini";
+    write(real, HAND_WRITTEN);
+    fs::remove(sources);
+    fs::create_symlink(real.filename(), sources);
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    // Another owner, where the test may give one.
+    bool owned = chown(real.c_str(), 4321, 4322) == 0;
+    EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Plain"), ERROR_SUCCESS);
+    EXPECT_TRUE(fs::is_symlink(sources));
+    struct stat info;
+    ASSERT_EQ(stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    if (owned) {
+        EXPECT_EQ(info.st_uid, 4321u);
+        EXPECT_EQ(info.st_gid, 4322u);
+    }
+    EXPECT_EQ(read(real), OdbcFolder::minusLines(HAND_WRITTEN, {"[Plain]\r", "Driver=Other Driver\r", "Connection=" + LONG_VALUE + "\r"}));
+    fs::remove(sources);
+    fs::remove(real);
+}
+
+TEST_F(Registry, ProcessesDeletingAtOnceLoseNothing)
+{
+    // Four processes each delete 15 data sources of their own, one at a
+    // time, from one file with a listing line for each.
+    const int processes = 4, each = 15;
+    std::string listing = "[ODBC Data Sources]\n", sections;
+    for (int i = 0; i < processes * each; i++) {
+        std::string n = "Source" + std::to_string(i);
+        listing += n + "=Zolvane! ODBC Driver\n";
+        sections += "; source " + std::to_string(i) + "\n[" + n + "]\nDriver = Zolvane! ODBC Driver\n\n";
+    }
+    std::string before = "[Keep]\nDriver=Other Driver\nLong=" + LONG_VALUE + "\n\n" + listing + "\n" + sections;
+    write(sources, before);
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; p++) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int failures = 0;
+            for (int i = p; i < processes * each; i += processes) {
+                std::string n = "Source" + std::to_string(i);
+                failures += deleteKey("Software\\ODBC\\ODBC.INI", n.c_str()) != ERROR_SUCCESS;
+                failures += deleteValue("Software\\ODBC\\ODBC.INI\\ODBC Data Sources", n.c_str()) != ERROR_SUCCESS;
+            }
+            _exit(failures ? 1 : 0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::string expected = "[Keep]\nDriver=Other Driver\nLong=" + LONG_VALUE + "\n\n[ODBC Data Sources]\n\n";
+    for (int i = 0; i < processes * each; i++)
+        expected += "; source " + std::to_string(i) + "\n\n";
+    EXPECT_EQ(read(sources), expected);
+    EXPECT_EQ(folderFiles(), (std::vector<std::string>{"drivers.tmpl", "odbc.ini", "odbcinst.ini", "sources.tmpl"}));
 }
 
 }   // namespace

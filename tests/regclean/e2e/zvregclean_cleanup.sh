@@ -1,14 +1,18 @@
 #!/bin/bash
 # zvregclean on a real X server with its registry in a temporary ODBCSYSINI
-# folder seeded by unixODBC's own odbcinst: our driver and another, two data
-# sources of ours behind one with an over-long name, and one of the other
-# driver. The window lists the driver and exactly the two data sources;
-# "Remove" deletes what is selected and nothing else (the files compared with
-# what odbcinst makes of the same removal); the tree shrinks; at the end it
-# shows its one "No entries" row. Resizing keeps the buttons 15 pixels and
-# the tree's bottom 50 pixels above the bottom; "Close" ends the process
-# with 0. A second run removes a data source from a file with an
-# [ODBC Data Sources] section, and its listing line with it.
+# folder: the drivers installed by unixODBC's odbcinst, the data sources
+# written by hand (comments, odd spacing, a 3,000-byte value): our driver and
+# another, three data sources of ours (one with an over-long name) and one of
+# the other driver. The window lists the driver and the three; "Remove"
+# deletes what is selected and nothing else (each file compared byte for
+# byte with the original less exactly the deleted lines); the tree shrinks;
+# at the end it shows its one "No entries" row. Resizing keeps the buttons
+# 15 pixels and the tree's bottom 50 pixels above the bottom; "Close" ends
+# the process with 0. Two more runs on a file with an [ODBC Data Sources]
+# section: read-only, a Remove gives a message and leaves it as it was;
+# writable, a data source goes with its listing line, and one that another
+# program gave to another driver after the tree showed it stays, with a
+# message.
 # Usage: zvregclean_cleanup.sh ZVREGCLEAN (under xvfb-run).
 set -u
 program=$1
@@ -23,27 +27,50 @@ fail() {
 }
 
 odbc=$work/odbc
-mkdir -p "$odbc" "$work/expected"
+mkdir -p "$odbc"
 export ODBCSYSINI=$odbc
 long=$(printf 'L%.0s' $(seq 200))
+# The drivers installed by unixODBC's own odbcinst, with a comment of the
+# administrator's above them; the data sources as an administrator writes
+# them: comments, odd spacing, a data source whose over-long name hides
+# nothing, and a connection string of 3,000 bytes in another driver's.
 printf '[Zolvane! ODBC Driver]\nDescription=Zolvane driver\nDriver=/usr/lib/libzvodbc.so\n\n[Other Driver]\nDriver=/usr/lib/libother.so\n' \
     > "$work/drivers.tmpl"
-printf '[%s]\nDriver=Zolvane! ODBC Driver\n\n[ZvData]\nDriver=Zolvane! ODBC Driver\nDatabase=/data/zv\n\n[Plain]\nDriver=Other Driver\n\n[ZvSales]\nDriver=Zolvane! ODBC Driver\n' \
-    "$long" > "$work/sources.tmpl"
 : > "$odbc/odbc.ini"
-odbcinst -i -d -f "$work/drivers.tmpl" >/dev/null && odbcinst -i -s -l -f "$work/sources.tmpl" >/dev/null \
-    || fail "odbcinst could not seed $odbc"
-grep -q "^\[$long\]" "$odbc/odbc.ini" || fail "odbcinst left out the over-long data source"
+odbcinst -i -d -f "$work/drivers.tmpl" >/dev/null || fail "odbcinst could not seed $odbc"
+{ printf '# drivers of this machine\n'; cat "$odbc/odbcinst.ini"; } > "$work/odbcinst.ini" && mv "$work/odbcinst.ini" "$odbc/"
+{
+    printf '; System data sources\n# kept by hand\n\n[%s]\nDriver=Zolvane! ODBC Driver\n\n' "$long"
+    printf '[ZvData]\nDriver   =   Zolvane! ODBC Driver\nDatabase = /data/zv    ; the ledger\n\n'
+    printf '[Plain]\nDriver=Other Driver\nConnection=%s\n\n' "$(printf 'x%.0s' $(seq 3000))"
+    printf '[ZvSales]\n; sales\nDriver=Zolvane! ODBC Driver\n'
+} > "$odbc/odbc.ini"
 
-# What unixODBC's own tool makes of a removal, in a copy of the folder as it is now.
-expect() {   # expect ODBCINST-ARGUMENTS...
-    rm -rf "$work/expected" && cp -r "$odbc" "$work/expected"
-    ODBCSYSINI=$work/expected odbcinst "$@" >/dev/null || fail "odbcinst $*"
+# The file as it was less the given lines, each the first such line after
+# the one before it: what a Remove must leave.
+minus() {   # minus FILE LINE...: writes the text to standard output
+    python3 - "$@" <<'PY'
+import sys
+text = open(sys.argv[1], 'rb').read().decode('latin-1').split('\n')
+at = 0
+for line in sys.argv[2:]:
+    at = text.index(line, at)
+    del text[at]
+sys.stdout.buffer.write('\n'.join(text).encode('latin-1'))
+PY
 }
-same_files() {   # same_files WHAT: both files as odbcinst left the copy
-    for f in odbc.ini odbcinst.ini; do
-        cmp -s "$odbc/$f" "$work/expected/$f" || { diff "$work/expected/$f" "$odbc/$f"; fail "$1: $f differs"; }
-    done
+same_as() {   # same_as FILE EXPECTED WHAT: FILE holds exactly the bytes of EXPECTED
+    cmp -s "$odbc/$1" "$2" || { diff "$2" "$odbc/$1" | cut -c1-200; fail "$3: $1 differs"; }
+}
+windows() { xdotool search --onlyvisible --name "^Zolvane! Registry Cleanup$" 2>/dev/null | wc -l; }
+# A message box over the window, answered with Enter at the focused window.
+answer_message() {   # answer_message WHAT
+    local i
+    for i in $(seq 80); do [ "$(windows)" -ge 2 ] && break; sleep 0.25; done
+    [ "$(windows)" -ge 2 ] || fail "$1: no message box"
+    xdotool key Return
+    for i in $(seq 80); do [ "$(windows)" -eq 1 ] && return 0; sleep 0.25; done
+    fail "$1: Enter left the message box open"
 }
 
 start() {   # starts zvregclean; cx, cy: its client area on the screen
@@ -91,28 +118,31 @@ remove() {   # remove FILE: presses Remove and waits until FILE changes
 }
 
 start
-# Drivers, the driver, System Data Sources and its two: the over-long name hid nothing.
-expect_rows 5 "at the start"
+# Drivers, the driver, System Data Sources and its three.
+expect_rows 6 "at the start"
 
-click_row 4    # ZvSales
-expect -u -s -l -n ZvSales
+click_row 5    # ZvSales
+minus "$odbc/odbc.ini" "[ZvSales]" "Driver=Zolvane! ODBC Driver" > "$work/odbc.expected"
 remove odbc.ini
 # The tree is read again after every deletion is written.
-expect_rows 4 "after removing ZvSales"
-same_files "removing ZvSales"
+expect_rows 5 "after removing ZvSales"
+same_as odbc.ini "$work/odbc.expected" "removing ZvSales"
 
 click_row 0    # the "Drivers" group
-expect -u -d -n "Zolvane! ODBC Driver"
+minus "$odbc/odbcinst.ini" "[Zolvane! ODBC Driver]" "Description=Zolvane driver" "Driver=/usr/lib/libzvodbc.so" \
+    "UsageCount=1" > "$work/odbcinst.expected"
 remove odbcinst.ini
-expect_rows 2 "after removing the driver"
-same_files "removing the Drivers group"
+expect_rows 3 "after removing the driver"
+same_as odbcinst.ini "$work/odbcinst.expected" "removing the Drivers group"
+same_as odbc.ini "$work/odbc.expected" "removing the Drivers group"
 
 click_row 0    # "System Data Sources"
-expect -u -s -l -n ZvData
+minus "$odbc/odbc.ini" "[$long]" "Driver=Zolvane! ODBC Driver" "[ZvData]" "Driver   =   Zolvane! ODBC Driver" \
+    "Database = /data/zv    ; the ledger" > "$work/odbc.expected"
 remove odbc.ini
 # The one row "No entries for Zolvane! ODBC".
 expect_rows 1 "with nothing left"
-same_files "removing the System Data Sources group"
+same_as odbc.ini "$work/odbc.expected" "removing the System Data Sources group"
 
 # Resizing: the Close button (never focused) and the tree's bottom border
 # move with the bottom; nothing else changes.
@@ -140,15 +170,31 @@ wait $pid; rc=$?
 pid=
 [ $rc -eq 0 ] || fail "zvregclean ended with $rc"
 
-# A file with its own [ODBC Data Sources] section: the line goes with the section.
-printf '[ODBC Data Sources]\nZvData=Zolvane! ODBC Driver\nPlain=Other Driver\nZvSales=Zolvane! ODBC Driver\n\n[ZvData]\nDriver=Zolvane! ODBC Driver\n\n[Plain]\nDriver=Other Driver\n\n[ZvSales]\nDriver=Zolvane! ODBC Driver\n' \
+# A file with its own [ODBC Data Sources] section, read-only: a Remove
+# gives a message and the file stays as it was.
+printf '[ODBC Data Sources]\nZvData = Zolvane! ODBC Driver\nPlain=Other Driver\nZvSales=Zolvane! ODBC Driver\n\n; ours\n[ZvData]\nDriver=Zolvane! ODBC Driver\n\n[Plain]\nDriver=Other Driver\n\n[ZvSales]\nDriver=Zolvane! ODBC Driver\n' \
     > "$odbc/odbc.ini"
+cp "$odbc/odbc.ini" "$work/odbc.expected"
+chmod 444 "$odbc/odbc.ini"
 start
 expect_rows 3 "with a listing section"    # no driver: System Data Sources and its two
 click_row 1    # ZvData
+click $((cx + 75 + 62)) $((cy + $(button_top 350) + 9))
+answer_message "removing from a read-only file"
+same_as odbc.ini "$work/odbc.expected" "removing from a read-only file"
+kill $pid; wait $pid 2>/dev/null; pid=
+chmod 644 "$odbc/odbc.ini"
+
+# Writable, while another program gives ZvSales to another driver after
+# the tree showed it: the group's Remove takes ZvData with its listing line,
+# keeps ZvSales and says so.
+start
+expect_rows 3 "with a listing section"
+sed -i '/^\[ZvSales\]$/,$ s/^Driver=Zolvane! ODBC Driver$/Driver=Other Driver/' "$odbc/odbc.ini"
+minus "$odbc/odbc.ini" "ZvData = Zolvane! ODBC Driver" "[ZvData]" "Driver=Zolvane! ODBC Driver" > "$work/odbc.expected"
+click_row 0    # "System Data Sources"
 remove odbc.ini
-expect_rows 2 "after removing a listed data source"
-want=$(printf '[ODBC Data Sources]\nPlain=Other Driver\nZvSales=Zolvane! ODBC Driver\n\n[Plain]\nDriver=Other Driver\n\n[ZvSales]\nDriver=Zolvane! ODBC Driver\n\n')
-[ "$(cat "$odbc/odbc.ini")" = "$want" ] || { cat "$odbc/odbc.ini"; fail "removing ZvData from a listed file"; }
+answer_message "removing a data source changed meanwhile"
+same_as odbc.ini "$work/odbc.expected" "removing the group of a listed file"
 kill $pid; wait $pid 2>/dev/null; pid=
 echo "PASS"
