@@ -758,7 +758,9 @@ void drawFrame(Window* w)
     OSRect r{0, 0, w->rect.Width(), w->rect.Height()};
     if ((w->style & WS_THICKFRAME) || (w->style & WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME)) {
         int border = (w->style & WS_THICKFRAME) ? 4 : 3;
-        fillWith(dc, r, sysColor(COLOR_BTNFACE));
+        // The border's face only: the client area keeps what its windows drew.
+        for (int i = 2; i < border; i++)
+            edgeRing(dc, shrunk(r, i), sysColor(COLOR_BTNFACE), sysColor(COLOR_BTNFACE));
         edgeRing(dc, r, sysColor(COLOR_3DLIGHT), sysColor(COLOR_3DDKSHADOW));
         edgeRing(dc, shrunk(r, 1), sysColor(COLOR_BTNHIGHLIGHT), sysColor(COLOR_BTNSHADOW));
         r = shrunk(r, border);
@@ -1236,7 +1238,10 @@ bool showWindow(WindowHandle window, int command)
             if (!(w->style & WS_MAXIMIZE))
                 w->restore = w->rect;
             w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
-            setWindowPos(window, nullptr, -32000, -32000, 160, CAPTION_HEIGHT + 6, SWP_NOZORDER | SWP_NOACTIVATE);
+            // A window manager shows the minimized window as it does its
+            // own; without one, the window goes out of sight.
+            if (!(isTopLevel(w) && state->backend->iconified(window)))
+                setWindowPos(window, nullptr, -32000, -32000, 160, CAPTION_HEIGHT + 6, SWP_NOZORDER | SWP_NOACTIVATE);
             if ((w = find(window)) && state->focus && within(state->focus, w))
                 setFocus(nullptr);
         }
