@@ -563,6 +563,13 @@ private:
         }
         case ButtonPress:
         case ButtonRelease: {
+            // Buttons 4 and 5 are the wheel's notches away from and towards the user.
+            if (e.xbutton.button == Button4 || e.xbutton.button == Button5) {
+                if (e.type == ButtonPress)
+                    injectMouseWheel(e.xbutton.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA, e.xbutton.x_root,
+                                     e.xbutton.y_root);
+                break;
+            }
             static const unsigned buttons[] = {0, VK_LBUTTON, VK_MBUTTON, VK_RBUTTON};
             unsigned button = e.xbutton.button <= 3 ? buttons[e.xbutton.button] : 0;
             if (button)

@@ -4,7 +4,8 @@
 # _NET_FRAME_EXTENTS all 0), uses no processor time while idle, keeps its
 # tree and buttons while another window has the focus and looks as before
 # once it is active again; under a window manager Minimize iconifies it in
-# place (WM_STATE Iconic) and the manager's restore shows it again.
+# place (WM_STATE Iconic) and the manager's restore shows it again. Its
+# tree of more entries than fit scrolls by the mouse wheel and its scroll bar.
 # Usage: zvregclean_desktop.sh ZVREGCLEAN (under xvfb-run, perhaps under withwm.sh).
 set -u
 program=$1
@@ -19,8 +20,10 @@ fail() {
 }
 export HOME=$work ODBCSYSINI=$work/odbc
 mkdir -p "$ODBCSYSINI"
-: > "$ODBCSYSINI/odbc.ini"
-: > "$ODBCSYSINI/odbcinst.ini"
+# More data sources than the tree shows at once.
+printf '[Zolvane! ODBC Driver]\nDriver=/usr/lib/libzvodbc.so\n' > "$ODBCSYSINI/odbcinst.ini"
+for i in $(seq -w 1 40); do printf '; source %s\n[ZvData%s]\nDriver=Zolvane! ODBC Driver\n\n' $i $i; done \
+    > "$ODBCSYSINI/odbc.ini"
 manager=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -c "window id")
 read -r screen_w screen_h <<<"$(xdotool getdisplaygeometry)"
 
@@ -97,6 +100,21 @@ if [ "$manager" -gt 0 ]; then
 fi
 
 kill "$other"; other=
+
+# The long tree scrolls: the wheel by three rows a notch, a click on the
+# scroll bar below its thumb by a page, and back up to the first row.
+activate "$id"
+xdotool mousemove --sync $((cx + 200)) $((cy + 150))
+xdotool click 5 click 5
+for i in $(seq 50); do client wheel; tree wheel; [ "$(differ active-tree wheel-tree)" != 0 ] && break; sleep 0.1; done
+[ "$(differ active-tree wheel-tree)" != 0 ] || fail "the mouse wheel did not scroll the tree"
+xdotool mousemove --sync $((cx + 430)) $((cy + 250)) click 1
+for i in $(seq 50); do client paged; tree paged; [ "$(differ wheel-tree paged-tree)" != 0 ] && break; sleep 0.1; done
+[ "$(differ wheel-tree paged-tree)" != 0 ] || fail "a click on the scroll bar did not scroll the tree"
+xdotool mousemove --sync $((cx + 200)) $((cy + 150))
+xdotool click --repeat 20 4
+for i in $(seq 50); do client top; tree top; [ "$(differ active-tree top-tree)" = 0 ] && break; sleep 0.1; done
+[ "$(differ active-tree top-tree)" = 0 ] || fail "the wheel did not bring the tree back to its first row"
 activate "$id"
 xdotool key alt+F4
 for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
