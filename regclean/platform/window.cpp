@@ -2369,6 +2369,20 @@ void injectKey(unsigned virtualKey, unsigned scanCode, bool down)
     state->input.push_back(m);
 }
 
+void injectCharacter(unsigned char character)
+{
+    if (!state || !state->focus || !character)
+        return;
+    OSMessage m;
+    m.window = handleOf(state->focus);
+    m.message = WM_CHAR;
+    m.wParam = character;
+    m.lParam = 1;
+    m.time = now();
+    m.pt = state->mouse;
+    state->input.push_back(m);
+}
+
 void injectMouseMove(int x, int y)
 {
     if (!state)

@@ -438,6 +438,10 @@ WindowHandle menuWindow();
 void injectKey(unsigned virtualKey, unsigned scanCode, bool down);
 // The pointer moved to a screen point; a button (VK_LBUTTON, VK_RBUTTON,
 // VK_MBUTTON) went down or up there.
+// A character typed by a key that has no virtual-key code (a letter such
+// as é on the keyboard's own layout): WM_CHAR of its ISO 8859-1 byte to the
+// focus window.
+void injectCharacter(unsigned char character);
 void injectMouseMove(int x, int y);
 void injectMouseButton(unsigned button, bool down, int x, int y);
 // A turn of the mouse wheel at a screen point: WHEEL_DELTA a notch, away

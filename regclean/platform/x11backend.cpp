@@ -535,6 +535,11 @@ private:
             selectionEvent(e);
             return;
         }
+        // A new keyboard layout: keys are looked up in it from now on.
+        if (e.type == MappingNotify) {
+            XRefreshKeyboardMapping(&e.xmapping);
+            return;
+        }
         auto it = handles.find(e.xany.window);
         if (it == handles.end())
             return;
@@ -557,8 +562,16 @@ private:
             if (IsKeypadKey(sym) && (e.xkey.state & Mod2Mask))
                 if (KeySym digit = XLookupKeysym(&e.xkey, 1); IsKeypadKey(digit))
                     sym = digit;
-            if (unsigned key = keyFromSym(sym))
+            if (unsigned key = keyFromSym(sym)) {
                 injectKey(key, e.xkey.keycode, e.type == KeyPress);
+            } else if (e.type == KeyPress) {
+                // A Latin-1 letter of the layout's own (é): its keysym is its ISO 8859-1 code.
+                KeySym typed = NoSymbol;
+                char ignored[8];
+                XLookupString(&e.xkey, ignored, sizeof ignored, &typed, nullptr);
+                if (typed >= 0xA0 && typed <= 0xFF)
+                    injectCharacter(static_cast<unsigned char>(typed));
+            }
             break;
         }
         case ButtonPress:
