@@ -416,12 +416,19 @@ int ZafTreeList::PageRows() const
     return std::max(0, (clientRegion.bottom - clientRegion.top + 1) / ZafTreeItem::ROW_HEIGHT);
 }
 
+int ZafTreeList::FirstVisibleIndex(int* total) const
+{
+    int count = 0, first = 0;
+    for (ZafTreeItem* i = FirstItem(const_cast<ZafTreeList*>(this)); i; i = NextItem(i), count++)
+        if (i == firstVisible)
+            first = count;
+    *total = count;
+    return first;
+}
+
 void ZafTreeList::ScrollWithin(int n)
 {
-    int total = 0, first = 0;
-    for (ZafTreeItem* i = FirstItem(this); i; i = NextItem(i), total++)
-        if (i == firstVisible)
-            first = total;
+    int total = 0, first = FirstVisibleIndex(&total);
     int target = std::clamp(first + n, 0, std::max(0, total - PageRows()));
     if (target != first) {
         ScrollBy(target - first);
@@ -472,10 +479,7 @@ int ZafTreeList::ScrollEvent(const ZafEvent& event)
         // The bar shows while the items are more than the rows that fit.
         if (!screenID)
             return event.type;
-        int total = 0, first = 0;
-        for (ZafTreeItem* i = FirstItem(this); i; i = NextItem(i), total++)
-            if (i == firstVisible)
-                first = total;
+        int total = 0, first = FirstVisibleIndex(&total);
         int page = PageRows();
         showScrollBar(screenID, total > page);
         setScrollInfo(screenID, ScrollInfo{0, std::max(0, total - 1), page, first});

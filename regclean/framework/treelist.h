@@ -197,6 +197,8 @@ private:
     void ScrollWithin(int n);
     // How many whole rows the client area holds.
     int PageRows() const;
+    // The first visible item's index in display order; total receives the number of items.
+    int FirstVisibleIndex(int* total) const;
     void RedrawAll();
     // The replacement of an item that leaves: its next sibling, else the previous item.
     ZafTreeItem* Replacement(ZafTreeItem* item) const;
