@@ -9,11 +9,11 @@ set -u
 [ $# -gt 0 ] || { echo "usage: withwm.sh COMMAND [ARGUMENTS...]" >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "withwm.sh: no DISPLAY" >&2; exit 2; }
 
-# The window manager's settings stay out of the user's home folder.
+# The window manager's settings and files stay out of the user's home
+# folder; the command keeps its own environment.
 config=$(mktemp -d)
 wm=
 trap 'rm -rf "$config"; [ -n "$wm" ] && kill $wm 2>/dev/null' EXIT
-export XDG_CONFIG_HOME=$config/config XDG_CACHE_HOME=$config/cache XDG_DATA_HOME=$config/data
 
 managing() {   # the check window the root names, if the window manager answers for it
     local check
@@ -28,7 +28,8 @@ rc=$config/rc.xml
 sed '/<keybind key="A-space">/,/<\/keybind>/d' /etc/xdg/openbox/rc.xml >"$rc"
 
 for attempt in 1 2 3; do
-    openbox --sm-disable --config-file "$rc" >"$config/openbox.log" 2>&1 &
+    XDG_CONFIG_HOME=$config/config XDG_CACHE_HOME=$config/cache XDG_DATA_HOME=$config/data \
+        openbox --sm-disable --config-file "$rc" >"$config/openbox.log" 2>&1 &
     wm=$!
     for i in $(seq 100); do
         managing && break
