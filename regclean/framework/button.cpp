@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "regclean/framework/codeset.h"
 #include "regclean/framework/display.h"
@@ -168,9 +169,42 @@ ZafButton::~ZafButton()
 
 // ---- followed data ----
 
+// A text with a hot key marks it with "&" before its character ("&&" for an
+// ampersand itself). The button keeps the text without the marks and the
+// character and its index as its hot key; false when the text has no mark.
+bool ZafButton::takeHotKey()
+{
+    const char* text = stringData ? stringData->Text() : nullptr;
+    if (!text || !strchr(text, '&'))
+        return false;
+    std::string plain;
+    char key = 0;
+    int index = -1;
+    for (const char* p = text; *p; p++) {
+        if (*p == '&' && p[1] != '\0') {
+            p++;
+            if (*p != '&' && index < 0) {
+                key = *p;
+                index = static_cast<int>(plain.size());
+            }
+        }
+        plain += *p;
+    }
+    // The text set here holds no marks, though it may hold an "&" of its own.
+    strippingHotKey = true;
+    stringData->SetText(plain.c_str());
+    strippingHotKey = false;
+    if (index >= 0)
+        SetHotKey(key, index);
+    return true;
+}
+
 void ZafButton::stringNotify(ZafElement* observer, uint32_t)
 {
-    static_cast<ZafButton*>(observer)->RefreshListEntry();
+    auto* button = static_cast<ZafButton*>(observer);
+    // Taking the marks out changes the text again, which notifies once more.
+    if (button->strippingHotKey || !button->takeHotKey())
+        button->RefreshListEntry();
 }
 
 void ZafButton::bitmapNotify(ZafElement* observer, uint32_t)
@@ -194,8 +228,10 @@ int ZafButton::SetAttachedData(ZafData* data)
         return 0;
     ReleaseStringData();
     stringData = data && data->IsA(ZafStringData::classID) ? static_cast<ZafStringData*>(data) : nullptr;
-    if (stringData)
+    if (stringData) {
+        takeHotKey();
         stringData->AddNotification(this, stringNotify, 3);
+    }
     return 0;
 }
 

@@ -141,6 +141,8 @@ protected:
     int32_t horizontalAlign = 2, verticalAlign = 2;
     ZafRegion requestedRegion;
 
+    bool takeHotKey();
+    bool strippingHotKey = false;   // the text changes as its hot-key marks are taken out
     static void stringNotify(ZafElement* observer, uint32_t flags);
     static void bitmapNotify(ZafElement* observer, uint32_t flags);
     // Stops following a data object and deletes it when it is destroyable

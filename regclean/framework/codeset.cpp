@@ -2,8 +2,10 @@
 // ISO 8859-1 and the local code set.
 #include "regclean/framework/codeset.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "regclean/framework/zafstring.h"
 #include "regclean/platform/platform.h"
@@ -125,6 +127,106 @@ char* ZafCodeSetData::LocalToIso(const char* text, char* buffer, int bufferSize,
 void ZafCodeSetData::ResetSeparator()
 {
     zafStrCopy(separator, ZAF_DIRECTORY_SEPARATOR, sizeof separator);
+}
+
+// ---- UTF-8 ----
+
+namespace {
+
+// The length of the UTF-8 sequence at text and its character, 0 when no
+// whole sequence starts there.
+int utf8Sequence(const unsigned char* text, unsigned long* code)
+{
+    unsigned char c = text[0];
+    int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (more < 0 || (more == 1 && c < 0xC2))
+        return 0;
+    unsigned long value = more == 0 ? c : c & (0x3F >> more);
+    for (int k = 1; k <= more; k++) {
+        if ((text[k] & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (text[k] & 0x3F);
+    }
+    *code = value;
+    return more + 1;
+}
+
+// The converted text in the target the caller asked for: a new buffer, the
+// caller's (cut to its size at a whole character) or the static one.
+char* deliver(const std::string& converted, char* buffer, int bufferSize, bool allocate, char* staticBuffer,
+              bool utf8Target)
+{
+    if (allocate) {
+        char* copy = static_cast<char*>(malloc(converted.size() + 1));
+        if (!copy)
+            abort();
+        memcpy(copy, converted.c_str(), converted.size() + 1);
+        return copy;
+    }
+    char* target = buffer ? buffer : staticBuffer;
+    size_t size = buffer ? static_cast<size_t>(std::max(bufferSize, 0)) : 256;
+    if (size == 0)
+        return target;
+    size_t n = std::min(converted.size(), size - 1);
+    // A cut never leaves half a sequence.
+    while (utf8Target && n > 0 && n < converted.size() && (static_cast<unsigned char>(converted[n]) & 0xC0) == 0x80)
+        n--;
+    memcpy(target, converted.data(), n);
+    target[n] = '\0';
+    return target;
+}
+
+}   // namespace
+
+int ZafUtf8CodeSetData::IsoToLocalChar(char c, char* out) const
+{
+    unsigned char u = static_cast<unsigned char>(c);
+    int n = 1;
+    if (u < 0x80) {
+        out[0] = c;
+    } else {
+        out[0] = static_cast<char>(0xC0 | (u >> 6));
+        out[1] = static_cast<char>(0x80 | (u & 0x3F));
+        n = 2;
+    }
+    out[n] = '\0';
+    return n;
+}
+
+char* ZafUtf8CodeSetData::IsoToLocal(const char* text, char* buffer, int bufferSize, bool allocate) const
+{
+    static char converted[256];
+    if (!text)
+        return nullptr;
+    std::string out;
+    for (const char* p = text; *p; p++) {
+        char bytes[3];
+        out.append(bytes, static_cast<size_t>(IsoToLocalChar(*p, bytes)));
+    }
+    return deliver(out, buffer, bufferSize, allocate, converted, true);
+}
+
+int ZafUtf8CodeSetData::LocalToIsoChar(const char* in, char* out) const
+{
+    unsigned long code = 0;
+    int n = utf8Sequence(reinterpret_cast<const unsigned char*>(in), &code);
+    *out = n == 0 ? *in : code <= 0xFF ? static_cast<char>(code) : '?';
+    return 1;
+}
+
+char* ZafUtf8CodeSetData::LocalToIso(const char* text, char* buffer, int bufferSize, bool allocate) const
+{
+    static char converted[256];
+    if (!text)
+        return nullptr;
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
+        unsigned long code = 0;
+        int n = utf8Sequence(p, &code);
+        out += n == 0 ? static_cast<char>(*p) : code <= 0xFF ? static_cast<char>(code) : '?';
+        p += n == 0 ? 1 : n;
+    }
+    return deliver(out, buffer, bufferSize, allocate, converted, false);
 }
 
 // Without a current code set the text is copied by the same target rules.

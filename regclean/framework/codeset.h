@@ -74,6 +74,21 @@ private:
                   bool allocate, char* staticBuffer) const;
 };
 
+// The code set of a UTF-8 locale (code page 65001): an ISO 8859-1
+// character becomes its one or two bytes of UTF-8; back, a character beyond
+// ISO 8859-1 becomes '?', and a byte that starts no whole sequence is taken
+// as the ISO 8859-1 character of that value.
+class ZafUtf8CodeSetData : public ZafCodeSetData {
+public:
+    ZafData* Duplicate() override { return new ZafUtf8CodeSetData(*this); }
+    // out receives up to two bytes and a terminator; answers their number.
+    int IsoToLocalChar(char c, char* out) const override;
+    char* IsoToLocal(const char* text, char* buffer, int bufferSize, bool allocate = false) const override;
+    // out receives the one character of the sequence at in; answers 1.
+    int LocalToIsoChar(const char* in, char* out) const override;
+    char* LocalToIso(const char* text, char* buffer, int bufferSize, bool allocate = false) const override;
+};
+
 // Over the current code set (a plain copy without one).
 char* IsoToLocal(const char* text, char* buffer, int bufferSize, bool allocate = false);
 char* LocalToIso(const char* text, char* buffer, int bufferSize, bool allocate = false);

@@ -21,9 +21,13 @@ ZafCodeSetData* zafCodeSet = nullptr;
 static ZafCodeSetData* platformCodeSet(const char* name)
 {
     uint8_t isoToLocal[256], localToIso[256];
-    if (!codePageTables(name, isoToLocal, localToIso))
+    ZafCodeSetData* codeSet;
+    if (name && strcmp(name, "65001") == 0)
+        codeSet = new ZafUtf8CodeSetData;
+    else if (codePageTables(name, isoToLocal, localToIso))
+        codeSet = new ZafCodeSetData(isoToLocal, localToIso);
+    else
         return nullptr;
-    auto* codeSet = new ZafCodeSetData(isoToLocal, localToIso);
     codeSet->SetStringID(name);
     return codeSet;
 }

@@ -132,9 +132,37 @@ void ZafMessageWindow::setMessage(const char* format, va_list args)
     free(buffer);
 }
 
+// The flag of the button that Escape presses: Cancel, else No, else OK in
+// a box that has no other button; 0 for none.
+static uint16_t escapeFlag(uint16_t buttons)
+{
+    if (buttons & ZAF_MSG_CANCEL)
+        return ZAF_MSG_CANCEL;
+    if (buttons & ZAF_MSG_NO)
+        return ZAF_MSG_NO;
+    return (buttons & ~ZAF_MSG_HELP) == ZAF_MSG_OK ? ZAF_MSG_OK : 0;
+}
+
+int ZafMessageWindow::escape()
+{
+    uint16_t flag = escapeFlag(buttons);
+    for (ZafWindowObject* o = firstButton; o && flag; o = static_cast<ZafWindowObject*>(o->Next()))
+        if (o->IsA(ZafButton::classID) && static_cast<ZafButton*>(o)->Value() == buttonValue(flag))
+            return o->IsDisabled(true) ? ZAF_EVENT_UNKNOWN : o->HandleEvent(ZafEvent(L_SELECT));
+    return ZAF_EVENT_UNKNOWN;
+}
+
 int ZafMessageWindow::HandleEvent(const ZafEvent& event)
 {
     switch (event.type) {
+    case ZAF_EVENT_OS: {
+        int result = ZafDialogWindow::HandleEvent(event);
+        const OSMessage& m = event.osEvent;
+        if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE && (result == ZAF_EVENT_UNKNOWN || result == 0))
+            if (int answer = escape(); answer != ZAF_EVENT_UNKNOWN)
+                return answer;
+        return result;
+    }
     case ZAF_EVENT_REGISTER:
         buildMessageWindow();
         ZafDialogWindow::HandleEvent(event);

@@ -72,6 +72,8 @@ public:
     static int32_t buttonValue(uint16_t flag);
 
 private:
+    // Escape in the box: selects the button that answers it (see escapeFlag).
+    int escape();
     uint16_t buttons = 0;
     uint16_t defaultButtonFlag = 0;
     int16_t iconKind = 0;

@@ -277,7 +277,8 @@ int ZafStringData::SetOSText(const char* value)
 
 char* ZafStringData::OSText() const
 {
-    int size = (maxLength > 0 ? maxLength : std::max(bufferSize, Length())) + 1;
+    // Room for two bytes a character, as a UTF-8 code set needs.
+    int size = 2 * (maxLength > 0 ? maxLength : std::max(bufferSize, Length())) + 1;
     char* local = allocate(size);
     IsoToLocal(text ? text : "", local, size);
     return local;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "regclean/framework/application.h"
 #include "regclean/framework/display.h"
 #include "regclean/framework/treelist.h"
 #include "regclean/framework/windowmanager.h"
@@ -222,6 +223,22 @@ int ZafTreeList::HandleOSMessage(const ZafEvent& event)
         return ZafWindowObject::HandleEvent(event);
     if (message == WM_SETFOCUS || message == WM_PAINT || message == WM_ERASEBKGND)
         return ZafWindowObject::HandleOSMessage(event);
+    if (message == WM_MOUSEWHEEL) {
+        // Three rows a notch.
+        int notches = static_cast<int16_t>((event.osEvent.wParam >> 16) & 0xFFFF) / WHEEL_DELTA;
+        ScrollWithin(-3 * notches);
+        return 0;
+    }
+    if (message == WM_VSCROLL) {
+        int page = std::max(1, PageRows());
+        switch (event.osEvent.wParam & 0xFFFF) {
+        case SB_LINEUP: ScrollWithin(-1); break;
+        case SB_LINEDOWN: ScrollWithin(1); break;
+        case SB_PAGEUP: ScrollWithin(-page); break;
+        case SB_PAGEDOWN: ScrollWithin(page); break;
+        }
+        return 0;
+    }
     return ZafWindow::HandleOSMessage(event);
 }
 
@@ -277,6 +294,9 @@ int ZafTreeList::HandleEvent(const ZafEvent& event)
     int code = event.type;
     ZafEvent mapped = event;
     if (event.type == ZAF_EVENT_OS) {
+        // A press on the scroll bar is the window system's: it answers WM_VSCROLL.
+        if (event.osEvent.message == WM_NCLBUTTONDOWN && event.osEvent.wParam == HTVSCROLL)
+            return static_cast<int>(callClassProc(event));
         int category = event.ClassifyEvent();
         if (editMode && category == ZAF_EVENT_MOUSE)
             return ZafWindowObject::HandleEvent(event);
@@ -391,6 +411,31 @@ int ZafTreeList::NavigateEvent(const ZafEvent& event)
     return code;
 }
 
+int ZafTreeList::PageRows() const
+{
+    return std::max(0, (clientRegion.bottom - clientRegion.top + 1) / ZafTreeItem::ROW_HEIGHT);
+}
+
+int ZafTreeList::FirstVisibleIndex(int* total) const
+{
+    int count = 0, first = 0;
+    for (ZafTreeItem* i = FirstItem(const_cast<ZafTreeList*>(this)); i; i = NextItem(i), count++)
+        if (i == firstVisible)
+            first = count;
+    *total = count;
+    return first;
+}
+
+void ZafTreeList::ScrollWithin(int n)
+{
+    int total = 0, first = FirstVisibleIndex(&total);
+    int target = std::clamp(first + n, 0, std::max(0, total - PageRows()));
+    if (target != first) {
+        ScrollBy(target - first);
+        HandleEvent(ZafEvent(SCROLL_UPDATE_VERTICAL));
+    }
+}
+
 void ZafTreeList::ScrollBy(int n)
 {
     for (; n > 0 && firstVisible && NextItem(firstVisible); n--)
@@ -409,6 +454,7 @@ int ZafTreeList::ScrollEvent(const ZafEvent& event)
         if (event.scroll[4] == 0)
             return ZAF_EVENT_ERROR;
         ScrollBy(event.scroll[4]);
+        HandleEvent(ZafEvent(SCROLL_UPDATE_VERTICAL));
         return event.type;
     case SCROLL_SHOW_CURRENT: {
         if (!currentItem || !firstVisible)
@@ -429,9 +475,18 @@ int ZafTreeList::ScrollEvent(const ZafEvent& event)
         }
         return event.type;
     }
-    case SCROLL_UPDATE_VERTICAL:
+    case SCROLL_UPDATE_VERTICAL: {
+        // The bar shows while the items are more than the rows that fit.
+        if (!screenID)
+            return event.type;
+        int total = 0, first = FirstVisibleIndex(&total);
+        int page = PageRows();
+        showScrollBar(screenID, total > page);
+        setScrollInfo(screenID, ScrollInfo{0, std::max(0, total - 1), page, first});
+        return event.type;
+    }
     case SCROLL_UPDATE_HORIZONTAL:
-        // The list shows no scroll bars: nothing to bring up to date.
+        // Rows are as wide as the list: no horizontal bar.
         return event.type;
     case SCROLL_HORIZONTAL:
     case SCROLL_REDRAW:

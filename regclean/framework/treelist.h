@@ -193,6 +193,12 @@ private:
     // The first visible item whose row holds the point, null when none.
     ZafTreeItem* ItemAt(int x, int y) const;
     void ScrollBy(int n);
+    // Scrolls by n rows, no further than the first row and the last page.
+    void ScrollWithin(int n);
+    // How many whole rows the client area holds.
+    int PageRows() const;
+    // The first visible item's index in display order; total receives the number of items.
+    int FirstVisibleIndex(int* total) const;
     void RedrawAll();
     // The replacement of an item that leaves: its next sibling, else the previous item.
     ZafTreeItem* Replacement(ZafTreeItem* item) const;

@@ -30,6 +30,10 @@ public:
     virtual void raised(WindowHandle window) {}
     virtual void retitled(WindowHandle window, const std::string& text) {}
     virtual void activated(WindowHandle window) {}
+    // Minimizes a top-level window through the window manager; true when
+    // one did, so that the window keeps its place on the display while the
+    // window system files it as minimized. False without a window manager.
+    virtual bool iconified(WindowHandle window) { return false; }
     virtual void captured(WindowHandle window) {}
     // A top-level window's picture (rect in window coordinates) changed.
     virtual void present(WindowHandle window, cairo_surface_t* surface, const OSRect& rect) {}

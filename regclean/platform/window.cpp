@@ -56,6 +56,7 @@ struct Window {
     bool frameUpdate = false;     // the frame waits for WM_NCPAINT with the next paint
     bool captionActive = false;   // the caption shows the active colours (WM_NCACTIVATE)
     LParam icons[2] = {};         // small and big icon (WM_SETICON)
+    ScrollInfo vertical;          // the values of the vertical scroll bar (WS_VSCROLL)
     cairo_surface_t* surface = nullptr;   // a top-level window's picture (the desktop's: the screen's)
 };
 
@@ -744,6 +745,82 @@ void drawCaption(Window* w, DCHandle dc, const OSRect& bar)
     selectClipRect(dc, nullptr);
 }
 
+// The vertical scroll bar's parts in window coordinates: the whole bar, its
+// two arrow boxes and the thumb (empty while the range fits in a page).
+struct ScrollBarParts {
+    OSRect bar, up, down, thumb;
+};
+
+ScrollBarParts scrollBarParts(const Window* w)
+{
+    Insets in = frameInsets(w);
+    OSRect client = clientOf(w);
+    ScrollBarParts p;
+    p.bar = OSRect{in.left + client.right, in.top, in.left + client.right + SCROLL_BAR_SIZE, in.top + client.bottom};
+    int arrow = std::min(SCROLL_BAR_SIZE, p.bar.Height() / 2);
+    p.up = OSRect{p.bar.left, p.bar.top, p.bar.right, p.bar.top + arrow};
+    p.down = OSRect{p.bar.left, p.bar.bottom - arrow, p.bar.right, p.bar.bottom};
+    const ScrollInfo& v = w->vertical;
+    int range = v.maximum - v.minimum + 1, track = p.down.top - p.up.bottom;
+    if (v.page > 0 && range > v.page && track > 8) {
+        int length = std::max(8, track * v.page / range);
+        int steps = range - v.page;
+        int top = p.up.bottom + (track - length) * (v.position - v.minimum) / steps;
+        p.thumb = OSRect{p.bar.left, top, p.bar.right, top + length};
+    }
+    return p;
+}
+
+// A raised box of the 3-D look, as buttons have.
+void raisedBox(DCHandle dc, const OSRect& r)
+{
+    fillWith(dc, r, sysColor(COLOR_BTNFACE));
+    edgeRing(dc, r, sysColor(COLOR_3DLIGHT), sysColor(COLOR_3DDKSHADOW));
+    edgeRing(dc, shrunk(r, 1), sysColor(COLOR_BTNHIGHLIGHT), sysColor(COLOR_BTNSHADOW));
+}
+
+// An arrow of 4 rows in a box, pointing up or down; grey when it can do nothing.
+void drawArrow(DCHandle dc, const OSRect& box, bool up, bool enabled)
+{
+    raisedBox(dc, box);
+    int cx = box.left + box.Width() / 2, top = box.top + (box.Height() - 4) / 2;
+    for (int i = 0; i < 4; i++) {
+        int half = up ? i : 3 - i;
+        fillWith(dc, OSRect{cx - half - 1, top + i, cx + half, top + i + 1},
+                 sysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    }
+}
+
+void drawScrollBar(Window* w, DCHandle dc)
+{
+    ScrollBarParts p = scrollBarParts(w);
+    if (p.bar.IsEmpty())
+        return;
+    fillWith(dc, p.bar, sysColor(COLOR_SCROLLBAR));
+    bool enabled = !p.thumb.IsEmpty();
+    drawArrow(dc, p.up, true, enabled);
+    drawArrow(dc, p.down, false, enabled);
+    if (enabled)
+        raisedBox(dc, p.thumb);
+}
+
+// The scroll code of a press on the bar at a point in window coordinates; -1 for none.
+int scrollCode(const Window* w, OSPoint at)
+{
+    ScrollBarParts p = scrollBarParts(w);
+    if (p.thumb.IsEmpty())
+        return -1;
+    if (at.y < p.up.bottom)
+        return SB_LINEUP;
+    if (at.y >= p.down.top)
+        return SB_LINEDOWN;
+    if (at.y < p.thumb.top)
+        return SB_PAGEUP;
+    if (at.y >= p.thumb.bottom)
+        return SB_PAGEDOWN;
+    return -1;
+}
+
 // Draws what the window system keeps around a client area: the border of
 // the frame's style, the caption and the sunken client edge. Scroll bars
 // belong to the window that has them.
@@ -758,7 +835,9 @@ void drawFrame(Window* w)
     OSRect r{0, 0, w->rect.Width(), w->rect.Height()};
     if ((w->style & WS_THICKFRAME) || (w->style & WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME)) {
         int border = (w->style & WS_THICKFRAME) ? 4 : 3;
-        fillWith(dc, r, sysColor(COLOR_BTNFACE));
+        // The border's face only: the client area keeps what its windows drew.
+        for (int i = 2; i < border; i++)
+            edgeRing(dc, shrunk(r, i), sysColor(COLOR_BTNFACE), sysColor(COLOR_BTNFACE));
         edgeRing(dc, r, sysColor(COLOR_3DLIGHT), sysColor(COLOR_3DDKSHADOW));
         edgeRing(dc, shrunk(r, 1), sysColor(COLOR_BTNHIGHLIGHT), sysColor(COLOR_BTNSHADOW));
         r = shrunk(r, border);
@@ -774,6 +853,8 @@ void drawFrame(Window* w)
         edgeRing(dc, r, sysColor(COLOR_BTNSHADOW), sysColor(COLOR_BTNHIGHLIGHT));
         edgeRing(dc, shrunk(r, 1), sysColor(COLOR_3DDKSHADOW), sysColor(COLOR_3DLIGHT));
     }
+    if (w->style & WS_VSCROLL)
+        drawScrollBar(w, dc);
     releaseDC(handleOf(w), dc);
 }
 
@@ -1001,6 +1082,16 @@ LResult defWindowProc(WindowHandle window, unsigned message, WParam wParam, LPar
             sendMessage(window, WM_SYSCOMMAND, SC_MOVE | static_cast<unsigned>(HTCAPTION), lParam);
         else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT)
             sendMessage(window, WM_SYSCOMMAND, SC_SIZE | (wParam - HTLEFT + 1), lParam);
+        else if (wParam == HTVSCROLL) {
+            OSPoint corner = windowOrigin(w);
+            OSPoint at{static_cast<int16_t>(lParam & 0xFFFF) - corner.x, static_cast<int16_t>((lParam >> 16) & 0xFFFF) - corner.y};
+            if (int code = scrollCode(w, at); code >= 0)
+                sendMessage(window, WM_VSCROLL, static_cast<WParam>(code), 0);
+        }
+        return 0;
+    case WM_MOUSEWHEEL:
+        if (!isTopLevel(w) && w->parent)
+            return sendMessage(handleOf(w->parent), message, wParam, lParam);
         return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & (1 << 29)))
@@ -1236,7 +1327,10 @@ bool showWindow(WindowHandle window, int command)
             if (!(w->style & WS_MAXIMIZE))
                 w->restore = w->rect;
             w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
-            setWindowPos(window, nullptr, -32000, -32000, 160, CAPTION_HEIGHT + 6, SWP_NOZORDER | SWP_NOACTIVATE);
+            // A window manager shows the minimized window as it does its
+            // own; without one, the window goes out of sight.
+            if (!(isTopLevel(w) && state->backend->iconified(window)))
+                setWindowPos(window, nullptr, -32000, -32000, 160, CAPTION_HEIGHT + 6, SWP_NOZORDER | SWP_NOACTIVATE);
             if ((w = find(window)) && state->focus && within(state->focus, w))
                 setFocus(nullptr);
         }
@@ -1352,6 +1446,47 @@ bool setWindowPos(WindowHandle window, WindowHandle insertAfter, int x, int y, i
         pos.cy = w->rect.Height();
         sendPositionChanged(w, pos);
     }
+    return true;
+}
+
+bool showScrollBar(WindowHandle window, bool show)
+{
+    Window* w = find(window);
+    if (!w || w == &state->desktop)
+        return false;
+    if (((w->style & WS_VSCROLL) != 0) == show)
+        return true;
+    w->style = show ? (w->style | WS_VSCROLL) : (w->style & ~WS_VSCROLL);
+    if (visible(w)) {
+        invalidateTree(w);
+        frameChanged(w);
+    }
+    // Nothing moved, but the client area is another: the window recomputes it.
+    return setWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int setScrollInfo(WindowHandle window, const ScrollInfo& info)
+{
+    Window* w = find(window);
+    if (!w || w == &state->desktop)
+        return 0;
+    ScrollInfo v = info;
+    v.maximum = std::max(v.minimum, v.maximum);
+    v.page = std::max(0, v.page);
+    int last = std::max(v.minimum, v.maximum - std::max(v.page, 1) + 1);
+    v.position = std::clamp(v.position, v.minimum, last);
+    w->vertical = v;
+    if (w->style & WS_VSCROLL)
+        frameChanged(w);
+    return v.position;
+}
+
+bool scrollInfo(WindowHandle window, ScrollInfo* info)
+{
+    Window* w = find(window);
+    if (!w || !info)
+        return false;
+    *info = w->vertical;
     return true;
 }
 
@@ -2234,6 +2369,20 @@ void injectKey(unsigned virtualKey, unsigned scanCode, bool down)
     state->input.push_back(m);
 }
 
+void injectCharacter(unsigned char character)
+{
+    if (!state || !state->focus || !character)
+        return;
+    OSMessage m;
+    m.window = handleOf(state->focus);
+    m.message = WM_CHAR;
+    m.wParam = character;
+    m.lParam = 1;
+    m.time = now();
+    m.pt = state->mouse;
+    state->input.push_back(m);
+}
+
 void injectMouseMove(int x, int y)
 {
     if (!state)
@@ -2257,6 +2406,28 @@ void injectMouseButton(unsigned button, bool down, int x, int y)
     state->mouse = OSPoint{x, y};
     setKey(state->asyncKeys, button, down);
     queueMouse(client, nonClient, down);
+}
+
+void injectMouseWheel(int delta, int x, int y)
+{
+    if (!state)
+        return;
+    state->mouse = OSPoint{x, y};
+    Window* target = state->capture;
+    if (!target) {
+        Window* top = topLevelAt(state->mouse);
+        if (!top || (top->style & WS_DISABLED))
+            return;
+        target = childAt(top, state->mouse);
+    }
+    OSMessage m;
+    m.window = handleOf(target);
+    m.message = WM_MOUSEWHEEL;
+    m.wParam = (static_cast<WParam>(static_cast<uint16_t>(delta)) << 16) | mouseKeys();
+    m.lParam = pointParam(x, y);
+    m.time = now();
+    m.pt = state->mouse;
+    state->input.push_back(m);
 }
 
 void advanceClock(unsigned milliseconds)

@@ -73,10 +73,10 @@ enum : unsigned {
     WM_NCMBUTTONDOWN = 0x00A7, WM_NCMBUTTONUP = 0x00A8, WM_NCMBUTTONDBLCLK = 0x00A9,
     WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102, WM_DEADCHAR = 0x0103,
     WM_SYSKEYDOWN = 0x0104, WM_SYSKEYUP = 0x0105, WM_SYSCHAR = 0x0106,
-    WM_COMMAND = 0x0111, WM_SYSCOMMAND = 0x0112, WM_TIMER = 0x0113,
+    WM_COMMAND = 0x0111, WM_SYSCOMMAND = 0x0112, WM_TIMER = 0x0113, WM_HSCROLL = 0x0114, WM_VSCROLL = 0x0115,
     WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203,
     WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_RBUTTONDBLCLK = 0x0206,
-    WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MBUTTONDBLCLK = 0x0209,
+    WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MBUTTONDBLCLK = 0x0209, WM_MOUSEWHEEL = 0x020A,
     WM_CAPTURECHANGED = 0x0215,
     WM_SETFONT = 0x0030, WM_GETFONT = 0x0031, WM_DRAWITEM = 0x002B, WM_MEASUREITEM = 0x002C,
     WM_CTLCOLORMSGBOX = 0x0132, WM_CTLCOLOREDIT = 0x0133, WM_CTLCOLORLISTBOX = 0x0134, WM_CTLCOLORBTN = 0x0135,
@@ -275,6 +275,28 @@ void mapWindowPoints(WindowHandle from, WindowHandle to, OSPoint* points, int co
 WindowHandle windowFromPoint(OSPoint point);
 int systemMetric(int index);
 
+// ---- the vertical scroll bar ----
+// A window with WS_VSCROLL shows a scroll bar right of its client area:
+// arrows at both ends, and a thumb of the page's size at the position while
+// the range holds more than a page. A click on an arrow sends the window
+// WM_VSCROLL with SB_LINEUP or SB_LINEDOWN, above or below the thumb
+// SB_PAGEUP or SB_PAGEDOWN.
+enum { WHEEL_DELTA = 120 };
+enum { SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5,
+       SB_TOP = 6, SB_BOTTOM = 7, SB_ENDSCROLL = 8 };
+struct ScrollInfo {
+    int minimum = 0, maximum = 0;   // the range, both ends included
+    int page = 0;                   // how much of the range shows at once
+    int position = 0;
+};
+// Shows or hides the bar (WS_VSCROLL); the client area changes with it and
+// the window hears WM_WINDOWPOSCHANGED. False for no window.
+bool showScrollBar(WindowHandle window, bool show);
+// Sets the bar's values (the position kept between the minimum and
+// maximum − page + 1) and redraws it; answers the position.
+int setScrollInfo(WindowHandle window, const ScrollInfo& info);
+bool scrollInfo(WindowHandle window, ScrollInfo* info);
+
 // ---- messages ----
 LResult sendMessage(WindowHandle window, unsigned message, WParam wParam, LParam lParam);
 // A null window posts to the thread. False for a window that is gone.
@@ -416,8 +438,16 @@ WindowHandle menuWindow();
 void injectKey(unsigned virtualKey, unsigned scanCode, bool down);
 // The pointer moved to a screen point; a button (VK_LBUTTON, VK_RBUTTON,
 // VK_MBUTTON) went down or up there.
+// A character typed by a key that has no virtual-key code (a letter such
+// as é on the keyboard's own layout): WM_CHAR of its ISO 8859-1 byte to the
+// focus window.
+void injectCharacter(unsigned char character);
 void injectMouseMove(int x, int y);
 void injectMouseButton(unsigned button, bool down, int x, int y);
+// A turn of the mouse wheel at a screen point: WHEEL_DELTA a notch, away
+// from the user positive. WM_MOUSEWHEEL goes to the window under the
+// pointer; default processing hands it to the parent.
+void injectMouseWheel(int delta, int x, int y);
 // The null back-end's clock; moving it lets timers fall due.
 void advanceClock(unsigned milliseconds);
 // How often the bell rang (the null back-end counts it).

@@ -3,6 +3,9 @@
 // focus, configure and close-protocol events become invalidations, input
 // and messages of the window system. The clipboard is the X selection
 // CLIPBOARD, offered and read as UTF8_STRING or STRING (ISO 8859-1).
+// Under a window manager the windows ask to go undecorated (the window
+// system draws their frames), keep the places they ask for, and minimize
+// by iconifying; a window the manager restores is restored.
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -89,6 +92,9 @@ public:
         screenRect = OSRect{0, 0, DisplayWidth(display, s), DisplayHeight(display, s)};
         protocols = XInternAtom(display, "WM_PROTOCOLS", False);
         deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+        motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+        wmState = XInternAtom(display, "WM_STATE", False);
+        managerSelection = XInternAtom(display, ("WM_S" + std::to_string(s)).c_str(), False);
         background = WhitePixel(display, s);
         // An empty pointer for a hidden one.
         char none = 0;
@@ -136,7 +142,7 @@ public:
         XSetWindowAttributes attributes{};
         attributes.background_pixel = background;
         attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
-            | PointerMotionMask | FocusChangeMask | StructureNotifyMask;
+            | PointerMotionMask | FocusChangeMask | StructureNotifyMask | PropertyChangeMask;
         // Menus and tips stand above everything, where no window manager moves or frames them.
         attributes.override_redirect = (windowLong(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? True : False;
         ::Window x = XCreateWindow(display, root, rect.left, rect.top, extent(rect.Width()), extent(rect.Height()), 0,
@@ -153,9 +159,14 @@ public:
         size.width = extent(rect.Width());
         size.height = extent(rect.Height());
         XSetWMNormalHints(display, x, &size);
+        // The Motif hints' decorations field (flag 2) at 0: no title bar or
+        // border of the window manager's above the caption drawn here.
+        long motif[5] = {2, 0, 0, 0, 0};
+        XChangeProperty(display, x, motifHints, motifHints, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(motif), 5);
         if (pointer)
             XDefineCursor(display, x, pointerVisible ? pointer : hiddenPointer);
-        windows[window] = Native{x, rect, false, {}};
+        windows[window] = Native{x, rect, false, false, true, {}};
         handles[x] = window;
     }
     void destroyed(WindowHandle window) override
@@ -185,6 +196,9 @@ public:
     void placed(WindowHandle window, const OSRect& rect) override
     {
         if (Native* n = native(window)) {
+            // An icon's window stays where it was until it is restored.
+            if (n->iconic)
+                return;
             n->rect = rect;
             if (n->asked.size() >= 32)
                 n->asked.erase(n->asked.begin());
@@ -212,6 +226,16 @@ public:
             askFocus(window, n);
         else
             focusPending = window;
+    }
+    bool iconified(WindowHandle window) override
+    {
+        Native* n = native(window);
+        if (!n || XGetSelectionOwner(display, managerSelection) == None)
+            return false;
+        n->iconic = true;
+        XIconifyWindow(display, n->x, DefaultScreen(display));
+        XFlush(display);
+        return true;
     }
     void present(WindowHandle window, cairo_surface_t* surface, const OSRect& rect) override
     {
@@ -305,13 +329,15 @@ private:
         ::Window x;
         OSRect rect;
         bool mapped;
+        bool iconic;       // minimized through the window manager
+        bool onRoot;       // a child of the root, not of a window manager's frame
         // Placements asked that the server has still to report back, oldest first.
         std::vector<OSRect> asked;
     };
     Display* display;
     ::Window root;
     OSRect screenRect;
-    Atom protocols, deleteWindow;
+    Atom protocols, deleteWindow, motifHints, wmState, managerSelection;
     Atom clipboardAtom, targetsAtom, utf8Atom, transferAtom;
     ::Window selectionWindow;
     std::string clipboard;    // the text offered while owning is set
@@ -337,6 +363,21 @@ private:
             return;
         XSetInputFocus(display, n->x, RevertToParent, CurrentTime);
         focusAsked = window;
+    }
+
+    // Whether the window manager's WM_STATE on the window says Iconic (3).
+    bool iconicState(::Window x)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool iconic = XGetWindowProperty(display, x, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
+                                         &data) == Success
+            && data && format == 32 && count >= 1 && reinterpret_cast<long*>(data)[0] == IconicState;
+        if (data)
+            XFree(data);
+        return iconic;
     }
 
     static unsigned extent(int size) { return size > 0 ? static_cast<unsigned>(size) : 1u; }
@@ -494,6 +535,11 @@ private:
             selectionEvent(e);
             return;
         }
+        // A new keyboard layout: keys are looked up in it from now on.
+        if (e.type == MappingNotify) {
+            XRefreshKeyboardMapping(&e.xmapping);
+            return;
+        }
         auto it = handles.find(e.xany.window);
         if (it == handles.end())
             return;
@@ -516,12 +562,27 @@ private:
             if (IsKeypadKey(sym) && (e.xkey.state & Mod2Mask))
                 if (KeySym digit = XLookupKeysym(&e.xkey, 1); IsKeypadKey(digit))
                     sym = digit;
-            if (unsigned key = keyFromSym(sym))
+            if (unsigned key = keyFromSym(sym)) {
                 injectKey(key, e.xkey.keycode, e.type == KeyPress);
+            } else if (e.type == KeyPress) {
+                // A Latin-1 letter of the layout's own (é): its keysym is its ISO 8859-1 code.
+                KeySym typed = NoSymbol;
+                char ignored[8];
+                XLookupString(&e.xkey, ignored, sizeof ignored, &typed, nullptr);
+                if (typed >= 0xA0 && typed <= 0xFF)
+                    injectCharacter(static_cast<unsigned char>(typed));
+            }
             break;
         }
         case ButtonPress:
         case ButtonRelease: {
+            // Buttons 4 and 5 are the wheel's notches away from and towards the user.
+            if (e.xbutton.button == Button4 || e.xbutton.button == Button5) {
+                if (e.type == ButtonPress)
+                    injectMouseWheel(e.xbutton.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA, e.xbutton.x_root,
+                                     e.xbutton.y_root);
+                break;
+            }
             static const unsigned buttons[] = {0, VK_LBUTTON, VK_MBUTTON, VK_RBUTTON};
             unsigned button = e.xbutton.button <= 3 ? buttons[e.xbutton.button] : 0;
             if (button)
@@ -556,6 +617,11 @@ private:
         case MapNotify:
             if (Native* n = native(window)) {
                 n->mapped = true;
+                // The window manager brought the icon back.
+                if (n->iconic) {
+                    n->iconic = false;
+                    sendMessage(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+                }
                 if (focusPending == window) {
                     focusPending = nullptr;
                     if (activeWindow() == window)
@@ -569,13 +635,29 @@ private:
             if (focusAsked == window)
                 focusAsked = nullptr;
             break;
+        case ReparentNotify:
+            if (Native* n = native(window))
+                n->onRoot = e.xreparent.parent == root;
+            break;
+        case PropertyNotify:
+            // Minimized by the window manager's own means (a task bar, a key).
+            if (Native* n = native(window); n && e.xproperty.atom == wmState && !n->iconic && iconicState(n->x)) {
+                n->iconic = true;
+                postMessage(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            }
+            break;
         case ConfigureNotify: {
             Native* n = native(window);
-            if (!n)
+            if (!n || n->iconic)
                 break;
-            int x = 0, y = 0;
-            ::Window child;
-            XTranslateCoordinates(display, n->x, root, 0, 0, &x, &y, &child);
+            // A window manager's own notice, and a window on the root, give
+            // the place on the screen; a real event of a framed window gives
+            // it inside the frame.
+            int x = e.xconfigure.x, y = e.xconfigure.y;
+            if (!e.xconfigure.send_event && !n->onRoot) {
+                ::Window child;
+                XTranslateCoordinates(display, n->x, root, 0, 0, &x, &y, &child);
+            }
             OSRect r{x, y, x + e.xconfigure.width, y + e.xconfigure.height};
             // Our own placements come back as they were asked, perhaps
             // behind newer ones; a window manager's change is taken over.

@@ -207,11 +207,12 @@ TEST_F(Buttons, SettersCountOnlyOffScreen)
     EXPECT_EQ(button->SetValue(-4498), -4498);
     EXPECT_STREQ(button->SetMessageText("gone"), "gone");
     EXPECT_TRUE(button->SetDepressed(true));
-    // The native text doubles ampersands and marks the hot key.
+    // The native text doubles ampersands and marks the hot key ("&&" gives
+    // a text its own ampersand).
     EXPECT_EQ(nativeText(button), "OK");
-    ZafButton* marked = new ZafButton(10, 40, 80, 20, "A&B");
+    ZafButton* marked = new ZafButton(10, 40, 80, 20, "A&&B");
     marked->SetHotKey('a', 0);
-    ZafButton* plain = new ZafButton(10, 70, 80, 20, "A&B");
+    ZafButton* plain = new ZafButton(10, 70, 80, 20, "A&&B");
     show({marked, plain});
     EXPECT_EQ(nativeText(marked), "&A&&B");
     EXPECT_EQ(nativeText(plain), "A&&B");
@@ -367,6 +368,45 @@ TEST_F(Buttons, HotKeysSelectEnabledButtons)
     hot.key.value = 'R';
     EXPECT_EQ(button->HandleEvent(hot), ZAF_EVENT_UNKNOWN);
     EXPECT_EQ(selections.size(), 2u);
+}
+
+TEST_F(Buttons, AnAmpersandInTheTextMarksTheHotKey)
+{
+    struct Case {
+        const char* given;
+        const char* text;     // kept without the marks
+        char key;
+        int index;
+        const char* native;   // what the BUTTON control shows
+    } cases[] = {
+        {"&Remove", "Remove", 'R', 0, "&Remove"},
+        {"Cl&ose", "Close", 'O', 2, "Cl&ose"},
+        {"R&&D &files", "R&D files", 'F', 4, "R&&D &files"},
+        {"Fish && chips", "Fish & chips", 0, -1, "Fish && chips"},
+        {"Plain", "Plain", 0, -1, "Plain"},
+    };
+    std::vector<ZafButton*> buttons;
+    for (const Case& c : cases)
+        buttons.push_back(new ZafButton(10, 10 + 25 * static_cast<int>(buttons.size()), 120, 20, c.given));
+    show(buttons);
+    for (size_t i = 0; i < buttons.size(); i++) {
+        ZafButton* b = buttons[i];
+        SCOPED_TRACE(cases[i].given);
+        EXPECT_STREQ(b->Text(), cases[i].text);
+        EXPECT_EQ(b->HotKeyChar(), cases[i].key);
+        EXPECT_EQ(nativeText(b), cases[i].native);
+    }
+    // Alt and the marked letter, typed in the window, select its button.
+    injectKey(VK_MENU, 0x38, true);
+    injectKey('O', 0x18, true);
+    injectKey('O', 0x18, false);
+    injectKey(VK_MENU, 0x38, false);
+    pump();
+    ASSERT_EQ(selections.size(), 1u);
+    // A new text with a mark is seen as well; its own "&&" stays one ampersand.
+    ZafButton* b = buttons[4];
+    b->SetText("A && B");
+    EXPECT_STREQ(b->Text(), "A & B");
 }
 
 TEST_F(Buttons, NativeStyleDefaultLookAndOwnerDrawing)

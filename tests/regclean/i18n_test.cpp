@@ -77,6 +77,37 @@ TEST_F(CodeSet, TheLocalesCodeSetConverts)
     free(local);
 }
 
+TEST_F(CodeSet, TheUtf8CodeSetConvertsEachWay)
+{
+    // A UTF-8 locale's code page: each Latin-1 letter is two bytes there.
+    InitCodeSet("65001");
+    ASSERT_NE(zafCodeSet, nullptr);
+    EXPECT_STREQ(zafCodeSet->StringID(), "65001");
+    EXPECT_STREQ(IsoToLocal("caf\xE9 \xC4", nullptr, 0), "caf\xC3\xA9 \xC3\x84");
+    // Beyond Latin-1 is '?'; a byte that starts no sequence is its Latin-1 letter.
+    EXPECT_STREQ(LocalToIso("caf\xC3\xA9 \xE2\x82\xAC \xFF \xC3", nullptr, 0), "caf\xE9 ? \xFF \xC3");
+    char* allocated = IsoToLocal("\xE9\xE9\xE9", nullptr, 0, true);
+    EXPECT_STREQ(allocated, "\xC3\xA9\xC3\xA9\xC3\xA9");
+    free(allocated);
+    // A cut target never holds half a letter.
+    char small[5];
+    EXPECT_STREQ(IsoToLocal("ab\xE9\xE9", small, sizeof small), "ab\xC3\xA9");
+    EXPECT_STREQ(IsoToLocal("abc\xE9", small, sizeof small), "abc");
+    EXPECT_STREQ(IsoToLocal("a\xE9\xE9", small, sizeof small), "a\xC3\xA9");
+    char out[4];
+    EXPECT_EQ(zafCodeSet->IsoToLocalChar('\xE9', out), 2);
+    EXPECT_STREQ(out, "\xC3\xA9");
+    EXPECT_EQ(zafCodeSet->LocalToIsoChar("\xC3\xA9", out), 1);
+    EXPECT_EQ(out[0], '\xE9');
+    // A string's system text is its UTF-8, however long.
+    ZafStringData text;
+    text.SetOSText("\xC3\xA9t\xC3\xA9");
+    EXPECT_STREQ(text.Text(), "\xE9t\xE9");
+    char* local = text.OSText();
+    EXPECT_STREQ(local, "\xC3\xA9t\xC3\xA9");
+    free(local);
+}
+
 TEST_F(CodeSet, Latin1LocaleGivesTheIdentity)
 {
     useTestLocale("en_US.ISO-8859-1");

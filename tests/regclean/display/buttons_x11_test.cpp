@@ -168,7 +168,7 @@ TEST_F(ButtonsOnX11, EachKindAnswersClicksAndKeysAndShowsOnTheScreen)
 
     // The screen shows what the window drew, pixel for pixel.
     Screenshot shot = screenshot();
-    ASSERT_EQ(shot.width, 1024) << "import gave no picture";
+    ASSERT_TRUE(wholeDisplay(shot)) << "import gave no picture of the whole display";
     WindowHandle client = window->ScreenID();
     OSRect area = clientRect(client);
     OSPoint origin = clientToScreen(client, OSPoint{0, 0});

@@ -81,7 +81,7 @@ TEST_F(MessageBoxX11, KeysAndClicksChooseTheButton)
     EXPECT_TRUE(messageShown) << "the message is not on the screen";
 
     // Enter presses the default button, a click another one, Tab and the
-    // space bar the next one.
+    // space bar the next one, Escape the one that cancels.
     struct Case {
         const char* how;
         uint16_t buttons, defaultButton;
@@ -93,6 +93,11 @@ TEST_F(MessageBoxX11, KeysAndClicksChooseTheButton)
         {"click", ZAF_MSG_OK | ZAF_MSG_CANCEL, ZAF_MSG_OK, {}, "Cancel", ZAF_DIALOG_CANCEL},
         {"Tab, space", ZAF_MSG_RETRY | ZAF_MSG_CANCEL, ZAF_MSG_CANCEL, {"xdotool key Tab", "xdotool key space"}, nullptr,
          ZAF_DIALOG_RETRY},
+        // Escape answers as Cancel, else No, and closes a box with OK alone.
+        {"Escape with Cancel", ZAF_MSG_OK | ZAF_MSG_CANCEL, ZAF_MSG_OK, {"xdotool key Escape"}, nullptr,
+         ZAF_DIALOG_CANCEL},
+        {"Escape with No", ZAF_MSG_YES | ZAF_MSG_NO, ZAF_MSG_YES, {"xdotool key Escape"}, nullptr, ZAF_DIALOG_NO},
+        {"Escape with OK", ZAF_MSG_OK, ZAF_MSG_OK, {"xdotool key Escape"}, nullptr, ZAF_DIALOG_OK},
     };
     for (const Case& c : cases) {
         std::string boxTitle = name(c.how);

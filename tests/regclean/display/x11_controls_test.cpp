@@ -34,6 +34,7 @@
 // After the test framework, whose names Xlib's macros would take.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -162,6 +163,33 @@ private:
     std::atomic<bool> stop{false};
 };
 
+// Puts the keysym on a key code that has none, as a keyboard layout with
+// that letter does; false when every key code has one.
+bool mapSpareKey(KeySym sym)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    int first = 0, last = 0, perCode = 0;
+    XDisplayKeycodes(d, &first, &last);
+    KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(first), last - first + 1, &perCode);
+    int spare = 0;
+    for (int code = last; code >= first && !spare; code--) {
+        bool empty = true;
+        for (int k = 0; k < perCode; k++)
+            empty = empty && map[(code - first) * perCode + k] == NoSymbol;
+        if (empty)
+            spare = code;
+    }
+    XFree(map);
+    if (spare) {
+        XChangeKeyboardMapping(d, spare, 1, &sym, 1);
+        XSync(d, False);
+    }
+    XCloseDisplay(d);
+    return spare != 0;
+}
+
 TEST_F(X11Controls, ATextFieldTakesKeysAndCopiesAndPastesThroughTheXSelection)
 {
     auto* window = new ZafWindow(100, 100, 320, 160);
@@ -187,6 +215,10 @@ TEST_F(X11Controls, ATextFieldTakesKeysAndCopiesAndPastesThroughTheXSelection)
     owner.own("; pasted \xc3\xa9");
     run("xdotool key End ctrl+v");
     EXPECT_TRUE(pumpUntil([&] { return std::string(field->Text()) == "hello world; pasted \xe9"; })) << field->Text();
+    // A letter that has no virtual key of its own, on a key of the layout: its Latin-1 byte.
+    ASSERT_TRUE(mapSpareKey(XK_eacute));
+    run("xdotool key End eacute");
+    EXPECT_TRUE(pumpUntil([&] { return std::string(field->Text()) == "hello world; pasted \xe9\xe9"; })) << field->Text();
 }
 
 TEST_F(X11Controls, AQuickTipOpensWhenTheMouseRestsOnAButtonAndGoesWhenItLeaves)

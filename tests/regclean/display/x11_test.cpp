@@ -198,8 +198,7 @@ TEST(X11Window, AScreenshotShowsWhatTheDisplayDrew)
     settle();
 
     Screenshot shot = screenshot();
-    ASSERT_EQ(shot.width, 1024) << "import gave no picture";
-    ASSERT_EQ(shot.rgb.size(), 1024u * 768u * 3u);
+    ASSERT_TRUE(wholeDisplay(shot)) << "import gave no picture of the whole display";
     auto pixel = [&](int x, int y) { return shot.at(300 + x, 200 + y); };
     using RGB = std::vector<int>;
     EXPECT_EQ(pixel(2, 2), (RGB{255, 255, 0}));
@@ -275,7 +274,7 @@ TEST(X11Window, TheCaptionShowsTheWindowsText)
     ASSERT_NE(w, nullptr);
 
     Screenshot shot = screenshot();
-    ASSERT_EQ(shot.width, 1024) << "import gave no picture";
+    ASSERT_TRUE(wholeDisplay(shot)) << "import gave no picture of the whole display";
     // The caption strip: the active colour, the text in the caption text colour.
     EXPECT_EQ(shot.color(left + width - 30, top + 5), sysColor(COLOR_ACTIVECAPTION));
     int before = captionTextPixels(shot, left, top, width);
@@ -319,7 +318,7 @@ TEST(X11Window, TheCaptionShowsTheWindowsIconSmall)
 
     // The class's icon, halved: its white window and black frame in the box.
     Screenshot shot = screenshot();
-    ASSERT_EQ(shot.width, 1024) << "import gave no picture";
+    ASSERT_TRUE(wholeDisplay(shot)) << "import gave no picture of the whole display";
     EXPECT_GT(iconBoxPixels(shot, left, top, makeRGB(255, 255, 255)), 60);
     EXPECT_GT(iconBoxPixels(shot, left, top, makeRGB(0, 0, 0)), 30);
     EXPECT_EQ(shotPixels(shot, left, top, width, height), framePixels(w, width, height));

@@ -39,6 +39,23 @@ struct Screenshot {
     }
 };
 
+// The display's size, as its X server reports it.
+inline OSPoint displaySize()
+{
+    OSPoint size{0, 0};
+    if (sscanf(run("xdotool getdisplaygeometry").c_str(), "%d %d", &size.x, &size.y) != 2)
+        size = OSPoint{0, 0};
+    return size;
+}
+
+// Whether the screenshot holds the whole display.
+inline bool wholeDisplay(const Screenshot& shot)
+{
+    OSPoint size = displaySize();
+    return size.x > 0 && shot.width == size.x && shot.height == size.y
+        && shot.rgb.size() == static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 3;
+}
+
 inline Screenshot screenshot()
 {
     Screenshot shot;
