@@ -50,9 +50,9 @@ const char* const FOCUS_INPUT_WINDOW =
 TEST(LineInput, AClickOnNoFieldLeavesTheInputWaiting)
 {
     TempDir dir;
-    const std::string keys = std::string("xdotool mousemove --window $w 900 250 click 1\nsleep 1\n") +
+    const std::string keys = std::string("xdotool mousemove --window $w 600 250 click 1\nsleep 1\n") +
                              FOCUS_INPUT_WINDOW + "ty 42\nk Return\n";
-    const int code = runProgramTyped(dir, "", INPUT_PROGRAM, keys, 1000, 200);
+    const int code = runProgramTyped(dir, "", INPUT_PROGRAM, keys, 650, 300);
     EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
     EXPECT_FALSE(fileExists(dir.file("error.txt"))) << readFile(dir.file("error.txt"));
     EXPECT_EQ(fileExists(dir.file("result.txt")) ? readFile(dir.file("result.txt")) : "", "got 42\r\n");
@@ -64,7 +64,7 @@ TEST(LineInput, ClosingTheWindowDuringInputEndsTheRunWithoutAnError)
 {
     TempDir dir;
     const std::string keys = std::string(FOCUS_INPUT_WINDOW) + "k alt+F4\n";
-    const int code = runProgramTyped(dir, "", INPUT_PROGRAM, keys, 1000, 200);
+    const int code = runProgramTyped(dir, "", INPUT_PROGRAM, keys, 650, 300);
     EXPECT_EQ(code, 20) << readFile(dir.file("out.txt"));
     EXPECT_FALSE(fileExists(dir.file("error.txt"))) << readFile(dir.file("error.txt"));
     EXPECT_FALSE(fileExists(dir.file("result.txt")));
