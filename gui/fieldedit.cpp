@@ -586,11 +586,12 @@ void typeClipboardLines(ufcb* window)
 {
     std::vector<char> buffer(TYPED_PASTE_ROOM + 1);
     const int n = readClipboardText(buffer.data(), static_cast<int>(buffer.size()), false);
-    if (n < 0) {
+    if (n == -1) {
         ringBell(window);
         showStatusField(1, &Clientstatusline.attributes[1], " Pasted Text Too Long");
         return;
     }
+    // The clipboard may have lost its text since its lines were counted.
     const std::string text(buffer.data(), static_cast<size_t>(std::max(n, 0)));
     std::vector<int32_t> keys;
     for (size_t at = 0; at < text.size();) {

@@ -1154,9 +1154,10 @@ static bool endsLineInput(ufcb* unit, cfld& field, const LineGeometry& g, int ki
     case EXIT_CTRL_R:
         return kind == LINPUT_KIND_HELP_PROMPT;
     case EXIT_CTRL_T:
-    // A click lands on no field of a line input: the line still waits.
+        return false;
     case EXIT_CLICK:
     case EXIT_DOUBLE_CLICK:
+        // A line input has no field to move to: the line still waits.
         return false;
     case EXIT_PASTE_LINES:
         typeClipboardLines(unit);
