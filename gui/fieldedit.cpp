@@ -25,6 +25,7 @@
 #include "gui/fieldhelp.h"
 #include "gui/fieldspec.h"
 #include "gui/keyboard.h"
+#include "gui/keyqueue.h"
 #include "gui/nativecontrol.h"
 #include "gui/screenaction.h"
 #include "gui/screencontrol.h"
@@ -52,7 +53,8 @@ enum : int32_t {
     KEY_RIGHT_CLICK = 0xB400, KEY_RIGHT_DOUBLE_CLICK = 0xB500, KEY_LEFT_UP = 0xB600, NO_KEY = -1,
 };
 
-enum { INSERT_OFF = 1, INSERT_ON = 2, INSERT_MIN_LENGTH = 3, TAB_STEP = 7, PASTE_ROOM = 1020, LINE_ROOM = 2000 };
+enum { INSERT_OFF = 1, INSERT_ON = 2, INSERT_MIN_LENGTH = 3, TAB_STEP = 7, PASTE_ROOM = 1020, LINE_ROOM = 2000,
+       TYPED_PASTE_ROOM = 65536 };
 // mainActionCode while the help viewer runs.
 enum { MAIN_HELP_VIEWER = 40 };
 
@@ -580,6 +582,31 @@ int clipboardLineKind()
     return rest >= text.size() ? 1 : 2;
 }
 
+void typeClipboardLines(ufcb* window)
+{
+    std::vector<char> buffer(TYPED_PASTE_ROOM + 1);
+    const int n = readClipboardText(buffer.data(), static_cast<int>(buffer.size()), false);
+    if (n == -1) {
+        ringBell(window);
+        showStatusField(1, &Clientstatusline.attributes[1], " Pasted Text Too Long");
+        return;
+    }
+    // The clipboard may have lost its text since its lines were counted.
+    const std::string text(buffer.data(), static_cast<size_t>(std::max(n, 0)));
+    std::vector<int32_t> keys;
+    for (size_t at = 0; at < text.size();) {
+        for (char ch : takeClipboardLine(text, &at)) {
+            // Control characters would act as keys (Ctrl+A stops the run).
+            const uint8_t byte = static_cast<uint8_t>(ch);
+            if (byte >= 32 && byte != 127)
+                keys.push_back(byte);
+        }
+        if (text[at - 1] == '\r' || text[at - 1] == '\n')
+            keys.push_back(KEY_ENTER);
+    }
+    terminalKeys.putFirst(keys);
+}
+
 void pasteIntoFields(ufcb* window, cfld* blocks, int first, int count)
 {
     std::string text = clipboardText();
@@ -832,7 +859,7 @@ int editFieldKey(FieldEdit& edit, int32_t key, int* error)
                 placeCaret(edit);
                 return -1;
             case 2:
-                if (!multiLine)
+                if (!multiLine || (block->fieldFlags & FIELD_LINE_INPUT))
                     return endWith(EXIT_PASTE_LINES);
                 pasteIntoFields(edit.window, block, 0, 1);
                 placeCaret(edit);

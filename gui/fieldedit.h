@@ -58,6 +58,11 @@ int putFieldChars(ufcb* window, cfld* block, const char* text, int32_t count, bo
 // Pastes the clipboard's lines over count fields from first on, one line to
 // a field, protected fields passed over.
 void pasteIntoFields(ufcb* window, cfld* blocks, int first, int count);
+// A block of several lines pasted into a line input: its lines are typed
+// before any key waiting, each ended by Enter (the last one only when a line
+// end follows it), so that every line is entered in turn as if typed. A text
+// longer than 65536 characters is refused with the bell and a message.
+void typeClipboardLines(ufcb* window);
 // The key translation of ^LABEL fields and pictures: 0 ignore the key, 1
 // not a movement key, 2 end with *code.
 int labelKeyCode(int32_t key, int32_t* code);

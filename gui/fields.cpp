@@ -1155,6 +1155,13 @@ static bool endsLineInput(ufcb* unit, cfld& field, const LineGeometry& g, int ki
         return kind == LINPUT_KIND_HELP_PROMPT;
     case EXIT_CTRL_T:
         return false;
+    case EXIT_CLICK:
+    case EXIT_DOUBLE_CLICK:
+        // A line input has no field to move to: the line still waits.
+        return false;
+    case EXIT_PASTE_LINES:
+        typeClipboardLines(unit);
+        return false;
     case EXIT_HOME_AT_START:
         if ((field.column + field.cursorPos) % g.columns == 0) {
             setLineCursor(unit, field, 0);
@@ -1197,7 +1204,7 @@ int linputWindow(ufcb* unit, int kind, int length, int cursor, void* line, int w
     int fieldLength = minOf(maxOf(length, columns), room);
     cfld field;
     field.formatLetter = 'C';
-    field.fieldFlags = FIELD_MULTI_LINE | FIELD_CHANGE_EXIT;
+    field.fieldFlags = FIELD_MULTI_LINE | FIELD_CHANGE_EXIT | FIELD_LINE_INPUT;
     if (kind == LINPUT_KIND_HELP_PROMPT)
         field.fieldFlags |= FIELD_HOME_END_EXIT;
     field.datalen = field.width = fieldLength;

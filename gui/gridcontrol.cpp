@@ -127,8 +127,16 @@ GridFromwxGrid::GridFromwxGrid(zvNativeGridBase* control, wxWindow* parent, cons
     SetCellHighlightROPenWidth(CURSOR_PEN);
 }
 
+bool GridFromwxGrid::HasFocus() const
+{
+    return owner->isLookShown() || wxGrid::HasFocus();
+}
+
 void GridFromwxGrid::onCellSelected(wxGridEvent& event)
 {
+    // The cells of the cursor's old and new places take their colours anew.
+    dropCachedAttribute();
+    ForceRefresh();
     if (owner->selectOneInput()) {
         for (const wxGridBlockCoords& block : GetSelectedBlocks()) {
             if (block.GetTopRow() != event.GetRow() || block.GetBottomRow() != event.GetRow()) {
@@ -290,8 +298,19 @@ wxGridCellAttr* zvNativeGridBase::GetAttr(int row, int col, wxGridCellAttr::wxAt
             attr = cell->attr;
         }
     }
+    if (showsAsCurrent(row, col)) {
+        wxGridCellAttr* current = attr->Clone();
+        current->SetBackgroundColour(grid->GetSelectionBackground());
+        current->SetTextColour(grid->GetSelectionForeground());
+        return current;
+    }
     attr->IncRef();
     return attr;
+}
+
+bool zvNativeGridBase::showsAsCurrent(int row, int col) const
+{
+    return isLookShown() && !isList() && row == grid->GetGridCursorRow() && col == grid->GetGridCursorCol();
 }
 
 // ---- counts, columns and attributes -------------------------------------------------------------
@@ -582,6 +601,7 @@ void zvNativeGridBase::setCurrentCell(int32_t position, bool select)
     grid->SetGridCursor(row, col);
     grid->MakeCellVisible(row, col);
     selecting = false;
+    grid->dropCachedAttribute();
 }
 
 void zvNativeGridBase::clearSelection()
@@ -607,6 +627,7 @@ void zvNativeGridBase::showEnabledLook(bool enabled)
     grid->SetCellHighlightPenWidth(enabled ? CURSOR_PEN : 0);
     grid->SetCellHighlightROPenWidth(enabled ? CURSOR_PEN : 0);
     refreshColumnAttributes();
+    grid->dropCachedAttribute();
     grid->ForceRefresh();
 }
 

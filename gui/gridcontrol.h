@@ -46,6 +46,9 @@ public:
     // The toolkit's own key-up handling (the end of a selection by Shift).
     void ownKeyUp(wxKeyEvent& event) { ProcessEventLocally(event); }
     void dropCachedAttribute() { ClearAttrCache(); }
+    // While the control takes input the grid draws its selection and cursor
+    // as with the focus, which the panel or a SEARCH field holds meanwhile.
+    bool HasFocus() const override;
 
 private:
     void onCellSelected(wxGridEvent& event);
@@ -124,6 +127,10 @@ protected:
     void takeGridCursor();
     // The rows the grid is told of.
     void notifyRows(int32_t before, int mode);
+    // Whether the cell shows in the selection's colours as the current one:
+    // a GRID's cursor cell while the control takes input (a LIST's current
+    // row is in its selection).
+    bool showsAsCurrent(int row, int col) const;
 
     GridFromwxGrid* grid = nullptr;
     int32_t scrollAllowance = 0;

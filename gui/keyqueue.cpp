@@ -38,6 +38,10 @@ int KeyQueue::pushAt(int32_t code, int32_t row, int32_t column)
 
 int32_t KeyQueue::peek()
 {
+    if (!first.empty()) {
+        lastKeyRecord = keyRecord();
+        return first.front();
+    }
     if (count == 0)
         return -1;
     if (readIndex >= KEY_QUEUE_SIZE)
@@ -49,15 +53,26 @@ int32_t KeyQueue::peek()
 int32_t KeyQueue::pop()
 {
     int32_t code = peek();
-    if (count != 0) {
+    if (!first.empty()) {
+        first.pop_front();
+    } else if (count != 0) {
         count--;
         readIndex++;
     }
     return code;
 }
 
+void KeyQueue::putFirst(const std::vector<int32_t>& keys)
+{
+    if (keys.empty())
+        return;
+    announceFirstKey();
+    first.insert(first.begin(), keys.begin(), keys.end());
+}
+
 void KeyQueue::clear()
 {
+    first.clear();
     writeIndex = readIndex = count = 0;
     lastKeyRecord = keyRecord();
 }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 class zvNativeControl;
 
@@ -29,8 +31,12 @@ public:
     // The next code without taking it, or -1; its record becomes lastKeyRecord.
     int32_t peek();
     int32_t pop();
+    // Keys read before every key waiting, in their order and without a
+    // record: a pasted text typed into the line being read. They are not
+    // bound by the queue's 200 slots.
+    void putFirst(const std::vector<int32_t>& keys);
     void clear();
-    int32_t waiting() const { return count; }
+    int32_t waiting() const { return count + static_cast<int32_t>(first.size()); }
 
     keyRecord lastKeyRecord;
 
@@ -38,6 +44,7 @@ private:
     int32_t codes[KEY_QUEUE_SIZE] = {};
     keyRecord records[KEY_QUEUE_SIZE];
     int32_t writeIndex = 0, readIndex = 0, count = 0;
+    std::deque<int32_t> first;
 };
 
 // The character window's key queue; emptied when the window is made.

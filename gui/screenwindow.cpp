@@ -261,11 +261,11 @@ void ScreenWindow::setWindowBorder(int borderLetter, const char* caption, int ca
         return;
     borderBox = new zvStaticBox(this, this, displayableCaption(caption), boxRectangle(GetSize()),
                                 captionAlignment(captionStyle) | borderStyle(borderLetter) | wxCLIP_SIBLINGS);
-    // The box paints no background of its own: GTK draws it above the
-    // interior, whose fields it would hide; the window's background shows
-    // through it.
+    // The box paints no background of its own: the window's background
+    // shows through it. It has no window of its own either: lowering it
+    // would lower the window it is drawn in beneath its siblings (window #0
+    // among them), which would then take every click meant for the fields.
     borderBox->SetForegroundColour(GetForegroundColour());
-    borderBox->Lower();
     // The window's font for its frame type, passed on to the new box.
     if (textWin && mainFrame)
         applyLayoutFont();

@@ -36,6 +36,7 @@ enum : int32_t {
     FIELD_ADD_VALUES = 0x40000,  // operation "+"
     FIELD_PREPEND_VALUES = 0x80000, // operation "-"
     FIELD_LABEL = 0x100000,      // ^LABEL
+    FIELD_LINE_INPUT = 0x200000, // a line input's field: a pasted block is typed line by line
 };
 // Format flags: kind and format of a field.
 enum : int32_t {

@@ -139,6 +139,11 @@ public:
             choices.Add(zoom);
         zoomBox = new wxComboBox(this, ID_PREVIEW_ZOOM, wxString::Format("%i%%", previewSettings.zoom),
                                  wxDefaultPosition, wxSize(65, 24), choices, wxTE_PROCESS_ENTER);
+        // GTK's drop-down button takes most of 65 pixels: the box grows
+        // until its entry shows the widest zoom whole.
+        const wxSize fits = zoomBox->GetSizeFromTextSize(zoomBox->GetTextExtent("600%"));
+        zoomBox->SetMinSize(wxSize(std::max(65, fits.x), std::max(24, fits.y)));
+        zoomBox->SetSize(zoomBox->GetMinSize());
         zoomBox->SetToolTip("Preview zoom scale");
         auto* printPage = new wxButton(this, ID_PREVIEW_PRINT_PAGE, "Print Current Page");
         printPage->SetToolTip("Print the current page on the current printer");
@@ -153,6 +158,18 @@ public:
             for (wxWindow* control : std::initializer_list<wxWindow*>{zoomBox, printPage, selectPrinter, searchField, find})
                 sizer->Add(control, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 5);
             sizer->Layout();
+        }
+    }
+
+    // Shows the page and puts its number in the page box, as the page
+    // buttons do.
+    void showPage(int page)
+    {
+        GetPrintPreview()->SetCurrentPage(page);
+        for (wxWindow* child : GetChildren()) {
+            auto* pageBox = dynamic_cast<wxTextCtrl*>(child);
+            if (pageBox && pageBox != searchField)
+                pageBox->ChangeValue(wxString::Format("%d", page));
         }
     }
 
@@ -177,7 +194,7 @@ public:
             preview->RenderPage(page);
             preview->GetCanvas()->Refresh();
         } else {
-            preview->SetCurrentPage(page);
+            showPage(page);
         }
         wxScrolledWindow* canvas = preview->GetCanvas();
         int unitX = 1, unitY = 1;
@@ -231,7 +248,7 @@ private:
         if (!choosePrinter())
             return;
         if (job->layoutJob() == 0) {
-            GetPrintPreview()->SetCurrentPage(1);
+            showPage(1);
             GetPrintPreview()->GetCanvas()->Refresh();
         }
     }
@@ -287,8 +304,7 @@ private:
         const bool pageUp = code == WXK_PAGEUP || code == WXK_NUMPAD_PAGEUP;
         const bool pageDown = code == WXK_PAGEDOWN || code == WXK_NUMPAD_PAGEDOWN;
         if (code == WXK_RETURN || code == WXK_NUMPAD_ENTER) {
-            auto* frame = dynamic_cast<wxPreviewFrame*>(GetParent());
-            if (auto* bar = frame ? dynamic_cast<NWPrintingControlBar*>(frame->GetControlBar()) : nullptr)
+            if (NWPrintingControlBar* bar = controlBar())
                 bar->previewPrint();
             return;
         }
@@ -320,12 +336,21 @@ private:
         const int page = preview->GetCurrentPage() + delta;
         if (page < 1 || page > job->pageCount)
             return;
-        preview->SetCurrentPage(page);
+        if (NWPrintingControlBar* bar = controlBar())
+            bar->showPage(page);
+        else
+            preview->SetCurrentPage(page);
         if (scroll) {
             int viewX = 0, viewY = 0;
             GetViewStart(&viewX, &viewY);
             Scroll(viewX, delta < 0 ? 100 : 0);
         }
+    }
+
+    NWPrintingControlBar* controlBar() const
+    {
+        auto* frame = dynamic_cast<wxPreviewFrame*>(GetParent());
+        return frame ? dynamic_cast<NWPrintingControlBar*>(frame->GetControlBar()) : nullptr;
     }
 
     wxPrintPreviewBase* preview;

@@ -2,9 +2,12 @@
 // real zvcombined, driven by keys and clicks through the X server: the user
 // scrolls, edits a cell, moves with keys, sorts by clicking a heading and
 // selects; the program reads the cells back, appends and puts rows in
-// front, and colours a cell.
+// front, and colours a cell. The current cell shows on the real window,
+// moved by the arrow keys and by a SEARCH field.
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <utility>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "support/privatedisplay.h"
 #include "support/testsupport.h"
 #include "support/typedsession.h"
+#include "support/windowshot.h"
 
 namespace {
 
@@ -185,14 +189,18 @@ TEST(GridFields, TheUserScrollsEditsSortsAndSelectsAndTheProgramReadsItBack)
 // A GRID sorted by its names and a SEARCH field under it in one INPUT
 // FIELDS statement: what the user types makes the first name not before
 // it the grid's current cell, which the program reads back with CUR.
-const char* const SEARCH_PROGRAM =
+// A GRID of six names and amounts at row 2, column 2.
+const std::string GRID_OF_SIX =
     "10 DIM H$(2)*8, W(2), F$(2)*8, N$(6)*8, A(6), K(1), X$(1)*8, S(1), S$*10\n"
     "20 H$(1)=\"Name\" : H$(2)=\"Amount\" : W(1)=12 : W(2)=8 : F$(1)=\"C 8\" : F$(2)=\"N 6\"\n"
     "30 N$(1)=\"Miller\" : N$(2)=\"Adams\" : N$(3)=\"Young\" : N$(4)=\"Clark\" : N$(5)=\"Baker\" : "
     "N$(6)=\"Cooper\"\n"
     "40 FOR I = 1 TO 6 : A(I) = I * 10 : NEXT I\n"
     "50 PRINT FIELDS \"2,2,GRID 8/30,HEADERS\": (MAT H$, MAT W, MAT F$)\n"
-    "60 PRINT FIELDS \"2,2,GRID 8/30,=\": (MAT N$, MAT A)\n"
+    "60 PRINT FIELDS \"2,2,GRID 8/30,=\": (MAT N$, MAT A)\n";
+
+const std::string SEARCH_PROGRAM =
+    GRID_OF_SIX +
     "70 K(1) = 1 : PRINT FIELDS \"2,2,GRID 8/30,SORT\": MAT K\n"
     "90 OPEN #2: \"name=first.txt,replace\", DISPLAY, OUTPUT\n"
     "100 CLOSE #2:\n"
@@ -203,22 +211,127 @@ const char* const SEARCH_PROGRAM =
     "140 CLOSE #1:\n"
     "RUN\nSYSTEM 7\n";
 
-TEST(GridFields, TypingInASearchFieldMakesTheMatchingRowOfItsSortedGridCurrent)
+// The rows of pixels a grid's current cell covers in a grab of the window:
+// the first band of rows in which more than 30 pixels have the selection's
+// blue (the grid lines' pure blue left out). Top and bottom, or -1, -1.
+std::pair<int, int> currentCellBand(const WindowShot& shot)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < shot.height; y++) {
+        int blue = 0;
+        for (int x = 0; x < shot.width; x++) {
+            const uint32_t pixel = shot.pixel(x, y);
+            const int r = static_cast<int>(pixel >> 16), b = static_cast<int>(pixel & 0xFF);
+            blue += pixel != 0x0000FF && b - r > 80;
+        }
+        if (blue > 30 && top < 0)
+            top = y;
+        if (blue > 30)
+            bottom = y;
+        else if (top >= 0)
+            break;
+    }
+    return {top, bottom};
+}
+
+// The distance in pixels between two rows of a grid in a grab of the
+// window: between its first two horizontal grid lines (rows of more than 100
+// pixels of the lines' pure blue); 0 when there are not two.
+int gridRowPitch(const WindowShot& shot)
+{
+    int previous = -1;
+    for (int y = 0; y < shot.height; y++) {
+        int line = 0;
+        for (int x = 0; x < shot.width; x++)
+            line += shot.pixel(x, y) == 0x0000FF;
+        if (line <= 100)
+            continue;
+        if (previous >= 0 && y > previous + 1)
+            return y - previous;
+        previous = y;
+    }
+    return 0;
+}
+
+// Runs the script (which starts zvcombined on run.prc) once on a display of
+// its own, with $SHOT the tool that grabs a window into a picture file.
+ProcessResult runOnce(const TempDir& dir, const std::string& script)
+{
+    PrivateDisplay display;
+    markUsedToday(dir.path());
+    markAnotherSessionLive(dir.path());
+    return runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "ZV=" + zvcombinedPath(),
+                       "SHOT=" + windowShotToolPath(), "/bin/sh", "-c", script},
+                      dir.path(), "", 180);
+}
+
+// The current cell's band in two grabs: the second, as tall as the first,
+// lies rows grid rows below it. The grabs are kept as
+// screenshots/<name>-before.ppm and -after.ppm when they do not.
+void expectBandMovedBy(const TempDir& dir, const std::string& name, int rows)
+{
+    WindowShot before, after;
+    ASSERT_TRUE(readPpm(dir.file("before.ppm"), before));
+    ASSERT_TRUE(readPpm(dir.file("after.ppm"), after));
+    const auto [top, bottom] = currentCellBand(before);
+    const auto [movedTop, movedBottom] = currentCellBand(after);
+    const int pitch = gridRowPitch(before);
+    EXPECT_GT(pitch, 0) << "no grid lines";
+    EXPECT_GT(top, 0) << "no current cell shown";
+    EXPECT_GT(bottom - top, 2) << "band " << top << "-" << bottom;
+    EXPECT_EQ(movedBottom - movedTop, bottom - top);
+    EXPECT_EQ(movedTop - top, rows * pitch) << "band " << top << "-" << bottom << ", then " << movedTop << "-"
+                                            << movedBottom << ", rows " << pitch << " pixels apart";
+    if (::testing::Test::HasFailure()) {
+        mkdir("screenshots", 0755);
+        writePpm(before, "screenshots/" + name + "-before.ppm");
+        writePpm(after, "screenshots/" + name + "-after.ppm");
+    }
+}
+
+// Runs the program, which writes first.txt as its GRID starts to take
+// input: the window is grabbed (before.ppm), the keys move the current
+// cell rows rows down, the window is grabbed again (after.ppm) and Enter
+// ends the input. The program's out.txt must be the one expected.
+void expectCurrentCellShownMoving(const std::string& name, const std::string& program, const std::string& keys,
+                                  int rows, const std::string& expected)
 {
     TempDir dir;
     writeFile(dir.file("zv.sys"), "LOGGING 10, " + dir.file("zv.log") + "\n");
-    writeFile(dir.file("run.prc"), SEARCH_PROGRAM);
-    // Sorted: Adams Baker Clark Cooper Miller Young. "co" makes Cooper
-    // (the fourth row shown, the sixth sent: subscript 11) current; Enter
-    // ends the input.
-    const std::string script = startScript() + waitFor("first.txt") +
-                               "xdotool type co\nsleep 1\nxdotool key Return\n"
-                               "wait $pid\n";
-    const std::string expected = "co        |Cooper  | 11  0\r\n";
-    ProcessResult r;
-    const std::string written = runGridScript(dir, script, {"first.txt"}, 180, &r);
-    EXPECT_EQ(written, expected);
+    writeFile(dir.file("run.prc"), program);
+    const std::string script = startScript() + waitFor("first.txt") + "\"$SHOT\" $w before.ppm\n" + keys +
+                               "sleep 1.5\n\"$SHOT\" $w after.ppm\nxdotool key Return\nwait $pid\n";
+    const ProcessResult r = runOnce(dir, script);
     EXPECT_EQ(r.exitCode, 7) << r.standardError;
+    EXPECT_EQ(fileExists(dir.file("out.txt")) ? readFile(dir.file("out.txt")) : "", expected);
+    expectBandMovedBy(dir, name, rows);
+}
+
+// Sorted: Adams Baker Clark Cooper Miller Young. "co" makes Cooper (the
+// fourth row shown, the sixth sent: subscript 11) current, three rows below
+// the first, and the window shows it there.
+TEST(GridFields, TypingInASearchFieldMakesTheMatchingRowOfItsSortedGridCurrent)
+{
+    expectCurrentCellShownMoving("GridFields.SearchShowsCurrentRow", SEARCH_PROGRAM, "xdotool type co\n", 3,
+                                 "co        |Cooper  | 11  0\r\n");
+}
+
+// A GRID in input: Down twice makes the third row's cell current, and the
+// window shows it there; Enter ends the input.
+const std::string ARROW_PROGRAM =
+    GRID_OF_SIX +
+    "90 OPEN #2: \"name=first.txt,replace\", DISPLAY, OUTPUT\n"
+    "100 CLOSE #2:\n"
+    "110 INPUT FIELDS \"2,2,GRID 8/30,CELL,CUR\": MAT X$\n"
+    "120 OPEN #1: \"name=out.txt,replace\", DISPLAY, OUTPUT\n"
+    "130 PRINT #1: X$(1);FKEY\n"
+    "140 CLOSE #1:\n"
+    "RUN\nSYSTEM 7\n";
+
+TEST(GridFields, TheArrowKeysMoveTheCurrentCellThatTheWindowShows)
+{
+    expectCurrentCellShownMoving("GridFields.ArrowsShowCurrentCell", ARROW_PROGRAM,
+                                 "xdotool key Down\nsleep 0.5\nxdotool key Down\n", 2, "Young    0\r\n");
 }
 
 }  // namespace

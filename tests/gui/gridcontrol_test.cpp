@@ -508,12 +508,42 @@ TEST_F(WxGrid, CellsInTheSystemsColoursLookLikeTextBoxes)
     Attribute box;
     box.flags = ATTR_FG_WINDOWS | ATTR_BG_WINDOWS | ATTR_SUNKEN;
     ASSERT_NE(backgroundColour(box), backgroundColour(unit.ufattr));
-    EXPECT_EQ(g->GetCellBackgroundColour(0, 0), backgroundColour(box));
+    EXPECT_EQ(g->GetCellBackgroundColour(1, 0), backgroundColour(box));
     EXPECT_EQ(g->GetCellTextColour(1, 1), foregroundColour(box));
     // A cell attribute in the system's colours, too.
     TestArray at = TestArray::numbers({2}), plain = TestArray::strings({"N"}, 4);
     ASSERT_EQ(print(LIST_OPERATION_ATTR, {at.word(), at.word(), plain.word()}), 0);
     EXPECT_EQ(g->GetCellBackgroundColour(0, 1), backgroundColour(box));
+}
+
+TEST_F(WxGrid, TheCurrentCellShowsInTheSelectionColoursWhileTheGridTakesInput)
+{
+    zvNativeGridControl* grid = makeGrid();
+    ASSERT_NE(grid, nullptr);
+    twoColumns();
+    ASSERT_EQ(fill({"a", "b"}, {1, 2}), 0);
+    GridFromwxGrid* g = grid->gridWindow();
+    auto takesInput = [&](bool enable) {
+        grid->setInputEnabled(enable);
+        grid->applyEnabledLook();
+    };
+    takesInput(false);
+    EXPECT_NE(g->GetCellBackgroundColour(0, 0), g->GetSelectionBackground());
+    takesInput(true);
+    const wxColour plain = g->GetCellBackgroundColour(1, 1);
+    ASSERT_NE(plain, g->GetSelectionBackground());
+    EXPECT_EQ(g->GetCellBackgroundColour(0, 0), g->GetSelectionBackground());
+    EXPECT_EQ(g->GetCellTextColour(0, 0), g->GetSelectionForeground());
+    // The grid draws its cursor and selection as with the focus, which the
+    // panel holds meanwhile.
+    EXPECT_TRUE(g->HasFocus());
+    // The arrow keys' move: the colours go with the current cell.
+    grid->setNextCell(3, false);
+    grid->moveToNextCell();
+    EXPECT_EQ(g->GetCellBackgroundColour(1, 1), g->GetSelectionBackground());
+    EXPECT_EQ(g->GetCellBackgroundColour(0, 0), plain);
+    takesInput(false);
+    EXPECT_NE(g->GetCellBackgroundColour(1, 1), g->GetSelectionBackground());
 }
 
 TEST_F(WxGrid, TheFirstNumberInAColumnAlignsItAndItsCellAttributesRight)

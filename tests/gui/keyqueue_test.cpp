@@ -1,6 +1,8 @@
 // Tests of the key queue and the keyboard routine, without a window.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "gui/keyboard.h"
 #include "gui/keyqueue.h"
 #include "link/keyrequests.h"
@@ -65,6 +67,28 @@ TEST_F(KeyQueueTest, CharacterCodesAreStoredAsTheirLowByte)
     appendKeyToQueue(0x1E00);
     EXPECT_EQ(popKey(), 0x41);
     EXPECT_EQ(popKey(), 0x1E00);
+}
+
+TEST_F(KeyQueueTest, KeysPutFirstComeBeforeThoseWaitingBeyondTheTwoHundredSlots)
+{
+    for (int k = 0; k < KEY_QUEUE_SIZE; k++)
+        ASSERT_EQ(terminalKeys.pushAt('w', 2, 3), 0);
+    std::vector<int32_t> pasted(KEY_QUEUE_SIZE + 50, 'p');
+    pasted.back() = 13;
+    keyAnnounced = 0;
+    terminalKeys.putFirst(pasted);
+    EXPECT_TRUE(keyAnnounced != 0);
+    EXPECT_EQ(terminalKeys.waiting(), 2 * KEY_QUEUE_SIZE + 50);
+    for (size_t k = 0; k < pasted.size(); k++) {
+        ASSERT_EQ(popKey(), pasted[k]) << k;
+        ASSERT_EQ(terminalKeys.lastKeyRecord.valid, 0) << k;
+    }
+    EXPECT_EQ(popKey(), 'w');
+    EXPECT_EQ(terminalKeys.lastKeyRecord.valid, 1);   // the waiting keys keep their records
+    terminalKeys.putFirst({'x', 'y'});
+    terminalKeys.clear();
+    EXPECT_EQ(terminalKeys.waiting(), 0);
+    EXPECT_EQ(popKey(), -1);
 }
 
 using KeyboardRoutineTest = KeyTest;

@@ -122,6 +122,20 @@ bool showsAPageWithText(wxWindow* frame, const std::string& name)
     return false;
 }
 
+// Whether the zoom box's entry shows its whole text: the text's pixels lie
+// inside the entry as GTK laid it out.
+bool zoomTextShowsWhole(wxWindow* frame)
+{
+    auto* zoomBox = control<wxComboBox>(frame, 6009);
+    GtkWidget* entry = zoomBox ? gtk_bin_get_child(GTK_BIN(zoomBox->GetHandle())) : nullptr;
+    if (!entry || !GTK_IS_ENTRY(entry))
+        return false;
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_entry_get_layout_offsets(GTK_ENTRY(entry), &x, &y);
+    pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(entry)), &width, &height);
+    return width > 0 && x >= 0 && x + width <= gtk_widget_get_allocated_width(entry);
+}
+
 }  // namespace
 
 TEST(WxPrintPreview, ShowsPageOneKeepsATypedZoomFindsAcrossPagesAndClosesOnEscape)
@@ -136,7 +150,7 @@ TEST(WxPrintPreview, ShowsPageOneKeepsATypedZoomFindsAcrossPagesAndClosesOnEscap
     char* bytes = static_cast<char*>(ZV_MALLOC(data.size()));
     memcpy(bytes, data.data(), data.size());
     int waited = 0;
-    bool pageShown = false;
+    bool pageShown = false, zoomShown = false;
     int zoomAfter = 0, pageAfterFind = 0, pageAfterF3 = 0, pageAfterShiftF3 = 0;
     std::string zoomText;
     PreviewScript script({
@@ -147,6 +161,7 @@ TEST(WxPrintPreview, ShowsPageOneKeepsATypedZoomFindsAcrossPagesAndClosesOnEscap
             // Other tests' windows on the same display may cover it for a while.
             job.previewFrame->Raise();
             pageShown = showsAPageWithText(job.previewFrame, "WxPrintPreview");
+            zoomShown = zoomTextShowsWhole(job.previewFrame);
             return pageShown || waited > 30;
         },
         [&] {
@@ -184,6 +199,7 @@ TEST(WxPrintPreview, ShowsPageOneKeepsATypedZoomFindsAcrossPagesAndClosesOnEscap
     EXPECT_EQ(script.done, 6u);
     EXPECT_EQ(job.pageCount, 3);
     EXPECT_TRUE(pageShown) << "the frame as shown: screenshots/WxPrintPreview.ppm";
+    EXPECT_TRUE(zoomShown) << "the zoom box cuts \"150%\"";
     EXPECT_EQ(zoomAfter, 75);
     EXPECT_EQ(zoomText, "75%");
     EXPECT_EQ(pageAfterFind, 2);
@@ -205,6 +221,19 @@ void sendPageKey(wxWindow* canvas, int code, bool control)
     event.SetControlDown(control);
     event.SetEventObject(canvas);
     canvas->GetEventHandler()->ProcessEvent(event);
+}
+
+// The text of the control bar's page box (the toolkit's own, the text field
+// that is not the search field).
+std::string pageBoxText(wxWindow* frame)
+{
+    auto* search = control<wxTextCtrl>(frame, 6013);
+    for (wxWindow* child : search->GetParent()->GetChildren()) {
+        auto* box = dynamic_cast<wxTextCtrl*>(child);
+        if (box && box != search)
+            return box->GetValue().ToStdString();
+    }
+    return "";
 }
 
 int viewTop(wxWindow* frame)
@@ -250,6 +279,7 @@ TEST(WxPrintPreview, PageKeysTurnPagesAtTheEdgesAndThePrintButtonsSendPages)
     char* bytes = static_cast<char*>(ZV_MALLOC(data.size()));
     memcpy(bytes, data.data(), data.size());
     std::vector<int> pages;
+    std::vector<std::string> pageBoxes;
     int topAfterPageUp = -1, topAfterPageDown = -1;
     auto key = [&](int scrollTo, int code, bool control) {
         wxWindow* canvas = previewOf(job.previewFrame)->GetCanvas();
@@ -257,6 +287,7 @@ TEST(WxPrintPreview, PageKeysTurnPagesAtTheEdgesAndThePrintButtonsSendPages)
             static_cast<wxScrolledWindow*>(canvas)->Scroll(0, scrollTo);
         sendPageKey(canvas, code, control);
         pages.push_back(previewOf(job.previewFrame)->GetCurrentPage());
+        pageBoxes.push_back(pageBoxText(job.previewFrame));
     };
     PreviewScript script({
         [&] {
@@ -297,6 +328,9 @@ TEST(WxPrintPreview, PageKeysTurnPagesAtTheEdgesAndThePrintButtonsSendPages)
     EXPECT_EQ(script.done, 5u);
     EXPECT_EQ(job.pageCount, 3);
     EXPECT_EQ(pages, (std::vector<int>{1, 2, 1, 2, 2}));
+    // The page box follows the pages the keys turn (the first key turns none).
+    EXPECT_EQ(std::vector<std::string>(pageBoxes.begin() + 1, pageBoxes.end()),
+              (std::vector<std::string>{"2", "1", "2", "2"}));
     EXPECT_GT(topAfterPageUp, 0);
     EXPECT_EQ(topAfterPageDown, 0);
     // Print Current Page sent page 2 alone; Print sent the three.

@@ -1,0 +1,96 @@
+// lineinput_test.cpp - a program's INPUT and command mode's line in the real
+// zvcombined, with clicks, keys and the clipboard through an X server of the
+// test's own: with the GUI on, a click that lands on no field leaves the
+// input waiting and the window closed during an INPUT ends the run without
+// an error reaching the program; with the GUI on and off, a block of three
+// lines pasted at the prompt is entered line by line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/testsupport.h"
+#include "support/typedsession.h"
+
+namespace {
+
+struct Mode {
+    const char* name;
+    const char* configuration;
+};
+
+const Mode MODES[] = {{"GuiOn", ""}, {"GuiOff", "GUI OFF\n"}};
+
+std::string modeName(const ::testing::TestParamInfo<Mode>& info)
+{
+    return info.param.name;
+}
+
+// The program waits in INPUT for a number; an error the INPUT answers goes
+// to error.txt, the number read to result.txt.
+const std::string INPUT_PROGRAM = "5 ON ERROR GOTO 90\n" + readyLine(10) +
+                                  "20 INPUT X\n"
+                                  "30 OPEN #1: \"NAME=result.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                                  "40 PRINT #1: \"got\";X\n"
+                                  "50 CLOSE #1:\n"
+                                  "60 STOP\n"
+                                  "90 OPEN #1: \"NAME=error.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                                  "100 PRINT #1: \"error\";ERR\n"
+                                  "110 CLOSE #1:\n"
+                                  "RUN\n"
+                                  "SYSTEM 7\n";
+
+// The command console, where the INPUT's line is typed, gets the focus.
+const char* const FOCUS_INPUT_WINDOW =
+    "c=$(xdotool search --onlyvisible --pid $pid --name '^Command Console$' | tail -1)\n"
+    "xdotool windowfocus --sync $c\n"
+    "sleep 0.5\n";
+
+// Two clicks on empty cells of the main window (the first gives it the
+// focus), then "42" and Enter in the input's window.
+TEST(LineInput, AClickOnNoFieldLeavesTheInputWaiting)
+{
+    TempDir dir;
+    const std::string keys = std::string("xdotool mousemove --window $w 600 250 click 1\nsleep 1\n") +
+                             FOCUS_INPUT_WINDOW + "ty 42\nk Return\n";
+    const int code = runProgramTyped(dir, "", INPUT_PROGRAM, keys, 650, 300);
+    EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
+    EXPECT_FALSE(fileExists(dir.file("error.txt"))) << readFile(dir.file("error.txt"));
+    EXPECT_EQ(fileExists(dir.file("result.txt")) ? readFile(dir.file("result.txt")) : "", "got 42\r\n");
+}
+
+// Alt+F4 while the program waits ends the run with 20, as at the prompt; the
+// INPUT answers nothing to the program first.
+TEST(LineInput, ClosingTheWindowDuringInputEndsTheRunWithoutAnError)
+{
+    TempDir dir;
+    const std::string keys = std::string(FOCUS_INPUT_WINDOW) + "k alt+F4\n";
+    const int code = runProgramTyped(dir, "", INPUT_PROGRAM, keys, 650, 300);
+    EXPECT_EQ(code, 20) << readFile(dir.file("out.txt"));
+    EXPECT_FALSE(fileExists(dir.file("error.txt"))) << readFile(dir.file("error.txt"));
+    EXPECT_FALSE(fileExists(dir.file("result.txt")));
+}
+
+class PastedLines : public ::testing::TestWithParam<Mode> {};
+
+// Three program lines on the clipboard, pasted at the prompt with Ctrl+V:
+// each is entered in turn, so the program RUN then has all three.
+TEST_P(PastedLines, AreEnteredOneByOneAtThePrompt)
+{
+    TempDir dir;
+    writeFile(dir.file("run.sys"), GetParam().configuration);
+    const std::string script =
+        "ZVARGS='-" + dir.file("run.sys") + "'\n" + TYPED_SCRIPT_HEAD +
+        "printf '10 OPEN #1: \"NAME=pasted.txt,REPLACE\", DISPLAY, OUTPUT\\n"
+        "20 PRINT #1: \"two\" : CLOSE #1:\\n30 PRINT \"three\"\\n' | xclip -selection clipboard -i\n"
+        "sleep 0.5\nk ctrl+v\nsleep 1\nt RUN\n"
+        "for i in $(seq 1 100); do [ -f pasted.txt ] && break; sleep 0.1; done\n"
+        "sleep 0.5\nt 'SYSTEM 7'\n" +
+        TYPED_SCRIPT_TAIL;
+    const int code = runTyped(dir, script);
+    EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
+    EXPECT_EQ(fileExists(dir.file("pasted.txt")) ? readFile(dir.file("pasted.txt")) : "", "two\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PastedLines, ::testing::ValuesIn(MODES), modeName);
+
+}  // namespace
