@@ -132,6 +132,9 @@ void endAllProcedureLevels();
 // One line of the file: 1 at its end, 0 for an empty line, the length plus
 // 1, or a negated error number.
 int readTextLine(int handle, char* buffer, int capacity);
+// A line of text that ends in "!:" (blanks after it aside) continues on the
+// next line: the length up to the ":", else -1.
+int continuedLineEnd(const char* text, int length);
 // FILEREF: "<" read, ">" create, ">>" append, "~" delete. 0 or an error
 // number; the characters used and the handle (-1 for a delete).
 int openFileRef(const char* reference, int* used, int* handle, int* mode = nullptr);
