@@ -91,6 +91,10 @@ void consoleScrollUp();
 void consolePrintLast(const char* text);
 // The same, then scrolls.
 void consolePrintLine(const char* text);
+// Shows text as the editable line on the bottom rows, where a line of
+// areaRows rows stands: scrollFirst keeps that line above it; otherwise the
+// text takes its place, the window scrolling by the rows the two differ.
+void showInputText(const char* text, bool scrollFirst, int areaRows);
 // Prints text on as many of the console's bottom rows as it needs,
 // scrolling after each row: a listed line shown whole.
 void consolePrintRows(const std::string& text);

@@ -737,8 +737,9 @@ Step readLine()
     if (next == 1 && ahead[0] == 0 && strncasecmp(line, "PROC ", 5) != 0)
         endProcedureLevel();
     lastLineRead = line;
+    // The echo shows the line whole, on as many bottom rows as it takes.
     if (commandMode.commandFlags == 0)
-        consolePrintLast(line);
+        showInputText(line, false, 1);
     if (line[0] == ':') {
         // A label: the piece after ":" is not executed.
         char* p = line + 1;
