@@ -124,6 +124,12 @@ bool removeImmediateLine()
     return true;
 }
 
+static void clearStatusError()
+{
+    setStatusError(nullptr, 0);
+    setStatusField(3, nullptr, "");
+}
+
 void showErrorAtPrompt(int error)
 {
     consoleBell();
@@ -812,6 +818,10 @@ void runCommandMode()
             return;
         case PROCESS_TEXT:
             step = commandText ? classify() : READ_NEXT;
+            // A line that worked, or a run that starts, leaves no earlier
+            // error in the status line.
+            if (step == READ_NEXT || (step == LEAVE && mainActionCode == MAIN_RUN))
+                clearStatusError();
             break;
         case ERROR_PATH:
             step = errorPath();
