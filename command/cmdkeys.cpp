@@ -136,23 +136,6 @@ int rowsOf(int length, int width)
     return length > width ? (length + width - 1) / width : 1;
 }
 
-// Shows text as the editable line on the bottom rows, where a line of
-// areaRows rows stands: scrollFirst keeps that line above it; otherwise the
-// text takes its place, the window scrolling by the rows the two differ so
-// that the rows above stay as they were.
-void showInputText(const char* text, bool scrollFirst, int areaRows)
-{
-    const int length = static_cast<int>(strlen(text));
-    if (!scrollFirst) {
-        const int rows = rowsOf(length, consoleColumns());
-        for (; areaRows > rows; areaRows--)
-            remoteScreenAction(&consoleUfcb, SCREEN_SCROLL_DOWN, RowCol(0, 0), 1, 0, nullptr, 0);
-        for (; areaRows < rows; areaRows++)
-            remoteScreenAction(&consoleUfcb, SCREEN_SCROLL_UP, RowCol(0, 0), 1, 0, nullptr, 0);
-    }
-    remoteWriteTextBlock(&consoleUfcb, text, length, scrollFirst ? 1 : 0);
-}
-
 // Replaces the typed line (oldLength characters on the bottom rows) by text
 // in place.
 void replaceInputText(int oldLength, const char* text)
@@ -384,6 +367,24 @@ void scrollBack(pcb* program, const char* line, std::string& prefill, int* areaR
 }
 
 }  // namespace
+
+// Shows text as the editable line on the bottom rows, where a line of
+// areaRows rows stands: scrollFirst keeps that line above it; otherwise the
+// text takes its place, the window scrolling by the rows the two differ so
+// that the rows above stay as they were.
+void showInputText(const char* text, bool scrollFirst, int areaRows)
+{
+    const int length = static_cast<int>(strlen(text));
+    if (!scrollFirst) {
+        const int rows = rowsOf(length, consoleColumns());
+        for (; areaRows > rows; areaRows--)
+            remoteScreenAction(&consoleUfcb, SCREEN_SCROLL_DOWN, RowCol(0, 0), 1, 0, nullptr, 0);
+        for (; areaRows < rows; areaRows++)
+            remoteScreenAction(&consoleUfcb, SCREEN_SCROLL_UP, RowCol(0, 0), 1, 0, nullptr, 0);
+    }
+    remoteWriteTextBlock(&consoleUfcb, text, length, scrollFirst ? 1 : 0);
+}
+
 
 bool bottomRowsShow(const std::string& text)
 {

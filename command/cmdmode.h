@@ -91,6 +91,10 @@ void consoleScrollUp();
 void consolePrintLast(const char* text);
 // The same, then scrolls.
 void consolePrintLine(const char* text);
+// Shows text as the editable line on the bottom rows, where a line of
+// areaRows rows stands: scrollFirst keeps that line above it; otherwise the
+// text takes its place, the window scrolling by the rows the two differ.
+void showInputText(const char* text, bool scrollFirst, int areaRows);
 // Prints text on as many of the console's bottom rows as it needs,
 // scrolling after each row: a listed line shown whole.
 void consolePrintRows(const std::string& text);
@@ -132,6 +136,9 @@ void endAllProcedureLevels();
 // One line of the file: 1 at its end, 0 for an empty line, the length plus
 // 1, or a negated error number.
 int readTextLine(int handle, char* buffer, int capacity);
+// A line of text that ends in "!:" (blanks after it aside) continues on the
+// next line: the length up to the ":", else -1.
+int continuedLineEnd(const char* text, int length);
 // FILEREF: "<" read, ">" create, ">>" append, "~" delete. 0 or an error
 // number; the characters used and the handle (-1 for a delete).
 int openFileRef(const char* reference, int* used, int* handle, int* mode = nullptr);

@@ -58,6 +58,13 @@ int readProcedureInput(uint8_t* byte);
 // *failedAt (when given) is the first non-blank character of line at or
 // after the place where compiling stopped.
 int enterSourceLine(const char* line, int* lineIndex, int* failedAt = nullptr);
+// SAVE SOURCE's text: every line of the current program as LIST shows it,
+// written to the open file. 0 or the error.
+int writeSourceText(int handle);
+// LOAD SOURCE's reading: the text's lines entered into the current program.
+// 0, or the error of the first line that fails and *failedLine its number
+// (its place in the file when it has none).
+int enterProgramText(int handle, int32_t* failedLine);
 
 // ---- commands whose work lies outside the command loop ------------------------
 // Each takes the command's argument text; 0 done, or an error number.

@@ -124,6 +124,12 @@ bool removeImmediateLine()
     return true;
 }
 
+static void clearStatusError()
+{
+    setStatusError(nullptr, 0);
+    setStatusField(3, nullptr, "");
+}
+
 void showErrorAtPrompt(int error)
 {
     consoleBell();
@@ -737,8 +743,9 @@ Step readLine()
     if (next == 1 && ahead[0] == 0 && strncasecmp(line, "PROC ", 5) != 0)
         endProcedureLevel();
     lastLineRead = line;
+    // The echo shows the line whole, on as many bottom rows as it takes.
     if (commandMode.commandFlags == 0)
-        consolePrintLast(line);
+        showInputText(line, false, 1);
     if (line[0] == ':') {
         // A label: the piece after ":" is not executed.
         char* p = line + 1;
@@ -811,6 +818,10 @@ void runCommandMode()
             return;
         case PROCESS_TEXT:
             step = commandText ? classify() : READ_NEXT;
+            // A line that worked, or a run that starts, leaves no earlier
+            // error in the status line.
+            if (step == READ_NEXT || (step == LEAVE && mainActionCode == MAIN_RUN))
+                clearStatusError();
             break;
         case ERROR_PATH:
             step = errorPath();

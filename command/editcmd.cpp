@@ -305,8 +305,13 @@ int editReloadCheck(bool emptyEnter, bool* ran)
 
 int editCommand(const char* argument)
 {
-    if (!editorCommand || !editorCommand[0])
+    if (!editorCommand || !editorCommand[0]) {
+        // Below the command, which stays in view: what is missing and where it goes.
+        consoleScrollUp();
+        consolePrintLine("No editor is configured: add an EDITOR statement to the configuration file,");
+        consolePrintLine("for example EDITOR /usr/bin/vi");
         return ERR_NO_EDITOR;
+    }
     // The dispatcher's command text is replaced by the internal commands.
     std::string rest = argument;
     const char* s = rest.c_str();

@@ -31,6 +31,13 @@ bool procArgumentStarred = false;
 
 // ---- reading text lines --------------------------------------------------------------
 
+int continuedLineEnd(const char* text, int length)
+{
+    while (length > 0 && text[length - 1] == ' ')
+        length--;
+    return length >= 2 && text[length - 2] == '!' && text[length - 1] == ':' ? length : -1;
+}
+
 int readTextLine(int handle, char* buffer, int capacity)
 {
     // One buffer serves every caller: what a line did not use is given back
@@ -55,11 +62,8 @@ int readTextLine(int handle, char* buffer, int capacity)
         if (c == 0 || c == '\r')
             continue;
         if (c == '\n') {
-            // "!:" at the end of a line continues it on the next.
-            int end = length;
-            while (end > 0 && buffer[end - 1] == ' ')
-                end--;
-            if (end >= 2 && buffer[end - 2] == '!' && buffer[end - 1] == ':') {
+            int end = continuedLineEnd(buffer, length);
+            if (end >= 0) {
                 length = end;
                 continue;
             }

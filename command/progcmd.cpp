@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "command/cmdmode.h"
 #include "command/command.h"
 #include "compiler/pcb.h"
 #include "compiler/progfile.h"
@@ -200,28 +201,6 @@ int parseOptions(int command, const char** cursor, Options& o)
     return 0;
 }
 
-// Writes the program as text: every chained line with a source record,
-// as LIST shows it. 0 or the error.
-int writeSourceText(int handle)
-{
-    pcb* program = t.curpcb;
-    startListing();
-    char text[LISTED_LINE];
-    int32_t steps = 0;
-    for (int16_t i = program->firstLine; i >= 0 && steps < program->lineCount; i = program->lineptr[i].next, steps++) {
-        const uint8_t* source = program->lineptr[i].source;
-        if (!source)
-            continue;
-        int length = listLine(source + 1, text, sizeof(text), 0, true, 0, 0, false, false);
-        if (length < 0)
-            return -length;
-        int64_t bytes = static_cast<int64_t>(strlen(text));
-        if (fileOsWrite(handle, text, bytes) != bytes)
-            return lastError(ERR_DISK_FULL);
-    }
-    return 0;
-}
-
 // The backup of a replaced program file: its extension becomes ".bak".
 std::string backupName(const char* osName)
 {
@@ -393,35 +372,6 @@ void showNameLoadedOrSaved(pcb* program, bool resident)
     }
 }
 
-// Enters the lines of a program text into the current program. 0 or the error.
-int enterProgramText(int handle)
-{
-    int64_t length = fileOsLength(handle);
-    if (length < 0)
-        return lastError(ERR_END_OF_FILE);
-    std::string text(static_cast<size_t>(length), '\0');
-    if (length && fileOsRead(handle, text.data(), length) != length)
-        return lastError(ERR_END_OF_FILE);
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
-        at = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.find_first_not_of(" \t") == std::string::npos)
-            continue;
-        if (line.size() >= COMMAND_LINE_SIZE)
-            return ERR_EXPRESSION_TOO_COMPLEX;
-        int error = enterSourceLine(line.c_str(), nullptr);
-        if (error)
-            return error < 0 ? -error : error;
-    }
-    return 0;
-}
-
 int loadProgram(Options& o)
 {
     if (o.resident && (o.source || o.object))
@@ -462,8 +412,12 @@ int loadProgram(Options& o)
         }
         pcb* current = t.curpcb;
         t.curpcb = scratch;
-        error = enterProgramText(handle);
+        int32_t failedLine = 0;
+        error = enterProgramText(handle, &failedLine);
         t.curpcb = current;
+        // The status line names the line of the text that does not compile.
+        if (error)
+            setStatusLine(nullptr, failedLine, 0);
     } else {
         uint8_t header[PROGRAM_HEADER_SIZE];
         if (fileOsRead(handle, header, PROGRAM_HEADER_SIZE) != PROGRAM_HEADER_SIZE || header[8] != PROGRAM_FILE_MARK) {
@@ -692,6 +646,75 @@ int systemCommand(const char** cursor)
 }
 
 }  // namespace
+
+// Writes the program as text: every chained line with a source record,
+// as LIST shows it. 0 or the error.
+int writeSourceText(int handle)
+{
+    pcb* program = t.curpcb;
+    startListing();
+    char text[LISTED_LINE];
+    int32_t steps = 0;
+    for (int16_t i = program->firstLine; i >= 0 && steps < program->lineCount; i = program->lineptr[i].next, steps++) {
+        const uint8_t* source = program->lineptr[i].source;
+        if (!source)
+            continue;
+        int length = listLine(source + 1, text, sizeof(text), 0, true, 0, 0, false, false);
+        if (length < 0)
+            return -length;
+        int64_t bytes = static_cast<int64_t>(strlen(text));
+        if (fileOsWrite(handle, text, bytes) != bytes)
+            return lastError(ERR_DISK_FULL);
+    }
+    return 0;
+}
+
+// Enters the lines of a program text into the current program. 0 or the
+// error of the first line that fails; then *failedLine is that line's
+// number (its place in the file when it has none).
+int enterProgramText(int handle, int32_t* failedLine)
+{
+    int64_t length = fileOsLength(handle);
+    if (length < 0)
+        return lastError(ERR_END_OF_FILE);
+    std::string text(static_cast<size_t>(length), '\0');
+    if (length && fileOsRead(handle, text.data(), length) != length)
+        return lastError(ERR_END_OF_FILE);
+    size_t at = 0;
+    int32_t place = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line;
+        int32_t first = ++place;
+        // A row that ends in "!:" goes on in the next, as LIST shows a long line.
+        for (;;) {
+            line += text.substr(at, end - at);
+            at = end + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            int continued = continuedLineEnd(line.data(), static_cast<int>(line.size()));
+            if (continued < 0 || at >= text.size())
+                break;
+            line.resize(static_cast<size_t>(continued));
+            end = text.find('\n', at);
+            if (end == std::string::npos)
+                end = text.size();
+            place++;
+        }
+        if (line.find_first_not_of(" \t") == std::string::npos)
+            continue;
+        int error = line.size() >= COMMAND_LINE_SIZE ? ERR_EXPRESSION_TOO_COMPLEX : enterSourceLine(line.c_str(), nullptr);
+        if (error) {
+            int32_t number = atoi(line.c_str());
+            *failedLine = number > 0 ? number : first;
+            return error < 0 ? -error : error;
+        }
+    }
+    return 0;
+}
+
 
 int readProgramForListing(const char* name, pcb** program)
 {

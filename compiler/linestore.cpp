@@ -338,6 +338,7 @@ int storeProgramLine(char* text, int* cursor, int* statementNumber, int* lineInd
     }
     bool more = false;
     bool afterElse = false;
+    bool wasThen = false;   // the clause just stored is the IF before THEN's statement
     const char* s = skipBlanks(text + *cursor);
     if (ls.elsePending) {
         ls.elsePending = false;
@@ -367,6 +368,9 @@ int storeProgramLine(char* text, int* cursor, int* statementNumber, int* lineInd
         }
         s++;
         more = true;
+        wasThen = ls.thenInserted && !ls.afterThen;
+        // Only the first ":" after THEN was put there; every later one was typed.
+        ls.thenInserted = false;
     } else if (*s == '!') {
         bool afterThen = ls.statementCode == ST_IF && ls.placeholderToken >= 0 && !ls.thenInserted;
         s = writeComment(s, false, &more);
@@ -375,7 +379,6 @@ int storeProgramLine(char* text, int* cursor, int* statementNumber, int* lineInd
             return -ERR_COMMENT_AFTER_THEN;
     }
     *cursor = static_cast<int>(s - text);
-    bool wasThen = ls.thenInserted && !ls.afterThen;
     if (!more) {
         int r = appendClause(clause, length);
         if (r < 0)

@@ -17,6 +17,7 @@
 #include "compiler/linework.h"
 #include "compiler/pcb.h"
 #include "compiler/stmtcodes.h"
+#include "compiler/work.h"
 #include "core/basic.h"
 #include "core/config.h"
 #include "core/errors.h"
@@ -130,6 +131,17 @@ static bool closesStructure(const uint8_t* p)
     return false;
 }
 
+// Whether [from, to) is one name, in whatever letter case it was listed.
+static bool isOneName(const char* from, const char* to)
+{
+    if (!from || from == to || !isIdentifierStart(toupper(static_cast<unsigned char>(*from))))
+        return false;
+    for (const char* c = from; c < to; c++)
+        if (!isIdentifierChar(toupper(static_cast<unsigned char>(*c))))
+            return false;
+    return true;
+}
+
 int listLine(const uint8_t* source, char* output, int capacity, int32_t renumberOffset, bool indent,
              int32_t renumberLow, int32_t renumberHigh, bool countRows, bool markKeywords)
 {
@@ -165,6 +177,7 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
     bool blockOpens = false;             // the line opens an IF or ELSE block
     int rowFill = 0;
     bool statementSeenBeforeElse = false;
+    char* firstStatement = nullptr;      // where the line's first statement is listed
     // A one-line DEF stands for a head, an assignment and an FNEND: marked
     // keywords give the last of them a mark before the comment or line end.
     bool defEndMark = false;
@@ -198,6 +211,8 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
                 bool commentFollows = p[2] == SRC_COMMENT;
                 if (rowStart && (code != 0 || !commentFollows))
                     putBlanks(l, listLevel - labelOffset);
+                if (!firstStatement)
+                    firstStatement = l.out;
                 statementCode = code;
             }
             rowStart = false;
@@ -358,6 +373,10 @@ int listLine(const uint8_t* source, char* output, int capacity, int32_t renumber
         default:
             if (b < 8)
                 return -ERR_LISTING_OVERFLOW;
+            // A first statement of one name before ":" keeps a blank there,
+            // or it would read back as the line's label.
+            if (b == ':' && !labelOffset && isOneName(firstStatement, l.out))
+                put(l, ' ');
             put(l, static_cast<char>(b));
             if (b == ':' && labelOffset && p == source + 5 + labelOffset)
                 put(l, ' ');

@@ -31,6 +31,7 @@ extern int32_t exitCode;
 enum : int32_t {
     EXIT_INPUT_ENDED_ON_ERROR = 98,   // the lines read ended while an error stood: a procedure stopped on it, or the last line failed
     EXIT_FATAL = 99,                  // a fatal error or a failed internal check
+    EXIT_NO_DISPLAY = 97,             // no display to open the window on (DISPLAY unset or unreachable)
 };
 // The error number a command that runs as its own action (SORT, INDEX) ends
 // with, 0 on success.

@@ -1218,8 +1218,11 @@ int linputWindow(ufcb* unit, int kind, int length, int cursor, void* line, int w
         int32_t lastRow = span.endIndex - span.width;
         if (unit->ufoutpos > lastRow && unit->ufoutpos < span.endIndex)
             field.column = minOf(unit->ufoutpos - lastRow, columns - 1);
-        field.datalen = field.width = maxOf(1, fieldLength - field.column);
-        field.stringCapacity = maxOf(field.datalen, room - field.column);
+        // Every character the variable holds may be typed: the field takes
+        // the rest of the row, or less when the variable is shorter, and
+        // grows onto further rows up to the variable's length.
+        field.datalen = field.width = maxOf(1, minOf(room, maxOf(fieldLength, columns) - field.column));
+        field.stringCapacity = maxOf(field.datalen, room);
     }
     LineGeometry g{columns};
     field.row = windowRows - g.rows(field);

@@ -318,6 +318,8 @@ static int parseFormatSuffix(cfld* block, const char** cursor, const char* end)
     return 0;
 }
 
+#define LONGEST_WINDOWED_FIELD 32767
+
 // The length, ".decimals" and "/n" of every format but PIC, FMT and DATE.
 // *displayWidth becomes the first number when "/n" opens a window on a
 // longer field.
@@ -346,6 +348,10 @@ static int parseFieldLength(cfld* block, const char** cursor, const char* end, i
         } else {
             if (!getFieldsConfig()->windowOnField)
                 return ERR_FIELD_FORMAT;
+            // The window shows part of a longer value, which FIELDS holds
+            // as a counted string: its length fits the count's 16 bits.
+            if (second > LONGEST_WINDOWED_FIELD)
+                return ERR_FIELD_LENGTH;
             *displayWidth = length;
             block->datalen = second;
         }

@@ -166,7 +166,9 @@ int configEditor(ConfigStatement& s)
 {
     char command[512];
     int used;
-    if (splitQuoted(s.cursor, &used, command, sizeof command) != 0)
+    // The editor's path and arguments are the system's to look up: their
+    // letter case stays as written.
+    if (splitQuoted(s.written(s.cursor), &used, command, sizeof command) != 0)
         return CONFIG_FAILED;
     char* copy = ZV_STRDUP(command);
     if (!copy)

@@ -104,10 +104,15 @@ static double popNumber(bool* ok)
     return *ok ? operandNumber(reinterpret_cast<dictEntry*>(word)->dataPointer()) : 0;
 }
 
+// ON ... GOTO or GOSUB: the list token behind the statement token, then an
+// optional NONE token. A statement or list token with the end bits ends the
+// clause: the list stops there, and nothing behind it is read.
 static FlowResult onGotoGosub(RunState& s, const uint8_t* p, bool gosub)
 {
     const uint8_t* list = p + 1;
-    int k = maxOf(nextPointerCount(&list), 0);
+    int k = codeBytePointerBits(*p) == PTR_END ? -1 : nextPointerCount(&list);
+    bool clauseEnded = k < 0;
+    k = maxOf(k, 0);
     bool ok;
     double v = popNumber(&ok);
     if (!ok)
@@ -117,7 +122,7 @@ static FlowResult onGotoGosub(RunState& s, const uint8_t* p, bool gosub)
     int16_t target;
     if (BETWEEN(1, k, n))
         target = fetchShort(list + 2 * (n - 1));
-    else if (*end == (PTR_ONE | ON_NONE_TOKEN))
+    else if (!clauseEnded && *end == (PTR_ONE | ON_NONE_TOKEN))
         target = fetchShort(end + 1);
     else
         return FLOW_DONE;

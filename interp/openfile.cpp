@@ -427,6 +427,16 @@ void readUnitList(const uint8_t* code, OpenOptions& o)
 
 int checkCombination(OpenOptions& o, int fileNumber)
 {
+    // A printer device with nothing after its ":" is the default printer,
+    // as "/10" names it.
+    if (isPrinterName(o.name)) {
+        char* colon = strchr(o.name, ':');
+        if (colon[1 + strspn(colon + 1, " ")] == 0) {
+            if (static_cast<size_t>(colon - o.name) + 4 >= sizeof o.name)
+                return ERR_OPEN_NAME_TOO_LONG;
+            strcpy(colon + 1, "/10");
+        }
+    }
     if (o.async && o.type != UFTYPE_DISPLAY)
         return ERR_NOT_DATA_FILE;
     if (o.object && o.type != UFTYPE_EXTERNAL)

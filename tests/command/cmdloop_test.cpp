@@ -132,6 +132,25 @@ TEST_F(CommandSession, RunWhileInterruptedIs2108)
     EXPECT_TRUE(screenHas("AFTER")) << screenText();
 }
 
+// An error's number and line leave the status line once a later line
+// works, and when a run starts (an immediate statement runs as a program).
+TEST_F(CommandSession, AnErrorLeavesTheStatusLineWhenALineWorksOrARunStarts)
+{
+    type("10 LET C=SQR(-1)\nRUN\n");
+    EXPECT_EQ(status(2), " 403");
+    EXPECT_EQ(status(3), "00010:01");
+    mainActionCode = MAIN_COMMAND;
+    type("30 PRINT 2\n");
+    EXPECT_EQ(status(2), "");
+    EXPECT_EQ(status(3), "");
+    mainActionCode = MAIN_COMMAND;
+    type("XYZZY 12\n");
+    EXPECT_NE(status(2), "");
+    mainActionCode = MAIN_COMMAND;
+    type("PRINT 1\n");
+    EXPECT_EQ(status(2), "");
+}
+
 TEST_F(CommandSession, ErrorsRingAndShowTheirNumberAndTheLineStays)
 {
     type("10 PRIMT X\n");

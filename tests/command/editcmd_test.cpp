@@ -141,6 +141,10 @@ TEST_F(EditSession, EditorErrors)
 {
     type("EDIT\n");
     EXPECT_EQ(lastErrorShown, ERR_NO_EDITOR);
+    // The console says what is missing, below the command.
+    std::string shown = screenText();
+    EXPECT_NE(shown.find("EDIT\nNo editor is configured: add an EDITOR statement"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("for example EDITOR /usr/bin/vi"), std::string::npos) << shown;
     // An editor command line over its buffer is refused, not asserted.
     editorCommand = ZV_STRDUP(std::string(1600, 'e').c_str());
     mainActionCode = MAIN_COMMAND;

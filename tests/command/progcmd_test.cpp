@@ -12,6 +12,7 @@
 #include "command/command.h"
 #include "compiler/keywords.h"
 #include "compiler/pcb.h"
+#include "link/statusline.h"
 #include "compiler/progfile.h"
 #include "compiler/statement.h"
 #include "compiler/work.h"
@@ -270,6 +271,10 @@ TEST_F(ProgramCommands, SaveSourceWritesTextThatLoadReadsBack)
     std::string before = listing();
     ASSERT_EQ(command(CMD_SAVE, "P SOURCE"), 0);
     EXPECT_EQ(readFile(file("P.zvs")), before);
+    // A line the listing breaks after "!:" reads back whole.
+    enterLines({"50 A = 1 !: B = 2"});
+    before = listing();
+    ASSERT_EQ(command(CMD_REPLACE, "P SOURCE"), 0);
     ASSERT_EQ(command(CMD_CLEAR, ""), 0);
     EXPECT_LT(t.curpcb->firstLine, 0);
     ASSERT_EQ(command(CMD_LOAD, "P SOURCE"), 0);
@@ -301,6 +306,8 @@ TEST_F(ProgramCommands, ARefusedLoadKeepsTheProgram)
     EXPECT_EQ(listing(), before);
     EXPECT_EQ(command(CMD_LOAD, "S SOURCE"), -ERR_UNBALANCED_PARENTHESES);
     EXPECT_EQ(listing(), before);
+    // The status line names the line of the text that failed.
+    EXPECT_STREQ(statusLineSettings().texts[3], "00020:00");
     ASSERT_EQ(command(CMD_LOAD, "P"), 0);
     EXPECT_EQ(listing(), "00010 PRINT 1\r\n00020 PRINT 2\r\n");
 }

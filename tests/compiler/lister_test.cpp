@@ -44,6 +44,9 @@ TEST_F(Lister, RoundTripsAsTyped)
         "190 A = B ZDIV IGNORE ! note",
         "192 ON ERROR IGNORE: PRINT A OFLOW IGNORE",
         "194 IF A THEN READ B CONV IGNORE ELSE PRINT B",
+        "196 IF X THEN PRINT X: READ #1: A$: STOP",
+        "197 IF X THEN PRINT X ELSE PRINT Y: READ #1: A$: STOP",
+        "198 INPUN : PRINT A$",
     };
     for (const char* line : lines) {
         restart();

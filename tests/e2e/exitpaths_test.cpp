@@ -101,4 +101,50 @@ TEST(UnattendedRefusal, EndsWith255AndLeavesNoBlock)
     }
 }
 
+// A batch run on a machine without a screen: DISPLAY unset, or naming a
+// display nobody serves. It ends with 97 and says what it lacks and how such
+// a run is made.
+TEST(BatchRunWithoutADisplay, EndsWith97AndNamesDisplay)
+{
+    const char* const displays[] = {"", ":4711"};
+    for (const char* display : displays) {
+        TempDir dir;
+        writeFile(dir.file("run.prc"), "SYSTEM 5\n");
+        ProcessResult r = runProcess({zvcombinedPath(), "PROC", "run.prc"}, dir.path(), "", 120,
+                                     {std::string("DISPLAY=") + display, "WAYLAND_DISPLAY="});
+        ASSERT_FALSE(r.timedOut) << display;
+        EXPECT_EQ(r.exitCode, 97) << display << r.standardError;
+        EXPECT_NE(r.standardError.find("DISPLAY"), std::string::npos) << r.standardError;
+        EXPECT_NE(r.standardError.find("xvfb-run"), std::string::npos) << r.standardError;
+    }
+}
+
+// The procedure of the README passes a program's failure (STOP 3) on as its
+// exit code; a program that ends well (STOP, END 0) gives 0.
+TEST(BatchRun, AProgramsFailureReachesTheExitCodeThroughItsProcedure)
+{
+    struct Case {
+        const char* program;
+        int exitCode;
+    };
+    const Case cases[] = {{"10 STOP 3\n", 3}, {"10 STOP\n", 0}, {"10 PRINT 1\n20 END 0\n", 0}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeFile(dir.file("zv.sys"), "LOGGING 10, " + dir.file("zv.log") + " UNATTENDED\n");
+        markUsedToday(dir.path());
+        markAnotherSessionLive(dir.path());
+        writeFile(dir.file("run.prc"), std::string(c.program) +
+                                           "RUN\n"
+                                           "SKIP FAILED IF CODE <> 0\n"
+                                           "SYSTEM 0\n"
+                                           ":FAILED\n"
+                                           "SYSTEM 3\n");
+        ProcessResult r = runProcess({zvcombinedPath(), "-" + dir.file("zv.sys"), "PROC", "run.prc"}, dir.path(), "",
+                                     120, {});
+        ASSERT_FALSE(r.timedOut) << c.program;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.program << r.standardError << readFile(dir.file("zv.log"));
+        EXPECT_EQ(readFile(dir.file(LEAK_REPORT)), NO_LEAKS) << c.program;
+    }
+}
+
 }  // namespace

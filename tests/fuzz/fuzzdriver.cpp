@@ -1,7 +1,7 @@
 // fuzzdriver.cpp - zvfuzz's own driver: runs the seed programs, then mutated
 // copies of them drawn from a fixed seed, each through the fuzz target.
 //
-//   zvfuzz [--seed N] [--runs N] [--max-len N] [--clauses N] [--last FILE] [--program-files] SEED...
+//   zvfuzz [--seed N] [--runs N] [--max-len N] [--clauses N] [--last FILE] [--program-files | --round-trip] SEED...
 //
 // SEED: program files, or folders of them. Every seed runs once as it is,
 // then --runs mutated inputs (default 1000) of at most --max-len bytes
@@ -17,6 +17,11 @@
 // stands) loads once as it is, and must load when it was saved here; then
 // --runs damaged copies, each a seed's file (or the file of a mutated seed
 // text) with one to three of its bytes changed.
+// --round-trip: each input (the seeds, then --runs mutated texts) is entered,
+// written as SAVE SOURCE writes it and read back as LOAD SOURCE reads it;
+// every line must compile back to the object code it had. The first input
+// that does not ends the process with status 1, its text and listing on
+// standard error.
 // Exit status 0 when every input ran; a fault ends the process (the test build
 // has the sanitizers, which report it).
 #include <algorithm>
@@ -184,7 +189,7 @@ bool collectSeeds(const std::string& path, std::vector<std::string>& seeds)
 
 int usage()
 {
-    fprintf(stderr, "usage: zvfuzz [--seed N] [--runs N] [--max-len N] [--clauses N] [--last FILE] [--program-files] SEED...\n");
+    fprintf(stderr, "usage: zvfuzz [--seed N] [--runs N] [--max-len N] [--clauses N] [--last FILE] [--program-files | --round-trip] SEED...\n");
     return 2;
 }
 
@@ -234,6 +239,27 @@ std::string damage(std::string bytes, Random& random)
         }
     }
     return bytes;
+}
+
+// The round-trip mode: 0 when every input's lines compile back from their
+// listing, else 1 after the first that does not.
+int roundTrips(const std::vector<std::string>& seeds, uint64_t seed, long runs, size_t maxLength,
+               const std::string& lastPath)
+{
+    Random random{seed};
+    for (long n = -static_cast<long>(seeds.size()); n < runs; n++) {
+        std::string text = n < 0 ? seeds[static_cast<size_t>(n + static_cast<long>(seeds.size()))]
+                                 : mutate(seeds[random.below(seeds.size())], seeds, random, maxLength);
+        keepLast(text, lastPath);
+        std::string fault = zvfuzzRoundTrip(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        if (!fault.empty()) {
+            fprintf(stderr, "zvfuzz: %s\nzvfuzz: the input:\n%s\n", fault.c_str(), text.c_str());
+            return 1;
+        }
+    }
+    printf("zvfuzz: %zu seeds and %ld mutated inputs list back to the same object code (seed %llu)\n", seeds.size(),
+           runs, static_cast<unsigned long long>(seed));
+    return 0;
 }
 
 // The program-file mode: every seed's file loads (when saved here), then
@@ -293,7 +319,7 @@ int main(int argc, char** argv)
     uint64_t seed = 1;
     long runs = 1000, maxLength = 2000, clauses = 20000;
     std::string lastPath;
-    bool programFiles = false;
+    bool programFiles = false, roundTrip = false;
     std::vector<std::string> seeds;
     for (int k = 1; k < argc; k++) {
         std::string a = argv[k];
@@ -309,6 +335,8 @@ int main(int argc, char** argv)
             lastPath = argv[++k];
         else if (a == "--program-files")
             programFiles = true;
+        else if (a == "--round-trip")
+            roundTrip = true;
         else if (a.rfind("--", 0) == 0)
             return usage();
         else if (!collectSeeds(a, seeds)) {
@@ -326,8 +354,9 @@ int main(int argc, char** argv)
 
     std::string folder = zvfuzzMakeFolder();
     zvfuzzStart(folder.c_str(), clauses);
-    if (programFiles) {
-        int status = runProgramFiles(seeds, seed, runs, static_cast<size_t>(maxLength), lastPath);
+    if (programFiles || roundTrip) {
+        int status = programFiles ? runProgramFiles(seeds, seed, runs, static_cast<size_t>(maxLength), lastPath)
+                                  : roundTrips(seeds, seed, runs, static_cast<size_t>(maxLength), lastPath);
         rmdir(folder.c_str());
         return status;
     }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,10 +178,11 @@ bool startRun()
 }
 
 // Lines as a user types them: a line that does not compile is refused and
-// the next one is entered.
-void enterProgramText(const uint8_t* data, size_t size)
+// the next one is entered. The lines that compiled, in the order entered.
+std::vector<std::string> enterProgramText(const uint8_t* data, size_t size)
 {
     std::string text(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> entered;
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
@@ -192,8 +194,10 @@ void enterProgramText(const uint8_t* data, size_t size)
             source.pop_back();
         if (source.find_first_not_of(' ') == std::string::npos)
             continue;
-        enterSourceLine(source.c_str(), nullptr);
+        if (enterSourceLine(source.c_str(), nullptr) == 0)
+            entered.push_back(source);
     }
+    return entered;
 }
 
 // Runs the current program with the clause limit and no keys.
@@ -218,6 +222,20 @@ void finishRun(size_t blocksBefore)
 }
 
 const char* const PROGRAM_FILE = "fuzz.zv";
+
+// The bytes of a file in the working folder; empty when it cannot be read.
+std::string wholeFile(const char* name)
+{
+    std::string bytes;
+    FILE* f = fopen(name, "rb");
+    char buffer[4096];
+    size_t n;
+    while (f && (n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, n);
+    if (f)
+        fclose(f);
+    return bytes;
+}
 
 }  // namespace
 
@@ -248,13 +266,8 @@ std::string zvfuzzProgramFile(const uint8_t* data, size_t size)
         if (handle >= 0) {
             bool saved = saveProgramFile(handle, false) == 0;
             fileOsClose(handle);
-            FILE* f = saved ? fopen(PROGRAM_FILE, "rb") : nullptr;
-            char buffer[4096];
-            size_t n;
-            while (f && (n = fread(buffer, 1, sizeof buffer, f)) > 0)
-                bytes.append(buffer, n);
-            if (f)
-                fclose(f);
+            if (saved)
+                bytes = wholeFile(PROGRAM_FILE);
         }
     }
     finishRun(blocksBefore);
@@ -289,6 +302,85 @@ int zvfuzzRunProgramFile(const uint8_t* data, size_t size)
     }
     finishRun(blocksBefore);
     return error;
+}
+
+namespace {
+
+// Each numbered line's object code without its end bytes, by line number.
+std::map<int32_t, std::string> lineCodes(pcb* program)
+{
+    std::map<int32_t, std::string> codes;
+    int32_t steps = 0;
+    for (int16_t i = program->firstLine; i >= 0 && steps < program->lineCount; i = program->lineptr[i].next, steps++) {
+        const linetbl& entry = program->lineptr[i];
+        int n = entry.code[-1];
+        while (n > 0 && entry.code[n - 1] == 0x40)
+            n--;
+        codes[entry.lineNumber()] = std::string(reinterpret_cast<const char*>(entry.code), n);
+    }
+    return codes;
+}
+
+const char* const SOURCE_FILE = "fuzz.zvs";
+
+}  // namespace
+
+std::string zvfuzzRoundTrip(const uint8_t* data, size_t size)
+{
+    size_t blocksBefore = zvAllocatedBlockCount();
+    if (!startRun())
+        return {};
+    // The object code names variables and literals by their place in the
+    // dictionary, which follows the order lines are entered in: the program
+    // compared is made of the lines that compile, each number once and in
+    // ascending order, as a listing enters them.
+    std::string ascending;
+    int32_t last = 0;
+    for (const std::string& line : enterProgramText(data, size)) {
+        int32_t number = atoi(line.c_str());
+        if (number > last) {
+            ascending += line + "\n";
+            last = number;
+        }
+    }
+    releaseRun();
+    if (!startRun())
+        return {};
+    enterProgramText(reinterpret_cast<const uint8_t*>(ascending.data()), ascending.size());
+    std::map<int32_t, std::string> entered = lineCodes(t.curpcb);
+    std::string fault;
+    // As SAVE SOURCE writes the program and LOAD SOURCE reads it back.
+    int handle = fileOsOpen(SOURCE_FILE, 2, OFW_REPLACE);
+    int error = handle < 0 ? ERR_FILE_NOT_FOUND : writeSourceText(handle);
+    if (handle >= 0)
+        fileOsClose(handle);
+    if (error)
+        fault = "the listing fails with " + std::to_string(error);
+    releaseRun();
+    std::string listing = wholeFile(SOURCE_FILE);
+    if (fault.empty() && startRun()) {
+        handle = fileOsOpen(SOURCE_FILE, 0, OFW_EXISTING);
+        int32_t failedLine = 0;
+        error = handle < 0 ? ERR_FILE_NOT_FOUND : enterProgramText(handle, &failedLine);
+        if (handle >= 0)
+            fileOsClose(handle);
+        if (error) {
+            fault = "line " + std::to_string(failedLine) + " of the listing fails with " + std::to_string(error);
+        } else {
+            std::map<int32_t, std::string> loaded = lineCodes(t.curpcb);
+            for (const auto& [number, code] : entered)
+                if (loaded.count(number) == 0 || loaded[number] != code) {
+                    fault = "line " + std::to_string(number) + " compiles to other object code from its listing";
+                    break;
+                }
+            if (fault.empty() && loaded.size() != entered.size())
+                fault = "the listing holds other lines";
+        }
+    }
+    if (!fault.empty())
+        fault += "; the program:\n" + ascending + "zvfuzz: the listing:\n" + listing;
+    finishRun(blocksBefore);
+    return fault;
 }
 
 // The entry point under the name libFuzzer calls; the working folder is a

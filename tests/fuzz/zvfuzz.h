@@ -22,3 +22,8 @@ std::string zvfuzzProgramFile(const uint8_t* data, size_t size);
 // as command mode does; then releases what it left as zvfuzzRun does. The
 // load's error number (0 when the file was taken).
 int zvfuzzRunProgramFile(const uint8_t* data, size_t size);
+// Enters the program text as zvfuzzRun does, writes it as SAVE SOURCE does
+// and enters that text into a fresh program as LOAD SOURCE does: empty when
+// every line compiles back to the object code it had, else what differs
+// and the text written.
+std::string zvfuzzRoundTrip(const uint8_t* data, size_t size);

@@ -130,7 +130,11 @@ TEST_F(FieldSpec, EverySpecificationGivesItsBlockOrItsError)
         {.spec = "1,1,C 4294967297", .error = ERR_FIELD_COLUMN},
         {.spec = "1,1,65537/C 5", .error = ERR_FIELD_COLUMN},
         {.spec = "1,1,N 5.4294967296", .error = ERR_FIELD_LENGTH},
-        {.spec = "1,1,C 10/4294967296", .options = WINDOW_ON_FIELD, .letter = 'C', .width = 10, .datalen = INT32_MAX},
+        {.spec = "1,1,C 10/4294967296", .options = WINDOW_ON_FIELD, .error = ERR_FIELD_LENGTH},
+        // The value behind a window on a field is a counted string.
+        {.spec = "1,1,C 10/2147483647", .options = WINDOW_ON_FIELD, .error = ERR_FIELD_LENGTH},
+        {.spec = "1,1,C 10/32768", .options = WINDOW_ON_FIELD, .error = ERR_FIELD_LENGTH},
+        {.spec = "1,1,C 10/32767", .options = WINDOW_ON_FIELD, .letter = 'C', .width = 10, .datalen = 32767},
         // Lengths, decimals and the "/" forms.
         {.spec = "1,1,N 10.10", .error = ERR_FIELD_LENGTH},
         {.spec = "1,1,N 10.9", .letter = 'N', .width = 10, .datalen = 10, .decimals = 9},

@@ -9,6 +9,7 @@
 #include "gui/fields.h"
 #include "gui/keyboard.h"
 #include "gui/keyqueue.h"
+#include "gui/screenaction.h"
 #include "gui/terminalfixture.h"
 #include "link/fieldsconfig.h"
 
@@ -73,6 +74,30 @@ TEST_F(LineInput, TheFieldIsAtLeastOneRowAndAtMostTheRoom)
     // More than the window's cells: nothing is read.
     std::vector<uint8_t> line = buffer(100);
     EXPECT_EQ(linputWindow(&unit, KIND_LINPUT, 81, 0, line.data(), 0), -1);
+}
+
+// LINPUT K$ (K$*10) behind a prompt on the last row: every typed character
+// that fits the variable reaches it, wherever the prompt ends; more stops at
+// the variable's length.
+TEST_F(LineInput, BehindAPromptTheVariablesWholeLengthIsTyped)
+{
+    struct Case {
+        const char* typed;
+        const char* kept;
+    } cases[] = {{"100001", "100001    "}, {"123456789012", "1234567890"}};
+    for (const Case& c : cases) {
+        window(0, 0, 4, 40);
+        print(RowCol(3, 0), 21, "New customer number: ");
+        UnitSpan span(&unit);
+        unit.ufoutpos = span.endIndex - span.width + 21;
+        std::vector<uint8_t> line = buffer(10);
+        for (const char* k = c.typed; *k; k++)
+            keys({*k});
+        keys({ENTER});
+        EXPECT_EQ(linputWindow(&unit, KIND_LINPUT, 10, 0, line.data(), 0), 10) << c.typed;
+        EXPECT_EQ(textOf(line), c.kept) << c.typed;
+        EXPECT_EQ(text(3, 0, 31), std::string("New customer number: ") + c.kept) << c.typed;
+    }
 }
 
 TEST_F(LineInput, TheWaitRunningOutLeavesTheLineAndTheConditionCode)

@@ -436,7 +436,10 @@ TEST_F(ConfigStatements, EachAcceptsOrRefusesAndSetsItsSetting)
         {"HELPDFLT ,TOPIC", false, [] { EXPECT_EQ(helpDefault, nullptr); }},
         {"HELPDFLT FILE,", false, nullptr},
         {"EDITOR \"vi -n\" nowait,REMOVE", true,
-         [] { EXPECT_STREQ(editorCommand, "VI -N"); EXPECT_EQ(editorNoWait, 1); EXPECT_EQ(editorRemove, 1); }},
+         [] { EXPECT_STREQ(editorCommand, "vi -n"); EXPECT_EQ(editorNoWait, 1); EXPECT_EQ(editorRemove, 1); }},
+        // The editor is the system's to find: its path and arguments keep their case.
+        {"EDITOR /home/me/bin/myEdit", true, [] { EXPECT_STREQ(editorCommand, "/home/me/bin/myEdit"); }},
+        {"EDITOR \"/home/me/bin/myEdit -R\"", true, [] { EXPECT_STREQ(editorCommand, "/home/me/bin/myEdit -R"); }},
         {"SHELL LIMIT -30", true, [] { EXPECT_EQ(shellLimit, -30); }},
         {"SHELL LIMIT --30", false, nullptr},
         {"SHELL DEFAULT SERVER", true, [] { EXPECT_EQ(shellDefaultClient, 0); }},

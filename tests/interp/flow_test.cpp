@@ -1,4 +1,7 @@
 // Control-flow statements, error exits, ON conditions and the end of a run.
+#include <algorithm>
+#include <memory>
+
 #include "core/errors.h"
 #include "fixture.h"
 #include "interp/conditions.h"
@@ -37,6 +40,28 @@ TEST_F(Flow, OnGosubNoneAndReturn)
     EXPECT_EQ(run(), RUNSTAT_READY);
     EXPECT_EQ(value(x), 50);   // NONE target, line 50
     EXPECT_EQ(value(y), 1);    // RETURN came back after the ON clause
+}
+
+// ON 1 GOTO or GOSUB whose statement token, or whose list token, carries
+// the end bits: the clause ends there, with no target, and the run goes on
+// without reading a byte behind it (each line's code is held in a block of
+// exactly its size, so the sanitizer reports a read past it).
+TEST_F(Flow, OnGotoWhoseTokenEndsTheClauseReadsNoFurther)
+{
+    const Bytes lastBytes[] = {{0x2C | 0x40}, {0x20 | 0x40}, {0x2C, 0x44}, {0x20, 0x44}};
+    for (const Bytes& last : lastBytes) {
+        restart(300, 4000, 50, 30);
+        int x = num("X");
+        Bytes code = cat({{1}, w(lit(1)), {0}, last});
+        int index = line(10, code);
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[code.size() + 1]);
+        exact[0] = static_cast<uint8_t>(code.size());
+        std::copy(code.begin(), code.end(), exact.get() + 1);
+        program()->lineptr[index].code = exact.get() + 1;
+        line(20, assign(x, lit(20)));
+        EXPECT_EQ(run(), RUNSTAT_READY);
+        EXPECT_EQ(value(x), 20);
+    }
 }
 
 // FOR control = from TO limit STEP step / body: S = S + control, N = N + 1 / NEXT.

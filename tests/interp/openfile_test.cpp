@@ -595,6 +595,30 @@ TEST_F(OpenFiles, PrinterOutputIsSpooledAndCopiedToThePrintDirectory)
     spoolCommand = nullptr;
 }
 
+// A printer device with nothing after its ":" opens the default printer,
+// as "/10" does.
+TEST_F(OpenFiles, ABarePrinterDeviceOpensTheDefaultPrinter)
+{
+    spoolCommand = ZV_STRDUP("true");
+    // Each opens as the name with "/10" does: PRN: through the spool
+    // command, WIN: on the default destination (none here: 2198).
+    const char* const names[][2] = {
+        {"NAME=PRN:", "NAME=PRN:/10"}, {"NAME=prn: ", "NAME=PRN:/10"}, {"NAME=WIN:", "NAME=WIN:/10"}};
+    for (const auto& [bare, withDefault] : names) {
+        int expected = open(7, withDefault, {DISPLAY, OUTPUT});
+        EXPECT_NE(expected, ERR_PRINTER_NAME_INCOMPLETE);
+        if (expected == 0) {
+            EXPECT_EQ(close(7, {CLOSE_OPTION_DROP}), 0);
+        }
+        EXPECT_EQ(open(7, bare, {DISPLAY, OUTPUT}), expected) << bare;
+        if (expected == 0) {
+            EXPECT_EQ(close(7, {CLOSE_OPTION_DROP}), 0) << bare;
+        }
+    }
+    ZV_FREE(spoolCommand);
+    spoolCommand = nullptr;
+}
+
 // Output that cannot leave keeps its spool file, and the log names it: a
 // spool command removed after the OPEN, and a queue that went away.
 TEST_F(OpenFiles, PrinterOutputThatCannotLeaveKeepsItsSpoolFile)
