@@ -115,9 +115,9 @@ void countChanges(int, int64_t, const void*, int64_t)
         raise(SIGKILL);
 }
 
-// Killed at any of the last writes, renames and deletes of INDEX ...
-// REPLACE, the key file stands under its own name, old or new; a new file
-// a killed run left under ".new" is removed by the next INDEX of the name.
+// Killed at any write, rename or delete of INDEX ... REPLACE, the key file
+// stands under its own name, old or new; a new file a killed run left under
+// ".new" is removed by the next INDEX of the name.
 TEST_F(IndexCommand, AKilledReplaceLeavesTheOldOrTheNewIndex)
 {
     makeData("K.DAT", 400);
@@ -149,7 +149,7 @@ TEST_F(IndexCommand, AKilledReplaceLeavesTheOldOrTheNewIndex)
     ASSERT_EQ(replace(0), 0);
     std::string after = readIndex("k.idx");
     int calls = std::stoi(readFile(file("calls")));
-    for (int n = calls; n > calls - 8 && n > 0; n--) {
+    for (int n = calls; n > 0; n--) {
         writeFile(file("k.idx"), readFile(file("k.before")));
         int status = replace(n);
         ASSERT_TRUE(WIFSIGNALED(status)) << n;
