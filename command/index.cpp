@@ -26,6 +26,7 @@
 #include "files/fileio.h"
 #include "files/fileos.h"
 #include "files/isam.h"
+#include "files/keyjournal.h"
 #include "files/keysort.h"
 #include "files/qkshare.h"
 #include "files/qkuser.h"
@@ -698,34 +699,45 @@ int runIndexBuild(IndexSettings& s, const char** message)
             return error;
     }
     // The new index of a REPLACE is built beside the old one and renamed over
-    // it in one step; one a run that died left behind goes now, unless a live
-    // run still has it open.
-    char temporary[FCB_NAME_SIZE + 16];
-    snprintf(temporary, sizeof temporary, "%s.NEW", s.indexName);
-    {
-        int saved = fileOsGetError();
-        char stale[FCB_NAME_SIZE], work[FCB_NAME_SIZE];
-        if (expandFileName(temporary, stale, work, FCB_NAME_SIZE) >= 0 && qkshareFileExists(stale) > 0)
-            qkshareDelete(stale);
-        fileOsSetError(saved);
-    }
+    // it in one step.
+    char temporary[REPLACEMENT_NAME_SIZE];
+    startReplacement(s.indexName, temporary);
     if (!s.replace && !s.temporaryKeyFile)
         return buildFromData(s, s.indexName, 1);
     int error = buildFromData(s, temporary, s.temporaryKeyFile ? CREATE_TEMPORARY_KEY_FILE : 2, fromKeyFile);
-    if (error == 0 || error == ERR_INDEX_DUPLICATE_KEYS || error == ERR_INDEX_BAD_KEYS) {
-        char from[FCB_NAME_SIZE], to[FCB_NAME_SIZE], work[FCB_NAME_SIZE];
-        if (expandFileName(temporary, from, work, FCB_NAME_SIZE) < 0 ||
-            expandFileName(s.indexName, to, work, FCB_NAME_SIZE) < 0 || qkshareRename(from, to, 1) < 0) {
-            int renameError = fileOsGetError();
-            qkshareDelete(from);
-            return renameError ? renameError : ERR_FILE_IN_USE;
-        }
-    } else {
-        char from[FCB_NAME_SIZE], work[FCB_NAME_SIZE];
-        if (expandFileName(temporary, from, work, FCB_NAME_SIZE) >= 0)
-            qkshareDelete(from);
+    bool kept = error == 0 || error == ERR_INDEX_DUPLICATE_KEYS || error == ERR_INDEX_BAD_KEYS;
+    int renameError = endReplacement(temporary, s.indexName, kept);
+    return renameError ? renameError : error;
+}
+
+void startReplacement(const char* name, char* temporary)
+{
+    snprintf(temporary, REPLACEMENT_NAME_SIZE, "%s.NEW", name);
+    // One a run that died left behind goes now, unless a live run still has it open.
+    int saved = fileOsGetError();
+    char stale[FCB_NAME_SIZE], work[FCB_NAME_SIZE];
+    if (expandFileName(temporary, stale, work, FCB_NAME_SIZE) >= 0 && qkshareFileExists(stale) > 0)
+        qkshareDelete(stale);
+    fileOsSetError(saved);
+}
+
+int endReplacement(const char* temporary, const char* name, bool keep)
+{
+    char from[FCB_NAME_SIZE], to[FCB_NAME_SIZE], work[FCB_NAME_SIZE];
+    if (expandFileName(temporary, from, work, FCB_NAME_SIZE) < 0)
+        return keep ? fileOsGetError() : 0;
+    if (!keep) {
+        qkshareDelete(from);
+        return 0;
     }
-    return error;
+    if (expandFileName(name, to, work, FCB_NAME_SIZE) < 0 || qkshareRename(from, to, 1) < 0) {
+        int renameError = fileOsGetError();
+        qkshareDelete(from);
+        return renameError ? renameError : ERR_FILE_IN_USE;
+    }
+    // A journal a dead writer left holds a change of the file replaced.
+    keyJournalDiscardNamed(to);
+    return 0;
 }
 
 void closeIndexListing(IndexSettings& s)

@@ -31,6 +31,7 @@
 #include <string>
 
 #include "command/cmdmode.h"
+#include "command/index.h"
 #include "compiler/runstatus.h"
 #include "core/basic.h"
 #include "core/config.h"
@@ -182,6 +183,8 @@ struct SortState {
     // Files and buffer of the sort job.
     ufcb* input = nullptr;
     ufcb* output = nullptr;
+    // REPLACE: the name the output is written under until it is complete, else "".
+    char replacement[REPLACEMENT_NAME_SIZE] = {};
     int workHandle = -1;
     uint8_t* buffer = nullptr;
     int64_t bufferBytes = 0;
@@ -898,7 +901,9 @@ int openOutput(SortState& s, int recordLength)
                 : s.outputType == SORT_OUT_INDEX  ? recordLength
                                                   : 3;
     OpenFileRequest request{};
-    snprintf(request.name, sizeof request.name, "%s", s.outputName);
+    if (s.replace)
+        startReplacement(s.outputName, s.replacement);
+    copyTextBounded(request.name, s.replace ? s.replacement : s.outputName, sizeof request.name);
     // An existing output keeps its record length; a new one gets the least
     // the output type needs.
     char full[FCB_NAME_SIZE], scratch[FCB_NAME_SIZE];
@@ -1095,6 +1100,13 @@ int endSortJob(SortState& s, int error)
     for (int n : {INPUT_UNIT, OUTPUT_UNIT, KEYED_OUTPUT_UNIT})
         if (ufcb* unit = findUfcb(n))
             closeUserFile(unit, nullptr);
+    // A complete output of REPLACE takes the old one's place; a failed one
+    // goes, and the earlier output stays as it was.
+    if (s.replacement[0]) {
+        int e = endReplacement(s.replacement, s.outputName, error == 0);
+        error = error ? error : e;
+        s.replacement[0] = 0;
+    }
     if (s.workHandle >= 0) {
         qkshareClose(s.workHandle);
         s.workHandle = -1;

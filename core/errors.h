@@ -238,6 +238,7 @@ enum : int {
     ERR_VERSION_DIFFERS = 4125,     // VERSION= differs from the file's version
     ERR_HEADER_COUNT = 4126,      // the header counts more records than the file holds
     ERR_KEY_KINDS_DIFFER = 4127,    // key files of different kinds on one data file
+    ERR_KEY_JOURNAL = 4128,       // a key file's journal cannot be read, is damaged or names another key file
     ERR_NAME_TOO_LONG = 4129,
     ERR_RESERVE_NOT_RENEWED = 4139, // a reservation lost by a rename could not be taken again
     ERR_NO_DEFAULT_PRINTER = 2198,    // no default printer is set (or no print scheduler runs)
@@ -285,6 +286,7 @@ enum : int {
     ERR_SYSTEM_OPTION = 4501,     // SYSTEM: an option letter it does not know
     ERR_COMMAND_TIME_LIMIT = 4591, // a system command ran longer than its time limit
     ERR_PRINTER_DIALOG = 6213,    // the printer dialog failed (6213 to 6236 by its reason)
+    ERR_PRINTER_DIALOG_INIT = 6215, // the printer dialog could not start (no display connection)
     ERR_PRINTER_KEY_END = 6242,   // a parameterised printer key without its ")]"
     ERR_PRINTER_PARAMETERS = 6243, // a parameter list without its ")"
     ERR_PRINTER_VALUE_LONG = 6244, // a printer substitution over 255 bytes

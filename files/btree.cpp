@@ -7,7 +7,9 @@
 //
 // B-tree header:
 //   0     int32      firstRec: node number of the root (moves when the root splits or collapses)
-//   4     60 int32   reserved, zero
+//   4     8 bytes    identity: the key file's own number, given at its making, kept by
+//                    copies (0 in files made before it was kept); stored as is
+//   12    58 int32   reserved, zero
 //   244   int16      keySize: sum of the key-part lengths
 //   246   int16      node base, 512 - S
 //   248   int16      maxKeys: (S - 8) / (keySize + 4)
@@ -68,6 +70,7 @@ struct Btree1Work {
     int32_t cachedNode;     // 0 while the cache is empty
     int32_t bulkNode;       // the bulk build's rightmost leaf, 0 none
     int32_t pad;
+    uint64_t identity;      // the header's identity, as stored
 };
 
 static uint8_t* cacheImage(Btree1Work* w) { return reinterpret_cast<uint8_t*>(w + 1); }
@@ -218,7 +221,7 @@ static int readNode(Tree& t, int32_t number, Node& n)
     return 0;
 }
 
-static int writeFailure()
+int btreeWriteFailure()
 {
     int error = fileOsGetError();
     return error == 0 || error == ERR_END_OF_FILE ? ERR_WRITE_INCOMPLETE : error;
@@ -255,7 +258,7 @@ static int writeNode(Tree& t, const Node& n)
     if (putBytes(t, image.data(), t.S, nodeOffset(t, n.number)) != t.S) {
         if (t.cached && t.w->cachedNode == n.number)
             t.w->cachedNode = 0;
-        return writeFailure();
+        return btreeWriteFailure();
     }
     if (t.cached) {
         memcpy(cacheImage(t.w), n.b.data(), static_cast<size_t>(t.S));
@@ -296,6 +299,7 @@ static void buildHeader(const Tree& t, uint8_t* h)
         for (int i = 0; i < 4; i++)
             swap16(h + 244 + 2 * i);
     }
+    memcpy(h + BTREE_IDENTITY_OFFSET - BTREE1_HEADER_OFFSET, &t.w->identity, BTREE_IDENTITY_BYTES);
 }
 
 static int writeHeader(Tree& t)
@@ -303,7 +307,7 @@ static int writeHeader(Tree& t)
     uint8_t h[BTREE1_HEADER_BYTES];
     buildHeader(t, h);
     if (putBytes(t, h, BTREE1_HEADER_BYTES, BTREE1_HEADER_OFFSET) != BTREE1_HEADER_BYTES)
-        return writeFailure();
+        return btreeWriteFailure();
     t.w->firstRec = t.firstRec;
     return 0;
 }
@@ -317,6 +321,8 @@ static int readHeader(fcb* kf, int handle)
         return ERR_INDEX_HEADER;
     if (h[252] != BTREE1_VERSION)
         return ERR_INDEX_HEADER;
+    uint64_t identity;
+    memcpy(&identity, h + BTREE_IDENTITY_OFFSET - BTREE1_HEADER_OFFSET, BTREE_IDENTITY_BYTES);
     if (kf->swapped) {
         for (int i = 0; i < 61; i++)
             swap32(h + 4 * i);
@@ -335,6 +341,7 @@ static int readHeader(fcb* kf, int handle)
     w->keySize = ks;
     w->maxKeys = m;
     w->cachedNode = 0;
+    w->identity = identity;
     w->headerValid = 1;
     return 0;
 }
@@ -1303,6 +1310,7 @@ static int createVersion1(fcb* kf, int handle)
     Btree1Work* w = workArea(kf, s);
     if (!w)
         return -1;
+    w->identity = newKeyFileIdentity();
     Tree t;
     t.kf = kf;
     t.handle = handle;
@@ -1345,6 +1353,14 @@ int createBtreeIndex(fcb* keyFile, int handle)
     if (version2)
         return createBtree2(keyFile, handle);
     return createVersion1(keyFile, handle);
+}
+
+uint64_t btreeFileIdentity(int handle)
+{
+    uint64_t identity = 0;
+    if (qkshareReadAt(handle, &identity, BTREE_IDENTITY_BYTES, BTREE_IDENTITY_OFFSET) != BTREE_IDENTITY_BYTES)
+        return 0;
+    return identity;
 }
 
 int openBtreeIndex(fcb* keyFile, int handle)

@@ -44,6 +44,18 @@ int addRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record);
 int removeRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record);
 int findRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record);
 
+// The identity a B-tree key file of either version keeps in its B-tree
+// header (8 bytes, stored as is), given when the file is made: a copy of the
+// file keeps it. btreeFileIdentity reads it through handle: 0 when the file
+// has none (made before identities were kept) or it cannot be read.
+#define BTREE_IDENTITY_OFFSET 260
+#define BTREE_IDENTITY_BYTES 8
+uint64_t btreeFileIdentity(int handle);
+
+// The error of a node write that failed or fell short: the mapped last error
+// (4239 for a full disk), else 50.
+int btreeWriteFailure();
+
 // The update marker of a file: 0, or 61 when it cannot be had in 15 seconds.
 int qkLock(int handle, int callerId);
 int qkUnlock(int handle);

@@ -9,7 +9,8 @@
 //
 // B-tree header (256 bytes at offset 256):
 //   0    int32       firstRec      the root's node number: always 1
-//   4    60 x int32  reserved, zero
+//   4    8 bytes     identity      the key file's own number (btree.h), stored as is
+//   12   58 x int32  reserved, zero
 //   244  int16       keySize       key bytes + 4 (the record number); at most 128
 //   246  int16       reserved
 //   248  int16       maxInnerKeys  1012 / (keySize + 8)
@@ -312,13 +313,15 @@ static int putNode(Btree2Work* w, int32_t n, const uint8_t* node)
     uint8_t out[NODE];
     const uint8_t* from = inFileOrder(w, node, out);
     if (fileOsSeek(w->handle, nodeOffset(n), 0) < 0 || fileOsWrite(w->handle, from, NODE) != NODE) {
+        int error = btreeWriteFailure();
         unkeep(w, n);
-        return ERR_WRITE_INCOMPLETE;
+        return error;
     }
     return 0;
 }
 
-// Writes node n from node (machine order) and keeps it: 0 or 50.
+// Writes node n from node (machine order) and keeps it: 0, or the error of
+// the write (4239 on a full disk, 50 for a short write without one).
 static int writeNode(fcb* keyFile, int32_t n, const uint8_t* node)
 {
     int r = putNode(workOf(keyFile), n, node);
@@ -441,6 +444,8 @@ int createBtree2(fcb* keyFile, int handle)
     Btree2Work probe{};
     probe.swapped = keyFile->swapped;
     headerToFileOrder(&probe, stored);
+    uint64_t identity = newKeyFileIdentity();
+    memcpy(stored + BTREE_IDENTITY_OFFSET - BTREE2_HEADER_OFFSET, &identity, BTREE_IDENTITY_BYTES);
     uint8_t leaf[NODE];
     clearNode(leaf, 1);
     if (probe.swapped)
@@ -603,8 +608,10 @@ static int firstOrLast(fcb* keyFile, BtreePosition* pos, bool last)
     r = descend(keyFile, pos, 0, last);
     if (r != 0)
         return r;
+    // An index without entries is at its end either way, as version 1 and
+    // ISAM answer, so that a program's READ ... EOF takes its exit.
     if (nbrKeys(w->brr) == 0)
-        return ERR_KEY_NOT_FOUND;
+        return ERR_END_OF_FILE;
     return 0;
 }
 

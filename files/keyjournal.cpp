@@ -1,19 +1,27 @@
 // keyjournal.cpp - the rollback journal of a key file.
 //
 // Journal file (numbers little-endian):
-//   0    8    "ZVKEYJN2"
-//   8    8    device of the key file
-//   16   8    inode of the key file (a journal of another file is stale)
+//   0    8    mark: "ZVKEYJN3" (the key file is named by its identity) or
+//             "ZVKEYJN2" (by its device and inode: a key file without an
+//             identity, such as an ISAM one), eight zero bytes when cleared
+//   8    8    JN3: the key file's identity (btree.h), as stored; JN2: its device
+//   16   8    JN3: zero; JN2: the key file's inode
 //   24   8    the key file's length before the change
 //   32   8    the change's number (ties the pieces to this header)
 //   40   4    checksum of bytes 0 to 39
 //   44   4    zero
 //   48        pieces, each: offset (8), length (4), checksum of the change's
 //             number, offset, length and bytes (4), then the old bytes
-// A header whose first bytes are not the mark holds no change. Pieces are
-// read while their checksums hold: a piece cut short by the death of its
-// writer was written before its bytes in the key file, which therefore
-// never changed.
+// A journal whose mark is cleared holds no change. The mark is stored last,
+// so the death of a process while it stores a header leaves it cleared; any
+// other first bytes, a header whose checksum fails, or a header that names
+// another key file are not a state the journal is left in: the key file is
+// not used (4128) and the journal is kept for a person to look at. Pieces
+// are read while their checksums hold: a piece cut short by the death of
+// its writer was written before its bytes in the key file, which therefore
+// never changed. The identity lets a journal follow its key file when the
+// folder is copied, restored or moved, and match it on every machine that
+// shares a network folder; the device and inode do neither.
 //
 // A key file held NOSHR keeps its journal mapped into memory (the file
 // reserved on the disk beforehand): a change stores its pieces there and
@@ -23,7 +31,9 @@
 // between two changes.
 #include "files/keyjournal.h"
 
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -41,13 +51,14 @@
 #include "files/qkshare.h"
 #include "files/ufcb.h"
 
-#define JOURNAL_SUFFIX "-journal"
 #define JOURNAL_LOCK_CALLER 10905
 #define HEADER_BYTES 48
 #define PIECE_HEAD_BYTES 16
 // A mapped journal is reserved in steps of this many bytes.
 #define VIEW_STEP 65536
-static const char MARK[8] = {'Z', 'V', 'K', 'E', 'Y', 'J', 'N', '2'};
+static const char MARK_IDENTITY[8] = {'Z', 'V', 'K', 'E', 'Y', 'J', 'N', '3'};
+static const char MARK_INODE[8] = {'Z', 'V', 'K', 'E', 'Y', 'J', 'N', '2'};
+#define MARK_BYTES 8
 
 KeyJournalCounts keyJournalCounts;
 
@@ -55,8 +66,9 @@ KeyJournalCounts keyJournalCounts;
 // belong to the outermost open change and start empty when it begins.
 struct KeyJournal {
     char keyPath[FILEOS_MAX_PATH];
-    char path[FILEOS_MAX_PATH + sizeof JOURNAL_SUFFIX];
-    uint64_t device, inode;  // the key file's identity, taken at the attach
+    char path[FILEOS_MAX_PATH + sizeof KEY_JOURNAL_SUFFIX];
+    uint64_t device, inode;  // the key file's device and inode, taken at the attach
+    uint64_t identity;       // the key file's identity (0 none), once identityRead
     int handle;              // the journal's handle while open, else 0
     uint8_t* view;           // the journal mapped (handle open, not shared), else none
     int64_t viewBytes;       // the length mapped
@@ -65,6 +77,7 @@ struct KeyJournal {
     bool shared;
     bool written;            // the open change has written its header
     bool used;               // this process has opened the journal file
+    bool identityRead;       // identity was read from the key file's header
     int64_t fileLength;      // the key file's length at the change's start
     int64_t end;             // where the next piece goes
     uint64_t number;
@@ -193,7 +206,7 @@ int keyJournalAttach(fcb* keyFile, int handle)
     char keyPath[FILEOS_MAX_PATH];
     int saved = fileOsGetError();
     if (fileOsIsDiskFile(handle) != 1 || qkNameToOsName(keyFile->fileName, keyPath, sizeof keyPath) != 0 ||
-        strlen(keyPath) + sizeof JOURNAL_SUFFIX > FILEOS_MAX_PATH) {
+        strlen(keyPath) + sizeof KEY_JOURNAL_SUFFIX > FILEOS_MAX_PATH) {
         fileOsSetError(saved);
         return 0;
     }
@@ -209,28 +222,75 @@ int keyJournalAttach(fcb* keyFile, int handle)
     j->inode = inode;
     strcpy(j->keyPath, keyPath);
     strcpy(j->path, keyPath);
-    strcat(j->path, JOURNAL_SUFFIX);
+    strcat(j->path, KEY_JOURNAL_SUFFIX);
     keyFile->journal = j;
     return 0;
 }
 
-// A journal of this length and these bytes holds a change of the key file
-// now at keyPath: its pieces are returned, in the order written.
+uint64_t newKeyFileIdentity()
+{
+    uint64_t v = 0;
+    if (getrandom(&v, sizeof v, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof v) || v == 0) {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        v = (static_cast<uint64_t>(now.tv_sec) << 32 ^ static_cast<uint64_t>(now.tv_nsec) ^
+             static_cast<uint64_t>(getpid()) << 20) | 1;
+    }
+    return v;
+}
+
+// The identity the key file open on handle keeps in its header; 0 for a key
+// file without one (ISAM, or a B-tree made before identities were kept).
+static uint64_t keyFileIdentity(const fcb* keyFile, int handle)
+{
+    return keyFile->kind == FCB_KIND_BTREE && handle > 0 ? btreeFileIdentity(handle) : 0;
+}
+
+// The key file's identity, read once for each open of it.
+static void learnIdentity(KeyJournal* j, const fcb* keyFile)
+{
+    if (j->identityRead || keyFile->handle <= 0)
+        return;
+    int saved = fileOsGetError();
+    j->identity = keyFileIdentity(keyFile, keyFile->handle);
+    j->identityRead = true;
+    fileOsSetError(saved);
+}
+
+// Whether a journal's header (its checksum holding) names the key file now
+// at keyPath, open as keyFile.
+static bool namesKeyFile(const uint8_t* h, const char* keyPath, const fcb* keyFile)
+{
+    if (memcmp(h, MARK_IDENTITY, MARK_BYTES) == 0) {
+        uint64_t keyIdentity = keyFileIdentity(keyFile, keyFile->handle);
+        return keyIdentity != 0 && memcmp(h + 8, &keyIdentity, sizeof keyIdentity) == 0;
+    }
+    uint64_t device = 0, inode = 0;
+    return identity(keyPath, &device, &inode) && device == get64(h + 8) && inode == get64(h + 16);
+}
+
+// What a journal's bytes hold: no change (cleared), a change of the key
+// file, or bytes no journal is left with (damaged, or a change of another
+// key file), which must not be cleared.
+enum JournalHolds { JOURNAL_CLEARED, JOURNAL_CHANGE, JOURNAL_UNUSABLE };
+
+// A journal of this length and these bytes; of a change of the key file now
+// at keyPath, its pieces are returned, in the order written.
 struct Piece {
     int64_t offset;
     int64_t length;
     const uint8_t* bytes;
 };
-static bool parseJournal(const std::vector<uint8_t>& b, const char* keyPath, int64_t* fileLength,
-                         std::vector<Piece>* pieces)
+static JournalHolds parseJournal(const std::vector<uint8_t>& b, const char* keyPath, const fcb* keyFile,
+                                 int64_t* fileLength, std::vector<Piece>* pieces)
 {
-    if (b.size() < HEADER_BYTES || memcmp(b.data(), MARK, sizeof MARK) != 0)
-        return false;
-    if (get32(b.data() + 40) != checksum(CHECKSUM_SEED, b.data(), 40))
-        return false;
-    uint64_t device = 0, inode = 0;
-    if (!identity(keyPath, &device, &inode) || device != get64(b.data() + 8) || inode != get64(b.data() + 16))
-        return false;
+    size_t markBytes = std::min(b.size(), static_cast<size_t>(MARK_BYTES));
+    if (std::all_of(b.begin(), b.begin() + static_cast<ptrdiff_t>(markBytes), [](uint8_t c) { return c == 0; }))
+        return JOURNAL_CLEARED;
+    if (b.size() < HEADER_BYTES ||
+        (memcmp(b.data(), MARK_IDENTITY, MARK_BYTES) != 0 && memcmp(b.data(), MARK_INODE, MARK_BYTES) != 0) ||
+        get32(b.data() + 40) != checksum(CHECKSUM_SEED, b.data(), 40) || !namesKeyFile(b.data(), keyPath, keyFile))
+        return JOURNAL_UNUSABLE;
     *fileLength = static_cast<int64_t>(get64(b.data() + 24));
     uint64_t number = get64(b.data() + 32);
     size_t at = HEADER_BYTES;
@@ -246,24 +306,28 @@ static bool parseJournal(const std::vector<uint8_t>& b, const char* keyPath, int
         pieces->push_back({offset, length, bytes});
         at += PIECE_HEAD_BYTES + static_cast<size_t>(length);
     }
-    return true;
+    return JOURNAL_CHANGE;
 }
 
 // Reads the journal through handle and rolls back what it holds onto the key
-// file; then the journal is cleared. 0 or the error.
-static int rollBack(KeyJournal* j, int handle, bool* rolledBack)
+// file; then the journal is cleared. 0, 4128 when the journal cannot be read
+// or is unusable (it is left as it is), or the error of the key file's writes.
+static int rollBack(const fcb* keyFile, KeyJournal* j, int handle, bool* rolledBack)
 {
     // The journal is emptied at the end: no mapping may outlive its bytes.
     unmapJournal(j);
     int64_t size = fileOsLength(handle);
     if (size < 0)
-        return failure(ERR_INDEX_DAMAGED);
+        return ERR_KEY_JOURNAL;
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     if (size > 0 && readAt(handle, bytes.data(), size, 0) != size)
-        return failure(ERR_INDEX_DAMAGED);
+        return ERR_KEY_JOURNAL;
     int64_t fileLength = 0;
     std::vector<Piece> pieces;
-    if (parseJournal(bytes, j->keyPath, &fileLength, &pieces)) {
+    JournalHolds holds = parseJournal(bytes, j->keyPath, keyFile, &fileLength, &pieces);
+    if (holds == JOURNAL_UNUSABLE)
+        return ERR_KEY_JOURNAL;
+    if (holds == JOURNAL_CHANGE) {
         // A handle of its own: the file number's may be read-only.
         int key = fileOsOpen(j->keyPath, OS_ACCESS_READ_WRITE, OFW_EXISTING);
         if (key < 0)
@@ -295,7 +359,7 @@ int keyJournalRecover(fcb* keyFile, bool* rolledBack)
     int saved = fileOsGetError();
     int error = 0;
     if (j->handle > 0) {
-        error = rollBack(j, j->handle, rolledBack);
+        error = rollBack(keyFile, j, j->handle, rolledBack);
     } else {
         struct stat st;
         if (stat(j->path, &st) != 0 || st.st_size == 0) {
@@ -304,9 +368,9 @@ int keyJournalRecover(fcb* keyFile, bool* rolledBack)
         }
         int handle = fileOsOpen(j->path, OS_ACCESS_READ_WRITE, OFW_EXISTING);
         if (handle < 0)
-            return failure(ERR_INDEX_DAMAGED);
+            return ERR_KEY_JOURNAL;
         j->used = true;
-        error = rollBack(j, handle, rolledBack);
+        error = rollBack(keyFile, j, handle, rolledBack);
         fileOsClose(handle);
     }
     if (error == 0)
@@ -342,21 +406,29 @@ void keyJournalDetach(fcb* keyFile)
 
 void keyJournalDiscard(fcb* keyFile)
 {
-    int saved = fileOsGetError();
     KeyJournal* j = journalOf(keyFile);
-    if (j) {
-        closeJournal(j);
-        j->depth = 0;
-        fileOsDelete(j->path);
-    } else {
-        char path[FILEOS_MAX_PATH];
-        if (qkIsPlainName(keyFile->fileName) == 1 && qkNameToOsName(keyFile->fileName, path, sizeof path) == 0 &&
-            strlen(path) + sizeof JOURNAL_SUFFIX <= FILEOS_MAX_PATH) {
-            strcat(path, JOURNAL_SUFFIX);
-            struct stat st;
-            if (stat(path, &st) == 0)
-                fileOsDelete(path);
-        }
+    if (!j) {
+        keyJournalDiscardNamed(keyFile->fileName);
+        return;
+    }
+    int saved = fileOsGetError();
+    closeJournal(j);
+    j->depth = 0;
+    j->identityRead = false;
+    fileOsDelete(j->path);
+    fileOsSetError(saved);
+}
+
+void keyJournalDiscardNamed(const char* fileName)
+{
+    int saved = fileOsGetError();
+    char path[FILEOS_MAX_PATH];
+    if (qkIsPlainName(fileName) == 1 && qkNameToOsName(fileName, path, sizeof path) == 0 &&
+        strlen(path) + sizeof KEY_JOURNAL_SUFFIX <= FILEOS_MAX_PATH) {
+        strcat(path, KEY_JOURNAL_SUFFIX);
+        struct stat st;
+        if (stat(path, &st) == 0)
+            fileOsDelete(path);
     }
     fileOsSetError(saved);
 }
@@ -387,6 +459,7 @@ int keyJournalBegin(fcb* keyFile, int64_t fileLength, bool shared)
     // before may name a file another process has deleted since.
     if (shared || j->shared)
         closeJournal(j);
+    learnIdentity(j, keyFile);
     j->shared = shared;
     j->written = false;
     j->fileLength = fileLength;
@@ -398,16 +471,25 @@ int keyJournalBegin(fcb* keyFile, int64_t fileLength, bool shared)
     return 0;
 }
 
-// The journal's header for the open change.
-static void buildHeader(const KeyJournal* j, uint8_t* h, uint64_t device, uint64_t inode)
+// The journal's header for the open change, stored at h (possibly the
+// mapped journal) with its mark last.
+static void buildHeader(const KeyJournal* j, uint8_t* h)
 {
-    memset(h, 0, HEADER_BYTES);
-    memcpy(h, MARK, sizeof MARK);
-    put64(h + 8, device);
-    put64(h + 16, inode);
-    put64(h + 24, static_cast<uint64_t>(j->fileLength));
-    put64(h + 32, j->number);
-    put32(h + 40, checksum(CHECKSUM_SEED, h, 40));
+    const char* mark = j->identity ? MARK_IDENTITY : MARK_INODE;
+    uint8_t b[HEADER_BYTES] = {};
+    memcpy(b, mark, MARK_BYTES);
+    if (j->identity) {
+        memcpy(b + 8, &j->identity, sizeof j->identity);
+    } else {
+        put64(b + 8, j->device);
+        put64(b + 16, j->inode);
+    }
+    put64(b + 24, static_cast<uint64_t>(j->fileLength));
+    put64(b + 32, j->number);
+    put32(b + 40, checksum(CHECKSUM_SEED, b, 40));
+    memcpy(h + MARK_BYTES, b + MARK_BYTES, HEADER_BYTES - MARK_BYTES);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    memcpy(h, mark, MARK_BYTES);
 }
 
 // The journal file, opened (or made) for the change; a file held NOSHR has
@@ -457,7 +539,7 @@ static bool putJournal(KeyJournal* j, const uint8_t* bytes, int64_t count, int64
 static int saveHeaderOnly(KeyJournal* j)
 {
     uint8_t h[HEADER_BYTES];
-    buildHeader(j, h, j->device, j->inode);
+    buildHeader(j, h);
     if (int error = openJournal(j, HEADER_BYTES))
         return error;
     if (!putJournal(j, h, HEADER_BYTES, 0))
@@ -511,13 +593,13 @@ int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* 
     }
     put32(piece + 12, pieceChecksum(j->number, piece, piece + PIECE_HEAD_BYTES, length));
     if (!j->written)
-        buildHeader(j, out, j->device, j->inode);
+        buildHeader(j, out);
     if (inPlace) {
         std::atomic_signal_fence(std::memory_order_seq_cst);
     } else if (writeAt(j->handle, out, bytes, at) != bytes) {
         // A journal that may hold part of a header is no guard: the change
         // writes nothing, and the mark goes.
-        static const uint8_t none[sizeof MARK] = {};
+        static const uint8_t none[MARK_BYTES] = {};
         putJournal(j, none, sizeof none, 0);
         j->written = false;
         return failure(ERR_WRITE_INCOMPLETE);
@@ -544,12 +626,12 @@ int keyJournalEnd(fcb* keyFile, bool complete)
     int error = 0;
     if (!complete) {
         bool rolledBack = false;
-        error = rollBack(j, j->handle, &rolledBack);
+        error = rollBack(keyFile, j, j->handle, &rolledBack);
     } else if (j->shared) {
         if (fileOsSetLength(j->handle, 0) != 0)
             error = failure(ERR_WRITE_INCOMPLETE);
     } else {
-        static const uint8_t none[sizeof MARK] = {};
+        static const uint8_t none[MARK_BYTES] = {};
         if (!putJournal(j, none, sizeof none, 0))
             error = failure(ERR_WRITE_INCOMPLETE);
     }

@@ -31,6 +31,8 @@
 struct fcb;
 
 #define KEY_JOURNAL_PAGE 4096
+// The journal's name: the key file's with this after it.
+#define KEY_JOURNAL_SUFFIX "-journal"
 
 // Gives a key file opened on handle its journal (none for a file that is
 // not a disk file of this machine). 0 or 9000.
@@ -41,12 +43,20 @@ void keyJournalDetach(fcb* keyFile);
 // Deletes the journal of a key file that is made empty, replaced or deleted
 // (by its name when the file has no journal attached).
 void keyJournalDiscard(fcb* keyFile);
+// The same for the file of this name (expanded, as an fcb holds it), which
+// is not open here.
+void keyJournalDiscardNamed(const char* fileName);
 
 // Rolls back a journal that holds a change; *rolledBack says whether one
 // was rolled back (the caller then forgets what it keeps of the index). The
 // caller holds the update marker or the file NOSHR. 0, or the error that
-// kept the journal from being rolled back (the index must not be used).
+// kept the journal from being rolled back (the index must not be used):
+// 4128 for a journal that cannot be read, is damaged or holds a change of
+// another key file; it is left as it is.
 int keyJournalRecover(fcb* keyFile, bool* rolledBack);
+
+// A new key file's identity, for its header: a random number, never 0.
+uint64_t newKeyFileIdentity();
 
 // Whether a write of length bytes at offset crosses a page boundary.
 bool keyJournalCrossesPage(int64_t offset, int64_t length);

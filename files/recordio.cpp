@@ -321,14 +321,15 @@ void releaseRecordLocks(ufcb* unit)
 
 // The record count and the end of the record area from the file's size, under
 // the header lock the caller holds; an append also checks the file against
-// the lock top and the header's count.
+// the lock top and the header's count. A record cut short at the end of the
+// file (its writer died) is no record: the area ends before it, so the next
+// append writes over it.
 static int refreshRecordArea(ufcb* unit, bool appending)
 {
     fcb* file = unit->uffcb;
     int64_t size = fileOsLength(file->handle);
     if (size < 0)
         return mappedError(ERR_END_OF_FILE);
-    file->recordAreaEnd = size;
     int32_t records = recordsHeld(unit, size);
     if (appending) {
         if (BETWEEN(1, 3, lockSpaceOption) && size > int64_t{lockSpaceTop})
@@ -337,9 +338,7 @@ static int refreshRecordArea(ufcb* unit, bool appending)
             return ERR_HEADER_COUNT;
     }
     file->recordCount = records;
-    int64_t header = headerBytes(unit);
-    if (!unit->ufbytemode && size > header && (size - header) % unit->ufrecbytes != 0)
-        return ERR_PARTIAL_RECORD;
+    file->recordAreaEnd = unit->ufbytemode || size <= headerBytes(unit) ? size : recordPosition(unit, records + 1);
     return 0;
 }
 

@@ -21,6 +21,7 @@
 #include "files/btree.h"
 #include "files/fileformat.h"
 #include "files/fileio.h"
+#include "files/keyjournal.h"
 #include "files/physfile.h"
 #include "files/qkname.h"
 #include "files/qkshare.h"
@@ -561,8 +562,14 @@ void undoOpen(OpenInProgress& work, const char* name, int error, int fileNumber)
 {
     ufcb* unit = work.unit;
     if (unit) {
-        // The messages and FILE$ name the file the OPEN failed on.
+        // The messages and FILE$ name the file the OPEN failed on: for a key
+        // file's journal that cannot be used, the journal.
         const char* failed = work.keyFileFailed ? work.keyName : name;
+        char journal[FCB_NAME_SIZE + sizeof KEY_JOURNAL_SUFFIX];
+        if (work.keyFileFailed && error == ERR_KEY_JOURNAL) {
+            snprintf(journal, sizeof journal, "%s%s", work.keyName, KEY_JOURNAL_SUFFIX);
+            failed = journal;
+        }
         setLastErrorFileName(failed);
         if (error == ERR_RECORD_LOCKED || error == ERR_FILE_IN_USE)
             setLastLockedFileName(failed);

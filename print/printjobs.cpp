@@ -18,6 +18,10 @@
 int runPrinterDialog(PrinterDialogChoice* choice)
 {
     refuseUnattendedInput("printer selection");
+    // GTK ends the process when a dialog is made without a display
+    // connection (none at start, or the display went away).
+    if (!gdk_display_get_default())
+        return ERR_PRINTER_DIALOG_INIT;
     GtkWindow* parent = nullptr;
     if (mainFrame && mainFrame->GetHandle())
         parent = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(mainFrame->GetHandle())));

@@ -12,8 +12,8 @@ class wxWindow;
 void installPrintJobServices();
 
 // The printer set-up dialog: the toolkit's (GTK) print dialog over the main
-// window, listing the print scheduler's printers. 1 OK, 0 cancelled, or
-// 6213 when it cannot be shown. An unattended run ends here instead
+// window, listing the print scheduler's printers. 1 OK, 0 cancelled, 6215
+// without a display connection, or 6213 when it cannot be shown. An unattended run ends here instead
 // ("printer selection").
 int runPrinterDialog(PrinterDialogChoice* choice);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "files/btree.h"
 #include "files/fileio.h"
 #include "files/fileos.h"
 #include "interp/closefile.h"
@@ -114,14 +115,21 @@ void countChanges(int, int64_t, const void*, int64_t)
         raise(SIGKILL);
 }
 
-// Killed at any of the last writes, renames and deletes of INDEX ...
-// REPLACE, the key file stands under its own name, old or new; a new file
-// a killed run left under ".new" is removed by the next INDEX of the name.
+// Killed at any write, rename or delete of INDEX ... REPLACE, the key file
+// stands under its own name, old or new; a new file a killed run left under
+// ".new" is removed by the next INDEX of the name.
 TEST_F(IndexCommand, AKilledReplaceLeavesTheOldOrTheNewIndex)
 {
     makeData("K.DAT", 400);
     type("INDEX K.DAT K.IDX 1 10\n");
-    std::string before = readFile(file("k.idx"));
+    // Each new key file has an identity of its own: the rest is compared.
+    auto readIndex = [&](const std::string& name) {
+        std::string bytes = readFile(file(name));
+        if (bytes.size() >= BTREE_IDENTITY_OFFSET + BTREE_IDENTITY_BYTES)
+            bytes.replace(BTREE_IDENTITY_OFFSET, BTREE_IDENTITY_BYTES, BTREE_IDENTITY_BYTES, '\0');
+        return bytes;
+    };
+    std::string before = readIndex("k.idx");
     auto replace = [&](int killAt) {
         pid_t child = fork();
         if (child == 0) {
@@ -137,21 +145,22 @@ TEST_F(IndexCommand, AKilledReplaceLeavesTheOldOrTheNewIndex)
         waitpid(child, &status, 0);
         return status;
     };
+    writeFile(file("k.before"), readFile(file("k.idx")));
     ASSERT_EQ(replace(0), 0);
-    std::string after = readFile(file("k.idx"));
+    std::string after = readIndex("k.idx");
     int calls = std::stoi(readFile(file("calls")));
-    for (int n = calls; n > calls - 8 && n > 0; n--) {
-        writeFile(file("k.idx"), before);
+    for (int n = calls; n > 0; n--) {
+        writeFile(file("k.idx"), readFile(file("k.before")));
         int status = replace(n);
         ASSERT_TRUE(WIFSIGNALED(status)) << n;
         ASSERT_TRUE(fileExists(file("k.idx"))) << "killed at change " << n << " of " << calls;
-        std::string now = readFile(file("k.idx"));
+        std::string now = readIndex("k.idx");
         EXPECT_TRUE(now == before || now == after) << n;
     }
     ASSERT_TRUE(fileExists(file("k.idx.new")));
     mainActionCode = MAIN_COMMAND;
     type("INDEX K.DAT K.IDX 1 10 REPLACE\n");
-    EXPECT_EQ(readFile(file("k.idx")), after);
+    EXPECT_EQ(readIndex("k.idx"), after);
     EXPECT_FALSE(fileExists(file("k.idx.new")));
     writeFile(file("k2.idx.new"), "left by a killed run");
     mainActionCode = MAIN_COMMAND;

@@ -3,6 +3,7 @@
 // passes under a small buffer, the same output for every input share and
 // buffer size, the work file's runs read back, and two sessions of one
 // workstation sorting in one folder at once.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "core/errors.h"
 #include "core/utils.h"
 #include "files/fileio.h"
+#include "files/fileos.h"
 #include "files/qkname.h"
 #include "files/qkshare.h"
 #include "interp/closefile.h"
@@ -244,7 +246,8 @@ TEST_F(Sort, PackedOutputRefusesRecordNumbersItCannotHold)
     std::vector<std::string> many(100000, "x");
     makeFile("big.dat", 1, many);
     EXPECT_EQ(sort("FILE BIG.DAT,,,OUTA.DAT,,,,,A,,REPLACE\r\nMASK 1,1\r\n"), ERR_SORT_OUTPUT_SHORT);
-    EXPECT_EQ(records("outa.dat").size(), 0u);
+    // A SORT that fails leaves no output where there was none.
+    EXPECT_EQ(qkshareFileExists(expanded("OUTA.DAT").c_str()), 0);
 }
 
 TEST_F(Sort, RunsAreMergedInSeveralPassesKeepingInputOrder)
@@ -633,6 +636,62 @@ TEST_F(Sort, TwoSessionsOfOneWorkstationSortInOneFolderAtOnce)
         std::stable_sort(expected.begin(), expected.end());
         EXPECT_EQ(records(s ? "out2.dat" : "out1.dat"), expected) << s;
     }
+}
+
+// Writes of files counted in a child that is killed at the chosen one.
+int writeCalls = 0, killAtWrite = 0;
+void killAtChosenWrite(int, int64_t, const void*, int64_t)
+{
+    if (++writeCalls == killAtWrite)
+        raise(SIGKILL);
+}
+
+// REPLACE writes the output beside the earlier one and renames it over it
+// at the end: killed at any write, the output is the earlier one whole or
+// the new one whole, and the next SORT removes what a killed one left.
+TEST_F(Sort, AKilledReplaceLeavesTheEarlierOutputWhole)
+{
+    std::vector<std::string> input;
+    for (int i = 0; i < 12000; i++)
+        input.push_back(std::to_string(100000 + (i * 7919) % 99991) + " and a record long enough to take blocks");
+    makeFile("in.dat", 48, input);
+    ASSERT_EQ(sort("FILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\nMASK 1,6,N,D\r\n"), 0);
+    std::vector<std::string> earlier = records("out.dat");
+    ASSERT_EQ(earlier.size(), input.size());
+    std::vector<std::string> later = earlier;
+    std::reverse(later.begin(), later.end());
+    write("up.srt", "FILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\nMASK 1,6,N,A\r\n");
+    int killedInside = 0;
+    for (int n = 1;; n++) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            writeCalls = 0;
+            killAtWrite = n;
+            fileOsChangeHook = killAtChosenWrite;
+            setCommandText("SORT up.srt -N");
+            runSort();
+            _exit(commandResult == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        std::vector<std::string> now = records("out.dat");
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(now, later);
+            break;
+        }
+        EXPECT_TRUE(now == earlier || now == later) << "killed at write " << n << ": " << now.size() << " records";
+        killedInside += now == earlier;
+        ASSERT_LT(n, 200);
+    }
+    EXPECT_GE(killedInside, 3);   // kills fell among the output's writes
+    EXPECT_EQ(qkshareFileExists(expanded("OUT.DAT.NEW").c_str()), 0);
+    // A killed SORT's output beside the earlier one is removed by the next.
+    write("out.dat.new", "half an output");
+    ASSERT_EQ(sort("FILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\nMASK 1,6,N,D\r\n"), 0);
+    EXPECT_EQ(records("out.dat"), earlier);
+    EXPECT_EQ(qkshareFileExists(expanded("OUT.DAT.NEW").c_str()), 0);
 }
 
 }  // namespace

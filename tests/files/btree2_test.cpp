@@ -219,7 +219,9 @@ TEST(Btree2Format, HeaderAndNodeBytesForATenByteKey)
     ASSERT_EQ(512u + 1024u, b.size());
     const uint8_t* h = b.data() + 256;
     EXPECT_EQ(1, get32(h));
-    for (int i = 4; i < 244; i++)
+    // The file's identity, then reserved zero bytes.
+    EXPECT_NE(Bytes(8, 0), Bytes(h + 4, h + 12));
+    for (int i = 12; i < 244; i++)
         ASSERT_EQ(0, h[i]) << i;
     EXPECT_EQ(14, get16(h + 244));   // keySize: 10 + 4
     EXPECT_EQ(46, get16(h + 248));   // 1012 / 22
@@ -352,9 +354,13 @@ INSTANTIATE_TEST_SUITE_P(Orders, Btree2ByteOrder, ::testing::Values(0, 1));
 TEST(Btree2Engine, EmptyIndexDuplicatesAndMissingEntries)
 {
     KeyFile kf(4);
-    for (int mode : {107, 108, 109, 105, 110}) {
+    for (int mode : {107, 108}) {
         Cursor c;
         EXPECT_EQ(ERR_KEY_NOT_FOUND, c.find(kf, mode, "AB")) << mode;
+    }
+    for (int mode : {109, 105, 110}) {
+        Cursor c;
+        EXPECT_EQ(ERR_END_OF_FILE, c.find(kf, mode)) << mode;
     }
     Cursor none;
     EXPECT_EQ(ERR_NO_CURRENT_RECORD, none.find(kf, 104));
@@ -374,7 +380,8 @@ TEST(Btree2Engine, EmptyIndexDuplicatesAndMissingEntries)
     ASSERT_EQ(0, kf.remove("ABCD", 2));
     Shape s = shapeOf(kf);
     EXPECT_EQ(std::vector<int>{0}, s.levels[0]);   // the root leaf is left empty
-    EXPECT_EQ(ERR_KEY_NOT_FOUND, Cursor().find(kf, 109));
+    EXPECT_EQ(ERR_END_OF_FILE, Cursor().find(kf, 109));
+    EXPECT_EQ(ERR_END_OF_FILE, Cursor().find(kf, 110));
 }
 
 // Random inserts and deletes against an ordered set, with the structural
@@ -665,7 +672,7 @@ TEST_P(Btree2FailedWrite, SplitLeavesTheIndexAsItWas)
     int r = kf.insert(kf.key("150x"), 999);
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, SIG_DFL);
-    EXPECT_EQ(ERR_WRITE_INCOMPLETE, r);
+    EXPECT_EQ(ERR_DISK_FULL, r);
     EXPECT_EQ(before, kf.bytes());
     kf.reopen();
     EXPECT_EQ(0, btree2Check(&kf.file));
@@ -703,7 +710,7 @@ TEST(Btree2FailedWriteDeep, ALeafSplitUnderAnInnerNode)
         r = kf.insert(kf.key(std::to_string(3000 + i)), 9000 + i);
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, SIG_DFL);
-    EXPECT_EQ(ERR_WRITE_INCOMPLETE, r);
+    EXPECT_EQ(ERR_DISK_FULL, r);
     EXPECT_EQ(before.size(), kf.bytes().size());
     kf.reopen();
     EXPECT_EQ(0, btree2Check(&kf.file));
@@ -746,7 +753,7 @@ TEST(Btree2FailedRewrite, FailsHalfWayThroughANode)
         WriteLimit limit(nodeAt(leaf) + 300);
         r = kf.insert(kf.key("1001"), 999);
     }
-    EXPECT_EQ(ERR_WRITE_INCOMPLETE, r);
+    EXPECT_EQ(ERR_DISK_FULL, r);
     EXPECT_EQ(before, kf.bytes());
     kf.reopen();
     EXPECT_EQ(0, btree2Check(&kf.file));
@@ -780,7 +787,7 @@ TEST(Btree2FailedRewrite, ADeleteWhoseInnerNodeFails)
         WriteLimit limit(nodeAt(inner) + 200);
         r = kf.remove(first, rec);
     }
-    EXPECT_EQ(ERR_WRITE_INCOMPLETE, r);
+    EXPECT_EQ(ERR_DISK_FULL, r);
     EXPECT_EQ(b, kf.bytes());
     kf.reopen();
     EXPECT_EQ(0, btree2Check(&kf.file));
@@ -823,7 +830,7 @@ TEST(Btree2FailedWriteKept, TheKeptNodesStayAsTheFileHasThem)
                 WriteLimit cut(limit);
                 r = kf.insert(failing.first, failing.second);
             }
-            ASSERT_EQ(ERR_WRITE_INCOMPLETE, r);
+            ASSERT_EQ(ERR_DISK_FULL, r);
             EXPECT_EQ(before, kf.bytes());
             EXPECT_EQ(0, btree2Check(&kf.file));
             EXPECT_EQ(ERR_KEY_NOT_FOUND, btree2Contains(&kf.file, reinterpret_cast<const uint8_t*>(failing.first.data()),

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -23,6 +24,7 @@
 #include "files/fileio.h"
 #include "files/fileos.h"
 #include "files/isam.h"
+#include "files/keyjournal.h"
 #include "files/ufcb.h"
 #include "keyedfixture.h"
 #include "support/testsupport.h"
@@ -58,10 +60,22 @@ const std::vector<Scenario> readScenarios = {
     {"empty index", {}, {}, {
         {FILEIO_READ_KEY_EQUAL, "K", E_NOKEY},
         {FILEIO_READ_KEY_NOT_LESS, "", E_NOKEY},
-        {FILEIO_READ_KEY_LAST, "", E_EOF, E_NOKEY, E_EOF},
-        {FILEIO_READ_KEY_NEXT, "", E_EOF, E_NOKEY, E_EOF},
-        {FILEIO_READ_KEY_PRIOR, "", E_EOF, E_NOKEY, E_EOF},
+        {FILEIO_READ_KEY_LAST, "", E_EOF},
+        {FILEIO_READ_KEY_NEXT, "", E_EOF},
+        {FILEIO_READ_KEY_PRIOR, "", E_EOF},
         {FILEIO_READ_KEY_AGAIN, "", E_NOCURRENT, E_NOCURRENT, E_EOF},
+    }},
+    // Every record deleted through the index: a sequential read is at its end.
+    {"emptied by DELETE", {"K   a", "J   b"}, {}, {
+        {FILEIO_READ_KEY_EQUAL, "K", 1},
+        {FILEIO_DELETE_KEYED, "", 1},
+        {FILEIO_READ_KEY_EQUAL, "J", 2},
+        {FILEIO_DELETE_KEYED, "", 2},
+        {FILEIO_RESTORE_INDEX, "", 0},
+        {FILEIO_READ_KEY_NEXT, "", E_EOF},
+        {FILEIO_READ_KEY_LAST, "", E_EOF},
+        {FILEIO_READ_KEY_PRIOR, "", E_EOF},
+        {FILEIO_READ_KEY_NOT_LESS, "", E_NOKEY},
     }},
     {"one entry", {"K   one"}, {}, {
         {FILEIO_READ_KEY_PRIOR, "", E_EOF, 1, E_EOF},    // no position: the last entry in version 2
@@ -229,12 +243,9 @@ TEST(KeyedKinds, KrecNamesTheKeyRecordOfTheEntryRead)
     }
 }
 
-// A full disk, played by a file-size limit (the process ignores SIGXFSZ, so
-// a write past the limit fails with EFBIG, as one on a full disk fails with
-// ENOSPC): the WRITE fails with 4239 and leaves the data file as it was, so
-// that once there is room again a shared WRITE appends (no partial record
-// stands in its way) and a NOSHR WRITE takes the next record number.
-TEST(KeyedKinds, AWriteOnAFullDiskLeavesTheFileAsItWas)
+// Runs a case on a fresh data file with a key file of each kind in turn,
+// its file number holding it NOSHR and then SHR.
+void onEveryKindAndShare(const std::function<void(Keyed& f, ufcb* u, Kind kind, uint8_t share)>& body)
 {
     for (Kind kind : {V1, V2, ISAM})
         for (uint8_t share : {uint8_t(SHARE_NOSHR), uint8_t(SHARE_SHR_OUTPUT)}) {
@@ -242,27 +253,93 @@ TEST(KeyedKinds, AWriteOnAFullDiskLeavesTheFileAsItWas)
             Keyed f;
             ufcb* u = f.addKey(kind, 1, 4);
             u->ufshare = share;
-            for (const char* record : {"K1  a", "K2  b", "K3  c"})
-                ASSERT_EQ(f.write(u, record), 0);
-            std::string before = readFile(f.dir.file("d.int"));
-            {
-                // Room for part of one more record only.
-                FileSizeLimit full(before.size() + RECL / 2);
-                EXPECT_EQ(f.write(u, "K4  d"), ERR_DISK_FULL);
-            }
-            EXPECT_EQ(readFile(f.dir.file("d.int")), before);
-            EXPECT_EQ(f.read(u, FILEIO_READ_KEY_EQUAL, "K4"), E_NOKEY);
-            ASSERT_EQ(f.write(u, "K5  e"), 0);
-            u->ufshare = share ? SHARE_NOSHR : SHARE_SHR_OUTPUT;
-            ASSERT_EQ(f.write(u, "K6  f"), 0);
-            int expected = 1;
-            for (const char* key : {"K1", "K2", "K3", "K5", "K6"}) {
-                ASSERT_EQ(f.read(u, FILEIO_READ_KEY_EQUAL, key), expected) << key;
-                EXPECT_EQ(std::string(reinterpret_cast<char*>(u->uflinebuf + 2), 2), key);
-                expected++;
-            }
-            EXPECT_EQ(readFile(f.dir.file("d.int")).size(), before.size() + 2 * (RECL + 1));
+            body(f, u, kind, share);
         }
+}
+
+// A full disk, played by a file-size limit (the process ignores SIGXFSZ, so
+// a write past the limit fails with EFBIG, as one on a full disk fails with
+// ENOSPC): the WRITE fails with 4239 and leaves the data file as it was, so
+// that once there is room again a shared WRITE appends (no partial record
+// stands in its way) and a NOSHR WRITE takes the next record number.
+TEST(KeyedKinds, AWriteOnAFullDiskLeavesTheFileAsItWas)
+{
+    onEveryKindAndShare([](Keyed& f, ufcb* u, Kind kind, uint8_t share) {
+        for (const char* record : {"K1  a", "K2  b", "K3  c"})
+            ASSERT_EQ(f.write(u, record), 0);
+        std::string before = readFile(f.dir.file("d.int"));
+        {
+            // Room for part of one more record only.
+            FileSizeLimit full(before.size() + RECL / 2);
+            EXPECT_EQ(f.write(u, "K4  d"), ERR_DISK_FULL);
+        }
+        EXPECT_EQ(readFile(f.dir.file("d.int")), before);
+        EXPECT_EQ(f.read(u, FILEIO_READ_KEY_EQUAL, "K4"), E_NOKEY);
+        ASSERT_EQ(f.write(u, "K5  e"), 0);
+        u->ufshare = share ? SHARE_NOSHR : SHARE_SHR_OUTPUT;
+        ASSERT_EQ(f.write(u, "K6  f"), 0);
+        int expected = 1;
+        for (const char* key : {"K1", "K2", "K3", "K5", "K6"}) {
+            ASSERT_EQ(f.read(u, FILEIO_READ_KEY_EQUAL, key), expected) << key;
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(u->uflinebuf + 2), 2), key);
+            expected++;
+        }
+        EXPECT_EQ(readFile(f.dir.file("d.int")).size(), before.size() + 2 * (RECL + 1));
+    });
+}
+
+// A record cut short at the end of the data file (its writer died in the
+// middle of the write) is no record: a shared WRITE writes over it, as a
+// NOSHR one does, under the next whole record's number.
+TEST(KeyedKinds, ASharedWriteGoesOverARecordCutShort)
+{
+    onEveryKindAndShare([](Keyed& f, ufcb* u, Kind kind, uint8_t share) {
+        for (const char* record : {"K1  a", "K2  b", "K3  c"})
+            ASSERT_EQ(f.write(u, record), 0);
+        std::string whole = readFile(f.dir.file("d.int"));
+        writeFile(f.dir.file("d.int"), whole + " K9  half");
+        ASSERT_EQ(f.write(u, "K4  d"), 0);
+        EXPECT_EQ(u->ufcurrent, 4);
+        ASSERT_EQ(f.write(u, "K5  e"), 0);
+        EXPECT_EQ(readFile(f.dir.file("d.int")).size(), whole.size() + 2 * (RECL + 1));
+        int expected = 1;
+        for (const char* key : {"K1", "K2", "K3", "K4", "K5"})
+            EXPECT_EQ(f.read(u, FILEIO_READ_KEY_EQUAL, key), expected++) << key;
+    });
+}
+
+// A full disk met where the key file grows (a node appended by a split, a
+// key record appended) fails the WRITE with 4239, the error of a full disk,
+// whatever the kind; the index stays whole and takes the WRITE once there
+// is room.
+TEST(KeyedKinds, AFullDiskWhereTheKeyFileGrowsIs4239)
+{
+    onEveryKindAndShare([](Keyed& f, ufcb* u, Kind kind, uint8_t share) {
+        // The journal an OPEN gives the key file takes back a change cut short.
+        snprintf(f.keys[0]->fileName, sizeof f.keys[0]->fileName, ":%s", f.dir.file("k0.key").c_str());
+        ASSERT_EQ(keyJournalAttach(f.keys[0], f.keys[0]->handle), 0);
+        std::vector<std::string> written;
+        int failed = 0;
+        {
+            // Room for the key file as it is: the data file stays smaller.
+            FileSizeLimit full(static_cast<int64_t>(readFile(f.dir.file("k0.key")).size()) + 2);
+            for (int i = 0; i < 400 && failed == 0; i++) {
+                std::string key = "K" + std::to_string(100 + i);
+                failed = f.write(u, key + "x");
+                if (failed == 0)
+                    written.push_back(key);
+            }
+        }
+        EXPECT_EQ(failed, ERR_DISK_FULL);
+        ASSERT_EQ(f.write(u, "Z999z"), 0);
+        written.push_back("Z999");
+        for (const std::string& key : written)
+            EXPECT_GT(f.read(u, FILEIO_READ_KEY_EQUAL, key), 0) << key;
+        if (kind == V2) {
+            EXPECT_EQ(btree2Check(f.keys[0]), 0);
+        }
+        keyJournalDetach(f.keys[0]);
+    });
 }
 
 // A WRITE whose key cannot be built for one key file (a bad date part)

@@ -106,13 +106,24 @@ struct CrashTrial : ::testing::TestWithParam<keyedcrash::Kind> {
     }
 };
 
-TEST_P(CrashTrial, EveryReturnedWriteSurvivesAKill)
+// A trial of this kind, seed and number of the writer's records (two
+// writers sharing the files when shared), and its run without a kill.
+keyedcrash::Trial dryRun(keyedcrash::Kind kind, uint32_t seed, int writerRecords, keyedcrash::Outcome* dry,
+                         bool shared = false)
 {
     keyedcrash::Trial trial;
-    trial.kind = GetParam();
-    trial.seed = 7;
-    trial.writerRecords = 120;
-    keyedcrash::Outcome dry = keyedcrash::run(trial);
+    trial.kind = kind;
+    trial.seed = seed;
+    trial.writerRecords = writerRecords;
+    trial.sharedWriters = shared;
+    *dry = keyedcrash::run(trial);
+    return trial;
+}
+
+TEST_P(CrashTrial, EveryReturnedWriteSurvivesAKill)
+{
+    keyedcrash::Outcome dry;
+    keyedcrash::Trial trial = dryRun(GetParam(), 7, 120, &dry);
     ASSERT_EQ(dry.failure, "");
     ASSERT_EQ(dry.returned, trial.writerRecords);
     // Write calls before each WRITE of the writer, and the WRITEs that split
@@ -306,6 +317,152 @@ TEST_F(CrashTrial, AWriterKilledHalfwayThroughANodeStoreIsRolledBack)
     EXPECT_EQ(keyedcrash::checkKeys(1, returned), "");
     EXPECT_EQ(keyedcrash::writeKeyed(1, keys[599]), 0);
     EXPECT_EQ(keyedcrash::structuralCheck(keyedcrash::V2, findUfcb(1)->ufkbfcb), "");
+}
+
+// The write calls of the WRITE of a dry run that makes the most of them (a
+// split), as kill points of its trial.
+std::vector<int64_t> writesOfTheLongestWrite(const keyedcrash::Outcome& dry)
+{
+    std::vector<int64_t> start{0};
+    for (int64_t n : dry.writesPerWrite)
+        start.push_back(start.back() + n);
+    size_t longest = 10;
+    for (size_t i = 10; i < dry.writesPerWrite.size(); i++)
+        if (dry.writesPerWrite[i] > dry.writesPerWrite[longest])
+            longest = i;
+    std::vector<int64_t> kills;
+    for (int64_t w = start[longest] + 1; w <= start[longest + 1]; w++)
+        kills.push_back(w);
+    return kills;
+}
+
+// After a kill the data folder is copied (new inodes, as cp -r, a restore or
+// a move makes): the journal of a B-tree key file follows it by the key
+// file's identity and is rolled back there. An ISAM key file has no
+// identity: its journal cannot be matched in a copy, and the reopen fails
+// with 4128 rather than emptying it.
+TEST_P(CrashTrial, AJournalIsRolledBackInACopyOfTheFolder)
+{
+    keyedcrash::Outcome dry;
+    keyedcrash::Trial trial = dryRun(GetParam(), 9, 120, &dry);
+    ASSERT_EQ(dry.failure, "");
+    trial.copiedBeforeReopen = true;
+    int64_t rollbacks = 0;
+    for (int64_t w : writesOfTheLongestWrite(dry)) {
+        trial.killAtWrite = w;
+        keyedcrash::Outcome out = keyedcrash::run(trial);
+        if (trial.kind == keyedcrash::ISAM && out.failure == "the reopen fails: " + std::to_string(ERR_KEY_JOURNAL))
+            continue;
+        EXPECT_EQ(out.failure, "") << keyedcrash::kindName(trial.kind) << ", killed at write " << w;
+        rollbacks += out.rollbacks;
+    }
+    if (trial.kind != keyedcrash::ISAM) {
+        EXPECT_GT(rollbacks, 0) << "no kill fell inside a journaled change";
+    }
+}
+
+// The reopen that rolls a journal back is itself killed at each of its write
+// calls in turn (after the first two kills of a split that leave a journal):
+// the next reopen rolls the same journal back again.
+TEST_P(CrashTrial, ARollbackKilledHalfwayIsRolledBackAgain)
+{
+    keyedcrash::Outcome dry;
+    keyedcrash::Trial trial = dryRun(GetParam(), 13, 120, &dry);
+    ASSERT_EQ(dry.failure, "");
+    int tried = 0, journals = 0;
+    for (int64_t w : writesOfTheLongestWrite(dry)) {
+        trial.killAtWrite = w;
+        trial.killReplayAtWrite = 0;
+        if (keyedcrash::run(trial).rollbacks == 0)
+            continue;
+        if (++journals > 2)
+            break;
+        for (trial.killReplayAtWrite = 1;; trial.killReplayAtWrite++) {
+            keyedcrash::Outcome out = keyedcrash::run(trial);
+            EXPECT_EQ(out.failure, "") << keyedcrash::kindName(trial.kind) << ", killed at write " << w
+                                       << ", the rollback killed at its write " << trial.killReplayAtWrite;
+            if (!out.replayKilled)
+                break;
+            tried++;
+            ASSERT_LT(trial.killReplayAtWrite, 200);
+        }
+    }
+    if (trial.kind != keyedcrash::ISAM) {
+        EXPECT_GT(tried, 0) << "no rollback was killed";
+    }
+}
+
+// Two writers share the files; one is killed at chosen write calls and at
+// random moments while the other goes on to its end, rolling back what the
+// dead one left under the update marker.
+TEST_P(CrashTrial, OneSharedWriterKilledWhileTheOtherGoesOn)
+{
+    keyedcrash::Outcome dry;
+    keyedcrash::Trial trial = dryRun(GetParam(), 17, 100, &dry, true);
+    ASSERT_EQ(dry.failure, "");
+    ASSERT_EQ(dry.returned, trial.writerRecords);
+    int64_t writes = 0;
+    for (int64_t n : dry.writesPerWrite)
+        writes += n;
+    for (int64_t w = 5; w < writes; w += std::max<int64_t>(1, writes / 12)) {
+        trial.killAtWrite = w;
+        keyedcrash::Outcome out = keyedcrash::run(trial);
+        EXPECT_EQ(out.failure, "") << keyedcrash::kindName(trial.kind) << ", killed at write " << w;
+    }
+    trial.killAtWrite = 0;
+    for (int micros : {500, 3000, 8000}) {
+        trial.killAfterMicros = micros;
+        trial.seed++;
+        keyedcrash::Outcome out = keyedcrash::run(trial);
+        EXPECT_EQ(out.failure, "") << keyedcrash::kindName(trial.kind) << ", killed after " << micros << " us";
+    }
+}
+
+// A journal that cannot be used is never emptied: its first bytes damaged,
+// or written for another key file (one made anew under the name). The OPEN
+// fails with 4128 naming the journal, and the journal stays as it was.
+TEST_F(CrashTrial, AJournalThatCannotBeUsedFailsTheOpenAndStays)
+{
+    keyedcrash::Outcome dry;
+    keyedcrash::Trial trial = dryRun(keyedcrash::V2, 21, 120, &dry);
+    ASSERT_EQ(dry.failure, "");
+    std::string journal, data, key;
+    trial.leftAsKilled = true;
+    for (int64_t w : writesOfTheLongestWrite(dry)) {
+        trial.killAtWrite = w;
+        ASSERT_EQ(keyedcrash::run(trial).failure, "");
+        journal = fileExists(dir.file("crash.key-journal")) ? readFile(dir.file("crash.key-journal")) : "";
+        if (journal.size() > 64 && journal[0] != 0)
+            break;
+    }
+    ASSERT_TRUE(journal.size() > 64 && journal[0] != 0) << "no kill left a journal with a change";
+    data = readFile(dir.file("crash.dat"));
+    key = readFile(dir.file("crash.key"));
+    std::string damaged = journal;
+    damaged.replace(0, 6, "\x7f\x45LF\x02\x01");
+    std::string otherKeyFile;
+    {
+        keyedcrash::Files files;
+        ASSERT_EQ(keyedcrash::Files::open(1, "NAME=other.dat, KFNAME=other.key, RECL=24, REPLACE, KPS=1, KLN=8"), 0);
+        ASSERT_EQ(keyedcrash::Files::close(1), 0);
+        otherKeyFile = readFile(dir.file("other.key"));
+    }
+    const struct {
+        const char* name;
+        std::string journal, key;
+    } cases[] = {{"first bytes damaged", damaged, key}, {"another key file's", journal, otherKeyFile}};
+    for (const auto& c : cases) {
+        writeFile(dir.file("crash.dat"), data);
+        writeFile(dir.file("crash.key"), c.key);
+        writeFile(dir.file("crash.key-journal"), c.journal);
+        keyedcrash::Files files;
+        setLastErrorFileName("");
+        EXPECT_EQ(keyedcrash::Files::open(1, "NAME=crash.dat, KFNAME=crash.key"), ERR_KEY_JOURNAL) << c.name;
+        std::string named = lastErrorFileName();
+        EXPECT_NE(named.find("crash.key-journal"), std::string::npos) << c.name << ": " << named;
+        EXPECT_EQ(readFile(dir.file("crash.key-journal")), c.journal) << c.name;
+        EXPECT_EQ(readFile(dir.file("crash.key")), c.key) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CrashTrial, ::testing::Values(keyedcrash::V1, keyedcrash::V2, keyedcrash::ISAM),

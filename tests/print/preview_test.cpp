@@ -10,6 +10,8 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -22,6 +24,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include "core/errors.h"
 #include "core/zvalloc.h"
 #include "files/printjob.h"
 #include "files/qkname.h"
@@ -260,6 +263,28 @@ std::pair<int, std::string> documentPages(const std::string& postScript)
     const size_t pages = info.find("Pages:");
     return {pages == std::string::npos ? 0 : atoi(info.c_str() + pages + 6),
             runProcess({"/usr/bin/pdftotext", "job.pdf", "-"}, dir.path(), "", 60).standardOutput};
+}
+
+// A printer chosen with "/select" while the process has no display
+// connection (none at its start, or the display went away) fails the
+// choice with 6215 instead of ending the process inside the toolkit. Played
+// in a child process whose toolkit lost its default display.
+TEST(WxPrinterDialog, SelectWithoutADisplayFailsTheChoice)
+{
+    installPrintJobServices();
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        gdk_display_manager_set_default_display(gdk_display_manager_get(), nullptr);
+        PrintJob* job = createPrintJob(PRINT_MODE_PASSTHROUGH, 1, "select");
+        int answer = job ? job->selectPrinter("PRN:/select") : -1;
+        _exit(answer == ERR_PRINTER_DIALOG_INIT ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

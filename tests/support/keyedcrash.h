@@ -1,10 +1,12 @@
 // keyedcrash.h - crash trials of keyed files: a writer process is killed
 // (SIGKILL) at a random moment or at a chosen write system call while it
-// makes keyed WRITEs; then the files are opened again as a program opens
-// them (no share keyword), more WRITEs are made, every key whose WRITE
-// returned must read back its own record, and the index must pass its
-// structural check. Used by the bounded trial of the test command and by
-// the full trial tool (zvkeycrash).
+// makes keyed WRITEs (alone, or beside a second writer sharing the files
+// that goes on to its end); then the files are opened again as a program
+// opens them (no share keyword), possibly in a copy of the folder and after
+// an open that replays the journal was itself killed, more WRITEs are made,
+// every key whose WRITE returned must read back its own record, and the
+// index must pass its structural check. Used by the bounded trial of the
+// test command and by the full trial tool (zvkeycrash).
 #pragma once
 
 #include <fcntl.h>
@@ -177,12 +179,24 @@ struct Trial {
     int recordsAfter = 40;     // written after the reopen
     int64_t killAtWrite = 0;
     int killAfterMicros = 0;
+    // Two writers open the files SHR: the one killed, and a second that
+    // writes writerRecords keys of its own and ends by itself.
+    bool sharedWriters = false;
+    // The files are copied to new files (other inodes) before the reopen,
+    // as cp -r, a restore or a move to another disk makes them.
+    bool copiedBeforeReopen = false;
+    // The first reopen, which replays the journal, is killed at its
+    // killReplayAtWrite-th write call; the checks' reopen replays again.
+    int64_t killReplayAtWrite = 0;
+    // The trial ends when the writers have: the files stay as they left them.
+    bool leftAsKilled = false;
 };
 
 struct Outcome {
     std::string failure;                 // empty: every check held
     int returned = 0;                    // WRITEs of the writer that returned
     bool killed = false;
+    bool replayKilled = false;           // the replaying reopen was killed
     int64_t rollbacks = 0;               // journals the reopen rolled back
     std::vector<int64_t> writesPerWrite; // without a kill: write calls of each WRITE
     std::vector<bool> crossesPage;       // without a kill: whether a write call of each WRITE crossed a page boundary
@@ -227,6 +241,126 @@ inline std::vector<std::string> keysOf(uint32_t seed, int count, int skip)
     return std::vector<std::string>(keys.begin() + skip, keys.end());
 }
 
+// A writer in a child process: opens file number 1 with text, is killed at
+// its killAt-th write call (0 never), and makes keyed WRITEs of count keys
+// from first; it writes "R" to fd when ready, then a line for each WRITE
+// that returned: the key, its write calls, " crossed" when one crossed a
+// page boundary. Its process id, or -1.
+inline pid_t startWriter(const std::string& text, const std::vector<std::string>& keys, int first, int count,
+                         int64_t killAt, int fd)
+{
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child != 0)
+        return child;
+    Files files;
+    if (Files::open(1, text) != 0)
+        _exit(3);
+    detail::writeCount = 0;
+    detail::killAt = killAt;
+    fileOsChangeHook = detail::countWrites;
+    detail::writeLine(fd, "R\n");
+    for (int i = 0; i < count; i++) {
+        int64_t before = detail::writeCount;
+        detail::crossed = false;
+        const std::string& key = keys[static_cast<size_t>(first + i)];
+        if (writeKeyed(1, key) != 0)
+            _exit(4);
+        detail::writeLine(fd, key + " " + std::to_string(detail::writeCount - before) +
+                                  (detail::crossed ? " crossed\n" : "\n"));
+    }
+    _exit(0);
+}
+
+// What a writer reported on fd until its end: the keys whose WRITE returned
+// go to returned, their figures to out. Kills the writer pid killAfterMicros
+// after it is ready (0 never); false when it failed without being killed.
+inline bool collectWriter(pid_t pid, int fd, int killAfterMicros, std::vector<std::string>* returned, Outcome* out,
+                          bool* killed)
+{
+    std::string answer;
+    char buffer[4096];
+    bool ready = false;
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        answer.append(buffer, static_cast<size_t>(got));
+        if (!ready && answer.find('\n') != std::string::npos) {
+            ready = true;
+            if (killAfterMicros > 0) {
+                timespec pause{killAfterMicros / 1000000, (killAfterMicros % 1000000) * 1000L};
+                nanosleep(&pause, nullptr);
+                kill(pid, SIGKILL);
+            }
+        }
+    }
+    close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    *killed = WIFSIGNALED(status);
+    if (!*killed && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+        out->failure = "a writer failed: status " + std::to_string(status);
+        return false;
+    }
+    size_t at = answer.find('\n');
+    while (at != std::string::npos && at + 1 < answer.size()) {
+        size_t end = answer.find('\n', at + 1);
+        if (end == std::string::npos)
+            break;
+        std::string line = answer.substr(at + 1, end - at - 1);
+        returned->push_back(line.substr(0, KEY_BYTES));
+        out->writesPerWrite.push_back(atoll(line.c_str() + KEY_BYTES + 1));
+        out->crossesPage.push_back(line.find(" crossed") != std::string::npos);
+        out->returned++;
+        at = end;
+    }
+    return true;
+}
+
+// The trial's files copied to new files of the same names, as a copy of the
+// folder holds them: the copies are made while the originals still stand,
+// so that they take other inodes.
+inline bool copyTrialFiles()
+{
+    for (const char* name : {"crash.dat", "crash.key", "crash.key-journal"}) {
+        std::string copy = std::string(name) + ".copy";
+        FILE* from = fopen(name, "rb");
+        if (!from)
+            continue;
+        FILE* to = fopen(copy.c_str(), "wb");
+        char buffer[65536];
+        size_t got;
+        bool whole = to != nullptr;
+        while (whole && (got = fread(buffer, 1, sizeof buffer, from)) > 0)
+            whole = fwrite(buffer, 1, got, to) == got;
+        fclose(from);
+        if (to)
+            whole = fclose(to) == 0 && whole;
+        if (!whole || rename(copy.c_str(), name) != 0)
+            return false;
+    }
+    return true;
+}
+
+// A reopen in a child process killed at its killAt-th write call: whether it
+// was killed before its end.
+inline bool killedReplay(const std::string& text, int64_t killAt)
+{
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        detail::writeCount = 0;
+        detail::killAt = killAt;
+        fileOsChangeHook = detail::countWrites;
+        Files files;
+        _exit(Files::open(1, text) == 0 ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFSIGNALED(status);
+}
+
 // Runs one trial in the current folder (emptied of the trial's files first).
 inline Outcome run(const Trial& trial)
 {
@@ -235,7 +369,8 @@ inline Outcome run(const Trial& trial)
     unlink("crash.key");
     unlink("crash.key-journal");
     defaultBtreeVersion = trial.kind == V2 ? 2 : 1;
-    int total = trial.recordsBefore + trial.writerRecords + trial.recordsAfter;
+    int writers = trial.sharedWriters ? 2 : 1;
+    int total = trial.recordsBefore + writers * trial.writerRecords + trial.recordsAfter;
     std::vector<std::string> keys = keysOf(trial.seed, total, 0);
     std::vector<std::string> returned(keys.begin(), keys.begin() + trial.recordsBefore);
     {
@@ -253,76 +388,41 @@ inline Outcome run(const Trial& trial)
             }
         Files::close(1);
     }
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        out.failure = "no pipe";
-        return out;
-    }
-    fflush(nullptr);
-    pid_t child = fork();
-    if (child < 0) {
-        out.failure = "no fork";
-        return out;
-    }
-    if (child == 0) {
-        close(pipeFds[0]);
-        Files files;
-        if (Files::open(1, openText(trial.kind)) != 0)
-            _exit(3);
-        detail::writeCount = 0;
-        detail::killAt = trial.killAtWrite;
-        fileOsChangeHook = detail::countWrites;
-        detail::writeLine(pipeFds[1], "R\n");
-        for (int i = 0; i < trial.writerRecords; i++) {
-            int64_t before = detail::writeCount;
-            detail::crossed = false;
-            const std::string& key = keys[static_cast<size_t>(trial.recordsBefore + i)];
-            if (writeKeyed(1, key) != 0)
-                _exit(4);
-            detail::writeLine(pipeFds[1], key + " " + std::to_string(detail::writeCount - before) +
-                                              (detail::crossed ? " crossed\n" : "\n"));
+    std::string writerText = openText(trial.kind) + (trial.sharedWriters ? ", SHR" : "");
+    int pipes[2][2];
+    pid_t pids[2] = {-1, -1};
+    for (int w = 0; w < writers; w++) {
+        if (pipe(pipes[w]) != 0) {
+            out.failure = "no pipe";
+            return out;
         }
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    std::string answer;
-    char buffer[4096];
-    bool ready = false;
-    for (;;) {
-        ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        answer.append(buffer, static_cast<size_t>(got));
-        if (!ready && answer.find('\n') != std::string::npos) {
-            ready = true;
-            if (trial.killAfterMicros > 0) {
-                timespec pause{trial.killAfterMicros / 1000000, (trial.killAfterMicros % 1000000) * 1000L};
-                nanosleep(&pause, nullptr);
-                kill(child, SIGKILL);
-            }
+        pids[w] = startWriter(writerText, keys, trial.recordsBefore + w * trial.writerRecords, trial.writerRecords,
+                              w == 0 ? trial.killAtWrite : 0, pipes[w][1]);
+        close(pipes[w][1]);
+        if (pids[w] < 0) {
+            out.failure = "no fork";
+            return out;
         }
     }
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    out.killed = WIFSIGNALED(status);
-    if (!out.killed && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
-        out.failure = "the writer failed: status " + std::to_string(status);
+    bool otherKilled = false;
+    if (!collectWriter(pids[0], pipes[0][0], trial.killAfterMicros, &returned, &out, &out.killed))
         return out;
-    }
-    size_t at = answer.find('\n');
-    while (at != std::string::npos && at + 1 < answer.size()) {
-        size_t end = answer.find('\n', at + 1);
-        if (end == std::string::npos)
-            break;
-        std::string line = answer.substr(at + 1, end - at - 1);
-        returned.push_back(line.substr(0, KEY_BYTES));
-        out.writesPerWrite.push_back(atoll(line.c_str() + KEY_BYTES + 1));
-        out.crossesPage.push_back(line.find(" crossed") != std::string::npos);
-        out.returned++;
-        at = end;
+    if (writers == 2) {
+        Outcome other;
+        if (!collectWriter(pids[1], pipes[1][0], 0, &returned, &other, &otherKilled)) {
+            out.failure = "the writer that goes on: " + other.failure;
+            return out;
+        }
     }
 
+    if (trial.leftAsKilled)
+        return out;
+    if (trial.copiedBeforeReopen && !copyTrialFiles()) {
+        out.failure = "the files cannot be copied";
+        return out;
+    }
+    if (trial.killReplayAtWrite > 0)
+        out.replayKilled = killedReplay(openText(trial.kind), trial.killReplayAtWrite);
     Files files;
     int64_t rollbacksBefore = keyJournalCounts.rollbacks;
     if (int error = Files::open(2, openText(trial.kind))) {
@@ -331,7 +431,7 @@ inline Outcome run(const Trial& trial)
     }
     out.rollbacks = keyJournalCounts.rollbacks - rollbacksBefore;
     for (int i = 0; i < trial.recordsAfter; i++) {
-        const std::string& key = keys[static_cast<size_t>(trial.recordsBefore + trial.writerRecords + i)];
+        const std::string& key = keys[static_cast<size_t>(trial.recordsBefore + writers * trial.writerRecords + i)];
         if (int error = writeKeyed(2, key)) {
             out.failure = "a WRITE after the reopen fails: " + std::to_string(error);
             return out;

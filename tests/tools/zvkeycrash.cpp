@@ -5,7 +5,12 @@
 // random moments;
 // after each kill the files are opened again without a share keyword, more
 // WRITEs are made, every key whose WRITE returned must read back its own
-// record and the index must pass its structural check. Prints the figures
+// record and the index must pass its structural check. The kills inside
+// changes that were rolled back are tried again with the folder copied
+// before the reopen (B-tree kinds: their journal follows the key file's
+// identity), and with the reopen that rolls back killed at each of its write
+// calls; and a writer sharing the files (SHR) with a second one that goes on
+// is killed at spread write calls and at random moments. Prints the figures
 // and ends with 1 when any trial failed.
 //
 //   zvkeycrash FOLDER [RANDOM_KILLS [WRITER_RECORDS [SEED]]]
@@ -55,6 +60,7 @@ int main(int argc, char** argv)
             start.push_back(start.back() + n);
         int splits = 0, crossing = 0, kills = 0, killed = 0, failed = 0;
         int64_t rollbacks = 0;
+        std::vector<int64_t> rolledBackAt;
         for (size_t i = 0; i < dry.writesPerWrite.size(); i++) {
             if (dry.writesPerWrite[i] == fewest && !dry.crossesPage[i])
                 continue;
@@ -68,6 +74,8 @@ int main(int argc, char** argv)
                 kills++;
                 killed += out.killed;
                 rollbacks += out.rollbacks;
+                if (out.rollbacks > 0)
+                    rolledBackAt.push_back(w);
                 if (!out.failure.empty()) {
                     failed++;
                     printf("%s: killed at write call %lld: %s\n", kindName(kind), static_cast<long long>(w),
@@ -91,6 +99,60 @@ int main(int argc, char** argv)
             }
         }
         trial.killAfterMicros = 0;
+        trial.seed = seed;
+        int copies = 0, copyFailed = 0, replays = 0, replayFailed = 0;
+        for (int64_t w : rolledBackAt) {
+            trial.killAtWrite = w;
+            if (kind != ISAM) {
+                trial.copiedBeforeReopen = true;
+                Outcome out = run(trial);
+                trial.copiedBeforeReopen = false;
+                copies++;
+                if (!out.failure.empty()) {
+                    copyFailed++;
+                    printf("%s: killed at write call %lld, folder copied: %s\n", kindName(kind),
+                           static_cast<long long>(w), out.failure.c_str());
+                }
+            }
+            for (trial.killReplayAtWrite = 1;; trial.killReplayAtWrite++) {
+                Outcome out = run(trial);
+                if (!out.failure.empty()) {
+                    replayFailed++;
+                    printf("%s: killed at write call %lld, its rollback at its write call %lld: %s\n",
+                           kindName(kind), static_cast<long long>(w), static_cast<long long>(trial.killReplayAtWrite),
+                           out.failure.c_str());
+                }
+                if (!out.replayKilled || trial.killReplayAtWrite > 1000)
+                    break;
+                replays++;
+            }
+            trial.killReplayAtWrite = 0;
+        }
+        trial.sharedWriters = true;
+        trial.killAtWrite = 0;
+        Outcome sharedDry = run(trial);
+        int64_t sharedWrites = 0;
+        for (int64_t n : sharedDry.writesPerWrite)
+            sharedWrites += n;
+        int sharedKills = 0, sharedFailed = 0;
+        if (!sharedDry.failure.empty()) {
+            sharedFailed++;
+            printf("%s: two SHR writers without a kill: %s\n", kindName(kind), sharedDry.failure.c_str());
+        }
+        for (int i = 0; i < randomKills && sharedDry.failure.empty(); i++) {
+            trial.seed = seed + 1 + static_cast<uint32_t>(i);
+            bool atWrite = i % 2 == 0;
+            trial.killAtWrite = atWrite ? 1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(sharedWrites)) : 0;
+            trial.killAfterMicros = atWrite ? 0 : 100 + static_cast<int>(rng() % 20000);
+            Outcome out = run(trial);
+            sharedKills++;
+            if (!out.failure.empty()) {
+                sharedFailed++;
+                printf("%s: two SHR writers, one killed %s %lld: %s\n", kindName(kind),
+                       atWrite ? "at write call" : "after us",
+                       static_cast<long long>(atWrite ? trial.killAtWrite : trial.killAfterMicros), out.failure.c_str());
+            }
+        }
         printf("%s: %zu WRITEs, %d of them multi-write (splits), %d more with a write across a page boundary; "
                "%d kills at their write calls (%d killed), %lld journals rolled back, %d failed\n",
                kindName(kind), dry.writesPerWrite.size(), splits, crossing, kills, killed,
@@ -98,7 +160,10 @@ int main(int argc, char** argv)
         printf("%s: %d kills at random moments (%d killed before the writer ended), %lld journals rolled back, "
                "%d failed\n",
                kindName(kind), randomKills, randomKilled, static_cast<long long>(randomRollbacks), randomFailed);
-        failures += failed + randomFailed;
+        printf("%s: %d kills with the folder copied before the reopen, %d failed; %d rollbacks killed halfway, "
+               "%d failed; %d kills of one of two SHR writers, %d failed\n",
+               kindName(kind), copies, copyFailed, replays, replayFailed, sharedKills, sharedFailed);
+        failures += failed + randomFailed + copyFailed + replayFailed + sharedFailed;
     }
     defaultBtreeVersion = 1;
     printf("%s\n", failures ? "FAILED" : "every returned WRITE survived every kill");
