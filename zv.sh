@@ -11,7 +11,7 @@ packages=(build-essential cmake ninja-build pkg-config libwxgtk3.2-dev libgtest-
           xvfb xauth xdotool electric-fence zlib1g-dev libjpeg-dev libpng-dev libtiff-dev
           fonts-dejavu-core locales python3 python3-pyftpdlib libfontconfig-dev libx11-dev
           libcups2-dev cups-daemon cups-client cups libgtk-3-dev
-          unixodbc-dev odbcinst libcairo2-dev imagemagick poppler-utils ghostscript)
+          unixodbc-dev odbcinst libcairo2-dev imagemagick poppler-utils ghostscript lua5.4)
 
 install_missing() {
     local missing=()
