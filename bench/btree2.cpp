@@ -11,7 +11,9 @@
 // OPEN gives it: a change of more than one write (a split, a node across a
 // page boundary) or stored into the key file's mapping (NOSHR) writes the
 // old nodes there first and clears it after; the share of WRITEs that did
-// is printed. Each figure is the best of REPEATS runs; beside the rates,
+// is printed. The shared file number's rates are also given as ratios to
+// those of a file number held NOSHR on the same records in the same
+// repetition (its peer). Each figure is the best of REPEATS runs; beside the rates,
 // the processor time per write (user space and the system), which depends
 // less on the machine's load.
 // ONLY names one run to make alone (engine, real, shared, realshared,
@@ -191,7 +193,7 @@ static Figures runOurs(const std::vector<uint32_t>& order, const std::vector<uin
 // WRITE (142) with the record appended, then keyed READ (107) of random
 // keys, each through fileio. Held NOSHR the file number takes no lock; held
 // SHR it has record locking on, as OPEN gives it, and takes the update
-// marker and reads the nodes again on every operation.
+// marker on every operation (the nodes read from a mapping of the file).
 static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector<uint32_t>& probes,
                            const std::string& folder, bool shared)
 {
@@ -362,7 +364,7 @@ int main(int argc, char** argv)
 
     // The runs of one repetition follow each other, so a spell of load on
     // the machine falls on all of them alike.
-    Figures ours, real, shared, realShared, bdb;
+    Figures ours, real, shared, realShared, realPeer, bdb;
     for (int i = 0; i < repeats; i++) {
         if (runs("engine"))
             ours.keepBest(runOurs(order, probes, folder, false));
@@ -370,8 +372,10 @@ int main(int argc, char** argv)
             real.keepBest(runRealPath(order, probes, folder, false));
         if (runs("shared"))
             shared.keepBest(runOurs(sharedOrder, sharedProbes, folder, true));
-        if (runs("realshared"))
+        if (runs("realshared")) {
             realShared.keepBest(runRealPath(sharedOrder, sharedProbes, folder, true));
+            realPeer.keepBest(runRealPath(sharedOrder, sharedProbes, folder, false));
+        }
 #ifdef ZV_HAVE_LIBDB
         if (runs("berkeley"))
             bdb.keepBest(runBerkeley(order, probes, folder));
@@ -379,7 +383,7 @@ int main(int argc, char** argv)
     }
     printf("%zu records of %d bytes, %d-byte keys, best of %d runs\n", records, RECORD_BYTES, KEY_BYTES, repeats);
     int64_t ourWrites = static_cast<int64_t>(repeats) * static_cast<int64_t>(
-        (runs("engine") + runs("real")) * records + (runs("shared") + runs("realshared")) * sharedCount);
+        (runs("engine") + runs("real")) * records + (runs("shared") + 2 * runs("realshared")) * sharedCount);
     if (ourWrites > 0)
         printf("journaled changes: %lld of %lld index inserts (%.1f%%)\n", static_cast<long long>(keyJournalCounts.changes),
                static_cast<long long>(ourWrites), 100.0 * static_cast<double>(keyJournalCounts.changes) / static_cast<double>(ourWrites));
@@ -398,12 +402,17 @@ int main(int argc, char** argv)
     };
     show("version-2 B-tree engine alone, NOSHR (record write, then the index insert):", ours);
     show("keyed WRITE and READ through fileio, data and key file NOSHR:", real);
-    printf("shared files (update marker, nodes read each time): %zu records\n", sharedCount);
+    printf("shared files (update marker taken per operation): %zu records\n", sharedCount);
     printf("  version-2 B-tree engine alone:  writes %10.0f records/s, random reads %10.0f records/s\n", shared.writes,
            shared.reads);
     printf("  keyed WRITE and READ through fileio, SHR, record locking on:\n");
     printf("                                  writes %10.0f records/s, random reads %10.0f records/s\n",
            realShared.writes, realShared.reads);
+    printf("  the same through fileio, NOSHR: writes %10.0f records/s, random reads %10.0f records/s\n",
+           realPeer.writes, realPeer.reads);
+    if (realPeer.writes > 0 && realPeer.reads > 0)
+        printf("  ratio (SHR / NOSHR):            writes %10.2f,           random reads %10.2f\n",
+               realShared.writes / realPeer.writes, realShared.reads / realPeer.reads);
 #ifdef ZV_HAVE_LIBDB
     printf("Berkeley DB B-tree, 64 MB cache: %zu records\n", records);
     printf("  writes         %10.0f records/s\n", bdb.writes);

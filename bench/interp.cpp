@@ -4,15 +4,18 @@
 // comparison). Each loop runs in the real zvcombined (its window and event
 // loop live: run this under Xvfb or on a desktop), in zvrun (the interpreter
 // without an event loop) and, when it is installed, in Brandy (the Debian
-// package "brandy"; sbrandy, its text build, is preferred). Each loop's time
+// package "brandy"; sbrandy, its text build, is preferred) and in Lua 5.4
+// (the package "lua5.4"; its variables globals but the loop's own, its
+// numbers floating point as the runtime's are). Each loop's time
 // is taken two ways, each the best of three runs (--runs), the runners
 // taking turns:
 // - by the process: the run with the loop less the run without it, so that
 //   start-up and loading do not count (their spread on a loaded machine
 //   stays in the figure);
 // - by the program itself: the clock read before and after the loop (TIMER,
-//   Brandy's TIME in hundredths), written to a file the benchmark reads.
-// Prints seconds and the ratios to Brandy's time.
+//   Brandy's TIME in hundredths, Lua's processor clock), written to a file
+//   the benchmark reads.
+// Prints seconds and the ratios to Brandy's and to Lua's time.
 //
 //   bench_interp [--runs R] [--scale S] [--cpu]
 //
@@ -105,26 +108,33 @@ struct Loop {
     const char* name;
     long iterations;
     // The program text with {N} for the iteration count; the form for the
-    // runtime (numbered lines) and for Brandy.
+    // runtime (numbered lines), for Brandy and for Lua.
     const char* zolvane;
     const char* brandy;
+    const char* lua;
 };
 
 // The loop's own time goes to looptime.txt in microseconds.
 #define ZV_LOOP_TIME "OPEN #1: \"NAME=looptime.txt, REPLACE\", DISPLAY, OUTPUT\n" \
                      "1020 PRINT #1: IP((T1 - T0) * 1000000)\n1030 CLOSE #1:\n"
 #define BRANDY_LOOP_TIME "T = TIME - T0\nF = OPENOUT \"looptime.txt\"\nBPUT#F, STR$(T * 10000)\nCLOSE#F\n"
+#define LUA_LOOP_TIME "T = os.clock() - T0\nF = io.open(\"looptime.txt\", \"w\")\n" \
+                      "F:write(string.format(\"%d\", math.floor(T * 1000000)))\nF:close()\n"
 const Loop LOOPS[] = {
     {"numeric", 10000000,
      "10 X = 0\n20 N = {N}\n25 T0 = TIMER\n30 FOR I = 1 TO N\n40 X = X + I * 2\n50 NEXT I\n1000 T1 = TIMER\n"
      "1010 " ZV_LOOP_TIME,
-     "X = 0\nN = {N}\nT0 = TIME\nFOR I = 1 TO N\nX = X + I * 2\nNEXT I\n" BRANDY_LOOP_TIME},
+     "X = 0\nN = {N}\nT0 = TIME\nFOR I = 1 TO N\nX = X + I * 2\nNEXT I\n" BRANDY_LOOP_TIME,
+     "X = 0.0\nN = {N}\nT0 = os.clock()\nfor I = 1, N do\nX = X + I * 2\nend\n" LUA_LOOP_TIME},
     {"string", 1000000,
      "10 DIM S$*40, T$*40\n20 S$ = \"ABCDEFGHIJ\"\n30 C = 0\n40 N = {N}\n45 T0 = TIMER\n50 FOR I = 1 TO N\n"
      "60 T$ = S$(3:6)\n70 T$(2:3) = \"XY\"\n80 T$ = T$ & \"Z\"\n90 IF LEN(T$) = 5 THEN C = C + 1\n100 NEXT I\n"
      "1000 T1 = TIMER\n1010 " ZV_LOOP_TIME,
      "S$ = \"ABCDEFGHIJ\"\nC = 0\nN = {N}\nT0 = TIME\nFOR I = 1 TO N\nT$ = MID$(S$, 3, 4)\nMID$(T$, 2, 2) = \"XY\"\n"
-     "T$ = T$ + \"Z\"\nIF LEN(T$) = 5 THEN C = C + 1\nNEXT I\n" BRANDY_LOOP_TIME},
+     "T$ = T$ + \"Z\"\nIF LEN(T$) = 5 THEN C = C + 1\nNEXT I\n" BRANDY_LOOP_TIME,
+     "S = \"ABCDEFGHIJ\"\nC = 0\nN = {N}\nT0 = os.clock()\nfor I = 1, N do\nT = string.sub(S, 3, 6)\n"
+     "T = string.sub(T, 1, 1) .. \"XY\" .. string.sub(T, 4)\nT = T .. \"Z\"\nif #T == 5 then C = C + 1 end\nend\n"
+     LUA_LOOP_TIME},
 };
 
 std::string withCount(const char* text, long n)
@@ -135,8 +145,14 @@ std::string withCount(const char* text, long n)
 }
 
 // The runners: each writes the program into folder and gives the command.
-enum Runner { ZVCOMBINED, ZVRUN, BRANDY, RUNNERS };
-const char* const RUNNER_NAMES[] = {"zvcombined", "zvrun", "brandy"};
+enum Runner { ZVCOMBINED, ZVRUN, BRANDY, LUA, RUNNERS };
+const char* const RUNNER_NAMES[] = {"zvcombined", "zvrun", "brandy", "lua5.4"};
+#define LUA_PATH "/usr/bin/lua5.4"
+
+bool installed(Runner runner, const std::string& brandy)
+{
+    return runner == BRANDY ? !brandy.empty() : runner != LUA || access(LUA_PATH, X_OK) == 0;
+}
 
 std::vector<std::string> prepare(Runner runner, const Loop& loop, long n, const std::string& folder,
                                  const std::string& brandy)
@@ -160,6 +176,9 @@ std::vector<std::string> prepare(Runner runner, const Loop& loop, long n, const 
     case ZVRUN:
         writeText(folder + "/bench.zv", withCount(loop.zolvane, n));
         return {ZV_ZVRUN, "bench.zv"};
+    case LUA:
+        writeText(folder + "/bench.lua", withCount(loop.lua, n));
+        return {LUA_PATH, "bench.lua"};
     default:
         writeText(folder + "/bench.bas", withCount(loop.brandy, n));
         return {brandy, "-quit", "bench.bas"};
@@ -224,9 +243,11 @@ int main(int argc, char** argv)
     std::string folder = folderTemplate;
     std::string brandy = findBrandy();
     if (brandy.empty())
-        printf("brandy is not installed: no ratios (apt-get install brandy)\n");
-    printf("%-8s %-11s %12s %10s %10s %10s %10s\n", "loop", "runner", "iterations", "process s", "/ brandy",
-           "in loop s", "/ brandy");
+        printf("brandy is not installed: no ratios to it (apt-get install brandy)\n");
+    if (!installed(LUA, brandy))
+        printf("lua5.4 is not installed: no ratios to it (apt-get install lua5.4)\n");
+    printf("%-8s %-11s %12s %10s %8s %8s %10s %8s %8s\n", "loop", "runner", "iterations", "process s", "/ brandy",
+           "/ lua", "in loop s", "/ brandy", "/ lua");
     fflush(stdout);
     for (const Loop& loop : LOOPS) {
         long n = loop.iterations / scale;
@@ -236,7 +257,7 @@ int main(int argc, char** argv)
         bool failed[RUNNERS] = {};
         for (int k = 0; k < runs; k++) {
             for (int r = 0; r < RUNNERS; r++) {
-                if ((r == BRANDY && brandy.empty()) || failed[r])
+                if (!installed(static_cast<Runner>(r), brandy) || failed[r])
                     continue;
                 Timing one = timeOnce(static_cast<Runner>(r), loop, n, folder, brandy);
                 Timing none = timeOnce(static_cast<Runner>(r), loop, 0, folder, brandy);
@@ -253,20 +274,26 @@ int main(int argc, char** argv)
             if (full[r].loop > 0)
                 timing[r].loop = full[r].loop;
         }
-        auto show = [](double seconds, double brandySeconds) {
+        auto show = [](double seconds, double brandySeconds, double luaSeconds) {
+            auto ratio = [seconds](double to) {
+                if (seconds >= 0 && to > 0)
+                    printf(" %8.2f", seconds / to);
+                else
+                    printf(" %8s", "-");
+            };
             if (seconds < 0)
-                printf(" %10s %10s", "-", "-");
-            else if (brandySeconds > 0)
-                printf(" %10.3f %10.2f", seconds, seconds / brandySeconds);
+                printf(" %10s", "-");
             else
-                printf(" %10.3f %10s", seconds, "-");
+                printf(" %10.3f", seconds);
+            ratio(brandySeconds);
+            ratio(luaSeconds);
         };
         for (int r = 0; r < RUNNERS; r++) {
             if (timing[r].process < 0 && timing[r].loop < 0)
                 continue;
             printf("%-8s %-11s %12ld", loop.name, RUNNER_NAMES[r], n);
-            show(timing[r].process, timing[BRANDY].process);
-            show(timing[r].loop, timing[BRANDY].loop);
+            show(timing[r].process, timing[BRANDY].process, timing[LUA].process);
+            show(timing[r].loop, timing[BRANDY].loop, timing[LUA].loop);
             printf("\n");
         }
         fflush(stdout);

@@ -30,12 +30,17 @@ bool waitMicroseconds(int32_t microSeconds)
     ZV_ASSERT(BETWEEN(0, 100000, microSeconds));
     if (microSeconds != 0) {
         sleepMicroseconds(microSeconds);
-        if (coreHooks.processEventsUntilIdle)
-            coreHooks.processEventsUntilIdle();
-    } else {
-        if (coreHooks.dispatchPendingEvents)
-            coreHooks.dispatchPendingEvents();
+        return serveEventsAfterWait();
     }
+    if (coreHooks.dispatchPendingEvents)
+        coreHooks.dispatchPendingEvents();
+    return coreHooks.pollDebugger ? coreHooks.pollDebugger() : false;
+}
+
+bool serveEventsAfterWait()
+{
+    if (coreHooks.processEventsUntilIdle)
+        coreHooks.processEventsUntilIdle();
     return coreHooks.pollDebugger ? coreHooks.pollDebugger() : false;
 }
 

@@ -16,6 +16,11 @@ int32_t sleepMillisecondsFor(int32_t microSeconds);
 // what is pending. Then polls the debugger link. Main thread only.
 bool waitMicroseconds(int32_t microSeconds);
 bool processPendingEvents();
+// What the central wait does after its sleep, without the sleep: the toolkit
+// handles everything pending including idle work, then the debugger link is
+// polled (for waits that block in the system between two such turns). Main
+// thread only.
+bool serveEventsAfterWait();
 // As processPendingEvents, but dispatches only when events can be pending
 // (the keyboard polls of a running program). Main thread only.
 bool pollPendingEvents();

@@ -83,6 +83,17 @@ struct Btree2Work {
     int64_t viewBytes;
     int32_t viewHandle;
     int32_t viewRefused;        // the system refused the mapping: nodes are written
+    // A shared key file: its file mapped for reading (of the file on
+    // readViewHandle), so that a node is read without a system call, and
+    // how many of its bytes are known to lie within the file. Under the
+    // update marker only the holder changes the file, and a completed change
+    // never makes it shorter, so a length seen under the marker stays valid
+    // until this process cuts the file itself.
+    const uint8_t* readView;
+    int64_t readViewBytes;
+    int64_t readableBytes;
+    int32_t readViewHandle;
+    int32_t readViewRefused;    // not mapped (a network file system): nodes are read
     uint8_t root[HEADER_BYTES]; // the B-tree header, machine order
     uint8_t brr[NODE];          // the last node read or written, machine order
     // The bulk build: the leaf being filled, one inner node per level and
@@ -239,6 +250,56 @@ static void unkeep(Btree2Work* w, int32_t n)
         keptFlags(w)[n] = 0;
 }
 
+static void dropReadView(Btree2Work* w)
+{
+    fileOsUnmap(w->readView, w->readViewBytes);
+    w->readView = nullptr;
+    w->readViewBytes = 0;
+    w->readViewHandle = 0;
+    w->readableBytes = 0;
+}
+
+// This process has cut the key file shorter (a change taken back): the
+// length is learnt again before a node is read from the mapping.
+static void forgetReadableLength(Btree2Work* w) { w->readableBytes = 0; }
+
+// Node n of a shared key file where it lies in the file's mapping (file
+// order, not yet checked), or none: the node is then read through the
+// handle. A node past the length known is looked for after the file's
+// length is learnt again; one past the end of the file is never touched.
+static const uint8_t* mappedNode(Btree2Work* w, int32_t n)
+{
+    if (w->keepNodes || w->readViewRefused || n < 1)
+        return nullptr;
+    int64_t end = nodeOffset(n) + NODE;
+    if (w->readView && w->readViewHandle != w->handle)
+        dropReadView(w);
+    if (end > w->readableBytes) {
+        int saved = fileOsGetError();
+        int64_t size = fileOsLength(w->handle);
+        fileOsSetError(saved);
+        if (size < end)
+            return nullptr;
+        w->readableBytes = size;
+    }
+    if (end > w->readViewBytes) {
+        int64_t bytes = std::max((w->readableBytes + VIEW_STEP - 1) / VIEW_STEP * VIEW_STEP, 2 * w->readViewBytes);
+        int64_t readable = w->readableBytes;
+        int saved = fileOsGetError();
+        dropReadView(w);
+        w->readView = fileOsMapToRead(w->handle, bytes);
+        fileOsSetError(saved);
+        if (!w->readView) {
+            w->readViewRefused = 1;
+            return nullptr;
+        }
+        w->readViewBytes = bytes;
+        w->readViewHandle = w->handle;
+        w->readableBytes = readable;
+    }
+    return w->readView + nodeOffset(n);
+}
+
 // The kept copy of node n (machine order, already checked when it was
 // read), or none: a search reads it where it lies instead of copying it.
 static const uint8_t* keptCopy(Btree2Work* w, int32_t n)
@@ -246,6 +307,22 @@ static const uint8_t* keptCopy(Btree2Work* w, int32_t n)
     if (w->keepNodes && n >= 1 && n < w->keptCapacity && keptFlags(w)[n])
         return keptNode(w, n);
     return nullptr;
+}
+
+// Node n of a shared key file of this machine's byte order where it lies
+// in the mapping, when its counts are within the maxima; or none (it is
+// then read, and a damaged one reported, by readNode).
+static const uint8_t* checkedMappedNode(Btree2Work* w, int32_t n)
+{
+    if (w->swapped)
+        return nullptr;
+    const uint8_t* node = mappedNode(w, n);
+    if (!node)
+        return nullptr;
+    int leaf = get16(node + 4);
+    if ((leaf != 0 && leaf != 1) || nbrKeys(node) < 0 || nbrKeys(node) > maxOfNode(w, node))
+        return nullptr;
+    return node;
 }
 
 // Reads node n into out (machine order): 0 or 4123. The node's counts are
@@ -259,7 +336,9 @@ static int readNode(fcb* keyFile, int32_t n, uint8_t* out)
         memcpy(out, keptNode(w, n), NODE);
         return 0;
     }
-    if (fileOsSeek(w->handle, nodeOffset(n), 0) < 0 || fileOsRead(w->handle, out, NODE) != NODE)
+    if (const uint8_t* mapped = mappedNode(w, n))
+        memcpy(out, mapped, NODE);
+    else if (fileOsSeek(w->handle, nodeOffset(n), 0) < 0 || fileOsRead(w->handle, out, NODE) != NODE)
         return ERR_INDEX_DAMAGED;
     if (w->swapped) {
         int count = static_cast<int>(__builtin_bswap16(static_cast<uint16_t>(get16(out + 2))));
@@ -461,6 +540,7 @@ int createBtree2(fcb* keyFile, int handle)
         w->swapped = keyFile->swapped;
         deriveOffsets(w);
         forgetKept(w);
+        forgetReadableLength(w);
         clearNode(w->brr, 1);
         w->brrNumber = ROOT_NODE;
         w->buildActive = 0;
@@ -487,6 +567,7 @@ int openBtree2(fcb* keyFile, int handle)
     w->handle = handle;
     deriveOffsets(w);
     forgetKept(w);
+    dropReadView(w);
     w->brrNumber = 0;
     keyFile->btreeVersion = 2;
     return 0;
@@ -494,8 +575,10 @@ int openBtree2(fcb* keyFile, int handle)
 
 void closeBtree2(fcb* keyFile)
 {
-    if (Btree2Work* w = workOf(keyFile))
+    if (Btree2Work* w = workOf(keyFile)) {
         dropView(w);
+        dropReadView(w);
+    }
     ZV_FREE(keyFile->indexWork);
     keyFile->indexWork = nullptr;
 }
@@ -528,6 +611,8 @@ static int search(fcb* keyFile, BtreePosition* pos, const uint8_t* key, int leng
         if (level >= BTREE_MAX_LEVELS)
             return ERR_INDEX_DAMAGED;
         const uint8_t* node = keptCopy(w, n);
+        if (!node)
+            node = checkedMappedNode(w, n);
         if (!node) {
             int r = readNode(keyFile, n, w->brr);
             if (r != 0)
@@ -960,6 +1045,7 @@ static int planWrite(fcb* keyFile, UpdatePlan* plan, int64_t lengthBefore)
     if (journaled)
         keyJournalEnd(keyFile, false);
     forgetKept(w);
+    forgetReadableLength(w);
     w->brrNumber = 0;
     return r;
 }
@@ -1364,8 +1450,10 @@ static int appendNode(fcb* keyFile, const uint8_t* node, int32_t* number)
     if (r != 0)
         return r;
     r = writeNode(keyFile, *number, node);
-    if (r != 0)
+    if (r != 0) {
         fileOsSetLength(workOf(keyFile)->handle, length);
+        forgetReadableLength(workOf(keyFile));
+    }
     return r;
 }
 
@@ -1666,6 +1754,7 @@ static int prepare(ufcb* unit, fcb* keyFile, bool* locked)
             return error;
         if (rolledBack) {
             forgetKept(w);
+            forgetReadableLength(w);
             w->brrNumber = 0;
         }
     }
@@ -1968,6 +2057,7 @@ int rewriteKey2(int changed, const uint8_t* oldKey, const uint8_t* newKeyRecord,
         int closing = keyJournalEnd(keyFile, r == 0);
         if (r != 0 || closing) {
             forgetKept(workOf(keyFile));
+            forgetReadableLength(workOf(keyFile));
             workOf(keyFile)->brrNumber = 0;
         }
         if (r == 0)

@@ -3,6 +3,7 @@
 // mapping of system codes into the language's error numbers.
 #include "files/fileos.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,9 @@
 #include "core/platform/platform.h"
 #include "core/scanning.h"
 #include "core/zvalloc.h"
+
+// A waiting lock gives the event loop a turn at least this often, in microseconds.
+#define LOCK_WAIT_SLICE 10000
 
 // ---- the last error --------------------------------------------------------
 
@@ -485,7 +489,23 @@ uint8_t* fileOsMap(int handle, int64_t length) { return mapDiskFile(handle, leng
 
 uint8_t* fileOsMapInPlace(int handle, int64_t length) { return mapDiskFile(handle, length, osMapFileInPlace); }
 
-void fileOsUnmap(uint8_t* view, int64_t length) { osUnmapFile(view, length); }
+const uint8_t* fileOsMapToRead(int handle, int64_t length)
+{
+    int entryError = osGetLastError();
+    HandleRecord* record = recordOf(handle);
+    if (!record)
+        return nullptr;
+    if (!record->file->diskFile || length <= 0) {
+        osSetLastError(OS_ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const uint8_t* view = osMapFileToRead(record->file->fd, length);
+    if (view)
+        osSetLastError(entryError);
+    return view;
+}
+
+void fileOsUnmap(const uint8_t* view, int64_t length) { osUnmapFile(view, length); }
 
 void fileOsStore(int handle, uint8_t* view, int64_t offset, const void* bytes, int64_t count)
 {
@@ -510,20 +530,19 @@ int lockPass(int handle, uint64_t offset, uint64_t length)
     }));
 }
 
-// The pause between two passes, interval microseconds long: the lock is
-// tried again every millisecond, so that a range given up by another
-// process is taken soon after, while events go on being dispatched. 1 when
-// one of those tries took the lock, 0 when not, -1 when the handle went
-// away meanwhile.
+// The pause between two passes, interval microseconds long: the system
+// hands the range over the moment another process gives it up, and events
+// are dispatched between waits of at most LOCK_WAIT_SLICE. 1 when the lock
+// was taken, 0 when not, -1 when the handle went away meanwhile.
 int pauseBetweenPasses(int handle, uint64_t offset, uint64_t length, int32_t interval)
 {
-    for (int32_t waited = 0; waited < interval; waited += 1000) {
-        waitMicroseconds(1000);
+    for (int32_t waited = 0; waited < interval; waited += LOCK_WAIT_SLICE) {
         HandleRecord* record = recordOf(handle);
         if (!record)
             return -1;
-        if (osLockFile(record->file->fd, offset, length) == 0)
+        if (osLockFileWaiting(record->file->fd, offset, length, std::min(LOCK_WAIT_SLICE, interval - waited)) == 0)
             return 1;
+        serveEventsAfterWait();
     }
     return 0;
 }

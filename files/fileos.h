@@ -72,7 +72,12 @@ uint8_t* fileOsMap(int handle, int64_t length);
 // each through fileOsStore. nullptr, with the last error, on failure (a file
 // with holes is refused).
 uint8_t* fileOsMapInPlace(int handle, int64_t length);
-void fileOsUnmap(uint8_t* view, int64_t length);
+// Maps the first length bytes of a disk file of this machine for reading:
+// every write into the file, by any process, shows there at once. length
+// may reach past the end, but only bytes within the file may be read.
+// nullptr, with the last error, on failure (a network file system).
+const uint8_t* fileOsMapToRead(int handle, int64_t length);
+void fileOsUnmap(const uint8_t* view, int64_t length);
 // Stores count bytes at offset of view, a mapping of handle's file made by
 // fileOsMapInPlace; the change hook sees the store as a write. The bytes
 // are stored before anything the caller does after.

@@ -7,11 +7,14 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <csignal>
+#include <sys/syscall.h>
 #include <pwd.h>
 #include <stdio.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <termios.h>
 #include <unistd.h>
@@ -254,10 +257,45 @@ uint8_t* osMapFileInPlace(int fd, int64_t length)
     return mapShared(fd, length);
 }
 
-void osUnmapFile(uint8_t* view, int64_t length)
+// The file systems whose files every process of this machine sees through
+// one page cache: a mapping of them shows every write at once.
+static bool isLocalFileSystem(int fd)
+{
+    struct statfs fs;
+    if (fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:        // ext2, ext3, ext4
+    case 0x58465342:    // xfs
+    case 0x9123683E:    // btrfs
+    case 0x01021994:    // tmpfs
+    case 0xF2F52010:    // f2fs
+    case 0x2FC12FC1:    // zfs
+    case 0x794C7630:    // overlayfs
+        return true;
+    default:
+        return false;
+    }
+}
+
+const uint8_t* osMapFileToRead(int fd, int64_t length)
+{
+    if (!isLocalFileSystem(fd)) {
+        osSetLastError(OS_ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    void* view = mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED) {
+        failWithErrno();
+        return nullptr;
+    }
+    return static_cast<const uint8_t*>(view);
+}
+
+void osUnmapFile(const uint8_t* view, int64_t length)
 {
     if (view)
-        munmap(view, static_cast<size_t>(length));
+        munmap(const_cast<uint8_t*>(view), static_cast<size_t>(length));
 }
 
 int osIsCharacterDevice(int fd)
@@ -273,7 +311,7 @@ int osIsCharacterDevice(int fd)
 // so two opens in one process conflict and closing one open never drops the
 // locks of another.
 
-static int setRangeLock(int fd, short type, uint64_t offset, uint64_t length)
+static int setRangeLock(int fd, short type, uint64_t offset, uint64_t length, int command = F_OFD_SETLK)
 {
     if (offset > static_cast<uint64_t>(INT64_MAX)) {
         osSetLastError(OS_ERROR_INVALID_PARAMETER);
@@ -287,9 +325,11 @@ static int setRangeLock(int fd, short type, uint64_t offset, uint64_t length)
     // start on, which is what a length of 0 means here.
     range.l_len = length > static_cast<uint64_t>(INT64_MAX) - offset ? 0 : static_cast<off_t>(length);
     range.l_pid = 0;
+    if (command == F_OFD_SETLKW)
+        return fcntl(fd, command, &range);
     int rc;
     do
-        rc = fcntl(fd, F_OFD_SETLK, &range);
+        rc = fcntl(fd, command, &range);
     while (rc != 0 && errno == EINTR);
     return rc;
 }
@@ -302,6 +342,106 @@ int osLockFile(int fd, uint64_t offset, uint64_t length)
     if (rc == 0)
         return 0;
     if (errno == EAGAIN || errno == EACCES) {
+        osSetLastError(OS_ERROR_LOCK_VIOLATION);
+        return -1;
+    }
+    return failWithErrno();
+}
+
+// A waiting lock ends when the range is handed over or when the thread's
+// wake-up timer interrupts it. The timer repeats every millisecond after its
+// time, so that a signal that comes just before the wait begins is followed
+// by another: no wait outlives its time by more than a millisecond. The
+// timer is stopped as soon as the wait ends; a signal it sent meanwhile is
+// taken (and ignored) on the way back from stopping it, so no later system
+// call of the thread is cut short.
+namespace {
+
+struct WaitTimer {
+    bool made = false;
+    bool failed = false;
+    timer_t timer{};
+    ~WaitTimer()
+    {
+        if (made)
+            timer_delete(timer);
+    }
+};
+thread_local WaitTimer waitTimer;
+
+int wakeSignal() { return SIGRTMIN + 5; }
+
+void ignoreWake(int) {}
+
+bool makeWaitTimer()
+{
+    if (waitTimer.made || waitTimer.failed)
+        return waitTimer.made;
+    static bool handlerSet = false;
+    if (!handlerSet) {
+        struct sigaction action = {};
+        action.sa_handler = ignoreWake;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;   // no SA_RESTART: the signal ends the wait
+        if (sigaction(wakeSignal(), &action, nullptr) != 0) {
+            waitTimer.failed = true;
+            return false;
+        }
+        handlerSet = true;
+    }
+    struct sigevent event = {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = wakeSignal();
+    event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
+    if (timer_create(CLOCK_MONOTONIC, &event, &waitTimer.timer) != 0) {
+        waitTimer.failed = true;
+        return false;
+    }
+    waitTimer.made = true;
+    return true;
+}
+
+void armWaitTimer(int32_t microseconds)
+{
+    struct itimerspec when = {};
+    when.it_value.tv_sec = microseconds / 1000000;
+    when.it_value.tv_nsec = static_cast<long>(microseconds % 1000000) * 1000;
+    if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0)
+        when.it_value.tv_nsec = 1000;
+    when.it_interval.tv_nsec = 1000000;
+    timer_settime(waitTimer.timer, 0, &when, nullptr);
+}
+
+void disarmWaitTimer()
+{
+    struct itimerspec never = {};
+    timer_settime(waitTimer.timer, 0, &never, nullptr);
+}
+
+int waitForRange(int fd, short type, uint64_t offset, uint64_t length, int32_t microseconds)
+{
+    armWaitTimer(microseconds);
+    int rc = setRangeLock(fd, type, offset, length, F_OFD_SETLKW);
+    int reason = errno;
+    disarmWaitTimer();
+    errno = reason;
+    return rc;
+}
+
+}  // namespace
+
+int osLockFileWaiting(int fd, uint64_t offset, uint64_t length, int32_t microseconds)
+{
+    if (!makeWaitTimer()) {
+        // Without a timer the range is tried once.
+        return osLockFile(fd, offset, length);
+    }
+    int rc = waitForRange(fd, F_WRLCK, offset, length, microseconds);
+    if (rc != 0 && errno == EBADF && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY)
+        rc = waitForRange(fd, F_RDLCK, offset, length, microseconds);
+    if (rc == 0)
+        return 0;
+    if (errno == EINTR || errno == EAGAIN || errno == EACCES || errno == EDEADLK) {
         osSetLastError(OS_ERROR_LOCK_VIOLATION);
         return -1;
     }

@@ -95,7 +95,14 @@ uint8_t* osMapFile(int fd, int64_t length);
 // needs room on the disk, and without it the process would end with SIGBUS.
 // nullptr on failure.
 uint8_t* osMapFileInPlace(int fd, int64_t length);
-void osUnmapFile(uint8_t* view, int64_t length);
+// Maps length bytes of an open file for reading, shared with it, so that
+// what any process writes into the file is seen there at once. Only a file
+// on a file system of this machine is mapped (a network file system keeps
+// a mapping coherent with other machines' writes only at reads); length may
+// reach past the end of the file, but only bytes within the file may be
+// touched. nullptr on failure.
+const uint8_t* osMapFileToRead(int fd, int64_t length);
+void osUnmapFile(const uint8_t* view, int64_t length);
 // 1 when the descriptor is a character device (a terminal, a port, a printer
 // device), 0 when not, -1 on failure.
 int osIsCharacterDevice(int fd);
@@ -107,6 +114,10 @@ int osIsCharacterDevice(int fd);
 // user may only read takes shared locks, which still exclude every exclusive
 // one.
 int osLockFile(int fd, uint64_t offset, uint64_t length);
+// As osLockFile, but waits up to microseconds for a range that another open
+// holds: the system hands the range over the moment it is given up, with
+// no polling. 0, or -1 with the lock-violation error when the time passed.
+int osLockFileWaiting(int fd, uint64_t offset, uint64_t length, int32_t microseconds);
 int osUnlockFile(int fd, uint64_t offset, uint64_t length);
 
 // File times are the original platform's: 100-ns units since 1601-01-01 UTC.

@@ -914,6 +914,36 @@ TEST(Btree2Limits, TheDepthLimitIsCheckedBeforeTheRootSplits)
     EXPECT_EQ(b, kf.bytes());
 }
 
+// A shared key file's nodes are read from a mapping of the file that
+// reaches far past its end: a child number pointing past the end (or a
+// file another process has grown since the last look) is looked up in the
+// file's length first, so damage is reported and never touched.
+TEST(Btree2Shared, AChildPastTheEndOfTheFileIsDamageNotARead)
+{
+    KeyFile kf(10);
+    for (int i = 0; i < 200; i++)
+        ASSERT_EQ(0, kf.insert(kf.key(std::to_string(1000 + i)), i + 1));
+    Cursor c;
+    ASSERT_EQ(0, c.find(kf, 110));   // the mapping is made and the length learnt
+    Bytes b = kf.bytes();
+    ASSERT_EQ(0, get16(b.data() + nodeAt(1) + 4));   // the root is an inner node
+    const int maxInner = 1012 / (14 + 8), children = 1020 - 4 * maxInner;
+    int32_t past = static_cast<int32_t>((b.size() - 512) / 1024) + 40;
+    put32(b.data() + nodeAt(1) + children, past);    // the first child lies past the end
+    writeFile(kf.path, std::string(b.begin(), b.end()));
+    EXPECT_EQ(ERR_INDEX_DAMAGED, c.find(kf, 105));
+    EXPECT_EQ(ERR_INDEX_DAMAGED, kf.insert(kf.key("0999"), 999));
+    // The file grows to hold that node: the next search finds it there.
+    Bytes grown = b;
+    grown.resize(nodeAt(past) + 1024, 0);
+    memcpy(grown.data() + nodeAt(past), b.data() + nodeAt(2), 1024);
+    writeFile(kf.path, std::string(grown.begin(), grown.end()));
+    Cursor first;
+    EXPECT_EQ(0, first.find(kf, 110));
+    const int maxKeys = 1016 / (14 + 4);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + nodeAt(2) + 8 + 4 * maxKeys), 10), first.key);
+}
+
 // A reader steps through the index while another process inserts: it sees
 // every entry that was there before, in order, none twice.
 TEST(Btree2Shared, AReaderStepsWhileAWriterInserts)

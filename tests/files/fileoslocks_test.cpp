@@ -178,6 +178,21 @@ TEST_F(FileOsLocks, ARangeGivenUpDuringTheWaitIsTaken)
     EXPECT_EQ(child.finish(), 0);
 }
 
+// The waits of a lock end by the system's wake-up of the thread: once the
+// lock has failed, nothing of that wake-up is left to cut short the
+// thread's later system calls.
+TEST_F(FileOsLocks, AWaitThatRanOutLeavesNoWakeUpBehind)
+{
+    LockHolder child;
+    ASSERT_TRUE(child.start(name, HIGH, 4));
+    EXPECT_EQ(fileOsLock(a, HIGH, 1, 1, 20), -1);
+    EXPECT_EQ(fileOsGetError(), 4320);
+    timespec pause{0, 50000000};
+    EXPECT_EQ(nanosleep(&pause, nullptr), 0);
+    EXPECT_EQ(child.finish(), 0);
+    EXPECT_EQ(tryLock(a, HIGH, 1), 0);
+}
+
 int closedDuringWait = -1;
 
 void closeDuringWait()
