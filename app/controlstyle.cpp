@@ -18,7 +18,8 @@ constexpr const char* FIELD_CONTROL_CSS =
     ".zvfields entry { min-height: 0; padding: 0 1px; border-radius: 0; }\n"
     ".zvfields button { min-height: 0; min-width: 0; padding: 0 1px; }\n"
     ".zvfields button label { padding: 0; margin: 0; }\n"
-    ".zvfields combobox entry, .zvfields combobox button { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
+    ".zvfields combobox entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
+    ".zvfields combobox button { min-height: 0; min-width: 0; padding: 0; }\n"
     ".zvfields checkbutton, .zvfields radiobutton { min-height: 0; padding: 0; margin: 0; }\n"
     ".zvfields check, .zvfields radio { min-width: 12px; min-height: 12px; margin: 0 2px 0 0; }\n";
 
