@@ -12,7 +12,6 @@
 #include "core/zvalloc.h"
 #include "gui/fieldspec.h"
 #include "gui/keyqueue.h"
-#include "gui/nativecontrol.h"
 #include "gui/screencontrol.h"
 #include "gui/screenwindow.h"
 #include "gui/textwin.h"
@@ -105,7 +104,7 @@ wxBitmap zvNativeToolBar::toolBitmap(const PictureSpec* picture, const wxSize& s
 
 bool zvNativeToolBar::computeToolSize()
 {
-    const int32_t h = textWin ? controlCellSize().y : 0;
+    const int32_t h = textWin ? textWin->grid().cellPixelHeight() : 0;
     const int32_t side = maxOf(h * 3 / 2 - 5, 5);
     if (toolPictureSize == wxSize(side, side))
         return false;
