@@ -12,6 +12,7 @@
 #include <wx/log.h>
 #include <wx/sysopt.h>
 
+#include "app/controlstyle.h"
 #include "app/qkexit.h"
 #include "app/startup.h"
 #include "app/uploader.h"
@@ -123,8 +124,10 @@ int zvApp::OnRun()
         // writes into; it lives until the run ends.
         Attribute start;
         start.flags = 0x07;
-        if (WinTerm* frame = openMainFrame(start, 80, 24))
+        if (WinTerm* frame = openMainFrame(start, 80, 24)) {
+            styleFieldControls(frame->screenPanel());
             frame->showAndRaiseFrame();
+        }
         result = combinedEntryCode(argc, argv);
         closeMainFrame();
         processEventsUntilIdle();

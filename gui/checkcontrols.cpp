@@ -45,7 +45,36 @@ bool spaceReleased(const wxKeyEvent& event, const zvNativeControl* control)
     return event.GetKeyCode() == WXK_SPACE && control->isInputEnabled() && !event.HasAnyModifiers();
 }
 
+// The pixels the indicator and its gap take before the caption (the
+// field controls' look gives the indicator 12 and the gap 2; two more for
+// the indicator's outline).
+constexpr int32_t INDICATOR_PIXELS = 16;
+
 }  // namespace
+
+void fitCaptionFont(wxWindow* box, const wxFont& font)
+{
+    if (!font.IsOk())
+        return;
+    const wxString caption = box->GetLabel();
+    const int32_t room = box->GetSize().x - INDICATOR_PIXELS;
+    wxFont fitted(font);
+    wxCoord width = 0, height = 0;
+    box->GetTextExtent(caption, &width, &height, nullptr, nullptr, &fitted);
+    // A caption wider than its room gets a smaller font, a tenth of a point
+    // at a time once scaled, until it fits.
+    if (width > room && width > 0 && room > 0) {
+        double points = fitted.GetFractionalPointSize() * room / width;
+        for (; points > 2; points -= 0.1) {
+            fitted.SetFractionalPointSize(points);
+            box->GetTextExtent(caption, &width, &height, nullptr, nullptr, &fitted);
+            if (width <= room)
+                break;
+        }
+    }
+    if (!box->GetFont().IsSameAs(fitted))
+        box->SetFont(fitted);
+}
 
 void setCheckedText(ScreenControl* control, bool checked)
 {
@@ -96,6 +125,19 @@ void zvNativeCheckBoxControl::setValue(const char* text, int32_t length)
 {
     SetValue(startsChecked(text, length));
     SetLabel(captionOf(text, length));
+    fitCaptionFont(this, captionFont);
+}
+
+void zvNativeCheckBoxControl::setFont(const wxFont& font)
+{
+    captionFont = font;
+    fitCaptionFont(this, captionFont);
+}
+
+void zvNativeCheckBoxControl::setBounds()
+{
+    zvNativeControl::setBounds();
+    fitCaptionFont(this, captionFont);
 }
 
 int zvNativeCheckBoxControl::translateKey(ufcb*, cfld*, int32_t keyCode, int32_t* result)
@@ -182,7 +224,20 @@ void zvNativeRadioButtonControl::setValue(const char* text, int32_t length)
     const bool checked = startsChecked(text, length);
     showSelected(checked);
     SetLabel(captionOf(text, length));
+    fitCaptionFont(this, captionFont);
     setSelected(checked);
+}
+
+void zvNativeRadioButtonControl::setFont(const wxFont& font)
+{
+    captionFont = font;
+    fitCaptionFont(this, captionFont);
+}
+
+void zvNativeRadioButtonControl::setBounds()
+{
+    zvNativeControl::setBounds();
+    fitCaptionFont(this, captionFont);
 }
 
 int zvNativeRadioButtonControl::translateKey(ufcb*, cfld*, int32_t keyCode, int32_t* result)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <type_traits>   // wx/weakref.h uses it without including it
 #include <wx/checkbox.h>
+#include <wx/font.h>
 #include <wx/radiobut.h>
 #include <wx/weakref.h>
 
@@ -19,15 +20,23 @@
 class wxKeyEvent;
 class wxMouseEvent;
 
+// Gives the box the font, made smaller when its caption would not fit
+// beside the indicator within the box's width.
+void fitCaptionFont(wxWindow* box, const wxFont& font);
+
 class zvNativeCheckBoxControl : public zvNativeControl, public wxCheckBox {
 public:
     zvNativeCheckBoxControl(ScreenWindow* window, ScreenControl* control);
     // "^" first: checked; the rest, ampersands shown literally, the label.
     void setValue(const char* text, int32_t length) override;
+    // The caption's font: the control font, smaller where the caption needs.
+    void setFont(const wxFont& font) override;
+    void setBounds() override;
     // Movement and function keys end the input, typed characters do nothing.
     int translateKey(ufcb* window, cfld* field, int32_t keyCode, int32_t* result) override;
 
 private:
+    wxFont captionFont;
     void onKeyDown(wxKeyEvent& event);
     void onKeyUp(wxKeyEvent& event);
     void onChar(wxKeyEvent& event);
@@ -44,6 +53,8 @@ public:
     // As the check box's, and the button becomes the selected one of its
     // group (or stops being it).
     void setValue(const char* text, int32_t length) override;
+    void setFont(const wxFont& font) override;
+    void setBounds() override;
     int translateKey(ufcb* window, cfld* field, int32_t keyCode, int32_t* result) override;
     // Selecting clears the button of the same window and group selected
     // before: its state, its toolkit button and the "^" of its data.
@@ -61,6 +72,7 @@ private:
     void chosen();
 
     int32_t selected = 0;
+    wxFont captionFont;
     // A GTK radio button alone in its group cannot be switched off: each
     // button shares a toolkit group with a hidden one of its own, which is
     // set to switch it off.

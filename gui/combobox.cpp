@@ -24,6 +24,10 @@ namespace {
 // Keys the box gives of itself: an item picked, the focus come by the
 // user's action.
 constexpr int32_t ITEM_PICKED_KEY = 0xD000;
+// The width of the toolkit's drop-down button inside the box, with the
+// field controls' look, and of the edit part's frame and padding.
+constexpr int32_t COMBO_DROP_DOWN_PIXELS = 18;
+constexpr int32_t COMBO_EDIT_FRAME_PIXELS = 4;
 constexpr int32_t FOCUS_ENTERED_KEY = 0xD100;
 
 }  // namespace
@@ -76,7 +80,19 @@ void zvNativeComboBoxControl::applyAttributes(const Attribute& attribute, const 
 
 void zvNativeComboBoxControl::setFont(const wxFont& font)
 {
-    zvNativeMultiDataControl::setFont(font);
+    // The drop-down button takes its pixels from the field's cells: the
+    // edit part's text is made as much smaller, so that the field's length
+    // of characters still shows in what is left.
+    const wxString sample = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    wxCoord sampleWidth = 0, sampleHeight = 0;
+    wxFont scaled(font);
+    if (font.IsOk())
+        GetTextExtent(sample, &sampleWidth, &sampleHeight, nullptr, nullptr, &scaled);
+    const double needed = static_cast<double>(sampleWidth) * control->width / sample.length();
+    const int32_t room = size.x - COMBO_DROP_DOWN_PIXELS - COMBO_EDIT_FRAME_PIXELS;
+    if (font.IsOk() && room < needed && room > needed / 2)
+        scaled.SetFractionalPointSize(font.GetFractionalPointSize() * room / needed);
+    zvNativeMultiDataControl::setFont(scaled);
     SetMargins(0, 0);
 }
 

@@ -142,9 +142,14 @@ void deleteFontCaches()
 
 wxFont* getControlFont(int controlType, const FontFlags& flags, int32_t cellWidth, int32_t cellHeight)
 {
+    int32_t policy = flags.getStyle() & (FONT_SIZE_GROUP | FONT_WIDTH_GROUP | FONT_SIZEGLYPH);
+    // A font that names no width is fitted to the cell's width as well
+    // (capitals and digits on average), so that a control shows as many
+    // characters as its field has cells.
+    if (!(policy & FONT_WIDTH_GROUP))
+        policy |= FONT_WIDTH;
     FontSize size;
-    setSizing(&size, cellWidth, controlFontHeight(controlType, flags.getStyle(), cellHeight),
-              flags.getStyle() & (FONT_SIZE_GROUP | FONT_WIDTH_GROUP | FONT_SIZEGLYPH));
+    setSizing(&size, cellWidth, controlFontHeight(controlType, flags.getStyle(), cellHeight), policy);
     return getCachedFont(flags, size);
 }
 

@@ -11,6 +11,7 @@
 #include "core/zvalloc.h"
 #include "gui/bell.h"
 #include "gui/fieldvalues.h"
+#include "gui/nativecontrol.h"
 #include "gui/fontcache.h"
 #include "gui/keyboard.h"
 #include "gui/keyqueue.h"
@@ -385,8 +386,8 @@ bool zvNativeGridBase::makeFont(const FontFlags& flags, wxFont* out) const
 {
     if (!textWin)
         return false;
-    const wxFont* font = getControlFont(control->controlType, flags, textWin->grid().cellPixelWidth(),
-                                        textWin->grid().cellPixelHeight());
+    const wxSize cell = controlCellSize();
+    const wxFont* font = getControlFont(control->controlType, flags, cell.x, cell.y);
     if (!font || !font->IsOk())
         return false;
     *out = *font;
@@ -476,7 +477,7 @@ void zvNativeGridBase::applyGridMetrics()
 {
     for (auto& entry : cellAttributes)
         entry.second->fontRefreshPending = true;
-    const int32_t cellHeight = textWin ? textWin->grid().cellPixelHeight() : 16;
+    const int32_t cellHeight = textWin ? controlCellSize().y : 16;
     grid->SetDefaultRowSize(maxOf(cellHeight - 2, 1), true);
     grid->SetColLabelSize(cellHeight + 4);
     grid->SetSize(size);

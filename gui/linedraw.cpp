@@ -191,8 +191,8 @@ bool zvNativeLineDrawControl::prepareLineBitmap()
     const wxSize area = GetClientSize();
     if (area.x <= 0 || area.y <= 0)
         return false;
-    const int32_t cellWidth = maxOf(textWin->grid().cellPixelWidth(), 1);
-    const int32_t cellHeight = maxOf(textWin->grid().cellPixelHeight(), 1);
+    const wxSize cell = controlCellSize();
+    const int32_t cellWidth = cell.x, cellHeight = cell.y;
     if (!composedImage.IsOk() || composedImage.GetSize() != area ||
         composedGeneration != textWin->lineDrawGeneration()) {
         // Each character's glyph, scaled from the strip's glyph size to the

@@ -10,6 +10,7 @@
 #include "gui/eventloop.h"
 #include "gui/screencontrol.h"
 #include "gui/menus.h"
+#include "gui/nativecontrol.h"
 #include "gui/screenservices.h"
 #include "gui/sizerwindow.h"
 #include "gui/statusbar.h"
@@ -144,6 +145,9 @@ void WinTerm::layoutContents(const wxSize& clientSize)
     buttons->layoutButtons(buttons->GetSize() - windowBorderSize(buttons));
     if (textSizer && !commandConsole)
         textSizer->SetSize(0, 0, clientSize.x, top);
+    // In GUI mode the controls' cells divide this frame's screen panel.
+    if (commandConsole && textWin)
+        layoutNativeControlsForCellSize();
 }
 
 wxWindow* WinTerm::inputWindow() const

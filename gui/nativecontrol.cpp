@@ -19,6 +19,7 @@
 #include "core/basic.h"
 #include "core/countedtext.h"
 #include "gui/fontcache.h"
+#include "gui/mainframe.h"
 #include "gui/screencontrol.h"
 #include "gui/screenwindow.h"
 #include "gui/textwin.h"
@@ -64,8 +65,8 @@ public:
     void pixelRectangle(int32_t column, int32_t row, int32_t width, int32_t height, bool widen, wxPoint* position,
                         wxSize* size, wxRect* rectangle) override
     {
-        const int32_t w = textWin ? maxOf(textWin->grid().cellPixelWidth(), 1) : 1;
-        const int32_t h = textWin ? maxOf(textWin->grid().cellPixelHeight(), 1) : 1;
+        const wxSize cell = controlCellSize();
+        const int32_t w = cell.x, h = cell.y;
         wxRect r(column * w, row * h, width * w, height * h);
         if (widen) {
             const int32_t shift = minOf(r.x, 3);
@@ -141,9 +142,31 @@ zvControlContainer* mainControlContainer()
     return container;
 }
 
+// The cell size the controls were last laid out for.
+static wxSize laidOutCellSize;
+
 void layoutNativeControls()
 {
+    laidOutCellSize = controlCellSize();
     mainControlContainer()->layout();
+}
+
+wxSize controlCellSize()
+{
+    if (!textWin)
+        return wxSize(1, 1);
+    const TextGrid& grid = textWin->grid();
+    if (commandConsole && mainFrame) {
+        const wxSize panel = mainFrame->screenPanel()->GetClientSize();
+        return wxSize(maxOf(panel.x / maxOf(grid.columnCount(), 1), 1), maxOf(panel.y / maxOf(grid.rowCount(), 1), 1));
+    }
+    return wxSize(maxOf(grid.cellPixelWidth(), 1), maxOf(grid.cellPixelHeight(), 1));
+}
+
+void layoutNativeControlsForCellSize()
+{
+    if (controlCellSize() != laidOutCellSize)
+        layoutNativeControls();
 }
 
 // ---- native controls -----------------------------------------------------------------
@@ -362,9 +385,8 @@ void zvNativeControl::applyLayoutFont()
 {
     if (fontId() == 0)
         assign(FontFlags(fontId(), getStyle()).merge(windowFont()));
-    const int32_t w = textWin ? maxOf(textWin->grid().cellPixelWidth(), 1) : 1;
-    const int32_t h = textWin ? maxOf(textWin->grid().cellPixelHeight(), 1) : 1;
-    setFont(*getControlFont(control->controlType, *this, w, h));
+    const wxSize cell = controlCellSize();
+    setFont(*getControlFont(control->controlType, *this, cell.x, cell.y));
 }
 
 void zvNativeControl::cornerCells(RowCol* topLeft, RowCol* bottomRight)

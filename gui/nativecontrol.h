@@ -94,6 +94,15 @@ private:
 zvControlContainer* mainControlContainer();
 // Lays every native control out again for the current cell size.
 void layoutNativeControls();
+// The pixel size of one character cell of the native controls: in GUI mode
+// the main frame's screen panel (above its status line and button rows)
+// divided into the character window's columns and rows, so that the
+// controls grow and shrink with that frame; else the character window's
+// own cell. At least 1 by 1.
+wxSize controlCellSize();
+// Lays the native controls out again when the cell size has changed since
+// they were last laid out (the main frame was resized).
+void layoutNativeControlsForCellSize();
 
 class zvNativeControl : public zvSizedArea, public ReferencedFontID {
 public:

@@ -61,9 +61,7 @@ constexpr int32_t KEY_TAB_PAGE_CHANGED = 92 * 256;
 
 wxSize cellSize()
 {
-    if (!textWin)
-        return wxSize(1, 1);
-    return wxSize(maxOf(textWin->grid().cellPixelWidth(), 1), maxOf(textWin->grid().cellPixelHeight(), 1));
+    return controlCellSize();
 }
 
 // The caption as the box shows it: box-drawing characters become blanks and

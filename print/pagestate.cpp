@@ -224,6 +224,26 @@ float FontAttributes::advance(wxDC* dc, float px, float py)
     return advanceInches;
 }
 
+// The font library sizes a face by its height: a fixed-pitch face comes
+// out with characters narrower or wider than the pitch (the line printer
+// face at 10 cpi and 6 lpi prints 86 % of the pitch). The face is scaled
+// so that its own advance is the pitch, and prints its glyphs side by side.
+static void scaleToPitch(wxDC& dc, wxFont& font, float pitchPixels)
+{
+    // A run of characters measures the advance finer than one pixel.
+    const wxString run(wxT('0'), 100);
+    const double wanted = 100.0 * pitchPixels;
+    double points = font.GetFractionalPointSize();
+    for (int round = 0; round < 4 && wanted > 0; round++) {
+        const wxCoord width = dc.GetTextExtent(run).x;
+        if (width <= 0 || std::abs(width - wanted) < 10)
+            break;
+        points *= wanted / width;
+        font.SetFractionalPointSize(points);
+        dc.SetFont(font);
+    }
+}
+
 void FontAttributes::buildPrinterFont(wxDC& dc, float px, float py)
 {
     if (!fontToRebuild && deviceFont) {
@@ -248,6 +268,8 @@ void FontAttributes::buildPrinterFont(wxDC& dc, float px, float py)
     deviceFont = built;
     fontToRebuild = false;
     fixedPitch = measureNarrowWide(dc);
+    if (fixedPitch)
+        scaleToPitch(dc, *built, pitch * px);
     wxCoord width = 0, textHeight = 0, fontDescent = 0, leading = 0;
     dc.GetTextExtent("abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ01234567890",
                      &width, &textHeight, &fontDescent, &leading);

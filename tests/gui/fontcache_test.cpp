@@ -89,10 +89,14 @@ TEST_F(WxFontCache, ControlFontFitsTheCell)
     wxMemoryDC dc(bitmap);
     dc.SetFont(*font);
     EXPECT_LE(dc.GetCharHeight(), 16);
-    EXPECT_GE(dc.GetCharHeight(), 12);
+    // A style without a width word fits the cell's width too: capitals and
+    // digits take 9 pixels a character at the most, on average.
+    const wxString sample = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234567890";
+    EXPECT_LE(dc.GetTextExtent(sample).x, static_cast<wxCoord>(9 * sample.length()));
+    EXPECT_GE(dc.GetTextExtent(sample).x, static_cast<wxCoord>(7 * sample.length()));
     dc.SetFont(wxNullFont);
-    // A label takes the whole cell height.
-    EXPECT_GT(getControlFont(CONTROL_LABEL, face, 9, 20)->GetPixelSize().y, font->GetPixelSize().y);
+    // A label may take the whole cell height.
+    EXPECT_GE(getControlFont(CONTROL_LABEL, face, 9, 20)->GetPixelSize().y, font->GetPixelSize().y);
 }
 
 // FONT=Arial names no size: the control's font is as large as MAX makes it.

@@ -131,7 +131,7 @@ protected:
     }
     static wxSize cell()
     {
-        return wxSize(textWin->grid().cellPixelWidth(), textWin->grid().cellPixelHeight());
+        return controlCellSize();
     }
 
     static GuiFrameSession* session;
@@ -202,14 +202,21 @@ TEST_F(WxNativeControl, WideningReachesThreePixelsBesideTheCellsButNotPastColumn
     EXPECT_EQ(further->nativeControl->asWindow()->GetRect(), wxRect(10 * c.x - 3, 2 * c.y, 6 * c.x + 6, c.y));
 }
 
-TEST_F(WxNativeControl, LayoutFollowsTheCellSize)
+// The main frame made larger and back: the controls' cells follow it.
+TEST_F(WxNativeControl, LayoutFollowsTheMainFramesSize)
 {
     LinkedScreenControl* control = field(CONTROL_LABEL, 4, 2, 8, "moves");
-    const wxSize before = cell();
-    textWin->setCellSize(before.x + 2, before.y + 3);
     wxWindow* native = control->nativeControl->asWindow();
-    EXPECT_EQ(native->GetRect(), wxRect(2 * (before.x + 2), 4 * (before.y + 3), 8 * (before.x + 2), before.y + 3));
-    textWin->setCellSize(before.x, before.y);
+    const wxSize before = cell(), frame = mainFrame->GetSize();
+    mainFrame->SetSize(frame + wxSize(160, 96));
+    processEventsUntilIdle();
+    const wxSize larger = cell();
+    EXPECT_GT(larger.x, before.x);
+    EXPECT_GT(larger.y, before.y);
+    EXPECT_EQ(native->GetRect(), wxRect(2 * larger.x, 4 * larger.y, 8 * larger.x, larger.y));
+    mainFrame->SetSize(frame);
+    processEventsUntilIdle();
+    EXPECT_EQ(cell(), before);
     EXPECT_EQ(native->GetRect(), wxRect(2 * before.x, 4 * before.y, 8 * before.x, before.y));
 }
 

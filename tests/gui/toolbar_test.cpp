@@ -200,7 +200,7 @@ TEST_F(WxToolBar, ToolsFollowTheCellHeightAndTheBarIsRebuilt)
     EXPECT_EQ(bar->toolkitToolBar()->GetToolByPos(0)->GetNormalBitmap().GetSize(), wxSize(25, 25));
     EXPECT_EQ(bar->toolkitToolBar()->GetToolsCount(), 1u);
     // The bar stands on the control's cells, the new toolkit bar filling it.
-    EXPECT_EQ(bar->GetSize(), wxSize(60 * 10, 4 * 20));
+    EXPECT_EQ(bar->GetSize(), wxSize(60 * controlCellSize().x, 4 * controlCellSize().y));
     EXPECT_EQ(bar->toolkitToolBar()->GetPosition(), wxPoint(0, 0));
 
     for (int height : {7, 4}) {

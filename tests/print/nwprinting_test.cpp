@@ -567,3 +567,33 @@ TEST(WxNativeLayout, APictureIsDrawnAtTheCursorAtItsGivenSize)
     EXPECT_EQ(countInRange(page, 3.55, 2.02, 4.5, 2.98, 0, 250), 0);
     EXPECT_EQ(countInRange(page, 1.52, 3.05, 3.48, 3.5, 0, 250), 0);
 }
+
+// The line printer face at 10, 12 and 17 characters an inch: a run of
+// capitals is one word as long as its characters at the pitch, and its
+// glyphs fill the pitch (side by side, not letter-spaced).
+TEST(WxNativeLayout, TheLinePrinterFaceFillsItsPitchWithItsOwnGlyphs)
+{
+    for (int cpi : {10, 12, 17}) {
+        SCOPED_TRACE(cpi);
+        const std::string run(40, 'M');
+        KeptJob job;
+        ASSERT_EQ(job.lay(ESC + "(s" + std::to_string(cpi) + "H" + run + "\r\n"), 0);
+        RenderedJob rendered(job);
+        EXPECT_EQ(splitWords(splitLines(rendered.layout)[0]), std::vector<std::string>{run}) << rendered.layout;
+        const Word* word = rendered.word(run);
+        ASSERT_NE(word, nullptr);
+        const double inches = 40.0 / cpi;
+        EXPECT_NEAR(word->xMax - word->xMin, inches * 72, 72.0 / cpi);
+        wxImage page = rendered.picture();
+        ASSERT_TRUE(page.IsOk());
+        int inked = 0, columns = 0;
+        for (int column = static_cast<int>(0.25 * 300); column < static_cast<int>((0.25 + inches) * 300); column++) {
+            bool dark = false;
+            for (int row = static_cast<int>(0.5 * 300); row < static_cast<int>(0.65 * 300) && !dark; row++)
+                dark = page.GetRed(column, row) < 128;
+            inked += dark;
+            columns++;
+        }
+        EXPECT_GT(inked, columns * 8 / 10) << inked << " of " << columns << " columns inked";
+    }
+}

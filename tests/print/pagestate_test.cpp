@@ -180,8 +180,11 @@ TEST(WxFontAttributes, TheLinePrinterFaceIsFixedPitchAtTenCharactersPerInch)
     font.buildPrinterFont(dc, 300, 300);
     EXPECT_TRUE(font.fixedPitch);
     EXPECT_FLOAT_EQ(font.advance(&dc, 300, 300), 0.1f);
+    // The face is scaled so that its own characters advance by the pitch:
+    // ten of them take an inch.
+    EXPECT_NEAR(dc.GetTextExtent("0123456789").x, 300, 3);
     EXPECT_GT(font.ascent, 0.08f);
-    EXPECT_LT(font.ascent + font.descent, 0.2f);
+    EXPECT_LT(font.ascent + font.descent, 0.25f);
     // Building again without a change keeps the font.
     wxFont* built = font.deviceFont;
     font.setPitch(0.1f);
