@@ -623,6 +623,8 @@ TEST_F(ConfigStatements, PrintScreenNameThatDoesNotFitIsRefused)
     EXPECT_EQ(readConfig("PRINTSCREEN " + fits + "q\n"), 1);
     EXPECT_EQ(std::string(printScreenOpen), "name=" + fits);
     printScreenOpen[0] = 0;
+    // A control character among the words is refused, and the next line read.
+    EXPECT_EQ(readConfig("PRINTSCREEN \"\x1b" "1B45\"\nPRINTSCREEN GUI \x1b\nPAGEOFLOW 44\n"), 1);
 }
 
 TEST_F(ConfigStatements, PrinterValueTable)
