@@ -47,10 +47,11 @@ bool guiMode()
     return Clientfieldsconfig.guiFlags & GUI_ON;
 }
 
-// Whether an earlier field of the statement shows itself by the control.
-bool belongsToEarlierField(const ScreenControl* control, const cfld* firstField, const cfld* field)
+// Whether an earlier field of the statement, one of those from firstField
+// up to (not including) earlierEnd in one array, shows itself by the control.
+bool belongsToEarlierField(const ScreenControl* control, const cfld* firstField, const cfld* earlierEnd)
 {
-    for (const cfld* earlier = firstField; earlier && earlier < field; earlier++)
+    for (const cfld* earlier = firstField; earlier && earlier < earlierEnd; earlier++)
         if (earlier->fieldData == control)
             return true;
     return false;
@@ -254,7 +255,9 @@ zvNativeControl* createNativeControl(ScreenWindow* window, ScreenControl* contro
 
 // ---- a field's control -------------------------------------------------------------------------
 
-int createScreenControl(ufcb* window, cfld* firstField, cfld* field, bool charMode)
+// createScreenControl with the statement's earlier fields from firstField
+// up to earlierEnd, which need not hold field.
+static int createControlAfter(ufcb* window, cfld* firstField, const cfld* earlierEnd, cfld* field, bool charMode)
 {
     uint8_t* data = tryAllocateData(field->datalen);
     if (!data)
@@ -301,7 +304,7 @@ int createScreenControl(ufcb* window, cfld* firstField, cfld* field, bool charMo
                 takeTextOf(data, field->datalen, other);
                 break;
             }
-            if (belongsToEarlierField(other, firstField, field)) {
+            if (belongsToEarlierField(other, firstField, earlierEnd)) {
                 ZV_FREE(data);
                 return ERR_FIELD_OVERLAP;
             }
@@ -312,7 +315,7 @@ int createScreenControl(ufcb* window, cfld* firstField, cfld* field, bool charMo
                      : nullptr;
     }
     if (reused) {
-        if (belongsToEarlierField(reused, firstField, field)) {
+        if (belongsToEarlierField(reused, firstField, earlierEnd)) {
             ZV_FREE(data);
             return ERR_FIELD_OVERLAP;
         }
@@ -357,11 +360,24 @@ int createScreenControl(ufcb* window, cfld* firstField, cfld* field, bool charMo
     return 0;
 }
 
+int createScreenControl(ufcb* window, cfld* firstField, cfld* field, bool charMode)
+{
+    return createControlAfter(window, firstField, field, field, charMode);
+}
+
 int createInitScreenControl(ufcb* window, cfld* firstField, cfld* field, bool charMode)
 {
     const int result = createScreenControl(window, firstField, field, charMode);
     if (result == 0)
         field->fieldData->showControl(window);
+    return result;
+}
+
+int createInitCompanionControl(ufcb* window, cfld* firstField, cfld* owner, cfld* companion)
+{
+    const int result = createControlAfter(window, firstField, owner + 1, companion, false);
+    if (result == 0)
+        companion->fieldData->showControl(window);
     return result;
 }
 

@@ -41,6 +41,11 @@ bool typesCompatible(int32_t a, int32_t b);
 int createScreenControl(ufcb* window, cfld* firstField, cfld* field, bool charMode);
 // createScreenControl, then the control is shown.
 int createInitScreenControl(ufcb* window, cfld* firstField, cfld* field, bool charMode);
+// createInitScreenControl in GUI mode for a control that goes with the field
+// owner (its combo button, described by the block companion, which lies
+// outside the statement's array): the earlier fields are those from
+// firstField up to owner, owner included.
+int createInitCompanionControl(ufcb* window, cfld* firstField, cfld* owner, cfld* companion);
 // The control of a field of the BUTTONS form, in the button row: what lay
 // on its cells goes, unless an earlier field of the statement has it (869).
 int createButtonRowControl(cfld* firstField, cfld* field);

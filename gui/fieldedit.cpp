@@ -687,7 +687,14 @@ void beginFieldEdit(FieldEdit& edit, ufcb* window, cfld* block, const char* help
 
 int32_t nextEditKey(FieldEdit& edit, int waitSeconds)
 {
-    if (!hasMark(edit) && isLiteralPosition(edit, edit.block->cursorPos)) {
+    // Under SELECT a character is a choice, which a literal must not make;
+    // a walk that left the cursor where it was would be taken for ever.
+    const int32_t at = edit.block->cursorPos;
+    const bool walked = edit.literalWalkFrom == at;
+    const bool walks = !underSelect() || edit.block->formatLetter == 'P';
+    edit.literalWalkFrom = -1;
+    if (walks && !walked && !hasMark(edit) && isLiteralPosition(edit, at)) {
+        edit.literalWalkFrom = at;
         switch (edit.previousKey) {
         case KEY_BACK_TAB: case KEY_BACKSPACE: case KEY_UP: case KEY_LEFT: case KEY_CTRL_R:
             return KEY_LEFT;

@@ -27,6 +27,7 @@ struct FieldEdit {
     const char* dataPositions = "";   // the mask characters that take data
     bool insert = false;              // the running edit's insert state
     int32_t previousKey = 0;
+    int32_t literalWalkFrom = -1;     // where the last key was a literal's walk, or -1 for a key read
     std::string savedData;            // the text, cursor and mark the edit began with (^Z)
     int32_t savedCursor = 0;
     int32_t savedMarkFrom = -1, savedMarkTo = 0;
@@ -36,8 +37,10 @@ struct FieldEdit {
 // fkey becomes -1 and negateNumber is cleared.
 void beginFieldEdit(FieldEdit& edit, ufcb* window, cfld* block, const char* helpText, ufcb* helpUnit);
 // The next key: on a literal position of the mask none is read (the cursor
-// walks over it in the direction of travel); otherwise the keyboard
-// routine's next key within waitSeconds (0 without limit, -1 not at all).
+// walks over it in the direction of travel), except under SELECT outside a
+// PIC field and where the walk from that position moved nothing (a literal
+// no key can type, such as Escape); otherwise the keyboard routine's next
+// key within waitSeconds (0 without limit, -1 not at all).
 int32_t nextEditKey(FieldEdit& edit, int waitSeconds);
 // The editor's reaction to one key: the exit code, or -1 to go on. *error
 // receives an error of the field help (the exit code is then 0).

@@ -291,7 +291,7 @@ int addComboButton(ufcb* window, cfld* blocks, cfld& block, int32_t key, bool ch
     button.fieldFlags = FIELD_OWN_ATTRIBUTE;
     button.keyValue = key;
     button.controlType = CONTROL_COMBO_BUTTON;
-    if (int error = createInitScreenControl(window, blocks, &button, false))
+    if (int error = createInitCompanionControl(window, blocks, &block, &button))
         return error;
     if (block.fieldData)
         block.fieldData->appendChainedControl(button.fieldData);

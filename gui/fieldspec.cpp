@@ -326,8 +326,10 @@ static int parseFormatSuffix(cfld* block, const char** cursor, const char* end)
 static int parseFieldLength(cfld* block, const char** cursor, const char* end, int32_t* displayWidth)
 {
     const char* p = *cursor;
+    // A length no counted text holds would ask for memory the field can
+    // never use, and an area as large overflows the pixel arithmetic.
     int32_t length = readSpecNumber(&p, end);
-    if (length < 0)
+    if (length < 0 || length > FIELD_LENGTH_LIMIT)
         return ERR_FIELD_LENGTH;
     block->datalen = length;
     if (p < end && *p == '.') {
@@ -343,6 +345,8 @@ static int parseFieldLength(cfld* block, const char** cursor, const char* end, i
         if (second < 1)
             return ERR_FIELD_LENGTH;
         if (block->formatFlags & (FORMAT_GRID | FORMAT_LIST | FORMAT_SEARCH | FORMAT_PICTURE)) {
+            if (second > FIELD_LENGTH_LIMIT)
+                return ERR_FIELD_LENGTH;
             block->areaRows = length;
             block->areaColumns = second;
         } else {
@@ -634,6 +638,13 @@ static int parseOneField(ufcb* window, cfld* block, const char** cursor, const c
         return error;
     if (block->row * bounds.columns + block->column + block->width > bounds.rows * bounds.columns)
         return ERR_FIELD_COLUMN;
+    // A picture, GRID or LIST area lies inside the window as a field does.
+    if (block->formatFlags & (FORMAT_GRID | FORMAT_LIST | FORMAT_PICTURE)) {
+        if (block->row + block->areaRows > bounds.rows)
+            return ERR_FIELD_ROW;
+        if (block->column + block->areaColumns > bounds.columns)
+            return ERR_FIELD_COLUMN;
+    }
     int more = 1;
     if ((error = nextSpecPart(&p, end, &more)))
         return error;

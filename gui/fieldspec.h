@@ -34,6 +34,9 @@ enum : int32_t {
 #define INPUT_KIND_BUTTONS 32
 // The columns the BUTTONS form admits.
 #define BUTTON_ROW_COLUMNS 16777216
+// The longest data a field holds, and the most rows or columns of an area:
+// a field's text is a counted text, whose length is a signed 16-bit word.
+#define FIELD_LENGTH_LIMIT 32767
 
 // One field. Rows and columns count from 0 inside the window. A new block
 // is zero throughout (its attribute cleared); copies own their own mask.

@@ -24,6 +24,7 @@ int32_t lastFunctionKey = 0;
 bool errorPositionTaken = false;
 int32_t lastErrorShown = 0;
 uint8_t ioerrSkipsConversions = 0;
+bool helpTopicMissing = false;
 
 struct ErrorCondition {
     int16_t error;
@@ -53,6 +54,7 @@ static const ErrorCondition errorConditionTable[] = {
 #define ROW_HELP 5
 #define ROW_LOCKED 15
 #define ROW_EVENT 19
+#define ROW_ERROR 20
 #define ROW_LAST 21
 
 static int findConditionRow(int error)
@@ -113,7 +115,8 @@ int32_t findErrorExit(int32_t* error, const uint8_t** position)
     } else {
         const uint8_t* statement = statementTokenOf(clause);
         int code = codeByteValue(*statement);
-        row = findConditionRow(*error);
+        // The help viewer's 4273 is no key-file condition: only ERROR takes it.
+        row = *error == ERR_TOPIC_NOT_FOUND && helpTopicMissing ? ROW_ERROR : findConditionRow(*error);
         if ((code & 0x30) == 0x10 || code == ST_EXECUTE)
             alternative = EXIT_IOERR;
         int token = errorConditionTable[row].token;
@@ -189,20 +192,24 @@ FlowResult runErrorPath(RunState& s)
         s.pc = errorPosition;
         return FLOW_LEAVE;
     }
-    if (isSystemError(currentError))
+    const bool quiet = currentError == ERR_NOKEY_QUIET && !helpTopicMissing;
+    if (isSystemError(currentError)) {
+        helpTopicMissing = false;
         return runSystemErrorPath(s, currentError);
+    }
     pcb* program = t.curpcb;
     linetbl* entry = &program->lineptr[s.line];
     if (entry->lineNumber() != 0) {
         int32_t error = currentError;
         const uint8_t* position = errorPosition;
         int32_t target = findErrorExit(&error, &position);
+        helpTopicMissing = false;
         currentError = error;
         if (target == EXIT_CONTINUE) {
             s.pc = position;
             return FLOW_AT;
         }
-        if (currentError != ERR_NOKEY_QUIET) {
+        if (!quiet) {
             program->onTable[ON_ERR_SLOT] = static_cast<int16_t>(currentError);
             program->setResumePoint(static_cast<int16_t>(errorPosition - s.code), s.line);
         }
@@ -218,6 +225,7 @@ FlowResult runErrorPath(RunState& s)
             }
         }
     }
+    helpTopicMissing = false;
     setRunStatus(RUNSTAT_PAUSE);
     setRunStatus(RUNSTAT_ERROR);
     if (entry->lineNumber() == 0)

@@ -22,3 +22,7 @@ extern uint8_t ioerrSkipsConversions;
 // error that screen input reported on one of its fields.
 void takeErrorPosition();
 extern bool errorPositionTaken;
+// Set by HELP$ when the help viewer answers 4273 (a topic the help file does
+// not hold): that error is raised as any other, with ERR and its line, not
+// as the quiet 4273 of a key not found. The error path clears it.
+extern bool helpTopicMissing;

@@ -221,7 +221,12 @@ int configPrintScreen(ConfigStatement& s)
                 memcpy(printScreenOpen + 5, word, length + 1);
             }
         }
-        p = nextConfigToken(p);
+        // A control character is no word: a line holding one is refused
+        // rather than read at the same place for ever.
+        char* next = nextConfigToken(p);
+        if (next == p)
+            return CONFIG_FAILED;
+        p = next;
         if (flag) {
             if (configWord(p, "OFF")) {
                 printScreenFlags &= ~flag;

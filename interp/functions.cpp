@@ -668,6 +668,8 @@ static int helpFunction(const Arguments& a)
     if (programinputstate.attention)
         return ERR_INTERRUPTED;
     programinputstate.attention = attention;
+    if (error == ERR_TOPIC_NOT_FOUND)
+        helpTopicMissing = true;
     if (error)
         return error;
     int32_t n = clampBetween(0, HELP_ANSWER_LENGTH, countedLength(answer));

@@ -68,10 +68,13 @@ wxSize PictureSpec::displaySize(const wxSize& area) const
     if (noResize)
         return own;
     if (isotropic && own.x > 0 && own.y > 0) {
+        // A side the scale cuts below one pixel keeps one, so that a picture
+        // much wider than high (or higher than wide) still shows.
         const double rx = static_cast<double>(area.x) / own.x, ry = static_cast<double>(area.y) / own.y;
+        auto scaled = [](double size, int areaSide) { return std::min(areaSide, std::max(1, static_cast<int>(size))); };
         if (ry < rx)
-            return wxSize(static_cast<int>(own.x * ry), area.y);
-        return wxSize(area.x, static_cast<int>(own.y * rx));
+            return wxSize(scaled(own.x * ry, area.x), area.y);
+        return wxSize(area.x, scaled(own.y * rx, area.y));
     }
     return area;
 }
@@ -161,7 +164,10 @@ wxImage* decodePicture(const char* bytes, size_t length)
     // The handler itself, told to be quiet: through wxImage it would let
     // the JPEG library print its warnings about damaged data on standard
     // error.
-    if (!wxImage::FindHandler(type)->LoadFile(image, stream, false) || !image->IsOk()) {
+    // A damaged file may decode to an image without pixels, which no size
+    // scales: it is no picture.
+    if (!wxImage::FindHandler(type)->LoadFile(image, stream, false) || !image->IsOk() || image->GetWidth() <= 0 ||
+        image->GetHeight() <= 0) {
         delete image;
         return nullptr;
     }

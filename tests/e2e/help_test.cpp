@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/helpfile.h"
 #include "support/testsupport.h"
 #include "support/typedsession.h"
 #include "support/windowshot.h"
@@ -58,6 +59,33 @@ TEST(HelpProcess, AnUnknownWordShowsTheCommandHelp)
     expected.caretRow = 23;
     expected.caretColumn = 0;
     EXPECT_EQ(compareConsoleCells(shot, expected), "");
+}
+
+// HELP$ of a topic the help file does not hold is the help viewer's error
+// 4273 at its line: it stops the program there, and ON ERROR takes it with
+// ERR and LINE set, and CONTINUE goes on after it.
+TEST(HelpProcess, HelpOfAMissingTopicIsAnErrorAtItsLine)
+{
+    TempDir dir;
+    HelpTopicSource entry;
+    entry.name = "ENTRY";
+    entry.text = "Data entry\n";
+    writeFile(dir.file("t.qkh"), writeHelpFile({entry}));
+    const struct {
+        const char* program;
+        const char* output;
+    } cases[] = {
+        {"10 A$ = HELP$(\"NOPE,t.qkh\")\n20 PRINT \"AFTER\"\n", "ERR=4273 LINE=00010:01 STATUS=ERROR EXIT=0\n"},
+        {"10 ON ERROR GOTO 100\n20 A$ = HELP$(\"NOPE,t.qkh\")\n30 PRINT \"AFTER\"\n40 STOP\n"
+         "100 PRINT ERR; LINE\n110 CONTINUE\n",
+         " 4273  20\nAFTER\nERR=4273 LINE=00020:01 STATUS=READY EXIT=0\n"},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir.file("p.zv"), c.program);
+        ProcessResult r = runProcess({zvrunPath(), "--rows", "3", dir.file("p.zv")}, dir.path());
+        EXPECT_EQ(r.exitCode, 0) << c.program << r.standardError;
+        EXPECT_EQ(r.standardOutput, c.output) << c.program;
+    }
 }
 
 }  // namespace

@@ -19,6 +19,15 @@ std::string repeat(const std::string& text, int times)
     return result;
 }
 
+// The last line zvrun wrote: the run's outcome.
+std::string outcomeOf(const ProcessResult& r)
+{
+    std::string out = r.standardOutput;
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out.substr(out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1);
+}
+
 struct MalformedCase {
     const char* what;
     std::string program;
@@ -56,11 +65,39 @@ TEST(Robustness, MalformedProgramsEndInAnErrorNumber)
         writeFile(dir.file("p.zv"), c.program);
         ProcessResult r = runProcess({zvrunPath(), "--rows", "2", dir.file("p.zv")}, dir.path());
         EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.standardError;
-        std::string out = r.standardOutput;
-        while (!out.empty() && out.back() == '\n')
-            out.pop_back();
-        std::string last = out.substr(out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1);
-        EXPECT_EQ(last, c.outcome) << c.what;
+        EXPECT_EQ(outcomeOf(r), c.outcome) << c.what;
+    }
+}
+
+// Masks whose literals no key can type, or which under SELECT would choose
+// for the user, never keep the field editor from reading keys: Enter, or
+// attention when the keys run out, ends every input.
+TEST(Robustness, MaskedFieldsWithUntypableLiteralsReadTheirKeys)
+{
+    const struct {
+        const char* what;
+        std::string program;
+        std::string keys;
+        std::string outcome;
+    } cases[] = {
+        {"FMT(29) under SELECT", "10 INPUT SELECT \"1,1,FMT(29)\": A$\n20 PRINT \"[\"; A$; \"]\"\n", "\\r",
+         "ERR=0 LINE=00000:00 STATUS=READY EXIT=0"},
+        {"FMT(2-9) under SELECT", "10 INPUT SELECT \"1,1,FMT(2-9)\": A$\n", "\\r", "ERR=0 LINE=00000:00 STATUS=READY EXIT=0"},
+        {"FMT(250-99) under SELECT without keys", "10 INPUT SELECT \"1,1,FMT(250-99)\": A$\n", "",
+         "ERR=0 LINE=00000:00 STATUS=ATTN EXIT=0"},
+        {"PIC with Escape in RINPUT", "10 RINPUT FIELDS \"1,1,PIC(X\" & CHR$(27) & \")\": A$\n", "\\r",
+         "ERR=0 LINE=00000:00 STATUS=READY EXIT=0"},
+        {"PIC with Escape under SELECT", "10 X = 1\n20 INPUT SELECT \"1,1,PIC(#.\" & CHR$(27) & \"#)\": X\n", "\\r",
+         "ERR=0 LINE=00000:00 STATUS=READY EXIT=0"},
+        {"PIC with Escape without keys", "10 RINPUT FIELDS \"1,1,PIC(#.\" & CHR$(27) & \"#)\": X\n", "",
+         "ERR=0 LINE=00000:00 STATUS=ATTN EXIT=0"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        writeFile(dir.file("p.zv"), c.program);
+        ProcessResult r = runProcess({zvrunPath(), "--keys", c.keys, dir.file("p.zv")}, dir.path());
+        EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.standardError;
+        EXPECT_EQ(outcomeOf(r), c.outcome) << c.what << "\n" << r.standardOutput;
     }
 }
 

@@ -124,6 +124,12 @@ void checkBlock(const cfld& block, const ufcb& window, bool buttons, const std::
         fail("a block past the window's last cell", input);
     if (block.width < 0 || block.datalen < 0 || block.startCursorPos < -1 || block.startCursorPos >= block.datalen)
         fail("a block with a negative size or its cursor outside it", input);
+    // The "/" form under OPTION 45 is bounded where FIELDS allocates.
+    if (block.datalen > FIELD_LENGTH_LIMIT && !Clientfieldsconfig.windowOnField)
+        fail("a block longer than any text", input);
+    if ((block.formatFlags & (FORMAT_GRID | FORMAT_LIST | FORMAT_PICTURE)) &&
+        (block.row + block.areaRows > rows || block.column + block.areaColumns > columns))
+        fail("an area outside the window", input);
     bool masked = block.formatLetter == 'P' || block.formatLetter == 'F' || block.formatLetter == 'D';
     if (masked != (block.mask != nullptr))
         fail("a mask where none belongs, or none where one does", input);

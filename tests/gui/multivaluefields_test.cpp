@@ -175,4 +175,19 @@ TEST_F(WxMultiValueFields, InputGivesTheGridsCellsTheCombosTextAndTheFieldBackTo
     EXPECT_EQ(Clientinputstate.curfld, 2);
 }
 
+// A field with a drop-down button ("Q") whose button falls on cells that a
+// text control of an earlier statement holds: the control there is cut,
+// the button stands after the field, and nothing of the statement's
+// fields is read beyond its array.
+TEST_F(WxMultiValueFields, AComboButtonOnAnEarlierStatementsControlTakesItsCell)
+{
+    TestArray earlier = TestArray::strings({"earlier"}, 10), field = TestArray::strings({"field"}, 10);
+    ASSERT_EQ(run(FIELDS_PRINT, {"4,12,C 10"}, {earlier.word()}), 0);
+    ASSERT_NE(findNativeControlAt(7, 3, 11), nullptr);
+    ASSERT_EQ(run(FIELDS_PRINT, {"4,2,C 10,Q"}, {field.word()}), 0);
+    zvNativeControl* button = findNativeControlAt(7, 3, 11);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->controlTypeOf(), CONTROL_COMBO_BUTTON);
+}
+
 }  // namespace

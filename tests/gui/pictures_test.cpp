@@ -475,6 +475,28 @@ TEST_F(WxPictureControl, PrintFieldsShowsAPngTiledABmpStretchedAndAPngInProporti
     EXPECT_EQ(wholeControl->nativeControl, nullptr);
 }
 
+// A picture far wider than high (or higher than wide) kept in proportion in
+// a field: the side the scale cuts below one pixel keeps one, and the
+// picture shows in it.
+TEST_F(WxPictureControl, APictureTooThinToScaleShowsAtLeastOnePixel)
+{
+    const struct { const char* name; wxSize size; int row; } cases[] = {{"wide.png", wxSize(4000, 1), 0},
+                                                                         {"tall.png", wxSize(1, 4000), 8}};
+    cfld blocks[2];
+    for (const auto& c : cases) {
+        wxImage thin(c.size);
+        thin.SetRGB(wxRect(wxPoint(0, 0), c.size), 0, 0, 220);
+        writeFile(dir.file(c.name), encoded(thin, wxBITMAP_TYPE_PNG));
+        zvNativeImage* image = show(blocks[c.row / 8], c.row, 0, 6, 20, ":" + dir.file(c.name) + ":ISOTROPIC");
+        ASSERT_NE(image, nullptr) << c.name;
+        ASSERT_TRUE(image->prepareBitmap()) << c.name;
+        const wxSize area = image->GetClientSize();
+        const wxSize shown = image->preparedBitmap()->GetSize();
+        EXPECT_EQ(shown, c.size.x > c.size.y ? wxSize(area.x, 1) : wxSize(1, area.y)) << c.name;
+        EXPECT_EQ(rgbAt(image->preparedBitmap()->ConvertToImage(), 0, 0), 0x0000DCu) << c.name;
+    }
+}
+
 TEST_F(WxPictureControl, MovementKeysLeaveAPictureFieldAndOthersDoNotEditIt)
 {
     cfld block;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "compiler/pcb.h"
@@ -36,6 +37,7 @@
 #include "link/screenactions.h"
 #include "link/serialrecords.h"
 #include "link/statusline.h"
+#include "fuzz/fuzzloop.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -624,6 +626,8 @@ TEST_F(ConfigStatements, PrintScreenNameThatDoesNotFitIsRefused)
     EXPECT_EQ(readConfig("PRINTSCREEN " + fits + "q\n"), 1);
     EXPECT_EQ(std::string(printScreenOpen), "name=" + fits);
     printScreenOpen[0] = 0;
+    // A control character among the words is refused, and the next line read.
+    EXPECT_EQ(readConfig("PRINTSCREEN \"\x1b" "1B45\"\nPRINTSCREEN GUI \x1b\nPAGEOFLOW 44\n"), 1);
 }
 
 TEST_F(ConfigStatements, PrinterValueTable)
@@ -827,6 +831,54 @@ TEST_F(ConfigReader, RestOfAnOverlongLineIsNeverReadAsALine)
     EXPECT_EQ(readConfig("RD 4\n" + std::string(900, 'Z')), 1);
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(fieldsconfig.rd, 4);
+}
+
+// Configuration files, however mutated, are read to their end with each
+// line taken or reported: never a fault (the sanitizers end the test on
+// one). The seeds are files as people write them: notes, remarks, long
+// values, INCLUDE, every kind of statement. Each input starts from the
+// settings the first did. ZV_CONFIG_FUZZ_RUNS and ZV_CONFIG_FUZZ_SEED
+// give a longer run another seed.
+TEST_F(ConfigReader, MutatedConfigurationFilesEndInErrorsNotCrashes)
+{
+    const std::vector<std::string> seeds = {
+        "! the office's settings\nTYPEAHEAD OFF\nRD 3\nMAXRECALL 17\n@CLERK1 RD 2\n@\"clerk1\",MAXRECALL 9\n",
+        "SPOOLCMD lpr -P office [SPOOLFILE] ! the remark\nAPPLICATION_NAME Books ! remark\nSPOOLPATH spool\n"
+        "PRINTER NWP [BOLD(\\x1B\\x45)] [ITALIC(\"\\E(s1S\")]\nPRINTSCREEN \"1B45\"\n",
+        "SUBSTITUTE [ONE] %ZVT_A%\nSUBSTITUTE [TWO] " + std::string(300, 'x') + "\nSUBSTITUTE CLEAR\n",
+        "DRIVE Q:,%ZVT_FOLDER%,x,\\\nINCLUDE Q:\\inc.sys\nINCLUDE Q:\\missing.sys\nFILENAMES MIXED_CASE\n",
+        "LOGGING 10, zv.log\nPAGEOFLOW 44\nOPTION 38\nOPTION 45\nOPTION 23 ON\nSHELL LIMIT -5\nSHELL DEFAULT CLIENT\n",
+        "CURSOR 0A0B\nGRAPHIC_LINEDRAW RAISED\nCONSOLE ON\nFONT Courier New\nGUI OFF\nGUI SUPPRESS OFF\n",
+        "COLOR [SKY]#87CEEB [Sea]#000080\nATTRIBUTE [Title]R font=Arial Bold [Body]N\nATTRIBUTE [HEAD]/#102030\n"
+        "SCREEN R [HEAD],N 17\nDATAHILITE /HB\nFIELDHELP N=/:G\nATTRIBUTE CLEAR\n",
+        "KEYBOARD 41 4243\nEXECUTE \"RUN Menu\" now\nLOGIN_NAME Someone\nWSID 12+3\nHELPDFLT main.qkh,intro\n"
+        "PICTURE CACHE_ON\nSTATUSLINE ON\nSTYLE UPPER\nCOLLATE ALTERNATE\nDIMONLY\nREM anything\n",
+        "\\!escaped\n# a note\nNOSUCH 1\nSETENV ZVT_B value with blanks\nWORKPATH work\nEDITOR vi\n" +
+        std::string(CONFIG_LINE_LIMIT + 20, 'A') + "\n",
+    };
+    write("inc.sys", "RD 5\nINCLUDE Q:\\inc2.sys\n");
+    write("inc2.sys", "ATTRIBUTE [INC]H\n");
+    const char* runsText = getenv("ZV_CONFIG_FUZZ_RUNS");
+    const char* seedText = getenv("ZV_CONFIG_FUZZ_SEED");
+    const long runs = runsText ? atol(runsText) : 3000;
+    FuzzRandom random{std::mt19937_64(seedText ? strtoull(seedText, nullptr, 10) : 1)};
+    const std::vector<std::string> words = {"\n", "!", "\\", ",", "\"", "[", "]", "#", "%ZVT_A%", "INCLUDE ",
+                                            "DRIVE ", "ATTRIBUTE ", "COLOR ", "SCREEN ", "OPTION ", "@", "Q:\\",
+                                            "/", ":", "^", "=", "65536", "-1", "4294967296", " "};
+    const std::string folder = dir.path();
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    for (long n = 0; n < runs + static_cast<long>(seeds.size()); n++) {
+        const std::string input = n < static_cast<long>(seeds.size())
+                                      ? seeds[static_cast<size_t>(n)]
+                                      : mutateBytes(seeds[random.below(seeds.size())], 0, seeds, words, random, 4000);
+        const int result = readConfig(input);
+        ASSERT_TRUE(result == 0 || result == 1) << n;
+        TearDown();
+        SetUp();
+    }
+    ASSERT_EQ(chdir(previous), 0);
 }
 
 }  // namespace
