@@ -39,20 +39,20 @@ const std::string INPUT_PROGRAM = "5 ON ERROR GOTO 90\n" + readyLine(10) +
                                   "RUN\n"
                                   "SYSTEM 7\n";
 
-// The command console, where the INPUT's line is typed, gets the focus.
-const char* const FOCUS_INPUT_WINDOW =
-    "c=$(xdotool search --onlyvisible --pid $pid --name '^Command Console$' | tail -1)\n"
-    "xdotool windowfocus --sync $c\n"
-    "sleep 0.5\n";
+// The INPUT's line is typed in the command console, which has the focus.
+const char* const CONSOLE = "^Command Console$";
 
-// Two clicks on empty cells of the main window (the first gives it the
-// focus), then "42" and Enter in the input's window.
+// A click on empty cells of the main window, one back on the console, then
+// "42" and Enter there.
 TEST(LineInput, AClickOnNoFieldLeavesTheInputWaiting)
 {
     TempDir dir;
-    const std::string keys = std::string("xdotool mousemove --window $w 600 250 click 1\nsleep 1\n") +
-                             FOCUS_INPUT_WINDOW + "ty 42\nk Return\n";
-    const int code = runProgramTyped(dir, "", INPUT_PROGRAM, keys, 650, 300);
+    const std::string keys =
+        "m=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane!$' | head -1)\n"
+        "xdotool mousemove --window $m 600 250 click 1\nsleep 1\n"
+        "xdotool mousemove --window $w 100 100 click 1\nsleep 0.5\n"
+        "ty 42\nk Return\n";
+    const int code = runProgramTyped(dir, "", INPUT_PROGRAM, keys, CONSOLE);
     EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
     EXPECT_FALSE(fileExists(dir.file("error.txt"))) << readFile(dir.file("error.txt"));
     EXPECT_EQ(fileExists(dir.file("result.txt")) ? readFile(dir.file("result.txt")) : "", "got 42\r\n");
@@ -63,8 +63,7 @@ TEST(LineInput, AClickOnNoFieldLeavesTheInputWaiting)
 TEST(LineInput, ClosingTheWindowDuringInputEndsTheRunWithoutAnError)
 {
     TempDir dir;
-    const std::string keys = std::string(FOCUS_INPUT_WINDOW) + "k alt+F4\n";
-    const int code = runProgramTyped(dir, "", INPUT_PROGRAM, keys, 650, 300);
+    const int code = runProgramTyped(dir, "", INPUT_PROGRAM, "k alt+F4\n", CONSOLE);
     EXPECT_EQ(code, 20) << readFile(dir.file("out.txt"));
     EXPECT_FALSE(fileExists(dir.file("error.txt"))) << readFile(dir.file("error.txt"));
     EXPECT_FALSE(fileExists(dir.file("result.txt")));

@@ -57,7 +57,7 @@ class WindowClicks : public ::testing::TestWithParam<WindowKind> {};
 TEST_P(WindowClicks, EachControlKindTakesItsClick)
 {
     TempDir dir;
-    const int code = runProgramTyped(dir, "", clickProgram(GetParam()), CLICKS, 600, 420);
+    const int code = runProgramTyped(dir, "", clickProgram(GetParam()), CLICKS);
     EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
     EXPECT_EQ(fileExists(dir.file("result.txt")) ? readFile(dir.file("result.txt")) : "",
               "^Paid   |Cash    |^Card   | 12 |Cherry  | 12\r\n");

@@ -25,8 +25,8 @@ static const char* const FOCUSED_WINDOW_WAIT = R"sh(w=
 for i in $(seq 1 600); do
     f=$(xdotool getwindowfocus 2>/dev/null)
     if [ -n "$f" ] && [ "$(xdotool getwindowpid $f 2>/dev/null)" = "$pid" ]; then
-        c=$(xdotool search --onlyvisible --pid $pid --name "$want" 2>/dev/null | tail -1)
-        if [ -z "$c" ] || [ "$c" = "$f" ]; then w=$f; break; fi
+        c=$(xdotool search --onlyvisible --pid $pid --name "$want" 2>/dev/null)
+        if [ -z "$c" ] || echo "$c" | grep -qx "$f"; then w=$f; break; fi
     fi
     sleep 0.1
 done
@@ -123,19 +123,18 @@ std::string readyLine(int lineNumber)
 static const std::string PROGRAM_SCRIPT_HEAD = std::string(R"("$ZV" $ZVARGS &
 pid=$!
 for i in $(seq 1 900); do [ -f ready.txt ] && break; sleep 0.1; done
-want='^Zolvane'
 )") + FOCUSED_WINDOW_WAIT + R"(
 k() { xdotool key "$1"; sleep 0.2; }
 ty() { xdotool type --delay 40 "$1"; }
 )";
 
 int runProgramTyped(const TempDir& dir, const std::string& configuration, const std::string& procedure,
-                    const std::string& keys)
+                    const std::string& keys, const std::string& focusedTitle)
 {
     writeFile(dir.file("run.sys"), configuration);
     writeFile(dir.file("run.prc"), procedure);
-    return runTyped(dir, "ZVARGS='-" + dir.file("run.sys") + " PROC run.prc'\n" + PROGRAM_SCRIPT_HEAD + keys +
-                             "wait $pid\n");
+    return runTyped(dir, "ZVARGS='-" + dir.file("run.sys") + " PROC run.prc'\nwant='" + focusedTitle + "'\n" +
+                             PROGRAM_SCRIPT_HEAD + keys + "wait $pid\n");
 }
 
 void keepShotOnFailure(const TempDir& dir, const std::string& name)

@@ -36,13 +36,14 @@ int runTyped(const TempDir& dir, const std::string& script);
 std::string readyLine(int lineNumber);
 // Runs zvcombined with the configuration file's text on the procedure (which
 // runs a program that writes ready.txt) in the folder, on an X server of its
-// own. Once ready.txt is there and a window of the program has the focus
-// ($w, its size in $WIDTH and $HEIGHT), the keys script runs ("k KEY"
+// own. Once ready.txt is there and a window of the program whose title
+// matches focusedTitle has the focus ($w, its size in $WIDTH and $HEIGHT;
+// the main window by default), the keys script runs ("k KEY"
 // presses a key, "ty TEXT" types a text; "/usr/bin/import -window root
 // shot.png" keeps a screenshot) and the run waits for zvcombined to end. The
 // exit code, or -1 as runTyped.
 int runProgramTyped(const TempDir& dir, const std::string& configuration, const std::string& procedure,
-                    const std::string& keys);
+                    const std::string& keys, const std::string& focusedTitle = "^Zolvane");
 // Keeps the folder's shot.png as screenshots/<name>.png when the running
 // test has failed, for a reviewer to look at.
 void keepShotOnFailure(const TempDir& dir, const std::string& name);
