@@ -32,6 +32,7 @@ int runFileDialog(const char* prefixedName, const char* path, char* chosen, int 
     wxFileDialog dialog(mainFrame, openDialog ? "Open" : "Save", bytesToWx(directory.c_str()),
                         bytesToWx(defaultFile.c_str()), bytesToWx(wildcard.c_str()),
                         openDialog ? wxFD_OPEN : wxFD_SAVE);
+    presentWithFocus(&dialog);
     if (dialog.ShowModal() != wxID_OK)
         return ERR_DIALOG_CANCELLED;
     const std::string picked = wxToBytes(dialog.GetPath());

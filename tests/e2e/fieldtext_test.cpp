@@ -40,6 +40,9 @@ const std::string FIELDS_PROGRAM =
 // The main window, not the command console (which the search by name finds
 // too), is grabbed.
 const char* const FIELDS_KEYS = "sleep 1\n"
+                                // The text box being edited shows its text
+                                // marked; End leaves it plain, as it stays.
+                                "k End\n"
                                 "for x in $(xdotool search --onlyvisible --pid $pid --name '^Zolvane'); do\n"
                                 "  [ \"$(xdotool getwindowname $x)\" = 'Zolvane!' ] && m=$x\n"
                                 "done\n"

@@ -299,7 +299,9 @@ void expectCurrentCellShownMoving(const std::string& name, const std::string& pr
     TempDir dir;
     writeFile(dir.file("zv.sys"), "LOGGING 10, " + dir.file("zv.log") + "\n");
     writeFile(dir.file("run.prc"), program);
-    const std::string script = startScript() + waitFor("first.txt") + "\"$SHOT\" $w before.ppm\n" + keys +
+    // The program's window is brought in front of the console to be seen.
+    const std::string script = startScript() + waitFor("first.txt") + "xdotool windowraise $w\nsleep 0.5\n" +
+                               "\"$SHOT\" $w before.ppm\n" + keys +
                                "sleep 1.5\n\"$SHOT\" $w after.ppm\nxdotool key Return\nwait $pid\n";
     const ProcessResult r = runOnce(dir, script);
     EXPECT_EQ(r.exitCode, 7) << r.standardError;

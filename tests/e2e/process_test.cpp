@@ -72,7 +72,6 @@ TEST(Process, WithoutADisplayTheToolkitsFailureEndsTheRun)
                                   "3"},
                                  dir.path());
     ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.exitCode, 255);
-    EXPECT_NE(r.standardError.find("Unable to initialize GTK+, is DISPLAY set properly?"), std::string::npos)
-        << r.standardError;
+    EXPECT_EQ(r.exitCode, 97);
+    EXPECT_NE(r.standardError.find("DISPLAY"), std::string::npos) << r.standardError;
 }

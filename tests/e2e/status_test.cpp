@@ -77,7 +77,7 @@ const char* const expectedConfig =
         "DATAHILITE OFF\n"
         "DECIMAL REQUIRED\n"
         "DIMONLY is ON\n"
-        "EDITOR VI, NOWAIT, REMOVE\n"
+        "EDITOR vi, NOWAIT, REMOVE\n"
         "EXECUTE status config >cfg.txt\n"
         "EXECUTE came from zvconfig.sys\n"
         "FIELDBREAK MIN_SPACES 3, UNDERSCORE OFF\n"

@@ -46,6 +46,7 @@ std::string clickProgram(const WindowKind& kind)
 // "Save" (the RINPUT ends with its key); the heading "Name" (the grid is
 // sorted: Apple, Banana, Cherry), the grid's third row, then "Save" again.
 const char* const CLICKS =
+    "xdotool windowraise $w\nsleep 0.5\n"
     "click() { xdotool mousemove --window $w $1 $2 click 1; sleep 1; }\n"
     "click 52 129\nclick 52 167\n"
     "/usr/bin/import -window root shot.png\n"

@@ -113,7 +113,7 @@ std::vector<TableCase> tableCases()
          baseFrame,
          TableOf<wxFrame>::get(),
          {one(wxEVT_MENU, ID_ACCEL_F10), one(wxEVT_MENU, ID_ACCEL_SHIFT_F10), one(wxEVT_MENU, ID_ACCEL_CTRL_F10),
-          one(wxEVT_MENU, ID_ACCEL_ALT_F4), one(wxEVT_CLOSE_WINDOW), size, one(wxEVT_SET_FOCUS), paint, erase}},
+          one(wxEVT_MENU, ID_ACCEL_ALT_F4), one(wxEVT_CLOSE_WINDOW), size, one(wxEVT_SET_FOCUS), one(wxEVT_ACTIVATE), paint, erase}},
         {"WinTerm",
          TableOf<WinTerm>::get(),
          baseFrame,

@@ -73,8 +73,10 @@ inline void runSuitesOn(const PrivateDisplay& display, const std::string& filter
 {
     char folder[4096];
     ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
+    // The suites run in this test's folder, with this test's own home.
+    const char* home = getenv("HOME");
     ProcessResult run = runProcess({"/proc/self/exe", "--gtest_filter=" + filter}, folder, "", 300,
-                                   {"DISPLAY=" + display.name, variable + "=1"});
+                                   {"DISPLAY=" + display.name, variable + "=1", std::string("HOME=") + (home ? home : folder)});
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
     const std::string passed = "[  PASSED  ] " + std::to_string(count) + (count == 1 ? " test." : " tests.");
     EXPECT_NE(run.standardOutput.find(passed), std::string::npos) << run.standardOutput;

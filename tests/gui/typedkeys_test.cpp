@@ -42,15 +42,17 @@ namespace {
 #define XDOTOOL "/usr/bin/xdotool"
 
 // A shell script that answers the dialog of the title with the keys (the
-// rest of an xdotool command line after the window's focus, then more
-// commands) until it goes away, and presses Escape on it after 15 tries.
+// rest of an xdotool command line, then more commands), once, as soon as the
+// dialog has the keyboard focus; it ends with 0 when the dialog goes away and
+// with 1 when the dialog never took the focus or stayed.
 std::string answerDialog(const std::string& title, const std::string& keys)
 {
     const std::string find = XDOTOOL " search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -n1";
-    return "seen=0; for i in $(seq 15); do w=$(" + find + "); "
-           "if [ -z \"$w\" ]; then [ $seen = 1 ] && exit 0; sleep 0.5; continue; fi; seen=1; "
-           XDOTOOL " windowfocus --sync $w; sleep 0.3; " XDOTOOL " " + keys + "; sleep 2; done; "
-           "w=$(" + find + "); [ -n \"$w\" ] && " XDOTOOL " windowfocus --sync $w key Escape; exit 1";
+    return "for i in $(seq 600); do w=$(" + find + "); "
+           "if [ -n \"$w\" ] && [ \"$(" XDOTOOL " getwindowfocus 2>/dev/null)\" = \"$w\" ]; then " XDOTOOL " " +
+           keys + "; break; fi; sleep 0.1; done; "
+           "[ -n \"$w\" ] || exit 1; "
+           "for i in $(seq 600); do [ -z \"$(" + find + ")\" ] && exit 0; sleep 0.1; done; exit 1";
 }
 
 class WxTypedKeysFreshProcess : public ::testing::Test {
@@ -154,9 +156,8 @@ TEST_F(WxTypedKeysFreshProcess, FileDialogOfAnOpenNameGivesTheChosenFileOrTheCan
     // screen side.
     ASSERT_EQ(qkNameHooks.fileDialog, &remoteFileDialog);
     const std::string folder = dir.path();
-    // The dialog's keys come from a helper that waits for it to show and
-    // types again while it stays (on a loaded machine keys typed too early
-    // are lost), and cancels it when typing never takes.
+    // The dialog's keys come from a helper that waits for it to take the
+    // focus and types them once, as a user does.
     const std::string typeName = answerDialog("Open", "key ctrl+l; sleep 0.5; " + std::string(XDOTOOL) +
                                                           " type --delay 20 '" + folder + "/chosen.txt'; sleep 0.5; " +
                                                           XDOTOOL + " key Return");

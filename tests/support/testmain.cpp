@@ -33,6 +33,10 @@ static void removeOwnHome()
 
 static void useHomeOfOwn()
 {
+    // A test program that a test started itself keeps the home that test
+    // gave it.
+    if (getenv("ZV_TEST_OWN_HOME"))
+        return;
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zvhome.XXXXXX";
     if (!mkdtemp(pattern.data())) {
@@ -42,6 +46,7 @@ static void useHomeOfOwn()
     ownHome = pattern;
     ownHomeMaker = getpid();
     setenv("HOME", ownHome.c_str(), 1);
+    setenv("ZV_TEST_OWN_HOME", "1", 1);
     unsetenv("XDG_CONFIG_HOME");
     atexit(removeOwnHome);
 }

@@ -18,15 +18,16 @@
 // The keys go where a user's keys go: to the window that has the focus, which
 // the program (or the window manager) gives it; nothing here clicks or
 // focuses it. The script waits until the focus is on a window of the
-// program, the one whose title matches $want when it shows one, and calls it
-// $w (its size in $WIDTH and $HEIGHT); a program that never takes the focus
-// ends the script with 120.
+// program whose title matches $want (with $strict empty, on any window of
+// the program while none matches) and calls it $w (its size in $WIDTH and
+// $HEIGHT); a program that never gives it the focus ends the script with
+// 120.
 static const char* const FOCUSED_WINDOW_WAIT = R"sh(w=
 for i in $(seq 1 600); do
     f=$(xdotool getwindowfocus 2>/dev/null)
     if [ -n "$f" ] && [ "$(xdotool getwindowpid $f 2>/dev/null)" = "$pid" ]; then
         c=$(xdotool search --onlyvisible --pid $pid --name "$want" 2>/dev/null)
-        if [ -z "$c" ] || echo "$c" | grep -qx "$f"; then w=$f; break; fi
+        if { [ -z "$c" ] && [ -z "$strict" ]; } || echo "$c" | grep -qx "$f"; then w=$f; break; fi
     fi
     sleep 0.1
 done
@@ -89,7 +90,7 @@ static int runTypedOn(const TempDir& dir, int master, const std::string& display
 
 std::string focusedWindowWait(const std::string& titlePattern)
 {
-    return "want='" + titlePattern + "'\n" + FOCUSED_WINDOW_WAIT;
+    return "want='" + titlePattern + "'\nstrict=1\n" + FOCUSED_WINDOW_WAIT;
 }
 
 int runTyped(const TempDir& dir, const std::string& script)
@@ -133,7 +134,7 @@ int runProgramTyped(const TempDir& dir, const std::string& configuration, const 
 {
     writeFile(dir.file("run.sys"), configuration);
     writeFile(dir.file("run.prc"), procedure);
-    return runTyped(dir, "ZVARGS='-" + dir.file("run.sys") + " PROC run.prc'\nwant='" + focusedTitle + "'\n" +
+    return runTyped(dir, "ZVARGS='-" + dir.file("run.sys") + " PROC run.prc'\nwant='" + focusedTitle + "'\nstrict=1\n" +
                              PROGRAM_SCRIPT_HEAD + keys + "wait $pid\n");
 }
 
