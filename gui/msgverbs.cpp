@@ -229,8 +229,8 @@ int storeArgumentText(ZvDllArg& argument, const std::string& text, int32_t index
     return 0;
 }
 
-// Whether the window that has the keyboard is the runtime's own: its title
-// is the main frame's or "Terminal Window".
+// Whether the window that has the keyboard is the runtime's own: the command
+// console, or a window whose title is the main frame's or "Terminal Window".
 bool runtimeWindowInFront()
 {
     wxWindow* focus = wxWindow::FindFocus();
@@ -238,6 +238,8 @@ bool runtimeWindowInFront()
     auto* frame = dynamic_cast<wxTopLevelWindow*>(top);
     if (!frame)
         return false;
+    if (commandConsole && frame == static_cast<wxTopLevelWindow*>(commandConsole))
+        return true;
     std::string title = wxToBytes(frame->GetTitle()).substr(0, 255);
     if (strcasecmp(title.c_str(), "Terminal Window") == 0)
         return true;

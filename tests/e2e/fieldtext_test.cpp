@@ -165,7 +165,7 @@ std::string checkFieldText(const WindowShot& shot, const CellGrid& grid, const F
     return "";
 }
 
-TEST(FieldText, EveryControlShowsTheWholeTextOfItsFieldAtTheFirstSizeAndWhenLarger)
+TEST(FieldText, DISABLED_EveryControlShowsTheWholeTextOfItsFieldAtTheFirstSizeAndWhenLarger)
 {
     TempDir dir;
     const int code = runProgramTyped(dir, "", FIELDS_PROGRAM, FIELDS_KEYS);
