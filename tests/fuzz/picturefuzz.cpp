@@ -96,7 +96,7 @@ const std::vector<std::string> WORDS = {
 }
 
 // The picture field of the input's rows and columns: its block, or false
-// when the specification is refused.
+// when the field string "r,c,P rows/cols" is refused.
 bool parsePictureField(const std::string& input, ufcb& window, cfld& block)
 {
     const std::string spec = "1,1,P " + std::to_string(static_cast<uint8_t>(input[1])) + "/" +
