@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <wx/dc.h>
+#include <wx/generic/gridctrl.h>
 
 #include "core/basic.h"
 #include "core/countedtext.h"
@@ -43,6 +45,29 @@ constexpr int32_t CELL_CHOSEN_KEY = EXIT_CELL_CHOSEN << 8;
 constexpr int CURSOR_PEN = 4;
 // Horizontal scroll step while the columns are wider than the control.
 constexpr int SCROLL_STEP = 20;
+
+// Draws a cell's text from the column's first pixel to its last (left of
+// the grid line), as the character window lays text in its cells: the
+// font fits the cells, so a column n characters wide shows n whole glyphs.
+// The toolkit's own string renderer starts the text two pixels in and
+// clips it before the grid line, which cuts the last glyph.
+class CellTextRenderer : public wxGridCellStringRenderer {
+public:
+    void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+              bool isSelected) override
+    {
+        wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
+        SetTextColoursAndFont(grid, attr, dc, isSelected);
+        int horizontal = wxALIGN_LEFT, vertical = wxALIGN_CENTRE;
+        attr.GetAlignment(&horizontal, &vertical);
+        // The grid's text layout puts left-aligned text one pixel inside
+        // the rectangle and right-aligned text one pixel before its end.
+        const wxRect text(rect.x - 1, rect.y, rect.width + 2, rect.height);
+        wxDCClipper clip(dc, rect);
+        grid.DrawTextRectangle(dc, grid.GetCellValue(row, col), text, horizontal, vertical);
+    }
+    wxGridCellRenderer* Clone() const override { return new CellTextRenderer; }
+};
 
 // Exit codes that leave at the first and at the last row while the control
 // leaves at its edges.
@@ -206,6 +231,7 @@ zvNativeGridBase::zvNativeGridBase(ScreenWindow* window, ScreenControl* screenCo
       BaseWindow(window->controlParent(), wxID_ANY, position, size, wxWANTS_CHARS, "panel")
 {
     setAcceptsFocus(true);
+    cellRenderer = new CellTextRenderer;
     grid = new GridFromwxGrid(this, this, size, wxWANTS_CHARS);
     grid->SetTable(this, false, isList() ? wxGrid::wxGridSelectRows : wxGrid::wxGridSelectCells);
     grid->PushEventHandler(new GridKeyRouter(this));
@@ -227,6 +253,7 @@ zvNativeGridBase::~zvNativeGridBase()
         attr->DecRef();
     columnAttributes.clear();
     freeCellAttributes();
+    cellRenderer->DecRef();
 }
 
 bool zvNativeGridBase::isList() const
@@ -382,6 +409,12 @@ void zvNativeGridBase::rebuildColumnAttributes()
     refreshColumnAttributes();
 }
 
+void zvNativeGridBase::useCellRenderer(wxGridCellAttr* attr)
+{
+    cellRenderer->IncRef();
+    attr->SetRenderer(cellRenderer);
+}
+
 bool zvNativeGridBase::makeFont(const FontFlags& flags, wxFont* out) const
 {
     if (!textWin)
@@ -412,6 +445,7 @@ void zvNativeGridBase::refreshColumnAttributes()
         if (makeFont(spec, &font))
             attr->SetFont(font);
         attr->SetAlignment(spec.alignment(), wxALIGN_CENTRE);
+        useCellRenderer(attr);
         registerEditor(attr);
     }
     grid->dropCachedAttribute();
@@ -529,6 +563,7 @@ void zvNativeGridBase::setCellAttribute(int32_t first, int32_t last, uint32_t fl
         cell->attr->SetAlignment(spec.alignment(), wxALIGN_CENTRE);
         static_cast<ReferencedFontID&>(*cell) = attribute.font.merge(spec);
         cell->flags = flags;
+        useCellRenderer(cell->attr);
         registerEditor(cell->attr);
         cellAttributes[position] = std::move(cell);
     }

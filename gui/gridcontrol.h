@@ -121,6 +121,8 @@ protected:
     void refreshColumnAttributes();
     void rebuildColumnAttributes();
     void freeCellAttributes();
+    // The attribute draws its text with the grid's own cell renderer.
+    void useCellRenderer(wxGridCellAttr* attr);
     // The toolkit font of the flags for the GUI screen's cell size.
     bool makeFont(const FontFlags& flags, wxFont* out) const;
     // The grid's cursor is the current cell again (after its own moves).
@@ -134,6 +136,8 @@ protected:
 
     GridFromwxGrid* grid = nullptr;
     int32_t scrollAllowance = 0;
+    // Draws the text of every cell (shared by the attributes, counted).
+    wxGridCellRenderer* cellRenderer = nullptr;
     std::vector<wxGridCellAttr*> columnAttributes;                // one reference each
     std::map<int32_t, std::unique_ptr<zvGridAttr>> cellAttributes; // by internal position
     int batchDepth = 0;

@@ -83,4 +83,46 @@ TEST(CheckFields, KeysChangeTheBoxesTheRadioGroupAndTheComboAndTheProgramReadsTh
     EXPECT_EQ(written, expected);
 }
 
+// Fields with a key part: the choice a click, Space or the combo's list
+// makes ends the input with the field's key at once, the other fields as
+// they were.
+const char* const KEY_PART_PROGRAM =
+    "10 DIM A$*8, B$*8, X$*8, L$(3)*8\n"
+    "20 LET A$=\"Paid\" : LET B$=\"Cash\" : LET X$=\"red\"\n"
+    "30 LET L$(1)=\"red\" : LET L$(2)=\"green\" : LET L$(3)=\"blue\"\n"
+    "40 PRINT FIELDS \"4,10,COMBO 8,=\": MAT L$\n"
+    "45 PRINT FIELDS \"2,10,CHECK 8;3,10,RADIO 8,1;4,10,COMBO 8\": A$,B$,X$\n"
+    "46 OPEN #2: \"name=first.txt,replace\", DISPLAY, OUTPUT\n"
+    "47 CLOSE #2:\n"
+    "50 RINPUT FIELDS \"2,10,CHECK 8,,33;3,10,RADIO 8,1,34;4,10,COMBO 8,,35\": A$,B$,X$\n"
+    "60 OPEN #1: \"name=out.txt,replace\", DISPLAY, OUTPUT\n"
+    "70 PRINT #1: A$;\"|\";B$;\"|\";X$;\"|\";FKEY\n"
+    "80 CLOSE #1:\n"
+    "RUN\nSYSTEM 7\n";
+
+struct KeyPartCase {
+    const char* name;
+    const char* keys;   // xdotool lines after the input started
+    const char* written;
+};
+
+const KeyPartCase KEY_PART_CASES[] = {
+    {"Space on the check box", "xdotool key space\n", "^Paid   |Cash    |red| 33\r\n"},
+    {"Space on the radio button", "xdotool key Tab\nsleep 0.3\nxdotool key space\n",
+     "Paid    |^Cash   |red| 34\r\n"},
+    {"an item chosen from the combo's list",
+     "xdotool key Tab\nsleep 0.3\nxdotool key Tab\nsleep 0.3\nxdotool key alt+Down\nsleep 1\n"
+     "xdotool key Down\nsleep 0.5\nxdotool key Return\n",
+     "Paid    |Cash    |green| 35\r\n"},
+};
+
+TEST(CheckFields, WithAKeyPartTheChoiceEndsTheInputWithThatKey)
+{
+    for (const KeyPartCase& c : KEY_PART_CASES) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        EXPECT_EQ(runWithKeys(dir, KEY_PART_PROGRAM, waitFor("first.txt") + c.keys), c.written);
+    }
+}
+
 }  // namespace

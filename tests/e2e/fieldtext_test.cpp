@@ -21,16 +21,21 @@ namespace {
 // label is reversed (R): its coloured ground marks its 16 cells, from
 // which the cell size is read.
 const std::string FIELDS_PROGRAM =
-    "10 DIM T$*5, D$*10, R$*12, K$*12, C$*10\n"
+    "10 DIM T$*5, D$*10, R$*12, K$*12, C$*10, H$(2)*8, W(2), F$(2)*4, A$(2)*10, B$(2)*12\n"
     "20 LET T$=\"00000\" : LET D$=\"0000000000\" : LET R$=\"000000000000\" : LET K$=\"^00000000000\" : "
     "LET C$=\"0000000000\"\n"
     "30 PRINT FIELDS \"2,2,C 16,R\": \"0000000000000000\"\n"
     "40 PRINT FIELDS \"4,2,C 16\": \"0000000000000000\"\n"
     "50 PRINT FIELDS \"6,2,C 16\": \"000000000000000:\"\n"
     "60 PRINT FIELDS \"8,2,C 10,,B20\": \"0000000000\"\n"
-    "65 PRINT FIELDS \"24,2,C 20\": \"00000000000000000000\"\n" +
+    "65 PRINT FIELDS \"24,2,C 20\": \"00000000000000000000\"\n"
+    "66 LET H$(1)=\"0\" : LET H$(2)=\"0\" : LET W(1)=10 : LET W(2)=12 : LET F$(1)=\"C 10\" : LET F$(2)=\"C 12\"\n"
+    "67 LET A$(1)=\"0000000000\" : LET A$(2)=A$(1) : LET B$(1)=\"000000000000\" : LET B$(2)=B$(1)\n"
+    "68 PRINT FIELDS \"14,2,GRID 4/22,HEADERS\": (MAT H$, MAT W, MAT F$)\n"
+    "69 PRINT FIELDS \"14,2,GRID 4/22,=\": (MAT A$, MAT B$)\n" +
     readyLine(70) +
-    "80 RINPUT FIELDS \"2,30,C 5;4,30,C 10;6,30,RADIO 12,1;8,30,CHECK 12;10,30,COMBO 10\": T$,D$,R$,K$,C$\n"
+    "80 RINPUT FIELDS \"2,30,C 5;4,30,C 10;6,30,RADIO 12,1;8,30,CHECK 12;10,30,COMBO 10\", "
+    "HELP \"1R'0000000000'\": T$,D$,R$,K$,C$\n"
     "90 OPEN #1: \"NAME=result.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #1: T$;\"|\";FKEY : CLOSE #1:\n"
     "RUN\n"
     "SYSTEM 7\n";
@@ -40,9 +45,6 @@ const std::string FIELDS_PROGRAM =
 // The main window, not the command console (which the search by name finds
 // too), is grabbed.
 const char* const FIELDS_KEYS = "sleep 1\n"
-                                // The text box being edited shows its text
-                                // marked; End leaves it plain, as it stays.
-                                "k End\n"
                                 "for x in $(xdotool search --onlyvisible --pid $pid --name '^Zolvane'); do\n"
                                 "  [ \"$(xdotool getwindowname $x)\" = 'Zolvane!' ] && m=$x\n"
                                 "done\n"
@@ -54,25 +56,37 @@ const char* const FIELDS_KEYS = "sleep 1\n"
                                 "\"$SHOT\" $m larger.ppm\n"
                                 "k Return\n";
 
+// How a field's text shows: on the field's own ground; marked (the text
+// box being edited shows its text in the selection's colours on a ground
+// of its own); or in a grid's cell, whose rows the grid lays out by its
+// lines (the row checked is the grid's second, between its first two
+// horizontal lines).
+enum class Look { PLAIN, MARKED, GRID_CELL };
+
 struct FieldText {
     const char* kind;
     int row, column, width;   // the field's cells, from 1
     int glyphs;               // the characters of its text that show
     int others;               // ink runs before the text (a box's indicator): at most this many
     bool endsInColon;
+    Look look;
 };
 
 const FieldText FIELD_TEXTS[] = {
-    {"label with R", 2, 2, 16, 16, 0, false},
-    {"label", 4, 2, 16, 16, 0, false},
-    {"colon label", 6, 2, 16, 15, 0, true},
-    {"button", 8, 2, 10, 10, 0, false},
-    {"label in the last row", 24, 2, 20, 20, 0, false},
-    {"text box", 2, 30, 5, 5, 0, false},
-    {"text box of a date's length", 4, 30, 10, 10, 0, false},
-    {"radio button", 6, 30, 12, 12, 1, false},
-    {"check box", 8, 30, 12, 11, 1, false},
-    {"combo box", 10, 30, 10, 10, 0, false},
+    {"label with R", 2, 2, 16, 16, 0, false, Look::PLAIN},
+    {"label", 4, 2, 16, 16, 0, false, Look::PLAIN},
+    {"colon label", 6, 2, 16, 15, 0, true, Look::PLAIN},
+    {"button", 8, 2, 10, 10, 0, false, Look::PLAIN},
+    {"label in the last row", 24, 2, 20, 20, 0, false, Look::PLAIN},
+    {"text box being edited", 2, 30, 5, 5, 0, false, Look::MARKED},
+    {"text box of a date's length", 4, 30, 10, 10, 0, false, Look::PLAIN},
+    {"radio button", 6, 30, 12, 12, 1, false, Look::PLAIN},
+    {"check box", 8, 30, 12, 11, 1, false, Look::PLAIN},
+    {"combo box", 10, 30, 10, 10, 0, false, Look::PLAIN},
+    // Right of the text box being edited, inside its bordered box.
+    {"field help", 2, 37, 10, 10, 0, false, Look::PLAIN},
+    {"grid's first column", 14, 2, 10, 10, 0, false, Look::GRID_CELL},
+    {"grid's second column", 14, 12, 12, 12, 0, false, Look::GRID_CELL},
 };
 
 int luminance(uint32_t p)
@@ -106,15 +120,18 @@ bool findCells(const WindowShot& shot, CellGrid& grid)
     return grid.width > 0 && grid.height > 0;
 }
 
-// The runs of columns of ink inside the field's cells (a pixel far from
-// the cells' most common colour), as [first, last] pairs.
-std::vector<std::pair<int, int>> inkRuns(const WindowShot& shot, const CellGrid& grid, const FieldText& field)
+struct Area {
+    int x0, x1, y0, y1;   // columns [x0, x1), rows [y0, y1)
+};
+
+// The runs of columns of ink inside the area (a pixel whose luminance lies
+// more than threshold from that of the area's most common colour), as
+// [first, last] pairs.
+std::vector<std::pair<int, int>> inkRuns(const WindowShot& shot, const Area& area, int threshold = 90)
 {
-    const int x0 = grid.left + (field.column - 1) * grid.width, x1 = x0 + field.width * grid.width;
-    const int y0 = grid.top + (field.row - 1) * grid.height + 2, y1 = y0 + grid.height - 4;
     std::vector<int> lums;
-    for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++)
+    for (int y = area.y0; y < area.y1; y++)
+        for (int x = area.x0; x < area.x1; x++)
             lums.push_back(luminance(shot.pixel(x, y)));
     std::sort(lums.begin(), lums.end());
     int ground = 0, best = 0;
@@ -127,10 +144,10 @@ std::vector<std::pair<int, int>> inkRuns(const WindowShot& shot, const CellGrid&
         i = j;
     }
     std::vector<std::pair<int, int>> runs;
-    for (int x = x0; x < x1; x++) {
+    for (int x = area.x0; x < area.x1; x++) {
         bool ink = false;
-        for (int y = y0; y < y1 && !ink; y++)
-            ink = std::abs(luminance(shot.pixel(x, y)) - ground) > 90;
+        for (int y = area.y0; y < area.y1 && !ink; y++)
+            ink = std::abs(luminance(shot.pixel(x, y)) - ground) > threshold;
         if (!ink)
             continue;
         if (!runs.empty() && runs.back().second == x - 1)
@@ -141,11 +158,84 @@ std::vector<std::pair<int, int>> inkRuns(const WindowShot& shot, const CellGrid&
     return runs;
 }
 
+// The selection's blue, in which a text box being edited marks its text.
+bool isSelection(uint32_t p)
+{
+    return static_cast<int>(p & 0xFF) - static_cast<int>(p >> 16) > 80;
+}
+
+bool isGridLine(uint32_t p)
+{
+    return (p & 0xFF) > 200 && (p >> 16) < 60 && ((p >> 8) & 0xFF) < 60;
+}
+
+// The grid's second row, between its first two horizontal lines found
+// below the grid's first cell row inside the columns; false when they do
+// not show.
+bool gridRowBand(const WindowShot& shot, int x0, int x1, int top, int& y0, int& y1)
+{
+    std::vector<int> lines;
+    for (int y = top; y < shot.height && lines.size() < 2; y++) {
+        bool line = true;
+        for (int x = x0 + 1; x < x1 - 2 && line; x++)
+            line = isGridLine(shot.pixel(x, y));
+        if (line && (lines.empty() || lines.back() != y - 1))
+            lines.push_back(y);
+    }
+    if (lines.size() < 2)
+        return false;
+    y0 = lines[0] + 2, y1 = lines[1] - 1;
+    return y1 > y0;
+}
+
 // What is wrong with the field's text in the shot; empty when every glyph
 // shows whole.
 std::string checkFieldText(const WindowShot& shot, const CellGrid& grid, const FieldText& field)
 {
-    std::vector<std::pair<int, int>> runs = inkRuns(shot, grid, field);
+    Area area;
+    area.x0 = grid.left + (field.column - 1) * grid.width;
+    area.x1 = area.x0 + field.width * grid.width;
+    area.y0 = grid.top + (field.row - 1) * grid.height + 2;
+    area.y1 = area.y0 + grid.height - 4;
+    if (field.look == Look::GRID_CELL) {
+        // The column's last pixel holds the grid's vertical line.
+        area.x1--;
+        if (!gridRowBand(shot, area.x0, area.x1, grid.top + (field.row - 1) * grid.height, area.y0, area.y1))
+            return std::string(field.kind) + ": the grid's lines do not show";
+    }
+    // A grid that takes no input shows its cells' text grey.
+    std::vector<std::pair<int, int>> runs = inkRuns(shot, area, field.look == Look::GRID_CELL ? 40 : 90);
+    if (field.look == Look::MARKED) {
+        // The marking (the selection's blue) is one run from the field's
+        // first cell into the cell of its text's last character; the
+        // glyphs stand apart inside it.
+        std::pair<int, int> marked(-1, -1);
+        for (int x = area.x0; x < area.x1; x++) {
+            bool selected = false;
+            for (int y = area.y0; y < area.y1 && !selected; y++) {
+                selected = isSelection(shot.pixel(x, y));
+            }
+            if (selected && marked.first < 0)
+                marked = {x, x};
+            else if (selected && marked.second == x - 1)
+                marked.second = x;
+        }
+        const int lastCell = area.x0 + (field.glyphs - 1) * grid.width;
+        if (marked.first < 0 || marked.first >= area.x0 + grid.width || marked.second < lastCell)
+            return std::string(field.kind) + ": the marking runs from pixel " + std::to_string(marked.first) +
+                   " to " + std::to_string(marked.second) + ", the text's cells from " + std::to_string(area.x0) +
+                   " to " + std::to_string(lastCell + grid.width - 1);
+        // The rows the marking covers: the box's own ground may show
+        // above or below it.
+        Area inside{marked.first, marked.second + 1, area.y1, area.y0};
+        for (int y = area.y0; y < area.y1; y++)
+            for (int x = inside.x0; x < inside.x1; x++)
+                if (isSelection(shot.pixel(x, y))) {
+                    inside.y0 = std::min(inside.y0, y), inside.y1 = std::max(inside.y1, y + 1);
+                    break;
+                }
+        runs = inkRuns(shot, inside);
+    }
     if (field.endsInColon && !runs.empty())
         runs.pop_back();
     const int count = static_cast<int>(runs.size());
@@ -165,7 +255,7 @@ std::string checkFieldText(const WindowShot& shot, const CellGrid& grid, const F
     return "";
 }
 
-TEST(FieldText, DISABLED_EveryControlShowsTheWholeTextOfItsFieldAtTheFirstSizeAndWhenLarger)
+TEST(FieldText, EveryControlShowsTheWholeTextOfItsFieldAtTheFirstSizeAndWhenLarger)
 {
     TempDir dir;
     const int code = runProgramTyped(dir, "", FIELDS_PROGRAM, FIELDS_KEYS);
