@@ -4,6 +4,7 @@
 // each glyph.
 #include "print/glyphruns.h"
 
+#include <algorithm>
 #include <cstring>
 #include <pango/pangocairo.h>
 #include <wx/dc.h>
@@ -94,7 +95,8 @@ void BuiltPrinterFont::shape(cairo_t* cairo, const char* text, int length, Shape
             shaped->drawable = false;
             break;
         }
-        heldFaces.push_back(cairo_scaled_font_reference(face));
+        if (std::find(heldFaces.begin(), heldFaces.end(), face) == heldFaces.end())
+            heldFaces.push_back(cairo_scaled_font_reference(face));
         const int runX = logical.x + runStart;
         const int runBaseline = baseline - run->y_offset;
         if (runX != 0 || runBaseline != baseline)

@@ -65,7 +65,7 @@ private:
 
     std::unique_ptr<ShapedText> bytes[256];
     std::unordered_map<std::string, ShapedText> words;
-    std::vector<cairo_scaled_font_t*> heldFaces;   // referenced while the pieces use them
+    std::vector<cairo_scaled_font_t*> heldFaces;   // each face the pieces use, referenced once
     void* pangoContext = nullptr;                  // PangoContext of the cairo context shaped on
     cairo_t* shapedOn = nullptr;
 };
