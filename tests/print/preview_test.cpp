@@ -541,3 +541,55 @@ TEST(WxPrintPreview, AtOneHundredPercentThePageIsThePrintedPagesSize)
         EXPECT_NEAR(shown.bottom, paper.bottom, 2);
     }
 }
+
+// Find scrolls the page so that the match lies 50 pixels below the view's
+// top, at the page's size on the screen at the zoom (200 %): the match's
+// baseline is on the 20th line, 0.625 + 19/6 inches down the page.
+TEST(WxPrintPreview, FindScrollsToTheMatchAtTheZoomShown)
+{
+    TemporaryStore store;
+    NWPrintingPreview job(1, "preview find");
+    job.useDefaultPrinter();
+    std::string data;
+    for (int line = 1; line < 20; line++)
+        data += "LINE " + std::to_string(line) + "\r\n";
+    data += "THE NEEDLE IS HERE\r\n";
+    char* bytes = static_cast<char*>(ZV_MALLOC(data.size()));
+    memcpy(bytes, data.data(), data.size());
+    int ppi = 0, unitY = 0, viewY = -1;
+    PreviewScript script({
+        [&] {
+            wxPrintPreviewBase* preview = previewOf(job.previewFrame);
+            if (!preview || !job.previewFrame->IsShown() || preview->GetCurrentPage() != 1)
+                return false;
+            job.previewFrame->SetSize(0, 0, 1200, 1000);
+            auto* zoomBox = control<wxComboBox>(job.previewFrame, 6009);
+            zoomBox->SetValue("200");
+            sendCommand(zoomBox, wxEVT_TEXT_ENTER, 6009);
+            int ppiY = 0;
+            preview->GetPrintout()->GetPPIScreen(&ppi, &ppiY);
+            return true;
+        },
+        [&] {
+            auto* search = control<wxTextCtrl>(job.previewFrame, 6013);
+            search->SetValue("needle");
+            sendCommand(search, wxEVT_TEXT_ENTER, 6013);
+            wxScrolledWindow* canvas = previewOf(job.previewFrame)->GetCanvas();
+            int unitX = 0, viewX = 0;
+            canvas->GetScrollPixelsPerUnit(&unitX, &unitY);
+            canvas->GetViewStart(&viewX, &viewY);
+            return true;
+        },
+        [&] {
+            sendCommand(job.previewFrame, wxEVT_MENU, 6006);
+            return true;
+        },
+    });
+    EXPECT_EQ(job.printBuffer(bytes, static_cast<int>(data.size())), 0);
+    ASSERT_EQ(script.done, 3u);
+    ASSERT_GT(ppi, 0);
+    ASSERT_GT(unitY, 0);
+    const double baseline = (0.625 + 19.0 / 6) * ppi * 2;
+    EXPECT_NEAR(viewY * unitY, baseline - 50, unitY) << "the view's top at " << viewY * unitY << " pixels, "
+                                                     << ppi << " pixels an inch";
+}
