@@ -23,6 +23,7 @@
 #include "files/qkname.h"
 #include "link/fieldsconfig.h"
 #include "gui/wxtext.h"
+#include "print/glyphruns.h"
 #include "screen/palette.h"
 
 wxBitmap* NWPrinting::screenImage = nullptr;
@@ -31,8 +32,10 @@ wxBitmap* NWPrinting::screenImage = nullptr;
 static const float POSTSCRIPT_PPI = 720;
 
 NWPrinting::NWPrinting(int copies, const char* documentName)
-    : PrintJob(copies, documentName), settings(ZV_NEW wxPrintData), state(ZV_NEW PositionPrinterState)
+    : PrintJob(copies, documentName), settings(ZV_NEW wxPrintData), state(ZV_NEW PositionPrinterState),
+      fonts(ZV_NEW PrinterFontCache), glyphRun(ZV_NEW GlyphRun)
 {
+    state->font.fontCache = fonts;
 }
 
 NWPrinting::~NWPrinting()
@@ -42,6 +45,8 @@ NWPrinting::~NWPrinting()
     ZV_FREE(data);
     ZV_DELETE_ARRAY(matches);
     ZV_DELETE(settings);
+    ZV_DELETE(glyphRun);
+    ZV_DELETE(fonts);
 }
 
 // ---- printer and settings ------------------------------------------------------------
@@ -174,6 +179,7 @@ void NWPrinting::startLayoutPass()
     }
     state->setPageSize(settings->GetOrientation() == wxLANDSCAPE ? 2 : 1, width, height);
     state->resetPageState();
+    state->font.fontCache = fonts;
     ZV_DELETE(spanState);
     spanState = nullptr;
     replayingSpan = false;
@@ -351,10 +357,14 @@ float NWPrinting::drawText(int first, int last, bool paint)
             spanTextBytes += last - first;
     }
     float advance = s.font.pitch;
+    BuiltPrinterFont* built = nullptr;
+    cairo_t* cairo = nullptr;
     if (device) {
         device->SetTextForeground(s.colour);
         device->SetLogicalFunction(wxCOPY);
         advance = s.font.advance(device, devicePx, devicePy);
+        built = s.font.built;
+        cairo = built ? deviceCairo(*device) : nullptr;
     } else if (!s.font.advanceFollowsFont) {
         advance = s.font.advanceInches;
     }
@@ -363,8 +373,15 @@ float NWPrinting::drawText(int first, int last, bool paint)
     // whose characters are narrower or wider than the pitch is set one
     // character at a time, so that it prints at the pitch. OPTION 55 stays
     // in the program side's settings, whose CLOSE runs the job.
-    const bool byCharacter =
-        fixed && (fieldsconfig.nwpAlignChars || (device && std::abs(device->GetCharWidth() - advance * devicePx) >= 1));
+    const int charWidth = built ? built->charWidth : (device ? device->GetCharWidth() : 0);
+    // The font library advances a glyph by whole device pixels: where the
+    // pitch is not a whole number of them (17 characters an inch at 720
+    // pixels an inch is 42.35), a word would drift from the pitch by a
+    // pixel every few characters. A preview's picture is smaller than the
+    // page it lays out, and its device rounds the advance again. Such
+    // characters are placed one by one.
+    const bool byCharacter = fixed && (fieldsconfig.nwpAlignChars || (device && previewing) ||
+                                       (device && std::abs(charWidth - advance * devicePx) * 8 >= 1));
     const bool visible = paint && drawingOn;
     float width = 0;
     for (int at = first; at < last;) {
@@ -374,20 +391,34 @@ float NWPrinting::drawText(int first, int last, bool paint)
             while (at + length < last && data[at + length] != ' ')
                 length++;
         float wordWidth = advance * static_cast<float>(length);
+        const ShapedText* word = nullptr;
         if (bytes[0] != ' ' && device && !fixed) {
             wxCoord w = 0, h = 0;
-            device->GetTextExtent(bytesToWx(bytes, static_cast<size_t>(length)), &w, &h);
+            if (cairo) {
+                ShapedText& shaped = built->shapeWord(cairo, bytes, length);
+                if (!shaped.extentKnown) {
+                    device->GetTextExtent(bytesToWx(bytes, static_cast<size_t>(length)), &w, &h);
+                    shaped.extent = w;
+                    shaped.extentKnown = true;
+                }
+                w = shaped.extent;
+                word = &shaped;
+            } else {
+                device->GetTextExtent(bytesToWx(bytes, static_cast<size_t>(length)), &w, &h);
+            }
             wordWidth = static_cast<float>(w) / devicePx;
         }
         if (visible) {
             const int textOffset = s.textCount;
             placeMatches(textOffset, length, s.x + width);
             if (device) {
-                highlightMatches(textOffset, length, s.x + width, wordWidth / static_cast<float>(length));
+                if (matchCount > 0) {
+                    glyphRun->flush();
+                    highlightMatches(textOffset, length, s.x + width, wordWidth / static_cast<float>(length));
+                }
                 if (bytes[0] != ' ')
-                    device->DrawText(bytesToWx(bytes, static_cast<size_t>(length)),
-                                     s.deviceX(s.x + width, devicePx, offsetX),
-                                     s.deviceY(s.y - s.font.ascent, devicePy, offsetY));
+                    drawWord(at, length, word, fixed, s.deviceX(s.x + width, devicePx, offsetX),
+                             s.deviceY(s.y - s.font.ascent, devicePy, offsetY));
             }
             if (firstPass)
                 appendFindText(bytes, length);
@@ -396,7 +427,40 @@ float NWPrinting::drawText(int first, int last, bool paint)
         width += wordWidth;
         at += length;
     }
+    glyphRun->flush();
     return width;
+}
+
+// Draws the word data[at, at + length) with its top left at (x, y): into the
+// glyph run when the device draws through cairo and the word's glyphs are
+// known (a fixed-pitch face's one byte after another), else as text.
+void NWPrinting::drawWord(int at, int length, const ShapedText* word, bool fixed, int x, int y)
+{
+    PositionPrinterState& s = *state;
+    BuiltPrinterFont* built = s.font.built;
+    cairo_t* cairo = built && glyphRuns ? deviceCairo(*device) : nullptr;
+    if (cairo) {
+        if (fixed) {
+            pieces.clear();
+            bool composed = true;
+            for (int k = 0; k < length && composed; k++) {
+                const ShapedText& piece = built->shapeByte(cairo, static_cast<unsigned char>(data[at + k]));
+                composed = piece.drawable && piece.oneRun && piece.baseline == built->shapeByte(cairo, 'M').baseline;
+                pieces.push_back(&piece);
+            }
+            if (composed) {
+                glyphRun->addBytes(cairo, pieces.data(), length, x, y, s.colour);
+                return;
+            }
+            word = &built->shapeWord(cairo, data + at, length);
+        }
+        if (word && word->drawable) {
+            glyphRun->add(cairo, *word, x, y, s.colour);
+            return;
+        }
+    }
+    glyphRun->flush();
+    device->DrawText(bytesToWx(data + at, static_cast<size_t>(length)), x, y);
 }
 
 void NWPrinting::fillSolid(float left, float top, float width, float height, const wxColour& colour)
@@ -593,10 +657,18 @@ bool NWPrinting::currentMatchPosition(int* page, int* deviceX, int* deviceY)
 {
     if (currentMatch < 0 || currentMatch >= matchCount)
         return false;
+    return currentMatchPosition(page, devicePx > 0 ? devicePx : printerPx, devicePy > 0 ? devicePy : printerPy,
+                                deviceX, deviceY);
+}
+
+bool NWPrinting::currentMatchPosition(int* page, float px, float py, int* deviceX, int* deviceY)
+{
+    if (currentMatch < 0 || currentMatch >= matchCount)
+        return false;
     const FindMatch& match = matches[currentMatch];
     *page = match.page;
-    *deviceX = state->deviceX(match.x, devicePx > 0 ? devicePx : printerPx, 0);
-    *deviceY = state->deviceY(match.y, devicePy > 0 ? devicePy : printerPy, 0);
+    *deviceX = state->deviceX(match.x, px, 0);
+    *deviceY = state->deviceY(match.y, py, 0);
     return true;
 }
 
@@ -605,7 +677,7 @@ bool NWPrinting::currentMatchPosition(int* page, int* deviceX, int* deviceY)
 void NWPrinting::renderPage(wxDC& dc, bool isPreview, float dpx, float dpy, float ppx, float ppy, int ox, int oy,
                             int page)
 {
-    (void)isPreview;
+    previewing = isPreview;
     if (page < state->pageNumber || state->parsePosition == 0)
         startLayoutPass();
     device = nullptr;
@@ -619,8 +691,14 @@ void NWPrinting::renderPage(wxDC& dc, bool isPreview, float dpx, float dpy, floa
     printerPy = ppy;
     offsetX = ox;
     offsetY = oy;
-    // The device font of a state belongs to one device.
+    // The device font of a state belongs to one device, and so do the fonts
+    // built there unless the caller draws every page on one device.
     state->font.fontToRebuild = true;
+    if (!fontsKeptAcrossPages) {
+        if (spanState)
+            spanState->font.fontToRebuild = true;
+        fonts->clear();
+    }
     if (screenImage) {
         wxImage image = screenImage->ConvertToImage();
         if (image.IsOk() && image.GetWidth() > 0) {
@@ -637,6 +715,7 @@ void NWPrinting::renderPage(wxDC& dc, bool isPreview, float dpx, float dpy, floa
     }
     device = nullptr;
     state->font.fontToRebuild = true;
+    state->font.built = nullptr;
 }
 
 namespace {
@@ -661,6 +740,9 @@ int NWPrinting::renderPostScript(std::string* document, int firstPage, int lastP
     cairo_surface_t* surface = cairo_ps_surface_create_for_stream(appendToString, document, widthPoints, heightPoints);
     cairo_t* cairo = cairo_create(surface);
     cairo_scale(cairo, 72.0 / POSTSCRIPT_PPI, 72.0 / POSTSCRIPT_PPI);
+    // Every page is drawn through this context: a font is built once.
+    fonts->clear();
+    fontsKeptAcrossPages = true;
     for (int page = firstPage; page <= lastPage; page++) {
         wxGraphicsContext* context = wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cairo);
         {
@@ -669,6 +751,9 @@ int NWPrinting::renderPostScript(std::string* document, int firstPage, int lastP
         }
         cairo_show_page(cairo);
     }
+    fontsKeptAcrossPages = false;
+    state->font.built = nullptr;
+    fonts->clear();
     cairo_destroy(cairo);
     cairo_surface_finish(surface);
     const cairo_status_t status = cairo_surface_status(surface);

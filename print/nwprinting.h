@@ -7,10 +7,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "files/printjob.h"
 #include "print/pagestate.h"
 
+class GlyphRun;
+class PrinterFontCache;
+struct ShapedText;
 class wxBitmap;
 class wxDC;
 class wxPrintData;
@@ -62,6 +66,8 @@ public:
     void nextMatch(bool forward);
     // The current match's page and device position; false when there is none.
     bool currentMatchPosition(int* page, int* deviceX, int* deviceY);
+    // The same on a device of px, py pixels per inch whose page begins at 0, 0.
+    bool currentMatchPosition(int* page, float px, float py, int* deviceX, int* deviceY);
     const std::string& findText() const { return gatheredText; }
 
     // The one-shot settings: the first request of each kind in a job wins.
@@ -84,6 +90,9 @@ public:
 
     // Test-visible: the working state while laying out.
     PositionPrinterState* state;
+    // Test-visible: text drawn as runs of glyphs (on), or each word by the
+    // toolkit's own text drawing.
+    bool glyphRuns = true;
 
 protected:
     void applyPrinterSettings(const char* printerName);
@@ -94,6 +103,7 @@ private:
     int layoutPage(int stopPosition);
     bool drawTextRun(int first, int last);
     float drawText(int first, int last, bool paint);
+    void drawWord(int at, int length, const ShapedText* word, bool fixed, int x, int y);
     void drawTextDecorations(float left, float width);
     void drawCellDecorations(float left, float width, bool highlight, bool current, bool rule);
     void drawBoxCell(uint8_t byte);
@@ -133,6 +143,11 @@ private:
     int dataLength = 0;
     FindMatch* matches = nullptr;  // owned
     int matchCount = 0, currentMatch = -1;
+    PrinterFontCache* fonts;               // owned: the fonts built on the device being drawn on
+    GlyphRun* glyphRun;                    // owned
+    std::vector<const ShapedText*> pieces; // the shaped bytes of the word being drawn
+    bool fontsKeptAcrossPages = false;     // the pages are drawn on one device
+    bool previewing = false;               // the page being drawn is a preview's picture
 };
 
 // The native job with a preview: the pages are shown instead of printed.

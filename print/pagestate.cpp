@@ -3,7 +3,10 @@
 #include "print/pagestate.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <wx/brush.h>
 #include <wx/dc.h>
 #include <wx/font.h>
@@ -12,6 +15,7 @@
 #include "core/valuetypes.h"
 #include "core/zvalloc.h"
 #include "gui/wxtext.h"
+#include "print/glyphruns.h"
 #include "screen/fonts.h"
 
 // ---- font attributes -----------------------------------------------------------------
@@ -74,7 +78,7 @@ FontAttributes::FontAttributes(const FontAttributes& other)
       strokeWeight(other.strokeWeight), pitch(other.pitch), height(other.height),
       advanceFollowsFont(other.advanceFollowsFont), advanceInches(other.advanceInches), fixedPitch(other.fixedPitch),
       ascent(other.ascent), descent(other.descent), typeface(other.typeface), fontToRebuild(true),
-      typefaceCount(other.typefaceCount)
+      fontCache(other.fontCache), typefaceCount(other.typefaceCount)
 {
     typefaces = ZV_NEW_ARRAY(TypefaceEntry, typefaceCount);
     for (int k = 0; k < typefaceCount; k++) {
@@ -96,6 +100,7 @@ void FontAttributes::dropDeviceFont()
 {
     delete deviceFont;
     deviceFont = nullptr;
+    built = nullptr;
 }
 
 void FontAttributes::markChanged()
@@ -244,16 +249,13 @@ static void scaleToPitch(wxDC& dc, wxFont& font, float pitchPixels)
     }
 }
 
-void FontAttributes::buildPrinterFont(wxDC& dc, float px, float py)
+// Builds the font of these attributes on the device and measures it.
+static void buildAndMeasure(wxDC& dc, float px, float py, const FontAttributes& attributes, BuiltPrinterFont* font)
 {
-    if (!fontToRebuild && deviceFont) {
-        dc.SetFont(*deviceFont);
-        return;
-    }
     FontSize size;
-    setSizing(&size, static_cast<int32_t>(pitch * px), static_cast<int32_t>(height * py),
+    setSizing(&size, static_cast<int32_t>(attributes.pitch * px), static_cast<int32_t>(attributes.height * py),
               FONT_SIZEGLYPH | FONT_NOWIDTH | FONT_MAX);
-    const TypefaceEntry* entry = findTypeface(typeface);
+    const TypefaceEntry* entry = attributes.findTypeface(attributes.typeface);
     const int family = entry ? entry->family : wxFONTFAMILY_DEFAULT;
     // A face the system lacks is left to the family: the line printer face
     // stays fixed-pitch and a roman face roman, where the font library's
@@ -261,29 +263,65 @@ void FontAttributes::buildPrinterFont(wxDC& dc, float px, float py)
     wxString face;
     if (entry && entry->faceName && osFontFaceAvailable(entry->faceName))
         face = bytesToWx(entry->faceName);
-    wxFont* built = createWxFont(dc, size, family, italic ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL,
-                                 bold || strokeWeight > 0 ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL, false, face,
-                                 wxFONTENCODING_DEFAULT);
-    dropDeviceFont();
-    deviceFont = built;
-    fontToRebuild = false;
-    fixedPitch = measureNarrowWide(dc);
-    if (fixedPitch)
-        scaleToPitch(dc, *built, pitch * px);
+    wxFont* made = createWxFont(dc, size, family, attributes.italic ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL,
+                                attributes.bold || attributes.strokeWeight > 0 ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL,
+                                false, face, wxFONTENCODING_DEFAULT);
+    font->fixedPitch = measureNarrowWide(dc);
+    if (font->fixedPitch)
+        scaleToPitch(dc, *made, attributes.pitch * px);
+    font->font = *made;
+    delete made;
     wxCoord width = 0, textHeight = 0, fontDescent = 0, leading = 0;
     dc.GetTextExtent("abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ01234567890",
                      &width, &textHeight, &fontDescent, &leading);
-    ascent = static_cast<float>(dc.GetCharHeight() + leading - fontDescent) / py;
-    descent = static_cast<float>(fontDescent) / py;
-    if (advanceFollowsFont) {
-        if (fixedPitch) {
-            advanceInches = pitch;
-        } else {
-            wxCoord blank = 0, blankHeight = 0;
-            dc.GetTextExtent(" ", &blank, &blankHeight);
-            advanceInches = static_cast<float>(blank) / px;
-        }
+    font->ascent = static_cast<float>(dc.GetCharHeight() + leading - fontDescent) / py;
+    font->descent = static_cast<float>(fontDescent) / py;
+    wxCoord blank = 0, blankHeight = 0;
+    dc.GetTextExtent(" ", &blank, &blankHeight);
+    font->blankWidth = static_cast<float>(blank) / px;
+    font->charWidth = dc.GetCharWidth();
+}
+
+// What tells one built font from another on a device.
+static std::string builtFontKey(const FontAttributes& attributes, float px, float py)
+{
+    const TypefaceEntry* entry = attributes.findTypeface(attributes.typeface);
+    char key[160];
+    snprintf(key, sizeof key, "%a %a %a %a %d %d %d ", static_cast<double>(attributes.pitch),
+             static_cast<double>(attributes.height), static_cast<double>(px), static_cast<double>(py),
+             attributes.italic ? 1 : 0, attributes.bold || attributes.strokeWeight > 0 ? 1 : 0,
+             entry ? entry->family : wxFONTFAMILY_DEFAULT);
+    return std::string(key) + (entry && entry->faceName ? entry->faceName : "");
+}
+
+void FontAttributes::buildPrinterFont(wxDC& dc, float px, float py)
+{
+    if (!fontToRebuild && deviceFont) {
+        dc.SetFont(*deviceFont);
+        return;
     }
+    const std::string key = fontCache ? builtFontKey(*this, px, py) : std::string();
+    BuiltPrinterFont* found = fontCache ? fontCache->find(key) : nullptr;
+    std::unique_ptr<BuiltPrinterFont> alone;
+    if (!found) {
+        if (fontCache) {
+            found = fontCache->add(key);
+        } else {
+            alone.reset(new BuiltPrinterFont);
+            found = alone.get();
+        }
+        buildAndMeasure(dc, px, py, *this, found);
+    }
+    dropDeviceFont();
+    deviceFont = new wxFont(found->font);
+    built = fontCache ? found : nullptr;
+    fontToRebuild = false;
+    dc.SetFont(*deviceFont);
+    fixedPitch = found->fixedPitch;
+    ascent = found->ascent;
+    descent = found->descent;
+    if (advanceFollowsFont)
+        advanceInches = fixedPitch ? pitch : found->blankWidth;
 }
 
 // ---- fill patterns -------------------------------------------------------------------

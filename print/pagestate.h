@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <wx/colour.h>
 
+class BuiltPrinterFont;
+class PrinterFontCache;
 class wxBrush;
 class wxDC;
 class wxFont;
@@ -70,6 +72,10 @@ public:
     int typeface = 0;
     bool fontToRebuild = true;
     wxFont* deviceFont = nullptr;     // owned
+    // The job's fonts built on the device (none: each font is built anew)
+    // and the one this font was built as.
+    PrinterFontCache* fontCache = nullptr;
+    BuiltPrinterFont* built = nullptr;
     TypefaceEntry* typefaces = nullptr;  // owned, typefaceCount entries
     int typefaceCount = 0;
 

@@ -64,6 +64,9 @@ void loadPreviewSettings()
     previewSettings.loaded = true;
 }
 
+// The resolution a preview lays its pages out at: the printed page's.
+const float PREVIEW_LAYOUT_PPI = 720;
+
 // The job's pages for the toolkit's printing and preview: every page, or
 // one. Pages are drawn in the printer's pixels; the preview scales them.
 class NWPrintingPrintout : public wxPrintout {
@@ -85,20 +88,25 @@ public:
         wxDC* dc = GetDC();
         if (!dc)
             return false;
-        // A preview draws into a picture of the page at its zoom: its size
-        // over the paper's (with room for the frame around the page) gives
-        // the pixels per inch. A printer has its own, and its printable
-        // area begins at the paper rectangle's offset.
+        // A preview draws into a picture of the paper at its zoom, at the
+        // screen's resolution: the page is laid out at the printed page's
+        // resolution and the device scales it to the picture, so that 100 %
+        // shows the paper at its own size. A printer has its own resolution,
+        // and its printable area begins at the paper rectangle's offset.
         int px = 0, py = 0;
         GetPPIPrinter(&px, &py);
         float devicePx = static_cast<float>(px), devicePy = static_cast<float>(py);
         int offsetX = 0, offsetY = 0;
+        double userScaleX = 1, userScaleY = 1;
         if (IsPreview()) {
             const wxSize size = dc->GetSize();
-            if (size.x <= 0 || size.y <= 0)
+            const PageGeometry& paper = job->state->geometry;
+            if (size.x <= 0 || size.y <= 0 || paper.pageWidth <= 0 || paper.pageHeight <= 0)
                 return false;
-            devicePx = static_cast<float>(size.x) / (job->state->geometry.pageWidth + 0.5f);
-            devicePy = static_cast<float>(size.y) / (job->state->geometry.pageHeight + 1.0f);
+            devicePx = devicePy = PREVIEW_LAYOUT_PPI;
+            dc->GetUserScale(&userScaleX, &userScaleY);
+            dc->SetUserScale(size.x / (paper.pageWidth * PREVIEW_LAYOUT_PPI),
+                             size.y / (paper.pageHeight * PREVIEW_LAYOUT_PPI));
         } else {
             const wxRect paper = GetPaperRectPixels();
             offsetX = -paper.x;
@@ -108,6 +116,8 @@ public:
             return false;
         job->renderPage(*dc, IsPreview(), devicePx, devicePy, px > 0 ? static_cast<float>(px) : devicePx,
                         py > 0 ? static_cast<float>(py) : devicePy, offsetX, offsetY, page);
+        if (IsPreview())
+            dc->SetUserScale(userScaleX, userScaleY);
         return true;
     }
 
@@ -196,23 +206,21 @@ public:
         } else {
             showPage(page);
         }
+        // The page shows at the screen's resolution times the zoom.
         wxScrolledWindow* canvas = preview->GetCanvas();
+        int screenX = 0, screenY = 0;
+        preview->GetPrintout()->GetPPIScreen(&screenX, &screenY);
+        const float zoom = static_cast<float>(preview->GetZoom()) / 100;
+        if (!job->currentMatchPosition(&page, static_cast<float>(std::max(screenX, 1)) * zoom,
+                                       static_cast<float>(std::max(screenY, 1)) * zoom, &x, &y))
+            return;
         int unitX = 1, unitY = 1;
         canvas->GetScrollPixelsPerUnit(&unitX, &unitY);
-        const double scale = preview->GetZoom() / 100.0 * 96.0 / std::max(1.0, static_cast<double>(printerPpi()));
         if (unitX > 0 && unitY > 0)
-            canvas->Scroll(std::max(0, static_cast<int>(x * scale - 50) / unitX),
-                           std::max(0, static_cast<int>(y * scale - 50) / unitY));
+            canvas->Scroll(std::max(0, (x - 50) / unitX), std::max(0, (y - 50) / unitY));
     }
 
 private:
-    int printerPpi()
-    {
-        int px = 0, py = 0;
-        GetPrintPreview()->GetPrintout()->GetPPIPrinter(&px, &py);
-        return px;
-    }
-
     void onFind(wxCommandEvent&) { previewFind(true); }
 
     void onZoomChanged(wxCommandEvent&)

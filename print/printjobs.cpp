@@ -4,7 +4,9 @@
 #include <cstring>
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
+#include <wx/app.h>
 #include <wx/cmndata.h>
+#include <wx/init.h>
 #include <wx/paper.h>
 
 #include "core/errors.h"
@@ -53,6 +55,21 @@ int runPrinterDialog(PrinterDialogChoice* choice)
     }
     gtk_widget_destroy(dialog);
     return answer;
+}
+
+bool startPrintingToolkit()
+{
+    static int argc = 1;
+    static char name[] = "zvprint";
+    static char* argv[] = {name, nullptr};
+    // A GUI application object: the toolkit opens the display for it.
+    wxApp::SetInstance(new wxApp);
+    return wxEntryStart(argc, argv) && wxTheApp && wxTheApp->CallOnInit();
+}
+
+void stopPrintingToolkit()
+{
+    wxEntryCleanup();
 }
 
 static PrintJob* makeNativePrintJob(int kind, int copies, const char* documentName)

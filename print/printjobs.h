@@ -7,6 +7,12 @@
 
 class wxWindow;
 
+// Starts the toolkit in a process that prints without the runtime's own
+// application (a benchmark): false when it cannot (no display). The stop
+// ends it.
+bool startPrintingToolkit();
+void stopPrintingToolkit();
+
 // Installs the printer dialog, the maker of native jobs and the screen
 // image print.
 void installPrintJobServices();

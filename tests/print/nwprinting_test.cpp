@@ -597,3 +597,72 @@ TEST(WxNativeLayout, TheLinePrinterFaceFillsItsPitchWithItsOwnGlyphs)
         EXPECT_GT(inked, columns * 8 / 10) << inked << " of " << columns << " columns inked";
     }
 }
+
+namespace {
+
+// A PostScript document without its creation date.
+std::string withoutDate(const std::string& document)
+{
+    std::string kept;
+    for (const std::string& line : splitLines(document))
+        if (line.rfind("%%CreationDate:", 0) != 0)
+            kept += line + "\n";
+    return kept;
+}
+
+}  // namespace
+
+// Text drawn as runs of glyphs prints, byte for byte, the PostScript that
+// each word drawn alone by the toolkit printed: fixed-pitch text at 10, 12
+// and 17 characters an inch, bold, italic, coloured, underlined, boxed,
+// justified, proportional faces (kerned pairs), bytes above 127 and a
+// control byte the font has no glyph for, over several pages.
+TEST(WxNativeLayout, GlyphRunsPrintWhatEachWordDrawnAlonePrinted)
+{
+    const std::string data =
+        "PLAIN TEXT AT TEN " + ESC + "EBOLD" + ESC + "F " + ESC + "4ITALIC" + ESC + "5 WORDS\r\n" +
+        ESC + "(s12HTWELVE TO AN INCH 0123456789\r\n" + ESC + "(s17HSEVENTEEN TO AN INCH ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n" +
+        ESC + "(s10H" + ESC + "begin_boxBOXED" + ESC + "end_box " + ESC + "begin_shadeSHADED" + ESC + "end_shade\r\n" +
+        ESC + "begin_verticalsA|B|C" + ESC + "end_box\r\n" + ESC + "color='#C00000'RED " + ESC + "-1UNDER" + ESC +
+        "-0" + ESC + "color='#000000'\r\n" + "caf\xE9 na\xEFve \xA3" + "12 \xBD \x01 end\r\n" +
+        ESC + "(s16901TAVATAR WAVE Yo To fi fl office\r\n" + ESC + "(s16602T" + ESC + "&a40C" + ESC +
+        "right_justifyRIGHT TEXT\r" + ESC + "left_justify\n" + ESC + "(s0T\fPAGE TWO OF THE JOB\r\n" +
+        "\fPAGE THREE\r\n";
+    std::string runs, words;
+    for (bool glyphRuns : {true, false}) {
+        KeptJob job;
+        job.glyphRuns = glyphRuns;
+        ASSERT_EQ(job.lay(data), 0);
+        ASSERT_EQ(job.pageCount, 3);
+        std::string document;
+        ASSERT_EQ(job.renderPostScript(&document, 1, job.pageCount), 0);
+        (glyphRuns ? runs : words) = withoutDate(document);
+    }
+    EXPECT_GT(runs.size(), 1000u);
+    if (runs != words) {
+        writeFile("glyphruns.ps", runs);
+        writeFile("words.ps", words);
+        ADD_FAILURE() << "the documents differ: glyphruns.ps and words.ps";
+    }
+}
+
+// A long run of fixed-pitch characters ends where its characters end at the
+// pitch, also where the pitch is no whole number of the page's pixels (17
+// characters an inch): the run's last character starts 79 pitches after its
+// first.
+TEST(WxNativeLayout, ALongRunKeepsThePitchToItsLastCharacter)
+{
+    for (int cpi : {10, 12, 17}) {
+        SCOPED_TRACE(cpi);
+        const std::string run(80, 'H');
+        KeptJob job;
+        ASSERT_EQ(job.lay(ESC + "(s" + std::to_string(cpi) + "H" + run + "\r\n"), 0);
+        RenderedJob rendered(job);
+        const Word* word = rendered.word(run);
+        ASSERT_NE(word, nullptr) << rendered.layout;
+        const double pitch = 72.0 / cpi;
+        EXPECT_NEAR(word->xMin, 18, 0.5);
+        // The last character's own advance is within a pixel of the pitch.
+        EXPECT_NEAR(word->xMax - word->xMin, 80 * pitch, 0.8) << (word->xMax - word->xMin) / (80 * pitch);
+    }
+}

@@ -408,3 +408,188 @@ TEST(WxPrintPreview, AScreenImageIsPreviewedAsOnePage)
     // Previewed, not printed.
     EXPECT_TRUE(desk.jobs(1, 1).empty());
 }
+
+namespace {
+
+// Where the ink of a line of text lies on a page: its first and last dark
+// columns and rows (pixels from the page's top-left corner) inside a band
+// around its baseline (inches).
+struct Ink {
+    int left = -1, right = -1, top = -1, bottom = -1;
+};
+
+template <typename Grey>
+Ink inkOfLine(Grey grey, int pageLeft, int pageTop, int width, int height, double ppi, double baseline)
+{
+    Ink ink;
+    const int from = pageTop + static_cast<int>((baseline - 0.14) * ppi);
+    const int to = std::min(height, pageTop + static_cast<int>((baseline + 0.03) * ppi));
+    for (int y = std::max(0, from); y < to; y++)
+        for (int x = pageLeft; x < width; x++)
+            if (grey(x, y) < 128) {
+                const int px = x - pageLeft, py = y - pageTop;
+                ink.left = ink.left < 0 ? px : std::min(ink.left, px);
+                ink.right = std::max(ink.right, px);
+                ink.top = ink.top < 0 ? py : std::min(ink.top, py);
+                ink.bottom = std::max(ink.bottom, py);
+            }
+    return ink;
+}
+
+}  // namespace
+
+// At 100 % the preview shows the paper at its own size at the screen's
+// resolution, and its text where the printed page has it: lines of 40
+// characters at 10, 12 and 17 characters an inch, their ink in the preview
+// beside their ink on the printed page rendered at the same resolution.
+TEST(WxPrintPreview, AtOneHundredPercentThePageIsThePrintedPagesSize)
+{
+    TemporaryStore store;
+    NWPrintingPreview job(1, "preview size");
+    job.useDefaultPrinter();
+    const std::string run(40, 'M');
+    const std::string data = run + "\r\n\x1b(s12H" + run + "\r\n\x1b(s17H" + run + "\r\n";
+    char* bytes = static_cast<char*>(ZV_MALLOC(data.size()));
+    memcpy(bytes, data.data(), data.size());
+    WindowShot shot;
+    int ppiX = 0, ppiY = 0, waited = 0;
+    PreviewScript script({
+        [&] {
+            wxPrintPreviewBase* preview = previewOf(job.previewFrame);
+            if (!preview || !job.previewFrame->IsShown() || preview->GetCurrentPage() != 1)
+                return false;
+            job.previewFrame->SetSize(0, 0, 1200, 1000);
+            auto* zoomBox = control<wxComboBox>(job.previewFrame, 6009);
+            zoomBox->SetValue("100");
+            sendCommand(zoomBox, wxEVT_TEXT_ENTER, 6009);
+            preview->GetPrintout()->GetPPIScreen(&ppiX, &ppiY);
+            return true;
+        },
+        [&] {
+            if (++waited < 4)
+                return false;
+            job.previewFrame->Raise();
+            GtkWidget* widget = static_cast<GtkWidget*>(job.previewFrame->GetHandle());
+            GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+            return (window && grabWindow("", gdk_x11_window_get_xid(window), shot)) || waited > 30;
+        },
+        [&] {
+            sendCommand(job.previewFrame, wxEVT_MENU, 6006);
+            return true;
+        },
+    });
+    EXPECT_EQ(job.printBuffer(bytes, static_cast<int>(data.size())), 0);
+    ASSERT_EQ(script.done, 3u);
+    ASSERT_GT(ppiX, 0);
+    ASSERT_EQ(ppiX, ppiY);
+    ASSERT_GT(shot.width, 0);
+
+    // The page: the first row with a long run of white, inside its outline.
+    auto grey = [&](int x, int y) { return static_cast<int>((shot.pixel(x, y) >> 8) & 0xFF); };
+    int pageLeft = -1, pageTop = -1, pageWidth = 0;
+    for (int y = 0; y < shot.height && pageTop < 0; y++)
+        for (int x = 0; x < shot.width;) {
+            int end = x;
+            while (end < shot.width && shot.pixel(end, y) == 0xFFFFFF)
+                end++;
+            if (end - x > 300) {
+                pageTop = y;
+                pageLeft = x + 1;
+                pageWidth = end - x - 1;
+                break;
+            }
+            x = end + 1;
+        }
+    mkdir("screenshots", 0755);
+    writePpm(shot, "screenshots/WxPrintPreview.OneHundredPercent.ppm");
+    ASSERT_GE(pageTop, 0) << "no page: screenshots/WxPrintPreview.OneHundredPercent.ppm";
+    EXPECT_NEAR(pageWidth, 8.5 * ppiX, 2) << "the page is " << 100.0 * pageWidth / (8.5 * ppiX)
+                                          << " % of the paper at " << ppiX << " pixels an inch";
+
+    // The printed page at the screen's resolution.
+    std::string document;
+    ASSERT_EQ(job.renderPostScript(&document, 1, 1), 0);
+    TempDir dir;
+    writeFile(dir.file("job.ps"), document);
+    ASSERT_EQ(runProcess({"/usr/bin/ps2pdf", "job.ps", "job.pdf"}, dir.path(), "", 60).exitCode, 0);
+    ASSERT_EQ(runProcess({"/usr/bin/pdftoppm", "-r", std::to_string(ppiX), "-gray", "-png", "-singlefile", "job.pdf",
+                          "page"},
+                         dir.path(), "", 60)
+                  .exitCode,
+              0);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxImage printed;
+    ASSERT_TRUE(printed.LoadFile(dir.file("page.png"), wxBITMAP_TYPE_PNG));
+    auto printedGrey = [&](int x, int y) { return static_cast<int>(printed.GetRed(x, y)); };
+
+    const int cpis[] = {10, 12, 17};
+    for (int line = 0; line < 3; line++) {
+        SCOPED_TRACE(cpis[line]);
+        const double baseline = 0.625 + line / 6.0;
+        const Ink shown = inkOfLine(grey, pageLeft, pageTop, std::min(shot.width, pageLeft + pageWidth), shot.height,
+                                    ppiX, baseline);
+        const Ink paper = inkOfLine(printedGrey, 0, 0, printed.GetWidth(), printed.GetHeight(), ppiX, baseline);
+        ASSERT_GE(shown.left, 0);
+        ASSERT_GE(paper.left, 0);
+        // Forty characters at the pitch from a quarter inch in.
+        EXPECT_NEAR(paper.right - paper.left, 40.0 / cpis[line] * ppiX, 0.6 * ppiX / cpis[line]);
+        EXPECT_NEAR(shown.left, paper.left, 2);
+        EXPECT_NEAR(shown.right, paper.right, 2) << "the line is " << 100.0 * (shown.right - shown.left) /
+                                                        (paper.right - paper.left) << " % of the printed one";
+        EXPECT_NEAR(shown.top, paper.top, 2);
+        EXPECT_NEAR(shown.bottom, paper.bottom, 2);
+    }
+}
+
+// Find scrolls the page so that the match lies 50 pixels below the view's
+// top, at the page's size on the screen at the zoom (200 %): the match's
+// baseline is on the 20th line, 0.625 + 19/6 inches down the page.
+TEST(WxPrintPreview, FindScrollsToTheMatchAtTheZoomShown)
+{
+    TemporaryStore store;
+    NWPrintingPreview job(1, "preview find");
+    job.useDefaultPrinter();
+    std::string data;
+    for (int line = 1; line < 20; line++)
+        data += "LINE " + std::to_string(line) + "\r\n";
+    data += "THE NEEDLE IS HERE\r\n";
+    char* bytes = static_cast<char*>(ZV_MALLOC(data.size()));
+    memcpy(bytes, data.data(), data.size());
+    int ppi = 0, unitY = 0, viewY = -1;
+    PreviewScript script({
+        [&] {
+            wxPrintPreviewBase* preview = previewOf(job.previewFrame);
+            if (!preview || !job.previewFrame->IsShown() || preview->GetCurrentPage() != 1)
+                return false;
+            job.previewFrame->SetSize(0, 0, 1200, 1000);
+            auto* zoomBox = control<wxComboBox>(job.previewFrame, 6009);
+            zoomBox->SetValue("200");
+            sendCommand(zoomBox, wxEVT_TEXT_ENTER, 6009);
+            int ppiY = 0;
+            preview->GetPrintout()->GetPPIScreen(&ppi, &ppiY);
+            return true;
+        },
+        [&] {
+            auto* search = control<wxTextCtrl>(job.previewFrame, 6013);
+            search->SetValue("needle");
+            sendCommand(search, wxEVT_TEXT_ENTER, 6013);
+            wxScrolledWindow* canvas = previewOf(job.previewFrame)->GetCanvas();
+            int unitX = 0, viewX = 0;
+            canvas->GetScrollPixelsPerUnit(&unitX, &unitY);
+            canvas->GetViewStart(&viewX, &viewY);
+            return true;
+        },
+        [&] {
+            sendCommand(job.previewFrame, wxEVT_MENU, 6006);
+            return true;
+        },
+    });
+    EXPECT_EQ(job.printBuffer(bytes, static_cast<int>(data.size())), 0);
+    ASSERT_EQ(script.done, 3u);
+    ASSERT_GT(ppi, 0);
+    ASSERT_GT(unitY, 0);
+    const double baseline = (0.625 + 19.0 / 6) * ppi * 2;
+    EXPECT_NEAR(viewY * unitY, baseline - 50, unitY) << "the view's top at " << viewY * unitY << " pixels, "
+                                                     << ppi << " pixels an inch";
+}
