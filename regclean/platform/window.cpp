@@ -821,6 +821,77 @@ int scrollCode(const Window* w, OSPoint at)
     return -1;
 }
 
+// The scroll position that puts the thumb's top at a point of the track.
+int thumbPosition(const Window* w, int thumbTop)
+{
+    ScrollBarParts p = scrollBarParts(w);
+    const ScrollInfo& v = w->vertical;
+    int room = p.down.top - p.up.bottom - p.thumb.Height();
+    if (p.thumb.IsEmpty() || room <= 0)
+        return v.position;
+    int steps = v.maximum - v.minimum + 1 - v.page;
+    int along = std::clamp(thumbTop - p.up.bottom, 0, room);
+    return v.minimum + (along * steps + room / 2) / room;
+}
+
+// A press on the thumb drags it until the button goes up: the window hears
+// SB_THUMBTRACK with the position under the pointer as it moves, then
+// SB_THUMBPOSITION and SB_ENDSCROLL. The pointer's other messages and the
+// keys do nothing meanwhile.
+void trackThumb(WindowHandle window, OSPoint press)
+{
+    Window* w = find(window);
+    if (!w)
+        return;
+    int grip = press.y - windowOrigin(w).y - scrollBarParts(w).thumb.top;
+    int position = w->vertical.position;
+    auto follow = [&](OSPoint at) {
+        Window* now = find(window);
+        if (!now)
+            return;
+        int wanted = thumbPosition(now, at.y - windowOrigin(now).y - grip);
+        if (wanted == position)
+            return;
+        position = wanted;
+        sendMessage(window, WM_VSCROLL, SB_THUMBTRACK | (static_cast<WParam>(position) << 16), 0);
+    };
+    setCapture(window);
+    bool done = false;
+    while (!done && isWindow(window) && captureWindow() == window) {
+        OSMessage m;
+        if (!peekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (platformBackend() == Backend::Null || !waitMessage())
+                break;
+            continue;
+        }
+        switch (m.message) {
+        case WM_QUIT:
+            postQuitMessage(static_cast<int>(m.wParam));
+            done = true;
+            break;
+        case WM_MOUSEMOVE:
+        case WM_NCMOUSEMOVE:
+            follow(m.pt);
+            break;
+        case WM_LBUTTONUP:
+        case WM_NCLBUTTONUP:
+            follow(m.pt);
+            done = true;
+            break;
+        default:
+            if (!(m.message >= WM_KEYDOWN && m.message <= WM_SYSCHAR) && !(m.message >= WM_MOUSEMOVE && m.message <= WM_MBUTTONDBLCLK)
+                && !(m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK))
+                dispatchMessage(&m);
+        }
+    }
+    if (captureWindow() == window)
+        releaseCapture();
+    if (isWindow(window)) {
+        sendMessage(window, WM_VSCROLL, SB_THUMBPOSITION | (static_cast<WParam>(position) << 16), 0);
+        sendMessage(window, WM_VSCROLL, SB_ENDSCROLL, 0);
+    }
+}
+
 // Draws what the window system keeps around a client area: the border of
 // the frame's style, the caption and the sunken client edge. Scroll bars
 // belong to the window that has them.
@@ -1085,8 +1156,11 @@ LResult defWindowProc(WindowHandle window, unsigned message, WParam wParam, LPar
         else if (wParam == HTVSCROLL) {
             OSPoint corner = windowOrigin(w);
             OSPoint at{static_cast<int16_t>(lParam & 0xFFFF) - corner.x, static_cast<int16_t>((lParam >> 16) & 0xFFFF) - corner.y};
+            ScrollBarParts parts = scrollBarParts(w);
             if (int code = scrollCode(w, at); code >= 0)
                 sendMessage(window, WM_VSCROLL, static_cast<WParam>(code), 0);
+            else if (!parts.thumb.IsEmpty() && at.y >= parts.thumb.top && at.y < parts.thumb.bottom)
+                trackThumb(window, OSPoint{at.x + corner.x, at.y + corner.y});
         }
         return 0;
     case WM_MOUSEWHEEL:
@@ -1307,7 +1381,7 @@ bool showWindow(WindowHandle window, int command)
     if (!w || w == &state->desktop)
         return false;
     bool was = (w->style & WS_VISIBLE) != 0;
-    bool activate = isTopLevel(w);
+    bool activate = isTopLevel(w), restored = false;
     switch (command) {
     case SW_HIDE:
         hide(w, true);
@@ -1338,6 +1412,7 @@ bool showWindow(WindowHandle window, int command)
     case SW_RESTORE:
     case SW_SHOWNORMAL:
         if (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) {
+            restored = (w->style & WS_MINIMIZE) != 0;
             w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
             OSRect r = w->restore;
             setWindowPos(window, nullptr, r.left, r.top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
@@ -1353,8 +1428,14 @@ bool showWindow(WindowHandle window, int command)
     if (!(w = find(window)))
         return was;
     show(w);
-    if (activate && (w = find(window)) && (w->style & WS_VISIBLE))
-        setActiveWindow(window);
+    if (activate && (w = find(window)) && (w->style & WS_VISIBLE)) {
+        // Minimizing took the focus but left the window active: restored,
+        // it hears its activation again and gives the focus back.
+        if (restored && state->active == w)
+            sendMessage(window, WM_ACTIVATE, WA_ACTIVE, 0);
+        else
+            setActiveWindow(window);
+    }
     return was;
 }
 
