@@ -25,14 +25,23 @@ print:    core files link screen gui print
 app:      core files link compiler interp command screen gui print app
 bench:    core files link compiler interp command screen gui print app bench regclean
 regclean: regclean
+regclean/platform:  regclean/platform
+regclean/framework: regclean/platform regclean/framework
+regclean/cleanup:   regclean/platform regclean/framework regclean/cleanup
+regclean/main:      regclean/platform regclean/framework regclean/cleanup regclean/main
 '
 # include/ holds the public header of native libraries (zvdll.h), which the
 # runtime's side of the call includes as the libraries do.
+# A row FOLDER/SUB is a floor inside FOLDER: its files include only from
+# the floors it names, and a folder that may include FOLDER may include
+# every floor of it.
 # Folders that may include the toolkit's headers.
 toolkit='screen gui print app'
+# The floors of regclean/ that may include the window system's headers (X11, cairo, fontconfig).
+windowsystem='regclean/platform'
 extensions='c cc cpp cxx h hh hpp hxx inc ipp tcc'
 
-folders=$(awk -F: 'NF > 1 { print $1 }' <<<"$matrix" | while read -r f; do [ -d "$f" ] && echo "$f"; done)
+folders=$(awk -F: 'NF > 1 && $1 !~ /\// { print $1 }' <<<"$matrix" | while read -r f; do [ -d "$f" ] && echo "$f"; done)
 [ -n "$folders" ] || { echo "layers.sh: no folders of the tree under $root" >&2; exit 2; }
 tops=$(ls -d */ 2>/dev/null | tr -d /)
 includes=()
@@ -47,7 +56,7 @@ for e in $extensions; do includes+=(--include="*.$e"); done
     # shellcheck disable=SC2086
     grep -rnE "${includes[@]}" '^[[:space:]]*#[[:space:]]*include' $folders
 } |
-awk -v matrix="$matrix" -v toolkit="$toolkit" -v tops="$tops" '
+awk -v matrix="$matrix" -v toolkit="$toolkit" -v windowsystem="$windowsystem" -v tops="$tops" '
 function normalize(path,    n, parts, out, i, k) {
     n = split(path, parts, "/")
     k = 0
@@ -60,14 +69,26 @@ function normalize(path,    n, parts, out, i, k) {
     for (i = 1; i <= k; i++) path = path (i > 1 ? "/" : "") out[i]
     return path
 }
+# The floor a path of the tree lies on: FOLDER/SUB when the matrix has
+# that row, else its first folder.
+function layer(path,    first, inner) {
+    first = path; sub(/\/.*/, "", first)
+    if (match(path, /^[^\/]+\/[^\/]+\//)) {
+        inner = substr(path, 1, RLENGTH - 1)
+        if (inner in floor) return inner
+    }
+    return first
+}
 BEGIN {
     n = split(matrix, rows, "\n")
     for (i = 1; i <= n; i++) {
         if (split(rows[i], kv, ":") < 2) continue
+        if (kv[1] ~ /\//) floor[kv[1]] = 1
         m = split(kv[2], allowed, " ")
         for (j = 1; j <= m; j++) ok[kv[1], allowed[j]] = 1
     }
     m = split(toolkit, t, " "); for (j = 1; j <= m; j++) tk[t[j]] = 1
+    m = split(windowsystem, t, " "); for (j = 1; j <= m; j++) ws[t[j]] = 1
     m = split(tops, t, "\n"); for (j = 1; j <= m; j++) top[t[j]] = 1
     status = 0
     listing = 1
@@ -78,7 +99,7 @@ listing { exists[$0] = 1; next }
     file = $0; sub(/:.*/, "", file)
     rest = substr($0, length(file) + 2); line = rest; sub(/:.*/, "", line)
     text = substr(rest, length(line) + 2)
-    folder = file; sub(/\/.*/, "", folder)
+    folder = layer(file)
     if (match(text, /"[^"]+"/)) {
         name = substr(text, RSTART + 1, RLENGTH - 2)
         dir = file; sub(/\/[^\/]*$/, "", dir)
@@ -94,13 +115,22 @@ listing { exists[$0] = 1; next }
         }
         next
     }
+    if (folder ~ /^regclean(\/|$)/ && target ~ /^(X11\/|cairo[\/.-]|fontconfig\/)/) {
+        if (!(folder in ws)) {
+            printf "%s:%s: %s/ may not include the window system: %s\n", file, line, folder, text; status = 1
+        }
+        next
+    }
     if (target ~ /^\.\.(\/|$)/) {
         printf "%s:%s: %s/ may not include from outside the tree: %s\n", file, line, folder, text; status = 1
         next
     }
     into = target; sub(/\/.*/, "", into)
-    if (into != target && (into in top) && !((folder, into) in ok)) {
-        printf "%s:%s: %s/ may not include %s/: %s\n", file, line, folder, into, text; status = 1
+    if (into != target && (into in top)) {
+        onto = layer(target)
+        if (!((folder, onto) in ok) && !((folder, into) in ok)) {
+            printf "%s:%s: %s/ may not include %s/: %s\n", file, line, folder, onto, text; status = 1
+        }
     }
 }
 END {

@@ -10,8 +10,6 @@
 #include "regclean/framework/window.h"
 #include "regclean/platform/registry.h"
 
-class ZafApplicationObject;
-
 // Event codes the tool's buttons send.
 enum : int32_t { REMOVE_EVENT = -4498, CLOSE_EVENT = -4497 };
 // The event by which the window tells, once it is up, what it could not read.
@@ -103,6 +101,3 @@ void DeleteSelectedEntries(ZafTreeItem* item, bool parentSelected, std::vector<s
 // The next value at index or after it under key whose data is driverName
 // (exact bytes): true with its whole name in name and index on it.
 bool NextDriverDataSource(RegistryKey key, unsigned& index, const char* driverName, std::string& name);
-
-// The tool's main routine: the main window under the application's event loop; answers 0.
-int cleanupMain(ZafApplicationObject* application);

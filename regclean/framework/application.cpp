@@ -9,7 +9,6 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "regclean/cleanup/cleanup.h"
 #include "regclean/framework/codeset.h"
 #include "regclean/framework/data.h"
 #include "regclean/framework/device.h"

@@ -90,6 +90,11 @@ private:
 // The application object while it exists.
 extern ZafApplicationObject* zafApplication;
 
+// The main routine of the tool the framework hosts, which the tool defines:
+// WinMain calls it between the application object's construction and its
+// destruction; it answers the process exit code.
+int cleanupMain(ZafApplicationObject* application);
+
 // The process entry: the command line split into arguments after the
 // program's file name; answers the exit code.
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);

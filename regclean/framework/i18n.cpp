@@ -173,12 +173,42 @@ void NotifyI18n(bool shutdown)
 
 // ---- set-up from names ----
 
+// A name language_locale.codeset cut into its parts in a static buffer; a
+// missing part is null.
+struct I18nNameParts {
+    const char* language;
+    const char* locale;
+    const char* codeSet;
+};
+
+static I18nNameParts splitI18nName(const char* name)
+{
+    static char parts[64];
+    zafStrCopy(parts, name, sizeof parts);
+    char* locale = strchr(parts, '_');
+    if (locale)
+        *locale++ = '\0';
+    char* codeSet = strchr(locale ? locale : parts, '.');
+    if (codeSet)
+        *codeSet++ = '\0';
+    return I18nNameParts{parts, locale, codeSet};
+}
+
 void I18nInitialize(const char* name)
 {
     if (zafCodeSet && zafLanguageManager && zafLocale)
         return;
-    if (!name)
+    if (!name) {
         name = WindowsDefaultName();
+        // A code set already chosen stays: the default name only fills in the
+        // language and the locale, so a later first conversion does not swap
+        // the code set under texts already converted by it.
+        if (name && zafCodeSet) {
+            I18nNameParts parts = splitI18nName(name);
+            SetI18n(parts.language, parts.locale, nullptr);
+            return;
+        }
+    }
     if (!name) {
         InitCodeSet(nullptr);
         InitLanguage(nullptr);
@@ -190,17 +220,10 @@ void I18nInitialize(const char* name)
 
 int SetI18nName(const char* name)
 {
-    static char parts[64];
     if (name && *name && zafCodeSet && zafLocale && strcmp(name, CurrentI18nName()) == 0)
         return 0;
-    zafStrCopy(parts, name, sizeof parts);
-    char* locale = strchr(parts, '_');
-    if (locale)
-        *locale++ = '\0';
-    char* codeSet = strchr(locale ? locale : parts, '.');
-    if (codeSet)
-        *codeSet++ = '\0';
-    return SetI18n(parts, locale, codeSet);
+    I18nNameParts parts = splitI18nName(name);
+    return SetI18n(parts.language, parts.locale, parts.codeSet);
 }
 
 int SetI18n(const char* language, const char* locale, const char* codeSet)

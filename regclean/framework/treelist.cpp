@@ -236,6 +236,13 @@ int ZafTreeList::HandleOSMessage(const ZafEvent& event)
         case SB_LINEDOWN: ScrollWithin(1); break;
         case SB_PAGEUP: ScrollWithin(-page); break;
         case SB_PAGEDOWN: ScrollWithin(page); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+            // The thumb's position is the first row shown.
+            int position = static_cast<int>((event.osEvent.wParam >> 16) & 0xFFFF), total = 0;
+            ScrollWithin(position - FirstVisibleIndex(&total));
+            break;
+        }
         }
         return 0;
     }

@@ -10,7 +10,7 @@
 #include "regclean/framework/display.h"
 #include "regclean/framework/geometry.h"
 #include "regclean/framework/stringdata.h"
-#include "regclean/framework/windowmanager.h"
+#include "regclean/framework/objectmanager.h"
 #include "regclean/framework/zafstring.h"
 
 const ZafClassID ZafWindow::classID = 1007;
@@ -34,6 +34,14 @@ const ZafEventMap ZafWindow::eventMap[] = {
 const ZafPaletteStruct ZafWindow::paletteMap[] = {
     {0, 0, ZafPaletteEntry{}},
 };
+
+int mapEventCode(ZafWindowObject* object, ZafEvent& event)
+{
+    int code = object->MapEvent(ZafWindow::eventMap, event);
+    if (code == ZAF_EVENT_NONE)
+        code = object->MapEvent(ZafWindowObject::eventMap, event);
+    return code == ZAF_EVENT_NONE ? event.type : code;
+}
 
 ZafWindow::ZafWindow(int left, int top, int width, int height)
     : ZafWindowObject(left, top, width, height), clientRegion{0, 0, width - 1, height - 1, 0}
@@ -486,9 +494,9 @@ int ZafWindow::HandleEvent(const ZafEvent& event)
             SetMinimized(false);
         return type;
     case ZAF_EVENT_OS_DESTROYED:
-        if (!parent && windowManager && windowManager->TipObject()
-            && windowManager->TipObject()->RootWindow() == this) {
-            windowManager->SetTipObject(nullptr);
+        if (ZafObjectManager* wm = zafObjectManager(); !parent && wm && wm->tipObject
+            && wm->tipObject->RootWindow() == this) {
+            wm->tipObject = nullptr;
             if (eventManager)
                 eventManager->RouteToDevices(ZafEvent(ZAF_EVENT_TIP_HIDE), ZAF_DEVICE_HELP_TIPS);
         }
@@ -521,8 +529,8 @@ int ZafWindow::HandleEvent(const ZafEvent& event)
         Register();
         clientRegion.ConvertKind(ZAF_PIXEL, display);
         DistributeEvent(event, 0);
-        if (modal && windowManager && !parent)
-            for (ZafWindowObject* w = windowManager->First(); w; w = static_cast<ZafWindowObject*>(w->Next()))
+        if (modal && zafObjectManager() && !parent)
+            for (ZafWindowObject* w = zafObjectManager()->FrontWindow(); w; w = static_cast<ZafWindowObject*>(w->Next()))
                 if (w != this && w->screenID)
                     enableWindow(w->OSHandle(2), false);
         return type;

@@ -150,3 +150,7 @@ protected:
     // WM_MENUSELECT of the frame: the open pop-up menu or the system button follows the choice.
     int MenuSelect(const ZafEvent& event);
 };
+
+// Logical code of an event for a window: the window's table, then the
+// window object's; the event's type when neither maps it.
+int mapEventCode(ZafWindowObject* object, ZafEvent& event);

@@ -9,7 +9,7 @@
 #include "regclean/framework/icon.h"
 #include "regclean/framework/pencache.h"
 #include "regclean/framework/window.h"
-#include "regclean/framework/windowmanager.h"
+#include "regclean/framework/objectmanager.h"
 #include "regclean/platform/draw.h"
 
 namespace {
@@ -202,7 +202,8 @@ void ZafWindow::FirstSizing()
 {
     WindowHandle frame = OSHandle(2);
     int wantWidth = zafRegion.Width(), wantHeight = zafRegion.Height();
-    ZafRegion owned = windowManager && windowManager != this ? windowManager->ToOwnerRegion(this, nullptr) : zafRegion;
+    ZafWindowObject* manager = zafManagerObject();
+    ZafRegion owned = manager && manager != this ? manager->ToOwnerRegion(this, nullptr) : zafRegion;
     moveWindow(frame, owned.left, owned.top, wantWidth, 1000, true);
     // The frame takes what the client window lacks; a client size that keeps
     // changing (a menu bar that wraps again, say) stops after a few rounds.
@@ -362,11 +363,12 @@ int ZafWindow::HandleOSMessage(const ZafEvent& event)
     case WM_COMMAND:
         if (m.lParam)
             return static_cast<int>(callClassProc(event));
-        if (windowManager && windowManager->First() == this) {
+        ZafObjectManager* manager = zafObjectManager();
+        if (manager && manager->FrontWindow() == this) {
             if (ZafWindowObject* o = FindObject(static_cast<ZafNumberID>(m.wParam & 0xFFFF)))
                 return o->HandleEvent(event);
-        } else if (!parent && windowManager && windowManager->First()) {
-            return windowManager->First()->HandleEvent(event);
+        } else if (!parent && manager && manager->FrontWindow()) {
+            return manager->FrontWindow()->HandleEvent(event);
         }
         return 0;
     }
@@ -381,8 +383,8 @@ int ZafWindow::HandleOSMessage(const ZafEvent& event)
 // The front pop-up menu of the window manager, null when none is open.
 static ZafWindowObject* openPopUpMenu()
 {
-    ZafWindowManager* manager = ZafWindowObject::windowManager;
-    for (ZafWindowObject* w = manager ? manager->First() : nullptr; w; w = static_cast<ZafWindowObject*>(w->Next()))
+    ZafObjectManager* manager = zafObjectManager();
+    for (ZafWindowObject* w = manager ? manager->FrontWindow() : nullptr; w; w = static_cast<ZafWindowObject*>(w->Next()))
         if (w->ClassID() == POPUP_MENU_CLASS)
             return w;
     return nullptr;
@@ -435,8 +437,8 @@ LResult ZafWindow::frameWindowProc(WindowProc defaultProc, WindowHandle handle, 
         return reinterpret_cast<LResult>(native ? native : loadIcon(IDI_APPLICATION));
     }
     case WM_QUERYENDSESSION:
-        if (windowManager && windowManager->First() == window)
-            return windowManager->HandleEvent(event);
+        if (zafObjectManager() && zafObjectManager()->FrontWindow() == window)
+            return zafManagerObject()->HandleEvent(event);
         break;
     case WM_KEYDOWN:
     case WM_KEYUP:
@@ -445,8 +447,8 @@ LResult ZafWindow::frameWindowProc(WindowProc defaultProc, WindowHandle handle, 
         translateMessage(&m);
         break;
     case WM_ACTIVATEAPP:
-        if (!wParam && window->focus && windowManager)
-            windowManager->ChangeFocus(nullptr, false);
+        if (!wParam && window->focus && zafManagerObject())
+            zafManagerObject()->ChangeFocus(nullptr, false);
         break;
     case WM_MOUSEACTIVATE:
         return window->ZafWindowObject::HandleOSMessage(event);

@@ -36,6 +36,16 @@ const ZafPaletteStruct ZafWindowManager::paletteMap[] = {
     {0, 0, ZafPaletteEntry{}},
 };
 
+ZafObjectManager* zafObjectManager()
+{
+    return ZafWindowObject::windowManager;
+}
+
+ZafWindowObject* zafManagerObject()
+{
+    return ZafWindowObject::windowManager;
+}
+
 ZafWindowManager::ZafWindowManager(ZafExitFunction exitFunction)
     : ZafWindow(0, 0, 0, 0), exitFunction(exitFunction)
 {

@@ -5,15 +5,15 @@
 // the application may exit.
 #pragma once
 
+#include "regclean/framework/objectmanager.h"
 #include "regclean/framework/window.h"
 
 class ZafWindowManager;
 using ZafExitFunction = int (*)(ZafDisplay* display, ZafEventQueue* queue, ZafWindowManager* manager);
 
-// State: currentFocus and previousFocus are null or objects on screen;
-// dragObject, mouseOver and tipObject are cleared when their root window
-// leaves. focus (the own flag) is set while one of the windows is current.
-class ZafWindowManager : public ZafWindow {
+// State: the objects of ZafObjectManager; focus (the own flag) is set
+// while one of the windows is current.
+class ZafWindowManager : public ZafWindow, public ZafObjectManager {
 public:
     static const ZafClassID classID;       // 2001
     static const char* const className;    // "ZafWindowManager"
@@ -67,16 +67,14 @@ public:
     ZafWindowObject* SetEventGrab(ZafWindowObject* object) { return eventGrab = object; }
     ZafWindowObject* SetMouseGrab(ZafWindowObject* object) { return mouseGrab = object; }
 
+    ZafWindowObject* ManagerObject() override { return this; }
+    ZafWindowObject* FrontWindow() const override { return First(); }
+
 private:
     friend class ZafWindowObject;
     ZafExitFunction exitFunction;
     ZafWindowObject* eventGrab = nullptr;
-    ZafWindowObject* dragObject = nullptr;
-    ZafWindowObject* currentFocus = nullptr;
-    ZafWindowObject* tipObject = nullptr;
     ZafWindowObject* mouseGrab = nullptr;
-    ZafWindowObject* mouseOver = nullptr;
-    ZafWindowObject* previousFocus = nullptr;
 
     int Close(const ZafEvent& event);
     // Removes a window and deletes it when it is destroyed on close.

@@ -8,8 +8,7 @@
 #include <cstring>
 
 #include "regclean/framework/display.h"
-#include "regclean/framework/window.h"
-#include "regclean/framework/windowmanager.h"
+#include "regclean/framework/objectmanager.h"
 
 const ZafClassID ZafWindowObject::classID = 18;
 const char* const ZafWindowObject::className = "ZafWindowObject";
@@ -190,13 +189,13 @@ ZafWindowObject::~ZafWindowObject()
         if (paletteData->Unused())
             delete paletteData;
     }
-    if (windowManager && windowManager != this) {
+    if (ZafObjectManager* wm = zafObjectManager(); wm && zafManagerObject() != this) {
         // The manager's pointers never outlive their object.
-        if (windowManager->currentFocus == this) windowManager->currentFocus = nullptr;
-        if (windowManager->previousFocus == this) windowManager->previousFocus = nullptr;
-        if (windowManager->dragObject == this) windowManager->dragObject = nullptr;
-        if (windowManager->mouseOver == this) windowManager->mouseOver = nullptr;
-        if (windowManager->tipObject == this) windowManager->tipObject = nullptr;
+        if (wm->currentFocus == this) wm->currentFocus = nullptr;
+        if (wm->previousFocus == this) wm->previousFocus = nullptr;
+        if (wm->dragObject == this) wm->dragObject = nullptr;
+        if (wm->mouseOver == this) wm->mouseOver = nullptr;
+        if (wm->tipObject == this) wm->tipObject = nullptr;
     }
 }
 
@@ -205,7 +204,7 @@ ZafWindowObject::~ZafWindowObject()
 ZafWindowObject* ZafWindowObject::FindObject(const char* path)
 {
     if (path && path[0] == '~')
-        return windowManager ? windowManager->FindObject(path) : nullptr;
+        return zafManagerObject() ? zafManagerObject()->FindObject(path) : nullptr;
     return path && StringID() && strcmp(StringID(), path) == 0 ? this : nullptr;
 }
 
@@ -223,7 +222,8 @@ ZafWindowObject* ZafWindowObject::Holder() const
 {
     if (parent)
         return parent;
-    return windowManager != this ? windowManager : nullptr;
+    ZafWindowObject* manager = zafManagerObject();
+    return manager != this ? manager : nullptr;
 }
 
 ZafWindowObject* ZafWindowObject::RootWindow()
@@ -296,7 +296,8 @@ bool ZafWindowObject::SetSelected(bool flag)
     selected = flag;
     if (screenID)
         SetChanged(true);
-    if (parent && parent->IsA(ZafWindow::classID))
+    // Only a window keeps a selection of its objects.
+    if (parent && parent->IsA("ZafWindow"))
         parent->ChangeSelection(this, flag);
     return selected;
 }
@@ -416,9 +417,9 @@ ZafPaletteEntry ZafWindowObject::MapPalette(int type, int state)
             break;
         if (o->parent) {
             o = o->parent;
-        } else if (!managerAsked && windowManager && o != windowManager) {
+        } else if (!managerAsked && zafManagerObject() && o != zafManagerObject()) {
             managerAsked = true;
-            o = windowManager;
+            o = zafManagerObject();
         } else {
             break;
         }
@@ -448,14 +449,6 @@ void ZafWindowObject::ConvertRegion(ZafRegion& region, int kind)
 
 // ---- events ----
 
-int mapEventCode(ZafWindowObject* object, ZafEvent& event)
-{
-    int code = object->MapEvent(ZafWindow::eventMap, event);
-    if (code == ZAF_EVENT_NONE)
-        code = object->MapEvent(ZafWindowObject::eventMap, event);
-    return code == ZAF_EVENT_NONE ? event.type : code;
-}
-
 int ZafWindowObject::MapEvent(const ZafEventMap* table, ZafEvent& event)
 {
     if (event.windowObject != this)
@@ -471,7 +464,7 @@ int ZafWindowObject::MapEvent(const ZafEventMap* table, ZafEvent& event)
 
 ZafWindowObject* ZafWindowObject::ChangeFocus(ZafWindowObject* object, bool flag)
 {
-    ZafWindowManager* wm = windowManager;
+    ZafObjectManager* wm = zafObjectManager();
     if (flag) {
         if (object == this && wm) {
             wm->previousFocus = wm->currentFocus;
@@ -510,8 +503,8 @@ void ZafWindowObject::Register()
     ZafWindowObject* root = this;
     while (root->parent)
         root = root->parent;
-    if (root == this && windowManager && windowManager != this)
-        root = windowManager;
+    if (ZafWindowObject* manager = zafManagerObject(); root == this && manager && manager != this)
+        root = manager;
     if (root != this) {
         if (NumericID() == 0) {
             SetNumericID(root->NumericID());
@@ -546,7 +539,7 @@ int ZafWindowObject::HandleEvent(const ZafEvent& event)
         return (this->*userDispatch)(event, event.type);
     case ZAF_EVENT_MOUSE_ENTER:
     case ZAF_EVENT_MOUSE_LEAVE:
-        if ((quickTip || statusTip) && windowManager && windowManager->focus && eventManager)
+        if ((quickTip || statusTip) && zafManagerObject() && zafManagerObject()->focus && eventManager)
             eventManager->RouteToDevices(event, ZAF_DEVICE_HELP_TIPS);
         return event.type;
     case ZAF_EVENT_GAIN_FOCUS:

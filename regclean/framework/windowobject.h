@@ -278,10 +278,6 @@ protected:
     int DragStep(const ZafEvent& event, bool buttonUp);
 };
 
-// Logical code of an event for a window: the window's table, then the
-// window object's; the event's type when neither maps it.
-int mapEventCode(ZafWindowObject* object, ZafEvent& event);
-
 // A palette entry of the seven fields, its RGB values 0.
 ZafPaletteEntry zafPaletteEntry(int8_t line, int8_t fill, int8_t fg, int8_t bg, int8_t monoFg, int8_t monoBg,
                                 int8_t font);

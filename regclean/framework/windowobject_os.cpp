@@ -12,8 +12,7 @@
 #include "regclean/framework/application.h"
 #include "regclean/framework/codeset.h"
 #include "regclean/framework/display.h"
-#include "regclean/framework/window.h"
-#include "regclean/framework/windowmanager.h"
+#include "regclean/framework/objectmanager.h"
 #include "regclean/framework/windowobject.h"
 #include "regclean/framework/zafstring.h"
 #include "regclean/platform/draw.h"
@@ -215,9 +214,9 @@ int ZafWindowObject::WindowSystemEvent(const ZafEvent& event)
     case ZAF_EVENT_OS_DESTROY:
         if (!screenID)
             break;
-        if (focus && windowManager) {
-            if (windowManager->currentFocus == this)
-                windowManager->currentFocus = nullptr;
+        if (ZafObjectManager* wm = zafObjectManager(); focus && wm) {
+            if (wm->currentFocus == this)
+                wm->currentFocus = nullptr;
             ChangeFocus(nullptr, false);
         }
         if (ownWindow)
@@ -229,8 +228,8 @@ int ZafWindowObject::WindowSystemEvent(const ZafEvent& event)
     case ZAF_EVENT_OS_DESTROYED:
         screenID = nullptr;
         focus = false;
-        if (windowManager && windowManager->mouseOver == this)
-            windowManager->mouseOver = nullptr;
+        if (ZafObjectManager* wm = zafObjectManager(); wm && wm->mouseOver == this)
+            wm->mouseOver = nullptr;
         break;
     case ZAF_EVENT_REDISPLAY:
     case ZAF_EVENT_REDISPLAY_REGION: {
@@ -334,9 +333,9 @@ int ZafWindowObject::HandleOSMessage(const ZafEvent& event)
         setWindowLong(m.window, GWL_WNDPROC, classLong(m.window, GCL_WNDPROC));
         return static_cast<int>(callClassProc(event));
     case WM_NCMOUSEMOVE:
-        if (windowManager && windowManager->mouseOver) {
-            ZafWindowObject* over = windowManager->mouseOver;
-            windowManager->mouseOver = nullptr;
+        if (ZafObjectManager* wm = zafObjectManager(); wm && wm->mouseOver) {
+            ZafWindowObject* over = wm->mouseOver;
+            wm->mouseOver = nullptr;
             over->HandleEvent(ZafEvent(ZAF_EVENT_MOUSE_LEAVE));
         }
         return static_cast<int>(callClassProc(event));
@@ -462,7 +461,7 @@ int ZafWindowObject::ControlColor(const ZafEvent& event)
 int ZafWindowObject::MouseMessage(const ZafEvent& event)
 {
     const OSMessage& m = event.osEvent;
-    ZafWindowManager* wm = windowManager;
+    ZafObjectManager* wm = zafObjectManager();
     bool blocked = FocusBlockedInherited();
     switch (m.message) {
     case WM_MOUSEMOVE: {
@@ -543,7 +542,7 @@ int ZafWindowObject::DragStep(const ZafEvent& event, bool buttonUp)
             setPointer(ZAF_POINTER_NO_DROP);
         return 0;
     }
-    ZafWindowObject* dragged = windowManager->dragObject;
+    ZafWindowObject* dragged = zafObjectManager()->dragObject;
     bool ctrl = (m.wParam & MK_CONTROL) != 0, shift = (m.wParam & MK_SHIFT) != 0;
     int code = buttonUp ? ZAF_EVENT_DROP_DEFAULT : ZAF_EVENT_DROP_DEFAULT_QUERY;
     if (ctrl && shift && dragged->CanDragLink())
@@ -571,7 +570,7 @@ int zafDefaultDrop(const ZafWindowObject* dragged)
 
 int ZafWindowObject::DragDropEvent(const ZafEvent& event)
 {
-    ZafWindowManager* wm = windowManager;
+    ZafObjectManager* wm = zafObjectManager();
     ZafWindowObject* dragged = wm ? wm->dragObject : nullptr;
     int code = event.type;
     if (code != ZAF_EVENT_DRAG_BEGIN && !acceptDrop) {
@@ -1093,8 +1092,8 @@ int ZafWindowObject::MoveSizeLoop(const ZafEvent& press)
             drawFocusRect(dc, osRect(shown));
         } else if (e.type == ZAF_EVENT_OS) {
             dispatchMessage(&e.osEvent);
-        } else if (windowManager) {
-            windowManager->HandleEvent(e);
+        } else if (ZafWindowObject* manager = zafManagerObject()) {
+            manager->HandleEvent(e);
         }
     }
     drawFocusRect(dc, osRect(shown));

@@ -77,7 +77,7 @@ TEST_F(CodeSet, TheLocalesCodeSetConverts)
     free(local);
 }
 
-TEST_F(CodeSet, DISABLED_TheUtf8CodeSetConvertsEachWay)
+TEST_F(CodeSet, TheUtf8CodeSetConvertsEachWay)
 {
     // A UTF-8 locale's code page: each Latin-1 letter is two bytes there.
     InitCodeSet("65001");

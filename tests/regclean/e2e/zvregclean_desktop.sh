@@ -5,7 +5,9 @@
 # tree and buttons while another window has the focus and looks as before
 # once it is active again; under a window manager Minimize iconifies it in
 # place (WM_STATE Iconic) and the manager's restore shows it again. Its
-# tree of more entries than fit scrolls by the mouse wheel and its scroll bar.
+# tree of more entries than fit scrolls by the mouse wheel and its scroll
+# bar, whose thumb follows a drag. Minimized and restored while it stays
+# active, it shows as before, its focus frame included.
 # Usage: zvregclean_desktop.sh ZVREGCLEAN (under xvfb-run, perhaps under withwm.sh).
 set -u
 program=$1
@@ -83,7 +85,20 @@ activate "$id"
 for i in $(seq 50); do client again; [ "$(differ active again)" = 0 ] && break; sleep 0.1; done
 [ "$(differ active again)" = 0 ] || fail "the client area differs once the window is active again"
 
-if [ "$manager" -gt 0 ]; then
+# Minimize and restore from the system menu while the window stays the
+# active one: it shows as before, the focus frame included.
+restore_check() {   # restore_check HOW
+    for i in $(seq 50); do client restored; [ "$(differ active restored)" = 0 ] && break; sleep 0.1; done
+    [ "$(differ active restored)" = 0 ] || fail "the window restored $1 differs from before (its focus frame, its tree)"
+    [ "$(geometry)" = "$x $y $w $h" ] || fail "the window restored $1 is at $(geometry), not at $x $y $w $h"
+}
+if [ "$manager" -eq 0 ]; then
+    xdotool key alt+space n
+    for i in $(seq 50); do [ "$(geometry)" != "$x $y $w $h" ] && break; sleep 0.1; done
+    [ "$(geometry)" != "$x $y $w $h" ] || fail "Minimize left the window in place without a window manager"
+    xdotool key alt+space r
+    restore_check "by its system menu"
+else
     # Minimize from the system menu: an icon of the window manager's, in place.
     xdotool key alt+space n
     state() { xprop -id "$id" WM_STATE | sed -n 's/.*window state: //p'; }
@@ -94,9 +109,7 @@ if [ "$manager" -gt 0 ]; then
     xdotool windowactivate "$id"
     for i in $(seq 50); do [ "$(state)" = Normal ] && break; sleep 0.1; done
     [ "$(state)" = Normal ] || fail "the window manager's restore left the window $(state)"
-    for i in $(seq 50); do client restored; tree restored; [ "$(differ active-tree restored-tree)" = 0 ] && break; sleep 0.1; done
-    [ "$(differ active-tree restored-tree)" = 0 ] || fail "the restored window does not show its tree"
-    [ "$(geometry)" = "$x $y $w $h" ] || fail "the restored window is at $(geometry), not at $x $y $w $h"
+    restore_check "by the window manager"
 fi
 
 kill "$other"; other=
@@ -115,6 +128,34 @@ xdotool mousemove --sync $((cx + 200)) $((cy + 150))
 xdotool click --repeat 20 4
 for i in $(seq 50); do client top; tree top; [ "$(differ active-tree top-tree)" = 0 ] && break; sleep 0.1; done
 [ "$(differ active-tree top-tree)" = 0 ] || fail "the wheel did not bring the tree back to its first row"
+
+# The thumb follows the pointer: the wheel takes the tree to its last rows;
+# back at the top, the thumb dragged down to the bottom shows those rows,
+# and dragged back up the first ones.
+bar=$((cx + 430))
+xdotool mousemove --sync $((cx + 200)) $((cy + 150)) click --repeat 20 5
+for i in $(seq 50); do client last; tree last; [ "$(differ active-tree last-tree)" != 0 ] && break; sleep 0.1; done
+[ "$(differ active-tree last-tree)" != 0 ] || fail "the wheel did not scroll the tree"
+# The last notches paint after the first: the picture that holds.
+for i in $(seq 50); do
+    cp "$work/last-tree.png" "$work/before-tree.png"; sleep 0.2; client last; tree last
+    [ "$(differ before-tree last-tree)" = 0 ] && break
+done
+xdotool mousemove --sync $((cx + 200)) $((cy + 150)) click --repeat 20 4
+for i in $(seq 50); do client top; tree top; [ "$(differ active-tree top-tree)" = 0 ] && break; sleep 0.1; done
+[ "$(differ active-tree top-tree)" = 0 ] || fail "the wheel did not bring the tree back to its first row"
+drag() {   # drag FROM TO: presses on the bar at FROM, moves the pointer to TO in steps, lets go
+    local y
+    xdotool mousemove --sync $bar $((cy + $1)) mousedown 1
+    for y in $(seq "$1" $(( $2 > $1 ? 20 : -20 )) "$2") "$2"; do xdotool mousemove --sync $bar $((cy + y)); done
+    xdotool mouseup 1
+}
+drag 40 320
+for i in $(seq 50); do client dragged; tree dragged; [ "$(differ last-tree dragged-tree)" = 0 ] && break; sleep 0.1; done
+[ "$(differ last-tree dragged-tree)" = 0 ] || fail "the thumb dragged to the bottom does not show the last rows"
+drag 240 0
+for i in $(seq 50); do client up; tree up; [ "$(differ active-tree up-tree)" = 0 ] && break; sleep 0.1; done
+[ "$(differ active-tree up-tree)" = 0 ] || fail "the thumb dragged to the top does not show the first rows"
 activate "$id"
 xdotool key alt+F4
 for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
