@@ -2,7 +2,8 @@
 # layers.sh - checks the include directions between the folders of the tree.
 #   layers.sh [ROOT]
 # Each folder is one library and may include only from the folders below it
-# (and itself); only the screen side and the top layer include the toolkit.
+# (and itself); only the places that show windows include the toolkit (wx,
+# GTK and GDK, X11, cairo).
 # An include is resolved as the compiler finds it: a quoted name beside the
 # including file first ("../screen/colors.h" included), then from the root;
 # an angle-bracket name from the root. Every source extension is read.
@@ -28,8 +29,11 @@ regclean: regclean
 '
 # include/ holds the public header of native libraries (zvdll.h), which the
 # runtime's side of the call includes as the libraries do.
-# Folders that may include the toolkit's headers.
-toolkit='screen gui print app'
+# The places that may include the toolkit's headers: a folder ("gui/") or a
+# file. The screen side's fonts, colours and pictures are toolkit objects;
+# app/ holds the toolkit's application object, the process entry that starts
+# it and the crash uploader's own window.
+toolkit='screen/ gui/ print/ regclean/platform/ app/entry.cpp app/main/ app/uploader.cpp'
 extensions='c cc cpp cxx h hh hpp hxx inc ipp tcc'
 
 folders=$(awk -F: 'NF > 1 { print $1 }' <<<"$matrix" | while read -r f; do [ -d "$f" ] && echo "$f"; done)
@@ -67,7 +71,7 @@ BEGIN {
         m = split(kv[2], allowed, " ")
         for (j = 1; j <= m; j++) ok[kv[1], allowed[j]] = 1
     }
-    m = split(toolkit, t, " "); for (j = 1; j <= m; j++) tk[t[j]] = 1
+    tkCount = split(toolkit, tk, " ")
     m = split(tops, t, "\n"); for (j = 1; j <= m; j++) top[t[j]] = 1
     status = 0
     listing = 1
@@ -88,8 +92,11 @@ listing { exists[$0] = 1; next }
         name = substr(text, RSTART + 1, RLENGTH - 2)
         target = normalize(name)
     } else next
-    if (target ~ /^wx\//) {
-        if (!(folder in tk)) {
+    if (target ~ /^(wx|gtk|gdk|gdk-pixbuf|X11|cairo)\// || target ~ /^(gtk|gdk|cairo)[^\/]*\.h$/) {
+        mayShow = 0
+        for (j = 1; j <= tkCount; j++)
+            if (index(file, tk[j]) == 1) mayShow = 1
+        if (!mayShow) {
             printf "%s:%s: %s/ may not include the toolkit: %s\n", file, line, folder, text; status = 1
         }
         next
