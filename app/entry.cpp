@@ -12,7 +12,6 @@
 #include <wx/log.h>
 #include <wx/sysopt.h>
 
-#include "app/controlstyle.h"
 #include "app/qkexit.h"
 #include "app/startup.h"
 #include "app/uploader.h"
@@ -30,6 +29,7 @@
 #include "files/qkuser.h"
 #include "files/recordio.h"
 #include "files/ufcb.h"
+#include "gui/controlstyle.h"
 #include "gui/eventloop.h"
 #include "gui/mainframe.h"
 #include "gui/screenhandlers.h"

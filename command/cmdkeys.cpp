@@ -251,7 +251,7 @@ std::string screenRow(int row)
     int width = consoleColumns();
     std::vector<uint8_t> counted(static_cast<size_t>(2 * width) + 2, ' ');
     setCountedLength(counted.data(), static_cast<int16_t>(2 * width));
-    remoteScreenAction(&consoleUfcb, SCREEN_READ_TEXT, RowCol(row, 0), width, 0, counted.data(), 0);
+    remoteScreenReadText(&consoleUfcb, RowCol(row, 0), width, counted.data());
     int n = std::max(0, std::min<int>(countedLength(counted.data()), 2 * width));
     std::string text(reinterpret_cast<const char*>(counted.data() + 2), static_cast<size_t>(n));
     if (text.size() > static_cast<size_t>(width))

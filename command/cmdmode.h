@@ -33,6 +33,7 @@ struct CommandModeState {
     int32_t savedCommandFlags = 0;
     int32_t interruptedProcLevel = 0;
     int32_t unloggedProcLevel = 0;
+    bool noLogCurrentLine = false;   // the line being run stays out of the command log; cleared once it is done
 };
 extern CommandModeState commandMode;
 
@@ -45,7 +46,6 @@ enum : int16_t {
 };
 extern int32_t commandTextLength;
 extern int32_t enteredLineNumber;
-extern bool noLogCurrentLine;
 // The counted text of the cut, copy and paste keys.
 extern uint8_t cutBuffer[2 + COMMAND_LINE_CAPACITY];
 

@@ -39,7 +39,6 @@ CommandModeState commandMode;
 int16_t commandOutcome = 0;
 int32_t commandTextLength = 0;
 int32_t enteredLineNumber = 0;
-bool noLogCurrentLine = false;
 uint8_t cutBuffer[2 + COMMAND_LINE_CAPACITY] = {};
 
 static int16_t resumedImmediateLine = 0;
@@ -144,7 +143,7 @@ Step runExecuteText()
     const char* text = compilerWork()->commandLine;
     if (*text == '*') {
         text++;
-        noLogCurrentLine = true;
+        commandMode.noLogCurrentLine = true;
     }
     commandMode.commandFlags |= CMDF_EXECUTE;
     commandMode.commandFlags &= ~CMDF_TYPED;

@@ -113,7 +113,7 @@ static int runProgramByName(const char* argument)
     snprintf(text, sizeof(text), "Z\x01 C%s", s);
     if (setCommandText(text))
         return -ERR_OUT_OF_MEMORY;
-    noLogCurrentLine = true;
+    commandMode.noLogCurrentLine = true;
     return runChainForm();
 }
 

@@ -218,10 +218,10 @@ int executeCommandText(const char* text, int index, int wordLength, int* lineLen
         result = error;
     } else {
         *lineLength = commandTextLength + 1;
-        noLogCurrentLine = true;
+        commandMode.noLogCurrentLine = true;
         int position = 0;
         dispatchCommand(&position, index, wordLength, getRunStatus());
-        noLogCurrentLine = false;
+        commandMode.noLogCurrentLine = false;
         result = commandOutcome < 0 ? -commandOutcome : 0;
         freeCommandText();
     }

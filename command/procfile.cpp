@@ -239,7 +239,7 @@ void endProcedureLevel()
         procStack = entry->next;
         if (commandMode.unloggedProcLevel == procLevel) {
             commandMode.unloggedProcLevel = 0;
-            noLogCurrentLine = true;
+            commandMode.noLogCurrentLine = true;
         }
         if (commandMode.interruptedProcLevel == procLevel)
             commandMode.interruptedProcLevel = 0;

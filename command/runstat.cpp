@@ -166,18 +166,18 @@ void logCommandLine()
                      strncmp(text, "SUBPROC *", 9) == 0;
         if (!never) {
             if (isSilentExecute(text))
-                noLogCurrentLine = true;
+                commandMode.noLogCurrentLine = true;
             bool record;
             if (commandMode.unloggedProcLevel)
                 record = isdigit(static_cast<unsigned char>(text[0])) && t.curpcb &&
                          (t.curpcb->stateFlags & 0x02);
             else
-                record = !noLogCurrentLine;
+                record = !commandMode.noLogCurrentLine;
             if (record)
                 addLogCommand();
         }
     }
-    noLogCurrentLine = false;
+    commandMode.noLogCurrentLine = false;
     freeCommandText();
     trimHistory();
 }

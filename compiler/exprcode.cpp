@@ -107,6 +107,21 @@ bool arrayExists(const char* name, int length)
     return findDictEntry(true, dictName, MAT_PREFIX_LENGTH + length, 0, 0, nullptr, 0, &index, &entry);
 }
 
+int functionReference(const char* name, int length, bool userFunction, bool string, int code, int* token,
+                      int* word)
+{
+    *token = string ? TOK_STRING_FUNCTION : TOK_NUMERIC_FUNCTION;
+    *word = code;
+    if (!userFunction)
+        return 0;
+    int index = resolveVariable(name, length, false, string, true);
+    if (index < 0)
+        return index;
+    *token = commandWork->libraryMode ? TOK_LIBRARY_FUNCTION : TOK_USER_FUNCTION;
+    *word = index;
+    return 0;
+}
+
 int resolveVariable(const char* name, int length, bool array, bool string, bool function)
 {
     CommandWork* work = commandWork;

@@ -83,6 +83,11 @@ int pushOperator(uint8_t*& top, uint8_t** writeCursor, uint8_t** tokenCursor, in
 // Finds or creates the entry of a variable, array or user function named
 // by name[0..length) (arrays under "MAT "); its index or minus an error.
 int resolveVariable(const char* name, int length, bool array, bool string, bool function);
+// The token and word that name a function: a built-in one by its code, a
+// user function (string or numeric) by its entry, resolved here. 0 or minus
+// an error.
+int functionReference(const char* name, int length, bool userFunction, bool string, int code, int* token,
+                      int* word);
 // True when the program (or the line being compiled) has an array of that name.
 bool arrayExists(const char* name, int length);
 // Reads an identifier of at most limit characters; its length, 0 when none.

@@ -305,18 +305,13 @@ static int compileFunctionElement(NumericParse& n, const char* name, int length,
 {
     CommandWork* work = n.work;
     const char*& s = n.s;
-    int index = 0;
-    if (userFunction) {
-        index = resolveVariable(name, length, false, false, true);
-        if (index < 0)
-            return index;
-    }
-    int token = userFunction ? (work->libraryMode ? TOK_LIBRARY_FUNCTION : TOK_USER_FUNCTION) : TOK_NUMERIC_FUNCTION;
-    int word = userFunction ? index : code;
+    int token, word;
+    if (int error = functionReference(name, length, userFunction, false, code, &token, &word))
+        return error;
     const char* after = skipBlanksIn(s);
     if (userFunction && *s != '(' && *after == '=' && after[1] != '=' && !work->comparisonMode) {
         // The function's own result, assigned inside its definition.
-        CHECK(emitWord(n.wc, index));
+        CHECK(emitWord(n.wc, word));
         n.assignable = true;
     } else if (*s != '(') {
         if (code == 14 || code == 15) {

@@ -126,20 +126,15 @@ static int compileStringFunctionElement(StringParse& p, const char* name, int le
 {
     CommandWork* work = p.work;
     const char*& s = p.s;
-    int index = 0;
-    if (userFunction) {
-        index = resolveVariable(name, length, false, true, true);
-        if (index < 0)
-            return index;
-    }
-    int token = userFunction ? (work->libraryMode ? TOK_LIBRARY_FUNCTION : TOK_USER_FUNCTION) : TOK_STRING_FUNCTION;
-    int word = userFunction ? index : code;
+    int token, word;
+    if (int error = functionReference(name, length, userFunction, true, code, &token, &word))
+        return error;
     int count = 0, kinds[MAX_FUNCTION_ARGUMENTS];
     const char* after = skipBlanksIn(s);
     bool resultAssignment = (after[0] == '=' && !strchr("=<>", after[1])) || strncmp(after, ":=", 2) == 0;
     if (userFunction && *s != '(' && resultAssignment && !work->comparisonMode) {
         // The function's own result, assigned inside its definition.
-        CHECK(emitWord(p.wc, index));
+        CHECK(emitWord(p.wc, word));
         return 0;
     }
     if (*s == '(') {

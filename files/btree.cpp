@@ -1401,8 +1401,7 @@ static bool isVersion2(const ufcb* unit) { return unit && unit->ufkbfcb && unit-
 static bool isVersion1KeyFile(const fcb* kf) { return kf && kf->kind != UFTYPE_INTERNAL && kf->btreeVersion != 2; }
 static int sharedUnit(const ufcb* unit) { return (unit->ufshare & 0x0F) != SHARE_NOSHR; }
 
-// The file number's last-key buffer (at least bytes long) and position, made when missing.
-static int prepareUnit(ufcb* unit, int bytes)
+int prepareKeyUnit(ufcb* unit, int bytes)
 {
     if (unit->uflastkey) {
         int32_t capacity = get32(unit->uflastkey);
@@ -1511,7 +1510,7 @@ static int readByKey1(ufcb* unit, int mode, KeyRead keyRead)
     int ks = keyLengthOf(kf);
     if (ks < 1)
         return ERR_INDEX_HEADER;
-    int error = prepareUnit(unit, ks + 16);
+    int error = prepareKeyUnit(unit, ks + 16);
     if (error)
         return error;
     int shared = sharedUnit(unit);
@@ -1612,7 +1611,7 @@ int writeKeyedRecord(ufcb* unit)
             error = -length;
             break;
         }
-        error = prepareUnit(ku, static_cast<int>(a.key.size()) + 16);
+        error = prepareKeyUnit(ku, static_cast<int>(a.key.size()) + 16);
         if (error == 0)
             error = btree1Insert(kf, sharedUnit(ku), a.key.data(), record);
         if (error)
@@ -1686,7 +1685,7 @@ int rewriteKey(int changed, const uint8_t* oldKey, const uint8_t* newKey, int ke
     int newLength = get16(newKey);
     if (ks < 1 || keyLength < ks || newLength < 1 + ks || newLength > KEY_RECORD_BYTES - 2)
         return ERR_INDEX_HEADER;
-    int error = prepareUnit(keyUnit, ks + 16);
+    int error = prepareKeyUnit(keyUnit, ks + 16);
     if (error)
         return error;
     int32_t record = dataUnit->ufcurrent;
@@ -1721,7 +1720,7 @@ static int changeRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record, i
     int length = keyOfRecord(kf, data, record, key);
     if (length < 0)
         return -length;
-    int error = prepareUnit(keyUnit, static_cast<int>(key.size()) + 16);
+    int error = prepareKeyUnit(keyUnit, static_cast<int>(key.size()) + 16);
     if (error)
         return error;
     int shared = sharedUnit(keyUnit);
@@ -1743,7 +1742,7 @@ int appendSortedKey(ufcb* keyUnit, const uint8_t* entry)
         int32_t record = entry ? get32(entry + keyPartsSum(kf)) : 0;
         return appendSortedKey2(keyUnit, entry, record);
     }
-    int error = prepareUnit(keyUnit, BULK_LASTKEY_BYTES);
+    int error = prepareKeyUnit(keyUnit, BULK_LASTKEY_BYTES);
     if (error)
         return error;
     return btree1AppendSorted(kf, sharedUnit(keyUnit), positionOf(keyUnit), entry);

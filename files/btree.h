@@ -93,6 +93,9 @@ struct KeyPosition {
 // A new KeyPosition without a position in either version, or none when
 // memory is short; freed with ZV_FREE.
 KeyPosition* newKeyPosition();
+// The file number's last-key buffer (at least bytes long, its capacity in its
+// first word) and its KeyPosition, made when missing. 0 or 9000.
+int prepareKeyUnit(ufcb* unit, int bytes);
 
 // The node size a new version-1 key file gets for its key length.
 int btree1NodeSize(int keyLength);

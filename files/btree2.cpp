@@ -867,14 +867,24 @@ int btree2Find(fcb* keyFile, BtreePosition* position, int mode, const uint8_t* s
     return 0;
 }
 
-int btree2Contains(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
+// Where the entry (key, record number) stands or would stand: *pos its leaf
+// position, *equal whether it is there. 0, 4124 for a key file without its
+// work, or the search's error.
+static int findEntry(fcb* keyFile, const uint8_t* key, int32_t recordNumber, BtreePosition* pos, bool* equal)
 {
     Btree2Work* w = workOf(keyFile);
     if (!w)
         return ERR_INDEX_HEADER;
-    BtreePosition pos{};
-    bool equal = false;
-    int r = search(keyFile, &pos, key, w->keyLength, recordNumber, &equal);
+    *pos = BtreePosition{};
+    *equal = false;
+    return search(keyFile, pos, key, w->keyLength, recordNumber, equal);
+}
+
+int btree2Contains(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
+{
+    BtreePosition pos;
+    bool equal;
+    int r = findEntry(keyFile, key, recordNumber, &pos, &equal);
     if (r != 0)
         return r;
     return equal ? 0 : ERR_KEY_NOT_FOUND;
@@ -1102,16 +1112,14 @@ static void makeEntry(const Btree2Work* w, uint8_t* entry, const uint8_t* key, i
 
 int btree2Insert(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
 {
-    Btree2Work* w = workOf(keyFile);
-    if (!w)
-        return ERR_INDEX_HEADER;
-    BtreePosition pos{};
-    bool equal = false;
-    int r = search(keyFile, &pos, key, w->keyLength, recordNumber, &equal);
+    BtreePosition pos;
+    bool equal;
+    int r = findEntry(keyFile, key, recordNumber, &pos, &equal);
     if (r == 0 && equal)
         return ERR_RECORD_EXISTS;
     if (r != 0 && r != ERR_KEY_NOT_FOUND)
         return r;
+    Btree2Work* w = workOf(keyFile);
     uint8_t entry[BTREE2_MAX_KEY_SIZE];
     makeEntry(w, entry, key, recordNumber);
 
@@ -1279,16 +1287,14 @@ static void dropItem(UpdatePlan* plan, int32_t number)
 
 int btree2Delete(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
 {
-    Btree2Work* w = workOf(keyFile);
-    if (!w)
-        return ERR_INDEX_HEADER;
-    BtreePosition pos{};
-    bool equal = false;
-    int r = search(keyFile, &pos, key, w->keyLength, recordNumber, &equal);
+    BtreePosition pos;
+    bool equal;
+    int r = findEntry(keyFile, key, recordNumber, &pos, &equal);
     if (r == 0 && !equal)
         r = ERR_KEY_NOT_FOUND;
     if (r != 0)
         return r;
+    Btree2Work* w = workOf(keyFile);
     UpdatePlan* plan = freshPlan();
     Gathered* g = &theGathered;
     int level = pos.blevel;
@@ -1723,22 +1729,8 @@ static int prepare(ufcb* unit, fcb* keyFile, bool* locked)
     Btree2Work* w = keyFile ? workOf(keyFile) : nullptr;
     if (!w)
         return ERR_INDEX_HEADER;
-    int bytes = w->keyLength + 16;
-    if (unit->uflastkey && get32(unit->uflastkey) < bytes) {
-        ZV_FREE(unit->uflastkey);
-        unit->uflastkey = nullptr;
-    }
-    if (!unit->uflastkey) {
-        unit->uflastkey = static_cast<uint8_t*>(ZV_CALLOC(1, static_cast<size_t>(bytes)));
-        if (!unit->uflastkey)
-            return ERR_OUT_OF_MEMORY;
-        put32(unit->uflastkey, bytes);
-    }
-    if (!unit->ufkw) {
-        unit->ufkw = newKeyPosition();
-        if (!unit->ufkw)
-            return ERR_OUT_OF_MEMORY;
-    }
+    if (int error = prepareKeyUnit(unit, w->keyLength + 16))
+        return error;
     w->handle = keyFile->handle;
     keyCollate = keyFile->collate;
     bool shared = sharedUnit(unit);

@@ -324,26 +324,52 @@ void take(const KeyFile& k, const Candidate& c, const State& s, int32_t* keyReco
     *dataRecord = recordNumberOf(k, c.record.data());
 }
 
+// The candidate at the first live sorted record from position on (forward)
+// or the last one up to it; a sentinel where there is none.
+int candidateFrom(const KeyFile& k, int32_t position, bool forward, Candidate* c)
+{
+    c->record.resize(static_cast<size_t>(k.recordBytes));
+    c->position = position;
+    int error = forward ? firstLiveFrom(k, &c->position, c->record.data())
+                        : lastLiveFrom(k, &c->position, c->record.data());
+    if (error)
+        return error;
+    if (forward ? c->position <= k.sorted : c->position >= 1)
+        c->keyRecord = c->position;
+    return 0;
+}
+
+// Of the overflow entries that wanted accepts, the one nearest the
+// candidate's side replaces it: an entry that sorts before it (forward) or
+// after it (backward), any for a sentinel.
+template <typename Wanted> int takeNearestOverflow(const KeyFile& k, bool forward, Candidate* c, Wanted wanted)
+{
+    return scanOverflow(k, [&](int32_t n, const uint8_t* record) {
+        if (!wanted(record))
+            return;
+        if (!c->sentinel()) {
+            int order = compareKeys(record + 1, c->record.data() + 1, k.keyLength, 1);
+            if (forward ? order >= 0 : order <= 0)
+                return;
+        }
+        memcpy(c->record.data(), record, static_cast<size_t>(k.recordBytes));
+        c->keyRecord = n;
+        c->overflow = true;
+    });
+}
+
 int search(const KeyFile& k, int mode, const uint8_t* key, int length, const State& s, int32_t* keyRecord,
            int32_t* dataRecord, bool withRecord)
 {
     Candidate c;
-    c.record.resize(static_cast<size_t>(k.recordBytes));
-    if (int error = lowerBound(k, key, length, withRecord, &c.position))
+    int32_t position;
+    if (int error = lowerBound(k, key, length, withRecord, &position))
         return error;
-    if (int error = firstLiveFrom(k, &c.position, c.record.data()))
+    if (int error = candidateFrom(k, position, true, &c))
         return error;
-    if (c.position <= k.sorted)
-        c.keyRecord = c.position;
     if (c.sentinel() || !(c.record[0] & ISAM_NO_OVERFLOW_BEFORE)) {
-        int error = scanOverflow(k, [&](int32_t n, const uint8_t* record) {
-            if (compareTo(k, record, key, length, withRecord) < 0)
-                return;
-            if (!c.sentinel() && compareKeys(record + 1, c.record.data() + 1, k.keyLength, 1) >= 0)
-                return;
-            memcpy(c.record.data(), record, static_cast<size_t>(k.recordBytes));
-            c.keyRecord = n;
-            c.overflow = true;
+        int error = takeNearestOverflow(k, true, &c, [&](const uint8_t* record) {
+            return compareTo(k, record, key, length, withRecord) >= 0;
         });
         if (error)
             return error;
@@ -363,23 +389,12 @@ int stepNext(const KeyFile& k, const State& s, int32_t* keyRecord, int32_t* data
     bool fromStart = s.clear();
     std::vector<uint8_t> current(s.record(), s.record() + k.recordBytes);
     Candidate c;
-    c.record.resize(static_cast<size_t>(k.recordBytes));
-    c.position = fromStart ? 1 : s.inOverflow() ? s.position() : s.position() + 1;
-    if (c.position < 1)
-        c.position = 1;
-    if (int error = firstLiveFrom(k, &c.position, c.record.data()))
+    const int32_t from = fromStart ? 1 : s.inOverflow() ? s.position() : s.position() + 1;
+    if (int error = candidateFrom(k, from < 1 ? 1 : from, true, &c))
         return error;
-    if (c.position <= k.sorted)
-        c.keyRecord = c.position;
     if (c.sentinel() || !(c.record[0] & ISAM_NO_OVERFLOW_BEFORE)) {
-        int error = scanOverflow(k, [&](int32_t n, const uint8_t* record) {
-            if (!fromStart && compareKeys(record + 1, current.data() + 1, k.keyLength, 1) <= 0)
-                return;
-            if (!c.sentinel() && compareKeys(record + 1, c.record.data() + 1, k.keyLength, 1) >= 0)
-                return;
-            memcpy(c.record.data(), record, static_cast<size_t>(k.recordBytes));
-            c.keyRecord = n;
-            c.overflow = true;
+        int error = takeNearestOverflow(k, true, &c, [&](const uint8_t* record) {
+            return fromStart || compareKeys(record + 1, current.data() + 1, k.keyLength, 1) > 0;
         });
         if (error)
             return error;
@@ -406,21 +421,11 @@ int stepPrevious(const KeyFile& k, const State& s, int32_t* keyRecord, int32_t* 
         scan = true;
     }
     Candidate c;
-    c.record.resize(static_cast<size_t>(k.recordBytes));
-    c.position = (s.position() > k.sorted + 1 ? k.sorted + 1 : s.position()) - 1;
-    if (int error = lastLiveFrom(k, &c.position, c.record.data()))
+    if (int error = candidateFrom(k, (s.position() > k.sorted + 1 ? k.sorted + 1 : s.position()) - 1, false, &c))
         return error;
-    if (c.position >= 1)
-        c.keyRecord = c.position;
     if (scan) {
-        int error = scanOverflow(k, [&](int32_t n, const uint8_t* record) {
-            if (compareKeys(record + 1, current.data() + 1, k.keyLength, 1) >= 0)
-                return;
-            if (!c.sentinel() && compareKeys(record + 1, c.record.data() + 1, k.keyLength, 1) <= 0)
-                return;
-            memcpy(c.record.data(), record, static_cast<size_t>(k.recordBytes));
-            c.keyRecord = n;
-            c.overflow = true;
+        int error = takeNearestOverflow(k, false, &c, [&](const uint8_t* record) {
+            return compareKeys(record + 1, current.data() + 1, k.keyLength, 1) < 0;
         });
         if (error)
             return error;
@@ -438,20 +443,9 @@ int stepPrevious(const KeyFile& k, const State& s, int32_t* keyRecord, int32_t* 
 int stepLast(const KeyFile& k, const State& s, int32_t* keyRecord, int32_t* dataRecord)
 {
     Candidate c;
-    c.record.resize(static_cast<size_t>(k.recordBytes));
-    c.position = k.sorted;
-    if (int error = lastLiveFrom(k, &c.position, c.record.data()))
+    if (int error = candidateFrom(k, k.sorted, false, &c))
         return error;
-    if (c.position >= 1)
-        c.keyRecord = c.position;
-    int error = scanOverflow(k, [&](int32_t n, const uint8_t* record) {
-        if (!c.sentinel() && compareKeys(record + 1, c.record.data() + 1, k.keyLength, 1) <= 0)
-            return;
-        memcpy(c.record.data(), record, static_cast<size_t>(k.recordBytes));
-        c.keyRecord = n;
-        c.overflow = true;
-    });
-    if (error)
+    if (int error = takeNearestOverflow(k, false, &c, [](const uint8_t*) { return true; }))
         return error;
     if (c.sentinel())
         return ERR_END_OF_FILE;

@@ -36,7 +36,6 @@
 #include "screen/controltypes.h"
 #include "screen/keyspec.h"
 
-bool negateNumber = false;
 
 namespace {
 
@@ -676,7 +675,7 @@ void beginFieldEdit(FieldEdit& edit, ufcb* window, cfld* block, const char* help
     Clientinputstate.fkey = -1;
     edit.mask = inputMaskOf(window, block, &edit.dataPositions);
     edit.insert = !edit.mask && insertStateOf(block);
-    negateNumber = false;
+    block->negateNumber = false;
     ScreenControl* control = block->fieldData;
     edit.savedData.assign(reinterpret_cast<const char*>(control->dataBytes()),
                           static_cast<size_t>(control->dataLength()));
@@ -849,7 +848,7 @@ int editFieldKey(FieldEdit& edit, int32_t key, int* error)
         case KEY_FIELD_PLUS:
             truncateFieldAt(edit, block->cursorPos);
             if (key == KEY_FIELD_MINUS)
-                negateNumber = true;
+                block->negateNumber = true;
             Clientinputstate.fkey = multiLine ? 0 : key == KEY_FIELD_MINUS ? EXIT_FIELD_MINUS : EXIT_FIELD_PLUS;
             return block->fieldFlags & FIELD_CHANGE_EXIT ? EXIT_ENTER : EXIT_DOWN;
         case KEY_INSERT:

@@ -13,9 +13,6 @@ struct ufcb;
 class cfld;
 
 
-// Set by field minus: the next numeric value stored is negated.
-extern bool negateNumber;
-
 // One running edit. The field's control (fieldData) holds the text; the
 // block's cursorPos is the cursor, 0 .. the text's length.
 struct FieldEdit {
@@ -34,7 +31,7 @@ struct FieldEdit {
 };
 
 // Sets the edit up for the field: mask, insert state, the copy for undo;
-// fkey becomes -1 and negateNumber is cleared.
+// fkey becomes -1 and the block's negateNumber is cleared.
 void beginFieldEdit(FieldEdit& edit, ufcb* window, cfld* block, const char* helpText, ufcb* helpUnit);
 // The next key: on a literal position of the mask none is read (the cursor
 // walks over it in the direction of travel), except under SELECT outside a

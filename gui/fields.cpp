@@ -946,10 +946,10 @@ int inputFields(ufcb* window, int flags, int32_t fieldCount, cfld* blocks, dictE
     Clientinputstate.nxtfld = next + 1;
     Clientinputstate.curfld = *current + 1;
     if (!error && !Clientinputstate.attention) {
-        negateNumber = false;
         int32_t stored = 0;
         for (int32_t i = 0; i < count && !error; i++, stored++) {
             cfld& block = blocks[i];
+            block.negateNumber = false;   // the statement's last stores keep their sign
             if ((block.fieldFlags & FIELD_STORED) || block.controlType == CONTROL_NONE ||
                 block.argumentIndex == UNBOUND)
                 continue;
@@ -982,7 +982,7 @@ int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry*
     state.cnt = 0;
     anyTabStop = false;
     clickPending = false;
-    startField = (state.curfldRequest & CURFLD_FIELD) ? state.curfldIndex : 0;
+    int32_t startField = (state.curfldRequest & CURFLD_FIELD) ? state.curfldIndex : 0;
     const int32_t values = countValues(argumentsBegin, argumentsEnd);
     const int32_t blockCount = values + (Clientfieldsconfig.s36Mode ? 1 : 0);
     // Held: an input refused in unattended mode ends the process inside
@@ -1002,7 +1002,7 @@ int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry*
         error = ERR_TOO_MANY_VALUES;
     if (!error)
         error = parseFieldSpec(window, blocks.data(), nullptr, specs.data, specs.count, specs.stride, values,
-                               &protectedCount);
+                               &protectedCount, &startField);
     if (!error) {
         fieldCount = state.cnt;
         for (int32_t i = 0; i < fieldCount && !error; i++) {

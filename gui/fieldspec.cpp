@@ -24,7 +24,6 @@
 #include "link/fieldsconfig.h"
 #include "screen/keyspec.h"
 
-int32_t startField = 0;
 
 // The day whose text under a DATE mask gives the field its length.
 #define DATE_SAMPLE_DAY 38622
@@ -63,6 +62,7 @@ cfld& cfld::operator=(const cfld& other)
     valueCount = other.valueCount;
     firstArgument = other.firstArgument;
     controlType = other.controlType;
+    negateNumber = other.negateNumber;
     mask = maskCopy;
     value = other.value;
     fieldData = other.fieldData;
@@ -526,9 +526,9 @@ static bool readSelection(cfld* block, const char** cursor, const char* end)
 }
 
 // The attribute part over base. A cursor letter makes the field being
-// parsed (the input state's cnt) the start field when markStart is set.
+// parsed (the input state's cnt) *startField when startField is given.
 static int parseAttributePart(cfld* block, const char** cursor, const char* end, const Attribute& base,
-                              bool markStart)
+                              int32_t* startField)
 {
     int32_t fieldFlags = static_cast<int32_t>(block->fieldFlags);
     int32_t formatFlags = static_cast<int32_t>(block->formatFlags);
@@ -541,8 +541,8 @@ static int parseAttributePart(cfld* block, const char** cursor, const char* end,
         return error;
     if (block->startCursorPos >= block->datalen)
         return ERR_FIELD_CURSOR;
-    if (cursorField && markStart)
-        startField = Clientinputstate.cnt;
+    if (cursorField && startField)
+        *startField = Clientinputstate.cnt;
     return 0;
 }
 
@@ -622,7 +622,8 @@ static int parseLastPart(cfld* block, const char** cursor, const char* end, bool
 }
 
 // One specification of the window form at *cursor into block.
-static int parseOneField(ufcb* window, cfld* block, const char** cursor, const char* end, int32_t* protectedCount)
+static int parseOneField(ufcb* window, cfld* block, const char** cursor, const char* end, int32_t* protectedCount,
+                         int32_t* startField)
 {
     const char* p = *cursor;
     block->startCursorPos = -1;
@@ -656,7 +657,7 @@ static int parseOneField(ufcb* window, cfld* block, const char** cursor, const c
                 return error;
             attributes = more != 0;
         }
-        if (attributes && (error = parseAttributePart(block, &p, end, base, true)))
+        if (attributes && (error = parseAttributePart(block, &p, end, base, startField)))
             return error;
         if ((error = nextSpecPart(&p, end, &more)))
             return error;
@@ -701,7 +702,7 @@ static void parseHighlightAttribute(Attribute* attribute, const char** cursor, c
 }
 
 int parseFieldSpec(ufcb* window, cfld* blocks, Attribute* attributes, const void* specs, int specCount,
-                   int stride, int maxFields, int32_t* protectedCount)
+                   int stride, int maxFields, int32_t* protectedCount, int32_t* startField)
 {
     inputstate& state = Clientinputstate;
     state.cnt = 0;
@@ -717,7 +718,7 @@ int parseFieldSpec(ufcb* window, cfld* blocks, Attribute* attributes, const void
             if (p >= end || state.cnt >= maxFields)
                 break;
             if (window) {
-                int error = parseOneField(window, &blocks[state.cnt], &p, end, protectedCount);
+                int error = parseOneField(window, &blocks[state.cnt], &p, end, protectedCount, startField);
                 if (error)
                     return error;
             } else {
@@ -735,8 +736,8 @@ int parseFieldSpec(ufcb* window, cfld* blocks, Attribute* attributes, const void
 
 void parseHighlightAttributes(Attribute* attributes, const void* specs, int specCount, int stride, int maxFields)
 {
-    int32_t protectedCount;
-    parseFieldSpec(nullptr, nullptr, attributes, specs, specCount, stride, maxFields, &protectedCount);
+    int32_t protectedCount, startField = 0;
+    parseFieldSpec(nullptr, nullptr, attributes, specs, specCount, stride, maxFields, &protectedCount, &startField);
 }
 
 int parseControlFieldSpec(ufcb* unit, cfld* block, const char* text)
@@ -750,7 +751,7 @@ int parseControlFieldSpec(ufcb* unit, cfld* block, const char* text)
     if (!error)
         error = nextSpecPart(&p, end, &more);
     if (!error && more)
-        error = parseAttributePart(block, &p, end, base, false);
+        error = parseAttributePart(block, &p, end, base, nullptr);
     if (error)
         return error;
     if (!(block->fieldFlags & FIELD_OWN_ATTRIBUTE)) {

@@ -70,6 +70,7 @@ public:
     ScreenControl* fieldData = nullptr; // the control that shows the field; not owned
     int32_t argumentIndex = 0;
     int32_t elementIndex = 0;
+    bool negateNumber = false;    // field minus ended the field's edit: its number is stored negated
 
     cfld() = default;
     cfld(const cfld& other);
@@ -77,19 +78,17 @@ public:
     virtual ~cfld();
 };
 
-// The field where input starts (from 0): a field whose attribute part asks
-// for the cursor sets it to that field's index.
-extern int32_t startField;
-
 // Parses the specifications of one statement: specCount counted strings
 // laid stride bytes apart from specs, at most maxFields specifications.
 // With a window each fills the next of blocks; without one each is a bare
 // attribute part over the screen side's N attribute into the next of
 // attributes, and its faults are not reported. The input state's cnt counts
 // the specifications parsed (the index of the one in error after an error);
-// *protectedCount receives the protected fields. 0 or the first error.
+// *protectedCount receives the protected fields; a field whose attribute part
+// asks for the cursor makes its index (from 0) *startField, the field where
+// input starts, which is left as it is otherwise. 0 or the first error.
 int parseFieldSpec(ufcb* window, cfld* blocks, Attribute* attributes, const void* specs, int specCount,
-                   int stride, int maxFields, int32_t* protectedCount);
+                   int stride, int maxFields, int32_t* protectedCount, int32_t* startField);
 // The format part at *cursor (moved past it, end the end of the text):
 // width, datalen, decimals, the letter, flags, area and mask. 0 or an error.
 int parseFieldFormat(cfld* block, const char** cursor, const char* end);

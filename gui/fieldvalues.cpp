@@ -213,7 +213,7 @@ int storeNumber(ufcb* window, cfld* block)
         break;
     }
     }
-    const bool negated = negateNumber;
+    const bool negated = block->negateNumber;
     if (negated)
         value = -value;
     if (!(block->formatFlags & FORMAT_FREE)) {

@@ -242,8 +242,15 @@ struct TemporaryUnit : ufcb {
 };
 }
 
-int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const Attribute* attribute,
-                 const char* text, int hotSpot)
+// Where a read-back action puts what it reads: the counted buffer of
+// SCREEN_READ_TEXT, the attribute of SCREEN_READ_ATTRIBUTE.
+struct ScreenReadBack {
+    char* text = nullptr;
+    Attribute* attribute = nullptr;
+};
+
+static int performScreenAction(ufcb* unit, int action, RowCol position, int count1, int count2,
+                               const Attribute* attribute, const char* text, int hotSpot, const ScreenReadBack& back)
 {
     TemporaryUnit temporary;
     if (!unit) {
@@ -334,16 +341,15 @@ int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2
         printText(unit, action, count1, nullptr, text, action == SCREEN_PRINT_COUNTED, i, out, hotSpot);
         return 0;
     case SCREEN_READ_TEXT:
-        // The caller's buffer is filled in and travels back with the reply.
-        return readBack(span, i, out, count1, const_cast<char*>(text));
+        return readBack(span, i, out, count1, back.text);
     case SCREEN_DELETE_CHAR:
         if (grid)
             grid->deleteChar(row, column, unit->ufwinorg.column, unit->ufwinorg.column + span.width - 1, count1);
         return 0;
     case SCREEN_READ_ATTRIBUTE:
-        ZV_ASSERT(parmbAttributes);
-        if (grid)
-            *const_cast<Attribute*>(attribute) = grid->attributeAt(row, column);
+        ZV_ASSERT(parmbAttributes || back.attribute);
+        if (grid && back.attribute)
+            *back.attribute = grid->attributeAt(row, column);
         [[fallthrough]];
     case SCREEN_INSERT_BLANK:
         if (grid)
@@ -436,6 +442,26 @@ int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2
     default:
         zvassert("INVALID SCREEN ACTION", "screenaction", __LINE__);
     }
+}
+
+int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const Attribute* attribute,
+                 const char* text, int hotSpot)
+{
+    return performScreenAction(unit, action, position, count1, count2, attribute, text, hotSpot, ScreenReadBack());
+}
+
+int screenReadText(ufcb* unit, RowCol position, int count, char* counted)
+{
+    ScreenReadBack back;
+    back.text = counted;
+    return performScreenAction(unit, SCREEN_READ_TEXT, position, count, 0, nullptr, nullptr, 0, back);
+}
+
+int screenReadAttribute(ufcb* unit, RowCol position, int count, Attribute* read)
+{
+    ScreenReadBack back;
+    back.attribute = read;
+    return performScreenAction(unit, SCREEN_READ_ATTRIBUTE, position, count, 0, nullptr, nullptr, 0, back);
 }
 
 int localScreenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const char* text, int hotSpot)

@@ -18,11 +18,19 @@ extern int32_t screenRows, screenColumns;
 extern int32_t minimumCellWidth, minimumCellHeight;
 
 // One screen action (link/screenactions.h). text is a counted string for
-// SCREEN_PRINT_COUNTED, SCREEN_READ_TEXT (filled in: its length is its
-// capacity) and SCREEN_PRINT_COUNTED_ATTRIBUTE, else NUL-terminated; for
-// SCREEN_READ_ATTRIBUTE the attribute record is filled in.
+// SCREEN_PRINT_COUNTED and SCREEN_PRINT_COUNTED_ATTRIBUTE, else
+// NUL-terminated. The read-back actions read into nothing here: they have
+// their own entries below.
 int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const Attribute* attribute,
                  const char* text, int hotSpot);
+// SCREEN_READ_TEXT: count characters from position into the counted buffer,
+// whose length is its capacity; an escape character comes with its
+// attribute byte. The bytes written, or minus them when the buffer filled
+// first.
+int screenReadText(ufcb* unit, RowCol position, int count, char* counted);
+// SCREEN_READ_ATTRIBUTE: the attribute of the cell at position into *read,
+// then count + 1 blanks inserted there, as SCREEN_INSERT_BLANK does; 0.
+int screenReadAttribute(ufcb* unit, RowCol position, int count, Attribute* read);
 // The same action performed on this side at once, with no attribute.
 int localScreenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const char* text, int hotSpot);
 

@@ -317,7 +317,7 @@ static uint8_t cellCharacter(ufcb* window, RowCol cell)
 {
     char counted[3] = {1, 0, ' '};
     setCountedLength(counted, 1);
-    screenAction(window, SCREEN_READ_TEXT, cell, 1, 0, nullptr, counted, 0);
+    screenReadText(window, cell, 1, counted);
     return static_cast<uint8_t>(counted[2]);
 }
 
@@ -811,8 +811,7 @@ void ScreenControl::readScreenIntoData(ufcb* window, cfld* field, uint8_t* out)
     const int32_t count = maxOf(minOf(field->width, field->datalen), 0);
     setCountedLength(out, count);
     if (count > 0)
-        screenAction(window, SCREEN_READ_TEXT, RowCol(field->row, field->column), count, 0, nullptr,
-                     reinterpret_cast<char*>(out), 0);
+        screenReadText(window, RowCol(field->row, field->column), count, reinterpret_cast<char*>(out));
     // What the read could not reach stays blank.
     setCountedLength(out, minOf(count, countedTrimmedLength(out)));
 }
@@ -822,8 +821,7 @@ void ScreenControl::applyFieldAttribute(ufcb* window, cfld* field, const Attribu
     if (!(field->fieldFlags & FIELD_OWN_ATTRIBUTE)) {
         field->attribute = attribute;
         if (readFromScreen)
-            screenAction(window, SCREEN_READ_ATTRIBUTE, RowCol(field->row, field->column), 1, 0, &field->attribute,
-                         nullptr, 0);
+            screenReadAttribute(window, RowCol(field->row, field->column), 1, &field->attribute);
         field->fieldFlags |= FIELD_OWN_ATTRIBUTE;
     }
     setAttributes(field->attribute);

@@ -97,8 +97,10 @@ static void screenActionCall(const RemoteCall& call)
     } else {
         Attribute attribute;
         Attribute* attributePtr = readAttributeRecord(&attribute, call.blob(7), call.length(7));
-        result = screenAction(unitPtr, code, position, call.word(3), call.word(4), attributePtr,
-                              static_cast<const char*>(data), call.word(6));
+        result = code == SCREEN_READ_TEXT
+                     ? screenReadText(unitPtr, position, call.word(3), static_cast<char*>(data))
+                     : screenAction(unitPtr, code, position, call.word(3), call.word(4), attributePtr,
+                                    static_cast<const char*>(data), call.word(6));
     }
     SerializeBuffer* text = (code == SCREEN_READ_TEXT && data) ? countedToBuffer(data) : ZV_NEW SerializeBuffer();
     UnitParam unitParam(unitPtr);

@@ -34,22 +34,22 @@ struct ErrorCondition {
 
 // Searched from the top: the first row with the error number, or with 0, applies.
 static const ErrorCondition errorConditionTable[] = {
-    {ERR_CONVERSION, EXIT_CONV, ON_SLOT_CONV}, {ERR_FIELD_CONVERSION, EXIT_CONV, ON_SLOT_CONV},
-    {ERR_STRING_TOO_LONG, EXIT_SOFLOW, ON_SLOT_SOFLOW}, {ERR_STRING_OVERFLOW, EXIT_SOFLOW, ON_SLOT_SOFLOW},
-    {ERR_OVERFLOW, EXIT_OFLOW, ON_SLOT_OFLOW},
-    {ERR_HELP_REQUESTED, EXIT_HELP, ON_SLOT_HELP},                                  // ROW_HELP
-    {ERR_NUMERIC_OVERFLOW, EXIT_ZDIV, ON_SLOT_ZDIV},
+    {ERR_CONVERSION, ERREXIT_CONV, ON_SLOT_CONV}, {ERR_FIELD_CONVERSION, ERREXIT_CONV, ON_SLOT_CONV},
+    {ERR_STRING_TOO_LONG, ERREXIT_SOFLOW, ON_SLOT_SOFLOW}, {ERR_STRING_OVERFLOW, ERREXIT_SOFLOW, ON_SLOT_SOFLOW},
+    {ERR_OVERFLOW, ERREXIT_OFLOW, ON_SLOT_OFLOW},
+    {ERR_HELP_REQUESTED, ERREXIT_HELP, ON_SLOT_HELP},                                  // ROW_HELP
+    {ERR_NUMERIC_OVERFLOW, ERREXIT_ZDIV, ON_SLOT_ZDIV},
     // The I/O conditions, which IOERR catches where their own are not set.
-    {ERR_RECORD_EXISTS, EXIT_DUPREC, ON_SLOT_IOERR}, {ERR_KEY_NOT_FOUND, EXIT_NOKEY, ON_SLOT_IOERR},
-    {ERR_NOKEY_QUIET, EXIT_NOKEY, ON_SLOT_IOERR}, {ERR_NO_SUCH_RECORD, EXIT_NOREC, ON_SLOT_IOERR},
-    {ERR_DATA_EXHAUSTED, EXIT_EOF, ON_SLOT_IOERR}, {ERR_END_OF_FILE, EXIT_EOF, ON_SLOT_IOERR},
-    {ERR_DISK_FULL, EXIT_EOF, ON_SLOT_IOERR},
-    {ERR_PAGE_OVERFLOW, EXIT_PAGEOFLOW, ON_SLOT_PAGEOFLOW},
-    {ERR_FILE_IN_USE, EXIT_LOCKED, ON_SLOT_LOCKED},                                 // ROW_LOCKED
-    {ERR_RECORD_LOCKED, EXIT_LOCKED, ON_SLOT_LOCKED}, {ERR_KEYBOARD_TIMEOUT, EXIT_TIMEOUT, ON_SLOT_LOCKED},
-    {ERR_EVENT_KEY, EXIT_ATTN, ON_SLOT_ATTN},
-    {ERR_EVENT_KEY, EXIT_EVENT, ON_SLOT_EVENT},                                     // ROW_EVENT
-    {ERR_NONE, EXIT_ERROR, ON_SLOT_ERROR}, {ERR_NONE, EXIT_IOERR, ON_SLOT_IOERR},   // row 20, ROW_LAST
+    {ERR_RECORD_EXISTS, ERREXIT_DUPREC, ON_SLOT_IOERR}, {ERR_KEY_NOT_FOUND, ERREXIT_NOKEY, ON_SLOT_IOERR},
+    {ERR_NOKEY_QUIET, ERREXIT_NOKEY, ON_SLOT_IOERR}, {ERR_NO_SUCH_RECORD, ERREXIT_NOREC, ON_SLOT_IOERR},
+    {ERR_DATA_EXHAUSTED, ERREXIT_EOF, ON_SLOT_IOERR}, {ERR_END_OF_FILE, ERREXIT_EOF, ON_SLOT_IOERR},
+    {ERR_DISK_FULL, ERREXIT_EOF, ON_SLOT_IOERR},
+    {ERR_PAGE_OVERFLOW, ERREXIT_PAGEOFLOW, ON_SLOT_PAGEOFLOW},
+    {ERR_FILE_IN_USE, ERREXIT_LOCKED, ON_SLOT_LOCKED},                                 // ROW_LOCKED
+    {ERR_RECORD_LOCKED, ERREXIT_LOCKED, ON_SLOT_LOCKED}, {ERR_KEYBOARD_TIMEOUT, ERREXIT_TIMEOUT, ON_SLOT_LOCKED},
+    {ERR_EVENT_KEY, ERREXIT_ATTN, ON_SLOT_ATTN},
+    {ERR_EVENT_KEY, ERREXIT_EVENT, ON_SLOT_EVENT},                                     // ROW_EVENT
+    {ERR_NONE, ERREXIT_ERROR, ON_SLOT_ERROR}, {ERR_NONE, ERREXIT_IOERR, ON_SLOT_IOERR},   // row 20, ROW_LAST
 };
 #define ROW_HELP 5
 #define ROW_LOCKED 15
@@ -77,7 +77,7 @@ static int32_t scanExitTokens(const uint8_t* p, int* error, int* row, int altern
         if (k == 1) {
             int code = codeByteValue(*token);
             int16_t target = fetchShort(p);
-            if (code == EXIT_LIST) {
+            if (code == ERREXIT_LIST) {
                 const uint8_t* list = nullptr;
                 if (target >= 0 && target < t.curpcb->lineCount)
                     list = t.curpcb->lineptr[target].code;
@@ -91,8 +91,9 @@ static int32_t scanExitTokens(const uint8_t* p, int* error, int* row, int altern
                 }
             } else {
                 bool onlyGeneral = *error == ERR_BAD_EXIT_LINE;
-                if ((!onlyGeneral && code == errorConditionTable[*row].token)
-                    || (*error != ERR_PAGE_OVERFLOW && (code == EXIT_ERROR || (alternative && code == alternative)))) {
+                if ((!onlyGeneral && code == errorConditionTable[*row].token) ||
+                    (*error != ERR_PAGE_OVERFLOW &&
+                     (code == ERREXIT_ERROR || (alternative && code == alternative)))) {
                     *ignoreClause = target == EXIT_CONTINUE;
                     return target;
                 }
@@ -118,9 +119,9 @@ int32_t findErrorExit(int32_t* error, const uint8_t** position)
         // The help viewer's 4273 is no key-file condition: only ERROR takes it.
         row = *error == ERR_TOPIC_NOT_FOUND && helpTopicMissing ? ROW_ERROR : findConditionRow(*error);
         if ((code & 0x30) == 0x10 || code == ST_EXECUTE)
-            alternative = EXIT_IOERR;
+            alternative = ERREXIT_IOERR;
         int token = errorConditionTable[row].token;
-        if ((token == EXIT_CONV || token == EXIT_SOFLOW || token == EXIT_OFLOW) && ioerrSkipsConversions)
+        if ((token == ERREXIT_CONV || token == ERREXIT_SOFLOW || token == ERREXIT_OFLOW) && ioerrSkipsConversions)
             alternative = 0;
         bool ignore = false;
         const uint8_t* p = statement;
@@ -239,11 +240,11 @@ FlowResult executeOnStatement(RunState& s, const uint8_t* p)
     int condition = codeByteValue(p[1]);
     int16_t target = fetchShort(p + 2);
     int16_t* slots = t.curpcb->onTable;
-    if (condition == EXIT_ATTN) {
+    if (condition == ERREXIT_ATTN) {
         slots[ON_SLOT_ON_ATTN] = target;
-    } else if (condition == EXIT_EVENT) {
+    } else if (condition == ERREXIT_EVENT) {
         slots[ON_SLOT_ON_EVENT] = target;
-    } else if (condition == EXIT_FNKEY) {
+    } else if (condition == ERREXIT_FNKEY) {
         RpnWord word;
         if (!popOperand(&word) || isSmallOperand(word)) {
             currentError = ERR_SYSTEM;

@@ -80,19 +80,12 @@ static bool readItemName(char** p, char* out, int size)
     return checkListName(out) == 0;
 }
 
-// Parses an attribute value for a colour display and for a monochrome one;
-// the display kind is put back whatever happens.
+// Parses an attribute value for a colour display and for a monochrome one.
 static bool parseBothAttributes(const char* value, Attribute* color, Attribute* mono)
 {
-    int32_t saved = fieldsconfig.attributeVariant, cursorPos, flags;
-    fieldsconfig.attributeVariant = 'Y';
-    bool ok = parseAttributeSpec(&cursorPos, color, &flags, value) == 0;
-    if (ok) {
-        fieldsconfig.attributeVariant = 'N';
-        ok = parseAttributeSpec(&cursorPos, mono, &flags, value) == 0;
-    }
-    fieldsconfig.attributeVariant = saved;
-    return ok;
+    int32_t cursorPos, flags;
+    return parseAttributeSpecAs('Y', &cursorPos, color, &flags, value) == 0 &&
+           parseAttributeSpecAs('N', &cursorPos, mono, &flags, value) == 0;
 }
 
 int configAttribute(ConfigStatement& s)

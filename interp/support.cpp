@@ -152,7 +152,7 @@ int readProcedureInputLine(uint8_t* buffer, const uint8_t* statement, bool keepN
                 int k = nextPointerCount(&p);
                 if (k < 0)
                     break;
-                if (token != statement && codeByteValue(*token) == EXIT_EOF)
+                if (token != statement && codeByteValue(*token) == ERREXIT_EOF)
                     return -ERR_DATA_EXHAUSTED;
                 p += 2 * k;
             }

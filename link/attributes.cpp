@@ -91,11 +91,11 @@ static int readRgbDigits(const char** cursor, const char* end, int32_t* rgb)
 }
 
 // The colour part after a "/": *colorGiven becomes true when it is present.
-static int parseColorPart(const char** cursor, const char* end, Attribute* attribute, bool* colorGiven)
+static int parseColorPart(const char** cursor, const char* end, Attribute* attribute, bool* colorGiven,
+                          int32_t variant)
 {
-    const FieldsConfig& config = *getFieldsConfig();
     const char* p = *cursor;
-    if (config.attributeVariant == 'N') {
+    if (variant == 'N') {
         // A monochrome display has no colours to read.
         while (p < end && *p != ',' && *p != ';')
             p++;
@@ -145,7 +145,7 @@ static int parseColorPart(const char** cursor, const char* end, Attribute* attri
             break;
         }
         default:
-            if (!config.relaxedFieldSpecs)
+            if (!getFieldsConfig()->relaxedFieldSpecs)
                 error = ERR_COLOR_LETTER;
             break;
         }
@@ -189,8 +189,12 @@ int parseAttributeKeyword(const char** cursor, const char* end, Attribute* attri
     return ERR_ATTRIBUTE_KEYWORD;
 }
 
-int parseFieldAttributes(const char** cursor, const char* end, const Attribute& base, int32_t* cursorPos,
-                         Attribute* attribute, int32_t* fieldFlags, int32_t* formatFlags, int32_t* cursorField)
+static int lookupAttributeVariant(const char* name, Attribute* out, int32_t variant);
+
+// parseFieldAttributes for the display variant given.
+static int parseAttributesAs(int32_t variant, const char** cursor, const char* end, const Attribute& base,
+                             int32_t* cursorPos, Attribute* attribute, int32_t* fieldFlags, int32_t* formatFlags,
+                             int32_t* cursorField)
 {
     const FieldsConfig& config = *getFieldsConfig();
     Attribute result, saved;
@@ -260,13 +264,13 @@ int parseFieldAttributes(const char** cursor, const char* end, const Attribute& 
         case '[': {
             char name[LIST_NAME_LIMIT + 1];
             error = readListName(&p, end, name);
-            if (!error && lookupAttributeList(name, &result) != 0)
+            if (!error && lookupAttributeVariant(name, &result, variant) != 0)
                 result = base;
             *fieldFlags |= FIELD_OWN_ATTRIBUTE;
             break;
         }
         case '^': error = parseAttributeKeyword(&p, end, &result, fieldFlags, formatFlags, cursorField); break;
-        case '/': error = parseColorPart(&p, end, &result, &colorGiven); break;
+        case '/': error = parseColorPart(&p, end, &result, &colorGiven, variant); break;
         default: break;
         }
     }
@@ -275,16 +279,34 @@ int parseFieldAttributes(const char** cursor, const char* end, const Attribute& 
         if (!(result.flags & ATTR_ANY_COLOR) && !colorGiven)
             result.merge(base);
         if (invisible) {
-            if (config.attributeVariant == 'N' || config.screenI.flags || config.s36Mode)
+            if (variant == 'N' || config.screenI.flags || config.s36Mode)
                 result = config.screenI;
             result.flags |= ATTR_I;
         }
-        if (config.attributeVariant == 'N' && (result.flags & 0x77) == 0x71)
+        if (variant == 'N' && (result.flags & 0x77) == 0x71)
             result.flags &= ~0x7;
         *cursorPos = digitSeen ? number - 1 : -1;
     }
     *attribute = result;
     return error;
+}
+
+int parseFieldAttributes(const char** cursor, const char* end, const Attribute& base, int32_t* cursorPos,
+                         Attribute* attribute, int32_t* fieldFlags, int32_t* formatFlags, int32_t* cursorField)
+{
+    return parseAttributesAs(getFieldsConfig()->attributeVariant, cursor, end, base, cursorPos, attribute, fieldFlags,
+                             formatFlags, cursorField);
+}
+
+int parseAttributeSpecAs(int32_t variant, int32_t* cursorPos, Attribute* attribute, int32_t* flags,
+                         const char* text)
+{
+    const char* p = text ? text : "";
+    int32_t formatFlags = 0, cursorField = 0;
+    *flags = 0;
+    *cursorPos = -1;
+    return parseAttributesAs(variant, &p, p + strlen(p), fieldsconfig.screenN, cursorPos, attribute, flags,
+                             &formatFlags, &cursorField);
 }
 
 int parseAttributeSpecWithBase(int32_t* cursorPos, Attribute* attribute, int32_t* flags, const char* text,
@@ -341,13 +363,18 @@ int defineAttributeList(const char* name, const Attribute& normal, const Attribu
     return 0;
 }
 
-int lookupAttributeList(const char* name, Attribute* out)
+static int lookupAttributeVariant(const char* name, Attribute* out, int32_t variant)
 {
     AttributeList* entry = findAttributeList(name);
     if (!entry)
         return 1;
-    *out = getFieldsConfig()->attributeVariant == 'N' ? entry->normal : entry->alternate;
+    *out = variant == 'N' ? entry->normal : entry->alternate;
     return 0;
+}
+
+int lookupAttributeList(const char* name, Attribute* out)
+{
+    return lookupAttributeVariant(name, out, getFieldsConfig()->attributeVariant);
 }
 
 void clearAttributeLists()

@@ -106,6 +106,10 @@ int parseAttributeSpecWithBase(int32_t* cursorPos, Attribute* attribute, int32_t
                                const Attribute& base);
 // The same over the SCREEN N attribute of the program side's settings.
 int parseAttributeSpec(int32_t* cursorPos, Attribute* attribute, int32_t* flags, const char* text);
+// The same for the display variant given ('N' a monochrome display, else a
+// colour one) whatever the settings hold; the settings are left as they are.
+int parseAttributeSpecAs(int32_t variant, int32_t* cursorPos, Attribute* attribute, int32_t* flags,
+                         const char* text);
 // A border attribute (FIELDHELP BORDER=, OPEN BORDER=): parseAttributeSpec,
 // and a shadow (field flag 0x80) takes the sunken look away again.
 int parseBorderAttribute(int32_t* cursorPos, Attribute* attribute, int32_t* flags, const char* text);

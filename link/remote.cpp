@@ -40,6 +40,8 @@ int32_t receiveStatus = 0;
 // The outputs of the ReceiveFunctionRemote in progress.
 static void* const* replyOutputs = nullptr;
 static int replyOutputCount = 0;
+// The typed reply of the ReceiveRemoteReply in progress.
+static const RemoteReply* typedReply = nullptr;
 
 static int32_t getWord(const uint8_t* block, int64_t offset)
 {
@@ -232,6 +234,21 @@ void* replyOutput(int index)
 {
     ZV_ASSERT(index < replyOutputCount);
     return replyOutputs[index];
+}
+
+int ReceiveRemoteReply(int expected, const RemoteReply& reply)
+{
+    const RemoteReply* saved = typedReply;
+    typedReply = &reply;
+    ReceiveFunctionRemote(expected);
+    typedReply = saved;
+    return 0;
+}
+
+const RemoteReply& remoteReply()
+{
+    ZV_ASSERT(typedReply);
+    return *typedReply;
 }
 
 // ---- screen-action data buffers ------------------------------------------

@@ -78,6 +78,20 @@ int ReceiveFunctionRemote(int expected, std::initializer_list<void*> outputs = {
 // The outputs passed to the ReceiveFunctionRemote in progress (reply decoders).
 void* replyOutput(int index);
 
+// What a typed reply is decoded into, each part only where the caller gives
+// it: the reply's first word, the unit (read over the caller's), and a
+// counted text copied up to textCapacity bytes.
+struct RemoteReply {
+    int32_t* result = nullptr;
+    ufcb* unit = nullptr;
+    uint8_t* text = nullptr;
+    int32_t textCapacity = 0;
+};
+// ReceiveFunctionRemote for a reply whose decoder fills a RemoteReply.
+int ReceiveRemoteReply(int expected, const RemoteReply& reply);
+// The RemoteReply of the ReceiveRemoteReply in progress (reply decoders).
+const RemoteReply& remoteReply();
+
 // ---- screen-action data buffers ------------------------------------------
 
 // True for the screen actions whose data is a counted string; the others
@@ -95,11 +109,13 @@ void freeScreenActionData(void* data);
 // A screen action (link/screenactions.h) on the screen side: count1 and
 // count2 are the action's two numbers, hotSpot the hot-spot value of the
 // cells it writes; the screen side's result.
-int remoteScreenActionCore(ufcb* unit, int code, RowCol position, int count1, int count2, const Attribute* attribute,
-                           void* data, int hotSpot);
 int remoteScreenAction(ufcb* unit, int code, RowCol position, int count1, int count2, const void* data, int hotSpot);
 int remoteScreenActionAttr(ufcb* unit, int code, RowCol position, int count1, const Attribute* attribute,
                            const void* data, int hotSpot);
+// SCREEN_READ_TEXT: count characters from position read back into the
+// counted buffer, whose length is its capacity on the way in; the screen
+// side's result.
+int remoteScreenReadText(ufcb* unit, RowCol position, int count, uint8_t* counted);
 // Prints length bytes of text on the window's last row: 0, the screen's
 // error, or -1 when no copy of the text could be made (nothing is shown).
 int remotePrintLastRow(ufcb* unit, const uint8_t* text, int length);

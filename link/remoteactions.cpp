@@ -68,25 +68,27 @@ static void copyCountedReply(void* target, const uint8_t* blob, int32_t length, 
     ZV_FREE(counted);
 }
 
+// The result, the unit over the caller's, and a counted text back.
 static void screenActionReply(const RemoteCall& call)
 {
-    *static_cast<int32_t*>(replyOutput(0)) = call.word(0);
-    if (ufcb* unit = static_cast<ufcb*>(replyOutput(1)))
-        readUnitRecord(unit, call.blob(1), call.length(1), false);
-    void* data = replyOutput(2);
-    if (data && call.length(2))
-        copyCountedReply(data, call.blob(2), call.length(2), countedLength(data));
+    const RemoteReply& reply = remoteReply();
+    *reply.result = call.word(0);
+    if (reply.unit)
+        readUnitRecord(reply.unit, call.blob(1), call.length(1), false);
+    copyCountedReply(reply.text, call.blob(2), call.length(2), reply.textCapacity);
 }
 
 // ---- LINPUT ----------------------------------------------------------------
 
+// As the screen action's, with the input state written in place.
 static void linputReply(const RemoteCall& call)
 {
-    *static_cast<int32_t*>(replyOutput(0)) = call.word(0);
-    if (ufcb* unit = static_cast<ufcb*>(replyOutput(1)))
-        readUnitRecord(unit, call.blob(1), call.length(1), false);
+    const RemoteReply& reply = remoteReply();
+    *reply.result = call.word(0);
+    if (reply.unit)
+        readUnitRecord(reply.unit, call.blob(1), call.length(1), false);
     readInputStateRecord(&programinputstate, call.blob(2), call.length(2));
-    copyCountedReply(replyOutput(3), call.blob(3), call.length(3), *static_cast<int32_t*>(replyOutput(4)));
+    copyCountedReply(reply.text, call.blob(3), call.length(3), reply.textCapacity);
 }
 
 // ---- FIELDS ----------------------------------------------------------------
@@ -147,7 +149,7 @@ static void sessionIdReply(const RemoteCall& call)
 // The reply of OPENWINDOWCALL and OPENTERMINALCALL: the filled unit.
 static void unitReply(const RemoteCall& call)
 {
-    if (ufcb* unit = static_cast<ufcb*>(replyOutput(0)))
+    if (ufcb* unit = remoteReply().unit)
         readUnitRecord(unit, call.blob(0), call.length(0), false);
 }
 
@@ -478,7 +480,7 @@ static void remoteSpoolNameReply(const RemoteCall& call)
 
 static void resultOnly(const RemoteCall& call)
 {
-    *static_cast<int32_t*>(replyOutput(0)) = call.word(0);
+    *remoteReply().result = call.word(0);
 }
 
 static void nothingToDecode(const RemoteCall&) {}

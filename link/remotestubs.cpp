@@ -74,8 +74,9 @@ static int checkScreenPosition(RowCol position)
     return 0;
 }
 
-int remoteScreenActionCore(ufcb* unit, int code, RowCol position, int count1, int count2, const Attribute* attribute,
-                           void* data, int hotSpot)
+// The action sent; a reply's text is copied into textBack, a counted buffer.
+static int sendScreenAction(ufcb* unit, int code, RowCol position, int count1, int count2,
+                            const Attribute* attribute, const void* data, int hotSpot, uint8_t* textBack)
 {
     if (int error = checkScreenPosition(position))
         return error;
@@ -89,21 +90,29 @@ int remoteScreenActionCore(ufcb* unit, int code, RowCol position, int count1, in
                         inlineParam(count1), inlineParam(count2), bufferParam(dataBuffer), inlineParam(hotSpot),
                         attributeArg.arg()});
     int32_t result = 0;
-    // Only a counted buffer can take text back.
-    void* textBack = (data && screenActionDataIsCounted(code)) ? data : nullptr;
-    ReceiveFunctionRemote(SCREENACTIONRET, {&result, unit, textBack});
+    RemoteReply reply;
+    reply.result = &result;
+    reply.unit = unit;
+    reply.text = textBack;
+    reply.textCapacity = textBack ? countedLength(textBack) : 0;
+    ReceiveRemoteReply(SCREENACTIONRET, reply);
     return result;
 }
 
 int remoteScreenAction(ufcb* unit, int code, RowCol position, int count1, int count2, const void* data, int hotSpot)
 {
-    return remoteScreenActionCore(unit, code, position, count1, count2, nullptr, const_cast<void*>(data), hotSpot);
+    return sendScreenAction(unit, code, position, count1, count2, nullptr, data, hotSpot, nullptr);
 }
 
 int remoteScreenActionAttr(ufcb* unit, int code, RowCol position, int count1, const Attribute* attribute,
                            const void* data, int hotSpot)
 {
-    return remoteScreenActionCore(unit, code, position, count1, 0, attribute, const_cast<void*>(data), hotSpot);
+    return sendScreenAction(unit, code, position, count1, 0, attribute, data, hotSpot, nullptr);
+}
+
+int remoteScreenReadText(ufcb* unit, RowCol position, int count, uint8_t* counted)
+{
+    return sendScreenAction(unit, SCREEN_READ_TEXT, position, count, 0, nullptr, counted, 0, counted);
 }
 
 int remotePrintLastRow(ufcb* unit, const uint8_t* text, int length)
@@ -128,9 +137,12 @@ int remoteLinput(ufcb* unit, int kind, int length, int cursor, void* line, int l
     CallFunctionRemote(LINPUTCALL, ORIGIN, {unitArg.arg(), state.arg(), inlineParam(kind), inlineParam(length),
                                             inlineParam(cursor), bufferParam(lineBuffer), inlineParam(waitSeconds)});
     int32_t result = 0;
-    int32_t capacity = lineCapacity;
-    // Output 2 stands for the input state, which the reply writes in place.
-    ReceiveFunctionRemote(LINPUTRET, {&result, unit, nullptr, line, &capacity});
+    RemoteReply reply;
+    reply.result = &result;
+    reply.unit = unit;
+    reply.text = static_cast<uint8_t*>(line);
+    reply.textCapacity = lineCapacity;
+    ReceiveRemoteReply(LINPUTRET, reply);
     return result;
 }
 
@@ -156,7 +168,7 @@ int remoteKeyboard(int kind, int argument)
         return -1;
     CallFunctionRemote(KEYBOARDCALL, ORIGIN, {inlineParam(kind), inlineParam(argument)});
     int32_t result = -1;
-    ReceiveFunctionRemote(KEYBOARDRET, {&result});
+    ReceiveRemoteReply(KEYBOARDRET, {&result});
     if (result > 0)
         keyPendingFlags[slot] = 1;
     return result;
@@ -200,7 +212,7 @@ int remoteMenuDefine(const uintptr_t arrays[3])
                                        Held<SerializeBuffer>(valueBuffer(arrays[2]))};
     CallFunctionRemote(MENUDEFINECALL, ORIGIN, {bufferParam(values[0]), bufferParam(values[1]), bufferParam(values[2])});
     int32_t result = 0;
-    ReceiveFunctionRemote(MENUDEFINERET, {&result});
+    ReceiveRemoteReply(MENUDEFINERET, {&result});
     return result;
 }
 
@@ -209,7 +221,7 @@ int remoteMenuUpdate(uintptr_t array, int kind)
     Held<SerializeBuffer> value(valueBuffer(array));
     CallFunctionRemote(MENUUPDATECALL, ORIGIN, {bufferParam(value), inlineParam(kind)});
     int32_t result = 0;
-    ReceiveFunctionRemote(MENUUPDATERET, {&result});
+    ReceiveRemoteReply(MENUUPDATERET, {&result});
     return result;
 }
 
@@ -229,7 +241,7 @@ int remotePrintScreenText(int rows, int columns, const uint8_t* text)
     CallFunctionRemote(PRINTSCREENCALL, ORIGIN,
                        {inlineParam(rows), inlineParam(columns), blobParam(static_cast<int32_t>(bytes), text)});
     int32_t result = 0;
-    ReceiveFunctionRemote(PRINTSCREENRET, {&result});
+    ReceiveRemoteReply(PRINTSCREENRET, {&result});
     return result;
 }
 
@@ -237,7 +249,7 @@ int askHelpCondition()
 {
     CallFunctionRemote(FIELDHELPCALL, ORIGIN, {});
     int32_t answer = 0;
-    ReceiveFunctionRemote(FIELDHELPRET, {&answer});
+    ReceiveRemoteReply(FIELDHELPRET, {&answer});
     return answer;
 }
 
@@ -267,7 +279,7 @@ int remoteSelectChoice(ufcb* unit, const char* caption, const char* const* choic
     CallFunctionRemote(SELECTCHOICECALL, ORIGIN, {unitArg.arg(), textParam(caption), bufferParam(listBuffer),
                                                   inlineParam(defaultChoice)});
     int32_t choice = defaultChoice;
-    ReceiveFunctionRemote(SELECTCHOICERET, {&choice});
+    ReceiveRemoteReply(SELECTCHOICERET, {&choice});
     return choice;
 }
 
@@ -281,7 +293,7 @@ int remoteOpenTerminal(ufcb* unit, int top, int left, int rows, int columns, con
                        {inlineParam(top), inlineParam(left), inlineParam(rows), inlineParam(columns), textParam(caption),
                         inlineParam(buttonRows), inlineParam(spare1), inlineParam(spare2), inlineParam(maximizeMode),
                         unitArg.arg()});
-    ReceiveFunctionRemote(OPENTERMINALRET, {unit});
+    ReceiveRemoteReply(OPENTERMINALRET, {nullptr, unit});
     return 0;
 }
 
@@ -295,7 +307,7 @@ int remoteOpenWindow(ufcb* unit, ufcb* parent, int shadow, const Attribute* bord
                        {unitArg.arg(), parentArg.arg(), inlineParam(shadow), borderArg.arg(), bufferParam(captionBuffer),
                         textParam(texts[0]), textParam(texts[1]), textParam(texts[2]), textParam(texts[3]),
                         textParam(texts[4]), textParam(texts[5]), inlineParam(leaveCoveredControls)});
-    ReceiveFunctionRemote(OPENWINDOWRET, {unit});
+    ReceiveRemoteReply(OPENWINDOWRET, {nullptr, unit});
     return 0;
 }
 
@@ -304,7 +316,7 @@ int remoteDllOpenWindow(int windowNumber, const void* specification)
     Held<SerializeBuffer> buffer(specification ? countedToBuffer(specification) : ZV_NEW SerializeBuffer());
     CallFunctionRemote(DLLOPENWINDOWCALL, ORIGIN, {inlineParam(windowNumber), bufferParam(buffer)});
     int32_t result = 0;
-    ReceiveFunctionRemote(DLLOPENWINDOWRET, {&result});
+    ReceiveRemoteReply(DLLOPENWINDOWRET, {&result});
     return result;
 }
 
@@ -313,7 +325,7 @@ int remoteCurTab(ufcb* unit, int tab)
     UnitArg unitArg(unit);
     CallFunctionRemote(CURTABCALL, ORIGIN, {unitArg.arg(), inlineParam(tab)});
     int32_t result = 0;
-    ReceiveFunctionRemote(CURTABRET, {&result});
+    ReceiveRemoteReply(CURTABRET, {&result});
     return result;
 }
 
@@ -400,7 +412,7 @@ int remoteShowErrorBox(ufcb* unit, const char* message, int retry)
     UnitArg unitArg(unit);
     CallFunctionRemote(MESSAGEBOXCALL, ORIGIN, {unitArg.arg(), textParam(message), inlineParam(retry)});
     int32_t answer = 0;
-    ReceiveFunctionRemote(MESSAGEBOXRET, {&answer});
+    ReceiveRemoteReply(MESSAGEBOXRET, {&answer});
     return answer;
 }
 
@@ -450,7 +462,7 @@ int remoteGetUnusedId(int wsidUnique)
 {
     CallFunctionRemote(GETUNUSEDIDCALL, ORIGIN, {inlineParam(wsidUnique)});
     int32_t id = 0;
-    ReceiveFunctionRemote(GETUNUSEDIDRET, {&id});
+    ReceiveRemoteReply(GETUNUSEDIDRET, {&id});
     return id;
 }
 
@@ -529,7 +541,7 @@ int remoteSetIcon(const char* fileName)
         return 0;
     CallFunctionRemote(SETICONCALL, ORIGIN, {textParam(fileName)});
     int32_t result = 0;
-    ReceiveFunctionRemote(SETICONRET, {&result});
+    ReceiveRemoteReply(SETICONRET, {&result});
     return result;
 }
 
@@ -539,7 +551,7 @@ int remoteSaveScreenPosition()
         return 0;
     CallFunctionRemote(SAVESCREENPOSCALL, ORIGIN, {});
     int32_t result = 0;
-    ReceiveFunctionRemote(SAVESCREENPOSRET, {&result});
+    ReceiveRemoteReply(SAVESCREENPOSRET, {&result});
     return result;
 }
 
@@ -584,7 +596,7 @@ int remoteConfigKeyboard(const char* text)
         return 0;
     CallFunctionRemote(CONFIGKEYBOARDCALL, ORIGIN, {textParam(text)});
     int32_t result = 0;
-    ReceiveFunctionRemote(CONFIGKEYBOARDRET, {&result});
+    ReceiveRemoteReply(CONFIGKEYBOARDRET, {&result});
     return result;
 }
 
@@ -594,7 +606,7 @@ int remoteClientCurrentDir(const char* folder)
         return 0;
     CallFunctionRemote(CLIENTCURRENTDIRCALL, ORIGIN, {textParam(folder)});
     int32_t result = 0;
-    ReceiveFunctionRemote(CLIENTCURRENTDIRRET, {&result});
+    ReceiveRemoteReply(CLIENTCURRENTDIRRET, {&result});
     return result;
 }
 
@@ -661,7 +673,7 @@ int remoteMenuGetOption()
         return -1;
     CallFunctionRemote(MENUGETOPTIONCALL, ORIGIN, {});
     int32_t item = -1;
-    ReceiveFunctionRemote(MENUGETOPTIONRET, {&item});
+    ReceiveRemoteReply(MENUGETOPTIONRET, {&item});
     return item;
 }
 
@@ -694,7 +706,7 @@ int remoteMessageBox(const char* text, const char* caption, const char* buttons,
 {
     CallFunctionRemote(MSGBOXCALL, ORIGIN, {textParam(text), textParam(caption), textParam(buttons), textParam(icon)});
     int32_t result = 0;
-    ReceiveFunctionRemote(MSGBOXRET, {&result});
+    ReceiveRemoteReply(MSGBOXRET, {&result});
     if (result < 0)
         return -result;
     *answer = result;

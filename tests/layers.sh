@@ -2,7 +2,8 @@
 # layers.sh - checks the include directions between the folders of the tree.
 #   layers.sh [ROOT]
 # Each folder is one library and may include only from the folders below it
-# (and itself); only the screen side and the top layer include the toolkit.
+# (and itself); only the places that show windows include the toolkit (wx,
+# GTK and GDK, X11, cairo).
 # An include is resolved as the compiler finds it: a quoted name beside the
 # including file first ("../screen/colors.h" included), then from the root;
 # an angle-bracket name from the root. Every source extension is read.
@@ -35,8 +36,11 @@ regclean/main:      regclean/platform regclean/framework regclean/cleanup regcle
 # A row FOLDER/SUB is a floor inside FOLDER: its files include only from
 # the floors it names, and a folder that may include FOLDER may include
 # every floor of it.
-# Folders that may include the toolkit's headers.
-toolkit='screen gui print app'
+# The places that may include the toolkit's headers: a folder ("gui/") or a
+# file. The screen side's fonts, colours and pictures are toolkit objects;
+# app/ holds the toolkit's application object, the process entry that starts
+# it and the crash uploader's own window.
+toolkit='screen/ gui/ print/ regclean/platform/ app/entry.cpp app/main/ app/uploader.cpp'
 # The floors of regclean/ that may include the window system's headers (X11, cairo, fontconfig).
 windowsystem='regclean/platform'
 extensions='c cc cpp cxx h hh hpp hxx inc ipp tcc'
@@ -87,7 +91,7 @@ BEGIN {
         m = split(kv[2], allowed, " ")
         for (j = 1; j <= m; j++) ok[kv[1], allowed[j]] = 1
     }
-    m = split(toolkit, t, " "); for (j = 1; j <= m; j++) tk[t[j]] = 1
+    tkCount = split(toolkit, tk, " ")
     m = split(windowsystem, t, " "); for (j = 1; j <= m; j++) ws[t[j]] = 1
     m = split(tops, t, "\n"); for (j = 1; j <= m; j++) top[t[j]] = 1
     status = 0
@@ -109,15 +113,18 @@ listing { exists[$0] = 1; next }
         name = substr(text, RSTART + 1, RLENGTH - 2)
         target = normalize(name)
     } else next
-    if (target ~ /^wx\//) {
-        if (!(folder in tk)) {
-            printf "%s:%s: %s/ may not include the toolkit: %s\n", file, line, folder, text; status = 1
-        }
-        next
-    }
     if (folder ~ /^regclean(\/|$)/ && target ~ /^(X11\/|cairo[\/.-]|fontconfig\/)/) {
         if (!(folder in ws)) {
             printf "%s:%s: %s/ may not include the window system: %s\n", file, line, folder, text; status = 1
+        }
+        next
+    }
+    if (target ~ /^(wx|gtk|gdk|gdk-pixbuf|X11|cairo)\// || target ~ /^(gtk|gdk|cairo)[^\/]*\.h$/) {
+        mayShow = 0
+        for (j = 1; j <= tkCount; j++)
+            if (index(file, tk[j]) == 1) mayShow = 1
+        if (!mayShow) {
+            printf "%s:%s: %s/ may not include the toolkit: %s\n", file, line, folder, text; status = 1
         }
         next
     }

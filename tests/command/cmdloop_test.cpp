@@ -351,6 +351,21 @@ TEST_F(CommandSession, HistoryKeepsMaxrecallLines)
     EXPECT_STREQ(recallLogCommand(false), "PRINT 5");
 }
 
+TEST_F(CommandSession, ALineMarkedUnloggedStaysOutOfTheLogAndTheMarkEnds)
+{
+    type("PRINT 1\n");
+    const int before = logCommandCount();
+    ASSERT_EQ(setCommandText("PRINT 2"), 0);
+    commandMode.noLogCurrentLine = true;
+    logCommandLine();
+    EXPECT_EQ(logCommandCount(), before);
+    EXPECT_FALSE(commandMode.noLogCurrentLine);
+    ASSERT_EQ(setCommandText("PRINT 3"), 0);
+    logCommandLine();
+    EXPECT_EQ(logCommandCount(), before + 1);
+    EXPECT_STREQ(nthLogCommand(1), "PRINT 3");
+}
+
 TEST_F(CommandSession, SilentExecuteIsNotRecorded)
 {
     type("EXECUTE \"*PRINT 1\"\nEXECUTE \"PRINT 2\"\n");

@@ -172,9 +172,9 @@ void runOne(const std::string& input)
     size_t blocksBefore = zvAllocatedBlockCount();
     {
         cfld* blocks = new cfld[maxFields + 1];
-        int32_t protectedCount = 0;
+        int32_t protectedCount = 0, startField = 0;
         int error = parseFieldSpec(&window, blocks, nullptr, specs.data(), static_cast<int>(strings.size()), stride,
-                                   maxFields, &protectedCount);
+                                   maxFields, &protectedCount, &startField);
         if (Clientinputstate.cnt < 0 || Clientinputstate.cnt > maxFields)
             fail("cnt outside the fields", input);
         if (!error)

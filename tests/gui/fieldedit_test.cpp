@@ -175,10 +175,9 @@ TEST_F(FieldEditor, FieldMinusNegatesTheNextNumber)
 {
     field("12", 6, 0, 'N');
     EXPECT_EQ(edit({FMINUS}, 2), 104);
-    EXPECT_TRUE(negateNumber);
-    field("12", 6, 0, 'N');
+    EXPECT_TRUE(block.negateNumber);
     EXPECT_EQ(edit({ENTER}, 2), 0);
-    EXPECT_FALSE(negateNumber);   // cleared when an edit starts
+    EXPECT_FALSE(block.negateNumber);   // cleared when an edit of the field starts
 }
 
 TEST_F(FieldEditor, AMaskWalksOverItsLiteralsAndRefusesWrongCharacters)

@@ -70,7 +70,7 @@ protected:
         blocks.resize(maxFields);
         protectedCount = -1;
         return parseFieldSpec(&window, blocks.data(), nullptr, specs.data(), static_cast<int>(texts.size()), stride,
-                              maxFields, &protectedCount);
+                              maxFields, &protectedCount, &startField);
     }
 
     FieldsConfig savedConfig;
@@ -78,6 +78,7 @@ protected:
     bool savedSide = true;
     ufcb window;
     int32_t protectedCount = 0;
+    int32_t startField = 0;   // where input starts: left alone unless a field asks for the cursor
 };
 
 struct Expected {
@@ -386,6 +387,9 @@ TEST_F(FieldSpec, TheCursorLetterMakesItsFieldTheStartField)
     EXPECT_EQ(1, startField);
     ASSERT_EQ(0, parse({"1,1,C 5;2,1,C 5;3,1,C 5,^CURSOR"}, blocks, 3));
     EXPECT_EQ(2, startField);
+    startField = 2;
+    ASSERT_EQ(0, parse({"1,1,C 5;2,1,C 5;3,1,C 5"}, blocks, 3));
+    EXPECT_EQ(2, startField);   // the caller's start field stands without a cursor letter
 }
 
 TEST_F(FieldSpec, TheButtonsFormAdmitsColumnsBeyondTheWindow)

@@ -6,6 +6,7 @@
 #include "core/countedtext.h"
 #include "core/zvalloc.h"
 #include "gui/terminalfonts.h"
+#include "link/remote.h"
 #include "link/screenactions.h"
 #include "terminalfixture.h"
 
@@ -39,12 +40,12 @@ TEST_F(ScreenActionTest, ReadBackGivesEscapeWithItsAttributeByte)
     terminalGrid->putText(0, 3, 3, reinterpret_cast<const uint8_t*>("A\033B"), a, 0);
     char buffer[2 + 10];
     setCountedLength(buffer, 10);
-    EXPECT_EQ(screenAction(&unit, SCREEN_READ_TEXT, RowCol(0, 3), 3, 0, nullptr, buffer, 0), 4);
+    EXPECT_EQ(screenReadText(&unit, RowCol(0, 3), 3, buffer), 4);
     EXPECT_EQ(std::string(buffer + 2, 4), std::string("A\033\x34" "B"));
     // A buffer that fills first: the count is negative and nothing overflows.
     setCountedLength(buffer, 2);
     buffer[4] = 'x';
-    EXPECT_EQ(screenAction(&unit, SCREEN_READ_TEXT, RowCol(0, 3), 3, 0, nullptr, buffer, 0), -1);
+    EXPECT_EQ(screenReadText(&unit, RowCol(0, 3), 3, buffer), -1);
     EXPECT_EQ(buffer[4], 'x');
 }
 
@@ -159,13 +160,31 @@ TEST_F(ScreenActionTest, CaretShapeMinimumCellSizeAndResetToFullScreen)
     EXPECT_EQ(unit.ufoutpos, 0);
 }
 
+TEST_F(ScreenActionTest, TheProgramSideReadsTextBackAndAPrintLeavesItsTextAlone)
+{
+    Attribute a;
+    terminalGrid->putText(2, 0, 5, reinterpret_cast<const uint8_t*>("HELLO"), a, 0);
+    uint8_t counted[2 + 10];
+    setCountedLength(counted, 10);
+    EXPECT_EQ(remoteScreenReadText(&unit, RowCol(2, 0), 5, counted), 5);
+    ASSERT_EQ(countedLength(counted), 10);   // the buffer comes back whole
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(counted + 2), 5), "HELLO");
+    // A counted print sends its text and takes nothing back into it.
+    uint8_t shown[2 + 3] = {0, 0, 'A', 'B', 'C'};
+    setCountedLength(shown, 3);
+    remoteScreenAction(&unit, SCREEN_PRINT_COUNTED, RowCol(3, 0), 3, 0, shown, 0);
+    EXPECT_EQ(text(3, 0, 3), "ABC");
+    EXPECT_EQ(countedLength(shown), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown + 2), 3), "ABC");
+}
+
 TEST_F(ScreenActionTest, InsertReadsTheAttributeFirst)
 {
     Attribute a;
     a.flags = 0x4E;
     terminalGrid->putText(4, 0, 4, reinterpret_cast<const uint8_t*>("abcd"), a, 0);
     Attribute read;
-    screenAction(&unit, SCREEN_READ_ATTRIBUTE, RowCol(4, 1), 2, 0, &read, nullptr, 0);
+    screenReadAttribute(&unit, RowCol(4, 1), 2, &read);
     EXPECT_EQ(read.flags, 0x4E);
     EXPECT_EQ(text(4, 0, 5), "a bc ");   // the field's last character is lost
     screenAction(&unit, SCREEN_DELETE_CHAR, RowCol(4, 1), 3, 0, nullptr, nullptr, 0);

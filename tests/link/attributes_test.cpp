@@ -167,6 +167,30 @@ TEST_F(AttributeSpec, NamedListsAreReadByVariantAndReplacedInPlace)
     EXPECT_EQ(attributeLists, nullptr);
 }
 
+TEST_F(AttributeSpec, AVariantAskedForIsParsedWithoutTouchingTheSettings)
+{
+    Attribute normal, alternate;
+    normal.reset(0x70);
+    alternate.reset(0x1E);
+    defineAttributeList("TITLE", normal, alternate);
+    fieldsconfig.screenR.reset(0x71);
+    const struct { int32_t settings, asked; const char* text; int32_t flags; } cases[] = {
+        {'Y', 'N', "R/#zz:Q", 0x70},   // monochrome: nothing after "/" is read, 0x71 loses its foreground
+        {'N', 'Y', "R", 0x71},
+        {'Y', 'N', "[TITLE]", 0x70},
+        {'N', 'Y', "[TITLE]", 0x1E},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        fieldsconfig.attributeVariant = c.settings;
+        Attribute parsed;
+        int32_t position = -2, fieldFlags = 0;
+        ASSERT_EQ(parseAttributeSpecAs(c.asked, &position, &parsed, &fieldFlags, c.text), 0);
+        EXPECT_EQ(parsed.flags, c.flags);
+        EXPECT_EQ(fieldsconfig.attributeVariant, c.settings);
+    }
+}
+
 TEST_F(AttributeSpec, NamedColoursGiveRgbValues)
 {
     defineColor("SKY", 0x87CEEB);

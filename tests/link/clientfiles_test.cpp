@@ -193,7 +193,7 @@ TEST_F(ClientFiles, CommandsDateAndTheSystemError)
 {
     CallFunctionRemote(GETDATECALL, ORIGIN, {});
     int32_t day = 0;
-    ReceiveFunctionRemote(GETDATERET, {&day});
+    ReceiveRemoteReply(GETDATERET, {&day});
     EXPECT_EQ(day, todayDayNumber());
 
     CallFunctionRemote(SETOSERROR, ORIGIN, {inlineParam(1234)});

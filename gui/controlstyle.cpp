@@ -5,7 +5,7 @@
 // height and 8 pixels of inner padding each side, so a text box of five
 // cells scrolled its text and a radio button cut its caption. The rules
 // apply below the screen panel only: dialogs keep the theme's look.
-#include "app/controlstyle.h"
+#include "gui/controlstyle.h"
 
 #include <gtk/gtk.h>
 #include <wx/window.h>
