@@ -26,7 +26,7 @@ static const char* const FOCUSED_WINDOW_WAIT = R"sh(w=
 for i in $(seq 1 600); do
     f=$(xdotool getwindowfocus 2>/dev/null)
     if [ -n "$f" ] && [ "$(xdotool getwindowpid $f 2>/dev/null)" = "$pid" ]; then
-        c=$(xdotool search --onlyvisible --pid $pid --name "$want" 2>/dev/null)
+        c=$(xdotool search --all --onlyvisible --pid $pid --name "$want" 2>/dev/null)
         if { [ -z "$c" ] && [ -z "$strict" ]; } || echo "$c" | grep -qx "$f"; then w=$f; break; fi
     fi
     sleep 0.1
