@@ -214,6 +214,9 @@ int runCommand(int index, const char* argument)
         mainActionCode = MAIN_COMMAND;
         return error;
     }
+    // Without stepping the screen side puts the program's screen in front
+    // of the console and gives it the keys.
+    remoteProgramControl(runFlags & RUN_ATTENTION);
     finishRunStart();
     program->listNext = -3;
     if (index == CMDI_RUN && (commandMode.commandFlags == 0 || (commandMode.commandFlags & CMDF_TYPED)))

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 #include <wx/accel.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -267,6 +270,29 @@ void BaseFrame::onPaint(wxPaintEvent&)
 
 namespace {
 
+// The moment a request for the focus is made, as the X server counts time.
+// The server ignores a focus request stamped earlier than its last focus
+// change, and the toolkit stamps a request with the time of the last key or
+// click it saw: after a frame that had the focus is hidden (the focus then
+// falls back to the root at the server's current time) or after another
+// frame asked later, such a request is dropped and the keys go elsewhere.
+// A frame the program brings to the front asks with the server's time now,
+// so the later request wins.
+guint32 requestTime(GtkWidget* widget)
+{
+#ifdef GDK_WINDOWING_X11
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (window && GDK_IS_X11_WINDOW(window))
+        return gdk_x11_get_server_time(window);
+#endif
+    return GDK_CURRENT_TIME;
+}
+
+void present(GtkWidget* widget)
+{
+    gtk_window_present_with_time(GTK_WINDOW(widget), requestTime(widget));
+}
+
 // The request for the focus made while a frame is being shown comes before
 // the frame is on the screen, and the X server gives no focus to a window
 // that is not viewable: without a window manager the frame would never have
@@ -275,7 +301,7 @@ namespace {
 gboolean presentOnMap(GtkWidget* widget, GdkEvent*, gpointer)
 {
     g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(presentOnMap), nullptr);
-    gtk_window_present(GTK_WINDOW(widget));
+    present(widget);
     return FALSE;
 }
 
@@ -292,7 +318,7 @@ void presentWithFocus(GtkWidget* widget)
         return;
     g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(presentOnMap), nullptr);
     if (gtk_widget_get_mapped(widget))
-        gtk_window_present(GTK_WINDOW(widget));
+        present(widget);
     else
         g_signal_connect(widget, "map-event", G_CALLBACK(presentOnMap), nullptr);
 }

@@ -132,6 +132,9 @@ void WinTerm::reconfigure(const Attribute& start, int32_t columns, int32_t rows,
     destroyContents();
     buildContents(start, columns, rows, buttonRows);
     showContent();
+    // The frame stays active, so no activation hands the focus on: the
+    // rebuilt screen takes the keys now, as the destroyed one did.
+    focusMainScreen();
 }
 
 void WinTerm::layoutContents(const wxSize& clientSize)
@@ -275,16 +278,24 @@ void setMainFrameTitle(const char* title)
 
 void raiseActiveFrame()
 {
-    if (commandConsole)
+    if (commandConsole) {
         commandConsole->showAndRaiseFrame();
-    else if (mainFrame)
+        // The console's lines are typed there: its window takes the keys
+        // again after the program's screen had them during the run.
+        focusWindowOf(textWin);
+    } else if (mainFrame)
         mainFrame->showAndRaiseFrame();
 }
 
 void hideCommandConsole()
 {
-    if (commandConsole)
-        commandConsole->Hide();
+    if (!commandConsole || !commandConsole->IsShown())
+        return;
+    commandConsole->Hide();
+    // The hidden console had the keys; the X server then hands them to no
+    // window of ours, so the main frame asks for them.
+    if (mainFrame && mainFrame->IsShown())
+        mainFrame->showAndRaiseFrame();
 }
 
 int setFrameIcon(const char* pictureName)

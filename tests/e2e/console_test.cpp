@@ -147,7 +147,7 @@ TEST(ConsoleRedirection, RunWritesTheConsolesLinesToAFileInBothModes)
 // OPEN #0 with ROWS= and COLS= gives the character window that many rows
 // and columns: fields reach its last row and column, and every cell shows
 // in the frame.
-TEST(ConsoleSize, DISABLED_OpenOfTheConsoleGivesTheWindowItsRowsAndColumns)
+TEST(ConsoleSize, OpenOfTheConsoleGivesTheWindowItsRowsAndColumns)
 {
     TempDir dir;
     const std::string program = "10 OPEN #0: \"ROWS=30,COLS=100\", DISPLAY, OUTPUT\n"
@@ -156,11 +156,8 @@ TEST(ConsoleSize, DISABLED_OpenOfTheConsoleGivesTheWindowItsRowsAndColumns)
                                 "40 INPUT FIELDS \"15,50,C 1\": A$\n"
                                 "RUN\n"
                                 "SYSTEM 7\n";
-    // Keys typed after OPEN #0 has rebuilt the character window with the GUI
-    // off are not always taken without a click on the window first.
-    int code = runProgramTyped(dir, "GUI OFF\n", program,
-                               "\"$SHOT\" $w large.ppm\nxdotool mousemove --window $w 20 20 click 1\nsleep 0.5\n"
-                               "k Return\n");
+    // The key goes to the rebuilt window at once, with no click first.
+    int code = runProgramTyped(dir, "GUI OFF\n", program, "\"$SHOT\" $w large.ppm\nk Return\n");
     EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
     WindowShot shot;
     ASSERT_TRUE(readPpm(dir.file("large.ppm"), shot));

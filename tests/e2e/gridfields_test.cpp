@@ -312,7 +312,7 @@ void expectCurrentCellShownMoving(const std::string& name, const std::string& pr
 // Sorted: Adams Baker Clark Cooper Miller Young. "co" makes Cooper (the
 // fourth row shown, the sixth sent: subscript 11) current, three rows below
 // the first, and the window shows it there.
-TEST(GridFields, DISABLED_TypingInASearchFieldMakesTheMatchingRowOfItsSortedGridCurrent)
+TEST(GridFields, TypingInASearchFieldMakesTheMatchingRowOfItsSortedGridCurrent)
 {
     expectCurrentCellShownMoving("GridFields.SearchShowsCurrentRow", SEARCH_PROGRAM, "xdotool type co\n", 3,
                                  "co        |Cooper  | 11  0\r\n");
@@ -330,7 +330,7 @@ const std::string ARROW_PROGRAM =
     "140 CLOSE #1:\n"
     "RUN\nSYSTEM 7\n";
 
-TEST(GridFields, DISABLED_TheArrowKeysMoveTheCurrentCellThatTheWindowShows)
+TEST(GridFields, TheArrowKeysMoveTheCurrentCellThatTheWindowShows)
 {
     expectCurrentCellShownMoving("GridFields.ArrowsShowCurrentCell", ARROW_PROGRAM,
                                  "xdotool key Down\nsleep 0.5\nxdotool key Down\n", 2, "Young    0\r\n");

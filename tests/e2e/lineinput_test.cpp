@@ -48,7 +48,7 @@ TEST(LineInput, AClickOnNoFieldLeavesTheInputWaiting)
 {
     TempDir dir;
     const std::string keys =
-        "m=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane!$' | head -1)\n"
+        "m=$(xdotool search --all --onlyvisible --pid $pid --name '^Zolvane!$' | head -1)\n"
         "xdotool mousemove --window $m 600 250 click 1\nsleep 1\n"
         "xdotool mousemove --window $w 100 100 click 1\nsleep 0.5\n"
         "ty 42\nk Return\n";

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/testsupport.h"
 #include "support/typedsession.h"
+#include "support/windowshot.h"
 
 namespace {
 
@@ -45,20 +47,62 @@ std::string clickProgram(const WindowKind& kind)
 // below the menu bar): the check box, then the radio button "Card", then
 // "Save" (the RINPUT ends with its key); the heading "Name" (the grid is
 // sorted: Apple, Banana, Cherry), the grid's third row, then "Save" again.
+// The grid's rows are as high as the toolkit makes them: the heading and
+// the row are found in a grab of the window.
 const char* const CLICKS =
     "xdotool windowraise $w\nsleep 0.5\n"
     "click() { xdotool mousemove --window $w $1 $2 click 1; sleep 1; }\n"
     "click 52 129\nclick 52 167\n"
     "/usr/bin/import -window root shot.png\n"
     "click 71 91\nsleep 1\n"
-    "click 159 226\nclick 64 280\nclick 71 91\n";
+    "look heading\nclick $X $Y\n"
+    "look third\nclick $X $Y\n"
+    "click 71 91\n";
+
+// The grid's lines (the rows of more than 100 pixels of pure blue, the
+// line under each row), from the top; each line's first and last x.
+struct GridLine {
+    int y, left, right;
+};
+
+std::vector<GridLine> gridLines(const WindowShot& shot)
+{
+    std::vector<GridLine> lines;
+    for (int y = 0; y < shot.height; y++) {
+        int count = 0, left = -1, right = -1;
+        for (int x = 0; x < shot.width; x++)
+            if (shot.pixel(x, y) == 0x0000FF) {
+                count++;
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        if (count > 100 && (lines.empty() || lines.back().y != y - 1))
+            lines.push_back({y, left, right});
+        else if (count > 100)
+            lines.back().y = y;
+    }
+    return lines;
+}
+
+// Where to click: the middle of the heading (above the first row) or of the
+// third row; nothing while the grid's three rows are not painted.
+std::string gridPoint(const std::string& name, const WindowShot& shot)
+{
+    const std::vector<GridLine> lines = gridLines(shot);
+    if (lines.size() < 3)
+        return "";
+    const int pitch = lines[1].y - lines[0].y;
+    const int x = (lines[0].left + lines[0].right) / 2;
+    const int y = name == "heading" ? lines[0].y - pitch - pitch / 2 : lines[2].y - pitch / 2;
+    return std::to_string(x) + " " + std::to_string(y);
+}
 
 class WindowClicks : public ::testing::TestWithParam<WindowKind> {};
 
-TEST_P(WindowClicks, DISABLED_EachControlKindTakesItsClick)
+TEST_P(WindowClicks, EachControlKindTakesItsClick)
 {
     TempDir dir;
-    const int code = runProgramTyped(dir, "", clickProgram(GetParam()), CLICKS);
+    const int code = runProgramTyped(dir, "", clickProgram(GetParam()), CLICKS, "^Zolvane", gridPoint);
     EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
     EXPECT_EQ(fileExists(dir.file("result.txt")) ? readFile(dir.file("result.txt")) : "",
               "^Paid   |Cash    |^Card   | 12 |Cherry  | 12\r\n");

@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <dirent.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "support/privatedisplay.h"
 #include "support/windowshot.h"
@@ -26,7 +29,7 @@ static const char* const FOCUSED_WINDOW_WAIT = R"sh(w=
 for i in $(seq 1 600); do
     f=$(xdotool getwindowfocus 2>/dev/null)
     if [ -n "$f" ] && [ "$(xdotool getwindowpid $f 2>/dev/null)" = "$pid" ]; then
-        c=$(xdotool search --onlyvisible --pid $pid --name "$want" 2>/dev/null)
+        c=$(xdotool search --all --onlyvisible --pid $pid --name "$want" 2>/dev/null)
         if { [ -z "$c" ] && [ -z "$strict" ]; } || echo "$c" | grep -qx "$f"; then w=$f; break; fi
     fi
     sleep 0.1
@@ -49,10 +52,34 @@ shot() { sleep 1.5; xdotool windowraise $w; sleep 0.5; "$SHOT" $w "$1.ppm"; }
 const char* const TYPED_SCRIPT_TAIL = R"(wait $pid
 )";
 
+// Answers each grab a look step left in the folder (look-NAME.ppm) with
+// where-NAME.txt, written whole under its final name.
+static void answerLooks(const TempDir& dir, const LookAnswer& look)
+{
+    DIR* folder = opendir(dir.path().c_str());
+    if (!folder)
+        return;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(folder)) {
+        const std::string file = entry->d_name;
+        if (file.size() > 9 && file.compare(0, 5, "look-") == 0 && file.compare(file.size() - 4, 4, ".ppm") == 0)
+            names.push_back(file.substr(5, file.size() - 9));
+    }
+    closedir(folder);
+    for (const std::string& name : names) {
+        WindowShot shot;
+        const std::string picture = dir.file("look-" + name + ".ppm");
+        const std::string answer = readPpm(picture, shot) ? look(name, shot) : "";
+        unlink(picture.c_str());
+        writeFile(dir.file("where-" + name + ".tmp"), answer + "\n");
+        rename(dir.file("where-" + name + ".tmp").c_str(), dir.file("where-" + name + ".txt").c_str());
+    }
+}
+
 // Runs script once on the display: the exit code, or -1 when it has not
 // ended within seven minutes (a run takes a few seconds; the limit only
 // catches a run that hangs, even on a loaded machine).
-static int runTypedOn(const TempDir& dir, int master, const std::string& display)
+static int runTypedOn(const TempDir& dir, int master, const std::string& display, const LookAnswer& look)
 {
     std::string slave = ptsname(master);
     pid_t pid = fork();
@@ -78,6 +105,8 @@ static int runTypedOn(const TempDir& dir, int master, const std::string& display
     bool ended = false;
     for (int waited = 0; waited < 8400 && !ended; waited++) {
         ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended && look)
+            answerLooks(dir, look);
         if (!ended)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -93,7 +122,7 @@ std::string focusedWindowWait(const std::string& titlePattern)
     return "want='" + titlePattern + "'\nstrict=1\n" + FOCUSED_WINDOW_WAIT;
 }
 
-int runTyped(const TempDir& dir, const std::string& script)
+static int runTypedLooking(const TempDir& dir, const std::string& script, const LookAnswer& look)
 {
     writeFile(dir.file("keys.sh"), script);
     int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -107,10 +136,15 @@ int runTyped(const TempDir& dir, const std::string& script)
         unlink(dir.file("keys.txt").c_str());
         markUsedToday(dir.path());
         markAnotherSessionLive(dir.path());
-        code = runTypedOn(dir, master, display.name);
+        code = runTypedOn(dir, master, display.name, look);
     }
     close(master);
     return code;
+}
+
+int runTyped(const TempDir& dir, const std::string& script)
+{
+    return runTypedLooking(dir, script, {});
 }
 
 std::string readyLine(int lineNumber)
@@ -127,15 +161,27 @@ for i in $(seq 1 900); do [ -f ready.txt ] && break; sleep 0.1; done
 )") + FOCUSED_WINDOW_WAIT + R"(
 k() { xdotool key "$1"; sleep 0.2; }
 ty() { xdotool type --delay 40 "$1"; }
+look() {
+    X=
+    for n in $(seq 1 100); do
+        rm -f "where-$1.txt"
+        "$SHOT" $w "look-$1.grab" && mv "look-$1.grab" "look-$1.ppm"
+        for i in $(seq 1 600); do [ -f "where-$1.txt" ] && break; sleep 0.05; done
+        read X Y < "where-$1.txt"
+        [ -n "$X" ] && return
+        sleep 0.2
+    done
+}
 )";
 
 int runProgramTyped(const TempDir& dir, const std::string& configuration, const std::string& procedure,
-                    const std::string& keys, const std::string& focusedTitle)
+                    const std::string& keys, const std::string& focusedTitle, const LookAnswer& look)
 {
     writeFile(dir.file("run.sys"), configuration);
     writeFile(dir.file("run.prc"), procedure);
-    return runTyped(dir, "ZVARGS='-" + dir.file("run.sys") + " PROC run.prc'\nwant='" + focusedTitle + "'\nstrict=1\n" +
-                             PROGRAM_SCRIPT_HEAD + keys + "wait $pid\n");
+    return runTypedLooking(dir, "ZVARGS='-" + dir.file("run.sys") + " PROC run.prc'\nwant='" + focusedTitle + "'\nstrict=1\n" +
+                             PROGRAM_SCRIPT_HEAD + keys + "wait $pid\n",
+                           look);
 }
 
 void keepShotOnFailure(const TempDir& dir, const std::string& name)

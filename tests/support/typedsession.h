@@ -3,9 +3,12 @@
 // keeps the keyboard focus).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "support/testsupport.h"
+
+struct WindowShot;
 
 // The script's head: zvcombined ($ZV, with the arguments in $ZVARGS)
 // started on the terminal; once start-up has finished (its log is out.txt)
@@ -42,8 +45,15 @@ std::string readyLine(int lineNumber);
 // presses a key, "ty TEXT" types a text; "/usr/bin/import -window root
 // shot.png" keeps a screenshot) and the run waits for zvcombined to end. The
 // exit code, or -1 as runTyped.
+//
+// "look NAME" grabs $w and hands the picture to the test's look function,
+// which answers where to click ("X Y" in the window, into $X and $Y) or, with
+// an empty answer, that what it looks for is not painted yet: then only the
+// grab is made again, never a step of the program.
+using LookAnswer = std::function<std::string(const std::string& name, const WindowShot& shot)>;
 int runProgramTyped(const TempDir& dir, const std::string& configuration, const std::string& procedure,
-                    const std::string& keys, const std::string& focusedTitle = "^Zolvane");
+                    const std::string& keys, const std::string& focusedTitle = "^Zolvane",
+                    const LookAnswer& look = {});
 // Keeps the folder's shot.png as screenshots/<name>.png when the running
 // test has failed, for a reviewer to look at.
 void keepShotOnFailure(const TempDir& dir, const std::string& name);
