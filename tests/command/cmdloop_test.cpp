@@ -548,8 +548,8 @@ TEST_F(CommandKeys, LongListedLineIsEnteredAgainWhole)
 // exactly the text shown.
 TEST_F(CommandKeys, WrappedListedLineComesBackWholeWithTheLineBeforeAboveIt)
 {
-    const std::string wrapped = "00020 LET X=1 ! " + std::string(COLUMNS - 16, 'w') + " 0 + 1000000";
-    const std::string listed = "00010 PRINT \"HI\";\r\n" + wrapped + "\r\n";
+    const std::string wrapped = "20 LET X=1 ! " + std::string(COLUMNS - 16, 'w') + " 0 + 1000000";
+    const std::string listed = "00010 PRINT \"HI\";\r\n000" + wrapped + "\r\n";
     int code = keys(join({text("10 PRINT \"HI\";"), text(wrapped), text("LIST 20"), {KEY_UP_ARROW}, text(""),
                           text("LIST >after.txt"), text("SYSTEM 5")}));
     EXPECT_EQ(code, 5);

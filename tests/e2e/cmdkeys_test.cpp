@@ -65,7 +65,7 @@ TEST(CommandKeysProcess, AutoListedLineEditedAndRecalledByKeysWithTheGuiOff)
 TEST(CommandKeysProcess, WrappedListedLineEnteredAgainIsStoredAsShown)
 {
     TempDir dir;
-    const std::string wrapped = "00020 LET X=1 ! " + std::string(70, 'w') + " 0 + 1000000";
+    const std::string wrapped = "20 LET X=1 ! " + std::string(70, 'w') + " 0 + 1000000";
     std::string script = std::string(TYPED_SCRIPT_HEAD) +
                          "t '10 PRINT \"HI\";'\n"
                          "t '" + wrapped + "'\n"
@@ -76,7 +76,7 @@ TEST(CommandKeysProcess, WrappedListedLineEnteredAgainIsStoredAsShown)
                          TYPED_SCRIPT_TAIL;
     int code = runTyped(dir, script);
     EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
-    EXPECT_EQ(readFile(dir.file("keys.txt")), "00010 PRINT \"HI\";\r\n" + wrapped + "\r\n");
+    EXPECT_EQ(readFile(dir.file("keys.txt")), "00010 PRINT \"HI\";\r\n000" + wrapped + "\r\n");
 }
 
 // The cursor keys move into the typed line: Backspace and Delete take out
