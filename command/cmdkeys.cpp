@@ -303,6 +303,20 @@ void findListFrom(pcb* program, int inputRows)
         program->listFrom = lineBefore(program, program->listNext);
 }
 
+// A program line as LIST shows it, without its line end; empty when it
+// has no source to list.
+std::string listingOf(pcb* program, int index)
+{
+    const uint8_t* source = lineSourceText(program, &program->lineptr[index]);
+    char text[LISTING_SIZE];
+    if (!source || listLine(source + 1, text, sizeof text, 0, true, 1, 99999, false, false) < 0)
+        return std::string();
+    std::string shown(text);
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
+        shown.pop_back();
+    return shown;
+}
+
 // Up in the input area: the window slides up over the listing by the rows
 // of the typed line, so that the listed line above the input becomes the
 // editable line, and up to two earlier program lines come into view above
@@ -320,14 +334,26 @@ void scrollBack(pcb* program, const char* line, std::string& prefill, int* areaR
     findListFrom(program, typedRows);
     for (int k = 0; k < typedRows; k++)
         remoteScreenAction(&consoleUfcb, SCREEN_SCROLL_DOWN, RowCol(0, 0), 1, 0, nullptr, 0);
-    // The editable line: the rows of the listed line that now ends at the
-    // last row, at most ten.
-    int rows = 1;
-    for (int k = 1; k <= 10 && last - k + 1 >= 0; k++)
-        if (listedLineOfRow(program, screenRow(last - k + 1)) >= 0) {
+    // The editable line: the rows, at most ten, that now end at the last row
+    // and show a listed line whole; a row that only starts with digits, such
+    // as the tail of a wrapped line, is not the start of one.
+    int rows = 0, started = 0;
+    for (int k = 1; k <= 10 && last - k + 1 >= 0 && !rows; k++) {
+        int index = listedLineOfRow(program, screenRow(last - k + 1));
+        if (index < 0)
+            continue;
+        if (!started)
+            started = k;
+        std::string shown = listingOf(program, index), onScreen;
+        for (int row = last - k + 1; row <= last; row++)
+            onScreen += screenRow(row);
+        onScreen.erase(onScreen.find_last_not_of(' ') + 1);
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        if (!shown.empty() && shown == onScreen)
             rows = k;
-            break;
-        }
+    }
+    if (!rows)
+        rows = started ? started : 1;
     *areaRows = rows;
     for (int listed = 0; listed < 2 && program->listNext > -3 && program->listFrom >= 0; listed++) {
         int index = program->listFrom;
@@ -336,15 +362,13 @@ void scrollBack(pcb* program, const char* line, std::string& prefill, int* areaR
             listed--;
             continue;
         }
-        const uint8_t* source = lineSourceText(program, &program->lineptr[index]);
-        char text[LISTING_SIZE];
-        if (!source || listLine(source + 1, text, sizeof text, 0, true, 1, 99999, false, false) < 0)
+        std::string shown = listingOf(program, index);
+        if (shown.empty())
             break;
-        std::string shown(text);
-        while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
-            shown.pop_back();
+        // The line goes above the topmost listed line anywhere on the
+        // screen, the editable one included, so that it never covers it.
         int topIndex;
-        int top = findListedLineOnScreen(program, rows, &topIndex);
+        int top = findListedLineOnScreen(program, 0, &topIndex);
         if (top < 0)
             top = last;
         int need = rowsOf(static_cast<int>(shown.size()), width);
@@ -419,6 +443,8 @@ int readKeyboardLine(char* line, int capacity, int restoreStatus, const char* ty
         closeRedirectFile();
     setRunStatus(restoreStatus);
     showRunStatus(restoreStatus ? restoreStatus : RUNSTAT_READY);
+    if (strcmp(statusLineSettings().texts[1], RUN_HINT) == 0)
+        setStatusText(nullptr, "");
     if (keyboardFromStream())
         return readStreamLine(line, capacity);
     char autoNumber[16];

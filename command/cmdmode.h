@@ -54,12 +54,19 @@ int setCommandText(const char* text);
 void freeCommandText();
 
 // ---- run status, interrupted runs, history (runstat.cpp) -------------------------
+// The status line's message while a program runs.
+constexpr const char* RUN_HINT = " Ctrl+A stops the run";
+
 struct InterruptedRun {
     int16_t status;
     int16_t line;
     int16_t offset;
     SavedScreen* screen;
     InterruptedRun* next;
+    // Where the program's output and the caret were on its screen when the
+    // run stopped (-1: nothing saved): GO puts them back with the screen.
+    int32_t outputPosition = -1;
+    int32_t caret = -1;
 };
 InterruptedRun* getInterruptedRun();
 void setInterruptedRun(InterruptedRun* run);
@@ -193,6 +200,13 @@ bool bottomRowsShow(const std::string& text);
 // a command or statement word, "ERRnnnn" or "CMDMENU" for an empty line,
 // "UNRECOGNIZED" for anything else.
 void commandHelpTopic(const char* line, char* topic, size_t size);
+// Shows a topic of a help file on the console, which then comes back as it
+// was; the error of the lookup (0 when the topic was shown) with its
+// message in message: "No help on TOPIC in FILE" for a topic the file lacks.
+int showHelpTopic(const char* topic, const char* file, char* message, size_t size);
+// HELP [word | topic,file]: the command help, at the word's topic, or a
+// topic of another help file.
+int helpCommand(const char* argument);
 // Lines come from standard input (ZV_STDIN=1 in the environment) rather
 // than the console.
 bool keyboardFromStream();

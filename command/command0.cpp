@@ -244,8 +244,11 @@ Step enterAfterRun()
         run->next = getInterruptedRun();
         setInterruptedRun(run);
         bool silent = status == RUNSTAT_EXEC && compilerWork()->commandLine[0] == '*';
-        if (silent || (status != RUNSTAT_EXEC && (status != RUNSTAT_STEP || stepScreenRestore)))
+        if (silent || (status != RUNSTAT_EXEC && (status != RUNSTAT_STEP || stepScreenRestore))) {
+            run->outputPosition = consoleUfcb.ufoutpos;
+            run->caret = remoteScreenAction(&consoleUfcb, SCREEN_READ_CARET, RowCol(), 0, 0, nullptr, 0);
             remoteScreenAction(&consoleUfcb, SCREEN_SAVE, RowCol(), 0, 0, nullptr, 0);
+        }
         restoreStatus = status;
         if (status == RUNSTAT_ERROR) {
             showErrorAtPrompt(program->onTable[ON_ERR_SLOT]);
@@ -516,34 +519,89 @@ Step classify()
 
 enum { HELP_ANSWER_SIZE = 80 };
 
-// The command help file opens at the line's topic. A failure is shown on
-// the last row; then the line is typed again for further editing.
-void showCommandHelp(const char* line)
+const char COMMAND_HELP_FILE[] = "qkcmd.qkh";
+
+}  // namespace
+
+int showHelpTopic(const char* topic, const char* file, char* message, size_t size)
 {
-    char topic[COMMAND_LINE_CAPACITY + 1];
-    commandHelpTopic(line, topic, sizeof topic);
     char request[COMMAND_LINE_CAPACITY + 16];
-    int length = snprintf(request, sizeof request, "*%s,qkcmd.qkh", topic);
+    int length = snprintf(request, sizeof request, "*%s,%s", topic, file);
     length = std::min(length, static_cast<int>(sizeof request) - 1);
     uint8_t counted[2 + sizeof request];
     setCountedLength(counted, static_cast<int16_t>(length));
     memcpy(counted + 2, request, static_cast<size_t>(length));
     uint8_t answer[2 + HELP_ANSWER_SIZE] = {};
     setCountedLength(answer, HELP_ANSWER_SIZE);
+    // The viewer draws over the console; the console is saved here, not in
+    // the window's own saved screen, which holds an interrupted run's screen
+    // for GO, and comes back as it was: cells, colours and cursor.
+    SavedScreen* runScreen = consoleUfcb.ufssave;
+    consoleUfcb.ufssave = nullptr;
+    const int caret = remoteScreenAction(&consoleUfcb, SCREEN_READ_CARET, RowCol(), 0, 0, nullptr, 0);
+    remoteScreenAction(&consoleUfcb, SCREEN_SAVE, RowCol(), 0, 0, nullptr, 0);
     int error = remoteShowHelp(&consoleUfcb, counted, 0, answer);
-    char* message = commandMode.messageText;
+    remoteScreenAction(&consoleUfcb, SCREEN_RESTORE, RowCol(), 0, 0, nullptr, 0);
+    consoleUfcb.ufssave = runScreen;
+    if (caret >= 0)
+        remoteScreenAction(&consoleUfcb, SCREEN_PLACE_CURSOR, RowCol(caret / 256, caret % 256), 0, 0, nullptr, 0);
     message[0] = 0;
-    if (error)
-        snprintf(message, MESSAGE_TEXT_SIZE, "Help Error %d   %.400s\n", error, topic);
-    size_t n = strlen(message);
-    bool newLine = n > 0 && message[n - 1] == '\n';
-    if (newLine)
-        message[n - 1] = 0;
-    char shown[80];
-    snprintf(shown, sizeof shown, "%.79s", message);
-    consolePrintLast(shown);
-    if (newLine)
+    if (error == ERR_TOPIC_NOT_FOUND)
+        snprintf(message, size, "No help on %.80s in %.200s", topic, file);
+    else if (error)
+        snprintf(message, size, "Help Error %d   %.400s", error, topic);
+    return error;
+}
+
+int helpCommand(const char* argument)
+{
+    std::string text(argument);
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    std::string topic, file = COMMAND_HELP_FILE;
+    size_t comma = text.find(',');
+    if (comma != std::string::npos) {
+        topic = text.substr(0, comma);
+        file = text.substr(comma + 1);
+        file.erase(0, file.find_first_not_of(' '));
+    } else if (text.empty()) {
+        topic = "CMDMENU";
+    } else {
+        // A command or statement word, as the help key finds it; any other
+        // word is looked up as it is.
+        char found[COMMAND_LINE_CAPACITY + 1];
+        commandHelpTopic(text.c_str(), found, sizeof found);
+        topic = strcmp(found, "UNRECOGNIZED") == 0 ? text : found;
+    }
+    topic.erase(topic.find_last_not_of(' ') + 1);
+    for (char& c : topic)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    if (topic.empty() || file.empty())
+        return ERR_EXTRA_TEXT;
+    char message[MESSAGE_TEXT_SIZE];
+    int error = showHelpTopic(topic.c_str(), file.c_str(), message, sizeof message);
+    if (error == ERR_TOPIC_NOT_FOUND) {
+        consolePrintLine(message);
+        return 0;
+    }
+    return error;
+}
+
+namespace {
+
+// The command help file opens at the line's topic. A failure is shown on
+// the last row; then the line is typed again for further editing.
+void showCommandHelp(const char* line)
+{
+    char topic[COMMAND_LINE_CAPACITY + 1];
+    commandHelpTopic(line, topic, sizeof topic);
+    char* message = commandMode.messageText;
+    if (showHelpTopic(topic, COMMAND_HELP_FILE, message, MESSAGE_TEXT_SIZE)) {
+        char shown[80];
+        snprintf(shown, sizeof shown, "%.79s", message);
+        consolePrintLast(shown);
         consoleScrollUp();
+    }
     freeCommandText();
 }
 

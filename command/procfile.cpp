@@ -546,6 +546,9 @@ int executeCommand0(int index, int* position)
     case CMDI_STATUS:
         error = statusCommand(argument);
         break;
+    case CMDI_HELP:
+        error = helpCommand(argument);
+        break;
     default:
         error = ERR_EXTRA_TEXT;
         break;

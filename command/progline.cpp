@@ -196,6 +196,9 @@ int readRunOptions(pcb* program, const char* text, bool isGo)
 void finishRunStart()
 {
     setRunStatusWithText(RUNSTAT_RUN);
+    // The message field tells how a running program is stopped; the prompt
+    // takes the hint back when the run stops.
+    setStatusText(nullptr, RUN_HINT);
     procFlags &= static_cast<uint8_t>(~PROCF_PAUSED);
 }
 
@@ -265,6 +268,13 @@ int goCommand(const char* argument, bool typed)
         if (screen && !consoleUfcb.ufssave)
             consoleUfcb.ufssave = screen;
         remoteScreenAction(&consoleUfcb, SCREEN_RESTORE, RowCol(), 0, 0, nullptr, 0);
+        // The program's output goes on where it stopped, so that an input
+        // behind a prompt starts behind it again.
+        if (run->outputPosition >= 0)
+            consoleUfcb.ufoutpos = static_cast<int16_t>(run->outputPosition);
+        if (run->caret >= 0)
+            remoteScreenAction(&consoleUfcb, SCREEN_PLACE_CURSOR, RowCol(run->caret / 256, run->caret % 256), 0, 0,
+                               nullptr, 0);
         setInterruptedRun(run->next);
         ZV_DELETE(run);
     }

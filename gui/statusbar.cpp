@@ -212,8 +212,7 @@ void StatusBarControl::createPanes()
     computeFieldWidths();
     int count = multiField ? 8 : 1;
     for (int i = 0; i < count; i++) {
-        wxRect field;
-        GetFieldRect(i, field);
+        const wxRect field = fieldBounds(i);
         auto* pane = new wxStaticText(this, wxID_ANY, wxString(), field.GetPosition(), field.GetSize(),
                                       wxSUNKEN_BORDER | wxST_NO_AUTORESIZE, "staticText");
         pane->SetFont(GetFont());
@@ -281,20 +280,27 @@ void StatusBarControl::setFieldCount(int n)
     SetFieldsCount(n);
 }
 
+// A field's rectangle; while the bar is narrower than its fixed fields (as
+// it is for a moment while a window manager maps the frame) a field has no
+// room, never a negative size, which the toolkit refuses.
+wxRect StatusBarControl::fieldBounds(int i) const
+{
+    wxRect field;
+    if (!GetFieldRect(i, field))
+        return wxRect();
+    field.width = std::max(field.width, 0);
+    field.height = std::max(field.height, 0);
+    return field;
+}
+
 void StatusBarControl::onSize(wxSizeEvent& event)
 {
     computeFieldWidths();
     for (int i = 0; i < 8; i++)
-        if (panes[i]) {
-            wxRect field;
-            GetFieldRect(i, field);
-            panes[i]->SetSize(field);
-        }
-    if (singlePane) {
-        wxRect field;
-        GetFieldRect(0, field);
-        singlePane->SetSize(field);
-    }
+        if (panes[i])
+            panes[i]->SetSize(fieldBounds(i));
+    if (singlePane)
+        singlePane->SetSize(fieldBounds(0));
     event.Skip();
 }
 

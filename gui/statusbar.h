@@ -74,6 +74,7 @@ private:
     void computeFieldWidths();
     void setFieldCount(int n);
     void onSize(wxSizeEvent& event);
+    wxRect fieldBounds(int i) const;
 
     bool multiField;
     int32_t fieldCount = 0;

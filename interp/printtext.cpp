@@ -754,7 +754,10 @@ static int inputOnWindow(ufcb* unit, int statement, const uint8_t* statementPosi
                                               : inputWholeLine(unit, statement, statementPosition, waitSeconds);
     setRunStatusField("RUN");
     if (!procedureInput) {
-        remoteScreenAction(unit, SCREEN_SCROLL_UP, RowCol(0, 0), 0, 0, nullptr, 0);
+        // An input the attention key stopped is read again on GO behind the
+        // same prompt: the window stays where it was.
+        if (!getInputState()->attention)
+            remoteScreenAction(unit, SCREEN_SCROLL_UP, RowCol(0, 0), 0, 0, nullptr, 0);
         lastInputCondition = getInputState()->fkey;
         // The key that ended the line is the program's FKEY, as after FIELDS.
         if (lastInputCondition != -1)

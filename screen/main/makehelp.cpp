@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,11 +79,29 @@ int main(int argc, char** argv)
             topics.back().text += line + "\n";
         }
     }
-    for (const HelpTopicSource& topic : topics)
+    std::set<std::string> names;
+    for (const HelpTopicSource& topic : topics) {
         if (topic.name.empty() || topic.name.size() > 40 || topic.title.size() > 59) {
             std::cerr << argv[1] << ": topic \"" << topic.name << "\": name or title too long\n";
             return 1;
         }
+        // The viewer finds the first entry of a name: a second one could
+        // never be shown.
+        if (!names.insert(topic.name).second) {
+            std::cerr << argv[1] << ": topic \"" << topic.name << "\" named twice\n";
+            return 1;
+        }
+    }
+    // Every related topic is one of the file's, so that no menu item leads
+    // nowhere.
+    for (const HelpTopicSource& topic : topics)
+        for (const auto& item : topic.related)
+            if (item.first.empty() ||
+                (!names.count(item.first) && item.first.find(',') == std::string::npos && item.first[0] != '*')) {
+                std::cerr << argv[1] << ": topic \"" << topic.name << "\": related topic \"" << item.first
+                          << "\" is not in the file\n";
+                return 1;
+            }
     const std::string bytes = writeHelpFile(topics, static_cast<uint8_t>(column));
     std::ofstream out(argv[2], std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -6,6 +6,8 @@
 #include "core/errors.h"
 #include "interp/printers.h"
 #include "link/remote.h"
+#include "link/screenactions.h"
+#include "link/statusline.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -556,6 +558,20 @@ TEST_F(CommandKeys, LongListedLineIsEnteredAgainWhole)
     EXPECT_TRUE(screenHas(line.substr(COLUMNS))) << screenText();
 }
 
+// A wrapped listed line brought back with Up keeps its rows: the line
+// before it is listed above its first row, never over it, and Enter stores
+// exactly the text shown.
+TEST_F(CommandKeys, WrappedListedLineComesBackWholeWithTheLineBeforeAboveIt)
+{
+    const std::string wrapped = "20 LET X=1 ! " + std::string(COLUMNS - 16, 'w') + " 0 + 1000000";
+    const std::string listed = "00010 PRINT \"HI\";\r\n000" + wrapped + "\r\n";
+    int code = keys(join({text("10 PRINT \"HI\";"), text(wrapped), text("LIST 20"), {KEY_UP_ARROW}, text(""),
+                          text("LIST >after.txt"), text("SYSTEM 5")}));
+    EXPECT_EQ(code, 5);
+    EXPECT_EQ(read("after.txt"), listed) << screenText();
+    EXPECT_TRUE(screenHas("00010 PRINT \"HI\";")) << screenText();
+}
+
 // A "-" range lists a screenful counted in rows: lines of two rows each
 // fill the console with half as many lines, the first of them in view.
 TEST_F(CommandKeys, DashRangeCountsTheRowsOfLongLines)
@@ -744,6 +760,75 @@ TEST_F(CommandKeys, AHelpFailureIsShownOnTheLastRow)
     EXPECT_TRUE(screenHas("Help Error 9   DIR")) << screenText();
     EXPECT_STREQ(nthLogCommand(1), "DIR");
     installHelpViewer(quietHelpViewer);
+}
+
+// Answers as the viewer does for a topic its file lacks, for the topics
+// from the fifth request on.
+int missingAfterFourHelpViewer(ufcb* window, const uint8_t* topic, int32_t pages, uint8_t* answer)
+{
+    recordingHelpViewer(window, topic, pages, answer);
+    return helpRequests.size() > 4 ? ERR_TOPIC_NOT_FOUND : 0;
+}
+
+// HELP alone opens the commands, HELP word the word's topic, HELP topic,file
+// a topic of another file; a topic the file lacks is a plain message
+// naming it, not an error.
+TEST_F(CommandKeys, TheHelpCommandOpensTheCommandsAWordsTopicOrAnotherFile)
+{
+    helpRequests.clear();
+    installHelpViewer(missingAfterFourHelpViewer);
+    int code = keys(join({text("HELP"), text("help print"), text("HELP cd"), text("HELP entry, my.qkh"),
+                          text("HELP NOSUCH"), text("PRINT", false), {F(1)}, text(""), text("SYSTEM 6")}));
+    EXPECT_EQ(code, 6) << screenText();
+    EXPECT_EQ(helpRequests, (std::vector<std::string>{"*CMDMENU,qkcmd.qkh", "*PRINT,qkcmd.qkh",
+                                                      "*CHDIR,qkcmd.qkh", "*ENTRY,my.qkh", "*NOSUCH,qkcmd.qkh",
+                                                      "*PRINT,qkcmd.qkh"}));
+    EXPECT_EQ(lastErrorShown, 0);
+    EXPECT_TRUE(screenHas("No help on NOSUCH in qkcmd.qkh")) << screenText();
+    EXPECT_TRUE(screenHas("No help on PRINT in qkcmd.qkh")) << screenText();
+    EXPECT_FALSE(screenHas("Help Error")) << screenText();
+    installHelpViewer(quietHelpViewer);
+}
+
+int scribblingHelpViewer(ufcb* window, const uint8_t*, int32_t, uint8_t* answer)
+{
+    remoteScreenAction(window, SCREEN_FILL_CHARACTERS, RowCol(0, 0), 24 * 80, 'x', nullptr, 0);
+    setCountedLength(answer, 0);
+    return 0;
+}
+
+// What the viewer draws over the console goes when it ends: the console is
+// as it was, and a run's screen saved for GO stays saved.
+TEST_F(CommandKeys, LeavingTheHelpGivesTheConsoleBackAsItWas)
+{
+    installHelpViewer(scribblingHelpViewer);
+    int code = keys(join({text("PRINT 12345"), text("PRINT", false), {F(1)}, text(""), text("HELP"),
+                          text("SYSTEM 6")}));
+    EXPECT_EQ(code, 6);
+    EXPECT_TRUE(screenHas(" 12345")) << screenText();
+    EXPECT_FALSE(screenHas("xxxxxxxxxx")) << screenText();
+    installHelpViewer(quietHelpViewer);
+}
+
+std::string messageDuringInput;
+
+int32_t noteMessageThenEnter()
+{
+    messageDuringInput = statusLineSettings().texts[1];
+    keysExhaustedKey = systemKeys;
+    return 13;
+}
+
+// While a program runs, the status line's message says how to stop it; back
+// at the prompt the message is gone.
+TEST_F(CommandKeys, TheStatusLineTellsHowToStopARun)
+{
+    messageDuringInput.clear();
+    keysExhaustedKey = noteMessageThenEnter;
+    int code = keys(join({text("10 LINPUT A$"), text("RUN")}));
+    EXPECT_EQ(code, 99);
+    EXPECT_EQ(messageDuringInput, " Ctrl+A stops the run");
+    EXPECT_STREQ(statusLineSettings().texts[1], "");
 }
 
 }  // namespace

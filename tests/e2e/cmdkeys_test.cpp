@@ -59,6 +59,26 @@ TEST(CommandKeysProcess, AutoListedLineEditedAndRecalledByKeysWithTheGuiOff)
     EXPECT_EQ(readFile(dir.file("keys.txt")), "00100 PRINT 0\r\n00110 PRINT 9\r\n");
 }
 
+// A listed line that wraps onto a second row, brought back with Up and
+// entered as it is, is stored exactly as shown; the line before it comes
+// into view above it, never over it.
+TEST(CommandKeysProcess, WrappedListedLineEnteredAgainIsStoredAsShown)
+{
+    TempDir dir;
+    const std::string wrapped = "20 LET X=1 ! " + std::string(70, 'w') + " 0 + 1000000";
+    std::string script = std::string(TYPED_SCRIPT_HEAD) +
+                         "t '10 PRINT \"HI\";'\n"
+                         "t '" + wrapped + "'\n"
+                         "t 'LIST 20'\n"
+                         "k Up\nk Return\n"
+                         "t 'LIST >keys.txt'\n"
+                         "t 'SYSTEM 3'\n" +
+                         TYPED_SCRIPT_TAIL;
+    int code = runTyped(dir, script);
+    EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
+    EXPECT_EQ(readFile(dir.file("keys.txt")), "00010 PRINT \"HI\";\r\n000" + wrapped + "\r\n");
+}
+
 // The cursor keys move into the typed line: Backspace and Delete take out
 // the character before and at the cursor, typed characters go in there
 // (Insert switches between inserting and overwriting), and Enter enters the

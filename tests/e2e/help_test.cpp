@@ -61,6 +61,69 @@ TEST(HelpProcess, AnUnknownWordShowsTheCommandHelp)
     EXPECT_EQ(compareConsoleCells(shot, expected), "");
 }
 
+// The help screen as the viewer draws it: the topic's first 23 rows and
+// its prompt.
+std::vector<std::string> helpScreen(const std::string& name, const std::string& prompt)
+{
+    std::vector<std::string> rows = topicRows(name);
+    rows.resize(23);
+    rows.push_back(std::string(40, ' ') + prompt);
+    return rows;
+}
+
+std::string compareShot(const TempDir& dir, const std::string& name, const std::vector<std::string>& rows,
+                        int caretRow, int caretColumn)
+{
+    WindowShot shot;
+    if (!readPpm(dir.file(name + ".ppm"), shot))
+        return "no picture " + name;
+    ConsoleCells expected;
+    expected.text = rows;
+    expected.caretRow = caretRow;
+    expected.caretColumn = caretColumn;
+    return compareConsoleCells(shot, expected);
+}
+
+// The help key on a statement word shows the statement's topic, HELP alone
+// the commands and HELP word a command's topic. Leaving the help with
+// Escape gives the console back as it was: its lines, their colours and the
+// typed line with the caret after it. With the GUI on (the command console)
+// and off (the main window).
+TEST(HelpProcess, HelpOnAWordAndTheHelpCommandGiveTheConsoleBackAsItWas)
+{
+    for (const char* configuration : {"", "GUI OFF\n"}) {
+        SCOPED_TRACE(*configuration ? "GUI OFF" : "GUI ON");
+        TempDir dir;
+        writeFile(dir.file("gui.sys"), configuration);
+        std::string script = "ZVARGS=-" + dir.file("gui.sys") + "\n" + TYPED_SCRIPT_HEAD +
+                             "t 'PRINT 12345'\n"
+                             "xdotool type --delay 20 'PRINT'\nk F1\n"
+                             "shot word\n"
+                             "k Escape\n"
+                             "shot back\n"
+                             "k BackSpace\nk BackSpace\nk BackSpace\nk BackSpace\nk BackSpace\n"
+                             "t 'HELP'\n"
+                             "shot menu\n"
+                             "k Escape\n"
+                             "t 'HELP RUN'\n"
+                             "shot run\n"
+                             "k Escape\n"
+                             "t 'SYSTEM 3'\n" +
+                             TYPED_SCRIPT_TAIL;
+        int code = runTyped(dir, script);
+        EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
+        // The help pages in the terminal's colours, which the window in the
+        // GUI mode draws them in only with the GUI off.
+        const std::string related = " Press F1 for related topics";
+        if (*configuration) {
+            EXPECT_EQ(compareShot(dir, "word", helpScreen("PRINT", related), 23, 0), "");
+            EXPECT_EQ(compareShot(dir, "menu", helpScreen("CMDMENU", related), 23, 0), "");
+            EXPECT_EQ(compareShot(dir, "run", helpScreen("RUN", related), 23, 0), "");
+        }
+        EXPECT_EQ(compareShot(dir, "back", bottomRows({"PRINT 12345", " 12345", "PRINT"}), 23, 5), "");
+    }
+}
+
 // HELP$ of a topic the help file does not hold is the help viewer's error
 // 4273 at its line: it stops the program there, and ON ERROR takes it with
 // ERR and LINE set, and CONTINUE goes on after it.

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/testsupport.h"
 #include "support/typedsession.h"
+#include "support/windowshot.h"
 
 namespace {
 
@@ -91,5 +93,54 @@ TEST_P(PastedLines, AreEnteredOneByOneAtThePrompt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PastedLines, ::testing::ValuesIn(MODES), modeName);
+
+// LINPUT behind a prompt keeps the whole reply, typed at once or after the
+// attention key, STATUS and GO at the prompt, and echoes it right behind
+// the prompt, where the program's screen had it.
+class LineInputBehindAPrompt : public ::testing::TestWithParam<Mode> {};
+
+TEST_P(LineInputBehindAPrompt, TheWholeReplyIsKeptAfterAttentionToo)
+{
+    const std::string program = "10 DIM K$*10\n" + readyLine(20) +
+                                "30 PRINT \"New customer number: \";\n"
+                                "40 LINPUT K$\n"
+                                "50 OPEN #1: \"NAME=reply.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                                "60 PRINT #1: K$;\"|\"\n"
+                                "70 CLOSE #1:\n"
+                                "RUN\n"
+                                "SYSTEM 7\n";
+    const struct {
+        const char* name;
+        const char* keys;
+    } cases[] = {
+        {"typed at once", ""},
+        {"after attention, STATUS and GO", "k ctrl+a\nsleep 1\nty STATUS\nk Return\nsleep 1\nty GO\nk Return\nsleep 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string keys = std::string(c.keys) + "ty 100001\nsleep 1\n\"$SHOT\" $w reply.ppm\nk Return\n";
+        const int code = runProgramTyped(dir, GetParam().configuration, program, keys,
+                                         *GetParam().configuration ? "^Zolvane" : CONSOLE);
+        EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
+        EXPECT_EQ(fileExists(dir.file("reply.txt")) ? readFile(dir.file("reply.txt")) : "", "100001|\r\n");
+        WindowShot shot;
+        ASSERT_TRUE(readPpm(dir.file("reply.ppm"), shot));
+        ConsoleCells expected;
+        // The procedure's lines as command mode showed them, the RUN, and the
+        // reply right behind the prompt.
+        std::vector<std::string> lines;
+        size_t from = 0;
+        for (size_t end; (end = program.find('\n', from)) != std::string::npos; from = end + 1)
+            lines.push_back(program.substr(from, end - from));
+        lines.back() = "New customer number: 100001";   // in place of SYSTEM 7
+        expected.text = bottomRows(lines);
+        expected.caretRow = 23;
+        expected.caretColumn = 27;
+        EXPECT_EQ(compareConsoleCells(shot, expected), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LineInputBehindAPrompt, ::testing::ValuesIn(MODES), modeName);
 
 }  // namespace

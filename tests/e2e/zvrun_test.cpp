@@ -231,8 +231,9 @@ TEST(Zvrun, LineInputOnAWindow)
         // RINPUT shows the value and goes on behind it.
         {"10 A$=\"hello\"\n20 RINPUT A$\n30 PRINT \"<\";A$;\">\"\n", "xy\\r",
          "helloxy\n<helloxy>\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
-        // The attention key ends the statement with 9999: the run stops.
-        {"10 LINPUT A$\n20 PRINT A$\n", "\\u6200ab\\x01", "\nab\nERR=0 LINE=00000:00 STATUS=ATTN EXIT=0\n"},
+        // The attention key ends the statement with 9999: the run stops, and
+        // the window stays as it was for the input to be read again on GO.
+        {"10 LINPUT A$\n20 PRINT A$\n", "\\u6200ab\\x01", "\n\nab\nERR=0 LINE=00000:00 STATUS=ATTN EXIT=0\n"},
         // An unquoted answer keeps the blank behind the comma.
         {"10 INPUT A$, B$\n20 PRINT \"<\";A$;\"|\";B$;\">\"\n", "a, x\\r",
          "a, x\n<a| x>\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},

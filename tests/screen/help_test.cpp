@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "command/cmdmode.h"
 #include "command/session.h"
+#include "compiler/keywords.h"
 #include "screen/help.h"
 #include "screen/helpfile.h"
 
@@ -59,6 +61,16 @@ std::vector<HelpTopicSource> mainTopics()
         topic("WAIT", "Press any key\n", {}, "", 0x0002),
         topic("SECTIONS", "First part\n\xFFSecond part\n\xFFThird part\n"),
     };
+}
+
+// The command help file the build makes, beside zvcombined, one folder
+// above the test binaries.
+std::string builtHelpFile()
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string exe = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+    return exe.substr(0, exe.rfind('/') + 1) + "../qkcmd.qkh";
 }
 
 class HelpViewer : public CommandSession {
@@ -335,11 +347,7 @@ TEST_F(HelpViewer, DamagedFilesEndInErrorsNotCrashes)
 // commands of command mode, each with its line.
 TEST_F(HelpViewer, TheCommandHelpFileListsTheCommands)
 {
-    // Beside zvcombined, one folder above the test binaries.
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    const std::string exe = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
-    const std::string built = exe.substr(0, exe.rfind('/') + 1) + "../qkcmd.qkh";
+    const std::string built = builtHelpFile();
     ASSERT_TRUE(fileExists(built)) << built;
     write("qkcmd.qkh", readFile(built));
     ASSERT_EQ(show("*UNRECOGNIZED,qkcmd.qkh", {}), 0);
@@ -348,6 +356,42 @@ TEST_F(HelpViewer, TheCommandHelpFileListsTheCommands)
     EXPECT_EQ(row(0, 23).substr(40), " Press F1 for related topics");
     ASSERT_EQ(show("*CMDMENU,qkcmd.qkh", {typed("renum")}), 0);
     EXPECT_TRUE(shotHas(1, "Renumbers program lines"));
+}
+
+// Every command and every statement has its topic in the command help
+// file, and the statements' menu lists them all.
+TEST_F(HelpViewer, TheCommandHelpFileCoversEveryCommandAndStatement)
+{
+    write("qkcmd.qkh", readFile(builtHelpFile()));
+    for (int k = CMDI_ALERT; k <= CMDI_VERIFY; k++)
+        EXPECT_EQ(show(std::string("*") + commandTable[k] + ",qkcmd.qkh", {}), 0) << commandTable[k];
+    int statements = 0;
+    for (int k = 1; statementTable[k][0] != 0x7F; k++, statements++)
+        EXPECT_EQ(show(std::string("*") + statementTable[k] + ",qkcmd.qkh", {}), 0) << statementTable[k];
+    EXPECT_EQ(statements, 53);
+    ASSERT_EQ(show("*STATEMENTS,qkcmd.qkh", {}), 0);
+    EXPECT_TRUE(shotHas(0, "BREAK     Sets a stop of the run")) << screenText();
+}
+
+// The tool that makes a help file refuses a topic named twice, of which
+// the viewer could show only the first, and a related topic the file lacks.
+TEST(MakeHelp, RefusesATopicNamedTwiceAndARelatedTopicTheFileLacks)
+{
+    const std::string tool = builtHelpFile().substr(0, builtHelpFile().rfind('/') + 1) + "zvmakehelp";
+    const struct {
+        const char* source;
+        int code;
+    } cases[] = {
+        {".TOPIC ONE\nOne\n.TOPIC TWO\nTwo\n", 0},
+        {".TOPIC ONE\nOne\n.TOPIC ONE\nOne again\n", 1},
+        {".TOPIC ONE\nOne\n.RELATED TWO Two\n", 1},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        writeFile(dir.file("h.txt"), c.source);
+        ProcessResult r = runProcess({tool, dir.file("h.txt"), dir.file("h.qkh")}, dir.path());
+        EXPECT_EQ(r.exitCode, c.code) << c.source << r.standardError;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// quietstderr_test.cpp - the real zvcombined on an X server of the test's
+// own, with and without a window manager: started to its prompt, and running
+// a program whose screen holds check boxes and radio buttons, it writes
+// nothing to standard error but its own start-up log lines (those before the
+// configuration names a log file).
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "support/privatedisplay.h"
+#include "support/testsupport.h"
+#include "support/typedsession.h"
+
+namespace {
+
+// Standard error less the runtime's log entries: a timestamp line
+// ("MM/DD/YYYY HH:MM:SS ") and the entry's text after it.
+std::string withoutLogEntries(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string rest, line;
+    bool entryText = false;
+    while (std::getline(in, line)) {
+        const bool stamp = line.size() == 20 && line[2] == '/' && line[5] == '/' && line[10] == ' ' &&
+                           line[13] == ':' && line[16] == ':' && line[19] == ' ';
+        if (stamp) {
+            entryText = true;
+            continue;
+        }
+        if (entryText) {
+            entryText = false;
+            continue;
+        }
+        rest += line + "\n";
+    }
+    return rest;
+}
+
+// Runs the procedure in zvcombined on a display of its own (under openbox
+// when the test runs under a window manager), typing the keys into the
+// window that has the focus once the file the program writes is there;
+// what it wrote to standard error.
+std::string standardErrorOf(TempDir& dir, const std::string& procedure, const std::string& focused,
+                            const std::string& keys, int code)
+{
+    writeFile(dir.file("zv.sys"), "LOGGING 10, " + dir.file("zv.log") + "\n");
+    writeFile(dir.file("run.prc"), procedure);
+    const std::string script = "\"$ZV\" -zv.sys PROC run.prc &\npid=$!\n"
+                               "for i in $(seq 1 600); do [ -f ready.txt ] && break; sleep 0.1; done\nsleep 1\n" +
+                               focusedWindowWait(focused) + keys + "\nwait $pid\n";
+    PrivateDisplay display;
+    if (display.name.empty()) {
+        ADD_FAILURE() << "no X server could be started";
+        return "";
+    }
+    markUsedToday(dir.path());
+    markAnotherSessionLive(dir.path());
+    ProcessResult r = runProcess({"/usr/bin/env", "DISPLAY=" + display.name, "ZV=" + zvcombinedPath(), "/bin/sh",
+                                  "-c", script},
+                                 dir.path(), "", 300);
+    EXPECT_EQ(r.exitCode, code) << r.standardError;
+    return r.standardError;
+}
+
+TEST(QuietStandardError, AtThePrompt)
+{
+    TempDir dir;
+    const std::string err = standardErrorOf(dir,
+                                            "OPEN #1: \"NAME=ready.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                                            "CLOSE #1:\n",
+                                            "^Command Console$", "xdotool type --delay 20 'SYSTEM 6'\nxdotool key Return\n", 6);
+    EXPECT_EQ(withoutLogEntries(err), "") << err;
+}
+
+TEST(QuietStandardError, WithCheckBoxesAndRadioButtons)
+{
+    TempDir dir;
+    const std::string err =
+        standardErrorOf(dir,
+                        "10 DIM A$*8, B$*8, C$*8\n"
+                        "20 LET A$=\"Paid\" : LET B$=\"^Cash\" : LET C$=\"Card\"\n"
+                        "30 PRINT FIELDS \"2,10,CHECK 8;3,10,RADIO 8,1;4,10,RADIO 8,1\": A$,B$,C$\n" +
+                            readyLine(40) +
+                            "50 RINPUT FIELDS \"2,10,CHECK 8;3,10,RADIO 8,1;4,10,RADIO 8,1\": A$,B$,C$\n"
+                            "RUN\nSYSTEM 7\n",
+                        "^Zolvane!$", "xdotool key space\nsleep 0.5\nxdotool key Return\n", 7);
+    EXPECT_EQ(withoutLogEntries(err), "") << err;
+}
+
+}  // namespace
