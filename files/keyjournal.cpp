@@ -36,7 +36,8 @@
 // reserved on the disk beforehand): a change stores its pieces there and
 // clears the mark with a store, without a system call, and what was stored
 // stays in the file when the process dies. A shared key file's journal is
-// written and emptied through its handle, as another process may delete it
+// written and emptied through its handle, which is kept between changes
+// only while the file still has its name: another process may delete it
 // between two changes.
 #include "files/keyjournal.h"
 
@@ -428,6 +429,10 @@ int keyJournalRecover(fcb* keyFile, bool* rolledBack)
         return 0;
     int saved = fileOsGetError();
     int error = 0;
+    // The handle a shared user keeps between its changes serves while the
+    // journal still has its name.
+    if (j->handle > 0 && j->shared && fileOsIsLinked(j->handle) != 1)
+        closeJournal(j);
     if (j->handle > 0) {
         error = rollBack(keyFile, j, j->handle, rolledBack);
     } else {
@@ -526,9 +531,11 @@ int keyJournalBegin(fcb* keyFile, int64_t fileLength, bool shared)
     KeyJournal* j = journalOf(keyFile);
     if (!j || j->depth++ > 0)
         return 0;
-    // A change of a shared file opens the journal afresh: a handle kept from
-    // before may name a file another process has deleted since.
-    if (shared || j->shared)
+    // A shared change keeps the journal's handle from the change before
+    // while the file still has its name; another process may have deleted
+    // it since (an empty journal goes when its key file is closed), and a
+    // journal written through a handle on a deleted file is found by none.
+    if (j->handle > 0 && (shared != j->shared || (shared && fileOsIsLinked(j->handle) != 1)))
         closeJournal(j);
     learnIdentity(j, keyFile);
     j->shared = shared;
@@ -696,8 +703,6 @@ int keyJournalEnd(fcb* keyFile, bool complete)
         // A mark set for a journal whose first write failed: the change
         // wrote nothing.
         unmarkChange(keyFile, j);
-        if (j->shared)
-            closeJournal(j);
         return 0;
     }
     j->written = false;
@@ -713,8 +718,6 @@ int keyJournalEnd(fcb* keyFile, bool complete)
         if (!putJournal(j, none, sizeof none, 0))
             error = failure(ERR_WRITE_INCOMPLETE);
     }
-    if (j->shared)
-        closeJournal(j);
     // A journal that may still hold the change keeps the mark.
     if (error == 0)
         unmarkChange(keyFile, j);

@@ -19,7 +19,8 @@
 // under the key file's update marker (qkLock), or with the file held NOSHR.
 // A live process clears its journal before it lets the marker go, so a
 // journal found with a change in it under the marker is a dead process's.
-// Shared users open the journal for each change and close it after; a user
+// Shared users write the journal through a handle they keep between changes
+// while the journal file keeps its name, and empty it after each; a user
 // holding the file NOSHR keeps it open and mapped into memory, stores each
 // change there and clears it by storing over its first bytes: no system
 // call beyond the key file's own writes. The journal file is deleted, under
