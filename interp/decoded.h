@@ -169,22 +169,30 @@ inline bool walkFits(const DecodedClause& d, const pcb* program)
 
 // left = left op right; false when the walk must run the operation: a
 // product it might find too large (error 6), a division by zero.
+// The commonest operations are tested first, one comparison each.
 [[gnu::always_inline]] inline bool operate(const DecodedOp& o, double& left, double right)
 {
-    switch (o.op) {
-    case OP_POWER: left = pow(left, right); return true;
-    case OP_MULTIPLY:
+    if (o.op == OP_ADD) {
+        left = left + right;
+        return true;
+    }
+    if (o.op == OP_MULTIPLY) {
         if (std::fabs(left) > 1e150 || std::fabs(right) > 1e150)
             return false;
         left = left * right;
         return true;
+    }
+    if (o.op == OP_SUBTRACT) {
+        left = left - right;
+        return true;
+    }
+    switch (o.op) {
+    case OP_POWER: left = pow(left, right); return true;
     case OP_DIVIDE:
         if (right > -1e-10 && right < 1e-10)
             return false;
         left = left / right;
         return true;
-    case OP_ADD: left = left + right; return true;
-    case OP_SUBTRACT: left = left - right; return true;
     default: left = comparisonTruth(o.index, fuzzyOrder(left, right)); return true;
     }
 }
