@@ -51,6 +51,11 @@ int findRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record);
 #define BTREE_IDENTITY_OFFSET 260
 #define BTREE_IDENTITY_BYTES 8
 uint64_t btreeFileIdentity(int handle);
+// The journal mark of a version-2 key file, beside its identity (4 bytes,
+// zero when clear): set by a process sharing the file before its journal
+// takes a change, cleared once the journal is empty again.
+#define BTREE_JOURNAL_MARK_OFFSET 268
+#define BTREE_JOURNAL_MARK_BYTES 4
 
 // The error of a node write that failed or fell short: the mapped last error
 // (4239 for a full disk), else 50.

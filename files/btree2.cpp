@@ -300,6 +300,15 @@ static const uint8_t* mappedNode(Btree2Work* w, int32_t n)
     return w->readView + nodeOffset(n);
 }
 
+// The journal mark of a shared key file where the file's mapping shows it,
+// or none: the journal is then looked for by name.
+static const uint8_t* mappedJournalMark(Btree2Work* w)
+{
+    if (!mappedNode(w, ROOT_NODE))
+        return nullptr;
+    return w->readView + BTREE_JOURNAL_MARK_OFFSET;
+}
+
 // The kept copy of node n (machine order, already checked when it was
 // read), or none: a search reads it where it lies instead of copying it.
 static const uint8_t* keptCopy(Btree2Work* w, int32_t n)
@@ -1742,7 +1751,7 @@ static int prepare(ufcb* unit, fcb* keyFile, bool* locked)
         // A process that died in the middle of a change left its journal:
         // the change is rolled back before the index is read.
         bool rolledBack = false;
-        if (int error = keyJournalRecover(keyFile, &rolledBack))
+        if (int error = keyJournalRecoverMarked(keyFile, mappedJournalMark(w), &rolledBack))
             return error;
         if (rolledBack) {
             forgetKept(w);

@@ -439,6 +439,19 @@ int64_t fileOsLength(int handle)
     return size;
 }
 
+int fileOsIsLinked(int handle)
+{
+    int entryError = osGetLastError();
+    HandleRecord* record = recordOf(handle);
+    if (!record)
+        return -1;
+    int links = osFileLinkCount(record->file->fd);
+    if (links < 0)
+        return -1;
+    osSetLastError(entryError);
+    return links > 0 ? 1 : 0;
+}
+
 int fileOsTruncate(int handle)
 {
     int entryError = osGetLastError();

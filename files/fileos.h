@@ -56,6 +56,9 @@ int64_t fileOsSeek(int handle, int64_t offset, int origin);
 int64_t fileOsRewind(int handle);
 // Size of an open file; the position stays where it was.
 int64_t fileOsLength(int handle);
+// 1 when the open file still has its name (no process deleted it since it
+// was opened), 0 when not, -1 on failure.
+int fileOsIsLinked(int handle);
 // Empties the file; the position becomes 0.
 int fileOsTruncate(int handle);
 // Cuts the file to length bytes (or extends it with zeros); the position stays.

@@ -23,11 +23,21 @@
 // folder is copied, restored or moved, and match it on every machine that
 // shares a network folder; the device and inode do neither.
 //
+// A process that shares a version-2 key file sets the journal mark in its
+// B-tree header (btree.h) before its journal takes a change, and clears it
+// after the journal is emptied. Under the update marker a mark that is clear
+// therefore means that no journal holds a change of a process that shared
+// the file, and a process that sees the mark through a mapping of the key
+// file looks for the journal only when it is set: no system call per
+// operation. A change made while the file is held NOSHR sets no mark: the
+// next open of the file looks for its journal by name.
+//
 // A key file held NOSHR keeps its journal mapped into memory (the file
 // reserved on the disk beforehand): a change stores its pieces there and
 // clears the mark with a store, without a system call, and what was stored
 // stays in the file when the process dies. A shared key file's journal is
-// written and emptied through its handle, as another process may delete it
+// written and emptied through its handle, which is kept between changes
+// only while the file still has its name: another process may delete it
 // between two changes.
 #include "files/keyjournal.h"
 
@@ -78,6 +88,7 @@ struct KeyJournal {
     bool written;            // the open change has written its header
     bool used;               // this process has opened the journal file
     bool identityRead;       // identity was read from the key file's header
+    bool marked;             // this process set the key file's journal mark for the open change
     int64_t fileLength;      // the key file's length at the change's start
     int64_t end;             // where the next piece goes
     uint64_t number;
@@ -350,6 +361,66 @@ static int rollBack(const fcb* keyFile, KeyJournal* j, int handle, bool* rolledB
     return 0;
 }
 
+// Whether a shared change of this key file sets its journal mark.
+static bool marksKeyFile(const fcb* keyFile, const KeyJournal* j)
+{
+    return j->shared && keyFile->kind == FCB_KIND_BTREE && keyFile->btreeVersion == 2 && keyFile->handle > 0;
+}
+
+// Stores the key file's journal mark: 0 or the error of the write.
+static int storeMark(fcb* keyFile, bool set)
+{
+    static const uint8_t on[BTREE_JOURNAL_MARK_BYTES] = {1, 0, 0, 0};
+    static const uint8_t off[BTREE_JOURNAL_MARK_BYTES] = {};
+    keyFile->filePos = -1;
+    if (qkshareWriteAt(keyFile->handle, set ? on : off, BTREE_JOURNAL_MARK_BYTES, BTREE_JOURNAL_MARK_OFFSET) !=
+        BTREE_JOURNAL_MARK_BYTES)
+        return failure(ERR_WRITE_INCOMPLETE);
+    return 0;
+}
+
+// Before the open change's journal is first written: the mark is set.
+static int markChange(fcb* keyFile, KeyJournal* j)
+{
+    if (j->marked || !marksKeyFile(keyFile, j))
+        return 0;
+    if (int error = storeMark(keyFile, true))
+        return error;
+    j->marked = true;
+    return 0;
+}
+
+// The journal is empty again: the mark this process set goes.
+static void unmarkChange(fcb* keyFile, KeyJournal* j)
+{
+    if (!j->marked)
+        return;
+    int saved = fileOsGetError();
+    storeMark(keyFile, false);
+    fileOsSetError(saved);
+    j->marked = false;
+}
+
+int keyJournalRecoverMarked(fcb* keyFile, const uint8_t* mark, bool* rolledBack)
+{
+    if (!mark)
+        return keyJournalRecover(keyFile, rolledBack);
+    *rolledBack = false;
+    static const uint8_t clear[BTREE_JOURNAL_MARK_BYTES] = {};
+    if (memcmp(mark, clear, sizeof clear) == 0)
+        return 0;
+    int error = keyJournalRecover(keyFile, rolledBack);
+    const KeyJournal* j = journalOf(keyFile);
+    if (error == 0 && j && j->depth == 0 && keyFile->handle > 0) {
+        // Under the marker no live process is in the middle of a change:
+        // the mark is a dead process's, and its journal is empty now.
+        int saved = fileOsGetError();
+        storeMark(keyFile, false);
+        fileOsSetError(saved);
+    }
+    return error;
+}
+
 int keyJournalRecover(fcb* keyFile, bool* rolledBack)
 {
     *rolledBack = false;
@@ -358,6 +429,10 @@ int keyJournalRecover(fcb* keyFile, bool* rolledBack)
         return 0;
     int saved = fileOsGetError();
     int error = 0;
+    // The handle a shared user keeps between its changes serves while the
+    // journal still has its name.
+    if (j->handle > 0 && j->shared && fileOsIsLinked(j->handle) != 1)
+        closeJournal(j);
     if (j->handle > 0) {
         error = rollBack(keyFile, j, j->handle, rolledBack);
     } else {
@@ -414,6 +489,7 @@ void keyJournalDiscard(fcb* keyFile)
     int saved = fileOsGetError();
     closeJournal(j);
     j->depth = 0;
+    j->marked = false;
     j->identityRead = false;
     fileOsDelete(j->path);
     fileOsSetError(saved);
@@ -455,9 +531,11 @@ int keyJournalBegin(fcb* keyFile, int64_t fileLength, bool shared)
     KeyJournal* j = journalOf(keyFile);
     if (!j || j->depth++ > 0)
         return 0;
-    // A change of a shared file opens the journal afresh: a handle kept from
-    // before may name a file another process has deleted since.
-    if (shared || j->shared)
+    // A shared change keeps the journal's handle from the change before
+    // while the file still has its name; another process may have deleted
+    // it since (an empty journal goes when its key file is closed), and a
+    // journal written through a handle on a deleted file is found by none.
+    if (j->handle > 0 && (shared != j->shared || (shared && fileOsIsLinked(j->handle) != 1)))
         closeJournal(j);
     learnIdentity(j, keyFile);
     j->shared = shared;
@@ -536,8 +614,10 @@ static bool putJournal(KeyJournal* j, const uint8_t* bytes, int64_t count, int64
 
 // A change with nothing saved yet still writes its header, so that a
 // rollback cuts off what it appends.
-static int saveHeaderOnly(KeyJournal* j)
+static int saveHeaderOnly(fcb* keyFile, KeyJournal* j)
 {
+    if (int error = markChange(keyFile, j))
+        return error;
     uint8_t h[HEADER_BYTES];
     buildHeader(j, h);
     if (int error = openJournal(j, HEADER_BYTES))
@@ -566,12 +646,14 @@ int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* 
     }
     // Bytes appended have no old bytes; the header alone lets a rollback cut them off.
     if (offset >= j->fileLength)
-        return j->written ? 0 : saveHeaderOnly(j);
+        return j->written ? 0 : saveHeaderOnly(keyFile, j);
     if (offset + length > j->fileLength)
         length = j->fileLength - offset;
     for (auto& [from, count] : j->saved)
         if (offset >= from && offset + length <= from + count)
             return 0;
+    if (int error = j->written ? 0 : markChange(keyFile, j))
+        return error;
     int64_t at = j->written ? j->end : 0;
     int64_t bytes = (j->written ? 0 : HEADER_BYTES) + PIECE_HEAD_BYTES + length;
     if (int error = openJournal(j, at + bytes))
@@ -618,8 +700,9 @@ int keyJournalEnd(fcb* keyFile, bool complete)
     if (!j || j->depth == 0 || --j->depth > 0)
         return 0;
     if (!j->written) {
-        if (j->shared)
-            closeJournal(j);
+        // A mark set for a journal whose first write failed: the change
+        // wrote nothing.
+        unmarkChange(keyFile, j);
         return 0;
     }
     j->written = false;
@@ -635,7 +718,8 @@ int keyJournalEnd(fcb* keyFile, bool complete)
         if (!putJournal(j, none, sizeof none, 0))
             error = failure(ERR_WRITE_INCOMPLETE);
     }
-    if (j->shared)
-        closeJournal(j);
+    // A journal that may still hold the change keeps the mark.
+    if (error == 0)
+        unmarkChange(keyFile, j);
     return error;
 }

@@ -19,7 +19,8 @@
 // under the key file's update marker (qkLock), or with the file held NOSHR.
 // A live process clears its journal before it lets the marker go, so a
 // journal found with a change in it under the marker is a dead process's.
-// Shared users open the journal for each change and close it after; a user
+// Shared users write the journal through a handle they keep between changes
+// while the journal file keeps its name, and empty it after each; a user
 // holding the file NOSHR keeps it open and mapped into memory, stores each
 // change there and clears it by storing over its first bytes: no system
 // call beyond the key file's own writes. The journal file is deleted, under
@@ -54,6 +55,13 @@ void keyJournalDiscardNamed(const char* fileName);
 // 4128 for a journal that cannot be read, is damaged or holds a change of
 // another key file; it is left as it is.
 int keyJournalRecover(fcb* keyFile, bool* rolledBack);
+// The same for a version-2 key file whose journal mark the caller sees
+// through a mapping of the key file (mark, BTREE_JOURNAL_MARK_BYTES bytes):
+// every process that shares the file sets the mark before its journal takes
+// a change and clears it after, so with the mark clear no journal needs a
+// look; a mark left by a process that died is cleared once its journal is
+// rolled back.
+int keyJournalRecoverMarked(fcb* keyFile, const uint8_t* mark, bool* rolledBack);
 
 // A new key file's identity, for its header: a random number, never 0.
 uint64_t newKeyFileIdentity();

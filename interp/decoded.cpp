@@ -91,6 +91,7 @@ bool decodeNext(DecodedClause& d)
     d.rpnWords = 1;
     d.forLine = fetchShort(pc + 6);
     d.forOffset = fetchShort(pc + 8);
+    d.forKey = forResumeKey(d.forLine, d.forOffset, d.serial);
     d.end = skipToClauseEnd(pc + 4);
     return true;
 }
@@ -290,6 +291,25 @@ void decodeAt(DecodedClause& d, const uint8_t* clause)
 }
 
 }  // namespace
+
+bool evaluateList(const DecodedClause& d, dictEntry** table, double* result)
+{
+    double values[MAX_VALUES];
+    double* top = values;   // one past the top value
+    for (const DecodedOp *o = d.ops, *end = d.ops + d.opCount; o != end; o++) {
+        if (isValueOp(o->op)) {
+            if (!valueOf(*o, table, top))
+                return false;
+            top++;
+            continue;
+        }
+        if (!operate(*o, top[-2], top[-1]))
+            return false;
+        top--;
+    }
+    *result = values[0];
+    return true;
+}
 
 bool runSubstringLet(const DecodedClause& d, pcb* program)
 {

@@ -52,6 +52,7 @@ struct DecodedClause {
     uint16_t highestIndex = 0;
     int16_t forLine = 0;           // NEXT: its FOR clause's line index
     int16_t forOffset = 0;         // and negated offset
+    uint64_t forKey = 0;           // NEXT: forLine, forOffset and serial as a resume entry holds them
     uint16_t words[3] = {};        // string clauses: the operands behind the target, in order
     const uint8_t* end = nullptr;  // behind the end-of-clause token
     const uint8_t* statement = nullptr;  // IF: its token
@@ -86,7 +87,7 @@ inline ForFrame* findForFrame(const dictEntry* control)
 // Runs a decoded NEXT whose loop goes round again through the resume
 // position its frame holds, or whose loop ends; false when the walk must run
 // it (no frame: error 220; a frame without a usable resume position).
-inline bool runNext(const DecodedClause& d, RunState& s)
+[[gnu::always_inline]] inline bool runNext(const DecodedClause& d, RunState& s)
 {
     if (d.highestIndex - DICT_BASE >= s.program->dict_lim || rpnStack.next + sizeof(RpnWord) > rpnStack.end)
         return false;
@@ -103,8 +104,9 @@ inline bool runNext(const DecodedClause& d, RunState& s)
         s.pc = d.end;
         return true;
     }
+    // d's serial is codeSerial: the form was found under it.
     const ForResume* r = findForResume(frame);
-    if (!r || !r->resume || r->serial != codeSerial || r->forLine != d.forLine || r->forOffset != d.forOffset)
+    if (!r || !r->resume || forResumeKey(*r) != d.forKey)
         return false;
     control->value = value;
     enterLine(s, d.forLine);
@@ -167,22 +169,30 @@ inline bool walkFits(const DecodedClause& d, const pcb* program)
 
 // left = left op right; false when the walk must run the operation: a
 // product it might find too large (error 6), a division by zero.
+// The commonest operations are tested first, one comparison each.
 [[gnu::always_inline]] inline bool operate(const DecodedOp& o, double& left, double right)
 {
-    switch (o.op) {
-    case OP_POWER: left = pow(left, right); return true;
-    case OP_MULTIPLY:
+    if (o.op == OP_ADD) {
+        left = left + right;
+        return true;
+    }
+    if (o.op == OP_MULTIPLY) {
         if (std::fabs(left) > 1e150 || std::fabs(right) > 1e150)
             return false;
         left = left * right;
         return true;
+    }
+    if (o.op == OP_SUBTRACT) {
+        left = left - right;
+        return true;
+    }
+    switch (o.op) {
+    case OP_POWER: left = pow(left, right); return true;
     case OP_DIVIDE:
         if (right > -1e-10 && right < 1e-10)
             return false;
         left = left / right;
         return true;
-    case OP_ADD: left = left + right; return true;
-    case OP_SUBTRACT: left = left - right; return true;
     default: left = comparisonTruth(o.index, fuzzyOrder(left, right)); return true;
     }
 }
@@ -209,8 +219,12 @@ inline uint8_t shapeOf(const DecodedClause& d)
     return SHAPE_LIST;
 }
 
+// The value of an expression of shape SHAPE_LIST; false when the walk must
+// run it.
+bool evaluateList(const DecodedClause& d, dictEntry** table, double* result);
+
 // The value of the decoded expression; false when the walk must run it.
-inline bool evaluate(const DecodedClause& d, dictEntry** table, double* result)
+[[gnu::always_inline]] inline bool evaluate(const DecodedClause& d, dictEntry** table, double* result)
 {
     const DecodedOp* o = d.ops;
     double a, b, c;
@@ -233,23 +247,8 @@ inline bool evaluate(const DecodedClause& d, dictEntry** table, double* result)
             return false;
         *result = a;
         return true;
-    default: break;
+    default: return evaluateList(d, table, result);
     }
-    double values[MAX_VALUES];
-    double* top = values;   // one past the top value
-    for (const DecodedOp* end = o + d.opCount; o != end; o++) {
-        if (isValueOp(o->op)) {
-            if (!valueOf(*o, table, top))
-                return false;
-            top++;
-            continue;
-        }
-        if (!operate(*o, top[-2], top[-1]))
-            return false;
-        top--;
-    }
-    *result = values[0];
-    return true;
 }
 
 // Runs a decoded assignment; false when the walk must run it instead.

@@ -1,6 +1,7 @@
 // run.h - the interpreter: its run state, stacks, execution loop and end of run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -72,6 +73,19 @@ inline ForResume* findForResume(const ForFrame* frame)
 {
     size_t index = static_cast<size_t>(frame - reinterpret_cast<const ForFrame*>(forStack.start));
     return index < forResumeCount ? &forResumeTable[index] : nullptr;
+}
+// The FOR clause and serial an entry holds (its first eight bytes) as one
+// word, so that NEXT tests them with one comparison.
+inline uint64_t forResumeKey(const ForResume& r)
+{
+    static_assert(offsetof(ForResume, forOffset) == 2 && offsetof(ForResume, serial) == 4);
+    uint64_t key;
+    memcpy(&key, &r, sizeof key);
+    return key;
+}
+inline uint64_t forResumeKey(int16_t forLine, int16_t forOffset, uint32_t serial)
+{
+    return forResumeKey(ForResume{forLine, forOffset, serial, nullptr});
 }
 
 // Changes whenever object code may have been replaced: at each entry into

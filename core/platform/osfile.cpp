@@ -218,6 +218,14 @@ int64_t osFileSize(int fd)
     return static_cast<int64_t>(st.st_size);
 }
 
+int osFileLinkCount(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return failWithErrno();
+    return static_cast<int>(st.st_nlink);
+}
+
 int osTruncateFile(int fd, int64_t length)
 {
     return ftruncate(fd, length) == 0 ? 0 : failWithErrno();

@@ -81,6 +81,8 @@ int osPathExists(const char* path);
 
 // Size in bytes of an open file; -1 on failure.
 int64_t osFileSize(int fd);
+// The number of names an open file has in its folders (0 once deleted); -1 on failure.
+int osFileLinkCount(int fd);
 // Cuts or extends an open file to the length.
 int osTruncateFile(int fd, int64_t length);
 // Gives an open file disk room for its first length bytes (it grows to that

@@ -215,6 +215,12 @@ std::vector<std::string> keysWrittenByAChild(const std::vector<std::string>& key
     return returned;
 }
 
+// The journal mark in a version-2 key file's B-tree header.
+std::string journalMark(const std::string& keyPath)
+{
+    return readFile(keyPath).substr(BTREE_JOURNAL_MARK_OFFSET, BTREE_JOURNAL_MARK_BYTES);
+}
+
 // Processes sharing a key file: the writer dies inside a split while a
 // reader holds the file open; the reader's next operation finds the journal
 // under the update marker and rolls it back before it reads the index.
@@ -238,9 +244,13 @@ TEST_F(CrashTrial, ASharedUserRollsBackTheJournalOfAWriterThatDied)
         keysWrittenByAChild(keys, "NAME=crash.dat, KFNAME=crash.key, SHR", killInsideAChange, &status);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     ASSERT_TRUE(fileExists(dir.file("crash.key-journal")));
+    // The dead writer marked the key file before its journal took the
+    // change; the mark is what sends the reader to the journal.
+    EXPECT_EQ(journalMark(dir.file("crash.key")), std::string("\1\0\0\0", 4));
     int64_t rollbacks = keyJournalCounts.rollbacks;
     EXPECT_EQ(keyedcrash::checkKeys(1, returned), "");
     EXPECT_EQ(keyJournalCounts.rollbacks, rollbacks + 1);
+    EXPECT_EQ(journalMark(dir.file("crash.key")), std::string(4, '\0')) << "the mark goes with the rollback";
     EXPECT_EQ(keyedcrash::writeKeyed(1, keys[599]), 0);
     EXPECT_EQ(keyedcrash::structuralCheck(keyedcrash::V2, findUfcb(1)->ufkbfcb), "");
 }
