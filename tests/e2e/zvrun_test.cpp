@@ -188,8 +188,9 @@ TEST(Zvrun, TextInputFromTheKeys)
         {"10 LINPUT A$\n20 PRINT A$\n", "abX\\x08c\\r", "abc\nabc\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
         // The header's WAIT= lies on top of the list.
         {"10 INPUT #0, WAIT=5: A$\n20 PRINT A$\n", "XY\\r", "XY\nXY\nERR=0 LINE=00000:00 STATUS=READY EXIT=0\n"},
-        // Keys run out: attention.
-        {"10 LINPUT A$\n", "ab", "\nab\nERR=0 LINE=00000:00 STATUS=ATTN EXIT=0\n"},
+        // Keys run out: attention; the window stays as it was for the input
+        // to be read again on GO.
+        {"10 LINPUT A$\n", "ab", "\n\nab\nERR=0 LINE=00000:00 STATUS=ATTN EXIT=0\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(zvrun(c.program, {"--rows", "3", "--keys", c.keys}).standardOutput, c.output) << c.program;
