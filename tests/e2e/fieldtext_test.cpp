@@ -276,9 +276,11 @@ void checkFields(bool marked)
                 EXPECT_GT(grid.width * grid.height, firstCells.width * firstCells.height) << "cells follow the window";
             // The last row lies inside the window, above the status line.
             EXPECT_LE(grid.top + 24 * grid.height, shot.height - 16);
-            for (const FieldText& field : FIELD_TEXTS)
-                if ((field.look == Look::MARKED) == marked)
+            for (const FieldText& field : FIELD_TEXTS) {
+                if ((field.look == Look::MARKED) == marked) {
                     EXPECT_EQ(checkFieldText(shot, grid, field), "");
+                }
+            }
         } else {
             ADD_FAILURE() << "the reversed label does not show";
         }

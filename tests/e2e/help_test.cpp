@@ -1,7 +1,8 @@
 // The help viewer in the real zvcombined: a word that is no command, ended
 // with the help key at the prompt, shows the command help file that lies
 // beside the executable (each line cut at the window's edge); Escape gives
-// the prompt back.
+// the prompt back. The viewer opened by HELP$ from a program takes the keys
+// typed to the focused window at once.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "screen/helpfile.h"
+#include "support/privatedisplay.h"
 #include "support/testsupport.h"
 #include "support/typedsession.h"
 #include "support/windowshot.h"
@@ -122,6 +124,64 @@ TEST(HelpProcess, HelpOnAWordAndTheHelpCommandGiveTheConsoleBackAsItWas)
         }
         EXPECT_EQ(compareShot(dir, "back", bottomRows({"PRINT 12345", " 12345", "PRINT"}), 23, 5), "");
     }
+}
+
+HelpTopicSource helpTopic(const std::string& name, const std::string& text,
+                          std::vector<std::pair<std::string, std::string>> related)
+{
+    HelpTopicSource t;
+    t.name = name;
+    t.text = text;
+    t.related = std::move(related);
+    return t;
+}
+
+// A line that writes the file name, so that the keys script knows which
+// HELP$ waits now.
+std::string markLine(int lineNumber, const std::string& name)
+{
+    return std::to_string(lineNumber) + " OPEN #2: \"NAME=" + name +
+           ",REPLACE\", DISPLAY, OUTPUT : PRINT #2: \"x\" : CLOSE #2:\n";
+}
+
+// Three viewers opened by HELP$ in a program with the GUI on (they show in
+// the command console, which takes the focus for them), each answered by
+// keys typed to the window that has the focus, with no click: Escape ends
+// the first at once (its answer is empty); F1 opens the second's related
+// topics and Enter takes the first, "*PICK", which ends the viewer with
+// "PICK"; in the third the typed topic "next" is shown, whose related topic
+// is "*TYPED". A key the viewer drops changes the answers (F1 and Enter on
+// the first topic give "PICK").
+TEST(HelpProcess, TheViewerOfAProgramTakesTypedKeysAtOnce)
+{
+    TempDir dir;
+    writeFile(dir.file("t.qkh"), writeHelpFile({helpTopic("INTRO", "Introduction\n", {{"*PICK", "Pick me"}}),
+                                                helpTopic("NEXT", "This is next\n", {{"*TYPED", "Typed"}})}));
+    const std::string program = "10 DIM A$*20, B$*20, C$*20\n" + readyLine(20) +
+                                "30 A$ = HELP$(\"INTRO,t.qkh\")\n" + markLine(40, "second.txt") +
+                                "50 B$ = HELP$(\"INTRO,t.qkh\")\n" + markLine(60, "third.txt") +
+                                "70 C$ = HELP$(\"INTRO,t.qkh\")\n"
+                                "80 OPEN #3: \"NAME=result.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                                "90 PRINT #3: \"[\";A$;\"|\";B$;\"|\";C$;\"]\"\n"
+                                "100 CLOSE #3:\n"
+                                "RUN\n"
+                                "SYSTEM 7\n";
+    // Each mark is waited for (a bounded wait, not a retry): the keys are for
+    // the viewer it announces. A run whose keys went astray is ended.
+    const std::string keys = "k Escape\n"
+                             "for i in $(seq 1 300); do [ -f second.txt ] && break; sleep 0.1; done\n"
+                             "k F1\nk Return\n"
+                             "for i in $(seq 1 300); do [ -f third.txt ] && break; sleep 0.1; done\n"
+                             "ty next\nk Return\n"
+                             "sleep 1\n/usr/bin/import -window root shot.png\n"
+                             "k F1\nk Return\n"
+                             "for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+                             "kill $pid 2>/dev/null\n";
+    const int code = runProgramTyped(dir, "", program, keys, "^Command Console$");
+    EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
+    EXPECT_EQ(fileExists(dir.file("result.txt")) ? readFile(dir.file("result.txt")) : "", "[|PICK|TYPED]\r\n");
+    keepShotOnFailure(dir, std::string("HelpProcess.TheViewerOfAProgramTakesTypedKeysAtOnce") +
+                               (underWindowManager() ? ".WindowManager" : ""));
 }
 
 // HELP$ of a topic the help file does not hold is the help viewer's error

@@ -17,6 +17,7 @@
 #include "support/privatedisplay.h"
 #include "support/testsupport.h"
 #include "support/typedsession.h"
+#include "support/windowshot.h"
 
 namespace {
 
@@ -376,4 +377,123 @@ TEST(Printing, CtrlPUnderPrintScreenGuiPrintsAPictureOfTheWindow)
     EXPECT_GE(height, 200);
     const std::string text = runProcess({"/usr/bin/pdftotext", "job.pdf", "-"}, dir.path(), "", 60).standardOutput;
     EXPECT_EQ(text.find_first_not_of(" \n\f"), std::string::npos) << text;
+}
+
+namespace {
+
+// What a grab of the print preview shows: the page's top (rows of more
+// than 100 pixels of pure white), the first row of the page's text
+// below it (ten dark pixels within the page) and the rows above the page
+// (the control bar with the page box).
+struct PreviewLook {
+    int pageTop = -1;
+    int textOffset = -1;
+    std::vector<uint32_t> bar;
+    std::vector<uint8_t> all;
+};
+
+PreviewLook lookAtPreview(const WindowShot& shot)
+{
+    PreviewLook look;
+    look.all = shot.rgb;
+    // The page is the first block of such rows fifty rows high: the white
+    // boxes of the control bar are lower.
+    std::vector<int> counts(static_cast<size_t>(shot.height)), lefts(counts), rights(counts);
+    for (int y = 0; y < shot.height; y++)
+        for (int x = 0; x < shot.width; x++)
+            if (shot.pixel(x, y) == 0xFFFFFF) {
+                lefts[y] = counts[y]++ == 0 ? x : lefts[y];
+                rights[y] = x;
+            }
+    for (int y = 0; y + 50 < shot.height && look.pageTop < 0; y++) {
+        bool block = true;
+        for (int below = 0; below < 50 && block; below++)
+            block = counts[static_cast<size_t>(y + below)] > 100;
+        if (block)
+            look.pageTop = y;
+    }
+    if (look.pageTop < 0)
+        return look;
+    for (int y = 0; y < look.pageTop; y++)
+        for (int x = 0; x < shot.width; x++)
+            look.bar.push_back(shot.pixel(x, y));
+    const int left = lefts[static_cast<size_t>(look.pageTop)], right = rights[static_cast<size_t>(look.pageTop)];
+    for (int y = look.pageTop + 1; y < shot.height && look.textOffset < 0; y++) {
+        int dark = 0;
+        for (int x = left; x <= right; x++) {
+            const uint32_t p = shot.pixel(x, y);
+            dark += ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
+        }
+        if (dark >= 10)
+            look.textOffset = y - look.pageTop;
+    }
+    return look;
+}
+
+}  // namespace
+
+// The print preview takes the keys typed to it at once, with no click: a
+// job of four pages, each with its line of text lower than the page
+// before; Ctrl+Page Down turns to page 2 and then 3 (the text lies lower on
+// the page, and the page box changes from 2 to 3 while the page buttons stay
+// as they are), Page Down scrolls or turns the page, Escape closes it.
+TEST(Printing, ThePreviewTurnsPagesWithTheFirstKeysTyped)
+{
+    TempDir dir;
+    PrivateCups cups;
+    JobListener desk;
+    ASSERT_TRUE(cups.addQueue("desk", desk, "room 1", true));
+    const std::string program = "10 OPEN #1: \"NAME=PREVIEW:/desk\", DISPLAY, OUTPUT\n"
+                                "20 FOR P = 1 TO 4\n"
+                                "30 FOR L = 1 TO (P - 1) * 6 : PRINT #1: \"\" : NEXT L\n"
+                                "40 PRINT #1: \"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\"\n"
+                                "50 IF P < 4 THEN PRINT #1: NEWPAGE\n"
+                                "60 NEXT P\n" +
+                                readyLine(70) +
+                                "80 CLOSE #1:\n"
+                                "90 OPEN #3: \"NAME=result.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #3: \"closed\" : CLOSE #3:\n"
+                                "RUN\nSYSTEM 7\n";
+    // The program's window had the focus before the preview took it over
+    // and hid it: the keys are for the preview, once it is the one window
+    // shown and has the focus.
+    const std::string keys =
+        "m=$w\n"
+        "for i in $(seq 1 300); do f=$(xdotool getwindowfocus 2>/dev/null); "
+        "v=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane!$' 2>/dev/null); "
+        "[ \"$v\" = \"$f\" ] && [ \"$f\" != \"$m\" ] && break; sleep 0.1; done\n"
+        "w=$f\n"
+        "look first\n/usr/bin/import -window root shot.png\n"
+        "k ctrl+Page_Down\nlook second\n"
+        "k ctrl+Page_Down\nlook third\n"
+        "k Page_Down\nlook down\n"
+        "k Escape\n";
+    std::vector<PreviewLook> looks;
+    std::string seen;
+    auto look = [&looks, &seen](const std::string& name, const WindowShot& shot) -> std::string {
+        PreviewLook now = lookAtPreview(shot);
+        seen += name + ":" + std::to_string(now.pageTop) + ":" + std::to_string(now.textOffset) + " ";
+        if (now.textOffset < 0 && name != "down")
+            return "";
+        // A page turned shows its text lower; Page Down changes the picture.
+        if (name != "first" && name != "down" && !looks.empty() && now.textOffset == looks.back().textOffset)
+            return "";
+        if (name == "down" && !looks.empty() && now.all == looks.back().all)
+            return "";
+        looks.push_back(now);
+        return "1 1";
+    };
+    setenv("CUPS_SERVER", cups.server().c_str(), 1);
+    const int code = runProgramTyped(dir, "", program, keys, "^Zolvane!$", look);
+    unsetenv("CUPS_SERVER");
+    EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
+    EXPECT_EQ(fileExists(dir.file("result.txt")) ? readFile(dir.file("result.txt")) : "", "closed\r\n");
+    EXPECT_EQ(looks.size(), 4u) << seen.substr(0, 2000);
+    if (looks.size() == 4) {
+        EXPECT_LT(looks[0].textOffset, looks[1].textOffset);
+        EXPECT_LT(looks[1].textOffset, looks[2].textOffset);
+        EXPECT_EQ(looks[1].pageTop, looks[2].pageTop);
+        EXPECT_NE(looks[1].bar, looks[2].bar) << "the page box shows the same page";
+    }
+    keepShotOnFailure(dir, std::string("Printing.ThePreviewTurnsPagesWithTheFirstKeysTyped") +
+                               (underWindowManager() ? ".WindowManager" : ""));
 }

@@ -5,6 +5,8 @@
 // must reach its control as it does on the main window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,21 +45,20 @@ std::string clickProgram(const WindowKind& kind)
            "SYSTEM 7\n";
 }
 
-// In the main window's default size (700 by 500 pixels, a cell 8 by 18
-// below the menu bar): the check box, then the radio button "Card", then
-// "Save" (the RINPUT ends with its key); the heading "Name" (the grid is
-// sorted: Apple, Banana, Cherry), the grid's third row, then "Save" again.
-// The grid's rows are as high as the toolkit makes them: the heading and
-// the row are found in a grab of the window.
+// The check box, then the radio button "Card", then "Save" (the RINPUT ends
+// with its key); the heading "Name" (the grid is sorted: Apple, Banana,
+// Cherry), the grid's third row, then "Save" again. Where each lies is found
+// in a grab of the window: the cells' size follows the window's content
+// area, which a window manager's frame makes smaller.
 const char* const CLICKS =
     "xdotool windowraise $w\nsleep 0.5\n"
     "click() { xdotool mousemove --window $w $1 $2 click 1; sleep 1; }\n"
-    "click 52 129\nclick 52 167\n"
+    "look paid\nclick $X $Y\nlook card\nclick $X $Y\n"
     "/usr/bin/import -window root shot.png\n"
-    "click 71 91\nsleep 1\n"
+    "look save\nclick $X $Y\nsleep 1\n"
     "look heading\nclick $X $Y\n"
     "look third\nclick $X $Y\n"
-    "click 71 91\n";
+    "look save\nclick $X $Y\n";
 
 // The grid's lines (the rows of more than 100 pixels of pure blue, the
 // line under each row), from the top; each line's first and last x.
@@ -84,8 +85,43 @@ std::vector<GridLine> gridLines(const WindowShot& shot)
     return lines;
 }
 
+bool differs(uint32_t a, uint32_t b)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (d > 24 || d < -24)
+            return true;
+    }
+    return false;
+}
+
+// The bands of rows above the grid's first row where anything is painted in
+// the grid's first columns (where the button and the check box and radio
+// buttons begin too), from the top: the last is the heading, above it the
+// radio buttons "Card" and "Cash", the check box and the button.
+struct Band {
+    int top, bottom;
+};
+
+std::vector<Band> bandsAboveGrid(const WindowShot& shot, const GridLine& first, int pitch)
+{
+    const uint32_t background = shot.pixel(std::min(first.right + 20, shot.width - 1), first.y);
+    std::vector<Band> bands;
+    for (int y = 0; y < first.y - pitch; y++) {
+        bool painted = false;
+        for (int x = first.left; x <= first.left + 12 && x < shot.width && !painted; x++)
+            painted = differs(shot.pixel(x, y), background);
+        if (painted && !bands.empty() && bands.back().bottom == y - 1)
+            bands.back().bottom = y;
+        else if (painted)
+            bands.push_back({y, y});
+    }
+    return bands;
+}
+
 // Where to click: the middle of the heading (above the first row) or of the
-// third row; nothing while the grid's three rows are not painted.
+// third row, or of the band of the check box, the radio button "Card" or
+// the button; nothing while they are not painted.
 std::string gridPoint(const std::string& name, const WindowShot& shot)
 {
     const std::vector<GridLine> lines = gridLines(shot);
@@ -93,8 +129,16 @@ std::string gridPoint(const std::string& name, const WindowShot& shot)
         return "";
     const int pitch = lines[1].y - lines[0].y;
     const int x = (lines[0].left + lines[0].right) / 2;
-    const int y = name == "heading" ? lines[0].y - pitch - pitch / 2 : lines[2].y - pitch / 2;
-    return std::to_string(x) + " " + std::to_string(y);
+    if (name == "heading" || name == "third") {
+        const int y = name == "heading" ? lines[0].y - pitch - pitch / 2 : lines[2].y - pitch / 2;
+        return std::to_string(x) + " " + std::to_string(y);
+    }
+    const std::vector<Band> bands = bandsAboveGrid(shot, lines[0], pitch);
+    if (bands.size() < 5)
+        return "";
+    const size_t back = name == "card" ? 2 : name == "paid" ? 4 : 5;
+    const Band& band = bands[bands.size() - back];
+    return std::to_string(lines[0].left + 6) + " " + std::to_string((band.top + band.bottom) / 2);
 }
 
 class WindowClicks : public ::testing::TestWithParam<WindowKind> {};
