@@ -347,7 +347,9 @@ int openRequestedFile(std::string name, HelpHeader* header)
             if (c == '\\')
                 c = '/';
         int local = openHelpFile(beside.c_str(), header);
-        if (local >= 0 || local == -ERR_NOT_HELP_FILE)
+        // A file that is there but cannot be opened says why, rather than
+        // that the names tried before it do not exist.
+        if (local != -ERR_FILE_NOT_FOUND)
             return local;
     }
     return handle;

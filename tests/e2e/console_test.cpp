@@ -7,6 +7,7 @@
 // main window). Also RUN > in both modes.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,17 +32,14 @@ protected:
         writeFile(dir.file("console.sys"), GetParam().configuration);
         return "ZVARGS=-" + dir.file("console.sys") + "\n";
     }
-    static std::string compare(const TempDir& dir, const std::string& name, const std::vector<std::string>& lines,
-                               int caretColumn)
+    // The console's bottom rows showing the lines, the caret on the last.
+    static ConsoleCells bottom(const std::vector<std::string>& lines, int caretColumn)
     {
-        WindowShot shot;
-        if (!readPpm(dir.file(name + ".ppm"), shot))
-            return "no picture " + name;
-        ConsoleCells expected;
-        expected.text = bottomRows(lines);
-        expected.caretRow = 23;
-        expected.caretColumn = caretColumn;
-        return compareConsoleCells(shot, expected);
+        ConsoleCells cells;
+        cells.text = bottomRows(lines);
+        cells.caretRow = 23;
+        cells.caretColumn = caretColumn;
+        return cells;
     }
 };
 
@@ -64,19 +62,20 @@ TEST_P(ConsoleWindow, ShowsItsCellsAfterTypingListingAnErrorAndAResize)
                          "t 2\n"
                          "t 'SYSTEM 3'\n" +
                          TYPED_SCRIPT_TAIL;
-    int code = runTyped(dir, script);
-    EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
+    std::map<std::string, ConsoleCells> expected;
     std::vector<std::string> lines = {"PRINT 12345", " 12345", ""};
-    EXPECT_EQ(compare(dir, "typed", lines, 0), "");
+    expected["typed"] = bottom(lines, 0);
     // The listed line takes the rows it needs, as the typed one did.
     lines.back() = LONG_LINE;
     lines.insert(lines.end(), {"LIST", "000" + LONG_LINE, ""});
-    EXPECT_EQ(compare(dir, "listed", lines, 0), "");
+    expected["listed"] = bottom(lines, 0);
     // The failing line stays where it was typed, the caret after it.
     lines.back() = "PRINT 40+";
-    EXPECT_EQ(compare(dir, "failed", lines, 9), "");
+    expected["failed"] = bottom(lines, 9);
     // A larger window shows every cell larger, the bottom rows included.
-    EXPECT_EQ(compare(dir, "resized", lines, 9), "");
+    expected["resized"] = bottom(lines, 9);
+    int code = runTypedExpecting(dir, script, expected);
+    EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
 }
 
 // A line recalled by F3 on the empty line, longer than a row, takes the two
@@ -93,9 +92,8 @@ TEST_P(ConsoleWindow, ARecalledLineLongerThanARowTakesTheBottomRows)
                          "k Return\n"
                          "t 'SYSTEM 3'\n" +
                          TYPED_SCRIPT_TAIL;
-    int code = runTyped(dir, script);
+    int code = runTypedExpecting(dir, script, {{"recalled", bottom({line, std::string(90, 'A'), line}, 18)}});
     EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
-    EXPECT_EQ(compare(dir, "recalled", {line, std::string(90, 'A'), line}, 18), "");
 }
 
 // The first keys after start reach the prompt without a click, and so do

@@ -3,9 +3,13 @@
 // beside the executable (each line cut at the window's edge); Escape gives
 // the prompt back. The viewer opened by HELP$ from a program takes the keys
 // typed to the focused window at once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,39 @@ std::vector<std::string> topicRows(const std::string& name)
     return rows;
 }
 
+// Every test's run is a server of its own (the qkserver.dat of its own
+// folder), and the runs of two servers may not have one file open at once:
+// the second gets 4175. The runs that open the command help file beside
+// the executable, which all tests share, take turns.
+class CommandHelpFileTurn {
+public:
+    CommandHelpFileTurn()
+        : fd_(open((zvcombinedPath() + ".help-turn").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644))
+    {
+        if (fd_ >= 0)
+            flock(fd_, LOCK_EX);
+    }
+    ~CommandHelpFileTurn()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    CommandHelpFileTurn(const CommandHelpFileTurn&) = delete;
+    CommandHelpFileTurn& operator=(const CommandHelpFileTurn&) = delete;
+
+private:
+    int fd_;
+};
+
+ConsoleCells consoleCells(const std::vector<std::string>& rows, int caretRow, int caretColumn)
+{
+    ConsoleCells cells;
+    cells.text = rows;
+    cells.caretRow = caretRow;
+    cells.caretColumn = caretColumn;
+    return cells;
+}
+
 TEST(HelpProcess, AnUnknownWordShowsTheCommandHelp)
 {
     TempDir dir;
@@ -48,19 +85,13 @@ TEST(HelpProcess, AnUnknownWordShowsTheCommandHelp)
                          "k Escape\nk BackSpace\nk BackSpace\nk BackSpace\n"
                          "t 'SYSTEM 3'\n" +
                          TYPED_SCRIPT_TAIL;
-    int code = runTyped(dir, script);
-    EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
     std::vector<std::string> rows = topicRows("UNRECOGNIZED");
     ASSERT_GT(rows.size(), 23u);
     rows.resize(23);
     rows.push_back(std::string(40, ' ') + " Press F1 for related topics");
-    WindowShot shot;
-    ASSERT_TRUE(readPpm(dir.file("help.ppm"), shot));
-    ConsoleCells expected;
-    expected.text = rows;
-    expected.caretRow = 23;
-    expected.caretColumn = 0;
-    EXPECT_EQ(compareConsoleCells(shot, expected), "");
+    CommandHelpFileTurn turn;
+    int code = runTypedExpecting(dir, script, {{"help", consoleCells(rows, 23, 0)}});
+    EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
 }
 
 // The help screen as the viewer draws it: the topic's first 23 rows and
@@ -71,19 +102,6 @@ std::vector<std::string> helpScreen(const std::string& name, const std::string& 
     rows.resize(23);
     rows.push_back(std::string(40, ' ') + prompt);
     return rows;
-}
-
-std::string compareShot(const TempDir& dir, const std::string& name, const std::vector<std::string>& rows,
-                        int caretRow, int caretColumn)
-{
-    WindowShot shot;
-    if (!readPpm(dir.file(name + ".ppm"), shot))
-        return "no picture " + name;
-    ConsoleCells expected;
-    expected.text = rows;
-    expected.caretRow = caretRow;
-    expected.caretColumn = caretColumn;
-    return compareConsoleCells(shot, expected);
 }
 
 // The help key on a statement word shows the statement's topic, HELP alone
@@ -112,17 +130,19 @@ TEST(HelpProcess, HelpOnAWordAndTheHelpCommandGiveTheConsoleBackAsItWas)
                              "k Escape\n"
                              "t 'SYSTEM 3'\n" +
                              TYPED_SCRIPT_TAIL;
-        int code = runTyped(dir, script);
-        EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
         // The help pages in the terminal's colours, which the window in the
         // GUI mode draws them in only with the GUI off.
         const std::string related = " Press F1 for related topics";
+        std::map<std::string, ConsoleCells> expected;
         if (*configuration) {
-            EXPECT_EQ(compareShot(dir, "word", helpScreen("PRINT", related), 23, 0), "");
-            EXPECT_EQ(compareShot(dir, "menu", helpScreen("CMDMENU", related), 23, 0), "");
-            EXPECT_EQ(compareShot(dir, "run", helpScreen("RUN", related), 23, 0), "");
+            expected["word"] = consoleCells(helpScreen("PRINT", related), 23, 0);
+            expected["menu"] = consoleCells(helpScreen("CMDMENU", related), 23, 0);
+            expected["run"] = consoleCells(helpScreen("RUN", related), 23, 0);
         }
-        EXPECT_EQ(compareShot(dir, "back", bottomRows({"PRINT 12345", " 12345", "PRINT"}), 23, 5), "");
+        expected["back"] = consoleCells(bottomRows({"PRINT 12345", " 12345", "PRINT"}), 23, 5);
+        CommandHelpFileTurn turn;
+        int code = runTypedExpecting(dir, script, expected);
+        EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
     }
 }
 

@@ -14,6 +14,8 @@
 #include "command/cmdmode.h"
 #include "command/session.h"
 #include "compiler/keywords.h"
+#include "core/process.h"
+#include "files/qkshare.h"
 #include "screen/help.h"
 #include "screen/helpfile.h"
 
@@ -267,6 +269,29 @@ TEST_F(HelpViewer, TheFirstLookupsFailureIsReturned)
     write("plain", writeHelpFile({topic("X", "plain file\n")}));
     EXPECT_EQ(show("*X,PLAIN.", {}), 0);
     EXPECT_EQ(row(0, 0), "plain file");
+}
+
+// A help file found nowhere else is looked for beside the executable; when
+// it lies there but cannot be opened (here another server's run has it
+// open), the answer says why rather than that it is missing.
+TEST_F(HelpViewer, TheFileBesideTheExecutableSaysWhyItCannotBeOpened)
+{
+    TempDir install;
+    writeFile(install.file("beside.qkh"), writeHelpFile({topic("X", "beside text\n")}));
+    std::string folder = install.path() + "/";
+    char* savedExeDir = exeDir;
+    exeDir = folder.data();
+    EXPECT_EQ(show("*X,beside.qkh", {}), 0);
+    EXPECT_EQ(row(0, 0), "beside text");
+    g_lockOffset = 3;
+    int other = qkshareOpen((":" + install.file("beside.qkh")).c_str(), nullptr, 0, QKS_SHR_INPUT, OFW_EXISTING);
+    ASSERT_GE(other, 0);
+    g_lockOffset = 4;
+    EXPECT_EQ(show("*X,beside.qkh", {}), ERR_OTHER_SERVER_REGION);
+    EXPECT_EQ(show("*X,nowhere.qkh", {}), ERR_FILE_NOT_FOUND);
+    qkshareClose(other);
+    g_lockOffset = -1;
+    exeDir = savedExeDir;
 }
 
 // Seven topics opened one from another: the first is dropped (its file

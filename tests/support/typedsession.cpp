@@ -46,7 +46,20 @@ want='^Command Console$'
 )") + FOCUSED_WINDOW_WAIT + R"(
 t() { xdotool type --delay 20 "$1"; xdotool key Return; }
 k() { xdotool key "$1"; }
-shot() { sleep 1.5; xdotool windowraise $w; sleep 0.5; "$SHOT" $w "$1.ppm"; }
+shot() {
+    sleep 1.5; xdotool windowraise $w; sleep 0.5
+    "$SHOT" $w "$1.ppm"
+    [ -n "$SHOTS_CHECKED" ] || return 0
+    for n in $(seq 1 80); do
+        rm -f "where-$1.txt"
+        cp "$1.ppm" "look-$1.grab" && mv "look-$1.grab" "look-$1.ppm"
+        for i in $(seq 1 600); do [ -f "where-$1.txt" ] && break; sleep 0.05; done
+        read A < "where-$1.txt"
+        [ -n "$A" ] && return 0
+        sleep 0.25
+        "$SHOT" $w "$1.ppm"
+    done
+}
 )";
 
 const char* const TYPED_SCRIPT_TAIL = R"(wait $pid
@@ -96,6 +109,8 @@ static int runTypedOn(const TempDir& dir, int master, const std::string& display
         setenv("ZV", zvcombinedPath().c_str(), 1);
         setenv("SHOT", windowShotToolPath().c_str(), 1);
         setenv("DISPLAY", display.c_str(), 1);
+        if (look)
+            setenv("SHOTS_CHECKED", "1", 1);
         unsetenv("XDG_CONFIG_HOME");
         quietLeakSuppressions();
         execl("/bin/sh", "sh", dir.file("keys.sh").c_str(), static_cast<char*>(nullptr));
@@ -145,6 +160,38 @@ static int runTypedLooking(const TempDir& dir, const std::string& script, const 
 int runTyped(const TempDir& dir, const std::string& script)
 {
     return runTypedLooking(dir, script, {});
+}
+
+// Keeps a copy of the picture as screenshots/<test>-<name>, for a reviewer to look at.
+static void keepPictureOfFailure(const std::string& picture, const std::string& name)
+{
+    mkdir("screenshots", 0755);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string prefix = test ? std::string(test->test_suite_name()) + "." + test->name() + "-" : "";
+    for (char& c : prefix)
+        if (c == '/')
+            c = '_';
+    writeFile("screenshots/" + prefix + name, readFile(picture));
+}
+
+int runTypedExpecting(const TempDir& dir, const std::string& script,
+                      const std::map<std::string, ConsoleCells>& expected)
+{
+    int code = runTypedLooking(dir, script, [&expected](const std::string& name, const WindowShot& shot) {
+        auto cells = expected.find(name);
+        bool shown = cells == expected.end() || compareConsoleCells(shot, cells->second).empty();
+        return shown ? std::string("shown") : std::string();
+    });
+    for (const auto& [name, cells] : expected) {
+        WindowShot shot;
+        if (!readPpm(dir.file(name + ".ppm"), shot))
+            ADD_FAILURE() << "no picture " << name;
+        else if (std::string difference = compareConsoleCells(shot, cells); !difference.empty()) {
+            ADD_FAILURE() << "in the shot " << name << ": " << difference;
+            keepPictureOfFailure(dir.file(name + ".ppm"), name + ".ppm");
+        }
+    }
+    return code;
 }
 
 std::string readyLine(int lineNumber)

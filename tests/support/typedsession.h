@@ -4,11 +4,13 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "support/testsupport.h"
 
 struct WindowShot;
+struct ConsoleCells;
 
 // The script's head: zvcombined ($ZV, with the arguments in $ZVARGS)
 // started on the terminal; once start-up has finished (its log is out.txt)
@@ -33,6 +35,13 @@ extern const char* const TYPED_SCRIPT_TAIL;
 // its prompt reads the window's keys. The exit code, or -1 when the run has
 // not ended in time. A run is made once: a key the program drops fails it.
 int runTyped(const TempDir& dir, const std::string& script);
+// Runs script as runTyped, where a shot named in expected that does not
+// show its cells yet is grabbed again (only the grab, never a step of the
+// program) for up to about half a minute, so that a busy machine's late
+// paint is waited for. Then every such shot (NAME.ppm, the last grab) is
+// compared, a difference failing the running test with the shot's name.
+int runTypedExpecting(const TempDir& dir, const std::string& script,
+                      const std::map<std::string, ConsoleCells>& expected);
 
 // A program's statements that write ready.txt, as line lineNumber: a
 // program runs them just before the input the typed keys are for.
