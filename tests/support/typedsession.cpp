@@ -24,13 +24,17 @@
 // program whose title matches $want (with $strict empty, on any window of
 // the program while none matches) and calls it $w (its size in $WIDTH and
 // $HEIGHT); a program that never gives it the focus ends the script with
-// 120.
+// 120. A window smaller than any of the program's screens (a frame not
+// laid out yet on a busy machine) is waited on until it has its size.
 static const char* const FOCUSED_WINDOW_WAIT = R"sh(w=
 for i in $(seq 1 600); do
     f=$(xdotool getwindowfocus 2>/dev/null)
     if [ -n "$f" ] && [ "$(xdotool getwindowpid $f 2>/dev/null)" = "$pid" ]; then
         c=$(xdotool search --all --onlyvisible --pid $pid --name "$want" 2>/dev/null)
-        if { [ -z "$c" ] && [ -z "$strict" ]; } || echo "$c" | grep -qx "$f"; then w=$f; break; fi
+        if { [ -z "$c" ] && [ -z "$strict" ]; } || echo "$c" | grep -qx "$f"; then
+            eval $(xdotool getwindowgeometry --shell $f 2>/dev/null)
+            [ "${WIDTH:-0}" -ge 300 ] && [ "${HEIGHT:-0}" -ge 200 ] && { w=$f; break; }
+        fi
     fi
     sleep 0.1
 done
