@@ -91,6 +91,15 @@ char* configTokenEnd(const char* text)
     return const_cast<char*>(text);
 }
 
+char* copyConfigToken(const char* text, char* out)
+{
+    char* end = configTokenEnd(text);
+    int32_t length = minOf(static_cast<int32_t>(end - text), CONFIG_LINE_LIMIT);
+    memcpy(out, text, static_cast<size_t>(length));
+    out[length] = 0;
+    return end;
+}
+
 char* nextConfigToken(const char* text)
 {
     return skipBlanksAndComma(configTokenEnd(text));

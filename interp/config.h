@@ -63,6 +63,9 @@ bool configWordNoCase(const char* text, const char* word);
 char* nextConfigToken(const char* text);
 // The end of the token at text.
 char* configTokenEnd(const char* text);
+// Copies the token at text into out, which holds CONFIG_LINE_LIMIT + 1
+// bytes, ended by a zero; answers the token's end in text.
+char* copyConfigToken(const char* text, char* out);
 // A lower-case copy of text without its trailing blanks (none when memory runs out).
 char* lowerCaseCopy(const char* text);
 
