@@ -100,6 +100,15 @@ char* copyConfigToken(const char* text, char* out)
     return end;
 }
 
+int replaceConfigText(char** slot, char* copy)
+{
+    if (!copy)
+        return CONFIG_FAILED;
+    ZV_FREE(*slot);
+    *slot = copy;
+    return CONFIG_ACCEPTED;
+}
+
 char* nextConfigToken(const char* text)
 {
     return skipBlanksAndComma(configTokenEnd(text));

@@ -68,6 +68,9 @@ char* configTokenEnd(const char* text);
 char* copyConfigToken(const char* text, char* out);
 // A lower-case copy of text without its trailing blanks (none when memory runs out).
 char* lowerCaseCopy(const char* text);
+// Puts copy in the place of the text *slot owns; a null copy (memory ran
+// out) leaves the slot as it is and fails the statement.
+int replaceConfigText(char** slot, char* copy);
 
 // ---- the statement routines others call ------------------------------------------
 // COLLATE ALTERNATE: digits weigh 176 to 185 and those values 48 to 57.

@@ -108,12 +108,7 @@ int configQkServer(ConfigStatement& s)
 
 int configPxlPath(ConfigStatement& s)
 {
-    char* copy = lowerCaseCopy(s.written(s.cursor));
-    if (!copy)
-        return CONFIG_FAILED;
-    ZV_FREE(pxlPath);
-    pxlPath = copy;
-    return CONFIG_ACCEPTED;
+    return replaceConfigText(&pxlPath, lowerCaseCopy(s.written(s.cursor)));
 }
 
 int configClientCurrentDir(ConfigStatement& s)
