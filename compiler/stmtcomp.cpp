@@ -848,9 +848,9 @@ static int encodeIoSeparators(uint8_t* out)
 static uint8_t packedShape[128];
 static int packedShapeLength = 0;
 
-// A statement of nothing but a comment, or (after an empty ELSE) of nothing
-// at all: the statement token alone, the rest of the line the remark.
-static int compileRemark(int code)
+// Clears what every statement's clause starts from and opens the clause
+// with the statement token.
+static void openClause(int code)
 {
     LineState& ls = lineState;
     CommandWork* work = commandWork;
@@ -866,6 +866,14 @@ static int compileRemark(int code)
     ls.tokenCursor = work->clause;
     ls.writeCursor = work->clause + 1;
     addStatementToken(code);
+}
+
+// A statement of nothing but a comment, or (after an empty ELSE) of nothing
+// at all: the statement token alone, the rest of the line the remark.
+static int compileRemark(int code)
+{
+    LineState& ls = lineState;
+    openClause(code);
     if (code == ST_LET) {
         ls.rawClause = true;   // a line that holds only a comment
         ls.rawLength = 0;
@@ -879,25 +887,14 @@ static void beginStatement(int code)
 {
     LineState& ls = lineState;
     CommandWork* work = commandWork;
-    ls.statementCode = code;
-    ls.tokenCount = 0;
-    ls.overflow = false;
-    ls.prependWord = 0;
-    ls.rawClause = false;
-    ls.plainEnd = false;
-    ls.placeholderToken = -1;
     ls.layoutState = 0;
-    ls.listShape = false;
     ls.shapeLength = 0;
     ls.loopFlag = false;
     packedShapeLength = 0;
     work->comparisonMode = work->stringOperandMode = work->comparisonSeen = work->operandSeen = 0;
     work->arrayArgumentMode = work->ioListMode = work->declarationMode = work->defMode = work->libraryMode = 0;
-    work->clause[0] = 0;
-    ls.tokenCursor = work->clause;
-    ls.writeCursor = work->clause + 1;
     sideLength = 0;
-    addStatementToken(code);
+    openClause(code);
 }
 
 // The walk of one syntax program over the statement's text.

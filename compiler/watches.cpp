@@ -183,34 +183,32 @@ void deleteDisplayVariable(DisplayVariable* variable)
     closeWatchFileIfUnused(handle);
 }
 
-bool findBreakVariable(pcb* program, const VariableInformation& description, bool remove)
+// Whether the list from head holds the variable described; remove unlinks
+// the entry and hands it to drop.
+template <typename Entry, typename Drop>
+static bool findVariableIn(Entry*& head, const VariableInformation& description, bool remove, Drop drop)
 {
-    BreakPointVariable** link = reinterpret_cast<BreakPointVariable**>(&program->variableStops);
-    for (BreakPointVariable* v = *link; v; link = &v->next, v = v->next) {
-        if (!v->isSameVariable(description))
+    Entry** link = &head;
+    for (Entry* e = *link; e; link = &e->next, e = e->next) {
+        if (!e->isSameVariable(description))
             continue;
         if (remove) {
-            *link = v->next;
-            ZV_DELETE(v);
+            *link = e->next;
+            drop(e);
         }
         return true;
     }
     return false;
 }
 
+bool findBreakVariable(pcb* program, const VariableInformation& description, bool remove)
+{
+    return findVariableIn(program->variableStops, description, remove, [](BreakPointVariable* v) { ZV_DELETE(v); });
+}
+
 bool findDisplayVariable(pcb* program, const VariableInformation& description, bool remove)
 {
-    DisplayVariable** link = reinterpret_cast<DisplayVariable**>(&program->displayVariables);
-    for (DisplayVariable* d = *link; d; link = &d->next, d = d->next) {
-        if (!d->isSameVariable(description))
-            continue;
-        if (remove) {
-            *link = d->next;
-            deleteDisplayVariable(d);
-        }
-        return true;
-    }
-    return false;
+    return findVariableIn(program->displayVariables, description, remove, deleteDisplayVariable);
 }
 
 BreakDisplayTable::~BreakDisplayTable()
@@ -238,24 +236,26 @@ void closeWatchFileIfUnused(int32_t handle)
 
 // ---- list housekeeping -------------------------------------------------------------
 
-void freeLineStops(pcb* program)
+// Deletes every entry of a list that owns its entries and leaves it empty.
+template <typename Entry>
+static void deleteList(Entry*& head)
 {
-    for (BreakLine* entry = program->lineStops; entry;) {
-        BreakLine* next = entry->next;
+    for (Entry* entry = head; entry;) {
+        Entry* next = entry->next;
         ZV_DELETE(entry);
         entry = next;
     }
-    program->lineStops = nullptr;
+    head = nullptr;
+}
+
+void freeLineStops(pcb* program)
+{
+    deleteList(program->lineStops);
 }
 
 void freeVariableStops(pcb* program)
 {
-    for (BreakPointVariable* v = program->variableStops; v;) {
-        BreakPointVariable* next = v->next;
-        ZV_DELETE(v);
-        v = next;
-    }
-    program->variableStops = nullptr;
+    deleteList(program->variableStops);
 }
 
 void freeDisplayVariables(pcb* program)

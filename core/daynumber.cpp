@@ -308,6 +308,25 @@ static void emitName(char** cursor, char* end, const char* name, int width)
     appendToCursor(cursor, end, name, width > 0 && width < n ? width : n);
 }
 
+// The mask item at m for a day or month: its whole word (DAY, MONTH) puts
+// the name, its letter and 3 the name's first three letters, the letter
+// alone two digits. Answers the mask characters it takes.
+static int emitNameOrNumber(char** cursor, char* end, const char* m, const char* word, const char* name,
+                            int32_t value, double* number)
+{
+    size_t wordLength = strlen(word);
+    if (strncmp(m, word, wordLength) == 0) {
+        emitName(cursor, end, name, 0);
+        return static_cast<int>(wordLength);
+    }
+    if (m[1] == '3') {
+        emitName(cursor, end, name, 3);
+        return 2;
+    }
+    emitTwoDigits(cursor, end, value, number);
+    return 1;
+}
+
 double formatDateParts(int32_t century, int32_t year, int32_t month, int32_t day, int32_t dayOfWeek,
                        const char* mask, char* out, int size)
 {
@@ -329,28 +348,10 @@ double formatDateParts(int32_t century, int32_t year, int32_t month, int32_t day
             m++;
             break;
         case 'D':
-            if (strncmp(m, "DAY", 3) == 0) {
-                emitName(&cursor, end, dayName, 0);
-                m += 3;
-            } else if (strncmp(m, "D3", 2) == 0) {
-                emitName(&cursor, end, dayName, 3);
-                m += 2;
-            } else {
-                emitTwoDigits(&cursor, end, day, &number);
-                m++;
-            }
+            m += emitNameOrNumber(&cursor, end, m, "DAY", dayName, day, &number);
             break;
         case 'M':
-            if (strncmp(m, "MONTH", 5) == 0) {
-                emitName(&cursor, end, monthName, 0);
-                m += 5;
-            } else if (strncmp(m, "M3", 2) == 0) {
-                emitName(&cursor, end, monthName, 3);
-                m += 2;
-            } else {
-                emitTwoDigits(&cursor, end, month, &number);
-                m++;
-            }
+            m += emitNameOrNumber(&cursor, end, m, "MONTH", monthName, month, &number);
             break;
         default:
             if (cursor)

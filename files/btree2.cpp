@@ -1254,6 +1254,24 @@ static void gather(const Btree2Work* w, const uint8_t* node, Gathered* g)
     g->count += n;
 }
 
+// Two inner neighbours and the key between them, in order: left's keys,
+// the separating key (rec, key), right's keys; left's children, right's.
+static void gatherInnerPair(const Btree2Work* w, const uint8_t* left, int32_t rec, const uint8_t* key,
+                            const uint8_t* right, Gathered* g)
+{
+    int nl = nbrKeys(left), nr = nbrKeys(right);
+    g->count = 0;
+    gather(w, left, g);
+    g->recs[g->count] = rec;
+    memcpy(g->keys[g->count], key, static_cast<size_t>(w->keySize));
+    g->count++;
+    gather(w, right, g);
+    for (int i = 0; i <= nl; i++)
+        g->children[i] = childOf(w, left, i);
+    for (int i = 0; i <= nr; i++)
+        g->children[nl + 1 + i] = childOf(w, right, i);
+}
+
 // Fills a cleared node with keys from..from+n-1 of g (inner nodes: children
 // from childFrom on, n + 1 of them).
 static void scatter(const Btree2Work* w, uint8_t* node, const Gathered* g, int from, int n, int childFrom)
@@ -1415,18 +1433,8 @@ int btree2Delete(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
             r = ERR_INDEX_DAMAGED;
         if (r != 0)
             break;
-        // Keys: left's, the parent's key s, right's; children: left's, right's.
-        g->count = 0;
         int nl = nbrKeys(left), nr = nbrKeys(right);
-        gather(w, left, g);
-        g->recs[g->count] = recOf(parent, s);
-        memcpy(g->keys[g->count], keyOf(w, parent, s), static_cast<size_t>(w->keySize));
-        g->count++;
-        gather(w, right, g);
-        for (int i = 0; i <= nl; i++)
-            g->children[i] = childOf(w, left, i);
-        for (int i = 0; i <= nr; i++)
-            g->children[nl + 1 + i] = childOf(w, right, i);
+        gatherInnerPair(w, left, recOf(parent, s), keyOf(w, parent, s), right, g);
         int m = nl + nr;
         if (m + 1 <= w->maxInnerKeys) {
             scatter(w, left, g, 0, m + 1, 0);
@@ -1520,23 +1528,16 @@ static int buildBalance(fcb* keyFile, uint8_t* last, int32_t leftNumber, uint8_t
     if (r != 0)
         return r;
     Gathered* g = &theGathered;
-    g->count = 0;
     int nl = nbrKeys(left), nr = nbrKeys(last);
-    gather(w, left, g);
     if (leaf) {
+        g->count = 0;
+        gather(w, left, g);
         gather(w, last, g);
         int leftCount = (g->count + 1) / 2;
         scatter(w, left, g, 0, leftCount, 0);
         scatter(w, last, g, leftCount, g->count - leftCount, 0);
     } else {
-        g->recs[g->count] = *firstRec;
-        memcpy(g->keys[g->count], firstEntry, static_cast<size_t>(w->keySize));
-        g->count++;
-        gather(w, last, g);
-        for (int i = 0; i <= nl; i++)
-            g->children[i] = childOf(w, left, i);
-        for (int i = 0; i <= nr; i++)
-            g->children[nl + 1 + i] = childOf(w, last, i);
+        gatherInnerPair(w, left, *firstRec, firstEntry, last, g);
         int m = nl + nr;
         int newLeft = (m + 1) / 2;
         scatter(w, left, g, 0, newLeft, 0);

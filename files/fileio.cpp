@@ -384,16 +384,22 @@ static int closeFile(fcb* file, int holdLock)
     return error;
 }
 
-static int dropFile(fcb* file, bool keyFile)
+// Whether DROP or FREE has a disk file to act on: 1 it has, 0 it has none
+// (a printer's output is no file of its own: its close discarded it), or
+// the error negated.
+static int actsOnDisk(const fcb* file)
 {
-    // A printer's output is no file of its own: its close discarded it.
     if (isPrinterName(file->fileName) || file->printerName)
         return 0;
     int plain = qkIsPlainName(file->fileName);
-    if (plain < 0)
-        return lastError(ERR_FILE_NOT_FOUND);
-    if (plain == 0)
-        return 0;
+    return plain < 0 ? -lastError(ERR_FILE_NOT_FOUND) : plain;
+}
+
+static int dropFile(fcb* file, bool keyFile)
+{
+    int disk = actsOnDisk(file);
+    if (disk <= 0)
+        return -disk;
     int rc = file->handle > 0 ? qkshareDropFile(file->handle) : qkshareDropByName(file->fileName);
     if (rc != 0)
         return lastError(ERR_FILE_NOT_FOUND);
@@ -409,14 +415,9 @@ static int dropFile(fcb* file, bool keyFile)
 
 static int freeFile(fcb* file, bool keyFile)
 {
-    // A printer's output is no file of its own: its close discarded it.
-    if (isPrinterName(file->fileName) || file->printerName)
-        return 0;
-    int plain = qkIsPlainName(file->fileName);
-    if (plain < 0)
-        return lastError(ERR_FILE_NOT_FOUND);
-    if (plain == 0)
-        return 0;
+    int disk = actsOnDisk(file);
+    if (disk <= 0)
+        return -disk;
     if (file->handle > 0)
         return ERR_FILE_IN_USE;
     if (qkshareDelete(file->fileName) != 0)

@@ -313,6 +313,32 @@ int fileOsClose(int handle)
     return 0;
 }
 
+// One read or write at the handle's position, which it advances: a disk
+// file away from the system's pointer goes through atOffset (one call
+// instead of a seek and a transfer), anything else through the pointer with
+// atPointer. Answers the bytes moved, or -1.
+template <typename AtOffset, typename AtPointer>
+static int64_t transfer(HandleRecord* record, AtOffset atOffset, AtPointer atPointer)
+{
+    if (record->file->diskFile && record->file->osPosition != record->position) {
+        int64_t moved = atOffset(record->position);
+        if (moved < 0)
+            return -1;
+        record->position += moved;
+        return moved;
+    }
+    if (!placePointer(record))
+        return -1;
+    int64_t moved = atPointer();
+    if (moved < 0) {
+        record->file->osPosition = -1;
+        return -1;
+    }
+    record->file->osPosition += moved;
+    record->position += moved;
+    return moved;
+}
+
 int64_t fileOsRead(int handle, void* buffer, int64_t count)
 {
     int entryError = osGetLastError();
@@ -322,25 +348,9 @@ int64_t fileOsRead(int handle, void* buffer, int64_t count)
         HandleRecord* record = recordOf(handle);
         if (!record)
             return -1;
-        // A disk file read away from the system's pointer is read at its
-        // offset: one call instead of a seek and a read.
-        if (record->file->diskFile && record->file->osPosition != record->position) {
-            int64_t got = osReadFileAt(record->file->fd, buffer, count, record->position);
-            if (got < 0)
-                return -1;
-            record->position += got;
-            return got;
-        }
-        if (!placePointer(record))
-            return -1;
-        int64_t got = osReadFile(record->file->fd, buffer, count);
-        if (got < 0) {
-            record->file->osPosition = -1;
-            return -1;
-        }
-        record->file->osPosition += got;
-        record->position += got;
-        return got;
+        int fd = record->file->fd;
+        return transfer(record, [&](int64_t offset) { return osReadFileAt(fd, buffer, count, offset); },
+                        [&]() { return osReadFile(fd, buffer, count); });
     });
     if (n >= 0)
         osSetLastError(entryError);
@@ -364,23 +374,9 @@ int64_t fileOsWrite(int handle, const void* bytes, int64_t count)
             return -1;
         if (fileOsChangeHook)
             fileOsChangeHook(record->file->fd, record->position, bytes, count);
-        if (record->file->diskFile && record->file->osPosition != record->position) {
-            int64_t put = osWriteFileAt(record->file->fd, bytes, count, record->position);
-            if (put < 0)
-                return -1;
-            record->position += put;
-            return put;
-        }
-        if (!placePointer(record))
-            return -1;
-        int64_t put = osWriteFile(record->file->fd, bytes, count);
-        if (put < 0) {
-            record->file->osPosition = -1;
-            return -1;
-        }
-        record->file->osPosition += put;
-        record->position += put;
-        return put;
+        int fd = record->file->fd;
+        return transfer(record, [&](int64_t offset) { return osWriteFileAt(fd, bytes, count, offset); },
+                        [&]() { return osWriteFile(fd, bytes, count); });
     });
     if (n >= 0)
         osSetLastError(entryError);

@@ -234,20 +234,22 @@ void zvNativeComboBoxControl::copyChangedFlag(cfld* field, cfld* edited)
 // ---- the user's keys, clicks and choices -------------------------------------------------------
 
 // Up and Down move through the open list (or open it with Alt): the box's
-// own, while it takes input.
-bool zvNativeComboBoxControl::arrowLeftToList(const wxKeyEvent& event) const
+// own, while it takes input. Answers whether the key is left to the list,
+// which then counts as no user interaction.
+bool zvNativeComboBoxControl::leaveArrowToList(wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
-    return isInputEnabled() && (key == WXK_UP || key == WXK_DOWN) && (listShown || event.AltDown());
+    if (!isInputEnabled() || (key != WXK_UP && key != WXK_DOWN) || !(listShown || event.AltDown()))
+        return false;
+    userInteraction = 0;
+    event.Skip();
+    return true;
 }
 
 void zvNativeComboBoxControl::onKeyDown(wxKeyEvent& event)
 {
-    if (arrowLeftToList(event)) {
-        userInteraction = 0;
-        event.Skip();
+    if (leaveArrowToList(event))
         return;
-    }
     forwardKeyDown(event, this);
 }
 
@@ -259,11 +261,8 @@ void zvNativeComboBoxControl::onKeyUp(wxKeyEvent& event)
 
 void zvNativeComboBoxControl::onChar(wxKeyEvent& event)
 {
-    if (arrowLeftToList(event)) {
-        userInteraction = 0;
-        event.Skip();
+    if (leaveArrowToList(event))
         return;
-    }
     forwardChar(event, this);
 }
 

@@ -59,7 +59,7 @@ private:
     // The edit part's block takes the field's value.
     void bindEditCell(const cfld* field);
     void releaseCell(cfld& cell);
-    bool arrowLeftToList(const wxKeyEvent& event) const;
+    bool leaveArrowToList(wxKeyEvent& event);
     void onKeyDown(wxKeyEvent& event);
     void onKeyUp(wxKeyEvent& event);
     void onChar(wxKeyEvent& event);

@@ -199,52 +199,70 @@ zvNativeMultiCellControl::zvNativeMultiCellControl(ScreenWindow* screenWindow, S
 
 zvNativeMultiCellControl::~zvNativeMultiCellControl() = default;
 
+// The display grid and the internal grid both count their cells row after
+// row: these answer for a grid of rows by cols.
+static bool gridHolds(int32_t rows, int32_t cols, int32_t position)
+{
+    return BETWEEN(0, static_cast<int64_t>(rows) * cols - 1, position);
+}
+
+static int32_t gridPosition(int32_t rows, int32_t cols, int32_t row, int32_t col)
+{
+    ZV_ASSERT(BETWEEN(0, rows - 1, row));
+    ZV_ASSERT(BETWEEN(0, cols - 1, col));
+    return row * cols + col;
+}
+
+static int32_t gridRow(int32_t rows, int32_t cols, int32_t position)
+{
+    ZV_ASSERT(gridHolds(rows, cols, position));
+    return position / cols;
+}
+
+static int32_t gridColumn(int32_t rows, int32_t cols, int32_t position)
+{
+    ZV_ASSERT(gridHolds(rows, cols, position));
+    return position % cols;
+}
+
 bool zvNativeMultiCellControl::validDisplayPosition(int32_t position) const
 {
-    return BETWEEN(0, static_cast<int64_t>(displayRowCount) * displayColCount - 1, position);
+    return gridHolds(displayRowCount, displayColCount, position);
 }
 
 bool zvNativeMultiCellControl::validInternalPosition(int32_t position) const
 {
-    return BETWEEN(0, static_cast<int64_t>(internalRowCount) * internalColCount - 1, position);
+    return gridHolds(internalRowCount, internalColCount, position);
 }
 
 int32_t zvNativeMultiCellControl::displayPosition(int32_t row, int32_t col) const
 {
-    ZV_ASSERT_TEXT(BETWEEN(0, displayRowCount - 1, row), "BETWEEN(0, displayRowCount - 1, row)");
-    ZV_ASSERT_TEXT(BETWEEN(0, displayColCount - 1, col), "BETWEEN(0, displayColCount - 1, col)");
-    return row * displayColCount + col;
-}
-
-int32_t zvNativeMultiCellControl::displayRow(int32_t position) const
-{
-    ZV_ASSERT(validDisplayPosition(position));
-    return position / displayColCount;
-}
-
-int32_t zvNativeMultiCellControl::displayColumn(int32_t position) const
-{
-    ZV_ASSERT(validDisplayPosition(position));
-    return position % displayColCount;
+    return gridPosition(displayRowCount, displayColCount, row, col);
 }
 
 int32_t zvNativeMultiCellControl::internalPosition(int32_t row, int32_t col) const
 {
-    ZV_ASSERT_TEXT(BETWEEN(0, internalRowCount - 1, row), "BETWEEN(0, internalRowCount - 1, row)");
-    ZV_ASSERT_TEXT(BETWEEN(0, internalColCount - 1, col), "BETWEEN(0, internalColCount - 1, col)");
-    return row * internalColCount + col;
+    return gridPosition(internalRowCount, internalColCount, row, col);
+}
+
+int32_t zvNativeMultiCellControl::displayRow(int32_t position) const
+{
+    return gridRow(displayRowCount, displayColCount, position);
 }
 
 int32_t zvNativeMultiCellControl::internalRow(int32_t position) const
 {
-    ZV_ASSERT(validInternalPosition(position));
-    return position / internalColCount;
+    return gridRow(internalRowCount, internalColCount, position);
+}
+
+int32_t zvNativeMultiCellControl::displayColumn(int32_t position) const
+{
+    return gridColumn(displayRowCount, displayColCount, position);
 }
 
 int32_t zvNativeMultiCellControl::internalColumn(int32_t position) const
 {
-    ZV_ASSERT(validInternalPosition(position));
-    return position % internalColCount;
+    return gridColumn(internalRowCount, internalColCount, position);
 }
 
 int32_t zvNativeMultiCellControl::displayToInternalRow(int32_t row) const

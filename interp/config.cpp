@@ -91,6 +91,24 @@ char* configTokenEnd(const char* text)
     return const_cast<char*>(text);
 }
 
+char* copyConfigToken(const char* text, char* out)
+{
+    char* end = configTokenEnd(text);
+    int32_t length = minOf(static_cast<int32_t>(end - text), CONFIG_LINE_LIMIT);
+    memcpy(out, text, static_cast<size_t>(length));
+    out[length] = 0;
+    return end;
+}
+
+int replaceConfigText(char** slot, char* copy)
+{
+    if (!copy)
+        return CONFIG_FAILED;
+    ZV_FREE(*slot);
+    *slot = copy;
+    return CONFIG_ACCEPTED;
+}
+
 char* nextConfigToken(const char* text)
 {
     return skipBlanksAndComma(configTokenEnd(text));

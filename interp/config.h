@@ -63,8 +63,14 @@ bool configWordNoCase(const char* text, const char* word);
 char* nextConfigToken(const char* text);
 // The end of the token at text.
 char* configTokenEnd(const char* text);
+// Copies the token at text into out, which holds CONFIG_LINE_LIMIT + 1
+// bytes, ended by a zero; answers the token's end in text.
+char* copyConfigToken(const char* text, char* out);
 // A lower-case copy of text without its trailing blanks (none when memory runs out).
 char* lowerCaseCopy(const char* text);
+// Puts copy in the place of the text *slot owns; a null copy (memory ran
+// out) leaves the slot as it is and fails the statement.
+int replaceConfigText(char** slot, char* copy);
 
 // ---- the statement routines others call ------------------------------------------
 // COLLATE ALTERNATE: digits weigh 176 to 185 and those values 48 to 57.

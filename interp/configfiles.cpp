@@ -108,12 +108,7 @@ int configQkServer(ConfigStatement& s)
 
 int configPxlPath(ConfigStatement& s)
 {
-    char* copy = lowerCaseCopy(s.written(s.cursor));
-    if (!copy)
-        return CONFIG_FAILED;
-    ZV_FREE(pxlPath);
-    pxlPath = copy;
-    return CONFIG_ACCEPTED;
+    return replaceConfigText(&pxlPath, lowerCaseCopy(s.written(s.cursor)));
 }
 
 int configClientCurrentDir(ConfigStatement& s)
@@ -242,11 +237,8 @@ int configShell(ConfigStatement& s)
 
 int configSetEnv(ConfigStatement& s)
 {
-    char* end = configTokenEnd(s.cursor);
     char name[CONFIG_LINE_LIMIT + 1];
-    int length = static_cast<int>(end - s.cursor);
-    memcpy(name, s.cursor, length);
-    name[length] = 0;
+    char* end = copyConfigToken(s.cursor, name);
     const char* value = s.written(skipBlanks(end));
     return setEnvValue(name, value) == 0 ? CONFIG_ACCEPTED : CONFIG_FAILED;
 }
@@ -321,11 +313,8 @@ int configLoginName(ConfigStatement& s)
 
 int configLogging(ConfigStatement& s)
 {
-    char* levelEnd = configTokenEnd(s.cursor);
     char level[CONFIG_LINE_LIMIT + 1];
-    int levelLength = static_cast<int>(levelEnd - s.cursor);
-    memcpy(level, s.cursor, levelLength);
-    level[levelLength] = 0;
+    char* levelEnd = copyConfigToken(s.cursor, level);
     char* nameStart = skipBlanksAndComma(levelEnd);
     char name[512];
     int used;

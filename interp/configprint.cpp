@@ -241,12 +241,7 @@ int configPrintScreen(ConfigStatement& s)
 
 int configPrintDir(ConfigStatement& s)
 {
-    char* copy = lowerCaseCopy(s.written(s.cursor));
-    if (!copy)
-        return CONFIG_FAILED;
-    ZV_FREE(printDirectory);
-    printDirectory = copy;
-    return CONFIG_ACCEPTED;
+    return replaceConfigText(&printDirectory, lowerCaseCopy(s.written(s.cursor)));
 }
 
 int configSpoolCmd(ConfigStatement& s)
@@ -261,12 +256,7 @@ int configSpoolCmd(ConfigStatement& s)
     }
     if (open)
         return CONFIG_FAILED;
-    char* copy = ZV_STRDUP(text);
-    if (!copy)
-        return CONFIG_FAILED;
-    ZV_FREE(spoolCommand);
-    spoolCommand = copy;
-    return CONFIG_ACCEPTED;
+    return replaceConfigText(&spoolCommand, ZV_STRDUP(text));
 }
 
 int configSpoolPath(ConfigStatement& s)

@@ -278,37 +278,6 @@ const char* const pageRows[] = {
 };
 const ZafStaticImage page{15, 26, 7, 7, pageRows};
 
-// 15 x 26, hot spot 7, 7
-const char* const pageCopyRows[] = {
-    "...............",
-    "...............",
-    "...............",
-    "...............",
-    "...............",
-    "...............",
-    "...............",
-    ".......#.......",
-    "..#############",
-    "..#oooo#o#oooo#",
-    "..#oooo#oo#ooo#",
-    "..#oooo#ooo#oo#",
-    "..#oooo#oooo#o#",
-    "..######ooooo##",
-    ".......#oooooo#",
-    ".......#ooooooo",
-    ".......#ooooooo",
-    ".......#ooooo##",
-    ".......#oo#oo#.",
-    "....#..#o#.#oo#",
-    "....#..##..#oo#",
-    "..######....#oo",
-    "....#.......#oo",
-    "....#........#o",
-    ".............#o",
-    "..............#",
-};
-const ZafStaticImage pageCopy{15, 26, 7, 7, pageCopyRows};
-
 // 19 x 26, hot spot 7, 7
 const char* const pagesRows[] = {
     "...................",
@@ -339,37 +308,6 @@ const char* const pagesRows[] = {
     "....###############",
 };
 const ZafStaticImage pages{19, 26, 7, 7, pagesRows};
-
-// 19 x 26, hot spot 7, 7
-const char* const pagesCopyRows[] = {
-    "...................",
-    "...................",
-    "..###############..",
-    "..#ooooooooooooo#..",
-    "..#ooooooooooooo###",
-    "..#ooooooooooooo#o#",
-    "..#ooooooooooooo#o#",
-    "..#oooo#oooooooo#o#",
-    "..#############o#o#",
-    "..#oooo#o#oooo#o#o#",
-    "..#oooo#oo#ooo#o#o#",
-    "..#oooo#ooo#oo#o#o#",
-    "..#oooo#oooo#o#o#o#",
-    "..#oooo#ooooo##o#o#",
-    "..#oooo#oooooo#o#o#",
-    "..#oooo#ooooooo##o#",
-    "..#oooo#oooooooo#o#",
-    "..#oooo#ooooo######",
-    "..#oooo#oo#oo##o#o#",
-    "..#o#oo#o#o#oo#o#o#",
-    "..#o#oo##oo#oo#o#o#",
-    "..###########oo##o#",
-    "..#o#ooooooo#oo##o#",
-    "..############oo#o#",
-    "....#oooooooo#oo#o#",
-    "....###############",
-};
-const ZafStaticImage pagesCopy{19, 26, 7, 7, pagesCopyRows};
 
 // 16 x 17, hot spot 9, 7
 const char* const columnSplitRows[] = {
@@ -416,10 +354,22 @@ const char* const rowSplitRows[] = {
 };
 const ZafStaticImage rowSplit{17, 18, 9, 9, rowSplitRows};
 
+// The copy pointers are the move pointers with this plus drawn over them,
+// its top left corner at column 2, row 19.
+const char* const copyMarkRows[] = {
+    "..#..",
+    "..#..",
+    "#####",
+    "..#..",
+    "..#..",
+};
+const ZafStaticImage copyMark{5, 5, 2, 19, copyMarkRows};
+
 struct PointerRow {
     int32_t code;
     unsigned systemPointer;     // 0: none, the image is shown
     const ZafStaticImage* image;
+    bool copy = false;          // the copy mark is drawn over the image
 };
 
 const PointerRow pointerRows[] = {
@@ -439,16 +389,16 @@ const PointerRow pointerRows[] = {
     {ZAF_POINTER_CROSS, IDC_CROSS, &cross},
     {ZAF_POINTER_NO_DROP, 0, &noDrop},
     {ZAF_POINTER_DRAG_MOVE, 0, &page},
-    {ZAF_POINTER_DRAG_COPY, 0, &pageCopy},
+    {ZAF_POINTER_DRAG_COPY, 0, &page, true},
     {ZAF_POINTER_DRAG_MOVE_MANY, 0, &pages},
-    {ZAF_POINTER_DRAG_COPY_MANY, 0, &pagesCopy},
+    {ZAF_POINTER_DRAG_COPY_MANY, 0, &pages, true},
     {ZAF_POINTER_COLUMN_SPLIT, 0, &columnSplit},
     {ZAF_POINTER_ROW_SPLIT, 0, &rowSplit},
-    {0, 0, nullptr},
+    {0, 0, nullptr, false},
 };
 const int POINTER_COUNT = 21;
 
-uint8_t* pixelsOf(const ZafStaticImage& image)
+uint8_t* pixelsOf(const ZafStaticImage& image, bool copy)
 {
     uint8_t* pixels = new uint8_t[static_cast<size_t>(image.width * image.height)];
     for (int y = 0; y < image.height; y++)
@@ -456,6 +406,11 @@ uint8_t* pixelsOf(const ZafStaticImage& image)
             char c = image.rows[y][x];
             pixels[y * image.width + x] = c == '#' ? 0 : c == 'g' ? 7 : c == 'o' ? 15 : 255;
         }
+    // the mark's hot spot fields hold where it stands in the image
+    for (int y = 0; copy && y < copyMark.height; y++)
+        for (int x = 0; x < copyMark.width; x++)
+            if (copyMark.rows[y][x] == '#')
+                pixels[(copyMark.hotY + y) * image.width + copyMark.hotX + x] = 0;
     return pixels;
 }
 
@@ -470,7 +425,7 @@ void buildMouseImages()
         image.height = row->image->height;
         image.hotSpotX = row->image->hotX;
         image.hotSpotY = row->image->hotY;
-        image.array = pixelsOf(*row->image);
+        image.array = pixelsOf(*row->image, row->copy);
         auto* entry = new ZafMouseData(image);
         delete[] image.array;
         entry->SetNumericID(static_cast<ZafNumberID>(row->code));

@@ -188,29 +188,17 @@ void ZafTreeList::MapSystemColors(ZafPaletteEntry& e, int type, int state)
 
 int ZafTreeList::SetBackgroundColor(int color, int monoColor)
 {
-    ZafPaletteEntry background = OwnPaletteEntry(ZAF_PM_BACKGROUND, 0);
-    background.colorBackground = static_cast<int8_t>(color);
-    background.monoBackground = static_cast<int8_t>(monoColor);
-    StoreOwnPaletteEntry(ZAF_PM_BACKGROUND, 0, background);
+    SetOwnColor(ZAF_PM_BACKGROUND, 0, true, color, monoColor);
     // Selected text shows the background colour.
-    ZafPaletteEntry selected = OwnPaletteEntry(ZAF_PM_TEXT, ZAF_PM_SELECTED | ZAF_PM_ENABLED);
-    selected.colorForeground = static_cast<int8_t>(color);
-    selected.monoForeground = static_cast<int8_t>(monoColor);
-    StoreOwnPaletteEntry(ZAF_PM_TEXT, ZAF_PM_SELECTED | ZAF_PM_ENABLED, selected);
+    SetOwnColor(ZAF_PM_TEXT, ZAF_PM_SELECTED | ZAF_PM_ENABLED, false, color, monoColor);
     return color;
 }
 
 int ZafTreeList::SetTextColor(int color, int monoColor)
 {
-    ZafPaletteEntry text = OwnPaletteEntry(ZAF_PM_TEXT, ZAF_PM_ENABLED);
-    text.colorForeground = static_cast<int8_t>(color);
-    text.monoForeground = static_cast<int8_t>(monoColor);
-    StoreOwnPaletteEntry(ZAF_PM_TEXT, ZAF_PM_ENABLED, text);
+    SetOwnColor(ZAF_PM_TEXT, ZAF_PM_ENABLED, false, color, monoColor);
     // Selected text is drawn on the text colour.
-    ZafPaletteEntry selected = OwnPaletteEntry(ZAF_PM_TEXT, ZAF_PM_SELECTED);
-    selected.colorBackground = static_cast<int8_t>(color);
-    selected.monoBackground = static_cast<int8_t>(monoColor);
-    StoreOwnPaletteEntry(ZAF_PM_TEXT, ZAF_PM_SELECTED, selected);
+    SetOwnColor(ZAF_PM_TEXT, ZAF_PM_SELECTED, true, color, monoColor);
     return color;
 }
 

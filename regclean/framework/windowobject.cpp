@@ -350,21 +350,23 @@ void ZafWindowObject::StoreOwnPaletteEntry(int type, int state, const ZafPalette
     paletteData->SetPaletteEntry(type, state, e);
 }
 
+void ZafWindowObject::SetOwnColor(int type, int state, bool background, int color, int monoColor)
+{
+    ZafPaletteEntry e = OwnPaletteEntry(type, state);
+    (background ? e.colorBackground : e.colorForeground) = static_cast<int8_t>(color);
+    (background ? e.monoBackground : e.monoForeground) = static_cast<int8_t>(monoColor);
+    StoreOwnPaletteEntry(type, state, e);
+}
+
 int ZafWindowObject::SetBackgroundColor(int color, int monoColor)
 {
-    ZafPaletteEntry e = OwnPaletteEntry(ZAF_PM_BACKGROUND, 0);
-    e.colorBackground = static_cast<int8_t>(color);
-    e.monoBackground = static_cast<int8_t>(monoColor);
-    StoreOwnPaletteEntry(ZAF_PM_BACKGROUND, 0, e);
+    SetOwnColor(ZAF_PM_BACKGROUND, 0, true, color, monoColor);
     return color;
 }
 
 int ZafWindowObject::SetTextColor(int color, int monoColor)
 {
-    ZafPaletteEntry e = OwnPaletteEntry(ZAF_PM_TEXT, ZAF_PM_ENABLED);
-    e.colorForeground = static_cast<int8_t>(color);
-    e.monoForeground = static_cast<int8_t>(monoColor);
-    StoreOwnPaletteEntry(ZAF_PM_TEXT, ZAF_PM_ENABLED, e);
+    SetOwnColor(ZAF_PM_TEXT, ZAF_PM_ENABLED, false, color, monoColor);
     return color;
 }
 

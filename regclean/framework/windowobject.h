@@ -263,6 +263,9 @@ protected:
     // The own palette entry of a type and state, created when missing.
     ZafPaletteEntry OwnPaletteEntry(int type, int state);
     void StoreOwnPaletteEntry(int type, int state, const ZafPaletteEntry& entry);
+    // Sets the colour and the mono colour of the own palette entry of a type
+    // and state: its background, else its foreground.
+    void SetOwnColor(int type, int state, bool background, int color, int monoColor);
     // The creation sequence of ZAF_EVENT_CREATE.
     void CreateSequence();
     // The handling of the events -28, -27, -26, -20, -17, -16 and -10.

@@ -69,10 +69,7 @@ WindowHandle setActiveWindow(WindowHandle window)
             sendMessage(oldHandle, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LParam>(newHandle));
     }
     if (!old || !w) {
-        std::vector<uintptr_t> tops;
-        for (Window* top : state->desktop.children)
-            tops.push_back(top->id);
-        for (uintptr_t id : tops)
+        for (uintptr_t id : childIds(&state->desktop))
             sendMessage(reinterpret_cast<WindowHandle>(id), WM_ACTIVATEAPP, w ? 1 : 0, 0);
     }
     if (w && !find(newHandle))

@@ -56,10 +56,7 @@ bool redrawWindow(WindowHandle window, const OSRect* rect, unsigned flags)
         validateRect(window, rect);
     if (flags & RDW_ALLCHILDREN) {
         OSRect area = rect ? *rect : clientOf(w);
-        std::vector<uintptr_t> children;
-        for (Window* c : w->children)
-            children.push_back(c->id);
-        for (uintptr_t id : children) {
+        for (uintptr_t id : childIds(w)) {
             Window* c = findId(id);
             if (!c || intersect(area, c->rect).IsEmpty())
                 continue;
@@ -73,10 +70,7 @@ bool redrawWindow(WindowHandle window, const OSRect* rect, unsigned flags)
     if (flags & RDW_UPDATENOW) {
         updateWindow(window);
         if ((flags & RDW_ALLCHILDREN) && (w = find(window))) {
-            std::vector<uintptr_t> children;
-            for (Window* c : w->children)
-                children.push_back(c->id);
-            for (uintptr_t id : children)
+            for (uintptr_t id : childIds(w))
                 redrawWindow(reinterpret_cast<WindowHandle>(id), nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
         }
     }

@@ -36,6 +36,16 @@ Window* findId(uintptr_t id)
     return find(reinterpret_cast<WindowHandle>(id));
 }
 
+// The ids of w's children as they stand now: a walk that sends messages
+// looks each one up again, as a handler may destroy any of them.
+std::vector<uintptr_t> childIds(const Window* w)
+{
+    std::vector<uintptr_t> ids;
+    for (const Window* c : w->children)
+        ids.push_back(c->id);
+    return ids;
+}
+
 bool isTopLevel(const Window* w)
 {
     return w && w->parent == &state->desktop;
@@ -518,10 +528,7 @@ void sendDestroy(uintptr_t id)
     Window* w = findId(id);
     if (!w)
         return;
-    std::vector<uintptr_t> children;
-    for (Window* c : w->children)
-        children.push_back(c->id);
-    for (uintptr_t c : children)
+    for (uintptr_t c : childIds(w))
         if (Window* child = findId(c)) {
             child->destroying = true;
             sendDestroy(c);
@@ -533,10 +540,7 @@ void sendFinalDestroy(uintptr_t id)
     Window* w = findId(id);
     if (!w)
         return;
-    std::vector<uintptr_t> children;
-    for (Window* c : w->children)
-        children.push_back(c->id);
-    for (uintptr_t c : children)
+    for (uintptr_t c : childIds(w))
         sendFinalDestroy(c);
     sendMessage(reinterpret_cast<WindowHandle>(id), WM_NCDESTROY, 0, 0);
     if (!(w = findId(id)))

@@ -125,6 +125,7 @@ struct ScrollBarParts {
 WindowHandle handleOf(const Window* w);
 Window* find(WindowHandle handle);
 Window* findId(uintptr_t id);
+std::vector<uintptr_t> childIds(const Window* w);
 bool isTopLevel(const Window* w);
 Window* topLevelOf(Window* w);
 bool within(const Window* w, const Window* ancestor);
