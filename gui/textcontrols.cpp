@@ -1,6 +1,7 @@
 // textcontrols.cpp - text box, label, button and drop-down button.
 #include "gui/textcontrols.h"
 
+#include <gtk/gtk.h>
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
@@ -95,6 +96,7 @@ zvNativeTextControl::zvNativeTextControl(ScreenWindow* window, ScreenControl* co
 {
     Create(parentOf(window), wxID_ANY, wxString(), position, size, textStyle(control));
     disableVisualTheme(this);
+    keepMarkWhenFocused();
     layout();
 }
 
@@ -103,6 +105,31 @@ zvNativeTextControl::zvNativeTextControl(ScreenWindow* window, ScreenControl* co
     : zvNativeControl(window, control, true)
 {
     Create(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
+    keepMarkWhenFocused();
+}
+
+// The toolkit marks a one-line box's whole text whenever the box is given
+// the focus (and so whenever its frame is activated); the marking is the
+// field editor's, so the box's marked range and caret are kept as they were
+// before the focus came.
+void zvNativeTextControl::keepMarkWhenFocused()
+{
+    GtkWidget* widget = GetConnectWidget();
+    if (!GTK_IS_ENTRY(widget))
+        return;
+    auto before = +[](GtkWidget* entry, gpointer box) {
+        auto* self = static_cast<zvNativeTextControl*>(box);
+        int start = 0, end = 0;
+        const bool marked = gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end);
+        self->markCaret = gtk_editable_get_position(GTK_EDITABLE(entry));
+        self->markBound = !marked ? self->markCaret : start == self->markCaret ? end : start;
+    };
+    auto after = +[](GtkWidget* entry, gpointer box) {
+        auto* self = static_cast<zvNativeTextControl*>(box);
+        gtk_editable_select_region(GTK_EDITABLE(entry), self->markBound, self->markCaret);
+    };
+    g_signal_connect(widget, "grab-focus", G_CALLBACK(before), this);
+    g_signal_connect_after(widget, "grab-focus", G_CALLBACK(after), this);
 }
 
 void zvNativeTextControl::applyAttributes(const Attribute& attribute, const Attribute& windowAttribute)
@@ -132,8 +159,23 @@ void zvNativeTextControl::setInsertionPoint(int32_t index)
         SetInsertionPoint(index);
 }
 
+// The caret stands at the end the mark was stretched to, where the field
+// editor's cursor is (the toolkit's own call puts it at the start).
 void zvNativeTextControl::setSelection(int32_t from, int32_t to)
 {
+    GtkWidget* widget = GetConnectWidget();
+    if (GTK_IS_ENTRY(widget)) {
+        gtk_editable_select_region(GTK_EDITABLE(widget), from, to);
+        return;
+    }
+    if (GTK_IS_TEXT_VIEW(widget)) {
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
+        GtkTextIter bound, caret;
+        gtk_text_buffer_get_iter_at_offset(buffer, &bound, from);
+        gtk_text_buffer_get_iter_at_offset(buffer, &caret, to);
+        gtk_text_buffer_select_range(buffer, &caret, &bound);
+        return;
+    }
     SetSelection(from, to);
 }
 

@@ -57,8 +57,13 @@ private:
     void onMouse(wxMouseEvent& event);
     void onKillFocus(wxFocusEvent& event);
 
+    void keepMarkWhenFocused();
+
     int32_t dragAnchor = -1;
     bool fieldFullShown = false;
+    // The marked range and caret the box had when it was asked to take the
+    // focus.
+    int markBound = 0, markCaret = 0;
     wxDECLARE_EVENT_TABLE();
 };
 

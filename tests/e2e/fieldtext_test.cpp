@@ -298,11 +298,10 @@ TEST(FieldText, EveryControlShowsTheWholeTextOfItsFieldAtTheFirstSizeAndWhenLarg
     checkFields(false);
 }
 
-// The text box being edited shows its text marked (the default DATAHILITE).
-// Since RUN brings the main frame forward, the box the input starts in shows
-// its caret behind the text instead: the marking is gone once the frame is
+// The text box being edited shows its text marked (the default DATAHILITE),
+// also once RUN has brought the main frame forward and the frame is
 // activated.
-TEST(FieldText, DISABLED_TheTextBoxBeingEditedShowsItsWholeTextMarked)
+TEST(FieldText, TheTextBoxBeingEditedShowsItsWholeTextMarked)
 {
     checkFields(true);
 }

@@ -4,6 +4,7 @@
 // list, the printer dialog, and the screen print of Ctrl+P.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -495,5 +496,111 @@ TEST(Printing, ThePreviewTurnsPagesWithTheFirstKeysTyped)
         EXPECT_NE(looks[1].bar, looks[2].bar) << "the page box shows the same page";
     }
     keepShotOnFailure(dir, std::string("Printing.ThePreviewTurnsPagesWithTheFirstKeysTyped") +
+                               (underWindowManager() ? ".WindowManager" : ""));
+}
+
+namespace {
+
+// The white boxes of the preview's control bar (the text boxes), left to
+// right: white runs of columns at least ten pixels wide whose first columns
+// stay white for at least ten rows (the buttons' light edges are a pixel
+// high).
+struct BarBox {
+    int x0, x1, y0, y1;
+};
+
+std::vector<BarBox> barBoxes(const WindowShot& shot, int pageTop)
+{
+    const auto white = [&shot](int x, int y) { return shot.pixel(x, y) == 0xFFFFFF; };
+    std::vector<BarBox> boxes;
+    for (int y = 0; y < pageTop; y++) {
+        for (int x = 0; x < shot.width;) {
+            if (!white(x, y)) {
+                x++;
+                continue;
+            }
+            int end = x;
+            while (end + 1 < shot.width && white(end + 1, y))
+                end++;
+            BarBox box{x, end, y, y};
+            while (box.y1 + 1 < pageTop && white(x + 1, box.y1 + 1))
+                box.y1++;
+            const bool known = std::any_of(boxes.begin(), boxes.end(), [&box](const BarBox& other) {
+                return box.x0 <= other.x1 && other.x0 <= box.x1;
+            });
+            if (end - x >= 9 && box.y1 - box.y0 >= 9 && !known)
+                boxes.push_back(box);
+            x = end + 1;
+        }
+    }
+    std::sort(boxes.begin(), boxes.end(), [](const BarBox& a, const BarBox& b) { return a.x0 < b.x0; });
+    return boxes;
+}
+
+}  // namespace
+
+// The preview's zoom box shows the whole zoom the page is shown at: "150%"
+// at first, four glyphs inside the box's white ground, none cut at its
+// right edge. The second white box of the bar (after the page box) is the
+// zoom box's entry.
+TEST(Printing, ThePreviewZoomBoxShowsTheWholeZoom)
+{
+    TempDir dir;
+    PrivateCups cups;
+    JobListener desk;
+    ASSERT_TRUE(cups.addQueue("desk", desk, "room 1", true));
+    const std::string program = "10 OPEN #1: \"NAME=PREVIEW:/desk\", DISPLAY, OUTPUT\n"
+                                "20 PRINT #1: \"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\"\n" +
+                                readyLine(30) +
+                                "40 CLOSE #1:\n"
+                                "RUN\nSYSTEM 7\n";
+    const std::string keys =
+        "m=$w\n"
+        "for i in $(seq 1 300); do f=$(xdotool getwindowfocus 2>/dev/null); "
+        "v=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane!$' 2>/dev/null); "
+        "[ \"$v\" = \"$f\" ] && [ \"$f\" != \"$m\" ] && break; sleep 0.1; done\n"
+        "w=$f\n"
+        "look zoom\n/usr/bin/import -window root shot.png\n"
+        "k Escape\n";
+    bool looked = false;
+    WindowShot kept;
+    auto look = [&](const std::string&, const WindowShot& shot) -> std::string {
+        const PreviewLook now = lookAtPreview(shot);
+        if (now.textOffset < 0)
+            return "";
+        looked = true;
+        kept = shot;
+        return "1 1";
+    };
+    setenv("CUPS_SERVER", cups.server().c_str(), 1);
+    const int code = runProgramTyped(dir, "", program, keys, "^Zolvane!$", look);
+    unsetenv("CUPS_SERVER");
+    EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
+    const std::vector<BarBox> boxes = looked ? barBoxes(kept, lookAtPreview(kept).pageTop) : std::vector<BarBox>();
+    EXPECT_TRUE(looked) << "the preview does not show";
+    EXPECT_TRUE(!looked || boxes.size() >= 2) << "the zoom box does not show";
+    if (boxes.size() >= 2) {
+        const BarBox& zoom = boxes[1];
+        // Columns of dark ink inside the box's white ground.
+        std::vector<std::pair<int, int>> glyphs;
+        for (int x = zoom.x0; x <= zoom.x1; x++) {
+            bool ink = false;
+            for (int y = zoom.y0; y <= zoom.y1 && !ink; y++) {
+                const uint32_t p = kept.pixel(x, y);
+                ink = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 0x90;
+            }
+            if (!ink)
+                continue;
+            if (!glyphs.empty() && glyphs.back().second == x - 1)
+                glyphs.back().second = x;
+            else
+                glyphs.emplace_back(x, x);
+        }
+        EXPECT_EQ(glyphs.size(), 4u) << "the zoom box from " << zoom.x0 << " to " << zoom.x1;
+        if (!glyphs.empty()) {
+            EXPECT_LT(glyphs.back().second, zoom.x1 - 1) << "the last glyph is cut at the box's edge";
+        }
+    }
+    keepShotOnFailure(dir, std::string("Printing.ThePreviewZoomBoxShowsTheWholeZoom") +
                                (underWindowManager() ? ".WindowManager" : ""));
 }

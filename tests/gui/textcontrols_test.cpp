@@ -153,6 +153,47 @@ TEST_F(WxTextControls, AFullTextBoxShowsOneMarkUntilTheFocusLeaves)
     EXPECT_EQ(box->GetInsertionPoint(), 3);
 }
 
+// The editor's marked range shows in the box with the caret at the end it
+// was stretched to; placing the caret there, or giving the box the focus
+// (as activating its frame does), leaves it marked; an unmarked box keeps
+// its caret and takes no marking from the focus. One row and two rows.
+TEST_F(WxTextControls, AMarkedRangeKeepsItsCaretAndStaysMarkedWhenTheBoxTakesTheFocus)
+{
+    struct Case {
+        int row, width;
+    };
+    for (const Case& each : {Case{1, 8}, Case{4, 100}}) {
+        SCOPED_TRACE(each.width);
+        cfld block = field(CONTROL_INPUT_TEXT, each.row, 0, each.width);
+        ScreenControl* control = show(block, "abcdef");
+        auto* box = dynamic_cast<zvNativeTextControl*>(control->nativeControl);
+        ASSERT_NE(box, nullptr);
+        control->extendMarkTo(&unit, 0, 4);
+        control->placeCursorAtIndex(&unit, 4);
+        long from = -1, to = -1;
+        box->GetSelection(&from, &to);
+        EXPECT_EQ(from, 0);
+        EXPECT_EQ(to, 4);
+        EXPECT_EQ(box->GetInsertionPoint(), 4);
+        box->SetFocus();
+        processEventsUntilIdle();
+        box->GetSelection(&from, &to);
+        EXPECT_EQ(from, 0);
+        EXPECT_EQ(to, 4);
+        EXPECT_EQ(box->GetInsertionPoint(), 4);
+
+        control->setMarkedRange(&unit, 2, 2);
+        focusMainScreen();
+        processEventsUntilIdle();
+        box->SetFocus();
+        processEventsUntilIdle();
+        EXPECT_FALSE(box->HasSelection());
+        EXPECT_EQ(box->GetInsertionPoint(), 2);
+        focusMainScreen();
+        processEventsUntilIdle();
+    }
+}
+
 TEST_F(WxTextControls, InvisibleFieldIsAPasswordBoxAndATwoRowFieldIsMultiLine)
 {
     cfld hidden = field(CONTROL_INPUT_TEXT, 1, 0, 8);
