@@ -87,9 +87,10 @@ inline ForFrame* findForFrame(const dictEntry* control)
 // Runs a decoded NEXT whose loop goes round again through the resume
 // position its frame holds, or whose loop ends; false when the walk must run
 // it (no frame: error 220; a frame without a usable resume position).
+template <bool ROOMY = false>
 [[gnu::always_inline]] inline bool runNext(const DecodedClause& d, RunState& s)
 {
-    if (d.highestIndex - DICT_BASE >= s.program->dict_lim || rpnStack.next + sizeof(RpnWord) > rpnStack.end)
+    if (d.highestIndex - DICT_BASE >= s.program->dict_lim || (!ROOMY && rpnStack.next + sizeof(RpnWord) > rpnStack.end))
         return false;
     dictEntry* control = numericScalar(s.program->dictEntryPointer, d.target);
     if (!control)
@@ -139,15 +140,31 @@ inline double comparisonTruth(int code, int c)
     }
 }
 
-// The room the walk would take on the RPN and work stacks is there.
+// Each temporary of the walk is a descriptor, placed at pointer alignment.
+const size_t TEMPORARY_ROOM = DICT_ENTRY_HEADER + alignof(dictEntry);
+
+// The room the walk would take on the RPN and work stacks is there; with
+// ROOMY the caller knows that the room for any decoded clause is
+// (stacksRoomy).
+template <bool ROOMY = false>
 inline bool walkFits(const DecodedClause& d, const pcb* program)
 {
     if (d.highestIndex - DICT_BASE >= program->dict_lim)
         return false;
+    if (ROOMY)
+        return true;
     if (rpnStack.next + d.rpnWords * sizeof(RpnWord) > rpnStack.end)
         return false;
-    // Each temporary is a descriptor, placed at pointer alignment.
-    return workStack.next + d.temporaries * (DICT_ENTRY_HEADER + alignof(dictEntry)) <= workStack.end;
+    return workStack.next + d.temporaries * TEMPORARY_ROOM <= workStack.end;
+}
+
+// The RPN and work stacks have the room the walk of any decoded clause
+// would take: MAX_VALUES + 1 words, and a temporary for each of MAX_OPS
+// operations.
+inline bool stacksRoomy()
+{
+    return rpnStack.next + (MAX_VALUES + 1) * sizeof(RpnWord) <= rpnStack.end
+           && workStack.next + MAX_OPS * TEMPORARY_ROOM <= workStack.end;
 }
 
 // The value of an operand or LEN; false when the walk must take it.
@@ -252,9 +269,10 @@ bool evaluateList(const DecodedClause& d, dictEntry** table, double* result);
 }
 
 // Runs a decoded assignment; false when the walk must run it instead.
-inline bool runLet(const DecodedClause& d, pcb* program)
+template <bool ROOMY = false>
+[[gnu::always_inline]] inline bool runLet(const DecodedClause& d, pcb* program)
 {
-    if (!walkFits(d, program))
+    if (!walkFits<ROOMY>(d, program))
         return false;
     dictEntry** table = program->dictEntryPointer;
     double value;

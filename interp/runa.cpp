@@ -731,6 +731,101 @@ static bool runIsQuiet(const pcb* program)
 
 static FlowResult walkClause(RunState& s);
 
+// Where a quiet stretch of the run hands back to the loop.
+enum QuietEnd {
+    QUIET_AT_LINE,   // a line start the loop's own checks must take: s.nextLine
+    QUIET_WALK,      // the clause at s.pc is not decoded: the walk runs it
+};
+
+// Takes the line start at s.nextLine as the loop takes it when the run is
+// quiet, passing over a line flagged 0x80: false, with nothing of the line
+// start done, when the loop's own checks must take it.
+[[gnu::always_inline]] static inline bool startQuietLine(RunState& s, int& counter, int lineCount)
+{
+    int32_t numberAndFlags;
+    do {
+        int16_t next = s.nextLine;
+        if (next < 0 || next >= lineCount || counter == 0
+            || (runFlags & (RUN_ATTENTION | RUN_TRACE | RUN_TO_PRINTER | RUN_HOOK)))
+            return false;
+        enterLine(s, next);
+        s.pc = s.code;
+        numberAndFlags = s.program->lineptr[next].numberAndFlags;
+    } while (numberAndFlags < 0);
+    if (int32_t number = numberAndFlags & 0xFFFFFF)
+        profileSampleLine = number;
+    counter--;
+    return true;
+}
+
+// Runs decoded clauses and the line starts between them while the run is
+// quiet (runIsQuiet) and a line start has nothing to do but note its number
+// and count down to the next keyboard poll: the same steps the loop takes,
+// with the position kept in registers. Returns, with nothing of the clause
+// or line start where it stopped done, as soon as anything else is due: the
+// poll, a line start under a trace or the attention flag, the end of the
+// line chain or a line beyond the program, a clause the walk must run.
+template <bool ROOMY>
+static QuietEnd runQuietlyWith(RunState& state, decoded::DecodedClause*& previousClause, int& pollCount)
+{
+    RunState s = state;
+    decoded::DecodedClause* previous = previousClause;
+    int counter = pollCount;
+    const int lineCount = s.program->lineCount;
+    // Only the walk takes temporaries: the work stack stays empty until the
+    // stretch ends.
+    workStack.next = workStack.base;
+    QuietEnd end;
+    for (;;) {
+        if (s.pc < s.end && *s.pc < 0x40) {
+            errorPosition = s.pc;
+            decoded::DecodedClause* d = decoded::findFollowing(previous, s.pc);
+            previous = d;
+            bool done;
+            if (d->kind == decoded::DECODED_KIND_LET) {
+                done = decoded::runLet<ROOMY>(*d, s.program);
+                if (done)
+                    s.pc = d->end;
+            } else if (d->kind == decoded::DECODED_KIND_NEXT) {
+                done = decoded::runNext<ROOMY>(*d, s);
+            } else {
+                RunState other = s;
+                decoded::DecodedRun r = decoded::runDecoded(d, other);
+                s = other;
+                done = r != decoded::DECODED_WALK;
+                if (r == decoded::DECODED_NEXT_LINE) {
+                    if (!startQuietLine(s, counter, lineCount)) {
+                        end = QUIET_AT_LINE;
+                        break;
+                    }
+                    continue;
+                }
+            }
+            if (done)
+                continue;
+            matOperation = 0;
+            end = QUIET_WALK;
+            break;
+        }
+        if (!startQuietLine(s, counter, lineCount)) {
+            end = QUIET_AT_LINE;
+            break;
+        }
+    }
+    state = s;
+    previousClause = previous;
+    pollCount = counter;
+    return end;
+}
+
+[[gnu::noinline]] static QuietEnd runQuietly(RunState& state, decoded::DecodedClause*& previousClause,
+                                             int& pollCount)
+{
+    if (decoded::stacksRoomy())
+        return runQuietlyWith<true>(state, previousClause, pollCount);
+    return runQuietlyWith<false>(state, previousClause, pollCount);
+}
+
 // Runs the clause at s.pc (its count byte): operands, operators, statement.
 static FlowResult runClause(RunState& s)
 {
@@ -1020,16 +1115,11 @@ int executeProgram()
                 continue;
             }
             if (quiet || (quiet = runIsQuiet(program))) {
-                // The per-clause checks have nothing to do: a decoded clause
-                // runs straight on; any other clause takes the walk.
-                workStack.next = workStack.base;
-                errorPosition = s.pc;
-                matOperation = 0;
-                previous = decoded::findFollowing(previous, s.pc);
-                switch (decoded::runDecoded(previous, s)) {
-                case decoded::DECODED_AT: continue;
-                case decoded::DECODED_NEXT_LINE: phase = AT_LINE; continue;
-                default: break;
+                // The per-clause checks have nothing to do: decoded clauses
+                // run straight on; any other clause takes the walk.
+                if (runQuietly(s, previous, pollCounter) == QUIET_AT_LINE) {
+                    phase = AT_LINE;
+                    continue;
                 }
                 quiet = false;
                 r = rpnStackEmpty() ? walkClause(s) : FLOW_SYSTEM_ERROR;
