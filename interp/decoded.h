@@ -348,10 +348,11 @@ namespace decoded {
 // previous: the form previous saw follow it last time, or the one found in
 // the table (which previous then keeps). Going from clause to clause this
 // way keeps the table's hashing of each position off the loop's path.
-[[gnu::always_inline]] inline DecodedClause* findFollowing(DecodedClause* previous, const uint8_t* pc)
+[[gnu::always_inline]] inline DecodedClause* findFollowing(DecodedClause* previous, const uint8_t* pc,
+                                                         uint32_t serial = codeSerial)
 {
     DecodedClause* d = previous->follow;
-    if (d && d->at == pc && d->serial == codeSerial)
+    if (d && d->at == pc && d->serial == serial)
         return d;
     d = findDecoded(pc);
     previous->follow = d;
