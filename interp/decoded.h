@@ -37,8 +37,12 @@ enum : uint8_t {
 
 // The commonest expressions, run without the general loop: one value
 // (a), one operation (a b op), and two: (a op b) op c in RPN a b op c op,
-// a op (b op c) in RPN a b c op op. A value is an operand or LEN.
-enum : uint8_t { SHAPE_LIST, SHAPE_VALUE, SHAPE_ONE, SHAPE_TWO_LEFT, SHAPE_TWO_RIGHT };
+// a op (b op c) in RPN a b c op op. A value is an operand or LEN; in the
+// shapes ..._OPERANDS every value is an operand.
+enum : uint8_t {
+    SHAPE_LIST, SHAPE_VALUE, SHAPE_ONE, SHAPE_TWO_LEFT, SHAPE_TWO_RIGHT, SHAPE_ONE_OPERANDS, SHAPE_TWO_LEFT_OPERANDS,
+    SHAPE_TWO_RIGHT_OPERANDS,
+};
 
 struct DecodedClause {
     const uint8_t* at = nullptr;   // the clause's count byte
@@ -219,8 +223,8 @@ inline bool isValueOp(uint8_t op)
     return op == OP_OPERAND || op == OP_LEN;
 }
 
-// The shape of a decoded expression's operations.
-inline uint8_t shapeOf(const DecodedClause& d)
+// The shape of a decoded expression's operations, whatever its values.
+inline uint8_t shapeOfOperations(const DecodedClause& d)
 {
     const DecodedOp* o = d.ops;
     if (d.opCount == 1 && isValueOp(o[0].op))
@@ -234,6 +238,31 @@ inline uint8_t shapeOf(const DecodedClause& d)
     if (isValueOp(o[2].op) && !isValueOp(o[3].op))
         return SHAPE_TWO_RIGHT;
     return SHAPE_LIST;
+}
+
+// The shape of a decoded expression.
+inline uint8_t shapeOf(const DecodedClause& d)
+{
+    uint8_t shape = shapeOfOperations(d);
+    for (int k = 0; k < d.opCount; k++)
+        if (d.ops[k].op == OP_LEN)
+            return shape;
+    switch (shape) {
+    case SHAPE_ONE: return SHAPE_ONE_OPERANDS;
+    case SHAPE_TWO_LEFT: return SHAPE_TWO_LEFT_OPERANDS;
+    case SHAPE_TWO_RIGHT: return SHAPE_TWO_RIGHT_OPERANDS;
+    default: return shape;
+    }
+}
+
+// The value of a numeric scalar operand; false when the walk must take it.
+[[gnu::always_inline]] inline bool operandValue(const DecodedOp& o, dictEntry** table, double* value)
+{
+    dictEntry* entry = numericScalar(table, o.index);
+    if (!entry)
+        return false;
+    *value = entry->value;
+    return true;
 }
 
 // The value of an expression of shape SHAPE_LIST; false when the walk must
@@ -260,6 +289,23 @@ bool evaluateList(const DecodedClause& d, dictEntry** table, double* result);
         return true;
     case SHAPE_TWO_RIGHT:
         if (!valueOf(o[0], table, &a) || !valueOf(o[1], table, &b) || !valueOf(o[2], table, &c)
+            || !operate(o[3], b, c) || !operate(o[4], a, b))
+            return false;
+        *result = a;
+        return true;
+    case SHAPE_ONE_OPERANDS:
+        if (!operandValue(o[0], table, &a) || !operandValue(o[1], table, &b) || !operate(o[2], a, b))
+            return false;
+        *result = a;
+        return true;
+    case SHAPE_TWO_LEFT_OPERANDS:
+        if (!operandValue(o[0], table, &a) || !operandValue(o[1], table, &b) || !operate(o[2], a, b)
+            || !operandValue(o[3], table, &c) || !operate(o[4], a, c))
+            return false;
+        *result = a;
+        return true;
+    case SHAPE_TWO_RIGHT_OPERANDS:
+        if (!operandValue(o[0], table, &a) || !operandValue(o[1], table, &b) || !operandValue(o[2], table, &c)
             || !operate(o[3], b, c) || !operate(o[4], a, b))
             return false;
         *result = a;
