@@ -794,9 +794,6 @@ static QuietEnd runQuietlyWith(RunState& state, decoded::DecodedClause*& previou
     // Only statements and the poll change these.
     uint32_t serial = codeSerial;
     const bool lineFlags = (runFlags & LINE_START_FLAGS) != 0;
-    // Only the walk takes temporaries: the work stack stays empty until the
-    // stretch ends.
-    workStack.next = workStack.base;
     QuietEnd end;
     for (;;) {
         if (s.pc < s.end && *s.pc < 0x40) {
@@ -836,6 +833,9 @@ static QuietEnd runQuietlyWith(RunState& state, decoded::DecodedClause*& previou
 [[gnu::noinline]] static QuietEnd runQuietly(RunState& state, decoded::DecodedClause*& previousClause,
                                              int& pollCount, int* polledKey)
 {
+    // Only the walk takes temporaries: the work stack stays empty until the
+    // stretch ends.
+    workStack.next = workStack.base;
     if (decoded::stacksRoomy())
         return runQuietlyWith<true>(state, previousClause, pollCount, polledKey);
     return runQuietlyWith<false>(state, previousClause, pollCount, polledKey);
