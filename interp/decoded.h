@@ -44,6 +44,11 @@ enum : uint8_t {
     SHAPE_TWO_RIGHT_OPERANDS,
 };
 
+struct DecodedClause;
+// A clause that stands for none: it is at no position, so that a follow
+// pointing at it never matches.
+extern DecodedClause noClause;
+
 struct DecodedClause {
     const uint8_t* at = nullptr;   // the clause's count byte
     uint32_t serial = 0;
@@ -61,7 +66,7 @@ struct DecodedClause {
     const uint8_t* end = nullptr;  // behind the end-of-clause token
     const uint8_t* statement = nullptr;  // IF: its token
     const uint8_t* jump = nullptr; // IF: where a false condition goes on within the line; null: the next line
-    DecodedClause* follow = nullptr;  // the place of the clause that ran after this one last time
+    DecodedClause* follow = &noClause;  // the place of the clause that ran after this one last time
     DecodedOp ops[MAX_OPS];
 };
 
@@ -398,7 +403,7 @@ namespace decoded {
                                                          uint32_t serial = codeSerial)
 {
     DecodedClause* d = previous->follow;
-    if (d && d->at == pc && d->serial == serial)
+    if (d->at == pc && d->serial == serial)
         return d;
     d = findDecoded(pc);
     previous->follow = d;
