@@ -745,17 +745,19 @@ const uint8_t LINE_START_FLAGS = RUN_ATTENTION | RUN_TRACE | RUN_TO_PRINTER | RU
 // Takes the line start at s.nextLine as the loop takes it when the run is
 // quiet, passing over a line flagged 0x80, polling the keyboard when the
 // count comes to it: QUIET_AT_LINE, with nothing of the line start done,
-// when the loop's own checks must take it (lineFlags: the run flags a line
-// start acts on are set); QUIET_POLLED with *polledKey when the poll found a
-// key or the run is no longer quiet; QUIET_WALK (the run goes on quietly)
-// otherwise (serial then the current codeSerial).
-[[gnu::always_inline]] static inline QuietEnd startQuietLine(RunState& s, int& counter, int lineCount,
-                                                              bool lineFlags, uint32_t& serial, int* polledKey)
+// when the loop's own checks must take it (a line at or beyond lineLimit,
+// which is 0 while the run flags a line start acts on are set);
+// QUIET_POLLED with *polledKey when the poll found a key, set such a run
+// flag or left the run no longer quiet; QUIET_WALK (the run goes on
+// quietly) otherwise (serial then the current codeSerial).
+[[gnu::always_inline]] static inline QuietEnd startQuietLine(RunState& s, int& counter, uint32_t lineLimit,
+                                                              uint32_t& serial, int* polledKey)
 {
     int32_t numberAndFlags;
     do {
         int16_t next = s.nextLine;
-        if (next < 0 || next >= lineCount || lineFlags)
+        // A negative line (the end of the chain) compares as beyond the limit.
+        if (static_cast<uint32_t>(static_cast<int32_t>(next)) >= lineLimit)
             return QUIET_AT_LINE;
         enterLine(s, next);
         s.pc = s.code;
@@ -790,10 +792,9 @@ static QuietEnd runQuietlyWith(RunState& state, decoded::DecodedClause*& previou
     RunState s = state;
     decoded::DecodedClause* previous = previousClause;
     int counter = pollCount;
-    const int lineCount = s.program->lineCount;
     // Only statements and the poll change these.
     uint32_t serial = codeSerial;
-    const bool lineFlags = (runFlags & LINE_START_FLAGS) != 0;
+    const uint32_t lineLimit = (runFlags & LINE_START_FLAGS) ? 0 : static_cast<uint32_t>(maxOf(s.program->lineCount, 0));
     QuietEnd end;
     for (;;) {
         if (s.pc < s.end && *s.pc < 0x40) {
@@ -820,7 +821,7 @@ static QuietEnd runQuietlyWith(RunState& state, decoded::DecodedClause*& previou
                 break;
             }
         }
-        end = startQuietLine(s, counter, lineCount, lineFlags, serial, polledKey);
+        end = startQuietLine(s, counter, lineLimit, serial, polledKey);
         if (end != QUIET_WALK)
             break;
     }
