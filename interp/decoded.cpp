@@ -41,6 +41,7 @@
 namespace decoded {
 
 DecodedClause decodedTable[TABLE_SIZE];
+DecodedClause noClause;
 
 namespace {
 

@@ -37,8 +37,17 @@ enum : uint8_t {
 
 // The commonest expressions, run without the general loop: one value
 // (a), one operation (a b op), and two: (a op b) op c in RPN a b op c op,
-// a op (b op c) in RPN a b c op op. A value is an operand or LEN.
-enum : uint8_t { SHAPE_LIST, SHAPE_VALUE, SHAPE_ONE, SHAPE_TWO_LEFT, SHAPE_TWO_RIGHT };
+// a op (b op c) in RPN a b c op op. A value is an operand or LEN; in the
+// shapes ..._OPERANDS every value is an operand.
+enum : uint8_t {
+    SHAPE_LIST, SHAPE_VALUE, SHAPE_ONE, SHAPE_TWO_LEFT, SHAPE_TWO_RIGHT, SHAPE_ONE_OPERANDS, SHAPE_TWO_LEFT_OPERANDS,
+    SHAPE_TWO_RIGHT_OPERANDS,
+};
+
+struct DecodedClause;
+// A clause that stands for none: it is at no position, so that a follow
+// pointing at it never matches.
+extern DecodedClause noClause;
 
 struct DecodedClause {
     const uint8_t* at = nullptr;   // the clause's count byte
@@ -57,7 +66,7 @@ struct DecodedClause {
     const uint8_t* end = nullptr;  // behind the end-of-clause token
     const uint8_t* statement = nullptr;  // IF: its token
     const uint8_t* jump = nullptr; // IF: where a false condition goes on within the line; null: the next line
-    DecodedClause* follow = nullptr;  // the place of the clause that ran after this one last time
+    DecodedClause* follow = &noClause;  // the place of the clause that ran after this one last time
     DecodedOp ops[MAX_OPS];
 };
 
@@ -87,9 +96,10 @@ inline ForFrame* findForFrame(const dictEntry* control)
 // Runs a decoded NEXT whose loop goes round again through the resume
 // position its frame holds, or whose loop ends; false when the walk must run
 // it (no frame: error 220; a frame without a usable resume position).
+template <bool ROOMY = false>
 [[gnu::always_inline]] inline bool runNext(const DecodedClause& d, RunState& s)
 {
-    if (d.highestIndex - DICT_BASE >= s.program->dict_lim || rpnStack.next + sizeof(RpnWord) > rpnStack.end)
+    if (d.highestIndex - DICT_BASE >= s.program->dict_lim || (!ROOMY && rpnStack.next + sizeof(RpnWord) > rpnStack.end))
         return false;
     dictEntry* control = numericScalar(s.program->dictEntryPointer, d.target);
     if (!control)
@@ -139,15 +149,31 @@ inline double comparisonTruth(int code, int c)
     }
 }
 
-// The room the walk would take on the RPN and work stacks is there.
+// Each temporary of the walk is a descriptor, placed at pointer alignment.
+const size_t TEMPORARY_ROOM = DICT_ENTRY_HEADER + alignof(dictEntry);
+
+// The room the walk would take on the RPN and work stacks is there; with
+// ROOMY the caller knows that the room for any decoded clause is
+// (stacksRoomy).
+template <bool ROOMY = false>
 inline bool walkFits(const DecodedClause& d, const pcb* program)
 {
     if (d.highestIndex - DICT_BASE >= program->dict_lim)
         return false;
+    if (ROOMY)
+        return true;
     if (rpnStack.next + d.rpnWords * sizeof(RpnWord) > rpnStack.end)
         return false;
-    // Each temporary is a descriptor, placed at pointer alignment.
-    return workStack.next + d.temporaries * (DICT_ENTRY_HEADER + alignof(dictEntry)) <= workStack.end;
+    return workStack.next + d.temporaries * TEMPORARY_ROOM <= workStack.end;
+}
+
+// The RPN and work stacks have the room the walk of any decoded clause
+// would take: MAX_VALUES + 1 words, and a temporary for each of MAX_OPS
+// operations.
+inline bool stacksRoomy()
+{
+    return rpnStack.next + (MAX_VALUES + 1) * sizeof(RpnWord) <= rpnStack.end
+           && workStack.next + MAX_OPS * TEMPORARY_ROOM <= workStack.end;
 }
 
 // The value of an operand or LEN; false when the walk must take it.
@@ -202,8 +228,8 @@ inline bool isValueOp(uint8_t op)
     return op == OP_OPERAND || op == OP_LEN;
 }
 
-// The shape of a decoded expression's operations.
-inline uint8_t shapeOf(const DecodedClause& d)
+// The shape of a decoded expression's operations, whatever its values.
+inline uint8_t shapeOfOperations(const DecodedClause& d)
 {
     const DecodedOp* o = d.ops;
     if (d.opCount == 1 && isValueOp(o[0].op))
@@ -217,6 +243,31 @@ inline uint8_t shapeOf(const DecodedClause& d)
     if (isValueOp(o[2].op) && !isValueOp(o[3].op))
         return SHAPE_TWO_RIGHT;
     return SHAPE_LIST;
+}
+
+// The shape of a decoded expression.
+inline uint8_t shapeOf(const DecodedClause& d)
+{
+    uint8_t shape = shapeOfOperations(d);
+    for (int k = 0; k < d.opCount; k++)
+        if (d.ops[k].op == OP_LEN)
+            return shape;
+    switch (shape) {
+    case SHAPE_ONE: return SHAPE_ONE_OPERANDS;
+    case SHAPE_TWO_LEFT: return SHAPE_TWO_LEFT_OPERANDS;
+    case SHAPE_TWO_RIGHT: return SHAPE_TWO_RIGHT_OPERANDS;
+    default: return shape;
+    }
+}
+
+// The value of a numeric scalar operand; false when the walk must take it.
+[[gnu::always_inline]] inline bool operandValue(const DecodedOp& o, dictEntry** table, double* value)
+{
+    dictEntry* entry = numericScalar(table, o.index);
+    if (!entry)
+        return false;
+    *value = entry->value;
+    return true;
 }
 
 // The value of an expression of shape SHAPE_LIST; false when the walk must
@@ -247,14 +298,32 @@ bool evaluateList(const DecodedClause& d, dictEntry** table, double* result);
             return false;
         *result = a;
         return true;
+    case SHAPE_ONE_OPERANDS:
+        if (!operandValue(o[0], table, &a) || !operandValue(o[1], table, &b) || !operate(o[2], a, b))
+            return false;
+        *result = a;
+        return true;
+    case SHAPE_TWO_LEFT_OPERANDS:
+        if (!operandValue(o[0], table, &a) || !operandValue(o[1], table, &b) || !operate(o[2], a, b)
+            || !operandValue(o[3], table, &c) || !operate(o[4], a, c))
+            return false;
+        *result = a;
+        return true;
+    case SHAPE_TWO_RIGHT_OPERANDS:
+        if (!operandValue(o[0], table, &a) || !operandValue(o[1], table, &b) || !operandValue(o[2], table, &c)
+            || !operate(o[3], b, c) || !operate(o[4], a, b))
+            return false;
+        *result = a;
+        return true;
     default: return evaluateList(d, table, result);
     }
 }
 
 // Runs a decoded assignment; false when the walk must run it instead.
-inline bool runLet(const DecodedClause& d, pcb* program)
+template <bool ROOMY = false>
+[[gnu::always_inline]] inline bool runLet(const DecodedClause& d, pcb* program)
 {
-    if (!walkFits(d, program))
+    if (!walkFits<ROOMY>(d, program))
         return false;
     dictEntry** table = program->dictEntryPointer;
     double value;
@@ -330,10 +399,11 @@ namespace decoded {
 // previous: the form previous saw follow it last time, or the one found in
 // the table (which previous then keeps). Going from clause to clause this
 // way keeps the table's hashing of each position off the loop's path.
-[[gnu::always_inline]] inline DecodedClause* findFollowing(DecodedClause* previous, const uint8_t* pc)
+[[gnu::always_inline]] inline DecodedClause* findFollowing(DecodedClause* previous, const uint8_t* pc,
+                                                         uint32_t serial = codeSerial)
 {
     DecodedClause* d = previous->follow;
-    if (d && d->at == pc && d->serial == codeSerial)
+    if (d->at == pc && d->serial == serial)
         return d;
     d = findDecoded(pc);
     previous->follow = d;

@@ -731,6 +731,117 @@ static bool runIsQuiet(const pcb* program)
 
 static FlowResult walkClause(RunState& s);
 
+// Where a quiet stretch of the run hands back to the loop.
+enum QuietEnd {
+    QUIET_AT_LINE,   // a line start the loop's own checks must take: s.nextLine
+    QUIET_WALK,      // the clause at s.pc is not decoded: the walk runs it
+    QUIET_POLLED,    // a line start taken up to its keyboard poll, which found
+                     // a key or left the run no longer quiet
+};
+
+// The run flags a line start acts on.
+const uint8_t LINE_START_FLAGS = RUN_ATTENTION | RUN_TRACE | RUN_TO_PRINTER | RUN_HOOK;
+
+// Takes the line start at s.nextLine as the loop takes it when the run is
+// quiet, passing over a line flagged 0x80, polling the keyboard when the
+// count comes to it: QUIET_AT_LINE, with nothing of the line start done,
+// when the loop's own checks must take it (a line at or beyond lineLimit,
+// which is 0 while the run flags a line start acts on are set);
+// QUIET_POLLED with *polledKey when the poll found a key, set such a run
+// flag or left the run no longer quiet; QUIET_WALK (the run goes on
+// quietly) otherwise (serial then the current codeSerial).
+[[gnu::always_inline]] static inline QuietEnd startQuietLine(RunState& s, int& counter, uint32_t lineLimit,
+                                                              uint32_t& serial, int* polledKey)
+{
+    int32_t numberAndFlags;
+    do {
+        int16_t next = s.nextLine;
+        // A negative line (the end of the chain) compares as beyond the limit.
+        if (static_cast<uint32_t>(static_cast<int32_t>(next)) >= lineLimit)
+            return QUIET_AT_LINE;
+        enterLine(s, next);
+        s.pc = s.code;
+        numberAndFlags = s.program->lineptr[next].numberAndFlags;
+    } while (numberAndFlags < 0);
+    if (int32_t number = numberAndFlags & 0xFFFFFF)
+        profileSampleLine = number;
+    if (counter != 0) {
+        counter--;
+        return QUIET_WALK;
+    }
+    counter = breakInterval;
+    *polledKey = remoteKeyboard(KEYBOARD_POLL_CONDITIONS, 0);
+    serial = codeSerial;
+    if (*polledKey > 0 || (runFlags & LINE_START_FLAGS) || !runIsQuiet(s.program))
+        return QUIET_POLLED;
+    return QUIET_WALK;
+}
+
+// Runs decoded clauses and the line starts between them while the run is
+// quiet (runIsQuiet) and a line start has nothing to do but note its number,
+// count down to the next keyboard poll and poll: the same steps the loop
+// takes, with the position kept in registers. Returns as soon as anything
+// else is due: a key the poll found, a run no longer quiet after the poll,
+// a line start under a trace or the attention flag, the end of the line
+// chain or a line beyond the program (nothing of that line start done), a
+// clause the walk must run (nothing of it done).
+template <bool ROOMY>
+static QuietEnd runQuietlyWith(RunState& state, decoded::DecodedClause*& previousClause, int& pollCount,
+                               int* polledKey)
+{
+    RunState s = state;
+    decoded::DecodedClause* previous = previousClause;
+    int counter = pollCount;
+    // Only statements and the poll change these.
+    uint32_t serial = codeSerial;
+    const uint32_t lineLimit = (runFlags & LINE_START_FLAGS) ? 0 : static_cast<uint32_t>(maxOf(s.program->lineCount, 0));
+    QuietEnd end;
+    for (;;) {
+        if (s.pc < s.end && *s.pc < 0x40) {
+            errorPosition = s.pc;
+            decoded::DecodedClause* d = decoded::findFollowing(previous, s.pc, serial);
+            previous = d;
+            decoded::DecodedRun r;
+            if (d->kind == decoded::DECODED_KIND_LET) {
+                r = decoded::runLet<ROOMY>(*d, s.program) ? decoded::DECODED_AT : decoded::DECODED_WALK;
+                if (r == decoded::DECODED_AT)
+                    s.pc = d->end;
+            } else if (d->kind == decoded::DECODED_KIND_NEXT) {
+                r = decoded::runNext<ROOMY>(*d, s) ? decoded::DECODED_AT : decoded::DECODED_WALK;
+            } else {
+                RunState other = s;
+                r = decoded::runDecoded(d, other);
+                s = other;
+            }
+            if (r == decoded::DECODED_AT)
+                continue;
+            if (r == decoded::DECODED_WALK) {
+                matOperation = 0;
+                end = QUIET_WALK;
+                break;
+            }
+        }
+        end = startQuietLine(s, counter, lineLimit, serial, polledKey);
+        if (end != QUIET_WALK)
+            break;
+    }
+    state = s;
+    previousClause = previous;
+    pollCount = counter;
+    return end;
+}
+
+[[gnu::noinline]] static QuietEnd runQuietly(RunState& state, decoded::DecodedClause*& previousClause,
+                                             int& pollCount, int* polledKey)
+{
+    // Only the walk takes temporaries: the work stack stays empty until the
+    // stretch ends.
+    workStack.next = workStack.base;
+    if (decoded::stacksRoomy())
+        return runQuietlyWith<true>(state, previousClause, pollCount, polledKey);
+    return runQuietlyWith<false>(state, previousClause, pollCount, polledKey);
+}
+
 // Runs the clause at s.pc (its count byte): operands, operators, statement.
 static FlowResult runClause(RunState& s)
 {
@@ -922,7 +1033,8 @@ int executeProgram()
     // The decoded clause run last (at first one that stands for none).
     decoded::DecodedClause none;
     decoded::DecodedClause* previous = &none;
-    enum { AT_LINE, AT_CLAUSE, IN_EXPRESSION, AFTER_CLAUSE, SKIP_CLAUSE, ERROR_PATH, SYSTEM_ERROR, ERROR_EXIT, LEAVE } phase;
+    int polledKey = 0;
+    enum { AT_LINE, LINE_POLLED, AT_CLAUSE, IN_EXPRESSION, AFTER_CLAUSE, SKIP_CLAUSE, ERROR_PATH, SYSTEM_ERROR, ERROR_EXIT, LEAVE } phase;
 
     if (mainActionCode == MAIN_GO_END) {
         s.nextLine = -2;
@@ -978,35 +1090,43 @@ int executeProgram()
             if (pollCounter == 0) {
                 pollCounter = breakInterval;
                 quiet = false;
-                int key = remoteKeyboard(KEYBOARD_POLL_CONDITIONS, 0);
-                if (key > 0) {
-                    const uint8_t* position = s.pc;
-                    int16_t next = s.nextLine;
-                    OnConditionAction answer = handleOnCondition(&position, key, &next, s.line);
-                    if (answer == ONCOND_LEAVE) {
-                        r = FLOW_LEAVE;
-                        break;
-                    }
-                    if (answer == ONCOND_ERROR_EXIT) {
-                        errorPosition = position;
-                        phase = ERROR_PATH;
-                        continue;
-                    }
-                    if (answer == ONCOND_ERROR_PATH) {
-                        phase = ERROR_PATH;
-                        continue;
-                    }
-                    if (answer == ONCOND_NEXT_LINE) {
-                        s.nextLine = next;
-                        continue;
-                    }
-                }
+                polledKey = remoteKeyboard(KEYBOARD_POLL_CONDITIONS, 0);
             } else {
                 pollCounter--;
+                polledKey = 0;
             }
-            if ((runFlags & (RUN_ATTENTION | RUN_TRACE | RUN_TO_PRINTER | RUN_HOOK)) && entry->lineNumber() != 0) {
+            [[fallthrough]];
+        }
+        case LINE_POLLED: {
+            // The line start is taken up to the keyboard poll, which found
+            // polledKey.
+            if (polledKey > 0) {
+                const uint8_t* position = s.pc;
+                int16_t next = s.nextLine;
+                OnConditionAction answer = handleOnCondition(&position, polledKey, &next, s.line);
+                if (answer == ONCOND_LEAVE) {
+                    r = FLOW_LEAVE;
+                    break;
+                }
+                if (answer == ONCOND_ERROR_EXIT) {
+                    errorPosition = position;
+                    phase = ERROR_PATH;
+                    continue;
+                }
+                if (answer == ONCOND_ERROR_PATH) {
+                    phase = ERROR_PATH;
+                    continue;
+                }
+                if (answer == ONCOND_NEXT_LINE) {
+                    s.nextLine = next;
+                    phase = AT_LINE;
+                    continue;
+                }
+            }
+            int32_t number = program->lineptr[s.line].lineNumber();
+            if ((runFlags & LINE_START_FLAGS) && number != 0) {
                 quiet = false;
-                if (traceLine(entry->lineNumber(), s.line)) {
+                if (traceLine(number, s.line)) {
                     r = FLOW_LEAVE;
                     break;
                 }
@@ -1020,18 +1140,18 @@ int executeProgram()
                 continue;
             }
             if (quiet || (quiet = runIsQuiet(program))) {
-                // The per-clause checks have nothing to do: a decoded clause
-                // runs straight on; any other clause takes the walk.
-                workStack.next = workStack.base;
-                errorPosition = s.pc;
-                matOperation = 0;
-                previous = decoded::findFollowing(previous, s.pc);
-                switch (decoded::runDecoded(previous, s)) {
-                case decoded::DECODED_AT: continue;
-                case decoded::DECODED_NEXT_LINE: phase = AT_LINE; continue;
-                default: break;
+                // The per-clause checks have nothing to do: decoded clauses
+                // run straight on; any other clause takes the walk.
+                QuietEnd end = runQuietly(s, previous, pollCounter, &polledKey);
+                if (end == QUIET_AT_LINE) {
+                    phase = AT_LINE;
+                    continue;
                 }
                 quiet = false;
+                if (end == QUIET_POLLED) {
+                    phase = LINE_POLLED;
+                    continue;
+                }
                 r = rpnStackEmpty() ? walkClause(s) : FLOW_SYSTEM_ERROR;
                 break;
             }

@@ -96,6 +96,27 @@ TEST_F(ForLoops, CountsAndLeavesTheVariablePastTheLimit)
     }
 }
 
+// A loop of many rounds runs through many keyboard polls and line starts
+// and counts exactly as a short one: X = X + I * 2 and N = N + 1 on their
+// own lines, for 1 to 1000 and for 1 to 7 (fewer line starts than one
+// interval between polls).
+TEST_F(ForLoops, ALongLoopCountsLikeAShortOne)
+{
+    for (double limit : {7.0, 1000.0}) {
+        restart(300, 4000, 50, 30);
+        int i = num("I"), x = num("X"), n = num("N");
+        line(10, forClause(i, lit(1), lit(limit), lit(1)));
+        line(20, cat({{4}, w(x), w(x), w(i), w(lit(2)), {MUL, ADD, ASSIGN, 0, LET}}));
+        line(30, assignOp(n, n, ADD, lit(1)));
+        line(40, nextClause(i));
+        line(50, assignOp(x, x, ADD, lit(0.5)));
+        EXPECT_EQ(run(), RUNSTAT_READY) << limit;
+        EXPECT_EQ(value(x), limit * (limit + 1) + 0.5) << limit;
+        EXPECT_EQ(value(n), limit) << limit;
+        EXPECT_EQ(value(i), limit + 1) << limit;
+    }
+}
+
 TEST_F(ForLoops, NextWithoutForAndFullForStack)
 {
     int i = num("I"), j = num("J");

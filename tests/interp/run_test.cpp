@@ -242,6 +242,52 @@ TEST_F(Operators, StringClausesStopWhereTheirStacksFillUp)
     }
 }
 
+// Numeric assignments of two operations, (A * B) + C and A + (B * C), stop
+// with a full RPN or work stack exactly where the token walk needs the room,
+// with error 6 where the product is too large, and run when the room is
+// there: on stacks as small as that and on ample ones alike.
+TEST_F(Operators, TwoOperationAssignmentsStopWhereTheWalkStops)
+{
+    enum { LEFT, RIGHT };
+    struct Case { int shape; int rpnWords; int workBytes; double a; int error; double expected; };
+    const Case cases[] = {
+        // X = A * B + C: three words, then a temporary for the product (56 bytes).
+        {LEFT, 2, 4000, 2, ERR_RPN_STACK_FULL, 0},
+        {LEFT, 3, 40, 2, ERR_WORK_STACK_FULL, 0},
+        {LEFT, 3, 56, 2, 0, 7},
+        {LEFT, 300, 4000, 2, 0, 7},
+        {LEFT, 300, 4000, 1e151, ERR_NUMERIC_OVERFLOW, 0},
+        // X = A + B * C: four words, a temporary for the product.
+        {RIGHT, 3, 4000, 2, ERR_RPN_STACK_FULL, 0},
+        {RIGHT, 4, 40, 2, ERR_WORK_STACK_FULL, 0},
+        {RIGHT, 4, 56, 2, 0, 5},
+        {RIGHT, 300, 4000, 2, 0, 5},
+        {RIGHT, 300, 4000, 1e151, 0, 1e151 + 3},
+    };
+    for (const Case& c : cases) {
+        restart(c.rpnWords, c.workBytes, 50, 30);
+        int x = num("X"), a = num("A"), b = num("B"), cc = num("C");
+        int first = lit(c.a), three = lit(3), one = lit(1);
+        line(10, cat({assign(a, first), assign(b, three), assign(cc, one)}));
+        if (c.shape == LEFT)
+            line(20, cat({{3}, w(x), w(a), w(b), {MUL | 0x80}, w(cc), {ADD, ASSIGN, 0, LET}}));
+        else
+            line(20, cat({{4}, w(x), w(a), w(b), w(cc), {MUL, ADD, ASSIGN, 0, LET}}));
+        int status = run();
+        std::string what = std::string(c.shape == LEFT ? "left" : "right") + " rpn " + std::to_string(c.rpnWords)
+                           + " work " + std::to_string(c.workBytes);
+        if (c.error) {
+            EXPECT_EQ(status, RUNSTAT_ERROR) << what;
+            EXPECT_EQ(err(), c.error) << what;
+            EXPECT_EQ(statusField(3), "00020:01") << what;
+            EXPECT_EQ(value(x), 0) << what;
+        } else {
+            EXPECT_EQ(status, RUNSTAT_READY) << what;
+            EXPECT_EQ(value(x), c.expected) << what;
+        }
+    }
+}
+
 TEST_F(Operators, PopOperandStopsAtTheLevelBase)
 {
     int x = num("X");
