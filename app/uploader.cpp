@@ -26,7 +26,6 @@
 #include "core/logger.h"
 #include "core/platform/platform.h"
 #include "core/process.h"
-#include "gui/baseframe.h"
 #include "gui/wxtext.h"
 
 namespace {
@@ -57,13 +56,13 @@ wxEND_EVENT_TABLE()
 bool askYesNo(const char* caption, const char* text)
 {
     wxMessageDialog box(nullptr, bytesToWx(text), bytesToWx(caption), wxYES_NO | wxYES_DEFAULT | wxICON_EXCLAMATION | wxCENTRE);
-    return showModalWithFocus(box) == wxID_YES;
+    return box.ShowModal() == wxID_YES;
 }
 
 void showBox(const char* caption, const char* text)
 {
     wxMessageDialog box(nullptr, bytesToWx(text), bytesToWx(caption), wxOK | wxICON_ERROR);
-    showModalWithFocus(box);
+    box.ShowModal();
 }
 
 // The crash message: the screen side's error box, captioned "Error".

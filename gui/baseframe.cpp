@@ -12,7 +12,6 @@
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 
 #include "core/process.h"
@@ -322,29 +321,6 @@ void presentWithFocus(GtkWidget* widget)
         present(widget);
     else
         g_signal_connect(widget, "map-event", G_CALLBACK(presentOnMap), nullptr);
-}
-
-namespace {
-
-gboolean presentMappedMessageBox(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
-{
-    GObject* object = count > 0 ? static_cast<GObject*>(g_value_get_object(&values[0])) : nullptr;
-    if (object && GTK_IS_MESSAGE_DIALOG(object))
-        presentWithFocus(GTK_WIDGET(object));
-    return TRUE;
-}
-
-}  // namespace
-
-int showModalWithFocus(wxMessageDialog& box)
-{
-    // The toolkit makes the box's window only when it is shown, so the box
-    // is found as it is mapped.
-    const guint map = g_signal_lookup("map", GTK_TYPE_WIDGET);
-    const gulong hook = g_signal_add_emission_hook(map, 0, presentMappedMessageBox, nullptr, nullptr);
-    const int answer = box.ShowModal();
-    g_signal_remove_emission_hook(map, hook);
-    return answer;
 }
 
 void requestFrameClose()

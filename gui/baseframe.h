@@ -8,7 +8,6 @@
 #include <wx/scrolwin.h>
 #include <wx/window.h>
 
-class wxMessageDialog;
 class wxStatusBar;
 typedef struct _GtkWidget GtkWidget;
 
@@ -115,10 +114,6 @@ private:
 void presentWithFocus(wxTopLevelWindow* window);
 // The same for a top-level window of the toolkit's own (a GTK dialog).
 void presentWithFocus(GtkWidget* window);
-// Shows the message box modally, in front with the keyboard focus, so that
-// the user answers it with the keys at once (without a window manager no
-// one else gives it the focus); the button's id.
-int showModalWithFocus(wxMessageDialog& box);
 
 // The close request of a frame: the program side ends the run with exit
 // code 20 when closing the main window may end it; otherwise the key 0x5D00

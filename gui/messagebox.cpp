@@ -7,7 +7,6 @@
 #include "core/errors.h"
 #include "core/process.h"
 #include "core/utils.h"
-#include "gui/baseframe.h"
 #include "gui/eventloop.h"
 #include "gui/keyboard.h"
 #include "gui/wxtext.h"
@@ -58,7 +57,7 @@ int showMessageBox(const char* text, const char* title, const char* buttons, con
         return 0;
     }
     wxMessageDialog box(nullptr, bytesToWx(text ? text : ""), bytesToWx(title ? title : ""), style);
-    switch (showModalWithFocus(box)) {
+    switch (box.ShowModal()) {
     case wxID_OK: *answer = 1; break;
     case wxID_YES: *answer = 2; break;
     case wxID_NO: *answer = 3; break;

@@ -6,7 +6,6 @@
 #include <wx/msgdlg.h>
 
 #include "core/process.h"
-#include "gui/baseframe.h"
 #include "gui/eventloop.h"
 #include "gui/fontcache.h"
 #include "gui/mainframe.h"
@@ -25,10 +24,10 @@ int showErrorBox(ufcb* unit, const char* message, int retry)
     if (retry) {
         wxString text = bytesToWx(message) + "\n" + "Press yes to retry.";
         wxMessageDialog box(nullptr, text, "Error", wxYES_NO | wxICON_EXCLAMATION);
-        return showModalWithFocus(box) == wxID_YES ? 1 : 0;
+        return box.ShowModal() == wxID_YES ? 1 : 0;
     }
     wxMessageDialog box(nullptr, bytesToWx(message), "Error", wxOK);
-    showModalWithFocus(box);
+    box.ShowModal();
     return 0;
 }
 

@@ -82,10 +82,15 @@ bool PrivateDisplay::startWindowManager()
 bool PrivateDisplay::press(const std::string& title, const std::string& key, const std::string& home) const
 {
     // The key is pressed once, when the window has the focus, as a user
-    // presses it on the window in front of them: nothing gives the window
-    // the focus (there is no window manager), it takes it itself.
+    // presses it on the window in front of them. A message box of the
+    // toolkit's own that never takes the focus without a window manager is
+    // given it first, as a user's click on it would.
     bool pressed = false;
     for (int i = 0; i < 1200 && !pressed; i++) {
+        if (i == 100)
+            runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "search", "--onlyvisible", "--name",
+                        "^" + title + "$", "windowfocus", "--sync", "%1"},
+                       "/", "", 20);
         ProcessResult found = runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "search",
                                           "--onlyvisible", "--name", "^" + title + "$"},
                                          "/", "", 20);
