@@ -724,4 +724,49 @@ TEST(KeyedKinds, AReaderInTheMiddleOfAnotherProcesssSplitFindsEveryRecord)
     EXPECT_EQ(missing, 0);
 }
 
+uint32_t storedCounter(const std::string& path)
+{
+    std::string bytes = readFile(path);
+    uint32_t value = 0;
+    if (bytes.size() >= BTREE_CHANGE_COUNTER_OFFSET + 4)
+        memcpy(&value, bytes.data() + BTREE_CHANGE_COUNTER_OFFSET, 4);
+    return value;
+}
+
+// The change counter of a shared version-2 key file: every shared change
+// raises it by two, a READ leaves it, and a counter left odd by a writer
+// that died sends readers to the update marker, where the next one makes it
+// even again; the reads in between find what the index holds.
+TEST(KeyedKinds, TheChangeCounterOfASharedKeyFile)
+{
+    Keyed f;
+    ufcb* u = f.addKey(V2, 1, 8);
+    for (int i = 0; i < 100; i++)
+        ASSERT_EQ(f.write(u, numbered(i)), 0);
+    std::string path = f.dir.file("k0.key");
+    EXPECT_EQ(storedCounter(path), 0u);   // changes made NOSHR leave it
+    Station s;
+    ASSERT_EQ(s.open(f), 0);
+    EXPECT_EQ(readByKey(s, numbered(10)), 11);
+    EXPECT_EQ(storedCounter(path), 0u);
+    ASSERT_EQ(writeRecord(s, numbered(100)), 0);
+    EXPECT_EQ(storedCounter(path), 2u);
+    ASSERT_EQ(deleteByKey(s, numbered(5)), 0);
+    EXPECT_EQ(storedCounter(path), 4u);
+    EXPECT_EQ(readByKey(s, numbered(100)), 101);
+    EXPECT_EQ(readByKey(s, numbered(5)), -ERR_KEY_NOT_FOUND);
+    EXPECT_EQ(storedCounter(path), 4u);
+    // A writer died between its two stores.
+    int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING);
+    ASSERT_GE(handle, FILEOS_FIRST_HANDLE);
+    uint32_t odd = 7;
+    ASSERT_EQ(fileOsSeek(handle, BTREE_CHANGE_COUNTER_OFFSET, 0), BTREE_CHANGE_COUNTER_OFFSET);
+    ASSERT_EQ(fileOsWrite(handle, &odd, 4), 4);
+    fileOsClose(handle);
+    EXPECT_EQ(readByKey(s, numbered(20)), 21);
+    EXPECT_EQ(storedCounter(path), 8u);
+    EXPECT_EQ(readByKey(s, numbered(30)), 31);
+    EXPECT_EQ(storedCounter(path), 8u);
+}
+
 } // namespace
