@@ -193,7 +193,8 @@ static Figures runOurs(const std::vector<uint32_t>& order, const std::vector<uin
 // WRITE (142) with the record appended, then keyed READ (107) of random
 // keys, each through fileio. Held NOSHR the file number takes no lock; held
 // SHR it has record locking on, as OPEN gives it, and takes the update
-// marker on every operation (the nodes read from a mapping of the file).
+// marker for every WRITE; a READ searches through the file's mapping
+// without it, checked by the index's change counter.
 static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector<uint32_t>& probes,
                            const std::string& folder, bool shared)
 {

@@ -56,6 +56,14 @@ uint64_t btreeFileIdentity(int handle);
 // takes a change, cleared once the journal is empty again.
 #define BTREE_JOURNAL_MARK_OFFSET 268
 #define BTREE_JOURNAL_MARK_BYTES 4
+// The change counter of a version-2 key file, after the journal mark (4
+// bytes, machine order, zero in a file made before it was kept): a process
+// sharing the file raises it to an odd number, under the update marker,
+// before it changes the index and to the next even number once the change is
+// complete, so that a reader that finds the same even number before and
+// after its search knows that nothing changed under it.
+#define BTREE_CHANGE_COUNTER_OFFSET 272
+#define BTREE_CHANGE_COUNTER_BYTES 4
 
 // The error of a node write that failed or fell short: the mapped last error
 // (4239 for a full disk), else 50.

@@ -10,7 +10,9 @@
 // B-tree header (256 bytes at offset 256):
 //   0    int32       firstRec      the root's node number: always 1
 //   4    8 bytes     identity      the key file's own number (btree.h), stored as is
-//   12   58 x int32  reserved, zero
+//   12   4 bytes     journal mark  set while a sharing process's journal holds a change (btree.h)
+//   16   uint32      change count  odd while a sharing process changes the index (btree.h)
+//   20   56 x int32  reserved, zero
 //   244  int16       keySize       key bytes + 4 (the record number); at most 128
 //   246  int16       reserved
 //   248  int16       maxInnerKeys  1012 / (keySize + 8)
@@ -35,6 +37,7 @@
 #include "files/btree2.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -48,6 +51,7 @@
 #include "files/fileio.h"
 #include "files/fileos.h"
 #include "files/keyjournal.h"
+#include "files/qkshare.h"
 #include "files/qkuser.h"
 #include "files/ufcb.h"
 
@@ -94,6 +98,14 @@ struct Btree2Work {
     int64_t readableBytes;
     int32_t readViewHandle;
     int32_t readViewRefused;    // not mapped (a network file system): nodes are read
+    // A search made without the update marker, checked by the change
+    // counter afterwards: only the length known already is read.
+    int32_t lockless;
+    // The first bytes of a shared key file mapped for storing its change
+    // counter (of the file on counterViewHandle), or none: it is written.
+    uint8_t* counterView;
+    int32_t counterViewHandle;
+    int32_t counterViewRefused;
     uint8_t root[HEADER_BYTES]; // the B-tree header, machine order
     uint8_t brr[NODE];          // the last node read or written, machine order
     // The bulk build: the leaf being filled, one inner node per level and
@@ -275,6 +287,10 @@ static const uint8_t* mappedNode(Btree2Work* w, int32_t n)
     if (w->readView && w->readViewHandle != w->handle)
         dropReadView(w);
     if (end > w->readableBytes) {
+        // Without the marker a length learnt now could be cut back by a
+        // rollback before this search ends.
+        if (w->lockless)
+            return nullptr;
         int saved = fileOsGetError();
         int64_t size = fileOsLength(w->handle);
         fileOsSetError(saved);
@@ -307,6 +323,59 @@ static const uint8_t* mappedJournalMark(Btree2Work* w)
     if (!mappedNode(w, ROOT_NODE))
         return nullptr;
     return w->readView + BTREE_JOURNAL_MARK_OFFSET;
+}
+
+// The change counter of a shared key file, where the file's mapping shows
+// it, or none.
+static const uint32_t* mappedCounter(Btree2Work* w)
+{
+    if (!mappedNode(w, ROOT_NODE))
+        return nullptr;
+    return reinterpret_cast<const uint32_t*>(w->readView + BTREE_CHANGE_COUNTER_OFFSET);
+}
+
+static void dropCounterView(Btree2Work* w)
+{
+    fileOsUnmap(w->counterView, BTREE2_FIRST_NODE_OFFSET);
+    w->counterView = nullptr;
+    w->counterViewHandle = 0;
+}
+
+// The change counter as the file holds it now: read from the mapping, or
+// from the file. The caller holds the update marker.
+static uint32_t changeCounter(Btree2Work* w)
+{
+    if (const uint32_t* mapped = mappedCounter(w))
+        return __atomic_load_n(mapped, __ATOMIC_ACQUIRE);
+    uint32_t value = 0;
+    int saved = fileOsGetError();
+    if (qkshareReadAt(w->handle, &value, BTREE_CHANGE_COUNTER_BYTES, BTREE_CHANGE_COUNTER_OFFSET) != BTREE_CHANGE_COUNTER_BYTES)
+        value = 0;
+    fileOsSetError(saved);
+    return value;
+}
+
+// Stores the change counter, under the update marker: into a mapping of the
+// file's first bytes (no system call; four aligned bytes are never half
+// stored), or through the handle where the file cannot be mapped for
+// writing (a handle open for reading only, a network file system).
+static void setChangeCounter(Btree2Work* w, uint32_t value)
+{
+    int saved = fileOsGetError();
+    if (w->counterView && w->counterViewHandle != w->handle)
+        dropCounterView(w);
+    if (!w->counterView && !w->counterViewRefused) {
+        w->counterView = fileOsMapInPlace(w->handle, BTREE2_FIRST_NODE_OFFSET);
+        w->counterViewHandle = w->handle;
+        if (!w->counterView)
+            w->counterViewRefused = 1;
+    }
+    if (w->counterView)
+        fileOsStore(w->handle, w->counterView, BTREE_CHANGE_COUNTER_OFFSET, &value, BTREE_CHANGE_COUNTER_BYTES);
+    else
+        qkshareWriteAt(w->handle, &value, BTREE_CHANGE_COUNTER_BYTES, BTREE_CHANGE_COUNTER_OFFSET);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    fileOsSetError(saved);
 }
 
 // The kept copy of node n (machine order, already checked when it was
@@ -577,6 +646,7 @@ int openBtree2(fcb* keyFile, int handle)
     deriveOffsets(w);
     forgetKept(w);
     dropReadView(w);
+    dropCounterView(w);
     w->brrNumber = 0;
     keyFile->btreeVersion = 2;
     return 0;
@@ -587,6 +657,7 @@ void closeBtree2(fcb* keyFile)
     if (Btree2Work* w = workOf(keyFile)) {
         dropView(w);
         dropReadView(w);
+        dropCounterView(w);
     }
     ZV_FREE(keyFile->indexWork);
     keyFile->indexWork = nullptr;
@@ -1730,12 +1801,11 @@ static const uint8_t* recordData(const ufcb* unit) { return unit->uflinebuf + 2;
 
 static bool sharedUnit(const ufcb* unit) { return (unit->ufshare & 0x0F) != SHARE_NOSHR; }
 
-// The preparation step of every operation on a file number: its position
-// and last-key buffer, the key builder's collating choice, and for a shared
-// file number the update marker of the key file. 0, 9000, 61 or 4124.
-static int prepare(ufcb* unit, fcb* keyFile, bool* locked)
+// The part of the preparation step that needs no lock: the file number's
+// position and last-key buffer and the key builder's collating choice. 0,
+// 9000 or 4124.
+static int prepareUnit(ufcb* unit, fcb* keyFile)
 {
-    *locked = false;
     Btree2Work* w = keyFile ? workOf(keyFile) : nullptr;
     if (!w)
         return ERR_INDEX_HEADER;
@@ -1743,16 +1813,37 @@ static int prepare(ufcb* unit, fcb* keyFile, bool* locked)
         return error;
     w->handle = keyFile->handle;
     keyCollate = keyFile->collate;
-    bool shared = sharedUnit(unit);
-    btree2KeepNodes(keyFile, shared ? 0 : 1);
-    if (shared) {
+    btree2KeepNodes(keyFile, sharedUnit(unit) ? 0 : 1);
+    return 0;
+}
+
+// The preparation step of every operation on a file number: its position
+// and last-key buffer, the key builder's collating choice, and for a shared
+// file number the update marker of the key file. An update (change) also
+// makes the change counter odd, so that readers without the marker know to
+// look again. 0, 9000, 61 or 4124.
+static int prepare(ufcb* unit, fcb* keyFile, bool* locked, bool change = false)
+{
+    *locked = false;
+    if (int error = prepareUnit(unit, keyFile))
+        return error;
+    Btree2Work* w = workOf(keyFile);
+    if (sharedUnit(unit)) {
         if (qkLock(keyFile->handle, UPDATE_LOCK_CALLER) != 0)
             return ERR_RECORD_LOCKED;
         *locked = true;
         // A process that died in the middle of a change left its journal:
-        // the change is rolled back before the index is read.
+        // the change is rolled back before the index is read. The rollback
+        // is a change too.
+        const uint8_t* mark = mappedJournalMark(w);
+        bool marked = mark && memcmp(mark, "\0\0\0\0", BTREE_JOURNAL_MARK_BYTES) != 0;
+        if (change || marked) {
+            uint32_t counter = changeCounter(w);
+            if (counter % 2 == 0)
+                setChangeCounter(w, counter + 1);
+        }
         bool rolledBack = false;
-        if (int error = keyJournalRecoverMarked(keyFile, mappedJournalMark(w), &rolledBack))
+        if (int error = keyJournalRecoverMarked(keyFile, mark, &rolledBack))
             return error;
         if (rolledBack) {
             forgetKept(w);
@@ -1763,10 +1854,20 @@ static int prepare(ufcb* unit, fcb* keyFile, bool* locked)
     return 0;
 }
 
+// Ends an operation: an odd change counter (this operation's change, or that
+// of a process that died in the middle of one, now rolled back) becomes
+// even, then the update marker goes.
 static void release(fcb* keyFile, bool locked)
 {
-    if (locked)
-        qkUnlock(keyFile->handle);
+    if (!locked)
+        return;
+    Btree2Work* w = workOf(keyFile);
+    if (w) {
+        uint32_t counter = changeCounter(w);
+        if (counter % 2 != 0)
+            setChangeCounter(w, counter + 1);
+    }
+    qkUnlock(keyFile->handle);
 }
 
 // The search key of modes 107 and 108 under the key parts' rules: upper
@@ -1797,26 +1898,87 @@ static int convertSearchKey(const ufcb* unit, const fcb* keyFile, uint8_t* out)
     return length;
 }
 
+// Whether a result of a search made without the marker may stand once the
+// change counter shows that nothing changed during it: anything else (a node
+// past the length known, a node that looked damaged) is looked at again
+// under the marker.
+static bool locklessAnswer(int r)
+{
+    return r == 0 || r == ERR_KEY_NOT_FOUND || r == ERR_END_OF_FILE || r == ERR_NO_CURRENT_RECORD;
+}
+
+// btree2Find for a file number, with its preparation step. A shared file
+// number first searches without the update marker, through the file's
+// mapping, between two looks at the change counter: the same even number
+// both times (and no journal mark) means no process changed the index
+// meanwhile, so what the search saw is the index as it stands. Otherwise
+// the search is made again under the marker, from the same position.
+static int findForUnit(ufcb* keyUnit, fcb* keyFile, BtreePosition* pos, int mode, const uint8_t* search_,
+                       int searchLength, const uint8_t* lastKey, int32_t lastRecord, uint8_t* foundKey,
+                       int32_t* foundRecord)
+{
+    if (sharedUnit(keyUnit)) {
+        if (int error = prepareUnit(keyUnit, keyFile))
+            return error;
+        Btree2Work* w = workOf(keyFile);
+        // Only a length learnt under the marker is trusted: the first search
+        // of the file is made under it.
+        w->lockless = 1;
+        const uint32_t* counter = mappedCounter(w);
+        w->lockless = 0;
+        const uint8_t* mark = w->readView ? w->readView + BTREE_JOURNAL_MARK_OFFSET : nullptr;
+        if (counter && mark) {
+            uint32_t before = __atomic_load_n(counter, __ATOMIC_ACQUIRE);
+            bool marked = memcmp(mark, "\0\0\0\0", BTREE_JOURNAL_MARK_BYTES) != 0;
+            if (before % 2 == 0 && !marked) {
+                // What the search finds is held apart until it is known to
+                // stand: the caller's last key may be its found key too.
+                BtreePosition tried = *pos;
+                uint8_t key[BTREE2_MAX_KEY_SIZE];
+                int32_t record = 0;
+                w->lockless = 1;
+                int r = btree2Find(keyFile, &tried, mode, search_, searchLength, lastKey, lastRecord, key, &record);
+                w->lockless = 0;
+                std::atomic_thread_fence(std::memory_order_acquire);
+                uint32_t after = __atomic_load_n(counter, __ATOMIC_RELAXED);
+                if (after == before && locklessAnswer(r)) {
+                    if (r == 0) {
+                        *pos = tried;
+                        if (foundKey)
+                            memcpy(foundKey, key, static_cast<size_t>(w->keyLength));
+                        if (foundRecord)
+                            *foundRecord = record;
+                    }
+                    return r;
+                }
+                w->brrNumber = 0;
+            }
+        }
+    }
+    bool locked = false;
+    int r = prepare(keyUnit, keyFile, &locked);
+    if (r == 0)
+        r = btree2Find(keyFile, pos, mode, search_, searchLength, lastKey, lastRecord, foundKey, foundRecord);
+    release(keyFile, locked);
+    return r;
+}
+
 int readByKey2(ufcb* keyUnit, int mode, KeyRead keyRead)
 {
     fcb* keyFile = keyUnit->ufkbfcb;
     if (mode < 104 || mode > 110 || mode == 106)
         return ERR_BAD_FILE_ACTION;
-    bool locked = false;
-    int r = prepare(keyUnit, keyFile, &locked);
-    if (r != 0) {
-        release(keyFile, locked);
+    int r = prepareUnit(keyUnit, keyFile);
+    if (r != 0)
         return r;
-    }
     Btree2Work* w = workOf(keyFile);
     uint8_t search_[BTREE2_MAX_KEY_SIZE];
     int searchLength = convertSearchKey(keyUnit, keyFile, search_);
     BtreePosition pos = *positionOf(keyUnit);
     uint8_t key[BTREE2_MAX_KEY_SIZE];
     int32_t found = 0;
-    r = btree2Find(keyFile, &pos, mode, search_, searchLength, lastKeyBytes(keyUnit), lastKeyRecord(keyUnit, w), key,
-                   &found);
-    release(keyFile, locked);
+    r = findForUnit(keyUnit, keyFile, &pos, mode, search_, searchLength, lastKeyBytes(keyUnit), lastKeyRecord(keyUnit, w),
+                    key, &found);
     keyUnit->ufbykey = 1;
     if (r != 0)
         return r;
@@ -1838,12 +2000,8 @@ int readByKey2(ufcb* keyUnit, int mode, KeyRead keyRead)
             if (r != ERR_NO_SUCH_RECORD)
                 break;
             // The entry's record is gone: pass over it.
-            int s = prepare(keyUnit, keyFile, &locked);
-            if (s == 0) {
-                w = workOf(keyFile);
-                s = btree2Find(keyFile, &pos, back ? 105 : 110, nullptr, 0, key, found, key, &found);
-            }
-            release(keyFile, locked);
+            int s = findForUnit(keyUnit, keyFile, &pos, back ? 105 : 110, nullptr, 0, key, found, key, &found);
+            w = workOf(keyFile);
             if (s == 0 && mode == 107 && memcmp(key, search_, static_cast<size_t>(searchLength)) != 0)
                 s = ERR_KEY_NOT_FOUND;
             if (s != 0) {
@@ -1899,7 +2057,7 @@ static int changeEntry(ufcb* indexUser, const uint8_t* key, int32_t n, bool add)
 {
     fcb* keyFile = indexUser->ufkbfcb;
     bool locked = false;
-    int r = prepare(indexUser, keyFile, &locked);
+    int r = prepare(indexUser, keyFile, &locked, true);
     if (r == 0)
         r = add ? btree2Insert(keyFile, key, n) : btree2Delete(keyFile, key, n);
     release(keyFile, locked);
@@ -2033,7 +2191,7 @@ int rewriteKey2(int changed, const uint8_t* oldKey, const uint8_t* newKeyRecord,
     (void)changed;
     fcb* keyFile = keyUnit->ufkbfcb;
     bool locked = false;
-    int r = prepare(keyUnit, keyFile, &locked);
+    int r = prepare(keyUnit, keyFile, &locked, true);
     Btree2Work* w = keyFile ? workOf(keyFile) : nullptr;
     int32_t n = dataUnit->ufcurrent;
     if (r == 0 && (keyLength < w->keyLength || get16(newKeyRecord) < 1 + w->keyLength))
@@ -2075,7 +2233,7 @@ int appendSortedKey2(ufcb* keyUnit, const uint8_t* entry, int32_t recordNumber)
 {
     fcb* keyFile = keyUnit->ufkbfcb;
     bool locked = false;
-    int r = prepare(keyUnit, keyFile, &locked);
+    int r = prepare(keyUnit, keyFile, &locked, true);
     if (r == 0)
         r = btree2Append(keyFile, entry, recordNumber);
     release(keyFile, locked);

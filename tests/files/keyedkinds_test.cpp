@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <poll.h>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -527,6 +528,245 @@ TEST(KeyedKinds, AReaderStepsWhileAnotherProcessWrites)
         for (int i = 0; i < 2 * before; i += 97)
             EXPECT_GT(f.read(reader.unit, FILEIO_READ_KEY_EQUAL, numbered(i)), 0) << kindName(kind) << " " << i;
     }
+}
+
+// The record number a Station reads by key, or the error negated.
+int readByKey(Station& s, const std::string& key)
+{
+    int16_t length = static_cast<int16_t>(key.size());
+    memcpy(s.unit->ufsearchkey, &length, 2);
+    memcpy(s.unit->ufsearchkey + 2, key.data(), key.size());
+    int answer = fileio(s.unit, FILEIO_READ_KEY_EQUAL);
+    return answer ? -answer : s.unit->ufcurrent;
+}
+
+int writeRecord(Station& s, const std::string& text)
+{
+    Keyed::setRecord(s.unit, text);
+    s.unit->ufcurrent = 0;
+    int answer = fileio(s.unit, FILEIO_WRITE_KEYED);
+    fileio(s.unit, FILEIO_RELEASE_LOCKS);
+    return answer;
+}
+
+// Reads the record of key and deletes it with its entries.
+int deleteByKey(Station& s, const std::string& key)
+{
+    int found = readByKey(s, key);
+    if (found <= 0)
+        return found == 0 ? -1 : found;
+    int answer = fileio(s.unit, FILEIO_DELETE_KEYED);
+    fileio(s.unit, FILEIO_RELEASE_LOCKS);
+    return answer ? -answer : 0;
+}
+
+void sendByte(int fd, char c) { ASSERT_EQ(write(fd, &c, 1), 1); }
+char takeByte(int fd)
+{
+    char c = 0;
+    return read(fd, &c, 1) == 1 ? c : 0;
+}
+
+// Two processes take turns on one shared keyed file, each with a file
+// number of its own: what one WRITEs the other READs at once, what one
+// DELETEs the other finds gone at once, through leaf splits and the root
+// splits of a tree that grows from one leaf to three levels while each
+// process last saw it smaller.
+TEST(KeyedKinds, TwoSharedProcessesTakingTurnsSeeEachOthersChangesAtOnce)
+{
+    for (Kind kind : {V1, V2}) {
+        Keyed f;
+        f.addKey(kind, 1, 8);
+        const int rounds = 400;
+        int toChild[2], toParent[2];
+        ASSERT_EQ(pipe(toChild), 0);
+        ASSERT_EQ(pipe(toParent), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Round i: the parent's record P of i is there, the child's C of
+            // i - 1 is gone; the child writes C of i and deletes P of i - 1.
+            int code = 0;
+            {
+                Station s;
+                if (s.open(f) != 0)
+                    code = 2;
+                for (int i = 0; i < rounds && code == 0; i++) {
+                    if (takeByte(toChild[0]) != 'p')
+                        code = 3;
+                    else if (readByKey(s, "P" + numbered(i).substr(1)) <= 0)
+                        code = 4;
+                    else if (i > 0 && readByKey(s, "C" + numbered(i - 1).substr(1)) != -ERR_KEY_NOT_FOUND)
+                        code = 5;
+                    else if (writeRecord(s, "C" + numbered(i).substr(1)) != 0)
+                        code = 6;
+                    else if (i > 0 && deleteByKey(s, "P" + numbered(i - 1).substr(1)) != 0)
+                        code = 7;
+                    char c = 'c';
+                    if (write(toParent[1], &c, 1) != 1)
+                        code = 8;
+                }
+            }
+            _exit(code);
+        }
+        Station s;
+        ASSERT_EQ(s.open(f), 0);
+        // Round i: the parent writes P of i and deletes C of i - 1, then
+        // finds the child's C of i there and P of i - 1 gone.
+        for (int i = 0; i < rounds; i++) {
+            ASSERT_EQ(writeRecord(s, "P" + numbered(i).substr(1)), 0) << kindName(kind) << " " << i;
+            if (i > 0) {
+                ASSERT_EQ(deleteByKey(s, "C" + numbered(i - 1).substr(1)), 0) << kindName(kind) << " " << i;
+            }
+            sendByte(toChild[1], 'p');
+            ASSERT_EQ(takeByte(toParent[0]), 'c') << kindName(kind) << " " << i;
+            EXPECT_GT(readByKey(s, "C" + numbered(i).substr(1)), 0) << kindName(kind) << " " << i;
+            if (i > 0) {
+                EXPECT_EQ(readByKey(s, "P" + numbered(i - 1).substr(1)), -ERR_KEY_NOT_FOUND) << kindName(kind) << " " << i;
+            }
+            // Every P of an earlier round is gone.
+            if (i % 50 == 49) {
+                for (int j = 0; j < i; j += 7)
+                    EXPECT_EQ(readByKey(s, "P" + numbered(j).substr(1)), -ERR_KEY_NOT_FOUND) << kindName(kind) << " " << j;
+            }
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(toChild[0]);
+        close(toChild[1]);
+        close(toParent[0]);
+        close(toParent[1]);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << kindName(kind);
+    }
+}
+
+// The writer process of the next test: before it rewrites the root of a
+// tree of two or more levels (the last write of a leaf split, made after the
+// leaf itself), it tells the reader and lets it read for a while.
+int splitSignal = -1, splitAnswer = -1, splitPauses = 0;
+void pauseBeforeTheRoot(int, int64_t offset, const void* bytes, int64_t count)
+{
+    if (offset != 512 || count != 1024 || !bytes || splitPauses >= 6)
+        return;
+    int16_t leafFlag;
+    memcpy(&leafFlag, static_cast<const uint8_t*>(bytes) + 4, 2);
+    if (leafFlag != 0)
+        return;
+    splitPauses++;
+    char c = static_cast<char>('0' + splitPauses);
+    if (write(splitSignal, &c, 1) != 1)
+        return;
+    // The reader answers once it has read; a reader that waits for this
+    // change to end cannot, so the pause also ends by itself.
+    pollfd answer{splitAnswer, POLLIN, 0};
+    while (poll(&answer, 1, 500) == 1) {
+        char got = 0;
+        if (read(splitAnswer, &got, 1) != 1 || got == c)
+            break;
+    }
+}
+
+// A reader of a shared version-2 key file reads while another process is in
+// the middle of a leaf split (the leaf rewritten, its parent not yet): it
+// finds every record that was there before, never the half-made tree.
+TEST(KeyedKinds, AReaderInTheMiddleOfAnotherProcesssSplitFindsEveryRecord)
+{
+    Keyed f;
+    ufcb* u = f.addKey(V2, 1, 8);
+    const int before = 300;
+    for (int i = 0; i < before; i++)
+        ASSERT_EQ(f.write(u, numbered(2 * i)), 0);
+    int signal[2], answer[2];
+    ASSERT_EQ(pipe(signal), 0);
+    ASSERT_EQ(pipe(answer), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 0;
+        {
+            Station writer;
+            if (writer.open(f) != 0)
+                code = 2;
+            splitSignal = signal[1];
+            splitAnswer = answer[0];
+            fileOsChangeHook = pauseBeforeTheRoot;
+            // Two records after each one there: every leaf splits.
+            for (int i = 0; i < before && code == 0; i++)
+                for (const char* last : {"a", "b"})
+                    if (writeRecord(writer, numbered(2 * i + 1) + last) != 0)
+                        code = 3;
+            fileOsChangeHook = nullptr;
+        }
+        close(signal[1]);
+        _exit(code);
+    }
+    close(signal[1]);
+    Station reader;
+    ASSERT_EQ(reader.open(f), 0);
+    int pauses = 0, missing = 0;
+    char c;
+    while (read(signal[0], &c, 1) == 1) {
+        pauses++;
+        for (int i = 0; i < before; i++)
+            if (readByKey(reader, numbered(2 * i)) != i + 1)
+                missing++;
+        sendByte(answer[1], c);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(signal[0]);
+    close(answer[0]);
+    close(answer[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(pauses, 6);
+    EXPECT_EQ(missing, 0);
+}
+
+uint32_t storedCounter(const std::string& path)
+{
+    std::string bytes = readFile(path);
+    uint32_t value = 0;
+    if (bytes.size() >= BTREE_CHANGE_COUNTER_OFFSET + 4)
+        memcpy(&value, bytes.data() + BTREE_CHANGE_COUNTER_OFFSET, 4);
+    return value;
+}
+
+// The change counter of a shared version-2 key file: every shared change
+// raises it by two, a READ leaves it, and a counter left odd by a writer
+// that died sends readers to the update marker, where the next one makes it
+// even again; the reads in between find what the index holds.
+TEST(KeyedKinds, TheChangeCounterOfASharedKeyFile)
+{
+    Keyed f;
+    ufcb* u = f.addKey(V2, 1, 8);
+    for (int i = 0; i < 100; i++)
+        ASSERT_EQ(f.write(u, numbered(i)), 0);
+    std::string path = f.dir.file("k0.key");
+    EXPECT_EQ(storedCounter(path), 0u);   // changes made NOSHR leave it
+    Station s;
+    ASSERT_EQ(s.open(f), 0);
+    EXPECT_EQ(readByKey(s, numbered(10)), 11);
+    EXPECT_EQ(storedCounter(path), 0u);
+    ASSERT_EQ(writeRecord(s, numbered(100)), 0);
+    EXPECT_EQ(storedCounter(path), 2u);
+    ASSERT_EQ(deleteByKey(s, numbered(5)), 0);
+    EXPECT_EQ(storedCounter(path), 4u);
+    EXPECT_EQ(readByKey(s, numbered(100)), 101);
+    EXPECT_EQ(readByKey(s, numbered(5)), -ERR_KEY_NOT_FOUND);
+    EXPECT_EQ(storedCounter(path), 4u);
+    // A writer died between its two stores.
+    int handle = fileOsOpen(path.c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING);
+    ASSERT_GE(handle, FILEOS_FIRST_HANDLE);
+    uint32_t odd = 7;
+    ASSERT_EQ(fileOsSeek(handle, BTREE_CHANGE_COUNTER_OFFSET, 0), BTREE_CHANGE_COUNTER_OFFSET);
+    ASSERT_EQ(fileOsWrite(handle, &odd, 4), 4);
+    fileOsClose(handle);
+    EXPECT_EQ(readByKey(s, numbered(20)), 21);
+    EXPECT_EQ(storedCounter(path), 8u);
+    EXPECT_EQ(readByKey(s, numbered(30)), 31);
+    EXPECT_EQ(storedCounter(path), 8u);
 }
 
 } // namespace
