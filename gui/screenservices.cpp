@@ -23,8 +23,6 @@
 #include "gui/textwin.h"
 #include "link/fieldsconfig.h"
 
-bool canCloseMainWindow = true;
-
 bool firstUseToday = false;
 bool configMessagesShown = false;
 StartupFrame* startupFrame = nullptr;
