@@ -2,6 +2,7 @@
 #include "gui/baseframe.h"
 
 #include <algorithm>
+#include <type_traits>   // wx/weakref.h uses it without including it
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
@@ -13,12 +14,11 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/statusbr.h>
+#include <wx/weakref.h>
 
 #include "core/process.h"
 #include "core/zvalloc.h"
-#include "gui/screencontrol.h"
 #include "gui/keyqueue.h"
-#include "gui/screenservices.h"
 #include "gui/windowsettings.h"
 #include "gui/wxtext.h"
 #include "link/remote.h"
@@ -321,6 +321,65 @@ void presentWithFocus(GtkWidget* widget)
         present(widget);
     else
         g_signal_connect(widget, "map-event", G_CALLBACK(presentOnMap), nullptr);
+}
+
+// ---- the keyboard focus --------------------------------------------------------------------
+
+bool focusReturning = false;
+bool canCloseMainWindow = true;
+
+// A weak reference: the target may be destroyed by its parent before anyone
+// forgets it.
+static wxWeakRef<wxWindow> target;
+
+wxWindow* focusTarget()
+{
+    return target.get();
+}
+
+bool isFocusTarget(wxWindow* window)
+{
+    return window && target.get() == window;
+}
+
+void replaceFocusTarget(wxWindow* window)
+{
+    target = window;
+}
+
+void refocus()
+{
+    wxWindow* window = target.get();
+    if (!window)
+        return;
+    focusReturning = true;
+    window->SetFocus();
+    focusReturning = false;
+}
+
+void focusWithinFrame(wxWindow* frame, wxWindow* fallback)
+{
+    wxWindow* window = target.get();
+    if (!window || wxGetTopLevelParent(window) != frame)
+        window = fallback;
+    if (!window || wxGetTopLevelParent(window) != frame)
+        return;
+    // Unconditionally: the toolkit reports a focus it was asked for while the
+    // frame was hidden as held, although the frame's keys go nowhere.
+    focusReturning = true;
+    window->SetFocus();
+    focusReturning = false;
+}
+
+void keepFocusTarget(wxWindow* window)
+{
+    if (!isFocusTarget(window))
+        refocus();
+}
+
+void checkFocus()
+{
+    keepFocusTarget(wxWindow::FindFocus());
 }
 
 void requestFrameClose()

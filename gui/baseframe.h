@@ -109,6 +109,30 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
+// The keyboard focus. The screen side keeps one focus target, the window
+// that should hold the focus (a field's native control, the main screen
+// window or the character window); the program moves the focus only through
+// these and gui/screencontrol.h's, with focusReturning set meanwhile so that
+// the frames' focus handlers leave it alone.
+extern bool focusReturning;
+wxWindow* focusTarget();
+bool isFocusTarget(wxWindow* window);
+// The target becomes the window (none: no target), with no focus given.
+void replaceFocusTarget(wxWindow* window);
+// Gives the target the focus again.
+void refocus();
+// A frame became active: the target takes the focus when it lies in the
+// frame, else the fallback does (when there is one).
+void focusWithinFrame(wxWindow* frame, wxWindow* fallback);
+// The focus goes back to the target unless the window is the target.
+void keepFocusTarget(wxWindow* window);
+// keepFocusTarget with the window that holds the focus now.
+void checkFocus();
+
+// Whether the close request of a frame may end the run (else it is a key
+// for the program).
+extern bool canCloseMainWindow;
+
 // Brings the top-level window to the front with the keyboard focus, now when
 // it is on the screen, else as soon as it is mapped.
 void presentWithFocus(wxTopLevelWindow* window);

@@ -18,7 +18,7 @@
 #include <wx/timer.h>
 
 #include "core/basic.h"
-#include "gui/linedraw.h"
+#include "gui/glyphstrip.h"
 #include "gui/wxtext.h"
 #include "screen/fonts.h"
 #include "screen/palette.h"

@@ -8,10 +8,10 @@
 #include "files/fileos.h"
 #include "core/errors.h"
 #include "files/qkname.h"
-#include "gui/mainframe.h"
+#include "gui/baseframe.h"
 #include "gui/wxtext.h"
 
-int runFileDialog(const char* prefixedName, const char* path, char* chosen, int size)
+int runFileDialog(wxWindow* parent, const char* prefixedName, const char* path, char* chosen, int size)
 {
     if (size > 0)
         chosen[0] = 0;
@@ -29,7 +29,7 @@ int runFileDialog(const char* prefixedName, const char* path, char* chosen, int 
         defaultFile = slash == std::string::npos ? directory : directory.substr(slash + 1);
         directory = slash == std::string::npos ? std::string() : directory.substr(0, slash == 0 ? 1 : slash);
     }
-    wxFileDialog dialog(mainFrame, openDialog ? "Open" : "Save", bytesToWx(directory.c_str()),
+    wxFileDialog dialog(parent, openDialog ? "Open" : "Save", bytesToWx(directory.c_str()),
                         bytesToWx(defaultFile.c_str()), bytesToWx(wildcard.c_str()),
                         openDialog ? wxFD_OPEN : wxFD_SAVE);
     presentWithFocus(&dialog);

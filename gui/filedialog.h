@@ -14,8 +14,8 @@ class wxWindow;
 // prefix: a "*" in it names the wildcard (its last component), a folder
 // opens there, another name is the default file. 0 with the chosen file as
 // a name of the language in chosen, 622 when cancelled (chosen empty), or
-// the conversion's error.
-int runFileDialog(const char* prefixedName, const char* path, char* chosen, int size);
+// the conversion's error. The dialog belongs to the parent.
+int runFileDialog(wxWindow* parent, const char* prefixedName, const char* path, char* chosen, int size);
 
 // GTK text controls have no visual theme of their own to switch off: the
 // switch (OPTION 50) is accepted and changes nothing.

@@ -15,7 +15,6 @@
 #include "gui/fieldvalues.h"
 #include "gui/nativecontrol.h"
 #include "gui/fontcache.h"
-#include "gui/keyboard.h"
 #include "gui/keyqueue.h"
 #include "gui/screencontrol.h"
 #include "gui/screenwindow.h"

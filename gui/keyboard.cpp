@@ -26,7 +26,6 @@ int32_t lineDrawKeypadMode = 0;
 
 static int32_t typeAheadRing[TYPE_AHEAD_SLOTS];
 static int32_t ringRead = 0, ringWrite = 0;
-static int32_t pendingKey = -1;
 
 static int32_t nextTypeAheadIndex(int32_t i)
 {
@@ -41,22 +40,6 @@ int32_t typeAheadCount()
 void clearTypeAhead()
 {
     ringRead = ringWrite = 0;
-}
-
-void pushPendingKey(int32_t key)
-{
-    pendingKey = key;
-}
-
-void refuseUnattendedInput(const char* what)
-{
-    if (!unattendedMode)
-        return;
-    char message[200];
-    snprintf(message, sizeof(message), "Input attempted in unattended mode while processing %s", what);
-    // Exit code 255 (-1): a script that runs the runtime unattended tells a
-    // refused input from an orderly end.
-    fatalError(message, -1, false);
 }
 
 int32_t expandKeyMacro(int32_t key)
@@ -94,11 +77,9 @@ int32_t (*keysExhaustedKey)() = nullptr;
 int32_t nextKey(bool noWait)
 {
     processPendingEvents();
-    if (pendingKey != -1) {
-        int32_t key = pendingKey;
-        pendingKey = -1;
-        return key;
-    }
+    int32_t pending = takePendingKey();
+    if (pending != -1)
+        return pending;
     // A run without a user may poll the keyboard, but never wait on it.
     if (!noWait && terminalKeys.waiting() == 0 && keysExhaustedKey)
         return keysExhaustedKey();

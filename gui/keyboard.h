@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "gui/keyqueue.h"
 #include "link/keycodes.h"
 
 #define TYPE_AHEAD_SLOTS 129   // holds at most 128 keys
@@ -30,13 +31,9 @@ int32_t nextKey(bool noWait);
 // popKey of the character window, waiting in 10 ms steps unless noWait.
 int32_t waitTerminalKey(bool noWait);
 int32_t expandKeyMacro(int32_t key);
-// The next keyboard read returns this key first.
-void pushPendingKey(int32_t key);
 // When set, a read that would wait on an empty terminal takes this key
 // instead (a run without a user: the test runner answers attention).
 extern int32_t (*keysExhaustedKey)();
-// In unattended mode ends the run: input cannot be answered.
-void refuseUnattendedInput(const char* what);
 
 // While set, keypad digits and the point type box-drawing characters.
 extern int32_t lineDrawKeypadMode;

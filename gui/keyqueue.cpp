@@ -1,9 +1,36 @@
 // keyqueue.cpp - the terminal's key queue: 200 slots used as a ring.
 #include "gui/keyqueue.h"
 
+#include <cstdio>
+
+#include "core/process.h"
 #include "link/remote.h"
 
 KeyQueue terminalKeys;
+static int32_t pendingKey = -1;
+
+void pushPendingKey(int32_t key)
+{
+    pendingKey = key;
+}
+
+int32_t takePendingKey()
+{
+    int32_t key = pendingKey;
+    pendingKey = -1;
+    return key;
+}
+
+void refuseUnattendedInput(const char* what)
+{
+    if (!unattendedMode)
+        return;
+    char message[200];
+    snprintf(message, sizeof(message), "Input attempted in unattended mode while processing %s", what);
+    // Exit code 255 (-1): a script that runs the runtime unattended tells a
+    // refused input from an orderly end.
+    fatalError(message, -1, false);
+}
 
 int KeyQueue::append(int32_t code)
 {

@@ -50,6 +50,13 @@ private:
 // The character window's key queue; emptied when the window is made.
 extern KeyQueue terminalKeys;
 
+// The next keyboard read returns this key first.
+void pushPendingKey(int32_t key);
+// The key pushPendingKey left, taken; -1 when none.
+int32_t takePendingKey();
+// In unattended mode ends the run: input cannot be answered.
+void refuseUnattendedInput(const char* what);
+
 int appendKeyToQueue(int32_t code);
 int pushKey(int32_t code, zvNativeControl* control);
 int32_t popKey();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "gui/menustatus.h"
+
 struct dictEntry;
 class wxFrame;
 class wxMenu;
@@ -21,32 +23,6 @@ class wxMenuItem;
 #define MENU_MAX_LEVEL 9
 // Texts, data and status letters are taken up to this many characters.
 #define MENU_TEXT_LIMIT 79
-
-// The status letters of a menu item (and of a tool-bar button): C or G
-// checkable, G radio group, P disabled, R retained after the program ends,
-// E sends a key, X checked at first; "K" and a key specification ends the
-// letters and names the key (0: the EVENT key 0x6200).
-class MenuStatusBase {
-public:
-    virtual ~MenuStatusBase() = default;
-    // Sets the letters found in the text (up to its first "K") and the key
-    // of the K part when that parses; earlier settings are not cleared.
-    void parseStatus(const char* text, int32_t length);
-    // The letters as read back: "X" first when checkedNow, then G or C, P,
-    // E, R, then K and the key specification.
-    std::string statusText(bool checkedNow) const;
-    // The key a choice sends: the K part's, else the EVENT key; 0 when the
-    // letters send none.
-    int32_t sentKey() const;
-
-    int32_t checkable = 0;
-    int32_t radioGroup = 0;
-    int32_t protectedItem = 0;
-    int32_t retain = 0;
-    int32_t sendsKey = 0;
-    int32_t checked = 0;
-    int32_t keyCode = 0;
-};
 
 // One item of the program menu. A level-0 item owns a menu of the bar
 // (submenu, menuBar set; parentMenu and menuItem none); a deeper item sits in

@@ -8,7 +8,7 @@
 #include "core/process.h"
 #include "core/utils.h"
 #include "gui/eventloop.h"
-#include "gui/keyboard.h"
+#include "gui/keyqueue.h"
 #include "gui/wxtext.h"
 
 static bool named(const char* text, const char* name)

@@ -29,8 +29,6 @@
 #include "gui/statusbar.h"
 #include "link/statusline.h"
 
-int32_t screenRows = 24, screenColumns = 80;
-int32_t minimumCellWidth = 0, minimumCellHeight = 0;
 
 // The grid's size when there is one, else the configured geometry.
 static int32_t currentRows()

@@ -9,13 +9,10 @@
 #include <cstdint>
 
 #include "core/valuetypes.h"
+#include "gui/sizerlayout.h"
+#include "gui/textgrid.h"
 
 struct ufcb;
-
-// Rows and columns of the terminal screen (at least 24 × 80).
-extern int32_t screenRows, screenColumns;
-// Smallest cell the character window shrinks to, in pixels (SCREEN_MIN_CELL_SIZE).
-extern int32_t minimumCellWidth, minimumCellHeight;
 
 // One screen action (link/screenactions.h). text is a counted string for
 // SCREEN_PRINT_COUNTED and SCREEN_PRINT_COUNTED_ATTRIBUTE, else

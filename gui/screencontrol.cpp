@@ -16,8 +16,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include <type_traits>   // wx/weakref.h uses it without including it
-#include <wx/weakref.h>
 #include <wx/window.h>
 
 #include "core/basic.h"
@@ -829,13 +827,7 @@ void ScreenControl::applyFieldAttribute(ufcb* window, cfld* field, const Attribu
 
 // ---- the keyboard focus --------------------------------------------------------------------
 
-bool focusReturning = false;
-
 namespace {
-
-// A weak reference: the target may be destroyed by its parent before anyone
-// forgets it.
-wxWeakRef<wxWindow> target;
 
 bool isMainWindow(wxWindow* window)
 {
@@ -844,20 +836,10 @@ bool isMainWindow(wxWindow* window)
 
 }  // namespace
 
-wxWindow* focusTarget()
-{
-    return target.get();
-}
-
-bool isFocusTarget(wxWindow* window)
-{
-    return window && target.get() == window;
-}
-
 void setFocusTarget(wxWindow* window)
 {
-    wxWindow* previous = target.get();
-    target = window;
+    wxWindow* previous = focusTarget();
+    replaceFocusTarget(window);
     if (!window)
         return;
     if (isMainWindow(previous) && previous != window)
@@ -888,41 +870,6 @@ BaseWindow* mainInputWindow()
 void focusMainScreen()
 {
     focusWindowOf(mainInputWindow());
-}
-
-void refocus()
-{
-    wxWindow* window = target.get();
-    if (!window)
-        return;
-    focusReturning = true;
-    window->SetFocus();
-    focusReturning = false;
-}
-
-void focusWithinFrame(wxWindow* frame, wxWindow* fallback)
-{
-    wxWindow* window = target.get();
-    if (!window || wxGetTopLevelParent(window) != frame)
-        window = fallback;
-    if (!window || wxGetTopLevelParent(window) != frame)
-        return;
-    // Unconditionally: the toolkit reports a focus it was asked for while the
-    // frame was hidden as held, although the frame's keys go nowhere.
-    focusReturning = true;
-    window->SetFocus();
-    focusReturning = false;
-}
-
-void keepFocusTarget(wxWindow* window)
-{
-    if (!isFocusTarget(window))
-        refocus();
-}
-
-void checkFocus()
-{
-    keepFocusTarget(wxWindow::FindFocus());
 }
 
 void leaveFocus(wxWindow* window)

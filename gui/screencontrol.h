@@ -15,6 +15,7 @@
 #include <wx/textctrl.h>
 
 #include "core/valuetypes.h"
+#include "gui/baseframe.h"
 
 class BaseWindow;
 class ScreenWindow;
@@ -213,12 +214,7 @@ int32_t countedTrimmedLength(const uint8_t* counted);
 using NativeControlFactory = zvNativeControl* (*)(ScreenWindow* window, ScreenControl* control);
 extern NativeControlFactory nativeControlFactory;
 
-// The keyboard focus. The screen side keeps one focus target, the window
-// that should hold the focus (a field's native control, the main screen
-// window or the character window); the program moves the focus only through
-// these, with focusReturning set meanwhile so that the frames' focus
-// handlers leave it alone.
-extern bool focusReturning;
+// The keyboard focus (the target itself: gui/baseframe.h).
 // Makes the window the target and gives it the focus; a
 // character or main screen window that stops being the target stops taking
 // the focus. None forgets the target.
@@ -230,20 +226,9 @@ void focusMainScreen();
 // The window of the main screen that takes the program's keys: the main
 // screen window in GUI mode, else the character window.
 BaseWindow* mainInputWindow();
-// Gives the target the focus again.
-void refocus();
-// A frame became active: the target takes the focus when it lies in the
-// frame, else the fallback does (when there is one).
-void focusWithinFrame(wxWindow* frame, wxWindow* fallback);
-// The focus goes back to the target unless the window is the target.
-void keepFocusTarget(wxWindow* window);
-// keepFocusTarget with the window that holds the focus now.
-void checkFocus();
 // The focus goes to the main screen when the window is the target; a
 // native control calls it before it is destroyed.
 void leaveFocus(wxWindow* window);
-bool isFocusTarget(wxWindow* window);
-wxWindow* focusTarget();
 
 // The text of every field, window by window, with a header line for each
 // window, sent to the print-screen request (GUI mode, a key from a field).

@@ -656,8 +656,8 @@ static void msgBoxCall(const RemoteCall& call)
 static void fileDialogCall(const RemoteCall& call)
 {
     char chosen[FILEOS_MAX_PATH] = "";
-    const int result = runFileDialog(call.text(0) ? call.text(0) : "", call.text(1) ? call.text(1) : "", chosen,
-                                     sizeof chosen);
+    const int result = runFileDialog(mainFrame, call.text(0) ? call.text(0) : "", call.text(1) ? call.text(1) : "",
+                                     chosen, sizeof chosen);
     const int32_t length = result == 0 ? static_cast<int32_t>(strlen(chosen)) + 1 : 0;
     CallFunctionRemote(FILEDIALOGRET, IN_RESP, {inlineParam(result), blobParam(length, chosen)});
 }

@@ -14,16 +14,14 @@
 #include "gui/mainframe.h"
 #include "gui/buttonrow.h"
 #include "gui/menus.h"
-#include "gui/screenaction.h"
 #include "gui/screenwindow.h"
 #include "gui/sessions.h"
 #include "gui/splash.h"
 #include "gui/terminalfonts.h"
 #include "gui/terminalsetup.h"
+#include "gui/textgrid.h"
 #include "gui/textwin.h"
 #include "link/fieldsconfig.h"
-
-bool canCloseMainWindow = true;
 
 bool firstUseToday = false;
 bool configMessagesShown = false;

@@ -27,7 +27,6 @@ int startupDialogWaitSeconds(int asked);
 // Main frame and command console.
 // Hides the command console when there is one.
 void hideCommandConsole();
-extern bool canCloseMainWindow;
 void setCanCloseMainWindow(int flag);
 void hideFrameContent();
 void showFrameContent();

@@ -3,6 +3,8 @@
 
 #include "core/basic.h"
 
+int32_t minimumCellWidth = 0, minimumCellHeight = 0;
+
 SizerLayout computeSizerLayout(int32_t width, int32_t height, int32_t decorationWidth, int32_t decorationHeight,
                                int32_t decorationWidthWithBars, int32_t decorationHeightWithBars, int32_t columns,
                                int32_t rows, int32_t minimumWidth, int32_t minimumHeight)

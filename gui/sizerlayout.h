@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// Smallest cell the character window shrinks to, in pixels (SCREEN_MIN_CELL_SIZE).
+extern int32_t minimumCellWidth, minimumCellHeight;
+
 struct SizerLayout {
     int32_t cellWidth = 0, cellHeight = 0;
     bool scrollX = false, scrollY = false;   // the axis is below the minimum cell size and scrolls

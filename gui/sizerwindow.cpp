@@ -4,7 +4,6 @@
 #include "core/basic.h"
 #include "core/process.h"
 #include "gui/eventloop.h"
-#include "gui/screenaction.h"
 #include "gui/textwin.h"
 
 wxBEGIN_EVENT_TABLE(SizerWindow, wxScrolledWindow)

@@ -8,7 +8,7 @@
 
 #include "core/process.h"
 #include "core/utils.h"
-#include "gui/keyboard.h"
+#include "gui/keyqueue.h"
 #include "gui/messagebox.h"
 #include "gui/terminalfonts.h"
 #include "gui/textwin.h"

@@ -10,6 +10,7 @@
 #include "core/zvalloc.h"
 #include "link/handles.h"
 
+int32_t screenRows = 24, screenColumns = 80;
 TextGrid* terminalGrid = nullptr;
 
 TextGrid::TextGrid(int32_t rowsWanted, int32_t columnsWanted, const Attribute& start)

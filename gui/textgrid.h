@@ -17,6 +17,9 @@
 // The byte of a drop button's two cells.
 #define DROP_BUTTON_BYTE 254
 
+// Rows and columns of the terminal screen (at least 24 × 80).
+extern int32_t screenRows, screenColumns;
+
 // What the grid tells the window that shows it.
 class GridView {
 public:

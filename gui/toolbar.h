@@ -12,7 +12,7 @@
 #include <wx/windowid.h>
 
 #include "gui/baseframe.h"
-#include "gui/menus.h"
+#include "gui/menustatus.h"
 #include "gui/multidata.h"
 
 class PictureSpec;

@@ -21,7 +21,10 @@ compiler: core files link compiler
 interp:   core files link compiler interp
 command:  core files link compiler interp command
 screen:   core files link screen
-gui:      core files link screen gui
+gui/models:   core files link screen gui/models
+gui/toolkit:  core files link screen gui/models gui/toolkit
+gui:          core files link screen gui/models gui/toolkit gui
+gui/dispatch: core files link screen gui/models gui/toolkit gui gui/dispatch
 print:    core files link screen gui print
 app:      core files link compiler interp command screen gui print app
 bench:    core files link compiler interp command screen gui print app bench regclean
@@ -30,6 +33,17 @@ regclean/platform:  regclean/platform
 regclean/framework: regclean/platform regclean/framework
 regclean/cleanup:   regclean/platform regclean/framework regclean/cleanup
 regclean/main:      regclean/platform regclean/framework regclean/cleanup regclean/main
+'
+# The floors of gui/, whose files lie side by side: each module (a .h and
+# its .cpp, named without the extension) stands on one floor of the matrix.
+# Inside gui/ a file includes only from the floors its row names; a module
+# the table leaves out stands on gui/ itself, between the toolkit's floor
+# and the dispatcher's.
+modules='
+gui/models:   keyqueue menustatus programlink sizerlayout textgrid
+gui/toolkit:  baseframe bell charpaint choice choicedialog clipboard controlstyle eventloop filedialog fontcache
+              glyphstrip messagebox screensettings sessions terminalfonts windowsettings wxtext
+gui/dispatch: fields msgverbs screenhandlers screenside termoutput
 '
 # include/ holds the public header of native libraries (zvdll.h), which the
 # runtime's side of the call includes as the libraries do.
@@ -60,7 +74,7 @@ for e in $extensions; do includes+=(--include="*.$e"); done
     # shellcheck disable=SC2086
     grep -rnE "${includes[@]}" '^[[:space:]]*#[[:space:]]*include' $folders
 } |
-awk -v matrix="$matrix" -v toolkit="$toolkit" -v windowsystem="$windowsystem" -v tops="$tops" '
+awk -v matrix="$matrix" -v modules="$modules" -v toolkit="$toolkit" -v windowsystem="$windowsystem" -v tops="$tops" '
 function normalize(path,    n, parts, out, i, k) {
     n = split(path, parts, "/")
     k = 0
@@ -74,12 +88,16 @@ function normalize(path,    n, parts, out, i, k) {
     return path
 }
 # The floor a path of the tree lies on: FOLDER/SUB when the matrix has
-# that row, else its first folder.
-function layer(path,    first, inner) {
+# that row or the module table puts the module of the file there, else its
+# first folder.
+function layer(path,    first, inner, base) {
     first = path; sub(/\/.*/, "", first)
     if (match(path, /^[^\/]+\/[^\/]+\//)) {
         inner = substr(path, 1, RLENGTH - 1)
         if (inner in floor) return inner
+    } else if (first in modular) {
+        base = substr(path, length(first) + 2); sub(/\.[^.]*$/, "", base)
+        if ((first, base) in module) return module[first, base]
     }
     return first
 }
@@ -90,6 +108,13 @@ BEGIN {
         if (kv[1] ~ /\//) floor[kv[1]] = 1
         m = split(kv[2], allowed, " ")
         for (j = 1; j <= m; j++) ok[kv[1], allowed[j]] = 1
+    }
+    n = split(modules, rows, "\n")
+    for (i = 1; i <= n; i++) {
+        if (split(rows[i], kv, ":") >= 2) { at = kv[1]; names = kv[2] } else names = rows[i]
+        home = at; sub(/\/.*/, "", home)
+        m = split(names, t, " ")
+        for (j = 1; j <= m; j++) { module[home, t[j]] = at; modular[home] = 1 }
     }
     tkCount = split(toolkit, tk, " ")
     m = split(windowsystem, t, " "); for (j = 1; j <= m; j++) ws[t[j]] = 1
@@ -135,7 +160,9 @@ listing { exists[$0] = 1; next }
     into = target; sub(/\/.*/, "", into)
     if (into != target && (into in top)) {
         onto = layer(target)
-        if (!((folder, onto) in ok) && !((folder, into) in ok)) {
+        from = folder; sub(/\/.*/, "", from)
+        # Inside a folder of modules the floors alone decide.
+        if ((from == into && (into in modular)) ? !((folder, onto) in ok) : !((folder, onto) in ok) && !((folder, into) in ok)) {
             printf "%s:%s: %s/ may not include %s/: %s\n", file, line, folder, onto, text; status = 1
         }
     }

@@ -1,0 +1,2 @@
+// A core header of the small tree.
+#pragma once

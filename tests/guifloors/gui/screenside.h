@@ -1,0 +1,3 @@
+// The dispatcher beside itself.
+#pragma once
+#include "fields.h"
