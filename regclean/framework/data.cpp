@@ -125,17 +125,7 @@ int ZafData::EndUpdate(bool notify)
 const ZafClassID ZafDataRecord::classID = 3117;
 const char* const ZafDataRecord::className = "ZafDataRecord";
 
-// The record's own name is compared by address first, as callers pass the
-// class's name string itself.
-bool ZafDataRecord::IsA(const char* name) const
-{
-    return name == className || (name && strcmp(name, className) == 0) || ZafData::IsA(name);
-}
-
-bool ZafDataRecord::IsA(ZafClassID id) const
-{
-    return id == classID || ZafData::IsA(id);
-}
+ZAF_CLASS_TESTS(ZafDataRecord, ZafData)
 
 ZafDataRecord::ZafDataRecord(const ZafDataRecord& source) : ZafData(source)
 {

@@ -22,11 +22,6 @@ ZafMouseData** ZafMouse::mouseImages = nullptr;
 
 namespace {
 
-bool sameName(const char* name, const char* own)
-{
-    return name && strcmp(name, own) == 0;
-}
-
 // ---- the pointer images ----
 // Rows from the top: '#' black, 'g' grey, 'o' white, '.' transparent.
 struct ZafStaticImage {
@@ -445,10 +440,7 @@ void buildMouseImages()
 
 // ---- device ----
 
-bool ZafDevice::IsA(const char* name) const
-{
-    return sameName(name, className) || ZafElement::IsA(name);
-}
+ZAF_CLASS_TESTS(ZafDevice, ZafElement)
 
 void ZafDevice::DropOwnEvent(int32_t eventClass)
 {
@@ -475,10 +467,7 @@ ZafKeyboard::~ZafKeyboard()
     active = 0;
 }
 
-bool ZafKeyboard::IsA(const char* name) const
-{
-    return sameName(name, className) || ZafDevice::IsA(name);
-}
+ZAF_CLASS_TESTS(ZafKeyboard, ZafDevice)
 
 int ZafKeyboard::HandleEvent(const ZafEvent& event)
 {
@@ -515,10 +504,7 @@ ZafMouse::~ZafMouse()
     ReleaseImages(false);
 }
 
-bool ZafMouse::IsA(const char* name) const
-{
-    return sameName(name, className) || ZafDevice::IsA(name);
-}
+ZAF_CLASS_TESTS(ZafMouse, ZafDevice)
 
 void ZafMouse::ReleaseImages(bool flag)
 {
@@ -565,10 +551,7 @@ ZafCursor::ZafCursor(int32_t state, int32_t image) : ZafDevice(ZAF_DEVICE_CARET,
     SetNumericID(classID);
 }
 
-bool ZafCursor::IsA(const char* name) const
-{
-    return sameName(name, className) || ZafDevice::IsA(name);
-}
+ZAF_CLASS_TESTS(ZafCursor, ZafDevice)
 
 int ZafCursor::HandleEvent(const ZafEvent& event)
 {

@@ -19,10 +19,7 @@ public:
     static ZafEventQueue* eventManager;
 
     ZafDevice(int32_t deviceType, int32_t state) : deviceType(deviceType), state(state) {}
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override { return id == classID || ZafElement::IsA(id); }
+    ZAF_CLASS_IDENTITY;
 
     virtual int HandleEvent(const ZafEvent& event) = 0;
     virtual void Poll() = 0;
@@ -47,10 +44,7 @@ public:
     static const char* const className;     // "ZafKeyboard"
     explicit ZafKeyboard(int32_t state = ZAF_DEVICE_ON);
     ~ZafKeyboard() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override { return id == classID || ZafDevice::IsA(id); }
+    ZAF_CLASS_IDENTITY;
     int HandleEvent(const ZafEvent& event) override;
     void Poll() override;
 };
@@ -65,10 +59,7 @@ public:
 
     ZafMouse(int32_t state = ZAF_DEVICE_ON, int32_t image = ZAF_POINTER_WAIT);
     ~ZafMouse() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override { return id == classID || ZafDevice::IsA(id); }
+    ZAF_CLASS_IDENTITY;
     int HandleEvent(const ZafEvent& event) override;
     void Poll() override;
     virtual void SetImage(int32_t code) { image = code; }
@@ -86,10 +77,7 @@ public:
     static const ZafClassID classID;        // 3001
     static const char* const className;     // "ZafCursor"
     ZafCursor(int32_t state = ZAF_DEVICE_ON, int32_t image = ZAF_CARET_INSERT);
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override { return id == classID || ZafDevice::IsA(id); }
+    ZAF_CLASS_IDENTITY;
     int HandleEvent(const ZafEvent& event) override;
     void Poll() override {}
     virtual void SetImage(int32_t code) { image = code; }

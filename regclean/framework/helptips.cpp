@@ -18,10 +18,7 @@ const ZafClassID ZafHelpTips::classID = 3005;
 const char* const ZafHelpTips::className = "ZafHelpTips";
 bool ZafHelpTips::tipMode = false;
 
-bool ZafHelpTips::IsA(const char* name) const
-{
-    return (name && strcmp(name, className) == 0) || ZafDevice::IsA(name);
-}
+ZAF_CLASS_TESTS(ZafHelpTips, ZafDevice)
 
 namespace {
 

@@ -67,10 +67,7 @@ class ZafImageData : public ZafData {
 public:
     static const ZafClassID classID;        // 3115
     static const char* const className;     // "ZafImageData"
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
 
 protected:
     // The target never frees an array it does not own.
@@ -85,10 +82,7 @@ public:
     explicit ZafBitmapData(const ZafBitmapStruct& record);
     ZafBitmapData(const ZafBitmapData& source);
     ~ZafBitmapData() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     ZafData* Duplicate() override { return new ZafBitmapData(*this); }
     void Clear() override;
 
@@ -107,10 +101,7 @@ public:
     explicit ZafIconData(const ZafIconStruct& record);
     ZafIconData(const ZafIconData& source);
     ~ZafIconData() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     ZafData* Duplicate() override { return new ZafIconData(*this); }
     void Clear() override;
 
@@ -129,10 +120,7 @@ public:
     explicit ZafMouseData(const ZafMouseStruct& record);
     ZafMouseData(const ZafMouseData& source);
     ~ZafMouseData() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     ZafData* Duplicate() override { return new ZafMouseData(*this); }
     void Clear() override;
 
@@ -152,10 +140,7 @@ public:
     explicit ZafPaletteData(bool staticTable = false);
     ZafPaletteData(const ZafPaletteData& source);
     ~ZafPaletteData() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     ZafData* Duplicate() override { return new ZafPaletteData(*this); }
     void Clear() override { SetPaletteTable(nullptr); }
 

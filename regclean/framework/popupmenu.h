@@ -24,10 +24,7 @@ public:
     ZafPopUpMenu(const ZafPopUpMenu& source) = default;
     ~ZafPopUpMenu() override = default;
 
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     int HandleEvent(const ZafEvent& event) override;
     ZafWindowObject* Duplicate() override { return new ZafPopUpMenu(*this); }
     bool SetAcceptDrop(bool) override { return acceptDrop = false; }

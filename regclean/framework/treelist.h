@@ -30,10 +30,7 @@ public:
     ZafTreeItem(const ZafTreeItem& source);
     ~ZafTreeItem() override;
 
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
 
     int HandleEvent(const ZafEvent& event) override;
     ZafWindowObject* Duplicate() override { return new ZafTreeItem(*this); }
@@ -133,10 +130,7 @@ public:
     ZafTreeList(int left, int top, int width, int height);
     ZafTreeList(const ZafTreeList& source);
 
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
 
     int HandleEvent(const ZafEvent& event) override;
     ZafWindowObject* Duplicate() override { return new ZafTreeList(*this); }

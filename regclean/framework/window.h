@@ -29,10 +29,7 @@ public:
     ZafWindow(const ZafWindow& source);
     ~ZafWindow() override;
 
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
 
     int HandleEvent(const ZafEvent& event) override;
     ZafWindowObject* FindObject(const char* path) override;
