@@ -21,7 +21,9 @@ public:
     ZafDevice(int32_t deviceType, int32_t state) : deviceType(deviceType), state(state) {}
     ZAF_CLASS_IDENTITY;
 
-    virtual int HandleEvent(const ZafEvent& event) = 0;
+    // The query answers the state; switching on or off sets it. Other events
+    // are answered with their type.
+    virtual int HandleEvent(const ZafEvent& event);
     virtual void Poll() = 0;
     virtual void SetState(int32_t newState) { state = newState; }
 
@@ -36,6 +38,12 @@ protected:
 
     // While off: drops the event at the head of the queue when it is of the class.
     void DropOwnEvent(int32_t eventClass);
+    // The device is found in the device list by its class's name and ID.
+    void NameAfterClass(const char* name, ZafClassID id)
+    {
+        SetStringID(name);
+        SetNumericID(static_cast<ZafNumberID>(id));
+    }
 };
 
 class ZafKeyboard : public ZafDevice {
@@ -45,7 +53,6 @@ public:
     explicit ZafKeyboard(int32_t state = ZAF_DEVICE_ON);
     ~ZafKeyboard() override;
     ZAF_CLASS_IDENTITY;
-    int HandleEvent(const ZafEvent& event) override;
     void Poll() override;
 };
 

@@ -55,8 +55,7 @@ bool isKey(unsigned message)
 
 ZafHelpTips::ZafHelpTips(int32_t state, int32_t type) : ZafDevice(ZAF_DEVICE_HELP_TIPS, state), type(type)
 {
-    SetStringID(className);
-    SetNumericID(static_cast<ZafNumberID>(classID));
+    NameAfterClass(className, classID);
 }
 
 ZafHelpTips::~ZafHelpTips()
