@@ -38,15 +38,8 @@ public:
     void UpdatePosition() override {}
     int HandleOSMessage(const ZafEvent& event) override;
     void CreateOSWindow() override;
-    bool SetDestroyOnClose(bool) override { return destroyOnClose = false; }
-    bool SetCloseLocked(bool) override { return closeLocked = false; }
-    bool SetMaximized(bool) override { return maximized = false; }
-    bool SetMinimized(bool) override { return minimized = false; }
-    bool SetModal(bool) override { return modal = false; }
-    bool SetMovable(bool) override { return movable = false; }
+    ZAF_NO_FRAME_FLAGS;
     bool SetPlainHotKeys(bool) override { return plainHotKeys = true; }
-    ZafWindow* SetOwner(ZafWindow*) override { return owner = nullptr; }
-    bool SetSizeable(bool) override { return sizeable = false; }
     bool SetTemporary(bool) override { return temporary = true; }
 
     MenuHandle Menu() const { return reinterpret_cast<MenuHandle>(screenID); }

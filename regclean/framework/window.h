@@ -148,6 +148,18 @@ protected:
     int MenuSelect(const ZafEvent& event);
 };
 
+// The frame flags of a window that is never a frame window of its own (a
+// text field, a pop-up menu): whatever is set, they stay off.
+#define ZAF_NO_FRAME_FLAGS \
+    bool SetDestroyOnClose(bool) override { return destroyOnClose = false; } \
+    bool SetCloseLocked(bool) override { return closeLocked = false; } \
+    bool SetMaximized(bool) override { return maximized = false; } \
+    bool SetMinimized(bool) override { return minimized = false; } \
+    bool SetModal(bool) override { return modal = false; } \
+    bool SetMovable(bool) override { return movable = false; } \
+    ZafWindow* SetOwner(ZafWindow*) override { return owner = nullptr; } \
+    bool SetSizeable(bool) override { return sizeable = false; }
+
 // Logical code of an event for a window: the window's table, then the
 // window object's; the event's type when neither maps it.
 int mapEventCode(ZafWindowObject* object, ZafEvent& event);
