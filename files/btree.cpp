@@ -464,6 +464,19 @@ static bool entryBefore(const Probe& p, const uint8_t* k, int32_t r)
     return p.withRecord && r < p.record;
 }
 
+// Reads node number as the path's node at level, with its update count.
+static int enterNode(Tree& t, Btree1Position& pos, int level, int32_t number, Node& node)
+{
+    if (level >= BTREE_MAX_LEVELS)
+        return ERR_INDEX_DAMAGED;
+    int error = readNode(t, number, node);
+    if (error)
+        return error;
+    pos.brec[level] = number;
+    pos.bupdate[level] = updateCount(node);
+    return 0;
+}
+
 // Descends from the root to the leaf that holds the first entry not before
 // the probe; the position records the path and the leaf's index (which may
 // equal its count: after its last entry).
@@ -471,13 +484,9 @@ static int descend(Tree& t, Btree1Position& pos, const Probe& p, Node& leaf)
 {
     int32_t number = t.firstRec;
     for (int level = 0;; level++) {
-        if (level >= BTREE_MAX_LEVELS)
-            return ERR_INDEX_DAMAGED;
-        int error = readNode(t, number, leaf);
+        int error = enterNode(t, pos, level, number, leaf);
         if (error)
             return error;
-        pos.brec[level] = number;
-        pos.bupdate[level] = updateCount(leaf);
         int lo = 0, hi = count(t, leaf);
         if (isInner(leaf)) {
             // the child: the number of keys the probe passes
@@ -528,13 +537,9 @@ static int descend(Tree& t, Btree1Position& pos, const Probe& p, Node& leaf)
 static int descendEdge(Tree& t, Btree1Position& pos, int level, int32_t number, bool rightmost, Node& leaf)
 {
     for (;; level++) {
-        if (level >= BTREE_MAX_LEVELS)
-            return ERR_INDEX_DAMAGED;
-        int error = readNode(t, number, leaf);
+        int error = enterNode(t, pos, level, number, leaf);
         if (error)
             return error;
-        pos.brec[level] = number;
-        pos.bupdate[level] = updateCount(leaf);
         int c = count(t, leaf);
         if (isInner(leaf)) {
             int child = rightmost ? c : 0;
@@ -550,6 +555,16 @@ static int descendEdge(Tree& t, Btree1Position& pos, int level, int32_t number, 
     }
 }
 
+// Reads the path's node at level again: CHANGED when it changed since the
+// position was taken.
+static int rereadPathNode(Tree& t, const Btree1Position& pos, int level, Node& node)
+{
+    int error = readNode(t, pos.brec[level], node);
+    if (error)
+        return error;
+    return updateCount(node) != pos.bupdate[level] ? CHANGED : 0;
+}
+
 // Moves a position whose leaf index lies past the leaf's entries on to the
 // next entry of the index: 0, AT_END (the position kept), CHANGED (a node of
 // the path changed since it was read) or an error.
@@ -560,11 +575,9 @@ static int settleForward(Tree& t, Btree1Position& pos, Node& leaf)
         int level = pos.blevel - 1;
         Node n;
         for (; level >= 0; level--) {
-            int error = readNode(t, trial.brec[level], n);
+            int error = rereadPathNode(t, trial, level, n);
             if (error)
                 return error;
-            if (updateCount(n) != trial.bupdate[level])
-                return CHANGED;
             int child = trial.bknbr[level] + 1;
             if (child < count(t, n)) {
                 trial.bknbr[level] = child;
@@ -595,11 +608,9 @@ static int stepBack(Tree& t, Btree1Position& pos, Node& leaf)
         int level = trial.blevel - 1;
         Node n;
         for (; level >= 0; level--) {
-            int error = readNode(t, trial.brec[level], n);
+            int error = rereadPathNode(t, trial, level, n);
             if (error)
                 return error;
-            if (updateCount(n) != trial.bupdate[level])
-                return CHANGED;
             int child = trial.bknbr[level] + 1;
             if (child > 0) {
                 trial.bknbr[level] = child - 2;
