@@ -95,6 +95,14 @@ int identifierLength(const char* s)
     return n;
 }
 
+bool takeMatPrefix(const CommandWork& work, const char*& s)
+{
+    if (strncmp(s, "MAT ", 4) != 0 || !(work.arrayArgumentMode || work.ioListMode))
+        return false;
+    s += 4;
+    return true;
+}
+
 bool arrayExists(const char* name, int length)
 {
     uint8_t dictName[MAT_PREFIX_LENGTH + MAX_NAME_LENGTH + 2];

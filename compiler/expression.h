@@ -92,3 +92,6 @@ int functionReference(const char* name, int length, bool userFunction, bool stri
 bool arrayExists(const char* name, int length);
 // Reads an identifier of at most limit characters; its length, 0 when none.
 int identifierLength(const char* s);
+// Steps over "MAT " before a name where the list takes whole arrays (an
+// argument or I/O list); true when it was there.
+bool takeMatPrefix(const CommandWork& work, const char*& s);

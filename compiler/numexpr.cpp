@@ -349,11 +349,7 @@ static int compileNameElement(NumericParse& n)
 {
     CommandWork* work = n.work;
     const char*& s = n.s;
-    bool mat = false;
-    if (strncmp(s, "MAT ", 4) == 0 && (work->arrayArgumentMode || work->ioListMode)) {
-        mat = true;
-        s += 4;
-    }
+    bool mat = takeMatPrefix(*work, s);
     int length = identifierLength(s);
     if (length == 0 || length > MAX_NAME_LENGTH)
         return -ERR_SYNTAX;

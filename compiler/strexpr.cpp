@@ -246,11 +246,7 @@ static int compileStringNameElement(StringParse& p, bool argument)
 {
     CommandWork* work = p.work;
     const char*& s = p.s;
-    bool mat = false;
-    if (strncmp(s, "MAT ", 4) == 0 && (work->arrayArgumentMode || work->ioListMode)) {
-        mat = true;
-        s += 4;
-    }
+    bool mat = takeMatPrefix(*work, s);
     int length = identifierLength(s);
     if (length == 0 || length > MAX_NAME_LENGTH || s[length] != '$')
         return notString(p);
