@@ -565,6 +565,25 @@ static int rereadPathNode(Tree& t, const Btree1Position& pos, int level, Node& n
     return updateCount(node) != pos.bupdate[level] ? CHANGED : 0;
 }
 
+// Climbs the path from the leaf's parent to the nearest node with a child
+// after (forward) or before the one taken, takes that child and descends to
+// its first (or last) entry: 0, AT_END (nothing to take), CHANGED or an error.
+static int crossToNeighbour(Tree& t, Btree1Position& trial, bool forward, Node& leaf)
+{
+    Node n;
+    for (int level = trial.blevel - 1; level >= 0; level--) {
+        int error = rereadPathNode(t, trial, level, n);
+        if (error)
+            return error;
+        int child = trial.bknbr[level] + 1;
+        if (forward ? child < count(t, n) : child > 0) {
+            trial.bknbr[level] = forward ? child : child - 2;
+            return descendEdge(t, trial, level + 1, childAt(n, trial.bknbr[level] + 1), !forward, leaf);
+        }
+    }
+    return AT_END;
+}
+
 // Moves a position whose leaf index lies past the leaf's entries on to the
 // next entry of the index: 0, AT_END (the position kept), CHANGED (a node of
 // the path changed since it was read) or an error.
@@ -572,21 +591,7 @@ static int settleForward(Tree& t, Btree1Position& pos, Node& leaf)
 {
     while (pos.bknbr[pos.blevel] >= count(t, leaf)) {
         Btree1Position trial = pos;
-        int level = pos.blevel - 1;
-        Node n;
-        for (; level >= 0; level--) {
-            int error = rereadPathNode(t, trial, level, n);
-            if (error)
-                return error;
-            int child = trial.bknbr[level] + 1;
-            if (child < count(t, n)) {
-                trial.bknbr[level] = child;
-                break;
-            }
-        }
-        if (level < 0)
-            return AT_END;
-        int error = descendEdge(t, trial, level + 1, childAt(n, trial.bknbr[level] + 1), false, leaf);
+        int error = crossToNeighbour(t, trial, true, leaf);
         if (error)
             return error;
         pos = trial;
@@ -605,21 +610,7 @@ static int stepBack(Tree& t, Btree1Position& pos, Node& leaf)
     if (trial.bknbr[trial.blevel] > count(t, leaf))
         trial.bknbr[trial.blevel] = count(t, leaf);
     while (trial.bknbr[trial.blevel] <= 0) {
-        int level = trial.blevel - 1;
-        Node n;
-        for (; level >= 0; level--) {
-            int error = rereadPathNode(t, trial, level, n);
-            if (error)
-                return error;
-            int child = trial.bknbr[level] + 1;
-            if (child > 0) {
-                trial.bknbr[level] = child - 2;
-                break;
-            }
-        }
-        if (level < 0)
-            return AT_END;
-        int error = descendEdge(t, trial, level + 1, childAt(n, trial.bknbr[level] + 1), true, leaf);
+        int error = crossToNeighbour(t, trial, false, leaf);
         if (error)
             return error;
         trial.bknbr[trial.blevel]++;   // one past the last entry; taken back below
