@@ -103,6 +103,13 @@ bool takeMatPrefix(const CommandWork& work, const char*& s)
     return true;
 }
 
+void takeName(const char*& s, int length, char* name)
+{
+    memcpy(name, s, static_cast<size_t>(length));
+    name[length] = 0;
+    s += length;
+}
+
 bool arrayExists(const char* name, int length)
 {
     uint8_t dictName[MAT_PREFIX_LENGTH + MAX_NAME_LENGTH + 2];

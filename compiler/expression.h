@@ -95,3 +95,6 @@ int identifierLength(const char* s);
 // Steps over "MAT " before a name where the list takes whole arrays (an
 // argument or I/O list); true when it was there.
 bool takeMatPrefix(const CommandWork& work, const char*& s);
+// Copies the length characters of the name at s into name, ended by a NUL,
+// and steps s past them.
+void takeName(const char*& s, int length, char* name);

@@ -354,9 +354,7 @@ static int compileNameElement(NumericParse& n)
     if (length == 0 || length > MAX_NAME_LENGTH)
         return -ERR_SYNTAX;
     char name[MAX_NAME_LENGTH + 1];
-    memcpy(name, s, length);
-    name[length] = 0;
-    s += length;
+    takeName(s, length, name);
     bool userFunction = strncmp(name, "FN", 2) == 0;
     int code = -1;
     if (!userFunction) {

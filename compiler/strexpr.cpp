@@ -252,9 +252,7 @@ static int compileStringNameElement(StringParse& p, bool argument)
         return notString(p);
     length++;   // the "$" belongs to the name
     char name[MAX_NAME_LENGTH + 2];
-    memcpy(name, s, length);
-    name[length] = 0;
-    s += length;
+    takeName(s, length, name);
     bool userFunction = strncmp(name, "FN", 2) == 0;
     int code = -1;
     if (!userFunction) {
