@@ -185,12 +185,9 @@ int hasArgumentList(const char* text, int open)
     int depth = 0;
     char quote = 0;
     for (const char* p = text + open; *p; p++) {
-        if (quote) {
-            if (*p == quote)
-                quote = 0;
-        } else if (*p == '"' || *p == '\'') {
-            quote = *p;
-        } else if (*p == '(') {
+        if (quotedCharacter(quote, *p))
+            continue;
+        if (*p == '(') {
             depth++;
         } else if (*p == ')') {
             if (--depth == 0)

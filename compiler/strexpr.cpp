@@ -49,12 +49,9 @@ static char firstArgumentEnd(const char* s)
     int depth = 0;
     char quote = 0;
     for (; *s; s++) {
-        if (quote) {
-            if (*s == quote)
-                quote = 0;
-        } else if (*s == '"' || *s == '\'') {
-            quote = *s;
-        } else if (*s == '(') {
+        if (quotedCharacter(quote, *s))
+            continue;
+        if (*s == '(') {
             depth++;
         } else if (*s == ')') {
             if (depth-- == 0)
