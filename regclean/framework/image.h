@@ -8,6 +8,8 @@
 #include "regclean/framework/data.h"
 #include "regclean/platform/draw.h"
 
+class ZafDisplay;
+
 // A pixel of an image: a colour-map index of the display, or transparent.
 constexpr uint8_t ZAF_TRANSPARENT_PIXEL = 255;
 
@@ -73,6 +75,21 @@ protected:
     // The target never frees an array it does not own.
     static void CopyImageRecord(ZafImageStruct& target, const ZafImageStruct& source);
     static void SetImageRecord(ZafImageStruct& target, int width, int height, const uint8_t* array);
+
+    // What every kind of image does to its record, told the display's
+    // destroyers of that kind's objects (its handle, its array).
+    template <typename Record>
+    using Destroyer = int (ZafDisplay::*)(Record&);
+    // At the end: the display's objects and array, or the owned array alone
+    // without a display.
+    template <typename Record>
+    static void ReleaseImage(Record& record, Destroyer<Record> handle, Destroyer<Record> array);
+    // New pixels: the objects made from the old ones go first.
+    template <typename Record>
+    void ReplacePixels(Record& record, Destroyer<Record> handle, int width, int height, const uint8_t* array);
+    // Cleared: the display's objects and array go, the error is reset.
+    template <typename Record>
+    void ClearImage(Record& record, Destroyer<Record> handle, Destroyer<Record> array);
 };
 
 class ZafBitmapData : public ZafImageData {
