@@ -146,6 +146,9 @@ protected:
     int PositionChanged(const ZafEvent& event);
     // WM_MENUSELECT of the frame: the open pop-up menu or the system button follows the choice.
     int MenuSelect(const ZafEvent& event);
+    // Maximized or minimized: the flag of that state set, the other state
+    // left with it; on screen the frame is shown so (showCommand) or restored.
+    bool SetSizeState(bool& state, bool& other, bool flag, int showCommand);
 };
 
 // The frame flags of a window that is never a frame window of its own (a
