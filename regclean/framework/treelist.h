@@ -112,6 +112,9 @@ protected:
     ZafBitmapData* ReplaceImage(ZafBitmapData*& slot, ZafBitmapData* image);
     void LayOutRow();
     void SizeToList();
+    // The item's text measured in the list's text palette: false without a
+    // text or without the list on screen.
+    bool MeasureText(ZafRegion& size);
     void DrawLines(const ZafRegion& row);
     void DrawTextPart(const ZafRegion& row, int code);
     // The item's row again in the list's window, when it shows.
