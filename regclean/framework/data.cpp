@@ -158,24 +158,25 @@ ZafElement* ZafDataRecord::FoundIn(ZafData* child, ZafElement* found)
     return found;
 }
 
-ZafElement* ZafDataRecord::GetObject(const char* stringID)
+template <typename ID>
+ZafElement* ZafDataRecord::FindByID(ID id)
 {
-    if (ZafElement::GetObject(stringID))
+    if (ZafElement::GetObject(id))
         return this;
     for (ZafData* child = First(); child; child = NextChild(child))
-        if (ZafElement* found = child->GetObject(stringID))
+        if (ZafElement* found = child->GetObject(id))
             return FoundIn(child, found);
     return nullptr;
 }
 
+ZafElement* ZafDataRecord::GetObject(const char* stringID)
+{
+    return FindByID(stringID);
+}
+
 ZafElement* ZafDataRecord::GetObject(ZafNumberID numberID)
 {
-    if (ZafElement::GetObject(numberID))
-        return this;
-    for (ZafData* child = First(); child; child = NextChild(child))
-        if (ZafElement* found = child->GetObject(numberID))
-            return FoundIn(child, found);
-    return nullptr;
+    return FindByID(numberID);
 }
 
 ZafData* ZafDataRecord::Add(ZafData* object, ZafData* position)

@@ -123,6 +123,9 @@ protected:
 
 private:
     ZafElement* FoundIn(ZafData* child, ZafElement* found);
+    // GetObject by either kind of ID: the record itself, else what a child finds.
+    template <typename ID>
+    ZafElement* FindByID(ID id);
 };
 
 class ZafDataManager : public ZafDataRecord {
