@@ -659,6 +659,32 @@ static int positionHolds(Tree& t, const Btree1Position& pos, Node& leaf, bool* h
     return 0;
 }
 
+// One entry on (forward) or back from a saved position that still holds: 0
+// with pos moved, an error (ERR_END_OF_FILE at either end), or CHANGED when
+// the position no longer holds or the path changed on the way; trial is
+// then where the step left it, for a search from the key.
+static int stepFromSaved(Tree& t, Btree1Position& pos, bool forward, Btree1Position& trial, Node& leaf)
+{
+    bool holds;
+    int error = positionHolds(t, pos, leaf, &holds);
+    if (error)
+        return error;
+    trial = pos;
+    if (!holds)
+        return CHANGED;
+    if (forward) {
+        trial.bknbr[trial.blevel]++;
+        error = settleForward(t, trial, leaf);
+    } else {
+        error = stepBack(t, trial, leaf);
+    }
+    if (error == 0) {
+        pos = trial;
+        return 0;
+    }
+    return error == AT_END ? ERR_END_OF_FILE : error;
+}
+
 static int findNext(Tree& t, Btree1Position& pos, const uint8_t* key, int32_t record, Node& leaf)
 {
     if (pos.blevel < 0) {
@@ -672,21 +698,10 @@ static int findNext(Tree& t, Btree1Position& pos, const uint8_t* key, int32_t re
         pos = trial;
         return 0;
     }
-    bool holds;
-    int error = positionHolds(t, pos, leaf, &holds);
-    if (error)
+    Btree1Position trial;
+    int error = stepFromSaved(t, pos, true, trial, leaf);
+    if (error != CHANGED)
         return error;
-    Btree1Position trial = pos;
-    if (holds) {
-        trial.bknbr[trial.blevel]++;
-        error = settleForward(t, trial, leaf);
-        if (error == 0) {
-            pos = trial;
-            return 0;
-        }
-        if (error != CHANGED)
-            return error == AT_END ? ERR_END_OF_FILE : error;
-    }
     // found again after the current entry (key, record)
     if (record == INT32_MAX)
         return ERR_END_OF_FILE;
@@ -702,20 +717,10 @@ static int findPrevious(Tree& t, Btree1Position& pos, const uint8_t* key, int32_
 {
     if (pos.blevel < 0)
         return ERR_END_OF_FILE;
-    bool holds;
-    int error = positionHolds(t, pos, leaf, &holds);
-    if (error)
+    Btree1Position trial;
+    int error = stepFromSaved(t, pos, false, trial, leaf);
+    if (error != CHANGED)
         return error;
-    Btree1Position trial = pos;
-    if (holds) {
-        error = stepBack(t, trial, leaf);
-        if (error == 0) {
-            pos = trial;
-            return 0;
-        }
-        if (error != CHANGED)
-            return error == AT_END ? ERR_END_OF_FILE : error;
-    }
     Probe p{key, t.ks, true, record};
     error = seek(t, trial, p, leaf);
     if (error && error != AT_END)
