@@ -823,6 +823,39 @@ static std::string upperCopy(const std::string& text)
     return upper;
 }
 
+// The sections that take nothing but the output, each listed when its
+// subject is asked for, in the order of the listing.
+struct StatusSection {
+    int subject;
+    int (*list)(int unit, int handle);
+};
+static const StatusSection middleSections[] = {
+    {SUBJ_FONTS, statusFonts},
+    {SUBJ_CONFIG, statusConfig},
+    {SUBJ_ENV, statusEnv},
+    {SUBJ_BREAKPOINTS, statusBreakpoints},
+    {SUBJ_ATTRIBUTES, statusAttributes},
+    {SUBJ_PRINTER, statusPrinter},
+    {SUBJ_BTREE_VERIFY, statusBtreeVerify},
+    {SUBJ_KEYBOARD, statusKeyboard},
+};
+static const StatusSection lastSections[] = {
+    {SUBJ_COLORS, statusColors},
+    {SUBJ_FILES, statusFiles},
+    {SUBJ_SUBSTITUTE, statusSubstitute},
+};
+
+// Lists the sections asked for in turn: 0, or what stopped the listing.
+template <size_t N>
+static int listSections(const StatusSection (&sections)[N], const int* flags, int unit, int handle)
+{
+    for (const StatusSection& section : sections)
+        if (flags[section.subject])
+            if (int stop = section.list(unit, handle))
+                return stop;
+    return 0;
+}
+
 int statusListing(const char* cursor, int* outHandle)
 {
     int flags[SUBJ_COUNT] = {};
@@ -906,34 +939,16 @@ int statusListing(const char* cursor, int* outHandle)
         if (locked && *locked && expandFileName(locked, expanded, work, sizeof expanded) >= 0)
             stop = statusFileUsers(expanded, true, unit, handle);
     }
-    if (!stop && flags[SUBJ_FONTS])
-        stop = statusFonts(unit, handle);
-    if (!stop && flags[SUBJ_CONFIG])
-        stop = statusConfig(unit, handle);
-    if (!stop && flags[SUBJ_ENV])
-        stop = statusEnv(unit, handle);
-    if (!stop && flags[SUBJ_BREAKPOINTS])
-        stop = statusBreakpoints(unit, handle);
-    if (!stop && flags[SUBJ_ATTRIBUTES])
-        stop = statusAttributes(unit, handle);
-    if (!stop && flags[SUBJ_PRINTER])
-        stop = statusPrinter(unit, handle);
-    if (!stop && flags[SUBJ_BTREE_VERIFY])
-        stop = statusBtreeVerify(unit, handle);
-    if (!stop && flags[SUBJ_KEYBOARD])
-        stop = statusKeyboard(unit, handle);
+    if (!stop)
+        stop = listSections(middleSections, flags, unit, handle);
     int dimsError = 0;
     if (!stop && flags[SUBJ_DIMS]) {
         stop = statusDims(unit, handle);
         if (stop == ERR_RUN_INTERRUPTED)
             dimsError = stop;
     }
-    if (!stop && flags[SUBJ_COLORS])
-        stop = statusColors(unit, handle);
-    if (!stop && flags[SUBJ_FILES])
-        stop = statusFiles(unit, handle);
-    if (!stop && flags[SUBJ_SUBSTITUTE])
-        stop = statusSubstitute(unit, handle);
+    if (!stop)
+        stop = listSections(lastSections, flags, unit, handle);
     finishConsoleOutput();
     // The dimension check refused while a run is stopped is reported, not
     // passed over in silence.

@@ -95,6 +95,21 @@ int identifierLength(const char* s)
     return n;
 }
 
+bool takeMatPrefix(const CommandWork& work, const char*& s)
+{
+    if (strncmp(s, "MAT ", 4) != 0 || !(work.arrayArgumentMode || work.ioListMode))
+        return false;
+    s += 4;
+    return true;
+}
+
+void takeName(const char*& s, int length, char* name)
+{
+    memcpy(name, s, static_cast<size_t>(length));
+    name[length] = 0;
+    s += length;
+}
+
 bool arrayExists(const char* name, int length)
 {
     uint8_t dictName[MAT_PREFIX_LENGTH + MAX_NAME_LENGTH + 2];
@@ -170,12 +185,9 @@ int hasArgumentList(const char* text, int open)
     int depth = 0;
     char quote = 0;
     for (const char* p = text + open; *p; p++) {
-        if (quote) {
-            if (*p == quote)
-                quote = 0;
-        } else if (*p == '"' || *p == '\'') {
-            quote = *p;
-        } else if (*p == '(') {
+        if (quotedCharacter(quote, *p))
+            continue;
+        if (*p == '(') {
             depth++;
         } else if (*p == ')') {
             if (--depth == 0)

@@ -92,3 +92,9 @@ int functionReference(const char* name, int length, bool userFunction, bool stri
 bool arrayExists(const char* name, int length);
 // Reads an identifier of at most limit characters; its length, 0 when none.
 int identifierLength(const char* s);
+// Steps over "MAT " before a name where the list takes whole arrays (an
+// argument or I/O list); true when it was there.
+bool takeMatPrefix(const CommandWork& work, const char*& s);
+// Copies the length characters of the name at s into name, ended by a NUL,
+// and steps s past them.
+void takeName(const char*& s, int length, char* name);

@@ -149,14 +149,8 @@ int compileForm(char* text, uint8_t* output, int capacity, bool createVariables)
     // Upper-case outside quotes.
     char quote = 0;
     for (char* c = text; *c; c++) {
-        if (quote) {
-            if (*c == quote)
-                quote = 0;
-        } else if (*c == '"' || *c == '\'') {
-            quote = *c;
-        } else {
+        if (!quotedCharacter(quote, *c))
             *c = static_cast<char>(toupper(static_cast<unsigned char>(*c)));
-        }
     }
     if (strncmp(text, "FORM ", 5) != 0)
         return -5;

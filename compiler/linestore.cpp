@@ -414,14 +414,8 @@ int storeProgramLine(char* text, int* cursor, int* statementNumber, int* lineInd
         bool assignment = false;
         char quote = 0;
         for (const char* p = next; *p && *p != '!' && (quote || (*p != ':' && strncasecmp(p, " ELSE", 5) != 0)); p++) {
-            if (quote) {
-                if (*p == quote)
-                    quote = 0;
-            } else if (*p == '"' || *p == '\'') {
-                quote = *p;
-            } else if (*p == '=') {
+            if (!quotedCharacter(quote, *p) && *p == '=')
                 assignment = true;
-            }
         }
         if (!assignment) {
             number = 20;   // GOTO, listed as typed

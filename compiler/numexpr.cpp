@@ -349,18 +349,12 @@ static int compileNameElement(NumericParse& n)
 {
     CommandWork* work = n.work;
     const char*& s = n.s;
-    bool mat = false;
-    if (strncmp(s, "MAT ", 4) == 0 && (work->arrayArgumentMode || work->ioListMode)) {
-        mat = true;
-        s += 4;
-    }
+    bool mat = takeMatPrefix(*work, s);
     int length = identifierLength(s);
     if (length == 0 || length > MAX_NAME_LENGTH)
         return -ERR_SYNTAX;
     char name[MAX_NAME_LENGTH + 1];
-    memcpy(name, s, length);
-    name[length] = 0;
-    s += length;
+    takeName(s, length, name);
     bool userFunction = strncmp(name, "FN", 2) == 0;
     int code = -1;
     if (!userFunction) {

@@ -52,10 +52,5 @@ const uint8_t* skipClause(const uint8_t* p, const uint8_t* end)
         int words = nextPointerCount(&p);
         p += 2 * words;
     }
-    if (p >= end)
-        return nullptr;
-    p++;
-    while (p < end && codeBytePointerBits(*p) == PTR_END)
-        p++;
-    return p;
+    return pastClauseEnd(p, end);
 }

@@ -99,6 +99,18 @@ constexpr int DEF_PREFIX_BYTES = 5;
 // The start of the clause after the one at clause; end is one past the
 // line's last byte. Null when the clause is not valid object code.
 const uint8_t* skipClause(const uint8_t* clause, const uint8_t* end);
+// Past the end mark at p and the end marks that follow it: the next clause,
+// or null when the code ends before the mark.
+template <typename Byte>
+Byte* pastClauseEnd(Byte* p, const uint8_t* end)
+{
+    if (p >= end)
+        return nullptr;
+    p++;
+    while (p < end && codeBytePointerBits(*p) == PTR_END)
+        p++;
+    return p;
+}
 
 inline void storeShort(uint8_t* place, int value)
 {

@@ -651,12 +651,7 @@ uint8_t* reverseClause(uint8_t* p, const uint8_t* end)
     while (p < end && codeBytePointerBits(*p) != PTR_END)
         if (!reverseWords(&p, tokenWordsIn(&p, end), end))
             return nullptr;
-    if (p >= end)
-        return nullptr;
-    p++;
-    while (p < end && codeBytePointerBits(*p) == PTR_END)
-        p++;
-    return p;
+    return pastClauseEnd(p, end);
 }
 
 // A source record's length word at start, turned round and checked.

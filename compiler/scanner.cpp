@@ -67,14 +67,8 @@ const char* findComment(const char* text)
 {
     char quote = 0;
     for (const char* p = text; *p; p++) {
-        if (quote) {
-            if (*p == quote)
-                quote = 0;
-        } else if (*p == '"' || *p == '\'') {
-            quote = *p;
-        } else if (*p == '!') {
+        if (!quotedCharacter(quote, *p) && *p == '!')
             return p;
-        }
     }
     return nullptr;
 }

@@ -49,12 +49,9 @@ static char firstArgumentEnd(const char* s)
     int depth = 0;
     char quote = 0;
     for (; *s; s++) {
-        if (quote) {
-            if (*s == quote)
-                quote = 0;
-        } else if (*s == '"' || *s == '\'') {
-            quote = *s;
-        } else if (*s == '(') {
+        if (quotedCharacter(quote, *s))
+            continue;
+        if (*s == '(') {
             depth++;
         } else if (*s == ')') {
             if (depth-- == 0)
@@ -246,19 +243,13 @@ static int compileStringNameElement(StringParse& p, bool argument)
 {
     CommandWork* work = p.work;
     const char*& s = p.s;
-    bool mat = false;
-    if (strncmp(s, "MAT ", 4) == 0 && (work->arrayArgumentMode || work->ioListMode)) {
-        mat = true;
-        s += 4;
-    }
+    bool mat = takeMatPrefix(*work, s);
     int length = identifierLength(s);
     if (length == 0 || length > MAX_NAME_LENGTH || s[length] != '$')
         return notString(p);
     length++;   // the "$" belongs to the name
     char name[MAX_NAME_LENGTH + 2];
-    memcpy(name, s, length);
-    name[length] = 0;
-    s += length;
+    takeName(s, length, name);
     bool userFunction = strncmp(name, "FN", 2) == 0;
     int code = -1;
     if (!userFunction) {

@@ -59,6 +59,21 @@ struct CommandWork {
 int scanStatement(const char* source, char* out, int flag, int outSize);
 // The "!" that starts a comment in text (outside quotes), or null.
 const char* findComment(const char* text);
+// Steps the quote state over c: true for a quote and for what stands between
+// quotes, which the caller passes over; false for a character outside them.
+inline bool quotedCharacter(char& quote, char c)
+{
+    if (quote) {
+        if (c == quote)
+            quote = 0;
+        return true;
+    }
+    if (c == '"' || c == '\'') {
+        quote = c;
+        return true;
+    }
+    return false;
+}
 
 // Dictionary names.
 uint8_t* dictNameAt(pcb* program, int index);

@@ -464,6 +464,19 @@ static bool entryBefore(const Probe& p, const uint8_t* k, int32_t r)
     return p.withRecord && r < p.record;
 }
 
+// Reads node number as the path's node at level, with its update count.
+static int enterNode(Tree& t, Btree1Position& pos, int level, int32_t number, Node& node)
+{
+    if (level >= BTREE_MAX_LEVELS)
+        return ERR_INDEX_DAMAGED;
+    int error = readNode(t, number, node);
+    if (error)
+        return error;
+    pos.brec[level] = number;
+    pos.bupdate[level] = updateCount(node);
+    return 0;
+}
+
 // Descends from the root to the leaf that holds the first entry not before
 // the probe; the position records the path and the leaf's index (which may
 // equal its count: after its last entry).
@@ -471,13 +484,9 @@ static int descend(Tree& t, Btree1Position& pos, const Probe& p, Node& leaf)
 {
     int32_t number = t.firstRec;
     for (int level = 0;; level++) {
-        if (level >= BTREE_MAX_LEVELS)
-            return ERR_INDEX_DAMAGED;
-        int error = readNode(t, number, leaf);
+        int error = enterNode(t, pos, level, number, leaf);
         if (error)
             return error;
-        pos.brec[level] = number;
-        pos.bupdate[level] = updateCount(leaf);
         int lo = 0, hi = count(t, leaf);
         if (isInner(leaf)) {
             // the child: the number of keys the probe passes
@@ -528,13 +537,9 @@ static int descend(Tree& t, Btree1Position& pos, const Probe& p, Node& leaf)
 static int descendEdge(Tree& t, Btree1Position& pos, int level, int32_t number, bool rightmost, Node& leaf)
 {
     for (;; level++) {
-        if (level >= BTREE_MAX_LEVELS)
-            return ERR_INDEX_DAMAGED;
-        int error = readNode(t, number, leaf);
+        int error = enterNode(t, pos, level, number, leaf);
         if (error)
             return error;
-        pos.brec[level] = number;
-        pos.bupdate[level] = updateCount(leaf);
         int c = count(t, leaf);
         if (isInner(leaf)) {
             int child = rightmost ? c : 0;
@@ -550,6 +555,35 @@ static int descendEdge(Tree& t, Btree1Position& pos, int level, int32_t number, 
     }
 }
 
+// Reads the path's node at level again: CHANGED when it changed since the
+// position was taken.
+static int rereadPathNode(Tree& t, const Btree1Position& pos, int level, Node& node)
+{
+    int error = readNode(t, pos.brec[level], node);
+    if (error)
+        return error;
+    return updateCount(node) != pos.bupdate[level] ? CHANGED : 0;
+}
+
+// Climbs the path from the leaf's parent to the nearest node with a child
+// after (forward) or before the one taken, takes that child and descends to
+// its first (or last) entry: 0, AT_END (nothing to take), CHANGED or an error.
+static int crossToNeighbour(Tree& t, Btree1Position& trial, bool forward, Node& leaf)
+{
+    Node n;
+    for (int level = trial.blevel - 1; level >= 0; level--) {
+        int error = rereadPathNode(t, trial, level, n);
+        if (error)
+            return error;
+        int child = trial.bknbr[level] + 1;
+        if (forward ? child < count(t, n) : child > 0) {
+            trial.bknbr[level] = forward ? child : child - 2;
+            return descendEdge(t, trial, level + 1, childAt(n, trial.bknbr[level] + 1), !forward, leaf);
+        }
+    }
+    return AT_END;
+}
+
 // Moves a position whose leaf index lies past the leaf's entries on to the
 // next entry of the index: 0, AT_END (the position kept), CHANGED (a node of
 // the path changed since it was read) or an error.
@@ -557,23 +591,7 @@ static int settleForward(Tree& t, Btree1Position& pos, Node& leaf)
 {
     while (pos.bknbr[pos.blevel] >= count(t, leaf)) {
         Btree1Position trial = pos;
-        int level = pos.blevel - 1;
-        Node n;
-        for (; level >= 0; level--) {
-            int error = readNode(t, trial.brec[level], n);
-            if (error)
-                return error;
-            if (updateCount(n) != trial.bupdate[level])
-                return CHANGED;
-            int child = trial.bknbr[level] + 1;
-            if (child < count(t, n)) {
-                trial.bknbr[level] = child;
-                break;
-            }
-        }
-        if (level < 0)
-            return AT_END;
-        int error = descendEdge(t, trial, level + 1, childAt(n, trial.bknbr[level] + 1), false, leaf);
+        int error = crossToNeighbour(t, trial, true, leaf);
         if (error)
             return error;
         pos = trial;
@@ -592,23 +610,7 @@ static int stepBack(Tree& t, Btree1Position& pos, Node& leaf)
     if (trial.bknbr[trial.blevel] > count(t, leaf))
         trial.bknbr[trial.blevel] = count(t, leaf);
     while (trial.bknbr[trial.blevel] <= 0) {
-        int level = trial.blevel - 1;
-        Node n;
-        for (; level >= 0; level--) {
-            int error = readNode(t, trial.brec[level], n);
-            if (error)
-                return error;
-            if (updateCount(n) != trial.bupdate[level])
-                return CHANGED;
-            int child = trial.bknbr[level] + 1;
-            if (child > 0) {
-                trial.bknbr[level] = child - 2;
-                break;
-            }
-        }
-        if (level < 0)
-            return AT_END;
-        int error = descendEdge(t, trial, level + 1, childAt(n, trial.bknbr[level] + 1), true, leaf);
+        int error = crossToNeighbour(t, trial, false, leaf);
         if (error)
             return error;
         trial.bknbr[trial.blevel]++;   // one past the last entry; taken back below
@@ -657,6 +659,32 @@ static int positionHolds(Tree& t, const Btree1Position& pos, Node& leaf, bool* h
     return 0;
 }
 
+// One entry on (forward) or back from a saved position that still holds: 0
+// with pos moved, an error (ERR_END_OF_FILE at either end), or CHANGED when
+// the position no longer holds or the path changed on the way; trial is
+// then where the step left it, for a search from the key.
+static int stepFromSaved(Tree& t, Btree1Position& pos, bool forward, Btree1Position& trial, Node& leaf)
+{
+    bool holds;
+    int error = positionHolds(t, pos, leaf, &holds);
+    if (error)
+        return error;
+    trial = pos;
+    if (!holds)
+        return CHANGED;
+    if (forward) {
+        trial.bknbr[trial.blevel]++;
+        error = settleForward(t, trial, leaf);
+    } else {
+        error = stepBack(t, trial, leaf);
+    }
+    if (error == 0) {
+        pos = trial;
+        return 0;
+    }
+    return error == AT_END ? ERR_END_OF_FILE : error;
+}
+
 static int findNext(Tree& t, Btree1Position& pos, const uint8_t* key, int32_t record, Node& leaf)
 {
     if (pos.blevel < 0) {
@@ -670,21 +698,10 @@ static int findNext(Tree& t, Btree1Position& pos, const uint8_t* key, int32_t re
         pos = trial;
         return 0;
     }
-    bool holds;
-    int error = positionHolds(t, pos, leaf, &holds);
-    if (error)
+    Btree1Position trial;
+    int error = stepFromSaved(t, pos, true, trial, leaf);
+    if (error != CHANGED)
         return error;
-    Btree1Position trial = pos;
-    if (holds) {
-        trial.bknbr[trial.blevel]++;
-        error = settleForward(t, trial, leaf);
-        if (error == 0) {
-            pos = trial;
-            return 0;
-        }
-        if (error != CHANGED)
-            return error == AT_END ? ERR_END_OF_FILE : error;
-    }
     // found again after the current entry (key, record)
     if (record == INT32_MAX)
         return ERR_END_OF_FILE;
@@ -700,20 +717,10 @@ static int findPrevious(Tree& t, Btree1Position& pos, const uint8_t* key, int32_
 {
     if (pos.blevel < 0)
         return ERR_END_OF_FILE;
-    bool holds;
-    int error = positionHolds(t, pos, leaf, &holds);
-    if (error)
+    Btree1Position trial;
+    int error = stepFromSaved(t, pos, false, trial, leaf);
+    if (error != CHANGED)
         return error;
-    Btree1Position trial = pos;
-    if (holds) {
-        error = stepBack(t, trial, leaf);
-        if (error == 0) {
-            pos = trial;
-            return 0;
-        }
-        if (error != CHANGED)
-            return error == AT_END ? ERR_END_OF_FILE : error;
-    }
     Probe p{key, t.ks, true, record};
     error = seek(t, trial, p, leaf);
     if (error && error != AT_END)

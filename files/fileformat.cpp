@@ -382,6 +382,19 @@ static uint64_t powerOf100(int d)
     return p;
 }
 
+// A number whose year stands above unit (the digits below it kept): false
+// when it holds no date (zero) or no two-digit year to convert.
+static bool convertYearOfValue(uint64_t& value, uint64_t unit)
+{
+    if (value == 0)
+        return false;
+    uint64_t year = value / unit;
+    if (year > 100)
+        return false;
+    value = static_cast<uint64_t>(convertYear(static_cast<int>(year))) * unit + value % unit;
+    return true;
+}
+
 // Binary parts: an unsigned big-endian number of up to 8 bytes.
 static void convertBinaryYear(uint8_t* field, int length)
 {
@@ -390,13 +403,8 @@ static void convertBinaryYear(uint8_t* field, int length)
     uint64_t value = 0;
     for (int i = 0; i < length; i++)
         value = value << 8 | field[i];
-    if (value == 0)
+    if (!convertYearOfValue(value, powerOf100(minOf(length - 1, 2))))
         return;
-    uint64_t unit = powerOf100(minOf(length - 1, 2));
-    uint64_t year = value / unit;
-    if (year > 100)
-        return;
-    value = static_cast<uint64_t>(convertYear(static_cast<int>(year))) * unit + value % unit;
     for (int i = length - 1; i >= 0; i--, value >>= 8)
         field[i] = static_cast<uint8_t>(value);
 }
@@ -414,13 +422,8 @@ static void convertPackedYear(uint8_t* field, int length)
             return;
         value = value * 10 + static_cast<uint64_t>(nibble);
     }
-    if (value == 0)
+    if (!convertYearOfValue(value, powerOf100(maxOf(length - 2, 0))))
         return;
-    uint64_t unit = powerOf100(maxOf(length - 2, 0));
-    uint64_t year = value / unit;
-    if (year > 100)
-        return;
-    value = static_cast<uint64_t>(convertYear(static_cast<int>(year))) * unit + value % unit;
     for (int i = digits - 1; i >= 0; i--, value /= 10) {
         auto digit = static_cast<uint8_t>(value % 10);
         if (i % 2 == 0)

@@ -137,6 +137,17 @@ static int sumKeyParts(fcb* file)
     return total;
 }
 
+// Reads a part of the stored header under the lock that keeps it whole
+// while it is read: 0, ERR_SHARE_SET_BUSY or the read's error.
+static int readUnderLock(fcb* file, int handle, int lockId, int (*readPart)(fcb* file, int handle))
+{
+    if (qkLock(handle, lockId) != 0)
+        return ERR_SHARE_SET_BUSY;
+    int error = readPart(file, handle);
+    qkUnlock(handle);
+    return error;
+}
+
 // An existing internal or key file: its header, key parts and chain word.
 static int openStoredHeader(fcb* file, int handle, int action)
 {
@@ -150,10 +161,7 @@ static int openStoredHeader(fcb* file, int handle, int action)
     if (file->keyParts)
         memcpy(requested, file->keyParts, sizeof(KeyPart) * static_cast<size_t>(minOf(requestedParts, MAX_KEY_PARTS)));
 
-    if (qkLock(handle, LOCKID_OPEN_HEADER) != 0)
-        return ERR_SHARE_SET_BUSY;
-    int error = readFileHeader(file, handle);
-    qkUnlock(handle);
+    int error = readUnderLock(file, handle, LOCKID_OPEN_HEADER, readFileHeader);
     if (error)
         return error;
     if (use && ((file->kind == requestedKind && file->recordLength != requestedLength) ||
@@ -183,10 +191,7 @@ static int openStoredHeader(fcb* file, int handle, int action)
             file->recordAreaEnd = file->headerLength + static_cast<int64_t>(held) * (file->recordLength + 1);
         }
     } else {
-        if (qkLock(handle, LOCKID_OPEN_KEY_PARTS) != 0)
-            return ERR_SHARE_SET_BUSY;
-        error = readHeaderKeyParts(file, handle);
-        qkUnlock(handle);
+        error = readUnderLock(file, handle, LOCKID_OPEN_KEY_PARTS, readHeaderKeyParts);
         if (error)
             return error;
         if (use)
@@ -201,10 +206,7 @@ static int openStoredHeader(fcb* file, int handle, int action)
             return lastError(ERR_NOT_DATA_FILE);
         if (file->chainDeleted) {
             // The chain word may have moved since the header was first read.
-            if (qkLock(handle, LOCKID_OPEN_CHAIN) != 0)
-                return ERR_SHARE_SET_BUSY;
-            error = readHeaderKeyParts(file, handle);
-            qkUnlock(handle);
+            error = readUnderLock(file, handle, LOCKID_OPEN_CHAIN, readHeaderKeyParts);
             if (error)
                 return error;
         }

@@ -86,25 +86,25 @@ struct MergerSorter {
     int outputFlag = 0;
 };
 
-// A read of exactly count bytes: a short read is a damaged work file.
-bool readExactly(int handle, void* buffer, int64_t count, int64_t offset)
+// Whether a read or write of the work file moved all count bytes: a short
+// one is a damaged work file (a failed one has set its error).
+bool wholeTransfer(int64_t done, int64_t count)
 {
-    int64_t got = qkshareReadAt(handle, buffer, count, offset);
-    if (got == count)
+    if (done == count)
         return true;
-    if (got >= 0)
+    if (done >= 0)
         setRuntimeError(ERR_DISK_FULL);
     return false;
 }
 
+bool readExactly(int handle, void* buffer, int64_t count, int64_t offset)
+{
+    return wholeTransfer(qkshareReadAt(handle, buffer, count, offset), count);
+}
+
 bool writeExactly(int handle, const void* bytes, int64_t count, int64_t offset)
 {
-    int64_t put = qkshareWriteAt(handle, bytes, count, offset);
-    if (put == count)
-        return true;
-    if (put >= 0)
-        setRuntimeError(ERR_DISK_FULL);
-    return false;
+    return wholeTransfer(qkshareWriteAt(handle, bytes, count, offset), count);
 }
 
 bool flushWrite(BufferWrite& out)

@@ -136,6 +136,12 @@ int fsReadKey(int column)
     return qkosHooks.readKey ? qkosHooks.readKey(column) : -1;
 }
 
+bool fsPageStopped()
+{
+    int key = fsReadKey(0);
+    return key == 1 || key < 0;
+}
+
 bool fsAttentionPressed()
 {
     return qkosHooks.pollAttention && qkosHooks.pollAttention() == 1;
@@ -171,8 +177,7 @@ int fsOutputLine(int length, const char* text, int lineEnds)
         fs.pageLines += lineEnds;
         if (fs.pageLines > fsConsoleRows() - 3) {
             fs.pageLines = 1;
-            int key = fsReadKey(0);
-            if (key == 1 || key < 0)
+            if (fsPageStopped())
                 return 1;
         }
     }
@@ -303,6 +308,23 @@ int fsExpand(const char* name, char* out)
     return expandFileName(name, out, work, FS_NAME_SIZE) < 0 ? fsLastError(ERR_PATH_NOT_FOUND) : 0;
 }
 
+int fsNameAndOptions(const char* firstName, FsTokens& tokens, char* out)
+{
+    if (int error = fsExpand(firstName, out))
+        return error;
+    return fsParseOptionTokens(tokens);
+}
+
+// Shows a name and asks the question after it: 1 to go on with the name, 0
+// to pass it by, -1 when the output stops.
+static int askAbout(const char* name, const char* question)
+{
+    int length = static_cast<int>(strlen(name));
+    if (fsOutputLine(length, name, 0))
+        return -1;
+    return fsConfirm(question, length);
+}
+
 // ---- COPY and RENAME ------------------------------------------------------------------
 
 static int copyOneFile(const char* source, const char* target)
@@ -350,10 +372,7 @@ static int copyOrRename(int code, const char* firstName, const char* targetName,
         }
         if (!isRemotePath(source) && !isRemotePath(destination) && compareTextNoCase(source, destination) == 0)
             return ERR_COPY_TO_ITSELF;
-        int length = static_cast<int>(strlen(source));
-        if (fsOutputLine(length, source, 0))
-            return 0;
-        int answer = fsConfirm(copy ? " Copy? (y/n/all) " : " Rename? (y/n/all) ", length);
+        int answer = askAbout(source, copy ? " Copy? (y/n/all) " : " Rename? (y/n/all) ");
         if (answer < 0)
             return 0;
         if (answer == 0)
@@ -379,9 +398,7 @@ static int copyOrRename(int code, const char* firstName, const char* targetName,
 static int dropOrFree(int code, const char* firstName, FsTokens& tokens)
 {
     char pattern[FS_NAME_SIZE];
-    if (int error = fsExpand(firstName, pattern))
-        return error;
-    if (int error = fsParseOptionTokens(tokens))
+    if (int error = fsNameAndOptions(firstName, tokens, pattern))
         return error;
     if (qkshareListDirectory(pattern, 1, &fs.entries, &fs.entryCount) != 0)
         return fsLastError(ERR_FILE_NOT_FOUND);
@@ -390,15 +407,12 @@ static int dropOrFree(int code, const char* firstName, FsTokens& tokens)
         char name[FS_NAME_SIZE];
         if (int error = joinEntryName(pattern, name, fs.entries[i].name, 0, FS_NAME_SIZE))
             return error;
-        int length = static_cast<int>(strlen(name));
-        if (fsOutputLine(length, name, 0))
-            return 0;
-        int answer = fsConfirm(drop ? " Drop? (y/n/all) " : " Free? (y/n/all) ", length);
+        int answer = askAbout(name, drop ? " Drop? (y/n/all) " : " Free? (y/n/all) ");
         if (answer < 0)
             return 0;
         if (answer == 0)
             continue;
-        if (fsOutputLine(length, name, 1))
+        if (fsOutputLine(static_cast<int>(strlen(name)), name, 1))
             return 0;
         int result = drop ? qkshareDropByName(name) : qkshareDelete(name);
         if (result != 0)

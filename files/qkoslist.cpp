@@ -231,9 +231,7 @@ int listDirectoryCommand(const char* pattern)
 int directoryCommand(const char* firstName, FsTokens& tokens)
 {
     char pattern[FS_NAME_SIZE];
-    if (int error = fsExpand(firstName, pattern))
-        return error;
-    if (int error = fsParseOptionTokens(tokens))
+    if (int error = fsNameAndOptions(firstName, tokens, pattern))
         return error;
     if (qkIsDirectory(pattern) == 1) {
         char folder[FS_NAME_SIZE];
@@ -267,8 +265,7 @@ int typeConsoleLine(const char* text, int length, int* lines)
     fs.pause = pause;
     if (pause && ++*lines >= TYPE_PAGE_LINES) {
         *lines = 0;
-        int key = fsReadKey(0);
-        if (key == 1 || key < 0)
+        if (fsPageStopped())
             return 1;
     }
     return 0;
@@ -368,9 +365,7 @@ int typeFileContents(int handle)
 int typeCommand(const char* firstName, FsTokens& tokens)
 {
     char name[FS_NAME_SIZE];
-    if (int error = fsExpand(firstName, name))
-        return error;
-    if (int error = fsParseOptionTokens(tokens))
+    if (int error = fsNameAndOptions(firstName, tokens, name))
         return error;
     int handle = qkOpen(name, nullptr, 0, 0);
     if (handle < 0)

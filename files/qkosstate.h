@@ -41,9 +41,14 @@ int fsParseOptionTokens(FsTokens& tokens);
 // A name expanded into out (FS_NAME_SIZE); an empty one is the default
 // drive's current folder. 0 or an error number.
 int fsExpand(const char* name, char* out);
+// The first name of a command expanded into out, then its option tokens
+// parsed: 0 or an error number.
+int fsNameAndOptions(const char* firstName, FsTokens& tokens, char* out);
 int fsLastError(int fallback);
 int fsConsoleRows();
 int fsReadKey(int column);
+// At a page pause: waits for a key; true when the key stops the output.
+bool fsPageStopped();
 bool fsAttentionPressed();
 
 int directoryCommand(const char* firstName, FsTokens& tokens);

@@ -40,10 +40,7 @@ public:
     ZafButton(const ZafButton& source);
     ~ZafButton() override;
 
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     int HandleEvent(const ZafEvent& event) override;
     ZafWindowObject* Duplicate() override { return new ZafButton(*this); }
     ZafRegion Region() const override { return requestedRegion; }

@@ -29,10 +29,7 @@ class ZafI18nData : public ZafData {
 public:
     static const ZafClassID classID;       // 3120
     static const char* const className;    // "ZafI18nData"
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
 };
 
 class ZafCodeSetData : public ZafI18nData {
@@ -44,10 +41,7 @@ public:
     ZafCodeSetData(const uint8_t* isoToLocalTable = nullptr, const uint8_t* localToIsoTable = nullptr);
     ZafCodeSetData(const ZafCodeSetData& source);
     ~ZafCodeSetData() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     ZafData* Duplicate() override { return new ZafCodeSetData(*this); }
     void Clear() override {}
 

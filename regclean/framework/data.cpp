@@ -125,17 +125,7 @@ int ZafData::EndUpdate(bool notify)
 const ZafClassID ZafDataRecord::classID = 3117;
 const char* const ZafDataRecord::className = "ZafDataRecord";
 
-// The record's own name is compared by address first, as callers pass the
-// class's name string itself.
-bool ZafDataRecord::IsA(const char* name) const
-{
-    return name == className || (name && strcmp(name, className) == 0) || ZafData::IsA(name);
-}
-
-bool ZafDataRecord::IsA(ZafClassID id) const
-{
-    return id == classID || ZafData::IsA(id);
-}
+ZAF_CLASS_TESTS(ZafDataRecord, ZafData)
 
 ZafDataRecord::ZafDataRecord(const ZafDataRecord& source) : ZafData(source)
 {
@@ -168,24 +158,25 @@ ZafElement* ZafDataRecord::FoundIn(ZafData* child, ZafElement* found)
     return found;
 }
 
-ZafElement* ZafDataRecord::GetObject(const char* stringID)
+template <typename ID>
+ZafElement* ZafDataRecord::FindByID(ID id)
 {
-    if (ZafElement::GetObject(stringID))
+    if (ZafElement::GetObject(id))
         return this;
     for (ZafData* child = First(); child; child = NextChild(child))
-        if (ZafElement* found = child->GetObject(stringID))
+        if (ZafElement* found = child->GetObject(id))
             return FoundIn(child, found);
     return nullptr;
 }
 
+ZafElement* ZafDataRecord::GetObject(const char* stringID)
+{
+    return FindByID(stringID);
+}
+
 ZafElement* ZafDataRecord::GetObject(ZafNumberID numberID)
 {
-    if (ZafElement::GetObject(numberID))
-        return this;
-    for (ZafData* child = First(); child; child = NextChild(child))
-        if (ZafElement* found = child->GetObject(numberID))
-            return FoundIn(child, found);
-    return nullptr;
+    return FindByID(numberID);
 }
 
 ZafData* ZafDataRecord::Add(ZafData* object, ZafData* position)

@@ -67,10 +67,7 @@ public:
     ZafData();
     ZafData(const ZafData& source);
     ~ZafData() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
 
     virtual ZafData* Duplicate() = 0;
     using ZafElement::GetObject;
@@ -105,10 +102,7 @@ public:
     // A copy owns copies of the source's children.
     ZafDataRecord(const ZafDataRecord& source);
     ~ZafDataRecord() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
 
     ZafData* Duplicate() override { return new ZafDataRecord(*this); }
     // The record itself or the first child (searched in depth) that matches;
@@ -129,6 +123,9 @@ protected:
 
 private:
     ZafElement* FoundIn(ZafData* child, ZafElement* found);
+    // GetObject by either kind of ID: the record itself, else what a child finds.
+    template <typename ID>
+    ZafElement* FindByID(ID id);
 };
 
 class ZafDataManager : public ZafDataRecord {
@@ -136,18 +133,10 @@ public:
     static const ZafClassID classID;       // 3118
     static const char* const className;    // "ZafDataManager"
 
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     // Any object of the name; callers test its class with ClassCast.
     ZafData* GetData(const char* stringID, const char* className, ZafClassID classID);
 };
 
 // The application's data manager; null before the application creates it.
 extern ZafDataManager* zafDataManager;
-
-// The class tests every framework class repeats: its own name or ID, else its base's.
-#define ZAF_CLASS_TESTS(Class, Base) \
-    bool Class::IsA(const char* name) const { return (name && strcmp(name, className) == 0) || Base::IsA(name); } \
-    bool Class::IsA(ZafClassID id) const { return id == classID || Base::IsA(id); }

@@ -48,10 +48,7 @@ public:
     static int borderWidth;
 
     ZafBorder();
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     ZafWindowObject* Duplicate() override { return new ZafBorder(*this); }
     int HandleEvent(const ZafEvent& event) override { return zafDecorationEvent(this, event); }
     void MapSystemColors(ZafPaletteEntry&, int, int) override {}
@@ -112,10 +109,7 @@ public:
     static ZafBitmapData* maxMinImages[4];
     ZafMaximizeButton();
     ZafMaximizeButton(const ZafMaximizeButton& source);
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     ZafWindowObject* Duplicate() override { return new ZafMaximizeButton(*this); }
     // Stores only -504, -502, ZAF_EVENT_RESTORE and ZAF_EVENT_MAXIMIZE.
     int32_t SetValue(int32_t newValue) override;
@@ -130,10 +124,7 @@ public:
     static ZafBitmapData* maxMinImages[4];
     ZafMinimizeButton();
     ZafMinimizeButton(const ZafMinimizeButton& source);
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     ZafWindowObject* Duplicate() override { return new ZafMinimizeButton(*this); }
     // Stores only -504, -503, ZAF_EVENT_RESTORE and ZAF_EVENT_MINIMIZE.
     int32_t SetValue(int32_t newValue) override;
@@ -156,10 +147,7 @@ public:
     explicit ZafSystemButton(int kind);
     ZafSystemButton(const ZafSystemButton& source);
     ~ZafSystemButton() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     ZafWindowObject* Duplicate() override { return new ZafSystemButton(*this); }
     int HandleEvent(const ZafEvent& event) override;
     // The button itself, else an object of its menu.
@@ -205,10 +193,7 @@ public:
     static constexpr ZafNumberID numberID = -5;
     static const ZafPaletteStruct paletteMap[];
     explicit ZafTitle(ZafStringData* text);
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     ZafWindowObject* Duplicate() override { return new ZafTitle(*this); }
     int HandleEvent(const ZafEvent& event) override;
     bool SetFocus(bool) override { return focus = false; }

@@ -22,11 +22,6 @@ ZafMouseData** ZafMouse::mouseImages = nullptr;
 
 namespace {
 
-bool sameName(const char* name, const char* own)
-{
-    return name && strcmp(name, own) == 0;
-}
-
 // ---- the pointer images ----
 // Rows from the top: '#' black, 'g' grey, 'o' white, '.' transparent.
 struct ZafStaticImage {
@@ -445,10 +440,7 @@ void buildMouseImages()
 
 // ---- device ----
 
-bool ZafDevice::IsA(const char* name) const
-{
-    return sameName(name, className) || ZafElement::IsA(name);
-}
+ZAF_CLASS_TESTS(ZafDevice, ZafElement)
 
 void ZafDevice::DropOwnEvent(int32_t eventClass)
 {
@@ -461,26 +453,7 @@ void ZafDevice::DropOwnEvent(int32_t eventClass)
         eventManager->GetEvent(head, ZAF_QUEUE_NO_POLL | ZAF_QUEUE_NO_WAIT);
 }
 
-// ---- keyboard ----
-
-ZafKeyboard::ZafKeyboard(int32_t state) : ZafDevice(ZAF_EVENT_KEY, state)
-{
-    active = 1;
-    SetStringID(className);
-    SetNumericID(classID);
-}
-
-ZafKeyboard::~ZafKeyboard()
-{
-    active = 0;
-}
-
-bool ZafKeyboard::IsA(const char* name) const
-{
-    return sameName(name, className) || ZafDevice::IsA(name);
-}
-
-int ZafKeyboard::HandleEvent(const ZafEvent& event)
+int ZafDevice::HandleEvent(const ZafEvent& event)
 {
     switch (event.type) {
     case ZAF_DEVICE_QUERY:
@@ -493,6 +466,21 @@ int ZafKeyboard::HandleEvent(const ZafEvent& event)
     return event.type;
 }
 
+// ---- keyboard ----
+
+ZafKeyboard::ZafKeyboard(int32_t state) : ZafDevice(ZAF_EVENT_KEY, state)
+{
+    active = 1;
+    NameAfterClass(className, classID);
+}
+
+ZafKeyboard::~ZafKeyboard()
+{
+    active = 0;
+}
+
+ZAF_CLASS_TESTS(ZafKeyboard, ZafDevice)
+
 void ZafKeyboard::Poll()
 {
     DropOwnEvent(ZAF_EVENT_KEY);
@@ -503,8 +491,7 @@ void ZafKeyboard::Poll()
 ZafMouse::ZafMouse(int32_t state, int32_t image) : ZafDevice(ZAF_EVENT_MOUSE, state), image(image)
 {
     active = 1;
-    SetStringID(className);
-    SetNumericID(classID);
+    NameAfterClass(className, classID);
     if (!mouseImages)
         buildMouseImages();
 }
@@ -515,10 +502,7 @@ ZafMouse::~ZafMouse()
     ReleaseImages(false);
 }
 
-bool ZafMouse::IsA(const char* name) const
-{
-    return sameName(name, className) || ZafDevice::IsA(name);
-}
+ZAF_CLASS_TESTS(ZafMouse, ZafDevice)
 
 void ZafMouse::ReleaseImages(bool flag)
 {
@@ -533,10 +517,8 @@ void ZafMouse::ReleaseImages(bool flag)
 int ZafMouse::HandleEvent(const ZafEvent& event)
 {
     int32_t type = event.type;
-    if (type == ZAF_DEVICE_QUERY)
-        return state;
+    int answer = ZafDevice::HandleEvent(event);
     if (type == ZAF_DEVICE_ON || type == ZAF_DEVICE_OFF) {
-        SetState(type);
         showCursor(type == ZAF_DEVICE_ON);
     } else if (type <= -3200 && type >= -3299) {
         SetImage(type);
@@ -548,7 +530,7 @@ int ZafMouse::HandleEvent(const ZafEvent& event)
     } else if (type == ZAF_DEVICE_POSITION) {
         setCursorPos(event.position.column, event.position.line);
     }
-    return type;
+    return answer;
 }
 
 void ZafMouse::Poll()
@@ -561,26 +543,19 @@ void ZafMouse::Poll()
 ZafCursor::ZafCursor(int32_t state, int32_t image) : ZafDevice(ZAF_DEVICE_CARET, state), image(image)
 {
     active = 1;
-    SetStringID(className);
-    SetNumericID(classID);
+    NameAfterClass(className, classID);
 }
 
-bool ZafCursor::IsA(const char* name) const
-{
-    return sameName(name, className) || ZafDevice::IsA(name);
-}
+ZAF_CLASS_TESTS(ZafCursor, ZafDevice)
 
 int ZafCursor::HandleEvent(const ZafEvent& event)
 {
+    int answer = ZafDevice::HandleEvent(event);
     switch (event.type) {
-    case ZAF_DEVICE_QUERY:
-        return state;
     case ZAF_DEVICE_ON:
-        SetState(event.type);
         showCaret(nullptr);
         break;
     case ZAF_DEVICE_OFF:
-        SetState(event.type);
         hideCaret(nullptr);
         break;
     case ZAF_CARET_INSERT:
@@ -588,5 +563,5 @@ int ZafCursor::HandleEvent(const ZafEvent& event)
         SetImage(event.type);
         break;
     }
-    return event.type;
+    return answer;
 }

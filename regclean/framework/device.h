@@ -19,12 +19,11 @@ public:
     static ZafEventQueue* eventManager;
 
     ZafDevice(int32_t deviceType, int32_t state) : deviceType(deviceType), state(state) {}
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override { return id == classID || ZafElement::IsA(id); }
+    ZAF_CLASS_IDENTITY;
 
-    virtual int HandleEvent(const ZafEvent& event) = 0;
+    // The query answers the state; switching on or off sets it. Other events
+    // are answered with their type.
+    virtual int HandleEvent(const ZafEvent& event);
     virtual void Poll() = 0;
     virtual void SetState(int32_t newState) { state = newState; }
 
@@ -39,6 +38,12 @@ protected:
 
     // While off: drops the event at the head of the queue when it is of the class.
     void DropOwnEvent(int32_t eventClass);
+    // The device is found in the device list by its class's name and ID.
+    void NameAfterClass(const char* name, ZafClassID id)
+    {
+        SetStringID(name);
+        SetNumericID(static_cast<ZafNumberID>(id));
+    }
 };
 
 class ZafKeyboard : public ZafDevice {
@@ -47,11 +52,7 @@ public:
     static const char* const className;     // "ZafKeyboard"
     explicit ZafKeyboard(int32_t state = ZAF_DEVICE_ON);
     ~ZafKeyboard() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override { return id == classID || ZafDevice::IsA(id); }
-    int HandleEvent(const ZafEvent& event) override;
+    ZAF_CLASS_IDENTITY;
     void Poll() override;
 };
 
@@ -65,10 +66,7 @@ public:
 
     ZafMouse(int32_t state = ZAF_DEVICE_ON, int32_t image = ZAF_POINTER_WAIT);
     ~ZafMouse() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override { return id == classID || ZafDevice::IsA(id); }
+    ZAF_CLASS_IDENTITY;
     int HandleEvent(const ZafEvent& event) override;
     void Poll() override;
     virtual void SetImage(int32_t code) { image = code; }
@@ -86,10 +84,7 @@ public:
     static const ZafClassID classID;        // 3001
     static const char* const className;     // "ZafCursor"
     ZafCursor(int32_t state = ZAF_DEVICE_ON, int32_t image = ZAF_CARET_INSERT);
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override { return id == classID || ZafDevice::IsA(id); }
+    ZAF_CLASS_IDENTITY;
     int HandleEvent(const ZafEvent& event) override;
     void Poll() override {}
     virtual void SetImage(int32_t code) { image = code; }

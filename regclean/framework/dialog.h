@@ -26,10 +26,7 @@ public:
     ZafDialogWindow(int left, int top, int width, int height);
     ZafDialogWindow(const ZafDialogWindow& source) = default;
 
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     int HandleEvent(const ZafEvent& event) override;
     ZafWindowObject* Duplicate() override { return new ZafDialogWindow(*this); }
     bool SetAcceptDrop(bool) override { return acceptDrop = false; }

@@ -262,27 +262,31 @@ int ZafGdiDisplay::SetBackground(int color)
     return previous;
 }
 
+// Stores a line style or fill pattern below limit (-2, the system's, is 0):
+// false when it is out of range or the one stored.
+static bool storeStyleCode(int8_t& stored, int code, int limit)
+{
+    if (code == -2)
+        code = 0;
+    if (code < 0 || code >= limit || code == stored)
+        return false;
+    stored = static_cast<int8_t>(code);
+    return true;
+}
+
 int ZafGdiDisplay::SetLineStyle(int style)
 {
-    if (style == -2)
-        style = 0;
     int previous = palette.lineStyle;
-    if (style < 0 || style >= 10 || style == previous)
-        return previous;
-    palette.lineStyle = static_cast<int8_t>(style);
-    NewPen();
+    if (storeStyleCode(palette.lineStyle, style, 10))
+        NewPen();
     return previous;
 }
 
 int ZafGdiDisplay::SetFillPattern(int pattern)
 {
-    if (pattern == -2)
-        pattern = 0;
     int previous = palette.fillPattern;
-    if (pattern < 0 || pattern >= 15 || pattern == previous)
-        return previous;
-    palette.fillPattern = static_cast<int8_t>(pattern);
-    NewBrush();
+    if (storeStyleCode(palette.fillPattern, pattern, 15))
+        NewBrush();
     return previous;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 using ZafClassID = int16_t;
 using ZafNumberID = int16_t;
@@ -43,6 +44,20 @@ private:
     ZafNumberID numberID = 0;
     char* stringID = nullptr;
 };
+
+// The class identity every framework class declares after its classID and
+// className: the two answers from them and the two class tests, which
+// ZAF_CLASS_TESTS defines.
+#define ZAF_CLASS_IDENTITY \
+    ZafClassID ClassID() const override { return classID; } \
+    const char* ClassName() const override { return className; } \
+    bool IsA(const char* name) const override; \
+    bool IsA(ZafClassID id) const override
+
+// The class tests every framework class repeats: its own name or ID, else its base's.
+#define ZAF_CLASS_TESTS(Class, Base) \
+    bool Class::IsA(const char* name) const { return (name && strcmp(name, className) == 0) || Base::IsA(name); } \
+    bool Class::IsA(ZafClassID id) const { return id == classID || Base::IsA(id); }
 
 // The object when it is of the class (or derives from it), else null.
 ZafElement* ClassCast(ZafElement* object, ZafClassID classID);

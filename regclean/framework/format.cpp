@@ -95,6 +95,15 @@ static int readNumber(const char*& p)
     return static_cast<int>(n);
 }
 
+// %n: the characters so far into the next argument's 16- or 32-bit number.
+static void storeCount(va_list* args, int count, bool shortNumber)
+{
+    if (shortNumber)
+        *va_arg(*args, int16_t*) = static_cast<int16_t>(count);
+    else
+        *va_arg(*args, int32_t*) = count;
+}
+
 int zafFormat(ZafFormatOutput& out, const char* format, va_list* args)
 {
     char* start = out.at;
@@ -157,11 +166,8 @@ int zafFormat(ZafFormatOutput& out, const char* format, va_list* args)
         if (!letter)
             break;   // the format ended inside a specification
         if (letter == 'n') {
-            int count = static_cast<int>(out.at - start);
-            if ((flags & ZAF_FORMAT_SHORT) && !(flags & (ZAF_FORMAT_LONG | ZAF_FORMAT_QUAD)))
-                *va_arg(*args, int16_t*) = static_cast<int16_t>(count);
-            else
-                *va_arg(*args, int32_t*) = count;
+            storeCount(args, static_cast<int>(out.at - start),
+                       (flags & ZAF_FORMAT_SHORT) && !(flags & (ZAF_FORMAT_LONG | ZAF_FORMAT_QUAD)));
         } else if (ZafOutputFunction function = outputTable.Find(letter)) {
             function(args, out, letter, flags, width, precision);
         } else {
@@ -267,13 +273,8 @@ int zafVScan(const char* input, const char* format, va_list argList)
                 ended = true;
                 break;
             case 'n':
-                if (!(flags & ZAF_SCAN_SUPPRESS)) {
-                    int count = static_cast<int>(in - start);
-                    if (flags & ZAF_SCAN_SHORT)
-                        *va_arg(*args, int16_t*) = static_cast<int16_t>(count);
-                    else
-                        *va_arg(*args, int32_t*) = count;
-                }
+                if (!(flags & ZAF_SCAN_SUPPRESS))
+                    storeCount(args, static_cast<int>(in - start), (flags & ZAF_SCAN_SHORT) != 0);
                 ended = true;
                 break;
             case '\0':

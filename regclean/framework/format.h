@@ -82,10 +82,7 @@ public:
 
     ZafFormatData() = default;
     ZafFormatData(const ZafFormatData& source) = default;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
 
     // The length written, 0 when the text does not fit bufferLength bytes.
     virtual int FormattedText(char* buffer, int bufferLength, const char* format) = 0;

@@ -20,10 +20,7 @@ public:
     static const char* const className;    // "ZafConstraint"
 
     explicit ZafConstraint(ZafWindowObject* object);
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
 
     virtual int HandleEvent(const ZafEvent& event);
     // Records the object's number ID; a plain constraint yields no copy.
@@ -55,10 +52,7 @@ public:
     static const char* const className;    // "ZafAttachment"
 
     ZafAttachment(ZafWindowObject* object, int side);
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
 
     int HandleEvent(const ZafEvent& event) override;
     ZafConstraint* Duplicate() override;
@@ -99,10 +93,7 @@ public:
     ZafGeometryManager(const ZafGeometryManager& source);
     ~ZafGeometryManager() override = default;
 
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     ZafWindowObject* Duplicate() override { return new ZafGeometryManager(*this); }
     int HandleEvent(const ZafEvent& event) override;
 

@@ -18,10 +18,7 @@ const ZafClassID ZafHelpTips::classID = 3005;
 const char* const ZafHelpTips::className = "ZafHelpTips";
 bool ZafHelpTips::tipMode = false;
 
-bool ZafHelpTips::IsA(const char* name) const
-{
-    return (name && strcmp(name, className) == 0) || ZafDevice::IsA(name);
-}
+ZAF_CLASS_TESTS(ZafHelpTips, ZafDevice)
 
 namespace {
 
@@ -58,8 +55,7 @@ bool isKey(unsigned message)
 
 ZafHelpTips::ZafHelpTips(int32_t state, int32_t type) : ZafDevice(ZAF_DEVICE_HELP_TIPS, state), type(type)
 {
-    SetStringID(className);
-    SetNumericID(static_cast<ZafNumberID>(classID));
+    NameAfterClass(className, classID);
 }
 
 ZafHelpTips::~ZafHelpTips()

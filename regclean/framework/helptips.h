@@ -26,10 +26,7 @@ public:
     ZafHelpTips(int32_t state, int32_t type);
     ~ZafHelpTips() override;
 
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override { return id == classID || ZafDevice::IsA(id); }
+    ZAF_CLASS_IDENTITY;
     int HandleEvent(const ZafEvent& event) override;
     void Poll() override;
 

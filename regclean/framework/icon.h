@@ -25,10 +25,7 @@ public:
     ZafIcon(const ZafIcon& source);
     ~ZafIcon() override;
 
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     int HandleEvent(const ZafEvent& event) override;
     ZafWindowObject* Duplicate() override { return new ZafIcon(*this); }
     bool SetDisabled(bool flag) override;

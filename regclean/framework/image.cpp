@@ -87,6 +87,40 @@ void ZafImageData::SetImageRecord(ZafImageStruct& target, int width, int height,
     target.staticArray = false;
 }
 
+template <typename Record>
+void ZafImageData::ReleaseImage(Record& record, Destroyer<Record> handle, Destroyer<Record> array)
+{
+    if (zafDisplay) {
+        (zafDisplay->*handle)(record);
+        (zafDisplay->*array)(record);
+    } else {
+        freeOwned(record);
+    }
+}
+
+template <typename Record>
+void ZafImageData::ReplacePixels(Record& record, Destroyer<Record> handle, int width, int height,
+                                 const uint8_t* array)
+{
+    if (zafDisplay)
+        (zafDisplay->*handle)(record);
+    BeginUpdate();
+    SetImageRecord(record, width, height, array);
+    EndUpdate(true);
+}
+
+template <typename Record>
+void ZafImageData::ClearImage(Record& record, Destroyer<Record> handle, Destroyer<Record> array)
+{
+    BeginUpdate();
+    if (zafDisplay) {
+        (zafDisplay->*handle)(record);
+        (zafDisplay->*array)(record);
+    }
+    SetError(0);
+    EndUpdate(true);
+}
+
 // ---- bitmaps ----
 
 ZafBitmapData::ZafBitmapData(const ZafBitmapStruct& record)
@@ -102,12 +136,7 @@ ZafBitmapData::ZafBitmapData(const ZafBitmapData& source) : ZafImageData(source)
 
 ZafBitmapData::~ZafBitmapData()
 {
-    if (zafDisplay) {
-        zafDisplay->DestroyBitmapHandle(bitmap);
-        zafDisplay->DestroyBitmapArray(bitmap);
-    } else {
-        freeOwned(bitmap);
-    }
+    ReleaseImage(bitmap, &ZafDisplay::DestroyBitmapHandle, &ZafDisplay::DestroyBitmapArray);
 }
 
 void ZafBitmapData::SetBitmapRecord(const ZafBitmapStruct& record)
@@ -126,22 +155,12 @@ void ZafBitmapData::SetBitmapRecord(const ZafBitmapStruct& record)
 
 void ZafBitmapData::SetBitmap(int width, int height, const uint8_t* array)
 {
-    if (zafDisplay)
-        zafDisplay->DestroyBitmapHandle(bitmap);
-    BeginUpdate();
-    SetImageRecord(bitmap, width, height, array);
-    EndUpdate(true);
+    ReplacePixels(bitmap, &ZafDisplay::DestroyBitmapHandle, width, height, array);
 }
 
 void ZafBitmapData::Clear()
 {
-    BeginUpdate();
-    if (zafDisplay) {
-        zafDisplay->DestroyBitmapHandle(bitmap);
-        zafDisplay->DestroyBitmapArray(bitmap);
-    }
-    SetError(0);
-    EndUpdate(true);
+    ClearImage(bitmap, &ZafDisplay::DestroyBitmapHandle, &ZafDisplay::DestroyBitmapArray);
 }
 
 // ---- icons ----
@@ -158,12 +177,7 @@ ZafIconData::ZafIconData(const ZafIconData& source) : ZafImageData(source)
 
 ZafIconData::~ZafIconData()
 {
-    if (zafDisplay) {
-        zafDisplay->DestroyIconHandle(icon);
-        zafDisplay->DestroyIconArray(icon);
-    } else {
-        freeOwned(icon);
-    }
+    ReleaseImage(icon, &ZafDisplay::DestroyIconHandle, &ZafDisplay::DestroyIconArray);
 }
 
 void ZafIconData::SetIconRecord(const ZafIconStruct& record)
@@ -180,22 +194,12 @@ void ZafIconData::SetIconRecord(const ZafIconStruct& record)
 
 void ZafIconData::SetIcon(int width, int height, const uint8_t* array)
 {
-    if (zafDisplay)
-        zafDisplay->DestroyIconHandle(icon);
-    BeginUpdate();
-    SetImageRecord(icon, width, height, array);
-    EndUpdate(true);
+    ReplacePixels(icon, &ZafDisplay::DestroyIconHandle, width, height, array);
 }
 
 void ZafIconData::Clear()
 {
-    BeginUpdate();
-    if (zafDisplay) {
-        zafDisplay->DestroyIconHandle(icon);
-        zafDisplay->DestroyIconArray(icon);
-    }
-    SetError(0);
-    EndUpdate(true);
+    ClearImage(icon, &ZafDisplay::DestroyIconHandle, &ZafDisplay::DestroyIconArray);
 }
 
 // ---- mouse pointers ----
@@ -242,11 +246,7 @@ void ZafMouseData::SetMouseRecord(const ZafMouseStruct& record)
 
 void ZafMouseData::SetMouse(int width, int height, const uint8_t* array)
 {
-    if (zafDisplay)
-        zafDisplay->DestroyMouseHandle(mouse);
-    BeginUpdate();
-    SetImageRecord(mouse, width, height, array);
-    EndUpdate(true);
+    ReplacePixels(mouse, &ZafDisplay::DestroyMouseHandle, width, height, array);
 }
 
 void ZafMouseData::Clear()

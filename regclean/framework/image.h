@@ -8,6 +8,8 @@
 #include "regclean/framework/data.h"
 #include "regclean/platform/draw.h"
 
+class ZafDisplay;
+
 // A pixel of an image: a colour-map index of the display, or transparent.
 constexpr uint8_t ZAF_TRANSPARENT_PIXEL = 255;
 
@@ -67,15 +69,27 @@ class ZafImageData : public ZafData {
 public:
     static const ZafClassID classID;        // 3115
     static const char* const className;     // "ZafImageData"
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
 
 protected:
     // The target never frees an array it does not own.
     static void CopyImageRecord(ZafImageStruct& target, const ZafImageStruct& source);
     static void SetImageRecord(ZafImageStruct& target, int width, int height, const uint8_t* array);
+
+    // What every kind of image does to its record, told the display's
+    // destroyers of that kind's objects (its handle, its array).
+    template <typename Record>
+    using Destroyer = int (ZafDisplay::*)(Record&);
+    // At the end: the display's objects and array, or the owned array alone
+    // without a display.
+    template <typename Record>
+    static void ReleaseImage(Record& record, Destroyer<Record> handle, Destroyer<Record> array);
+    // New pixels: the objects made from the old ones go first.
+    template <typename Record>
+    void ReplacePixels(Record& record, Destroyer<Record> handle, int width, int height, const uint8_t* array);
+    // Cleared: the display's objects and array go, the error is reset.
+    template <typename Record>
+    void ClearImage(Record& record, Destroyer<Record> handle, Destroyer<Record> array);
 };
 
 class ZafBitmapData : public ZafImageData {
@@ -85,10 +99,7 @@ public:
     explicit ZafBitmapData(const ZafBitmapStruct& record);
     ZafBitmapData(const ZafBitmapData& source);
     ~ZafBitmapData() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     ZafData* Duplicate() override { return new ZafBitmapData(*this); }
     void Clear() override;
 
@@ -107,10 +118,7 @@ public:
     explicit ZafIconData(const ZafIconStruct& record);
     ZafIconData(const ZafIconData& source);
     ~ZafIconData() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     ZafData* Duplicate() override { return new ZafIconData(*this); }
     void Clear() override;
 
@@ -129,10 +137,7 @@ public:
     explicit ZafMouseData(const ZafMouseStruct& record);
     ZafMouseData(const ZafMouseData& source);
     ~ZafMouseData() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     ZafData* Duplicate() override { return new ZafMouseData(*this); }
     void Clear() override;
 
@@ -152,10 +157,7 @@ public:
     explicit ZafPaletteData(bool staticTable = false);
     ZafPaletteData(const ZafPaletteData& source);
     ~ZafPaletteData() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     ZafData* Duplicate() override { return new ZafPaletteData(*this); }
     void Clear() override { SetPaletteTable(nullptr); }
 

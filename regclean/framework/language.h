@@ -23,10 +23,7 @@ public:
     explicit ZafLanguageData(const ZafLanguageStruct* table = nullptr, bool staticTable = false);
     ZafLanguageData(const ZafLanguageData& source);
     ~ZafLanguageData() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     ZafData* Duplicate() override { return new ZafLanguageData(*this); }
     void Clear() override;
 
@@ -64,10 +61,7 @@ public:
 
     ZafLanguageManager();
     ~ZafLanguageManager() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
 
     const char* LanguageName() const { return languageName; }
     int SetLanguageName(const char* name);

@@ -68,10 +68,7 @@ public:
     explicit ZafLocaleData(const ZafLocaleStruct& record);
     ZafLocaleData(const ZafLocaleData& source);
     ~ZafLocaleData() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     ZafData* Duplicate() override { return new ZafLocaleData(*this); }
     void Clear() override;
 

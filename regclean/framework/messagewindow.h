@@ -39,10 +39,7 @@ public:
     ZafMessageWindow(const ZafMessageWindow& source);
     ~ZafMessageWindow() override;
 
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     int HandleEvent(const ZafEvent& event) override;
     ZafWindowObject* Duplicate() override { return new ZafMessageWindow(*this); }
     const char* SetStatusTip(const char*) override { return nullptr; }

@@ -24,10 +24,7 @@ public:
     ZafPopUpMenu(const ZafPopUpMenu& source) = default;
     ~ZafPopUpMenu() override = default;
 
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     int HandleEvent(const ZafEvent& event) override;
     ZafWindowObject* Duplicate() override { return new ZafPopUpMenu(*this); }
     bool SetAcceptDrop(bool) override { return acceptDrop = false; }
@@ -41,15 +38,8 @@ public:
     void UpdatePosition() override {}
     int HandleOSMessage(const ZafEvent& event) override;
     void CreateOSWindow() override;
-    bool SetDestroyOnClose(bool) override { return destroyOnClose = false; }
-    bool SetCloseLocked(bool) override { return closeLocked = false; }
-    bool SetMaximized(bool) override { return maximized = false; }
-    bool SetMinimized(bool) override { return minimized = false; }
-    bool SetModal(bool) override { return modal = false; }
-    bool SetMovable(bool) override { return movable = false; }
+    ZAF_NO_FRAME_FLAGS;
     bool SetPlainHotKeys(bool) override { return plainHotKeys = true; }
-    ZafWindow* SetOwner(ZafWindow*) override { return owner = nullptr; }
-    bool SetSizeable(bool) override { return sizeable = false; }
     bool SetTemporary(bool) override { return temporary = true; }
 
     MenuHandle Menu() const { return reinterpret_cast<MenuHandle>(screenID); }

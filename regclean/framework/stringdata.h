@@ -16,10 +16,7 @@ public:
     ZafStringData(const char* text, int maxLength = -1, bool staticData = false);
     ZafStringData(const ZafStringData& source);
     ~ZafStringData() override;
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     ZafData* Duplicate() override { return new ZafStringData(*this); }
     void Clear() override;
 

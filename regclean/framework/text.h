@@ -21,10 +21,7 @@ public:
     ZafText(const ZafText& source);
     ~ZafText() override;
 
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
     int HandleEvent(const ZafEvent& event) override;
     ZafWindowObject* Duplicate() override { return new ZafText(*this); }
     const char* Text() override;
@@ -43,16 +40,9 @@ public:
     int HandleOSMessage(const ZafEvent& event) override;
     void CreateOSWindow() override;
     int RefreshListEntry() override;
-    bool SetDestroyOnClose(bool) override { return destroyOnClose = false; }
-    bool SetCloseLocked(bool) override { return closeLocked = false; }
-    bool SetMaximized(bool) override { return maximized = false; }
-    bool SetMinimized(bool) override { return minimized = false; }
-    bool SetModal(bool) override { return modal = false; }
-    bool SetMovable(bool) override { return movable = false; }
+    ZAF_NO_FRAME_FLAGS;
     bool SetPlainHotKeys(bool) override { return plainHotKeys = false; }
-    ZafWindow* SetOwner(ZafWindow*) override { return owner = nullptr; }
     int SetSelectionType(int) override { return selectionType = 0; }
-    bool SetSizeable(bool) override { return sizeable = false; }
     bool SetTemporary(bool) override { return temporary = false; }
 
     virtual bool ViewOnly() const { return viewOnly; }

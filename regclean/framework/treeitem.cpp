@@ -233,30 +233,32 @@ void ZafTreeItem::LayOutRow()
         imageRegion = ZafRegion{-1, -1, -1, -1, r.coordinateKind};
     }
     int textWidth = 0;
+    ZafRegion size;
+    if (MeasureText(size))
+        textWidth = size.right - size.left + 1;
+    textRegion = ZafRegion{x, r.top, x + textWidth - 1, r.bottom, r.coordinateKind};
+}
+
+bool ZafTreeItem::MeasureText(ZafRegion& size)
+{
     const char* text = Text();
     ZafTreeList* list = TreeList(this);
-    if (text && *text && display && list && list->ScreenID()) {
-        display->BeginDraw(nullptr, list->ScreenID(), 0, 0);
-        display->SetPalette(MapPalette(ZAF_PM_TEXT, PaletteState()));
-        ZafRegion size = display->TextSize(text);
-        display->EndDraw();
-        textWidth = size.right - size.left + 1;
-    }
-    textRegion = ZafRegion{x, r.top, x + textWidth - 1, r.bottom, r.coordinateKind};
+    if (!text || !*text || !display || !list || !list->ScreenID())
+        return false;
+    display->BeginDraw(nullptr, list->ScreenID(), 0, 0);
+    display->SetPalette(MapPalette(ZAF_PM_TEXT, PaletteState()));
+    size = display->TextSize(text);
+    display->EndDraw();
+    return true;
 }
 
 void ZafTreeItem::SizeToList()
 {
     ZafTreeList* list = TreeList(this);
     int textHeight = 0;
-    const char* text = Text();
-    if (text && *text && display && list && list->ScreenID()) {
-        display->BeginDraw(nullptr, list->ScreenID(), 0, 0);
-        display->SetPalette(MapPalette(ZAF_PM_TEXT, PaletteState()));
-        ZafRegion size = display->TextSize(text);
-        display->EndDraw();
+    ZafRegion size;
+    if (MeasureText(size))
         textHeight = size.bottom - size.top + 1;
-    }
     int bottom = std::max(12, textHeight - 1);
     if (normalImage)
         bottom = std::max(bottom, normalImage->Bitmap().height - 1);

@@ -30,10 +30,7 @@ public:
     ZafTreeItem(const ZafTreeItem& source);
     ~ZafTreeItem() override;
 
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
 
     int HandleEvent(const ZafEvent& event) override;
     ZafWindowObject* Duplicate() override { return new ZafTreeItem(*this); }
@@ -115,6 +112,9 @@ protected:
     ZafBitmapData* ReplaceImage(ZafBitmapData*& slot, ZafBitmapData* image);
     void LayOutRow();
     void SizeToList();
+    // The item's text measured in the list's text palette: false without a
+    // text or without the list on screen.
+    bool MeasureText(ZafRegion& size);
     void DrawLines(const ZafRegion& row);
     void DrawTextPart(const ZafRegion& row, int code);
     // The item's row again in the list's window, when it shows.
@@ -133,10 +133,7 @@ public:
     ZafTreeList(int left, int top, int width, int height);
     ZafTreeList(const ZafTreeList& source);
 
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
 
     int HandleEvent(const ZafEvent& event) override;
     ZafWindowObject* Duplicate() override { return new ZafTreeList(*this); }

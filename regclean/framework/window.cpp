@@ -547,28 +547,26 @@ int ZafWindow::HandleEvent(const ZafEvent& event)
     return answer;
 }
 
+bool ZafWindow::SetSizeState(bool& state, bool& other, bool flag, int showCommand)
+{
+    if (flag == state)
+        return state;
+    state = flag;
+    if (flag)
+        other = false;
+    if (screenID)
+        showWindow(OSHandle(2), flag ? showCommand : SW_RESTORE);
+    return state;
+}
+
 bool ZafWindow::SetMaximized(bool flag)
 {
-    if (flag == maximized)
-        return maximized;
-    maximized = flag;
-    if (flag)
-        minimized = false;
-    if (screenID)
-        showWindow(OSHandle(2), flag ? SW_SHOWMAXIMIZED : SW_RESTORE);
-    return maximized;
+    return SetSizeState(maximized, minimized, flag, SW_SHOWMAXIMIZED);
 }
 
 bool ZafWindow::SetMinimized(bool flag)
 {
-    if (flag == minimized)
-        return minimized;
-    minimized = flag;
-    if (flag)
-        maximized = false;
-    if (screenID)
-        showWindow(OSHandle(2), flag ? SW_SHOWMINIMIZED : SW_RESTORE);
-    return minimized;
+    return SetSizeState(minimized, maximized, flag, SW_SHOWMINIMIZED);
 }
 
 bool ZafWindow::SetDisabled(bool flag)

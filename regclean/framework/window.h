@@ -29,10 +29,7 @@ public:
     ZafWindow(const ZafWindow& source);
     ~ZafWindow() override;
 
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
 
     int HandleEvent(const ZafEvent& event) override;
     ZafWindowObject* FindObject(const char* path) override;
@@ -149,7 +146,22 @@ protected:
     int PositionChanged(const ZafEvent& event);
     // WM_MENUSELECT of the frame: the open pop-up menu or the system button follows the choice.
     int MenuSelect(const ZafEvent& event);
+    // Maximized or minimized: the flag of that state set, the other state
+    // left with it; on screen the frame is shown so (showCommand) or restored.
+    bool SetSizeState(bool& state, bool& other, bool flag, int showCommand);
 };
+
+// The frame flags of a window that is never a frame window of its own (a
+// text field, a pop-up menu): whatever is set, they stay off.
+#define ZAF_NO_FRAME_FLAGS \
+    bool SetDestroyOnClose(bool) override { return destroyOnClose = false; } \
+    bool SetCloseLocked(bool) override { return closeLocked = false; } \
+    bool SetMaximized(bool) override { return maximized = false; } \
+    bool SetMinimized(bool) override { return minimized = false; } \
+    bool SetModal(bool) override { return modal = false; } \
+    bool SetMovable(bool) override { return movable = false; } \
+    ZafWindow* SetOwner(ZafWindow*) override { return owner = nullptr; } \
+    bool SetSizeable(bool) override { return sizeable = false; }
 
 // Logical code of an event for a window: the window's table, then the
 // window object's; the event's type when neither maps it.

@@ -22,10 +22,7 @@ public:
     explicit ZafWindowManager(ZafExitFunction exitFunction = nullptr);
     ~ZafWindowManager() override;
 
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
 
     int HandleEvent(const ZafEvent& event) override;
     ZafWindowObject* FindObject(const char* path) override;

@@ -87,10 +87,7 @@ public:
     ZafWindowObject(const ZafWindowObject& source);
     ~ZafWindowObject() override;
 
-    ZafClassID ClassID() const override { return classID; }
-    const char* ClassName() const override { return className; }
-    bool IsA(const char* name) const override;
-    bool IsA(ZafClassID id) const override;
+    ZAF_CLASS_IDENTITY;
 
     virtual int HandleEvent(const ZafEvent& event);
     virtual ZafWindowObject* FindObject(const char* path);

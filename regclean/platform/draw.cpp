@@ -63,6 +63,20 @@ struct OSIconTag {
     IconInfo info;
 };
 
+std::string latin1ToUtf8(const std::string& text)
+{
+    std::string utf8;
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
+}
+
 namespace {
 
 // ---- pixels ----
@@ -528,16 +542,7 @@ std::string forCairo(const char* text, int length)
         return s;
     // Single-byte text (and bytes that are not UTF-8) goes to cairo as the
     // characters of ISO 8859-1.
-    std::string utf8;
-    for (unsigned char c : s) {
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return utf8;
+    return latin1ToUtf8(s);
 }
 
 cairo_scaled_font_t* scaledFont(GdiHandle font)

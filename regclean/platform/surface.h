@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <string>
 #include <vector>
 
 #include "regclean/platform/draw.h"
@@ -41,6 +42,8 @@ struct DrawArea {
     OSRect visible;
 };
 bool windowDrawArea(uintptr_t window, DrawArea& out, bool frame = false);
+// The characters of ISO 8859-1 as UTF-8 (for cairo and for the X selection).
+std::string latin1ToUtf8(const std::string& text);
 // Shows what was drawn on a window's surface (the whole visible area of the context).
 void presentWindowArea(uintptr_t window);
 // A top-level window's surface, null when it has none yet.

@@ -382,20 +382,6 @@ private:
 
     static unsigned extent(int size) { return size > 0 ? static_cast<unsigned>(size) : 1u; }
 
-    static std::string latin1ToUtf8(const std::string& text)
-    {
-        std::string out;
-        for (unsigned char c : text) {
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
-        return out;
-    }
-
     // Characters beyond ISO 8859-1 become '?'; a broken sequence ends the text.
     static std::string utf8ToLatin1(const unsigned char* text, size_t length)
     {
