@@ -380,4 +380,44 @@ DecodedClause* decodeIntoSlot(size_t slot, const uint8_t* clause)
     return &decodedTable[slot];
 }
 
+void findSuccessor(DecodedClause* from, Successor DecodedClause::*which, const pcb* program, int16_t line,
+                   const uint8_t* pc)
+{
+    const uint8_t* fromAt = from->at;
+    const uint32_t serial = codeSerial;
+    const linetbl* lines = program->lineptr;
+    const uint32_t lineLimit = static_cast<uint32_t>(maxOf(program->lineCount, 0));
+    Successor found;
+    const uint8_t* code = lines[line].code;
+    const uint8_t* end = code ? code + code[-1] : nullptr;
+    // A chain of lines without a clause that comes round again is left to
+    // the loop: no line is taken twice.
+    uint32_t taken = 0;
+    while (!(pc < end && *pc < 0x40)) {
+        int32_t numberAndFlags;
+        do {
+            int16_t next = lines[line].next;
+            // A negative line (the end of the chain) compares as beyond the limit.
+            if (static_cast<uint32_t>(static_cast<int32_t>(next)) >= lineLimit || taken++ >= lineLimit)
+                return;
+            line = next;
+            numberAndFlags = lines[line].numberAndFlags;
+        } while (numberAndFlags < 0);
+        if (found.lineStarts == UINT16_MAX)
+            return;
+        found.lineStarts++;
+        if (int32_t number = numberAndFlags & 0xFFFFFF)
+            found.sample = number;
+        pc = code = lines[line].code;
+        end = code ? code + code[-1] : nullptr;
+    }
+    found.at = pc;
+    found.line = line;
+    // Decoding the clause may move from to the slot's second place, or put
+    // another clause in its place: the way is kept only with its own clause.
+    found.clause = findDecoded(pc);
+    if (from->at == fromAt && from->serial == serial)
+        from->*which = found;
+}
+
 }  // namespace decoded
