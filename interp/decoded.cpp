@@ -272,13 +272,18 @@ bool decodeKind(DecodedClause& d, uint8_t kind)
 }
 
 // Decodes the clause at clause into d, as one of the kinds or left to the walk.
+// The stamp of the last decoding.
+uint64_t lastStamp = 0;
+
 void decodeAt(DecodedClause& d, const uint8_t* clause)
 {
+    ++lastStamp;
     for (uint8_t kind : {DECODED_KIND_LET, DECODED_KIND_NEXT, DECODED_KIND_IF, DECODED_KIND_SUBSTRING_LET,
                          DECODED_KIND_SUBSTRING_ASSIGN, DECODED_KIND_APPEND}) {
         d = DecodedClause();
         d.at = clause;
         d.serial = codeSerial;
+        d.stamp = lastStamp;
         if (decodeKind(d, kind)) {
             d.kind = kind;
             d.shape = shapeOf(d);
@@ -288,6 +293,7 @@ void decodeAt(DecodedClause& d, const uint8_t* clause)
     d = DecodedClause();
     d.at = clause;
     d.serial = codeSerial;
+    d.stamp = lastStamp;
     d.kind = DECODED_KIND_WALK;
 }
 
@@ -411,11 +417,11 @@ void findSuccessor(DecodedClause* from, Successor DecodedClause::*which, const p
         pc = code = lines[line].code;
         end = code ? code + code[-1] : nullptr;
     }
-    found.at = pc;
     found.line = line;
     // Decoding the clause may move from to the slot's second place, or put
     // another clause in its place: the way is kept only with its own clause.
     found.clause = findDecoded(pc);
+    found.stamp = found.clause->stamp;
     if (from->at == fromAt && from->serial == serial)
         from->*which = found;
 }

@@ -55,19 +55,20 @@ extern DecodedClause noClause;
 // line counting once towards the keyboard poll and noting its number), the
 // line the clause is in and the clause's decoded form. It is found while its
 // own clause holds the current codeSerial (a clause decoded again starts
-// without one) and holds while clause is still the form of the clause at at
-// under that codeSerial.
+// without one) and holds while clause still holds the decoding it found
+// (the same stamp), which was made under that codeSerial.
 struct Successor {
-    const uint8_t* at = nullptr;      // the next clause's count byte
     DecodedClause* clause = &noClause;
+    uint64_t stamp = ~0ull;           // clause's stamp when found; none is ~0
     int32_t sample = 0;               // the last line number noted on the way; 0: none
-    int16_t line = 0;                 // the line at is in
+    int16_t line = 0;                 // the line the clause is in
     uint16_t lineStarts = 0;
 };
 
 struct DecodedClause {
     const uint8_t* at = nullptr;   // the clause's count byte
     uint32_t serial = 0;
+    uint64_t stamp = 0;            // one for each decoding, kept when it moves to another place
     uint8_t kind = DECODED_KIND_WALK;
     uint8_t shape = SHAPE_LIST;    // LET, IF: how the operations stand (set once decoded)
     uint8_t opCount = 0;

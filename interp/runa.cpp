@@ -849,12 +849,12 @@ template <bool ROOMY>
         }
         DecodedClause* next = way->clause;
         int starts = way->lineStarts;
-        if (next->at != way->at || next->serial != serial || starts > counter + 1) {
+        if (next->stamp != way->stamp || starts > counter + 1) {
             // The loop takes the line starts from where d left the run.
             bool back = way == &d->back;
             int16_t leftIn = back ? d->forLine : line;
             const uint8_t* pc = back ? resume : d->end;
-            if (next->at != way->at || next->serial != serial)
+            if (next->stamp != way->stamp)
                 findSuccessor(d, back ? &DecodedClause::back : &DecodedClause::after, program, leftIn, pc);
             if (moved || back)
                 enterLine(s, leftIn);
@@ -870,7 +870,7 @@ template <bool ROOMY>
             // The poll's turn: at the way's last line start, the start of
             // the next clause's line.
             enterLine(s, line);
-            s.pc = way->at;
+            s.pc = next->at;
             previous = d;
             if (pollQuietLine(s, counter, serial, polledKey))
                 return CHAIN_POLLED;
@@ -879,7 +879,7 @@ template <bool ROOMY>
         } else {
             counter -= starts;
         }
-        errorPosition = way->at;
+        errorPosition = next->at;
         d = next;
     }
     if (moved)
