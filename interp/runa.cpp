@@ -742,16 +742,13 @@ enum QuietEnd {
 // The run flags a line start acts on.
 const uint8_t LINE_START_FLAGS = RUN_ATTENTION | RUN_TRACE | RUN_TO_PRINTER | RUN_HOOK;
 
-// The keyboard poll of a quiet line start at s (the counter at 0): the
-// counter starts again, serial becomes the current codeSerial. True when the
-// run must leave the stretch: the poll found a key (*polledKey), set a run
-// flag a line start acts on, or left the run no longer quiet.
-[[gnu::noinline]] static bool pollQuietLine(const RunState& s, int& counter, uint32_t& serial, int* polledKey)
+// The keyboard poll of a quiet line start of program. True when the run
+// must leave the stretch: the poll found a key (*polledKey), set a run flag
+// a line start acts on, or left the run no longer quiet.
+[[gnu::noinline]] static bool pollQuietLine(const pcb* program, int* polledKey)
 {
-    counter = breakInterval;
     *polledKey = remoteKeyboard(KEYBOARD_POLL_CONDITIONS, 0);
-    serial = codeSerial;
-    return *polledKey > 0 || (runFlags & LINE_START_FLAGS) || !runIsQuiet(s.program);
+    return *polledKey > 0 || (runFlags & LINE_START_FLAGS) || !runIsQuiet(program);
 }
 
 // Takes the line start at s.nextLine as the loop takes it when the run is
@@ -781,7 +778,10 @@ const uint8_t LINE_START_FLAGS = RUN_ATTENTION | RUN_TRACE | RUN_TO_PRINTER | RU
         counter--;
         return QUIET_WALK;
     }
-    return pollQuietLine(s, counter, serial, polledKey) ? QUIET_POLLED : QUIET_WALK;
+    counter = breakInterval;
+    bool leave = pollQuietLine(s.program, polledKey);
+    serial = codeSerial;
+    return leave ? QUIET_POLLED : QUIET_WALK;
 }
 
 // How a chain of decoded clauses ends.
@@ -805,25 +805,30 @@ enum ChainEnd {
 // at the line start that polled. previous is the last clause taken,
 // errorPosition the last clause run.
 template <bool ROOMY>
-[[gnu::always_inline]] static inline ChainEnd runChain(RunState& s, decoded::DecodedClause*& previous, int& counter,
+[[gnu::always_inline]] static inline ChainEnd runChain(RunState& s, decoded::DecodedClause*& previous, int& pollCount,
                                                        uint32_t& serial, int* polledKey)
 {
     using namespace decoded;
     DecodedClause* d = previous;
     pcb* program = s.program;
+    int counter = pollCount;
     int16_t line = s.line;
-    bool moved = false;
+    ChainEnd end;
     for (;;) {
         const Successor* way;
         const uint8_t* resume = nullptr;
         if (d->kind == DECODED_KIND_LET) {
-            if (!runLet<ROOMY>(*d, program))
+            if (!runLet<ROOMY>(*d, program)) {
+                end = CHAIN_WALK;
                 break;
+            }
             way = &d->after;
         } else if (d->kind == DECODED_KIND_NEXT) {
             NextStep step = stepNext<ROOMY>(*d, program, &resume);
-            if (step == NEXT_WALK)
+            if (step == NEXT_WALK) {
+                end = CHAIN_WALK;
                 break;
+            }
             way = step == NEXT_FINISHED ? &d->after : &d->back;
         } else {
             bool done;
@@ -833,18 +838,20 @@ template <bool ROOMY>
             case DECODED_KIND_APPEND: done = runAppend(*d, program); break;
             default: {
                 // Any other clause runs as the loop runs it, from its position.
-                if (moved)
-                    enterLine(s, line);
+                enterLine(s, line);
                 s.pc = d->at;
                 previous = d;
+                pollCount = counter;
                 RunState other = s;
                 DecodedRun r = runDecoded(d, other);
                 s = other;
                 return r == DECODED_AT ? CHAIN_AT : r == DECODED_WALK ? CHAIN_WALK : CHAIN_NEXT_LINE;
             }
             }
-            if (!done)
+            if (!done) {
+                end = CHAIN_WALK;
                 break;
+            }
             way = &d->after;
         }
         DecodedClause* next = way->clause;
@@ -856,37 +863,38 @@ template <bool ROOMY>
             const uint8_t* pc = back ? resume : d->end;
             if (next->stamp != way->stamp)
                 findSuccessor(d, back ? &DecodedClause::back : &DecodedClause::after, program, leftIn, pc);
-            if (moved || back)
-                enterLine(s, leftIn);
+            enterLine(s, leftIn);
             s.pc = pc;
             previous = d;
+            pollCount = counter;
             return CHAIN_AT;
         }
         if (way->sample)
             profileSampleLine = way->sample;
         line = way->line;
-        moved = true;
-        if (starts > counter) {
+        counter -= starts;
+        if (counter < 0) {
             // The poll's turn: at the way's last line start, the start of
             // the next clause's line.
-            enterLine(s, line);
-            s.pc = next->at;
-            previous = d;
-            if (pollQuietLine(s, counter, serial, polledKey))
-                return CHAIN_POLLED;
-            if (next->serial != serial)
-                return CHAIN_AT;
-        } else {
-            counter -= starts;
+            counter = breakInterval;
+            bool leave = pollQuietLine(program, polledKey);
+            serial = codeSerial;
+            if (leave || next->serial != serial) {
+                enterLine(s, line);
+                s.pc = next->at;
+                previous = d;
+                pollCount = counter;
+                return leave ? CHAIN_POLLED : CHAIN_AT;
+            }
         }
         errorPosition = next->at;
         d = next;
     }
-    if (moved)
-        enterLine(s, line);
+    enterLine(s, line);
     s.pc = d->at;
     previous = d;
-    return CHAIN_WALK;
+    pollCount = counter;
+    return end;
 }
 
 // Runs decoded clauses and the line starts between them while the run is
