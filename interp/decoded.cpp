@@ -272,13 +272,18 @@ bool decodeKind(DecodedClause& d, uint8_t kind)
 }
 
 // Decodes the clause at clause into d, as one of the kinds or left to the walk.
+// The stamp of the last decoding.
+uint64_t lastStamp = 0;
+
 void decodeAt(DecodedClause& d, const uint8_t* clause)
 {
+    ++lastStamp;
     for (uint8_t kind : {DECODED_KIND_LET, DECODED_KIND_NEXT, DECODED_KIND_IF, DECODED_KIND_SUBSTRING_LET,
                          DECODED_KIND_SUBSTRING_ASSIGN, DECODED_KIND_APPEND}) {
         d = DecodedClause();
         d.at = clause;
         d.serial = codeSerial;
+        d.stamp = lastStamp;
         if (decodeKind(d, kind)) {
             d.kind = kind;
             d.shape = shapeOf(d);
@@ -288,6 +293,7 @@ void decodeAt(DecodedClause& d, const uint8_t* clause)
     d = DecodedClause();
     d.at = clause;
     d.serial = codeSerial;
+    d.stamp = lastStamp;
     d.kind = DECODED_KIND_WALK;
 }
 
@@ -378,6 +384,46 @@ DecodedClause* decodeIntoSlot(size_t slot, const uint8_t* clause)
     decodedTable[slot + 1] = decodedTable[slot];
     decodeAt(decodedTable[slot], clause);
     return &decodedTable[slot];
+}
+
+void findSuccessor(DecodedClause* from, Successor DecodedClause::*which, const pcb* program, int16_t line,
+                   const uint8_t* pc)
+{
+    const uint8_t* fromAt = from->at;
+    const uint32_t serial = codeSerial;
+    const linetbl* lines = program->lineptr;
+    const uint32_t lineLimit = static_cast<uint32_t>(maxOf(program->lineCount, 0));
+    Successor found;
+    const uint8_t* code = lines[line].code;
+    const uint8_t* end = code ? code + code[-1] : nullptr;
+    // A chain of lines without a clause that comes round again is left to
+    // the loop: no line is taken twice.
+    uint32_t taken = 0;
+    while (!(pc < end && *pc < 0x40)) {
+        int32_t numberAndFlags;
+        do {
+            int16_t next = lines[line].next;
+            // A negative line (the end of the chain) compares as beyond the limit.
+            if (static_cast<uint32_t>(static_cast<int32_t>(next)) >= lineLimit || taken++ >= lineLimit)
+                return;
+            line = next;
+            numberAndFlags = lines[line].numberAndFlags;
+        } while (numberAndFlags < 0);
+        if (found.lineStarts == UINT16_MAX)
+            return;
+        found.lineStarts++;
+        if (int32_t number = numberAndFlags & 0xFFFFFF)
+            found.sample = number;
+        pc = code = lines[line].code;
+        end = code ? code + code[-1] : nullptr;
+    }
+    found.line = line;
+    // Decoding the clause may move from to the slot's second place, or put
+    // another clause in its place: the way is kept only with its own clause.
+    found.clause = findDecoded(pc);
+    found.stamp = found.clause->stamp;
+    if (from->at == fromAt && from->serial == serial)
+        from->*which = found;
 }
 
 }  // namespace decoded

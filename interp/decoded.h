@@ -49,9 +49,26 @@ struct DecodedClause;
 // pointing at it never matches.
 extern DecodedClause noClause;
 
+// The way from a place where a clause leaves the run (behind it, or where
+// its NEXT jumps back) to the clause that runs next while the run is quiet:
+// the line starts on the way (lines flagged 0x80 passed over, each other
+// line counting once towards the keyboard poll and noting its number), the
+// line the clause is in and the clause's decoded form. It is found while its
+// own clause holds the current codeSerial (a clause decoded again starts
+// without one) and holds while clause still holds the decoding it found
+// (the same stamp), which was made under that codeSerial.
+struct Successor {
+    DecodedClause* clause = &noClause;
+    uint64_t stamp = ~0ull;           // clause's stamp when found; none is ~0
+    int32_t sample = 0;               // the last line number noted on the way; 0: none
+    int16_t line = 0;                 // the line the clause is in
+    uint16_t lineStarts = 0;
+};
+
 struct DecodedClause {
     const uint8_t* at = nullptr;   // the clause's count byte
     uint32_t serial = 0;
+    uint64_t stamp = 0;            // one for each decoding, kept when it moves to another place
     uint8_t kind = DECODED_KIND_WALK;
     uint8_t shape = SHAPE_LIST;    // LET, IF: how the operations stand (set once decoded)
     uint8_t opCount = 0;
@@ -67,6 +84,8 @@ struct DecodedClause {
     const uint8_t* statement = nullptr;  // IF: its token
     const uint8_t* jump = nullptr; // IF: where a false condition goes on within the line; null: the next line
     DecodedClause* follow = &noClause;  // the place of the clause that ran after this one last time
+    Successor after;               // from behind the clause
+    Successor back;                // NEXT: from behind its FOR clause
     DecodedOp ops[MAX_OPS];
 };
 
@@ -93,35 +112,54 @@ inline ForFrame* findForFrame(const dictEntry* control)
     return nullptr;
 }
 
-// Runs a decoded NEXT whose loop goes round again through the resume
-// position its frame holds, or whose loop ends; false when the walk must run
-// it (no frame: error 220; a frame without a usable resume position).
+// What a decoded NEXT did: nothing (the walk must run it: no frame, error
+// 220, or a frame without a usable resume position), ended its loop, or
+// stepped it with the run to go on behind the FOR clause.
+enum NextStep { NEXT_WALK, NEXT_FINISHED, NEXT_BACK };
+
+// Steps the loop of a decoded NEXT; with NEXT_BACK *resume is the position
+// behind its FOR clause, in line d.forLine.
 template <bool ROOMY = false>
-[[gnu::always_inline]] inline bool runNext(const DecodedClause& d, RunState& s)
+[[gnu::always_inline]] inline NextStep stepNext(const DecodedClause& d, const pcb* program, const uint8_t** resume)
 {
-    if (d.highestIndex - DICT_BASE >= s.program->dict_lim || (!ROOMY && rpnStack.next + sizeof(RpnWord) > rpnStack.end))
-        return false;
-    dictEntry* control = numericScalar(s.program->dictEntryPointer, d.target);
+    if (d.highestIndex - DICT_BASE >= program->dict_lim || (!ROOMY && rpnStack.next + sizeof(RpnWord) > rpnStack.end))
+        return NEXT_WALK;
+    dictEntry* control = numericScalar(program->dictEntryPointer, d.target);
     if (!control)
-        return false;
+        return NEXT_WALK;
     ForFrame* frame = findForFrame(control);
     if (!frame)
-        return false;
+        return NEXT_WALK;
     double value = control->value + frame->step;
     bool finished = frame->up ? frame->limit < value : frame->limit > value;
     if (finished) {
         control->value = value;
-        s.pc = d.end;
-        return true;
+        return NEXT_FINISHED;
     }
     // d's serial is codeSerial: the form was found under it.
     const ForResume* r = findForResume(frame);
     if (!r || !r->resume || forResumeKey(*r) != d.forKey)
-        return false;
+        return NEXT_WALK;
     control->value = value;
-    enterLine(s, d.forLine);
-    s.pc = r->resume;
-    return true;
+    *resume = r->resume;
+    return NEXT_BACK;
+}
+
+// Runs a decoded NEXT whose loop goes round again through the resume
+// position its frame holds, or whose loop ends; false when the walk must run
+// it.
+template <bool ROOMY = false>
+[[gnu::always_inline]] inline bool runNext(const DecodedClause& d, RunState& s)
+{
+    const uint8_t* resume = nullptr;
+    switch (stepNext<ROOMY>(d, s.program, &resume)) {
+    case NEXT_WALK: return false;
+    case NEXT_FINISHED: s.pc = d.end; return true;
+    default:
+        enterLine(s, d.forLine);
+        s.pc = resume;
+        return true;
+    }
 }
 
 inline dictEntry* stringScalar(dictEntry** table, int index)
@@ -409,6 +447,13 @@ namespace decoded {
     previous->follow = d;
     return d;
 }
+
+// Finds the way from pc in line, where the clause from leaves the run, to
+// the clause that runs next and keeps it in from's successor which, when from
+// still holds the same clause; keeps nothing when the way ends the line
+// chain or leaves the program.
+void findSuccessor(DecodedClause* from, Successor DecodedClause::*which, const pcb* program, int16_t line,
+                   const uint8_t* pc);
 
 // Runs the clause d decodes (at s.pc) from its decoded form when it is one
 // of the clauses the decoded form covers, exactly as the token walk would

@@ -742,6 +742,15 @@ enum QuietEnd {
 // The run flags a line start acts on.
 const uint8_t LINE_START_FLAGS = RUN_ATTENTION | RUN_TRACE | RUN_TO_PRINTER | RUN_HOOK;
 
+// The keyboard poll of a quiet line start of program. True when the run
+// must leave the stretch: the poll found a key (*polledKey), set a run flag
+// a line start acts on, or left the run no longer quiet.
+[[gnu::noinline]] static bool pollQuietLine(const pcb* program, int* polledKey)
+{
+    *polledKey = remoteKeyboard(KEYBOARD_POLL_CONDITIONS, 0);
+    return *polledKey > 0 || (runFlags & LINE_START_FLAGS) || !runIsQuiet(program);
+}
+
 // Takes the line start at s.nextLine as the loop takes it when the run is
 // quiet, passing over a line flagged 0x80, polling the keyboard when the
 // count comes to it: QUIET_AT_LINE, with nothing of the line start done,
@@ -770,11 +779,122 @@ const uint8_t LINE_START_FLAGS = RUN_ATTENTION | RUN_TRACE | RUN_TO_PRINTER | RU
         return QUIET_WALK;
     }
     counter = breakInterval;
-    *polledKey = remoteKeyboard(KEYBOARD_POLL_CONDITIONS, 0);
+    bool leave = pollQuietLine(s.program, polledKey);
     serial = codeSerial;
-    if (*polledKey > 0 || (runFlags & LINE_START_FLAGS) || !runIsQuiet(s.program))
-        return QUIET_POLLED;
-    return QUIET_WALK;
+    return leave ? QUIET_POLLED : QUIET_WALK;
+}
+
+// How a chain of decoded clauses ends.
+enum ChainEnd {
+    CHAIN_AT,          // on with the clause or line start at s.pc
+    CHAIN_WALK,        // the clause at s.pc is the walk's, nothing of it done
+    CHAIN_NEXT_LINE,   // on with the line start at s.nextLine
+    CHAIN_POLLED,      // a line start taken up to its keyboard poll, which
+                       // found a key or left the run no longer quiet
+};
+
+// Runs decoded clauses from previous, the clause at s.pc in line s.line, and
+// on from each to the next along the way kept for it (Successor), while each
+// is a numeric assignment, a NEXT or a string clause the decoded form runs:
+// the run position is the clause and its line alone, s is made up when the
+// chain ends. The line starts on a way count down to the keyboard poll,
+// which is taken when its turn comes at a way's last line start. A clause of
+// another kind ends the chain and runs as runDecoded runs it. CHAIN_AT: s is
+// where the last clause run left the run (its way found for the next time
+// when there was none), or at a clause after the poll; CHAIN_POLLED: s is
+// at the line start that polled. previous is the last clause taken,
+// errorPosition the last clause run.
+template <bool ROOMY>
+[[gnu::always_inline]] static inline ChainEnd runChain(RunState& s, decoded::DecodedClause*& previous, int& pollCount,
+                                                       uint32_t& serial, int* polledKey)
+{
+    using namespace decoded;
+    DecodedClause* d = previous;
+    pcb* program = s.program;
+    int counter = pollCount;
+    int16_t line = s.line;
+    ChainEnd end;
+    for (;;) {
+        const Successor* way;
+        const uint8_t* resume = nullptr;
+        if (d->kind == DECODED_KIND_LET) {
+            if (!runLet<ROOMY>(*d, program)) {
+                end = CHAIN_WALK;
+                break;
+            }
+            way = &d->after;
+        } else if (d->kind == DECODED_KIND_NEXT) {
+            NextStep step = stepNext<ROOMY>(*d, program, &resume);
+            if (step == NEXT_WALK) {
+                end = CHAIN_WALK;
+                break;
+            }
+            way = step == NEXT_FINISHED ? &d->after : &d->back;
+        } else {
+            bool done;
+            switch (d->kind) {
+            case DECODED_KIND_SUBSTRING_LET: done = runSubstringLet(*d, program); break;
+            case DECODED_KIND_SUBSTRING_ASSIGN: done = runSubstringAssign(*d, program); break;
+            case DECODED_KIND_APPEND: done = runAppend(*d, program); break;
+            default: {
+                // Any other clause runs as the loop runs it, from its position.
+                enterLine(s, line);
+                s.pc = d->at;
+                previous = d;
+                pollCount = counter;
+                RunState other = s;
+                DecodedRun r = runDecoded(d, other);
+                s = other;
+                return r == DECODED_AT ? CHAIN_AT : r == DECODED_WALK ? CHAIN_WALK : CHAIN_NEXT_LINE;
+            }
+            }
+            if (!done) {
+                end = CHAIN_WALK;
+                break;
+            }
+            way = &d->after;
+        }
+        DecodedClause* next = way->clause;
+        int starts = way->lineStarts;
+        if (next->stamp != way->stamp || starts > counter + 1) {
+            // The loop takes the line starts from where d left the run.
+            bool back = way == &d->back;
+            int16_t leftIn = back ? d->forLine : line;
+            const uint8_t* pc = back ? resume : d->end;
+            if (next->stamp != way->stamp)
+                findSuccessor(d, back ? &DecodedClause::back : &DecodedClause::after, program, leftIn, pc);
+            enterLine(s, leftIn);
+            s.pc = pc;
+            previous = d;
+            pollCount = counter;
+            return CHAIN_AT;
+        }
+        if (way->sample)
+            profileSampleLine = way->sample;
+        line = way->line;
+        counter -= starts;
+        if (counter < 0) {
+            // The poll's turn: at the way's last line start, the start of
+            // the next clause's line.
+            counter = breakInterval;
+            bool leave = pollQuietLine(program, polledKey);
+            serial = codeSerial;
+            if (leave || next->serial != serial) {
+                enterLine(s, line);
+                s.pc = next->at;
+                previous = d;
+                pollCount = counter;
+                return leave ? CHAIN_POLLED : CHAIN_AT;
+            }
+        }
+        errorPosition = next->at;
+        d = next;
+    }
+    enterLine(s, line);
+    s.pc = d->at;
+    previous = d;
+    pollCount = counter;
+    return end;
 }
 
 // Runs decoded clauses and the line starts between them while the run is
@@ -801,24 +921,32 @@ static QuietEnd runQuietlyWith(RunState& state, decoded::DecodedClause*& previou
             errorPosition = s.pc;
             decoded::DecodedClause* d = decoded::findFollowing(previous, s.pc, serial);
             previous = d;
-            decoded::DecodedRun r;
-            if (d->kind == decoded::DECODED_KIND_LET) {
-                r = decoded::runLet<ROOMY>(*d, s.program) ? decoded::DECODED_AT : decoded::DECODED_WALK;
-                if (r == decoded::DECODED_AT)
-                    s.pc = d->end;
-            } else if (d->kind == decoded::DECODED_KIND_NEXT) {
-                r = decoded::runNext<ROOMY>(*d, s) ? decoded::DECODED_AT : decoded::DECODED_WALK;
+            // The ways between clauses take line starts: not while a line
+            // start must go back to the loop's own checks.
+            if (lineLimit != 0 && (d->kind == decoded::DECODED_KIND_LET || d->kind == decoded::DECODED_KIND_NEXT)) {
+                ChainEnd c = runChain<ROOMY>(s, previous, counter, serial, polledKey);
+                if (c == CHAIN_AT)
+                    continue;
+                if (c == CHAIN_POLLED) {
+                    end = QUIET_POLLED;
+                    break;
+                }
+                if (c == CHAIN_WALK) {
+                    matOperation = 0;
+                    end = QUIET_WALK;
+                    break;
+                }
             } else {
                 RunState other = s;
-                r = decoded::runDecoded(d, other);
+                decoded::DecodedRun r = decoded::runDecoded(d, other);
                 s = other;
-            }
-            if (r == decoded::DECODED_AT)
-                continue;
-            if (r == decoded::DECODED_WALK) {
-                matOperation = 0;
-                end = QUIET_WALK;
-                break;
+                if (r == decoded::DECODED_AT)
+                    continue;
+                if (r == decoded::DECODED_WALK) {
+                    matOperation = 0;
+                    end = QUIET_WALK;
+                    break;
+                }
             }
         }
         end = startQuietLine(s, counter, lineLimit, serial, polledKey);

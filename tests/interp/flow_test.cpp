@@ -4,7 +4,11 @@
 
 #include "core/errors.h"
 #include "fixture.h"
+#include "gui/keyboard.h"
+#include "gui/keyqueue.h"
 #include "interp/conditions.h"
+#include "link/keycodes.h"
+#include "link/remote.h"
 
 namespace {
 
@@ -115,6 +119,64 @@ TEST_F(ForLoops, ALongLoopCountsLikeAShortOne)
         EXPECT_EQ(value(n), limit) << limit;
         EXPECT_EQ(value(i), limit + 1) << limit;
     }
+}
+
+// The attention key comes with the keyboard poll numbered attentionAt: the
+// poll before it looks for waiting events.
+int pollsSeen = 0;
+int attentionAt = 0;
+bool typeAttentionAtItsPoll()
+{
+    if (++pollsSeen == attentionAt) {
+        appendKeyToQueue(KEY_ATTENTION);
+        keyPendingFlags[0] = 1;
+    }
+    return false;
+}
+
+// The keyboard polls of a loop come at the first line start and then at
+// every (BREAK + 1)th, however many rounds went by between them: lines
+// flagged 0x80 are passed over without counting, the two clauses of a line
+// count once. An attention key typed before a poll stops the run at the line
+// start that polled, its first clause not run, with the values the rounds
+// before it left. The loop: 10 FOR I = 1 TO 1000 / 20 X = X + I * 2: N = N + 1
+// / 25 (flagged 0x80) Y = 1 / 30 NEXT I; line start 2k is line 20 and 2k + 1
+// line 30 of round k.
+TEST_F(ForLoops, AttentionIsSeenAtTheSameLineStart)
+{
+    struct Case { int breakInterval; int poll; };
+    const Case cases[] = {{0, 2}, {0, 3}, {0, 1001}, {1, 2}, {1, 40}, {8, 2}, {8, 3}, {8, 50}, {8, 111}, {3, 77}};
+    const auto oldHook = coreHooks.eventsMayBePending;
+    coreHooks.eventsMayBePending = typeAttentionAtItsPoll;
+    for (const Case& c : cases) {
+        restart(300, 4000, 50, 30);
+        breakInterval = c.breakInterval;
+        int i = num("I"), x = num("X"), n = num("N"), y = num("Y");
+        line(10, forClause(i, lit(1), lit(1000), lit(1)));
+        line(20, cat({{4}, w(x), w(x), w(i), w(lit(2)), {MUL, ADD, ASSIGN, 0, LET}, assignOp(n, n, ADD, lit(1))}));
+        int flagged = line(25, assign(y, lit(1)));
+        program()->lineptr[flagged].numberAndFlags |= INT32_MIN;   // line flag 0x80
+        line(30, nextClause(i));
+        line(40, assign(x, lit(-1)));
+        pollsSeen = 0;
+        attentionAt = c.poll;
+        int status = run();
+        int start = 1 + (c.breakInterval + 1) * (c.poll - 1);
+        int round = start / 2;
+        bool atNext = start % 2 == 1;
+        std::string what = "BREAK " + std::to_string(c.breakInterval) + " poll " + std::to_string(c.poll);
+        EXPECT_EQ(status, RUNSTAT_ATTN) << what;
+        EXPECT_EQ(pollsSeen, c.poll) << what;
+        EXPECT_EQ(program()->currentLine, atNext ? 3 : 1) << what;
+        EXPECT_EQ(program()->currentClause, 0) << what;
+        EXPECT_EQ(value(i), round) << what;
+        EXPECT_EQ(value(n), atNext ? round : round - 1) << what;
+        EXPECT_EQ(value(x), atNext ? round * (round + 1.0) : round * (round - 1.0)) << what;
+        EXPECT_EQ(value(y), 0) << what;
+        clearTypeAhead();
+        keyPendingFlags[0] = keyPendingFlags[1] = 0;
+    }
+    coreHooks.eventsMayBePending = oldHook;
 }
 
 TEST_F(ForLoops, NextWithoutForAndFullForStack)
