@@ -8,6 +8,7 @@
 
 #include "core/valuetypes.h"
 #include "link/actionnumbers.h"
+#include "link/screenactions.h"
 
 struct ufcb;
 struct dictEntry;
@@ -106,12 +107,19 @@ void freeScreenActionData(void* data);
 
 // ---- stubs of the program side ---------------------------------------------
 
-// A screen action (link/screenactions.h) on the screen side: count1 and
-// count2 are the action's two numbers, hotSpot the hot-spot value of the
-// cells it writes; the screen side's result.
-int remoteScreenAction(ufcb* unit, int code, RowCol position, int count1, int count2, const void* data, int hotSpot);
-int remoteScreenActionAttr(ufcb* unit, int code, RowCol position, int count1, const Attribute* attribute,
-                           const void* data, int hotSpot);
+// The screen actions (link/screenactions.h) on the screen side, one stub per
+// family as gui/screenaction.h has them; each answers the screen side's
+// result, or the statement's error for a position off any screen.
+int remoteScreenPrint(ufcb* unit, int code, RowCol position, const ScreenText& text);
+int remoteScreenCells(ufcb* unit, int code, RowCol position, const ScreenCells& cells);
+int remoteScreenPlace(ufcb* unit, int code, RowCol position);
+int remoteScreenClearWindow(ufcb* unit, RowCol position, const ScreenArea& area);
+int remoteScreenCommand(ufcb* unit, int code);
+int remoteScreenUnitFlag(ufcb* unit, bool set);
+int remoteScreenWindowFrame(ufcb* unit, int code, const ScreenFrame& frame);
+int remoteScreenWindowClose(ufcb* unit, bool giveBack);
+int remoteScreenSetting(ufcb* unit, int code, const char* text);
+int remoteScreenMinimumCellSize(ufcb* unit, int32_t height, int32_t width);
 // SCREEN_READ_TEXT: count characters from position read back into the
 // counted buffer, whose length is its capacity on the way in; the screen
 // side's result.

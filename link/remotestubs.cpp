@@ -75,20 +75,19 @@ static int checkScreenPosition(RowCol position)
 }
 
 // The action sent; a reply's text is copied into textBack, a counted buffer.
-static int sendScreenAction(ufcb* unit, int code, RowCol position, int count1, int count2,
-                            const Attribute* attribute, const void* data, int hotSpot, uint8_t* textBack)
+static int sendScreenAction(ufcb* unit, int code, const ScreenActionMessage& message, uint8_t* textBack)
 {
-    if (int error = checkScreenPosition(position))
+    if (int error = checkScreenPosition(message.position))
         return error;
     UnitArg unitArg(unit);
     uint8_t positionBytes[POSITION_RECORD_SIZE];
-    writePositionRecord(&position, positionBytes);
-    Held<SerializeBuffer> dataBuffer(screenActionDataBuffer(code, data));
-    AttributeArg attributeArg(attribute);
+    writePositionRecord(&message.position, positionBytes);
+    Held<SerializeBuffer> dataBuffer(screenActionDataBuffer(code, message.text));
+    AttributeArg attributeArg(message.attribute);
     CallFunctionRemote(SCREENACTIONCALL, ORIGIN,
                        {unitArg.arg(), inlineParam(code), blobParam(sizeof(positionBytes), positionBytes),
-                        inlineParam(count1), inlineParam(count2), bufferParam(dataBuffer), inlineParam(hotSpot),
-                        attributeArg.arg()});
+                        inlineParam(message.count1), inlineParam(message.count2), bufferParam(dataBuffer),
+                        inlineParam(message.hotSpot), attributeArg.arg()});
     int32_t result = 0;
     RemoteReply reply;
     reply.result = &result;
@@ -99,20 +98,73 @@ static int sendScreenAction(ufcb* unit, int code, RowCol position, int count1, i
     return result;
 }
 
-int remoteScreenAction(ufcb* unit, int code, RowCol position, int count1, int count2, const void* data, int hotSpot)
+int remoteScreenPrint(ufcb* unit, int code, RowCol position, const ScreenText& text)
 {
-    return sendScreenAction(unit, code, position, count1, count2, nullptr, data, hotSpot, nullptr);
+    ZV_ASSERT(isScreenTextAction(code));
+    return sendScreenAction(unit, code, ScreenActionMessage(position, text), nullptr);
 }
 
-int remoteScreenActionAttr(ufcb* unit, int code, RowCol position, int count1, const Attribute* attribute,
-                           const void* data, int hotSpot)
+int remoteScreenCells(ufcb* unit, int code, RowCol position, const ScreenCells& cells)
 {
-    return sendScreenAction(unit, code, position, count1, 0, attribute, data, hotSpot, nullptr);
+    ZV_ASSERT(isScreenCellsAction(code));
+    return sendScreenAction(unit, code, ScreenActionMessage(code, position, cells), nullptr);
+}
+
+int remoteScreenPlace(ufcb* unit, int code, RowCol position)
+{
+    ZV_ASSERT(code == SCREEN_PLACE_CURSOR || code == SCREEN_CLEAR_SCREEN);
+    return sendScreenAction(unit, code, ScreenActionMessage(position), nullptr);
+}
+
+int remoteScreenClearWindow(ufcb* unit, RowCol position, const ScreenArea& area)
+{
+    return sendScreenAction(unit, SCREEN_CLEAR_WINDOW, ScreenActionMessage(position, area), nullptr);
+}
+
+int remoteScreenCommand(ufcb* unit, int code)
+{
+    ZV_ASSERT(isScreenCommandAction(code));
+    return sendScreenAction(unit, code, ScreenActionMessage(), nullptr);
+}
+
+int remoteScreenUnitFlag(ufcb* unit, bool set)
+{
+    return sendScreenAction(unit, SCREEN_UNIT_FLAG, ScreenActionMessage(screenFlagPosition(set)), nullptr);
+}
+
+int remoteScreenWindowFrame(ufcb* unit, int code, const ScreenFrame& frame)
+{
+    ZV_ASSERT(code == SCREEN_WINDOW_OPEN || code == SCREEN_WINDOW_CAPTION);
+    return sendScreenAction(unit, code, ScreenActionMessage(frame), nullptr);
+}
+
+int remoteScreenWindowClose(ufcb* unit, bool giveBack)
+{
+    return sendScreenAction(unit, SCREEN_WINDOW_CLOSE, ScreenActionMessage(screenFlagPosition(giveBack)), nullptr);
+}
+
+int remoteScreenSetting(ufcb* unit, int code, const char* text)
+{
+    ZV_ASSERT(isScreenSettingAction(code));
+    ScreenActionMessage message;
+    message.text = text;
+    return sendScreenAction(unit, code, message, nullptr);
+}
+
+int remoteScreenMinimumCellSize(ufcb* unit, int32_t height, int32_t width)
+{
+    ScreenActionMessage message;
+    message.count1 = height;
+    message.count2 = width;
+    return sendScreenAction(unit, SCREEN_MIN_CELL_SIZE, message, nullptr);
 }
 
 int remoteScreenReadText(ufcb* unit, RowCol position, int count, uint8_t* counted)
 {
-    return sendScreenAction(unit, SCREEN_READ_TEXT, position, count, 0, nullptr, counted, 0, counted);
+    ScreenActionMessage message(position);
+    message.count1 = count;
+    message.text = countedAsText(counted);
+    return sendScreenAction(unit, SCREEN_READ_TEXT, message, counted);
 }
 
 int remotePrintLastRow(ufcb* unit, const uint8_t* text, int length)
@@ -124,7 +176,8 @@ int remotePrintLastRow(ufcb* unit, const uint8_t* text, int length)
     setCountedLength(counted.get(), length);
     memcpy(countedBytes(counted.get()), text, length);
     int rows = unit->ufwinsize.row > 0 ? unit->ufwinsize.row : 1;
-    return remoteScreenAction(unit, SCREEN_PRINT_COUNTED, RowCol(rows - 1, 0), length, 0, counted.get(), 0);
+    return remoteScreenPrint(unit, SCREEN_PRINT_COUNTED, RowCol(rows - 1, 0),
+                             {.text = countedAsText(counted.get()), .count = length});
 }
 
 // ---- input -----------------------------------------------------------------
