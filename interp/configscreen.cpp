@@ -370,7 +370,7 @@ int configMinFontSize(ConfigStatement& s)
     p += used + 1;
     if (!parseDigits(p, &height))
         return CONFIG_FAILED;
-    remoteScreenMinimumCellSize(&consoleUfcb, width, height);
+    remoteScreenMinimumCellSize(&consoleUfcb, height, width);
     return CONFIG_ACCEPTED;
 }
 
