@@ -80,13 +80,16 @@ int ReceiveFunctionRemote(int expected, std::initializer_list<void*> outputs = {
 void* replyOutput(int index);
 
 // What a typed reply is decoded into, each part only where the caller gives
-// it: the reply's first word, the unit (read over the caller's), and a
-// counted text copied up to textCapacity bytes.
+// it: the reply's first word, the unit (read over the caller's), a counted
+// text copied up to textCapacity bytes, and plain bytes (a name, a value,
+// a file's data) into a buffer of room bytes.
 struct RemoteReply {
     int32_t* result = nullptr;
     ufcb* unit = nullptr;
     uint8_t* text = nullptr;
     int32_t textCapacity = 0;
+    char* buffer = nullptr;
+    int32_t room = 0;
 };
 // ReceiveFunctionRemote for a reply whose decoder fills a RemoteReply.
 int ReceiveRemoteReply(int expected, const RemoteReply& reply);

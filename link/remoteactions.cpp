@@ -231,26 +231,27 @@ static void configAttributeReply(const RemoteCall& call)
 
 // ---- environment, menus and printers ----------------------------------------------
 
-// Outputs: result, buffer, room. A text that is not as long as the result
-// says, or longer than the room asked for, is a failure.
+// Outputs: result, buffer. A text that is not as long as the result says,
+// or longer than the room asked for, is a failure.
 static void textReply(const RemoteCall& call)
 {
+    const RemoteReply& reply = remoteReply();
     int32_t length = call.word(0);
-    int32_t room = *static_cast<int32_t*>(replyOutput(2));
-    bool fits = length > 0 && length <= room && call.length(1) == length;
+    bool fits = length > 0 && length <= reply.room && call.length(1) == length;
     if (fits)
-        memcpy(replyOutput(1), call.blob(1), length);
-    *static_cast<int32_t*>(replyOutput(0)) = fits || length <= 0 ? length : -1;
+        memcpy(reply.buffer, call.blob(1), length);
+    *reply.result = fits || length <= 0 ? length : -1;
 }
 
-// Outputs: result, name buffer, room. A chosen name that does not fit the
+// Outputs: result, the name's buffer. A chosen name that does not fit the
 // room is 4215, a name the language cannot hold; no name comes back with
 // any other result.
 static void fileDialogReply(const RemoteCall& call)
 {
+    const RemoteReply& reply = remoteReply();
     int32_t result = call.word(0);
-    auto* name = static_cast<char*>(replyOutput(1));
-    const int32_t room = *static_cast<int32_t*>(replyOutput(2));
+    char* name = reply.buffer;
+    const int32_t room = reply.room;
     const char* text = call.text(1);
     const int32_t length = text ? static_cast<int32_t>(strnlen(text, static_cast<size_t>(call.length(1)))) : 0;
     if (room > 0)
@@ -261,7 +262,7 @@ static void fileDialogReply(const RemoteCall& call)
         memcpy(name, text, static_cast<size_t>(length));
         name[length] = 0;
     }
-    *static_cast<int32_t*>(replyOutput(0)) = result;
+    *reply.result = result;
 }
 
 // Outputs: count, the names' block. The names must be exactly count
@@ -286,15 +287,15 @@ static void statusFontsReply(const RemoteCall& call)
     *count = n;
 }
 
-// Outputs: length, buffer, room.
+// Outputs: length, buffer.
 static void menuGetDataReply(const RemoteCall& call)
 {
+    const RemoteReply& reply = remoteReply();
     int32_t length = call.word(0);
-    int32_t room = *static_cast<int32_t*>(replyOutput(2));
-    bool fits = length > 0 && length <= room && call.length(1) == length;
+    bool fits = length > 0 && length <= reply.room && call.length(1) == length;
     if (fits)
-        memcpy(replyOutput(1), call.blob(1), length);
-    *static_cast<int32_t*>(replyOutput(0)) = fits ? length : 0;
+        memcpy(reply.buffer, call.blob(1), length);
+    *reply.result = fits ? length : 0;
 }
 
 // Output: the picture file's bytes (a std::string), none when it could not
@@ -327,7 +328,7 @@ static void clientValueReply(const RemoteCall& call)
     int32_t value = call.word(1);
     if (value == -1)
         fileOsSetError(call.word(0));
-    *static_cast<int32_t*>(replyOutput(0)) = value;
+    *remoteReply().result = value;
 }
 
 // Outputs: result. A non-zero error is the last error and the result -1.
@@ -336,15 +337,16 @@ static void clientResultReply(const RemoteCall& call)
     int32_t error = call.word(0);
     if (error)
         setRuntimeError(error);
-    *static_cast<int32_t*>(replyOutput(0)) = error ? -1 : call.word(1);
+    *remoteReply().result = error ? -1 : call.word(1);
 }
 
-// Outputs: count, buffer, room. The bytes must be exactly the count and fit
-// the room the request asked for.
+// Outputs: count, buffer. The bytes must be exactly the count and fit the
+// room the request asked for.
 static void clientReadReply(const RemoteCall& call)
 {
-    int32_t* count = static_cast<int32_t*>(replyOutput(0));
-    int32_t room = *static_cast<int32_t*>(replyOutput(2));
+    const RemoteReply& reply = remoteReply();
+    int32_t* count = reply.result;
+    int32_t room = reply.room;
     int32_t n = call.word(1);
     *count = -1;
     if (n == -1) {
@@ -356,27 +358,27 @@ static void clientReadReply(const RemoteCall& call)
         return;
     }
     if (n)
-        memcpy(replyOutput(1), call.blob(2), static_cast<size_t>(n));
+        memcpy(reply.buffer, call.blob(2), static_cast<size_t>(n));
     *count = n;
 }
 
-// Outputs: error, buffer, room. A path that does not fit the room is 4129.
+// Outputs: error, buffer. A path that does not fit the room is 4129.
 static void clientPathReply(const RemoteCall& call)
 {
+    const RemoteReply& reply = remoteReply();
     int32_t error = call.word(0);
-    int32_t room = *static_cast<int32_t*>(replyOutput(2));
+    int32_t room = reply.room;
     const char* path = call.text(1);
     if (!error) {
         size_t length = path ? strlen(path) : 0;
         if (length >= static_cast<size_t>(maxOf(room, 0))) {
             error = ERR_NAME_TOO_LONG;
         } else {
-            char* buffer = static_cast<char*>(replyOutput(1));
-            memcpy(buffer, path ? path : "", length);
-            buffer[length] = 0;
+            memcpy(reply.buffer, path ? path : "", length);
+            reply.buffer[length] = 0;
         }
     }
-    *static_cast<int32_t*>(replyOutput(0)) = error;
+    *reply.result = error;
 }
 
 // Outputs: result, entries, count. Every entry must be a directory-entry

@@ -58,6 +58,16 @@ static RemoteArg bufferParam(const Held<SerializeBuffer>& buffer)
     return blobParam(buffer->length, buffer->data);
 }
 
+// A reply that answers a number and bytes into a buffer of room bytes.
+static RemoteReply bufferReply(int32_t* result, char* buffer, int32_t room)
+{
+    RemoteReply reply;
+    reply.result = result;
+    reply.buffer = buffer;
+    reply.room = room;
+    return reply;
+}
+
 // ---- screen actions ------------------------------------------------------
 
 // An ordinary position (not a special code, row -1) must lie on a screen of
@@ -542,7 +552,7 @@ int remoteGetEnv(int index, char* buffer, int32_t room)
         return -1;
     CallFunctionRemote(GETENVCALL, ORIGIN, {inlineParam(index), inlineParam(room)});
     int32_t length = -1;
-    ReceiveFunctionRemote(GETENVRET, {&length, buffer, &room});
+    ReceiveRemoteReply(GETENVRET, bufferReply(&length, buffer, room));
     return length;
 }
 
@@ -553,7 +563,7 @@ int remoteWindowFont(ufcb* unit, int kind, char* buffer, int32_t room)
     UnitArg unitArg(unit);
     CallFunctionRemote(WINDOWFONTCALL, ORIGIN, {unitArg.arg(), inlineParam(kind), inlineParam(room)});
     int32_t length = -2;
-    ReceiveFunctionRemote(WINDOWFONTRET, {&length, buffer, &room});
+    ReceiveRemoteReply(WINDOWFONTRET, bufferReply(&length, buffer, room));
     return length;
 }
 
@@ -566,7 +576,7 @@ void remoteFontName(int16_t fontId, char* buffer, int32_t size)
         return;
     CallFunctionRemote(FONTNAMECALL, ORIGIN, {inlineParam(fontId)});
     int32_t length = -1, room = size - 1;
-    ReceiveFunctionRemote(FONTNAMERET, {&length, buffer, &room});
+    ReceiveRemoteReply(FONTNAMERET, bufferReply(&length, buffer, room));
     buffer[length > 0 ? length : 0] = 0;
 }
 
@@ -751,7 +761,7 @@ int remoteMenuGetData(int item, char* buffer, int32_t room)
         return 0;
     CallFunctionRemote(MENUGETDATACALL, ORIGIN, {inlineParam(item), inlineParam(room)});
     int32_t length = 0;
-    ReceiveFunctionRemote(MENUGETDATARET, {&length, buffer, &room});
+    ReceiveRemoteReply(MENUGETDATARET, bufferReply(&length, buffer, room));
     return length;
 }
 
@@ -770,8 +780,7 @@ int remoteFileDialog(const char* name, const char* path, char* chosen, int size)
 {
     CallFunctionRemote(FILEDIALOGCALL, ORIGIN, {textParam(name), textParam(path)});
     int32_t result = ERR_NOT_LOCAL_NAME;
-    int32_t room = size;
-    ReceiveFunctionRemote(FILEDIALOGRET, {&result, chosen, &room});
+    ReceiveRemoteReply(FILEDIALOGRET, bufferReply(&result, chosen, size));
     return result;
 }
 
@@ -792,7 +801,7 @@ int remoteClientPath(const char* name, char* buffer, int32_t room)
     }
     CallFunctionRemote(CLIENTPATHCALL, ORIGIN, {textParam(name), inlineParam(room)});
     int32_t error = 0;
-    ReceiveFunctionRemote(CLIENTPATHRET, {&error, buffer, &room});
+    ReceiveRemoteReply(CLIENTPATHRET, bufferReply(&error, buffer, room));
     if (error) {
         fileOsSetError(error);
         return -1;
@@ -818,7 +827,7 @@ int remoteClientOpen(const char* name, int access, int createMode)
 {
     CallFunctionRemote(CLIENTOPENCALL, ORIGIN, {textParam(name), inlineParam(access), inlineParam(createMode)});
     int32_t handle = -1;
-    ReceiveFunctionRemote(CLIENTOPENRET, {&handle});
+    ReceiveRemoteReply(CLIENTOPENRET, {&handle});
     return handle;
 }
 
@@ -827,7 +836,7 @@ int64_t remoteClientRead(int handle, void* buffer, int64_t count)
     int32_t size = count <= 0 ? 0 : count >= CLIENT_TRANSFER_LIMIT ? CLIENT_TRANSFER_LIMIT : static_cast<int32_t>(count);
     CallFunctionRemote(CLIENTREADCALL, ORIGIN, {inlineParam(handle), inlineParam(size)});
     int32_t read = -1;
-    ReceiveFunctionRemote(CLIENTREADRET, {&read, buffer, &size});
+    ReceiveRemoteReply(CLIENTREADRET, bufferReply(&read, static_cast<char*>(buffer), size));
     return read;
 }
 
@@ -839,7 +848,7 @@ int64_t remoteClientWrite(int handle, const void* bytes, int64_t count)
     }
     CallFunctionRemote(CLIENTWRITECALL, ORIGIN, {inlineParam(handle), blobParam(static_cast<int32_t>(count), bytes)});
     int32_t written = -1;
-    ReceiveFunctionRemote(CLIENTWRITERET, {&written});
+    ReceiveRemoteReply(CLIENTWRITERET, {&written});
     return written;
 }
 
@@ -847,7 +856,7 @@ int remoteClientClose(int handle)
 {
     CallFunctionRemote(CLIENTCLOSECALL, ORIGIN, {inlineParam(handle)});
     int32_t result = -1;
-    ReceiveFunctionRemote(CLIENTCLOSERET, {&result});
+    ReceiveRemoteReply(CLIENTCLOSERET, {&result});
     return result;
 }
 
@@ -855,7 +864,7 @@ int remoteClientDelete(const char* name)
 {
     CallFunctionRemote(CLIENTDELETECALL, ORIGIN, {textParam(name)});
     int32_t result = -1;
-    ReceiveFunctionRemote(CLIENTDELETERET, {&result});
+    ReceiveRemoteReply(CLIENTDELETERET, {&result});
     return result;
 }
 
@@ -881,6 +890,6 @@ int remoteClientIsDirectory(const char* name)
 {
     CallFunctionRemote(CLIENTISDIRCALL, ORIGIN, {textParam(name)});
     int32_t result = -1;
-    ReceiveFunctionRemote(CLIENTISDIRRET, {&result});
+    ReceiveRemoteReply(CLIENTISDIRRET, {&result});
     return result;
 }

@@ -180,7 +180,11 @@ TEST_F(ClientFiles, RepliesAreCheckedBeforeTheyAreCopied)
         CallFunctionRemote(CLIENTREADRET, IN_RESP,
                            {inlineParam(c.error), inlineParam(c.count),
                             blobParam(static_cast<int32_t>(c.bytes.size()), c.bytes.data())});
-        ReceiveFunctionRemote(CLIENTREADRET, {&count, buffer, &room});
+        RemoteReply reply;
+        reply.result = &count;
+        reply.buffer = buffer;
+        reply.room = room;
+        ReceiveRemoteReply(CLIENTREADRET, reply);
         EXPECT_EQ(count, c.expected) << c.count;
         if (c.expected < 0)
             EXPECT_EQ(fileOsGetError(), c.error ? c.error : ERR_SYSTEM) << c.count;
