@@ -82,7 +82,9 @@ void* replyOutput(int index);
 // What a typed reply is decoded into, each part only where the caller gives
 // it: the reply's first word, the unit (read over the caller's), a counted
 // text copied up to textCapacity bytes, and plain bytes (a name, a value,
-// a file's data) into a buffer of room bytes.
+// a file's data) into a buffer of room bytes; the operand words of FIELDS
+// and of a DLL call, whose variables take the values written back, the DLL
+// call's result record, and a second number (the first workstation id).
 struct RemoteReply {
     int32_t* result = nullptr;
     ufcb* unit = nullptr;
@@ -90,6 +92,10 @@ struct RemoteReply {
     int32_t textCapacity = 0;
     char* buffer = nullptr;
     int32_t room = 0;
+    const uintptr_t* operands = nullptr;
+    int32_t operandCount = 0;
+    int32_t* dllResult = nullptr;
+    int32_t* second = nullptr;
 };
 // ReceiveFunctionRemote for a reply whose decoder fills a RemoteReply.
 int ReceiveRemoteReply(int expected, const RemoteReply& reply);
@@ -136,7 +142,7 @@ int remoteKeyboard(int kind, int argument);
 // FIELDS: the count operand words are the statement's arguments, which the
 // reply writes back; the program's input state travels both ways.
 int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int waitSeconds,
-                 uintptr_t* operands, int32_t count);
+                 const uintptr_t* operands, int32_t count);
 // OPEN #0: the main terminal window's place and size, its caption, the rows
 // of buttons, two spare values and the maximize mode; the unit comes back
 // filled in.

@@ -93,39 +93,40 @@ static void linputReply(const RemoteCall& call)
 
 // ---- FIELDS ----------------------------------------------------------------
 
-// Outputs: result, unit, operand words, operand count.
+// Outputs: result, unit, operands.
 static void fieldsReply(const RemoteCall& call)
 {
-    int32_t* result = static_cast<int32_t*>(replyOutput(0));
+    const RemoteReply& reply = remoteReply();
+    int32_t* result = reply.result;
     *result = call.word(0);
-    if (ufcb* unit = static_cast<ufcb*>(replyOutput(1)))
-        readUnitRecord(unit, call.blob(1), call.length(1), false);
+    if (reply.unit)
+        readUnitRecord(reply.unit, call.blob(1), call.length(1), false);
     readInputStateRecord(&programinputstate, call.blob(2), call.length(2));
-    int error = writeBackArguments(call.blob(3), call.length(3), static_cast<const uintptr_t*>(replyOutput(2)),
-                                   *static_cast<int32_t*>(replyOutput(3)));
+    int error = writeBackArguments(call.blob(3), call.length(3), reply.operands, reply.operandCount);
     if (error && !*result)
         *result = error;
 }
 
 // ---- native DLL calls ------------------------------------------------------
 
-// Outputs: result, 16-byte result block, operand words, operand count.
+// Outputs: result, the 16-byte result record, operands.
 static void dllFunctionReply(const RemoteCall& call)
 {
-    int32_t* result = static_cast<int32_t*>(replyOutput(0));
+    const RemoteReply& reply = remoteReply();
+    int32_t* result = reply.result;
     *result = call.word(0);
-    readDllResultRecord(static_cast<int32_t*>(replyOutput(1)), call.blob(1), call.length(1));
-    int error = writeBackArguments(call.blob(2), call.length(2), static_cast<const uintptr_t*>(replyOutput(2)),
-                                   *static_cast<int32_t*>(replyOutput(3)));
+    readDllResultRecord(reply.dllResult, call.blob(1), call.length(1));
+    int error = writeBackArguments(call.blob(2), call.length(2), reply.operands, reply.operandCount);
     if (error && !*result)
         *result = error;
 }
 
 // ---- units, message box, sessions ----------------------------------------------
 
+// Output: unit.
 static void getUnitReply(const RemoteCall& call)
 {
-    ufcb* unit = static_cast<ufcb*>(replyOutput(0));
+    ufcb* unit = remoteReply().unit;
     if (call.length(0) == 0) {
         unit->~ufcb();
         new (unit) ufcb();
@@ -134,11 +135,12 @@ static void getUnitReply(const RemoteCall& call)
     readUnitRecord(unit, call.blob(0), call.length(0), false);
 }
 
-// Outputs: count, first workstation id.
+// Outputs: result (the count), second (the first workstation id).
 static void sessionIdReply(const RemoteCall& call)
 {
-    *static_cast<int32_t*>(replyOutput(0)) = call.word(0);
-    *static_cast<int32_t*>(replyOutput(1)) = call.length(1) == 0 ? call.word(1) : -1;
+    const RemoteReply& reply = remoteReply();
+    *reply.result = call.word(0);
+    *reply.second = call.length(1) == 0 ? call.word(1) : -1;
     freeClientPlatformText();
     if (call.text(2))
         clientPlatform = ZV_STRDUP(call.text(2));

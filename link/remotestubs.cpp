@@ -251,7 +251,7 @@ static SerializeBuffer* valueBuffer(uintptr_t value)
 }
 
 int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int waitSeconds,
-                 uintptr_t* operands, int32_t count)
+                 const uintptr_t* operands, int32_t count)
 {
     Held<SerializeBuffer> arguments(serializeArguments(operands, count));
     Held<SerializeBuffer> values[3] = {Held<SerializeBuffer>(valueBuffer(value1)), Held<SerializeBuffer>(valueBuffer(value2)),
@@ -262,7 +262,12 @@ int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uint
                                             bufferParam(values[0]), bufferParam(values[1]), bufferParam(values[2]),
                                             bufferParam(arguments)});
     int32_t result = 0;
-    ReceiveFunctionRemote(FIELDSRET, {&result, unit, operands, &count});
+    RemoteReply reply;
+    reply.result = &result;
+    reply.unit = unit;
+    reply.operands = operands;
+    reply.operandCount = count;
+    ReceiveRemoteReply(FIELDSRET, reply);
     return result;
 }
 
@@ -395,7 +400,9 @@ int remoteCurTab(ufcb* unit, int tab)
 int fetchWindowUnit(int fileNumber, ufcb* unit)
 {
     CallFunctionRemote(GETUNITCALL, ORIGIN, {inlineParam(fileNumber)});
-    ReceiveFunctionRemote(GETUNITRET, {unit});
+    RemoteReply reply;
+    reply.unit = unit;
+    ReceiveRemoteReply(GETUNITRET, reply);
     return 0;
 }
 
@@ -517,7 +524,10 @@ int remoteGetSessionId(int wsidUnique, int32_t* firstWsid)
 {
     CallFunctionRemote(SESSIONIDCALL, ORIGIN, {inlineParam(wsidUnique)});
     int32_t count = 0;
-    ReceiveFunctionRemote(SESSIONIDRET, {&count, firstWsid});
+    RemoteReply reply;
+    reply.result = &count;
+    reply.second = firstWsid;
+    ReceiveRemoteReply(SESSIONIDRET, reply);
     return count;
 }
 
@@ -817,7 +827,12 @@ int remoteDllFunction(int kind, const uintptr_t* words, int32_t count, int32_t* 
     CallFunctionRemote(DLLFUNCTIONCALL, ORIGIN,
                        {bufferParam(arguments), blobParam(sizeof(blockBytes), blockBytes), inlineParam(kind)});
     int32_t result = 0;
-    ReceiveFunctionRemote(DLLFUNCTIONRET, {&result, block, const_cast<uintptr_t*>(words), &count});
+    RemoteReply reply;
+    reply.result = &result;
+    reply.dllResult = block;
+    reply.operands = words;
+    reply.operandCount = count;
+    ReceiveRemoteReply(DLLFUNCTIONRET, reply);
     return result;
 }
 
