@@ -442,9 +442,10 @@ static void clientFreeSpaceReply(const RemoteCall& call)
 // Outputs: result, unit (read over the caller's).
 static void clientSystemReply(const RemoteCall& call)
 {
-    *static_cast<int32_t*>(replyOutput(0)) = call.word(0);
-    if (ufcb* unit = static_cast<ufcb*>(replyOutput(1)))
-        readUnitRecord(unit, call.blob(1), call.length(1), false);
+    const RemoteReply& reply = remoteReply();
+    *reply.result = call.word(0);
+    if (reply.unit)
+        readUnitRecord(reply.unit, call.blob(1), call.length(1), false);
 }
 
 // Bytes into a caller's buffer of room bytes when they fit; their count, or
@@ -471,13 +472,13 @@ static void remotePrintOpenReply(const RemoteCall& call)
     *static_cast<int32_t*>(replyOutput(5)) = call.word(4);
 }
 
-// Outputs: result, name buffer, room.
+// Outputs: result, the name's buffer.
 static void remoteSpoolNameReply(const RemoteCall& call)
 {
-    int32_t* result = static_cast<int32_t*>(replyOutput(0));
-    *result = call.word(0);
-    if (copyReplyBytes(call, 1, replyOutput(1), *static_cast<int32_t*>(replyOutput(2))) < 0 && !*result)
-        *result = ERR_SYSTEM;
+    const RemoteReply& reply = remoteReply();
+    *reply.result = call.word(0);
+    if (copyReplyBytes(call, 1, reply.buffer, reply.room) < 0 && !*reply.result)
+        *reply.result = ERR_SYSTEM;
 }
 
 // ---- shared reply decoders -------------------------------------------------------

@@ -223,7 +223,7 @@ TEST_F(ClientFiles, CommandsDateAndTheSystemError)
                                                    inlineParam(c.flags), inlineParam(-1)});
         ufcb back;
         int32_t result = -1;
-        ReceiveFunctionRemote(CLIENTSYSRET, {&result, &back});
+        ReceiveRemoteReply(CLIENTSYSRET, {&result, &back});
         EXPECT_EQ(result, c.result) << c.command;
         EXPECT_EQ(back.ufnbr, 7) << c.command;
     }
@@ -258,7 +258,11 @@ TEST(RemotePrinterReplies, BytesAreCopiedOnlyWhenTheyFit)
     EXPECT_EQ(first + second, 11);
     char name[4] = {};
     CallFunctionRemote(REMOTESPOOLNAMERET, IN_RESP, {inlineParam(0), blobParam(6, "qkspl")});
-    ReceiveFunctionRemote(REMOTESPOOLNAMERET, {&result, name, &room});
+    RemoteReply spoolName;
+    spoolName.result = &result;
+    spoolName.buffer = name;
+    spoolName.room = room;
+    ReceiveRemoteReply(REMOTESPOOLNAMERET, spoolName);
     EXPECT_EQ(result, ERR_SYSTEM);
     EXPECT_STREQ(name, "");
 }
