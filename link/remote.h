@@ -73,11 +73,9 @@ inline int CallFunctionRemote(int action, int direction, std::initializer_list<R
     return CallFunctionRemote(action, direction, static_cast<int>(args.size()), args.begin());
 }
 // Takes the pending message and handles it: with expected 0 as a request;
-// with a reply's action number, decoding the reply into the outputs. Always 0.
-int ReceiveFunctionRemote(int expected, std::initializer_list<void*> outputs = {});
-
-// The outputs passed to the ReceiveFunctionRemote in progress (reply decoders).
-void* replyOutput(int index);
+// with a reply's action number, decoding a reply that brings nothing back.
+// Always 0.
+int ReceiveFunctionRemote(int expected);
 
 // What a typed reply is decoded into, each part only where the caller gives
 // it: the reply's first word, the unit (read over the caller's), a counted
@@ -96,6 +94,18 @@ struct RemoteReply {
     int32_t operandCount = 0;
     int32_t* dllResult = nullptr;
     int32_t* second = nullptr;
+    // A program's array the reply fills (PRINTERLISTRET, MENUREADRET), and
+    // whether a menu item longer than its element is cut.
+    dictEntry* array = nullptr;
+    bool ignoreOverflow = false;
+    double* number = nullptr;                     // CLIENTFREESPACERET
+    std::string* bytes = nullptr;                 // GETPICTUREDATARET
+    char** names = nullptr;                       // STATUSFONTSRET, a new block of the caller's
+    fileOsDirEntry** entries = nullptr;           // CLIENTDIRRET, a new array of the caller's
+    int* entryCount = nullptr;
+    Attribute* mono = nullptr;                    // CONFIGATTRIBUTERET
+    Attribute* color = nullptr;
+    int32_t* programWords[2] = {nullptr, nullptr};  // REMOTEPRINTOPENRET
 };
 // ReceiveFunctionRemote for a reply whose decoder fills a RemoteReply.
 int ReceiveRemoteReply(int expected, const RemoteReply& reply);

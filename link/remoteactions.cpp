@@ -164,9 +164,10 @@ static void unitReply(const RemoteCall& call)
 // negative takes nothing: the read answers as for a malformed reply.
 static void menuReadReply(const RemoteCall& call)
 {
-    int32_t* result = static_cast<int32_t*>(replyOutput(0));
+    const RemoteReply& reply = remoteReply();
+    int32_t* result = reply.result;
     *result = 0;
-    dictEntry* target = static_cast<dictEntry*>(replyOutput(1));
+    dictEntry* target = reply.array;
     SerializeArray items(call.blob(0), call.length(0));
     if (!items.isValid()) {
         *result = ERR_SYSTEM;
@@ -191,7 +192,7 @@ static void menuReadReply(const RemoteCall& call)
         SerializeObject* item = i < items.count() ? items.get(i) : nullptr;
         int length = item ? item->length : 0;
         if (length > capacity) {
-            if (!*static_cast<bool*>(replyOutput(2))) {
+            if (!reply.ignoreOverflow) {
                 *result = ERR_STRING_TOO_LONG;
                 return;
             }
@@ -226,8 +227,8 @@ static void configAttributeReply(const RemoteCall& call)
         return;
     const uint8_t* bytes = call.blob(0);
     FontFlags font(static_cast<int16_t>(bytes[0] << 8 | bytes[1]), static_cast<int16_t>(bytes[2] << 8 | bytes[3]));
-    for (int i = 0; i < 2; i++)
-        if (Attribute* attribute = static_cast<Attribute*>(replyOutput(i)))
+    for (Attribute* attribute : {remoteReply().mono, remoteReply().color})
+        if (attribute)
             attribute->font.copyFrom(font);
 }
 
@@ -271,8 +272,8 @@ static void fileDialogReply(const RemoteCall& call)
 // entries; each entry is ended within its bytes whatever came.
 static void statusFontsReply(const RemoteCall& call)
 {
-    int32_t* count = static_cast<int32_t*>(replyOutput(0));
-    char** names = static_cast<char**>(replyOutput(1));
+    int32_t* count = remoteReply().result;
+    char** names = remoteReply().names;
     int32_t n = call.word(0);
     *count = -1;
     *names = nullptr;
@@ -304,7 +305,7 @@ static void menuGetDataReply(const RemoteCall& call)
 // be read.
 static void pictureDataReply(const RemoteCall& call)
 {
-    auto* bytes = static_cast<std::string*>(replyOutput(0));
+    std::string* bytes = remoteReply().bytes;
     const uint8_t* blob = call.blob(0);
     if (blob)
         bytes->assign(reinterpret_cast<const char*>(blob), static_cast<size_t>(call.length(0)));
@@ -315,10 +316,10 @@ static void pictureDataReply(const RemoteCall& call)
 // Outputs: count, the program's array.
 static void printerListReply(const RemoteCall& call)
 {
-    int32_t* count = static_cast<int32_t*>(replyOutput(0));
+    int32_t* count = remoteReply().result;
     *count = call.word(0);
     if (*count >= 0)
-        if (int error = copyVariableBack(call.blob(1), call.length(1), static_cast<dictEntry*>(replyOutput(1))))
+        if (int error = copyVariableBack(call.blob(1), call.length(1), remoteReply().array))
             *count = -error;
 }
 
@@ -387,9 +388,9 @@ static void clientPathReply(const RemoteCall& call)
 // record; the entries are a new array of the caller's.
 static void clientDirReply(const RemoteCall& call)
 {
-    int32_t* result = static_cast<int32_t*>(replyOutput(0));
-    auto** entries = static_cast<fileOsDirEntry**>(replyOutput(1));
-    int* count = static_cast<int*>(replyOutput(2));
+    int32_t* result = remoteReply().result;
+    fileOsDirEntry** entries = remoteReply().entries;
+    int* count = remoteReply().entryCount;
     *result = -1;
     if (call.word(0)) {
         setRuntimeError(call.word(0));
@@ -422,7 +423,7 @@ static void clientDirReply(const RemoteCall& call)
 // Outputs: result, free bytes. The double travels as 8 big-endian bytes.
 static void clientFreeSpaceReply(const RemoteCall& call)
 {
-    int32_t* result = static_cast<int32_t*>(replyOutput(0));
+    int32_t* result = remoteReply().result;
     *result = -1;
     if (call.word(0)) {
         setRuntimeError(call.word(0));
@@ -435,7 +436,7 @@ static void clientFreeSpaceReply(const RemoteCall& call)
     uint64_t bits = 0;
     for (int i = 0; i < 8; i++)
         bits = bits << 8 | call.blob(1)[i];
-    memcpy(replyOutput(1), &bits, sizeof bits);
+    memcpy(remoteReply().number, &bits, sizeof bits);
     *result = 0;
 }
 
@@ -460,16 +461,18 @@ static int32_t copyReplyBytes(const RemoteCall& call, int i, void* buffer, int32
     return length;
 }
 
-// Outputs: result, print job, block, block room, two program-side words.
+// Outputs: result, second (the print job), the block into buffer, the two
+// program-side words.
 static void remotePrintOpenReply(const RemoteCall& call)
 {
-    int32_t* result = static_cast<int32_t*>(replyOutput(0));
+    const RemoteReply& reply = remoteReply();
+    int32_t* result = reply.result;
     *result = call.word(0);
-    *static_cast<int32_t*>(replyOutput(1)) = call.word(1);
-    if (copyReplyBytes(call, 2, replyOutput(2), *static_cast<int32_t*>(replyOutput(3))) < 0 && !*result)
+    *reply.second = call.word(1);
+    if (copyReplyBytes(call, 2, reply.buffer, reply.room) < 0 && !*result)
         *result = ERR_SYSTEM;
-    *static_cast<int32_t*>(replyOutput(4)) = call.word(3);
-    *static_cast<int32_t*>(replyOutput(5)) = call.word(4);
+    *reply.programWords[0] = call.word(3);
+    *reply.programWords[1] = call.word(4);
 }
 
 // Outputs: result, the name's buffer.

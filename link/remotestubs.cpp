@@ -298,7 +298,11 @@ int remoteMenuRead(uintptr_t array, int kind, bool ignoreSoflow)
     CallFunctionRemote(MENUREADCALL, ORIGIN, {inlineParam(kind)});
     int32_t result = 0;
     dictEntry* target = isImmediateArgument(array) ? nullptr : reinterpret_cast<dictEntry*>(array);
-    ReceiveFunctionRemote(MENUREADRET, {&result, target, &ignoreSoflow});
+    RemoteReply reply;
+    reply.result = &result;
+    reply.array = target;
+    reply.ignoreOverflow = ignoreSoflow;
+    ReceiveRemoteReply(MENUREADRET, reply);
     return result;
 }
 
@@ -597,7 +601,10 @@ int remoteStatusFonts(char** names)
         return -1;
     CallFunctionRemote(STATUSFONTSCALL, ORIGIN, {});
     int32_t count = -1;
-    ReceiveFunctionRemote(STATUSFONTSRET, {&count, names});
+    RemoteReply reply;
+    reply.result = &count;
+    reply.names = names;
+    ReceiveRemoteReply(STATUSFONTSRET, reply);
     return count;
 }
 
@@ -652,7 +659,10 @@ int remoteConfigAttribute(const char* name, Attribute& mono, Attribute& color, c
         return 0;
     AttributeArg monoArg(&mono), colorArg(&color);
     CallFunctionRemote(CONFIGATTRIBUTECALL, ORIGIN, {textParam(name), monoArg.arg(), colorArg.arg(), textParam(fontText)});
-    ReceiveFunctionRemote(CONFIGATTRIBUTERET, {&mono, &color});
+    RemoteReply reply;
+    reply.mono = &mono;
+    reply.color = &color;
+    ReceiveRemoteReply(CONFIGATTRIBUTERET, reply);
     return 0;
 }
 
@@ -696,7 +706,9 @@ bool remoteGetPictureData(const char* name, std::string* bytes)
     if (!name || !peerHandles(GETPICTUREDATACALL))
         return false;
     CallFunctionRemote(GETPICTUREDATACALL, ORIGIN, {textParam(name)});
-    ReceiveFunctionRemote(GETPICTUREDATARET, {bytes});
+    RemoteReply reply;
+    reply.bytes = bytes;
+    ReceiveRemoteReply(GETPICTUREDATARET, reply);
     return !bytes->empty();
 }
 
@@ -799,7 +811,10 @@ int remotePrinterList(dictEntry* array)
     Held<SerializeBuffer> value(serializeVariable(array));
     CallFunctionRemote(PRINTERLISTCALL, ORIGIN, {bufferParam(value), inlineParam(0)});
     int32_t count = 0;
-    ReceiveFunctionRemote(PRINTERLISTRET, {&count, array});
+    RemoteReply reply;
+    reply.result = &count;
+    reply.array = array;
+    ReceiveRemoteReply(PRINTERLISTRET, reply);
     return count;
 }
 
@@ -889,7 +904,11 @@ int remoteClientListDirectory(const char* pattern, int kind, fileOsDirEntry** en
     *count = 0;
     CallFunctionRemote(CLIENTDIRCALL, ORIGIN, {textParam(pattern), inlineParam(kind)});
     int32_t result = -1;
-    ReceiveFunctionRemote(CLIENTDIRRET, {&result, entries, count});
+    RemoteReply reply;
+    reply.result = &result;
+    reply.entries = entries;
+    reply.entryCount = count;
+    ReceiveRemoteReply(CLIENTDIRRET, reply);
     return result;
 }
 
@@ -897,7 +916,10 @@ int remoteClientFreeSpace(const char* name, double* freeBytes)
 {
     CallFunctionRemote(CLIENTFREESPACECALL, ORIGIN, {textParam(name)});
     int32_t result = -1;
-    ReceiveFunctionRemote(CLIENTFREESPACERET, {&result, freeBytes});
+    RemoteReply reply;
+    reply.result = &result;
+    reply.number = freeBytes;
+    ReceiveRemoteReply(CLIENTFREESPACERET, reply);
     return result;
 }
 

@@ -251,7 +251,14 @@ TEST(RemotePrinterReplies, BytesAreCopiedOnlyWhenTheyFit)
     char block[4] = {};
     CallFunctionRemote(REMOTEPRINTOPENRET, IN_RESP,
                        {inlineParam(0), inlineParam(12), blobParam(3, "ab"), inlineParam(5), inlineParam(6)});
-    ReceiveFunctionRemote(REMOTEPRINTOPENRET, {&result, &job, block, &room, &first, &second});
+    RemoteReply printOpen;
+    printOpen.result = &result;
+    printOpen.second = &job;
+    printOpen.buffer = block;
+    printOpen.room = room;
+    printOpen.programWords[0] = &first;
+    printOpen.programWords[1] = &second;
+    ReceiveRemoteReply(REMOTEPRINTOPENRET, printOpen);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(job, 12);
     EXPECT_STREQ(block, "ab");
