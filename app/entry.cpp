@@ -147,7 +147,7 @@ static int showFatalMessageBox(const char* message, bool retryAllowed)
 
 static void releaseScreenUnit(ufcb* unit)
 {
-    remoteScreenAction(unit, SCREEN_RELEASE_UNIT, RowCol(), 0, 0, nullptr, 0);
+    remoteScreenCommand(unit, SCREEN_RELEASE_UNIT);
 }
 
 // The file names' services that live above the file layer.

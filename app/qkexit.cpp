@@ -159,7 +159,7 @@ void exitProcessing()
     exitStep("releaseScreenFile");
     releaseScreenFile();
     exitStep("saveWindowSettings");
-    remoteScreenAction(&consoleUfcb, SCREEN_SAVE_SETTINGS, RowCol(), 0, 0, nullptr, 0);
+    remoteScreenCommand(&consoleUfcb, SCREEN_SAVE_SETTINGS);
     exitStep("shutdownScreen");
     remoteShutdownScreen();
     exitStep("stopProfiler");

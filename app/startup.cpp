@@ -268,7 +268,7 @@ static void finishStartup()
     if (allocatePCB(1500, 200, getReleaseText()) < 0)
         fatalError("NOCORE", 99, false);
     openDefaultWindow();
-    int size = remoteScreenAction(&consoleUfcb, SCREEN_SIZE, RowCol(), 0, 0, nullptr, 0);
+    int size = remoteScreenCommand(&consoleUfcb, SCREEN_SIZE);
     int width = (size & 0xFF) + 1;
     consoleUfcb.uffcb->recordLength = static_cast<int16_t>(width);
     consoleUfcb.ufreclen = static_cast<int16_t>(width);
@@ -278,7 +278,7 @@ static void finishStartup()
         memset(consoleUfcb.uflinebuf + 2, ' ', width);
         consoleUfcb.uflinebuf[width + 2] = '\n';
     }
-    remoteScreenAction(&consoleUfcb, SCREEN_UNIT_FLAG, RowCol(0, 1), 0, 0, nullptr, 0);
+    remoteScreenUnitFlag(&consoleUfcb, true);
     setSessionSubstitutions();
     const char* release = getReleaseText();
     setStatusField7(strlen(release) > 8 ? release + 8 : "", fieldsconfig.screenS);
@@ -311,7 +311,7 @@ void startup(int argc, char** argv)
     processCommandLine(argc, argv, &configFileName);
     initTerminal();
     logMessage(6, "Initializing screen.");
-    remoteScreenAction(&consoleUfcb, SCREEN_RESET_CONSOLE, RowCol(), 0, 0, nullptr, 0);
+    remoteScreenCommand(&consoleUfcb, SCREEN_RESET_CONSOLE);
     processPendingEvents();
     remoteGetFieldsConfig();
     if (commandLineLoginName)

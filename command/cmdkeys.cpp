@@ -161,7 +161,7 @@ void clearKeyMessage()
 int caretIndex(int length)
 {
     int width = consoleColumns();
-    int packed = remoteScreenAction(&consoleUfcb, SCREEN_READ_CARET, RowCol(), 0, 0, nullptr, 0);
+    int packed = remoteScreenCommand(&consoleUfcb, SCREEN_READ_CARET);
     int row = packed / 256, column = packed % 256;
     int top = consoleRows() - rowsOf(length, width);
     int index = (row - top) * width + column + 1;
@@ -173,7 +173,7 @@ void markCell(int index, int length, const Attribute& attribute)
     int width = consoleColumns();
     int top = consoleRows() - rowsOf(length, width);
     RowCol at(top + (index - 1) / width, (index - 1) % width);
-    remoteScreenActionAttr(&consoleUfcb, SCREEN_FILL_ATTRIBUTES, at, 1, &attribute, nullptr, 0);
+    remoteScreenCells(&consoleUfcb, SCREEN_FILL_ATTRIBUTES, at, {.count = 1, .attribute = &attribute});
 }
 
 // The cut, copy and paste keys (7 and 8) on the typed line, the caret at
@@ -333,7 +333,7 @@ void scrollBack(pcb* program, const char* line, std::string& prefill, int* areaR
         program->listNext = named;
     findListFrom(program, typedRows);
     for (int k = 0; k < typedRows; k++)
-        remoteScreenAction(&consoleUfcb, SCREEN_SCROLL_DOWN, RowCol(0, 0), 1, 0, nullptr, 0);
+        remoteScreenCommand(&consoleUfcb, SCREEN_SCROLL_DOWN);
     // The editable line: the rows, at most ten, that now end at the last row
     // and show a listed line whole; a row that only starts with digits, such
     // as the tail of a wrapped line, is not the start of one.
@@ -374,12 +374,13 @@ void scrollBack(pcb* program, const char* line, std::string& prefill, int* areaR
         int need = rowsOf(static_cast<int>(shown.size()), width);
         if (top < need)
             break;
-        std::vector<uint8_t> counted(shown.size() + 2);
+        std::vector<char> counted(shown.size() + 2);
         setCountedLength(counted.data(), static_cast<int16_t>(shown.size()));
         memcpy(counted.data() + 2, shown.data(), shown.size());
         RowCol at(top - need, 0);
-        remoteScreenAction(&consoleUfcb, SCREEN_FILL_CHARACTERS, at, need * width, ' ', nullptr, 0);
-        remoteScreenAction(&consoleUfcb, SCREEN_PRINT_COUNTED, at, static_cast<int>(shown.size()), 0, counted.data(), 0);
+        remoteScreenCells(&consoleUfcb, SCREEN_FILL_CHARACTERS, at, {.count = need * width, .character = ' '});
+        remoteScreenPrint(&consoleUfcb, SCREEN_PRINT_COUNTED, at,
+                          {.text = counted.data(), .count = static_cast<int>(shown.size())});
         program->listFrom = lineBefore(program, index);
         if (program->listFrom < 0)
             program->listFrom = -2;   // the first line is in view: nothing more above
@@ -402,9 +403,9 @@ void showInputText(const char* text, bool scrollFirst, int areaRows)
     if (!scrollFirst) {
         const int rows = rowsOf(length, consoleColumns());
         for (; areaRows > rows; areaRows--)
-            remoteScreenAction(&consoleUfcb, SCREEN_SCROLL_DOWN, RowCol(0, 0), 1, 0, nullptr, 0);
+            remoteScreenCommand(&consoleUfcb, SCREEN_SCROLL_DOWN);
         for (; areaRows < rows; areaRows++)
-            remoteScreenAction(&consoleUfcb, SCREEN_SCROLL_UP, RowCol(0, 0), 1, 0, nullptr, 0);
+            remoteScreenCommand(&consoleUfcb, SCREEN_SCROLL_UP);
     }
     remoteWriteTextBlock(&consoleUfcb, text, length, scrollFirst ? 1 : 0);
 }

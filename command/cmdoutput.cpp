@@ -70,7 +70,7 @@ int writeRawRecord(ufcb* unit, const char* bytes, int length)
 
 int readConsoleKey(int column)
 {
-    remoteScreenAction(&consoleUfcb, SCREEN_PLACE_CURSOR, RowCol(consoleRows() - 1, column), 0, 0, nullptr, 0);
+    remoteScreenPlace(&consoleUfcb, SCREEN_PLACE_CURSOR, RowCol(consoleRows() - 1, column));
     return remoteKeyboard(KEYBOARD_WAIT_KEY, 0);
 }
 
@@ -140,12 +140,12 @@ void installFileCommandHooks()
     qkosHooks.printBottomRow = [](int column, const char* text, int length) {
         char line[512];
         snprintf(line, sizeof line, "%.*s", length, text);
-        remoteScreenAction(&consoleUfcb, SCREEN_PRINT, RowCol(consoleRows() - 1, column),
-                           static_cast<int>(strlen(line)), 0, line, 0);
+        remoteScreenPrint(&consoleUfcb, SCREEN_PRINT, RowCol(consoleRows() - 1, column),
+                          {.text = line, .count = static_cast<int>(strlen(line))});
     };
     qkosHooks.echoKey = [](int column, int key) {
         char text[2] = {static_cast<char>(key), 0};
-        remoteScreenAction(&consoleUfcb, SCREEN_PRINT, RowCol(consoleRows() - 1, column), 1, 0, text, 0);
+        remoteScreenPrint(&consoleUfcb, SCREEN_PRINT, RowCol(consoleRows() - 1, column), {.text = text, .count = 1});
     };
     qkosHooks.readKey = readConsoleKey;
     qkosHooks.pollAttention = []() { return remoteKeyboard(KEYBOARD_POLL, 0); };

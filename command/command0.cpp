@@ -163,7 +163,7 @@ Step enterAfterRun()
     pcb* program = t.curpcb;
     if (resumedImmediateLine) {
         if (program && resumedImmediateLine == program->currentLine) {
-            remoteScreenAction(&consoleUfcb, SCREEN_SAVE, RowCol(), 0, 0, nullptr, 0);
+            remoteScreenCommand(&consoleUfcb, SCREEN_SAVE);
         } else if (InterruptedRun* run = getInterruptedRun()) {
             setInterruptedRun(run->next);
             ZV_DELETE(run);
@@ -246,8 +246,8 @@ Step enterAfterRun()
         bool silent = status == RUNSTAT_EXEC && compilerWork()->commandLine[0] == '*';
         if (silent || (status != RUNSTAT_EXEC && (status != RUNSTAT_STEP || stepScreenRestore))) {
             run->outputPosition = consoleUfcb.ufoutpos;
-            run->caret = remoteScreenAction(&consoleUfcb, SCREEN_READ_CARET, RowCol(), 0, 0, nullptr, 0);
-            remoteScreenAction(&consoleUfcb, SCREEN_SAVE, RowCol(), 0, 0, nullptr, 0);
+            run->caret = remoteScreenCommand(&consoleUfcb, SCREEN_READ_CARET);
+            remoteScreenCommand(&consoleUfcb, SCREEN_SAVE);
         }
         restoreStatus = status;
         if (status == RUNSTAT_ERROR) {
@@ -373,7 +373,7 @@ Step runImmediate(int lineIndex)
         }
     }
     if (statementFlowReference() && getInterruptedRun()) {
-        remoteScreenAction(&consoleUfcb, SCREEN_RESTORE, RowCol(), 0, 0, nullptr, 0);
+        remoteScreenCommand(&consoleUfcb, SCREEN_RESTORE);
         resumedImmediateLine = static_cast<int16_t>(lineIndex);
     }
     // What the statement prints goes below the line as it was entered.
@@ -538,13 +538,13 @@ int showHelpTopic(const char* topic, const char* file, char* message, size_t siz
     // for GO, and comes back as it was: cells, colours and cursor.
     SavedScreen* runScreen = consoleUfcb.ufssave;
     consoleUfcb.ufssave = nullptr;
-    const int caret = remoteScreenAction(&consoleUfcb, SCREEN_READ_CARET, RowCol(), 0, 0, nullptr, 0);
-    remoteScreenAction(&consoleUfcb, SCREEN_SAVE, RowCol(), 0, 0, nullptr, 0);
+    const int caret = remoteScreenCommand(&consoleUfcb, SCREEN_READ_CARET);
+    remoteScreenCommand(&consoleUfcb, SCREEN_SAVE);
     int error = remoteShowHelp(&consoleUfcb, counted, 0, answer);
-    remoteScreenAction(&consoleUfcb, SCREEN_RESTORE, RowCol(), 0, 0, nullptr, 0);
+    remoteScreenCommand(&consoleUfcb, SCREEN_RESTORE);
     consoleUfcb.ufssave = runScreen;
     if (caret >= 0)
-        remoteScreenAction(&consoleUfcb, SCREEN_PLACE_CURSOR, RowCol(caret / 256, caret % 256), 0, 0, nullptr, 0);
+        remoteScreenPlace(&consoleUfcb, SCREEN_PLACE_CURSOR, RowCol(caret / 256, caret % 256));
     message[0] = 0;
     if (error == ERR_TOPIC_NOT_FOUND)
         snprintf(message, size, "No help on %.80s in %.200s", topic, file);

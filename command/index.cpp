@@ -110,8 +110,8 @@ void listIndexKey(IndexSettings& s, const uint8_t* key, int keyLength, int64_t n
         fileOsWrite(s.listHandle, line.data(), static_cast<int64_t>(line.size()));
         return;
     }
-    remoteScreenAction(t.tufcb, SCREEN_PRINT, RowCol(23, 0), keyLength + 10, 0, line.c_str(), 0);
-    remoteScreenAction(t.tufcb, SCREEN_SCROLL_UP, RowCol(), 0, 0, nullptr, 0);
+    remoteScreenPrint(t.tufcb, SCREEN_PRINT, RowCol(23, 0), {.text = line.c_str(), .count = keyLength + 10});
+    remoteScreenCommand(t.tufcb, SCREEN_SCROLL_UP);
 }
 
 // Writes one entry in sorted order into the new index: 0, or -1 with the
@@ -223,8 +223,8 @@ void showMessage(const IndexSettings& s, int row, int column, const char* text)
 {
     if (!s.messages || !t.tufcb)
         return;
-    remoteScreenAction(t.tufcb, SCREEN_CLEAR_WINDOW, RowCol(), -1, 0, nullptr, 0);   // the whole window
-    remoteScreenAction(t.tufcb, SCREEN_PRINT, RowCol(row, column), 30, 0, text, 0);
+    remoteScreenClearWindow(t.tufcb, RowCol(), ScreenArea());   // the whole window
+    remoteScreenPrint(t.tufcb, SCREEN_PRINT, RowCol(row, column), {.text = text, .count = 30});
 }
 
 // The work file's full name: 0 or the expansion's error.
@@ -494,7 +494,7 @@ int readProcedureBlock(IndexSettings& s, bool* more)
         case P_LISTBADKEYS: s.listBadKeys = (*rest == '=' ? rest[1] : *rest) == 'Y'; break;
         case P_COUNT:
             if (t.tufcb)
-                remoteScreenAction(t.tufcb, SCREEN_PRINT, RowCol(23, 0), 80, 0, line, 0);
+                remoteScreenPrint(t.tufcb, SCREEN_PRINT, RowCol(23, 0), {.text = line, .count = 80});
             return ERR_BAD_STATEMENT_FORM;
         default: break;
         }
@@ -781,7 +781,7 @@ void runIndex()
         bool quietEnd = !settings.messages && !settings.temporaryKeyFile &&
                         (commandMode.commandFlags == 0 || (commandMode.commandFlags & CMDF_TYPED));
         if (quietEnd && t.tufcb)
-            remoteScreenAction(t.tufcb, SCREEN_SCROLL_UP, RowCol(), 0, 0, nullptr, 0);
+            remoteScreenCommand(t.tufcb, SCREEN_SCROLL_UP);
     }
     if (error) {
         commandResult = error;

@@ -267,14 +267,13 @@ int goCommand(const char* argument, bool typed)
         SavedScreen* screen = run->screen;
         if (screen && !consoleUfcb.ufssave)
             consoleUfcb.ufssave = screen;
-        remoteScreenAction(&consoleUfcb, SCREEN_RESTORE, RowCol(), 0, 0, nullptr, 0);
+        remoteScreenCommand(&consoleUfcb, SCREEN_RESTORE);
         // The program's output goes on where it stopped, so that an input
         // behind a prompt starts behind it again.
         if (run->outputPosition >= 0)
             consoleUfcb.ufoutpos = static_cast<int16_t>(run->outputPosition);
         if (run->caret >= 0)
-            remoteScreenAction(&consoleUfcb, SCREEN_PLACE_CURSOR, RowCol(run->caret / 256, run->caret % 256), 0, 0,
-                               nullptr, 0);
+            remoteScreenPlace(&consoleUfcb, SCREEN_PLACE_CURSOR, RowCol(run->caret / 256, run->caret % 256));
         setInterruptedRun(run->next);
         ZV_DELETE(run);
     }

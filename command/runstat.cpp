@@ -257,7 +257,7 @@ int consoleColumns()
 
 void consoleScrollUp()
 {
-    remoteScreenAction(&consoleUfcb, SCREEN_SCROLL_UP, RowCol(0, 0), 1, 0, nullptr, 0);
+    remoteScreenCommand(&consoleUfcb, SCREEN_SCROLL_UP);
     if (t.curpcb)
         t.curpcb->listFrom = -3;
 }
@@ -268,8 +268,8 @@ void consolePrintLast(const char* text)
     char line[512];
     snprintf(line, sizeof(line), "%.*s", width < 511 ? width : 511, text);
     RowCol last(consoleRows() - 1, 0);
-    remoteScreenAction(&consoleUfcb, SCREEN_FILL_CHARACTERS, last, width, ' ', nullptr, 0);
-    remoteScreenAction(&consoleUfcb, SCREEN_PRINT, last, static_cast<int>(strlen(line)), 0, line, 0);
+    remoteScreenCells(&consoleUfcb, SCREEN_FILL_CHARACTERS, last, {.count = width, .character = ' '});
+    remoteScreenPrint(&consoleUfcb, SCREEN_PRINT, last, {.text = line, .count = static_cast<int>(strlen(line))});
 }
 
 void consolePrintLine(const char* text)
@@ -284,8 +284,8 @@ void consolePrintLine(const char* text)
     memcpy(line, text, static_cast<size_t>(length));
     line[length] = 0;
     RowCol last(consoleRows() - 1, 0);
-    remoteScreenAction(&consoleUfcb, SCREEN_FILL_CHARACTERS, last, width, ' ', nullptr, 0);
-    remoteScreenAction(&consoleUfcb, SCREEN_PRINT, last, length, 0, line, 0);
+    remoteScreenCells(&consoleUfcb, SCREEN_FILL_CHARACTERS, last, {.count = width, .character = ' '});
+    remoteScreenPrint(&consoleUfcb, SCREEN_PRINT, last, {.text = line, .count = length});
     consoleScrollUp();
 }
 
@@ -296,8 +296,9 @@ void consolePrintRows(const std::string& text)
     do {
         std::string row = text.substr(from, static_cast<size_t>(width));
         RowCol last(consoleRows() - 1, 0);
-        remoteScreenAction(&consoleUfcb, SCREEN_FILL_CHARACTERS, last, width, ' ', nullptr, 0);
-        remoteScreenAction(&consoleUfcb, SCREEN_PRINT, last, static_cast<int>(row.size()), 0, row.c_str(), 0);
+        remoteScreenCells(&consoleUfcb, SCREEN_FILL_CHARACTERS, last, {.count = width, .character = ' '});
+        remoteScreenPrint(&consoleUfcb, SCREEN_PRINT, last,
+                          {.text = row.c_str(), .count = static_cast<int>(row.size())});
         consoleScrollUp();
         from += row.size();
     } while (from < text.size());
@@ -305,7 +306,7 @@ void consolePrintRows(const std::string& text)
 
 void consoleBell()
 {
-    remoteScreenAction(&consoleUfcb, SCREEN_BELL, RowCol(0, 0), 0, 0, nullptr, 0);
+    remoteScreenCommand(&consoleUfcb, SCREEN_BELL);
 }
 
 void chooseLibrary(ufcb* unit)

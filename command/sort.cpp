@@ -522,12 +522,13 @@ int maskStatement(SortState& s, const std::vector<std::string>& tokens)
 
 void consoleText(int row, int column, const char* text)
 {
-    remoteScreenAction(&consoleUfcb, SCREEN_PRINT, RowCol(row, column), static_cast<int>(strlen(text)), 0, text, 0);
+    remoteScreenPrint(&consoleUfcb, SCREEN_PRINT, RowCol(row, column),
+                      {.text = text, .count = static_cast<int>(strlen(text))});
 }
 
 void clearConsole()
 {
-    remoteScreenAction(&consoleUfcb, SCREEN_CLEAR_WINDOW, RowCol(0, 0), 0, 0, nullptr, 0);
+    remoteScreenClearWindow(&consoleUfcb, RowCol(0, 0), ScreenArea::rectangle(RowCol(0, 0), RowCol(0, 0)));
 }
 
 int waitKey()
@@ -556,8 +557,8 @@ int readInput(ufcb* unit, int action)
             return error;
         consoleText(22, 6, lockedMessage);
         int key = waitKey();
-        remoteScreenAction(&consoleUfcb, SCREEN_FILL_CHARACTERS, RowCol(22, 6), sizeof lockedMessage - 1, ' ',
-                           nullptr, 0);
+        remoteScreenCells(&consoleUfcb, SCREEN_FILL_CHARACTERS, RowCol(22, 6),
+                          {.count = sizeof lockedMessage - 1, .character = ' '});
         if (key < 0 || key == 'A' || key == 'a')
             return ERR_RECORD_LOCKED;
         unit->ufcurrent = current;
@@ -1486,17 +1487,18 @@ void showSortSummary(const char* const texts[5], ufcb* console, ufcb* output, lo
     longest = minOf(longest, 70);
     longestCount = minOf(longestCount, 70);
     int column = (70 - longest) / 2;
-    remoteScreenAction(console, SCREEN_CLEAR_WINDOW, RowCol(0, 0), 0, 0, nullptr, 0);
+    remoteScreenClearWindow(console, RowCol(0, 0), ScreenArea::rectangle(RowCol(0, 0), RowCol(0, 0)));
     long counts[3] = {recordsRead, recordsSelected,
                       output && output->uffcb ? static_cast<long>(output->uffcb->recordCount) : 0};
     for (int i = 0; i < 5; i++) {
         int row = 8 + i + (i == 4 ? 1 : 0);
-        remoteScreenAction(console, SCREEN_PRINT, RowCol(row, column), static_cast<int>(strlen(texts[i])), 0,
-                           texts[i], 0);
+        remoteScreenPrint(console, SCREEN_PRINT, RowCol(row, column),
+                          {.text = texts[i], .count = static_cast<int>(strlen(texts[i]))});
         if (i >= 1 && i <= 3) {
             char number[16];
             snprintf(number, sizeof number, "%6ld ", counts[i - 1]);
-            remoteScreenAction(console, SCREEN_PRINT, RowCol(row, column + longestCount + 1), 7, 0, number, 0);
+            remoteScreenPrint(console, SCREEN_PRINT, RowCol(row, column + longestCount + 1),
+                              {.text = number, .count = 7});
         }
     }
     waitKey();

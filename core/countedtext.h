@@ -25,6 +25,12 @@ inline void setCountedLength(void* counted, int length)
 }
 inline const char* countedBytes(const void* counted) { return static_cast<const char*>(counted) + 2; }
 inline char* countedBytes(void* counted) { return static_cast<char*>(counted) + 2; }
+// A counted text held as bytes, whole (length word first), as the char
+// string the screen actions take.
+inline const char* countedAsText(const uint8_t* counted)
+{
+    return static_cast<const char*>(static_cast<const void*>(counted));
+}
 
 // A NUL-terminated copy in new memory (ZV_FREE it), null when out of memory.
 char* countedToCString(const void* counted);

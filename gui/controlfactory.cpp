@@ -728,8 +728,8 @@ void showFieldHelpText(ufcb* window, const char* text, int32_t length, int32_t w
         setCountedLength(counted.data(), maxOf(length, 0));
         if (length > 0)
             memcpy(counted.data() + 2, text, static_cast<size_t>(length));
-        screenAction(window, SCREEN_PRINT_COUNTED_ATTRIBUTE, RowCol(0, 0), length, 0, &window->ufattr,
-                     counted.data(), 0);
+        screenPrint(window, SCREEN_PRINT_COUNTED_ATTRIBUTE, RowCol(0, 0),
+                    {.text = counted.data(), .count = length, .attribute = &window->ufattr});
         return;
     }
     int32_t line = 0, start = 0;
@@ -768,7 +768,7 @@ void showCommandLineText(ufcb* window, const char* text, int32_t length, int32_t
     const int32_t cells = rows * columns;
     if (scrollFirst)
         for (int32_t k = 0; k < rows; k++)
-            screenAction(window, SCREEN_SCROLL_UP, RowCol(0, 0), 0, 0, nullptr, nullptr, 0);
+            screenCommand(window, SCREEN_SCROLL_UP);
     const int32_t top = windowRows - rows;
     while (LinkedScreenControl* covered = findControlInArea(window->ufnbr, top, 0, columns, rows, true, nullptr))
         covered->destroy();

@@ -132,7 +132,7 @@ void showInsertIndicator(const FieldEdit& edit)
 
 void ringBell(ufcb* window)
 {
-    screenAction(window, SCREEN_BELL, RowCol(), 0, 0, nullptr, nullptr, 0);
+    screenCommand(window, SCREEN_BELL);
 }
 
 // ---- the mask ------------------------------------------------------------------------
@@ -321,7 +321,7 @@ bool growMultiLineField(ufcb* window, cfld* block)
     block->width = std::min(block->width + columns, block->stringCapacity);
     block->datalen = block->width;
     block->row--;
-    screenAction(window, SCREEN_SCROLL_UP, RowCol(0, 0), 0, 0, nullptr, nullptr, 0);
+    screenCommand(window, SCREEN_SCROLL_UP);
     ScreenControl::rebuildFieldControl(window, block, block);
     return true;
 }
@@ -933,8 +933,8 @@ int prepareAndEditField(ufcb* window, cfld* block, int32_t cursor, const char* h
     if (control->nativeControl)
         focusFieldControl(window, block);
     if (caret)
-        screenAction(window, SCREEN_CURSOR_ON, RowCol(), 0, 0, nullptr, nullptr, 0);
-    screenAction(window, SCREEN_UNIT_FLAG, RowCol(0, 0), 0, 0, nullptr, nullptr, 0);
+        screenCommand(window, SCREEN_CURSOR_ON);
+    screenUnitFlag(window, false);
     if (Clientfieldsconfig.typeaheadOff)
         keyboardRoutine(KEYBOARD_FLUSH, 0);
 
@@ -962,9 +962,9 @@ int prepareAndEditField(ufcb* window, cfld* block, int32_t cursor, const char* h
 
     int error = editField(window, block, helpText, waitSeconds, helpUnit, exitCode);
 
-    screenAction(window, SCREEN_UNIT_FLAG, RowCol(0, 1), 0, 0, nullptr, nullptr, 0);
+    screenUnitFlag(window, true);
     if (caret)
-        screenAction(window, SCREEN_CURSOR_OFF, RowCol(), 0, 0, nullptr, nullptr, 0);
+        screenCommand(window, SCREEN_CURSOR_OFF);
     endInsertIndicator();
     return error;
 }

@@ -227,10 +227,11 @@ void openHelpWindow(ufcb* helpUnit, ufcb* parent, RowCol origin, int32_t top, in
     helpUnit->ufwinsize.set(help.lines, help.width);
     helpUnit->ufattr = c.fieldHelpAttribute;
     const char* frame = border ? c.fieldHelpBorder : "";
-    screenAction(helpUnit, SCREEN_WINDOW_OPEN, RowCol(), shadow ? 1 : 0, 0, &c.fieldHelpBorderAttribute, frame, 0);
+    screenWindowFrame(helpUnit, SCREEN_WINDOW_OPEN,
+                      {.border = frame, .attribute = &c.fieldHelpBorderAttribute, .shadow = shadow ? 1 : 0});
     if (!guiMode()) {
-        screenAction(helpUnit, SCREEN_PRINT_CLEARING, RowCol(0, 0), help.length, 0, &helpUnit->ufattr, help.text,
-                     0);
+        screenPrint(helpUnit, SCREEN_PRINT_CLEARING, RowCol(0, 0),
+                    {.text = help.text, .count = help.length, .attribute = &helpUnit->ufattr});
         return;
     }
     const char* texts[6] = {};
@@ -263,8 +264,8 @@ int showFieldHelp(ufcb* window, cfld* block, const char* entry, ufcb* helpUnit)
         return 0;
     }
     if (helpWindow) {
-        screenAction(helpWindow, SCREEN_PRINT_CLEARING, RowCol(0, 0), help.length, 0, &helpWindow->ufattr, help.text,
-                     0);
+        screenPrint(helpWindow, SCREEN_PRINT_CLEARING, RowCol(0, 0),
+                    {.text = help.text, .count = help.length, .attribute = &helpWindow->ufattr});
         return 0;
     }
     const bool border = c.fieldHelpBorder[0] != 0;

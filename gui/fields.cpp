@@ -280,7 +280,8 @@ int addComboButton(ufcb* window, cfld* blocks, cfld& block, int32_t key, bool ch
 {
     const int32_t column = block.column + block.width;
     if (charMode) {
-        screenAction(window, SCREEN_DROP_BUTTON, RowCol(block.row, column), 1, 0, &block.attribute, nullptr, key);
+        screenCells(window, SCREEN_DROP_BUTTON, RowCol(block.row, column),
+                    {.count = 1, .attribute = &block.attribute, .hotSpot = key});
         return 0;
     }
     cfld button;
@@ -402,7 +403,7 @@ void closeHelpWindow()
 {
     if (!helpWindow)
         return;
-    screenAction(helpWindow, SCREEN_CLEAR_WINDOW, RowCol(), -1, 0, nullptr, nullptr, 0);
+    screenClearWindow(helpWindow, RowCol(), ScreenArea());
     helpWindow = nullptr;
 }
 
@@ -910,7 +911,7 @@ int inputFields(ufcb* window, int flags, int32_t fieldCount, cfld* blocks, dictE
         ufcb helpUnit;
         error = inputOneField(window, blocks, *current, count, cursor, helpText, waitSeconds, &helpUnit, caret, &code);
         if (helpUnit.ufnbr != 0)
-            screenAction(&helpUnit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, nullptr, 0);
+            screenWindowClose(&helpUnit, true);
         if (error || Clientinputstate.attention)
             break;
         cursor = -1;
@@ -989,7 +990,7 @@ int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry*
     // the statement, and the blocks own their masks.
     Held<std::vector<cfld>> heldBlocks(ZV_NEW std::vector<cfld>(static_cast<size_t>(maxOf(blockCount, 1))));
     std::vector<cfld>& blocks = *heldBlocks;
-    screenAction(window, SCREEN_UNIT_FLAG, RowCol(0, 0), 0, 0, nullptr, nullptr, 0);
+    screenUnitFlag(window, false);
     int32_t protectedCount = 0;
     int32_t fieldCount = 0;
     HelpTexts helpTexts;
@@ -1074,8 +1075,8 @@ int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry*
             reportFieldErrorElement(block.argumentIndex, block.elementIndex);
     }
     closeHelpWindow();
-    screenAction(window, SCREEN_UNIT_FLAG, RowCol(0, 1), 0, 0, nullptr, nullptr, 0);
-    screenAction(window, SCREEN_CLEAR_DROP_BUTTONS, RowCol(), 0, 0, nullptr, nullptr, 0);
+    screenUnitFlag(window, true);
+    screenCommand(window, SCREEN_CLEAR_DROP_BUTTONS);
     if (state.attention)
         error = ERR_INTERRUPTED;
     endNativeInput();

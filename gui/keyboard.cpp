@@ -161,7 +161,7 @@ static int moveKeysToRing(int kind)
         if (key == KEY_HELP && kind == KEYBOARD_POLL_CONDITIONS)
             return KEY_HELP;
         if (nextTypeAheadIndex(ringWrite) == ringRead) {
-            screenAction(nullptr, SCREEN_BELL, RowCol(), 0, 0, nullptr, nullptr, 0);
+            screenCommand(nullptr, SCREEN_BELL);
             continue;
         }
         typeAheadRing[ringWrite] = key;

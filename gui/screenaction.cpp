@@ -247,9 +247,13 @@ struct ScreenReadBack {
     Attribute* attribute = nullptr;
 };
 
-static int performScreenAction(ufcb* unit, int action, RowCol position, int count1, int count2,
-                               const Attribute* attribute, const char* text, int hotSpot, const ScreenReadBack& back)
+static int performScreenAction(ufcb* unit, int action, const ScreenActionMessage& message, const ScreenReadBack& back)
 {
+    RowCol position = message.position;
+    const int count1 = message.count1, count2 = message.count2;
+    const Attribute* attribute = message.attribute;
+    const char* text = message.text;
+    const int hotSpot = message.hotSpot;
     TemporaryUnit temporary;
     if (!unit) {
         // Configuration statements act on no window; give them the whole screen.
@@ -388,7 +392,7 @@ static int performScreenAction(ufcb* unit, int action, RowCol position, int coun
         unit->ufssave = grid->saveScreen();
         RowCol end;
         unitWindowEnd(end, unit);
-        return screenAction(unit, SCREEN_PRINT, RowCol(end.row, 0), C, 0, nullptr, " ", 0);
+        return screenPrint(unit, SCREEN_PRINT, RowCol(end.row, 0), {.text = " ", .count = C});
     }
     case SCREEN_RESTORE:
         if (unit->ufssave && grid) {
@@ -442,27 +446,86 @@ static int performScreenAction(ufcb* unit, int action, RowCol position, int coun
     }
 }
 
-int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const Attribute* attribute,
-                 const char* text, int hotSpot)
+int screenAction(ufcb* unit, int action, const ScreenActionMessage& message)
 {
-    return performScreenAction(unit, action, position, count1, count2, attribute, text, hotSpot, ScreenReadBack());
+    return performScreenAction(unit, action, message, ScreenReadBack());
+}
+
+int screenPrint(ufcb* unit, int action, RowCol position, const ScreenText& text)
+{
+    ZV_ASSERT(isScreenTextAction(action));
+    return screenAction(unit, action, ScreenActionMessage(position, text));
+}
+
+int screenCells(ufcb* unit, int action, RowCol position, const ScreenCells& cells)
+{
+    ZV_ASSERT(isScreenCellsAction(action));
+    return screenAction(unit, action, ScreenActionMessage(action, position, cells));
+}
+
+int screenPlace(ufcb* unit, int action, RowCol position)
+{
+    ZV_ASSERT(action == SCREEN_PLACE_CURSOR || action == SCREEN_CLEAR_SCREEN);
+    return screenAction(unit, action, ScreenActionMessage(position));
+}
+
+int screenClearWindow(ufcb* unit, RowCol position, const ScreenArea& area)
+{
+    return screenAction(unit, SCREEN_CLEAR_WINDOW, ScreenActionMessage(position, area));
+}
+
+int screenCommand(ufcb* unit, int action)
+{
+    ZV_ASSERT(isScreenCommandAction(action));
+    return screenAction(unit, action, ScreenActionMessage());
+}
+
+int screenUnitFlag(ufcb* unit, bool set)
+{
+    return screenAction(unit, SCREEN_UNIT_FLAG, ScreenActionMessage(screenFlagPosition(set)));
+}
+
+int screenWindowFrame(ufcb* unit, int action, const ScreenFrame& frame)
+{
+    ZV_ASSERT(action == SCREEN_WINDOW_OPEN || action == SCREEN_WINDOW_CAPTION);
+    return screenAction(unit, action, ScreenActionMessage(frame));
+}
+
+int screenWindowClose(ufcb* unit, bool giveBack)
+{
+    return screenAction(unit, SCREEN_WINDOW_CLOSE, ScreenActionMessage(screenFlagPosition(giveBack)));
+}
+
+int screenSetting(ufcb* unit, int action, const char* text)
+{
+    ZV_ASSERT(isScreenSettingAction(action));
+    ScreenActionMessage message;
+    message.text = text;
+    return screenAction(unit, action, message);
+}
+
+int screenMinimumCellSize(ufcb* unit, int32_t height, int32_t width)
+{
+    ScreenActionMessage message;
+    message.count1 = height;
+    message.count2 = width;
+    return screenAction(unit, SCREEN_MIN_CELL_SIZE, message);
 }
 
 int screenReadText(ufcb* unit, RowCol position, int count, char* counted)
 {
     ScreenReadBack back;
     back.text = counted;
-    return performScreenAction(unit, SCREEN_READ_TEXT, position, count, 0, nullptr, nullptr, 0, back);
+    ScreenActionMessage message(position);
+    message.count1 = count;
+    return performScreenAction(unit, SCREEN_READ_TEXT, message, back);
 }
 
 int screenReadAttribute(ufcb* unit, RowCol position, int count, Attribute* read)
 {
     ScreenReadBack back;
     back.attribute = read;
-    return performScreenAction(unit, SCREEN_READ_ATTRIBUTE, position, count, 0, nullptr, nullptr, 0, back);
-}
-
-int localScreenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const char* text, int hotSpot)
-{
-    return screenAction(unit, action, position, count1, count2, nullptr, text, hotSpot);
+    ScreenActionMessage message(position);
+    message.count1 = count;
+    return performScreenAction(unit, SCREEN_READ_ATTRIBUTE, message, back);
 }

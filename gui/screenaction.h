@@ -11,15 +11,42 @@
 #include "core/valuetypes.h"
 #include "gui/sizerlayout.h"
 #include "gui/textgrid.h"
+#include "link/screenactions.h"
 
 struct ufcb;
 
-// One screen action (link/screenactions.h). text is a counted string for
-// SCREEN_PRINT_COUNTED and SCREEN_PRINT_COUNTED_ATTRIBUTE, else
-// NUL-terminated. The read-back actions read into nothing here: they have
-// their own entries below.
-int screenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const Attribute* attribute,
-                 const char* text, int hotSpot);
+// One screen action (link/screenactions.h) with its operands in the
+// message's slots: the decoded SCREENACTIONCALL, and what the entries of the
+// families below come to. The read-back actions read into nothing here: they
+// have their own entries below. Without a unit the action works on a
+// temporary one that covers the whole screen.
+int screenAction(ufcb* unit, int action, const ScreenActionMessage& message);
+
+// Printing a text at position; 0.
+int screenPrint(ufcb* unit, int action, RowCol position, const ScreenText& text);
+// The cells from position; SCREEN_WRITE_CHAR answers the new cursor packed,
+// the others 0.
+int screenCells(ufcb* unit, int action, RowCol position, const ScreenCells& cells);
+// SCREEN_PLACE_CURSOR, SCREEN_CLEAR_SCREEN: the cursor goes to position
+// (after the screen is cleared); the cursor packed.
+int screenPlace(ufcb* unit, int action, RowCol position);
+// SCREEN_CLEAR_WINDOW, then the cursor to position; the cursor packed.
+int screenClearWindow(ufcb* unit, RowCol position, const ScreenArea& area);
+// An action with no operands (isScreenCommandAction): SCREEN_READ_CARET
+// answers the caret packed, SCREEN_SIZE the screen's size, the others 0.
+int screenCommand(ufcb* unit, int action);
+// SCREEN_UNIT_FLAG: sets or clears the unit's flag bit 0x80; 0.
+int screenUnitFlag(ufcb* unit, bool set);
+// SCREEN_WINDOW_OPEN, SCREEN_WINDOW_CAPTION: the window's frame; 0 or the
+// frame's error.
+int screenWindowFrame(ufcb* unit, int action, const ScreenFrame& frame);
+// SCREEN_WINDOW_CLOSE: the window's cells given back (giveBack) or dropped.
+int screenWindowClose(ufcb* unit, bool giveBack);
+// SCREEN_FONT (0, or -1 for a specification refused), SCREEN_STATUS_MESSAGE,
+// SCREEN_APPLICATION_NAME (0): a text alone.
+int screenSetting(ufcb* unit, int action, const char* text);
+// SCREEN_MIN_CELL_SIZE: the smallest cell, in pixels; 0.
+int screenMinimumCellSize(ufcb* unit, int32_t height, int32_t width);
 // SCREEN_READ_TEXT: count characters from position into the counted buffer,
 // whose length is its capacity; an escape character comes with its
 // attribute byte. The bytes written, or minus them when the buffer filled
@@ -28,8 +55,6 @@ int screenReadText(ufcb* unit, RowCol position, int count, char* counted);
 // SCREEN_READ_ATTRIBUTE: the attribute of the cell at position into *read,
 // then count + 1 blanks inserted there, as SCREEN_INSERT_BLANK does; 0.
 int screenReadAttribute(ufcb* unit, RowCol position, int count, Attribute* read);
-// The same action performed on this side at once, with no attribute.
-int localScreenAction(ufcb* unit, int action, RowCol position, int count1, int count2, const char* text, int hotSpot);
 
 // Resets the unit to the whole screen: no saved contents, output position 0,
 // origin (0, 0), size R × C, no border.

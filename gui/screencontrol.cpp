@@ -292,8 +292,8 @@ void ScreenControl::writeCells(ufcb* window, const uint8_t* text, int32_t count,
     for (int32_t n = 0; n < fieldlen; n += width) {
         const int32_t run = minOf(width, fieldlen - n);
         std::vector<char> counted = countedCopy(printed.data() + n, run);
-        screenAction(window, SCREEN_PRINT_COUNTED, RowCol(row + n / width, column), run, 0, nullptr, counted.data(),
-                     keyCode);
+        screenPrint(window, SCREEN_PRINT_COUNTED, RowCol(row + n / width, column),
+                    {.text = counted.data(), .count = run, .hotSpot = keyCode});
     }
     if (!terminalGrid || !window)
         return;
@@ -326,7 +326,7 @@ static void putMark(ufcb* window, RowCol cell, uint8_t mark, int32_t hotSpot)
     const char counted[3] = {1, 0, static_cast<char>(mark)};
     std::vector<char> text(counted, counted + 3);
     setCountedLength(text.data(), 1);
-    screenAction(window, SCREEN_PRINT_COUNTED, cell, 1, 0, nullptr, text.data(), hotSpot);
+    screenPrint(window, SCREEN_PRINT_COUNTED, cell, {.text = text.data(), .count = 1, .hotSpot = hotSpot});
 }
 
 void ScreenControl::paintOverflowMarks(ufcb* window)
@@ -420,7 +420,8 @@ void ScreenControl::paintRange(ufcb* window, int32_t from, int32_t to, Attribute
     const int32_t end = minOf(maxOf(from, to), scrollOffset + fieldlen);
     if (start >= end)
         return;
-    screenAction(window, SCREEN_FILL_ATTRIBUTES, cellOfIndex(window, start), end - start, 0, &attribute, nullptr, 0);
+    screenCells(window, SCREEN_FILL_ATTRIBUTES, cellOfIndex(window, start),
+                {.count = end - start, .attribute = &attribute});
 }
 
 // ---- cursor, scrolling, positions -------------------------------------------------------
@@ -469,7 +470,7 @@ void ScreenControl::placeCursorAtIndex(ufcb* window, int32_t index)
         scrollTo(window, index);
     else if (index >= scrollOffset + fieldlen)
         scrollTo(window, index - fieldlen + (index < dataCapacity && alignment != ALIGN_RIGHT ? 1 : 0));
-    screenAction(window, SCREEN_PLACE_CURSOR, cellOfIndex(window, index), 0, 0, nullptr, nullptr, 0);
+    screenPlace(window, SCREEN_PLACE_CURSOR, cellOfIndex(window, index));
 }
 
 // ---- marking -----------------------------------------------------------------------------

@@ -96,11 +96,14 @@ static void screenActionCall(const RemoteCall& call)
         result = ERR_SYSTEM;
     } else {
         Attribute attribute;
-        Attribute* attributePtr = readAttributeRecord(&attribute, call.blob(7), call.length(7));
-        result = code == SCREEN_READ_TEXT
-                     ? screenReadText(unitPtr, position, call.word(3), static_cast<char*>(data))
-                     : screenAction(unitPtr, code, position, call.word(3), call.word(4), attributePtr,
-                                    static_cast<const char*>(data), call.word(6));
+        ScreenActionMessage message(position);
+        message.count1 = call.word(3);
+        message.count2 = call.word(4);
+        message.attribute = readAttributeRecord(&attribute, call.blob(7), call.length(7));
+        message.text = static_cast<const char*>(data);
+        message.hotSpot = call.word(6);
+        result = code == SCREEN_READ_TEXT ? screenReadText(unitPtr, position, call.word(3), static_cast<char*>(data))
+                                          : screenAction(unitPtr, code, message);
     }
     SerializeBuffer* text = (code == SCREEN_READ_TEXT && data) ? countedToBuffer(data) : ZV_NEW SerializeBuffer();
     UnitParam unitParam(unitPtr);
@@ -277,7 +280,7 @@ static void exitRequest(const RemoteCall& call)
     bool programActive = commandStateQuery && commandStateQuery() == COMMAND_INTERRUPTED;
     if (!(programActive && code == 0))
         exitRuntime(code);
-    remoteScreenAction(&consoleUfcb, SCREEN_BELL, RowCol(), 0, 0, nullptr, 0);
+    remoteScreenCommand(&consoleUfcb, SCREEN_BELL);
     CallFunctionRemote(EXITREQUESTRET, IN_RESP, {});
 }
 
@@ -367,7 +370,9 @@ static void openWindowCall(const RemoteCall& call)
     for (int i = 0; i < 6; i++)
         texts[i] = call.text(5 + i);
     if (screenActionDataFromBlob(SCREEN_WINDOW_OPEN, call.blob(4), call.length(4), &caption)) {
-        screenAction(unitPtr, SCREEN_WINDOW_OPEN, RowCol(), call.word(2), 0, borderPtr, static_cast<const char*>(caption), 0);
+        const char* border = static_cast<const char*>(caption);
+        screenWindowFrame(unitPtr, SCREEN_WINDOW_OPEN,
+                          {.border = border, .attribute = borderPtr, .shadow = call.word(2)});
         openScreenWindow(unitPtr, parentPtr, static_cast<const char*>(caption), call.word(2), borderPtr, texts,
                          call.word(11));
     }

@@ -53,10 +53,9 @@ void applyStatusConfig(const StatusLineSettings* record)
     constructStatusLineSettings(&Clientstatusline);
     if (modeChanged || record->mode == 0) {
         if (record->mode)
-            localScreenAction(nullptr, SCREEN_STATUS_FIELDS, RowCol(), 0, 0, nullptr, 0);
+            screenCommand(nullptr, SCREEN_STATUS_FIELDS);
         else
-            localScreenAction(nullptr, SCREEN_STATUS_MESSAGE, RowCol(), 0, 0,
-                              Clientstatusline.texts[STATUS_FIELD_COUNT - 1], 0);
+            screenSetting(nullptr, SCREEN_STATUS_MESSAGE, Clientstatusline.texts[STATUS_FIELD_COUNT - 1]);
     }
     for (int slot = 0; slot < 8; slot++)
         redrawStatusField(slot);

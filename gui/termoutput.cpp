@@ -97,7 +97,7 @@ void TerminalPrinter::lineFeed()
     out += span.screenWidth;
     i = span.rowStart(out);
     if (out > span.endIndex) {
-        screenAction(unit, SCREEN_SCROLL_UP, RowCol(), 0, 0, nullptr, nullptr, 0);
+        screenCommand(unit, SCREEN_SCROLL_UP);
         i -= span.screenWidth;
         out -= span.screenWidth;
     }
@@ -143,7 +143,7 @@ void TerminalPrinter::print(int action, int32_t n, const Attribute* attribute, c
             out += span.screenWidth;
             if (out > span.endIndex) {
                 if (n > 0)
-                    screenAction(unit, SCREEN_SCROLL_UP, RowCol(), 0, 0, nullptr, nullptr, 0);
+                    screenCommand(unit, SCREEN_SCROLL_UP);
                 out -= span.screenWidth;
             }
             if (n > 0) {

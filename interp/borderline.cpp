@@ -64,6 +64,7 @@ int printFieldsLine(ufcb* unit, const void* borderText)
     // keeps the window's own attribute.
     Attribute attribute(unit->ufattr);
     takeText(caption, frame + 8);
-    return remoteScreenActionAttr(unit, SCREEN_WINDOW_CAPTION, RowCol(0, 0), (unit->ufborder & UNIT_WANTS_SHADOW) ? 1 : 0,
-                                  &attribute, frame, 0);
+    const int32_t shadow = (unit->ufborder & UNIT_WANTS_SHADOW) ? 1 : 0;
+    return remoteScreenWindowFrame(unit, SCREEN_WINDOW_CAPTION,
+                                   {.border = frame, .attribute = &attribute, .shadow = shadow});
 }

@@ -110,9 +110,9 @@ int closeUserFile(ufcb* unit, const uint8_t* code)
 
     if (window) {
         closeChildWindows(unit);
-        // The flag travels as the position: non-zero gives back what the
-        // window covered, zero drops it unshown.
-        remoteScreenAction(unit, SCREEN_WINDOW_CLOSE, RowCol(0, dropOrFree ? 0 : 1), 0, 0, nullptr, 0);
+        // A DROP or FREE drops what the window covered unshown; a CLOSE
+        // gives it back.
+        remoteScreenWindowClose(unit, !dropOrFree);
     } else if (data != t.tufcb->uffcb && data != unit->ufkbfcb) {
         if (unit->uflockrequested && !unit->uflocking)
             keep(fileioRecord(unit, FILEIO_END_LOCKING));

@@ -153,7 +153,7 @@ void takeErrorPosition()
 // errorPosition so that GO runs the failed clause again.
 static FlowResult stopOnError(RunState& s)
 {
-    remoteScreenAction(t.tufcb, SCREEN_BELL, RowCol(), 0, 0, nullptr, 0);
+    remoteScreenCommand(t.tufcb, SCREEN_BELL);
     lastErrorShown = currentError;
     // The fields keep the status line's own attribute.
     setStatusError(nullptr, currentError);

@@ -34,11 +34,6 @@ static int sendSettings()
     return CONFIG_ACCEPTED;
 }
 
-static int screenAction(int code, const void* data = nullptr, int count1 = 0, int count2 = 0)
-{
-    return remoteScreenAction(&consoleUfcb, code, RowCol(), count1, count2, data, 0);
-}
-
 int config3dFields(ConfigStatement& s)
 {
     const char* p = s.cursor;
@@ -60,7 +55,7 @@ int configApplicationName(ConfigStatement& s)
     const char* text = s.written(s.cursor);
     if (setApplicationName(text) != 0)
         return CONFIG_FAILED;
-    screenAction(SCREEN_APPLICATION_NAME, text);
+    remoteScreenSetting(&consoleUfcb, SCREEN_APPLICATION_NAME, text);
     return CONFIG_ACCEPTED;
 }
 
@@ -174,7 +169,7 @@ int configConsole(ConfigStatement& s)
         return CONFIG_FAILED;
     }
     remoteSetFieldsConfig();
-    screenAction(SCREEN_CONSOLE_MODE);
+    remoteScreenCommand(&consoleUfcb, SCREEN_CONSOLE_MODE);
     return CONFIG_ACCEPTED;
 }
 
@@ -189,7 +184,7 @@ int configCursor(ConfigStatement& s)
         high = low - 1;
     fieldsconfig.cursorShape = high * 256 + low;
     remoteSetFieldsConfig();
-    screenAction(SCREEN_CARET_SHAPE);
+    remoteScreenCommand(&consoleUfcb, SCREEN_CARET_SHAPE);
     return CONFIG_ACCEPTED;
 }
 
@@ -273,7 +268,7 @@ int configFieldHelp(ConfigStatement& s)
 
 int configFont(ConfigStatement& s)
 {
-    return screenAction(SCREEN_FONT, s.cursor) == 0 ? CONFIG_ACCEPTED : CONFIG_FAILED;
+    return remoteScreenSetting(&consoleUfcb, SCREEN_FONT, s.cursor) == 0 ? CONFIG_ACCEPTED : CONFIG_FAILED;
 }
 
 int configForce(ConfigStatement& s)
@@ -300,7 +295,7 @@ int configGraphicLinedraw(ConfigStatement& s)
         if (configWord(s.cursor, style.word)) {
             fieldsconfig.graphicLinedraw = style.style;
             remoteSetFieldsConfig();
-            screenAction(SCREEN_LINE_DRAW_STYLE);
+            remoteScreenCommand(&consoleUfcb, SCREEN_LINE_DRAW_STYLE);
             return CONFIG_ACCEPTED;
         }
     return CONFIG_FAILED;
@@ -375,7 +370,7 @@ int configMinFontSize(ConfigStatement& s)
     p += used + 1;
     if (!parseDigits(p, &height))
         return CONFIG_FAILED;
-    screenAction(SCREEN_MIN_CELL_SIZE, nullptr, width, height);
+    remoteScreenMinimumCellSize(&consoleUfcb, height, width);
     return CONFIG_ACCEPTED;
 }
 

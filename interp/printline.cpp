@@ -48,7 +48,7 @@ static int printWindowLine(ufcb* unit, const uint8_t* text, int length, int coun
     }
     for (int k = 0; k < count && !error; k++) {
         unit->ufwinLineCount++;
-        error = remoteScreenAction(unit, SCREEN_SCROLL_UP, RowCol(0, 0), 0, 0, nullptr, 0);
+        error = remoteScreenCommand(unit, SCREEN_SCROLL_UP);
     }
     return error;
 }

@@ -676,10 +676,11 @@ static int showValueForReinput(ufcb* unit, const uint8_t* value, int width)
     if (rows > windowRows)
         return -ERR_WINDOW_TOO_SMALL;
     for (int k = 1; k < rows; k++)
-        if (int error = remoteScreenAction(unit, SCREEN_SCROLL_UP, RowCol(0, 0), 0, 0, nullptr, 0))
+        if (int error = remoteScreenCommand(unit, SCREEN_SCROLL_UP))
             return -error;
     if (length > 0)
-        if (int error = remoteScreenAction(unit, SCREEN_PRINT_COUNTED, RowCol(windowRows - rows, 0), length, 0, value, 0))
+        if (int error = remoteScreenPrint(unit, SCREEN_PRINT_COUNTED, RowCol(windowRows - rows, 0),
+                                          {.text = countedAsText(value), .count = length}))
             return -error;
     return rows * width;
 }
@@ -757,7 +758,7 @@ static int inputOnWindow(ufcb* unit, int statement, const uint8_t* statementPosi
         // An input the attention key stopped is read again on GO behind the
         // same prompt: the window stays where it was.
         if (!getInputState()->attention)
-            remoteScreenAction(unit, SCREEN_SCROLL_UP, RowCol(0, 0), 0, 0, nullptr, 0);
+            remoteScreenCommand(unit, SCREEN_SCROLL_UP);
         lastInputCondition = getInputState()->fkey;
         // The key that ended the line is the program's FKEY, as after FIELDS.
         if (lastInputCondition != -1)

@@ -319,7 +319,8 @@ int traceLine(int32_t lineNumber, int lineIndex)
             memcpy(unit->uflinebuf + 2 + before, field, TRACE_FIELD);
             setCountedLength(unit->uflinebuf, before + TRACE_FIELD + 1);
             if (unit == &consoleUfcb)
-                remoteScreenAction(unit, SCREEN_PRINT, RowCol(0x16FF + before + 1), 5, 0, field, 5);
+                remoteScreenPrint(unit, SCREEN_PRINT, RowCol(0x16FF + before + 1),
+                                  {.text = field, .count = 5, .hotSpot = 5});
         }
     }
     if ((runFlags & RUN_ATTENTION) && (stepMode == 0 || (stepMode == STEP_LINE_TOP && stepDepth == 0))) {

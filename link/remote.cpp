@@ -37,9 +37,6 @@ int32_t remoteCallTotal = 0;
 int32_t remoteCallTotalBytes = 0;
 int32_t receiveStatus = 0;
 
-// The outputs of the ReceiveFunctionRemote in progress.
-static void* const* replyOutputs = nullptr;
-static int replyOutputCount = 0;
 // The typed reply of the ReceiveRemoteReply in progress.
 static const RemoteReply* typedReply = nullptr;
 
@@ -166,12 +163,8 @@ static void refuseMessage(int action, const char* reason)
     receiveStatus = -1;
 }
 
-int ReceiveFunctionRemote(int expected, std::initializer_list<void*> outputs)
+int ReceiveFunctionRemote(int expected)
 {
-    void* const* savedOutputs = replyOutputs;
-    int savedCount = replyOutputCount;
-    replyOutputs = outputs.begin();
-    replyOutputCount = static_cast<int>(outputs.size());
     bool again;
     do {
         again = false;
@@ -213,27 +206,17 @@ int ReceiveFunctionRemote(int expected, std::initializer_list<void*> outputs)
                 refuseMessage(current->action, reason);
                 break;
             }
-            replyOutputs = savedOutputs;
-            replyOutputCount = savedCount;
             fatalError("Undefined function in common", 99, false);
             return 0;
         }
         again = expected != 0 && direction == ORIGIN && receiveStatus != -1;
     } while (again);
-    replyOutputs = savedOutputs;
-    replyOutputCount = savedCount;
     if (receiveStatus == -1) {
         char text[100];
         snprintf(text, sizeof(text), "Client-Server error %i receiving data.", receiveStatus);
         fatalError(text, 99, false);
     }
     return 0;
-}
-
-void* replyOutput(int index)
-{
-    ZV_ASSERT(index < replyOutputCount);
-    return replyOutputs[index];
 }
 
 int ReceiveRemoteReply(int expected, const RemoteReply& reply)

@@ -8,6 +8,7 @@
 
 #include "core/valuetypes.h"
 #include "link/actionnumbers.h"
+#include "link/screenactions.h"
 
 struct ufcb;
 struct dictEntry;
@@ -72,20 +73,39 @@ inline int CallFunctionRemote(int action, int direction, std::initializer_list<R
     return CallFunctionRemote(action, direction, static_cast<int>(args.size()), args.begin());
 }
 // Takes the pending message and handles it: with expected 0 as a request;
-// with a reply's action number, decoding the reply into the outputs. Always 0.
-int ReceiveFunctionRemote(int expected, std::initializer_list<void*> outputs = {});
-
-// The outputs passed to the ReceiveFunctionRemote in progress (reply decoders).
-void* replyOutput(int index);
+// with a reply's action number, decoding a reply that brings nothing back.
+// Always 0.
+int ReceiveFunctionRemote(int expected);
 
 // What a typed reply is decoded into, each part only where the caller gives
-// it: the reply's first word, the unit (read over the caller's), and a
-// counted text copied up to textCapacity bytes.
+// it: the reply's first word, the unit (read over the caller's), a counted
+// text copied up to textCapacity bytes, and plain bytes (a name, a value,
+// a file's data) into a buffer of room bytes; the operand words of FIELDS
+// and of a DLL call, whose variables take the values written back, the DLL
+// call's result record, and a second number (the first workstation id).
 struct RemoteReply {
     int32_t* result = nullptr;
     ufcb* unit = nullptr;
     uint8_t* text = nullptr;
     int32_t textCapacity = 0;
+    char* buffer = nullptr;
+    int32_t room = 0;
+    const uintptr_t* operands = nullptr;
+    int32_t operandCount = 0;
+    int32_t* dllResult = nullptr;
+    int32_t* second = nullptr;
+    // A program's array the reply fills (PRINTERLISTRET, MENUREADRET), and
+    // whether a menu item longer than its element is cut.
+    dictEntry* array = nullptr;
+    bool ignoreOverflow = false;
+    double* number = nullptr;                     // CLIENTFREESPACERET
+    std::string* bytes = nullptr;                 // GETPICTUREDATARET
+    char** names = nullptr;                       // STATUSFONTSRET, a new block of the caller's
+    fileOsDirEntry** entries = nullptr;           // CLIENTDIRRET, a new array of the caller's
+    int* entryCount = nullptr;
+    Attribute* mono = nullptr;                    // CONFIGATTRIBUTERET
+    Attribute* color = nullptr;
+    int32_t* programWords[2] = {nullptr, nullptr};  // REMOTEPRINTOPENRET
 };
 // ReceiveFunctionRemote for a reply whose decoder fills a RemoteReply.
 int ReceiveRemoteReply(int expected, const RemoteReply& reply);
@@ -106,12 +126,19 @@ void freeScreenActionData(void* data);
 
 // ---- stubs of the program side ---------------------------------------------
 
-// A screen action (link/screenactions.h) on the screen side: count1 and
-// count2 are the action's two numbers, hotSpot the hot-spot value of the
-// cells it writes; the screen side's result.
-int remoteScreenAction(ufcb* unit, int code, RowCol position, int count1, int count2, const void* data, int hotSpot);
-int remoteScreenActionAttr(ufcb* unit, int code, RowCol position, int count1, const Attribute* attribute,
-                           const void* data, int hotSpot);
+// The screen actions (link/screenactions.h) on the screen side, one stub per
+// family as gui/screenaction.h has them; each answers the screen side's
+// result, or the statement's error for a position off any screen.
+int remoteScreenPrint(ufcb* unit, int code, RowCol position, const ScreenText& text);
+int remoteScreenCells(ufcb* unit, int code, RowCol position, const ScreenCells& cells);
+int remoteScreenPlace(ufcb* unit, int code, RowCol position);
+int remoteScreenClearWindow(ufcb* unit, RowCol position, const ScreenArea& area);
+int remoteScreenCommand(ufcb* unit, int code);
+int remoteScreenUnitFlag(ufcb* unit, bool set);
+int remoteScreenWindowFrame(ufcb* unit, int code, const ScreenFrame& frame);
+int remoteScreenWindowClose(ufcb* unit, bool giveBack);
+int remoteScreenSetting(ufcb* unit, int code, const char* text);
+int remoteScreenMinimumCellSize(ufcb* unit, int32_t height, int32_t width);
 // SCREEN_READ_TEXT: count characters from position read back into the
 // counted buffer, whose length is its capacity on the way in; the screen
 // side's result.
@@ -125,7 +152,7 @@ int remoteKeyboard(int kind, int argument);
 // FIELDS: the count operand words are the statement's arguments, which the
 // reply writes back; the program's input state travels both ways.
 int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int waitSeconds,
-                 uintptr_t* operands, int32_t count);
+                 const uintptr_t* operands, int32_t count);
 // OPEN #0: the main terminal window's place and size, its caption, the rows
 // of buttons, two spare values and the maximize mode; the unit comes back
 // filled in.

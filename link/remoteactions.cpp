@@ -93,39 +93,40 @@ static void linputReply(const RemoteCall& call)
 
 // ---- FIELDS ----------------------------------------------------------------
 
-// Outputs: result, unit, operand words, operand count.
+// Outputs: result, unit, operands.
 static void fieldsReply(const RemoteCall& call)
 {
-    int32_t* result = static_cast<int32_t*>(replyOutput(0));
+    const RemoteReply& reply = remoteReply();
+    int32_t* result = reply.result;
     *result = call.word(0);
-    if (ufcb* unit = static_cast<ufcb*>(replyOutput(1)))
-        readUnitRecord(unit, call.blob(1), call.length(1), false);
+    if (reply.unit)
+        readUnitRecord(reply.unit, call.blob(1), call.length(1), false);
     readInputStateRecord(&programinputstate, call.blob(2), call.length(2));
-    int error = writeBackArguments(call.blob(3), call.length(3), static_cast<const uintptr_t*>(replyOutput(2)),
-                                   *static_cast<int32_t*>(replyOutput(3)));
+    int error = writeBackArguments(call.blob(3), call.length(3), reply.operands, reply.operandCount);
     if (error && !*result)
         *result = error;
 }
 
 // ---- native DLL calls ------------------------------------------------------
 
-// Outputs: result, 16-byte result block, operand words, operand count.
+// Outputs: result, the 16-byte result record, operands.
 static void dllFunctionReply(const RemoteCall& call)
 {
-    int32_t* result = static_cast<int32_t*>(replyOutput(0));
+    const RemoteReply& reply = remoteReply();
+    int32_t* result = reply.result;
     *result = call.word(0);
-    readDllResultRecord(static_cast<int32_t*>(replyOutput(1)), call.blob(1), call.length(1));
-    int error = writeBackArguments(call.blob(2), call.length(2), static_cast<const uintptr_t*>(replyOutput(2)),
-                                   *static_cast<int32_t*>(replyOutput(3)));
+    readDllResultRecord(reply.dllResult, call.blob(1), call.length(1));
+    int error = writeBackArguments(call.blob(2), call.length(2), reply.operands, reply.operandCount);
     if (error && !*result)
         *result = error;
 }
 
 // ---- units, message box, sessions ----------------------------------------------
 
+// Output: unit.
 static void getUnitReply(const RemoteCall& call)
 {
-    ufcb* unit = static_cast<ufcb*>(replyOutput(0));
+    ufcb* unit = remoteReply().unit;
     if (call.length(0) == 0) {
         unit->~ufcb();
         new (unit) ufcb();
@@ -134,11 +135,12 @@ static void getUnitReply(const RemoteCall& call)
     readUnitRecord(unit, call.blob(0), call.length(0), false);
 }
 
-// Outputs: count, first workstation id.
+// Outputs: result (the count), second (the first workstation id).
 static void sessionIdReply(const RemoteCall& call)
 {
-    *static_cast<int32_t*>(replyOutput(0)) = call.word(0);
-    *static_cast<int32_t*>(replyOutput(1)) = call.length(1) == 0 ? call.word(1) : -1;
+    const RemoteReply& reply = remoteReply();
+    *reply.result = call.word(0);
+    *reply.second = call.length(1) == 0 ? call.word(1) : -1;
     freeClientPlatformText();
     if (call.text(2))
         clientPlatform = ZV_STRDUP(call.text(2));
@@ -162,9 +164,10 @@ static void unitReply(const RemoteCall& call)
 // negative takes nothing: the read answers as for a malformed reply.
 static void menuReadReply(const RemoteCall& call)
 {
-    int32_t* result = static_cast<int32_t*>(replyOutput(0));
+    const RemoteReply& reply = remoteReply();
+    int32_t* result = reply.result;
     *result = 0;
-    dictEntry* target = static_cast<dictEntry*>(replyOutput(1));
+    dictEntry* target = reply.array;
     SerializeArray items(call.blob(0), call.length(0));
     if (!items.isValid()) {
         *result = ERR_SYSTEM;
@@ -189,7 +192,7 @@ static void menuReadReply(const RemoteCall& call)
         SerializeObject* item = i < items.count() ? items.get(i) : nullptr;
         int length = item ? item->length : 0;
         if (length > capacity) {
-            if (!*static_cast<bool*>(replyOutput(2))) {
+            if (!reply.ignoreOverflow) {
                 *result = ERR_STRING_TOO_LONG;
                 return;
             }
@@ -224,33 +227,34 @@ static void configAttributeReply(const RemoteCall& call)
         return;
     const uint8_t* bytes = call.blob(0);
     FontFlags font(static_cast<int16_t>(bytes[0] << 8 | bytes[1]), static_cast<int16_t>(bytes[2] << 8 | bytes[3]));
-    for (int i = 0; i < 2; i++)
-        if (Attribute* attribute = static_cast<Attribute*>(replyOutput(i)))
+    for (Attribute* attribute : {remoteReply().mono, remoteReply().color})
+        if (attribute)
             attribute->font.copyFrom(font);
 }
 
 // ---- environment, menus and printers ----------------------------------------------
 
-// Outputs: result, buffer, room. A text that is not as long as the result
-// says, or longer than the room asked for, is a failure.
+// Outputs: result, buffer. A text that is not as long as the result says,
+// or longer than the room asked for, is a failure.
 static void textReply(const RemoteCall& call)
 {
+    const RemoteReply& reply = remoteReply();
     int32_t length = call.word(0);
-    int32_t room = *static_cast<int32_t*>(replyOutput(2));
-    bool fits = length > 0 && length <= room && call.length(1) == length;
+    bool fits = length > 0 && length <= reply.room && call.length(1) == length;
     if (fits)
-        memcpy(replyOutput(1), call.blob(1), length);
-    *static_cast<int32_t*>(replyOutput(0)) = fits || length <= 0 ? length : -1;
+        memcpy(reply.buffer, call.blob(1), length);
+    *reply.result = fits || length <= 0 ? length : -1;
 }
 
-// Outputs: result, name buffer, room. A chosen name that does not fit the
+// Outputs: result, the name's buffer. A chosen name that does not fit the
 // room is 4215, a name the language cannot hold; no name comes back with
 // any other result.
 static void fileDialogReply(const RemoteCall& call)
 {
+    const RemoteReply& reply = remoteReply();
     int32_t result = call.word(0);
-    auto* name = static_cast<char*>(replyOutput(1));
-    const int32_t room = *static_cast<int32_t*>(replyOutput(2));
+    char* name = reply.buffer;
+    const int32_t room = reply.room;
     const char* text = call.text(1);
     const int32_t length = text ? static_cast<int32_t>(strnlen(text, static_cast<size_t>(call.length(1)))) : 0;
     if (room > 0)
@@ -261,15 +265,15 @@ static void fileDialogReply(const RemoteCall& call)
         memcpy(name, text, static_cast<size_t>(length));
         name[length] = 0;
     }
-    *static_cast<int32_t*>(replyOutput(0)) = result;
+    *reply.result = result;
 }
 
 // Outputs: count, the names' block. The names must be exactly count
 // entries; each entry is ended within its bytes whatever came.
 static void statusFontsReply(const RemoteCall& call)
 {
-    int32_t* count = static_cast<int32_t*>(replyOutput(0));
-    char** names = static_cast<char**>(replyOutput(1));
+    int32_t* count = remoteReply().result;
+    char** names = remoteReply().names;
     int32_t n = call.word(0);
     *count = -1;
     *names = nullptr;
@@ -286,22 +290,22 @@ static void statusFontsReply(const RemoteCall& call)
     *count = n;
 }
 
-// Outputs: length, buffer, room.
+// Outputs: length, buffer.
 static void menuGetDataReply(const RemoteCall& call)
 {
+    const RemoteReply& reply = remoteReply();
     int32_t length = call.word(0);
-    int32_t room = *static_cast<int32_t*>(replyOutput(2));
-    bool fits = length > 0 && length <= room && call.length(1) == length;
+    bool fits = length > 0 && length <= reply.room && call.length(1) == length;
     if (fits)
-        memcpy(replyOutput(1), call.blob(1), length);
-    *static_cast<int32_t*>(replyOutput(0)) = fits ? length : 0;
+        memcpy(reply.buffer, call.blob(1), length);
+    *reply.result = fits ? length : 0;
 }
 
 // Output: the picture file's bytes (a std::string), none when it could not
 // be read.
 static void pictureDataReply(const RemoteCall& call)
 {
-    auto* bytes = static_cast<std::string*>(replyOutput(0));
+    std::string* bytes = remoteReply().bytes;
     const uint8_t* blob = call.blob(0);
     if (blob)
         bytes->assign(reinterpret_cast<const char*>(blob), static_cast<size_t>(call.length(0)));
@@ -312,10 +316,10 @@ static void pictureDataReply(const RemoteCall& call)
 // Outputs: count, the program's array.
 static void printerListReply(const RemoteCall& call)
 {
-    int32_t* count = static_cast<int32_t*>(replyOutput(0));
+    int32_t* count = remoteReply().result;
     *count = call.word(0);
     if (*count >= 0)
-        if (int error = copyVariableBack(call.blob(1), call.length(1), static_cast<dictEntry*>(replyOutput(1))))
+        if (int error = copyVariableBack(call.blob(1), call.length(1), remoteReply().array))
             *count = -error;
 }
 
@@ -327,7 +331,7 @@ static void clientValueReply(const RemoteCall& call)
     int32_t value = call.word(1);
     if (value == -1)
         fileOsSetError(call.word(0));
-    *static_cast<int32_t*>(replyOutput(0)) = value;
+    *remoteReply().result = value;
 }
 
 // Outputs: result. A non-zero error is the last error and the result -1.
@@ -336,15 +340,16 @@ static void clientResultReply(const RemoteCall& call)
     int32_t error = call.word(0);
     if (error)
         setRuntimeError(error);
-    *static_cast<int32_t*>(replyOutput(0)) = error ? -1 : call.word(1);
+    *remoteReply().result = error ? -1 : call.word(1);
 }
 
-// Outputs: count, buffer, room. The bytes must be exactly the count and fit
-// the room the request asked for.
+// Outputs: count, buffer. The bytes must be exactly the count and fit the
+// room the request asked for.
 static void clientReadReply(const RemoteCall& call)
 {
-    int32_t* count = static_cast<int32_t*>(replyOutput(0));
-    int32_t room = *static_cast<int32_t*>(replyOutput(2));
+    const RemoteReply& reply = remoteReply();
+    int32_t* count = reply.result;
+    int32_t room = reply.room;
     int32_t n = call.word(1);
     *count = -1;
     if (n == -1) {
@@ -356,36 +361,36 @@ static void clientReadReply(const RemoteCall& call)
         return;
     }
     if (n)
-        memcpy(replyOutput(1), call.blob(2), static_cast<size_t>(n));
+        memcpy(reply.buffer, call.blob(2), static_cast<size_t>(n));
     *count = n;
 }
 
-// Outputs: error, buffer, room. A path that does not fit the room is 4129.
+// Outputs: error, buffer. A path that does not fit the room is 4129.
 static void clientPathReply(const RemoteCall& call)
 {
+    const RemoteReply& reply = remoteReply();
     int32_t error = call.word(0);
-    int32_t room = *static_cast<int32_t*>(replyOutput(2));
+    int32_t room = reply.room;
     const char* path = call.text(1);
     if (!error) {
         size_t length = path ? strlen(path) : 0;
         if (length >= static_cast<size_t>(maxOf(room, 0))) {
             error = ERR_NAME_TOO_LONG;
         } else {
-            char* buffer = static_cast<char*>(replyOutput(1));
-            memcpy(buffer, path ? path : "", length);
-            buffer[length] = 0;
+            memcpy(reply.buffer, path ? path : "", length);
+            reply.buffer[length] = 0;
         }
     }
-    *static_cast<int32_t*>(replyOutput(0)) = error;
+    *reply.result = error;
 }
 
 // Outputs: result, entries, count. Every entry must be a directory-entry
 // record; the entries are a new array of the caller's.
 static void clientDirReply(const RemoteCall& call)
 {
-    int32_t* result = static_cast<int32_t*>(replyOutput(0));
-    auto** entries = static_cast<fileOsDirEntry**>(replyOutput(1));
-    int* count = static_cast<int*>(replyOutput(2));
+    int32_t* result = remoteReply().result;
+    fileOsDirEntry** entries = remoteReply().entries;
+    int* count = remoteReply().entryCount;
     *result = -1;
     if (call.word(0)) {
         setRuntimeError(call.word(0));
@@ -418,7 +423,7 @@ static void clientDirReply(const RemoteCall& call)
 // Outputs: result, free bytes. The double travels as 8 big-endian bytes.
 static void clientFreeSpaceReply(const RemoteCall& call)
 {
-    int32_t* result = static_cast<int32_t*>(replyOutput(0));
+    int32_t* result = remoteReply().result;
     *result = -1;
     if (call.word(0)) {
         setRuntimeError(call.word(0));
@@ -431,16 +436,17 @@ static void clientFreeSpaceReply(const RemoteCall& call)
     uint64_t bits = 0;
     for (int i = 0; i < 8; i++)
         bits = bits << 8 | call.blob(1)[i];
-    memcpy(replyOutput(1), &bits, sizeof bits);
+    memcpy(remoteReply().number, &bits, sizeof bits);
     *result = 0;
 }
 
 // Outputs: result, unit (read over the caller's).
 static void clientSystemReply(const RemoteCall& call)
 {
-    *static_cast<int32_t*>(replyOutput(0)) = call.word(0);
-    if (ufcb* unit = static_cast<ufcb*>(replyOutput(1)))
-        readUnitRecord(unit, call.blob(1), call.length(1), false);
+    const RemoteReply& reply = remoteReply();
+    *reply.result = call.word(0);
+    if (reply.unit)
+        readUnitRecord(reply.unit, call.blob(1), call.length(1), false);
 }
 
 // Bytes into a caller's buffer of room bytes when they fit; their count, or
@@ -455,25 +461,27 @@ static int32_t copyReplyBytes(const RemoteCall& call, int i, void* buffer, int32
     return length;
 }
 
-// Outputs: result, print job, block, block room, two program-side words.
+// Outputs: result, second (the print job), the block into buffer, the two
+// program-side words.
 static void remotePrintOpenReply(const RemoteCall& call)
 {
-    int32_t* result = static_cast<int32_t*>(replyOutput(0));
+    const RemoteReply& reply = remoteReply();
+    int32_t* result = reply.result;
     *result = call.word(0);
-    *static_cast<int32_t*>(replyOutput(1)) = call.word(1);
-    if (copyReplyBytes(call, 2, replyOutput(2), *static_cast<int32_t*>(replyOutput(3))) < 0 && !*result)
+    *reply.second = call.word(1);
+    if (copyReplyBytes(call, 2, reply.buffer, reply.room) < 0 && !*result)
         *result = ERR_SYSTEM;
-    *static_cast<int32_t*>(replyOutput(4)) = call.word(3);
-    *static_cast<int32_t*>(replyOutput(5)) = call.word(4);
+    *reply.programWords[0] = call.word(3);
+    *reply.programWords[1] = call.word(4);
 }
 
-// Outputs: result, name buffer, room.
+// Outputs: result, the name's buffer.
 static void remoteSpoolNameReply(const RemoteCall& call)
 {
-    int32_t* result = static_cast<int32_t*>(replyOutput(0));
-    *result = call.word(0);
-    if (copyReplyBytes(call, 1, replyOutput(1), *static_cast<int32_t*>(replyOutput(2))) < 0 && !*result)
-        *result = ERR_SYSTEM;
+    const RemoteReply& reply = remoteReply();
+    *reply.result = call.word(0);
+    if (copyReplyBytes(call, 1, reply.buffer, reply.room) < 0 && !*reply.result)
+        *reply.result = ERR_SYSTEM;
 }
 
 // ---- shared reply decoders -------------------------------------------------------

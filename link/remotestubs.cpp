@@ -58,6 +58,16 @@ static RemoteArg bufferParam(const Held<SerializeBuffer>& buffer)
     return blobParam(buffer->length, buffer->data);
 }
 
+// A reply that answers a number and bytes into a buffer of room bytes.
+static RemoteReply bufferReply(int32_t* result, char* buffer, int32_t room)
+{
+    RemoteReply reply;
+    reply.result = result;
+    reply.buffer = buffer;
+    reply.room = room;
+    return reply;
+}
+
 // ---- screen actions ------------------------------------------------------
 
 // An ordinary position (not a special code, row -1) must lie on a screen of
@@ -75,20 +85,19 @@ static int checkScreenPosition(RowCol position)
 }
 
 // The action sent; a reply's text is copied into textBack, a counted buffer.
-static int sendScreenAction(ufcb* unit, int code, RowCol position, int count1, int count2,
-                            const Attribute* attribute, const void* data, int hotSpot, uint8_t* textBack)
+static int sendScreenAction(ufcb* unit, int code, const ScreenActionMessage& message, uint8_t* textBack)
 {
-    if (int error = checkScreenPosition(position))
+    if (int error = checkScreenPosition(message.position))
         return error;
     UnitArg unitArg(unit);
     uint8_t positionBytes[POSITION_RECORD_SIZE];
-    writePositionRecord(&position, positionBytes);
-    Held<SerializeBuffer> dataBuffer(screenActionDataBuffer(code, data));
-    AttributeArg attributeArg(attribute);
+    writePositionRecord(&message.position, positionBytes);
+    Held<SerializeBuffer> dataBuffer(screenActionDataBuffer(code, message.text));
+    AttributeArg attributeArg(message.attribute);
     CallFunctionRemote(SCREENACTIONCALL, ORIGIN,
                        {unitArg.arg(), inlineParam(code), blobParam(sizeof(positionBytes), positionBytes),
-                        inlineParam(count1), inlineParam(count2), bufferParam(dataBuffer), inlineParam(hotSpot),
-                        attributeArg.arg()});
+                        inlineParam(message.count1), inlineParam(message.count2), bufferParam(dataBuffer),
+                        inlineParam(message.hotSpot), attributeArg.arg()});
     int32_t result = 0;
     RemoteReply reply;
     reply.result = &result;
@@ -99,20 +108,73 @@ static int sendScreenAction(ufcb* unit, int code, RowCol position, int count1, i
     return result;
 }
 
-int remoteScreenAction(ufcb* unit, int code, RowCol position, int count1, int count2, const void* data, int hotSpot)
+int remoteScreenPrint(ufcb* unit, int code, RowCol position, const ScreenText& text)
 {
-    return sendScreenAction(unit, code, position, count1, count2, nullptr, data, hotSpot, nullptr);
+    ZV_ASSERT(isScreenTextAction(code));
+    return sendScreenAction(unit, code, ScreenActionMessage(position, text), nullptr);
 }
 
-int remoteScreenActionAttr(ufcb* unit, int code, RowCol position, int count1, const Attribute* attribute,
-                           const void* data, int hotSpot)
+int remoteScreenCells(ufcb* unit, int code, RowCol position, const ScreenCells& cells)
 {
-    return sendScreenAction(unit, code, position, count1, 0, attribute, data, hotSpot, nullptr);
+    ZV_ASSERT(isScreenCellsAction(code));
+    return sendScreenAction(unit, code, ScreenActionMessage(code, position, cells), nullptr);
+}
+
+int remoteScreenPlace(ufcb* unit, int code, RowCol position)
+{
+    ZV_ASSERT(code == SCREEN_PLACE_CURSOR || code == SCREEN_CLEAR_SCREEN);
+    return sendScreenAction(unit, code, ScreenActionMessage(position), nullptr);
+}
+
+int remoteScreenClearWindow(ufcb* unit, RowCol position, const ScreenArea& area)
+{
+    return sendScreenAction(unit, SCREEN_CLEAR_WINDOW, ScreenActionMessage(position, area), nullptr);
+}
+
+int remoteScreenCommand(ufcb* unit, int code)
+{
+    ZV_ASSERT(isScreenCommandAction(code));
+    return sendScreenAction(unit, code, ScreenActionMessage(), nullptr);
+}
+
+int remoteScreenUnitFlag(ufcb* unit, bool set)
+{
+    return sendScreenAction(unit, SCREEN_UNIT_FLAG, ScreenActionMessage(screenFlagPosition(set)), nullptr);
+}
+
+int remoteScreenWindowFrame(ufcb* unit, int code, const ScreenFrame& frame)
+{
+    ZV_ASSERT(code == SCREEN_WINDOW_OPEN || code == SCREEN_WINDOW_CAPTION);
+    return sendScreenAction(unit, code, ScreenActionMessage(frame), nullptr);
+}
+
+int remoteScreenWindowClose(ufcb* unit, bool giveBack)
+{
+    return sendScreenAction(unit, SCREEN_WINDOW_CLOSE, ScreenActionMessage(screenFlagPosition(giveBack)), nullptr);
+}
+
+int remoteScreenSetting(ufcb* unit, int code, const char* text)
+{
+    ZV_ASSERT(isScreenSettingAction(code));
+    ScreenActionMessage message;
+    message.text = text;
+    return sendScreenAction(unit, code, message, nullptr);
+}
+
+int remoteScreenMinimumCellSize(ufcb* unit, int32_t height, int32_t width)
+{
+    ScreenActionMessage message;
+    message.count1 = height;
+    message.count2 = width;
+    return sendScreenAction(unit, SCREEN_MIN_CELL_SIZE, message, nullptr);
 }
 
 int remoteScreenReadText(ufcb* unit, RowCol position, int count, uint8_t* counted)
 {
-    return sendScreenAction(unit, SCREEN_READ_TEXT, position, count, 0, nullptr, counted, 0, counted);
+    ScreenActionMessage message(position);
+    message.count1 = count;
+    message.text = countedAsText(counted);
+    return sendScreenAction(unit, SCREEN_READ_TEXT, message, counted);
 }
 
 int remotePrintLastRow(ufcb* unit, const uint8_t* text, int length)
@@ -124,7 +186,8 @@ int remotePrintLastRow(ufcb* unit, const uint8_t* text, int length)
     setCountedLength(counted.get(), length);
     memcpy(countedBytes(counted.get()), text, length);
     int rows = unit->ufwinsize.row > 0 ? unit->ufwinsize.row : 1;
-    return remoteScreenAction(unit, SCREEN_PRINT_COUNTED, RowCol(rows - 1, 0), length, 0, counted.get(), 0);
+    return remoteScreenPrint(unit, SCREEN_PRINT_COUNTED, RowCol(rows - 1, 0),
+                             {.text = countedAsText(counted.get()), .count = length});
 }
 
 // ---- input -----------------------------------------------------------------
@@ -188,7 +251,7 @@ static SerializeBuffer* valueBuffer(uintptr_t value)
 }
 
 int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int waitSeconds,
-                 uintptr_t* operands, int32_t count)
+                 const uintptr_t* operands, int32_t count)
 {
     Held<SerializeBuffer> arguments(serializeArguments(operands, count));
     Held<SerializeBuffer> values[3] = {Held<SerializeBuffer>(valueBuffer(value1)), Held<SerializeBuffer>(valueBuffer(value2)),
@@ -199,7 +262,12 @@ int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uint
                                             bufferParam(values[0]), bufferParam(values[1]), bufferParam(values[2]),
                                             bufferParam(arguments)});
     int32_t result = 0;
-    ReceiveFunctionRemote(FIELDSRET, {&result, unit, operands, &count});
+    RemoteReply reply;
+    reply.result = &result;
+    reply.unit = unit;
+    reply.operands = operands;
+    reply.operandCount = count;
+    ReceiveRemoteReply(FIELDSRET, reply);
     return result;
 }
 
@@ -230,7 +298,11 @@ int remoteMenuRead(uintptr_t array, int kind, bool ignoreSoflow)
     CallFunctionRemote(MENUREADCALL, ORIGIN, {inlineParam(kind)});
     int32_t result = 0;
     dictEntry* target = isImmediateArgument(array) ? nullptr : reinterpret_cast<dictEntry*>(array);
-    ReceiveFunctionRemote(MENUREADRET, {&result, target, &ignoreSoflow});
+    RemoteReply reply;
+    reply.result = &result;
+    reply.array = target;
+    reply.ignoreOverflow = ignoreSoflow;
+    ReceiveRemoteReply(MENUREADRET, reply);
     return result;
 }
 
@@ -332,7 +404,9 @@ int remoteCurTab(ufcb* unit, int tab)
 int fetchWindowUnit(int fileNumber, ufcb* unit)
 {
     CallFunctionRemote(GETUNITCALL, ORIGIN, {inlineParam(fileNumber)});
-    ReceiveFunctionRemote(GETUNITRET, {unit});
+    RemoteReply reply;
+    reply.unit = unit;
+    ReceiveRemoteReply(GETUNITRET, reply);
     return 0;
 }
 
@@ -454,7 +528,10 @@ int remoteGetSessionId(int wsidUnique, int32_t* firstWsid)
 {
     CallFunctionRemote(SESSIONIDCALL, ORIGIN, {inlineParam(wsidUnique)});
     int32_t count = 0;
-    ReceiveFunctionRemote(SESSIONIDRET, {&count, firstWsid});
+    RemoteReply reply;
+    reply.result = &count;
+    reply.second = firstWsid;
+    ReceiveRemoteReply(SESSIONIDRET, reply);
     return count;
 }
 
@@ -489,7 +566,7 @@ int remoteGetEnv(int index, char* buffer, int32_t room)
         return -1;
     CallFunctionRemote(GETENVCALL, ORIGIN, {inlineParam(index), inlineParam(room)});
     int32_t length = -1;
-    ReceiveFunctionRemote(GETENVRET, {&length, buffer, &room});
+    ReceiveRemoteReply(GETENVRET, bufferReply(&length, buffer, room));
     return length;
 }
 
@@ -500,7 +577,7 @@ int remoteWindowFont(ufcb* unit, int kind, char* buffer, int32_t room)
     UnitArg unitArg(unit);
     CallFunctionRemote(WINDOWFONTCALL, ORIGIN, {unitArg.arg(), inlineParam(kind), inlineParam(room)});
     int32_t length = -2;
-    ReceiveFunctionRemote(WINDOWFONTRET, {&length, buffer, &room});
+    ReceiveRemoteReply(WINDOWFONTRET, bufferReply(&length, buffer, room));
     return length;
 }
 
@@ -513,7 +590,7 @@ void remoteFontName(int16_t fontId, char* buffer, int32_t size)
         return;
     CallFunctionRemote(FONTNAMECALL, ORIGIN, {inlineParam(fontId)});
     int32_t length = -1, room = size - 1;
-    ReceiveFunctionRemote(FONTNAMERET, {&length, buffer, &room});
+    ReceiveRemoteReply(FONTNAMERET, bufferReply(&length, buffer, room));
     buffer[length > 0 ? length : 0] = 0;
 }
 
@@ -524,7 +601,10 @@ int remoteStatusFonts(char** names)
         return -1;
     CallFunctionRemote(STATUSFONTSCALL, ORIGIN, {});
     int32_t count = -1;
-    ReceiveFunctionRemote(STATUSFONTSRET, {&count, names});
+    RemoteReply reply;
+    reply.result = &count;
+    reply.names = names;
+    ReceiveRemoteReply(STATUSFONTSRET, reply);
     return count;
 }
 
@@ -579,7 +659,10 @@ int remoteConfigAttribute(const char* name, Attribute& mono, Attribute& color, c
         return 0;
     AttributeArg monoArg(&mono), colorArg(&color);
     CallFunctionRemote(CONFIGATTRIBUTECALL, ORIGIN, {textParam(name), monoArg.arg(), colorArg.arg(), textParam(fontText)});
-    ReceiveFunctionRemote(CONFIGATTRIBUTERET, {&mono, &color});
+    RemoteReply reply;
+    reply.mono = &mono;
+    reply.color = &color;
+    ReceiveRemoteReply(CONFIGATTRIBUTERET, reply);
     return 0;
 }
 
@@ -623,7 +706,9 @@ bool remoteGetPictureData(const char* name, std::string* bytes)
     if (!name || !peerHandles(GETPICTUREDATACALL))
         return false;
     CallFunctionRemote(GETPICTUREDATACALL, ORIGIN, {textParam(name)});
-    ReceiveFunctionRemote(GETPICTUREDATARET, {bytes});
+    RemoteReply reply;
+    reply.bytes = bytes;
+    ReceiveRemoteReply(GETPICTUREDATARET, reply);
     return !bytes->empty();
 }
 
@@ -698,7 +783,7 @@ int remoteMenuGetData(int item, char* buffer, int32_t room)
         return 0;
     CallFunctionRemote(MENUGETDATACALL, ORIGIN, {inlineParam(item), inlineParam(room)});
     int32_t length = 0;
-    ReceiveFunctionRemote(MENUGETDATARET, {&length, buffer, &room});
+    ReceiveRemoteReply(MENUGETDATARET, bufferReply(&length, buffer, room));
     return length;
 }
 
@@ -717,8 +802,7 @@ int remoteFileDialog(const char* name, const char* path, char* chosen, int size)
 {
     CallFunctionRemote(FILEDIALOGCALL, ORIGIN, {textParam(name), textParam(path)});
     int32_t result = ERR_NOT_LOCAL_NAME;
-    int32_t room = size;
-    ReceiveFunctionRemote(FILEDIALOGRET, {&result, chosen, &room});
+    ReceiveRemoteReply(FILEDIALOGRET, bufferReply(&result, chosen, size));
     return result;
 }
 
@@ -727,7 +811,10 @@ int remotePrinterList(dictEntry* array)
     Held<SerializeBuffer> value(serializeVariable(array));
     CallFunctionRemote(PRINTERLISTCALL, ORIGIN, {bufferParam(value), inlineParam(0)});
     int32_t count = 0;
-    ReceiveFunctionRemote(PRINTERLISTRET, {&count, array});
+    RemoteReply reply;
+    reply.result = &count;
+    reply.array = array;
+    ReceiveRemoteReply(PRINTERLISTRET, reply);
     return count;
 }
 
@@ -739,7 +826,7 @@ int remoteClientPath(const char* name, char* buffer, int32_t room)
     }
     CallFunctionRemote(CLIENTPATHCALL, ORIGIN, {textParam(name), inlineParam(room)});
     int32_t error = 0;
-    ReceiveFunctionRemote(CLIENTPATHRET, {&error, buffer, &room});
+    ReceiveRemoteReply(CLIENTPATHRET, bufferReply(&error, buffer, room));
     if (error) {
         fileOsSetError(error);
         return -1;
@@ -755,7 +842,12 @@ int remoteDllFunction(int kind, const uintptr_t* words, int32_t count, int32_t* 
     CallFunctionRemote(DLLFUNCTIONCALL, ORIGIN,
                        {bufferParam(arguments), blobParam(sizeof(blockBytes), blockBytes), inlineParam(kind)});
     int32_t result = 0;
-    ReceiveFunctionRemote(DLLFUNCTIONRET, {&result, block, const_cast<uintptr_t*>(words), &count});
+    RemoteReply reply;
+    reply.result = &result;
+    reply.dllResult = block;
+    reply.operands = words;
+    reply.operandCount = count;
+    ReceiveRemoteReply(DLLFUNCTIONRET, reply);
     return result;
 }
 
@@ -765,7 +857,7 @@ int remoteClientOpen(const char* name, int access, int createMode)
 {
     CallFunctionRemote(CLIENTOPENCALL, ORIGIN, {textParam(name), inlineParam(access), inlineParam(createMode)});
     int32_t handle = -1;
-    ReceiveFunctionRemote(CLIENTOPENRET, {&handle});
+    ReceiveRemoteReply(CLIENTOPENRET, {&handle});
     return handle;
 }
 
@@ -774,7 +866,7 @@ int64_t remoteClientRead(int handle, void* buffer, int64_t count)
     int32_t size = count <= 0 ? 0 : count >= CLIENT_TRANSFER_LIMIT ? CLIENT_TRANSFER_LIMIT : static_cast<int32_t>(count);
     CallFunctionRemote(CLIENTREADCALL, ORIGIN, {inlineParam(handle), inlineParam(size)});
     int32_t read = -1;
-    ReceiveFunctionRemote(CLIENTREADRET, {&read, buffer, &size});
+    ReceiveRemoteReply(CLIENTREADRET, bufferReply(&read, static_cast<char*>(buffer), size));
     return read;
 }
 
@@ -786,7 +878,7 @@ int64_t remoteClientWrite(int handle, const void* bytes, int64_t count)
     }
     CallFunctionRemote(CLIENTWRITECALL, ORIGIN, {inlineParam(handle), blobParam(static_cast<int32_t>(count), bytes)});
     int32_t written = -1;
-    ReceiveFunctionRemote(CLIENTWRITERET, {&written});
+    ReceiveRemoteReply(CLIENTWRITERET, {&written});
     return written;
 }
 
@@ -794,7 +886,7 @@ int remoteClientClose(int handle)
 {
     CallFunctionRemote(CLIENTCLOSECALL, ORIGIN, {inlineParam(handle)});
     int32_t result = -1;
-    ReceiveFunctionRemote(CLIENTCLOSERET, {&result});
+    ReceiveRemoteReply(CLIENTCLOSERET, {&result});
     return result;
 }
 
@@ -802,7 +894,7 @@ int remoteClientDelete(const char* name)
 {
     CallFunctionRemote(CLIENTDELETECALL, ORIGIN, {textParam(name)});
     int32_t result = -1;
-    ReceiveFunctionRemote(CLIENTDELETERET, {&result});
+    ReceiveRemoteReply(CLIENTDELETERET, {&result});
     return result;
 }
 
@@ -812,7 +904,11 @@ int remoteClientListDirectory(const char* pattern, int kind, fileOsDirEntry** en
     *count = 0;
     CallFunctionRemote(CLIENTDIRCALL, ORIGIN, {textParam(pattern), inlineParam(kind)});
     int32_t result = -1;
-    ReceiveFunctionRemote(CLIENTDIRRET, {&result, entries, count});
+    RemoteReply reply;
+    reply.result = &result;
+    reply.entries = entries;
+    reply.entryCount = count;
+    ReceiveRemoteReply(CLIENTDIRRET, reply);
     return result;
 }
 
@@ -820,7 +916,10 @@ int remoteClientFreeSpace(const char* name, double* freeBytes)
 {
     CallFunctionRemote(CLIENTFREESPACECALL, ORIGIN, {textParam(name)});
     int32_t result = -1;
-    ReceiveFunctionRemote(CLIENTFREESPACERET, {&result, freeBytes});
+    RemoteReply reply;
+    reply.result = &result;
+    reply.number = freeBytes;
+    ReceiveRemoteReply(CLIENTFREESPACERET, reply);
     return result;
 }
 
@@ -828,6 +927,6 @@ int remoteClientIsDirectory(const char* name)
 {
     CallFunctionRemote(CLIENTISDIRCALL, ORIGIN, {textParam(name)});
     int32_t result = -1;
-    ReceiveFunctionRemote(CLIENTISDIRRET, {&result});
+    ReceiveRemoteReply(CLIENTISDIRRET, {&result});
     return result;
 }

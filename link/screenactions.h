@@ -6,6 +6,10 @@
 // NUL-terminated one.
 #pragma once
 
+#include <cstdint>
+
+#include "core/valuetypes.h"
+
 enum : int {
     SCREEN_WRITE_CHAR = 17,                // one character at the position; answers the new cursor
     SCREEN_READ_CARET = 32,                // answers the caret's packed screen cell
@@ -50,3 +54,76 @@ enum : int {
     SCREEN_APPLICATION_NAME = 4096,
     SCREEN_MIN_CELL_SIZE = 4352,
 };
+
+// ---- the operands of each family of actions ---------------------------------
+//
+// An entry per family (gui/screenaction.h on the screen side, the remoteScreen
+// stubs of link/remote.h on the program side) takes the action's code and
+// the operands of its family, and no others.
+
+// Printing a text (SCREEN_PRINT_COUNTED, SCREEN_PRINT,
+// SCREEN_PRINT_COUNTED_ATTRIBUTE, SCREEN_PRINT_ATTRIBUTE, SCREEN_PRINT_CLEARING)
+// over a field of count cells.
+struct ScreenText {
+    const char* text = nullptr;            // counted for the two COUNTED actions, else NUL-terminated
+    int32_t count = 0;
+    const Attribute* attribute = nullptr;  // the ATTRIBUTE and CLEARING actions need one
+    int32_t hotSpot = 0;                   // the hot-spot value of the cells written
+};
+
+// Cells from a position (SCREEN_WRITE_CHAR, SCREEN_FILL_CHARACTERS,
+// SCREEN_FILL_ATTRIBUTES, SCREEN_DELETE_CHAR, SCREEN_INSERT_BLANK,
+// SCREEN_DROP_BUTTON).
+struct ScreenCells {
+    int32_t count = 0;                     // cells the action spans
+    uint8_t character = 0;                 // SCREEN_WRITE_CHAR, SCREEN_FILL_CHARACTERS
+    const Attribute* attribute = nullptr;  // SCREEN_FILL_ATTRIBUTES, SCREEN_DROP_BUTTON
+    int32_t hotSpot = 0;                   // SCREEN_DROP_BUTTON
+};
+
+// What SCREEN_CLEAR_WINDOW clears: the whole window with its field controls,
+// or a rectangle of absolute screen cells.
+struct ScreenArea {
+    bool wholeWindow = true;
+    RowCol topLeft, bottomRight;
+    static ScreenArea rectangle(RowCol topLeft, RowCol bottomRight) { return ScreenArea{false, topLeft, bottomRight}; }
+};
+
+// A window's frame (SCREEN_WINDOW_OPEN, SCREEN_WINDOW_CAPTION): the border
+// specification with its caption, the frame's attribute, the shadow flag.
+struct ScreenFrame {
+    const char* border = nullptr;
+    const Attribute* attribute = nullptr;
+    int32_t shadow = 0;
+};
+
+// One action as it travels (SCREENACTIONCALL) and as the dispatcher takes
+// it: each family's operands in the request's slots. count1 and count2 are
+// the action's two numbers; text is counted or NUL-terminated as the code
+// asks (screenActionDataIsCounted).
+struct ScreenActionMessage {
+    RowCol position;
+    int32_t count1 = 0, count2 = 0;
+    const Attribute* attribute = nullptr;
+    const char* text = nullptr;
+    int32_t hotSpot = 0;
+
+    ScreenActionMessage() = default;
+    explicit ScreenActionMessage(RowCol at) : position(at) {}
+    ScreenActionMessage(RowCol at, const ScreenText& text);
+    ScreenActionMessage(int code, RowCol at, const ScreenCells& cells);
+    ScreenActionMessage(RowCol at, const ScreenArea& area);
+    explicit ScreenActionMessage(const ScreenFrame& frame);
+};
+
+// The operands of the flag actions (SCREEN_UNIT_FLAG, SCREEN_WINDOW_CLOSE),
+// which travel as the position.
+inline RowCol screenFlagPosition(bool flag) { return RowCol(0, flag ? 1 : 0); }
+
+// True when the code belongs to the family.
+bool isScreenTextAction(int code);
+bool isScreenCellsAction(int code);
+// The actions with no operands besides the unit.
+bool isScreenCommandAction(int code);
+// SCREEN_FONT, SCREEN_STATUS_MESSAGE, SCREEN_APPLICATION_NAME: a text alone.
+bool isScreenSettingAction(int code);

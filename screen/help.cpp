@@ -419,11 +419,11 @@ void printAt(HelpView& view, int32_t row, int32_t column, const std::string& tex
         shown.resize(static_cast<size_t>(columns - column));
     if (shown.empty())
         return;
-    std::vector<uint8_t> counted(shown.size() + 2);
+    std::vector<char> counted(shown.size() + 2);
     setCountedLength(counted.data(), static_cast<int16_t>(shown.size()));
     memcpy(counted.data() + 2, shown.data(), shown.size());
-    remoteScreenActionAttr(view.window, SCREEN_PRINT_COUNTED_ATTRIBUTE, RowCol(row, column),
-                           static_cast<int>(shown.size()), &attribute, counted.data(), 0);
+    remoteScreenPrint(view.window, SCREEN_PRINT_COUNTED_ATTRIBUTE, RowCol(row, column),
+                      {.text = counted.data(), .count = static_cast<int>(shown.size()), .attribute = &attribute});
 }
 
 // Clears the viewer's cells, rows 0 to 23 and columns 0 to 79. Only the
@@ -432,8 +432,7 @@ void printAt(HelpView& view, int32_t row, int32_t column, const std::string& tex
 void clearWindow(HelpView& view, const Attribute& attribute)
 {
     view.window->ufattr = attribute;
-    remoteScreenAction(view.window, SCREEN_CLEAR_WINDOW, RowCol(), RowCol(0, 0).packed(), RowCol(23, 79).packed(),
-                       nullptr, 0);
+    remoteScreenClearWindow(view.window, RowCol(), ScreenArea::rectangle(RowCol(0, 0), RowCol(23, 79)));
 }
 
 // The line at offset (up to its line feed or the text's end): 0 with the
@@ -673,8 +672,8 @@ void highlightItem(HelpView& view, const MenuState& menu, bool on)
     int32_t row, column;
     menuCell(view, menu.item - menu.page * view.pageSize, &row, &column);
     const Attribute& attribute = on ? view.lightbarAttribute : view.menuAttribute;
-    remoteScreenActionAttr(view.window, SCREEN_FILL_ATTRIBUTES, RowCol(row, column), pageWidth(view, menu), &attribute,
-                           nullptr, 0);
+    remoteScreenCells(view.window, SCREEN_FILL_ATTRIBUTES, RowCol(row, column),
+                      {.count = pageWidth(view, menu), .attribute = &attribute});
 }
 
 void drawMenuPage(HelpView& view, MenuState& menu)
@@ -1061,7 +1060,7 @@ int showHelp(ufcb* window, const uint8_t* topic, int32_t pages, uint8_t* answer)
     state->mainActionCode = MAIN_HELP;
     const bool keepWindow = !request.empty() && request[0] == '*';
     if (!keepWindow)
-        remoteScreenAction(window, SCREEN_SAVE, RowCol(), 0, 0, nullptr, 0);
+        remoteScreenCommand(window, SCREEN_SAVE);
     const std::string savedRunStatus = statusLineSettings().texts[0];
     const std::string savedMessage = statusLineSettings().texts[1];
     setRunStatusField("HELP");
@@ -1084,7 +1083,7 @@ int showHelp(ufcb* window, const uint8_t* topic, int32_t pages, uint8_t* answer)
     }
     window->ufattr = savedNormal;
     if (!keepWindow)
-        remoteScreenAction(window, SCREEN_RESTORE, RowCol(), 0, 0, nullptr, 0);
+        remoteScreenCommand(window, SCREEN_RESTORE);
     closeAllFiles(view);
     writeAnswer(answer, view.typed);
     state->mainActionCode = savedAction;

@@ -792,7 +792,7 @@ TEST_F(CommandKeys, TheHelpCommandOpensTheCommandsAWordsTopicOrAnotherFile)
 
 int scribblingHelpViewer(ufcb* window, const uint8_t*, int32_t, uint8_t* answer)
 {
-    remoteScreenAction(window, SCREEN_FILL_CHARACTERS, RowCol(0, 0), 24 * 80, 'x', nullptr, 0);
+    remoteScreenCells(window, SCREEN_FILL_CHARACTERS, RowCol(0, 0), {.count = 24 * 80, .character = 'x'});
     setCountedLength(answer, 0);
     return 0;
 }

@@ -247,7 +247,7 @@ TEST_F(ControlFactory, TheCommandLineBlockTakesTheBottomRowsAsOneControl)
     EXPECT_EQ(linkedControls->height, 1);
     EXPECT_EQ(dataOf(linkedControls), "LIST 1-");
     // The controls scroll with the text and leave at the top.
-    screenAction(&unit, SCREEN_SCROLL_UP, RowCol(0, 0), 0, 0, nullptr, nullptr, 0);
+    screenCommand(&unit, SCREEN_SCROLL_UP);
     EXPECT_EQ(linkedControls->row, 22);
 }
 

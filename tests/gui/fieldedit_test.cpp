@@ -430,7 +430,7 @@ TEST_F(FieldEditor, TheHelpKeyShowsTheFieldsHelpBesideIt)
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(helpUnit.ufnbr, FIELD_HELP_FILE_NUMBER);
     EXPECT_EQ(text(5, 21, 11), "Type a name");
-    screenAction(&helpUnit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, nullptr, 0);
+    screenWindowClose(&helpUnit, true);
     // At the user's level it shows at once; a second help key while it is
     // open ends the edit with the help code.
     ufcb second;
@@ -439,7 +439,7 @@ TEST_F(FieldEditor, TheHelpKeyShowsTheFieldsHelpBesideIt)
     EXPECT_EQ(prepareAndEditField(&unit, &block, 0, "2B'Below'", -1, &second, false, false, &exitCode), 0);
     EXPECT_EQ(exitCode, 100);
     EXPECT_EQ(text(6, 13, 5), "Below");
-    screenAction(&second, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, nullptr, 0);
+    screenWindowClose(&second, true);
     // A help that fits nowhere ends the edit with its error.
     ufcb third;
     std::string wide = "1'" + std::string(81, 'w') + "'";

@@ -43,7 +43,7 @@ inline int32_t fieldControlCount()
 // keys they queued.
 inline void closeFieldWindow(ufcb& unit)
 {
-    remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
+    remoteScreenWindowClose(&unit, true);
     processEventsUntilIdle();
     terminalKeys.clear();
 }

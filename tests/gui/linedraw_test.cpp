@@ -44,7 +44,7 @@ protected:
     }
     void TearDown() override
     {
-        remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
+        remoteScreenWindowClose(&unit, true);
         textWin->setLineDrawStyle(0);
         processEventsUntilIdle();
         EXPECT_EQ(linkedControlCount, 0);
@@ -166,7 +166,7 @@ TEST_F(WxLineDraw, ForcedVisibilityCopiesCoveredLabelsAndLeavesThemBeneath)
     Clientfieldsconfig.forceVisibility = 0;
     openFieldWindow(over, 5, RowCol(4, 10), 3, 20);
     EXPECT_EQ(labels(), std::vector<std::string>{"4:3,5:ABCDEFGHIJ"});
-    remoteScreenAction(&over, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
+    remoteScreenWindowClose(&over, true);
     processEventsUntilIdle();
     // On: window 5 over absolute columns 10 to 29 shows the covered
     // characters at its own cells; the label of window 4 stays whole.
@@ -176,7 +176,7 @@ TEST_F(WxLineDraw, ForcedVisibilityCopiesCoveredLabelsAndLeavesThemBeneath)
     // A label of window 5 over window 4's label: closing window 5 copies it
     // to the same cells of window 4, whose label loses those columns.
     caption(0, 2, "xyz", 0x70, &over);
-    remoteScreenAction(&over, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
+    remoteScreenWindowClose(&over, true);
     processEventsUntilIdle();
     // Window 5's whole overlap (absolute columns 10 to 16) is cut from the
     // label; its labels (the new one, and the pieces left of the copy it

@@ -166,16 +166,16 @@ TEST_F(WxMainFrame, StatusBarFollowsTheMode)
     showStatusField(3, &a, "00010:01");
     EXPECT_EQ(line->bar()->pane(3)->GetLabel(), " 00010:01");
 
-    localScreenAction(nullptr, SCREEN_STATUS_MESSAGE, RowCol(), 0, 0, "Hello", 0);
+    screenSetting(nullptr, SCREEN_STATUS_MESSAGE, "Hello");
     ASSERT_NE(line->bar(), nullptr);
     EXPECT_FALSE(line->bar()->isMultiField());
     EXPECT_EQ(line->bar()->pane(9)->GetLabel(), " Hello");
 
-    localScreenAction(nullptr, SCREEN_STATUS_MESSAGE, RowCol(), 0, 0, "", 0);
+    screenSetting(nullptr, SCREEN_STATUS_MESSAGE, "");
     EXPECT_EQ(line->bar(), nullptr);
     EXPECT_EQ(mainFrame->GetStatusBar(), nullptr);
 
-    localScreenAction(nullptr, SCREEN_STATUS_FIELDS, RowCol(), 0, 0, nullptr, 0);
+    screenCommand(nullptr, SCREEN_STATUS_FIELDS);
     ASSERT_NE(line->bar(), nullptr);
     EXPECT_TRUE(line->bar()->isMultiField());
     EXPECT_EQ(line->bar()->pane(3)->GetLabel(), " 00010:01");

@@ -113,7 +113,7 @@ protected:
     }
     void TearDown() override
     {
-        remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
+        remoteScreenWindowClose(&unit, true);
         processEventsUntilIdle();
         EXPECT_EQ(linkedControlCount, 0);
         EXPECT_EQ(mainControlContainer()->areaCount(), 0);
@@ -354,7 +354,7 @@ TEST_F(WxNativeControl, ClosingTheWindowDestroysItsControls)
     field(CONTROL_LABEL, 0, 0, 6, "one");
     field(CONTROL_INPUT_TEXT, 1, 0, 6, "two");
     EXPECT_EQ(fieldControlCount(), 2);
-    remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
+    remoteScreenWindowClose(&unit, true);
     processEventsUntilIdle();
     EXPECT_EQ(linkedControlCount, 0);
     EXPECT_EQ(fieldControlCount(), 0);

@@ -365,7 +365,7 @@ protected:
     }
     void TearDown() override
     {
-        remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
+        remoteScreenWindowClose(&unit, true);
         processEventsUntilIdle();
         EXPECT_EQ(mainControlContainer()->areaCount(), 0);
     }

@@ -14,23 +14,23 @@ using ScreenActionTest = TerminalTest;
 
 TEST_F(ScreenActionTest, ScreenSizeIsPacked)
 {
-    EXPECT_EQ(screenAction(&unit, SCREEN_SIZE, RowCol(), 0, 0, nullptr, nullptr, 0), 23 * 256 + 79);
+    EXPECT_EQ(screenCommand(&unit, SCREEN_SIZE), 23 * 256 + 79);
     makeScreen(25, 132);
-    EXPECT_EQ(screenAction(&unit, SCREEN_SIZE, RowCol(), 0, 0, nullptr, nullptr, 0), 6275);
-    EXPECT_EQ(screenAction(nullptr, SCREEN_SIZE, RowCol(), 0, 0, nullptr, nullptr, 0), 6275);
+    EXPECT_EQ(screenCommand(&unit, SCREEN_SIZE), 6275);
+    EXPECT_EQ(screenCommand(nullptr, SCREEN_SIZE), 6275);
 }
 
 TEST_F(ScreenActionTest, CharacterInLastWindowColumnMovesCursorToNextRow)
 {
     window(5, 10, 6, 20);
-    int packed = screenAction(&unit, SCREEN_WRITE_CHAR, RowCol(2, 19), 'Q', 0, nullptr, nullptr, 0);
+    int packed = screenCells(&unit, SCREEN_WRITE_CHAR, RowCol(2, 19), {.character = 'Q'});
     EXPECT_EQ(packed, 3 * 256);
     EXPECT_EQ(text(7, 29, 1), "Q");
     EXPECT_EQ(unit.ufcursor, RowCol(3, 0));
     EXPECT_EQ(terminalGrid->caretPosition(), RowCol(8, 10));
-    EXPECT_EQ(screenAction(&unit, SCREEN_WRITE_CHAR, cursorCode(), 'R', 0, nullptr, nullptr, 0), 3 * 256 + 1);
+    EXPECT_EQ(screenCells(&unit, SCREEN_WRITE_CHAR, cursorCode(), {.character = 'R'}), 3 * 256 + 1);
     EXPECT_EQ(text(8, 10, 1), "R");
-    EXPECT_EQ(screenAction(&unit, SCREEN_READ_CARET, RowCol(), 0, 0, nullptr, nullptr, 0), 8 * 256 + 11);
+    EXPECT_EQ(screenCommand(&unit, SCREEN_READ_CARET), 8 * 256 + 11);
 }
 
 TEST_F(ScreenActionTest, ReadBackGivesEscapeWithItsAttributeByte)
@@ -52,21 +52,21 @@ TEST_F(ScreenActionTest, ReadBackGivesEscapeWithItsAttributeByte)
 TEST_F(ScreenActionTest, FlagBitFollowsThePosition)
 {
     unit.ufflagByte = 0x01;
-    screenAction(&unit, SCREEN_UNIT_FLAG, RowCol(0, 1), 0, 0, nullptr, nullptr, 0);
+    screenUnitFlag(&unit, true);
     EXPECT_EQ(unit.ufflagByte, 0x81);
-    screenAction(&unit, SCREEN_UNIT_FLAG, RowCol(0, 0), 0, 0, nullptr, nullptr, 0);
+    screenUnitFlag(&unit, false);
     EXPECT_EQ(unit.ufflagByte, 0x01);
 }
 
 TEST_F(ScreenActionTest, FillWrapsToWindowsLeftColumn)
 {
     window(2, 30, 5, 20);
-    screenAction(&unit, SCREEN_FILL_CHARACTERS, RowCol(0, 15), 10, '#', nullptr, nullptr, 0);
+    screenCells(&unit, SCREEN_FILL_CHARACTERS, RowCol(0, 15), {.count = 10, .character = '#'});
     EXPECT_EQ(text(2, 45, 6), "##### ");
     EXPECT_EQ(text(3, 29, 7), " ##### ");
     Attribute reverse;
     reverse.flags = 0x70;
-    screenAction(&unit, SCREEN_FILL_ATTRIBUTES, RowCol(0, 18), 4, 0, &reverse, nullptr, 0);
+    screenCells(&unit, SCREEN_FILL_ATTRIBUTES, RowCol(0, 18), {.count = 4, .attribute = &reverse});
     EXPECT_EQ(flagsAt(2, 49), 0x70);
     EXPECT_EQ(flagsAt(2, 50), 0x07);
     EXPECT_EQ(flagsAt(3, 31), 0x70);
@@ -94,27 +94,27 @@ TEST_F(ScreenActionTest, ClearWindowAndClearBox)
 {
     window(1, 1, 2, 5);
     terminalGrid->fill(0, 0, 240, 'x', nullptr);
-    EXPECT_EQ(screenAction(&unit, SCREEN_CLEAR_WINDOW, RowCol(1, 2), -1, 0, nullptr, nullptr, 0), 1 * 256 + 2);
+    EXPECT_EQ(screenClearWindow(&unit, RowCol(1, 2), ScreenArea()), 1 * 256 + 2);
     EXPECT_EQ(text(1, 0, 7), "x     x");
     EXPECT_EQ(flagsAt(2, 5), 0x1F);
     EXPECT_EQ(terminalGrid->caretPosition(), RowCol(2, 3));
-    screenAction(&unit, SCREEN_CLEAR_WINDOW, RowCol(0, 0), 0 * 256 + 70, 0 * 256 + 72, nullptr, nullptr, 0);
+    screenClearWindow(&unit, RowCol(0, 0), ScreenArea::rectangle(RowCol(0 * 256 + 70), RowCol(0 * 256 + 72)));
     EXPECT_EQ(text(0, 69, 5), "x   x");
 }
 
 TEST_F(ScreenActionTest, SaveTwiceKeepsOnlySecondAndRestoreWithoutSaveDoesNothing)
 {
     size_t before = zvAllocatedBlockCount();
-    screenAction(&unit, SCREEN_RESTORE, RowCol(), 0, 0, nullptr, nullptr, 0);
+    screenCommand(&unit, SCREEN_RESTORE);
     print(RowCol(0, 0), 5, "first");
-    screenAction(&unit, SCREEN_SAVE, RowCol(), 0, 0, nullptr, nullptr, 0);
+    screenCommand(&unit, SCREEN_SAVE);
     size_t oneSaved = zvAllocatedBlockCount();
     print(RowCol(0, 0), 6, "second");
-    screenAction(&unit, SCREEN_SAVE, RowCol(), 0, 0, nullptr, nullptr, 0);
+    screenCommand(&unit, SCREEN_SAVE);
     EXPECT_EQ(zvAllocatedBlockCount(), oneSaved);   // the first block was freed
     print(RowCol(0, 0), 6, "later");
     print(RowCol(23, 0), 6, "bottom");
-    screenAction(&unit, SCREEN_RESTORE, RowCol(), 0, 0, nullptr, nullptr, 0);
+    screenCommand(&unit, SCREEN_RESTORE);
     EXPECT_EQ(text(0, 0, 6), "second");
     EXPECT_EQ(text(23, 0, 6), "      ");   // the bottom row was blanked after the save
     EXPECT_EQ(unit.ufssave, nullptr);
@@ -134,7 +134,7 @@ TEST_F(ScreenActionTest, FontSpecifications)
         {"STATUSLINE=Anything", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(screenAction(nullptr, SCREEN_FONT, RowCol(), 0, 0, nullptr, c.text, 0), c.result) << c.text;
+        EXPECT_EQ(screenSetting(nullptr, SCREEN_FONT, c.text), c.result) << c.text;
     // Without a window the names are kept for later.
     EXPECT_STREQ(terminalFontName, "Courier");
     EXPECT_STREQ(threeDFontName, "Fixed3D");
@@ -145,16 +145,16 @@ TEST_F(ScreenActionTest, FontSpecifications)
 TEST_F(ScreenActionTest, CaretShapeMinimumCellSizeAndResetToFullScreen)
 {
     terminalGrid->setCellSize(8, 16);
-    screenAction(&unit, SCREEN_CARET_SHAPE, RowCol(), 0, 0, nullptr, nullptr, 0);
+    screenCommand(&unit, SCREEN_CARET_SHAPE);
     EXPECT_EQ(terminalGrid->caretHeight(), 2);
-    screenAction(&unit, SCREEN_CURSOR_ON, RowCol(), 0, 0, nullptr, nullptr, 0);
+    screenCommand(&unit, SCREEN_CURSOR_ON);
     EXPECT_TRUE(terminalGrid->isCaretVisible());
-    screenAction(&unit, SCREEN_MIN_CELL_SIZE, RowCol(), 14, 7, nullptr, nullptr, 0);
+    screenMinimumCellSize(&unit, 14, 7);
     EXPECT_EQ(minimumCellHeight, 14);
     EXPECT_EQ(minimumCellWidth, 7);
     window(3, 3, 4, 4);
     unit.ufoutpos = 99;
-    screenAction(&unit, SCREEN_RESET_CONSOLE, RowCol(), 0, 0, nullptr, nullptr, 0);
+    screenCommand(&unit, SCREEN_RESET_CONSOLE);
     EXPECT_EQ(unit.ufwinorg, RowCol(0, 0));
     EXPECT_EQ(unit.ufwinsize, RowCol(24, 80));
     EXPECT_EQ(unit.ufoutpos, 0);
@@ -172,7 +172,7 @@ TEST_F(ScreenActionTest, TheProgramSideReadsTextBackAndAPrintLeavesItsTextAlone)
     // A counted print sends its text and takes nothing back into it.
     uint8_t shown[2 + 3] = {0, 0, 'A', 'B', 'C'};
     setCountedLength(shown, 3);
-    remoteScreenAction(&unit, SCREEN_PRINT_COUNTED, RowCol(3, 0), 3, 0, shown, 0);
+    remoteScreenPrint(&unit, SCREEN_PRINT_COUNTED, RowCol(3, 0), {.text = countedAsText(shown), .count = 3});
     EXPECT_EQ(text(3, 0, 3), "ABC");
     EXPECT_EQ(countedLength(shown), 3);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown + 2), 3), "ABC");
@@ -187,7 +187,7 @@ TEST_F(ScreenActionTest, InsertReadsTheAttributeFirst)
     screenReadAttribute(&unit, RowCol(4, 1), 2, &read);
     EXPECT_EQ(read.flags, 0x4E);
     EXPECT_EQ(text(4, 0, 5), "a bc ");   // the field's last character is lost
-    screenAction(&unit, SCREEN_DELETE_CHAR, RowCol(4, 1), 3, 0, nullptr, nullptr, 0);
+    screenCells(&unit, SCREEN_DELETE_CHAR, RowCol(4, 1), {.count = 3});
     EXPECT_EQ(text(4, 0, 5), "abc  ");
 }
 
@@ -196,6 +196,6 @@ using ScreenActionDeathTest = TerminalTest;
 TEST_F(ScreenActionDeathTest, UnknownActionAndMissingAttributeAreAssertions)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(screenAction(&unit, 999, RowCol(), 0, 0, nullptr, nullptr, 0), "INVALID SCREEN ACTION");
-    EXPECT_DEATH(screenAction(&unit, SCREEN_PRINT_ATTRIBUTE, RowCol(), 3, 0, nullptr, "abc", 0), "parmbAttributes");
+    EXPECT_DEATH(screenAction(&unit, 999, ScreenActionMessage()), "INVALID SCREEN ACTION");
+    EXPECT_DEATH(screenPrint(&unit, SCREEN_PRINT_ATTRIBUTE, RowCol(), {.text = "abc", .count = 3}), "parmbAttributes");
 }

@@ -47,7 +47,7 @@ protected:
     void TearDown() override
     {
         for (ufcb* unit : {&unit, &child, &pages[0], &pages[1], &pages[2]})
-            remoteScreenAction(unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
+            remoteScreenWindowClose(unit, true);
         processEventsUntilIdle();
         EXPECT_EQ(mainControlContainer()->areaCount(), 0);
     }
@@ -148,7 +148,7 @@ TEST_F(WxScreenWindow, ClosingDestroysTheWindowAndItsHandle)
     uint32_t handle = screenObjectHandle(window);
     size_t children = mainFrame->screenPanel()->GetChildren().size();
 
-    ASSERT_EQ(remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0), 0);
+    ASSERT_EQ(remoteScreenWindowClose(&unit, true), 0);
     EXPECT_EQ(unit.ufscreenWindow, nullptr);
     EXPECT_EQ(liveScreenWindow(window), nullptr);
     EXPECT_EQ(screenObjectFromHandle(handle), nullptr);
@@ -157,7 +157,7 @@ TEST_F(WxScreenWindow, ClosingDestroysTheWindowAndItsHandle)
     // Releasing the unit destroys its window as well.
     open(unit, nullptr, 0, "");
     ASSERT_NE(liveScreenWindow(unit.ufscreenWindow), nullptr);
-    remoteScreenAction(&unit, SCREEN_RELEASE_UNIT, RowCol(), 0, 0, nullptr, 0);
+    remoteScreenCommand(&unit, SCREEN_RELEASE_UNIT);
     EXPECT_EQ(unit.ufscreenWindow, nullptr);
     EXPECT_EQ(mainFrame->screenPanel()->GetChildren().size(), children - 1);
 }
@@ -181,7 +181,7 @@ TEST_F(WxScreenWindow, CaptionMarkersAlignAndCaptionActionReplacesTheCaption)
             EXPECT_FALSE(window->border()->HasFlag(wxALIGN_RIGHT | wxALIGN_CENTRE_HORIZONTAL)) << k.caption;
         else
             EXPECT_TRUE(window->border()->HasFlag(k.alignment)) << k.caption;
-        remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
+        remoteScreenWindowClose(&unit, true);
     }
 
     windowUnit(unit, 5, RowCol(3, 3), RowCol(3, 3), 5, 30);
@@ -189,13 +189,15 @@ TEST_F(WxScreenWindow, CaptionMarkersAlignAndCaptionActionReplacesTheCaption)
     Attribute border;
     border.flags = 0x30;
     std::string two = SINGLE_BOX + ">Two";
-    ASSERT_EQ(remoteScreenActionAttr(&unit, SCREEN_WINDOW_CAPTION, RowCol(0, 0), 0, &border, two.c_str(), 0), 0);
+    ASSERT_EQ(remoteScreenWindowFrame(&unit, SCREEN_WINDOW_CAPTION,
+                                      {.border = two.c_str(), .attribute = &border, .shadow = 0}), 0);
     ScreenWindow* window = liveScreenWindow(unit.ufscreenWindow);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->border()->GetLabel(), "Two");
     EXPECT_TRUE(window->border()->HasFlag(wxALIGN_RIGHT));
     // The frame bytes alone leave the window without a caption.
-    ASSERT_EQ(remoteScreenActionAttr(&unit, SCREEN_WINDOW_CAPTION, RowCol(0, 0), 0, &border, SINGLE_BOX.c_str(), 0),
+    ASSERT_EQ(remoteScreenWindowFrame(&unit, SCREEN_WINDOW_CAPTION,
+                                      {.border = SINGLE_BOX.c_str(), .attribute = &border, .shadow = 0}),
               0);
     ASSERT_NE(window->border(), nullptr);
     EXPECT_EQ(window->windowCaptionText(), nullptr);
@@ -243,7 +245,7 @@ TEST_F(WxScreenWindow, WindowZeroBecomesTheMainScreenWindow)
         focused = wxWindow::FindFocus() == window;
     }
     EXPECT_TRUE(focused);
-    remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
+    remoteScreenWindowClose(&unit, true);
     EXPECT_EQ(mainScreenWindow, nullptr);
 }
 
@@ -384,19 +386,19 @@ TEST_F(WxScreenWindow, NothingButTheLastPageTakesATabContainerDown)
     ASSERT_NE(alive.get(), nullptr);
     EXPECT_EQ(tabs->pageCount(), 2);
 
-    remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
+    remoteScreenWindowClose(&unit, true);
     processEventsUntilIdle();
     ASSERT_NE(alive.get(), nullptr);
     ASSERT_NE(windowOf(pages[0]), nullptr);
     ASSERT_NE(windowOf(pages[1]), nullptr);
 
-    remoteScreenAction(&pages[0], SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
+    remoteScreenWindowClose(&pages[0], true);
     processEventsUntilIdle();
     ASSERT_NE(alive.get(), nullptr);
     EXPECT_EQ(tabs->pageCount(), 1);
     EXPECT_EQ(tabs->tabPageWindow(0), windowOf(pages[1]));
     EXPECT_EQ(tabWindowQuery(&pages[1], 0), 3);
-    remoteScreenAction(&pages[1], SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
+    remoteScreenWindowClose(&pages[1], true);
     processEventsUntilIdle();
     EXPECT_EQ(alive.get(), nullptr);
     EXPECT_EQ(tabContainerCount(), 0);
@@ -510,7 +512,7 @@ TEST_P(WxScreenWindowBackground, PictureIsTiledOrStretchedOverTheWindow)
             EXPECT_EQ(at(p), red) << k.picture << " " << p[0] << "," << p[1];
         for (const auto& p : k.blues)
             EXPECT_EQ(at(p), blue) << k.picture << " " << p[0] << "," << p[1];
-        remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
+        remoteScreenWindowClose(&unit, true);
     }
     windowUnit(unit, 8, RowCol(2, 2), RowCol(2, 2), 6, 20);
     const std::string broken = ":" + dir.file("broken.png");

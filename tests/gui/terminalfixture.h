@@ -67,13 +67,13 @@ protected:
     // SCREEN_PRINT (NUL-terminated text, start cell's attribute).
     void print(RowCol at, int count, const std::string& s, int hotSpot = 0)
     {
-        screenAction(&unit, SCREEN_PRINT, at, count, 0, nullptr, s.c_str(), hotSpot);
+        screenPrint(&unit, SCREEN_PRINT, at, {.text = s.c_str(), .count = count, .hotSpot = hotSpot});
     }
     void printWith(int action, RowCol at, int count, const std::string& s, int flags)
     {
         Attribute a;
         a.flags = flags;
-        screenAction(&unit, action, at, count, 0, &a, s.c_str(), 0);
+        screenPrint(&unit, action, at, {.text = s.c_str(), .count = count, .attribute = &a});
     }
     static RowCol continueCode() { RowCol p; p.setSpecial(-2); return p; }
     static RowCol cursorCode() { RowCol p; p.setSpecial(-1); return p; }

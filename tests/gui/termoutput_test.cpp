@@ -9,7 +9,7 @@ using TerminalOutputTest = TerminalTest;
 TEST_F(TerminalOutputTest, FieldIsPaddedWithBlanksInTheCurrentAttribute)
 {
     terminalGrid->fill(0, 0, 20, 'x', nullptr);
-    printWith(321, RowCol(0, 2), 10, "ab", 0x4F);
+    printWith(SCREEN_PRINT_ATTRIBUTE, RowCol(0, 2), 10, "ab", 0x4F);
     EXPECT_EQ(text(0, 0, 14), "xxab        xx");
     EXPECT_EQ(flagsAt(0, 11), 0x4F);
     EXPECT_EQ(flagsAt(0, 12), 0x07);
@@ -111,7 +111,7 @@ TEST_F(TerminalOutputTest, ClearingPrintBlanksRowEndsAndTheRestOfTheWindow)
 {
     window(0, 0, 3, 6);
     terminalGrid->fill(0, 0, 3 * 80, 'x', nullptr);
-    printWith(353, RowCol(0, 0), 6, "ab\ncd", 0x07);
+    printWith(SCREEN_PRINT_CLEARING, RowCol(0, 0), 6, "ab\ncd", 0x07);
     EXPECT_EQ(text(0, 0, 7), "ab    x");
     EXPECT_EQ(text(1, 0, 7), "cd    x");
     EXPECT_EQ(text(2, 0, 7), "      x");
@@ -120,7 +120,7 @@ TEST_F(TerminalOutputTest, ClearingPrintBlanksRowEndsAndTheRestOfTheWindow)
 TEST_F(TerminalOutputTest, CountedTextAndHotSpot)
 {
     char counted[2 + 3] = {3, 0, 'a', 'b', 'c'};
-    screenAction(&unit, SCREEN_PRINT_COUNTED, RowCol(6, 0), 3, 0, nullptr, counted, 0x4400);
+    screenPrint(&unit, SCREEN_PRINT_COUNTED, RowCol(6, 0), {.text = counted, .count = 3, .hotSpot = 0x4400});
     EXPECT_EQ(text(6, 0, 3), "abc");
     EXPECT_EQ(terminalGrid->hotSpotAt(6, 2), 0x4400);
     // No room left on the row: nothing at all happens.

@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
+        remoteScreenWindowClose(&unit, true);
         processEventsUntilIdle();
         terminalKeys.clear();
         EXPECT_EQ(linkedControlCount, 0);
@@ -452,7 +452,7 @@ TEST_F(WxTextControls, TheHelpKeyOpensAHelpWindowBesideTheFieldInItsWindow)
     const CellRectangle inside = window->cellRectangle(), at = help->cellRectangle();
     EXPECT_EQ(RowCol(at.row - inside.row, at.column - inside.column), RowCol(2, 16));
     EXPECT_EQ(helpWindowLines(), (std::vector<std::string>{"First line", "Second"}));
-    screenAction(&helpUnit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, nullptr, 0);
+    screenWindowClose(&helpUnit, true);
     processEventsUntilIdle();
     EXPECT_EQ(liveScreenWindow(helpUnit.ufscreenWindow), nullptr);
     EXPECT_TRUE(helpWindowLines().empty());
@@ -464,7 +464,7 @@ TEST_F(WxTextControls, TheHelpKeyOpensAHelpWindowBesideTheFieldInItsWindow)
     EXPECT_EQ(prepareAndEditField(&unit, &block, 0, "1A<'Above'", -1, &above, false, false, &exitCode), 0);
     EXPECT_EQ(above.ufwinpos, RowCol(2, 5));
     EXPECT_EQ(helpWindowLines(), (std::vector<std::string>{"Above"}));
-    screenAction(&above, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, nullptr, 0);
+    screenWindowClose(&above, true);
     processEventsUntilIdle();
     Clientfieldsconfig = saved;
     EXPECT_TRUE(helpWindowLines().empty());

@@ -70,7 +70,7 @@ protected:
             return;
         if (HasFailure())
             keepScreenshot(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        remoteScreenAction(&unit, SCREEN_WINDOW_CLOSE, RowCol(0, 1), 0, 0, nullptr, 0);
+        remoteScreenWindowClose(&unit, true);
         processEventsUntilIdle();
         delete session;
     }

@@ -36,7 +36,9 @@ protected:
     }
     int action(int code, int shadow, const std::string& spec, RowCol position = RowCol())
     {
-        return screenAction(&unit, code, position, shadow, 0, &border, spec.c_str(), 0);
+        if (code == SCREEN_WINDOW_CLOSE)
+            return screenWindowClose(&unit, position.packed() != 0);
+        return screenWindowFrame(&unit, code, {.border = spec.c_str(), .attribute = &border, .shadow = shadow});
     }
     Attribute border;
 };

@@ -24,6 +24,7 @@
 #include "files/qkuser.h"
 #include "files/server.h"
 #include "files/ufcb.h"
+#include "gui/screenaction.h"
 #include "gui/screenhandlers.h"
 #include "interp/config.h"
 #include "interp/printers.h"
@@ -550,8 +551,8 @@ TEST_F(ConfigStatements, ScreenStatementsSendTheirScreenActions)
                                        SCREEN_APPLICATION_NAME, SCREEN_MIN_CELL_SIZE}));
     EXPECT_EQ(screenActions[3].data, "COURIER NEW");
     EXPECT_EQ(screenActions[4].data, "Ledger Plus");
-    EXPECT_EQ(screenActions[5].count1, 7);
-    EXPECT_EQ(screenActions[5].count2, 14);
+    EXPECT_EQ(screenActions[5].count1, 14);   // the height first, as the screen side reads it
+    EXPECT_EQ(screenActions[5].count2, 7);
     EXPECT_EQ(Clientfieldsconfig.cursorShape, 0x0A0B);
 }
 
@@ -751,6 +752,15 @@ TEST_F(ConfigScreenSide, ScreenDataHiliteAndFieldHelpAttributesAreParsed)
     EXPECT_EQ(fieldsconfig.dataHilite, 3);   // left at inverse by the failure
     EXPECT_EQ(readConfig("FIELDHELP N=^BOGUS\n"), 1);
     EXPECT_EQ(fieldsconfig.fieldHelpAttribute.flags, 0x20);
+}
+
+TEST_F(ConfigScreenSide, MinimumFontSizeKeepsItsWidthAndHeight)
+{
+    registerScreenActionHandlers();   // the screen side's own screen actions
+    EXPECT_EQ(readConfig("MIN_FONTSIZE 7X14\n"), 0);
+    EXPECT_EQ(minimumCellWidth, 7);
+    EXPECT_EQ(minimumCellHeight, 14);
+    minimumCellWidth = minimumCellHeight = 0;
 }
 
 TEST_F(ConfigScreenSide, KeyboardTextIsAppliedOrRefused)

@@ -110,7 +110,11 @@ TEST_F(MenuStatements, ReplyItemsFillTheArrayUpToItsCapacity)
         ZV_DELETE(reply);
         int32_t result = -1;
         bool ignoreOverflow = c.ignoreOverflow;   // ON SOFLOW IGNORE
-        ReceiveFunctionRemote(MENUREADRET, {&result, target.entry, &ignoreOverflow});
+        RemoteReply read;
+        read.result = &result;
+        read.array = target.entry;
+        read.ignoreOverflow = ignoreOverflow;
+        ReceiveRemoteReply(MENUREADRET, read);
         EXPECT_EQ(result, c.error) << "capacity " << c.capacity;
         // A refused reply leaves the element as it was.
         EXPECT_EQ(target.length(0), c.firstLength < 0 ? 3 : c.firstLength) << "capacity " << c.capacity;
@@ -142,7 +146,11 @@ TEST_F(MenuStatements, ReplyGrowsAnArraySmallerThanTheMenu)
         ZV_DELETE(reply);
         int32_t result = -1;
         bool ignoreOverflow = false;
-        ReceiveFunctionRemote(MENUREADRET, {&result, target.entry, &ignoreOverflow});
+        RemoteReply read;
+        read.result = &result;
+        read.array = target.entry;
+        read.ignoreOverflow = ignoreOverflow;
+        ReceiveRemoteReply(MENUREADRET, read);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(target.entry->currentDims[0], elements < 3 ? 3 : elements);
         EXPECT_EQ(target.text(0), "one");

@@ -180,7 +180,11 @@ TEST_F(ClientFiles, RepliesAreCheckedBeforeTheyAreCopied)
         CallFunctionRemote(CLIENTREADRET, IN_RESP,
                            {inlineParam(c.error), inlineParam(c.count),
                             blobParam(static_cast<int32_t>(c.bytes.size()), c.bytes.data())});
-        ReceiveFunctionRemote(CLIENTREADRET, {&count, buffer, &room});
+        RemoteReply reply;
+        reply.result = &count;
+        reply.buffer = buffer;
+        reply.room = room;
+        ReceiveRemoteReply(CLIENTREADRET, reply);
         EXPECT_EQ(count, c.expected) << c.count;
         if (c.expected < 0)
             EXPECT_EQ(fileOsGetError(), c.error ? c.error : ERR_SYSTEM) << c.count;
@@ -219,7 +223,7 @@ TEST_F(ClientFiles, CommandsDateAndTheSystemError)
                                                    inlineParam(c.flags), inlineParam(-1)});
         ufcb back;
         int32_t result = -1;
-        ReceiveFunctionRemote(CLIENTSYSRET, {&result, &back});
+        ReceiveRemoteReply(CLIENTSYSRET, {&result, &back});
         EXPECT_EQ(result, c.result) << c.command;
         EXPECT_EQ(back.ufnbr, 7) << c.command;
     }
@@ -247,14 +251,25 @@ TEST(RemotePrinterReplies, BytesAreCopiedOnlyWhenTheyFit)
     char block[4] = {};
     CallFunctionRemote(REMOTEPRINTOPENRET, IN_RESP,
                        {inlineParam(0), inlineParam(12), blobParam(3, "ab"), inlineParam(5), inlineParam(6)});
-    ReceiveFunctionRemote(REMOTEPRINTOPENRET, {&result, &job, block, &room, &first, &second});
+    RemoteReply printOpen;
+    printOpen.result = &result;
+    printOpen.second = &job;
+    printOpen.buffer = block;
+    printOpen.room = room;
+    printOpen.programWords[0] = &first;
+    printOpen.programWords[1] = &second;
+    ReceiveRemoteReply(REMOTEPRINTOPENRET, printOpen);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(job, 12);
     EXPECT_STREQ(block, "ab");
     EXPECT_EQ(first + second, 11);
     char name[4] = {};
     CallFunctionRemote(REMOTESPOOLNAMERET, IN_RESP, {inlineParam(0), blobParam(6, "qkspl")});
-    ReceiveFunctionRemote(REMOTESPOOLNAMERET, {&result, name, &room});
+    RemoteReply spoolName;
+    spoolName.result = &result;
+    spoolName.buffer = name;
+    spoolName.room = room;
+    ReceiveRemoteReply(REMOTESPOOLNAMERET, spoolName);
     EXPECT_EQ(result, ERR_SYSTEM);
     EXPECT_STREQ(name, "");
 }

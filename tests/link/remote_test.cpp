@@ -94,7 +94,7 @@ TEST(RemoteDispatch, RequestRunsAtOnceOnTheOtherSide)
 TEST(RemoteDispatch, RepliesAreCollected)
 {
     ufcb unit;
-    EXPECT_EQ(remoteScreenAction(&unit, SCREEN_SIZE, RowCol(), 0, 0, nullptr, 0), 23 * 256 + 79);
+    EXPECT_EQ(remoteScreenCommand(&unit, SCREEN_SIZE), 23 * 256 + 79);
     EXPECT_EQ(remoteGetUnusedId(0), 1);
     unit.ufnbr = 4;
     EXPECT_EQ(remoteCurTab(&unit, 1), 4);   // a unit without a window is its own tab
@@ -119,13 +119,13 @@ TEST(RemoteDispatch, ScreenPositionsOverTheLimitAreRefused)
 {
     ufcb unit;
     int32_t before = remoteCallTotal;
-    EXPECT_EQ(remoteScreenAction(&unit, SCREEN_PLACE_CURSOR, RowCol(251, 0), 0, 0, nullptr, 0), ERR_FIELD_ROW);
-    EXPECT_EQ(remoteScreenAction(&unit, SCREEN_PLACE_CURSOR, RowCol(0, 251), 0, 0, nullptr, 0), ERR_FIELD_COLUMN);
-    EXPECT_EQ(remoteScreenAction(&unit, SCREEN_PLACE_CURSOR, RowCol(-5, 0), 0, 0, nullptr, 0), ERR_FIELD_ROW);
+    EXPECT_EQ(remoteScreenPlace(&unit, SCREEN_PLACE_CURSOR, RowCol(251, 0)), ERR_FIELD_ROW);
+    EXPECT_EQ(remoteScreenPlace(&unit, SCREEN_PLACE_CURSOR, RowCol(0, 251)), ERR_FIELD_COLUMN);
+    EXPECT_EQ(remoteScreenPlace(&unit, SCREEN_PLACE_CURSOR, RowCol(-5, 0)), ERR_FIELD_ROW);
     EXPECT_EQ(remoteCallTotal, before);
     // Special position codes and the edge of the limit still go.
-    remoteScreenAction(&unit, SCREEN_PLACE_CURSOR, RowCol(-1, -2), 0, 0, nullptr, 0);
-    remoteScreenAction(&unit, SCREEN_PLACE_CURSOR, RowCol(250, 250), 0, 0, nullptr, 0);
+    remoteScreenPlace(&unit, SCREEN_PLACE_CURSOR, RowCol(-1, -2));
+    remoteScreenPlace(&unit, SCREEN_PLACE_CURSOR, RowCol(250, 250));
     EXPECT_EQ(remoteCallTotal, before + 4);   // each request and its reply
 }
 
