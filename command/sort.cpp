@@ -528,7 +528,7 @@ void consoleText(int row, int column, const char* text)
 
 void clearConsole()
 {
-    remoteScreenClearWindow(&consoleUfcb, RowCol(0, 0), ScreenArea::rectangle(RowCol(0, 0), RowCol(0, 0)));
+    remoteScreenClearWindow(&consoleUfcb, RowCol(0, 0), ScreenArea());   // the whole window
 }
 
 int waitKey()
@@ -1196,8 +1196,9 @@ int nextControlLine(ControlSource& source, std::string& line)
 int processSortJob(SortState& s, ControlSource& source)
 {
     resetSortJob(s);
-    if (s.messages)
-        clearConsole();
+    // The console is cleared where a specification starts, at its first
+    // line: looking past the last one for another leaves the summary shown.
+    bool started = false;
     std::string line;
     std::vector<std::string> tokens;
     for (;;) {
@@ -1208,6 +1209,9 @@ int processSortJob(SortState& s, ControlSource& source)
             return s.statements == 0 ? 1 : ERR_SORT_CONTROL_ENDED;
         if (line.empty())
             continue;
+        if (!started && s.messages)
+            clearConsole();
+        started = true;
         if (line[0] == '!') {
             if (s.messages)
                 showComment(s, line.c_str() + 1);
@@ -1487,7 +1491,7 @@ void showSortSummary(const char* const texts[5], ufcb* console, ufcb* output, lo
     longest = minOf(longest, 70);
     longestCount = minOf(longestCount, 70);
     int column = (70 - longest) / 2;
-    remoteScreenClearWindow(console, RowCol(0, 0), ScreenArea::rectangle(RowCol(0, 0), RowCol(0, 0)));
+    remoteScreenClearWindow(console, RowCol(0, 0), ScreenArea());   // the whole window
     long counts[3] = {recordsRead, recordsSelected,
                       output && output->uffcb ? static_cast<long>(output->uffcb->recordCount) : 0};
     for (int i = 0; i < 5; i++) {

@@ -25,6 +25,7 @@
 #include "interp/openfile.h"
 #include "gui/keyboard.h"
 #include "link/fieldformat.h"
+#include "link/remote.h"
 #include "session.h"
 #include "support/fileholder.h"
 #include "support/userfiles.h"
@@ -523,6 +524,24 @@ TEST_F(Sort, MessagesShowCommentsAndTheSummary)
     EXPECT_NE(rows[11].find("Geschrieben"), std::string::npos);
     EXPECT_NE(rows[11].find("     2"), std::string::npos);
     EXPECT_NE(rows[13].find("Press any key to continue"), std::string::npos);
+}
+
+// SORT with its messages starts on a cleared console and clears it again
+// for its summary: nothing shown before it is left beside the summary.
+TEST_F(Sort, TheMessagesAndTheSummaryStandOnAClearedConsole)
+{
+    makeFile("in.dat", 2, {"b2", "a1", "c3"});
+    for (int row = 0; row < ROWS; row++) {
+        std::string text = "EARLIER OUTPUT ON ROW " + std::to_string(row);
+        remoteScreenPrint(&consoleUfcb, SCREEN_PRINT, RowCol(row, 0),
+                          {.text = text.c_str(), .count = static_cast<int>(text.size())});
+    }
+    ASSERT_TRUE(screenHas("EARLIER OUTPUT ON ROW 23"));
+    appendKeyToQueue(' ');
+    ASSERT_EQ(sort("! the comment\r\nFILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\nSUM All done\r\nMASK 1,1\r\n", ""), 0);
+    EXPECT_FALSE(screenHas("EARLIER OUTPUT")) << screenText();
+    EXPECT_TRUE(screenHas("All done")) << screenText();
+    EXPECT_TRUE(screenHas("Press any key to continue")) << screenText();
 }
 
 // The other workstation that holds a record lock on the input, and what
