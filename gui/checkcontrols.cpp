@@ -6,10 +6,10 @@
 
 #include "core/basic.h"
 #include "core/countedtext.h"
+#include "gui/controlhost.h"
 #include "gui/fieldedit.h"
 #include "gui/keyqueue.h"
 #include "gui/screencontrol.h"
-#include "gui/screenwindow.h"
 #include "gui/textcontrols.h"
 #include "screen/keyspec.h"
 
@@ -116,7 +116,7 @@ wxEND_EVENT_TABLE()
 zvNativeCheckBoxControl::zvNativeCheckBoxControl(ScreenWindow* window, ScreenControl* control)
     : zvNativeControl(window, control, false)
 {
-    Create(window->controlParent(), wxID_ANY, wxString(), position, size, control->alignment | wxWANTS_CHARS,
+    Create(host->controlParent(), wxID_ANY, wxString(), position, size, control->alignment | wxWANTS_CHARS,
            wxDefaultValidator, "check");
     layout();
 }
@@ -196,10 +196,10 @@ wxEND_EVENT_TABLE()
 zvNativeRadioButtonControl::zvNativeRadioButtonControl(ScreenWindow* window, ScreenControl* control)
     : zvNativeControl(window, control, false)
 {
-    Create(window->controlParent(), wxID_ANY, wxString(), position, size,
+    Create(host->controlParent(), wxID_ANY, wxString(), position, size,
            control->alignment | wxWANTS_CHARS | wxRB_GROUP, wxDefaultValidator, "radioButton");
     // Made next in the same parent, the hidden button joins this one's group.
-    offButton = new wxRadioButton(window->controlParent(), wxID_ANY, wxString(), position, wxSize(0, 0));
+    offButton = new wxRadioButton(host->controlParent(), wxID_ANY, wxString(), position, wxSize(0, 0));
     offButton->Hide();
     showSelected(false);
     layout();

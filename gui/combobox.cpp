@@ -9,11 +9,11 @@
 #include "core/countedtext.h"
 #include "core/errors.h"
 #include "gui/controlfactory.h"
+#include "gui/controlhost.h"
 #include "gui/fieldvalues.h"
 #include "gui/filedialog.h"
 #include "gui/keyqueue.h"
 #include "gui/screencontrol.h"
-#include "gui/screenwindow.h"
 #include "gui/textcontrols.h"
 #include "gui/wxtext.h"
 #include "screen/controltypes.h"
@@ -46,7 +46,7 @@ wxEND_EVENT_TABLE()
 zvNativeComboBoxControl::zvNativeComboBoxControl(ScreenWindow* window, ScreenControl* control)
     : zvNativeMultiDataControl(window, control, true)
 {
-    Create(window->controlParent(), wxID_ANY, wxString(), position, size, 0, nullptr,
+    Create(host->controlParent(), wxID_ANY, wxString(), position, size, 0, nullptr,
            wxWANTS_CHARS | wxTE_PROCESS_ENTER, wxDefaultValidator, "comboBox");
     disableVisualTheme(this);
     layout();

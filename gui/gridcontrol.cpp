@@ -12,14 +12,13 @@
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "gui/bell.h"
+#include "gui/controlhost.h"
 #include "gui/fieldvalues.h"
 #include "gui/nativecontrol.h"
 #include "gui/fontcache.h"
 #include "gui/keyqueue.h"
 #include "gui/screencontrol.h"
-#include "gui/screenwindow.h"
 #include "gui/textcontrols.h"
-#include "gui/textwin.h"
 #include "gui/wxtext.h"
 #include "link/fieldexits.h"
 #include "link/fieldsconfig.h"
@@ -227,7 +226,7 @@ wxEND_EVENT_TABLE()
 
 zvNativeGridBase::zvNativeGridBase(ScreenWindow* window, ScreenControl* screenControl)
     : zvNativeMultiCellControl(window, screenControl),
-      BaseWindow(window->controlParent(), wxID_ANY, position, size, wxWANTS_CHARS, "panel")
+      BaseWindow(host->controlParent(), wxID_ANY, position, size, wxWANTS_CHARS, "panel")
 {
     setAcceptsFocus(true);
     cellRenderer = new CellTextRenderer;
@@ -416,7 +415,7 @@ void zvNativeGridBase::useCellRenderer(wxGridCellAttr* attr)
 
 bool zvNativeGridBase::makeFont(const FontFlags& flags, wxFont* out) const
 {
-    if (!textWin)
+    if (!characterWindowShown())
         return false;
     const wxSize cell = controlCellSize();
     const wxFont* font = getControlFont(control->controlType, flags, cell.x, cell.y);
@@ -510,7 +509,7 @@ void zvNativeGridBase::applyGridMetrics()
 {
     for (auto& entry : cellAttributes)
         entry.second->fontRefreshPending = true;
-    const int32_t cellHeight = textWin ? controlCellSize().y : 16;
+    const int32_t cellHeight = characterWindowShown() ? controlCellSize().y : 16;
     grid->SetDefaultRowSize(maxOf(cellHeight - 2, 1), true);
     grid->SetColLabelSize(cellHeight + 4);
     grid->SetSize(size);

@@ -10,9 +10,9 @@
 #include <wx/image.h>
 
 #include "core/zvalloc.h"
+#include "gui/controlhost.h"
 #include "gui/fieldedit.h"
 #include "gui/screencontrol.h"
-#include "gui/screenwindow.h"
 #include "gui/textcontrols.h"
 #include "screen/pictures.h"
 
@@ -119,7 +119,7 @@ wxEND_EVENT_TABLE()
 
 zvNativeImage::zvNativeImage(ScreenWindow* screenWindow, ScreenControl* screenControl)
     : zvNativeImageBase(screenWindow, screenControl, false),
-      BaseWindow(screenWindow->controlParent(), wxID_ANY, position, size, wxCLIP_SIBLINGS)
+      BaseWindow(host->controlParent(), wxID_ANY, position, size, wxCLIP_SIBLINGS)
 {
     setHandCursor(screenControl->keyCode != 0);
     layout();

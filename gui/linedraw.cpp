@@ -10,8 +10,8 @@
 
 #include "core/basic.h"
 #include "core/valuetypes.h"
+#include "gui/controlhost.h"
 #include "gui/screencontrol.h"
-#include "gui/screenwindow.h"
 #include "gui/textwin.h"
 #include "screen/controltypes.h"
 #include "screen/palette.h"
@@ -29,7 +29,7 @@ wxEND_EVENT_TABLE()
 
 zvNativeLineDrawControl::zvNativeLineDrawControl(ScreenWindow* window, ScreenControl* control)
     : zvNativeControl(window, control, false),
-      BaseWindow(window->controlParent(), wxID_ANY, position, size, wxCLIP_SIBLINGS, "panel"),
+      BaseWindow(host->controlParent(), wxID_ANY, position, size, wxCLIP_SIBLINGS, "panel"),
       attribute(control->normalAttribute)
 {
     setHandCursor(control->keyCode != 0);
@@ -121,26 +121,26 @@ void zvNativeLineDrawControl::onEraseBackground(wxEraseEvent& event)
 
 void zvNativeLineDrawControl::onKeyDown(wxKeyEvent& event)
 {
-    if (textWin)
-        textWin->handleKeyDown(event, this);
+    if (KeyForwarder* to = keyForwarder())
+        to->handleKeyDown(event, this);
 }
 
 void zvNativeLineDrawControl::onKeyUp(wxKeyEvent& event)
 {
-    if (textWin)
-        textWin->handleKeyUp(event, this);
+    if (KeyForwarder* to = keyForwarder())
+        to->handleKeyUp(event, this);
 }
 
 void zvNativeLineDrawControl::onChar(wxKeyEvent& event)
 {
-    if (textWin)
-        textWin->handleChar(event, this);
+    if (KeyForwarder* to = keyForwarder())
+        to->handleChar(event, this);
 }
 
 void zvNativeLineDrawControl::onMouse(wxMouseEvent& event)
 {
-    if (textWin)
-        textWin->handleControlMouse(event, this);
+    if (KeyForwarder* to = keyForwarder())
+        to->handleControlMouse(event, this);
     else
         event.Skip();
 }

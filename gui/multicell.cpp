@@ -14,7 +14,6 @@
 #include "gui/fieldvalues.h"
 #include "gui/nativecontrol.h"
 #include "gui/screencontrol.h"
-#include "gui/textwin.h"
 #include "link/attributes.h"
 #include "link/fieldformat.h"
 #include "link/fieldsconfig.h"
@@ -407,7 +406,7 @@ void zvNativeMultiCellControl::setRowCount(int32_t rows, int mode)
 
 void zvNativeMultiCellControl::layoutColumns()
 {
-    const int32_t cellWidth = textWin ? controlCellSize().x : 0;
+    const int32_t cellWidth = characterWindowShown() ? controlCellSize().x : 0;
     const int32_t room = maxOf(control->width - 3, 0);
     for (auto& spec : columns)
         spec->setPixelWidth(minOf(maxOf(spec->width(), 0), room) * cellWidth);

@@ -163,6 +163,16 @@ wxSize controlCellSize()
     return wxSize(maxOf(grid.cellPixelWidth(), 1), maxOf(grid.cellPixelHeight(), 1));
 }
 
+bool characterWindowShown()
+{
+    return textWin != nullptr;
+}
+
+int32_t characterCellHeight()
+{
+    return textWin ? textWin->grid().cellPixelHeight() : 0;
+}
+
 void layoutNativeControlsForCellSize()
 {
     if (controlCellSize() != laidOutCellSize)
@@ -174,8 +184,13 @@ void layoutNativeControlsForCellSize()
 zvNativeControl::zvNativeControl(ScreenWindow* screenWindow, ScreenControl* screenControl, bool widenArea)
     : zvSizedArea(mainControlContainer(), screenControl->column, screenControl->row, screenControl->width,
                   screenControl->height, widenArea),
-      window(screenWindow), control(screenControl)
+      window(screenWindow), host(screenWindow), control(screenControl)
 {
+}
+
+KeyForwarder* zvNativeControl::keyForwarder() const
+{
+    return host ? host->keyForwarder() : nullptr;
 }
 
 // A control whose toolkit window went with its parent (a frame closed

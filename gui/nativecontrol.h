@@ -16,6 +16,8 @@
 #include "core/valuetypes.h"
 #include "screen/fonts.h"
 
+class ControlHost;
+class KeyForwarder;
 class ScreenControl;
 class ScreenWindow;
 class wxFont;
@@ -100,6 +102,11 @@ void layoutNativeControls();
 // controls grow and shrink with that frame; else the character window's
 // own cell. At least 1 by 1.
 wxSize controlCellSize();
+// Whether the character window is there: the controls' cells have their
+// own size only while it is.
+bool characterWindowShown();
+// The character window's cell height in pixels, or 0 without it.
+int32_t characterCellHeight();
 // Lays the native controls out again when the cell size has changed since
 // they were last laid out (the main frame was resized).
 void layoutNativeControlsForCellSize();
@@ -142,6 +149,9 @@ public:
     virtual void showEnabledLook(bool enabled);
     virtual void enableInput(bool enable);
     virtual bool alwaysActive();
+    // Where the control's keys and clicks go on: its window's forwarder,
+    // or none.
+    virtual KeyForwarder* keyForwarder() const;
     virtual void markFieldFull();
     virtual void fkeyChanged();
 
@@ -173,6 +183,8 @@ public:
     void cutColumns(int32_t firstColumn, int32_t count);
 
     ScreenWindow* screenWindow() const { return window; }
+    // The window the control is made in, or none.
+    ControlHost* controlHost() const { return host; }
     ScreenControl* screenControl() const { return control; }
     bool isTransparent() const { return transparent; }
     bool hasHandCursor() const { return handCursor; }
@@ -189,6 +201,8 @@ protected:
     wxColour enabledForeground;
     wxColour enabledBackground;
     ScreenWindow* window;
+    // The same window, seen as what a control asks of it.
+    ControlHost* host;
     ScreenControl* control;
     bool transparent = false;
     bool lookShown = true;

@@ -203,6 +203,11 @@ wxWindow* ScreenWindow::controlParent()
     return clientWindow ? clientWindow : this;
 }
 
+KeyForwarder* ScreenWindow::keyForwarder() const
+{
+    return textWin;
+}
+
 int32_t ScreenWindow::windowNumber() const
 {
     return control ? control->screenNum : 0;
@@ -441,6 +446,11 @@ wxBEGIN_EVENT_TABLE(TabContainerWindow, ClearBaseWindow)
     EVT_MOUSE_EVENTS(TabContainerWindow::onMouse)
     EVT_NOTEBOOK_PAGE_CHANGED(wxID_ANY, TabContainerWindow::onTabPageChanged)
 wxEND_EVENT_TABLE()
+
+KeyForwarder* TabContainerWindow::keyForwarder() const
+{
+    return textWin;
+}
 
 TabContainerWindow::TabContainerWindow(wxWindow* toolkitParent, ScreenWindow* parentWindow,
                                        ScreenControl* frameControl)

@@ -12,6 +12,7 @@
 
 #include "core/valuetypes.h"
 #include "gui/baseframe.h"
+#include "gui/controlhost.h"
 #include "gui/imagecontrol.h"
 #include "gui/nativecontrol.h"
 #include "screen/fonts.h"
@@ -58,7 +59,7 @@ private:
 // borderBox set while it has a border letter) and its interior (outer
 // window set, number 227), which holds the fields. A window on a tab page
 // has tabContainer and tabPage both set, and no interior.
-class ScreenWindow : public zvNativeImageBase, public BaseWindow {
+class ScreenWindow : public zvNativeImageBase, public BaseWindow, public ControlHost {
 public:
     // Made in the toolkit parent on the cells of its frame control; outer
     // is the bordered window this one is the interior of, or none.
@@ -70,7 +71,7 @@ public:
     void destroyNative() override;
     // The window the fields' native controls are made in: the interior of a
     // bordered window, else the window itself.
-    wxWindow* controlParent();
+    wxWindow* controlParent() override;
     ScreenWindow* interior() const { return clientWindow; }
     wxStaticBox* border() const { return borderBox; }
     int32_t windowNumber() const;
@@ -80,7 +81,7 @@ public:
     CellRectangle cellRectangle() const;
     void cellRectangle(int32_t* row, int32_t* column, int32_t* width, int32_t* height) override;
     // cellRectangle moved by the offset of the toolkit parent on the screen.
-    RowCol absolutePosition() const;
+    RowCol absolutePosition() const override;
     void absolutePosition(int32_t* row, int32_t* column, int32_t* width, int32_t* height) override;
     // The cell offset of the window's toolkit parent from the screen's
     // corner: (0, 0) in the screen area, the page's place on a tab page.
@@ -106,14 +107,16 @@ public:
     // Places the window on its cells for the current cell size.
     void setBounds() override;
     bool alwaysActive() override { return true; }
+    // The character window, while there is one.
+    KeyForwarder* keyForwarder() const override;
 
     // The default fonts of the window's controls, one a control type.
-    FontGroup& fontGroup() { return fonts; }
+    FontGroup& fontGroup() override { return fonts; }
     // Sets the fonts of FONT=, FONT.LABELS=, FONT.TEXT= and FONT.BUTTONS=
     // (none or "" for those not given) into the window's font group.
     void setWindowFonts(const char* font, const char* labelsFont, const char* textFont, const char* buttonsFont);
     // The attribute last given to applyAttributes: the window's own.
-    const Attribute& windowAttribute() const { return attributeShown; }
+    const Attribute& windowAttribute() const override { return attributeShown; }
 
     // The picture a picture text names (none or "" for none) as the
     // background of the window its controls are made in.
@@ -130,7 +133,7 @@ public:
     int32_t currentTabNumber();
     // The child of no size that labels sized to their text follow in the
     // tab order.
-    BaseWindow* tabOrderAnchorWindow() const { return tabOrderAnchor; }
+    BaseWindow* tabOrderAnchorWindow() const override { return tabOrderAnchor; }
 
 private:
     friend ScreenWindow* createScreenWindow(ScreenWindow*, int32_t, int32_t, int32_t, int32_t, int, const char*, int,
@@ -191,6 +194,8 @@ public:
     void setFont(const wxFont& font) override;
     void setBounds() override;
     bool alwaysActive() override { return true; }
+    // The character window, while there is one.
+    KeyForwarder* keyForwarder() const override;
 
     TabContainerPage* addTabPage(const char* caption);
     int tabPageIndex(TabContainerPage* tabPage);

@@ -6,20 +6,15 @@
 #include <wx/settings.h>
 
 #include "core/basic.h"
+#include "gui/controlhost.h"
 #include "gui/filedialog.h"
 #include "gui/keyqueue.h"
 #include "gui/screencontrol.h"
-#include "gui/screenwindow.h"
 #include "gui/textwin.h"
 #include "gui/wxtext.h"
 #include "screen/controltypes.h"
 
 namespace {
-
-wxWindow* parentOf(ScreenWindow* window)
-{
-    return window->controlParent();
-}
 
 long textStyle(const ScreenControl* control)
 {
@@ -40,32 +35,32 @@ long textStyle(const ScreenControl* control)
 // taken down with the screen) the toolkit has the event.
 void forwardKeyDown(wxKeyEvent& event, zvNativeControl* control)
 {
-    if (textWin)
-        textWin->handleKeyDown(event, control);
+    if (KeyForwarder* to = control ? control->keyForwarder() : nullptr)
+        to->handleKeyDown(event, control);
     else
         event.Skip();
 }
 
 void forwardKeyUp(wxKeyEvent& event, zvNativeControl* control)
 {
-    if (textWin)
-        textWin->handleKeyUp(event, control);
+    if (KeyForwarder* to = control ? control->keyForwarder() : nullptr)
+        to->handleKeyUp(event, control);
     else
         event.Skip();
 }
 
 void forwardChar(wxKeyEvent& event, zvNativeControl* control)
 {
-    if (textWin)
-        textWin->handleChar(event, control);
+    if (KeyForwarder* to = control ? control->keyForwarder() : nullptr)
+        to->handleChar(event, control);
     else
         event.Skip();
 }
 
 void forwardMouse(wxMouseEvent& event, zvNativeControl* control)
 {
-    if (textWin && control)
-        textWin->handleControlMouse(event, control);
+    if (KeyForwarder* to = control ? control->keyForwarder() : nullptr)
+        to->handleControlMouse(event, control);
     else
         event.Skip();
 }
@@ -94,7 +89,7 @@ wxEND_EVENT_TABLE()
 zvNativeTextControl::zvNativeTextControl(ScreenWindow* window, ScreenControl* control)
     : zvNativeControl(window, control, true)
 {
-    Create(parentOf(window), wxID_ANY, wxString(), position, size, textStyle(control));
+    Create(host->controlParent(), wxID_ANY, wxString(), position, size, textStyle(control));
     disableVisualTheme(this);
     keepMarkWhenFocused();
     layout();
@@ -247,14 +242,14 @@ wxEND_EVENT_TABLE()
 
 zvNativeLabel::zvNativeLabel(ScreenWindow* window, ScreenControl* control)
     : zvNativeControl(window, control, false),
-      BaseWindow(parentOf(window), wxID_ANY, position, size, wxCLIP_SIBLINGS)
+      BaseWindow(host->controlParent(), wxID_ANY, position, size, wxCLIP_SIBLINGS)
 {
     // A label sized to its text follows the window's tab-order anchor among
     // its siblings; any other goes to the bottom.
     if (!control->fitToText)
         Lower();
-    else if (window && window->tabOrderAnchorWindow())
-        MoveAfterInTabOrder(window->tabOrderAnchorWindow());
+    else if (host && host->tabOrderAnchorWindow())
+        MoveAfterInTabOrder(host->tabOrderAnchorWindow());
     setHandCursor(control->keyCode != 0);
     setAcceptsFocus(true);
     layout();
@@ -370,7 +365,7 @@ wxEND_EVENT_TABLE()
 
 zvNativeButton::zvNativeButton(ScreenWindow* window, ScreenControl* control) : zvNativeControl(window, control, true)
 {
-    Create(parentOf(window), wxID_ANY, wxString(), position, size, control->alignment | wxWANTS_CHARS);
+    Create(host->controlParent(), wxID_ANY, wxString(), position, size, control->alignment | wxWANTS_CHARS);
     Raise();
     layout();
 }
@@ -413,7 +408,7 @@ wxBEGIN_EVENT_TABLE(zvNativeComboCharControl, BaseWindow)
 wxEND_EVENT_TABLE()
 
 zvNativeComboCharControl::zvNativeComboCharControl(ScreenWindow* window, ScreenControl* control)
-    : zvNativeControl(window, control, false), BaseWindow(parentOf(window), wxID_ANY, position, size, 0)
+    : zvNativeControl(window, control, false), BaseWindow(host->controlParent(), wxID_ANY, position, size, 0)
 {
     control->fitToText = true;
     layout();

@@ -4,6 +4,7 @@
 
 #include "gui/baseframe.h"
 #include "gui/charpaint.h"
+#include "gui/controlhost.h"
 #include "gui/keyqueue.h"
 #include "gui/textgrid.h"
 
@@ -13,7 +14,7 @@ class wxMouseEvent;
 class wxPaintEvent;
 class wxSizeEvent;
 
-class TextWin : public ClearBaseWindow, public GridView {
+class TextWin : public ClearBaseWindow, public GridView, public KeyForwarder {
 public:
     TextWin(wxWindow* parent, int32_t rows, int32_t columns, const Attribute& start);
     ~TextWin() override;
@@ -26,12 +27,12 @@ public:
 
     // The key and mouse handlers; source is the native control that forwards
     // its events, or none for the window's own.
-    void handleKeyDown(wxKeyEvent& event, zvNativeControl* source);
-    void handleKeyUp(wxKeyEvent& event, zvNativeControl* source);
-    void handleChar(wxKeyEvent& event, zvNativeControl* source);
+    void handleKeyDown(wxKeyEvent& event, zvNativeControl* source) override;
+    void handleKeyUp(wxKeyEvent& event, zvNativeControl* source) override;
+    void handleChar(wxKeyEvent& event, zvNativeControl* source) override;
     // A native control's mouse event: clicks become the mouse key codes or
     // the control's key.
-    void handleControlMouse(wxMouseEvent& event, zvNativeControl* source);
+    void handleControlMouse(wxMouseEvent& event, zvNativeControl* source) override;
 
     // GridView
     void cellsWritten(int32_t row, int32_t column, int32_t count, bool leftEdge, bool rightEdge) override;

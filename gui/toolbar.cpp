@@ -10,11 +10,10 @@
 #include "core/basic.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
+#include "gui/controlhost.h"
 #include "gui/fieldspec.h"
 #include "gui/keyqueue.h"
 #include "gui/screencontrol.h"
-#include "gui/screenwindow.h"
-#include "gui/textwin.h"
 #include "gui/wxtext.h"
 #include "screen/palette.h"
 #include "screen/pictures.h"
@@ -85,7 +84,7 @@ wxImage centredImage(const wxImage& image, const wxSize& size)
 
 zvNativeToolBar::zvNativeToolBar(ScreenWindow* screenWindow, ScreenControl* screenControl)
     : zvNativeMultiDataControl(screenWindow, screenControl, false),
-      BaseWindow(screenWindow->controlParent(), wxID_ANY, position, size, 0, "panel")
+      BaseWindow(host->controlParent(), wxID_ANY, position, size, 0, "panel")
 {
     computeToolSize();
     layout();
@@ -104,7 +103,7 @@ wxBitmap zvNativeToolBar::toolBitmap(const PictureSpec* picture, const wxSize& s
 
 bool zvNativeToolBar::computeToolSize()
 {
-    const int32_t h = textWin ? textWin->grid().cellPixelHeight() : 0;
+    const int32_t h = characterCellHeight();
     const int32_t side = maxOf(h * 3 / 2 - 5, 5);
     if (toolPictureSize == wxSize(side, side))
         return false;
