@@ -202,6 +202,16 @@ template <typename Call> int64_t withRetries(int row, bool (*retried)(int), Call
     }
 }
 
+// withRetries on the handle's record, looked up again on every try: a try
+// finds a handle that is no longer open failed.
+template <typename Call> int64_t withRetriesOn(int handle, int row, bool (*retried)(int), Call call)
+{
+    return withRetries(row, retried, [&]() -> int64_t {
+        HandleRecord* record = recordOf(handle);
+        return record ? call(*record) : -1;
+    });
+}
+
 // Brings the system's pointer to the handle's logical position.
 bool placePointer(HandleRecord* record)
 {
@@ -358,12 +368,9 @@ static int64_t transfer(HandleRecord* record, AtOffset atOffset, AtPointer atPoi
 int64_t fileOsRead(int handle, void* buffer, int64_t count)
 {
     return onOpenHandle(handle, [&](HandleRecord&) {
-        return withRetries(FILEOS_READ, isRetried, [&]() -> int64_t {
-            HandleRecord* record = recordOf(handle);
-            if (!record)
-                return -1;
-            int fd = record->file->fd;
-            return transfer(record, [&](int64_t offset) { return osReadFileAt(fd, buffer, count, offset); },
+        return withRetriesOn(handle, FILEOS_READ, isRetried, [&](HandleRecord& record) {
+            int fd = record.file->fd;
+            return transfer(&record, [&](int64_t offset) { return osReadFileAt(fd, buffer, count, offset); },
                             [&]() { return osReadFile(fd, buffer, count); });
         });
     });
@@ -377,14 +384,11 @@ int64_t fileOsWrite(int handle, const void* bytes, int64_t count)
             osSetLastError(OS_ERROR_ACCESS_DENIED);
             return -1;
         }
-        return withRetries(FILEOS_WRITE, isRetried, [&]() -> int64_t {
-            HandleRecord* record = recordOf(handle);
-            if (!record)
-                return -1;
+        return withRetriesOn(handle, FILEOS_WRITE, isRetried, [&](HandleRecord& record) {
             if (fileOsChangeHook)
-                fileOsChangeHook(record->file->fd, record->position, bytes, count);
-            int fd = record->file->fd;
-            return transfer(record, [&](int64_t offset) { return osWriteFileAt(fd, bytes, count, offset); },
+                fileOsChangeHook(record.file->fd, record.position, bytes, count);
+            int fd = record.file->fd;
+            return transfer(&record, [&](int64_t offset) { return osWriteFileAt(fd, bytes, count, offset); },
                             [&]() { return osWriteFile(fd, bytes, count); });
         });
     });
@@ -405,16 +409,13 @@ int64_t fileOsSeek(int handle, int64_t offset, int origin)
             fileOsSetError(ERR_BAD_SEEK);
             return -1;
         }
-        return withRetries(FILEOS_SEEK, isRetried, [&]() -> int64_t {
-            HandleRecord* now = recordOf(handle);
-            if (!now)
-                return -1;
-            int64_t result = osSeekFile(now->file->fd, offset, 2);
+        return withRetriesOn(handle, FILEOS_SEEK, isRetried, [&](HandleRecord& now) -> int64_t {
+            int64_t result = osSeekFile(now.file->fd, offset, 2);
             if (result < 0) {
-                now->file->osPosition = -1;
+                now.file->osPosition = -1;
                 return -1;
             }
-            now->file->osPosition = now->position = result;
+            now.file->osPosition = now.position = result;
             return result;
         });
     });
@@ -513,11 +514,8 @@ namespace {
 // again. 0 on success.
 int lockPass(int handle, uint64_t offset, uint64_t length)
 {
-    return static_cast<int>(withRetries(FILEOS_LOCK, isRetriedInLockPass, [&]() -> int64_t {
-        HandleRecord* record = recordOf(handle);
-        if (!record)
-            return -1;
-        return osLockFile(record->file->fd, offset, length);
+    return static_cast<int>(withRetriesOn(handle, FILEOS_LOCK, isRetriedInLockPass, [&](HandleRecord& record) {
+        return int64_t{osLockFile(record.file->fd, offset, length)};
     }));
 }
 
@@ -598,11 +596,8 @@ int fileOsUnlock(int handle, uint64_t offset, uint64_t length)
         locktracking* lock = *link;
         *link = lock->next;
         ZV_FREE(lock);
-        int64_t rc = withRetries(FILEOS_UNLOCK, isRetried, [&]() -> int64_t {
-            HandleRecord* now = recordOf(handle);
-            if (!now)
-                return -1;
-            return osUnlockFile(now->file->fd, offset, length);
+        int64_t rc = withRetriesOn(handle, FILEOS_UNLOCK, isRetried, [&](HandleRecord& now) {
+            return int64_t{osUnlockFile(now.file->fd, offset, length)};
         });
         return rc != 0 ? -1 : 0;
     });
