@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "compiler/clausewalk.h"
 #include "compiler/stmtcodes.h"
 #include "core/basic.h"
 #include "core/errors.h"
@@ -28,29 +29,13 @@ int packPointerCount(uint8_t** tokenCursor, uint8_t** writeCursor)
 
 const uint8_t* skipClause(const uint8_t* p, const uint8_t* end)
 {
-    if (p + 1 >= end || *p >= 64)
-        return nullptr;   // no statement token can follow
-    bool expression;
-    int n = readClauseCount(&p, &expression);
-    if (expression) {
-        p += 2 * n;
-        while (p < end && *p != 0) {
-            int words = nextPointerCount(&p);
-            if (words < 0)
-                return nullptr;   // an end mark inside an expression
-            p += 2 * words;
-        }
-        if (p >= end)
-            return nullptr;
-        p++;
-    }
-    if (p >= end)
-        return nullptr;
-    if (codeByteValue(*p) == ST_FORM)
-        return end;   // FORM: format codes, not tokens, up to the end of the line
-    while (p < end && codeBytePointerBits(*p) != PTR_END) {
-        int words = nextPointerCount(&p);
-        p += 2 * words;
-    }
-    return pastClauseEnd(p, end);
+    // Words that run past the end stop the walk at its next look at the end.
+    auto skipWords = [](const uint8_t** at, int words) {
+        if (words < 0)
+            return false;
+        *at += 2 * words;
+        return true;
+    };
+    // FORM: format codes, not tokens, up to the end of the line.
+    return walkClause(p, end, skipWords, [end](const uint8_t*) { return end; });
 }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "compiler/clausewalk.h"
 #include "compiler/objcode.h"
 #include "compiler/statement.h"
 #include "compiler/stmtcodes.h"
@@ -556,17 +557,6 @@ void reverseHeader(uint8_t* header)
         reverse2(header + at);
 }
 
-// The words behind a token byte at *p (advanced past the token and its
-// count byte); -1 when the token is an end mark or runs past the end.
-int tokenWordsIn(uint8_t** p, const uint8_t* end)
-{
-    if (*p >= end)
-        return -1;
-    if (codeBytePointerBits(**p) == PTR_COUNT && *p + 1 >= end)
-        return -1;
-    return nextPointerCount(const_cast<const uint8_t**>(p));
-}
-
 bool reverseWords(uint8_t** p, int words, const uint8_t* end, bool turn = true)
 {
     if (words < 0 || *p + 2 * words > end)
@@ -626,32 +616,11 @@ bool reverseFormItems(uint8_t* p, const uint8_t* end, bool turn = true)
 // next clause, or null when the clause does not hold together.
 uint8_t* reverseClause(uint8_t* p, const uint8_t* end)
 {
-    if (p + 1 >= end || *p >= 64)
-        return nullptr;
-    int n = *p++;
-    bool expression = n > 0;
-    if (n == 0 && *p == 0) {
-        p++;
-        expression = true;
-    }
-    if (expression) {
-        if (!reverseWords(&p, n, end))
-            return nullptr;
-        while (p < end && *p != 0)
-            if (!reverseWords(&p, tokenWordsIn(&p, end), end))
-                return nullptr;
-        if (p >= end)
-            return nullptr;
-        p++;
-    }
-    if (p >= end)
-        return nullptr;
-    if (codeByteValue(*p) == ST_FORM)
-        return p + 2 <= end && reverseFormItems(p + 2, end) ? const_cast<uint8_t*>(end) : nullptr;
-    while (p < end && codeBytePointerBits(*p) != PTR_END)
-        if (!reverseWords(&p, tokenWordsIn(&p, end), end))
-            return nullptr;
-    return pastClauseEnd(p, end);
+    return walkClause(
+        p, end, [end](uint8_t** at, int words) { return reverseWords(at, words, end); },
+        [end](uint8_t* form) -> uint8_t* {
+            return form + 2 <= end && reverseFormItems(form + 2, end) ? const_cast<uint8_t*>(end) : nullptr;
+        });
 }
 
 // A source record's length word at start, turned round and checked.

@@ -202,6 +202,16 @@ template <typename Call> int64_t withRetries(int row, bool (*retried)(int), Call
     }
 }
 
+// withRetries on the handle's record, looked up again on every try: a try
+// finds a handle that is no longer open failed.
+template <typename Call> int64_t withRetriesOn(int handle, int row, bool (*retried)(int), Call call)
+{
+    return withRetries(row, retried, [&]() -> int64_t {
+        HandleRecord* record = recordOf(handle);
+        return record ? call(*record) : -1;
+    });
+}
+
 // Brings the system's pointer to the handle's logical position.
 bool placePointer(HandleRecord* record)
 {
@@ -215,6 +225,22 @@ bool placePointer(HandleRecord* record)
     }
     file->osPosition = at;
     return true;
+}
+
+// Runs call on the open handle's record and answers what it answers; a handle
+// that is not open answers -1. A success (an answer of 0 or more) puts the
+// caller's last error back, so the system calls inside leave no trace.
+template <typename Call> auto onOpenHandle(int handle, Call call)
+{
+    using Result = decltype(call(*handleTable[handle]));
+    int entryError = osGetLastError();
+    HandleRecord* record = recordOf(handle);
+    if (!record)
+        return Result(-1);
+    Result result = call(*record);
+    if (result >= 0)
+        osSetLastError(entryError);
+    return result;
 }
 
 }  // namespace
@@ -341,81 +367,58 @@ static int64_t transfer(HandleRecord* record, AtOffset atOffset, AtPointer atPoi
 
 int64_t fileOsRead(int handle, void* buffer, int64_t count)
 {
-    int entryError = osGetLastError();
-    if (!recordOf(handle))
-        return -1;
-    int64_t n = withRetries(FILEOS_READ, isRetried, [&]() -> int64_t {
-        HandleRecord* record = recordOf(handle);
-        if (!record)
-            return -1;
-        int fd = record->file->fd;
-        return transfer(record, [&](int64_t offset) { return osReadFileAt(fd, buffer, count, offset); },
-                        [&]() { return osReadFile(fd, buffer, count); });
+    return onOpenHandle(handle, [&](HandleRecord&) {
+        return withRetriesOn(handle, FILEOS_READ, isRetried, [&](HandleRecord& record) {
+            int fd = record.file->fd;
+            return transfer(&record, [&](int64_t offset) { return osReadFileAt(fd, buffer, count, offset); },
+                            [&]() { return osReadFile(fd, buffer, count); });
+        });
     });
-    if (n >= 0)
-        osSetLastError(entryError);
-    return n;
 }
 
 int64_t fileOsWrite(int handle, const void* bytes, int64_t count)
 {
-    int entryError = osGetLastError();
-    HandleRecord* first = recordOf(handle);
-    if (!first)
-        return -1;
-    // No try can change the access the handle was opened with.
-    if (first->file->readOnly) {
-        osSetLastError(OS_ERROR_ACCESS_DENIED);
-        return -1;
-    }
-    int64_t n = withRetries(FILEOS_WRITE, isRetried, [&]() -> int64_t {
-        HandleRecord* record = recordOf(handle);
-        if (!record)
+    return onOpenHandle(handle, [&](HandleRecord& first) -> int64_t {
+        // No try can change the access the handle was opened with.
+        if (first.file->readOnly) {
+            osSetLastError(OS_ERROR_ACCESS_DENIED);
             return -1;
-        if (fileOsChangeHook)
-            fileOsChangeHook(record->file->fd, record->position, bytes, count);
-        int fd = record->file->fd;
-        return transfer(record, [&](int64_t offset) { return osWriteFileAt(fd, bytes, count, offset); },
-                        [&]() { return osWriteFile(fd, bytes, count); });
+        }
+        return withRetriesOn(handle, FILEOS_WRITE, isRetried, [&](HandleRecord& record) {
+            if (fileOsChangeHook)
+                fileOsChangeHook(record.file->fd, record.position, bytes, count);
+            int fd = record.file->fd;
+            return transfer(&record, [&](int64_t offset) { return osWriteFileAt(fd, bytes, count, offset); },
+                            [&]() { return osWriteFile(fd, bytes, count); });
+        });
     });
-    if (n >= 0)
-        osSetLastError(entryError);
-    return n;
 }
 
 int64_t fileOsSeek(int handle, int64_t offset, int origin)
 {
-    int entryError = osGetLastError();
-    HandleRecord* record = recordOf(handle);
-    if (!record)
-        return -1;
-    if (origin == 0 || origin == 1) {
-        int64_t base = origin == 1 ? record->position : 0;
-        if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset)) {
+    return onOpenHandle(handle, [&](HandleRecord& record) -> int64_t {
+        if (origin == 0 || origin == 1) {
+            int64_t base = origin == 1 ? record.position : 0;
+            if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset)) {
+                fileOsSetError(ERR_BAD_SEEK);
+                return -1;
+            }
+            return record.position = base + offset;
+        }
+        if (origin != 2) {
             fileOsSetError(ERR_BAD_SEEK);
             return -1;
         }
-        return record->position = base + offset;
-    }
-    if (origin != 2) {
-        fileOsSetError(ERR_BAD_SEEK);
-        return -1;
-    }
-    int64_t at = withRetries(FILEOS_SEEK, isRetried, [&]() -> int64_t {
-        HandleRecord* now = recordOf(handle);
-        if (!now)
-            return -1;
-        int64_t result = osSeekFile(now->file->fd, offset, 2);
-        if (result < 0) {
-            now->file->osPosition = -1;
-            return -1;
-        }
-        now->file->osPosition = now->position = result;
-        return result;
+        return withRetriesOn(handle, FILEOS_SEEK, isRetried, [&](HandleRecord& now) -> int64_t {
+            int64_t result = osSeekFile(now.file->fd, offset, 2);
+            if (result < 0) {
+                now.file->osPosition = -1;
+                return -1;
+            }
+            now.file->osPosition = now.position = result;
+            return result;
+        });
     });
-    if (at >= 0)
-        osSetLastError(entryError);
-    return at;
 }
 
 int64_t fileOsRewind(int handle)
@@ -425,56 +428,36 @@ int64_t fileOsRewind(int handle)
 
 int64_t fileOsLength(int handle)
 {
-    int entryError = osGetLastError();
-    HandleRecord* record = recordOf(handle);
-    if (!record)
-        return -1;
-    int64_t size = osFileSize(record->file->fd);
-    if (size >= 0)
-        osSetLastError(entryError);
-    return size;
+    return onOpenHandle(handle, [](HandleRecord& record) { return osFileSize(record.file->fd); });
 }
 
 int fileOsIsLinked(int handle)
 {
-    int entryError = osGetLastError();
-    HandleRecord* record = recordOf(handle);
-    if (!record)
-        return -1;
-    int links = osFileLinkCount(record->file->fd);
-    if (links < 0)
-        return -1;
-    osSetLastError(entryError);
-    return links > 0 ? 1 : 0;
+    return onOpenHandle(handle, [](HandleRecord& record) {
+        int links = osFileLinkCount(record.file->fd);
+        return links < 0 ? -1 : links > 0 ? 1 : 0;
+    });
 }
 
 int fileOsTruncate(int handle)
 {
-    int entryError = osGetLastError();
-    HandleRecord* record = recordOf(handle);
-    if (!record)
-        return -1;
-    if (osTruncateFile(record->file->fd, 0) != 0)
-        return -1;
-    record->position = 0;
-    osSetLastError(entryError);
-    return 0;
+    return onOpenHandle(handle, [](HandleRecord& record) {
+        if (osTruncateFile(record.file->fd, 0) != 0)
+            return -1;
+        record.position = 0;
+        return 0;
+    });
 }
 
 int fileOsSetLength(int handle, int64_t length)
 {
-    int entryError = osGetLastError();
-    HandleRecord* record = recordOf(handle);
-    if (!record)
-        return -1;
-    if (length < 0) {
-        fileOsSetError(ERR_BAD_SEEK);
-        return -1;
-    }
-    if (osTruncateFile(record->file->fd, length) != 0)
-        return -1;
-    osSetLastError(entryError);
-    return 0;
+    return onOpenHandle(handle, [&](HandleRecord& record) {
+        if (length < 0) {
+            fileOsSetError(ERR_BAD_SEEK);
+            return -1;
+        }
+        return osTruncateFile(record.file->fd, length) != 0 ? -1 : 0;
+    });
 }
 
 // The handle's disk file mapped by map (one of the system's two ways).
@@ -531,11 +514,8 @@ namespace {
 // again. 0 on success.
 int lockPass(int handle, uint64_t offset, uint64_t length)
 {
-    return static_cast<int>(withRetries(FILEOS_LOCK, isRetriedInLockPass, [&]() -> int64_t {
-        HandleRecord* record = recordOf(handle);
-        if (!record)
-            return -1;
-        return osLockFile(record->file->fd, offset, length);
+    return static_cast<int>(withRetriesOn(handle, FILEOS_LOCK, isRetriedInLockPass, [&](HandleRecord& record) {
+        return int64_t{osLockFile(record.file->fd, offset, length)};
     }));
 }
 
@@ -605,30 +585,22 @@ int fileOsLock(int handle, uint64_t offset, uint64_t length, int seconds, int tr
 
 int fileOsUnlock(int handle, uint64_t offset, uint64_t length)
 {
-    int entryError = osGetLastError();
-    HandleRecord* record = recordOf(handle);
-    if (!record)
-        return -1;
-    locktracking** link = &record->file->locks;
-    while (*link && !overlaps(offset, length, *link))
-        link = &(*link)->next;
-    if (!*link) {
-        fileOsSetError(ERR_NOT_LOCKED);
-        return -1;
-    }
-    locktracking* lock = *link;
-    *link = lock->next;
-    ZV_FREE(lock);
-    int64_t rc = withRetries(FILEOS_UNLOCK, isRetried, [&]() -> int64_t {
-        HandleRecord* now = recordOf(handle);
-        if (!now)
+    return onOpenHandle(handle, [&](HandleRecord& record) {
+        locktracking** link = &record.file->locks;
+        while (*link && !overlaps(offset, length, *link))
+            link = &(*link)->next;
+        if (!*link) {
+            fileOsSetError(ERR_NOT_LOCKED);
             return -1;
-        return osUnlockFile(now->file->fd, offset, length);
+        }
+        locktracking* lock = *link;
+        *link = lock->next;
+        ZV_FREE(lock);
+        int64_t rc = withRetriesOn(handle, FILEOS_UNLOCK, isRetried, [&](HandleRecord& now) {
+            return int64_t{osUnlockFile(now.file->fd, offset, length)};
+        });
+        return rc != 0 ? -1 : 0;
     });
-    if (rc != 0)
-        return -1;
-    osSetLastError(entryError);
-    return 0;
 }
 
 int fileOsIsDiskFile(int handle)
@@ -670,14 +642,9 @@ int fileOsSetFileTime(const char* path, uint64_t lastWrite)
 
 int fileOsSetupComPort(int handle, int queueSize, int baudRate, char parity, int dataBits, int stopBits)
 {
-    int entryError = osGetLastError();
-    HandleRecord* record = recordOf(handle);
-    if (!record)
-        return -1;
-    if (osSetupComPort(record->file->fd, queueSize, baudRate, parity, dataBits, stopBits) != 0)
-        return -1;
-    osSetLastError(entryError);
-    return 0;
+    return onOpenHandle(handle, [&](HandleRecord& record) {
+        return osSetupComPort(record.file->fd, queueSize, baudRate, parity, dataBits, stopBits) != 0 ? -1 : 0;
+    });
 }
 
 // ---- named files ---------------------------------------------------------------

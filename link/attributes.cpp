@@ -377,15 +377,23 @@ int lookupAttributeList(const char* name, Attribute* out)
     return lookupAttributeVariant(name, out, getFieldsConfig()->attributeVariant);
 }
 
-void clearAttributeLists()
+// Empties a list whose entries free their own members; the list is empty
+// before the first entry goes.
+template <typename Entry>
+static void deleteEntries(Entry*& head)
 {
-    AttributeList* entry = attributeLists;
-    attributeLists = nullptr;
+    Entry* entry = head;
+    head = nullptr;
     while (entry) {
-        AttributeList* next = entry->next;
+        Entry* next = entry->next;
         ZV_DELETE(entry);
         entry = next;
     }
+}
+
+void clearAttributeLists()
+{
+    deleteEntries(attributeLists);
 }
 
 ColorList* findColorList(const char* name)
@@ -422,11 +430,5 @@ int lookupColor(const char* name, int32_t* rgb)
 
 void clearColorLists()
 {
-    ColorList* entry = colorLists;
-    colorLists = nullptr;
-    while (entry) {
-        ColorList* next = entry->next;
-        ZV_DELETE(entry);
-        entry = next;
-    }
+    deleteEntries(colorLists);
 }

@@ -234,16 +234,24 @@ static void configAttributeReply(const RemoteCall& call)
 
 // ---- environment, menus and printers ----------------------------------------------
 
+// The call's text copied into the reply's buffer when it is exactly length
+// bytes long and fits the room asked for; false when it is not.
+static bool copyFittingText(const RemoteCall& call, int32_t length)
+{
+    const RemoteReply& reply = remoteReply();
+    bool fits = length > 0 && length <= reply.room && call.length(1) == length;
+    if (fits)
+        memcpy(reply.buffer, call.blob(1), length);
+    return fits;
+}
+
 // Outputs: result, buffer. A text that is not as long as the result says,
 // or longer than the room asked for, is a failure.
 static void textReply(const RemoteCall& call)
 {
-    const RemoteReply& reply = remoteReply();
     int32_t length = call.word(0);
-    bool fits = length > 0 && length <= reply.room && call.length(1) == length;
-    if (fits)
-        memcpy(reply.buffer, call.blob(1), length);
-    *reply.result = fits || length <= 0 ? length : -1;
+    bool fits = copyFittingText(call, length);
+    *remoteReply().result = fits || length <= 0 ? length : -1;
 }
 
 // Outputs: result, the name's buffer. A chosen name that does not fit the
@@ -293,12 +301,8 @@ static void statusFontsReply(const RemoteCall& call)
 // Outputs: length, buffer.
 static void menuGetDataReply(const RemoteCall& call)
 {
-    const RemoteReply& reply = remoteReply();
     int32_t length = call.word(0);
-    bool fits = length > 0 && length <= reply.room && call.length(1) == length;
-    if (fits)
-        memcpy(reply.buffer, call.blob(1), length);
-    *reply.result = fits ? length : 0;
+    *remoteReply().result = copyFittingText(call, length) ? length : 0;
 }
 
 // Output: the picture file's bytes (a std::string), none when it could not

@@ -138,6 +138,21 @@ void answerDisconnect(int socket, const SocketTimeout* timeout)
         sendHandshake(socket, DISCONNECT_TOTAL, TRANSPORT_DISCONNECT_NEXT, nullptr, timeout);
 }
 
+// A block for a frame of the length the peer sent: null, with the socket's
+// error set, when the length lies outside least..most (which ends the
+// exchange) or memory runs out.
+void* frameBlock(int32_t length, int32_t least, int32_t most)
+{
+    if (length < least || length > most) {
+        setLastSocketError(OS_SOCKET_CONNECTION_RESET);
+        return nullptr;
+    }
+    void* block = ZV_MALLOC(static_cast<size_t>(length));
+    if (!block)
+        setLastSocketError(OS_SOCKET_OUT_OF_MEMORY);
+    return block;
+}
+
 }  // namespace
 
 int StartSockets()
@@ -268,17 +283,11 @@ int receiveDebugFrame(int socket, DebugFrame** frame, const SocketTimeout* timeo
     if (receiveAll(socket, header, DEBUG_FRAME_HEADER, timeout) != 0)
         return -1;
     int32_t length = readWordBE(header), code = readWordBE(header + 4);
-    // The length comes from the peer: a frame shorter than its header or
-    // longer than any debugger sends ends the exchange.
-    if (length < DEBUG_FRAME_HEADER || length > DEBUG_FRAME_MAX) {
-        setLastSocketError(OS_SOCKET_CONNECTION_RESET);
+    // A frame shorter than its header or longer than any debugger sends
+    // ends the exchange.
+    auto* block = static_cast<DebugFrame*>(frameBlock(length, DEBUG_FRAME_HEADER, DEBUG_FRAME_MAX));
+    if (!block)
         return -1;
-    }
-    DebugFrame* block = static_cast<DebugFrame*>(ZV_MALLOC(static_cast<size_t>(length)));
-    if (!block) {
-        setLastSocketError(OS_SOCKET_OUT_OF_MEMORY);
-        return -1;
-    }
     block->length = length;
     block->code = code;
     if (length > DEBUG_FRAME_HEADER &&
@@ -386,15 +395,9 @@ int receiveFrame(int socket, uint8_t** frame, const SocketTimeout* timeout)
     int32_t total = readWord(first);
     if (bigEndianHost)
         total = static_cast<int32_t>(swapBytes32(static_cast<uint32_t>(total)));
-    if (total < TRANSPORT_HEADER || total > TRANSPORT_FRAME_MAX) {
-        setLastSocketError(OS_SOCKET_CONNECTION_RESET);
+    auto* block = static_cast<uint8_t*>(frameBlock(total, TRANSPORT_HEADER, TRANSPORT_FRAME_MAX));
+    if (!block)
         return -1;
-    }
-    uint8_t* block = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(total)));
-    if (!block) {
-        setLastSocketError(OS_SOCKET_OUT_OF_MEMORY);
-        return -1;
-    }
     memcpy(block, first, 4);
     if (receiveAll(socket, block + 4, total - 4, timeout) != 0) {
         ZV_FREE(block);

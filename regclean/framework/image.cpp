@@ -98,6 +98,31 @@ void ZafImageData::ReleaseImage(Record& record, Destroyer<Record> handle, Destro
     }
 }
 
+// The system objects a borrowed record brings with it: a bitmap's and its
+// mask, an icon's; a mouse pointer's object is always the display's own.
+static void takeBorrowedObjects(ZafBitmapStruct& target, const ZafBitmapStruct& source)
+{
+    target.bitmap = source.bitmap;
+    target.mask = source.mask;
+}
+
+static void takeBorrowedObjects(ZafIconStruct& target, const ZafIconStruct& source) { target.icon = source.icon; }
+
+static void takeBorrowedObjects(ZafMouseStruct&, const ZafMouseStruct&) {}
+
+template <typename Record>
+void ZafImageData::ReplaceRecord(Record& record, Destroyer<Record> handle, const Record& source)
+{
+    if (zafDisplay)
+        (zafDisplay->*handle)(record);
+    BeginUpdate();
+    CopyImageRecord(record, source);
+    record.borrowed = source.borrowed;
+    if (source.borrowed)
+        takeBorrowedObjects(record, source);
+    EndUpdate(true);
+}
+
 template <typename Record>
 void ZafImageData::ReplacePixels(Record& record, Destroyer<Record> handle, int width, int height,
                                  const uint8_t* array)
@@ -141,16 +166,7 @@ ZafBitmapData::~ZafBitmapData()
 
 void ZafBitmapData::SetBitmapRecord(const ZafBitmapStruct& record)
 {
-    if (zafDisplay)
-        zafDisplay->DestroyBitmapHandle(bitmap);
-    BeginUpdate();
-    CopyImageRecord(bitmap, record);
-    bitmap.borrowed = record.borrowed;
-    if (record.borrowed) {
-        bitmap.bitmap = record.bitmap;
-        bitmap.mask = record.mask;
-    }
-    EndUpdate(true);
+    ReplaceRecord(bitmap, &ZafDisplay::DestroyBitmapHandle, record);
 }
 
 void ZafBitmapData::SetBitmap(int width, int height, const uint8_t* array)
@@ -182,14 +198,7 @@ ZafIconData::~ZafIconData()
 
 void ZafIconData::SetIconRecord(const ZafIconStruct& record)
 {
-    if (zafDisplay)
-        zafDisplay->DestroyIconHandle(icon);
-    BeginUpdate();
-    CopyImageRecord(icon, record);
-    icon.borrowed = record.borrowed;
-    if (record.borrowed)
-        icon.icon = record.icon;
-    EndUpdate(true);
+    ReplaceRecord(icon, &ZafDisplay::DestroyIconHandle, record);
 }
 
 void ZafIconData::SetIcon(int width, int height, const uint8_t* array)
@@ -236,12 +245,7 @@ void ZafMouseData::SetHotSpot(int x, int y)
 
 void ZafMouseData::SetMouseRecord(const ZafMouseStruct& record)
 {
-    if (zafDisplay)
-        zafDisplay->DestroyMouseHandle(mouse);
-    BeginUpdate();
-    CopyImageRecord(mouse, record);
-    mouse.borrowed = record.borrowed;
-    EndUpdate(true);
+    ReplaceRecord(mouse, &ZafDisplay::DestroyMouseHandle, record);
 }
 
 void ZafMouseData::SetMouse(int width, int height, const uint8_t* array)

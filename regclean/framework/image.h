@@ -84,6 +84,10 @@ protected:
     // without a display.
     template <typename Record>
     static void ReleaseImage(Record& record, Destroyer<Record> handle, Destroyer<Record> array);
+    // A new record: the objects made from the old one go first; a borrowed
+    // record's own system objects come with it.
+    template <typename Record>
+    void ReplaceRecord(Record& record, Destroyer<Record> handle, const Record& source);
     // New pixels: the objects made from the old ones go first.
     template <typename Record>
     void ReplacePixels(Record& record, Destroyer<Record> handle, int width, int height, const uint8_t* array);
