@@ -11,26 +11,15 @@
 #include "regclean/framework/language.h"
 #include "regclean/framework/window.h"
 
-const ZafClassID ZafBorder::classID = 1;
-const char* const ZafBorder::className = "ZafBorder";
-const ZafClassID ZafMaximizeButton::classID = 7;
-const char* const ZafMaximizeButton::className = "ZafMaximizeButton";
-const ZafClassID ZafMinimizeButton::classID = 8;
-const char* const ZafMinimizeButton::className = "ZafMinimizeButton";
-const ZafClassID ZafSystemButton::classID = 1006;
-const char* const ZafSystemButton::className = "ZafSystemButton";
-const ZafClassID ZafTitle::classID = 17;
-const char* const ZafTitle::className = "ZafTitle";
+ZAF_CLASS(ZafBorder, 1, ZafWindowObject)
+ZAF_CLASS(ZafMaximizeButton, 7, ZafButton)
+ZAF_CLASS(ZafMinimizeButton, 8, ZafButton)
+ZAF_CLASS(ZafSystemButton, 1006, ZafButton)
+ZAF_CLASS(ZafTitle, 17, ZafButton)
 int ZafBorder::borderWidth = 1;
 ZafBitmapData* ZafMaximizeButton::maxMinImages[4] = {};
 ZafBitmapData* ZafMinimizeButton::maxMinImages[4] = {};
 ZafBitmapData* ZafSystemButton::systemImage = nullptr;
-
-ZAF_CLASS_TESTS(ZafBorder, ZafWindowObject)
-ZAF_CLASS_TESTS(ZafMaximizeButton, ZafButton)
-ZAF_CLASS_TESTS(ZafMinimizeButton, ZafButton)
-ZAF_CLASS_TESTS(ZafSystemButton, ZafButton)
-ZAF_CLASS_TESTS(ZafTitle, ZafButton)
 
 // The border, maximize, minimize and system buttons have empty tables: they
 // take their parent's colours. The title leaves every field to the system.

@@ -41,8 +41,6 @@ public:
 
 class ZafBorder : public ZafDecorationAnswers<ZafWindowObject> {
 public:
-    static const ZafClassID classID;       // 1
-    static const char* const className;    // "ZafBorder"
     static constexpr ZafNumberID numberID = -1;
     static const ZafPaletteStruct paletteMap[];
     static int borderWidth;
@@ -102,8 +100,6 @@ public:
 
 class ZafMaximizeButton : public ZafMaxMinButton {
 public:
-    static const ZafClassID classID;       // 7
-    static const char* const className;    // "ZafMaximizeButton"
     static constexpr ZafNumberID numberID = -2;
     // Raised and pressed faces of maximize, then of restore: 16 x 14 pixels.
     static ZafBitmapData* maxMinImages[4];
@@ -117,8 +113,6 @@ public:
 
 class ZafMinimizeButton : public ZafMaxMinButton {
 public:
-    static const ZafClassID classID;       // 8
-    static const char* const className;    // "ZafMinimizeButton"
     static constexpr ZafNumberID numberID = -3;
     // Raised and pressed faces of minimize, then of restore: 16 x 14 pixels.
     static ZafBitmapData* maxMinImages[4];
@@ -138,8 +132,6 @@ public:
 // frame window's system menu, which the menu never owns.
 class ZafSystemButton : public ZafFrameButton {
 public:
-    static const ZafClassID classID;       // 1006
-    static const char* const className;    // "ZafSystemButton"
     static constexpr ZafNumberID numberID = -4;
     static constexpr ZafNumberID menuNumberID = -12;
     // The system-menu bar: 7 x 3 black pixels.
@@ -188,8 +180,6 @@ private:
 
 class ZafTitle : public ZafFrameButton {
 public:
-    static const ZafClassID classID;       // 17
-    static const char* const className;    // "ZafTitle"
     static constexpr ZafNumberID numberID = -5;
     static const ZafPaletteStruct paletteMap[];
     explicit ZafTitle(ZafStringData* text);

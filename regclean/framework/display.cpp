@@ -46,25 +46,19 @@ int ZafDisplay::SetScale(int numerator, int denominator)
 
 int ZafDisplay::DestroyBitmapArray(ZafBitmapStruct& bitmap)
 {
-    if (!bitmap.staticArray)
-        delete[] bitmap.array;
-    bitmap.array = nullptr;
+    zafFreeImageArray(bitmap);
     return 0;
 }
 
 int ZafDisplay::DestroyIconArray(ZafIconStruct& icon)
 {
-    if (!icon.staticArray)
-        delete[] icon.array;
-    icon.array = nullptr;
+    zafFreeImageArray(icon);
     return 0;
 }
 
 int ZafDisplay::DestroyMouseArray(ZafMouseStruct& pointer)
 {
-    if (!pointer.staticArray)
-        delete[] pointer.array;
-    pointer.array = nullptr;
+    zafFreeImageArray(pointer);
     return 0;
 }
 
@@ -214,52 +208,51 @@ GdiHandle ZafGdiDisplay::AcquireBrush()
     return static_cast<GdiHandle>(zafPenBrushCache.Acquire(ZafBrushDescription(0), ColorOf(palette.colorBackground, false)));
 }
 
-void ZafGdiDisplay::NewPen()
+void ZafGdiDisplay::Reselect(GdiHandle& held, GdiHandle made)
 {
-    if (!dc)
-        return;
-    GdiHandle old = pen;
-    pen = AcquirePen(1);
-    selectObject(dc, pen);
+    GdiHandle old = held;
+    held = made;
+    selectObject(dc, held);
     if (old)
         zafPenBrushCache.Release(old);
+}
+
+void ZafGdiDisplay::NewPen()
+{
+    if (dc)
+        Reselect(pen, AcquirePen(1));
 }
 
 void ZafGdiDisplay::NewBrush()
 {
-    if (!dc)
-        return;
-    GdiHandle old = brush;
-    brush = AcquireBrush();
-    selectObject(dc, brush);
-    if (old)
-        zafPenBrushCache.Release(old);
+    if (dc)
+        Reselect(brush, AcquireBrush());
 }
 
-int ZafGdiDisplay::SetForeground(int color)
+int ZafGdiDisplay::StoreColor(int8_t& stored, int color, bool foreground)
 {
-    int previous = palette.colorForeground;
+    int previous = stored;
     if (!ValidColor(color))
         return previous;
-    palette.colorForeground = static_cast<int8_t>(color);
-    if (dc) {
+    stored = static_cast<int8_t>(color);
+    if (dc && foreground) {
         setTextColor(dc, ColorOf(color, true));
         NewPen();
-    }
-    return previous;
-}
-
-int ZafGdiDisplay::SetBackground(int color)
-{
-    int previous = palette.colorBackground;
-    if (!ValidColor(color))
-        return previous;
-    palette.colorBackground = static_cast<int8_t>(color);
-    if (dc) {
+    } else if (dc) {
         setBkColor(dc, ColorOf(color, false));
         NewBrush();
     }
     return previous;
+}
+
+int ZafGdiDisplay::SetForeground(int color)
+{
+    return StoreColor(palette.colorForeground, color, true);
+}
+
+int ZafGdiDisplay::SetBackground(int color)
+{
+    return StoreColor(palette.colorBackground, color, false);
 }
 
 // Stores a line style or fill pattern below limit (-2, the system's, is 0):
@@ -811,12 +804,7 @@ int ZafGdiDisplay::ReadBitmapHandle(ZafBitmapStruct& bitmap)
         return ZAF_DISPLAY_NO_IMAGE;
     int w = 0, h = 0;
     uint8_t* array = ReadBitmaps(bitmap.bitmap, bitmap.mask, w, h);
-    if (!bitmap.staticArray)
-        delete[] bitmap.array;
-    bitmap.array = array;
-    bitmap.staticArray = false;
-    bitmap.width = w;
-    bitmap.height = h;
+    zafTakeImageArray(bitmap, array, w, h);
     return 0;
 }
 
@@ -890,12 +878,7 @@ int ZafGdiDisplay::ReadIconHandle(ZafIconStruct& icon)
     uint8_t* array = ReadBitmaps(info.color, info.mask, w, h);
     deleteObject(info.color);
     deleteObject(info.mask);
-    if (!icon.staticArray)
-        delete[] icon.array;
-    icon.array = array;
-    icon.staticArray = false;
-    icon.width = w;
-    icon.height = h;
+    zafTakeImageArray(icon, array, w, h);
     return 0;
 }
 

@@ -16,9 +16,6 @@ class ZafWindow;
 // objectNumber (-1: none).
 class ZafConstraint : public ZafElement {
 public:
-    static const ZafClassID classID;       // 1019
-    static const char* const className;    // "ZafConstraint"
-
     explicit ZafConstraint(ZafWindowObject* object);
     ZAF_CLASS_IDENTITY;
 
@@ -48,9 +45,6 @@ enum : int32_t { ZAF_ATTACH_LEFT = 0, ZAF_ATTACH_TOP = 1, ZAF_ATTACH_RIGHT = 2, 
 // opposite the reference rectangle's sides are exchanged.
 class ZafAttachment : public ZafConstraint {
 public:
-    static const ZafClassID classID;       // 1020
-    static const char* const className;    // "ZafAttachment"
-
     ZafAttachment(ZafWindowObject* object, int side);
     ZAF_CLASS_IDENTITY;
 
@@ -85,8 +79,6 @@ private:
 // its constraints, which stay in the order they were added.
 class ZafGeometryManager : public ZafWindowObject {
 public:
-    static const ZafClassID classID;       // 2003
-    static const char* const className;    // "ZafGeometryManager"
     static const ZafNumberID numberID = -9;
 
     ZafGeometryManager();

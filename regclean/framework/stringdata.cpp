@@ -10,9 +10,7 @@
 #include "regclean/framework/locale.h"
 #include "regclean/framework/zafstring.h"
 
-const ZafClassID ZafStringData::classID = 3105;
-const char* const ZafStringData::className = "ZafStringData";
-ZAF_CLASS_TESTS(ZafStringData, ZafFormatData)
+ZAF_CLASS(ZafStringData, 3105, ZafFormatData)
 
 static char* allocate(int size)
 {

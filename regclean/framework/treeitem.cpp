@@ -8,12 +8,9 @@
 #include "regclean/framework/treelist.h"
 #include "regclean/framework/windowmanager.h"
 
-const ZafClassID ZafTreeItem::classID = 27;
-const char* const ZafTreeItem::className = "ZafTreeItem";
+ZAF_CLASS(ZafTreeItem, 27, ZafWindow)
 ZafBitmapData* ZafTreeItem::expandImage = nullptr;
 ZafBitmapData* ZafTreeItem::collapseImage = nullptr;
-
-ZAF_CLASS_TESTS(ZafTreeItem, ZafWindow)
 
 const ZafPaletteStruct ZafTreeItem::paletteMap[] = {
     {ZAF_PM_TEXT | ZAF_PM_BACKGROUND, 0,
@@ -519,10 +516,7 @@ bool ZafTreeItem::SetExpanded(bool flag)
 bool ZafTreeItem::SetAutoSort(bool flag)
 {
     autoSort = flag;
-    if (flag && !children.CompareFunction())
-        children.SetCompareFunction(compareByText);
-    else if (!flag)
-        children.SetCompareFunction(nullptr);
+    SetChildOrder(flag);
     if (flag) {
         if (ZafTreeList* list = TreeList(this))
             list->SortItems();

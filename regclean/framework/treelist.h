@@ -21,8 +21,6 @@ int setTreeSelectionType(ZafWindow* window, int type);
 // last ZAF_EVENT_SIZED.
 class ZafTreeItem : public ZafWindow {
 public:
-    static const ZafClassID classID;       // 27
-    static const char* const className;    // "ZafTreeItem"
     static const ZafPaletteStruct paletteMap[];
     static const int ROW_HEIGHT = 20;
 
@@ -125,8 +123,6 @@ protected:
 // first before last; currentItem is null or an item of the list (any depth).
 class ZafTreeList : public ZafWindow {
 public:
-    static const ZafClassID classID;       // 1024
-    static const char* const className;    // "ZafTreeList"
     static const ZafEventMap eventMap[];
     static const ZafPaletteStruct paletteMap[];
 

@@ -74,8 +74,6 @@ using ZafUserDispatch = int (ZafWindowObject::*)(const ZafEvent& event, int code
 // the setters documented as "off screen only" change nothing then.
 class ZafWindowObject : public ZafElement {
 public:
-    static const ZafClassID classID;       // 18
-    static const char* const className;    // "ZafWindowObject"
     // Set by the first window manager and cleared by it.
     static ZafDisplay* display;
     static ZafEventQueue* eventManager;
@@ -239,6 +237,24 @@ protected:
     // The object that places this one: its parent, else the window manager
     // (null for the window manager itself).
     ZafWindowObject* Holder() const;
+    // Stores flag in the field; answers whether the field changed.
+    static bool StoreFlag(bool& field, bool flag)
+    {
+        if (field == flag)
+            return false;
+        field = flag;
+        return true;
+    }
+    // A changed flag shown on screen: by the native window's own call when
+    // the native window shows it, else by a redisplay.
+    template <typename NativeCall>
+    void ShowFlag(bool native, NativeCall call)
+    {
+        if (native)
+            call();
+        else
+            HandleEvent(ZafEvent(ZAF_EVENT_REDISPLAY));
+    }
     // Sends ZAF_EVENT_MOVED and ZAF_EVENT_SIZED as asked, with the last
     // region as data; the last region becomes the region.
     void ReportMoveSize(bool moved, bool sized);
