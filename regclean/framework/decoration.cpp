@@ -221,12 +221,12 @@ const char* ZafFrameButton::SetMessageText(const char*)
     return messageText = nullptr;
 }
 
-ZafMaxMinButton::ZafMaxMinButton(ZafNumberID id, const char* stringID, int32_t buttonValue)
-    : ZafFrameButton(nullptr, ZAF_PUSH_BUTTON, id, stringID)
+ZafMaxMinButton::ZafMaxMinButton(ZafNumberID id, const char* stringID, int32_t ownEvent, int32_t ownRequest)
+    : ZafFrameButton(nullptr, ZAF_PUSH_BUTTON, id, stringID), ownEvent(ownEvent), ownRequest(ownRequest)
 {
     buildFrameImages();
     focusBlocked = true;
-    value = buttonValue;
+    value = ownEvent;
     buttonType = ZAF_FLAT_BUTTON;
     horizontalAlign = 2;
     depth = 1;
@@ -244,33 +244,20 @@ const ZafPaletteEntry* ZafMaxMinButton::DefaultPalette(int type, int state)
     return LookupPalette(emptyPalette, type, state);
 }
 
-ZafMaximizeButton::ZafMaximizeButton() : ZafMaxMinButton(numberID, "ZAF_NUMID_MAXIMIZE", ZAF_EVENT_MAXIMIZE)
-{
-}
-
-ZafMaximizeButton::ZafMaximizeButton(const ZafMaximizeButton& source) : ZafMaxMinButton(source)
+ZafMaxMinButton::ZafMaxMinButton(const ZafMaxMinButton& source)
+    : ZafFrameButton(source), ownEvent(source.ownEvent), ownRequest(source.ownRequest)
 {
     buildFrameImages();
 }
 
-int32_t ZafMaximizeButton::SetValue(int32_t newValue)
+int32_t ZafMaxMinButton::SetValue(int32_t newValue)
 {
-    return value = filteredValue(value, newValue, -502, ZAF_EVENT_MAXIMIZE);
+    return value = filteredValue(value, newValue, ownRequest, ownEvent);
 }
 
-ZafMinimizeButton::ZafMinimizeButton() : ZafMaxMinButton(numberID, "ZAF_NUMID_MINIMIZE", ZAF_EVENT_MINIMIZE)
-{
-}
+ZafMaximizeButton::ZafMaximizeButton() : ZafMaxMinButton(numberID, "ZAF_NUMID_MAXIMIZE", ZAF_EVENT_MAXIMIZE, -502) {}
 
-ZafMinimizeButton::ZafMinimizeButton(const ZafMinimizeButton& source) : ZafMaxMinButton(source)
-{
-    buildFrameImages();
-}
-
-int32_t ZafMinimizeButton::SetValue(int32_t newValue)
-{
-    return value = filteredValue(value, newValue, -503, ZAF_EVENT_MINIMIZE);
-}
+ZafMinimizeButton::ZafMinimizeButton() : ZafMaxMinButton(numberID, "ZAF_NUMID_MINIMIZE", ZAF_EVENT_MINIMIZE, -503) {}
 
 // ---- the system button ----
 

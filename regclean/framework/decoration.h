@@ -68,11 +68,16 @@ public:
 };
 
 // The frame-drawn buttons: the decoration's own state, no window, and the
-// fixed answers they share.
+// fixed answers they share. They are flat of depth 1 and select on release
+// (the title answers otherwise).
 class ZafFrameButton : public ZafDecorationAnswers<ZafButton> {
 public:
     ZafFrameButton(ZafStringData* text, int buttonType, ZafNumberID numberID, const char* stringID);
     int SetPlacement(int) override { return placement = 2; }
+    int SetButtonType(int) override { return buttonType = ZAF_FLAT_BUTTON; }
+    int SetDepth(int) override { return depth = 1; }
+    bool SetSelectOnDoublePress(bool) override { return selectOnDoubleClick = false; }
+    bool SetSelectOnPress(bool) override { return selectOnDownClick = false; }
     bool SetMayBeDefault(bool) override { return allowDefault = false; }
     bool SetToggling(bool) override { return allowToggling = false; }
     bool SetRepeatWhileHeld(bool) override { return autoRepeat = false; }
@@ -84,18 +89,21 @@ public:
 };
 
 // Maximize and minimize: flat buttons of depth 1 that send their value.
+// Each stores only -504, ZAF_EVENT_RESTORE, its own event and its own
+// request (-502 maximize, -503 minimize).
 class ZafMaxMinButton : public ZafFrameButton {
 public:
-    ZafMaxMinButton(ZafNumberID numberID, const char* stringID, int32_t value);
+    ZafMaxMinButton(ZafNumberID numberID, const char* stringID, int32_t ownEvent, int32_t ownRequest);
+    ZafMaxMinButton(const ZafMaxMinButton& source);
+    int32_t SetValue(int32_t newValue) override;
     int HandleEvent(const ZafEvent& event) override { return zafDecorationEvent(this, event); }
     bool SetFocus(bool) override { return focus = false; }
     bool SetFocusBlocked(bool) override { return focusBlocked = true; }
-    int SetButtonType(int) override { return buttonType = ZAF_FLAT_BUTTON; }
-    int SetDepth(int) override { return depth = 1; }
-    bool SetSelectOnDoublePress(bool) override { return selectOnDoubleClick = false; }
-    bool SetSelectOnPress(bool) override { return selectOnDownClick = false; }
     bool SetSendValueOnSelect(bool) override;
     const ZafPaletteEntry* DefaultPalette(int type, int state) override;
+
+private:
+    int32_t ownEvent, ownRequest;
 };
 
 class ZafMaximizeButton : public ZafMaxMinButton {
@@ -104,11 +112,8 @@ public:
     // Raised and pressed faces of maximize, then of restore: 16 x 14 pixels.
     static ZafBitmapData* maxMinImages[4];
     ZafMaximizeButton();
-    ZafMaximizeButton(const ZafMaximizeButton& source);
     ZAF_CLASS_IDENTITY;
     ZafWindowObject* Duplicate() override { return new ZafMaximizeButton(*this); }
-    // Stores only -504, -502, ZAF_EVENT_RESTORE and ZAF_EVENT_MAXIMIZE.
-    int32_t SetValue(int32_t newValue) override;
 };
 
 class ZafMinimizeButton : public ZafMaxMinButton {
@@ -117,11 +122,8 @@ public:
     // Raised and pressed faces of minimize, then of restore: 16 x 14 pixels.
     static ZafBitmapData* maxMinImages[4];
     ZafMinimizeButton();
-    ZafMinimizeButton(const ZafMinimizeButton& source);
     ZAF_CLASS_IDENTITY;
     ZafWindowObject* Duplicate() override { return new ZafMinimizeButton(*this); }
-    // Stores only -504, -503, ZAF_EVENT_RESTORE and ZAF_EVENT_MINIMIZE.
-    int32_t SetValue(int32_t newValue) override;
 };
 
 // A system button of kind 0 leaves the frame window's system menu as the
@@ -146,10 +148,6 @@ public:
     ZafWindowObject* FindObject(const char* path) override;
     ZafWindowObject* FindObject(ZafNumberID numberID) override;
     bool SetFocusBlocked(bool) override { return focusBlocked = false; }
-    int SetButtonType(int) override { return buttonType = ZAF_FLAT_BUTTON; }
-    int SetDepth(int) override { return depth = 1; }
-    bool SetSelectOnDoublePress(bool) override { return selectOnDoubleClick = false; }
-    bool SetSelectOnPress(bool) override { return selectOnDownClick = false; }
     bool SetSendValueOnSelect(bool) override;
     int32_t SetValue(int32_t) override { return value = 0; }
     const ZafPaletteEntry* DefaultPalette(int type, int state) override;

@@ -818,13 +818,19 @@ int ZafGdiDisplay::DestroyBitmapHandle(ZafBitmapStruct& bitmap)
     return 0;
 }
 
-int ZafGdiDisplay::DrawBitmap(int x, int y, ZafBitmapStruct& bitmap)
+template <typename Record, typename Handle>
+bool ZafGdiDisplay::Drawable(Record& image, const Handle& handle, int (ZafGdiDisplay::*create)(Record&))
 {
     if (!dc)
-        return 0;
-    if (bitmap.array && !bitmap.bitmap)
-        CreateBitmapHandle(bitmap);
-    if (!bitmap.bitmap)
+        return false;
+    if (image.array && !handle)
+        (this->*create)(image);
+    return handle != nullptr;
+}
+
+int ZafGdiDisplay::DrawBitmap(int x, int y, ZafBitmapStruct& bitmap)
+{
+    if (!Drawable(bitmap, bitmap.bitmap, &ZafGdiDisplay::CreateBitmapHandle))
         return 0;
     x = DrawX(x);
     y = DrawY(y);
@@ -892,11 +898,7 @@ int ZafGdiDisplay::DestroyIconHandle(ZafIconStruct& icon)
 
 int ZafGdiDisplay::DrawIcon(int x, int y, ZafIconStruct& icon)
 {
-    if (!dc)
-        return 0;
-    if (icon.array && !icon.icon)
-        CreateIconHandle(icon);
-    if (!icon.icon)
+    if (!Drawable(icon, icon.icon, &ZafGdiDisplay::CreateIconHandle))
         return 0;
     x = ConvertXValue(x, coordinateKind, ZAF_PIXEL) + originX;
     y = ConvertYValue(y, coordinateKind, ZAF_PIXEL) + originY;

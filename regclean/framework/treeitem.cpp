@@ -170,15 +170,20 @@ void ZafTreeItem::dataNotify(ZafElement* observer, uint32_t flags)
 
 // ---- text and images ----
 
+template <typename Data>
+void ZafTreeItem::Follow(Data*& slot, Data* data)
+{
+    Release(slot, data);
+    slot = data;
+    if (data)
+        data->AddNotification(this, dataNotify, 3);
+}
+
 int ZafTreeItem::SetAttachedData(ZafData* data)
 {
     ZafStringData* text = data && data->IsA(ZafStringData::classID) ? static_cast<ZafStringData*>(data) : nullptr;
-    if (text == stringData)
-        return 0;
-    Release(stringData, text);
-    stringData = text;
-    if (stringData)
-        stringData->AddNotification(this, dataNotify, 3);
+    if (text != stringData)
+        Follow(stringData, text);
     return 0;
 }
 
@@ -192,12 +197,8 @@ int ZafTreeItem::SetText(const char* text)
 
 ZafBitmapData* ZafTreeItem::ReplaceImage(ZafBitmapData*& slot, ZafBitmapData* image)
 {
-    if (screenID || image == slot)
-        return slot;
-    Release(slot, image);
-    slot = image;
-    if (image)
-        image->AddNotification(this, dataNotify, 3);
+    if (!screenID && image != slot)
+        Follow(slot, image);
     return slot;
 }
 

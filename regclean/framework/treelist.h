@@ -106,6 +106,9 @@ protected:
     static void releaseBoxImages(bool flag);
     // Stops following data; deletes it when it is destroyable and nobody follows it.
     void Release(ZafData* data, ZafData* keep);
+    // The slot follows data in place of what it held, which is released.
+    template <typename Data>
+    void Follow(Data*& slot, Data* data);
     // Off screen only: follows image in place of the one in slot.
     ZafBitmapData* ReplaceImage(ZafBitmapData*& slot, ZafBitmapData* image);
     void LayOutRow();
