@@ -49,23 +49,10 @@ const char* const arrowRows[] = {
 };
 const ZafStaticImage arrow{11, 19, 0, 0, arrowRows};
 
-// 5 x 15, hot spot 2, 6
+// 5 x 15, hot spot 2, 6: a stem of 13 rows between two serifs.
+const char serif[] = "##.##", stem[] = "..#..";
 const char* const textBeamRows[] = {
-    "##.##",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "##.##",
+    serif, stem, stem, stem, stem, stem, stem, stem, stem, stem, stem, stem, stem, stem, serif,
 };
 const ZafStaticImage textBeam{5, 15, 2, 6, textBeamRows};
 

@@ -808,14 +808,21 @@ int ZafGdiDisplay::ReadBitmapHandle(ZafBitmapStruct& bitmap)
     return 0;
 }
 
+// Destroys an image's system object unless the image borrows it; either way
+// the image keeps none.
+template <typename Handle>
+static int dropObject(Handle& handle, bool borrowed, bool (*destroy)(Handle))
+{
+    if (!borrowed)
+        destroy(handle);
+    handle = nullptr;
+    return 0;
+}
+
 int ZafGdiDisplay::DestroyBitmapHandle(ZafBitmapStruct& bitmap)
 {
-    if (!bitmap.borrowed) {
-        deleteObject(bitmap.bitmap);
-        deleteObject(bitmap.mask);
-    }
-    bitmap.bitmap = bitmap.mask = nullptr;
-    return 0;
+    dropObject(bitmap.bitmap, bitmap.borrowed, deleteObject);
+    return dropObject(bitmap.mask, bitmap.borrowed, deleteObject);
 }
 
 template <typename Record, typename Handle>
@@ -890,10 +897,7 @@ int ZafGdiDisplay::ReadIconHandle(ZafIconStruct& icon)
 
 int ZafGdiDisplay::DestroyIconHandle(ZafIconStruct& icon)
 {
-    if (!icon.borrowed)
-        destroyIcon(icon.icon);
-    icon.icon = nullptr;
-    return 0;
+    return dropObject(icon.icon, icon.borrowed, destroyIcon);
 }
 
 int ZafGdiDisplay::DrawIcon(int x, int y, ZafIconStruct& icon)
@@ -944,10 +948,7 @@ int ZafGdiDisplay::CreateMouseHandle(ZafMouseStruct& pointer)
 
 int ZafGdiDisplay::DestroyMouseHandle(ZafMouseStruct& pointer)
 {
-    if (!pointer.borrowed)
-        destroyCursor(pointer.pointer);
-    pointer.pointer = nullptr;
-    return 0;
+    return dropObject(pointer.pointer, pointer.borrowed, destroyCursor);
 }
 
 // ---- the screen ----

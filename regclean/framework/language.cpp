@@ -114,17 +114,14 @@ int ZafLanguageData::SetMessage(ZafNumberID numberID, const char* text, char hot
 
 bool ZafLanguageData::SetStaticData(bool flag)
 {
-    if (flag == staticTable)
-        return flag;
-    if (flag) {
-        staticTable = true;
-        return true;
+    if (staticTable && !flag) {
+        // Off the caller's table: the data takes a copy of its own.
+        const ZafLanguageStruct* old = table;
+        staticTable = false;
+        table = nullptr;
+        SetTable(old);
     }
-    const ZafLanguageStruct* old = table;
-    staticTable = false;
-    table = nullptr;
-    SetTable(old);
-    return false;
+    return staticTable = flag;
 }
 
 int ZafLanguageData::SetLanguageData(const ZafLanguageData& other)
