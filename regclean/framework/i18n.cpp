@@ -123,9 +123,11 @@ bool AddI18nCallback(ZafI18nRelease release, ZafI18nReload reload, ZafClassID cl
 {
     if (!release && !reload)
         return false;
-    auto same = [](const I18nCallback& a, const I18nCallback& b) { return a.reload == b.reload && a.release == b.release; };
-    zafAppendOnce(callbacks, callbackCount(), I18nCallback{reload, release, classID}, I18nCallback{nullptr, nullptr, -1},
-                  same);
+    auto same = [](const I18nCallback& a, const I18nCallback& b) {
+        return a.reload == b.reload && a.release == b.release;
+    };
+    I18nCallback entry{reload, release, classID}, end{nullptr, nullptr, -1};
+    zafAppendOnce(callbacks, callbackCount(), entry, end, same);
     return true;
 }
 

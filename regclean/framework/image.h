@@ -81,8 +81,8 @@ protected:
 };
 
 // The data object of one kind of image: its record, whose system objects
-// and array go through the display's destroyers of that kind. A copy holds
-// its own copy of the source's record.
+// and array go through the display's destroyers of that kind. A copy takes
+// the source's record as a new record (a static array stays shared).
 template <typename Record>
 class ZafImageRecordData : public ZafImageData {
 public:
