@@ -10,35 +10,18 @@
 
 class ZafLanguageData;
 
-// State: borderWidth is one program-wide width in pixels, read and written
-// only by the border's own operations.
-// The answers every decoration gives: it draws nothing, has no window, and
-// refuses the properties it does not have.
+// The answers every decoration gives: those of an inert object, no palette
+// of its own and never disabled.
 template <typename Base>
-class ZafDecorationAnswers : public Base {
+class ZafDecorationAnswers : public ZafInertAnswers<Base> {
 public:
-    using Base::Base;
-    int Draw(const ZafEvent& event, int code) override { return zafDrawNothing(this, event, code); }
-    void CreateOSWindow() override {}
-    void UpdatePosition() override {}
+    using ZafInertAnswers<Base>::ZafInertAnswers;
     int ApplyPalette(int, int) override { return 0; }
-    bool SetAcceptDrop(bool) override { return this->acceptDrop = false; }
-    bool SetBordered(bool) override { return this->bordered = false; }
-    bool SetDragCopy(bool) override { return this->dragCopy = false; }
-    bool SetDragLink(bool) override { return this->dragLink = false; }
-    bool SetDragMove(bool) override { return this->dragMove = false; }
     bool SetDisabled(bool) override { return this->disabled = false; }
-    bool SetParentDrawsBorder(bool) override { return this->parentDrawsBorder = false; }
-    bool SetParentDrawsFocus(bool) override { return this->parentDrawsFocus = false; }
-    bool SetUseParentPalette(bool) override { return this->useParentPalette = false; }
-    bool SetSelected(bool) override { return this->selected = false; }
-    bool SetDecoration(bool) override { return this->decoration = true; }
-    ZafUserFunction SetUserFunction(ZafUserFunction) override { return this->userFunction = nullptr; }
-    const char* SetStatusTip(const char*) override { return nullptr; }
-    const char* SetHelpContext(const char*) override { return nullptr; }
-    const char* SetQuickTip(const char*) override { return nullptr; }
 };
 
+// State: borderWidth is one program-wide width in pixels, read and written
+// only by the border's own operations.
 class ZafBorder : public ZafDecorationAnswers<ZafWindowObject> {
 public:
     static constexpr ZafNumberID numberID = -1;

@@ -154,7 +154,7 @@ int ZafAttachment::HandleEvent(const ZafEvent& event)
 
 // ---- the manager ----
 
-ZafGeometryManager::ZafGeometryManager() : ZafWindowObject(0, 0, 0, 0)
+ZafGeometryManager::ZafGeometryManager() : ZafInertAnswers(0, 0, 0, 0)
 {
     decoration = true;
     disabled = true;
@@ -164,7 +164,7 @@ ZafGeometryManager::ZafGeometryManager() : ZafWindowObject(0, 0, 0, 0)
     SetStringID("ZAF_NUMID_GEOMETRY");
 }
 
-ZafGeometryManager::ZafGeometryManager(const ZafGeometryManager& source) : ZafWindowObject(source)
+ZafGeometryManager::ZafGeometryManager(const ZafGeometryManager& source) : ZafInertAnswers(source)
 {
     for (ZafElement* e = source.constraints.First(); e; e = e->Next())
         if (ZafConstraint* copy = static_cast<ZafConstraint*>(e)->Duplicate())

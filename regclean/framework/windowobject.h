@@ -328,3 +328,29 @@ int zafDefaultDrop(const ZafWindowObject* dragged);
 // The three routines shared by the frame-drawn decorations.
 int zafDrawNothing(ZafWindowObject* object, const ZafEvent& event, int code);
 int zafDecorationEvent(ZafWindowObject* object, const ZafEvent& event);
+
+// The answers of a window object that has no window of its own and draws
+// nothing (the decorations, the geometry manager): it refuses the
+// properties it cannot have and keeps no user function and no tips.
+template <typename Base>
+class ZafInertAnswers : public Base {
+public:
+    using Base::Base;
+    int Draw(const ZafEvent& event, int code) override { return zafDrawNothing(this, event, code); }
+    void CreateOSWindow() override {}
+    void UpdatePosition() override {}
+    bool SetAcceptDrop(bool) override { return this->acceptDrop = false; }
+    bool SetBordered(bool) override { return this->bordered = false; }
+    bool SetDragCopy(bool) override { return this->dragCopy = false; }
+    bool SetDragLink(bool) override { return this->dragLink = false; }
+    bool SetDragMove(bool) override { return this->dragMove = false; }
+    bool SetParentDrawsBorder(bool) override { return this->parentDrawsBorder = false; }
+    bool SetParentDrawsFocus(bool) override { return this->parentDrawsFocus = false; }
+    bool SetUseParentPalette(bool) override { return this->useParentPalette = false; }
+    bool SetSelected(bool) override { return this->selected = false; }
+    bool SetDecoration(bool) override { return this->decoration = true; }
+    ZafUserFunction SetUserFunction(ZafUserFunction) override { return this->userFunction = nullptr; }
+    const char* SetStatusTip(const char*) override { return nullptr; }
+    const char* SetHelpContext(const char*) override { return nullptr; }
+    const char* SetQuickTip(const char*) override { return nullptr; }
+};
