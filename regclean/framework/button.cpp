@@ -14,13 +14,10 @@
 #include "regclean/framework/window.h"
 #include "regclean/framework/windowmanager.h"
 
-const ZafClassID ZafButton::classID = 2;
-const char* const ZafButton::className = "ZafButton";
+ZAF_CLASS(ZafButton, 2, ZafWindowObject)
 unsigned ZafButton::repeatFirstDelay = 250;
 unsigned ZafButton::repeatDelay = 50;
 ZafBitmapData* ZafButton::buttonImages[IMAGE_COUNT] = {};
-
-ZAF_CLASS_TESTS(ZafButton, ZafWindowObject)
 
 // Colours left to the system are filled by MapSystemColors.
 const ZafPaletteStruct ZafButton::paletteMap[] = {

@@ -21,8 +21,6 @@ enum : int32_t {
 // no window.
 class ZafButton : public ZafWindowObject {
 public:
-    static const ZafClassID classID;       // 2
-    static const char* const className;    // "ZafButton"
     static const ZafPaletteStruct paletteMap[];
     // Auto-repeat: the first repeat comes this long after the press, later
     // ones at the second interval (milliseconds).
@@ -150,9 +148,7 @@ protected:
         if (!data)
             return;
         data->SubtractNotification(this, notify);
-        if (data->Unused())
-            delete data;
-        data = nullptr;
+        zafDropData(data);
     }
     // This button's text becomes a copy of the source's when they differ.
     void TakeText(ZafWindowObject* source);

@@ -39,13 +39,9 @@ int ZafCharLookup::Convert(char c, char* out) const
     return 1;
 }
 
-const ZafClassID ZafI18nData::classID = 3120;
-const char* const ZafI18nData::className = "ZafI18nData";
-ZAF_CLASS_TESTS(ZafI18nData, ZafData)
+ZAF_CLASS(ZafI18nData, 3120, ZafData)
 
-const ZafClassID ZafCodeSetData::classID = 3121;
-const char* const ZafCodeSetData::className = "ZafCodeSetData";
-ZAF_CLASS_TESTS(ZafCodeSetData, ZafI18nData)
+ZAF_CLASS(ZafCodeSetData, 3121, ZafI18nData)
 
 ZafCodeSetData::ZafCodeSetData(const uint8_t* isoToLocalTable, const uint8_t* localToIsoTable)
     : separator{},

@@ -27,16 +27,11 @@ private:
 
 class ZafI18nData : public ZafData {
 public:
-    static const ZafClassID classID;       // 3120
-    static const char* const className;    // "ZafI18nData"
     ZAF_CLASS_IDENTITY;
 };
 
 class ZafCodeSetData : public ZafI18nData {
 public:
-    static const ZafClassID classID;       // 3121
-    static const char* const className;    // "ZafCodeSetData"
-
     // A null table gives the identity map.
     ZafCodeSetData(const uint8_t* isoToLocalTable = nullptr, const uint8_t* localToIsoTable = nullptr);
     ZafCodeSetData(const ZafCodeSetData& source);

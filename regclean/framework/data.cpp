@@ -28,13 +28,8 @@ ZafElement* ZafChangeNotifier::AddNotification(ZafElement* observer, ZafNotifyFu
 {
     if (!observer)
         return nullptr;
-    int n = NotificationCount();
-    for (int i = 0; i < n; i++)
-        if (table[i].observer == observer && table[i].callback == callback)
-            return observer;
-    zafGrowTable(table, n);
-    table[n] = Entry{observer, callback, flags};
-    table[n + 1] = Entry{nullptr, nullptr, 0};
+    auto same = [](const Entry& a, const Entry& b) { return a.observer == b.observer && a.callback == b.callback; };
+    zafAppendOnce(table, NotificationCount(), Entry{observer, callback, flags}, Entry{nullptr, nullptr, 0}, same);
     return observer;
 }
 
@@ -84,9 +79,7 @@ int ZafChangeNotifier::Notify(ZafElement* observer)
 
 // ---- data objects ----
 
-const ZafClassID ZafData::classID = 3100;
-const char* const ZafData::className = "ZafData";
-ZAF_CLASS_TESTS(ZafData, ZafElement)
+ZAF_CLASS(ZafData, 3100, ZafElement)
 
 // "ZafData0", "ZafData1", ...: every data object starts with a name of its own.
 void ZafData::SetUniqueName()
@@ -122,10 +115,7 @@ int ZafData::EndUpdate(bool notify)
 
 // ---- records ----
 
-const ZafClassID ZafDataRecord::classID = 3117;
-const char* const ZafDataRecord::className = "ZafDataRecord";
-
-ZAF_CLASS_TESTS(ZafDataRecord, ZafData)
+ZAF_CLASS(ZafDataRecord, 3117, ZafData)
 
 ZafDataRecord::ZafDataRecord(const ZafDataRecord& source) : ZafData(source)
 {
@@ -196,9 +186,7 @@ ZafData* ZafDataRecord::Subtract(ZafData* object)
 
 // ---- data manager ----
 
-const ZafClassID ZafDataManager::classID = 3118;
-const char* const ZafDataManager::className = "ZafDataManager";
-ZAF_CLASS_TESTS(ZafDataManager, ZafDataRecord)
+ZAF_CLASS(ZafDataManager, 3118, ZafDataRecord)
 
 ZafData* ZafDataManager::GetData(const char* stringID, const char*, ZafClassID)
 {

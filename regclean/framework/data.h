@@ -27,6 +27,20 @@ void zafGrowTable(Entry*& table, int n)
     table = grown;
 }
 
+// Appends entry to the n entries of a table that ends with end, unless an
+// entry the same (by same) stands in it already; answers whether it did.
+template <typename Entry, typename Same>
+bool zafAppendOnce(Entry*& table, int n, const Entry& entry, const Entry& end, Same same)
+{
+    for (int i = 0; i < n; i++)
+        if (same(table[i], entry))
+            return false;
+    zafGrowTable(table, n);
+    table[n] = entry;
+    table[n + 1] = end;
+    return true;
+}
+
 // The observer table is both the list of parties to tell about changes and
 // the list of users of the data object: an owner deletes a shared data object
 // only when its table has become empty.
@@ -61,9 +75,6 @@ private:
 
 class ZafData : public ZafElement, public ZafChangeNotifier {
 public:
-    static const ZafClassID classID;       // 3100
-    static const char* const className;    // "ZafData"
-
     ZafData();
     ZafData(const ZafData& source);
     ~ZafData() override;
@@ -91,13 +102,20 @@ private:
     void SetUniqueName();
 };
 
+// Deletes the data object when no one else holds it; either way the pointer
+// becomes null.
+template <typename Data>
+void zafDropData(Data*& data)
+{
+    if (data && data->Unused())
+        delete data;
+    data = nullptr;
+}
+
 // A data object holding other data objects. Destroying a record deletes the
 // children that no one else holds.
 class ZafDataRecord : public ZafData {
 public:
-    static const ZafClassID classID;       // 3117
-    static const char* const className;    // "ZafDataRecord"
-
     ZafDataRecord() = default;
     // A copy owns copies of the source's children.
     ZafDataRecord(const ZafDataRecord& source);
@@ -130,9 +148,6 @@ private:
 
 class ZafDataManager : public ZafDataRecord {
 public:
-    static const ZafClassID classID;       // 3118
-    static const char* const className;    // "ZafDataManager"
-
     ZAF_CLASS_IDENTITY;
     // Any object of the name; callers test its class with ClassCast.
     ZafData* GetData(const char* stringID, const char* className, ZafClassID classID);

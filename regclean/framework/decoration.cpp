@@ -11,26 +11,15 @@
 #include "regclean/framework/language.h"
 #include "regclean/framework/window.h"
 
-const ZafClassID ZafBorder::classID = 1;
-const char* const ZafBorder::className = "ZafBorder";
-const ZafClassID ZafMaximizeButton::classID = 7;
-const char* const ZafMaximizeButton::className = "ZafMaximizeButton";
-const ZafClassID ZafMinimizeButton::classID = 8;
-const char* const ZafMinimizeButton::className = "ZafMinimizeButton";
-const ZafClassID ZafSystemButton::classID = 1006;
-const char* const ZafSystemButton::className = "ZafSystemButton";
-const ZafClassID ZafTitle::classID = 17;
-const char* const ZafTitle::className = "ZafTitle";
+ZAF_CLASS(ZafBorder, 1, ZafWindowObject)
+ZAF_CLASS(ZafMaximizeButton, 7, ZafButton)
+ZAF_CLASS(ZafMinimizeButton, 8, ZafButton)
+ZAF_CLASS(ZafSystemButton, 1006, ZafButton)
+ZAF_CLASS(ZafTitle, 17, ZafButton)
 int ZafBorder::borderWidth = 1;
 ZafBitmapData* ZafMaximizeButton::maxMinImages[4] = {};
 ZafBitmapData* ZafMinimizeButton::maxMinImages[4] = {};
 ZafBitmapData* ZafSystemButton::systemImage = nullptr;
-
-ZAF_CLASS_TESTS(ZafBorder, ZafWindowObject)
-ZAF_CLASS_TESTS(ZafMaximizeButton, ZafButton)
-ZAF_CLASS_TESTS(ZafMinimizeButton, ZafButton)
-ZAF_CLASS_TESTS(ZafSystemButton, ZafButton)
-ZAF_CLASS_TESTS(ZafTitle, ZafButton)
 
 // The border, maximize, minimize and system buttons have empty tables: they
 // take their parent's colours. The title leaves every field to the system.
@@ -232,12 +221,12 @@ const char* ZafFrameButton::SetMessageText(const char*)
     return messageText = nullptr;
 }
 
-ZafMaxMinButton::ZafMaxMinButton(ZafNumberID id, const char* stringID, int32_t buttonValue)
-    : ZafFrameButton(nullptr, ZAF_PUSH_BUTTON, id, stringID)
+ZafMaxMinButton::ZafMaxMinButton(ZafNumberID id, const char* stringID, int32_t ownEvent, int32_t ownRequest)
+    : ZafFrameButton(nullptr, ZAF_PUSH_BUTTON, id, stringID), ownEvent(ownEvent), ownRequest(ownRequest)
 {
     buildFrameImages();
     focusBlocked = true;
-    value = buttonValue;
+    value = ownEvent;
     buttonType = ZAF_FLAT_BUTTON;
     horizontalAlign = 2;
     depth = 1;
@@ -255,33 +244,20 @@ const ZafPaletteEntry* ZafMaxMinButton::DefaultPalette(int type, int state)
     return LookupPalette(emptyPalette, type, state);
 }
 
-ZafMaximizeButton::ZafMaximizeButton() : ZafMaxMinButton(numberID, "ZAF_NUMID_MAXIMIZE", ZAF_EVENT_MAXIMIZE)
-{
-}
-
-ZafMaximizeButton::ZafMaximizeButton(const ZafMaximizeButton& source) : ZafMaxMinButton(source)
+ZafMaxMinButton::ZafMaxMinButton(const ZafMaxMinButton& source)
+    : ZafFrameButton(source), ownEvent(source.ownEvent), ownRequest(source.ownRequest)
 {
     buildFrameImages();
 }
 
-int32_t ZafMaximizeButton::SetValue(int32_t newValue)
+int32_t ZafMaxMinButton::SetValue(int32_t newValue)
 {
-    return value = filteredValue(value, newValue, -502, ZAF_EVENT_MAXIMIZE);
+    return value = filteredValue(value, newValue, ownRequest, ownEvent);
 }
 
-ZafMinimizeButton::ZafMinimizeButton() : ZafMaxMinButton(numberID, "ZAF_NUMID_MINIMIZE", ZAF_EVENT_MINIMIZE)
-{
-}
+ZafMaximizeButton::ZafMaximizeButton() : ZafMaxMinButton(numberID, "ZAF_NUMID_MAXIMIZE", ZAF_EVENT_MAXIMIZE, -502) {}
 
-ZafMinimizeButton::ZafMinimizeButton(const ZafMinimizeButton& source) : ZafMaxMinButton(source)
-{
-    buildFrameImages();
-}
-
-int32_t ZafMinimizeButton::SetValue(int32_t newValue)
-{
-    return value = filteredValue(value, newValue, -503, ZAF_EVENT_MINIMIZE);
-}
+ZafMinimizeButton::ZafMinimizeButton() : ZafMaxMinButton(numberID, "ZAF_NUMID_MINIMIZE", ZAF_EVENT_MINIMIZE, -503) {}
 
 // ---- the system button ----
 

@@ -10,39 +10,20 @@
 
 class ZafLanguageData;
 
-// State: borderWidth is one program-wide width in pixels, read and written
-// only by the border's own operations.
-// The answers every decoration gives: it draws nothing, has no window, and
-// refuses the properties it does not have.
+// The answers every decoration gives: those of an inert object, no palette
+// of its own and never disabled.
 template <typename Base>
-class ZafDecorationAnswers : public Base {
+class ZafDecorationAnswers : public ZafInertAnswers<Base> {
 public:
-    using Base::Base;
-    int Draw(const ZafEvent& event, int code) override { return zafDrawNothing(this, event, code); }
-    void CreateOSWindow() override {}
-    void UpdatePosition() override {}
+    using ZafInertAnswers<Base>::ZafInertAnswers;
     int ApplyPalette(int, int) override { return 0; }
-    bool SetAcceptDrop(bool) override { return this->acceptDrop = false; }
-    bool SetBordered(bool) override { return this->bordered = false; }
-    bool SetDragCopy(bool) override { return this->dragCopy = false; }
-    bool SetDragLink(bool) override { return this->dragLink = false; }
-    bool SetDragMove(bool) override { return this->dragMove = false; }
     bool SetDisabled(bool) override { return this->disabled = false; }
-    bool SetParentDrawsBorder(bool) override { return this->parentDrawsBorder = false; }
-    bool SetParentDrawsFocus(bool) override { return this->parentDrawsFocus = false; }
-    bool SetUseParentPalette(bool) override { return this->useParentPalette = false; }
-    bool SetSelected(bool) override { return this->selected = false; }
-    bool SetDecoration(bool) override { return this->decoration = true; }
-    ZafUserFunction SetUserFunction(ZafUserFunction) override { return this->userFunction = nullptr; }
-    const char* SetStatusTip(const char*) override { return nullptr; }
-    const char* SetHelpContext(const char*) override { return nullptr; }
-    const char* SetQuickTip(const char*) override { return nullptr; }
 };
 
+// State: borderWidth is one program-wide width in pixels, read and written
+// only by the border's own operations.
 class ZafBorder : public ZafDecorationAnswers<ZafWindowObject> {
 public:
-    static const ZafClassID classID;       // 1
-    static const char* const className;    // "ZafBorder"
     static constexpr ZafNumberID numberID = -1;
     static const ZafPaletteStruct paletteMap[];
     static int borderWidth;
@@ -70,11 +51,16 @@ public:
 };
 
 // The frame-drawn buttons: the decoration's own state, no window, and the
-// fixed answers they share.
+// fixed answers they share. They are flat of depth 1 and select on release
+// (the title answers otherwise).
 class ZafFrameButton : public ZafDecorationAnswers<ZafButton> {
 public:
     ZafFrameButton(ZafStringData* text, int buttonType, ZafNumberID numberID, const char* stringID);
     int SetPlacement(int) override { return placement = 2; }
+    int SetButtonType(int) override { return buttonType = ZAF_FLAT_BUTTON; }
+    int SetDepth(int) override { return depth = 1; }
+    bool SetSelectOnDoublePress(bool) override { return selectOnDoubleClick = false; }
+    bool SetSelectOnPress(bool) override { return selectOnDownClick = false; }
     bool SetMayBeDefault(bool) override { return allowDefault = false; }
     bool SetToggling(bool) override { return allowToggling = false; }
     bool SetRepeatWhileHeld(bool) override { return autoRepeat = false; }
@@ -86,48 +72,41 @@ public:
 };
 
 // Maximize and minimize: flat buttons of depth 1 that send their value.
+// Each stores only -504, ZAF_EVENT_RESTORE, its own event and its own
+// request (-502 maximize, -503 minimize).
 class ZafMaxMinButton : public ZafFrameButton {
 public:
-    ZafMaxMinButton(ZafNumberID numberID, const char* stringID, int32_t value);
+    ZafMaxMinButton(ZafNumberID numberID, const char* stringID, int32_t ownEvent, int32_t ownRequest);
+    ZafMaxMinButton(const ZafMaxMinButton& source);
+    int32_t SetValue(int32_t newValue) override;
     int HandleEvent(const ZafEvent& event) override { return zafDecorationEvent(this, event); }
     bool SetFocus(bool) override { return focus = false; }
     bool SetFocusBlocked(bool) override { return focusBlocked = true; }
-    int SetButtonType(int) override { return buttonType = ZAF_FLAT_BUTTON; }
-    int SetDepth(int) override { return depth = 1; }
-    bool SetSelectOnDoublePress(bool) override { return selectOnDoubleClick = false; }
-    bool SetSelectOnPress(bool) override { return selectOnDownClick = false; }
     bool SetSendValueOnSelect(bool) override;
     const ZafPaletteEntry* DefaultPalette(int type, int state) override;
+
+private:
+    int32_t ownEvent, ownRequest;
 };
 
 class ZafMaximizeButton : public ZafMaxMinButton {
 public:
-    static const ZafClassID classID;       // 7
-    static const char* const className;    // "ZafMaximizeButton"
     static constexpr ZafNumberID numberID = -2;
     // Raised and pressed faces of maximize, then of restore: 16 x 14 pixels.
     static ZafBitmapData* maxMinImages[4];
     ZafMaximizeButton();
-    ZafMaximizeButton(const ZafMaximizeButton& source);
     ZAF_CLASS_IDENTITY;
     ZafWindowObject* Duplicate() override { return new ZafMaximizeButton(*this); }
-    // Stores only -504, -502, ZAF_EVENT_RESTORE and ZAF_EVENT_MAXIMIZE.
-    int32_t SetValue(int32_t newValue) override;
 };
 
 class ZafMinimizeButton : public ZafMaxMinButton {
 public:
-    static const ZafClassID classID;       // 8
-    static const char* const className;    // "ZafMinimizeButton"
     static constexpr ZafNumberID numberID = -3;
     // Raised and pressed faces of minimize, then of restore: 16 x 14 pixels.
     static ZafBitmapData* maxMinImages[4];
     ZafMinimizeButton();
-    ZafMinimizeButton(const ZafMinimizeButton& source);
     ZAF_CLASS_IDENTITY;
     ZafWindowObject* Duplicate() override { return new ZafMinimizeButton(*this); }
-    // Stores only -504, -503, ZAF_EVENT_RESTORE and ZAF_EVENT_MINIMIZE.
-    int32_t SetValue(int32_t newValue) override;
 };
 
 // A system button of kind 0 leaves the frame window's system menu as the
@@ -138,8 +117,6 @@ public:
 // frame window's system menu, which the menu never owns.
 class ZafSystemButton : public ZafFrameButton {
 public:
-    static const ZafClassID classID;       // 1006
-    static const char* const className;    // "ZafSystemButton"
     static constexpr ZafNumberID numberID = -4;
     static constexpr ZafNumberID menuNumberID = -12;
     // The system-menu bar: 7 x 3 black pixels.
@@ -154,10 +131,6 @@ public:
     ZafWindowObject* FindObject(const char* path) override;
     ZafWindowObject* FindObject(ZafNumberID numberID) override;
     bool SetFocusBlocked(bool) override { return focusBlocked = false; }
-    int SetButtonType(int) override { return buttonType = ZAF_FLAT_BUTTON; }
-    int SetDepth(int) override { return depth = 1; }
-    bool SetSelectOnDoublePress(bool) override { return selectOnDoubleClick = false; }
-    bool SetSelectOnPress(bool) override { return selectOnDownClick = false; }
     bool SetSendValueOnSelect(bool) override;
     int32_t SetValue(int32_t) override { return value = 0; }
     const ZafPaletteEntry* DefaultPalette(int type, int state) override;
@@ -188,8 +161,6 @@ private:
 
 class ZafTitle : public ZafFrameButton {
 public:
-    static const ZafClassID classID;       // 17
-    static const char* const className;    // "ZafTitle"
     static constexpr ZafNumberID numberID = -5;
     static const ZafPaletteStruct paletteMap[];
     explicit ZafTitle(ZafStringData* text);

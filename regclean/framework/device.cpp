@@ -7,14 +7,10 @@
 #include "regclean/framework/codeset.h"
 #include "regclean/framework/display.h"
 
-const ZafClassID ZafDevice::classID = 3000;
-const char* const ZafDevice::className = "ZafDevice";
-const ZafClassID ZafCursor::classID = 3001;
-const char* const ZafCursor::className = "ZafCursor";
-const ZafClassID ZafKeyboard::classID = 3002;
-const char* const ZafKeyboard::className = "ZafKeyboard";
-const ZafClassID ZafMouse::classID = 3003;
-const char* const ZafMouse::className = "ZafMouse";
+ZAF_CLASS(ZafDevice, 3000, ZafElement)
+ZAF_CLASS(ZafCursor, 3001, ZafDevice)
+ZAF_CLASS(ZafKeyboard, 3002, ZafDevice)
+ZAF_CLASS(ZafMouse, 3003, ZafDevice)
 
 ZafDisplay* ZafDevice::display = nullptr;
 ZafEventQueue* ZafDevice::eventManager = nullptr;
@@ -53,23 +49,10 @@ const char* const arrowRows[] = {
 };
 const ZafStaticImage arrow{11, 19, 0, 0, arrowRows};
 
-// 5 x 15, hot spot 2, 6
+// 5 x 15, hot spot 2, 6: a stem of 13 rows between two serifs.
+const char serif[] = "##.##", stem[] = "..#..";
 const char* const textBeamRows[] = {
-    "##.##",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "..#..",
-    "##.##",
+    serif, stem, stem, stem, stem, stem, stem, stem, stem, stem, stem, stem, stem, stem, serif,
 };
 const ZafStaticImage textBeam{5, 15, 2, 6, textBeamRows};
 
@@ -440,8 +423,6 @@ void buildMouseImages()
 
 // ---- device ----
 
-ZAF_CLASS_TESTS(ZafDevice, ZafElement)
-
 void ZafDevice::DropOwnEvent(int32_t eventClass)
 {
     if (state != ZAF_DEVICE_OFF || !eventManager)
@@ -479,8 +460,6 @@ ZafKeyboard::~ZafKeyboard()
     active = 0;
 }
 
-ZAF_CLASS_TESTS(ZafKeyboard, ZafDevice)
-
 void ZafKeyboard::Poll()
 {
     DropOwnEvent(ZAF_EVENT_KEY);
@@ -501,8 +480,6 @@ ZafMouse::~ZafMouse()
     active = 0;
     ReleaseImages(false);
 }
-
-ZAF_CLASS_TESTS(ZafMouse, ZafDevice)
 
 void ZafMouse::ReleaseImages(bool flag)
 {
@@ -545,8 +522,6 @@ ZafCursor::ZafCursor(int32_t state, int32_t image) : ZafDevice(ZAF_DEVICE_CARET,
     active = 1;
     NameAfterClass(className, classID);
 }
-
-ZAF_CLASS_TESTS(ZafCursor, ZafDevice)
 
 int ZafCursor::HandleEvent(const ZafEvent& event)
 {

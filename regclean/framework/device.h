@@ -12,8 +12,6 @@
 
 class ZafDevice : public ZafElement {
 public:
-    static const ZafClassID classID;        // 3000
-    static const char* const className;     // "ZafDevice"
     // The display and the event manager, set by the first event manager.
     static ZafDisplay* display;
     static ZafEventQueue* eventManager;
@@ -48,8 +46,6 @@ protected:
 
 class ZafKeyboard : public ZafDevice {
 public:
-    static const ZafClassID classID;        // 3002
-    static const char* const className;     // "ZafKeyboard"
     explicit ZafKeyboard(int32_t state = ZAF_DEVICE_ON);
     ~ZafKeyboard() override;
     ZAF_CLASS_IDENTITY;
@@ -58,8 +54,6 @@ public:
 
 class ZafMouse : public ZafDevice {
 public:
-    static const ZafClassID classID;        // 3003
-    static const char* const className;     // "ZafMouse"
     // The pointer table, ended by null; built by the first mouse, freed at
     // program end. Each entry's number ID is its image code.
     static ZafMouseData** mouseImages;
@@ -81,8 +75,6 @@ private:
 
 class ZafCursor : public ZafDevice {
 public:
-    static const ZafClassID classID;        // 3001
-    static const char* const className;     // "ZafCursor"
     ZafCursor(int32_t state = ZAF_DEVICE_ON, int32_t image = ZAF_CARET_INSERT);
     ZAF_CLASS_IDENTITY;
     int HandleEvent(const ZafEvent& event) override;

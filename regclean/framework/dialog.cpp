@@ -6,10 +6,7 @@
 
 #include "regclean/framework/windowmanager.h"
 
-const ZafClassID ZafDialogWindow::classID = 22;
-const char* const ZafDialogWindow::className = "ZafDialogWindow";
-
-ZAF_CLASS_TESTS(ZafDialogWindow, ZafWindow)
+ZAF_CLASS(ZafDialogWindow, 22, ZafWindow)
 
 namespace {
 

@@ -20,21 +20,14 @@ enum : int32_t {
 // its caller owns and deletes it.
 class ZafDialogWindow : public ZafWindow {
 public:
-    static const ZafClassID classID;       // 22
-    static const char* const className;    // "ZafDialogWindow"
-
     ZafDialogWindow(int left, int top, int width, int height);
     ZafDialogWindow(const ZafDialogWindow& source) = default;
 
     ZAF_CLASS_IDENTITY;
     int HandleEvent(const ZafEvent& event) override;
     ZafWindowObject* Duplicate() override { return new ZafDialogWindow(*this); }
-    bool SetAcceptDrop(bool) override { return acceptDrop = false; }
+    ZAF_STANDALONE_FLAGS;
     bool SetBordered(bool) override { return bordered = false; }
-    bool SetDisabled(bool) override { return disabled = false; }
-    bool SetFocusBlocked(bool) override { return focusBlocked = false; }
-    bool SetUseParentPalette(bool) override { return useParentPalette = false; }
-    int SetPlacement(int) override { return placement = 0; }
     void CreateOSWindow() override;
     bool SetPlainHotKeys(bool) override { return plainHotKeys = false; }
     int SetSelectionType(int) override { return selectionType = 0; }

@@ -46,25 +46,19 @@ int ZafDisplay::SetScale(int numerator, int denominator)
 
 int ZafDisplay::DestroyBitmapArray(ZafBitmapStruct& bitmap)
 {
-    if (!bitmap.staticArray)
-        delete[] bitmap.array;
-    bitmap.array = nullptr;
+    zafFreeImageArray(bitmap);
     return 0;
 }
 
 int ZafDisplay::DestroyIconArray(ZafIconStruct& icon)
 {
-    if (!icon.staticArray)
-        delete[] icon.array;
-    icon.array = nullptr;
+    zafFreeImageArray(icon);
     return 0;
 }
 
 int ZafDisplay::DestroyMouseArray(ZafMouseStruct& pointer)
 {
-    if (!pointer.staticArray)
-        delete[] pointer.array;
-    pointer.array = nullptr;
+    zafFreeImageArray(pointer);
     return 0;
 }
 
@@ -214,52 +208,51 @@ GdiHandle ZafGdiDisplay::AcquireBrush()
     return static_cast<GdiHandle>(zafPenBrushCache.Acquire(ZafBrushDescription(0), ColorOf(palette.colorBackground, false)));
 }
 
-void ZafGdiDisplay::NewPen()
+void ZafGdiDisplay::Reselect(GdiHandle& held, GdiHandle made)
 {
-    if (!dc)
-        return;
-    GdiHandle old = pen;
-    pen = AcquirePen(1);
-    selectObject(dc, pen);
+    GdiHandle old = held;
+    held = made;
+    selectObject(dc, held);
     if (old)
         zafPenBrushCache.Release(old);
+}
+
+void ZafGdiDisplay::NewPen()
+{
+    if (dc)
+        Reselect(pen, AcquirePen(1));
 }
 
 void ZafGdiDisplay::NewBrush()
 {
-    if (!dc)
-        return;
-    GdiHandle old = brush;
-    brush = AcquireBrush();
-    selectObject(dc, brush);
-    if (old)
-        zafPenBrushCache.Release(old);
+    if (dc)
+        Reselect(brush, AcquireBrush());
 }
 
-int ZafGdiDisplay::SetForeground(int color)
+int ZafGdiDisplay::StoreColor(int8_t& stored, int color, bool foreground)
 {
-    int previous = palette.colorForeground;
+    int previous = stored;
     if (!ValidColor(color))
         return previous;
-    palette.colorForeground = static_cast<int8_t>(color);
-    if (dc) {
+    stored = static_cast<int8_t>(color);
+    if (dc && foreground) {
         setTextColor(dc, ColorOf(color, true));
         NewPen();
-    }
-    return previous;
-}
-
-int ZafGdiDisplay::SetBackground(int color)
-{
-    int previous = palette.colorBackground;
-    if (!ValidColor(color))
-        return previous;
-    palette.colorBackground = static_cast<int8_t>(color);
-    if (dc) {
+    } else if (dc) {
         setBkColor(dc, ColorOf(color, false));
         NewBrush();
     }
     return previous;
+}
+
+int ZafGdiDisplay::SetForeground(int color)
+{
+    return StoreColor(palette.colorForeground, color, true);
+}
+
+int ZafGdiDisplay::SetBackground(int color)
+{
+    return StoreColor(palette.colorBackground, color, false);
 }
 
 // Stores a line style or fill pattern below limit (-2, the system's, is 0):
@@ -811,32 +804,40 @@ int ZafGdiDisplay::ReadBitmapHandle(ZafBitmapStruct& bitmap)
         return ZAF_DISPLAY_NO_IMAGE;
     int w = 0, h = 0;
     uint8_t* array = ReadBitmaps(bitmap.bitmap, bitmap.mask, w, h);
-    if (!bitmap.staticArray)
-        delete[] bitmap.array;
-    bitmap.array = array;
-    bitmap.staticArray = false;
-    bitmap.width = w;
-    bitmap.height = h;
+    zafTakeImageArray(bitmap, array, w, h);
+    return 0;
+}
+
+// Destroys an image's system object unless the image borrows it; either way
+// the image keeps none.
+template <typename Handle>
+static int dropObject(Handle& handle, bool borrowed, bool (*destroy)(Handle))
+{
+    if (!borrowed)
+        destroy(handle);
+    handle = nullptr;
     return 0;
 }
 
 int ZafGdiDisplay::DestroyBitmapHandle(ZafBitmapStruct& bitmap)
 {
-    if (!bitmap.borrowed) {
-        deleteObject(bitmap.bitmap);
-        deleteObject(bitmap.mask);
-    }
-    bitmap.bitmap = bitmap.mask = nullptr;
-    return 0;
+    dropObject(bitmap.bitmap, bitmap.borrowed, deleteObject);
+    return dropObject(bitmap.mask, bitmap.borrowed, deleteObject);
+}
+
+template <typename Record, typename Handle>
+bool ZafGdiDisplay::Drawable(Record& image, const Handle& handle, int (ZafGdiDisplay::*create)(Record&))
+{
+    if (!dc)
+        return false;
+    if (image.array && !handle)
+        (this->*create)(image);
+    return handle != nullptr;
 }
 
 int ZafGdiDisplay::DrawBitmap(int x, int y, ZafBitmapStruct& bitmap)
 {
-    if (!dc)
-        return 0;
-    if (bitmap.array && !bitmap.bitmap)
-        CreateBitmapHandle(bitmap);
-    if (!bitmap.bitmap)
+    if (!Drawable(bitmap, bitmap.bitmap, &ZafGdiDisplay::CreateBitmapHandle))
         return 0;
     x = DrawX(x);
     y = DrawY(y);
@@ -890,30 +891,18 @@ int ZafGdiDisplay::ReadIconHandle(ZafIconStruct& icon)
     uint8_t* array = ReadBitmaps(info.color, info.mask, w, h);
     deleteObject(info.color);
     deleteObject(info.mask);
-    if (!icon.staticArray)
-        delete[] icon.array;
-    icon.array = array;
-    icon.staticArray = false;
-    icon.width = w;
-    icon.height = h;
+    zafTakeImageArray(icon, array, w, h);
     return 0;
 }
 
 int ZafGdiDisplay::DestroyIconHandle(ZafIconStruct& icon)
 {
-    if (!icon.borrowed)
-        destroyIcon(icon.icon);
-    icon.icon = nullptr;
-    return 0;
+    return dropObject(icon.icon, icon.borrowed, destroyIcon);
 }
 
 int ZafGdiDisplay::DrawIcon(int x, int y, ZafIconStruct& icon)
 {
-    if (!dc)
-        return 0;
-    if (icon.array && !icon.icon)
-        CreateIconHandle(icon);
-    if (!icon.icon)
+    if (!Drawable(icon, icon.icon, &ZafGdiDisplay::CreateIconHandle))
         return 0;
     x = ConvertXValue(x, coordinateKind, ZAF_PIXEL) + originX;
     y = ConvertYValue(y, coordinateKind, ZAF_PIXEL) + originY;
@@ -959,10 +948,7 @@ int ZafGdiDisplay::CreateMouseHandle(ZafMouseStruct& pointer)
 
 int ZafGdiDisplay::DestroyMouseHandle(ZafMouseStruct& pointer)
 {
-    if (!pointer.borrowed)
-        destroyCursor(pointer.pointer);
-    pointer.pointer = nullptr;
-    return 0;
+    return dropObject(pointer.pointer, pointer.borrowed, destroyCursor);
 }
 
 // ---- the screen ----

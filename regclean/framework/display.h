@@ -209,8 +209,18 @@ protected:
     bool ValidColor(int index) const { return index == ZAF_COLOR_RGB || (index >= 0 && index < ZAF_COLOR_COUNT); }
     GdiHandle AcquirePen(int width);
     GdiHandle AcquireBrush();
+    // The palette's pen or brush made anew and selected into the context in
+    // place of the one held, whose cache entry goes; nothing without a context.
     void NewPen();
     void NewBrush();
+    void Reselect(GdiHandle& held, GdiHandle made);
+    // Stores a colour of the palette, the foreground's (of text and the pen)
+    // or the background's (behind text and of the brush); answers the one before.
+    int StoreColor(int8_t& stored, int color, bool foreground);
+    // Whether an image can be drawn: there is a context, and the image's
+    // system object (handle), made by create from its pixels when missing.
+    template <typename Record, typename Handle>
+    bool Drawable(Record& image, const Handle& handle, int (ZafGdiDisplay::*create)(Record&));
     // Builds the 8-bit bitmap and (when a pixel is transparent, or always
     // for an icon) the mask of an image.
     void MakeBitmaps(const ZafImageStruct& image, bool alwaysMask, GdiHandle& bitmap, GdiHandle& mask);

@@ -45,19 +45,31 @@ private:
     char* stringID = nullptr;
 };
 
-// The class identity every framework class declares after its classID and
-// className: the two answers from them and the two class tests, which
-// ZAF_CLASS_TESTS defines.
+// The class identity every framework class declares: its classID and
+// className, the two answers from them and the two class tests, which
+// ZAF_CLASS defines.
 #define ZAF_CLASS_IDENTITY \
+    static const ZafClassID classID; \
+    static const char* const className; \
     ZafClassID ClassID() const override { return classID; } \
     const char* ClassName() const override { return className; } \
     bool IsA(const char* name) const override; \
     bool IsA(ZafClassID id) const override
 
+// A class's ID and its name, the class's own name as written.
+#define ZAF_CLASS_ID(Class, id) \
+    const ZafClassID Class::classID = id; \
+    const char* const Class::className = #Class;
+
 // The class tests every framework class repeats: its own name or ID, else its base's.
 #define ZAF_CLASS_TESTS(Class, Base) \
     bool Class::IsA(const char* name) const { return (name && strcmp(name, className) == 0) || Base::IsA(name); } \
     bool Class::IsA(ZafClassID id) const { return id == classID || Base::IsA(id); }
+
+// What a framework class defines of its identity: its ID, its name and the class tests.
+#define ZAF_CLASS(Class, id, Base) \
+    ZAF_CLASS_ID(Class, id) \
+    ZAF_CLASS_TESTS(Class, Base)
 
 // The object when it is of the class (or derives from it), else null.
 ZafElement* ClassCast(ZafElement* object, ZafClassID classID);

@@ -95,6 +95,32 @@ static int readNumber(const char*& p)
     return static_cast<int>(n);
 }
 
+// The letters of a specification that only set a flag, of formats and of
+// scans; each table ends with a letter 0.
+struct FlagLetter {
+    char letter;
+    uint32_t flag;
+};
+static const FlagLetter formatFlagLetters[] = {
+    {'#', ZAF_FORMAT_ALTERNATE}, {'-', ZAF_FORMAT_LEFT}, {'0', ZAF_FORMAT_ZERO}, {',', ZAF_FORMAT_GROUPING},
+    {'$', ZAF_FORMAT_CURRENCY}, {'@', ZAF_FORMAT_PARENTHESES}, {'a', ZAF_FORMAT_ALT_DIGITS},
+    {'Z', ZAF_FORMAT_OBJECT}, {'h', ZAF_FORMAT_SHORT}, {'l', ZAF_FORMAT_LONG}, {'L', ZAF_FORMAT_LONG_DOUBLE},
+    {'q', ZAF_FORMAT_QUAD}, {0, 0},
+};
+static const FlagLetter scanFlagLetters[] = {
+    {'$', ZAF_SCAN_CURRENCY}, {'*', ZAF_SCAN_SUPPRESS}, {',', ZAF_SCAN_GROUPING}, {'@', ZAF_SCAN_PARENTHESES},
+    {'L', ZAF_SCAN_LONG_DOUBLE}, {'Z', ZAF_SCAN_OBJECT}, {'h', ZAF_SCAN_SHORT}, {'l', ZAF_SCAN_LONG}, {0, 0},
+};
+
+// The flag a letter sets by itself; 0 when it sets none.
+static uint32_t flagOf(const FlagLetter* table, char c)
+{
+    for (; table->letter; table++)
+        if (table->letter == c)
+            return table->flag;
+    return 0;
+}
+
 // %n: the characters so far into the next argument's 16- or 32-bit number.
 static void storeCount(va_list* args, int count, bool shortNumber)
 {
@@ -121,21 +147,14 @@ int zafFormat(ZafFormatOutput& out, const char* format, va_list* args)
         int width = 0, precision = -1;
         char letter = 0;
         while (*p && !letter) {
-            switch (char c = *p++) {
-            case '#': flags |= ZAF_FORMAT_ALTERNATE; break;
-            case '-': flags |= ZAF_FORMAT_LEFT; break;
-            case '0': flags |= ZAF_FORMAT_ZERO; break;
+            char c = *p++;
+            if (uint32_t flag = flagOf(formatFlagLetters, c)) {
+                flags |= flag;
+                continue;
+            }
+            switch (c) {
             case '+': flags = (flags | ZAF_FORMAT_PLUS) & ~ZAF_FORMAT_SPACE; break;
             case ' ': if (!(flags & ZAF_FORMAT_PLUS)) flags |= ZAF_FORMAT_SPACE; break;
-            case ',': flags |= ZAF_FORMAT_GROUPING; break;
-            case '$': flags |= ZAF_FORMAT_CURRENCY; break;
-            case '@': flags |= ZAF_FORMAT_PARENTHESES; break;
-            case 'a': flags |= ZAF_FORMAT_ALT_DIGITS; break;
-            case 'Z': flags |= ZAF_FORMAT_OBJECT; break;
-            case 'h': flags |= ZAF_FORMAT_SHORT; break;
-            case 'l': flags |= ZAF_FORMAT_LONG; break;
-            case 'L': flags |= ZAF_FORMAT_LONG_DOUBLE; break;
-            case 'q': flags |= ZAF_FORMAT_QUAD; break;
             case '*': {
                 int w = va_arg(*args, int);
                 if (w < 0) {
@@ -248,15 +267,12 @@ int zafVScan(const char* input, const char* format, va_list argList)
         int width = 0;
         bool ended = false, stop = false;
         while (!ended && !stop) {
-            switch (char c = *p++) {
-            case '$': flags |= ZAF_SCAN_CURRENCY; break;
-            case '*': flags |= ZAF_SCAN_SUPPRESS; break;
-            case ',': flags |= ZAF_SCAN_GROUPING; break;
-            case '@': flags |= ZAF_SCAN_PARENTHESES; break;
-            case 'L': flags |= ZAF_SCAN_LONG_DOUBLE; break;
-            case 'Z': flags |= ZAF_SCAN_OBJECT; break;
-            case 'h': flags |= ZAF_SCAN_SHORT; break;
-            case 'l': flags |= ZAF_SCAN_LONG; break;
+            char c = *p++;
+            if (uint32_t flag = flagOf(scanFlagLetters, c)) {
+                flags |= flag;
+                continue;
+            }
+            switch (c) {
             case '+': case '-': break;
             case '.':
                 if (*p == '*')
@@ -328,9 +344,7 @@ const char* FormatLine(char* out, const char* text)
 
 // ---- format data ----
 
-const ZafClassID ZafFormatData::classID = 3101;
-const char* const ZafFormatData::className = "ZafFormatData";
-ZAF_CLASS_TESTS(ZafFormatData, ZafData)
+ZAF_CLASS(ZafFormatData, 3101, ZafData)
 
 static int formatWith(ZafFormatOutput& out, const char* format, ...)
 {

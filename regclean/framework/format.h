@@ -77,9 +77,6 @@ enum { ZAF_FORMAT_LINE_SIZE = 64 };
 // Values written and read through format texts; "Z" passes the object itself.
 class ZafFormatData : public ZafData {
 public:
-    static const ZafClassID classID;       // 3101
-    static const char* const className;    // "ZafFormatData"
-
     ZafFormatData() = default;
     ZafFormatData(const ZafFormatData& source) = default;
     ZAF_CLASS_IDENTITY;

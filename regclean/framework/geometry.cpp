@@ -10,16 +10,9 @@
 #include "regclean/framework/display.h"
 #include "regclean/framework/window.h"
 
-const ZafClassID ZafConstraint::classID = 1019;
-const char* const ZafConstraint::className = "ZafConstraint";
-const ZafClassID ZafAttachment::classID = 1020;
-const char* const ZafAttachment::className = "ZafAttachment";
-const ZafClassID ZafGeometryManager::classID = 2003;
-const char* const ZafGeometryManager::className = "ZafGeometryManager";
-
-ZAF_CLASS_TESTS(ZafConstraint, ZafElement)
-ZAF_CLASS_TESTS(ZafAttachment, ZafConstraint)
-ZAF_CLASS_TESTS(ZafGeometryManager, ZafWindowObject)
+ZAF_CLASS(ZafConstraint, 1019, ZafElement)
+ZAF_CLASS(ZafAttachment, 1020, ZafConstraint)
+ZAF_CLASS(ZafGeometryManager, 2003, ZafWindowObject)
 
 // ---- constraints ----
 
@@ -161,7 +154,7 @@ int ZafAttachment::HandleEvent(const ZafEvent& event)
 
 // ---- the manager ----
 
-ZafGeometryManager::ZafGeometryManager() : ZafWindowObject(0, 0, 0, 0)
+ZafGeometryManager::ZafGeometryManager() : ZafInertAnswers(0, 0, 0, 0)
 {
     decoration = true;
     disabled = true;
@@ -171,7 +164,7 @@ ZafGeometryManager::ZafGeometryManager() : ZafWindowObject(0, 0, 0, 0)
     SetStringID("ZAF_NUMID_GEOMETRY");
 }
 
-ZafGeometryManager::ZafGeometryManager(const ZafGeometryManager& source) : ZafWindowObject(source)
+ZafGeometryManager::ZafGeometryManager(const ZafGeometryManager& source) : ZafInertAnswers(source)
 {
     for (ZafElement* e = source.constraints.First(); e; e = e->Next())
         if (ZafConstraint* copy = static_cast<ZafConstraint*>(e)->Duplicate())

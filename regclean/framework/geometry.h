@@ -16,9 +16,6 @@ class ZafWindow;
 // objectNumber (-1: none).
 class ZafConstraint : public ZafElement {
 public:
-    static const ZafClassID classID;       // 1019
-    static const char* const className;    // "ZafConstraint"
-
     explicit ZafConstraint(ZafWindowObject* object);
     ZAF_CLASS_IDENTITY;
 
@@ -48,9 +45,6 @@ enum : int32_t { ZAF_ATTACH_LEFT = 0, ZAF_ATTACH_TOP = 1, ZAF_ATTACH_RIGHT = 2, 
 // opposite the reference rectangle's sides are exchanged.
 class ZafAttachment : public ZafConstraint {
 public:
-    static const ZafClassID classID;       // 1020
-    static const char* const className;    // "ZafAttachment"
-
     ZafAttachment(ZafWindowObject* object, int side);
     ZAF_CLASS_IDENTITY;
 
@@ -83,10 +77,8 @@ private:
 
 // Inert as a window object: no window, no picture, never focused; it owns
 // its constraints, which stay in the order they were added.
-class ZafGeometryManager : public ZafWindowObject {
+class ZafGeometryManager : public ZafInertAnswers<ZafWindowObject> {
 public:
-    static const ZafClassID classID;       // 2003
-    static const char* const className;    // "ZafGeometryManager"
     static const ZafNumberID numberID = -9;
 
     ZafGeometryManager();
@@ -97,33 +89,16 @@ public:
     ZafWindowObject* Duplicate() override { return new ZafGeometryManager(*this); }
     int HandleEvent(const ZafEvent& event) override;
 
-    const char* SetStatusTip(const char*) override { return nullptr; }
-    const char* SetHelpContext(const char*) override { return nullptr; }
-    const char* SetQuickTip(const char*) override { return nullptr; }
-    ZafUserFunction SetUserFunction(ZafUserFunction) override { return userFunction = nullptr; }
-    bool SetAcceptDrop(bool) override { return acceptDrop = false; }
-    bool SetBordered(bool) override { return bordered = false; }
-    bool SetDragCopy(bool) override { return dragCopy = false; }
-    bool SetDragLink(bool) override { return dragLink = false; }
-    bool SetDragMove(bool) override { return dragMove = false; }
     bool SetDisabled(bool) override { return disabled = true; }
     bool SetFocus(bool) override { return focus = false; }
     bool SetFocusBlocked(bool) override { return focusBlocked = true; }
     bool SetNativeDraw(bool) override { return nativeDraw = false; }
-    bool SetParentDrawsBorder(bool) override { return parentDrawsBorder = false; }
-    bool SetParentDrawsFocus(bool) override { return parentDrawsFocus = false; }
-    bool SetUseParentPalette(bool) override { return useParentPalette = false; }
     int SetPlacement(int) override { return placement = 2; }
-    bool SetSelected(bool) override { return selected = false; }
     bool SetVisible(bool) override { return visible = false; }
-    bool SetDecoration(bool) override { return decoration = true; }
     int SetCoordinateKind(int) override { return coordinateKind = ZAF_PIXEL; }
     int SetFont(int) override { return 255; }
     int SetTextColor(int, int) override { return 254; }
     int SetBackgroundColor(int, int) override { return 254; }
-    int Draw(const ZafEvent& event, int code) override { return zafDrawNothing(this, event, code); }
-    void UpdatePosition() override {}
-    void CreateOSWindow() override {}
 
     // The constraint unchanged when it already has a manager; else it is
     // inserted before position (appended for null) and this becomes its manager.

@@ -14,11 +14,8 @@
 #include "regclean/framework/windowmanager.h"
 #include "regclean/platform/draw.h"
 
-const ZafClassID ZafHelpTips::classID = 3005;
-const char* const ZafHelpTips::className = "ZafHelpTips";
+ZAF_CLASS(ZafHelpTips, 3005, ZafDevice)
 bool ZafHelpTips::tipMode = false;
-
-ZAF_CLASS_TESTS(ZafHelpTips, ZafDevice)
 
 namespace {
 

@@ -17,8 +17,6 @@ class ZafWindowObject;
 // the tip object's text.
 class ZafHelpTips : public ZafDevice {
 public:
-    static const ZafClassID classID;       // 3005
-    static const char* const className;    // "ZafHelpTips"
     // The rest of the mouse on an object before its tip opens, and after
     // leaving one before the next one waits again.
     static const unsigned TIP_DELAY = 500;

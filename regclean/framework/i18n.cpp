@@ -91,11 +91,8 @@ int SetCodeSet(const char* name)
 // current (one the data manager holds goes with the data manager).
 void ReleaseCodeSet(bool flag)
 {
-    if (!flag || !zafCodeSet)
-        return;
-    if (zafCodeSet->Unused())
-        delete zafCodeSet;
-    zafCodeSet = nullptr;
+    if (flag)
+        zafDropData(zafCodeSet);
 }
 
 // ---- callbacks ----
@@ -126,13 +123,11 @@ bool AddI18nCallback(ZafI18nRelease release, ZafI18nReload reload, ZafClassID cl
 {
     if (!release && !reload)
         return false;
-    int n = callbackCount();
-    for (int i = 0; i < n; i++)
-        if (callbacks[i].reload == reload && callbacks[i].release == release)
-            return true;
-    zafGrowTable(callbacks, n);
-    callbacks[n] = I18nCallback{reload, release, classID};
-    callbacks[n + 1] = I18nCallback{nullptr, nullptr, -1};
+    auto same = [](const I18nCallback& a, const I18nCallback& b) {
+        return a.reload == b.reload && a.release == b.release;
+    };
+    I18nCallback entry{reload, release, classID}, end{nullptr, nullptr, -1};
+    zafAppendOnce(callbacks, callbackCount(), entry, end, same);
     return true;
 }
 

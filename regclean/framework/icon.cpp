@@ -12,11 +12,8 @@
 #include "regclean/framework/window.h"
 #include "regclean/framework/windowmanager.h"
 
-const ZafClassID ZafIcon::classID = 5;
-const char* const ZafIcon::className = "ZafIcon";
+ZAF_CLASS(ZafIcon, 5, ZafButton)
 ZafIconData* ZafIcon::systemIcons[6] = {};
-
-ZAF_CLASS_TESTS(ZafIcon, ZafButton)
 
 // Every type: colours from the parent.
 const ZafPaletteStruct ZafIcon::paletteMap[] = {

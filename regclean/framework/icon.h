@@ -13,8 +13,6 @@ enum : int32_t { ZAF_ICON_ORDINARY = 0, ZAF_ICON_MINIMIZED = 1 };
 // A minimized icon has no window of its own; its handle is the frame's.
 class ZafIcon : public ZafButton {
 public:
-    static const ZafClassID classID;       // 5
-    static const char* const className;    // "ZafIcon"
     static constexpr ZafNumberID minimizedID = -13;
     static const ZafPaletteStruct paletteMap[];
     // The five standard icons (number IDs 0 to 4: application, asterisk,

@@ -4,25 +4,16 @@
 #include "regclean/framework/image.h"
 
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "regclean/framework/display.h"
 
-const ZafClassID ZafImageData::classID = 3115;
-const char* const ZafImageData::className = "ZafImageData";
-const ZafClassID ZafBitmapData::classID = 3112;
-const char* const ZafBitmapData::className = "ZafBitmapData";
-const ZafClassID ZafIconData::classID = 3113;
-const char* const ZafIconData::className = "ZafIconData";
-const ZafClassID ZafMouseData::classID = 3114;
-const char* const ZafMouseData::className = "ZafMouseData";
-const ZafClassID ZafPaletteData::classID = 3119;
-const char* const ZafPaletteData::className = "ZafPaletteData";
-
-ZAF_CLASS_TESTS(ZafImageData, ZafData)
-ZAF_CLASS_TESTS(ZafBitmapData, ZafImageData)
-ZAF_CLASS_TESTS(ZafIconData, ZafImageData)
-ZAF_CLASS_TESTS(ZafMouseData, ZafImageData)
-ZAF_CLASS_TESTS(ZafPaletteData, ZafData)
+ZAF_CLASS(ZafImageData, 3115, ZafData)
+ZAF_CLASS(ZafBitmapData, 3112, ZafImageData)
+ZAF_CLASS(ZafIconData, 3113, ZafImageData)
+ZAF_CLASS(ZafMouseData, 3114, ZafImageData)
+ZAF_CLASS(ZafPaletteData, 3119, ZafData)
 
 ZafPaletteEntry InheritPaletteEntry()
 {
@@ -48,11 +39,20 @@ static uint8_t* copyOf(const uint8_t* array, int width, int height)
     return copy;
 }
 
-static void freeOwned(ZafImageStruct& record)
+void zafFreeImageArray(ZafImageStruct& record)
 {
     if (!record.staticArray)
         delete[] record.array;
     record.array = nullptr;
+}
+
+void zafTakeImageArray(ZafImageStruct& record, uint8_t* array, int width, int height)
+{
+    zafFreeImageArray(record);
+    record.array = array;
+    record.staticArray = false;
+    record.width = width;
+    record.height = height;
 }
 
 void ZafImageData::CopyImageRecord(ZafImageStruct& target, const ZafImageStruct& source)
@@ -61,12 +61,12 @@ void ZafImageData::CopyImageRecord(ZafImageStruct& target, const ZafImageStruct&
     target.height = source.height;
     if (source.staticArray) {
         if (target.array != source.array)
-            freeOwned(target);
+            zafFreeImageArray(target);
         target.array = source.array;
         target.staticArray = true;
     } else if (target.array != source.array) {
         uint8_t* copy = copyOf(source.array, source.width, source.height);
-        freeOwned(target);
+        zafFreeImageArray(target);
         target.array = copy;
         target.staticArray = false;
     }
@@ -82,21 +82,31 @@ void ZafImageData::SetImageRecord(ZafImageStruct& target, int width, int height,
     if (array == target.array && !target.staticArray && width * height <= oldWidth * oldHeight)
         return;
     uint8_t* copy = copyOf(array, width, height);
-    freeOwned(target);
+    zafFreeImageArray(target);
     target.array = copy;
     target.staticArray = false;
 }
 
+// The display's destroyers of a kind's objects: its handle's, its array's.
 template <typename Record>
-void ZafImageData::ReleaseImage(Record& record, Destroyer<Record> handle, Destroyer<Record> array)
+using Destroyer = int (ZafDisplay::*)(Record&);
+static constexpr std::pair<Destroyer<ZafBitmapStruct>, Destroyer<ZafBitmapStruct>> destroyersOf(const ZafBitmapStruct&)
 {
-    if (zafDisplay) {
-        (zafDisplay->*handle)(record);
-        (zafDisplay->*array)(record);
-    } else {
-        freeOwned(record);
-    }
+    return {&ZafDisplay::DestroyBitmapHandle, &ZafDisplay::DestroyBitmapArray};
 }
+static constexpr std::pair<Destroyer<ZafIconStruct>, Destroyer<ZafIconStruct>> destroyersOf(const ZafIconStruct&)
+{
+    return {&ZafDisplay::DestroyIconHandle, &ZafDisplay::DestroyIconArray};
+}
+static constexpr std::pair<Destroyer<ZafMouseStruct>, Destroyer<ZafMouseStruct>> destroyersOf(const ZafMouseStruct&)
+{
+    return {&ZafDisplay::DestroyMouseHandle, &ZafDisplay::DestroyMouseArray};
+}
+
+// The screen display leaves pointer arrays alone: a pointer's data object
+// frees its own, with a display or without.
+template <typename Record>
+static constexpr bool freesOwnArray = std::is_same_v<Record, ZafMouseStruct>;
 
 // The system objects a borrowed record brings with it: a bitmap's and its
 // mask, an icon's; a mouse pointer's object is always the display's own.
@@ -111,10 +121,47 @@ static void takeBorrowedObjects(ZafIconStruct& target, const ZafIconStruct& sour
 static void takeBorrowedObjects(ZafMouseStruct&, const ZafMouseStruct&) {}
 
 template <typename Record>
-void ZafImageData::ReplaceRecord(Record& record, Destroyer<Record> handle, const Record& source)
+ZafImageRecordData<Record>::ZafImageRecordData(const ZafImageRecordData& source) : ZafImageData(source)
+{
+    ReplaceRecord(source.record);
+}
+
+// The display's objects and array of the record go; without a display, nothing.
+template <typename Record>
+static void destroyObjects(Record& record)
+{
+    if (!zafDisplay)
+        return;
+    auto [handle, array] = destroyersOf(record);
+    (zafDisplay->*handle)(record);
+    (zafDisplay->*array)(record);
+}
+
+template <typename Record>
+ZafImageRecordData<Record>::~ZafImageRecordData()
+{
+    bool displayFrees = zafDisplay && !freesOwnArray<Record>;
+    destroyObjects(record);
+    if (!displayFrees)
+        zafFreeImageArray(record);
+}
+
+template <typename Record>
+void ZafImageRecordData<Record>::Clear()
+{
+    BeginUpdate();
+    destroyObjects(record);
+    if constexpr (freesOwnArray<Record>)
+        zafFreeImageArray(record);
+    SetError(0);
+    EndUpdate(true);
+}
+
+template <typename Record>
+void ZafImageRecordData<Record>::ReplaceRecord(const Record& source)
 {
     if (zafDisplay)
-        (zafDisplay->*handle)(record);
+        (zafDisplay->*destroyersOf(record).first)(record);
     BeginUpdate();
     CopyImageRecord(record, source);
     record.borrowed = source.borrowed;
@@ -124,145 +171,39 @@ void ZafImageData::ReplaceRecord(Record& record, Destroyer<Record> handle, const
 }
 
 template <typename Record>
-void ZafImageData::ReplacePixels(Record& record, Destroyer<Record> handle, int width, int height,
-                                 const uint8_t* array)
+void ZafImageRecordData<Record>::ReplacePixels(int width, int height, const uint8_t* array)
 {
     if (zafDisplay)
-        (zafDisplay->*handle)(record);
+        (zafDisplay->*destroyersOf(record).first)(record);
     BeginUpdate();
     SetImageRecord(record, width, height, array);
     EndUpdate(true);
 }
 
-template <typename Record>
-void ZafImageData::ClearImage(Record& record, Destroyer<Record> handle, Destroyer<Record> array)
+template class ZafImageRecordData<ZafBitmapStruct>;
+template class ZafImageRecordData<ZafIconStruct>;
+template class ZafImageRecordData<ZafMouseStruct>;
+
+ZafBitmapData::ZafBitmapData(const ZafBitmapStruct& given) : ZafImageRecordData(given)
 {
-    BeginUpdate();
-    if (zafDisplay) {
-        (zafDisplay->*handle)(record);
-        (zafDisplay->*array)(record);
-    }
-    SetError(0);
-    EndUpdate(true);
+    record.borrowed = given.borrowed;
 }
 
-// ---- bitmaps ----
-
-ZafBitmapData::ZafBitmapData(const ZafBitmapStruct& record)
+ZafMouseData::ZafMouseData(const ZafMouseStruct& given) : ZafImageRecordData(given)
 {
-    CopyImageRecord(bitmap, record);
-    bitmap.borrowed = record.borrowed;
+    SetHotSpot(given.hotSpotX, given.hotSpotY);
+    record.borrowed = given.borrowed;
 }
 
-ZafBitmapData::ZafBitmapData(const ZafBitmapData& source) : ZafImageData(source)
+ZafMouseData::ZafMouseData(const ZafMouseData& source) : ZafImageRecordData(source)
 {
-    SetBitmapRecord(source.bitmap);
-}
-
-ZafBitmapData::~ZafBitmapData()
-{
-    ReleaseImage(bitmap, &ZafDisplay::DestroyBitmapHandle, &ZafDisplay::DestroyBitmapArray);
-}
-
-void ZafBitmapData::SetBitmapRecord(const ZafBitmapStruct& record)
-{
-    ReplaceRecord(bitmap, &ZafDisplay::DestroyBitmapHandle, record);
-}
-
-void ZafBitmapData::SetBitmap(int width, int height, const uint8_t* array)
-{
-    ReplacePixels(bitmap, &ZafDisplay::DestroyBitmapHandle, width, height, array);
-}
-
-void ZafBitmapData::Clear()
-{
-    ClearImage(bitmap, &ZafDisplay::DestroyBitmapHandle, &ZafDisplay::DestroyBitmapArray);
-}
-
-// ---- icons ----
-
-ZafIconData::ZafIconData(const ZafIconStruct& record)
-{
-    CopyImageRecord(icon, record);
-}
-
-ZafIconData::ZafIconData(const ZafIconData& source) : ZafImageData(source)
-{
-    SetIconRecord(source.icon);
-}
-
-ZafIconData::~ZafIconData()
-{
-    ReleaseImage(icon, &ZafDisplay::DestroyIconHandle, &ZafDisplay::DestroyIconArray);
-}
-
-void ZafIconData::SetIconRecord(const ZafIconStruct& record)
-{
-    ReplaceRecord(icon, &ZafDisplay::DestroyIconHandle, record);
-}
-
-void ZafIconData::SetIcon(int width, int height, const uint8_t* array)
-{
-    ReplacePixels(icon, &ZafDisplay::DestroyIconHandle, width, height, array);
-}
-
-void ZafIconData::Clear()
-{
-    ClearImage(icon, &ZafDisplay::DestroyIconHandle, &ZafDisplay::DestroyIconArray);
-}
-
-// ---- mouse pointers ----
-
-ZafMouseData::ZafMouseData(const ZafMouseStruct& record)
-{
-    CopyImageRecord(mouse, record);
-    mouse.hotSpotX = record.hotSpotX;
-    mouse.hotSpotY = record.hotSpotY;
-    mouse.borrowed = record.borrowed;
-}
-
-ZafMouseData::ZafMouseData(const ZafMouseData& source) : ZafImageData(source)
-{
-    SetHotSpot(source.mouse.hotSpotX, source.mouse.hotSpotY);
-    SetMouseRecord(source.mouse);
-}
-
-ZafMouseData::~ZafMouseData()
-{
-    if (zafDisplay) {
-        zafDisplay->DestroyMouseHandle(mouse);
-        zafDisplay->DestroyMouseArray(mouse);
-    }
-    // The screen display leaves pointer arrays alone: the data object frees its own.
-    freeOwned(mouse);
+    SetHotSpot(source.record.hotSpotX, source.record.hotSpotY);
 }
 
 void ZafMouseData::SetHotSpot(int x, int y)
 {
-    mouse.hotSpotX = x;
-    mouse.hotSpotY = y;
-}
-
-void ZafMouseData::SetMouseRecord(const ZafMouseStruct& record)
-{
-    ReplaceRecord(mouse, &ZafDisplay::DestroyMouseHandle, record);
-}
-
-void ZafMouseData::SetMouse(int width, int height, const uint8_t* array)
-{
-    ReplacePixels(mouse, &ZafDisplay::DestroyMouseHandle, width, height, array);
-}
-
-void ZafMouseData::Clear()
-{
-    BeginUpdate();
-    if (zafDisplay) {
-        zafDisplay->DestroyMouseHandle(mouse);
-        zafDisplay->DestroyMouseArray(mouse);
-    }
-    freeOwned(mouse);
-    SetError(0);
-    EndUpdate(true);
+    record.hotSpotX = x;
+    record.hotSpotY = y;
 }
 
 // ---- palettes ----

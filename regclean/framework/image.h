@@ -21,6 +21,11 @@ struct ZafImageStruct {
     uint8_t* array = nullptr;
     bool staticArray = false;
 };
+// Frees an array the record owns (never a static one); the record keeps none.
+void zafFreeImageArray(ZafImageStruct& record);
+// The record takes an array of its own in place of the one it had.
+void zafTakeImageArray(ZafImageStruct& record, uint8_t* array, int width, int height);
+
 // Borrowed: the operating-system objects belong to someone else and are
 // never destroyed.
 struct ZafBitmapStruct : ZafImageStruct {
@@ -67,97 +72,78 @@ struct ZafPaletteStruct {
 
 class ZafImageData : public ZafData {
 public:
-    static const ZafClassID classID;        // 3115
-    static const char* const className;     // "ZafImageData"
     ZAF_CLASS_IDENTITY;
 
 protected:
     // The target never frees an array it does not own.
     static void CopyImageRecord(ZafImageStruct& target, const ZafImageStruct& source);
     static void SetImageRecord(ZafImageStruct& target, int width, int height, const uint8_t* array);
+};
 
-    // What every kind of image does to its record, told the display's
-    // destroyers of that kind's objects (its handle, its array).
-    template <typename Record>
-    using Destroyer = int (ZafDisplay::*)(Record&);
-    // At the end: the display's objects and array, or the owned array alone
-    // without a display.
-    template <typename Record>
-    static void ReleaseImage(Record& record, Destroyer<Record> handle, Destroyer<Record> array);
+// The data object of one kind of image: its record, whose system objects
+// and array go through the display's destroyers of that kind. A copy takes
+// the source's record as a new record (a static array stays shared).
+template <typename Record>
+class ZafImageRecordData : public ZafImageData {
+public:
+    explicit ZafImageRecordData(const Record& source) { CopyImageRecord(record, source); }
+    ZafImageRecordData(const ZafImageRecordData& source);
+    ~ZafImageRecordData() override;
+    // Cleared: the display's objects and array go, the error is reset.
+    void Clear() override;
+
+protected:
     // A new record: the objects made from the old one go first; a borrowed
     // record's own system objects come with it.
-    template <typename Record>
-    void ReplaceRecord(Record& record, Destroyer<Record> handle, const Record& source);
+    void ReplaceRecord(const Record& source);
     // New pixels: the objects made from the old ones go first.
-    template <typename Record>
-    void ReplacePixels(Record& record, Destroyer<Record> handle, int width, int height, const uint8_t* array);
-    // Cleared: the display's objects and array go, the error is reset.
-    template <typename Record>
-    void ClearImage(Record& record, Destroyer<Record> handle, Destroyer<Record> array);
+    void ReplacePixels(int width, int height, const uint8_t* array);
+
+    Record record;
 };
 
-class ZafBitmapData : public ZafImageData {
+extern template class ZafImageRecordData<ZafBitmapStruct>;
+extern template class ZafImageRecordData<ZafIconStruct>;
+extern template class ZafImageRecordData<ZafMouseStruct>;
+
+class ZafBitmapData : public ZafImageRecordData<ZafBitmapStruct> {
 public:
-    static const ZafClassID classID;        // 3112
-    static const char* const className;     // "ZafBitmapData"
-    explicit ZafBitmapData(const ZafBitmapStruct& record);
-    ZafBitmapData(const ZafBitmapData& source);
-    ~ZafBitmapData() override;
+    explicit ZafBitmapData(const ZafBitmapStruct& given);
     ZAF_CLASS_IDENTITY;
     ZafData* Duplicate() override { return new ZafBitmapData(*this); }
-    void Clear() override;
 
-    virtual void SetBitmapRecord(const ZafBitmapStruct& record);
-    virtual void SetBitmap(int width, int height, const uint8_t* array);
-    ZafBitmapStruct& Bitmap() { return bitmap; }
-
-private:
-    ZafBitmapStruct bitmap;
+    virtual void SetBitmapRecord(const ZafBitmapStruct& given) { ReplaceRecord(given); }
+    virtual void SetBitmap(int width, int height, const uint8_t* array) { ReplacePixels(width, height, array); }
+    ZafBitmapStruct& Bitmap() { return record; }
 };
 
-class ZafIconData : public ZafImageData {
+class ZafIconData : public ZafImageRecordData<ZafIconStruct> {
 public:
-    static const ZafClassID classID;        // 3113
-    static const char* const className;     // "ZafIconData"
-    explicit ZafIconData(const ZafIconStruct& record);
-    ZafIconData(const ZafIconData& source);
-    ~ZafIconData() override;
+    // The record's borrowed flag stays behind: the icon's objects are the display's.
+    using ZafImageRecordData::ZafImageRecordData;
     ZAF_CLASS_IDENTITY;
     ZafData* Duplicate() override { return new ZafIconData(*this); }
-    void Clear() override;
 
-    virtual void SetIconRecord(const ZafIconStruct& record);
-    virtual void SetIcon(int width, int height, const uint8_t* array);
-    ZafIconStruct& Icon() { return icon; }
-
-private:
-    ZafIconStruct icon;
+    virtual void SetIconRecord(const ZafIconStruct& given) { ReplaceRecord(given); }
+    virtual void SetIcon(int width, int height, const uint8_t* array) { ReplacePixels(width, height, array); }
+    ZafIconStruct& Icon() { return record; }
 };
 
-class ZafMouseData : public ZafImageData {
+class ZafMouseData : public ZafImageRecordData<ZafMouseStruct> {
 public:
-    static const ZafClassID classID;        // 3114
-    static const char* const className;     // "ZafMouseData"
-    explicit ZafMouseData(const ZafMouseStruct& record);
+    explicit ZafMouseData(const ZafMouseStruct& given);
     ZafMouseData(const ZafMouseData& source);
-    ~ZafMouseData() override;
     ZAF_CLASS_IDENTITY;
     ZafData* Duplicate() override { return new ZafMouseData(*this); }
-    void Clear() override;
 
     virtual void SetHotSpot(int x, int y);
-    virtual void SetMouseRecord(const ZafMouseStruct& record);
-    virtual void SetMouse(int width, int height, const uint8_t* array);
-    ZafMouseStruct& Mouse() { return mouse; }
-
-private:
-    ZafMouseStruct mouse;
+    virtual void SetMouseRecord(const ZafMouseStruct& given) { ReplaceRecord(given); }
+    virtual void SetMouse(int width, int height, const uint8_t* array) { ReplacePixels(width, height, array); }
+    ZafMouseStruct& Mouse() { return record; }
 };
 
 class ZafPaletteData : public ZafData {
 public:
-    static const ZafClassID classID;        // 3119
-    static const char* const className;     // "ZafPaletteData"
     explicit ZafPaletteData(bool staticTable = false);
     ZafPaletteData(const ZafPaletteData& source);
     ~ZafPaletteData() override;

@@ -35,9 +35,7 @@ static bool isEnd(const ZafLanguageStruct& e)
 
 // ---- language data ----
 
-const ZafClassID ZafLanguageData::classID = 3107;
-const char* const ZafLanguageData::className = "ZafLanguageData";
-ZAF_CLASS_TESTS(ZafLanguageData, ZafDataRecord)
+ZAF_CLASS(ZafLanguageData, 3107, ZafDataRecord)
 
 ZafLanguageData::ZafLanguageData(const ZafLanguageStruct* source, bool staticFlag) : staticTable(staticFlag)
 {
@@ -116,17 +114,14 @@ int ZafLanguageData::SetMessage(ZafNumberID numberID, const char* text, char hot
 
 bool ZafLanguageData::SetStaticData(bool flag)
 {
-    if (flag == staticTable)
-        return flag;
-    if (flag) {
-        staticTable = true;
-        return true;
+    if (staticTable && !flag) {
+        // Off the caller's table: the data takes a copy of its own.
+        const ZafLanguageStruct* old = table;
+        staticTable = false;
+        table = nullptr;
+        SetTable(old);
     }
-    const ZafLanguageStruct* old = table;
-    staticTable = false;
-    table = nullptr;
-    SetTable(old);
-    return false;
+    return staticTable = flag;
 }
 
 int ZafLanguageData::SetLanguageData(const ZafLanguageData& other)
@@ -174,9 +169,7 @@ const char* ZafLanguageData::GetMessage(ZafNumberID numberID, bool useDefault, c
 
 // ---- language manager ----
 
-const ZafClassID ZafLanguageManager::classID = 3125;
-const char* const ZafLanguageManager::className = "ZafLanguageManager";
-ZAF_CLASS_TESTS(ZafLanguageManager, ZafDataRecord)
+ZAF_CLASS(ZafLanguageManager, 3125, ZafDataRecord)
 
 ZafLanguageManager::ZafLanguageManager() : languageName(zafStrDup("en")) {}
 
@@ -220,11 +213,8 @@ const char* CurrentLanguageName()
 // Deletes the manager when no one else holds it; either way it is no longer current.
 void ReleaseLanguageManager(bool flag)
 {
-    if (!flag || !zafLanguageManager)
-        return;
-    if (zafLanguageManager->Unused())
-        delete zafLanguageManager;
-    zafLanguageManager = nullptr;
+    if (flag)
+        zafDropData(zafLanguageManager);
 }
 
 ZafLanguageData* GetLanguage(const char* className, const ZafLanguageStruct* defaultTable)

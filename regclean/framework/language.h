@@ -16,9 +16,6 @@ struct ZafLanguageStruct {
 
 class ZafLanguageData : public ZafDataRecord {
 public:
-    static const ZafClassID classID;       // 3107
-    static const char* const className;    // "ZafLanguageData"
-
     // A static table stays the caller's: it is never copied or freed.
     explicit ZafLanguageData(const ZafLanguageStruct* table = nullptr, bool staticTable = false);
     ZafLanguageData(const ZafLanguageData& source);
@@ -56,9 +53,6 @@ private:
 
 class ZafLanguageManager : public ZafDataRecord {
 public:
-    static const ZafClassID classID;       // 3125
-    static const char* const className;    // "ZafLanguageManager"
-
     ZafLanguageManager();
     ~ZafLanguageManager() override;
     ZAF_CLASS_IDENTITY;

@@ -42,9 +42,7 @@ const ZafLocaleStruct zafUSLocale = {
     2, usEras,
 };
 
-const ZafClassID ZafLocaleData::classID = 3108;
-const char* const ZafLocaleData::className = "ZafLocaleData";
-ZAF_CLASS_TESTS(ZafLocaleData, ZafI18nData)
+ZAF_CLASS(ZafLocaleData, 3108, ZafI18nData)
 
 ZafLocaleData::ZafLocaleData(const ZafLocaleStruct& record)
 {
@@ -172,11 +170,10 @@ void ReleaseLocale(bool flag)
 {
     if (!flag)
         return;
-    if (zafLocale && zafLocale->Unused())
-        delete zafLocale;
-    if (zafCanonicalLocale && zafCanonicalLocale != zafLocale && zafCanonicalLocale->Unused())
-        delete zafCanonicalLocale;
-    zafLocale = zafCanonicalLocale = nullptr;
+    if (zafCanonicalLocale == zafLocale)
+        zafCanonicalLocale = nullptr;
+    zafDropData(zafLocale);
+    zafDropData(zafCanonicalLocale);
 }
 
 void ReadGrouping(const char* text, char grouping[10])

@@ -62,9 +62,6 @@ struct ZafLocaleStruct {
 
 class ZafLocaleData : public ZafI18nData {
 public:
-    static const ZafClassID classID;       // 3108
-    static const char* const className;    // "ZafLocaleData"
-
     explicit ZafLocaleData(const ZafLocaleStruct& record);
     ZafLocaleData(const ZafLocaleData& source);
     ~ZafLocaleData() override;

@@ -18,10 +18,7 @@
 #include "regclean/framework/text.h"
 #include "regclean/framework/windowmanager.h"
 
-const ZafClassID ZafMessageWindow::classID = 21;
-const char* const ZafMessageWindow::className = "ZafMessageWindow";
-
-ZAF_CLASS_TESTS(ZafMessageWindow, ZafDialogWindow)
+ZAF_CLASS(ZafMessageWindow, 21, ZafDialogWindow)
 
 namespace {
 

@@ -29,8 +29,6 @@ enum : uint16_t {
 // window once added; until then the window deletes them itself.
 class ZafMessageWindow : public ZafDialogWindow {
 public:
-    static const ZafClassID classID;       // 21
-    static const char* const className;    // "ZafMessageWindow"
     // The longest formatted message, its terminator included.
     static const int MESSAGE_SIZE = 1024;
 
@@ -44,12 +42,8 @@ public:
     ZafWindowObject* Duplicate() override { return new ZafMessageWindow(*this); }
     const char* SetStatusTip(const char*) override { return nullptr; }
     bool SetUpdatesEnabled(bool) override { return updatesEnabled = true; }
-    bool SetDestroyOnClose(bool) override { return destroyOnClose = false; }
-    bool SetCloseLocked(bool) override { return closeLocked = false; }
-    bool SetMaximized(bool) override { return maximized = false; }
-    bool SetMinimized(bool) override { return minimized = false; }
+    ZAF_FIXED_FRAME_STATE;
     bool SetMovable(bool) override { return movable = true; }
-    int SetSelectionType(int) override { return selectionType = 0; }
 
     // Off screen only: the flags are added to the set; answers the set.
     virtual uint16_t SetButtons(uint16_t flags);

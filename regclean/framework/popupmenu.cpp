@@ -4,10 +4,7 @@
 
 #include "regclean/framework/windowmanager.h"
 
-const ZafClassID ZafPopUpMenu::classID = 1002;
-const char* const ZafPopUpMenu::className = "ZafPopUpMenu";
-
-ZAF_CLASS_TESTS(ZafPopUpMenu, ZafWindow)
+ZAF_CLASS(ZafPopUpMenu, 1002, ZafWindow)
 
 namespace {
 

@@ -11,8 +11,6 @@
 // native menu; the current child is the item that has the menu's focus.
 class ZafPopUpMenu : public ZafWindow {
 public:
-    static const ZafClassID classID;       // 1002
-    static const char* const className;    // "ZafPopUpMenu"
     // The class ID of the menu items a menu holds.
     static const ZafClassID MENU_ITEM_CLASS = 19;
     // The images of items: a check mark (9 x 10) and a sub-menu arrow
@@ -27,12 +25,8 @@ public:
     ZAF_CLASS_IDENTITY;
     int HandleEvent(const ZafEvent& event) override;
     ZafWindowObject* Duplicate() override { return new ZafPopUpMenu(*this); }
-    bool SetAcceptDrop(bool) override { return acceptDrop = false; }
+    ZAF_STANDALONE_FLAGS;
     bool SetBordered(bool) override { return bordered = true; }
-    bool SetDisabled(bool) override { return disabled = false; }
-    bool SetFocusBlocked(bool) override { return focusBlocked = false; }
-    bool SetUseParentPalette(bool) override { return useParentPalette = false; }
-    int SetPlacement(int) override { return placement = 0; }
     int DrawBorder(ZafRegion&, int code) override { return code; }
     WindowHandle OSHandle(int kind = 0) override { return screenID; }
     void UpdatePosition() override {}

@@ -4,8 +4,7 @@
 class ZafDisplay;
 
 struct ZafPosition {
-    int column = 0;
-    int line = 0;
+    int column = 0, line = 0;
     int coordinateKind = 0;
 
     // A null display is the screen display; without any display the value
@@ -16,10 +15,7 @@ struct ZafPosition {
 
 // A one-unit rectangle has left == right.
 struct ZafRegion {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
     int coordinateKind = 0;
 
     int Width() const { return right - left + 1; }

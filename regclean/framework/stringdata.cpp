@@ -10,9 +10,7 @@
 #include "regclean/framework/locale.h"
 #include "regclean/framework/zafstring.h"
 
-const ZafClassID ZafStringData::classID = 3105;
-const char* const ZafStringData::className = "ZafStringData";
-ZAF_CLASS_TESTS(ZafStringData, ZafFormatData)
+ZAF_CLASS(ZafStringData, 3105, ZafFormatData)
 
 static char* allocate(int size)
 {
@@ -141,20 +139,16 @@ int ZafStringData::SetMaxLength(int length)
 
 bool ZafStringData::SetStaticData(bool flag)
 {
-    if (flag == staticData)
-        return flag;
-    if (flag) {
-        staticData = true;
-        return true;
+    if (staticData && !flag) {
+        // Off the caller's buffer: a copy of its own, of the recorded size
+        // but always with room for the text and its terminator.
+        int size = std::max(bufferSize, Length() + 1);
+        char* owned = allocate(size);
+        zafStrCopy(owned, text ? text : "", size);
+        text = owned;
+        bufferSize = size;
     }
-    // The recorded size, but always room for the text and its terminator.
-    int size = std::max(bufferSize, Length() + 1);
-    char* owned = allocate(size);
-    zafStrCopy(owned, text ? text : "", size);
-    text = owned;
-    bufferSize = size;
-    staticData = false;
-    return false;
+    return staticData = flag;
 }
 
 int ZafStringData::SetChar(int position, char c, bool quiet)

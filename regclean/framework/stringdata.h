@@ -7,9 +7,6 @@
 
 class ZafStringData : public ZafFormatData {
 public:
-    static const ZafClassID classID;       // 3105
-    static const char* const className;    // "ZafStringData"
-
     // Static data keeps the caller's buffer, which is never freed or grown;
     // without a maximum length it holds at most the length of its text then.
     explicit ZafStringData(bool staticData = false);

@@ -12,15 +12,12 @@
 #include "regclean/framework/windowmanager.h"
 #include "regclean/platform/draw.h"
 
-const ZafClassID ZafText::classID = 15;
-const char* const ZafText::className = "ZafText";
+ZAF_CLASS(ZafText, 15, ZafWindow)
 
 const ZafPaletteStruct ZafText::paletteMap[] = {
     {ZAF_PM_BACKGROUND, 0, zafPaletteEntry(0, 0, ZAF_COLOR_SYSTEM, ZAF_COLOR_SYSTEM, 0, 2, 1)},
     {0, 0, ZafPaletteEntry{}},
 };
-
-ZAF_CLASS_TESTS(ZafText, ZafWindow)
 
 // Scroll-bar support objects a window may carry as decorations.
 static const ZafNumberID HORIZONTAL_SCROLL_BAR = -6;
@@ -164,10 +161,7 @@ int ZafText::SetCursorPosition(int column, int line)
 
 bool ZafText::SetWordWrap(bool flag)
 {
-    if (flag == wordWrap)
-        return wordWrap;
-    wordWrap = flag;
-    if (!screenID)
+    if (!StoreFlag(wordWrap, flag) || !screenID)
         return wordWrap;
     fetchNativeText();
     ZafWindowObject* holder = parent;

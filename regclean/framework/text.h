@@ -13,8 +13,6 @@
 // field's window is an "EDIT" control unless native draw is off.
 class ZafText : public ZafWindow {
 public:
-    static const ZafClassID classID;       // 15
-    static const char* const className;    // "ZafText"
     static const ZafPaletteStruct paletteMap[];
 
     ZafText(int left, int top, int width, int height, ZafStringData* stringData = nullptr);

@@ -8,12 +8,9 @@
 #include "regclean/framework/treelist.h"
 #include "regclean/framework/windowmanager.h"
 
-const ZafClassID ZafTreeItem::classID = 27;
-const char* const ZafTreeItem::className = "ZafTreeItem";
+ZAF_CLASS(ZafTreeItem, 27, ZafWindow)
 ZafBitmapData* ZafTreeItem::expandImage = nullptr;
 ZafBitmapData* ZafTreeItem::collapseImage = nullptr;
-
-ZAF_CLASS_TESTS(ZafTreeItem, ZafWindow)
 
 const ZafPaletteStruct ZafTreeItem::paletteMap[] = {
     {ZAF_PM_TEXT | ZAF_PM_BACKGROUND, 0,
@@ -173,15 +170,20 @@ void ZafTreeItem::dataNotify(ZafElement* observer, uint32_t flags)
 
 // ---- text and images ----
 
+template <typename Data>
+void ZafTreeItem::Follow(Data*& slot, Data* data)
+{
+    Release(slot, data);
+    slot = data;
+    if (data)
+        data->AddNotification(this, dataNotify, 3);
+}
+
 int ZafTreeItem::SetAttachedData(ZafData* data)
 {
     ZafStringData* text = data && data->IsA(ZafStringData::classID) ? static_cast<ZafStringData*>(data) : nullptr;
-    if (text == stringData)
-        return 0;
-    Release(stringData, text);
-    stringData = text;
-    if (stringData)
-        stringData->AddNotification(this, dataNotify, 3);
+    if (text != stringData)
+        Follow(stringData, text);
     return 0;
 }
 
@@ -195,12 +197,8 @@ int ZafTreeItem::SetText(const char* text)
 
 ZafBitmapData* ZafTreeItem::ReplaceImage(ZafBitmapData*& slot, ZafBitmapData* image)
 {
-    if (screenID || image == slot)
-        return slot;
-    Release(slot, image);
-    slot = image;
-    if (image)
-        image->AddNotification(this, dataNotify, 3);
+    if (!screenID && image != slot)
+        Follow(slot, image);
     return slot;
 }
 
@@ -519,10 +517,7 @@ bool ZafTreeItem::SetExpanded(bool flag)
 bool ZafTreeItem::SetAutoSort(bool flag)
 {
     autoSort = flag;
-    if (flag && !children.CompareFunction())
-        children.SetCompareFunction(compareByText);
-    else if (!flag)
-        children.SetCompareFunction(nullptr);
+    SetChildOrder(flag);
     if (flag) {
         if (ZafTreeList* list = TreeList(this))
             list->SortItems();

@@ -9,8 +9,7 @@
 #include "regclean/framework/treelist.h"
 #include "regclean/framework/windowmanager.h"
 
-const ZafClassID ZafTreeList::classID = 1024;
-const char* const ZafTreeList::className = "ZafTreeList";
+ZAF_CLASS_ID(ZafTreeList, 1024)
 
 bool ZafTreeList::IsA(const char* name) const
 {
@@ -609,10 +608,7 @@ void sortChildren(ZafTreeItem* item)
 bool ZafTreeList::SetAutoSort(bool flag)
 {
     autoSort = flag;
-    if (flag && !children.CompareFunction())
-        children.SetCompareFunction(compareByText);
-    else if (!flag)
-        children.SetCompareFunction(nullptr);
+    SetChildOrder(flag);
     if (flag)
         SortItems();
     return autoSort;

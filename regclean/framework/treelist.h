@@ -21,8 +21,6 @@ int setTreeSelectionType(ZafWindow* window, int type);
 // last ZAF_EVENT_SIZED.
 class ZafTreeItem : public ZafWindow {
 public:
-    static const ZafClassID classID;       // 27
-    static const char* const className;    // "ZafTreeItem"
     static const ZafPaletteStruct paletteMap[];
     static const int ROW_HEIGHT = 20;
 
@@ -108,6 +106,9 @@ protected:
     static void releaseBoxImages(bool flag);
     // Stops following data; deletes it when it is destroyable and nobody follows it.
     void Release(ZafData* data, ZafData* keep);
+    // The slot follows data in place of what it held, which is released.
+    template <typename Data>
+    void Follow(Data*& slot, Data* data);
     // Off screen only: follows image in place of the one in slot.
     ZafBitmapData* ReplaceImage(ZafBitmapData*& slot, ZafBitmapData* image);
     void LayOutRow();
@@ -125,8 +126,6 @@ protected:
 // first before last; currentItem is null or an item of the list (any depth).
 class ZafTreeList : public ZafWindow {
 public:
-    static const ZafClassID classID;       // 1024
-    static const char* const className;    // "ZafTreeList"
     static const ZafEventMap eventMap[];
     static const ZafPaletteStruct paletteMap[];
 

@@ -13,10 +13,7 @@
 #include "regclean/framework/objectmanager.h"
 #include "regclean/framework/zafstring.h"
 
-const ZafClassID ZafWindow::classID = 1007;
-const char* const ZafWindow::className = "ZafWindow";
-
-ZAF_CLASS_TESTS(ZafWindow, ZafWindowObject)
+ZAF_CLASS(ZafWindow, 1007, ZafWindowObject)
 
 const ZafEventMap ZafWindow::eventMap[] = {
     {L_DOWN, ZAF_EVENT_KEY, VK_DOWN, ZAF_KEY_DOWN},
@@ -178,6 +175,14 @@ int ZafWindow::compareByText(ZafElement* first, ZafElement* second)
     if (!b)
         return 1;
     return zafStrCmp(a, b);
+}
+
+void ZafWindow::SetChildOrder(bool sorted)
+{
+    if (sorted && !children.CompareFunction())
+        children.SetCompareFunction(compareByText);
+    else if (!sorted)
+        children.SetCompareFunction(nullptr);
 }
 
 // ---- finding objects ----
@@ -549,9 +554,8 @@ int ZafWindow::HandleEvent(const ZafEvent& event)
 
 bool ZafWindow::SetSizeState(bool& state, bool& other, bool flag, int showCommand)
 {
-    if (flag == state)
+    if (!StoreFlag(state, flag))
         return state;
-    state = flag;
     if (flag)
         other = false;
     if (screenID)

@@ -18,8 +18,6 @@ class ZafTitle;
 // unless the window has a frame window around its client window.
 class ZafWindow : public ZafWindowObject {
 public:
-    static const ZafClassID classID;       // 1007
-    static const char* const className;    // "ZafWindow"
     static const ZafEventMap eventMap[];
     static const ZafPaletteStruct paletteMap[];
     // First sizing gives up after this many rounds of a client size that keeps changing.
@@ -86,6 +84,9 @@ public:
     ZafWindowObject* defaultButton(bool designated);
     void SetDefaultButton(ZafWindowObject* button, bool designated);
     static int compareByText(ZafElement* first, ZafElement* second);
+    // The order the children keep: by text when sorted and they have no
+    // order of their own, none when not sorted.
+    void SetChildOrder(bool sorted);
     // The decoration of a number ID, null when there is none.
     ZafWindowObject* FindDecoration(ZafNumberID numberID) const;
     // The first decoration of the number ID when it is of the class, else null.
@@ -151,17 +152,34 @@ protected:
     bool SetSizeState(bool& state, bool& other, bool flag, int showCommand);
 };
 
-// The frame flags of a window that is never a frame window of its own (a
-// text field, a pop-up menu): whatever is set, they stay off.
-#define ZAF_NO_FRAME_FLAGS \
+// The frame state of a window that is neither closed by its frame nor
+// maximized or minimized (a message window, and every window without a
+// frame of its own): whatever is set, it stays off.
+#define ZAF_FIXED_FRAME_STATE \
     bool SetDestroyOnClose(bool) override { return destroyOnClose = false; } \
     bool SetCloseLocked(bool) override { return closeLocked = false; } \
     bool SetMaximized(bool) override { return maximized = false; } \
-    bool SetMinimized(bool) override { return minimized = false; } \
+    bool SetMinimized(bool) override { return minimized = false; }
+
+// The frame flags of a window that is never a frame window of its own (a
+// text field, a pop-up menu): whatever is set, they stay off.
+#define ZAF_NO_FRAME_FLAGS \
+    ZAF_FIXED_FRAME_STATE \
     bool SetModal(bool) override { return modal = false; } \
     bool SetMovable(bool) override { return movable = false; } \
     ZafWindow* SetOwner(ZafWindow*) override { return owner = nullptr; } \
     bool SetSizeable(bool) override { return sizeable = false; }
+
+// The flags of a window that stands by itself rather than among the
+// controls of another (a dialog, a pop-up menu): whatever is set, it takes
+// no drops, is never disabled or kept from the focus, keeps its own palette
+// and is placed as given.
+#define ZAF_STANDALONE_FLAGS \
+    bool SetAcceptDrop(bool) override { return acceptDrop = false; } \
+    bool SetDisabled(bool) override { return disabled = false; } \
+    bool SetFocusBlocked(bool) override { return focusBlocked = false; } \
+    bool SetUseParentPalette(bool) override { return useParentPalette = false; } \
+    int SetPlacement(int) override { return placement = 0; }
 
 // Logical code of an event for a window: the window's table, then the
 // window object's; the event's type when neither maps it.

@@ -11,10 +11,7 @@
 #include "regclean/framework/device.h"
 #include "regclean/framework/display.h"
 
-const ZafClassID ZafWindowManager::classID = 2001;
-const char* const ZafWindowManager::className = "ZafWindowManager";
-
-ZAF_CLASS_TESTS(ZafWindowManager, ZafWindow)
+ZAF_CLASS(ZafWindowManager, 2001, ZafWindow)
 
 namespace {
 

@@ -15,8 +15,6 @@ using ZafExitFunction = int (*)(ZafDisplay* display, ZafEventQueue* queue, ZafWi
 // while one of the windows is current.
 class ZafWindowManager : public ZafWindow, public ZafObjectManager {
 public:
-    static const ZafClassID classID;       // 2001
-    static const char* const className;    // "ZafWindowManager"
     static const ZafPaletteStruct paletteMap[];
 
     explicit ZafWindowManager(ZafExitFunction exitFunction = nullptr);

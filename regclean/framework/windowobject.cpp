@@ -10,13 +10,10 @@
 #include "regclean/framework/display.h"
 #include "regclean/framework/objectmanager.h"
 
-const ZafClassID ZafWindowObject::classID = 18;
-const char* const ZafWindowObject::className = "ZafWindowObject";
+ZAF_CLASS(ZafWindowObject, 18, ZafElement)
 ZafDisplay* ZafWindowObject::display = nullptr;
 ZafEventQueue* ZafWindowObject::eventManager = nullptr;
 ZafWindowManager* ZafWindowObject::windowManager = nullptr;
-
-ZAF_CLASS_TESTS(ZafWindowObject, ZafElement)
 
 // Key rows need exactly the key-down modifiers; mouse rows their own.
 const ZafEventMap ZafWindowObject::eventMap[] = {
@@ -274,11 +271,6 @@ bool ZafWindowObject::ShownWithUpdates() const
     return true;
 }
 
-
-
-
-
-
 int ZafWindowObject::SetCoordinateKind(int kind)
 {
     if (!screenID) {
@@ -288,12 +280,10 @@ int ZafWindowObject::SetCoordinateKind(int kind)
     return coordinateKind;
 }
 
-
 bool ZafWindowObject::SetSelected(bool flag)
 {
-    if (flag == selected)
+    if (!StoreFlag(selected, flag))
         return selected;
-    selected = flag;
     if (screenID)
         SetChanged(true);
     // Only a window keeps a selection of its objects.

@@ -74,8 +74,6 @@ using ZafUserDispatch = int (ZafWindowObject::*)(const ZafEvent& event, int code
 // the setters documented as "off screen only" change nothing then.
 class ZafWindowObject : public ZafElement {
 public:
-    static const ZafClassID classID;       // 18
-    static const char* const className;    // "ZafWindowObject"
     // Set by the first window manager and cleared by it.
     static ZafDisplay* display;
     static ZafEventQueue* eventManager;
@@ -239,6 +237,24 @@ protected:
     // The object that places this one: its parent, else the window manager
     // (null for the window manager itself).
     ZafWindowObject* Holder() const;
+    // Stores flag in the field; answers whether the field changed.
+    static bool StoreFlag(bool& field, bool flag)
+    {
+        if (field == flag)
+            return false;
+        field = flag;
+        return true;
+    }
+    // A changed flag shown on screen: by the native window's own call when
+    // the native window shows it, else by a redisplay.
+    template <typename NativeCall>
+    void ShowFlag(bool native, NativeCall call)
+    {
+        if (native)
+            call();
+        else
+            HandleEvent(ZafEvent(ZAF_EVENT_REDISPLAY));
+    }
     // Sends ZAF_EVENT_MOVED and ZAF_EVENT_SIZED as asked, with the last
     // region as data; the last region becomes the region.
     void ReportMoveSize(bool moved, bool sized);
@@ -312,3 +328,29 @@ int zafDefaultDrop(const ZafWindowObject* dragged);
 // The three routines shared by the frame-drawn decorations.
 int zafDrawNothing(ZafWindowObject* object, const ZafEvent& event, int code);
 int zafDecorationEvent(ZafWindowObject* object, const ZafEvent& event);
+
+// The answers of a window object that has no window of its own and draws
+// nothing (the decorations, the geometry manager): it refuses the
+// properties it cannot have and keeps no user function and no tips.
+template <typename Base>
+class ZafInertAnswers : public Base {
+public:
+    using Base::Base;
+    int Draw(const ZafEvent& event, int code) override { return zafDrawNothing(this, event, code); }
+    void CreateOSWindow() override {}
+    void UpdatePosition() override {}
+    bool SetAcceptDrop(bool) override { return this->acceptDrop = false; }
+    bool SetBordered(bool) override { return this->bordered = false; }
+    bool SetDragCopy(bool) override { return this->dragCopy = false; }
+    bool SetDragLink(bool) override { return this->dragLink = false; }
+    bool SetDragMove(bool) override { return this->dragMove = false; }
+    bool SetParentDrawsBorder(bool) override { return this->parentDrawsBorder = false; }
+    bool SetParentDrawsFocus(bool) override { return this->parentDrawsFocus = false; }
+    bool SetUseParentPalette(bool) override { return this->useParentPalette = false; }
+    bool SetSelected(bool) override { return this->selected = false; }
+    bool SetDecoration(bool) override { return this->decoration = true; }
+    ZafUserFunction SetUserFunction(ZafUserFunction) override { return this->userFunction = nullptr; }
+    const char* SetStatusTip(const char*) override { return nullptr; }
+    const char* SetHelpContext(const char*) override { return nullptr; }
+    const char* SetQuickTip(const char*) override { return nullptr; }
+};

@@ -67,10 +67,7 @@ ZafWindowObject* objectOf(WindowHandle window)
 
 bool ZafWindowObject::SetUpdatesEnabled(bool flag)
 {
-    if (flag == updatesEnabled)
-        return updatesEnabled;
-    updatesEnabled = flag;
-    if (screenID && visible) {
+    if (StoreFlag(updatesEnabled, flag) && screenID && visible) {
         if (ownWindow)
             sendMessage(OSHandle(2), WM_SETREDRAW, flag, 0);
         if (flag)
@@ -81,29 +78,15 @@ bool ZafWindowObject::SetUpdatesEnabled(bool flag)
 
 bool ZafWindowObject::SetDisabled(bool flag)
 {
-    if (flag == disabled)
-        return disabled;
-    disabled = flag;
-    if (screenID) {
-        if (!ownWindow || editMode)
-            HandleEvent(ZafEvent(ZAF_EVENT_REDISPLAY));
-        else
-            enableWindow(OSHandle(2), !flag);
-    }
+    if (StoreFlag(disabled, flag) && screenID)
+        ShowFlag(ownWindow && !editMode, [&] { enableWindow(OSHandle(2), !flag); });
     return disabled;
 }
 
 bool ZafWindowObject::SetVisible(bool flag)
 {
-    if (flag == visible)
-        return visible;
-    visible = flag;
-    if (screenID) {
-        if (ownWindow)
-            showWindow(OSHandle(2), flag ? SW_SHOW : SW_HIDE);
-        else
-            HandleEvent(ZafEvent(ZAF_EVENT_REDISPLAY));
-    }
+    if (StoreFlag(visible, flag) && screenID)
+        ShowFlag(ownWindow, [&] { showWindow(OSHandle(2), flag ? SW_SHOW : SW_HIDE); });
     return visible;
 }
 

@@ -11,6 +11,28 @@ using namespace windowsystem;
 
 // ---- focus, activation, capture ----
 
+// The window that holds a role (the focus, the active window, the capture);
+// null when none does or before the platform opens.
+static WindowHandle holder(Window* State::*role)
+{
+    return state ? handleOf(state->*role) : nullptr;
+}
+
+WindowHandle focusWindow()
+{
+    return holder(&State::focus);
+}
+
+WindowHandle activeWindow()
+{
+    return holder(&State::active);
+}
+
+WindowHandle captureWindow()
+{
+    return holder(&State::capture);
+}
+
 WindowHandle setFocus(WindowHandle window)
 {
     if (!state)
@@ -42,11 +64,6 @@ WindowHandle setFocus(WindowHandle window)
     if (w)
         sendMessage(window, WM_SETFOCUS, reinterpret_cast<WParam>(handleOf(previous)), 0);
     return before;
-}
-
-WindowHandle focusWindow()
-{
-    return state ? handleOf(state->focus) : nullptr;
 }
 
 WindowHandle setActiveWindow(WindowHandle window)
@@ -89,11 +106,6 @@ WindowHandle setActiveWindow(WindowHandle window)
     return oldHandle;
 }
 
-WindowHandle activeWindow()
-{
-    return state ? handleOf(state->active) : nullptr;
-}
-
 WindowHandle setCapture(WindowHandle window)
 {
     if (!state)
@@ -120,9 +132,4 @@ bool releaseCapture()
     state->backend->captured(nullptr);
     sendMessage(handleOf(old), WM_CAPTURECHANGED, 0, 0);
     return true;
-}
-
-WindowHandle captureWindow()
-{
-    return state ? handleOf(state->capture) : nullptr;
 }

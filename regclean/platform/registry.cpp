@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -280,18 +281,10 @@ long writable(RegistryKey key)
 std::vector<std::string> components(const char* path)
 {
     std::vector<std::string> parts;
-    std::string part;
-    for (const char* p = path ? path : ""; ; p++) {
-        if (*p == '\\' || *p == '\0') {
-            if (!part.empty())
-                parts.push_back(part);
-            part.clear();
-            if (!*p)
-                break;
-        } else {
-            part += *p;
-        }
-    }
+    std::istringstream in(path ? path : "");
+    for (std::string part; std::getline(in, part, '\\');)
+        if (!part.empty())
+            parts.push_back(part);
     return parts;
 }
 

@@ -108,11 +108,7 @@ enum : unsigned { ODT_BUTTON = 4 };
 enum : unsigned { ODA_DRAWENTIRE = 1, ODA_SELECT = 2, ODA_FOCUS = 4 };
 constexpr unsigned ODS_SELECTED = 0x01, ODS_GRAYED = 0x02, ODS_DISABLED = 0x04, ODS_CHECKED = 0x08, ODS_FOCUS = 0x10;
 struct DrawItemStruct {
-    unsigned ctlType = 0;
-    unsigned ctlID = 0;
-    unsigned itemID = 0;
-    unsigned itemAction = 0;
-    unsigned itemState = 0;
+    unsigned ctlType = 0, ctlID = 0, itemID = 0, itemAction = 0, itemState = 0;
     WindowHandle hwndItem = nullptr;
     DCHandle hDC = nullptr;
     OSRect rcItem;

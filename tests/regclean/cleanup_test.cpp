@@ -226,6 +226,20 @@ TEST_F(Trees, RowsAreLaidOutByDepthWithBoxImageAndText)
     EXPECT_TRUE(top->Selected());
 }
 
+TEST_F(Trees, AutoSortOrdersTheItemsOrTheChildrenByText)
+{
+    ZafTreeItem* parent = item("p", {item("y"), item("x")});
+    shownList(0, {item("m"), parent, item("b")});
+    EXPECT_EQ(texts(FirstItem(list)), "m p y x b");
+    // An item orders its own children; the list orders every level.
+    EXPECT_TRUE(parent->SetAutoSort(true));
+    EXPECT_EQ(texts(FirstItem(list)), "m p x y b");
+    EXPECT_TRUE(list->SetAutoSort(true));
+    EXPECT_EQ(texts(FirstItem(list)), "b m p x y");
+    EXPECT_FALSE(list->SetAutoSort(false));
+    EXPECT_FALSE(list->AutoSort());
+}
+
 TEST_F(Trees, ClicksSelectByTheSelectionType)
 {
     ZafTreeItem *a = item("alpha"), *b = item("beta");

@@ -141,6 +141,8 @@ TEST_F(Decorations, FixedAnswersRefuseWhatDecorationsDoNotHave)
     ZafWindowObject* copy = maximize.Duplicate();
     EXPECT_TRUE(copy->IsA(ZafMaximizeButton::classID));
     EXPECT_EQ(static_cast<ZafButton*>(copy)->Value(), -502);
+    EXPECT_EQ(static_cast<ZafButton*>(copy)->SetValue(ZAF_EVENT_MINIMIZE), -502);
+    EXPECT_EQ(static_cast<ZafButton*>(copy)->SetValue(ZAF_EVENT_MAXIMIZE), ZAF_EVENT_MAXIMIZE);
     delete copy;
 }
 
