@@ -324,7 +324,8 @@ bool evaluateList(const DecodedClause& d, dictEntry** table, double* result)
 struct SubstringScalars {
     dictEntry *target, *source, *first, *last;
 };
-static bool substringScalars(const DecodedClause& d, pcb* program, int textWord, int firstWord, SubstringScalars* o)
+[[gnu::always_inline]] static inline bool substringScalars(const DecodedClause& d, pcb* program, int textWord,
+                                                           int firstWord, SubstringScalars* o)
 {
     if (!walkFits(d, program))
         return false;

@@ -87,9 +87,6 @@ int nextFormItem();
 // 0 at the FORM's end (the cursor stays).
 int takeFormItem(int* count);
 
-// READ, REREAD: moves the record in the current unit's line buffer into
-// the I/O list, by the FORM when one is set, else by the internal layout.
-// 0, 58, 714, 726 or 816.
 // Calls visit(entry, data, size, count) for every entry of the I/O list, in
 // order, until one answers other than 0; that answer, or 0.
 template <typename Visit>
@@ -125,6 +122,9 @@ int forEachElement(Step step)
     });
 }
 
+// READ, REREAD: moves the record in the current unit's line buffer into
+// the I/O list, by the FORM when one is set, else by the internal layout.
+// 0, 58, 714, 726 or 816.
 int unpackRecord(fcb* file);
 // WRITE (statement code 21, the record blanked first), REWRITE: moves the
 // I/O list into the record; position p of the record is recordBase[p]. The
