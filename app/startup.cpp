@@ -171,21 +171,17 @@ void makeConsoleBlock()
 
 void freeOpenDefault()
 {
-    ZV_FREE(openDefaultText);
-    openDefaultText = nullptr;
+    ZV_FREE_CLEAR(openDefaultText);
 }
 
 void freeStartupTexts()
 {
-    ZV_FREE(consoleUfcb.uflinebuf);
-    consoleUfcb.uflinebuf = nullptr;
+    ZV_FREE_CLEAR(consoleUfcb.uflinebuf);
     if (workPath != startupPath)
         ZV_FREE(workPath);
     workPath = nullptr;
-    ZV_FREE(pxlPath);
-    pxlPath = nullptr;
-    ZV_FREE(startupPath);
-    startupPath = nullptr;
+    ZV_FREE_CLEAR(pxlPath);
+    ZV_FREE_CLEAR(startupPath);
     // The screen side's platform text came with the live-session answer.
     freeClientPlatformText();
     // A linked debugger learns that the runtime ends; a command it issued

@@ -282,6 +282,23 @@ void resetCollating(bool alternate)
         sortCollating[i] = alternate ? alternateCollatingTable[i] : static_cast<uint8_t>(i);
 }
 
+// Opens the request as an internal file in sequential access on unitNumber;
+// a file of another kind answers notInternal.
+int openInternalUnit(OpenFileRequest& request, int mode, int share, int unitNumber, int notInternal, ufcb** unit)
+{
+    request.mode = static_cast<int16_t>(mode);
+    request.type = UFTYPE_INTERNAL;
+    request.access = ACCESS_SEQUENTIAL;
+    request.share = static_cast<int16_t>(share);
+    int error = openUserFile(&request, nullptr, unitNumber);
+    if (error)
+        return error == ERR_WRONG_FILE_KIND || error == ERR_NOT_DATA_FILE ? notInternal : error;
+    *unit = findUfcb(unitNumber);
+    if (!(*unit)->uffcb || (*unit)->uffcb->kind != UFTYPE_INTERNAL)
+        return notInternal;
+    return 0;
+}
+
 int fileStatement(SortState& s, const std::vector<std::string>& tokens)
 {
     if (s.fileSeen)
@@ -332,17 +349,9 @@ int fileStatement(SortState& s, const std::vector<std::string>& tokens)
     }
     OpenFileRequest request{};
     snprintf(request.name, sizeof request.name, "%s", s.inputName);
-    request.mode = OPEN_INPUT;
-    request.type = UFTYPE_INTERNAL;
-    request.access = ACCESS_SEQUENTIAL;
-    request.share = static_cast<int16_t>(s.share);
     request.createMode = 0;
-    int error = openUserFile(&request, nullptr, INPUT_UNIT);
-    if (error)
-        return error == ERR_WRONG_FILE_KIND || error == ERR_NOT_DATA_FILE ? ERR_SORT_INPUT_NOT_INTERNAL : error;
-    s.input = findUfcb(INPUT_UNIT);
-    if (!s.input->uffcb || s.input->uffcb->kind != UFTYPE_INTERNAL)
-        return ERR_SORT_INPUT_NOT_INTERNAL;
+    if (int error = openInternalUnit(request, OPEN_INPUT, s.share, INPUT_UNIT, ERR_SORT_INPUT_NOT_INTERNAL, &s.input))
+        return error;
     if (s.release)
         s.input->uflockclause = LOCKCLAUSE_RELEASE;
     s.inputLength = s.input->ufreclen;
@@ -911,10 +920,6 @@ int openOutput(SortState& s, int recordLength)
     bool exists = !s.replace && expandFileName(s.outputName, full, scratch, sizeof full) == 0 &&
                   qkshareFileExists(full) == 1;
     request.recordLength = exists ? 0 : minimum;
-    request.mode = OPEN_OUTPUT;
-    request.type = UFTYPE_INTERNAL;
-    request.access = ACCESS_SEQUENTIAL;
-    request.share = QKS_NOSHR;
     request.createMode = static_cast<int16_t>(s.replace ? 2 : exists ? 0 : 1);
     int unitNumber = OUTPUT_UNIT;
     if (s.outputType == SORT_OUT_INDEX) {
@@ -923,12 +928,9 @@ int openOutput(SortState& s, int recordLength)
         request.keyFlags = s.keyFlags;
         unitNumber = KEYED_OUTPUT_UNIT;
     }
-    int error = openUserFile(&request, nullptr, unitNumber);
-    if (error)
-        return error == ERR_WRONG_FILE_KIND || error == ERR_NOT_DATA_FILE ? ERR_SORT_OUTPUT_NOT_INTERNAL : error;
-    s.output = findUfcb(unitNumber);
-    if (!s.output->uffcb || s.output->uffcb->kind != UFTYPE_INTERNAL)
-        return ERR_SORT_OUTPUT_NOT_INTERNAL;
+    if (int error =
+            openInternalUnit(request, OPEN_OUTPUT, QKS_NOSHR, unitNumber, ERR_SORT_OUTPUT_NOT_INTERNAL, &s.output))
+        return error;
     if (s.output->ufreclen < minimum)
         return ERR_SORT_OUTPUT_SHORT;
     if (s.output->uffcb->recordCount > 0)

@@ -689,6 +689,23 @@ static int upperCaseName(const char* s, int n, bool string, char* out)
     return length;
 }
 
+// The length after the '*' of a string function or parameter (*s at its
+// digits), 1 to 32767; *s moves past the digits.
+static int takeStringLength(const char** s, int* length)
+{
+    const char* p = *s;
+    if (!isdigit(static_cast<unsigned char>(*p)))
+        return -ERR_BAD_DEF_HEAD;
+    long value = 0;
+    while (isdigit(static_cast<unsigned char>(*p)) && value <= 32767)
+        value = value * 10 + (*p++ - '0');
+    *s = p;
+    if (value < 1 || value > 32767)
+        return -ERR_STRING_TOO_LONG;
+    *length = static_cast<int>(value);
+    return 0;
+}
+
 // DEF: the clause prefix, the function's name and parameters; a one-line
 // DEF is rewritten to head, assignment and FNEND.
 static int compileDef(char* text, int* cursor)
@@ -734,13 +751,9 @@ static int compileDef(char* text, int* cursor)
     if (string && *skipBlanks(s) == '*') {
         // FNname$*n: the length of the function's string result.
         s = skipBlanks(skipBlanks(s) + 1);
-        if (!isdigit(static_cast<unsigned char>(*s)))
-            return -ERR_BAD_DEF_HEAD;
-        long value = 0;
-        while (isdigit(static_cast<unsigned char>(*s)) && value <= 32767)
-            value = value * 10 + (*s++ - '0');
-        if (value < 1 || value > 32767)
-            return -ERR_STRING_TOO_LONG;
+        int value;
+        if (int error = takeStringLength(&s, &value))
+            return error;
         int found;
         dictEntry* entry = nullptr;
         if (findDictEntry(true, reinterpret_cast<const uint8_t*>(name), nameLength, 0, 0, nullptr, 0, &found, &entry) && entry)
@@ -786,14 +799,8 @@ static int compileDef(char* text, int* cursor)
                 int plen = pstring ? DEFAULT_STRING_LENGTH : 8;
                 if (pstring && *s == '*') {
                     s = skipBlanks(s + 1);
-                    long value = 0;
-                    if (!isdigit(static_cast<unsigned char>(*s)))
-                        return -ERR_BAD_DEF_HEAD;
-                    while (isdigit(static_cast<unsigned char>(*s)) && value <= 32767)
-                        value = value * 10 + (*s++ - '0');
-                    if (value < 1 || value > 32767)
-                        return -ERR_STRING_TOO_LONG;
-                    plen = static_cast<int>(value);
+                    if (int error = takeStringLength(&s, &plen))
+                        return error;
                     s = skipBlanks(s);
                 }
                 emitWord(&ls.writeCursor, plen);

@@ -100,15 +100,10 @@ bool isSpoolCommandSet()
 
 void freeConfigTexts()
 {
-    ZV_FREE(helpDefault);
-    helpDefault = nullptr;
-    ZV_FREE(editorCommand);
-    editorCommand = nullptr;
-    ZV_FREE(executeText);
-    executeText = nullptr;
+    ZV_FREE_CLEAR(helpDefault);
+    ZV_FREE_CLEAR(editorCommand);
+    ZV_FREE_CLEAR(executeText);
     executeSource = nullptr;
-    ZV_FREE(printDirectory);
-    printDirectory = nullptr;
-    ZV_FREE(spoolCommand);
-    spoolCommand = nullptr;
+    ZV_FREE_CLEAR(printDirectory);
+    ZV_FREE_CLEAR(spoolCommand);
 }

@@ -55,26 +55,34 @@ void Attribute::merge(const Attribute& other)
         font.assign(other.font);
 }
 
-AttributeColor Attribute::foregroundColor() const
+// What gives one side's colour: its RGB and Windows-colour flags, and the
+// system colour numbers of a protected, a hilited, a sunken and a plain field.
+struct ColorSide {
+    int32_t rgbFlag, windowsFlag;
+    int32_t protect, hilite, sunken, plain;
+};
+
+static AttributeColor sideColor(int32_t flags, const ColorSide& side, int32_t rgb, int32_t pc)
 {
     if (flags & ATTR_PROTECT)
-        return {false, 16};
-    if (flags & ATTR_FG_RGB)
-        return {true, foreground};
-    if (!(flags & ATTR_FG_WINDOWS))
-        return {false, flags & ATTR_FG_PC};
-    return {false, (flags & ATTR_HILITE) ? 19 : (flags & ATTR_SUNKEN) ? 25 : 21};
+        return {false, side.protect};
+    if (flags & side.rgbFlag)
+        return {true, rgb};
+    if (!(flags & side.windowsFlag))
+        return {false, pc};
+    return {false, (flags & ATTR_HILITE) ? side.hilite : (flags & ATTR_SUNKEN) ? side.sunken : side.plain};
+}
+
+AttributeColor Attribute::foregroundColor() const
+{
+    static constexpr ColorSide side{ATTR_FG_RGB, ATTR_FG_WINDOWS, 16, 19, 25, 21};
+    return sideColor(flags, side, foreground, flags & ATTR_FG_PC);
 }
 
 AttributeColor Attribute::backgroundColor() const
 {
-    if (flags & ATTR_PROTECT)
-        return {false, 17};
-    if (flags & ATTR_BG_RGB)
-        return {true, background};
-    if (!(flags & ATTR_BG_WINDOWS))
-        return {false, (flags >> 4) & 0xF};
-    return {false, (flags & ATTR_HILITE) ? 18 : (flags & ATTR_SUNKEN) ? 24 : 20};
+    static constexpr ColorSide side{ATTR_BG_RGB, ATTR_BG_WINDOWS, 17, 18, 24, 20};
+    return sideColor(flags, side, background, (flags >> 4) & 0xF);
 }
 
 // ---- RowCol -------------------------------------------------------------
@@ -218,10 +226,8 @@ int16_t* keyMappingCodes = nullptr;
 
 void clearKeyboardMapping()
 {
-    ZV_FREE(keyMappingTable);
-    ZV_FREE(keyMappingCodes);
-    keyMappingTable = nullptr;
-    keyMappingCodes = nullptr;
+    ZV_FREE_CLEAR(keyMappingTable);
+    ZV_FREE_CLEAR(keyMappingCodes);
     keyMappingCount = 0;
 }
 

@@ -35,6 +35,13 @@ void setAllocatorErrorCallback(ZvAllocatorErrorCallback callback);
 #define ZV_REALLOC(p, n) zvReallocate((p), (n), __FILE__, __LINE__)
 #define ZV_STRDUP(s) zvDuplicateString((s), __FILE__, __LINE__)
 #define ZV_FREE(p) zvFree((p), __FILE__, __LINE__)
+// Frees the block a pointer holds and leaves the pointer empty.
+#define ZV_FREE_CLEAR(p) zvFreeAndClear((p), __FILE__, __LINE__)
+template <typename T> void zvFreeAndClear(T*& pointer, const char* file, int line)
+{
+    zvFree(pointer, file, line);
+    pointer = nullptr;
+}
 
 struct ZvSourcePosition {
     const char* file;

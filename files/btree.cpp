@@ -1466,20 +1466,7 @@ static int convertSearchKey(const ufcb* unit, fcb* kf, uint8_t* out, int capacit
             break;
         int n = part.length;
         int here = len - at < n ? len - at : n;
-        uint8_t* p = out + at;
-        if (part.flags & KEYFLAG_UPPER) {
-            for (int j = 0; j < here; j++)
-                if (p[j] >= 'a' && p[j] <= 'z')
-                    p[j] = static_cast<uint8_t>(p[j] - 'a' + 'A');
-        } else if ((part.flags & KEYFLAG_YEAR) && here == n) {
-            int type = part.flags & KEYFLAG_BINARY   ? DATEKEY_BINARY
-                       : part.flags & KEYFLAG_PACKED ? DATEKEY_PACKED
-                                                     : DATEKEY_CHARACTER;
-            convertDateKeyField(p, n, type);
-        }
-        if (keyCollate != 0 && !(part.flags & (KEYFLAG_BINARY | KEYFLAG_PACKED)))
-            for (int j = 0; j < here; j++)
-                p[j] = alternateCollatingTable[p[j]];
+        convertKeyPartBytes(part.flags, out + at, here, here == n);
         at += n;
     }
     return len;

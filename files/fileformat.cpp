@@ -444,6 +444,21 @@ void convertDateKeyField(uint8_t* field, int length, int conversionType)
     }
 }
 
+void convertKeyPartBytes(uint8_t flags, uint8_t* bytes, int length, bool whole)
+{
+    if (flags & KEYFLAG_UPPER) {
+        for (int j = 0; j < length; j++)
+            if (bytes[j] >= 'a' && bytes[j] <= 'z')
+                bytes[j] = static_cast<uint8_t>(bytes[j] - 'a' + 'A');
+    } else if ((flags & KEYFLAG_YEAR) && whole) {
+        int type = flags & KEYFLAG_BINARY ? DATEKEY_BINARY : flags & KEYFLAG_PACKED ? DATEKEY_PACKED : DATEKEY_CHARACTER;
+        convertDateKeyField(bytes, length, type);
+    }
+    if (keyCollate != 0 && !(flags & (KEYFLAG_BINARY | KEYFLAG_PACKED)))
+        for (int j = 0; j < length; j++)
+            bytes[j] = alternateCollatingTable[bytes[j]];
+}
+
 static bool isDateCharacterPart(uint8_t flags)
 {
     return (flags & KEYFLAG_YEAR) && !(flags & (KEYFLAG_BINARY | KEYFLAG_PACKED));
@@ -483,20 +498,8 @@ int buildRecordKey(uint8_t* key, const uint8_t* record, const KeyPart* parts, in
         return -ERR_BAD_DATE_KEY;
     }
     uint8_t* part = key;
-    for (int i = 0; i < count; part += parts[i].length, i++) {
-        uint8_t flags = parts[i].flags;
-        if (flags & KEYFLAG_UPPER) {
-            for (int j = 0; j < parts[i].length; j++)
-                if (part[j] >= 'a' && part[j] <= 'z')
-                    part[j] = static_cast<uint8_t>(part[j] - 'a' + 'A');
-        } else if (flags & KEYFLAG_YEAR) {
-            int type = flags & KEYFLAG_BINARY ? DATEKEY_BINARY : flags & KEYFLAG_PACKED ? DATEKEY_PACKED : DATEKEY_CHARACTER;
-            convertDateKeyField(part, parts[i].length, type);
-        }
-        if (keyCollate != 0 && !(flags & (KEYFLAG_BINARY | KEYFLAG_PACKED)))
-            for (int j = 0; j < parts[i].length; j++)
-                part[j] = alternateCollatingTable[part[j]];
-    }
+    for (int i = 0; i < count; part += parts[i].length, i++)
+        convertKeyPartBytes(parts[i].flags, part, parts[i].length, true);
     return length;
 }
 

@@ -89,6 +89,10 @@ int compareKeys(const uint8_t* a, const uint8_t* b, int length, int withRecord);
 int parseKeyFlags(const char** cursor);
 // The year conversion of a date part whose first two digits are its year.
 void convertDateKeyField(uint8_t* field, int length, int conversionType);
+// Turns length bytes of a key part by its flags as keys are built: upper
+// case, the year of a date part (only when the part is whole), then the
+// alternate collating table where keyCollate is set.
+void convertKeyPartBytes(uint8_t flags, uint8_t* bytes, int length, bool whole);
 
 // The output table of a translate table file that holds only the input
 // table: the inverse of input, identity where input does not reach.

@@ -324,6 +324,19 @@ void take(const KeyFile& k, const Candidate& c, const State& s, int32_t* keyReco
     *dataRecord = recordNumberOf(k, c.record.data());
 }
 
+// Takes the candidate of a backward step, an overflow entry as standing
+// before sorted position overflowPosition; end of file for a sentinel.
+int takeBackward(const KeyFile& k, Candidate& c, const State& s, int32_t overflowPosition, int32_t* keyRecord,
+                 int32_t* dataRecord)
+{
+    if (c.sentinel())
+        return ERR_END_OF_FILE;
+    if (c.overflow)
+        c.position = overflowPosition;
+    take(k, c, s, keyRecord, dataRecord);
+    return 0;
+}
+
 // The candidate at the first live sorted record from position on (forward)
 // or the last one up to it; a sentinel where there is none.
 int candidateFrom(const KeyFile& k, int32_t position, bool forward, Candidate* c)
@@ -430,12 +443,7 @@ int stepPrevious(const KeyFile& k, const State& s, int32_t* keyRecord, int32_t* 
         if (error)
             return error;
     }
-    if (c.sentinel())
-        return ERR_END_OF_FILE;
-    if (c.overflow)
-        c.position = c.position + 1;
-    take(k, c, s, keyRecord, dataRecord);
-    return 0;
+    return takeBackward(k, c, s, c.position + 1, keyRecord, dataRecord);
 }
 
 // The greatest entry: the last live sorted record, or an overflow entry
@@ -447,12 +455,7 @@ int stepLast(const KeyFile& k, const State& s, int32_t* keyRecord, int32_t* data
         return error;
     if (int error = takeNearestOverflow(k, false, &c, [](const uint8_t*) { return true; }))
         return error;
-    if (c.sentinel())
-        return ERR_END_OF_FILE;
-    if (c.overflow)
-        c.position = k.sorted + 1;
-    take(k, c, s, keyRecord, dataRecord);
-    return 0;
+    return takeBackward(k, c, s, k.sorted + 1, keyRecord, dataRecord);
 }
 
 // ---- gap marking --------------------------------------------------------------
@@ -602,20 +605,7 @@ void convertSearchKey(const fcb* keyFile, uint8_t* key, int length)
     for (int i = 0; i < keyFile->keyPartCount && i < MAX_KEY_PARTS && start < length; i++) {
         const KeyPart& part = keyFile->keyParts[i];
         int n = part.length < length - start ? part.length : length - start;
-        uint8_t* bytes = key + start;
-        if (part.flags & KEYFLAG_UPPER) {
-            for (int j = 0; j < n; j++)
-                if (bytes[j] >= 'a' && bytes[j] <= 'z')
-                    bytes[j] = static_cast<uint8_t>(bytes[j] - 'a' + 'A');
-        } else if ((part.flags & KEYFLAG_YEAR) && n == part.length) {
-            int type = part.flags & KEYFLAG_BINARY   ? DATEKEY_BINARY
-                       : part.flags & KEYFLAG_PACKED ? DATEKEY_PACKED
-                                                     : DATEKEY_CHARACTER;
-            convertDateKeyField(bytes, n, type);
-        }
-        if (keyCollate != 0 && !(part.flags & (KEYFLAG_BINARY | KEYFLAG_PACKED)))
-            for (int j = 0; j < n; j++)
-                bytes[j] = alternateCollatingTable[bytes[j]];
+        convertKeyPartBytes(part.flags, key + start, n, n == part.length);
         start += part.length;
     }
 }

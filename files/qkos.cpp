@@ -315,14 +315,18 @@ int fsNameAndOptions(const char* firstName, FsTokens& tokens, char* out)
     return fsParseOptionTokens(tokens);
 }
 
-// Shows a name and asks the question after it: 1 to go on with the name, 0
-// to pass it by, -1 when the output stops.
-static int askAbout(const char* name, const char* question)
+// Shows a name and asks the question after it; a yes shows the line done
+// in its place: 1 to go on with the name, 0 to pass it by, -1 when the
+// output stops.
+static int askAbout(const char* name, const char* question, const char* done)
 {
     int length = static_cast<int>(strlen(name));
     if (fsOutputLine(length, name, 0))
         return -1;
-    return fsConfirm(question, length);
+    int answer = fsConfirm(question, length);
+    if (answer <= 0)
+        return answer;
+    return fsOutputLine(static_cast<int>(strlen(done)), done, 1) ? -1 : 1;
 }
 
 // ---- COPY and RENAME ------------------------------------------------------------------
@@ -372,15 +376,13 @@ static int copyOrRename(int code, const char* firstName, const char* targetName,
         }
         if (!isRemotePath(source) && !isRemotePath(destination) && compareTextNoCase(source, destination) == 0)
             return ERR_COPY_TO_ITSELF;
-        int answer = askAbout(source, copy ? " Copy? (y/n/all) " : " Rename? (y/n/all) ");
+        char line[2 * FS_NAME_SIZE + 16];
+        snprintf(line, sizeof line, "%s%s%s", source, copy ? " copied to   " : " renamed to  ", destination);
+        int answer = askAbout(source, copy ? " Copy? (y/n/all) " : " Rename? (y/n/all) ", line);
         if (answer < 0)
             return 0;
         if (answer == 0)
             continue;
-        char line[2 * FS_NAME_SIZE + 16];
-        snprintf(line, sizeof line, "%s%s%s", source, copy ? " copied to   " : " renamed to  ", destination);
-        if (fsOutputLine(static_cast<int>(strlen(line)), line, 1))
-            return 0;
         if (copy) {
             if (int error = copyOneFile(source, destination))
                 return error;
@@ -407,13 +409,11 @@ static int dropOrFree(int code, const char* firstName, FsTokens& tokens)
         char name[FS_NAME_SIZE];
         if (int error = joinEntryName(pattern, name, fs.entries[i].name, 0, FS_NAME_SIZE))
             return error;
-        int answer = askAbout(name, drop ? " Drop? (y/n/all) " : " Free? (y/n/all) ");
+        int answer = askAbout(name, drop ? " Drop? (y/n/all) " : " Free? (y/n/all) ", name);
         if (answer < 0)
             return 0;
         if (answer == 0)
             continue;
-        if (fsOutputLine(static_cast<int>(strlen(name)), name, 1))
-            return 0;
         int result = drop ? qkshareDropByName(name) : qkshareDelete(name);
         if (result != 0)
             return fsLastError(ERR_FILE_NOT_FOUND);

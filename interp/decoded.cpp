@@ -318,21 +318,35 @@ bool evaluateList(const DecodedClause& d, dictEntry** table, double* result)
     return true;
 }
 
-bool runSubstringLet(const DecodedClause& d, pcb* program)
+// The scalars of a substring statement when the walk's room fits it: the
+// string target, the text at words[textWord] and the two positions from
+// words[firstWord] on; false when the walk must run the statement.
+struct SubstringScalars {
+    dictEntry *target, *source, *first, *last;
+};
+[[gnu::always_inline]] static inline bool substringScalars(const DecodedClause& d, pcb* program, int textWord,
+                                                           int firstWord, SubstringScalars* o)
 {
     if (!walkFits(d, program))
         return false;
     dictEntry** table = program->dictEntryPointer;
-    dictEntry* target = stringScalar(table, d.target);
-    dictEntry* source = stringScalar(table, d.words[0]);
-    dictEntry* first = numericScalar(table, d.words[1]);
-    dictEntry* last = numericScalar(table, d.words[2]);
-    if (!target || !source || !first || !last)
+    o->target = stringScalar(table, d.target);
+    o->source = stringScalar(table, d.words[textWord]);
+    o->first = numericScalar(table, d.words[firstWord]);
+    o->last = numericScalar(table, d.words[firstWord + 1]);
+    return o->target && o->source && o->first && o->last;
+}
+
+bool runSubstringLet(const DecodedClause& d, pcb* program)
+{
+    SubstringScalars o;
+    if (!substringScalars(d, program, 0, 1, &o))
         return false;
-    const uint8_t* text = source->inPlaceValue();
+    dictEntry* target = o.target;
+    const uint8_t* text = o.source->inPlaceValue();
     int32_t length = maxOf(static_cast<int32_t>(countedLength(text)), 0);
-    int32_t b = maxOf(toShortInt(first->value), 1);
-    int32_t e = minOf(toShortInt(last->value), length);
+    int32_t b = maxOf(toShortInt(o.first->value), 1);
+    int32_t e = minOf(toShortInt(o.last->value), length);
     int32_t n = length < b || e < 1 || e < b ? 0 : e - b + 1;
     // The walk's temporary must fit; a text beyond the target's room is the
     // walk's to refuse or cut.
@@ -347,16 +361,11 @@ bool runSubstringLet(const DecodedClause& d, pcb* program)
 
 bool runSubstringAssign(const DecodedClause& d, pcb* program)
 {
-    if (!walkFits(d, program))
+    SubstringScalars o;
+    if (!substringScalars(d, program, 2, 0, &o))
         return false;
-    dictEntry** table = program->dictEntryPointer;
-    dictEntry* target = stringScalar(table, d.target);
-    dictEntry* first = numericScalar(table, d.words[0]);
-    dictEntry* last = numericScalar(table, d.words[1]);
-    dictEntry* source = stringScalar(table, d.words[2]);
-    if (!target || !source || !first || !last)
-        return false;
-    return replaceSubstring(target, toShortInt(first->value), toShortInt(last->value), source->inPlaceValue()) == 0;
+    int32_t first = toShortInt(o.first->value), last = toShortInt(o.last->value);
+    return replaceSubstring(o.target, first, last, o.source->inPlaceValue()) == 0;
 }
 
 bool runAppend(const DecodedClause& d, pcb* program)

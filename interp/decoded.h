@@ -312,47 +312,42 @@ inline uint8_t shapeOf(const DecodedClause& d)
 // run it.
 bool evaluateList(const DecodedClause& d, dictEntry** table, double* result);
 
+// The value of an expression of operator shape form (SHAPE_ONE,
+// SHAPE_TWO_LEFT or SHAPE_TWO_RIGHT), its values taken by fetch; false when
+// the walk must run it.
+template <int form, bool (*fetch)(const DecodedOp&, dictEntry**, double*)>
+[[gnu::always_inline]] inline bool evaluateOperators(const DecodedOp* o, dictEntry** table, double* result)
+{
+    double a, b, c;
+    if constexpr (form == SHAPE_ONE) {
+        if (!fetch(o[0], table, &a) || !fetch(o[1], table, &b) || !operate(o[2], a, b))
+            return false;
+    } else if constexpr (form == SHAPE_TWO_LEFT) {
+        if (!fetch(o[0], table, &a) || !fetch(o[1], table, &b) || !operate(o[2], a, b)
+            || !fetch(o[3], table, &c) || !operate(o[4], a, c))
+            return false;
+    } else {
+        static_assert(form == SHAPE_TWO_RIGHT);
+        if (!fetch(o[0], table, &a) || !fetch(o[1], table, &b) || !fetch(o[2], table, &c)
+            || !operate(o[3], b, c) || !operate(o[4], a, b))
+            return false;
+    }
+    *result = a;
+    return true;
+}
+
 // The value of the decoded expression; false when the walk must run it.
 [[gnu::always_inline]] inline bool evaluate(const DecodedClause& d, dictEntry** table, double* result)
 {
     const DecodedOp* o = d.ops;
-    double a, b, c;
     switch (d.shape) {
     case SHAPE_VALUE: return valueOf(o[0], table, result);
-    case SHAPE_ONE:
-        if (!valueOf(o[0], table, &a) || !valueOf(o[1], table, &b) || !operate(o[2], a, b))
-            return false;
-        *result = a;
-        return true;
-    case SHAPE_TWO_LEFT:
-        if (!valueOf(o[0], table, &a) || !valueOf(o[1], table, &b) || !operate(o[2], a, b)
-            || !valueOf(o[3], table, &c) || !operate(o[4], a, c))
-            return false;
-        *result = a;
-        return true;
-    case SHAPE_TWO_RIGHT:
-        if (!valueOf(o[0], table, &a) || !valueOf(o[1], table, &b) || !valueOf(o[2], table, &c)
-            || !operate(o[3], b, c) || !operate(o[4], a, b))
-            return false;
-        *result = a;
-        return true;
-    case SHAPE_ONE_OPERANDS:
-        if (!operandValue(o[0], table, &a) || !operandValue(o[1], table, &b) || !operate(o[2], a, b))
-            return false;
-        *result = a;
-        return true;
-    case SHAPE_TWO_LEFT_OPERANDS:
-        if (!operandValue(o[0], table, &a) || !operandValue(o[1], table, &b) || !operate(o[2], a, b)
-            || !operandValue(o[3], table, &c) || !operate(o[4], a, c))
-            return false;
-        *result = a;
-        return true;
-    case SHAPE_TWO_RIGHT_OPERANDS:
-        if (!operandValue(o[0], table, &a) || !operandValue(o[1], table, &b) || !operandValue(o[2], table, &c)
-            || !operate(o[3], b, c) || !operate(o[4], a, b))
-            return false;
-        *result = a;
-        return true;
+    case SHAPE_ONE: return evaluateOperators<SHAPE_ONE, valueOf>(o, table, result);
+    case SHAPE_TWO_LEFT: return evaluateOperators<SHAPE_TWO_LEFT, valueOf>(o, table, result);
+    case SHAPE_TWO_RIGHT: return evaluateOperators<SHAPE_TWO_RIGHT, valueOf>(o, table, result);
+    case SHAPE_ONE_OPERANDS: return evaluateOperators<SHAPE_ONE, operandValue>(o, table, result);
+    case SHAPE_TWO_LEFT_OPERANDS: return evaluateOperators<SHAPE_TWO_LEFT, operandValue>(o, table, result);
+    case SHAPE_TWO_RIGHT_OPERANDS: return evaluateOperators<SHAPE_TWO_RIGHT, operandValue>(o, table, result);
     default: return evaluateList(d, table, result);
     }
 }

@@ -33,10 +33,8 @@ int32_t chainVariableBytes = 0;
 
 void freeChainBuffers()
 {
-    ZV_FREE(chainVariableNames);
-    ZV_FREE(chainVariableData);
-    chainVariableNames = nullptr;
-    chainVariableData = nullptr;
+    ZV_FREE_CLEAR(chainVariableNames);
+    ZV_FREE_CLEAR(chainVariableData);
     chainVariableBytes = 0;
 }
 

@@ -543,17 +543,10 @@ static int readNextDisplayLine(ufcb* unit, InputCursor* in)
 int parseInputItems(ufcb* unit, int statement, bool lineMode)
 {
     InputCursor in{unit->uflinebuf + 2, unit->ufinputPos, unit->ufinputLength, false};
-    RpnWord* operand = reinterpret_cast<RpnWord*>(rpnStack.base);
-    RpnWord* operandEnd = reinterpret_cast<RpnWord*>(rpnStack.next);
-    int pending = 0, result = 0;
+    int pending = 0;
     uint8_t number[INPUT_NUMBER_LIMIT];
-    for (; operand < operandEnd && !result; operand++) {
-        if (isSmallOperand(*operand))
-            continue;
-        dictEntry* entry = reinterpret_cast<dictEntry*>(*operand);
-        uint8_t* data;
-        int32_t size, count;
-        dictEntryData(entry, &data, &size, &count);
+    int answer = forEachIoEntry([&](dictEntry* entry, uint8_t* data, int32_t size, int32_t count) {
+        int result = 0;
         for (int32_t k = 0; k < count && !result; k++) {
             if (pending || in.slashEnded) {
                 result = in.slashEnded ? ERR_INTERRUPTED : pending;
@@ -616,11 +609,12 @@ int parseInputItems(ufcb* unit, int statement, bool lineMode)
         }
         if (result && t.curpcb)
             t.curpcb->inputErrorVariable = reinterpret_cast<int16_t*>(entry);
-    }
+        return result;
+    });
     unit->ufinputPos = (int16_t)in.position;
-    if (!result && in.slashEnded)
-        result = ERR_INTERRUPTED;
-    return result;
+    if (!answer && in.slashEnded)
+        answer = ERR_INTERRUPTED;
+    return answer;
 }
 
 // ---- text input on a window ------------------------------------------------------

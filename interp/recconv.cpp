@@ -473,7 +473,8 @@ static void writeLiteral(Record& r, int position)
 
 // The FORM's next item that takes an element, at *position: literals on the
 // way are passed over (reading) or written (writing). A FORM of literals
-// alone has nothing to take the element.
+// alone, or an item that is neither text nor a number format, has nothing
+// to take the element.
 static int nextDataItem(Record& r, bool writing, int* position)
 {
     FormCursor& f = formCursor;
@@ -485,7 +486,7 @@ static int nextDataItem(Record& r, bool writing, int* position)
         if (*position + f.width > r.length + 1)
             return writing ? ERR_RECORD_OVERFLOW : ERR_RECORD_ENDS;
         if (f.code != FORM_LITERAL)
-            return 0;
+            return isStringItem(f.code) || isNumericFormat(f.code) ? 0 : ERR_FORM_ITEM_UNUSABLE;
         if (writing)
             writeLiteral(r, *position);
         else
@@ -501,8 +502,6 @@ static int unpackFormElement(Record& r, dictEntry* entry, uint8_t* element)
     if (int error = nextDataItem(r, false, &position))
         return error;
     int code = f.code;
-    if (!isStringItem(code) && !isNumericFormat(code))
-        return ERR_FORM_ITEM_UNUSABLE;
     const uint8_t* field = r.bytes + position;
     if (entry->isString()) {
         if (!isStringItem(code) && !takesStringAsText(code))
@@ -622,8 +621,6 @@ static int packFormElement(Record& r, dictEntry* entry, const uint8_t* element)
     if (int error = nextDataItem(r, true, &position))
         return error;
     int code = f.code;
-    if (!isStringItem(code) && !isNumericFormat(code))
-        return ERR_FORM_ITEM_UNUSABLE;
     uint8_t* field = r.bytes + position;
     int width = f.width;
     if (entry->isString()) {

@@ -87,12 +87,10 @@ int nextFormItem();
 // 0 at the FORM's end (the cursor stays).
 int takeFormItem(int* count);
 
-// READ, REREAD: moves the record in the current unit's line buffer into
-// the I/O list, by the FORM when one is set, else by the internal layout.
-// 0, 58, 714, 726 or 816.
-// Calls step for every element of the I/O list, in order, counting CNT.
-template <typename Step>
-int forEachElement(Step step)
+// Calls visit(entry, data, size, count) for every entry of the I/O list, in
+// order, until one answers other than 0; that answer, or 0.
+template <typename Visit>
+int forEachIoEntry(Visit visit)
 {
     RpnWord* operand = reinterpret_cast<RpnWord*>(rpnStack.base);
     RpnWord* operandEnd = reinterpret_cast<RpnWord*>(rpnStack.next);
@@ -103,16 +101,30 @@ int forEachElement(Step step)
         uint8_t* data;
         int32_t size, count;
         dictEntryData(entry, &data, &size, &count);
+        if (int answer = visit(entry, data, size, count))
+            return answer;
+    }
+    return 0;
+}
+
+// Calls step for every element of the I/O list, in order, counting CNT.
+template <typename Step>
+int forEachElement(Step step)
+{
+    return forEachIoEntry([&](dictEntry* entry, uint8_t* data, int32_t size, int32_t count) {
         currentIoItem = entry;
         for (int32_t k = 0; k < count; k++) {
             if (int error = step(entry, data + static_cast<int64_t>(k) * size))
                 return error;
             getInputState()->cnt++;
         }
-    }
-    return 0;
+        return 0;
+    });
 }
 
+// READ, REREAD: moves the record in the current unit's line buffer into
+// the I/O list, by the FORM when one is set, else by the internal layout.
+// 0, 58, 714, 726 or 816.
 int unpackRecord(fcb* file);
 // WRITE (statement code 21, the record blanked first), REWRITE: moves the
 // I/O list into the record; position p of the record is recordBase[p]. The

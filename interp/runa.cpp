@@ -340,12 +340,19 @@ int replaceSubstring(dictEntry* target, int32_t b, int32_t e, const uint8_t* fro
     return 0;
 }
 
+// Pops a binary operator's two operands; ERR_SYSTEM when the stack lacks them.
+static inline int popOperands(dictEntry** left, dictEntry** right)
+{
+    *right = popEntry();
+    *left = popEntry();
+    return *right && *left ? 0 : ERR_SYSTEM;
+}
+
 static int concatenate(int words, const uint8_t** pc)
 {
-    dictEntry* right = popEntry();
-    dictEntry* left = popEntry();
-    if (!right || !left)
-        return ERR_SYSTEM;
+    dictEntry *left, *right;
+    if (int error = popOperands(&left, &right))
+        return error;
     const uint8_t* r = right->dataPointer();
     const uint8_t* l = left->dataPointer();
     int32_t ln = maxOf(countedLength(l), 0), rn = maxOf(countedLength(r), 0);
@@ -379,10 +386,9 @@ static int binaryOperator(int code, int words, const uint8_t** pc)
         return substringAssign();
     if (code == TOK_CONCAT)
         return concatenate(words, pc);
-    dictEntry* right = popEntry();
-    dictEntry* left = popEntry();
-    if (!right || !left)
-        return ERR_SYSTEM;
+    dictEntry *left, *right;
+    if (int error = popOperands(&left, &right))
+        return error;
     const uint8_t* leftData = left->dataPointer();
     const uint8_t* rightData = right->dataPointer();
     if (!leftData || !rightData)

@@ -218,18 +218,14 @@ static int parseAttributesAs(int32_t variant, const char** cursor, const char* e
         case '@': *fieldFlags |= FIELD_AT_SIGN; break;
         case 'A': *fieldFlags |= FIELD_ADVANCE; break;
         case 'B':
+        case 'H':
             if (!underlined)
-                result.merge(config.screenB);
+                result.merge(c == 'B' ? config.screenB : config.screenH);
             *fieldFlags |= FIELD_OWN_ATTRIBUTE;
             break;
         case 'C': *cursorField = 1; break;
         case 'E': *fieldFlags |= FIELD_CHANGE_EXIT; break;
         case 'G': *fieldFlags |= FIELD_NO_WAIT; break;
-        case 'H':
-            if (!underlined)
-                result.merge(config.screenH);
-            *fieldFlags |= FIELD_OWN_ATTRIBUTE;
-            break;
         case 'I':
             invisible = true;
             *fieldFlags |= FIELD_OWN_ATTRIBUTE;

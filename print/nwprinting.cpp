@@ -252,34 +252,29 @@ int NWPrinting::layoutPage(int stopPosition)
         case 5:
         case '|':
             if (state->boxActive) {
-                completeJustifiedSpan(at);
-                state->parsePosition = at + 1;
+                completeSpanBefore(at);
                 drawBoxCell(byte);
             } else if (drawTextRun(at, at + 1)) {
                 return 0;
             }
             break;
         case 9: {
-            completeJustifiedSpan(at);
-            state->parsePosition = at + 1;
+            completeSpanBefore(at);
             const float stop = 8 * state->font.advance(device, devicePx, devicePy);
             if (stop > 0 && std::isfinite(state->x / stop))
                 state->x = stop * (std::trunc(state->x / stop) + 1);
             break;
         }
         case 10:
-            completeJustifiedSpan(at);
-            state->parsePosition = at + 1;
+            completeSpanBefore(at);
             state->lineFeed();
             break;
         case 12:
-            completeJustifiedSpan(at);
-            state->parsePosition = at + 1;
+            completeSpanBefore(at);
             state->ejectPage(false);
             break;
         case 13:
-            completeJustifiedSpan(at);
-            state->parsePosition = at + 1;
+            completeSpanBefore(at);
             state->carriageReturn();
             break;
         case 14: state->font.setCondensedAndWide(true, false); break;
@@ -296,6 +291,12 @@ int NWPrinting::layoutPage(int stopPosition)
             return 0;
         runStart = state->parsePosition;
     }
+}
+
+void NWPrinting::completeSpanBefore(int at)
+{
+    completeJustifiedSpan(at);
+    state->parsePosition = at + 1;
 }
 
 bool NWPrinting::drawTextRun(int first, int last)

@@ -111,6 +111,9 @@ private:
     void fillSolid(float left, float top, float width, float height, const wxColour& colour);
     void startJustifiedSpan();
     void completeJustifiedSpan(int stopPosition);
+    // Completes the span up to the control byte at at; the state that comes
+    // back goes on past that byte.
+    void completeSpanBefore(int at);
     void appendFindText(const char* bytes, int length);
     void placeMatches(int textOffset, int length, float left);
     void highlightMatches(int textOffset, int length, float left, float charWidth);

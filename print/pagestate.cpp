@@ -121,61 +121,21 @@ void FontAttributes::resetFontAttributes()
     fontToRebuild = true;
 }
 
-void FontAttributes::setPitch(float inches)
+template <class T> void FontAttributes::change(T& field, T value)
 {
-    if (pitch != inches) {
-        pitch = inches;
+    if (field != value) {
+        field = value;
         markChanged();
     }
 }
 
-void FontAttributes::setHeight(float inches)
-{
-    if (height != inches) {
-        height = inches;
-        markChanged();
-    }
-}
-
-void FontAttributes::setBold(bool on)
-{
-    if (bold != on) {
-        bold = on;
-        markChanged();
-    }
-}
-
-void FontAttributes::setItalic(bool on)
-{
-    if (italic != on) {
-        italic = on;
-        markChanged();
-    }
-}
-
-void FontAttributes::setDoubleStrike(bool on)
-{
-    if (doubleStrike != on) {
-        doubleStrike = on;
-        markChanged();
-    }
-}
-
-void FontAttributes::setStrokeWeight(int weight)
-{
-    if (strokeWeight != weight) {
-        strokeWeight = weight;
-        markChanged();
-    }
-}
-
-void FontAttributes::setTypefaceNumber(int number)
-{
-    if (typeface != number) {
-        typeface = number;
-        markChanged();
-    }
-}
+void FontAttributes::setPitch(float inches) { change(pitch, inches); }
+void FontAttributes::setHeight(float inches) { change(height, inches); }
+void FontAttributes::setBold(bool on) { change(bold, on); }
+void FontAttributes::setItalic(bool on) { change(italic, on); }
+void FontAttributes::setDoubleStrike(bool on) { change(doubleStrike, on); }
+void FontAttributes::setStrokeWeight(int weight) { change(strokeWeight, weight); }
+void FontAttributes::setTypefaceNumber(int number) { change(typeface, number); }
 
 void FontAttributes::setCondensedAndWide(bool condensedOn, bool wideOn)
 {

@@ -81,6 +81,8 @@ public:
 
 private:
     void markChanged();
+    // Stores value in field and marks the font changed when it differs.
+    template <class T> void change(T& field, T value);
     void dropDeviceFont();
 };
 
