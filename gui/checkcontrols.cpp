@@ -7,7 +7,6 @@
 #include "core/basic.h"
 #include "core/countedtext.h"
 #include "gui/controlhost.h"
-#include "gui/fieldedit.h"
 #include "gui/keyqueue.h"
 #include "gui/screencontrol.h"
 #include "gui/textcontrols.h"
@@ -113,8 +112,8 @@ wxBEGIN_EVENT_TABLE(zvNativeCheckBoxControl, wxCheckBox)
     EVT_CHECKBOX(wxID_ANY, zvNativeCheckBoxControl::onClicked)
 wxEND_EVENT_TABLE()
 
-zvNativeCheckBoxControl::zvNativeCheckBoxControl(ScreenWindow* window, ScreenControl* control)
-    : zvNativeControl(window, control, false)
+zvNativeCheckBoxControl::zvNativeCheckBoxControl(ControlHost* host, ScreenControl* control)
+    : zvNativeControl(host, control, false)
 {
     Create(host->controlParent(), wxID_ANY, wxString(), position, size, control->alignment | wxWANTS_CHARS,
            wxDefaultValidator, "check");
@@ -193,8 +192,8 @@ wxBEGIN_EVENT_TABLE(zvNativeRadioButtonControl, wxRadioButton)
     EVT_RADIOBUTTON(wxID_ANY, zvNativeRadioButtonControl::onSelected)
 wxEND_EVENT_TABLE()
 
-zvNativeRadioButtonControl::zvNativeRadioButtonControl(ScreenWindow* window, ScreenControl* control)
-    : zvNativeControl(window, control, false)
+zvNativeRadioButtonControl::zvNativeRadioButtonControl(ControlHost* host, ScreenControl* control)
+    : zvNativeControl(host, control, false)
 {
     Create(host->controlParent(), wxID_ANY, wxString(), position, size,
            control->alignment | wxWANTS_CHARS | wxRB_GROUP, wxDefaultValidator, "radioButton");

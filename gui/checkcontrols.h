@@ -26,7 +26,7 @@ void fitCaptionFont(wxWindow* box, const wxFont& font);
 
 class zvNativeCheckBoxControl : public zvNativeControl, public wxCheckBox {
 public:
-    zvNativeCheckBoxControl(ScreenWindow* window, ScreenControl* control);
+    zvNativeCheckBoxControl(ControlHost* host, ScreenControl* control);
     // "^" first: checked; the rest, ampersands shown literally, the label.
     void setValue(const char* text, int32_t length) override;
     // The caption's font: the control font, smaller where the caption needs.
@@ -48,7 +48,7 @@ private:
 
 class zvNativeRadioButtonControl : public zvNativeControl, public wxRadioButton {
 public:
-    zvNativeRadioButtonControl(ScreenWindow* window, ScreenControl* control);
+    zvNativeRadioButtonControl(ControlHost* host, ScreenControl* control);
     ~zvNativeRadioButtonControl() override;
     // As the check box's, and the button becomes the selected one of its
     // group (or stops being it).
