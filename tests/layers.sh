@@ -41,10 +41,10 @@ regclean/main:      regclean/platform regclean/framework regclean/cleanup regcle
 # the table leaves out is a window and stands on gui/ itself, between the
 # controls' floor and the dispatcher's.
 modules='
-gui/models:   keyqueue menustatus programlink sizerlayout textgrid
+gui/models:   editkeys fieldspec keyqueue menustatus programlink sizerlayout textgrid
 gui/toolkit:  baseframe bell charpaint choice choicedialog clipboard controlstyle eventloop filedialog fontcache
               glyphstrip messagebox screensettings sessions terminalfonts windowsettings wxtext
-gui/controls: checkcontrols combobox controlhost editkeys fieldspec fieldvalues gridcontrol imagecontrol linedraw
+gui/controls: checkcontrols combobox controlhost fieldcontrols fieldvalues gridcontrol imagecontrol linedraw
               multicell multidata nativecontrol screencontrol textcontrols toolbar unitcells
 gui/dispatch: fields msgverbs screenhandlers screenside termoutput
 '
