@@ -10,6 +10,7 @@
 #include "gui/keyqueue.h"
 #include "gui/screencontrol.h"
 #include "gui/textcontrols.h"
+#include "screen/controltypes.h"
 #include "screen/keyspec.h"
 
 namespace {
@@ -304,4 +305,17 @@ void zvNativeRadioButtonControl::chosen()
     setSelected(GetValue());
     setCheckedText(control, selected != 0);
     pushKey(clickKeyCode(fkeyValue()), this);
+}
+
+LinkedScreenControl* findCheckedRadio(int32_t screenNum, int32_t groupNumber)
+{
+    for (LinkedScreenControl* control = linkedControls; control; control = control->nextLinkedControl()) {
+        if (control->controlType != CONTROL_RADIO || control->screenNum != screenNum ||
+            control->groupNumber != groupNumber)
+            continue;
+        auto* radio = dynamic_cast<zvNativeRadioButtonControl*>(control->nativeControl);
+        if (radio && radio->isSelected())
+            return control;
+    }
+    return nullptr;
 }

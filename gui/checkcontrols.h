@@ -17,6 +17,7 @@
 
 #include "gui/nativecontrol.h"
 
+class LinkedScreenControl;
 class wxKeyEvent;
 class wxMouseEvent;
 
@@ -87,3 +88,6 @@ void setCheckedText(ScreenControl* control, bool checked);
 // The key a click pushes: the control's key when it is a function-key code,
 // else function key 205.
 int32_t clickKeyCode(int32_t keyCode);
+// The first radio button of the window and group whose native control is
+// the selected one, or none.
+LinkedScreenControl* findCheckedRadio(int32_t screenNum, int32_t groupNumber);

@@ -20,7 +20,6 @@
 #include "core/countedtext.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
-#include "gui/checkcontrols.h"
 #include "gui/clipboard.h"
 #include "gui/controlhost.h"
 #include "gui/fieldspec.h"
@@ -752,19 +751,6 @@ LinkedScreenControl* findOverlappingControl(ScreenControl* control, bool command
         if (!found)
             return nullptr;
     }
-}
-
-LinkedScreenControl* findCheckedRadio(int32_t screenNum, int32_t groupNumber)
-{
-    for (LinkedScreenControl* control = linkedControls; control; control = control->nextLinkedControl()) {
-        if (control->controlType != CONTROL_RADIO || control->screenNum != screenNum ||
-            control->groupNumber != groupNumber)
-            continue;
-        auto* radio = dynamic_cast<zvNativeRadioButtonControl*>(control->nativeControl);
-        if (radio && radio->isSelected())
-            return control;
-    }
-    return nullptr;
 }
 
 // ---- controls of field blocks ------------------------------------------------------------

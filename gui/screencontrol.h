@@ -203,9 +203,6 @@ LinkedScreenControl* findControlInArea(int32_t screenNum, int32_t row, int32_t c
 // The first control other than control that meets its cells.
 LinkedScreenControl* findOverlappingControl(ScreenControl* control, bool commandMode, LinkedScreenControl* start,
                                             int32_t windowColumns = 0);
-// The first radio button of the window and group whose native control is
-// the selected one, or none.
-LinkedScreenControl* findCheckedRadio(int32_t screenNum, int32_t groupNumber);
 
 bool isMultiDataType(int32_t controlType);
 // count less the trailing blanks, NULs and bytes 5, 8 to 13 and 27.
