@@ -15,12 +15,9 @@
 #include <wx/textctrl.h>
 
 #include "core/valuetypes.h"
-#include "gui/baseframe.h"
 
-class BaseWindow;
 class ControlHost;
 class cfld;
-class wxWindow;
 class zvNativeControl;
 struct ufcb;
 
