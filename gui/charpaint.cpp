@@ -206,6 +206,72 @@ ThreeDColours threeDColours(const Attribute& attribute)
                          paletteColour(system ? 28 : 0), backgroundColour(attribute)};
 }
 
+// Filled as a one-pixel rectangle: pen lines are smoothed across their end
+// pixels.
+void paintLine(wxDC& dc, const wxColour& colour, int x0, int y0, int x1, int y1)
+{
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(colour));
+    dc.DrawRectangle(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+void drawDropDownButton(wxDC& dc, int32_t x, int32_t y, int32_t width, int32_t height, const Attribute& attribute,
+                        bool pressed)
+{
+    const ThreeDColours c = threeDColours(attribute);
+    const int32_t f = x + width - 3, g = y + height - 1;
+    paintLine(dc, c.shadow, x, y, f, y);
+    paintLine(dc, c.darkShadow, x, y + 1, f, y + 1);
+    paintLine(dc, c.face, x, g - 1, f, g - 1);
+    paintLine(dc, c.highlight, x, g, f, g);
+    paintLine(dc, c.shadow, f + 1, y, f + 1, y);
+    if (g - 1 >= y + 1)
+        paintLine(dc, c.face, f + 1, y + 1, f + 1, g - 1);
+    paintLine(dc, c.highlight, f + 1, g, f + 1, g);
+    paintLine(dc, c.highlight, f + 2, y, f + 2, g);
+    dc.SetBrush(wxNullBrush);
+    drawButtonFace(dc, x, y, width - 2, height, attribute, pressed);
+}
+
+void drawButtonFace(wxDC& dc, int32_t x, int32_t y, int32_t width, int32_t height, const Attribute& attribute,
+                    bool pressed)
+{
+    const ThreeDColours c = threeDColours(attribute);
+    if (width <= 0 || height <= 5)
+        return;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(c.face));
+    dc.DrawRectangle(x, y + 3, width, height - 5);
+    dc.SetBrush(wxNullBrush);
+    // The triangle inside (x + 2, y + 2, width − 4, height − 4): its top row
+    // the odd length nearest above half the width, each row two shorter.
+    const int32_t innerX = x + 2, innerWidth = width - 4;
+    int32_t top = innerWidth / 2;
+    if (top % 2 == 0)
+        top += 1;
+    int32_t rowY = y + (height - top / 2) / 2;
+    for (int32_t length = top, indent = 0; length > 0; length -= 2, indent++, rowY++)
+        paintLine(dc, *wxBLACK, innerX + (innerWidth - top) / 2 + indent, rowY,
+             innerX + (innerWidth - top) / 2 + indent + length - 1, rowY);
+    const int32_t ex = x, ey = y + 2, er = x + width - 1, eb = y + 2 + height - 4 - 1;
+    if (pressed) {
+        paintLine(dc, c.shadow, ex, ey, er, ey);
+        paintLine(dc, c.shadow, ex, eb, er, eb);
+        paintLine(dc, c.shadow, ex, ey, ex, eb);
+        paintLine(dc, c.shadow, er, ey, er, eb);
+    } else {
+        paintLine(dc, c.highlight, ex, ey, er, ey);
+        paintLine(dc, c.highlight, ex, ey, ex, eb);
+        paintLine(dc, c.darkShadow, ex, eb, er, eb);
+        paintLine(dc, c.darkShadow, er, ey, er, eb);
+        if (er - 1 > ex && eb - 1 > ey) {
+            paintLine(dc, c.shadow, ex + 1, eb - 1, er - 1, eb - 1);
+            paintLine(dc, c.shadow, er - 1, ey + 1, er - 1, eb - 1);
+        }
+    }
+    dc.SetBrush(wxNullBrush);
+}
+
 // ---- the caret ------------------------------------------------------------------
 
 class ZvCursor::BlinkTimer : public wxTimer {

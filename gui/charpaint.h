@@ -109,6 +109,14 @@ struct ThreeDColours {
     wxColour highlight, shadow, darkShadow, face;
 };
 ThreeDColours threeDColours(const Attribute& attribute);
+// A line between two points, both included.
+void paintLine(wxDC& dc, const wxColour& colour, int x0, int y0, int x1, int y1);
+// A drop button's sunken edge and raised face: the character window's
+// combo cells and the character-mode combo control's button.
+void drawDropDownButton(wxDC& dc, int32_t x, int32_t y, int32_t width, int32_t height, const Attribute& attribute,
+                        bool pressed);
+void drawButtonFace(wxDC& dc, int32_t x, int32_t y, int32_t width, int32_t height, const Attribute& attribute,
+                    bool pressed);
 
 // The caret: the cells' pixels under its rectangle shown inverted, as the
 // system caret of the terminal shows it on any ground, blinking at the

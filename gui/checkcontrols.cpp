@@ -7,10 +7,10 @@
 #include "core/basic.h"
 #include "core/countedtext.h"
 #include "gui/controlhost.h"
-#include "gui/fieldedit.h"
 #include "gui/keyqueue.h"
 #include "gui/screencontrol.h"
 #include "gui/textcontrols.h"
+#include "screen/controltypes.h"
 #include "screen/keyspec.h"
 
 namespace {
@@ -113,8 +113,8 @@ wxBEGIN_EVENT_TABLE(zvNativeCheckBoxControl, wxCheckBox)
     EVT_CHECKBOX(wxID_ANY, zvNativeCheckBoxControl::onClicked)
 wxEND_EVENT_TABLE()
 
-zvNativeCheckBoxControl::zvNativeCheckBoxControl(ScreenWindow* window, ScreenControl* control)
-    : zvNativeControl(window, control, false)
+zvNativeCheckBoxControl::zvNativeCheckBoxControl(ControlHost* host, ScreenControl* control)
+    : zvNativeControl(host, control, false)
 {
     Create(host->controlParent(), wxID_ANY, wxString(), position, size, control->alignment | wxWANTS_CHARS,
            wxDefaultValidator, "check");
@@ -193,8 +193,8 @@ wxBEGIN_EVENT_TABLE(zvNativeRadioButtonControl, wxRadioButton)
     EVT_RADIOBUTTON(wxID_ANY, zvNativeRadioButtonControl::onSelected)
 wxEND_EVENT_TABLE()
 
-zvNativeRadioButtonControl::zvNativeRadioButtonControl(ScreenWindow* window, ScreenControl* control)
-    : zvNativeControl(window, control, false)
+zvNativeRadioButtonControl::zvNativeRadioButtonControl(ControlHost* host, ScreenControl* control)
+    : zvNativeControl(host, control, false)
 {
     Create(host->controlParent(), wxID_ANY, wxString(), position, size,
            control->alignment | wxWANTS_CHARS | wxRB_GROUP, wxDefaultValidator, "radioButton");
@@ -305,4 +305,17 @@ void zvNativeRadioButtonControl::chosen()
     setSelected(GetValue());
     setCheckedText(control, selected != 0);
     pushKey(clickKeyCode(fkeyValue()), this);
+}
+
+LinkedScreenControl* findCheckedRadio(int32_t screenNum, int32_t groupNumber)
+{
+    for (LinkedScreenControl* control = linkedControls; control; control = control->nextLinkedControl()) {
+        if (control->controlType != CONTROL_RADIO || control->screenNum != screenNum ||
+            control->groupNumber != groupNumber)
+            continue;
+        auto* radio = dynamic_cast<zvNativeRadioButtonControl*>(control->nativeControl);
+        if (radio && radio->isSelected())
+            return control;
+    }
+    return nullptr;
 }

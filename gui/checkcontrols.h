@@ -17,6 +17,7 @@
 
 #include "gui/nativecontrol.h"
 
+class LinkedScreenControl;
 class wxKeyEvent;
 class wxMouseEvent;
 
@@ -26,7 +27,7 @@ void fitCaptionFont(wxWindow* box, const wxFont& font);
 
 class zvNativeCheckBoxControl : public zvNativeControl, public wxCheckBox {
 public:
-    zvNativeCheckBoxControl(ScreenWindow* window, ScreenControl* control);
+    zvNativeCheckBoxControl(ControlHost* host, ScreenControl* control);
     // "^" first: checked; the rest, ampersands shown literally, the label.
     void setValue(const char* text, int32_t length) override;
     // The caption's font: the control font, smaller where the caption needs.
@@ -48,7 +49,7 @@ private:
 
 class zvNativeRadioButtonControl : public zvNativeControl, public wxRadioButton {
 public:
-    zvNativeRadioButtonControl(ScreenWindow* window, ScreenControl* control);
+    zvNativeRadioButtonControl(ControlHost* host, ScreenControl* control);
     ~zvNativeRadioButtonControl() override;
     // As the check box's, and the button becomes the selected one of its
     // group (or stops being it).
@@ -87,3 +88,6 @@ void setCheckedText(ScreenControl* control, bool checked);
 // The key a click pushes: the control's key when it is a function-key code,
 // else function key 205.
 int32_t clickKeyCode(int32_t keyCode);
+// The first radio button of the window and group whose native control is
+// the selected one, or none.
+LinkedScreenControl* findCheckedRadio(int32_t screenNum, int32_t groupNumber);

@@ -8,7 +8,6 @@
 #include "core/basic.h"
 #include "core/countedtext.h"
 #include "core/errors.h"
-#include "gui/controlfactory.h"
 #include "gui/controlhost.h"
 #include "gui/fieldvalues.h"
 #include "gui/filedialog.h"
@@ -43,8 +42,8 @@ wxBEGIN_EVENT_TABLE(zvNativeComboBoxControl, wxComboBox)
     EVT_COMBOBOX_CLOSEUP(wxID_ANY, zvNativeComboBoxControl::onCloseUp)
 wxEND_EVENT_TABLE()
 
-zvNativeComboBoxControl::zvNativeComboBoxControl(ScreenWindow* window, ScreenControl* control)
-    : zvNativeMultiDataControl(window, control, true)
+zvNativeComboBoxControl::zvNativeComboBoxControl(ControlHost* host, ScreenControl* control)
+    : zvNativeMultiDataControl(host, control, true)
 {
     Create(host->controlParent(), wxID_ANY, wxString(), position, size, 0, nullptr,
            wxWANTS_CHARS | wxTE_PROCESS_ENTER, wxDefaultValidator, "comboBox");
@@ -202,7 +201,7 @@ int zvNativeComboBoxControl::printValues(ufcb* unit, cfld* field, int flags)
     error = formatFieldData(&editCell, flags);
     if (error)
         return error;
-    redisplayField(unit, &editCell);
+    ScreenControl::redisplayField(unit, &editCell);
     return 0;
 }
 

@@ -21,7 +21,7 @@ class wxMouseEvent;
 
 class zvNativeComboBoxControl : public zvNativeMultiDataControl, public wxComboBox {
 public:
-    zvNativeComboBoxControl(ScreenWindow* window, ScreenControl* control);
+    zvNativeComboBoxControl(ControlHost* host, ScreenControl* control);
     ~zvNativeComboBoxControl() override;
 
     // The palette's edit colours.

@@ -33,6 +33,7 @@
 #include "gui/textwin.h"
 #include "gui/toolbar.h"
 #include "gui/visibility.h"
+#include "gui/windowfocus.h"
 #include "gui/wxtext.h"
 #include "link/fieldsconfig.h"
 #include "link/screenactions.h"
@@ -201,7 +202,7 @@ bool typesCompatible(int32_t a, int32_t b)
 
 // ---- the factory ---------------------------------------------------------------------------
 
-zvNativeControl* createNativeControl(ScreenWindow* window, ScreenControl* control)
+zvNativeControl* createNativeControl(ControlHost* host, ScreenControl* control)
 {
     zvNativeControl* native = nullptr;
     switch (control->controlType) {
@@ -209,41 +210,41 @@ zvNativeControl* createNativeControl(ScreenWindow* window, ScreenControl* contro
     case CONTROL_NONE:
         return control->nativeControl;
     case CONTROL_LABEL:
-        native = new zvNativeLabel(window, control);
+        native = new zvNativeLabel(host, control);
         break;
     case CONTROL_PRINT_TEXT:
     case CONTROL_INPUT_TEXT:
-        native = new zvNativeTextControl(window, control);
+        native = new zvNativeTextControl(host, control);
         break;
     case CONTROL_BUTTON:
-        native = new zvNativeButton(window, control);
+        native = new zvNativeButton(host, control);
         break;
     case CONTROL_COMBO_BUTTON:
-        native = new zvNativeComboCharControl(window, control);
+        native = new zvNativeComboCharControl(host, control);
         break;
     case CONTROL_RADIO:
-        native = new zvNativeRadioButtonControl(window, control);
+        native = new zvNativeRadioButtonControl(host, control);
         break;
     case CONTROL_CHECK_BOX:
-        native = new zvNativeCheckBoxControl(window, control);
+        native = new zvNativeCheckBoxControl(host, control);
         break;
     case CONTROL_COMBO_BOX:
-        native = new zvNativeComboBoxControl(window, control);
+        native = new zvNativeComboBoxControl(host, control);
         break;
     case CONTROL_PICTURE:
-        native = new zvNativeImage(window, control);
+        native = new zvNativeImage(host, control);
         break;
     case CONTROL_LINE_DRAW:
-        native = new zvNativeLineDrawControl(window, control);
+        native = new zvNativeLineDrawControl(host, control);
         break;
     case CONTROL_TOOL_BAR:
-        native = new zvNativeToolBar(window, control);
+        native = new zvNativeToolBar(host, control);
         break;
     case CONTROL_GRID:
-        native = new zvNativeGridControl(window, control);
+        native = new zvNativeGridControl(host, control);
         break;
     case CONTROL_LIST:
-        native = new zvNativeListControl(window, control);
+        native = new zvNativeListControl(host, control);
         break;
     default:
         zvassert("Unknown controlType", "controlfactory", __LINE__);
@@ -526,7 +527,7 @@ void splitCaption(ufcb* window, cfld* field)
         if (kind == CELL_TEXT && text[run.start + run.length - 1] == ':' && !Clientfieldsconfig.noLabelColonAlign)
             alignment = ALIGN_RIGHT;
         const int32_t capacity = kind == CELL_TEXT || kind == CELL_LINE ? run.length : run.length * 4;
-        auto* piece = new LinkedScreenControl(control->screenWindow, control->screenNum, control->row + run.row,
+        auto* piece = new LinkedScreenControl(control->host, control->screenNum, control->row + run.row,
                                               control->column + column, cells, 1, cells, capacity, control->keyCode,
                                               type, nullptr, false, alignment, control->groupNumber,
                                               kind == CELL_TEXT && type == CONTROL_LABEL);
@@ -584,12 +585,6 @@ void layoutFieldControls(ufcb* window, cfld* firstField, cfld* field, bool charM
         if (!piece->isMultiData())
             piece->showFieldData(window);
     }
-}
-
-void redisplayField(ufcb* window, cfld* field)
-{
-    if (field->fieldData)
-        field->fieldData->showFieldData(window);
 }
 
 // ---- services on a field's control ------------------------------------------------------------

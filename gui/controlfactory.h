@@ -11,8 +11,8 @@
 
 #include "core/valuetypes.h"
 
+class ControlHost;
 class ScreenControl;
-class ScreenWindow;
 class cfld;
 class zvNativeControl;
 struct ufcb;
@@ -62,8 +62,7 @@ void splitCaption(ufcb* window, cfld* field);
 // The native control of a screen control's kind in its screen window, or
 // none for kinds shown in cells; a kind that has no native control made
 // by the field code is a caller error.
-zvNativeControl* createNativeControl(ScreenWindow* window, ScreenControl* control);
-void redisplayField(ufcb* window, cfld* field);
+zvNativeControl* createNativeControl(ControlHost* host, ScreenControl* control);
 
 // The cell of the field's cursor; 1-based unless zeroBased.
 RowCol fieldCursorPosition(ufcb* window, cfld* field, bool zeroBased);

@@ -22,6 +22,7 @@
 #include "files/ufcb.h"
 #include "gui/clipboard.h"
 #include "gui/controlfactory.h"
+#include "gui/editkeys.h"
 #include "gui/fieldhelp.h"
 #include "gui/fieldspec.h"
 #include "gui/keyboard.h"
@@ -36,21 +37,7 @@
 #include "screen/controltypes.h"
 #include "screen/keyspec.h"
 
-
 namespace {
-
-// Key codes of the key queue that the editor acts on.
-enum : int32_t {
-    KEY_PAGE_UP = 2, KEY_COPY = 3, KEY_DELETE = 4, KEY_END = 5, KEY_PAGE_DOWN = 6, KEY_BACK_TAB = 7,
-    KEY_BACKSPACE = 8, KEY_TAB = 9, KEY_DOWN = 10, KEY_UP = 11, KEY_RIGHT = 12, KEY_LEFT = 14,
-    KEY_FIELD_MINUS = 15, KEY_INSERT = 17, KEY_CTRL_R = 18, KEY_CTRL_T = 20, KEY_FIELD_PLUS = 21, KEY_PASTE = 22,
-    KEY_HOME = 23, KEY_CUT = 24, KEY_UNDO = 26,
-    KEY_CTRL_RIGHT = 0x7500, KEY_CTRL_LEFT = 0x7600, KEY_SHIFT_HOME = 0x7700, KEY_SHIFT_END = 0x7800,
-    KEY_WHEEL_UP = 0x7C00, KEY_WHEEL_DOWN = 0x7D00, KEY_SHIFT_PAGE_UP = 0x8900, KEY_SHIFT_PAGE_DOWN = 0x8A00,
-    KEY_SHIFT_LEFT = 0xA000, KEY_SHIFT_RIGHT = 0xA100, KEY_SHIFT_UP = 0xA200, KEY_SHIFT_DOWN = 0xA300,
-    KEY_CLICK = 0xB000, KEY_DOUBLE_CLICK = 0xB100, KEY_MOUSE_B2 = 0xB200, KEY_MOUSE_B3 = 0xB300,
-    KEY_RIGHT_CLICK = 0xB400, KEY_RIGHT_DOUBLE_CLICK = 0xB500, KEY_LEFT_UP = 0xB600, NO_KEY = -1,
-};
 
 enum { INSERT_OFF = 1, INSERT_ON = 2, INSERT_MIN_LENGTH = 3, TAB_STEP = 7, PASTE_ROOM = 1020, LINE_ROOM = 2000,
        TYPED_PASTE_ROOM = 65536 };
@@ -627,41 +614,6 @@ void pasteIntoFields(ufcb* window, cfld* blocks, int first, int count)
         pasteLineIntoField(window, block, line);
     }
 }
-
-// ---- key translations ----------------------------------------------------------------------
-
-int labelKeyCode(int32_t key, int32_t* code)
-{
-    switch (key) {
-    case KEY_PAGE_UP: case KEY_PAGE_DOWN: case KEY_ENTER: case KEY_HELP: case KEY_ESCAPE:
-    case KEY_SHIFT_PAGE_UP: case KEY_SHIFT_PAGE_DOWN: case KEY_MOUSE_B3: case KEY_RIGHT_CLICK: case NO_KEY:
-        return 0;
-    case KEY_END: *code = EXIT_END_AT_END; return 2;
-    case KEY_BACK_TAB: *code = EXIT_BACK_TAB; return 2;
-    case KEY_BACKSPACE: case KEY_LEFT: *code = EXIT_LEFT_AT_START; return 2;
-    case KEY_TAB: *code = EXIT_TAB; return 2;
-    case KEY_DOWN: case KEY_FIELD_MINUS: case KEY_FIELD_PLUS: *code = EXIT_DOWN; return 2;
-    case KEY_UP: *code = EXIT_UP; return 2;
-    case KEY_RIGHT: *code = EXIT_RIGHT_AT_END; return 2;
-    case KEY_CTRL_R: *code = EXIT_CTRL_R; return 2;
-    case KEY_CTRL_T: *code = EXIT_CTRL_T; return 2;
-    case KEY_HOME: *code = EXIT_HOME_AT_START; return 2;
-    case KEY_CTRL_RIGHT: *code = EXIT_CTRL_RIGHT; return 2;
-    case KEY_CTRL_LEFT: *code = EXIT_CTRL_LEFT; return 2;
-    case KEY_WHEEL_UP: *code = EXIT_WHEEL_UP; return 2;
-    case KEY_WHEEL_DOWN: *code = EXIT_WHEEL_DOWN; return 2;
-    case KEY_CLICK: *code = EXIT_CLICK; return 2;
-    case KEY_DOUBLE_CLICK: *code = EXIT_DOUBLE_CLICK; return 2;
-    default: break;
-    }
-    int32_t number;
-    if (fkeyOfKeyCode(key, &number)) {
-        *code = number;
-        return 2;
-    }
-    return 1;
-}
-
 
 // ---- the edit --------------------------------------------------------------------------------
 

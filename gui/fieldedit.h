@@ -63,9 +63,6 @@ void pasteIntoFields(ufcb* window, cfld* blocks, int first, int count);
 // end follows it), so that every line is entered in turn as if typed. A text
 // longer than 65536 characters is refused with the bell and a message.
 void typeClipboardLines(ufcb* window);
-// The key translation of ^LABEL fields and pictures: 0 ignore the key, 1
-// not a movement key, 2 end with *code.
-int labelKeyCode(int32_t key, int32_t* code);
 // How many lines the clipboard's text holds: 0 none, 1 one, 2 more.
 int clipboardLineKind();
 

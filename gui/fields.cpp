@@ -1003,7 +1003,7 @@ int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry*
         error = ERR_TOO_MANY_VALUES;
     if (!error)
         error = parseFieldSpec(window, blocks.data(), nullptr, specs.data, specs.count, specs.stride, values,
-                               &protectedCount, &startField);
+                               &protectedCount, &startField, buttonRowCount());
     if (!error) {
         fieldCount = state.cnt;
         for (int32_t i = 0; i < fieldCount && !error; i++) {

@@ -20,7 +20,6 @@
 #include "core/scanning.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
-#include "gui/buttonrow.h"
 #include "link/fieldsconfig.h"
 #include "screen/keyspec.h"
 
@@ -441,13 +440,13 @@ struct SpecBounds {
     int64_t columnLimit;        // the largest column index a position may name
 };
 
-static SpecBounds boundsOf(const ufcb* window)
+static SpecBounds boundsOf(const ufcb* window, int32_t buttonRows)
 {
     SpecBounds bounds;
     bounds.rows = window->ufwinsize.row;
     bounds.columns = window->ufwinsize.column;
     bool buttons = Clientinputstate.inputKind == INPUT_KIND_BUTTONS;
-    bounds.rowLimit = buttons ? buttonRowCount() : bounds.rows;
+    bounds.rowLimit = buttons ? buttonRows : bounds.rows;
     bounds.columnLimit = buttons ? BUTTON_ROW_COLUMNS : bounds.columns;
     return bounds;
 }
@@ -622,13 +621,12 @@ static int parseLastPart(cfld* block, const char** cursor, const char* end, bool
 }
 
 // One specification of the window form at *cursor into block.
-static int parseOneField(ufcb* window, cfld* block, const char** cursor, const char* end, int32_t* protectedCount,
-                         int32_t* startField)
+static int parseOneField(ufcb* window, const SpecBounds& bounds, cfld* block, const char** cursor, const char* end,
+                         int32_t* protectedCount, int32_t* startField)
 {
     const char* p = *cursor;
     block->startCursorPos = -1;
     Attribute base = window->ufattr;
-    SpecBounds bounds = boundsOf(window);
     int error = readPosition(&p, end, bounds, &block->row, &block->column);
     if (!error && (p >= end || *p != ','))
         error = ERR_FIELD_SEPARATOR;
@@ -702,11 +700,12 @@ static void parseHighlightAttribute(Attribute* attribute, const char** cursor, c
 }
 
 int parseFieldSpec(ufcb* window, cfld* blocks, Attribute* attributes, const void* specs, int specCount,
-                   int stride, int maxFields, int32_t* protectedCount, int32_t* startField)
+                   int stride, int maxFields, int32_t* protectedCount, int32_t* startField, int32_t buttonRows)
 {
     inputstate& state = Clientinputstate;
     state.cnt = 0;
     *protectedCount = 0;
+    const SpecBounds bounds = window ? boundsOf(window, buttonRows) : SpecBounds{};
     const char* strings = static_cast<const char*>(specs);
     for (int s = 0; s < specCount && state.cnt < maxFields; s++) {
         const char* counted = strings + static_cast<ptrdiff_t>(s) * stride;
@@ -718,7 +717,7 @@ int parseFieldSpec(ufcb* window, cfld* blocks, Attribute* attributes, const void
             if (p >= end || state.cnt >= maxFields)
                 break;
             if (window) {
-                int error = parseOneField(window, &blocks[state.cnt], &p, end, protectedCount, startField);
+                int error = parseOneField(window, bounds, &blocks[state.cnt], &p, end, protectedCount, startField);
                 if (error)
                     return error;
             } else {
@@ -737,7 +736,8 @@ int parseFieldSpec(ufcb* window, cfld* blocks, Attribute* attributes, const void
 void parseHighlightAttributes(Attribute* attributes, const void* specs, int specCount, int stride, int maxFields)
 {
     int32_t protectedCount, startField = 0;
-    parseFieldSpec(nullptr, nullptr, attributes, specs, specCount, stride, maxFields, &protectedCount, &startField);
+    parseFieldSpec(nullptr, nullptr, attributes, specs, specCount, stride, maxFields, &protectedCount, &startField,
+                   0);
 }
 
 int parseControlFieldSpec(ufcb* unit, cfld* block, const char* text)

@@ -86,9 +86,10 @@ public:
 // the specifications parsed (the index of the one in error after an error);
 // *protectedCount receives the protected fields; a field whose attribute part
 // asks for the cursor makes its index (from 0) *startField, the field where
-// input starts, which is left as it is otherwise. 0 or the first error.
+// input starts, which is left as it is otherwise. Fields of the button row
+// (INPUT_KIND_BUTTONS) may lie on its buttonRows rows. 0 or the first error.
 int parseFieldSpec(ufcb* window, cfld* blocks, Attribute* attributes, const void* specs, int specCount,
-                   int stride, int maxFields, int32_t* protectedCount, int32_t* startField);
+                   int stride, int maxFields, int32_t* protectedCount, int32_t* startField, int32_t buttonRows);
 // The format part at *cursor (moved past it, end the end of the text):
 // width, datalen, decimals, the letter, flags, area and mask. 0 or an error.
 int parseFieldFormat(cfld* block, const char** cursor, const char* end);

@@ -15,8 +15,6 @@
 #include "core/countedtext.h"
 #include "core/daynumber.h"
 #include "core/errors.h"
-#include "gui/controlfactory.h"
-#include "gui/fieldedit.h"
 #include "gui/fieldspec.h"
 #include "gui/screencontrol.h"
 #include "link/fieldformat.h"
@@ -174,7 +172,7 @@ int fmtInputData(ufcb* window, cfld* block, int32_t room, std::string* data)
                                     reinterpret_cast<const uint8_t*>(data->data()), static_cast<int32_t>(data->size())))
             return error;
         setControlText(block, shown, true);
-        redisplayField(window, block);
+        ScreenControl::redisplayField(window, block);
     }
     return 0;
 }
@@ -241,7 +239,7 @@ int storeNumber(ufcb* window, cfld* block)
         const bool maskShaped = block->controlType == CONTROL_LABEL || block->mask;
         if (!shown.empty() || value == 0) {
             setControlText(block, shown, maskShaped);
-            redisplayField(window, block);
+            ScreenControl::redisplayField(window, block);
         }
     }
     memcpy(block->value, &value, sizeof value);

@@ -224,8 +224,8 @@ wxBEGIN_EVENT_TABLE(zvNativeGridBase, BaseWindow)
     EVT_CHAR(zvNativeGridBase::onChar)
 wxEND_EVENT_TABLE()
 
-zvNativeGridBase::zvNativeGridBase(ScreenWindow* window, ScreenControl* screenControl)
-    : zvNativeMultiCellControl(window, screenControl),
+zvNativeGridBase::zvNativeGridBase(ControlHost* host, ScreenControl* screenControl)
+    : zvNativeMultiCellControl(host, screenControl),
       BaseWindow(host->controlParent(), wxID_ANY, position, size, wxWANTS_CHARS, "panel")
 {
     setAcceptsFocus(true);
@@ -854,8 +854,8 @@ int zvNativeGridBase::afterInput(ufcb*, cfld* field, cfld*, int32_t* keyCode, in
 
 // ---- the GRID -------------------------------------------------------------------------------
 
-zvNativeGridEditor::zvNativeGridEditor(ScreenWindow* window)
-    : screenWindow(window), holder(ScreenControl::makeDataHolderControl(CONTROL_DATA_HOLDER, 0))
+zvNativeGridEditor::zvNativeGridEditor(ControlHost* host)
+    : controlHost(host), holder(ScreenControl::makeDataHolderControl(CONTROL_DATA_HOLDER, 0))
 {
 }
 
@@ -871,7 +871,7 @@ void zvNativeGridEditor::Create(wxWindow* parent, wxWindowID id, wxEvtHandler* e
     // The toolkit's key handling of a cell editor would move the grid on
     // Enter, Tab and Escape: the field editor reads those keys instead.
     delete evtHandler;
-    auto* text = new zvNativeTextControl(screenWindow, holder, parent, id);
+    auto* text = new zvNativeTextControl(controlHost, holder, parent, id);
     // Placed by the grid on its cell, never by the control container.
     text->detach();
     holder->nativeControl = text;
@@ -893,11 +893,11 @@ void zvNativeGridEditor::BeginEdit(int, int, wxGrid*)
 
 wxGridCellEditor* zvNativeGridEditor::Clone() const
 {
-    return new zvNativeGridEditor(screenWindow);
+    return new zvNativeGridEditor(controlHost);
 }
 
-zvNativeGridControl::zvNativeGridControl(ScreenWindow* window, ScreenControl* screenControl)
-    : zvNativeGridBase(window, screenControl), editor(new zvNativeGridEditor(window))
+zvNativeGridControl::zvNativeGridControl(ControlHost* host, ScreenControl* screenControl)
+    : zvNativeGridBase(host, screenControl), editor(new zvNativeGridEditor(host))
 {
     grid->EnableEditing(false);
     grid->SetGridLineColour(*wxBLUE);
@@ -1006,8 +1006,8 @@ void zvNativeGridControl::copyChangedFlag(cfld* field, cfld* edited)
 
 // ---- the LIST -------------------------------------------------------------------------------
 
-zvNativeListControl::zvNativeListControl(ScreenWindow* window, ScreenControl* screenControl)
-    : zvNativeGridBase(window, screenControl)
+zvNativeListControl::zvNativeListControl(ControlHost* host, ScreenControl* screenControl)
+    : zvNativeGridBase(host, screenControl)
 {
     grid->EnableEditing(false);
     grid->EnableGridLines(false);

@@ -65,7 +65,7 @@ private:
 
 class zvNativeGridBase : public zvNativeMultiCellControl, public BaseWindow, public wxGridTableBase {
 public:
-    zvNativeGridBase(ScreenWindow* window, ScreenControl* control);
+    zvNativeGridBase(ControlHost* host, ScreenControl* control);
     ~zvNativeGridBase() override;
 
     // ---- the multi-cell control's native part ----
@@ -155,7 +155,7 @@ private:
 // cell.
 class zvNativeGridEditor : public wxGridCellTextEditor {
 public:
-    zvNativeGridEditor(ScreenWindow* window);
+    zvNativeGridEditor(ControlHost* host);
     ~zvNativeGridEditor() override;
 
     // The text box, without the toolkit's key handling of the cell editor.
@@ -172,13 +172,13 @@ public:
     wxWindow* textBox() const { return GetWindow(); }
 
 private:
-    ScreenWindow* screenWindow;
+    ControlHost* controlHost;
     ScreenControl* holder;
 };
 
 class zvNativeGridControl : public zvNativeGridBase {
 public:
-    zvNativeGridControl(ScreenWindow* window, ScreenControl* control);
+    zvNativeGridControl(ControlHost* host, ScreenControl* control);
     ~zvNativeGridControl() override;
 
     void destroyNative() override;
@@ -208,7 +208,7 @@ private:
 
 class zvNativeListControl : public zvNativeGridBase {
 public:
-    zvNativeListControl(ScreenWindow* window, ScreenControl* control);
+    zvNativeListControl(ControlHost* host, ScreenControl* control);
 
     int translateKey(ufcb* window, cfld* field, int32_t keyCode, int32_t* result) override;
     void showEnabledLook(bool enabled) override;

@@ -11,15 +11,14 @@
 
 #include "core/zvalloc.h"
 #include "gui/controlhost.h"
-#include "gui/fieldedit.h"
 #include "gui/screencontrol.h"
 #include "gui/textcontrols.h"
 #include "screen/pictures.h"
 
 // ---- the picture base ------------------------------------------------------------------
 
-zvNativeImageBase::zvNativeImageBase(ScreenWindow* screenWindow, ScreenControl* screenControl, bool composite)
-    : zvNativeControl(screenWindow, screenControl, false), composite(composite)
+zvNativeImageBase::zvNativeImageBase(ControlHost* host, ScreenControl* screenControl, bool composite)
+    : zvNativeControl(host, screenControl, false), composite(composite)
 {
 }
 
@@ -117,8 +116,8 @@ wxBEGIN_EVENT_TABLE(zvNativeImage, BaseWindow)
     EVT_ERASE_BACKGROUND(zvNativeImage::eraseBackground)
 wxEND_EVENT_TABLE()
 
-zvNativeImage::zvNativeImage(ScreenWindow* screenWindow, ScreenControl* screenControl)
-    : zvNativeImageBase(screenWindow, screenControl, false),
+zvNativeImage::zvNativeImage(ControlHost* host, ScreenControl* screenControl)
+    : zvNativeImageBase(host, screenControl, false),
       BaseWindow(host->controlParent(), wxID_ANY, position, size, wxCLIP_SIBLINGS)
 {
     setHandCursor(screenControl->keyCode != 0);

@@ -20,7 +20,7 @@ class wxPaintEvent;
 class zvNativeImageBase : public zvNativeControl {
 public:
     // composite: the picture is laid over the control's background colour.
-    zvNativeImageBase(ScreenWindow* screenWindow, ScreenControl* screenControl, bool composite);
+    zvNativeImageBase(ControlHost* host, ScreenControl* screenControl, bool composite);
     ~zvNativeImageBase() override;
 
     // Releases the picture shown, loads the one the text names (file and sizing words) and repaints.
@@ -48,7 +48,7 @@ protected:
 
 class zvNativeImage : public zvNativeImageBase, public BaseWindow {
 public:
-    zvNativeImage(ScreenWindow* screenWindow, ScreenControl* screenControl);
+    zvNativeImage(ControlHost* host, ScreenControl* screenControl);
     ~zvNativeImage() override;
 
     // The text's picture becomes the field's; an empty text hides the field.

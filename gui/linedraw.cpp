@@ -12,7 +12,6 @@
 #include "core/valuetypes.h"
 #include "gui/controlhost.h"
 #include "gui/screencontrol.h"
-#include "gui/textwin.h"
 #include "screen/controltypes.h"
 #include "screen/palette.h"
 
@@ -27,8 +26,8 @@ wxBEGIN_EVENT_TABLE(zvNativeLineDrawControl, BaseWindow)
     EVT_MOUSE_EVENTS(zvNativeLineDrawControl::onMouse)
 wxEND_EVENT_TABLE()
 
-zvNativeLineDrawControl::zvNativeLineDrawControl(ScreenWindow* window, ScreenControl* control)
-    : zvNativeControl(window, control, false),
+zvNativeLineDrawControl::zvNativeLineDrawControl(ControlHost* host, ScreenControl* control)
+    : zvNativeControl(host, control, false),
       BaseWindow(host->controlParent(), wxID_ANY, position, size, wxCLIP_SIBLINGS, "panel"),
       attribute(control->normalAttribute)
 {
@@ -62,9 +61,8 @@ void zvNativeLineDrawControl::applyAttributes(const Attribute& newAttribute, con
 
 bool zvNativeLineDrawControl::prepareLineBitmap()
 {
-    if (!textWin || textWin->lineDrawStyle() == 0)
-        return false;
-    const wxBitmap* strip = textWin->lineDrawStrip();
+    int32_t generation = 0;
+    const wxBitmap* strip = lineDrawGlyphs(&generation);
     if (!strip || !strip->IsOk() || strip->GetWidth() < LINEDRAW_GLYPHS)
         return false;
     const wxSize area = GetClientSize();
@@ -73,7 +71,7 @@ bool zvNativeLineDrawControl::prepareLineBitmap()
     const wxSize cell = controlCellSize();
     const int32_t cellWidth = cell.x, cellHeight = cell.y;
     if (!composedImage.IsOk() || composedImage.GetSize() != area ||
-        composedGeneration != textWin->lineDrawGeneration()) {
+        composedGeneration != generation) {
         // Each character's glyph, scaled from the strip's glyph size to the
         // cell's; characters without a glyph show the strip's ground.
         const wxImage glyphs = strip->ConvertToImage();
@@ -91,7 +89,7 @@ bool zvNativeLineDrawControl::prepareLineBitmap()
             composed.Paste(glyph, static_cast<int>(n) * cellWidth, 0);
         }
         composedImage = composed;
-        composedGeneration = textWin->lineDrawGeneration();
+        composedGeneration = generation;
         controlBitmap = wxBitmap();
     }
     if (controlBitmap.IsOk() && controlBitmap.GetSize() == area &&

@@ -27,7 +27,7 @@ class wxPaintEvent;
 // text or the size changes, the coloured one until the background changes.
 class zvNativeLineDrawControl : public zvNativeControl, public BaseWindow {
 public:
-    zvNativeLineDrawControl(ScreenWindow* window, ScreenControl* control);
+    zvNativeLineDrawControl(ControlHost* host, ScreenControl* control);
     ~zvNativeLineDrawControl() override;
 
     void applyAttributes(const Attribute& attribute, const Attribute& windowAttribute) override;

@@ -16,6 +16,7 @@
 #include "gui/statusbar.h"
 #include "gui/terminalfonts.h"
 #include "gui/textwin.h"
+#include "gui/windowfocus.h"
 #include "gui/windowsettings.h"
 #include "gui/wxtext.h"
 #include "link/fieldsconfig.h"

@@ -191,8 +191,8 @@ void ColumnSpecifiers::resizeData(int32_t newRows, int mode)
 
 // ---- the control -----------------------------------------------------------------------
 
-zvNativeMultiCellControl::zvNativeMultiCellControl(ScreenWindow* screenWindow, ScreenControl* screenControl)
-    : zvNativeMultiDataControl(screenWindow, screenControl, false)
+zvNativeMultiCellControl::zvNativeMultiCellControl(ControlHost* host, ScreenControl* screenControl)
+    : zvNativeMultiDataControl(host, screenControl, false)
 {
 }
 

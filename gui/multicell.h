@@ -110,7 +110,7 @@ enum : int { ROWS_APPEND = 0, ROWS_PREPEND = 1, ROWS_REPLACE = 2 };
 
 class zvNativeMultiCellControl : public zvNativeMultiDataControl {
 public:
-    zvNativeMultiCellControl(ScreenWindow* window, ScreenControl* control);
+    zvNativeMultiCellControl(ControlHost* host, ScreenControl* control);
     ~zvNativeMultiCellControl() override;
 
     // The multi-data operations of every GRID and LIST operation.

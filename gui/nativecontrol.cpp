@@ -18,12 +18,13 @@
 
 #include "core/basic.h"
 #include "core/countedtext.h"
+#include "gui/editkeys.h"
 #include "gui/fontcache.h"
-#include "gui/mainframe.h"
 #include "gui/screencontrol.h"
-#include "gui/screenwindow.h"
-#include "gui/textwin.h"
+#include "link/fieldexits.h"
+#include "link/keycodes.h"
 #include "screen/controltypes.h"
+#include "screen/keyspec.h"
 #include "screen/palette.h"
 
 // ---- sized areas --------------------------------------------------------------------
@@ -151,28 +152,6 @@ void layoutNativeControls()
     mainControlContainer()->layout();
 }
 
-wxSize controlCellSize()
-{
-    if (!textWin)
-        return wxSize(1, 1);
-    const TextGrid& grid = textWin->grid();
-    if (commandConsole && mainFrame) {
-        const wxSize panel = mainFrame->screenPanel()->GetClientSize();
-        return wxSize(maxOf(panel.x / maxOf(grid.columnCount(), 1), 1), maxOf(panel.y / maxOf(grid.rowCount(), 1), 1));
-    }
-    return wxSize(maxOf(grid.cellPixelWidth(), 1), maxOf(grid.cellPixelHeight(), 1));
-}
-
-bool characterWindowShown()
-{
-    return textWin != nullptr;
-}
-
-int32_t characterCellHeight()
-{
-    return textWin ? textWin->grid().cellPixelHeight() : 0;
-}
-
 void layoutNativeControlsForCellSize()
 {
     if (controlCellSize() != laidOutCellSize)
@@ -181,10 +160,10 @@ void layoutNativeControlsForCellSize()
 
 // ---- native controls -----------------------------------------------------------------
 
-zvNativeControl::zvNativeControl(ScreenWindow* screenWindow, ScreenControl* screenControl, bool widenArea)
+zvNativeControl::zvNativeControl(ControlHost* controlHost, ScreenControl* screenControl, bool widenArea)
     : zvSizedArea(mainControlContainer(), screenControl->column, screenControl->row, screenControl->width,
                   screenControl->height, widenArea),
-      window(screenWindow), host(screenWindow), control(screenControl)
+      host(controlHost), control(screenControl)
 {
 }
 
@@ -222,7 +201,7 @@ void zvNativeControl::layout()
 
 void zvNativeControl::absolutePosition(int32_t* rowOut, int32_t* columnOut, int32_t* widthOut, int32_t* heightOut)
 {
-    RowCol origin = window ? window->absolutePosition() : RowCol();
+    RowCol origin = host ? host->absolutePosition() : RowCol();
     *rowOut = origin.row + control->row;
     *columnOut = origin.column + control->column;
     *widthOut = control->width;
@@ -263,7 +242,7 @@ void zvNativeControl::applyColours(const wxColour& background, const wxColour& f
 
 FontFlags zvNativeControl::windowFont() const
 {
-    return window ? FontFlags(window->fontGroup().at(control->controlType)) : FontFlags();
+    return host ? FontFlags(host->fontGroup().at(control->controlType)) : FontFlags();
 }
 
 void zvNativeControl::applyAttributes(const Attribute& attribute, const Attribute&)
@@ -294,6 +273,38 @@ void zvNativeControl::setSelection(int32_t, int32_t) {}
 int zvNativeControl::translateKey(ufcb*, cfld*, int32_t, int32_t*)
 {
     return 0;
+}
+
+int labelKeyCode(int32_t key, int32_t* code)
+{
+    switch (key) {
+    case KEY_PAGE_UP: case KEY_PAGE_DOWN: case KEY_ENTER: case KEY_HELP: case KEY_ESCAPE:
+    case KEY_SHIFT_PAGE_UP: case KEY_SHIFT_PAGE_DOWN: case KEY_MOUSE_B3: case KEY_RIGHT_CLICK: case NO_KEY:
+        return 0;
+    case KEY_END: *code = EXIT_END_AT_END; return 2;
+    case KEY_BACK_TAB: *code = EXIT_BACK_TAB; return 2;
+    case KEY_BACKSPACE: case KEY_LEFT: *code = EXIT_LEFT_AT_START; return 2;
+    case KEY_TAB: *code = EXIT_TAB; return 2;
+    case KEY_DOWN: case KEY_FIELD_MINUS: case KEY_FIELD_PLUS: *code = EXIT_DOWN; return 2;
+    case KEY_UP: *code = EXIT_UP; return 2;
+    case KEY_RIGHT: *code = EXIT_RIGHT_AT_END; return 2;
+    case KEY_CTRL_R: *code = EXIT_CTRL_R; return 2;
+    case KEY_CTRL_T: *code = EXIT_CTRL_T; return 2;
+    case KEY_HOME: *code = EXIT_HOME_AT_START; return 2;
+    case KEY_CTRL_RIGHT: *code = EXIT_CTRL_RIGHT; return 2;
+    case KEY_CTRL_LEFT: *code = EXIT_CTRL_LEFT; return 2;
+    case KEY_WHEEL_UP: *code = EXIT_WHEEL_UP; return 2;
+    case KEY_WHEEL_DOWN: *code = EXIT_WHEEL_DOWN; return 2;
+    case KEY_CLICK: *code = EXIT_CLICK; return 2;
+    case KEY_DOUBLE_CLICK: *code = EXIT_DOUBLE_CLICK; return 2;
+    default: break;
+    }
+    int32_t number;
+    if (fkeyOfKeyCode(key, &number)) {
+        *code = number;
+        return 2;
+    }
+    return 1;
 }
 
 int zvNativeControl::afterInput(ufcb*, cfld*, cfld*, int32_t*, int32_t*)
@@ -355,8 +366,8 @@ int32_t zvNativeControl::fkeyValue() const
 void zvNativeControl::screenWindowAttribute(Attribute* out) const
 {
     out->clear();
-    if (window)
-        out->copyFrom(window->windowAttribute());
+    if (host)
+        out->copyFrom(host->windowAttribute());
 }
 
 void zvNativeControl::applyScreenAttribute(const Attribute& attribute)
@@ -420,13 +431,13 @@ bool zvNativeControl::containsPosition(int32_t atRow, int32_t atColumn)
            atColumn <= bottomRight.column;
 }
 
-ScreenControl* zvNativeControl::makePieceControl(ScreenWindow* pieceWindow, RowCol firstCell, int32_t pieceWidth,
+ScreenControl* zvNativeControl::makePieceControl(ControlHost* pieceHost, RowCol firstCell, int32_t pieceWidth,
                                                  int32_t dataOffset)
 {
     const ScreenControl& field = *control;
     const int32_t capacity =
         pieceWidth == field.fieldlen ? field.dataCapacity : maxOf(minOf(pieceWidth, field.dataCapacity - dataOffset), 0);
-    auto* piece = new LinkedScreenControl(pieceWindow, pieceWindow ? pieceWindow->windowNumber() : field.screenNum,
+    auto* piece = new LinkedScreenControl(pieceHost, pieceHost ? pieceHost->windowNumber() : field.screenNum,
                                           firstCell.row, firstCell.column, pieceWidth, 1, pieceWidth, capacity,
                                           field.keyCode, field.controlType, nullptr, false, field.alignment,
                                           field.groupNumber, field.fitToText);
@@ -451,10 +462,10 @@ void zvNativeControl::cutColumns(int32_t firstColumn, int32_t count)
     if (type == CONTROL_LABEL || type == CONTROL_PRINT_TEXT || type == CONTROL_LINE_DRAW) {
         const int32_t fieldStart = field->column, fieldEnd = field->column + field->width;
         if (fieldStart < firstColumn)
-            makePieceControl(window, RowCol(field->row, fieldStart), firstColumn - fieldStart, 0);
+            makePieceControl(host, RowCol(field->row, fieldStart), firstColumn - fieldStart, 0);
         if (fieldEnd > firstColumn + count) {
             const int32_t pieceColumn = firstColumn + count;
-            makePieceControl(window, RowCol(field->row, pieceColumn), fieldEnd - pieceColumn, pieceColumn - fieldStart);
+            makePieceControl(host, RowCol(field->row, pieceColumn), fieldEnd - pieceColumn, pieceColumn - fieldStart);
         }
     }
     field->destroy();

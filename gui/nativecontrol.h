@@ -14,12 +14,11 @@
 #include <wx/gdicmn.h>
 
 #include "core/valuetypes.h"
+#include "gui/controlhost.h"
 #include "screen/fonts.h"
 
-class ControlHost;
 class KeyForwarder;
 class ScreenControl;
-class ScreenWindow;
 class wxFont;
 class wxWindow;
 struct cfld;
@@ -96,27 +95,20 @@ private:
 zvControlContainer* mainControlContainer();
 // Lays every native control out again for the current cell size.
 void layoutNativeControls();
-// The pixel size of one character cell of the native controls: in GUI mode
-// the main frame's screen panel (above its status line and button rows)
-// divided into the character window's columns and rows, so that the
-// controls grow and shrink with that frame; else the character window's
-// own cell. At least 1 by 1.
-wxSize controlCellSize();
-// Whether the character window is there: the controls' cells have their
-// own size only while it is.
-bool characterWindowShown();
-// The character window's cell height in pixels, or 0 without it.
-int32_t characterCellHeight();
 // Lays the native controls out again when the cell size has changed since
 // they were last laid out (the main frame was resized).
 void layoutNativeControlsForCellSize();
+
+// The key translation of ^LABEL fields, check boxes, radio buttons and
+// pictures: 0 ignore the key, 1 not a movement key, 2 end with *code.
+int labelKeyCode(int32_t key, int32_t* code);
 
 class zvNativeControl : public zvSizedArea, public ReferencedFontID {
 public:
     // A sized area in the main container on the screen control's cells. The
     // concrete class makes its toolkit window afterwards, at the area's
     // rectangle, as a child of the screen window's control parent.
-    zvNativeControl(ScreenWindow* screenWindow, ScreenControl* screenControl, bool widen);
+    zvNativeControl(ControlHost* host, ScreenControl* screenControl, bool widen);
     ~zvNativeControl() override;
 
     // Detaches the area, leaves the screen control without it, moves the
@@ -176,13 +168,12 @@ public:
     bool containsPosition(int32_t row, int32_t column);
     // A piece of this control's field: width cells of one row at the cell
     // of the screen window, holding the data from offset on.
-    ScreenControl* makePieceControl(ScreenWindow* window, RowCol firstCell, int32_t width, int32_t dataOffset);
+    ScreenControl* makePieceControl(ControlHost* pieceHost, RowCol firstCell, int32_t width, int32_t dataOffset);
     // Cuts count columns from the first one out of the field: the pieces
     // on either side stay (labels, print text boxes, line drawing); the
     // field and this control are destroyed.
     void cutColumns(int32_t firstColumn, int32_t count);
 
-    ScreenWindow* screenWindow() const { return window; }
     // The window the control is made in, or none.
     ControlHost* controlHost() const { return host; }
     ScreenControl* screenControl() const { return control; }
@@ -200,8 +191,7 @@ protected:
     bool handCursor = false;
     wxColour enabledForeground;
     wxColour enabledBackground;
-    ScreenWindow* window;
-    // The same window, seen as what a control asks of it.
+    // The window the control is made in, or none.
     ControlHost* host;
     ScreenControl* control;
     bool transparent = false;

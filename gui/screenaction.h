@@ -11,25 +11,21 @@
 #include "core/valuetypes.h"
 #include "gui/sizerlayout.h"
 #include "gui/textgrid.h"
+#include "gui/unitcells.h"
 #include "link/screenactions.h"
 
 struct ufcb;
 
 // One screen action (link/screenactions.h) with its operands in the
 // message's slots: the decoded SCREENACTIONCALL, and what the entries of the
-// families below come to. The read-back actions read into nothing here: they
-// have their own entries below. Without a unit the action works on a
-// temporary one that covers the whole screen.
+// families come to. The read-back actions read into nothing here: they have
+// their own entries. Without a unit the action works on a temporary one that
+// covers the whole screen.
 int screenAction(ufcb* unit, int action, const ScreenActionMessage& message);
 
-// Printing a text at position; 0.
-int screenPrint(ufcb* unit, int action, RowCol position, const ScreenText& text);
-// The cells from position; SCREEN_WRITE_CHAR answers the new cursor packed,
-// the others 0.
-int screenCells(ufcb* unit, int action, RowCol position, const ScreenCells& cells);
-// SCREEN_PLACE_CURSOR, SCREEN_CLEAR_SCREEN: the cursor goes to position
-// (after the screen is cleared); the cursor packed.
-int screenPlace(ufcb* unit, int action, RowCol position);
+// The entries of the cells' families (printing, writing and placing the
+// cursor, reading back): gui/unitcells.h.
+
 // SCREEN_CLEAR_WINDOW, then the cursor to position; the cursor packed.
 int screenClearWindow(ufcb* unit, RowCol position, const ScreenArea& area);
 // An action with no operands (isScreenCommandAction): SCREEN_READ_CARET
@@ -47,14 +43,6 @@ int screenWindowClose(ufcb* unit, bool giveBack);
 int screenSetting(ufcb* unit, int action, const char* text);
 // SCREEN_MIN_CELL_SIZE: the smallest cell, in pixels; 0.
 int screenMinimumCellSize(ufcb* unit, int32_t height, int32_t width);
-// SCREEN_READ_TEXT: count characters from position into the counted buffer,
-// whose length is its capacity; an escape character comes with its
-// attribute byte. The bytes written, or minus them when the buffer filled
-// first.
-int screenReadText(ufcb* unit, RowCol position, int count, char* counted);
-// SCREEN_READ_ATTRIBUTE: the attribute of the cell at position into *read,
-// then count + 1 blanks inserted there, as SCREEN_INSERT_BLANK does; 0.
-int screenReadAttribute(ufcb* unit, RowCol position, int count, Attribute* read);
 
 // Resets the unit to the whole screen: no saved contents, output position 0,
 // origin (0, 0), size R × C, no border.

@@ -12,28 +12,21 @@
 // window unit.
 #include "gui/screencontrol.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
-#include <wx/window.h>
 
 #include "core/basic.h"
 #include "core/countedtext.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
-#include "gui/checkcontrols.h"
 #include "gui/clipboard.h"
+#include "gui/controlhost.h"
 #include "gui/fieldspec.h"
 #include "gui/nativecontrol.h"
-#include "gui/screenaction.h"
-#include "gui/screenservices.h"
-#include "gui/screenwindow.h"
 #include "gui/textgrid.h"
-#include "gui/textwin.h"
-#include "gui/wxtext.h"
+#include "gui/unitcells.h"
 #include "link/fieldsconfig.h"
-#include "link/remote.h"
 #include "link/screenactions.h"
 #include "screen/controltypes.h"
 #include "screen/keyspec.h"
@@ -70,11 +63,11 @@ std::vector<char> countedCopy(const uint8_t* bytes, int32_t count)
 
 // ---- construction --------------------------------------------------------------------
 
-ScreenControl::ScreenControl(ScreenWindow* window, int32_t windowNumber, int32_t firstRow, int32_t firstColumn,
+ScreenControl::ScreenControl(ControlHost* windowHost, int32_t windowNumber, int32_t firstRow, int32_t firstColumn,
                              int32_t widthInCells, int32_t heightInCells, int32_t length, int32_t capacity,
                              int32_t key, int32_t kind, uint8_t* counted, bool inCommandMode, int32_t alignmentStyle,
                              int32_t group, bool sizedToText)
-    : keyCode(normalizeKeyCode(key)), screenWindow(window), screenNum(windowNumber), row(firstRow), column(firstColumn),
+    : keyCode(normalizeKeyCode(key)), host(windowHost), screenNum(windowNumber), row(firstRow), column(firstColumn),
       width(widthInCells), height(heightInCells), fieldlen(length), dataCapacity(maxOf(capacity, 0)),
       controlType(kind), data(counted), alignment(alignmentStyle), groupNumber(group), fitToText(sizedToText),
       commandMode(inCommandMode)
@@ -125,12 +118,12 @@ ScreenControl* ScreenControl::makeDataHolderControl(int32_t kind, int32_t capaci
     return control;
 }
 
-LinkedScreenControl::LinkedScreenControl(ScreenWindow* window, int32_t windowNumber, int32_t firstRow,
+LinkedScreenControl::LinkedScreenControl(ControlHost* windowHost, int32_t windowNumber, int32_t firstRow,
                                          int32_t firstColumn, int32_t widthInCells, int32_t heightInCells,
                                          int32_t length, int32_t capacity, int32_t key, int32_t kind,
                                          uint8_t* counted, bool inCommandMode, int32_t alignmentStyle, int32_t group,
                                          bool sizedToText)
-    : ScreenControl(window, windowNumber, firstRow, firstColumn, widthInCells, heightInCells, length, capacity, key,
+    : ScreenControl(windowHost, windowNumber, firstRow, firstColumn, widthInCells, heightInCells, length, capacity, key,
                     kind, counted ? counted : allocateFieldData(capacity), inCommandMode, alignmentStyle, group,
                     sizedToText)
 {
@@ -175,13 +168,13 @@ void ScreenControl::unlinkChain()
 
 // ---- showing -------------------------------------------------------------------------
 
-ScreenWindow* ScreenControl::controlWindow(ufcb* window)
+ControlHost* ScreenControl::controlHost(ufcb* window)
 {
-    if (screenWindow || !window)
-        return screenWindow;
+    if (host || !window)
+        return host;
     if (window->ufnbr != screenNum)
         zvassert("uf -> ufnbr == screenNum", "screencontrol", __LINE__);
-    return liveScreenWindow(window->ufscreenWindow);
+    return unitControlHost(window);
 }
 
 void ScreenControl::showControl(ufcb* window)
@@ -192,7 +185,7 @@ void ScreenControl::showControl(ufcb* window)
     // Controls of the character grid are drawn in cells, never natively.
     if (commandMode || !guiConsole() || !nativeControlFactory)
         return;
-    ScreenWindow* target = controlWindow(window);
+    ControlHost* target = controlHost(window);
     if (!target)
         return;
     nativeControl = nativeControlFactory(target, this);
@@ -760,19 +753,6 @@ LinkedScreenControl* findOverlappingControl(ScreenControl* control, bool command
     }
 }
 
-LinkedScreenControl* findCheckedRadio(int32_t screenNum, int32_t groupNumber)
-{
-    for (LinkedScreenControl* control = linkedControls; control; control = control->nextLinkedControl()) {
-        if (control->controlType != CONTROL_RADIO || control->screenNum != screenNum ||
-            control->groupNumber != groupNumber)
-            continue;
-        auto* radio = dynamic_cast<zvNativeRadioButtonControl*>(control->nativeControl);
-        if (radio && radio->isSelected())
-            return control;
-    }
-    return nullptr;
-}
-
 // ---- controls of field blocks ------------------------------------------------------------
 
 void ScreenControl::rebuildFieldControl(ufcb* window, cfld*, cfld* field)
@@ -789,7 +769,7 @@ void ScreenControl::rebuildFieldControl(ufcb* window, cfld*, cfld* field)
         width = maxOf(minOf(columns, field->width), 1);
         height = maxOf((field->width + width - 1) / width, 1);
     }
-    auto* control = new LinkedScreenControl(old->screenWindow, old->screenNum, field->row, field->column, width,
+    auto* control = new LinkedScreenControl(old->host, old->screenNum, field->row, field->column, width,
                                             height, field->width, field->datalen, field->keyValue,
                                             old->controlType, nullptr, old->commandMode, old->alignment,
                                             old->groupNumber, false);
@@ -803,6 +783,12 @@ void ScreenControl::rebuildFieldControl(ufcb* window, cfld*, cfld* field)
     field->fieldData = control;
     control->showControl(window);
     control->showFieldData(window);
+}
+
+void ScreenControl::redisplayField(ufcb* window, cfld* field)
+{
+    if (field->fieldData)
+        field->fieldData->showFieldData(window);
 }
 
 void ScreenControl::readScreenIntoData(ufcb* window, cfld* field, uint8_t* out)
@@ -824,128 +810,4 @@ void ScreenControl::applyFieldAttribute(ufcb* window, cfld* field, const Attribu
         field->fieldFlags |= FIELD_OWN_ATTRIBUTE;
     }
     setAttributes(field->attribute);
-}
-
-// ---- the keyboard focus --------------------------------------------------------------------
-
-namespace {
-
-bool isMainWindow(wxWindow* window)
-{
-    return window && (window == static_cast<wxWindow*>(textWin) || window == static_cast<wxWindow*>(mainScreenWindow));
-}
-
-}  // namespace
-
-void setFocusTarget(wxWindow* window)
-{
-    wxWindow* previous = focusTarget();
-    replaceFocusTarget(window);
-    if (!window)
-        return;
-    if (isMainWindow(previous) && previous != window)
-        static_cast<BaseWindow*>(previous)->setAcceptsFocus(false);
-    // Always asked for: the toolkit's own record of the focus can name a
-    // window that was destroyed (a new one may even sit at its address, as
-    // the character window rebuilt by an OPEN #0 does), and then says the
-    // new window holds a focus it never got. Asking a window that holds the
-    // focus changes nothing.
-    refocus();
-}
-
-void focusWindowOf(BaseWindow* window)
-{
-    if (!window)
-        return;
-    window->setAcceptsFocus(true);
-    setFocusTarget(window);
-}
-
-BaseWindow* mainInputWindow()
-{
-    if (guiConsole() && mainScreenWindow)
-        return mainScreenWindow;
-    return textWin;
-}
-
-void focusMainScreen()
-{
-    focusWindowOf(mainInputWindow());
-}
-
-void leaveFocus(wxWindow* window)
-{
-    if (isFocusTarget(window))
-        focusMainScreen();
-}
-
-// ---- the screen text dump -------------------------------------------------------------------
-
-void screenTextDump()
-{
-    if (!textWin)
-        return;
-    const int32_t columns = textWin->grid().columnCount(), rows = textWin->grid().rowCount();
-    if (columns < 1 || rows < 1)
-        return;
-    struct Entry {
-        int64_t key;
-        ScreenControl* control;
-    };
-    std::vector<Entry> entries;
-    std::vector<bool> hasFields(1000, false);
-    for (LinkedScreenControl* control = linkedControls; control; control = control->nextLinkedControl()) {
-        if (control->commandMode || control->screenNum < 0 || control->screenNum > 999)
-            continue;
-        entries.push_back({static_cast<int64_t>(control->row) * columns + control->column, control});
-        hasFields[static_cast<size_t>(control->screenNum)] = true;
-    }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.key != b.key ? a.key < b.key : a.control->screenNum < b.control->screenNum;
-    });
-    const size_t bufferSize = static_cast<size_t>(rows + 1) * static_cast<size_t>(columns) * 10;
-    std::vector<uint8_t> buffer(bufferSize);
-    std::string output;
-    int32_t lines = 0;
-    auto addLine = [&](const uint8_t* text, size_t length) {
-        std::string line(reinterpret_cast<const char*>(text), minOf(length, static_cast<size_t>(columns)));
-        line.resize(static_cast<size_t>(columns), ' ');
-        output += line;
-        lines++;
-    };
-    for (int32_t number = 0; number <= 999; number++) {
-        const wxString* caption = nullptr;
-        for (ScreenWindow* window : liveScreenWindows())
-            if (window->windowNumber() == number && window->screenWindow() == window)
-                caption = window->windowCaptionText();
-        if (!hasFields[static_cast<size_t>(number)] && !caption)
-            continue;
-        std::fill(buffer.begin(), buffer.end(), ' ');
-        int64_t firstStart = -1, end = 0;
-        for (const Entry& entry : entries) {
-            ScreenControl* control = entry.control;
-            if (control->screenNum != number || control->controlType == CONTROL_LINE_DRAW)
-                continue;
-            const int64_t start = maxOf(entry.key, end);
-            if (start >= static_cast<int64_t>(bufferSize))
-                continue;
-            const int64_t length = minOf(static_cast<int64_t>(control->dataLength()),
-                                         static_cast<int64_t>(bufferSize) - start);
-            memcpy(buffer.data() + start, control->dataBytes(), static_cast<size_t>(length));
-            if (firstStart < 0)
-                firstStart = start;
-            end = start + length;
-        }
-        std::string header = "WINDOW #" + std::to_string(number) + ":";
-        if (caption)
-            header += " CAPTION = " + wxToBytes(*caption);
-        addLine(reinterpret_cast<const uint8_t*>(header.data()), header.size());
-        if (firstStart < 0)
-            continue;
-        const int64_t lastLine = end > firstStart ? (end - 1) / columns : firstStart / columns;
-        for (int64_t line = firstStart / columns; line <= lastLine; line++)
-            addLine(buffer.data() + line * columns, static_cast<size_t>(columns));
-    }
-    if (lines > 0)
-        remotePrintScreenText(lines, columns, reinterpret_cast<const uint8_t*>(output.data()));
 }

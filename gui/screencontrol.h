@@ -15,12 +15,9 @@
 #include <wx/textctrl.h>
 
 #include "core/valuetypes.h"
-#include "gui/baseframe.h"
 
-class BaseWindow;
-class ScreenWindow;
+class ControlHost;
 class cfld;
-class wxWindow;
 class zvNativeControl;
 struct ufcb;
 
@@ -43,7 +40,7 @@ class ScreenControl {
 public:
     // data: a counted string of dataCapacity bytes the control takes over,
     // or none. Outside GUI mode only command-mode controls may be made.
-    ScreenControl(ScreenWindow* screenWindow, int32_t screenNum, int32_t row, int32_t column, int32_t width,
+    ScreenControl(ControlHost* host, int32_t screenNum, int32_t row, int32_t column, int32_t width,
                   int32_t height, int32_t fieldlen, int32_t dataCapacity, int32_t keyCode, int32_t controlType,
                   uint8_t* data, bool commandMode, int32_t alignment, int32_t groupNumber, bool fitToText);
     ScreenControl(const ScreenControl&) = delete;
@@ -68,7 +65,8 @@ public:
 
     // Showing. window is the unit of the control's window.
     void showControl(ufcb* window);
-    ScreenWindow* controlWindow(ufcb* window);
+    // The window the control is made in: its own, else the unit's.
+    ControlHost* controlHost(ufcb* window);
     void hideFieldControl();
     void destroyNativeControl();
     void refreshInputEnabled();
@@ -119,6 +117,8 @@ public:
     // from the screen cell under it when asked); then the control takes the
     // field's attribute.
     void applyFieldAttribute(ufcb* window, cfld* field, const Attribute& attribute, bool readFromScreen);
+    // The field's data shown again by its control, if it has one.
+    static void redisplayField(ufcb* window, cfld* field);
 
     bool isMultiData() const;
 
@@ -129,7 +129,7 @@ public:
     int32_t scrollOffset = 0;
     int32_t markFrom = -1;
     int32_t markTo = 0;
-    ScreenWindow* screenWindow;
+    ControlHost* host;   // the window the control is made in, or none
     int32_t screenNum;
     int32_t row, column, width, height;
     int32_t fieldlen;
@@ -164,7 +164,7 @@ class LinkedScreenControl : public ScreenControl {
 public:
     // The same arguments; without data an empty one of dataCapacity is
     // made. The control goes to the head of the list.
-    LinkedScreenControl(ScreenWindow* screenWindow, int32_t screenNum, int32_t row, int32_t column, int32_t width,
+    LinkedScreenControl(ControlHost* host, int32_t screenNum, int32_t row, int32_t column, int32_t width,
                         int32_t height, int32_t fieldlen, int32_t dataCapacity, int32_t keyCode, int32_t controlType,
                         uint8_t* data, bool commandMode, int32_t alignment, int32_t groupNumber, bool fitToText);
     LinkedScreenControl* nextLinkedControl() const { return nextLinked; }
@@ -200,9 +200,6 @@ LinkedScreenControl* findControlInArea(int32_t screenNum, int32_t row, int32_t c
 // The first control other than control that meets its cells.
 LinkedScreenControl* findOverlappingControl(ScreenControl* control, bool commandMode, LinkedScreenControl* start,
                                             int32_t windowColumns = 0);
-// The first radio button of the window and group whose native control is
-// the selected one, or none.
-LinkedScreenControl* findCheckedRadio(int32_t screenNum, int32_t groupNumber);
 
 bool isMultiDataType(int32_t controlType);
 // count less the trailing blanks, NULs and bytes 5, 8 to 13 and 27.
@@ -211,25 +208,5 @@ int32_t countedTrimmedLength(const uint8_t* counted);
 
 // Makes the native control of a screen control in GUI mode, or none for a
 // kind that has no native class.
-using NativeControlFactory = zvNativeControl* (*)(ScreenWindow* window, ScreenControl* control);
+using NativeControlFactory = zvNativeControl* (*)(ControlHost* host, ScreenControl* control);
 extern NativeControlFactory nativeControlFactory;
-
-// The keyboard focus (the target itself: gui/baseframe.h).
-// Makes the window the target and gives it the focus; a
-// character or main screen window that stops being the target stops taking
-// the focus. None forgets the target.
-void setFocusTarget(wxWindow* window);
-// The window takes the focus from now on and becomes the target.
-void focusWindowOf(BaseWindow* window);
-// The main screen window in GUI mode, else the character window.
-void focusMainScreen();
-// The window of the main screen that takes the program's keys: the main
-// screen window in GUI mode, else the character window.
-BaseWindow* mainInputWindow();
-// The focus goes to the main screen when the window is the target; a
-// native control calls it before it is destroyed.
-void leaveFocus(wxWindow* window);
-
-// The text of every field, window by window, with a header line for each
-// window, sent to the print-screen request (GUI mode, a key from a field).
-void screenTextDump();

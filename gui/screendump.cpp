@@ -1,15 +1,21 @@
 // screendump.cpp - the screen text dump of the print-screen key.
 #include "gui/screendump.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "core/basic.h"
 #include "core/valuetypes.h"
 #include "gui/screencontrol.h"
+#include "gui/screenwindow.h"
 #include "gui/statusbar.h"
 #include "gui/textwin.h"
+#include "gui/wxtext.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
+#include "screen/controltypes.h"
 
 namespace {
 
@@ -32,6 +38,75 @@ void printableScreenText(uint8_t* chars, const Attribute* attributes, int32_t co
     for (int32_t i = 0; i < count; i++)
         if (isInvisible(attributes[i]) || ((chars[i] < 32 || chars[i] > 126) && !isBoxDrawing(chars[i])))
             chars[i] = ' ';
+}
+
+void screenTextDump()
+{
+    if (!textWin)
+        return;
+    const int32_t columns = textWin->grid().columnCount(), rows = textWin->grid().rowCount();
+    if (columns < 1 || rows < 1)
+        return;
+    struct Entry {
+        int64_t key;
+        ScreenControl* control;
+    };
+    std::vector<Entry> entries;
+    std::vector<bool> hasFields(1000, false);
+    for (LinkedScreenControl* control = linkedControls; control; control = control->nextLinkedControl()) {
+        if (control->commandMode || control->screenNum < 0 || control->screenNum > 999)
+            continue;
+        entries.push_back({static_cast<int64_t>(control->row) * columns + control->column, control});
+        hasFields[static_cast<size_t>(control->screenNum)] = true;
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.control->screenNum < b.control->screenNum;
+    });
+    const size_t bufferSize = static_cast<size_t>(rows + 1) * static_cast<size_t>(columns) * 10;
+    std::vector<uint8_t> buffer(bufferSize);
+    std::string output;
+    int32_t lines = 0;
+    auto addLine = [&](const uint8_t* text, size_t length) {
+        std::string line(reinterpret_cast<const char*>(text), minOf(length, static_cast<size_t>(columns)));
+        line.resize(static_cast<size_t>(columns), ' ');
+        output += line;
+        lines++;
+    };
+    for (int32_t number = 0; number <= 999; number++) {
+        const wxString* caption = nullptr;
+        for (ScreenWindow* window : liveScreenWindows())
+            if (window->windowNumber() == number && window->screenWindow() == window)
+                caption = window->windowCaptionText();
+        if (!hasFields[static_cast<size_t>(number)] && !caption)
+            continue;
+        std::fill(buffer.begin(), buffer.end(), ' ');
+        int64_t firstStart = -1, end = 0;
+        for (const Entry& entry : entries) {
+            ScreenControl* control = entry.control;
+            if (control->screenNum != number || control->controlType == CONTROL_LINE_DRAW)
+                continue;
+            const int64_t start = maxOf(entry.key, end);
+            if (start >= static_cast<int64_t>(bufferSize))
+                continue;
+            const int64_t length = minOf(static_cast<int64_t>(control->dataLength()),
+                                         static_cast<int64_t>(bufferSize) - start);
+            memcpy(buffer.data() + start, control->dataBytes(), static_cast<size_t>(length));
+            if (firstStart < 0)
+                firstStart = start;
+            end = start + length;
+        }
+        std::string header = "WINDOW #" + std::to_string(number) + ":";
+        if (caption)
+            header += " CAPTION = " + wxToBytes(*caption);
+        addLine(reinterpret_cast<const uint8_t*>(header.data()), header.size());
+        if (firstStart < 0)
+            continue;
+        const int64_t lastLine = end > firstStart ? (end - 1) / columns : firstStart / columns;
+        for (int64_t line = firstStart / columns; line <= lastLine; line++)
+            addLine(buffer.data() + line * columns, static_cast<size_t>(columns));
+    }
+    if (lines > 0)
+        remotePrintScreenText(lines, columns, reinterpret_cast<const uint8_t*>(output.data()));
 }
 
 void dumpScreenText(bool fromControl)

@@ -11,6 +11,9 @@ class Attribute;
 // from a field's native control; in GUI mode the fields' text is dumped
 // then (screenTextDump).
 void dumpScreenText(bool fromControl);
+// The text of every field, window by window, with a header line for each
+// window, sent to the print-screen request (GUI mode, a key from a field).
+void screenTextDump();
 
 // Turns the cells of the grid into printable text, in place: a cell whose
 // foreground and background colours are the same (invisible text) becomes

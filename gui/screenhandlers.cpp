@@ -42,6 +42,7 @@
 #include "gui/sessions.h"
 #include "gui/statusbar.h"
 #include "gui/terminalfonts.h"
+#include "gui/windowfocus.h"
 #include "link/attributes.h"
 #include "link/clientfiles.h"
 #include "link/debuglink.h"

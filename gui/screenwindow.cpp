@@ -35,6 +35,7 @@
 #include "gui/textcontrols.h"
 #include "gui/textwin.h"
 #include "gui/visibility.h"
+#include "gui/windowfocus.h"
 #include "gui/windowframe.h"
 #include "gui/wxtext.h"
 #include "link/fieldsconfig.h"
@@ -681,6 +682,11 @@ ScreenWindow* liveScreenWindow(void* object)
     return nullptr;
 }
 
+ControlHost* unitControlHost(const ufcb* unit)
+{
+    return liveScreenWindow(unit->ufscreenWindow);
+}
+
 const std::vector<ScreenWindow*>& liveScreenWindows()
 {
     return liveWindows;
@@ -776,8 +782,9 @@ void setUnitWindowCaption(ufcb* unit, const char* border)
 bool advanceTabPage(zvNativeControl* source, bool forward)
 {
     TabContainerWindow* tabs = dynamic_cast<TabContainerWindow*>(source);
-    if (!tabs && source && source->screenWindow())
-        tabs = source->screenWindow()->tabContainer();
+    ScreenWindow* shows = source ? dynamic_cast<ScreenWindow*>(source->controlHost()) : nullptr;
+    if (!tabs && shows)
+        tabs = shows->tabContainer();
     if (!tabs || tabs->pageCount() < 2)
         return false;
     tabs->notebookWindow()->AdvanceSelection(forward);

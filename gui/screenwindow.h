@@ -73,8 +73,10 @@ public:
     // bordered window, else the window itself.
     wxWindow* controlParent() override;
     ScreenWindow* interior() const { return clientWindow; }
+    // The bordered window an interior lies in, else the window itself.
+    ScreenWindow* screenWindow() { return outerWindow ? outerWindow : this; }
     wxStaticBox* border() const { return borderBox; }
-    int32_t windowNumber() const;
+    int32_t windowNumber() const override;
 
     // The cells inside the border: one row and column in and two smaller
     // for a bordered window, else the whole frame.

@@ -6,11 +6,11 @@
 #include <wx/settings.h>
 
 #include "core/basic.h"
+#include "gui/charpaint.h"
 #include "gui/controlhost.h"
 #include "gui/filedialog.h"
 #include "gui/keyqueue.h"
 #include "gui/screencontrol.h"
-#include "gui/textwin.h"
 #include "gui/wxtext.h"
 #include "screen/controltypes.h"
 
@@ -86,8 +86,8 @@ wxBEGIN_EVENT_TABLE(zvNativeTextControl, wxTextCtrl)
     EVT_KILL_FOCUS(zvNativeTextControl::onKillFocus)
 wxEND_EVENT_TABLE()
 
-zvNativeTextControl::zvNativeTextControl(ScreenWindow* window, ScreenControl* control)
-    : zvNativeControl(window, control, true)
+zvNativeTextControl::zvNativeTextControl(ControlHost* host, ScreenControl* control)
+    : zvNativeControl(host, control, true)
 {
     Create(host->controlParent(), wxID_ANY, wxString(), position, size, textStyle(control));
     disableVisualTheme(this);
@@ -95,9 +95,9 @@ zvNativeTextControl::zvNativeTextControl(ScreenWindow* window, ScreenControl* co
     layout();
 }
 
-zvNativeTextControl::zvNativeTextControl(ScreenWindow* window, ScreenControl* control, wxWindow* parent,
+zvNativeTextControl::zvNativeTextControl(ControlHost* host, ScreenControl* control, wxWindow* parent,
                                          wxWindowID id)
-    : zvNativeControl(window, control, true)
+    : zvNativeControl(host, control, true)
 {
     Create(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
     keepMarkWhenFocused();
@@ -240,8 +240,8 @@ wxBEGIN_EVENT_TABLE(zvNativeLabel, BaseWindow)
     EVT_ERASE_BACKGROUND(zvNativeLabel::onEraseBackground)
 wxEND_EVENT_TABLE()
 
-zvNativeLabel::zvNativeLabel(ScreenWindow* window, ScreenControl* control)
-    : zvNativeControl(window, control, false),
+zvNativeLabel::zvNativeLabel(ControlHost* host, ScreenControl* control)
+    : zvNativeControl(host, control, false),
       BaseWindow(host->controlParent(), wxID_ANY, position, size, wxCLIP_SIBLINGS)
 {
     // A label sized to its text follows the window's tab-order anchor among
@@ -363,7 +363,7 @@ wxBEGIN_EVENT_TABLE(zvNativeButton, wxButton)
     EVT_BUTTON(wxID_ANY, zvNativeButton::onClick)
 wxEND_EVENT_TABLE()
 
-zvNativeButton::zvNativeButton(ScreenWindow* window, ScreenControl* control) : zvNativeControl(window, control, true)
+zvNativeButton::zvNativeButton(ControlHost* host, ScreenControl* control) : zvNativeControl(host, control, true)
 {
     Create(host->controlParent(), wxID_ANY, wxString(), position, size, control->alignment | wxWANTS_CHARS);
     Raise();
@@ -407,8 +407,8 @@ wxBEGIN_EVENT_TABLE(zvNativeComboCharControl, BaseWindow)
     EVT_ERASE_BACKGROUND(zvNativeComboCharControl::onEraseBackground)
 wxEND_EVENT_TABLE()
 
-zvNativeComboCharControl::zvNativeComboCharControl(ScreenWindow* window, ScreenControl* control)
-    : zvNativeControl(window, control, false), BaseWindow(host->controlParent(), wxID_ANY, position, size, 0)
+zvNativeComboCharControl::zvNativeComboCharControl(ControlHost* host, ScreenControl* control)
+    : zvNativeControl(host, control, false), BaseWindow(host->controlParent(), wxID_ANY, position, size, 0)
 {
     control->fitToText = true;
     layout();
@@ -468,5 +468,5 @@ void zvNativeComboCharControl::onPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     const wxSize area = GetClientSize();
-    TextWin::drawDropDownButton(dc, 0, 0, area.GetWidth(), area.GetHeight(), buttonAttribute, pressed);
+    drawDropDownButton(dc, 0, 0, area.GetWidth(), area.GetHeight(), buttonAttribute, pressed);
 }

@@ -27,10 +27,10 @@ class wxPaintEvent;
 
 class zvNativeTextControl : public zvNativeControl, public wxTextCtrl {
 public:
-    zvNativeTextControl(ScreenWindow* window, ScreenControl* control);
+    zvNativeTextControl(ControlHost* host, ScreenControl* control);
     // The text box of a grid's cell editor: in the parent with the id, at
     // the toolkit's default place.
-    zvNativeTextControl(ScreenWindow* window, ScreenControl* control, wxWindow* parent, wxWindowID id);
+    zvNativeTextControl(ControlHost* host, ScreenControl* control, wxWindow* parent, wxWindowID id);
 
     // The system colours of text boxes (the attribute's sunken flag).
     void applyAttributes(const Attribute& attribute, const Attribute& windowAttribute) override;
@@ -69,7 +69,7 @@ private:
 
 class zvNativeLabel : public zvNativeControl, public BaseWindow {
 public:
-    zvNativeLabel(ScreenWindow* window, ScreenControl* control);
+    zvNativeLabel(ControlHost* host, ScreenControl* control);
 
     void setFont(const wxFont& font) override;
     // A label sized to its text grows to it (never shrinks), a right-aligned
@@ -101,7 +101,7 @@ private:
 
 class zvNativeButton : public zvNativeControl, public wxButton {
 public:
-    zvNativeButton(ScreenWindow* window, ScreenControl* control);
+    zvNativeButton(ControlHost* host, ScreenControl* control);
     // The display form with every "&" doubled: shown literally.
     void setValue(const char* text, int32_t length) override;
 
@@ -115,7 +115,7 @@ private:
 
 class zvNativeComboCharControl : public zvNativeControl, public BaseWindow {
 public:
-    zvNativeComboCharControl(ScreenWindow* window, ScreenControl* control);
+    zvNativeComboCharControl(ControlHost* host, ScreenControl* control);
     // Only kept as the button's look.
     void applyAttributes(const Attribute& attribute, const Attribute& windowAttribute) override;
     // Twenty pixels wide whatever its cells.

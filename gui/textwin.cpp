@@ -358,15 +358,6 @@ void TextWin::paintRun(wxDC& dc, int32_t row, int32_t column, int32_t count, con
     }
 }
 
-// A line between two points, both included, filled as a one-pixel
-// rectangle: pen lines are smoothed across their end pixels.
-static void line(wxDC& dc, const wxColour& colour, int x0, int y0, int x1, int y1)
-{
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(colour));
-    dc.DrawRectangle(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
-}
-
 void TextWin::draw3dEdges(wxDC& dc, int32_t row, int32_t column, int32_t count, bool left, bool right,
                           bool topBottom, const Attribute& attribute)
 {
@@ -374,83 +365,26 @@ void TextWin::draw3dEdges(wxDC& dc, int32_t row, int32_t column, int32_t count, 
     const int32_t w = cells.cellPixelWidth(), h = cells.cellPixelHeight();
     const int32_t y = row * h, g = y + h - 1, x = column * w, xr = x + count * w;
     if (left) {
-        line(dc, c.shadow, x - 2, y, x - 2, g - 1);
-        line(dc, c.highlight, x - 2, g, x - 2, g);
-        line(dc, c.shadow, x - 1, y, x - 1, y);
+        paintLine(dc, c.shadow, x - 2, y, x - 2, g - 1);
+        paintLine(dc, c.highlight, x - 2, g, x - 2, g);
+        paintLine(dc, c.shadow, x - 1, y, x - 1, y);
         if (g - 2 >= y + 1)
-            line(dc, c.darkShadow, x - 1, y + 1, x - 1, g - 2);
-        line(dc, c.face, x - 1, g - 1, x - 1, g - 1);
-        line(dc, c.highlight, x - 1, g, x - 1, g);
+            paintLine(dc, c.darkShadow, x - 1, y + 1, x - 1, g - 2);
+        paintLine(dc, c.face, x - 1, g - 1, x - 1, g - 1);
+        paintLine(dc, c.highlight, x - 1, g, x - 1, g);
     }
     if (right) {
-        line(dc, c.shadow, xr, y, xr, y);
+        paintLine(dc, c.shadow, xr, y, xr, y);
         if (g - 1 >= y + 1)
-            line(dc, c.face, xr, y + 1, xr, g - 1);
-        line(dc, c.highlight, xr, g, xr, g);
-        line(dc, c.highlight, xr + 1, y, xr + 1, g);
+            paintLine(dc, c.face, xr, y + 1, xr, g - 1);
+        paintLine(dc, c.highlight, xr, g, xr, g);
+        paintLine(dc, c.highlight, xr + 1, y, xr + 1, g);
     }
     if (topBottom) {
-        line(dc, c.shadow, x, y, xr - 1, y);
-        line(dc, c.darkShadow, x, y + 1, xr - 1, y + 1);
-        line(dc, c.face, x, g - 1, xr - 1, g - 1);
-        line(dc, c.highlight, x, g, xr - 1, g);
-    }
-    dc.SetBrush(wxNullBrush);
-}
-
-void TextWin::drawDropDownButton(wxDC& dc, int32_t x, int32_t y, int32_t width, int32_t height,
-                                 const Attribute& attribute, bool pressed)
-{
-    const ThreeDColours c = threeDColours(attribute);
-    const int32_t f = x + width - 3, g = y + height - 1;
-    line(dc, c.shadow, x, y, f, y);
-    line(dc, c.darkShadow, x, y + 1, f, y + 1);
-    line(dc, c.face, x, g - 1, f, g - 1);
-    line(dc, c.highlight, x, g, f, g);
-    line(dc, c.shadow, f + 1, y, f + 1, y);
-    if (g - 1 >= y + 1)
-        line(dc, c.face, f + 1, y + 1, f + 1, g - 1);
-    line(dc, c.highlight, f + 1, g, f + 1, g);
-    line(dc, c.highlight, f + 2, y, f + 2, g);
-    dc.SetBrush(wxNullBrush);
-    drawButtonFace(dc, x, y, width - 2, height, attribute, pressed);
-}
-
-void TextWin::drawButtonFace(wxDC& dc, int32_t x, int32_t y, int32_t width, int32_t height,
-                             const Attribute& attribute, bool pressed)
-{
-    const ThreeDColours c = threeDColours(attribute);
-    if (width <= 0 || height <= 5)
-        return;
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(c.face));
-    dc.DrawRectangle(x, y + 3, width, height - 5);
-    dc.SetBrush(wxNullBrush);
-    // The triangle inside (x + 2, y + 2, width − 4, height − 4): its top row
-    // the odd length nearest above half the width, each row two shorter.
-    const int32_t innerX = x + 2, innerWidth = width - 4;
-    int32_t top = innerWidth / 2;
-    if (top % 2 == 0)
-        top += 1;
-    int32_t rowY = y + (height - top / 2) / 2;
-    for (int32_t length = top, indent = 0; length > 0; length -= 2, indent++, rowY++)
-        line(dc, *wxBLACK, innerX + (innerWidth - top) / 2 + indent, rowY,
-             innerX + (innerWidth - top) / 2 + indent + length - 1, rowY);
-    const int32_t ex = x, ey = y + 2, er = x + width - 1, eb = y + 2 + height - 4 - 1;
-    if (pressed) {
-        line(dc, c.shadow, ex, ey, er, ey);
-        line(dc, c.shadow, ex, eb, er, eb);
-        line(dc, c.shadow, ex, ey, ex, eb);
-        line(dc, c.shadow, er, ey, er, eb);
-    } else {
-        line(dc, c.highlight, ex, ey, er, ey);
-        line(dc, c.highlight, ex, ey, ex, eb);
-        line(dc, c.darkShadow, ex, eb, er, eb);
-        line(dc, c.darkShadow, er, ey, er, eb);
-        if (er - 1 > ex && eb - 1 > ey) {
-            line(dc, c.shadow, ex + 1, eb - 1, er - 1, eb - 1);
-            line(dc, c.shadow, er - 1, ey + 1, er - 1, eb - 1);
-        }
+        paintLine(dc, c.shadow, x, y, xr - 1, y);
+        paintLine(dc, c.darkShadow, x, y + 1, xr - 1, y + 1);
+        paintLine(dc, c.face, x, g - 1, xr - 1, g - 1);
+        paintLine(dc, c.highlight, x, g, xr - 1, g);
     }
     dc.SetBrush(wxNullBrush);
 }
@@ -773,4 +707,36 @@ void TextWin::onMouse(wxMouseEvent& event)
         return;
     }
     pushKeyAt(code, row, column);
+}
+
+// ---- what the native controls ask of the screen ---------------------------------------------
+
+wxSize controlCellSize()
+{
+    if (!textWin)
+        return wxSize(1, 1);
+    const TextGrid& grid = textWin->grid();
+    if (commandConsole && mainFrame) {
+        const wxSize panel = mainFrame->screenPanel()->GetClientSize();
+        return wxSize(maxOf(panel.x / maxOf(grid.columnCount(), 1), 1), maxOf(panel.y / maxOf(grid.rowCount(), 1), 1));
+    }
+    return wxSize(maxOf(grid.cellPixelWidth(), 1), maxOf(grid.cellPixelHeight(), 1));
+}
+
+bool characterWindowShown()
+{
+    return textWin != nullptr;
+}
+
+int32_t characterCellHeight()
+{
+    return textWin ? textWin->grid().cellPixelHeight() : 0;
+}
+
+const wxBitmap* lineDrawGlyphs(int32_t* generation)
+{
+    if (!textWin || textWin->lineDrawStyle() == 0)
+        return nullptr;
+    *generation = textWin->lineDrawGeneration();
+    return textWin->lineDrawStrip();
 }

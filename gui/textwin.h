@@ -63,12 +63,6 @@ public:
     // The 3-D field edges around count cells, in the attribute's 3-D colours.
     void draw3dEdges(wxDC& dc, int32_t row, int32_t column, int32_t count, bool left, bool right, bool topBottom,
                      const Attribute& attribute);
-    // A drop button's sunken edge and raised face; also the character-mode
-    // combo control's button.
-    static void drawDropDownButton(wxDC& dc, int32_t x, int32_t y, int32_t width, int32_t height,
-                                   const Attribute& attribute, bool pressed);
-    static void drawButtonFace(wxDC& dc, int32_t x, int32_t y, int32_t width, int32_t height,
-                               const Attribute& attribute, bool pressed);
     // Forgets the colours last set on a device context.
     void resetColourCache() { coloursSet = false; }
 

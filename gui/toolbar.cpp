@@ -82,8 +82,8 @@ wxImage centredImage(const wxImage& image, const wxSize& size)
 
 }  // namespace
 
-zvNativeToolBar::zvNativeToolBar(ScreenWindow* screenWindow, ScreenControl* screenControl)
-    : zvNativeMultiDataControl(screenWindow, screenControl, false),
+zvNativeToolBar::zvNativeToolBar(ControlHost* host, ScreenControl* screenControl)
+    : zvNativeMultiDataControl(host, screenControl, false),
       BaseWindow(host->controlParent(), wxID_ANY, position, size, 0, "panel")
 {
     computeToolSize();

@@ -46,7 +46,7 @@ private:
 
 class zvNativeToolBar : public zvNativeMultiDataControl, public BaseWindow {
 public:
-    zvNativeToolBar(ScreenWindow* screenWindow, ScreenControl* screenControl);
+    zvNativeToolBar(ControlHost* host, ScreenControl* screenControl);
     ~zvNativeToolBar() override;
 
     // The panel on its cells; a new cell height that changes the tool size

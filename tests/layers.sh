@@ -23,8 +23,9 @@ command:  core files link compiler interp command
 screen:   core files link screen
 gui/models:   core files link screen gui/models
 gui/toolkit:  core files link screen gui/models gui/toolkit
-gui:          core files link screen gui/models gui/toolkit gui
-gui/dispatch: core files link screen gui/models gui/toolkit gui gui/dispatch
+gui/controls: core files link screen gui/models gui/toolkit gui/controls
+gui:          core files link screen gui/models gui/toolkit gui/controls gui
+gui/dispatch: core files link screen gui/models gui/toolkit gui/controls gui gui/dispatch
 print:    core files link screen gui print
 app:      core files link compiler interp command screen gui print app
 bench:    core files link compiler interp command screen gui print app bench regclean
@@ -37,12 +38,14 @@ regclean/main:      regclean/platform regclean/framework regclean/cleanup regcle
 # The floors of gui/, whose files lie side by side: each module (a .h and
 # its .cpp, named without the extension) stands on one floor of the matrix.
 # Inside gui/ a file includes only from the floors its row names; a module
-# the table leaves out stands on gui/ itself, between the toolkit's floor
-# and the dispatcher's.
+# the table leaves out is a window and stands on gui/ itself, between the
+# controls' floor and the dispatcher's.
 modules='
-gui/models:   keyqueue menustatus programlink sizerlayout textgrid
+gui/models:   editkeys fieldspec keyqueue menustatus programlink sizerlayout textgrid
 gui/toolkit:  baseframe bell charpaint choice choicedialog clipboard controlstyle eventloop filedialog fontcache
               glyphstrip messagebox screensettings sessions terminalfonts windowsettings wxtext
+gui/controls: checkcontrols combobox controlhost fieldcontrols fieldvalues gridcontrol imagecontrol linedraw
+              multicell multidata nativecontrol screencontrol textcontrols toolbar unitcells
 gui/dispatch: fields msgverbs screenhandlers screenside termoutput
 '
 # include/ holds the public header of native libraries (zvdll.h), which the

@@ -174,7 +174,7 @@ void runOne(const std::string& input)
         cfld* blocks = new cfld[maxFields + 1];
         int32_t protectedCount = 0, startField = 0;
         int error = parseFieldSpec(&window, blocks, nullptr, specs.data(), static_cast<int>(strings.size()), stride,
-                                   maxFields, &protectedCount, &startField);
+                                   maxFields, &protectedCount, &startField, 0);
         if (Clientinputstate.cnt < 0 || Clientinputstate.cnt > maxFields)
             fail("cnt outside the fields", input);
         if (!error)

@@ -106,7 +106,7 @@ bool parsePictureField(const std::string& input, ufcb& window, cfld& block)
     memcpy(counted.data() + 2, spec.data(), spec.size());
     int32_t protectedCount = 0, startField = 0;
     if (parseFieldSpec(&window, &block, nullptr, counted.data(), 1, static_cast<int>(counted.size()), 1,
-                       &protectedCount, &startField) != 0)
+                       &protectedCount, &startField, 0) != 0)
         return false;
     if (block.row + block.areaRows > window.ufwinsize.row || block.column + block.areaColumns > window.ufwinsize.column)
         fail("a picture field outside its window", input);

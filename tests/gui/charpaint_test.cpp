@@ -234,7 +234,7 @@ TEST_F(WxCharPaint, DropButtonsOneAndTwoCellsWide)
         wxMemoryDC dc(bitmap);
         dc.SetBackground(*wxWHITE_BRUSH);
         dc.Clear();
-        TextWin::drawDropDownButton(dc, 0, 0, 20, 20, pc(0x70), true);
+        drawDropDownButton(dc, 0, 0, 20, 20, pc(0x70), true);
     }
     wxImage button = bitmap.ConvertToImage();
     EXPECT_EQ(pixel(button, 0, 0), slot(8));     // sunken edge above

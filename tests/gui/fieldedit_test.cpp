@@ -13,6 +13,7 @@
 #include "gui/fieldhelp.h"
 #include "gui/fieldspec.h"
 #include "gui/keyboard.h"
+#include "gui/nativecontrol.h"
 #include "gui/keyqueue.h"
 #include "gui/screencontrol.h"
 #include "gui/terminalfixture.h"

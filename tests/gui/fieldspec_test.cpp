@@ -70,7 +70,7 @@ protected:
         blocks.resize(maxFields);
         protectedCount = -1;
         return parseFieldSpec(&window, blocks.data(), nullptr, specs.data(), static_cast<int>(texts.size()), stride,
-                              maxFields, &protectedCount, &startField);
+                              maxFields, &protectedCount, &startField, buttonRows);
     }
 
     FieldsConfig savedConfig;
@@ -79,6 +79,7 @@ protected:
     ufcb window;
     int32_t protectedCount = 0;
     int32_t startField = 0;   // where input starts: left alone unless a field asks for the cursor
+    int32_t buttonRows = 0;   // the rows of the main frame's button row
 };
 
 struct Expected {
@@ -295,8 +296,8 @@ TEST_F(FieldSpec, EverySpecificationGivesItsBlockOrItsError)
         {.spec = "1,1,SEARCH 10,,25,1", .error = ERR_FIELD_ROW},
         {.spec = "1,1,SEARCH 10,,1,82", .error = ERR_FIELD_COLUMN},
         {.spec = "1,1,SEARCH 10,,1", .error = ERR_FIELD_SEPARATOR},
-        // The BUTTONS form: rows of the button row (none without a main
-        // frame), columns up to 16777216, and the window's own fit.
+        // The BUTTONS form: rows of the button row (none here), columns up
+        // to 16777216, and the window's own fit.
         {.spec = "1,1,C 5", .options = BUTTONS, .error = ERR_FIELD_ROW},
         {.spec = "1,90,C 5", .error = ERR_FIELD_COLUMN},
     };
@@ -396,8 +397,12 @@ TEST_F(FieldSpec, TheButtonsFormAdmitsColumnsBeyondTheWindow)
 {
     setOptions(BUTTONS);
     std::vector<cfld> blocks;
-    // Without a main frame the button row has no rows, so every row is refused.
+    // A button row without rows refuses every row; one of two rows takes a
+    // column past the window's.
     EXPECT_EQ(ERR_FIELD_ROW, parse({"1,90,C 5"}, blocks, 1));
+    buttonRows = 2;
+    EXPECT_EQ(0, parse({"1,90,C 5"}, blocks, 1));
+    EXPECT_EQ(ERR_FIELD_ROW, parse({"3,1,C 5"}, blocks, 1));
     setOptions(0);
     EXPECT_EQ(ERR_FIELD_COLUMN, parse({"1,90,C 5"}, blocks, 1));
 }

@@ -27,6 +27,7 @@
 #include "gui/terminalfonts.h"
 #include "gui/textgrid.h"
 #include "gui/textwin.h"
+#include "gui/windowfocus.h"
 #include "gui/windowsettings.h"
 #include "interp/remotecalls.h"
 #include "link/fieldsconfig.h"

@@ -26,7 +26,7 @@ namespace {
 // Keeps what the transfer hands it.
 class RecordingControl : public zvNativeMultiDataControl, public wxWindow {
 public:
-    RecordingControl(ScreenWindow* window, ScreenControl* control)
+    RecordingControl(ControlHost* window, ScreenControl* control)
         : zvNativeMultiDataControl(window, control, false), wxWindow(window->controlParent(), wxID_ANY)
     {
     }

@@ -38,7 +38,7 @@ namespace {
 // A box that paints its background and its value in its colours and font.
 class PaintedControl : public BaseWindow, public zvNativeControl {
 public:
-    PaintedControl(ScreenWindow* window, ScreenControl* control, bool widenArea)
+    PaintedControl(ControlHost* window, ScreenControl* control, bool widenArea)
         : BaseWindow(window->controlParent(), wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel"),
           zvNativeControl(window, control, widenArea)
     {
@@ -75,7 +75,7 @@ private:
 
 class TextControl : public wxTextCtrl, public zvNativeControl {
 public:
-    TextControl(ScreenWindow* window, ScreenControl* control)
+    TextControl(ControlHost* window, ScreenControl* control)
         : wxTextCtrl(window->controlParent(), wxID_ANY), zvNativeControl(window, control, true)
     {
         layout();
@@ -86,7 +86,7 @@ public:
     }
 };
 
-zvNativeControl* makeControl(ScreenWindow* window, ScreenControl* control)
+zvNativeControl* makeControl(ControlHost* window, ScreenControl* control)
 {
     if (control->controlType == CONTROL_INPUT_TEXT)
         return new TextControl(window, control);

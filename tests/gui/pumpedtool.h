@@ -15,6 +15,7 @@
 
 #include "gui/eventloop.h"
 #include "gui/screencontrol.h"
+#include "gui/windowfocus.h"
 #include "support/privatedisplay.h"
 #include "support/testsupport.h"
 

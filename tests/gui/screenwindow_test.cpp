@@ -26,6 +26,7 @@
 #include "gui/screenservices.h"
 #include "gui/screenwindow.h"
 #include "gui/textwin.h"
+#include "gui/windowfocus.h"
 #include "link/fieldsconfig.h"
 #include "link/handles.h"
 #include "link/remote.h"
