@@ -49,6 +49,7 @@
 #include "link/dllscreen.h"
 #include "link/fieldsconfig.h"
 #include "link/handles.h"
+#include "link/operands.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"
 #include "link/screenactions.h"
@@ -161,13 +162,12 @@ static void injectKey(const RemoteCall& call)
 // process inside it.
 struct FieldsRequestValues {
     dictEntry* values[3] = {nullptr, nullptr, nullptr};
-    uintptr_t* arguments = nullptr;
-    int32_t count = 0;
+    std::vector<Operand> arguments;
     ~FieldsRequestValues()
     {
         for (dictEntry* value : values)
             releaseVariable(value);
-        releaseArguments(arguments, count);
+        releaseArguments(&arguments);
     }
 };
 
@@ -182,9 +182,9 @@ static void fieldsCall(const RemoteCall& call)
     for (int i = 0; i < 3 && !result; i++)
         result = readVariable(call.blob(4 + i), call.length(4 + i), &values[i]);
     if (!result)
-        result = readArguments(call.blob(7), call.length(7), &read->arguments, &read->count);
-    uintptr_t* arguments = read->arguments;
-    const int32_t count = read->count;
+        result = readArguments(call.blob(7), call.length(7), &read->arguments);
+    const Operand* arguments = read->arguments.data();
+    const auto count = static_cast<int32_t>(read->arguments.size());
     if (!result) {
         auto process = (unitPtr && unitPtr->ufdllScreen) ? dllFields : processFields;
         result = process(unitPtr, call.word(1), values[0], values[1], values[2], call.word(2), arguments,
@@ -204,15 +204,15 @@ static void fieldsCall(const RemoteCall& call)
 
 static void dllFunctionCallHandler(const RemoteCall& call)
 {
-    uintptr_t* arguments = nullptr;
-    int32_t count = 0;
+    std::vector<Operand> arguments;
     int32_t block[4] = {0, 0, 0, 0};
     readDllResultRecord(block, call.blob(1), call.length(1));
-    int result = readArguments(call.blob(0), call.length(0), &arguments, &count);
+    int result = readArguments(call.blob(0), call.length(0), &arguments);
+    const auto count = static_cast<int32_t>(arguments.size());
     if (!result)
-        result = dllFunctionCall(arguments, count, block, call.word(2));
-    SerializeBuffer* argumentBuffer = serializeArguments(arguments, count);
-    releaseArguments(arguments, count);
+        result = dllFunctionCall(arguments.data(), count, block, call.word(2));
+    SerializeBuffer* argumentBuffer = serializeArguments(arguments.data(), count);
+    releaseArguments(&arguments);
     uint8_t blockBytes[DLLRESULT_RECORD_SIZE];
     writeDllResultRecord(block, blockBytes);
     CallFunctionRemote(DLLFUNCTIONRET, IN_RESP, {inlineParam(result), blobParam(sizeof(blockBytes), blockBytes),

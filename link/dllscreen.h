@@ -8,6 +8,7 @@
 struct ufcb;
 struct dictEntry;
 struct ZvDllArg;
+class Operand;
 
 // The window numbers the manager can hold.
 #define DLL_WINDOW_COUNT 1000
@@ -31,7 +32,7 @@ bool anyDllWindowOpen();
 // processFields: mode bit 0 prints the data, a mode of 2 or more inputs.
 // 0 or the first command's error.
 int dllFields(ufcb* unit, int mode, dictEntry* specifications, dictEntry* attributes, dictEntry* help,
-              int waitSeconds, uintptr_t* argumentsBegin, uintptr_t* argumentsEnd);
+              int waitSeconds, const Operand* argumentsBegin, const Operand* argumentsEnd);
 
 // What the main frame does when the first manager window opens and when the
 // last one closes; installed by the screen side.

@@ -8,6 +8,7 @@
 
 #include "core/valuetypes.h"
 #include "link/actionnumbers.h"
+#include "link/operands.h"
 #include "link/screenactions.h"
 
 struct ufcb;
@@ -90,7 +91,7 @@ struct RemoteReply {
     int32_t textCapacity = 0;
     char* buffer = nullptr;
     int32_t room = 0;
-    const uintptr_t* operands = nullptr;
+    const Operand* operands = nullptr;
     int32_t operandCount = 0;
     int32_t* dllResult = nullptr;
     int32_t* second = nullptr;
@@ -149,10 +150,17 @@ int remotePrintLastRow(ufcb* unit, const uint8_t* text, int length);
 // Line input on a window (gui/fields.h linputWindow); the screen side's result.
 int remoteLinput(ufcb* unit, int kind, int length, int cursor, void* line, int lineCapacity, int waitSeconds);
 int remoteKeyboard(int kind, int argument);
-// FIELDS: the count operand words are the statement's arguments, which the
-// reply writes back; the program's input state travels both ways.
-int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int waitSeconds,
-                 const uintptr_t* operands, int32_t count);
+// The values a FIELDS statement gives beside its operands, each none when
+// the statement has none.
+struct FieldsValues {
+    dictEntry* specifications = nullptr;  // the field specifications
+    dictEntry* highlights = nullptr;      // the ATTR operand: INPUT SELECT's highlight attributes
+    dictEntry* help = nullptr;            // the HELP operand: the field help strings
+};
+// FIELDS: the count operands are the statement's arguments, whose variables
+// the reply writes back; the program's input state travels both ways.
+int remoteFields(ufcb* unit, int flags, const FieldsValues& values, int waitSeconds, const Operand* operands,
+                 int32_t count);
 // OPEN #0: the main terminal window's place and size, its caption, the rows
 // of buttons, two spare values and the maximize mode; the unit comes back
 // filled in.
@@ -257,22 +265,23 @@ int remoteClientListDirectory(const char* pattern, int kind, fileOsDirEntry** en
 int remoteClientFreeSpace(const char* name, double* freeBytes);
 // 1 a folder, 0 not one, -1 on failure.
 int remoteClientIsDirectory(const char* name);
-// DLL (kind 128) and MSG (kind 129): the argument words travel to the screen
-// side, the changed values come back into the program's variables; block is
-// the result record (error, argument index, field, key). The call's result.
-int remoteDllFunction(int kind, const uintptr_t* words, int32_t count, int32_t* block);
+// DLL (kind 128) and MSG (kind 129): the count argument variables travel to
+// the screen side, the changed values come back into them; block is the
+// result record (error, argument index, field, key). The call's result.
+int remoteDllFunction(int kind, dictEntry* const* arguments, int32_t count, int32_t* block);
 int remoteSelectChoice(ufcb* unit, const char* caption, const char* const* choices, int count, int defaultChoice);
 int remoteCurTab(ufcb* unit, int tab);
 int fetchWindowUnit(int fileNumber, ufcb* unit);
 int remoteExitRequest(int exitCode);
-// The menu bar from string arrays (operand words): define takes the texts,
-// data and status arrays, update replaces one kind of the items with an
-// array, read fills an array with the items' texts of that kind; kinds 34
-// TEXT, 35 DATA, 36 STATUS. The reply's result. A read cuts items longer
-// than the array's elements when the program ignores string overflow.
-int remoteMenuDefine(const uintptr_t arrays[3]);
-int remoteMenuUpdate(uintptr_t array, int kind);
-int remoteMenuRead(uintptr_t array, int kind, bool ignoreSoflow);
+// The menu bar from string arrays (none travels as an empty value): define
+// takes the texts, data and status arrays, update replaces one kind of the
+// items with an array, read fills an array with the items' texts of that
+// kind; kinds 34 TEXT, 35 DATA, 36 STATUS. The reply's result. A read cuts
+// items longer than the array's elements when the program ignores string
+// overflow.
+int remoteMenuDefine(dictEntry* const arrays[3]);
+int remoteMenuUpdate(dictEntry* array, int kind);
+int remoteMenuRead(dictEntry* array, int kind, bool ignoreSoflow);
 int askHelpCondition();
 // The screen's text (rows of columns bytes, row after row) to the program
 // side, which prints it; its answer (0 or an error number).

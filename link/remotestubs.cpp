@@ -5,6 +5,7 @@
 // then), and, for a request with a reply, collects the reply into its result
 // and outputs.
 #include <cstring>
+#include <vector>
 
 #include "core/basic.h"
 #include "core/common.h"
@@ -245,22 +246,18 @@ int announceFirstKey()
     return CallFunctionRemote(KEYAVAILABLE, ORIGIN, {});
 }
 
-static SerializeBuffer* valueBuffer(uintptr_t value)
-{
-    return serializeVariable(isImmediateArgument(value) ? nullptr : reinterpret_cast<dictEntry*>(value));
-}
-
-int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int waitSeconds,
-                 const uintptr_t* operands, int32_t count)
+int remoteFields(ufcb* unit, int flags, const FieldsValues& values, int waitSeconds, const Operand* operands,
+                 int32_t count)
 {
     Held<SerializeBuffer> arguments(serializeArguments(operands, count));
-    Held<SerializeBuffer> values[3] = {Held<SerializeBuffer>(valueBuffer(value1)), Held<SerializeBuffer>(valueBuffer(value2)),
-                                       Held<SerializeBuffer>(valueBuffer(value3))};
+    Held<SerializeBuffer> valueBuffers[3] = {Held<SerializeBuffer>(serializeVariable(values.specifications)),
+                                             Held<SerializeBuffer>(serializeVariable(values.highlights)),
+                                             Held<SerializeBuffer>(serializeVariable(values.help))};
     UnitArg unitArg(unit);
     InputStateArg state;
     CallFunctionRemote(FIELDSCALL, ORIGIN, {unitArg.arg(), inlineParam(flags), inlineParam(waitSeconds), state.arg(),
-                                            bufferParam(values[0]), bufferParam(values[1]), bufferParam(values[2]),
-                                            bufferParam(arguments)});
+                                            bufferParam(valueBuffers[0]), bufferParam(valueBuffers[1]),
+                                            bufferParam(valueBuffers[2]), bufferParam(arguments)});
     int32_t result = 0;
     RemoteReply reply;
     reply.result = &result;
@@ -273,34 +270,33 @@ int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uint
 
 // ---- menus ---------------------------------------------------------------------
 
-int remoteMenuDefine(const uintptr_t arrays[3])
+int remoteMenuDefine(dictEntry* const arrays[3])
 {
-    Held<SerializeBuffer> values[3] = {Held<SerializeBuffer>(valueBuffer(arrays[0])),
-                                       Held<SerializeBuffer>(valueBuffer(arrays[1])),
-                                       Held<SerializeBuffer>(valueBuffer(arrays[2]))};
+    Held<SerializeBuffer> values[3] = {Held<SerializeBuffer>(serializeVariable(arrays[0])),
+                                       Held<SerializeBuffer>(serializeVariable(arrays[1])),
+                                       Held<SerializeBuffer>(serializeVariable(arrays[2]))};
     CallFunctionRemote(MENUDEFINECALL, ORIGIN, {bufferParam(values[0]), bufferParam(values[1]), bufferParam(values[2])});
     int32_t result = 0;
     ReceiveRemoteReply(MENUDEFINERET, {&result});
     return result;
 }
 
-int remoteMenuUpdate(uintptr_t array, int kind)
+int remoteMenuUpdate(dictEntry* array, int kind)
 {
-    Held<SerializeBuffer> value(valueBuffer(array));
+    Held<SerializeBuffer> value(serializeVariable(array));
     CallFunctionRemote(MENUUPDATECALL, ORIGIN, {bufferParam(value), inlineParam(kind)});
     int32_t result = 0;
     ReceiveRemoteReply(MENUUPDATERET, {&result});
     return result;
 }
 
-int remoteMenuRead(uintptr_t array, int kind, bool ignoreSoflow)
+int remoteMenuRead(dictEntry* array, int kind, bool ignoreSoflow)
 {
     CallFunctionRemote(MENUREADCALL, ORIGIN, {inlineParam(kind)});
     int32_t result = 0;
-    dictEntry* target = isImmediateArgument(array) ? nullptr : reinterpret_cast<dictEntry*>(array);
     RemoteReply reply;
     reply.result = &result;
-    reply.array = target;
+    reply.array = array;
     reply.ignoreOverflow = ignoreSoflow;
     ReceiveRemoteReply(MENUREADRET, reply);
     return result;
@@ -834,18 +830,21 @@ int remoteClientPath(const char* name, char* buffer, int32_t room)
     return 0;
 }
 
-int remoteDllFunction(int kind, const uintptr_t* words, int32_t count, int32_t* block)
+int remoteDllFunction(int kind, dictEntry* const* arguments, int32_t count, int32_t* block)
 {
-    Held<SerializeBuffer> arguments(serializeArguments(words, count));
+    std::vector<Operand> operands;
+    for (int32_t i = 0; i < count; i++)
+        operands.push_back(Operand::variableOf(arguments[i]));
+    Held<SerializeBuffer> argumentBuffer(serializeArguments(operands.data(), count));
     uint8_t blockBytes[DLLRESULT_RECORD_SIZE];
     writeDllResultRecord(block, blockBytes);
     CallFunctionRemote(DLLFUNCTIONCALL, ORIGIN,
-                       {bufferParam(arguments), blobParam(sizeof(blockBytes), blockBytes), inlineParam(kind)});
+                       {bufferParam(argumentBuffer), blobParam(sizeof(blockBytes), blockBytes), inlineParam(kind)});
     int32_t result = 0;
     RemoteReply reply;
     reply.result = &result;
     reply.dllResult = block;
-    reply.operands = words;
+    reply.operands = operands.data();
     reply.operandCount = count;
     ReceiveRemoteReply(DLLFUNCTIONRET, reply);
     return result;

@@ -380,7 +380,7 @@ TEST_F(WxMainFrame, TheButtonsFormFillsTheRowAndAClickEndsInputWithItsKey)
     console.ufwinsize.set(24, 80);
     TestArray specs = TestArray::strings({"1,2,C 8,,B12;1,12,C 8,,B13;2,30,C 6,,X41"}, 60);
     TestArray captions = TestArray::strings({"Save", "Quit", "Letter"}, 8);
-    uintptr_t arguments[] = {captions.word()};
+    Operand arguments[] = {captions.operand()};
     Clientinputstate.inputKind = INPUT_KIND_BUTTONS;
     EXPECT_EQ(processFields(&console, FIELDS_PRINT, &specs.entry, nullptr, nullptr, -1, arguments, arguments + 1), 0);
     Clientinputstate.inputKind = 0;
@@ -399,7 +399,7 @@ TEST_F(WxMainFrame, TheButtonsFormFillsTheRowAndAClickEndsInputWithItsKey)
     // Clicks during INPUT FIELDS: a function key's button ends the input
     // with its number; a character's button types it.
     TestArray typed = TestArray::strings({""}, 10);
-    uintptr_t field[] = {typed.word()};
+    Operand field[] = {typed.operand()};
     TestArray spec = TestArray::strings({"5,10,C 10"}, 10);
     auto click = [](ButtonRowButton* button) {
         wxCommandEvent event(wxEVT_BUTTON, button->GetId());
@@ -415,7 +415,7 @@ TEST_F(WxMainFrame, TheButtonsFormFillsTheRowAndAClickEndsInputWithItsKey)
     // The next statement of the form replaces the buttons it overlaps; an
     // empty caption only removes.
     TestArray none = TestArray::strings({"", "", ""}, 8);
-    uintptr_t empty[] = {none.word()};
+    Operand empty[] = {none.operand()};
     Clientinputstate.inputKind = INPUT_KIND_BUTTONS;
     EXPECT_EQ(processFields(&console, FIELDS_PRINT, &specs.entry, nullptr, nullptr, -1, empty, empty + 1), 0);
     Clientinputstate.inputKind = 0;

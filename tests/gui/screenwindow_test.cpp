@@ -344,7 +344,7 @@ TEST_F(WxScreenWindow, InputOnATabPageWindowSelectsItsPage)
     programSide = false;
     DefaultFieldSettings settings;
     TestArray specs = TestArray::strings({"1,1,C 5"}, 10), value = TestArray::strings({"abc"}, 5);
-    uintptr_t arguments[] = {value.word()};
+    Operand arguments[] = {value.operand()};
     EXPECT_EQ(processFields(&pages[0], FIELDS_PRINT, &specs.entry, nullptr, nullptr, -1, arguments, arguments + 1), 0);
     processEventsUntilIdle();
     EXPECT_EQ(tabs->notebookWindow()->GetSelection(), 1);

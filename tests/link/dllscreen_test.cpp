@@ -92,9 +92,9 @@ TEST_F(DllScreen, FieldsBecomeTheirCommandsInOrder)
 {
     ufcb unit;
     unit.ufnbr = 7;
-    uintptr_t spec = values.string(20, "1,1,C 10");
-    uintptr_t attributes = values.string(20, "[X]");
-    uintptr_t arguments[] = {values.string(10, "abc"), values.number(3)};
+    Operand spec = values.string(20, "1,1,C 10");
+    Operand attributes = values.string(20, "[X]");
+    Operand arguments[] = {values.string(10, "abc"), values.number(3)};
 
     // A PRINT sends one command and never waits.
     EXPECT_EQ(dllFields(&unit, 1, ProgramValues::entry(spec), nullptr, nullptr, 0, arguments, arguments + 2), 0);
@@ -125,7 +125,7 @@ TEST_F(DllScreen, FieldsBecomeTheirCommandsInOrder)
 
     // More records than a command holds, or a window the table does not
     // hold: refused before the manager hears anything.
-    std::vector<uintptr_t> many(1000, values.number(1));
+    std::vector<Operand> many(1000, values.number(1));
     unit.ufnbr = 7;
     EXPECT_EQ(dllFields(&unit, 1, ProgramValues::entry(spec), nullptr, nullptr, 0, many.data(), many.data() + many.size()),
               ERR_DLL_REFUSED);
@@ -145,7 +145,7 @@ TEST(DllScreenWithoutManager, OpenAndFieldsFailWith331)
     EXPECT_FALSE(anyDllWindowOpen());
     ufcb unit;
     unit.ufnbr = 3;
-    uintptr_t fields = values.string(10, "1,1,C 5");
+    Operand fields = values.string(10, "1,1,C 5");
     EXPECT_EQ(dllFields(&unit, 1, ProgramValues::entry(fields), nullptr, nullptr, 0, nullptr, nullptr),
               ERR_DLL_NOT_LOADED);
 }
