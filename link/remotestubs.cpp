@@ -62,11 +62,7 @@ static RemoteArg bufferParam(const Held<SerializeBuffer>& buffer)
 // A reply that answers a number and bytes into a buffer of room bytes.
 static RemoteReply bufferReply(int32_t* result, char* buffer, int32_t room)
 {
-    RemoteReply reply;
-    reply.result = result;
-    reply.buffer = buffer;
-    reply.room = room;
-    return reply;
+    return RemoteReply{result, nullptr, BytesBack{buffer, room}};
 }
 
 // ---- screen actions ------------------------------------------------------
@@ -100,12 +96,8 @@ static int sendScreenAction(ufcb* unit, int code, const ScreenActionMessage& mes
                         inlineParam(message.count1), inlineParam(message.count2), bufferParam(dataBuffer),
                         inlineParam(message.hotSpot), attributeArg.arg()});
     int32_t result = 0;
-    RemoteReply reply;
-    reply.result = &result;
-    reply.unit = unit;
-    reply.text = textBack;
-    reply.textCapacity = textBack ? countedLength(textBack) : 0;
-    ReceiveRemoteReply(SCREENACTIONRET, reply);
+    const int32_t capacity = textBack ? countedLength(textBack) : 0;
+    ReceiveRemoteReply(SCREENACTIONRET, {&result, unit, CountedTextBack{textBack, capacity}});
     return result;
 }
 
@@ -201,12 +193,7 @@ int remoteLinput(ufcb* unit, int kind, int length, int cursor, void* line, int l
     CallFunctionRemote(LINPUTCALL, ORIGIN, {unitArg.arg(), state.arg(), inlineParam(kind), inlineParam(length),
                                             inlineParam(cursor), bufferParam(lineBuffer), inlineParam(waitSeconds)});
     int32_t result = 0;
-    RemoteReply reply;
-    reply.result = &result;
-    reply.unit = unit;
-    reply.text = static_cast<uint8_t*>(line);
-    reply.textCapacity = lineCapacity;
-    ReceiveRemoteReply(LINPUTRET, reply);
+    ReceiveRemoteReply(LINPUTRET, {&result, unit, CountedTextBack{static_cast<uint8_t*>(line), lineCapacity}});
     return result;
 }
 
@@ -259,12 +246,7 @@ int remoteFields(ufcb* unit, int flags, const FieldsValues& values, int waitSeco
                                             bufferParam(valueBuffers[0]), bufferParam(valueBuffers[1]),
                                             bufferParam(valueBuffers[2]), bufferParam(arguments)});
     int32_t result = 0;
-    RemoteReply reply;
-    reply.result = &result;
-    reply.unit = unit;
-    reply.operands = operands;
-    reply.operandCount = count;
-    ReceiveRemoteReply(FIELDSRET, reply);
+    ReceiveRemoteReply(FIELDSRET, {&result, unit, OperandsBack{operands, count, nullptr}});
     return result;
 }
 
@@ -294,11 +276,7 @@ int remoteMenuRead(dictEntry* array, int kind, bool ignoreSoflow)
 {
     CallFunctionRemote(MENUREADCALL, ORIGIN, {inlineParam(kind)});
     int32_t result = 0;
-    RemoteReply reply;
-    reply.result = &result;
-    reply.array = array;
-    reply.ignoreOverflow = ignoreSoflow;
-    ReceiveRemoteReply(MENUREADRET, reply);
+    ReceiveRemoteReply(MENUREADRET, {&result, nullptr, ArrayBack{array, ignoreSoflow}});
     return result;
 }
 
@@ -400,9 +378,7 @@ int remoteCurTab(ufcb* unit, int tab)
 int fetchWindowUnit(int fileNumber, ufcb* unit)
 {
     CallFunctionRemote(GETUNITCALL, ORIGIN, {inlineParam(fileNumber)});
-    RemoteReply reply;
-    reply.unit = unit;
-    ReceiveRemoteReply(GETUNITRET, reply);
+    ReceiveRemoteReply(GETUNITRET, {nullptr, unit});
     return 0;
 }
 
@@ -524,10 +500,7 @@ int remoteGetSessionId(int wsidUnique, int32_t* firstWsid)
 {
     CallFunctionRemote(SESSIONIDCALL, ORIGIN, {inlineParam(wsidUnique)});
     int32_t count = 0;
-    RemoteReply reply;
-    reply.result = &count;
-    reply.second = firstWsid;
-    ReceiveRemoteReply(SESSIONIDRET, reply);
+    ReceiveRemoteReply(SESSIONIDRET, {&count, nullptr, SessionBack{firstWsid}});
     return count;
 }
 
@@ -597,10 +570,7 @@ int remoteStatusFonts(char** names)
         return -1;
     CallFunctionRemote(STATUSFONTSCALL, ORIGIN, {});
     int32_t count = -1;
-    RemoteReply reply;
-    reply.result = &count;
-    reply.names = names;
-    ReceiveRemoteReply(STATUSFONTSRET, reply);
+    ReceiveRemoteReply(STATUSFONTSRET, {&count, nullptr, FontNamesBack{names}});
     return count;
 }
 
@@ -655,10 +625,7 @@ int remoteConfigAttribute(const char* name, Attribute& mono, Attribute& color, c
         return 0;
     AttributeArg monoArg(&mono), colorArg(&color);
     CallFunctionRemote(CONFIGATTRIBUTECALL, ORIGIN, {textParam(name), monoArg.arg(), colorArg.arg(), textParam(fontText)});
-    RemoteReply reply;
-    reply.mono = &mono;
-    reply.color = &color;
-    ReceiveRemoteReply(CONFIGATTRIBUTERET, reply);
+    ReceiveRemoteReply(CONFIGATTRIBUTERET, {nullptr, nullptr, AttributesBack{&mono, &color}});
     return 0;
 }
 
@@ -702,9 +669,7 @@ bool remoteGetPictureData(const char* name, std::string* bytes)
     if (!name || !peerHandles(GETPICTUREDATACALL))
         return false;
     CallFunctionRemote(GETPICTUREDATACALL, ORIGIN, {textParam(name)});
-    RemoteReply reply;
-    reply.bytes = bytes;
-    ReceiveRemoteReply(GETPICTUREDATARET, reply);
+    ReceiveRemoteReply(GETPICTUREDATARET, {nullptr, nullptr, FileBytesBack{bytes}});
     return !bytes->empty();
 }
 
@@ -807,10 +772,7 @@ int remotePrinterList(dictEntry* array)
     Held<SerializeBuffer> value(serializeVariable(array));
     CallFunctionRemote(PRINTERLISTCALL, ORIGIN, {bufferParam(value), inlineParam(0)});
     int32_t count = 0;
-    RemoteReply reply;
-    reply.result = &count;
-    reply.array = array;
-    ReceiveRemoteReply(PRINTERLISTRET, reply);
+    ReceiveRemoteReply(PRINTERLISTRET, {&count, nullptr, ArrayBack{array, false}});
     return count;
 }
 
@@ -841,12 +803,7 @@ int remoteDllFunction(int kind, dictEntry* const* arguments, int32_t count, int3
     CallFunctionRemote(DLLFUNCTIONCALL, ORIGIN,
                        {bufferParam(argumentBuffer), blobParam(sizeof(blockBytes), blockBytes), inlineParam(kind)});
     int32_t result = 0;
-    RemoteReply reply;
-    reply.result = &result;
-    reply.dllResult = block;
-    reply.operands = operands.data();
-    reply.operandCount = count;
-    ReceiveRemoteReply(DLLFUNCTIONRET, reply);
+    ReceiveRemoteReply(DLLFUNCTIONRET, {&result, nullptr, OperandsBack{operands.data(), count, block}});
     return result;
 }
 
@@ -903,11 +860,7 @@ int remoteClientListDirectory(const char* pattern, int kind, fileOsDirEntry** en
     *count = 0;
     CallFunctionRemote(CLIENTDIRCALL, ORIGIN, {textParam(pattern), inlineParam(kind)});
     int32_t result = -1;
-    RemoteReply reply;
-    reply.result = &result;
-    reply.entries = entries;
-    reply.entryCount = count;
-    ReceiveRemoteReply(CLIENTDIRRET, reply);
+    ReceiveRemoteReply(CLIENTDIRRET, {&result, nullptr, DirectoryBack{entries, count}});
     return result;
 }
 
@@ -915,10 +868,7 @@ int remoteClientFreeSpace(const char* name, double* freeBytes)
 {
     CallFunctionRemote(CLIENTFREESPACECALL, ORIGIN, {textParam(name)});
     int32_t result = -1;
-    RemoteReply reply;
-    reply.result = &result;
-    reply.number = freeBytes;
-    ReceiveRemoteReply(CLIENTFREESPACERET, reply);
+    ReceiveRemoteReply(CLIENTFREESPACERET, {&result, nullptr, NumberBack{freeBytes}});
     return result;
 }
 
