@@ -973,8 +973,8 @@ int inputFields(ufcb* window, int flags, int32_t fieldCount, cfld* blocks, dictE
 // Runs one [R]INPUT/PRINT FIELDS statement (INPUT SELECT and BUTTONS too):
 // parses the specifications, binds the values, draws them and, for input,
 // edits the fields and stores what changed into the variables.
-int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry* highlights, dictEntry* help,
-                  int waitSeconds, const Operand* argumentsBegin, const Operand* argumentsEnd)
+int processFields(ufcb* window, int flags, const FieldsValues& given, int waitSeconds, const Operand* argumentsBegin,
+                  const Operand* argumentsEnd)
 {
     if (!window)
         return ERR_WRONG_FILE_KIND;
@@ -999,7 +999,7 @@ int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry*
     Attribute savedCurfldAttribute;
     int32_t curfldField = -1;
     int error = 0;
-    const StringElements specs = stringElementsOf(specifications);
+    const StringElements specs = stringElementsOf(given.specifications);
     if (specs.count == 0 && values > 0)
         error = ERR_TOO_MANY_VALUES;
     if (!error)
@@ -1043,7 +1043,7 @@ int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry*
     if (!error) {
         state.cnt = bound;
         processPendingEvents();
-        error = readHelpTexts(help, fieldCount, &helpTexts);
+        error = readHelpTexts(given.help, fieldCount, &helpTexts);
         if (!error)
             error = showHelpToolTips(window, blocks.data(), fieldCount, helpTexts);
     }
@@ -1056,7 +1056,7 @@ int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry*
             error = fieldPrepareInput(window, &blocks[static_cast<size_t>(i)]);
     if (!error && flags != FIELDS_PRINT && fieldCount > 0) {
         current = startField;
-        error = inputFields(window, flags, fieldCount, blocks.data(), highlights, waitSeconds, &current, charMode,
+        error = inputFields(window, flags, fieldCount, blocks.data(), given.highlights, waitSeconds, &current, charMode,
                             protectedCount, helpTexts.entries.data());
         state.curfldRequest = 0;
         if (error) {

@@ -8,6 +8,7 @@ struct ufcb;
 struct dictEntry;
 class cfld;
 class Operand;
+struct FieldsValues;
 
 // A FIELDS statement on a window (flags 1 PRINT, 2 INPUT, 3 RINPUT; the
 // input state's inputKind tells INPUT SELECT and BUTTONS): specifications,
@@ -15,8 +16,8 @@ class Operand;
 // may be none), how long an input may wait and the argument operands, whose
 // variables receive what was entered. The input state carries CNT, FKEY,
 // CURFLD, NXTFLD, CURROW and CURCOL back. 0 or an error number.
-int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry* highlights, dictEntry* help,
-                  int waitSeconds, const Operand* argumentsBegin, const Operand* argumentsEnd);
+int processFields(ufcb* window, int flags, const FieldsValues& values, int waitSeconds, const Operand* argumentsBegin,
+                  const Operand* argumentsEnd);
 // The input loop over fieldCount bound fields from *current, which receives
 // the field where input ended. 0 or an error number.
 int inputFields(ufcb* window, int flags, int32_t fieldCount, cfld* blocks, dictEntry* highlights, int waitSeconds,

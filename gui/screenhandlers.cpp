@@ -161,11 +161,11 @@ static void injectKey(const RemoteCall& call)
 // statement runs, since an input refused in unattended mode ends the
 // process inside it.
 struct FieldsRequestValues {
-    dictEntry* values[3] = {nullptr, nullptr, nullptr};
+    FieldsValues values;
     std::vector<Operand> arguments;
     ~FieldsRequestValues()
     {
-        for (dictEntry* value : values)
+        for (dictEntry* value : {values.specifications, values.highlights, values.help})
             releaseVariable(value);
         releaseArguments(&arguments);
     }
@@ -177,18 +177,18 @@ static void fieldsCall(const RemoteCall& call)
     ufcb* unitPtr = readUnitRecord(&unit, call.blob(0), call.length(0), true);
     readInputStateRecord(&Clientinputstate, call.blob(3), call.length(3));
     Held<FieldsRequestValues> read(ZV_NEW FieldsRequestValues);
-    dictEntry** values = read->values;
+    FieldsValues& values = read->values;
     int result = 0;
+    dictEntry** parts[3] = {&values.specifications, &values.highlights, &values.help};
     for (int i = 0; i < 3 && !result; i++)
-        result = readVariable(call.blob(4 + i), call.length(4 + i), &values[i]);
+        result = readVariable(call.blob(4 + i), call.length(4 + i), parts[i]);
     if (!result)
         result = readArguments(call.blob(7), call.length(7), &read->arguments);
     const Operand* arguments = read->arguments.data();
     const auto count = static_cast<int32_t>(read->arguments.size());
     if (!result) {
         auto process = (unitPtr && unitPtr->ufdllScreen) ? dllFields : processFields;
-        result = process(unitPtr, call.word(1), values[0], values[1], values[2], call.word(2), arguments,
-                         arguments + count);
+        result = process(unitPtr, call.word(1), values, call.word(2), arguments, arguments + count);
     }
     SerializeBuffer* argumentBuffer = serializeArguments(arguments, count);
     read.reset();

@@ -209,9 +209,10 @@ void dllNewPage(int windowNumber)
         sendWithText(windowNumber, "NEWPAGE", "");
 }
 
-int dllFields(ufcb* unit, int mode, dictEntry* specifications, dictEntry* attributes, dictEntry* help,
-              int waitSeconds, const Operand* argumentsBegin, const Operand* argumentsEnd)
+int dllFields(ufcb* unit, int mode, const FieldsValues& values, int waitSeconds, const Operand* argumentsBegin,
+              const Operand* argumentsEnd)
 {
+    dictEntry* specifications = values.specifications;
     int window = unit ? unit->ufnbr : -1;
     if (!BETWEEN(0, DLL_WINDOW_COUNT - 1, window))
         return ERR_DLL_REFUSED;
@@ -232,13 +233,13 @@ int dllFields(ufcb* unit, int mode, dictEntry* specifications, dictEntry* attrib
     ScreenCommand fields(window, (kind + "-SPEC").c_str());
     fields.addValue(specifications);
     if (mode >= 2) {
-        if (form == 0 && attributes) {
+        if (form == 0 && values.highlights) {
             fields.addText("ATTR");
-            fields.addValue(attributes);
+            fields.addValue(values.highlights);
         }
-        if (help) {
+        if (values.help) {
             fields.addText((kind + "-HELP").c_str());
-            fields.addValue(help);
+            fields.addValue(values.help);
         }
     }
     fields.addText(kind.c_str());

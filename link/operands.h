@@ -1,6 +1,6 @@
 // operands.h - an operand of the remote calls that pass a statement's
 // operand list (FIELDS, DLL and MSG): a program variable, or a small code
-// that stands in a variable's place.
+// that stands in a variable's place; and the values FIELDS gives beside them.
 #pragma once
 
 #include <cstdint>
@@ -37,4 +37,12 @@ public:
 private:
     dictEntry* entry = nullptr;
     uint8_t value = 0;
+};
+
+// The values a FIELDS statement gives beside its operands, each none when
+// the statement has none.
+struct FieldsValues {
+    dictEntry* specifications = nullptr;  // the field specifications
+    dictEntry* highlights = nullptr;      // the ATTR operand: INPUT SELECT's highlight attributes
+    dictEntry* help = nullptr;            // the HELP operand: the field help strings
 };

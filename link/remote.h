@@ -210,13 +210,6 @@ int remotePrintLastRow(ufcb* unit, const uint8_t* text, int length);
 // Line input on a window (gui/fields.h linputWindow); the screen side's result.
 int remoteLinput(ufcb* unit, int kind, int length, int cursor, void* line, int lineCapacity, int waitSeconds);
 int remoteKeyboard(int kind, int argument);
-// The values a FIELDS statement gives beside its operands, each none when
-// the statement has none.
-struct FieldsValues {
-    dictEntry* specifications = nullptr;  // the field specifications
-    dictEntry* highlights = nullptr;      // the ATTR operand: INPUT SELECT's highlight attributes
-    dictEntry* help = nullptr;            // the HELP operand: the field help strings
-};
 // FIELDS: the count operands are the statement's arguments, whose variables
 // the reply writes back; the program's input state travels both ways.
 int remoteFields(ufcb* unit, int flags, const FieldsValues& values, int waitSeconds, const Operand* operands,

@@ -304,14 +304,17 @@ int reportFieldErrorElement(int argumentIndex, int elementIndex)
     return CallFunctionRemote(ERRORVARIABLE, ORIGIN, {inlineParam(argumentIndex), inlineParam(elementIndex)});
 }
 
-// The choices as one array blob; the array that builds it is gone before
-// the request is sent.
+// The choices as one array blob, each a C string with its NUL (none for a
+// missing one); the array that builds it is gone before the request is sent.
 static SerializeBuffer* choiceListBuffer(const char* const* choices, int count)
 {
     SerializeArray list;
     for (int i = 0; i < count; i++) {
-        SerializeObject text(reinterpret_cast<uint8_t*>(const_cast<char*>(choices[i])), SERIALIZE_STRING_LEN(choices[i]));
-        list.setCopy(i, &text);
+        auto* text = ZV_NEW SerializeBuffer();
+        text->resize(SERIALIZE_STRING_LEN(choices[i]));
+        if (text->length)
+            memcpy(text->data, choices[i], static_cast<size_t>(text->length));
+        list.setPointer(i, text);
     }
     return list.toBuffer();
 }

@@ -115,7 +115,7 @@ protected:
         for (int32_t key : keys)
             appendKeyToQueue(key);
         dictEntry* specification = values.text(specs, static_cast<int>(specs.size()));
-        int result = processFields(&unit, flags, specification, highlights, help, waitSeconds, arguments.data(),
+        int result = processFields(&unit, flags, {specification, highlights, help}, waitSeconds, arguments.data(),
                                    arguments.data() + arguments.size());
         terminalKeys.clear();
         return result;

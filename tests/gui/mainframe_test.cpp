@@ -382,7 +382,7 @@ TEST_F(WxMainFrame, TheButtonsFormFillsTheRowAndAClickEndsInputWithItsKey)
     TestArray captions = TestArray::strings({"Save", "Quit", "Letter"}, 8);
     Operand arguments[] = {captions.operand()};
     Clientinputstate.inputKind = INPUT_KIND_BUTTONS;
-    EXPECT_EQ(processFields(&console, FIELDS_PRINT, &specs.entry, nullptr, nullptr, -1, arguments, arguments + 1), 0);
+    EXPECT_EQ(processFields(&console, FIELDS_PRINT, {&specs.entry}, -1, arguments, arguments + 1), 0);
     Clientinputstate.inputKind = 0;
     processEventsUntilIdle();
     const std::vector<ButtonRowButton*>& buttons = mainFrame->buttonRow()->buttonList();
@@ -408,7 +408,7 @@ TEST_F(WxMainFrame, TheButtonsFormFillsTheRowAndAClickEndsInputWithItsKey)
     };
     click(buttons[2]);
     click(buttons[1]);
-    EXPECT_EQ(processFields(&console, FIELDS_INPUT, &spec.entry, nullptr, nullptr, -1, field, field + 1), 0);
+    EXPECT_EQ(processFields(&console, FIELDS_INPUT, {&spec.entry}, -1, field, field + 1), 0);
     EXPECT_EQ(Clientinputstate.fkey, 13);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(typed.block.data() + 2), 10), "A         ");
     terminalKeys.clear();
@@ -417,7 +417,7 @@ TEST_F(WxMainFrame, TheButtonsFormFillsTheRowAndAClickEndsInputWithItsKey)
     TestArray none = TestArray::strings({"", "", ""}, 8);
     Operand empty[] = {none.operand()};
     Clientinputstate.inputKind = INPUT_KIND_BUTTONS;
-    EXPECT_EQ(processFields(&console, FIELDS_PRINT, &specs.entry, nullptr, nullptr, -1, empty, empty + 1), 0);
+    EXPECT_EQ(processFields(&console, FIELDS_PRINT, {&specs.entry}, -1, empty, empty + 1), 0);
     Clientinputstate.inputKind = 0;
     EXPECT_TRUE(mainFrame->buttonRow()->buttonList().empty());
     deleteAllFieldControls();

@@ -58,7 +58,7 @@ protected:
         for (int32_t key : keys)
             appendKeyToQueue(key);
         TestArray specification = TestArray::strings(specs, 40);
-        const int result = processFields(&unit, flags, &specification.entry, nullptr, nullptr, -1, arguments.data(),
+        const int result = processFields(&unit, flags, {&specification.entry}, -1, arguments.data(),
                                          arguments.data() + arguments.size());
         processEventsUntilIdle();
         terminalKeys.clear();
