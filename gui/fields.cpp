@@ -40,6 +40,7 @@
 #include "gui/screenservices.h"
 #include "gui/statusbar.h"
 #include "link/fieldsconfig.h"
+#include "link/operands.h"
 #include "link/remote.h"
 #include "screen/controltypes.h"
 #include "screen/keyspec.h"
@@ -121,12 +122,12 @@ StringElements stringElementsOf(dictEntry* value)
 }
 
 // The argument list's values: the elements of its variables.
-int32_t countValues(const uintptr_t* begin, const uintptr_t* end)
+int32_t countValues(const Operand* begin, const Operand* end)
 {
     int64_t count = 0;
-    for (const uintptr_t* p = begin; p < end; p++)
-        if (!isImmediateArgument(*p))
-            count += maxOf(reinterpret_cast<dictEntry*>(*p)->elementCount(), 0);
+    for (const Operand* p = begin; p < end; p++)
+        if (!p->isCode())
+            count += maxOf(p->variable()->elementCount(), 0);
     return static_cast<int32_t>(count < 0x7FFFFF ? count : 0x7FFFFF);
 }
 
@@ -223,24 +224,24 @@ int bindElement(cfld& block, dictEntry* variable, int32_t elementIndex, int32_t 
 // elements to the next fields, a group's variables interleaved, a variable
 // or group that meets a GRID, LIST or combo field to it whole. *bound
 // receives the fields that have a value. 0, 106, 726, 852, 862 or 873.
-int bindValues(cfld* blocks, int32_t fieldCount, uintptr_t* begin, uintptr_t* end, int flags, int32_t* bound)
+int bindValues(cfld* blocks, int32_t fieldCount, const Operand* begin, const Operand* end, int flags, int32_t* bound)
 {
     int32_t next = 0;
     *bound = 0;
-    for (uintptr_t* p = begin; p < end;) {
+    for (const Operand* p = begin; p < end;) {
         int32_t groupSize = 1;
-        uintptr_t* first = p;
-        if (isImmediateArgument(*p)) {
-            groupSize = static_cast<int32_t>(*p);
+        const Operand* first = p;
+        if (p->isCode()) {
+            groupSize = p->code();
             first = p + 1;
             if (groupSize == 0 || first + groupSize > end) {
                 p = first;
                 continue;
             }
         }
-        const int32_t elements = maxOf(reinterpret_cast<dictEntry*>(*first)->elementCount(), 0);
+        const int32_t elements = maxOf(first->variable()->elementCount(), 0);
         for (int32_t k = 1; k < groupSize; k++)
-            if (isImmediateArgument(first[k]) || reinterpret_cast<dictEntry*>(first[k])->elementCount() != elements)
+            if (first[k].isCode() || first[k].variable()->elementCount() != elements)
                 return ERR_ELEMENT_COUNTS_DIFFER;
         if (next < fieldCount && fieldIsMultiDataBlock(blocks[next])) {
             blocks[next].valueCount = groupSize;
@@ -255,7 +256,7 @@ int bindValues(cfld* blocks, int32_t fieldCount, uintptr_t* begin, uintptr_t* en
                     Clientinputstate.cnt = minOf(field, fieldCount);
                     if (field >= fieldCount)
                         return ERR_TOO_MANY_VALUES;
-                    if (int error = bindElement(blocks[field], reinterpret_cast<dictEntry*>(first[k]), e,
+                    if (int error = bindElement(blocks[field], first[k].variable(), e,
                                                 static_cast<int32_t>(first + k - begin), flags))
                         return error;
                     (*bound)++;
@@ -972,8 +973,8 @@ int inputFields(ufcb* window, int flags, int32_t fieldCount, cfld* blocks, dictE
 // Runs one [R]INPUT/PRINT FIELDS statement (INPUT SELECT and BUTTONS too):
 // parses the specifications, binds the values, draws them and, for input,
 // edits the fields and stores what changed into the variables.
-int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry* highlights, dictEntry* help,
-                  int waitSeconds, uintptr_t* argumentsBegin, uintptr_t* argumentsEnd)
+int processFields(ufcb* window, int flags, const FieldsValues& given, int waitSeconds, const Operand* argumentsBegin,
+                  const Operand* argumentsEnd)
 {
     if (!window)
         return ERR_WRONG_FILE_KIND;
@@ -998,7 +999,7 @@ int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry*
     Attribute savedCurfldAttribute;
     int32_t curfldField = -1;
     int error = 0;
-    const StringElements specs = stringElementsOf(specifications);
+    const StringElements specs = stringElementsOf(given.specifications);
     if (specs.count == 0 && values > 0)
         error = ERR_TOO_MANY_VALUES;
     if (!error)
@@ -1042,7 +1043,7 @@ int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry*
     if (!error) {
         state.cnt = bound;
         processPendingEvents();
-        error = readHelpTexts(help, fieldCount, &helpTexts);
+        error = readHelpTexts(given.help, fieldCount, &helpTexts);
         if (!error)
             error = showHelpToolTips(window, blocks.data(), fieldCount, helpTexts);
     }
@@ -1055,7 +1056,7 @@ int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry*
             error = fieldPrepareInput(window, &blocks[static_cast<size_t>(i)]);
     if (!error && flags != FIELDS_PRINT && fieldCount > 0) {
         current = startField;
-        error = inputFields(window, flags, fieldCount, blocks.data(), highlights, waitSeconds, &current, charMode,
+        error = inputFields(window, flags, fieldCount, blocks.data(), given.highlights, waitSeconds, &current, charMode,
                             protectedCount, helpTexts.entries.data());
         state.curfldRequest = 0;
         if (error) {

@@ -7,15 +7,17 @@
 struct ufcb;
 struct dictEntry;
 class cfld;
+class Operand;
+struct FieldsValues;
 
 // A FIELDS statement on a window (flags 1 PRINT, 2 INPUT, 3 RINPUT; the
 // input state's inputKind tells INPUT SELECT and BUTTONS): specifications,
 // the highlight attributes of INPUT SELECT and the field help strings (both
-// may be none), how long an input may wait and the argument words, whose
+// may be none), how long an input may wait and the argument operands, whose
 // variables receive what was entered. The input state carries CNT, FKEY,
 // CURFLD, NXTFLD, CURROW and CURCOL back. 0 or an error number.
-int processFields(ufcb* window, int flags, dictEntry* specifications, dictEntry* highlights, dictEntry* help,
-                  int waitSeconds, uintptr_t* argumentsBegin, uintptr_t* argumentsEnd);
+int processFields(ufcb* window, int flags, const FieldsValues& values, int waitSeconds, const Operand* argumentsBegin,
+                  const Operand* argumentsEnd);
 // The input loop over fieldCount bound fields from *current, which receives
 // the field where input ended. 0 or an error number.
 int inputFields(ufcb* window, int flags, int32_t fieldCount, cfld* blocks, dictEntry* highlights, int waitSeconds,

@@ -14,6 +14,7 @@
 
 struct ufcb;
 class ScreenControl;
+class Operand;
 
 // cfld::listOperation: what a GRID, LIST or combo field does to its values.
 enum : int32_t {
@@ -63,7 +64,7 @@ public:
     int32_t searchRow = 0;        // a SEARCH field's target
     int32_t searchColumn = 0;
     int32_t valueCount = 0;       // values bound to a multi-value field
-    uintptr_t* firstArgument = nullptr; // the field's first value in the argument list
+    const Operand* firstArgument = nullptr; // the field's first value in the argument list
     int32_t controlType = 0;      // 0 plain text, 1 neither shown nor edited
     char* mask = nullptr;         // PIC picture, FMT mask, normalised DATE mask; owned
     void* value = nullptr;        // the bound value: a double or a counted string

@@ -12,6 +12,7 @@
 #include "gui/screencontrol.h"
 #include "link/fieldformat.h"
 #include "link/fieldsconfig.h"
+#include "link/operands.h"
 
 namespace {
 
@@ -112,12 +113,12 @@ int zvNativeMultiDataControl::transferStackedData(ufcb* unit, cfld* field, int32
     std::vector<StackedDataInfo> cursors(static_cast<size_t>(arrays));
     int32_t elements = arrays > 0 ? INT32_MAX : 0;
     for (int32_t l = 0; l < arrays; l++) {
-        const uintptr_t word = field->firstArgument[l];
-        if (isImmediateArgument(word)) {
+        dictEntry* variable = field->firstArgument[l].variable();
+        if (!variable) {
             elements = 0;
             break;
         }
-        cursors[l].init(reinterpret_cast<dictEntry*>(word));
+        cursors[l].init(variable);
         elements = minOf(elements, cursors[l].count());
     }
     // The value count stays an int32.

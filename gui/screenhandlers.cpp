@@ -50,6 +50,7 @@
 #include "link/dllscreen.h"
 #include "link/fieldsconfig.h"
 #include "link/handles.h"
+#include "link/operands.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"
 #include "link/screenactions.h"
@@ -161,14 +162,13 @@ static void injectKey(const RemoteCall& call)
 // statement runs, since an input refused in unattended mode ends the
 // process inside it.
 struct FieldsRequestValues {
-    dictEntry* values[3] = {nullptr, nullptr, nullptr};
-    uintptr_t* arguments = nullptr;
-    int32_t count = 0;
+    FieldsValues values;
+    std::vector<Operand> arguments;
     ~FieldsRequestValues()
     {
-        for (dictEntry* value : values)
+        for (dictEntry* value : {values.specifications, values.highlights, values.help})
             releaseVariable(value);
-        releaseArguments(arguments, count);
+        releaseArguments(&arguments);
     }
 };
 
@@ -178,18 +178,18 @@ static void fieldsCall(const RemoteCall& call)
     ufcb* unitPtr = readUnitRecord(&unit, call.blob(0), call.length(0), true);
     readInputStateRecord(&Clientinputstate, call.blob(3), call.length(3));
     Held<FieldsRequestValues> read(ZV_NEW FieldsRequestValues);
-    dictEntry** values = read->values;
+    FieldsValues& values = read->values;
     int result = 0;
+    dictEntry** parts[3] = {&values.specifications, &values.highlights, &values.help};
     for (int i = 0; i < 3 && !result; i++)
-        result = readVariable(call.blob(4 + i), call.length(4 + i), &values[i]);
+        result = readVariable(call.blob(4 + i), call.length(4 + i), parts[i]);
     if (!result)
-        result = readArguments(call.blob(7), call.length(7), &read->arguments, &read->count);
-    uintptr_t* arguments = read->arguments;
-    const int32_t count = read->count;
+        result = readArguments(call.blob(7), call.length(7), &read->arguments);
+    const Operand* arguments = read->arguments.data();
+    const auto count = static_cast<int32_t>(read->arguments.size());
     if (!result) {
         auto process = (unitPtr && unitPtr->ufdllScreen) ? dllFields : processFields;
-        result = process(unitPtr, call.word(1), values[0], values[1], values[2], call.word(2), arguments,
-                         arguments + count);
+        result = process(unitPtr, call.word(1), values, call.word(2), arguments, arguments + count);
     }
     SerializeBuffer* argumentBuffer = serializeArguments(arguments, count);
     read.reset();
@@ -205,15 +205,15 @@ static void fieldsCall(const RemoteCall& call)
 
 static void dllFunctionCallHandler(const RemoteCall& call)
 {
-    uintptr_t* arguments = nullptr;
-    int32_t count = 0;
+    std::vector<Operand> arguments;
     int32_t block[4] = {0, 0, 0, 0};
     readDllResultRecord(block, call.blob(1), call.length(1));
-    int result = readArguments(call.blob(0), call.length(0), &arguments, &count);
+    int result = readArguments(call.blob(0), call.length(0), &arguments);
+    const auto count = static_cast<int32_t>(arguments.size());
     if (!result)
-        result = dllFunctionCall(arguments, count, block, call.word(2));
-    SerializeBuffer* argumentBuffer = serializeArguments(arguments, count);
-    releaseArguments(arguments, count);
+        result = dllFunctionCall(arguments.data(), count, block, call.word(2));
+    SerializeBuffer* argumentBuffer = serializeArguments(arguments.data(), count);
+    releaseArguments(&arguments);
     uint8_t blockBytes[DLLRESULT_RECORD_SIZE];
     writeDllResultRecord(block, blockBytes);
     CallFunctionRemote(DLLFUNCTIONRET, IN_RESP, {inlineParam(result), blobParam(sizeof(blockBytes), blockBytes),

@@ -457,11 +457,8 @@ static int dllFunction(int kind, const Arguments& a, double* x)
     *x = 0;
     if (a.count == 0)
         return 0;
-    uintptr_t words[MAX_ARGUMENTS];
-    for (int i = 0; i < a.count; i++)
-        words[i] = reinterpret_cast<uintptr_t>(a.entry[i]);
     int32_t block[4] = {0, 0, 0, -1};
-    int result = remoteDllFunction(kind, words, a.count, block);
+    int result = remoteDllFunction(kind, a.entry, a.count, block);
     if (BETWEEN(320, 449, result))
         return result;
     if (BETWEEN(100, 9999, block[0])) {

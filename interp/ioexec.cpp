@@ -463,8 +463,7 @@ static int fieldsAction(ufcb* unit, int action)
         return ERR_WRONG_FILE_KIND;
     }
     getInputState()->inputKind = io.fieldsKind;
-    return fieldsStatement(unit, action, reinterpret_cast<uintptr_t>(io.fieldsSpec),
-                           reinterpret_cast<uintptr_t>(io.highlights), reinterpret_cast<uintptr_t>(io.helpStrings),
+    return fieldsStatement(unit, action, FieldsValues{io.fieldsSpec, io.highlights, io.helpStrings},
                            io.waitClauseSeconds);
 }
 

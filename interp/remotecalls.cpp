@@ -23,14 +23,33 @@
 
 // ---- FIELDS and menus ----------------------------------------------------------
 
-int fieldsStatement(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int waitSeconds)
+// An operand stack word as the remote calls take it: a word below 256 is a
+// code (a group's size), any other the address of a dictionary entry.
+static Operand callOperand(RpnWord word)
+{
+    if (isImmediateArgument(word))
+        return Operand::codeOf(static_cast<uint8_t>(word));
+    return Operand::variableOf(reinterpret_cast<dictEntry*>(word));
+}
+
+// The operand of the current level at index (from its base).
+static Operand stackOperand(int index)
+{
+    RpnWord word;
+    memcpy(&word, rpnStack.base + static_cast<size_t>(index) * sizeof(RpnWord), sizeof(word));
+    return callOperand(word);
+}
+
+int fieldsStatement(ufcb* unit, int flags, const FieldsValues& values, int waitSeconds)
 {
     programinputstate.soflowTarget = t.curpcb ? t.curpcb->onTable[ON_SLOT_SOFLOW] : TARGET_SYSTEM;
     programinputstate.fieldError = 0;
     programinputstate.fkey = -1;
-    uintptr_t* operands = reinterpret_cast<uintptr_t*>(rpnStack.base);
-    int32_t count = rpnStack.base ? static_cast<int32_t>((rpnStack.next - rpnStack.base) / sizeof(uintptr_t)) : 0;
-    int result = remoteFields(unit, flags, value1, value2, value3, waitSeconds, operands, count);
+    std::vector<Operand> operands;
+    const int depth = rpnStack.base ? rpnDepth() : 0;
+    for (int i = 0; i < depth; i++)
+        operands.push_back(stackOperand(i));
+    int result = remoteFields(unit, flags, values, waitSeconds, operands.data(), depth);
     rpnStack.next = rpnStack.base;
     if (programinputstate.fieldError)
         takeErrorPosition();
@@ -43,8 +62,7 @@ int menuDefineStatement()
 {
     if (!rpnStack.base || rpnDepth() != 3)
         return ERR_MENU_OPERANDS;
-    const RpnWord* operands = reinterpret_cast<const RpnWord*>(rpnStack.base);
-    RpnWord arrays[3] = {operands[0], operands[1], operands[2]};
+    dictEntry* const arrays[3] = {stackOperand(0).variable(), stackOperand(1).variable(), stackOperand(2).variable()};
     rpnStack.next = rpnStack.base;
     return remoteMenuDefine(arrays);
 }
@@ -54,7 +72,7 @@ int menuUpdateStatement(int kind)
     RpnWord word;
     if (!rpnStack.base || !popOperand(&word))
         return ERR_MENU_OPERANDS;
-    return remoteMenuUpdate(word, kind);
+    return remoteMenuUpdate(callOperand(word).variable(), kind);
 }
 
 int menuReadStatement(int kind)
@@ -62,7 +80,7 @@ int menuReadStatement(int kind)
     RpnWord word;
     if (!rpnStack.base || !popOperand(&word))
         return ERR_MENU_OPERANDS;
-    return remoteMenuRead(word, kind, programIgnoresSoflow());
+    return remoteMenuRead(callOperand(word).variable(), kind, programIgnoresSoflow());
 }
 
 // ---- field help and error variable ------------------------------------------------
@@ -107,14 +125,11 @@ static void errorVariable(const RemoteCall& call)
     int32_t elementIndex = call.word(1);
     if (!t.curpcb || !rpnStack.base || !rpnStack.next)
         return;
-    int64_t operands = (rpnStack.next - rpnStack.base) / static_cast<int64_t>(sizeof(uintptr_t));
-    if (argumentIndex < 0 || argumentIndex >= operands)
+    if (argumentIndex < 0 || argumentIndex >= rpnDepth())
         return;
-    uintptr_t word;
-    memcpy(&word, rpnStack.base + argumentIndex * sizeof(uintptr_t), sizeof(word));
-    if (isImmediateArgument(word))
+    dictEntry* entry = stackOperand(argumentIndex).variable();
+    if (!entry)
         return;
-    dictEntry* entry = reinterpret_cast<dictEntry*>(word);
     uint8_t* data;
     int32_t elementSize, elementCount;
     dictEntryData(entry, &data, &elementSize, &elementCount);

@@ -4,13 +4,14 @@
 #include <cstdint>
 
 struct ufcb;
+struct FieldsValues;
 
 // FIELDS, SELECT or BUTTONS on a window: the operands between the operand
 // stack's base and top go as the arguments, with the specifications,
 // attributes and help values; the stack is emptied afterwards. A field error
 // the screen side reports makes this statement the place to resume; a
 // function key it reports becomes the last one. The screen side's result.
-int fieldsStatement(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int waitSeconds);
+int fieldsStatement(ufcb* unit, int flags, const FieldsValues& values, int waitSeconds);
 // DISPLAY MENU: the three string arrays on the operand stack (texts, data,
 // status) define the menu bar; they are taken off the stack. 9301 unless
 // there are exactly three.

@@ -167,12 +167,10 @@ int runOnDllWorker(DLLCall* call, bool pumpEvents)
 
 // A string scalar's value as a NUL-ended name in a buffer of size bytes:
 // false when the operand is no string or the value does not fit.
-bool copyName(uintptr_t word, char* buffer, size_t size)
+bool copyName(const Operand& operand, char* buffer, size_t size)
 {
-    if (isImmediateArgument(word))
-        return false;
-    auto* entry = reinterpret_cast<dictEntry*>(word);
-    if (!entry->isStringScalar())
+    dictEntry* entry = operand.variable();
+    if (!entry || !entry->isStringScalar())
         return false;
     int16_t length;
     memcpy(&length, entry->dataPointer(), sizeof length);
@@ -187,16 +185,16 @@ MsgFunction msgFunction = nullptr;
 
 }  // namespace
 
-bool buildArgumentRecords(const uintptr_t* arguments, int32_t first, int32_t count, ZvDllArg* records, double* codes)
+bool buildArgumentRecords(const Operand* arguments, int32_t first, int32_t count, ZvDllArg* records, double* codes)
 {
     for (int32_t i = first; i < count; i++) {
         ZvDllArg& record = records[i];
-        if (isImmediateArgument(arguments[i])) {
-            codes[i] = static_cast<double>(arguments[i]);
+        dictEntry* entry = arguments[i].variable();
+        if (!entry) {
+            codes[i] = static_cast<double>(arguments[i].code());
             record = {ZVDLL_NUMERIC, sizeof(double), 1, 1, &codes[i]};
             continue;
         }
-        auto* entry = reinterpret_cast<dictEntry*>(arguments[i]);
         uint8_t* data;
         int32_t elementSize, elements;
         dictEntryData(entry, &data, &elementSize, &elements);
@@ -227,7 +225,7 @@ void installMsgFunction(MsgFunction function)
     msgFunction = function;
 }
 
-int dllFunctionCall(uintptr_t* arguments, int32_t count, int32_t* result, int kind)
+int dllFunctionCall(const Operand* arguments, int32_t count, int32_t* result, int kind)
 {
     if (count <= 0 || count > DLL_MAX_ARGUMENT_RECORDS || (kind != DLL_KIND_NATIVE && kind != DLL_KIND_MSG))
         return ERR_DLL_REFUSED;

@@ -76,22 +76,23 @@ public:
         memcpy(counted.data() + 2, bytes, length);
         add({ZVDLL_STRING, static_cast<int32_t>(length + 2), 1, 1, counted.data()});
     }
-    // A program value given as an operand word (a variable, or a small
-    // integer that travels as its code).
-    void addWord(uintptr_t word)
+    // A program value given as an operand (a variable, or a code that
+    // travels as its number).
+    void addOperand(const Operand& operand)
     {
         numbers.push_back(0);
         ZvDllArg record;
-        if (!buildArgumentRecords(&word, 0, 1, &record, &numbers.back()))
+        if (!buildArgumentRecords(&operand, 0, 1, &record, &numbers.back()))
             malformed = true;
         else
             add(record);
     }
-    void addValue(dictEntry* entry) { addWord(reinterpret_cast<uintptr_t>(entry)); }
-    void addWords(const uintptr_t* begin, const uintptr_t* end)
+    // None travels as the number 0.
+    void addValue(dictEntry* entry) { addOperand(Operand::variableOf(entry)); }
+    void addOperands(const Operand* begin, const Operand* end)
     {
-        for (const uintptr_t* word = begin; word < end; word++)
-            addWord(*word);
+        for (const Operand* operand = begin; operand < end; operand++)
+            addOperand(*operand);
     }
     // 320 for a command beyond the record array, else callScreenManager's.
     int send()
@@ -208,9 +209,10 @@ void dllNewPage(int windowNumber)
         sendWithText(windowNumber, "NEWPAGE", "");
 }
 
-int dllFields(ufcb* unit, int mode, dictEntry* specifications, dictEntry* attributes, dictEntry* help,
-              int waitSeconds, uintptr_t* argumentsBegin, uintptr_t* argumentsEnd)
+int dllFields(ufcb* unit, int mode, const FieldsValues& values, int waitSeconds, const Operand* argumentsBegin,
+              const Operand* argumentsEnd)
 {
+    dictEntry* specifications = values.specifications;
     int window = unit ? unit->ufnbr : -1;
     if (!BETWEEN(0, DLL_WINDOW_COUNT - 1, window))
         return ERR_DLL_REFUSED;
@@ -231,18 +233,18 @@ int dllFields(ufcb* unit, int mode, dictEntry* specifications, dictEntry* attrib
     ScreenCommand fields(window, (kind + "-SPEC").c_str());
     fields.addValue(specifications);
     if (mode >= 2) {
-        if (form == 0 && attributes) {
+        if (form == 0 && values.highlights) {
             fields.addText("ATTR");
-            fields.addValue(attributes);
+            fields.addValue(values.highlights);
         }
-        if (help) {
+        if (values.help) {
             fields.addText((kind + "-HELP").c_str());
-            fields.addValue(help);
+            fields.addValue(values.help);
         }
     }
     fields.addText(kind.c_str());
     if (prints)
-        fields.addWords(argumentsBegin, argumentsEnd);
+        fields.addOperands(argumentsBegin, argumentsEnd);
     if (int error = fields.send())
         return error;
     if (mode < 2)
@@ -258,7 +260,7 @@ int dllFields(ufcb* unit, int mode, dictEntry* specifications, dictEntry* attrib
     if (form != 0 && prints)
         return 0;
     ScreenCommand read(window, "READ");
-    read.addWords(argumentsBegin, argumentsEnd);
+    read.addOperands(argumentsBegin, argumentsEnd);
     return read.send();
 }
 

@@ -8,6 +8,8 @@
 struct ufcb;
 struct dictEntry;
 struct ZvDllArg;
+class Operand;
+struct FieldsValues;
 
 // The window numbers the manager can hold.
 #define DLL_WINDOW_COUNT 1000
@@ -30,8 +32,8 @@ bool anyDllWindowOpen();
 // FIELDS on a window of the manager, with the operands of the screen side's
 // processFields: mode bit 0 prints the data, a mode of 2 or more inputs.
 // 0 or the first command's error.
-int dllFields(ufcb* unit, int mode, dictEntry* specifications, dictEntry* attributes, dictEntry* help,
-              int waitSeconds, uintptr_t* argumentsBegin, uintptr_t* argumentsEnd);
+int dllFields(ufcb* unit, int mode, const FieldsValues& values, int waitSeconds, const Operand* argumentsBegin,
+              const Operand* argumentsEnd);
 
 // What the main frame does when the first manager window opens and when the
 // last one closes; installed by the screen side.

@@ -147,9 +147,11 @@ static bool parseMessage(const uint8_t* block, RemoteCall* call, const char** re
     for (int i = 0; i < call->n; i++) {
         if (call->lengths[i] == 0) {
             call->words[i] = getWord(block, inlineAt);
+            call->blobs[i] = nullptr;
             inlineAt += 4;
         } else {
-            call->words[i] = reinterpret_cast<intptr_t>(block + blobAt);
+            call->words[i] = 0;
+            call->blobs[i] = block + blobAt;
             blobAt += call->lengths[i];
         }
     }

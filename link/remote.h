@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <variant>
 
+#include "core/basic.h"
 #include "core/valuetypes.h"
 #include "link/actionnumbers.h"
+#include "link/operands.h"
 #include "link/screenactions.h"
 
 struct ufcb;
@@ -34,18 +37,20 @@ struct RemoteArg {
 inline RemoteArg inlineParam(int32_t word) { return RemoteArg{0, nullptr, word}; }
 inline RemoteArg blobParam(int32_t length, const void* bytes) { return RemoteArg{length, bytes, 0}; }
 
-// A message as the handlers see it: per parameter its length and, pointer
-// sized, its inline word or the address of its bytes inside the message.
+// A message as the handlers see it: per parameter its length and either its
+// inline word (length 0) or where its bytes lie inside the message; the
+// other of the two is 0.
 struct RemoteCall {
     int action;
     int direction;
     int n;
     int32_t lengths[REMOTE_MAX_PARMS];
-    intptr_t words[REMOTE_MAX_PARMS];
+    int32_t words[REMOTE_MAX_PARMS];
+    const uint8_t* blobs[REMOTE_MAX_PARMS];
 
     int32_t length(int i) const { return lengths[i]; }
-    int32_t word(int i) const { return static_cast<int32_t>(words[i]); }
-    const uint8_t* blob(int i) const { return lengths[i] ? reinterpret_cast<const uint8_t*>(words[i]) : nullptr; }
+    int32_t word(int i) const { return words[i]; }
+    const uint8_t* blob(int i) const { return lengths[i] ? blobs[i] : nullptr; }
     // A text parameter (a NUL-terminated blob), or none for an inline one.
     const char* text(int i) const { return reinterpret_cast<const char*>(blob(i)); }
 };
@@ -77,35 +82,91 @@ inline int CallFunctionRemote(int action, int direction, std::initializer_list<R
 // Always 0.
 int ReceiveFunctionRemote(int expected);
 
-// What a typed reply is decoded into, each part only where the caller gives
-// it: the reply's first word, the unit (read over the caller's), a counted
-// text copied up to textCapacity bytes, and plain bytes (a name, a value,
-// a file's data) into a buffer of room bytes; the operand words of FIELDS
-// and of a DLL call, whose variables take the values written back, the DLL
-// call's result record, and a second number (the first workstation id).
+// The part of a typed reply beyond its first word and unit: one kind per
+// reply, as its decoder reads it.
+// SCREENACTIONRET, LINPUTRET: a counted text copied up to capacity bytes.
+struct CountedTextBack {
+    uint8_t* text = nullptr;
+    int32_t capacity = 0;
+};
+// The replies of text and bytes (a name, a value, a file's data): into a
+// buffer of room bytes.
+struct BytesBack {
+    char* buffer = nullptr;
+    int32_t room = 0;
+};
+// FIELDSRET and DLLFUNCTIONRET: the operands, whose variables take the
+// values written back, and the DLL call's result record (none for FIELDS).
+struct OperandsBack {
+    const Operand* operands = nullptr;
+    int32_t count = 0;
+    int32_t* dllResult = nullptr;
+};
+// SESSIONIDRET: the first workstation id.
+struct SessionBack {
+    int32_t* firstWsid = nullptr;
+};
+// REMOTEPRINTOPENRET: the print job, its block into a buffer of room bytes
+// and the two program-side words.
+struct PrintOpenBack {
+    int32_t* job = nullptr;
+    char* buffer = nullptr;
+    int32_t room = 0;
+    int32_t* programWords[2] = {nullptr, nullptr};
+};
+// PRINTERLISTRET, MENUREADRET: the program's array the reply fills, and
+// whether a menu item longer than its element is cut.
+struct ArrayBack {
+    dictEntry* array = nullptr;
+    bool ignoreOverflow = false;
+};
+// CLIENTFREESPACERET.
+struct NumberBack {
+    double* number = nullptr;
+};
+// GETPICTUREDATARET: the file's bytes.
+struct FileBytesBack {
+    std::string* bytes = nullptr;
+};
+// STATUSFONTSRET: a new block of the caller's.
+struct FontNamesBack {
+    char** names = nullptr;
+};
+// CLIENTDIRRET: a new array of the caller's and its count.
+struct DirectoryBack {
+    fileOsDirEntry** entries = nullptr;
+    int* count = nullptr;
+};
+// CONFIGATTRIBUTERET: the two attributes that take the font.
+struct AttributesBack {
+    Attribute* mono = nullptr;
+    Attribute* color = nullptr;
+};
+
+// What a typed reply is decoded into: the reply's first word and the unit
+// (read over the caller's), each only where the caller gives it, and the
+// part of the reply's kind (none for a reply of a word or a unit).
 struct RemoteReply {
     int32_t* result = nullptr;
     ufcb* unit = nullptr;
-    uint8_t* text = nullptr;
-    int32_t textCapacity = 0;
-    char* buffer = nullptr;
-    int32_t room = 0;
-    const uintptr_t* operands = nullptr;
-    int32_t operandCount = 0;
-    int32_t* dllResult = nullptr;
-    int32_t* second = nullptr;
-    // A program's array the reply fills (PRINTERLISTRET, MENUREADRET), and
-    // whether a menu item longer than its element is cut.
-    dictEntry* array = nullptr;
-    bool ignoreOverflow = false;
-    double* number = nullptr;                     // CLIENTFREESPACERET
-    std::string* bytes = nullptr;                 // GETPICTUREDATARET
-    char** names = nullptr;                       // STATUSFONTSRET, a new block of the caller's
-    fileOsDirEntry** entries = nullptr;           // CLIENTDIRRET, a new array of the caller's
-    int* entryCount = nullptr;
-    Attribute* mono = nullptr;                    // CONFIGATTRIBUTERET
-    Attribute* color = nullptr;
-    int32_t* programWords[2] = {nullptr, nullptr};  // REMOTEPRINTOPENRET
+    std::variant<std::monostate, CountedTextBack, BytesBack, OperandsBack, SessionBack, PrintOpenBack, ArrayBack,
+                 NumberBack, FileBytesBack, FontNamesBack, DirectoryBack, AttributesBack>
+        back = {};
+
+    // The part a decoder reads; the stub of its request set it up.
+    template <class Part>
+    const Part& part() const
+    {
+        const Part* given = std::get_if<Part>(&back);
+        ZV_ASSERT(given);
+        return *given;
+    }
+    // The part where the caller may give none.
+    template <class Part>
+    const Part* partIf() const
+    {
+        return std::get_if<Part>(&back);
+    }
 };
 // ReceiveFunctionRemote for a reply whose decoder fills a RemoteReply.
 int ReceiveRemoteReply(int expected, const RemoteReply& reply);
@@ -149,10 +210,10 @@ int remotePrintLastRow(ufcb* unit, const uint8_t* text, int length);
 // Line input on a window (gui/fields.h linputWindow); the screen side's result.
 int remoteLinput(ufcb* unit, int kind, int length, int cursor, void* line, int lineCapacity, int waitSeconds);
 int remoteKeyboard(int kind, int argument);
-// FIELDS: the count operand words are the statement's arguments, which the
-// reply writes back; the program's input state travels both ways.
-int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int waitSeconds,
-                 const uintptr_t* operands, int32_t count);
+// FIELDS: the count operands are the statement's arguments, whose variables
+// the reply writes back; the program's input state travels both ways.
+int remoteFields(ufcb* unit, int flags, const FieldsValues& values, int waitSeconds, const Operand* operands,
+                 int32_t count);
 // OPEN #0: the main terminal window's place and size, its caption, the rows
 // of buttons, two spare values and the maximize mode; the unit comes back
 // filled in.
@@ -257,22 +318,23 @@ int remoteClientListDirectory(const char* pattern, int kind, fileOsDirEntry** en
 int remoteClientFreeSpace(const char* name, double* freeBytes);
 // 1 a folder, 0 not one, -1 on failure.
 int remoteClientIsDirectory(const char* name);
-// DLL (kind 128) and MSG (kind 129): the argument words travel to the screen
-// side, the changed values come back into the program's variables; block is
-// the result record (error, argument index, field, key). The call's result.
-int remoteDllFunction(int kind, const uintptr_t* words, int32_t count, int32_t* block);
+// DLL (kind 128) and MSG (kind 129): the count argument variables travel to
+// the screen side, the changed values come back into them; block is the
+// result record (error, argument index, field, key). The call's result.
+int remoteDllFunction(int kind, dictEntry* const* arguments, int32_t count, int32_t* block);
 int remoteSelectChoice(ufcb* unit, const char* caption, const char* const* choices, int count, int defaultChoice);
 int remoteCurTab(ufcb* unit, int tab);
 int fetchWindowUnit(int fileNumber, ufcb* unit);
 int remoteExitRequest(int exitCode);
-// The menu bar from string arrays (operand words): define takes the texts,
-// data and status arrays, update replaces one kind of the items with an
-// array, read fills an array with the items' texts of that kind; kinds 34
-// TEXT, 35 DATA, 36 STATUS. The reply's result. A read cuts items longer
-// than the array's elements when the program ignores string overflow.
-int remoteMenuDefine(const uintptr_t arrays[3]);
-int remoteMenuUpdate(uintptr_t array, int kind);
-int remoteMenuRead(uintptr_t array, int kind, bool ignoreSoflow);
+// The menu bar from string arrays (none travels as an empty value): define
+// takes the texts, data and status arrays, update replaces one kind of the
+// items with an array, read fills an array with the items' texts of that
+// kind; kinds 34 TEXT, 35 DATA, 36 STATUS. The reply's result. A read cuts
+// items longer than the array's elements when the program ignores string
+// overflow.
+int remoteMenuDefine(dictEntry* const arrays[3]);
+int remoteMenuUpdate(dictEntry* array, int kind);
+int remoteMenuRead(dictEntry* array, int kind, bool ignoreSoflow);
 int askHelpCondition();
 // The screen's text (rows of columns bytes, row after row) to the program
 // side, which prints it; its answer (0 or an error number).

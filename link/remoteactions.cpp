@@ -54,10 +54,12 @@ void freeClientPlatformText()
 
 // The read-back text goes into the caller's counted buffer, whose length
 // word holds its capacity; it never grows past it.
-static void copyCountedReply(void* target, const uint8_t* blob, int32_t length, int32_t capacity)
+static void copyCountedReply(const CountedTextBack* back, const uint8_t* blob, int32_t length)
 {
-    if (!target || length == 0)
+    if (!back || !back->text || length == 0)
         return;
+    uint8_t* target = back->text;
+    const int32_t capacity = back->capacity;
     bool wellFormed;
     void* counted = blobToCounted(blob, length, &wellFormed);
     if (!counted)
@@ -75,7 +77,7 @@ static void screenActionReply(const RemoteCall& call)
     *reply.result = call.word(0);
     if (reply.unit)
         readUnitRecord(reply.unit, call.blob(1), call.length(1), false);
-    copyCountedReply(reply.text, call.blob(2), call.length(2), reply.textCapacity);
+    copyCountedReply(reply.partIf<CountedTextBack>(), call.blob(2), call.length(2));
 }
 
 // ---- LINPUT ----------------------------------------------------------------
@@ -88,7 +90,7 @@ static void linputReply(const RemoteCall& call)
     if (reply.unit)
         readUnitRecord(reply.unit, call.blob(1), call.length(1), false);
     readInputStateRecord(&programinputstate, call.blob(2), call.length(2));
-    copyCountedReply(reply.text, call.blob(3), call.length(3), reply.textCapacity);
+    copyCountedReply(reply.partIf<CountedTextBack>(), call.blob(3), call.length(3));
 }
 
 // ---- FIELDS ----------------------------------------------------------------
@@ -102,7 +104,8 @@ static void fieldsReply(const RemoteCall& call)
     if (reply.unit)
         readUnitRecord(reply.unit, call.blob(1), call.length(1), false);
     readInputStateRecord(&programinputstate, call.blob(2), call.length(2));
-    int error = writeBackArguments(call.blob(3), call.length(3), reply.operands, reply.operandCount);
+    const OperandsBack& back = reply.part<OperandsBack>();
+    int error = writeBackArguments(call.blob(3), call.length(3), back.operands, back.count);
     if (error && !*result)
         *result = error;
 }
@@ -115,8 +118,9 @@ static void dllFunctionReply(const RemoteCall& call)
     const RemoteReply& reply = remoteReply();
     int32_t* result = reply.result;
     *result = call.word(0);
-    readDllResultRecord(reply.dllResult, call.blob(1), call.length(1));
-    int error = writeBackArguments(call.blob(2), call.length(2), reply.operands, reply.operandCount);
+    const OperandsBack& back = reply.part<OperandsBack>();
+    readDllResultRecord(back.dllResult, call.blob(1), call.length(1));
+    int error = writeBackArguments(call.blob(2), call.length(2), back.operands, back.count);
     if (error && !*result)
         *result = error;
 }
@@ -140,7 +144,7 @@ static void sessionIdReply(const RemoteCall& call)
 {
     const RemoteReply& reply = remoteReply();
     *reply.result = call.word(0);
-    *reply.second = call.length(1) == 0 ? call.word(1) : -1;
+    *reply.part<SessionBack>().firstWsid = call.length(1) == 0 ? call.word(1) : -1;
     freeClientPlatformText();
     if (call.text(2))
         clientPlatform = ZV_STRDUP(call.text(2));
@@ -167,7 +171,8 @@ static void menuReadReply(const RemoteCall& call)
     const RemoteReply& reply = remoteReply();
     int32_t* result = reply.result;
     *result = 0;
-    dictEntry* target = reply.array;
+    const ArrayBack& back = reply.part<ArrayBack>();
+    dictEntry* target = back.array;
     SerializeArray items(call.blob(0), call.length(0));
     if (!items.isValid()) {
         *result = ERR_SYSTEM;
@@ -192,7 +197,7 @@ static void menuReadReply(const RemoteCall& call)
         SerializeObject* item = i < items.count() ? items.get(i) : nullptr;
         int length = item ? item->length : 0;
         if (length > capacity) {
-            if (!reply.ignoreOverflow) {
+            if (!back.ignoreOverflow) {
                 *result = ERR_STRING_TOO_LONG;
                 return;
             }
@@ -227,7 +232,8 @@ static void configAttributeReply(const RemoteCall& call)
         return;
     const uint8_t* bytes = call.blob(0);
     FontFlags font(static_cast<int16_t>(bytes[0] << 8 | bytes[1]), static_cast<int16_t>(bytes[2] << 8 | bytes[3]));
-    for (Attribute* attribute : {remoteReply().mono, remoteReply().color})
+    const AttributesBack& back = remoteReply().part<AttributesBack>();
+    for (Attribute* attribute : {back.mono, back.color})
         if (attribute)
             attribute->font.copyFrom(font);
 }
@@ -238,10 +244,10 @@ static void configAttributeReply(const RemoteCall& call)
 // bytes long and fits the room asked for; false when it is not.
 static bool copyFittingText(const RemoteCall& call, int32_t length)
 {
-    const RemoteReply& reply = remoteReply();
-    bool fits = length > 0 && length <= reply.room && call.length(1) == length;
+    const BytesBack& back = remoteReply().part<BytesBack>();
+    bool fits = length > 0 && length <= back.room && call.length(1) == length;
     if (fits)
-        memcpy(reply.buffer, call.blob(1), length);
+        memcpy(back.buffer, call.blob(1), length);
     return fits;
 }
 
@@ -261,8 +267,8 @@ static void fileDialogReply(const RemoteCall& call)
 {
     const RemoteReply& reply = remoteReply();
     int32_t result = call.word(0);
-    char* name = reply.buffer;
-    const int32_t room = reply.room;
+    char* name = reply.part<BytesBack>().buffer;
+    const int32_t room = reply.part<BytesBack>().room;
     const char* text = call.text(1);
     const int32_t length = text ? static_cast<int32_t>(strnlen(text, static_cast<size_t>(call.length(1)))) : 0;
     if (room > 0)
@@ -281,7 +287,7 @@ static void fileDialogReply(const RemoteCall& call)
 static void statusFontsReply(const RemoteCall& call)
 {
     int32_t* count = remoteReply().result;
-    char** names = remoteReply().names;
+    char** names = remoteReply().part<FontNamesBack>().names;
     int32_t n = call.word(0);
     *count = -1;
     *names = nullptr;
@@ -309,7 +315,7 @@ static void menuGetDataReply(const RemoteCall& call)
 // be read.
 static void pictureDataReply(const RemoteCall& call)
 {
-    std::string* bytes = remoteReply().bytes;
+    std::string* bytes = remoteReply().part<FileBytesBack>().bytes;
     const uint8_t* blob = call.blob(0);
     if (blob)
         bytes->assign(reinterpret_cast<const char*>(blob), static_cast<size_t>(call.length(0)));
@@ -323,7 +329,7 @@ static void printerListReply(const RemoteCall& call)
     int32_t* count = remoteReply().result;
     *count = call.word(0);
     if (*count >= 0)
-        if (int error = copyVariableBack(call.blob(1), call.length(1), remoteReply().array))
+        if (int error = copyVariableBack(call.blob(1), call.length(1), remoteReply().part<ArrayBack>().array))
             *count = -error;
 }
 
@@ -353,7 +359,8 @@ static void clientReadReply(const RemoteCall& call)
 {
     const RemoteReply& reply = remoteReply();
     int32_t* count = reply.result;
-    int32_t room = reply.room;
+    const BytesBack& back = reply.part<BytesBack>();
+    int32_t room = back.room;
     int32_t n = call.word(1);
     *count = -1;
     if (n == -1) {
@@ -365,7 +372,7 @@ static void clientReadReply(const RemoteCall& call)
         return;
     }
     if (n)
-        memcpy(reply.buffer, call.blob(2), static_cast<size_t>(n));
+        memcpy(back.buffer, call.blob(2), static_cast<size_t>(n));
     *count = n;
 }
 
@@ -374,15 +381,16 @@ static void clientPathReply(const RemoteCall& call)
 {
     const RemoteReply& reply = remoteReply();
     int32_t error = call.word(0);
-    int32_t room = reply.room;
+    const BytesBack& back = reply.part<BytesBack>();
+    int32_t room = back.room;
     const char* path = call.text(1);
     if (!error) {
         size_t length = path ? strlen(path) : 0;
         if (length >= static_cast<size_t>(maxOf(room, 0))) {
             error = ERR_NAME_TOO_LONG;
         } else {
-            memcpy(reply.buffer, path ? path : "", length);
-            reply.buffer[length] = 0;
+            memcpy(back.buffer, path ? path : "", length);
+            back.buffer[length] = 0;
         }
     }
     *reply.result = error;
@@ -393,8 +401,8 @@ static void clientPathReply(const RemoteCall& call)
 static void clientDirReply(const RemoteCall& call)
 {
     int32_t* result = remoteReply().result;
-    fileOsDirEntry** entries = remoteReply().entries;
-    int* count = remoteReply().entryCount;
+    fileOsDirEntry** entries = remoteReply().part<DirectoryBack>().entries;
+    int* count = remoteReply().part<DirectoryBack>().count;
     *result = -1;
     if (call.word(0)) {
         setRuntimeError(call.word(0));
@@ -440,7 +448,7 @@ static void clientFreeSpaceReply(const RemoteCall& call)
     uint64_t bits = 0;
     for (int i = 0; i < 8; i++)
         bits = bits << 8 | call.blob(1)[i];
-    memcpy(remoteReply().number, &bits, sizeof bits);
+    memcpy(remoteReply().part<NumberBack>().number, &bits, sizeof bits);
     *result = 0;
 }
 
@@ -472,11 +480,12 @@ static void remotePrintOpenReply(const RemoteCall& call)
     const RemoteReply& reply = remoteReply();
     int32_t* result = reply.result;
     *result = call.word(0);
-    *reply.second = call.word(1);
-    if (copyReplyBytes(call, 2, reply.buffer, reply.room) < 0 && !*result)
+    const PrintOpenBack& back = reply.part<PrintOpenBack>();
+    *back.job = call.word(1);
+    if (copyReplyBytes(call, 2, back.buffer, back.room) < 0 && !*result)
         *result = ERR_SYSTEM;
-    *reply.programWords[0] = call.word(3);
-    *reply.programWords[1] = call.word(4);
+    *back.programWords[0] = call.word(3);
+    *back.programWords[1] = call.word(4);
 }
 
 // Outputs: result, the name's buffer.
@@ -484,7 +493,8 @@ static void remoteSpoolNameReply(const RemoteCall& call)
 {
     const RemoteReply& reply = remoteReply();
     *reply.result = call.word(0);
-    if (copyReplyBytes(call, 1, reply.buffer, reply.room) < 0 && !*reply.result)
+    const BytesBack& back = reply.part<BytesBack>();
+    if (copyReplyBytes(call, 1, back.buffer, back.room) < 0 && !*reply.result)
         *reply.result = ERR_SYSTEM;
 }
 

@@ -5,6 +5,7 @@
 // then), and, for a request with a reply, collects the reply into its result
 // and outputs.
 #include <cstring>
+#include <vector>
 
 #include "core/basic.h"
 #include "core/common.h"
@@ -61,11 +62,7 @@ static RemoteArg bufferParam(const Held<SerializeBuffer>& buffer)
 // A reply that answers a number and bytes into a buffer of room bytes.
 static RemoteReply bufferReply(int32_t* result, char* buffer, int32_t room)
 {
-    RemoteReply reply;
-    reply.result = result;
-    reply.buffer = buffer;
-    reply.room = room;
-    return reply;
+    return RemoteReply{result, nullptr, BytesBack{buffer, room}};
 }
 
 // ---- screen actions ------------------------------------------------------
@@ -99,12 +96,8 @@ static int sendScreenAction(ufcb* unit, int code, const ScreenActionMessage& mes
                         inlineParam(message.count1), inlineParam(message.count2), bufferParam(dataBuffer),
                         inlineParam(message.hotSpot), attributeArg.arg()});
     int32_t result = 0;
-    RemoteReply reply;
-    reply.result = &result;
-    reply.unit = unit;
-    reply.text = textBack;
-    reply.textCapacity = textBack ? countedLength(textBack) : 0;
-    ReceiveRemoteReply(SCREENACTIONRET, reply);
+    const int32_t capacity = textBack ? countedLength(textBack) : 0;
+    ReceiveRemoteReply(SCREENACTIONRET, {&result, unit, CountedTextBack{textBack, capacity}});
     return result;
 }
 
@@ -200,12 +193,7 @@ int remoteLinput(ufcb* unit, int kind, int length, int cursor, void* line, int l
     CallFunctionRemote(LINPUTCALL, ORIGIN, {unitArg.arg(), state.arg(), inlineParam(kind), inlineParam(length),
                                             inlineParam(cursor), bufferParam(lineBuffer), inlineParam(waitSeconds)});
     int32_t result = 0;
-    RemoteReply reply;
-    reply.result = &result;
-    reply.unit = unit;
-    reply.text = static_cast<uint8_t*>(line);
-    reply.textCapacity = lineCapacity;
-    ReceiveRemoteReply(LINPUTRET, reply);
+    ReceiveRemoteReply(LINPUTRET, {&result, unit, CountedTextBack{static_cast<uint8_t*>(line), lineCapacity}});
     return result;
 }
 
@@ -245,64 +233,50 @@ int announceFirstKey()
     return CallFunctionRemote(KEYAVAILABLE, ORIGIN, {});
 }
 
-static SerializeBuffer* valueBuffer(uintptr_t value)
-{
-    return serializeVariable(isImmediateArgument(value) ? nullptr : reinterpret_cast<dictEntry*>(value));
-}
-
-int remoteFields(ufcb* unit, int flags, uintptr_t value1, uintptr_t value2, uintptr_t value3, int waitSeconds,
-                 const uintptr_t* operands, int32_t count)
+int remoteFields(ufcb* unit, int flags, const FieldsValues& values, int waitSeconds, const Operand* operands,
+                 int32_t count)
 {
     Held<SerializeBuffer> arguments(serializeArguments(operands, count));
-    Held<SerializeBuffer> values[3] = {Held<SerializeBuffer>(valueBuffer(value1)), Held<SerializeBuffer>(valueBuffer(value2)),
-                                       Held<SerializeBuffer>(valueBuffer(value3))};
+    Held<SerializeBuffer> valueBuffers[3] = {Held<SerializeBuffer>(serializeVariable(values.specifications)),
+                                             Held<SerializeBuffer>(serializeVariable(values.highlights)),
+                                             Held<SerializeBuffer>(serializeVariable(values.help))};
     UnitArg unitArg(unit);
     InputStateArg state;
     CallFunctionRemote(FIELDSCALL, ORIGIN, {unitArg.arg(), inlineParam(flags), inlineParam(waitSeconds), state.arg(),
-                                            bufferParam(values[0]), bufferParam(values[1]), bufferParam(values[2]),
-                                            bufferParam(arguments)});
+                                            bufferParam(valueBuffers[0]), bufferParam(valueBuffers[1]),
+                                            bufferParam(valueBuffers[2]), bufferParam(arguments)});
     int32_t result = 0;
-    RemoteReply reply;
-    reply.result = &result;
-    reply.unit = unit;
-    reply.operands = operands;
-    reply.operandCount = count;
-    ReceiveRemoteReply(FIELDSRET, reply);
+    ReceiveRemoteReply(FIELDSRET, {&result, unit, OperandsBack{operands, count, nullptr}});
     return result;
 }
 
 // ---- menus ---------------------------------------------------------------------
 
-int remoteMenuDefine(const uintptr_t arrays[3])
+int remoteMenuDefine(dictEntry* const arrays[3])
 {
-    Held<SerializeBuffer> values[3] = {Held<SerializeBuffer>(valueBuffer(arrays[0])),
-                                       Held<SerializeBuffer>(valueBuffer(arrays[1])),
-                                       Held<SerializeBuffer>(valueBuffer(arrays[2]))};
+    Held<SerializeBuffer> values[3] = {Held<SerializeBuffer>(serializeVariable(arrays[0])),
+                                       Held<SerializeBuffer>(serializeVariable(arrays[1])),
+                                       Held<SerializeBuffer>(serializeVariable(arrays[2]))};
     CallFunctionRemote(MENUDEFINECALL, ORIGIN, {bufferParam(values[0]), bufferParam(values[1]), bufferParam(values[2])});
     int32_t result = 0;
     ReceiveRemoteReply(MENUDEFINERET, {&result});
     return result;
 }
 
-int remoteMenuUpdate(uintptr_t array, int kind)
+int remoteMenuUpdate(dictEntry* array, int kind)
 {
-    Held<SerializeBuffer> value(valueBuffer(array));
+    Held<SerializeBuffer> value(serializeVariable(array));
     CallFunctionRemote(MENUUPDATECALL, ORIGIN, {bufferParam(value), inlineParam(kind)});
     int32_t result = 0;
     ReceiveRemoteReply(MENUUPDATERET, {&result});
     return result;
 }
 
-int remoteMenuRead(uintptr_t array, int kind, bool ignoreSoflow)
+int remoteMenuRead(dictEntry* array, int kind, bool ignoreSoflow)
 {
     CallFunctionRemote(MENUREADCALL, ORIGIN, {inlineParam(kind)});
     int32_t result = 0;
-    dictEntry* target = isImmediateArgument(array) ? nullptr : reinterpret_cast<dictEntry*>(array);
-    RemoteReply reply;
-    reply.result = &result;
-    reply.array = target;
-    reply.ignoreOverflow = ignoreSoflow;
-    ReceiveRemoteReply(MENUREADRET, reply);
+    ReceiveRemoteReply(MENUREADRET, {&result, nullptr, ArrayBack{array, ignoreSoflow}});
     return result;
 }
 
@@ -330,14 +304,17 @@ int reportFieldErrorElement(int argumentIndex, int elementIndex)
     return CallFunctionRemote(ERRORVARIABLE, ORIGIN, {inlineParam(argumentIndex), inlineParam(elementIndex)});
 }
 
-// The choices as one array blob; the array that builds it is gone before
-// the request is sent.
+// The choices as one array blob, each a C string with its NUL (none for a
+// missing one); the array that builds it is gone before the request is sent.
 static SerializeBuffer* choiceListBuffer(const char* const* choices, int count)
 {
     SerializeArray list;
     for (int i = 0; i < count; i++) {
-        SerializeObject text(reinterpret_cast<uint8_t*>(const_cast<char*>(choices[i])), SERIALIZE_STRING_LEN(choices[i]));
-        list.setCopy(i, &text);
+        auto* text = ZV_NEW SerializeBuffer();
+        text->resize(SERIALIZE_STRING_LEN(choices[i]));
+        if (text->length)
+            memcpy(text->data, choices[i], static_cast<size_t>(text->length));
+        list.setPointer(i, text);
     }
     return list.toBuffer();
 }
@@ -404,9 +381,7 @@ int remoteCurTab(ufcb* unit, int tab)
 int fetchWindowUnit(int fileNumber, ufcb* unit)
 {
     CallFunctionRemote(GETUNITCALL, ORIGIN, {inlineParam(fileNumber)});
-    RemoteReply reply;
-    reply.unit = unit;
-    ReceiveRemoteReply(GETUNITRET, reply);
+    ReceiveRemoteReply(GETUNITRET, {nullptr, unit});
     return 0;
 }
 
@@ -528,10 +503,7 @@ int remoteGetSessionId(int wsidUnique, int32_t* firstWsid)
 {
     CallFunctionRemote(SESSIONIDCALL, ORIGIN, {inlineParam(wsidUnique)});
     int32_t count = 0;
-    RemoteReply reply;
-    reply.result = &count;
-    reply.second = firstWsid;
-    ReceiveRemoteReply(SESSIONIDRET, reply);
+    ReceiveRemoteReply(SESSIONIDRET, {&count, nullptr, SessionBack{firstWsid}});
     return count;
 }
 
@@ -601,10 +573,7 @@ int remoteStatusFonts(char** names)
         return -1;
     CallFunctionRemote(STATUSFONTSCALL, ORIGIN, {});
     int32_t count = -1;
-    RemoteReply reply;
-    reply.result = &count;
-    reply.names = names;
-    ReceiveRemoteReply(STATUSFONTSRET, reply);
+    ReceiveRemoteReply(STATUSFONTSRET, {&count, nullptr, FontNamesBack{names}});
     return count;
 }
 
@@ -659,10 +628,7 @@ int remoteConfigAttribute(const char* name, Attribute& mono, Attribute& color, c
         return 0;
     AttributeArg monoArg(&mono), colorArg(&color);
     CallFunctionRemote(CONFIGATTRIBUTECALL, ORIGIN, {textParam(name), monoArg.arg(), colorArg.arg(), textParam(fontText)});
-    RemoteReply reply;
-    reply.mono = &mono;
-    reply.color = &color;
-    ReceiveRemoteReply(CONFIGATTRIBUTERET, reply);
+    ReceiveRemoteReply(CONFIGATTRIBUTERET, {nullptr, nullptr, AttributesBack{&mono, &color}});
     return 0;
 }
 
@@ -706,9 +672,7 @@ bool remoteGetPictureData(const char* name, std::string* bytes)
     if (!name || !peerHandles(GETPICTUREDATACALL))
         return false;
     CallFunctionRemote(GETPICTUREDATACALL, ORIGIN, {textParam(name)});
-    RemoteReply reply;
-    reply.bytes = bytes;
-    ReceiveRemoteReply(GETPICTUREDATARET, reply);
+    ReceiveRemoteReply(GETPICTUREDATARET, {nullptr, nullptr, FileBytesBack{bytes}});
     return !bytes->empty();
 }
 
@@ -811,10 +775,7 @@ int remotePrinterList(dictEntry* array)
     Held<SerializeBuffer> value(serializeVariable(array));
     CallFunctionRemote(PRINTERLISTCALL, ORIGIN, {bufferParam(value), inlineParam(0)});
     int32_t count = 0;
-    RemoteReply reply;
-    reply.result = &count;
-    reply.array = array;
-    ReceiveRemoteReply(PRINTERLISTRET, reply);
+    ReceiveRemoteReply(PRINTERLISTRET, {&count, nullptr, ArrayBack{array, false}});
     return count;
 }
 
@@ -834,20 +795,18 @@ int remoteClientPath(const char* name, char* buffer, int32_t room)
     return 0;
 }
 
-int remoteDllFunction(int kind, const uintptr_t* words, int32_t count, int32_t* block)
+int remoteDllFunction(int kind, dictEntry* const* arguments, int32_t count, int32_t* block)
 {
-    Held<SerializeBuffer> arguments(serializeArguments(words, count));
+    std::vector<Operand> operands;
+    for (int32_t i = 0; i < count; i++)
+        operands.push_back(Operand::variableOf(arguments[i]));
+    Held<SerializeBuffer> argumentBuffer(serializeArguments(operands.data(), count));
     uint8_t blockBytes[DLLRESULT_RECORD_SIZE];
     writeDllResultRecord(block, blockBytes);
     CallFunctionRemote(DLLFUNCTIONCALL, ORIGIN,
-                       {bufferParam(arguments), blobParam(sizeof(blockBytes), blockBytes), inlineParam(kind)});
+                       {bufferParam(argumentBuffer), blobParam(sizeof(blockBytes), blockBytes), inlineParam(kind)});
     int32_t result = 0;
-    RemoteReply reply;
-    reply.result = &result;
-    reply.dllResult = block;
-    reply.operands = words;
-    reply.operandCount = count;
-    ReceiveRemoteReply(DLLFUNCTIONRET, reply);
+    ReceiveRemoteReply(DLLFUNCTIONRET, {&result, nullptr, OperandsBack{operands.data(), count, block}});
     return result;
 }
 
@@ -904,11 +863,7 @@ int remoteClientListDirectory(const char* pattern, int kind, fileOsDirEntry** en
     *count = 0;
     CallFunctionRemote(CLIENTDIRCALL, ORIGIN, {textParam(pattern), inlineParam(kind)});
     int32_t result = -1;
-    RemoteReply reply;
-    reply.result = &result;
-    reply.entries = entries;
-    reply.entryCount = count;
-    ReceiveRemoteReply(CLIENTDIRRET, reply);
+    ReceiveRemoteReply(CLIENTDIRRET, {&result, nullptr, DirectoryBack{entries, count}});
     return result;
 }
 
@@ -916,10 +871,7 @@ int remoteClientFreeSpace(const char* name, double* freeBytes)
 {
     CallFunctionRemote(CLIENTFREESPACECALL, ORIGIN, {textParam(name)});
     int32_t result = -1;
-    RemoteReply reply;
-    reply.result = &result;
-    reply.number = freeBytes;
-    ReceiveRemoteReply(CLIENTFREESPACERET, reply);
+    ReceiveRemoteReply(CLIENTFREESPACERET, {&result, nullptr, NumberBack{freeBytes}});
     return result;
 }
 

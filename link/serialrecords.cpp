@@ -430,79 +430,71 @@ int copyVariableBack(const uint8_t* blob, int32_t length, dictEntry* target)
 
 // ---- argument lists ------------------------------------------------------
 
-SerializeBuffer* serializeArguments(const uintptr_t* words, int32_t count)
+SerializeBuffer* serializeArguments(const Operand* operands, int32_t count)
 {
     SerializeArray list;
     for (int32_t i = 0; i < count; i++) {
-        if (isImmediateArgument(words[i])) {
+        if (operands[i].isCode()) {
             SerializeBuffer* code = ZV_NEW SerializeBuffer();
             code->resize(1);
-            code->data[0] = static_cast<uint8_t>(words[i]);
+            code->data[0] = operands[i].code();
             list.setPointer(i, code);
         } else {
-            list.setPointer(i, serializeVariable(reinterpret_cast<dictEntry*>(words[i])));
+            list.setPointer(i, serializeVariable(operands[i].variable()));
         }
     }
     return list.toBuffer();
 }
 
-int readArguments(const uint8_t* blob, int32_t length, uintptr_t** words, int32_t* count)
+int readArguments(const uint8_t* blob, int32_t length, std::vector<Operand>* operands)
 {
-    *words = nullptr;
-    *count = 0;
+    operands->clear();
     SerializeArray list(blob, length);
     if (!list.isValid())
         return ERR_SYSTEM;
     int32_t n = list.count();
-    uintptr_t* read = static_cast<uintptr_t*>(ZV_CALLOC(maxOf(n, 1), sizeof(uintptr_t)));
-    if (!read)
-        zvassert("ret", "serialrecords", __LINE__);
+    operands->reserve(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; i++) {
         SerializeObject* item = list.get(i);
         if (item->length == 1) {
-            read[i] = item->data[0];
+            operands->push_back(Operand::codeOf(item->data[0]));
             continue;
         }
         dictEntry* entry = nullptr;
         if (item->length == 0 || readVariable(item->data, item->length, &entry) != 0) {
-            releaseArguments(read, i);
+            releaseArguments(operands);
             return ERR_SYSTEM;
         }
-        read[i] = reinterpret_cast<uintptr_t>(entry);
+        operands->push_back(Operand::variableOf(entry));
     }
-    *words = read;
-    *count = n;
     return 0;
 }
 
-void releaseArguments(uintptr_t* words, int32_t count)
+void releaseArguments(std::vector<Operand>* operands)
 {
-    if (!words)
-        return;
-    for (int32_t i = 0; i < count; i++)
-        if (!isImmediateArgument(words[i]))
-            releaseVariable(reinterpret_cast<dictEntry*>(words[i]));
-    ZV_FREE(words);
+    for (const Operand& operand : *operands)
+        releaseVariable(operand.variable());
+    operands->clear();
 }
 
-int writeBackArguments(const uint8_t* blob, int32_t length, const uintptr_t* operandWords, int32_t operandCount)
+int writeBackArguments(const uint8_t* blob, int32_t length, const Operand* operands, int32_t operandCount)
 {
-    uintptr_t* received;
-    int32_t count;
-    int error = readArguments(blob, length, &received, &count);
+    std::vector<Operand> received;
+    int error = readArguments(blob, length, &received);
     if (error)
         return error;
+    const auto count = static_cast<int32_t>(received.size());
     if (count != operandCount)
         error = ERR_SYSTEM;
     for (int32_t i = 0; i < count && !error; i++) {
-        if (isImmediateArgument(operandWords[i]))
+        if (operands[i].isCode())
             continue;
-        if (isImmediateArgument(received[i]))
+        if (received[i].isCode())
             error = ERR_SYSTEM;
         else
-            error = copyValueData(reinterpret_cast<dictEntry*>(operandWords[i]), reinterpret_cast<dictEntry*>(received[i]));
+            error = copyValueData(operands[i].variable(), received[i].variable());
     }
-    releaseArguments(received, count);
+    releaseArguments(&received);
     return error;
 }
 

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/valuetypes.h"
+#include "link/operands.h"
 
 struct ufcb;
 struct dictEntry;
@@ -67,15 +69,15 @@ void releaseVariable(dictEntry* entry);
 int copyValueData(dictEntry* target, dictEntry* source);
 int copyVariableBack(const uint8_t* blob, int32_t length, dictEntry* target);
 
-// Argument lists: operand words, each an immediate code (below 256) or a
-// dictEntry pointer.
-SerializeBuffer* serializeArguments(const uintptr_t* words, int32_t count);
-// A new array of count words: codes and newly read entries; 0 or 920.
-int readArguments(const uint8_t* blob, int32_t length, uintptr_t** words, int32_t* count);
-void releaseArguments(uintptr_t* words, int32_t count);
+// Argument lists: the operands of a FIELDS statement or a DLL call.
+SerializeBuffer* serializeArguments(const Operand* operands, int32_t count);
+// The operands of a list: codes and newly read entries, which
+// releaseArguments frees; 0 or 920 (none read).
+int readArguments(const uint8_t* blob, int32_t length, std::vector<Operand>* operands);
+void releaseArguments(std::vector<Operand>* operands);
 // Copies every returned variable back into the program's operand of the same
 // position; 0, or 920 when the list does not match the operands.
-int writeBackArguments(const uint8_t* blob, int32_t length, const uintptr_t* operandWords, int32_t operandCount);
+int writeBackArguments(const uint8_t* blob, int32_t length, const Operand* operands, int32_t operandCount);
 
 // Directory entries.
 SerializeBuffer* serializeDirEntry(fileOsDirEntry* entry);

@@ -57,7 +57,7 @@ protected:
         EXPECT_EQ(mainControlContainer()->areaCount(), 0);
     }
     // The arrays go to the list with the operation's flag.
-    int fill(std::vector<uintptr_t> words, uint32_t operationFlag)
+    int fill(std::vector<Operand> words, uint32_t operationFlag)
     {
         field.listOperation = LIST_OPERATION_SET;
         field.fieldFlags = (field.fieldFlags & ~(FIELD_ADD_VALUES | FIELD_PREPEND_VALUES)) | operationFlag;
@@ -112,20 +112,20 @@ TEST_F(WxComboBox, SitsOnItsCellsAndTakesItsListByReplacingAppendingAndPrependin
     EXPECT_EQ(field.fieldData->width, 10);
     TestArray three = TestArray::strings({"red", "green", "blue"}, 8);
     box->ChangeValue("shown");
-    EXPECT_EQ(fill({three.word()}, 0), 0);
+    EXPECT_EQ(fill({three.operand()}, 0), 0);
     EXPECT_EQ(itemsOf(box), (std::vector<std::string>{"red", "green", "blue"}));
     EXPECT_EQ(box->GetValue(), "shown");
 
     TestArray two = TestArray::strings({"x", "y"}, 8);
-    EXPECT_EQ(fill({two.word()}, FIELD_ADD_VALUES), 0);
+    EXPECT_EQ(fill({two.operand()}, FIELD_ADD_VALUES), 0);
     EXPECT_EQ(itemsOf(box), (std::vector<std::string>{"red", "green", "blue", "x", "y"}));
     TestArray front = TestArray::strings({"a", "b"}, 8);
-    EXPECT_EQ(fill({front.word()}, FIELD_PREPEND_VALUES), 0);
+    EXPECT_EQ(fill({front.operand()}, FIELD_PREPEND_VALUES), 0);
     EXPECT_EQ(itemsOf(box), (std::vector<std::string>{"a", "b", "red", "green", "blue", "x", "y"}));
 
     // Numbers show as a G field of the combo's length shows them.
     TestArray numbers = TestArray::numbers({7, 2.5});
-    EXPECT_EQ(fill({numbers.word()}, 0), 0);
+    EXPECT_EQ(fill({numbers.operand()}, 0), 0);
     ASSERT_EQ(box->GetCount(), 2u);
     EXPECT_EQ(wxString(box->GetString(0)).Trim(false), "7");
     EXPECT_EQ(wxString(box->GetString(1)).Trim(false), "3");
@@ -134,10 +134,10 @@ TEST_F(WxComboBox, SitsOnItsCellsAndTakesItsListByReplacingAppendingAndPrependin
 TEST_F(WxComboBox, AChosenItemIsTheEditPartsTextCutOrPaddedToTheField)
 {
     TestArray items = TestArray::strings({"ab"}, 12);
-    ASSERT_EQ(fill({items.word()}, 0), 0);
+    ASSERT_EQ(fill({items.operand()}, 0), 0);
     // A value longer than the field's data does not fit its list ...
     TestArray tooLong = TestArray::strings({"a long item"}, 12);
-    EXPECT_EQ(fill({tooLong.word()}, FIELD_ADD_VALUES), 58);
+    EXPECT_EQ(fill({tooLong.operand()}, FIELD_ADD_VALUES), 58);
     // ... but a choice of one (the toolkit's own list) is cut to the field.
     box->Insert("a long item", 0);
     choose(0);
@@ -163,7 +163,7 @@ TEST_F(WxComboBox, AChosenItemIsTheEditPartsTextCutOrPaddedToTheField)
 TEST_F(WxComboBox, ArrowsMoveTheOpenListAndFocusByTheUserGivesItsKey)
 {
     TestArray items = TestArray::strings({"one", "two"}, 8);
-    ASSERT_EQ(fill({items.word()}, 0), 0);
+    ASSERT_EQ(fill({items.operand()}, 0), 0);
     keyDown(WXK_DOWN);
     keyDown(WXK_UP);
     EXPECT_EQ(queued(), (std::vector<int32_t>{10, 11}));
@@ -216,7 +216,7 @@ TEST_F(WxComboBox, TheEditPartShowsAndStoresTheFieldsVariable)
     EXPECT_EQ(edited->fieldData->nativeControl, box);
     // The editor's text, as a choice leaves it.
     TestArray items = TestArray::strings({"chosen"}, 8);
-    ASSERT_EQ(fill({items.word()}, FIELD_ADD_VALUES), 0);
+    ASSERT_EQ(fill({items.operand()}, FIELD_ADD_VALUES), 0);
     choose(0);
     fieldCopyChangedFlag(&field, edited);
     EXPECT_TRUE(field.fieldFlags & FIELD_CHANGED);

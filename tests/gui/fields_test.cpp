@@ -109,18 +109,18 @@ protected:
     }
     // One statement; the keys are typed first, and the input ends with the
     // wait running out when they do not end it.
-    int run(int flags, const std::string& specs, std::vector<uintptr_t> arguments, std::vector<int32_t> keys = {},
+    int run(int flags, const std::string& specs, std::vector<Operand> arguments, std::vector<int32_t> keys = {},
             dictEntry* highlights = nullptr, dictEntry* help = nullptr, int waitSeconds = -1)
     {
         for (int32_t key : keys)
             appendKeyToQueue(key);
         dictEntry* specification = values.text(specs, static_cast<int>(specs.size()));
-        int result = processFields(&unit, flags, specification, highlights, help, waitSeconds, arguments.data(),
+        int result = processFields(&unit, flags, {specification, highlights, help}, waitSeconds, arguments.data(),
                                    arguments.data() + arguments.size());
         terminalKeys.clear();
         return result;
     }
-    static uintptr_t word(dictEntry* entry) { return reinterpret_cast<uintptr_t>(entry); }
+    static Operand word(dictEntry* entry) { return Operand::variableOf(entry); }
     std::vector<int32_t> typed(const std::string& s)
     {
         return std::vector<int32_t>(s.begin(), s.end());
@@ -163,7 +163,7 @@ TEST_F(FieldsExecution, ValuesThatDoNotFitAreErrors)
         {"1,1,FMT(XX-XX)", 2, ERR_STRING_OVERFLOW},    // more data than the mask takes
     };
     for (const auto& c : cases) {
-        std::vector<uintptr_t> arguments;
+        std::vector<Operand> arguments;
         if (c.kind == 0)
             arguments = {word(values.text("a", 1)), word(values.text("b", 1)), word(values.text("c", 1))};
         else if (c.kind == 1)
@@ -180,11 +180,11 @@ TEST_F(FieldsExecution, AGroupOfArraysIsInterleaved)
 {
     dictEntry* a = values.texts({"a1", "a2", "a3"}, 2);
     dictEntry* b = values.texts({"b1", "b2", "b3"}, 2);
-    EXPECT_EQ(run(FIELDS_PRINT, "1,1,C 2;1,4,C 2;1,7,C 2;1,10,C 2;1,13,C 2;1,16,C 2", {2, word(a), word(b)}), 0);
+    EXPECT_EQ(run(FIELDS_PRINT, "1,1,C 2;1,4,C 2;1,7,C 2;1,10,C 2;1,13,C 2;1,16,C 2", {Operand::codeOf(2), word(a), word(b)}), 0);
     EXPECT_EQ(text(0, 0, 17), "a1 b1 a2 b2 a3 b3");
     // The variables of a group must have the same number of elements.
     dictEntry* shorter = values.texts({"c1", "c2"}, 2);
-    EXPECT_EQ(run(FIELDS_PRINT, "2,1,C 2;2,4,C 2;2,7,C 2;2,10,C 2;2,13,C 2", {2, word(a), word(shorter)}),
+    EXPECT_EQ(run(FIELDS_PRINT, "2,1,C 2;2,4,C 2;2,7,C 2;2,10,C 2;2,13,C 2", {Operand::codeOf(2), word(a), word(shorter)}),
               ERR_ELEMENT_COUNTS_DIFFER);
 }
 
@@ -263,7 +263,7 @@ TEST_F(FieldsExecution, EveryFieldProtected)
 TEST_F(FieldsExecution, NavigationTable)
 {
     std::vector<dictEntry*> texts;
-    std::vector<uintptr_t> arguments;
+    std::vector<Operand> arguments;
     for (int i = 0; i < 5; i++)
         arguments.push_back(word(values.text("", 5)));
     ASSERT_EQ(run(FIELDS_PRINT, "3,11,C 5;3,31,C 5;5,11,C 5;5,31,C 5;7,21,C 5", arguments), 0);

@@ -60,7 +60,7 @@ protected:
         return make<zvNativeGridControl>(CONTROL_GRID, rows, columns);
     }
     // Output of the operation with the arrays.
-    int print(int32_t operation, std::vector<uintptr_t> words, uint32_t flags = 0)
+    int print(int32_t operation, std::vector<Operand> words, uint32_t flags = 0)
     {
         field.listOperation = operation;
         field.fieldFlags = (field.fieldFlags & ~(FIELD_ADD_VALUES | FIELD_PREPEND_VALUES | FIELD_OPERATION_C |
@@ -70,7 +70,7 @@ protected:
         return fieldPrintLeadingAttribute(&unit, &field);
     }
     // The read-back of the operation and selection into the arrays.
-    int readBack(int32_t operation, int32_t selection, std::vector<uintptr_t> words)
+    int readBack(int32_t operation, int32_t selection, std::vector<Operand> words)
     {
         field.listOperation = operation;
         field.selectionMode = selection;
@@ -82,7 +82,7 @@ protected:
                 const std::vector<std::string>& specs)
     {
         TestArray h = TestArray::strings(names, 20), w = TestArray::numbers(widths), f = TestArray::strings(specs, 20);
-        return print(LIST_OPERATION_HEADERS, {h.word(), w.word(), f.word()});
+        return print(LIST_OPERATION_HEADERS, {h.operand(), w.operand(), f.operand()});
     }
     // Two columns: a name (C 8) and an amount (N 6).
     void twoColumns()
@@ -92,7 +92,7 @@ protected:
     int fill(const std::vector<std::string>& names, const std::vector<double>& amounts, uint32_t flags = 0)
     {
         TestArray n = TestArray::strings(names, 8), a = TestArray::numbers(amounts);
-        return print(LIST_OPERATION_SET, {n.word(), a.word()}, flags);
+        return print(LIST_OPERATION_SET, {n.operand(), a.operand()}, flags);
     }
     std::string cell(zvNativeMultiCellControl* control, int32_t row, int32_t column)
     {
@@ -132,10 +132,10 @@ TEST_F(WxGrid, HeadersMakeColumnsAndAWidthOfZeroHidesOne)
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->gridWindow()->GetName(), "panel");
     TestArray seven = TestArray::strings({"a", "b", "c", "d", "e", "f", "g"}, 4);
-    EXPECT_EQ(print(LIST_OPERATION_HEADERS, {seven.word()}), ERR_GRID_VALUE_COUNT);
+    EXPECT_EQ(print(LIST_OPERATION_HEADERS, {seven.operand()}), ERR_GRID_VALUE_COUNT);
     EXPECT_FALSE(grid->hasColumns());
     TestArray one = TestArray::strings({"x"}, 4);
-    EXPECT_EQ(print(LIST_OPERATION_SET, {one.word()}), ERR_GRID_NO_COLUMNS);
+    EXPECT_EQ(print(LIST_OPERATION_SET, {one.operand()}), ERR_GRID_NO_COLUMNS);
 
     ASSERT_EQ(headers({"Name", "Hidden"}, {10, 0}, {"C 8", "N 6"}), 0);
     EXPECT_EQ(grid->internalColumns(), 2);
@@ -158,7 +158,7 @@ TEST_F(WxGrid, AColumnFormatThatIsNoDataFormatIsAFieldErrorAndLeavesNoColumns)
         EXPECT_EQ(grid->gridWindow()->GetNumberCols(), 0) << c.spec;
     }
     TestArray h = TestArray::strings({"A"}, 4), w = TestArray::strings({"wide"}, 4), f = TestArray::strings({"C 4"}, 4);
-    EXPECT_EQ(print(LIST_OPERATION_HEADERS, {h.word(), w.word(), f.word()}), ERR_NOT_A_NUMBER);
+    EXPECT_EQ(print(LIST_OPERATION_HEADERS, {h.operand(), w.operand(), f.operand()}), ERR_NOT_A_NUMBER);
 }
 
 TEST_F(WxGrid, ReplacingAppendingAndPrependingRowsAsTheGridShowsThem)
@@ -168,7 +168,7 @@ TEST_F(WxGrid, ReplacingAppendingAndPrependingRowsAsTheGridShowsThem)
     twoColumns();
     // Five values on two columns make three rows, the last half empty.
     TestArray five = TestArray::strings({"a", "1", "b", "2", "c"}, 8);
-    EXPECT_EQ(print(LIST_OPERATION_SET, {five.word()}), ERR_GRID_VALUE_KIND);
+    EXPECT_EQ(print(LIST_OPERATION_SET, {five.operand()}), ERR_GRID_VALUE_KIND);
     ASSERT_EQ(fill({"ann", "bob", "cy"}, {1, 2, 3}), 0);
     EXPECT_EQ(grid->gridWindow()->GetNumberRows(), 3);
     EXPECT_EQ(shownColumn(grid, 0), (std::vector<std::string>{"ann", "bob", "cy"}));
@@ -185,11 +185,11 @@ TEST_F(WxGrid, ReplacingAppendingAndPrependingRowsAsTheGridShowsThem)
     // "=" with C runs down the columns; with fewer rows the grid shrinks.
     ASSERT_EQ(headers({"A", "B"}, {5, 5}, {"N 4", "N 4"}), 0);
     TestArray six = TestArray::numbers({1, 2, 3, 4, 5, 6});
-    ASSERT_EQ(print(LIST_OPERATION_SET, {six.word()}, FIELD_OPERATION_C), 0);
+    ASSERT_EQ(print(LIST_OPERATION_SET, {six.operand()}, FIELD_OPERATION_C), 0);
     EXPECT_EQ(shownColumn(grid, 0), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(shownColumn(grid, 1), (std::vector<std::string>{"4", "5", "6"}));
     TestArray odd = TestArray::numbers({7, 8, 9});
-    ASSERT_EQ(print(LIST_OPERATION_SET, {odd.word()}), 0);
+    ASSERT_EQ(print(LIST_OPERATION_SET, {odd.operand()}), 0);
     EXPECT_EQ(grid->gridWindow()->GetNumberRows(), 2);
     EXPECT_EQ(shownColumn(grid, 1), (std::vector<std::string>{"8", "0"}));
 }
@@ -200,7 +200,7 @@ TEST_F(WxGrid, PositionsMapBetweenDisplayAndInternalThroughSortAndHiddenColumns)
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(headers({"A", "B", "C", "D"}, {4, 0, 4, 4}, {"N 4", "N 4", "N 4", "N 4"}), 0);
     TestArray values = TestArray::numbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
-    ASSERT_EQ(print(LIST_OPERATION_SET, {values.word()}), 0);
+    ASSERT_EQ(print(LIST_OPERATION_SET, {values.operand()}), 0);
     // Three shown columns: display position 7 is row 2, column 1 (internal column 2).
     EXPECT_EQ(grid->displayRow(7), 2);
     EXPECT_EQ(grid->displayColumn(7), 1);
@@ -220,16 +220,16 @@ TEST_F(WxGrid, SortingTwiceReversesKeepingEqualRowsInOrderAndNewRowsUnsort)
     twoColumns();
     ASSERT_EQ(fill({"b", "A", "c", "a"}, {2, 1, 3, 1}), 0);
     TestArray second = TestArray::numbers({2});
-    ASSERT_EQ(print(LIST_OPERATION_SORT, {second.word()}), 0);
+    ASSERT_EQ(print(LIST_OPERATION_SORT, {second.operand()}), 0);
     EXPECT_TRUE(grid->sortedAscending());
     EXPECT_EQ(shownColumn(grid, 0), (std::vector<std::string>{"A", "a", "b", "c"}));
-    ASSERT_EQ(print(LIST_OPERATION_SORT, {second.word()}), 0);
+    ASSERT_EQ(print(LIST_OPERATION_SORT, {second.operand()}), 0);
     EXPECT_FALSE(grid->sortedAscending());
     EXPECT_EQ(grid->displayToInternalRow(0), 2);
     EXPECT_EQ(shownColumn(grid, 0), (std::vector<std::string>{"c", "b", "A", "a"}));
     // Strings compare without regard to case; equal ones keep their rows.
     TestArray first = TestArray::numbers({1});
-    ASSERT_EQ(print(LIST_OPERATION_SORT, {first.word()}), 0);
+    ASSERT_EQ(print(LIST_OPERATION_SORT, {first.operand()}), 0);
     EXPECT_EQ(shownColumn(grid, 0), (std::vector<std::string>{"A", "a", "b", "c"}));
     ASSERT_EQ(fill({"x"}, {9}, FIELD_ADD_VALUES), 0);
     EXPECT_EQ(grid->sortedColumn(), -1);
@@ -238,10 +238,10 @@ TEST_F(WxGrid, SortingTwiceReversesKeepingEqualRowsInOrderAndNewRowsUnsort)
     // A SORT number that names no column is the program's fault.
     for (double bad : {0.0, 3.0, -1.0, 1e12}) {
         TestArray number = TestArray::numbers({bad});
-        EXPECT_EQ(print(LIST_OPERATION_SORT, {number.word()}), ERR_GRID_VALUE_COUNT) << bad;
+        EXPECT_EQ(print(LIST_OPERATION_SORT, {number.operand()}), ERR_GRID_VALUE_COUNT) << bad;
     }
     TestArray twice = TestArray::numbers({1, 2});
-    EXPECT_EQ(print(LIST_OPERATION_SORT, {twice.word()}), ERR_GRID_VALUE_COUNT);
+    EXPECT_EQ(print(LIST_OPERATION_SORT, {twice.operand()}), ERR_GRID_VALUE_COUNT);
 }
 
 TEST_F(WxGrid, AHeadingClickSortsAscendingThenDescending)
@@ -266,7 +266,7 @@ TEST_F(WxGrid, ASearchMakesTheFirstSortedRowNotBeforeItsTextCurrent)
     TestArray names = TestArray::strings({"Miller", "adams", "Baker", "Zorn", "Clark"}, 8);
     TestArray amounts = TestArray::numbers({40, 10, 30, 50, 20});
     TestArray codes = TestArray::strings({"d", "a", "c", "e", "b"}, 4);
-    ASSERT_EQ(print(LIST_OPERATION_SET, {names.word(), amounts.word(), codes.word()}), 0);
+    ASSERT_EQ(print(LIST_OPERATION_SET, {names.operand(), amounts.operand(), codes.operand()}), 0);
     // The current cell (row, column) after a search for the text.
     auto found = [&](const char* text) {
         EXPECT_EQ(grid->searchSortedColumn(text), 0);
@@ -274,7 +274,7 @@ TEST_F(WxGrid, ASearchMakesTheFirstSortedRowNotBeforeItsTextCurrent)
     };
     auto sortBy = [&](double column) {
         TestArray number = TestArray::numbers({column});
-        ASSERT_EQ(print(LIST_OPERATION_SORT, {number.word()}), 0);
+        ASSERT_EQ(print(LIST_OPERATION_SORT, {number.operand()}), 0);
     };
     // Unsorted rows are not searched.
     EXPECT_EQ(found("c"), std::make_pair(0, 0));
@@ -315,7 +315,7 @@ TEST_F(WxGrid, TypingInASearchFieldMovesItsGridAndAnotherTargetIsAnError)
     twoColumns();
     ASSERT_EQ(fill({"delta", "alpha", "echo", "bravo", "charlie"}, {1, 2, 3, 4, 5}), 0);
     TestArray first = TestArray::numbers({1});
-    ASSERT_EQ(print(LIST_OPERATION_SORT, {first.word()}), 0);
+    ASSERT_EQ(print(LIST_OPERATION_SORT, {first.operand()}), 0);
 
     // A SEARCH field of 10 characters on row 15 whose target is the grid's
     // first cell.
@@ -421,28 +421,28 @@ TEST_F(WxGrid, ReadBacksGiveSelectedChangedCurrentAndAllCells)
     twoColumns();
     ASSERT_EQ(fill({"a", "b", "c"}, {1, 2, 3}), 0);
     TestArray count = TestArray::numbers({-1});
-    ASSERT_EQ(readBack(LIST_OPERATION_CNT, SELECTION_SEL, {count.word()}), 0);
+    ASSERT_EQ(readBack(LIST_OPERATION_CNT, SELECTION_SEL, {count.operand()}), 0);
     EXPECT_EQ(numbersOf(count), std::vector<double>{0});
 
     grid->gridWindow()->SelectBlock(1, 0, 2, 0);
     TestArray names = TestArray::strings({"", "", ""}, 8);
-    ASSERT_EQ(readBack(LIST_OPERATION_CELL, SELECTION_SEL, {names.word()}), 0);
+    ASSERT_EQ(readBack(LIST_OPERATION_CELL, SELECTION_SEL, {names.operand()}), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(names.block.data()) + 2, 1), "b");
     TestArray subs = TestArray::numbers({0, 0, 0, 0});
-    ASSERT_EQ(readBack(LIST_OPERATION_SUB, SELECTION_SEL, {subs.word()}), 0);
+    ASSERT_EQ(readBack(LIST_OPERATION_SUB, SELECTION_SEL, {subs.operand()}), 0);
     EXPECT_EQ(numbersOf(subs), (std::vector<double>{3, 5, 0, 0}));
     settings.base(0);
-    ASSERT_EQ(readBack(LIST_OPERATION_ROWSUB, SELECTION_SEL, {subs.word()}), 0);
+    ASSERT_EQ(readBack(LIST_OPERATION_ROWSUB, SELECTION_SEL, {subs.operand()}), 0);
     EXPECT_EQ(numbersOf(subs), (std::vector<double>{1, 2, 0, 0}));
-    ASSERT_EQ(readBack(LIST_OPERATION_ROWCNT, SELECTION_SEL, {count.word()}), 0);
+    ASSERT_EQ(readBack(LIST_OPERATION_ROWCNT, SELECTION_SEL, {count.operand()}), 0);
     EXPECT_EQ(numbersOf(count), std::vector<double>{2});
     // ROW gives every cell of the selected rows; ALLC runs down the columns.
     TestArray four = TestArray::numbers({0, 0, 0, 0});
-    ASSERT_EQ(readBack(LIST_OPERATION_SUB, SELECTION_ALL_COLUMNS, {four.word()}), 0);
+    ASSERT_EQ(readBack(LIST_OPERATION_SUB, SELECTION_ALL_COLUMNS, {four.operand()}), 0);
     EXPECT_EQ(numbersOf(four), (std::vector<double>{0, 2, 4, 1}));
     // A number read into a string array, a string into a short one.
     TestArray wrong = TestArray::numbers({0});
-    EXPECT_EQ(readBack(LIST_OPERATION_CELL, SELECTION_SEL, {wrong.word()}), ERR_GRID_VALUE_KIND);
+    EXPECT_EQ(readBack(LIST_OPERATION_CELL, SELECTION_SEL, {wrong.operand()}), ERR_GRID_VALUE_KIND);
 
     // The current cell; an edited cell joins the changed list once.
     grid->setNextCell(1, false);
@@ -452,25 +452,25 @@ TEST_F(WxGrid, ReadBacksGiveSelectedChangedCurrentAndAllCells)
     grid->zvNativeMultiCellControl::copyChangedFlag(&field, &edited);
     grid->zvNativeMultiCellControl::copyChangedFlag(&field, &edited);
     EXPECT_EQ(grid->changedList(), std::vector<int32_t>{1});
-    ASSERT_EQ(readBack(LIST_OPERATION_SUB, SELECTION_CURRENT, {subs.word()}), 0);
+    ASSERT_EQ(readBack(LIST_OPERATION_SUB, SELECTION_CURRENT, {subs.operand()}), 0);
     EXPECT_EQ(numbersOf(subs)[0], 1);
     // A sort after the edit leaves the changed cell where it was.
     TestArray byAmount = TestArray::numbers({1});
-    ASSERT_EQ(print(LIST_OPERATION_SORT, {byAmount.word()}), 0);
-    ASSERT_EQ(print(LIST_OPERATION_SORT, {byAmount.word()}), 0);
+    ASSERT_EQ(print(LIST_OPERATION_SORT, {byAmount.operand()}), 0);
+    ASSERT_EQ(print(LIST_OPERATION_SORT, {byAmount.operand()}), 0);
     EXPECT_NE(grid->displayToInternalRow(0), 0);
-    ASSERT_EQ(readBack(LIST_OPERATION_SUB, SELECTION_CHANGED, {subs.word()}), 0);
+    ASSERT_EQ(readBack(LIST_OPERATION_SUB, SELECTION_CHANGED, {subs.operand()}), 0);
     EXPECT_EQ(numbersOf(subs)[0], 1);
-    ASSERT_EQ(readBack(LIST_OPERATION_CNT, SELECTION_CHANGED, {count.word()}), 0);
+    ASSERT_EQ(readBack(LIST_OPERATION_CNT, SELECTION_CHANGED, {count.operand()}), 0);
     EXPECT_EQ(numbersOf(count), std::vector<double>{1});
     TestArray amount = TestArray::numbers({0});
-    ASSERT_EQ(readBack(LIST_OPERATION_CELL, SELECTION_CHANGED, {amount.word()}), 0);
+    ASSERT_EQ(readBack(LIST_OPERATION_CELL, SELECTION_CHANGED, {amount.operand()}), 0);
     EXPECT_EQ(numbersOf(amount), std::vector<double>{1});
     EXPECT_TRUE(grid->changedList().empty());
-    EXPECT_EQ(readBack(LIST_OPERATION_CNT, SELECTION_SEL, {count.word(), count.word()}), ERR_GRID_VALUE_COUNT);
+    EXPECT_EQ(readBack(LIST_OPERATION_CNT, SELECTION_SEL, {count.operand(), count.operand()}), ERR_GRID_VALUE_COUNT);
     ASSERT_EQ(fill({"longname"}, {1}), 0);
     TestArray shortOne = TestArray::strings({""}, 3);
-    EXPECT_EQ(readBack(LIST_OPERATION_CELL, SELECTION_ALL_ROWS, {shortOne.word()}), ERR_STRING_OVERFLOW);
+    EXPECT_EQ(readBack(LIST_OPERATION_CELL, SELECTION_ALL_ROWS, {shortOne.operand()}), ERR_STRING_OVERFLOW);
 }
 
 TEST_F(WxGrid, AttrColoursACellAndAnEmptyTextClearsIt)
@@ -485,15 +485,15 @@ TEST_F(WxGrid, AttrColoursACellAndAnEmptyTextClearsIt)
     // Cell 4 with array base 1: row 1, column 1.
     TestArray at = TestArray::numbers({4}), to = TestArray::numbers({4});
     TestArray colour = TestArray::strings({"/W:R"}, 10), none = TestArray::strings({""}, 10);
-    ASSERT_EQ(print(LIST_OPERATION_ATTR, {at.word(), to.word(), colour.word()}), 0);
+    ASSERT_EQ(print(LIST_OPERATION_ATTR, {at.operand(), to.operand(), colour.operand()}), 0);
     GridFromwxGrid* g = grid->gridWindow();
     EXPECT_EQ(g->GetCellBackgroundColour(1, 1), backgroundColour(red));
     EXPECT_NE(g->GetCellBackgroundColour(0, 1), backgroundColour(red));
     EXPECT_NE(g->GetCellBackgroundColour(1, 0), backgroundColour(red));
-    ASSERT_EQ(print(LIST_OPERATION_ATTR, {at.word(), to.word(), none.word()}), 0);
+    ASSERT_EQ(print(LIST_OPERATION_ATTR, {at.operand(), to.operand(), none.operand()}), 0);
     EXPECT_NE(g->GetCellBackgroundColour(1, 1), backgroundColour(red));
     TestArray two = TestArray::numbers({1, 2});
-    EXPECT_EQ(print(LIST_OPERATION_ATTR, {two.word()}), ERR_GRID_VALUE_COUNT);
+    EXPECT_EQ(print(LIST_OPERATION_ATTR, {two.operand()}), ERR_GRID_VALUE_COUNT);
 }
 
 TEST_F(WxGrid, CellsInTheSystemsColoursLookLikeTextBoxes)
@@ -512,7 +512,7 @@ TEST_F(WxGrid, CellsInTheSystemsColoursLookLikeTextBoxes)
     EXPECT_EQ(g->GetCellTextColour(1, 1), foregroundColour(box));
     // A cell attribute in the system's colours, too.
     TestArray at = TestArray::numbers({2}), plain = TestArray::strings({"N"}, 4);
-    ASSERT_EQ(print(LIST_OPERATION_ATTR, {at.word(), at.word(), plain.word()}), 0);
+    ASSERT_EQ(print(LIST_OPERATION_ATTR, {at.operand(), at.operand(), plain.operand()}), 0);
     EXPECT_EQ(g->GetCellBackgroundColour(0, 1), backgroundColour(box));
 }
 
@@ -560,21 +560,21 @@ TEST_F(WxGrid, TheFirstNumberInAColumnAlignsItAndItsCellAttributesRight)
     // cell is still undecided, with an attribute of its own.
     ASSERT_EQ(headers({"Name", "Value"}, {10, 8}, {"C 8", "G 6"}), 0);
     TestArray one = TestArray::strings({"x"}, 8);
-    ASSERT_EQ(print(LIST_OPERATION_SET, {one.word()}), 0);
+    ASSERT_EQ(print(LIST_OPERATION_SET, {one.operand()}), 0);
     TestArray at = TestArray::numbers({2}), colour = TestArray::strings({"/W:R"}, 10);
-    ASSERT_EQ(print(LIST_OPERATION_ATTR, {at.word(), at.word(), colour.word()}), 0);
+    ASSERT_EQ(print(LIST_OPERATION_ATTR, {at.operand(), at.operand(), colour.operand()}), 0);
     EXPECT_EQ(horizontal(0, 1), wxALIGN_LEFT);
     // A number in it: the column and the cell with its own attribute are
     // right-aligned, the string column stays left.
     TestArray name = TestArray::strings({"y"}, 8), value = TestArray::numbers({5});
-    ASSERT_EQ(print(LIST_OPERATION_SET, {name.word(), value.word()}, FIELD_ADD_VALUES), 0);
+    ASSERT_EQ(print(LIST_OPERATION_SET, {name.operand(), value.operand()}, FIELD_ADD_VALUES), 0);
     EXPECT_EQ(horizontal(0, 1), wxALIGN_RIGHT);
     EXPECT_EQ(horizontal(1, 1), wxALIGN_RIGHT);
     EXPECT_EQ(horizontal(1, 0), wxALIGN_LEFT);
     // New HEADERS make the column a string column again.
     ASSERT_EQ(headers({"Name", "Value"}, {10, 8}, {"C 8", "C 6"}), 0);
     TestArray names = TestArray::strings({"a", "b"}, 8);
-    ASSERT_EQ(print(LIST_OPERATION_SET, {names.word()}), 0);
+    ASSERT_EQ(print(LIST_OPERATION_SET, {names.operand()}), 0);
     EXPECT_EQ(horizontal(0, 1), wxALIGN_LEFT);
 }
 
@@ -639,10 +639,10 @@ TEST_F(WxGrid, AListSelectsWholeRowsTogglesWithSpaceAndRefusesCellReadBacks)
     ASSERT_EQ(fill({"a", "b", "c"}, {1, 2, 3}), 0);
     TestArray names = TestArray::strings({""}, 8);
     for (int32_t operation : {LIST_OPERATION_CELL, LIST_OPERATION_SUB, LIST_OPERATION_CNT})
-        EXPECT_EQ(readBack(operation, SELECTION_SEL, {names.word()}), ERR_LIST_CELL_OPERATION);
+        EXPECT_EQ(readBack(operation, SELECTION_SEL, {names.operand()}), ERR_LIST_CELL_OPERATION);
     // The rows put in make the current row the selection.
     TestArray rows = TestArray::numbers({0, 0, 0});
-    ASSERT_EQ(readBack(LIST_OPERATION_ROWSUB, SELECTION_SEL, {rows.word()}), 0);
+    ASSERT_EQ(readBack(LIST_OPERATION_ROWSUB, SELECTION_SEL, {rows.operand()}), 0);
     EXPECT_EQ(numbersOf(rows), (std::vector<double>{1, 0, 0}));
     cfld cellBlock;
     int32_t exit = 0;
@@ -656,15 +656,15 @@ TEST_F(WxGrid, AListSelectsWholeRowsTogglesWithSpaceAndRefusesCellReadBacks)
     list->setNextCell(4, false);
     list->moveToNextCell();
     EXPECT_EQ(list->translateKey(&unit, &cellBlock, ' ', &exit), 1);
-    ASSERT_EQ(readBack(LIST_OPERATION_ROWSUB, SELECTION_SEL, {rows.word()}), 0);
+    ASSERT_EQ(readBack(LIST_OPERATION_ROWSUB, SELECTION_SEL, {rows.operand()}), 0);
     EXPECT_EQ(numbersOf(rows), (std::vector<double>{1, 2, 3}));
     // Space on a selected row deselects it.
     EXPECT_EQ(list->translateKey(&unit, &cellBlock, ' ', &exit), 1);
     TestArray fewer = TestArray::numbers({0, 0, 0});
-    ASSERT_EQ(readBack(LIST_OPERATION_ROWSUB, SELECTION_SEL, {fewer.word()}), 0);
+    ASSERT_EQ(readBack(LIST_OPERATION_ROWSUB, SELECTION_SEL, {fewer.operand()}), 0);
     EXPECT_EQ(numbersOf(fewer), (std::vector<double>{1, 2, 0}));
     TestArray allRows = TestArray::numbers({0, 0, 0});
-    ASSERT_EQ(readBack(LIST_OPERATION_ROWCNT, SELECTION_SEL, {allRows.word()}), ERR_GRID_VALUE_COUNT);
+    ASSERT_EQ(readBack(LIST_OPERATION_ROWCNT, SELECTION_SEL, {allRows.operand()}), ERR_GRID_VALUE_COUNT);
     list->goToCell(99);
     EXPECT_EQ(list->currentCell(), 4);
 }
@@ -680,7 +680,7 @@ TEST_F(WxGrid, ACellGivenByCurfldBecomesCurrentThroughTheSortOrder)
     EXPECT_EQ(grid->currentCell(), grid->displayPosition(1, 1));
     // Sorted by name the same cell shows on row 2.
     TestArray first = TestArray::numbers({1});
-    ASSERT_EQ(print(LIST_OPERATION_SORT, {first.word()}), 0);
+    ASSERT_EQ(print(LIST_OPERATION_SORT, {first.operand()}), 0);
     EXPECT_TRUE(goToFieldCell(&field, 4));
     EXPECT_EQ(grid->currentCell(), grid->displayPosition(2, 1));
     EXPECT_EQ(grid->gridWindow()->GetGridCursorRow(), 2);

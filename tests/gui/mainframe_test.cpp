@@ -381,9 +381,9 @@ TEST_F(WxMainFrame, TheButtonsFormFillsTheRowAndAClickEndsInputWithItsKey)
     console.ufwinsize.set(24, 80);
     TestArray specs = TestArray::strings({"1,2,C 8,,B12;1,12,C 8,,B13;2,30,C 6,,X41"}, 60);
     TestArray captions = TestArray::strings({"Save", "Quit", "Letter"}, 8);
-    uintptr_t arguments[] = {captions.word()};
+    Operand arguments[] = {captions.operand()};
     Clientinputstate.inputKind = INPUT_KIND_BUTTONS;
-    EXPECT_EQ(processFields(&console, FIELDS_PRINT, &specs.entry, nullptr, nullptr, -1, arguments, arguments + 1), 0);
+    EXPECT_EQ(processFields(&console, FIELDS_PRINT, {&specs.entry}, -1, arguments, arguments + 1), 0);
     Clientinputstate.inputKind = 0;
     processEventsUntilIdle();
     const std::vector<ButtonRowButton*>& buttons = mainFrame->buttonRow()->buttonList();
@@ -400,7 +400,7 @@ TEST_F(WxMainFrame, TheButtonsFormFillsTheRowAndAClickEndsInputWithItsKey)
     // Clicks during INPUT FIELDS: a function key's button ends the input
     // with its number; a character's button types it.
     TestArray typed = TestArray::strings({""}, 10);
-    uintptr_t field[] = {typed.word()};
+    Operand field[] = {typed.operand()};
     TestArray spec = TestArray::strings({"5,10,C 10"}, 10);
     auto click = [](ButtonRowButton* button) {
         wxCommandEvent event(wxEVT_BUTTON, button->GetId());
@@ -409,16 +409,16 @@ TEST_F(WxMainFrame, TheButtonsFormFillsTheRowAndAClickEndsInputWithItsKey)
     };
     click(buttons[2]);
     click(buttons[1]);
-    EXPECT_EQ(processFields(&console, FIELDS_INPUT, &spec.entry, nullptr, nullptr, -1, field, field + 1), 0);
+    EXPECT_EQ(processFields(&console, FIELDS_INPUT, {&spec.entry}, -1, field, field + 1), 0);
     EXPECT_EQ(Clientinputstate.fkey, 13);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(typed.block.data() + 2), 10), "A         ");
     terminalKeys.clear();
     // The next statement of the form replaces the buttons it overlaps; an
     // empty caption only removes.
     TestArray none = TestArray::strings({"", "", ""}, 8);
-    uintptr_t empty[] = {none.word()};
+    Operand empty[] = {none.operand()};
     Clientinputstate.inputKind = INPUT_KIND_BUTTONS;
-    EXPECT_EQ(processFields(&console, FIELDS_PRINT, &specs.entry, nullptr, nullptr, -1, empty, empty + 1), 0);
+    EXPECT_EQ(processFields(&console, FIELDS_PRINT, {&specs.entry}, -1, empty, empty + 1), 0);
     Clientinputstate.inputKind = 0;
     EXPECT_TRUE(mainFrame->buttonRow()->buttonList().empty());
     deleteAllFieldControls();

@@ -78,7 +78,7 @@ protected:
         closeFieldWindow(unit);
         EXPECT_EQ(linkedControlCount, 0);
     }
-    int transfer(std::vector<uintptr_t>& words)
+    int transfer(std::vector<Operand>& words)
     {
         field.firstArgument = words.data();
         field.valueCount = static_cast<int32_t>(words.size());
@@ -96,7 +96,7 @@ TEST_F(WxMultiData, ValuesComeElementByElementArrayByArray)
 {
     TestArray a = TestArray::strings({"a0", "a1", "a2"}, 10);
     TestArray b = TestArray::numbers({1.5, -20, 1e6});
-    std::vector<uintptr_t> words = {a.word(), b.word()};
+    std::vector<Operand> words = {a.operand(), b.operand()};
     EXPECT_EQ(transfer(words), 0);
     EXPECT_EQ(control->begun, 6);
     EXPECT_EQ(control->values, (std::vector<std::string>{"0:a0", "1:1.5", "2:a1", "3:-20", "4:a2", "5:1000000"}));
@@ -108,12 +108,12 @@ TEST_F(WxMultiData, TheShortestArrayBoundsTheTransfer)
 {
     TestArray a = TestArray::strings({"x", "y", "z"}, 4);
     TestArray b = TestArray::strings({"1"}, 4);
-    std::vector<uintptr_t> words = {a.word(), b.word()};
+    std::vector<Operand> words = {a.operand(), b.operand()};
     EXPECT_EQ(transfer(words), 0);
     EXPECT_EQ(control->begun, 2);
     EXPECT_EQ(control->values, (std::vector<std::string>{"0:x", "1:1"}));
     TestArray none = TestArray::numbers({});
-    std::vector<uintptr_t> empty = {a.word(), none.word()};
+    std::vector<Operand> empty = {a.operand(), none.operand()};
     control->values.clear();
     EXPECT_EQ(transfer(empty), 0);
     EXPECT_EQ(control->begun, 0);
@@ -124,7 +124,7 @@ TEST_F(WxMultiData, TheShortestArrayBoundsTheTransfer)
 TEST_F(WxMultiData, AnErrorLeavesTheValuesPutAndSkipsTheEnd)
 {
     TestArray a = TestArray::numbers({1, 2, 3, 4});
-    std::vector<uintptr_t> words = {a.word()};
+    std::vector<Operand> words = {a.operand()};
     control->failAt = 2;
     EXPECT_EQ(transfer(words), 58);
     EXPECT_EQ(control->values, (std::vector<std::string>{"0:1", "1:2"}));

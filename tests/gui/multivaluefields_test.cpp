@@ -52,13 +52,13 @@ protected:
     }
     // One statement: its field specifications and its values; the keys are
     // typed first.
-    int run(int flags, const std::vector<std::string>& specs, std::vector<uintptr_t> arguments,
+    int run(int flags, const std::vector<std::string>& specs, std::vector<Operand> arguments,
             const std::vector<int32_t>& keys = {})
     {
         for (int32_t key : keys)
             appendKeyToQueue(key);
         TestArray specification = TestArray::strings(specs, 40);
-        const int result = processFields(&unit, flags, &specification.entry, nullptr, nullptr, -1, arguments.data(),
+        const int result = processFields(&unit, flags, {&specification.entry}, -1, arguments.data(),
                                          arguments.data() + arguments.size());
         processEventsUntilIdle();
         terminalKeys.clear();
@@ -102,7 +102,7 @@ protected:
     {
         TestArray h = TestArray::strings({"Name", "Amount"}, 10), w = TestArray::numbers({10, 8}),
                   f = TestArray::strings({"C 8", "N 6"}, 10);
-        ASSERT_EQ(run(FIELDS_PRINT, {GRID + ",HEADERS"}, {3, h.word(), w.word(), f.word()}), 0);
+        ASSERT_EQ(run(FIELDS_PRINT, {GRID + ",HEADERS"}, {Operand::codeOf(3), h.operand(), w.operand(), f.operand()}), 0);
         const struct {
             const char* operation;
             std::vector<std::string> names;
@@ -117,7 +117,7 @@ protected:
             TestArray n = TestArray::strings(step.names, 8), a = TestArray::numbers(step.amounts),
                       l = TestArray::strings(step.items, 8);
             ASSERT_EQ(run(FIELDS_PRINT, {GRID + "," + step.operation, COMBO + "," + step.operation},
-                          {2, n.word(), a.word(), l.word()}),
+                          {Operand::codeOf(2), n.operand(), a.operand(), l.operand()}),
                       0)
                 << step.operation;
         }
@@ -149,7 +149,7 @@ TEST_F(WxMultiValueFields, InputGivesTheGridsCellsTheCombosTextAndTheFieldBackTo
     TestArray rn = TestArray::strings(std::vector<std::string>(5), 8), ra = TestArray::numbers(std::vector<double>(5));
     TestArray x = TestArray::strings({""}, 8), y = TestArray::strings({""}, 6);
     std::vector<int32_t> keys = {KEY_TAB, 'b', 'l', 'u', 'e', KEY_TAB, 'x', 'y', KEY_ENTER};
-    ASSERT_EQ(run(FIELDS_RINPUT, {GRID + ",CELL,ALLR", COMBO, "12,2,C 6"}, {2, rn.word(), ra.word(), x.word(), y.word()},
+    ASSERT_EQ(run(FIELDS_RINPUT, {GRID + ",CELL,ALLR", COMBO, "12,2,C 6"}, {Operand::codeOf(2), rn.operand(), ra.operand(), x.operand(), y.operand()},
                   keys),
               0);
     const std::vector<std::string> expectedNames = {"FIRST   ", "SECOND  ", "R1      ", "R2      ", "LAST    "};
@@ -166,7 +166,7 @@ TEST_F(WxMultiValueFields, InputGivesTheGridsCellsTheCombosTextAndTheFieldBackTo
     EXPECT_EQ(combo()->GetCount(), 5u);
     TestArray s = TestArray::numbers({0});
     TestArray x2 = TestArray::strings({""}, 8);
-    ASSERT_EQ(run(FIELDS_INPUT, {GRID + ",SUB,CUR", COMBO}, {s.word(), x2.word()}, {KEY_DOWN, KEY_DOWN, KEY_TAB, KEY_ENTER}),
+    ASSERT_EQ(run(FIELDS_INPUT, {GRID + ",SUB,CUR", COMBO}, {s.operand(), x2.operand()}, {KEY_DOWN, KEY_DOWN, KEY_TAB, KEY_ENTER}),
               0);
     // Row 3 (counted from 0: 2), column 0 of two, from the array base.
     EXPECT_EQ(number(s, 0), 2 * 2 + 0 + Clientfieldsconfig.arrayBase);
@@ -182,9 +182,9 @@ TEST_F(WxMultiValueFields, InputGivesTheGridsCellsTheCombosTextAndTheFieldBackTo
 TEST_F(WxMultiValueFields, AComboButtonOnAnEarlierStatementsControlTakesItsCell)
 {
     TestArray earlier = TestArray::strings({"earlier"}, 10), field = TestArray::strings({"field"}, 10);
-    ASSERT_EQ(run(FIELDS_PRINT, {"4,12,C 10"}, {earlier.word()}), 0);
+    ASSERT_EQ(run(FIELDS_PRINT, {"4,12,C 10"}, {earlier.operand()}), 0);
     ASSERT_NE(findNativeControlAt(7, 3, 11), nullptr);
-    ASSERT_EQ(run(FIELDS_PRINT, {"4,2,C 10,Q"}, {field.word()}), 0);
+    ASSERT_EQ(run(FIELDS_PRINT, {"4,2,C 10,Q"}, {field.operand()}), 0);
     zvNativeControl* button = findNativeControlAt(7, 3, 11);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->controlTypeOf(), CONTROL_COMBO_BUTTON);

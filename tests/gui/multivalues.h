@@ -10,6 +10,7 @@
 #include "core/countedtext.h"
 #include "core/dictentry.h"
 #include "link/fieldsconfig.h"
+#include "link/operands.h"
 
 // A program array of one dimension with its elements.
 struct TestArray {
@@ -45,7 +46,7 @@ struct TestArray {
         block.assign(static_cast<size_t>(count) * elementSize + 1, 0);
         entry.data = block.data();
     }
-    uintptr_t word() { return reinterpret_cast<uintptr_t>(&entry); }
+    Operand operand() { return Operand::variableOf(&entry); }
 };
 
 // The screen side's settings as the program side's defaults make them

@@ -412,8 +412,8 @@ TEST_F(WxPictureControl, PrintFieldsShowsAPngTiledABmpStretchedAndAPngInProporti
     const std::string png = ":" + dir.file("marked.png");
     TestArray specs = TestArray::strings({"1,1,P 6/20;9,1,P 6/20;1,25,P 6/20"}, 60);
     TestArray values = TestArray::strings({png + ":TILE", ":" + dir.file("green.bmp"), png + ":ISOTROPIC"}, 200);
-    uintptr_t arguments[] = {values.word()};
-    EXPECT_EQ(processFields(&unit, FIELDS_PRINT, &specs.entry, nullptr, nullptr, -1, arguments, arguments + 1), 0);
+    Operand arguments[] = {values.operand()};
+    EXPECT_EQ(processFields(&unit, FIELDS_PRINT, {&specs.entry}, -1, arguments, arguments + 1), 0);
     programSide = side;
     processEventsUntilIdle();
     // The fields' controls, by their cells.

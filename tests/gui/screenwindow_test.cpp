@@ -345,13 +345,13 @@ TEST_F(WxScreenWindow, InputOnATabPageWindowSelectsItsPage)
     programSide = false;
     DefaultFieldSettings settings;
     TestArray specs = TestArray::strings({"1,1,C 5"}, 10), value = TestArray::strings({"abc"}, 5);
-    uintptr_t arguments[] = {value.word()};
-    EXPECT_EQ(processFields(&pages[0], FIELDS_PRINT, &specs.entry, nullptr, nullptr, -1, arguments, arguments + 1), 0);
+    Operand arguments[] = {value.operand()};
+    EXPECT_EQ(processFields(&pages[0], FIELDS_PRINT, {&specs.entry}, -1, arguments, arguments + 1), 0);
     processEventsUntilIdle();
     EXPECT_EQ(tabs->notebookWindow()->GetSelection(), 1);
     // Enter ends the input; the page shown by then is the window's own.
     appendKeyToQueue(13);
-    EXPECT_EQ(processFields(&pages[0], FIELDS_RINPUT, &specs.entry, nullptr, nullptr, -1, arguments, arguments + 1), 0);
+    EXPECT_EQ(processFields(&pages[0], FIELDS_RINPUT, {&specs.entry}, -1, arguments, arguments + 1), 0);
     processEventsUntilIdle();
     EXPECT_EQ(tabs->notebookWindow()->GetSelection(), 0);
     EXPECT_EQ(terminalKeys.waiting(), 0);

@@ -88,7 +88,7 @@ protected:
         words.clear();
         for (TestArray& array : arrays) {
             array.entry.data = array.block.data();   // the copy's own elements
-            words.push_back(array.word());
+            words.push_back(array.operand());
         }
         field.firstArgument = words.data();
         field.valueCount = static_cast<int32_t>(words.size());
@@ -114,7 +114,7 @@ protected:
     TempDir dir;
     ufcb unit;
     cfld field;
-    std::vector<uintptr_t> words;
+    std::vector<Operand> words;
     zvNativeToolBar* bar = nullptr;
 };
 

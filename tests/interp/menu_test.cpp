@@ -110,11 +110,7 @@ TEST_F(MenuStatements, ReplyItemsFillTheArrayUpToItsCapacity)
         ZV_DELETE(reply);
         int32_t result = -1;
         bool ignoreOverflow = c.ignoreOverflow;   // ON SOFLOW IGNORE
-        RemoteReply read;
-        read.result = &result;
-        read.array = target.entry;
-        read.ignoreOverflow = ignoreOverflow;
-        ReceiveRemoteReply(MENUREADRET, read);
+        ReceiveRemoteReply(MENUREADRET, {&result, nullptr, ArrayBack{target.entry, ignoreOverflow}});
         EXPECT_EQ(result, c.error) << "capacity " << c.capacity;
         // A refused reply leaves the element as it was.
         EXPECT_EQ(target.length(0), c.firstLength < 0 ? 3 : c.firstLength) << "capacity " << c.capacity;
@@ -146,11 +142,7 @@ TEST_F(MenuStatements, ReplyGrowsAnArraySmallerThanTheMenu)
         ZV_DELETE(reply);
         int32_t result = -1;
         bool ignoreOverflow = false;
-        RemoteReply read;
-        read.result = &result;
-        read.array = target.entry;
-        read.ignoreOverflow = ignoreOverflow;
-        ReceiveRemoteReply(MENUREADRET, read);
+        ReceiveRemoteReply(MENUREADRET, {&result, nullptr, ArrayBack{target.entry, ignoreOverflow}});
         EXPECT_EQ(result, 0);
         EXPECT_EQ(target.entry->currentDims[0], elements < 3 ? 3 : elements);
         EXPECT_EQ(target.text(0), "one");

@@ -180,11 +180,7 @@ TEST_F(ClientFiles, RepliesAreCheckedBeforeTheyAreCopied)
         CallFunctionRemote(CLIENTREADRET, IN_RESP,
                            {inlineParam(c.error), inlineParam(c.count),
                             blobParam(static_cast<int32_t>(c.bytes.size()), c.bytes.data())});
-        RemoteReply reply;
-        reply.result = &count;
-        reply.buffer = buffer;
-        reply.room = room;
-        ReceiveRemoteReply(CLIENTREADRET, reply);
+        ReceiveRemoteReply(CLIENTREADRET, {&count, nullptr, BytesBack{buffer, room}});
         EXPECT_EQ(count, c.expected) << c.count;
         if (c.expected < 0)
             EXPECT_EQ(fileOsGetError(), c.error ? c.error : ERR_SYSTEM) << c.count;
@@ -251,25 +247,14 @@ TEST(RemotePrinterReplies, BytesAreCopiedOnlyWhenTheyFit)
     char block[4] = {};
     CallFunctionRemote(REMOTEPRINTOPENRET, IN_RESP,
                        {inlineParam(0), inlineParam(12), blobParam(3, "ab"), inlineParam(5), inlineParam(6)});
-    RemoteReply printOpen;
-    printOpen.result = &result;
-    printOpen.second = &job;
-    printOpen.buffer = block;
-    printOpen.room = room;
-    printOpen.programWords[0] = &first;
-    printOpen.programWords[1] = &second;
-    ReceiveRemoteReply(REMOTEPRINTOPENRET, printOpen);
+    ReceiveRemoteReply(REMOTEPRINTOPENRET, {&result, nullptr, PrintOpenBack{&job, block, room, {&first, &second}}});
     EXPECT_EQ(result, 0);
     EXPECT_EQ(job, 12);
     EXPECT_STREQ(block, "ab");
     EXPECT_EQ(first + second, 11);
     char name[4] = {};
     CallFunctionRemote(REMOTESPOOLNAMERET, IN_RESP, {inlineParam(0), blobParam(6, "qkspl")});
-    RemoteReply spoolName;
-    spoolName.result = &result;
-    spoolName.buffer = name;
-    spoolName.room = room;
-    ReceiveRemoteReply(REMOTESPOOLNAMERET, spoolName);
+    ReceiveRemoteReply(REMOTESPOOLNAMERET, {&result, nullptr, BytesBack{name, room}});
     EXPECT_EQ(result, ERR_SYSTEM);
     EXPECT_STREQ(name, "");
 }

@@ -15,16 +15,16 @@ TEST(DllBridge, ResultRecordComesBackAndOtherKindsAreRefused)
 {
     dictEntry number{};
     number.setNumericLiteral(2);
-    uintptr_t words[] = {reinterpret_cast<uintptr_t>(&number)};
+    dictEntry* const arguments[] = {&number};
     int32_t block[4] = {0, 0, 0, -1};
     // A number names no MSG verb.
-    EXPECT_EQ(remoteDllFunction(129, words, 1, block), 412);
+    EXPECT_EQ(remoteDllFunction(129, arguments, 1, block), 412);
     EXPECT_EQ(block[0], 0);
     EXPECT_EQ(block[3], -1);
     EXPECT_EQ(number.value, 2.0);
     // A number names no library.
-    EXPECT_EQ(remoteDllFunction(128, words, 1, block), 331);
-    EXPECT_EQ(remoteDllFunction(130, words, 1, block), 320);
+    EXPECT_EQ(remoteDllFunction(128, arguments, 1, block), 331);
+    EXPECT_EQ(remoteDllFunction(130, arguments, 1, block), 320);
 }
 
 }  // namespace

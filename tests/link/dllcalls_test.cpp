@@ -38,7 +38,7 @@ struct DllCalls : ::testing::Test {
         remoteUnloadAllDlls();
         unsetenv("ZVTESTDLL_LOG");
     }
-    int call(const std::string& library, const std::string& function, std::vector<uintptr_t> arguments)
+    int call(const std::string& library, const std::string& function, std::vector<Operand> arguments)
     {
         arguments.insert(arguments.begin(), {values.string(200, library), values.string(200, function)});
         return dllFunctionCall(arguments.data(), static_cast<int32_t>(arguments.size()), block, KIND_DLL);
@@ -47,9 +47,9 @@ struct DllCalls : ::testing::Test {
 
 TEST_F(DllCalls, ArgumentsOfEachKindGoInAndComeOut)
 {
-    uintptr_t number = values.number(2.5), text = values.string(10, "abc"), array = values.array({1, 2, 3});
-    uintptr_t literal = values.number(4, true);
-    EXPECT_EQ(call(ZV_TEST_DLL, "transform", {number, text, array, literal, 7}), 0);
+    Operand number = values.number(2.5), text = values.string(10, "abc"), array = values.array({1, 2, 3});
+    Operand literal = values.number(4, true);
+    EXPECT_EQ(call(ZV_TEST_DLL, "transform", {number, text, array, literal, Operand::codeOf(7)}), 0);
     EXPECT_EQ(Values::entry(number)->value, 5.0);
     EXPECT_EQ(Values::text(text), "ABC");
     EXPECT_EQ(Values::element(array, 0), 2.0);
@@ -58,8 +58,8 @@ TEST_F(DllCalls, ArgumentsOfEachKindGoInAndComeOut)
     EXPECT_EQ(block[1], 5);
     // The records: type, element size (a string's length word and room),
     // element count, literal; a small integer arrives as a numeric literal.
-    uintptr_t shapes = values.string(200, "");
-    EXPECT_EQ(call(ZV_TEST_DLL, "describe", {shapes, number, text, array, literal, 7}), 0);
+    Operand shapes = values.string(200, "");
+    EXPECT_EQ(call(ZV_TEST_DLL, "describe", {shapes, number, text, array, literal, Operand::codeOf(7)}), 0);
     EXPECT_EQ(Values::text(shapes), "1,8,1,0;2,12,1,0;1,8,3,0;1,8,1,1;1,8,1,1;");
     // Only the two names: the function gets no records.
     EXPECT_EQ(call(ZV_TEST_DLL, "transform", {}), 0);
@@ -76,7 +76,7 @@ TEST_F(DllCalls, LibrariesAreCachedAndCalledOnTheWorker)
     std::string upper = path.substr(0, slash + 1);
     for (char c : path.substr(slash + 1))
         upper += static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    uintptr_t report = values.array({0, 0});
+    Operand report = values.array({0, 0});
     EXPECT_EQ(call(path, "report", {report}), 0);
     EXPECT_EQ(call(upper, "report", {report}), 0);
     EXPECT_EQ(Values::element(report, 0), 1.0);
@@ -95,7 +95,7 @@ TEST_F(DllCalls, LibrariesAreCachedAndCalledOnTheWorker)
 TEST_F(DllCalls, ATenthLibraryServesWithoutBeingCached)
 {
     std::string library = readFile(ZV_TEST_DLL);
-    uintptr_t report = values.array({0, 0});
+    Operand report = values.array({0, 0});
     for (int i = 1; i <= 10; i++) {
         std::string folder = dir.file("copy" + std::to_string(i));
         mkdir(folder.c_str(), 0700);
@@ -129,8 +129,8 @@ TEST_F(DllCalls, NamesAndRequestsThatCannotBeServed)
     };
     for (auto& c : cases)
         EXPECT_EQ(call(c.library, c.function, {}), c.error) << c.library << " " << c.function;
-    uintptr_t number = values.number(1);
-    std::vector<uintptr_t> words = {values.string(10, "x.so"), number};
+    Operand number = values.number(1);
+    std::vector<Operand> words = {values.string(10, "x.so"), number};
     EXPECT_EQ(dllFunctionCall(words.data(), 2, block, KIND_DLL), ERR_DLL_NO_FUNCTION);
     words = {number};
     EXPECT_EQ(dllFunctionCall(words.data(), 0, block, KIND_DLL), ERR_DLL_REFUSED);
@@ -143,7 +143,7 @@ TEST_F(DllCalls, NamesAndRequestsThatCannotBeServed)
     EXPECT_EQ(call("VAVA_MGR.DLL", "anything", {}), ERR_DLL_NOT_LOADED);
     getFieldsConfig()->guiFlags = guiFlags;
     // Too many records is refused before anything is read or written.
-    std::vector<uintptr_t> many(1001, number);
+    std::vector<Operand> many(1001, number);
     EXPECT_EQ(dllFunctionCall(many.data(), 1001, block, KIND_DLL), ERR_DLL_REFUSED);
     EXPECT_EQ(Values::entry(number)->value, 1.0);
 }

@@ -92,19 +92,19 @@ TEST_F(DllScreen, FieldsBecomeTheirCommandsInOrder)
 {
     ufcb unit;
     unit.ufnbr = 7;
-    uintptr_t spec = values.string(20, "1,1,C 10");
-    uintptr_t attributes = values.string(20, "[X]");
-    uintptr_t arguments[] = {values.string(10, "abc"), values.number(3)};
+    Operand spec = values.string(20, "1,1,C 10");
+    Operand attributes = values.string(20, "[X]");
+    Operand arguments[] = {values.string(10, "abc"), values.number(3)};
 
     // A PRINT sends one command and never waits.
-    EXPECT_EQ(dllFields(&unit, 1, ProgramValues::entry(spec), nullptr, nullptr, 0, arguments, arguments + 2), 0);
+    EXPECT_EQ(dllFields(&unit, 1, {ProgramValues::entry(spec)}, 0, arguments, arguments + 2), 0);
     EXPECT_EQ(received(), std::vector<std::string>{"7 LABEL-SPEC '1,1,C 10'* 'LABEL' 'abc'* 3*"});
 
     // An input: the current field, the specifications with the attributes,
     // INPUT, WAIT and READ, whose values come back in place.
     Clientinputstate.curfldRequest = CURFLD_FIELD;
     Clientinputstate.curfldIndex = 2;
-    EXPECT_EQ(dllFields(&unit, 2, ProgramValues::entry(spec), ProgramValues::entry(attributes), nullptr, 0, arguments,
+    EXPECT_EQ(dllFields(&unit, 2, {ProgramValues::entry(spec), ProgramValues::entry(attributes)}, 0, arguments,
                         arguments + 2),
               0);
     EXPECT_EQ(received(), (std::vector<std::string>{"7 CURFLD 3", "7 TEXT-SPEC '1,1,C 10'* 'ATTR' '[X]'* 'TEXT'",
@@ -118,19 +118,19 @@ TEST_F(DllScreen, FieldsBecomeTheirCommandsInOrder)
 
     // The manager's error on INPUT stops the request before WAIT.
     unit.ufnbr = 13;
-    EXPECT_EQ(dllFields(&unit, 2, ProgramValues::entry(spec), nullptr, nullptr, 0, arguments, arguments + 2), 901);
+    EXPECT_EQ(dllFields(&unit, 2, {ProgramValues::entry(spec)}, 0, arguments, arguments + 2), 901);
     std::vector<std::string> stopped = received();
     ASSERT_EQ(stopped.size(), 3u);
     EXPECT_EQ(stopped[2], "13 INPUT '1,1,C 10'*");
 
     // More records than a command holds, or a window the table does not
     // hold: refused before the manager hears anything.
-    std::vector<uintptr_t> many(1000, values.number(1));
+    std::vector<Operand> many(1000, values.number(1));
     unit.ufnbr = 7;
-    EXPECT_EQ(dllFields(&unit, 1, ProgramValues::entry(spec), nullptr, nullptr, 0, many.data(), many.data() + many.size()),
+    EXPECT_EQ(dllFields(&unit, 1, {ProgramValues::entry(spec)}, 0, many.data(), many.data() + many.size()),
               ERR_DLL_REFUSED);
     unit.ufnbr = 1000;
-    EXPECT_EQ(dllFields(&unit, 1, ProgramValues::entry(spec), nullptr, nullptr, 0, arguments, arguments + 2),
+    EXPECT_EQ(dllFields(&unit, 1, {ProgramValues::entry(spec)}, 0, arguments, arguments + 2),
               ERR_DLL_REFUSED);
     EXPECT_TRUE(received().empty());
 }
@@ -145,8 +145,8 @@ TEST(DllScreenWithoutManager, OpenAndFieldsFailWith331)
     EXPECT_FALSE(anyDllWindowOpen());
     ufcb unit;
     unit.ufnbr = 3;
-    uintptr_t fields = values.string(10, "1,1,C 5");
-    EXPECT_EQ(dllFields(&unit, 1, ProgramValues::entry(fields), nullptr, nullptr, 0, nullptr, nullptr),
+    Operand fields = values.string(10, "1,1,C 5");
+    EXPECT_EQ(dllFields(&unit, 1, {ProgramValues::entry(fields)}, 0, nullptr, nullptr),
               ERR_DLL_NOT_LOADED);
 }
 

@@ -295,6 +295,21 @@ TEST(RemoteDeathTest, ASecondMessageWhileOneWaitsIsCaught)
         "zvassertion \\(remoteMailbox == nullptr\\) failed in remote");
 }
 
+// A reply's decoder reads the part of its own kind: a stub that set up
+// another kind's part (or none) stops the test build before anything is
+// written through it.
+TEST(RemoteDeathTest, AReplyGivenAnotherKindsPartIsCaught)
+{
+    EXPECT_DEATH(
+        {
+            int32_t count = 0;
+            char buffer[4] = {};
+            CallFunctionRemote(SESSIONIDRET, IN_RESP, {inlineParam(1), inlineParam(7), inlineParam(0)});
+            ReceiveRemoteReply(SESSIONIDRET, {&count, nullptr, BytesBack{buffer, sizeof buffer}});
+        },
+        "zvassertion \\(given\\) failed in remote");
+}
+
 TEST(RemoteDeathTest, MismatchedVersionEndsTheProcess)
 {
     const char other[] = "Release 0.0";

@@ -328,20 +328,21 @@ TEST(ProgramValues, RefusesMalformedValues)
 TEST(ProgramValues, ArgumentLists)
 {
     dictEntry* number = numberEntry(2.0);
-    uintptr_t words[] = {7, reinterpret_cast<uintptr_t>(number)};
+    const Operand words[] = {Operand::codeOf(7), Operand::variableOf(number)};
     SerializeBuffer* list = serializeArguments(words, 2);
     Bytes expected = {0, 0, 0, 2, 0, 0, 0, 1, 7, 0, 0, 0, 11, 0x00, 0x00, 0x00, 0x40, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(bytesOf(list), expected);
 
-    uintptr_t* read;
-    int32_t count;
-    ASSERT_EQ(readArguments(list->data, list->length, &read, &count), 0);
-    ASSERT_EQ(count, 2);
-    EXPECT_EQ(read[0], 7u);
-    EXPECT_EQ(reinterpret_cast<dictEntry*>(read[1])->value, 2.0);
-    reinterpret_cast<dictEntry*>(read[1])->value = 5.0;
-    SerializeBuffer* changed = serializeArguments(read, count);
-    releaseArguments(read, count);
+    std::vector<Operand> read;
+    ASSERT_EQ(readArguments(list->data, list->length, &read), 0);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0], Operand::codeOf(7));
+    ASSERT_FALSE(read[1].isCode());
+    EXPECT_EQ(read[1].variable()->value, 2.0);
+    read[1].variable()->value = 5.0;
+    SerializeBuffer* changed = serializeArguments(read.data(), static_cast<int32_t>(read.size()));
+    releaseArguments(&read);
+    EXPECT_TRUE(read.empty());
 
     // The returned value reaches the program's variable; a list that does
     // not match the operands changes nothing.
@@ -349,7 +350,7 @@ TEST(ProgramValues, ArgumentLists)
     EXPECT_EQ(number->value, 5.0);
     number->value = 1.0;
     EXPECT_EQ(writeBackArguments(changed->data, changed->length, words, 1), ERR_SYSTEM);
-    uintptr_t swapped[] = {reinterpret_cast<uintptr_t>(number), 7};
+    const Operand swapped[] = {Operand::variableOf(number), Operand::codeOf(7)};
     EXPECT_EQ(writeBackArguments(changed->data, changed->length, swapped, 2), ERR_SYSTEM);
     EXPECT_EQ(number->value, 1.0);
     ZV_DELETE(changed);
