@@ -40,6 +40,7 @@
 #include "files/fileos.h"
 #include "files/keyjournal.h"
 #include "files/qkshare.h"
+#include "files/recordio.h"
 #include "files/ufcb.h"
 
 #ifdef ZV_HAVE_LIBDB
@@ -303,6 +304,7 @@ static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector
     ZV_FREE(keyFile.keyParts);
     keyFile.keyParts = nullptr;
     qkshareClose(keyFile.handle);
+    forgetAppendEnd(&data);
     qkshareClose(data.handle);
     fileOsDelete(dataPath.c_str());
     fileOsDelete(keyPath.c_str());
