@@ -336,7 +336,11 @@ void forgetAppendEnd(fcb* file)
 }
 
 // Where the file's mapping shows its append end, or none: the header has no
-// room for it, or the file cannot be mapped (a network file system).
+// room for it, or the file cannot be mapped. A mapping shows another
+// process's store at once only where every process reaches the file
+// through this machine's page cache, which is where the system maps a file
+// for reading (not a network file system, where another workstation's
+// append would stay unseen).
 static int64_t* appendEndOf(fcb* file)
 {
     if (!headerHasAppendEndRoom(file))
@@ -345,7 +349,10 @@ static int64_t* appendEndOf(fcb* file)
         forgetAppendEnd(file);
     if (!file->appendView && !file->appendViewRefused) {
         int saved = fileOsGetError();
-        file->appendView = fileOsMapInPlace(file->handle, HEADER_APPEND_END_OFFSET + HEADER_APPEND_END_BYTES);
+        const int64_t bytes = HEADER_APPEND_END_OFFSET + HEADER_APPEND_END_BYTES;
+        const uint8_t* seenByAll = fileOsMapToRead(file->handle, bytes);
+        fileOsUnmap(seenByAll, bytes);
+        file->appendView = seenByAll ? fileOsMapInPlace(file->handle, bytes) : nullptr;
         file->appendViewHandle = file->handle;
         file->appendViewRefused = !file->appendView;
         fileOsSetError(saved);
