@@ -40,6 +40,7 @@
 #include "files/fileos.h"
 #include "files/keyjournal.h"
 #include "files/qkshare.h"
+#include "files/recordio.h"
 #include "files/ufcb.h"
 
 #ifdef ZV_HAVE_LIBDB
@@ -80,21 +81,33 @@ static CpuUse cpuNow()
 
 struct Figures {
     double writes = 0, reads = 0;
-    CpuUse perWrite;   // processor time per write, microseconds
+    CpuUse perWrite, perRead;   // processor time per write and per read, microseconds
+    static CpuUse perOperation(const CpuUse& cpuStart, size_t count)
+    {
+        CpuUse now = cpuNow();
+        return {(now.user - cpuStart.user) / static_cast<double>(count), (now.system - cpuStart.system) / static_cast<double>(count)};
+    }
     void writesDone(double start, const CpuUse& cpuStart, size_t count)
     {
         writes = static_cast<double>(count) / (nowSeconds() - start);
-        CpuUse now = cpuNow();
-        perWrite = {(now.user - cpuStart.user) / static_cast<double>(count),
-                    (now.system - cpuStart.system) / static_cast<double>(count)};
+        perWrite = perOperation(cpuStart, count);
+    }
+    void readsDone(double start, const CpuUse& cpuStart, size_t count)
+    {
+        reads = static_cast<double>(count) / (nowSeconds() - start);
+        perRead = perOperation(cpuStart, count);
     }
     void keepBest(const Figures& other)
     {
         bool first = writes == 0;
         writes = std::max(writes, other.writes);
         reads = std::max(reads, other.reads);
-        perWrite.user = first ? other.perWrite.user : std::min(perWrite.user, other.perWrite.user);
-        perWrite.system = first ? other.perWrite.system : std::min(perWrite.system, other.perWrite.system);
+        auto least = [first](CpuUse& mine, const CpuUse& theirs) {
+            mine.user = first ? theirs.user : std::min(mine.user, theirs.user);
+            mine.system = first ? theirs.system : std::min(mine.system, theirs.system);
+        };
+        least(perWrite, other.perWrite);
+        least(perRead, other.perRead);
     }
 };
 
@@ -157,6 +170,7 @@ static Figures runOurs(const std::vector<uint32_t>& order, const std::vector<uin
     }
     f.writesDone(start, cpuStart, order.size());
     start = nowSeconds();
+    cpuStart = cpuNow();
     BtreePosition pos{};
     pos.blevel = -1;
     uint8_t found[KEY_BYTES];
@@ -175,7 +189,7 @@ static Figures runOurs(const std::vector<uint32_t>& order, const std::vector<uin
             exit(1);
         }
     }
-    f.reads = static_cast<double>(probes.size()) / (nowSeconds() - start);
+    f.readsDone(start, cpuStart, probes.size());
     if (btree2Check(&keyFile) != 0)
         fprintf(stderr, "the index failed its check\n");
     keyJournalDetach(&keyFile);
@@ -270,6 +284,7 @@ static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector
     int16_t keyLength = KEY_BYTES;
     memcpy(unit->ufsearchkey, &keyLength, 2);
     start = nowSeconds();
+    cpuStart = cpuNow();
     for (uint32_t probe : probes) {
         makeKey(order[probe], reinterpret_cast<char*>(unit->ufsearchkey + 2));
         int r = fileioRecord(unit, FILEIO_READ_KEY_EQUAL);
@@ -278,7 +293,7 @@ static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector
             exit(1);
         }
     }
-    f.reads = static_cast<double>(probes.size()) / (nowSeconds() - start);
+    f.readsDone(start, cpuStart, probes.size());
     if (btree2Check(&keyFile) != 0)
         fprintf(stderr, "the index failed its check\n");
     releaseRecordLocks(unit);
@@ -289,6 +304,7 @@ static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector
     ZV_FREE(keyFile.keyParts);
     keyFile.keyParts = nullptr;
     qkshareClose(keyFile.handle);
+    forgetAppendEnd(&data);
     qkshareClose(data.handle);
     fileOsDelete(dataPath.c_str());
     fileOsDelete(keyPath.c_str());
@@ -325,6 +341,7 @@ static Figures runBerkeley(const std::vector<uint32_t>& order, const std::vector
     }
     f.writesDone(start, cpuStart, order.size());
     start = nowSeconds();
+    cpuStart = cpuNow();
     for (uint32_t probe : probes) {
         char key[KEY_BYTES];
         makeKey(order[probe], key);
@@ -334,7 +351,7 @@ static Figures runBerkeley(const std::vector<uint32_t>& order, const std::vector
         if (db->get(db, nullptr, &k, &d, 0) != 0 || memcmp(d.data, key, KEY_BYTES) != 0)
             exit(1);
     }
-    f.reads = static_cast<double>(probes.size()) / (nowSeconds() - start);
+    f.readsDone(start, cpuStart, probes.size());
     db->close(db, 0);
     unlink(path.c_str());
     return f;
@@ -411,9 +428,19 @@ int main(int argc, char** argv)
            realShared.writes, realShared.reads);
     printf("  the same through fileio, NOSHR: writes %10.0f records/s, random reads %10.0f records/s\n",
            realPeer.writes, realPeer.reads);
-    if (realPeer.writes > 0 && realPeer.reads > 0)
+    if (realPeer.writes > 0 && realPeer.reads > 0) {
         printf("  ratio (SHR / NOSHR):            writes %10.2f,           random reads %10.2f\n",
                realShared.writes / realPeer.writes, realShared.reads / realPeer.reads);
+        // Processor time depends less on the machine's load than the rates do.
+        auto total = [](const CpuUse& c) { return c.user + c.system; };
+        printf("  processor time per operation, user + system:\n");
+        printf("    SHR   write %6.2f + %6.2f us, read %6.2f + %6.2f us\n", realShared.perWrite.user,
+               realShared.perWrite.system, realShared.perRead.user, realShared.perRead.system);
+        printf("    NOSHR write %6.2f + %6.2f us, read %6.2f + %6.2f us\n", realPeer.perWrite.user,
+               realPeer.perWrite.system, realPeer.perRead.user, realPeer.perRead.system);
+        printf("  ratio of processor time (NOSHR / SHR): writes %.2f, random reads %.2f\n",
+               total(realPeer.perWrite) / total(realShared.perWrite), total(realPeer.perRead) / total(realShared.perRead));
+    }
 #ifdef ZV_HAVE_LIBDB
     printf("Berkeley DB B-tree, 64 MB cache: %zu records\n", records);
     printf("  writes         %10.0f records/s\n", bdb.writes);

@@ -1907,12 +1907,42 @@ static bool locklessAnswer(int r)
     return r == 0 || r == ERR_KEY_NOT_FOUND || r == ERR_END_OF_FILE || r == ERR_NO_CURRENT_RECORD;
 }
 
+// Runs a search of a shared key file without the update marker, through the
+// file's mapping, between two looks at the change counter: the same even
+// number both times (and no journal mark) means no process changed the
+// index meanwhile, so what the search saw is the index as it stands. true
+// with the search's answer in *r when it stands; false when the search is
+// to be made again under the marker.
+template <class Search>
+static bool searchWithoutMarker(fcb* keyFile, Search search, int* r)
+{
+    Btree2Work* w = workOf(keyFile);
+    // Only a length learnt under the marker is trusted: the first search
+    // of the file is made under it.
+    w->lockless = 1;
+    const uint32_t* counter = mappedCounter(w);
+    w->lockless = 0;
+    const uint8_t* mark = w->readView ? w->readView + BTREE_JOURNAL_MARK_OFFSET : nullptr;
+    if (!counter || !mark)
+        return false;
+    uint32_t before = __atomic_load_n(counter, __ATOMIC_ACQUIRE);
+    if (before % 2 != 0 || memcmp(mark, "\0\0\0\0", BTREE_JOURNAL_MARK_BYTES) != 0)
+        return false;
+    w->lockless = 1;
+    *r = search();
+    w->lockless = 0;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    uint32_t after = __atomic_load_n(counter, __ATOMIC_RELAXED);
+    if (after == before && locklessAnswer(*r))
+        return true;
+    w->brrNumber = 0;
+    return false;
+}
+
 // btree2Find for a file number, with its preparation step. A shared file
-// number first searches without the update marker, through the file's
-// mapping, between two looks at the change counter: the same even number
-// both times (and no journal mark) means no process changed the index
-// meanwhile, so what the search saw is the index as it stands. Otherwise
-// the search is made again under the marker, from the same position.
+// number first searches without the update marker; the search is made
+// again under the marker, from the same position, when that one's answer
+// does not stand.
 static int findForUnit(ufcb* keyUnit, fcb* keyFile, BtreePosition* pos, int mode, const uint8_t* search_,
                        int searchLength, const uint8_t* lastKey, int32_t lastRecord, uint8_t* foundKey,
                        int32_t* foundRecord)
@@ -1920,45 +1950,47 @@ static int findForUnit(ufcb* keyUnit, fcb* keyFile, BtreePosition* pos, int mode
     if (sharedUnit(keyUnit)) {
         if (int error = prepareUnit(keyUnit, keyFile))
             return error;
-        Btree2Work* w = workOf(keyFile);
-        // Only a length learnt under the marker is trusted: the first search
-        // of the file is made under it.
-        w->lockless = 1;
-        const uint32_t* counter = mappedCounter(w);
-        w->lockless = 0;
-        const uint8_t* mark = w->readView ? w->readView + BTREE_JOURNAL_MARK_OFFSET : nullptr;
-        if (counter && mark) {
-            uint32_t before = __atomic_load_n(counter, __ATOMIC_ACQUIRE);
-            bool marked = memcmp(mark, "\0\0\0\0", BTREE_JOURNAL_MARK_BYTES) != 0;
-            if (before % 2 == 0 && !marked) {
-                // What the search finds is held apart until it is known to
-                // stand: the caller's last key may be its found key too.
-                BtreePosition tried = *pos;
-                uint8_t key[BTREE2_MAX_KEY_SIZE];
-                int32_t record = 0;
-                w->lockless = 1;
-                int r = btree2Find(keyFile, &tried, mode, search_, searchLength, lastKey, lastRecord, key, &record);
-                w->lockless = 0;
-                std::atomic_thread_fence(std::memory_order_acquire);
-                uint32_t after = __atomic_load_n(counter, __ATOMIC_RELAXED);
-                if (after == before && locklessAnswer(r)) {
-                    if (r == 0) {
-                        *pos = tried;
-                        if (foundKey)
-                            memcpy(foundKey, key, static_cast<size_t>(w->keyLength));
-                        if (foundRecord)
-                            *foundRecord = record;
-                    }
-                    return r;
-                }
-                w->brrNumber = 0;
+        // What the search finds is held apart until it is known to stand:
+        // the caller's last key may be its found key too.
+        BtreePosition tried = *pos;
+        uint8_t key[BTREE2_MAX_KEY_SIZE];
+        int32_t record = 0;
+        int r = 0;
+        auto find = [&] { return btree2Find(keyFile, &tried, mode, search_, searchLength, lastKey, lastRecord, key, &record); };
+        if (searchWithoutMarker(keyFile, find, &r)) {
+            if (r == 0) {
+                *pos = tried;
+                if (foundKey)
+                    memcpy(foundKey, key, static_cast<size_t>(workOf(keyFile)->keyLength));
+                if (foundRecord)
+                    *foundRecord = record;
             }
+            return r;
         }
     }
     bool locked = false;
     int r = prepare(keyUnit, keyFile, &locked);
     if (r == 0)
         r = btree2Find(keyFile, pos, mode, search_, searchLength, lastKey, lastRecord, foundKey, foundRecord);
+    release(keyFile, locked);
+    return r;
+}
+
+// btree2Contains for a file number, with its preparation step: a shared
+// file number looks without the update marker first, as findForUnit does.
+static int containsForUnit(ufcb* keyUnit, fcb* keyFile, const uint8_t* key, int32_t n)
+{
+    if (sharedUnit(keyUnit)) {
+        if (int error = prepareUnit(keyUnit, keyFile))
+            return error;
+        int r = 0;
+        if (searchWithoutMarker(keyFile, [&] { return btree2Contains(keyFile, key, n); }, &r))
+            return r;
+    }
+    bool locked = false;
+    int r = prepare(keyUnit, keyFile, &locked);
+    if (r == 0)
+        r = btree2Contains(keyFile, key, n);
     release(keyFile, locked);
     return r;
 }
@@ -2076,12 +2108,7 @@ static int changeRecordKey2(ufcb* keyUnit, const uint8_t* data, int32_t n, int o
         return -length;
     if (op != 0)
         return changeEntry(keyUnit, key, n, op > 0);
-    bool locked = false;
-    int r = prepare(keyUnit, keyUnit->ufkbfcb, &locked);
-    if (r == 0)
-        r = btree2Contains(keyUnit->ufkbfcb, key, n);
-    release(keyUnit->ufkbfcb, locked);
-    return r;
+    return containsForUnit(keyUnit, keyUnit->ufkbfcb, key, n);
 }
 
 int addRecordKey2(ufcb* keyUnit, const uint8_t* data, int32_t record) { return changeRecordKey2(keyUnit, data, record, 1); }
@@ -2168,11 +2195,7 @@ int deleteKeys2(ufcb* unit)
                 break;
             }
             if (pass == 0) {
-                bool locked = false;
-                r = prepare(k, k->ufkbfcb, &locked);
-                if (r == 0)
-                    r = btree2Contains(k->ufkbfcb, key, n);
-                release(k->ufkbfcb, locked);
+                r = containsForUnit(k, k->ufkbfcb, key, n);
             } else {
                 r = changeEntry(k, key, n, false);
                 if (r == 0 && checkAfterUpdate(unit, k->ufkbfcb) != 0) {

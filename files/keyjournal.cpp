@@ -36,7 +36,7 @@
 // reserved on the disk beforehand): a change stores its pieces there and
 // clears the mark with a store, without a system call, and what was stored
 // stays in the file when the process dies. A shared key file's journal is
-// written and emptied through its handle, which is kept between changes
+// written and cleared through its handle, which is kept between changes
 // only while the file still has its name: another process may delete it
 // between two changes.
 #include "files/keyjournal.h"
@@ -744,10 +744,10 @@ int keyJournalEnd(fcb* keyFile, bool complete)
     if (!complete) {
         bool rolledBack = false;
         error = rollBack(keyFile, j, j->handle, &rolledBack);
-    } else if (j->shared) {
-        if (fileOsSetLength(j->handle, 0) != 0)
-            error = failure(ERR_WRITE_INCOMPLETE);
     } else {
+        // Cleared by its mark, not cut to nothing: the next change writes
+        // over blocks the file has already, and the system need not take
+        // them back and give them again.
         static const uint8_t none[MARK_BYTES] = {};
         if (!putJournal(j, none, sizeof none, 0))
             error = failure(ERR_WRITE_INCOMPLETE);

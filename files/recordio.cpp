@@ -317,6 +317,75 @@ void releaseRecordLocks(ufcb* unit)
             dropLock(unit, i);
 }
 
+// ---- the append end --------------------------------------------------------------
+
+// Every append under the header lock stores the file's new length in the
+// header (fileformat.h: the append end), through a mapping of the file's
+// first bytes: no system call. The next appender that finds there the end
+// it stored itself knows that no one has appended since, nor written the
+// header (which clears it), and takes the file's length without asking the
+// system; any other value sends it to the system.
+
+void forgetAppendEnd(fcb* file)
+{
+    fileOsUnmap(file->appendView, HEADER_APPEND_END_OFFSET + HEADER_APPEND_END_BYTES);
+    file->appendView = nullptr;
+    file->appendViewHandle = 0;
+    file->appendViewRefused = 0;
+    file->appendEndStored = 0;
+}
+
+// Where the file's mapping shows its append end, or none: the header has no
+// room for it, or the file cannot be mapped. A mapping shows another
+// process's store at once only where every process reaches the file
+// through this machine's page cache, which is where the system maps a file
+// for reading (not a network file system, where another workstation's
+// append would stay unseen).
+static int64_t* appendEndOf(fcb* file)
+{
+    if (!headerHasAppendEndRoom(file))
+        return nullptr;
+    if (file->appendView && file->appendViewHandle != file->handle)
+        forgetAppendEnd(file);
+    if (!file->appendView && !file->appendViewRefused) {
+        int saved = fileOsGetError();
+        const int64_t bytes = HEADER_APPEND_END_OFFSET + HEADER_APPEND_END_BYTES;
+        const uint8_t* seenByAll = fileOsMapToRead(file->handle, bytes);
+        fileOsUnmap(seenByAll, bytes);
+        file->appendView = seenByAll ? fileOsMapInPlace(file->handle, bytes) : nullptr;
+        file->appendViewHandle = file->handle;
+        file->appendViewRefused = !file->appendView;
+        fileOsSetError(saved);
+    }
+    return file->appendView ? reinterpret_cast<int64_t*>(file->appendView + HEADER_APPEND_END_OFFSET) : nullptr;
+}
+
+// The file's length, under the header lock of an append: the end this
+// process stored last while the header still holds it, else the system's
+// answer (-1 with the last error on failure).
+static int64_t lengthUnderAppendLock(fcb* file)
+{
+    if (file->appendEndStored > 0)
+        if (const int64_t* end = appendEndOf(file))
+            if (__atomic_load_n(end, __ATOMIC_ACQUIRE) == file->appendEndStored)
+                return file->appendEndStored;
+    return fileOsLength(file->handle);
+}
+
+// After an append that made the file end at `end`: under the header lock
+// the end goes into the header for the next appender; without it (no other
+// open can append) this process asks the system again next time.
+static void appendDone(fcb* file, int64_t end, bool headerLocked)
+{
+    file->appendEndStored = 0;
+    if (!headerLocked)
+        return;
+    if (appendEndOf(file)) {
+        fileOsStore(file->handle, file->appendView, HEADER_APPEND_END_OFFSET, &end, HEADER_APPEND_END_BYTES);
+        file->appendEndStored = end;
+    }
+}
+
 // ---- reads -----------------------------------------------------------------------
 
 // The record count and the end of the record area from the file's size, under
@@ -327,7 +396,7 @@ void releaseRecordLocks(ufcb* unit)
 static int refreshRecordArea(ufcb* unit, bool appending)
 {
     fcb* file = unit->uffcb;
-    int64_t size = fileOsLength(file->handle);
+    int64_t size = appending && !unit->ufbytemode ? lengthUnderAppendLock(file) : fileOsLength(file->handle);
     if (size < 0)
         return mappedError(ERR_END_OF_FILE);
     int32_t records = recordsHeld(unit, size);
@@ -800,6 +869,7 @@ static int writeUnderHeaderLock(ufcb* unit, int action, bool headerLocked, bool 
     if (end > file->recordAreaEnd) {
         file->recordAreaEnd = end;
         file->recordCount = unit->ufbytemode ? recordsHeld(unit, end) : unit->ufcurrent;
+        appendDone(file, end, headerLocked && !unit->ufbytemode);
     }
 
     if (unit->uflinked) {
@@ -923,6 +993,7 @@ int writeRecordBlock(ufcb* unit, const uint8_t* data, int32_t count)
             unit->ufcurrent += ready;
             file->recordAreaEnd = offset + ready * storedBytes;
             file->recordCount = unit->ufcurrent;
+            appendDone(file, file->recordAreaEnd, false);
         }
         if (error)
             return error;

@@ -5,6 +5,7 @@
 
 #include "files/fileio.h"
 
+struct fcb;
 struct ufcb;
 
 // RESTORE, READ, DELETE, WRITE and REWRITE of a file number, and the release
@@ -19,3 +20,7 @@ int recordFileAction(ufcb* unit, int action, int argument, KeyRead keyRead);
 // can change and that takes no record locks. Leaves ufcurrent at the last
 // record written. 0 or the error of the first record not written.
 int writeRecordBlock(ufcb* unit, const uint8_t* data, int32_t count);
+
+// The physical close of a file: its append end is no longer looked at, and
+// its mapping goes.
+void forgetAppendEnd(fcb* file);

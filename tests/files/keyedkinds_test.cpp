@@ -379,33 +379,38 @@ TEST(KeyedKinds, AWriteThatFailsInAnyKeyFileLeavesNothingBehind)
 
 // DELETE finds the record's entry in every key file before it marks the
 // record deleted: a key file that lacks it answers 4272 and nothing changes.
+// Held SHR, a version-2 key file is searched without its update marker.
 TEST(KeyedKinds, DeleteChecksEveryKeyFileBeforeTheRecordIsDeleted)
 {
-    for (Kind deleter : {V1, V2, ISAM})
-        for (Kind lacking : {V1, V2, ISAM}) {
-            Keyed f;
-            f.addKey(deleter, 1, 4);
-            if (lacking != deleter)
-                f.addKey(lacking, 5, 4);
-            size_t lackingFile = lacking == deleter ? 0 : 1;
-            ufcb* u = f.units[0];
-            ASSERT_EQ(f.write(u, "ANNAOSLO"), 0);
-            ASSERT_EQ(f.write(u, "BERTROME"), 0);
-            std::string what = std::string(kindName(deleter)) + " deletes, " + kindName(lacking) + " lacks";
-            f.dropEntry(lackingFile, lackingFile == 0 ? "BERT" : "ROME", 2);
-            u->ufcurrent = 2;
-            u->uffirst = 0;
-            EXPECT_EQ(fileio(u, FILEIO_DELETE_KEYED), ERR_KEY_NOT_FOUND) << what;
-            EXPECT_TRUE(f.recordActive(2)) << what;
-            if (lackingFile == 1) {
-                EXPECT_TRUE(f.holds(0, "BERT", 2)) << what;
+    for (uint8_t share : {uint8_t(SHARE_NOSHR), uint8_t(SHARE_SHR_OUTPUT)})
+        for (Kind deleter : {V1, V2, ISAM})
+            for (Kind lacking : {V1, V2, ISAM}) {
+                Keyed f;
+                f.addKey(deleter, 1, 4);
+                if (lacking != deleter)
+                    f.addKey(lacking, 5, 4);
+                for (ufcb* keyed : f.units)
+                    keyed->ufshare = share;
+                size_t lackingFile = lacking == deleter ? 0 : 1;
+                ufcb* u = f.units[0];
+                ASSERT_EQ(f.write(u, "ANNAOSLO"), 0);
+                ASSERT_EQ(f.write(u, "BERTROME"), 0);
+                std::string what = std::string(kindName(deleter)) + " deletes, " + kindName(lacking) + " lacks" +
+                                   (share ? ", SHR" : ", NOSHR");
+                f.dropEntry(lackingFile, lackingFile == 0 ? "BERT" : "ROME", 2);
+                u->ufcurrent = 2;
+                u->uffirst = 0;
+                EXPECT_EQ(fileio(u, FILEIO_DELETE_KEYED), ERR_KEY_NOT_FOUND) << what;
+                EXPECT_TRUE(f.recordActive(2)) << what;
+                if (lackingFile == 1) {
+                    EXPECT_TRUE(f.holds(0, "BERT", 2)) << what;
+                }
+                // a record already deleted answers 57 and changes nothing
+                ASSERT_EQ(f.deleteRecordAlone(u, 2), 0);
+                u->ufcurrent = 2;
+                EXPECT_EQ(fileio(u, FILEIO_DELETE_KEYED), ERR_NO_SUCH_RECORD) << what;
+                EXPECT_TRUE(f.holds(0, "ANNA", 1)) << what;
             }
-            // a record already deleted answers 57 and changes nothing
-            ASSERT_EQ(f.deleteRecordAlone(u, 2), 0);
-            u->ufcurrent = 2;
-            EXPECT_EQ(fileio(u, FILEIO_DELETE_KEYED), ERR_NO_SUCH_RECORD) << what;
-            EXPECT_TRUE(f.holds(0, "ANNA", 1)) << what;
-        }
 }
 
 // One workstation's view of a keyed file made by a fixture: handles,

@@ -612,36 +612,76 @@ TEST_F(RecordActions, AReadOfARecordAnotherProcessHoldsWaitsAndGives61)
 }
 
 // Neither process locks records: the header lock alone keeps their appends apart.
+// Records of 8 bytes leave the header no room for the append end: each
+// append asks the system for the file's length. Those of 64 bytes keep it.
 TEST_F(RecordActions, TwoProcessesAppendingToOneSharedFileWriteDistinctRecords)
 {
     const int each = 10000;
-    std::string path = dir.file("both.int");
-    closeUnit(openUnit(path, {.reclen = 8, .shared = true}));
-    auto writer = [&](int wsid, char tag) {
-        return inChild([=] {
-            setWorkstationIdentity(wsid, 1);
-            ufcb* unit = openUnit(path, {.reclen = 8, .create = false, .shared = true});
-            for (int i = 0; i < each; i++) {
-                char text[16];
-                snprintf(text, sizeof text, "%c%07d", tag, i);
-                if (append(unit, text) != 0)
-                    return 1;
-            }
-            return 0;
-        });
-    };
-    pid_t a = writer(8, 'a'), b = writer(9, 'b');
-    EXPECT_EQ(childResult(a), 0);
-    EXPECT_EQ(childResult(b), 0);
+    for (int reclen : {8, 64}) {
+        std::string name = "both" + std::to_string(reclen) + ".int";
+        std::string path = dir.file(name);
+        closeUnit(openUnit(path, {.reclen = reclen, .shared = true}));
+        auto writer = [&](int wsid, char tag) {
+            return inChild([=] {
+                setWorkstationIdentity(wsid, 1);
+                ufcb* unit = openUnit(path, {.reclen = reclen, .create = false, .shared = true});
+                for (int i = 0; i < each; i++) {
+                    char text[16];
+                    snprintf(text, sizeof text, "%c%07d", tag, i);
+                    if (append(unit, text) != 0)
+                        return 1;
+                }
+                return 0;
+            });
+        };
+        pid_t a = writer(8, 'a'), b = writer(9, 'b');
+        EXPECT_EQ(childResult(a), 0) << reclen;
+        EXPECT_EQ(childResult(b), 0) << reclen;
 
-    ufcb* unit = open("both.int", {.reclen = 8, .create = false, .shared = true});
-    ASSERT_EQ(fileio(unit, FILEIO_READ_LAST), 0);
-    EXPECT_EQ(unit->ufcurrent, 2 * each);
-    std::set<std::string> seen;
-    unit->ufcurrent = 0;
-    while (fileio(unit, FILEIO_READ_NEXT) == 0)
-        seen.insert(record(unit));
-    EXPECT_EQ(seen.size(), static_cast<size_t>(2 * each));
+        ufcb* unit = open(name, {.reclen = reclen, .create = false, .shared = true});
+        ASSERT_EQ(fileio(unit, FILEIO_READ_LAST), 0) << reclen;
+        EXPECT_EQ(unit->ufcurrent, 2 * each) << reclen;
+        std::set<std::string> seen;
+        unit->ufcurrent = 0;
+        while (fileio(unit, FILEIO_READ_NEXT) == 0)
+            seen.insert(record(unit));
+        EXPECT_EQ(seen.size(), static_cast<size_t>(2 * each)) << reclen;
+    }
+}
+
+// The append end this process stored tells it the file's length only while
+// the header still holds it: after another process's appends (its file
+// number left open, or its header written again as a CLOSE writes it, which
+// clears the end) the next append goes after theirs, and the header then
+// holds the file's length.
+TEST_F(RecordActions, AnAppendAfterAnotherProcesssAppendsGoesAfterThem)
+{
+    for (bool peerWritesHeader : {false, true}) {
+        std::string name = peerWritesHeader ? "rewritten.int" : "appended.int";
+        ufcb* unit = open(name, {.reclen = 64, .shared = true});
+        ASSERT_EQ(append(unit, "one"), 0);
+        std::string path = dir.file(name);
+        pid_t child = inChild([&] {
+            setWorkstationIdentity(8, 1);
+            ufcb* other = openUnit(path, {.reclen = 64, .create = false, .shared = true});
+            if (append(other, "two") != 0 || append(other, "three") != 0)
+                return 1;
+            return peerWritesHeader && writeFileHeader(other->uffcb, other->uffcb->handle, 1) != 0 ? 1 : 0;
+        });
+        ASSERT_EQ(childResult(child), 0) << name;
+        ASSERT_EQ(append(unit, "four"), 0) << name;
+        EXPECT_EQ(unit->ufcurrent, 4) << name;
+        const char* expected[] = {"one", "two", "three", "four"};
+        for (int32_t n = 1; n <= 4; n++) {
+            ASSERT_EQ(readAt(unit, n), 0) << name << " " << n;
+            EXPECT_EQ(record(unit), padded(expected[n - 1], 64)) << name << " " << n;
+        }
+        std::string stored = bytes(name);
+        int64_t end = 0;
+        ASSERT_GE(stored.size(), size_t{HEADER_APPEND_END_OFFSET + HEADER_APPEND_END_BYTES});
+        memcpy(&end, stored.data() + HEADER_APPEND_END_OFFSET, sizeof end);
+        EXPECT_EQ(end, static_cast<int64_t>(stored.size())) << name;
+    }
 }
 
 TEST_F(RecordActions, ReadingTheLastRecordOfASharedFileSeesAnotherProcessAppend)
