@@ -38,7 +38,18 @@ for i in $(seq 1 600); do
     fi
     sleep 0.1
 done
-[ -n "$w" ] || { kill $pid; exit 120; }
+if [ -z "$w" ]; then
+    # What had the focus instead, and the program's shown windows, for the
+    # test's failure message; the screen as it was, for a reviewer.
+    {
+        echo "focused: $f $(xdotool getwindowname $f 2>/dev/null) (pid $(xdotool getwindowpid $f 2>/dev/null))"
+        for x in $(xdotool search --all --onlyvisible --pid $pid 2>/dev/null); do
+            echo "shown: $x $(xdotool getwindowname $x 2>/dev/null) $(xdotool getwindowgeometry $x 2>/dev/null | tr '\n' ' ')"
+        done
+    } > focus-wait.txt 2>&1
+    /usr/bin/import -window root shot.png 2>/dev/null
+    kill $pid; exit 120
+fi
 eval $(xdotool getwindowgeometry --shell $w)
 )sh";
 
@@ -156,6 +167,9 @@ static int runTypedLooking(const TempDir& dir, const std::string& script, const 
         markUsedToday(dir.path());
         markAnotherSessionLive(dir.path());
         code = runTypedOn(dir, master, display.name, look);
+        if (fileExists(dir.file("focus-wait.txt")))
+            ADD_FAILURE() << "no window of the program that the keys are for took the focus:\n"
+                          << readFile(dir.file("focus-wait.txt"));
     }
     close(master);
     return code;
