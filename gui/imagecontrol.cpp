@@ -89,10 +89,10 @@ bool zvNativeImageBase::prepareBitmap()
 }
 
 // Sends what the paint drew to the X server. The toolkit paints straight
-// onto the window's own surface and does not flush it at the end of a paint;
-// a copy that covers the whole surface is one cairo can keep in its
-// shared-memory image of the window until a flush, so a picture stretched
-// over the whole window would otherwise never show.
+// onto the window's own surface and does not flush it at the end of a paint,
+// and cairo can keep a copy that covers the whole surface in an image of its
+// own (shared memory, where the server offers it) until a flush: a picture
+// stretched over the whole window would otherwise leave the window unpainted.
 static void flushPaint(wxDC& dc)
 {
     wxGraphicsContext* context = dc.GetGraphicsContext();
