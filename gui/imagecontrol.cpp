@@ -1,12 +1,14 @@
 // imagecontrol.cpp - the picture base and the picture field's control.
 #include "gui/imagecontrol.h"
 
+#include <cairo.h>
 #include <cstring>
 #include <string>
 #include <wx/bitmap.h>
 #include <wx/brush.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 
 #include "core/zvalloc.h"
@@ -86,6 +88,18 @@ bool zvNativeImageBase::prepareBitmap()
     return true;
 }
 
+// Sends what the paint drew to the X server. The toolkit paints straight
+// onto the window's own surface and does not flush it at the end of a paint,
+// and cairo can keep a copy that covers the whole surface in an image of its
+// own (shared memory, where the server offers it) until a flush: a picture
+// stretched over the whole window would otherwise leave the window unpainted.
+static void flushPaint(wxDC& dc)
+{
+    wxGraphicsContext* context = dc.GetGraphicsContext();
+    if (auto* cairo = context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr)
+        cairo_surface_flush(cairo_get_target(cairo));
+}
+
 void zvNativeImageBase::onPaint(wxPaintEvent& event)
 {
     if (!prepareBitmap()) {
@@ -97,6 +111,7 @@ void zvNativeImageBase::onPaint(wxPaintEvent& event)
     const wxSize size = bitmap->GetSize();
     const wxRect centred(wxPoint((area.x - size.x) / 2, (area.y - size.y) / 2), size);
     pictureSpec->draw(dc, wxPoint(0, 0), area, centred, *bitmap, *memoryDC, hasMask);
+    flushPaint(dc);
 }
 
 void zvNativeImageBase::onEraseBackground(wxEraseEvent& event)
