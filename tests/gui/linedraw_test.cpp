@@ -26,6 +26,7 @@
 #include "link/screenactions.h"
 #include "screen/controltypes.h"
 #include "screen/palette.h"
+#include "support/windowshot.h"
 
 namespace {
 
@@ -153,6 +154,36 @@ std::vector<std::string> labels()
     }
     std::sort(all.begin(), all.end());
     return all;
+}
+
+// The line control as the X server shows it: its picture covers the whole
+// control, and the window shows the picture's lines, not an unpainted area.
+TEST_F(WxLineDraw, TheScreenShowsTheControlsLines)
+{
+    ScreenControl* first = caption(3, 10, "\xDA\xC4\xC4\xC2\xBF");
+    zvNativeLineDrawControl* line = lineControlOf(first);
+    ASSERT_NE(line, nullptr);
+    textWin->setLineDrawStyle(3);
+    processEventsUntilIdle();
+    ASSERT_TRUE(line->prepareLineBitmap());
+    const wxImage picture = line->bitmap().ConvertToImage();
+    const wxSize c = cell();
+    const int y1 = (c.y - 1) / 2;
+    WindowShot shot;
+    bool seen = false;
+    for (int attempt = 0; attempt < 200 && !seen; attempt++) {
+        mainFrame->Raise();
+        line->Refresh();
+        processEventsUntilIdle();
+        ASSERT_TRUE(grabWindow("", xWindowOf(line), shot));
+        seen = shot.width == picture.GetWidth() && shot.pixel(c.x, y1) == rgb(picture, c.x, y1);
+        if (!seen)
+            wxMilliSleep(50);
+    }
+    ASSERT_EQ(shot.width, picture.GetWidth());
+    for (int x : {0, c.x, 2 * c.x, 5 * c.x - 1})
+        for (int y : {0, y1, y1 + 1})
+            EXPECT_EQ(shot.pixel(x, y), rgb(picture, x, y)) << x << "," << y;
 }
 
 TEST_F(WxLineDraw, ForcedVisibilityCopiesCoveredLabelsAndLeavesThemBeneath)
