@@ -145,11 +145,6 @@ int zvNativeCheckBoxControl::translateKey(ufcb*, cfld*, int32_t keyCode, int32_t
     return labelKeyCode(keyCode, result);
 }
 
-void zvNativeCheckBoxControl::onKeyDown(wxKeyEvent& event)
-{
-    forwardKeyDown(event, this);
-}
-
 void zvNativeCheckBoxControl::onKeyUp(wxKeyEvent& event)
 {
     forwardKeyUp(event, this);
@@ -157,11 +152,6 @@ void zvNativeCheckBoxControl::onKeyUp(wxKeyEvent& event)
         SetValue(!GetValue());
         toggled();
     }
-}
-
-void zvNativeCheckBoxControl::onChar(wxKeyEvent& event)
-{
-    forwardChar(event, this);
 }
 
 void zvNativeCheckBoxControl::onMouse(wxMouseEvent& event)
@@ -259,11 +249,6 @@ void zvNativeRadioButtonControl::setSelected(bool flag)
     selected = flag ? 1 : 0;
 }
 
-void zvNativeRadioButtonControl::onKeyDown(wxKeyEvent& event)
-{
-    forwardKeyDown(event, this);
-}
-
 void zvNativeRadioButtonControl::onKeyUp(wxKeyEvent& event)
 {
     forwardKeyUp(event, this);
@@ -271,11 +256,6 @@ void zvNativeRadioButtonControl::onKeyUp(wxKeyEvent& event)
         showSelected(true);
         chosen();
     }
-}
-
-void zvNativeRadioButtonControl::onChar(wxKeyEvent& event)
-{
-    forwardChar(event, this);
 }
 
 void zvNativeRadioButtonControl::onMouse(wxMouseEvent& event)

@@ -16,6 +16,7 @@
 #include <wx/weakref.h>
 
 #include "gui/nativecontrol.h"
+#include "gui/textcontrols.h"
 
 class LinkedScreenControl;
 class wxKeyEvent;
@@ -25,7 +26,7 @@ class wxMouseEvent;
 // beside the indicator within the box's width.
 void fitCaptionFont(wxWindow* box, const wxFont& font);
 
-class zvNativeCheckBoxControl : public zvNativeControl, public wxCheckBox {
+class zvNativeCheckBoxControl : public zvNativeControl, public ForwardingWindow<zvNativeCheckBoxControl, wxCheckBox> {
 public:
     zvNativeCheckBoxControl(ControlHost* host, ScreenControl* control);
     // "^" first: checked; the rest, ampersands shown literally, the label.
@@ -38,16 +39,15 @@ public:
 
 private:
     wxFont captionFont;
-    void onKeyDown(wxKeyEvent& event);
     void onKeyUp(wxKeyEvent& event);
-    void onChar(wxKeyEvent& event);
     void onMouse(wxMouseEvent& event);
     void onClicked(wxCommandEvent& event);
     void toggled();
     wxDECLARE_EVENT_TABLE();
 };
 
-class zvNativeRadioButtonControl : public zvNativeControl, public wxRadioButton {
+class zvNativeRadioButtonControl : public zvNativeControl,
+                                   public ForwardingWindow<zvNativeRadioButtonControl, wxRadioButton> {
 public:
     zvNativeRadioButtonControl(ControlHost* host, ScreenControl* control);
     ~zvNativeRadioButtonControl() override;
@@ -65,9 +65,7 @@ public:
 private:
     // The toolkit button on or off.
     void showSelected(bool on);
-    void onKeyDown(wxKeyEvent& event);
     void onKeyUp(wxKeyEvent& event);
-    void onChar(wxKeyEvent& event);
     void onMouse(wxMouseEvent& event);
     void onSelected(wxCommandEvent& event);
     void chosen();

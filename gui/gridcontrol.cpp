@@ -226,7 +226,7 @@ wxEND_EVENT_TABLE()
 
 zvNativeGridBase::zvNativeGridBase(ControlHost* host, ScreenControl* screenControl)
     : zvNativeMultiCellControl(host, screenControl),
-      BaseWindow(host->controlParent(), wxID_ANY, position, size, wxWANTS_CHARS, "panel")
+      ForwardingWindow(host->controlParent(), wxID_ANY, position, size, wxWANTS_CHARS, "panel")
 {
     setAcceptsFocus(true);
     cellRenderer = new CellTextRenderer;
@@ -259,11 +259,6 @@ bool zvNativeGridBase::isList() const
     return control->controlType == CONTROL_LIST;
 }
 
-void zvNativeGridBase::onKeyDown(wxKeyEvent& event)
-{
-    forwardKeyDown(event, this);
-}
-
 void zvNativeGridBase::onKeyUp(wxKeyEvent& event)
 {
     if (event.GetKeyCode() == WXK_SHIFT && grid) {
@@ -271,11 +266,6 @@ void zvNativeGridBase::onKeyUp(wxKeyEvent& event)
         return;
     }
     forwardKeyUp(event, this);
-}
-
-void zvNativeGridBase::onChar(wxKeyEvent& event)
-{
-    forwardChar(event, this);
 }
 
 bool zvNativeGridBase::routeGridKey(wxKeyEvent& event)

@@ -194,21 +194,6 @@ void zvNativeTextControl::setValueKeepingInsertion(const wxString& text)
     SetInsertionPoint(insertion);
 }
 
-void zvNativeTextControl::onKeyDown(wxKeyEvent& event)
-{
-    forwardKeyDown(event, this);
-}
-
-void zvNativeTextControl::onKeyUp(wxKeyEvent& event)
-{
-    forwardKeyUp(event, this);
-}
-
-void zvNativeTextControl::onChar(wxKeyEvent& event)
-{
-    forwardChar(event, this);
-}
-
 void zvNativeTextControl::onMouse(wxMouseEvent& event)
 {
     if (event.LeftDown())
@@ -242,7 +227,7 @@ wxEND_EVENT_TABLE()
 
 zvNativeLabel::zvNativeLabel(ControlHost* host, ScreenControl* control)
     : zvNativeControl(host, control, false),
-      BaseWindow(host->controlParent(), wxID_ANY, position, size, wxCLIP_SIBLINGS)
+      ForwardingWindow(host->controlParent(), wxID_ANY, position, size, wxCLIP_SIBLINGS)
 {
     // A label sized to its text follows the window's tab-order anchor among
     // its siblings; any other goes to the bottom.
@@ -315,26 +300,6 @@ void zvNativeLabel::refreshLabel()
     }
 }
 
-void zvNativeLabel::onKeyDown(wxKeyEvent& event)
-{
-    forwardKeyDown(event, this);
-}
-
-void zvNativeLabel::onKeyUp(wxKeyEvent& event)
-{
-    forwardKeyUp(event, this);
-}
-
-void zvNativeLabel::onChar(wxKeyEvent& event)
-{
-    forwardChar(event, this);
-}
-
-void zvNativeLabel::onMouse(wxMouseEvent& event)
-{
-    forwardMouse(event, this);
-}
-
 void zvNativeLabel::onPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
@@ -376,21 +341,6 @@ void zvNativeButton::setValue(const char* text, int32_t length)
     SetLabel(literalLabel(shown.data(), shown.size()));
 }
 
-void zvNativeButton::onKeyDown(wxKeyEvent& event)
-{
-    forwardKeyDown(event, this);
-}
-
-void zvNativeButton::onKeyUp(wxKeyEvent& event)
-{
-    forwardKeyUp(event, this);
-}
-
-void zvNativeButton::onChar(wxKeyEvent& event)
-{
-    forwardChar(event, this);
-}
-
 void zvNativeButton::onClick(wxCommandEvent&)
 {
     pushKey(fkeyValue(), this);
@@ -408,7 +358,7 @@ wxBEGIN_EVENT_TABLE(zvNativeComboCharControl, BaseWindow)
 wxEND_EVENT_TABLE()
 
 zvNativeComboCharControl::zvNativeComboCharControl(ControlHost* host, ScreenControl* control)
-    : zvNativeControl(host, control, false), BaseWindow(host->controlParent(), wxID_ANY, position, size, 0)
+    : zvNativeControl(host, control, false), ForwardingWindow(host->controlParent(), wxID_ANY, position, size, 0)
 {
     control->fitToText = true;
     layout();
@@ -426,21 +376,6 @@ void zvNativeComboCharControl::setBounds()
         rectangle.SetWidth(COMBO_BUTTON_PIXELS);
     }
     zvNativeControl::setBounds();
-}
-
-void zvNativeComboCharControl::onKeyDown(wxKeyEvent& event)
-{
-    forwardKeyDown(event, this);
-}
-
-void zvNativeComboCharControl::onKeyUp(wxKeyEvent& event)
-{
-    forwardKeyUp(event, this);
-}
-
-void zvNativeComboCharControl::onChar(wxKeyEvent& event)
-{
-    forwardChar(event, this);
 }
 
 void zvNativeComboCharControl::onMouse(wxMouseEvent& event)
