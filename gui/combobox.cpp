@@ -53,19 +53,8 @@ zvNativeComboBoxControl::zvNativeComboBoxControl(ControlHost* host, ScreenContro
 
 zvNativeComboBoxControl::~zvNativeComboBoxControl()
 {
-    releaseCell(valueCell);
-    releaseCell(editCell);
-}
-
-void zvNativeComboBoxControl::releaseCell(cfld& cell)
-{
-    ScreenControl* holder = cell.fieldData;
-    if (!holder)
-        return;
-    // The holder must not take the box with it.
-    holder->nativeControl = nullptr;
-    holder->destroy();
-    cell.fieldData = nullptr;
+    releaseDataHolder(valueCell);
+    releaseDataHolder(editCell);
 }
 
 // ---- what the field code hands the box -------------------------------------------------------
@@ -97,15 +86,12 @@ void zvNativeComboBoxControl::setFont(const wxFont& font)
 
 void zvNativeComboBoxControl::setValue(const char* text, int32_t length)
 {
-    const wxString shown = bytesToWx(text, static_cast<size_t>(maxOf(length, 0)));
-    if (shown != GetValue())
-        ChangeValue(shown);
+    showEntryText(this, text, length);
 }
 
 void zvNativeComboBoxControl::setInsertionPoint(int32_t index)
 {
-    if (GetInsertionPoint() != index)
-        SetInsertionPoint(index);
+    moveEntryInsertion(this, index);
 }
 
 void zvNativeComboBoxControl::setSelection(int32_t from, int32_t to)

@@ -58,7 +58,6 @@ private:
     int ensureCells(ufcb* unit, cfld* field);
     // The edit part's block takes the field's value.
     void bindEditCell(const cfld* field);
-    void releaseCell(cfld& cell);
     bool leaveArrowToList(wxKeyEvent& event);
     void onKeyDown(wxKeyEvent& event);
     void onKeyUp(wxKeyEvent& event);

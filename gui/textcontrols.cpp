@@ -26,6 +26,16 @@ long textStyle(const ScreenControl* control)
     return style;
 }
 
+// The event to the character window's handler, or to the toolkit without one.
+template <class Event>
+void forwardTo(Event& event, zvNativeControl* control, void (KeyForwarder::*handle)(Event&, zvNativeControl*))
+{
+    if (KeyForwarder* to = control ? control->keyForwarder() : nullptr)
+        (to->*handle)(event, control);
+    else
+        event.Skip();
+}
+
 }  // namespace
 
 // ---- events handed to the character window --------------------------------------------------
@@ -35,34 +45,22 @@ long textStyle(const ScreenControl* control)
 // taken down with the screen) the toolkit has the event.
 void forwardKeyDown(wxKeyEvent& event, zvNativeControl* control)
 {
-    if (KeyForwarder* to = control ? control->keyForwarder() : nullptr)
-        to->handleKeyDown(event, control);
-    else
-        event.Skip();
+    forwardTo(event, control, &KeyForwarder::handleKeyDown);
 }
 
 void forwardKeyUp(wxKeyEvent& event, zvNativeControl* control)
 {
-    if (KeyForwarder* to = control ? control->keyForwarder() : nullptr)
-        to->handleKeyUp(event, control);
-    else
-        event.Skip();
+    forwardTo(event, control, &KeyForwarder::handleKeyUp);
 }
 
 void forwardChar(wxKeyEvent& event, zvNativeControl* control)
 {
-    if (KeyForwarder* to = control ? control->keyForwarder() : nullptr)
-        to->handleChar(event, control);
-    else
-        event.Skip();
+    forwardTo(event, control, &KeyForwarder::handleChar);
 }
 
 void forwardMouse(wxMouseEvent& event, zvNativeControl* control)
 {
-    if (KeyForwarder* to = control ? control->keyForwarder() : nullptr)
-        to->handleControlMouse(event, control);
-    else
-        event.Skip();
+    forwardTo(event, control, &KeyForwarder::handleControlMouse);
 }
 
 wxString literalLabel(const char* text, size_t length)
@@ -140,18 +138,28 @@ void zvNativeTextControl::setFont(const wxFont& font)
     SetMargins(0, 0);
 }
 
+void showEntryText(wxTextEntry* entry, const char* text, int32_t length)
+{
+    const wxString shown = bytesToWx(text, static_cast<size_t>(maxOf(length, 0)));
+    if (shown != entry->GetValue())
+        entry->ChangeValue(shown);
+}
+
+void moveEntryInsertion(wxTextEntry* entry, int32_t index)
+{
+    if (entry->GetInsertionPoint() != index)
+        entry->SetInsertionPoint(index);
+}
+
 void zvNativeTextControl::setValue(const char* text, int32_t length)
 {
     fieldFullShown = false;
-    const wxString shown = bytesToWx(text, static_cast<size_t>(maxOf(length, 0)));
-    if (shown != GetValue())
-        ChangeValue(shown);
+    showEntryText(this, text, length);
 }
 
 void zvNativeTextControl::setInsertionPoint(int32_t index)
 {
-    if (GetInsertionPoint() != index)
-        SetInsertionPoint(index);
+    moveEntryInsertion(this, index);
 }
 
 // The caret stands at the end the mark was stretched to, where the field

@@ -151,5 +151,10 @@ private:
 // The width of a drop-down button in pixels.
 constexpr int32_t COMBO_BUTTON_PIXELS = 20;
 
+// The bytes as the text of a text box or combo box's edit part, set only
+// when it differs from the text shown.
+void showEntryText(wxTextEntry* entry, const char* text, int32_t length);
+// The caret to the index, moved only when it stands elsewhere.
+void moveEntryInsertion(wxTextEntry* entry, int32_t index);
 // The bytes as a toolkit label that shows every "&" literally.
 wxString literalLabel(const char* text, size_t length);
