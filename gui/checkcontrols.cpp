@@ -30,13 +30,6 @@ wxString captionOf(const char* text, int32_t length)
     return literalLabel(text + skip, static_cast<size_t>(maxOf(length - skip, 0)));
 }
 
-// A left press while the control takes input, and every left release, are
-// the toolkit's: it toggles or selects and reports it.
-bool leftToToolkit(const wxMouseEvent& event, const zvNativeControl* control)
-{
-    return (event.LeftDown() && control->isInputEnabled()) || event.LeftUp();
-}
-
 // The character window takes the press of Space (a typed blank), so the
 // toolkit never acts on it: its release toggles or selects, while the
 // control takes input.
@@ -114,7 +107,7 @@ wxBEGIN_EVENT_TABLE(zvNativeCheckBoxControl, wxCheckBox)
 wxEND_EVENT_TABLE()
 
 zvNativeCheckBoxControl::zvNativeCheckBoxControl(ControlHost* host, ScreenControl* control)
-    : zvNativeControl(host, control, false)
+    : zvNativeCaptionControl(host, control)
 {
     Create(host->controlParent(), wxID_ANY, wxString(), position, size, control->alignment | wxWANTS_CHARS,
            wxDefaultValidator, "check");
@@ -128,28 +121,6 @@ void zvNativeCheckBoxControl::setValue(const char* text, int32_t length)
     fitCaptionFont(this, captionFont);
 }
 
-void zvNativeCheckBoxControl::setFont(const wxFont& font)
-{
-    captionFont = font;
-    fitCaptionFont(this, captionFont);
-}
-
-void zvNativeCheckBoxControl::setBounds()
-{
-    zvNativeControl::setBounds();
-    fitCaptionFont(this, captionFont);
-}
-
-int zvNativeCheckBoxControl::translateKey(ufcb*, cfld*, int32_t keyCode, int32_t* result)
-{
-    return labelKeyCode(keyCode, result);
-}
-
-void zvNativeCheckBoxControl::onKeyDown(wxKeyEvent& event)
-{
-    forwardKeyDown(event, this);
-}
-
 void zvNativeCheckBoxControl::onKeyUp(wxKeyEvent& event)
 {
     forwardKeyUp(event, this);
@@ -157,19 +128,6 @@ void zvNativeCheckBoxControl::onKeyUp(wxKeyEvent& event)
         SetValue(!GetValue());
         toggled();
     }
-}
-
-void zvNativeCheckBoxControl::onChar(wxKeyEvent& event)
-{
-    forwardChar(event, this);
-}
-
-void zvNativeCheckBoxControl::onMouse(wxMouseEvent& event)
-{
-    if (leftToToolkit(event, this))
-        event.Skip();
-    else
-        forwardMouse(event, this);
 }
 
 void zvNativeCheckBoxControl::onClicked(wxCommandEvent&)
@@ -194,7 +152,7 @@ wxBEGIN_EVENT_TABLE(zvNativeRadioButtonControl, wxRadioButton)
 wxEND_EVENT_TABLE()
 
 zvNativeRadioButtonControl::zvNativeRadioButtonControl(ControlHost* host, ScreenControl* control)
-    : zvNativeControl(host, control, false)
+    : zvNativeCaptionControl(host, control)
 {
     Create(host->controlParent(), wxID_ANY, wxString(), position, size,
            control->alignment | wxWANTS_CHARS | wxRB_GROUP, wxDefaultValidator, "radioButton");
@@ -228,23 +186,6 @@ void zvNativeRadioButtonControl::setValue(const char* text, int32_t length)
     setSelected(checked);
 }
 
-void zvNativeRadioButtonControl::setFont(const wxFont& font)
-{
-    captionFont = font;
-    fitCaptionFont(this, captionFont);
-}
-
-void zvNativeRadioButtonControl::setBounds()
-{
-    zvNativeControl::setBounds();
-    fitCaptionFont(this, captionFont);
-}
-
-int zvNativeRadioButtonControl::translateKey(ufcb*, cfld*, int32_t keyCode, int32_t* result)
-{
-    return labelKeyCode(keyCode, result);
-}
-
 void zvNativeRadioButtonControl::setSelected(bool flag)
 {
     if (flag) {
@@ -259,11 +200,6 @@ void zvNativeRadioButtonControl::setSelected(bool flag)
     selected = flag ? 1 : 0;
 }
 
-void zvNativeRadioButtonControl::onKeyDown(wxKeyEvent& event)
-{
-    forwardKeyDown(event, this);
-}
-
 void zvNativeRadioButtonControl::onKeyUp(wxKeyEvent& event)
 {
     forwardKeyUp(event, this);
@@ -271,19 +207,6 @@ void zvNativeRadioButtonControl::onKeyUp(wxKeyEvent& event)
         showSelected(true);
         chosen();
     }
-}
-
-void zvNativeRadioButtonControl::onChar(wxKeyEvent& event)
-{
-    forwardChar(event, this);
-}
-
-void zvNativeRadioButtonControl::onMouse(wxMouseEvent& event)
-{
-    if (leftToToolkit(event, this))
-        event.Skip();
-    else
-        forwardMouse(event, this);
 }
 
 void zvNativeRadioButtonControl::onSelected(wxCommandEvent&)

@@ -16,47 +16,73 @@
 #include <wx/weakref.h>
 
 #include "gui/nativecontrol.h"
+#include "gui/textcontrols.h"
 
 class LinkedScreenControl;
 class wxKeyEvent;
-class wxMouseEvent;
 
 // Gives the box the font, made smaller when its caption would not fit
 // beside the indicator within the box's width.
 void fitCaptionFont(wxWindow* box, const wxFont& font);
 
-class zvNativeCheckBoxControl : public zvNativeControl, public wxCheckBox {
+// What the check box and the radio button share: the caption beside the
+// toolkit's indicator (Window) and the clicks the toolkit acts on itself.
+template <class Self, class Window>
+class zvNativeCaptionControl : public zvNativeControl, public ForwardingWindow<Self, Window> {
+public:
+    zvNativeCaptionControl(ControlHost* host, ScreenControl* control) : zvNativeControl(host, control, false) {}
+
+    // The caption's font: the control font, smaller where the caption needs.
+    void setFont(const wxFont& font) override
+    {
+        captionFont = font;
+        fitCaptionFont(this, captionFont);
+    }
+    void setBounds() override
+    {
+        zvNativeControl::setBounds();
+        fitCaptionFont(this, captionFont);
+    }
+    // Movement and function keys end the input, typed characters do nothing.
+    int translateKey(ufcb*, cfld*, int32_t keyCode, int32_t* result) override
+    {
+        return labelKeyCode(keyCode, result);
+    }
+
+protected:
+    // A left press while the control takes input, and every left release,
+    // are the toolkit's: it toggles or selects and reports it.
+    void onMouse(wxMouseEvent& event)
+    {
+        if ((event.LeftDown() && isInputEnabled()) || event.LeftUp())
+            event.Skip();
+        else
+            forwardMouse(event, this);
+    }
+
+    wxFont captionFont;
+};
+
+class zvNativeCheckBoxControl : public zvNativeCaptionControl<zvNativeCheckBoxControl, wxCheckBox> {
 public:
     zvNativeCheckBoxControl(ControlHost* host, ScreenControl* control);
     // "^" first: checked; the rest, ampersands shown literally, the label.
     void setValue(const char* text, int32_t length) override;
-    // The caption's font: the control font, smaller where the caption needs.
-    void setFont(const wxFont& font) override;
-    void setBounds() override;
-    // Movement and function keys end the input, typed characters do nothing.
-    int translateKey(ufcb* window, cfld* field, int32_t keyCode, int32_t* result) override;
 
 private:
-    wxFont captionFont;
-    void onKeyDown(wxKeyEvent& event);
     void onKeyUp(wxKeyEvent& event);
-    void onChar(wxKeyEvent& event);
-    void onMouse(wxMouseEvent& event);
     void onClicked(wxCommandEvent& event);
     void toggled();
     wxDECLARE_EVENT_TABLE();
 };
 
-class zvNativeRadioButtonControl : public zvNativeControl, public wxRadioButton {
+class zvNativeRadioButtonControl : public zvNativeCaptionControl<zvNativeRadioButtonControl, wxRadioButton> {
 public:
     zvNativeRadioButtonControl(ControlHost* host, ScreenControl* control);
     ~zvNativeRadioButtonControl() override;
     // As the check box's, and the button becomes the selected one of its
     // group (or stops being it).
     void setValue(const char* text, int32_t length) override;
-    void setFont(const wxFont& font) override;
-    void setBounds() override;
-    int translateKey(ufcb* window, cfld* field, int32_t keyCode, int32_t* result) override;
     // Selecting clears the button of the same window and group selected
     // before: its state, its toolkit button and the "^" of its data.
     void setSelected(bool flag);
@@ -65,15 +91,11 @@ public:
 private:
     // The toolkit button on or off.
     void showSelected(bool on);
-    void onKeyDown(wxKeyEvent& event);
     void onKeyUp(wxKeyEvent& event);
-    void onChar(wxKeyEvent& event);
-    void onMouse(wxMouseEvent& event);
     void onSelected(wxCommandEvent& event);
     void chosen();
 
     int32_t selected = 0;
-    wxFont captionFont;
     // A GTK radio button alone in its group cannot be switched off: each
     // button shares a toolkit group with a hidden one of its own, which is
     // set to switch it off.

@@ -32,9 +32,9 @@ constexpr int32_t FOCUS_ENTERED_KEY = 0xD100;
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(zvNativeComboBoxControl, wxComboBox)
-    EVT_KEY_DOWN(zvNativeComboBoxControl::onKeyDown)
+    EVT_KEY_DOWN(zvNativeComboBoxControl::onKeyDownOrChar)
     EVT_KEY_UP(zvNativeComboBoxControl::onKeyUp)
-    EVT_CHAR(zvNativeComboBoxControl::onChar)
+    EVT_CHAR(zvNativeComboBoxControl::onKeyDownOrChar)
     EVT_MOUSE_EVENTS(zvNativeComboBoxControl::onMouse)
     EVT_COMBOBOX(wxID_ANY, zvNativeComboBoxControl::onSelected)
     EVT_SET_FOCUS(zvNativeComboBoxControl::onSetFocus)
@@ -53,19 +53,8 @@ zvNativeComboBoxControl::zvNativeComboBoxControl(ControlHost* host, ScreenContro
 
 zvNativeComboBoxControl::~zvNativeComboBoxControl()
 {
-    releaseCell(valueCell);
-    releaseCell(editCell);
-}
-
-void zvNativeComboBoxControl::releaseCell(cfld& cell)
-{
-    ScreenControl* holder = cell.fieldData;
-    if (!holder)
-        return;
-    // The holder must not take the box with it.
-    holder->nativeControl = nullptr;
-    holder->destroy();
-    cell.fieldData = nullptr;
+    releaseDataHolder(valueCell);
+    releaseDataHolder(editCell);
 }
 
 // ---- what the field code hands the box -------------------------------------------------------
@@ -97,15 +86,12 @@ void zvNativeComboBoxControl::setFont(const wxFont& font)
 
 void zvNativeComboBoxControl::setValue(const char* text, int32_t length)
 {
-    const wxString shown = bytesToWx(text, static_cast<size_t>(maxOf(length, 0)));
-    if (shown != GetValue())
-        ChangeValue(shown);
+    showEntryText(this, text, length);
 }
 
 void zvNativeComboBoxControl::setInsertionPoint(int32_t index)
 {
-    if (GetInsertionPoint() != index)
-        SetInsertionPoint(index);
+    moveEntryInsertion(this, index);
 }
 
 void zvNativeComboBoxControl::setSelection(int32_t from, int32_t to)
@@ -233,36 +219,25 @@ void zvNativeComboBoxControl::copyChangedFlag(cfld* field, cfld* edited)
 // ---- the user's keys, clicks and choices -------------------------------------------------------
 
 // Up and Down move through the open list (or open it with Alt): the box's
-// own, while it takes input. Answers whether the key is left to the list,
-// which then counts as no user interaction.
-bool zvNativeComboBoxControl::leaveArrowToList(wxKeyEvent& event)
+// own, while it takes input, and no user interaction. Other key-downs and
+// characters go to the character window.
+void zvNativeComboBoxControl::onKeyDownOrChar(wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
-    if (!isInputEnabled() || (key != WXK_UP && key != WXK_DOWN) || !(listShown || event.AltDown()))
-        return false;
-    userInteraction = 0;
-    event.Skip();
-    return true;
-}
-
-void zvNativeComboBoxControl::onKeyDown(wxKeyEvent& event)
-{
-    if (leaveArrowToList(event))
-        return;
-    forwardKeyDown(event, this);
+    if (isInputEnabled() && (key == WXK_UP || key == WXK_DOWN) && (listShown || event.AltDown())) {
+        userInteraction = 0;
+        event.Skip();
+    } else if (event.GetEventType() == wxEVT_KEY_DOWN) {
+        forwardKeyDown(event, this);
+    } else {
+        forwardChar(event, this);
+    }
 }
 
 void zvNativeComboBoxControl::onKeyUp(wxKeyEvent& event)
 {
     userInteraction = 1;
     forwardKeyUp(event, this);
-}
-
-void zvNativeComboBoxControl::onChar(wxKeyEvent& event)
-{
-    if (leaveArrowToList(event))
-        return;
-    forwardChar(event, this);
 }
 
 void zvNativeComboBoxControl::onMouse(wxMouseEvent& event)

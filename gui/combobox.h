@@ -58,11 +58,8 @@ private:
     int ensureCells(ufcb* unit, cfld* field);
     // The edit part's block takes the field's value.
     void bindEditCell(const cfld* field);
-    void releaseCell(cfld& cell);
-    bool leaveArrowToList(wxKeyEvent& event);
-    void onKeyDown(wxKeyEvent& event);
+    void onKeyDownOrChar(wxKeyEvent& event);
     void onKeyUp(wxKeyEvent& event);
-    void onChar(wxKeyEvent& event);
     void onMouse(wxMouseEvent& event);
     void onSelected(wxCommandEvent& event);
     void onSetFocus(wxFocusEvent& event);

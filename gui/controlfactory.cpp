@@ -779,20 +779,22 @@ void showCommandLineText(ufcb* window, const char* text, int32_t length, int32_t
     block->showFieldData(window);
 }
 
-void endNativeInput()
+// The step on every native control of the screen, in GUI mode.
+static void forEachNativeControl(void (zvNativeControl::*step)())
 {
     if (!guiMode())
         return;
     for (zvSizedArea* area : mainControlContainer()->areas())
         if (auto* native = dynamic_cast<zvNativeControl*>(area))
-            native->disableInput();
+            (native->*step)();
+}
+
+void endNativeInput()
+{
+    forEachNativeControl(&zvNativeControl::disableInput);
 }
 
 void applyNativeEnabledStates()
 {
-    if (!guiMode())
-        return;
-    for (zvSizedArea* area : mainControlContainer()->areas())
-        if (auto* native = dynamic_cast<zvNativeControl*>(area))
-            native->applyEnabledLook();
+    forEachNativeControl(&zvNativeControl::applyEnabledLook);
 }

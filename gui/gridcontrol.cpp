@@ -30,9 +30,8 @@ namespace {
 
 // Key codes of the key queue that the grid and list act on.
 enum : int32_t {
-    KEY_PAGE_UP = 2, KEY_END = 5, KEY_PAGE_DOWN = 6, KEY_BACK_TAB = 7, KEY_BACKSPACE = 8, KEY_TAB = 9,
-    KEY_DOWN = 10, KEY_UP = 11, KEY_RIGHT = 12, KEY_ENTER_CODE = 13, KEY_LEFT = 14, KEY_FIELD_MINUS = 15,
-    KEY_CTRL_R = 18, KEY_CTRL_T = 20, KEY_FIELD_PLUS = 21, KEY_HOME = 23, KEY_HELP_CODE = 25, KEY_SPACE = 32,
+    KEY_PAGE_UP = 2, KEY_PAGE_DOWN = 6, KEY_DOWN = 10, KEY_UP = 11, KEY_ENTER_CODE = 13, KEY_CTRL_R = 18,
+    KEY_CTRL_T = 20, KEY_HELP_CODE = 25, KEY_SPACE = 32,
     KEY_ESCAPE_CODE = 0x6300, KEY_SHIFT_LEFT = 0xA000, KEY_SHIFT_DOWN = 0xA300, KEY_CLICK = 0xB000,
     KEY_DOUBLE_CLICK = 0xB100, KEY_MOUSE_B3 = 0xB300, KEY_RIGHT_CLICK = 0xB400, KEY_RIGHT_DOUBLE_CLICK = 0xB500,
     KEY_NONE = -1,
@@ -226,7 +225,7 @@ wxEND_EVENT_TABLE()
 
 zvNativeGridBase::zvNativeGridBase(ControlHost* host, ScreenControl* screenControl)
     : zvNativeMultiCellControl(host, screenControl),
-      BaseWindow(host->controlParent(), wxID_ANY, position, size, wxWANTS_CHARS, "panel")
+      ForwardingWindow(host->controlParent(), wxID_ANY, position, size, wxWANTS_CHARS, "panel")
 {
     setAcceptsFocus(true);
     cellRenderer = new CellTextRenderer;
@@ -259,11 +258,6 @@ bool zvNativeGridBase::isList() const
     return control->controlType == CONTROL_LIST;
 }
 
-void zvNativeGridBase::onKeyDown(wxKeyEvent& event)
-{
-    forwardKeyDown(event, this);
-}
-
 void zvNativeGridBase::onKeyUp(wxKeyEvent& event)
 {
     if (event.GetKeyCode() == WXK_SHIFT && grid) {
@@ -271,11 +265,6 @@ void zvNativeGridBase::onKeyUp(wxKeyEvent& event)
         return;
     }
     forwardKeyUp(event, this);
-}
-
-void zvNativeGridBase::onChar(wxKeyEvent& event)
-{
-    forwardChar(event, this);
 }
 
 bool zvNativeGridBase::routeGridKey(wxKeyEvent& event)
@@ -710,21 +699,13 @@ int zvNativeGridBase::translateKey(ufcb*, cfld* field, int32_t key, int32_t* res
     case KEY_PAGE_UP: case KEY_PAGE_DOWN: case KEY_HELP_CODE: case KEY_NONE: case KEY_ESCAPE_CODE:
     case KEY_MOUSE_B3: case KEY_RIGHT_CLICK:
         return 0;
-    case KEY_END: *result = EXIT_END_AT_END; return 2;
-    case KEY_BACK_TAB: *result = EXIT_BACK_TAB; return 2;
-    case KEY_BACKSPACE: case KEY_LEFT: *result = EXIT_LEFT_AT_START; return 2;
-    case KEY_TAB: *result = EXIT_TAB; return 2;
-    case KEY_DOWN: case KEY_FIELD_MINUS: case KEY_FIELD_PLUS: *result = EXIT_DOWN; return 2;
-    case KEY_UP: *result = EXIT_UP; return 2;
-    case KEY_RIGHT: *result = EXIT_RIGHT_AT_END; return 2;
     case KEY_ENTER_CODE: *result = EXIT_ENTER; return 2;
-    case KEY_CTRL_R: *result = EXIT_CTRL_R; return 2;
-    case KEY_CTRL_T: *result = EXIT_CTRL_T; return 2;
-    case KEY_HOME: *result = EXIT_HOME_AT_START; return 2;
-    case KEY_CLICK: *result = EXIT_CLICK; return 2;
-    case KEY_DOUBLE_CLICK: *result = EXIT_DOUBLE_CLICK; return 2;
     default:
         break;
+    }
+    if (const int32_t exit = movementExit(key)) {
+        *result = exit;
+        return 2;
     }
     if (key >= KEY_SHIFT_LEFT && key <= KEY_SHIFT_DOWN && (key & 0xFF) == 0) {
         *result = EXIT_SHIFT_LEFT + ((key - KEY_SHIFT_LEFT) >> 8);

@@ -19,6 +19,7 @@
 
 #include "gui/baseframe.h"
 #include "gui/multicell.h"
+#include "gui/textcontrols.h"
 
 class zvNativeGridBase;
 class zvNativeGridControl;
@@ -63,7 +64,9 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class zvNativeGridBase : public zvNativeMultiCellControl, public BaseWindow, public wxGridTableBase {
+class zvNativeGridBase : public zvNativeMultiCellControl,
+                         public ForwardingWindow<zvNativeGridBase, BaseWindow>,
+                         public wxGridTableBase {
 public:
     zvNativeGridBase(ControlHost* host, ScreenControl* control);
     ~zvNativeGridBase() override;
@@ -144,9 +147,7 @@ protected:
     bool selecting = false;
 
 private:
-    void onKeyDown(wxKeyEvent& event);
     void onKeyUp(wxKeyEvent& event);
-    void onChar(wxKeyEvent& event);
     wxDECLARE_EVENT_TABLE();
 };
 

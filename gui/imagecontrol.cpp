@@ -133,7 +133,7 @@ wxEND_EVENT_TABLE()
 
 zvNativeImage::zvNativeImage(ControlHost* host, ScreenControl* screenControl)
     : zvNativeImageBase(host, screenControl, false),
-      BaseWindow(host->controlParent(), wxID_ANY, position, size, wxCLIP_SIBLINGS)
+      ForwardingWindow(host->controlParent(), wxID_ANY, position, size, wxCLIP_SIBLINGS)
 {
     setHandCursor(screenControl->keyCode != 0);
     layout();
@@ -166,7 +166,3 @@ void zvNativeImage::fkeyChanged()
 
 // Keys and the mouse go to the character window's key handling with the
 // control, as from every field's control.
-void zvNativeImage::onKeyDown(wxKeyEvent& event) { forwardKeyDown(event, this); }
-void zvNativeImage::onKeyUp(wxKeyEvent& event) { forwardKeyUp(event, this); }
-void zvNativeImage::onChar(wxKeyEvent& event) { forwardChar(event, this); }
-void zvNativeImage::onMouse(wxMouseEvent& event) { forwardMouse(event, this); }

@@ -8,13 +8,12 @@
 
 #include "gui/baseframe.h"
 #include "gui/nativecontrol.h"
+#include "gui/textcontrols.h"
 
 class PictureSpec;
 class wxBitmap;
 class wxEraseEvent;
-class wxKeyEvent;
 class wxMemoryDC;
-class wxMouseEvent;
 class wxPaintEvent;
 
 class zvNativeImageBase : public zvNativeControl {
@@ -46,7 +45,7 @@ protected:
     bool composite;
 };
 
-class zvNativeImage : public zvNativeImageBase, public BaseWindow {
+class zvNativeImage : public zvNativeImageBase, public ForwardingWindow<zvNativeImage, BaseWindow> {
 public:
     zvNativeImage(ControlHost* host, ScreenControl* screenControl);
     ~zvNativeImage() override;
@@ -60,10 +59,6 @@ public:
     void fkeyChanged() override;
 
 private:
-    void onKeyDown(wxKeyEvent& event);
-    void onKeyUp(wxKeyEvent& event);
-    void onChar(wxKeyEvent& event);
-    void onMouse(wxMouseEvent& event);
     void paint(wxPaintEvent& event) { onPaint(event); }
     void eraseBackground(wxEraseEvent& event) { onEraseBackground(event); }
     wxDECLARE_EVENT_TABLE();

@@ -20,15 +20,15 @@
 wxBEGIN_EVENT_TABLE(zvNativeLineDrawControl, BaseWindow)
     EVT_PAINT(zvNativeLineDrawControl::onPaint)
     EVT_ERASE_BACKGROUND(zvNativeLineDrawControl::onEraseBackground)
-    EVT_KEY_DOWN(zvNativeLineDrawControl::onKeyDown)
-    EVT_KEY_UP(zvNativeLineDrawControl::onKeyUp)
-    EVT_CHAR(zvNativeLineDrawControl::onChar)
+    EVT_KEY_DOWN(zvNativeLineDrawControl::onKey)
+    EVT_KEY_UP(zvNativeLineDrawControl::onKey)
+    EVT_CHAR(zvNativeLineDrawControl::onKey)
     EVT_MOUSE_EVENTS(zvNativeLineDrawControl::onMouse)
 wxEND_EVENT_TABLE()
 
 zvNativeLineDrawControl::zvNativeLineDrawControl(ControlHost* host, ScreenControl* control)
     : zvNativeControl(host, control, false),
-      BaseWindow(host->controlParent(), wxID_ANY, position, size, wxCLIP_SIBLINGS, "panel"),
+      ForwardingWindow(host->controlParent(), wxID_ANY, position, size, wxCLIP_SIBLINGS, "panel"),
       attribute(control->normalAttribute)
 {
     setHandCursor(control->keyCode != 0);
@@ -117,30 +117,20 @@ void zvNativeLineDrawControl::onEraseBackground(wxEraseEvent& event)
         event.Skip();
 }
 
-void zvNativeLineDrawControl::onKeyDown(wxKeyEvent& event)
+// Without a character window the keys end here, where the other controls
+// leave them to the toolkit.
+void zvNativeLineDrawControl::onKey(wxKeyEvent& event)
 {
-    if (KeyForwarder* to = keyForwarder())
+    KeyForwarder* to = keyForwarder();
+    if (!to)
+        return;
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_KEY_DOWN)
         to->handleKeyDown(event, this);
-}
-
-void zvNativeLineDrawControl::onKeyUp(wxKeyEvent& event)
-{
-    if (KeyForwarder* to = keyForwarder())
+    else if (type == wxEVT_KEY_UP)
         to->handleKeyUp(event, this);
-}
-
-void zvNativeLineDrawControl::onChar(wxKeyEvent& event)
-{
-    if (KeyForwarder* to = keyForwarder())
-        to->handleChar(event, this);
-}
-
-void zvNativeLineDrawControl::onMouse(wxMouseEvent& event)
-{
-    if (KeyForwarder* to = keyForwarder())
-        to->handleControlMouse(event, this);
     else
-        event.Skip();
+        to->handleChar(event, this);
 }
 
 void refreshLineDrawControls()

@@ -11,6 +11,7 @@
 #include "gui/baseframe.h"
 #include "gui/glyphstrip.h"
 #include "gui/nativecontrol.h"
+#include "gui/textcontrols.h"
 
 // Repaints every line-drawing control: the glyph strip changed.
 void refreshLineDrawControls();
@@ -18,14 +19,13 @@ void refreshLineDrawControls();
 class wxEraseEvent;
 class wxKeyEvent;
 class wxMemoryDC;
-class wxMouseEvent;
 class wxPaintEvent;
 
 // A run of box characters in GUI mode: a native window showing each
 // character as its glyph from the character window's glyph strip, recoloured
 // to the attribute's background. The composed picture is kept until the
 // text or the size changes, the coloured one until the background changes.
-class zvNativeLineDrawControl : public zvNativeControl, public BaseWindow {
+class zvNativeLineDrawControl : public zvNativeControl, public ForwardingWindow<zvNativeLineDrawControl, BaseWindow> {
 public:
     zvNativeLineDrawControl(ControlHost* host, ScreenControl* control);
     ~zvNativeLineDrawControl() override;
@@ -44,10 +44,7 @@ public:
 private:
     void onPaint(wxPaintEvent& event);
     void onEraseBackground(wxEraseEvent& event);
-    void onKeyDown(wxKeyEvent& event);
-    void onKeyUp(wxKeyEvent& event);
-    void onChar(wxKeyEvent& event);
-    void onMouse(wxMouseEvent& event);
+    void onKey(wxKeyEvent& event);
 
     std::string lineText;
     int32_t composedGeneration = -1;   // the strip's generation the composed picture was made from

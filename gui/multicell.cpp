@@ -63,13 +63,7 @@ int compareNoCase(const std::string& a, const std::string& b)
 
 ColumnSpecifiers::~ColumnSpecifiers()
 {
-    ScreenControl* holder = format.fieldData;
-    if (!holder)
-        return;
-    // The holder must not take the control with it.
-    holder->nativeControl = nullptr;
-    holder->destroy();
-    format.fieldData = nullptr;
+    releaseDataHolder(format);
 }
 
 int ColumnSpecifiers::parseSpec(ufcb* unit, const char* spec, int32_t controlType, zvNativeControl* control)

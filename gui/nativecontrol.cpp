@@ -275,29 +275,40 @@ int zvNativeControl::translateKey(ufcb*, cfld*, int32_t, int32_t*)
     return 0;
 }
 
+int32_t movementExit(int32_t key)
+{
+    switch (key) {
+    case KEY_END: return EXIT_END_AT_END;
+    case KEY_BACK_TAB: return EXIT_BACK_TAB;
+    case KEY_BACKSPACE: case KEY_LEFT: return EXIT_LEFT_AT_START;
+    case KEY_TAB: return EXIT_TAB;
+    case KEY_DOWN: case KEY_FIELD_MINUS: case KEY_FIELD_PLUS: return EXIT_DOWN;
+    case KEY_UP: return EXIT_UP;
+    case KEY_RIGHT: return EXIT_RIGHT_AT_END;
+    case KEY_CTRL_R: return EXIT_CTRL_R;
+    case KEY_CTRL_T: return EXIT_CTRL_T;
+    case KEY_HOME: return EXIT_HOME_AT_START;
+    case KEY_CLICK: return EXIT_CLICK;
+    case KEY_DOUBLE_CLICK: return EXIT_DOUBLE_CLICK;
+    default: return 0;
+    }
+}
+
 int labelKeyCode(int32_t key, int32_t* code)
 {
     switch (key) {
     case KEY_PAGE_UP: case KEY_PAGE_DOWN: case KEY_ENTER: case KEY_HELP: case KEY_ESCAPE:
     case KEY_SHIFT_PAGE_UP: case KEY_SHIFT_PAGE_DOWN: case KEY_MOUSE_B3: case KEY_RIGHT_CLICK: case NO_KEY:
         return 0;
-    case KEY_END: *code = EXIT_END_AT_END; return 2;
-    case KEY_BACK_TAB: *code = EXIT_BACK_TAB; return 2;
-    case KEY_BACKSPACE: case KEY_LEFT: *code = EXIT_LEFT_AT_START; return 2;
-    case KEY_TAB: *code = EXIT_TAB; return 2;
-    case KEY_DOWN: case KEY_FIELD_MINUS: case KEY_FIELD_PLUS: *code = EXIT_DOWN; return 2;
-    case KEY_UP: *code = EXIT_UP; return 2;
-    case KEY_RIGHT: *code = EXIT_RIGHT_AT_END; return 2;
-    case KEY_CTRL_R: *code = EXIT_CTRL_R; return 2;
-    case KEY_CTRL_T: *code = EXIT_CTRL_T; return 2;
-    case KEY_HOME: *code = EXIT_HOME_AT_START; return 2;
     case KEY_CTRL_RIGHT: *code = EXIT_CTRL_RIGHT; return 2;
     case KEY_CTRL_LEFT: *code = EXIT_CTRL_LEFT; return 2;
     case KEY_WHEEL_UP: *code = EXIT_WHEEL_UP; return 2;
     case KEY_WHEEL_DOWN: *code = EXIT_WHEEL_DOWN; return 2;
-    case KEY_CLICK: *code = EXIT_CLICK; return 2;
-    case KEY_DOUBLE_CLICK: *code = EXIT_DOUBLE_CLICK; return 2;
     default: break;
+    }
+    if (const int32_t exit = movementExit(key)) {
+        *code = exit;
+        return 2;
     }
     int32_t number;
     if (fkeyOfKeyCode(key, &number)) {

@@ -102,6 +102,9 @@ void layoutNativeControlsForCellSize();
 // The key translation of ^LABEL fields, check boxes, radio buttons and
 // pictures: 0 ignore the key, 1 not a movement key, 2 end with *code.
 int labelKeyCode(int32_t key, int32_t* code);
+// The exit that a movement key or a click ends a control's input with in
+// every control's translation, or 0 for any other key.
+int32_t movementExit(int32_t key);
 
 class zvNativeControl : public zvSizedArea, public ReferencedFontID {
 public:

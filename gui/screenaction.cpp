@@ -512,20 +512,20 @@ int screenMinimumCellSize(ufcb* unit, int32_t height, int32_t width)
     return screenAction(unit, SCREEN_MIN_CELL_SIZE, message);
 }
 
-int screenReadText(ufcb* unit, RowCol position, int count, char* counted)
+// The count cells from position read back into what back names.
+static int screenReadBack(ufcb* unit, int action, RowCol position, int count, const ScreenReadBack& back)
 {
-    ScreenReadBack back;
-    back.text = counted;
     ScreenActionMessage message(position);
     message.count1 = count;
-    return performScreenAction(unit, SCREEN_READ_TEXT, message, back);
+    return performScreenAction(unit, action, message, back);
+}
+
+int screenReadText(ufcb* unit, RowCol position, int count, char* counted)
+{
+    return screenReadBack(unit, SCREEN_READ_TEXT, position, count, {.text = counted});
 }
 
 int screenReadAttribute(ufcb* unit, RowCol position, int count, Attribute* read)
 {
-    ScreenReadBack back;
-    back.attribute = read;
-    ScreenActionMessage message(position);
-    message.count1 = count;
-    return performScreenAction(unit, SCREEN_READ_ATTRIBUTE, message, back);
+    return screenReadBack(unit, SCREEN_READ_ATTRIBUTE, position, count, {.attribute = read});
 }

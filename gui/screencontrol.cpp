@@ -616,6 +616,16 @@ int32_t countedTrimmedLength(const uint8_t* counted)
     return trimmedLength(counted + 2, countedLength(counted));
 }
 
+void releaseDataHolder(cfld& block)
+{
+    ScreenControl* holder = block.fieldData;
+    if (!holder)
+        return;
+    holder->nativeControl = nullptr;
+    holder->destroy();
+    block.fieldData = nullptr;
+}
+
 // ---- the list of linked controls ------------------------------------------------------------
 
 void destroyAllLinkedControls()

@@ -182,6 +182,10 @@ extern LinkedScreenControl* linkedControls;
 extern int32_t linkedControlCount;
 
 void destroyAllLinkedControls();
+// Destroys the data holder of a native control's own field block (a combo
+// box's cells, a grid's column formats), leaving the control it shows to its
+// owner; the block holds none after.
+void releaseDataHolder(cfld& block);
 void destroyWindowControls(int32_t screenNum);
 // The command-mode controls of the window move with its text: up a row
 // (row 0 leaves), or down a row (the last row leaves).

@@ -116,6 +116,18 @@ static void screenActionCall(const RemoteCall& call)
 
 // ---- LINPUT ----------------------------------------------------------------
 
+// The reply of a request that reads input: the result, the unit, the input
+// state as it is now and the buffer, which it releases.
+static void replyWithInputState(int reply, int result, ufcb* unitPtr, SerializeBuffer* buffer)
+{
+    UnitParam unitParam(unitPtr);
+    uint8_t state[INPUTSTATE_RECORD_SIZE];
+    writeInputStateRecord(&Clientinputstate, state);
+    CallFunctionRemote(reply, IN_RESP, {inlineParam(result), unitParam.arg(), blobParam(sizeof(state), state),
+                                        blobParam(buffer->length, buffer->data)});
+    ZV_DELETE(buffer);
+}
+
 static void linputCall(const RemoteCall& call)
 {
     ufcb unit;
@@ -127,13 +139,8 @@ static void linputCall(const RemoteCall& call)
     Held<void> line(blobToCounted(call.blob(5), call.length(5), &wellFormed));
     int result = wellFormed ? linputWindow(unitPtr, call.word(2), call.word(3), call.word(4), line.get(), call.word(6))
                             : ERR_SYSTEM;
-    SerializeBuffer* lineBuffer = line.get() ? countedToBuffer(line.get()) : ZV_NEW SerializeBuffer();
-    UnitParam unitParam(unitPtr);
-    uint8_t state[INPUTSTATE_RECORD_SIZE];
-    writeInputStateRecord(&Clientinputstate, state);
-    CallFunctionRemote(LINPUTRET, IN_RESP, {inlineParam(result), unitParam.arg(), blobParam(sizeof(state), state),
-                                            blobParam(lineBuffer->length, lineBuffer->data)});
-    ZV_DELETE(lineBuffer);
+    replyWithInputState(LINPUTRET, result, unitPtr,
+                        line.get() ? countedToBuffer(line.get()) : ZV_NEW SerializeBuffer());
 }
 
 // ---- keyboard --------------------------------------------------------------
@@ -193,12 +200,7 @@ static void fieldsCall(const RemoteCall& call)
     }
     SerializeBuffer* argumentBuffer = serializeArguments(arguments, count);
     read.reset();
-    UnitParam unitParam(unitPtr);
-    uint8_t state[INPUTSTATE_RECORD_SIZE];
-    writeInputStateRecord(&Clientinputstate, state);
-    CallFunctionRemote(FIELDSRET, IN_RESP, {inlineParam(result), unitParam.arg(), blobParam(sizeof(state), state),
-                                            blobParam(argumentBuffer->length, argumentBuffer->data)});
-    ZV_DELETE(argumentBuffer);
+    replyWithInputState(FIELDSRET, result, unitPtr, argumentBuffer);
 }
 
 // ---- native DLL calls ------------------------------------------------------

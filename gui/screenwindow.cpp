@@ -151,7 +151,7 @@ wxEND_EVENT_TABLE()
 
 ScreenWindow::ScreenWindow(wxWindow* toolkitParent, ScreenWindow* outer, ScreenControl* frameControl)
     : zvNativeImageBase(outer ? outer : this, frameControl, true),
-      BaseWindow(toolkitParent, wxID_ANY, position, size, wxCLIP_SIBLINGS, "panel"), outerWindow(outer)
+      ForwardingWindow(toolkitParent, wxID_ANY, position, size, wxCLIP_SIBLINGS, "panel"), outerWindow(outer)
 {
     frameControl->nativeControl = this;
     setAcceptsFocus(true);
@@ -391,10 +391,6 @@ void ScreenWindow::setWindowPicture(const char* pictureText)
 
 // ---- keys and clicks -------------------------------------------------------------------
 
-void ScreenWindow::onKeyDown(wxKeyEvent& event) { forwardKeyDown(event, this); }
-void ScreenWindow::onKeyUp(wxKeyEvent& event) { forwardKeyUp(event, this); }
-void ScreenWindow::onChar(wxKeyEvent& event) { forwardChar(event, this); }
-void ScreenWindow::onMouse(wxMouseEvent& event) { forwardMouse(event, this); }
 
 // ---- tab pages --------------------------------------------------------------------------
 
@@ -456,7 +452,7 @@ KeyForwarder* TabContainerWindow::keyForwarder() const
 TabContainerWindow::TabContainerWindow(wxWindow* toolkitParent, ScreenWindow* parentWindow,
                                        ScreenControl* frameControl)
     : zvNativeControl(parentWindow, frameControl, false),
-      ClearBaseWindow(toolkitParent, wxID_ANY, position, size, wxCLIP_SIBLINGS | wxCLIP_CHILDREN, "panel")
+      ForwardingWindow(toolkitParent, wxID_ANY, position, size, wxCLIP_SIBLINGS | wxCLIP_CHILDREN, "panel")
 {
     frameControl->nativeControl = this;
     Raise();
@@ -582,10 +578,6 @@ void TabContainerWindow::onTabPageChanged(wxBookCtrlEvent& event)
     });
 }
 
-void TabContainerWindow::onKeyDown(wxKeyEvent& event) { forwardKeyDown(event, this); }
-void TabContainerWindow::onKeyUp(wxKeyEvent& event) { forwardKeyUp(event, this); }
-void TabContainerWindow::onChar(wxKeyEvent& event) { forwardChar(event, this); }
-void TabContainerWindow::onMouse(wxMouseEvent& event) { forwardMouse(event, this); }
 
 TabContainerWindow* findOrCreateTabContainer(wxWindow* toolkitParent, ScreenWindow* parentWindow, int32_t row,
                                              int32_t column, int32_t width, int32_t height)

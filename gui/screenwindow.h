@@ -15,6 +15,7 @@
 #include "gui/controlhost.h"
 #include "gui/imagecontrol.h"
 #include "gui/nativecontrol.h"
+#include "gui/textcontrols.h"
 #include "screen/fonts.h"
 
 class PictureSpec;
@@ -59,7 +60,7 @@ private:
 // borderBox set while it has a border letter) and its interior (outer
 // window set, number 227), which holds the fields. A window on a tab page
 // has tabContainer and tabPage both set, and no interior.
-class ScreenWindow : public zvNativeImageBase, public BaseWindow, public ControlHost {
+class ScreenWindow : public zvNativeImageBase, public ForwardingWindow<ScreenWindow, BaseWindow>, public ControlHost {
 public:
     // Made in the toolkit parent on the cells of its frame control; outer
     // is the bordered window this one is the interior of, or none.
@@ -140,10 +141,6 @@ public:
 private:
     friend ScreenWindow* createScreenWindow(ScreenWindow*, int32_t, int32_t, int32_t, int32_t, int, const char*, int,
                                             int32_t, const char*, const char* const[4], const char*);
-    void onKeyDown(wxKeyEvent& event);
-    void onKeyUp(wxKeyEvent& event);
-    void onChar(wxKeyEvent& event);
-    void onMouse(wxMouseEvent& event);
     void paint(wxPaintEvent& event) { onPaint(event); }
     void eraseBackground(wxEraseEvent& event) { onEraseBackground(event); }
 
@@ -185,7 +182,7 @@ public:
 // parent's window number and the rectangle round the pages' cells; the
 // container lives from its first page until its last page is removed, and
 // nothing else takes it down while a window is on one of its pages.
-class TabContainerWindow : public zvNativeControl, public ClearBaseWindow {
+class TabContainerWindow : public zvNativeControl, public ForwardingWindow<TabContainerWindow, ClearBaseWindow> {
 public:
     TabContainerWindow(wxWindow* toolkitParent, ScreenWindow* parentWindow, ScreenControl* frameControl);
     ~TabContainerWindow() override;
@@ -210,10 +207,6 @@ public:
 
 private:
     void onTabPageChanged(wxBookCtrlEvent& event);
-    void onKeyDown(wxKeyEvent& event);
-    void onKeyUp(wxKeyEvent& event);
-    void onChar(wxKeyEvent& event);
-    void onMouse(wxMouseEvent& event);
 
     zvEventNotebook* notebook = nullptr;
     // Page changes are the container's own (not the user's) while set: from

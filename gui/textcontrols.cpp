@@ -26,6 +26,16 @@ long textStyle(const ScreenControl* control)
     return style;
 }
 
+// The event to the character window's handler, or to the toolkit without one.
+template <class Event>
+void forwardTo(Event& event, zvNativeControl* control, void (KeyForwarder::*handle)(Event&, zvNativeControl*))
+{
+    if (KeyForwarder* to = control ? control->keyForwarder() : nullptr)
+        (to->*handle)(event, control);
+    else
+        event.Skip();
+}
+
 }  // namespace
 
 // ---- events handed to the character window --------------------------------------------------
@@ -35,34 +45,22 @@ long textStyle(const ScreenControl* control)
 // taken down with the screen) the toolkit has the event.
 void forwardKeyDown(wxKeyEvent& event, zvNativeControl* control)
 {
-    if (KeyForwarder* to = control ? control->keyForwarder() : nullptr)
-        to->handleKeyDown(event, control);
-    else
-        event.Skip();
+    forwardTo(event, control, &KeyForwarder::handleKeyDown);
 }
 
 void forwardKeyUp(wxKeyEvent& event, zvNativeControl* control)
 {
-    if (KeyForwarder* to = control ? control->keyForwarder() : nullptr)
-        to->handleKeyUp(event, control);
-    else
-        event.Skip();
+    forwardTo(event, control, &KeyForwarder::handleKeyUp);
 }
 
 void forwardChar(wxKeyEvent& event, zvNativeControl* control)
 {
-    if (KeyForwarder* to = control ? control->keyForwarder() : nullptr)
-        to->handleChar(event, control);
-    else
-        event.Skip();
+    forwardTo(event, control, &KeyForwarder::handleChar);
 }
 
 void forwardMouse(wxMouseEvent& event, zvNativeControl* control)
 {
-    if (KeyForwarder* to = control ? control->keyForwarder() : nullptr)
-        to->handleControlMouse(event, control);
-    else
-        event.Skip();
+    forwardTo(event, control, &KeyForwarder::handleControlMouse);
 }
 
 wxString literalLabel(const char* text, size_t length)
@@ -140,18 +138,28 @@ void zvNativeTextControl::setFont(const wxFont& font)
     SetMargins(0, 0);
 }
 
+void showEntryText(wxTextEntry* entry, const char* text, int32_t length)
+{
+    const wxString shown = bytesToWx(text, static_cast<size_t>(maxOf(length, 0)));
+    if (shown != entry->GetValue())
+        entry->ChangeValue(shown);
+}
+
+void moveEntryInsertion(wxTextEntry* entry, int32_t index)
+{
+    if (entry->GetInsertionPoint() != index)
+        entry->SetInsertionPoint(index);
+}
+
 void zvNativeTextControl::setValue(const char* text, int32_t length)
 {
     fieldFullShown = false;
-    const wxString shown = bytesToWx(text, static_cast<size_t>(maxOf(length, 0)));
-    if (shown != GetValue())
-        ChangeValue(shown);
+    showEntryText(this, text, length);
 }
 
 void zvNativeTextControl::setInsertionPoint(int32_t index)
 {
-    if (GetInsertionPoint() != index)
-        SetInsertionPoint(index);
+    moveEntryInsertion(this, index);
 }
 
 // The caret stands at the end the mark was stretched to, where the field
@@ -194,21 +202,6 @@ void zvNativeTextControl::setValueKeepingInsertion(const wxString& text)
     SetInsertionPoint(insertion);
 }
 
-void zvNativeTextControl::onKeyDown(wxKeyEvent& event)
-{
-    forwardKeyDown(event, this);
-}
-
-void zvNativeTextControl::onKeyUp(wxKeyEvent& event)
-{
-    forwardKeyUp(event, this);
-}
-
-void zvNativeTextControl::onChar(wxKeyEvent& event)
-{
-    forwardChar(event, this);
-}
-
 void zvNativeTextControl::onMouse(wxMouseEvent& event)
 {
     if (event.LeftDown())
@@ -242,7 +235,7 @@ wxEND_EVENT_TABLE()
 
 zvNativeLabel::zvNativeLabel(ControlHost* host, ScreenControl* control)
     : zvNativeControl(host, control, false),
-      BaseWindow(host->controlParent(), wxID_ANY, position, size, wxCLIP_SIBLINGS)
+      ForwardingWindow(host->controlParent(), wxID_ANY, position, size, wxCLIP_SIBLINGS)
 {
     // A label sized to its text follows the window's tab-order anchor among
     // its siblings; any other goes to the bottom.
@@ -315,26 +308,6 @@ void zvNativeLabel::refreshLabel()
     }
 }
 
-void zvNativeLabel::onKeyDown(wxKeyEvent& event)
-{
-    forwardKeyDown(event, this);
-}
-
-void zvNativeLabel::onKeyUp(wxKeyEvent& event)
-{
-    forwardKeyUp(event, this);
-}
-
-void zvNativeLabel::onChar(wxKeyEvent& event)
-{
-    forwardChar(event, this);
-}
-
-void zvNativeLabel::onMouse(wxMouseEvent& event)
-{
-    forwardMouse(event, this);
-}
-
 void zvNativeLabel::onPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
@@ -376,21 +349,6 @@ void zvNativeButton::setValue(const char* text, int32_t length)
     SetLabel(literalLabel(shown.data(), shown.size()));
 }
 
-void zvNativeButton::onKeyDown(wxKeyEvent& event)
-{
-    forwardKeyDown(event, this);
-}
-
-void zvNativeButton::onKeyUp(wxKeyEvent& event)
-{
-    forwardKeyUp(event, this);
-}
-
-void zvNativeButton::onChar(wxKeyEvent& event)
-{
-    forwardChar(event, this);
-}
-
 void zvNativeButton::onClick(wxCommandEvent&)
 {
     pushKey(fkeyValue(), this);
@@ -408,7 +366,7 @@ wxBEGIN_EVENT_TABLE(zvNativeComboCharControl, BaseWindow)
 wxEND_EVENT_TABLE()
 
 zvNativeComboCharControl::zvNativeComboCharControl(ControlHost* host, ScreenControl* control)
-    : zvNativeControl(host, control, false), BaseWindow(host->controlParent(), wxID_ANY, position, size, 0)
+    : zvNativeControl(host, control, false), ForwardingWindow(host->controlParent(), wxID_ANY, position, size, 0)
 {
     control->fitToText = true;
     layout();
@@ -426,21 +384,6 @@ void zvNativeComboCharControl::setBounds()
         rectangle.SetWidth(COMBO_BUTTON_PIXELS);
     }
     zvNativeControl::setBounds();
-}
-
-void zvNativeComboCharControl::onKeyDown(wxKeyEvent& event)
-{
-    forwardKeyDown(event, this);
-}
-
-void zvNativeComboCharControl::onKeyUp(wxKeyEvent& event)
-{
-    forwardKeyUp(event, this);
-}
-
-void zvNativeComboCharControl::onChar(wxKeyEvent& event)
-{
-    forwardChar(event, this);
 }
 
 void zvNativeComboCharControl::onMouse(wxMouseEvent& event)

@@ -25,7 +25,32 @@ class wxKeyEvent;
 class wxMouseEvent;
 class wxPaintEvent;
 
-class zvNativeTextControl : public zvNativeControl, public wxTextCtrl {
+// A native control's key and mouse events handled by the character window
+// as its own, with the control as their source.
+void forwardKeyDown(wxKeyEvent& event, zvNativeControl* control);
+void forwardKeyUp(wxKeyEvent& event, zvNativeControl* control);
+void forwardChar(wxKeyEvent& event, zvNativeControl* control);
+void forwardMouse(wxMouseEvent& event, zvNativeControl* control);
+
+// The toolkit window of the native control Self with the handlers that hand
+// its keys and clicks on as above; Self's event table names those it takes,
+// and Self declares its own in place of any that does more.
+template <class Self, class Window>
+class ForwardingWindow : public Window {
+public:
+    using Window::Window;
+
+protected:
+    void onKeyDown(wxKeyEvent& event) { forwardKeyDown(event, forwardingSource()); }
+    void onKeyUp(wxKeyEvent& event) { forwardKeyUp(event, forwardingSource()); }
+    void onChar(wxKeyEvent& event) { forwardChar(event, forwardingSource()); }
+    void onMouse(wxMouseEvent& event) { forwardMouse(event, forwardingSource()); }
+
+private:
+    zvNativeControl* forwardingSource() { return static_cast<Self*>(this); }
+};
+
+class zvNativeTextControl : public zvNativeControl, public ForwardingWindow<zvNativeTextControl, wxTextCtrl> {
 public:
     zvNativeTextControl(ControlHost* host, ScreenControl* control);
     // The text box of a grid's cell editor: in the parent with the id, at
@@ -51,9 +76,6 @@ public:
 
 private:
     void setValueKeepingInsertion(const wxString& text);
-    void onKeyDown(wxKeyEvent& event);
-    void onKeyUp(wxKeyEvent& event);
-    void onChar(wxKeyEvent& event);
     void onMouse(wxMouseEvent& event);
     void onKillFocus(wxFocusEvent& event);
 
@@ -67,7 +89,7 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class zvNativeLabel : public zvNativeControl, public BaseWindow {
+class zvNativeLabel : public zvNativeControl, public ForwardingWindow<zvNativeLabel, BaseWindow> {
 public:
     zvNativeLabel(ControlHost* host, ScreenControl* control);
 
@@ -86,10 +108,6 @@ public:
 
 private:
     void refreshLabel();
-    void onKeyDown(wxKeyEvent& event);
-    void onKeyUp(wxKeyEvent& event);
-    void onChar(wxKeyEvent& event);
-    void onMouse(wxMouseEvent& event);
     void onPaint(wxPaintEvent& event);
     void onEraseBackground(wxEraseEvent& event);
 
@@ -99,21 +117,18 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class zvNativeButton : public zvNativeControl, public wxButton {
+class zvNativeButton : public zvNativeControl, public ForwardingWindow<zvNativeButton, wxButton> {
 public:
     zvNativeButton(ControlHost* host, ScreenControl* control);
     // The display form with every "&" doubled: shown literally.
     void setValue(const char* text, int32_t length) override;
 
 private:
-    void onKeyDown(wxKeyEvent& event);
-    void onKeyUp(wxKeyEvent& event);
-    void onChar(wxKeyEvent& event);
     void onClick(wxCommandEvent& event);
     wxDECLARE_EVENT_TABLE();
 };
 
-class zvNativeComboCharControl : public zvNativeControl, public BaseWindow {
+class zvNativeComboCharControl : public zvNativeControl, public ForwardingWindow<zvNativeComboCharControl, BaseWindow> {
 public:
     zvNativeComboCharControl(ControlHost* host, ScreenControl* control);
     // Only kept as the button's look.
@@ -124,9 +139,6 @@ public:
     bool isPressed() const { return pressed; }
 
 private:
-    void onKeyDown(wxKeyEvent& event);
-    void onKeyUp(wxKeyEvent& event);
-    void onChar(wxKeyEvent& event);
     void onMouse(wxMouseEvent& event);
     void onPaint(wxPaintEvent& event);
     void onEraseBackground(wxEraseEvent&) {}
@@ -139,11 +151,10 @@ private:
 // The width of a drop-down button in pixels.
 constexpr int32_t COMBO_BUTTON_PIXELS = 20;
 
-// A native control's key and mouse events handled by the character window
-// as its own, with the control as their source.
-void forwardKeyDown(wxKeyEvent& event, zvNativeControl* control);
-void forwardKeyUp(wxKeyEvent& event, zvNativeControl* control);
-void forwardChar(wxKeyEvent& event, zvNativeControl* control);
-void forwardMouse(wxMouseEvent& event, zvNativeControl* control);
+// The bytes as the text of a text box or combo box's edit part, set only
+// when it differs from the text shown.
+void showEntryText(wxTextEntry* entry, const char* text, int32_t length);
+// The caret to the index, moved only when it stands elsewhere.
+void moveEntryInsertion(wxTextEntry* entry, int32_t index);
 // The bytes as a toolkit label that shows every "&" literally.
 wxString literalLabel(const char* text, size_t length);
