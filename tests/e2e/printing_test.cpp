@@ -470,9 +470,19 @@ TEST(Printing, ThePreviewTurnsPagesWithTheFirstKeysTyped)
         "k Escape\n";
     std::vector<PreviewLook> looks;
     std::string seen;
-    auto look = [&looks, &seen](const std::string& name, const WindowShot& shot) -> std::string {
+    // A look counts once two grabs in a row agree on the page and its text:
+    // a grab taken while the preview paints can show the page without its
+    // text yet.
+    PreviewLook last;
+    std::string lastName;
+    auto look = [&looks, &seen, &last, &lastName](const std::string& name, const WindowShot& shot) -> std::string {
         PreviewLook now = lookAtPreview(shot);
         seen += name + ":" + std::to_string(now.pageTop) + ":" + std::to_string(now.textOffset) + " ";
+        const bool settled = name == lastName && now.pageTop == last.pageTop && now.textOffset == last.textOffset;
+        last = now;
+        lastName = name;
+        if (!settled)
+            return "";
         if (now.textOffset < 0 && name != "down")
             return "";
         // A page turned shows its text lower; Page Down changes the picture.
