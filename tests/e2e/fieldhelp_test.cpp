@@ -114,17 +114,21 @@ TEST(FieldHelpWindow, AHelpTooLargeForTheFieldsWindowOpensOverTheConsole)
                        "  [ \"$(xdotool getwindowname $x)\" = 'Zolvane!' ] && m=$x\n"
                        "done\n"
                        "xdotool windowraise $m\n"
-                       "sleep 0.5\n"
-                       "\"$SHOT\" $m main.ppm\n"
+                       "w=$m\n"
+                       "look main\n"
                        "/usr/bin/import -window root shot.png\n"
                        "k Return\n";
-    int code = runProgramTyped(dir, "", program, keys);
+    // The field's window ends in column 20; the help's text lies right of
+    // it. The main window is looked at until it shows some (it may still be
+    // painting the help when first grabbed).
+    int share = -1;
+    auto look = [&share](const std::string&, const WindowShot& shot) -> std::string {
+        share = darkShareRightOf(shot, 21, 80);
+        return share > 0 && share < 100 ? "1 1" : "";
+    };
+    int code = runProgramTyped(dir, "", program, keys, "^Zolvane", look);
     EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
     EXPECT_EQ(readFile(dir.file("result.txt")), "abc       | 0\r\n");
-    WindowShot shot;
-    ASSERT_TRUE(readPpm(dir.file("main.ppm"), shot));
-    // The field's window ends in column 20; the help's text lies right of it.
-    const int share = darkShareRightOf(shot, 21, 80);
     EXPECT_GT(share, 0);
     EXPECT_LT(share, 100);
     keepShotOnFailure(dir, "FieldHelpWindow");
