@@ -45,6 +45,7 @@ if [ -z "$w" ]; then
         echo "focused: $f $(xdotool getwindowname $f 2>/dev/null) (pid $(xdotool getwindowpid $f 2>/dev/null))"
         for x in $(xdotool search --all --onlyvisible --pid $pid 2>/dev/null); do
             echo "shown: $x $(xdotool getwindowname $x 2>/dev/null) $(xdotool getwindowgeometry $x 2>/dev/null | tr '\n' ' ')"
+            xprop -id $x WM_NORMAL_HINTS _NET_WM_STATE WM_STATE 2>/dev/null | tr '\n' ' '; echo
         done
     } > focus-wait.txt 2>&1
     /usr/bin/import -window root shot.png 2>/dev/null
