@@ -293,15 +293,21 @@ void present(GtkWidget* widget)
     gtk_window_present_with_time(GTK_WINDOW(widget), requestTime(widget));
 }
 
+// The frame that asked for the focus last. Only compared, never followed.
+const GtkWidget* lastFocusRequest = nullptr;
+
 // The request for the focus made while a frame is being shown comes before
 // the frame is on the screen, and the X server gives no focus to a window
 // that is not viewable: without a window manager the frame would never have
 // it. The frame asks again, once, when it is mapped; under a window manager
-// this is the usual activation request.
+// this is the usual activation request. A frame that another asked for the
+// focus after gives way: a busy window manager can map the frames in another
+// order than they were shown, and the keys belong to the later request.
 gboolean presentOnMap(GtkWidget* widget, GdkEvent*, gpointer)
 {
     g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(presentOnMap), nullptr);
-    present(widget);
+    if (widget == lastFocusRequest)
+        present(widget);
     return FALSE;
 }
 
@@ -316,6 +322,7 @@ void presentWithFocus(GtkWidget* widget)
 {
     if (!widget)
         return;
+    lastFocusRequest = widget;
     g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(presentOnMap), nullptr);
     if (gtk_widget_get_mapped(widget))
         present(widget);
