@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
@@ -40,20 +41,17 @@ const std::string FIELDS_PROGRAM =
     "RUN\n"
     "SYSTEM 7\n";
 
-// The main window grabbed at its first size, then made larger and grabbed
-// again; Enter ends the input.
-// The main window, not the command console (which the search by name finds
-// too), is grabbed.
-const char* const FIELDS_KEYS = "sleep 1\n"
-                                "for x in $(xdotool search --onlyvisible --pid $pid --name '^Zolvane'); do\n"
+// The main window looked at at its first size, then made larger and looked
+// at again; Enter ends the input. The main window, not the command console
+// (which the search by name finds too), is looked at.
+const char* const FIELDS_KEYS = "for x in $(xdotool search --onlyvisible --pid $pid --name '^Zolvane'); do\n"
                                 "  [ \"$(xdotool getwindowname $x)\" = 'Zolvane!' ] && m=$x\n"
                                 "done\n"
                                 "xdotool windowraise $m\n"
-                                "sleep 1\n"
-                                "\"$SHOT\" $m first.ppm\n"
+                                "w=$m\n"
+                                "look first\n"
                                 "xdotool windowsize $m 1010 760\n"
-                                "sleep 3\n"
-                                "\"$SHOT\" $m larger.ppm\n"
+                                "look larger\n"
                                 "k Return\n";
 
 // How a field's text shows: on the field's own ground; marked (the text
@@ -255,32 +253,56 @@ std::string checkFieldText(const WindowShot& shot, const CellGrid& grid, const F
     return "";
 }
 
-// Runs the program and checks, in the window grabbed at both sizes, the
-// fields whose look is (or, with marked false, is not) the marked one.
+// What the window shows of the fields whose look is (or, with marked false,
+// is not) the marked one: "" when every one shows its whole text, and
+// the cells lie inside the window.
+std::string fieldsShown(const WindowShot& shot, const CellGrid& grid, bool marked)
+{
+    // The last row lies inside the window, above the status line.
+    if (grid.top + 24 * grid.height > shot.height - 16)
+        return "the last row lies below the window's status line";
+    std::string shown;
+    for (const FieldText& field : FIELD_TEXTS)
+        if ((field.look == Look::MARKED) == marked)
+            if (std::string one = checkFieldText(shot, grid, field); !one.empty())
+                shown += (shown.empty() ? "" : "; ") + one;
+    return shown;
+}
+
+// Runs the program and checks the window at both sizes: each look waits
+// until the fields are painted (at the larger size, on larger cells) and
+// keeps the last picture grabbed.
 void checkFields(bool marked)
 {
     TempDir dir;
-    const int code = runProgramTyped(dir, "", FIELDS_PROGRAM, FIELDS_KEYS);
+    std::map<std::string, WindowShot> shots;
+    CellGrid firstCells;
+    auto look = [&](const std::string& name, const WindowShot& shot) -> std::string {
+        shots[name] = shot;
+        CellGrid grid;
+        if (!findCells(shot, grid) || !fieldsShown(shot, grid, marked).empty())
+            return "";
+        if (name == "first")
+            firstCells = grid;
+        else if (grid.width * grid.height <= firstCells.width * firstCells.height)
+            return "";
+        return "1 1";
+    };
+    const int code = runProgramTyped(dir, "", FIELDS_PROGRAM, FIELDS_KEYS, "^Zolvane", look);
     EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
     EXPECT_EQ(readFile(dir.file("result.txt")), "00000| 0\r\n");
-    CellGrid firstCells;
+    CellGrid firstSeen;
     for (const char* name : {"first", "larger"}) {
         SCOPED_TRACE(name);
-        WindowShot shot;
-        ASSERT_TRUE(readPpm(dir.file(std::string(name) + ".ppm"), shot));
+        ASSERT_EQ(shots.count(name), 1u) << "the window was not looked at";
+        const WindowShot& shot = shots[name];
         CellGrid grid;
         if (findCells(shot, grid)) {
-            if (firstCells.width == 0)
-                firstCells = grid;
+            if (firstSeen.width == 0)
+                firstSeen = grid;
             else
-                EXPECT_GT(grid.width * grid.height, firstCells.width * firstCells.height) << "cells follow the window";
-            // The last row lies inside the window, above the status line.
-            EXPECT_LE(grid.top + 24 * grid.height, shot.height - 16);
-            for (const FieldText& field : FIELD_TEXTS) {
-                if ((field.look == Look::MARKED) == marked) {
-                    EXPECT_EQ(checkFieldText(shot, grid, field), "");
-                }
-            }
+                EXPECT_GT(grid.width * grid.height, firstSeen.width * firstSeen.height) << "cells follow the window";
+            EXPECT_EQ(fieldsShown(shot, grid, marked), "");
         } else {
             ADD_FAILURE() << "the reversed label does not show";
         }
