@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <functional>
 #include <wx/fileconf.h>
 
 #include "gui/eventloop.h"
 #include "gui/mainframe.h"
 #include "link/fieldsconfig.h"
 #include "support/testsupport.h"
+#include "support/windowshot.h"
 
 class GuiFrameSession {
 public:
@@ -63,3 +65,22 @@ inline unsigned long xWindowOf(wxWindow* window)
     void* gdkWindow = widgetWindow(window->GetHandle());
     return gdkWindow ? xid(gdkWindow) : 0;
 }
+
+// Grabs the window from the X server, painting it again in front, until
+// shown says the picture is there or ten seconds pass: false when a grab
+// fails. The shot holds the last picture grabbed.
+inline bool grabUntilShown(wxWindow* window, WindowShot& shot, const std::function<bool(const WindowShot&)>& shown)
+{
+    for (int attempt = 0; attempt < 200; attempt++) {
+        mainFrame->Raise();
+        window->Refresh();
+        processEventsUntilIdle();
+        if (!grabWindow("", xWindowOf(window), shot))
+            return false;
+        if (shown(shot))
+            return true;
+        wxMilliSleep(50);
+    }
+    return true;
+}
+

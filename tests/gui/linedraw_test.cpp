@@ -170,16 +170,9 @@ TEST_F(WxLineDraw, TheScreenShowsTheControlsLines)
     const wxSize c = cell();
     const int y1 = (c.y - 1) / 2;
     WindowShot shot;
-    bool seen = false;
-    for (int attempt = 0; attempt < 200 && !seen; attempt++) {
-        mainFrame->Raise();
-        line->Refresh();
-        processEventsUntilIdle();
-        ASSERT_TRUE(grabWindow("", xWindowOf(line), shot));
-        seen = shot.width == picture.GetWidth() && shot.pixel(c.x, y1) == rgb(picture, c.x, y1);
-        if (!seen)
-            wxMilliSleep(50);
-    }
+    ASSERT_TRUE(grabUntilShown(line, shot, [&](const WindowShot& s) {
+        return s.width == picture.GetWidth() && s.pixel(c.x, y1) == rgb(picture, c.x, y1);
+    }));
     ASSERT_EQ(shot.width, picture.GetWidth());
     for (int x : {0, c.x, 2 * c.x, 5 * c.x - 1})
         for (int y : {0, y1, y1 + 1})

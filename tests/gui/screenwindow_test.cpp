@@ -497,16 +497,9 @@ TEST_P(WxScreenWindowBackground, PictureIsTiledOrStretchedOverTheWindow)
         ASSERT_TRUE(window->hasPicture()) << k.picture;
         const wxSize size = window->GetClientSize();
         WindowShot shot;
-        bool seen = false;
-        for (int attempt = 0; attempt < 200 && !seen; attempt++) {
-            mainFrame->Raise();
-            window->Refresh();
-            processEventsUntilIdle();
-            ASSERT_TRUE(grabWindow("", xWindowOf(window), shot));
-            seen = shot.width == size.x && shot.pixel(1, 1) == red;
-            if (!seen)
-                wxMilliSleep(50);
-        }
+        ASSERT_TRUE(grabUntilShown(window, shot, [&](const WindowShot& s) {
+            return s.width == size.x && s.pixel(1, 1) == red;
+        }));
         ASSERT_EQ(shot.width, size.x);
         auto at = [&](const std::array<int, 2>& p) { return shot.pixel(p[0] < 0 ? size.x + p[0] : p[0], p[1]); };
         for (const auto& p : k.reds)
