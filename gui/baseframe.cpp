@@ -239,8 +239,19 @@ void BaseFrame::onClose(wxCloseEvent& event)
     remoteExitRequest(20);
 }
 
+// A shown frame whose client area collapses to almost nothing takes back
+// its last usable size: under a busy window manager the toolkit can hand a
+// frame just shown a size of its decorations alone, and then keeps it at its
+// smallest (the menu bar), which no one asked for.
 void BaseFrame::onSize(wxSizeEvent&)
 {
+    const wxSize client = GetClientSize();
+    if (client.x >= MIN_USABLE_CLIENT && client.y >= MIN_USABLE_CLIENT) {
+        usableSize = GetSize();
+    } else if (IsShown() && !IsIconized() && usableSize.x > 0) {
+        SetSize(usableSize);
+        return;
+    }
     relayout();
 }
 

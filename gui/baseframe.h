@@ -106,6 +106,11 @@ private:
     void onActivate(wxActivateEvent& event);
     void onPaint(wxPaintEvent& event);
     void onEraseBackground(wxEraseEvent&) {}
+
+    // The last size whose client area held at least MIN_USABLE_CLIENT pixels
+    // each way: less is no size a user resizes a frame to.
+    static constexpr int MIN_USABLE_CLIENT = 16;
+    wxSize usableSize;
     wxDECLARE_EVENT_TABLE();
 };
 
