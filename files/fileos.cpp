@@ -550,6 +550,13 @@ int fileOsLock(int handle, uint64_t offset, uint64_t length, int seconds, int tr
             fileOsSetError(ERR_OVERLAPPING_LOCK);
             return -1;
         }
+    // The lock's record is made first, so that the moment the range is taken
+    // (often handed over by another process) the lock is ready to go on.
+    auto* lock = static_cast<locktracking*>(ZV_MALLOC(sizeof(locktracking)));
+    if (!lock) {
+        fileOsSetError(ERR_OUT_OF_MEMORY);
+        return -1;
+    }
     int32_t interval = 1000000 / triesPerSecond;
     int64_t passes = static_cast<int64_t>(seconds) * triesPerSecond + 1;
     bool locked = false;
@@ -561,22 +568,18 @@ int fileOsLock(int handle, uint64_t offset, uint64_t length, int seconds, int tr
             int reason = osGetLastError();
             int paused = pauseBetweenPasses(handle, offset, length, interval);
             if (paused < 0)
-                return -1;
+                break;
             locked = paused == 1;
             if (!locked)
                 osSetLastError(reason);
         }
     }
-    if (!locked)
-        return -1;
-    // The handle may have been closed and taken again while the passes waited.
-    record = handleTable[handle];
-    auto* lock = static_cast<locktracking*>(ZV_MALLOC(sizeof(locktracking)));
-    if (!lock) {
-        osUnlockFile(record->file->fd, offset, length);
-        fileOsSetError(ERR_OUT_OF_MEMORY);
+    if (!locked) {
+        ZV_FREE(lock);
         return -1;
     }
+    // The handle may have been closed and taken again while the passes waited.
+    record = handleTable[handle];
     *lock = {record, offset, length, record->file->locks};
     record->file->locks = lock;
     osSetLastError(entryError);
@@ -595,10 +598,11 @@ int fileOsUnlock(int handle, uint64_t offset, uint64_t length)
         }
         locktracking* lock = *link;
         *link = lock->next;
-        ZV_FREE(lock);
+        // The range goes back first: another process may be waiting for it.
         int64_t rc = withRetriesOn(handle, FILEOS_UNLOCK, isRetried, [&](HandleRecord& now) {
             return int64_t{osUnlockFile(now.file->fd, offset, length)};
         });
+        ZV_FREE(lock);
         return rc != 0 ? -1 : 0;
     });
 }

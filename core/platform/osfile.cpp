@@ -1,4 +1,5 @@
 // osfile.cpp - files, folders and error codes on Linux.
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -9,7 +10,9 @@
 #include <fcntl.h>
 #include <csignal>
 #include <sys/syscall.h>
+#include <pthread.h>
 #include <pwd.h>
+#include <sched.h>
 #include <stdio.h>
 #include <string>
 #include <sys/mman.h>
@@ -356,82 +359,249 @@ int osLockFile(int fd, uint64_t offset, uint64_t length)
     return failWithErrno();
 }
 
-// A waiting lock ends when the range is handed over or when the thread's
-// wake-up timer interrupts it. The timer repeats every millisecond after its
-// time, so that a signal that comes just before the wait begins is followed
-// by another: no wait outlives its time by more than a millisecond. The
-// timer is stopped as soon as the wait ends; a signal it sent meanwhile is
-// taken (and ignored) on the way back from stopping it, so no later system
-// call of the thread is cut short.
+// A waiting lock ends when the range is handed over or when the thread is
+// woken at the end of its time. The thread's timer does not signal the
+// waiting thread itself but a watch thread of the process, which wakes the
+// waiting thread only while that still waits and stops the timer once the
+// wait is over. So a wait that ends by the hand-over goes on at once,
+// without a system call to stop its timer, and no wake-up reaches a thread
+// after its wait: no later system call of the thread is cut short. The
+// timer repeats every millisecond after its time, so that a wake-up that
+// comes just before the wait begins is followed by another: no wait outlives
+// its time by more than a millisecond.
 namespace {
 
-struct WaitTimer {
-    bool made = false;
-    bool failed = false;
+// The states of a thread's wait slot; the fields of WaitSlot that hold in
+// each:
+//   WAIT_IDLE      no wait; the timer may still run (the watch stops it at
+//                  its next signal).
+//   WAIT_ARMING    the thread sets deadline and starts the timer.
+//   WAIT_WAITING   the thread waits (or is about to): deadline holds.
+//   WAIT_WAKING    the watch is sending the thread its wake-up.
+//   WAIT_WOKEN     a wake-up was sent; the thread may not have taken it yet.
+//   WAIT_STOPPING  the watch stops the timer of a wait that is over.
+enum WaitState : int { WAIT_IDLE, WAIT_ARMING, WAIT_WAITING, WAIT_WAKING, WAIT_WOKEN, WAIT_STOPPING };
+
+// One per thread that has waited for a lock; slots are never freed (a late
+// signal of a timer may still name one) but are taken again by new threads.
+struct WaitSlot {
+    std::atomic<int> state{WAIT_IDLE};
+    std::atomic<int64_t> deadline{0};   // monotonic nanoseconds
+    std::atomic<bool> made{false};      // timer exists
+    std::atomic<bool> taken{false};     // a live thread owns the slot
+    pid_t thread = 0;
     timer_t timer{};
-    ~WaitTimer()
-    {
-        if (made)
-            timer_delete(timer);
-    }
+    WaitSlot* next = nullptr;
 };
-thread_local WaitTimer waitTimer;
+
+std::atomic<WaitSlot*> waitSlots{nullptr};
+
+enum WatchState : int { WATCH_NONE, WATCH_STARTING, WATCH_RUNNING, WATCH_FAILED };
+std::atomic<int> watchState{WATCH_NONE};
+std::atomic<pid_t> watchThread{0};
 
 int wakeSignal() { return SIGRTMIN + 5; }
+int watchSignal() { return SIGRTMIN + 6; }
 
 void ignoreWake(int) {}
 
-bool makeWaitTimer()
+int64_t monotonicNanoseconds()
 {
-    if (waitTimer.made || waitTimer.failed)
-        return waitTimer.made;
-    static bool handlerSet = false;
-    if (!handlerSet) {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void stopTimer(timer_t timer)
+{
+    struct itimerspec never = {};
+    timer_settime(timer, 0, &never, nullptr);
+}
+
+// One signal of a slot's timer: wakes the thread if its time is up and it
+// still waits, stops the timer if the wait is over. A signal that comes
+// before the deadline is a late one of an earlier wait of the slot.
+void serveTimerSignal(WaitSlot& slot)
+{
+    int state = slot.state.load();
+    if (state == WAIT_WAITING || state == WAIT_WOKEN) {
+        if (monotonicNanoseconds() < slot.deadline.load() || !slot.state.compare_exchange_strong(state, WAIT_WAKING))
+            return;
+        syscall(SYS_tgkill, getpid(), slot.thread, wakeSignal());
+        slot.state.store(WAIT_WOKEN);
+    } else if (state == WAIT_IDLE && slot.state.compare_exchange_strong(state, WAIT_STOPPING)) {
+        if (slot.made.load())
+            stopTimer(slot.timer);
+        slot.state.store(WAIT_IDLE);
+    }
+}
+
+void* watchMain(void*)
+{
+    watchThread.store(static_cast<pid_t>(syscall(SYS_gettid)));
+    sigset_t wanted;
+    sigemptyset(&wanted);
+    sigaddset(&wanted, watchSignal());
+    for (;;) {
+        siginfo_t info;
+        if (sigwaitinfo(&wanted, &info) == watchSignal() && info.si_value.sival_ptr)
+            serveTimerSignal(*static_cast<WaitSlot*>(info.si_value.sival_ptr));
+    }
+    return nullptr;
+}
+
+// A child of fork has neither the watch thread nor the timers.
+void forgetWatchInChild()
+{
+    watchState.store(WATCH_NONE);
+    watchThread.store(0);
+    for (WaitSlot* slot = waitSlots.load(); slot; slot = slot->next) {
+        slot->made.store(false);
+        slot->state.store(WAIT_IDLE);
+    }
+}
+
+// Starts the watch thread once per process: every signal blocked in it, so
+// that signals for the process go to its other threads. False when it could
+// not be started.
+bool startWatch()
+{
+    int state = watchState.load();
+    if (state == WATCH_NONE && watchState.compare_exchange_strong(state, WATCH_STARTING)) {
         struct sigaction action = {};
         action.sa_handler = ignoreWake;
         sigemptyset(&action.sa_mask);
         action.sa_flags = 0;   // no SA_RESTART: the signal ends the wait
-        if (sigaction(wakeSignal(), &action, nullptr) != 0) {
-            waitTimer.failed = true;
-            return false;
+        static bool forkHandled = false;
+        if (!forkHandled)
+            forkHandled = pthread_atfork(nullptr, nullptr, forgetWatchInChild) == 0;
+        sigset_t all, kept;
+        sigfillset(&all);
+        pthread_t thread;
+        bool started = sigaction(wakeSignal(), &action, nullptr) == 0 && forkHandled &&
+                       pthread_sigmask(SIG_SETMASK, &all, &kept) == 0;
+        if (started) {
+            started = pthread_create(&thread, nullptr, watchMain, nullptr) == 0;
+            pthread_sigmask(SIG_SETMASK, &kept, nullptr);
         }
-        handlerSet = true;
+        if (started) {
+            pthread_detach(thread);
+            while (watchThread.load() == 0)
+                sched_yield();
+        }
+        watchState.store(started ? WATCH_RUNNING : WATCH_FAILED);
+        return started;
     }
-    struct sigevent event = {};
-    event.sigev_notify = SIGEV_THREAD_ID;
-    event.sigev_signo = wakeSignal();
-    event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
-    if (timer_create(CLOCK_MONOTONIC, &event, &waitTimer.timer) != 0) {
-        waitTimer.failed = true;
-        return false;
-    }
-    waitTimer.made = true;
-    return true;
+    while ((state = watchState.load()) == WATCH_STARTING)
+        sched_yield();
+    return state == WATCH_RUNNING;
 }
 
-void armWaitTimer(int32_t microseconds)
+// The calling thread's slot, taken (or made) on its first wait and given
+// back when the thread ends.
+struct SlotOwner {
+    WaitSlot* slot = nullptr;
+    ~SlotOwner()
+    {
+        if (!slot)
+            return;
+        int idle = WAIT_IDLE;
+        while (!slot->state.compare_exchange_weak(idle, WAIT_STOPPING)) {
+            idle = WAIT_IDLE;
+            sched_yield();
+        }
+        if (slot->made.exchange(false))
+            timer_delete(slot->timer);
+        slot->state.store(WAIT_IDLE);
+        slot->taken.store(false);
+    }
+};
+thread_local SlotOwner slotOwner;
+
+WaitSlot* takeSlot()
 {
+    for (WaitSlot* slot = waitSlots.load(); slot; slot = slot->next) {
+        bool free = false;
+        if (slot->taken.compare_exchange_strong(free, true))
+            return slot;
+    }
+    auto* slot = new WaitSlot;
+    slot->taken.store(true);
+    WaitSlot* head = waitSlots.load();
+    do
+        slot->next = head;
+    while (!waitSlots.compare_exchange_weak(head, slot));
+    return slot;
+}
+
+// The calling thread's slot with its timer, or none when the process cannot
+// time a wait.
+WaitSlot* threadSlot()
+{
+    if (!startWatch())
+        return nullptr;
+    if (!slotOwner.slot)
+        slotOwner.slot = takeSlot();
+    WaitSlot* slot = slotOwner.slot;
+    if (!slot->made.load()) {
+        struct sigevent event = {};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = watchSignal();
+        event.sigev_value.sival_ptr = slot;
+        event._sigev_un._tid = watchThread.load();
+        slot->thread = static_cast<pid_t>(syscall(SYS_gettid));
+        if (timer_create(CLOCK_MONOTONIC, &event, &slot->timer) != 0)
+            return nullptr;
+        slot->made.store(true);
+    }
+    return slot;
+}
+
+void beginWait(WaitSlot& slot, int32_t microseconds)
+{
+    // The watch may still be stopping the timer of the last wait.
+    int idle = WAIT_IDLE;
+    while (!slot.state.compare_exchange_weak(idle, WAIT_ARMING)) {
+        idle = WAIT_IDLE;
+        sched_yield();
+    }
     struct itimerspec when = {};
     when.it_value.tv_sec = microseconds / 1000000;
     when.it_value.tv_nsec = static_cast<long>(microseconds % 1000000) * 1000;
     if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0)
         when.it_value.tv_nsec = 1000;
     when.it_interval.tv_nsec = 1000000;
-    timer_settime(waitTimer.timer, 0, &when, nullptr);
+    slot.deadline.store(monotonicNanoseconds() + static_cast<int64_t>(when.it_value.tv_sec) * 1000000000 +
+                        when.it_value.tv_nsec);
+    timer_settime(slot.timer, 0, &when, nullptr);
+    slot.state.store(WAIT_WAITING);
 }
 
-void disarmWaitTimer()
+// Ends the wait of the slot; a wake-up the watch sent meanwhile is taken
+// (and ignored) here, on the way back from a system call that cannot be cut
+// short, so none is left for a later one.
+void endWait(WaitSlot& slot)
 {
-    struct itimerspec never = {};
-    timer_settime(waitTimer.timer, 0, &never, nullptr);
+    for (;;) {
+        int state = slot.state.load();
+        if (state == WAIT_WAKING) {
+            sched_yield();
+            continue;
+        }
+        if (slot.state.compare_exchange_weak(state, WAIT_IDLE)) {
+            if (state == WAIT_WOKEN)
+                syscall(SYS_getppid);
+            return;
+        }
+    }
 }
 
-int waitForRange(int fd, short type, uint64_t offset, uint64_t length, int32_t microseconds)
+int waitForRange(WaitSlot& slot, int fd, short type, uint64_t offset, uint64_t length, int32_t microseconds)
 {
-    armWaitTimer(microseconds);
+    beginWait(slot, microseconds);
     int rc = setRangeLock(fd, type, offset, length, F_OFD_SETLKW);
     int reason = errno;
-    disarmWaitTimer();
+    endWait(slot);
     errno = reason;
     return rc;
 }
@@ -440,13 +610,14 @@ int waitForRange(int fd, short type, uint64_t offset, uint64_t length, int32_t m
 
 int osLockFileWaiting(int fd, uint64_t offset, uint64_t length, int32_t microseconds)
 {
-    if (!makeWaitTimer()) {
+    WaitSlot* slot = threadSlot();
+    if (!slot) {
         // Without a timer the range is tried once.
         return osLockFile(fd, offset, length);
     }
-    int rc = waitForRange(fd, F_WRLCK, offset, length, microseconds);
+    int rc = waitForRange(*slot, fd, F_WRLCK, offset, length, microseconds);
     if (rc != 0 && errno == EBADF && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY)
-        rc = waitForRange(fd, F_RDLCK, offset, length, microseconds);
+        rc = waitForRange(*slot, fd, F_RDLCK, offset, length, microseconds);
     if (rc == 0)
         return 0;
     if (errno == EINTR || errno == EAGAIN || errno == EACCES || errno == EDEADLK) {

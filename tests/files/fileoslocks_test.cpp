@@ -193,6 +193,45 @@ TEST_F(FileOsLocks, AWaitThatRanOutLeavesNoWakeUpBehind)
     EXPECT_EQ(tryLock(a, HIGH, 1), 0);
 }
 
+// A wait that ends by the hand-over leaves no wake-up behind either, though
+// its time had not run out: the sleep after it is not cut short when that
+// time comes.
+TEST_F(FileOsLocks, AWaitEndedByTheHandOverLeavesNoWakeUpBehind)
+{
+    LockHolder child;
+    ASSERT_TRUE(child.start(name, HIGH, 4, 20000));
+    EXPECT_EQ(fileOsLock(a, HIGH, 1, 5, 1), 0);
+    timespec pause{0, 50000000};
+    EXPECT_EQ(nanosleep(&pause, nullptr), 0);
+    EXPECT_EQ(fileOsUnlock(a, HIGH, 1), 0);
+    EXPECT_EQ(child.finish(), 0);
+}
+
+// A process forked after its parent has waited for a lock times its own
+// waits: the wait runs out instead of lasting as long as the holder.
+TEST_F(FileOsLocks, AChildForkedAfterAWaitTimesItsOwnWaits)
+{
+    LockHolder holder;
+    ASSERT_TRUE(holder.start(name, HIGH, 4));
+    ASSERT_EQ(fileOsLock(a, HIGH, 1, 0, 10), -1);   // one pass: no wait
+    ASSERT_EQ(fileOsLock(a, HIGH, 1, 1, 10), -1);   // waits, and runs out
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(20);   // a wait that never ends ends the child here
+        int handle = fileOsOpen(name.c_str(), 2, OFW_EXISTING);
+        bool ranOut = handle >= 0 && fileOsLock(handle, HIGH, 1, 1, 10) == -1 && fileOsGetError() == 4320;
+        _exit(ranOut ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "the child's wait did not end (signal " << WTERMSIG(status) << ")";
+    if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_EQ(holder.finish(), 0);
+}
+
 int closedDuringWait = -1;
 
 void closeDuringWait()
