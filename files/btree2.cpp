@@ -12,7 +12,8 @@
 //   4    8 bytes     identity      the key file's own number (btree.h), stored as is
 //   12   4 bytes     journal mark  set while a sharing process's journal holds a change (btree.h)
 //   16   uint32      change count  odd while a sharing process changes the index (btree.h)
-//   20   56 x int32  reserved, zero
+//   20   uint32      journal generation  raised when a process cuts or deletes the journal (btree.h)
+//   24   55 x int32  reserved, zero
 //   244  int16       keySize       key bytes + 4 (the record number); at most 128
 //   246  int16       reserved
 //   248  int16       maxInnerKeys  1012 / (keySize + 8)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <poll.h>
@@ -772,6 +773,97 @@ TEST(KeyedKinds, TheChangeCounterOfASharedKeyFile)
     EXPECT_EQ(storedCounter(path), 8u);
     EXPECT_EQ(readByKey(s, numbered(30)), 31);
     EXPECT_EQ(storedCounter(path), 8u);
+}
+
+// A Station whose key file has its rollback journal, as OPEN gives it.
+struct JournaledStation : Station {
+    int open(const Keyed& f)
+    {
+        if (int error = Station::open(f))
+            return error;
+        snprintf(key.fileName, sizeof key.fileName, ":%s", f.dir.file("k0.key").c_str());
+        return keyJournalAttach(&key, key.handle);
+    }
+    ~JournaledStation() { keyJournalDetach(&key); }
+};
+
+// Writes records through s from number `from` on until one of them
+// journals its change: the next number, or -1 when a write fails.
+int writeUntilJournaled(JournaledStation& s, int from)
+{
+    int64_t changes = keyJournalCounts.changes;
+    for (; keyJournalCounts.changes == changes; from++)
+        if (writeRecord(s, numbered(from)) != 0)
+            return -1;
+    return from;
+}
+
+// The process dies at the first node write of a journaled change of this key file.
+const fcb* killedInside = nullptr;
+void dieInsideTheChange(int, int64_t offset, const void*, int64_t)
+{
+    if (offset >= BTREE2_FIRST_NODE_OFFSET && keyJournalActive(killedInside))
+        raise(SIGKILL);
+}
+
+// A process sharing a version-2 key file keeps its journal open (and mapped)
+// between changes. Another process that closes the file deletes the
+// journal, one that opens it cuts the journal to nothing; either way the
+// next change of the first process still goes into the journal that has
+// the file's name, so that when it dies inside that change the next user
+// finds the journal and rolls the change back.
+TEST(KeyedKinds, ASharedChangeAfterAnotherUserClosedOrOpenedTheFileIsRolledBack)
+{
+    for (bool otherCloses : {true, false}) {
+        SCOPED_TRACE(otherCloses ? "the other user closes" : "the other user opens");
+        Keyed f;
+        ufcb* u = f.addKey(V2, 1, 8);
+        const int before = 200;
+        for (int i = 0; i < before; i++)
+            ASSERT_EQ(f.write(u, numbered(i)), 0);
+        std::string journal = f.dir.file("k0.key") + KEY_JOURNAL_SUFFIX;
+        fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int code = 0;
+            JournaledStation first;
+            int next = first.open(f) == 0 ? writeUntilJournaled(first, 1000) : -1;
+            {
+                JournaledStation other;
+                if (next < 0 || other.open(f) != 0)
+                    _exit(2);
+                if (otherCloses) {
+                    next = writeUntilJournaled(other, next);
+                } else {
+                    // An OPEN rolls back what a dead process left, under the marker.
+                    bool rolledBack = false;
+                    if (qkLock(other.key.handle, 1) != 0 || keyJournalRecover(&other.key, &rolledBack) != 0)
+                        code = 3;
+                    qkUnlock(other.key.handle);
+                }
+            }
+            if (code != 0 || next < 0)
+                _exit(code ? code : 4);
+            killedInside = &first.key;
+            fileOsChangeHook = dieInsideTheChange;
+            writeUntilJournaled(first, next);
+            _exit(5);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended with " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        EXPECT_TRUE(fileExists(journal));
+        int64_t rollbacks = keyJournalCounts.rollbacks;
+        JournaledStation next;
+        ASSERT_EQ(next.open(f), 0);
+        EXPECT_EQ(readByKey(next, numbered(0)), 1);
+        EXPECT_EQ(keyJournalCounts.rollbacks, rollbacks + 1);
+        EXPECT_EQ(btree2Check(&next.key), 0);
+        for (int i = 0; i < before; i++)
+            EXPECT_EQ(readByKey(next, numbered(i)), i + 1) << i;
+    }
 }
 
 } // namespace
