@@ -82,8 +82,9 @@ struct Btree2Work {
     int32_t keepNodes;
     int32_t keptCapacity;       // nodes the allocation has room for
     int32_t brrNumber;          // the node in brr, 0 none
-    // A NOSHR key file whose journal is in memory: its first viewBytes
-    // mapped (of the file on viewHandle) for the nodes rewritten in place.
+    // A key file whose journal is in memory (held NOSHR, or shared and
+    // mapped for reading): its first viewBytes mapped (of the file on
+    // viewHandle) for the nodes rewritten in place.
     uint8_t* view;
     int64_t viewBytes;
     int32_t viewHandle;
@@ -498,15 +499,19 @@ static void dropView(Btree2Work* w)
 
 // A mapping of the key file that reaches past node `last`, for the nodes an
 // update rewrites in place, or none (they are written through the handle).
-// Only a file held NOSHR whose journal is in memory has one: a store there
-// costs no system call but can be cut short, so every update stored there
-// is journaled.
+// Only a file whose journal is in memory has one: held NOSHR, or shared
+// where the system maps the file for reading (every process of this machine
+// then sees a store at once, as it sees a write). A store there costs no
+// system call but can be cut short, so every update stored there is
+// journaled.
 static uint8_t* viewFor(fcb* keyFile, int32_t last)
 {
     Btree2Work* w = workOf(keyFile);
-    if (w->view && (!w->keepNodes || w->viewHandle != w->handle || !keyJournalInMemory(keyFile)))
+    bool shared = !w->keepNodes;
+    bool inMemory = (!shared || (w->readView && w->readViewHandle == w->handle)) && keyJournalInMemory(keyFile, shared);
+    if (w->view && (w->viewHandle != w->handle || !inMemory))
         dropView(w);
-    if (!w->keepNodes || w->viewRefused || !keyJournalInMemory(keyFile))
+    if (w->viewRefused || !inMemory)
         return nullptr;
     int64_t end = nodeOffset(last) + NODE;
     if (end > w->viewBytes) {

@@ -393,11 +393,13 @@ static int rollBack(fcb* keyFile, KeyJournal* j, int handle, bool* rolledBack)
     return 0;
 }
 
-// Whether a shared change of this key file sets its journal mark.
-static bool marksKeyFile(const fcb* keyFile, const KeyJournal* j)
+static bool isVersion2(const fcb* keyFile)
 {
-    return j->shared && keyFile->kind == FCB_KIND_BTREE && keyFile->btreeVersion == 2 && keyFile->handle > 0;
+    return keyFile->kind == FCB_KIND_BTREE && keyFile->btreeVersion == 2 && keyFile->handle > 0;
 }
+
+// Whether a shared change of this key file sets its journal mark.
+static bool marksKeyFile(const fcb* keyFile, const KeyJournal* j) { return j->shared && isVersion2(keyFile); }
 
 #define MARK_VIEW_BYTES 512
 
@@ -447,13 +449,11 @@ static int storeMark(fcb* keyFile, bool set)
     return 0;
 }
 
-// The journal generation of a shared version-2 key file where its mapping
-// shows every process's stores at once, or none: the journal's handle is
-// then checked with the system before each change. The caller holds the
-// update marker.
-static const uint32_t* generationSeen(fcb* keyFile, KeyJournal* j)
+// The journal generation of a version-2 key file where its mapping shows
+// every process's stores at once, or none.
+static const uint32_t* generationView(fcb* keyFile, KeyJournal* j)
 {
-    if (!marksKeyFile(keyFile, j) || !markViewOf(keyFile, j))
+    if (!isVersion2(keyFile) || !markViewOf(keyFile, j))
         return nullptr;
     if (j->markViewSeenByAll == 0) {
         // The system maps a file for reading only where every process
@@ -467,6 +467,14 @@ static const uint32_t* generationSeen(fcb* keyFile, KeyJournal* j)
     if (j->markViewSeenByAll < 0)
         return nullptr;
     return reinterpret_cast<const uint32_t*>(j->markView + BTREE_JOURNAL_GENERATION_OFFSET);
+}
+
+// The same for a key file this process shares, or none: the journal's
+// handle is then checked with the system before each change. The caller
+// holds the update marker.
+static const uint32_t* generationSeen(fcb* keyFile, KeyJournal* j)
+{
+    return j->shared ? generationView(keyFile, j) : nullptr;
 }
 
 // Whether the key file's header names the key file this journal belongs
@@ -680,10 +688,10 @@ bool keyJournalActive(const fcb* keyFile)
     return j && j->depth > 0;
 }
 
-bool keyJournalInMemory(const fcb* keyFile)
+bool keyJournalInMemory(fcb* keyFile, bool shared)
 {
-    const KeyJournal* j = journalOf(keyFile);
-    return j && !j->viewRefused;
+    KeyJournal* j = journalOf(keyFile);
+    return j && !j->viewRefused && (!shared || generationView(keyFile, j));
 }
 
 int keyJournalBegin(fcb* keyFile, int64_t fileLength, bool shared)

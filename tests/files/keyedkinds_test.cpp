@@ -798,20 +798,26 @@ int writeUntilJournaled(JournaledStation& s, int from)
     return from;
 }
 
-// The process dies at the first node write of a journaled change of this key file.
-const fcb* killedInside = nullptr;
-void dieInsideTheChange(int, int64_t offset, const void*, int64_t)
+// At its tornAt-th store of a node within one page (a write there could not
+// be cut), the process stores half of it and dies.
+int tornAt = 1;
+void tearANodeStore(int fd, int64_t offset, const void* bytes, int64_t count)
 {
-    if (offset >= BTREE2_FIRST_NODE_OFFSET && keyJournalActive(killedInside))
-        raise(SIGKILL);
+    static int stores = 0;
+    if (offset < BTREE2_FIRST_NODE_OFFSET || count != BTREE2_NODE_BYTES || keyJournalCrossesPage(offset, count) ||
+        ++stores < tornAt)
+        return;
+    ssize_t put = pwrite(fd, bytes, static_cast<size_t>(count / 2), offset);
+    (void)put;
+    raise(SIGKILL);
 }
 
 // A process sharing a version-2 key file keeps its journal open (and mapped)
 // between changes. Another process that closes the file deletes the
 // journal, one that opens it cuts the journal to nothing; either way the
 // next change of the first process still goes into the journal that has
-// the file's name, so that when it dies inside that change the next user
-// finds the journal and rolls the change back.
+// the file's name, so that when it dies inside that change (half a node
+// stored) the next user finds the journal and rolls the change back.
 TEST(KeyedKinds, ASharedChangeAfterAnotherUserClosedOrOpenedTheFileIsRolledBack)
 {
     for (bool otherCloses : {true, false}) {
@@ -845,9 +851,8 @@ TEST(KeyedKinds, ASharedChangeAfterAnotherUserClosedOrOpenedTheFileIsRolledBack)
             }
             if (code != 0 || next < 0)
                 _exit(code ? code : 4);
-            killedInside = &first.key;
-            fileOsChangeHook = dieInsideTheChange;
-            writeUntilJournaled(first, next);
+            fileOsChangeHook = tearANodeStore;
+            writeRecord(first, numbered(next));
             _exit(5);
         }
         int status = 0;
@@ -864,6 +869,57 @@ TEST(KeyedKinds, ASharedChangeAfterAnotherUserClosedOrOpenedTheFileIsRolledBack)
         for (int i = 0; i < before; i++)
             EXPECT_EQ(readByKey(next, numbered(i)), i + 1) << i;
     }
+}
+
+// A sharing writer stores the nodes it rewrites in place into a mapping of
+// the key file, where its death can cut a store at any byte: killed with
+// half a node stored, it leaves the journal that puts the whole old node
+// back for the next user, and every WRITE it returned stays.
+TEST(KeyedKinds, ASharedWriterKilledHalfwayThroughANodeStoreIsRolledBack)
+{
+    Keyed f;
+    ufcb* u = f.addKey(V2, 1, 8);
+    const int before = 200;
+    for (int i = 0; i < before; i++)
+        ASSERT_EQ(f.write(u, numbered(i)), 0);
+    int returned[2];
+    ASSERT_EQ(pipe(returned), 0);
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(returned[0]);
+        JournaledStation writer;
+        if (writer.open(f) != 0)
+            _exit(2);
+        tornAt = 40;
+        fileOsChangeHook = tearANodeStore;
+        for (int i = 0; i < before; i++) {
+            if (writeRecord(writer, numbered(1000 + i)) != 0)
+                _exit(3);
+            sendByte(returned[1], 'w');
+        }
+        _exit(4);
+    }
+    close(returned[1]);
+    int count = 0;
+    while (takeByte(returned[0]) == 'w')
+        count++;
+    close(returned[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended with " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    int64_t rollbacks = keyJournalCounts.rollbacks;
+    JournaledStation next;
+    ASSERT_EQ(next.open(f), 0);
+    EXPECT_EQ(readByKey(next, numbered(0)), 1);
+    EXPECT_EQ(keyJournalCounts.rollbacks, rollbacks + 1);
+    EXPECT_EQ(btree2Check(&next.key), 0);
+    for (int i = 0; i < before; i++)
+        EXPECT_EQ(readByKey(next, numbered(i)), i + 1) << i;
+    for (int i = 0; i < count; i++)
+        EXPECT_EQ(readByKey(next, numbered(1000 + i)), before + 1 + i) << i;
 }
 
 } // namespace
