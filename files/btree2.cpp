@@ -985,7 +985,7 @@ struct UpdatePlan {
     struct Item {
         int32_t number;
         int32_t append;         // 0 rewritten in place, 1 appended, 2 left out (abandoned)
-        const uint8_t* kept;    // in-place items: the node as read when it is kept, else none
+        const uint8_t* kept;    // in-place items: the node as read when it is kept or in brr, else none
         uint8_t copy[NODE];     // in-place items: the node as read when it is not kept
         uint8_t node[NODE];
     };
@@ -1008,7 +1008,8 @@ static UpdatePlan thePlan;
 static Gathered theGathered;
 
 // An in-place item's node as it was before the update. Kept copies change
-// only when the whole plan is written, so the kept one serves.
+// only when the whole plan is written, and so does the leaf the update's
+// search left in brr, so either serves.
 static const uint8_t* before(const UpdatePlan::Item& item) { return item.kept ? item.kept : item.copy; }
 
 static UpdatePlan* freshPlan()
@@ -1025,13 +1026,17 @@ static UpdatePlan::Item* planFind(UpdatePlan* plan, int32_t number)
     return nullptr;
 }
 
-// The working copy of a node rewritten in place, read on first use.
-static int planNode(fcb* keyFile, UpdatePlan* plan, int32_t number, uint8_t** node)
+// The working copy of a node rewritten in place, read on first use unless
+// it is kept or is the leaf in brr (searched: the position's last level).
+static int planNode(fcb* keyFile, UpdatePlan* plan, int32_t number, uint8_t** node, const BtreePosition* searched = nullptr)
 {
     UpdatePlan::Item* item = planFind(plan, number);
     if (!item) {
+        Btree2Work* w = workOf(keyFile);
         item = &plan->items[plan->count];
-        item->kept = keptCopy(workOf(keyFile), number);
+        item->kept = keptCopy(w, number);
+        if (!item->kept && searched && number == searched->brec[searched->blevel] && w->brrNumber == number)
+            item->kept = w->brr;
         if (!item->kept) {
             int r = readNode(keyFile, number, item->copy);
             if (r != 0)
@@ -1213,7 +1218,7 @@ int btree2Insert(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
     int level = pos.blevel;
     int at = pos.bknbr[level];
     uint8_t* leaf = nullptr;
-    r = planNode(keyFile, plan, pos.brec[level], &leaf);
+    r = planNode(keyFile, plan, pos.brec[level], &leaf, &pos);
     if (r == 0 && nbrKeys(leaf) < w->maxKeys) {
         insertLeafEntry(w, leaf, at, entry, recordNumber);
         r = planWrite(keyFile, plan, 0);
@@ -1421,7 +1426,7 @@ int btree2Delete(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
     }
     uint8_t* leaf = nullptr;
     if (r == 0)
-        r = planNode(keyFile, plan, pos.brec[level], &leaf);
+        r = planNode(keyFile, plan, pos.brec[level], &leaf, &pos);
     if (r != 0) {
         return r;
     }
