@@ -812,6 +812,22 @@ void tearANodeStore(int fd, int64_t offset, const void* bytes, int64_t count)
     raise(SIGKILL);
 }
 
+// The next user after a sharing writer of f died inside a change (status
+// as waitpid gave it): it rolls the change back, once, and finds the index
+// whole, with records 0 to before - 1 at their numbers.
+void expectTheNextUserRollsBack(const Keyed& f, int status, int before, JournaledStation& next)
+{
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended with " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    int64_t rollbacks = keyJournalCounts.rollbacks;
+    ASSERT_EQ(next.open(f), 0);
+    EXPECT_EQ(readByKey(next, numbered(0)), 1);
+    EXPECT_EQ(keyJournalCounts.rollbacks, rollbacks + 1);
+    EXPECT_EQ(btree2Check(&next.key), 0);
+    for (int i = 0; i < before; i++)
+        EXPECT_EQ(readByKey(next, numbered(i)), i + 1) << i;
+}
+
 // A process sharing a version-2 key file keeps its journal open (and mapped)
 // between changes. Another process that closes the file deletes the
 // journal, one that opens it cuts the journal to nothing; either way the
@@ -857,17 +873,9 @@ TEST(KeyedKinds, ASharedChangeAfterAnotherUserClosedOrOpenedTheFileIsRolledBack)
         }
         int status = 0;
         waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended with " << WEXITSTATUS(status);
-        EXPECT_EQ(WTERMSIG(status), SIGKILL);
         EXPECT_TRUE(fileExists(journal));
-        int64_t rollbacks = keyJournalCounts.rollbacks;
         JournaledStation next;
-        ASSERT_EQ(next.open(f), 0);
-        EXPECT_EQ(readByKey(next, numbered(0)), 1);
-        EXPECT_EQ(keyJournalCounts.rollbacks, rollbacks + 1);
-        EXPECT_EQ(btree2Check(&next.key), 0);
-        for (int i = 0; i < before; i++)
-            EXPECT_EQ(readByKey(next, numbered(i)), i + 1) << i;
+        expectTheNextUserRollsBack(f, status, before, next);
     }
 }
 
@@ -908,16 +916,10 @@ TEST(KeyedKinds, ASharedWriterKilledHalfwayThroughANodeStoreIsRolledBack)
     close(returned[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended with " << WEXITSTATUS(status);
-    EXPECT_EQ(WTERMSIG(status), SIGKILL);
-    int64_t rollbacks = keyJournalCounts.rollbacks;
     JournaledStation next;
-    ASSERT_EQ(next.open(f), 0);
-    EXPECT_EQ(readByKey(next, numbered(0)), 1);
-    EXPECT_EQ(keyJournalCounts.rollbacks, rollbacks + 1);
-    EXPECT_EQ(btree2Check(&next.key), 0);
-    for (int i = 0; i < before; i++)
-        EXPECT_EQ(readByKey(next, numbered(i)), i + 1) << i;
+    expectTheNextUserRollsBack(f, status, before, next);
+    if (HasFatalFailure())
+        return;
     for (int i = 0; i < count; i++)
         EXPECT_EQ(readByKey(next, numbered(1000 + i)), before + 1 + i) << i;
 }
