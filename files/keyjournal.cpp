@@ -524,6 +524,13 @@ static bool raiseGeneration(fcb* keyFile, KeyJournal* j)
         return true;
     j->handleChecked = false;
     int saved = fileOsGetError();
+    // A file shorter than its headers (emptied, or not yet made) keeps no
+    // generation, and its mapping must not be read there.
+    int64_t length = fileOsLength(keyFile->handle);
+    if (length < MARK_VIEW_BYTES) {
+        fileOsSetError(saved);
+        return length >= 0;
+    }
     uint8_t header[MARK_VIEW_BYTES];
     const uint8_t* h = markViewOf(keyFile, j);
     keyFile->filePos = -1;

@@ -828,6 +828,22 @@ void expectTheNextUserRollsBack(const Keyed& f, int status, int before, Journale
         EXPECT_EQ(readByKey(next, numbered(i)), i + 1) << i;
 }
 
+// A shared key file emptied under its user (a DROP) loses its journal
+// with nothing else read from the file's header.
+TEST(KeyedKinds, AnEmptiedSharedKeyFileLosesItsJournal)
+{
+    Keyed f;
+    f.addKey(V2, 1, 8);
+    JournaledStation s;
+    ASSERT_EQ(s.open(f), 0);
+    ASSERT_GE(writeUntilJournaled(s, 0), 0);
+    std::string journal = f.dir.file("k0.key") + KEY_JOURNAL_SUFFIX;
+    ASSERT_TRUE(fileExists(journal));
+    ASSERT_EQ(fileOsSetLength(s.key.handle, 0), 0);
+    keyJournalDiscard(&s.key);
+    EXPECT_FALSE(fileExists(journal));
+}
+
 // A process sharing a version-2 key file keeps its journal open (and mapped)
 // between changes. Another process that closes the file deletes the
 // journal, one that opens it cuts the journal to nothing; either way the
