@@ -64,6 +64,16 @@ uint64_t btreeFileIdentity(int handle);
 // after its search knows that nothing changed under it.
 #define BTREE_CHANGE_COUNTER_OFFSET 272
 #define BTREE_CHANGE_COUNTER_BYTES 4
+// The journal generation of a version-2 key file, after the change counter
+// (4 bytes, machine order, zero in a file made before it was kept): raised
+// under the update marker by every process that cuts the file's journal
+// shorter or deletes it, so that a sharing process that finds the number it
+// saw when it last checked its handle on the journal keeps using the handle
+// and its mapping without asking the system.
+#define BTREE_JOURNAL_GENERATION_OFFSET 276
+#define BTREE_JOURNAL_GENERATION_BYTES 4
+// The version byte of a B-tree key file: 1 or 2.
+#define BTREE_VERSION_OFFSET 508
 
 // The error of a node write that failed or fell short: the mapped last error
 // (4239 for a full disk), else 50.

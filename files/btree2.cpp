@@ -12,7 +12,8 @@
 //   4    8 bytes     identity      the key file's own number (btree.h), stored as is
 //   12   4 bytes     journal mark  set while a sharing process's journal holds a change (btree.h)
 //   16   uint32      change count  odd while a sharing process changes the index (btree.h)
-//   20   56 x int32  reserved, zero
+//   20   uint32      journal generation  raised when a process cuts or deletes the journal (btree.h)
+//   24   55 x int32  reserved, zero
 //   244  int16       keySize       key bytes + 4 (the record number); at most 128
 //   246  int16       reserved
 //   248  int16       maxInnerKeys  1012 / (keySize + 8)
@@ -81,8 +82,9 @@ struct Btree2Work {
     int32_t keepNodes;
     int32_t keptCapacity;       // nodes the allocation has room for
     int32_t brrNumber;          // the node in brr, 0 none
-    // A NOSHR key file whose journal is in memory: its first viewBytes
-    // mapped (of the file on viewHandle) for the nodes rewritten in place.
+    // A key file whose journal is in memory (held NOSHR, or shared and
+    // mapped for reading): its first viewBytes mapped (of the file on
+    // viewHandle) for the nodes rewritten in place.
     uint8_t* view;
     int64_t viewBytes;
     int32_t viewHandle;
@@ -497,15 +499,19 @@ static void dropView(Btree2Work* w)
 
 // A mapping of the key file that reaches past node `last`, for the nodes an
 // update rewrites in place, or none (they are written through the handle).
-// Only a file held NOSHR whose journal is in memory has one: a store there
-// costs no system call but can be cut short, so every update stored there
-// is journaled.
+// Only a file whose journal is in memory has one: held NOSHR, or shared
+// where the system maps the file for reading (every process of this machine
+// then sees a store at once, as it sees a write). A store there costs no
+// system call but can be cut short, so every update stored there is
+// journaled.
 static uint8_t* viewFor(fcb* keyFile, int32_t last)
 {
     Btree2Work* w = workOf(keyFile);
-    if (w->view && (!w->keepNodes || w->viewHandle != w->handle || !keyJournalInMemory(keyFile)))
+    bool shared = !w->keepNodes;
+    bool inMemory = (!shared || (w->readView && w->readViewHandle == w->handle)) && keyJournalInMemory(keyFile, shared);
+    if (w->view && (w->viewHandle != w->handle || !inMemory))
         dropView(w);
-    if (!w->keepNodes || w->viewRefused || !keyJournalInMemory(keyFile))
+    if (w->viewRefused || !inMemory)
         return nullptr;
     int64_t end = nodeOffset(last) + NODE;
     if (end > w->viewBytes) {
@@ -979,7 +985,7 @@ struct UpdatePlan {
     struct Item {
         int32_t number;
         int32_t append;         // 0 rewritten in place, 1 appended, 2 left out (abandoned)
-        const uint8_t* kept;    // in-place items: the node as read when it is kept, else none
+        const uint8_t* kept;    // in-place items: the node as read when it is kept or in brr, else none
         uint8_t copy[NODE];     // in-place items: the node as read when it is not kept
         uint8_t node[NODE];
     };
@@ -1002,7 +1008,8 @@ static UpdatePlan thePlan;
 static Gathered theGathered;
 
 // An in-place item's node as it was before the update. Kept copies change
-// only when the whole plan is written, so the kept one serves.
+// only when the whole plan is written, and so does the leaf the update's
+// search left in brr, so either serves.
 static const uint8_t* before(const UpdatePlan::Item& item) { return item.kept ? item.kept : item.copy; }
 
 static UpdatePlan* freshPlan()
@@ -1019,13 +1026,17 @@ static UpdatePlan::Item* planFind(UpdatePlan* plan, int32_t number)
     return nullptr;
 }
 
-// The working copy of a node rewritten in place, read on first use.
-static int planNode(fcb* keyFile, UpdatePlan* plan, int32_t number, uint8_t** node)
+// The working copy of a node rewritten in place, read on first use unless
+// it is kept or is the leaf in brr (searched: the position's last level).
+static int planNode(fcb* keyFile, UpdatePlan* plan, int32_t number, uint8_t** node, const BtreePosition* searched = nullptr)
 {
     UpdatePlan::Item* item = planFind(plan, number);
     if (!item) {
+        Btree2Work* w = workOf(keyFile);
         item = &plan->items[plan->count];
-        item->kept = keptCopy(workOf(keyFile), number);
+        item->kept = keptCopy(w, number);
+        if (!item->kept && searched && number == searched->brec[searched->blevel] && w->brrNumber == number)
+            item->kept = w->brr;
         if (!item->kept) {
             int r = readNode(keyFile, number, item->copy);
             if (r != 0)
@@ -1207,7 +1218,7 @@ int btree2Insert(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
     int level = pos.blevel;
     int at = pos.bknbr[level];
     uint8_t* leaf = nullptr;
-    r = planNode(keyFile, plan, pos.brec[level], &leaf);
+    r = planNode(keyFile, plan, pos.brec[level], &leaf, &pos);
     if (r == 0 && nbrKeys(leaf) < w->maxKeys) {
         insertLeafEntry(w, leaf, at, entry, recordNumber);
         r = planWrite(keyFile, plan, 0);
@@ -1415,7 +1426,7 @@ int btree2Delete(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
     }
     uint8_t* leaf = nullptr;
     if (r == 0)
-        r = planNode(keyFile, plan, pos.brec[level], &leaf);
+        r = planNode(keyFile, plan, pos.brec[level], &leaf, &pos);
     if (r != 0) {
         return r;
     }

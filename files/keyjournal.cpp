@@ -36,9 +36,16 @@
 // reserved on the disk beforehand): a change stores its pieces there and
 // clears the mark with a store, without a system call, and what was stored
 // stays in the file when the process dies. A shared key file's journal is
-// written and cleared through its handle, which is kept between changes
-// only while the file still has its name: another process may delete it
-// between two changes.
+// kept open between changes only while the file still has its name: another
+// process may delete it, or cut it shorter, between two changes. Each such
+// cut or deletion raises the journal generation in the key file's B-tree
+// header (btree.h), so that a sharing process that finds the number it saw
+// when it last checked its handle knows, without a system call, that the
+// handle still serves. Where every process reaches the key file through this
+// machine's page cache (not a network file system, whose other workstations'
+// stores stay unseen in a mapping), a shared journal is mapped as well, as a
+// NOSHR one is; elsewhere it is written and cleared through its handle,
+// checked before each change.
 #include "files/keyjournal.h"
 
 #include <sys/random.h>
@@ -94,6 +101,13 @@ struct KeyJournal {
     uint8_t* markView;
     int markViewHandle;
     bool markViewRefused;
+    // Whether markView shows the stores of every process that shares the
+    // file (a file of this machine): 0 not yet known, 1 yes, -1 no.
+    int markViewSeenByAll;
+    // The journal generation the key file held when this process last found
+    // its handle on the journal linked under its name (handleChecked).
+    uint32_t generation;
+    bool handleChecked;
     int64_t fileLength;      // the key file's length at the change's start
     int64_t end;             // where the next piece goes
     uint64_t number;
@@ -213,6 +227,7 @@ static void closeJournal(KeyJournal* j)
     if (j->handle > 0)
         fileOsClose(j->handle);
     j->handle = 0;
+    j->handleChecked = false;
 }
 
 int keyJournalAttach(fcb* keyFile, int handle)
@@ -325,10 +340,14 @@ static JournalHolds parseJournal(const std::vector<uint8_t>& b, const char* keyP
     return JOURNAL_CHANGE;
 }
 
+static bool raiseGeneration(fcb* keyFile, KeyJournal* j);
+
 // Reads the journal through handle and rolls back what it holds onto the key
-// file; then the journal is cleared. 0, 4128 when the journal cannot be read
-// or is unusable (it is left as it is), or the error of the key file's writes.
-static int rollBack(const fcb* keyFile, KeyJournal* j, int handle, bool* rolledBack)
+// file; then the journal is cut to nothing, or, where the key file's journal
+// generation cannot be raised, cleared by its mark. 0, 4128 when the journal
+// cannot be read or is unusable (it is left as it is), or the error of the
+// key file's writes.
+static int rollBack(fcb* keyFile, KeyJournal* j, int handle, bool* rolledBack)
 {
     // The journal is emptied at the end: no mapping may outlive its bytes.
     unmapJournal(j);
@@ -361,16 +380,26 @@ static int rollBack(const fcb* keyFile, KeyJournal* j, int handle, bool* rolledB
         *rolledBack = true;
         keyJournalCounts.rollbacks++;
     }
-    if (size > 0 && fileOsSetLength(handle, 0) != 0)
-        return failure(ERR_WRITE_INCOMPLETE);
+    if (size == 0)
+        return 0;
+    if (raiseGeneration(keyFile, j)) {
+        if (fileOsSetLength(handle, 0) != 0)
+            return failure(ERR_WRITE_INCOMPLETE);
+    } else if (holds == JOURNAL_CHANGE) {
+        static const uint8_t none[MARK_BYTES] = {};
+        if (writeAt(handle, none, sizeof none, 0) != sizeof none)
+            return failure(ERR_WRITE_INCOMPLETE);
+    }
     return 0;
 }
 
-// Whether a shared change of this key file sets its journal mark.
-static bool marksKeyFile(const fcb* keyFile, const KeyJournal* j)
+static bool isVersion2(const fcb* keyFile)
 {
-    return j->shared && keyFile->kind == FCB_KIND_BTREE && keyFile->btreeVersion == 2 && keyFile->handle > 0;
+    return keyFile->kind == FCB_KIND_BTREE && keyFile->btreeVersion == 2 && keyFile->handle > 0;
 }
+
+// Whether a shared change of this key file sets its journal mark.
+static bool marksKeyFile(const fcb* keyFile, const KeyJournal* j) { return j->shared && isVersion2(keyFile); }
 
 #define MARK_VIEW_BYTES 512
 
@@ -379,6 +408,23 @@ static void dropMarkView(KeyJournal* j)
     fileOsUnmap(j->markView, MARK_VIEW_BYTES);
     j->markView = nullptr;
     j->markViewHandle = 0;
+    j->markViewSeenByAll = 0;
+}
+
+// The key file's first bytes mapped for storing (made on first need), or
+// none where the file cannot be mapped for writing.
+static uint8_t* markViewOf(fcb* keyFile, KeyJournal* j)
+{
+    if (j->markView && j->markViewHandle != keyFile->handle)
+        dropMarkView(j);
+    if (!j->markView && !j->markViewRefused) {
+        int saved = fileOsGetError();
+        j->markView = fileOsMapInPlace(keyFile->handle, MARK_VIEW_BYTES);
+        j->markViewHandle = keyFile->handle;
+        j->markViewRefused = !j->markView;
+        fileOsSetError(saved);
+    }
+    return j->markView;
 }
 
 // Stores the key file's journal mark: 0 or the error of the write. It goes
@@ -391,16 +437,7 @@ static int storeMark(fcb* keyFile, bool set)
     static const uint8_t on[BTREE_JOURNAL_MARK_BYTES] = {1, 0, 0, 0};
     static const uint8_t off[BTREE_JOURNAL_MARK_BYTES] = {};
     KeyJournal* j = journalOf(keyFile);
-    if (j && j->markView && j->markViewHandle != keyFile->handle)
-        dropMarkView(j);
-    if (j && !j->markView && !j->markViewRefused) {
-        int saved = fileOsGetError();
-        j->markView = fileOsMapInPlace(keyFile->handle, MARK_VIEW_BYTES);
-        j->markViewHandle = keyFile->handle;
-        j->markViewRefused = !j->markView;
-        fileOsSetError(saved);
-    }
-    if (j && j->markView) {
+    if (j && markViewOf(keyFile, j)) {
         fileOsStore(keyFile->handle, j->markView, BTREE_JOURNAL_MARK_OFFSET, set ? on : off, BTREE_JOURNAL_MARK_BYTES);
         std::atomic_thread_fence(std::memory_order_seq_cst);
         return 0;
@@ -410,6 +447,109 @@ static int storeMark(fcb* keyFile, bool set)
         BTREE_JOURNAL_MARK_BYTES)
         return failure(ERR_WRITE_INCOMPLETE);
     return 0;
+}
+
+// The journal generation of a version-2 key file where its mapping shows
+// every process's stores at once, or none.
+static const uint32_t* generationView(fcb* keyFile, KeyJournal* j)
+{
+    if (!isVersion2(keyFile) || !markViewOf(keyFile, j))
+        return nullptr;
+    if (j->markViewSeenByAll == 0) {
+        // The system maps a file for reading only where every process
+        // reaches it through this machine's page cache.
+        int saved = fileOsGetError();
+        const uint8_t* seenByAll = fileOsMapToRead(keyFile->handle, MARK_VIEW_BYTES);
+        fileOsUnmap(seenByAll, MARK_VIEW_BYTES);
+        j->markViewSeenByAll = seenByAll ? 1 : -1;
+        fileOsSetError(saved);
+    }
+    if (j->markViewSeenByAll < 0)
+        return nullptr;
+    return reinterpret_cast<const uint32_t*>(j->markView + BTREE_JOURNAL_GENERATION_OFFSET);
+}
+
+// The same for a key file this process shares, or none: the journal's
+// handle is then checked with the system before each change. The caller
+// holds the update marker.
+static const uint32_t* generationSeen(fcb* keyFile, KeyJournal* j)
+{
+    return j->shared ? generationView(keyFile, j) : nullptr;
+}
+
+// Whether the key file's header names the key file this journal belongs
+// to, as it did when the journal was attached: a file replaced since has
+// another identity, and its journal generation starts again.
+static bool sameIdentity(const KeyJournal* j)
+{
+    return !j->identityRead || memcmp(j->markView + BTREE_IDENTITY_OFFSET, &j->identity, sizeof j->identity) == 0;
+}
+
+// The journal's handle was found linked: the generation seen now goes with it.
+static void noteHandleChecked(fcb* keyFile, KeyJournal* j)
+{
+    const uint32_t* generation = generationSeen(keyFile, j);
+    j->handleChecked = generation != nullptr;
+    if (generation)
+        j->generation = __atomic_load_n(generation, __ATOMIC_ACQUIRE);
+}
+
+// Whether the journal's handle, kept from the change before, still serves a
+// shared change (the caller holds the update marker): the generation has
+// not moved since the handle was last checked, or the file still has its
+// name. A mapping of a journal another process has cut shorter is dropped.
+static bool keptHandleServes(fcb* keyFile, KeyJournal* j)
+{
+    const uint32_t* generation = generationSeen(keyFile, j);
+    if (generation && j->handleChecked && sameIdentity(j) && __atomic_load_n(generation, __ATOMIC_ACQUIRE) == j->generation)
+        return true;
+    if (fileOsIsLinked(j->handle) != 1)
+        return false;
+    int saved = fileOsGetError();
+    if (j->view && fileOsLength(j->handle) < j->viewBytes)
+        unmapJournal(j);
+    fileOsSetError(saved);
+    noteHandleChecked(keyFile, j);
+    return true;
+}
+
+// Raises the journal generation of a version-2 key file before its journal
+// is cut shorter or deleted (under the update marker, or with the file held
+// NOSHR): true once raised, or for a key file that keeps none; false when
+// the header can be neither read nor written (a handle open for reading
+// only), and then the journal must keep its length and its name.
+static bool raiseGeneration(fcb* keyFile, KeyJournal* j)
+{
+    if (keyFile->kind != FCB_KIND_BTREE || keyFile->handle <= 0)
+        return true;
+    j->handleChecked = false;
+    int saved = fileOsGetError();
+    // A file shorter than its headers (emptied, or not yet made) keeps no
+    // generation, and its mapping must not be read there.
+    int64_t length = fileOsLength(keyFile->handle);
+    if (length < MARK_VIEW_BYTES) {
+        fileOsSetError(saved);
+        return length >= 0;
+    }
+    uint8_t header[MARK_VIEW_BYTES];
+    const uint8_t* h = markViewOf(keyFile, j);
+    keyFile->filePos = -1;
+    if (!h && qkshareReadAt(keyFile->handle, header, MARK_VIEW_BYTES, 0) == MARK_VIEW_BYTES)
+        h = header;
+    bool raised = h != nullptr;
+    if (h && h[BTREE_VERSION_OFFSET] == 2) {
+        uint32_t generation = 0;
+        memcpy(&generation, h + BTREE_JOURNAL_GENERATION_OFFSET, sizeof generation);
+        generation++;
+        if (j->markView)
+            fileOsStore(keyFile->handle, j->markView, BTREE_JOURNAL_GENERATION_OFFSET, &generation, sizeof generation);
+        else
+            raised = qkshareWriteAt(keyFile->handle, &generation, sizeof generation, BTREE_JOURNAL_GENERATION_OFFSET) ==
+                     sizeof generation;
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    }
+    fileOsSetError(saved);
+    return raised;
 }
 
 // Before the open change's journal is first written: the mark is set.
@@ -501,7 +641,7 @@ void keyJournalDetach(fcb* keyFile)
         if (keyJournalRecover(keyFile, &rolledBack) == 0) {
             closeJournal(j);
             struct stat st;
-            if (stat(j->path, &st) == 0 && st.st_size == 0)
+            if (stat(j->path, &st) == 0 && st.st_size == 0 && raiseGeneration(keyFile, j))
                 fileOsDelete(j->path);
         }
         qkUnlock(keyFile->handle);
@@ -524,6 +664,7 @@ void keyJournalDiscard(fcb* keyFile)
     closeJournal(j);
     j->depth = 0;
     j->marked = false;
+    raiseGeneration(keyFile, j);
     j->identityRead = false;
     fileOsDelete(j->path);
     fileOsSetError(saved);
@@ -554,10 +695,10 @@ bool keyJournalActive(const fcb* keyFile)
     return j && j->depth > 0;
 }
 
-bool keyJournalInMemory(const fcb* keyFile)
+bool keyJournalInMemory(fcb* keyFile, bool shared)
 {
-    const KeyJournal* j = journalOf(keyFile);
-    return j && !j->viewRefused;
+    KeyJournal* j = journalOf(keyFile);
+    return j && !j->viewRefused && (!shared || generationView(keyFile, j));
 }
 
 int keyJournalBegin(fcb* keyFile, int64_t fileLength, bool shared)
@@ -569,7 +710,7 @@ int keyJournalBegin(fcb* keyFile, int64_t fileLength, bool shared)
     // while the file still has its name; another process may have deleted
     // it since (an empty journal goes when its key file is closed), and a
     // journal written through a handle on a deleted file is found by none.
-    if (j->handle > 0 && (shared != j->shared || (shared && fileOsIsLinked(j->handle) != 1)))
+    if (j->handle > 0 && (shared != j->shared || (shared && !keptHandleServes(keyFile, j))))
         closeJournal(j);
     learnIdentity(j, keyFile);
     j->shared = shared;
@@ -604,9 +745,10 @@ static void buildHeader(const KeyJournal* j, uint8_t* h)
     memcpy(h, mark, MARK_BYTES);
 }
 
-// The journal file, opened (or made) for the change; a file held NOSHR has
-// its first need bytes mapped when the system allows it. 0 or the error.
-static int openJournal(KeyJournal* j, int64_t need)
+// The journal file, opened (or made) for the change; a file held NOSHR, or
+// shared where its journal generation shows, has its first need bytes
+// mapped when the system allows it. 0 or the error.
+static int openJournal(fcb* keyFile, KeyJournal* j, int64_t need)
 {
     if (j->handle <= 0) {
         j->handle = fileOsOpen(j->path, OS_ACCESS_READ_WRITE, OFW_USE);
@@ -615,8 +757,10 @@ static int openJournal(KeyJournal* j, int64_t need)
             return failure(ERR_WRITE_INCOMPLETE);
         }
         j->used = true;
+        // Opened by its name under the marker: no one has deleted it.
+        noteHandleChecked(keyFile, j);
     }
-    if (!j->shared && !j->viewRefused && need > j->viewBytes) {
+    if ((!j->shared || j->handleChecked) && !j->viewRefused && need > j->viewBytes) {
         int64_t bytes = std::max((need + VIEW_STEP - 1) / VIEW_STEP * VIEW_STEP, 2 * j->viewBytes);
         int saved = fileOsGetError();
         unmapJournal(j);
@@ -654,7 +798,7 @@ static int saveHeaderOnly(fcb* keyFile, KeyJournal* j)
         return error;
     uint8_t h[HEADER_BYTES];
     buildHeader(j, h);
-    if (int error = openJournal(j, HEADER_BYTES))
+    if (int error = openJournal(keyFile, j, HEADER_BYTES))
         return error;
     if (!putJournal(j, h, HEADER_BYTES, 0))
         return failure(ERR_WRITE_INCOMPLETE);
@@ -690,7 +834,7 @@ int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* 
         return error;
     int64_t at = j->written ? j->end : 0;
     int64_t bytes = (j->written ? 0 : HEADER_BYTES) + PIECE_HEAD_BYTES + length;
-    if (int error = openJournal(j, at + bytes))
+    if (int error = openJournal(keyFile, j, at + bytes))
         return error;
     // Built in place when the journal is mapped: the stores are the journal.
     bool inPlace = j->view && at + bytes <= j->viewBytes;

@@ -71,10 +71,11 @@ bool keyJournalCrossesPage(int64_t offset, int64_t length);
 // Whether a change is open on the key file.
 bool keyJournalActive(const fcb* keyFile);
 // Whether the key file's journal is kept in memory when the file is held
-// NOSHR (it has not been refused a mapping): a change then costs no system
+// NOSHR, or shared (a version-2 key file of this machine), as the change
+// says: it has not been refused a mapping. A change then costs no system
 // call, and the index may store its nodes into a mapping of the key file as
 // well, each such store inside a journaled change.
-bool keyJournalInMemory(const fcb* keyFile);
+bool keyJournalInMemory(fcb* keyFile, bool shared);
 // The length to open a change with that appends nothing.
 #define KEY_JOURNAL_NO_APPEND INT64_MAX
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <poll.h>
@@ -772,6 +773,171 @@ TEST(KeyedKinds, TheChangeCounterOfASharedKeyFile)
     EXPECT_EQ(storedCounter(path), 8u);
     EXPECT_EQ(readByKey(s, numbered(30)), 31);
     EXPECT_EQ(storedCounter(path), 8u);
+}
+
+// A Station whose key file has its rollback journal, as OPEN gives it.
+struct JournaledStation : Station {
+    int open(const Keyed& f)
+    {
+        if (int error = Station::open(f))
+            return error;
+        snprintf(key.fileName, sizeof key.fileName, ":%s", f.dir.file("k0.key").c_str());
+        return keyJournalAttach(&key, key.handle);
+    }
+    ~JournaledStation() { keyJournalDetach(&key); }
+};
+
+// Writes records through s from number `from` on until one of them
+// journals its change: the next number, or -1 when a write fails.
+int writeUntilJournaled(JournaledStation& s, int from)
+{
+    int64_t changes = keyJournalCounts.changes;
+    for (; keyJournalCounts.changes == changes; from++)
+        if (writeRecord(s, numbered(from)) != 0)
+            return -1;
+    return from;
+}
+
+// At its tornAt-th store of a node within one page (a write there could not
+// be cut), the process stores half of it and dies.
+int tornAt = 1;
+void tearANodeStore(int fd, int64_t offset, const void* bytes, int64_t count)
+{
+    static int stores = 0;
+    if (offset < BTREE2_FIRST_NODE_OFFSET || count != BTREE2_NODE_BYTES || keyJournalCrossesPage(offset, count) ||
+        ++stores < tornAt)
+        return;
+    ssize_t put = pwrite(fd, bytes, static_cast<size_t>(count / 2), offset);
+    (void)put;
+    raise(SIGKILL);
+}
+
+// The next user after a sharing writer of f died inside a change (status
+// as waitpid gave it): it rolls the change back, once, and finds the index
+// whole, with records 0 to before - 1 at their numbers.
+void expectTheNextUserRollsBack(const Keyed& f, int status, int before, JournaledStation& next)
+{
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended with " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    int64_t rollbacks = keyJournalCounts.rollbacks;
+    ASSERT_EQ(next.open(f), 0);
+    EXPECT_EQ(readByKey(next, numbered(0)), 1);
+    EXPECT_EQ(keyJournalCounts.rollbacks, rollbacks + 1);
+    EXPECT_EQ(btree2Check(&next.key), 0);
+    for (int i = 0; i < before; i++)
+        EXPECT_EQ(readByKey(next, numbered(i)), i + 1) << i;
+}
+
+// A shared key file emptied under its user (a DROP) loses its journal
+// with nothing else read from the file's header.
+TEST(KeyedKinds, AnEmptiedSharedKeyFileLosesItsJournal)
+{
+    Keyed f;
+    f.addKey(V2, 1, 8);
+    JournaledStation s;
+    ASSERT_EQ(s.open(f), 0);
+    ASSERT_GE(writeUntilJournaled(s, 0), 0);
+    std::string journal = f.dir.file("k0.key") + KEY_JOURNAL_SUFFIX;
+    ASSERT_TRUE(fileExists(journal));
+    ASSERT_EQ(fileOsSetLength(s.key.handle, 0), 0);
+    keyJournalDiscard(&s.key);
+    EXPECT_FALSE(fileExists(journal));
+}
+
+// A process sharing a version-2 key file keeps its journal open (and mapped)
+// between changes. Another process that closes the file deletes the
+// journal, one that opens it cuts the journal to nothing; either way the
+// next change of the first process still goes into the journal that has
+// the file's name, so that when it dies inside that change (half a node
+// stored) the next user finds the journal and rolls the change back.
+TEST(KeyedKinds, ASharedChangeAfterAnotherUserClosedOrOpenedTheFileIsRolledBack)
+{
+    for (bool otherCloses : {true, false}) {
+        SCOPED_TRACE(otherCloses ? "the other user closes" : "the other user opens");
+        Keyed f;
+        ufcb* u = f.addKey(V2, 1, 8);
+        const int before = 200;
+        for (int i = 0; i < before; i++)
+            ASSERT_EQ(f.write(u, numbered(i)), 0);
+        std::string journal = f.dir.file("k0.key") + KEY_JOURNAL_SUFFIX;
+        fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int code = 0;
+            JournaledStation first;
+            int next = first.open(f) == 0 ? writeUntilJournaled(first, 1000) : -1;
+            {
+                JournaledStation other;
+                if (next < 0 || other.open(f) != 0)
+                    _exit(2);
+                if (otherCloses) {
+                    next = writeUntilJournaled(other, next);
+                } else {
+                    // An OPEN rolls back what a dead process left, under the marker.
+                    bool rolledBack = false;
+                    if (qkLock(other.key.handle, 1) != 0 || keyJournalRecover(&other.key, &rolledBack) != 0)
+                        code = 3;
+                    qkUnlock(other.key.handle);
+                }
+            }
+            if (code != 0 || next < 0)
+                _exit(code ? code : 4);
+            fileOsChangeHook = tearANodeStore;
+            writeRecord(first, numbered(next));
+            _exit(5);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(fileExists(journal));
+        JournaledStation next;
+        expectTheNextUserRollsBack(f, status, before, next);
+    }
+}
+
+// A sharing writer stores the nodes it rewrites in place into a mapping of
+// the key file, where its death can cut a store at any byte: killed with
+// half a node stored, it leaves the journal that puts the whole old node
+// back for the next user, and every WRITE it returned stays.
+TEST(KeyedKinds, ASharedWriterKilledHalfwayThroughANodeStoreIsRolledBack)
+{
+    Keyed f;
+    ufcb* u = f.addKey(V2, 1, 8);
+    const int before = 200;
+    for (int i = 0; i < before; i++)
+        ASSERT_EQ(f.write(u, numbered(i)), 0);
+    int returned[2];
+    ASSERT_EQ(pipe(returned), 0);
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(returned[0]);
+        JournaledStation writer;
+        if (writer.open(f) != 0)
+            _exit(2);
+        tornAt = 40;
+        fileOsChangeHook = tearANodeStore;
+        for (int i = 0; i < before; i++) {
+            if (writeRecord(writer, numbered(1000 + i)) != 0)
+                _exit(3);
+            sendByte(returned[1], 'w');
+        }
+        _exit(4);
+    }
+    close(returned[1]);
+    int count = 0;
+    while (takeByte(returned[0]) == 'w')
+        count++;
+    close(returned[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    JournaledStation next;
+    expectTheNextUserRollsBack(f, status, before, next);
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < count; i++)
+        EXPECT_EQ(readByKey(next, numbered(1000 + i)), before + 1 + i) << i;
 }
 
 } // namespace
