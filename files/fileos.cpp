@@ -113,6 +113,9 @@ struct OsFileRecord {
     int64_t osPosition;   // where this layer last put the system's pointer; -1 unknown
     uint64_t lastWrite;   // file time taken at open (disk files)
     locktracking* locks;  // newest first
+    // The record of the range last unlocked, kept for the next lock: a
+    // shared file takes and gives up a lock or two for every operation.
+    locktracking* spareLock;
     OsFileRecord* next;
 };
 
@@ -331,6 +334,8 @@ int fileOsClose(int handle)
     }
     handleTable[handle] = nullptr;
     unlinkFileRecord(file);
+    if (file->spareLock)
+        ZV_FREE(file->spareLock);
     ZV_FREE(file);
     ZV_FREE(record);
     if (rc != 0)
@@ -538,6 +543,15 @@ int pauseBetweenPasses(int handle, uint64_t offset, uint64_t length, int32_t int
 
 }  // namespace
 
+// A lock record no longer in use: kept as the file's spare, or freed.
+static void keepLockRecord(OsFileRecord* file, locktracking* lock)
+{
+    if (file && !file->spareLock)
+        file->spareLock = lock;
+    else
+        ZV_FREE(lock);
+}
+
 int fileOsLock(int handle, uint64_t offset, uint64_t length, int seconds, int triesPerSecond)
 {
     ZV_ASSERT(BETWEEN(1, 100, triesPerSecond) && seconds >= 0 && length != 0);
@@ -552,7 +566,10 @@ int fileOsLock(int handle, uint64_t offset, uint64_t length, int seconds, int tr
         }
     // The lock's record is made first, so that the moment the range is taken
     // (often handed over by another process) the lock is ready to go on.
-    auto* lock = static_cast<locktracking*>(ZV_MALLOC(sizeof(locktracking)));
+    locktracking* lock = record->file->spareLock;
+    record->file->spareLock = nullptr;
+    if (!lock)
+        lock = static_cast<locktracking*>(ZV_MALLOC(sizeof(locktracking)));
     if (!lock) {
         fileOsSetError(ERR_OUT_OF_MEMORY);
         return -1;
@@ -574,12 +591,12 @@ int fileOsLock(int handle, uint64_t offset, uint64_t length, int seconds, int tr
                 osSetLastError(reason);
         }
     }
-    if (!locked) {
-        ZV_FREE(lock);
-        return -1;
-    }
     // The handle may have been closed and taken again while the passes waited.
     record = handleTable[handle];
+    if (!locked) {
+        keepLockRecord(record ? record->file : nullptr, lock);
+        return -1;
+    }
     *lock = {record, offset, length, record->file->locks};
     record->file->locks = lock;
     osSetLastError(entryError);
@@ -602,7 +619,7 @@ int fileOsUnlock(int handle, uint64_t offset, uint64_t length)
         int64_t rc = withRetriesOn(handle, FILEOS_UNLOCK, isRetried, [&](HandleRecord& now) {
             return int64_t{osUnlockFile(now.file->fd, offset, length)};
         });
-        ZV_FREE(lock);
+        keepLockRecord(record.file, lock);
         return rc != 0 ? -1 : 0;
     });
 }
