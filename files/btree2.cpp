@@ -102,10 +102,8 @@ struct Btree2Work {
     // counter afterwards: only the length known already is read.
     int32_t lockless;
     // The first bytes of a shared key file mapped for storing its change
-    // counter (of the file on counterViewHandle), or none: it is written.
-    uint8_t* counterView;
-    int32_t counterViewHandle;
-    int32_t counterViewRefused;
+    // counter, or none: it is written.
+    HeaderView counterView;
     uint8_t root[HEADER_BYTES]; // the B-tree header, machine order
     uint8_t brr[NODE];          // the last node read or written, machine order
     // The bulk build: the leaf being filled, one inner node per level and
@@ -334,13 +332,6 @@ static const uint32_t* mappedCounter(Btree2Work* w)
     return reinterpret_cast<const uint32_t*>(w->readView + BTREE_CHANGE_COUNTER_OFFSET);
 }
 
-static void dropCounterView(Btree2Work* w)
-{
-    fileOsUnmap(w->counterView, BTREE2_FIRST_NODE_OFFSET);
-    w->counterView = nullptr;
-    w->counterViewHandle = 0;
-}
-
 // The change counter as the file holds it now: read from the mapping, or
 // from the file. The caller holds the update marker.
 static uint32_t changeCounter(Btree2Work* w)
@@ -362,17 +353,8 @@ static uint32_t changeCounter(Btree2Work* w)
 static void setChangeCounter(Btree2Work* w, uint32_t value)
 {
     int saved = fileOsGetError();
-    if (w->counterView && w->counterViewHandle != w->handle)
-        dropCounterView(w);
-    if (!w->counterView && !w->counterViewRefused) {
-        w->counterView = fileOsMapInPlace(w->handle, BTREE2_FIRST_NODE_OFFSET);
-        w->counterViewHandle = w->handle;
-        if (!w->counterView)
-            w->counterViewRefused = 1;
-    }
-    if (w->counterView)
-        fileOsStore(w->handle, w->counterView, BTREE_CHANGE_COUNTER_OFFSET, &value, BTREE_CHANGE_COUNTER_BYTES);
-    else
+    if (!headerViewReady(&w->counterView, w->handle, BTREE2_FIRST_NODE_OFFSET, HEADERVIEW_IN_PLACE)
+        || !headerViewStore(&w->counterView, BTREE_CHANGE_COUNTER_OFFSET, &value, BTREE_CHANGE_COUNTER_BYTES))
         qkshareWriteAt(w->handle, &value, BTREE_CHANGE_COUNTER_BYTES, BTREE_CHANGE_COUNTER_OFFSET);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     fileOsSetError(saved);
@@ -646,7 +628,7 @@ int openBtree2(fcb* keyFile, int handle)
     deriveOffsets(w);
     forgetKept(w);
     dropReadView(w);
-    dropCounterView(w);
+    headerViewDrop(&w->counterView);
     w->brrNumber = 0;
     keyFile->btreeVersion = 2;
     return 0;
@@ -657,7 +639,7 @@ void closeBtree2(fcb* keyFile)
     if (Btree2Work* w = workOf(keyFile)) {
         dropView(w);
         dropReadView(w);
-        dropCounterView(w);
+        headerViewDrop(&w->counterView);
     }
     ZV_FREE(keyFile->indexWork);
     keyFile->indexWork = nullptr;

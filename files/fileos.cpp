@@ -508,6 +508,51 @@ void fileOsStore(int handle, uint8_t* view, int64_t offset, const void* bytes, i
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
+bool headerViewReady(HeaderView* header, int handle, int64_t bytes, int way)
+{
+    if (header->view && header->handle != handle)
+        headerViewDrop(header);
+    if (!header->view && !header->refused) {
+        int saved = fileOsGetError();
+        bool mapped = true;
+        if (way == HEADERVIEW_SEEN_BY_ALL) {
+            const uint8_t* seenByAll = fileOsMapToRead(handle, bytes);
+            fileOsUnmap(seenByAll, bytes);
+            mapped = seenByAll != nullptr;
+        }
+        header->view = mapped ? fileOsMapInPlace(handle, bytes) : nullptr;
+        header->bytes = bytes;
+        header->handle = handle;
+        header->refused = !header->view;
+        fileOsSetError(saved);
+    }
+    return header->view != nullptr;
+}
+
+bool headerViewLoad64(HeaderView* header, int64_t offset, uint64_t* value)
+{
+    if (!header->view)
+        return false;
+    *value = __atomic_load_n(reinterpret_cast<const uint64_t*>(header->view + offset), __ATOMIC_ACQUIRE);
+    return true;
+}
+
+bool headerViewStore(HeaderView* header, int64_t offset, const void* bytes, int64_t count)
+{
+    if (!header->view)
+        return false;
+    fileOsStore(header->handle, header->view, offset, bytes, count);
+    return true;
+}
+
+void headerViewDrop(HeaderView* header)
+{
+    fileOsUnmap(header->view, header->bytes);
+    header->view = nullptr;
+    header->bytes = 0;
+    header->handle = 0;
+}
+
 namespace {
 
 // The tries of one pass: only a handle the system calls invalid is tried

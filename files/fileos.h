@@ -85,6 +85,37 @@ void fileOsUnmap(const uint8_t* view, int64_t length);
 // fileOsMapInPlace; the change hook sees the store as a write. The bytes
 // are stored before anything the caller does after.
 void fileOsStore(int handle, uint8_t* view, int64_t offset, const void* bytes, int64_t count);
+// ---- a view of a file's header ------------------------------------------
+// The first bytes of a shared file, mapped so that the few words sharing
+// processes keep there are loaded and stored without a system call. All
+// zero is the state without a view. view, when set, maps the first bytes
+// bytes of the file open on handle; refused is set once the system refused
+// to map it, and then no view is made again until the caller starts afresh
+// (a HeaderView{}). Each store passes the change hook, as fileOsStore's do.
+struct HeaderView {
+    uint8_t* view = nullptr;
+    int64_t bytes = 0;
+    int32_t handle = 0;
+    bool refused = false;
+};
+// Ways a header view is made: any disk file that can be mapped in place, or
+// only one the system also maps for reading (fileOsMapToRead), where every
+// process reaches the file through this machine's page cache and so sees a
+// store at once.
+enum { HEADERVIEW_IN_PLACE, HEADERVIEW_SEEN_BY_ALL };
+// True when the view of the first bytes bytes of handle's file stands,
+// made now when there was none and none was refused; a view of another
+// handle is dropped first. The last error stays as it was.
+bool headerViewReady(HeaderView* header, int handle, int64_t bytes, int way);
+// Loads the aligned word at offset of a view that stands: true, or false
+// when there is no view.
+bool headerViewLoad64(HeaderView* header, int64_t offset, uint64_t* value);
+// Stores count bytes at offset of a view that stands, before anything the
+// caller does after: true, or false when there is no view.
+bool headerViewStore(HeaderView* header, int64_t offset, const void* bytes, int64_t count);
+// Unmaps the view; a refusal stays.
+void headerViewDrop(HeaderView* header);
+
 // Locks a range for this handle. A range that overlaps one already locked
 // through the same open fails at once with 4205; otherwise seconds x
 // triesPerSecond + 1 passes are made, triesPerSecond apart, before the lock

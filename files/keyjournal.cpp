@@ -89,11 +89,9 @@ struct KeyJournal {
     bool used;               // this process has opened the journal file
     bool identityRead;       // identity was read from the key file's header
     bool marked;             // this process set the key file's journal mark for the open change
-    // The key file's first bytes mapped for storing its journal mark (the
-    // file on markViewHandle), or none: the mark is then written.
-    uint8_t* markView;
-    int markViewHandle;
-    bool markViewRefused;
+    // The key file's first bytes mapped for storing its journal mark, or
+    // none: the mark is then written.
+    HeaderView markView;
     int64_t fileLength;      // the key file's length at the change's start
     int64_t end;             // where the next piece goes
     uint64_t number;
@@ -374,13 +372,6 @@ static bool marksKeyFile(const fcb* keyFile, const KeyJournal* j)
 
 #define MARK_VIEW_BYTES 512
 
-static void dropMarkView(KeyJournal* j)
-{
-    fileOsUnmap(j->markView, MARK_VIEW_BYTES);
-    j->markView = nullptr;
-    j->markViewHandle = 0;
-}
-
 // Stores the key file's journal mark: 0 or the error of the write. It goes
 // into a mapping of the key file's first bytes, without a system call (four
 // aligned bytes are never half stored, and a store stays in the file when
@@ -391,17 +382,8 @@ static int storeMark(fcb* keyFile, bool set)
     static const uint8_t on[BTREE_JOURNAL_MARK_BYTES] = {1, 0, 0, 0};
     static const uint8_t off[BTREE_JOURNAL_MARK_BYTES] = {};
     KeyJournal* j = journalOf(keyFile);
-    if (j && j->markView && j->markViewHandle != keyFile->handle)
-        dropMarkView(j);
-    if (j && !j->markView && !j->markViewRefused) {
-        int saved = fileOsGetError();
-        j->markView = fileOsMapInPlace(keyFile->handle, MARK_VIEW_BYTES);
-        j->markViewHandle = keyFile->handle;
-        j->markViewRefused = !j->markView;
-        fileOsSetError(saved);
-    }
-    if (j && j->markView) {
-        fileOsStore(keyFile->handle, j->markView, BTREE_JOURNAL_MARK_OFFSET, set ? on : off, BTREE_JOURNAL_MARK_BYTES);
+    if (j && headerViewReady(&j->markView, keyFile->handle, MARK_VIEW_BYTES, HEADERVIEW_IN_PLACE)
+        && headerViewStore(&j->markView, BTREE_JOURNAL_MARK_OFFSET, set ? on : off, BTREE_JOURNAL_MARK_BYTES)) {
         std::atomic_thread_fence(std::memory_order_seq_cst);
         return 0;
     }
@@ -507,7 +489,7 @@ void keyJournalDetach(fcb* keyFile)
         qkUnlock(keyFile->handle);
     }
     closeJournal(j);
-    dropMarkView(j);
+    headerViewDrop(&j->markView);
     ZV_DELETE(j);
     keyFile->journal = nullptr;
     fileOsSetError(saved);
