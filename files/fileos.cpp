@@ -499,13 +499,15 @@ const uint8_t* fileOsMapToRead(int handle, int64_t length)
 
 void fileOsUnmap(const uint8_t* view, int64_t length) { osUnmapFile(view, length); }
 
-void fileOsStore(int handle, uint8_t* view, int64_t offset, const void* bytes, int64_t count)
+bool fileOsStore(int handle, uint8_t* view, int64_t offset, const void* bytes, int64_t count)
 {
     if (fileOsChangeHook)
         if (HandleRecord* record = recordOf(handle))
             fileOsChangeHook(record->file->fd, offset, bytes, count);
-    memcpy(view + offset, bytes, static_cast<size_t>(count));
-    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return fileOsOnMapping(view + offset, count, [&] {
+        memcpy(view + offset, bytes, static_cast<size_t>(count));
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    });
 }
 
 bool headerViewReady(HeaderView* header, int handle, int64_t bytes, int way)
@@ -529,11 +531,21 @@ bool headerViewReady(HeaderView* header, int handle, int64_t bytes, int way)
     return header->view != nullptr;
 }
 
+// The file was found cut short under the view: it goes, for good.
+static bool headerViewLost(HeaderView* header)
+{
+    headerViewDrop(header);
+    header->refused = true;
+    return false;
+}
+
 bool headerViewLoad64(HeaderView* header, int64_t offset, uint64_t* value)
 {
     if (!header->view)
         return false;
-    *value = __atomic_load_n(reinterpret_cast<const uint64_t*>(header->view + offset), __ATOMIC_ACQUIRE);
+    const auto* word = reinterpret_cast<const uint64_t*>(header->view + offset);
+    if (!fileOsOnMapping(header->view + offset, sizeof *word, [&] { *value = __atomic_load_n(word, __ATOMIC_ACQUIRE); }))
+        return headerViewLost(header);
     return true;
 }
 
@@ -541,7 +553,8 @@ bool headerViewStore(HeaderView* header, int64_t offset, const void* bytes, int6
 {
     if (!header->view)
         return false;
-    fileOsStore(header->handle, header->view, offset, bytes, count);
+    if (!fileOsStore(header->handle, header->view, offset, bytes, count))
+        return headerViewLost(header);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "core/platform/platform.h"
 
@@ -81,10 +82,22 @@ uint8_t* fileOsMapInPlace(int handle, int64_t length);
 // nullptr, with the last error, on failure (a network file system).
 const uint8_t* fileOsMapToRead(int handle, int64_t length);
 void fileOsUnmap(const uint8_t* view, int64_t length);
+// Runs access (a call without arguments) that loads or stores the count
+// bytes at `at` of a mapping and nothing else mapped: true when it ran
+// through; false when another program had cut the mapped file short under
+// those bytes, which ends access at the load or store that met the cut (the
+// mapping is then of no more use: the bytes are gone).
+template <class Access>
+bool fileOsOnMapping(const uint8_t* at, int64_t count, Access&& access)
+{
+    using Call = std::remove_reference_t<Access>;
+    return osRunOnMapping(at, count, [](void* call) { (*static_cast<Call*>(call))(); }, &access);
+}
 // Stores count bytes at offset of view, a mapping of handle's file made by
 // fileOsMapInPlace; the change hook sees the store as a write. The bytes
-// are stored before anything the caller does after.
-void fileOsStore(int handle, uint8_t* view, int64_t offset, const void* bytes, int64_t count);
+// are stored before anything the caller does after: true, or false when
+// the file was cut short under them (see fileOsOnMapping).
+bool fileOsStore(int handle, uint8_t* view, int64_t offset, const void* bytes, int64_t count);
 // ---- a view of a file's header ------------------------------------------
 // The first bytes of a shared file, mapped so that the few words sharing
 // processes keep there are loaded and stored without a system call. All
@@ -92,6 +105,8 @@ void fileOsStore(int handle, uint8_t* view, int64_t offset, const void* bytes, i
 // bytes of the file open on handle; refused is set once the system refused
 // to map it, and then no view is made again until the caller starts afresh
 // (a HeaderView{}). Each store passes the change hook, as fileOsStore's do.
+// A load or store that finds the file cut short under the view drops it and
+// refuses it from then on.
 struct HeaderView {
     uint8_t* view = nullptr;
     int64_t bytes = 0;
@@ -108,10 +123,10 @@ enum { HEADERVIEW_IN_PLACE, HEADERVIEW_SEEN_BY_ALL };
 // handle is dropped first. The last error stays as it was.
 bool headerViewReady(HeaderView* header, int handle, int64_t bytes, int way);
 // Loads the aligned word at offset of a view that stands: true, or false
-// when there is no view.
+// when there is no view (any more).
 bool headerViewLoad64(HeaderView* header, int64_t offset, uint64_t* value);
 // Stores count bytes at offset of a view that stands, before anything the
-// caller does after: true, or false when there is no view.
+// caller does after: true, or false when there is no view (any more).
 bool headerViewStore(HeaderView* header, int64_t offset, const void* bytes, int64_t count);
 // Unmaps the view; a refusal stays.
 void headerViewDrop(HeaderView* header);

@@ -19,6 +19,7 @@ alignas(16) char alternateStack[64 * 1024];
 
 void faultHandler(int sig, siginfo_t* info, void*)
 {
+    osResumeMappingAccess(sig, info ? info->si_addr : nullptr);
     lastFault.signalNumber = sig;
     lastFault.faultAddress = info ? info->si_addr : nullptr;
     if (crashHandler)

@@ -105,6 +105,15 @@ uint8_t* osMapFileInPlace(int fd, int64_t length);
 // touched. nullptr on failure.
 const uint8_t* osMapFileToRead(int fd, int64_t length);
 void osUnmapFile(const uint8_t* view, int64_t length);
+// Runs access(context), which loads or stores within the length bytes of a
+// mapping at view: true when it ran through; false when the mapping's file
+// was found cut short under it (another program made it shorter), which
+// ends access at that load or store with whatever it did before left as it
+// is. A fault outside those bytes goes to the handler installed before.
+bool osRunOnMapping(const void* view, int64_t length, void (*access)(void* context), void* context);
+// Inside a handler of signal sig raised at address: returns only when the
+// fault is not one that osRunOnMapping catches; otherwise the access ends.
+void osResumeMappingAccess(int sig, const void* address);
 // 1 when the descriptor is a character device (a terminal, a port, a printer
 // device), 0 when not, -1 on failure.
 int osIsCharacterDevice(int fd);

@@ -684,6 +684,21 @@ TEST_F(RecordActions, AnAppendAfterAnotherProcesssAppendsGoesAfterThem)
     }
 }
 
+// Another program cuts a shared data file to nothing while this process
+// holds its append end mapped: the next append and a READ answer an error,
+// and the process goes on.
+TEST_F(RecordActions, AFileCutToNothingUnderItsAppendEndIsAnError)
+{
+    ufcb* unit = open("cut.int", {.reclen = 64, .shared = true});
+    ASSERT_EQ(append(unit, "one"), 0);
+    ASSERT_EQ(append(unit, "two"), 0);
+    ASSERT_NE(unit->uffcb->appendView.view, nullptr);
+    ASSERT_EQ(truncate(dir.file("cut.int").c_str(), 0), 0);
+    EXPECT_NE(append(unit, "three"), 0);
+    EXPECT_EQ(unit->uffcb->appendView.view, nullptr);
+    EXPECT_NE(readAt(unit, 1), 0);
+}
+
 TEST_F(RecordActions, ReadingTheLastRecordOfASharedFileSeesAnotherProcessAppend)
 {
     ufcb* unit = open("g.int", {.shared = true});
