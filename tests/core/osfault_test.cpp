@@ -108,6 +108,26 @@ TEST(OsFault, AFaultOutsideTheInnerGuardEndsTheOuterAccess)
     EXPECT_FALSE(osRunOnMapping(f.view, PAGE, loadByte, &after));
 }
 
+void reportCrash(OsExceptionPointers*) { fprintf(stderr, "crash handler\n"); }
+
+// The crash handlers, installed after the guard's, hand a guarded fault back
+// to the access that met it.
+TEST(OsFaultDeathTest, AGuardedFaultUnderTheCrashHandlersFails)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CutFile f;
+            Load before{f.view};
+            bool ran = osRunOnMapping(f.view, PAGE, loadByte, &before);
+            osInstallCrashHandlers(reportCrash);
+            f.cutTo(0);
+            Load past{f.view};
+            _exit(ran && !osRunOnMapping(f.view, PAGE, loadByte, &past) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(OsFaultDeathTest, AFaultOutsideEveryGuardStillEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
