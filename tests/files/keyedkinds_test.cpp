@@ -776,8 +776,8 @@ TEST(KeyedKinds, TheChangeCounterOfASharedKeyFile)
 
 // Another program cuts the key file of a shared keyed file to nothing while
 // this process holds it mapped (the change counter, the journal mark and the
-// nodes): a WRITE, a READ and a DELETE then answer an error, and the process
-// goes on.
+// nodes): a WRITE, a READ and a DELETE then find the index damaged, and the
+// process goes on.
 TEST(KeyedKinds, AKeyFileCutToNothingUnderItsMappingIsAnError)
 {
     Keyed f;
@@ -792,9 +792,9 @@ TEST(KeyedKinds, AKeyFileCutToNothingUnderItsMappingIsAnError)
     ASSERT_EQ(writeRecord(s, numbered(101)), 0);
     ASSERT_EQ(readByKey(s, numbered(10)), 11);
     ASSERT_EQ(truncate(f.dir.file("k0.key").c_str(), 0), 0);
-    EXPECT_NE(writeRecord(s, numbered(102)), 0);
-    EXPECT_LT(readByKey(s, numbered(20)), 0);
-    EXPECT_LT(deleteByKey(s, numbered(30)), 0);
+    EXPECT_EQ(writeRecord(s, numbered(102)), ERR_INDEX_DAMAGED);
+    EXPECT_EQ(readByKey(s, numbered(20)), -ERR_INDEX_DAMAGED);
+    EXPECT_EQ(deleteByKey(s, numbered(30)), -ERR_INDEX_DAMAGED);
     keyJournalDetach(&s.key);
 }
 
