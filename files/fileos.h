@@ -14,7 +14,6 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "core/platform/platform.h"
 
@@ -83,15 +82,18 @@ uint8_t* fileOsMapInPlace(int handle, int64_t length);
 const uint8_t* fileOsMapToRead(int handle, int64_t length);
 void fileOsUnmap(const uint8_t* view, int64_t length);
 // Runs access (a call without arguments) that loads or stores the count
-// bytes at `at` of a mapping and nothing else mapped: true when it ran
-// through; false when another program had cut the mapped file short under
-// those bytes, which ends access at the load or store that met the cut (the
-// mapping is then of no more use: the bytes are gone).
+// bytes at `at` of a mapping and nothing else mapped: true when it ran on
+// the file's bytes; false when another program had cut the mapped file
+// short under them, and access ran on over zeros in their place (what it
+// loaded is of no use, what it stored is lost, and the mapping is to be
+// given up).
 template <class Access>
 bool fileOsOnMapping(const uint8_t* at, int64_t count, Access&& access)
 {
-    using Call = std::remove_reference_t<Access>;
-    return osRunOnMapping(at, count, [](void* call) { (*static_cast<Call*>(call))(); }, &access);
+    OsMappingWatch watch;
+    osWatchMapping(&watch, at, count);
+    access();
+    return osMappingUnharmed(&watch);
 }
 // Stores count bytes at offset of view, a mapping of handle's file made by
 // fileOsMapInPlace; the change hook sees the store as a write. The bytes

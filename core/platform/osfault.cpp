@@ -1,34 +1,32 @@
 // osfault.cpp - a bus fault on a mapped file that another program cut short
-// ends the access that met it, not the process.
+// spoils the access that met it, not the process.
 //
 // A load or store on a page of a mapping past the end of its file raises
-// SIGBUS. An access made through osRunOnMapping sets a recovery point (a
-// sigjmp_buf without the signal mask, so setting it costs no system call)
-// for the bytes it may touch; the handler, installed once, jumps back there
-// when the fault's address lies within those bytes, and hands every other
-// fault to the handler that was installed before it.
-#include <atomic>
-#include <csetjmp>
+// SIGBUS. An access watched through osWatchMapping names the bytes it may
+// touch; the handler, installed once, puts a page of zeros in place of the
+// missing one when the fault's address lies within watched bytes, counts
+// the fault and returns, so the access runs on over zeros and
+// osMappingUnharmed tells its caller to throw its result away. Every other
+// fault goes to the handler that was installed before.
 #include <csignal>
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "core/platform/platform.h"
 
+thread_local constinit OsMappingWatch* osWatchedMapping = nullptr;
+std::atomic<uint32_t> osMappingFaults{0};
+
 namespace {
 
-// One access under way on this thread; guards nest, the innermost first.
-struct MappingGuard {
-    sigjmp_buf resume;
-    const char* from;
-    const char* to;
-    MappingGuard* outer;
-};
-
-thread_local MappingGuard* innermostGuard = nullptr;
 struct sigaction beforeGuard;
+uintptr_t pageBytes = 4096;
 
 void busHandler(int sig, siginfo_t* info, void* context)
 {
-    osResumeMappingAccess(sig, info ? info->si_addr : nullptr);
+    if (osMendMappingFault(sig, info ? info->si_addr : nullptr))
+        return;
     if (beforeGuard.sa_flags & SA_SIGINFO) {
         beforeGuard.sa_sigaction(sig, info, context);
         return;
@@ -44,10 +42,11 @@ void busHandler(int sig, siginfo_t* info, void* context)
 
 bool installBusHandler()
 {
+    long page = sysconf(_SC_PAGESIZE);
+    if (page > 0)
+        pageBytes = static_cast<uintptr_t>(page);
     struct sigaction action = {};
     action.sa_sigaction = busHandler;
-    // The jump back leaves the handler without the system's help: SIGBUS
-    // stays unblocked, so the next fault is caught too.
     action.sa_flags = SA_SIGINFO | SA_NODEFER;
     sigemptyset(&action.sa_mask);
     return sigaction(SIGBUS, &action, &beforeGuard) == 0;
@@ -55,33 +54,24 @@ bool installBusHandler()
 
 }  // namespace
 
-void osResumeMappingAccess(int sig, const void* address)
+bool osMendMappingFault(int sig, const void* address)
 {
     if (sig != SIGBUS)
-        return;
+        return false;
     const char* at = static_cast<const char*>(address);
-    for (MappingGuard* guard = innermostGuard; guard; guard = guard->outer)
-        if (at >= guard->from && at < guard->to) {
-            innermostGuard = guard->outer;
-            siglongjmp(guard->resume, 1);
+    for (OsMappingWatch* watch = osWatchedMapping; watch; watch = watch->outer)
+        if (at >= watch->from && at < watch->to) {
+            // Counted first: an access of another thread that reads the new
+            // page finds the count raised when it ends.
+            osMappingFaults.fetch_add(1, std::memory_order_seq_cst);
+            void* page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(at) & ~(pageBytes - 1));
+            return mmap(page, pageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
         }
+    return false;
 }
 
-bool osRunOnMapping(const void* view, int64_t length, void (*access)(void* context), void* context)
+void osGuardMappings()
 {
     static const bool installed = installBusHandler();
-    if (!installed)
-        return false;
-    MappingGuard guard;
-    guard.from = static_cast<const char*>(view);
-    guard.to = guard.from + length;
-    guard.outer = innermostGuard;
-    if (sigsetjmp(guard.resume, 0) != 0)
-        return false;
-    innermostGuard = &guard;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    access(context);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    innermostGuard = guard.outer;
-    return true;
+    (void)installed;
 }
