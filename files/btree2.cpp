@@ -691,8 +691,8 @@ struct SearchStep {
 
 // The step through node (machine order, counts within the maxima) for
 // (key over length, rec); made in line, as the search's inner loop.
-[[gnu::always_inline]] static inline void stepThrough(const Btree2Work* w, const uint8_t* node, const uint8_t* key, int length, int32_t rec,
-                        SearchStep* step)
+[[gnu::always_inline]] static inline void stepThrough(const Btree2Work* w, const uint8_t* node, const uint8_t* key,
+                                                      int length, int32_t rec, SearchStep* step)
 {
     int count = nbrKeys(node);
     bool leaf = isLeaf(node);

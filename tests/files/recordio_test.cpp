@@ -686,7 +686,7 @@ TEST_F(RecordActions, AnAppendAfterAnotherProcesssAppendsGoesAfterThem)
 
 // Another program cuts a shared data file to nothing while this process
 // holds its append end mapped: the next append finds fewer records than the
-// header counts, a READ no record, and the process goes on.
+// header counts, a READ and a DELETE no record, and the process goes on.
 TEST_F(RecordActions, AFileCutToNothingUnderItsAppendEndIsAnError)
 {
     ufcb* unit = open("cut.int", {.reclen = 64, .shared = true});
@@ -697,6 +697,7 @@ TEST_F(RecordActions, AFileCutToNothingUnderItsAppendEndIsAnError)
     EXPECT_EQ(append(unit, "three"), ERR_HEADER_COUNT);
     EXPECT_EQ(unit->uffcb->appendView.view, nullptr);
     EXPECT_EQ(readAt(unit, 1), ERR_NO_SUCH_RECORD);
+    EXPECT_EQ(readAt(unit, 2, FILEIO_DELETE), ERR_NO_SUCH_RECORD);
 }
 
 TEST_F(RecordActions, ReadingTheLastRecordOfASharedFileSeesAnotherProcessAppend)
