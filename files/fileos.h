@@ -1,8 +1,9 @@
 // fileos.h - the operating-system file layer: small handles 5 to 499 with a
 // logical 64-bit position each, a retry schedule whose waits keep events
-// flowing, byte-range locks tracked per open, directory listings with the
-// layer's own wildcard matcher, and the mapping of the thread's last error
-// into the language's numbers.
+// flowing, byte-range locks tracked per open, mappings of a file whose
+// accesses survive the file being cut short under them, directory listings
+// with the layer's own wildcard matcher, and the mapping of the thread's
+// last error into the language's numbers.
 //
 // Routines answer -1 on failure and leave the reason as the last error (kept
 // by the platform layer, see core/platform/platform.h): the system's own code,
