@@ -88,7 +88,8 @@ struct Btree2Work {
     uint8_t* view;
     int64_t viewBytes;
     int32_t viewHandle;
-    int32_t viewRefused;        // the system refused the mapping: nodes are written
+    int32_t viewRefused;        // the system refused the mapping, or the file was cut short
+                                // under it: nodes are written
     // A shared key file: its file mapped for reading (of the file on
     // readViewHandle), so that a node is read without a system call, and
     // how many of its bytes are known to lie within the file. Under the
@@ -99,15 +100,14 @@ struct Btree2Work {
     int64_t readViewBytes;
     int64_t readableBytes;
     int32_t readViewHandle;
-    int32_t readViewRefused;    // not mapped (a network file system): nodes are read
+    int32_t readViewRefused;    // not mapped (a network file system), or the file was cut
+                                // short under it: nodes are read
     // A search made without the update marker, checked by the change
     // counter afterwards: only the length known already is read.
     int32_t lockless;
     // The first bytes of a shared key file mapped for storing its change
-    // counter (of the file on counterViewHandle), or none: it is written.
-    uint8_t* counterView;
-    int32_t counterViewHandle;
-    int32_t counterViewRefused;
+    // counter, or none: it is written.
+    HeaderView counterView;
     uint8_t root[HEADER_BYTES]; // the B-tree header, machine order
     uint8_t brr[NODE];          // the last node read or written, machine order
     // The bulk build: the leaf being filled, one inner node per level and
@@ -273,6 +273,14 @@ static void dropReadView(Btree2Work* w)
     w->readableBytes = 0;
 }
 
+// Another program cut the key file short under the mapping: the nodes are
+// read through the handle from then on, which reports what is missing.
+static void readViewLost(Btree2Work* w)
+{
+    dropReadView(w);
+    w->readViewRefused = 1;
+}
+
 // This process has cut the key file shorter (a change taken back): the
 // length is learnt again before a node is read from the mapping.
 static void forgetReadableLength(Btree2Work* w) { w->readableBytes = 0; }
@@ -319,37 +327,42 @@ static const uint8_t* mappedNode(Btree2Work* w, int32_t n)
 }
 
 // The journal mark of a shared key file where the file's mapping shows it,
-// or none: the journal is then looked for by name.
-static const uint8_t* mappedJournalMark(Btree2Work* w)
+// copied into copy, or none: the journal is then looked for by name.
+static const uint8_t* mappedJournalMark(Btree2Work* w, uint8_t* copy)
 {
     if (!mappedNode(w, ROOT_NODE))
         return nullptr;
-    return w->readView + BTREE_JOURNAL_MARK_OFFSET;
+    const uint8_t* mark = w->readView + BTREE_JOURNAL_MARK_OFFSET;
+    if (!fileOsOnMapping(mark, BTREE_JOURNAL_MARK_BYTES, [&] { memcpy(copy, mark, BTREE_JOURNAL_MARK_BYTES); })) {
+        readViewLost(w);
+        return nullptr;
+    }
+    return copy;
 }
 
-// The change counter of a shared key file, where the file's mapping shows
-// it, or none.
-static const uint32_t* mappedCounter(Btree2Work* w)
+// Loads the change counter of a shared key file where the file's mapping
+// shows it: true, or false when it does not.
+static bool mappedCounter(Btree2Work* w, uint32_t* value)
 {
     if (!mappedNode(w, ROOT_NODE))
-        return nullptr;
-    return reinterpret_cast<const uint32_t*>(w->readView + BTREE_CHANGE_COUNTER_OFFSET);
-}
-
-static void dropCounterView(Btree2Work* w)
-{
-    fileOsUnmap(w->counterView, BTREE2_FIRST_NODE_OFFSET);
-    w->counterView = nullptr;
-    w->counterViewHandle = 0;
+        return false;
+    const uint8_t* counter = w->readView + BTREE_CHANGE_COUNTER_OFFSET;
+    if (!fileOsOnMapping(counter, BTREE_CHANGE_COUNTER_BYTES, [&] {
+            *value = __atomic_load_n(reinterpret_cast<const uint32_t*>(counter), __ATOMIC_ACQUIRE);
+        })) {
+        readViewLost(w);
+        return false;
+    }
+    return true;
 }
 
 // The change counter as the file holds it now: read from the mapping, or
 // from the file. The caller holds the update marker.
 static uint32_t changeCounter(Btree2Work* w)
 {
-    if (const uint32_t* mapped = mappedCounter(w))
-        return __atomic_load_n(mapped, __ATOMIC_ACQUIRE);
     uint32_t value = 0;
+    if (mappedCounter(w, &value))
+        return value;
     int saved = fileOsGetError();
     if (qkshareReadAt(w->handle, &value, BTREE_CHANGE_COUNTER_BYTES, BTREE_CHANGE_COUNTER_OFFSET) != BTREE_CHANGE_COUNTER_BYTES)
         value = 0;
@@ -364,17 +377,8 @@ static uint32_t changeCounter(Btree2Work* w)
 static void setChangeCounter(Btree2Work* w, uint32_t value)
 {
     int saved = fileOsGetError();
-    if (w->counterView && w->counterViewHandle != w->handle)
-        dropCounterView(w);
-    if (!w->counterView && !w->counterViewRefused) {
-        w->counterView = fileOsMapInPlace(w->handle, BTREE2_FIRST_NODE_OFFSET);
-        w->counterViewHandle = w->handle;
-        if (!w->counterView)
-            w->counterViewRefused = 1;
-    }
-    if (w->counterView)
-        fileOsStore(w->handle, w->counterView, BTREE_CHANGE_COUNTER_OFFSET, &value, BTREE_CHANGE_COUNTER_BYTES);
-    else
+    if (!headerViewReady(&w->counterView, w->handle, BTREE2_FIRST_NODE_OFFSET, HEADERVIEW_IN_PLACE)
+        || !headerViewStore(&w->counterView, BTREE_CHANGE_COUNTER_OFFSET, &value, BTREE_CHANGE_COUNTER_BYTES))
         qkshareWriteAt(w->handle, &value, BTREE_CHANGE_COUNTER_BYTES, BTREE_CHANGE_COUNTER_OFFSET);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     fileOsSetError(saved);
@@ -389,22 +393,6 @@ static const uint8_t* keptCopy(Btree2Work* w, int32_t n)
     return nullptr;
 }
 
-// Node n of a shared key file of this machine's byte order where it lies
-// in the mapping, when its counts are within the maxima; or none (it is
-// then read, and a damaged one reported, by readNode).
-static const uint8_t* checkedMappedNode(Btree2Work* w, int32_t n)
-{
-    if (w->swapped)
-        return nullptr;
-    const uint8_t* node = mappedNode(w, n);
-    if (!node)
-        return nullptr;
-    int leaf = get16(node + 4);
-    if ((leaf != 0 && leaf != 1) || nbrKeys(node) < 0 || nbrKeys(node) > maxOfNode(w, node))
-        return nullptr;
-    return node;
-}
-
 // Reads node n into out (machine order): 0 or 4123. The node's counts are
 // checked against the maxima before anyone trusts them.
 static int readNode(fcb* keyFile, int32_t n, uint8_t* out)
@@ -416,9 +404,12 @@ static int readNode(fcb* keyFile, int32_t n, uint8_t* out)
         memcpy(out, keptNode(w, n), NODE);
         return 0;
     }
-    if (const uint8_t* mapped = mappedNode(w, n))
-        memcpy(out, mapped, NODE);
-    else if (fileOsSeek(w->handle, nodeOffset(n), 0) < 0 || fileOsRead(w->handle, out, NODE) != NODE)
+    const uint8_t* mapped = mappedNode(w, n);
+    if (mapped && !fileOsOnMapping(mapped, NODE, [&] { memcpy(out, mapped, NODE); })) {
+        readViewLost(w);
+        mapped = nullptr;
+    }
+    if (!mapped && (fileOsSeek(w->handle, nodeOffset(n), 0) < 0 || fileOsRead(w->handle, out, NODE) != NODE))
         return ERR_INDEX_DAMAGED;
     if (w->swapped) {
         int count = static_cast<int>(__builtin_bswap16(static_cast<uint16_t>(get16(out + 2))));
@@ -495,6 +486,14 @@ static void dropView(Btree2Work* w)
     w->view = nullptr;
     w->viewBytes = 0;
     w->viewHandle = 0;
+}
+
+// Another program cut the key file short under the mapping: the nodes are
+// written through the handle from then on.
+static void viewLost(Btree2Work* w)
+{
+    dropView(w);
+    w->viewRefused = 1;
 }
 
 // A mapping of the key file that reaches past node `last`, for the nodes an
@@ -652,7 +651,7 @@ int openBtree2(fcb* keyFile, int handle)
     deriveOffsets(w);
     forgetKept(w);
     dropReadView(w);
-    dropCounterView(w);
+    headerViewDrop(&w->counterView);
     w->brrNumber = 0;
     keyFile->btreeVersion = 2;
     return 0;
@@ -663,7 +662,7 @@ void closeBtree2(fcb* keyFile)
     if (Btree2Work* w = workOf(keyFile)) {
         dropView(w);
         dropReadView(w);
-        dropCounterView(w);
+        headerViewDrop(&w->counterView);
     }
     ZV_FREE(keyFile->indexWork);
     keyFile->indexWork = nullptr;
@@ -684,6 +683,73 @@ void btree2KeepNodes(fcb* keyFile, int on)
 
 // ---- search ---------------------------------------------------------------
 
+// What a search takes from one node on its way down: at is the index where
+// the value is or would go, found whether the entry there equals it, child
+// (an inner node's) the node to go down to.
+struct SearchStep {
+    int count;
+    bool leaf;
+    int at;
+    bool found;
+    int update;
+    int32_t child;
+};
+
+// The step through node (machine order, counts within the maxima) for
+// (key over length, rec); made in line, as the search's inner loop.
+[[gnu::always_inline]] static inline void stepThrough(const Btree2Work* w, const uint8_t* node, const uint8_t* key,
+                                                      int length, int32_t rec, SearchStep* step)
+{
+    int count = nbrKeys(node);
+    bool leaf = isLeaf(node);
+    int lo = 0, hi = count;
+    bool found = false;
+    while (lo != hi) {
+        int mid = lo + (hi - lo) / 2;
+        int order = compareEntry(w, node, mid, key, length, rec);
+        if (order < 0)
+            lo = mid + 1;
+        else if (order > 0)
+            hi = mid;
+        else {
+            lo = leaf ? mid : mid + 1;
+            found = true;
+            break;
+        }
+    }
+    *step = SearchStep{count, leaf, lo, found, updateCount(node), leaf ? 0 : childOf(w, node, lo)};
+}
+
+// The step through node n of a shared key file of this machine's byte order
+// where it lies in the mapping, a leaf copied into brr: true; false when the
+// node is not mapped, its counts are beyond the maxima (it is then read, and
+// a damaged one reported, by readNode) or the file was cut short under it.
+static bool stepThroughMapped(Btree2Work* w, int32_t n, const uint8_t* key, int length, int32_t rec, SearchStep* step)
+{
+    if (w->swapped)
+        return false;
+    const uint8_t* node = mappedNode(w, n);
+    if (!node)
+        return false;
+    bool taken = false;
+    bool ranThrough = fileOsOnMapping(node, NODE, [&] {
+        int leaf = get16(node + 4);
+        if ((leaf != 0 && leaf != 1) || nbrKeys(node) < 0 || nbrKeys(node) > maxOfNode(w, node))
+            return;
+        stepThrough(w, node, key, length, rec, step);
+        if (step->leaf) {
+            memcpy(w->brr, node, NODE);
+            w->brrNumber = n;
+        }
+        taken = true;
+    });
+    if (!ranThrough) {
+        readViewLost(w);
+        w->brrNumber = 0;
+    }
+    return ranThrough && taken;
+}
+
 // Searches from the root for (key over length, rec). The position names
 // the leaf and the index where the value is or would go; *equal tells
 // whether the entry there equals it. The leaf is left in brr. 0, 4272 for
@@ -696,46 +762,29 @@ static int search(fcb* keyFile, BtreePosition* pos, const uint8_t* key, int leng
     for (int level = 0;; level++) {
         if (level >= BTREE_MAX_LEVELS)
             return ERR_INDEX_DAMAGED;
-        const uint8_t* node = keptCopy(w, n);
-        if (!node)
-            node = checkedMappedNode(w, n);
-        if (!node) {
+        SearchStep step;
+        if (const uint8_t* kept = keptCopy(w, n)) {
+            stepThrough(w, kept, key, length, rec, &step);
+            if (step.leaf) {
+                memcpy(w->brr, kept, NODE);
+                w->brrNumber = n;
+            }
+        } else if (!stepThroughMapped(w, n, key, length, rec, &step)) {
             int r = readNode(keyFile, n, w->brr);
             if (r != 0)
                 return r;
             w->brrNumber = n;
-            node = w->brr;
-        }
-        int count = nbrKeys(node);
-        bool leaf = isLeaf(node);
-        int lo = 0, hi = count;
-        bool found = false;
-        while (lo != hi) {
-            int mid = lo + (hi - lo) / 2;
-            int order = compareEntry(w, node, mid, key, length, rec);
-            if (order < 0)
-                lo = mid + 1;
-            else if (order > 0)
-                hi = mid;
-            else {
-                lo = leaf ? mid : mid + 1;
-                found = true;
-                break;
-            }
+            stepThrough(w, w->brr, key, length, rec, &step);
         }
         pos->brec[level] = n;
-        pos->bknbr[level] = lo;
-        pos->bupdate[level] = updateCount(node);
-        if (leaf) {
-            if (node != w->brr) {
-                memcpy(w->brr, node, NODE);
-                w->brrNumber = n;
-            }
+        pos->bknbr[level] = step.at;
+        pos->bupdate[level] = step.update;
+        if (step.leaf) {
             pos->blevel = level;
-            *equal = found;
-            return count == 0 ? ERR_KEY_NOT_FOUND : 0;
+            *equal = step.found;
+            return step.count == 0 ? ERR_KEY_NOT_FOUND : 0;
         }
-        n = childOf(w, node, lo);
+        n = step.child;
     }
 }
 
@@ -1123,8 +1172,10 @@ static int planWrite(fcb* keyFile, UpdatePlan* plan, int64_t lengthBefore)
         put16(item.node, updateCount(before(item)) + 1);
         if (view) {
             uint8_t out[NODE];
-            fileOsStore(w->handle, view, nodeOffset(item.number), inFileOrder(w, item.node, out), NODE);
-            continue;
+            if (fileOsStore(w->handle, view, nodeOffset(item.number), inFileOrder(w, item.node, out), NODE))
+                continue;
+            viewLost(w);
+            view = nullptr;
         }
         r = putNode(w, item.number, item.node);
         if (r != 0)
@@ -1846,7 +1897,8 @@ static int prepare(ufcb* unit, fcb* keyFile, bool* locked, bool change = false)
         // A process that died in the middle of a change left its journal:
         // the change is rolled back before the index is read. The rollback
         // is a change too.
-        const uint8_t* mark = mappedJournalMark(w);
+        uint8_t markCopy[BTREE_JOURNAL_MARK_BYTES];
+        const uint8_t* mark = mappedJournalMark(w, markCopy);
         bool marked = mark && memcmp(mark, "\0\0\0\0", BTREE_JOURNAL_MARK_BYTES) != 0;
         if (change || marked) {
             uint32_t counter = changeCounter(w);
@@ -1931,20 +1983,19 @@ static bool searchWithoutMarker(fcb* keyFile, Search search, int* r)
     // Only a length learnt under the marker is trusted: the first search
     // of the file is made under it.
     w->lockless = 1;
-    const uint32_t* counter = mappedCounter(w);
+    uint32_t before = 0;
+    uint8_t mark[BTREE_JOURNAL_MARK_BYTES];
+    bool seen = mappedCounter(w, &before) && mappedJournalMark(w, mark);
     w->lockless = 0;
-    const uint8_t* mark = w->readView ? w->readView + BTREE_JOURNAL_MARK_OFFSET : nullptr;
-    if (!counter || !mark)
-        return false;
-    uint32_t before = __atomic_load_n(counter, __ATOMIC_ACQUIRE);
-    if (before % 2 != 0 || memcmp(mark, "\0\0\0\0", BTREE_JOURNAL_MARK_BYTES) != 0)
+    if (!seen || before % 2 != 0 || memcmp(mark, "\0\0\0\0", BTREE_JOURNAL_MARK_BYTES) != 0)
         return false;
     w->lockless = 1;
     *r = search();
-    w->lockless = 0;
     std::atomic_thread_fence(std::memory_order_acquire);
-    uint32_t after = __atomic_load_n(counter, __ATOMIC_RELAXED);
-    if (after == before && locklessAnswer(*r))
+    uint32_t after = 0;
+    seen = mappedCounter(w, &after);
+    w->lockless = 0;
+    if (seen && after == before && locklessAnswer(*r))
         return true;
     w->brrNumber = 0;
     return false;

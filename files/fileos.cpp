@@ -504,13 +504,80 @@ const uint8_t* fileOsMapToRead(int handle, int64_t length)
 
 void fileOsUnmap(const uint8_t* view, int64_t length) { osUnmapFile(view, length); }
 
-void fileOsStore(int handle, uint8_t* view, int64_t offset, const void* bytes, int64_t count)
+bool fileOsStore(int handle, uint8_t* view, int64_t offset, const void* bytes, int64_t count)
 {
     if (fileOsChangeHook)
         if (HandleRecord* record = recordOf(handle))
             fileOsChangeHook(record->file->fd, offset, bytes, count);
-    memcpy(view + offset, bytes, static_cast<size_t>(count));
-    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return fileOsOnMapping(view + offset, count, [&] {
+        memcpy(view + offset, bytes, static_cast<size_t>(count));
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    });
+}
+
+bool headerViewReady(HeaderView* header, int handle, int64_t bytes, int way)
+{
+    if (header->view && header->handle != handle)
+        headerViewDrop(header);
+    if (!header->view && !header->refused) {
+        int saved = fileOsGetError();
+        bool mapped = true;
+        if (way == HEADERVIEW_SEEN_BY_ALL) {
+            const uint8_t* seenByAll = fileOsMapToRead(handle, bytes);
+            fileOsUnmap(seenByAll, bytes);
+            mapped = seenByAll != nullptr;
+        }
+        header->view = mapped ? fileOsMapInPlace(handle, bytes) : nullptr;
+        header->bytes = bytes;
+        header->handle = handle;
+        header->refused = !header->view;
+        fileOsSetError(saved);
+    }
+    return header->view != nullptr;
+}
+
+// The file was found cut short under the view: it goes, for good.
+static bool headerViewLost(HeaderView* header)
+{
+    headerViewDrop(header);
+    header->refused = true;
+    return false;
+}
+
+bool headerViewLoad64(HeaderView* header, int64_t offset, uint64_t* value)
+{
+    if (!header->view)
+        return false;
+    const auto* word = reinterpret_cast<const uint64_t*>(header->view + offset);
+    if (!fileOsOnMapping(header->view + offset, sizeof *word, [&] { *value = __atomic_load_n(word, __ATOMIC_ACQUIRE); }))
+        return headerViewLost(header);
+    return true;
+}
+
+bool headerViewRead(HeaderView* header, int64_t offset, void* bytes, int64_t count)
+{
+    if (!header->view)
+        return false;
+    if (!fileOsOnMapping(header->view + offset, count, [&] { memcpy(bytes, header->view + offset, static_cast<size_t>(count)); }))
+        return headerViewLost(header);
+    return true;
+}
+
+bool headerViewStore(HeaderView* header, int64_t offset, const void* bytes, int64_t count)
+{
+    if (!header->view)
+        return false;
+    if (!fileOsStore(header->handle, header->view, offset, bytes, count))
+        return headerViewLost(header);
+    return true;
+}
+
+void headerViewDrop(HeaderView* header)
+{
+    fileOsUnmap(header->view, header->bytes);
+    header->view = nullptr;
+    header->bytes = 0;
+    header->handle = 0;
 }
 
 namespace {

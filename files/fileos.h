@@ -1,8 +1,9 @@
 // fileos.h - the operating-system file layer: small handles 5 to 499 with a
 // logical 64-bit position each, a retry schedule whose waits keep events
-// flowing, byte-range locks tracked per open, directory listings with the
-// layer's own wildcard matcher, and the mapping of the thread's last error
-// into the language's numbers.
+// flowing, byte-range locks tracked per open, mappings of a file whose
+// accesses survive the file being cut short under them, directory listings
+// with the layer's own wildcard matcher, and the mapping of the thread's
+// last error into the language's numbers.
 //
 // Routines answer -1 on failure and leave the reason as the last error (kept
 // by the platform layer, see core/platform/platform.h): the system's own code,
@@ -81,10 +82,61 @@ uint8_t* fileOsMapInPlace(int handle, int64_t length);
 // nullptr, with the last error, on failure (a network file system).
 const uint8_t* fileOsMapToRead(int handle, int64_t length);
 void fileOsUnmap(const uint8_t* view, int64_t length);
+// Runs access (a call without arguments) that loads or stores the count
+// bytes at `at` of a mapping and nothing else mapped: true when it ran on
+// the file's bytes; false when another program had cut the mapped file
+// short under them, and access ran on over zeros in their place (what it
+// loaded is of no use, what it stored is lost, and the mapping is to be
+// given up).
+template <class Access>
+bool fileOsOnMapping(const uint8_t* at, int64_t count, Access&& access)
+{
+    OsMappingWatch watch;
+    osWatchMapping(&watch, at, count);
+    access();
+    return osMappingUnharmed(&watch);
+}
 // Stores count bytes at offset of view, a mapping of handle's file made by
 // fileOsMapInPlace; the change hook sees the store as a write. The bytes
-// are stored before anything the caller does after.
-void fileOsStore(int handle, uint8_t* view, int64_t offset, const void* bytes, int64_t count);
+// are stored before anything the caller does after: true, or false when
+// the file was cut short under them (see fileOsOnMapping).
+bool fileOsStore(int handle, uint8_t* view, int64_t offset, const void* bytes, int64_t count);
+// ---- a view of a file's header ------------------------------------------
+// The first bytes of a shared file, mapped so that the few words sharing
+// processes keep there are loaded and stored without a system call. All
+// zero is the state without a view. view, when set, maps the first bytes
+// bytes of the file open on handle; refused is set once the system refused
+// to map it, and then no view is made again until the caller starts afresh
+// (a HeaderView{}). Each store passes the change hook, as fileOsStore's do.
+// A load or store that finds the file cut short under the view drops it and
+// refuses it from then on.
+struct HeaderView {
+    uint8_t* view = nullptr;
+    int64_t bytes = 0;
+    int32_t handle = 0;
+    bool refused = false;
+};
+// Ways a header view is made: any disk file that can be mapped in place, or
+// only one the system also maps for reading (fileOsMapToRead), where every
+// process reaches the file through this machine's page cache and so sees a
+// store at once.
+enum { HEADERVIEW_IN_PLACE, HEADERVIEW_SEEN_BY_ALL };
+// True when the view of the first bytes bytes of handle's file stands,
+// made now when there was none and none was refused; a view of another
+// handle is dropped first. The last error stays as it was.
+bool headerViewReady(HeaderView* header, int handle, int64_t bytes, int way);
+// Loads the aligned word at offset of a view that stands: true, or false
+// when there is no view (any more).
+bool headerViewLoad64(HeaderView* header, int64_t offset, uint64_t* value);
+// Copies count bytes at offset of a view that stands: true, or false when
+// there is no view (any more).
+bool headerViewRead(HeaderView* header, int64_t offset, void* bytes, int64_t count);
+// Stores count bytes at offset of a view that stands, before anything the
+// caller does after: true, or false when there is no view (any more).
+bool headerViewStore(HeaderView* header, int64_t offset, const void* bytes, int64_t count);
+// Unmaps the view; a refusal stays.
+void headerViewDrop(HeaderView* header);
+
 // Locks a range for this handle. A range that overlaps one already locked
 // through the same open fails at once with 4205; otherwise seconds x
 // triesPerSecond + 1 passes are made, triesPerSecond apart, before the lock

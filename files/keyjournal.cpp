@@ -96,14 +96,14 @@ struct KeyJournal {
     bool used;               // this process has opened the journal file
     bool identityRead;       // identity was read from the key file's header
     bool marked;             // this process set the key file's journal mark for the open change
-    // The key file's first bytes mapped for storing its journal mark (the
-    // file on markViewHandle), or none: the mark is then written.
-    uint8_t* markView;
-    int markViewHandle;
-    bool markViewRefused;
+    // The key file's first bytes mapped for storing its journal mark, or
+    // none: the mark is then written.
+    HeaderView markView;
     // Whether markView shows the stores of every process that shares the
-    // file (a file of this machine): 0 not yet known, 1 yes, -1 no.
+    // file (a file of this machine), as learnt for the key file's handle
+    // seenByAllHandle: 0 not yet known, 1 yes, -1 no.
     int markViewSeenByAll;
+    int seenByAllHandle;
     // The journal generation the key file held when this process last found
     // its handle on the journal linked under its name (handleChecked).
     uint32_t generation;
@@ -403,28 +403,11 @@ static bool marksKeyFile(const fcb* keyFile, const KeyJournal* j) { return j->sh
 
 #define MARK_VIEW_BYTES 512
 
-static void dropMarkView(KeyJournal* j)
+// Whether the key file's first bytes are mapped for storing (made on first
+// need); not where the file cannot be mapped for writing.
+static bool markViewReady(const fcb* keyFile, KeyJournal* j)
 {
-    fileOsUnmap(j->markView, MARK_VIEW_BYTES);
-    j->markView = nullptr;
-    j->markViewHandle = 0;
-    j->markViewSeenByAll = 0;
-}
-
-// The key file's first bytes mapped for storing (made on first need), or
-// none where the file cannot be mapped for writing.
-static uint8_t* markViewOf(fcb* keyFile, KeyJournal* j)
-{
-    if (j->markView && j->markViewHandle != keyFile->handle)
-        dropMarkView(j);
-    if (!j->markView && !j->markViewRefused) {
-        int saved = fileOsGetError();
-        j->markView = fileOsMapInPlace(keyFile->handle, MARK_VIEW_BYTES);
-        j->markViewHandle = keyFile->handle;
-        j->markViewRefused = !j->markView;
-        fileOsSetError(saved);
-    }
-    return j->markView;
+    return headerViewReady(&j->markView, keyFile->handle, MARK_VIEW_BYTES, HEADERVIEW_IN_PLACE);
 }
 
 // Stores the key file's journal mark: 0 or the error of the write. It goes
@@ -437,8 +420,8 @@ static int storeMark(fcb* keyFile, bool set)
     static const uint8_t on[BTREE_JOURNAL_MARK_BYTES] = {1, 0, 0, 0};
     static const uint8_t off[BTREE_JOURNAL_MARK_BYTES] = {};
     KeyJournal* j = journalOf(keyFile);
-    if (j && markViewOf(keyFile, j)) {
-        fileOsStore(keyFile->handle, j->markView, BTREE_JOURNAL_MARK_OFFSET, set ? on : off, BTREE_JOURNAL_MARK_BYTES);
+    if (j && markViewReady(keyFile, j) &&
+        headerViewStore(&j->markView, BTREE_JOURNAL_MARK_OFFSET, set ? on : off, BTREE_JOURNAL_MARK_BYTES)) {
         std::atomic_thread_fence(std::memory_order_seq_cst);
         return 0;
     }
@@ -449,49 +432,51 @@ static int storeMark(fcb* keyFile, bool set)
     return 0;
 }
 
-// The journal generation of a version-2 key file where its mapping shows
-// every process's stores at once, or none.
-static const uint32_t* generationView(fcb* keyFile, KeyJournal* j)
+// Whether the journal generation of a version-2 key file shows through its
+// mapping as every process stores it.
+static bool generationShown(const fcb* keyFile, KeyJournal* j)
 {
-    if (!isVersion2(keyFile) || !markViewOf(keyFile, j))
-        return nullptr;
-    if (j->markViewSeenByAll == 0) {
+    if (!isVersion2(keyFile) || !markViewReady(keyFile, j))
+        return false;
+    if (j->markViewSeenByAll == 0 || j->seenByAllHandle != keyFile->handle) {
         // The system maps a file for reading only where every process
         // reaches it through this machine's page cache.
         int saved = fileOsGetError();
         const uint8_t* seenByAll = fileOsMapToRead(keyFile->handle, MARK_VIEW_BYTES);
         fileOsUnmap(seenByAll, MARK_VIEW_BYTES);
         j->markViewSeenByAll = seenByAll ? 1 : -1;
+        j->seenByAllHandle = keyFile->handle;
         fileOsSetError(saved);
     }
-    if (j->markViewSeenByAll < 0)
-        return nullptr;
-    return reinterpret_cast<const uint32_t*>(j->markView + BTREE_JOURNAL_GENERATION_OFFSET);
+    return j->markViewSeenByAll > 0;
 }
 
-// The same for a key file this process shares, or none: the journal's
-// handle is then checked with the system before each change. The caller
-// holds the update marker.
-static const uint32_t* generationSeen(fcb* keyFile, KeyJournal* j)
+// The journal generation of a key file this process shares, read through
+// its mapping: true, or false where it does not show (the journal's handle
+// is then checked with the system before each change). The caller holds the
+// update marker.
+static bool generationSeen(const fcb* keyFile, KeyJournal* j, uint32_t* generation)
 {
-    return j->shared ? generationView(keyFile, j) : nullptr;
+    return j->shared && generationShown(keyFile, j) &&
+           headerViewRead(&j->markView, BTREE_JOURNAL_GENERATION_OFFSET, generation, sizeof *generation);
 }
 
 // Whether the key file's header names the key file this journal belongs
 // to, as it did when the journal was attached: a file replaced since has
 // another identity, and its journal generation starts again.
-static bool sameIdentity(const KeyJournal* j)
+static bool sameIdentity(KeyJournal* j)
 {
-    return !j->identityRead || memcmp(j->markView + BTREE_IDENTITY_OFFSET, &j->identity, sizeof j->identity) == 0;
+    uint64_t identity = 0;
+    return !j->identityRead ||
+           (headerViewRead(&j->markView, BTREE_IDENTITY_OFFSET, &identity, sizeof identity) && identity == j->identity);
 }
 
 // The journal's handle was found linked: the generation seen now goes with it.
-static void noteHandleChecked(fcb* keyFile, KeyJournal* j)
+static void noteHandleChecked(const fcb* keyFile, KeyJournal* j)
 {
-    const uint32_t* generation = generationSeen(keyFile, j);
-    j->handleChecked = generation != nullptr;
-    if (generation)
-        j->generation = __atomic_load_n(generation, __ATOMIC_ACQUIRE);
+    uint32_t generation = 0;
+    j->handleChecked = generationSeen(keyFile, j, &generation);
+    j->generation = generation;
 }
 
 // Whether the journal's handle, kept from the change before, still serves a
@@ -500,8 +485,8 @@ static void noteHandleChecked(fcb* keyFile, KeyJournal* j)
 // name. A mapping of a journal another process has cut shorter is dropped.
 static bool keptHandleServes(fcb* keyFile, KeyJournal* j)
 {
-    const uint32_t* generation = generationSeen(keyFile, j);
-    if (generation && j->handleChecked && sameIdentity(j) && __atomic_load_n(generation, __ATOMIC_ACQUIRE) == j->generation)
+    uint32_t generation = 0;
+    if (j->handleChecked && generationSeen(keyFile, j, &generation) && sameIdentity(j) && generation == j->generation)
         return true;
     if (fileOsIsLinked(j->handle) != 1)
         return false;
@@ -532,18 +517,14 @@ static bool raiseGeneration(fcb* keyFile, KeyJournal* j)
         return length >= 0;
     }
     uint8_t header[MARK_VIEW_BYTES];
-    const uint8_t* h = markViewOf(keyFile, j);
+    bool mapped = markViewReady(keyFile, j) && headerViewRead(&j->markView, 0, header, MARK_VIEW_BYTES);
     keyFile->filePos = -1;
-    if (!h && qkshareReadAt(keyFile->handle, header, MARK_VIEW_BYTES, 0) == MARK_VIEW_BYTES)
-        h = header;
-    bool raised = h != nullptr;
-    if (h && h[BTREE_VERSION_OFFSET] == 2) {
+    bool raised = mapped || qkshareReadAt(keyFile->handle, header, MARK_VIEW_BYTES, 0) == MARK_VIEW_BYTES;
+    if (raised && header[BTREE_VERSION_OFFSET] == 2) {
         uint32_t generation = 0;
-        memcpy(&generation, h + BTREE_JOURNAL_GENERATION_OFFSET, sizeof generation);
+        memcpy(&generation, header + BTREE_JOURNAL_GENERATION_OFFSET, sizeof generation);
         generation++;
-        if (j->markView)
-            fileOsStore(keyFile->handle, j->markView, BTREE_JOURNAL_GENERATION_OFFSET, &generation, sizeof generation);
-        else
+        if (!mapped || !headerViewStore(&j->markView, BTREE_JOURNAL_GENERATION_OFFSET, &generation, sizeof generation))
             raised = qkshareWriteAt(keyFile->handle, &generation, sizeof generation, BTREE_JOURNAL_GENERATION_OFFSET) ==
                      sizeof generation;
         std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -647,7 +628,7 @@ void keyJournalDetach(fcb* keyFile)
         qkUnlock(keyFile->handle);
     }
     closeJournal(j);
-    dropMarkView(j);
+    headerViewDrop(&j->markView);
     ZV_DELETE(j);
     keyFile->journal = nullptr;
     fileOsSetError(saved);
@@ -698,7 +679,7 @@ bool keyJournalActive(const fcb* keyFile)
 bool keyJournalInMemory(fcb* keyFile, bool shared)
 {
     KeyJournal* j = journalOf(keyFile);
-    return j && !j->viewRefused && (!shared || generationView(keyFile, j));
+    return j && !j->viewRefused && (!shared || generationShown(keyFile, j));
 }
 
 int keyJournalBegin(fcb* keyFile, int64_t fileLength, bool shared)

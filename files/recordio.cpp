@@ -328,36 +328,25 @@ void releaseRecordLocks(ufcb* unit)
 
 void forgetAppendEnd(fcb* file)
 {
-    fileOsUnmap(file->appendView, HEADER_APPEND_END_OFFSET + HEADER_APPEND_END_BYTES);
-    file->appendView = nullptr;
-    file->appendViewHandle = 0;
-    file->appendViewRefused = 0;
+    headerViewDrop(&file->appendView);
+    file->appendView = HeaderView{};
     file->appendEndStored = 0;
 }
 
-// Where the file's mapping shows its append end, or none: the header has no
-// room for it, or the file cannot be mapped. A mapping shows another
+// Whether the file's mapping shows its append end: not when the header has
+// no room for it, or the file cannot be mapped. A mapping shows another
 // process's store at once only where every process reaches the file
 // through this machine's page cache, which is where the system maps a file
 // for reading (not a network file system, where another workstation's
 // append would stay unseen).
-static int64_t* appendEndOf(fcb* file)
+static bool appendEndMapped(fcb* file)
 {
     if (!headerHasAppendEndRoom(file))
-        return nullptr;
-    if (file->appendView && file->appendViewHandle != file->handle)
+        return false;
+    if (file->appendView.view && file->appendView.handle != file->handle)
         forgetAppendEnd(file);
-    if (!file->appendView && !file->appendViewRefused) {
-        int saved = fileOsGetError();
-        const int64_t bytes = HEADER_APPEND_END_OFFSET + HEADER_APPEND_END_BYTES;
-        const uint8_t* seenByAll = fileOsMapToRead(file->handle, bytes);
-        fileOsUnmap(seenByAll, bytes);
-        file->appendView = seenByAll ? fileOsMapInPlace(file->handle, bytes) : nullptr;
-        file->appendViewHandle = file->handle;
-        file->appendViewRefused = !file->appendView;
-        fileOsSetError(saved);
-    }
-    return file->appendView ? reinterpret_cast<int64_t*>(file->appendView + HEADER_APPEND_END_OFFSET) : nullptr;
+    return headerViewReady(&file->appendView, file->handle, HEADER_APPEND_END_OFFSET + HEADER_APPEND_END_BYTES,
+                           HEADERVIEW_SEEN_BY_ALL);
 }
 
 // The file's length, under the header lock of an append: the end this
@@ -365,10 +354,11 @@ static int64_t* appendEndOf(fcb* file)
 // answer (-1 with the last error on failure).
 static int64_t lengthUnderAppendLock(fcb* file)
 {
-    if (file->appendEndStored > 0)
-        if (const int64_t* end = appendEndOf(file))
-            if (__atomic_load_n(end, __ATOMIC_ACQUIRE) == file->appendEndStored)
-                return file->appendEndStored;
+    uint64_t end = 0;
+    if (file->appendEndStored > 0 && appendEndMapped(file)
+        && headerViewLoad64(&file->appendView, HEADER_APPEND_END_OFFSET, &end)
+        && static_cast<int64_t>(end) == file->appendEndStored)
+        return file->appendEndStored;
     return fileOsLength(file->handle);
 }
 
@@ -380,10 +370,8 @@ static void appendDone(fcb* file, int64_t end, bool headerLocked)
     file->appendEndStored = 0;
     if (!headerLocked)
         return;
-    if (appendEndOf(file)) {
-        fileOsStore(file->handle, file->appendView, HEADER_APPEND_END_OFFSET, &end, HEADER_APPEND_END_BYTES);
+    if (appendEndMapped(file) && headerViewStore(&file->appendView, HEADER_APPEND_END_OFFSET, &end, HEADER_APPEND_END_BYTES))
         file->appendEndStored = end;
-    }
 }
 
 // ---- reads -----------------------------------------------------------------------

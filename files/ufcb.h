@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/valuetypes.h"
+#include "files/fileos.h"
 
 class PrintJob;
 struct KeyPosition;
@@ -98,12 +99,9 @@ struct fcb {
     int32_t lineCount = 0;          // printed lines since the last form feed
     void* journal = nullptr;        // a key file's rollback journal (keyjournal.h)
     // An internal file's append end (fileformat.h): its first bytes mapped
-    // to read and store it (appendView, of the file on appendViewHandle;
-    // appendViewRefused once the system refused), and the end this process
-    // stored there last, 0 none. The mapping goes at the physical close.
-    uint8_t* appendView = nullptr;
-    int32_t appendViewHandle = 0;
-    int32_t appendViewRefused = 0;
+    // to read and store it, and the end this process stored there last, 0
+    // none. The mapping goes at the physical close.
+    HeaderView appendView;
     int64_t appendEndStored = 0;
 };
 // The open-file list; its head is the console's block.

@@ -19,6 +19,8 @@ alignas(16) char alternateStack[64 * 1024];
 
 void faultHandler(int sig, siginfo_t* info, void*)
 {
+    if (osMendMappingFault(sig, info ? info->si_addr : nullptr))
+        return;
     lastFault.signalNumber = sig;
     lastFault.faultAddress = info ? info->si_addr : nullptr;
     if (crashHandler)

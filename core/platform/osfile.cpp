@@ -236,6 +236,7 @@ int osTruncateFile(int fd, int64_t length)
 
 static uint8_t* mapShared(int fd, int64_t length)
 {
+    osGuardMappings();
     void* view = mmap(nullptr, static_cast<size_t>(length), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (view == MAP_FAILED) {
         failWithErrno();
@@ -295,6 +296,7 @@ const uint8_t* osMapFileToRead(int fd, int64_t length)
         osSetLastError(OS_ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    osGuardMappings();
     void* view = mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, fd, 0);
     if (view == MAP_FAILED) {
         failWithErrno();

@@ -5,6 +5,7 @@
 // runtime's error tables expect.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // ---- error codes -------------------------------------------------------
@@ -105,6 +106,43 @@ uint8_t* osMapFileInPlace(int fd, int64_t length);
 // touched. nullptr on failure.
 const uint8_t* osMapFileToRead(int fd, int64_t length);
 void osUnmapFile(const uint8_t* view, int64_t length);
+// Another program may cut a mapped file short: a load or store on a page
+// past the new end then raises a bus fault, which would end the process.
+// An access watched from osWatchMapping to osMappingUnharmed on the length
+// bytes at view goes on instead over a page of zeros put in the missing
+// one's place, and osMappingUnharmed answers false: what it loaded is of no
+// use, what it stored is lost, and the mapping is to be given up. A fault
+// outside watched bytes goes to the handler installed before. Watches nest;
+// each lives on its caller's stack.
+struct OsMappingWatch {
+    const char* from;
+    const char* to;
+    OsMappingWatch* outer;
+    uint32_t faultsBefore;
+};
+extern thread_local constinit OsMappingWatch* osWatchedMapping;
+extern std::atomic<uint32_t> osMappingFaults;
+inline void osWatchMapping(OsMappingWatch* watch, const void* view, int64_t length)
+{
+    watch->from = static_cast<const char*>(view);
+    watch->to = watch->from + length;
+    watch->outer = osWatchedMapping;
+    watch->faultsBefore = osMappingFaults.load(std::memory_order_acquire);
+    osWatchedMapping = watch;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+inline bool osMappingUnharmed(OsMappingWatch* watch)
+{
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    osWatchedMapping = watch->outer;
+    return osMappingFaults.load(std::memory_order_acquire) == watch->faultsBefore;
+}
+// Installs the handler that mends a watched fault (once; the mapping
+// routines call it before they map).
+void osGuardMappings();
+// Inside a handler of signal sig raised at address: true when the fault
+// lay within watched bytes and is mended (the handler then returns).
+bool osMendMappingFault(int sig, const void* address);
 // 1 when the descriptor is a character device (a terminal, a port, a printer
 // device), 0 when not, -1 on failure.
 int osIsCharacterDevice(int fd);

@@ -20,6 +20,7 @@
 #include "files/btree.h"
 #include "files/btree2.h"
 #include "files/fileos.h"
+#include "files/keyjournal.h"
 #include "files/ufcb.h"
 #include "support/testsupport.h"
 
@@ -918,6 +919,26 @@ TEST(Btree2Limits, TheDepthLimitIsCheckedBeforeTheRootSplits)
 // reaches far past its end: a child number pointing past the end (or a
 // file another process has grown since the last look) is looked up in the
 // file's length first, so damage is reported and never touched.
+// A key file held alone, its nodes kept and rewritten in place through a
+// mapping, which another program cuts to nothing: the next insert goes on
+// through the handle, the process lives, and the check finds the damage.
+TEST(Btree2FailedRewrite, AFileCutToNothingUnderTheMappingIsDamage)
+{
+    KeyFile kf(10);
+    snprintf(kf.file.fileName, sizeof kf.file.fileName, ":%s", kf.path.c_str());
+    ASSERT_EQ(0, keyJournalAttach(&kf.file, kf.file.handle));
+    btree2KeepNodes(&kf.file, 1);
+    for (int i = 0; i < 200; i++)
+        ASSERT_EQ(0, kf.insert(kf.key(std::to_string(1000 + 2 * i)), i + 1));
+    ASSERT_EQ(0, kf.insert(kf.key("1001"), 999));   // rewrites the first leaf in place
+    ASSERT_EQ(0, truncate(kf.path.c_str(), 0));
+    int r = kf.insert(kf.key("1003"), 998);
+    EXPECT_TRUE(r == 0 || r == ERR_INDEX_DAMAGED) << r;
+    btree2KeepNodes(&kf.file, 0);
+    EXPECT_NE(0, btree2Check(&kf.file));
+    keyJournalDetach(&kf.file);
+}
+
 TEST(Btree2Shared, AChildPastTheEndOfTheFileIsDamageNotARead)
 {
     KeyFile kf(10);

@@ -1,9 +1,15 @@
 // The operating-system file layer: the thread's last error and its mapping,
-// full paths and free space; the dispatcher's refresh of a file's size.
+// full paths and free space, a view of a file's header; the dispatcher's
+// refresh of a file's size.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/errors.h"
 #include "files/fileio.h"
@@ -127,6 +133,55 @@ TEST(FileIo, RefreshedSizeGivesTheRecordCount)
     EXPECT_EQ(file.recordCount, 3);
     fileOsClose(file.handle);
     unit.uffcb = nullptr;
+}
+
+// The stores the change hook saw, as (offset, count).
+std::vector<std::pair<int64_t, int64_t>> hookedStores;
+void recordStore(int, int64_t offset, const void*, int64_t count) { hookedStores.emplace_back(offset, count); }
+
+// A header view is made once for its handle, its stores pass the change
+// hook, and a file cut short under it by another program makes a load or a
+// store fail (the process goes on) and the view go for good.
+TEST(FileOsHeaderView, AFileCutShortUnderTheViewEndsIt)
+{
+    TempDir dir;
+    writeFile(dir.file("h"), std::string(512, '\0'));
+    int handle = fileOsOpen(dir.file("h").c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING);
+    ASSERT_GE(handle, FILEOS_FIRST_HANDLE);
+    HeaderView header;
+    ASSERT_TRUE(headerViewReady(&header, handle, 512, HEADERVIEW_SEEN_BY_ALL));
+    const uint8_t* made = header.view;
+    ASSERT_TRUE(headerViewReady(&header, handle, 512, HEADERVIEW_SEEN_BY_ALL));
+    EXPECT_EQ(header.view, made);
+    hookedStores.clear();
+    fileOsChangeHook = recordStore;
+    uint64_t end = 0x1122334455667788u, loaded = 0;
+    EXPECT_TRUE(headerViewStore(&header, 48, &end, 8));
+    fileOsChangeHook = nullptr;
+    EXPECT_EQ(hookedStores, (std::vector<std::pair<int64_t, int64_t>>{{48, 8}}));
+    EXPECT_TRUE(headerViewLoad64(&header, 48, &loaded));
+    EXPECT_EQ(loaded, end);
+    EXPECT_EQ(readFile(dir.file("h")).substr(48, 8), std::string(reinterpret_cast<const char*>(&end), 8));
+
+    int outside = open(dir.file("h").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(outside, 0);
+    ASSERT_EQ(ftruncate(outside, 0), 0);
+    EXPECT_FALSE(headerViewLoad64(&header, 48, &loaded));
+    EXPECT_EQ(header.view, nullptr);
+    EXPECT_TRUE(header.refused);
+    EXPECT_FALSE(headerViewReady(&header, handle, 512, HEADERVIEW_SEEN_BY_ALL));
+    // A store meets the cut as well; the file stays as the other program left it.
+    ASSERT_EQ(pwrite(outside, std::string(512, '\0').data(), 512, 0), 512);
+    HeaderView again;
+    ASSERT_TRUE(headerViewReady(&again, handle, 512, HEADERVIEW_IN_PLACE));
+    ASSERT_EQ(ftruncate(outside, 0), 0);
+    EXPECT_FALSE(headerViewStore(&again, 48, &end, 8));
+    EXPECT_TRUE(again.refused);
+    EXPECT_EQ(readFile(dir.file("h")), "");
+    close(outside);
+    headerViewDrop(&header);
+    headerViewDrop(&again);
+    fileOsClose(handle);
 }
 
 }  // namespace

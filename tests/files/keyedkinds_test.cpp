@@ -940,4 +940,28 @@ TEST(KeyedKinds, ASharedWriterKilledHalfwayThroughANodeStoreIsRolledBack)
         EXPECT_EQ(readByKey(next, numbered(1000 + i)), before + 1 + i) << i;
 }
 
+// Another program cuts the key file of a shared keyed file to nothing while
+// this process holds it mapped (the change counter, the journal mark and the
+// nodes): a WRITE, a READ and a DELETE then find the index damaged, and the
+// process goes on.
+TEST(KeyedKinds, AKeyFileCutToNothingUnderItsMappingIsAnError)
+{
+    Keyed f;
+    ufcb* u = f.addKey(V2, 1, 8);
+    for (int i = 0; i < 100; i++)
+        ASSERT_EQ(f.write(u, numbered(i)), 0);
+    Station s;
+    ASSERT_EQ(s.open(f), 0);
+    snprintf(s.key.fileName, sizeof s.key.fileName, ":%s", f.dir.file("k0.key").c_str());
+    ASSERT_EQ(keyJournalAttach(&s.key, s.key.handle), 0);
+    ASSERT_EQ(writeRecord(s, numbered(100)), 0);
+    ASSERT_EQ(writeRecord(s, numbered(101)), 0);
+    ASSERT_EQ(readByKey(s, numbered(10)), 11);
+    ASSERT_EQ(truncate(f.dir.file("k0.key").c_str(), 0), 0);
+    EXPECT_EQ(writeRecord(s, numbered(102)), ERR_INDEX_DAMAGED);
+    EXPECT_EQ(readByKey(s, numbered(20)), -ERR_INDEX_DAMAGED);
+    EXPECT_EQ(deleteByKey(s, numbered(30)), -ERR_INDEX_DAMAGED);
+    keyJournalDetach(&s.key);
+}
+
 } // namespace

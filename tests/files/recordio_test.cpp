@@ -684,6 +684,22 @@ TEST_F(RecordActions, AnAppendAfterAnotherProcesssAppendsGoesAfterThem)
     }
 }
 
+// Another program cuts a shared data file to nothing while this process
+// holds its append end mapped: the next append finds fewer records than the
+// header counts, a READ and a DELETE no record, and the process goes on.
+TEST_F(RecordActions, AFileCutToNothingUnderItsAppendEndIsAnError)
+{
+    ufcb* unit = open("cut.int", {.reclen = 64, .shared = true});
+    ASSERT_EQ(append(unit, "one"), 0);
+    ASSERT_EQ(append(unit, "two"), 0);
+    ASSERT_NE(unit->uffcb->appendView.view, nullptr);
+    ASSERT_EQ(truncate(dir.file("cut.int").c_str(), 0), 0);
+    EXPECT_EQ(append(unit, "three"), ERR_HEADER_COUNT);
+    EXPECT_EQ(unit->uffcb->appendView.view, nullptr);
+    EXPECT_EQ(readAt(unit, 1), ERR_NO_SUCH_RECORD);
+    EXPECT_EQ(readAt(unit, 2, FILEIO_DELETE), ERR_NO_SUCH_RECORD);
+}
+
 TEST_F(RecordActions, ReadingTheLastRecordOfASharedFileSeesAnotherProcessAppend)
 {
     ufcb* unit = open("g.int", {.shared = true});
