@@ -45,7 +45,9 @@
 // machine's page cache (not a network file system, whose other workstations'
 // stores stay unseen in a mapping), a shared journal is mapped as well, as a
 // NOSHR one is; elsewhere it is written and cleared through its handle,
-// checked before each change.
+// checked before each change. A journal that a program outside the runtime
+// cuts short under its mapping fails the change that meets the missing
+// pages (the change then writes nothing); the next change maps it afresh.
 #include "files/keyjournal.h"
 
 #include <sys/random.h>
@@ -760,11 +762,16 @@ static int openJournal(fcb* keyFile, KeyJournal* j, int64_t need)
 
 // Puts bytes into the journal at offset: stored into the mapping, or written.
 // Stores are complete before the caller's next system call writes the key
-// file. false when the write failed.
+// file. false when the write failed, or when another program cut the journal
+// short under its mapping (the mapping is then given up).
 static bool putJournal(KeyJournal* j, const uint8_t* bytes, int64_t count, int64_t offset)
 {
     if (j->view && offset + count <= j->viewBytes) {
-        memcpy(j->view + offset, bytes, static_cast<size_t>(count));
+        uint8_t* to = j->view + offset;
+        if (!fileOsOnMapping(to, count, [&] { memcpy(to, bytes, static_cast<size_t>(count)); })) {
+            unmapJournal(j);
+            return false;
+        }
         std::atomic_signal_fence(std::memory_order_seq_cst);
         return true;
     }
@@ -823,21 +830,36 @@ int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* 
         pieceRoom.resize(static_cast<size_t>(bytes));
     uint8_t* out = inPlace ? j->view + at : pieceRoom.data();
     uint8_t* piece = out + (j->written ? 0 : HEADER_BYTES);
-    put64(piece, static_cast<uint64_t>(offset));
-    put32(piece + 8, static_cast<uint32_t>(length));
-    if (old) {
-        memcpy(piece + PIECE_HEAD_BYTES, old, static_cast<size_t>(length));
-    } else {
-        keyFile->filePos = -1;
-        if (qkshareReadAt(keyFile->handle, piece + PIECE_HEAD_BYTES, length, offset) != length)
-            return failure(ERR_INDEX_DAMAGED);
-    }
-    put32(piece + 12, pieceChecksum(j->number, piece, piece + PIECE_HEAD_BYTES, length));
-    if (!j->written)
-        buildHeader(j, out);
-    if (inPlace) {
+    bool readFailed = false;
+    // In place, the piece is built on the journal's pages, which another
+    // program may have cut from under the mapping.
+    auto build = [&] {
+        put64(piece, static_cast<uint64_t>(offset));
+        put32(piece + 8, static_cast<uint32_t>(length));
+        if (old) {
+            memcpy(piece + PIECE_HEAD_BYTES, old, static_cast<size_t>(length));
+        } else {
+            keyFile->filePos = -1;
+            readFailed = qkshareReadAt(keyFile->handle, piece + PIECE_HEAD_BYTES, length, offset) != length;
+        }
+        if (readFailed)
+            return;
+        put32(piece + 12, pieceChecksum(j->number, piece, piece + PIECE_HEAD_BYTES, length));
+        if (!j->written)
+            buildHeader(j, out);
+    };
+    bool built = true;
+    if (inPlace)
+        built = fileOsOnMapping(out, bytes, build);
+    else
+        build();
+    if (built && readFailed)
+        return failure(ERR_INDEX_DAMAGED);
+    if (!built)
+        unmapJournal(j);
+    if (inPlace && built) {
         std::atomic_signal_fence(std::memory_order_seq_cst);
-    } else if (writeAt(j->handle, out, bytes, at) != bytes) {
+    } else if (!built || writeAt(j->handle, out, bytes, at) != bytes) {
         // A journal that may hold part of a header is no guard: the change
         // writes nothing, and the mark goes.
         static const uint8_t none[MARK_BYTES] = {};

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/errors.h"
 #include "files/fileos.h"
 #include "files/keyjournal.h"
 #include "files/ufcb.h"
@@ -142,5 +143,46 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"NoshrKilledAfterTheChange", false, AFTER_THE_CHANGE, 0, false},
                       Case{"NoshrWithNoRoomToReserveTheJournal", false, INSIDE, KEY_FILE_BYTES + 4096, true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Another program cuts the journal of a key file held NOSHR to nothing while
+// the runtime has it mapped: the change that meets the missing pages fails
+// with 50 and writes nothing, the process goes on, and the next change maps
+// the journal afresh. A cut between a change's pieces and its end fails the
+// end alike.
+TEST(KeyJournalCutShort, AChangeOnAJournalCutUnderItsMappingFailsAndTheNextOneWorks)
+{
+    TempDir dir;
+    std::string keyPath = dir.file("k.key");
+    std::string journalPath = keyPath + "-journal";
+    writeFile(keyPath, std::string(static_cast<size_t>(KEY_FILE_BYTES), 'o'));
+    fcb keyFile;
+    KeyJournalAfterDeath::openKeyFile(&keyFile, keyPath);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    auto change = [&](bool cutBeforeTheEnd) {
+        int saved = keyJournalSave(&keyFile, FIRST_AT, FIRST_LENGTH, nullptr);
+        if (saved == 0 && cutBeforeTheEnd) {
+            EXPECT_EQ(truncate(journalPath.c_str(), 0), 0);
+        }
+        int ended = keyJournalEnd(&keyFile, saved == 0);
+        return saved != 0 ? saved : ended;
+    };
+    ASSERT_EQ(keyJournalBegin(&keyFile, KEY_JOURNAL_NO_APPEND, false), 0);
+    ASSERT_EQ(change(false), 0);
+
+    ASSERT_EQ(truncate(journalPath.c_str(), 0), 0);
+    ASSERT_EQ(keyJournalBegin(&keyFile, KEY_JOURNAL_NO_APPEND, false), 0);
+    EXPECT_EQ(change(false), ERR_WRITE_INCOMPLETE);
+    ASSERT_EQ(keyJournalBegin(&keyFile, KEY_JOURNAL_NO_APPEND, false), 0);
+    EXPECT_EQ(change(false), 0);
+
+    ASSERT_EQ(keyJournalBegin(&keyFile, KEY_JOURNAL_NO_APPEND, false), 0);
+    EXPECT_NE(change(true), 0);
+    ASSERT_EQ(keyJournalBegin(&keyFile, KEY_JOURNAL_NO_APPEND, false), 0);
+    EXPECT_EQ(change(false), 0);
+
+    EXPECT_EQ(readFile(keyPath), std::string(static_cast<size_t>(KEY_FILE_BYTES), 'o'));
+    keyJournalDetach(&keyFile);
+    fileOsClose(keyFile.handle);
+}
 
 }  // namespace
