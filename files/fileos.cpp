@@ -515,6 +515,18 @@ bool fileOsStore(int handle, uint8_t* view, int64_t offset, const void* bytes, i
     });
 }
 
+// Whether the system maps the first bytes of handle's file for reading,
+// which it does only where every process reaches the file through this
+// machine's page cache. The last error stays as it was.
+static bool mapsForAll(int handle, int64_t bytes)
+{
+    int saved = fileOsGetError();
+    const uint8_t* view = fileOsMapToRead(handle, bytes);
+    fileOsUnmap(view, bytes);
+    fileOsSetError(saved);
+    return view != nullptr;
+}
+
 bool headerViewReady(HeaderView* header, int handle, int64_t bytes, int way)
 {
     if (header->view && header->handle != handle)
@@ -523,9 +535,8 @@ bool headerViewReady(HeaderView* header, int handle, int64_t bytes, int way)
         int saved = fileOsGetError();
         bool mapped = true;
         if (way == HEADERVIEW_SEEN_BY_ALL) {
-            const uint8_t* seenByAll = fileOsMapToRead(handle, bytes);
-            fileOsUnmap(seenByAll, bytes);
-            mapped = seenByAll != nullptr;
+            mapped = mapsForAll(handle, bytes);
+            header->seenByAll = mapped ? 1 : -1;
         }
         header->view = mapped ? fileOsMapInPlace(handle, bytes) : nullptr;
         header->bytes = bytes;
@@ -572,12 +583,22 @@ bool headerViewStore(HeaderView* header, int64_t offset, const void* bytes, int6
     return true;
 }
 
+bool headerViewSeenByAll(HeaderView* header)
+{
+    if (!header->view)
+        return false;
+    if (header->seenByAll == 0)
+        header->seenByAll = mapsForAll(header->handle, header->bytes) ? 1 : -1;
+    return header->seenByAll > 0;
+}
+
 void headerViewDrop(HeaderView* header)
 {
     fileOsUnmap(header->view, header->bytes);
     header->view = nullptr;
     header->bytes = 0;
     header->handle = 0;
+    header->seenByAll = 0;
 }
 
 namespace {

@@ -115,6 +115,7 @@ struct HeaderView {
     int64_t bytes = 0;
     int32_t handle = 0;
     bool refused = false;
+    int8_t seenByAll = 0;   // of the view's file: 1 yes, -1 no, 0 not yet learnt
 };
 // Ways a header view is made: any disk file that can be mapped in place, or
 // only one the system also maps for reading (fileOsMapToRead), where every
@@ -134,6 +135,9 @@ bool headerViewRead(HeaderView* header, int64_t offset, void* bytes, int64_t cou
 // Stores count bytes at offset of a view that stands, before anything the
 // caller does after: true, or false when there is no view (any more).
 bool headerViewStore(HeaderView* header, int64_t offset, const void* bytes, int64_t count);
+// Whether a view that stands shows every process's stores at once (the
+// file is reached through this machine's page cache), learnt once per view.
+bool headerViewSeenByAll(HeaderView* header);
 // Unmaps the view; a refusal stays.
 void headerViewDrop(HeaderView* header);
 

@@ -101,11 +101,6 @@ struct KeyJournal {
     // The key file's first bytes mapped for storing its journal mark, or
     // none: the mark is then written.
     HeaderView markView;
-    // Whether markView shows the stores of every process that shares the
-    // file (a file of this machine), as learnt for the key file's handle
-    // seenByAllHandle: 0 not yet known, 1 yes, -1 no.
-    int markViewSeenByAll;
-    int seenByAllHandle;
     // The journal generation the key file held when this process last found
     // its handle on the journal linked under its name (handleChecked).
     uint32_t generation;
@@ -438,19 +433,7 @@ static int storeMark(fcb* keyFile, bool set)
 // mapping as every process stores it.
 static bool generationShown(const fcb* keyFile, KeyJournal* j)
 {
-    if (!isVersion2(keyFile) || !markViewReady(keyFile, j))
-        return false;
-    if (j->markViewSeenByAll == 0 || j->seenByAllHandle != keyFile->handle) {
-        // The system maps a file for reading only where every process
-        // reaches it through this machine's page cache.
-        int saved = fileOsGetError();
-        const uint8_t* seenByAll = fileOsMapToRead(keyFile->handle, MARK_VIEW_BYTES);
-        fileOsUnmap(seenByAll, MARK_VIEW_BYTES);
-        j->markViewSeenByAll = seenByAll ? 1 : -1;
-        j->seenByAllHandle = keyFile->handle;
-        fileOsSetError(saved);
-    }
-    return j->markViewSeenByAll > 0;
+    return isVersion2(keyFile) && markViewReady(keyFile, j) && headerViewSeenByAll(&j->markView);
 }
 
 // The journal generation of a key file this process shares, read through
