@@ -1757,7 +1757,7 @@ void resetKeyPosition(ufcb* unit)
 int qkLock(int handle, int callerId)
 {
     (void)callerId;
-    return qkshareLock(handle, qkshareUpdateMarkerOffset(), 1, UPDATE_MARKER_SECONDS);
+    return qkshareLockBrief(handle, qkshareUpdateMarkerOffset(), 1, UPDATE_MARKER_SECONDS);
 }
 
 int qkUnlock(int handle)

@@ -373,14 +373,17 @@ static uint32_t changeCounter(Btree2Work* w)
 // Stores the change counter, under the update marker: into a mapping of the
 // file's first bytes (no system call; four aligned bytes are never half
 // stored), or through the handle where the file cannot be mapped for
-// writing (a handle open for reading only, a network file system).
+// writing (a handle open for reading only, a network file system). Every
+// process sees the store before any later store of this one, which is all
+// a reader without the marker relies on: no later load here waits on it,
+// so it needs no full fence.
 static void setChangeCounter(Btree2Work* w, uint32_t value)
 {
     int saved = fileOsGetError();
     if (!headerViewReady(&w->counterView, w->handle, BTREE2_FIRST_NODE_OFFSET, HEADERVIEW_IN_PLACE)
         || !headerViewStore(&w->counterView, BTREE_CHANGE_COUNTER_OFFSET, &value, BTREE_CHANGE_COUNTER_BYTES))
         qkshareWriteAt(w->handle, &value, BTREE_CHANGE_COUNTER_BYTES, BTREE_CHANGE_COUNTER_OFFSET);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_acq_rel);
     fileOsSetError(saved);
 }
 

@@ -103,6 +103,7 @@ struct locktracking {
     uint64_t offset;
     uint64_t len;   // never 0
     locktracking* next;
+    bool brief;     // held through the file's second open (briefFd)
 };
 
 // One successful system open.
@@ -116,6 +117,10 @@ struct OsFileRecord {
     // The record of the range last unlocked, kept for the next lock: a
     // shared file takes and gives up a lock or two for every operation.
     locktracking* spareLock;
+    // The second open of the file for brief locks: -1 until the first one
+    // asks for it, -2 once the system refused it (they go through fd).
+    int briefFd;
+    int briefLocks;   // held through briefFd now
     OsFileRecord* next;
 };
 
@@ -290,6 +295,7 @@ int fileOsOpen(const char* path, int access, int createMode)
         return -1;
     }
     file->fd = static_cast<int>(fd);
+    file->briefFd = -1;
     file->diskFile = diskFile;
     file->readOnly = access == 0;
     file->lastWrite = lastWrite;
@@ -324,6 +330,8 @@ int fileOsClose(int handle)
     // Linux gives the descriptor up whatever close answers, so the close is
     // never tried again (that could close a descriptor opened meanwhile), and
     // the handle goes with it.
+    if (file->briefFd >= 0)
+        osCloseFile(file->briefFd);
     int rc = osCloseFile(file->fd);
     if (rc != 0) {
         int code = osGetLastError();
@@ -603,12 +611,19 @@ void headerViewDrop(HeaderView* header)
 
 namespace {
 
+// The descriptor a lock is taken through: the file's second open for a
+// brief lock where it has one.
+int lockDescriptor(const OsFileRecord* file, bool brief)
+{
+    return brief && file->briefFd >= 0 ? file->briefFd : file->fd;
+}
+
 // The tries of one pass: only a handle the system calls invalid is tried
 // again. 0 on success.
-int lockPass(int handle, uint64_t offset, uint64_t length)
+int lockPass(int handle, uint64_t offset, uint64_t length, bool brief)
 {
     return static_cast<int>(withRetriesOn(handle, FILEOS_LOCK, isRetriedInLockPass, [&](HandleRecord& record) {
-        return int64_t{osLockFile(record.file->fd, offset, length)};
+        return int64_t{osLockFile(lockDescriptor(record.file, brief), offset, length)};
     }));
 }
 
@@ -616,13 +631,13 @@ int lockPass(int handle, uint64_t offset, uint64_t length)
 // hands the range over the moment another process gives it up, and events
 // are dispatched between waits of at most LOCK_WAIT_SLICE. 1 when the lock
 // was taken, 0 when not, -1 when the handle went away meanwhile.
-int pauseBetweenPasses(int handle, uint64_t offset, uint64_t length, int32_t interval)
+int pauseBetweenPasses(int handle, uint64_t offset, uint64_t length, int32_t interval, bool brief)
 {
     for (int32_t waited = 0; waited < interval; waited += LOCK_WAIT_SLICE) {
         HandleRecord* record = recordOf(handle);
         if (!record)
             return -1;
-        if (osLockFileWaiting(record->file->fd, offset, length, std::min(LOCK_WAIT_SLICE, interval - waited)) == 0)
+        if (osLockFileWaiting(lockDescriptor(record->file, brief), offset, length, std::min(LOCK_WAIT_SLICE, interval - waited)) == 0)
             return 1;
         serveEventsAfterWait();
     }
@@ -640,7 +655,7 @@ static void keepLockRecord(OsFileRecord* file, locktracking* lock)
         ZV_FREE(lock);
 }
 
-int fileOsLock(int handle, uint64_t offset, uint64_t length, int seconds, int triesPerSecond)
+static int lockRange(int handle, uint64_t offset, uint64_t length, int seconds, int triesPerSecond, bool brief)
 {
     ZV_ASSERT(BETWEEN(1, 100, triesPerSecond) && seconds >= 0 && length != 0);
     int entryError = osGetLastError();
@@ -654,6 +669,12 @@ int fileOsLock(int handle, uint64_t offset, uint64_t length, int seconds, int tr
         }
     // The lock's record is made first, so that the moment the range is taken
     // (often handed over by another process) the lock is ready to go on.
+    if (brief && record->file->briefFd == -1 && record->file->diskFile) {
+        int saved = osGetLastError();
+        int twin = osReopenForLocks(record->file->fd);
+        record->file->briefFd = twin >= 0 ? twin : -2;
+        osSetLastError(saved);
+    }
     locktracking* lock = record->file->spareLock;
     record->file->spareLock = nullptr;
     if (!lock)
@@ -667,11 +688,11 @@ int fileOsLock(int handle, uint64_t offset, uint64_t length, int seconds, int tr
     bool locked = false;
     for (int64_t pass = 1; pass <= passes && !locked; pass++) {
         fileOsLockPasses++;
-        if (lockPass(handle, offset, length) == 0) {
+        if (lockPass(handle, offset, length, brief) == 0) {
             locked = true;
         } else if (pass < passes) {
             int reason = osGetLastError();
-            int paused = pauseBetweenPasses(handle, offset, length, interval);
+            int paused = pauseBetweenPasses(handle, offset, length, interval, brief);
             if (paused < 0)
                 break;
             locked = paused == 1;
@@ -685,10 +706,23 @@ int fileOsLock(int handle, uint64_t offset, uint64_t length, int seconds, int tr
         keepLockRecord(record ? record->file : nullptr, lock);
         return -1;
     }
-    *lock = {record, offset, length, record->file->locks};
+    brief = brief && record->file->briefFd >= 0;
+    *lock = {record, offset, length, record->file->locks, brief};
     record->file->locks = lock;
+    if (brief)
+        record->file->briefLocks++;
     osSetLastError(entryError);
     return 0;
+}
+
+int fileOsLock(int handle, uint64_t offset, uint64_t length, int seconds, int triesPerSecond)
+{
+    return lockRange(handle, offset, length, seconds, triesPerSecond, false);
+}
+
+int fileOsLockBrief(int handle, uint64_t offset, uint64_t length, int seconds, int triesPerSecond)
+{
+    return lockRange(handle, offset, length, seconds, triesPerSecond, true);
 }
 
 int fileOsUnlock(int handle, uint64_t offset, uint64_t length)
@@ -703,9 +737,16 @@ int fileOsUnlock(int handle, uint64_t offset, uint64_t length)
         }
         locktracking* lock = *link;
         *link = lock->next;
+        bool brief = lock->brief;
+        if (brief)
+            record.file->briefLocks--;
         // The range goes back first: another process may be waiting for it.
+        // The last brief lock goes with everything held through its open.
         int64_t rc = withRetriesOn(handle, FILEOS_UNLOCK, isRetried, [&](HandleRecord& now) {
-            return int64_t{osUnlockFile(now.file->fd, offset, length)};
+            if (!brief)
+                return int64_t{osUnlockFile(now.file->fd, offset, length)};
+            int fd = lockDescriptor(now.file, true);
+            return int64_t{now.file->briefLocks == 0 ? osUnlockAll(fd) : osUnlockFile(fd, offset, length)};
         });
         keepLockRecord(record.file, lock);
         return rc != 0 ? -1 : 0;

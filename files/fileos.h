@@ -147,6 +147,12 @@ void headerViewDrop(HeaderView* header);
 // is given up with the system's code of the last try (a range another open
 // holds reads back as 4320).
 int fileOsLock(int handle, uint64_t offset, uint64_t length, int seconds, int triesPerSecond);
+// fileOsLock for a lock given back within the operation that takes it (an
+// update marker): taken, where the system allows, through a second open of
+// the file kept for such locks, so that giving it back costs the system
+// less. It excludes every other open's locks as fileOsLock's do, and is
+// given back by fileOsUnlock or the handle's close like any other.
+int fileOsLockBrief(int handle, uint64_t offset, uint64_t length, int seconds, int triesPerSecond);
 // Unlocks a range locked through this layer (4276 when none overlaps it).
 int fileOsUnlock(int handle, uint64_t offset, uint64_t length);
 // 1 for a disk file, 0 for a device, -1 for a handle that is not open.

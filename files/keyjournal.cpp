@@ -411,7 +411,8 @@ static bool markViewReady(const fcb* keyFile, KeyJournal* j)
 // into a mapping of the key file's first bytes, without a system call (four
 // aligned bytes are never half stored, and a store stays in the file when
 // the process dies), or, where the file cannot be mapped for writing, is
-// written through its handle.
+// written through its handle. A stored mark is seen before any later store
+// or write of the change.
 static int storeMark(fcb* keyFile, bool set)
 {
     static const uint8_t on[BTREE_JOURNAL_MARK_BYTES] = {1, 0, 0, 0};
@@ -419,7 +420,7 @@ static int storeMark(fcb* keyFile, bool set)
     KeyJournal* j = journalOf(keyFile);
     if (j && markViewReady(keyFile, j) &&
         headerViewStore(&j->markView, BTREE_JOURNAL_MARK_OFFSET, set ? on : off, BTREE_JOURNAL_MARK_BYTES)) {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        std::atomic_thread_fence(std::memory_order_acq_rel);
         return 0;
     }
     keyFile->filePos = -1;

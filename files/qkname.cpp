@@ -577,11 +577,12 @@ int qkGetFileTime(int handle, int64_t* time)
     return result;
 }
 
-int qkLockBytes(int handle, int64_t offset, int64_t length, int seconds, int triesPerSecond, int)
+int qkLockBytes(int handle, int64_t offset, int64_t length, int seconds, int triesPerSecond, int tag)
 {
     if (isNonDiskHandle(handle))
         return failWith(ERR_NOT_LOCAL_NAME);
-    return fileOsLock(handle, offset, length, seconds, triesPerSecond);
+    return tag == QK_LOCK_BRIEF ? fileOsLockBrief(handle, offset, length, seconds, triesPerSecond)
+                                : fileOsLock(handle, offset, length, seconds, triesPerSecond);
 }
 
 int qkUnlockBytes(int handle, int64_t offset, int64_t length)

@@ -196,6 +196,10 @@ int64_t qkLength(int handle);
 int qkRewind(int handle);
 int qkTruncate(int handle);
 int qkGetFileTime(int handle, int64_t* time);
+// tag: QK_LOCK_HELD for a lock kept as long as its holder wants it,
+// QK_LOCK_BRIEF for one given back within the operation that takes it
+// (fileOsLockBrief).
+enum { QK_LOCK_HELD = 0, QK_LOCK_BRIEF = 1 };
 int qkLockBytes(int handle, int64_t offset, int64_t length, int seconds, int triesPerSecond, int tag);
 int qkUnlockBytes(int handle, int64_t offset, int64_t length);
 

@@ -81,13 +81,23 @@ uint64_t qkshareUpdateMarkerOffset()
     return qkshareMapOffset(uint64_t{lockSpaceTop} - 3);
 }
 
-int qkshareLock(int handle, uint64_t offset, uint64_t length, int seconds)
+static int lockTagged(int handle, uint64_t offset, uint64_t length, int seconds, int tag)
 {
     if (offset > INT64_MAX || length == 0 || length > INT64_MAX - offset)
         return ERR_RECORD_LOCKED;
-    return qkLockBytes(handle, static_cast<int64_t>(offset), static_cast<int64_t>(length), seconds, 1, 0) == 0
+    return qkLockBytes(handle, static_cast<int64_t>(offset), static_cast<int64_t>(length), seconds, 1, tag) == 0
                ? 0
                : ERR_RECORD_LOCKED;
+}
+
+int qkshareLock(int handle, uint64_t offset, uint64_t length, int seconds)
+{
+    return lockTagged(handle, offset, length, seconds, QK_LOCK_HELD);
+}
+
+int qkshareLockBrief(int handle, uint64_t offset, uint64_t length, int seconds)
+{
+    return lockTagged(handle, offset, length, seconds, QK_LOCK_BRIEF);
 }
 
 int qkshareUnlock(int handle, uint64_t offset, uint64_t length)

@@ -48,6 +48,8 @@ uint64_t qkshareShareSetOffset();
 uint64_t qkshareUpdateMarkerOffset();
 
 int qkshareLock(int handle, uint64_t offset, uint64_t length, int seconds);
+// qkshareLock for a lock given back within the operation that takes it.
+int qkshareLockBrief(int handle, uint64_t offset, uint64_t length, int seconds);
 int qkshareUnlock(int handle, uint64_t offset, uint64_t length);
 int qkshareLockRange(int handle, uint32_t offset, uint32_t length, int seconds);
 int qkshareUnlockRange(int handle, uint32_t offset, uint32_t length);

@@ -16,6 +16,7 @@
 #include <stdio.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -632,6 +633,38 @@ int osLockFileWaiting(int fd, uint64_t offset, uint64_t length, int32_t microsec
 int osUnlockFile(int fd, uint64_t offset, uint64_t length)
 {
     return setRangeLock(fd, F_UNLCK, offset, length) == 0 ? 0 : failWithErrno();
+}
+
+int osUnlockAll(int fd)
+{
+    return setRangeLock(fd, F_UNLCK, 0, UINT64_MAX) == 0 ? 0 : failWithErrno();
+}
+
+int osReopenForLocks(int fd)
+{
+    struct stat st;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fstat(fd, &st) != 0)
+        return failWithErrno();
+    if (!S_ISREG(st.st_mode)) {
+        osSetLastError(OS_ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    char path[40];
+    snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    int twin = open(path, (flags & O_ACCMODE) | O_CLOEXEC | O_NOCTTY);
+    if (twin < 0)
+        return failWithErrno();
+    struct stat same;
+    struct rlimit limit;
+    bool spare = getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+                 (limit.rlim_cur == RLIM_INFINITY || static_cast<rlim_t>(twin) < limit.rlim_cur / 2);
+    if (!spare || fstat(twin, &same) != 0 || same.st_dev != st.st_dev || same.st_ino != st.st_ino) {
+        close(twin);
+        osSetLastError(spare ? OS_ERROR_INVALID_HANDLE : OS_ERROR_TOO_MANY_OPEN_FILES);
+        return -1;
+    }
+    return twin;
 }
 
 // ---- times and attributes --------------------------------------------------

@@ -159,6 +159,16 @@ int osLockFile(int fd, uint64_t offset, uint64_t length);
 // no polling. 0, or -1 with the lock-violation error when the time passed.
 int osLockFileWaiting(int fd, uint64_t offset, uint64_t length, int32_t microseconds);
 int osUnlockFile(int fd, uint64_t offset, uint64_t length);
+// Gives back every range locked through fd's open file at once, which the
+// system does without the records a range given back alone needs.
+int osUnlockAll(int fd);
+// A second open of fd's regular file (the same file even when renamed or
+// deleted since, opened for what fd was opened for, close-on-exec), whose
+// locks are its own: a range it holds conflicts with fd's. The new
+// descriptor, or -1 with the last error (not a regular file, or no
+// descriptor to spare: one is taken only while fewer than half the
+// process's descriptors are in use, so that opens never run short of them).
+int osReopenForLocks(int fd);
 
 // File times are the original platform's: 100-ns units since 1601-01-01 UTC.
 int osGetFileTime(int fd, uint64_t* lastWrite);

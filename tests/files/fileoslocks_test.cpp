@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <string>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -230,6 +232,107 @@ TEST_F(FileOsLocks, AChildForkedAfterAWaitTimesItsOwnWaits)
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
     EXPECT_EQ(holder.finish(), 0);
+}
+
+// Brief locks (an update marker's) go through a second open of the file;
+// they exclude every other open as held locks do, and giving one back
+// leaves every other lock of the handle, brief or held, in place.
+TEST_F(FileOsLocks, ABriefLockExcludesTheOthersAndGoesAlone)
+{
+    ASSERT_EQ(tryLock(a, 10, 5), 0);
+    ASSERT_EQ(fileOsLockBrief(a, HIGH, 1, 0, 1), 0);
+    ASSERT_EQ(fileOsLockBrief(a, HIGH + 5, 1, 0, 1), 0);
+    EXPECT_EQ(tryLock(b, HIGH, 1), 4320);
+    EXPECT_EQ(fileOsLockBrief(b, HIGH + 5, 1, 0, 1) == 0 ? 0 : fileOsGetError(), 4320);
+    EXPECT_EQ(tryLock(b, 12, 1), 4320);
+    // An overlap with an own lock of either kind fails at once.
+    EXPECT_EQ(tryLock(a, HIGH, 1), 4205);
+    EXPECT_EQ(fileOsLockBrief(a, 14, 1, 5, 100) == 0 ? 0 : fileOsGetError(), 4205);
+
+    ASSERT_EQ(fileOsUnlock(a, HIGH, 1), 0);
+    EXPECT_EQ(tryLock(b, HIGH, 1), 0);
+    EXPECT_EQ(tryLock(b, HIGH + 5, 1), 4320);
+    EXPECT_EQ(tryLock(b, 12, 1), 4320);
+    // The last brief lock given back: the held one stays.
+    ASSERT_EQ(fileOsUnlock(a, HIGH + 5, 1), 0);
+    EXPECT_EQ(tryLock(b, HIGH + 5, 1), 0);
+    EXPECT_EQ(tryLock(b, 12, 1), 4320);
+    EXPECT_EQ(fileOsUnlock(a, HIGH + 5, 1), -1);
+    EXPECT_EQ(fileOsGetError(), 4276);
+    // Brief again after all of them went.
+    EXPECT_EQ(fileOsLockBrief(a, HIGH + 7, 1, 0, 1), 0);
+    EXPECT_EQ(tryLock(b, HIGH + 7, 1), 4320);
+}
+
+TEST_F(FileOsLocks, ABriefLockWaitsForAnotherProcessAndCloseGivesItUp)
+{
+    LockHolder holder;
+    ASSERT_TRUE(holder.start(name, HIGH, 4));
+    EXPECT_EQ(fileOsLockBrief(a, HIGH + 1, 1, 0, 1), -1);
+    EXPECT_EQ(fileOsGetError(), 4320);
+    EXPECT_EQ(holder.finish(), 0);
+    LockHolder brief;
+    ASSERT_TRUE(brief.start(name, 0, 8, 300000));
+    EXPECT_EQ(fileOsLockBrief(a, 0, 8, 30, 1), 0);   // handed over during the wait
+    EXPECT_EQ(brief.finish(), 0);
+    EXPECT_EQ(tryLock(b, 4, 1), 4320);
+    ASSERT_EQ(fileOsClose(a), 0);
+    a = -1;
+    EXPECT_EQ(tryLock(b, 4, 1), 0);
+}
+
+int openDescriptors()
+{
+    int n = 0;
+    for (int fd = 0; fd < 4096; fd++)
+        n += fcntl(fd, F_GETFD) != -1;
+    return n;
+}
+
+// The second open reaches the file the handle has open, whatever its name
+// now leads to, and goes when the handle is closed.
+TEST_F(FileOsLocks, TheSecondOpenOfABriefLockIsTheHandlesFile)
+{
+    int before = openDescriptors();
+    int c = fileOsOpen(name.c_str(), 2, OFW_EXISTING);
+    ASSERT_GE(c, FILEOS_FIRST_HANDLE);
+    ASSERT_EQ(rename(name.c_str(), dir.file("moved").c_str()), 0);
+    writeFile(name, std::string(64, 'n'));
+    ASSERT_EQ(fileOsLockBrief(c, HIGH, 1, 0, 1), 0);
+    EXPECT_EQ(tryLock(a, HIGH, 1), 4320);
+    int fresh = fileOsOpen(name.c_str(), 2, OFW_EXISTING);
+    ASSERT_GE(fresh, FILEOS_FIRST_HANDLE);
+    EXPECT_EQ(tryLock(fresh, HIGH, 1), 0);
+    EXPECT_EQ(fileOsClose(fresh), 0);
+    EXPECT_EQ(openDescriptors(), before + 2);   // the handle's open and the second one
+    EXPECT_EQ(fileOsClose(c), 0);
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(tryLock(a, HIGH, 1), 0);
+}
+
+// A process short of descriptors takes its brief locks through the handle's
+// own open, and they work as before.
+TEST_F(FileOsLocks, ABriefLockWithoutDescriptorsToSpareGoesThroughTheHandle)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int c = fileOsOpen(name.c_str(), 2, OFW_EXISTING);
+        int d = fileOsOpen(name.c_str(), 2, OFW_EXISTING);
+        struct rlimit limit;
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(openDescriptors() + 4);
+        bool set = c >= 0 && d >= 0 && setrlimit(RLIMIT_NOFILE, &limit) == 0;
+        int before = openDescriptors();
+        bool ok = set && fileOsLock(c, 10, 1, 0, 1) == 0 && fileOsLockBrief(c, HIGH, 1, 0, 1) == 0 &&
+                  openDescriptors() == before && fileOsLock(d, HIGH, 1, 0, 1) == -1 &&
+                  fileOsUnlock(c, HIGH, 1) == 0 && fileOsLock(d, HIGH, 1, 0, 1) == 0 &&
+                  fileOsLock(d, 10, 1, 0, 1) == -1;
+        _exit(ok ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 int closedDuringWait = -1;
