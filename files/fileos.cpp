@@ -637,7 +637,8 @@ int pauseBetweenPasses(int handle, uint64_t offset, uint64_t length, int32_t int
         HandleRecord* record = recordOf(handle);
         if (!record)
             return -1;
-        if (osLockFileWaiting(lockDescriptor(record->file, brief), offset, length, std::min(LOCK_WAIT_SLICE, interval - waited)) == 0)
+        int32_t slice = std::min(LOCK_WAIT_SLICE, interval - waited);
+        if (osLockFileWaiting(lockDescriptor(record->file, brief), offset, length, slice) == 0)
             return 1;
         serveEventsAfterWait();
     }
@@ -667,14 +668,14 @@ static int lockRange(int handle, uint64_t offset, uint64_t length, int seconds, 
             fileOsSetError(ERR_OVERLAPPING_LOCK);
             return -1;
         }
-    // The lock's record is made first, so that the moment the range is taken
-    // (often handed over by another process) the lock is ready to go on.
     if (brief && record->file->briefFd == -1 && record->file->diskFile) {
         int saved = osGetLastError();
         int twin = osReopenForLocks(record->file->fd);
         record->file->briefFd = twin >= 0 ? twin : -2;
         osSetLastError(saved);
     }
+    // The lock's record is made first, so that the moment the range is taken
+    // (often handed over by another process) the lock is ready to go on.
     locktracking* lock = record->file->spareLock;
     record->file->spareLock = nullptr;
     if (!lock)
