@@ -27,6 +27,7 @@
 #include "files/server.h"
 #include "files/ufcb.h"
 #include "gui/screenservices.h"
+#include "gui/textwin.h"
 #include "interp/config.h"
 #include "interp/dates.h"
 #include "interp/run.h"
@@ -352,5 +353,6 @@ void startup(int argc, char** argv)
     logMessage(6, "Splash info set.");
     ZV_ASSERT(fieldsconfig.wsid >= 0);
     finishStartup();
+    awaitFirstPaint();
     logMessage(6, "Startup processing has finished.");
 }

@@ -26,6 +26,7 @@
 #include "core/basic.h"
 #include "core/process.h"
 #include "core/utils.h"
+#include "gui/eventloop.h"
 #include "gui/linedraw.h"
 #include "gui/mainframe.h"
 #include "gui/nativecontrol.h"
@@ -420,6 +421,19 @@ void TextWin::onPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     PrepairDCforPaint scope(this, dc);
     paintCells(dc, GetUpdateRegion().GetBox());
+    painted = true;
+}
+
+#define FIRST_PAINT_MILLISECONDS 300
+
+void awaitFirstPaint()
+{
+    for (int waited = 0;; waited++) {
+        processEventsUntilIdle();
+        if (!textWin || !textWin->IsShownOnScreen() || textWin->paintedOnce() || waited == FIRST_PAINT_MILLISECONDS)
+            return;
+        wxMilliSleep(1);
+    }
 }
 
 PrepairDCforPaint::PrepairDCforPaint(TextWin* win, wxDC& dc)

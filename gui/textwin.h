@@ -18,6 +18,7 @@ class TextWin : public ClearBaseWindow, public GridView, public KeyForwarder {
 public:
     TextWin(wxWindow* parent, int32_t rows, int32_t columns, const Attribute& start);
     ~TextWin() override;
+    bool paintedOnce() const { return painted; }
 
     TextGrid& grid() { return cells; }
 
@@ -114,6 +115,7 @@ private:
 
     TextGrid cells;
     int32_t drawStyle = 0;
+    bool painted = false;   // drawn on the screen at least once
     // The last key-down queued its key (or was consumed): ignore its character event.
     bool keyDownHandled = false;
 
@@ -122,6 +124,11 @@ private:
 
 // The one character window of the process, or none.
 extern TextWin* textWin;
+// Serves the events until the character window has been drawn on the screen
+// once, for at most FIRST_PAINT_MILLISECONDS while it is shown: the window
+// is complete before the first command runs, rather than drawn by the first
+// keyboard polls of a program started at once.
+void awaitFirstPaint();
 // The number typed so far on the keypad with Alt held, kept below 1000.
 extern int32_t altKeypadCode;
 

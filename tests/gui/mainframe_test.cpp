@@ -38,6 +38,31 @@
 
 namespace {
 
+// The character window of a frame just shown is drawn before startup goes
+// on to the first command: awaiting its first paint serves the events
+// until it has been painted.
+TEST(WxFirstPaint, AwaitingItDrawsTheCharacterWindowOfAShownFrame)
+{
+    TempDir temp;
+    delete wxConfigBase::Set(new wxFileConfig("Zolvane!", "MRN", temp.file("settings"), wxString(),
+                                              wxCONFIG_USE_LOCAL_FILE));
+    Clientfieldsconfig.sessionID = 1;
+    Attribute start;
+    start.flags = 0x07;
+    openMainFrame(start, 80, 24);
+    ASSERT_TRUE(textWin);
+    awaitFirstPaint();   // not shown yet: nothing to wait for
+    EXPECT_FALSE(textWin->paintedOnce());
+    mainFrame->Show();
+    EXPECT_FALSE(textWin->paintedOnce());
+    awaitFirstPaint();
+    EXPECT_TRUE(textWin->paintedOnce());
+    closeMainFrame();
+    processEventsUntilIdle();
+    delete wxConfigBase::Set(nullptr);
+    Clientfieldsconfig.sessionID = 0;
+}
+
 class WxMainFrame : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
