@@ -11,11 +11,12 @@
 // OPEN gives it: a change of more than one write (a split, a node across a
 // page boundary) or stored into the key file's mapping (NOSHR, and shared
 // on a file system of this machine) writes the old nodes there first and
-// clears it after; the share of WRITEs that did is printed. The shared file number's rates are also given as ratios to
-// those of a file number held NOSHR on the same records in the same
-// repetition (its peer). Each figure is the best of REPEATS runs; beside the rates,
-// the processor time per write (user space and the system), which depends
-// less on the machine's load.
+// clears it after; the share of WRITEs that did is printed. The shared file
+// number's rates are also given as ratios to those of a file number held
+// NOSHR on the same records in the same repetition (its peer). Each figure
+// is the best of REPEATS runs; beside the rates, the processor time per
+// write (user space and the system), which depends less on the machine's
+// load.
 // ONLY names one run to make alone (engine, real, shared, realshared,
 // berkeley), for a profiler.
 //   bench_btree2 [RECORDS [FOLDER [REPEATS [ONLY]]]]
