@@ -41,7 +41,6 @@
 #include "files/fileos.h"
 #include "files/keyjournal.h"
 #include "files/qkshare.h"
-#include "files/recordio.h"
 #include "files/ufcb.h"
 
 #ifdef ZV_HAVE_LIBDB
@@ -305,7 +304,6 @@ static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector
     ZV_FREE(keyFile.keyParts);
     keyFile.keyParts = nullptr;
     qkshareClose(keyFile.handle);
-    forgetAppendEnd(&data);
     qkshareClose(data.handle);
     fileOsDelete(dataPath.c_str());
     fileOsDelete(keyPath.c_str());

@@ -18,12 +18,9 @@
 //   15            4 x count  key parts: int16 position* (from 1), byte length, byte flags
 //   15 + 4 x count  4        chain word: first deleted record, big-endian (only
 //                            when flag 0x20 is set and the header has room for it)
-//   then          ..         zero bytes up to the header length, but for:
-//   48            8          append end: the file's length after the last append
-//                            made under the header lock, in this machine's order,
-//                            or 0 (not known: the header was written since); only
-//                            in an internal file of this machine's order whose
-//                            header is 56 bytes or more
+//   then          ..         zero bytes up to the header length (a file an earlier
+//                            runtime appended to may hold its length at 48, 8 bytes,
+//                            until its header is written again; nothing reads it)
 //
 // Records of internal files, from the header length on, record n at
 // header length + (n - 1) x (record length + 1):
@@ -78,14 +75,6 @@ int headerLengthForNewFile(int recordLength, int keyPartCount, bool chain, int k
 static int chainWordOffset(const fcb* file)
 {
     return HEADER_FIXED_BYTES + KEY_PART_BYTES * file->keyPartCount;
-}
-
-bool headerHasAppendEndRoom(const fcb* file)
-{
-    static_assert(HEADER_FIXED_BYTES + KEY_PART_BYTES * MAX_KEY_PARTS + KEY_PART_END_BYTES + CHAIN_WORD_BYTES <=
-                  HEADER_APPEND_END_OFFSET);
-    return file->kind == UFTYPE_INTERNAL && !file->swapped &&
-           file->headerLength >= HEADER_APPEND_END_OFFSET + HEADER_APPEND_END_BYTES;
 }
 
 bool headerHasChainRoom(const fcb* file)

@@ -10,9 +10,6 @@ struct KeyPart;
 
 #define HEADER_FIXED_BYTES 15
 #define HEADER_MAX_LENGTH 256
-// The append end (fileformat.cpp's table), where the header has room for it.
-#define HEADER_APPEND_END_OFFSET 48
-#define HEADER_APPEND_END_BYTES 8
 // Header flags.
 enum : uint8_t { HEADER_COLLATE_MASK = 0x0F, HEADER_KEY_FLAGS = 0x10, HEADER_CHAIN = 0x20 };
 // chainDeleted of a block whose file keeps the deleted-record chain.
@@ -36,9 +33,6 @@ extern int32_t keyCollate;
 int headerLengthForNewFile(int recordLength, int keyPartCount, bool chain, int kind);
 // Whether the block's header has room for the chain word after its key parts.
 bool headerHasChainRoom(const fcb* file);
-// Whether the block's file keeps the append end in its header: an internal
-// file of this machine's byte order whose header reaches past it.
-bool headerHasAppendEndRoom(const fcb* file);
 // Makes the block keep the deleted-record chain (a LINKED open, or OPTION 51
 // for a writer): 0, or 4122 when the file was made without room for the
 // chain word, whose place then belongs to the first record.

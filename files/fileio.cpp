@@ -377,7 +377,6 @@ static int closeFile(fcb* file, int holdLock)
         if (file->kind == UFTYPE_COMM && file->dropPending)
             fileOsCheckHandle(handle);
         keyJournalDetach(file);
-        forgetAppendEnd(file);
         if (qkshareClose(handle) != 0)
             error = lastError(ERR_BAD_HANDLE);
     }

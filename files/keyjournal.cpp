@@ -3,7 +3,7 @@
 // Journal file (numbers little-endian):
 //   0    8    mark: "ZVKEYJN3" (the key file is named by its identity) or
 //             "ZVKEYJN2" (by its device and inode: a key file without an
-//             identity, such as an ISAM one), eight zero bytes when cleared
+//             identity, such as an ISAM one), "ZVKEYJN0" when cleared
 //   8    8    JN3: the key file's identity (btree.h), as stored; JN2: its device
 //   16   8    JN3: zero; JN2: the key file's inode
 //   24   8    the key file's length before the change
@@ -12,11 +12,22 @@
 //   44   4    zero
 //   48        pieces, each: offset (8), length (4), checksum of the change's
 //             number, offset, length and bytes (4), then the old bytes
-// A journal whose mark is cleared holds no change. The mark is stored last,
-// so the death of a process while it stores a header leaves it cleared; any
-// other first bytes, a header whose checksum fails, or a header that names
-// another key file are not a state the journal is left in: the key file is
-// not used (4128) and the journal is kept for a person to look at. Pieces
+// A journal whose mark is cleared holds no change, and so does one of no
+// bytes, or of zero bytes only (made, its room reserved, never written).
+// Before a header is built over a journal its mark is made the cleared one
+// (one store), and the header's own mark is stored last, so the death of a
+// process while it stores a header leaves the mark cleared. The marks
+// differ in their last byte only: a store of one over another is never
+// left half made. Any other first bytes (eight zero bytes among them: an
+// earlier runtime cleared its journal that way, and a tool that zeroes
+// them leaves the change behind), a header whose checksum fails, or a
+// header that names another key file are not a state the journal is left
+// in: the key file is not used (4128) and the journal is kept for a person
+// to look at, unless the key file itself shows that no change was under
+// way: the rest of the header holds with a mark of ours in place of the
+// first bytes, the key file is no longer than the length it names, and
+// every old piece is what the key file holds there, so a rollback would
+// change nothing. Such a journal is cleared. Pieces
 // are read while their checksums hold: a piece cut short by the death of
 // its writer was written before its bytes in the key file, which therefore
 // never changed. The identity lets a journal follow its key file when the
@@ -77,6 +88,7 @@
 #define VIEW_STEP 65536
 static const char MARK_IDENTITY[8] = {'Z', 'V', 'K', 'E', 'Y', 'J', 'N', '3'};
 static const char MARK_INODE[8] = {'Z', 'V', 'K', 'E', 'Y', 'J', 'N', '2'};
+static const char MARK_CLEARED[8] = {'Z', 'V', 'K', 'E', 'Y', 'J', 'N', '0'};
 #define MARK_BYTES 8
 
 KeyJournalCounts keyJournalCounts;
@@ -298,9 +310,20 @@ static bool namesKeyFile(const uint8_t* h, const char* keyPath, const fcb* keyFi
 }
 
 // What a journal's bytes hold: no change (cleared), a change of the key
-// file, or bytes no journal is left with (damaged, or a change of another
+// file, a change of the key file whose mark is lost (the rest of its header
+// holds), or bytes no journal is left with (damaged, or a change of another
 // key file), which must not be cleared.
-enum JournalHolds { JOURNAL_CLEARED, JOURNAL_CHANGE, JOURNAL_UNUSABLE };
+enum JournalHolds { JOURNAL_CLEARED, JOURNAL_CHANGE, JOURNAL_MARK_LOST, JOURNAL_UNUSABLE };
+
+static bool hasMark(const uint8_t* bytes, const char* mark)
+{
+    return memcmp(bytes, mark, MARK_BYTES) == 0;
+}
+
+static bool headerHolds(const uint8_t* h)
+{
+    return get32(h + 40) == checksum(CHECKSUM_SEED, h, 40);
+}
 
 // A journal of this length and these bytes; of a change of the key file now
 // at keyPath, its pieces are returned, in the order written.
@@ -312,15 +335,26 @@ struct Piece {
 static JournalHolds parseJournal(const std::vector<uint8_t>& b, const char* keyPath, const fcb* keyFile,
                                  int64_t* fileLength, std::vector<Piece>* pieces)
 {
-    size_t markBytes = std::min(b.size(), static_cast<size_t>(MARK_BYTES));
-    if (std::all_of(b.begin(), b.begin() + static_cast<ptrdiff_t>(markBytes), [](uint8_t c) { return c == 0; }))
+    if (b.size() >= MARK_BYTES && hasMark(b.data(), MARK_CLEARED))
         return JOURNAL_CLEARED;
-    if (b.size() < HEADER_BYTES ||
-        (memcmp(b.data(), MARK_IDENTITY, MARK_BYTES) != 0 && memcmp(b.data(), MARK_INODE, MARK_BYTES) != 0) ||
-        get32(b.data() + 40) != checksum(CHECKSUM_SEED, b.data(), 40) || !namesKeyFile(b.data(), keyPath, keyFile))
+    if (std::all_of(b.begin(), b.end(), [](uint8_t c) { return c == 0; }))
+        return JOURNAL_CLEARED;
+    if (b.size() < HEADER_BYTES)
         return JOURNAL_UNUSABLE;
-    *fileLength = static_cast<int64_t>(get64(b.data() + 24));
-    uint64_t number = get64(b.data() + 32);
+    uint8_t h[HEADER_BYTES];
+    memcpy(h, b.data(), HEADER_BYTES);
+    JournalHolds holds = JOURNAL_CHANGE;
+    if (!hasMark(h, MARK_IDENTITY) && !hasMark(h, MARK_INODE)) {
+        // The header's checksum covers its mark: it tells which one was lost.
+        holds = JOURNAL_MARK_LOST;
+        memcpy(h, MARK_IDENTITY, MARK_BYTES);
+        if (!headerHolds(h))
+            memcpy(h, MARK_INODE, MARK_BYTES);
+    }
+    if (!headerHolds(h) || !namesKeyFile(h, keyPath, keyFile))
+        return JOURNAL_UNUSABLE;
+    *fileLength = static_cast<int64_t>(get64(h + 24));
+    uint64_t number = get64(h + 32);
     size_t at = HEADER_BYTES;
     while (at + PIECE_HEAD_BYTES <= b.size()) {
         const uint8_t* head = b.data() + at;
@@ -334,7 +368,26 @@ static JournalHolds parseJournal(const std::vector<uint8_t>& b, const char* keyP
         pieces->push_back({offset, length, bytes});
         at += PIECE_HEAD_BYTES + static_cast<size_t>(length);
     }
-    return JOURNAL_CHANGE;
+    return holds;
+}
+
+// Whether the key file at keyPath shows that a change was under way: it is
+// longer than fileLength, the length before the change, or holds other
+// bytes than a piece's old ones where the piece was taken.
+static bool keyFileChanged(const char* keyPath, int64_t fileLength, const std::vector<Piece>& pieces)
+{
+    int key = fileOsOpen(keyPath, OS_ACCESS_READ, OFW_EXISTING);
+    if (key < 0)
+        return true;
+    bool changed = fileOsLength(key) > fileLength;
+    std::vector<uint8_t> now;
+    for (size_t i = 0; i < pieces.size() && !changed; i++) {
+        now.resize(static_cast<size_t>(pieces[i].length));
+        changed = readAt(key, now.data(), pieces[i].length, pieces[i].offset) != pieces[i].length ||
+                  memcmp(now.data(), pieces[i].bytes, now.size()) != 0;
+    }
+    fileOsClose(key);
+    return changed;
 }
 
 static bool raiseGeneration(fcb* keyFile, KeyJournal* j);
@@ -359,6 +412,13 @@ static int rollBack(fcb* keyFile, KeyJournal* j, int handle, bool* rolledBack)
     JournalHolds holds = parseJournal(bytes, j->keyPath, keyFile, &fileLength, &pieces);
     if (holds == JOURNAL_UNUSABLE)
         return ERR_KEY_JOURNAL;
+    // A lost mark leaves the change in doubt, unless a rollback would change nothing.
+    bool markCleared = holds == JOURNAL_CLEARED;
+    if (holds == JOURNAL_MARK_LOST) {
+        if (keyFileChanged(j->keyPath, fileLength, pieces))
+            return ERR_KEY_JOURNAL;
+        holds = JOURNAL_CLEARED;
+    }
     if (holds == JOURNAL_CHANGE) {
         // A handle of its own: the file number's may be read-only.
         int key = fileOsOpen(j->keyPath, OS_ACCESS_READ_WRITE, OFW_EXISTING);
@@ -382,9 +442,8 @@ static int rollBack(fcb* keyFile, KeyJournal* j, int handle, bool* rolledBack)
     if (raiseGeneration(keyFile, j)) {
         if (fileOsSetLength(handle, 0) != 0)
             return failure(ERR_WRITE_INCOMPLETE);
-    } else if (holds == JOURNAL_CHANGE) {
-        static const uint8_t none[MARK_BYTES] = {};
-        if (writeAt(handle, none, sizeof none, 0) != sizeof none)
+    } else if (!markCleared) {
+        if (writeAt(handle, MARK_CLEARED, MARK_BYTES, 0) != MARK_BYTES)
             return failure(ERR_WRITE_INCOMPLETE);
     }
     return 0;
@@ -691,8 +750,18 @@ int keyJournalBegin(fcb* keyFile, int64_t fileLength, bool shared)
     return 0;
 }
 
+// Stores a mark over the first bytes of h (8-aligned) in one store, so that
+// a process that dies leaves the old bytes or the mark, never a mixture.
+static void storeMarkAt(uint8_t* h, const char* mark)
+{
+    uint64_t word;
+    memcpy(&word, mark, MARK_BYTES);
+    __atomic_store_n(reinterpret_cast<uint64_t*>(h), word, __ATOMIC_RELAXED);
+}
+
 // The journal's header for the open change, stored at h (possibly the
-// mapped journal) with its mark last.
+// mapped journal, whose mark the caller has made the cleared one before it
+// stored anything of the change there) with its mark last.
 static void buildHeader(const KeyJournal* j, uint8_t* h)
 {
     const char* mark = j->identity ? MARK_IDENTITY : MARK_INODE;
@@ -768,12 +837,26 @@ static int saveHeaderOnly(fcb* keyFile, KeyJournal* j)
 {
     if (int error = markChange(keyFile, j))
         return error;
-    uint8_t h[HEADER_BYTES];
-    buildHeader(j, h);
     if (int error = openJournal(keyFile, j, HEADER_BYTES))
         return error;
-    if (!putJournal(j, h, HEADER_BYTES, 0))
-        return failure(ERR_WRITE_INCOMPLETE);
+    // Built in place when the journal is mapped, so that its mark is stored last.
+    if (j->view && HEADER_BYTES <= j->viewBytes) {
+        auto build = [&] {
+            storeMarkAt(j->view, MARK_CLEARED);
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            buildHeader(j, j->view);
+        };
+        if (!fileOsOnMapping(j->view, HEADER_BYTES, build)) {
+            unmapJournal(j);
+            return failure(ERR_WRITE_INCOMPLETE);
+        }
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    } else {
+        alignas(8) uint8_t h[HEADER_BYTES];
+        buildHeader(j, h);
+        if (writeAt(j->handle, h, HEADER_BYTES, 0) != HEADER_BYTES)
+            return failure(ERR_WRITE_INCOMPLETE);
+    }
     keyJournalCounts.changes++;
     j->written = true;
     j->end = HEADER_BYTES;
@@ -818,6 +901,12 @@ int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* 
     // In place, the piece is built on the journal's pages, which another
     // program may have cut from under the mapping.
     auto build = [&] {
+        // A journal just made is all zero bytes: its mark is made the
+        // cleared one before anything else is stored (see the top).
+        if (!j->written) {
+            storeMarkAt(out, MARK_CLEARED);
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        }
         put64(piece, static_cast<uint64_t>(offset));
         put32(piece + 8, static_cast<uint32_t>(length));
         if (old) {
@@ -846,8 +935,7 @@ int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* 
     } else if (!built || writeAt(j->handle, out, bytes, at) != bytes) {
         // A journal that may hold part of a header is no guard: the change
         // writes nothing, and the mark goes.
-        static const uint8_t none[MARK_BYTES] = {};
-        putJournal(j, none, sizeof none, 0);
+        putJournal(j, reinterpret_cast<const uint8_t*>(MARK_CLEARED), MARK_BYTES, 0);
         j->written = false;
         return failure(ERR_WRITE_INCOMPLETE);
     }
@@ -879,8 +967,7 @@ int keyJournalEnd(fcb* keyFile, bool complete)
         // Cleared by its mark, not cut to nothing: the next change writes
         // over blocks the file has already, and the system need not take
         // them back and give them again.
-        static const uint8_t none[MARK_BYTES] = {};
-        if (!putJournal(j, none, sizeof none, 0))
+        if (!putJournal(j, reinterpret_cast<const uint8_t*>(MARK_CLEARED), MARK_BYTES, 0))
             error = failure(ERR_WRITE_INCOMPLETE);
     }
     // A journal that may still hold the change keeps the mark.

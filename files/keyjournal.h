@@ -53,7 +53,9 @@ void keyJournalDiscardNamed(const char* fileName);
 // caller holds the update marker or the file NOSHR. 0, or the error that
 // kept the journal from being rolled back (the index must not be used):
 // 4128 for a journal that cannot be read, is damaged or holds a change of
-// another key file; it is left as it is.
+// another key file; it is left as it is. A journal whose first bytes are
+// damaged while the rest names this key file is cleared instead when the
+// key file shows no change under way (a rollback would change nothing).
 int keyJournalRecover(fcb* keyFile, bool* rolledBack);
 // The same for a version-2 key file whose journal mark the caller sees
 // through a mapping of the key file (mark, BTREE_JOURNAL_MARK_BYTES bytes):

@@ -317,74 +317,20 @@ void releaseRecordLocks(ufcb* unit)
             dropLock(unit, i);
 }
 
-// ---- the append end --------------------------------------------------------------
-
-// Every append under the header lock stores the file's new length in the
-// header (fileformat.h: the append end), through a mapping of the file's
-// first bytes: no system call. The next appender that finds there the end
-// it stored itself knows that no one has appended since, nor written the
-// header (which clears it), and takes the file's length without asking the
-// system; any other value sends it to the system.
-
-void forgetAppendEnd(fcb* file)
-{
-    headerViewDrop(&file->appendView);
-    file->appendView = HeaderView{};
-    file->appendEndStored = 0;
-}
-
-// Whether the file's mapping shows its append end: not when the header has
-// no room for it, or the file cannot be mapped. A mapping shows another
-// process's store at once only where every process reaches the file
-// through this machine's page cache, which is where the system maps a file
-// for reading (not a network file system, where another workstation's
-// append would stay unseen).
-static bool appendEndMapped(fcb* file)
-{
-    if (!headerHasAppendEndRoom(file))
-        return false;
-    if (file->appendView.view && file->appendView.handle != file->handle)
-        forgetAppendEnd(file);
-    return headerViewReady(&file->appendView, file->handle, HEADER_APPEND_END_OFFSET + HEADER_APPEND_END_BYTES,
-                           HEADERVIEW_SEEN_BY_ALL);
-}
-
-// The file's length, under the header lock of an append: the end this
-// process stored last while the header still holds it, else the system's
-// answer (-1 with the last error on failure).
-static int64_t lengthUnderAppendLock(fcb* file)
-{
-    uint64_t end = 0;
-    if (file->appendEndStored > 0 && appendEndMapped(file)
-        && headerViewLoad64(&file->appendView, HEADER_APPEND_END_OFFSET, &end)
-        && static_cast<int64_t>(end) == file->appendEndStored)
-        return file->appendEndStored;
-    return fileOsLength(file->handle);
-}
-
-// After an append that made the file end at `end`: under the header lock
-// the end goes into the header for the next appender; without it (no other
-// open can append) this process asks the system again next time.
-static void appendDone(fcb* file, int64_t end, bool headerLocked)
-{
-    file->appendEndStored = 0;
-    if (!headerLocked)
-        return;
-    if (appendEndMapped(file) && headerViewStore(&file->appendView, HEADER_APPEND_END_OFFSET, &end, HEADER_APPEND_END_BYTES))
-        file->appendEndStored = end;
-}
-
 // ---- reads -----------------------------------------------------------------------
 
 // The record count and the end of the record area from the file's size, under
 // the header lock the caller holds; an append also checks the file against
 // the lock top and the header's count. A record cut short at the end of the
 // file (its writer died) is no record: the area ends before it, so the next
-// append writes over it.
+// append writes over it. The size is the system's, taken from the open
+// handle each time (one call): a file that another program cut shorter
+// since this process last looked holds fewer records than it counts, and an
+// append answers 4126 instead of writing past the file's end.
 static int refreshRecordArea(ufcb* unit, bool appending)
 {
     fcb* file = unit->uffcb;
-    int64_t size = appending && !unit->ufbytemode ? lengthUnderAppendLock(file) : fileOsLength(file->handle);
+    int64_t size = fileOsLength(file->handle);
     if (size < 0)
         return mappedError(ERR_END_OF_FILE);
     int32_t records = recordsHeld(unit, size);
@@ -857,7 +803,6 @@ static int writeUnderHeaderLock(ufcb* unit, int action, bool headerLocked, bool 
     if (end > file->recordAreaEnd) {
         file->recordAreaEnd = end;
         file->recordCount = unit->ufbytemode ? recordsHeld(unit, end) : unit->ufcurrent;
-        appendDone(file, end, headerLocked && !unit->ufbytemode);
     }
 
     if (unit->uflinked) {
@@ -981,7 +926,6 @@ int writeRecordBlock(ufcb* unit, const uint8_t* data, int32_t count)
             unit->ufcurrent += ready;
             file->recordAreaEnd = offset + ready * storedBytes;
             file->recordCount = unit->ufcurrent;
-            appendDone(file, file->recordAreaEnd, false);
         }
         if (error)
             return error;

@@ -20,7 +20,3 @@ int recordFileAction(ufcb* unit, int action, int argument, KeyRead keyRead);
 // can change and that takes no record locks. Leaves ufcurrent at the last
 // record written. 0 or the error of the first record not written.
 int writeRecordBlock(ufcb* unit, const uint8_t* data, int32_t count);
-
-// The physical close of a file: its append end is no longer looked at, and
-// its mapping goes.
-void forgetAppendEnd(fcb* file);

@@ -14,7 +14,6 @@
 #include "files/keyjournal.h"
 #include "files/printjob.h"
 #include "files/qkuser.h"
-#include "files/recordio.h"
 #include "files/server.h"
 
 fcb* fcbList = nullptr;
@@ -114,7 +113,6 @@ void removeFcb(fcb* file)
     ZV_FREE(file->printerName);
     ZV_FREE(file->indexWork);
     keyJournalDetach(file);
-    forgetAppendEnd(file);
     ZV_DELETE(file);
 }
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "core/valuetypes.h"
-#include "files/fileos.h"
 
 class PrintJob;
 struct KeyPosition;
@@ -98,11 +97,6 @@ struct fcb {
     int64_t fileSize = 0;           // bytes on file, as last refreshed
     int32_t lineCount = 0;          // printed lines since the last form feed
     void* journal = nullptr;        // a key file's rollback journal (keyjournal.h)
-    // An internal file's append end (fileformat.h): its first bytes mapped
-    // to read and store it, and the end this process stored there last, 0
-    // none. The mapping goes at the physical close.
-    HeaderView appendView;
-    int64_t appendEndStored = 0;
 };
 // The open-file list; its head is the console's block.
 extern fcb* fcbList;

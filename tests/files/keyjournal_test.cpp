@@ -144,6 +144,68 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"NoshrWithNoRoomToReserveTheJournal", false, INSIDE, KEY_FILE_BYTES + 4096, true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// The journal of a writer killed inside its change, as another program may
+// leave it: cut to nothing, or zero bytes only, it holds no change; with
+// its first 8 bytes zeroed it is damaged (4128, the journal and the key
+// file stay as they are, and the journal outlives the key file's close)
+// unless the key file shows that no change was under way, each old piece
+// still in place; with the cleared mark in front it holds no change.
+TEST(KeyJournalAsFound, OnlyAJournalThatHoldsNoChangeOrAKeyFileAsBeforeLetsTheKeyFileBeUsed)
+{
+    TempDir dir;
+    std::string keyPath = dir.file("k.key");
+    std::string journalPath = keyPath + "-journal";
+    std::string before(static_cast<size_t>(KEY_FILE_BYTES), 'o');
+    writeFile(keyPath, before);
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int end = KeyJournalAfterDeath::writer(keyPath, Case{"", false, INSIDE, 0, true});
+        if (end != 0)
+            _exit(end);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string journal = readFile(journalPath);
+    std::string left = readFile(keyPath);
+    ASSERT_EQ(journal.compare(0, 7, "ZVKEYJN"), 0);
+    ASSERT_NE(left, before);
+    std::string zeroed = journal, cleared = journal;
+    zeroed.replace(0, 8, 8, '\0');
+    cleared.replace(0, 8, "ZVKEYJN0");
+    const struct {
+        const char* name;
+        std::string journal, key;
+        int recovered;
+    } cases[] = {
+        {"cut to nothing", "", left, 0},
+        {"zero bytes only", std::string(journal.size(), '\0'), left, 0},
+        {"first bytes zeroed, the key file as the writer left it", zeroed, left, ERR_KEY_JOURNAL},
+        {"first bytes zeroed, the key file as before the change", zeroed, before, 0},
+        {"first bytes damaged otherwise, the key file as left", "\x7f" + zeroed.substr(1), left, ERR_KEY_JOURNAL},
+        {"cleared", cleared, left, 0},
+    };
+    for (const auto& c : cases) {
+        writeFile(keyPath, c.key);
+        writeFile(journalPath, c.journal);
+        fcb keyFile;
+        KeyJournalAfterDeath::openKeyFile(&keyFile, keyPath);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        bool rolledBack = true;
+        EXPECT_EQ(keyJournalRecover(&keyFile, &rolledBack), c.recovered) << c.name;
+        EXPECT_FALSE(rolledBack) << c.name;
+        EXPECT_EQ(readFile(keyPath), c.key) << c.name;
+        keyJournalDetach(&keyFile);
+        fileOsClose(keyFile.handle);
+        if (c.recovered != 0) {
+            EXPECT_EQ(readFile(journalPath), c.journal) << c.name;
+        }
+    }
+}
+
 // Another program cuts the journal of a key file held NOSHR to nothing while
 // the runtime has it mapped: the change that meets the missing pages fails
 // with 50 and writes nothing, the process goes on, and the next change maps

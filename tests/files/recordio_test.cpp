@@ -611,9 +611,8 @@ TEST_F(RecordActions, AReadOfARecordAnotherProcessHoldsWaitsAndGives61)
         close(fd);
 }
 
-// Neither process locks records: the header lock alone keeps their appends apart.
-// Records of 8 bytes leave the header no room for the append end: each
-// append asks the system for the file's length. Those of 64 bytes keep it.
+// Neither process locks records: the header lock alone keeps their appends
+// apart, for records of 8 bytes (a header of 9) and of 64 (a header of 65).
 TEST_F(RecordActions, TwoProcessesAppendingToOneSharedFileWriteDistinctRecords)
 {
     const int each = 10000;
@@ -649,11 +648,9 @@ TEST_F(RecordActions, TwoProcessesAppendingToOneSharedFileWriteDistinctRecords)
     }
 }
 
-// The append end this process stored tells it the file's length only while
-// the header still holds it: after another process's appends (its file
-// number left open, or its header written again as a CLOSE writes it, which
-// clears the end) the next append goes after theirs, and the header then
-// holds the file's length.
+// After another process's appends (its file number left open, or its
+// header written again as a CLOSE writes it) the next append goes after
+// theirs.
 TEST_F(RecordActions, AnAppendAfterAnotherProcesssAppendsGoesAfterThem)
 {
     for (bool peerWritesHeader : {false, true}) {
@@ -676,28 +673,81 @@ TEST_F(RecordActions, AnAppendAfterAnotherProcesssAppendsGoesAfterThem)
             ASSERT_EQ(readAt(unit, n), 0) << name << " " << n;
             EXPECT_EQ(record(unit), padded(expected[n - 1], 64)) << name << " " << n;
         }
-        std::string stored = bytes(name);
-        int64_t end = 0;
-        ASSERT_GE(stored.size(), size_t{HEADER_APPEND_END_OFFSET + HEADER_APPEND_END_BYTES});
-        memcpy(&end, stored.data() + HEADER_APPEND_END_OFFSET, sizeof end);
-        EXPECT_EQ(end, static_cast<int64_t>(stored.size())) << name;
     }
 }
 
-// Another program cuts a shared data file to nothing while this process
-// holds its append end mapped: the next append finds fewer records than the
-// header counts, a READ and a DELETE no record, and the process goes on.
-TEST_F(RecordActions, AFileCutToNothingUnderItsAppendEndIsAnError)
+// Another program cuts a shared data file shorter (to its header, to half,
+// to nothing) under one writer process, or under two that took turns
+// appending: each writer's next WRITEs answer 4126, its READ and DELETE of a
+// record cut away 57, the process goes on, and nothing is written past the file's
+// end, so no slot of zeros appears. Records of 32 bytes and of 64 (whose
+// header is longer than 55 bytes) alike.
+TEST_F(RecordActions, AWriteToASharedFileCutShortByAnotherProgramAnswers4126)
 {
-    ufcb* unit = open("cut.int", {.reclen = 64, .shared = true});
-    ASSERT_EQ(append(unit, "one"), 0);
-    ASSERT_EQ(append(unit, "two"), 0);
-    ASSERT_NE(unit->uffcb->appendView.view, nullptr);
-    ASSERT_EQ(truncate(dir.file("cut.int").c_str(), 0), 0);
-    EXPECT_EQ(append(unit, "three"), ERR_HEADER_COUNT);
-    EXPECT_EQ(unit->uffcb->appendView.view, nullptr);
-    EXPECT_EQ(readAt(unit, 1), ERR_NO_SUCH_RECORD);
-    EXPECT_EQ(readAt(unit, 2, FILEIO_DELETE), ERR_NO_SUCH_RECORD);
+    const int records = 100;
+    enum Cut { TO_THE_HEADER, TO_HALF, TO_NOTHING };
+    for (int reclen : {32, 64})
+        for (Cut cut : {TO_THE_HEADER, TO_HALF, TO_NOTHING})
+            for (int writers : {1, 2}) {
+                std::string name = "cut" + std::to_string(reclen) + "-" + std::to_string(cut) + "-" +
+                                   std::to_string(writers) + ".int";
+                std::string path = dir.file(name);
+                std::string label = name;
+                closeUnit(openUnit(path, {.reclen = reclen, .shared = true}));
+                const int64_t header = headerLengthForNewFile(reclen, 0, false, UFTYPE_INTERNAL);
+                const int64_t slot = reclen + 1;
+                const int32_t kept = cut == TO_HALF ? records / 2 : 0;
+                const int64_t cutTo = cut == TO_NOTHING ? 0 : header + kept * slot;
+                // turn[w]: writer w may append (a byte each time) or, once all
+                // records are written, try again after the cut (byte 'c').
+                // done: each writer's byte after its share, then its results.
+                int turn[2][2], done[2];
+                ASSERT_EQ(pipe(turn[0]), 0);
+                ASSERT_EQ(pipe(turn[1]), 0);
+                ASSERT_EQ(pipe(done), 0);
+                std::vector<pid_t> children;
+                for (int w = 0; w < writers; w++)
+                    children.push_back(inChild([&, w] {
+                        setWorkstationIdentity(8 + w, 1);
+                        ufcb* unit = openUnit(path, {.reclen = reclen, .create = false, .shared = true});
+                        char byte = 0;
+                        for (int i = w; i < records; i += writers) {
+                            if (read(turn[w][0], &byte, 1) != 1 || append(unit, "r" + std::to_string(i)) != 0)
+                                return 2;
+                            int next = (w + 1) % writers;
+                            if (i + 1 < records && write(turn[next][1], "t", 1) != 1)
+                                return 3;
+                        }
+                        if (write(done[1], "d", 1) != 1 || read(turn[w][0], &byte, 1) != 1 || byte != 'c')
+                            return 4;
+                        int results[4] = {append(unit, "after"), append(unit, "again"), readAt(unit, kept + 1),
+                                          readAt(unit, kept + 1, FILEIO_DELETE)};
+                        return write(done[1], results, sizeof results) == sizeof results ? 0 : 5;
+                    }));
+                ASSERT_EQ(write(turn[0][1], "t", 1), 1);
+                char byte = 0;
+                for (int w = 0; w < writers; w++)
+                    ASSERT_EQ(read(done[0], &byte, 1), 1) << label;
+                ASSERT_EQ(static_cast<int64_t>(bytes(name).size()), header + records * slot) << label;
+                ASSERT_EQ(truncate(path.c_str(), cutTo), 0);
+                for (int w = 0; w < writers; w++) {
+                    ASSERT_EQ(write(turn[w][1], "c", 1), 1);
+                    int results[4] = {};
+                    ASSERT_EQ(read(done[0], results, sizeof results), static_cast<ssize_t>(sizeof results)) << label;
+                    EXPECT_EQ(results[0], ERR_HEADER_COUNT) << label << ", writer " << w;
+                    EXPECT_EQ(results[1], ERR_HEADER_COUNT) << label << ", writer " << w;
+                    EXPECT_EQ(results[2], ERR_NO_SUCH_RECORD) << label << ", writer " << w;
+                    EXPECT_EQ(results[3], ERR_NO_SUCH_RECORD) << label << ", writer " << w;
+                }
+                for (pid_t child : children)
+                    EXPECT_EQ(childResult(child), 0) << label;
+                std::string stored = bytes(name);
+                EXPECT_EQ(static_cast<int64_t>(stored.size()), cutTo) << label << ": written past the end";
+                for (int64_t at = header; at < static_cast<int64_t>(stored.size()); at += slot)
+                    EXPECT_EQ(stored[static_cast<size_t>(at)], static_cast<char>(RECORD_ACTIVE)) << label << " at " << at;
+                for (int fd : {turn[0][0], turn[0][1], turn[1][0], turn[1][1], done[0], done[1]})
+                    close(fd);
+            }
 }
 
 TEST_F(RecordActions, ReadingTheLastRecordOfASharedFileSeesAnotherProcessAppend)

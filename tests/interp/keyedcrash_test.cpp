@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -329,6 +330,67 @@ TEST_F(CrashTrial, AWriterKilledHalfwayThroughANodeStoreIsRolledBack)
     EXPECT_EQ(keyedcrash::structuralCheck(keyedcrash::V2, findUfcb(1)->ufkbfcb), "");
 }
 
+// A process at its limit of open files opens a shared key file; its first
+// WRITE needs the journal, which cannot be opened: the WRITE answers 4320
+// (SYSERR 4, too many open files), the index is as it was and the data
+// record it wrote is deleted again. With one descriptor given back the same
+// WRITE goes through, and every key reads back.
+TEST_F(CrashTrial, AWriteThatCannotOpenItsJournalAnswers4320AndChangesNothing)
+{
+    defaultBtreeVersion = 2;
+    std::vector<std::string> keys = keyedcrash::keysOf(29, 301, 0);
+    {
+        keyedcrash::Files files;
+        ASSERT_EQ(keyedcrash::Files::open(1, "NAME=full.dat, KFNAME=full.key, RECL=24, REPLACE, KPS=1, KLN=8"), 0);
+        for (int i = 0; i < 300; i++)
+            ASSERT_EQ(keyedcrash::writeKeyed(1, keys[static_cast<size_t>(i)]), 0);
+        ASSERT_EQ(keyedcrash::Files::close(1), 0);
+    }
+    std::string data = readFile(dir.file("full.dat"));
+    std::string key = readFile(dir.file("full.key"));
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+            _exit(2);
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 256);
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            _exit(2);
+        keyedcrash::Files files;
+        if (keyedcrash::Files::open(1, "NAME=full.dat, KFNAME=full.key, SHR") != 0)
+            _exit(3);
+        std::vector<int> held;
+        for (int fd; (fd = dup(0)) >= 0;)
+            held.push_back(fd);
+        if (held.empty())
+            _exit(4);
+        if (keyedcrash::writeKeyed(1, keys[300]) != ERR_OS_OTHER || getLastOsError() != 4)
+            _exit(5);
+        close(held.back());
+        std::string record;
+        // The data record went, and stays as a deleted record.
+        std::string now = readFile("full.dat");
+        if (now.size() != data.size() + keyedcrash::RECL + 1 || now.compare(0, data.size(), data) != 0 ||
+            !isDeletedRecordStatus(static_cast<uint8_t>(now[data.size()])))
+            _exit(10);
+        if (readFile("full.key").size() != key.size())
+            _exit(11);
+        if (keyedcrash::readKeyed(1, keys[300], &record) != -ERR_KEY_NOT_FOUND)
+            _exit(12);
+        if (keyedcrash::writeKeyed(1, keys[300]) != 0)
+            _exit(7);
+        if (!keyedcrash::checkKeys(1, keys).empty())
+            _exit(8);
+        _exit(keyedcrash::structuralCheck(keyedcrash::V2, findUfcb(1)->ufkbfcb).empty() ? 0 : 9);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // The write calls of the WRITE of a dry run that makes the most of them (a
 // split), as kill points of its trial.
 std::vector<int64_t> writesOfTheLongestWrite(const keyedcrash::Outcome& dry)
@@ -344,6 +406,12 @@ std::vector<int64_t> writesOfTheLongestWrite(const keyedcrash::Outcome& dry)
     for (int64_t w = start[longest] + 1; w <= start[longest + 1]; w++)
         kills.push_back(w);
     return kills;
+}
+
+// Whether a journal's first bytes are the mark of one that holds a change.
+bool holdsAChange(const std::string& journal)
+{
+    return journal.size() >= 48 && (journal.compare(0, 8, "ZVKEYJN3") == 0 || journal.compare(0, 8, "ZVKEYJN2") == 0);
 }
 
 // After a kill the data folder is copied (new inodes, as cp -r, a restore or
@@ -438,14 +506,18 @@ TEST_F(CrashTrial, AJournalThatCannotBeUsedFailsTheOpenAndStays)
     ASSERT_EQ(dry.failure, "");
     std::string journal, data, key;
     trial.leftAsKilled = true;
+    // The last kill that leaves a change: the key file has changed by then.
+    int64_t last = 0;
     for (int64_t w : writesOfTheLongestWrite(dry)) {
         trial.killAtWrite = w;
         ASSERT_EQ(keyedcrash::run(trial).failure, "");
-        journal = fileExists(dir.file("crash.key-journal")) ? readFile(dir.file("crash.key-journal")) : "";
-        if (journal.size() > 64 && journal[0] != 0)
-            break;
+        if (fileExists(dir.file("crash.key-journal")) && holdsAChange(readFile(dir.file("crash.key-journal"))))
+            last = w;
     }
-    ASSERT_TRUE(journal.size() > 64 && journal[0] != 0) << "no kill left a journal with a change";
+    ASSERT_GT(last, 0) << "no kill left a journal with a change";
+    trial.killAtWrite = last;
+    ASSERT_EQ(keyedcrash::run(trial).failure, "");
+    journal = readFile(dir.file("crash.key-journal"));
     data = readFile(dir.file("crash.dat"));
     key = readFile(dir.file("crash.key"));
     std::string damaged = journal;
@@ -473,6 +545,64 @@ TEST_F(CrashTrial, AJournalThatCannotBeUsedFailsTheOpenAndStays)
         EXPECT_EQ(readFile(dir.file("crash.key-journal")), c.journal) << c.name;
         EXPECT_EQ(readFile(dir.file("crash.key")), c.key) << c.name;
     }
+}
+
+// A writer holding the files NOSHR dies inside a change (a node split; for
+// ISAM a key record written across a page boundary), and then the first 8
+// bytes of its journal are zeroed. That is no cleared journal: the OPEN
+// fails with 4128, rolls nothing back and keeps the journal, unless the key
+// file itself shows that no change was under way (the writer died before
+// it wrote there); then the OPEN goes on without a rollback, every returned
+// key reads back, the index passes its check and the CLOSE deletes the
+// journal.
+TEST_P(CrashTrial, AJournalWithItsFirstBytesZeroedFailsTheOpenUnlessTheKeyFileShowsNoChange)
+{
+    keyedcrash::Outcome dry;
+    keyedcrash::Trial trial = dryRun(GetParam(), 23, 120, &dry);
+    ASSERT_EQ(dry.failure, "");
+    trial.leftAsKilled = true;
+    std::vector<int64_t> start{0};
+    for (int64_t n : dry.writesPerWrite)
+        start.push_back(start.back() + n);
+    std::vector<size_t> order(dry.writesPerWrite.size());
+    for (size_t i = 0; i < order.size(); i++)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return dry.crossesPage[a] + dry.writesPerWrite[a] > dry.crossesPage[b] + dry.writesPerWrite[b];
+    });
+    int refused = 0, opened = 0;
+    for (size_t i = 0; i < order.size() && i < 4 && refused == 0; i++)
+        for (int64_t w = start[order[i]] + 1; w <= start[order[i] + 1]; w++) {
+            trial.killAtWrite = w;
+            keyedcrash::Outcome out = keyedcrash::run(trial);
+            ASSERT_EQ(out.failure, "");
+            std::string journal =
+                fileExists(dir.file("crash.key-journal")) ? readFile(dir.file("crash.key-journal")) : "";
+            if (!holdsAChange(journal))
+                continue;
+            std::string key = readFile(dir.file("crash.key"));
+            std::string zeroed = journal;
+            zeroed.replace(0, 8, 8, '\0');
+            writeFile(dir.file("crash.key-journal"), zeroed);
+            keyedcrash::Files files;
+            int64_t rollbacks = keyJournalCounts.rollbacks;
+            int error = keyedcrash::Files::open(1, keyedcrash::openText(trial.kind));
+            EXPECT_EQ(keyJournalCounts.rollbacks, rollbacks) << "killed at write " << w;
+            if (error == ERR_KEY_JOURNAL) {
+                refused++;
+                EXPECT_EQ(readFile(dir.file("crash.key-journal")), zeroed) << "killed at write " << w;
+                EXPECT_EQ(readFile(dir.file("crash.key")), key) << "killed at write " << w;
+                continue;
+            }
+            ASSERT_EQ(error, 0) << "killed at write " << w;
+            opened++;
+            std::vector<std::string> keys = keyedcrash::keysOf(trial.seed, trial.recordsBefore + out.returned, 0);
+            EXPECT_EQ(keyedcrash::checkKeys(1, keys), "") << "killed at write " << w;
+            EXPECT_EQ(keyedcrash::structuralCheck(trial.kind, findUfcb(1)->ufkbfcb), "") << "killed at write " << w;
+            ASSERT_EQ(keyedcrash::Files::close(1), 0);
+            EXPECT_FALSE(fileExists(dir.file("crash.key-journal"))) << "killed at write " << w;
+        }
+    EXPECT_GT(refused, 0) << "no kill left a change in the key file (" << opened << " before one)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CrashTrial, ::testing::Values(keyedcrash::V1, keyedcrash::V2, keyedcrash::ISAM),

@@ -10,7 +10,8 @@
 // before the reopen (B-tree kinds: their journal follows the key file's
 // identity), and with the reopen that rolls back killed at each of its write
 // calls; and a writer sharing the files (SHR) with a second one that goes on
-// is killed at spread write calls and at random moments. Prints the figures
+// is killed at spread write calls, at random moments, and at every write
+// call of its WRITEs that split or cross a page boundary. Prints the figures
 // and ends with 1 when any trial failed.
 //
 //   zvkeycrash FOLDER [RANDOM_KILLS [WRITER_RECORDS [SEED]]]
@@ -134,10 +135,33 @@ int main(int argc, char** argv)
         int64_t sharedWrites = 0;
         for (int64_t n : sharedDry.writesPerWrite)
             sharedWrites += n;
-        int sharedKills = 0, sharedFailed = 0;
+        int sharedKills = 0, sharedFailed = 0, sharedChangeKills = 0, sharedChangeFailed = 0;
         if (!sharedDry.failure.empty()) {
             sharedFailed++;
             printf("%s: two SHR writers without a kill: %s\n", kindName(kind), sharedDry.failure.c_str());
+        }
+        // The killed writer at every write call of its WRITEs that took more
+        // than the fewest or wrote across a page boundary without a kill
+        // (the other writer's turns move them a little from run to run).
+        std::vector<int64_t> sharedStart{0};
+        for (int64_t n : sharedDry.writesPerWrite)
+            sharedStart.push_back(sharedStart.back() + n);
+        int64_t sharedFewest = INT64_MAX;
+        for (int64_t n : sharedDry.writesPerWrite)
+            sharedFewest = std::min(sharedFewest, n);
+        for (size_t i = 0; i < sharedDry.writesPerWrite.size() && sharedDry.failure.empty(); i++) {
+            if (sharedDry.writesPerWrite[i] == sharedFewest && !sharedDry.crossesPage[i])
+                continue;
+            for (int64_t w = sharedStart[i] + 1; w <= sharedStart[i + 1]; w++) {
+                trial.killAtWrite = w;
+                Outcome out = run(trial);
+                sharedChangeKills++;
+                if (!out.failure.empty()) {
+                    sharedChangeFailed++;
+                    printf("%s: two SHR writers, one killed at write call %lld of a change: %s\n", kindName(kind),
+                           static_cast<long long>(w), out.failure.c_str());
+                }
+            }
         }
         for (int i = 0; i < randomKills && sharedDry.failure.empty(); i++) {
             trial.seed = seed + 1 + static_cast<uint32_t>(i);
@@ -161,9 +185,11 @@ int main(int argc, char** argv)
                "%d failed\n",
                kindName(kind), randomKills, randomKilled, static_cast<long long>(randomRollbacks), randomFailed);
         printf("%s: %d kills with the folder copied before the reopen, %d failed; %d rollbacks killed halfway, "
-               "%d failed; %d kills of one of two SHR writers, %d failed\n",
-               kindName(kind), copies, copyFailed, replays, replayFailed, sharedKills, sharedFailed);
-        failures += failed + randomFailed + copyFailed + replayFailed + sharedFailed;
+               "%d failed; %d kills of one of two SHR writers, %d failed; %d kills of one of two SHR writers at "
+               "the write calls of its changes, %d failed\n",
+               kindName(kind), copies, copyFailed, replays, replayFailed, sharedKills, sharedFailed, sharedChangeKills,
+               sharedChangeFailed);
+        failures += failed + randomFailed + copyFailed + replayFailed + sharedFailed + sharedChangeFailed;
     }
     defaultBtreeVersion = 1;
     printf("%s\n", failures ? "FAILED" : "every returned WRITE survived every kill");
