@@ -103,6 +103,8 @@ struct fcb {
     // none. The mapping goes at the physical close.
     HeaderView appendView;
     int64_t appendEndStored = 0;
+    // The file mapped for reading its records; it goes at the physical close.
+    ReadView recordView;
 };
 // The open-file list; its head is the console's block.
 extern fcb* fcbList;
