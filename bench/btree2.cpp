@@ -318,6 +318,24 @@ static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector
     return f;
 }
 
+// A peer's writes of every key in order, timed into f: each key with its
+// record (the key, then 'x's) through put(key, record).
+template <class Put>
+[[maybe_unused]] static void timePeerWrites(const std::vector<uint32_t>& order, Figures& f, Put&& put)
+{
+    char record[RECORD_BYTES];
+    memset(record, 'x', sizeof record);
+    double start = nowSeconds();
+    CpuUse cpuStart = cpuNow();
+    for (uint32_t value : order) {
+        char key[KEY_BYTES];
+        makeKey(value, key);
+        memcpy(record, key, KEY_BYTES);
+        put(key, record);
+    }
+    f.writesDone(start, cpuStart, order.size());
+}
+
 #ifdef ZV_HAVE_LIBDB
 static Figures runBerkeley(const std::vector<uint32_t>& order, const std::vector<uint32_t>& probes, const std::string& folder)
 {
@@ -329,15 +347,8 @@ static Figures runBerkeley(const std::vector<uint32_t>& order, const std::vector
         fprintf(stderr, "Berkeley DB cannot make its file\n");
         exit(1);
     }
-    char record[RECORD_BYTES];
-    memset(record, 'x', sizeof record);
     Figures f;
-    double start = nowSeconds();
-    CpuUse cpuStart = cpuNow();
-    for (uint32_t value : order) {
-        char key[KEY_BYTES];
-        makeKey(value, key);
-        memcpy(record, key, KEY_BYTES);
+    timePeerWrites(order, f, [&](char* key, char* record) {
         DBT k{}, d{};
         k.data = key;
         k.size = KEY_BYTES;
@@ -345,10 +356,9 @@ static Figures runBerkeley(const std::vector<uint32_t>& order, const std::vector
         d.size = RECORD_BYTES;
         if (db->put(db, nullptr, &k, &d, 0) != 0)
             exit(1);
-    }
-    f.writesDone(start, cpuStart, order.size());
-    start = nowSeconds();
-    cpuStart = cpuNow();
+    });
+    double start = nowSeconds();
+    CpuUse cpuStart = cpuNow();
     for (uint32_t probe : probes) {
         char key[KEY_BYTES];
         makeKey(order[probe], key);
@@ -390,15 +400,8 @@ static Figures runLmdb(const std::vector<uint32_t>& order, const std::vector<uin
     if (int rc = mdb_dbi_open(txn, nullptr, 0, &dbi))
         fail("dbi", rc);
     mdb_txn_commit(txn);
-    char record[RECORD_BYTES];
-    memset(record, 'x', sizeof record);
     Figures f;
-    double start = nowSeconds();
-    CpuUse cpuStart = cpuNow();
-    for (uint32_t value : order) {
-        char key[KEY_BYTES];
-        makeKey(value, key);
-        memcpy(record, key, KEY_BYTES);
+    timePeerWrites(order, f, [&](char* key, char* record) {
         MDB_val k{KEY_BYTES, key}, d{RECORD_BYTES, record};
         if (int rc = mdb_txn_begin(env, nullptr, 0, &txn))
             fail("begin", rc);
@@ -406,10 +409,9 @@ static Figures runLmdb(const std::vector<uint32_t>& order, const std::vector<uin
             fail("put", rc);
         if (int rc = mdb_txn_commit(txn))
             fail("commit", rc);
-    }
-    f.writesDone(start, cpuStart, order.size());
-    start = nowSeconds();
-    cpuStart = cpuNow();
+    });
+    double start = nowSeconds();
+    CpuUse cpuStart = cpuNow();
     if (int rc = mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn))
         fail("begin", rc);
     char copy[RECORD_BYTES];
