@@ -665,10 +665,13 @@ bool readViewCopy(ReadView* view, int handle, int64_t offset, void* out, int64_t
     }
     const uint8_t* from = view->view + offset;
     const volatile uint8_t* after = view->view + probe;
+    // The page after is touched before the copy, so that a file cut since
+    // leaves out as it was, and again after it: while that page is still
+    // the file's, no cut reached into the bytes while they were copied.
+    if (!fileOsOnMapping(view->view + probe, 1, [&] { (void)*after; }))
+        return readViewLost(view);
     bool whole = fileOsOnMapping(from, probe + 1 - offset, [&] {
         memcpy(out, from, static_cast<size_t>(count));
-        // Touched after the copy: while this page is the file's, no cut
-        // reached into the bytes before they were copied.
         std::atomic_signal_fence(std::memory_order_seq_cst);
         (void)*after;
     });

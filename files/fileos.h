@@ -144,10 +144,10 @@ void headerViewDrop(HeaderView* header);
 // A disk file of this machine mapped for reading, so that reads at many
 // places of it (records by number) copy their bytes without a system call.
 // Bytes are taken from the view only where the file was seen to reach past
-// the page after them; that page is touched after the copy, so a file cut
-// short under the view since (by any program) faults there or on the bytes'
-// own pages, and the bytes are then read through the handle after all, as
-// the file now stands. Bytes in the file's last page are always read
+// the page after them; that page is touched before and after the copy, so a
+// file cut short under the view since (by any program) faults there or on
+// the bytes' own pages, and the bytes are then read through the handle
+// after all, as the file now stands. Bytes in the file's last page are always read
 // through the handle. All zero is the state without a view; refused is set
 // once the file cannot be mapped (a device, a network file system, where a
 // mapping does not show another machine's writes), and then the bytes of
