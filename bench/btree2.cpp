@@ -16,9 +16,12 @@
 // NOSHR on the same records in the same repetition (its peer). Each figure
 // is the best of REPEATS runs; beside the rates, the processor time per
 // write (user space and the system), which depends less on the machine's
-// load.
+// load. When LMDB is at hand the same keys go through it too (one
+// transaction per write, no sync, as ours; every read in one read-only
+// transaction, its fastest way), and the random reads of the NOSHR and SHR
+// file numbers are given as ratios to its reads.
 // ONLY names one run to make alone (engine, real, shared, realshared,
-// berkeley), for a profiler.
+// berkeley, lmdb), for a profiler.
 //   bench_btree2 [RECORDS [FOLDER [REPEATS [ONLY]]]]
 #include <algorithm>
 #include <cstdint>
@@ -45,6 +48,9 @@
 
 #ifdef ZV_HAVE_LIBDB
 #include <db.h>
+#endif
+#ifdef ZV_HAVE_LMDB
+#include <lmdb.h>
 #endif
 
 #define RECORD_BYTES 128
@@ -310,6 +316,24 @@ static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector
     return f;
 }
 
+// A peer's writes of every key in order, timed into f: each key with its
+// record (the key, then 'x's) through put(key, record).
+template <class Put>
+[[maybe_unused]] static void timePeerWrites(const std::vector<uint32_t>& order, Figures& f, Put&& put)
+{
+    char record[RECORD_BYTES];
+    memset(record, 'x', sizeof record);
+    double start = nowSeconds();
+    CpuUse cpuStart = cpuNow();
+    for (uint32_t value : order) {
+        char key[KEY_BYTES];
+        makeKey(value, key);
+        memcpy(record, key, KEY_BYTES);
+        put(key, record);
+    }
+    f.writesDone(start, cpuStart, order.size());
+}
+
 #ifdef ZV_HAVE_LIBDB
 static Figures runBerkeley(const std::vector<uint32_t>& order, const std::vector<uint32_t>& probes, const std::string& folder)
 {
@@ -321,15 +345,8 @@ static Figures runBerkeley(const std::vector<uint32_t>& order, const std::vector
         fprintf(stderr, "Berkeley DB cannot make its file\n");
         exit(1);
     }
-    char record[RECORD_BYTES];
-    memset(record, 'x', sizeof record);
     Figures f;
-    double start = nowSeconds();
-    CpuUse cpuStart = cpuNow();
-    for (uint32_t value : order) {
-        char key[KEY_BYTES];
-        makeKey(value, key);
-        memcpy(record, key, KEY_BYTES);
+    timePeerWrites(order, f, [&](char* key, char* record) {
         DBT k{}, d{};
         k.data = key;
         k.size = KEY_BYTES;
@@ -337,10 +354,9 @@ static Figures runBerkeley(const std::vector<uint32_t>& order, const std::vector
         d.size = RECORD_BYTES;
         if (db->put(db, nullptr, &k, &d, 0) != 0)
             exit(1);
-    }
-    f.writesDone(start, cpuStart, order.size());
-    start = nowSeconds();
-    cpuStart = cpuNow();
+    });
+    double start = nowSeconds();
+    CpuUse cpuStart = cpuNow();
     for (uint32_t probe : probes) {
         char key[KEY_BYTES];
         makeKey(order[probe], key);
@@ -353,6 +369,66 @@ static Figures runBerkeley(const std::vector<uint32_t>& order, const std::vector
     f.readsDone(start, cpuStart, probes.size());
     db->close(db, 0);
     unlink(path.c_str());
+    return f;
+}
+#endif
+
+#ifdef ZV_HAVE_LMDB
+static Figures runLmdb(const std::vector<uint32_t>& order, const std::vector<uint32_t>& probes, const std::string& folder)
+{
+    std::string path = folder + "/bench.mdb";
+    unlink(path.c_str());
+    std::string lock = path + "-lock";
+    unlink(lock.c_str());
+    MDB_env* env = nullptr;
+    MDB_txn* txn = nullptr;
+    MDB_dbi dbi = 0;
+    auto fail = [](const char* what, int rc) {
+        fprintf(stderr, "LMDB %s: %s\n", what, mdb_strerror(rc));
+        exit(1);
+    };
+    if (int rc = mdb_env_create(&env))
+        fail("create", rc);
+    if (int rc = mdb_env_set_mapsize(env, static_cast<size_t>(order.size()) * 512 + (size_t{64} << 20)))
+        fail("map size", rc);
+    if (int rc = mdb_env_open(env, path.c_str(), MDB_NOSUBDIR | MDB_NOSYNC | MDB_NOMETASYNC, 0644))
+        fail("open", rc);
+    if (int rc = mdb_txn_begin(env, nullptr, 0, &txn))
+        fail("begin", rc);
+    if (int rc = mdb_dbi_open(txn, nullptr, 0, &dbi))
+        fail("dbi", rc);
+    mdb_txn_commit(txn);
+    Figures f;
+    timePeerWrites(order, f, [&](char* key, char* record) {
+        MDB_val k{KEY_BYTES, key}, d{RECORD_BYTES, record};
+        if (int rc = mdb_txn_begin(env, nullptr, 0, &txn))
+            fail("begin", rc);
+        if (int rc = mdb_put(txn, dbi, &k, &d, 0))
+            fail("put", rc);
+        if (int rc = mdb_txn_commit(txn))
+            fail("commit", rc);
+    });
+    double start = nowSeconds();
+    CpuUse cpuStart = cpuNow();
+    if (int rc = mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn))
+        fail("begin", rc);
+    char copy[RECORD_BYTES];
+    for (uint32_t probe : probes) {
+        char key[KEY_BYTES];
+        makeKey(order[probe], key);
+        MDB_val k{KEY_BYTES, key}, d{};
+        if (mdb_get(txn, dbi, &k, &d) != 0 || d.mv_size != RECORD_BYTES)
+            fail("get", MDB_NOTFOUND);
+        // A program's READ leaves the record in its own buffer.
+        memcpy(copy, d.mv_data, RECORD_BYTES);
+        if (memcmp(copy, key, KEY_BYTES) != 0)
+            fail("get", MDB_CORRUPTED);
+    }
+    mdb_txn_abort(txn);
+    f.readsDone(start, cpuStart, probes.size());
+    mdb_env_close(env);
+    unlink(path.c_str());
+    unlink(lock.c_str());
     return f;
 }
 #endif
@@ -381,7 +457,7 @@ int main(int argc, char** argv)
 
     // The runs of one repetition follow each other, so a spell of load on
     // the machine falls on all of them alike.
-    Figures ours, real, shared, realShared, realPeer, bdb;
+    Figures ours, real, shared, realShared, realPeer, bdb, lmdb;
     for (int i = 0; i < repeats; i++) {
         if (runs("engine"))
             ours.keepBest(runOurs(order, probes, folder, false));
@@ -396,6 +472,10 @@ int main(int argc, char** argv)
 #ifdef ZV_HAVE_LIBDB
         if (runs("berkeley"))
             bdb.keepBest(runBerkeley(order, probes, folder));
+#endif
+#ifdef ZV_HAVE_LMDB
+        if (runs("lmdb"))
+            lmdb.keepBest(runLmdb(order, probes, folder));
 #endif
     }
     printf("%zu records of %d bytes, %d-byte keys, best of %d runs\n", records, RECORD_BYTES, KEY_BYTES, repeats);
@@ -447,6 +527,21 @@ int main(int argc, char** argv)
     printf("  random reads   %10.0f records/s\n", bdb.reads);
 #else
     printf("Berkeley DB: not installed (libdb5.3-dev), no comparison\n");
+#endif
+#ifdef ZV_HAVE_LMDB
+    printf("LMDB: %zu records\n", records);
+    printf("  writes         %10.0f records/s\n", lmdb.writes);
+    printf("  random reads   %10.0f records/s\n", lmdb.reads);
+    printf("  processor time per read: user %.2f us, system %.2f us\n", lmdb.perRead.user, lmdb.perRead.system);
+    if (lmdb.reads > 0) {
+        // The SHR file number runs on fewer records: its ratio to LMDB goes
+        // through its NOSHR peer on the same records.
+        double shr = realPeer.reads > 0 ? realShared.reads / realPeer.reads * real.reads / lmdb.reads : 0;
+        printf("  ratio of random reads (ours / LMDB): NOSHR %.2f, SHR %.2f (its ratio to its NOSHR peer times NOSHR's)\n",
+               real.reads / lmdb.reads, shr);
+    }
+#else
+    printf("LMDB: not installed (liblmdb-dev), no comparison\n");
 #endif
     return 0;
 }

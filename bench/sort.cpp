@@ -110,8 +110,10 @@ int main(int argc, char** argv)
     printf("SORT of %d records of 64 bytes on a 10-byte key: %.3f s\n", records, ours);
     printf("GNU sort (LC_ALL=C sort -s -k1.1,1.10 --parallel=1) of the same records: %.3f s\n", gnu);
     printf("ratio SORT / GNU sort: %.2f\n", gnu > 0 ? ours / gnu : 0.0);
-    printf("SORT of the same input opened SHR (records read again by number): %.3f s\n", shared);
-    printf("SORT of the same input with a buffer of 256 KB (runs merged in two passes): %.3f s\n", merged);
+    printf("SORT of the same input opened SHR (records read again by number): %.3f s, ratio SHR / NOSHR %.2f\n", shared,
+           ours > 0 ? shared / ours : 0.0);
+    printf("SORT of the same input with a buffer of 256 KB (runs merged in two passes): %.3f s, ratio to the first %.2f\n",
+           merged, ours > 0 ? merged / ours : 0.0);
     printf("SORT's output %s GNU sort's\n", agree ? "agrees with" : "DIFFERS from");
     // The file layer folds names to lower case on this file system.
     unlink("benchsrt.dat");

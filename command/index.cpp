@@ -300,7 +300,10 @@ int buildFromData(IndexSettings& s, const char* targetName, int createMode, bool
 
     int64_t memorySize = capToAvailableMemory(static_cast<int64_t>(maxSortMemory > 0 ? maxSortMemory : 8) << 20);
     auto* memory = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(memorySize)));
-    int64_t runRecords = memory ? (memorySize / b.recordSize) / 2 : 0;
+    // A run's records, the same room to sort them in, and their entries.
+    int64_t runRecords =
+        memory ? (memorySize - static_cast<int64_t>(alignof(SortEntry))) / (2 * b.recordSize + static_cast<int64_t>(sizeof(SortEntry)))
+               : 0;
     int workHandle = -1;
     char workName[FCB_NAME_SIZE] = {};
     int64_t workOffset = 0;
@@ -313,6 +316,8 @@ int buildFromData(IndexSettings& s, const char* targetName, int createMode, bool
         error = workFileName(s, workName);
     uint8_t* run = memory;
     uint8_t* scratch = memory ? memory + runRecords * b.recordSize : nullptr;
+    uintptr_t entriesAt = reinterpret_cast<uintptr_t>(scratch) + static_cast<uintptr_t>(runRecords * b.recordSize);
+    auto* entries = reinterpret_cast<SortEntry*>((entriesAt + alignof(SortEntry) - 1) / alignof(SortEntry) * alignof(SortEntry));
     int64_t inRun = 0;
     bool anyRun = false;
     while (!error) {
@@ -350,7 +355,7 @@ int buildFromData(IndexSettings& s, const char* targetName, int createMode, bool
                 listIndexKey(s, data->uflinebuf + 2, total, b.read);
         }
         if (++inRun == runRecords) {
-            mergeSortArrayWith(run, scratch, inRun, b.recordSize, compareSortRecords);
+            sortKeyRecords(run, scratch, entries, inRun, b.keyLength);
             if (workHandle < 0) {
                 workHandle = qkshareOpen(workName, nullptr, 2, QKS_NOSHR, OFW_REPLACE);
                 if (workHandle < 0) {
@@ -367,7 +372,7 @@ int buildFromData(IndexSettings& s, const char* targetName, int createMode, bool
     if (error != ERR_INDEX_INTERRUPTED)
         setStatusText(nullptr, "              ");
     if (!error) {
-        mergeSortArrayWith(run, scratch, inRun, b.recordSize, compareSortRecords);
+        sortKeyRecords(run, scratch, entries, inRun, b.keyLength);
         bulkStarted = true;
         if (!anyRun) {
             for (int64_t i = 0; i < inRun; i++)

@@ -42,6 +42,7 @@
 #include "core/zvalloc.h"
 #include "files/fileformat.h"
 #include "files/fileio.h"
+#include "files/keysort.h"
 #include "files/qkname.h"
 #include "files/qkshare.h"
 #include "files/qkuser.h"
@@ -684,50 +685,17 @@ struct RecordOrder {
     }
 };
 
-// One record of the buffer in the in-memory sort: its first key bytes as a
-// number, so that most comparisons are one integer comparison, and where it
-// lies.
-struct SortEntry {
-    uint64_t prefix;
-    const uint8_t* record;
-};
-
-uint64_t keyPrefix(const uint8_t* key, int keyLength)
-{
-    uint8_t bytes[8] = {};
-    memcpy(bytes, key, static_cast<size_t>(minOf(keyLength, 8)));
-    uint64_t value = 0;
-    for (uint8_t b : bytes)
-        value = value << 8 | b;
-    return value;
-}
-
-// The order of compareSortRecords: the records of one buffer lie in the
-// order they were read, that is of their record numbers.
-struct EntryOrder {
-    int keyLength;
-    bool operator()(const SortEntry& a, const SortEntry& b) const
-    {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        if (keyLength > 8) {
-            int c = memcmp(a.record + 8, b.record + 8, static_cast<size_t>(keyLength - 8));
-            if (c != 0)
-                return c < 0;
-        }
-        return a.record < b.record;
-    }
-};
-
 // Orders count records of the buffer through their entries; the records
 // stay where they are.
 void sortBuffer(uint8_t* records, int recordLength, int keyLength, int32_t count, SortEntry* entries)
 {
     for (int32_t i = 0; i < count; i++) {
         const uint8_t* record = records + static_cast<int64_t>(i) * recordLength;
-        entries[i] = {keyPrefix(record, keyLength), record};
+        entries[i] = {sortKeyPrefix(record, keyLength), record};
     }
-    std::sort(entries, entries + count, EntryOrder{keyLength});
+    // The records lie in the order they were read, that is of their record
+    // numbers.
+    sortEntries(entries, count, keyLength, false);
 }
 
 // One run being read by a merge: a slice of the buffer holds its next records.

@@ -377,6 +377,7 @@ static int closeFile(fcb* file, int holdLock)
         if (file->kind == UFTYPE_COMM && file->dropPending)
             fileOsCheckHandle(handle);
         keyJournalDetach(file);
+        readViewDrop(&file->recordView);
         if (qkshareClose(handle) != 0)
             error = lastError(ERR_BAD_HANDLE);
     }

@@ -609,6 +609,77 @@ void headerViewDrop(HeaderView* header)
     header->seenByAll = 0;
 }
 
+// A view grows in steps of this many bytes, and at least doubles.
+#define READ_VIEW_STEP (16 * 1024 * 1024)
+
+void readViewDrop(ReadView* view)
+{
+    if (view->view)
+        fileOsUnmap(view->view, view->bytes);
+    *view = ReadView{};
+}
+
+// The view is given up after a fault: the file was cut short under it.
+static bool readViewLost(ReadView* view)
+{
+    int handle = view->handle;
+    readViewDrop(view);
+    view->handle = handle;
+    return false;
+}
+
+bool readViewCopy(ReadView* view, int handle, int64_t offset, void* out, int64_t count)
+{
+    if (view->handle != handle) {
+        readViewDrop(view);
+        view->handle = handle;
+        view->refused = fileOsIsDiskFile(handle) != 1;
+    }
+    if (view->refused || offset < 0 || count <= 0)
+        return false;
+    int64_t page = osMappingPageBytes();
+    // The first byte of the page after the bytes' last one.
+    int64_t probe = (offset + count + page - 1) / page * page;
+    if (probe >= view->known) {
+        int saved = osGetLastError();
+        int64_t size = fileOsLength(handle);
+        osSetLastError(saved);
+        view->known = std::max<int64_t>(size, 0);
+        if (probe >= view->known)
+            return false;
+    }
+    if (probe >= view->bytes) {
+        int64_t bytes = std::max((view->known + READ_VIEW_STEP - 1) / READ_VIEW_STEP * READ_VIEW_STEP, 2 * view->bytes);
+        int64_t known = view->known;
+        int saved = osGetLastError();
+        readViewDrop(view);
+        view->handle = handle;
+        view->known = known;
+        view->view = fileOsMapToRead(handle, bytes);
+        osSetLastError(saved);
+        if (!view->view) {
+            view->refused = true;
+            return false;
+        }
+        view->bytes = bytes;
+    }
+    const uint8_t* from = view->view + offset;
+    const volatile uint8_t* after = view->view + probe;
+    // The page after is touched before the copy, so that a file cut since
+    // leaves out as it was, and again after it: while that page is still
+    // the file's, no cut reached into the bytes while they were copied.
+    if (!fileOsOnMapping(view->view + probe, 1, [&] { (void)*after; }))
+        return readViewLost(view);
+    bool whole = fileOsOnMapping(from, probe + 1 - offset, [&] {
+        memcpy(out, from, static_cast<size_t>(count));
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        (void)*after;
+    });
+    if (!whole)
+        return readViewLost(view);
+    return true;
+}
+
 namespace {
 
 // The descriptor a lock is taken through: the file's second open for a

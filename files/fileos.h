@@ -140,6 +140,32 @@ bool headerViewStore(HeaderView* header, int64_t offset, const void* bytes, int6
 bool headerViewSeenByAll(HeaderView* header);
 // Unmaps the view; a refusal stays.
 void headerViewDrop(HeaderView* header);
+// ---- a view of a file to read from ----------------------------------------
+// A disk file of this machine mapped for reading, so that reads at many
+// places of it (records by number) copy their bytes without a system call.
+// Bytes are taken from the view only where the file was seen to reach past
+// the page after them; that page is touched before and after the copy, so a
+// file cut short under the view since (by any program) faults there or on
+// the bytes' own pages, and the bytes are then read through the handle
+// after all, as the file now stands. Bytes in the file's last page are always read
+// through the handle. All zero is the state without a view; refused is set
+// once the file cannot be mapped (a device, a network file system, where a
+// mapping does not show another machine's writes), and then the bytes of
+// that handle are always read through it.
+struct ReadView {
+    const uint8_t* view = nullptr;
+    int64_t bytes = 0;      // mapped
+    int64_t known = 0;      // the file's length as last learnt
+    int32_t handle = 0;
+    bool refused = false;
+};
+// Copies count bytes at offset of handle's file into out from the view,
+// mapped or widened now where needed: true; false when the view does not
+// show them, and the caller reads them through the handle. A view of
+// another handle is dropped first. The last error stays as it was.
+bool readViewCopy(ReadView* view, int handle, int64_t offset, void* out, int64_t count);
+// Unmaps the view and forgets the handle.
+void readViewDrop(ReadView* view);
 
 // Locks a range for this handle. A range that overlaps one already locked
 // through the same open fails at once with 4205; otherwise seconds x

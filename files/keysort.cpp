@@ -12,6 +12,7 @@
 // regions that take turns.
 #include "files/keysort.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/common.h"
@@ -230,6 +231,111 @@ int compareSortRecords(const void* a, const void* b)
         return order;
     uint32_t rx = readUnsigned32(x + sortKeyLength), ry = readUnsigned32(y + sortKeyLength);
     return rx < ry ? -1 : rx > ry ? 1 : 0;
+}
+
+uint64_t sortKeyPrefix(const uint8_t* key, int keyLength)
+{
+    uint8_t bytes[8] = {};
+    memcpy(bytes, key, static_cast<size_t>(keyLength < 8 ? keyLength : 8));
+    uint64_t value;
+    memcpy(&value, bytes, sizeof value);
+    return __builtin_bswap64(value);
+}
+
+namespace {
+
+// Entries of fewer records than this are sorted by comparisons.
+constexpr int64_t RADIX_SMALL = 48;
+
+struct EntryLess {
+    int keyLength;
+    bool byNumber;
+    bool operator()(const SortEntry& a, const SortEntry& b) const
+    {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        if (keyLength > 8) {
+            int c = memcmp(a.record + 8, b.record + 8, static_cast<size_t>(keyLength - 8));
+            if (c != 0)
+                return c < 0;
+        }
+        if (byNumber) {
+            uint32_t x = readUnsigned32(a.record + keyLength), y = readUnsigned32(b.record + keyLength);
+            if (x != y)
+                return x < y;
+        }
+        return a.record < b.record;
+    }
+};
+
+// Sorts the entries whose prefixes agree above bit shift + 8: one byte of
+// the prefix at a time from the most significant, each byte's records
+// moved in place to their bucket, then each bucket on the next byte. Every
+// two entries differ in the order (at last by where their records lie), so
+// the result does not depend on how equal prefixes were moved.
+void radixSort(SortEntry* entries, int64_t count, int shift, const EntryLess& less)
+{
+    for (;;) {
+        if (count <= RADIX_SMALL || shift < 0) {
+            std::sort(entries, entries + count, less);
+            return;
+        }
+        int64_t counts[256] = {};
+        for (int64_t i = 0; i < count; i++)
+            counts[(entries[i].prefix >> shift) & 0xFF]++;
+        int used = 0;
+        for (int64_t c : counts)
+            used += c != 0;
+        if (used == 1) {
+            shift -= 8;
+            continue;
+        }
+        int64_t next[256], end[256];
+        int64_t at = 0;
+        for (int b = 0; b < 256; b++) {
+            next[b] = at;
+            at += counts[b];
+            end[b] = at;
+        }
+        for (int b = 0; b < 256; b++)
+            while (next[b] < end[b]) {
+                SortEntry moving = entries[next[b]];
+                int digit = static_cast<int>((moving.prefix >> shift) & 0xFF);
+                while (digit != b) {
+                    std::swap(moving, entries[next[digit]++]);
+                    digit = static_cast<int>((moving.prefix >> shift) & 0xFF);
+                }
+                entries[next[b]++] = moving;
+            }
+        int64_t first = 0;
+        for (int b = 0; b < 256; b++) {
+            if (counts[b] > 1)
+                radixSort(entries + first, counts[b], shift - 8, less);
+            first += counts[b];
+        }
+        return;
+    }
+}
+
+} // namespace
+
+void sortEntries(SortEntry* entries, int64_t count, int keyLength, bool byNumber)
+{
+    radixSort(entries, count, 56, EntryLess{keyLength, byNumber});
+}
+
+void sortKeyRecords(uint8_t* records, uint8_t* scratch, SortEntry* entries, int64_t count, int keyLength)
+{
+    size_t size = static_cast<size_t>(keyLength) + 4;
+    for (int64_t i = 0; i < count; i++) {
+        const uint8_t* record = records + static_cast<size_t>(i) * size;
+        entries[i] = {sortKeyPrefix(record, keyLength), record};
+    }
+    sortEntries(entries, count, keyLength, true);
+    for (int64_t i = 0; i < count; i++)
+        memcpy(scratch + static_cast<size_t>(i) * size, entries[i].record, size);
+    if (count > 0)
+        memcpy(records, scratch, static_cast<size_t>(count) * size);
 }
 
 void mergeSortArrayWith(void* elements, void* scratch, int64_t count, int size,

@@ -24,6 +24,25 @@ int mergeSortArray(void* elements, int64_t count, int size, int (*compare)(const
 void mergeSortArrayWith(void* elements, void* scratch, int64_t count, int size,
                         int (*compare)(const void*, const void*));
 
+// One sort record in an in-memory sort: its first 8 key bytes as one
+// number (the first byte most significant, zeros past the key), so that
+// most records are placed by that number alone, and where the record lies.
+struct SortEntry {
+    uint64_t prefix;
+    const uint8_t* record;
+};
+uint64_t sortKeyPrefix(const uint8_t* key, int keyLength);
+// Orders count entries of sort records of keyLength key bytes (prefixes
+// set): by the key bytes unsigned, then by the record numbers after the
+// keys as compareSortRecords takes them when byNumber, else by where the
+// records lie. A radix sort on the prefixes; records that share theirs are
+// compared whole.
+void sortEntries(SortEntry* entries, int64_t count, int keyLength, bool byNumber);
+// Sorts count sort records of keyLength key bytes in place into the order
+// of compareSortRecords through sortEntries, with room for count entries
+// and a scratch area of the records' size.
+void sortKeyRecords(uint8_t* records, uint8_t* scratch, SortEntry* entries, int64_t count, int keyLength);
+
 // Where the last pass of a merge sends its records, in order: write answers
 // 0, or -1 to end the merge.
 struct MergeOutput {

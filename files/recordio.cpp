@@ -429,7 +429,10 @@ static int readRecord(ufcb* unit, int action, int keyCheck)
             if (int error = lockRecord(unit, unit->ufcurrent, LOCKID_RECORD_READ))
                 return error;
         uint8_t* stored = storedRecord(unit, unit->uflinebuf);
-        int64_t got = fileOsRead(file->handle, stored, unit->ufrecbytes);
+        // From the file's mapping where it shows the record; the handle's
+        // position then stays where it was.
+        bool viewed = readViewCopy(&file->recordView, file->handle, offset, stored, unit->ufrecbytes);
+        int64_t got = viewed ? unit->ufrecbytes : fileOsRead(file->handle, stored, unit->ufrecbytes);
         if (got != unit->ufrecbytes) {
             int error = got < 0 ? mappedError(ERR_END_OF_FILE) : fileOsGetError();
             file->filePos = -1;
@@ -443,7 +446,7 @@ static int readRecord(ufcb* unit, int action, int keyCheck)
             reportPartialRecord(got);
             return ERR_PARTIAL_RECORD;
         }
-        file->filePos = offset + got;
+        file->filePos = viewed ? -1 : offset + got;
         if (isInternal(unit) && isDeletedRecordStatus(stored[0])) {
             unlockRecord(unit, unit->ufcurrent);
             if (action == FILEIO_READ_RECORD || unit->uflinked)

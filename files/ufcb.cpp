@@ -113,6 +113,7 @@ void removeFcb(fcb* file)
     ZV_FREE(file->printerName);
     ZV_FREE(file->indexWork);
     keyJournalDetach(file);
+    readViewDrop(&file->recordView);
     ZV_DELETE(file);
 }
 

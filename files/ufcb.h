@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/valuetypes.h"
+#include "files/fileos.h"
 
 class PrintJob;
 struct KeyPosition;
@@ -97,6 +98,8 @@ struct fcb {
     int64_t fileSize = 0;           // bytes on file, as last refreshed
     int32_t lineCount = 0;          // printed lines since the last form feed
     void* journal = nullptr;        // a key file's rollback journal (keyjournal.h)
+    // The file mapped for reading its records; it goes at the physical close.
+    ReadView recordView;
 };
 // The open-file list; its head is the console's block.
 extern fcb* fcbList;

@@ -42,9 +42,7 @@ void busHandler(int sig, siginfo_t* info, void* context)
 
 bool installBusHandler()
 {
-    long page = sysconf(_SC_PAGESIZE);
-    if (page > 0)
-        pageBytes = static_cast<uintptr_t>(page);
+    pageBytes = static_cast<uintptr_t>(osMappingPageBytes());
     struct sigaction action = {};
     action.sa_sigaction = busHandler;
     action.sa_flags = SA_SIGINFO | SA_NODEFER;
@@ -68,6 +66,12 @@ bool osMendMappingFault(int sig, const void* address)
             return mmap(page, pageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
         }
     return false;
+}
+
+int64_t osMappingPageBytes()
+{
+    static const long page = sysconf(_SC_PAGESIZE);
+    return page > 0 ? page : 4096;
 }
 
 void osGuardMappings()

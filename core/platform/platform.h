@@ -143,6 +143,9 @@ void osGuardMappings();
 // Inside a handler of signal sig raised at address: true when the fault
 // lay within watched bytes and is mended (the handler then returns).
 bool osMendMappingFault(int sig, const void* address);
+// The bytes of one page of a mapping: a file cut short faults on the pages
+// wholly past its new end.
+int64_t osMappingPageBytes();
 // 1 when the descriptor is a character device (a terminal, a port, a printer
 // device), 0 when not, -1 on failure.
 int osIsCharacterDevice(int fd);

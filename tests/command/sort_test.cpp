@@ -328,6 +328,66 @@ TEST_F(Sort, EveryShareAndBufferSizeWritesTheRecordsAsRead)
     }
 }
 
+// Text keys sorted in memory and through runs give what a stable sort by
+// the fields, each in its direction, gives: duplicates keep the input
+// order, bytes of 0x80 and above sort after the others, a descending
+// field reverses its bytes' order, and keys that agree in their first 8
+// bytes (or are shorter than 8) are told apart by the rest.
+TEST_F(Sort, TextKeysOfEveryShapeSortAsAStableSortByTheirFields)
+{
+    // Each record: a 4-digit tag, then 20 bytes from a small alphabet, so
+    // that long runs of equal bytes and many duplicates occur.
+    const char alphabet[] = {'A', 'B', ' ', '\x7f', '\x80', '\xc4', '\xff'};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    std::vector<std::string> input;
+    for (int i = 0; i < 3000; i++) {
+        char tag[8];
+        snprintf(tag, sizeof tag, "%04d", i);
+        std::string r = tag;
+        // The first 9 key bytes are mostly alike: most keys share their prefix.
+        for (int b = 0; b < 20; b++)
+            r += b < 9 && next() % 8 != 0 ? 'A' : alphabet[next() % sizeof alphabet];
+        input.push_back(r);
+    }
+    makeFile("in.dat", 24, input);
+    struct Field {
+        int position, length;
+        bool descending;
+    };
+    struct Case {
+        const char* mask;
+        std::vector<Field> fields;
+    };
+    const Case cases[] = {
+        {"MASK 5,12,C", {{5, 12, false}}},
+        {"MASK 5,12,C,D", {{5, 12, true}}},
+        {"MASK 14,2,C", {{14, 2, false}}},
+        {"MASK 20,3,C,D,5,10,C,A", {{20, 3, true}, {5, 10, false}}},
+        {"MASK 15,1,C,A,16,1,C,D,17,8,C,A", {{15, 1, false}, {16, 1, true}, {17, 8, false}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> expected = input;
+        std::stable_sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+            for (const Field& f : c.fields) {
+                int order = memcmp(a.data() + f.position - 1, b.data() + f.position - 1, static_cast<size_t>(f.length));
+                if (order != 0)
+                    return f.descending ? order > 0 : order < 0;
+            }
+            return false;
+        });
+        // In memory, then in runs of at most 100 records merged from the work file.
+        for (int64_t limit : {int64_t{0}, int64_t{4000}}) {
+            sortBufferLimit = limit;
+            ASSERT_EQ(sort(std::string("FILE IN.DAT,,,OUT.DAT,,,,,,,REPLACE\r\n") + c.mask + "\r\n"), 0) << c.mask;
+            EXPECT_TRUE(records("out.dat") == expected) << c.mask << " with a buffer of " << limit;
+        }
+    }
+}
+
 TEST_F(Sort, DamagedWorkFileRunsAre4239)
 {
     struct Case {

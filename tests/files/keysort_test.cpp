@@ -132,6 +132,45 @@ TEST(MergeSortArray, MatchesAStableSortOfManyRecords)
     }
 }
 
+// The radix sort of INDEX's runs orders sort records as compareSortRecords
+// does: keys shorter than, as long as and longer than its 8-byte prefix,
+// most sharing their first bytes, bytes of 0x80 and above, equal keys
+// ordered by their record numbers taken unsigned, whatever order those came in.
+TEST(SortKeyRecords, OrdersAsCompareSortRecords)
+{
+    const uint8_t alphabet[] = {0x00, 'A', 'B', 0x7F, 0x80, 0xC4, 0xFF};
+    std::mt19937 random(7);
+    for (int keyLength : {3, 8, 12}) {
+        for (int count : {0, 1, 2, 47, 49, 5000}) {
+            size_t size = static_cast<size_t>(keyLength) + 4;
+            std::vector<uint8_t> records(static_cast<size_t>(count) * size);
+            for (int i = 0; i < count; i++) {
+                uint8_t* r = &records[static_cast<size_t>(i) * size];
+                for (int b = 0; b < keyLength; b++)
+                    r[b] = b < keyLength - 2 && random() % 4 != 0 ? 'A' : alphabet[random() % sizeof alphabet];
+                uint32_t number = random() % 3 == 0 ? 0x80000000u + static_cast<uint32_t>(random() % 100)
+                                                    : static_cast<uint32_t>(random() % 100);
+                memcpy(r + keyLength, &number, 4);
+            }
+            sortKeyLength = keyLength;
+            std::vector<std::vector<uint8_t>> expected;
+            for (int i = 0; i < count; i++)
+                expected.emplace_back(records.begin() + static_cast<long>(i * size),
+                                      records.begin() + static_cast<long>((i + 1) * size));
+            std::stable_sort(expected.begin(), expected.end(), [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+                return compareSortRecords(a.data(), b.data()) < 0;
+            });
+            std::vector<uint8_t> scratch(records.size());
+            std::vector<SortEntry> entries(static_cast<size_t>(count));
+            sortKeyRecords(records.data(), scratch.data(), entries.data(), count, keyLength);
+            std::vector<std::vector<uint8_t>> got;
+            for (int i = 0; i < count; i++)
+                got.emplace_back(records.begin() + static_cast<long>(i * size), records.begin() + static_cast<long>((i + 1) * size));
+            EXPECT_TRUE(got == expected) << keyLength << " " << count;
+        }
+    }
+}
+
 TEST_F(KeySortTest, MergesRunsInOnePassOrSeveral)
 {
     // Memory, record count and run length: one run; five runs with 4 mergers

@@ -750,6 +750,84 @@ TEST_F(RecordActions, AWriteToASharedFileCutShortByAnotherProgramAnswers4126)
             }
 }
 
+// A record read from the file's mapping answers as a read through the
+// handle (the view refused) answers: after another program cut the file in
+// the middle of a record, at a record's end, in a page, at a page's start,
+// to its header and to nothing, for records before, at and after the cut;
+// and a record another process writes is read as it wrote it.
+TEST_F(RecordActions, ARecordReadFromTheMappingAnswersAsAReadThroughTheHandle)
+{
+    const int64_t page = osMappingPageBytes();
+    for (bool shared : {false, true}) {
+        std::string name = shared ? "viewshr.int" : "view.int";
+        std::string path = dir.file(name);
+        ufcb* unit = open(name, {.reclen = 64, .shared = shared});
+        const int32_t count = 400;
+        for (int32_t n = 1; n <= count; n++)
+            ASSERT_EQ(append(unit, "record " + std::to_string(n)), 0);
+        const std::string original = bytes(name);
+        const int64_t header = unit->uffcb->headerLength;
+        auto at = [&](int32_t n) { return header + int64_t{n - 1} * unit->ufrecbytes; };
+        ReadView& view = unit->uffcb->recordView;
+        // Every record but those of the last page comes from the view.
+        ASSERT_EQ(readAt(unit, 2), 0);
+        ASSERT_NE(view.view, nullptr) << name;
+
+        int other = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        pid_t writer = inChild([&] {
+            std::string changed(64, 'w');
+            return pwrite(other, changed.data(), changed.size(), at(5) + 1) == 64 ? 0 : 1;
+        });
+        ASSERT_EQ(childResult(writer), 0);
+        ASSERT_EQ(readAt(unit, 5), 0);
+        EXPECT_EQ(record(unit), std::string(64, 'w')) << name;
+        ASSERT_NE(view.view, nullptr) << name;
+
+        struct Answer {
+            int error;
+            std::string record;
+            int32_t partial;
+            bool operator==(const Answer&) const = default;
+        };
+        auto answer = [&](int32_t n) {
+            partialCount = -1;
+            setRecord(unit, "");
+            int error = readAt(unit, n);
+            return Answer{error, record(unit), partialCount};
+        };
+        const int64_t cuts[] = {at(300) + 20, at(301), 3 * page + 100, 3 * page, header, 0};
+        for (int64_t cut : cuts) {
+            int32_t cutRecord = static_cast<int32_t>((std::max(cut, header) - header) / unit->ufrecbytes + 1);
+            for (int32_t n : {1, cutRecord - 1, cutRecord, cutRecord + 1, count}) {
+                if (n < 1 || n > count)
+                    continue;
+                // The whole file again, its view made over all of it, then the cut.
+                ASSERT_EQ(pwrite(other, original.data(), original.size(), 0), static_cast<ssize_t>(original.size()));
+                ASSERT_EQ(readAt(unit, count - 70), 0);
+                ASSERT_NE(view.view, nullptr);
+                ASSERT_EQ(ftruncate(other, cut), 0);
+                Answer viewed = answer(n);
+                readViewDrop(&view);
+                view.handle = unit->uffcb->handle;
+                view.refused = true;
+                Answer handled = answer(n);
+                readViewDrop(&view);
+                EXPECT_TRUE(viewed == handled) << name << ": cut at " << cut << ", record " << n << ": "
+                                               << viewed.error << " against " << handled.error << ", partial "
+                                               << viewed.partial << " against " << handled.partial;
+                if (at(n) + unit->ufrecbytes <= cut)
+                    EXPECT_EQ(viewed.error, 0);
+                else if (at(n) < cut)
+                    EXPECT_EQ(viewed.error, ERR_PARTIAL_RECORD);
+                else
+                    EXPECT_EQ(viewed.error, ERR_NO_SUCH_RECORD);
+            }
+        }
+        close(other);
+    }
+}
+
 TEST_F(RecordActions, ReadingTheLastRecordOfASharedFileSeesAnotherProcessAppend)
 {
     ufcb* unit = open("g.int", {.shared = true});
