@@ -212,6 +212,7 @@ static void installCommandModeServices()
     interpHooks.restoreProgramPcb = restoreProgramPcb;
     interpHooks.libraryCommand = libraryCommand;
     interpHooks.resetProgram = resetProgram;
+    interpHooks.checkChainedProgram = checkChainedProgram;
     compilerHooks.lineInUseByCall = isLineOnFlowStack;
 }
 

@@ -124,3 +124,8 @@ int stripProgramExtension(const char* name);
 // 0 when the program is ready to run, or a negated error number; on an error
 // the carried values are dropped.
 int startChainedProgram();
+// Whether the program a CHAIN text names can be loaded: 0, or the error
+// LOAD would give for it (the file not found among others), so that the
+// CHAIN fails at its own statement while the run still stands. A text
+// that names a procedure file answers 0.
+int checkChainedProgram(const char* text);

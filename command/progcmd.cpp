@@ -372,6 +372,15 @@ void showNameLoadedOrSaved(pcb* program, bool resident)
     }
 }
 
+// Opens the file LOAD reads for the options' name: the source text, or
+// the program file under the program extensions in the CHAIN default's
+// order. The handle, or -1 with the error.
+static int openProgramToLoad(const Options& o, char* osName, int* error)
+{
+    const char* const* order = o.source ? SAVE_SOURCE_ORDER : toupper(chainDefault) == 'O' ? LOAD_ORDER_OBJECT_FIRST : LOAD_ORDER;
+    return openProgramFile(o.name, order, 1, osName, error);
+}
+
 int loadProgram(Options& o)
 {
     if (o.resident && (o.source || o.object))
@@ -382,8 +391,7 @@ int loadProgram(Options& o)
         return ERR_PROGRAM_NAME;
     char osName[FILEOS_MAX_PATH] = {};
     int error = 0;
-    const char* const* order = o.source ? SAVE_SOURCE_ORDER : toupper(chainDefault) == 'O' ? LOAD_ORDER_OBJECT_FIRST : LOAD_ORDER;
-    int handle = openProgramFile(o.name, order, 1, osName, &error);
+    int handle = openProgramToLoad(o, osName, &error);
     if (handle < 0)
         return (o.resident || o.library) && error == ERR_FILE_NOT_FOUND ? ERR_LIBRARY_NOT_LOADED : error;
     // LOAD RESIDENT loads a library: the one of that name, or a new one.
@@ -957,13 +965,40 @@ void dropCarriedVariables()
 
 }  // namespace
 
+// A CHAIN text that names a procedure file (1 when it does).
+static bool chainsToProcedure(const char* text)
+{
+    while (*text == ' ')
+        text++;
+    return strncasecmp(text, "PROC=", 5) == 0 || strncasecmp(text, "SUBPROC=", 8) == 0;
+}
+
+int checkChainedProgram(const char* text)
+{
+    if (chainsToProcedure(text))
+        return 0;
+    Options o;
+    const char* cursor = text;
+    int error = parseOptions(CMD_LOAD, &cursor, o);
+    if (error)
+        return error;
+    if (!o.named)
+        return ERR_PROGRAM_NAME;
+    char osName[FILEOS_MAX_PATH] = {};
+    int handle = openProgramToLoad(o, osName, &error);
+    if (handle < 0)
+        return error;
+    fileOsClose(handle);
+    return 0;
+}
+
 int startChainedProgram()
 {
     const char* text = commandWork ? commandWork->commandLine : "";
+    if (chainsToProcedure(text))
+        return 1;
     while (*text == ' ')
         text++;
-    if (strncasecmp(text, "PROC=", 5) == 0 || strncasecmp(text, "SUBPROC=", 8) == 0)
-        return 1;
     std::string name = text;
     const char* cursor = name.c_str();
     int error = programFileCommand(CMD_LOAD, &cursor);

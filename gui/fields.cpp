@@ -1038,7 +1038,17 @@ int processFields(ufcb* window, int flags, const FieldsValues& given, int waitSe
             if (state.curfldValue != -1 && state.curfldValue < block.datalen)
                 block.startCursorPos = state.curfldValue;
         }
-        error = drawFields(window, blocks.data(), fieldCount, flags, charMode);
+        // A value that does not fit fails the statement before any field is
+        // drawn: the window shows nothing of it.
+        for (int32_t i = 0, checked = 0; i < fieldCount && !error && flags != FIELDS_INPUT; i++) {
+            const cfld& block = blocks[static_cast<size_t>(i)];
+            if (!isBound(block))
+                continue;
+            state.cnt = checked++;
+            error = checkFieldData(&block, flags);
+        }
+        if (!error)
+            error = drawFields(window, blocks.data(), fieldCount, flags, charMode);
     }
     if (!error) {
         state.cnt = bound;

@@ -420,6 +420,17 @@ int formatFieldData(cfld* block, int flags)
     return 0;
 }
 
+int checkFieldData(const cfld* block, int flags)
+{
+    const int type = block->controlType;
+    const bool text = type == CONTROL_PLAIN || type == CONTROL_LABEL || type == CONTROL_PRINT_TEXT || type == CONTROL_INPUT_TEXT;
+    if (!text || !block->value || flags == FIELDS_INPUT)
+        return 0;
+    const bool maskShaped = block->controlType == CONTROL_LABEL || block->mask;
+    std::string shown;
+    return block->isNumeric ? formatNumber(block, flags, &shown) : formatString(block, flags, maskShaped, &shown);
+}
+
 int storeFieldValue(ufcb* window, cfld* block)
 {
     if (!block->value || !block->fieldData)

@@ -15,6 +15,9 @@ enum : int { FIELDS_PRINT = 1, FIELDS_INPUT = 2, FIELDS_RINPUT = 3 };
 // statement kind; nothing for a field that is neither shown nor edited.
 // 0, or 58, 725 or 726 when the value does not fit the field.
 int formatFieldData(cfld* block, int flags);
+// The error formatFieldData would give for the value of a text field (cells,
+// label or text box), before its control exists: 0 when the value fits.
+int checkFieldData(const cfld* block, int flags);
 // The field's text into its variable; the field is marked stored, and a
 // number whose text changed in the conversion is shown again. 0, or 2 for
 // text that is no number, 58 for text longer than the variable.

@@ -355,6 +355,10 @@ static FlowResult chainOrExecute(RunState& s, const uint8_t* p, bool chain)
     memcpy(commandWork->commandLine, text + 2, static_cast<size_t>(n));
     commandWork->commandLine[n] = 0;
     if (chain) {
+        // A program that cannot be loaded fails the CHAIN itself, while the
+        // run still stands for its error exits.
+        if (int error = interpHooks.checkChainedProgram(commandWork->commandLine))
+            return raise(error);
         setRunStatus(RUNSTAT_CHAIN);
         const uint8_t* after = p;
         int k = nextPointerCount(&after);

@@ -3,6 +3,7 @@
 #include "interp/printtext.h"
 
 #include <cstring>
+#include <vector>
 
 #include "compiler/pcb.h"
 #include "core/basic.h"
@@ -33,29 +34,46 @@ static void setPrintPosition(ufcb* unit, int position)
     setCountedLength(unit->uflinebuf, position);
 }
 
-static void endLine(ufcb* unit, int* error)
+static void clearPrintLine(ufcb* unit)
 {
-    int e = 0;
-    writePrintLine(unit, -1, &e);
-    if (e)
-        *error = e;
+    memset(unit->uflinebuf + 2, ' ', unit->ufreclen);
+    setPrintPosition(unit, 1);
 }
 
-static void putCharacter(ufcb* unit, char c, int* error)
+// Ends the line with count line ends (-1 the line's own ending, as
+// writePrintLine counts them): held for the statement's end while out
+// holds lines, otherwise written at once.
+static void endLineWith(ufcb* unit, int count, PrintOutput* out)
+{
+    if (out->holding) {
+        const uint8_t* line = unit->uflinebuf;
+        out->lines.push_back({std::vector<uint8_t>(line, line + unit->ufreclen + 2), count});
+        clearPrintLine(unit);
+        return;
+    }
+    int e = 0;
+    writePrintLine(unit, count, &e);
+    if (e)
+        out->error = e;
+}
+
+static void endLine(ufcb* unit, PrintOutput* out) { endLineWith(unit, -1, out); }
+
+static void putCharacter(ufcb* unit, char c, PrintOutput* out)
 {
     if (printPosition(unit) > unit->ufreclen)
-        endLine(unit, error);
+        endLine(unit, out);
     int position = printPosition(unit);
     unit->uflinebuf[2 + position - 1] = (uint8_t)c;
     setPrintPosition(unit, position + 1);
 }
 
-void printValue(ufcb* unit, bool isString, const void* value, int separatorKind, int* error)
+void printValue(ufcb* unit, bool isString, const void* value, int separatorKind, PrintOutput* out)
 {
     if (isString) {
         const char* text = countedBytes(value);
         for (int k = 0, n = countedLength(value); k < n; k++)
-            putCharacter(unit, text[k], error);
+            putCharacter(unit, text[k], out);
         return;
     }
     uint8_t area[PRINT_NUMBER_AREA];
@@ -65,31 +83,31 @@ void printValue(ufcb* unit, bool isString, const void* value, int separatorKind,
     while (start < n - 1 && area[start] == ' ' && area[start + 1] == ' ')
         start++;
     if (start < n && area[start] != ' ')
-        putCharacter(unit, ' ', error);   // the sign column of a value that fills the area
+        putCharacter(unit, ' ', out);   // the sign column of a value that fills the area
     for (int k = start; k < n; k++)
-        putCharacter(unit, (char)area[k], error);
+        putCharacter(unit, (char)area[k], out);
     if (separatorKind == PRINT_SEMICOLON)
-        putCharacter(unit, ' ', error);
+        putCharacter(unit, ' ', out);
 }
 
-void nextPrintZone(ufcb* unit, int* error)
+void nextPrintZone(ufcb* unit, PrintOutput* out)
 {
     int position = (printPosition(unit) + PRINT_ZONE_WIDTH) / PRINT_ZONE_WIDTH * PRINT_ZONE_WIDTH + 1;
     if (position + PRINT_ZONE_WIDTH > unit->ufreclen) {
-        endLine(unit, error);
+        endLine(unit, out);
         return;
     }
     setPrintPosition(unit, position);
 }
 
-int printPadded(ufcb* unit, const char* text, int length, int fieldWidth, int lineEnd, int* error)
+int printPadded(ufcb* unit, const char* text, int length, int fieldWidth, int lineEnd, PrintOutput* out)
 {
     int remaining = fieldWidth, taken = 0, used = 0;
     while (remaining > 0) {
         int position = printPosition(unit);
         int room = minOf(lineEnd, unit->ufreclen + 1) - position;
         if (room <= 0) {
-            endLine(unit, error);
+            endLine(unit, out);
             continue;
         }
         used = minOf(room, remaining);
@@ -100,7 +118,7 @@ int printPadded(ufcb* unit, const char* text, int length, int fieldWidth, int li
         taken += characters;
         remaining -= used;
         if (remaining > 0)
-            endLine(unit, error);
+            endLine(unit, out);
     }
     return used;
 }
@@ -111,7 +129,10 @@ void showPendingWindowLine(ufcb* unit, int* error)
     if (position <= 1)
         return;
     if (position > unit->ufreclen) {
-        endLine(unit, error);
+        int e = 0;
+        writePrintLine(unit, -1, &e);
+        if (e)
+            *error = e;
         return;
     }
     int length = position - 1;
@@ -166,29 +187,29 @@ static int endPrint(ufcb* unit, int result, dictEntry* current)
 
 enum { SEPARATOR_COUNT = 0x07, SEPARATOR_KIND = 0x18, SEPARATOR_LAST = 0x20, TAB_GROUP = 7 };
 
-static void separatorAction(ufcb* unit, int kind, int* error)
+static void separatorAction(ufcb* unit, int kind, PrintOutput* out)
 {
     if (kind == PRINT_END_OF_LINE)
-        endLine(unit, error);
+        endLine(unit, out);
     else if (kind == PRINT_COMMA)
-        nextPrintZone(unit, error);
+        nextPrintZone(unit, out);
 }
 
 // One scalar element of an entry: a counted string or a double.
-static void printElement(ufcb* unit, bool isString, const uint8_t* data, int kind, int* error)
+static void printElement(ufcb* unit, bool isString, const uint8_t* data, int kind, PrintOutput* out)
 {
     if (isString) {
-        printValue(unit, true, data, kind, error);
+        printValue(unit, true, data, kind, out);
         return;
     }
     double v = operandNumber(data);
-    printValue(unit, false, &v, kind, error);
+    printValue(unit, false, &v, kind, out);
 }
 
 // Every element in storage order, each followed by a move to the next zone;
 // a new row (the last dimension, one more under OPTION BASE 0; a single
 // element for a one-dimensional array) ends the line.
-static void printArray(ufcb* unit, dictEntry* entry, int* error)
+static void printArray(ufcb* unit, dictEntry* entry, PrintOutput* out)
 {
     uint8_t* data;
     int32_t size, count;
@@ -198,9 +219,9 @@ static void printArray(ufcb* unit, dictEntry* entry, int* error)
         rowLength = entry->currentDims[entry->dimCount() - 1] + (currentBase == 0 ? 1 : 0);
     for (int32_t k = 0; k < count; k++) {
         if (k > 0 && k % rowLength == 0 && printPosition(unit) != 1)
-            endLine(unit, error);
-        printElement(unit, entry->isString(), data + (int64_t)k * size, PRINT_COMMA, error);
-        nextPrintZone(unit, error);
+            endLine(unit, out);
+        printElement(unit, entry->isString(), data + (int64_t)k * size, PRINT_COMMA, out);
+        nextPrintZone(unit, out);
     }
 }
 
@@ -225,7 +246,7 @@ static void setFormPrintPosition(ufcb* unit, int position)
 
 // One element by the next FORM items: skips and literals on the way are
 // printed, then the element in its field. 0 or an error number.
-static int printFormElement(ufcb* unit, dictEntry* entry, const uint8_t* element, int* error)
+static int printFormElement(ufcb* unit, dictEntry* entry, const uint8_t* element, PrintOutput* out)
 {
     FormCursor& f = formCursor;
     int lineEnd = unit->ufreclen + 1;
@@ -236,14 +257,11 @@ static int printFormElement(ufcb* unit, dictEntry* entry, const uint8_t* element
         if (f.code == 0 || (f.restarted && ++restarts > 1))
             return ERR_FORM_ITEM_UNUSABLE;
         if (f.code != FORM_SKIP && printPosition(unit) != 1 && printPosition(unit) + f.width > lineEnd)
-            endLine(unit, error);
+            endLine(unit, out);
         if (f.code == FORM_SKIP) {
-            int e = 0;
-            writePrintLine(unit, f.width, &e);
-            if (e)
-                *error = e;
+            endLineWith(unit, f.width, out);
         } else if (f.code == FORM_LITERAL) {
-            printPadded(unit, reinterpret_cast<const char*>(f.data), f.width, f.width, lineEnd, error);
+            printPadded(unit, reinterpret_cast<const char*>(f.data), f.width, f.width, lineEnd, out);
         } else {
             break;
         }
@@ -274,14 +292,14 @@ static int printFormElement(ufcb* unit, dictEntry* entry, const uint8_t* element
         if (width < 1) {
             width = length;
             if (position != 1 && position + width > lineEnd)
-                endLine(unit, error);
+                endLine(unit, out);
         }
         if (length > width) {
             if (!programIgnoresSoflow())
                 return ERR_STRING_OVERFLOW;
             length = width;
         }
-        printPadded(unit, countedBytes(element), length, width, lineEnd, error);
+        printPadded(unit, countedBytes(element), length, width, lineEnd, out);
         return 0;
     }
     if (stringItem)
@@ -301,7 +319,7 @@ static int printFormElement(ufcb* unit, dictEntry* entry, const uint8_t* element
 // it, up to the first other item. The line is then ended, unless the last
 // item handled was a SKIP or a POS that asks for no line end (POS 0, or a
 // POS without an argument at the FORM's end).
-static void printFormTail(ufcb* unit, int* error)
+static void printFormTail(ufcb* unit, PrintOutput* out)
 {
     FormCursor& f = formCursor;
     int lineEnd = unit->ufreclen + 1;
@@ -330,29 +348,26 @@ static void printFormTail(ufcb* unit, int* error)
             setFormPrintPosition(unit, printPosition(unit) + count);
         } else if (code == FORM_LITERAL) {
             if (printPosition(unit) != 1 && printPosition(unit) + f.width > lineEnd)
-                endLine(unit, error);
-            printPadded(unit, reinterpret_cast<const char*>(f.data), f.width, f.width, lineEnd, error);
+                endLine(unit, out);
+            printPadded(unit, reinterpret_cast<const char*>(f.data), f.width, f.width, lineEnd, out);
         } else {
-            int e = 0;
-            writePrintLine(unit, count, &e);
-            if (e)
-                *error = e;
+            endLineWith(unit, count, out);
             endTheLine = false;
         }
     }
     if (endTheLine)
-        endLine(unit, error);
+        endLine(unit, out);
 }
 
 // PRINT USING: every element of the I/O list by the FORM, then its tail.
-static int printFormItems(ufcb* unit, int* error)
+static int printFormItems(ufcb* unit, PrintOutput* out)
 {
     formCursor.position = unit->uflinebuf;
     formCursor.positionLimit = unit->ufreclen + 1;
-    int result = forEachElement([&](dictEntry* entry, uint8_t* element) { return printFormElement(unit, entry, element, error); });
+    int result = forEachElement([&](dictEntry* entry, uint8_t* element) { return printFormElement(unit, entry, element, out); });
     if (result)
         return result;
-    printFormTail(unit, error);
+    printFormTail(unit, out);
     return 0;
 }
 
@@ -361,7 +376,11 @@ int printItems(ufcb* unit, const uint8_t* cursor)
     if ((unit->uftype != UFTYPE_WINDOW && unit->uftype != UFTYPE_DISPLAY) || unit->ufmode == OPEN_INPUT)
         return ERR_WRONG_FILE_KIND;
     getInputState()->cnt = 0;
-    int error = 0, result = 0;
+    int result = 0;
+    // The line as it stands before the statement, for a failure to put back.
+    std::vector<uint8_t> before(unit->uflinebuf, unit->uflinebuf + unit->ufreclen + 2);
+    PrintOutput out;
+    out.holding = true;
     RpnWord* operand = reinterpret_cast<RpnWord*>(rpnStack.base);
     RpnWord* operandEnd = reinterpret_cast<RpnWord*>(rpnStack.next);
     auto nextEntry = [&]() -> dictEntry* {
@@ -370,14 +389,14 @@ int printItems(ufcb* unit, const uint8_t* cursor)
         return reinterpret_cast<dictEntry*>(*operand++);
     };
     if (formCursor.formStart)
-        result = printFormItems(unit, &error);
+        result = printFormItems(unit, &out);
     // Without FORM: one group of items per separator byte.
     while (!formCursor.formStart) {
         uint8_t separator = *cursor++;
         int kind = separator & SEPARATOR_KIND;
         int count = separator & SEPARATOR_COUNT;
         if (kind == PRINT_LINE_END_ONLY) {
-            endLine(unit, &error);
+            endLine(unit, &out);
             break;
         }
         if (count == TAB_GROUP) {
@@ -389,11 +408,11 @@ int printItems(ufcb* unit, const uint8_t* cursor)
             double v = operandNumber(entry->dataPointer()) + fuzzEpsilon;
             int column = v < 1 ? 1 : v > 32767 ? 32767 : (int)v;
             if (column < printPosition(unit))
-                endLine(unit, &error);
+                endLine(unit, &out);
             setPrintPosition(unit, minOf(column, unit->ufreclen + 1));
-            separatorAction(unit, kind, &error);
+            separatorAction(unit, kind, &out);
         } else if (count == 0) {
-            separatorAction(unit, kind, &error);
+            separatorAction(unit, kind, &out);
         } else {
             for (int k = 0; k < count && !result; k++) {
                 dictEntry* entry = nextEntry();
@@ -402,10 +421,10 @@ int printItems(ufcb* unit, const uint8_t* cursor)
                     break;
                 }
                 if (entry->isArray() && entry->elementCount() != 1)
-                    printArray(unit, entry, &error);
+                    printArray(unit, entry, &out);
                 else
-                    printElement(unit, entry->isString(), entry->dataPointer(), kind, &error);
-                separatorAction(unit, kind, &error);
+                    printElement(unit, entry->isString(), entry->dataPointer(), kind, &out);
+                separatorAction(unit, kind, &out);
                 getInputState()->cnt++;
             }
         }
@@ -414,7 +433,19 @@ int printItems(ufcb* unit, const uint8_t* cursor)
     }
     RpnWord* first = reinterpret_cast<RpnWord*>(rpnStack.base);
     dictEntry* current = operand > first && !isSmallOperand(operand[-1]) ? reinterpret_cast<dictEntry*>(operand[-1]) : nullptr;
-    return endPrint(unit, result ? result : error, current);
+    if (result) {
+        // Nothing of a failing statement is written: GO prints it afresh.
+        memcpy(unit->uflinebuf, before.data(), before.size());
+    } else {
+        out.holding = false;
+        memcpy(before.data(), unit->uflinebuf, before.size());
+        for (const HeldPrintLine& held : out.lines) {
+            memcpy(unit->uflinebuf, held.line.data(), held.line.size());
+            endLineWith(unit, held.count, &out);
+        }
+        memcpy(unit->uflinebuf, before.data(), before.size());
+    }
+    return endPrint(unit, result ? result : out.error, current);
 }
 
 // ---- text input ------------------------------------------------------------------------
@@ -734,6 +765,21 @@ static int inputItems(ufcb* unit, int statement, const uint8_t* statementPositio
     return parseInputItems(unit, statement, lineMode);
 }
 
+// Whether the failure of the running statement stops the run for GO to run
+// the statement again: a program line's (not an immediate statement's) that
+// no error exit catches (a slash that ended an INPUT is no failure).
+static bool stopsForGo(int error)
+{
+    pcb* program = t.curpcb;
+    if (!error || error == ERR_INTERRUPTED || !program || !errorPosition || program->lineCount < 1)
+        return false;
+    const linetbl* last = &program->lineptr[program->lineCount - 1];
+    if (last->lineNumber() == 0 && last->code && errorPosition >= last->code && errorPosition < lineCodeEnd(last))
+        return false;
+    int32_t caught = error;
+    return findErrorExit(&caught, nullptr) == EXIT_SYSTEM_DEFAULT;
+}
+
 static int inputOnWindow(ufcb* unit, int statement, const uint8_t* statementPosition, int waitSeconds)
 {
     bool procedureInput = runFlags & RUN_PROC_INPUT;
@@ -749,9 +795,9 @@ static int inputOnWindow(ufcb* unit, int statement, const uint8_t* statementPosi
                                               : inputWholeLine(unit, statement, statementPosition, waitSeconds);
     setRunStatusField("RUN");
     if (!procedureInput) {
-        // An input the attention key stopped is read again on GO behind the
-        // same prompt: the window stays where it was.
-        if (!getInputState()->attention)
+        // An input the attention key or an error stopped is read again on
+        // GO behind the same prompt: the window stays where it was.
+        if (!getInputState()->attention && !stopsForGo(result))
             remoteScreenCommand(unit, SCREEN_SCROLL_UP);
         lastInputCondition = getInputState()->fkey;
         // The key that ended the line is the program's FKEY, as after FIELDS.

@@ -2,13 +2,30 @@
 //
 // The output line is the unit's line buffer: its int16 length word is the
 // print position (the next column, from 1), then ufreclen bytes. Full lines
-// go to writePrintLine. The error cell of these routines keeps the last
-// error of line output; the statement goes on and reports it at its end.
+// go to writePrintLine. The PrintOutput of these routines keeps the last
+// error of line output (the statement goes on and reports it at its end)
+// and, while a PRINT statement runs, the lines it ended: a statement that
+// fails writes none of them.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct ufcb;
+
+// One ended line: the line buffer as it was (length word and text) and the
+// line ends writePrintLine is to give it.
+struct HeldPrintLine {
+    std::vector<uint8_t> line;
+    int count;
+};
+// Output of the PRINT routines. Holding: ended lines wait in lines;
+// otherwise they are written at once. error: the last error of writing.
+struct PrintOutput {
+    int error = 0;
+    bool holding = false;
+    std::vector<HeldPrintLine> lines;
+};
 
 enum { PRINT_ZONE_WIDTH = 24, PRINT_NUMBER_AREA = 25 };
 // Separator kinds of a PRINT list (bits 3 and 4 of a separator byte).
@@ -18,13 +35,13 @@ enum { PRINT_END_OF_LINE = 0x00, PRINT_COMMA = 0x08, PRINT_SEMICOLON = 0x10, PRI
 // characters, a number (a double) in the free format with one blank for its
 // sign and, before a semicolon, one blank behind. A line that fills up is
 // ended and the value goes on on the next.
-void printValue(ufcb* unit, bool isString, const void* value, int separatorKind, int* error);
+void printValue(ufcb* unit, bool isString, const void* value, int separatorKind, PrintOutput* out);
 // Moves to the next print zone; ends the line when no whole zone is left.
-void nextPrintZone(ufcb* unit, int* error);
+void nextPrintZone(ufcb* unit, PrintOutput* out);
 // Puts a text padded with blanks to fieldWidth, going on on new lines when
 // the field is wider than the line (lineEnd is the line width + 1). The
 // columns used on the last line.
-int printPadded(ufcb* unit, const char* text, int length, int fieldWidth, int lineEnd, int* error);
+int printPadded(ufcb* unit, const char* text, int length, int fieldWidth, int lineEnd, PrintOutput* out);
 // The end of a PRINT on a window: a partial line is drawn on the last row
 // without moving on (or ended when it is longer than the window is wide);
 // text before a line feed or form feed the screen drew is dropped from it.
@@ -34,7 +51,8 @@ void showPendingWindowLine(ufcb* unit, int* error);
 // per group of items: bits 0-2 the item count, 7 a TAB; bits 3-4 the kind;
 // bit 5 on the last) place the I/O list operands, read from the bottom of
 // the RPN stack. 0 or the last error of line output; 9005 when an item has
-// no operand; 721 when the unit cannot be printed on.
+// no operand; 721 when the unit cannot be printed on. A failing statement
+// writes nothing and leaves the line as it was before it.
 int printItems(ufcb* unit, const uint8_t* cursor);
 
 // INPUT, LINPUT and RINPUT without FIELDS: reads a line from the window's

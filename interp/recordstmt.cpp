@@ -336,16 +336,29 @@ static int packFailed(int error)
     return error;
 }
 
+// WRITE packs the record in the line buffer, which may hold the record read
+// last (REREAD takes it again, REWRITE finds its keys there): a WRITE that
+// fails puts it back as it was.
+static std::vector<uint8_t> writeBefore;
+
 static int writeRecord(ufcb* unit, const IoClauses& io)
 {
-    if (int error = packRecord(ST_WRITE, unit->uflinebuf + 1, unit->uffcb))
-        return packFailed(error);
-    rpnStack.next = rpnStack.base;
-    unit->ufcurrent = io.recordNumber;
-    int error = fileioRecord(unit, FILEIO_WRITE + keyVariant(unit), 0);
-    if (!error)
-        unit->ufpositionState = POSITION_NONE;
-    return error;
+    size_t size = static_cast<size_t>(maxOf(0, static_cast<int>(unit->ufreclen))) + 2;
+    writeBefore.assign(unit->uflinebuf, unit->uflinebuf + size);
+    int error = packRecord(ST_WRITE, unit->uflinebuf + 1, unit->uffcb);
+    if (error) {
+        packFailed(error);
+    } else {
+        rpnStack.next = rpnStack.base;
+        unit->ufcurrent = io.recordNumber;
+        error = fileioRecord(unit, FILEIO_WRITE + keyVariant(unit), 0);
+    }
+    if (error) {
+        memcpy(unit->uflinebuf, writeBefore.data(), size);
+        return error;
+    }
+    unit->ufpositionState = POSITION_NONE;
+    return 0;
 }
 
 // SAME on a record not taken by a READ: the key the record in the line

@@ -356,6 +356,9 @@ struct InterpHooks {
     int (*libraryCommand)(pcb* library, int letter) = [](pcb*, int) { return int{ERR_LIBRARY_NOT_LOADED}; };
     // Command mode's resetProgram: 0 or a negated error number.
     int (*resetProgram)(pcb* program) = [](pcb*) { return 0; };
+    // Command mode's check that the program a CHAIN text names can be
+    // loaded: 0 or the error number.
+    int (*checkChainedProgram)(const char* text) = [](const char*) { return 0; };
     // Reopens the console window after a CONFIG statement changed how it is
     // opened; none in a process without a console.
     int (*reopenConsoleWindow)() = nullptr;

@@ -449,10 +449,13 @@ static int formatPicture(uint8_t* field, double value, int decimals, int width, 
 
     int left = n;                   // digits still to print
     bool anyDigit = false, wroteAny = fo < width - 1;
+    // Digits past those converted (width + 1 of them) are zeros: the
+    // digit string ends there.
+    int converted = minOf(static_cast<int>(strlen(digits)), 15);
     auto nextDigit = [&]() {
         int index = --left;
         anyDigit = true;
-        return index >= 15 ? '0' : digits[index];
+        return index >= converted ? '0' : digits[index];
     };
     for (;;) {
         bool overflow = false;

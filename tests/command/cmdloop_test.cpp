@@ -104,6 +104,69 @@ TEST_F(CommandSession, RunErrorKeepsTheStatusLinesAttribute)
     EXPECT_TRUE(sameAttribute(statusLineSettings().attributes[2], status));
 }
 
+// A PRINT that fails part-way writes nothing of its line: after the fix GO
+// prints the line once, behind the text an earlier PRINT left open, however
+// often it failed before; after GO END the next PRINT at the prompt starts
+// from that text too.
+TEST_F(CommandSession, AFailingPrintLeavesNothingOfItsLine)
+{
+    const std::string program = "10 PRINT \"KEPT \";\n20 PRINT USING 30: \"ABC\", 1234567\n30 FORM C 5, PIC(ZZ#.##)\n";
+    // The rows the program printed: those that begin with its first text.
+    auto printed = [this] {
+        std::vector<std::string> rows = screen(), kept;
+        std::copy_if(rows.begin(), rows.end(), std::back_inserter(kept), [](const std::string& row) { return row.rfind("KEPT", 0) == 0; });
+        return kept;
+    };
+    type(program + "RUN\nGO\nGO\n");
+    EXPECT_EQ(lastErrorShown, ERR_FIELD_CONVERSION);
+    EXPECT_EQ(printed(), std::vector<std::string>{}) << screenText();
+    mainActionCode = MAIN_COMMAND;
+    EXPECT_EQ(type("30 FORM C 5, PIC(Z,ZZZ,ZZ#.##)\nGO\nSYSTEM 3\n"), 3);
+    EXPECT_EQ(printed(), std::vector<std::string>{"KEPT ABC  1,234,567.00"}) << screenText();
+}
+
+TEST_F(CommandSession, GoEndAfterAFailingPrintLeavesNothingOfItsLine)
+{
+    type("10 PRINT \"KEPT \";\n20 PRINT USING 30: \"ABC\", 1234567\n30 FORM C 5, PIC(ZZ#.##)\nRUN\n");
+    EXPECT_EQ(lastErrorShown, ERR_FIELD_CONVERSION);
+    mainActionCode = MAIN_COMMAND;
+    EXPECT_EQ(type("GO END\nPRINT \"NEXT\"\nSYSTEM 3\n"), 3);
+    std::vector<std::string> rows = screen();
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "KEPT NEXT"), 1) << screenText();
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const std::string& row) { return row.rfind("KEPT ABC", 0) == 0; }), 0)
+        << screenText();
+}
+
+// A CHAIN to a program that is not there fails at its own line, with the
+// run standing: once the program is there GO chains to it.
+TEST_F(CommandSession, AChainToAMissingProgramFailsAtItsOwnLine)
+{
+    EXPECT_EQ(typeError("10 PRINT \"IN TWO\"\nSAVE two\nCLEAR\n"), 0);
+    mainActionCode = MAIN_COMMAND;
+    type("10 PRINT \"ONE\"\n20 CHAIN \"later\"\n30 PRINT \"NOT HERE\"\nRUN\n");
+    EXPECT_EQ(lastErrorShown, ERR_FILE_NOT_FOUND) << screenText();
+    EXPECT_EQ(status(2), "4152");
+    EXPECT_EQ(status(3), "00020:01");
+    ASSERT_NE(getInterruptedRun(), nullptr);
+    ASSERT_EQ(rename(file("two.zv").c_str(), file("later.zv").c_str()), 0);
+    mainActionCode = MAIN_COMMAND;
+    EXPECT_EQ(type("GO\nSYSTEM 3\n"), 3);
+    std::vector<std::string> rows = screen();
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "IN TWO"), 1) << screenText();
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "NOT HERE"), 0) << screenText();
+}
+
+// A CHAIN or an EXECUTE that fails goes to ON ERROR like any other error,
+// with its own line in LINE.
+TEST_F(CommandSession, AFailingChainOrExecuteGoesToOnError)
+{
+    EXPECT_EQ(type("5 ON ERROR GOTO 100\n10 EXECUTE \"XYZZY 12\"\n20 CHAIN \"NONE\"\n30 STOP\n"
+                   "100 PRINT \"CAUGHT\"; ERR; LINE\n110 IF LINE = 10 THEN CONTINUE\nRUN\nSYSTEM 3\n"),
+              3);
+    EXPECT_TRUE(screenHas("CAUGHT 1000  10")) << screenText();
+    EXPECT_TRUE(screenHas("CAUGHT 4152  20")) << screenText();
+}
+
 TEST_F(CommandSession, NumberAloneIsPrintedExpressionPrintedStatementRuns)
 {
     int code = type("100 PRINT \"KEPT\"\n"
@@ -817,6 +880,21 @@ int32_t noteMessageThenEnter()
     messageDuringInput = statusLineSettings().texts[1];
     keysExhaustedKey = systemKeys;
     return 13;
+}
+
+// An INPUT that fails on its reply (726 for a number) reads again on GO
+// behind the same prompt: the new reply echoes where the first one was.
+TEST_F(CommandKeys, GoAfterAFailedInputEchoesBehindThePrompt)
+{
+    int code = keys(join({text("10 PRINT \"AMOUNT? \";"), text("20 INPUT A"), text("30 PRINT \"GOT\"; A"),
+                          text("RUN"), text("abc"), text("GO"), text("12"), text("SYSTEM 3")}));
+    EXPECT_EQ(code, 3);
+    std::vector<std::string> rows = screen();
+    auto prompt = std::find(rows.begin(), rows.end(), "AMOUNT? 12");
+    ASSERT_NE(prompt, rows.end()) << screenText();
+    ASSERT_NE(prompt + 1, rows.end());
+    EXPECT_EQ(prompt[1], "GOT 12") << screenText();
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "12"), 0) << screenText();
 }
 
 // While a program runs, the status line's message says how to stop it; back

@@ -419,6 +419,40 @@ TEST(Zvrun, PrintUsingErrors)
             << c.program;
 }
 
+// A PRINT that fails part-way writes nothing of its line to a display file:
+// the text an earlier PRINT left open goes on with the next PRINT that
+// works, and a failure after a SKIP leaves out the lines before it too. A
+// WRITE that fails leaves the record read last for REREAD.
+TEST(Zvrun, AFailingStatementWritesNothingOfItsLineOrRecord)
+{
+    TempDir dir;
+    writeFile(dir.file("p.zv"), "10 OPEN #2: \"NAME=out.txt,NEW\", DISPLAY, OUTPUT\n"
+                                "20 PRINT #2: \"FIRST\"\n"
+                                "30 FORM C 5, PIC(ZZ#.##)\n"
+                                "40 PRINT #2: \"KEPT \";\n"
+                                "50 PRINT #2, USING 30: \"ABC\", 1234567 CONV 70\n"
+                                "60 STOP\n"
+                                "70 PRINT #2: \"AFTER\"\n"
+                                "80 OPEN #3: \"NAME=rec.dat,RECL=8,NEW\", INTERNAL, OUTIN, RELATIVE\n"
+                                "90 WRITE #3, USING \"FORM C 4, C 4\": \"AAAA\", \"BBBB\"\n"
+                                "100 READ #3, USING \"FORM C 8\", REC=1: R$\n"
+                                "110 WRITE #3, USING \"FORM C 4, N 4\": \"CCCC\", 123456 CONV 130\n"
+                                "120 STOP\n"
+                                "130 REREAD #3, USING \"FORM C 8\": R$\n"
+                                "140 PRINT R$; LREC(3)\n"
+                                "150 PRINT #2, USING \"FORM C 5, SKIP 1, C 2, N 2\": \"LINE1\", \"OK\", 123\n");
+    ProcessResult r = zvrunIn(dir, {"--rows", "2"}, {dir.file("p.zv")});
+    EXPECT_EQ(r.standardOutput, "AAAABBBB 1\nERR=726 LINE=00150:01 STATUS=ERROR EXIT=0\n");
+    EXPECT_EQ(readFile(dir.file("out.txt")), "FIRST\r\nKEPT AFTER\r\n");
+}
+
+// PRINT FIELDS with a value its field cannot show draws none of its fields.
+TEST(Zvrun, AFailingPrintFieldsDrawsNoField)
+{
+    EXPECT_EQ(zvrun("10 PRINT FIELDS \"1,1,C 3;2,1,N 2\": \"abc\", 123\n", {"--rows", "3"}).standardOutput,
+              "ERR=726 LINE=00010:01 STATUS=ERROR EXIT=0\n");
+}
+
 TEST(Zvrun, PrintUsingAPictureOf130Characters)
 {
     // The picture's width byte has its top bit set without being an exponent picture.
@@ -453,8 +487,8 @@ TEST(Zvrun, ProgramFilesOfEveryKind)
 
 
 // CHAIN loads the named program file and runs it with the variables it
-// lists; the others start afresh. A program file that cannot be loaded ends
-// the run with the load's error; PROC= and SUBPROC= name procedure files,
+// lists; the others start afresh. A program file that is not there fails
+// the CHAIN with the load's error; PROC= and SUBPROC= name procedure files,
 // which are command mode's to run.
 TEST(Zvrun, ChainLoadsTheProgramAndCarriesItsVariables)
 {
@@ -467,8 +501,13 @@ TEST(Zvrun, ChainLoadsTheProgramAndCarriesItsVariables)
     std::vector<std::string> lines = splitLines(zvrunIn(dir, {"--rows", "4"}, {dir.file("p1.txt")}).standardOutput);
     lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{"IN 2:CARRIED 42  0", "IN 3: 0", "ERR=0 LINE=00000:00 STATUS=READY EXIT=0"}));
+    // A program that is not there fails the CHAIN at its own line, where
+    // ON ERROR takes it as any other error.
     writeFile(dir.file("p4.txt"), "10 A = 1\n20 CHAIN \"NONE\", A\n");
-    EXPECT_EQ(zvrunIn(dir, {"--rows", "2"}, {dir.file("p4.txt")}).standardOutput, "ERR=4152 LINE=00000:00 STATUS=ERROR EXIT=0\n");
+    EXPECT_EQ(zvrunIn(dir, {"--rows", "2"}, {dir.file("p4.txt")}).standardOutput, "ERR=4152 LINE=00020:01 STATUS=ERROR EXIT=0\n");
+    writeFile(dir.file("p7.txt"), "5 ON ERROR GOTO 100\n10 A = 1\n30 CHAIN \"NONE\"\n40 STOP\n100 PRINT \"CAUGHT\"; ERR; LINE\n");
+    EXPECT_EQ(zvrunIn(dir, {"--rows", "2"}, {dir.file("p7.txt")}).standardOutput,
+              "CAUGHT 4152  30\nERR=4152 LINE=00030:01 STATUS=READY EXIT=0\n");
     for (const char* text : {"PROC=X", "SUBPROC=X"}) {
         writeFile(dir.file("p5.txt"), std::string("10 A = 1\n20 CHAIN \"") + text + "\", A\n");
         EXPECT_EQ(zvrunIn(dir, {"--rows", "2"}, {dir.file("p5.txt")}).standardOutput, "ERR=0 LINE=00000:00 STATUS=CHAIN EXIT=0\n") << text;

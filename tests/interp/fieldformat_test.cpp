@@ -142,6 +142,18 @@ TEST_F(FieldFormatTest, WritesEveryFormat)
     }
 }
 
+// A value with more digits than the picture has places: the answer is 0,
+// and what the field got holds the value's digits (zeros past the ones
+// converted), never a byte from beyond the digit string.
+TEST_F(FieldFormatTest, APictureTooSmallTakesNothingFromBeyondTheDigits)
+{
+    uint8_t field[6];
+    memset(field, '?', sizeof field);
+    double value = 1234567;
+    EXPECT_EQ(numberToFieldText(FMT_PIC, field, &value, 2, 6, "ZZ#.##", &settings, &state, 0), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(field), sizeof field), "567.00");
+}
+
 struct ReadCase {
     int code;
     int decimals;

@@ -22,7 +22,7 @@ namespace {
 
 // A display file of 80 columns written into a temporary folder.
 struct PrintTextTest : ::testing::Test, DisplayFile {
-    int error = 0;
+    PrintOutput out;
 
     void SetUp() override
     {
@@ -32,8 +32,8 @@ struct PrintTextTest : ::testing::Test, DisplayFile {
         open(80);
     }
     void TearDown() override { close(); }
-    void number(double v, int kind) { printValue(&unit, false, &v, kind, &error); }
-    void string(const std::string& s, int kind) { printValue(&unit, true, counted(s).data(), kind, &error); }
+    void number(double v, int kind) { printValue(&unit, false, &v, kind, &out); }
+    void string(const std::string& s, int kind) { printValue(&unit, true, counted(s).data(), kind, &out); }
     void endLine()
     {
         int e = 0;
@@ -47,22 +47,22 @@ TEST_F(PrintTextTest, CommasMoveToPrintZones)
     // PRINT 1, 2, 3, 4: each comma moves to the next zone after its value.
     for (double v : {1.0, 2.0, 3.0}) {
         number(v, PRINT_COMMA);
-        nextPrintZone(&unit, &error);
+        nextPrintZone(&unit, &out);
         EXPECT_EQ(position(), v == 3 ? 1 : 1 + 24 * (int)v);   // after 49 no whole zone is left
     }
     number(4, PRINT_END_OF_LINE);
     endLine();
     EXPECT_EQ(written(), " 1" + std::string(22, ' ') + " 2" + std::string(22, ' ') + " 3\r\n 4\r\n");
-    EXPECT_EQ(error, 0);
+    EXPECT_EQ(out.error, 0);
 }
 
 TEST_F(PrintTextTest, AValueEndingAtColumn23SkipsAZone)
 {
     string(std::string(23, 'x'), PRINT_COMMA);
-    nextPrintZone(&unit, &error);
+    nextPrintZone(&unit, &out);
     EXPECT_EQ(position(), 49);
     string(std::string(22, 'x'), PRINT_COMMA);
-    nextPrintZone(&unit, &error);
+    nextPrintZone(&unit, &out);
     EXPECT_EQ(position(), 1);   // 49 + 22 ended at 71: the next zone would pass the line
 }
 
@@ -89,7 +89,7 @@ TEST_F(PrintTextTest, LongValuesGoOnOnTheNextLine)
 
 TEST_F(PrintTextTest, PaddedFieldsWiderThanTheLine)
 {
-    int used = printPadded(&unit, "hello", 5, 100, 81, &error);
+    int used = printPadded(&unit, "hello", 5, 100, 81, &out);
     EXPECT_EQ(used, 20);
     EXPECT_EQ(position(), 21);
     endLine();
@@ -108,17 +108,18 @@ TEST_F(PrintWindowTextTest, PendingLineIsDrawnWithoutMovingOn)
     unit.uflinebuf = line.data();
     setCountedLength(line.data(), 1);
     int error = 0;
+    PrintOutput out;
     double v = 7;
-    printValue(&unit, false, &v, PRINT_SEMICOLON, &error);
+    printValue(&unit, false, &v, PRINT_SEMICOLON, &out);
     showPendingWindowLine(&unit, &error);
     EXPECT_EQ(text(3, 0, 5), " 7   ");
     EXPECT_EQ(countedLength(line.data()), 4);
     // The next PRINT continues the same line.
     std::string more = counted("ok");
-    printValue(&unit, true, more.data(), PRINT_END_OF_LINE, &error);
+    printValue(&unit, true, more.data(), PRINT_END_OF_LINE, &out);
     writePrintLine(&unit, -1, &error);
     EXPECT_EQ(text(2, 0, 6), " 7 ok ");
-    EXPECT_EQ(error, 0);
+    EXPECT_EQ(error + out.error, 0);
     unit.uflinebuf = nullptr;
 }
 

@@ -1,5 +1,7 @@
 // Support routines: number conversions, clause walking, border specifications;
 // and CHAIN's carrying of variables to the next program.
+#include <cstring>
+
 #include "core/errors.h"
 #include "fixture.h"
 
@@ -80,7 +82,37 @@ TEST_F(Clauses, NumbersAndOffsets)
     EXPECT_EQ(*p, LET);
 }
 
-using Chain = InterpFixture;
+// Command mode's answer whether the named program can be loaded: every
+// name but "NONE" can.
+struct Chain : InterpFixture {
+    int (*savedCheck)(const char*) = nullptr;
+    void SetUp() override
+    {
+        InterpFixture::SetUp();
+        savedCheck = interpHooks.checkChainedProgram;
+        interpHooks.checkChainedProgram = [](const char* text) { return strcmp(text, "NONE") == 0 ? int{ERR_FILE_NOT_FOUND} : 0; };
+    }
+    void TearDown() override
+    {
+        interpHooks.checkChainedProgram = savedCheck;
+        InterpFixture::TearDown();
+    }
+};
+
+// A program that cannot be loaded fails the CHAIN at its own clause: the
+// run stands there with the error and carries nothing.
+TEST_F(Chain, AProgramThatCannotBeLoadedFailsTheChain)
+{
+    int b = num("B"), name = slit("NONE");
+    line(10, assign(b, lit(42)));
+    line(20, cat({{2}, w(name), w(b), {0, 0x40 | 49}}));
+    ASSERT_EQ(resetProgram(program()), 0);
+    EXPECT_EQ(go(MAIN_RUN), RUNSTAT_ERROR);
+    EXPECT_EQ(err(), ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(program()->resumeLine(), 1);
+    EXPECT_EQ(chainVariableBytes, 0);
+    EXPECT_EQ(value(b), 42);
+}
 
 // CHAIN "PROG2", A$, B: the text and both variables' words in the operand block.
 TEST_F(Chain, CarriesTheListedVariables)
