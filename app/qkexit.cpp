@@ -95,7 +95,7 @@ void deleteWorkFiles()
     name[0] = ':';
     for (int n = 1;; n++) {
         workFileName(name + 1, sizeof(name) - 1, workPath, n, ".wrk");
-        if (fileioExists(name + 1) == 0)
+        if (fileioExists(name) == 0)
             break;
         qkDelete(name);
     }
@@ -138,26 +138,27 @@ void exitProcessing()
     exitStep("endProcedureLevel");
     while (procLevel != 0)
         endProcedureLevel();
-    // Every file number the run left open is closed, so printed output and
-    // file headers are complete and no file number outlives the process.
-    exitStep("closeRunFiles");
-    closeRunFiles();
     if (serverFileHandle >= 1) {
         exitStep("endProgramRun");
+        // Every file number left open is closed, so printed output and file
+        // headers are complete: those of a run with the run, and those that
+        // statements typed in command mode opened one by one.
         if (getRunStatus() != RUNSTAT_READY)
             endProgramRun(2);
+        else
+            closeRunFiles();
         exitStep("deleteWorkFiles");
         deleteWorkFiles();
         exitStep("releaseWSID");
         releaseWSID();
         exitStep("qkshareReleaseAll");
         qkshareReleaseAll();
+        // With the GUI on, file number 0 is a window of its own over the console.
+        exitStep("releaseScreenFile");
+        releaseScreenFile();
         exitStep("freeDriveTable");
         freeDriveTable();
     }
-    // With the GUI on, file number 0 is a window of its own over the console.
-    exitStep("releaseScreenFile");
-    releaseScreenFile();
     exitStep("saveWindowSettings");
     remoteScreenCommand(&consoleUfcb, SCREEN_SAVE_SETTINGS);
     exitStep("shutdownScreen");

@@ -237,7 +237,8 @@ int obtainWorkstationId(char* message)
     int32_t requested = 0;
     getWsidSource(&requested, &wsidIncrement);
     int assigned = -1, users = 0;
-    int result = assignWSID(message, requested, fieldsconfig.sessionID, 3, &assigned, &users, wsidIncrement);
+    int result = assignWSID(message, requested, fieldsconfig.sessionID, maxUsersOption, 3, &assigned, &users,
+                            wsidIncrement);
     fieldsconfig.wsid = assigned;
     networkUserCount = users;
     // The file layer's type locks, the work files and STATUS name this

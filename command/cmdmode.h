@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/valuetypes.h"
 #include "interp/conditions.h"
 
 struct ufcb;
@@ -106,6 +107,12 @@ void showInputText(const char* text, bool scrollFirst, int areaRows);
 // scrolling after each row: a listed line shown whole.
 void consolePrintRows(const std::string& text);
 void consoleBell();
+// One key read on the console with the caret shown at position for the wait
+// and hidden after it: the key's code, 1 for the attention key.
+int waitForKeyAt(RowCol position);
+// The same at the window's first cell: the page pauses of STATUS, of the
+// file-system commands' output and of SORT.
+int waitForKey();
 
 // RUN and GO options kept between commands.
 extern uint8_t traceDataFlags;

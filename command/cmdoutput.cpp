@@ -70,8 +70,7 @@ int writeRawRecord(ufcb* unit, const char* bytes, int length)
 
 int readConsoleKey(int column)
 {
-    remoteScreenPlace(&consoleUfcb, SCREEN_PLACE_CURSOR, RowCol(consoleRows() - 1, column));
-    return remoteKeyboard(KEYBOARD_WAIT_KEY, 0);
+    return waitForKeyAt(RowCol(consoleRows() - 1, column));
 }
 
 } // namespace
@@ -148,6 +147,7 @@ void installFileCommandHooks()
         remoteScreenPrint(&consoleUfcb, SCREEN_PRINT, RowCol(consoleRows() - 1, column), {.text = text, .count = 1});
     };
     qkosHooks.readKey = readConsoleKey;
+    qkosHooks.waitForKey = waitForKey;
     qkosHooks.pollAttention = []() { return remoteKeyboard(KEYBOARD_POLL, 0); };
     qkosHooks.runStatus = []() { return static_cast<int>(getRunStatus()); };
     qkosHooks.statusMessageAllowed = []() { return t.curpcb && !(t.curpcb->stateFlags & 0x02); };

@@ -358,6 +358,18 @@ int saveOrReplace(int command, Options& o)
 // The status line shows the name of a program just loaded or saved (a
 // resident library's marked "*"), unless OPTION 16 keeps it quiet, and
 // the short name of any but a library.
+// Whether the open file starts as a program file does. A file that does not
+// is closed, and the status line names it as the reader names those it refuses.
+static bool isProgramFile(int handle, const char* osName)
+{
+    uint8_t header[PROGRAM_HEADER_SIZE];
+    if (fileOsRead(handle, header, PROGRAM_HEADER_SIZE) == PROGRAM_HEADER_SIZE && header[8] == PROGRAM_FILE_MARK)
+        return true;
+    fileOsClose(handle);
+    showProgramName(osName);
+    return false;
+}
+
 void showNameLoadedOrSaved(pcb* program, bool resident)
 {
     program->nameAttribute = fieldsconfig.screenS;
@@ -427,11 +439,8 @@ int loadProgram(Options& o)
         if (error)
             setStatusLine(nullptr, failedLine, 0);
     } else {
-        uint8_t header[PROGRAM_HEADER_SIZE];
-        if (fileOsRead(handle, header, PROGRAM_HEADER_SIZE) != PROGRAM_HEADER_SIZE || header[8] != PROGRAM_FILE_MARK) {
-            fileOsClose(handle);
+        if (!isProgramFile(handle, osName))
             return ERR_NOT_DATA_FILE;
-        }
         scratch = newScratchProgram(1, 1);
         if (!scratch) {
             fileOsClose(handle);
@@ -736,11 +745,8 @@ int readProgramForListing(const char* name, pcb** program)
     int handle = openProgramFile(expanded, order, 1, osName, &error);
     if (handle < 0)
         return error;
-    uint8_t header[PROGRAM_HEADER_SIZE];
-    if (fileOsRead(handle, header, PROGRAM_HEADER_SIZE) != PROGRAM_HEADER_SIZE || header[8] != PROGRAM_FILE_MARK) {
-        fileOsClose(handle);
+    if (!isProgramFile(handle, osName))
         return ERR_NOT_DATA_FILE;
-    }
     pcb* copy = newScratchProgram(1, 1);
     if (!copy) {
         fileOsClose(handle);

@@ -14,6 +14,7 @@
 #include "core/process.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
+#include "link/keyrequests.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
 #include "link/statusline.h"
@@ -244,6 +245,20 @@ void freeCommandHistoryChain()
 }
 
 // ---- console output --------------------------------------------------------------------
+
+int waitForKeyAt(RowCol position)
+{
+    remoteScreenCommand(&consoleUfcb, SCREEN_CURSOR_ON);
+    remoteScreenPlace(&consoleUfcb, SCREEN_PLACE_CURSOR, position);
+    int key = remoteKeyboard(KEYBOARD_WAIT_KEY, 0);
+    remoteScreenCommand(&consoleUfcb, SCREEN_CURSOR_OFF);
+    return key;
+}
+
+int waitForKey()
+{
+    return waitForKeyAt(RowCol(0, 0));
+}
 
 int consoleRows()
 {

@@ -541,11 +541,6 @@ void clearConsole()
     remoteScreenClearWindow(&consoleUfcb, RowCol(0, 0), ScreenArea());   // the whole window
 }
 
-int waitKey()
-{
-    return remoteKeyboard(KEYBOARD_WAIT_KEY, 0);
-}
-
 void showComment(SortState& s, const char* text)
 {
     size_t length = strlen(text);
@@ -566,7 +561,7 @@ int readInput(ufcb* unit, int action)
         if (error != ERR_RECORD_LOCKED)
             return error;
         consoleText(22, 6, lockedMessage);
-        int key = waitKey();
+        int key = waitForKey();
         remoteScreenCells(&consoleUfcb, SCREEN_FILL_CHARACTERS, RowCol(22, 6),
                           {.count = sizeof lockedMessage - 1, .character = ' '});
         if (key < 0 || key == 'A' || key == 'a')
@@ -1475,7 +1470,7 @@ void showSortSummary(const char* const texts[5], ufcb* console, ufcb* output, lo
                               {.text = number, .count = 7});
         }
     }
-    waitKey();
+    waitForKey();
 }
 
 void runSort()

@@ -102,7 +102,7 @@ static int pageLines(int lines)
     statusPageLines = static_cast<int16_t>(statusPageLines + lines);
     if (statusPageLines >= lastRow) {
         statusPageLines = 3;
-        int key = remoteKeyboard(KEYBOARD_WAIT_KEY, 0);
+        int key = waitForKey();
         if (key == KEY_ATTENTION)
             statusPageLines = -1000;
         else if (key >= '0' && key <= '9')

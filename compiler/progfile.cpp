@@ -24,6 +24,8 @@
 #include "core/zvalloc.h"
 #include "files/fileos.h"
 #include "files/qkname.h"
+#include "link/keyrequests.h"
+#include "link/remote.h"
 
 namespace {
 
@@ -62,6 +64,8 @@ struct WriteState {
     bool failed = false;
 };
 WriteState writer;
+// The writer's buffer when the whole one cannot be had.
+uint8_t fallbackWriteBuffer[800];
 
 int flushBuffered()
 {
@@ -236,9 +240,14 @@ int saveProgramFile(int handle, bool objectOnly)
     writer = WriteState{};
     writer.handle = handle;
     writer.buffer = static_cast<uint8_t*>(ZV_MALLOC(PROGRAM_WRITE_BUFFER));
-    if (!writer.buffer)
-        return ERR_OUT_OF_MEMORY;
     writer.capacity = PROGRAM_WRITE_BUFFER;
+    bool smallBuffer = !writer.buffer;
+    if (smallBuffer) {
+        // Memory ran out with the header already written: the save goes on
+        // in more, smaller writes rather than leave the file cut short.
+        writer.buffer = fallbackWriteBuffer;
+        writer.capacity = sizeof fallbackWriteBuffer;
+    }
 
     int32_t codeOffset = 0, sourceOffset = 0;
     static const uint8_t zero = 0;
@@ -262,6 +271,9 @@ int saveProgramFile(int handle, bool objectOnly)
             sourceOffset += length;
         }
     }
+
+    // A long save lets keys typed meanwhile into the type-ahead ring.
+    remoteKeyboard(KEYBOARD_POLL, 0);
 
     uint8_t entryBytes[PROGRAM_LINE_ENTRY];
     for (int i = 0; i < program->lineCount; i++) {
@@ -310,6 +322,7 @@ int saveProgramFile(int handle, bool objectOnly)
             || !writeDirect(handle, header, PROGRAM_HEADER_SIZE) || fileOsSeek(handle, at, 0) < 0)
             error = lastErrorOr(ERR_DISK_FULL);
     }
+    remoteKeyboard(KEYBOARD_POLL, 0);
     if (!objectOnly && !error) {
         for (int16_t i : m.chain) {
             const linetbl& line = program->lineptr[i];
@@ -320,7 +333,8 @@ int saveProgramFile(int handle, bool objectOnly)
     }
     if (!error && writer.failed)
         error = lastErrorOr(ERR_DISK_FULL);
-    ZV_FREE(writer.buffer);
+    if (!smallBuffer)
+        ZV_FREE(writer.buffer);
     writer = WriteState{};
     if (!error) {
         program->codeBytes = m.codeBytes;
@@ -992,7 +1006,12 @@ int checkProgramCode(CodeCheck& c, int16_t firstLine)
 
 int loadProgramFile(int handle, pcb* program, int libraryKind, bool withoutSource, bool mark, const char* name)
 {
-    (void)name;
+    // A file refused for what it is: the status line names it.
+    auto refuse = [name](int error) {
+        if (name)
+            showProgramName(name);
+        return error;
+    };
     int64_t fileLength = fileOsLength(handle);
     if (fileLength < 0 || fileOsSeek(handle, 0, 0) < 0)
         return lastErrorOr(ERR_END_OF_FILE);
@@ -1006,13 +1025,13 @@ int loadProgramFile(int handle, pcb* program, int libraryKind, bool withoutSourc
     if (reversed)
         reverseHeader(header);
     if (header[8] != PROGRAM_FILE_MARK)
-        return ERR_NOT_DATA_FILE;
+        return refuse(ERR_NOT_DATA_FILE);
     if (!BETWEEN(PROGRAM_FORMAT_OLDEST, PROGRAM_FORMAT_NUMBER, header[9])) {
         program->stateFlags |= STATE_BAD_FORMAT;
-        return ERR_PROGRAM_FORMAT;
+        return refuse(ERR_PROGRAM_FORMAT);
     }
     if (libraryKind != 0 && !(header[11] & EDIT_PASS_VALID))
-        return ERR_LIBRARY_PASS_NOT_CURRENT;
+        return refuse(ERR_LIBRARY_PASS_NOT_CURRENT);
     uint8_t retain = static_cast<uint8_t>(header[15] >> 1);
     if (retain && (program->libraryFlags & 0x40))
         return ERR_RETAIN_CONFLICT;
@@ -1195,9 +1214,9 @@ int loadProgramFile(int handle, pcb* program, int libraryKind, bool withoutSourc
     s.names = nullptr;
     s.entries = nullptr;
     s.block = nullptr;
-    program->stateFlags = STATE_ARRAYS_RELEASED;
-    if (sourcePending)
-        program->stateFlags |= STATE_SOURCE_IN_FILE;
+    // Until loadProgramSource has looked, the source counts as still in the
+    // file, whether or not the file holds any.
+    program->stateFlags = STATE_ARRAYS_RELEASED | STATE_SOURCE_IN_FILE;
     if (mark)
         program->stateFlags |= STATE_CHAIN_PASSES;
     if (libraryKind == 1)
@@ -1207,7 +1226,7 @@ int loadProgramFile(int handle, pcb* program, int libraryKind, bool withoutSourc
 
 int loadProgramSource(pcb* program)
 {
-    if (!(program->stateFlags & STATE_SOURCE_IN_FILE) || !program->pendingSource)
+    if (!(program->stateFlags & STATE_SOURCE_IN_FILE))
         return -ERR_SOURCE_ALREADY_READ;
     char path[FILEOS_MAX_PATH];
     int handle = qkNameToOsName(program->progname, path, sizeof(path)) < 0 ? -1 : fileOsOpen(path, 0, OFW_EXISTING);
@@ -1239,7 +1258,8 @@ int loadProgramSource(pcb* program)
         reverseHeader(header);
     int64_t at = get16(header + 20) + static_cast<int64_t>(get32(header)) + get32(header + 16)
                  + 4LL * get16(header + 24) + static_cast<int64_t>(get16(header + 26)) * program->ltblsize;
-    int64_t bytes = program->sourceBytes;
+    // A program loaded without its source takes nothing from the section.
+    int64_t bytes = program->pendingSource ? program->sourceBytes : 0;
     uint8_t* section = static_cast<uint8_t*>(ZV_MALLOC(maxOf(static_cast<int32_t>(bytes), 1)));
     if (!section) {
         fileOsClose(handle);
@@ -1260,7 +1280,7 @@ int loadProgramSource(pcb* program)
     // take theirs from the section.
     int32_t loadedLines = get16(header + 26);
     auto pendingOffset = [&](int16_t i) {
-        return i < loadedLines && !program->lineptr[i].source ? program->pendingSource[i] : 0;
+        return program->pendingSource && i < loadedLines && !program->lineptr[i].source ? program->pendingSource[i] : 0;
     };
     int32_t steps = 0;
     for (int16_t i = program->firstLine; i >= 0 && steps < program->lineCount; i = program->lineptr[i].next, steps++) {

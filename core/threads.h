@@ -15,12 +15,10 @@ struct ThreadSlot {
 
 extern ThreadSlot threadTable[THREAD_SLOTS];
 
-// Starts a worker in a free slot; its id, or -1 with error 9000. At most
-// ten workers hold slots at once.
+// Starts a worker in a free slot; its id, or -1 with error 9000. A slot is
+// never given back, not even when its worker ends: only the main thread
+// writes the table, and a process starts at most ten workers in its life.
 int64_t startThread(OsThreadFunction function, void* parameter);
-// Called by a worker as it ends: its slot (and the slot's semaphore) can
-// serve the next worker.
-void releaseThreadSlot(uint32_t threadId);
 int findThreadSlot(uint32_t threadId);
 int waitForThreadSignal();
 int signalThread(uint32_t threadId);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/basic.h"
@@ -451,18 +450,29 @@ static int refreshSize(fcb* file)
     return 0;
 }
 
+// A name of the language, a client ("@:") name asked of the screen side.
+// Devices and dialog names are no files: opening one to look would print or
+// ask the user.
 static int existenceTest(const char* name)
 {
-    struct stat st;
-    if (stat(name, &st) != 0)
+    QkName classified;
+    if (qkNameClassify(name, &classified) != 0)
         return 0;
-    if (S_ISDIR(st.st_mode))
-        return 1;
-    int handle = fileOsOpen(name, OS_ACCESS_READ, OFW_EXISTING);
-    if (handle < 0)
+    if (classified.kind != QKNAME_LOCAL && classified.kind != QKNAME_SYSTEM && classified.kind != QKNAME_CLIENT)
         return 0;
-    fileOsClose(handle);
-    return 2;
+    int entryError = fileOsGetError();
+    int result = 0;
+    if (qkIsDirectory(name) == 1) {
+        result = 1;
+    } else if (qkshareFileExists(name)) {
+        int handle = qkOpen(classified, nullptr, OS_ACCESS_READ, OFW_EXISTING);
+        if (handle >= 0) {
+            qkClose(handle);
+            result = 2;
+        }
+    }
+    fileOsSetError(entryError);
+    return result;
 }
 
 int fileioOpen(fcb* file, int action, int share)

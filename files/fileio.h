@@ -103,7 +103,9 @@ int fileioRefreshSize(fcb* file);
 // The actions on the records of a file number (FILEIO_RESTORE to
 // FILEIO_END_LOCKING); keyRead says what a read through the index leaves.
 int fileioRecord(ufcb* unit, int action, int argument = 0, KeyRead keyRead = KEYREAD_RECORD);
-// FILEIO_EXISTS: 1 folder, 2 file that can be opened, 0 neither.
+// FILEIO_EXISTS of a name of the language (":" before an operating-system
+// path; a client name is looked at on the screen side): 1 folder, 2 file
+// that can be opened, 0 neither.
 int fileioExists(const char* name);
 
 // The room of the new key record REWRITE hands the index code, its int16

@@ -179,7 +179,7 @@ static int runSpoolCommand(ufcb* unit, const char* spoolFile)
     const char* slash = strchr(afterDevice, '/');
     std::string queue = slash ? std::string(afterDevice, static_cast<size_t>(slash - afterDevice)) : afterDevice;
     if (queue.empty())
-        queue = " ";
+        queue.push_back(' ');
     std::string printer = slash ? slash + 1 : "";
     std::string copies = std::to_string(unit->ufcopies);
     std::string spool;

@@ -224,6 +224,14 @@ bool isNonDiskHandle(int handle)
            handle == QK_PRINTER_HANDLE;
 }
 
+// The screen side's files and the debugger channels have no local file
+// behind them; the console and printer handles are passed to the file layer
+// as they are, which answers for them as for any handle it never opened.
+static bool isOffMachineHandle(int handle)
+{
+    return isRemoteHandle(handle) || isDebugChannelHandle(handle);
+}
+
 // ---- files by name -------------------------------------------------------------
 
 // "DEBUG:n": channel n (0 when no number follows) as a handle.
@@ -502,8 +510,9 @@ static int64_t writeUnitRecords(ufcb* unit, const void* bytes, int64_t count)
         return failWith(ERR_NOT_LOCAL_NAME);
     if (count < 0 || count > INT32_MAX)
         return failWith(ERR_RECORD_OVERFLOW);
+    // A record the unit refuses is not counted, and sets no error.
     int error = qkNameHooks.writeTextRecords(unit, static_cast<const char*>(bytes), static_cast<int>(count));
-    return error ? failWith(error) : count;
+    return error ? 0 : count;
 }
 
 int64_t qkWrite(int handle, const void* bytes, int64_t count)
@@ -526,7 +535,7 @@ int64_t qkRead(int handle, void* buffer, int64_t count)
 {
     if (isRemoteHandle(handle))
         return qkNameHooks.clientRead ? qkNameHooks.clientRead(handle, buffer, count) : failWith(ERR_NOT_LOCAL_NAME);
-    if (isNonDiskHandle(handle))
+    if (isDebugChannelHandle(handle))
         return failWith(ERR_NOT_LOCAL_NAME);
     return fileOsRead(handle, buffer, count);
 }
@@ -549,27 +558,27 @@ int qkIsDiskFile(int handle)
 
 int64_t qkSeek(int handle, int64_t offset, int origin)
 {
-    return isNonDiskHandle(handle) ? failWith(ERR_NOT_LOCAL_NAME) : fileOsSeek(handle, offset, origin);
+    return isOffMachineHandle(handle) ? failWith(ERR_NOT_LOCAL_NAME) : fileOsSeek(handle, offset, origin);
 }
 
 int64_t qkLength(int handle)
 {
-    return isNonDiskHandle(handle) ? failWith(ERR_NOT_LOCAL_NAME) : fileOsLength(handle);
+    return isOffMachineHandle(handle) ? failWith(ERR_NOT_LOCAL_NAME) : fileOsLength(handle);
 }
 
 int qkRewind(int handle)
 {
-    return isNonDiskHandle(handle) ? failWith(ERR_NOT_LOCAL_NAME) : fileOsRewind(handle);
+    return isOffMachineHandle(handle) ? failWith(ERR_NOT_LOCAL_NAME) : fileOsRewind(handle);
 }
 
 int qkTruncate(int handle)
 {
-    return isNonDiskHandle(handle) ? failWith(ERR_NOT_LOCAL_NAME) : fileOsTruncate(handle);
+    return isOffMachineHandle(handle) ? failWith(ERR_NOT_LOCAL_NAME) : fileOsTruncate(handle);
 }
 
 int qkGetFileTime(int handle, int64_t* time)
 {
-    if (isNonDiskHandle(handle))
+    if (isOffMachineHandle(handle))
         return failWith(ERR_NOT_LOCAL_NAME);
     uint64_t lastWrite = 0;
     int result = fileOsGetFileTime(handle, &lastWrite);
@@ -579,7 +588,7 @@ int qkGetFileTime(int handle, int64_t* time)
 
 int qkLockBytes(int handle, int64_t offset, int64_t length, int seconds, int triesPerSecond, int tag)
 {
-    if (isNonDiskHandle(handle))
+    if (isOffMachineHandle(handle))
         return failWith(ERR_NOT_LOCAL_NAME);
     return tag == QK_LOCK_BRIEF ? fileOsLockBrief(handle, offset, length, seconds, triesPerSecond)
                                 : fileOsLock(handle, offset, length, seconds, triesPerSecond);
@@ -587,7 +596,7 @@ int qkLockBytes(int handle, int64_t offset, int64_t length, int seconds, int tri
 
 int qkUnlockBytes(int handle, int64_t offset, int64_t length)
 {
-    return isNonDiskHandle(handle) ? failWith(ERR_NOT_LOCAL_NAME) : fileOsUnlock(handle, offset, length);
+    return isOffMachineHandle(handle) ? failWith(ERR_NOT_LOCAL_NAME) : fileOsUnlock(handle, offset, length);
 }
 
 #define UNIQUE_NAME_TRIES 100

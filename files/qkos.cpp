@@ -138,7 +138,7 @@ int fsReadKey(int column)
 
 bool fsPageStopped()
 {
-    int key = fsReadKey(0);
+    int key = qkosHooks.waitForKey ? qkosHooks.waitForKey() : -1;
     return key == 1 || key < 0;
 }
 

@@ -45,6 +45,9 @@ struct QkosHooks {
     // Waits for a key with the cursor at column of the bottom row: the key
     // code (1 the attention key), negative when no key can come.
     int (*readKey)(int column) = nullptr;
+    // The page pause's wait for a key: as readKey, with the cursor at the
+    // window's first cell.
+    int (*waitForKey)() = nullptr;
     int (*pollAttention)() = nullptr;                     // 1 after the attention key
     int (*runStatus)() = nullptr;
     // True when a failure may show its message in the status line.

@@ -388,6 +388,39 @@ static int truncateExclusively(int handle, int type, uint64_t* slot)
     return type == QKS_NOSHR ? 0 : qkFileShareSet(handle, type, slot);
 }
 
+// Empties a file opened under this process's reservation: 0 or the error.
+// When that fails, the reservation's own open may be what keeps the file
+// from being emptied: the reservation is given up, the file emptied, and the
+// name reserved again, the opens made under it keeping their share records.
+static int emptyReservedFile(QkReservation* r, int handle)
+{
+    if (qkTruncate(handle) == 0)
+        return 0;
+    char name[QKS_MAX_RESERVED_NAME + 1];
+    copyTextBounded(name, r->name, sizeof name);
+    QkShareRecord* opens = r->opens;
+    reservations[r->handle] = nullptr;
+    qkshareClose(r->handle);
+    ZV_FREE(r);
+    int error = qkTruncate(handle) == 0 ? 0 : fileOsGetError();
+    int reserveError = qkshareReserve(name);
+    QkReservation* again = reserveError ? nullptr : findReservation(name);
+    for (QkShareRecord* o = opens; o; o = o->next)
+        o->reservation = again;
+    if (again) {
+        again->opens = opens;
+    } else {
+        // The opens are this process's own, now without a reservation to check them.
+        while (opens) {
+            QkShareRecord* next = opens->next;
+            shareRecords[opens->handle] = nullptr;
+            ZV_FREE(opens);
+            opens = next;
+        }
+    }
+    return error ? error : reserveError;
+}
+
 int qkshareOpen(const char* name, char* osName, int access, int type, int createMode)
 {
     QkName classified;
@@ -448,9 +481,8 @@ int qkshareOpen(const QkName& name, char* osName, int access, int type, int crea
         if ((createMode != OFW_REPLACE && createMode != OFW_TRUNCATE) || !disk)
             return handle;
         if (reserved) {
-            if (qkTruncate(handle) != 0)
-                return failClosing(handle, fileOsGetError());
-            return handle;
+            int rc = emptyReservedFile(reserved, handle);
+            return rc ? failClosing(handle, rc) : handle;
         }
         int rc = truncateExclusively(handle, type, &slot);
         return rc ? failClosing(handle, rc) : handle;

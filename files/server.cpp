@@ -312,8 +312,8 @@ static int takeFirstUse(char* message)
 }
 
 // Steps 5 to 11 of the assignment, the in-process byte held.
-static int registerWorkstation(char* message, int requestedId, int session, int* assignedId, int* userCount,
-                               int increment)
+static int registerWorkstation(char* message, int requestedId, int session, int maxUsers, int* assignedId,
+                               int* userCount, int increment)
 {
     if (g_lockOffset < 0 && qkGetLockOffset() != 0) {
         snprintf(message, WSID_MESSAGE_SIZE, "Couldn't get lock offset.\n");
@@ -335,9 +335,17 @@ static int registerWorkstation(char* message, int requestedId, int session, int*
     }
     if (result == 0) {
         // Asked of the id actually taken, which an increment may have moved.
-        if (qkIsNewUser(assignedWsid, session))
+        bool newUser = qkIsNewUser(assignedWsid, session);
+        if (newUser)
             (*userCount)++;
-        if (writeAt(header, SERVER_HEADER_SIZE, 0) != SERVER_HEADER_SIZE) {
+        if (newUser && *userCount > maxUsers) {
+            // The header is not written back, so the map never shows the id.
+            unlockServer(sessionByteOffset, 1);
+            assignedWsid = -1;
+            sessionByteOffset = -1;
+            snprintf(message, WSID_MESSAGE_SIZE, "Too many users on the system.\nUser count is %d.\n", *userCount);
+            result = *userCount;
+        } else if (writeAt(header, SERVER_HEADER_SIZE, 0) != SERVER_HEADER_SIZE) {
             // An id the map does not show would be handed out twice.
             unlockServer(sessionByteOffset, 1);
             assignedWsid = -1;
@@ -352,12 +360,13 @@ static int registerWorkstation(char* message, int requestedId, int session, int*
     return result;
 }
 
-int assignWSID(char* message, int requestedId, int session, int lockSeconds, int* assignedId, int* userCount,
-               int increment)
+int assignWSID(char* message, int requestedId, int session, int maxUsers, int lockSeconds, int* assignedId,
+               int* userCount, int increment)
 {
     ZV_ASSERT(qkServerPath && strlen(qkServerPath) <= ZV_MAX_PATH);
     ZV_ASSERT(message && assignedId && userCount);
     ZV_ASSERT(BETWEEN(1, QK_MAX_SESSIONS, session));
+    ZV_ASSERT(maxUsers > 0);
     message[0] = 0;
     *assignedId = -1;
     *userCount = 0;
@@ -382,7 +391,7 @@ int assignWSID(char* message, int requestedId, int session, int lockSeconds, int
         snprintf(message, WSID_MESSAGE_SIZE, "Couldn't lock 'in process'.\n");
         return -showSystemError(ERR_SERVER_BUSY);
     }
-    int result = registerWorkstation(message, requestedId, session, assignedId, userCount, increment);
+    int result = registerWorkstation(message, requestedId, session, maxUsers, assignedId, userCount, increment);
     unlockServer(LOCK_IN_PROCESS, 1);
     return result;
 }

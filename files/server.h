@@ -21,14 +21,15 @@ extern int32_t g_lockOffset;
 // requested one (a negative request asks for 1), or with a non-zero
 // increment the next free one stepping by it. lockSeconds is the wait for
 // the in-process byte. 0 with *assignedId and *userCount (the workstations
-// logged on, this one included); or a negative code with the reason in
-// message: -1 id in use or already assigned (then *assignedId is the
+// logged on, this one included); the user count, positive, when this
+// workstation would make more than maxUsers (nothing is registered then);
+// or a negative code with the reason in message: -1 id in use or already assigned (then *assignedId is the
 // earlier id), -3 header unreadable, -4 wrong version, -5 the server file
 // cannot be opened, -31 a lock, region or consistency failure, -33 the first
 // user cannot rewrite the file, -4179 the in-process byte stayed busy. The
 // server file stays open until releaseWSID.
-int assignWSID(char* message, int requestedId, int session, int lockSeconds, int* assignedId, int* userCount,
-               int increment);
+int assignWSID(char* message, int requestedId, int session, int maxUsers, int lockSeconds, int* assignedId,
+               int* userCount, int increment);
 // Gives up this process's session byte, clears the id's map entry when no
 // other session of the id is alive, and closes the server file: 0, or the
 // error of the close.

@@ -145,10 +145,13 @@ static bool replaceSpan(char* line, int from, int to, const char* value)
 }
 
 // %NAME% from the environment and [LOGIN_NAME$] by the login name. The scan
-// goes on after an inserted value, so a value is never expanded again.
+// goes on with the second character of an inserted value, so a value that
+// names another variable is expanded in its turn. A value that names itself
+// would be replaced for ever: after CONFIG_LINE_LIMIT replacements the rest
+// of the line stays as it is, as it does when the line would grow too long.
 static void expandLine(char* line)
 {
-    int i = 0;
+    int i = 0, replacements = 0;
     while (line[i]) {
         char open = line[i];
         char close = open == '%' ? '%' : open == '[' ? ']' : 0;
@@ -172,9 +175,10 @@ static void expandLine(char* line)
             i++;
             continue;
         }
-        if (!replaceSpan(line, i, to, value))
+        if (replacements++ == CONFIG_LINE_LIMIT || !replaceSpan(line, i, to, value))
             return;   // the rest of the line stays unexpanded
-        i += static_cast<int>(strlen(value));
+        if (value[0])
+            i++;
     }
 }
 

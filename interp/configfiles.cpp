@@ -115,7 +115,8 @@ int configClientCurrentDir(ConfigStatement& s)
 {
     char folder[512];
     int used;
-    if (splitQuoted(s.cursor, &used, folder, sizeof folder) != 0)
+    // A folder of this machine: its letter case stays as written.
+    if (splitQuoted(s.written(s.cursor), &used, folder, sizeof folder) != 0)
         return CONFIG_FAILED;
     return remoteClientCurrentDir(folder) == 0 ? CONFIG_ACCEPTED : CONFIG_FAILED;
 }

@@ -330,10 +330,9 @@ static int existsFunction(const Arguments& a, double* x)
         return 0;
     char name[FILEOS_MAX_PATH], expanded[FILEOS_MAX_PATH], work[FILEOS_MAX_PATH];
     argumentText(a, 0, name, sizeof name);
-    if (expandFileName(name, expanded, work, sizeof expanded) != 0 ||
-        qkTranslateName(expanded, work, sizeof work) != 0)
+    if (expandFileName(name, expanded, work, sizeof expanded) != 0)
         return 0;
-    *x = fileioExists(work);
+    *x = fileioExists(expanded);
     return 0;
 }
 

@@ -179,8 +179,6 @@ void profilerSamplingThread(void*)
         }
         osSleepMilliseconds(1);
     }
-    // The slot is free again for the next SAMPLED profile.
-    releaseThreadSlot(osCurrentThreadId());
     samplerStop = false;
     samplerRunning = false;
 }

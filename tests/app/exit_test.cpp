@@ -43,7 +43,7 @@ struct ExitFixture : ::testing::Test {
 };
 
 const std::vector<std::string> stepsAfterServer = {
-    "releaseScreenFile", "saveWindowSettings", "shutdownScreen", "stopProfiler", "freePrinterTables", "freeUserPaths",
+    "saveWindowSettings", "shutdownScreen", "stopProfiler", "freePrinterTables", "freeUserPaths",
     "freeCommandHistory", "freeBreakDisplayTables", "clearAttributeLists", "clearColorLists",
     "freeProgramList", "freeTexts", "freeRuntimeBuffers", "freeApplicationName", "freeChainBuffers",
     "clearKeyboardMapping", "freeSubstitutionList", "freeEnvTable", "freeServerPath", "freeOpenDefault",
@@ -61,15 +61,15 @@ TEST_F(ExitFixture, StepsInOrderWithoutServerFile)
 {
     serverFileHandle = 0;
     exitProcessing();
-    EXPECT_EQ(steps, concat({"closeRedirectFile", "endProcedureLevel", "closeRunFiles"}, stepsAfterServer));
+    EXPECT_EQ(steps, concat({"closeRedirectFile", "endProcedureLevel"}, stepsAfterServer));
 }
 
 TEST_F(ExitFixture, ServerFileStepsOnlyWhenItIsOpen)
 {
     serverFileHandle = 1;
     exitProcessing();
-    EXPECT_EQ(steps, concat({"closeRedirectFile", "endProcedureLevel", "closeRunFiles", "endProgramRun",
-                             "deleteWorkFiles", "releaseWSID", "qkshareReleaseAll", "freeDriveTable"},
+    EXPECT_EQ(steps, concat({"closeRedirectFile", "endProcedureLevel", "endProgramRun", "deleteWorkFiles",
+                             "releaseWSID", "qkshareReleaseAll", "releaseScreenFile", "freeDriveTable"},
                             stepsAfterServer));
 }
 
@@ -83,7 +83,7 @@ TEST_F(ExitFixture, ReleasesTheWorkstationIdOfTheServerFile)
     qkServerPath = ZV_STRDUP("S:\\");
     char message[WSID_MESSAGE_SIZE];
     int id = -1, users = 0;
-    ASSERT_EQ(assignWSID(message, 4, 1, 3, &id, &users, 0), 0) << message;
+    ASSERT_EQ(assignWSID(message, 4, 1, 1000, 3, &id, &users, 0), 0) << message;
     ASSERT_EQ(readFile(dir.file("qkserver.dat")).at(24 + 4), 'X');
 
     exitProcessing();
@@ -94,7 +94,7 @@ TEST_F(ExitFixture, ReleasesTheWorkstationIdOfTheServerFile)
     ASSERT_EQ(applyDefaultDrive(), 0);
     ASSERT_EQ(defineDrive('S' - 'A', folder), 0);
     qkServerPath = ZV_STRDUP("S:\\");
-    EXPECT_EQ(assignWSID(message, 4, 1, 3, &id, &users, 0), 0) << message;
+    EXPECT_EQ(assignWSID(message, 4, 1, 1000, 3, &id, &users, 0), 0) << message;
     EXPECT_EQ(id, 4);
     EXPECT_EQ(releaseWSID(), 0);
     freeServerPath();

@@ -3,9 +3,13 @@
 // statements and printed expressions; runs stopped by errors and resumed.
 #include "session.h"
 
+#include "compiler/progfile.h"
 #include "core/errors.h"
+#include "files/fileos.h"
 #include "interp/printers.h"
+#include "link/actionnumbers.h"
 #include "link/remote.h"
+#include "link/remoteactions.h"
 #include "link/screenactions.h"
 #include "link/statusline.h"
 
@@ -165,6 +169,26 @@ TEST_F(CommandSession, AFailingChainOrExecuteGoesToOnError)
               3);
     EXPECT_TRUE(screenHas("CAUGHT 1000  10")) << screenText();
     EXPECT_TRUE(screenHas("CAUGHT 4152  20")) << screenText();
+}
+
+// A SAVE lets keys typed meanwhile into the type-ahead ring: it asks the
+// screen side's keyboard while it writes.
+TEST_F(CommandSession, ASaveLooksAtTheKeyboard)
+{
+    type("10 PRINT 1\n");
+    static int keyboardCalls;
+    keyboardCalls = 0;
+    int handle = fileOsOpen(dir.file("p.zv").c_str(), 2, OFW_REPLACE);
+    ASSERT_GE(handle, 0);
+    keyPendingFlags[0] = 1;
+    remoteHandlerObserver = [](int action) {
+        if (action == KEYBOARDCALL)
+            keyboardCalls++;
+    };
+    EXPECT_EQ(saveProgramFile(handle, false), 0);
+    remoteHandlerObserver = nullptr;
+    fileOsClose(handle);
+    EXPECT_GE(keyboardCalls, 1);
 }
 
 TEST_F(CommandSession, NumberAloneIsPrintedExpressionPrintedStatementRuns)

@@ -137,11 +137,10 @@ TEST_F(Profiler, TimedWritesOneTriplePerClause)
     EXPECT_EQ(records[0].id, 1);
 }
 
-TEST_F(Profiler, SampledWritesTheCallStackAndCanBeStartedAgainAndAgain)
+TEST_F(Profiler, SampledWritesTheCallStackAndCanBeStartedAgain)
 {
     type("10 FOR I=1 TO 30\n20 GOSUB 100\n30 NEXT I\n40 STOP\n100 FOR J=1 TO 3000\n110 NEXT J\n120 RETURN\n");
-    // More starts than the process has thread slots: each reuses the sampler's.
-    for (int i = 0; i < THREAD_SLOTS + 2; i++)
+    for (int i = 0; i < 3; i++)
         ASSERT_EQ(typeError("DEBUG PROFILE SAMPLED s.dat\n"), 0) << i;
     EXPECT_EQ(profilerMode, PROFILE_SAMPLED);
     EXPECT_EQ(typeError("RUN\nDEBUG PROFILE STOP\n"), 0);
@@ -170,6 +169,25 @@ TEST_F(Profiler, SampledWritesTheCallStackAndCanBeStartedAgainAndAgain)
     }
     EXPECT_GT(samples, 0);
     EXPECT_EQ(profilerMode, PROFILE_OFF);
+}
+
+// Each sampler takes a thread slot of its own for the rest of the process,
+// whose slots another worker may hold meanwhile: once they are used up a
+// SAMPLED start fails with 9000 and leaves no profile, while TIMED goes on.
+TEST_F(Profiler, SampledStartsEndWhenTheThreadSlotsAreUsedUp)
+{
+    int started = 0;
+    while (started <= THREAD_SLOTS && typeError("DEBUG PROFILE SAMPLED s.dat\n") == 0)
+        started++;
+    EXPECT_GE(started, 1);
+    EXPECT_LE(started, THREAD_SLOTS);
+    EXPECT_EQ(findThreadSlot(0), -1);
+    EXPECT_EQ(profilerMode, PROFILE_OFF);
+    for (const ThreadSlot& slot : threadTable)
+        EXPECT_NE(slot.threadId, 0u);
+    EXPECT_EQ(typeError("DEBUG PROFILE SAMPLED again.dat\n"), ERR_OUT_OF_MEMORY);
+    EXPECT_EQ(read("again.dat"), "");
+    EXPECT_EQ(typeError("DEBUG PROFILE TIMED t.dat\nDEBUG PROFILE STOP\n"), 0);
 }
 
 TEST_F(Profiler, FailuresLeaveProfilingOff)

@@ -304,6 +304,19 @@ TEST_F(ProgramCommands, ARefusedLoadKeepsTheProgram)
     EXPECT_EQ(listing(), before);
     EXPECT_EQ(command(CMD_LOAD, "T"), -ERR_NOT_DATA_FILE);
     EXPECT_EQ(listing(), before);
+    // A file refused for what it is is named in the status line.
+    auto shownName = [] { return std::string(statusLineSettings().texts[1]); };
+    auto named = [&](const std::string& tail) {
+        std::string shown = shownName();
+        return shown.size() >= tail.size() && shown.compare(shown.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    EXPECT_TRUE(named("T.zv")) << shownName();
+    std::string oldFormat = good;
+    oldFormat[9] = 29;
+    writeFile(file("O.zv"), oldFormat);
+    EXPECT_EQ(command(CMD_LOAD, "O"), -ERR_PROGRAM_FORMAT);
+    EXPECT_EQ(listing(), before);
+    EXPECT_TRUE(named("O.zv")) << shownName();
     EXPECT_EQ(command(CMD_LOAD, "S SOURCE"), -ERR_UNBALANCED_PARENTHESES);
     EXPECT_EQ(listing(), before);
     // The status line names the line of the text that failed.

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 
+#include <utility>
+
 #include "command/status.h"
 #include "core/errors.h"
 #include "core/utils.h"
@@ -18,7 +20,11 @@
 #include "interp/printers.h"
 #include "interp/strfunc.h"
 #include "interp/substitution.h"
+#include "link/actionnumbers.h"
 #include "link/attributes.h"
+#include "link/remote.h"
+#include "link/remoteactions.h"
+#include "link/screenactions.h"
 #include "support/fileholder.h"
 
 namespace {
@@ -171,6 +177,36 @@ TEST_F(StatusSession, PagingADigitLetsThatManyMoreLinesThrough)
     std::vector<std::string> rows = screen();
     // One window of lines, then two more: the second pause came 2 lines later.
     EXPECT_FALSE(screenHas("OPTION 55")) << screenText();
+}
+
+// The caret as each keyboard request reaches the screen side.
+std::vector<std::pair<bool, RowCol>> caretAtKeyboardCalls;
+
+void recordCaret(int action)
+{
+    if (action == KEYBOARDCALL && terminalGrid)
+        caretAtKeyboardCalls.emplace_back(terminalGrid->isCaretVisible(), terminalGrid->caretPosition());
+}
+
+// A page pause shows the caret at the window's first cell while it waits for
+// the key and hides it again.
+TEST_F(StatusSession, PagePausesShowTheCaretWhileTheyWait)
+{
+    remoteScreenCommand(&consoleUfcb, SCREEN_CURSOR_OFF);
+    caretAtKeyboardCalls.clear();
+    appendKeyToQueue(1);
+    remoteHandlerObserver = recordCaret;
+    EXPECT_EQ(statusCommand("-P ALL"), 0);
+    remoteHandlerObserver = nullptr;
+    bool waited = false;
+    for (auto& [visible, at] : caretAtKeyboardCalls)
+        if (visible) {
+            waited = true;
+            EXPECT_EQ(at.row, 0);
+            EXPECT_EQ(at.column, 0);
+        }
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(terminalGrid->isCaretVisible());
 }
 
 TEST_F(StatusSession, StacksShowTheHighWaterMarkAndResetRestartsIt)

@@ -13,9 +13,12 @@
 #include "compiler/work.h"
 #include "core/dictentry.h"
 #include "core/errors.h"
+#include "core/zvalloc.h"
 #include "files/drives.h"
 #include "files/fileos.h"
 #include "files/qkuser.h"
+#include "link/fieldsconfig.h"
+#include "link/statusline.h"
 #include "linefixture.h"
 #include "support/testsupport.h"
 
@@ -357,6 +360,10 @@ TEST_F(ProgramFile, ObjectOnlyKeepsOnlyTheSourceKeptWithTheCode)
     pcb* loaded = emptyProgram();
     ASSERT_EQ(load(path, loaded), 0);
     EXPECT_TRUE(loaded->editFlags & EDIT_NO_SOURCE);
+    // Until the source is looked for, it counts as in the file; there is none.
+    EXPECT_TRUE(loaded->stateFlags & STATE_SOURCE_IN_FILE);
+    nameProgram(loaded, "p.zvo");
+    ASSERT_EQ(loadProgramSource(loaded), 0);
     EXPECT_FALSE(loaded->stateFlags & STATE_SOURCE_IN_FILE);
     expectSameProgram(t.curpcb, loaded, false);
     for (int16_t i = loaded->firstLine; i >= 0; i = loaded->lineptr[i].next)
@@ -774,6 +781,53 @@ TEST_F(ProgramFile, SourceIsTakenOnlyFromTheFileTheCodeCameFrom)
         c.change(path, original);
         EXPECT_EQ(loadProgramSource(loaded), -ERR_PROGRAM_FILE_CHANGED) << c.what;
         EXPECT_TRUE(loaded->stateFlags & STATE_SOURCE_IN_FILE) << c.what;
+    }
+}
+
+// Without memory for the whole write buffer the save goes on through the
+// small one and writes the same file.
+TEST_F(ProgramFile, ASaveWithoutMemoryForItsBufferWritesTheSameFile)
+{
+    enterProgram();
+    ASSERT_EQ(save(dir.file("whole.zv")), 0);
+    zvFailAllocationsFrom("compiler/progfile.cpp");
+    int error = save(dir.file("small.zv"));
+    zvFailAllocationsFrom(nullptr);
+    ASSERT_EQ(error, 0);
+    EXPECT_EQ(readFile(dir.file("small.zv")), readFile(dir.file("whole.zv")));
+    pcb* loaded = emptyProgram();
+    ASSERT_EQ(load(dir.file("small.zv"), loaded), 0);
+}
+
+// A file refused for what it is names itself in the status line.
+TEST_F(ProgramFile, ARefusedFileIsNamedInTheStatusLine)
+{
+    enterProgram();
+    ASSERT_EQ(save(dir.file("good.zv")), 0);
+    std::string good = readFile(dir.file("good.zv"));
+    std::string notProgram = good, oldFormat = good, noPass = good;
+    notProgram[8] = 9;
+    oldFormat[9] = 29;
+    noPass[11] = static_cast<char>(static_cast<uint8_t>(noPass[11]) & ~0x80);
+    struct {
+        std::string file, bytes;
+        int kind, error;
+    } cases[] = {
+        {"notprog.zv", notProgram, 0, ERR_NOT_DATA_FILE},
+        {"oldformat.zv", oldFormat, 0, ERR_PROGRAM_FORMAT},
+        {"a-library-named-at-length.zv", noPass, 2, ERR_LIBRARY_PASS_NOT_CURRENT},
+    };
+    for (auto& c : cases) {
+        writeFile(dir.file(c.file), c.bytes);
+        setStatusText(&fieldsconfig.screenS, "");
+        pcb* loaded = emptyProgram();
+        int handle = fileOsOpen(dir.file(c.file).c_str(), 0, OFW_EXISTING);
+        ASSERT_GE(handle, 0);
+        std::string name = "C:\\" + c.file;
+        EXPECT_EQ(loadProgramFile(handle, loaded, c.kind, false, false, name.c_str()), c.error) << c.file;
+        fileOsClose(handle);
+        std::string shown = statusLineSettings().texts[1];
+        EXPECT_EQ(shown, name.size() > 28 ? name.substr(name.size() - 28) : name) << c.file;
     }
 }
 

@@ -3,6 +3,8 @@
 // screen side's own file layer.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "support/testsupport.h"
@@ -38,6 +40,35 @@ TEST(ClientFiles, AProgramWritesReadsListsAndDeletesThem)
     EXPECT_NE(listing.find("client.dat"), std::string::npos) << listing;
     EXPECT_NE(listing.find("other.dat"), std::string::npos) << listing;
     EXPECT_FALSE(fileExists(dir.file("client.dat")));
+}
+
+// With CLIENT_CURRENT_DIR, "@:" names are in that folder as it is written,
+// letter case and all, and EXISTS asks the screen side about them.
+TEST(ClientFiles, TheClientFolderKeepsItsCaseAndExistsLooksThere)
+{
+    TempDir dir;
+    std::string folder = dir.file("Client Files");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0755), 0);
+    writeFile(dir.file("cfg.sys"), "CLIENT_CURRENT_DIR \"" + folder + "\"\n");
+    writeFile(dir.file("here.txt"), "local only");
+    std::string input = "5 ON ERROR GOTO 900\n"
+                        "10 OPEN #1: \"NAME=@:notes.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                        "20 PRINT #1: \"kept\"\n"
+                        "30 CLOSE #1:\n"
+                        "40 A$ = STR$(EXISTS(\"@:notes.txt\")) & STR$(EXISTS(\"@:sub\")) & STR$(EXISTS(\"@:here.txt\"))\n"
+                        "50 A$ = A$ & STR$(EXISTS(\"@:missing.txt\")) & STR$(EXISTS(\"here.txt\"))\n"
+                        "60 OPEN #2: \"NAME=out.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                        "70 PRINT #2: A$\n"
+                        "80 CLOSE #2:\n"
+                        "90 STOP\n"
+                        "900 OPEN #3: \"NAME=out.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                        "910 PRINT #3: ERR; LINE\n"
+                        "RUN\nSYSTEM\n";
+    ProcessResult r = runZvcombined({"-" + dir.file("cfg.sys")}, dir.path(), input);
+    EXPECT_EQ(r.exitCode, 0) << r.standardError;
+    EXPECT_EQ(readFile(folder + "/notes.txt"), "kept\r\n");
+    EXPECT_EQ(readFile(dir.file("out.txt")), "21002\r\n");
 }
 
 }  // namespace

@@ -49,6 +49,19 @@ TEST(OpenClose, StatementsRunCleanAndActOnTheFiles)
     EXPECT_FALSE(fileExists(dir.file("y.dat")));
 }
 
+// A file that statements typed at the prompt opened and wrote is complete
+// when SYSTEM ends the process.
+TEST(OpenClose, AFileOpenedAtThePromptIsCompleteAfterSystem)
+{
+    TempDir dir;
+    ProcessResult r = runZvcombined({}, dir.path(),
+                                    "OPEN #1: \"NAME=typed.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                                    "PRINT #1: \"typed line\"\n"
+                                    "SYSTEM\n");
+    EXPECT_EQ(r.exitCode, 0) << r.standardError;
+    EXPECT_EQ(readFile(dir.file("typed.txt")), "typed line\r\n");
+}
+
 TEST(OpenClose, AWindowsBorderIsChecked)
 {
     TempDir dir;

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "core/basic.h"
 #include "core/errors.h"
@@ -161,22 +163,38 @@ TEST_F(FrontEnd, DeviceNamesGiveTheirHandles)
     EXPECT_EQ(debugChannelHandle(3), 1003);
 }
 
-// The console, the printer device, screen-side files and debugger channels
-// are no local disk files: every operation that needs one fails with 626.
+// Screen-side files and debugger channels are no local disk files: every
+// operation that needs one fails with 626. The console and printer handles
+// are not held back: they reach the file layer, which never opened them.
 TEST_F(FrontEnd, NonDiskHandlesRefuseDiskOperations)
 {
     ASSERT_EQ(qkOpen("PRN:/10", nullptr, OS_ACCESS_WRITE, OFW_USE), QK_PRINTER_HANDLE);
-    for (int handle : {500, 999, 1000, 1003, 10999, QK_CONSOLE_HANDLE, QK_PRINTER_HANDLE}) {
+    struct { int handle; int error; } cases[] = {
+        {500, ERR_NOT_LOCAL_NAME}, {999, ERR_NOT_LOCAL_NAME}, {1000, ERR_NOT_LOCAL_NAME},
+        {1003, ERR_NOT_LOCAL_NAME}, {10999, ERR_NOT_LOCAL_NAME},
+        {QK_CONSOLE_HANDLE, ERR_BAD_HANDLE}, {QK_PRINTER_HANDLE, ERR_BAD_HANDLE},
+    };
+    for (auto& c : cases) {
+        int handle = c.handle;
         char buffer[4];
         int64_t time;
-        int64_t results[] = {
-            handle == 500 || handle == 999 ? -1 : qkRead(handle, buffer, 4),
-            qkSeek(handle, 0, 0), qkLength(handle), qkRewind(handle), qkTruncate(handle),
-            qkGetFileTime(handle, &time), qkLockBytes(handle, 0, 1, 0, 1, 0), qkUnlockBytes(handle, 0, 1),
+        std::pair<const char*, std::function<int64_t()>> operations[] = {
+            {"read", [&] { return qkRead(handle, buffer, 4); }},
+            {"seek", [&] { return qkSeek(handle, 0, 0); }},
+            {"length", [&] { return qkLength(handle); }},
+            {"rewind", [&] { return qkRewind(handle); }},
+            {"truncate", [&] { return qkTruncate(handle); }},
+            {"file time", [&] { return qkGetFileTime(handle, &time); }},
+            {"lock", [&] { return qkLockBytes(handle, 0, 1, 0, 1, 0); }},
+            {"unlock", [&] { return qkUnlockBytes(handle, 0, 1); }},
         };
-        for (int64_t r : results)
-            EXPECT_EQ(r, -1) << handle;
-        EXPECT_EQ(fileOsGetError(), ERR_NOT_LOCAL_NAME) << handle;
+        for (auto& [what, operation] : operations) {
+            if (std::string(what) == "read" && (handle == 500 || handle == 999))
+                continue;
+            setRuntimeError(0);
+            EXPECT_EQ(operation(), -1) << handle << " " << what;
+            EXPECT_EQ(fileOsGetError(), c.error) << handle << " " << what;
+        }
         EXPECT_EQ(qkIsDiskFile(handle), 0) << handle;
     }
     EXPECT_EQ(qkRead(500, nullptr, 4), -1);
@@ -194,10 +212,11 @@ TEST_F(FrontEnd, ConsoleAndPrinterTakeTextRecords)
     EXPECT_EQ(calls.unit, &consoleUfcb);
     EXPECT_EQ(calls.written, "line\n");
 
-    // A failed write is reported, not counted as written.
+    // A failed write counts nothing written and leaves the last error alone.
     calls.writeError = ERR_DISK_FULL;
-    EXPECT_EQ(qkWrite(console, "x", 1), -1);
-    EXPECT_EQ(fileOsGetError(), ERR_DISK_FULL);
+    setRuntimeError(ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(qkWrite(console, "x", 1), 0);
+    EXPECT_EQ(fileOsGetError(), ERR_FILE_NOT_FOUND);
     calls.writeError = 0;
     t.tufcb = savedUnits;
 

@@ -78,6 +78,7 @@ struct FileCommands : ::testing::Test {
             console.keys.pop_front();
             return key;
         };
+        qkosHooks.waitForKey = []() { return qkosHooks.readKey(0); };
         qkosHooks.pollAttention = []() { return 0; };
         qkosHooks.runStatus = []() { return 0; };
         qkosHooks.statusMessageAllowed = []() { return true; };

@@ -4,6 +4,8 @@
 // their placeholder, the in-use refusals, and the copy and drop of data files.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -299,6 +301,62 @@ TEST_F(QkShare, AReservedFileOpensOnSeveralFileNumbersAndHoldsRelease)
     qkshareClose(writer);
     EXPECT_EQ(qkshareRelease(name.c_str()), 0);
     EXPECT_EQ(readFile(path), std::string(100, 'd'));
+}
+
+// How many of the next truncations the system refuses (this test program is
+// linked with its ftruncate wrapped).
+int refusedTruncations = 0;
+
+}  // namespace
+
+extern "C" int __real_ftruncate(int fd, off_t length);
+extern "C" int __wrap_ftruncate(int fd, off_t length)
+{
+    if (refusedTruncations > 0) {
+        refusedTruncations--;
+        errno = EACCES;
+        return -1;
+    }
+    return __real_ftruncate(fd, length);
+}
+
+namespace {
+
+// A reserved file that an open cannot empty is emptied once its reservation
+// is given up, and the name is reserved again with the opens made under it;
+// when it cannot be emptied even then, the open fails and nothing is lost.
+TEST_F(QkShare, AReservedFileThatWillNotEmptyIsReleasedEmptiedAndReservedAgain)
+{
+    ASSERT_EQ(qkshareReserve(name.c_str()), 0);
+    int reader = qkshareOpen(name.c_str(), nullptr, 0, QKS_SHR_INPUT, OFW_EXISTING);
+    ASSERT_GE(reader, 0);
+    refusedTruncations = 1;
+    int writer = qkshareOpen(name.c_str(), nullptr, 2, QKS_SHR_OUTPUT, OFW_REPLACE);
+    ASSERT_GE(writer, 0) << fileOsGetError();
+    EXPECT_EQ(refusedTruncations, 0);
+    EXPECT_EQ(readFile(path), "");
+    // Still reserved, with both opens counted under the reservation.
+    Workstation other;
+    ASSERT_TRUE(other.start(5, 1));
+    EXPECT_EQ(other.ask(openCommand(name, 0, QKS_SHR_INPUT)), -ERR_FILE_IN_USE);
+    EXPECT_EQ(openError(name, 0, QKS_SHRI_INPUT), ERR_FILE_IN_USE);
+    EXPECT_EQ(qkshareRelease(name.c_str()), -1);
+    qkshareClose(reader);
+    qkshareClose(writer);
+    EXPECT_EQ(qkshareRelease(name.c_str()), 0);
+    EXPECT_EQ(other.ask(openCommand(name, 0, QKS_SHR_INPUT)) >= FILEOS_FIRST_HANDLE, true);
+    other.finish();
+
+    writeFile(path, "keep");
+    ASSERT_EQ(qkshareReserve(name.c_str()), 0);
+    refusedTruncations = 2;
+    EXPECT_EQ(openError(name, 2, QKS_SHR_OUTPUT, OFW_REPLACE), ERR_ACCESS_DENIED);
+    refusedTruncations = 0;
+    EXPECT_EQ(readFile(path), "keep");
+    Workstation third;
+    ASSERT_TRUE(third.start(6, 1));
+    EXPECT_EQ(third.ask(openCommand(name, 0, QKS_SHR_INPUT)), -ERR_FILE_IN_USE);
+    third.finish();
 }
 
 TEST_F(QkShare, DeleteOfAReservedFileLeavesAPlaceholderAndTheReservation)

@@ -38,7 +38,7 @@ class Workstation {
 public:
     Workstation(const std::string& folder, int id, int increment, int session = 1,
                 const std::string& login = "tester", const std::string& option33 = "2",
-                const std::string& lockSeconds = "3")
+                const std::string& lockSeconds = "3", const std::string& maxUsers = "1000")
     {
         int toChild[2], fromChild[2];
         if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
@@ -47,6 +47,7 @@ public:
                                          std::to_string(increment), std::to_string(session), login};
         args.push_back(option33);
         args.push_back(lockSeconds);
+        args.push_back(maxUsers);
         pid = fork();
         if (pid == 0) {
             dup2(toChild[0], 0);
@@ -325,6 +326,36 @@ TEST_F(ServerFile, SecondSessionOfAnIdIsNoNewUserAndItsReleaseKeepsTheMark)
     EXPECT_EQ(mapEntry(5), 'X');
     EXPECT_EQ(first.release(), 0);
     EXPECT_EQ(mapEntry(5), ' ');
+}
+
+// OPTION 9: a workstation that would make more users than admitted is
+// refused with the count and registers nothing; another session of an id
+// already counted is no new user and is admitted.
+TEST_F(ServerFile, MoreUsersThanAdmittedAreRefused)
+{
+    Workstation five(dir.path(), 5, 0, 1, "ann", "2", "3", "2");
+    ASSERT_TRUE(five.readAssignment());
+    Workstation six(dir.path(), 6, 0, 1, "bob", "2", "3", "2");
+    ASSERT_TRUE(six.readAssignment());
+    EXPECT_EQ(six.result, 0);
+    Workstation seven(dir.path(), 7, 0, 1, "carol", "2", "3", "2");
+    ASSERT_TRUE(seven.readAssignment());
+    EXPECT_EQ(seven.result, 3);
+    EXPECT_EQ(seven.id, -1);
+    EXPECT_EQ(seven.message, "Too many users on the system.|User count is 3.|");
+    EXPECT_EQ(mapEntry(7), ' ');
+    EXPECT_FALSE(lockHeldFromOutside(path(), sessionByte(five.region, 7, 1), 1));
+    Workstation fiveAgain(dir.path(), 5, 0, 2, "ann", "2", "3", "2");
+    ASSERT_TRUE(fiveAgain.readAssignment());
+    EXPECT_EQ(fiveAgain.result, 0);
+    EXPECT_EQ(fiveAgain.users, 2);
+    // Once one leaves, the refused workstation is admitted when it asks again.
+    EXPECT_EQ(six.release(), 0);
+    seven.send("assign");
+    ASSERT_TRUE(seven.readAssignment());
+    EXPECT_EQ(seven.result, 0);
+    EXPECT_EQ(seven.id, 7);
+    EXPECT_EQ(mapEntry(7), 'X');
 }
 
 TEST_F(ServerFile, IncrementPastAnIdWithOtherSessionsCountsTheNewId)

@@ -193,7 +193,8 @@ TEST_F(Builtins, Exists)
     writeFile(dir.file("a.txt"), "x");
     struct { std::string name; double expected; } cases[] = {
         { ":" + dir.path(), 1 }, { "d:\\", 1 }, { "d:\\a.txt", 2 }, { "D:\\A.TXT  ", 2 }, { ":" + dir.file("a.txt"), 2 },
-        { "d:\\none", 0 }, { "q:\\a.txt", 0 }, { "PRN:/10", 0 }, { "@:" + dir.file("a.txt"), 0 },
+        { "d:\\none", 0 }, { "q:\\a.txt", 0 }, { "PRN:/10", 0 }, { "@:" + dir.file("a.txt"), 2 },
+        { "@:" + dir.path(), 1 }, { "@:" + dir.file("none"), 0 },
         { std::string(512, 'a'), 0 },
     };
     std::string folder = dir.path();

@@ -211,25 +211,38 @@ TEST_F(ConfigReader, CommentsEndTheLineUnlessEscaped)
     EXPECT_STREQ(getApplicationName(), "Books");
 }
 
-TEST_F(ConfigReader, EnvironmentAndLoginNameAreExpandedOnce)
+// A value is scanned again from its second character, so a variable it
+// names is expanded in its turn. A value that names itself stops at a bound
+// instead of hanging the reader: one that keeps its length is left as it is,
+// one that grows makes the line too long, which is reported.
+TEST_F(ConfigReader, EnvironmentAndLoginNameValuesAreExpandedAgain)
 {
     setenv("ZVT_A", "a%ZVT_B%b", 1);
-    setenv("ZVT_B", "wrong", 1);
+    setenv("ZVT_B", "yy", 1);
     setenv("ZVT_LOGIN", "[LOGIN_NAME$]", 1);
+    setenv("ZVT_SELF", "%%ZVT_SELF%", 1);
+    setenv("ZVT_GROW", "x%ZVT_GROW%", 1);
+    setenv("ZVT_EMPTY", "", 1);
     unsetenv("ZVT_UNSET");
     EXPECT_EQ(readConfig("SUBSTITUTE [ONE] %ZVT_A%\n"
                          "SUBSTITUTE [TWO] %ZVT_UNSET%\n"
                          "SUBSTITUTE [THREE] x[login_name$]y\n"
                          "SUBSTITUTE [FOUR] %ZVT_LOGIN%\n"
                          "SUBSTITUTE [FIVE] [WSID]\n"
-                         "SUBSTITUTE [SIX] %ZVT_FOLDER%\n"),
+                         "SUBSTITUTE [SIX] %ZVT_FOLDER%\n"
+                         "SUBSTITUTE [NINE] <%ZVT_EMPTY%%ZVT_B%>\n"),
               0);
-    EXPECT_STREQ(lookupSubstitution(substitutionList, "[ONE]"), "a%ZVT_B%b");
+    EXPECT_STREQ(lookupSubstitution(substitutionList, "[ONE]"), "ayyb");
     EXPECT_STREQ(lookupSubstitution(substitutionList, "[TWO]"), "%ZVT_UNSET%");
     EXPECT_STREQ(lookupSubstitution(substitutionList, "[THREE]"), "xclerk1y");
+    // The scan goes on after the "[" of the value: no name starts there.
     EXPECT_STREQ(lookupSubstitution(substitutionList, "[FOUR]"), "[LOGIN_NAME$]");
     EXPECT_STREQ(lookupSubstitution(substitutionList, "[FIVE]"), "[WSID]");
     EXPECT_EQ(lookupSubstitution(substitutionList, "[SIX]"), dir.path());
+    EXPECT_STREQ(lookupSubstitution(substitutionList, "[NINE]"), "<yy>");
+    readConfig("SUBSTITUTE [SEVEN] %ZVT_SELF%\n");
+    EXPECT_EQ(readConfig("SUBSTITUTE [EIGHT] %ZVT_GROW%\nSUBSTITUTE [TEN] %ZVT_B%\n"), 1);
+    EXPECT_STREQ(lookupSubstitution(substitutionList, "[TEN]"), "yy");
 }
 
 TEST_F(ConfigReader, LoginLinesApplyOnlyToThatUser)
@@ -774,7 +787,7 @@ TEST_F(ConfigScreenSide, KeyboardTextIsAppliedOrRefused)
     EXPECT_EQ(keyMappingCount, 0);
 }
 
-TEST_F(ConfigScreenSide, ClientCurrentFolderIsKeptWithItsSeparator)
+TEST_F(ConfigScreenSide, ClientCurrentFolderIsKeptAsWrittenWithItsSeparator)
 {
     EXPECT_EQ(clientCurrentDir(), nullptr);
     char path[64];
@@ -782,15 +795,15 @@ TEST_F(ConfigScreenSide, ClientCurrentFolderIsKeptWithItsSeparator)
     EXPECT_STREQ(path, ".");
     EXPECT_EQ(readConfig("CLIENT_CURRENT_DIR \"c:\\data\"\n"), 0);
     ASSERT_NE(clientCurrentDir(), nullptr);
-    EXPECT_STREQ(clientCurrentDir(), "C:\\DATA\\");
+    EXPECT_STREQ(clientCurrentDir(), "c:\\data\\");
     ASSERT_EQ(clientPathToLocal("@:\\x.dat", path, sizeof path), 0);
-    EXPECT_STREQ(path, "C:\\DATA\\x.dat");
+    EXPECT_STREQ(path, "c:\\data\\x.dat");
     ASSERT_EQ(clientPathToLocal("@::c:\\x", path, sizeof path), 0);
     EXPECT_STREQ(path, "c:\\x");
     EXPECT_EQ(clientPathToLocal(("@:" + std::string(60, 'n')).c_str(), path, sizeof path), -1);
     EXPECT_EQ(fileOsGetError(), 4129);
-    EXPECT_EQ(configCommand("CLIENT_CURRENT_DIR e:\\work\\"), 0);
-    EXPECT_STREQ(clientCurrentDir(), "E:\\WORK\\");
+    EXPECT_EQ(configCommand("CLIENT_CURRENT_DIR /home/Clerk/work"), 0);
+    EXPECT_STREQ(clientCurrentDir(), "/home/Clerk/work\\");
 }
 
 TEST_F(ConfigScreenSide, PictureCacheSettingReachesTheScreenSide)

@@ -1,11 +1,12 @@
 // zvworkstation - plays one workstation against a server file: takes a
 // workstation id as start-up does, then obeys commands from standard input.
 //
-//   zvworkstation FOLDER ID INCREMENT SESSION [LOGIN [OPTION33 [SECONDS]]]
+//   zvworkstation FOLDER ID INCREMENT SESSION [LOGIN [OPTION33 [SECONDS [MAXUSERS]]]]
 //
 // FOLDER holds qkserver.dat (it is drive S: of the runtime); ID < 0 asks for
 // id 1; OPTION33 is the locking position 1 to 4 (default 2); SECONDS is the
-// wait for the in-process byte (default 3, as at start-up). After the
+// wait for the in-process byte (default 3, as at start-up); MAXUSERS the
+// users the server file admits (default 1000, as OPTION 9). After the
 // assignment it writes
 //   ASSIGN <result> <id> <users> <region>
 // followed by the message, if any, on one line with "\n" written as "|",
@@ -29,7 +30,7 @@
 
 namespace {
 
-int id, increment, session, lockSeconds = 3;
+int id, increment, session, lockSeconds = 3, maxUsers = 1000;
 
 void report(int result, int assigned, int users, const char* message)
 {
@@ -45,7 +46,7 @@ void assign(const char* login)
 {
     char message[WSID_MESSAGE_SIZE];
     int assigned = -1, users = 0;
-    int result = assignWSID(message, id, session, lockSeconds, &assigned, &users, increment);
+    int result = assignWSID(message, id, session, maxUsers, lockSeconds, &assigned, &users, increment);
     if (result == 0) {
         char record[USER_RECORD_SIZE] = {};
         snprintf(record, sizeof record, "%s", login);
@@ -59,7 +60,7 @@ void assign(const char* login)
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        fprintf(stderr, "usage: zvworkstation FOLDER ID INCREMENT SESSION [LOGIN [OPTION33 [SECONDS]]]\n");
+        fprintf(stderr, "usage: zvworkstation FOLDER ID INCREMENT SESSION [LOGIN [OPTION33 [SECONDS [MAXUSERS]]]]\n");
         return 2;
     }
     installRuntimeHooks();
@@ -77,6 +78,8 @@ int main(int argc, char** argv)
         return 2;
     if (argc > 7)
         lockSeconds = atoi(argv[7]);
+    if (argc > 8)
+        maxUsers = atoi(argv[8]);
     assign(login);
     char line[64];
     while (fgets(line, sizeof line, stdin)) {
