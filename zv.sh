@@ -39,6 +39,41 @@ build_release() {
     build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=OFF
 }
 
+# Whether the arguments of zvcombined are a batch run: a configuration file
+# ("-" and its name) whose LOGGING statement carries UNATTENDED, and a
+# procedure (PROC) to run, so that no one is asked anything.
+batch_run() {
+    local unattended="" proc=""
+    for a in "$@"; do
+        case "$a" in
+        -?*)
+            if [ -f "${a#-}" ] && grep -qiE '^[[:space:]]*LOGGING[[:space:]].*UNATTENDED' "${a#-}"; then
+                unattended=1
+            fi
+            ;;
+        [Pp][Rr][Oo][Cc]) proc=1 ;;
+        esac
+    done
+    [ -n "$unattended" ] && [ -n "$proc" ]
+}
+
+no_desktop() {
+    cat >&2 <<'EOF'
+The runtime needs a desktop: DISPLAY is not set (a remote shell, a container
+or a service has none), so its window cannot be shown and nothing can be
+typed into it. Start it from a terminal of a desktop session, or run a batch
+procedure, which needs no one at the keyboard and runs on a virtual screen:
+
+    ./zv.sh run -/path/to/batch.sys PROC build.prc
+
+where batch.sys holds a LOGGING statement with UNATTENDED, for example
+
+    LOGGING 6, /tmp/build-log.txt, UNATTENDED
+
+and build.prc the commands to run, its last line SYSTEM (or SYSTEM n).
+EOF
+}
+
 cmd=${1:-}
 shift || true
 case "$cmd" in
@@ -46,6 +81,12 @@ run)
     install_missing
     build_release
     if [ -z "${DISPLAY:-}" ]; then
+        if ! batch_run "$@"; then
+            no_desktop
+            exit 97
+        fi
+        # A batch run needs no one at the keyboard: its window opens on a
+        # virtual screen.
         exec xvfb-run -a "$top/build/release/zvcombined" "$@"
     fi
     exec "$top/build/release/zvcombined" "$@"

@@ -176,6 +176,9 @@ enum : int {
 // characters): nonzero when command mode must return to the top-level loop;
 // otherwise commandOutcome says what follows.
 int dispatchCommand(int* position, int index, int wordLength, int restoreStatus);
+// The command line as the user typed it: commandText, or for the internal
+// lines MERGE runs ("MERGE <" and its work file), the MERGE command typed.
+const char* commandAsTyped();
 
 // ---- EDIT (editcmd.cpp) --------------------------------------------------------------
 // Runs a command text through the dispatcher as if it had been typed, without

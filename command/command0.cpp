@@ -622,7 +622,7 @@ Step errorPath()
     pcb* program = t.curpcb;
     int error = commandOutcome < 0 ? -commandOutcome : (program ? program->onTable[ON_ERR_SLOT] : 0);
     commandOutcome = OUTCOME_NONE;
-    logMessage(6, "Command error %d: %s", error, commandText ? commandText : "");
+    logMessage(6, "Command error %d: %s", error, commandAsTyped());
     char failing[COMMAND_LINE_CAPACITY + 1] = "";
     if (commandText) {
         snprintf(failing, sizeof(failing), "%s", commandText);
@@ -787,6 +787,9 @@ Step readLine()
         break;
     }
     entry->lines++;
+    // The line is echoed as its own level says, though the level may end
+    // below before the line runs (the EDIT reload's last line is echoed too).
+    const bool echo = commandMode.commandFlags == 0;
     // Read ahead: when nothing follows, the level ends before this line
     // runs (so a last RUN runs at the outer level), unless the line chains
     // to another procedure.
@@ -801,7 +804,7 @@ Step readLine()
         endProcedureLevel();
     lastLineRead = line;
     // The echo shows the line whole, on as many bottom rows as it takes.
-    if (commandMode.commandFlags == 0)
+    if (echo)
         showInputText(line, false, 1);
     if (line[0] == ':') {
         // A label: the piece after ":" is not executed.
@@ -810,7 +813,7 @@ Step readLine()
             p++;
         while (*p == ' ')
             p++;
-        if (!*p && commandMode.commandFlags)
+        if (!*p && !echo)
             return READ_NEXT;
         if (!*p) {
             consoleScrollUp();

@@ -117,6 +117,16 @@ static int runProgramByName(const char* argument)
     return runChainForm();
 }
 
+// The MERGE command as typed, for the log of the internal lines it becomes.
+static std::string mergeAsTyped;
+
+const char* commandAsTyped()
+{
+    if (commandText && strncmp(commandText, "MERGE <", 7) == 0 && !mergeAsTyped.empty())
+        return mergeAsTyped.c_str();
+    return commandText ? commandText : "";
+}
+
 // MERGE name [-first] [-last] [ADD | n] becomes "MERGE <name first last #[n]
 // >work file" in commandLine: a LIST of the program file into a work file.
 // 0, or the negated error.
@@ -342,6 +352,7 @@ int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
             }
             break;
         }
+        mergeAsTyped = commandText;
         result = mergeCommandLine(argument);
         if (result == 0) {
             logCommandLine();

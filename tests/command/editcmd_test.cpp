@@ -68,6 +68,27 @@ TEST_F(EditSession, EditorChangesAddsAndDeletesLines)
     EXPECT_EQ(readFile(file("myspace-" + std::to_string(currentWsid()) + ".zvs")), read("edited-copy.txt"));
 }
 
+// Every line the reload reads back stays on the console, the last one too:
+// the next line typed goes below it.
+TEST_F(EditSession, TheReloadEchoesEveryLineItReadsBack)
+{
+    useEditor(EDITOR_SCRIPT, true);
+    std::vector<int32_t> typed;
+    for (const char* line : {"10 PRINT \"ONE\"", "20 PRINT \"TWO\"", "30 PRINT \"THREE\"", "EDIT", "PRINT 7"})
+        for (int32_t key : text(line))
+            typed.push_back(key);
+    EXPECT_EQ(keysThenRest(typed, {}), 99);
+    std::vector<std::string> rows = restingRows;
+    ASSERT_EQ(rows.size(), 24u);
+    // The rows above the empty input line, from the bottom up.
+    EXPECT_EQ(rows[23], "");
+    EXPECT_EQ(rows[22], " 7");
+    EXPECT_EQ(rows[21], "PRINT 7");
+    EXPECT_EQ(rows[20], "30 PRINT \"CHANGED\"") << screenText();
+    EXPECT_EQ(rows[19], "25 PRINT \"ADDED\"") << screenText();
+    EXPECT_EQ(rows[18], "del 20") << screenText();
+}
+
 TEST_F(EditSession, WithoutNoWaitAnEmptyEnterReloadsAndAnyOtherLineAbandons)
 {
     useEditor(EDITOR_SCRIPT, false);

@@ -70,6 +70,23 @@ TEST(CommandProcess, EndingWhileARunWaitsForGoLeavesNothingAllocated)
     EXPECT_NE(r.standardError.find("Command error 403"), std::string::npos) << r.standardError;
 }
 
+// MERGE takes a program file: a source file is refused with 4122, and the
+// log names the command as it was typed. The source file's lines are
+// entered by running it as a procedure, as the help on MERGE says.
+TEST(CommandProcess, MergeTakesAProgramFileAndItsFailureIsLoggedAsTyped)
+{
+    TempDir dir;
+    writeFile(dir.file("trailer.zvs"), "900 PRINT \"TRAILER\"\n");
+    ProcessResult r = runZvcombined({}, dir.path(),
+                                    "20 PRINT \"PART\"\nSAVE part\nCLEAR\n10 PRINT \"MAIN\"\n"
+                                    "MERGE trailer.zvs\nMERGE part\nSUBPROC trailer.zvs\nLIST >list.txt\nSYSTEM 4\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 4) << r.standardError;
+    EXPECT_NE(r.standardError.find("Command error 4122: MERGE trailer.zvs\n"), std::string::npos) << r.standardError;
+    EXPECT_EQ(r.standardError.find("MERGE <"), std::string::npos) << r.standardError;
+    EXPECT_EQ(listedNumbers(readFile(dir.file("list.txt"))), (Numbers{"00010", "00020", "00900"}));
+}
+
 TEST(CommandProcess, ProceduresNestSkipAndEndWithTheirCode)
 {
     TempDir dir;

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -144,6 +145,38 @@ TEST(HelpProcess, HelpOnAWordAndTheHelpCommandGiveTheConsoleBackAsItWas)
         int code = runTypedExpecting(dir, script, expected);
         EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
     }
+}
+
+// After an error the help key on an empty line shows what the error
+// number means: LET CNT = 0 names a variable like the function CNT, and
+// the topic of 1026 says so. HELP ERR4152 shows the topic of 4152.
+TEST(HelpProcess, TheHelpKeyAfterAnErrorExplainsItsNumber)
+{
+    TempDir dir;
+    writeFile(dir.file("gui.sys"), "GUI OFF\n");
+    std::string script = "ZVARGS=-" + dir.file("gui.sys") + "\n" + TYPED_SCRIPT_HEAD +
+                         "t 'LET CNT = 0'\n"
+                         // The failing line stays to be corrected: cleared,
+                         // the line is empty.
+                         "for i in $(seq 1 11); do k BackSpace; done\n"
+                         "k F1\n"
+                         "shot error\n"
+                         "k Escape\n"
+                         "t 'HELP ERR4152'\n"
+                         "shot named\n"
+                         "k Escape\n"
+                         "t 'SYSTEM 3'\n" +
+                         TYPED_SCRIPT_TAIL;
+    const std::string related = " Press F1 for related topics";
+    std::vector<std::string> rows = topicRows("ERR1026");
+    ASSERT_NE(std::find_if(rows.begin(), rows.end(),
+                           [](const std::string& r) { return r.find("CNT is a function") != std::string::npos; }),
+              rows.end());
+    CommandHelpFileTurn turn;
+    int code = runTypedExpecting(dir, script,
+                                 {{"error", consoleCells(helpScreen("ERR1026", related), 23, 0)},
+                                  {"named", consoleCells(helpScreen("ERR4152", related), 23, 0)}});
+    EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
 }
 
 HelpTopicSource helpTopic(const std::string& name, const std::string& text,

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <random>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -417,6 +421,123 @@ TEST(MakeHelp, RefusesATopicNamedTwiceAndARelatedTopicTheFileLacks)
         ProcessResult r = runProcess({tool, dir.file("h.txt"), dir.file("h.qkh")}, dir.path());
         EXPECT_EQ(r.exitCode, c.code) << c.source << r.standardError;
     }
+}
+
+// ---- the command help file's topics kept in step with the runtime ----------------------------
+
+// The topics of the command help file's text source: name, then the text
+// lines and the targets of the related-topics list.
+struct SourceTopic {
+    std::string text;
+    std::vector<std::string> related;
+};
+
+std::map<std::string, SourceTopic> commandHelpSource()
+{
+    std::map<std::string, SourceTopic> topics;
+    SourceTopic* topic = nullptr;
+    for (const std::string& line : splitLines(readFile(std::string(ZV_SOURCE_DIR) + "/screen/qkcmd.txt"))) {
+        if (line.rfind(".TOPIC ", 0) == 0)
+            topic = &topics[line.substr(7)];
+        else if (topic && line.rfind(".RELATED ", 0) == 0)
+            topic->related.push_back(line.substr(9, line.find(' ', 9) - 9));
+        else if (topic && line.rfind(".", 0) != 0 && line.rfind("!", 0) != 0)
+            topic->text += line + "\n";
+    }
+    return topics;
+}
+
+// Every number of the runtime's error table (core/errors.h, read as the
+// build reads it): each name's value.
+std::set<int> runtimeErrorNumbers()
+{
+    std::set<int> numbers;
+    const std::regex named(R"(^\s*ERR_\w+\s*=\s*(\d+)\s*,)");
+    for (const std::string& line : splitLines(readFile(std::string(ZV_SOURCE_DIR) + "/core/errors.h"))) {
+        std::smatch match;
+        if (std::regex_search(line, match, named) && std::stoi(match[1]) != 0)
+            numbers.insert(std::stoi(match[1]));
+    }
+    return numbers;
+}
+
+std::string errorTopicName(int number)
+{
+    char name[16];
+    snprintf(name, sizeof name, "ERR%04d", number);
+    return name;
+}
+
+// Every error number the runtime can raise has its topic "ERRnnnn" in the
+// command help file the build makes (the one the help key after an error
+// and HELP ERRnnnn open), saying which error it explains, and the index of
+// errors leads to it; no topic explains a number the runtime no longer has.
+TEST_F(HelpViewer, EveryErrorNumberOfTheRuntimeHasItsTopic)
+{
+    const std::set<int> numbers = runtimeErrorNumbers();
+    ASSERT_GT(numbers.size(), 300u);
+    const std::map<std::string, SourceTopic> source = commandHelpSource();
+    ASSERT_TRUE(source.count("ERRORS"));
+    const std::vector<std::string>& index = source.at("ERRORS").related;
+    write("qkcmd.qkh", readFile(builtHelpFile()));
+    for (int number : numbers) {
+        const std::string name = errorTopicName(number);
+        ASSERT_EQ(show("*" + name + ",qkcmd.qkh", {}), 0) << name;
+        EXPECT_EQ(row(0, 0), " Error " + std::to_string(number)) << name;
+        EXPECT_NE(row(0, 2), "") << name << ": no meaning given";
+        EXPECT_NE(std::find(index.begin(), index.end(), name), index.end()) << name << " is not in the index";
+    }
+    for (const auto& [name, topic] : source) {
+        if (name.size() >= 7 && name.rfind("ERR", 0) == 0 && isdigit(static_cast<unsigned char>(name[3]))) {
+            EXPECT_TRUE(numbers.count(std::stoi(name.substr(3)))) << name << " explains no error of the runtime";
+        }
+    }
+}
+
+// Every command and statement topic gives the form of the line and an
+// example; the two reserved words say that they are no statement.
+TEST(CommandHelpText, EveryCommandAndStatementGivesItsFormAndAnExample)
+{
+    const std::map<std::string, SourceTopic> source = commandHelpSource();
+    std::vector<std::string> words;
+    for (int k = CMDI_ALERT; k <= CMDI_VERIFY; k++)
+        words.push_back(commandTable[k]);
+    for (int k = 1; statementTable[k][0] != 0x7F; k++)
+        words.push_back(statementTable[k]);
+    for (const std::string& word : words) {
+        ASSERT_TRUE(source.count(word)) << word;
+        const std::string& text = source.at(word).text;
+        if (word == "SELECT" || word == "CASE") {
+            EXPECT_NE(text.find("reserved words"), std::string::npos) << word;
+            continue;
+        }
+        EXPECT_NE(text.find("\nForm:  "), std::string::npos) << word << ":\n" << text;
+        EXPECT_NE(text.find("\nExample:  "), std::string::npos) << word << ":\n" << text;
+    }
+}
+
+// The index of built-in functions names every function the compiler knows
+// (so that a user sees which names a variable cannot take), and the help
+// file shows it.
+TEST_F(HelpViewer, TheFunctionIndexNamesEveryBuiltInFunction)
+{
+    const std::string text = commandHelpSource()["FUNCTIONS"].text;
+    auto named = [&text](const std::string& name) {
+        auto nameCharacter = [](char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
+            if ((at == 0 || !nameCharacter(text[at - 1])) &&
+                (at + name.size() == text.size() || !nameCharacter(text[at + name.size()])))
+                return true;
+        return false;
+    };
+    int functions = 0;
+    for (const char* const* table : {stringFunctionTable, numericFunctionTable})
+        for (int k = 1; table[k][0] != 0x7F; k++, functions++)
+            EXPECT_TRUE(named(table[k])) << table[k] << " is not in the index of functions";
+    EXPECT_GT(functions, 100);
+    write("qkcmd.qkh", readFile(builtHelpFile()));
+    ASSERT_EQ(show("*FUNCTIONS,qkcmd.qkh", {}), 0);
+    EXPECT_TRUE(shotHas(0, "Built-in functions.")) << screenText();
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// The run command of the set-up script (./zv.sh run) on a machine without a
+// display (a remote shell, a container): an interactive start ends at once
+// and says how to run a batch procedure instead; the batch form runs on a
+// virtual screen and ends with its procedure's code.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/testsupport.h"
+
+namespace {
+
+ProcessResult runCommandWithoutDisplay(const TempDir& dir, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv = {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "bash",
+                                     std::string(ZV_SOURCE_DIR) + "/zv.sh", "run"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return runProcess(argv, dir.path(), "", 300);
+}
+
+TEST(RunCommand, WithoutADisplayAnInteractiveStartEndsAndTheBatchFormRuns)
+{
+    TempDir dir;
+    // Nothing could be typed into a window on a virtual screen: the start
+    // ends at once with the reason and the batch form.
+    ProcessResult r = runCommandWithoutDisplay(dir, {});
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 97) << r.standardError;
+    EXPECT_NE(r.standardError.find("The runtime needs a desktop: DISPLAY is not set"), std::string::npos)
+        << r.standardError;
+    EXPECT_NE(r.standardError.find("./zv.sh run -/path/to/batch.sys PROC build.prc"), std::string::npos)
+        << r.standardError;
+    EXPECT_NE(r.standardError.find("LOGGING 6, /tmp/build-log.txt, UNATTENDED"), std::string::npos)
+        << r.standardError;
+    // A configuration without UNATTENDED is no batch run either.
+    writeFile(dir.file("person.sys"), "LOGGING 6, " + dir.file("person.log") + "\n");
+    r = runCommandWithoutDisplay(dir, {"-" + dir.file("person.sys"), "PROC", "build.prc"});
+    EXPECT_EQ(r.exitCode, 97) << r.standardError;
+    EXPECT_FALSE(fileExists(dir.file("person.log")));
+
+    // The batch form, its files in the test's folder (drive D:).
+    writeFile(dir.file("batch.sys"), "LOGGING 6, " + dir.file("build-log.txt") + ", UNATTENDED\n" +
+                                         "DRIVE D:," + dir.path() + ",x,\\\n" + "QKSERVER D:\\\n");
+    writeFile(dir.file("build.prc"), "10 PRINT \"BUILT\"\nLIST >D:listed.txt\nSYSTEM 5\n");
+    r = runCommandWithoutDisplay(dir, {"-" + dir.file("batch.sys"), "PROC", "D:build.prc"});
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 5) << r.standardError << readFile(dir.file("build-log.txt"));
+    EXPECT_EQ(readFile(dir.file("listed.txt")), "00010 PRINT \"BUILT\"\r\n");
+    EXPECT_NE(readFile(dir.file("build-log.txt")).find("Startup processing has finished."), std::string::npos);
+}
+
+}  // namespace
