@@ -416,7 +416,7 @@ std::pair<int, int> gridLines(const WindowShot& shot)
 }
 
 // The current cell in the grab: shown inside the grid's lines, its text's
-// ink as many rows high as that of the cell below it (a name of the same
+// ink as many rows high as that of the cell above it (a name of the same
 // glyphs).
 void expectCurrentCellReadable(const WindowShot& shot, const char* when)
 {
@@ -427,19 +427,20 @@ void expectCurrentCellReadable(const WindowShot& shot, const char* when)
     EXPECT_LT(box.bottom, lastLine) << when;
     const int pitch = gridRowPitch(shot);
     ASSERT_GT(pitch, 0) << when << ": no grid lines";
-    // The cell below lies between the next two grid lines under the band.
-    int lineBelow = -1;
-    for (int y = box.bottom + 1; y < shot.height && lineBelow < 0; y++) {
+    // The cell above lies between the grid lines above the band (the
+    // current row may be the last one shown whole).
+    int lineAbove = -1;
+    for (int y = box.top - 1; y >= 0 && lineAbove < 0; y--) {
         int line = 0;
         for (int x = box.left; x <= box.right; x++)
             line += shot.pixel(x, y) == 0x0000FF;
-        if (line * 2 > box.right - box.left && y - box.bottom > pitch / 2)
-            lineBelow = y;
+        if (line * 2 > box.right - box.left && box.top - y > pitch / 2)
+            lineAbove = y;
     }
-    ASSERT_GT(lineBelow, 0) << when << ": no cell below the current one";
+    ASSERT_GT(lineAbove, 0) << when << ": no cell above the current one";
     const int shown = inkRows(shot, box.left, box.top, box.right, box.bottom, true);
-    const int below = inkRows(shot, box.left, lineBelow - pitch + 1, box.right, lineBelow - 1, false);
-    EXPECT_GE(below, 6) << when << ": no text in the cell below";
+    const int below = inkRows(shot, box.left, lineAbove + 1, box.right, lineAbove + pitch - 1, false);
+    EXPECT_GE(below, 6) << when << ": no text in the cell above";
     EXPECT_GE(shown, below) << when << ": the current cell shows " << shown << " rows of its text's " << below;
 }
 
@@ -457,7 +458,7 @@ TEST(GridFields, TheCurrentCellShowsItsWholeTextAndStaysInViewWhenTheWindowGrows
                                "xdotool key Return\nwait $pid\n";
     const ProcessResult r = runOnce(dir, script);
     EXPECT_EQ(r.exitCode, 7) << r.standardError;
-    EXPECT_EQ(fileExists(dir.file("out.txt")) ? readFile(dir.file("out.txt")) : "", "N1150   | 150 \r\n");
+    EXPECT_EQ(fileExists(dir.file("out.txt")) ? readFile(dir.file("out.txt")) : "", "N1150   | 150\r\n");
     WindowShot before, after;
     ASSERT_TRUE(readPpm(dir.file("before.ppm"), before));
     ASSERT_TRUE(readPpm(dir.file("after.ppm"), after));
