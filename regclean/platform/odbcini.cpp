@@ -406,6 +406,8 @@ int LockedIniFile::open(const std::string& path, std::string& text)
         }
         // Another file was renamed over the path: that one is the file now.
         release();
+        if (std::chrono::steady_clock::now() > giveUp)
+            return INI_KEPT_CHANGING;
     }
 }
 
