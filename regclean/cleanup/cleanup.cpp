@@ -17,6 +17,7 @@
 #include "regclean/framework/geometry.h"
 #include "regclean/framework/messagewindow.h"
 #include "regclean/framework/windowmanager.h"
+#include "regclean/platform/window.h"
 
 const char* const ZV_DRIVER_NAME = "Zolvane! ODBC Driver";
 
@@ -116,6 +117,26 @@ bool listed(const char* path, const char* name)
     return found;
 }
 
+// The window whose Remove waits for another program, and whether its
+// caption says so yet.
+CleanupWindow* removing = nullptr;
+bool waitShown = false;
+
+// While a Remove waits for another program: the caption says for what, and
+// what another window uncovers is painted.
+void showWaiting(const char* file)
+{
+    if (removing && !waitShown) {
+        waitShown = true;
+        const char* name = strrchr(file, '/');
+        std::string text = std::string(TITLE) + " - waiting for another program to finish with " + (name ? name + 1 : file);
+        removing->SetText(text.c_str());
+    }
+    OSMessage message;
+    while (peekMessage(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
+        dispatchMessage(&message);
+}
+
 // Opens path for reading; a file that cannot be read is a problem to tell.
 bool openForReading(const char* path, RegistryKey* key, std::vector<std::string>* problems)
 {
@@ -165,7 +186,7 @@ RegistryValueItem::RegistryValueItem(const char* text, const char* path, const c
 }
 
 RegistryValueItem::RegistryValueItem(const RegistryValueItem& source)
-    : RegistryKeyItem(source), valuePath(copyOf(source.valuePath))
+    : RegistryKeyItem(source), valuePath(copyOf(source.valuePath)), listedBesideOther(source.listedBesideOther)
 {
 }
 
@@ -177,15 +198,20 @@ RegistryValueItem::~RegistryValueItem()
 bool RegistryValueItem::DeleteFromRegistry()
 {
     bool keyGone = RegistryKeyItem::DeleteFromRegistry();
-    // A listing line without a section of its own goes alone.
-    if (!keyGone && (status != ERROR_FILE_NOT_FOUND || !keyName))
+    // A listing line without a section of its own goes alone, and so does a
+    // stale one that lists for the driver a section the tree showed as
+    // another driver's (a section given to another driver after the tree
+    // showed it stays, and the user is told).
+    bool stale = status == ERROR_INVALID_DATA && listedBesideOther && keyName && valuePath && driver;
+    if (!keyGone && !stale && (status != ERROR_FILE_NOT_FOUND || !keyName))
         return false;
     if (!valuePath)
         return keyGone;
     long valueStatus = deleteUnder(valuePath, keyName, true, driver);
     // A listing made from the sections lost the value with the key; a line
     // that lists the key's name for another driver is not the driver's.
-    if (valueStatus == ERROR_FILE_NOT_FOUND || (keyGone && valueStatus == ERROR_INVALID_DATA))
+    if (valueStatus == ERROR_FILE_NOT_FOUND || (keyGone && valueStatus == ERROR_INVALID_DATA)
+        || (stale && valueStatus != ERROR_SUCCESS))
         return keyGone;
     status = valueStatus;
     return valueStatus == ERROR_SUCCESS;
@@ -205,26 +231,40 @@ void DeleteSelectedEntries(ZafTreeItem* item, bool parentSelected, std::vector<s
     }
 }
 
-bool NextDriverDataSource(RegistryKey key, unsigned& index, const char* driverName, std::string& name)
+namespace {
+
+// The value at index under key: its whole name and data (to its first NUL,
+// as the registry's strings end); false past the last.
+bool valueAt(RegistryKey key, unsigned index, std::string& name, std::string& data)
 {
     // Buffers as long as the longest value yet: no name is ever cut.
     std::vector<char> nameBuffer(128);
-    std::vector<uint8_t> data(128);
-    for (;; index++) {
-        unsigned nameSize = static_cast<unsigned>(nameBuffer.size()), dataSize = static_cast<unsigned>(data.size());
-        long status = regEnumValue(key, index, nameBuffer.data(), &nameSize, nullptr, data.data(), &dataSize);
+    std::vector<uint8_t> dataBuffer(128);
+    for (;;) {
+        unsigned nameSize = static_cast<unsigned>(nameBuffer.size()), dataSize = static_cast<unsigned>(dataBuffer.size());
+        long status = regEnumValue(key, index, nameBuffer.data(), &nameSize, nullptr, dataBuffer.data(), &dataSize);
         if (status == ERROR_MORE_DATA) {
             nameBuffer.resize(nameBuffer.size() * 2);
-            data.resize(std::max<size_t>(dataSize, data.size()));
-            index--;
+            dataBuffer.resize(std::max<size_t>(dataSize, dataBuffer.size()));
             continue;
         }
         if (status != ERROR_SUCCESS)
             return false;
-        if (strcmp(reinterpret_cast<const char*>(data.data()), driverName) != 0)
-            continue;
         name = nameBuffer.data();
+        data = reinterpret_cast<const char*>(dataBuffer.data());
         return true;
+    }
+}
+
+}   // namespace
+
+bool NextDriverDataSource(RegistryKey key, unsigned& index, const char* driverName, std::string& name)
+{
+    for (std::string data;; index++) {
+        if (!valueAt(key, index, name, data))
+            return false;
+        if (data == driverName)
+            return true;
     }
 }
 
@@ -290,15 +330,37 @@ void CleanupWindow::FillEntryTree(std::vector<std::string>* problems)
         entryTree->Add(drivers);
     }
 
-    // Each data source of the driver, each definition of one defined twice.
+    // Each data source of the driver once: a name the driver has more than
+    // once (a section defined twice) is one row that says so, as its Remove
+    // takes every definition.
     ZafTreeItem* sources = groupItem("System Data Sources");
     if (openForReading(SOURCES_LISTING, &key, problems)) {
-        std::string name;
-        for (unsigned index = 0; NextDriverDataSource(key, index, ZV_DRIVER_NAME, name); index++) {
-            sources->Add(new RegistryValueItem(name.c_str(), SOURCES_PATH, name.c_str(), SOURCES_LISTING, ZV_DRIVER_NAME));
+        std::vector<std::pair<std::string, std::string>> listing;
+        std::string name, data;
+        for (unsigned index = 0; valueAt(key, index, name, data); index++)
+            listing.emplace_back(name, data);
+        regCloseKey(key);
+        auto count = [&](const std::string& name, bool ours) {
+            return std::count_if(listing.begin(), listing.end(), [&](const auto& value) {
+                return strcasecmp(value.first.c_str(), name.c_str()) == 0 && (value.second == ZV_DRIVER_NAME) == ours;
+            });
+        };
+        std::vector<std::string> shown;
+        for (const auto& [name, data] : listing) {
+            if (data != ZV_DRIVER_NAME || std::any_of(shown.begin(), shown.end(), [&](const std::string& s) {
+                    return strcasecmp(s.c_str(), name.c_str()) == 0;
+                }))
+                continue;
+            shown.push_back(name);
+            long times = count(name, true);
+            std::string text = times > 1 ? name + " (defined " + std::to_string(times) + " times)" : name;
+            auto* item = new RegistryValueItem(text.c_str(), SOURCES_PATH, name.c_str(), SOURCES_LISTING, ZV_DRIVER_NAME);
+            // A section of the name that another driver has: the listing's
+            // line for this driver may be all there is of the driver's.
+            item->SetListedBesideOther(count(name, false) > 0);
+            sources->Add(item);
             entryTree->Add(sources);
         }
-        regCloseKey(key);
     }
 
     // A group that found nothing is not shown.
@@ -328,10 +390,17 @@ int CleanupWindow::cleanupEvent(const ZafEvent& event)
         // Each file is read under its lock at its first deletion and written
         // once at the end; a file that cannot be written is left as it was.
         std::vector<std::string> problems;
+        removing = this;
+        regSetWaitHandler(showWaiting);
         regBeginChanges();
         DeleteSelectedEntries(FirstItem(entryTree), false, &problems);
         if (regEndChanges() != ERROR_SUCCESS)
             addProblem(&problems, fileProblem());
+        regSetWaitHandler(nullptr);
+        removing = nullptr;
+        if (waitShown)
+            SetText(TITLE);
+        waitShown = false;
         FillEntryTree(&problems);
         tellProblems(problems);
         return REMOVE_EVENT;

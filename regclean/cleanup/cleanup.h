@@ -59,14 +59,20 @@ public:
     ZafWindowObject* Duplicate() override { return new RegistryValueItem(*this); }
 
     // True when the key went and the listing value went with it (or was not
-    // there to go), or when there was no key and the listing value went
-    // alone; the value is left alone when the key stays.
+    // there to go), or when there was no key (or, listed beside another
+    // driver, none of the driver's) and the listing value went alone; the
+    // value is left alone when the key stays.
     bool DeleteFromRegistry() override;
 
     const char* ValuePath() const { return valuePath; }
+    // Whether the listing also shows the name for another driver: a key
+    // that then has no definition of the item's driver leaves its listing
+    // line stale, and the line goes alone.
+    void SetListedBesideOther(bool other) { listedBesideOther = other; }
 
 private:
     char* valuePath = nullptr;
+    bool listedBesideOther = false;
 };
 
 // The main window: answers ZafWindow's class ID and name.

@@ -283,6 +283,14 @@ void injectKey(unsigned virtualKey, unsigned scanCode, bool down)
     state->input.push_back(m);
 }
 
+void injectKeyState(unsigned virtualKey, bool down)
+{
+    if (!state || virtualKey == 0 || virtualKey > 255)
+        return;
+    for (uint8_t* keys : {state->asyncKeys, state->keys})
+        keys[virtualKey] = static_cast<uint8_t>(down ? keys[virtualKey] | 0x80 : keys[virtualKey] & ~0x80);
+}
+
 void injectCharacter(unsigned char character)
 {
     if (!state || !state->focus || !character)

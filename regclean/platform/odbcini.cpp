@@ -4,7 +4,8 @@
 //
 // A line is what lies between newlines; the last line may lack one, and
 // "\r\n" ends a line like "\n" (the "\r" is white space). unixODBC's reader
-// trims each line of white space at both ends and then looks at its first byte:
+// reads a line up to its first NUL byte, if it has one, trims it of white
+// space at both ends and then looks at its first byte:
 //
 // | first byte    | kind    | what it holds                                              |
 // |---------------|---------|------------------------------------------------------------|
@@ -18,15 +19,19 @@
 #include "regclean/platform/odbcini.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/xattr.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include <strings.h>
@@ -52,7 +57,9 @@ IniLine readLine(const std::string& text, size_t begin, size_t end)
     IniLine line;
     line.begin = begin;
     line.end = end;
-    std::string body = trimmed(text.data() + begin, text.data() + end);
+    // unixODBC reads a line as a C string: a NUL byte ends what it sees.
+    const char* stop = static_cast<const char*>(memchr(text.data() + begin, '\0', end - begin));
+    std::string body = trimmed(text.data() + begin, stop ? stop : text.data() + end);
     if (body.empty())
         return line;
     if (body[0] == '#' || body[0] == ';') {
@@ -114,65 +121,174 @@ std::string resolved(const std::string& path)
     return out;
 }
 
-// The whole file's write lock on an open file description, waited for while
-// another process holds it; another holder keeps it only for one change, so
-// 20 seconds without it means that holder is stuck.
-int lockWhole(int fd)
+// Opens path for reading without waiting on anything: a FIFO or a device
+// opens at once and is refused as no file of settings. fd is -1 when
+// nothing is there.
+int openFile(const std::string& path, int& fd)
 {
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : errno;
+    struct stat info;
+    int error = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? 0 : INI_NOT_A_FILE;
+    if (error) {
+        close(fd);
+        fd = -1;
+    }
+    return error;
+}
+
+// How long a file must stay still before it is read for a change: another
+// program that rewrites it writes its pieces closer together than this.
+constexpr auto QUIET = std::chrono::milliseconds(50);
+// How long a change waits for another program's lock or writing: another
+// holder keeps the lock only for one change, so longer means it is stuck.
+constexpr auto PATIENCE = std::chrono::seconds(20);
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether nothing wrote to or truncated the file between the two looks.
+bool stayedStill(const struct stat& a, const struct stat& b)
+{
+    return sameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+        && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec
+        && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The read lease: granted only while no process has the file open for
+// writing, and while held, another program's open for writing waits until
+// it is given back. Its break is told by a signal that is ignored unless
+// handled (SIGURG), never by the SIGIO that would end the process. Answers
+// 0 when held, EAGAIN while another program has the file open for writing,
+// otherwise why leases cannot be had here (another user's file, a file
+// system without them).
+int takeLease(int fd)
+{
+    if (fcntl(fd, F_SETSIG, SIGURG) != 0)
+        return errno;
+    return fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 0 : errno;
+}
+
+void giveLease(int fd)
+{
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+}
+
+std::function<void(const std::string&)> waitingHook;
+
+// A wait for another program that the hook hears of, now and then, once it
+// lasts longer than a change of another program's takes.
+class Waiting {
+public:
+    explicit Waiting(const std::string& path) : path(path) {}
+    void tick()
+    {
+        auto now = std::chrono::steady_clock::now();
+        if (waitingHook && now - start >= std::chrono::milliseconds(200) && now - told >= std::chrono::milliseconds(50)) {
+            told = now;
+            waitingHook(path);
+        }
+    }
+
+private:
+    const std::string& path;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(), told;
+};
+
+// The whole file's exclusive advisory lock, waited for while another process
+// holds it. It is taken on the read-only descriptor, so that processes
+// waiting for it keep no descriptor open for writing, which would keep the
+// holder from its lease.
+int lockWhole(int fd, const std::string& path, std::chrono::steady_clock::time_point giveUp)
+{
+    Waiting waiting(path);
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
             return errno;
-        if (std::chrono::steady_clock::now() > give_up)
-            return EAGAIN;
+        if (std::chrono::steady_clock::now() > giveUp)
+            return INI_LOCKED;
+        waiting.tick();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return 0;
 }
 
-// Opens and locks the file that path names now: a file renamed over it
-// while the lock was awaited is opened again. fd is -1 when the file does
-// not exist.
-int openLocked(const std::string& path, int& fd, struct stat& info)
+// Writes text over the file's own bytes from the first one that differs,
+// cuts it to the new length and syncs it: the file keeps its inode, links,
+// owner, mode, ACL and attributes. Refused with INI_MOVED when it is not
+// the file read, as read.
+int rewriteInPlace(const std::string& path, const std::string& before, const std::string& text,
+                   const struct stat& info)
 {
-    for (;;) {
-        fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0)
-            return errno == ENOENT ? 0 : errno;
-        if (int error = lockWhole(fd)) {
-            close(fd);
-            return error;
-        }
-        struct stat now;
-        if (fstat(fd, &info) != 0 || stat(path.c_str(), &now) != 0) {
-            int error = errno;
-            close(fd);
-            if (error == ENOENT)
-                continue;
-            return error;
-        }
-        if (info.st_dev == now.st_dev && info.st_ino == now.st_ino)
-            return 0;
-        close(fd);
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EWOULDBLOCK ? INI_MOVED : errno;
+    struct stat now;
+    int error = fstat(fd, &now) != 0 ? errno : stayedStill(now, info) ? 0 : INI_MOVED;
+    size_t same = 0;
+    while (same < text.size() && same < before.size() && text[same] == before[same])
+        same++;
+    for (size_t done = same; !error && done < text.size();) {
+        ssize_t n = pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno != EINTR)
+            error = errno;
+        else if (n > 0)
+            done += static_cast<size_t>(n);
     }
+    if (!error && ftruncate(fd, static_cast<off_t>(text.size())) != 0)
+        error = errno;
+    if (!error && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && !error)
+        error = errno;
+    return error;
 }
 
-// Writes text to a new file beside path with info's owner and mode, syncs
-// it and renames it over path; the new file goes again on any failure.
-int replaceFile(const std::string& path, const std::string& text, const struct stat& info)
+// Gives the new file every extended attribute of the old one, its access
+// ACL among them; false when one does not take.
+bool copyAttributes(int from, int to)
+{
+    ssize_t size = flistxattr(from, nullptr, 0);
+    if (size < 0)
+        return errno == ENOTSUP;
+    std::vector<char> names(static_cast<size_t>(size));
+    size = flistxattr(from, names.data(), names.size());
+    if (size < 0)
+        return false;
+    for (const char* name = names.data(); name < names.data() + size; name += strlen(name) + 1) {
+        ssize_t length = fgetxattr(from, name, nullptr, 0);
+        if (length < 0)
+            return false;
+        std::vector<char> value(static_cast<size_t>(length));
+        length = fgetxattr(from, name, value.data(), value.size());
+        if (length < 0 || fsetxattr(to, name, value.data(), static_cast<size_t>(length), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Writes text to a new file beside path with the owner, attributes (the
+// access ACL among them) and mode of the file open at old, syncs it and
+// renames it over path, unless the old file moved meanwhile (INI_MOVED).
+// The new file goes again on any failure; INI_IN_PLACE when the folder
+// takes no new file or the new file would lose an attribute.
+int replaceFile(const std::string& path, const std::string& text, int old, const struct stat& info)
 {
     std::string name = path + ".zvregclean-XXXXXX";
     std::vector<char> pattern(name.begin(), name.end());
     pattern.push_back('\0');
     int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
-        return errno;
+        return errno == EACCES || errno == EPERM ? INI_IN_PLACE : errno;
     int error = 0;
     if ((info.st_uid != geteuid() || info.st_gid != getegid()) && fchown(fd, info.st_uid, info.st_gid) != 0)
         error = errno;
+    if (!error && !copyAttributes(old, fd))
+        error = INI_IN_PLACE;
+    // After the ACL: the mode's group bits are its mask.
     if (!error && fchmod(fd, info.st_mode & 07777) != 0)
         error = errno;
     if (!error)
@@ -181,6 +297,10 @@ int replaceFile(const std::string& path, const std::string& text, const struct s
         error = errno;
     if (close(fd) != 0 && !error)
         error = errno;
+    struct stat now, named;
+    if (!error && (fstat(old, &now) != 0 || stat(path.c_str(), &named) != 0 || !stayedStill(now, info)
+                   || !sameFile(named, info)))
+        error = INI_MOVED;
     if (!error && rename(pattern.data(), path.c_str()) != 0)
         error = errno;
     if (error) {
@@ -240,12 +360,31 @@ std::string IniFile::without(const std::vector<bool>& removed) const
 int readIniFile(const std::string& path, std::string& text)
 {
     text.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? 0 : errno;
+    int fd;
+    if (int error = openFile(path, fd); error || fd < 0)
+        return error;
     int error = readAll(fd, text);
     close(fd);
     return error;
+}
+
+void setIniWaitingHook(std::function<void(const std::string& path)> hook)
+{
+    waitingHook = std::move(hook);
+}
+
+std::string iniFailureText(int error)
+{
+    switch (error) {
+    case INI_NOT_A_FILE:
+        return "Not a regular file";
+    case INI_KEPT_CHANGING:
+        return "Another program kept changing the file";
+    case INI_LOCKED:
+        return "Another program kept the file locked";
+    default:
+        return strerror(error);
+    }
 }
 
 int LockedIniFile::open(const std::string& path, std::string& text)
@@ -253,14 +392,59 @@ int LockedIniFile::open(const std::string& path, std::string& text)
     release();
     text.clear();
     target = resolved(path);
-    if (int error = openLocked(target, fd, info))
-        return error;
-    if (fd < 0)
-        return 0;
-    int error = readAll(fd, text);
-    if (error)
+    giveUp = std::chrono::steady_clock::now() + PATIENCE;
+    for (;;) {
+        if (int error = openFile(target, fd); error || fd < 0)
+            return error;
+        int error = lockWhole(fd, target, giveUp);
+        if (!error)
+            error = readStill(text);
+        if (error != INI_MOVED) {
+            if (error)
+                release();
+            return error;
+        }
+        // Another file was renamed over the path: that one is the file now.
         release();
-    return error;
+        if (std::chrono::steady_clock::now() > giveUp)
+            return INI_KEPT_CHANGING;
+    }
+}
+
+// Reads the file once it has stayed still for a while and no other program
+// has it open for writing (where the lease tells it), so that a copy of a
+// file another program is still writing is never taken. INI_MOVED when the
+// path names another file now.
+int LockedIniFile::readStill(std::string& text)
+{
+    Waiting waiting(target);
+    for (;;) {
+        giveLease(fd);
+        leased = false;
+        struct stat first, now, named;
+        if (fstat(fd, &first) != 0)
+            return errno;
+        std::this_thread::sleep_for(QUIET);
+        int lease = takeLease(fd);
+        leased = lease == 0;
+        if (stat(target.c_str(), &named) != 0 || !sameFile(named, first))
+            return INI_MOVED;
+        if (fstat(fd, &now) != 0)
+            return errno;
+        if (lease != EAGAIN && stayedStill(first, now)) {
+            if (int error = readAll(fd, text))
+                return error;
+            if (fstat(fd, &info) != 0)
+                return errno;
+            if (stayedStill(now, info)) {
+                before = text;
+                return 0;
+            }
+        }
+        if (std::chrono::steady_clock::now() > giveUp)
+            return INI_KEPT_CHANGING;
+        waiting.tick();
+    }
 }
 
 int LockedIniFile::replace(const std::string& text)
@@ -268,15 +452,28 @@ int LockedIniFile::replace(const std::string& text)
     if (fd < 0)
         return ENOENT;
     // A file without any write permission is read-only to every user, the
-    // super-user too, though its folder would let a new file be renamed over it.
-    if ((info.st_mode & 0222) == 0)
+    // super-user too, though its folder would let a new file be renamed over
+    // it; and a file this user may not write is not replaced either.
+    if ((info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return EACCES;
-    return replaceFile(target, text, info);
+    // Another name of the file must see the change too.
+    int error = info.st_nlink > 1 ? INI_IN_PLACE : replaceFile(target, text, fd, info);
+    if (error != INI_IN_PLACE)
+        return error;
+    // Opening the file for writing would break this process's own lease.
+    giveLease(fd);
+    leased = false;
+    return rewriteInPlace(target, before, text, info);
 }
 
 void LockedIniFile::release()
 {
-    if (fd >= 0)
+    if (fd >= 0) {
+        if (leased)
+            giveLease(fd);
         close(fd);
+    }
     fd = -1;
+    leased = false;
+    before.clear();
 }

@@ -1,13 +1,15 @@
 // odbcini.h - unixODBC's ini files (odbcinst.ini, odbc.ini) as the registry
 // reads and edits them: the file's text read once into memory and split
 // into lines by the rules unixODBC's reader follows, and a deletion of whole
-// lines written as a new file beside the old one and renamed over it under
-// the file's advisory lock.
+// lines written as a new file beside the old one and renamed over it (or
+// in place) under the file's advisory lock.
 #pragma once
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,16 +43,33 @@ struct IniFile {
     std::string without(const std::vector<bool>& removed) const;
 };
 
-// Reads the whole file at path; a missing file reads as empty. Answers 0
-// or the errno of the failure.
+// Failures of the files that have no errno: something that is no regular
+// file (a FIFO, a device) where the file should be; a file that moved
+// between its reading and its writing; one that never stayed still long
+// enough to be read; one whose lock another program kept; one to be
+// rewritten in place rather than replaced.
+enum : int { INI_NOT_A_FILE = -1, INI_MOVED = -2, INI_KEPT_CHANGING = -3, INI_LOCKED = -4, INI_IN_PLACE = -5 };
+// What an answer of these functions says, as strerror says an errno.
+std::string iniFailureText(int error);
+
+// Called now and then while a change waits for another program (its lock,
+// its writing) longer than a moment, with the path of the file; the
+// caller keeps its windows painted and shows the wait.
+void setIniWaitingHook(std::function<void(const std::string& path)> hook);
+
+// Reads the whole file at path, never waiting to open it; a missing file
+// reads as empty. Answers 0, the errno of the failure or INI_NOT_A_FILE.
 int readIniFile(const std::string& path, std::string& text);
 
-// A file held under its advisory lock (a write lock on the whole file, on
-// an open file description) from its reading to the renaming of a new text
-// over it, so that two processes that change it this way lose nothing of
-// each other's. unixODBC's own tools take no lock.
-// State: fd >= 0 exactly while the lock is held; info and target then
-// describe the file held.
+// A file held under its advisory lock (an exclusive flock on an open file
+// description) from its reading to the writing of a new text, so that two
+// processes that change it this way lose nothing of each other's.
+// unixODBC's own tools take no lock and rewrite the file in place in
+// pieces: the file is read only once it has stayed still for a while with
+// no other program holding it open for writing, and it is written only if
+// it is still exactly as read.
+// State: fd >= 0 exactly while the lock is held; info, target and before
+// then describe the file held as read; leased while the read lease is held.
 class LockedIniFile {
 public:
     LockedIniFile() = default;
@@ -59,19 +78,29 @@ public:
     ~LockedIniFile() { release(); }
 
     // Opens and locks the file that path names (a file renamed over it
-    // while the lock was awaited is opened again) and reads it. A missing
-    // file reads as empty and is not held. Answers 0 or the errno.
+    // while the lock was awaited is opened again) and reads it once it is
+    // still. A missing file reads as empty and is not held. Answers 0, the
+    // errno, INI_NOT_A_FILE, INI_LOCKED when the lock, or INI_KEPT_CHANGING
+    // when a still file was waited for in vain.
     int open(const std::string& path, std::string& text);
     // Writes text as the file's new contents: a new file beside it with the
-    // old one's owner and mode, synced and renamed over it. A file without
-    // any write permission is refused (EACCES) as read-only. Answers 0 or
-    // the errno; the old file stays as it was on any failure.
+    // old one's owner, attributes (the access ACL among them) and mode,
+    // synced and renamed over it; a file with other links, in a folder
+    // that takes no new file, or whose attributes a new file would not take
+    // is rewritten in place and synced. A file without any write permission
+    // is refused (EACCES) as read-only. Answers 0, the errno, or INI_MOVED
+    // when the file changed since it was read (nothing written: read it
+    // again); the file stays as it was on any failure before the writing in place.
     int replace(const std::string& text);
     void release();
     bool held() const { return fd >= 0; }
 
 private:
+    int readStill(std::string& text);
+
     int fd = -1;
+    bool leased = false;
     struct stat info = {};
-    std::string target;
+    std::string target, before;
+    std::chrono::steady_clock::time_point giveUp;
 };

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -97,13 +98,14 @@ std::string pathOf(bool drivers)
 // registry code, otherwise when the reason has none of its own.
 long failed(bool drivers, int error, long otherwise = ERROR_WRITE_FAULT)
 {
-    lastFailure = pathOf(drivers) + ": " + strerror(error);
+    lastFailure = pathOf(drivers) + ": " + iniFailureText(error);
     switch (error) {
     case EACCES:
     case EPERM:
     case EROFS:
         return ERROR_ACCESS_DENIED;
-    case EAGAIN:
+    case INI_LOCKED:
+    case INI_KEPT_CHANGING:
         return ERROR_LOCK_VIOLATION;
     default:
         return otherwise;
@@ -210,8 +212,13 @@ const Values& values(OSRegistryKey& key)
     return *key.values;
 }
 
+struct Change;
+using Deletion = std::function<long(Change&)>;
+
 // A file being changed: held under its lock from its first change until
-// the changes end, with the copy read then and the lines deleted since.
+// the changes end, with the copy read then, the lines deleted since and the
+// deletions that did so, to be made again on the file read anew when
+// another program changed it meanwhile.
 // State: read is false and nothing else is set before the first change;
 // after it, copy holds the file read under the lock (or the errno that
 // stops its changes) and removed has a flag for each of its lines.
@@ -220,6 +227,7 @@ struct Change {
     LockedIniFile file;
     std::shared_ptr<const FileCopy> copy;
     std::vector<bool> removed;
+    std::vector<Deletion> done;
 };
 
 Change changes[2];   // odbc.ini, odbcinst.ini
@@ -238,18 +246,41 @@ Change& changeOf(bool drivers)
     return c;
 }
 
-// Writes what the changes deleted from a file and lets go of it.
+bool anyRemoved(const Change& c)
+{
+    return std::find(c.removed.begin(), c.removed.end(), true) != c.removed.end();
+}
+
+// Writes what the changes deleted from a file and lets go of it. A file
+// that another program changed after it was read is read again and the
+// deletions made again on it, a few times; then nothing is written.
 long finishChange(bool drivers)
 {
     Change& c = changes[drivers];
     // A file that could not be read was answered at each change.
     int error = 0;
-    if (c.read && !c.copy->error && std::find(c.removed.begin(), c.removed.end(), true) != c.removed.end())
+    for (int attempt = 0; c.read && !c.copy->error && anyRemoved(c); attempt++) {
         error = c.file.replace(c.copy->ini.without(c.removed));
+        if (error != INI_MOVED)
+            break;
+        if (attempt == 4) {
+            error = INI_KEPT_CHANGING;
+            break;
+        }
+        std::string text;
+        error = c.file.open(pathOf(drivers), text);
+        if (error)
+            break;
+        c.copy = makeCopy(0, std::move(text));
+        c.removed.assign(c.copy->ini.lines.size(), false);
+        for (const Deletion& deletion : c.done)
+            deletion(c);
+    }
     c.file.release();
     c.read = false;
     c.copy.reset();
     c.removed.clear();
+    c.done.clear();
     return error ? failed(drivers, error) : ERROR_SUCCESS;
 }
 
@@ -347,10 +378,12 @@ const std::string* liveValue(const Change& c, const IniSection& s, const char* n
 
 // Runs a deletion on the file as changed so far: alone, the file is written
 // at once; between regBeginChanges and regEndChanges, at their end.
-long change(bool drivers, const std::function<long(Change&)>& deletion)
+long change(bool drivers, const Deletion& deletion)
 {
     Change& c = changeOf(drivers);
     long status = c.copy->error ? failed(drivers, c.copy->error, ERROR_READ_FAULT) : deletion(c);
+    if (status == ERROR_SUCCESS)
+        c.done.push_back(deletion);
     if (changeDepth == 0) {
         long written = finishChange(drivers);
         if (status == ERROR_SUCCESS)
@@ -379,7 +412,13 @@ long deleteSections(RegistryKey key, const char* subKey, const char* guard, cons
         return ERROR_ACCESS_DENIED;
     std::string name = target.section;
     bool listing = isListing(name, target.drivers);
-    return change(target.drivers, [&](Change& c) {
+    // Kept by the deletion, which may be made again at the end.
+    std::optional<std::string> guardName, wanted;
+    if (guard) {
+        guardName = guard;
+        wanted = guardData ? guardData : "";
+    }
+    return change(target.drivers, [name, listing, guardName, wanted](Change& c) {
         bool found = false, marked = false;
         auto range = c.copy->sections.equal_range(lowered(name));
         for (auto it = range.first; it != range.second; ++it) {
@@ -387,8 +426,8 @@ long deleteSections(RegistryKey key, const char* subKey, const char* guard, cons
             if (c.removed[s.header])
                 continue;
             found = true;
-            const std::string* data = guard ? liveValue(c, s, guard) : nullptr;
-            if (guard && (!data || *data != guardData))
+            const std::string* data = guardName ? liveValue(c, s, guardName->c_str()) : nullptr;
+            if (guardName && (!data || *data != *wanted))
                 continue;
             c.removed[s.header] = marked = true;
             for (size_t i = s.header + 1; i < s.end; i++)
@@ -427,16 +466,20 @@ long deleteEntries(RegistryKey key, const char* name, const char* data)
         return status;
     if (!name || key->depth != 4)
         return ERROR_FILE_NOT_FOUND;
-    std::string section = key->section;
+    std::string section = key->section, entry = name;
     bool drivers = key->drivers;
-    return change(drivers, [&](Change& c) {
+    // Kept by the deletion, which may be made again at the end.
+    std::optional<std::string> wanted;
+    if (data)
+        wanted = data;
+    return change(drivers, [section, entry, drivers, wanted](Change& c) {
         bool found = false, marked = false;
-        auto range = c.copy->entries.equal_range(lowered(section) + '\n' + lowered(name));
+        auto range = c.copy->entries.equal_range(lowered(section) + '\n' + lowered(entry));
         for (auto it = range.first; it != range.second; ++it) {
             if (c.removed[it->second])
                 continue;
             found = true;
-            if (data && c.copy->ini.lines[it->second].value != data)
+            if (wanted && c.copy->ini.lines[it->second].value != *wanted)
                 continue;
             c.removed[it->second] = marked = true;
         }
@@ -445,7 +488,7 @@ long deleteEntries(RegistryKey key, const char* name, const char* data)
         if (found)
             return ERROR_INVALID_DATA;
         // A listing made from the sections loses a value only with its section.
-        if (isListing(section, drivers) && derivedValue(c, drivers, name, data))
+        if (isListing(section, drivers) && derivedValue(c, drivers, entry.c_str(), wanted ? wanted->c_str() : nullptr))
             return ERROR_ACCESS_DENIED;
         return ERROR_FILE_NOT_FOUND;
     });
@@ -559,4 +602,12 @@ long regEndChanges()
 const char* regFailureText()
 {
     return lastFailure.c_str();
+}
+
+void regSetWaitHandler(void (*handler)(const char* file))
+{
+    if (handler)
+        setIniWaitingHook([handler](const std::string& path) { handler(path.c_str()); });
+    else
+        setIniWaitingHook(nullptr);
 }

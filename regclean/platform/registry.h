@@ -61,3 +61,7 @@ long regEndChanges();
 // The file and the system's reason of the last failure to read or change a
 // file ("" when none failed yet).
 const char* regFailureText();
+// Called now and then, with the file's path, while a change waits for
+// another program (its lock on the file, its writing of it) longer than a
+// moment; null: no one is told.
+void regSetWaitHandler(void (*handler)(const char* file));

@@ -432,6 +432,10 @@ WindowHandle menuWindow();
 // ---- input from the back-ends (and, with the null back-end, from tests) ----
 // A key went down or up; scanCode as the keyboard reports it.
 void injectKey(unsigned virtualKey, unsigned scanCode, bool down);
+// The display's word on whether a key or button is down where its press or
+// release went elsewhere (to a window manager's grab): the key state is
+// set to it, with no message and no toggle.
+void injectKeyState(unsigned virtualKey, bool down);
 // The pointer moved to a screen point; a button (VK_LBUTTON, VK_RBUTTON,
 // VK_MBUTTON) went down or up there.
 // A character typed by a key that has no virtual-key code (a letter such

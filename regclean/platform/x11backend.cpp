@@ -7,11 +7,13 @@
 // system draws their frames), keep the places they ask for, and minimize
 // by iconifying; a window the manager restores is restored.
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -142,7 +144,7 @@ public:
         XSetWindowAttributes attributes{};
         attributes.background_pixel = background;
         attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
-            | PointerMotionMask | FocusChangeMask | StructureNotifyMask | PropertyChangeMask;
+            | PointerMotionMask | FocusChangeMask | StructureNotifyMask | PropertyChangeMask | KeymapStateMask;
         // Menus and tips stand above everything, where no window manager moves or frames them.
         attributes.override_redirect = (windowLong(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? True : False;
         ::Window x = XCreateWindow(display, root, rect.left, rect.top, extent(rect.Width()), extent(rect.Height()), 0,
@@ -152,13 +154,20 @@ public:
         XStoreName(display, x, text.c_str());
         XClassHint hint{const_cast<char*>("zvregclean"), const_cast<char*>("Zvregclean")};
         XSetClassHint(display, x, &hint);
-        XSizeHints size{};
-        size.flags = USPosition | USSize;
-        size.x = rect.left;
-        size.y = rect.top;
-        size.width = extent(rect.Width());
-        size.height = extent(rect.Height());
-        XSetWMNormalHints(display, x, &size);
+        sizeHints(x, rect);
+        // Whose window it is: the process and the machine it runs on.
+        long process = static_cast<long>(getpid());
+        XChangeProperty(display, x, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&process), 1);
+        char host[256] = {};
+        if (gethostname(host, sizeof host - 1) == 0) {
+            char* hostName = host;
+            XTextProperty machine{};
+            if (XStringListToTextProperty(&hostName, 1, &machine)) {
+                XSetWMClientMachine(display, x, &machine);
+                XFree(machine.value);
+            }
+        }
         // The Motif hints' decorations field (flag 2) at 0: no title bar or
         // border of the window manager's above the caption drawn here.
         long motif[5] = {2, 0, 0, 0, 0};
@@ -204,6 +213,7 @@ public:
                 n->asked.erase(n->asked.begin());
             n->asked.push_back(rect);
             XMoveResizeWindow(display, n->x, rect.left, rect.top, extent(rect.Width()), extent(rect.Height()));
+            sizeHints(n->x, rect);
         }
     }
     void raised(WindowHandle window) override
@@ -352,6 +362,47 @@ private:
     // The window whose FocusIn is still to come: until it does, a FocusIn
     // of another window is older than the request and is not obeyed.
     WindowHandle focusAsked = nullptr;
+
+    // The place and size the window manager is told the user asked for:
+    // where the window is.
+    void sizeHints(::Window x, const OSRect& rect)
+    {
+        XSizeHints size{};
+        size.flags = USPosition | USSize;
+        size.x = rect.left;
+        size.y = rect.top;
+        size.width = extent(rect.Width());
+        size.height = extent(rect.Height());
+        XSetWMNormalHints(display, x, &size);
+    }
+
+    // Shift, Control, Alt and the mouse buttons as an event's state has
+    // them before it, but for the key or button the event is about.
+    void modifierState(unsigned mask, unsigned key)
+    {
+        static const struct { unsigned mask, key; } modifiers[] = {
+            {ShiftMask, VK_SHIFT}, {ControlMask, VK_CONTROL}, {Mod1Mask, VK_MENU},
+            {Button1Mask, VK_LBUTTON}, {Button2Mask, VK_MBUTTON}, {Button3Mask, VK_RBUTTON}};
+        for (const auto& m : modifiers)
+            if (m.key != key)
+                injectKeyState(m.key, (mask & m.mask) != 0);
+    }
+
+    // Shift, Control and Alt as the server's keymap (one bit a key code) has them.
+    void keymapState(const char keys[32])
+    {
+        bool down[3] = {};
+        static const unsigned modifiers[3] = {VK_SHIFT, VK_CONTROL, VK_MENU};
+        for (int code = 8; code < 256; code++) {
+            if (!(keys[code / 8] & (1 << (code % 8))))
+                continue;
+            unsigned key = keyFromSym(XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), 0, 0));
+            for (int i = 0; i < 3; i++)
+                down[i] = down[i] || key == modifiers[i];
+        }
+        for (int i = 0; i < 3; i++)
+            injectKeyState(modifiers[i], down[i]);
+    }
 
     void askFocus(WindowHandle window, Native* n)
     {
@@ -526,6 +577,12 @@ private:
             XRefreshKeyboardMapping(&e.xmapping);
             return;
         }
+        // The keys down as a window gets the focus or the pointer: the
+        // releases a window manager's grab took are not seen otherwise.
+        if (e.type == KeymapNotify) {
+            keymapState(e.xkeymap.key_vector);
+            return;
+        }
         auto it = handles.find(e.xany.window);
         if (it == handles.end())
             return;
@@ -549,6 +606,7 @@ private:
                 if (KeySym digit = XLookupKeysym(&e.xkey, 1); IsKeypadKey(digit))
                     sym = digit;
             if (unsigned key = keyFromSym(sym)) {
+                modifierState(e.xkey.state, key);
                 injectKey(key, e.xkey.keycode, e.type == KeyPress);
             } else if (e.type == KeyPress) {
                 // A Latin-1 letter of the layout's own (é): its keysym is its ISO 8859-1 code.
@@ -562,6 +620,9 @@ private:
         }
         case ButtonPress:
         case ButtonRelease: {
+            static const unsigned buttons[] = {0, VK_LBUTTON, VK_MBUTTON, VK_RBUTTON};
+            unsigned button = e.xbutton.button <= 3 ? buttons[e.xbutton.button] : 0;
+            modifierState(e.xbutton.state, button);
             // Buttons 4 and 5 are the wheel's notches away from and towards the user.
             if (e.xbutton.button == Button4 || e.xbutton.button == Button5) {
                 if (e.type == ButtonPress)
@@ -569,8 +630,6 @@ private:
                                      e.xbutton.y_root);
                 break;
             }
-            static const unsigned buttons[] = {0, VK_LBUTTON, VK_MBUTTON, VK_RBUTTON};
-            unsigned button = e.xbutton.button <= 3 ? buttons[e.xbutton.button] : 0;
             if (button)
                 injectMouseButton(button, e.type == ButtonPress, e.xbutton.x_root, e.xbutton.y_root);
             break;

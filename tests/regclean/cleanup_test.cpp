@@ -575,6 +575,39 @@ TEST_F(Cleanup, EveryEntryOfTheDriverIsShownAndRemovable)
     EXPECT_TRUE(told.empty());
 }
 
+TEST_F(Cleanup, AStaleListingLineAndASourceDefinedTwiceShowOnceAndGoCleanly)
+{
+    // A listing line for the driver whose section another driver has; a
+    // data source the driver has twice; a Driver value with a NUL byte in it,
+    // where unixODBC's reading ends.
+    OdbcFolder::seed(DRIVERS, "");
+    const std::string nul = "Driver=Zolvane! ODBC Driver" + std::string(1, '\0') + "junk";
+    const std::string text = "[ODBC Data Sources]\nStale=Zolvane! ODBC Driver\nNul=Zolvane! ODBC Driver\n\n"
+                             "[Stale]\nDriver=Other Driver\nDatabase=/data/other\n\n"
+                             "[Twice]\nDriver=Zolvane! ODBC Driver\nDatabase=/data/1\n\n"
+                             "[Twice]\nDriver=Zolvane! ODBC Driver\nDatabase=/data/2\n\n"
+                             "[Nul]\n" + nul + "\n";
+    OdbcFolder::write(sources, text);
+    shownTool();
+    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [Stale, Nul, Twice (defined 2 times)]");
+    // The stale line goes alone; the other driver's section stays.
+    find("Stale")->SetSelected(true);
+    remove();
+    std::string expected = OdbcFolder::minusLines(text, {"Stale=Zolvane! ODBC Driver"});
+    EXPECT_EQ(OdbcFolder::read(sources), expected);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [Nul, Twice (defined 2 times)]");
+    // The one row of Twice takes both definitions.
+    find("Twice (defined 2 times)")->SetSelected(true);
+    find("Nul")->SetSelected(true);
+    remove();
+    expected = OdbcFolder::minusLines(expected, {"Nul=Zolvane! ODBC Driver", "[Twice]", "Driver=Zolvane! ODBC Driver",
+        "Database=/data/1", "[Twice]", "Driver=Zolvane! ODBC Driver", "Database=/data/2", "[Nul]", nul});
+    EXPECT_EQ(OdbcFolder::read(sources), expected);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver]");
+}
+
 TEST_F(Cleanup, AnEntryChangedMeanwhileStaysAndTheUserIsTold)
 {
     OdbcFolder::seed(DRIVERS, SOURCES);

@@ -4,10 +4,16 @@
 // them; the two listing views derived or read from explicit sections; and
 // deletions that take exactly the deleted lines out of the file, under the
 // file's lock against other processes, or leave it byte for byte as it was.
+#include <fcntl.h>
 #include <odbcinst.h>
 #include <sys/stat.h>
 #include <strings.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include <string>
 #include <utility>
@@ -277,6 +283,8 @@ TEST_F(Registry, FilesAreReadAsUnixOdbcsLibraryReadsThem)
     std::string text = HAND_WRITTEN;
     text.replace(text.find(LONG_VALUE), LONG_VALUE.size(), "short");
     text += "[NoClose\nDriver=nc\n[a]b]\n Key Only \nDriver = a = b\n";
+    // A NUL byte ends what unixODBC reads of its line.
+    text += "[Nul]\nDriver=before" + std::string(1, '\0') + "after\nDatabase=/data/nul\n";
     write(path, text);
     IniFile ini = IniFile::parse(read(path));
     auto library = [&](const char* section, const char* key) {
@@ -292,7 +300,7 @@ TEST_F(Registry, FilesAreReadAsUnixOdbcsLibraryReadsThem)
     for (const IniSection& s : ini.sections)
         names += s.name == "ODBC Data Sources" ? "" : s.name + "|";
     EXPECT_EQ(library(nullptr, nullptr), names);
-    EXPECT_EQ(names, "ZvData|Plain|zvdata|Twice|Twice|NoClose|a|");
+    EXPECT_EQ(names, "ZvData|Plain|zvdata|Twice|Twice|NoClose|a|Nul|");
     for (const IniSection& s : ini.sections) {
         // A name that repeats answers its first definition.
         const IniSection& first = *std::find_if(ini.sections.begin(), ini.sections.end(), [&](const IniSection& t) {
@@ -309,6 +317,7 @@ TEST_F(Registry, FilesAreReadAsUnixOdbcsLibraryReadsThem)
     }
     EXPECT_EQ(*ini.value(ini.sections[1], "database"), "/data/zv ; not a comment");
     EXPECT_EQ(*ini.value(ini.sections[7], "Driver"), "a = b");
+    EXPECT_EQ(*ini.value(ini.sections[8], "Driver"), "before");
     fs::remove(path);
 }
 
@@ -422,6 +431,144 @@ TEST_F(Registry, TheNewFileKeepsTheOwnerTheModeAndTheLink)
     EXPECT_EQ(read(real), OdbcFolder::minusLines(HAND_WRITTEN, {"[Plain]\r", "Driver=Other Driver\r", "Connection=" + LONG_VALUE + "\r"}));
     fs::remove(sources);
     fs::remove(real);
+}
+
+// What a shell command prints.
+std::string output(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+// Waits for a forked child and answers its exit code (-1 unless it exited).
+int exitCode(pid_t child)
+{
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(Registry, AnotherProgramsSlowRewriteIsWaitedForAndKept)
+{
+    // Another program without a lock rewrites odbc.ini in place, as
+    // unixODBC's odbcinst does, in 4 KB pieces, pausing longer between them
+    // than the file must stay still; a deletion starts after its first piece.
+    write(sources, HAND_WRITTEN);
+    std::string rewritten;
+    for (int i = 0; i < 800; i++)
+        rewritten += "[Source" + std::to_string(i) + "]\nDriver=" + (i % 2 ? "Other Driver" : "Zolvane! ODBC Driver")
+                     + "\nDatabase=/data/" + std::to_string(i) + "\n\n";
+    ASSERT_GT(rewritten.size(), 8 * 4096u);
+    int started[2];
+    ASSERT_EQ(pipe(started), 0);
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        int fd = open(sources.c_str(), O_WRONLY | O_TRUNC);
+        for (size_t at = 0; fd >= 0 && at < rewritten.size(); at += 4096) {
+            size_t piece = std::min<size_t>(4096, rewritten.size() - at);
+            if (::write(fd, rewritten.data() + at, piece) != static_cast<ssize_t>(piece))
+                _exit(1);
+            if (at == 0 && ::write(started[1], "x", 1) != 1)
+                _exit(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        _exit(fd >= 0 && close(fd) == 0 ? 0 : 1);
+    }
+    close(started[1]);
+    char byte;
+    ASSERT_EQ(::read(started[0], &byte, 1), 1);
+    close(started[0]);
+    EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Source2"), ERROR_SUCCESS);
+    EXPECT_EQ(exitCode(writer), 0);
+    EXPECT_EQ(read(sources), OdbcFolder::minusLines(rewritten, {"[Source2]", "Driver=Zolvane! ODBC Driver", "Database=/data/2"}));
+    EXPECT_EQ(folderFiles(), (std::vector<std::string>{"drivers.tmpl", "odbc.ini", "odbcinst.ini", "sources.tmpl"}));
+}
+
+TEST_F(Registry, TheFileKeepsItsAclAttributesAndHardLinks)
+{
+    write(sources, HAND_WRITTEN);
+    ASSERT_EQ(chmod(sources.c_str(), 0640), 0);
+    ASSERT_EQ(system(("setfacl -m u:nobody:rw '" + sources.string() + "'").c_str()), 0);
+    ASSERT_EQ(setxattr(sources.c_str(), "user.zv.note", "kept", 4, 0), 0);
+    std::string acl = output("getfacl -n --absolute-names '" + sources.string() + "'");
+    ASSERT_NE(acl.find("user:65534:rw-"), std::string::npos) << acl;
+    auto note = [&](const fs::path& path) {
+        char value[16] = {};
+        return getxattr(path.c_str(), "user.zv.note", value, sizeof value - 1) < 0 ? std::string() : std::string(value);
+    };
+    struct stat before, after;
+    ASSERT_EQ(stat(sources.c_str(), &before), 0);
+
+    // One link: the new file renamed over it has the ACL, the attribute and the mode.
+    EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Plain"), ERROR_SUCCESS);
+    std::string expected = OdbcFolder::minusLines(HAND_WRITTEN, {"[Plain]\r", "Driver=Other Driver\r", "Connection=" + LONG_VALUE + "\r"});
+    EXPECT_EQ(read(sources), expected);
+    EXPECT_EQ(output("getfacl -n --absolute-names '" + sources.string() + "'"), acl);
+    EXPECT_EQ(note(sources), "kept");
+    ASSERT_EQ(stat(sources.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+
+    // Two links: both names still name one file, which holds the change.
+    fs::path other = OdbcFolder::folder / "odbc.ini.link";
+    fs::create_hard_link(sources, other);
+    ASSERT_EQ(stat(sources.c_str(), &before), 0);
+    EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "ZvData"), ERROR_SUCCESS);
+    expected = OdbcFolder::minusLines(expected, {"  [ZvData]   ", "Driver   =   Zolvane! ODBC Driver",
+        "\tDatabase=/data/zv ; not a comment", "[zvdata]", "Driver=Zolvane! ODBC Driver"});
+    EXPECT_EQ(read(sources), expected);
+    EXPECT_EQ(read(other), expected);
+    ASSERT_EQ(stat(sources.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(output("getfacl -n --absolute-names '" + sources.string() + "'"), acl);
+    EXPECT_EQ(note(sources), "kept");
+    fs::remove(other);
+    EXPECT_EQ(folderFiles(), (std::vector<std::string>{"drivers.tmpl", "odbc.ini", "odbcinst.ini", "sources.tmpl"}));
+}
+
+TEST_F(Registry, AFileTheUserMayWriteInAFolderTheUserMayNotIsEditedInPlace)
+{
+    // An administrator's account that may write odbc.ini but not its folder.
+    write(sources, HAND_WRITTEN);
+    ASSERT_EQ(chmod(sources.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(OdbcFolder::folder.c_str(), 0755), 0);
+    struct stat before, after;
+    ASSERT_EQ(stat(sources.c_str(), &before), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(100);
+        _exit(static_cast<int>(deleteKey("Software\\ODBC\\ODBC.INI", "Plain")));
+    }
+    EXPECT_EQ(exitCode(child), static_cast<int>(ERROR_SUCCESS));
+    chmod(OdbcFolder::folder.c_str(), 0700);
+    EXPECT_EQ(read(sources), OdbcFolder::minusLines(HAND_WRITTEN, {"[Plain]\r", "Driver=Other Driver\r", "Connection=" + LONG_VALUE + "\r"}));
+    ASSERT_EQ(stat(sources.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(folderFiles(), (std::vector<std::string>{"drivers.tmpl", "odbc.ini", "odbcinst.ini", "sources.tmpl"}));
+}
+
+TEST_F(Registry, SomethingOtherThanAFileIsRefusedWithoutWaiting)
+{
+    // A FIFO opened for reading would wait for a writer for ever.
+    fs::remove(sources);
+    ASSERT_EQ(mkfifo(sources.c_str(), 0644), 0);
+    RegistryKey key;
+    EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key), ERROR_READ_FAULT);
+    EXPECT_EQ(std::string(regFailureText()), sources.string() + ": Not a regular file");
+    EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Plain"), ERROR_READ_FAULT);
+    EXPECT_EQ(list("Software\\ODBC\\ODBCINST.INI\\ODBC Drivers").size(), 2u);
+    fs::remove(sources);
 }
 
 TEST_F(Registry, ProcessesDeletingAtOnceLoseNothing)

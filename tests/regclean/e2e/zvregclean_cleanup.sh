@@ -12,7 +12,9 @@
 # section: read-only, a Remove gives a message and leaves it as it was;
 # writable, a data source goes with its listing line, and one that another
 # program gave to another driver after the tree showed it stays, with a
-# message.
+# message; while another program holds the lock the caption tells of the
+# wait, the window keeps painting, and a message ends the wait. A FIFO
+# named odbc.ini gives a message, not a hang.
 # Usage: zvregclean_cleanup.sh ZVREGCLEAN (under xvfb-run).
 set -u
 program=$1
@@ -197,4 +199,43 @@ remove odbc.ini
 answer_message "removing a data source changed meanwhile"
 same_as odbc.ini "$work/odbc.expected" "removing the group of a listed file"
 kill $pid; wait $pid 2>/dev/null; pid=
+
+# Another program holds the file's lock through a Remove: the caption says
+# the tool waits, the window paints what another window uncovers, and after
+# 20 s a message says another program kept the file locked; the file stays.
+cp "$odbc/odbc.ini" "$work/odbc.expected"
+start
+expect_rows 2 "before another program's lock"
+flock "$odbc/odbc.ini" sleep 60 & holder=$!
+sleep 0.5
+click_row 1    # ZvSales
+click $((cx + 75 + 62)) $((cy + $(button_top 350) + 9))
+for i in $(seq 40); do [[ "$(xdotool getwindowname "$id")" == *"waiting for another program to finish with odbc.ini"* ]] && break; sleep 0.25; done
+[[ "$(xdotool getwindowname "$id")" == *"waiting for another program"* ]] \
+    || { kill $holder; fail "the caption does not tell of the wait: $(xdotool getwindowname "$id")"; }
+closebox() { shot; /usr/bin/convert "$work/shot.png" -crop 125x19+$((cx + 250))+$((cy + $(button_top 350))) +repage "$work/$1.png"; }
+closebox waiting
+xmessage -geometry 300x120+$((cx + 200))+$((cy + 250)) "over the buttons" & cover=$!
+sleep 1
+kill $cover; wait $cover 2>/dev/null
+for i in $(seq 20); do
+    sleep 0.25; closebox uncovered
+    [ "$(/usr/bin/compare -metric AE "$work/waiting.png" "$work/uncovered.png" null: 2>&1 | cut -d' ' -f1)" = 0 ] && break
+done
+[ "$(/usr/bin/compare -metric AE "$work/waiting.png" "$work/uncovered.png" null: 2>&1 | cut -d' ' -f1)" = 0 ] \
+    || { kill $holder; fail "the window did not paint what another window uncovered while it waited"; }
+answer_message "removing while another program holds the lock"
+kill $holder; wait $holder 2>/dev/null
+same_as odbc.ini "$work/odbc.expected" "removing while another program holds the lock"
+[ "$(xdotool getwindowname "$id")" = "Zolvane! Registry Cleanup" ] || fail "the caption kept $(xdotool getwindowname "$id")"
+kill $pid; wait $pid 2>/dev/null; pid=
+
+# A FIFO named odbc.ini: the window comes up all the same and a message
+# names the file.
+rm "$odbc/odbc.ini"
+mkfifo "$odbc/odbc.ini"
+start
+answer_message "a FIFO named odbc.ini"
+kill $pid; wait $pid 2>/dev/null; pid=
+rm "$odbc/odbc.ini"
 echo "PASS"

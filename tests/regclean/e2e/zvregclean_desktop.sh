@@ -7,7 +7,8 @@
 # place (WM_STATE Iconic) and the manager's restore shows it again. Its
 # tree of more entries than fit scrolls by the mouse wheel and its scroll
 # bar, whose thumb follows a drag. Minimized and restored while it stays
-# active, it shows as before, its focus frame included.
+# active, it shows as before, its focus frame included. Under a window
+# manager, after Alt+Tab to another window and back one click selects a row.
 # Usage: zvregclean_desktop.sh ZVREGCLEAN (under xvfb-run, perhaps under withwm.sh).
 set -u
 program=$1
@@ -156,6 +157,29 @@ for i in $(seq 50); do client dragged; tree dragged; [ "$(differ last-tree dragg
 drag 240 0
 for i in $(seq 50); do client up; tree up; [ "$(differ active-tree up-tree)" = 0 ] && break; sleep 0.1; done
 [ "$(differ active-tree up-tree)" = 0 ] || fail "the thumb dragged to the top does not show the first rows"
+
+# Under a window manager, Alt+Tab to another window and back: the manager's
+# grab takes the Alt releases, and still one click on a row selects it.
+if [ "$manager" -gt 0 ]; then
+    xmessage -geometry 200x100+0+0 "another window" & other=$!
+    oid=$(timeout 20 xdotool search --sync --onlyvisible --name "^xmessage$" | head -1)
+    [ -n "$oid" ] || fail "xmessage showed no window"
+    activate "$id"
+    focus() { xdotool getwindowfocus 2>/dev/null; }
+    xdotool key alt+Tab
+    for i in $(seq 50); do [ "$(focus)" != "$id" ] && break; sleep 0.1; done
+    [ "$(focus)" != "$id" ] || fail "Alt+Tab left the focus on the tool"
+    xdotool key alt+Tab
+    for i in $(seq 50); do [ "$(focus)" = "$id" ] && break; sleep 0.1; done
+    [ "$(focus)" = "$id" ] || fail "a second Alt+Tab did not bring the focus back to the tool"
+    for i in $(seq 50); do client back; [ "$(differ active back)" = 0 ] && break; sleep 0.1; done
+    tree back
+    # ZvData01, below the driver's group, its row and the data sources' group.
+    xdotool mousemove --sync $((cx + 60)) $((cy + 11 + 20 * 3 + 10)) click 1
+    for i in $(seq 50); do client picked; tree picked; [ "$(differ back-tree picked-tree)" != 0 ] && break; sleep 0.1; done
+    [ "$(differ back-tree picked-tree)" != 0 ] || fail "a click on a row after Alt+Tab away and back did not select it"
+    kill "$other"; other=
+fi
 activate "$id"
 xdotool key alt+F4
 for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done

@@ -2,7 +2,8 @@
 # zvregclean's window on a real X server: found by its title, its client
 # area the size the tool asked for, Tab moving the focus frame from the
 # "Remove" button to "Close" and on through the tree back to "Remove", its
-# caption showing the title's text, and Alt+F4 ending the process with 0;
+# caption showing the title's text, the window manager's hints giving its
+# process, machine, place and size, and Alt+F4 ending the process with 0;
 # a second run ends with 0 by a click on the caption's close box.
 # Usage: zvregclean_window.sh ZVREGCLEAN (under xvfb-run).
 set -u
@@ -30,6 +31,15 @@ shot() {   # shot NAME: the two buttons' areas of the screen
 differ() {   # differ A B: how many pixels differ
     /usr/bin/compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | cut -d' ' -f1
 }
+
+# What it tells the window manager: its process, its machine, and the
+# place and size it has.
+[ "$(xprop -id "$id" _NET_WM_PID | sed 's/.*= //')" = "$pid" ] || fail "_NET_WM_PID is not the process $pid: $(xprop -id "$id" _NET_WM_PID)"
+[ "$(xprop -id "$id" WM_CLIENT_MACHINE | sed 's/.*= "\(.*\)"/\1/')" = "$(hostname)" ] \
+    || fail "WM_CLIENT_MACHINE is not $(hostname): $(xprop -id "$id" WM_CLIENT_MACHINE)"
+hints=$(xprop -id "$id" WM_NORMAL_HINTS)
+[[ $hints == *"user specified location: $X, $Y"* ]] && [[ $hints == *"user specified size: $WIDTH by $HEIGHT"* ]] \
+    || fail "the size hints do not give the window's place $X,$Y and size ${WIDTH}x$HEIGHT: $hints"
 
 shot first
 # The caption strip above the client area: the title's white letters on the caption's blue.
