@@ -355,4 +355,5 @@ void startup(int argc, char** argv)
     finishStartup();
     awaitFirstPaint();
     logMessage(6, "Startup processing has finished.");
+    endStartupLog();
 }

@@ -57,7 +57,6 @@ eval $(xdotool getwindowgeometry --shell $w)
 const std::string TYPED_SCRIPT_HEAD = std::string(R"(exec 3<&0
 "$ZV" $ZVARGS 0<&3 3<&- &
 pid=$!
-for i in $(seq 1 600); do grep -q "Startup processing has finished" out.txt && break; sleep 0.1; done
 want='^Command Console$'
 )") + FOCUSED_WINDOW_WAIT + R"(
 t() { xdotool type --delay 20 "$1"; xdotool key Return; }
