@@ -252,6 +252,7 @@ static char* copyPath(const char* text)
 
 int combinedEntryCode(int argc, char** argv)
 {
+    holdStartupLog();
     setLogLevel(10);
     logMessage(6, "combinedEntryCode entered with %i parameters", argc);
     for (int i = 0; i < argc; i++)

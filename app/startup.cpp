@@ -356,4 +356,5 @@ void startup(int argc, char** argv)
     finishStartup();
     awaitFirstPaint();
     logMessage(6, "Startup processing has finished.");
+    endStartupLog();
 }

@@ -24,6 +24,7 @@
 #include "files/ufcb.h"
 #include "interp/printers.h"
 #include "interp/run.h"
+#include "link/attributes.h"
 #include "link/debuglink.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
@@ -499,7 +500,7 @@ int readKeyboardLine(char* line, int capacity, int restoreStatus, const char* ty
         clearKeyMessage();
         int typedLength = static_cast<int>(strlen(line));
         if (mark)
-            markCell(mark, typedLength, fieldsconfig.screenN);
+            markCell(mark, typedLength, unitCellAttribute(&consoleUfcb));
         pcb* program = t.curpcb;
         if (key == 7 || key == 8) {
             std::string edited = line;
@@ -534,6 +535,12 @@ int readKeyboardLine(char* line, int capacity, int restoreStatus, const char* ty
         case 9:
             chooseLibrary(&consoleUfcb);
             prefill = line;
+            continue;
+        case 99:
+            // Escape throws the line away, a line kept for correction too.
+            lastErrorShown = 0;
+            prefill.clear();
+            replaceInputText(typedLength, "");
             continue;
         case 11:
         case 12:

@@ -95,6 +95,9 @@ enum : int { CMD_CLEAR = 5, CMD_INDEX = 18, CMD_LOAD = 21, CMD_REPLACE = 29, CMD
 // tells the top-level loop where to go on; 2 SORT or INDEX refused while a
 // run is interrupted; otherwise a negated error number.
 int programFileCommand(int commandIndex, const char** cursor);
+// Shows the main program's short name in status-line field 4 in its name
+// attribute: the S attribute as loaded or saved, R once a line has changed.
+void showProgramChanged();
 // Takes one program name from the command text into name (size bytes),
 // expanded; 2220 when *given already holds one, or the expansion's error.
 int parseProgramName(const char** cursor, char* name, int size, bool* given);

@@ -692,8 +692,13 @@ Step errorPath()
     showErrorAtPrompt(error);
     // A line that failed where it was typed (or echoed) stays there as the
     // line to correct; a line that scrolled away before it ran does not.
-    if (bottomRowsShow(lastLineRead))
+    if (bottomRowsShow(lastLineRead)) {
         lineToCorrect = lastLineRead;
+        // Keys typed ahead were meant for the lines after this one: on the
+        // end of the line to correct they would only fail with it. The
+        // error's bell tells they are gone.
+        remoteKeyboard(KEYBOARD_FLUSH, 0);
+    }
     setRunStatus(RUNSTAT_ERROR);
     return READ_NEXT;
 }
@@ -878,10 +883,12 @@ void runCommandMode()
             return;
         case PROCESS_TEXT:
             step = commandText ? classify() : READ_NEXT;
-            // A line that worked, or a run that starts, leaves no earlier
-            // error in the status line.
-            if (step == READ_NEXT || (step == LEAVE && mainActionCode == MAIN_RUN))
+            // A line that worked, or a run that starts or goes on, leaves no
+            // earlier error in the status line.
+            if (step == READ_NEXT || (step == LEAVE && (mainActionCode == MAIN_RUN || mainActionCode == MAIN_GO ||
+                                                        mainActionCode == MAIN_GO_END)))
                 clearStatusError();
+            showProgramChanged();
             break;
         case ERROR_PATH:
             step = errorPath();

@@ -133,6 +133,14 @@ void setProgramName(pcb* program, const char* osName)
 // default name.
 int clearProgram(pcb* program)
 {
+    // The status line no longer shows the error, the line or the name of
+    // the program that was there.
+    setStatusError(nullptr, 0);
+    setStatusField(3, nullptr, "");
+    if (program == programList) {
+        setStatusText(nullptr, "");
+        setStatusField4(nullptr, "");
+    }
     uint8_t keep = program->libraryFlags & 0x40;
     freePCBTables(program);
     setPCBDefaults(program);
@@ -378,10 +386,8 @@ void showNameLoadedOrSaved(pcb* program, bool resident)
         snprintf(name, sizeof name, "%s%s", program->progname, resident ? "*" : "");
         showProgramName(name);
     }
-    if (!resident) {
-        size_t length = strlen(program->progname);
-        setStatusField4(nullptr, program->progname + (length > 8 ? length - 8 : 0));
-    }
+    if (!resident)
+        showProgramChanged();
 }
 
 // Opens the file LOAD reads for the options' name: the source text, or
@@ -663,6 +669,17 @@ int systemCommand(const char** cursor)
 }
 
 }  // namespace
+
+void showProgramChanged()
+{
+    pcb* program = programList;
+    if (!program)
+        return;
+    // A program never loaded or saved has no name to show, only its state.
+    const char* name = strcmp(program->progname, getReleaseText()) == 0 ? "" : program->progname;
+    size_t length = strlen(name);
+    setStatusField4(&program->nameAttribute, name + (length > 8 ? length - 8 : 0));
+}
 
 // Writes the program as text: every chained line with a source record,
 // as LIST shows it. 0 or the error.

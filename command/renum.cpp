@@ -24,6 +24,7 @@
 #include "core/errors.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
+#include "link/fieldsconfig.h"
 #include "link/keyrequests.h"
 #include "link/remote.h"
 #include "link/statusline.h"
@@ -442,6 +443,7 @@ int Renumbering::run(const RenumRequest& r)
     }
     program_->editFlags &= static_cast<uint8_t>(~EDIT_PASS_VALID);
     program_->editFlags |= EDIT_LINES_CHANGED | EDIT_NUMBERS_CHANGED;
+    program_->nameAttribute = fieldsconfig.screenR;
     if (r.labelsOnly)
         program_->editFlags |= EDIT_CHECK_LABELS | EDIT_LABELS_CHANGED;
     return 0;

@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "core/scanning.h"
 #include "core/zvalloc.h"
+#include "link/fieldsconfig.h"
 
 #define LINE_BLOCK_HEADER 8
 #define ELSE_CLAUSE_CODE 109
@@ -537,6 +538,7 @@ static int fileLine(int* lineIndex)
         if (ls.lineFlags & LF_NEEDS_PASS)
             program->editFlags &= static_cast<uint8_t>(~EDIT_PASS_VALID);
         program->editFlags |= EDIT_LINES_CHANGED;
+        program->nameAttribute = fieldsconfig.screenR;   // the status line shows the program as changed
         if (ls.source[8] == SRC_LABEL)
             program->editFlags |= EDIT_CHECK_LABELS | EDIT_LABELS_CHANGED;
         linetbl* found;
@@ -612,6 +614,7 @@ int noteLineChange(int lineIndex, linetbl* entry)
     if (flags & LF_NEEDS_PASS)
         program->editFlags &= static_cast<uint8_t>(~EDIT_PASS_VALID);
     program->editFlags |= EDIT_LINES_CHANGED;
+    program->nameAttribute = fieldsconfig.screenR;
     if ((flags & LF_DECLARATION) && entry->code && entry->code[0] == 0 && entry->code[1] == (ST_DIM | PTR_END))
         program->stateFlags |= STATE_DIMS_CHANGED;
     return 0;

@@ -44,6 +44,7 @@ void setPCBDefaults(pcb* program)
     program->onTable[ON_ERR_SLOT] = 0;
     program->listFrom = program->listNext = -3;
     program->reserved = 0;
+    program->nameAttribute = fieldsconfig.screenS;
 }
 
 static void setOnDefaults(pcb* program)

@@ -4,12 +4,20 @@
 //   "MM/DD/YYYY HH:MM:SS \n"   timestamp line, local time
 //   text                        the formatted message
 //   "\n"
+//
+// While start-up runs with no log file open, its entries are held in memory
+// rather than written to standard error: a start that ends well writes nothing
+// there, a LOGGING file receives the whole trail from the first entry, and a
+// fatal error shows the trail that led to it. Errors (level 0) still reach
+// standard error at once.
 #include "core/logger.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <string>
 #include <unistd.h>
 
 #include "core/basic.h"
@@ -21,6 +29,18 @@ static int logLevel = 0;
 static int logFileHandle = -1;
 static char* logFileName = nullptr;
 static char levelText[12];
+// The start-up trail while it is held: the entries not yet written to a log
+// file, each marked when standard error has it already (an error's).
+struct HeldEntry {
+    bool written;
+    std::string text;
+};
+static bool holdingStartupLog = false;
+static std::deque<HeldEntry> heldStartupLog;
+static size_t heldBytes = 0;
+// A trail longer than this is a start-up gone wrong: the latest entries are
+// the ones that tell why, so the oldest are dropped.
+static const size_t HELD_LOG_LIMIT = 64 * 1024;
 
 char* formatLogTimestamp(char* buffer, size_t size, const struct tm& when)
 {
@@ -55,12 +75,8 @@ size_t formatLogEntry(char* buffer, size_t size, const struct tm& when, const ch
     return used + n + 1;
 }
 
-static void writeEntry(const char* entry, size_t length)
+static void writeStandardError(const char* entry, size_t length)
 {
-    if (logFileHandle >= 0 && osSeekFile(logFileHandle, 0, 2) >= 0) {
-        osWriteFile(logFileHandle, entry, static_cast<int64_t>(length));
-        return;
-    }
     lseek(STDERR_FILENO, 0, SEEK_END);
     size_t done = 0;
     while (done < length) {
@@ -71,6 +87,30 @@ static void writeEntry(const char* entry, size_t length)
     }
 }
 
+static void holdEntry(const char* entry, size_t length, bool written)
+{
+    heldStartupLog.push_back({written, std::string(entry, length)});
+    heldBytes += length;
+    while (heldBytes > HELD_LOG_LIMIT) {
+        heldBytes -= heldStartupLog.front().text.size();
+        heldStartupLog.pop_front();
+    }
+}
+
+static void writeEntry(int level, const char* entry, size_t length)
+{
+    if (logFileHandle >= 0 && osSeekFile(logFileHandle, 0, 2) >= 0) {
+        osWriteFile(logFileHandle, entry, static_cast<int64_t>(length));
+        return;
+    }
+    if (holdingStartupLog && logFileHandle < 0) {
+        holdEntry(entry, length, level == 0);
+        if (level != 0)
+            return;
+    }
+    writeStandardError(entry, length);
+}
+
 void logText(int level, const char* text)
 {
     if (logLevel < level)
@@ -79,7 +119,7 @@ void logText(int level, const char* text)
     time_t now = time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
-    writeEntry(entry, formatLogEntry(entry, sizeof(entry), local, text));
+    writeEntry(level, entry, formatLogEntry(entry, sizeof(entry), local, text));
 }
 
 void logMessage(int level, const char* format, ...)
@@ -138,6 +178,11 @@ int setLogFile(const char* name)
         logFileName = nullptr;
     }
     logFileHandle = handle;
+    if (!heldStartupLog.empty() && osSeekFile(logFileHandle, 0, 2) >= 0)
+        for (const HeldEntry& held : heldStartupLog)
+            osWriteFile(logFileHandle, held.text.data(), static_cast<int64_t>(held.text.size()));
+    heldStartupLog.clear();
+    heldBytes = 0;
     logFileName = ZV_STRDUP(name);
     if (!logFileName)
         logMessage(0, "out of memory");
@@ -164,4 +209,25 @@ bool isLogFileOpen()
 const char* getLogFileName()
 {
     return logFileName;
+}
+
+void holdStartupLog()
+{
+    holdingStartupLog = true;
+}
+
+void endStartupLog()
+{
+    holdingStartupLog = false;
+    heldStartupLog.clear();
+    heldStartupLog.shrink_to_fit();
+    heldBytes = 0;
+}
+
+void releaseStartupLog()
+{
+    for (const HeldEntry& held : heldStartupLog)
+        if (!held.written)
+            writeStandardError(held.text.data(), held.text.size());
+    endStartupLog();
 }

@@ -24,3 +24,12 @@ int setLogFile(const char* name);
 int closeLogFile();
 bool isLogFileOpen();
 const char* getLogFileName();
+
+// The start-up trail: from holdStartupLog on, entries that would go to
+// standard error are held (level 0 ones are written there as well); a log
+// file opened meanwhile receives them all first. endStartupLog drops what is
+// held and writes to standard error again; releaseStartupLog (a start that
+// fails) first writes there the held entries it does not have yet.
+void holdStartupLog();
+void endStartupLog();
+void releaseStartupLog();

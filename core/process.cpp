@@ -69,6 +69,7 @@ int showCrashMessage(const char* message)
 
 int fatalError(const char* message, int code, bool retryAllowed)
 {
+    releaseStartupLog();
     logMessage(0, "Fatal error called with message: %s", message);
     if (fatalInProgress)
         fatalExit(-1);
@@ -237,6 +238,7 @@ void launchCrashDumpUploader(uint32_t threadId, OsExceptionPointers* pointers, c
     if (crashInProgress)
         fatalExit(-1);
     crashInProgress = 1;
+    releaseStartupLog();
     logMessage(8, "Creating dump and FTP upload process.");
     char backtracePath[ZV_MAX_PATH];
     // The uploader reads this process's memory map and status from /proc;

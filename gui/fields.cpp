@@ -8,6 +8,7 @@
 // input edits one multi-line field on the window's bottom rows, shown by a
 // screen control in the character cells, with the same editor.
 #include "gui/fields.h"
+#include "link/attributes.h"
 #include "link/keyrequests.h"
 #include "link/screenactions.h"
 
@@ -1258,7 +1259,7 @@ int linputWindow(ufcb* unit, int kind, int length, int cursor, void* line, int w
                                             g.rows(field), field.width, field.datalen, 0, CONTROL_PLAIN, data, true,
                                             ALIGN_LEFT, -1, false);
     if (unit)
-        control->setAttributes(unit->ufattr);
+        control->setAttributes(unitCellAttribute(unit));
     field.fieldData = control;
     control->showControl(unit);
     control->showFieldData(unit);

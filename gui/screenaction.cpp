@@ -25,6 +25,7 @@
 #include "gui/terminalsetup.h"
 #include "gui/textgrid.h"
 #include "gui/windowframe.h"
+#include "link/attributes.h"
 #include "link/screenactions.h"
 #include "gui/statusbar.h"
 #include "link/statusline.h"
@@ -306,8 +307,10 @@ static int performScreenAction(ufcb* unit, int action, const ScreenActionMessage
     case SCREEN_FONT:
         return setFontAction(text);
     case SCREEN_CLEAR_SCREEN:
-        if (grid)
-            grid->clearScreen(screenSettings().screenN);
+        if (grid) {
+            const bool console = unit->ufnbr == CONSOLE_GUI_FILE_NUMBER;
+            grid->clearScreen(console ? unitCellAttribute(unit) : screenSettings().screenN);
+        }
         deleteAllFieldControls();
         return setCursorAt(unit, span, i);
     case SCREEN_LINE_DRAW_STYLE:
@@ -322,11 +325,12 @@ static int performScreenAction(ufcb* unit, int action, const ScreenActionMessage
         if (count1 < 0) {
             if (grid)
                 grid->clearRegion(unit->ufwinorg.row, unit->ufwinorg.column, unit->ufwinorg.row + span.height - 1,
-                                  unit->ufwinorg.column + span.width - 1, unit->ufattr);
+                                  unit->ufwinorg.column + span.width - 1, unitCellAttribute(unit));
             deleteWindowFieldControls(unit->ufnbr);
         } else if (grid) {
             RowCol topLeft(count1), bottomRight(count2);
-            grid->clearRegion(topLeft.row, topLeft.column, bottomRight.row, bottomRight.column, unit->ufattr);
+            grid->clearRegion(topLeft.row, topLeft.column, bottomRight.row, bottomRight.column,
+                              unitCellAttribute(unit));
         }
         return setCursorAt(unit, span, i);
     case SCREEN_FILL_CHARACTERS: {

@@ -29,6 +29,8 @@ std::vector<StatusLine*> statusLineList;
 // Field widths of the eight-field bar in pixels: minimum and maximum.
 const int fieldMinimum[8] = {70, 10, 50, 80, 80, 20, 90, 50};
 const int fieldMaximum[8] = {75, 9999, 60, 90, 100, 30, 100, 60};
+// The characters field 1 shows whole: a MSG$ text's 30.
+constexpr int STATUS_TEXT_CHARACTERS = 30;
 
 void storeField(int slot, const Attribute* attribute, const char* text)
 {
@@ -212,8 +214,10 @@ void StatusBarControl::createPanes()
     int count = multiField ? 8 : 1;
     for (int i = 0; i < count; i++) {
         const wxRect field = fieldBounds(i);
+        // A text wider than its pane ends in an ellipsis; wrapped, its
+        // second line would lie out of sight below the bar.
         auto* pane = new wxStaticText(this, wxID_ANY, wxString(), field.GetPosition(), field.GetSize(),
-                                      wxSUNKEN_BORDER | wxST_NO_AUTORESIZE, "staticText");
+                                      wxSUNKEN_BORDER | wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END, "staticText");
         pane->SetFont(GetFont());
         (multiField ? panes[i] : singlePane) = pane;
     }
@@ -257,6 +261,11 @@ void StatusBarControl::computeFieldWidths()
     }
     if (available < 0)
         available = 0;
+    // Field 1 shows a program name or a MSG$ text of up to 30 characters: it
+    // takes the room for them before the other fields grow, so that at the
+    // default window size it shows them whole.
+    int textRoom = STATUS_TEXT_CHARACTERS * GetCharWidth() + 8 - fieldMinimum[1];
+    available -= std::clamp(textRoom, 0, available);
     for (int i = 0; i < 8; i++) {
         if (i == 1)
             continue;

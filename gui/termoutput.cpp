@@ -16,6 +16,7 @@
 #include "gui/screenaction.h"
 #include "gui/screensettings.h"
 #include "gui/textgrid.h"
+#include "link/attributes.h"
 #include "link/screenactions.h"
 
 Attribute attributeForCode(int code)
@@ -106,9 +107,9 @@ void TerminalPrinter::lineFeed()
 void TerminalPrinter::formFeed()
 {
     unit->uflastControl = 12;
-    q = unit->ufattr;
+    q = unitCellAttribute(unit);
     grid->clearRegion(unit->ufwinorg.row, unit->ufwinorg.column, unit->ufwinorg.row + span.height - 1,
-                      unit->ufwinorg.column + span.width - 1, unit->ufattr);
+                      unit->ufwinorg.column + span.width - 1, q);
     deleteWindowFieldControls(unit->ufnbr);
     unit->ufcursor.set(0, 0);
     grid->moveCaret(unit->ufwinorg.row, unit->ufwinorg.column);

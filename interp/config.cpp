@@ -475,11 +475,11 @@ static int configStatements(const char* text, bool withFile)
     if (handle < 0 && text && *text) {
         // A missing configuration file is no error: the run goes on with the
         // defaults. The user who named one still learns, in a note, that it
-        // was not read.
+        // was not read, on standard error even while start-up holds its log.
         char message[CONFIG_LINE_LIMIT + 64];
         snprintf(message, sizeof message, "Configuration file %s could not be opened.", text);
         if (!isLogFileOpen())
-            logMessage(8, "%s", message);
+            logMessage(0, "%s", message);
         reader.report(message, 8);
     }
     if (handle >= 0) {

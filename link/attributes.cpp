@@ -15,6 +15,7 @@
 #include "core/basic.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
+#include "files/ufcb.h"
 #include "link/fieldsconfig.h"
 
 AttributeList* attributeLists = nullptr;
@@ -349,6 +350,14 @@ static AttributeList* findOrAddAttributeList(const char* name)
     entry->next = attributeLists;
     attributeLists = entry;
     return entry;
+}
+
+Attribute unitCellAttribute(const ufcb* unit)
+{
+    Attribute attribute(unit->ufattr);
+    if (unit->ufnbr == CONSOLE_GUI_FILE_NUMBER)
+        attribute.flags &= ~(ATTR_FG_WINDOWS | ATTR_BG_WINDOWS);
+    return attribute;
 }
 
 int defineAttributeList(const char* name, const Attribute& normal, const Attribute& alternate)

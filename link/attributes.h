@@ -12,6 +12,8 @@
 
 #include "core/valuetypes.h"
 
+struct ufcb;
+
 // Field flags: those an attribute part sets, and the rest of a field's
 // behaviour bits.
 enum : int32_t {
@@ -113,6 +115,12 @@ int parseAttributeSpecAs(int32_t variant, int32_t* cursorPos, Attribute* attribu
 // A border attribute (FIELDHELP BORDER=, OPEN BORDER=): parseAttributeSpec,
 // and a shadow (field flag 0x80) takes the sunken look away again.
 int parseBorderAttribute(int32_t* cursorPos, Attribute* attribute, int32_t* flags, const char* text);
+
+// The attribute in which a window unit's cells are cleared and its typed
+// lines drawn: the unit's own, except that the command console (GUI on)
+// keeps its character-screen colours where the attribute asks for the
+// system's.
+Attribute unitCellAttribute(const ufcb* unit);
 
 // Defines or replaces (in place, names compared ignoring case) a named
 // attribute with its two variants; 0.

@@ -8,6 +8,7 @@
 #include "files/fileos.h"
 #include "interp/printers.h"
 #include "link/actionnumbers.h"
+#include "link/keycodes.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"
 #include "link/screenactions.h"
@@ -238,6 +239,48 @@ TEST_F(CommandSession, AnErrorLeavesTheStatusLineWhenALineWorksOrARunStarts)
     mainActionCode = MAIN_COMMAND;
     type("PRINT 1\n");
     EXPECT_EQ(status(2), "");
+}
+
+// The status line follows the program: GO takes the error and line of the
+// stop away, for the resumed run and after it; CLEAR takes the cleared
+// program's name out of fields 1 and 4; a line entered, replaced or deleted
+// shows field 4 in the changed (R) attribute until the program is saved.
+TEST_F(CommandSession, StatusLineShowsTheProgramAsItStands)
+{
+    type("10 LET A=-1\n20 LET C=SQR(A)\n30 PRINT \"DONE\";C\nRUN\n");
+    ASSERT_EQ(status(2), " 403");
+    ASSERT_EQ(status(3), "00020:01");
+    mainActionCode = MAIN_COMMAND;
+    type("LET A=9\nGO\n");
+    EXPECT_TRUE(screenHas("DONE 3")) << screenText();
+    EXPECT_EQ(status(2), "");
+    EXPECT_EQ(status(3), "");
+
+    const Attribute savedS = fieldsconfig.screenS, savedR = fieldsconfig.screenR;
+    fieldsconfig.screenS.reset(0x3007);
+    fieldsconfig.screenR.reset(0x3470);
+    ASSERT_EQ(typeError("SAVE ledger\n"), 0) << screenText();
+    const std::string name = t.curpcb->progname, shortName = name.substr(name.size() - 8);
+    EXPECT_EQ(status(4), shortName);
+    EXPECT_TRUE(sameAttribute(statusLineSettings().attributes[4], fieldsconfig.screenS));
+    for (const char* edit : {"30 PRINT 3\n", "20 PRINT 2\n", "DEL 30\n", "RENUM\n"}) {
+        ASSERT_EQ(typeError("REPLACE ledger\n"), 0) << screenText();
+        EXPECT_TRUE(sameAttribute(statusLineSettings().attributes[4], fieldsconfig.screenS)) << edit;
+        ASSERT_EQ(typeError(edit), 0) << edit << screenText();
+        EXPECT_TRUE(sameAttribute(statusLineSettings().attributes[4], fieldsconfig.screenR)) << edit;
+        EXPECT_EQ(status(4), shortName) << edit;
+    }
+    ASSERT_EQ(typeError("LOAD ledger\n"), 0) << screenText();
+    EXPECT_TRUE(sameAttribute(statusLineSettings().attributes[4], fieldsconfig.screenS));
+
+    ASSERT_NE(typeError("XYZZY 12\n"), 0);
+    ASSERT_NE(status(2), "");
+    ASSERT_EQ(typeError("CLEAR\n"), 0) << screenText();
+    EXPECT_EQ(status(1), "");
+    EXPECT_EQ(status(2), "");
+    EXPECT_EQ(status(4), "");
+    fieldsconfig.screenS = savedS;
+    fieldsconfig.screenR = savedR;
 }
 
 TEST_F(CommandSession, ErrorsRingAndShowTheirNumberAndTheLineStays)
@@ -609,6 +652,27 @@ TEST_F(CommandKeys, MarkAndPasteAtTheCursorInsideTheLine)
     setCountedLength(cutBuffer, 0);
 }
 
+// Lines typed ahead of a line that fails (from a listing, faster than the
+// prompt comes back) never join it: they are dropped with the error, and
+// the kept line stays as it failed, to be corrected or, with Escape,
+// thrown away.
+TEST_F(CommandKeys, KeysTypedAheadNeverJoinAFailingLineAndEscapeClearsIt)
+{
+    int code = keysThenRest(join({text("10 PRINT 1+"), text("20 PRINT 2"), text("30 PRINT 3")}),
+                            join({{KEY_ESCAPE}, text("PRINT 7")}));
+    EXPECT_EQ(code, 99);
+    // The prompt came back with the failing line alone on it.
+    ASSERT_FALSE(restingRows.empty());
+    EXPECT_EQ(restingRows.back(), "10 PRINT 1+") << screenText();
+    EXPECT_EQ(lastErrorShown, 0);
+    // Escape threw it away: the line typed after it ran on its own, and no
+    // line of the three was stored.
+    EXPECT_STREQ(nthLogCommand(1), "PRINT 7");
+    EXPECT_STREQ(nthLogCommand(2), "10 PRINT 1+");
+    EXPECT_TRUE(screenHas(" 7")) << screenText();
+    EXPECT_LT(t.curpcb->firstLine, 0);
+}
+
 TEST_F(CommandKeys, PasteThatWouldPassTenRowsChangesNothing)
 {
     std::string saved(795, '9');
@@ -679,8 +743,9 @@ TEST_F(CommandKeys, DashRangeCountsTheRowsOfLongLines)
 // on from its end.
 TEST_F(CommandKeys, FailingLineStaysForCorrection)
 {
-    int code = keys(join({text("10 PRINT (1"), text(")"), text("PRINT 40+"), text("2"), text("LIST >fixed.txt"),
-                          text("SYSTEM 5")}));
+    // The corrections are typed once the failing line is shown.
+    int code = keysThenRest(text("10 PRINT (1"), join({text(")"), text("PRINT 40+"), text("2"),
+                                                       text("LIST >fixed.txt"), text("SYSTEM 5")}));
     EXPECT_EQ(code, 5);
     EXPECT_EQ(read("fixed.txt"), "00010 PRINT (1)\r\n");
     EXPECT_STREQ(nthLogCommand(2), "PRINT 40+2");

@@ -118,3 +118,55 @@ TEST(LogFile, FailedOpenKeepsThePreviousLog)
     closeLogFile();
     EXPECT_NE(readFile(good).find("failed open of log file"), std::string::npos);
 }
+
+// The start-up trail: held while start-up runs with no log file, except that
+// an error reaches standard error at once; a log file named meanwhile gets
+// the whole trail first; a failing start writes the held entries standard
+// error does not have yet; a start that ends well drops them.
+TEST(StartupLog, HeldUntilALogFileOrAFailure)
+{
+    LevelGuard guard;
+    TempDir dir;
+    {
+        CaptureStderr err;
+        holdStartupLog();
+        setLogLevel(10);
+        logMessage(6, "step one");
+        logMessage(0, "an error");
+        EXPECT_EQ(err.text().find("step one"), std::string::npos) << err.text();
+        EXPECT_NE(err.text().find("\nan error\n"), std::string::npos) << err.text();
+        ASSERT_EQ(setLogFile(dir.file("zv.log").c_str()), 0);
+        logMessage(6, "step two");
+        endStartupLog();
+        std::string log = readFile(dir.file("zv.log"));
+        size_t one = log.find("\nstep one\n"), error = log.find("\nan error\n");
+        size_t named = log.find("Logfile has been set");
+        ASSERT_NE(one, std::string::npos) << log;
+        EXPECT_LT(one, error);
+        EXPECT_LT(error, named);
+        EXPECT_LT(named, log.find("\nstep two\n"));
+        EXPECT_EQ(err.text().find("step"), std::string::npos) << err.text();
+        closeLogFile();
+    }
+    {
+        CaptureStderr err;
+        holdStartupLog();
+        logMessage(6, "step three");
+        logMessage(0, "the failure");
+        releaseStartupLog();
+        logMessage(6, "after");
+        std::string text = err.text();
+        EXPECT_NE(text.find("\nstep three\n"), std::string::npos) << text;
+        size_t failure = text.find("\nthe failure\n");
+        ASSERT_NE(failure, std::string::npos) << text;
+        EXPECT_EQ(text.find("\nthe failure\n", failure + 1), std::string::npos) << text;
+        EXPECT_NE(text.find("\nafter\n"), std::string::npos) << text;
+    }
+    {
+        CaptureStderr err;
+        holdStartupLog();
+        logMessage(6, "step four");
+        endStartupLog();
+        EXPECT_EQ(err.text(), "");
+    }
+}

@@ -110,7 +110,11 @@ TEST(Configuration, EveryStatementIsReadAtStartup)
     // EXECUTE gave the first command; the file went on after its errors.
     EXPECT_EQ(r.exitCode, 7) << r.standardError;
     std::string log = readFile(dir.file("zv.log"));
-    EXPECT_TRUE(contains(r.standardError, "Processing config file.")) << r.standardError;
+    // The start-up log reaches the file from its first entry, before the
+    // file was named; standard error gets none of it.
+    EXPECT_TRUE(contains(log, "Log level set to 10.")) << log;
+    EXPECT_TRUE(contains(log, "Processing config file.")) << log;
+    EXPECT_FALSE(contains(r.standardError, "Processing config file.")) << r.standardError;
     EXPECT_TRUE(contains(log, "Logfile has been set to " + dir.file("zv.log") + ".")) << log;
     EXPECT_TRUE(contains(log, "\n! Configuration used by the end-to-end test\n"));
     EXPECT_TRUE(contains(log, "\n# a second note\n"));

@@ -109,13 +109,16 @@ std::vector<std::string> awaitFiles(const std::string& folder)
 }
 
 // A running zvcombined on a display, with a crash-report server and a
-// temporary folder of its own; its standard error goes to a file.
+// temporary folder of its own; its standard error and its log go to a file.
 struct CrashingZv {
     CrashingZv(const std::string& home, const std::string& display, int port) : logPath(home + "/stderr.txt")
     {
         markUsedToday(home);
         markAnotherSessionLive(home);
         mkdir((home + "/tmp").c_str(), 0700);
+        // The log goes to the file standard error goes to.
+        const std::string configPath = home + "/logging.sys";
+        writeFile(configPath, "LOGGING 10, " + logPath + "\n");
         int in[2];
         if (pipe2(in, O_CLOEXEC) != 0)
             return;
@@ -135,7 +138,8 @@ struct CrashingZv {
             unsetenv("XDG_CONFIG_HOME");
             quietLeakSuppressions();
             std::string exe = zvcombinedPath();
-            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            const std::string configArgument = "-" + configPath;
+            execl(exe.c_str(), exe.c_str(), configArgument.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(in[0]);

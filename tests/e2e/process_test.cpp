@@ -1,7 +1,8 @@
 // The real zvcombined, started under the test display: start-up, exit codes,
-// the log on standard error, uploader mode.
+// where the start-up log goes, uploader mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <regex>
@@ -27,22 +28,43 @@ std::vector<std::string> logTexts(const std::string& stderrText)
 
 }  // namespace
 
-TEST(Process, SystemWithACodeEndsWithThatCode)
+// A start that ends well writes nothing to standard error; a LOGGING file
+// receives the whole start-up trail, from the first entry on; a start that
+// fails shows the trail that led to the failure on standard error.
+TEST(Process, StartUpLogGoesWhereLoggingSendsIt)
 {
     TempDir dir;
-    ProcessResult r = runZvcombined({"SYSTEM", "3"}, dir.path());
-    ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.exitCode, 3) << r.standardError;
-    std::vector<std::string> texts = logTexts(r.standardError);
-    std::vector<std::string> expected = {"Log level set to 10.", "combinedEntryCode entered with 3 parameters",
-                                         "parameter[0] = " + zvcombinedPath(), "parameter[1] = SYSTEM",
-                                         "parameter[2] = 3", "Entering zvEntryPoint.", "Entering startup."};
-    ASSERT_GE(texts.size(), expected.size()) << r.standardError;
-    for (size_t i = 0; i < expected.size(); i++)
-        EXPECT_EQ(texts[i], expected[i]);
-    EXPECT_EQ(texts.back(), "Startup processing has finished.");
+    ProcessResult quiet = runZvcombined({"SYSTEM", "3"}, dir.path());
+    ASSERT_FALSE(quiet.timedOut);
+    EXPECT_EQ(quiet.exitCode, 3) << quiet.standardError;
+    EXPECT_EQ(quiet.standardError, "");
     std::string leaks = readFile(dir.file("zv-electric-fence-leaks.txt"));
     EXPECT_EQ(leaks, "0 blocks never freed\n");
+
+    writeFile(dir.file("zv.sys"), "LOGGING 10, zv.log\n");
+    ProcessResult logged = runZvcombined({"-zv.sys", "SYSTEM", "3"}, dir.path());
+    EXPECT_EQ(logged.exitCode, 3) << logged.standardError;
+    EXPECT_EQ(logged.standardError, "");
+    std::vector<std::string> texts = logTexts(readFile(dir.file("zv.log")));
+    std::vector<std::string> expected = {"Log level set to 10.", "combinedEntryCode entered with 4 parameters",
+                                         "parameter[0] = " + zvcombinedPath(), "parameter[1] = -zv.sys",
+                                         "parameter[2] = SYSTEM", "parameter[3] = 3", "Entering zvEntryPoint.",
+                                         "Entering startup."};
+    ASSERT_GE(texts.size(), expected.size()) << readFile(dir.file("zv.log"));
+    for (size_t i = 0; i < expected.size(); i++)
+        EXPECT_EQ(texts[i], expected[i]);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Logfile has been set to zv.log."), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Startup processing has finished."), texts.end());
+
+    // A server folder that cannot be opened ends start-up; with commands
+    // read from standard input no box waits for an answer.
+    writeFile(dir.file("bad.sys"), "QKSERVER " + dir.file("missing") + "\n");
+    ProcessResult failed = runZvcombined({"-bad.sys", "SYSTEM", "3"}, dir.path());
+    EXPECT_EQ(failed.exitCode, 99) << failed.standardError;
+    std::vector<std::string> trail = splitLines(failed.standardError);
+    ASSERT_GE(trail.size(), 2u) << failed.standardError;
+    EXPECT_EQ(trail[1], "Log level set to 10.") << failed.standardError;
+    EXPECT_NE(failed.standardError.find("Processing config file."), std::string::npos) << failed.standardError;
 }
 
 TEST(Process, CommandsFromInputAndItsEnd)

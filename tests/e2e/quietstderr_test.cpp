@@ -1,11 +1,9 @@
 // quietstderr_test.cpp - the real zvcombined on an X server of the test's
 // own, with and without a window manager: started to its prompt, and running
 // a program whose screen holds check boxes and radio buttons, it writes
-// nothing to standard error but its own start-up log lines (those before the
-// configuration names a log file).
+// nothing to standard error; the start-up log goes to the LOGGING file.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "support/privatedisplay.h"
@@ -13,29 +11,6 @@
 #include "support/typedsession.h"
 
 namespace {
-
-// Standard error less the runtime's log entries: a timestamp line
-// ("MM/DD/YYYY HH:MM:SS ") and the entry's text after it.
-std::string withoutLogEntries(const std::string& text)
-{
-    std::istringstream in(text);
-    std::string rest, line;
-    bool entryText = false;
-    while (std::getline(in, line)) {
-        const bool stamp = line.size() == 20 && line[2] == '/' && line[5] == '/' && line[10] == ' ' &&
-                           line[13] == ':' && line[16] == ':' && line[19] == ' ';
-        if (stamp) {
-            entryText = true;
-            continue;
-        }
-        if (entryText) {
-            entryText = false;
-            continue;
-        }
-        rest += line + "\n";
-    }
-    return rest;
-}
 
 // Runs the procedure in zvcombined on a display of its own (under openbox
 // when the test runs under a window manager), typing the keys into the
@@ -60,6 +35,9 @@ std::string standardErrorOf(TempDir& dir, const std::string& procedure, const st
                                   "-c", script},
                                  dir.path(), "", 300);
     EXPECT_EQ(r.exitCode, code) << r.standardError;
+    const std::string log = readFile(dir.file("zv.log"));
+    EXPECT_NE(log.find("Log level set to 10."), std::string::npos) << log;
+    EXPECT_NE(log.find("Startup processing has finished."), std::string::npos) << log;
     return r.standardError;
 }
 
@@ -70,7 +48,7 @@ TEST(QuietStandardError, AtThePrompt)
                                             "OPEN #1: \"NAME=ready.txt,REPLACE\", DISPLAY, OUTPUT\n"
                                             "CLOSE #1:\n",
                                             "^Command Console$", "xdotool type --delay 20 'SYSTEM 6'\nxdotool key Return\n", 6);
-    EXPECT_EQ(withoutLogEntries(err), "") << err;
+    EXPECT_EQ(err, "");
 }
 
 TEST(QuietStandardError, WithCheckBoxesAndRadioButtons)
@@ -85,7 +63,7 @@ TEST(QuietStandardError, WithCheckBoxesAndRadioButtons)
                             "50 RINPUT FIELDS \"2,10,CHECK 8;3,10,RADIO 8,1;4,10,RADIO 8,1\": A$,B$,C$\n"
                             "RUN\nSYSTEM 7\n",
                         "^Zolvane!$", "xdotool key space\nsleep 0.5\nxdotool key Return\n", 7);
-    EXPECT_EQ(withoutLogEntries(err), "") << err;
+    EXPECT_EQ(err, "");
 }
 
 }  // namespace

@@ -17,14 +17,20 @@
 namespace {
 
 // A zvcombined that keeps running until it is told to end: its standard
-// input stays open and its log goes to a file of its own. The file is made
-// empty before the process starts, so that a log of an earlier process in
-// the same home folder cannot pass for this one's.
+// input stays open, and its standard error and its log (LOGGING in a
+// configuration file of its own, after the configuration given) go to a file
+// of its own. The file is made empty before the process starts, so that a log
+// of an earlier process in the same home folder cannot pass for this one's.
 class RunningZv {
 public:
-    RunningZv(const std::vector<std::string>& args, const std::string& directory, const std::string& home)
+    RunningZv(const std::vector<std::string>& givenArgs, const std::string& directory, const std::string& home,
+              const std::string& configuration = "")
         : logPath(home + "/stderr" + std::to_string(++runs) + ".txt")
     {
+        const std::string configPath = home + "/run" + std::to_string(runs) + ".sys";
+        writeFile(configPath, configuration + "LOGGING 10, " + logPath + "\n");
+        std::vector<std::string> args = givenArgs;
+        args.insert(args.begin(), "-" + configPath);
         int in[2];
         int err = open(logPath.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
         if (err < 0 || pipe2(in, O_CLOEXEC) != 0)
@@ -125,8 +131,10 @@ std::string dirOf(TempDir& dir, const std::string& name)
 TEST(Startup, EveryStepLogsInOrder)
 {
     TempDir dir;
-    ProcessResult r = runZvcombined({"SYSTEM", "3"}, dir.path());
+    writeFile(dir.file("zv.sys"), "LOGGING 10, zv.log\n");
+    ProcessResult r = runZvcombined({"-zv.sys", "SYSTEM", "3"}, dir.path());
     ASSERT_EQ(r.exitCode, 3) << r.standardError;
+    const std::string log = readFile(dir.file("zv.log"));
     const char* const steps[] = {"Entering startup.",
                                  "Processing command line.",
                                  "Initializing screen.",
@@ -139,8 +147,8 @@ TEST(Startup, EveryStepLogsInOrder)
                                  "Startup processing has finished."};
     size_t at = 0;
     for (const char* step : steps) {
-        size_t found = r.standardError.find(step, at);
-        ASSERT_NE(found, std::string::npos) << step << "\n" << r.standardError;
+        size_t found = log.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step << "\n" << log;
         at = found;
     }
 }
@@ -181,15 +189,9 @@ TEST(Startup, SecondSessionOfAUserTakesTheNextNumberAndTheSameId)
 TEST(Startup, WsidUniqueGivesEveryProcessItsOwnId)
 {
     TempDir dir;
-    {
-        FILE* f = fopen(dir.file("cfg.sys").c_str(), "w");
-        ASSERT_TRUE(f);
-        fputs("WSID=UNIQUE\n", f);
-        fclose(f);
-    }
-    RunningZv a({"-cfg.sys"}, dir.path(), dir.path());
+    RunningZv a({}, dir.path(), dir.path(), "WSID=UNIQUE\n");
     ASSERT_TRUE(a.started()) << a.log();
-    RunningZv b({"-cfg.sys"}, dir.path(), dir.path());
+    RunningZv b({}, dir.path(), dir.path(), "WSID=UNIQUE\n");
     ASSERT_TRUE(b.started()) << b.log();
     // Both are session 1 of the user, each under an id of its own.
     std::string first = storeValue(dir.path(), "wsidKey", "ID0");

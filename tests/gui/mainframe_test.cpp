@@ -207,6 +207,30 @@ TEST_F(WxMainFrame, StatusBarFollowsTheMode)
     EXPECT_EQ(line->bar()->pane(3)->GetLabel(), " 00010:01");
 }
 
+// At the default window size every field shows the longest text it keeps
+// whole: field 1 a name's last 28 characters with the resident mark, or a
+// MSG$ text as far as the field keeps it; the others their numbers and words.
+TEST_F(WxMainFrame, StatusFieldsShowTheirTextsWholeAtTheDefaultSize)
+{
+    StatusLine* line = mainFrame->statusLine();
+    ASSERT_NE(line->bar(), nullptr);
+    ASSERT_TRUE(line->bar()->isMultiField());
+    const char* const texts[8] = {"PR-EDIT", "MSG$ shows thirty characters..", "9999", "99999:99", "PAYROLLS",
+                                  "P9", "999999999", "24:01"};
+    Attribute a;
+    a.flags = 0x07;
+    for (const char* wide : {"Payroll\\Monthly\\WAGESWWW.br*", texts[1]})
+        for (int slot = 0; slot < 8; slot++) {
+            const char* text = slot == 1 ? wide : texts[slot];
+            showStatusField(slot, &a, text);
+            wxStaticText* pane = line->bar()->pane(slot);
+            const wxString shown = pane->GetLabel();
+            // The field keeps width - 1 characters; the pane shows them after a blank.
+            EXPECT_EQ(shown, " " + wxString(text).Left(Clientstatusline.widths[slot] - 1)) << slot;
+            EXPECT_LE(pane->GetTextExtent(shown).x, pane->GetClientSize().x) << slot << " " << text;
+        }
+}
+
 TEST_F(WxMainFrame, PlacementAndFontAreSavedAndComeBack)
 {
     mainFrame->SetSize(150, 120, 820, 600);

@@ -55,9 +55,12 @@ eval $(xdotool getwindowgeometry --shell $w)
 )sh";
 
 const std::string TYPED_SCRIPT_HEAD = std::string(R"(exec 3<&0
-"$ZV" $ZVARGS 0<&3 3<&- &
+: > typed.sys
+for a in $ZVARGS; do case "$a" in -*) [ -f "${a#-}" ] && cat "${a#-}" >> typed.sys;; esac; done
+echo "LOGGING 10, typed.log" >> typed.sys
+"$ZV" $ZVARGS -typed.sys 0<&3 3<&- &
 pid=$!
-for i in $(seq 1 600); do grep -q "Startup processing has finished" out.txt && break; sleep 0.1; done
+for i in $(seq 1 600); do grep -q "Startup processing has finished" typed.log 2>/dev/null && break; sleep 0.1; done
 want='^Command Console$'
 )") + FOCUSED_WINDOW_WAIT + R"(
 t() { xdotool type --delay 20 "$1"; xdotool key Return; }

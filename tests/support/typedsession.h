@@ -13,8 +13,9 @@ struct WindowShot;
 struct ConsoleCells;
 
 // The script's head: zvcombined ($ZV, with the arguments in $ZVARGS)
-// started on the terminal; once start-up has finished (its log is out.txt)
-// and a window of the program has the keyboard focus, that window is $w: the
+// started on the terminal (its output in out.txt) with the configuration
+// given and a LOGGING file of the script's own (typed.log); once start-up has
+// finished and a window of the program has the keyboard focus, that window is $w: the
 // command console when there is one (the GUI mode), else the main window.
 // Nothing clicks or focuses it: the keys go where a user's would. "t TEXT"
 // types a line and Enter, "k KEY" presses a key, "shot NAME" grabs the
