@@ -41,6 +41,15 @@ int64_t startThread(OsThreadFunction function, void* parameter)
     return id;
 }
 
+void releaseThreadSlot(uint32_t threadId)
+{
+    if (threadId == 0)
+        return;
+    for (ThreadSlot& entry : threadTable)
+        if (entry.threadId == threadId)
+            entry.threadId = 0;
+}
+
 int waitForThreadSignal()
 {
     uint32_t self = osCurrentThreadId();

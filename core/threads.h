@@ -15,10 +15,13 @@ struct ThreadSlot {
 
 extern ThreadSlot threadTable[THREAD_SLOTS];
 
-// Starts a worker in a free slot; its id, or -1 with error 9000. A slot is
-// never given back, not even when its worker ends: only the main thread
-// writes the table, and a process starts at most ten workers in its life.
+// Starts a worker in a free slot; its id, or -1 with error 9000. At most
+// ten workers hold slots at once. Only the main thread writes the table.
 int64_t startThread(OsThreadFunction function, void* parameter);
+// Gives a slot back to the table, with its semaphore, for the next worker:
+// called by the main thread once the worker that held it has ended, so a
+// slot that another worker took meanwhile is never given back.
+void releaseThreadSlot(uint32_t threadId);
 int findThreadSlot(uint32_t threadId);
 int waitForThreadSignal();
 int signalThread(uint32_t threadId);

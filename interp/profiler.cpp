@@ -46,6 +46,9 @@ double nanosecondsPerTick = 0;
 
 std::atomic<bool> samplerStop{false};
 std::atomic<bool> samplerRunning{false};
+// The running or last sampler's thread, whose slot goes back to the table
+// once the thread has ended (0: none held).
+uint32_t samplerThreadId = 0;
 
 int64_t performanceCounter()
 {
@@ -282,6 +285,17 @@ void sampleCallStack()
     writeTypeRecord(PROFILE_RECORD_END_ENTRY);
 }
 
+// The slot of a sampler that has ended goes back to the table, from the
+// main thread, which alone writes it: a sampler that ended on a failed
+// write gives its slot back at the next start or stop.
+static void reclaimSamplerSlot()
+{
+    if (samplerThreadId && !samplerRunning) {
+        releaseThreadSlot(samplerThreadId);
+        samplerThreadId = 0;
+    }
+}
+
 int stopProfiler()
 {
     if (samplerRunning) {
@@ -290,6 +304,7 @@ int stopProfiler()
             waitTenMilliseconds();
     }
     samplerStop = false;
+    reclaimSamplerSlot();
     // The clause under way when TIMED stops is timed up to the stop.
     if ((profilerMode & PROFILE_TIMED) && statementStart)
         profileTimedStatement();
@@ -340,8 +355,12 @@ int profileCommand(const char* text)
     profileFill = 0;
     if (mode == PROFILE_SAMPLED) {
         samplerStop = false;
+        reclaimSamplerSlot();
         samplerRunning = true;
-        if (startThread(profilerSamplingThread, nullptr) < 0) {
+        int64_t thread = startThread(profilerSamplingThread, nullptr);
+        if (thread > 0)
+            samplerThreadId = static_cast<uint32_t>(thread);
+        if (thread < 0) {
             samplerRunning = false;
             // A profile that cannot sample leaves no file open.
             stopProfiler();

@@ -137,10 +137,12 @@ TEST_F(Profiler, TimedWritesOneTriplePerClause)
     EXPECT_EQ(records[0].id, 1);
 }
 
-TEST_F(Profiler, SampledWritesTheCallStackAndCanBeStartedAgain)
+TEST_F(Profiler, SampledWritesTheCallStackAndCanBeStartedAgainAndAgain)
 {
     type("10 FOR I=1 TO 30\n20 GOSUB 100\n30 NEXT I\n40 STOP\n100 FOR J=1 TO 3000\n110 NEXT J\n120 RETURN\n");
-    for (int i = 0; i < 3; i++)
+    // More starts than the process has thread slots: each ended sampler's
+    // slot serves the next.
+    for (int i = 0; i < THREAD_SLOTS + 2; i++)
         ASSERT_EQ(typeError("DEBUG PROFILE SAMPLED s.dat\n"), 0) << i;
     EXPECT_EQ(profilerMode, PROFILE_SAMPLED);
     EXPECT_EQ(typeError("RUN\nDEBUG PROFILE STOP\n"), 0);
@@ -171,23 +173,35 @@ TEST_F(Profiler, SampledWritesTheCallStackAndCanBeStartedAgain)
     EXPECT_EQ(profilerMode, PROFILE_OFF);
 }
 
-// Each sampler takes a thread slot of its own for the rest of the process,
-// whose slots another worker may hold meanwhile: once they are used up a
-// SAMPLED start fails with 9000 and leaves no profile, while TIMED goes on.
-TEST_F(Profiler, SampledStartsEndWhenTheThreadSlotsAreUsedUp)
+// A sampler's slot goes back once its thread has ended, and only its own:
+// a worker that took the slot a stopped sampler gave back keeps it through
+// later starts and stops.
+namespace {
+void waitingWorker(void*)
 {
-    int started = 0;
-    while (started <= THREAD_SLOTS && typeError("DEBUG PROFILE SAMPLED s.dat\n") == 0)
-        started++;
-    EXPECT_GE(started, 1);
-    EXPECT_LE(started, THREAD_SLOTS);
-    EXPECT_EQ(findThreadSlot(0), -1);
-    EXPECT_EQ(profilerMode, PROFILE_OFF);
+    waitForThreadSignal();
+}
+}
+
+TEST_F(Profiler, ASamplerGivesBackItsOwnSlotAndNoOther)
+{
+    ASSERT_EQ(typeError("DEBUG PROFILE SAMPLED s.dat\nDEBUG PROFILE STOP\n"), 0);
+    int free = 0;
     for (const ThreadSlot& slot : threadTable)
-        EXPECT_NE(slot.threadId, 0u);
-    EXPECT_EQ(typeError("DEBUG PROFILE SAMPLED again.dat\n"), ERR_OUT_OF_MEMORY);
-    EXPECT_EQ(read("again.dat"), "");
-    EXPECT_EQ(typeError("DEBUG PROFILE TIMED t.dat\nDEBUG PROFILE STOP\n"), 0);
+        free += slot.threadId == 0;
+    int64_t worker = startThread(waitingWorker, nullptr);
+    ASSERT_GT(worker, 0);
+    int slot = findThreadSlot(static_cast<uint32_t>(worker));
+    ASSERT_GE(slot, 0);
+    for (int i = 0; i < 3; i++)
+        ASSERT_EQ(typeError("DEBUG PROFILE SAMPLED s.dat\nDEBUG PROFILE STOP\n"), 0) << i;
+    EXPECT_EQ(threadTable[slot].threadId, static_cast<uint32_t>(worker));
+    int freeAfter = 0;
+    for (const ThreadSlot& entry : threadTable)
+        freeAfter += entry.threadId == 0;
+    EXPECT_EQ(freeAfter, free - 1);
+    EXPECT_EQ(signalThread(static_cast<uint32_t>(worker)), 0);
+    releaseThreadSlot(static_cast<uint32_t>(worker));
 }
 
 TEST_F(Profiler, FailuresLeaveProfilingOff)
