@@ -261,15 +261,25 @@ void StatusBarControl::computeFieldWidths()
     }
     if (available < 0)
         available = 0;
+    // Each other field first takes the room for the characters it keeps,
+    // behind the pane's blank, within its bounds.
+    for (int i = 0; i < 8; i++) {
+        if (i == 1)
+            continue;
+        int need = std::clamp(Clientstatusline.widths[i] * GetCharWidth() + 8, fieldMinimum[i], fieldMaximum[i]);
+        int extra = std::clamp(need - widths[i], 0, available);
+        widths[i] += extra;
+        available -= extra;
+    }
     // Field 1 shows a program name or a MSG$ text of up to 30 characters: it
-    // takes the room for them before the other fields grow, so that at the
-    // default window size it shows them whole.
+    // takes the room for them before the other fields grow further, so that
+    // at the default window size it shows them whole.
     int textRoom = STATUS_TEXT_CHARACTERS * GetCharWidth() + 8 - fieldMinimum[1];
     available -= std::clamp(textRoom, 0, available);
     for (int i = 0; i < 8; i++) {
         if (i == 1)
             continue;
-        int extra = std::min(fieldMaximum[i] - fieldMinimum[i], available);
+        int extra = std::min(fieldMaximum[i] - widths[i], available);
         widths[i] += extra;
         available -= extra;
     }
