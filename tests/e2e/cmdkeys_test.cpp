@@ -15,11 +15,16 @@ namespace {
 std::string launcherScriptHead()
 {
     std::string head = TYPED_SCRIPT_HEAD;
-    const std::string start = "exec 3<&0\n\"$ZV\" $ZVARGS 0<&3 3<&- &\n";
+    const std::string start = "\"$ZV\" $ZVARGS -typed.sys 0<&3 3<&- &\n";
     size_t at = head.find(start);
     if (at == std::string::npos)
         return "exit 121\n";
-    return head.replace(at, start.size(), "setsid \"$ZV\" $ZVARGS </dev/null &\n");
+    head.replace(at, start.size(), "setsid \"$ZV\" $ZVARGS -typed.sys </dev/null &\n");
+    // The script's own standard input is not kept for the program either.
+    const std::string keep = "exec 3<&0\n";
+    if (head.compare(0, keep.size(), keep) == 0)
+        head.erase(0, keep.size());
+    return head;
 }
 
 // The session of AUTO, a listed line edited and the recall keys; head: the
