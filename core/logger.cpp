@@ -29,7 +29,7 @@ static int logLevel = 0;
 static int logFileHandle = -1;
 static char* logFileName = nullptr;
 static char levelText[12];
-// The start-up trail while it is held: the entries not yet written to a log
+// The start-up trail while it is held: the entries still to be written to a log
 // file, each marked when standard error has it already (an error's).
 struct HeldEntry {
     bool written;
