@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cups/cups.h>
 #include <fcntl.h>
@@ -93,7 +94,7 @@ PrivateCups::PrivateCups()
     }
     std::string socket = dir.file("cups.sock");
     writeFile(dir.file("cupsd.conf"), "Listen " + socket + "\n"
-                                      "LogLevel warn\nBrowsing Off\nWebInterface No\n"
+                                      "LogLevel info\nBrowsing Off\nWebInterface No\n"
                                       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                                       "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
                                       "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n"
@@ -104,7 +105,9 @@ PrivateCups::PrivateCups()
                                                "\nAccessLog " + dir.file("log/access_log") + "\nErrorLog " +
                                                dir.file("log/error_log") + "\nPageLog " +
                                                dir.file("log/page_log") + "\nPrintcap " + dir.file("printcap") +
-                                               "\nUser lp\nGroup lp\n");
+                                               "\nUser lp\nGroup lp\n"
+                                               // The state files are a test's own: no fsync on a busy disk.
+                                               "SyncOnClose No\n");
     pid = fork();
     if (pid == 0) {
         silenceStandardStreams();
@@ -149,14 +152,25 @@ PrivateCups::~PrivateCups()
 bool PrivateCups::addQueue(const std::string& name, const JobListener& listener, const std::string& location,
                            bool makeDefault)
 {
-    if (socketPath.empty())
+    if (socketPath.empty()) {
+        fprintf(stderr, "cupsd did not start\n");
         return false;
-    std::vector<std::string> add = {"/usr/sbin/lpadmin", "-h", socketPath, "-p", name, "-v",
-                                    "socket://127.0.0.1:" + std::to_string(listener.port()), "-E", "-L", location};
-    if (runProcess(add, dir.path(), "", 30).exitCode != 0)
-        return false;
-    return !makeDefault || runProcess({"/usr/sbin/lpadmin", "-h", socketPath, "-d", name}, dir.path(), "", 30)
-                                   .exitCode == 0;
+    }
+    std::vector<std::vector<std::string>> steps = {{"/usr/sbin/lpadmin", "-h", socketPath, "-p", name, "-v",
+                                                    "socket://127.0.0.1:" + std::to_string(listener.port()),
+                                                    "-E", "-L", location}};
+    if (makeDefault)
+        steps.push_back({"/usr/sbin/lpadmin", "-h", socketPath, "-d", name});
+    for (const std::vector<std::string>& step : steps) {
+        // The time limit only catches a scheduler that hangs.
+        ProcessResult result = runProcess(step, dir.path(), "", 120);
+        if (result.exitCode != 0) {
+            fprintf(stderr, "lpadmin ended with %d: %s\ncupsd's log:\n%s\n", result.exitCode,
+                    result.standardError.c_str(), readFile(dir.file("log/error_log")).c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 void PrivateCups::useInThisProcess()
