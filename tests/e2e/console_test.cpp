@@ -156,6 +156,45 @@ TEST_P(ConsoleWindow, KeepsItsColoursAfterNewpageAndAMarkedTextTakenOut)
     EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
 }
 
+// Lines typed while the runtime is busy (it is stopped while they are
+// typed) reach it all at once: the first fails, and the ones typed after it
+// are dropped with the error's bell instead of joining it. The failing line
+// stays to be corrected; Escape clears it.
+TEST_P(ConsoleWindow, LinesTypedAheadOfAFailingLineAreDroppedAndEscapeClearsIt)
+{
+    TempDir dir;
+    std::string script = arguments(dir) + TYPED_SCRIPT_HEAD +
+                         "t 'PRINT 12345'\n"
+                         "sleep 1\n"
+                         "kill -STOP $pid\n"
+                         "t '10 PRINT 1+'\n"
+                         "t '20 PRINT 2'\n"
+                         "t '30 PRINT 3'\n"
+                         "sleep 0.5\n"
+                         "kill -CONT $pid\n"
+                         "shot kept\n"
+                         "k Escape\n"
+                         "shot cleared\n"
+                         "t 'PRINT 6'\n"
+                         "t 'LIST'\n"
+                         "shot listed\n"
+                         "k Escape\n"
+                         "t 'SYSTEM 3'\n" +
+                         TYPED_SCRIPT_TAIL;
+    std::map<std::string, ConsoleCells> expected;
+    std::vector<std::string> lines = {"PRINT 12345", " 12345", "10 PRINT 1+"};
+    expected["kept"] = bottom(lines, 11);
+    lines.back() = "";
+    expected["cleared"] = bottom(lines, 0);
+    // No line of the three was stored: LIST finds no line to show and
+    // stays to be corrected, as a failing line does.
+    lines.back() = "PRINT 6";
+    lines.insert(lines.end(), {" 6", "LIST"});
+    expected["listed"] = bottom(lines, 4);
+    int code = runTypedExpecting(dir, script, expected);
+    EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, ConsoleWindow,
                          ::testing::Values(ConsoleMode{"GuiOn", nullptr}, ConsoleMode{"GuiOff", "GUI OFF\n"}),
                          [](const ::testing::TestParamInfo<ConsoleMode>& info) { return info.param.name; });
