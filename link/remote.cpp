@@ -37,9 +37,6 @@ int32_t remoteCallTotal = 0;
 int32_t remoteCallTotalBytes = 0;
 int32_t receiveStatus = 0;
 
-// The typed reply of the ReceiveRemoteReply in progress.
-static const RemoteReply* typedReply = nullptr;
-
 static int32_t getWord(const uint8_t* block, int64_t offset)
 {
     int32_t v;
@@ -165,7 +162,9 @@ static void refuseMessage(int action, const char* reason)
     receiveStatus = -1;
 }
 
-int ReceiveFunctionRemote(int expected)
+// Handles messages until the awaited reply (none: one message) has been
+// decoded into the requester's places.
+static void receiveMessages(int expected, const RemoteReply& reply)
 {
     bool again;
     do {
@@ -203,13 +202,13 @@ int ReceiveFunctionRemote(int expected)
         remoteCallTotalBytes += getWord(bytes, 0);
         int direction = current->direction;
         reason = nullptr;
-        if (!dispatchRemoteCall(*current, expected, &reason)) {
+        if (!dispatchRemoteCall(*current, expected, reply, &reason)) {
             if (reason) {
                 refuseMessage(current->action, reason);
                 break;
             }
             fatalError("Undefined function in common", 99, false);
-            return 0;
+            return;
         }
         again = expected != 0 && direction == ORIGIN && receiveStatus != -1;
     } while (again);
@@ -218,22 +217,20 @@ int ReceiveFunctionRemote(int expected)
         snprintf(text, sizeof(text), "Client-Server error %i receiving data.", receiveStatus);
         fatalError(text, 99, false);
     }
+}
+
+int ReceiveFunctionRemote(int expected)
+{
+    // A reply received this way carries nothing back but what its decoder
+    // keeps itself.
+    receiveMessages(expected, RemoteReply());
     return 0;
 }
 
 int ReceiveRemoteReply(int expected, const RemoteReply& reply)
 {
-    const RemoteReply* saved = typedReply;
-    typedReply = &reply;
-    ReceiveFunctionRemote(expected);
-    typedReply = saved;
+    receiveMessages(expected, reply);
     return 0;
-}
-
-const RemoteReply& remoteReply()
-{
-    ZV_ASSERT(typedReply);
-    return *typedReply;
 }
 
 // ---- screen-action data buffers ------------------------------------------

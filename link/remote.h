@@ -170,8 +170,6 @@ struct RemoteReply {
 };
 // ReceiveFunctionRemote for a reply whose decoder fills a RemoteReply.
 int ReceiveRemoteReply(int expected, const RemoteReply& reply);
-// The RemoteReply of the ReceiveRemoteReply in progress (reply decoders).
-const RemoteReply& remoteReply();
 
 // ---- screen-action data buffers ------------------------------------------
 

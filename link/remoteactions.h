@@ -6,6 +6,7 @@
 #include "link/commandstate.h"
 
 struct RemoteCall;
+struct RemoteReply;
 
 enum : uint8_t {
     ACTION_UNUSED = 0,     // no action of that number
@@ -16,9 +17,12 @@ enum : uint8_t {
 };
 
 using RemoteHandler = void (*)(const RemoteCall& call);
+// A reply's decoder writes what the reply carries into the places its
+// requester gave.
+using ReplyDecoder = void (*)(const RemoteCall& call, const RemoteReply& reply);
 
-// One action: its name, kind, the parameters it carries and its handler
-// (none: dispatching it ends the process). Parameter letters: i inline word;
+// One action: its name, kind, the parameters it carries and its handler, or
+// for a reply its decoder (none: dispatching it ends the process). Parameter letters: i inline word;
 // T text (a NUL-terminated blob, or inline for none); U unit record or
 // inline; A Attribute record or inline; P position (8); I inputstate (81);
 // S status line (325); C FieldsConfig (372); R DLL result block (16); and,
@@ -30,6 +34,7 @@ struct RemoteActionInfo {
     uint8_t kind;
     const char* parameters;
     RemoteHandler handler;
+    ReplyDecoder decoder;
 };
 
 // The catalogue entry of an action; none outside 1 to 153.
@@ -56,10 +61,11 @@ void installRemoteHandlers(const RemoteHandlerEntry (&entries)[N])
 using CommandStateQuery = CommandState (*)();
 extern CommandStateQuery commandStateQuery;
 
-// Runs the handler of a received message. False with *reason set for a
-// message that breaks the protocol, false with no reason for an action that
-// has no handler.
-bool dispatchRemoteCall(const RemoteCall& call, int expected, const char** reason);
+// Runs the handler of a received message, or the decoder of the awaited
+// reply with the requester's places. False with *reason set for a message
+// that breaks the protocol, false with no reason for an action that has no
+// handler.
+bool dispatchRemoteCall(const RemoteCall& call, int expected, const RemoteReply& reply, const char** reason);
 
 // Lets a test see each handler as it starts (the action number); none in the runtime.
 using RemoteHandlerObserver = void (*)(int action);

@@ -219,6 +219,7 @@ TEST(RemoteCatalogue, NumberingAndKinds)
             const RemoteActionInfo* reply = remoteActionInfo(replyActionOf(action));
             ASSERT_NE(reply, nullptr) << action;
             EXPECT_EQ(reply->kind, ACTION_REPLY) << action;
+            EXPECT_NE(reply->decoder, nullptr) << action;
         }
         withHandler += info->handler != nullptr;
     }
