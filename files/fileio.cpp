@@ -519,6 +519,12 @@ int fileioRecord(ufcb* unit, int action, int argument, KeyRead keyRead)
     return recordFileAction(unit, action, argument, keyRead);
 }
 
+int fileioWriteBytes(ufcb* unit, uint8_t* bytes, int length)
+{
+    fileOsSetError(ERR_END_OF_FILE);
+    return recordWriteBytes(unit, bytes, length);
+}
+
 int fileioExists(const char* name)
 {
     fileOsSetError(ERR_END_OF_FILE);

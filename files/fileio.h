@@ -103,6 +103,9 @@ int fileioRefreshSize(fcb* file);
 // The actions on the records of a file number (FILEIO_RESTORE to
 // FILEIO_END_LOCKING); keyRead says what a read through the index leaves.
 int fileioRecord(ufcb* unit, int action, int argument = 0, KeyRead keyRead = KEYREAD_RECORD);
+// FILEIO_WRITE_RAW of other bytes than the line buffer's (translated in
+// place by the file's output table).
+int fileioWriteBytes(ufcb* unit, uint8_t* bytes, int length);
 // FILEIO_EXISTS of a name of the language (":" before an operating-system
 // path; a client name is looked at on the screen side): 1 folder, 2 file
 // that can be opened, 0 neither.

@@ -937,16 +937,12 @@ int writeRecordBlock(ufcb* unit, const uint8_t* data, int32_t count)
     return 0;
 }
 
-// WRITE 135: the line buffer of a display file at the byte position ufcurrent.
-static int writeLine(ufcb* unit)
+// WRITE 135: bytes of a display file's line at the byte position ufcurrent.
+static int writeBytes(ufcb* unit, uint8_t* bytes, int length)
 {
     fcb* file = unit->uffcb;
-    if (!unit->uflinebuf)
-        return ERR_FILE_NOT_OPEN;
-    int length = countedLength(unit->uflinebuf);
     if (length <= 0)
         return 0;
-    uint8_t* bytes = recordData(unit->uflinebuf);
     if (unit->uftranslate && unit->uftranslateLength >= 2 * TRANSLATE_TABLE_BYTES) {
         const uint8_t* output = unit->uftranslate + TRANSLATE_TABLE_BYTES;
         for (int i = 0; i < length; i++)
@@ -1328,7 +1324,9 @@ int recordFileAction(ufcb* unit, int action, int argument, KeyRead keyRead)
     case FILEIO_WRITE_STATUS:
         return writeRecord(unit, action);
     case FILEIO_WRITE_RAW:
-        return writeLine(unit);
+        if (!unit->uflinebuf)
+            return ERR_FILE_NOT_OPEN;
+        return writeBytes(unit, recordData(unit->uflinebuf), countedLength(unit->uflinebuf));
     case FILEIO_WRITE_KEYED:
         if (!unit->ufkbfcb)
             return ERR_BAD_FILE_ACTION;
@@ -1348,4 +1346,16 @@ int recordFileAction(ufcb* unit, int action, int argument, KeyRead keyRead)
     default:
         return ERR_BAD_FILE_ACTION;
     }
+}
+
+int recordWriteBytes(ufcb* unit, uint8_t* bytes, int length)
+{
+    if (!unit)
+        return ERR_BAD_FILE_ACTION;
+    if (!unit->uffcb)
+        return ERR_FILE_NOT_OPEN;
+    fileOsSetError(ERR_END_OF_FILE);
+    if (unit->uffcb->objectFile)
+        return 0;
+    return writeBytes(unit, bytes, length);
 }

@@ -12,6 +12,9 @@ struct ufcb;
 // of its record locks: 0 or a runtime error number. keyRead says what a read
 // through the index leaves in the record buffer.
 int recordFileAction(ufcb* unit, int action, int argument, KeyRead keyRead);
+// Bytes written to a display file at its position, as its line buffer is by
+// FILEIO_WRITE_RAW.
+int recordWriteBytes(ufcb* unit, uint8_t* bytes, int length);
 
 // WRITE (status byte active) of count records, ufreclen data bytes each one
 // after another in data, as records ufcurrent + 1, ufcurrent + 2, ...: what

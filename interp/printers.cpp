@@ -365,14 +365,10 @@ static int writeRecord(ufcb* unit, const uint8_t* bytes, int length)
         setCountedLength(unit->uflinebuf, length);
         return fileioRecord(unit, FILEIO_WRITE_RAW);
     }
+    // The file's output table translates the bytes in place: a copy keeps the caller's.
     CountedBuffer record;
     memcpy(record.data(), bytes, length);
-    record.setLength(length);
-    uint8_t* saved = unit->uflinebuf;
-    unit->uflinebuf = record.bytes;
-    int error = fileioRecord(unit, FILEIO_WRITE_RAW);
-    unit->uflinebuf = saved;
-    return error;
+    return fileioWriteBytes(unit, record.data(), length);
 }
 
 int translatePrintLine(ufcb* unit)
