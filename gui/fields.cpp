@@ -852,8 +852,8 @@ int inputFields(ufcb* window, int flags, int32_t fieldCount, cfld* blocks, dictE
     std::vector<Attribute> highlightList;
     if (const StringElements strings = stringElementsOf(highlights); strings.count > 0) {
         highlightList.resize(static_cast<size_t>(count));
-        parseHighlightAttributes(highlightList.data(), strings.data, strings.count, strings.stride, count);
-        highlightList.resize(static_cast<size_t>(clampBetween(1, count, Clientinputstate.cnt)));
+        int parsed = parseHighlightAttributes(highlightList.data(), strings.data, strings.count, strings.stride, count);
+        highlightList.resize(static_cast<size_t>(clampBetween(1, count, parsed)));
     }
     showStatusMode(&c.screenS, select ? "SELECT" : "INPUT");
     int32_t code = EXIT_DOWN;
@@ -1003,9 +1003,13 @@ int processFields(ufcb* window, int flags, const FieldsValues& given, int waitSe
     const StringElements specs = stringElementsOf(given.specifications);
     if (specs.count == 0 && values > 0)
         error = ERR_TOO_MANY_VALUES;
-    if (!error)
-        error = parseFieldSpec(window, blocks.data(), nullptr, specs.data, specs.count, specs.stride, values,
+    if (!error) {
+        int32_t parsed = 0;
+        error = parseFieldSpec(window, blocks.data(), nullptr, specs.data, specs.count, specs.stride, values, &parsed,
                                &protectedCount, &startField, buttonRowCount());
+        // CNT: the fields parsed, or the one in error.
+        state.cnt = parsed;
+    }
     if (!error) {
         fieldCount = state.cnt;
         for (int32_t i = 0; i < fieldCount && !error; i++) {

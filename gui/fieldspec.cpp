@@ -525,9 +525,9 @@ static bool readSelection(cfld* block, const char** cursor, const char* end)
 }
 
 // The attribute part over base. A cursor letter makes the field being
-// parsed (the input state's cnt) *startField when startField is given.
+// parsed (index field) *startField when startField is given.
 static int parseAttributePart(cfld* block, const char** cursor, const char* end, const Attribute& base,
-                              int32_t* startField)
+                              int32_t field, int32_t* startField)
 {
     int32_t fieldFlags = static_cast<int32_t>(block->fieldFlags);
     int32_t formatFlags = static_cast<int32_t>(block->formatFlags);
@@ -541,7 +541,7 @@ static int parseAttributePart(cfld* block, const char** cursor, const char* end,
     if (block->startCursorPos >= block->datalen)
         return ERR_FIELD_CURSOR;
     if (cursorField && startField)
-        *startField = Clientinputstate.cnt;
+        *startField = field;
     return 0;
 }
 
@@ -621,8 +621,8 @@ static int parseLastPart(cfld* block, const char** cursor, const char* end, bool
 }
 
 // One specification of the window form at *cursor into block.
-static int parseOneField(ufcb* window, const SpecBounds& bounds, cfld* block, const char** cursor, const char* end,
-                         int32_t* protectedCount, int32_t* startField)
+static int parseOneField(ufcb* window, const SpecBounds& bounds, cfld* block, int32_t field, const char** cursor,
+                         const char* end, int32_t* protectedCount, int32_t* startField)
 {
     const char* p = *cursor;
     block->startCursorPos = -1;
@@ -655,7 +655,7 @@ static int parseOneField(ufcb* window, const SpecBounds& bounds, cfld* block, co
                 return error;
             attributes = more != 0;
         }
-        if (attributes && (error = parseAttributePart(block, &p, end, base, startField)))
+        if (attributes && (error = parseAttributePart(block, &p, end, base, field, startField)))
             return error;
         if ((error = nextSpecPart(&p, end, &more)))
             return error;
@@ -700,30 +700,31 @@ static void parseHighlightAttribute(Attribute* attribute, const char** cursor, c
 }
 
 int parseFieldSpec(ufcb* window, cfld* blocks, Attribute* attributes, const void* specs, int specCount,
-                   int stride, int maxFields, int32_t* protectedCount, int32_t* startField, int32_t buttonRows)
+                   int stride, int maxFields, int32_t* parsed, int32_t* protectedCount, int32_t* startField,
+                   int32_t buttonRows)
 {
-    inputstate& state = Clientinputstate;
-    state.cnt = 0;
+    int32_t& count = *parsed;
+    count = 0;
     *protectedCount = 0;
     const SpecBounds bounds = window ? boundsOf(window, buttonRows) : SpecBounds{};
     const char* strings = static_cast<const char*>(specs);
-    for (int s = 0; s < specCount && state.cnt < maxFields; s++) {
+    for (int s = 0; s < specCount && count < maxFields; s++) {
         const char* counted = strings + static_cast<ptrdiff_t>(s) * stride;
         int length = countedLength(counted);
         const char* p = countedBytes(counted);
         const char* end = p + (length > 0 ? length : 0);
         for (;;) {
             skipSpecBlanks(&p, end);
-            if (p >= end || state.cnt >= maxFields)
+            if (p >= end || count >= maxFields)
                 break;
             if (window) {
-                int error = parseOneField(window, bounds, &blocks[state.cnt], &p, end, protectedCount, startField);
+                int error = parseOneField(window, bounds, &blocks[count], count, &p, end, protectedCount, startField);
                 if (error)
                     return error;
             } else {
-                parseHighlightAttribute(&attributes[state.cnt], &p, end);
+                parseHighlightAttribute(&attributes[count], &p, end);
             }
-            state.cnt++;
+            count++;
             while (p < end && *p != ';')
                 p++;
             if (p < end)
@@ -733,11 +734,12 @@ int parseFieldSpec(ufcb* window, cfld* blocks, Attribute* attributes, const void
     return 0;
 }
 
-void parseHighlightAttributes(Attribute* attributes, const void* specs, int specCount, int stride, int maxFields)
+int parseHighlightAttributes(Attribute* attributes, const void* specs, int specCount, int stride, int maxFields)
 {
-    int32_t protectedCount, startField = 0;
-    parseFieldSpec(nullptr, nullptr, attributes, specs, specCount, stride, maxFields, &protectedCount, &startField,
-                   0);
+    int32_t parsed = 0, protectedCount, startField = 0;
+    parseFieldSpec(nullptr, nullptr, attributes, specs, specCount, stride, maxFields, &parsed, &protectedCount,
+                   &startField, 0);
+    return parsed;
 }
 
 int parseControlFieldSpec(ufcb* unit, cfld* block, const char* text)
@@ -751,7 +753,7 @@ int parseControlFieldSpec(ufcb* unit, cfld* block, const char* text)
     if (!error)
         error = nextSpecPart(&p, end, &more);
     if (!error && more)
-        error = parseAttributePart(block, &p, end, base, nullptr);
+        error = parseAttributePart(block, &p, end, base, 0, nullptr);
     if (error)
         return error;
     if (!(block->fieldFlags & FIELD_OWN_ATTRIBUTE)) {

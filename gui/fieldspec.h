@@ -83,14 +83,15 @@ public:
 // laid stride bytes apart from specs, at most maxFields specifications.
 // With a window each fills the next of blocks; without one each is a bare
 // attribute part over the screen side's N attribute into the next of
-// attributes, and its faults are not reported. The input state's cnt counts
-// the specifications parsed (the index of the one in error after an error);
+// attributes, and its faults are not reported. *parsed counts the
+// specifications parsed (the index of the one in error after an error);
 // *protectedCount receives the protected fields; a field whose attribute part
 // asks for the cursor makes its index (from 0) *startField, the field where
 // input starts, which is left as it is otherwise. Fields of the button row
 // (INPUT_KIND_BUTTONS) may lie on its buttonRows rows. 0 or the first error.
 int parseFieldSpec(ufcb* window, cfld* blocks, Attribute* attributes, const void* specs, int specCount,
-                   int stride, int maxFields, int32_t* protectedCount, int32_t* startField, int32_t buttonRows);
+                   int stride, int maxFields, int32_t* parsed, int32_t* protectedCount, int32_t* startField,
+                   int32_t buttonRows);
 // The format part at *cursor (moved past it, end the end of the text):
 // width, datalen, decimals, the letter, flags, area and mask. 0 or an error.
 int parseFieldFormat(cfld* block, const char** cursor, const char* end);
@@ -98,8 +99,9 @@ int parseFieldFormat(cfld* block, const char** cursor, const char* end);
 // attribute part over the unit's default attribute, which is also the
 // field's attribute when the part gives none. 0 or an error.
 int parseControlFieldSpec(ufcb* unit, cfld* block, const char* text);
-// The highlight attributes of INPUT SELECT: parseFieldSpec without a window.
-void parseHighlightAttributes(Attribute* attributes, const void* specs, int specCount, int stride, int maxFields);
+// The highlight attributes of INPUT SELECT: parseFieldSpec without a
+// window; the number parsed.
+int parseHighlightAttributes(Attribute* attributes, const void* specs, int specCount, int stride, int maxFields);
 
 // A decimal number at *cursor, blanks among the digits skipped, up to ",",
 // ".", ";", "/" or end; 0 without digits, INT32_MAX for a number beyond 32

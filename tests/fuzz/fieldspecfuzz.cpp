@@ -172,13 +172,13 @@ void runOne(const std::string& input)
     size_t blocksBefore = zvAllocatedBlockCount();
     {
         cfld* blocks = new cfld[maxFields + 1];
-        int32_t protectedCount = 0, startField = 0;
+        int32_t parsed = 0, protectedCount = 0, startField = 0;
         int error = parseFieldSpec(&window, blocks, nullptr, specs.data(), static_cast<int>(strings.size()), stride,
-                                   maxFields, &protectedCount, &startField, 0);
-        if (Clientinputstate.cnt < 0 || Clientinputstate.cnt > maxFields)
+                                   maxFields, &parsed, &protectedCount, &startField, 0);
+        if (parsed < 0 || parsed > maxFields)
             fail("cnt outside the fields", input);
         if (!error)
-            for (int i = 0; i < Clientinputstate.cnt; i++)
+            for (int i = 0; i < parsed; i++)
                 checkBlock(blocks[i], window, options & BUTTONS, input);
         delete[] blocks;
 

@@ -104,8 +104,8 @@ bool parsePictureField(const std::string& input, ufcb& window, cfld& block)
     std::vector<char> counted(spec.size() + 2);
     setCountedLength(counted.data(), static_cast<int>(spec.size()));
     memcpy(counted.data() + 2, spec.data(), spec.size());
-    int32_t protectedCount = 0, startField = 0;
-    if (parseFieldSpec(&window, &block, nullptr, counted.data(), 1, static_cast<int>(counted.size()), 1,
+    int32_t parsed = 0, protectedCount = 0, startField = 0;
+    if (parseFieldSpec(&window, &block, nullptr, counted.data(), 1, static_cast<int>(counted.size()), 1, &parsed,
                        &protectedCount, &startField, 0) != 0)
         return false;
     if (block.row + block.areaRows > window.ufwinsize.row || block.column + block.areaColumns > window.ufwinsize.column)

@@ -70,13 +70,14 @@ protected:
         blocks.resize(maxFields);
         protectedCount = -1;
         return parseFieldSpec(&window, blocks.data(), nullptr, specs.data(), static_cast<int>(texts.size()), stride,
-                              maxFields, &protectedCount, &startField, buttonRows);
+                              maxFields, &parsed, &protectedCount, &startField, buttonRows);
     }
 
     FieldsConfig savedConfig;
     inputstate savedState;
     bool savedSide = true;
     ufcb window;
+    int32_t parsed = 0;       // the fields parsed, or the one in error
     int32_t protectedCount = 0;
     int32_t startField = 0;   // where input starts: left alone unless a field asks for the cursor
     int32_t buttonRows = 0;   // the rows of the main frame's button row
@@ -310,7 +311,7 @@ TEST_F(FieldSpec, EverySpecificationGivesItsBlockOrItsError)
             std::vector<cfld> blocks;
             int error = parse({c.spec}, blocks, 2);
             EXPECT_EQ(c.error, error);
-            EXPECT_EQ(c.error ? 0 : 1, Clientinputstate.cnt);
+            EXPECT_EQ(c.error ? 0 : 1, parsed);
             if (!c.error) {
                 const cfld& b = blocks[0];
                 EXPECT_EQ(c.row, b.row);
@@ -351,16 +352,16 @@ TEST_F(FieldSpec, SpecificationsOfOneStringAndOfAnArray)
 {
     std::vector<cfld> blocks;
     ASSERT_EQ(0, parse({"1,1,C 5;2,1,C 5"}, blocks, 2));
-    EXPECT_EQ(2, Clientinputstate.cnt);
+    EXPECT_EQ(2, parsed);
     EXPECT_EQ(0, blocks[0].row);
     EXPECT_EQ(1, blocks[1].row);
 
     ASSERT_EQ(0, parse({"1,1,C 5;2,1,C 5"}, blocks, 1));
-    EXPECT_EQ(1, Clientinputstate.cnt);
+    EXPECT_EQ(1, parsed);
 
     // A mask may hold the separators; blanks and an empty remainder end a string.
     ASSERT_EQ(0, parse({"1,1,PIC(#,#;#) ; 2,1,C 5;  ", "", "  3,1,C 5", "4,1,C 5,P;5,1,C 5,P,F1"}, blocks, 9, 30));
-    EXPECT_EQ(5, Clientinputstate.cnt);
+    EXPECT_EQ(5, parsed);
     EXPECT_STREQ("#,#;#", blocks[0].mask);
     EXPECT_EQ(1, blocks[1].row);
     EXPECT_EQ(2, blocks[2].row);
@@ -370,14 +371,14 @@ TEST_F(FieldSpec, SpecificationsOfOneStringAndOfAnArray)
 
     // Strings beyond maxFields are not read: the fault in the third is not seen.
     ASSERT_EQ(0, parse({"1,1,C 5", "2,1,C 5", "99,1,C 5"}, blocks, 2, 20));
-    EXPECT_EQ(2, Clientinputstate.cnt);
+    EXPECT_EQ(2, parsed);
 }
 
 TEST_F(FieldSpec, AnErrorLeavesCntOnTheSpecificationInError)
 {
     std::vector<cfld> blocks;
     EXPECT_EQ(ERR_FIELD_ROW, parse({"1,1,C 5;2,1,C 5", "99,1,C 5"}, blocks, 5, 40));
-    EXPECT_EQ(2, Clientinputstate.cnt);
+    EXPECT_EQ(2, parsed);
 }
 
 TEST_F(FieldSpec, TheCursorLetterMakesItsFieldTheStartField)
@@ -509,16 +510,14 @@ TEST_F(FieldSpec, HighlightAttributesCountEverySpecificationAndReportNoFault)
 {
     Attribute attributes[4];
     std::vector<char> specs = countedStrings({"R;H", "/Z;B"}, 10);
-    parseHighlightAttributes(attributes, specs.data(), 2, 10, 4);
-    EXPECT_EQ(4, Clientinputstate.cnt);
+    EXPECT_EQ(4, parseHighlightAttributes(attributes, specs.data(), 2, 10, 4));
     EXPECT_EQ(0x70, attributes[0].flags);
     EXPECT_EQ(0x08 | 0x07, attributes[1].flags);
     // "/" cleared the colours before the unknown letter: what was parsed stays.
     EXPECT_EQ(0, attributes[2].flags);
 
     Attribute two[2];
-    parseHighlightAttributes(two, specs.data(), 2, 10, 2);
-    EXPECT_EQ(2, Clientinputstate.cnt);
+    EXPECT_EQ(2, parseHighlightAttributes(two, specs.data(), 2, 10, 2));
 }
 
 }  // namespace
