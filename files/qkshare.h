@@ -62,7 +62,9 @@ int qkFileShareSet(int handle, int type, uint64_t* slot);
 // 0, or 61 when type locks of another region are held.
 int qkCheckMultipleQKServers(int handle);
 // Probes count units of unitSize bytes from base + first x unitSize: 0 when
-// all are free, else 1 with marks[i] = 1 for every held unit i.
+// all are free, else 1 with marks[i] = 1 for every held unit i. The offsets
+// are the file's own: OPTION 33 moves nothing here (a caller that probes
+// the lock space maps its base with qkshareMapOffset itself).
 int qkCheckForLockedRegions(int handle, uint64_t base, int first, int count, uint64_t unitSize, char* pchLockMarks);
 // The number of held units; marks (or none) receive one byte per unit.
 int qkCountLockedRegions(int handle, uint64_t base, int count, uint64_t unitSize, char* marks);

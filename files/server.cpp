@@ -185,12 +185,9 @@ static void unlockServer(int64_t offset, int64_t length)
 
 int qkGetLockOffset()
 {
-    // The regions lie at raw offsets: OPTION 33 64 must not move the probes.
-    int32_t savedOption = lockSpaceOption;
-    lockSpaceOption = 2;
+    // The regions lie at the server file's own offsets, whatever OPTION 33 says.
     char marks[LOCK_REGIONS];
     int held = qkCountLockedRegions(serverFileHandle, LOCK_IN_PROCESS + 1, LOCK_REGIONS, LOCK_REGION_SIZE, marks);
-    lockSpaceOption = savedOption;
     if (held > 1)
         return -31;
     if (held == 1) {
