@@ -296,7 +296,7 @@ int buildFromData(IndexSettings& s, const char* targetName, int createMode, bool
     b.previous.assign(static_cast<size_t>(b.recordSize), 0);
     b.checkDuplicates = s.listDupKeys || !s.dupKeys;
     sortKeyLength = total;
-    keyCollate = s.native ? 0 : collateAlternate;
+    const int32_t collate = s.native ? 0 : collateAlternate;
 
     int64_t memorySize = capToAvailableMemory(static_cast<int64_t>(maxSortMemory > 0 ? maxSortMemory : 8) << 20);
     auto* memory = static_cast<uint8_t*>(ZV_MALLOC(static_cast<size_t>(memorySize)));
@@ -347,7 +347,7 @@ int buildFromData(IndexSettings& s, const char* targetName, int createMode, bool
             for (int i = 0; i < s.partCount; i++)
                 parts[i] = KeyPart{static_cast<int16_t>(s.starts[i]), static_cast<uint8_t>(s.lengths[i]),
                                    static_cast<uint8_t>(s.flags[i])};
-            length = buildRecordKey(slot, data->uflinebuf + 2, parts, s.partCount, data->ufcurrent, 0);
+            length = buildRecordKey(slot, data->uflinebuf + 2, parts, s.partCount, data->ufcurrent, 0, collate);
         }
         if (length < 0 && (s.listBadKeys || !s.badKeys)) {
             b.badKeys++;

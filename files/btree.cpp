@@ -385,7 +385,6 @@ static int begin(Tree& t, fcb* kf, int shared)
     t.ks = w->keySize;
     t.M = w->maxKeys;
     t.firstRec = w->firstRec;
-    keyCollate = kf->collate;
     return 0;
 }
 
@@ -1458,7 +1457,6 @@ static int convertSearchKey(const ufcb* unit, fcb* kf, uint8_t* out, int capacit
     if (len > capacity)
         len = capacity;
     memcpy(out, unit->ufsearchkey + 2, static_cast<size_t>(len));
-    keyCollate = kf->collate;
     int at = 0;
     for (int i = 0; kf->keyParts && i < kf->keyPartCount && i < MAX_KEY_PARTS && at < len; i++) {
         const KeyPart& part = kf->keyParts[i];
@@ -1466,7 +1464,7 @@ static int convertSearchKey(const ufcb* unit, fcb* kf, uint8_t* out, int capacit
             break;
         int n = part.length;
         int here = len - at < n ? len - at : n;
-        convertKeyPartBytes(part.flags, out + at, here, here == n);
+        convertKeyPartBytes(part.flags, out + at, here, here == n, kf->collate);
         at += n;
     }
     return len;
@@ -1575,8 +1573,7 @@ static int keyOfRecord(fcb* kf, const uint8_t* data, int32_t record, std::vector
 {
     int ks = keyPartsSum(kf);
     key.assign(static_cast<size_t>(ks) + 4, 0);
-    keyCollate = kf->collate;
-    int length = buildRecordKey(key.data(), data, kf->keyParts, kf->keyPartCount, record, 0);
+    int length = buildRecordKey(key.data(), data, kf->keyParts, kf->keyPartCount, record, 0, kf->collate);
     if (length < 0)
         return length;
     key.resize(static_cast<size_t>(ks));

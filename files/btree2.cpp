@@ -1867,8 +1867,7 @@ static const uint8_t* recordData(const ufcb* unit) { return unit->uflinebuf + 2;
 static bool sharedUnit(const ufcb* unit) { return (unit->ufshare & 0x0F) != SHARE_NOSHR; }
 
 // The part of the preparation step that needs no lock: the file number's
-// position and last-key buffer and the key builder's collating choice. 0,
-// 9000 or 4124.
+// position and last-key buffer. 0, 9000 or 4124.
 static int prepareUnit(ufcb* unit, fcb* keyFile)
 {
     Btree2Work* w = keyFile ? workOf(keyFile) : nullptr;
@@ -1877,16 +1876,14 @@ static int prepareUnit(ufcb* unit, fcb* keyFile)
     if (int error = prepareKeyUnit(unit, w->keyLength + 16))
         return error;
     w->handle = keyFile->handle;
-    keyCollate = keyFile->collate;
     btree2KeepNodes(keyFile, sharedUnit(unit) ? 0 : 1);
     return 0;
 }
 
 // The preparation step of every operation on a file number: its position
-// and last-key buffer, the key builder's collating choice, and for a shared
-// file number the update marker of the key file. An update (change) also
-// makes the change counter odd, so that readers without the marker know to
-// look again. 0, 9000, 61 or 4124.
+// and last-key buffer, and for a shared file number the update marker of
+// the key file. An update (change) also makes the change counter odd, so
+// that readers without the marker know to look again. 0, 9000, 61 or 4124.
 static int prepare(ufcb* unit, fcb* keyFile, bool* locked, bool change = false)
 {
     *locked = false;
@@ -1956,7 +1953,7 @@ static int convertSearchKey(const ufcb* unit, const fcb* keyFile, uint8_t* out)
             uint8_t& c = out[at + j];
             if ((part.flags & KEYFLAG_UPPER) && c >= 'a' && c <= 'z')
                 c = static_cast<uint8_t>(c - 'a' + 'A');
-            if (keyCollate != 0 && !(part.flags & (KEYFLAG_BINARY | KEYFLAG_PACKED)))
+            if (keyFile->collate != 0 && !(part.flags & (KEYFLAG_BINARY | KEYFLAG_PACKED)))
                 c = alternateCollatingTable[c];
         }
         at += part.length;
@@ -2141,7 +2138,8 @@ static bool isVersion2(const ufcb* indexUser)
 static int keyForRecord(const fcb* keyFile, const uint8_t* data, int32_t n, uint8_t* key)
 {
     uint8_t built[BTREE2_MAX_KEY_SIZE + 8];
-    int length = buildRecordKey(built, data, keyFile->keyParts, keyFile->keyPartCount, n, keyFile->swapped);
+    int length =
+        buildRecordKey(built, data, keyFile->keyParts, keyFile->keyPartCount, n, keyFile->swapped, keyFile->collate);
     if (length < 0)
         return length;
     memcpy(key, built, static_cast<size_t>(length));

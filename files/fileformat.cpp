@@ -48,7 +48,6 @@
 #include "files/fileos.h"
 #include "files/ufcb.h"
 
-int32_t keyCollate = 0;
 
 // Room the header needs besides the fixed bytes: the chain word, and for
 // key parts their entries and the end mark.
@@ -446,7 +445,7 @@ void convertDateKeyField(uint8_t* field, int length, int conversionType)
     }
 }
 
-void convertKeyPartBytes(uint8_t flags, uint8_t* bytes, int length, bool whole)
+void convertKeyPartBytes(uint8_t flags, uint8_t* bytes, int length, bool whole, int32_t collate)
 {
     if (flags & KEYFLAG_UPPER) {
         for (int j = 0; j < length; j++)
@@ -456,7 +455,7 @@ void convertKeyPartBytes(uint8_t flags, uint8_t* bytes, int length, bool whole)
         int type = flags & KEYFLAG_BINARY ? DATEKEY_BINARY : flags & KEYFLAG_PACKED ? DATEKEY_PACKED : DATEKEY_CHARACTER;
         convertDateKeyField(bytes, length, type);
     }
-    if (keyCollate != 0 && !(flags & (KEYFLAG_BINARY | KEYFLAG_PACKED)))
+    if (collate != 0 && !(flags & (KEYFLAG_BINARY | KEYFLAG_PACKED)))
         for (int j = 0; j < length; j++)
             bytes[j] = alternateCollatingTable[bytes[j]];
 }
@@ -480,7 +479,7 @@ bool keyPartsFitRecord(const fcb* file, int recordLength)
 }
 
 int buildRecordKey(uint8_t* key, const uint8_t* record, const KeyPart* parts, int partCount, int32_t recordNumber,
-                   int reversed)
+                   int reversed, int32_t collate)
 {
     int count = minOf(partCount, MAX_KEY_PARTS);
     int length = 0;
@@ -501,7 +500,7 @@ int buildRecordKey(uint8_t* key, const uint8_t* record, const KeyPart* parts, in
     }
     uint8_t* part = key;
     for (int i = 0; i < count; part += parts[i].length, i++)
-        convertKeyPartBytes(parts[i].flags, part, parts[i].length, true);
+        convertKeyPartBytes(parts[i].flags, part, parts[i].length, true, collate);
     return length;
 }
 

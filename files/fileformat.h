@@ -25,9 +25,6 @@ enum { DATEKEY_CHARACTER = 0, DATEKEY_BINARY = 1, DATEKEY_PACKED = 2 };
 
 inline bool isDeletedRecordStatus(uint8_t status) { return (status & 0x44) != 0; }
 
-// The collating choice of the key file whose keys are being built; the index
-// code sets it from the key file's collate before it builds keys.
-extern int32_t keyCollate;
 
 // The header length of a new internal or key file (kind 4 or 7).
 int headerLengthForNewFile(int recordLength, int keyPartCount, bool chain, int kind);
@@ -78,10 +75,12 @@ void putLink(uint8_t* bytes, int32_t value);
 // data bytes: the key builder reads those bytes of every record.
 bool keyPartsFitRecord(const fcb* file, int recordLength);
 // Builds the key of a record: the parts one after the other, then the
-// record number (4 bytes, reversed when reversed is set). The key length
-// without the record number, or -4120 for a bad date part.
+// record number (4 bytes, reversed when reversed is set), the character
+// parts through the alternate collating table when collate (the key file's
+// collating choice) is set. The key length without the record number, or
+// -4120 for a bad date part.
 int buildRecordKey(uint8_t* key, const uint8_t* record, const KeyPart* parts, int partCount, int32_t recordNumber,
-                   int reversed);
+                   int reversed, int32_t collate);
 // Byte comparison over length; when equal and withRecord is set, the record
 // numbers after the keys decide. Negative, 0 or positive.
 int compareKeys(const uint8_t* a, const uint8_t* b, int length, int withRecord);
@@ -91,8 +90,8 @@ int parseKeyFlags(const char** cursor);
 void convertDateKeyField(uint8_t* field, int length, int conversionType);
 // Turns length bytes of a key part by its flags as keys are built: upper
 // case, the year of a date part (only when the part is whole), then the
-// alternate collating table where keyCollate is set.
-void convertKeyPartBytes(uint8_t flags, uint8_t* bytes, int length, bool whole);
+// alternate collating table where collate is set.
+void convertKeyPartBytes(uint8_t flags, uint8_t* bytes, int length, bool whole, int32_t collate);
 
 // The output table of a translate table file that holds only the input
 // table: the inverse of input, identity where input does not reach.

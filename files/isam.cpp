@@ -568,8 +568,8 @@ int buildEntry(const fcb* keyFile, const uint8_t* data, int dataLength, int32_t 
         if (part.position < 1 || part.position - 1 + part.length > dataLength)
             return ERR_NOT_DATA_FILE;
     }
-    keyCollate = keyFile->collate;
-    int length = buildRecordKey(entry, data, keyFile->keyParts, keyFile->keyPartCount, recordNumber, 0);
+    int length = buildRecordKey(entry, data, keyFile->keyParts, keyFile->keyPartCount, recordNumber, 0,
+                                keyFile->collate);
     if (length < 0)
         return -length;
     if (length != keyFile->recordLength - 4)
@@ -600,12 +600,11 @@ int locateEntry(fcb* keyFile, int32_t hint, const uint8_t* entry, int32_t* found
 // The search key of a keyed read made by the key-part rules, over its own length.
 void convertSearchKey(const fcb* keyFile, uint8_t* key, int length)
 {
-    keyCollate = keyFile->collate;
     int start = 0;
     for (int i = 0; i < keyFile->keyPartCount && i < MAX_KEY_PARTS && start < length; i++) {
         const KeyPart& part = keyFile->keyParts[i];
         int n = part.length < length - start ? part.length : length - start;
-        convertKeyPartBytes(part.flags, key + start, n, n == part.length);
+        convertKeyPartBytes(part.flags, key + start, n, n == part.length, keyFile->collate);
         start += part.length;
     }
 }

@@ -1011,12 +1011,11 @@ static int replaceKeys(ufcb* unit, int action, const uint8_t* from, const uint8_
         int partsLength = keyPartsLength(keyFile, unit->ufreclen);
         if (partsLength < 0)
             return ERR_NOT_DATA_FILE;
-        keyCollate = keyFile->collate;
         uint8_t newKey[KEY_RECORD_BYTES];
         uint8_t* target = newKey + 2;
         target[0] = RECORD_ACTIVE;
         int length = buildRecordKey(target + 1, to, keyFile->keyParts, keyFile->keyPartCount, unit->ufcurrent,
-                                    keyFile->swapped);
+                                    keyFile->swapped, keyFile->collate);
         if (length < 0)
             return -length;
         setCountedLength(newKey, 1 + length + 4);
@@ -1035,7 +1034,7 @@ static int replaceKeys(ufcb* unit, int action, const uint8_t* from, const uint8_
         } else {
             built[0] = RECORD_ACTIVE;
             int builtLength = buildRecordKey(built + 1, from, keyFile->keyParts, keyFile->keyPartCount,
-                                             unit->ufcurrent, keyFile->swapped);
+                                             unit->ufcurrent, keyFile->swapped, keyFile->collate);
             if (builtLength < 0)
                 return -builtLength;
         }

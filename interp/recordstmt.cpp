@@ -373,7 +373,7 @@ static int rebuildLastKey(ufcb* unit)
         return ERR_KEY_LENGTH;
     last[LASTKEY_LEAD] = ' ';
     int length = buildRecordKey(last + LASTKEY_KEY, unit->uflinebuf + 2, keys->keyParts, keys->keyPartCount,
-                                unit->ufcurrent, unit->uffcb ? unit->uffcb->swapped : 0);
+                                unit->ufcurrent, unit->uffcb ? unit->uffcb->swapped : 0, keys->collate);
     return length < 0 ? -length : 0;
 }
 

@@ -349,17 +349,14 @@ struct Keys : ::testing::Test {
     {
         savedOption = optionSet[27];
         savedBase = baseYear;
-        savedCollate = keyCollate;
         memcpy(savedTable, alternateCollatingTable, 256);
         optionSet[27] = 0;
         baseYear = 50;
-        keyCollate = 0;
     }
     void TearDown() override
     {
         optionSet[27] = savedOption;
         baseYear = savedBase;
-        keyCollate = savedCollate;
         memcpy(alternateCollatingTable, savedTable, 256);
     }
     // The key of one part over the whole record, record number left off.
@@ -367,13 +364,13 @@ struct Keys : ::testing::Test {
     {
         KeyPart part{1, static_cast<uint8_t>(data.size()), flags};
         uint8_t out[300];
-        int n = buildRecordKey(out, reinterpret_cast<const uint8_t*>(data.data()), &part, 1, 0, 0);
+        int n = buildRecordKey(out, reinterpret_cast<const uint8_t*>(data.data()), &part, 1, 0, 0, 0);
         if (result)
             *result = n;
         return std::string(reinterpret_cast<char*>(out), data.size());
     }
     uint8_t savedOption = 0;
-    int32_t savedBase = 0, savedCollate = 0;
+    int32_t savedBase = 0;
     uint8_t savedTable[256];
 };
 
@@ -423,24 +420,23 @@ TEST_F(Keys, PartsRecordNumberAndCollating)
     const std::string record = "Smith     880215XY";
     KeyPart parts[3] = {{11, 6, KEYFLAG_YEAR}, {1, 5, KEYFLAG_UPPER}, {17, 2, KEYFLAG_BINARY}};
     uint8_t out[32];
-    int n = buildRecordKey(out, reinterpret_cast<const uint8_t*>(record.data()), parts, 3, 0x01020304, 0);
+    int n = buildRecordKey(out, reinterpret_cast<const uint8_t*>(record.data()), parts, 3, 0x01020304, 0, 0);
     ASSERT_EQ(n, 13);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 13), "380215SMITHXY");
     int32_t number;
     memcpy(&number, out + 13, 4);
     EXPECT_EQ(number, 0x01020304);
-    n = buildRecordKey(out, reinterpret_cast<const uint8_t*>(record.data()), parts, 3, 0x01020304, 1);
+    n = buildRecordKey(out, reinterpret_cast<const uint8_t*>(record.data()), parts, 3, 0x01020304, 1, 0);
     EXPECT_EQ(Bytes(out + 13, out + 17), Bytes({1, 2, 3, 4}));
     // Only the parts given, and never more than six.
-    EXPECT_EQ(buildRecordKey(out, reinterpret_cast<const uint8_t*>(record.data()), parts, 1, 0, 0), 6);
+    EXPECT_EQ(buildRecordKey(out, reinterpret_cast<const uint8_t*>(record.data()), parts, 1, 0, 0, 0), 6);
 
     // Under a collating choice every part but binary and packed ones is translated.
     for (int i = 0; i < 256; i++)
         alternateCollatingTable[i] = static_cast<uint8_t>(i);
     alternateCollatingTable['S'] = 's';
     alternateCollatingTable['X'] = 'x';
-    keyCollate = 1;
-    n = buildRecordKey(out, reinterpret_cast<const uint8_t*>(record.data()), parts, 3, 0, 0);
+    n = buildRecordKey(out, reinterpret_cast<const uint8_t*>(record.data()), parts, 3, 0, 0, 1);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 13), "380215sMITHXY");
 }
 
