@@ -88,6 +88,10 @@ static CpuUse cpuNow()
 struct Figures {
     double writes = 0, reads = 0;
     CpuUse perWrite, perRead;   // processor time per write and per read, microseconds
+    // A shared file's reads through a file number opened INPUT SHR, which
+    // takes no record locks.
+    double inputReads = 0;
+    CpuUse perInputRead;
     static CpuUse perOperation(const CpuUse& cpuStart, size_t count)
     {
         CpuUse now = cpuNow();
@@ -103,17 +107,24 @@ struct Figures {
         reads = static_cast<double>(count) / (nowSeconds() - start);
         perRead = perOperation(cpuStart, count);
     }
+    void inputReadsDone(double start, const CpuUse& cpuStart, size_t count)
+    {
+        inputReads = static_cast<double>(count) / (nowSeconds() - start);
+        perInputRead = perOperation(cpuStart, count);
+    }
     void keepBest(const Figures& other)
     {
         bool first = writes == 0;
         writes = std::max(writes, other.writes);
         reads = std::max(reads, other.reads);
+        inputReads = std::max(inputReads, other.inputReads);
         auto least = [first](CpuUse& mine, const CpuUse& theirs) {
             mine.user = first ? theirs.user : std::min(mine.user, theirs.user);
             mine.system = first ? theirs.system : std::min(mine.system, theirs.system);
         };
         least(perWrite, other.perWrite);
         least(perRead, other.perRead);
+        least(perInputRead, other.perInputRead);
     }
 };
 
@@ -214,7 +225,10 @@ static Figures runOurs(const std::vector<uint32_t>& order, const std::vector<uin
 // keys, each through fileio. Held NOSHR the file number takes no lock; held
 // SHR it has record locking on, as OPEN gives it, and takes the update
 // marker for every WRITE; a READ searches through the file's mapping
-// without it, checked by the index's change counter.
+// without it, checked by the index's change counter, and locks its record
+// (two system calls: the last record's lock given back, this one's taken).
+// The shared file's reads are then made again as a file number opened
+// INPUT SHR makes them, without record locks.
 static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector<uint32_t>& probes,
                            const std::string& folder, bool shared)
 {
@@ -289,17 +303,32 @@ static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector
     f.writesDone(start, cpuStart, order.size());
     int16_t keyLength = KEY_BYTES;
     memcpy(unit->ufsearchkey, &keyLength, 2);
+    auto readAll = [&] {
+        for (uint32_t probe : probes) {
+            makeKey(order[probe], reinterpret_cast<char*>(unit->ufsearchkey + 2));
+            int r = fileioRecord(unit, FILEIO_READ_KEY_EQUAL);
+            if (r != 0 || memcmp(record, unit->ufsearchkey + 2, KEY_BYTES) != 0) {
+                fprintf(stderr, "keyed read failed: %d\n", r);
+                exit(1);
+            }
+        }
+    };
     start = nowSeconds();
     cpuStart = cpuNow();
-    for (uint32_t probe : probes) {
-        makeKey(order[probe], reinterpret_cast<char*>(unit->ufsearchkey + 2));
-        int r = fileioRecord(unit, FILEIO_READ_KEY_EQUAL);
-        if (r != 0 || memcmp(record, unit->ufsearchkey + 2, KEY_BYTES) != 0) {
-            fprintf(stderr, "keyed read failed: %d\n", r);
-            exit(1);
-        }
-    }
+    readAll();
     f.readsDone(start, cpuStart, probes.size());
+    if (shared) {
+        // The same reads as a file number opened INPUT SHR makes them: the
+        // key file still shared, no record lock taken.
+        releaseRecordLocks(unit);
+        unit->ufmode = OPEN_INPUT;
+        unit->ufshare = SHARE_SHR_INPUT;
+        unit->uflocking = unit->uflockrequested = 0;
+        start = nowSeconds();
+        cpuStart = cpuNow();
+        readAll();
+        f.inputReadsDone(start, cpuStart, probes.size());
+    }
     if (btree2Check(&keyFile) != 0)
         fprintf(stderr, "the index failed its check\n");
     releaseRecordLocks(unit);
@@ -505,16 +534,23 @@ int main(int argc, char** argv)
     printf("  keyed WRITE and READ through fileio, SHR, record locking on:\n");
     printf("                                  writes %10.0f records/s, random reads %10.0f records/s\n",
            realShared.writes, realShared.reads);
+    printf("  the same reads through a file number opened INPUT SHR (no record lock):\n");
+    printf("                                                              random reads %10.0f records/s\n",
+           realShared.inputReads);
     printf("  the same through fileio, NOSHR: writes %10.0f records/s, random reads %10.0f records/s\n",
            realPeer.writes, realPeer.reads);
     if (realPeer.writes > 0 && realPeer.reads > 0) {
         printf("  ratio (SHR / NOSHR):            writes %10.2f,           random reads %10.2f\n",
                realShared.writes / realPeer.writes, realShared.reads / realPeer.reads);
+        printf("  ratio (INPUT SHR / NOSHR):                                   random reads %10.2f\n",
+               realShared.inputReads / realPeer.reads);
         // Processor time depends less on the machine's load than the rates do.
         auto total = [](const CpuUse& c) { return c.user + c.system; };
         printf("  processor time per operation, user + system:\n");
         printf("    SHR   write %6.2f + %6.2f us, read %6.2f + %6.2f us\n", realShared.perWrite.user,
                realShared.perWrite.system, realShared.perRead.user, realShared.perRead.system);
+        printf("    INPUT SHR                     read %6.2f + %6.2f us\n", realShared.perInputRead.user,
+               realShared.perInputRead.system);
         printf("    NOSHR write %6.2f + %6.2f us, read %6.2f + %6.2f us\n", realPeer.perWrite.user,
                realPeer.perWrite.system, realPeer.perRead.user, realPeer.perRead.system);
         printf("  ratio of processor time (NOSHR / SHR): writes %.2f, random reads %.2f\n",
@@ -536,9 +572,10 @@ int main(int argc, char** argv)
     if (lmdb.reads > 0) {
         // The SHR file number runs on fewer records: its ratio to LMDB goes
         // through its NOSHR peer on the same records.
-        double shr = realPeer.reads > 0 ? realShared.reads / realPeer.reads * real.reads / lmdb.reads : 0;
-        printf("  ratio of random reads (ours / LMDB): NOSHR %.2f, SHR %.2f (its ratio to its NOSHR peer times NOSHR's)\n",
-               real.reads / lmdb.reads, shr);
+        auto viaPeer = [&](double reads) { return realPeer.reads > 0 ? reads / realPeer.reads * real.reads / lmdb.reads : 0; };
+        printf("  ratio of random reads (ours / LMDB): NOSHR %.2f, INPUT SHR %.2f, SHR with record locks %.2f\n"
+               "  (a shared file's ratio is its ratio to its NOSHR peer times NOSHR's)\n",
+               real.reads / lmdb.reads, viaPeer(realShared.inputReads), viaPeer(realShared.reads));
     }
 #else
     printf("LMDB: not installed (liblmdb-dev), no comparison\n");

@@ -2,8 +2,9 @@
 // character), written as a record-output file, beside GNU sort
 // single-threaded on the same records as text lines
 // (LC_ALL=C sort -s -k1.1,1.10 --parallel=1), in seconds and as a ratio;
-// then SORT of the same input opened SHR and with a buffer of 256 KB, and
-// whether every output holds GNU sort's order.
+// the input is opened NOSHR. Then SORT of the same input opened SHR (read in
+// one pass as NOSHR, others free to write it meanwhile) and with a buffer of
+// 256 KB, and whether every output holds GNU sort's order.
 //   bench_sort [RECORDS [FOLDER]]
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
         return 1;
     }
     FILE* control = fopen("benchsrt.srt", "w");
-    fputs("FILE BENCHSRT.DAT,,,BENCHSRT.OUT,,,,,R,,REPLACE\r\nMASK 1,10,C,A\r\n", control);
+    fputs("FILE BENCHSRT.DAT,,,BENCHSRT.OUT,,,,,R,,NOSHR,REPLACE\r\nMASK 1,10,C,A\r\n", control);
     fclose(control);
 
     setCommandText("SORT BENCHSRT.SRT -N");
@@ -76,8 +77,6 @@ int main(int argc, char** argv)
         fprintf(stderr, "SORT failed: %d\n", static_cast<int>(commandResult));
         return 1;
     }
-    // With the input shared for writing the output step reads each record
-    // again by its number.
     control = fopen("benchsrt.srt", "w");
     fputs("FILE BENCHSRT.DAT,,,BENCHSRT.SHR,,,,,R,,SHR,REPLACE\r\nMASK 1,10,C,A\r\n", control);
     fclose(control);
@@ -110,7 +109,7 @@ int main(int argc, char** argv)
     printf("SORT of %d records of 64 bytes on a 10-byte key: %.3f s\n", records, ours);
     printf("GNU sort (LC_ALL=C sort -s -k1.1,1.10 --parallel=1) of the same records: %.3f s\n", gnu);
     printf("ratio SORT / GNU sort: %.2f\n", gnu > 0 ? ours / gnu : 0.0);
-    printf("SORT of the same input opened SHR (records read again by number): %.3f s, ratio SHR / NOSHR %.2f\n", shared,
+    printf("SORT of the same input opened SHR: %.3f s, ratio SHR / NOSHR %.2f\n", shared,
            ours > 0 ? shared / ours : 0.0);
     printf("SORT of the same input with a buffer of 256 KB (runs merged in two passes): %.3f s, ratio to the first %.2f\n",
            merged, ours > 0 ? merged / ours : 0.0);

@@ -948,11 +948,13 @@ void startOutputBlock(ufcb* output)
 }
 
 // Whether the sort records may carry the input record, so that the output
-// step need not read it again: only while no other open can change the
-// input, and when room for enough of them is left.
+// step need not read it again: when room for enough of them is left. The
+// input is read in one pass whatever its share: where others may write it
+// (SHR), each record goes out as that pass read it, in the place of the key
+// it carried then.
 bool carriesRecords(const SortState& s, int recordLength)
 {
-    if (s.outputType != SORT_OUT_RECORD || (s.share != QKS_NOSHR && s.share != QKS_SHRI_INPUT))
+    if (s.outputType != SORT_OUT_RECORD)
         return false;
     int64_t entry = recordLength + s.inputLength + static_cast<int64_t>(sizeof(SortEntry));
     return (s.bufferBytes - static_cast<int64_t>(alignof(SortEntry))) / entry >= MIN_BUFFER_RECORDS;

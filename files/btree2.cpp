@@ -285,13 +285,14 @@ static void readViewLost(Btree2Work* w)
 // length is learnt again before a node is read from the mapping.
 static void forgetReadableLength(Btree2Work* w) { w->readableBytes = 0; }
 
-// Node n of a shared key file where it lies in the file's mapping (file
-// order, not yet checked), or none: the node is then read through the
-// handle. A node past the length known is looked for after the file's
-// length is learnt again; one past the end of the file is never touched.
+// Node n of a key file where it lies in the file's mapping (file order, not
+// yet checked), or none: the node is then read through the handle. A shared
+// key file reads every node there, one held NOSHR those it has no room to
+// keep. A node past the length known is looked for after the file's length
+// is learnt again; one past the end of the file is never touched.
 static const uint8_t* mappedNode(Btree2Work* w, int32_t n)
 {
-    if (w->keepNodes || w->readViewRefused || n < 1)
+    if ((w->keepNodes && n < w->keptCapacity) || w->readViewRefused || n < 1)
         return nullptr;
     int64_t end = nodeOffset(n) + NODE;
     if (w->readView && w->readViewHandle != w->handle)

@@ -3,6 +3,7 @@
 // passes under a small buffer, the same output for every input share and
 // buffer size, the work file's runs read back, and two sessions of one
 // workstation sorting in one folder at once.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -625,7 +626,10 @@ int32_t answerLockedPrompt()
 TEST_F(Sort, ALockedInputRecordAsksToRetryOrAbort)
 {
     makeFile("in.dat", 2, {"c3", "a1", "b2"});
-    // A shared input is read again by record number for each output record.
+    // Where the buffer leaves no room for the records beside their sort
+    // records (15 of 6 bytes), the output step reads each input record
+    // again by its number.
+    sortBufferLimit = 180;
     ASSERT_EQ(sort("FILE IN.DAT,,,OUT.DAT,,,,,,,SHR,REPLACE\r\nMASK 1,2\r\n"), 0);
     EXPECT_EQ(records("out.dat"), (std::vector<std::string>{"a1", "b2", "c3"}));
     const std::string message = "Master file record is locked--press any key to retry or A to abort.";
@@ -655,6 +659,56 @@ TEST_F(Sort, ALockedInputRecordAsksToRetryOrAbort)
         EXPECT_EQ(closeUserFile(input, nullptr), 0);
         EXPECT_EQ(records("kept.dat"), abort ? std::vector<std::string>{} : std::vector<std::string>{"a1"});
     }
+}
+
+// Another workstation changes a record of the shared input once the sort
+// has read it (here at the end of the work file, after the one pass):
+// the output holds each record as the pass read it, in the place of the
+// key it carried then, and the record locks the other workstation holds
+// on the input stay its own.
+std::string changedInput;
+int changesMade = 0;
+
+void changeInputAtTheRunsEnd(int, int64_t, const void* bytes, int64_t count)
+{
+    static const uint8_t end[4] = {};
+    if (count != 4 || !bytes || memcmp(bytes, end, 4) != 0 || changesMade++ > 0)
+        return;
+    int fd = ::open(changedInput.c_str(), O_RDWR | O_CLOEXEC);
+    std::string content(4096, '\0');
+    ssize_t got = pread(fd, content.data(), content.size(), 0);
+    size_t at = content.find("k25");
+    if (got > 0 && at != std::string::npos) {
+        EXPECT_EQ(pwrite(fd, "a99", 3, static_cast<off_t>(at)), 3);
+    }
+    close(fd);
+}
+
+TEST_F(Sort, ASharedInputGoesOutAsItsOnePassReadIt)
+{
+    std::vector<std::string> input;
+    for (int i = 0; i < 30; i++)
+        input.push_back("k" + std::to_string(10 + (i * 7) % 30) + " ");
+    makeFile("in.dat", 4, input);
+    FileHolder other;
+    ASSERT_TRUE(other.open(file("in.dat"), 2, QKS_SHR_OUTPUT));
+    ASSERT_EQ(other.ask("lockrec " + std::to_string(other.handle) + " 3 0"), 0);
+    // 12 records a run beside their sort records: three runs, then the merge.
+    sortBufferLimit = 360;
+    changedInput = file("in.dat");
+    changesMade = 0;
+    fileOsChangeHook = changeInputAtTheRunsEnd;
+    int result = sort("FILE IN.DAT,,,OUT.DAT,,,,,,,SHR,REPLACE\r\nMASK 1,3\r\n");
+    fileOsChangeHook = nullptr;
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(changesMade, 1);
+    std::vector<std::string> expected = input;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(records("out.dat"), expected);
+    EXPECT_EQ(other.ask("unlockrec " + std::to_string(other.handle) + " 3"), 0) << "the other's lock is held still";
+    other.finish();
+    std::vector<std::string> changed = records("in.dat");
+    EXPECT_EQ(std::count(changed.begin(), changed.end(), "a99 "), 1);
 }
 
 TEST_F(Sort, TheCommandRunsFromThePromptAfterAFailure)

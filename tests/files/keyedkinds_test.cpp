@@ -27,8 +27,10 @@
 #include "files/fileos.h"
 #include "files/isam.h"
 #include "files/keyjournal.h"
+#include "files/qkshare.h"
 #include "files/ufcb.h"
 #include "keyedfixture.h"
+#include "support/fileholder.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -670,6 +672,65 @@ void pauseBeforeTheRoot(int, int64_t offset, const void* bytes, int64_t count)
         char got = 0;
         if (read(splitAnswer, &got, 1) != 1 || got == c)
             break;
+    }
+}
+
+// A keyed READ through a file number held SHR for update locks the record
+// it reads against every other workstation until its next READ gives the
+// lock back; READ ... RESERVE keeps the locks already held, READ ...
+// RELEASE takes none, and a file number opened INPUT SHR takes none.
+TEST(KeyedKinds, ASharedKeyedReadLocksItsRecordAgainstOtherWorkstations)
+{
+    for (Kind kind : {V1, V2}) {
+        Keyed f;
+        ufcb* u = f.addKey(kind, 1, 8);
+        for (int i = 0; i < 3; i++)
+            ASSERT_EQ(f.write(u, numbered(i)), 0);
+        Station s;
+        ASSERT_EQ(s.open(f), 0);
+        FileHolder other;
+        ASSERT_TRUE(other.open(f.dir.file("d.int"), 2, QKS_SHR_OUTPUT));
+        std::string handle = std::to_string(other.handle);
+        // Which of records 1 to 3 the other workstation finds locked.
+        auto lockedForOther = [&] {
+            std::vector<int> held;
+            for (int record = 1; record <= 3; record++) {
+                long long answer = other.ask("lockrec " + handle + " " + std::to_string(record) + " 0");
+                if (answer == 0)
+                    EXPECT_EQ(other.ask("unlockrec " + handle + " " + std::to_string(record)), 0);
+                else
+                    held.push_back(record);
+            }
+            return held;
+        };
+        struct Case {
+            int key;
+            int32_t clause;
+            bool input;   // the file number as one opened INPUT SHR
+            std::vector<int> held;
+        };
+        const Case cases[] = {
+            {1, 0, false, {2}},
+            {2, 0, false, {3}},
+            {0, LOCKCLAUSE_RESERVE, false, {1, 3}},
+            {1, 0, false, {2}},
+            {0, LOCKCLAUSE_RELEASE, false, {}},
+            {2, 0, false, {3}},
+            {1, 0, true, {}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kindName(kind)) + " key " + std::to_string(c.key) + " clause " +
+                         std::to_string(c.clause) + (c.input ? " INPUT" : ""));
+            if (c.input) {
+                ASSERT_EQ(fileio(s.unit, FILEIO_RELEASE_LOCKS), 0);
+                s.unit->ufmode = OPEN_INPUT;
+                s.unit->ufshare = SHARE_SHR_INPUT;
+                s.unit->uflocking = s.unit->uflockrequested = 0;
+            }
+            s.unit->uflockclause = c.clause;
+            EXPECT_EQ(readByKey(s, numbered(c.key)), c.key + 1);
+            EXPECT_EQ(lockedForOther(), c.held);
+        }
     }
 }
 
