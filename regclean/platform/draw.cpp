@@ -1036,6 +1036,36 @@ bool textOut(DCHandle dc, int x, int y, const char* text, int length)
     });
 }
 
+std::string withoutHotKeyMarks(const std::string& text, int& hotKey)
+{
+    std::string out;
+    hotKey = -1;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            i++;
+            if (text[i] != '&')
+                hotKey = static_cast<int>(out.size());
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+bool textOutHotKey(DCHandle dc, int x, int y, const std::string& text, int hotKey)
+{
+    if (!textOut(dc, x, y, text.data(), static_cast<int>(text.size())))
+        return false;
+    if (hotKey < 0 || hotKey >= static_cast<int>(text.size()))
+        return true;
+    int from = textExtent(dc, text.data(), hotKey).cx;
+    OSSize to = textExtent(dc, text.data(), hotKey + 1);
+    return render(dc, [&](cairo_t* cr, const Target& t) {
+        setSourceColor(cr, forTarget(t, dc, dc->now.text));
+        cairo_rectangle(cr, x + from, y + to.cy - 1, to.cx - from, 1);
+        cairo_fill(cr);
+    });
+}
+
 // ---- drawing ----
 
 bool moveTo(DCHandle dc, int x, int y)
