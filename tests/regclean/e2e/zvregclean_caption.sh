@@ -11,23 +11,18 @@
 set -u
 program=$1
 . "$(dirname "$0")/starttool.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null' EXIT
+toolFolder
 fail() {
     /usr/bin/import -window root "./caption-failure.png" 2>/dev/null && echo "screenshot kept in ./caption-failure.png"
     echo "FAIL: $*"
     exit 1
 }
-export HOME=$work ODBCSYSINI=$work/odbc
-mkdir -p "$ODBCSYSINI"
-printf '[Zolvane! ODBC Driver]\nDriver=/usr/lib/libzvodbc.so\n' > "$ODBCSYSINI/odbcinst.ini"
 printf '[ZvData]\nDriver=Zolvane! ODBC Driver\n' > "$ODBCSYSINI/odbc.ini"
 manager=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -c "window id")
 read -r screen_w screen_h <<<"$(xdotool getdisplaygeometry)"
 
 startTool
 for i in $(seq 100); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && break; sleep 0.1; done
-geometry() { eval "$(xdotool getwindowgeometry --shell "$id")"; echo "$X $Y $WIDTH $HEIGHT"; }
 read -r x y w h <<<"$(geometry)"
 full="0 0 $screen_w $screen_h"
 

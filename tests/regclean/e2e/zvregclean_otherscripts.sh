@@ -8,16 +8,13 @@
 set -u
 program=$1
 . "$(dirname "$0")/starttool.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null' EXIT
+toolFolder
 fail() {
     [ -f "$work/shot.png" ] && cp "$work/shot.png" "./otherscripts-failure.png" && echo "screenshot kept in ./otherscripts-failure.png"
     echo "FAIL: $*"
     exit 1
 }
-export HOME=$work ODBCSYSINI=$work/odbc LC_ALL=C.UTF-8
-mkdir -p "$ODBCSYSINI"
-printf '[Zolvane! ODBC Driver]\nDriver=/usr/lib/libzvodbc.so\n' > "$ODBCSYSINI/odbcinst.ini"
+export LC_ALL=C.UTF-8
 none=$(printf '\xf4\x8f\xbf\xbd')
 printf '[测试数据]\nDriver=Zolvane! ODBC Driver\n\n[%s]\nDriver=Zolvane! ODBC Driver\n\n[Latin]\nDriver=Zolvane! ODBC Driver\n' \
     "$none$none$none$none" > "$ODBCSYSINI/odbc.ini"
