@@ -62,9 +62,8 @@ CaptionBoxes captionBoxes(const Window* w)
     CaptionBoxes boxes;
     if ((w->style & WS_CAPTION) != WS_CAPTION || !(w->style & WS_SYSMENU))
         return boxes;
-    Insets in = frameInsets(w);
-    int top = in.top - CAPTION_HEIGHT, right = w->rect.Width() - in.right;
-    boxes.close = OSRect{right - CAPTION_HEIGHT + 1, top + 2, right - 2, top + CAPTION_HEIGHT - 2};
+    OSRect bar = captionBar(w);
+    boxes.close = OSRect{bar.right - CAPTION_HEIGHT + 1, bar.top + 2, bar.right - 2, bar.bottom - 2};
     if (w->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) {
         int width = boxes.close.Width();
         boxes.maximize = OSRect{boxes.close.left - 2 - width, boxes.close.top, boxes.close.left - 2, boxes.close.bottom};
