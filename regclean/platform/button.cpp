@@ -81,17 +81,7 @@ std::string plainText(WindowHandle w, int& hotKey)
 {
     std::string text(static_cast<size_t>(windowTextLength(w)) + 1, '\0');
     text.resize(static_cast<size_t>(windowText(w, text.data(), static_cast<int>(text.size()))));
-    std::string out;
-    hotKey = -1;
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == '&' && i + 1 < text.size()) {
-            i++;
-            if (text[i] != '&')
-                hotKey = static_cast<int>(out.size());
-        }
-        out += text[i];
-    }
-    return out;
+    return withoutHotKeyMarks(text, hotKey);
 }
 
 // The text at x, centred vertically in r, with its hot key underlined.
@@ -106,12 +96,7 @@ void label(DCHandle dc, WindowHandle w, const OSRect& r, int x, bool centre, boo
     setBkMode(dc, TRANSPARENT);
     auto draw = [&](int dx, ColorRef colour) {
         setTextColor(dc, colour);
-        textOut(dc, x + dx, y + dx, text.data(), static_cast<int>(text.size()));
-        if (hotKey >= 0) {
-            int from = textExtent(dc, text.data(), hotKey).cx;
-            int to = textExtent(dc, text.data(), hotKey + 1).cx;
-            line(dc, x + dx + from, y + dx + size.cy - 1, x + dx + to, y + dx + size.cy - 1, colour);
-        }
+        textOutHotKey(dc, x + dx, y + dx, text, hotKey);
     };
     if (enabled) {
         draw(0, textColor(dc));

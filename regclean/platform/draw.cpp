@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "regclean/platform/platform.h"
 #include "regclean/platform/surface.h"
@@ -43,9 +44,15 @@ struct OSGdiObject {
     bool mono = false;
     // palette
     std::vector<PaletteEntry> entries;
-    // font
+    // font: the face matched and the characters it has; the pattern asked
+    // for, and once a character it lacks is met, the other fonts in the
+    // order fontconfig prefers them, each face made when first needed
     LogFont log;
     cairo_font_face_t* face = nullptr;
+    FcCharSet* characters = nullptr;
+    FcPattern* asked = nullptr;
+    FcFontSet* fallbacks = nullptr;
+    std::vector<cairo_font_face_t*> fallbackFaces;
     double size = 12;
     TextMetrics metrics;
 
@@ -56,6 +63,15 @@ struct OSGdiObject {
             cairo_surface_destroy(surface);
         if (face)
             cairo_font_face_destroy(face);
+        for (cairo_font_face_t* f : fallbackFaces)
+            if (f)
+                cairo_font_face_destroy(f);
+        if (fallbacks)
+            FcFontSetDestroy(fallbacks);
+        if (characters)
+            FcCharSetDestroy(characters);
+        if (asked)
+            FcPatternDestroy(asked);
     }
 };
 
@@ -545,7 +561,7 @@ std::string forCairo(const char* text, int length)
     return latin1ToUtf8(s);
 }
 
-cairo_scaled_font_t* scaledFont(GdiHandle font)
+cairo_scaled_font_t* scaledFont(GdiHandle font, cairo_font_face_t* face = nullptr)
 {
     cairo_matrix_t size, identity;
     cairo_matrix_init_scale(&size, font->size, font->size);
@@ -553,9 +569,81 @@ cairo_scaled_font_t* scaledFont(GdiHandle font)
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-    cairo_scaled_font_t* scaled = cairo_scaled_font_create(font->face, &size, &identity, options);
+    cairo_scaled_font_t* scaled = cairo_scaled_font_create(face ? face : font->face, &size, &identity, options);
     cairo_font_options_destroy(options);
     return scaled;
+}
+
+// The face that draws a character: the font's own when it has it, else the
+// first font fontconfig ranks after it that has it, else the font's own
+// (which draws its box for a character no font has).
+cairo_font_face_t* faceFor(GdiHandle font, FcChar32 c)
+{
+    if (!font->asked || !font->characters || c < 0x20 || FcCharSetHasChar(font->characters, c))
+        return font->face;
+    if (!font->fallbacks) {
+        FcResult result;
+        font->fallbacks = FcFontSort(nullptr, font->asked, FcTrue, nullptr, &result);
+        if (!font->fallbacks)
+            return font->face;
+        font->fallbackFaces.assign(static_cast<size_t>(font->fallbacks->nfont), nullptr);
+    }
+    for (int i = 0; i < font->fallbacks->nfont; i++) {
+        FcCharSet* has = nullptr;
+        if (FcPatternGetCharSet(font->fallbacks->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch
+            || !FcCharSetHasChar(has, c))
+            continue;
+        cairo_font_face_t*& face = font->fallbackFaces[static_cast<size_t>(i)];
+        if (!face) {
+            FcPattern* ready = FcFontRenderPrepare(nullptr, font->asked, font->fallbacks->fonts[i]);
+            if (!ready)
+                continue;
+            face = cairo_ft_font_face_create_for_pattern(ready);
+            FcPatternDestroy(ready);
+        }
+        return face;
+    }
+    return font->face;
+}
+
+// A piece of UTF-8 text that one face draws.
+struct TextRun {
+    cairo_font_face_t* face;
+    std::string text;
+};
+
+// UTF-8 text cut where the face that draws it changes.
+std::vector<TextRun> textRuns(GdiHandle font, const std::string& utf8)
+{
+    std::vector<TextRun> runs;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        size_t n = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 4;
+        n = std::min(n, utf8.size() - i);
+        FcChar32 c = n == 1 ? lead : lead & (0x7F >> n);
+        for (size_t k = 1; k < n; k++)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        cairo_font_face_t* face = faceFor(font, c);
+        if (runs.empty() || runs.back().face != face)
+            runs.push_back(TextRun{face, std::string()});
+        runs.back().text.append(utf8, i, n);
+        i += n;
+    }
+    return runs;
+}
+
+// The advance of UTF-8 text, each run in the face that draws it.
+double textAdvance(GdiHandle font, const std::vector<TextRun>& runs)
+{
+    double advance = 0;
+    for (const TextRun& run : runs) {
+        cairo_scaled_font_t* scaled = scaledFont(font, run.face);
+        cairo_text_extents_t te;
+        cairo_scaled_font_text_extents(scaled, run.text.c_str(), &te);
+        cairo_scaled_font_destroy(scaled);
+        advance += te.x_advance;
+    }
+    return advance;
 }
 
 GdiHandle fontOf(DCHandle dc)
@@ -938,11 +1026,16 @@ GdiHandle createFont(const LogFont& log)
     FcDefaultSubstitute(pattern);
     FcResult result;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match)
+    if (!match) {
+        FcPatternDestroy(pattern);
         return nullptr;
+    }
     auto* font = new OSGdiObject(Kind::Font);
     font->log = log;
+    font->asked = pattern;
+    FcCharSet* characters = nullptr;
+    if (FcPatternGetCharSet(match, FC_CHARSET, 0, &characters) == FcResultMatch)
+        font->characters = FcCharSetCopy(characters);
     FcChar8* family = nullptr;
     if (!log.face[0] && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
         snprintf(font->log.face, sizeof font->log.face, "%s", reinterpret_cast<const char*>(family));
@@ -1003,11 +1096,8 @@ OSSize textExtent(DCHandle dc, const char* text, int length)
     GdiHandle font = fontOf(dc);
     if (!text || length <= 0)
         return OSSize{0, font->metrics.height};
-    cairo_scaled_font_t* scaled = scaledFont(font);
-    cairo_text_extents_t te;
-    cairo_scaled_font_text_extents(scaled, forCairo(text, length).c_str(), &te);
-    cairo_scaled_font_destroy(scaled);
-    return OSSize{static_cast<int32_t>(std::lround(te.x_advance)), font->metrics.height};
+    double advance = textAdvance(font, textRuns(font, forCairo(text, length)));
+    return OSSize{static_cast<int32_t>(std::lround(advance)), font->metrics.height};
 }
 
 bool textOut(DCHandle dc, int x, int y, const char* text, int length)
@@ -1016,23 +1106,56 @@ bool textOut(DCHandle dc, int x, int y, const char* text, int length)
         return false;
     GdiHandle font = fontOf(dc);
     OSSize size = textExtent(dc, text, length);
-    std::string utf8 = forCairo(text, length);
+    std::vector<TextRun> runs = textRuns(font, forCairo(text, length));
     return render(dc, [&](cairo_t* cr, const Target& t) {
         if (dc->now.backgroundMode == OPAQUE) {
             setSourceColor(cr, forTarget(t, dc, dc->now.background));
             cairo_rectangle(cr, x, y, size.cx, size.cy);
             cairo_fill(cr);
         }
-        cairo_scaled_font_t* scaled = scaledFont(font);
-        cairo_set_scaled_font(cr, scaled);
         setSourceColor(cr, forTarget(t, dc, dc->now.text));
+        // Every run on the font's own baseline, where the one before it ended.
         cairo_move_to(cr, x, y + font->metrics.ascent);
-        cairo_show_text(cr, utf8.c_str());
+        for (const TextRun& run : runs) {
+            cairo_scaled_font_t* scaled = scaledFont(font, run.face);
+            cairo_set_scaled_font(cr, scaled);
+            cairo_show_text(cr, run.text.c_str());
+            cairo_scaled_font_destroy(scaled);
+        }
         if (font->log.underline) {
             cairo_rectangle(cr, x, y + font->metrics.ascent + 1, size.cx, 1);
             cairo_fill(cr);
         }
-        cairo_scaled_font_destroy(scaled);
+    });
+}
+
+std::string withoutHotKeyMarks(const std::string& text, int& hotKey)
+{
+    std::string out;
+    hotKey = -1;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            i++;
+            if (text[i] != '&')
+                hotKey = static_cast<int>(out.size());
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+bool textOutHotKey(DCHandle dc, int x, int y, const std::string& text, int hotKey)
+{
+    if (!textOut(dc, x, y, text.data(), static_cast<int>(text.size())))
+        return false;
+    if (hotKey < 0 || hotKey >= static_cast<int>(text.size()))
+        return true;
+    int from = textExtent(dc, text.data(), hotKey).cx;
+    OSSize to = textExtent(dc, text.data(), hotKey + 1);
+    return render(dc, [&](cairo_t* cr, const Target& t) {
+        setSourceColor(cr, forTarget(t, dc, dc->now.text));
+        cairo_rectangle(cr, x + from, y + to.cy - 1, to.cx - from, 1);
+        cairo_fill(cr);
     });
 }
 

@@ -163,6 +163,12 @@ OSSize textExtent(DCHandle dc, const char* text, int length);
 // The top-left corner of the text's cell; opaque mode paints the cell in the
 // background colour first.
 bool textOut(DCHandle dc, int x, int y, const char* text, int length);
+// A label whose '&' marks its hot key ("&&" stands for an ampersand): the
+// text without the marks, and the hot key's index in it (-1 when none).
+std::string withoutHotKeyMarks(const std::string& text, int& hotKey);
+// textOut of a label without its marks, the hot key's character underlined
+// in the text colour at the cell's bottom row.
+bool textOutHotKey(DCHandle dc, int x, int y, const std::string& text, int hotKey);
 
 // ---- drawing ----
 // Lines leave out their end point; rectangles and ellipses cover right - 1

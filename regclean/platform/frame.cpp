@@ -34,12 +34,18 @@ OSRect shrunk(OSRect r, int by)
     return OSRect{r.left + by, r.top + by, r.right - by, r.bottom - by};
 }
 
-// The close box at the caption's right end: a raised button face with a cross.
-void drawCloseBox(DCHandle dc, const OSRect& box)
+// A raised button face of the caption, as the close, minimize and maximize boxes have.
+void captionBoxFace(DCHandle dc, const OSRect& box)
 {
     fillWith(dc, box, sysColor(COLOR_BTNFACE));
     edgeRing(dc, box, sysColor(COLOR_BTNHIGHLIGHT), sysColor(COLOR_3DDKSHADOW));
     edgeRing(dc, shrunk(box, 1), sysColor(COLOR_BTNFACE), sysColor(COLOR_BTNSHADOW));
+}
+
+// The close box at the caption's right end: a raised button face with a cross.
+void drawCloseBox(DCHandle dc, const OSRect& box)
+{
+    captionBoxFace(dc, box);
     int size = std::min(box.Width(), box.Height()) - 8;
     int x = box.left + (box.Width() - size) / 2, y = box.top + (box.Height() - size) / 2;
     for (int i = 0; i < size; i++) {
@@ -47,6 +53,63 @@ void drawCloseBox(DCHandle dc, const OSRect& box)
         fillWith(dc, OSRect{x + size - 2 - i, y + i, x + size - i, y + i + 1}, sysColor(COLOR_BTNTEXT));
     }
 }
+
+// The boxes at the caption's right end, in window coordinates: the close
+// box, and beside it the minimize and maximize boxes of a frame whose style
+// asks for either (both are shown, the one it does not ask for greyed).
+CaptionBoxes captionBoxes(const Window* w)
+{
+    CaptionBoxes boxes;
+    if ((w->style & WS_CAPTION) != WS_CAPTION || !(w->style & WS_SYSMENU))
+        return boxes;
+    OSRect bar = captionBar(w);
+    boxes.close = OSRect{bar.right - CAPTION_HEIGHT + 1, bar.top + 2, bar.right - 2, bar.bottom - 2};
+    if (w->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) {
+        int width = boxes.close.Width();
+        boxes.maximize = OSRect{boxes.close.left - 2 - width, boxes.close.top, boxes.close.left - 2, boxes.close.bottom};
+        boxes.minimize = OSRect{boxes.maximize.left - width, boxes.close.top, boxes.maximize.left, boxes.close.bottom};
+    }
+    return boxes;
+}
+
+namespace {
+
+enum class BoxGlyph { Minimize, Maximize, Restore };
+
+// A minimize or maximize box: the bar of minimize, the window of maximize,
+// or the two windows of restore; grey when the frame's style lacks it.
+void drawSizeBox(DCHandle dc, const OSRect& box, BoxGlyph glyph, bool enabled)
+{
+    captionBoxFace(dc, box);
+    auto ink = [&](const OSRect& r) {
+        if (!enabled)
+            fillWith(dc, OSRect{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1}, sysColor(COLOR_BTNHIGHLIGHT));
+        fillWith(dc, r, sysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    };
+    // One window: a frame with a heavy top edge.
+    auto window = [&](int left, int top, int width, int height) {
+        ink(OSRect{left, top, left + width, top + 2});
+        ink(OSRect{left, top + 2, left + 1, top + height});
+        ink(OSRect{left + width - 1, top + 2, left + width, top + height});
+        ink(OSRect{left, top + height - 1, left + width, top + height});
+    };
+    int x = box.left + 3, y = box.top + 2, width = box.Width() - 7, height = box.Height() - 5;
+    switch (glyph) {
+    case BoxGlyph::Minimize:
+        ink(OSRect{x + 1, y + height - 2, x + width - 3, y + height});
+        break;
+    case BoxGlyph::Maximize:
+        window(x, y, width, height);
+        break;
+    case BoxGlyph::Restore:
+        window(x + 2, y, width - 2, height - 3);
+        fillWith(dc, OSRect{x + 1, y + 3, x + width - 2, y + height}, sysColor(COLOR_BTNFACE));
+        window(x, y + 3, width - 2, height - 3);
+        break;
+    }
+}
+
+}   // namespace
 
 // The caption: its colour says whether the window is active; the system
 // menu's icon at the left, the window's text in the caption font, the
@@ -71,9 +134,17 @@ void drawCaption(Window* w, DCHandle dc, const OSRect& bar)
             selectClipRect(dc, nullptr);
             textLeft = bar.left + CAPTION_HEIGHT + 1;
         }
-        OSRect close{bar.right - CAPTION_HEIGHT + 1, bar.top + 2, bar.right - 2, bar.bottom - 2};
-        drawCloseBox(dc, close);
-        textRight = close.left - 2;
+        CaptionBoxes boxes = captionBoxes(w);
+        drawCloseBox(dc, boxes.close);
+        textRight = boxes.close.left - 2;
+        if (!boxes.minimize.IsEmpty()) {
+            bool minimized = w->style & WS_MINIMIZE, maximized = w->style & WS_MAXIMIZE;
+            drawSizeBox(dc, boxes.minimize, minimized ? BoxGlyph::Restore : BoxGlyph::Minimize,
+                        w->style & WS_MINIMIZEBOX);
+            drawSizeBox(dc, boxes.maximize, maximized ? BoxGlyph::Restore : BoxGlyph::Maximize,
+                        w->style & WS_MAXIMIZEBOX);
+            textRight = boxes.minimize.left - 2;
+        }
     }
     if (w->text.empty() || textRight <= textLeft)
         return;
@@ -279,6 +350,17 @@ unsigned sizePointer(int hit)
     return IDC_ARROW;
 }
 
+// The system command of a press on the minimize or maximize box: 0 for a
+// box the frame's style does not ask for.
+unsigned sizeBoxCommand(const Window* w, int hit)
+{
+    if (hit == HTMINBUTTON && (w->style & WS_MINIMIZEBOX))
+        return (w->style & WS_MINIMIZE) ? SC_RESTORE : SC_MINIMIZE;
+    if (hit == HTMAXBUTTON && (w->style & WS_MAXIMIZEBOX))
+        return (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE;
+    return 0;
+}
+
 // Paints the frame at once when the window is on screen.
 void frameChanged(Window* w)
 {
@@ -429,6 +511,10 @@ LResult defWindowProc(WindowHandle window, unsigned message, WParam wParam, LPar
     case WM_NCLBUTTONDOWN:
         if (wParam == HTCLOSE)
             sendMessage(window, WM_SYSCOMMAND, SC_CLOSE, lParam);
+        else if (wParam == HTMINBUTTON || wParam == HTMAXBUTTON) {
+            if (unsigned command = sizeBoxCommand(w, static_cast<int>(wParam)))
+                sendMessage(window, WM_SYSCOMMAND, command, lParam);
+        }
         else if (wParam == HTSYSMENU)
             sendMessage(window, WM_SYSCOMMAND, SC_MOUSEMENU, lParam);
         else if (wParam == HTCAPTION)
@@ -444,6 +530,14 @@ LResult defWindowProc(WindowHandle window, unsigned message, WParam wParam, LPar
             else if (!parts.thumb.IsEmpty() && at.y >= parts.thumb.top && at.y < parts.thumb.bottom)
                 trackThumb(window, OSPoint{at.x + corner.x, at.y + corner.y});
         }
+        return 0;
+    case WM_NCLBUTTONDBLCLK:
+        // A double click on the caption maximizes the window, or restores it.
+        if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
+            sendMessage(window, WM_SYSCOMMAND, (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) ? SC_RESTORE : SC_MAXIMIZE,
+                        lParam);
+        else if (wParam != HTCAPTION)
+            return defWindowProc(window, WM_NCLBUTTONDOWN, wParam, lParam);
         return 0;
     case WM_MOUSEWHEEL:
         if (!isTopLevel(w) && w->parent)

@@ -70,26 +70,12 @@ MenuItem* itemOf(Menu* menu, unsigned item, unsigned flags)
     return nullptr;
 }
 
-std::string withoutAmpersands(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == '&' && i + 1 < text.size())
-            i++;
-        out += text[i];
-    }
-    return out;
-}
-
+// The upper-case character an item's '&' marks, 0 for none.
 char mnemonicOf(const std::string& text)
 {
-    for (size_t i = 0; i + 1 < text.size(); i++) {
-        if (text[i] == '&' && text[i + 1] != '&')
-            return static_cast<char>(toupper(static_cast<unsigned char>(text[i + 1])));
-        if (text[i] == '&')
-            i++;
-    }
-    return 0;
+    int hotKey = -1;
+    std::string plain = withoutHotKeyMarks(text.substr(0, text.find('\t')), hotKey);
+    return hotKey < 0 ? 0 : static_cast<char>(toupper(static_cast<unsigned char>(plain[static_cast<size_t>(hotKey)])));
 }
 
 int itemHeight(const MenuItem& item)
@@ -107,11 +93,11 @@ bool enabled(const MenuItem& item)
     return !(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED));
 }
 
-// The label and the accelerator text after a tab.
-void splitLabel(const std::string& text, std::string& label, std::string& accelerator)
+// The label without its marks, its hot key's index there, and the accelerator text after a tab.
+void splitLabel(const std::string& text, std::string& label, int& hotKey, std::string& accelerator)
 {
     size_t tab = text.find('\t');
-    label = withoutAmpersands(text.substr(0, tab));
+    label = withoutHotKeyMarks(text.substr(0, tab), hotKey);
     accelerator = tab == std::string::npos ? "" : text.substr(tab + 1);
 }
 
@@ -127,7 +113,8 @@ OSSize menuSize(const Menu& menu)
     int width = 80, labels = 0, accelerators = 0, height = 2 * FRAME;
     for (const MenuItem& item : menu.items) {
         std::string label, accelerator;
-        splitLabel(item.text, label, accelerator);
+        int hotKey = -1;
+        splitLabel(item.text, label, hotKey, accelerator);
         labels = std::max(labels, static_cast<int>(textExtent(dc, label.c_str(), static_cast<int>(label.size())).cx));
         accelerators = std::max(accelerators,
                                 static_cast<int>(textExtent(dc, accelerator.c_str(), static_cast<int>(accelerator.size())).cx));
@@ -201,11 +188,12 @@ void paintMenu(WindowHandle window)
         ColorRef ink = sysColor(!enabled(item) ? COLOR_GRAYTEXT : hilite ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
         setTextColor(dc, ink);
         std::string label, accelerator;
-        splitLabel(item.text, label, accelerator);
+        int hotKey = -1;
+        splitLabel(item.text, label, hotKey, accelerator);
         TextMetrics tm;
         textMetrics(dc, &tm);
         int y = top + (h - tm.height) / 2;
-        textOut(dc, TEXT_LEFT, y, label.c_str(), static_cast<int>(label.size()));
+        textOutHotKey(dc, TEXT_LEFT, y, label, hotKey);
         if (!accelerator.empty()) {
             int w = textExtent(dc, accelerator.c_str(), static_cast<int>(accelerator.size())).cx;
             textOut(dc, client.right - FRAME - 12 - w, y, accelerator.c_str(), static_cast<int>(accelerator.size()));
@@ -437,7 +425,8 @@ std::string menuItemText(MenuHandle menu, int position)
     Menu* m = findMenu(menu);
     if (!m || position < 0 || position >= static_cast<int>(m->items.size()))
         return "";
-    return withoutAmpersands(m->items[static_cast<size_t>(position)].text);
+    int hotKey = -1;
+    return withoutHotKeyMarks(m->items[static_cast<size_t>(position)].text, hotKey);
 }
 
 MenuHandle systemMenu(WindowHandle window, bool revert)

@@ -66,15 +66,26 @@ bool within(const Window* w, const Window* ancestor)
     return false;
 }
 
+int borderWidth(const Window* w)
+{
+    if (w->style & WS_THICKFRAME)
+        return 4;
+    if ((w->style & WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME))
+        return 3;
+    return (w->style & WS_BORDER) ? 1 : 0;
+}
+
+OSRect captionBar(const Window* w)
+{
+    if ((w->style & WS_CAPTION) != WS_CAPTION)
+        return OSRect{};
+    int border = borderWidth(w);
+    return OSRect{border, border, w->rect.Width() - border, border + CAPTION_HEIGHT};
+}
+
 Insets frameInsets(const Window* w)
 {
-    int border = 0;
-    if (w->style & WS_THICKFRAME)
-        border = 4;
-    else if ((w->style & WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME))
-        border = 3;
-    else if (w->style & WS_BORDER)
-        border = 1;
+    int border = borderWidth(w);
     Insets in{border, border, border, border};
     if ((w->style & WS_CAPTION) == WS_CAPTION)
         in.top += CAPTION_HEIGHT;
@@ -302,10 +313,15 @@ int hitTest(Window* w, OSPoint screen)
         if (right)
             return HTRIGHT;
     }
-    if ((w->style & WS_CAPTION) == WS_CAPTION && y >= in.top - CAPTION_HEIGHT && y < in.top) {
-        if ((w->style & WS_SYSMENU) && x >= width - in.right - CAPTION_HEIGHT)
+    if (OSRect bar = captionBar(w); contains(bar, x, y)) {
+        CaptionBoxes boxes = captionBoxes(w);
+        if ((w->style & WS_SYSMENU) && x >= bar.right - CAPTION_HEIGHT)
             return HTCLOSE;
-        if ((w->style & WS_SYSMENU) && x < in.left + CAPTION_HEIGHT)
+        if (contains(boxes.minimize, x, y))
+            return HTMINBUTTON;
+        if (contains(boxes.maximize, x, y))
+            return HTMAXBUTTON;
+        if ((w->style & WS_SYSMENU) && x < bar.left + CAPTION_HEIGHT)
             return HTSYSMENU;
         return HTCAPTION;
     }
@@ -404,9 +420,10 @@ void queueMouse(unsigned clientMessage, unsigned nonClientMessage, bool press)
         m.lParam = pointParam(at.x, at.y);
     }
     if (press) {
-        // Double clicks: the class asks for them, same button, window, time and place.
+        // Double clicks: the class asks for them (the frame has them always),
+        // same button, window, time and place.
         auto& last = state->lastPress;
-        bool dbl = (target->windowClass->style & CS_DBLCLKS) && last.message == m.message
+        bool dbl = ((target->windowClass->style & CS_DBLCLKS) || hit != HTCLIENT) && last.message == m.message
             && last.window == target->id && m.time - last.time < DOUBLE_CLICK_TIME
             && std::abs(at.x - last.at.x) <= 2 && std::abs(at.y - last.at.y) <= 2;
         if (dbl) {

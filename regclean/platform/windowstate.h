@@ -116,6 +116,13 @@ struct Insets {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// The boxes at the right end of a caption with a system menu, in window
+// coordinates: the close box, and the minimize and maximize boxes (empty
+// when the frame's style asks for neither).
+struct CaptionBoxes {
+    OSRect close, minimize, maximize;
+};
+
 // The vertical scroll bar's parts in window coordinates: the whole bar, its
 // two arrow boxes and the thumb (empty while the range fits in a page).
 struct ScrollBarParts {
@@ -129,6 +136,9 @@ std::vector<uintptr_t> childIds(const Window* w);
 bool isTopLevel(const Window* w);
 Window* topLevelOf(Window* w);
 bool within(const Window* w, const Window* ancestor);
+// The width of the frame's border; the caption below it, in window coordinates (empty without one).
+int borderWidth(const Window* w);
+OSRect captionBar(const Window* w);
 Insets frameInsets(const Window* w);
 OSRect clientOf(const Window* w);
 OSPoint clientOrigin(const Window* w);
@@ -168,7 +178,9 @@ void sendFinalDestroy(uintptr_t id);
 void fillWith(DCHandle dc, const OSRect& r, ColorRef color);
 void edgeRing(DCHandle dc, OSRect r, ColorRef topLeft, ColorRef bottomRight);
 OSRect shrunk(OSRect r, int by);
+void captionBoxFace(DCHandle dc, const OSRect& box);
 void drawCloseBox(DCHandle dc, const OSRect& box);
+CaptionBoxes captionBoxes(const Window* w);
 void drawCaption(Window* w, DCHandle dc, const OSRect& bar);
 ScrollBarParts scrollBarParts(const Window* w);
 void raisedBox(DCHandle dc, const OSRect& r);
@@ -179,6 +191,7 @@ int thumbPosition(const Window* w, int thumbTop);
 void trackThumb(WindowHandle window, OSPoint press);
 void drawFrame(Window* w);
 unsigned sizePointer(int hit);
+unsigned sizeBoxCommand(const Window* w, int hit);
 void frameChanged(Window* w);
 
 }   // namespace windowsystem

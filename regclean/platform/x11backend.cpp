@@ -4,8 +4,9 @@
 // and messages of the window system. The clipboard is the X selection
 // CLIPBOARD, offered and read as UTF8_STRING or STRING (ISO 8859-1).
 // Under a window manager the windows ask to go undecorated (the window
-// system draws their frames), keep the places they ask for, and minimize
-// by iconifying; a window the manager restores is restored.
+// system draws their frames) and offer the manager the functions their
+// frames have, keep the places they ask for, and minimize by iconifying; a
+// window the manager restores is restored.
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -168,9 +169,16 @@ public:
                 XFree(machine.value);
             }
         }
-        // The Motif hints' decorations field (flag 2) at 0: no title bar or
-        // border of the window manager's above the caption drawn here.
-        long motif[5] = {2, 0, 0, 0, 0};
+        // The Motif hints: the decorations field (flag 2) at 0, no title bar
+        // or border of the window manager's above the caption drawn here; the
+        // functions field (flag 1) offers what the frame's style offers, so
+        // that the manager's own menus, keys and task bar offer the same.
+        uint32_t style = static_cast<uint32_t>(windowLong(window, GWL_STYLE));
+        const long FUNCTIONS = 1, DECORATIONS = 2;
+        const long RESIZE = 2, MOVE = 4, MINIMIZE = 8, MAXIMIZE = 16, CLOSE = 32;
+        long functions = MOVE | ((style & WS_THICKFRAME) ? RESIZE : 0) | ((style & WS_MINIMIZEBOX) ? MINIMIZE : 0)
+            | ((style & WS_MAXIMIZEBOX) ? MAXIMIZE : 0) | ((style & WS_SYSMENU) ? CLOSE : 0);
+        long motif[5] = {FUNCTIONS | DECORATIONS, functions, 0, 0, 0};
         XChangeProperty(display, x, motifHints, motifHints, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(motif), 5);
         if (pointer)

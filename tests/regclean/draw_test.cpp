@@ -2,8 +2,11 @@
 // of lines, rectangles, ellipses, pies, polygons, hatched and pattern
 // brushes, focus frames and the exclusive-or mix (twice leaves the picture
 // as it was), block transfers with each raster operation, icons with masks,
-// text in two fonts, clipping to what is visible, saved states and palettes.
+// text in two fonts and in the font that has the characters a font lacks,
+// clipping to what is visible, saved states and palettes.
+#include <clocale>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -394,6 +397,51 @@ TEST_F(Drawing, TextOfTwoFontsIsMeasuredAndDrawnInsideItsCell)
     selectObject(dc, old);
     deleteObject(small);
     deleteObject(large);
+}
+
+// Under a UTF-8 locale, Han characters, which DejaVu Sans lacks, come from
+// a font that has them: two different characters draw two different
+// pictures, where the font's own box for a character no font has (U+10FFFD)
+// is drawn the same each time; the measured width is the sum of the pieces
+// in their fonts, and the ink stays inside it.
+TEST_F(Drawing, CharactersTheFontLacksComeFromAFontThatHasThem)
+{
+    std::string was = setlocale(LC_ALL, nullptr);
+    ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr);
+    selectObject(dc, stockObject(SYSTEM_FONT));
+    setBkMode(dc, TRANSPARENT);
+    setTextColor(dc, BLACK);
+    const std::string data = "\xE6\x95\xB0", base = "\xE6\x8D\xAE", none = "\xF4\x8F\xBF\xBD";
+    // The two halves of a two-character text drawn at 20,30.
+    auto halves = [&](const std::string& one, const std::string& two) {
+        paintBackground(WHITE);
+        std::string text = one + two;
+        textOut(dc, 20, 30, text.data(), static_cast<int>(text.size()));
+        OSSize first = textExtent(dc, one.data(), static_cast<int>(one.size()));
+        OSSize whole = textExtent(dc, text.data(), static_cast<int>(text.size()));
+        int ink = 0, outside = 0;
+        for (int y = 0; y < 160; y++)
+            for (int x = 0; x < 200; x++)
+                if (at(x, y) == BLACK)
+                    (x >= 20 && x < 20 + whole.cx && y >= 30 && y < 30 + whole.cy ? ink : outside)++;
+        EXPECT_GT(ink, 20);
+        EXPECT_EQ(outside, 0);
+        return std::make_pair(snapshot(20, 30, 20 + first.cx, 30 + first.cy),
+                              snapshot(20 + first.cx, 30, 20 + 2 * first.cx, 30 + first.cy));
+    };
+    auto boxes = halves(none, none);
+    EXPECT_EQ(boxes.first, boxes.second);
+    auto han = halves(data, base);
+    EXPECT_NE(han.first, han.second);
+    EXPECT_NE(han.first, boxes.first);
+    // A Han character is about as wide as the font is high; a mixed text
+    // measures as its pieces do, give or take the rounding of each.
+    int wide = textExtent(dc, data.data(), 3).cx;
+    EXPECT_GE(wide, 11);
+    std::string mixed = "a" + data + "b";
+    int pieces = textExtent(dc, "a", 1).cx + wide + textExtent(dc, "b", 1).cx;
+    EXPECT_NEAR(textExtent(dc, mixed.data(), static_cast<int>(mixed.size())).cx, pieces, 1);
+    setlocale(LC_ALL, was.c_str());
 }
 
 TEST_F(Drawing, ContextsAreClippedToWhatIsVisible)

@@ -1,5 +1,5 @@
-// Menus on the null back-end: the menu loop chooses by keys, mnemonics and
-// clicks and tells its owner; a free-standing pop-up menu hands the pick to
+// Menus on the null back-end: the menu loop chooses by keys, mnemonics
+// (shown underlined) and clicks and tells its owner; a free-standing pop-up menu hands the pick to
 // its item and closes itself; a window's system menu opens with Alt+Space
 // and its items act, greyed as the window allows.
 #include <functional>
@@ -12,6 +12,7 @@
 #include "regclean/framework/popupmenu.h"
 #include "regclean/framework/window.h"
 #include "regclean/framework/windowmanager.h"
+#include "regclean/platform/draw.h"
 #include "regclean/platform/window.h"
 
 namespace {
@@ -129,6 +130,35 @@ TEST_F(Menus, KeysAndMnemonicsChooseAndEscapeDismisses)
     EXPECT_EQ(trackPopupMenu(menu, 0, 60, 70, owner), 1);
     EXPECT_EQ(log, (std::vector<std::string>{"init", "select 800001", "select ffff0000"}));
     EXPECT_EQ(commands(), std::vector<std::string>{"command 1"});
+    destroyMenu(menu);
+}
+
+TEST_F(Menus, EachItemShowsItsMnemonicUnderlined)
+{
+    ASSERT_TRUE(registerClass("Owner", 0, ownerProc, nullptr));
+    WindowHandle owner = createWindow(0, "Owner", "owner", WS_CAPTION | WS_VISIBLE, 50, 50, 300, 200, nullptr, 0);
+    MenuHandle menu = fileMenu();
+    // The bottom row of the cell of "E&xit" (below Open, Save and the
+    // separator), from the left of its label, as the open menu shows it.
+    std::vector<ColorRef> row;
+    DCHandle measure = windowDC(nullptr);
+    selectObject(measure, stockObject(SYSTEM_FONT));
+    TextMetrics tm;
+    textMetrics(measure, &tm);
+    int e = textExtent(measure, "E", 1).cx, ex = textExtent(measure, "Ex", 2).cx, exit = textExtent(measure, "Exit", 4).cx;
+    releaseDC(nullptr, measure);
+    const int top = 3 + 20 + 20 + 8, textLeft = 20;
+    steps.push_back([&] {
+        DCHandle dc = windowDC(menuWindow());
+        for (int x = textLeft; x < textLeft + exit; x++)
+            row.push_back(getPixel(dc, x, top + (20 - tm.height) / 2 + tm.height - 1));
+        releaseDC(menuWindow(), dc);
+    });
+    EXPECT_EQ(trackPopupMenu(menu, TPM_RETURNCMD, 60, 70, owner), 0);
+    ASSERT_EQ(row.size(), static_cast<size_t>(exit));
+    // Under the x only, the whole width of its letter.
+    for (int x = 0; x < exit; x++)
+        EXPECT_EQ(row[static_cast<size_t>(x)] == sysColor(COLOR_MENUTEXT), x >= e && x < ex) << x;
     destroyMenu(menu);
 }
 

@@ -2,7 +2,9 @@
 // order, as they are created, shown, moved, focused and destroyed; the
 // queue's post, send, peek and get; timers; focus, activation and capture;
 // the paint cycle; keyboard and mouse input; the caret and the pointer; the
-// frames, captions and edges the window system draws around client areas.
+// frames, captions and edges the window system draws around client areas,
+// and the minimize, maximize and restore its caption boxes and a double
+// click on the caption ask for.
 #include <algorithm>
 #include <map>
 #include <string>
@@ -794,6 +796,78 @@ TEST_F(WindowSystem, FramesCaptionsAndEdgesAreDrawn)
     EXPECT_EQ(frameRow(d, 1, 1, 1)[0], sysColor(COLOR_3DDKSHADOW));
     EXPECT_EQ(frameRow(d, 39, 29, 1)[0], sysColor(COLOR_BTNHIGHLIGHT));
     EXPECT_NE(frameRow(b, 3 + 19, 3 + 18 + 19, 1)[0], sysColor(COLOR_WINDOWFRAME)) << "outside the child";
+}
+
+// The minimize and maximize boxes beside the close box: for a window at
+// 10, 10 of 206 x 124 with a 3-pixel frame, the caption runs from y 13 to
+// 31, the close box from x 196, the maximize box from 179 and the minimize
+// box from 164, each 15 pixels wide; maximized, the frame's corner is 0, 0.
+TEST_F(WindowSystem, CaptionBoxesAndADoubleClickMaximizeMinimizeAndRestore)
+{
+    auto click = [](int x, int y) {
+        injectMouseButton(VK_LBUTTON, true, x, y);
+        injectMouseButton(VK_LBUTTON, false, x, y);
+        advanceClock(100);
+    };
+    auto style = [](WindowHandle w) { return static_cast<uint32_t>(windowLong(w, GWL_STYLE)); };
+    WindowHandle a = topLevel("A", WS_VISIBLE | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+    setActiveWindow(a);
+    pump();
+    EXPECT_EQ(frameRow(a, 179 - 10, 5, 1)[0], sysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(frameRow(a, 164 - 10, 5, 1)[0], sysColor(COLOR_BTNHIGHLIGHT));
+    click(186, 20);
+    pump();
+    EXPECT_TRUE(style(a) & WS_MAXIMIZE);
+    EXPECT_EQ(windowRect(a).Width(), 1024);
+    click(1024 - 3 - 17 - 2 - 8, 12);   // the restore box, where the maximize box was
+    pump();
+    EXPECT_FALSE(style(a) & WS_MAXIMIZE);
+    EXPECT_EQ(windowRect(a).left, 10);
+    advanceClock(1000);
+    click(100, 20);
+    click(100, 20);
+    pump();
+    EXPECT_TRUE(style(a) & WS_MAXIMIZE) << "a double click on the caption";
+    advanceClock(1000);
+    click(100, 12);
+    click(100, 12);
+    pump();
+    EXPECT_FALSE(style(a) & WS_MAXIMIZE) << "a double click on the maximized caption";
+    EXPECT_EQ(windowRect(a).Width(), 206);
+    click(171, 20);
+    pump();
+    EXPECT_TRUE(style(a) & WS_MINIMIZE);
+    destroyWindow(a);
+
+    // A frame that may be minimized only: the maximize box is grey and does
+    // nothing, and neither does a double click on the caption.
+    WindowHandle b = topLevel("B", WS_VISIBLE | WS_MINIMIZEBOX);
+    setActiveWindow(b);
+    pump();
+    EXPECT_EQ(frameRow(b, 179 - 10, 5, 1)[0], sysColor(COLOR_BTNHIGHLIGHT));
+    takeLog();
+    advanceClock(1000);
+    click(186, 20);
+    click(100, 20);
+    click(100, 20);
+    pump();
+    EXPECT_FALSE(style(b) & WS_MAXIMIZE);
+    Log log = takeLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "B WM_NCLBUTTONDOWN hit 9"), log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), "B WM_SYSCOMMAND 61488"), log.end());
+    destroyWindow(b);
+
+    // Without either style the caption runs up to the close box.
+    WindowHandle c = topLevel("C");
+    setActiveWindow(c);
+    pump();
+    EXPECT_EQ(frameRow(c, 179 - 10, 5, 1)[0], sysColor(COLOR_ACTIVECAPTION));
+    takeLog();
+    advanceClock(1000);
+    click(186, 20);
+    pump();
+    log = takeLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "C WM_NCLBUTTONDOWN hit 2"), log.end());
 }
 
 }   // namespace

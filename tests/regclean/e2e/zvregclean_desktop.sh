@@ -32,7 +32,6 @@ read -r screen_w screen_h <<<"$(xdotool getdisplaygeometry)"
 
 startTool
 for i in $(seq 100); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && break; sleep 0.1; done
-geometry() { eval "$(xdotool getwindowgeometry --shell "$id")"; echo "$X $Y $WIDTH $HEIGHT"; }
 read -r x y w h <<<"$(geometry)"
 border=$(( (w - 450) / 2 ))
 top=$(( h - 350 - border ))

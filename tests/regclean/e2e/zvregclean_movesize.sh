@@ -18,7 +18,6 @@ fail() {
 
 startTool
 for i in $(seq 50); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && break; sleep 0.1; done
-geometry() { eval "$(xdotool getwindowgeometry --shell "$id")"; echo "$X $Y $WIDTH $HEIGHT"; }
 expect() {   # expect "X Y WIDTH HEIGHT" WHAT: waits until the X server reports that geometry
     local now
     for i in $(seq 50); do now=$(geometry); [ "$now" = "$1" ] && return 0; sleep 0.1; done
