@@ -3,6 +3,7 @@
 // sorting, read-backs of selected, changed and current cells, cell
 // attributes, the keys' exit codes and moves, and the event tables of the
 // grid's classes.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -544,6 +545,55 @@ TEST_F(WxGrid, TheCurrentCellShowsInTheSelectionColoursWhileTheGridTakesInput)
     EXPECT_EQ(g->GetCellBackgroundColour(0, 0), plain);
     takesInput(false);
     EXPECT_NE(g->GetCellBackgroundColour(1, 1), g->GetSelectionBackground());
+}
+
+// The main frame made larger and back (the cells grow and shrink): the
+// current row far down stays in view, the headings keep their bold and
+// the open cell editor covers its cell at each size.
+TEST_F(WxGrid, TheCurrentRowHeadingsAndCellEditorFollowTheWindowsSize)
+{
+    zvNativeGridControl* grid = makeGrid(8, 30);
+    ASSERT_NE(grid, nullptr);
+    twoColumns();
+    std::vector<std::string> names;
+    std::vector<double> amounts;
+    for (int i = 0; i < 200; i++) {
+        names.push_back("N" + std::to_string(1000 + i));
+        amounts.push_back(i);
+    }
+    ASSERT_EQ(fill(names, amounts), 0);
+    grid->setInputEnabled(true);
+    grid->applyEnabledLook();
+    grid->setNextCell(150 * 2, false);
+    grid->moveToNextCell();
+    grid->enableCellEditing(true);
+    processEventsUntilIdle();
+    GridFromwxGrid* g = grid->gridWindow();
+    ASSERT_TRUE(g->IsCellEditControlShown());
+    const wxFrame* frame = mainFrame;
+    const wxSize first = frame->GetSize();
+    auto expectFollowing = [&](const char* when) {
+        EXPECT_EQ(g->GetGridCursorRow(), 150) << when;
+        EXPECT_TRUE(g->IsVisible(150, 0, true)) << when;
+        EXPECT_EQ(g->GetLabelFont().GetWeight(), wxFONTWEIGHT_BOLD) << when;
+        wxRect cell = g->CellToRect(150, 0);
+        cell.SetPosition(g->CalcGridWindowScrolledPosition(cell.GetPosition(), g->CellToGridWindow(150, 0)));
+        const wxRect editor = grid->cellEditor()->GetWindow()->GetRect();
+        EXPECT_LE(std::abs(editor.x - cell.x), 2) << when << ": editor " << editor.x << "," << editor.y << " cell "
+                                                  << cell.x << "," << cell.y;
+        EXPECT_LE(std::abs(editor.y - cell.y), 2) << when;
+        EXPECT_LE(std::abs(editor.height - cell.height), 2) << when << ": " << editor.height << " " << cell.height;
+        EXPECT_EQ(grid->cellEditor()->GetWindow()->GetFont().GetPixelSize().y, g->GetCellFont(150, 0).GetPixelSize().y)
+            << when;
+    };
+    expectFollowing("at first");
+    mainFrame->SetSize(first + wxSize(400, 320));
+    processEventsUntilIdle();
+    expectFollowing("larger");
+    mainFrame->SetSize(first);
+    processEventsUntilIdle();
+    expectFollowing("back");
+    grid->enableCellEditing(false);
 }
 
 TEST_F(WxGrid, TheFirstNumberInAColumnAlignsItAndItsCellAttributesRight)
