@@ -777,13 +777,16 @@ std::vector<wxEventType> rowsOf(const wxEventTable* table)
     return types;
 }
 
+// The toolkit grid's size comes first: after the grid has laid itself out
+// for a new size the current cell is scrolled into view again.
 TEST(GridEventTables, EachGridClassHasTheRowsItHandles)
 {
     EXPECT_EQ(rowsOf(GridTable::table()),
-              (std::vector<wxEventType>{wxEVT_GRID_SELECT_CELL, wxEVT_GRID_RANGE_SELECTED, wxEVT_GRID_CELL_LEFT_CLICK,
-                                        wxEVT_GRID_CELL_LEFT_DCLICK, wxEVT_GRID_CELL_RIGHT_CLICK,
-                                        wxEVT_GRID_CELL_RIGHT_DCLICK, wxEVT_GRID_LABEL_LEFT_CLICK,
-                                        wxEVT_GRID_LABEL_RIGHT_CLICK, wxEVT_GRID_LABEL_RIGHT_DCLICK}));
+              (std::vector<wxEventType>{wxEVT_SIZE, wxEVT_GRID_SELECT_CELL, wxEVT_GRID_RANGE_SELECTED,
+                                        wxEVT_GRID_CELL_LEFT_CLICK, wxEVT_GRID_CELL_LEFT_DCLICK,
+                                        wxEVT_GRID_CELL_RIGHT_CLICK, wxEVT_GRID_CELL_RIGHT_DCLICK,
+                                        wxEVT_GRID_LABEL_LEFT_CLICK, wxEVT_GRID_LABEL_RIGHT_CLICK,
+                                        wxEVT_GRID_LABEL_RIGHT_DCLICK}));
     EXPECT_EQ(GridTable::table()->baseTable, GridTable::toolkitTable());
     EXPECT_EQ(rowsOf(PanelTable::table()), (std::vector<wxEventType>{wxEVT_KEY_DOWN, wxEVT_KEY_UP, wxEVT_CHAR}));
     // The GRID and the LIST answer with the grid base's table.
