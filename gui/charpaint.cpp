@@ -125,22 +125,32 @@ wxBitmap MonoCharacterPicture::joinBoxStrokes(const wxBitmap& cell) const
         return cell;
     // One pixel of the glyph's box is left to the font's rounding.
     const int32_t boxBottom = minOf(offsetY + glyphHeight, h) - 1, boxRight = minOf(offsetX + glyphWidth, w) - 1;
-    for (int32_t x = 0; x < w; x++) {
-        if (top <= offsetY + 1 && top < bottom)
-            for (int32_t y = 0; y < top; y++)
-                carry(x, top, x, y);
-        if (bottom >= boxBottom - 1 && top < bottom)
-            for (int32_t y = bottom + 1; y < h; y++)
-                carry(x, bottom, x, y);
-    }
-    for (int32_t y = 0; y < h; y++) {
-        if (left <= offsetX + 1 && left < right)
-            for (int32_t x = 0; x < left; x++)
-                carry(left, y, x, y);
-        if (right >= boxRight - 1 && left < right)
-            for (int32_t x = right + 1; x < w; x++)
-                carry(right, y, x, y);
-    }
+    // Up and down from the glyph's top and bottom ink in every column
+    // (vertical), or left and right from its first and last in every row.
+    auto carryOut = [&](bool vertical) {
+        const int32_t across = vertical ? w : h, along = vertical ? h : w;
+        const int32_t first = vertical ? top : left, last = vertical ? bottom : right;
+        const int32_t boxFirst = vertical ? offsetY : offsetX, boxLast = vertical ? boxBottom : boxRight;
+        // a across the stroke, b along it
+        auto carryAlong = [&](int32_t a, int32_t fromB, int32_t toB) {
+            if (vertical)
+                carry(a, fromB, a, toB);
+            else
+                carry(fromB, a, toB, a);
+        };
+        if (first >= last)
+            return;
+        for (int32_t a = 0; a < across; a++) {
+            if (first <= boxFirst + 1)
+                for (int32_t b = 0; b < first; b++)
+                    carryAlong(a, first, b);
+            if (last >= boxLast - 1)
+                for (int32_t b = last + 1; b < along; b++)
+                    carryAlong(a, last, b);
+        }
+    };
+    carryOut(true);
+    carryOut(false);
     return wxBitmap(image, 24);
 }
 

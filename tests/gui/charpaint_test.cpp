@@ -215,27 +215,26 @@ TEST_F(WxCharPaint, FontDrawnLinesJoinFromCellToCell)
         }
         const wxImage image = bitmap.ConvertToImage();
         auto lit = [&](int x, int y) { return image.GetRed(x, y) > 100; };
-        // The vertical line's column: the most lit column of the middle cell.
-        int column = -1, most = 0;
-        for (int x = 0; x < size.x; x++) {
-            int n = 0;
-            for (int y = 2 * size.y; y < 3 * size.y; y++)
-                n += lit(x, y);
-            if (n > most)
-                most = n, column = x;
-        }
+        // The vertical line's column: the most lit column of its middle
+        // cell (the second below the corner); the horizontal line's row:
+        // the most lit row of its middle cell (the second right of it).
+        auto mostLit = [&](bool column) {
+            const int cross = column ? size.x : size.y, along = column ? size.y : size.x;
+            int found = -1, most = 0;
+            for (int a = 0; a < cross; a++) {
+                int n = 0;
+                for (int b = 2 * along; b < 3 * along; b++)
+                    n += column ? lit(a, b) : lit(b, a);
+                if (n > most)
+                    most = n, found = a;
+            }
+            return found;
+        };
+        const int column = mostLit(true);
         ASSERT_GE(column, 0);
         for (int y = size.y; y < 4 * size.y; y++)
             EXPECT_TRUE(lit(column, y)) << "row " << y << " of the vertical line, column " << column;
-        int line = -1;
-        most = 0;
-        for (int y = 0; y < size.y; y++) {
-            int n = 0;
-            for (int x = 2 * size.x; x < 3 * size.x; x++)
-                n += lit(x, y);
-            if (n > most)
-                most = n, line = y;
-        }
+        const int line = mostLit(false);
         ASSERT_GE(line, 0);
         for (int x = size.x; x < 4 * size.x; x++)
             EXPECT_TRUE(lit(x, line)) << "column " << x << " of the horizontal line, row " << line;
