@@ -8,6 +8,7 @@
 // of the cell is one block copy from the strip.
 #include "gui/charpaint.h"
 
+#include <algorithm>
 #include <cstring>
 #include <wx/window.h>
 #include <wx/caret.h>   // after wx/window.h, which it needs
@@ -22,6 +23,10 @@
 #include "gui/wxtext.h"
 #include "screen/fonts.h"
 #include "screen/palette.h"
+
+// The code page's line and block characters, which join their neighbours
+// (the shades before them are patterns and do not).
+constexpr uint8_t BOX_FIRST = 179, BOX_LAST = 223;
 
 // ---- pictures ---------------------------------------------------------------
 
@@ -87,8 +92,66 @@ void MonoCharacterPicture::prepare()
     delete old;
     dc->SetTextForeground(*wxBLACK);
     dc->SetTextBackground(*wxWHITE);
-    offsetX = maxOf((cellW - dc->GetCharWidth()) / 2, 0);
-    offsetY = maxOf((cellH - dc->GetCharHeight()) / 2, 0);
+    glyphWidth = dc->GetCharWidth();
+    glyphHeight = dc->GetCharHeight();
+    offsetX = maxOf((cellW - glyphWidth) / 2, 0);
+    offsetY = maxOf((cellH - glyphHeight) / 2, 0);
+}
+
+// The font's line and block characters reach the top and bottom of its
+// line and the sides of its advance; where the cell is taller or wider
+// than those, the strokes that reach an edge of the glyph's box are drawn
+// on to the cell's edge, so that a frame's lines join from cell to cell.
+// Where the line is taller than the cell, its cut edge is smoothed thinner
+// and is drawn whole in the same way.
+wxBitmap MonoCharacterPicture::joinBoxStrokes(const wxBitmap& cell) const
+{
+    wxImage image = cell.ConvertToImage();
+    const int32_t w = image.GetWidth(), h = image.GetHeight();
+    auto ink = [&](int32_t x, int32_t y) { return image.GetRed(x, y) < 128; };
+    // The darker of the two pixels: the stroke's smoothed edges go along.
+    auto carry = [&](int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) {
+        const unsigned char shade = std::min(image.GetRed(fromX, fromY), image.GetRed(toX, toY));
+        image.SetRGB(toX, toY, shade, shade, shade);
+    };
+    int32_t top = h, bottom = -1, left = w, right = -1;
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++)
+            if (ink(x, y)) {
+                top = minOf(top, y), bottom = maxOf(bottom, y);
+                left = minOf(left, x), right = maxOf(right, x);
+            }
+    if (bottom < 0)
+        return cell;
+    // One pixel of the glyph's box is left to the font's rounding.
+    const int32_t boxBottom = minOf(offsetY + glyphHeight, h) - 1, boxRight = minOf(offsetX + glyphWidth, w) - 1;
+    // Up and down from the glyph's top and bottom ink in every column
+    // (vertical), or left and right from its first and last in every row.
+    auto carryOut = [&](bool vertical) {
+        const int32_t across = vertical ? w : h, along = vertical ? h : w;
+        const int32_t first = vertical ? top : left, last = vertical ? bottom : right;
+        const int32_t boxFirst = vertical ? offsetY : offsetX, boxLast = vertical ? boxBottom : boxRight;
+        // a across the stroke, b along it
+        auto carryAlong = [&](int32_t a, int32_t fromB, int32_t toB) {
+            if (vertical)
+                carry(a, fromB, a, toB);
+            else
+                carry(fromB, a, toB, a);
+        };
+        if (first >= last)
+            return;
+        for (int32_t a = 0; a < across; a++) {
+            if (first <= boxFirst + 1)
+                for (int32_t b = 0; b < first; b++)
+                    carryAlong(a, first, b);
+            if (last >= boxLast - 1)
+                for (int32_t b = last + 1; b < along; b++)
+                    carryAlong(a, last, b);
+        }
+    };
+    carryOut(true);
+    carryOut(false);
+    return wxBitmap(image, 24);
 }
 
 void MonoCharacterPicture::renderChar(uint8_t code)
@@ -106,6 +169,8 @@ void MonoCharacterPicture::renderChar(uint8_t code)
         cellDc.SetTextForeground(*wxBLACK);
         cellDc.DrawText(wxString(cp437Char(code)), offsetX, offsetY);
     }
+    if (code >= BOX_FIRST && code <= BOX_LAST)
+        cell = joinBoxStrokes(cell);
     dc->DrawBitmap(cell, code * cellW, 0, false);
     // Smoothed edges are glyph where they are nearer black than white.
     glyphPixels[code] = wxRegion(cell, *wxWHITE, 127);

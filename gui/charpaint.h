@@ -59,11 +59,16 @@ public:
     void drawSlot(wxDC& dc, const wxPoint& at, uint8_t code);
 
 private:
+    // The cell's picture with the line and block strokes that reach the
+    // glyph's box carried on to the cell's edges.
+    wxBitmap joinBoxStrokes(const wxBitmap& cell) const;
+
     TextWin* owner;
     wxRegion glyphPixels[256];
     char face[FONT_NAME_SIZE] = "";
     wxFont* font = nullptr;
     int32_t offsetX = 0, offsetY = 0;
+    int32_t glyphWidth = 0, glyphHeight = 0;   // the font's advance and line height
 };
 
 // Bitmap glyphs at screen depth, each slot coloured for one background.

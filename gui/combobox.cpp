@@ -24,8 +24,10 @@ namespace {
 // user's action.
 constexpr int32_t ITEM_PICKED_KEY = 0xD000;
 // The width of the toolkit's drop-down button inside the box, with the
-// field controls' look, and of the edit part's frame and padding.
-constexpr int32_t COMBO_DROP_DOWN_PIXELS = 18;
+// field controls' look (its arrow drawn small, so that the edit part keeps
+// room for its text at the size of the other controls' text), and of the
+// edit part's frame and padding.
+constexpr int32_t COMBO_DROP_DOWN_PIXELS = 10;
 constexpr int32_t COMBO_EDIT_FRAME_PIXELS = 4;
 constexpr int32_t FOCUS_ENTERED_KEY = 0xD100;
 

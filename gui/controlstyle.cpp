@@ -20,6 +20,7 @@ constexpr const char* FIELD_CONTROL_CSS =
     ".zvfields button label { padding: 0; margin: 0; }\n"
     ".zvfields combobox entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
     ".zvfields combobox button { min-height: 0; min-width: 0; padding: 0; }\n"
+    ".zvfields combobox arrow { min-height: 8px; min-width: 8px; }\n"
     ".zvfields checkbutton, .zvfields radiobutton { min-height: 0; padding: 0; margin: 0; }\n"
     ".zvfields check, .zvfields radio { min-width: 12px; min-height: 12px; margin: 0 2px 0 0; }\n";
 

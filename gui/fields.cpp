@@ -40,6 +40,7 @@
 #include "gui/screencontrol.h"
 #include "gui/screenservices.h"
 #include "gui/statusbar.h"
+#include "gui/textgrid.h"
 #include "link/fieldsconfig.h"
 #include "link/operands.h"
 #include "link/remote.h"
@@ -52,6 +53,10 @@
 static bool anyTabStop = false;   // some field is a tab stop: Tab and Shift+Tab visit only those
 static bool clickPending = false; // a single click was handled; a double click counts after it
 static ufcb helpWindowUnit;       // the unit helpWindow points at while a help text names a window
+// The field help box of the field being edited, while the input waits; its
+// saved cells go with the screen when the process ends there (the window
+// closed under the input).
+static ufcb* fieldHelpBox = nullptr;
 
 namespace {
 
@@ -911,7 +916,9 @@ int inputFields(ufcb* window, int flags, int32_t fieldCount, cfld* blocks, dictE
         const bool caret = !(select && !highlightList.empty() && !c.selectCursor);
         showFrameContent();
         ufcb helpUnit;
+        fieldHelpBox = &helpUnit;
         error = inputOneField(window, blocks, *current, count, cursor, helpText, waitSeconds, &helpUnit, caret, &code);
+        fieldHelpBox = nullptr;
         if (helpUnit.ufnbr != 0)
             screenWindowClose(&helpUnit, true);
         if (error || Clientinputstate.attention)
@@ -1297,4 +1304,12 @@ int linputWindow(ufcb* unit, int kind, int length, int cursor, void* line, int w
     }
     shown->destroy();
     return result;
+}
+
+void releaseFieldHelpBox()
+{
+    if (!fieldHelpBox)
+        return;
+    freeSavedScreen(fieldHelpBox->ufssave);
+    fieldHelpBox->ufssave = nullptr;
 }

@@ -44,6 +44,9 @@ bool fieldIsMultiData(int32_t controlType, int32_t listOperation);
 void protectField(cfld* block, int32_t* count);
 // A window file is closed: its fields hold nothing to release. 0.
 int releaseUnitFieldData(ufcb* unit);
+// The cells saved under the field help box of an input the process ends
+// in are freed.
+void releaseFieldHelpBox();
 
 // Line input on a window (kind 0 the command line, 1 LINPUT, 2 the help
 // prompt) of length characters into a counted line buffer whose length word

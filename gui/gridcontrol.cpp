@@ -131,6 +131,7 @@ zvGridAttr::~zvGridAttr()
 // ---- the toolkit grid --------------------------------------------------------------------
 
 wxBEGIN_EVENT_TABLE(GridFromwxGrid, wxGrid)
+    EVT_SIZE(GridFromwxGrid::onSize)
     EVT_GRID_SELECT_CELL(GridFromwxGrid::onCellSelected)
     EVT_GRID_RANGE_SELECTED(GridFromwxGrid::onRangeSelected)
     EVT_GRID_CELL_LEFT_CLICK(GridFromwxGrid::onCellLeftClick)
@@ -153,6 +154,39 @@ GridFromwxGrid::GridFromwxGrid(zvNativeGridBase* control, wxWindow* parent, cons
 bool GridFromwxGrid::HasFocus() const
 {
     return owner->isLookShown() || wxGrid::HasFocus();
+}
+
+// The frame lies on the grid lines around the cell and in the rows above
+// and below its text, as thick as the cursor's pen where the row leaves
+// that room: a pen drawn inside the cell would cover the top and bottom of
+// its glyphs, and the user would see which cell is current but not what
+// it holds. The cell itself shows in the selection's colours.
+void GridFromwxGrid::DrawCellHighlight(wxDC& dc, const wxGridCellAttr* attr)
+{
+    const int row = GetGridCursorRow(), col = GetGridCursorCol();
+    if (IsCellEditControlShown() || row < 0 || col < 0 || GetColWidth(col) <= 0 || GetRowHeight(row) <= 0)
+        return;
+    const int pen = attr->IsReadOnly() ? GetCellHighlightROPenWidth() : GetCellHighlightPenWidth();
+    if (pen <= 0)
+        return;
+    const wxRect cell = CellToRect(row, col);
+    dc.SetFont(attr->GetFont());
+    const int spare = (cell.height - dc.GetCharHeight()) / 2;
+    const int inside = std::clamp(spare, 0, pen - 1);
+    const wxRect frame = cell.Inflate(1, 1);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(IsInSelection(row, col) ? GetSelectionForeground() : GetCellHighlightColour()));
+    dc.DrawRectangle(frame.x, frame.y, frame.width, 1 + inside);
+    dc.DrawRectangle(frame.x, frame.GetBottom() - inside, frame.width, 1 + inside);
+    dc.DrawRectangle(frame.x, frame.y, 1, frame.height);
+    dc.DrawRectangle(frame.GetRight(), frame.y, 1, frame.height);
+}
+
+void GridFromwxGrid::onSize(wxSizeEvent& event)
+{
+    event.Skip();
+    // The grid lays its windows out for the new size first.
+    CallAfter([this] { owner->keepCurrentCellShown(); });
 }
 
 void GridFromwxGrid::onCellSelected(wxGridEvent& event)
@@ -517,6 +551,7 @@ void zvNativeGridBase::setBounds()
     layoutColumns();
     applyGridMetrics();
     endBatch();
+    keepCurrentCellShown();
 }
 
 void zvNativeGridBase::setFont(const wxFont& font)
@@ -525,7 +560,19 @@ void zvNativeGridBase::setFont(const wxFont& font)
     if (!grid)
         return;
     grid->SetDefaultCellFont(font);
-    grid->SetLabelFont(font);
+    // The headings keep the toolkit's bold at every size.
+    grid->SetLabelFont(font.Bold());
+}
+
+void zvNativeGridBase::keepCurrentCellShown()
+{
+    if (!grid || !hasCells() || !validDisplayPosition(displayCurrentCellIndex))
+        return;
+    const int row = grid->GetGridCursorRow(), col = grid->GetGridCursorCol();
+    if (row < 0 || row >= displayRowCount || col < 0 || col >= displayColCount)
+        return;
+    grid->MakeCellVisible(row, col);
+    placeCellEditor();
 }
 
 void zvNativeGridBase::setGridColours(const Attribute& attribute, const Attribute& windowAttribute)
@@ -928,6 +975,23 @@ void zvNativeGridControl::enableCellEditing(bool flag)
             grid->DisableCellEditControl();
         grid->EnableEditing(false);
     }
+}
+
+// Where the grid itself puts its editor when it opens it: on the cell in
+// the cell window's scrolled coordinates, one pixel up and left.
+void zvNativeGridControl::placeCellEditor()
+{
+    if (!editor || !editor->IsCreated() || !grid->IsCellEditControlShown())
+        return;
+    const int row = grid->GetGridCursorRow(), col = grid->GetGridCursorCol();
+    wxRect cell = grid->CellToRect(row, col);
+    grid->CalcGridWindowScrolledPosition(cell.x, cell.y, &cell.x, &cell.y, grid->CellToGridWindow(row, col));
+    if (cell.x > 0)
+        cell.x--;
+    if (cell.y > 0)
+        cell.y--;
+    editor->GetWindow()->SetFont(grid->GetCellFont(row, col));
+    editor->SetSize(cell);
 }
 
 void zvNativeGridControl::setCurrentCell(int32_t position, bool select)

@@ -50,8 +50,11 @@ public:
     // While the control takes input the grid draws its selection and cursor
     // as with the focus, which the panel or a SEARCH field holds meanwhile.
     bool HasFocus() const override;
+    // The cursor's frame around the current cell, outside its text.
+    void DrawCellHighlight(wxDC& dc, const wxGridCellAttr* attr) override;
 
 private:
+    void onSize(wxSizeEvent& event);
     void onCellSelected(wxGridEvent& event);
     void onRangeSelected(wxGridRangeSelectEvent& event);
     void onCellLeftClick(wxGridEvent& event);
@@ -118,6 +121,9 @@ public:
     bool routeGridKey(wxKeyEvent& event);
     // The cell attribute of an internal position, or none.
     zvGridAttr* cellAttribute(int32_t position) const;
+    // After the grid took a new size or row height: the current cell is
+    // scrolled into view again and an open cell editor covers it.
+    void keepCurrentCellShown();
 
 protected:
     // The shown columns' toolkit attributes: colours, font and alignment.
@@ -136,6 +142,8 @@ protected:
     // a GRID's cursor cell while the control takes input (a LIST's current
     // row is in its selection).
     bool showsAsCurrent(int row, int col) const;
+    // An open cell editor takes the current cell's place, size and font.
+    virtual void placeCellEditor() {}
 
     GridFromwxGrid* grid = nullptr;
     int32_t scrollAllowance = 0;
@@ -199,6 +207,7 @@ public:
 
 private:
     void releaseEditor();
+    void placeCellEditor() override;
 
     bool editingEnabled = false;
     bool editingActive = false;

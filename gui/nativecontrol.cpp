@@ -197,6 +197,27 @@ void zvNativeControl::layout()
     measure();
     applyLayoutFont();
     setBounds();
+    // A widened neighbour laid out before this control came steps back
+    // from its cells.
+    for (zvSizedArea* area : mainControlContainer()->areas()) {
+        auto* other = dynamic_cast<zvNativeControl*>(area);
+        if (other && other != this && other->widen && (touchesOnLeft(*other) || touchesOnRight(*other))) {
+            other->measure();
+            other->setBounds();
+        }
+    }
+}
+
+bool zvNativeControl::touchesOnLeft(const zvNativeControl& other) const
+{
+    return other.host == host && other.row < row + cellHeight && row < other.row + other.cellHeight &&
+           other.column + other.cellWidth == column;
+}
+
+bool zvNativeControl::touchesOnRight(const zvNativeControl& other) const
+{
+    return other.host == host && other.row < row + cellHeight && row < other.row + other.cellHeight &&
+           other.column == column + cellWidth;
 }
 
 void zvNativeControl::absolutePosition(int32_t* rowOut, int32_t* columnOut, int32_t* widthOut, int32_t* heightOut)
@@ -263,6 +284,28 @@ void zvNativeControl::setFont(const wxFont& font)
 
 void zvNativeControl::setBounds()
 {
+    if (widen) {
+        // The widening would cover the first or last pixels of the
+        // neighbour's text (a label's first letter).
+        wxPoint at;
+        wxSize extent;
+        wxRect cells;
+        container->pixelRectangle(column, row, cellWidth, cellHeight, false, &at, &extent, &cells);
+        for (zvSizedArea* area : mainControlContainer()->areas()) {
+            const auto* other = dynamic_cast<const zvNativeControl*>(area);
+            if (!other || other == this)
+                continue;
+            if (touchesOnLeft(*other) && rectangle.x < cells.x) {
+                const int right = rectangle.GetRight();
+                rectangle.x = cells.x;
+                rectangle.SetRight(right);
+            }
+            if (touchesOnRight(*other) && rectangle.GetRight() > cells.GetRight())
+                rectangle.SetRight(cells.GetRight());
+        }
+        position = rectangle.GetPosition();
+        size = rectangle.GetSize();
+    }
     asWindow()->SetSize(rectangle, wxSIZE_AUTO);
 }
 

@@ -190,6 +190,10 @@ public:
 protected:
     // The window's font for the control's type.
     FontFlags windowFont() const;
+    // Whether the other control shares a row with this one and stands in
+    // the cells next to its left (or right) edge.
+    bool touchesOnLeft(const zvNativeControl& other) const;
+    bool touchesOnRight(const zvNativeControl& other) const;
 
     bool handCursor = false;
     wxColour enabledForeground;

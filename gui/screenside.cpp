@@ -7,6 +7,7 @@
 
 #include "core/process.h"
 #include "gui/eventloop.h"
+#include "gui/fields.h"
 #include "gui/fontcache.h"
 #include "gui/mainframe.h"
 #include "gui/screencontrol.h"
@@ -33,6 +34,7 @@ int showErrorBox(ufcb* unit, const char* message, int retry)
 
 void shutdownScreen()
 {
+    releaseFieldHelpBox();
     destroyAllLinkedControls();
     closeMainFrame();
     processEventsUntilIdle();

@@ -289,13 +289,25 @@ void zvNativeLabel::fkeyChanged()
 void zvNativeLabel::refreshLabel()
 {
     const int32_t width = textSize.GetWidth();
+    shownFont = labelFont;
     if (labelFont.IsOk()) {
-        wxCoord w = 0, h = 0;
-        GetTextExtent(labelText, &w, &h, nullptr, nullptr, &labelFont);
-        textSize = wxSize(w, GetCharHeight());
         wxClientDC dc(this);
-        dc.SetFont(labelFont);
-        textSize.SetHeight(dc.GetCharHeight());
+        wxCoord w = 0, h = 0;
+        dc.GetTextExtent(labelText, &w, &h, nullptr, nullptr, &shownFont);
+        // A text that has no more characters than its cells stays inside
+        // them: wide letters (a row of W in a proportional face) are drawn
+        // in a narrower size of the face rather than over the next field.
+        const int32_t cells = control->width * controlCellSize().x;
+        if (w > cells && cells > 0 && static_cast<int32_t>(labelText.length()) <= control->width) {
+            double points = labelFont.GetFractionalPointSize() * cells / w;
+            for (int tries = 0; tries < 8 && w > cells && points > 1; tries++) {
+                shownFont.SetFractionalPointSize(points);
+                dc.GetTextExtent(labelText, &w, &h, nullptr, nullptr, &shownFont);
+                points *= 0.95;
+            }
+        }
+        dc.SetFont(shownFont);
+        textSize = wxSize(w, dc.GetCharHeight());
     }
     if (textSize.GetWidth() != width)
         setBounds();
@@ -311,8 +323,8 @@ void zvNativeLabel::refreshLabel()
 void zvNativeLabel::onPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
-    if (labelFont.IsOk())
-        dc.SetFont(labelFont);
+    if (shownFont.IsOk())
+        dc.SetFont(shownFont);
     dc.SetTextForeground(GetForegroundColour());
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const wxSize area = GetClientSize();

@@ -94,8 +94,8 @@ public:
     zvNativeLabel(ControlHost* host, ScreenControl* control);
 
     void setFont(const wxFont& font) override;
-    // A label sized to its text grows to it (never shrinks), a right-aligned
-    // one to the left, a centred one half of it.
+    // A label sized to a text longer than its cells grows to it (never
+    // shrinks), a right-aligned one to the left, a centred one half of it.
     void setBounds() override;
     // The display form; a label whose text did not change is not repainted.
     void setValue(const char* text, int32_t length) override;
@@ -112,6 +112,9 @@ private:
     void onEraseBackground(wxEraseEvent& event);
 
     wxFont labelFont;
+    // The font the text is drawn in: labelFont, or a narrower copy where
+    // the text's glyphs are wider than its cells.
+    wxFont shownFont;
     wxString labelText;
     wxSize textSize;
     wxDECLARE_EVENT_TABLE();

@@ -29,6 +29,12 @@ const char RUNNING_PROGRAM[] = "10 OPEN #1: \"NAME=running.txt, REPLACE\", DISPL
                                "20 CLOSE #1:\n"
                                "30 GOTO 30\n"
                                "RUN\n";
+// The program marks that it runs, then waits in a field whose help box is
+// up beside it.
+const char HELP_BOX_PROGRAM[] = "10 OPEN #1: \"NAME=running.txt, REPLACE\", DISPLAY, OUTPUT\n"
+                                "20 CLOSE #1:\n"
+                                "30 INPUT FIELDS \"5,10,C 8\", HELP \"1R'Some help'\": A$\n"
+                                "RUN\n";
 
 TEST_P(WindowClosedWithAltF4, EndsWith20AndLeavesNoBlock)
 {
@@ -43,7 +49,8 @@ TEST_P(WindowClosedWithAltF4, EndsWith20AndLeavesNoBlock)
     if (c.procedure) {
         writeFile(dir.file("run.prc"), c.procedure);
         arguments += " PROC run.prc";
-        waitForProgram = "for i in $(seq 1 100); do [ -f running.txt ] && break; sleep 0.1; done\n";
+        // A second more for the statement after the mark to be under way.
+        waitForProgram = "for i in $(seq 1 100); do [ -f running.txt ] && break; sleep 0.1; done\nsleep 1\n";
     }
     std::string script = "ZVARGS='" + arguments + "'\n" + TYPED_SCRIPT_HEAD + waitForProgram + "k alt+F4\n" +
                          TYPED_SCRIPT_TAIL;
@@ -55,7 +62,9 @@ TEST_P(WindowClosedWithAltF4, EndsWith20AndLeavesNoBlock)
 INSTANTIATE_TEST_SUITE_P(Places, WindowClosedWithAltF4,
                          ::testing::Values(CloseCase{"AtThePrompt", nullptr, nullptr},
                                            CloseCase{"AtThePromptWithTheGuiOff", "GUI OFF\n", nullptr},
-                                           CloseCase{"WhileAProgramRuns", nullptr, RUNNING_PROGRAM}),
+                                           CloseCase{"WhileAProgramRuns", nullptr, RUNNING_PROGRAM},
+                                           CloseCase{"InAFieldWithItsHelpBoxAndTheGuiOff", "GUI OFF\n",
+                                                     HELP_BOX_PROGRAM}),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
 // An unattended run ends with 255 where it would wait for a person, logs

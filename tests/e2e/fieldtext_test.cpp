@@ -87,6 +87,9 @@ const FieldText FIELD_TEXTS[] = {
     {"grid's second column", 14, 12, 12, 12, 0, false, Look::GRID_CELL},
 };
 
+// The two fields whose texts' heights are compared.
+constexpr size_t DATE_TEXT_BOX = 6, COMBO_BOX = 9;
+
 int luminance(uint32_t p)
 {
     return static_cast<int>(((p >> 16) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF)) / 10);
@@ -122,10 +125,8 @@ struct Area {
     int x0, x1, y0, y1;   // columns [x0, x1), rows [y0, y1)
 };
 
-// The runs of columns of ink inside the area (a pixel whose luminance lies
-// more than threshold from that of the area's most common colour), as
-// [first, last] pairs.
-std::vector<std::pair<int, int>> inkRuns(const WindowShot& shot, const Area& area, int threshold = 90)
+// The luminance of the area's most common colour: its ground.
+int groundLuminance(const WindowShot& shot, const Area& area)
 {
     std::vector<int> lums;
     for (int y = area.y0; y < area.y1; y++)
@@ -141,6 +142,15 @@ std::vector<std::pair<int, int>> inkRuns(const WindowShot& shot, const Area& are
             best = static_cast<int>(j - i), ground = lums[i];
         i = j;
     }
+    return ground;
+}
+
+// The runs of columns of ink inside the area (a pixel whose luminance lies
+// more than threshold from that of the area's ground), as [first, last]
+// pairs.
+std::vector<std::pair<int, int>> inkRuns(const WindowShot& shot, const Area& area, int threshold = 90)
+{
+    const int ground = groundLuminance(shot, area);
     std::vector<std::pair<int, int>> runs;
     for (int x = area.x0; x < area.x1; x++) {
         bool ink = false;
@@ -188,13 +198,35 @@ bool gridRowBand(const WindowShot& shot, int x0, int x1, int top, int& y0, int& 
 
 // What is wrong with the field's text in the shot; empty when every glyph
 // shows whole.
-std::string checkFieldText(const WindowShot& shot, const CellGrid& grid, const FieldText& field)
+// The field's cells, less two rows of pixels at the top and bottom.
+Area fieldArea(const CellGrid& grid, const FieldText& field)
 {
     Area area;
     area.x0 = grid.left + (field.column - 1) * grid.width;
     area.x1 = area.x0 + field.width * grid.width;
     area.y0 = grid.top + (field.row - 1) * grid.height + 2;
     area.y1 = area.y0 + grid.height - 4;
+    return area;
+}
+
+// The rows of the area that hold the ink of glyphs (rows of a frame, ink
+// across most of the area, left out): the text's height.
+int glyphRows(const WindowShot& shot, const Area& area)
+{
+    const int ground = groundLuminance(shot, area);
+    int rows = 0;
+    for (int y = area.y0; y < area.y1; y++) {
+        int ink = 0;
+        for (int x = area.x0; x < area.x1; x++)
+            ink += std::abs(luminance(shot.pixel(x, y)) - ground) > 90;
+        rows += ink > 0 && ink < (area.x1 - area.x0) * 3 / 4;
+    }
+    return rows;
+}
+
+std::string checkFieldText(const WindowShot& shot, const CellGrid& grid, const FieldText& field)
+{
+    Area area = fieldArea(grid, field);
     if (field.look == Look::GRID_CELL) {
         // The column's last pixel holds the grid's vertical line.
         area.x1--;
@@ -266,6 +298,15 @@ std::string fieldsShown(const WindowShot& shot, const CellGrid& grid, bool marke
         if ((field.look == Look::MARKED) == marked)
             if (std::string one = checkFieldText(shot, grid, field); !one.empty())
                 shown += (shown.empty() ? "" : "; ") + one;
+    // The combo box's zeros are as high as those of the text box three
+    // rows above it.
+    if (!marked) {
+        const int combo = glyphRows(shot, fieldArea(grid, FIELD_TEXTS[COMBO_BOX]));
+        const int box = glyphRows(shot, fieldArea(grid, FIELD_TEXTS[DATE_TEXT_BOX]));
+        if (combo < box)
+            shown += std::string(shown.empty() ? "" : "; ") + "combo box: its text is " + std::to_string(combo) +
+                     " pixels high, the text box's " + std::to_string(box);
+    }
     return shown;
 }
 

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <tuple>
 #include <utility>
+#include <algorithm>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -334,6 +336,140 @@ TEST(GridFields, TheArrowKeysMoveTheCurrentCellThatTheWindowShows)
 {
     expectCurrentCellShownMoving("GridFields.ArrowsShowCurrentCell", ARROW_PROGRAM,
                                  "xdotool key Down\nsleep 0.5\nxdotool key Down\n", 2, "Young    0\r\n");
+}
+
+// A GRID of 200 names of capitals and digits, all of one shape, sorted,
+// with a SEARCH field: the name typed becomes the current row, far below
+// the rows shown first.
+const std::string LONG_SEARCH_PROGRAM =
+    "10 DIM H$(2)*8, W(2), F$(2)*8, N$(200)*8, A(200), K(1), X$(1)*8, S(1), S$*10\n"
+    "20 H$(1)=\"Name\" : H$(2)=\"Amount\" : W(1)=12 : W(2)=8 : F$(1)=\"C 8\" : F$(2)=\"N 6\"\n"
+    "30 FOR I = 1 TO 200 : N$(I) = \"N\"&STR$(1000 + I) : A(I) = I : NEXT I\n"
+    "50 PRINT FIELDS \"2,2,GRID 8/30,HEADERS\": (MAT H$, MAT W, MAT F$)\n"
+    "60 PRINT FIELDS \"2,2,GRID 8/30,=\": (MAT N$, MAT A)\n"
+    "70 K(1) = 1 : PRINT FIELDS \"2,2,GRID 8/30,SORT\": MAT K\n"
+    "90 OPEN #2: \"name=first.txt,replace\", DISPLAY, OUTPUT\n"
+    "100 CLOSE #2:\n"
+    "110 INPUT FIELDS \"12,2,SEARCH 10,,2,2;2,2,GRID 8/30,CELL,CUR\": S$, MAT X$\n"
+    "115 INPUT FIELDS \"2,2,GRID 8/30,ROWSUB,CUR,NOWAIT\": MAT S\n"
+    "120 OPEN #1: \"name=out.txt,replace\", DISPLAY, OUTPUT\n"
+    "130 PRINT #1: X$(1);\"|\";S(1)\n"
+    "140 CLOSE #1:\n"
+    "RUN\nSYSTEM 7\n";
+
+// The current cell in a grab: the box of the selection's blue (rows of
+// more than 30 such pixels, as currentCellBand finds them).
+struct CellBox {
+    int left = -1, top = -1, right = -1, bottom = -1;
+};
+
+CellBox currentCellBox(const WindowShot& shot)
+{
+    CellBox box;
+    std::tie(box.top, box.bottom) = currentCellBand(shot);
+    if (box.top < 0)
+        return box;
+    for (int y = box.top; y <= box.bottom; y++)
+        for (int x = 0; x < shot.width; x++) {
+            const uint32_t pixel = shot.pixel(x, y);
+            if (pixel != 0x0000FF && static_cast<int>(pixel & 0xFF) - static_cast<int>(pixel >> 16) > 80) {
+                box.left = box.left < 0 ? x : std::min(box.left, x);
+                box.right = std::max(box.right, x);
+            }
+        }
+    return box;
+}
+
+// The rows of pixels between top and bottom, inside columns left to right,
+// that hold a pixel of the text's ink: light on the selection's ground,
+// dark on a plain cell's.
+int inkRows(const WindowShot& shot, int left, int top, int right, int bottom, bool light)
+{
+    int rows = 0;
+    for (int y = std::max(top, 0); y <= bottom && y < shot.height; y++) {
+        bool ink = false;
+        for (int x = left; x <= right && !ink; x++) {
+            const uint32_t p = shot.pixel(x, y);
+            const int lum = static_cast<int>(((p >> 16) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF)) / 10);
+            ink = light ? static_cast<int>(p >> 16) > 170 && lum > 170 : lum < 90;
+        }
+        rows += ink;
+    }
+    return rows;
+}
+
+// The first and the last row of the grid's lines (more than 100 pixels of
+// their pure blue): the grid's visible area lies between them.
+std::pair<int, int> gridLines(const WindowShot& shot)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < shot.height; y++) {
+        int line = 0;
+        for (int x = 0; x < shot.width; x++)
+            line += shot.pixel(x, y) == 0x0000FF;
+        if (line > 100) {
+            first = first < 0 ? y : first;
+            last = y;
+        }
+    }
+    return {first, last};
+}
+
+// The current cell in the grab: shown inside the grid's lines, its text's
+// ink as many rows high as that of the cell above it (a name of the same
+// glyphs).
+void expectCurrentCellReadable(const WindowShot& shot, const char* when)
+{
+    const CellBox box = currentCellBox(shot);
+    ASSERT_GT(box.top, 0) << when << ": no current cell shown";
+    const auto [firstLine, lastLine] = gridLines(shot);
+    EXPECT_GT(box.top, firstLine) << when;
+    EXPECT_LT(box.bottom, lastLine) << when;
+    const int pitch = gridRowPitch(shot);
+    ASSERT_GT(pitch, 0) << when << ": no grid lines";
+    // The cell above lies between the grid lines above the band (the
+    // current row may be the last one shown whole).
+    int lineAbove = -1;
+    for (int y = box.top - 1; y >= 0 && lineAbove < 0; y--) {
+        int line = 0;
+        for (int x = box.left; x <= box.right; x++)
+            line += shot.pixel(x, y) == 0x0000FF;
+        if (line * 2 > box.right - box.left && box.top - y > pitch / 2)
+            lineAbove = y;
+    }
+    ASSERT_GT(lineAbove, 0) << when << ": no cell above the current one";
+    const int shown = inkRows(shot, box.left, box.top, box.right, box.bottom, true);
+    const int below = inkRows(shot, box.left, lineAbove + 1, box.right, lineAbove + pitch - 1, false);
+    EXPECT_GE(below, 6) << when << ": no text in the cell above";
+    EXPECT_GE(shown, below) << when << ": the current cell shows " << shown << " rows of its text's " << below;
+}
+
+// The user types a name into the SEARCH field: its row (150) becomes
+// current, its text readable; the window is made larger: the row stays in
+// view, still readable; Enter reads it back.
+TEST(GridFields, TheCurrentCellShowsItsWholeTextAndStaysInViewWhenTheWindowGrows)
+{
+    TempDir dir;
+    writeFile(dir.file("zv.sys"), "LOGGING 10, " + dir.file("zv.log") + "\n");
+    writeFile(dir.file("run.prc"), LONG_SEARCH_PROGRAM);
+    const std::string script = startScript() + waitFor("first.txt") + "xdotool windowraise $w\nsleep 0.5\n" +
+                               "xdotool type N1150\nsleep 1.5\n\"$SHOT\" $w before.ppm\n" +
+                               "xdotool windowsize $w 1260 1000\nsleep 3\n\"$SHOT\" $w after.ppm\n" +
+                               "xdotool key Return\nwait $pid\n";
+    const ProcessResult r = runOnce(dir, script);
+    EXPECT_EQ(r.exitCode, 7) << r.standardError;
+    EXPECT_EQ(fileExists(dir.file("out.txt")) ? readFile(dir.file("out.txt")) : "", "N1150   | 150\r\n");
+    WindowShot before, after;
+    ASSERT_TRUE(readPpm(dir.file("before.ppm"), before));
+    ASSERT_TRUE(readPpm(dir.file("after.ppm"), after));
+    EXPECT_GT(after.height, before.height) << "the window did not grow";
+    expectCurrentCellReadable(before, "at first");
+    expectCurrentCellReadable(after, "after the window grew");
+    if (::testing::Test::HasFailure()) {
+        mkdir("screenshots", 0755);
+        writePpm(before, "screenshots/GridFields.CurrentCellShown-before.ppm");
+        writePpm(after, "screenshots/GridFields.CurrentCellShown-after.ppm");
+    }
 }
 
 }  // namespace

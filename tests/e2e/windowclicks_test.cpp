@@ -61,7 +61,8 @@ const char* const CLICKS =
     "look save\nclick $X $Y\n";
 
 // The grid's lines (the rows of more than 100 pixels of pure blue, the
-// line under each row), from the top; each line's first and last x.
+// line under each row), from the top; each line's first and last x. Under
+// the current cell the cursor's black frame lies on the line.
 struct GridLine {
     int y, left, right;
 };
@@ -72,7 +73,7 @@ std::vector<GridLine> gridLines(const WindowShot& shot)
     for (int y = 0; y < shot.height; y++) {
         int count = 0, left = -1, right = -1;
         for (int x = 0; x < shot.width; x++)
-            if (shot.pixel(x, y) == 0x0000FF) {
+            if (shot.pixel(x, y) == 0x0000FF || shot.pixel(x, y) == 0x000000) {
                 count++;
                 left = left < 0 ? x : left;
                 right = x;

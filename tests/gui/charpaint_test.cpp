@@ -192,6 +192,60 @@ TEST_F(WxCharPaint, BoxCharactersPaintAsGroovesOnTheCellBackground)
     EXPECT_NE(pixel(image, 1, H + 8), slot(8));
 }
 
+// Drawn by the font (no line-drawing style), a frame's lines join from
+// cell to cell at cell sizes taller and wider than the font's line: every
+// row of three cells of a vertical line and every column of three cells of
+// a horizontal line holds the stroke; a corner's stroke reaches its two
+// edges only; a shade is left as the font draws it.
+TEST_F(WxCharPaint, FontDrawnLinesJoinFromCellToCell)
+{
+    win->setLineDrawStyle(0);
+    for (const wxSize size : {wxSize(W, H), wxSize(9, 22), wxSize(14, 30)}) {
+        SCOPED_TRACE(size.y);
+        win->setCellSize(size.x, size.y);
+        put(0, 0, "\xDA\xC4\xC4\xC4", pc(0x07));
+        put(1, 0, "\xB3", pc(0x07));
+        put(2, 0, "\xB3", pc(0x07));
+        put(3, 0, "\xB3", pc(0x07));
+        put(4, 0, "\xB0", pc(0x07));
+        wxBitmap bitmap(20 * size.x, 6 * size.y, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            win->paintCells(dc, wxRect(0, 0, 20 * size.x, 6 * size.y));
+        }
+        const wxImage image = bitmap.ConvertToImage();
+        auto lit = [&](int x, int y) { return image.GetRed(x, y) > 100; };
+        // The vertical line's column: the most lit column of its middle
+        // cell (the second below the corner); the horizontal line's row:
+        // the most lit row of its middle cell (the second right of it).
+        auto mostLit = [&](bool column) {
+            const int cross = column ? size.x : size.y, along = column ? size.y : size.x;
+            int found = -1, most = 0;
+            for (int a = 0; a < cross; a++) {
+                int n = 0;
+                for (int b = 2 * along; b < 3 * along; b++)
+                    n += column ? lit(a, b) : lit(b, a);
+                if (n > most)
+                    most = n, found = a;
+            }
+            return found;
+        };
+        const int column = mostLit(true);
+        ASSERT_GE(column, 0);
+        for (int y = size.y; y < 4 * size.y; y++)
+            EXPECT_TRUE(lit(column, y)) << "row " << y << " of the vertical line, column " << column;
+        const int line = mostLit(false);
+        ASSERT_GE(line, 0);
+        for (int x = size.x; x < 4 * size.x; x++)
+            EXPECT_TRUE(lit(x, line)) << "column " << x << " of the horizontal line, row " << line;
+        // The corner joins right and down, not up or left.
+        EXPECT_TRUE(lit(size.x - 1, line));
+        EXPECT_TRUE(lit(column, size.y - 1));
+        EXPECT_FALSE(lit(column, 0));
+        EXPECT_FALSE(lit(0, line));
+    }
+}
+
 TEST_F(WxCharPaint, ACellSizeChangeRendersGlyphsAgain)
 {
     win->setLineDrawStyle(3);

@@ -3,6 +3,7 @@
 // sorting, read-backs of selected, changed and current cells, cell
 // attributes, the keys' exit codes and moves, and the event tables of the
 // grid's classes.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -546,6 +547,55 @@ TEST_F(WxGrid, TheCurrentCellShowsInTheSelectionColoursWhileTheGridTakesInput)
     EXPECT_NE(g->GetCellBackgroundColour(1, 1), g->GetSelectionBackground());
 }
 
+// The main frame made larger and back (the cells grow and shrink): the
+// current row far down stays in view, the headings keep their bold and
+// the open cell editor covers its cell at each size.
+TEST_F(WxGrid, TheCurrentRowHeadingsAndCellEditorFollowTheWindowsSize)
+{
+    zvNativeGridControl* grid = makeGrid(8, 30);
+    ASSERT_NE(grid, nullptr);
+    twoColumns();
+    std::vector<std::string> names;
+    std::vector<double> amounts;
+    for (int i = 0; i < 200; i++) {
+        names.push_back("N" + std::to_string(1000 + i));
+        amounts.push_back(i);
+    }
+    ASSERT_EQ(fill(names, amounts), 0);
+    grid->setInputEnabled(true);
+    grid->applyEnabledLook();
+    grid->setNextCell(150 * 2, false);
+    grid->moveToNextCell();
+    grid->enableCellEditing(true);
+    processEventsUntilIdle();
+    GridFromwxGrid* g = grid->gridWindow();
+    ASSERT_TRUE(g->IsCellEditControlShown());
+    const wxFrame* frame = mainFrame;
+    const wxSize first = frame->GetSize();
+    auto expectFollowing = [&](const char* when) {
+        EXPECT_EQ(g->GetGridCursorRow(), 150) << when;
+        EXPECT_TRUE(g->IsVisible(150, 0, true)) << when;
+        EXPECT_EQ(g->GetLabelFont().GetWeight(), wxFONTWEIGHT_BOLD) << when;
+        wxRect cell = g->CellToRect(150, 0);
+        cell.SetPosition(g->CalcGridWindowScrolledPosition(cell.GetPosition(), g->CellToGridWindow(150, 0)));
+        const wxRect editor = grid->cellEditor()->GetWindow()->GetRect();
+        EXPECT_LE(std::abs(editor.x - cell.x), 2) << when << ": editor " << editor.x << "," << editor.y << " cell "
+                                                  << cell.x << "," << cell.y;
+        EXPECT_LE(std::abs(editor.y - cell.y), 2) << when;
+        EXPECT_LE(std::abs(editor.height - cell.height), 2) << when << ": " << editor.height << " " << cell.height;
+        EXPECT_EQ(grid->cellEditor()->GetWindow()->GetFont().GetPixelSize().y, g->GetCellFont(150, 0).GetPixelSize().y)
+            << when;
+    };
+    expectFollowing("at first");
+    mainFrame->SetSize(first + wxSize(400, 320));
+    processEventsUntilIdle();
+    expectFollowing("larger");
+    mainFrame->SetSize(first);
+    processEventsUntilIdle();
+    expectFollowing("back");
+    grid->enableCellEditing(false);
+}
+
 TEST_F(WxGrid, TheFirstNumberInAColumnAlignsItAndItsCellAttributesRight)
 {
     zvNativeGridControl* grid = makeGrid();
@@ -727,13 +777,16 @@ std::vector<wxEventType> rowsOf(const wxEventTable* table)
     return types;
 }
 
+// The toolkit grid's size comes first: after the grid has laid itself out
+// for a new size the current cell is scrolled into view again.
 TEST(GridEventTables, EachGridClassHasTheRowsItHandles)
 {
     EXPECT_EQ(rowsOf(GridTable::table()),
-              (std::vector<wxEventType>{wxEVT_GRID_SELECT_CELL, wxEVT_GRID_RANGE_SELECTED, wxEVT_GRID_CELL_LEFT_CLICK,
-                                        wxEVT_GRID_CELL_LEFT_DCLICK, wxEVT_GRID_CELL_RIGHT_CLICK,
-                                        wxEVT_GRID_CELL_RIGHT_DCLICK, wxEVT_GRID_LABEL_LEFT_CLICK,
-                                        wxEVT_GRID_LABEL_RIGHT_CLICK, wxEVT_GRID_LABEL_RIGHT_DCLICK}));
+              (std::vector<wxEventType>{wxEVT_SIZE, wxEVT_GRID_SELECT_CELL, wxEVT_GRID_RANGE_SELECTED,
+                                        wxEVT_GRID_CELL_LEFT_CLICK, wxEVT_GRID_CELL_LEFT_DCLICK,
+                                        wxEVT_GRID_CELL_RIGHT_CLICK, wxEVT_GRID_CELL_RIGHT_DCLICK,
+                                        wxEVT_GRID_LABEL_LEFT_CLICK, wxEVT_GRID_LABEL_RIGHT_CLICK,
+                                        wxEVT_GRID_LABEL_RIGHT_DCLICK}));
     EXPECT_EQ(GridTable::table()->baseTable, GridTable::toolkitTable());
     EXPECT_EQ(rowsOf(PanelTable::table()), (std::vector<wxEventType>{wxEVT_KEY_DOWN, wxEVT_KEY_UP, wxEVT_CHAR}));
     // The GRID and the LIST answer with the grid base's table.

@@ -202,6 +202,25 @@ TEST_F(WxNativeControl, WideningReachesThreePixelsBesideTheCellsButNotPastColumn
     EXPECT_EQ(further->nativeControl->asWindow()->GetRect(), wxRect(10 * c.x - 3, 2 * c.y, 6 * c.x + 6, c.y));
 }
 
+// A label in the cells right of a text box, or left of it, keeps its first
+// (or last) letter: the box gives up its widening on that side, whichever
+// of the two came first, and keeps it on the other.
+TEST_F(WxNativeControl, AWidenedBoxStaysOutOfTheCellsOfTheControlBesideIt)
+{
+    const wxSize c = cell();
+    LinkedScreenControl* box = field(CONTROL_PRINT_TEXT, 2, 8, 8, "abc");
+    EXPECT_EQ(box->nativeControl->asWindow()->GetRect(), wxRect(8 * c.x - 3, 2 * c.y, 8 * c.x + 6, c.y));
+    field(CONTROL_LABEL, 2, 16, 5, "Desc:");
+    EXPECT_EQ(box->nativeControl->asWindow()->GetRect(), wxRect(8 * c.x - 3, 2 * c.y, 8 * c.x + 3, c.y));
+    field(CONTROL_LABEL, 4, 2, 6, "Name:");
+    LinkedScreenControl* after = field(CONTROL_PRINT_TEXT, 4, 8, 8, "abc");
+    EXPECT_EQ(after->nativeControl->asWindow()->GetRect(), wxRect(8 * c.x, 4 * c.y, 8 * c.x + 3, c.y));
+    // A control in another row leaves the widening alone.
+    LinkedScreenControl* apart = field(CONTROL_PRINT_TEXT, 6, 8, 8, "abc");
+    field(CONTROL_LABEL, 7, 16, 5, "Desc:");
+    EXPECT_EQ(apart->nativeControl->asWindow()->GetRect(), wxRect(8 * c.x - 3, 6 * c.y, 8 * c.x + 6, c.y));
+}
+
 // The main frame made larger and back: the controls' cells follow it.
 TEST_F(WxNativeControl, LayoutFollowsTheMainFramesSize)
 {

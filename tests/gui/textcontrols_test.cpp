@@ -249,6 +249,25 @@ TEST_F(WxTextControls, LabelSizedToItsTextGrowsTowardsItsAlignment)
     EXPECT_EQ(anchor->GetNext()->GetData(), label);
 }
 
+// Ten W in a label of ten cells are wider than the cells in the label's
+// face: they are drawn in a narrower size of it, inside the cells, where
+// ten zeros keep the face's own size.
+TEST_F(WxTextControls, ALabelOfWideLettersStaysInsideItsCells)
+{
+    cfld wide = field(CONTROL_LABEL, 9, 2, 10);
+    auto* label = dynamic_cast<zvNativeLabel*>(show(wide, "WWWWWWWWWW", 1)->nativeControl);
+    ASSERT_NE(label, nullptr);
+    const int32_t cells = 10 * cell().x;
+    EXPECT_LE(label->measuredText().GetWidth(), cells);
+    EXPECT_GT(label->measuredText().GetWidth(), cells * 2 / 3);
+    EXPECT_EQ(label->GetRect(), wxRect(2 * cell().x, 9 * cell().y, cells, cell().y));
+    cfld zeros = field(CONTROL_LABEL, 10, 2, 10);
+    auto* plain = dynamic_cast<zvNativeLabel*>(show(zeros, "0000000000", 1)->nativeControl);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_GE(plain->measuredText().GetHeight(), label->measuredText().GetHeight());
+    EXPECT_EQ(plain->GetRect(), wxRect(2 * cell().x, 10 * cell().y, cells, cell().y));
+}
+
 TEST_F(WxTextControls, ButtonClickQueuesItsKeyAndShowsAmpersandsLiterally)
 {
     cfld keyed = field(CONTROL_BUTTON, 8, 0, 10, 0, 0x0500);
