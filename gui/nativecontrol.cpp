@@ -208,16 +208,19 @@ void zvNativeControl::layout()
     }
 }
 
+bool zvNativeControl::sharesRows(const zvNativeControl& other) const
+{
+    return other.host == host && other.row < row + cellHeight && row < other.row + other.cellHeight;
+}
+
 bool zvNativeControl::touchesOnLeft(const zvNativeControl& other) const
 {
-    return other.host == host && other.row < row + cellHeight && row < other.row + other.cellHeight &&
-           other.column + other.cellWidth == column;
+    return sharesRows(other) && other.column + other.cellWidth == column;
 }
 
 bool zvNativeControl::touchesOnRight(const zvNativeControl& other) const
 {
-    return other.host == host && other.row < row + cellHeight && row < other.row + other.cellHeight &&
-           other.column == column + cellWidth;
+    return sharesRows(other) && other.column == column + cellWidth;
 }
 
 void zvNativeControl::absolutePosition(int32_t* rowOut, int32_t* columnOut, int32_t* widthOut, int32_t* heightOut)

@@ -190,6 +190,8 @@ public:
 protected:
     // The window's font for the control's type.
     FontFlags windowFont() const;
+    // Whether the other control, in the same host, has a row of this one's.
+    bool sharesRows(const zvNativeControl& other) const;
     // Whether the other control shares a row with this one and stands in
     // the cells next to its left (or right) edge.
     bool touchesOnLeft(const zvNativeControl& other) const;

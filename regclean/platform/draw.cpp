@@ -1105,8 +1105,8 @@ bool textOut(DCHandle dc, int x, int y, const char* text, int length)
     if (!dc || !text || length <= 0)
         return false;
     GdiHandle font = fontOf(dc);
-    OSSize size = textExtent(dc, text, length);
     std::vector<TextRun> runs = textRuns(font, forCairo(text, length));
+    const OSSize size{static_cast<int32_t>(std::lround(textAdvance(font, runs))), font->metrics.height};
     return render(dc, [&](cairo_t* cr, const Target& t) {
         if (dc->now.backgroundMode == OPAQUE) {
             setSourceColor(cr, forTarget(t, dc, dc->now.background));
