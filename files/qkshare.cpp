@@ -539,6 +539,8 @@ int qkshareOpen(const QkName& name, char* osName, int access, int type, int crea
 int qkshareClose(int handle)
 {
     dropShareRecord(handle);
+    // The system gives back every lock of the handle, the marker too.
+    std::erase(markersHeld, handle);
     return qkClose(handle);
 }
 
