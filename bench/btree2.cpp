@@ -175,7 +175,7 @@ static Figures runOurs(const std::vector<uint32_t>& order, const std::vector<uin
             fprintf(stderr, "record write failed\n");
             exit(1);
         }
-        if (shared && qkLock(keys, 1001) != 0)
+        if (shared && qkLock(keys) != 0)
             exit(1);
         int r = btree2Insert(&keyFile, record + 1, n);
         if (shared)
@@ -195,7 +195,7 @@ static Figures runOurs(const std::vector<uint32_t>& order, const std::vector<uin
         char key[KEY_BYTES];
         makeKey(order[probe], key);
         int32_t n = 0;
-        if (shared && qkLock(keys, 1001) != 0)
+        if (shared && qkLock(keys) != 0)
             exit(1);
         int r = btree2Find(&keyFile, &pos, 107, reinterpret_cast<uint8_t*>(key), KEY_BYTES, found, 0, found, &n);
         if (shared)

@@ -1,4 +1,4 @@
-// btree.cpp - B-tree index files: the entry points, version 1 and the update marker.
+// btree.cpp - B-tree index files: the entry points and version 1.
 //
 // Version-1 key file (byte offsets):
 //   0     256        key-file header and key-part table (fileformat)
@@ -35,6 +35,7 @@
 #include <new>
 #include <vector>
 
+#include "core/basic.h"
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
@@ -46,7 +47,6 @@
 #include "files/qkshare.h"
 #include "files/ufcb.h"
 
-#define UPDATE_MARKER_SECONDS 15
 #define BTREE1_HEADER_OFFSET 256
 #define BTREE1_HEADER_BYTES 256
 #define BTREE1_NODE_START 512
@@ -358,7 +358,7 @@ static int begin(Tree& t, fcb* kf, int shared)
     t.locked = false;
     Btree1Work* w = static_cast<Btree1Work*>(kf->indexWork);
     if (shared) {
-        if (qkLock(t.handle, BTREE_CALLER_V1) != 0)
+        if (qkLock(t.handle) != 0)
             return ERR_RECORD_LOCKED;
         t.locked = true;
         // A change a dead process left half made is rolled back before the
@@ -393,6 +393,8 @@ static void beginChange(Tree& t)
 {
     if (t.change || t.bulk || !t.kf->journal)
         return;
+    // A shared change is journaled under the marker (keyjournal.h).
+    ZV_INVARIANT(t.cached || qkMarkerHeld(t.handle));
     keyJournalBegin(t.kf, -1, !t.cached);
     t.change = true;
 }
@@ -1371,7 +1373,7 @@ uint64_t btreeFileIdentity(int handle)
 
 int openBtreeIndex(fcb* keyFile, int handle)
 {
-    if (qkLock(handle, BTREE_CALLER_V1) != 0)
+    if (qkLock(handle) != 0)
         return ERR_SHARE_SET_BUSY;
     uint8_t h[BTREE1_HEADER_BYTES];
     keyFile->filePos = -1;
@@ -1394,7 +1396,7 @@ int openBtreeIndex(fcb* keyFile, int handle)
         keyFile->indexWork = nullptr;
     }
     keyFile->btreeVersion = BTREE1_VERSION;
-    if (qkLock(handle, BTREE_CALLER_V1) != 0)
+    if (qkLock(handle) != 0)
         return ERR_SHARE_SET_BUSY;
     int error = readHeader(keyFile, handle);
     qkUnlock(handle);
@@ -1749,15 +1751,4 @@ void resetKeyPosition(ufcb* unit)
     }
     if (unit->ufkw)
         positionOf(unit)->blevel = -1;
-}
-
-int qkLock(int handle, int callerId)
-{
-    (void)callerId;
-    return qkshareLockBrief(handle, qkshareUpdateMarkerOffset(), 1, UPDATE_MARKER_SECONDS);
-}
-
-int qkUnlock(int handle)
-{
-    return qkshareUnlock(handle, qkshareUpdateMarkerOffset(), 1);
 }

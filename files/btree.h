@@ -1,6 +1,5 @@
 // btree.h - B-tree index files: the entry points the dispatcher and INDEX
-// use, which dispatch by the file's version, version 1 itself, and the
-// one-byte update marker that keeps workstations' index changes apart.
+// use, which dispatch by the file's version, and version 1 itself.
 #pragma once
 
 #include <cstdint>
@@ -79,10 +78,6 @@ uint64_t btreeFileIdentity(int handle);
 // (4239 for a full disk), else 50.
 int btreeWriteFailure();
 
-// The update marker of a file: 0, or 61 when it cannot be had in 15 seconds.
-int qkLock(int handle, int callerId);
-int qkUnlock(int handle);
-
 // ---- version 1 ----------------------------------------------------------------
 // The engine works on a key file's block (open handle, key-part table, byte
 // order, collating choice) and keeps its header copy and node cache in the
@@ -90,8 +85,6 @@ int qkUnlock(int handle);
 // block. shared: the caller's file number is not NOSHR, so the operation
 // takes the update marker, reads the header again under it and bypasses the
 // node cache. Results are 0 or a runtime error number.
-
-#define BTREE_CALLER_V1 10902
 
 // A file number's place in a version-1 index (ufkw): per level from the root
 // the node, at inner levels the index of the key left of the child taken

@@ -59,7 +59,6 @@
 #define NODE BTREE2_NODE_BYTES
 #define HEADER_BYTES 256
 #define ROOT_NODE 1
-#define UPDATE_LOCK_CALLER 1001
 // Nodes kept in memory for a NOSHR key file: 64 MB at most.
 #define KEPT_NODES_MAX 65536
 // The mapping of a NOSHR key file grows in steps of this many bytes.
@@ -102,9 +101,6 @@ struct Btree2Work {
     int32_t readViewHandle;
     int32_t readViewRefused;    // not mapped (a network file system), or the file was cut
                                 // short under it: nodes are read
-    // A search made without the update marker, checked by the change
-    // counter afterwards: only the length known already is read.
-    int32_t lockless;
     // The first bytes of a shared key file mapped for storing its change
     // counter, or none: it is written.
     HeaderView counterView;
@@ -285,12 +281,20 @@ static void readViewLost(Btree2Work* w)
 // length is learnt again before a node is read from the mapping.
 static void forgetReadableLength(Btree2Work* w) { w->readableBytes = 0; }
 
+// How nodes are read: under the update marker (or from a file held NOSHR),
+// where the file's length may be learnt again, or by a search without the
+// marker, checked by the change counter afterwards, which reads only up to
+// the length learnt under it: a length learnt then could be cut back by a
+// rollback before the search ends.
+enum NodeReads { UNDER_MARKER, WITHOUT_MARKER };
+
 // Node n of a key file where it lies in the file's mapping (file order, not
 // yet checked), or none: the node is then read through the handle. A shared
 // key file reads every node there, one held NOSHR those it has no room to
 // keep. A node past the length known is looked for after the file's length
-// is learnt again; one past the end of the file is never touched.
-static const uint8_t* mappedNode(Btree2Work* w, int32_t n)
+// is learnt again, under the marker; one past the end of the file is never
+// touched.
+static const uint8_t* mappedNode(Btree2Work* w, int32_t n, NodeReads reads)
 {
     if ((w->keepNodes && n < w->keptCapacity) || w->readViewRefused || n < 1)
         return nullptr;
@@ -298,9 +302,7 @@ static const uint8_t* mappedNode(Btree2Work* w, int32_t n)
     if (w->readView && w->readViewHandle != w->handle)
         dropReadView(w);
     if (end > w->readableBytes) {
-        // Without the marker a length learnt now could be cut back by a
-        // rollback before this search ends.
-        if (w->lockless)
+        if (reads == WITHOUT_MARKER)
             return nullptr;
         int saved = fileOsGetError();
         int64_t size = fileOsLength(w->handle);
@@ -329,9 +331,9 @@ static const uint8_t* mappedNode(Btree2Work* w, int32_t n)
 
 // The journal mark of a shared key file where the file's mapping shows it,
 // copied into copy, or none: the journal is then looked for by name.
-static const uint8_t* mappedJournalMark(Btree2Work* w, uint8_t* copy)
+static const uint8_t* mappedJournalMark(Btree2Work* w, uint8_t* copy, NodeReads reads)
 {
-    if (!mappedNode(w, ROOT_NODE))
+    if (!mappedNode(w, ROOT_NODE, reads))
         return nullptr;
     const uint8_t* mark = w->readView + BTREE_JOURNAL_MARK_OFFSET;
     if (!fileOsOnMapping(mark, BTREE_JOURNAL_MARK_BYTES, [&] { memcpy(copy, mark, BTREE_JOURNAL_MARK_BYTES); })) {
@@ -343,9 +345,9 @@ static const uint8_t* mappedJournalMark(Btree2Work* w, uint8_t* copy)
 
 // Loads the change counter of a shared key file where the file's mapping
 // shows it: true, or false when it does not.
-static bool mappedCounter(Btree2Work* w, uint32_t* value)
+static bool mappedCounter(Btree2Work* w, uint32_t* value, NodeReads reads)
 {
-    if (!mappedNode(w, ROOT_NODE))
+    if (!mappedNode(w, ROOT_NODE, reads))
         return false;
     const uint8_t* counter = w->readView + BTREE_CHANGE_COUNTER_OFFSET;
     if (!fileOsOnMapping(counter, BTREE_CHANGE_COUNTER_BYTES, [&] {
@@ -362,7 +364,7 @@ static bool mappedCounter(Btree2Work* w, uint32_t* value)
 static uint32_t changeCounter(Btree2Work* w)
 {
     uint32_t value = 0;
-    if (mappedCounter(w, &value))
+    if (mappedCounter(w, &value, UNDER_MARKER))
         return value;
     int saved = fileOsGetError();
     if (qkshareReadAt(w->handle, &value, BTREE_CHANGE_COUNTER_BYTES, BTREE_CHANGE_COUNTER_OFFSET) != BTREE_CHANGE_COUNTER_BYTES)
@@ -388,6 +390,20 @@ static void setChangeCounter(Btree2Work* w, uint32_t value)
     fileOsSetError(saved);
 }
 
+// The states of a shared change (keyjournal.h) that this process sees of its
+// own: idle (the marker not held here, no journal open), held (the marker
+// held, no journal open: a read, or a change not yet journaled or already
+// complete), opened (held, the counter odd) and journaled (opened, with the
+// journal open). The test build checks them as a change moves through them.
+enum SharedChange { CHANGE_IDLE, CHANGE_HELD, CHANGE_OPENED, CHANGE_JOURNALED };
+
+static void checkSharedChange(fcb* keyFile, SharedChange state)
+{
+    ZV_INVARIANT(qkMarkerHeld(keyFile->handle) == (state != CHANGE_IDLE));
+    ZV_INVARIANT(keyJournalActive(keyFile) == (state == CHANGE_JOURNALED));
+    ZV_INVARIANT(state < CHANGE_OPENED || changeCounter(workOf(keyFile)) % 2 == 1);
+}
+
 // The kept copy of node n (machine order, already checked when it was
 // read), or none: a search reads it where it lies instead of copying it.
 static const uint8_t* keptCopy(Btree2Work* w, int32_t n)
@@ -399,7 +415,7 @@ static const uint8_t* keptCopy(Btree2Work* w, int32_t n)
 
 // Reads node n into out (machine order): 0 or 4123. The node's counts are
 // checked against the maxima before anyone trusts them.
-static int readNode(fcb* keyFile, int32_t n, uint8_t* out)
+static int readNode(fcb* keyFile, int32_t n, uint8_t* out, NodeReads reads)
 {
     Btree2Work* w = workOf(keyFile);
     if (n < 1)
@@ -408,7 +424,7 @@ static int readNode(fcb* keyFile, int32_t n, uint8_t* out)
         memcpy(out, keptNode(w, n), NODE);
         return 0;
     }
-    const uint8_t* mapped = mappedNode(w, n);
+    const uint8_t* mapped = mappedNode(w, n, reads);
     if (mapped && !fileOsOnMapping(mapped, NODE, [&] { memcpy(out, mapped, NODE); })) {
         readViewLost(w);
         mapped = nullptr;
@@ -728,11 +744,12 @@ struct SearchStep {
 // where it lies in the mapping, a leaf copied into brr: true; false when the
 // node is not mapped, its counts are beyond the maxima (it is then read, and
 // a damaged one reported, by readNode) or the file was cut short under it.
-static bool stepThroughMapped(Btree2Work* w, int32_t n, const uint8_t* key, int length, int32_t rec, SearchStep* step)
+static bool stepThroughMapped(Btree2Work* w, int32_t n, const uint8_t* key, int length, int32_t rec, SearchStep* step,
+                              NodeReads reads)
 {
     if (w->swapped)
         return false;
-    const uint8_t* node = mappedNode(w, n);
+    const uint8_t* node = mappedNode(w, n, reads);
     if (!node)
         return false;
     bool taken = false;
@@ -758,7 +775,8 @@ static bool stepThroughMapped(Btree2Work* w, int32_t n, const uint8_t* key, int 
 // the leaf and the index where the value is or would go; *equal tells
 // whether the entry there equals it. The leaf is left in brr. 0, 4272 for
 // an empty leaf, or 4123.
-static int search(fcb* keyFile, BtreePosition* pos, const uint8_t* key, int length, int32_t rec, bool* equal)
+static int search(fcb* keyFile, BtreePosition* pos, const uint8_t* key, int length, int32_t rec, bool* equal,
+                  NodeReads reads)
 {
     Btree2Work* w = workOf(keyFile);
     int32_t n = ROOT_NODE;
@@ -773,8 +791,8 @@ static int search(fcb* keyFile, BtreePosition* pos, const uint8_t* key, int leng
                 memcpy(w->brr, kept, NODE);
                 w->brrNumber = n;
             }
-        } else if (!stepThroughMapped(w, n, key, length, rec, &step)) {
-            int r = readNode(keyFile, n, w->brr);
+        } else if (!stepThroughMapped(w, n, key, length, rec, &step, reads)) {
+            int r = readNode(keyFile, n, w->brr, reads);
             if (r != 0)
                 return r;
             w->brrNumber = n;
@@ -797,7 +815,7 @@ static int search(fcb* keyFile, BtreePosition* pos, const uint8_t* key, int leng
 // Descends from level 'from' (whose node is in brr and index set) to a
 // leaf, taking the first (last = false) or last child at each level; the
 // leaf index is the first or last entry.
-static int descend(fcb* keyFile, BtreePosition* pos, int from, bool last)
+static int descend(fcb* keyFile, BtreePosition* pos, int from, bool last, NodeReads reads)
 {
     Btree2Work* w = workOf(keyFile);
     int level = from;
@@ -809,7 +827,7 @@ static int descend(fcb* keyFile, BtreePosition* pos, int from, bool last)
         int32_t child = childOf(w, w->brr, pos->bknbr[level]);
         if (++level >= BTREE_MAX_LEVELS)
             return ERR_INDEX_DAMAGED;
-        int r = readNode(keyFile, child, w->brr);
+        int r = readNode(keyFile, child, w->brr, reads);
         if (r != 0)
             return r;
         w->brrNumber = child;
@@ -819,17 +837,17 @@ static int descend(fcb* keyFile, BtreePosition* pos, int from, bool last)
     }
 }
 
-static int firstOrLast(fcb* keyFile, BtreePosition* pos, bool last)
+static int firstOrLast(fcb* keyFile, BtreePosition* pos, bool last, NodeReads reads)
 {
     Btree2Work* w = workOf(keyFile);
-    int r = readNode(keyFile, ROOT_NODE, w->brr);
+    int r = readNode(keyFile, ROOT_NODE, w->brr, reads);
     if (r != 0)
         return r;
     w->brrNumber = ROOT_NODE;
     pos->brec[0] = ROOT_NODE;
     pos->bupdate[0] = updateCount(w->brr);
     pos->bknbr[0] = last ? (isLeaf(w->brr) ? nbrKeys(w->brr) - 1 : nbrKeys(w->brr)) : 0;
-    r = descend(keyFile, pos, 0, last);
+    r = descend(keyFile, pos, 0, last, reads);
     if (r != 0)
         return r;
     // An index without entries is at its end either way, as version 1 and
@@ -841,7 +859,7 @@ static int firstOrLast(fcb* keyFile, BtreePosition* pos, bool last)
 
 // One step from a position whose leaf is in brr: forward or back. 4270
 // when there is no entry that way (the position is then unchanged).
-static int stepFrom(fcb* keyFile, BtreePosition* pos, bool forward)
+static int stepFrom(fcb* keyFile, BtreePosition* pos, bool forward, NodeReads reads)
 {
     Btree2Work* w = workOf(keyFile);
     BtreePosition saved = *pos;
@@ -855,7 +873,7 @@ static int stepFrom(fcb* keyFile, BtreePosition* pos, bool forward)
         // Climb to the nearest level that has a further child that way.
         int up = level - 1;
         for (; up >= 0; up--) {
-            int r = readNode(keyFile, pos->brec[up], w->brr);
+            int r = readNode(keyFile, pos->brec[up], w->brr, reads);
             if (r != 0) {
                 *pos = saved;
                 return r;
@@ -866,12 +884,12 @@ static int stepFrom(fcb* keyFile, BtreePosition* pos, bool forward)
         }
         if (up < 0) {
             *pos = saved;
-            readNode(keyFile, pos->brec[pos->blevel], w->brr);
+            readNode(keyFile, pos->brec[pos->blevel], w->brr, reads);
             w->brrNumber = pos->brec[pos->blevel];
             return ERR_END_OF_FILE;
         }
         pos->bknbr[up] += forward ? 1 : -1;
-        int r = descend(keyFile, pos, up, !forward);
+        int r = descend(keyFile, pos, up, !forward, reads);
         if (r != 0) {
             *pos = saved;
             return r;
@@ -890,12 +908,12 @@ static int stepFrom(fcb* keyFile, BtreePosition* pos, bool forward)
 // A path that passes both is a valid path of the tree as it is now, so a
 // step from it is right whatever happened in between.
 static int pathUnchanged(fcb* keyFile, const BtreePosition* pos, const uint8_t* lastKey, int32_t lastRecord,
-                         bool* same)
+                         bool* same, NodeReads reads)
 {
     Btree2Work* w = workOf(keyFile);
     *same = false;
     for (int level = 0; level <= pos->blevel; level++) {
-        int r = readNode(keyFile, pos->brec[level], w->brr);
+        int r = readNode(keyFile, pos->brec[level], w->brr, reads);
         if (r != 0)
             return r;
         w->brrNumber = pos->brec[level];
@@ -916,18 +934,19 @@ static int pathUnchanged(fcb* keyFile, const BtreePosition* pos, const uint8_t* 
 // A step from the entry (lastKey, lastRecord). When any node of the path
 // changed since the position was taken, the position is found again from
 // that entry, whether it is still there or not.
-static int step(fcb* keyFile, BtreePosition* pos, bool forward, const uint8_t* lastKey, int32_t lastRecord)
+static int step(fcb* keyFile, BtreePosition* pos, bool forward, const uint8_t* lastKey, int32_t lastRecord,
+                NodeReads reads)
 {
     Btree2Work* w = workOf(keyFile);
     bool same = false;
-    int r = pathUnchanged(keyFile, pos, lastKey, lastRecord, &same);
+    int r = pathUnchanged(keyFile, pos, lastKey, lastRecord, &same, reads);
     if (r != 0)
         return r;
     if (same)
-        return stepFrom(keyFile, pos, forward);
+        return stepFrom(keyFile, pos, forward, reads);
     BtreePosition fresh = *pos;
     bool equal = false;
-    r = search(keyFile, &fresh, lastKey, w->keyLength, lastRecord, &equal);
+    r = search(keyFile, &fresh, lastKey, w->keyLength, lastRecord, &equal, reads);
     if (r == ERR_KEY_NOT_FOUND)
         return ERR_END_OF_FILE;
     if (r != 0)
@@ -936,7 +955,7 @@ static int step(fcb* keyFile, BtreePosition* pos, bool forward, const uint8_t* l
     // is gone, so that the step lands on the next or previous one.
     if (forward && !equal)
         fresh.bknbr[fresh.blevel] -= 1;
-    r = stepFrom(keyFile, &fresh, forward);
+    r = stepFrom(keyFile, &fresh, forward, reads);
     if (r == 0)
         *pos = fresh;
     return r;
@@ -944,8 +963,10 @@ static int step(fcb* keyFile, BtreePosition* pos, bool forward, const uint8_t* l
 
 // ---- finding an entry for a read mode -------------------------------------
 
-int btree2Find(fcb* keyFile, BtreePosition* position, int mode, const uint8_t* search_, int searchLength,
-               const uint8_t* lastKey, int32_t lastRecord, uint8_t* foundKey, int32_t* foundRecord)
+// btree2Find with its nodes read as reads says.
+static int findFor(fcb* keyFile, BtreePosition* position, int mode, const uint8_t* search_, int searchLength,
+                   const uint8_t* lastKey, int32_t lastRecord, uint8_t* foundKey, int32_t* foundRecord,
+                   NodeReads reads)
 {
     Btree2Work* w = workOf(keyFile);
     if (!w)
@@ -957,29 +978,29 @@ int btree2Find(fcb* keyFile, BtreePosition* position, int mode, const uint8_t* s
     case 104:
         if (lastRecord == 0)
             return ERR_NO_CURRENT_RECORD;
-        r = search(keyFile, &pos, lastKey, w->keyLength, lastRecord, &equal);
+        r = search(keyFile, &pos, lastKey, w->keyLength, lastRecord, &equal, reads);
         if (r == 0 && !equal)
             r = ERR_KEY_NOT_FOUND;
         break;
     case 105:
     case 110:
         if (position->blevel < 0) {
-            r = firstOrLast(keyFile, &pos, mode == 105);
+            r = firstOrLast(keyFile, &pos, mode == 105, reads);
             break;
         }
-        r = step(keyFile, &pos, mode == 110, lastKey, lastRecord);
+        r = step(keyFile, &pos, mode == 110, lastKey, lastRecord, reads);
         break;
     case 107:
     case 108: {
         int length = searchLength < w->keyLength ? searchLength : w->keyLength;
         if (length < 0)
             length = 0;
-        r = search(keyFile, &pos, search_, length, 0, &equal);
+        r = search(keyFile, &pos, search_, length, 0, &equal, reads);
         if (r != 0)
             break;
         if (pos.bknbr[pos.blevel] >= nbrKeys(w->brr)) {
             pos.bknbr[pos.blevel] = nbrKeys(w->brr) - 1;
-            r = stepFrom(keyFile, &pos, true);
+            r = stepFrom(keyFile, &pos, true, reads);
             if (r == ERR_END_OF_FILE)
                 r = ERR_KEY_NOT_FOUND;
             if (r != 0)
@@ -990,7 +1011,7 @@ int btree2Find(fcb* keyFile, BtreePosition* position, int mode, const uint8_t* s
         break;
     }
     case 109:
-        r = firstOrLast(keyFile, &pos, true);
+        r = firstOrLast(keyFile, &pos, true, reads);
         break;
     default:
         return ERR_BAD_FILE_ACTION;
@@ -1006,27 +1027,41 @@ int btree2Find(fcb* keyFile, BtreePosition* position, int mode, const uint8_t* s
     return 0;
 }
 
+int btree2Find(fcb* keyFile, BtreePosition* position, int mode, const uint8_t* search_, int searchLength,
+               const uint8_t* lastKey, int32_t lastRecord, uint8_t* foundKey, int32_t* foundRecord)
+{
+    return findFor(keyFile, position, mode, search_, searchLength, lastKey, lastRecord, foundKey, foundRecord,
+                   UNDER_MARKER);
+}
+
 // Where the entry (key, record number) stands or would stand: *pos its leaf
 // position, *equal whether it is there. 0, 4124 for a key file without its
 // work, or the search's error.
-static int findEntry(fcb* keyFile, const uint8_t* key, int32_t recordNumber, BtreePosition* pos, bool* equal)
+static int findEntry(fcb* keyFile, const uint8_t* key, int32_t recordNumber, BtreePosition* pos, bool* equal,
+                     NodeReads reads)
 {
     Btree2Work* w = workOf(keyFile);
     if (!w)
         return ERR_INDEX_HEADER;
     *pos = BtreePosition{};
     *equal = false;
-    return search(keyFile, pos, key, w->keyLength, recordNumber, equal);
+    return search(keyFile, pos, key, w->keyLength, recordNumber, equal, reads);
+}
+
+// btree2Contains with its nodes read as reads says.
+static int containsFor(fcb* keyFile, const uint8_t* key, int32_t recordNumber, NodeReads reads)
+{
+    BtreePosition pos;
+    bool equal;
+    int r = findEntry(keyFile, key, recordNumber, &pos, &equal, reads);
+    if (r != 0)
+        return r;
+    return equal ? 0 : ERR_KEY_NOT_FOUND;
 }
 
 int btree2Contains(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
 {
-    BtreePosition pos;
-    bool equal;
-    int r = findEntry(keyFile, key, recordNumber, &pos, &equal);
-    if (r != 0)
-        return r;
-    return equal ? 0 : ERR_KEY_NOT_FOUND;
+    return containsFor(keyFile, key, recordNumber, UNDER_MARKER);
 }
 
 // ---- updates: planned in memory, then written -----------------------------
@@ -1091,7 +1126,7 @@ static int planNode(fcb* keyFile, UpdatePlan* plan, int32_t number, uint8_t** no
         if (!item->kept && searched && number == searched->brec[searched->blevel] && w->brrNumber == number)
             item->kept = w->brr;
         if (!item->kept) {
-            int r = readNode(keyFile, number, item->copy);
+            int r = readNode(keyFile, number, item->copy, UNDER_MARKER);
             if (r != 0)
                 return r;
         }
@@ -1153,6 +1188,8 @@ static int planWrite(fcb* keyFile, UpdatePlan* plan, int64_t lengthBefore)
     bool journaled = keyFile->journal && (writes > 1 || acrossPages || view || keyJournalActive(keyFile));
     if (journaled) {
         keyJournalBegin(keyFile, lengthBefore > 0 ? lengthBefore : KEY_JOURNAL_NO_APPEND, !w->keepNodes);
+        if (!w->keepNodes)
+            checkSharedChange(keyFile, CHANGE_JOURNALED);
         uint8_t image[NODE];
         for (int i = 0; i < plan->count && r == 0; i++) {
             const UpdatePlan::Item& item = plan->items[i];
@@ -1260,7 +1297,7 @@ int btree2Insert(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
 {
     BtreePosition pos;
     bool equal;
-    int r = findEntry(keyFile, key, recordNumber, &pos, &equal);
+    int r = findEntry(keyFile, key, recordNumber, &pos, &equal, UNDER_MARKER);
     if (r == 0 && equal)
         return ERR_RECORD_EXISTS;
     if (r != 0 && r != ERR_KEY_NOT_FOUND)
@@ -1453,7 +1490,7 @@ int btree2Delete(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
 {
     BtreePosition pos;
     bool equal;
-    int r = findEntry(keyFile, key, recordNumber, &pos, &equal);
+    int r = findEntry(keyFile, key, recordNumber, &pos, &equal, UNDER_MARKER);
     if (r == 0 && !equal)
         r = ERR_KEY_NOT_FOUND;
     if (r != 0)
@@ -1661,7 +1698,7 @@ static int buildBalance(fcb* keyFile, uint8_t* last, int32_t leftNumber, uint8_t
     if (leftNumber == 0 || nbrKeys(last) >= minimum)
         return 0;
     uint8_t left[NODE];
-    int r = readNode(keyFile, leftNumber, left);
+    int r = readNode(keyFile, leftNumber, left, UNDER_MARKER);
     if (r != 0)
         return r;
     Gathered* g = &theGathered;
@@ -1760,7 +1797,7 @@ int btree2Append(fcb* keyFile, const uint8_t* key, int32_t recordNumber)
     uint8_t root[NODE];
     uint8_t current[NODE];
     memcpy(root, w->buildNodes[d], NODE);
-    if (readNode(keyFile, ROOT_NODE, current) == 0)
+    if (readNode(keyFile, ROOT_NODE, current, UNDER_MARKER) == 0)
         put16(root, updateCount(current) + 1);
     return writeNode(keyFile, ROOT_NODE, root);
 }
@@ -1774,7 +1811,7 @@ static int checkNode(fcb* keyFile, int32_t n, int depth, const uint8_t* low, int
     if (depth >= BTREE_MAX_LEVELS)
         return ERR_INDEX_DAMAGED;
     uint8_t node[NODE];
-    if (readNode(keyFile, n, node) != 0)
+    if (readNode(keyFile, n, node, UNDER_MARKER) != 0)
         return ERR_INDEX_DAMAGED;
     int count = nbrKeys(node);
     bool leaf = isLeaf(node);
@@ -1827,7 +1864,7 @@ static int checkDepth(fcb* keyFile, int32_t n, int depth, int* leafDepth)
     if (depth >= BTREE_MAX_LEVELS)
         return ERR_INDEX_DAMAGED;
     uint8_t node[NODE];
-    if (readNode(keyFile, n, node) != 0)
+    if (readNode(keyFile, n, node, UNDER_MARKER) != 0)
         return ERR_INDEX_DAMAGED;
     if (isLeaf(node)) {
         if (*leafDepth < 0)
@@ -1892,19 +1929,21 @@ static int prepare(ufcb* unit, fcb* keyFile, bool* locked, bool change = false)
         return error;
     Btree2Work* w = workOf(keyFile);
     if (sharedUnit(unit)) {
-        if (qkLock(keyFile->handle, UPDATE_LOCK_CALLER) != 0)
+        checkSharedChange(keyFile, CHANGE_IDLE);
+        if (qkLock(keyFile->handle) != 0)
             return ERR_RECORD_LOCKED;
         *locked = true;
         // A process that died in the middle of a change left its journal:
         // the change is rolled back before the index is read. The rollback
         // is a change too.
         uint8_t markCopy[BTREE_JOURNAL_MARK_BYTES];
-        const uint8_t* mark = mappedJournalMark(w, markCopy);
+        const uint8_t* mark = mappedJournalMark(w, markCopy, UNDER_MARKER);
         bool marked = mark && memcmp(mark, "\0\0\0\0", BTREE_JOURNAL_MARK_BYTES) != 0;
         if (change || marked) {
             uint32_t counter = changeCounter(w);
             if (counter % 2 == 0)
                 setChangeCounter(w, counter + 1);
+            checkSharedChange(keyFile, CHANGE_OPENED);
         }
         bool rolledBack = false;
         if (int error = keyJournalRecoverMarked(keyFile, mark, &rolledBack))
@@ -1927,6 +1966,7 @@ static void release(fcb* keyFile, bool locked)
         return;
     Btree2Work* w = workOf(keyFile);
     if (w) {
+        checkSharedChange(keyFile, CHANGE_HELD);
         uint32_t counter = changeCounter(w);
         if (counter % 2 != 0)
             setChangeCounter(w, counter + 1);
@@ -1976,26 +2016,23 @@ static bool locklessAnswer(int r)
 // number both times (and no journal mark) means no process changed the
 // index meanwhile, so what the search saw is the index as it stands. true
 // with the search's answer in *r when it stands; false when the search is
-// to be made again under the marker.
+// to be made again under the marker. search(reads) makes the search.
 template <class Search>
 static bool searchWithoutMarker(fcb* keyFile, Search search, int* r)
 {
     Btree2Work* w = workOf(keyFile);
+    checkSharedChange(keyFile, CHANGE_IDLE);
     // Only a length learnt under the marker is trusted: the first search
     // of the file is made under it.
-    w->lockless = 1;
     uint32_t before = 0;
     uint8_t mark[BTREE_JOURNAL_MARK_BYTES];
-    bool seen = mappedCounter(w, &before) && mappedJournalMark(w, mark);
-    w->lockless = 0;
+    bool seen = mappedCounter(w, &before, WITHOUT_MARKER) && mappedJournalMark(w, mark, WITHOUT_MARKER);
     if (!seen || before % 2 != 0 || memcmp(mark, "\0\0\0\0", BTREE_JOURNAL_MARK_BYTES) != 0)
         return false;
-    w->lockless = 1;
-    *r = search();
+    *r = search(WITHOUT_MARKER);
     std::atomic_thread_fence(std::memory_order_acquire);
     uint32_t after = 0;
-    seen = mappedCounter(w, &after);
-    w->lockless = 0;
+    seen = mappedCounter(w, &after, WITHOUT_MARKER);
     if (seen && after == before && locklessAnswer(*r))
         return true;
     w->brrNumber = 0;
@@ -2019,7 +2056,9 @@ static int findForUnit(ufcb* keyUnit, fcb* keyFile, BtreePosition* pos, int mode
         uint8_t key[BTREE2_MAX_KEY_SIZE];
         int32_t record = 0;
         int r = 0;
-        auto find = [&] { return btree2Find(keyFile, &tried, mode, search_, searchLength, lastKey, lastRecord, key, &record); };
+        auto find = [&](NodeReads reads) {
+            return findFor(keyFile, &tried, mode, search_, searchLength, lastKey, lastRecord, key, &record, reads);
+        };
         if (searchWithoutMarker(keyFile, find, &r)) {
             if (r == 0) {
                 *pos = tried;
@@ -2047,7 +2086,7 @@ static int containsForUnit(ufcb* keyUnit, fcb* keyFile, const uint8_t* key, int3
         if (int error = prepareUnit(keyUnit, keyFile))
             return error;
         int r = 0;
-        if (searchWithoutMarker(keyFile, [&] { return btree2Contains(keyFile, key, n); }, &r))
+        if (searchWithoutMarker(keyFile, [&](NodeReads reads) { return containsFor(keyFile, key, n, reads); }, &r))
             return r;
     }
     bool locked = false;

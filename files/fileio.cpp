@@ -110,7 +110,7 @@ static int openIndex(fcb* file, int handle)
     // A change a dead process left half made is rolled back first, under the
     // marker, so that no live process is in the middle of one.
     if (file->journal) {
-        if (qkLock(handle, LOCKID_OPEN_INDEX) != 0)
+        if (qkLock(handle) != 0)
             return ERR_SHARE_SET_BUSY;
         int16_t held = file->handle;
         file->handle = static_cast<int16_t>(handle);
@@ -138,9 +138,9 @@ static int sumKeyParts(fcb* file)
 
 // Reads a part of the stored header under the lock that keeps it whole
 // while it is read: 0, ERR_SHARE_SET_BUSY or the read's error.
-static int readUnderLock(fcb* file, int handle, int lockId, int (*readPart)(fcb* file, int handle))
+static int readUnderLock(fcb* file, int handle, int (*readPart)(fcb* file, int handle))
 {
-    if (qkLock(handle, lockId) != 0)
+    if (qkLock(handle) != 0)
         return ERR_SHARE_SET_BUSY;
     int error = readPart(file, handle);
     qkUnlock(handle);
@@ -160,7 +160,7 @@ static int openStoredHeader(fcb* file, int handle, int action)
     if (file->keyParts)
         memcpy(requested, file->keyParts, sizeof(KeyPart) * static_cast<size_t>(minOf(requestedParts, MAX_KEY_PARTS)));
 
-    int error = readUnderLock(file, handle, LOCKID_OPEN_HEADER, readFileHeader);
+    int error = readUnderLock(file, handle, readFileHeader);
     if (error)
         return error;
     if (use && ((file->kind == requestedKind && file->recordLength != requestedLength) ||
@@ -190,7 +190,7 @@ static int openStoredHeader(fcb* file, int handle, int action)
             file->recordAreaEnd = file->headerLength + static_cast<int64_t>(held) * (file->recordLength + 1);
         }
     } else {
-        error = readUnderLock(file, handle, LOCKID_OPEN_KEY_PARTS, readHeaderKeyParts);
+        error = readUnderLock(file, handle, readHeaderKeyParts);
         if (error)
             return error;
         if (use)
@@ -205,7 +205,7 @@ static int openStoredHeader(fcb* file, int handle, int action)
             return lastError(ERR_NOT_DATA_FILE);
         if (file->chainDeleted) {
             // The chain word may have moved since the header was first read.
-            error = readUnderLock(file, handle, LOCKID_OPEN_CHAIN, readHeaderKeyParts);
+            error = readUnderLock(file, handle, readHeaderKeyParts);
             if (error)
                 return error;
         }
@@ -342,7 +342,7 @@ static int closeFile(fcb* file, int holdLock)
     int error = 0;
     bool stored = file->kind == UFTYPE_INTERNAL || file->kind == FCB_KIND_BTREE;
     if (handle > 0 && stored && file->writeAccess && !file->objectFile) {
-        if (holdLock && qkLock(handle, LOCKID_CLOSE) != 0)
+        if (holdLock && qkLock(handle) != 0)
             return ERR_RECORD_LOCKED;
         // Under the marker no other writer moves the chain word or the end
         // of the file between the reads below and the header's rewrite.

@@ -66,16 +66,8 @@ enum : int {
     FILEIO_END_LOCKING = 0xA4,      // ufcb: locking as requested again, every record lock released
 };
 
-// Header-lock caller ids (they only name the caller in traces).
+// Record-lock caller ids (lockRecord's callerId).
 enum : int {
-    LOCKID_OPEN_HEADER = 10034,
-    LOCKID_OPEN_KEY_PARTS = 10035,
-    LOCKID_OPEN_CHAIN = 10036,
-    LOCKID_OPEN_INDEX = 10038,
-    LOCKID_CLOSE = 10037,
-    LOCKID_LINKED_DELETE = 10039,
-    LOCKID_APPEND = 10040,
-    LOCKID_READ_LAST = 10050,
     LOCKID_RECORD_RESERVE_APPEND = 12001,
     LOCKID_RECORD_FREE_SLOT = 12002,
     LOCKID_RECORD_READ = 12004,

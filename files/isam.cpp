@@ -44,9 +44,6 @@
 #include "files/ufcb.h"
 
 #define ISAM_PROBES 16
-#define LOCKID_ISAM_PROBE 10031
-#define LOCKID_ISAM_WRITE 10051
-#define LOCKID_ISAM_DELETE 10052
 // Records read at once by an overflow scan.
 #define SCAN_RECORDS 4096
 
@@ -526,10 +523,10 @@ bool takesMarker(const ufcb* unit)
 
 struct Markers {
     std::vector<int> held;
-    int lock(const std::vector<fcb*>& files, int callerId)
+    int lock(const std::vector<fcb*>& files)
     {
         for (fcb* f : files) {
-            if (int error = qkLock(f->handle, callerId)) {
+            if (int error = qkLock(f->handle)) {
                 release();
                 return error;
             }
@@ -853,7 +850,7 @@ int writeIsamKeys(ufcb* unit)
     std::vector<fcb*> files = isamKeyFiles(unit);
     Markers markers;
     if (takesMarker(unit))
-        if (int error = markers.lock(files, LOCKID_ISAM_WRITE))
+        if (int error = markers.lock(files))
             return error;
     if (int error = fileioRecord(unit, FILEIO_WRITE, 0))
         return error;
@@ -926,7 +923,7 @@ int deleteIsamKeys(ufcb* unit)
     std::vector<fcb*> files = isamKeyFiles(unit);
     Markers markers;
     if (takesMarker(unit))
-        if (int error = markers.lock(files, LOCKID_ISAM_DELETE))
+        if (int error = markers.lock(files))
             return error;
     std::vector<int32_t> found;
     if (int error = findRecordEntries(unit, files, found))
@@ -958,7 +955,7 @@ int rewriteIsamKey(int32_t keyRecord, const uint8_t* oldKeyRecord, const uint8_t
     // workstation would compute the same key record number.
     Markers markers;
     if (takesMarker(unit))
-        if (int error = markers.lock({keyFile}, LOCKID_ISAM_DELETE))
+        if (int error = markers.lock({keyFile}))
             return error;
     // One change: killed between the two, the record would have no entry.
     keyJournalBegin(keyFile, -1, true);
@@ -996,7 +993,7 @@ static int changeIsamRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t recor
         return error;
     Markers markers;
     if (op != 0 && takesMarker(keyUnit))
-        if (int error = markers.lock({keyFile}, op > 0 ? LOCKID_ISAM_WRITE : LOCKID_ISAM_DELETE))
+        if (int error = markers.lock({keyFile}))
             return error;
     int32_t keyRecord = 0;
     int error = op > 0 ? appendIsamKey(keyFile, entry.data(), &keyRecord) : locateEntry(keyFile, hint, entry.data(), &keyRecord);

@@ -81,7 +81,6 @@
 #include "files/qkshare.h"
 #include "files/ufcb.h"
 
-#define JOURNAL_LOCK_CALLER 10905
 #define HEADER_BYTES 48
 #define PIECE_HEAD_BYTES 16
 // A mapped journal is reserved in steps of this many bytes.
@@ -661,7 +660,7 @@ void keyJournalDetach(fcb* keyFile)
     // Under the marker no other process is in the middle of a change, so an
     // empty journal can go; a change left open is taken back first. A
     // process that never opened the journal leaves it to those that did.
-    if (j->used && keyFile->handle > 0 && qkLock(keyFile->handle, JOURNAL_LOCK_CALLER) == 0) {
+    if (j->used && keyFile->handle > 0 && qkLock(keyFile->handle) == 0) {
         j->depth = 0;
         bool rolledBack = false;
         if (keyJournalRecover(keyFile, &rolledBack) == 0) {

@@ -17,8 +17,40 @@
 //
 // Sharing: every step runs while no other process can change the index:
 // under the key file's update marker (qkLock), or with the file held NOSHR.
-// A live process clears its journal before it lets the marker go, so a
-// journal found with a change in it under the marker is a dead process's.
+//
+// A shared keyed change goes through these states, each store below made
+// before the next one, so that any other process sees them in this order
+// (the journal mark and the change counter are a version-2 key file's, in
+// its B-tree header, btree.h; version 1 and ISAM key files keep neither and
+// go held -> journaled -> complete -> idle):
+//
+//   state      marker  counter  mark   journal         entered by
+//   idle       free    even     clear  empty
+//   held       held    even     clear  empty           qkLock
+//   opened     held    odd      clear  empty           the counter raised by 1
+//   journaled  held    odd      set    old bytes       the mark, then each piece of
+//                                                      old bytes before they are written over
+//   complete   held    odd      clear  cleared         the journal cleared, then the mark
+//   closed     held    even     clear  empty           the counter raised by 1
+//   idle       free                                    qkUnlock
+//
+// A read under the marker goes held -> idle. A live process clears its
+// journal before it lets the marker go, so a journal (or mark, or odd
+// counter) found under the marker is a dead process's: the holder makes the
+// counter odd, rolls the journal back, clears the mark, and its release
+// makes the counter even.
+//
+// The reader without the marker (a search of a shared version-2 key file):
+// it loads the counter and the mark from the file's mapping and takes the
+// marker at once when the counter is odd or the mark set; otherwise it
+// searches through the mapping, reading no node past the file length learnt
+// under the marker (a rollback may cut the file back under it), and loads
+// the counter again after an acquire fence. The same even number means that
+// no change began meanwhile, and its answer (found, not found, at the end)
+// stands; anything else is searched again under the marker. The test build
+// checks the states this process can see of its own changes (btree2.cpp,
+// checkSharedChange).
+//
 // Shared users write the journal through a handle they keep between changes
 // while the journal file keeps its name, and empty it after each; a user
 // holding the file NOSHR keeps it open and mapped into memory, stores each

@@ -21,8 +21,10 @@
 //   9       6     0
 #include "files/qkshare.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "core/basic.h"
 #include "core/config.h"
@@ -35,6 +37,8 @@
 #include "files/ufcb.h"
 
 // ---- lock space ---------------------------------------------------------------
+
+#define UPDATE_MARKER_SECONDS 15
 
 static int lockRegion()
 {
@@ -117,6 +121,29 @@ int qkshareLockRange(int handle, uint32_t offset, uint32_t length, int seconds)
 int qkshareUnlockRange(int handle, uint32_t offset, uint32_t length)
 {
     return qkshareUnlock(handle, qkshareMapOffset(offset), length);
+}
+
+// The handles through which this process holds the update marker: a few at
+// a time (a data file's key files under one change).
+static std::vector<int> markersHeld;
+
+int qkLock(int handle)
+{
+    if (qkshareLockBrief(handle, qkshareUpdateMarkerOffset(), 1, UPDATE_MARKER_SECONDS) != 0)
+        return ERR_RECORD_LOCKED;
+    markersHeld.push_back(handle);
+    return 0;
+}
+
+int qkUnlock(int handle)
+{
+    std::erase(markersHeld, handle);
+    return qkshareUnlock(handle, qkshareUpdateMarkerOffset(), 1);
+}
+
+bool qkMarkerHeld(int handle)
+{
+    return std::find(markersHeld.begin(), markersHeld.end(), handle) != markersHeld.end();
 }
 
 int qkshareLockRecord(int handle, int32_t recnum, int seconds)
@@ -512,6 +539,8 @@ int qkshareOpen(const QkName& name, char* osName, int access, int type, int crea
 int qkshareClose(int handle)
 {
     dropShareRecord(handle);
+    // The system gives back every lock of the handle, the marker too.
+    std::erase(markersHeld, handle);
     return qkClose(handle);
 }
 

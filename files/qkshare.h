@@ -56,6 +56,16 @@ int qkshareUnlockRange(int handle, uint32_t offset, uint32_t length);
 int qkshareLockRecord(int handle, int32_t recnum, int seconds);
 int qkshareUnlockRecord(int handle, int32_t recnum);
 
+// The update marker of a data or key file (the byte at lock top - 3), held
+// while its header or index changes; what a shared keyed change does under
+// it is told in keyjournal.h. qkLock answers 0, or 61 when the marker cannot
+// be had in 15 seconds (a second qkLock through the handle that holds it is
+// refused at once); qkUnlock 0 or 61.
+int qkLock(int handle);
+int qkUnlock(int handle);
+// Whether this process holds the update marker through handle.
+bool qkMarkerHeld(int handle);
+
 // Applies share type t to the open: *slot is the slot byte the open holds
 // (0 for none) and becomes the new one. 0, or 4146, 4147, 4148, 4149, 4175.
 int qkFileShareSet(int handle, int type, uint64_t* slot);

@@ -518,7 +518,7 @@ static int readLast(ufcb* unit, int action, int keyCheck)
     bool beyond = unit->ufcurrent == 0 || recordPosition(unit, unit->ufcurrent) >= file->recordAreaEnd;
     // Another open of a shared file may have appended since the count was taken.
     if (isShared(unit) || (locking && beyond)) {
-        if (int error = qkLock(file->handle, LOCKID_READ_LAST))
+        if (int error = qkLock(file->handle))
             return error;
         int error = refreshRecordArea(unit, false);
         qkUnlock(file->handle);
@@ -705,7 +705,7 @@ static int deleteRecord(ufcb* unit)
         return ERR_RECORD_NOT_LOCKED;
     bool headerLocked = unit->uflinked && (locking || isShared(unit));
     if (headerLocked)
-        if (int error = qkLock(file->handle, LOCKID_LINKED_DELETE))
+        if (int error = qkLock(file->handle))
             return error;
     int error = deleteUnderHeaderLock(unit);
     if (headerLocked)
@@ -848,7 +848,7 @@ static int writeRecord(ufcb* unit, int action)
     bool refresh = (appending || offset >= file->recordAreaEnd) && (locking || isShared(unit));
     bool headerLocked = refresh || (unit->uflinked && (locking || isShared(unit)));
     if (headerLocked)
-        if (int error = qkLock(file->handle, LOCKID_APPEND))
+        if (int error = qkLock(file->handle))
             return error;
     int error = refresh ? refreshRecordArea(unit, true) : 0;
     if (!error) {

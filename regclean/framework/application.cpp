@@ -86,7 +86,7 @@ WindowHandle createOSWindow(ZafWindowObject* object, const char* className, uint
     const char* name = dialogClass ? "#32770" : className ? className : "ZafWindow";
     ZafWindowObject* holder = object->Parent();
     if (!parent && holder)
-        parent = object->IsDecoration() ? holder->OSHandle(2) : holder->OSHandle();
+        parent = object->IsDecoration() ? holder->OSHandle(ZAF_OS_FRAME) : holder->OSHandle();
     intptr_t id = holder ? object->NumericID() : 0;
     char* converted = nullptr;
     if (zafPlatform.codeSetConversion && windowName)
@@ -102,7 +102,7 @@ WindowHandle createOSWindow(ZafWindowObject* object, const char* className, uint
         for (ZafElement* e = object->Previous(); e; e = e->Previous()) {
             ZafWindowObject* o = static_cast<ZafWindowObject*>(e);
             if (o->OwnWindow() && o->ScreenID()) {
-                after = o->OSHandle(2);
+                after = o->OSHandle(ZAF_OS_FRAME);
                 break;
             }
         }

@@ -361,7 +361,7 @@ int ZafSystemButton::HandleEvent(const ZafEvent& event)
     switch (event.type) {
     case ZAF_EVENT_OS_CREATE:
         if (parent)
-            screenID = parent->OSHandle(2);
+            screenID = parent->OSHandle(ZAF_OS_FRAME);
         if (kind != 0 && screenID) {
             MenuHandle system = systemMenu(screenID, false);
             while (menuItemCount(system) > 0)

@@ -51,7 +51,7 @@ void ZafDialogWindow::CreateOSWindow()
         frameStyle |= WS_VISIBLE;
     if (parent)
         frameStyle |= WS_CHILD;
-    WindowHandle ownerFrame = !parent && owner && owner->ScreenID() ? owner->OSHandle(2) : nullptr;
+    WindowHandle ownerFrame = !parent && owner && owner->ScreenID() ? owner->OSHandle(ZAF_OS_FRAME) : nullptr;
     frameID = createOSWindow(this, ZAF_DIALOG_CLASS, frameStyle, nullptr, ownerFrame, WS_EX_DLGMODALFRAME);
     if (!frameID)
         return;

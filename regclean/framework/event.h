@@ -51,7 +51,18 @@ enum ZafEventType : int32_t {
     ZAF_EVENT_PARENT_SIZED = -201,
     ZAF_EVENT_GAIN_FOCUS = -204,
     ZAF_EVENT_DEFAULT_CHANGED = -220,
-    ZAF_EVENT_SCROLL = -300,                // -300 to -307, -3506, -3507
+    // Scroll events, handed to ScrollEvent (isScrollEvent): the list scrolls
+    // by the event's count of items, or its scroll bars are set again; the
+    // scroll bars' own events (-302, -303) are not among them.
+    ZAF_EVENT_SCROLL = -300,                // scroll vertically by the count
+    ZAF_EVENT_SCROLL_HORIZONTAL = -301,
+    ZAF_EVENT_SCROLL_BAR_VERTICAL = -302,   // to the vertical scroll bar: its values
+    ZAF_EVENT_SCROLL_BAR_HORIZONTAL = -303,
+    ZAF_EVENT_SCROLL_SHOW_CURRENT = -304,
+    ZAF_EVENT_SCROLL_UPDATE_VERTICAL = -306,    // the vertical scroll bar takes the list's values
+    ZAF_EVENT_SCROLL_UPDATE_HORIZONTAL = -307,
+    ZAF_EVENT_SCROLL_ROWS = -3506,          // scroll by the count, as -300, without telling the scroll bar
+    ZAF_EVENT_SCROLL_REDRAW = -3507,
     ZAF_EVENT_ADD_OBJECT = -400,
     ZAF_EVENT_SUBTRACT_OBJECT = -401,
     ZAF_EVENT_MDI_CLOSE = -501,
@@ -69,6 +80,15 @@ enum ZafEventType : int32_t {
     ZAF_EVENT_MAXIMIZED = -3512,
     ZAF_EVENT_MINIMIZED = -3513,
     ZAF_EVENT_RESTORED = -3514,
+    // The window manager's system events, handed to HandleSystemEvent; each
+    // carries a heap text the window manager frees.
+    ZAF_EVENT_TO_FRONT_WINDOW = -3600,      // handed to the front window
+    ZAF_EVENT_TO_FRONT_WINDOW_ALSO = -3601, // the same
+    ZAF_EVENT_FOCUS_NAMED = -3602,          // the top-level object the text's last '~' part names takes the focus
+    ZAF_EVENT_CLOSE_NAMED = -3603,          // every window whose string ID is the text is closed
+    ZAF_EVENT_RESET_I18N = -3620,           // the internationalisation settings are read again
+    ZAF_EVENT_MINIMIZE_ALL = -3630,
+    ZAF_EVENT_RESTORE_ALL = -3631,
 
     // Device states and requests.
     ZAF_DEVICE_OFF = -3000,
@@ -103,6 +123,14 @@ enum ZafEventType : int32_t {
     ZAF_POINTER_COLUMN_SPLIT = -3222,
     ZAF_POINTER_ROW_SPLIT = -3223,
 };
+
+// Whether a window hands the event to ScrollEvent.
+constexpr bool isScrollEvent(int32_t type)
+{
+    bool bar = type == ZAF_EVENT_SCROLL_BAR_VERTICAL || type == ZAF_EVENT_SCROLL_BAR_HORIZONTAL;
+    return (type <= ZAF_EVENT_SCROLL && type >= ZAF_EVENT_SCROLL_UPDATE_HORIZONTAL && !bar)
+           || type == ZAF_EVENT_SCROLL_ROWS || type == ZAF_EVENT_SCROLL_REDRAW;
+}
 
 // Device types beside the keyboard (ZAF_EVENT_KEY) and the mouse (ZAF_EVENT_MOUSE).
 enum : int32_t { ZAF_DEVICE_CARET = 70, ZAF_DEVICE_HELP_TIPS = 71 };

@@ -256,7 +256,7 @@ void ZafHelpTips::ShowQuickTip()
     tipRegion = r;
 
     ZafWindowObject* root = over->RootWindow();
-    WindowHandle owner = root ? root->OSHandle(2) : nullptr;
+    WindowHandle owner = root ? root->OSHandle(ZAF_OS_FRAME) : nullptr;
     if (tipWindow && isWindow(tipWindow))
         destroyWindow(tipWindow);
     tipWindow = createWindow(WS_EX_TOPMOST, TIP_CLASS, text.c_str(), WS_POPUP, r.left, r.top, r.Width(), r.Height(),

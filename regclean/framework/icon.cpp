@@ -415,7 +415,7 @@ int ZafIcon::HandleEvent(const ZafEvent& event)
         if (iconType != ZAF_ICON_MINIMIZED)
             return ZafWindowObject::HandleEvent(event);
         if (parent) {
-            screenID = parent->OSHandle(2);
+            screenID = parent->OSHandle(ZAF_OS_FRAME);
             GiveFrameIcon();
         }
         return event.type;

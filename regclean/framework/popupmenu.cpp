@@ -129,7 +129,7 @@ void ZafPopUpMenu::Track()
          w = static_cast<ZafWindowObject*>(w->Next()))
         managed = w == this;
     ZafWindowObject* under = managed ? static_cast<ZafWindowObject*>(Next()) : nullptr;
-    WindowHandle owner = under ? under->OSHandle(2) : nullptr;
+    WindowHandle owner = under ? under->OSHandle(ZAF_OS_FRAME) : nullptr;
     if (screenID && owner) {
         ZafRegion r = zafRegion;
         trackPopupMenu(Menu(), TPM_RIGHTBUTTON, r.left, r.top, owner);

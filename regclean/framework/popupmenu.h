@@ -28,7 +28,7 @@ public:
     ZAF_STANDALONE_FLAGS;
     bool SetBordered(bool) override { return bordered = true; }
     int DrawBorder(ZafRegion&, int code) override { return code; }
-    WindowHandle OSHandle(int kind = 0) override { return screenID; }
+    WindowHandle OSHandle(int kind = ZAF_OS_WINDOW) override { return screenID; }
     void UpdatePosition() override {}
     int HandleOSMessage(const ZafEvent& event) override;
     void CreateOSWindow() override;

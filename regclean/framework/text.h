@@ -32,7 +32,7 @@ public:
     int SetAttachedData(ZafData* data) override;
     int Draw(const ZafEvent& event, int code) override;
     void MapSystemColors(ZafPaletteEntry& entry, int type, int state) override;
-    WindowHandle OSHandle(int kind = 0) override { return screenID; }
+    WindowHandle OSHandle(int kind = ZAF_OS_WINDOW) override { return screenID; }
     void UpdatePosition() override { ZafWindowObject::UpdatePosition(); }
     const ZafPaletteEntry* DefaultPalette(int type, int state) override;
     int HandleOSMessage(const ZafEvent& event) override;

@@ -503,8 +503,8 @@ bool ZafTreeItem::SetExpanded(bool flag)
     } else if (IsItemVisible(list, this)) {
         list->LayoutItems(this);
     }
-    list->HandleEvent(ZafEvent(-306));
-    list->HandleEvent(ZafEvent(-307));
+    list->HandleEvent(ZafEvent(ZAF_EVENT_SCROLL_UPDATE_VERTICAL));
+    list->HandleEvent(ZafEvent(ZAF_EVENT_SCROLL_UPDATE_HORIZONTAL));
     ZafRegion client = list->ClientRegion();
     bool ownRowOnly = flag && !FirstChild();
     ZafEvent redisplay(ZAF_EVENT_REDISPLAY_REGION);
@@ -538,7 +538,7 @@ ZafWindowObject* ZafTreeItem::Add(ZafWindowObject* object, ZafWindowObject* posi
     if (!list || !list->ScreenID())
         return object;
     list->LayoutItems(list->firstVisible);
-    list->HandleEvent(ZafEvent(-306));
+    list->HandleEvent(ZafEvent(ZAF_EVENT_SCROLL_UPDATE_VERTICAL));
     ZafTreeItem* item = static_cast<ZafTreeItem*>(object);
     if (IsItemVisible(list, item) || item == LastItem(list))
         list->RedrawAll();

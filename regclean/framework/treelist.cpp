@@ -22,10 +22,6 @@ bool ZafTreeList::IsA(ZafClassID id) const
 }
 
 enum : int32_t { L_FIRST = 1056, L_LAST = 1057, L_UP_ROW = 1060, L_DOWN_ROW = 1061 };
-enum : int32_t {
-    SCROLL_VERTICAL = -300, SCROLL_HORIZONTAL = -301, SCROLL_SHOW_CURRENT = -304, SCROLL_UPDATE_VERTICAL = -306,
-    SCROLL_UPDATE_HORIZONTAL = -307, SCROLL_ROWS = -3506, SCROLL_REDRAW = -3507,
-};
 
 const ZafEventMap ZafTreeList::eventMap[] = {
     {L_FIRST, ZAF_EVENT_KEY, VK_HOME, ZAF_KEY_DOWN},
@@ -332,8 +328,8 @@ int ZafTreeList::HandleEvent(const ZafEvent& event)
         return ZAF_EVENT_UNKNOWN;
     case ZAF_EVENT_SIZED:
         LayoutItems(firstVisible);
-        HandleEvent(ZafEvent(SCROLL_UPDATE_HORIZONTAL));
-        HandleEvent(ZafEvent(SCROLL_UPDATE_VERTICAL));
+        HandleEvent(ZafEvent(ZAF_EVENT_SCROLL_UPDATE_HORIZONTAL));
+        HandleEvent(ZafEvent(ZAF_EVENT_SCROLL_UPDATE_VERTICAL));
         return code;
     case ZAF_EVENT_NON_CURRENT:
     case ZAF_EVENT_LOSE_FOCUS:
@@ -400,7 +396,7 @@ int ZafTreeList::NavigateEvent(const ZafEvent& event)
         if (selectionType == 0)
             target->SetSelected(true);
         target->SetFocus(true);
-        ScrollEvent(ZafEvent(SCROLL_SHOW_CURRENT));
+        ScrollEvent(ZafEvent(ZAF_EVENT_SCROLL_SHOW_CURRENT));
     }
     return code;
 }
@@ -426,7 +422,7 @@ void ZafTreeList::ScrollWithin(int n)
     int target = std::clamp(first + n, 0, std::max(0, total - PageRows()));
     if (target != first) {
         ScrollBy(target - first);
-        HandleEvent(ZafEvent(SCROLL_UPDATE_VERTICAL));
+        HandleEvent(ZafEvent(ZAF_EVENT_SCROLL_UPDATE_VERTICAL));
     }
 }
 
@@ -443,14 +439,14 @@ void ZafTreeList::ScrollBy(int n)
 int ZafTreeList::ScrollEvent(const ZafEvent& event)
 {
     switch (event.type) {
-    case SCROLL_VERTICAL:
-    case SCROLL_ROWS:
+    case ZAF_EVENT_SCROLL:
+    case ZAF_EVENT_SCROLL_ROWS:
         if (event.scroll[4] == 0)
             return ZAF_EVENT_ERROR;
         ScrollBy(event.scroll[4]);
-        HandleEvent(ZafEvent(SCROLL_UPDATE_VERTICAL));
+        HandleEvent(ZafEvent(ZAF_EVENT_SCROLL_UPDATE_VERTICAL));
         return event.type;
-    case SCROLL_SHOW_CURRENT: {
+    case ZAF_EVENT_SCROLL_SHOW_CURRENT: {
         if (!currentItem || !firstVisible)
             return event.type;
         ZafTreeItem* lastFull = lastVisible;
@@ -464,12 +460,12 @@ int ZafTreeList::ScrollEvent(const ZafEvent& event)
         }
         int n = current < first ? current - first : current > last ? current - last : 0;
         if (n != 0) {
-            ZafEvent scroll(SCROLL_VERTICAL, 0, 0, 0, 0, 0, n);
+            ZafEvent scroll(ZAF_EVENT_SCROLL, 0, 0, 0, 0, 0, n);
             HandleEvent(scroll);
         }
         return event.type;
     }
-    case SCROLL_UPDATE_VERTICAL: {
+    case ZAF_EVENT_SCROLL_UPDATE_VERTICAL: {
         // The bar shows while the items are more than the rows that fit.
         if (!screenID)
             return event.type;
@@ -479,11 +475,11 @@ int ZafTreeList::ScrollEvent(const ZafEvent& event)
         setScrollInfo(screenID, ScrollInfo{0, std::max(0, total - 1), page, first});
         return event.type;
     }
-    case SCROLL_UPDATE_HORIZONTAL:
+    case ZAF_EVENT_SCROLL_UPDATE_HORIZONTAL:
         // Rows are as wide as the list: no horizontal bar.
         return event.type;
-    case SCROLL_HORIZONTAL:
-    case SCROLL_REDRAW:
+    case ZAF_EVENT_SCROLL_HORIZONTAL:
+    case ZAF_EVENT_SCROLL_REDRAW:
         RedrawAll();
         return event.type;
     }
@@ -546,7 +542,7 @@ ZafWindowObject* ZafTreeList::Add(ZafWindowObject* object, ZafWindowObject* posi
         step = previous;
     }
     LayoutItems(nullptr);
-    HandleEvent(ZafEvent(SCROLL_UPDATE_VERTICAL));
+    HandleEvent(ZafEvent(ZAF_EVENT_SCROLL_UPDATE_VERTICAL));
     RedrawAll();
     return object;
 }
@@ -576,7 +572,7 @@ ZafWindowObject* ZafTreeList::Subtract(ZafWindowObject* object)
     ZafWindow::Subtract(object);
     if (screenID) {
         LayoutItems(wasVisible ? replacement : firstVisible);
-        HandleEvent(ZafEvent(SCROLL_UPDATE_VERTICAL));
+        HandleEvent(ZafEvent(ZAF_EVENT_SCROLL_UPDATE_VERTICAL));
         RedrawAll();
     }
     return object;
@@ -587,7 +583,7 @@ void ZafTreeList::DestroyOSChildren()
     ZafWindow::DestroyOSChildren();
     firstVisible = lastVisible = currentItem = nullptr;
     children.Destroy();
-    HandleEvent(ZafEvent(SCROLL_UPDATE_VERTICAL));
+    HandleEvent(ZafEvent(ZAF_EVENT_SCROLL_UPDATE_VERTICAL));
     RedrawAll();
 }
 
@@ -623,7 +619,7 @@ void ZafTreeList::SortItems()
         return;
     firstVisible = lastVisible = nullptr;
     LayoutItems(nullptr);
-    ScrollEvent(ZafEvent(SCROLL_SHOW_CURRENT));
+    ScrollEvent(ZafEvent(ZAF_EVENT_SCROLL_SHOW_CURRENT));
     RedrawAll();
 }
 

@@ -424,7 +424,7 @@ void ZafWindow::DistributeEvent(const ZafEvent& event, int depth)
 int ZafWindow::HandleEvent(const ZafEvent& event)
 {
     int type = event.type;
-    if ((type <= ZAF_EVENT_SCROLL && type >= -307 && type != -302 && type != -303) || type == -3506 || type == -3507)
+    if (isScrollEvent(type))
         return ScrollEvent(event);
     switch (type) {
     case ZAF_EVENT_OS:
@@ -435,8 +435,8 @@ int ZafWindow::HandleEvent(const ZafEvent& event)
         for (ZafWindowObject* c = First(); c; c = static_cast<ZafWindowObject*>(c->Next()))
             if (c->OwnWindow() && c->screenID) {
                 ZafRegion r = ToOwnerRegion(c, nullptr);
-                moveWindow(c->OSHandle(2), r.left, r.top, r.Width(), r.Height(), true);
-                updateWindow(c->OSHandle(2));
+                moveWindow(c->OSHandle(ZAF_OS_FRAME), r.left, r.top, r.Width(), r.Height(), true);
+                updateWindow(c->OSHandle(ZAF_OS_FRAME));
             } else {
                 c->HandleEvent(event);
             }
@@ -537,7 +537,7 @@ int ZafWindow::HandleEvent(const ZafEvent& event)
         if (modal && zafObjectManager() && !parent)
             for (ZafWindowObject* w = zafObjectManager()->FrontWindow(); w; w = static_cast<ZafWindowObject*>(w->Next()))
                 if (w != this && w->screenID)
-                    enableWindow(w->OSHandle(2), false);
+                    enableWindow(w->OSHandle(ZAF_OS_FRAME), false);
         return type;
     case ZAF_EVENT_MAXIMIZE:
         SetMaximized(true);
@@ -559,7 +559,7 @@ bool ZafWindow::SetSizeState(bool& state, bool& other, bool flag, int showComman
     if (flag)
         other = false;
     if (screenID)
-        showWindow(OSHandle(2), flag ? showCommand : SW_RESTORE);
+        showWindow(OSHandle(ZAF_OS_FRAME), flag ? showCommand : SW_RESTORE);
     return state;
 }
 
@@ -582,7 +582,7 @@ bool ZafWindow::SetDisabled(bool flag)
         for (ZafElement* e = list->First(); e; e = e->Next()) {
             ZafWindowObject* o = static_cast<ZafWindowObject*>(e);
             if (o->OwnWindow() && o->NativeDraw() && o->screenID)
-                enableWindow(o->OSHandle(2), !o->IsDisabled(true));
+                enableWindow(o->OSHandle(ZAF_OS_FRAME), !o->IsDisabled(true));
             else if (!o->OwnWindow())
                 o->SetDisabled(disabled);
         }

@@ -54,7 +54,7 @@ public:
     ZafRegion BeginDraw() override;
     int Draw(const ZafEvent& event, int code) override;
     bool TranslateOSEvent(ZafEvent& event) override;
-    WindowHandle OSHandle(int kind = 0) override;
+    WindowHandle OSHandle(int kind = ZAF_OS_WINDOW) override;
     void UpdatePosition() override;
     int ApplyPalette(int type, int state) override;
     const ZafPaletteEntry* DefaultPalette(int type, int state) override;

@@ -41,7 +41,7 @@ ZafRegion fromOSRect(const OSRect& r)
 
 WindowHandle ZafWindow::OSHandle(int kind)
 {
-    return kind == 2 && frameID && ownWindow ? frameID : screenID;
+    return kind == ZAF_OS_FRAME && frameID && ownWindow ? frameID : screenID;
 }
 
 const ZafPaletteEntry* ZafWindow::DefaultPalette(int type, int state)
@@ -88,7 +88,7 @@ bool ZafWindow::TranslateOSEvent(ZafEvent& event)
         return false;
     if (!already && screenID && ownWindow) {
         // Relative to the client area: the frame's corner in client coordinates.
-        OSRect outer = windowRect(OSHandle(2));
+        OSRect outer = windowRect(OSHandle(ZAF_OS_FRAME));
         OSPoint corner = screenToClient(screenID, OSPoint{outer.left, outer.top});
         event.position.column += corner.x;
         event.position.line += corner.y;
@@ -101,7 +101,7 @@ ZafRegion ZafWindow::InteriorRegion(ZafWindowObject* child, int which)
     ZafRegion start;
     ZafElementList* list;
     if (!child || child == this || child->IsDecoration()) {
-        start = fromOSRect(clientRect(OSHandle(2)));
+        start = fromOSRect(clientRect(OSHandle(ZAF_OS_FRAME)));
         list = &decorations;
     } else {
         if (child->Placement() != 2)
@@ -174,7 +174,7 @@ void ZafWindow::CreateOSWindow()
         screenID = createOSWindow(this, "ZafWindow", frameStyle | clientStyle, nullptr, nullptr, exStyle);
         return;
     }
-    WindowHandle ownerFrame = owner && owner->screenID ? owner->OSHandle(2) : nullptr;
+    WindowHandle ownerFrame = owner && owner->screenID ? owner->OSHandle(ZAF_OS_FRAME) : nullptr;
     frameID = createOSWindow(this, "ZafWindow", frameStyle, nullptr, ownerFrame, exStyle);
     if (!frameID)
         return;
@@ -184,7 +184,7 @@ void ZafWindow::CreateOSWindow()
 
 void ZafWindow::LayOutFrame()
 {
-    WindowHandle frame = OSHandle(2);
+    WindowHandle frame = OSHandle(ZAF_OS_FRAME);
     if (!frame)
         return;
     OSRect r = windowRect(frame);
@@ -200,7 +200,7 @@ void ZafWindow::LayOutFrame()
 
 void ZafWindow::FirstSizing()
 {
-    WindowHandle frame = OSHandle(2);
+    WindowHandle frame = OSHandle(ZAF_OS_FRAME);
     int wantWidth = zafRegion.Width(), wantHeight = zafRegion.Height();
     ZafWindowObject* manager = zafManagerObject();
     ZafRegion owned = manager && manager != this ? manager->ToOwnerRegion(this, nullptr) : zafRegion;
@@ -242,7 +242,7 @@ void ZafWindow::UpdatePosition()
 int ZafWindow::ApplyPalette(int type, int state)
 {
     if (screenID && ownWindow && nativeDraw) {
-        sendMessage(OSHandle(2), WM_SETREDRAW, 0, 0);
+        sendMessage(OSHandle(ZAF_OS_FRAME), WM_SETREDRAW, 0, 0);
         for (ZafElementList* list : {&decorations, &children})
             for (ZafElement* e = list->First(); e; e = e->Next())
                 if (static_cast<ZafWindowObject*>(e)->OwnWindow())
@@ -262,7 +262,7 @@ int ZafWindow::PositionChanged(const ZafEvent& event)
     const WindowPosition* pos = reinterpret_cast<const WindowPosition*>(m.lParam);
     if (!pos)
         return 0;
-    bool own = m.window == OSHandle(2);
+    bool own = m.window == OSHandle(ZAF_OS_FRAME);
     bool moved = own && !(pos->flags & SWP_NOMOVE), sized = own && !(pos->flags & SWP_NOSIZE);
     if (own && (moved || sized)) {
         ZafRegion r{pos->x, pos->y, pos->x + pos->cx - 1, pos->y + pos->cy - 1, ZAF_PIXEL};

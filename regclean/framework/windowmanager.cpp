@@ -172,7 +172,7 @@ ZafWindowObject* ZafWindowManager::Subtract(ZafWindowObject* window)
         for (ZafWindowObject* w = static_cast<ZafWindowObject*>(window->Next()); w;
              w = static_cast<ZafWindowObject*>(w->Next())) {
             if (w->ScreenID())
-                enableWindow(w->OSHandle(2), !w->IsDisabled(false));
+                enableWindow(w->OSHandle(ZAF_OS_FRAME), !w->IsDisabled(false));
             if (w->IsA(ZafWindow::classID) && static_cast<ZafWindow*>(w)->Modal())
                 break;
         }
@@ -280,13 +280,13 @@ int ZafWindowManager::HandleEvent(const ZafEvent& event)
     switch (event.type) {
     case ZAF_EVENT_OS:
         return HandleOSMessage(event);
-    case -3631:
-    case -3630:
-    case -3620:
-    case -3603:
-    case -3602:
-    case -3601:
-    case -3600:
+    case ZAF_EVENT_RESTORE_ALL:
+    case ZAF_EVENT_MINIMIZE_ALL:
+    case ZAF_EVENT_RESET_I18N:
+    case ZAF_EVENT_CLOSE_NAMED:
+    case ZAF_EVENT_FOCUS_NAMED:
+    case ZAF_EVENT_TO_FRONT_WINDOW_ALSO:
+    case ZAF_EVENT_TO_FRONT_WINDOW:
         return HandleSystemEvent(event);
     case ZAF_EVENT_LOCALE_CHANGED:
         DistributeEvent(event, -1);
@@ -351,7 +351,7 @@ int ZafWindowManager::HandleOSMessage(const ZafEvent& event)
     case WM_TIMER:
         if (zafLeaveTimer && m.wParam == zafLeaveTimer) {
             if (mouseOver && mouseOver->ScreenID()) {
-                WindowHandle own = mouseOver->OSHandle(2);
+                WindowHandle own = mouseOver->OSHandle(ZAF_OS_FRAME);
                 WindowHandle capture = captureWindow();
                 WindowHandle under = windowFromPoint(cursorPos());
                 bool inside = capture == own || isChild(own, capture) || under == own || isChild(own, under);
@@ -374,17 +374,17 @@ int ZafWindowManager::HandleSystemEvent(const ZafEvent& event)
 {
     int answer = event.type;
     switch (event.type) {
-    case -3631:
-    case -3630:
+    case ZAF_EVENT_RESTORE_ALL:
+    case ZAF_EVENT_MINIMIZE_ALL:
         for (ZafWindowObject* w = First(); w; w = static_cast<ZafWindowObject*>(w->Next()))
             if (w->IsA(ZafWindow::classID))
-                static_cast<ZafWindow*>(w)->SetMinimized(event.type == -3630);
+                static_cast<ZafWindow*>(w)->SetMinimized(event.type == ZAF_EVENT_MINIMIZE_ALL);
         break;
-    case -3620:
+    case ZAF_EVENT_RESET_I18N:
         ResetI18n(event.text);
         DistributeEvent(ZafEvent(ZAF_EVENT_LOCALE_CHANGED), -1);
         break;
-    case -3603:
+    case ZAF_EVENT_CLOSE_NAMED:
         for (ZafWindowObject* w = First(); w;) {
             ZafWindowObject* next = static_cast<ZafWindowObject*>(w->Next());
             if (event.text && w->StringID() && strcmp(w->StringID(), event.text) == 0) {
@@ -395,15 +395,15 @@ int ZafWindowManager::HandleSystemEvent(const ZafEvent& event)
             w = next;
         }
         break;
-    case -3602: {
+    case ZAF_EVENT_FOCUS_NAMED: {
         const char* last = event.text ? strrchr(event.text, '~') : nullptr;
         ZafWindowObject* found = FindObject(last ? last + 1 : event.text);
         if (found && !found->Parent())
             found->SetFocus(true);
         break;
     }
-    case -3601:
-    case -3600: {
+    case ZAF_EVENT_TO_FRONT_WINDOW_ALSO:
+    case ZAF_EVENT_TO_FRONT_WINDOW: {
         ZafWindowObject* front = First();
         int frontAnswer = front ? front->HandleEvent(event) : ZAF_EVENT_NO_WINDOWS;
         if (frontAnswer != ZAF_EVENT_UNKNOWN && frontAnswer != ZAF_EVENT_NO_WINDOWS)

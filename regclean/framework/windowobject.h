@@ -66,6 +66,12 @@ enum : int8_t {
     ZAF_COLOR_INHERIT = -2, ZAF_COLOR_SYSTEM = -3, ZAF_COLOR_FROM_PARENT = -4,
 };
 
+// The windows OSHandle answers: the object's own window (its client area,
+// or its parent's window for an object without one), or the frame window
+// around it where it has a frame of its own (a window with a frame; every
+// other object answers its own window for both).
+enum : int { ZAF_OS_WINDOW = 0, ZAF_OS_FRAME = 2 };
+
 using ZafUserFunction = int (*)(ZafWindowObject* object, ZafEvent& event, int code);
 using ZafUserDispatch = int (ZafWindowObject::*)(const ZafEvent& event, int code);
 
@@ -166,7 +172,7 @@ public:
     virtual ZafRegion FromOwnerRegion(ZafWindowObject* object, const ZafRegion* region);
     virtual int PaletteState();
     virtual void MapSystemColors(ZafPaletteEntry& entry, int type, int state);
-    virtual WindowHandle OSHandle(int kind = 0) { return screenID; }
+    virtual WindowHandle OSHandle(int kind = ZAF_OS_WINDOW) { return screenID; }
     virtual void UpdatePosition();
     virtual int ApplyPalette(int type, int state);
     virtual const ZafPaletteEntry* DefaultPalette(int type, int state) { return LookupPalette(paletteMap, type, state); }

@@ -69,7 +69,7 @@ bool ZafWindowObject::SetUpdatesEnabled(bool flag)
 {
     if (StoreFlag(updatesEnabled, flag) && screenID && visible) {
         if (ownWindow)
-            sendMessage(OSHandle(2), WM_SETREDRAW, flag, 0);
+            sendMessage(OSHandle(ZAF_OS_FRAME), WM_SETREDRAW, flag, 0);
         if (flag)
             HandleEvent(ZafEvent(ZAF_EVENT_REDISPLAY));
     }
@@ -79,14 +79,14 @@ bool ZafWindowObject::SetUpdatesEnabled(bool flag)
 bool ZafWindowObject::SetDisabled(bool flag)
 {
     if (StoreFlag(disabled, flag) && screenID)
-        ShowFlag(ownWindow && !editMode, [&] { enableWindow(OSHandle(2), !flag); });
+        ShowFlag(ownWindow && !editMode, [&] { enableWindow(OSHandle(ZAF_OS_FRAME), !flag); });
     return disabled;
 }
 
 bool ZafWindowObject::SetVisible(bool flag)
 {
     if (StoreFlag(visible, flag) && screenID)
-        ShowFlag(ownWindow, [&] { showWindow(OSHandle(2), flag ? SW_SHOW : SW_HIDE); });
+        ShowFlag(ownWindow, [&] { showWindow(OSHandle(ZAF_OS_FRAME), flag ? SW_SHOW : SW_HIDE); });
     return visible;
 }
 
@@ -97,7 +97,7 @@ bool ZafWindowObject::SetOwnWindow(bool flag)
     if (!screenID)
         return ownWindow = flag;
     ZafWindowObject* root = RootWindow();
-    updateWindow(root->OSHandle(2));
+    updateWindow(root->OSHandle(ZAF_OS_FRAME));
     WindowHandle parentHandle = parent ? parent->OSHandle() : nullptr;
     if (parentHandle)
         sendMessage(parentHandle, WM_SETREDRAW, 0, 0);
@@ -203,7 +203,7 @@ int ZafWindowObject::WindowSystemEvent(const ZafEvent& event)
             ChangeFocus(nullptr, false);
         }
         if (ownWindow)
-            destroyWindow(OSHandle(2));
+            destroyWindow(OSHandle(ZAF_OS_FRAME));
         else
             HandleEvent(ZafEvent(ZAF_EVENT_REDISPLAY));
         HandleEvent(ZafEvent(ZAF_EVENT_OS_DESTROYED));
@@ -648,7 +648,7 @@ bool ZafWindowObject::TranslateOSEvent(ZafEvent& event)
         event.rawCode = raw;
         event.modifiers = modifiers;
         if (screenID) {
-            OSRect outer = windowRect(OSHandle(2));
+            OSRect outer = windowRect(OSHandle(ZAF_OS_FRAME));
             ZafPosition local{p.x - outer.left, p.y - outer.top, ZAF_PIXEL};
             ZafWindowObject* holder = parent ? parent : nullptr;
             event.position.column = local.column;
@@ -853,7 +853,7 @@ void ZafWindowObject::MapSystemColors(ZafPaletteEntry& e, int type, int state)
 int ZafWindowObject::ApplyPalette(int, int)
 {
     if (screenID && ownWindow && nativeDraw) {
-        WindowHandle h = OSHandle(2);
+        WindowHandle h = OSHandle(ZAF_OS_FRAME);
         sendMessage(h, WM_SETREDRAW, 0, 0);
         if (updatesEnabled && visible)
             sendMessage(h, WM_SETREDRAW, 1, 0);
@@ -949,7 +949,7 @@ void ZafWindowObject::UpdatePosition()
     ZafWindowObject* holder = Holder();
     ZafRegion owned = holder ? holder->ToOwnerRegion(this, nullptr) : zafRegion;
     if (ownWindow) {
-        moveWindow(OSHandle(2), owned.left, owned.top, owned.Width(), owned.Height(), true);
+        moveWindow(OSHandle(ZAF_OS_FRAME), owned.left, owned.top, owned.Width(), owned.Height(), true);
         return;
     }
     bool moved = zafRegion.left != lastRegion.left || zafRegion.top != lastRegion.top;
@@ -1042,7 +1042,7 @@ int ZafWindowObject::MoveSizeLoop(const ZafEvent& press)
     bool moveLeft = x <= 4, moveRight = x >= width - 3, moveTop = y <= 4, moveBottom = y >= height - 3;
     if (!moveLeft && !moveRight && !moveTop && !moveBottom)
         moveLeft = moveRight = moveTop = moveBottom = true;
-    WindowHandle h = OSHandle(2);
+    WindowHandle h = OSHandle(ZAF_OS_FRAME);
     OSRect outer = windowRect(h);
     OSPoint origin = screenToClient(h, OSPoint{outer.left, outer.top});
     ZafRegion start{origin.x, origin.y, origin.x + outer.Width() - 1, origin.y + outer.Height() - 1, ZAF_PIXEL};
@@ -1106,7 +1106,7 @@ int zafDrawNothing(ZafWindowObject*, const ZafEvent&, int code)
 int zafDecorationEvent(ZafWindowObject* object, const ZafEvent& event)
 {
     if (event.type == ZAF_EVENT_OS_CREATE && object->Parent())
-        object->SetScreenID(object->Parent()->OSHandle(2));
+        object->SetScreenID(object->Parent()->OSHandle(ZAF_OS_FRAME));
     else if (event.type == ZAF_EVENT_OS_DESTROYED)
         object->SetScreenID(nullptr);
     return ZAF_EVENT_UNKNOWN;

@@ -63,6 +63,7 @@ WindowHandle setFocus(WindowHandle window)
     state->focus = w;
     if (w)
         sendMessage(window, WM_SETFOCUS, reinterpret_cast<WParam>(handleOf(previous)), 0);
+    checkWindowSystem();
     return before;
 }
 
@@ -118,6 +119,7 @@ WindowHandle setCapture(WindowHandle window)
     state->backend->captured(handleOf(topLevelOf(w)));
     if (old)
         sendMessage(handleOf(old), WM_CAPTURECHANGED, 0, reinterpret_cast<LParam>(window));
+    checkWindowSystem();
     return handleOf(old);
 }
 

@@ -69,6 +69,7 @@ WindowHandle createWindow(uint32_t exStyle, const char* name, const char* text, 
         return nullptr;
     if (style & WS_VISIBLE)
         showWindow(h, (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW);
+    checkWindowSystem();
     return find(h) ? h : nullptr;
 }
 
@@ -106,6 +107,7 @@ bool destroyWindow(WindowHandle window)
         destroyCaret();
     sendDestroy(id);
     sendFinalDestroy(id);
+    checkWindowSystem();
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "regclean/platform/invariant.h"
+
 using namespace windowsystem;
 
 namespace windowsystem {
@@ -581,6 +583,45 @@ void sendFinalDestroy(uintptr_t id)
     if (w->surface)
         cairo_surface_destroy(w->surface);
     delete w;
+}
+
+// Whether w is a window of the tree: the desktop, or one not yet destroyed.
+static bool known(const Window* w)
+{
+    return findId(w->id) == w;
+}
+
+static bool inTimeOrder(const std::deque<OSMessage>& queue)
+{
+    for (size_t i = 1; i < queue.size(); i++)
+        if (static_cast<int32_t>(queue[i].time - queue[i - 1].time) < 0)
+            return false;
+    return true;
+}
+
+static bool forKnownWindows(const std::deque<OSMessage>& queue)
+{
+    for (const OSMessage& m : queue)
+        if (m.window && !find(m.window))
+            return false;
+    return true;
+}
+
+void checkWindowSystem()
+{
+    for (const auto& [id, w] : state->windows) {
+        ZAF_INVARIANT(w->id == id && w->parent && known(w->parent));
+        ZAF_INVARIANT(std::count(w->parent->children.begin(), w->parent->children.end(), w) == 1);
+        for (const Window* c : w->children)
+            ZAF_INVARIANT(c->parent == w && known(c));
+    }
+    for (const Window* c : state->desktop.children)
+        ZAF_INVARIANT(c->parent == &state->desktop && known(c));
+    for (const Window* role : {state->focus, state->active, state->capture, state->caret.owner})
+        ZAF_INVARIANT(!role || known(role));
+    ZAF_INVARIANT(!state->active || isTopLevel(state->active));
+    ZAF_INVARIANT(inTimeOrder(state->posted) && inTimeOrder(state->input));
+    ZAF_INVARIANT(forKnownWindows(state->posted) && forKnownWindows(state->input));
 }
 
 }   // namespace windowsystem

@@ -1,6 +1,7 @@
 // windowstate.h - what the parts of the window system share: the
 // windows, classes, timers, queues, focus, caret and pointer it keeps, and
-// the helpers every part uses. Only the window system's own files include it.
+// the helpers every part uses. Only the window system's own files include it
+// (and the test that breaks its invariants on purpose).
 #pragma once
 
 #include <cstdint>
@@ -73,6 +74,17 @@ const int DOUBLE_CLICK_TIME = 500;
 const int CAPTION_HEIGHT = 18;
 const int SCROLL_BAR_SIZE = 16;
 
+// What holds together at every message taken out (checkWindowSystem, in the
+// test build):
+// - the tree: every window of windows has a parent, the desktop or another
+//   window of windows, whose children list it once, and every child a
+//   window lists has it as its parent and is in windows;
+// - the roles: the focus, the active window, the capture and the caret's
+//   owner are each none or a window of windows, and the active window is a
+//   top-level one;
+// - the queues: posted and input each hold their messages in the order of
+//   their times, and every message is for a window of windows or for none
+//   (a window's messages go with it).
 struct State {
     std::unique_ptr<PlatformBackend> backend;
     Backend kind = Backend::Null;
@@ -193,5 +205,7 @@ void drawFrame(Window* w);
 unsigned sizePointer(int hit);
 unsigned sizeBoxCommand(const Window* w, int hit);
 void frameChanged(Window* w);
+// Checks what State's declaration says holds together (the test build only).
+void checkWindowSystem();
 
 }   // namespace windowsystem

@@ -21,6 +21,7 @@
 #include "files/btree2.h"
 #include "files/fileos.h"
 #include "files/keyjournal.h"
+#include "files/qkshare.h"
 #include "files/ufcb.h"
 #include "support/testsupport.h"
 
@@ -986,7 +987,7 @@ TEST(Btree2Shared, AReaderStepsWhileAWriterInserts)
         int code = 0;
         for (int i = 0; i < 2000 && code == 0; i++) {
             std::string k = kf.key(std::to_string(100000 + 2 * static_cast<int>(rng() % 2000) + 1));
-            if (qkLock(handle, 1001) != 0)
+            if (qkLock(handle) != 0)
                 code = 3;
             int r = btree2Insert(&mine, reinterpret_cast<const uint8_t*>(k.data()), 10000 + i);
             qkUnlock(handle);
@@ -1004,7 +1005,7 @@ TEST(Btree2Shared, AReaderStepsWhileAWriterInserts)
     Cursor c;
     std::vector<Entry> seen;
     for (;;) {
-        ASSERT_EQ(0, qkLock(handle, 1001));
+        ASSERT_EQ(0, qkLock(handle));
         int r = c.find(kf, 110);
         qkUnlock(handle);
         if (r == ERR_END_OF_FILE)

@@ -937,7 +937,7 @@ TEST(KeyedKinds, ASharedChangeAfterAnotherUserClosedOrOpenedTheFileIsRolledBack)
                 } else {
                     // An OPEN rolls back what a dead process left, under the marker.
                     bool rolledBack = false;
-                    if (qkLock(other.key.handle, 1) != 0 || keyJournalRecover(&other.key, &rolledBack) != 0)
+                    if (qkLock(other.key.handle) != 0 || keyJournalRecover(&other.key, &rolledBack) != 0)
                         code = 3;
                     qkUnlock(other.key.handle);
                 }

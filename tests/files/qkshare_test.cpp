@@ -238,6 +238,30 @@ TEST_F(QkShare, ARecordLockIsTakenWhenTheOtherWorkstationGivesItUp)
     qkshareClose(handle);
 }
 
+// The update marker is one lock of the handle that takes it: a second
+// qkLock through that handle is refused, as another file number of the same
+// file is, and one qkUnlock gives it back.
+TEST_F(QkShare, TheUpdateMarkerIsOneLockOfItsHandle)
+{
+    int holder = openFor(QKS_SHR_OUTPUT);
+    int other = openFor(QKS_SHR_OUTPUT);
+    ASSERT_GE(holder, 0);
+    ASSERT_GE(other, 0);
+    uint64_t marker = qkshareUpdateMarkerOffset();
+    ASSERT_EQ(qkLock(holder), 0);
+    EXPECT_TRUE(qkMarkerHeld(holder));
+    EXPECT_FALSE(qkMarkerHeld(other));
+    EXPECT_EQ(qkLock(holder), ERR_RECORD_LOCKED);
+    EXPECT_TRUE(qkMarkerHeld(holder));
+    EXPECT_EQ(qkshareLock(other, marker, 1, 0), ERR_RECORD_LOCKED);
+    EXPECT_EQ(qkUnlock(holder), 0);
+    EXPECT_FALSE(qkMarkerHeld(holder));
+    EXPECT_EQ(qkshareLock(other, marker, 1, 0), 0);
+    EXPECT_EQ(qkshareUnlock(other, marker, 1), 0);
+    qkshareClose(other);
+    qkshareClose(holder);
+}
+
 TEST_F(QkShare, ReserveOfAMissingNameHoldsAHiddenPlaceholder)
 {
     std::string missing = dir.file("later.dat");

@@ -269,7 +269,7 @@ TEST_F(CrashTrial, AnOpenWaitsForALiveChangeInsteadOfRollingItBack)
     ASSERT_EQ(keyedcrash::Files::open(1, "NAME=live.dat, KFNAME=live.key, SHR"), 0);
     fcb* keyFile = findUfcb(1)->ufkbfcb;
     const int64_t at = 300;   // reserved bytes of the B-tree header
-    ASSERT_EQ(qkLock(keyFile->handle, 1001), 0);
+    ASSERT_EQ(qkLock(keyFile->handle), 0);
     ASSERT_EQ(keyJournalBegin(keyFile, -1, true), 0);
     ASSERT_EQ(keyJournalSave(keyFile, at, 8, nullptr), 0);
     ASSERT_EQ(qkshareWriteAt(keyFile->handle, "NEWBYTES", 8, at), 8);

@@ -692,7 +692,7 @@ TEST_F(Cleanup, ResizingKeepsTheButtonsAndTheTreeAttachedToTheBottom)
     OdbcFolder::seed(DRIVERS, "");
     shownTool();
     EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver]");
-    WindowHandle frame = tool->OSHandle(2);
+    WindowHandle frame = tool->OSHandle(ZAF_OS_FRAME);
     OSRect outer = windowRect(frame);
     for (int grow : {120, -60}) {
         moveWindow(frame, outer.left, outer.top, outer.Width() + 40, outer.Height() + grow, true);

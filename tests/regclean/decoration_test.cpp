@@ -183,14 +183,14 @@ TEST_F(Decorations, FindersAndTheCaptionOnScreen)
     manager->Add(window);
     pump();
     char text[64] = {};
-    windowText(window->OSHandle(2), text, sizeof text);
+    windowText(window->OSHandle(ZAF_OS_FRAME), text, sizeof text);
     EXPECT_STREQ(text, "First caption");
     // On screen, a new text is the caption at once.
     window->SetText("Second caption");
-    windowText(window->OSHandle(2), text, sizeof text);
+    windowText(window->OSHandle(ZAF_OS_FRAME), text, sizeof text);
     EXPECT_STREQ(text, "Second caption");
-    EXPECT_EQ(window->findTitle()->OSHandle(), window->OSHandle(2));
-    EXPECT_EQ(window->findBorder()->ScreenID(), window->OSHandle(2));
+    EXPECT_EQ(window->findTitle()->OSHandle(), window->OSHandle(ZAF_OS_FRAME));
+    EXPECT_EQ(window->findBorder()->ScreenID(), window->OSHandle(ZAF_OS_FRAME));
 }
 
 TEST_F(Decorations, SystemIconsAndTheIconsSize)
@@ -249,13 +249,14 @@ TEST_F(Decorations, MinimizedIconGivesTheFrameItsIcon)
     EXPECT_EQ(window->findMinimizedIcon(), minimized);
     manager->Add(window);
     pump();
-    WindowHandle frame = window->OSHandle(2);
+    WindowHandle frame = window->OSHandle(ZAF_OS_FRAME);
     EXPECT_EQ(minimized->ScreenID(), frame);
     EXPECT_EQ(sendMessage(frame, WM_QUERYDRAGICON, 0, 0), reinterpret_cast<LResult>(minimized->IconData()->Icon().icon));
     ZafWindow* plain = decorated("Plain");
     manager->Add(plain);
     pump();
-    EXPECT_EQ(sendMessage(plain->OSHandle(2), WM_QUERYDRAGICON, 0, 0), reinterpret_cast<LResult>(loadIcon(IDI_APPLICATION)));
+    EXPECT_EQ(sendMessage(plain->OSHandle(ZAF_OS_FRAME), WM_QUERYDRAGICON, 0, 0),
+              reinterpret_cast<LResult>(loadIcon(IDI_APPLICATION)));
     LResult big = sendMessage(frame, WM_GETICON, ICON_BIG, 0);
     EXPECT_NE(big, 0);
     EXPECT_EQ(big, reinterpret_cast<LResult>(ZafIcon::systemIcons[0]->Icon().icon));
@@ -349,7 +350,7 @@ TEST_F(Decorations, ASystemButtonOfAnotherKindPutsItsItemsIntoTheSystemMenu)
     ZafWindow* plain = decorated("Plain");
     manager->Add(plain);
     pump();
-    MenuHandle plainMenu = systemMenu(plain->OSHandle(2), false);
+    MenuHandle plainMenu = systemMenu(plain->OSHandle(ZAF_OS_FRAME), false);
     EXPECT_EQ(menuItemCount(plainMenu), 7);
     EXPECT_EQ(menuItemText(plainMenu, 6), "Close\tAlt+F4");
     EXPECT_EQ(plain->findSystemButton()->Menu()->ScreenID(), nullptr);
@@ -363,7 +364,7 @@ TEST_F(Decorations, ASystemButtonOfAnotherKindPutsItsItemsIntoTheSystemMenu)
     addSystemMenuItems(button);
     manager->Add(window);
     pump();
-    WindowHandle frame = window->OSHandle(2);
+    WindowHandle frame = window->OSHandle(ZAF_OS_FRAME);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(button->ScreenID(), frame);
     // The system's items are gone; the table's entries stand in their place.

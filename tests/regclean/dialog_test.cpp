@@ -96,14 +96,14 @@ TEST_F(Dialogs, WindowsBehindAreDisabledWhileTheDialogRuns)
     bool enabledDuring = true;
     ZafWindowObject* front = nullptr;
     schedule({[&] {
-        enabledDuring = isWindowEnabled(main->OSHandle(2));
+        enabledDuring = isWindowEnabled(main->OSHandle(ZAF_OS_FRAME));
         front = manager->First();
         queue(ZAF_DIALOG_OK);
     }});
     EXPECT_EQ(d->RunModal(), ZAF_DIALOG_OK);
     EXPECT_FALSE(enabledDuring);
     EXPECT_EQ(front, d);
-    EXPECT_TRUE(isWindowEnabled(main->OSHandle(2)));
+    EXPECT_TRUE(isWindowEnabled(main->OSHandle(ZAF_OS_FRAME)));
     EXPECT_EQ(manager->First(), main);
     EXPECT_TRUE(main->Focus());
     delete d;
@@ -169,14 +169,14 @@ TEST_F(Dialogs, TheFrameIsOfTheDialogClassWithTheDecorationsStyles)
             d->Add(new ZafTitle(new ZafStringData("Title")));
         d->SetOwner(owner);
         manager->Add(d);
-        WindowHandle frame = d->OSHandle(2);
+        WindowHandle frame = d->OSHandle(ZAF_OS_FRAME);
         ASSERT_NE(frame, nullptr);
         uint32_t style = static_cast<uint32_t>(windowLong(frame, GWL_STYLE));
         EXPECT_EQ(style & c.present, c.present) << c.decorations;
         EXPECT_EQ(style & c.absent, 0u) << c.decorations;
         EXPECT_EQ(className(frame), "#32770");
         EXPECT_TRUE(windowLong(frame, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME);
-        EXPECT_EQ(ownerWindow(frame), owner->OSHandle(2));
+        EXPECT_EQ(ownerWindow(frame), owner->OSHandle(ZAF_OS_FRAME));
         WindowHandle client = d->OSHandle();
         EXPECT_EQ(parentWindow(client), frame);
         EXPECT_EQ(static_cast<uint32_t>(windowLong(client, GWL_STYLE)) & (WS_CHILD | WS_VISIBLE), WS_CHILD | WS_VISIBLE);

@@ -87,7 +87,7 @@ TEST_F(HelpTips, AQuickTipOpensAfterTheDelayBelowTheMouseAndALeaveClosesIt)
     EXPECT_TRUE(windowLong(tip, GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_EQ(windowRect(tip).left, at.x);
     EXPECT_EQ(windowRect(tip).top, at.y + 16);
-    EXPECT_EQ(activeWindow(), window->OSHandle(2));
+    EXPECT_EQ(activeWindow(), window->OSHandle(ZAF_OS_FRAME));
     // Leaving for the text field closes the tip; entered before the delay
     // ran out, the field's tip opens at once, 8 pixels below the mouse.
     OSPoint next = inside(field);

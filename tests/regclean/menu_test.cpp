@@ -321,7 +321,7 @@ TEST_F(PopUpMenus, FixedAnswers)
 
 TEST_F(PopUpMenus, TheSystemMenuOpensWithAltSpaceAndItsItemsAct)
 {
-    WindowHandle frame = window->OSHandle(2);
+    WindowHandle frame = window->OSHandle(ZAF_OS_FRAME);
     MenuHandle system = systemMenu(frame, false);
     ASSERT_NE(system, nullptr);
     EXPECT_EQ(menuItemCount(system), 7);

@@ -260,7 +260,7 @@ TEST_F(ErrorSystem, AReportBeepsShowsTheStopIconAndAnswersTheButton)
     EXPECT_EQ(iconKind, 3);
     EXPECT_EQ(owner, main);
     EXPECT_EQ(manager->First(), main);
-    EXPECT_TRUE(isWindowEnabled(main->OSHandle(2)));
+    EXPECT_TRUE(isWindowEnabled(main->OSHandle(ZAF_OS_FRAME)));
     // Without a title the report is titled "Error".
     std::string title;
     schedule({[&] {

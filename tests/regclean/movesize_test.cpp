@@ -51,7 +51,7 @@ protected:
         window->AddDecorations("Placed");
         manager->Add(window);
         pump();
-        frame = window->OSHandle(2);
+        frame = window->OSHandle(ZAF_OS_FRAME);
         start = windowRect(frame);
         window->moves = window->sizes = 0;
     }
@@ -201,7 +201,7 @@ TEST_F(MoveSize, AWindowThatMayNotMoveOrBeSizedHasMoveAndSizeGreyed)
     fixed->AddDecorations("Fixed");
     manager->Add(fixed);
     pump();
-    WindowHandle fixedFrame = fixed->OSHandle(2);
+    WindowHandle fixedFrame = fixed->OSHandle(ZAF_OS_FRAME);
     OSRect before = windowRect(fixedFrame);
     // Move, Size and Maximize are greyed when the menu opens; their mnemonics pick nothing.
     command('M', {VK_RIGHT, VK_ESCAPE});
@@ -242,7 +242,7 @@ TEST_F(MovingDialogs, AMessageWindowMovesWhileItsLoopRunsAndCannotBeSized)
     int sizeGreyed = 0;
     schedule({
         [&] {
-            before = windowRect(window.OSHandle(2));
+            before = windowRect(window.OSHandle(ZAF_OS_FRAME));
             injectKey(VK_MENU, 0x38, true);
             injectKey(VK_SPACE, 0x39, true);
             injectKey(VK_SPACE, 0x39, false);
@@ -253,8 +253,8 @@ TEST_F(MovingDialogs, AMessageWindowMovesWhileItsLoopRunsAndCannotBeSized)
             press(VK_RETURN);
         },
         [&] {
-            after = windowRect(window.OSHandle(2));
-            sizeGreyed = menuState(systemMenu(window.OSHandle(2), false), SC_SIZE, MF_BYCOMMAND) & MF_GRAYED;
+            after = windowRect(window.OSHandle(ZAF_OS_FRAME));
+            sizeGreyed = menuState(systemMenu(window.OSHandle(ZAF_OS_FRAME), false), SC_SIZE, MF_BYCOMMAND) & MF_GRAYED;
             press(VK_RETURN);
         },
     });

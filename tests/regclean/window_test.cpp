@@ -14,6 +14,7 @@
 
 #include "regclean/platform/draw.h"
 #include "regclean/platform/window.h"
+#include "regclean/platform/windowstate.h"
 
 namespace {
 
@@ -403,6 +404,54 @@ TEST_F(WindowSystem, FocusActivationAndCapture)
     takeLog();
     showWindow(a, SW_HIDE);
     EXPECT_EQ(activeWindow(), d);
+}
+
+using WindowSystemDeathTest = WindowSystem;
+
+// The test build checks the window tree, the roles and the queues whenever a
+// message is taken out: a window its parent no longer lists, a capture
+// held by a window that is not in the tree and a queue out of time order
+// each end the process with the invariant that failed.
+TEST_F(WindowSystemDeathTest, BrokenTreeRolesAndQueuesAreCaught)
+{
+    WindowHandle a = topLevel("A");
+    WindowHandle b = child("B", a, 5, 5, 50, 20);
+    WindowHandle c = child("C", a, 60, 5, 50, 20);
+    OSMessage m;
+    while (peekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+        dispatchMessage(&m);
+    using windowsystem::state;
+    auto takeOne = [&] { peekMessage(&m, nullptr, 0, 0, PM_NOREMOVE); };
+    EXPECT_DEATH(
+        {
+            auto& siblings = windowsystem::find(b)->parent->children;
+            siblings.erase(std::find(siblings.begin(), siblings.end(), windowsystem::find(b)));
+            takeOne();
+        },
+        "invariant failed: .*count");
+    EXPECT_DEATH(
+        {
+            static windowsystem::Window stray;
+            state->capture = &stray;
+            takeOne();
+        },
+        "invariant failed: !role \\|\\| known\\(role\\)");
+    EXPECT_DEATH(
+        {
+            postMessage(c, WM_NULL, 0, 0);
+            advanceClock(10);
+            postMessage(b, WM_NULL, 0, 0);
+            std::swap(state->posted.front(), state->posted.back());
+            takeOne();
+        },
+        "invariant failed: inTimeOrder");
+    // Untouched, the same steps pass.
+    postMessage(c, WM_NULL, 0, 0);
+    advanceClock(10);
+    postMessage(b, WM_NULL, 0, 0);
+    setCapture(b);
+    EXPECT_TRUE(peekMessage(&m, nullptr, 0, 0, PM_NOREMOVE));
+    releaseCapture();
 }
 
 TEST_F(WindowSystem, PaintCycle)

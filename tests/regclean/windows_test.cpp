@@ -109,7 +109,7 @@ TEST_F(Windows, FirstSizingGivesTheClientSizeAsked)
     EXPECT_EQ(window->ClientRegion().Width(), 450);
     EXPECT_EQ(window->ClientRegion().Height(), 350);
     char title[64] = {};
-    windowText(window->OSHandle(2), title, sizeof title);
+    windowText(window->OSHandle(ZAF_OS_FRAME), title, sizeof title);
     EXPECT_STREQ(title, "Sized");
 }
 
@@ -539,7 +539,7 @@ TEST_F(Windows, CloseQueriesAndTheLastWindowEndsTheLoop)
     manager->HandleEvent(closeLasting);
     EXPECT_EQ(manager->First(), first);
     // The system menu's Close queues the event; nothing goes before the loop takes it.
-    postMessage(first->OSHandle(2), WM_SYSCOMMAND, SC_CLOSE, 0);
+    postMessage(first->OSHandle(ZAF_OS_FRAME), WM_SYSCOMMAND, SC_CLOSE, 0);
     ZafEvent event;
     ASSERT_EQ(ZafWindowObject::eventManager->GetEvent(event, ZAF_QUEUE_NO_WAIT), 0);
     manager->HandleEvent(event);   // the message: the close event is queued
@@ -563,11 +563,11 @@ TEST_F(Windows, SystemEventsAndTheQuitMessage)
     manager->Add(second);
     pump();
     ASSERT_EQ(manager->First(), second);
-    ZafEvent focus(-3602);
+    ZafEvent focus(ZAF_EVENT_FOCUS_NAMED);
     focus.text = strdup("~FIRST");
     manager->HandleEvent(focus);   // frees the text
     EXPECT_EQ(manager->First(), first);
-    ZafEvent close(-3603);
+    ZafEvent close(ZAF_EVENT_CLOSE_NAMED);
     close.text = strdup("SECOND");
     manager->HandleEvent(close);
     pump();
@@ -615,7 +615,7 @@ TEST_F(Windows, CleanupWindowIsCentredWithItsTitleAndButtons)
     EXPECT_EQ(client.Width(), 450);
     EXPECT_EQ(client.Height(), 350);
     // Centred as the client area's size, which the frame then grows around.
-    OSRect frame = windowRect(window->OSHandle(2));
+    OSRect frame = windowRect(window->OSHandle(ZAF_OS_FRAME));
     EXPECT_EQ(frame.left, (systemMetric(SM_CXSCREEN) - 450) / 2);
     EXPECT_EQ(frame.top, (systemMetric(SM_CYSCREEN) - 350) / 2);
     EXPECT_EQ(window->FocusObject(), window->RemoveButton());

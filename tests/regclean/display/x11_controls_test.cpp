@@ -365,7 +365,7 @@ TEST_F(X11Controls, AltSpaceShowsTheSystemButtonsEntriesAndCloseClosesTheWindow)
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(pumpUntil([&] { return run("xdotool getwindowfocus") == id; }));
     systemMenuSeen = SystemMenuSeen{};
-    systemMenuSeen.frame = window->OSHandle(2);
+    systemMenuSeen.frame = window->OSHandle(ZAF_OS_FRAME);
     setTimer(nullptr, 0, 50, watchSystemMenu);
     run("xdotool key alt+space");
     EXPECT_TRUE(pumpUntil([&] { return manager->First() == nullptr; }, 10000)) << "the window is still open";
