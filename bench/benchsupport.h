@@ -119,6 +119,9 @@ inline int writeBenchRecords(const std::string& openText, const char* linesName,
     }
     fclose(lines);
     closeUserFile(unit, nullptr);
+    // Both files go to the disk before anything is timed: their writeback
+    // is neither sort's work.
+    sync();
     return 0;
 }
 
