@@ -3,6 +3,7 @@
 // routine, the records they sort, and GNU sort run on a text file.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,43 @@ inline double nowSeconds()
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Processor time (user space and the system on its behalf) in seconds of
+// a rusage: unlike the wall clock it hardly depends on what else the
+// machine runs.
+inline double processorSeconds(const rusage& use)
+{
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
+// This process's processor time so far, in seconds.
+inline double processorNow()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return processorSeconds(use);
+}
+
+// A timed piece of work: its wall-clock and its processor seconds.
+struct BenchTime {
+    double wall = 0, processor = 0;
+};
+
+// Times work() by the wall clock and by this process's processor time.
+template <class Work> BenchTime timeWork(Work&& work)
+{
+    double start = nowSeconds(), cpuStart = processorNow();
+    work();
+    return {nowSeconds() - start, processorNow() - cpuStart};
+}
+
+// "ratio wall W, processor P" of ours to theirs.
+inline void printRatios(const char* what, const BenchTime& ours, const BenchTime& theirs)
+{
+    printf("ratio %s: %.2f by the wall clock, %.2f by processor time\n", what,
+           theirs.wall > 0 ? ours.wall / theirs.wall : 0.0, theirs.processor > 0 ? ours.processor / theirs.processor : 0.0);
 }
 
 inline int openUnit(int n, const std::string& text, std::vector<uint8_t> units)
@@ -81,10 +119,15 @@ inline int writeBenchRecords(const std::string& openText, const char* linesName,
     }
     fclose(lines);
     closeUserFile(unit, nullptr);
+    // Both files go to the disk before anything is timed: their writeback
+    // is neither sort's work.
+    sync();
     return 0;
 }
 
-inline double runGnuSort(const std::string& input, const std::string& output)
+// GNU sort of input into output, single-threaded: its wall-clock time and
+// the processor time of its process.
+inline BenchTime runGnuSort(const std::string& input, const std::string& output)
 {
     double start = nowSeconds();
     pid_t child = fork();
@@ -95,10 +138,11 @@ inline double runGnuSort(const std::string& input, const std::string& output)
         _exit(127);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage use{};
+    wait4(child, &status, 0, &use);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         fprintf(stderr, "GNU sort failed\n");
         exit(1);
     }
-    return nowSeconds() - start;
+    return {nowSeconds() - start, processorSeconds(use)};
 }

@@ -20,6 +20,12 @@
 // transaction per write, no sync, as ours; every read in one read-only
 // transaction, its fastest way), and the random reads of the NOSHR and SHR
 // file numbers are given as ratios to its reads.
+// Beside the SHR file number's locked reads, bare lock and unlock pairs of
+// the system (F_OFD_SETLK) on the record locks' bytes of the same data file
+// through a descriptor of its own: alone (what the two system calls of a
+// locked READ cost on this machine), and each beside an INPUT SHR read (the
+// least a locked READ can cost, with what the system calls do to the
+// processor's caches).
 // ONLY names one run to make alone (engine, real, shared, realshared,
 // berkeley, lmdb), for a profiler.
 //   bench_btree2 [RECORDS [FOLDER [REPEATS [ONLY]]]]
@@ -29,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <random>
 #include <sys/resource.h>
 #include <string>
@@ -92,6 +99,11 @@ struct Figures {
     // takes no record locks.
     double inputReads = 0;
     CpuUse perInputRead;
+    // A bare lock and unlock of the system on the same data file.
+    CpuUse perLockPair;
+    // INPUT SHR reads, each beside a bare lock and unlock: the least a
+    // locked read can cost, the system calls' effect on the caches included.
+    CpuUse perInputReadAndPair;
     static CpuUse perOperation(const CpuUse& cpuStart, size_t count)
     {
         CpuUse now = cpuNow();
@@ -125,6 +137,8 @@ struct Figures {
         least(perWrite, other.perWrite);
         least(perRead, other.perRead);
         least(perInputRead, other.perInputRead);
+        least(perLockPair, other.perLockPair);
+        least(perInputReadAndPair, other.perInputReadAndPair);
     }
 };
 
@@ -219,6 +233,23 @@ static Figures runOurs(const std::vector<uint32_t>& order, const std::vector<uin
     return f;
 }
 
+// One bare lock and unlock of the system, the two system calls a locked
+// READ makes, on the record lock's byte of record n through fd.
+static void bareLockPair(int fd, int32_t n)
+{
+    struct flock range = {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(qkshareRecordLockOffset(n));
+    range.l_len = 1;
+    if (fcntl(fd, F_OFD_SETLK, &range) != 0) {
+        fprintf(stderr, "bare lock failed\n");
+        exit(1);
+    }
+    range.l_type = F_UNLCK;
+    fcntl(fd, F_OFD_SETLK, &range);
+}
+
 // A program's way: a data file and a version-2 key file opened through the
 // sharing layer as OPEN opens them, one keyed file number on them, keyed
 // WRITE (142) with the record appended, then keyed READ (107) of random
@@ -303,9 +334,12 @@ static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector
     f.writesDone(start, cpuStart, order.size());
     int16_t keyLength = KEY_BYTES;
     memcpy(unit->ufsearchkey, &keyLength, 2);
+    int lockFd = -1;   // the data file through a descriptor of its own, for bare locks
     auto readAll = [&] {
         for (uint32_t probe : probes) {
             makeKey(order[probe], reinterpret_cast<char*>(unit->ufsearchkey + 2));
+            if (lockFd >= 0)
+                bareLockPair(lockFd, static_cast<int32_t>(probe) + 1);
             int r = fileioRecord(unit, FILEIO_READ_KEY_EQUAL);
             if (r != 0 || memcmp(record, unit->ufsearchkey + 2, KEY_BYTES) != 0) {
                 fprintf(stderr, "keyed read failed: %d\n", r);
@@ -328,6 +362,19 @@ static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector
         cpuStart = cpuNow();
         readAll();
         f.inputReadsDone(start, cpuStart, probes.size());
+        lockFd = open(dataPath.c_str(), O_RDWR);
+        if (lockFd < 0) {
+            fprintf(stderr, "cannot open %s\n", dataPath.c_str());
+            exit(1);
+        }
+        cpuStart = cpuNow();
+        readAll();
+        f.perInputReadAndPair = Figures::perOperation(cpuStart, probes.size());
+        cpuStart = cpuNow();
+        for (uint32_t probe : probes)
+            bareLockPair(lockFd, static_cast<int32_t>(probe) + 1);
+        f.perLockPair = Figures::perOperation(cpuStart, probes.size());
+        close(lockFd);
     }
     if (btree2Check(&keyFile) != 0)
         fprintf(stderr, "the index failed its check\n");
@@ -524,7 +571,7 @@ int main(int argc, char** argv)
 #ifdef ZV_HAVE_LIBDB
         printf("   ratio (ours / Berkeley DB) %.2f", f.reads / bdb.reads);
 #endif
-        printf("\n");
+        printf("\n  processor time per read: user %.2f us, system %.2f us\n", f.perRead.user, f.perRead.system);
     };
     show("version-2 B-tree engine alone, NOSHR (record write, then the index insert):", ours);
     show("keyed WRITE and READ through fileio, data and key file NOSHR:", real);
@@ -553,6 +600,15 @@ int main(int argc, char** argv)
                realShared.perInputRead.system);
         printf("    NOSHR write %6.2f + %6.2f us, read %6.2f + %6.2f us\n", realPeer.perWrite.user,
                realPeer.perWrite.system, realPeer.perRead.user, realPeer.perRead.system);
+        // The least a locked READ can cost: its two system calls alone, and
+        // each pair beside an INPUT SHR read; what SHR takes beyond the
+        // latter is the runtime's own work for the lock.
+        printf("    a bare lock and unlock of the system (F_OFD_SETLK) %6.2f + %6.2f us\n", realShared.perLockPair.user,
+               realShared.perLockPair.system);
+        printf("    INPUT SHR read, each beside a bare lock and unlock   read %6.2f + %6.2f us\n",
+               realShared.perInputReadAndPair.user, realShared.perInputReadAndPair.system);
+        printf("  ratio of processor time (INPUT SHR beside bare locks / SHR): random reads %.2f\n",
+               total(realShared.perInputReadAndPair) / total(realShared.perRead));
         printf("  ratio of processor time (NOSHR / SHR): writes %.2f, random reads %.2f\n",
                total(realPeer.perWrite) / total(realShared.perWrite), total(realPeer.perRead) / total(realShared.perRead));
     }
@@ -576,6 +632,9 @@ int main(int argc, char** argv)
         printf("  ratio of random reads (ours / LMDB): NOSHR %.2f, INPUT SHR %.2f, SHR with record locks %.2f\n"
                "  (a shared file's ratio is its ratio to its NOSHR peer times NOSHR's)\n",
                real.reads / lmdb.reads, viaPeer(realShared.inputReads), viaPeer(realShared.reads));
+        auto total = [](const CpuUse& c) { return c.user + c.system; };
+        if (total(real.perRead) > 0)
+            printf("  ratio of processor time per read (LMDB / ours), NOSHR: %.2f\n", total(lmdb.perRead) / total(real.perRead));
     }
 #else
     printf("LMDB: not installed (liblmdb-dev), no comparison\n");

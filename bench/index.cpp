@@ -1,7 +1,8 @@
 // index - INDEX of 10^6 records of 64 bytes on a 10-byte key into a
 // version-2 B-tree key file, beside GNU sort single-threaded on the same
 // records as text lines (LC_ALL=C sort -s -k1.1,1.10 --parallel=1), in
-// seconds and as a ratio.
+// seconds and as ratios by the wall clock and by processor time (user and
+// system; the load of the machine moves it less).
 //   bench_index [RECORDS [FOLDER [MEGABYTES]]]
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,18 +47,18 @@ int main(int argc, char** argv)
         return 1;
     settings.messages = false;
     const char* message = nullptr;
-    double start = nowSeconds();
-    int error = runIndexBuild(settings, &message);
-    double ours = nowSeconds() - start;
+    int error = 0;
+    BenchTime ours = timeWork([&] { error = runIndexBuild(settings, &message); });
     if (error) {
         fprintf(stderr, "INDEX failed: %d\n", error);
         return 1;
     }
-    double gnu = runGnuSort("benchix.txt", "benchix.sorted");
-    printf("INDEX of %d records (10-byte key, %d MB sort memory) into a version-2 B-tree: %.3f s\n", records,
-           static_cast<int>(maxSortMemory), ours);
-    printf("GNU sort (LC_ALL=C sort -s -k1.1,1.10 --parallel=1) of the same records: %.3f s\n", gnu);
-    printf("ratio INDEX / GNU sort: %.2f\n", gnu > 0 ? ours / gnu : 0.0);
+    BenchTime gnu = runGnuSort("benchix.txt", "benchix.sorted");
+    printf("INDEX of %d records (10-byte key, %d MB sort memory) into a version-2 B-tree: %.3f s, processor %.3f s\n",
+           records, static_cast<int>(maxSortMemory), ours.wall, ours.processor);
+    printf("GNU sort (LC_ALL=C sort -s -k1.1,1.10 --parallel=1) of the same records: %.3f s, processor %.3f s\n",
+           gnu.wall, gnu.processor);
+    printRatios("INDEX / GNU sort", ours, gnu);
     // The file layer folds names to lower case on this file system.
     unlink("benchix.dat");
     unlink("benchix.idx");

@@ -1,8 +1,9 @@
 // sort - SORT of 10^6 records of 64 bytes on a 10-byte key (ascending,
 // character), written as a record-output file, beside GNU sort
 // single-threaded on the same records as text lines
-// (LC_ALL=C sort -s -k1.1,1.10 --parallel=1), in seconds and as a ratio;
-// the input is opened NOSHR. Then SORT of the same input opened SHR (read in
+// (LC_ALL=C sort -s -k1.1,1.10 --parallel=1), in seconds and as ratios by
+// the wall clock and by processor time (user and system; the load of the
+// machine moves it less); the input is opened NOSHR. Then SORT of the same input opened SHR (read in
 // one pass as NOSHR, others free to write it meanwhile) and with a buffer of
 // 256 KB, and whether every output holds GNU sort's order.
 //   bench_sort [RECORDS [FOLDER]]
@@ -70,9 +71,7 @@ int main(int argc, char** argv)
     fclose(control);
 
     setCommandText("SORT BENCHSRT.SRT -N");
-    double start = nowSeconds();
-    runSort();
-    double ours = nowSeconds() - start;
+    BenchTime ours = timeWork(runSort);
     if (commandResult) {
         fprintf(stderr, "SORT failed: %d\n", static_cast<int>(commandResult));
         return 1;
@@ -81,9 +80,7 @@ int main(int argc, char** argv)
     fputs("FILE BENCHSRT.DAT,,,BENCHSRT.SHR,,,,,R,,SHR,REPLACE\r\nMASK 1,10,C,A\r\n", control);
     fclose(control);
     setCommandText("SORT BENCHSRT.SRT -N");
-    start = nowSeconds();
-    runSort();
-    double shared = nowSeconds() - start;
+    BenchTime shared = timeWork(runSort);
     if (commandResult) {
         fprintf(stderr, "SORT of the shared input failed: %d\n", static_cast<int>(commandResult));
         return 1;
@@ -94,25 +91,26 @@ int main(int argc, char** argv)
     fclose(control);
     setCommandText("SORT BENCHSRT.SRT -N");
     sortBufferLimit = 256 * 1024;
-    start = nowSeconds();
-    runSort();
-    double merged = nowSeconds() - start;
+    BenchTime merged = timeWork(runSort);
     sortBufferLimit = 0;
     if (commandResult) {
         fprintf(stderr, "SORT with a small buffer failed: %d\n", static_cast<int>(commandResult));
         return 1;
     }
-    double gnu = runGnuSort("benchsrt.txt", "benchsrt.sorted");
+    BenchTime gnu = runGnuSort("benchsrt.txt", "benchsrt.sorted");
     // Both sorts are stable on the same key: their records must agree.
     bool agree = agreesWithGnuSort("NAME=BENCHSRT.OUT", records) && agreesWithGnuSort("NAME=BENCHSRT.SHR", records) &&
                  agreesWithGnuSort("NAME=BENCHSRT.RUN", records);
-    printf("SORT of %d records of 64 bytes on a 10-byte key: %.3f s\n", records, ours);
-    printf("GNU sort (LC_ALL=C sort -s -k1.1,1.10 --parallel=1) of the same records: %.3f s\n", gnu);
-    printf("ratio SORT / GNU sort: %.2f\n", gnu > 0 ? ours / gnu : 0.0);
-    printf("SORT of the same input opened SHR: %.3f s, ratio SHR / NOSHR %.2f\n", shared,
-           ours > 0 ? shared / ours : 0.0);
-    printf("SORT of the same input with a buffer of 256 KB (runs merged in two passes): %.3f s, ratio to the first %.2f\n",
-           merged, ours > 0 ? merged / ours : 0.0);
+    printf("SORT of %d records of 64 bytes on a 10-byte key: %.3f s, processor %.3f s\n", records, ours.wall,
+           ours.processor);
+    printf("GNU sort (LC_ALL=C sort -s -k1.1,1.10 --parallel=1) of the same records: %.3f s, processor %.3f s\n",
+           gnu.wall, gnu.processor);
+    printRatios("SORT / GNU sort", ours, gnu);
+    printf("SORT of the same input opened SHR: %.3f s, processor %.3f s\n", shared.wall, shared.processor);
+    printRatios("SHR / NOSHR", shared, ours);
+    printf("SORT of the same input with a buffer of 256 KB (runs merged in two passes): %.3f s, processor %.3f s\n",
+           merged.wall, merged.processor);
+    printRatios("to the first", merged, ours);
     printf("SORT's output %s GNU sort's\n", agree ? "agrees with" : "DIFFERS from");
     // The file layer folds names to lower case on this file system.
     unlink("benchsrt.dat");

@@ -798,18 +798,40 @@ int mergeRuns(const std::vector<SortRun>& runs, int handle, int recordLength, in
         if (int error = appendBytes(handle, header, 4))
             return error;
     }
-    // A binary heap of the cursors that still hold records, smallest on top.
+    // A binary heap of the cursors that still hold records, smallest on top,
+    // each with its next record's key prefix, so that most comparisons are
+    // of one number. The top's next record is sifted down in its place: one
+    // pass down the heap for each record out.
+    struct HeapItem {
+        uint64_t prefix;
+        int cursor;
+    };
     RecordOrder less{keyLength};
     auto head = [&](int i) { return cursors[i].slice + static_cast<int64_t>(cursors[i].at) * recordLength; };
-    auto greater = [&](int a, int b) { return less(head(b), head(a)); };
-    std::vector<int> heap;
+    auto before = [&](const HeapItem& a, const HeapItem& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : less(head(a.cursor), head(b.cursor));
+    };
+    std::vector<HeapItem> heap;
     for (size_t i = 0; i < cursors.size(); i++)
         if (cursors[i].filled > 0)
-            heap.push_back(static_cast<int>(i));
-    std::make_heap(heap.begin(), heap.end(), greater);
+            heap.push_back({sortKeyPrefix(head(static_cast<int>(i)), keyLength), static_cast<int>(i)});
+    auto siftDown = [&](size_t at) {
+        size_t n = heap.size();
+        HeapItem item = heap[at];
+        for (size_t child = 2 * at + 1; child < n; child = 2 * at + 1) {
+            if (child + 1 < n && before(heap[child + 1], heap[child]))
+                child++;
+            if (!before(heap[child], item))
+                break;
+            heap[at] = heap[child];
+            at = child;
+        }
+        heap[at] = item;
+    };
+    for (size_t i = heap.size() / 2; i-- > 0;)
+        siftDown(i);
     while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), greater);
-        int i = heap.back();
+        int i = heap[0].cursor;
         if (int error = emitRecord(target, head(i), recordLength, handle))
             return error;
         RunCursor& c = cursors[i];
@@ -817,11 +839,15 @@ int mergeRuns(const std::vector<SortRun>& runs, int handle, int recordLength, in
             if (int error = fillCursor(c, handle, recordLength))
                 return error;
             if (c.filled == 0) {
+                heap[0] = heap.back();
                 heap.pop_back();
+                if (!heap.empty())
+                    siftDown(0);
                 continue;
             }
         }
-        std::push_heap(heap.begin(), heap.end(), greater);
+        heap[0].prefix = sortKeyPrefix(head(i), keyLength);
+        siftDown(0);
     }
     if (!target.state && target.outFilled > 0)
         return appendBytes(handle, target.outSlice, static_cast<int64_t>(target.outFilled) * recordLength);

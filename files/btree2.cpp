@@ -1990,11 +1990,14 @@ static int convertSearchKey(const ufcb* unit, const fcb* keyFile, uint8_t* out)
     int at = 0;
     for (int i = 0; i < keyFile->keyPartCount && i < MAX_KEY_PARTS && at < length; i++) {
         const KeyPart& part = keyFile->keyParts[i];
-        for (int j = 0; j < part.length && at + j < length; j++) {
+        bool upper = (part.flags & KEYFLAG_UPPER) != 0;
+        bool collated = keyFile->collate != 0 && !(part.flags & (KEYFLAG_BINARY | KEYFLAG_PACKED));
+        // A part with neither rule is taken as it stands.
+        for (int j = 0; (upper || collated) && j < part.length && at + j < length; j++) {
             uint8_t& c = out[at + j];
-            if ((part.flags & KEYFLAG_UPPER) && c >= 'a' && c <= 'z')
+            if (upper && c >= 'a' && c <= 'z')
                 c = static_cast<uint8_t>(c - 'a' + 'A');
-            if (keyFile->collate != 0 && !(part.flags & (KEYFLAG_BINARY | KEYFLAG_PACKED)))
+            if (collated)
                 c = alternateCollatingTable[c];
         }
         at += part.length;

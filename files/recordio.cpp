@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/basic.h"
@@ -905,7 +906,9 @@ int writeRecordBlock(ufcb* unit, const uint8_t* data, int32_t count)
     }
     int64_t storedBytes = unit->ufrecbytes;
     int32_t perTransfer = static_cast<int32_t>(std::max<int64_t>(1, BLOCK_WRITE_BYTES / storedBytes));
-    std::vector<uint8_t> staged(static_cast<size_t>(std::min(count, perTransfer) * storedBytes));
+    // Every byte of a transfer is set before it is written: the staging needs no clearing.
+    auto staged =
+        std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(std::min(count, perTransfer) * storedBytes));
     int32_t done = 0;
     while (done < count) {
         int32_t n = std::min(count - done, perTransfer);
@@ -918,13 +921,13 @@ int writeRecordBlock(ufcb* unit, const uint8_t* data, int32_t count)
                 error = ERR_NULL_WRITE;
                 break;
             }
-            uint8_t* stored = staged.data() + ready * storedBytes;
+            uint8_t* stored = staged.get() + ready * storedBytes;
             stored[0] = RECORD_ACTIVE;
             memcpy(stored + 1, record, recordLength);
         }
         if (ready > 0) {
             int64_t offset = file->recordAreaEnd;
-            if (int e = appendBytes(file, offset, staged.data(), ready * storedBytes))
+            if (int e = appendBytes(file, offset, staged.get(), ready * storedBytes))
                 return e;
             unit->ufcurrent += ready;
             file->recordAreaEnd = offset + ready * storedBytes;
