@@ -25,6 +25,7 @@
 #include "gui/fieldspec.h"
 #include "gui/imagecontrol.h"
 #include "gui/linedraw.h"
+#include "gui/nativekinds.h"
 #include "gui/nativecontrol.h"
 #include "gui/screenaction.h"
 #include "gui/screencontrol.h"
@@ -135,35 +136,26 @@ Placement placeField(ufcb* window, cfld* field, bool charMode)
     }
     place.row = field->row;
     place.column = field->column;
-    switch (field->controlType) {
-    case CONTROL_PICTURE:
-    case CONTROL_GRID:
-    case CONTROL_LIST:
-    case CONTROL_TOOL_BAR:
+    if (controlKindHas(field->controlType, KIND_FILLS_AREA)) {
         place.width = field->areaColumns;
         place.height = field->areaRows;
-        break;
-    case CONTROL_COMBO_BOX:
+    } else if (field->controlType == CONTROL_COMBO_BOX) {
         place.width = minOf(field->width + 2, place.columns);
         place.height = 1;
         place.column = maxOf(minOf(field->column, place.columns - place.width), 0);
-        break;
-    default:
-        if (place.columns < field->column + field->width && charMode && field->column > 0) {
-            // The character window runs such a field on from its first cell
-            // into the next row, as it wraps text; a native control cannot
-            // wrap and takes whole rows from column 0.
-            place.width = field->width;
-            place.height = 1;
-        } else if (place.columns < field->column + field->width) {
-            place.column = 0;
-            place.width = maxOf(minOf(place.columns, field->width), 1);
-            place.height = (field->width + place.width - 1) / place.width;
-        } else {
-            place.width = field->width;
-            place.height = 1;
-        }
-        break;
+    } else if (place.columns < field->column + field->width && charMode && field->column > 0) {
+        // The character window runs such a field on from its first cell
+        // into the next row, as it wraps text; a native control cannot
+        // wrap and takes whole rows from column 0.
+        place.width = field->width;
+        place.height = 1;
+    } else if (place.columns < field->column + field->width) {
+        place.column = 0;
+        place.width = maxOf(minOf(place.columns, field->width), 1);
+        place.height = (field->width + place.width - 1) / place.width;
+    } else {
+        place.width = field->width;
+        place.height = 1;
     }
     return place;
 }
@@ -175,24 +167,22 @@ Placement placeField(ufcb* window, cfld* field, bool charMode)
 int32_t alignmentFor(uint32_t formatFlags, int32_t controlType)
 {
     const bool right = formatFlags & FORMAT_RIGHT, centre = formatFlags & FORMAT_CENTRED;
-    switch (controlType) {
-    case CONTROL_GRID:
-    case CONTROL_LIST:
-    case CONTROL_COMBO_BOX:
+    switch (controlKind(controlType).alignStyle) {
+    case ALIGN_STYLE_LEFT_ONLY:
         return ALIGN_LEFT;
-    case CONTROL_PRINT_TEXT:
-    case CONTROL_INPUT_TEXT:
+    case ALIGN_STYLE_TEXT:
         return right ? TEXT_ALIGN_RIGHT : centre ? TEXT_ALIGN_CENTRE : ALIGN_LEFT;
-    case CONTROL_BUTTON:
+    case ALIGN_STYLE_BUTTON:
         return right ? BUTTON_ALIGN_RIGHT : centre ? 0 : BUTTON_ALIGN_LEFT;
-    default:
-        return right ? ALIGN_RIGHT : centre ? ALIGN_CENTRE : ALIGN_LEFT;
+    case ALIGN_STYLE_OTHER:
+        break;
     }
+    return right ? ALIGN_RIGHT : centre ? ALIGN_CENTRE : ALIGN_LEFT;
 }
 
 bool isTextType(int32_t controlType)
 {
-    return controlType == CONTROL_PRINT_TEXT || controlType == CONTROL_INPUT_TEXT;
+    return controlKindHas(controlType, KIND_TEXT);
 }
 
 bool typesCompatible(int32_t a, int32_t b)
@@ -204,52 +194,10 @@ bool typesCompatible(int32_t a, int32_t b)
 
 zvNativeControl* createNativeControl(ControlHost* host, ScreenControl* control)
 {
-    zvNativeControl* native = nullptr;
-    switch (control->controlType) {
-    case CONTROL_PLAIN:
-    case CONTROL_NONE:
-        return control->nativeControl;
-    case CONTROL_LABEL:
-        native = new zvNativeLabel(host, control);
-        break;
-    case CONTROL_PRINT_TEXT:
-    case CONTROL_INPUT_TEXT:
-        native = new zvNativeTextControl(host, control);
-        break;
-    case CONTROL_BUTTON:
-        native = new zvNativeButton(host, control);
-        break;
-    case CONTROL_COMBO_BUTTON:
-        native = new zvNativeComboCharControl(host, control);
-        break;
-    case CONTROL_RADIO:
-        native = new zvNativeRadioButtonControl(host, control);
-        break;
-    case CONTROL_CHECK_BOX:
-        native = new zvNativeCheckBoxControl(host, control);
-        break;
-    case CONTROL_COMBO_BOX:
-        native = new zvNativeComboBoxControl(host, control);
-        break;
-    case CONTROL_PICTURE:
-        native = new zvNativeImage(host, control);
-        break;
-    case CONTROL_LINE_DRAW:
-        native = new zvNativeLineDrawControl(host, control);
-        break;
-    case CONTROL_TOOL_BAR:
-        native = new zvNativeToolBar(host, control);
-        break;
-    case CONTROL_GRID:
-        native = new zvNativeGridControl(host, control);
-        break;
-    case CONTROL_LIST:
-        native = new zvNativeListControl(host, control);
-        break;
-    default:
+    const NativeControlFactory make = nativeKind(control->controlType).make;
+    if (!make)
         zvassert("Unknown controlType", "controlfactory", __LINE__);
-        break;
-    }
+    zvNativeControl* native = make ? make(host, control) : nullptr;
     control->nativeControl = native;
     return native;
 }
@@ -280,8 +228,7 @@ static int createControlAfter(ufcb* window, cfld* firstField, const cfld* earlie
     const int32_t columns = maxOf(place.columns, 1);
     const int32_t fieldStart = field->row * columns + field->column;
     ScreenControl* reused = nullptr;
-    const bool wholeArea = field->controlType == CONTROL_PICTURE || field->controlType == CONTROL_GRID ||
-                           field->controlType == CONTROL_LIST;
+    const bool wholeArea = controlKindHas(field->controlType, KIND_ANY_SIZE);
     for (LinkedScreenControl* other = findControlInArea(place.number, place.row, place.column, place.width,
                                                         place.height, charMode, nullptr, place.columns);
          other;) {
@@ -609,7 +556,7 @@ int32_t fieldCursorAtCell(ufcb*, cfld* field)
 {
     ScreenControl* control = field->fieldData;
     if (!control || !control->nativeControl ||
-        (control->controlType != CONTROL_INPUT_TEXT && control->controlType != CONTROL_COMBO_BOX))
+        !controlKindHas(control->controlType, KIND_EDITS_TEXT))
         return 0;
     auto* entry = dynamic_cast<wxTextEntry*>(control->nativeControl->asWindow());
     if (!entry)

@@ -62,9 +62,8 @@ namespace {
 
 enum : int32_t {
     SOFLOW_IGNORED = -3,
-    HIGHLIGHT_FLAGS = 0x3400,
-    SUNKEN_FLAG = 0x100,
-    CONTROL_KIND_FLAGS = 0x87E0,
+    HIGHLIGHT_FLAGS = ATTR_HILITE | ATTR_FG_WINDOWS | ATTR_BG_WINDOWS,
+    SUNKEN_FLAG = ATTR_SUNKEN,
     S36_INPUT_ROW = 23,
     UNBOUND = -1,
 };
@@ -148,10 +147,10 @@ int chooseControlType(cfld& block, int flags, bool charMode, int32_t* protectedC
         block.fieldFlags |= FIELD_OWN_ATTRIBUTE;
         return 0;
     }
-    if ((format & (FORMAT_GRID | FORMAT_LIST | FORMAT_COMBO_BOX)) && select)
+    if ((format & multiValueFormatFlags()) && select)
         return ERR_LIST_UNDER_SELECT;
     if (charMode) {
-        if (!(format & CONTROL_KIND_FLAGS))
+        if (!(format & controlKindFormatFlags()))
             return 0;
         if (!c.ignoreGuiControls)
             return ERR_GUI_CONTROL_IN_CHARACTERS;
@@ -159,19 +158,10 @@ int chooseControlType(cfld& block, int flags, bool charMode, int32_t* protectedC
         protectField(&block, protectedCount);
         return 0;
     }
-    if (format & FORMAT_PICTURE)
-        block.controlType = CONTROL_PICTURE;
-    else if (format & FORMAT_GRID)
-        block.controlType = CONTROL_GRID;
-    else if (format & FORMAT_LIST)
-        block.controlType = CONTROL_LIST;
-    else if (format & FORMAT_COMBO_BOX)
-        block.controlType = CONTROL_COMBO_BOX;
-    else if (format & FORMAT_CHECK)
-        block.controlType = CONTROL_CHECK_BOX;
-    else if (format & FORMAT_RADIO)
-        block.controlType = CONTROL_RADIO;
-    else if ((format & (FORMAT_SEARCH | FORMAT_COMBO)) ||
+    const int asked = controlKindOfFormat(format);
+    if (asked != CONTROL_PLAIN)
+        block.controlType = asked;
+    else if ((format & FORMAT_COMBO) ||
              (flags != FIELDS_PRINT && !select && !(block.fieldFlags & FIELD_LABEL)))
         block.controlType = CONTROL_INPUT_TEXT;
     else {
@@ -814,7 +804,7 @@ int inputOneField(ufcb* window, cfld* blocks, int32_t index, int32_t fieldCount,
                 return stored;
         // A grid or list may keep the input for another cell; a field that
         // any move ends leaves, unless the key starts an edit.
-        const bool cells = block.controlType == CONTROL_GRID || block.controlType == CONTROL_LIST;
+        const bool cells = controlKindHas(block.controlType, KIND_OWN_CELLS);
         if (cells && code != EXIT_PASTE_LINES && (code == EXIT_EDIT_CELL || !endsOnEveryMove(block))) {
             int32_t nextCursor = -1;
             if (afterFieldInput(window, &block, nullptr, exitCode, &nextCursor)) {

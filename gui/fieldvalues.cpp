@@ -422,9 +422,7 @@ int formatFieldData(cfld* block, int flags)
 
 int checkFieldData(const cfld* block, int flags)
 {
-    const int type = block->controlType;
-    const bool text = type == CONTROL_PLAIN || type == CONTROL_LABEL || type == CONTROL_PRINT_TEXT || type == CONTROL_INPUT_TEXT;
-    if (!text || !block->value || flags == FIELDS_INPUT)
+    if (!controlKindHas(block->controlType, KIND_CHECKS_TEXT) || !block->value || flags == FIELDS_INPUT)
         return 0;
     const bool maskShaped = block->controlType == CONTROL_LABEL || block->mask;
     std::string shown;

@@ -515,8 +515,7 @@ ScreenControl* zvNativeControl::makePieceControl(ControlHost* pieceHost, RowCol 
 void zvNativeControl::cutColumns(int32_t firstColumn, int32_t count)
 {
     ScreenControl* field = control;
-    const int type = field->controlType;
-    if (type == CONTROL_LABEL || type == CONTROL_PRINT_TEXT || type == CONTROL_LINE_DRAW) {
+    if (controlKindHas(field->controlType, KIND_CUT_INTO_PIECES)) {
         const int32_t fieldStart = field->column, fieldEnd = field->column + field->width;
         if (fieldStart < firstColumn)
             makePieceControl(host, RowCol(field->row, fieldStart), firstColumn - fieldStart, 0);

@@ -596,8 +596,7 @@ bool ScreenControl::isMultiData() const
 
 bool isMultiDataType(int32_t controlType)
 {
-    return controlType == CONTROL_GRID || controlType == CONTROL_LIST || controlType == CONTROL_COMBO_BOX ||
-           controlType == CONTROL_TOOL_BAR;
+    return controlKindHas(controlType, KIND_MULTI_VALUE);
 }
 
 int32_t trimmedLength(const uint8_t* bytes, int32_t count)

@@ -352,27 +352,19 @@ void ScreenWindow::setBounds()
 void ScreenWindow::setWindowFonts(const char* font, const char* labelsFont, const char* textFont,
                                   const char* buttonsFont)
 {
-    static const int labelSlots[] = {CONTROL_LABEL, CONTROL_GUI_WINDOW, CONTROL_GRID, CONTROL_LIST,
-                                     CONTROL_RADIO, CONTROL_CHECK_BOX};
-    static const int textSlots[] = {CONTROL_INPUT_TEXT, CONTROL_COMBO_BOX, CONTROL_DATA_HOLDER, CONTROL_PRINT_TEXT};
     FontFlags flags;
     if (hasText(font)) {
         parseFontSpec(&flags, font);
         fonts.assign(FONT_GROUP_ALL, flags);
     }
-    if (hasText(labelsFont)) {
-        parseFontSpec(&flags, labelsFont);
-        for (int slot : labelSlots)
-            fonts.assign(slot, flags);
-    }
-    if (hasText(textFont)) {
-        parseFontSpec(&flags, textFont);
-        for (int slot : textSlots)
-            fonts.assign(slot, flags);
-    }
-    if (hasText(buttonsFont)) {
-        parseFontSpec(&flags, buttonsFont);
-        fonts.assign(CONTROL_BUTTON, flags);
+    const char* const parts[] = {nullptr, labelsFont, textFont, buttonsFont}; // by ControlFontSlots
+    for (ControlFontSlots slots : {FONT_SLOTS_LABELS, FONT_SLOTS_TEXT, FONT_SLOTS_BUTTONS}) {
+        if (!hasText(parts[slots]))
+            continue;
+        parseFontSpec(&flags, parts[slots]);
+        for (const ControlKindTraits& row : CONTROL_KINDS)
+            if (row.fontSlots == slots)
+                fonts.assign(row.kind, flags);
     }
 }
 
@@ -797,12 +789,18 @@ int tabWindowQuery(ufcb* unit, int select)
 
 int32_t windowFontName(ufcb* unit, int kind, char* buffer, int32_t room)
 {
-    static const int kindSlots[] = {CONTROL_LABEL, CONTROL_INPUT_TEXT, CONTROL_BUTTON};
     ScreenWindow* window = unit ? liveScreenWindow(unit->ufscreenWindow) : nullptr;
-    if (!window || kind < 1 || kind > 3)
+    if (!window || kind < FONT_SLOTS_LABELS || kind > FONT_SLOTS_BUTTONS)
         return -2;
+    // The slots of one part all hold its font: the first of them tells it.
+    int slot = CONTROL_PLAIN;
+    for (const ControlKindTraits& row : CONTROL_KINDS)
+        if (row.fontSlots == kind) {
+            slot = row.kind;
+            break;
+        }
     char text[FONT_FACE_NAME_ROOM + 64];
-    const int32_t length = fontFlagsText(window->fontGroup().at(kindSlots[kind - 1]), text, sizeof text);
+    const int32_t length = fontFlagsText(window->fontGroup().at(slot), text, sizeof text);
     if (length > room)
         return -1;
     memcpy(buffer, text, static_cast<size_t>(length));

@@ -664,8 +664,7 @@ void TextWin::handleControlMouse(wxMouseEvent& event, zvNativeControl* source)
         code = 0xB500;
         passOn = false;
     } else if (event.LeftUp()) {
-        const int type = source->controlTypeOf();
-        if (type == CONTROL_INPUT_TEXT || type == CONTROL_COMBO_BOX)
+        if (controlKindHas(source->controlTypeOf(), KIND_EDITS_TEXT))
             code = 0xB600;
     } else if (event.LeftDown()) {
         if (!source->hasHandCursor() && takesInput)

@@ -42,12 +42,6 @@ bool isGuiWindow(ScreenWindow* window)
            window->controlTypeOf() == CONTROL_GUI_WINDOW;
 }
 
-bool isCopiedKind(int type)
-{
-    return type == CONTROL_LABEL || type == CONTROL_PRINT_TEXT || type == CONTROL_INPUT_TEXT ||
-           type == CONTROL_BUTTON || type == CONTROL_LINE_DRAW || type == CONTROL_COMBO_BUTTON;
-}
-
 // The native controls now: pieces made while walking them are not walked.
 std::vector<zvNativeControl*> nativeControls()
 {
@@ -163,7 +157,7 @@ void copyCoveredControls(ScreenWindow* newWindow)
     // What was topmost at each cell before the window opened.
     const std::vector<int32_t> map = coverageMap(number, in.topLeft, in.bottomRight);
     for (zvNativeControl* native : nativeControls()) {
-        if (!isCopiedKind(native->controlTypeOf()) || native->screenNumOf() == number)
+        if (!controlKindHas(native->controlTypeOf(), KIND_COPIED_ON_TOP) || native->screenNumOf() == number)
             continue;
         const int32_t own = native->screenNumOf();
         forEachRun(native, area, map, [&](int32_t row, int32_t column, int32_t count, int32_t value) {
@@ -190,9 +184,7 @@ void copyControlsBeneath(ScreenWindow* closingWindow)
     // The controls beneath lose the columns the pieces will cover. Tab pages
     // and containers are never cut: window files may still use their pages.
     for (zvNativeControl* native : nativeControls()) {
-        const int type = native->controlTypeOf();
-        if (type == CONTROL_GUI_WINDOW || type == CONTROL_TAB_PAGE || type == CONTROL_TAB_CONTAINER ||
-            native->screenNumOf() == number || !stillThere(native))
+        if (isWindowFrameType(native->controlTypeOf()) || native->screenNumOf() == number || !stillThere(native))
             continue;
         const int32_t own = native->screenNumOf();
         RowCol controlTop, controlBottom;
@@ -209,7 +201,7 @@ void copyControlsBeneath(ScreenWindow* closingWindow)
         });
     }
     for (zvNativeControl* native : nativeControls()) {
-        if (!isCopiedKind(native->controlTypeOf()) || native->screenNumOf() != number)
+        if (!controlKindHas(native->controlTypeOf(), KIND_COPIED_ON_TOP) || native->screenNumOf() != number)
             continue;
         forEachRun(native, area, map, [&](int32_t row, int32_t column, int32_t count, int32_t value) {
             if (value == NOTHING_TO_DO || value < 0 || value >= VISIBILITY_WINDOWS)

@@ -45,7 +45,7 @@ gui/models:   editkeys fieldspec keyqueue menustatus programlink sizerlayout tex
 gui/toolkit:  baseframe bell charpaint choice choicedialog clipboard controlstyle eventloop filedialog fontcache
               glyphstrip messagebox screensettings sessions terminalfonts windowsettings wxtext
 gui/controls: checkcontrols combobox controlhost fieldcontrols fieldvalues gridcontrol imagecontrol linedraw
-              multicell multidata nativecontrol screencontrol textcontrols toolbar unitcells
+              multicell multidata nativecontrol nativekinds screencontrol textcontrols toolbar unitcells
 gui/dispatch: fields msgverbs screenhandlers screenside termoutput
 '
 # include/ holds the public header of native libraries (zvdll.h), which the
