@@ -5,7 +5,7 @@
 // format asks for a kind and before which others, its font slot and height,
 // whether it edits text, holds several values or fills its area, which kinds
 // may take over its control. The native control a kind makes is the other
-// half of its row, in gui/nativekinds.cpp. A new kind is a number below,
+// half of its row, in gui/controls/nativekinds.cpp. A new kind is a number below,
 // a row in CONTROL_KINDS and a row there; the compile-time checks below and
 // there fail until both rows stand in their place.
 #pragma once

@@ -4,8 +4,8 @@
 // the classes; a control holds them and includes neither window. The
 // entries at the end are the screen's: the controls declare them here and
 // the windows define them (the cells and the line-drawing glyphs in
-// gui/textwin.cpp, the focus in gui/windowfocus.cpp, a unit's window in
-// gui/screenwindow.cpp).
+// gui/windows/textwin.cpp, the focus in gui/windows/windowfocus.cpp, a unit's window in
+// gui/windows/screenwindow.cpp).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // linedraw.h - the native control that shows a run of box characters in GUI
-// mode, from the glyph strip (gui/glyphstrip.h).
+// mode, from the glyph strip (gui/toolkit/glyphstrip.h).
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // unitcells.h - the screen actions on the cells of a window unit through
 // which a field's control writes and reads its text in character mode: the
 // controls declare them here, and the terminal's screen actions
-// (gui/screenaction.cpp) define them. Positions are 0-based and relative
-// to the unit's window origin, as gui/screenaction.h has them.
+// (gui/windows/screenaction.cpp) define them. Positions are 0-based and relative
+// to the unit's window origin, as gui/windows/screenaction.h has them.
 #pragma once
 
 #include "core/valuetypes.h"

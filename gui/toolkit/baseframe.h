@@ -117,7 +117,7 @@ private:
 // The keyboard focus. The screen side keeps one focus target, the window
 // that should hold the focus (a field's native control, the main screen
 // window or the character window); the program moves the focus only through
-// these and gui/screencontrol.h's, with focusReturning set meanwhile so that
+// these and gui/controls/screencontrol.h's, with focusReturning set meanwhile so that
 // the frames' focus handlers leave it alone.
 extern bool focusReturning;
 wxWindow* focusTarget();

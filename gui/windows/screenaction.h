@@ -24,7 +24,7 @@ struct ufcb;
 int screenAction(ufcb* unit, int action, const ScreenActionMessage& message);
 
 // The entries of the cells' families (printing, writing and placing the
-// cursor, reading back): gui/unitcells.h.
+// cursor, reading back): gui/controls/unitcells.h.
 
 // SCREEN_CLEAR_WINDOW, then the cursor to position; the cursor packed.
 int screenClearWindow(ufcb* unit, RowCol position, const ScreenArea& area);

@@ -1,5 +1,5 @@
 // windowfocus.h - the keyboard focus among the windows: the target window
-// (the target itself: gui/baseframe.h), the main screen's window that takes
+// (the target itself: gui/toolkit/baseframe.h), the main screen's window that takes
 // the program's keys, and the way back to it.
 #pragma once
 
@@ -19,4 +19,4 @@ void focusMainScreen();
 // The window of the main screen that takes the program's keys: the main
 // screen window in GUI mode, else the character window.
 BaseWindow* mainInputWindow();
-// leaveFocus, which the native controls call: gui/controlhost.h.
+// leaveFocus, which the native controls call: gui/controls/controlhost.h.

@@ -1,3 +1,3 @@
 // A model beside its own floor and reaching a window of the middle.
 #include "textgrid.h"
-#include "window.h"
+#include "../windows/window.h"
