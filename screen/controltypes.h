@@ -10,8 +10,8 @@
 // there fail until both rows stand in their place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <iterator>
 
 #include "link/attributes.h"
 
@@ -114,15 +114,19 @@ inline constexpr ControlKindTraits CONTROL_KINDS[] = {
      KIND_WINDOW_FRAME},
 };
 
-constexpr bool controlKindsInOrder()
+// Whether a table of kinds has one row a kind, each in the place of its
+// kind: this one and the native controls' (gui/controls/nativekinds.cpp).
+template <class Row, std::size_t N>
+constexpr bool rowsFollowKinds(const Row (&rows)[N])
 {
-    for (int kind = 0; kind < static_cast<int>(std::size(CONTROL_KINDS)); kind++)
-        if (CONTROL_KINDS[kind].kind != kind)
+    if (N != CONTROL_KIND_COUNT)
+        return false;
+    for (std::size_t kind = 0; kind < N; kind++)
+        if (rows[kind].kind != static_cast<int>(kind))
             return false;
     return true;
 }
-static_assert(std::size(CONTROL_KINDS) == CONTROL_KIND_COUNT && controlKindsInOrder(),
-              "every control kind has one row of CONTROL_KINDS, in the order of the kinds");
+static_assert(rowsFollowKinds(CONTROL_KINDS), "every control kind has one row of CONTROL_KINDS, in the order of the kinds");
 
 // The row of a kind; a value outside the kinds has the unused kind's row,
 // with no traits.

@@ -1,8 +1,6 @@
 // nativekinds.cpp - one row a control kind: the class of its native control.
 #include "gui/controls/nativekinds.h"
 
-#include <iterator>
-
 #include "gui/controls/checkcontrols.h"
 #include "gui/controls/combobox.h"
 #include "gui/controls/gridcontrol.h"
@@ -43,15 +41,7 @@ constexpr NativeKind NATIVE_KINDS[] = {
     {CONTROL_TAB_CONTAINER, nullptr},
 };
 
-constexpr bool nativeKindsInOrder()
-{
-    for (int kind = 0; kind < static_cast<int>(std::size(NATIVE_KINDS)); kind++)
-        if (NATIVE_KINDS[kind].kind != kind)
-            return false;
-    return true;
-}
-static_assert(std::size(NATIVE_KINDS) == CONTROL_KIND_COUNT && nativeKindsInOrder(),
-              "every control kind has one row of NATIVE_KINDS, in the order of the kinds");
+static_assert(rowsFollowKinds(NATIVE_KINDS), "every control kind has one row of NATIVE_KINDS, in the order of the kinds");
 
 }  // namespace
 
