@@ -28,7 +28,7 @@
 #include "files/qkuser.h"
 #include "files/server.h"
 #include "files/ufcb.h"
-#include "gui/textgrid.h"
+#include "gui/models/textgrid.h"
 #include "interp/printers.h"
 #include "interp/run.h"
 #include "interp/strfunc.h"

@@ -26,7 +26,7 @@
 #include "core/logger.h"
 #include "core/platform/platform.h"
 #include "core/process.h"
-#include "gui/wxtext.h"
+#include "gui/toolkit/wxtext.h"
 
 namespace {
 

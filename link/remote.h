@@ -186,7 +186,7 @@ void freeScreenActionData(void* data);
 // ---- stubs of the program side ---------------------------------------------
 
 // The screen actions (link/screenactions.h) on the screen side, one stub per
-// family as gui/screenaction.h has them; each answers the screen side's
+// family as gui/windows/screenaction.h has them; each answers the screen side's
 // result, or the statement's error for a position off any screen.
 int remoteScreenPrint(ufcb* unit, int code, RowCol position, const ScreenText& text);
 int remoteScreenCells(ufcb* unit, int code, RowCol position, const ScreenCells& cells);
@@ -205,7 +205,7 @@ int remoteScreenReadText(ufcb* unit, RowCol position, int count, uint8_t* counte
 // Prints length bytes of text on the window's last row: 0, the screen's
 // error, or -1 when no copy of the text could be made (nothing is shown).
 int remotePrintLastRow(ufcb* unit, const uint8_t* text, int length);
-// Line input on a window (gui/fields.h linputWindow); the screen side's result.
+// Line input on a window (gui/dispatcher/fields.h linputWindow); the screen side's result.
 int remoteLinput(ufcb* unit, int kind, int length, int cursor, void* line, int lineCapacity, int waitSeconds);
 int remoteKeyboard(int kind, int argument);
 // FIELDS: the count operands are the statement's arguments, whose variables

@@ -57,7 +57,7 @@ enum : int {
 
 // ---- the operands of each family of actions ---------------------------------
 //
-// An entry per family (gui/screenaction.h on the screen side, the remoteScreen
+// An entry per family (gui/windows/screenaction.h on the screen side, the remoteScreen
 // stubs of link/remote.h on the program side) takes the action's code and
 // the operands of its family, and no others.
 

@@ -11,7 +11,7 @@
 #include <wx/fontutil.h>
 #include <wx/graphics.h>
 
-#include "gui/wxtext.h"
+#include "gui/toolkit/wxtext.h"
 
 cairo_t* deviceCairo(wxDC& dc)
 {

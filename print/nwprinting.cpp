@@ -22,7 +22,7 @@
 #include "files/fileos.h"
 #include "files/qkname.h"
 #include "link/fieldsconfig.h"
-#include "gui/wxtext.h"
+#include "gui/toolkit/wxtext.h"
 #include "print/glyphruns.h"
 #include "screen/palette.h"
 

@@ -14,7 +14,7 @@
 #include "core/platform/platform.h"
 #include "core/valuetypes.h"
 #include "core/zvalloc.h"
-#include "gui/wxtext.h"
+#include "gui/toolkit/wxtext.h"
 #include "print/glyphruns.h"
 #include "screen/fonts.h"
 

@@ -18,10 +18,10 @@
 #include "core/utils.h"
 #include "core/zvalloc.h"
 #include "files/qkname.h"
-#include "gui/keyboard.h"
-#include "gui/mainframe.h"
-#include "gui/windowsettings.h"
-#include "gui/wxtext.h"
+#include "gui/windows/keyboard.h"
+#include "gui/windows/mainframe.h"
+#include "gui/toolkit/windowsettings.h"
+#include "gui/toolkit/wxtext.h"
 #include "print/nwprinting.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "core/utils.h"
 #include "core/zvalloc.h"
 #include "files/qkname.h"
-#include "gui/keyboard.h"
-#include "gui/mainframe.h"
-#include "gui/wxtext.h"
+#include "gui/windows/keyboard.h"
+#include "gui/windows/mainframe.h"
+#include "gui/toolkit/wxtext.h"
 
 int runPrinterDialog(PrinterDialogChoice* choice)
 {

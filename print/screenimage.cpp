@@ -11,8 +11,8 @@
 
 #include "core/zvalloc.h"
 #include "files/printerlist.h"
-#include "gui/keyqueue.h"
-#include "gui/mainframe.h"
+#include "gui/models/keyqueue.h"
+#include "gui/windows/mainframe.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"

@@ -191,6 +191,9 @@ void ReferencedFontID::setFontId(int16_t id)
     FontFlags::setFontId(id);
 }
 
+// One slot a control kind; the kind no control has names every slot.
+static_assert(FONT_GROUP_SIZE == CONTROL_KIND_COUNT && FONT_GROUP_ALL == CONTROL_UNUSED);
+
 FontGroup::FontGroup(const FontFlags& all)
 {
     for (ReferencedFontID& slot : slots)
@@ -278,32 +281,15 @@ void parseFontSpec(FontFlags* out, const char* text)
 
 int32_t controlFontHeight(int controlType, int16_t style, int32_t cellHeight)
 {
-    int32_t base;
-    switch (controlType) {
-    case CONTROL_PRINT_TEXT:
-    case CONTROL_BUTTON:
-    case CONTROL_INPUT_TEXT:
-    case CONTROL_PICTURE:
-    case CONTROL_DATA_HOLDER:
-    case CONTROL_COMBO_BOX:
+    int32_t base = cellHeight;
+    switch (controlKind(controlType).fontBase) {
+    case FONT_BASE_FRAMED:
         base = cellHeight - 4;
         break;
-    case CONTROL_LABEL:
-    case CONTROL_LINE_DRAW:
-    case CONTROL_RADIO:
-    case CONTROL_CHECK_BOX:
-    case CONTROL_GRID:
-    case CONTROL_LIST:
-    case CONTROL_COMBO_BUTTON:
-    case CONTROL_GUI_WINDOW:
-    case CONTROL_TAB_PAGE:
-    case CONTROL_TAB_CONTAINER:
-    // The tool bar's labels: its layout and a FONT= of its attribute fit
-    // them to the cell as a label's text.
-    case CONTROL_TOOL_BAR:
+    case FONT_BASE_CELL:
         base = cellHeight;
         break;
-    default:
+    case FONT_BASE_NONE:
         zvassert("Control does not have a sizing policy.", "fonts", __LINE__);
     }
     int32_t height;

@@ -21,11 +21,12 @@ compiler: core files link compiler
 interp:   core files link compiler interp
 command:  core files link compiler interp command
 screen:   core files link screen
+gui:          core files link screen gui
 gui/models:   core files link screen gui/models
 gui/toolkit:  core files link screen gui/models gui/toolkit
 gui/controls: core files link screen gui/models gui/toolkit gui/controls
-gui:          core files link screen gui/models gui/toolkit gui/controls gui
-gui/dispatch: core files link screen gui/models gui/toolkit gui/controls gui gui/dispatch
+gui/windows:  core files link screen gui/models gui/toolkit gui/controls gui/windows
+gui/dispatcher: core files link screen gui/models gui/toolkit gui/controls gui/windows gui/dispatcher
 print:    core files link screen gui print
 app:      core files link compiler interp command screen gui print app
 bench:    core files link compiler interp command screen gui print app bench regclean
@@ -35,24 +36,11 @@ regclean/framework: regclean/platform regclean/framework
 regclean/cleanup:   regclean/platform regclean/framework regclean/cleanup
 regclean/main:      regclean/platform regclean/framework regclean/cleanup regclean/main
 '
-# The floors of gui/, whose files lie side by side: each module (a .h and
-# its .cpp, named without the extension) stands on one floor of the matrix.
-# Inside gui/ a file includes only from the floors its row names; a module
-# the table leaves out is a window and stands on gui/ itself, between the
-# controls' floor and the dispatcher's.
-modules='
-gui/models:   editkeys fieldspec keyqueue menustatus programlink sizerlayout textgrid
-gui/toolkit:  baseframe bell charpaint choice choicedialog clipboard controlstyle eventloop filedialog fontcache
-              glyphstrip messagebox screensettings sessions terminalfonts windowsettings wxtext
-gui/controls: checkcontrols combobox controlhost fieldcontrols fieldvalues gridcontrol imagecontrol linedraw
-              multicell multidata nativecontrol screencontrol textcontrols toolbar unitcells
-gui/dispatch: fields msgverbs screenhandlers screenside termoutput
-'
 # include/ holds the public header of native libraries (zvdll.h), which the
 # runtime's side of the call includes as the libraries do.
-# A row FOLDER/SUB is a floor inside FOLDER: its files include only from
-# the floors it names, and a folder that may include FOLDER may include
-# every floor of it.
+# A row FOLDER/SUB is a floor inside FOLDER (gui/ and regclean/ have one
+# folder a floor): its files include only from the floors it names, and a
+# folder that may include FOLDER may include every floor of it.
 # The places that may include the toolkit's headers: a folder ("gui/") or a
 # file. The screen side's fonts, colours and pictures are toolkit objects;
 # app/ holds the toolkit's application object, the process entry that starts
@@ -77,7 +65,7 @@ for e in $extensions; do includes+=(--include="*.$e"); done
     # shellcheck disable=SC2086
     grep -rnE "${includes[@]}" '^[[:space:]]*#[[:space:]]*include' $folders
 } |
-awk -v matrix="$matrix" -v modules="$modules" -v toolkit="$toolkit" -v windowsystem="$windowsystem" -v tops="$tops" '
+awk -v matrix="$matrix" -v toolkit="$toolkit" -v windowsystem="$windowsystem" -v tops="$tops" '
 function normalize(path,    n, parts, out, i, k) {
     n = split(path, parts, "/")
     k = 0
@@ -91,16 +79,12 @@ function normalize(path,    n, parts, out, i, k) {
     return path
 }
 # The floor a path of the tree lies on: FOLDER/SUB when the matrix has
-# that row or the module table puts the module of the file there, else its
-# first folder.
-function layer(path,    first, inner, base) {
+# that row, else its first folder.
+function layer(path,    first, inner) {
     first = path; sub(/\/.*/, "", first)
     if (match(path, /^[^\/]+\/[^\/]+\//)) {
         inner = substr(path, 1, RLENGTH - 1)
         if (inner in floor) return inner
-    } else if (first in modular) {
-        base = substr(path, length(first) + 2); sub(/\.[^.]*$/, "", base)
-        if ((first, base) in module) return module[first, base]
     }
     return first
 }
@@ -111,13 +95,6 @@ BEGIN {
         if (kv[1] ~ /\//) floor[kv[1]] = 1
         m = split(kv[2], allowed, " ")
         for (j = 1; j <= m; j++) ok[kv[1], allowed[j]] = 1
-    }
-    n = split(modules, rows, "\n")
-    for (i = 1; i <= n; i++) {
-        if (split(rows[i], kv, ":") >= 2) { at = kv[1]; names = kv[2] } else names = rows[i]
-        home = at; sub(/\/.*/, "", home)
-        m = split(names, t, " ")
-        for (j = 1; j <= m; j++) { module[home, t[j]] = at; modular[home] = 1 }
     }
     tkCount = split(toolkit, tk, " ")
     m = split(windowsystem, t, " "); for (j = 1; j <= m; j++) ws[t[j]] = 1
@@ -163,9 +140,7 @@ listing { exists[$0] = 1; next }
     into = target; sub(/\/.*/, "", into)
     if (into != target && (into in top)) {
         onto = layer(target)
-        from = folder; sub(/\/.*/, "", from)
-        # Inside a folder of modules the floors alone decide.
-        if ((from == into && (into in modular)) ? !((folder, onto) in ok) : !((folder, onto) in ok) && !((folder, into) in ok)) {
+        if (!((folder, onto) in ok) && !((folder, into) in ok)) {
             printf "%s:%s: %s/ may not include %s/: %s\n", file, line, folder, onto, text; status = 1
         }
     }

@@ -14,7 +14,7 @@
 #include "core/platform/platform.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
-#include "gui/keyboard.h"
+#include "gui/windows/keyboard.h"
 #include "support/testsupport.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "interp/closefile.h"
 #include "interp/conditions.h"
 #include "interp/openfile.h"
-#include "gui/keyboard.h"
+#include "gui/windows/keyboard.h"
 #include "link/fieldformat.h"
 #include "link/remote.h"
 #include "session.h"

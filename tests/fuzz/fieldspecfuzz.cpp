@@ -30,7 +30,7 @@
 
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
-#include "gui/fieldspec.h"
+#include "gui/models/fieldspec.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "screen/keyspec.h"

@@ -27,7 +27,7 @@
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
 #include "fuzz/fuzzloop.h"
-#include "gui/fieldspec.h"
+#include "gui/models/fieldspec.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "screen/pictures.h"

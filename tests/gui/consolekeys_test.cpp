@@ -10,11 +10,11 @@
 #include "command/cmdmode.h"
 #include "core/countedtext.h"
 #include "files/ufcb.h"
-#include "gui/eventloop.h"
-#include "gui/keyqueue.h"
-#include "gui/screenaction.h"
-#include "gui/screensettings.h"
-#include "gui/textwin.h"
+#include "gui/toolkit/eventloop.h"
+#include "gui/models/keyqueue.h"
+#include "gui/windows/screenaction.h"
+#include "gui/toolkit/screensettings.h"
+#include "gui/windows/textwin.h"
 
 namespace {
 class WxConsoleKeys : public ::testing::Test {

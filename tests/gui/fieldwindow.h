@@ -3,10 +3,10 @@
 #pragma once
 
 #include "files/ufcb.h"
-#include "gui/eventloop.h"
-#include "gui/fieldspec.h"
-#include "gui/keyqueue.h"
-#include "gui/screenwindow.h"
+#include "gui/toolkit/eventloop.h"
+#include "gui/models/fieldspec.h"
+#include "gui/models/keyqueue.h"
+#include "gui/windows/screenwindow.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
 #include "screen/controltypes.h"

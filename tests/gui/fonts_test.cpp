@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "core/zvalloc.h"
-#include "gui/eventloop.h"
-#include "gui/terminalfonts.h"
-#include "gui/textwin.h"
+#include "gui/toolkit/eventloop.h"
+#include "gui/toolkit/terminalfonts.h"
+#include "gui/windows/textwin.h"
 #include "link/fieldsconfig.h"
 #include "screen/fonts.h"
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <wx/fileconf.h>
 
-#include "gui/eventloop.h"
-#include "gui/mainframe.h"
+#include "gui/toolkit/eventloop.h"
+#include "gui/windows/mainframe.h"
 #include "link/fieldsconfig.h"
 #include "support/testsupport.h"
 #include "support/windowshot.h"

@@ -5,11 +5,11 @@
 
 #include "core/basic.h"
 #include "core/countedtext.h"
-#include "gui/fieldedit.h"
-#include "gui/fields.h"
-#include "gui/keyboard.h"
-#include "gui/keyqueue.h"
-#include "gui/screenaction.h"
+#include "gui/windows/fieldedit.h"
+#include "gui/dispatcher/fields.h"
+#include "gui/windows/keyboard.h"
+#include "gui/models/keyqueue.h"
+#include "gui/windows/screenaction.h"
 #include "gui/terminalfixture.h"
 #include "link/fieldsconfig.h"
 

@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 #include <wx/window.h>
 
-#include "gui/eventloop.h"
-#include "gui/screencontrol.h"
-#include "gui/windowfocus.h"
+#include "gui/toolkit/eventloop.h"
+#include "gui/controls/screencontrol.h"
+#include "gui/windows/windowfocus.h"
 #include "support/privatedisplay.h"
 #include "support/testsupport.h"
 

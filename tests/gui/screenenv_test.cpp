@@ -7,9 +7,9 @@
 #include <wx/msgdlg.h>
 
 #include "core/errors.h"
-#include "gui/messagebox.h"
-#include "gui/screensettings.h"
-#include "gui/terminalfonts.h"
+#include "gui/toolkit/messagebox.h"
+#include "gui/toolkit/screensettings.h"
+#include "gui/toolkit/terminalfonts.h"
 #include "interp/strfunc.h"
 #include "screen/colors.h"
 

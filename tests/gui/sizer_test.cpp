@@ -3,10 +3,10 @@
 
 #include <wx/frame.h>
 
-#include "gui/screenaction.h"
-#include "gui/sizerlayout.h"
-#include "gui/sizerwindow.h"
-#include "gui/textwin.h"
+#include "gui/windows/screenaction.h"
+#include "gui/models/sizerlayout.h"
+#include "gui/windows/sizerwindow.h"
+#include "gui/windows/textwin.h"
 
 TEST(SizerLayoutTest, CellsFillTheWindowUntilTheMinimum)
 {

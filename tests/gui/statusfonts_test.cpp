@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/zvalloc.h"
-#include "gui/terminalfonts.h"
+#include "gui/toolkit/terminalfonts.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 

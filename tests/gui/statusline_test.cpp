@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/screenhandlers.h"
-#include "gui/statusbar.h"
+#include "gui/dispatcher/screenhandlers.h"
+#include "gui/windows/statusbar.h"
 #include "link/actionnumbers.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"

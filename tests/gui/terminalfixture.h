@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "files/ufcb.h"
-#include "gui/bell.h"
-#include "gui/fieldedit.h"
-#include "gui/keyboard.h"
-#include "gui/keyqueue.h"
-#include "gui/screenaction.h"
-#include "gui/screensettings.h"
-#include "gui/screencontrol.h"
-#include "gui/textgrid.h"
+#include "gui/toolkit/bell.h"
+#include "gui/windows/fieldedit.h"
+#include "gui/windows/keyboard.h"
+#include "gui/models/keyqueue.h"
+#include "gui/windows/screenaction.h"
+#include "gui/toolkit/screensettings.h"
+#include "gui/controls/screencontrol.h"
+#include "gui/models/textgrid.h"
 #include "link/fieldsconfig.h"
 #include "link/screenactions.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/screencontrol.h"
+#include "gui/controls/screencontrol.h"
 #include "screen/fonts.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
-#include "gui/eventloop.h"
+#include "gui/toolkit/eventloop.h"
 #include "screen/fonts.h"
 #include "support/privatedisplay.h"
 

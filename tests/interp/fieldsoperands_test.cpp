@@ -9,7 +9,7 @@
 #include "core/errors.h"
 #include "files/ufcb.h"
 #include "fixture.h"
-#include "gui/screenhandlers.h"
+#include "gui/dispatcher/screenhandlers.h"
 #include "link/actionnumbers.h"
 #include "link/fieldsconfig.h"
 #include "link/remote.h"

@@ -4,8 +4,8 @@
 
 #include "core/errors.h"
 #include "fixture.h"
-#include "gui/keyboard.h"
-#include "gui/keyqueue.h"
+#include "gui/windows/keyboard.h"
+#include "gui/models/keyqueue.h"
 #include "interp/conditions.h"
 #include "link/keycodes.h"
 #include "link/remote.h"

@@ -4,9 +4,9 @@
 #include "compiler/watches.h"
 #include "core/countedtext.h"
 #include "files/ufcb.h"
-#include "gui/screenaction.h"
-#include "gui/screensettings.h"
-#include "gui/textgrid.h"
+#include "gui/windows/screenaction.h"
+#include "gui/toolkit/screensettings.h"
+#include "gui/models/textgrid.h"
 #include "programfixture.h"
 
 namespace {

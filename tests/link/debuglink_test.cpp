@@ -11,7 +11,7 @@
 
 #include "core/errors.h"
 #include "core/zvalloc.h"
-#include "gui/keyqueue.h"
+#include "gui/models/keyqueue.h"
 #include "link/debuglink.h"
 #include "link/keycodes.h"
 #include "support/testdebugger.h"

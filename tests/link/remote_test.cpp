@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/dictentry.h"
-#include "gui/keyqueue.h"
+#include "gui/models/keyqueue.h"
 
 #include "compiler/pcb.h"
 #include "core/basic.h"

@@ -15,7 +15,7 @@
 #include <wx/panel.h>
 
 #include "core/config.h"
-#include "gui/eventloop.h"
+#include "gui/toolkit/eventloop.h"
 #include "interp/printers.h"
 #include "link/remote.h"
 #include "link/remoteactions.h"

@@ -5,9 +5,9 @@
 #include "core/countedtext.h"
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
-#include "gui/screenaction.h"
-#include "gui/screensettings.h"
-#include "gui/textgrid.h"
+#include "gui/windows/screenaction.h"
+#include "gui/toolkit/screensettings.h"
+#include "gui/models/textgrid.h"
 #include "interp/run.h"
 
 void setUpTestConsole(int rows, int columns, std::vector<uint8_t>& line)

@@ -15,8 +15,8 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
-#include "gui/eventloop.h"
-#include "gui/textwin.h"
+#include "gui/toolkit/eventloop.h"
+#include "gui/windows/textwin.h"
 #include "screen/fonts.h"
 
 std::vector<std::string> bottomRows(const std::vector<std::string>& lines, int rows, int columns)

@@ -1,0 +1,115 @@
+// checkcontrols.h - the check box and the radio button of CHECK and RADIO
+// fields in GUI mode.
+//
+// The field's data holds both the state and the caption: a leading "^"
+// marks the box checked (the button selected), the rest is the caption. A
+// click writes the new state into the data and ends the input with a key.
+// Radio buttons form groups by the field's group number within their window;
+// the runtime keeps the group, not the toolkit.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>   // wx/weakref.h uses it without including it
+#include <wx/checkbox.h>
+#include <wx/font.h>
+#include <wx/radiobut.h>
+#include <wx/weakref.h>
+
+#include "gui/controls/nativecontrol.h"
+#include "gui/controls/textcontrols.h"
+
+class LinkedScreenControl;
+class wxKeyEvent;
+
+// Gives the box the font, made smaller when its caption would not fit
+// beside the indicator within the box's width.
+void fitCaptionFont(wxWindow* box, const wxFont& font);
+
+// What the check box and the radio button share: the caption beside the
+// toolkit's indicator (Window) and the clicks the toolkit acts on itself.
+template <class Self, class Window>
+class zvNativeCaptionControl : public zvNativeControl, public ForwardingWindow<Self, Window> {
+public:
+    zvNativeCaptionControl(ControlHost* host, ScreenControl* control) : zvNativeControl(host, control, false) {}
+
+    // The caption's font: the control font, smaller where the caption needs.
+    void setFont(const wxFont& font) override
+    {
+        captionFont = font;
+        fitCaptionFont(this, captionFont);
+    }
+    void setBounds() override
+    {
+        zvNativeControl::setBounds();
+        fitCaptionFont(this, captionFont);
+    }
+    // Movement and function keys end the input, typed characters do nothing.
+    int translateKey(ufcb*, cfld*, int32_t keyCode, int32_t* result) override
+    {
+        return labelKeyCode(keyCode, result);
+    }
+
+protected:
+    // A left press while the control takes input, and every left release,
+    // are the toolkit's: it toggles or selects and reports it.
+    void onMouse(wxMouseEvent& event)
+    {
+        if ((event.LeftDown() && isInputEnabled()) || event.LeftUp())
+            event.Skip();
+        else
+            forwardMouse(event, this);
+    }
+
+    wxFont captionFont;
+};
+
+class zvNativeCheckBoxControl : public zvNativeCaptionControl<zvNativeCheckBoxControl, wxCheckBox> {
+public:
+    zvNativeCheckBoxControl(ControlHost* host, ScreenControl* control);
+    // "^" first: checked; the rest, ampersands shown literally, the label.
+    void setValue(const char* text, int32_t length) override;
+
+private:
+    void onKeyUp(wxKeyEvent& event);
+    void onClicked(wxCommandEvent& event);
+    void toggled();
+    wxDECLARE_EVENT_TABLE();
+};
+
+class zvNativeRadioButtonControl : public zvNativeCaptionControl<zvNativeRadioButtonControl, wxRadioButton> {
+public:
+    zvNativeRadioButtonControl(ControlHost* host, ScreenControl* control);
+    ~zvNativeRadioButtonControl() override;
+    // As the check box's, and the button becomes the selected one of its
+    // group (or stops being it).
+    void setValue(const char* text, int32_t length) override;
+    // Selecting clears the button of the same window and group selected
+    // before: its state, its toolkit button and the "^" of its data.
+    void setSelected(bool flag);
+    bool isSelected() const { return selected != 0; }
+
+private:
+    // The toolkit button on or off.
+    void showSelected(bool on);
+    void onKeyUp(wxKeyEvent& event);
+    void onSelected(wxCommandEvent& event);
+    void chosen();
+
+    int32_t selected = 0;
+    // A GTK radio button alone in its group cannot be switched off: each
+    // button shares a toolkit group with a hidden one of its own, which is
+    // set to switch it off.
+    wxWeakRef<wxRadioButton> offButton;
+    wxDECLARE_EVENT_TABLE();
+};
+
+// Brings the control's data in line with the state: checking puts "^" in
+// front (the last character is lost when the data is full), unchecking
+// takes it away (a blank fills the freed place).
+void setCheckedText(ScreenControl* control, bool checked);
+// The key a click pushes: the control's key when it is a function-key code,
+// else function key 205.
+int32_t clickKeyCode(int32_t keyCode);
+// The first radio button of the window and group whose native control is
+// the selected one, or none.
+LinkedScreenControl* findCheckedRadio(int32_t screenNum, int32_t groupNumber);

@@ -1,0 +1,353 @@
+// msgverbs.cpp - the MSG keyboard verbs.
+//
+// Keys are made as the Windows keyboard-event function makes them: a
+// virtual key with flags (1 extended, 2 key up). Their stand-in is the
+// toolkit's input simulator, which sends them through the X server's XTest
+// extension to the window that has the keyboard; typed characters take the
+// virtual key and shift state of a US layout, as VkKeyScan answers them.
+#include "gui/dispatcher/msgverbs.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <wx/toplevel.h>
+#include <wx/uiaction.h>
+#include <wx/window.h>
+
+#include "core/basic.h"
+#include "core/common.h"
+#include "core/errors.h"
+#include "gui/windows/mainframe.h"
+#include "gui/toolkit/wxtext.h"
+#include "link/dllcalls.h"
+
+int32_t keySleepTime = 200000;
+KeyEventSink keyEventSink = nullptr;
+
+namespace {
+
+enum { KEY_EXTENDED = 1, KEY_UP = 2 };
+enum { VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18 };
+// Shift states of a typed character.
+enum { STATE_SHIFT = 1, STATE_CONTROL = 2, STATE_ALT = 4 };
+
+// A plain group holds at most this many characters; a name from "|" to "|"
+// fewer than this many.
+constexpr int GROUP_LIMIT = 1023;
+constexpr int NAME_LIMIT = 18;
+
+struct KeyName {
+    const char* name;
+    int virtualKey;
+    int flags;
+};
+const KeyName keyNameTable[] = {
+    {"|TAB|", 9, 0}, {"|RET|", 13, 0}, {"|CLR|", 12, 0}, {"|ESC|", 27, 0},
+    {"|BACK|", 8, 0}, {"|DEL|", 46, 0}, {"|INS|", 45, 0}, {"|HELP|", 47, 0},
+    {"|LEFT|", 37, 0}, {"|RIGHT|", 39, 0}, {"|UP|", 38, 0}, {"|DOWN|", 40, 0},
+    {"|PGUP|", 33, 0}, {"|PGDN|", 34, 0}, {"|HOME|", 36, 0}, {"|END|", 35, 0}, {"|SPACE|", 32, 0},
+    {"|SEL|", 41, 0}, {"|PRINT|", 42, 0}, {"|EXEC|", 43, 0}, {"|SNAP|", 44, 0},
+    {"|F1|", 112, 0}, {"|F2|", 113, 0}, {"|F3|", 114, 0}, {"|F4|", 115, 0}, {"|F5|", 116, 0}, {"|F6|", 117, 0},
+    {"|F7|", 118, 0}, {"|F8|", 119, 0}, {"|F9|", 120, 0}, {"|F10|", 121, 0}, {"|F11|", 122, 0}, {"|F12|", 123, 0},
+    {"|LWIN|", 91, 0}, {"|RWIN|", 92, 0}, {"|APPS|", 93, 0},
+    {"|NUM0|", 96, 0}, {"|NUM1|", 97, 0}, {"|NUM2|", 98, 0}, {"|NUM3|", 99, 0}, {"|NUM4|", 100, 0},
+    {"|NUM5|", 101, 0}, {"|NUM6|", 102, 0}, {"|NUM7|", 103, 0}, {"|NUM8|", 104, 0}, {"|NUM9|", 105, 0},
+    {"|NUM*|", 106, 0}, {"|NUM+|", 107, 0}, {"|NUM,|", 108, 0}, {"|NUM-|", 109, 0}, {"|NUM#|", 110, 0},
+    {"|NUM/|", 111, 0},
+    {"|ALT+|", VK_MENU, 0}, {"|ALT-|", VK_MENU, KEY_UP}, {"|ALTL+|", VK_MENU, 0}, {"|ALTL-|", VK_MENU, KEY_UP},
+    {"|ALTR+|", VK_MENU, KEY_EXTENDED}, {"|ALTR-|", VK_MENU, KEY_EXTENDED | KEY_UP},
+    {"|CTRL+|", VK_CONTROL, 0}, {"|CTRL-|", VK_CONTROL, KEY_UP}, {"|CTRLL+|", VK_CONTROL, 0},
+    {"|CTRLL-|", VK_CONTROL, KEY_UP}, {"|CTRLR+|", VK_CONTROL, KEY_EXTENDED},
+    {"|CTRLR-|", VK_CONTROL, KEY_EXTENDED | KEY_UP},
+    {"|SHIFT+|", VK_SHIFT, 0}, {"|SHIFT-|", VK_SHIFT, KEY_UP}, {"|SHIFTL+|", VK_SHIFT, 0},
+    {"|SHIFTL-|", VK_SHIFT, KEY_UP}, {"|SHIFTR+|", VK_SHIFT, KEY_EXTENDED},
+    {"|SHIFTR-|", VK_SHIFT, KEY_EXTENDED | KEY_UP},
+};
+static_assert(sizeof keyNameTable / sizeof keyNameTable[0] == 70, "the key-name table has 70 rows");
+
+// The punctuation keys of a US layout: their virtual keys, the character
+// each gives alone and with SHIFT.
+struct PunctuationKey {
+    int virtualKey;
+    char plain;
+    char shifted;
+};
+const PunctuationKey punctuationKeys[] = {
+    {0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'}, {0xBD, '-', '_'}, {0xBE, '.', '>'},
+    {0xBF, '/', '?'}, {0xC0, '`', '~'}, {0xDB, '[', '{'}, {0xDC, '\\', '|'}, {0xDD, ']', '}'},
+    {0xDE, '\'', '"'},
+};
+const char shiftedDigits[] = ")!@#$%^&*(";
+
+// VkKeyScan: the virtual key of a character in the low byte and its shift
+// state in the next, or -1 for a character no key gives.
+int vkKeyScan(unsigned char c)
+{
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 'A';
+    if (c >= 'A' && c <= 'Z')
+        return c | STATE_SHIFT << 8;
+    if (c >= '0' && c <= '9')
+        return c;
+    if (const char* digit = c ? strchr(shiftedDigits, c) : nullptr)
+        return ('0' + static_cast<int>(digit - shiftedDigits)) | STATE_SHIFT << 8;
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\b' || c == 27)
+        return c;
+    if (c >= 1 && c <= 26)
+        return (c - 1 + 'A') | STATE_CONTROL << 8;
+    for (const PunctuationKey& key : punctuationKeys) {
+        if (c == static_cast<unsigned char>(key.plain))
+            return key.virtualKey;
+        if (c == static_cast<unsigned char>(key.shifted))
+            return key.virtualKey | STATE_SHIFT << 8;
+    }
+    return -1;
+}
+
+// The toolkit's key code of a virtual key; 0 for none.
+int toolkitKeyOf(int virtualKey)
+{
+    static const struct {
+        int virtualKey;
+        int key;
+    } keys[] = {
+        {8, WXK_BACK}, {9, WXK_TAB}, {12, WXK_CLEAR}, {13, WXK_RETURN}, {VK_SHIFT, WXK_SHIFT},
+        {VK_CONTROL, WXK_CONTROL}, {VK_MENU, WXK_ALT}, {27, WXK_ESCAPE}, {32, WXK_SPACE}, {33, WXK_PAGEUP},
+        {34, WXK_PAGEDOWN}, {35, WXK_END}, {36, WXK_HOME}, {37, WXK_LEFT}, {38, WXK_UP}, {39, WXK_RIGHT},
+        {40, WXK_DOWN}, {41, WXK_SELECT}, {42, WXK_PRINT}, {43, WXK_EXECUTE}, {44, WXK_SNAPSHOT},
+        {45, WXK_INSERT}, {46, WXK_DELETE}, {47, WXK_HELP}, {91, WXK_WINDOWS_LEFT}, {92, WXK_WINDOWS_RIGHT},
+        {93, WXK_WINDOWS_MENU}, {106, WXK_NUMPAD_MULTIPLY}, {107, WXK_NUMPAD_ADD}, {108, WXK_NUMPAD_SEPARATOR},
+        {109, WXK_NUMPAD_SUBTRACT}, {110, WXK_NUMPAD_DECIMAL}, {111, WXK_NUMPAD_DIVIDE},
+    };
+    for (const auto& k : keys)
+        if (k.virtualKey == virtualKey)
+            return k.key;
+    if (BETWEEN(96, 105, virtualKey))
+        return WXK_NUMPAD0 + virtualKey - 96;
+    if (BETWEEN(112, 123, virtualKey))
+        return WXK_F1 + virtualKey - 112;
+    if (BETWEEN('0', '9', virtualKey))
+        return virtualKey;
+    if (BETWEEN('A', 'Z', virtualKey))
+        return virtualKey - 'A' + 'a';
+    for (const PunctuationKey& key : punctuationKeys)
+        if (key.virtualKey == virtualKey)
+            return key.plain;
+    return 0;
+}
+
+// keybd_event.
+void keyboardEvent(int virtualKey, int flags)
+{
+    if (keyEventSink) {
+        keyEventSink(virtualKey, flags);
+        return;
+    }
+    int key = toolkitKeyOf(virtualKey);
+    if (!key)
+        return;
+    wxUIActionSimulator simulator;
+    if (flags & KEY_UP)
+        simulator.KeyUp(key);
+    else
+        simulator.KeyDown(key);
+}
+
+void sleepBeforeKeys()
+{
+    if (keySleepTime > 0)
+        waitLongMicroseconds(keySleepTime);
+}
+
+bool isModifier(int virtualKey)
+{
+    return virtualKey == VK_SHIFT || virtualKey == VK_CONTROL || virtualKey == VK_MENU;
+}
+
+// One group: a key name is pressed (and released, unless it names a
+// modifier, which its "+" presses and its "-" releases); anything else is
+// typed character by character.
+void sendKeys(const char* group)
+{
+    int virtualKey, flags;
+    if (findKeyName(group, &virtualKey, &flags)) {
+        sleepBeforeKeys();
+        keyboardEvent(virtualKey, flags);
+        if (!isModifier(virtualKey))
+            keyboardEvent(virtualKey, flags | KEY_UP);
+        return;
+    }
+    sleepBeforeKeys();
+    for (const char* p = group; *p; p++) {
+        int scan = vkKeyScan(static_cast<unsigned char>(*p));
+        if (scan < 0)
+            continue;
+        int key = scan & 0xFF, state = scan >> 8;
+        if (state & STATE_SHIFT)
+            keyboardEvent(VK_SHIFT, 0);
+        if (state & STATE_CONTROL)
+            keyboardEvent(VK_CONTROL, 0);
+        if (state & STATE_ALT)
+            keyboardEvent(VK_MENU, 0);
+        keyboardEvent(key, 0);
+        keyboardEvent(key, KEY_UP);
+        if (state & STATE_ALT)
+            keyboardEvent(VK_MENU, KEY_UP);
+        if (state & STATE_CONTROL)
+            keyboardEvent(VK_CONTROL, KEY_UP);
+        if (state & STATE_SHIFT)
+            keyboardEvent(VK_SHIFT, KEY_UP);
+    }
+}
+
+// An argument's element as text: the bytes its 16-bit length counts (never
+// more than the element holds), then a NUL. Empty for a numeric argument.
+std::string argumentText(const ZvDllArg& argument, int32_t index)
+{
+    if (argument.type != ZVDLL_STRING || !argument.data || index >= argument.count || argument.elementSize < 2)
+        return std::string();
+    const uint8_t* element = static_cast<const uint8_t*>(argument.data) + static_cast<int64_t>(index) * argument.elementSize;
+    int16_t length;
+    memcpy(&length, element, sizeof length);
+    int32_t n = clampBetween(0, argument.elementSize - 2, length);
+    return std::string(reinterpret_cast<const char*>(element + 2), static_cast<size_t>(n));
+}
+
+// Stores a text into an argument's element: 0, 416 when the argument has no
+// such element, 417 when the element cannot hold the text.
+int storeArgumentText(ZvDllArg& argument, const std::string& text, int32_t index)
+{
+    if (index >= argument.count)
+        return ERR_MSG_ELEMENT_INDEX;
+    if (argument.type != ZVDLL_STRING || argument.elementSize - 2 < static_cast<int64_t>(text.size()))
+        return ERR_MSG_ARGUMENT_KIND;
+    uint8_t* element = static_cast<uint8_t*>(argument.data) + static_cast<int64_t>(index) * argument.elementSize;
+    int16_t length = static_cast<int16_t>(text.size());
+    memcpy(element, &length, sizeof length);
+    memcpy(element + 2, text.data(), text.size());
+    return 0;
+}
+
+// Whether the window that has the keyboard is the runtime's own: the command
+// console, or a window whose title is the main frame's or "Terminal Window".
+bool runtimeWindowInFront()
+{
+    wxWindow* focus = wxWindow::FindFocus();
+    wxWindow* top = focus ? wxGetTopLevelParent(focus) : wxGetActiveWindow();
+    auto* frame = dynamic_cast<wxTopLevelWindow*>(top);
+    if (!frame)
+        return false;
+    if (commandConsole && frame == static_cast<wxTopLevelWindow*>(commandConsole))
+        return true;
+    std::string title = wxToBytes(frame->GetTitle()).substr(0, 255);
+    if (strcasecmp(title.c_str(), "Terminal Window") == 0)
+        return true;
+    return mainFrame && strcasecmp(title.c_str(), wxToBytes(mainFrame->GetTitle()).c_str()) == 0;
+}
+
+int msgKeyboardVerb(int32_t* errorOut, int argumentCount, ZvDllArg* arguments)
+{
+    if (argumentCount < 2)
+        return ERR_MSG_ARGUMENT_COUNT;
+    if (keySleepTime > 0) {
+        waitLongMicroseconds(keySleepTime);
+        waitTenMilliseconds();
+    }
+    if (!runtimeWindowInFront())
+        return ERR_MSG_NOT_IN_FRONT;
+    // A malformed key name stops its own text only.
+    for (int i = 1; i < argumentCount; i++)
+        sendKeyText(argumentText(arguments[i], 0).c_str());
+    return 0;
+}
+
+int msgLoopVerb(int32_t* errorOut, int argumentCount, ZvDllArg* arguments)
+{
+    if (argumentCount < 3)
+        return ERR_MSG_ARGUMENT_COUNT;
+    if (argumentCount > 3)
+        return 0;
+    for (int32_t i = 0; i < arguments[1].count; i++)
+        if (storeArgumentText(arguments[2], argumentText(arguments[1], i), i) != 0)
+            return 1;
+    return 0;
+}
+
+int msgSleepTimeVerb(int32_t* errorOut, int argumentCount, ZvDllArg* arguments)
+{
+    if (argumentCount != 2)
+        return ERR_MSG_ARGUMENT_COUNT;
+    if (arguments[1].type != ZVDLL_NUMERIC || !arguments[1].data)
+        return ERR_MSG_ARGUMENT_KIND;
+    double milliseconds;
+    memcpy(&milliseconds, arguments[1].data, sizeof milliseconds);
+    double microseconds = milliseconds * 1000;
+    keySleepTime = microseconds >= INT32_MAX ? INT32_MAX : microseconds <= 0 ? 0 : static_cast<int32_t>(microseconds);
+    return 0;
+}
+
+const struct {
+    const char* name;
+    int (*verb)(int32_t* errorOut, int argumentCount, ZvDllArg* arguments);
+} msgVerbTable[] = {
+    {"kb", msgKeyboardVerb},
+    {"loop", msgLoopVerb},
+    {"sleeptime", msgSleepTimeVerb},
+};
+
+}  // namespace
+
+bool findKeyName(const char* name, int* virtualKey, int* flags)
+{
+    for (const KeyName& row : keyNameTable) {
+        if (strcasecmp(row.name, name) == 0) {
+            *virtualKey = row.virtualKey;
+            *flags = row.flags;
+            return true;
+        }
+    }
+    return false;
+}
+
+int sendKeyText(const char* text)
+{
+    const char* p = text;
+    while (*p) {
+        if (*p != '|') {
+            size_t n = strcspn(p, "|");
+            if (n > GROUP_LIMIT)
+                n = GROUP_LIMIT;
+            sendKeys(std::string(p, n).c_str());
+            p += n;
+            continue;
+        }
+        // Three bars in a row end the text there.
+        if (p[1] == '|' && p[2] == '|')
+            return 0;
+        const char* close = strchr(p + 1, '|');
+        if (!close)
+            return ERR_MSG_KEY_NAME_OPEN;
+        size_t length = static_cast<size_t>(close - p) + 1;
+        if (length >= NAME_LIMIT)
+            return -1;
+        sendKeys(std::string(p, length).c_str());
+        p = close + 1;
+    }
+    return 0;
+}
+
+int msgFunction(int argumentCount, ZvDllArg* arguments, int32_t* errorOut)
+{
+    *errorOut = 0;
+    std::string verb = argumentCount > 0 ? argumentText(arguments[0], 0) : std::string();
+    for (const auto& row : msgVerbTable) {
+        if (strcasecmp(row.name, verb.c_str()) != 0)
+            continue;
+        int result = row.verb(errorOut, argumentCount, arguments);
+        if (result && !*errorOut)
+            *errorOut = result;
+        return result;
+    }
+    return ERR_MSG_UNKNOWN_VERB;
+}

@@ -1,0 +1,303 @@
+// fieldhelp.cpp - field help texts: checking the help strings of a FIELDS
+// statement, cutting a help text into lines, finding the place beside the
+// field where its help window fits, and showing it there.
+#include "gui/windows/fieldhelp.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/basic.h"
+#include "core/errors.h"
+#include "core/scanning.h"
+#include "files/ufcb.h"
+#include "gui/windows/controlfactory.h"
+#include "gui/models/fieldspec.h"
+#include "gui/windows/screenaction.h"
+#include "gui/windows/screenservices.h"
+#include "gui/windows/screenwindow.h"
+#include "link/remote.h"
+#include "link/fieldsconfig.h"
+#include "link/screenactions.h"
+
+ufcb* helpWindow = nullptr;
+
+namespace {
+
+bool isLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Passes over a place: A or B with an optional "<" or ">", L or R, or digits.
+void skipPlace(const char** p, const char* end)
+{
+    if (*p >= end)
+        return;
+    char c = static_cast<char>(asciiUpper(**p));
+    if (c == 'A' || c == 'B') {
+        (*p)++;
+        if (*p < end && (**p == '<' || **p == '>'))
+            (*p)++;
+    } else if (c == 'L' || c == 'R') {
+        (*p)++;
+    } else {
+        while (*p < end && isDigit(**p))
+            (*p)++;
+    }
+}
+
+}  // namespace
+
+int parseFieldHelp(int32_t fieldCount, const HelpStringElement* elements, int32_t elementCount,
+                   const char** helpTexts)
+{
+    for (int32_t i = 0; i < fieldCount; i++)
+        helpTexts[i] = nullptr;
+    int32_t field = 0;
+    for (int32_t e = 0; e < elementCount && field < fieldCount; e++) {
+        const char* p = elements[e].text;
+        const char* end = p + std::max(elements[e].length, 0);
+        if (p == end) {
+            field++;   // an empty element passes over one field
+            continue;
+        }
+        while (p < end && field < fieldCount) {
+            if (*p == 'X' || *p == 'x') {
+                p++;
+                field++;
+                continue;
+            }
+            if (*p == '&') {
+                p++;
+                int64_t n = 0;
+                const char* digits = p;
+                while (p < end && isDigit(*p) && n <= fieldCount)
+                    n = n * 10 + (*p++ - '0');
+                if (p == digits || p >= end || *p != ';' || n < 1 || n > field)
+                    return ERR_HELP_REFERENCE;
+                p++;
+                helpTexts[field] = helpTexts[n - 1];
+                field++;
+                continue;
+            }
+            if (*p < '1' || *p > '3')
+                return ERR_HELP_LEVEL;
+            const char* entry = p++;
+            if (p >= end)
+                return ERR_HELP_ENDS;
+            skipPlace(&p, end);
+            if (p >= end || isLetter(*p))
+                return ERR_HELP_DELIMITER;
+            const char* close = static_cast<const char*>(memchr(p + 1, *p, static_cast<size_t>(end - p - 1)));
+            if (!close)
+                return ERR_HELP_DELIMITER;
+            helpTexts[field++] = entry;
+            p = close + 1;
+        }
+    }
+    return 0;
+}
+
+int readFieldHelp(const char* entry, bool namedWindow, FieldHelpText* help)
+{
+    *help = FieldHelpText();
+    const char* p = entry + 1;   // the level
+    if (isDigit(*p)) {
+        help->window = 0;
+        while (isDigit(*p))
+            help->window = help->window * 10 + (*p++ - '0');
+    }
+    if (!namedWindow && help->window < 0) {
+        char c = static_cast<char>(asciiUpper(*p));
+        if (c == 'A' || c == 'B' || c == 'L' || c == 'R') {
+            help->place = c;
+            p++;
+            if ((c == 'A' || c == 'B') && (*p == '<' || *p == '>'))
+                help->align = *p++;
+        }
+    }
+    char delimiter = *p++;
+    int32_t lineWidth = 0;
+    help->lines = 1;
+    for (; *p && *p != delimiter; p++) {
+        bool lineBreak = *p == '\n' || (p[0] == '\\' && p[1] == 'n');
+        if (help->length >= FIELD_HELP_ROOM)
+            return ERR_HELP_PLACE;
+        if (lineBreak) {
+            if (*p == '\\')
+                p++;
+            help->text[help->length++] = '\n';
+            help->lines++;
+            lineWidth = 0;
+            continue;
+        }
+        help->text[help->length++] = *p;
+        help->width = std::max(help->width, ++lineWidth);
+    }
+    help->width = std::max(help->width, 1);
+    help->text[help->length] = 0;
+    return 0;
+}
+
+int placeFieldHelp(char place, char align, int32_t lines, int32_t width, int32_t rows, int32_t columns,
+                   int32_t fieldRow, int32_t fieldColumn, int32_t bottomRow, int32_t rightColumn, bool border,
+                   bool shadow, int32_t* top, int32_t* left)
+{
+    const int32_t frame = border ? 2 : 0, offset = border ? 1 : 0, drop = shadow ? 1 : 0;
+    if (width + frame > columns || lines + frame > rows)
+        return ERR_HELP_PLACE;
+    auto aligned = [&](char a) -> int32_t {
+        if (!a && bottomRow != 0) {
+            int32_t l = fieldColumn + ((rightColumn - fieldColumn + 1) >> 1) - (width >> 1);
+            if (l < 1)
+                l = offset;
+            return std::min(l, columns - width - offset + 1);
+        }
+        if (a == '>')
+            return rightColumn - width - frame + 1 < 0 ? offset : rightColumn - width - offset + 1;
+        return columns < width + fieldColumn + frame - 1 ? columns - width - offset + 1 : fieldColumn + offset;
+    };
+    auto centred = [&]() -> int32_t {
+        int32_t t = std::max(offset, fieldRow - (lines + frame + drop) / 2);
+        if (rows < lines + t + offset - 1)
+            t = rows - lines - offset + 1;
+        return t;
+    };
+    const bool oneRow = bottomRow == fieldRow;
+    const char order[] = {place, 'R', 'B', 'L', 'A'};
+    for (char p : order) {
+        switch (p) {
+        case 'A':
+            if (fieldRow >= lines + frame + drop) {
+                *top = fieldRow - lines - frame - drop;
+                *left = aligned(align);
+                return 0;
+            }
+            break;
+        case 'B':
+            if (rows >= lines + bottomRow + frame) {
+                *top = bottomRow + offset + 1;
+                *left = aligned(align);
+                return 0;
+            }
+            break;
+        case 'L':
+            if (oneRow && width + offset + 1 < fieldColumn) {
+                *top = centred();
+                *left = fieldColumn - width - offset - 1;
+                return 0;
+            }
+            break;
+        case 'R':
+            if (oneRow && width + rightColumn + offset + 1 < columns) {
+                *top = centred();
+                *left = rightColumn + offset + 2;
+                return 0;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return ERR_HELP_PLACE;
+}
+
+namespace {
+
+bool guiMode()
+{
+    return Clientfieldsconfig.guiFlags & GUI_ON;
+}
+
+// Opens the help window in helpUnit at top, left of the parent's cells (the
+// parent lies at origin on the screen) and writes the help's lines into it.
+void openHelpWindow(ufcb* helpUnit, ufcb* parent, RowCol origin, int32_t top, int32_t left, const FieldHelpText& help,
+                    bool border, bool shadow)
+{
+    const FieldsConfig& c = Clientfieldsconfig;
+    helpUnit->ufnbr = FIELD_HELP_FILE_NUMBER;
+    helpUnit->uftype = UFTYPE_WINDOW;
+    helpUnit->ufwinpos.set(top, left);
+    helpUnit->ufwinorg.set(origin.row + top, origin.column + left);
+    helpUnit->ufwinsize.set(help.lines, help.width);
+    helpUnit->ufattr = c.fieldHelpAttribute;
+    const char* frame = border ? c.fieldHelpBorder : "";
+    screenWindowFrame(helpUnit, SCREEN_WINDOW_OPEN,
+                      {.border = frame, .attribute = &c.fieldHelpBorderAttribute, .shadow = shadow ? 1 : 0});
+    if (!guiMode()) {
+        screenPrint(helpUnit, SCREEN_PRINT_CLEARING, RowCol(0, 0),
+                    {.text = help.text, .count = help.length, .attribute = &helpUnit->ufattr});
+        return;
+    }
+    const char* texts[6] = {};
+    openScreenWindow(helpUnit, parent, frame, 0, &c.fieldHelpBorderAttribute, texts, 0);
+    showFieldHelpText(helpUnit, help.text, help.length, help.width);
+}
+
+// Places the help beside the field's box inside an area of rows × columns:
+// 0 with *top, *left, or 883.
+int placeInArea(const FieldHelpText& help, int32_t rows, int32_t columns, int32_t fieldRow, int32_t fieldColumn,
+                int32_t width, bool border, bool shadow, int32_t* top, int32_t* left)
+{
+    int32_t bottomRow = fieldRow + width / std::max(columns, 1);
+    int32_t rightColumn = std::min(fieldColumn + width - 1, columns - 1);
+    return placeFieldHelp(help.place, help.align, help.lines, help.width, rows, columns, fieldRow, fieldColumn,
+                          bottomRow, rightColumn, border, shadow, top, left);
+}
+
+}  // namespace
+
+int showFieldHelp(ufcb* window, cfld* block, const char* entry, ufcb* helpUnit)
+{
+    FieldHelpText help;
+    int error = readFieldHelp(entry, helpWindow != nullptr, &help);
+    if (error)
+        return error;
+    const FieldsConfig& c = Clientfieldsconfig;
+    if (!helpUnit) {
+        setFieldToolTip(window, block, help.text);
+        return 0;
+    }
+    if (helpWindow) {
+        screenPrint(helpWindow, SCREEN_PRINT_CLEARING, RowCol(0, 0),
+                    {.text = help.text, .count = help.length, .attribute = &helpWindow->ufattr});
+        return 0;
+    }
+    const bool border = c.fieldHelpBorder[0] != 0;
+    const bool shadow = border && c.fieldHelpBorder[9] && !guiMode();
+    int32_t top, left;
+    // In GUI mode the help window lies inside the field's own window when
+    // it fits there.
+    if (guiMode() && window && window->ufwinsize.row > 0 && window->ufwinsize.column > 0 &&
+        liveScreenWindow(window->ufscreenWindow) &&
+        placeInArea(help, window->ufwinsize.row, window->ufwinsize.column, block->row, block->column, block->width,
+                    border, shadow, &top, &left) == 0) {
+        openHelpWindow(helpUnit, window, window->ufwinorg, top, left, help, border, shadow);
+        return 0;
+    }
+    // Otherwise the field's box, moved by the window's origin, is placed on
+    // the whole screen (in GUI mode inside the console's window).
+    int32_t windowColumns = window && window->ufwinsize.column > 0 ? window->ufwinsize.column : screenColumns;
+    RowCol origin = window ? window->ufwinorg : RowCol(0, 0);
+    int32_t fieldRow = block->row + origin.row, fieldColumn = block->column + origin.column;
+    int32_t bottomRow = fieldRow + block->width / std::max(windowColumns, 1);
+    int32_t rightColumn = origin.column + std::min(block->column + block->width - 1, windowColumns - 1);
+    error = placeFieldHelp(help.place, help.align, help.lines, help.width, screenRows, screenColumns, fieldRow,
+                           fieldColumn, bottomRow, rightColumn, border, shadow, &top, &left);
+    if (error)
+        return error;
+    ufcb console;
+    ufcb* parent = nullptr;
+    if (guiMode()) {
+        fetchWindowUnit(0, &console);
+        ZV_ASSERT(console.uftype == UFTYPE_WINDOW);
+        parent = &console;
+    }
+    openHelpWindow(helpUnit, parent, RowCol(0, 0), top, left, help, border, shadow);
+    return 0;
+}

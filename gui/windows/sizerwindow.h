@@ -1,0 +1,34 @@
+// sizerwindow.h - the scrolled window that holds the character window and
+// gives its cells their pixel size.
+#pragma once
+
+#include <wx/scrolwin.h>
+
+#include "gui/models/sizerlayout.h"
+
+class TextWin;
+
+class SizerWindow : public wxScrolledWindow {
+public:
+    SizerWindow(wxWindow* parent, int32_t columns, int32_t rows);
+
+    void addSizedArea(TextWin* area);
+    void removeSizedArea(TextWin* area);
+    int32_t cellWidth() const { return layout.cellWidth; }
+    int32_t cellHeight() const { return layout.cellHeight; }
+    const SizerLayout& currentLayout() const { return layout; }
+    // The pixels of a cell rectangle; widen reaches up to 3 pixels to the
+    // left and 3 to the right (for glyphs that overhang their cell).
+    wxRect pixelRectangle(int32_t column, int32_t row, int32_t width, int32_t height, bool widen) const;
+    // Recomputes the cell size for a window size and lays the area out again.
+    void resizeTo(const wxSize& size);
+
+private:
+    void onSize(wxSizeEvent& event);
+
+    TextWin* sizedArea = nullptr;
+    int32_t columns, rows;
+    wxSize decoration, decorationWithBars;
+    SizerLayout layout;
+    wxDECLARE_EVENT_TABLE();
+};

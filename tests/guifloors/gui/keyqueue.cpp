@@ -1,3 +1,0 @@
-// A model beside its own floor and reaching a window of the middle.
-#include "textgrid.h"
-#include "window.h"

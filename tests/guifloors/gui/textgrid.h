@@ -1,4 +1,0 @@
-// A model of the bottom floor that reaches the toolkit floor above it.
-#pragma once
-#include "core/basic.h"
-#include "gui/wxtext.h"

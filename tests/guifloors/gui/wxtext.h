@@ -1,4 +1,0 @@
-// The toolkit floor: the toolkit and the models below it.
-#pragma once
-#include <wx/string.h>
-#include "gui/textgrid.h"
