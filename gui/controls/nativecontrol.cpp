@@ -19,6 +19,7 @@
 #include "core/basic.h"
 #include "core/countedtext.h"
 #include "gui/models/editkeys.h"
+#include "gui/toolkit/controlstyle.h"
 #include "gui/toolkit/fontcache.h"
 #include "gui/controls/screencontrol.h"
 #include "link/fieldexits.h"
@@ -309,7 +310,13 @@ void zvNativeControl::setBounds()
         position = rectangle.GetPosition();
         size = rectangle.GetSize();
     }
-    asWindow()->SetSize(rectangle, wxSIZE_AUTO);
+    // Cells smaller than the toolkit can lay the control out in (a small
+    // window's) leave it at that smallest size at its cells' corner.
+    wxRect bounds = rectangle;
+    const wxSize least = toolkitMinimumSize(asWindow());
+    bounds.width = maxOf(bounds.width, least.x);
+    bounds.height = maxOf(bounds.height, least.y);
+    asWindow()->SetSize(bounds, wxSIZE_AUTO);
 }
 
 void zvNativeControl::setValue(const char*, int32_t) {}

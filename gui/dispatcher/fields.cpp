@@ -785,7 +785,8 @@ int inputOneField(ufcb* window, cfld* blocks, int32_t index, int32_t fieldCount,
         cfld* edited = &block;
         int error = fieldInputBlock(window, &block, &edited);
         if (!error)
-            error = prepareAndEditField(window, edited, cursor, helpText, waitSeconds, helpUnit, true, caret, &code);
+            error = prepareAndEditField(window, edited, cursor, helpText, waitSeconds, helpUnit, true, caret, &code,
+                                        {blocks, fieldCount, index});
         fieldCopyChangedFlag(&block, edited);
         *exitCode = code;
         if (suspend && block.fieldData) {

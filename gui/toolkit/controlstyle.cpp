@@ -7,6 +7,7 @@
 // apply below the screen panel only: dialogs keep the theme's look.
 #include "gui/toolkit/controlstyle.h"
 
+#include <algorithm>
 #include <gtk/gtk.h>
 #include <wx/window.h>
 
@@ -37,4 +38,57 @@ void styleFieldControls(wxWindow* holder)
     }
     if (holder && holder->GetHandle())
         gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(holder->GetHandle())), FIELD_CLASS);
+}
+
+namespace {
+
+// The pixels a widget's frames take each way, its own margin, border and
+// padding and, inside them, those of the widgets it holds (a combo box's
+// entry and button): with less the toolkit has no room for the content.
+void addFrameExtents(GtkWidget* widget, gpointer extents);
+
+void childFrameExtents(GtkWidget* child, gpointer extents)
+{
+    wxSize inner(0, 0);
+    addFrameExtents(child, &inner);
+    auto* most = static_cast<wxSize*>(extents);
+    most->x = std::max(most->x, inner.x);
+    most->y = std::max(most->y, inner.y);
+}
+
+void addFrameExtents(GtkWidget* widget, gpointer extents)
+{
+    GtkStyleContext* style = gtk_widget_get_style_context(widget);
+    const GtkStateFlags state = gtk_style_context_get_state(style);
+    GtkBorder margin, border, padding;
+    gtk_style_context_get_margin(style, state, &margin);
+    gtk_style_context_get_border(style, state, &border);
+    gtk_style_context_get_padding(style, state, &padding);
+    wxSize inner(0, 0);
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), childFrameExtents, &inner);
+    auto* total = static_cast<wxSize*>(extents);
+    total->x += margin.left + margin.right + border.left + border.right + padding.left + padding.right + inner.x;
+    total->y += margin.top + margin.bottom + border.top + border.bottom + padding.top + padding.bottom + inner.y;
+}
+
+}  // namespace
+
+wxSize toolkitMinimumSize(wxWindow* control)
+{
+    GtkWidget* widget = control ? GTK_WIDGET(control->GetHandle()) : nullptr;
+    if (!widget)
+        return wxSize(0, 0);
+    // A check box's or radio button's indicator has a fixed size the
+    // toolkit never draws smaller; other controls need room for their
+    // frames, their text shrinking with them.
+    if (GTK_IS_CHECK_BUTTON(widget)) {
+        int width = 0, height = 0;
+        gtk_widget_get_preferred_width(widget, &width, nullptr);
+        gtk_widget_get_preferred_height_for_width(widget, width, &height, nullptr);
+        return wxSize(width, height);
+    }
+    wxSize extents(0, 0);
+    addFrameExtents(widget, &extents);
+    return extents;
 }

@@ -1,6 +1,8 @@
 // controlstyle.h - the toolkit's look of the native controls of fields.
 #pragma once
 
+#include <wx/gdicmn.h>
+
 class wxWindow;
 
 // Gives the native controls inside the window (the main frame's screen
@@ -9,3 +11,9 @@ class wxWindow;
 // minimum sizes and wide inner padding, which would otherwise push their
 // text out of the cells the field owns.
 void styleFieldControls(wxWindow* holder);
+
+// The smallest size the toolkit lays the control out in: a check box's or
+// radio button's whole minimum (its indicator and caption), else the room
+// its frames take (borders and padding, its inner widgets' too). Smaller,
+// the toolkit complains on standard error.
+wxSize toolkitMinimumSize(wxWindow* control);

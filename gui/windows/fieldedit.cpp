@@ -397,7 +397,7 @@ int requestFieldHelp(FieldEdit& edit, int* error)
 {
     if (!edit.helpText || helpWindow || (edit.helpUnit && edit.helpUnit->ufnbr != 0))
         return endWith(EXIT_HELP);
-    *error = showFieldHelp(edit.window, edit.block, edit.helpText, edit.helpUnit);
+    *error = showFieldHelp(edit.window, edit.block, edit.helpText, edit.helpUnit, edit.fields);
     return *error ? endWith(EXIT_ENTER) : -1;
 }
 
@@ -840,17 +840,19 @@ int editFieldKey(FieldEdit& edit, int32_t key, int* error)
     return typeCharacter(edit, key & 0xFF);
 }
 
-int editField(ufcb* window, cfld* block, const char* helpText, int waitSeconds, ufcb* helpUnit, int* exitCode)
+int editField(ufcb* window, cfld* block, const char* helpText, int waitSeconds, ufcb* helpUnit, int* exitCode,
+              const StatementFields& fields)
 {
     FieldEdit edit;
     beginFieldEdit(edit, window, block, helpText, helpUnit);
+    edit.fields = fields;
     if (!underSelect() || edit.mask)
         showInsertIndicator(edit);
     int error = 0;
     *exitCode = -1;
     if (helpText && !helpWindow && (!helpUnit || helpUnit->ufnbr == 0) &&
         Clientfieldsconfig.userLevel >= static_cast<uint8_t>(helpText[0]) && block->controlType != CONTROL_PICTURE) {
-        error = showFieldHelp(window, block, helpText, helpUnit);
+        error = showFieldHelp(window, block, helpText, helpUnit, fields);
         if (error) {
             *exitCode = endWith(EXIT_ENTER);
             return error;
@@ -875,7 +877,7 @@ int editField(ufcb* window, cfld* block, const char* helpText, int waitSeconds, 
 }
 
 int prepareAndEditField(ufcb* window, cfld* block, int32_t cursor, const char* helpText, int waitSeconds,
-                        ufcb* helpUnit, bool markAll, bool caret, int* exitCode)
+                        ufcb* helpUnit, bool markAll, bool caret, int* exitCode, const StatementFields& fields)
 {
     beginInsertIndicator();
     Clientinputstate.attention = 0;
@@ -912,7 +914,7 @@ int prepareAndEditField(ufcb* window, cfld* block, int32_t cursor, const char* h
     placing.block = block;
     placeCaret(placing);
 
-    int error = editField(window, block, helpText, waitSeconds, helpUnit, exitCode);
+    int error = editField(window, block, helpText, waitSeconds, helpUnit, exitCode, fields);
 
     screenUnitFlag(window, true);
     if (caret)

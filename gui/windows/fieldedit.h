@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gui/windows/fieldhelp.h"
 #include "link/fieldexits.h"
 
 struct ufcb;
@@ -20,6 +21,7 @@ struct FieldEdit {
     cfld* block = nullptr;
     const char* helpText = nullptr;   // the field's help entry, or none
     ufcb* helpUnit = nullptr;         // the unit of a temporary help window, or none
+    StatementFields fields;           // the statement's fields, which the help window keeps clear of
     const char* mask = nullptr;       // the input mask, or none
     const char* dataPositions = "";   // the mask characters that take data
     bool insert = false;              // the running edit's insert state
@@ -42,13 +44,16 @@ int32_t nextEditKey(FieldEdit& edit, int waitSeconds);
 // The editor's reaction to one key: the exit code, or -1 to go on. *error
 // receives an error of the field help (the exit code is then 0).
 int editFieldKey(FieldEdit& edit, int32_t key, int* error);
-// Edits until an exit code is set: 0 or an error of the field help.
-int editField(ufcb* window, cfld* block, const char* helpText, int waitSeconds, ufcb* helpUnit, int* exitCode);
+// Edits until an exit code is set: 0 or an error of the field help. The
+// field's help window keeps clear of the statement's other fields where it
+// can.
+int editField(ufcb* window, cfld* block, const char* helpText, int waitSeconds, ufcb* helpUnit, int* exitCode,
+              const StatementFields& fields = {});
 // The frame around editField: focus, cursor (-1 the field's start cursor)
 // clamped into the field, the text marked when DATAHILITE asks for it (the
 // mark extended with markAll), the caret shown with caret.
 int prepareAndEditField(ufcb* window, cfld* block, int32_t cursor, const char* helpText, int waitSeconds,
-                        ufcb* helpUnit, bool markAll, bool caret, int* exitCode);
+                        ufcb* helpUnit, bool markAll, bool caret, int* exitCode, const StatementFields& fields = {});
 
 // The character a mask position takes for ch, or -1 after ringing the bell.
 int validateFieldChar(ufcb* window, const cfld* block, const char* mask, int32_t position, int ch);

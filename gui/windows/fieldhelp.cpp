@@ -13,11 +13,13 @@
 #include "gui/windows/controlfactory.h"
 #include "gui/models/fieldspec.h"
 #include "gui/windows/screenaction.h"
+#include "gui/controls/screencontrol.h"
 #include "gui/windows/screenservices.h"
 #include "gui/windows/screenwindow.h"
 #include "link/remote.h"
 #include "link/fieldsconfig.h"
 #include "link/screenactions.h"
+#include "screen/controltypes.h"
 
 ufcb* helpWindow = nullptr;
 
@@ -146,7 +148,7 @@ int readFieldHelp(const char* entry, bool namedWindow, FieldHelpText* help)
 
 int placeFieldHelp(char place, char align, int32_t lines, int32_t width, int32_t rows, int32_t columns,
                    int32_t fieldRow, int32_t fieldColumn, int32_t bottomRow, int32_t rightColumn, bool border,
-                   bool shadow, int32_t* top, int32_t* left)
+                   bool shadow, int32_t* top, int32_t* left, const HelpCoversField& covers)
 {
     const int32_t frame = border ? 2 : 0, offset = border ? 1 : 0, drop = shadow ? 1 : 0;
     if (width + frame > columns || lines + frame > rows)
@@ -169,42 +171,55 @@ int placeFieldHelp(char place, char align, int32_t lines, int32_t width, int32_t
         return t;
     };
     const bool oneRow = bottomRow == fieldRow;
-    const char order[] = {place, 'R', 'B', 'L', 'A'};
-    for (char p : order) {
+    // The text's first cell at the place p, when the help fits there.
+    auto at = [&](char p, int32_t* t, int32_t* l) -> bool {
         switch (p) {
         case 'A':
-            if (fieldRow >= lines + frame + drop) {
-                *top = fieldRow - lines - frame - drop;
-                *left = aligned(align);
-                return 0;
-            }
-            break;
+            if (fieldRow < lines + frame + drop)
+                return false;
+            *t = fieldRow - lines - frame - drop;
+            *l = aligned(align);
+            return true;
         case 'B':
-            if (rows >= lines + bottomRow + frame) {
-                *top = bottomRow + offset + 1;
-                *left = aligned(align);
-                return 0;
-            }
-            break;
+            if (rows < lines + bottomRow + frame)
+                return false;
+            *t = bottomRow + offset + 1;
+            *l = aligned(align);
+            return true;
         case 'L':
-            if (oneRow && width + offset + 1 < fieldColumn) {
-                *top = centred();
-                *left = fieldColumn - width - offset - 1;
-                return 0;
-            }
-            break;
+            if (!oneRow || width + offset + 1 >= fieldColumn)
+                return false;
+            *t = centred();
+            *l = fieldColumn - width - offset - 1;
+            return true;
         case 'R':
-            if (oneRow && width + rightColumn + offset + 1 < columns) {
-                *top = centred();
-                *left = rightColumn + offset + 2;
-                return 0;
-            }
-            break;
+            if (!oneRow || width + rightColumn + offset + 1 >= columns)
+                return false;
+            *t = centred();
+            *l = rightColumn + offset + 2;
+            return true;
         default:
-            break;
+            return false;
+        }
+    };
+    bool found = false;
+    const char order[] = {place, 'R', 'B', 'L', 'A'};
+    for (char p : order) {
+        int32_t t, l;
+        if (!at(p, &t, &l))
+            continue;
+        if (!found) {
+            *top = t;
+            *left = l;
+            found = true;
+        }
+        if (!covers || !covers(t - offset, l - offset, t + lines - 1 + offset + drop, l + width - 1 + offset + drop)) {
+            *top = t;
+            *left = l;
+            return 0;
         }
     }
-    return ERR_HELP_PLACE;
+    return found ? 0 : ERR_HELP_PLACE;
 }
 
 namespace {
@@ -239,20 +254,64 @@ void openHelpWindow(ufcb* helpUnit, ufcb* parent, RowCol origin, int32_t top, in
     showFieldHelpText(helpUnit, help.text, help.length, help.width);
 }
 
-// Places the help beside the field's box inside an area of rows × columns:
-// 0 with *top, *left, or 883.
+// Whether a help frame over rows top..bottom and columns left..right
+// (cells of an area in which the field's window lies at origin, the window
+// windowColumns wide) meets the cells of a field of the statement other than
+// the current one. A field's control gives its cells; a field in character
+// cells that runs past the window's last column takes its rows whole.
+bool coversOtherField(const StatementFields& fields, RowCol origin, int32_t windowColumns, int32_t top, int32_t left,
+                      int32_t bottom, int32_t right)
+{
+    windowColumns = std::max(windowColumns, 1);
+    for (int32_t i = 0; i < fields.count; i++) {
+        const cfld& other = fields.blocks[i];
+        if (i == fields.current || other.controlType == CONTROL_NONE || other.width <= 0)
+            continue;
+        int32_t row = other.row, column = other.column, width = other.width, height = 1;
+        if (const ScreenControl* control = other.fieldData) {
+            row = control->row;
+            column = control->column;
+            width = std::max(control->width, 1);
+            height = std::max(control->height, 1);
+        }
+        int32_t lastRow = row + height - 1, lastColumn = column + width - 1;
+        if (height == 1 && lastColumn >= windowColumns) {
+            lastRow = row + lastColumn / windowColumns;
+            column = 0;
+            lastColumn = windowColumns - 1;
+        }
+        if (origin.row + row <= bottom && origin.row + lastRow >= top && origin.column + column <= right &&
+            origin.column + lastColumn >= left)
+            return true;
+    }
+    return false;
+}
+
+HelpCoversField otherFieldsTest(const StatementFields& fields, RowCol origin, int32_t windowColumns)
+{
+    if (!fields.blocks || fields.count <= 0)
+        return {};
+    return [fields, origin, windowColumns](int32_t top, int32_t left, int32_t bottom, int32_t right) {
+        return coversOtherField(fields, origin, windowColumns, top, left, bottom, right);
+    };
+}
+
+// Places the help beside the field's box inside an area of rows × columns,
+// clear of the statement's other fields where it can be: 0 with *top,
+// *left, or 883.
 int placeInArea(const FieldHelpText& help, int32_t rows, int32_t columns, int32_t fieldRow, int32_t fieldColumn,
-                int32_t width, bool border, bool shadow, int32_t* top, int32_t* left)
+                int32_t width, bool border, bool shadow, const StatementFields& fields, int32_t* top, int32_t* left)
 {
     int32_t bottomRow = fieldRow + width / std::max(columns, 1);
     int32_t rightColumn = std::min(fieldColumn + width - 1, columns - 1);
     return placeFieldHelp(help.place, help.align, help.lines, help.width, rows, columns, fieldRow, fieldColumn,
-                          bottomRow, rightColumn, border, shadow, top, left);
+                          bottomRow, rightColumn, border, shadow, top, left,
+                          otherFieldsTest(fields, RowCol(0, 0), columns));
 }
 
 }  // namespace
 
-int showFieldHelp(ufcb* window, cfld* block, const char* entry, ufcb* helpUnit)
+int showFieldHelp(ufcb* window, cfld* block, const char* entry, ufcb* helpUnit, const StatementFields& fields)
 {
     FieldHelpText help;
     int error = readFieldHelp(entry, helpWindow != nullptr, &help);
@@ -276,7 +335,7 @@ int showFieldHelp(ufcb* window, cfld* block, const char* entry, ufcb* helpUnit)
     if (guiMode() && window && window->ufwinsize.row > 0 && window->ufwinsize.column > 0 &&
         liveScreenWindow(window->ufscreenWindow) &&
         placeInArea(help, window->ufwinsize.row, window->ufwinsize.column, block->row, block->column, block->width,
-                    border, shadow, &top, &left) == 0) {
+                    border, shadow, fields, &top, &left) == 0) {
         openHelpWindow(helpUnit, window, window->ufwinorg, top, left, help, border, shadow);
         return 0;
     }
@@ -288,7 +347,8 @@ int showFieldHelp(ufcb* window, cfld* block, const char* entry, ufcb* helpUnit)
     int32_t bottomRow = fieldRow + block->width / std::max(windowColumns, 1);
     int32_t rightColumn = origin.column + std::min(block->column + block->width - 1, windowColumns - 1);
     error = placeFieldHelp(help.place, help.align, help.lines, help.width, screenRows, screenColumns, fieldRow,
-                           fieldColumn, bottomRow, rightColumn, border, shadow, &top, &left);
+                           fieldColumn, bottomRow, rightColumn, border, shadow, &top, &left,
+                           otherFieldsTest(fields, origin, windowColumns));
     if (error)
         return error;
     ufcb console;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 struct ufcb;
 class cfld;
@@ -42,15 +43,30 @@ struct FieldHelpText {
 };
 int readFieldHelp(const char* entry, bool namedWindow, FieldHelpText* help);
 
+// Whether a help window whose frame takes rows top..bottom and columns
+// left..right of the area would cover another field's cells.
+using HelpCoversField = std::function<bool(int32_t top, int32_t left, int32_t bottom, int32_t right)>;
+
 // Where a help window of lines × width goes beside a field (rows, columns
 // the area it must lie in; the field's top row, first column, bottom row and
-// right column): the place asked for first, then R, B, L, A. 0 with *top,
-// *left (the text's first cell), or 883 when no place fits.
+// right column): the place asked for first, then R, B, L, A. Of the places
+// that fit, the first whose frame covers no other field (as covers tells)
+// is taken; where each covers one, the first that fits. 0 with *top, *left
+// (the text's first cell), or 883 when no place fits.
 int placeFieldHelp(char place, char align, int32_t lines, int32_t width, int32_t rows, int32_t columns,
                    int32_t fieldRow, int32_t fieldColumn, int32_t bottomRow, int32_t rightColumn, bool border,
-                   bool shadow, int32_t* top, int32_t* left);
+                   bool shadow, int32_t* top, int32_t* left, const HelpCoversField& covers = {});
+
+// The fields of the statement a field's help belongs to: its help window is
+// placed clear of the others where a place beside the field leaves room.
+struct StatementFields {
+    const cfld* blocks = nullptr;
+    int32_t count = 0;
+    int32_t current = -1;   // the index of the field whose help it is
+};
 
 // Shows one help entry: without a help unit as the field's tool tip; into
 // the help window when one is set; else in a new bordered help window
-// opened into helpUnit beside the field. 0, or 883.
-int showFieldHelp(ufcb* window, cfld* block, const char* entry, ufcb* helpUnit);
+// opened into helpUnit beside the field, clear of the statement's other
+// fields where it can be. 0, or 883.
+int showFieldHelp(ufcb* window, cfld* block, const char* entry, ufcb* helpUnit, const StatementFields& fields = {});

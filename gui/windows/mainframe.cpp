@@ -100,6 +100,14 @@ void WinTerm::buildContents(const Attribute& start, int32_t columns, int32_t row
     }
     textSizer = new SizerWindow(holder, maxOf(columns, 80), maxOf(rows, 24));
     new TextWin(textSizer, maxOf(rows, 24), maxOf(columns, 80), start);
+    if (commandConsole) {
+        // The console's cells keep their own colours, not the program
+        // screen's: the room its whole cells leave in the window shows in
+        // the colour of its cells, so the console fills its window.
+        const wxColour consoleBackground = backgroundColour(start);
+        holder->SetBackgroundColour(consoleBackground);
+        textSizer->SetBackgroundColour(consoleBackground);
+    }
     panel->SetBackgroundColour(background);
     SetBackgroundColour(background);
     buttons->SetBackgroundColour(background);

@@ -195,6 +195,72 @@ TEST_P(ConsoleWindow, LinesTypedAheadOfAFailingLineAreDroppedAndEscapeClearsIt)
     EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
 }
 
+// Whether a pixel is light: the status bar's or a menu bar's face, never
+// the console's black or its grey text.
+bool lightPixel(uint32_t p)
+{
+    return (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 200 && (p & 0xFF) > 200;
+}
+
+// What the window shows outside the console's cells that it should not:
+// empty when the console's colours reach from below the menu bar (when there
+// is one) to the one status bar at the bottom across the whole width, the
+// status bar's text lying just under its top edge (an empty light band
+// above it would look like a second status bar).
+std::string bandsOutsideTheCells(const WindowShot& shot)
+{
+    int top = 0;
+    while (top < shot.height && lightPixel(shot.pixel(0, top)))
+        top++;
+    int statusTop = shot.height;
+    while (statusTop > top && lightPixel(shot.pixel(1, statusTop - 1)))
+        statusTop--;
+    if (statusTop == shot.height)
+        return "no status bar at the window's bottom";
+    for (int y = top; y < statusTop; y++)
+        for (int x = 0; x < shot.width; x++)
+            if (lightPixel(shot.pixel(x, y)))
+                return "a light pixel at " + std::to_string(x) + "," + std::to_string(y) + " above the status bar (its top " +
+                       std::to_string(statusTop) + ", the window " + std::to_string(shot.width) + "x" +
+                       std::to_string(shot.height) + ")";
+    auto holdsText = [&shot](int y) {
+        for (int x = 0; x < shot.width / 2; x++)
+            if (!lightPixel(shot.pixel(x, y)))
+                return true;
+        return false;
+    };
+    int text = statusTop;
+    while (text < shot.height && !holdsText(text))
+        text++;
+    if (text - statusTop > 10)
+        return "the status bar's text lies " + std::to_string(text - statusTop) + " pixels under the top of the light band";
+    return "";
+}
+
+// The console fills its window: the room its whole cells leave right of its
+// columns and under its rows shows in the console's colours, at the
+// window's first size and after a resize to a size no cell divides, with
+// one status bar below.
+TEST_P(ConsoleWindow, FillsItsWindowDownToOneStatusBar)
+{
+    TempDir dir;
+    std::string script = arguments(dir) + TYPED_SCRIPT_HEAD +
+                         "t 'PRINT 12345'\n"
+                         "shot first\n"
+                         "xdotool windowsize $w 1003 777\n"
+                         "shot resized\n"
+                         "t 'SYSTEM 3'\n" +
+                         TYPED_SCRIPT_TAIL;
+    const ConsoleCells cells = bottom({"PRINT 12345", " 12345", ""}, 0);
+    int code = runTypedExpecting(dir, script, {{"first", cells}, {"resized", cells}});
+    EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
+    for (const char* name : {"first", "resized"}) {
+        WindowShot shot;
+        ASSERT_TRUE(readPpm(dir.file(std::string(name) + ".ppm"), shot)) << name;
+        EXPECT_EQ(bandsOutsideTheCells(shot), "") << name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, ConsoleWindow,
                          ::testing::Values(ConsoleMode{"GuiOn", nullptr}, ConsoleMode{"GuiOff", "GUI OFF\n"}),
                          [](const ::testing::TestParamInfo<ConsoleMode>& info) { return info.param.name; });

@@ -5,6 +5,7 @@
 // window shows; Escape goes back to the field, whose editing goes on. Once
 // with the GUI off and once with it on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -132,6 +133,64 @@ TEST(FieldHelpWindow, AHelpTooLargeForTheFieldsWindowOpensOverTheConsole)
     EXPECT_GT(share, 0);
     EXPECT_LT(share, 100);
     keepShotOnFailure(dir, "FieldHelpWindow");
+}
+
+// An order entry screen whose first field's help, placed right of the field
+// (the place a help takes without one asked for), would cover the name
+// field below and the check box beside it: it goes where it covers neither
+// (above the field), and every pixel the screen's controls and labels show
+// without the help still shows with it. The caret does not blink, so that
+// the two runs show the first field alike.
+TEST(FieldHelpWindow, KeepsClearOfTheOtherFieldsControls)
+{
+    auto program = [](const std::string& help) {
+        return "10 DIM C$*6, N$*30, R$*8\n"
+               "20 LET R$=\"Rush\"\n"
+               "30 PRINT FIELDS \"10,2,C 9;11,2,C 9\": \"Customer:\", \"Name:\"\n" +
+               readyLine(40) +
+               "50 RINPUT FIELDS \"10,12,C 6;11,12,C 30;9,24,CHECK 8\"" + help + ": C$,N$,R$\n"
+               "60 OPEN #2: \"NAME=result.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #2: FKEY : CLOSE #2:\n"
+               "RUN\n"
+               "SYSTEM 7\n";
+    };
+    // A grab is taken once two in a row are alike (and, with the help, once
+    // it differs from the screen without it).
+    auto steadyLook = [](WindowShot* kept, const WindowShot* without) {
+        return [kept, without](const std::string&, const WindowShot& shot) -> std::string {
+            const bool steady = shot.rgb == kept->rgb && shot.width == kept->width;
+            *kept = shot;
+            return steady && (!without || shot.rgb != without->rgb) ? "1 1" : "";
+        };
+    };
+    const char* keys = "look screen\n/usr/bin/import -window root shot.png\nk Return\n";
+    WindowShot without, with;
+    for (bool help : {false, true}) {
+        TempDir dir;
+        mkdir(dir.file(".config").c_str(), 0700);
+        mkdir(dir.file(".config/gtk-3.0").c_str(), 0700);
+        writeFile(dir.file(".config/gtk-3.0/settings.ini"), "[Settings]\ngtk-cursor-blink=false\n");
+        const std::string text = help ? ", HELP \"1'Customer number\\nfrom the list\\nor a new one'\"" : "";
+        WindowShot* kept = help ? &with : &without;
+        int code = runProgramTyped(dir, "", program(text), keys, "^Zolvane", steadyLook(kept, help ? &without : nullptr));
+        EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
+        EXPECT_EQ(readFile(dir.file("result.txt")), " 0\r\n");
+        keepShotOnFailure(dir, help ? "FieldHelpWindow-help" : "FieldHelpWindow-without");
+    }
+    ASSERT_EQ(with.width, without.width);
+    ASSERT_EQ(with.height, without.height);
+    ASSERT_GT(without.width, 0);
+    // The panel's face is the colour of its empty lower part; everything
+    // else the upper part (the fields' rows, above the status bar and its
+    // clock) shows without the help is a control, a label or the menu bar.
+    const uint32_t face = without.pixel(without.width / 2, without.height * 3 / 4);
+    int covered = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < without.height * 2 / 3; y++)
+        for (int x = 0; x < without.width; x++)
+            if (without.pixel(x, y) != face && with.pixel(x, y) != without.pixel(x, y) && covered++ == 0) {
+                firstX = x;
+                firstY = y;
+            }
+    EXPECT_EQ(covered, 0) << "the help covers controls' pixels, the first at " << firstX << "," << firstY;
 }
 
 }  // namespace

@@ -66,4 +66,28 @@ TEST(QuietStandardError, WithCheckBoxesAndRadioButtons)
     EXPECT_EQ(err, "");
 }
 
+// A window shrunk far below its cells' room (the cells a few pixels each)
+// and grown again lays its controls out without a warning: check boxes,
+// radio buttons, a text box, a combo box and a button keep the smallest
+// size the toolkit draws them in.
+TEST(QuietStandardError, WhileTheWindowShrinksAndGrows)
+{
+    TempDir dir;
+    const std::string err =
+        standardErrorOf(dir,
+                        "10 DIM A$*8, B$*8, C$*8, N$*20, L$(2)*8\n"
+                        "20 LET A$=\"Paid\" : LET B$=\"^Cash\" : LET C$=\"Card\"\n"
+                        "25 LET L$(1)=\"Box\" : LET L$(2)=\"Crate\"\n"
+                        "30 PRINT FIELDS \"6,10,COMBO 8,=\": MAT L$\n"
+                        "35 PRINT FIELDS \"1,2,C 6;7,10,C 8,,B20\": \"Name:\", \"Save\"\n" +
+                            readyLine(40) +
+                            "50 RINPUT FIELDS \"1,10,C 20;2,10,CHECK 8;3,10,RADIO 8,1;4,10,RADIO 8,1\": N$,A$,B$,C$\n"
+                            "RUN\nSYSTEM 7\n",
+                        "^Zolvane!$",
+                        "for s in '300 250' '200 150' '120 90' '700 500'; do xdotool windowsize $w $s; sleep 1; done\n"
+                        "xdotool key Return\n",
+                        7);
+    EXPECT_EQ(err, "");
+}
+
 }  // namespace

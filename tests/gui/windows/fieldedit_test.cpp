@@ -416,6 +416,42 @@ TEST(FieldHelp, ThePlaceBesideTheField)
     }
 }
 
+// Of the places that fit, the help takes the first whose frame covers no
+// other field; where every place covers one, the one the order gives first.
+TEST(FieldHelp, ThePlaceBesideTheFieldKeepsClearOfOtherFields)
+{
+    struct Box {
+        int top, left, bottom, right;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Box> fields;
+        int top, left;
+    } cases[] = {
+        // A field under the right-hand place: below, centred on the field.
+        {"right taken", {{9, 33, 9, 40}}, 12, 21},
+        // Right and below taken: left of the field, on its row.
+        {"right and below taken", {{9, 33, 9, 40}, {12, 20, 12, 29}}, 9, 10},
+        // Right, below and left taken: above, centred on the field.
+        {"only above free", {{9, 33, 9, 40}, {12, 20, 12, 29}, {10, 5, 10, 12}}, 7, 21},
+        // Every place covers a field: the right-hand place, as without fields.
+        {"none free", {{9, 33, 9, 40}, {12, 20, 12, 29}, {10, 5, 10, 12}, {7, 22, 7, 24}}, 9, 32},
+    };
+    for (const Case& c : cases) {
+        auto covers = [&c](int32_t top, int32_t left, int32_t bottom, int32_t right) {
+            for (const Box& b : c.fields)
+                if (b.top <= bottom && b.bottom >= top && b.left <= right && b.right >= left)
+                    return true;
+            return false;
+        };
+        int32_t top = 0, left = 0;
+        EXPECT_EQ(placeFieldHelp('R', 0, 1, 8, 24, 80, 10, 20, 10, 29, true, false, &top, &left, covers), 0)
+            << c.what;
+        EXPECT_EQ(top, c.top) << c.what;
+        EXPECT_EQ(left, c.left) << c.what;
+    }
+}
+
 TEST_F(FieldEditor, TheHelpKeyShowsTheFieldsHelpBesideIt)
 {
     field("", 10);
