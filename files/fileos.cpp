@@ -825,6 +825,17 @@ int fileOsUnlock(int handle, uint64_t offset, uint64_t length)
     });
 }
 
+bool fileOsHoldsLock(int handle, uint64_t offset, uint64_t length)
+{
+    HandleRecord* record = recordOf(handle);
+    if (!record)
+        return false;
+    for (const locktracking* lock = record->file->locks; lock; lock = lock->next)
+        if (lock->owner == record && overlaps(offset, length, lock))
+            return true;
+    return false;
+}
+
 int fileOsIsDiskFile(int handle)
 {
     HandleRecord* record = recordOf(handle);

@@ -181,6 +181,8 @@ int fileOsLock(int handle, uint64_t offset, uint64_t length, int seconds, int tr
 int fileOsLockBrief(int handle, uint64_t offset, uint64_t length, int seconds, int triesPerSecond);
 // Unlocks a range locked through this layer (4276 when none overlaps it).
 int fileOsUnlock(int handle, uint64_t offset, uint64_t length);
+// Whether a lock taken through this handle overlaps the range.
+bool fileOsHoldsLock(int handle, uint64_t offset, uint64_t length);
 // 1 for a disk file, 0 for a device, -1 for a handle that is not open.
 int fileOsIsDiskFile(int handle);
 // 0 when the handle is open, else -1 (4206).

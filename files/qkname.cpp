@@ -599,6 +599,12 @@ int qkUnlockBytes(int handle, int64_t offset, int64_t length)
     return isOffMachineHandle(handle) ? failWith(ERR_NOT_LOCAL_NAME) : fileOsUnlock(handle, offset, length);
 }
 
+bool qkHoldsBytes(int handle, int64_t offset, int64_t length)
+{
+    return !isOffMachineHandle(handle) && offset >= 0 && length > 0 &&
+           fileOsHoldsLock(handle, static_cast<uint64_t>(offset), static_cast<uint64_t>(length));
+}
+
 #define UNIQUE_NAME_TRIES 100
 
 int uniqueNumberedName(char* name)

@@ -202,6 +202,8 @@ int qkGetFileTime(int handle, int64_t* time);
 enum { QK_LOCK_HELD = 0, QK_LOCK_BRIEF = 1 };
 int qkLockBytes(int handle, int64_t offset, int64_t length, int seconds, int triesPerSecond, int tag);
 int qkUnlockBytes(int handle, int64_t offset, int64_t length);
+// Whether a lock taken through handle overlaps the bytes (none off the machine).
+bool qkHoldsBytes(int handle, int64_t offset, int64_t length);
 
 // Appends ".0" to ".99" to name (a buffer with room for 3 more characters)
 // and leaves there the first that does not exist: 0, or 4261 when all do.

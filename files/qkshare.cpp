@@ -21,10 +21,8 @@
 //   9       6     0
 #include "files/qkshare.h"
 
-#include <algorithm>
 #include <cstring>
 #include <strings.h>
-#include <vector>
 
 #include "core/basic.h"
 #include "core/config.h"
@@ -123,27 +121,19 @@ int qkshareUnlockRange(int handle, uint32_t offset, uint32_t length)
     return qkshareUnlock(handle, qkshareMapOffset(offset), length);
 }
 
-// The handles through which this process holds the update marker: a few at
-// a time (a data file's key files under one change).
-static std::vector<int> markersHeld;
-
 int qkLock(int handle)
 {
-    if (qkshareLockBrief(handle, qkshareUpdateMarkerOffset(), 1, UPDATE_MARKER_SECONDS) != 0)
-        return ERR_RECORD_LOCKED;
-    markersHeld.push_back(handle);
-    return 0;
+    return qkshareLockBrief(handle, qkshareUpdateMarkerOffset(), 1, UPDATE_MARKER_SECONDS);
 }
 
 int qkUnlock(int handle)
 {
-    std::erase(markersHeld, handle);
     return qkshareUnlock(handle, qkshareUpdateMarkerOffset(), 1);
 }
 
 bool qkMarkerHeld(int handle)
 {
-    return std::find(markersHeld.begin(), markersHeld.end(), handle) != markersHeld.end();
+    return qkHoldsBytes(handle, static_cast<int64_t>(qkshareUpdateMarkerOffset()), 1);
 }
 
 int qkshareLockRecord(int handle, int32_t recnum, int seconds)
@@ -539,8 +529,6 @@ int qkshareOpen(const QkName& name, char* osName, int access, int type, int crea
 int qkshareClose(int handle)
 {
     dropShareRecord(handle);
-    // The system gives back every lock of the handle, the marker too.
-    std::erase(markersHeld, handle);
     return qkClose(handle);
 }
 
