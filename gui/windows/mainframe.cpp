@@ -3,6 +3,7 @@
 #include "gui/windows/mainframe.h"
 
 #include <wx/display.h>
+#include <wx/menu.h>
 
 #include "core/basic.h"
 #include "core/common.h"
@@ -188,6 +189,9 @@ CommandConsole::CommandConsole(const wxPoint& position, const wxSize& size, bool
 {
     panel = new BaseWindow(contentPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel");
     panel->SetBackgroundColour(backgroundColour(Clientfieldsconfig.screenN));
+    auto* bar = new wxMenuBar;
+    createPreferencesMenu(bar, ID_SAVE_CONSOLE_SETTINGS);
+    SetMenuBar(bar);
     status = new StatusLine(this, true);
 }
 

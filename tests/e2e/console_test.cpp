@@ -7,6 +7,7 @@
 // main window). Also RUN > in both modes.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
@@ -259,6 +260,28 @@ TEST_P(ConsoleWindow, FillsItsWindowDownToOneStatusBar)
         ASSERT_TRUE(readPpm(dir.file(std::string(name) + ".ppm"), shot)) << name;
         EXPECT_EQ(bandsOutsideTheCells(shot), "") << name;
     }
+}
+
+// With the GUI on the console has its own menu bar holding the Preferences
+// menu (Alt and a letter stay the program's keys): its one item, picked
+// with the mouse, saves the console's placement beside the main window's at
+// once (the process is then killed, so nothing is saved at its end).
+TEST(ConsoleMenu, ThePreferencesItemSavesTheConsolesPlacement)
+{
+    TempDir dir;
+    std::string script = std::string(TYPED_SCRIPT_HEAD) +
+                         "t 'PRINT 12345'\n"
+                         "sleep 1\n"
+                         "xdotool mousemove --window $w 30 12 click 1\n"
+                         "sleep 1\n"
+                         "xdotool mousemove --window $w 40 37 click 1\n"
+                         "sleep 2\n"
+                         "kill -KILL $pid\n" +
+                         TYPED_SCRIPT_TAIL;
+    EXPECT_EQ(runTyped(dir, script), 128 + SIGKILL) << readFile(dir.file("out.txt"));
+    const std::string saved = readFile(dir.file(".Zolvane!"));
+    EXPECT_NE(saved.find("Sizes/CommandConsole1]\nWindowPosition="), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Sizes/TerminalWindow1]\nWindowPosition="), std::string::npos) << saved;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ConsoleWindow,
