@@ -21,6 +21,7 @@
 #include "core/zvalloc.h"
 #include "files/drives.h"
 #include "files/ufcb.h"
+#include "gui/controls/controlhost.h"
 #include "gui/windows/controlfactory.h"
 #include "gui/windows/fieldedit.h"
 #include "gui/dispatcher/fields.h"
@@ -429,7 +430,7 @@ TEST_F(WxPictureControl, PrintFieldsShowsAPngTiledABmpStretchedAndAPngInProporti
     ASSERT_NE(tiles, nullptr);
     ASSERT_NE(whole, nullptr);
     ASSERT_NE(kept, nullptr);
-    EXPECT_EQ(tiles->GetClientSize(), wxSize(20 * textWin->grid().cellPixelWidth(), 6 * textWin->grid().cellPixelHeight()));
+    EXPECT_EQ(tiles->GetClientSize(), wxSize(20 * controlCellSize().x, 6 * controlCellSize().y));
     ASSERT_TRUE(tiles->prepareBitmap());
     ASSERT_TRUE(whole->prepareBitmap());
     ASSERT_TRUE(kept->prepareBitmap());

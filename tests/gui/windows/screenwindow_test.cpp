@@ -14,6 +14,7 @@
 
 #include "core/utils.h"
 #include "files/ufcb.h"
+#include "gui/controls/controlhost.h"
 #include "gui/windows/controlfactory.h"
 #include "gui/dispatcher/fields.h"
 #include "gui/controls/fieldvalues.h"
@@ -78,10 +79,9 @@ protected:
         remoteOpenWindow(&u, parent, bordered, &border, text.c_str(), texts.data(), 0);
         processEventsUntilIdle();
     }
-    static wxSize cell()
-    {
-        return wxSize(textWin->grid().cellPixelWidth(), textWin->grid().cellPixelHeight());
-    }
+    // The cells the controls and windows of the main frame lie on: its
+    // screen panel divided by the character window's rows and columns.
+    static wxSize cell() { return controlCellSize(); }
 
     static GuiFrameSession* session;
     // A window on a tab page: OPEN with TAB=caption.
