@@ -11,7 +11,6 @@
 #include "gui/controls/screencontrol.h"
 #include "gui/windows/menus.h"
 #include "gui/controls/nativecontrol.h"
-#include "gui/windows/screenservices.h"
 #include "gui/windows/sizerwindow.h"
 #include "gui/windows/statusbar.h"
 #include "gui/toolkit/terminalfonts.h"
@@ -279,6 +278,26 @@ bool mainFrameExists()
     return mainFrame != nullptr;
 }
 
+bool commandConsoleExists()
+{
+    return commandConsole != nullptr;
+}
+
+BaseFrame* menuBarFrame()
+{
+    return mainFrame;
+}
+
+BaseWindow* mainScreenPanel()
+{
+    return mainFrame ? mainFrame->screenPanel() : nullptr;
+}
+
+ButtonRowWindow* mainButtonRow()
+{
+    return mainFrame ? mainFrame->buttonRow() : nullptr;
+}
+
 void setMainFrameTitle(const char* title)
 {
     if (mainFrame)
@@ -326,9 +345,4 @@ void saveWindowSettings()
         commandConsole->saveSettings();
     if (mainFrame)
         mainFrame->saveSettings();
-}
-
-bool isMenuMnemonic(int key)
-{
-    return hasMenuHotKey(key);
 }
