@@ -7,7 +7,12 @@
 # An include is resolved as the compiler finds it: a quoted name beside the
 # including file first ("../screen/colors.h" included), then from the root;
 # an angle-bracket name from the root. Every source extension is read.
-# Prints every offending include as "file:line: ..." and exits 1.
+# The modules of a floor named in acyclic (a module: the files of one name,
+# its .h and its .cpp) include each other without a cycle, through their
+# .cpp files as well as their headers.
+# Prints every offending include as "file:line: ..." and each cycle once, at
+# its first include, as "file:line: FLOOR/ include cycle: a (place) -> b ...
+# -> a", each module followed by where it includes the next; exits 1.
 set -u
 root=${1:-$(dirname "$0")/..}
 cd "$root" || exit 2
@@ -48,6 +53,10 @@ regclean/main:      regclean/platform regclean/framework regclean/cleanup regcle
 toolkit='screen/ gui/ print/ regclean/platform/ app/entry.cpp app/main/ app/uploader.cpp'
 # The floors of regclean/ that may include the window system's headers (X11, cairo, fontconfig).
 windowsystem='regclean/platform'
+# The floors whose modules include each other without a cycle. Not
+# gui/controls: a screen control and its native control are the two halves
+# of one control and call each other.
+acyclic='gui/models gui/toolkit gui/windows gui/dispatcher'
 extensions='c cc cpp cxx h hh hpp hxx inc ipp tcc'
 
 folders=$(awk -F: 'NF > 1 && $1 !~ /\// { print $1 }' <<<"$matrix" | while read -r f; do [ -d "$f" ] && echo "$f"; done)
@@ -65,7 +74,7 @@ for e in $extensions; do includes+=(--include="*.$e"); done
     # shellcheck disable=SC2086
     grep -rnE "${includes[@]}" '^[[:space:]]*#[[:space:]]*include' $folders
 } |
-awk -v matrix="$matrix" -v toolkit="$toolkit" -v windowsystem="$windowsystem" -v tops="$tops" '
+awk -v matrix="$matrix" -v toolkit="$toolkit" -v windowsystem="$windowsystem" -v tops="$tops" -v acyclic="$acyclic" '
 function normalize(path,    n, parts, out, i, k) {
     n = split(path, parts, "/")
     k = 0
@@ -88,7 +97,66 @@ function layer(path,    first, inner) {
     }
     return first
 }
+# A module: the path without its extension.
+function module(path) {
+    sub(/\.[^.\/]*$/, "", path)
+    return path
+}
+# The name of a module within its floor.
+function short(m) {
+    sub(/^.*\//, "", m)
+    return m
+}
+# The strongly connected components of the include edges (Tarjan); every
+# component of more than one module holds a cycle.
+function connect(v,    i, w, size, m) {
+    order[v] = low[v] = ++visits
+    stack[++depth] = v; stacked[v] = 1
+    for (i = 1; i <= edges[v]; i++) {
+        w = edge[v, i]
+        if (!(w in order)) {
+            connect(w)
+            if (low[w] < low[v]) low[v] = low[w]
+        } else if (stacked[w] && order[w] < low[v]) low[v] = order[w]
+    }
+    if (low[v] != order[v]) return
+    size = 0
+    do {
+        m = stack[depth--]; stacked[m] = 0
+        component[m] = v; size++
+    } while (m != v)
+    if (size > 1) reportCycle(v)
+}
+# The shortest cycle through the first module (by name) of the component
+# whose root is root, found breadth first within the component.
+function reportCycle(root,    m, start, head, tail, queue, from, v, i, w, path, k, n, chain) {
+    start = ""
+    for (m in component)
+        if (component[m] == root && (start == "" || m < start)) start = m
+    head = 1; tail = 0
+    queue[++tail] = start
+    while (head <= tail && !(start in from)) {
+        v = queue[head++]
+        for (i = 1; i <= edges[v]; i++) {
+            w = edge[v, i]
+            if (component[w] != root || (w in from)) continue
+            from[w] = v
+            queue[++tail] = w
+        }
+    }
+    # The modules back from start to start, then forward.
+    n = 0
+    path[++n] = start
+    for (m = from[start]; m != start; m = from[m]) path[++n] = m
+    path[++n] = start
+    chain = short(start)
+    for (k = n - 1; k >= 1; k--)
+        chain = chain " (" place[path[k + 1], path[k]] ") -> " short(path[k])
+    printf "%s: %s/ include cycle: %s\n", place[start, path[n - 1]], floorOf[start], chain
+    status = 1
+}
 BEGIN {
+    m = split(acyclic, t, " "); for (j = 1; j <= m; j++) noCycles[t[j]] = 1
     n = split(matrix, rows, "\n")
     for (i = 1; i <= n; i++) {
         if (split(rows[i], kv, ":") < 2) continue
@@ -140,12 +208,21 @@ listing { exists[$0] = 1; next }
     into = target; sub(/\/.*/, "", into)
     if (into != target && (into in top)) {
         onto = layer(target)
+        from = module(file); to = module(target)
+        if (onto == folder && (folder in noCycles) && from != to && !((from, to) in place)) {
+            place[from, to] = file ":" line
+            edge[from, ++edges[from]] = to
+            floorOf[from] = floorOf[to] = folder
+            modules[from] = modules[to] = 1
+        }
         if (!((folder, onto) in ok) && !((folder, into) in ok)) {
             printf "%s:%s: %s/ may not include %s/: %s\n", file, line, folder, onto, text; status = 1
         }
     }
 }
 END {
+    for (m in modules)
+        if (!(m in order)) connect(m)
     if (status == 0) print "include directions: every folder keeps to its layer"
     exit status
 }'

@@ -40,6 +40,7 @@
 #include "gui/controls/screencontrol.h"
 #include "gui/windows/screenservices.h"
 #include "gui/windows/statusbar.h"
+#include "gui/windows/windowframe.h"
 #include "gui/models/textgrid.h"
 #include "link/fieldsconfig.h"
 #include "link/operands.h"

@@ -43,6 +43,7 @@
 #include "gui/windows/statusbar.h"
 #include "gui/toolkit/terminalfonts.h"
 #include "gui/windows/windowfocus.h"
+#include "gui/windows/windowframe.h"
 #include "link/attributes.h"
 #include "link/clientfiles.h"
 #include "link/debuglink.h"

@@ -7,9 +7,9 @@
 #include "core/basic.h"
 #include "core/zvalloc.h"
 #include "gui/models/keyqueue.h"
-#include "gui/windows/mainframe.h"
-#include "gui/windows/textwin.h"
+#include "gui/models/textgrid.h"
 #include "gui/toolkit/wxtext.h"
+#include "gui/windows/mainwindows.h"
 #include "screen/palette.h"
 
 wxBEGIN_EVENT_TABLE(ButtonRowButton, wxButton)
@@ -57,7 +57,7 @@ bool spansOverlap(int32_t a0, int32_t a1, int32_t b0, int32_t b1)
 
 wxRect ButtonRowWindow::buttonRect(int32_t row, int32_t column, int32_t width, int32_t availableWidth) const
 {
-    const int32_t columns = textWin ? maxOf(textWin->grid().columnCount(), 1) : 80;
+    const int32_t columns = terminalGrid ? maxOf(terminalGrid->columnCount(), 1) : 80;
     return wxRect(column * availableWidth / columns, row * rowHeight + topMargin, width * availableWidth / columns,
                   buttonHeight);
 }
@@ -101,7 +101,8 @@ wxSize windowBorderSize(wxWindow* window)
 void addButtonRowButton(int32_t row, int32_t column, int32_t width, const Attribute& attribute, const char* caption,
                         int32_t captionLength, int32_t key, bool disabled)
 {
-    if (!mainFrame || !mainFrame->buttonRow())
+    ButtonRowWindow* buttons = mainButtonRow();
+    if (!buttons)
         return;
     // Nothing beyond the longest caption is copied.
     char text[BUTTON_CAPTION_MAX + 1];
@@ -109,10 +110,11 @@ void addButtonRowButton(int32_t row, int32_t column, int32_t width, const Attrib
     if (length)
         memcpy(text, caption, static_cast<size_t>(length));
     text[length] = 0;
-    mainFrame->buttonRow()->addButton(row, column, width, attribute, text, key, disabled);
+    buttons->addButton(row, column, width, attribute, text, key, disabled);
 }
 
 int32_t buttonRowCount()
 {
-    return mainFrame && mainFrame->buttonRow() ? mainFrame->buttonRow()->rowCount() : 0;
+    ButtonRowWindow* buttons = mainButtonRow();
+    return buttons ? buttons->rowCount() : 0;
 }

@@ -17,11 +17,8 @@ class cfld;
 class zvNativeControl;
 struct ufcb;
 
-// Window numbers with a fixed meaning.
-enum : int32_t {
-    BUTTON_ROW_WINDOW = 226,    // the button row's controls
-    INTERIOR_WINDOW = 227,      // the interior of a bordered GUI window
-};
+// The window number of the button row's controls.
+enum : int32_t { BUTTON_ROW_WINDOW = 226 };
 
 // The alignment style of a field of the kind: from its format flags, right
 // winning over centre.

@@ -12,7 +12,6 @@
 #include "gui/controls/screencontrol.h"
 #include "gui/windows/menus.h"
 #include "gui/controls/nativecontrol.h"
-#include "gui/windows/screenservices.h"
 #include "gui/windows/sizerwindow.h"
 #include "gui/windows/statusbar.h"
 #include "gui/toolkit/terminalfonts.h"
@@ -283,6 +282,26 @@ bool mainFrameExists()
     return mainFrame != nullptr;
 }
 
+bool commandConsoleExists()
+{
+    return commandConsole != nullptr;
+}
+
+BaseFrame* menuBarFrame()
+{
+    return mainFrame;
+}
+
+BaseWindow* mainScreenPanel()
+{
+    return mainFrame ? mainFrame->screenPanel() : nullptr;
+}
+
+ButtonRowWindow* mainButtonRow()
+{
+    return mainFrame ? mainFrame->buttonRow() : nullptr;
+}
+
 void setMainFrameTitle(const char* title)
 {
     if (mainFrame)
@@ -330,9 +349,4 @@ void saveWindowSettings()
         commandConsole->saveSettings();
     if (mainFrame)
         mainFrame->saveSettings();
-}
-
-bool isMenuMnemonic(int key)
-{
-    return hasMenuHotKey(key);
 }

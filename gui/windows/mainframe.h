@@ -5,6 +5,7 @@
 
 #include "core/valuetypes.h"
 #include "gui/toolkit/baseframe.h"
+#include "gui/windows/mainwindows.h"
 
 class ButtonRowWindow;
 class SizerWindow;
@@ -39,9 +40,6 @@ private:
     StatusLine* status = nullptr;
     wxDECLARE_EVENT_TABLE();
 };
-
-// Menu commands of the frames' Preferences menus: save the placements.
-enum { ID_SAVE_TERMINAL_SETTINGS = 5999, ID_SAVE_CONSOLE_SETTINGS = 6000 };
 
 class CommandConsole : public BaseFrame {
 public:
@@ -80,15 +78,14 @@ void loadTerminalWindowSettings(int32_t x, int32_t y, int maximizeMode, wxPoint*
                                 bool* maximized);
 void loadCommandConsoleSettings(wxPoint* position, wxSize* size, bool* maximized);
 
-bool mainFrameExists();
 void setMainFrameTitle(const char* title);
 void showMainFrameForDllMode();
 // Shows and raises the command console when there is one, else the main frame.
 void raiseActiveFrame();
+// Hides the command console when there is one.
+void hideCommandConsole();
 // The frames take the picture file as their icon; a picture that cannot be
 // loaded leaves the icon as it was. 0.
 int setFrameIcon(const char* pictureName);
 // Saves the console (when there is one) and the main frame.
 void saveWindowSettings();
-// Whether the key (any case) is the mnemonic of one of the program's menus.
-bool isMenuMnemonic(int key);

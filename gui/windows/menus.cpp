@@ -19,8 +19,9 @@
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "gui/models/keyqueue.h"
-#include "gui/windows/mainframe.h"
+#include "gui/toolkit/baseframe.h"
 #include "gui/toolkit/wxtext.h"
+#include "gui/windows/mainwindows.h"
 #include "link/fieldsconfig.h"
 #include "link/keycodes.h"
 #include "screen/keyspec.h"
@@ -36,7 +37,8 @@ wxMenu* placeholderMenu = nullptr;
 
 wxMenuBar* frameBar()
 {
-    return mainFrame ? mainFrame->GetMenuBar() : nullptr;
+    BaseFrame* frame = menuBarFrame();
+    return frame ? frame->GetMenuBar() : nullptr;
 }
 
 char* copyText(const char* text)
@@ -358,13 +360,14 @@ wxMenu* createPreferencesMenu(wxMenuBar* bar, int id)
 
 void createMenuBar()
 {
-    if (!mainFrame)
+    BaseFrame* frame = menuBarFrame();
+    if (!frame)
         return;
-    if (!menuBarCreated || !mainFrame->GetMenuBar()) {
+    if (!menuBarCreated || !frame->GetMenuBar()) {
         auto* bar = new wxMenuBar;
         preferencesMenu = createPreferencesMenu(bar, ID_SAVE_TERMINAL_SETTINGS);
         placeholderMenu = nullptr;
-        mainFrame->SetMenuBar(bar);
+        frame->SetMenuBar(bar);
         menuBarCreated = true;
         return;
     }

@@ -19,6 +19,8 @@ class wxMenuItem;
 #define MENU_FIRST_PROGRAM_ID 6014
 #define MENU_LAST_PROGRAM_ID 11014
 #define MENU_MAX_ITEMS (MENU_LAST_PROGRAM_ID - MENU_FIRST_PROGRAM_ID + 1)
+// Menu commands of the frames' Preferences menus: save the placements.
+enum { ID_SAVE_TERMINAL_SETTINGS = 5999, ID_SAVE_CONSOLE_SETTINGS = 6000 };
 // The deepest level of an item (0 is a menu of the bar).
 #define MENU_MAX_LEVEL 9
 // Texts, data and status letters are taken up to this many characters.

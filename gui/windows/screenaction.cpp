@@ -28,7 +28,6 @@
 #include "link/attributes.h"
 #include "link/screenactions.h"
 #include "gui/windows/statusbar.h"
-#include "link/statusline.h"
 
 
 // The grid's size when there is one, else the configured geometry.
@@ -382,8 +381,7 @@ static int performScreenAction(ufcb* unit, int action, const ScreenActionMessage
             grid->showCaret(action == SCREEN_CURSOR_ON);
         return 0;
     case SCREEN_STATUS_MESSAGE:
-        setStatusBarText(STATUS_FIELD_COUNT - 1, screenSettings().screenS, text ? text : "");
-        setStatusLineMode(text && *text ? 2 : 0);
+        showStatusMessage(text);
         return 0;
     case SCREEN_STATUS_FIELDS:
         setStatusLineMode(1);

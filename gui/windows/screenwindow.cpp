@@ -29,23 +29,17 @@
 #include "core/zvalloc.h"
 #include "files/ufcb.h"
 #include "gui/models/keyqueue.h"
-#include "gui/windows/mainframe.h"
+#include "gui/windows/mainwindows.h"
 #include "gui/controls/screencontrol.h"
-#include "gui/windows/screenservices.h"
 #include "gui/controls/textcontrols.h"
-#include "gui/windows/textwin.h"
-#include "gui/windows/visibility.h"
 #include "gui/windows/windowfocus.h"
-#include "gui/windows/windowframe.h"
 #include "gui/toolkit/wxtext.h"
-#include "link/fieldsconfig.h"
 #include "link/handles.h"
 #include "link/keycodes.h"
 #include "screen/controltypes.h"
 #include "screen/palette.h"
 #include "screen/pictures.h"
 
-ScreenWindow* mainScreenWindow = nullptr;
 int32_t lastTabWindow = 0;
 
 namespace {
@@ -53,9 +47,6 @@ namespace {
 // Every screen window alive, so that a window object read from a unit
 // record is used only when it is one of them.
 std::vector<ScreenWindow*> liveWindows;
-
-// The frame control number of a bordered window's interior.
-constexpr int32_t INTERIOR_WINDOW_NUMBER = 227;
 
 // The function key of a tab page the user picked.
 constexpr int32_t KEY_TAB_PAGE_CHANGED = 92 * 256;
@@ -206,7 +197,7 @@ wxWindow* ScreenWindow::controlParent()
 
 KeyForwarder* ScreenWindow::keyForwarder() const
 {
-    return textWin;
+    return characterKeyForwarder();
 }
 
 int32_t ScreenWindow::windowNumber() const
@@ -271,7 +262,7 @@ void ScreenWindow::setWindowBorder(int borderLetter, const char* caption, int ca
     // among them), which would then take every click meant for the fields.
     borderBox->SetForegroundColour(GetForegroundColour());
     // The window's font for its frame type, passed on to the new box.
-    if (textWin && mainFrame)
+    if (characterWindowShown() && mainFrameExists())
         applyLayoutFont();
 }
 
@@ -438,7 +429,7 @@ wxEND_EVENT_TABLE()
 
 KeyForwarder* TabContainerWindow::keyForwarder() const
 {
-    return textWin;
+    return characterKeyForwarder();
 }
 
 TabContainerWindow::TabContainerWindow(wxWindow* toolkitParent, ScreenWindow* parentWindow,
@@ -614,9 +605,9 @@ ScreenWindow* createScreenWindow(ScreenWindow* parent, int32_t row, int32_t colu
         toolkitParent = parent->screenWindow()->GetParent();
         baseOffset = parent->originOffset;
     } else {
-        if (!mainFrame)
+        toolkitParent = mainScreenPanel();
+        if (!toolkitParent)
             return nullptr;
-        toolkitParent = mainFrame->screenPanel();
     }
     ScreenWindow* window;
     if (tabCaption) {
@@ -635,7 +626,7 @@ ScreenWindow* createScreenWindow(ScreenWindow* parent, int32_t row, int32_t colu
                                                                           column - 1, width + 2, height + 2);
         window = new ScreenWindow(toolkitParent, nullptr, outerFrame);
         ScreenControl* innerFrame =
-            ScreenControl::makeWindowFrameControl(CONTROL_GUI_WINDOW, INTERIOR_WINDOW_NUMBER, 1, 1, width, height);
+            ScreenControl::makeWindowFrameControl(CONTROL_GUI_WINDOW, INTERIOR_WINDOW, 1, 1, width, height);
         window->clientWindow = new ScreenWindow(window, window, innerFrame);
         window->originOffset = baseOffset;
     } else {
@@ -685,84 +676,6 @@ int captionStyleOf(const char* caption)
     return CAPTION_CENTRED;
 }
 
-// ---- the windows of window units ---------------------------------------------
-
-namespace {
-
-bool guiMode()
-{
-    return Clientfieldsconfig.guiFlags & GUI_ON;
-}
-
-constexpr size_t BORDER_BYTES = 8;
-constexpr uint8_t SINGLE_TOP_LEFT = 218;
-
-// The texts of a window's OPEN after the frame and caption.
-enum { OPEN_TEXT_TAB = 4, OPEN_TEXT_PICTURE = 5 };
-
-}  // namespace
-
-int openScreenWindow(ufcb* unit, ufcb* parent, const char* text, int shadow, const Attribute* border,
-                     const char* const texts[6], int leaveCoveredControls)
-{
-    if (!guiMode() || !unit)
-        return 0;
-    const char* caption = text ? text : "";
-    int letter = 0;
-    if (unit->ufborder & 1) {
-        // The record carries no BORDER= letter: single-line corners were 'S'.
-        letter = static_cast<uint8_t>(caption[0]) == SINGLE_TOP_LEFT ? 'S' : 'D';
-        caption = strnlen(caption, BORDER_BYTES) == BORDER_BYTES ? caption + BORDER_BYTES : "";
-    }
-    int style = captionStyleOf(caption);
-    if (caption[0] == '<' || caption[0] == '>')
-        caption++;
-    ScreenWindow* parentWindow = parent ? liveScreenWindow(parent->ufscreenWindow) : nullptr;
-    // Inside a parent window the cells count from its interior; without one
-    // from the screen's corner.
-    RowCol at = parentWindow ? unit->ufwinpos : unit->ufwinorg;
-    destroyUnitWindow(unit);
-    const char* tab = hasText(texts[OPEN_TEXT_TAB]) ? texts[OPEN_TEXT_TAB] : nullptr;
-    ScreenWindow* window = createScreenWindow(parentWindow, at.row, at.column, unit->ufwinsize.column,
-                                              unit->ufwinsize.row, letter, caption, style, unit->ufnbr,
-                                              texts[OPEN_TEXT_PICTURE], texts, tab);
-    if (!window)
-        return 0;
-    unit->ufscreenWindow = window;
-    window->applyAttributes(unit->ufattr);
-    if (border)
-        window->setFrameColours(*border);
-    window->Show();
-    if (unit->ufnbr == 0) {
-        mainScreenWindow = window;
-        focusMainScreen();
-    }
-    if (Clientfieldsconfig.forceVisibility)
-        copyCoveredControls(window);
-    return 0;
-}
-
-void destroyUnitWindow(ufcb* unit)
-{
-    if (ScreenWindow* window = liveScreenWindow(unit->ufscreenWindow))
-        window->destroyNative();
-    unit->ufscreenWindow = nullptr;
-}
-
-void setUnitWindowCaption(ufcb* unit, const char* border)
-{
-    ScreenWindow* window = liveScreenWindow(unit->ufscreenWindow);
-    if (!window)
-        return;
-    const char* caption = "";
-    if (border && border[0] && strnlen(border, BORDER_BYTES) == BORDER_BYTES && border[BORDER_BYTES])
-        caption = border + BORDER_BYTES;
-    int style = captionStyleOf(caption);
-    if (caption[0] == '<' || caption[0] == '>')
-        caption++;
-    window->setCaption(style, caption);
-}
-
 bool advanceTabPage(zvNativeControl* source, bool forward)
 {
     TabContainerWindow* tabs = dynamic_cast<TabContainerWindow*>(source);
@@ -773,36 +686,4 @@ bool advanceTabPage(zvNativeControl* source, bool forward)
         return false;
     tabs->notebookWindow()->AdvanceSelection(forward);
     return true;
-}
-
-int tabWindowQuery(ufcb* unit, int select)
-{
-    if (!unit)
-        return lastTabWindow;
-    ScreenWindow* window = liveScreenWindow(unit->ufscreenWindow);
-    if (!window)
-        return unit->ufnbr;
-    if (select)
-        return window->selectOwnTab()->windowNumber();
-    return window->currentTabNumber();
-}
-
-int32_t windowFontName(ufcb* unit, int kind, char* buffer, int32_t room)
-{
-    ScreenWindow* window = unit ? liveScreenWindow(unit->ufscreenWindow) : nullptr;
-    if (!window || kind < FONT_SLOTS_LABELS || kind > FONT_SLOTS_BUTTONS)
-        return -2;
-    // The slots of one part all hold its font: the first of them tells it.
-    int slot = CONTROL_PLAIN;
-    for (const ControlKindTraits& row : CONTROL_KINDS)
-        if (row.fontSlots == kind) {
-            slot = row.kind;
-            break;
-        }
-    char text[FONT_FACE_NAME_ROOM + 64];
-    const int32_t length = fontFlagsText(window->fontGroup().at(slot), text, sizeof text);
-    if (length > room)
-        return -1;
-    memcpy(buffer, text, static_cast<size_t>(length));
-    return length;
 }

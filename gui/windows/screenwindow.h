@@ -24,6 +24,9 @@ class TabContainerPage;
 class TabContainerWindow;
 class wxBitmap;
 
+// The window number of a bordered window's interior.
+enum : int32_t { INTERIOR_WINDOW = 227 };
+
 // Caption styles: where the caption sits in the border box.
 enum { CAPTION_LEFT = 0, CAPTION_RIGHT = 512, CAPTION_CENTRED = 2304 };
 
@@ -228,9 +231,6 @@ extern int32_t lastTabWindow;
 // these cells, or a new one there.
 TabContainerWindow* findOrCreateTabContainer(wxWindow* toolkitParent, ScreenWindow* parentWindow, int32_t row,
                                              int32_t column, int32_t width, int32_t height);
-
-// Window number 0's screen window in GUI mode: the main screen window.
-extern ScreenWindow* mainScreenWindow;
 
 // The four font texts of a window's OPEN: FONT=, FONT.LABELS=, FONT.TEXT=
 // and FONT.BUTTONS=.

@@ -4,7 +4,6 @@
 #include "core/basic.h"
 #include "core/process.h"
 #include "gui/toolkit/eventloop.h"
-#include "gui/windows/textwin.h"
 
 wxBEGIN_EVENT_TABLE(SizerWindow, wxScrolledWindow)
     EVT_SIZE(SizerWindow::onSize)
@@ -30,12 +29,12 @@ SizerWindow::SizerWindow(wxWindow* parent, int32_t widthInChars, int32_t heightI
         decorationWithBars.y = decoration.y;
 }
 
-void SizerWindow::addSizedArea(TextWin* area)
+void SizerWindow::addSizedArea(SizedCells* area)
 {
     sizedArea = area;
 }
 
-void SizerWindow::removeSizedArea(TextWin* area)
+void SizerWindow::removeSizedArea(SizedCells* area)
 {
     if (sizedArea != area)
         zvassert("SizerWindow::sizedArea == sizedArea", "sizerwindow", __LINE__);
@@ -62,10 +61,8 @@ void SizerWindow::resizeTo(const wxSize& size)
     int viewX, viewY;
     GetViewStart(&viewX, &viewY);
     Scroll(0, 0);
-    if (sizedArea) {
-        sizedArea->SetSize(pixelRectangle(0, 0, columns, rows, false));
-        sizedArea->setCellSize(layout.cellWidth, layout.cellHeight);
-    }
+    if (sizedArea)
+        sizedArea->placeCells(pixelRectangle(0, 0, columns, rows, false), layout.cellWidth, layout.cellHeight);
     Scroll(viewX, viewY);
 }
 

@@ -6,14 +6,23 @@
 
 #include "gui/models/sizerlayout.h"
 
-class TextWin;
+// What a SizerWindow asks of the window it holds; the character window
+// implements it.
+class SizedCells {
+public:
+    // The window goes to its pixels and its cells take their new size.
+    virtual void placeCells(const wxRect& pixels, int32_t cellWidth, int32_t cellHeight) = 0;
+
+protected:
+    ~SizedCells() = default;
+};
 
 class SizerWindow : public wxScrolledWindow {
 public:
     SizerWindow(wxWindow* parent, int32_t columns, int32_t rows);
 
-    void addSizedArea(TextWin* area);
-    void removeSizedArea(TextWin* area);
+    void addSizedArea(SizedCells* area);
+    void removeSizedArea(SizedCells* area);
     int32_t cellWidth() const { return layout.cellWidth; }
     int32_t cellHeight() const { return layout.cellHeight; }
     const SizerLayout& currentLayout() const { return layout; }
@@ -26,7 +35,7 @@ public:
 private:
     void onSize(wxSizeEvent& event);
 
-    TextWin* sizedArea = nullptr;
+    SizedCells* sizedArea = nullptr;
     int32_t columns, rows;
     wxSize decoration, decorationWithBars;
     SizerLayout layout;

@@ -10,10 +10,8 @@
 #include "core/basic.h"
 #include "core/utils.h"
 #include "gui/toolkit/baseframe.h"
-#include "gui/windows/screenaction.h"
 #include "gui/toolkit/screensettings.h"
 #include "gui/toolkit/wxtext.h"
-#include "link/screenactions.h"
 #include "screen/palette.h"
 
 StatusLineSettings Clientstatusline;
@@ -55,9 +53,9 @@ void applyStatusConfig(const StatusLineSettings* record)
     constructStatusLineSettings(&Clientstatusline);
     if (modeChanged || record->mode == 0) {
         if (record->mode)
-            screenCommand(nullptr, SCREEN_STATUS_FIELDS);
+            setStatusLineMode(1);
         else
-            screenSetting(nullptr, SCREEN_STATUS_MESSAGE, Clientstatusline.texts[STATUS_FIELD_COUNT - 1]);
+            showStatusMessage(Clientstatusline.texts[STATUS_FIELD_COUNT - 1]);
     }
     for (int slot = 0; slot < 8; slot++)
         redrawStatusField(slot);
@@ -113,6 +111,12 @@ void setStatusLineMode(int mode)
 int statusLineMode()
 {
     return framesMode;
+}
+
+void showStatusMessage(const char* text)
+{
+    setStatusBarText(STATUS_FIELD_COUNT - 1, screenSettings().screenS, text ? text : "");
+    setStatusLineMode(text && *text ? 2 : 0);
 }
 
 void formatStatusLine(char* buffer)

@@ -15,8 +15,8 @@ class wxStaticText;
 extern StatusLineSettings Clientstatusline;
 
 // STATUSLINESETTINGS: takes the whole record; a changed mode, or mode 0,
-// shows as screen action 560 (eight fields) or 544 (the message); then the
-// eight fields are drawn.
+// shows as the eight fields or as the message alone (the last slot's text);
+// then the eight fields are drawn.
 void applyStatusConfig(const StatusLineSettings* record);
 // STATUSLINEFIELD: one field's attribute and text, then drawn.
 void showStatusField(int slot, const Attribute* attribute, const char* text);
@@ -29,6 +29,9 @@ void setStatusBarText(int slot, const Attribute& attribute, const char* text);
 // The frames' mode: 0 no status bar, 1 eight fields, 2 one field with text 9.
 void setStatusLineMode(int mode);
 int statusLineMode();
+// The message alone in the screen's colours (SCREEN_STATUS_MESSAGE): one
+// field of the text, or no status bar for an empty one.
+void showStatusMessage(const char* text);
 // The character screen's status line (80 bytes, blank-filled) from the record.
 void formatStatusLine(char* buffer);
 void freeStatusTexts();

@@ -12,7 +12,6 @@
 //   0x7C00/0x7D00 wheel   0xB000 left click   0xB100 double click   0xB400/0xB500 right click
 //   0xD200 drop button, followed by its hot-spot value; a cell's hot-spot value
 #include "gui/windows/textwin.h"
-#include "gui/windows/sizerwindow.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -28,7 +27,8 @@
 #include "core/utils.h"
 #include "gui/toolkit/eventloop.h"
 #include "gui/controls/linedraw.h"
-#include "gui/windows/mainframe.h"
+#include "gui/windows/mainwindows.h"
+#include "gui/windows/menus.h"
 #include "gui/controls/nativecontrol.h"
 #include "gui/toolkit/screensettings.h"
 #include "gui/windows/screenwindow.h"
@@ -262,6 +262,12 @@ void TextWin::setCellSize(int32_t width, int32_t height)
         loadLineDrawPictures();
     }
     Refresh();
+}
+
+void TextWin::placeCells(const wxRect& pixels, int32_t cellWidth, int32_t cellHeight)
+{
+    SetSize(pixels);
+    setCellSize(cellWidth, cellHeight);
 }
 
 void TextWin::onSize(wxSizeEvent& event)
@@ -518,7 +524,7 @@ bool TextWin::translateAltKey(wxKeyEvent& event, zvNativeControl* source)
     int key = event.GetKeyCode();
     if (!BETWEEN(32, 126, key) || !event.AltDown())
         return false;
-    if (isMenuMnemonic(BETWEEN('a', 'z', key) ? key - 32 : key)) {
+    if (hasMenuHotKey(BETWEEN('a', 'z', key) ? key - 32 : key)) {
         // The menu takes it.
         event.Skip();
         keyDownHandled = false;
@@ -729,8 +735,9 @@ wxSize controlCellSize()
     if (!textWin)
         return wxSize(1, 1);
     const TextGrid& grid = textWin->grid();
-    if (commandConsole && mainFrame) {
-        const wxSize panel = mainFrame->screenPanel()->GetClientSize();
+    BaseWindow* screenPanel = commandConsoleExists() ? mainScreenPanel() : nullptr;
+    if (screenPanel) {
+        const wxSize panel = screenPanel->GetClientSize();
         return wxSize(maxOf(panel.x / maxOf(grid.columnCount(), 1), 1), maxOf(panel.y / maxOf(grid.rowCount(), 1), 1));
     }
     return wxSize(maxOf(grid.cellPixelWidth(), 1), maxOf(grid.cellPixelHeight(), 1));
@@ -739,6 +746,16 @@ wxSize controlCellSize()
 bool characterWindowShown()
 {
     return textWin != nullptr;
+}
+
+BaseWindow* characterWindow()
+{
+    return textWin;
+}
+
+KeyForwarder* characterKeyForwarder()
+{
+    return textWin;
 }
 
 int32_t characterCellHeight()

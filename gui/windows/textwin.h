@@ -7,6 +7,7 @@
 #include "gui/controls/controlhost.h"
 #include "gui/models/keyqueue.h"
 #include "gui/models/textgrid.h"
+#include "gui/windows/sizerwindow.h"
 
 class wxDC;
 class wxKeyEvent;
@@ -14,7 +15,7 @@ class wxMouseEvent;
 class wxPaintEvent;
 class wxSizeEvent;
 
-class TextWin : public ClearBaseWindow, public GridView, public KeyForwarder {
+class TextWin : public ClearBaseWindow, public GridView, public KeyForwarder, public SizedCells {
 public:
     TextWin(wxWindow* parent, int32_t rows, int32_t columns, const Attribute& start);
     ~TextWin() override;
@@ -53,6 +54,8 @@ public:
     // the window's client size.
     void updateCellMetrics();
     void setCellSize(int32_t width, int32_t height);
+    // SizedCells: the SizerWindow holding the window places it.
+    void placeCells(const wxRect& pixels, int32_t cellWidth, int32_t cellHeight) override;
     // Paints the cells that meet the pixel rectangle onto dc, as the window
     // shows them: each row in runs of equal attributes.
     void paintCells(wxDC& dc, const wxRect& area);

@@ -9,7 +9,6 @@
 #include "gui/windows/visibility.h"
 
 #include "core/basic.h"
-#include "gui/windows/controlfactory.h"
 #include "gui/controls/nativecontrol.h"
 #include "gui/controls/screencontrol.h"
 #include "gui/windows/screenwindow.h"

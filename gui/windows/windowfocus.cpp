@@ -4,15 +4,17 @@
 #include <wx/window.h>
 
 #include "gui/toolkit/baseframe.h"
-#include "gui/windows/screenwindow.h"
-#include "gui/windows/textwin.h"
+#include "gui/windows/mainwindows.h"
 #include "link/fieldsconfig.h"
+
+BaseWindow* mainScreenWindow = nullptr;
 
 namespace {
 
 bool isMainWindow(wxWindow* window)
 {
-    return window && (window == static_cast<wxWindow*>(textWin) || window == static_cast<wxWindow*>(mainScreenWindow));
+    return window &&
+           (window == static_cast<wxWindow*>(characterWindow()) || window == static_cast<wxWindow*>(mainScreenWindow));
 }
 
 }  // namespace
@@ -45,7 +47,7 @@ BaseWindow* mainInputWindow()
 {
     if ((Clientfieldsconfig.guiFlags & GUI_ON) && mainScreenWindow)
         return mainScreenWindow;
-    return textWin;
+    return characterWindow();
 }
 
 void focusMainScreen()

@@ -8,6 +8,10 @@
 class BaseWindow;
 class wxWindow;
 
+// Window number 0's screen window in GUI mode, the main screen window, or
+// none: the screen windows set it when it opens and forget it when it goes.
+extern BaseWindow* mainScreenWindow;
+
 // Makes the window the target and gives it the focus; a character or main
 // screen window that stops being the target stops taking the focus. None
 // forgets the target.

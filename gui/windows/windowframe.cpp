@@ -1,6 +1,8 @@
 // windowframe.cpp - window frames: the border of box characters round a
 // window unit, its caption on the top border line and its drop shadow, and
-// the cells saved under the window while it is open.
+// the cells saved under the window while it is open; in GUI mode the unit's
+// screen window, made when it opens, given its caption and destroyed, and
+// asked for its tab page and its fonts.
 //
 // Border specification (the text of opening and caption changes):
 //   bytes 0-7  top-left, top fill, top-right, right side, bottom-right,
@@ -14,12 +16,15 @@
 
 #include "core/basic.h"
 #include "core/errors.h"
+#include "core/utils.h"
 #include "files/ufcb.h"
 #include "gui/controls/fieldcontrols.h"
 #include "gui/windows/screenwindow.h"
 #include "gui/models/textgrid.h"
 #include "gui/windows/visibility.h"
+#include "gui/windows/windowfocus.h"
 #include "link/fieldsconfig.h"
+#include "screen/controltypes.h"
 
 namespace {
 
@@ -197,4 +202,108 @@ int changeWindowCaption(ufcb* unit, int shadow, const char* border, const Attrib
     if (unit->ufborder & 1)
         drawFrame(*terminalGrid, unit, shadow, border, *attribute);
     return 0;
+}
+
+// ---- the screen windows of window units (GUI mode) -----------------------------------
+
+namespace {
+
+constexpr uint8_t SINGLE_TOP_LEFT = 218;
+
+// The texts of a window's OPEN after the frame and caption.
+enum { OPEN_TEXT_TAB = 4, OPEN_TEXT_PICTURE = 5 };
+
+}  // namespace
+
+int openScreenWindow(ufcb* unit, ufcb* parent, const char* text, int shadow, const Attribute* border,
+                     const char* const texts[6], int leaveCoveredControls)
+{
+    if (!guiMode() || !unit)
+        return 0;
+    const char* caption = text ? text : "";
+    int letter = 0;
+    if (unit->ufborder & 1) {
+        // The record carries no BORDER= letter: single-line corners were 'S'.
+        letter = static_cast<uint8_t>(caption[0]) == SINGLE_TOP_LEFT ? 'S' : 'D';
+        caption = strnlen(caption, BORDER_BYTES) == BORDER_BYTES ? caption + BORDER_BYTES : "";
+    }
+    int style = captionStyleOf(caption);
+    if (caption[0] == '<' || caption[0] == '>')
+        caption++;
+    ScreenWindow* parentWindow = parent ? liveScreenWindow(parent->ufscreenWindow) : nullptr;
+    // Inside a parent window the cells count from its interior; without one
+    // from the screen's corner.
+    RowCol at = parentWindow ? unit->ufwinpos : unit->ufwinorg;
+    destroyUnitWindow(unit);
+    const char* tab = texts[OPEN_TEXT_TAB] && texts[OPEN_TEXT_TAB][0] ? texts[OPEN_TEXT_TAB] : nullptr;
+    ScreenWindow* window = createScreenWindow(parentWindow, at.row, at.column, unit->ufwinsize.column,
+                                              unit->ufwinsize.row, letter, caption, style, unit->ufnbr,
+                                              texts[OPEN_TEXT_PICTURE], texts, tab);
+    if (!window)
+        return 0;
+    unit->ufscreenWindow = window;
+    window->applyAttributes(unit->ufattr);
+    if (border)
+        window->setFrameColours(*border);
+    window->Show();
+    if (unit->ufnbr == 0) {
+        mainScreenWindow = window;
+        focusMainScreen();
+    }
+    if (Clientfieldsconfig.forceVisibility)
+        copyCoveredControls(window);
+    return 0;
+}
+
+void destroyUnitWindow(ufcb* unit)
+{
+    if (ScreenWindow* window = liveScreenWindow(unit->ufscreenWindow))
+        window->destroyNative();
+    unit->ufscreenWindow = nullptr;
+}
+
+void setUnitWindowCaption(ufcb* unit, const char* border)
+{
+    ScreenWindow* window = liveScreenWindow(unit->ufscreenWindow);
+    if (!window)
+        return;
+    const char* caption = "";
+    if (border && border[0] && strnlen(border, BORDER_BYTES) == BORDER_BYTES && border[BORDER_BYTES])
+        caption = border + BORDER_BYTES;
+    int style = captionStyleOf(caption);
+    if (caption[0] == '<' || caption[0] == '>')
+        caption++;
+    window->setCaption(style, caption);
+}
+
+int tabWindowQuery(ufcb* unit, int select)
+{
+    if (!unit)
+        return lastTabWindow;
+    ScreenWindow* window = liveScreenWindow(unit->ufscreenWindow);
+    if (!window)
+        return unit->ufnbr;
+    if (select)
+        return window->selectOwnTab()->windowNumber();
+    return window->currentTabNumber();
+}
+
+int32_t windowFontName(ufcb* unit, int kind, char* buffer, int32_t room)
+{
+    ScreenWindow* window = unit ? liveScreenWindow(unit->ufscreenWindow) : nullptr;
+    if (!window || kind < FONT_SLOTS_LABELS || kind > FONT_SLOTS_BUTTONS)
+        return -2;
+    // The slots of one part all hold its font: the first of them tells it.
+    int slot = CONTROL_PLAIN;
+    for (const ControlKindTraits& row : CONTROL_KINDS)
+        if (row.fontSlots == kind) {
+            slot = row.kind;
+            break;
+        }
+    char text[FONT_FACE_NAME_ROOM + 64];
+    const int32_t length = fontFlagsText(window->fontGroup().at(slot), text, sizeof text);
+    if (length > room)
+        return -1;
+    memcpy(buffer, text, static_cast<size_t>(length));
+    return length;
 }

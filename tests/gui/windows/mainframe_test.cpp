@@ -21,6 +21,7 @@
 #include "gui/controls/screencontrol.h"
 #include "gui/models/keyqueue.h"
 #include "gui/windows/mainframe.h"
+#include "gui/windows/menus.h"
 #include "gui/windows/screenaction.h"
 #include "gui/windows/screenservices.h"
 #include "gui/windows/statusbar.h"

@@ -28,6 +28,7 @@
 #include "gui/windows/screenwindow.h"
 #include "gui/windows/textwin.h"
 #include "gui/windows/windowfocus.h"
+#include "gui/windows/windowframe.h"
 #include "link/fieldsconfig.h"
 #include "link/handles.h"
 #include "link/remote.h"

@@ -2,3 +2,4 @@
 #pragma once
 #include "gui/toolkit/wxtext.h"
 #include "../windows/window.h"
+#include "screencontrol.h"

@@ -2,3 +2,4 @@
 #pragma once
 #include "core/basic.h"
 #include "gui/toolkit/wxtext.h"
+#include "keyqueue.h"

@@ -1,0 +1,3 @@
+// The focus among the windows.
+#pragma once
+#include "window.h"

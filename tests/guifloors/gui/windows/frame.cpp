@@ -1,0 +1,3 @@
+// The main frame reaches the screen window it holds...
+#include "frame.h"
+#include "gui/windows/screen.h"

@@ -1,0 +1,3 @@
+// The main frame: made of a window below it.
+#pragma once
+#include "window.h"

@@ -1,0 +1,4 @@
+// ...the screen window reaches the focus...
+#include "screen.h"
+#include "gui/models/textgrid.h"
+#include <gui/windows/focus.h>
