@@ -34,7 +34,13 @@ struct CommandModeState {
     int32_t savedCommandFlags = 0;
     int32_t interruptedProcLevel = 0;
     int32_t unloggedProcLevel = 0;
-    bool noLogCurrentLine = false;   // the line being run stays out of the command log; cleared once it is done
+    // A "PROC *" level has ended: the command loop's line that is done next
+    // stays out of the history. That is the line being run as the level
+    // ends (its last line, which runs after the read ahead has ended the
+    // level; a CLEAR PROC inside it), or, when the level ends between lines
+    // (the end of its file, an error under PROCERR RETURN), the line after
+    // it: so the mark outlives the line being run when it is set.
+    bool unloggedLevelEnded = false;
 };
 extern CommandModeState commandMode;
 
@@ -45,14 +51,37 @@ enum : int16_t {
     OUTCOME_FINISH = -1, OUTCOME_NONE = 0, OUTCOME_AGAIN = 1, OUTCOME_NEW_LINE = 2, OUTCOME_EXPRESSION = 3,
     OUTCOME_DONE = 4, OUTCOME_LOGGED = 5,
 };
-extern int32_t commandTextLength;
 extern int32_t enteredLineNumber;
 // The counted text of the cut, copy and paste keys.
 extern uint8_t cutBuffer[2 + COMMAND_LINE_CAPACITY];
 
-// Replaces commandText with a copy of text: 0 or 9000.
+// Replaces commandText with a copy of text: 0 or 9000. The loop's mark of
+// a silent EXECUTE stays with the text it replaces (the line rewritten: a
+// drive letter, CD, a line a command hands back); freeing the text ends it.
 int setCommandText(const char* text);
 void freeCommandText();
+
+// A command line on its way from where it was read to the executor that
+// runs it: its text (allocated; the command loop cuts it at its comment,
+// LINK rewrites it in place), its length, and whether the history records
+// it once it is done. The command loop's line is commandText itself, which
+// outlives a step of the loop (SORT and INDEX read it as their own actions
+// and it is recorded when they hand back); a command that runs another
+// (executeCommandText) makes a line of its own, recorded never.
+struct CommandLine {
+    char* text = nullptr;
+    int32_t length = 0;
+    bool logged = true;
+    bool isLoopLine = false;   // the line is commandText: once done it is freed and the loop reads on
+};
+// The command loop's line: commandText, left out of the history when it is
+// the text of a silent EXECUTE ("*" first).
+CommandLine loopCommandLine();
+// Gives the line another text (the loop's line: commandText): 0 or 9000.
+int setCommandLineText(CommandLine& line, const char* text);
+// Lets a line go once it is done: its text is freed (the loop's line
+// leaves commandText empty, so that the loop reads the next line).
+void releaseCommandLine(CommandLine& line);
 
 // ---- run status, interrupted runs, history (runstat.cpp) -------------------------
 // The status line's message while a program runs.
@@ -76,7 +105,15 @@ void setRunStatusWithText(int status);
 void showRunStatus(int status);
 const char* runStatusText(int status);
 
+// The line is done: recorded in the history when it is to be (not an
+// internal line, not marked unlogged, no silent EXECUTE; inside a "PROC *"
+// level only numbered lines the program asks for), then released.
+void logCommandLine(CommandLine& line);
+// The same for the command loop's line.
 void logCommandLine();
+// Records the line whatever its marks: a command that records its own line
+// before it replaces it (RUN name, PROC *).
+void addLogCommand(const CommandLine& line);
 const char* recallLogCommand(bool restart);
 const char* newestLogCommand();
 const char* nthLogCommand(int n);
@@ -172,18 +209,19 @@ enum : int {
     CMDI_SORT = 34, CMDI_STATUS = 35, CMDI_SUBPROC = 36, CMDI_SYSTEM = 37, CMDI_TIME = 38, CMDI_TYPE = 39,
     CMDI_VERIFY = 40, CMDI_INTERNAL_RUN = 41, CMDI_INTERNAL_OTHER = 42,
 };
-// Routes commandText (the command word at *position, of wordLength
-// characters): nonzero when command mode must return to the top-level loop;
-// otherwise commandOutcome says what follows.
-int dispatchCommand(int* position, int index, int wordLength, int restoreStatus);
+// Routes the line (the command word at *position, of wordLength
+// characters) to its executor: nonzero when command mode must return to the
+// top-level loop; otherwise commandOutcome says what follows. A command that
+// is done records and releases the line.
+int dispatchCommand(CommandLine& line, int* position, int index, int wordLength, int restoreStatus);
 // The command line as the user typed it: commandText, or for the internal
 // lines MERGE runs ("MERGE <" and its work file), the MERGE command typed.
 const char* commandAsTyped();
 
 // ---- EDIT (editcmd.cpp) --------------------------------------------------------------
-// Runs a command text through the dispatcher as if it had been typed, without
-// recording it in the history: 0 or the command's error number. The command
-// line being dispatched is kept.
+// Runs a command text through the dispatcher as if it had been typed, as a
+// line of its own that the history never records: 0 or the command's error
+// number. The command loop's line, and its marks, stay as they are.
 int executeCommandText(const char* text, int index, int wordLength, int* lineLength);
 // After each keyboard line: an empty Enter reloads the program EDIT left in
 // the editor (*ran set); any line ends the wait for it.
@@ -192,11 +230,14 @@ int editReloadCheck(bool emptyEnter, bool* ran);
 int reloadEditedProgram(int* lineLength);
 // The first work-file name with the extension ".wrk" that no file has.
 void uniqueWorkFile(char* buffer, size_t size);
-int executeCommand0(int index, int* position);
-int executeCommand9(int index, int* position);
+// The executors of the line's command from *position (on return the
+// position reached): 0, a negated error number, or (executeCommand0) 2 for
+// SKIP ... IF and (executeCommand9) 1 when a run was started.
+int executeCommand0(CommandLine& line, int index, int* position);
+int executeCommand9(CommandLine& line, int index, int* position);
 // Runs the current program as RUN does (pass and reset first); 1, or a
 // negated error number.
-int runCurrentProgram(int index, int* position);
+int runCurrentProgram(CommandLine& line, int index, int* position);
 
 // ---- the keyboard read (cmdkeys.cpp) --------------------------------------------------
 // Reads the next line typed into line (capacity bytes): 0 Enter, 100 help,

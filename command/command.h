@@ -38,9 +38,7 @@ void restoreProgramPcb();
 
 void endProcedureLevel();
 
-// Command mode keeps no LOG command or command history of its own: these
-// exit steps find nothing to do.
-void addLogCommand();
+// Exit processing: the command history and the runs still waiting for GO go.
 void freeCommandHistoryChain();
 
 // Deletes every recorded BREAK and DISPLAY request (exit processing).

@@ -37,7 +37,6 @@
 
 CommandModeState commandMode;
 int16_t commandOutcome = 0;
-int32_t commandTextLength = 0;
 int32_t enteredLineNumber = 0;
 uint8_t cutBuffer[2 + COMMAND_LINE_CAPACITY] = {};
 
@@ -54,6 +53,11 @@ void restoreProgramPcb()
 }
 
 
+// The command loop's line is the text of a silent EXECUTE: it stays out of
+// the history. It goes with commandText: set when the loop takes the text,
+// kept while the line rewrites itself, ended when the text is freed.
+static bool loopLineSilent = false;
+
 int setCommandText(const char* text)
 {
     char* copy = ZV_STRDUP(text);
@@ -61,7 +65,6 @@ int setCommandText(const char* text)
         return ERR_OUT_OF_MEMORY;
     ZV_FREE(commandText);
     commandText = copy;
-    commandTextLength = static_cast<int32_t>(strlen(copy));
     return 0;
 }
 
@@ -69,7 +72,46 @@ void freeCommandText()
 {
     ZV_FREE(commandText);
     commandText = nullptr;
-    commandTextLength = 0;
+    loopLineSilent = false;
+}
+
+CommandLine loopCommandLine()
+{
+    CommandLine line;
+    line.text = commandText;
+    line.length = commandText ? static_cast<int32_t>(strlen(commandText)) : 0;
+    line.logged = !loopLineSilent;
+    line.isLoopLine = true;
+    return line;
+}
+
+int setCommandLineText(CommandLine& line, const char* text)
+{
+    if (line.isLoopLine) {
+        if (setCommandText(text))
+            return ERR_OUT_OF_MEMORY;
+        line.text = commandText;
+    } else {
+        char* copy = ZV_STRDUP(text);
+        if (!copy)
+            return ERR_OUT_OF_MEMORY;
+        ZV_FREE(line.text);
+        line.text = copy;
+    }
+    line.length = static_cast<int32_t>(strlen(line.text));
+    return 0;
+}
+
+void releaseCommandLine(CommandLine& line)
+{
+    if (line.isLoopLine) {
+        ZV_INVARIANT(line.text == commandText);
+        freeCommandText();
+    } else {
+        ZV_FREE(line.text);
+    }
+    line.text = nullptr;
+    line.length = 0;
 }
 
 namespace {
@@ -141,10 +183,9 @@ void showErrorAtPrompt(int error)
 Step runExecuteText()
 {
     const char* text = compilerWork()->commandLine;
-    if (*text == '*') {
+    bool silent = *text == '*';
+    if (silent)
         text++;
-        commandMode.noLogCurrentLine = true;
-    }
     commandMode.commandFlags |= CMDF_EXECUTE;
     commandMode.commandFlags &= ~CMDF_TYPED;
     char copy[COMMAND_LINE_SIZE];
@@ -153,6 +194,7 @@ Step runExecuteText()
         commandOutcome = -ERR_OUT_OF_MEMORY;
         return ERROR_PATH;
     }
+    loopLineSilent = silent;
     return PROCESS_TEXT;
 }
 
@@ -452,8 +494,9 @@ Step classify()
     }
     if (pieceLength == 0 && text[0] == 0) {
         if (getRunStatus() == RUNSTAT_STEP && !commandMode.interruptedProcLevel) {
+            CommandLine line = loopCommandLine();
             int position = 0;
-            if (dispatchCommand(&position, CMDI_GO, 0, restoreStatus))
+            if (dispatchCommand(line, &position, CMDI_GO, 0, restoreStatus))
                 return LEAVE;
             return commandOutcome < 0 ? ERROR_PATH : READ_NEXT;
         }
@@ -477,14 +520,14 @@ Step classify()
     }
     if (index) {
         // The comment is cut off and commas after the word are blanks.
-        int end = findCommentStart(commandText);
-        commandText[end] = 0;
-        commandTextLength = end;
-        for (int i = pieceLength; commandText[i] == ',' || commandText[i] == ' '; i++)
-            if (commandText[i] == ',')
-                commandText[i] = ' ';
+        CommandLine line = loopCommandLine();
+        line.length = findCommentStart(line.text);
+        line.text[line.length] = 0;
+        for (int i = pieceLength; line.text[i] == ',' || line.text[i] == ' '; i++)
+            if (line.text[i] == ',')
+                line.text[i] = ' ';
         int position = 0;
-        if (dispatchCommand(&position, index, pieceLength, restoreStatus))
+        if (dispatchCommand(line, &position, index, pieceLength, restoreStatus))
             return LEAVE;
         switch (commandOutcome) {
         case OUTCOME_FINISH:

@@ -56,7 +56,7 @@ static bool goBelongsToProcedure()
     return (procFlags & PROCF_PAUSED) || commandMode.interruptedProcLevel || (procLevel > 0 && !interrupted);
 }
 
-int runCurrentProgram(int index, int* position)
+int runCurrentProgram(CommandLine& line, int index, int* position)
 {
     pcb* program = t.curpcb;
     if (!program)
@@ -69,12 +69,12 @@ int runCurrentProgram(int index, int* position)
     int reset = resetProgram(program);
     if (reset < 0)
         return reset;
-    return executeCommand9(index, position);
+    return executeCommand9(line, index, position);
 }
 
 // The chain form "Z", 1, " C": loads the program named in argumentText and
 // runs it with the options that follow the form.
-static int runChainForm()
+static int runChainForm(CommandLine& line)
 {
     if (!commandMode.argumentText[0])
         return -ERR_PROGRAM_NAME;
@@ -83,11 +83,13 @@ static int runChainForm()
     if (loaded < 0)
         return loaded;
     int position = 4;
-    return runCurrentProgram(CMDI_INTERNAL_RUN, &position);
+    return runCurrentProgram(line, CMDI_INTERNAL_RUN, &position);
 }
 
-// RUN name: loads the program and starts it through the chain form.
-static int runProgramByName(const char* argument)
+// RUN name: the line as typed is recorded, then becomes the chain form,
+// which loads the program and starts it (and which the history never
+// records).
+static int runProgramByName(CommandLine& line, const char* argument)
 {
     const char* s = argument;
     char name[512];
@@ -105,16 +107,15 @@ static int runProgramByName(const char* argument)
     snprintf(commandMode.argumentText, sizeof(commandMode.argumentText), "%s", name);
     runFlags = 0;
     setRunStatusWithText(RUNSTAT_LOAD);
-    addLogCommand();
+    addLogCommand(line);
     s = skipBlanks(s);
     if (*s == ',')
         s++;
     char text[COMMAND_LINE_CAPACITY + 8];
     snprintf(text, sizeof(text), "Z\x01 C%s", s);
-    if (setCommandText(text))
+    if (setCommandLineText(line, text))
         return -ERR_OUT_OF_MEMORY;
-    commandMode.noLogCurrentLine = true;
-    return runChainForm();
+    return runChainForm(line);
 }
 
 // The MERGE command as typed, for the log of the internal lines it becomes.
@@ -175,13 +176,13 @@ static int mergeCommandLine(const char* argument)
     return 0;
 }
 
-int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
+int dispatchCommand(CommandLine& line, int* position, int index, int wordLength, int restoreStatus)
 {
     commandOutcome = OUTCOME_NONE;
     int start = *position;
     int at = start + wordLength;
-    const char* argument = skipBlanks(commandText + at);
-    int argumentAt = static_cast<int>(argument - commandText);
+    const char* argument = skipBlanks(line.text + at);
+    int argumentAt = static_cast<int>(argument - line.text);
     int code = commandTableCodes[index];
     int result = 0;   // an executor's result: 0, a negated error, or > 0 to leave
     bool leaves = false;
@@ -194,9 +195,9 @@ int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
         runFlags = 0;
         if (!*argument || *argument == '>' || *argument == '.' || startsWithRunOption(argument)) {
             *position = argumentAt;
-            result = runCurrentProgram(index, position);
+            result = runCurrentProgram(line, index, position);
         } else {
-            result = runProgramByName(argument);
+            result = runProgramByName(line, argument);
         }
         break;
     case CMDI_GO:
@@ -219,13 +220,13 @@ int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
             }
         }
         *position = argumentAt;
-        result = executeCommand9(index, position);
+        result = executeCommand9(line, index, position);
         break;
     case CMDI_DEL:
     case CMDI_LIST:
     case CMDI_INTERNAL_OTHER:
         *position = argumentAt;
-        result = executeCommand9(index, position);
+        result = executeCommand9(line, index, position);
         break;
     case CMDI_PROC:
     case CMDI_SUBPROC: {
@@ -240,17 +241,17 @@ int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
             n++;
         // PROC ECHO and PROC NOECHO are options; the name takes one word.
         snprintf(commandMode.argumentText, sizeof(commandMode.argumentText), "%.*s", n, name);
-        *position = static_cast<int>(name - commandText);
-        result = executeCommand0(index, position);
+        *position = static_cast<int>(name - line.text);
+        result = executeCommand0(line, index, position);
         procArgumentStarred = false;
         break;
     }
     case CMDI_LINK: {
         for (int i = start; i < at; i++)
-            commandText[i] = ' ';
-        if (char* slash = strchr(commandText, '/'))
+            line.text[i] = ' ';
+        if (char* slash = strchr(line.text, '/'))
             *slash = 0;
-        commandTextLength = static_cast<int32_t>(strlen(commandText));
+        line.length = static_cast<int32_t>(strlen(line.text));
         commandOutcome = OUTCOME_AGAIN;
         return 0;
     }
@@ -281,7 +282,7 @@ int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
             result = -r;
         } else {
             commandOutcome = OUTCOME_DONE;
-            logCommandLine();
+            logCommandLine(line);
             return 0;
         }
         break;
@@ -300,7 +301,7 @@ int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
         break;
     case CMDI_PROTECT: case CMDI_AUTO: case CMDI_SKIP: case CMDI_PROCERR: case CMDI_HELP: case CMDI_STATUS:
         *position = argumentAt;
-        result = executeCommand0(index, position);
+        result = executeCommand0(line, index, position);
         break;
     case CMDI_RENUM:
         setRunStatusField("RENUM");
@@ -312,7 +313,7 @@ int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
             }
         }
         *position = argumentAt;
-        result = executeCommand0(index, position);
+        result = executeCommand0(line, index, position);
         break;
     case CMDI_SAVE:
     case CMDI_REPLACE:
@@ -344,7 +345,7 @@ int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
             // The rewritten form: the program file's lines are listed into the
             // work file, which is then read back as a procedure of typed lines.
             *position = argumentAt;
-            result = executeCommand9(CMDI_LIST, position);
+            result = executeCommand9(line, CMDI_LIST, position);
             if (result == 0) {
                 snprintf(compilerWork()->commandLine, COMMAND_LINE_SIZE, "SUBPROC * %s", strchr(argument, '>') + 1);
                 commandOutcome = OUTCOME_NEW_LINE;
@@ -352,10 +353,10 @@ int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
             }
             break;
         }
-        mergeAsTyped = commandText;
+        mergeAsTyped = line.text;
         result = mergeCommandLine(argument);
         if (result == 0) {
-            logCommandLine();
+            logCommandLine(line);
             commandOutcome = OUTCOME_NEW_LINE;
             return 0;
         }
@@ -364,7 +365,7 @@ int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
     case CMDI_ALERT:
         consoleBell();
         if (commandMode.commandFlags != 0)
-            consolePrintLine(commandText);
+            consolePrintLine(line.text);
         procFlags |= PROCF_PAUSED;
         commandOutcome = OUTCOME_DONE;
         return 0;
@@ -381,7 +382,7 @@ int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
         return 0;
     }
     case CMDI_INTERNAL_RUN: {
-        char selector = commandText[start + 3];
+        char selector = line.text[start + 3];
         if (selector == 'C') {
             const char* name = commandMode.argumentText;
             if (strncasecmp(name, "PROC=", 5) == 0 || strncasecmp(name, "SUBPROC=", 8) == 0) {
@@ -390,12 +391,12 @@ int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
                 commandOutcome = OUTCOME_NEW_LINE;
                 return 0;
             }
-            result = runChainForm();
+            result = runChainForm(line);
         } else if (selector == 'R' || selector == 'r') {
             *position = start + 4;
-            result = runCurrentProgram(index, position);
+            result = runCurrentProgram(line, index, position);
         } else {
-            const char* cursor = commandText + start + 3;
+            const char* cursor = line.text + start + 3;
             result = programFileCommand(CMD_LOAD, &cursor);
         }
         break;
@@ -413,8 +414,8 @@ int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
             result = -r;
         } else if (started) {
             // A step resumes the stopped run as GO does.
-            *position = static_cast<int>(strlen(commandText));
-            result = executeCommand9(CMDI_GO, position);
+            *position = line.length;
+            result = executeCommand9(line, CMDI_GO, position);
         }
         break;
     }
@@ -434,7 +435,7 @@ int dispatchCommand(int* position, int index, int wordLength, int restoreStatus)
         commandMode.autoLine = 0;
         return 1;
     }
-    logCommandLine();
+    logCommandLine(line);
     commandOutcome = OUTCOME_LOGGED;
     return 0;
 }

@@ -208,25 +208,17 @@ int copyEditedFile(int edited, int procedure)
 
 int executeCommandText(const char* text, int index, int wordLength, int* lineLength)
 {
-    // The command line being dispatched stays as it is for its own command.
-    char* outer = commandText;
-    int32_t outerLength = commandTextLength;
-    commandText = nullptr;
-    int error = setCommandText(text);
-    int result = 0;
-    if (error) {
-        result = error;
-    } else {
-        *lineLength = commandTextLength + 1;
-        commandMode.noLogCurrentLine = true;
-        int position = 0;
-        dispatchCommand(&position, index, wordLength, getRunStatus());
-        commandMode.noLogCurrentLine = false;
-        result = commandOutcome < 0 ? -commandOutcome : 0;
-        freeCommandText();
-    }
-    commandText = outer;
-    commandTextLength = outerLength;
+    // A line of its own: the command loop's line, the command that runs
+    // this one, stays as it is.
+    CommandLine line;
+    line.logged = false;
+    if (setCommandLineText(line, text))
+        return ERR_OUT_OF_MEMORY;
+    *lineLength = line.length + 1;
+    int position = 0;
+    dispatchCommand(line, &position, index, wordLength, getRunStatus());
+    int result = commandOutcome < 0 ? -commandOutcome : 0;
+    releaseCommandLine(line);
     commandOutcome = OUTCOME_NONE;
     return result;
 }

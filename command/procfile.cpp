@@ -239,7 +239,7 @@ void endProcedureLevel()
         procStack = entry->next;
         if (commandMode.unloggedProcLevel == procLevel) {
             commandMode.unloggedProcLevel = 0;
-            commandMode.noLogCurrentLine = true;
+            commandMode.unloggedLevelEnded = true;
         }
         if (commandMode.interruptedProcLevel == procLevel)
             commandMode.interruptedProcLevel = 0;
@@ -325,8 +325,9 @@ static int procCommand(bool isProc, const char* argument)
     return 0;
 }
 
-// SKIP n | SKIP label [IF condition].
-static int skipCommand(const char* argument, int* position, int argumentStart)
+// SKIP n | SKIP label [IF condition]. With IF the line is done here and
+// the IF statement left as the command loop's next line.
+static int skipCommand(CommandLine& skip, const char* argument, int* position, int argumentStart)
 {
     if (!procStack)
         return ERR_NOT_A_STATEMENT;
@@ -356,8 +357,8 @@ static int skipCommand(const char* argument, int* position, int argumentStart)
         // through an EXECUTE when it holds.
         char text[COMMAND_LINE_CAPACITY + 64];
         int skipLength = argumentStart + static_cast<int>(wordEnd - argument);
-        snprintf(text, sizeof(text), "IF %s THEN EXECUTE '*%.*s'", s + 3, skipLength, commandText);
-        logCommandLine();
+        snprintf(text, sizeof(text), "IF %s THEN EXECUTE '*%.*s'", s + 3, skipLength, skip.text);
+        logCommandLine(skip);
         if (setCommandText(text))
             return ERR_OUT_OF_MEMORY;
         setRunStatus(RUNSTAT_READY);
@@ -509,9 +510,9 @@ static int protectCommand(const char* argument)
     return error;
 }
 
-int executeCommand0(int index, int* position)
+int executeCommand0(CommandLine& line, int index, int* position)
 {
-    const char* argument = commandText + *position;
+    const char* argument = line.text + *position;
     int start = *position;
     int error;
     switch (index) {
@@ -521,11 +522,11 @@ int executeCommand0(int index, int* position)
         if (error == 0 && procArgumentStarred && commandMode.unloggedProcLevel == 0) {
             // Lines read at this level stay out of the history; the PROC line goes in.
             commandMode.unloggedProcLevel = procLevel;
-            addLogCommand();
+            addLogCommand(line);
         }
         break;
     case CMDI_SKIP:
-        error = skipCommand(argument, position, start);
+        error = skipCommand(line, argument, position, start);
         if (error == -2)
             return 2;
         break;
@@ -555,6 +556,6 @@ int executeCommand0(int index, int* position)
     }
     if (error)
         return -error;
-    *position = static_cast<int>(strlen(commandText));
+    *position = static_cast<int>(strlen(line.text));
     return 0;
 }

@@ -202,7 +202,7 @@ void finishRunStart()
     procFlags &= static_cast<uint8_t>(~PROCF_PAUSED);
 }
 
-int runCommand(int index, const char* argument)
+int runCommand(CommandLine& line, int index, const char* argument)
 {
     pcb* program = t.curpcb;
     if (index == CMDI_RUN) {
@@ -224,11 +224,11 @@ int runCommand(int index, const char* argument)
     program->listNext = -3;
     if (index == CMDI_RUN && (commandMode.commandFlags == 0 || (commandMode.commandFlags & CMDF_TYPED)))
         consoleScrollUp();
-    logCommandLine();
+    logCommandLine(line);
     return 0;
 }
 
-int goCommand(const char* argument, bool typed)
+int goCommand(CommandLine& line, const char* argument)
 {
     pcb* program = t.curpcb;
     InterruptedRun* run = getInterruptedRun();
@@ -243,7 +243,9 @@ int goCommand(const char* argument, bool typed)
         mainActionCode = MAIN_GO_END;
     } else {
         mainActionCode = MAIN_GO;
-        if (typed && getRunStatus() == RUNSTAT_STEP) {
+        // GO typed under STEP takes its options afresh; the empty line
+        // that steps on keeps them.
+        if (line.text[0] && getRunStatus() == RUNSTAT_STEP) {
             runFlags = 0;
             traceDataFlags = 0;
         }
@@ -280,9 +282,9 @@ int goCommand(const char* argument, bool typed)
     finishRunStart();
     commandMode.commandFlags &= ~CMDF_EXECUTE;
     if (status == RUNSTAT_EXEC || status == RUNSTAT_STEP)
-        freeCommandText();
+        releaseCommandLine(line);
     else
-        logCommandLine();
+        logCommandLine(line);
     return 0;
 }
 
@@ -757,20 +759,20 @@ int delCommand(const char* argument, int* position, int argumentAt)
 
 }  // namespace
 
-int executeCommand9(int index, int* position)
+int executeCommand9(CommandLine& line, int index, int* position)
 {
-    const char* argument = commandText + *position;
+    const char* argument = line.text + *position;
     int argumentAt = *position;
     int error;
     switch (index) {
     case CMDI_RUN:
     case CMDI_INTERNAL_RUN:
-        error = runCommand(index, argument);
+        error = runCommand(line, index, argument);
         if (error == 0)
             return 1;
         break;
     case CMDI_GO:
-        error = goCommand(argument, commandText[0] != 0);
+        error = goCommand(line, argument);
         if (error == 0)
             return 1;
         break;

@@ -95,12 +95,12 @@ LogCommand::~LogCommand()
     historyCount--;
 }
 
-void addLogCommand()
+void addLogCommand(const CommandLine& line)
 {
-    if (!commandText)
+    if (!line.text)
         return;
-    int32_t length = static_cast<int32_t>(strlen(commandText));
-    LogCommand* entry = ZV_NEW LogCommand(commandText, length);
+    int32_t length = static_cast<int32_t>(strlen(line.text));
+    LogCommand* entry = ZV_NEW LogCommand(line.text, length);
     if (!entry->text) {
         // Nothing is reported when a history entry cannot be kept.
         historyHead = entry->next;
@@ -159,28 +159,31 @@ static bool isSilentExecute(const char* text)
     return false;
 }
 
-void logCommandLine()
+void logCommandLine(CommandLine& line)
 {
-    if (commandText) {
-        const char* text = commandText;
+    if (const char* text = line.text) {
         bool never = text[0] == 'Z' || strncmp(text, "LIST *", 6) == 0 || strncmp(text, "MERGE <", 7) == 0 ||
                      strncmp(text, "SUBPROC *", 9) == 0;
-        if (!never) {
-            if (isSilentExecute(text))
-                commandMode.noLogCurrentLine = true;
-            bool record;
-            if (commandMode.unloggedProcLevel)
-                record = isdigit(static_cast<unsigned char>(text[0])) && t.curpcb &&
-                         (t.curpcb->stateFlags & 0x02);
-            else
-                record = !commandMode.noLogCurrentLine;
-            if (record)
-                addLogCommand();
-        }
+        bool record;
+        if (never)
+            record = false;
+        else if (commandMode.unloggedProcLevel)
+            record = isdigit(static_cast<unsigned char>(text[0])) && t.curpcb && (t.curpcb->stateFlags & 0x02);
+        else
+            record = line.logged && !(line.isLoopLine && commandMode.unloggedLevelEnded) && !isSilentExecute(text);
+        if (record)
+            addLogCommand(line);
     }
-    commandMode.noLogCurrentLine = false;
-    freeCommandText();
+    if (line.isLoopLine)
+        commandMode.unloggedLevelEnded = false;
+    releaseCommandLine(line);
     trimHistory();
+}
+
+void logCommandLine()
+{
+    CommandLine line = loopCommandLine();
+    logCommandLine(line);
 }
 
 const char* recallLogCommand(bool restart)

@@ -483,19 +483,30 @@ TEST_F(CommandSession, HistoryKeepsMaxrecallLines)
     EXPECT_STREQ(recallLogCommand(false), "PRINT 5");
 }
 
+// A line a command runs is never recorded and leaves the loop's marks
+// alone; the mark a "PROC *" level leaves as it ends keeps the loop's next
+// line out, and ends with it.
 TEST_F(CommandSession, ALineMarkedUnloggedStaysOutOfTheLogAndTheMarkEnds)
 {
     type("PRINT 1\n");
     const int before = logCommandCount();
-    ASSERT_EQ(setCommandText("PRINT 2"), 0);
-    commandMode.noLogCurrentLine = true;
-    logCommandLine();
+    commandMode.unloggedLevelEnded = true;
+    CommandLine own;
+    own.logged = false;
+    ASSERT_EQ(setCommandLineText(own, "PRINT 2"), 0);
+    logCommandLine(own);
+    EXPECT_EQ(own.text, nullptr);
     EXPECT_EQ(logCommandCount(), before);
-    EXPECT_FALSE(commandMode.noLogCurrentLine);
+    EXPECT_TRUE(commandMode.unloggedLevelEnded);
     ASSERT_EQ(setCommandText("PRINT 3"), 0);
     logCommandLine();
+    EXPECT_EQ(commandText, nullptr);
+    EXPECT_EQ(logCommandCount(), before);
+    EXPECT_FALSE(commandMode.unloggedLevelEnded);
+    ASSERT_EQ(setCommandText("PRINT 4"), 0);
+    logCommandLine();
     EXPECT_EQ(logCommandCount(), before + 1);
-    EXPECT_STREQ(nthLogCommand(1), "PRINT 3");
+    EXPECT_STREQ(nthLogCommand(1), "PRINT 4");
 }
 
 TEST_F(CommandSession, SilentExecuteIsNotRecorded)

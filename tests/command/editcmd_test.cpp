@@ -221,3 +221,20 @@ TEST_F(EditSession, KeysTypedDuringASystemCommandStayForTheNextRead)
 }
 
 }  // namespace
+
+// The history keeps the EDIT line as typed and none of the commands EDIT
+// runs for it (LOAD, CLEAR PROC, LIST, PROC); the reload's lines follow it.
+// An EDIT that a silent EXECUTE runs leaves nothing, as a silent EXECUTE
+// never does, although EDIT runs commands of its own.
+TEST_F(EditSession, TheHistoryKeepsTheEditLineAloneAndASilentEditNothing)
+{
+    useEditor(EDITOR_SCRIPT, true);
+    type("10 PRINT \"ONE\"\n20 PRINT \"TWO\"\n30 PRINT \"THREE\"\nSAVE prog\nEDIT prog\nEXECUTE \"*EDIT -\"\n"
+         "PRINT 9\n");
+    EXPECT_EQ(lastErrorShown, 0) << screenText();
+    const std::vector<std::string> newest = {"PRINT 9", "30 PRINT \"CHANGED\"", "25 PRINT \"ADDED\"", "del 20",
+                                             "EDIT prog", "SAVE prog", "30 PRINT \"THREE\""};
+    ASSERT_GE(logCommandCount(), static_cast<int>(newest.size()));
+    for (size_t i = 0; i < newest.size(); i++)
+        EXPECT_EQ(nthLogCommand(static_cast<int>(i) + 1), newest[i]) << i + 1;
+}

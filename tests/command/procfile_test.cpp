@@ -192,4 +192,23 @@ TEST_F(CommandSession, ListToAFileThatFailsLeavesNoFile)
     EXPECT_FALSE(fileExists(file("gone.txt")));
 }
 
+// A procedure started with "PROC *" keeps its lines out of the history, the
+// PROC line itself in: the last line, which runs after its level has ended,
+// and a CLEAR PROC that ends the level from inside stay out too; the lines
+// typed after it, and those of a procedure without "*", are recorded.
+TEST_F(CommandSession, AStarredProcedureStaysOutOfTheHistory)
+{
+    write("p.prc", "PRINT 1\n10 PRINT \"A\"\nPRINT 2\n");
+    write("c.prc", "PRINT 4\nCLEAR PROC\nPRINT 5\n");
+    write("n.prc", "PRINT 6\n");
+    type("PRINT 0\nPROC *p.prc\nPRINT 3\nPROC *c.prc\nPRINT 7\nPROC n.prc\nPRINT 8\n");
+    EXPECT_EQ(lastErrorShown, 0) << screenText();
+    EXPECT_FALSE(screenHas(" 5")) << screenText();
+    const std::vector<std::string> history = {"PRINT 8",      "PRINT 6", "PROC n.prc",   "PRINT 7",
+                                              "PROC *c.prc", "PRINT 3", "PROC *p.prc", "PRINT 0"};
+    ASSERT_EQ(logCommandCount(), static_cast<int>(history.size()));
+    for (size_t i = 0; i < history.size(); i++)
+        EXPECT_EQ(nthLogCommand(static_cast<int>(i) + 1), history[i]) << i + 1;
+}
+
 }  // namespace
