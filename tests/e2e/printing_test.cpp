@@ -394,6 +394,27 @@ struct PreviewLook {
     std::vector<uint8_t> all;
 };
 
+// The keys' first lines: the program's window had the focus before the
+// preview took it over and hid it; they wait until the preview is the one
+// window shown and has the focus, and call it $w.
+const std::string PREVIEW_FOCUS_WAIT =
+    "m=$w\n"
+    "for i in $(seq 1 300); do f=$(xdotool getwindowfocus 2>/dev/null); "
+    "v=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane!$' 2>/dev/null); "
+    "[ \"$v\" = \"$f\" ] && [ \"$f\" != \"$m\" ] && break; sleep 0.1; done\n"
+    "w=$f\n";
+
+// A program that shows a page of one line in the preview of the queue
+// desk, and ends with 7 once the preview is closed.
+std::string onePagePreview()
+{
+    return "10 OPEN #1: \"NAME=PREVIEW:/desk\", DISPLAY, OUTPUT\n"
+           "20 PRINT #1: \"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\"\n" +
+           readyLine(30) +
+           "40 CLOSE #1:\n"
+           "RUN\nSYSTEM 7\n";
+}
+
 PreviewLook lookAtPreview(const WindowShot& shot)
 {
     PreviewLook look;
@@ -459,11 +480,7 @@ TEST(Printing, ThePreviewTurnsPagesWithTheFirstKeysTyped)
     // and hid it: the keys are for the preview, once it is the one window
     // shown and has the focus.
     const std::string keys =
-        "m=$w\n"
-        "for i in $(seq 1 300); do f=$(xdotool getwindowfocus 2>/dev/null); "
-        "v=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane!$' 2>/dev/null); "
-        "[ \"$v\" = \"$f\" ] && [ \"$f\" != \"$m\" ] && break; sleep 0.1; done\n"
-        "w=$f\n"
+        PREVIEW_FOCUS_WAIT +
         "look first\n/usr/bin/import -window root shot.png\n"
         "k ctrl+Page_Down\nlook second\n"
         "k ctrl+Page_Down\nlook third\n"
@@ -560,17 +577,9 @@ TEST(Printing, ThePreviewZoomBoxShowsTheWholeZoom)
     PrivateCups cups;
     JobListener desk;
     ASSERT_TRUE(cups.addQueue("desk", desk, "room 1", true));
-    const std::string program = "10 OPEN #1: \"NAME=PREVIEW:/desk\", DISPLAY, OUTPUT\n"
-                                "20 PRINT #1: \"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\"\n" +
-                                readyLine(30) +
-                                "40 CLOSE #1:\n"
-                                "RUN\nSYSTEM 7\n";
+    const std::string program = onePagePreview();
     const std::string keys =
-        "m=$w\n"
-        "for i in $(seq 1 300); do f=$(xdotool getwindowfocus 2>/dev/null); "
-        "v=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane!$' 2>/dev/null); "
-        "[ \"$v\" = \"$f\" ] && [ \"$f\" != \"$m\" ] && break; sleep 0.1; done\n"
-        "w=$f\n"
+        PREVIEW_FOCUS_WAIT +
         "look zoom\n/usr/bin/import -window root shot.png\n"
         "k Escape\n";
     bool looked = false;
@@ -683,11 +692,7 @@ TEST(Printing, ThePreviewToolBarFitsItsWindowAtEverySize)
     PrivateCups cups;
     JobListener desk;
     ASSERT_TRUE(cups.addQueue("desk", desk, "room 1", true));
-    const std::string program = "10 OPEN #1: \"NAME=PREVIEW:/desk\", DISPLAY, OUTPUT\n"
-                                "20 PRINT #1: \"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\"\n" +
-                                readyLine(30) +
-                                "40 CLOSE #1:\n"
-                                "RUN\nSYSTEM 7\n";
+    const std::string program = onePagePreview();
     // The display's size is the maximised preview's under a window manager;
     // grown again, the window and its frame stay inside the display (a
     // window partly off the display cannot be grabbed).
@@ -696,11 +701,7 @@ TEST(Printing, ThePreviewToolBarFitsItsWindowAtEverySize)
     if (!underWindowManager())
         sizes.insert(sizes.begin(), "1280 1024");
     std::string keys =
-        "m=$w\n"
-        "for i in $(seq 1 300); do f=$(xdotool getwindowfocus 2>/dev/null); "
-        "v=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane!$' 2>/dev/null); "
-        "[ \"$v\" = \"$f\" ] && [ \"$f\" != \"$m\" ] && break; sleep 0.1; done\n"
-        "w=$f\n"
+        PREVIEW_FOCUS_WAIT +
         "sleep 1\nlook first\n";
     if (underWindowManager())
         keys += "wmctrl -ir $w -b remove,maximized_vert,maximized_horz\nsleep 1\n";
