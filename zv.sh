@@ -12,7 +12,7 @@ packages=(build-essential cmake ninja-build pkg-config libwxgtk3.2-dev libgtest-
           fonts-dejavu-core locales python3 python3-pyftpdlib libfontconfig-dev libx11-dev
           libcups2-dev cups-daemon cups-client cups libgtk-3-dev
           unixodbc-dev odbcinst libcairo2-dev imagemagick poppler-utils ghostscript
-          openbox x11-utils lua5.4 liblmdb-dev acl fonts-droid-fallback)
+          openbox wmctrl x11-utils lua5.4 liblmdb-dev acl fonts-droid-fallback)
 
 install_missing() {
     local missing=()

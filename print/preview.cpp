@@ -12,6 +12,7 @@
 #include <wx/printdlg.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/wrapsizer.h>
 
 #include "core/common.h"
 #include "core/errors.h"
@@ -20,6 +21,7 @@
 #include "files/qkname.h"
 #include "gui/windows/keyboard.h"
 #include "gui/windows/mainframe.h"
+#include "gui/toolkit/controlstyle.h"
 #include "gui/toolkit/windowsettings.h"
 #include "gui/toolkit/wxtext.h"
 #include "print/nwprinting.h"
@@ -63,6 +65,9 @@ void loadPreviewSettings()
     previewSettings.zoom = clampZoom(zoom);
     previewSettings.loaded = true;
 }
+
+// The least height of the page below the preview's tool bar.
+const int LEAST_PAGE_HEIGHT = 100;
 
 // The resolution a preview lays its pages out at: the printed page's.
 const float PREVIEW_LAYOUT_PPI = 720;
@@ -150,9 +155,11 @@ public:
         zoomBox = new wxComboBox(this, ID_PREVIEW_ZOOM, wxString::Format("%i%%", previewSettings.zoom),
                                  wxDefaultPosition, wxSize(65, 24), choices, wxTE_PROCESS_ENTER);
         // GTK's drop-down button takes most of 65 pixels: the box grows
-        // until its entry shows the widest zoom whole.
+        // until its entry shows the widest zoom whole, and is never
+        // narrower than the toolkit lays its entry and button out in.
         const wxSize fits = zoomBox->GetSizeFromTextSize(zoomBox->GetTextExtent("600%"));
-        zoomBox->SetMinSize(wxSize(std::max(65, fits.x), std::max(24, fits.y)));
+        const wxSize least = toolkitLeastRequest(zoomBox);
+        zoomBox->SetMinSize(wxSize(std::max({65, fits.x, least.x}), std::max({24, fits.y, least.y})));
         zoomBox->SetSize(zoomBox->GetMinSize());
         zoomBox->SetToolTip("Preview zoom scale");
         auto* printPage = new wxButton(this, ID_PREVIEW_PRINT_PAGE, "Print Current Page");
@@ -164,11 +171,44 @@ public:
         searchField->SetToolTip("Search string for Find");
         auto* find = new wxButton(this, ID_PREVIEW_FIND, "Find");
         find->SetToolTip("Find the search string in the print job");
-        if (sizer) {
-            for (wxWindow* control : std::initializer_list<wxWindow*>{zoomBox, printPage, selectPrinter, searchField, find})
-                sizer->Add(control, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 5);
-            sizer->Layout();
+        // The toolkit's single row becomes rows that wrap: a window narrower
+        // than the whole bar shows every control whole on a further row.
+        auto* rows = new wxWrapSizer(wxHORIZONTAL, wxREMOVE_LEADING_SPACES);
+        while (sizer && !sizer->IsEmpty()) {
+            wxSizerItem* item = sizer->GetItem(static_cast<size_t>(0));
+            const int proportion = item->GetProportion(), flags = item->GetFlag(), border = item->GetBorder();
+            if (wxWindow* control = item->GetWindow()) {
+                sizer->Detach(0);
+                rows->Add(control, proportion, flags, border);
+            } else {
+                rows->Add(item->GetSpacer().x, item->GetSpacer().y, proportion, flags, border);
+                sizer->Remove(0);
+            }
         }
+        for (wxWindow* control : std::initializer_list<wxWindow*>{zoomBox, printPage, selectPrinter, searchField, find})
+            rows->Add(control, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxTOP | wxBOTTOM | (control == find ? wxRIGHT : 0), 5);
+        SetSizer(rows);
+        rows->Layout();
+    }
+
+    // The bar's width with every control on one row.
+    int oneRowWidth()
+    {
+        int width = 0;
+        for (wxSizerItem* item : GetSizer()->GetChildren())
+            width += item->GetMinSizeWithBorder().x;
+        return width;
+    }
+
+    // The least room the bar takes: as wide as its widest control, as high
+    // as its rows are at that width.
+    wxSize leastSize()
+    {
+        int width = 0;
+        for (wxSizerItem* item : GetSizer()->GetChildren())
+            width = std::max(width, item->GetMinSizeWithBorder().x + 5);
+        GetSizer()->InformFirstDirection(wxHORIZONTAL, width, -1);
+        return wxSize(width, GetSizer()->CalcMin().y);
     }
 
     // Shows the page and puts its number in the page box, as the page
@@ -305,6 +345,16 @@ public:
     {
     }
 
+protected:
+    // A window shrunk below the page's scroll bars leaves the page at the
+    // least size the toolkit lays them out in, cut at the window's edge.
+    void DoSetSize(int x, int y, int width, int height, int sizeFlags) override
+    {
+        const wxSize least = toolkitLeastRequest(this);
+        wxPreviewCanvas::DoSetSize(x, y, width >= 0 ? std::max(width, least.x) : width,
+                                   height >= 0 ? std::max(height, least.y) : height, sizeFlags);
+    }
+
 private:
     void previewCanvasKey(wxKeyEvent& event)
     {
@@ -401,6 +451,23 @@ public:
         if (event.GetActive() && m_previewCanvas)
             m_previewCanvas->SetFocus();
         event.Skip();
+    }
+
+    // The toolkit holds the frame as wide as one row of the bar; the user
+    // may make it narrower, the bar wrapping, down to its widest control
+    // above a strip of the page. The frame takes the size remembered from
+    // the last preview, else at least one row's width.
+    void Initialize() override
+    {
+        wxPreviewFrame::Initialize();
+        const wxSize bar = controlBar->leastSize();
+        controlBar->SetMinSize(wxSize(bar.x, -1));
+        SetMinClientSize(wxSize(bar.x, bar.y + LEAST_PAGE_HEIGHT));
+        const int oneRow = controlBar->oneRowWidth();
+        if (previewSettings.size != wxDefaultSize)
+            SetSize(previewSettings.size);
+        else if (GetClientSize().x < oneRow)
+            SetClientSize(wxSize(oneRow, GetClientSize().y));
     }
 
     void CreateControlBar() override

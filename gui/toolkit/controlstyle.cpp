@@ -82,13 +82,20 @@ wxSize toolkitMinimumSize(wxWindow* control)
     // A check box's or radio button's indicator has a fixed size the
     // toolkit never draws smaller; other controls need room for their
     // frames, their text shrinking with them.
-    if (GTK_IS_CHECK_BUTTON(widget)) {
-        int width = 0, height = 0;
-        gtk_widget_get_preferred_width(widget, &width, nullptr);
-        gtk_widget_get_preferred_height_for_width(widget, width, &height, nullptr);
-        return wxSize(width, height);
-    }
+    if (GTK_IS_CHECK_BUTTON(widget))
+        return toolkitLeastRequest(control);
     wxSize extents(0, 0);
     addFrameExtents(widget, &extents);
     return extents;
+}
+
+wxSize toolkitLeastRequest(wxWindow* control)
+{
+    GtkWidget* widget = control ? GTK_WIDGET(control->GetHandle()) : nullptr;
+    if (!widget)
+        return wxSize(0, 0);
+    int width = 0, height = 0;
+    gtk_widget_get_preferred_width(widget, &width, nullptr);
+    gtk_widget_get_preferred_height_for_width(widget, width, &height, nullptr);
+    return wxSize(width, height);
 }

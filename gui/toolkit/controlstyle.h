@@ -17,3 +17,7 @@ void styleFieldControls(wxWindow* holder);
 // its frames take (borders and padding, its inner widgets' too). Smaller,
 // the toolkit complains on standard error.
 wxSize toolkitMinimumSize(wxWindow* control);
+
+// The least size the toolkit asks for the control as a whole, its content
+// included (a combo box's drop-down arrow, a scrolled window's scroll bars).
+wxSize toolkitLeastRequest(wxWindow* control);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -393,6 +394,27 @@ struct PreviewLook {
     std::vector<uint8_t> all;
 };
 
+// The keys' first lines: the program's window had the focus before the
+// preview took it over and hid it; they wait until the preview is the one
+// window shown and has the focus, and call it $w.
+const std::string PREVIEW_FOCUS_WAIT =
+    "m=$w\n"
+    "for i in $(seq 1 300); do f=$(xdotool getwindowfocus 2>/dev/null); "
+    "v=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane!$' 2>/dev/null); "
+    "[ \"$v\" = \"$f\" ] && [ \"$f\" != \"$m\" ] && break; sleep 0.1; done\n"
+    "w=$f\n";
+
+// A program that shows a page of one line in the preview of the queue
+// desk, and ends with 7 once the preview is closed.
+std::string onePagePreview()
+{
+    return "10 OPEN #1: \"NAME=PREVIEW:/desk\", DISPLAY, OUTPUT\n"
+           "20 PRINT #1: \"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\"\n" +
+           readyLine(30) +
+           "40 CLOSE #1:\n"
+           "RUN\nSYSTEM 7\n";
+}
+
 PreviewLook lookAtPreview(const WindowShot& shot)
 {
     PreviewLook look;
@@ -458,11 +480,7 @@ TEST(Printing, ThePreviewTurnsPagesWithTheFirstKeysTyped)
     // and hid it: the keys are for the preview, once it is the one window
     // shown and has the focus.
     const std::string keys =
-        "m=$w\n"
-        "for i in $(seq 1 300); do f=$(xdotool getwindowfocus 2>/dev/null); "
-        "v=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane!$' 2>/dev/null); "
-        "[ \"$v\" = \"$f\" ] && [ \"$f\" != \"$m\" ] && break; sleep 0.1; done\n"
-        "w=$f\n"
+        PREVIEW_FOCUS_WAIT +
         "look first\n/usr/bin/import -window root shot.png\n"
         "k ctrl+Page_Down\nlook second\n"
         "k ctrl+Page_Down\nlook third\n"
@@ -559,17 +577,9 @@ TEST(Printing, ThePreviewZoomBoxShowsTheWholeZoom)
     PrivateCups cups;
     JobListener desk;
     ASSERT_TRUE(cups.addQueue("desk", desk, "room 1", true));
-    const std::string program = "10 OPEN #1: \"NAME=PREVIEW:/desk\", DISPLAY, OUTPUT\n"
-                                "20 PRINT #1: \"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\"\n" +
-                                readyLine(30) +
-                                "40 CLOSE #1:\n"
-                                "RUN\nSYSTEM 7\n";
+    const std::string program = onePagePreview();
     const std::string keys =
-        "m=$w\n"
-        "for i in $(seq 1 300); do f=$(xdotool getwindowfocus 2>/dev/null); "
-        "v=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane!$' 2>/dev/null); "
-        "[ \"$v\" = \"$f\" ] && [ \"$f\" != \"$m\" ] && break; sleep 0.1; done\n"
-        "w=$f\n"
+        PREVIEW_FOCUS_WAIT +
         "look zoom\n/usr/bin/import -window root shot.png\n"
         "k Escape\n";
     bool looked = false;
@@ -612,5 +622,118 @@ TEST(Printing, ThePreviewZoomBoxShowsTheWholeZoom)
         }
     }
     keepShotOnFailure(dir, std::string("Printing.ThePreviewZoomBoxShowsTheWholeZoom") +
+                               (underWindowManager() ? ".WindowManager" : ""));
+}
+
+namespace {
+
+// Whether the last control of the preview's tool bar, Find, lies whole
+// inside the grabbed window: the lowest line of dark text in the bar (the
+// rows of the bar's ground at the window's left edge) ends with the word
+// Find, and right of it and below it the button's face meets its border
+// inside the window and inside the bar. Empty when it does, else what is
+// wrong.
+std::string findButtonInside(const WindowShot& shot)
+{
+    const auto sum = [&shot](int x, int y) {
+        const uint32_t p = shot.pixel(x, y);
+        return static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF));
+    };
+    const uint32_t ground = shot.pixel(0, 0);
+    int barBottom = 0;
+    while (barBottom < shot.height && shot.pixel(0, barBottom) == ground)
+        barBottom++;
+    int inkBottom = -1;
+    for (int y = 0; y < barBottom; y++)
+        for (int x = 0; x < shot.width; x++)
+            if (sum(x, y) < 3 * 0x60)
+                inkBottom = y;
+    if (inkBottom < 0)
+        return "no text in the bar (" + std::to_string(barBottom) + " rows)";
+    int inkRight = -1, inkTop = inkBottom;
+    for (int y = std::max(0, inkBottom - 12); y <= inkBottom; y++)
+        for (int x = 0; x < shot.width; x++)
+            if (sum(x, y) < 3 * 0x60) {
+                inkRight = std::max(inkRight, x);
+                inkTop = std::min(inkTop, y);
+            }
+    const int middle = (inkTop + inkBottom) / 2, faceX = inkRight + 3;
+    if (faceX >= shot.width)
+        return "the button's text reaches the window's right edge";
+    const int face = sum(faceX, middle);
+    int right = faceX;
+    while (right < shot.width && sum(right, middle) > face - 30)
+        right++;
+    int bottom = middle;
+    while (bottom < barBottom && sum(faceX, bottom) > sum(faceX, bottom - 1) - 30)
+        bottom++;
+    const std::string where = "text ending at " + std::to_string(inkRight) + "," + std::to_string(middle) + ", border at " +
+                              std::to_string(right) + "," + std::to_string(bottom) + ", window " +
+                              std::to_string(shot.width) + "x" + std::to_string(shot.height) + ", bar " +
+                              std::to_string(barBottom) + " rows";
+    if (right >= shot.width - 1)
+        return "the button reaches the window's right edge: " + where;
+    if (bottom >= barBottom - 1)
+        return "the button reaches the bar's bottom: " + where;
+    return "";
+}
+
+}  // namespace
+
+// The preview's tool bar fits its window at every size the user gives it:
+// at its first size, at the display's size, at 1063 x 812, shrunk step by step to 200 x 150
+// (the window keeps the least size it allows) and grown again, its last
+// control, Find, lies whole inside the window, and the toolkit writes no
+// warning to standard error meanwhile. Under a window manager the maximised
+// preview is restored first, as its title bar's button does.
+TEST(Printing, ThePreviewToolBarFitsItsWindowAtEverySize)
+{
+    TempDir dir;
+    PrivateCups cups;
+    JobListener desk;
+    ASSERT_TRUE(cups.addQueue("desk", desk, "room 1", true));
+    const std::string program = onePagePreview();
+    // The display's size is the maximised preview's under a window manager;
+    // grown again, the window and its frame stay inside the display (a
+    // window partly off the display cannot be grabbed).
+    std::vector<std::string> sizes = {"1063 812", "900 700", "700 500", "500 400", "300 250",
+                                      "200 150",  "500 400", "900 700", "1250 950"};
+    if (!underWindowManager())
+        sizes.insert(sizes.begin(), "1280 1024");
+    std::string keys =
+        PREVIEW_FOCUS_WAIT +
+        "sleep 1\nlook first\n";
+    if (underWindowManager())
+        keys += "wmctrl -ir $w -b remove,maximized_vert,maximized_horz\nsleep 1\n";
+    for (size_t step = 0; step < sizes.size(); step++)
+        keys += "xdotool windowsize $w " + sizes[step] + "\nsleep 1\nlook " + std::to_string(step) + "\n";
+    keys += "/usr/bin/import -window root shot.png\nk Escape\n";
+    // A look counts once two grabs in a row agree: a grab taken while the
+    // bar is laid out again can show it half drawn.
+    std::map<std::string, std::string> verdicts;
+    std::map<std::string, std::vector<uint8_t>> lastGrab;
+    int narrowest = 100000;
+    auto look = [&verdicts, &lastGrab, &narrowest](const std::string& name, const WindowShot& shot) -> std::string {
+        const bool settled = lastGrab[name] == shot.rgb;
+        lastGrab[name] = shot.rgb;
+        if (!settled)
+            return "";
+        verdicts[name] = findButtonInside(shot);
+        narrowest = std::min(narrowest, shot.width);
+        return "1 1";
+    };
+    setenv("CUPS_SERVER", cups.server().c_str(), 1);
+    const int code = runProgramTyped(dir, "", program, keys, "^Zolvane!$", look);
+    unsetenv("CUPS_SERVER");
+    const std::string out = readFile(dir.file("out.txt"));
+    EXPECT_EQ(code, 7) << out;
+    EXPECT_EQ(out.find("-CRITICAL **"), std::string::npos) << out;
+    EXPECT_EQ(out.find("-WARNING **"), std::string::npos) << out;
+    EXPECT_EQ(verdicts.size(), sizes.size() + 1) << "not every size was looked at";
+    // The bar wraps rather than holding the window as wide as one row of it.
+    EXPECT_LT(narrowest, 500) << "the window is not made narrower";
+    for (const auto& [name, verdict] : verdicts)
+        EXPECT_EQ(verdict, "") << "at " << (name == "first" ? "the first size" : sizes[std::stoul(name)]);
+    keepShotOnFailure(dir, std::string("Printing.ThePreviewToolBarFitsItsWindowAtEverySize") +
                                (underWindowManager() ? ".WindowManager" : ""));
 }
