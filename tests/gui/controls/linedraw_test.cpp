@@ -10,6 +10,7 @@
 
 #include "core/countedtext.h"
 #include "files/ufcb.h"
+#include "gui/controls/controlhost.h"
 #include "gui/windows/controlfactory.h"
 #include "gui/models/fieldspec.h"
 #include "gui/controls/linedraw.h"
@@ -65,7 +66,8 @@ protected:
         processEventsUntilIdle();
         return block.fieldData;
     }
-    static wxSize cell() { return wxSize(textWin->grid().cellPixelWidth(), textWin->grid().cellPixelHeight()); }
+    // The cells the main frame's controls lie on.
+    static wxSize cell() { return controlCellSize(); }
     static uint32_t rgb(const wxImage& image, int x, int y)
     {
         return static_cast<uint32_t>(image.GetRed(x, y)) << 16 | static_cast<uint32_t>(image.GetGreen(x, y)) << 8 |

@@ -12,6 +12,7 @@
 
 #include "core/countedtext.h"
 #include "files/ufcb.h"
+#include "gui/controls/controlhost.h"
 #include "gui/windows/controlfactory.h"
 #include "gui/windows/fieldedit.h"
 #include "gui/windows/fieldhelp.h"
@@ -88,7 +89,8 @@ protected:
             keys.push_back(key);
         return keys;
     }
-    static wxSize cell() { return wxSize(textWin->grid().cellPixelWidth(), textWin->grid().cellPixelHeight()); }
+    // The cells the main frame's controls lie on.
+    static wxSize cell() { return controlCellSize(); }
 
     static GuiFrameSession* session;
     ufcb unit;
