@@ -7,6 +7,7 @@
 #include <string>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
@@ -456,7 +457,8 @@ public:
     // The toolkit holds the frame as wide as one row of the bar; the user
     // may make it narrower, the bar wrapping, down to its widest control
     // above a strip of the page. The frame takes the size remembered from
-    // the last preview, else at least one row's width.
+    // the last preview, else at least one row's width where the screen
+    // has that room.
     void Initialize() override
     {
         wxPreviewFrame::Initialize();
@@ -467,7 +469,15 @@ public:
         if (previewSettings.size != wxDefaultSize)
             SetSize(previewSettings.size);
         else if (GetClientSize().x < oneRow)
-            SetClientSize(wxSize(oneRow, GetClientSize().y));
+            SetClientSize(wxSize(std::min(oneRow, screenWidth()), GetClientSize().y));
+    }
+
+    // The widest client area the frame has on its screen.
+    int screenWidth() const
+    {
+        const int display = wxDisplay::GetFromWindow(this);
+        const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+        return std::max(area.width - (GetSize().x - GetClientSize().x), 1);
     }
 
     void CreateControlBar() override
