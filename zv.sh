@@ -118,8 +118,10 @@ test)
     export HOME
     unset XDG_CONFIG_HOME
     # One display for the whole run; tests that need keyboard focus start their own.
+    # It never resets: a reset, each time its last client leaves, drops a test
+    # that connects at that moment.
     code=0
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
         ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@" || code=$?
     rm -rf "$HOME"
     exit $code

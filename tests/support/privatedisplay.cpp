@@ -126,14 +126,15 @@ bool PrivateDisplay::shows(const std::string& title, const std::string& home) co
 // Each server is started on a display number of its own, made from this
 // process's id, rather than searching for a free one: a search that
 // passes other servers starting at the same moment has been seen to leave
-// one of them unreachable.
+// one of them unreachable. It never resets when its last client leaves: a
+// reset drops a client that connects at that moment.
 void PrivateDisplay::start(int attempt)
 {
     name = ":" + std::to_string(300 + (getpid() * 3 + attempt) % 30000);
     pid = fork();
     if (pid == 0) {
         silenceStandardStreams();
-        execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+        execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
               static_cast<char*>(nullptr));
         _exit(127);
     }
