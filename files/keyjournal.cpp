@@ -720,7 +720,8 @@ void keyJournalDetach(fcb* keyFile)
         if (keyJournalRecover(keyFile, &rolledBack) == 0) {
             closeJournal(j);
             struct stat st;
-            if (stat(j->path, &st) == 0 && st.st_size == 0 && raiseGeneration(keyFile, j))
+            // Recovered, a journal that short holds its cleared mark at most.
+            if (stat(j->path, &st) == 0 && st.st_size <= MARK_BYTES && raiseGeneration(keyFile, j))
                 fileOsDelete(j->path);
         }
         qkUnlock(keyFile->handle);
