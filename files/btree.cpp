@@ -42,6 +42,7 @@
 #include "files/btree2.h"
 #include "files/fileformat.h"
 #include "files/fileio.h"
+#include "files/recordio.h"
 #include "files/fileos.h"
 #include "files/keyjournal.h"
 #include "files/qkshare.h"
@@ -1515,6 +1516,7 @@ static int readByKey1(ufcb* unit, int mode, KeyRead keyRead)
     std::vector<uint8_t> found(static_cast<size_t>(ks));
     int32_t record = 0;
     Btree1Position pos = *positionOf(unit);
+    int32_t savedCurrent = unit->ufcurrent;
     int step = mode;
     for (;;) {
         uint8_t* last = unit->uflastkey + LASTKEY_KEY;
@@ -1540,7 +1542,7 @@ static int readByKey1(ufcb* unit, int mode, KeyRead keyRead)
             saveCurrent(unit, pos, found.data(), ks, record);
             return 0;
         }
-        int answer = fileioRecord(unit, FILEIO_READ_RECORD, 0);
+        int answer = readIndexedRecord(unit, kf, found.data(), ks);
         unit->ufbykey = 1;
         if (answer == ERR_NO_SUCH_RECORD) {
             // an entry whose record was deleted is passed over
@@ -1550,6 +1552,8 @@ static int readByKey1(ufcb* unit, int mode, KeyRead keyRead)
         }
         if (answer == 0)
             saveCurrent(unit, pos, found.data(), ks, record);
+        else if (answer == ERR_INDEX_DAMAGED)
+            unit->ufcurrent = savedCurrent;
         return answer;
     }
 }

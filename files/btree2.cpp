@@ -50,6 +50,7 @@
 #include "files/btree.h"
 #include "files/fileformat.h"
 #include "files/fileio.h"
+#include "files/recordio.h"
 #include "files/fileos.h"
 #include "files/keyjournal.h"
 #include "files/qkshare.h"
@@ -379,15 +380,25 @@ static uint32_t changeCounter(Btree2Work* w)
 // writing (a handle open for reading only, a network file system). Every
 // process sees the store before any later store of this one, which is all
 // a reader without the marker relies on: no later load here waits on it,
-// so it needs no full fence.
-static void setChangeCounter(Btree2Work* w, uint32_t value)
+// so it needs no full fence. 0, or the error of a store that did not
+// happen (the file layer's, else 50): the counter is then as it was.
+static int setChangeCounter(Btree2Work* w, uint32_t value)
 {
     int saved = fileOsGetError();
+    int error = 0;
     if (!headerViewReady(&w->counterView, w->handle, BTREE2_FIRST_NODE_OFFSET, HEADERVIEW_IN_PLACE)
-        || !headerViewStore(&w->counterView, BTREE_CHANGE_COUNTER_OFFSET, &value, BTREE_CHANGE_COUNTER_BYTES))
-        qkshareWriteAt(w->handle, &value, BTREE_CHANGE_COUNTER_BYTES, BTREE_CHANGE_COUNTER_OFFSET);
+        || !headerViewStore(&w->counterView, BTREE_CHANGE_COUNTER_OFFSET, &value, BTREE_CHANGE_COUNTER_BYTES)) {
+        fileOsSetError(0);
+        if (qkshareWriteAt(w->handle, &value, BTREE_CHANGE_COUNTER_BYTES, BTREE_CHANGE_COUNTER_OFFSET) !=
+            BTREE_CHANGE_COUNTER_BYTES) {
+            error = fileOsGetError();
+            if (error == 0 || error == ERR_END_OF_FILE)
+                error = ERR_WRITE_INCOMPLETE;
+        }
+    }
     std::atomic_thread_fence(std::memory_order_acq_rel);
     fileOsSetError(saved);
+    return error;
 }
 
 // The states of a shared change (keyjournal.h) that this process sees of its
@@ -1940,9 +1951,12 @@ static int prepare(ufcb* unit, fcb* keyFile, bool* locked, bool change = false)
         const uint8_t* mark = mappedJournalMark(w, markCopy, UNDER_MARKER);
         bool marked = mark && memcmp(mark, "\0\0\0\0", BTREE_JOURNAL_MARK_BYTES) != 0;
         if (change || marked) {
+            // A reader without the marker trusts an even counter: a change
+            // whose odd counter was not stored writes no node.
             uint32_t counter = changeCounter(w);
             if (counter % 2 == 0)
-                setChangeCounter(w, counter + 1);
+                if (int error = setChangeCounter(w, counter + 1))
+                    return error;
             checkSharedChange(keyFile, CHANGE_OPENED);
         }
         bool rolledBack = false;
@@ -1967,6 +1981,7 @@ static void release(fcb* keyFile, bool locked)
     Btree2Work* w = workOf(keyFile);
     if (w) {
         checkSharedChange(keyFile, CHANGE_HELD);
+        // A counter left odd only sends readers to the marker.
         uint32_t counter = changeCounter(w);
         if (counter % 2 != 0)
             setChangeCounter(w, counter + 1);
@@ -2119,6 +2134,7 @@ int readByKey2(ufcb* keyUnit, int mode, KeyRead keyRead)
     keyUnit->ufbykey = 1;
     if (r != 0)
         return r;
+    int32_t savedCurrent = keyUnit->ufcurrent;
     keyUnit->ufcurrent = found;
     if (keyRead == KEYREAD_KEY_ONLY) {
         if (keyUnit->uflinebuf) {
@@ -2133,7 +2149,7 @@ int readByKey2(ufcb* keyUnit, int mode, KeyRead keyRead)
     } else {
         bool back = mode == 105 || mode == 109;
         for (;;) {
-            r = fileioRecord(keyUnit, FILEIO_READ_RECORD, 0);
+            r = readIndexedRecord(keyUnit, keyFile, key, w->keyLength);
             if (r != ERR_NO_SUCH_RECORD)
                 break;
             // The entry's record is gone: pass over it.
@@ -2151,6 +2167,8 @@ int readByKey2(ufcb* keyUnit, int mode, KeyRead keyRead)
             keyUnit->ufcurrent = found;
         }
         keyUnit->ufbykey = 1;
+        if (r == ERR_INDEX_DAMAGED)
+            keyUnit->ufcurrent = savedCurrent;
         if (r != 0)
             return r;
     }

@@ -377,6 +377,7 @@ static int closeFile(fcb* file, int holdLock)
             fileOsCheckHandle(handle);
         keyJournalDetach(file);
         readViewDrop(&file->recordView);
+        readViewDrop(&file->appendView);
         if (qkshareClose(handle) != 0)
             error = lastError(ERR_BAD_HANDLE);
     }

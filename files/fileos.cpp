@@ -680,6 +680,54 @@ bool readViewCopy(ReadView* view, int handle, int64_t offset, void* out, int64_t
     return true;
 }
 
+int readViewHolds(ReadView* view, int handle, int64_t offset, const void* bytes, int64_t count)
+{
+    if (view->handle != handle) {
+        readViewDrop(view);
+        view->handle = handle;
+        view->refused = fileOsIsDiskFile(handle) != 1;
+    }
+    if (view->refused || offset < 0 || count <= 0)
+        return -1;
+    if (offset + count > view->bytes) {
+        int64_t need = offset + count;
+        int64_t mapped = std::max((need + READ_VIEW_STEP - 1) / READ_VIEW_STEP * READ_VIEW_STEP, 2 * view->bytes);
+        int saved = osGetLastError();
+        readViewDrop(view);
+        view->handle = handle;
+        view->view = fileOsMapToRead(handle, mapped);
+        osSetLastError(saved);
+        if (!view->view) {
+            view->refused = true;
+            return -1;
+        }
+        view->bytes = mapped;
+    }
+    const uint8_t* at = view->view + offset;
+    bool same = false;
+    if (!fileOsOnMapping(at, count, [&] { same = memcmp(at, bytes, static_cast<size_t>(count)) == 0; })) {
+        readViewLost(view);
+        return 0;
+    }
+    return same ? 1 : 0;
+}
+
+int64_t fileOsAppend(int handle, const void* bytes, int64_t count, int64_t expectedEnd)
+{
+    return onOpenHandle(handle, [&](HandleRecord& first) -> int64_t {
+        if (first.file->readOnly) {
+            osSetLastError(OS_ERROR_ACCESS_DENIED);
+            return -1;
+        }
+        // A try that fails has written nothing, so it may be made again.
+        return withRetriesOn(handle, FILEOS_WRITE, isRetried, [&](HandleRecord& record) {
+            if (fileOsChangeHook)
+                fileOsChangeHook(record.file->fd, expectedEnd, bytes, count);
+            return osAppendFile(record.file->fd, bytes, count);
+        });
+    });
+}
+
 namespace {
 
 // The descriptor a lock is taken through: the file's second open for a

@@ -166,6 +166,20 @@ struct ReadView {
 bool readViewCopy(ReadView* view, int handle, int64_t offset, void* out, int64_t count);
 // Unmaps the view and forgets the handle.
 void readViewDrop(ReadView* view);
+// Whether the count bytes at offset of handle's file are bytes, looked at
+// through view (mapped or widened now, past the file's end where needed;
+// the view's known length is not used): 1 they are; 0 they are not, or
+// the file ends before them; -1 the file cannot be mapped, and the caller
+// asks the system. A view that met the file's end past its last page is
+// given up. The last error stays as it was.
+int readViewHolds(ReadView* view, int handle, int64_t offset, const void* bytes, int64_t count);
+
+// Writes count bytes at the end of the file as it is at that moment: the
+// system places them, so no gap opens where another program cut the file
+// shorter than the caller knows. The positions stay. expectedEnd is where
+// the caller believes the file ends (the change hook sees the write there).
+// The bytes written (fewer on a full disk), or -1.
+int64_t fileOsAppend(int handle, const void* bytes, int64_t count, int64_t expectedEnd);
 
 // Locks a range for this handle. A range that overlaps one already locked
 // through the same open fails at once with 4205; otherwise seconds x

@@ -38,6 +38,7 @@
 #include "files/btree.h"
 #include "files/fileformat.h"
 #include "files/fileio.h"
+#include "files/recordio.h"
 #include "files/fileos.h"
 #include "files/keyjournal.h"
 #include "files/qkshare.h"
@@ -811,7 +812,7 @@ int readByKeyIsam(ufcb* keyUnit, int mode, KeyRead keyRead)
         int32_t stepKeyRecord = keyRecord;
         for (;;) {
             keyUnit->ufcurrent = dataRecord;
-            error = fileioRecord(keyUnit, FILEIO_READ_RECORD, 0);
+            error = readIndexedRecord(keyUnit, keyFile, copy.data() + 9, keyFile->recordLength - 4);
             if (error != ERR_NO_SUCH_RECORD)
                 break;
             error = searchIsam(keyFile, backwards ? ISAM_PREVIOUS : ISAM_NEXT, nullptr, 0, copy.data(), &stepKeyRecord,

@@ -13,7 +13,11 @@
 //   48        pieces, each: offset (8), length (4), checksum of the change's
 //             number, offset, length and bytes (4), then the old bytes
 // A journal whose mark is cleared holds no change, and so does one of no
-// bytes, or of zero bytes only (made, its room reserved, never written).
+// bytes, or of zero bytes only (made, its room reserved, never written),
+// but beside a version-2 key file whose journal mark is set: a sharing
+// process gives its journal a mark of ours (startJournal) before it sets
+// the key file's, and a rollback clears the journal by its mark before it
+// cuts it to that mark, so such a journal has lost a change (4128).
 // Before a header is built over a journal its mark is made the cleared one
 // (one store), and the header's own mark is stored last, so the death of a
 // process while it stores a header leaves the mark cleared. The marks
@@ -30,7 +34,8 @@
 // change nothing. Such a journal is cleared. Pieces
 // are read while their checksums hold: a piece cut short by the death of
 // its writer was written before its bytes in the key file, which therefore
-// never changed. The identity lets a journal follow its key file when the
+// never changed. Only the last piece can be cut so: a piece that fails its
+// checksum with a whole piece of the change after it is damage (4128). The identity lets a journal follow its key file when the
 // folder is copied, restored or moved, and match it on every machine that
 // shares a network folder; the device and inode do neither.
 //
@@ -109,6 +114,7 @@ struct KeyJournal {
     bool used;               // this process has opened the journal file
     bool identityRead;       // identity was read from the key file's header
     bool marked;             // this process set the key file's journal mark for the open change
+    bool startsMarked;       // the journal's handle left a mark of ours in its first bytes
     // The key file's first bytes mapped for storing its journal mark, or
     // none: the mark is then written.
     HeaderView markView;
@@ -236,6 +242,7 @@ static void closeJournal(KeyJournal* j)
         fileOsClose(j->handle);
     j->handle = 0;
     j->handleChecked = false;
+    j->startsMarked = false;
 }
 
 int keyJournalAttach(fcb* keyFile, int handle)
@@ -331,6 +338,18 @@ struct Piece {
     int64_t length;
     const uint8_t* bytes;
 };
+// Whether a whole piece of the change numbered number starts at offset at:
+// its offset and length fit the journal and its checksum holds.
+static bool pieceAt(const std::vector<uint8_t>& b, size_t at, uint64_t number)
+{
+    const uint8_t* head = b.data() + at;
+    int64_t offset = static_cast<int64_t>(get64(head));
+    int64_t length = get32(head + 8);
+    if (offset < 0 || length <= 0 || static_cast<uint64_t>(length) > b.size() - at - PIECE_HEAD_BYTES)
+        return false;
+    return get32(head + 12) == pieceChecksum(number, head, head + PIECE_HEAD_BYTES, length);
+}
+
 static JournalHolds parseJournal(const std::vector<uint8_t>& b, const char* keyPath, const fcb* keyFile,
                                  int64_t* fileLength, std::vector<Piece>* pieces)
 {
@@ -356,15 +375,18 @@ static JournalHolds parseJournal(const std::vector<uint8_t>& b, const char* keyP
     uint64_t number = get64(h + 32);
     size_t at = HEADER_BYTES;
     while (at + PIECE_HEAD_BYTES <= b.size()) {
+        if (!pieceAt(b, at, number)) {
+            // The torn last piece, where its writer died: no piece of the
+            // change follows it. A piece of the change after it makes this
+            // one damage, and the journal is not used.
+            for (size_t later = at + 1; later + PIECE_HEAD_BYTES <= b.size(); later++)
+                if (pieceAt(b, later, number))
+                    return JOURNAL_UNUSABLE;
+            break;
+        }
         const uint8_t* head = b.data() + at;
-        int64_t offset = static_cast<int64_t>(get64(head));
         int64_t length = get32(head + 8);
-        if (offset < 0 || length <= 0 || at + PIECE_HEAD_BYTES + static_cast<size_t>(length) > b.size())
-            break;
-        const uint8_t* bytes = head + PIECE_HEAD_BYTES;
-        if (get32(head + 12) != pieceChecksum(number, head, bytes, length))
-            break;
-        pieces->push_back({offset, length, bytes});
+        pieces->push_back({static_cast<int64_t>(get64(head)), length, head + PIECE_HEAD_BYTES});
         at += PIECE_HEAD_BYTES + static_cast<size_t>(length);
     }
     return holds;
@@ -396,7 +418,7 @@ static bool raiseGeneration(fcb* keyFile, KeyJournal* j);
 // generation cannot be raised, cleared by its mark. 0, 4128 when the journal
 // cannot be read or is unusable (it is left as it is), or the error of the
 // key file's writes.
-static int rollBack(fcb* keyFile, KeyJournal* j, int handle, bool* rolledBack)
+static int rollBack(fcb* keyFile, KeyJournal* j, int handle, bool* rolledBack, bool markSet = false)
 {
     // The journal is emptied at the end: no mapping may outlive its bytes.
     unmapJournal(j);
@@ -406,13 +428,17 @@ static int rollBack(fcb* keyFile, KeyJournal* j, int handle, bool* rolledBack)
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     if (size > 0 && readAt(handle, bytes.data(), size, 0) != size)
         return ERR_KEY_JOURNAL;
+    // Beside a key file whose mark shows a change under way the journal
+    // begins with a mark of ours (startJournal): empty, or zero bytes only,
+    // it has lost the change.
+    if (markSet && std::all_of(bytes.begin(), bytes.end(), [](uint8_t c) { return c == 0; }))
+        return ERR_KEY_JOURNAL;
     int64_t fileLength = 0;
     std::vector<Piece> pieces;
     JournalHolds holds = parseJournal(bytes, j->keyPath, keyFile, &fileLength, &pieces);
     if (holds == JOURNAL_UNUSABLE)
         return ERR_KEY_JOURNAL;
     // A lost mark leaves the change in doubt, unless a rollback would change nothing.
-    bool markCleared = holds == JOURNAL_CLEARED;
     if (holds == JOURNAL_MARK_LOST) {
         if (keyFileChanged(j->keyPath, fileLength, pieces))
             return ERR_KEY_JOURNAL;
@@ -438,13 +464,15 @@ static int rollBack(fcb* keyFile, KeyJournal* j, int handle, bool* rolledBack)
     }
     if (size == 0)
         return 0;
-    if (raiseGeneration(keyFile, j)) {
-        if (fileOsSetLength(handle, 0) != 0)
-            return failure(ERR_WRITE_INCOMPLETE);
-    } else if (!markCleared) {
-        if (writeAt(handle, MARK_CLEARED, MARK_BYTES, 0) != MARK_BYTES)
-            return failure(ERR_WRITE_INCOMPLETE);
-    }
+    // Cleared by its mark first, then cut to that mark: a journal beside a
+    // key file whose mark is still set never lies empty.
+    bool startsCleared = size >= MARK_BYTES && hasMark(bytes.data(), MARK_CLEARED);
+    if (!startsCleared && writeAt(handle, MARK_CLEARED, MARK_BYTES, 0) != MARK_BYTES)
+        return failure(ERR_WRITE_INCOMPLETE);
+    if (size > MARK_BYTES && raiseGeneration(keyFile, j) && fileOsSetLength(handle, MARK_BYTES) != 0)
+        return failure(ERR_WRITE_INCOMPLETE);
+    if (handle == j->handle)
+        j->startsMarked = true;
     return 0;
 }
 
@@ -599,27 +627,9 @@ static void unmarkChange(fcb* keyFile, KeyJournal* j)
     j->marked = false;
 }
 
-int keyJournalRecoverMarked(fcb* keyFile, const uint8_t* mark, bool* rolledBack)
-{
-    if (!mark)
-        return keyJournalRecover(keyFile, rolledBack);
-    *rolledBack = false;
-    static const uint8_t clear[BTREE_JOURNAL_MARK_BYTES] = {};
-    if (memcmp(mark, clear, sizeof clear) == 0)
-        return 0;
-    int error = keyJournalRecover(keyFile, rolledBack);
-    const KeyJournal* j = journalOf(keyFile);
-    if (error == 0 && j && j->depth == 0 && keyFile->handle > 0) {
-        // Under the marker no live process is in the middle of a change:
-        // the mark is a dead process's, and its journal is empty now.
-        int saved = fileOsGetError();
-        storeMark(keyFile, false);
-        fileOsSetError(saved);
-    }
-    return error;
-}
-
-int keyJournalRecover(fcb* keyFile, bool* rolledBack)
+// Rolls back the journal of a key file whose journal mark is set (markSet)
+// or not known to be set; see keyJournalRecover.
+static int recoverJournal(fcb* keyFile, bool markSet, bool* rolledBack)
 {
     *rolledBack = false;
     KeyJournal* j = journalOf(keyFile);
@@ -632,23 +642,67 @@ int keyJournalRecover(fcb* keyFile, bool* rolledBack)
     if (j->handle > 0 && j->shared && fileOsIsLinked(j->handle) != 1)
         closeJournal(j);
     if (j->handle > 0) {
-        error = rollBack(keyFile, j, j->handle, rolledBack);
+        error = rollBack(keyFile, j, j->handle, rolledBack, markSet);
     } else {
         struct stat st;
-        if (stat(j->path, &st) != 0 || st.st_size == 0) {
+        if (stat(j->path, &st) != 0 || (st.st_size == 0 && !markSet)) {
             fileOsSetError(saved);
             return 0;
         }
+        if (st.st_size == 0)
+            return ERR_KEY_JOURNAL;
         int handle = fileOsOpen(j->path, OS_ACCESS_READ_WRITE, OFW_EXISTING);
         if (handle < 0)
             return ERR_KEY_JOURNAL;
         j->used = true;
-        error = rollBack(keyFile, j, handle, rolledBack);
+        error = rollBack(keyFile, j, handle, rolledBack, markSet);
         fileOsClose(handle);
+    }
+    if (error == 0 && markSet && keyFile->handle > 0) {
+        // Under the marker (or held NOSHR) no live process is in the middle
+        // of a change: the mark is a dead process's, and its journal is
+        // empty now.
+        storeMark(keyFile, false);
     }
     if (error == 0)
         fileOsSetError(saved);
     return error;
+}
+
+int keyJournalRecoverMarked(fcb* keyFile, const uint8_t* mark, bool* rolledBack)
+{
+    if (!mark)
+        return keyJournalRecover(keyFile, rolledBack);
+    *rolledBack = false;
+    static const uint8_t clear[BTREE_JOURNAL_MARK_BYTES] = {};
+    if (memcmp(mark, clear, sizeof clear) == 0)
+        return 0;
+    return recoverJournal(keyFile, true, rolledBack);
+}
+
+// Whether a version-2 key file's journal mark, read from the file, is set.
+static bool markSetInFile(const fcb* keyFile)
+{
+    if (keyFile->kind != FCB_KIND_BTREE || keyFile->handle <= 0 || keyFile->btreeVersion == 1)
+        return false;
+    int saved = fileOsGetError();
+    uint8_t version = static_cast<uint8_t>(keyFile->btreeVersion);
+    uint8_t mark[BTREE_JOURNAL_MARK_BYTES] = {};
+    bool set = (version == 2 || qkshareReadAt(keyFile->handle, &version, 1, BTREE_VERSION_OFFSET) == 1) &&
+               version == 2 && qkshareReadAt(keyFile->handle, mark, sizeof mark, BTREE_JOURNAL_MARK_OFFSET) == sizeof mark &&
+               memcmp(mark, "\0\0\0\0", sizeof mark) != 0;
+    const_cast<fcb*>(keyFile)->filePos = -1;
+    fileOsSetError(saved);
+    return set;
+}
+
+int keyJournalRecover(fcb* keyFile, bool* rolledBack)
+{
+    *rolledBack = false;
+    KeyJournal* j = journalOf(keyFile);
+    if (!j || j->depth > 0)
+        return 0;
+    return recoverJournal(keyFile, markSetInFile(keyFile), rolledBack);
 }
 
 void keyJournalDetach(fcb* keyFile)
@@ -666,7 +720,8 @@ void keyJournalDetach(fcb* keyFile)
         if (keyJournalRecover(keyFile, &rolledBack) == 0) {
             closeJournal(j);
             struct stat st;
-            if (stat(j->path, &st) == 0 && st.st_size == 0 && raiseGeneration(keyFile, j))
+            // Recovered, a journal that short holds its cleared mark at most.
+            if (stat(j->path, &st) == 0 && st.st_size <= MARK_BYTES && raiseGeneration(keyFile, j))
                 fileOsDelete(j->path);
         }
         qkUnlock(keyFile->handle);
@@ -791,6 +846,7 @@ static int openJournal(fcb* keyFile, KeyJournal* j, int64_t need)
             j->handle = 0;
             return failure(ERR_WRITE_INCOMPLETE);
         }
+        j->startsMarked = false;
         j->used = true;
         // Opened by its name under the marker: no one has deleted it.
         noteHandleChecked(keyFile, j);
@@ -808,6 +864,36 @@ static int openJournal(fcb* keyFile, KeyJournal* j, int64_t need)
             j->viewRefused = true;
             fileOsSetError(saved);
         }
+    }
+    return 0;
+}
+
+// The journal, opened for the change (as openJournal), begins with a mark of
+// ours before the key file's journal mark is set: a journal found empty or
+// of zero bytes only beside a set mark has then lost a change. 0 or the
+// error.
+static int startJournal(fcb* keyFile, KeyJournal* j, int64_t need)
+{
+    if (int error = openJournal(keyFile, j, need))
+        return error;
+    if (j->written || j->marked || !marksKeyFile(keyFile, j))
+        return 0;
+    if (j->view && MARK_BYTES <= j->viewBytes) {
+        auto clear = [&] {
+            if (!hasMark(j->view, MARK_CLEARED) && !hasMark(j->view, MARK_IDENTITY) && !hasMark(j->view, MARK_INODE))
+                storeMarkAt(j->view, MARK_CLEARED);
+        };
+        if (!fileOsOnMapping(j->view, MARK_BYTES, clear)) {
+            unmapJournal(j);
+            return failure(ERR_WRITE_INCOMPLETE);
+        }
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        return 0;
+    }
+    if (!j->startsMarked) {
+        if (writeAt(j->handle, MARK_CLEARED, MARK_BYTES, 0) != MARK_BYTES)
+            return failure(ERR_WRITE_INCOMPLETE);
+        j->startsMarked = true;
     }
     return 0;
 }
@@ -834,9 +920,9 @@ static bool putJournal(KeyJournal* j, const uint8_t* bytes, int64_t count, int64
 // rollback cuts off what it appends.
 static int saveHeaderOnly(fcb* keyFile, KeyJournal* j)
 {
-    if (int error = markChange(keyFile, j))
+    if (int error = startJournal(keyFile, j, HEADER_BYTES))
         return error;
-    if (int error = openJournal(keyFile, j, HEADER_BYTES))
+    if (int error = markChange(keyFile, j))
         return error;
     // Built in place when the journal is mapped, so that its mark is stored last.
     if (j->view && HEADER_BYTES <= j->viewBytes) {
@@ -855,6 +941,7 @@ static int saveHeaderOnly(fcb* keyFile, KeyJournal* j)
         buildHeader(j, h);
         if (writeAt(j->handle, h, HEADER_BYTES, 0) != HEADER_BYTES)
             return failure(ERR_WRITE_INCOMPLETE);
+        j->startsMarked = true;
     }
     keyJournalCounts.changes++;
     j->written = true;
@@ -884,11 +971,11 @@ int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* 
     for (auto& [from, count] : j->saved)
         if (offset >= from && offset + length <= from + count)
             return 0;
-    if (int error = j->written ? 0 : markChange(keyFile, j))
-        return error;
     int64_t at = j->written ? j->end : 0;
     int64_t bytes = (j->written ? 0 : HEADER_BYTES) + PIECE_HEAD_BYTES + length;
-    if (int error = openJournal(keyFile, j, at + bytes))
+    if (int error = startJournal(keyFile, j, at + bytes))
+        return error;
+    if (int error = j->written ? 0 : markChange(keyFile, j))
         return error;
     // Built in place when the journal is mapped: the stores are the journal.
     bool inPlace = j->view && at + bytes <= j->viewBytes;

@@ -28,8 +28,9 @@
 //   idle       free    even     clear  empty
 //   held       held    even     clear  empty           qkLock
 //   opened     held    odd      clear  empty           the counter raised by 1
-//   journaled  held    odd      set    old bytes       the mark, then each piece of
-//                                                      old bytes before they are written over
+//   journaled  held    odd      set    old bytes       a mark of the journal's own (cleared),
+//                                                      the mark, then each piece of old
+//                                                      bytes before they are written over
 //   complete   held    odd      clear  cleared         the journal cleared, then the mark
 //   closed     held    even     clear  empty           the counter raised by 1
 //   idle       free                                    qkUnlock
@@ -84,8 +85,11 @@ void keyJournalDiscardNamed(const char* fileName);
 // was rolled back (the caller then forgets what it keeps of the index). The
 // caller holds the update marker or the file NOSHR. 0, or the error that
 // kept the journal from being rolled back (the index must not be used):
-// 4128 for a journal that cannot be read, is damaged or holds a change of
-// another key file; it is left as it is. A journal whose first bytes are
+// 4128 for a journal that cannot be read, is damaged (its header, or a
+// piece that is not the last one torn by its writer's death) or holds a
+// change of another key file, and for one that is empty or of zero bytes
+// only beside a version-2 key file whose journal mark is set; it is left as
+// it is. A journal whose first bytes are
 // damaged while the rest names this key file is cleared instead when the
 // key file shows no change under way (a rollback would change nothing).
 int keyJournalRecover(fcb* keyFile, bool* rolledBack);

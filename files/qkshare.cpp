@@ -333,6 +333,19 @@ static bool isPlaceholder(int handle)
     return is;
 }
 
+// Whether the file is the placeholder exactly as writePlaceholder left it:
+// its 15 bytes, nothing changed and nothing after them.
+static bool isUnchangedPlaceholder(int handle)
+{
+    if (qkIsDiskFile(handle) != 1 || qkLength(handle) != QKS_PLACEHOLDER_BYTES)
+        return false;
+    uint8_t bytes[QKS_PLACEHOLDER_BYTES];
+    bool is = qkshareReadAt(handle, bytes, QKS_PLACEHOLDER_BYTES, 0) == QKS_PLACEHOLDER_BYTES &&
+              memcmp(bytes, placeholderBytes, QKS_PLACEHOLDER_BYTES) == 0;
+    qkSeek(handle, 0, 0);
+    return is;
+}
+
 static int writePlaceholder(int handle)
 {
     if (qkTruncate(handle) != 0)
@@ -499,7 +512,13 @@ int qkshareOpen(const QkName& name, char* osName, int access, int type, int crea
             return handle;
         if (reserved) {
             int rc = emptyReservedFile(reserved, handle);
-            return rc ? failClosing(handle, rc) : handle;
+            if (rc)
+                return failClosing(handle, rc);
+            // The file is made under the reservation (or made anew): it is
+            // the program's from now on, whatever it writes.
+            if (QkReservation* now = findReservation(name))
+                now->state = QKS_RESERVED_FILE;
+            return handle;
         }
         int rc = truncateExclusively(handle, type, &slot);
         return rc ? failClosing(handle, rc) : handle;
@@ -599,8 +618,11 @@ static int releaseReservation(QkReservation* r)
         dropShareRecord(r->opens->handle);
     int handle = r->handle;
     reservations[handle] = nullptr;
+    // Only a placeholder as this layer wrote it goes: a file that anything
+    // wrote into since is data.
+    bool placeholder = r->state == QKS_RESERVED_PLACEHOLDER && isUnchangedPlaceholder(handle);
     int rc = qkshareClose(handle);
-    if (r->state == QKS_RESERVED_PLACEHOLDER && fileOsDelete(r->osName) != 0)
+    if (placeholder && fileOsDelete(r->osName) != 0)
         rc = -1;
     ZV_FREE(r);
     return rc;

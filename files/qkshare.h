@@ -96,6 +96,9 @@ struct QkShareRecord;
 struct QkReservation {
     char name[QKS_MAX_RESERVED_NAME + 1];   // as the program gave it
     char osName[FILEOS_MAX_PATH];           // the path it stands for, compared without regard to case
+    // QKS_RESERVED_PLACEHOLDER from the placeholder's writing until an open
+    // under the reservation creates or replaces the file: a file made under
+    // it is the program's, never deleted by the release.
     int state;                              // QKS_RESERVED_*
     int handle;                             // the exclusive open that holds it
     QkShareRecord* opens;                   // this process's opens of the name, newest first

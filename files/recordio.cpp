@@ -158,6 +158,102 @@ static uint8_t* recordData(uint8_t* buffer)
     return buffer + 2;
 }
 
+// Whether the count bytes at offset of the file are bytes (read through the handle).
+static bool endHolds(fcb* file, int64_t offset, const uint8_t* bytes, int64_t count)
+{
+    std::vector<uint8_t> now(static_cast<size_t>(count));
+    file->filePos = -1;
+    int entryError = fileOsGetError();
+    bool holds = fileOsSeek(file->handle, offset, 0) == offset && fileOsRead(file->handle, now.data(), count) == count &&
+                 memcmp(now.data(), bytes, static_cast<size_t>(count)) == 0;
+    fileOsSetError(entryError);
+    return holds;
+}
+
+// Appends the count bytes of a record at the file's end as the system finds
+// it, under the header lock, where this process expects the end: at
+// expected. The system places the bytes, so no gap of zeros ever opens
+// where another program cut the file shorter since; where they landed is
+// seen in the file's mapping (the record found at expected: a record that
+// landed before expected leaves other bytes or none there, its status byte
+// never being 0), or else taken from the file's length. A record that
+// landed before expected (the file was cut short) is taken off again:
+// 4126. One that landed after a record cut short at the end (its writer
+// died) is taken off with it and appended again, over it. Past expected at
+// a whole record's place (other opens appended since) it stays when
+// moveOn is set, else it is taken off: 4126. 0 with *landed, or the error;
+// nothing stays written after an error.
+static int appendAtEnd(ufcb* unit, const uint8_t* bytes, int64_t count, int64_t expected, bool moveOn,
+                       int64_t* landed)
+{
+    fcb* file = unit->uffcb;
+    int64_t header = headerBytes(unit);
+    for (int tries = 0;; tries++) {
+        int64_t put = fileOsAppend(file->handle, bytes, count, expected);
+        if (put != count) {
+            int error = put < 0 ? mappedError(ERR_END_OF_FILE) : ERR_DISK_FULL;
+            if (put > 0) {
+                int64_t size = fileOsLength(file->handle);
+                if (size >= put)
+                    fileOsSetLength(file->handle, size - put);
+            }
+            return error;
+        }
+        int64_t at = readViewHolds(&file->appendView, file->handle, expected, bytes, count) == 1 ? expected : -1;
+        if (at < 0) {
+            // The record is the file's last unless another program cut the
+            // file since the append: then nothing of it is left to take off.
+            int64_t size = fileOsLength(file->handle);
+            if (size < 0)
+                return mappedError(ERR_END_OF_FILE);
+            at = size - count;
+            if (at < 0 || !endHolds(file, at, bytes, count))
+                return ERR_HEADER_COUNT;
+        }
+        bool whole = unit->ufrecbytes > 0 && at >= header && (at - header) % unit->ufrecbytes == 0;
+        if (at == expected || (moveOn && whole && at > expected)) {
+            if (BETWEEN(1, 3, lockSpaceOption) && at + count > int64_t{lockSpaceTop}) {
+                fileOsSetLength(file->handle, at);
+                return ERR_FILE_TOO_LARGE;
+            }
+            *landed = at;
+            return 0;
+        }
+        if (at > expected && !whole && tries == 0) {
+            // A record cut short lies before this one: both go, and the
+            // record is appended again where the whole records end.
+            int64_t end = moveOn ? header + (at - header) / unit->ufrecbytes * unit->ufrecbytes : expected;
+            if (fileOsSetLength(file->handle, end) != 0)
+                return mappedError(ERR_END_OF_FILE);
+            expected = end;
+            continue;
+        }
+        fileOsSetLength(file->handle, at);
+        return at < expected ? ERR_HEADER_COUNT : ERR_PARTIAL_RECORD;
+    }
+}
+
+// A plain append to a shared internal file, under the header lock: the
+// record goes where the system finds the file's end (appendAtEnd) and takes
+// its number from there, without asking the system for the file's length
+// first. 0 or the error; after an error nothing is written.
+static int appendPlaced(ufcb* unit, int action)
+{
+    fcb* file = unit->uffcb;
+    uint8_t* stored = storedRecord(unit, unit->uflinebuf);
+    if (action == FILEIO_WRITE)
+        stored[0] = RECORD_ACTIVE;
+    int64_t landed = 0;
+    if (int error = appendAtEnd(unit, stored, unit->ufrecbytes, file->recordAreaEnd, true, &landed))
+        return error;
+    unit->ufcurrent = recordsHeld(unit, landed) + 1;
+    file->recordAreaEnd = landed + unit->ufrecbytes;
+    file->recordCount = unit->ufcurrent;
+    if (lockingOn(unit) && unit->uflockclause != LOCKCLAUSE_RESERVE)
+        releaseRecordLocks(unit);
+    return 0;
+}
+
 static void reportPartialRecord(int64_t bytes)
 {
     if (qkNameHooks.partialRecordCount)
@@ -478,6 +574,34 @@ static int readRecord(ufcb* unit, int action, int keyCheck)
     }
 }
 
+int readIndexedRecord(ufcb* unit, const fcb* keyFile, const uint8_t* key, int keyLength)
+{
+    fcb* file = unit->uffcb;
+    int32_t n = unit->ufcurrent;
+    if (n < 1 || !file || !keyFile || !keyFile->keyParts)
+        return ERR_INDEX_DAMAGED;
+    int answer = fileioRecord(unit, FILEIO_READ_RECORD, 0);
+    if (answer == ERR_NO_SUCH_RECORD) {
+        // Deleted, or cut away: only the file's length tells them apart.
+        int entryError = fileOsGetError();
+        int64_t size = fileOsLength(file->handle);
+        fileOsSetError(entryError);
+        return size >= 0 && recordPosition(unit, n) + unit->ufrecbytes > size ? ERR_INDEX_DAMAGED : answer;
+    }
+    if (answer != 0)
+        return answer;
+    uint8_t built[KEY_RECORD_BYTES];
+    int length = keyLength <= KEY_RECORD_BYTES - 4
+                     ? buildRecordKey(built, recordData(unit->uflinebuf), keyFile->keyParts, keyFile->keyPartCount, n,
+                                      keyFile->swapped, keyFile->collate)
+                     : -1;
+    if (length == keyLength && memcmp(built, key, static_cast<size_t>(keyLength)) == 0)
+        return 0;
+    unlockRecord(unit, n);
+    setCountedLength(unit->uflinebuf, 1);
+    return ERR_INDEX_DAMAGED;
+}
+
 // READ 101 and RESTORE 85: the last active record.
 static int readLast(ufcb* unit, int action, int keyCheck)
 {
@@ -796,8 +920,17 @@ static int writeUnderHeaderLock(ufcb* unit, int action, bool headerLocked, bool 
     uint8_t* stored = storedRecord(unit, unit->uflinebuf);
     if (action == FILEIO_WRITE && isInternal(unit))
         stored[0] = RECORD_ACTIVE;
-    int error = offset >= file->recordAreaEnd ? appendBytes(file, offset, stored, unit->ufrecbytes)
-                                              : storeBytes(file, offset, stored, unit->ufrecbytes);
+    int error = 0;
+    if (offset < file->recordAreaEnd) {
+        error = storeBytes(file, offset, stored, unit->ufrecbytes);
+    } else if (headerLocked && isShared(unit) && isInternal(unit) && !unit->ufbytemode) {
+        // Another program may cut a shared file under its writers: the
+        // record lands where the file ends, or nowhere.
+        int64_t landed = 0;
+        error = appendAtEnd(unit, stored, unit->ufrecbytes, offset, false, &landed);
+    } else {
+        error = appendBytes(file, offset, stored, unit->ufrecbytes);
+    }
     if (error)
         return error;
     *written = true;
@@ -848,10 +981,26 @@ static int writeRecord(ufcb* unit, int action)
     // neighbours under it too.
     bool refresh = (appending || offset >= file->recordAreaEnd) && (locking || isShared(unit));
     bool headerLocked = refresh || (unit->uflinked && (locking || isShared(unit)));
+    // A plain append to a shared internal file learns the file's end from
+    // where the system placed it; one that must know its record number
+    // first (a linked record, a record lock taken before the write) asks.
+    uint8_t status = action == FILEIO_WRITE ? uint8_t{RECORD_ACTIVE} : storedRecord(unit, unit->uflinebuf)[0];
+    bool placed = refresh && appending && isShared(unit) && isInternal(unit) && !unit->uflinked &&
+                  !unit->ufbytemode && status != 0 && !(locking && unit->uflockclause == LOCKCLAUSE_RESERVE);
     if (headerLocked)
         if (int error = qkLock(file->handle))
             return error;
-    int error = refresh ? refreshRecordArea(unit, true) : 0;
+    int error = 0;
+    if (placed) {
+        int16_t length = countedLength(unit->uflinebuf);
+        error = appendPlaced(unit, action);
+        setCountedLength(unit->uflinebuf, length);
+        if (error)
+            unit->ufcurrent = current;
+        qkUnlock(file->handle);
+        return error;
+    }
+    error = refresh ? refreshRecordArea(unit, true) : 0;
     if (!error) {
         // The status byte lands on the length word's high byte.
         int16_t length = countedLength(unit->uflinebuf);

@@ -23,3 +23,12 @@ int recordWriteBytes(ufcb* unit, uint8_t* bytes, int length);
 // can change and that takes no record locks. Leaves ufcurrent at the last
 // record written. 0 or the error of the first record not written.
 int writeRecordBlock(ufcb* unit, const uint8_t* data, int32_t count);
+
+// READ of record ufcurrent for an index entry whose key bytes are key
+// (keyLength of them, as the key file stores them): the record read, 0; 57
+// for a deleted record, whose entry the index passes over; 4123, reading
+// nothing into the file number's position, when the entry names a record
+// beyond the data file's end or one that does not carry the key (the data
+// file was cut short or written outside the index since the entry was made);
+// or the read's own error.
+int readIndexedRecord(ufcb* unit, const fcb* keyFile, const uint8_t* key, int keyLength);

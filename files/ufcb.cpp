@@ -114,6 +114,7 @@ void removeFcb(fcb* file)
     ZV_FREE(file->indexWork);
     keyJournalDetach(file);
     readViewDrop(&file->recordView);
+    readViewDrop(&file->appendView);
     ZV_DELETE(file);
 }
 

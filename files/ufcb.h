@@ -100,6 +100,9 @@ struct fcb {
     void* journal = nullptr;        // a key file's rollback journal (keyjournal.h)
     // The file mapped for reading its records; it goes at the physical close.
     ReadView recordView;
+    // The file mapped where a shared append landed, to see it there without
+    // asking the system; it goes at the physical close.
+    ReadView appendView;
 };
 // The open-file list; its head is the console's block.
 extern fcb* fcbList;

@@ -292,6 +292,10 @@ static int scanIoClauses(int statement, const uint8_t** cursor, RpnWord* operand
         case CLAUSE_RELEASE: case CLAUSE_RESERVE:
             if (code == CLAUSE_RESERVE && statement == ST_DISPLAY)
                 return 0;
+            // CLOSE's RELEASE is a close option, the file's reservation: it
+            // stays in the tail that closeUserFile reads.
+            if (code == CLAUSE_RELEASE && statement == ST_CLOSE)
+                return 0;
             io.lockClause = code;
             break;
         case CLAUSE_KEYONLY: case CLAUSE_SAME: case CLAUSE_END: case CLAUSE_FIRST: case CLAUSE_LAST:

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -58,7 +59,35 @@ int osErrorFromErrno(int err)
     // A file that may grow no further (a file-size limit) is full as a full disk is.
     case ENOSPC: case EFBIG: return OS_ERROR_DISK_FULL;
     case ENAMETOOLONG: return OS_ERROR_FILENAME_TOO_LONG;
-    default: return err;
+    // The rest the error tables turn into 4320, each kept as its own code.
+    case EDQUOT: return OS_ERROR_DISK_FULL;
+    case EISDIR: return OS_ERROR_ACCESS_DENIED;
+    case ETXTBSY: return OS_ERROR_SHARING_VIOLATION;
+    case EXDEV: return OS_ERROR_NOT_SAME_DEVICE;
+    case ENOLCK: return OS_ERROR_SHARING_BUFFER_EXCEEDED;
+    case EOPNOTSUPP: case ENODEV: return OS_ERROR_NOT_SUPPORTED;
+    case ENXIO: return OS_ERROR_DEV_NOT_EXIST;
+    case ENETDOWN: case ENETUNREACH: case ENETRESET: case ECONNABORTED: case ECONNRESET: case ECONNREFUSED:
+    case EHOSTDOWN: case EHOSTUNREACH: case ENOLINK: case ECOMM: case EREMOTEIO: case ENOTCONN:
+        return OS_ERROR_UNEXP_NET_ERR;
+    case ESTALE: return OS_ERROR_NETNAME_DELETED;
+    case ENOSYS: return OS_ERROR_CALL_NOT_IMPLEMENTED;
+    case ETIMEDOUT: return OS_ERROR_SEM_TIMEOUT;
+    case ERANGE: return OS_ERROR_INSUFFICIENT_BUFFER;
+    case ESPIPE: return OS_ERROR_SEEK_ON_DEVICE;
+    case ENOTEMPTY: return OS_ERROR_DIR_NOT_EMPTY;
+    case EOVERFLOW: return OS_ERROR_FILE_TOO_LARGE;
+    case EINTR: case ECANCELED: return OS_ERROR_OPERATION_ABORTED;
+    case EFAULT: return OS_ERROR_NOACCESS;
+    case EIO: return OS_ERROR_IO_DEVICE;
+    case EDEADLK: return OS_ERROR_POSSIBLE_DEADLOCK;
+    case EMLINK: return OS_ERROR_TOO_MANY_LINKS;
+    case EUCLEAN: case EBADMSG: return OS_ERROR_FILE_CORRUPT;
+    case ELOOP: return OS_ERROR_CANT_RESOLVE_FILENAME;
+    case ESRCH: case ECHILD: return OS_ERROR_INVALID_HANDLE;
+    case ENOEXEC: return OS_ERROR_BAD_EXE_FORMAT;
+    case E2BIG: return OS_ERROR_BAD_ENVIRONMENT;
+    default: return OS_ERROR_GEN_FAILURE;
     }
 }
 
@@ -162,6 +191,16 @@ static int64_t writeWhole(int fd, const void* bytes, int64_t count, bool positio
 int64_t osWriteFileAt(int fd, const void* bytes, int64_t count, int64_t offset)
 {
     return writeWhole(fd, bytes, count, true, offset);
+}
+
+int64_t osAppendFile(int fd, const void* bytes, int64_t count)
+{
+    iovec piece{const_cast<void*>(bytes), static_cast<size_t>(count)};
+    ssize_t n;
+    do
+        n = pwritev2(fd, &piece, 1, 0, RWF_APPEND);
+    while (n < 0 && errno == EINTR);
+    return n < 0 ? failWithErrno() : n;
 }
 
 int64_t osWriteFile(int fd, const void* bytes, int64_t count)

@@ -25,8 +25,34 @@ enum : int {
     OS_ERROR_DISK_FULL = 112,
     OS_ERROR_ALREADY_EXISTS = 183,
     OS_ERROR_FILENAME_TOO_LONG = 206,
+    // Codes the error tables leave to 4320, kept for SYSERR.
+    OS_ERROR_BAD_ENVIRONMENT = 10,
+    OS_ERROR_NOT_SAME_DEVICE = 17,
+    OS_ERROR_GEN_FAILURE = 31,
+    OS_ERROR_SHARING_BUFFER_EXCEEDED = 36,
+    OS_ERROR_NOT_SUPPORTED = 50,
+    OS_ERROR_DEV_NOT_EXIST = 55,
+    OS_ERROR_UNEXP_NET_ERR = 59,
+    OS_ERROR_NETNAME_DELETED = 64,
+    OS_ERROR_CALL_NOT_IMPLEMENTED = 120,
+    OS_ERROR_SEM_TIMEOUT = 121,
+    OS_ERROR_INSUFFICIENT_BUFFER = 122,
+    OS_ERROR_SEEK_ON_DEVICE = 132,
+    OS_ERROR_DIR_NOT_EMPTY = 145,
+    OS_ERROR_BAD_EXE_FORMAT = 193,
+    OS_ERROR_FILE_TOO_LARGE = 223,
+    OS_ERROR_OPERATION_ABORTED = 995,
+    OS_ERROR_NOACCESS = 998,
+    OS_ERROR_IO_DEVICE = 1117,
+    OS_ERROR_POSSIBLE_DEADLOCK = 1131,
+    OS_ERROR_TOO_MANY_LINKS = 1142,
+    OS_ERROR_FILE_CORRUPT = 1392,
+    OS_ERROR_CANT_RESOLVE_FILENAME = 1921,
 };
 
+// The system code of an errno: every errno a file, folder, lock or process
+// call can give has its own (an errno no such call gives is
+// OS_ERROR_GEN_FAILURE), so no errno passes for a code it is not.
 int osErrorFromErrno(int err);
 
 // ---- the thread's last error -------------------------------------------
@@ -76,6 +102,11 @@ int64_t osSeekFile(int fd, int64_t offset, int origin);
 // Reads or writes at an offset of a disk file, leaving the file's pointer where it is.
 int64_t osReadFileAt(int fd, void* buffer, int64_t count, int64_t offset);
 int64_t osWriteFileAt(int fd, const void* bytes, int64_t count, int64_t offset);
+// Writes count bytes at the end of a disk file as it is at that moment (the
+// system places them: no gap opens where the file ended shorter than the
+// caller thought), in one call, leaving the file's pointer where it is. The
+// bytes written (fewer only on a full disk), or -1 with nothing written.
+int64_t osAppendFile(int fd, const void* bytes, int64_t count);
 int osDeleteFile(const char* path);
 // 1 when a file or folder of that name exists.
 int osPathExists(const char* path);

@@ -111,4 +111,64 @@ TEST(OpenClose, ClosingAFramedWindowGivesBackTheTextUnderIt)
               plain);
 }
 
+// A file made under a reservation (RESERVE in the OPEN, or PROTECT ...,
+// RESERVE before it) is the program's: its own OPEN finds it after the
+// CLOSE, and neither PROTECT ..., RELEASE nor the end of the run deletes it.
+TEST(OpenClose, AFileMadeUnderAReservationKeepsItsRecords)
+{
+    const std::string body = "30 FOR I = 1 TO 10\n"
+                             "40 WRITE #1, USING 200: I\n"
+                             "50 NEXT I\n"
+                             "60 CLOSE #1:\n"
+                             "70 OPEN #1: \"NAME=new.int\", INTERNAL, INPUT\n"
+                             "80 READ #1, USING 200: N\n"
+                             "90 CLOSE #1:\n";
+    struct Case {
+        const char* name;
+        std::string program;
+    };
+    const Case cases[] = {
+        {"RESERVE in the OPEN, released", "20 OPEN #1: \"NAME=new.int, RECL=32, REPLACE, RESERVE\", INTERNAL, OUTPUT\n" + body +
+                                              "100 EXECUTE \"PROTECT new.int, RELEASE\"\n"},
+        {"RESERVE in the OPEN, left to the end of the run",
+         "20 OPEN #1: \"NAME=new.int, RECL=32, REPLACE, RESERVE\", INTERNAL, OUTPUT\n" + body},
+        {"PROTECT first, released", "10 EXECUTE \"PROTECT new.int, RESERVE\"\n"
+                                    "20 OPEN #1: \"NAME=new.int, RECL=32, REPLACE\", INTERNAL, OUTPUT\n" + body +
+                                    "100 EXECUTE \"PROTECT new.int, RELEASE\"\n"},
+        {"PROTECT first, left to the end of the run", "10 EXECUTE \"PROTECT new.int, RESERVE\"\n"
+                                                      "20 OPEN #1: \"NAME=new.int, RECL=32, NEW\", INTERNAL, OUTPUT\n" +
+                                                          body},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ProcessResult r = runIn(dir, c.program + "200 FORM N 4\n");
+        EXPECT_EQ(r.standardOutput, "ERR=0 LINE=00000:00 STATUS=READY EXIT=0\n") << c.name;
+        ASSERT_TRUE(fileExists(dir.file("new.int"))) << c.name;
+        std::string stored = readFile(dir.file("new.int"));
+        ASSERT_GE(stored.size(), 10u * 33) << c.name;
+        // Ten records of 33 bytes (a status byte, then 32) after the header.
+        size_t header = stored.size() - 10 * 33;
+        for (size_t n = 0; n < 10; n++)
+            EXPECT_EQ(stored[header + n * 33], ' ') << c.name << ", record " << n + 1;
+    }
+}
+
+// CLOSE #n, RELEASE: gives the file's reservation up (STATUS FILES lists it
+// no more); a CLOSE without RELEASE keeps it to the end of the run.
+TEST(OpenClose, CloseWithReleaseGivesUpTheReservation)
+{
+    TempDir dir;
+    const std::string open = "10 OPEN #1: \"NAME=r.int, RECL=8, REPLACE, RESERVE\", INTERNAL, OUTPUT\n";
+    auto listing = [&](const std::string& close) {
+        writeFile(dir.file("p.zv"), open + close + "30 EXECUTE \"STATUS FILES\"\n");
+        return runProcess({zvrunTool(), "--rows", "24", dir.file("p.zv")}, dir.path()).standardOutput;
+    };
+    std::string kept = listing("20 CLOSE #1:\n");
+    EXPECT_NE(kept.find("Filename Reserved"), std::string::npos) << kept;
+    std::string released = listing("20 CLOSE #1, RELEASE:\n");
+    EXPECT_EQ(released.find("Filename Reserved"), std::string::npos) << released;
+    EXPECT_NE(released.find("ERR=0 "), std::string::npos) << released;
+    EXPECT_TRUE(fileExists(dir.file("r.int")));
+}
+
 } // namespace

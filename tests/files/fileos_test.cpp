@@ -3,6 +3,7 @@
 // refresh of a file's size.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -79,6 +80,38 @@ TEST(FileOsLastError, SystemCodesReadBackThroughTheTwoTables)
     EXPECT_EQ(fileOsGetError(), 4152);
     setRuntimeError(0);
     EXPECT_EQ(osGetLastError(), 0);
+}
+
+// Every errno a file, folder, lock or process call can give becomes a system
+// code of its own meaning: those the tables know as the language's errors,
+// the rest 4320 with their code kept for SYSERR. None passes through as a
+// code it is not (EIO is no access denial, EXDEV no missing file, ENXIO no
+// bad handle).
+TEST(FileOsLastError, EveryErrnoBecomesASystemCodeOfItsOwnMeaning)
+{
+    const struct { int err; int code; int number; } cases[] = {
+        {ENOENT, 2, 4152}, {ENOTDIR, 3, 4203}, {EMFILE, 4, 4320}, {ENFILE, 4, 4320}, {EACCES, 5, 4205},
+        {EPERM, 5, 4205}, {EISDIR, 5, 4205}, {EBADF, 6, 4206}, {ESRCH, 6, 4206}, {ECHILD, 6, 4206},
+        {ENOMEM, 8, 4320}, {E2BIG, 10, 4320}, {EXDEV, 17, 4320}, {EROFS, 19, 4320}, {EBUSY, 32, 4148},
+        {ETXTBSY, 32, 4148}, {EAGAIN, 33, 4320}, {ENOLCK, 36, 4320}, {EOPNOTSUPP, 50, 4320},
+        {ENODEV, 50, 4320}, {ENXIO, 55, 4320}, {ENETDOWN, 59, 4320}, {ENETUNREACH, 59, 4320},
+        {ENETRESET, 59, 4320}, {ECONNABORTED, 59, 4320}, {ECONNRESET, 59, 4320}, {ECONNREFUSED, 59, 4320},
+        {EHOSTDOWN, 59, 4320}, {EHOSTUNREACH, 59, 4320}, {ENOLINK, 59, 4320}, {ECOMM, 59, 4320},
+        {EREMOTEIO, 59, 4320}, {ENOTCONN, 59, 4320}, {ESTALE, 64, 4320}, {EEXIST, 80, 4150},
+        {EINVAL, 87, 4320}, {ENOSPC, 112, 4239}, {EFBIG, 112, 4239}, {EDQUOT, 112, 4239},
+        {ENOSYS, 120, 4320}, {ETIMEDOUT, 121, 4320}, {ERANGE, 122, 4320}, {ESPIPE, 132, 4205},
+        {ENOTEMPTY, 145, 4320}, {ENOEXEC, 193, 4320}, {ENAMETOOLONG, 206, 4320}, {EOVERFLOW, 223, 4320},
+        {EINTR, 995, 4320}, {ECANCELED, 995, 4320}, {EFAULT, 998, 4320}, {EIO, 1117, 4320},
+        {EDEADLK, 1131, 4320}, {EMLINK, 1142, 4320}, {EUCLEAN, 1392, 4320}, {EBADMSG, 1392, 4320},
+        {ELOOP, 1921, 4320}, {EHWPOISON, 31, 4320},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(osErrorFromErrno(c.err), c.code) << c.err;
+        setLastOsError(0);
+        osSetLastError(osErrorFromErrno(c.err));
+        EXPECT_EQ(fileOsGetError(), c.number) << c.err;
+        EXPECT_EQ(getLastOsError(), c.number == 4320 ? c.code : 0) << c.err;
+    }
 }
 
 TEST(FileOsLastError, ASuccessPutsBackTheErrorItFound)

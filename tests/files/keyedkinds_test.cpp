@@ -292,6 +292,55 @@ TEST(KeyedKinds, AWriteOnAFullDiskLeavesTheFileAsItWas)
     });
 }
 
+// Another program cuts the data file short under its key files, and a
+// program that opens it afterwards appends two records at the cut end, under
+// the numbers the index still gives the cut keys. A key never leads to a
+// record that does not carry it: READ, and the READ that positions a REWRITE
+// or DELETE, of a key whose record was cut away (now another key's, or
+// beyond the end) answer 4123 and change nothing; the keys of the records
+// that are there read as before; a scan of the index stops with 4123 at the
+// first cut key instead of returning other keys' records.
+TEST(KeyedKinds, AKeyWhoseRecordWasCutAwayAnswers4123)
+{
+    onEveryKindAndShare([](Keyed& f, ufcb* u, Kind kind, uint8_t share) {
+        for (const char* record : {"K1  a", "K2  b", "K3  c", "K4  d", "K5  e", "K6  f"})
+            ASSERT_EQ(f.write(u, record), 0);
+        std::string path = f.dir.file("d.int");
+        ASSERT_EQ(truncate(path.c_str(), f.data->headerLength + 3 * (RECL + 1)), 0);
+        ASSERT_EQ(fileioRefreshSize(f.data), 0);   // as the next OPEN takes the count
+        ASSERT_EQ(f.write(u, "N1  g"), 0);
+        ASSERT_EQ(u->ufcurrent, 4);
+        ASSERT_EQ(f.write(u, "N2  h"), 0);
+        std::string written = readFile(path);
+        for (const char* cut : {"K4", "K5", "K6"}) {
+            EXPECT_EQ(f.read(u, FILEIO_READ_KEY_EQUAL, cut), -ERR_INDEX_DAMAGED) << cut;
+            EXPECT_EQ(f.read(u, FILEIO_READ_KEY_NOT_LESS, cut), -ERR_INDEX_DAMAGED) << cut;
+        }
+        // DELETE and REWRITE go through the READ that finds the record.
+        EXPECT_EQ(f.read(u, FILEIO_READ_KEY_EQUAL, "K4"), -ERR_INDEX_DAMAGED);
+        EXPECT_EQ(readFile(path), written);
+        int expected = 1;
+        for (const char* key : {"K1", "K2", "K3", "N1", "N2"}) {
+            ASSERT_EQ(f.read(u, FILEIO_READ_KEY_EQUAL, key), expected) << key;
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(u->uflinebuf + 2), 2), key);
+            expected++;
+        }
+        // The scan: K1 to K3, then the first cut key.
+        ASSERT_EQ(fileio(u, FILEIO_RESTORE_INDEX), 0);
+        std::vector<int> scanned;
+        int answer = 0;
+        while ((answer = f.read(u, FILEIO_READ_KEY_NEXT)) > 0)
+            scanned.push_back(answer);
+        EXPECT_EQ(scanned, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(answer, -ERR_INDEX_DAMAGED);
+        // The current record is still the last one read: a DELETE of it
+        // deletes K3, nothing else.
+        EXPECT_EQ(u->ufcurrent, 3);
+        EXPECT_TRUE(f.recordActive(4));
+        EXPECT_TRUE(f.recordActive(5));
+    });
+}
+
 // A record cut short at the end of the data file (its writer died in the
 // middle of the write) is no record: a shared WRITE writes over it, as a
 // NOSHR one does, under the next whole record's number.

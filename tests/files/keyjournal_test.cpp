@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "files/btree.h"
 #include "files/fileos.h"
 #include "files/keyjournal.h"
 #include "files/ufcb.h"
@@ -203,6 +204,125 @@ TEST(KeyJournalAsFound, OnlyAJournalThatHoldsNoChangeOrAKeyFileAsBeforeLetsTheKe
         if (c.recovered != 0) {
             EXPECT_EQ(readFile(journalPath), c.journal) << c.name;
         }
+    }
+}
+
+// The journal of a writer killed inside its change, both pieces saved, one
+// byte of a piece changed by another program: in the first piece, which the
+// second follows, it is damage (4128, journal and key file kept as they are);
+// in the last piece it is the torn piece of a writer that died while saving
+// it, and the first piece is rolled back.
+TEST(KeyJournalAsFound, APieceThatFailsItsChecksumIsDamageUnlessItIsTheLast)
+{
+    TempDir dir;
+    std::string keyPath = dir.file("k.key");
+    std::string journalPath = keyPath + "-journal";
+    std::string before(static_cast<size_t>(KEY_FILE_BYTES), 'o');
+    writeFile(keyPath, before);
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int end = KeyJournalAfterDeath::writer(keyPath, Case{"", false, INSIDE, 0, true});
+        if (end != 0)
+            _exit(end);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string journal = readFile(journalPath);
+    const std::string left = readFile(keyPath);
+    // The pieces' old bytes: 50 and then 200 bytes 'o', each after its 16-byte head.
+    size_t first = journal.find(std::string(FIRST_LENGTH, 'o'));
+    size_t second = journal.find(std::string(SECOND_LENGTH, 'o'), first + FIRST_LENGTH);
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    struct {
+        const char* name;
+        size_t at;
+        int recovered;
+        std::string key;
+    } cases[] = {
+        {"a byte of the first piece", first + 10, ERR_KEY_JOURNAL, left},
+        {"a byte of the first piece's head", first - 12, ERR_KEY_JOURNAL, left},
+        {"a byte of the last piece", second + 10, 0, [&] {
+             std::string k = left;
+             k.replace(FIRST_AT, FIRST_LENGTH, std::string(FIRST_LENGTH, 'o'));
+             return k;
+         }()},
+    };
+    for (const auto& c : cases) {
+        std::string damaged = journal;
+        damaged[c.at] = static_cast<char>(damaged[c.at] ^ 0x5A);
+        writeFile(keyPath, left);
+        writeFile(journalPath, damaged);
+        fcb keyFile;
+        KeyJournalAfterDeath::openKeyFile(&keyFile, keyPath);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        bool rolledBack = false;
+        EXPECT_EQ(keyJournalRecover(&keyFile, &rolledBack), c.recovered) << c.name;
+        EXPECT_EQ(rolledBack, c.recovered == 0) << c.name;
+        EXPECT_EQ(readFile(keyPath), c.key) << c.name;
+        if (c.recovered != 0) {
+            EXPECT_EQ(readFile(journalPath), damaged) << c.name;
+        }
+        keyJournalDetach(&keyFile);
+        fileOsClose(keyFile.handle);
+        if (c.recovered != 0) {
+            EXPECT_EQ(readFile(journalPath), damaged) << c.name << ": the journal outlives the close";
+        }
+    }
+}
+
+// Beside a version-2 key file whose journal mark is set (a sharing process
+// was in the middle of a change), a journal of 0 bytes or of zero bytes only
+// has lost that change: 4128, the journal and the mark kept. With the mark
+// clear such a journal holds no change; a cleared journal beside a set mark
+// holds none either, and the mark is cleared.
+TEST(KeyJournalAsFound, AnEmptyJournalBesideASetMarkIsDamage)
+{
+    TempDir dir;
+    std::string keyPath = dir.file("k.key");
+    std::string journalPath = keyPath + "-journal";
+    auto keyFileWith = [](bool marked) {
+        std::string key(static_cast<size_t>(KEY_FILE_BYTES), 'o');
+        key.replace(BTREE_JOURNAL_MARK_OFFSET, BTREE_JOURNAL_MARK_BYTES, std::string("\1\0\0\0", 4));
+        if (!marked)
+            key.replace(BTREE_JOURNAL_MARK_OFFSET, BTREE_JOURNAL_MARK_BYTES, std::string(4, '\0'));
+        key[BTREE_VERSION_OFFSET] = 2;
+        return key;
+    };
+    const struct {
+        const char* name;
+        bool marked;
+        std::string journal;
+        int recovered;
+        bool markAfter;
+    } cases[] = {
+        {"0 bytes, mark set", true, "", ERR_KEY_JOURNAL, true},
+        {"zero bytes only, mark set", true, std::string(4096, '\0'), ERR_KEY_JOURNAL, true},
+        {"0 bytes, mark clear", false, "", 0, false},
+        {"zero bytes only, mark clear", false, std::string(4096, '\0'), 0, false},
+        {"cleared, mark set", true, std::string("ZVKEYJN0") + std::string(40, '\0'), 0, false},
+    };
+    for (const auto& c : cases) {
+        writeFile(keyPath, keyFileWith(c.marked));
+        writeFile(journalPath, c.journal);
+        fcb keyFile;
+        keyFile.kind = FCB_KIND_BTREE;
+        KeyJournalAfterDeath::openKeyFile(&keyFile, keyPath);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        bool rolledBack = true;
+        EXPECT_EQ(keyJournalRecover(&keyFile, &rolledBack), c.recovered) << c.name;
+        EXPECT_FALSE(rolledBack) << c.name;
+        std::string key = readFile(keyPath);
+        EXPECT_EQ(key[BTREE_JOURNAL_MARK_OFFSET] != 0, c.markAfter) << c.name;
+        if (c.recovered != 0) {
+            EXPECT_EQ(readFile(journalPath), c.journal) << c.name;
+        }
+        keyJournalDetach(&keyFile);
+        fileOsClose(keyFile.handle);
     }
 }
 

@@ -286,14 +286,49 @@ TEST_F(QkShare, ReserveOfAMissingNameHoldsAHiddenPlaceholder)
     EXPECT_EQ(other.ask(openCommand(missingName, 2, QKS_SHR_OUTPUT, OFW_USE)), -ERR_FILE_IN_USE);
     other.finish();
 
-    // The name is made under the reservation and then released with its file.
+    // The name is made under the reservation: the file is the program's, its
+    // own opens find it, and the release gives up the name, not the data.
     int made = qkshareOpen(missingName.c_str(), nullptr, 2, QKS_SHR_OUTPUT, OFW_REPLACE);
     ASSERT_GE(made, 0);
     EXPECT_EQ(qkWrite(made, "real", 4), 4);
     EXPECT_EQ(qkshareRelease(missingName.c_str()), -1);
     EXPECT_EQ(fileOsGetError(), ERR_FILE_IN_USE);
     qkshareClose(made);
+    EXPECT_EQ(qkshareFileExists(missingName.c_str()), 1);
+    EXPECT_EQ(openError(missingName, 0, QKS_SHR_INPUT), 0);
     EXPECT_EQ(qkshareRelease(missingName.c_str()), 0);
+    EXPECT_EQ(readFile(missing), "real");
+}
+
+// A file made under a reservation stays when the reservation ends, released
+// by name or with every other at the end of a run, even when what was made
+// is as long as a placeholder or empty; only the placeholder as written goes.
+TEST_F(QkShare, AFileMadeUnderAReservationOutlivesTheReservation)
+{
+    struct Case {
+        const char* what;
+        std::string content;
+        bool releaseAll;
+    };
+    const std::string lookalike("RESERVE\n\1\0\0\0\0\0X", 15);
+    for (const Case& c : {Case{"data", "ten bytes!", false}, Case{"data at the end of a run", "ten bytes!", true},
+                          Case{"nothing written", "", false}, Case{"fifteen bytes", lookalike, true}}) {
+        std::string made = dir.file("made.dat");
+        std::string madeName = ":" + made;
+        ASSERT_EQ(qkshareReserve(madeName.c_str()), 0) << c.what;
+        int handle = qkshareOpen(madeName.c_str(), nullptr, 2, QKS_NOSHR, OFW_NEW);
+        ASSERT_GE(handle, 0) << c.what;
+        EXPECT_EQ(qkWrite(handle, c.content.data(), static_cast<int64_t>(c.content.size())),
+                  static_cast<int64_t>(c.content.size()));
+        qkshareClose(handle);
+        if (c.releaseAll)
+            qkshareReleaseAll();
+        else
+            EXPECT_EQ(qkshareRelease(madeName.c_str()), 0) << c.what;
+        ASSERT_TRUE(fileExists(made)) << c.what;
+        EXPECT_EQ(readFile(made), c.content) << c.what;
+        unlink(made.c_str());
+    }
 }
 
 TEST_F(QkShare, ReleaseDeletesThePlaceholderAndListingOfOnlyPlaceholdersIsEmpty)

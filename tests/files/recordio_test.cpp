@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -748,6 +749,67 @@ TEST_F(RecordActions, AWriteToASharedFileCutShortByAnotherProgramAnswers4126)
                 for (int fd : {turn[0][0], turn[0][1], turn[1][0], turn[1][1], done[0], done[1]})
                     close(fd);
             }
+}
+
+// Another program cuts a shared data file while two writer processes append
+// to it as fast as they can: to its header, after a record, and in the
+// middle of a record, each cut below the last record each writer has
+// written, for records of 32 and of 64 bytes. A WRITE lands at the file's
+// real end or answers 4126, so every slot left is a whole written record
+// (never a slot of zeros), nothing lies past the cut, and each writer meets
+// the cut at its next WRITE and at every one after.
+TEST_F(RecordActions, ACutUnderBusyWritersLeavesNoSlotOfZeros)
+{
+    enum Cut { TO_THE_HEADER, AFTER_A_RECORD, INSIDE_A_RECORD };
+    for (int reclen : {32, 64})
+        for (Cut cut : {TO_THE_HEADER, AFTER_A_RECORD, INSIDE_A_RECORD}) {
+            std::string name = "busy" + std::to_string(reclen) + "-" + std::to_string(cut) + ".int";
+            std::string path = dir.file(name);
+            std::string label = name;
+            closeUnit(openUnit(path, {.reclen = reclen, .shared = true}));
+            const int64_t header = headerLengthForNewFile(reclen, 0, false, UFTYPE_INTERNAL);
+            const int64_t slot = reclen + 1;
+            // report: each writer's record number after its 1000th WRITE.
+            int report[2];
+            ASSERT_EQ(pipe(report), 0);
+            std::vector<pid_t> children;
+            for (int w = 0; w < 2; w++)
+                children.push_back(inChild([&, w] {
+                    setWorkstationIdentity(8 + w, 1);
+                    ufcb* unit = openUnit(path, {.reclen = reclen, .create = false, .shared = true});
+                    // Writes until a WRITE fails; then every later one must fail too.
+                    int error = 0;
+                    for (int64_t i = 0; i < 2000000 && error == 0; i++) {
+                        error = append(unit, "w" + std::to_string(w) + "-" + std::to_string(i));
+                        if (i == 999 && error == 0 && write(report[1], &unit->ufcurrent, 4) != 4)
+                            return 3;
+                    }
+                    if (error != ERR_HEADER_COUNT)
+                        return 10 + (error % 100);
+                    for (int i = 0; i < 3; i++)
+                        if (append(unit, "after") != ERR_HEADER_COUNT)
+                            return 2;
+                    return 0;
+                }));
+            int32_t reached[2] = {};
+            ASSERT_EQ(read(report[0], &reached[0], 4), 4) << label;
+            ASSERT_EQ(read(report[0], &reached[1], 4), 4) << label;
+            const int64_t kept = std::min(reached[0], reached[1]) - 1;
+            const int64_t cutTo = cut == TO_THE_HEADER    ? header
+                                  : cut == AFTER_A_RECORD ? header + kept * slot
+                                                          : header + kept * slot + reclen / 2;
+            ASSERT_EQ(truncate(path.c_str(), cutTo), 0);
+            for (pid_t child : children)
+                EXPECT_EQ(childResult(child), 0) << label;
+            close(report[0]);
+            close(report[1]);
+            std::string stored = bytes(name);
+            EXPECT_EQ(static_cast<int64_t>(stored.size()), cutTo) << label << ": written past the cut";
+            int64_t zeros = 0;
+            for (int64_t at = header; at + slot <= static_cast<int64_t>(stored.size()); at += slot)
+                zeros += stored[static_cast<size_t>(at)] != static_cast<char>(RECORD_ACTIVE);
+            EXPECT_EQ(zeros, 0) << label;
+        }
 }
 
 // A record read from the file's mapping answers as a read through the

@@ -46,6 +46,7 @@
 #include "core/process.h"
 #include "core/zvalloc.h"
 #include "files/drives.h"
+#include "files/qkshare.h"
 #include "files/qkuser.h"
 #include "files/ufcb.h"
 #include "gui/controls/fieldcontrols.h"
@@ -158,6 +159,7 @@ void writeConsole(int rows, int columns)
 void releaseEverything()
 {
     closeRunFiles();
+    qkshareReleaseAll();
     consoleUfcb.uflinebuf = nullptr;
     releaseFileBlocks();
     t.tufcb = nullptr;
