@@ -687,6 +687,30 @@ int osGetFileTime(int fd, uint64_t* lastWrite)
     return 0;
 }
 
+void osExplainOpenFailure(const char* path, char* text, size_t size)
+{
+    std::string folder(path);
+    size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) {
+        snprintf(text, size, "The folder %s: %s.", folder.c_str(), strerror(errno));
+    } else if (!S_ISDIR(st.st_mode)) {
+        snprintf(text, size, "%s is not a folder.", folder.c_str());
+    } else if (access(path, F_OK) == 0) {
+        if (stat(path, &st) == 0 && S_ISDIR(st.st_mode))
+            snprintf(text, size, "%s is a folder.", path);
+        else if (access(path, R_OK | W_OK) != 0)
+            snprintf(text, size, "%s: %s.", path, strerror(errno));
+        else
+            snprintf(text, size, "%s cannot be opened: system error %d.", path, osGetLastError());
+    } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        snprintf(text, size, "The folder %s: %s.", folder.c_str(), strerror(errno));
+    } else {
+        snprintf(text, size, "%s cannot be made: system error %d.", path, osGetLastError());
+    }
+}
+
 int osSetFileTime(int fd, uint64_t lastWrite)
 {
     struct timespec times[2];

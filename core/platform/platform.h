@@ -179,6 +179,9 @@ int osSetFileTime(int fd, uint64_t lastWrite);
 // The local date and time of a file time (year, month 1-12, day, hour, minute).
 void osLocalTimeOfFileTime(uint64_t fileTime, int16_t* year, int16_t* month, int16_t* day, int16_t* hour,
                            int16_t* minute);
+// Why the file at path cannot be opened for reading and writing (or made,
+// when it does not exist), in the system's words, into text.
+void osExplainOpenFailure(const char* path, char* text, size_t size);
 
 // File attributes as the original platform words them.
 enum : uint32_t {
