@@ -687,6 +687,40 @@ int osGetFileTime(int fd, uint64_t* lastWrite)
     return 0;
 }
 
+static int64_t nanosecondsOf(const struct timespec& t)
+{
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+int osGetChangeMark(int fd, OsChangeMark* mark)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return failWithErrno();
+    mark->size = st.st_size;
+    mark->modified = nanosecondsOf(st.st_mtim);
+    mark->changed = nanosecondsOf(st.st_ctim);
+    return 0;
+}
+
+int64_t osChangeClock()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return nanosecondsOf(now);
+}
+
+// The coarsest stamp of a file system (FAT keeps even seconds).
+#define CHANGE_STAMP_GRAIN_NANOSECONDS 2000000000LL
+
+bool osChangeMarkIsSettled(const OsChangeMark& mark, int64_t clockBefore)
+{
+    // A later change is stamped no earlier than clockBefore less one grain:
+    // when the mark's stamps lie before that, the change shows as a new stamp.
+    int64_t limit = clockBefore - CHANGE_STAMP_GRAIN_NANOSECONDS;
+    return mark.modified < limit && mark.changed < limit;
+}
+
 void osExplainOpenFailure(const char* path, char* text, size_t size)
 {
     std::string folder(path);
