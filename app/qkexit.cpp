@@ -90,11 +90,14 @@ void deleteWorkFiles()
 {
     if (!workPath)
         return;
-    // The work folder is an operating-system path: its files go by ":" names.
+    // The work folder is a name of the language (a folder of the system
+    // being a ":" name), or a path of the system from its root, whose files
+    // go by ":" names.
     char name[ZV_MAX_PATH];
+    int colon = workPath[0] == '/' ? 1 : 0;
     name[0] = ':';
     for (int n = 1;; n++) {
-        workFileName(name + 1, sizeof(name) - 1, workPath, n, ".wrk");
+        workFileName(name + colon, sizeof(name) - colon, workPath, n, ".wrk");
         if (fileioExists(name) == 0)
             break;
         qkDelete(name);

@@ -196,10 +196,21 @@ void freeStartupTexts()
 static void setWorkPath()
 {
     if (workPath) {
-        char expanded[ZV_MAX_PATH], work[ZV_MAX_PATH], separated[ZV_MAX_PATH];
-        if (expandFileName(workPath, expanded, work, sizeof expanded) != 0 ||
-            qkuserDirSeparate(expanded, separated, sizeof separated) != 0)
-            fatalError("Work file path could not be determined.", 99, false);
+        // A folder of the system is a ":" name of the language, which
+        // expansion passes on as it is.
+        char configured[ZV_MAX_PATH], expanded[ZV_MAX_PATH], work[ZV_MAX_PATH], separated[ZV_MAX_PATH];
+        int n = snprintf(configured, sizeof configured, "%s%s", workPath[0] == '/' ? ":" : "", workPath);
+        if (n >= static_cast<int>(sizeof configured)) {
+            setRuntimeError(ERR_NAME_TOO_LONG);
+            n = -1;
+        }
+        if (n < 0 || expandFileName(configured, expanded, work, sizeof expanded) != 0 ||
+            qkuserDirSeparate(expanded, separated, sizeof separated) != 0) {
+            char message[ZV_MAX_PATH + 100];
+            snprintf(message, sizeof message, "Work file path could not be determined.\nWORKPATH %s: error %d.",
+                     workPath, fileOsGetError());
+            fatalError(message, 99, false);
+        }
         ZV_FREE(workPath);
         workPath = ZV_STRDUP(separated);
         ZV_ASSERT(workPath);

@@ -26,6 +26,11 @@
 // locked READ cost on this machine), and each beside an INPUT SHR read (the
 // least a locked READ can cost, with what the system calls do to the
 // processor's caches).
+// The shared file is also read whole in record order (READ without a key)
+// through a read-ahead block, once as a file number opened INPUT NOSHR
+// reads it and once as one opened INPUT SHR, which takes the file's change
+// mark before each READ; the file has stood still for the two seconds
+// after which a change mark is settled.
 // ONLY names one run to make alone (engine, real, shared, realshared,
 // berkeley, lmdb), for a profiler.
 //   bench_btree2 [RECORDS [FOLDER [REPEATS [ONLY]]]]
@@ -104,6 +109,9 @@ struct Figures {
     // INPUT SHR reads, each beside a bare lock and unlock: the least a
     // locked read can cost, the system calls' effect on the caches included.
     CpuUse perInputReadAndPair;
+    // Reads in record order through a read-ahead block, records per second:
+    // a file number opened INPUT NOSHR, and one opened INPUT SHR.
+    double orderReads = 0, sharedOrderReads = 0;
     static CpuUse perOperation(const CpuUse& cpuStart, size_t count)
     {
         CpuUse now = cpuNow();
@@ -130,6 +138,8 @@ struct Figures {
         writes = std::max(writes, other.writes);
         reads = std::max(reads, other.reads);
         inputReads = std::max(inputReads, other.inputReads);
+        orderReads = std::max(orderReads, other.orderReads);
+        sharedOrderReads = std::max(sharedOrderReads, other.sharedOrderReads);
         auto least = [first](CpuUse& mine, const CpuUse& theirs) {
             mine.user = first ? theirs.user : std::min(mine.user, theirs.user);
             mine.system = first ? theirs.system : std::min(mine.system, theirs.system);
@@ -248,6 +258,36 @@ static void bareLockPair(int fd, int32_t n)
     }
     range.l_type = F_UNLCK;
     fcntl(fd, F_OFD_SETLK, &range);
+}
+
+// Every record of the data file in record order (READ 102) through a
+// read-ahead block of 100 KB, as a file number opened INPUT with the share
+// reads them: records per second.
+static double readInRecordOrder(fcb* data, uint8_t share, size_t expected)
+{
+    ufcb* unit = ZV_NEW ufcb();
+    unit->uffcb = data;
+    unit->uftype = UFTYPE_INTERNAL;
+    unit->ufaccess = ACCESS_SEQUENTIAL;
+    unit->ufmode = OPEN_INPUT;
+    unit->ufshare = share;
+    unit->ufreclen = RECORD_BYTES;
+    unit->ufrecbytes = RECORD_BYTES + 1;
+    unit->uflinebuf = static_cast<uint8_t*>(ZV_CALLOC(1, RECORD_BYTES + 2));
+    unit->ufreadahead = static_cast<uint8_t*>(ZV_MALLOC(100 * 1024));
+    unit->ufreadaheadCapacity = 100 * 1024 / unit->ufrecbytes;
+    data->filePos = -1;
+    size_t count = 0;
+    double start = nowSeconds();
+    while (fileioRecord(unit, FILEIO_READ_NEXT) == 0)
+        count++;
+    double rate = static_cast<double>(count) / (nowSeconds() - start);
+    if (count != expected) {
+        fprintf(stderr, "read %zu records in record order, not %zu\n", count, expected);
+        exit(1);
+    }
+    freeUfcb(unit);
+    return rate;
 }
 
 // A program's way: a data file and a version-2 key file opened through the
@@ -378,6 +418,12 @@ static Figures runRealPath(const std::vector<uint32_t>& order, const std::vector
     }
     if (btree2Check(&keyFile) != 0)
         fprintf(stderr, "the index failed its check\n");
+    if (shared) {
+        // A change mark is settled two seconds after the file's last change.
+        usleep(2100000);
+        f.orderReads = readInRecordOrder(&data, SHARE_NOSHR, order.size());
+        f.sharedOrderReads = readInRecordOrder(&data, SHARE_SHR_INPUT, order.size());
+    }
     releaseRecordLocks(unit);
     data.firstIndexUser = nullptr;
     freeUfcb(unit);
@@ -591,6 +637,10 @@ int main(int argc, char** argv)
                realShared.writes / realPeer.writes, realShared.reads / realPeer.reads);
         printf("  ratio (INPUT SHR / NOSHR):                                   random reads %10.2f\n",
                realShared.inputReads / realPeer.reads);
+        printf("  reads in record order through a read-ahead block: INPUT NOSHR %10.0f records/s,\n"
+               "                                                      INPUT SHR %10.0f records/s, ratio %.2f\n",
+               realShared.orderReads, realShared.sharedOrderReads,
+               realShared.sharedOrderReads / realShared.orderReads);
         // Processor time depends less on the machine's load than the rates do.
         auto total = [](const CpuUse& c) { return c.user + c.system; };
         printf("  processor time per operation, user + system:\n");

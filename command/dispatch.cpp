@@ -168,8 +168,10 @@ static int mergeCommandLine(const char* argument)
     }
     char work[FILEOS_MAX_PATH];
     workFileName(work, sizeof(work), workPath, 1, ".$$$");
-    // The work folder is a folder of the system: ":" passes its name on as it is.
-    line += std::string(" >") + (workPath && *workPath ? ":" : "") + work;
+    // The work folder is a name of the language (a folder of the system
+    // being a ":" name), or a path of the system from its root, whose files
+    // go by ":" names.
+    line += std::string(" >") + (workPath && workPath[0] == '/' ? ":" : "") + work;
     if (line.size() >= COMMAND_LINE_SIZE)
         return -ERR_LISTING_OVERFLOW;
     snprintf(compilerWork()->commandLine, COMMAND_LINE_SIZE, "%s", line.c_str());

@@ -127,13 +127,20 @@ static const char* linedrawText(int style)
     return style >= 0 && style <= 4 ? names[style] : "OFF";
 }
 
+// A setting's text, or what the listing says when the statement gave none
+// or an empty one.
+static const char* definedOr(const char* text, const char* notDefined)
+{
+    return text && *text ? text : notDefined;
+}
+
 // The first half of the listing: the statements before OPTION.
 static int statusConfigFirst(int unit, int handle)
 {
     const FieldsConfig& f = fieldsconfig;
     if (statusPrintf(unit, handle, "3D_FIELDS %s, 3D_FIELDS UNDR_%s\n", yesNoText(f.fields3d),
                      yesNoText(f.fields3dUnderline)) ||
-        statusPrintf(unit, handle, "APPLICATION_NAME %s\n", getApplicationName()) ||
+        statusPrintf(unit, handle, "APPLICATION_NAME %s\n", definedOr(getApplicationName(), "IS NOT DEFINED")) ||
         statusPrintf(unit, handle, "BASEYEAR %02d%02d\n", static_cast<int>(baseCentury), static_cast<int>(baseYear)) ||
         statusPrintf(unit, handle, "BREAK %i, %i\n", static_cast<int>(breakInterval),
                      static_cast<int>(f.secondBreakValue)))
@@ -159,7 +166,7 @@ static int statusConfigFirst(int unit, int handle)
     if (stop || statusPrintf(unit, handle, "DECIMAL %s\n", f.decimalRequired ? "REQUIRED" : "ASSUMED") ||
         statusPrintf(unit, handle, "DIMONLY is %s\n", onOffText(dimOnly)))
         return 1;
-    if (statusPrintf(unit, handle, "EDITOR %s%s%s\n", editorCommand ? editorCommand : "IS NOT DEFINED",
+    if (statusPrintf(unit, handle, "EDITOR %s%s%s\n", definedOr(editorCommand, "IS NOT DEFINED"),
                      editorNoWait ? ", NOWAIT" : "", editorRemove ? ", REMOVE" : ""))
         return 1;
     if (executeText && *executeText
@@ -208,7 +215,7 @@ static int statusConfigFirst(int unit, int handle)
     return statusPrintf(unit, handle, "LOGIN_NAME %s\n", f.loginName) ||
            statusPrintf(unit, handle, "MAX_SORT_MEMORY %i MB\n", static_cast<int>(maxSortMemory)) ||
            statusPrintf(unit, handle, "MAXRECALL %i\n", static_cast<int>(maxRecall)) ||
-           statusPrintf(unit, handle, "PXLPATH %s\n", pxlPath ? pxlPath : "NOT DEFINED");
+           statusPrintf(unit, handle, "PXLPATH %s\n", definedOr(pxlPath, "NOT DEFINED"));
 }
 
 // The statements after OPTION.
@@ -220,7 +227,7 @@ static int statusConfigRest(int unit, int handle)
     if (statusPrintf(unit, handle, "OPTIONS 98 and 99 check for NULL records is %s\n", onOffText(nullRecordCheck)) ||
         statusPrintf(unit, handle, "PAGEOFLOW %i\n", static_cast<int>(pageOverflowLines)) ||
         statusPrintf(unit, handle, "PICTURE %s\n", f.pictureCache ? "CACHE_ON" : "CACHE_OFF") ||
-        statusPrintf(unit, handle, "PRINTDIR %s\n", printDirectory ? printDirectory : "IS NOT SPECIFIED"))
+        statusPrintf(unit, handle, "PRINTDIR %s\n", definedOr(printDirectory, "IS NOT SPECIFIED")))
         return 1;
     if (printScreenFlags &&
         statusPrintf(unit, handle, "PRINTSCREEN%s%s%s\n", (printScreenFlags & PRINTSCREEN_GUI) ? " GUI" : "",
@@ -256,7 +263,7 @@ static int statusConfigRest(int unit, int handle)
         snprintf(indent, sizeof indent, "%i, %i", styleSettings.indentStep, styleSettings.commentColumn);
     return statusPrintf(unit, handle, "SHELL DEFAULT %s\nSHELL LIMIT %i\n", shellDefaultClient ? "CLIENT" : "SERVER",
                         static_cast<int>(shellLimit)) ||
-           statusPrintf(unit, handle, "SPOOLCMD %s\n", spoolCommand ? spoolCommand : "IS NOT DEFINED") ||
+           statusPrintf(unit, handle, "SPOOLCMD %s\n", definedOr(spoolCommand, "IS NOT DEFINED")) ||
            statusPrintf(unit, handle, "STATUSLINE ROWCOL %s\nSTATUSLINE %s\n", onOffText(f.statusLineRowCol),
                         statusText) ||
            statusPrintf(unit, handle, "STYLE INDENT %s\n", indent) ||

@@ -95,7 +95,7 @@ char* openDefaultText = nullptr;
 
 bool isSpoolCommandSet()
 {
-    return spoolCommand != nullptr;
+    return spoolCommand && *spoolCommand;
 }
 
 void freeConfigTexts()

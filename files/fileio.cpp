@@ -100,7 +100,11 @@ static void copyToPrintDirectory(const fcb* file)
     // The spool file's name is the system's own: ":" keeps it from translation.
     char source[FCB_NAME_SIZE + 1];
     snprintf(source, sizeof source, ":%s", spool);
-    snprintf(command, sizeof command, "%s %s\\%s.%d -n", source, printDirectory, program, last->ufnbr);
+    char copyName[FCB_NAME_SIZE + 16], target[FCB_NAME_SIZE];
+    snprintf(copyName, sizeof copyName, "%s.%d", program, last->ufnbr);
+    if (configuredFolderFile(printDirectory, copyName, target, sizeof target) != 0)
+        return;
+    snprintf(command, sizeof command, "%s %s -n", source, target);
     // The copy is a courtesy: the printed output itself is unaffected when it fails.
     fileSystemCommand(FSCMD_COPY, command);
 }

@@ -444,6 +444,11 @@ int64_t fileOsLength(int handle)
     return onOpenHandle(handle, [](HandleRecord& record) { return osFileSize(record.file->fd); });
 }
 
+int fileOsGetChangeMark(int handle, OsChangeMark* mark)
+{
+    return onOpenHandle(handle, [mark](HandleRecord& record) { return osGetChangeMark(record.file->fd, mark); });
+}
+
 int fileOsIsLinked(int handle)
 {
     return onOpenHandle(handle, [](HandleRecord& record) {

@@ -210,6 +210,28 @@ int qkuserDirSeparate(const char* path, char* output, int size)
     return 0;
 }
 
+bool isSystemFolder(const char* folder)
+{
+    return folder[0] == '/' || folder[0] == ':';
+}
+
+int configuredFolderFile(const char* folder, const char* file, char* output, int size)
+{
+    size_t n = strlen(folder);
+    int written;
+    if (isSystemFolder(folder)) {
+        bool separated = n > 0 && (folder[n - 1] == '/' || (folder[0] == ':' && n == 1));
+        written = snprintf(output, static_cast<size_t>(size), "%s%s%s%s", folder[0] == ':' ? "" : ":", folder,
+                           separated ? "" : "/", file);
+    } else {
+        bool separated = n > 0 && folder[n - 1] == '\\';
+        written = snprintf(output, static_cast<size_t>(size), "%s%s%s", folder, separated ? "" : "\\", file);
+    }
+    if (written < 0 || written >= size)
+        return failWith(ERR_NAME_TOO_LONG);
+    return 0;
+}
+
 // ---- text routines -----------------------------------------------------------------
 
 int copyTrimmed(char* output, const char* name, int size)

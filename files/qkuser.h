@@ -53,6 +53,15 @@ const char* fileNamePart(const char* name);
 const char* fileNameExtension(const char* name);
 // The path with a trailing "\"; a ":" name keeps its colon.
 int qkuserDirSeparate(const char* path, char* output, int size);
+// A folder that a configuration statement (QKSERVER, WORKPATH, PXLPATH,
+// PRINTDIR) names as a folder of the system: a path from the root ("/")
+// or a ":" name. Such a folder is taken as written, its letter case kept.
+bool isSystemFolder(const char* folder);
+// The name, in the language, of the file named file in a configured folder:
+// a folder of the system gives ":" and its path with "/" before the file,
+// a name of the language gives the folder with "\" before it. -1 with
+// 4129 when it does not fit.
+int configuredFolderFile(const char* folder, const char* file, char* output, int size);
 
 // ---- text routines used with names ----------------------------------------------
 // Copies name without its trailing blanks and control characters.

@@ -442,19 +442,66 @@ static int refreshRecordArea(ufcb* unit, bool appending)
     return 0;
 }
 
+// Whether the block still shows the file as it stands for a file number
+// opened INPUT SHR: the file's change mark is the one taken before the block
+// was read, and that mark was settled. A file number no other may write
+// through keeps its block as it is.
+static bool readAheadCurrent(ufcb* unit)
+{
+    if (unit->ufshare != SHARE_SHR_INPUT)
+        return true;
+    OsChangeMark mark;
+    return unit->ufreadaheadSettled && fileOsGetChangeMark(unit->uffcb->handle, &mark) == 0 &&
+           mark == unit->ufreadaheadMark;
+}
+
 // 102 on an internal file opened INPUT: records come from a block read ahead,
-// without locks.
+// without locks. A file number opened INPUT SHR copies the record from the
+// file's mapping where that shows it (a file of this machine's disks);
+// elsewhere it takes the file's change mark before each block and serves no
+// record from a block the file has changed since; while the file changes
+// (its mark not yet settled) the block holds one record, read when the READ
+// asks for it.
 static int readAhead(ufcb* unit)
 {
     fcb* file = unit->uffcb;
+    bool shared = unit->ufshare == SHARE_SHR_INPUT;
+    bool checked = false;   // the block was found current (or read) for this READ
     for (;;) {
         unit->ufcurrent += 1;
-        if (unit->ufcurrent < unit->ufreadaheadFirst || unit->ufcurrent > unit->ufreadaheadLast) {
+        if (shared) {
+            // Where the file's mapping shows the record, it shows it as the
+            // file now holds it: no change mark is needed.
+            uint8_t* into = storedRecord(unit, unit->uflinebuf);
+            if (readViewCopy(&file->recordView, file->handle, recordPosition(unit, unit->ufcurrent), into,
+                             unit->ufrecbytes)) {
+                if (isDeletedRecordStatus(into[0]))
+                    continue;
+                setCountedLength(unit->uflinebuf, unit->ufreclen);
+                return 0;
+            }
+        }
+        bool held = unit->ufcurrent >= unit->ufreadaheadFirst && unit->ufcurrent <= unit->ufreadaheadLast;
+        if (held && !checked)
+            held = readAheadCurrent(unit);
+        checked = true;
+        if (!held) {
             unit->ufreadaheadFirst = 0;
             unit->ufreadaheadLast = -1;
+            int64_t capacity = unit->ufreadaheadCapacity;
+            if (shared) {
+                int64_t clock = osChangeClock();
+                if (fileOsGetChangeMark(file->handle, &unit->ufreadaheadMark) != 0) {
+                    file->filePos = -1;
+                    return mappedError(ERR_END_OF_FILE);
+                }
+                unit->ufreadaheadSettled = osChangeMarkIsSettled(unit->ufreadaheadMark, clock);
+                if (!unit->ufreadaheadSettled)
+                    capacity = 1;
+            }
             if (!seekTo(file, recordPosition(unit, unit->ufcurrent)))
                 return ERR_END_OF_FILE;
-            int64_t wanted = int64_t{unit->ufreadaheadCapacity} * unit->ufrecbytes;
+            int64_t wanted = capacity * unit->ufrecbytes;
             int64_t got = fileOsRead(file->handle, unit->ufreadahead, wanted);
             if (got < 0) {
                 file->filePos = -1;

@@ -108,26 +108,33 @@ static int64_t writeAt(const void* bytes, int64_t count, int64_t offset)
 }
 
 // Opens the server file of qkServerPath, or makes it empty when it is
-// missing: 0, or -5. The file is never deleted, so every workstation that
-// has it open works on the one file the others see.
-static int openServerFile()
+// missing: 0, or -5 with what failed in reason. The file is never deleted,
+// so every workstation that has it open works on the one file the others see.
+static int openServerFile(char* reason, size_t reasonSize)
 {
     if (serverFileHandle)
         return 0;
     char name[ZV_MAX_PATH];
     QkName server;
-    size_t folderLength = strlen(qkServerPath);
-    const char* separator = folderLength && qkServerPath[folderLength - 1] == '\\' ? "" : "\\";
-    if (snprintf(name, sizeof name, "%s%s%s", qkServerPath, separator, SERVER_FILE_NAME) >= (int)sizeof name ||
-        qkNameExpand(name, &server) != 0 || server.osPathError)
+    if (configuredFolderFile(qkServerPath, SERVER_FILE_NAME, name, sizeof name) != 0 ||
+        qkNameExpand(name, &server) != 0) {
+        snprintf(reason, reasonSize, "It is no folder name of the language or of the system: error %d.", fileOsGetError());
         return -5;
+    }
+    if (server.osPathError) {
+        snprintf(reason, reasonSize, "%.400s names no file of this system: system error %d.", server.name,
+                 server.osPathError);
+        return -5;
+    }
     int handle = fileOsOpen(server.osPath, OS_ACCESS_READ_WRITE, OFW_EXISTING);
     // Two workstations may make it at once: the one that comes second opens
     // what the first made.
     if (handle < 0 && fileOsGetError() == ERR_FILE_NOT_FOUND)
         handle = fileOsOpen(server.osPath, OS_ACCESS_READ_WRITE, OFW_USE);
-    if (handle < 0)
+    if (handle < 0) {
+        osExplainOpenFailure(server.osPath, reason, reasonSize);
         return -5;
+    }
     serverFileHandle = handle;
     return 0;
 }
@@ -367,12 +374,12 @@ int assignWSID(char* message, int requestedId, int session, int maxUsers, int lo
     message[0] = 0;
     *assignedId = -1;
     *userCount = 0;
-    int opened = openServerFile();
+    char reason[WSID_MESSAGE_SIZE / 2];
+    int opened = openServerFile(reason, sizeof reason);
     if (opened == -5) {
-        snprintf(message, WSID_MESSAGE_SIZE,
-                 "Couldn't open qkserver at PATH=%s. \nPlease check if it exists and current user has write "
-                 "permission.",
-                 qkServerPath);
+        // The message names what failed: the folder's name, the folder
+        // itself, or the file in it, in the system's words.
+        snprintf(message, WSID_MESSAGE_SIZE, "Couldn't open qkserver at PATH=%.300s. \n%s", qkServerPath, reason);
         return -5;
     }
     // Asked before the probe: this process's own session byte must never let

@@ -128,6 +128,12 @@ struct ufcb {
     int32_t ufreadaheadCapacity = 0;
     int32_t ufreadaheadLast = -1;
     int32_t ufreadaheadFirst = 0;
+    // A file number opened INPUT SHR, which others may write: the data
+    // file's change mark taken before the block was read, and whether it was
+    // settled (osChangeMarkIsSettled). The block serves a READ only while
+    // the file shows that mark and it was settled; otherwise it is read again.
+    OsChangeMark ufreadaheadMark;
+    bool ufreadaheadSettled = false;
     int16_t ufreclen = 0;
     int16_t ufpageoflow = 0;        // PAGEOFLOW=: the line count that ends a page of a display file, 0 none
     int16_t ufbykey = 0;            // 1: the current record was reached through the key file; a read by number clears it

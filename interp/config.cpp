@@ -348,7 +348,7 @@ void ConfigReader::readFiles()
             char name[512];
             int used = 0;
             if (splitQuoted(line + 1, &used, name, sizeof name) != 0) {
-                report(line, 1);
+                report(line, 0);
                 result = 1;
                 continue;
             }
@@ -360,7 +360,7 @@ void ConfigReader::readFiles()
         if (got == LINE_TOO_LONG && line[0] != '!' && line[0] != '#') {
             // Trailing blanks may have shortened what was kept, but the
             // line as written is over the limit.
-            report(line, 1);
+            report(line, 0);
             result = 1;
             continue;
         }
@@ -394,18 +394,25 @@ int ConfigReader::statement(char* line, bool fromFile)
     expandLine(line);
     stripComment(line);
     trimTrailingBlanks(line);
+    // The line as the administrator wrote it, before a control character
+    // cuts the statement: a refused line is reported whole.
+    char whole[CONFIG_LINE_LIMIT + 1];
+    snprintf(whole, sizeof whole, "%s", line);
     makeUpperCopy(line, upper);
     int length = static_cast<int>(strlen(line));
+    // The CONFIG command's own statement: nothing is reported, and only a
+    // statement of the table passes, never an empty line or a note.
     bool silent = commandMode && depth == 0;
     int answer;
     if (line[0] == '!' || line[0] == '#') {
         // A note for the start-up dialog.
-        if (!silent)
-            report(line, 8);
+        if (silent)
+            return 1;
+        report(line, 8);
         return 0;
     }
     if (!upper[0] || upper[0] == 26)
-        return 0;
+        return silent ? 1 : 0;
     if (length >= CONFIG_LINE_LIMIT) {
         answer = CONFIG_FAILED;
     } else {
@@ -436,8 +443,10 @@ int ConfigReader::statement(char* line, bool fromFile)
     if (answer == CONFIG_ACCEPTED)
         return 0;
     if (!silent) {
+        // A line that could not be taken is an error the administrator
+        // must see, in the log and in the start-up dialog.
         if (answer == CONFIG_FAILED)
-            report(line, 1);
+            report(whole, 0);
         result = 1;
     }
     return 1;

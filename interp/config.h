@@ -68,6 +68,10 @@ char* configTokenEnd(const char* text);
 char* copyConfigToken(const char* text, char* out);
 // A lower-case copy of text without its trailing blanks (none when memory runs out).
 char* lowerCaseCopy(const char* text);
+// The folder of QKSERVER, WORKPATH, PXLPATH or PRINTDIR without its trailing
+// blanks: a folder of the system as written, a name of the language in
+// lower case (none when memory runs out).
+char* configFolderCopy(const char* text);
 // Puts copy in the place of the text *slot owns; a null copy (memory ran
 // out) leaves the slot as it is and fails the statement.
 int replaceConfigText(char** slot, char* copy);

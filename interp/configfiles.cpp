@@ -1,6 +1,7 @@
 // configfiles.cpp - the file, path, drive, workstation and environment
 // configuration statements.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/basic.h"
@@ -87,9 +88,24 @@ int configCollate(ConfigStatement& s)
     return CONFIG_ACCEPTED;
 }
 
+char* configFolderCopy(const char* text)
+{
+    if (!isSystemFolder(text))
+        return lowerCaseCopy(text);
+    size_t length = strlen(text);
+    while (length > 0 && text[length - 1] == ' ')
+        length--;
+    char* copy = static_cast<char*>(ZV_MALLOC(length + 1));
+    if (copy) {
+        memcpy(copy, text, length);
+        copy[length] = 0;
+    }
+    return copy;
+}
+
 int configWorkPath(ConfigStatement& s)
 {
-    char* copy = lowerCaseCopy(s.written(s.cursor));
+    char* copy = configFolderCopy(s.written(s.cursor));
     if (!copy)
         return CONFIG_FAILED;
     if (workPath != startupPath)
@@ -102,13 +118,13 @@ int configWorkPath(ConfigStatement& s)
 int configQkServer(ConfigStatement& s)
 {
     freeServerPath();
-    qkServerPath = lowerCaseCopy(s.written(s.cursor));
+    qkServerPath = configFolderCopy(s.written(s.cursor));
     return qkServerPath ? CONFIG_ACCEPTED : CONFIG_FAILED;
 }
 
 int configPxlPath(ConfigStatement& s)
 {
-    return replaceConfigText(&pxlPath, lowerCaseCopy(s.written(s.cursor)));
+    return replaceConfigText(&pxlPath, configFolderCopy(s.written(s.cursor)));
 }
 
 int configClientCurrentDir(ConfigStatement& s)
@@ -316,6 +332,12 @@ int configLogging(ConfigStatement& s)
 {
     char level[CONFIG_LINE_LIMIT + 1];
     char* levelEnd = copyConfigToken(s.cursor, level);
+    // The level is a number as "%i" reads it (decimal, "0x" hexadecimal,
+    // a leading 0 octal), all of the token: another word is a bad value.
+    char* numberEnd = level;
+    strtol(level, &numberEnd, 0);
+    if (numberEnd == level || *numberEnd)
+        return CONFIG_FAILED;
     char* nameStart = skipBlanksAndComma(levelEnd);
     char name[512];
     int used;

@@ -241,7 +241,7 @@ int configPrintScreen(ConfigStatement& s)
 
 int configPrintDir(ConfigStatement& s)
 {
-    return replaceConfigText(&printDirectory, lowerCaseCopy(s.written(s.cursor)));
+    return replaceConfigText(&printDirectory, configFolderCopy(s.written(s.cursor)));
 }
 
 int configSpoolCmd(ConfigStatement& s)

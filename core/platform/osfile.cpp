@@ -726,6 +726,64 @@ int osGetFileTime(int fd, uint64_t* lastWrite)
     return 0;
 }
 
+static int64_t nanosecondsOf(const struct timespec& t)
+{
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+int osGetChangeMark(int fd, OsChangeMark* mark)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return failWithErrno();
+    mark->size = st.st_size;
+    mark->modified = nanosecondsOf(st.st_mtim);
+    mark->changed = nanosecondsOf(st.st_ctim);
+    return 0;
+}
+
+int64_t osChangeClock()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return nanosecondsOf(now);
+}
+
+// The coarsest stamp of a file system (FAT keeps even seconds).
+#define CHANGE_STAMP_GRAIN_NANOSECONDS 2000000000LL
+
+bool osChangeMarkIsSettled(const OsChangeMark& mark, int64_t clockBefore)
+{
+    // A later change is stamped no earlier than clockBefore less one grain:
+    // when the mark's stamps lie before that, the change shows as a new stamp.
+    int64_t limit = clockBefore - CHANGE_STAMP_GRAIN_NANOSECONDS;
+    return mark.modified < limit && mark.changed < limit;
+}
+
+void osExplainOpenFailure(const char* path, char* text, size_t size)
+{
+    std::string folder(path);
+    size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) {
+        snprintf(text, size, "The folder %s: %s.", folder.c_str(), strerror(errno));
+    } else if (!S_ISDIR(st.st_mode)) {
+        snprintf(text, size, "%s is not a folder.", folder.c_str());
+    } else if (access(path, F_OK) == 0) {
+        if (stat(path, &st) == 0 && S_ISDIR(st.st_mode))
+            snprintf(text, size, "%s is a folder.", path);
+        else if (access(path, R_OK | W_OK) != 0)
+            snprintf(text, size, "%s: %s.", path, strerror(errno));
+        else
+            snprintf(text, size, "%s cannot be opened: system error %d.", path, osGetLastError());
+    } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        snprintf(text, size, "The folder %s: %s.", folder.c_str(), strerror(errno));
+    } else {
+        snprintf(text, size, "%s cannot be made: system error %d.", path, osGetLastError());
+    }
+}
+
 int osSetFileTime(int fd, uint64_t lastWrite)
 {
     struct timespec times[2];

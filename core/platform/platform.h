@@ -210,6 +210,28 @@ int osSetFileTime(int fd, uint64_t lastWrite);
 // The local date and time of a file time (year, month 1-12, day, hour, minute).
 void osLocalTimeOfFileTime(uint64_t fileTime, int16_t* year, int16_t* month, int16_t* day, int16_t* hour,
                            int16_t* minute);
+// What a file of the system shows of its changes: its size and the times of
+// its last data and status changes, in nanoseconds. A change always moves
+// one of them, unless it came within the same tick of the system's clock as
+// the change the mark last saw (see osChangeMarkIsSettled).
+struct OsChangeMark {
+    int64_t size = -1;
+    int64_t modified = 0;
+    int64_t changed = 0;
+    bool operator==(const OsChangeMark&) const = default;
+};
+int osGetChangeMark(int fd, OsChangeMark* mark);
+// The system clock's coarse time, in nanoseconds: the clock the system
+// stamps file changes with.
+int64_t osChangeClock();
+// A mark taken after clockBefore is settled when its stamps lie further
+// before that time than the coarsest stamp a file system keeps (2 seconds):
+// every later change then shows as a newer stamp. A mark that is not
+// settled may miss a change made within the same tick.
+bool osChangeMarkIsSettled(const OsChangeMark& mark, int64_t clockBefore);
+// Why the file at path cannot be opened for reading and writing (or made,
+// when it does not exist), in the system's words, into text.
+void osExplainOpenFailure(const char* path, char* text, size_t size);
 
 // File attributes as the original platform words them.
 enum : uint32_t {

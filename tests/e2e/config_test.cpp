@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <vector>
 
@@ -189,4 +190,137 @@ TEST(Configuration, FontsThatAreNotInstalledGiveWayAtTheConsolesSetUp)
         EXPECT_EQ(r.exitCode, 4) << c.statements << r.standardError;
         EXPECT_EQ(readFile(dir.file("fonts.txt")), std::string(c.fonts) + "\r\n") << c.statements;
     }
+}
+
+// The folders of QKSERVER, WORKPATH, PXLPATH and PRINTDIR written as folders
+// of the system, with capital letters in their names: the server file is
+// made in the one, MERGE's work file goes through the other, and STATUS
+// shows them as written.
+TEST(Configuration, FoldersOfTheSystemAreTakenAsWritten)
+{
+    TempDir dir;
+    for (const char* folder : {"Srv", "Work", "Pix", "Print"})
+        ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0700), 0);
+    writeFile(dir.file("cfg.sys"), "LOGGING 6, " + dir.file("zv.log") + " UNATTENDED\n"
+                                   "QKSERVER " + dir.file("Srv") + "\n"
+                                   "WORKPATH " + dir.file("Work") + "\n"
+                                   "PXLPATH " + dir.file("Pix") + "\n"
+                                   "PRINTDIR " + dir.file("Print") + "/\n");
+    ProcessResult r = runZvcombined({"-" + dir.file("cfg.sys")}, dir.path(),
+                                    "STATUS CONFIG >cfg.txt\nSTATUS FILES >files.txt\n"
+                                    "20 PRINT 2\nSAVE part\nCLEAR\n10 PRINT 1\nMERGE part\nLIST >list.txt\n"
+                                    "SYSTEM 3\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 3) << r.standardError << readFile(dir.file("zv.log"));
+    EXPECT_TRUE(fileExists(dir.file("Srv/qkserver.dat")));
+    std::string listing = readFile(dir.file("cfg.txt"));
+    EXPECT_TRUE(contains(listing, "PXLPATH " + dir.file("Pix") + "\r\n")) << listing;
+    EXPECT_TRUE(contains(listing, "PRINTDIR " + dir.file("Print") + "/\r\n")) << listing;
+    std::string files = readFile(dir.file("files.txt"));
+    EXPECT_TRUE(contains(files, "Workfile path: :" + dir.file("Work") + "/")) << files;
+    EXPECT_EQ(readFile(dir.file("list.txt")), "00010 PRINT 1\r\n00020 PRINT 2\r\n");
+}
+
+// A server folder that cannot be used ends the start with 99 and a message
+// that says why, in the system's words: a folder that does not exist, a
+// file in its place.
+TEST(Configuration, ServerFolderThatCannotBeUsedIsNamedWithTheReason)
+{
+    struct Case {
+        const char* folder;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Missing", "/Missing: No such file or directory."},
+        {"plain.txt", "/plain.txt is not a folder."},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeFile(dir.file("plain.txt"), "x\n");
+        writeFile(dir.file("cfg.sys"), "LOGGING 6, " + dir.file("zv.log") + " UNATTENDED\n"
+                                       "QKSERVER " + dir.file(c.folder) + "\n");
+        ProcessResult r = runZvcombined({"-" + dir.file("cfg.sys")}, dir.path(), "SYSTEM 3\n");
+        ASSERT_FALSE(r.timedOut) << c.folder;
+        EXPECT_EQ(r.exitCode, 99) << c.folder;
+        std::string log = readFile(dir.file("zv.log"));
+        EXPECT_TRUE(contains(log, "Couldn't open qkserver at PATH=" + dir.file(c.folder) + ". \n")) << log;
+        EXPECT_TRUE(contains(log, c.reason)) << c.folder << "\n" << log;
+        EXPECT_FALSE(contains(log, "Please check")) << log;
+    }
+}
+
+// A line the reader refuses reaches a log of level 0 whole, a tab and what
+// follows it included; a LOGGING level that is no number is refused and
+// opens no file.
+TEST(Configuration, RefusedLinesReachALogOfLevelZeroWhole)
+{
+    TempDir dir;
+    writeFile(dir.file("cfg.sys"), "LOGGING 0, " + dir.file("zv.log") + ", UNATTENDED\n"
+                                   "OPTION 3\n"
+                                   "OPTION\t1\n"
+                                   "LOGGING abc, " + dir.file("other.log") + "\n"
+                                   "! a note\n");
+    ProcessResult r = runZvcombined({"-" + dir.file("cfg.sys")}, dir.path(), "SYSTEM 5\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 5) << r.standardError;
+    std::string log = readFile(dir.file("zv.log"));
+    EXPECT_TRUE(contains(log, "\nOPTION 3\n")) << log;
+    EXPECT_TRUE(contains(log, "\nOPTION\t1\n")) << log;
+    EXPECT_TRUE(contains(log, "\nLOGGING abc, " + dir.file("other.log") + "\n")) << log;
+    EXPECT_FALSE(fileExists(dir.file("other.log")));
+    // A note is no error: level 8 leaves it out.
+    EXPECT_FALSE(contains(log, "a note")) << log;
+}
+
+// The CONFIG command takes one statement of the table: nothing, or a note,
+// is a statement error (1006), as an unknown word is. (Command mode takes a
+// "!" and what follows as a remark of the command line.)
+TEST(Configuration, ConfigCommandWithoutAStatementIsAnError)
+{
+    const std::pair<const char*, const char*> lines[] = {
+        {"CONFIG", "CONFIG"},
+        {"CONFIG ! note", "CONFIG"},
+        {"CONFIG # note", "CONFIG # note"},
+        {"CONFIG FROBNICATE 3", "CONFIG FROBNICATE 3"},
+    };
+    for (const auto& [line, logged] : lines) {
+        TempDir dir;
+        ProcessResult r = runZvcombined({}, dir.path(), std::string(line) + "\nSYSTEM 6\n");
+        ASSERT_FALSE(r.timedOut) << line;
+        EXPECT_EQ(r.exitCode, 6) << line;
+        EXPECT_TRUE(contains(r.standardError, std::string("Command error 1006: ") + logged + "\n"))
+            << line << "\n" << r.standardError;
+    }
+    TempDir dir;
+    ProcessResult r = runZvcombined({}, dir.path(), "CONFIG OPTION 1\nSYSTEM 6\n");
+    EXPECT_EQ(r.exitCode, 6);
+    EXPECT_FALSE(contains(r.standardError, "Command error")) << r.standardError;
+}
+
+// EDITOR, SPOOLCMD, PRINTDIR, PXLPATH and APPLICATION_NAME given nothing
+// show in STATUS CONFIG as not defined.
+TEST(Configuration, EmptyTextsShowAsNotDefined)
+{
+    TempDir dir;
+    writeFile(dir.file("cfg.sys"), "EDITOR\nSPOOLCMD\nPRINTDIR\nPXLPATH\nAPPLICATION_NAME\n");
+    ProcessResult r = runZvcombined({"-" + dir.file("cfg.sys")}, dir.path(), "STATUS CONFIG >cfg.txt\nSYSTEM 2\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 2) << r.standardError;
+    std::string listing = readFile(dir.file("cfg.txt"));
+    for (const char* line : {"\nEDITOR IS NOT DEFINED\r\n", "\nSPOOLCMD IS NOT DEFINED\r\n",
+                             "\nPRINTDIR IS NOT SPECIFIED\r\n", "\nPXLPATH NOT DEFINED\r\n",
+                             "APPLICATION_NAME IS NOT DEFINED\r\n"})
+        EXPECT_TRUE(contains(listing, line)) << line << "\n" << listing;
+}
+
+// FILENAMES UPPER_CASE applies to the procedure named on the command line.
+TEST(Configuration, UpperCaseFileNamesReachTheCommandLinesProcedure)
+{
+    TempDir dir;
+    writeFile(dir.file("cfg.sys"), "FILENAMES UPPER_CASE\n");
+    writeFile(dir.file("T.PRC"), "SYSTEM 8\n");
+    writeFile(dir.file("t.prc"), "SYSTEM 9\n");
+    ProcessResult r = runZvcombined({"-" + dir.file("cfg.sys"), "PROC", "t.prc"}, dir.path());
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 8) << r.standardError;
 }

@@ -290,12 +290,37 @@ TEST_F(ConfigReader, ReadErrorEndsTheFileAndReachesTheDialogThoughALogIsOpen)
     pageOverflowLines = 60;
 }
 
-TEST_F(ConfigReader, ErrorsGoToTheLogWhenOneIsOpen)
+TEST_F(ConfigReader, ErrorsGoToTheLogAndTheDialogWhenALogIsOpen)
 {
+    // A line that could not be taken is an error of level 0: a log of any
+    // level gets it, and the start-up dialog shows it too.
     std::string log = dir.file("zv.log");
-    EXPECT_EQ(readConfig("LOGGING 10, " + log + "\nBAD ONE\n"), 1);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(readConfig("LOGGING 0, " + log + "\nBAD ONE\n! a note\n"), 1);
+    EXPECT_EQ(messages, (std::vector<std::string>{"BAD ONE"}));
     EXPECT_NE(readFile(log).find("\nBAD ONE\n"), std::string::npos);
+    EXPECT_EQ(readFile(log).find("a note"), std::string::npos);
+}
+
+TEST_F(ConfigReader, RefusedLineIsReportedWholePastAControlCharacter)
+{
+    EXPECT_EQ(readConfig("OPTION\t1\nRD\t3 ! remark\n"), 1);
+    EXPECT_EQ(messages, (std::vector<std::string>{"OPTION\t1", "RD\t3"}));
+}
+
+TEST_F(ConfigReader, LoggingLevelThatIsNoNumberIsRefused)
+{
+    setLogLevel(10);
+    for (const char* level : {"abc", "6x", "0x", ""}) {
+        messages.clear();
+        std::string line = std::string("LOGGING ") + level + ", " + dir.file("zv.log");
+        EXPECT_EQ(readConfig(line + "\n"), 1) << level;
+        EXPECT_EQ(messages, (std::vector<std::string>{line})) << level;
+        EXPECT_FALSE(isLogFileOpen()) << level;
+        EXPECT_EQ(getLogLevel(), 10) << level;
+    }
+    // The forms "%i" reads: decimal, hexadecimal, octal.
+    EXPECT_EQ(readConfig("LOGGING 0x8, " + dir.file("zv.log") + "\n"), 0);
+    EXPECT_EQ(getLogLevel(), 8);
 }
 
 TEST_F(ConfigReader, LoggingWithAFileThatCannotOpenIsReportedAtLevelZero)
@@ -331,6 +356,14 @@ TEST_F(ConfigReader, WordsThatAreAlwaysRefusedOrIgnored)
 }
 
 // ---- the CONFIG command --------------------------------------------------------------
+
+TEST_F(ConfigReader, CommandNeedsAStatement)
+{
+    // Nothing, a note or a Ctrl-Z is no statement of the table.
+    for (const char* text : {"", "! note", "# note", "\x1a"})
+        EXPECT_EQ(configCommand(text), 1) << text;
+    EXPECT_TRUE(messages.empty());
+}
 
 TEST_F(ConfigReader, CommandTakesUniqueAbbreviations)
 {
@@ -447,6 +480,11 @@ TEST_F(ConfigStatements, EachAcceptsOrRefusesAndSetsItsSetting)
         {"WORKPATH C:\\Work", true, [] { EXPECT_STREQ(workPath, "c:\\work"); EXPECT_EQ(workPathLength, 7); }},
         {"PXLPATH C:\\Pix", true, [] { EXPECT_STREQ(pxlPath, "c:\\pix"); }},
         {"QKSERVER C:\\Srv", true, [] { EXPECT_STREQ(qkServerPath, "c:\\srv"); }},
+        // Folders of the system are taken as written.
+        {"WORKPATH /srv/Zv/Work  ", true, [] { EXPECT_STREQ(workPath, "/srv/Zv/Work"); EXPECT_EQ(workPathLength, 12); }},
+        {"PXLPATH /srv/Zv/Pix", true, [] { EXPECT_STREQ(pxlPath, "/srv/Zv/Pix"); }},
+        {"QKSERVER :/srv/Zv", true, [] { EXPECT_STREQ(qkServerPath, ":/srv/Zv"); }},
+        {"PRINTDIR /srv/Zv/Print/", true, [] { EXPECT_STREQ(printDirectory, "/srv/Zv/Print/"); }},
         {"HELPDFLT main.qkh,Intro", true,
          [] { ASSERT_NE(helpDefault, nullptr); EXPECT_EQ(std::string(countedBytes(helpDefault), countedLength(helpDefault)), "MAIN.QKH,INTRO"); }},
         {"HELPDFLT ,TOPIC", false, [] { EXPECT_EQ(helpDefault, nullptr); }},
