@@ -23,7 +23,10 @@
 // that does not ends the process with status 1, its text and listing on
 // standard error.
 // Exit status 0 when every input ran; a fault ends the process (the test build
-// has the sanitizers, which report it).
+// has the sanitizers, which report it). A program text whose lines compiled
+// and whose run stops with system error 920, 9301 or 9302 is a fault too:
+// only damaged object code may reach them, so the --program-files inputs
+// may and the others may not.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
