@@ -193,6 +193,13 @@ TEST(OperandForms, DataAndRecordLists)
          "ERR=726 LINE=00040:01 STATUS=ERROR EXIT=0\n"},
         {"READ #file", "an expression", records + "40 WRITE #1: A$(2)\n50 READ #1, REC=1: A$(I)&\"\"\n", "",
          "COMPILE 50 1032\n"},
+        {"REREAD #file", "elements", records + "40 WRITE #1: \"zz\", 4\n50 READ #1, REC=1: S$\n60 REREAD #1: A$(I), N(I)\n"
+                                              "70 PRINT A$(2); N(2)\n",
+         "", ready("zz 4\n")},
+        {"INPUT #file", "elements from a display file",
+         "30 OPEN #2: \"NAME=t.txt,REPLACE\", DISPLAY, OUTPUT\n40 PRINT #2: \"q,5\"\n50 CLOSE #2:\n"
+         "60 OPEN #2: \"NAME=t.txt\", DISPLAY, INPUT\n70 INPUT #2: A$(I), N(I)\n80 PRINT A$(2); N(2)\n",
+         "", ready("q 5\n")},
     });
 }
 
@@ -217,6 +224,11 @@ TEST(OperandForms, PrintFieldsLists)
         {"PRINT FIELDS", "a group of arrays",
          "30 PRINT FIELDS \"1,1,C 8;1,10,N 3;2,1,C 8;2,10,N 3;3,1,C 8;3,10,N 3\": (MAT A$, MAT N)\n", "",
          ready("           0\nB-220     17\n           0\n")},
+        {"PRINT FIELDS", "a group of ranges",
+         "30 PRINT FIELDS \"1,1,C 8;1,10,N 3;2,1,C 8;2,10,N 3\": (MAT A$(2:3), MAT N(2:3))\n", "",
+         ready("B-220     17\n           0\n")},
+        {"PRINT FIELDS", "a group of elements", "30 PRINT FIELDS \"1,1,C 8;1,10,N 3\": (MAT A$(2), MAT N(I))\n", "",
+         ready("B-220     17\n")},
         {"PRINT FIELDS", "a scalar, expressions and an element together",
          "30 PRINT FIELDS \"1,1,C 2;1,4,C 9;1,14,N 3;1,18,C 8\": S$, A$(I)&\"!\", N(I)+1, A$(2)\n", "",
          ready("s  B-220!     18 B-220\n")},
@@ -224,6 +236,10 @@ TEST(OperandForms, PrintFieldsLists)
          "ERR=726 LINE=00030:01 STATUS=ERROR EXIT=0\n"},
         {"PRINT FIELDS", "more elements than fields", "30 PRINT FIELDS \"1,1,C 8\": A$(1), A$(2)\n", "",
          "ERR=852 LINE=00030:01 STATUS=ERROR EXIT=0\n"},
+        {"PRINT FIELDS", "a subscript out of range", "30 PRINT FIELDS \"1,1,C 8\": A$(0)\n", "",
+         "ERR=122 LINE=00030:01 STATUS=ERROR EXIT=0\n"},
+        {"PRINT FIELDS", "one subscript of a two-dimensional array", "30 PRINT FIELDS \"1,1,C 8\": B$(1)\n", "",
+         "ERR=123 LINE=00030:01 STATUS=ERROR EXIT=0\n"},
     });
 }
 
@@ -252,6 +268,10 @@ TEST(OperandForms, InputAndRinputFieldsLists)
          "30 INPUT FIELDS \"1,1,C 3;1,5,N 2;2,1,C 3;2,5,N 2;3,1,C 3;3,5,N 2\": (MAT A$, MAT N)\n"
          "40 PRINT A$(1); N(1); A$(2); N(2); A$(3); N(3)\n",
          "a\\x091\\x09b\\x092\\x09c\\x093\\r", ready("b    2\nc    3\na   1 b   2 c   3\n")},
+        {"INPUT FIELDS", "a group of ranges",
+         "30 INPUT FIELDS \"1,1,C 8;1,10,N 3;2,1,C 8;2,10,N 3\": (MAT A$(1:2), MAT N(1:2))\n"
+         "40 PRINT A$(1); N(1); A$(2); N(2)\n",
+         "a\\x099\\x09b\\x098\\r", ready("b          8\na        9 b        8\n")},
         {"INPUT FIELDS", "a group whose member is no whole array",
          "30 INPUT FIELDS \"1,1,C 3;1,5,N 2\": (MAT A$, N(1:2))\n", "", "COMPILE 30 1033\n"},
         {"INPUT FIELDS", "a numeric element for a C field", "30 INPUT FIELDS \"1,1,C 3\": N(I)\n", "ab\\r",
