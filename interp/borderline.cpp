@@ -28,7 +28,8 @@ static void takeText(const void* counted, char* text)
     text[n] = 0;
 }
 
-// The first string operand of the I/O list, or none.
+// The first operand of the I/O list when it is one string (a scalar or an
+// array's element), or none.
 static const void* captionOperand()
 {
     if (rpnDepth() <= 0)
@@ -37,7 +38,7 @@ static const void* captionOperand()
     if (isSmallOperand(word))
         return nullptr;
     dictEntry* entry = reinterpret_cast<dictEntry*>(word);
-    return entry->isStringScalar() ? entry->dataPointer() : nullptr;
+    return entry->isString() && entry->dimCount() == 0 ? entry->dataPointer() : nullptr;
 }
 
 int printFieldsLine(ufcb* unit, const void* borderText)

@@ -716,7 +716,9 @@ static int inputWholeLine(ufcb* unit, int statement, const uint8_t* statementPos
 {
     RpnWord* last = reinterpret_cast<RpnWord*>(rpnStack.next) - 1;
     dictEntry* target = rpnDepth() > 0 && !isSmallOperand(*last) ? reinterpret_cast<dictEntry*>(*last) : nullptr;
-    if (!target || !target->isStringScalar() || target->isLiteral())
+    // A string scalar, or an element of a string array (a descriptor flagged
+    // as an array without dimensions); no range, substring or whole array.
+    if (!target || !target->isString() || target->dimCount() != 0 || target->isLiteral())
         return ERR_FIELD_CONVERSION;
     uint8_t* data = target->dataPointer();
     int room = target->currentLength;

@@ -25,7 +25,8 @@
 //
 //   program value        flag byte; string capacity int16; one int16 per
 //                        current dimension; every element in storage order
-//                        (counted string, or the 8 bytes of the double)
+//                        (counted string, or the 8 bytes of the double); an
+//                        array's element goes as a scalar
 //   argument list        SerializeArray: an item of exactly 1 byte is an
 //                        immediate code, any other item a program value
 //   directory entry      size int64; year, month, day, hour, minute int16;
@@ -314,7 +315,15 @@ static bool acceptShape(SerialCursor* cursor, dictEntry* entry)
 
 static SerialCursor* serializeVariableFields(SerialCursor* cursor, dictEntry* entry, int flags)
 {
-    serializeByte(cursor, &entry->flag, flags);
+    // An element of an array (a descriptor whose value lies in the array's
+    // block, flagged as an array without dimensions) goes as the scalar it
+    // is: its one value, taken back into the array's block.
+    uint8_t flag = entry->flag;
+    if (!(flags & SER_READ) && entry->isArray() && entry->dimCount() == 0)
+        flag = static_cast<uint8_t>(flag & ~DE_ARRAY);
+    serializeByte(cursor, &flag, flags);
+    if (flags & SER_READ)
+        entry->flag = flag;
     serializeInt16(cursor, &entry->currentLength, flags);
     for (int i = 0; i < entry->dimCount(); i++)
         serializeInt16(cursor, &entry->currentDims[i], flags);

@@ -23,7 +23,10 @@
 // that does not ends the process with status 1, its text and listing on
 // standard error.
 // Exit status 0 when every input ran; a fault ends the process (the test build
-// has the sanitizers, which report it).
+// has the sanitizers, which report it). A program text whose lines compiled
+// and whose run stops with system error 920, 9301 or 9302 is a fault too:
+// only damaged object code may reach them, so the --program-files inputs
+// may and the others may not.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -53,7 +56,8 @@ const char* const WORDS[] = {
     "CLOSE #1:", "WRITE #1: ", "READ #1: ", "REWRITE #1: ", "PRINT #255: ", "CHAIN \"X\"", "STOP", "END", "RETRY",
     "CONTINUE", "STR$(", "RPT$(\"A\", 300)", "CHR$(", "LEN(", "VAL(", "POS(", "SUM(", "UDIM(", "A$(1:3)", "B(2, 3)",
     "X$*300", "(", ")", ",", ":", ";", "\"", "&", "-", "^", "**", "1E308", "-1E-308", "65536", "0", "32767", "A$",
-    "B$", "X", "#", "\r", "\n",
+    "B$", "X", "#", "\r", "\n", "PRINT FIELDS \"1,1,C 8;2,1,N 3\": ", "INPUT FIELDS \"1,1,C 8\": ", "RINPUT FIELDS ",
+    "LINPUT ", "RINPUT ", "A$(2)", "N(I)", "M(I, 2)", "MAT A$", "(MAT A$, MAT N)", "N(2:3)",
 };
 
 // A generator whose sequence is the same everywhere: splitmix64.

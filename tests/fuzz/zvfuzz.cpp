@@ -239,15 +239,41 @@ std::string wholeFile(const char* name)
 
 }  // namespace
 
+namespace {
+
+// The system errors that only damaged object code may reach: a program the
+// compiler wrote that stops with one is a finding of the compiler or the
+// interpreter, never an outcome to accept.
+bool objectCodeFault(int error)
+{
+    return error == ERR_SYSTEM || error == ERR_BAD_OPERATOR || error == ERR_BAD_OPERAND_CODE;
+}
+
+void reportSystemErrorAndAbort(const pcb* program, const std::vector<std::string>& entered)
+{
+    int16_t line = program->resumeLine();
+    int32_t lineNumber = line >= 0 && line < program->lineCount ? program->lineptr[line].lineNumber() : 0;
+    fprintf(stderr, "zvfuzz: a program that compiled stopped with system error %d in line %d; the lines entered:\n",
+            currentError, lineNumber);
+    for (const std::string& source : entered)
+        fprintf(stderr, "%s\n", source.c_str());
+    abort();
+}
+
+}  // namespace
+
 void zvfuzzRun(const uint8_t* data, size_t size)
 {
     size_t blocksBefore = zvAllocatedBlockCount();
     if (!startRun())
         return;
-    enterProgramText(data, size);
+    std::vector<std::string> entered = enterProgramText(data, size);
     pcb* program = t.curpcb;
-    if (program && programPass(true, false) == 1)
+    if (program && programPass(true, false) == 1) {
         runWithClauseLimit(program);
+        if (getRunStatus() == RUNSTAT_SYSERR && objectCodeFault(currentError))
+            reportSystemErrorAndAbort(program, entered);
+    }
     finishRun(blocksBefore);
 }
 

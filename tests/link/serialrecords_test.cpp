@@ -303,6 +303,63 @@ TEST(ProgramValues, ByteImagesAndRoundTrips)
     freeEntry(array);
 }
 
+// An element of an array (a descriptor flagged as an array without
+// dimensions, its value in the array's block) goes as the scalar it is, and
+// the value coming back lands in the array's block.
+TEST(ProgramValues, AnElementGoesAsAScalar)
+{
+    dictEntry* numbers = arrayEntry(3);
+    dictEntry* element = static_cast<dictEntry*>(ZV_CALLOC(1, DICT_ENTRY_HEADER));
+    element->flag = DE_ARRAY | DE_TEMPORARY;
+    element->data = static_cast<uint8_t*>(numbers->data) + 8;
+    SerializeBuffer* bytes = serializeVariable(element);
+    EXPECT_EQ(bytesOf(bytes), (Bytes{DE_TEMPORARY, 0x00, 0x00, 0x40, 0, 0, 0, 0, 0, 0, 0}));
+    const Operand words[] = {Operand::variableOf(element)};
+    SerializeBuffer* list = serializeArguments(words, 1);
+    std::vector<Operand> read;
+    ASSERT_EQ(readArguments(list->data, list->length, &read), 0);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_FALSE(read[0].variable()->isArray());
+    EXPECT_EQ(read[0].variable()->value, 2.0);
+    read[0].variable()->value = 7.0;
+    SerializeBuffer* changed = serializeArguments(read.data(), 1);
+    releaseArguments(&read);
+    ASSERT_EQ(writeBackArguments(changed->data, changed->length, words, 1), 0);
+    double second;
+    memcpy(&second, static_cast<uint8_t*>(numbers->data) + 8, 8);
+    EXPECT_EQ(second, 7.0);
+
+    // A string element: its capacity is the array's element length.
+    uint8_t block[2 * (2 + 6)] = {};
+    setCountedLength(block + 8, 3);
+    memcpy(block + 10, "B-2", 3);
+    dictEntry* text = static_cast<dictEntry*>(ZV_CALLOC(1, DICT_ENTRY_HEADER));
+    text->flag = DE_STRING | DE_ARRAY | DE_TEMPORARY;
+    text->currentLength = text->declaredLength = 6;
+    text->data = block + 8;
+    SerializeBuffer* textBytes = serializeVariable(text);
+    EXPECT_EQ(bytesOf(textBytes), (Bytes{DE_STRING | DE_TEMPORARY, 0x00, 0x06, 0x00, 0x03, 'B', '-', '2'}));
+    dictEntry* value;
+    ASSERT_EQ(readVariable(textBytes->data, textBytes->length, &value), 0);
+    setCountedLength(value->dataPointer(), 2);
+    memcpy(countedBytes(value->dataPointer()), "ok", 2);
+    SerializeBuffer* back = serializeVariable(value);
+    releaseVariable(value);
+    ASSERT_EQ(copyVariableBack(back->data, back->length, text), 0);
+    EXPECT_EQ(countedLength(block + 8), 2);
+    EXPECT_EQ(memcmp(block + 10, "ok", 2), 0);
+    EXPECT_EQ(countedLength(block), 0);   // the element before it is untouched
+
+    ZV_DELETE(back);
+    ZV_DELETE(textBytes);
+    ZV_FREE(text);
+    ZV_DELETE(changed);
+    ZV_DELETE(list);
+    ZV_DELETE(bytes);
+    ZV_FREE(element);
+    freeEntry(numbers);
+}
+
 // Values from the other side are checked before anything is allocated or copied.
 TEST(ProgramValues, RefusesMalformedValues)
 {

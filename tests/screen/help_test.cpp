@@ -540,4 +540,32 @@ TEST_F(HelpViewer, TheFunctionIndexNamesEveryBuiltInFunction)
     EXPECT_TRUE(shotHas(0, "Built-in functions.")) << screenText();
 }
 
+// The functions that take an array take it as MAT name: the index of
+// functions, each one's own topic (form and example) and the topics of the
+// errors a plain name gives (121, 304, 105) all say so, and the help file
+// shows each topic.
+TEST_F(HelpViewer, FunctionsThatTakeArraysShowTheMatForm)
+{
+    const std::map<std::string, SourceTopic> source = commandHelpSource();
+    const std::string index = source.at("FUNCTIONS").text;
+    for (const char* form : {"UDIM(MAT ", "SRCH(MAT ", "SUM(MAT ", "PRINTER_LIST(MAT "}) {
+        EXPECT_NE(index.find(form), std::string::npos) << form << " is not in the index of functions";
+        const std::string name(form, strchr(form, '(') - form);
+        ASSERT_TRUE(source.count(name)) << name;
+        const std::string& text = source.at(name).text;
+        EXPECT_NE(text.find("\nForm:     " + std::string(form)), std::string::npos) << name << ":\n" << text;
+        const size_t example = text.find("\nExample:  ");
+        ASSERT_NE(example, std::string::npos) << name;
+        EXPECT_NE(text.find(form, example), std::string::npos) << name << ": the example has no MAT form";
+    }
+    EXPECT_NE(index.find("\nExample:  "), std::string::npos);
+    for (const char* topic : {"ERR0121", "ERR0304", "ERR0105"})
+        EXPECT_NE(source.at(topic).text.find("MAT name"), std::string::npos) << topic;
+    write("qkcmd.qkh", readFile(builtHelpFile()));
+    for (const char* topic : {"UDIM", "SRCH", "SUM", "PRINTER_LIST"}) {
+        ASSERT_EQ(show(std::string("*") + topic + ",qkcmd.qkh", {}), 0) << topic;
+        EXPECT_TRUE(shotHas(0, topic)) << screenText();
+    }
+}
+
 }  // namespace
