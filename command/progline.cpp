@@ -9,11 +9,13 @@
 
 #include "command/cmdmode.h"
 #include "command/command.h"
+#include "command/watchcmd.h"
 #include "compiler/keywords.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/progfile.h"
 #include "compiler/statement.h"
+#include "compiler/watches.h"
 #include "compiler/work.h"
 #include "core/basic.h"
 #include "core/errors.h"
@@ -122,6 +124,33 @@ int setStartLine(pcb* program, const std::string& word)
     return 0;
 }
 
+// "." and a line reference (a line number or a label, then an optional ":"
+// and clause number): the run stops there once, with the status STEP, and
+// the break is gone. A break already at that place stays as it is. The run
+// goes as far as the break: STEP given before it is cleared.
+int setOneShotBreak(pcb* program, const char* reference)
+{
+    int used = 0;
+    int32_t line = 0, clause = 0;
+    int error = parseLineReference(program, reference, false, &used, &line, &clause);
+    if (error)
+        return error;
+    if (line == 0 || reference[used])
+        return ERR_EXTRA_TEXT;
+    if (!findBreakLine(program, line, clause, false)) {
+        BreakLine* entry = ZV_NEW BreakLine;
+        if (!entry)
+            return ERR_OUT_OF_MEMORY;
+        entry->line = line;
+        entry->clause = clause;
+        entry->oneShot = 1;
+        entry->next = program->lineStops;
+        program->lineStops = entry;
+    }
+    runFlags &= static_cast<uint8_t>(~RUN_ATTENTION);
+    return 0;
+}
+
 // Reads the RUN and GO options from text.
 int readRunOptions(pcb* program, const char* text, bool isGo)
 {
@@ -147,8 +176,12 @@ int readRunOptions(pcb* program, const char* text, bool isGo)
             setRedirectFile(handle);
             continue;
         }
-        if (word[0] == '.')
-            continue;   // a one-shot break is the watches' and is passed over
+        if (word[0] == '.') {
+            error = setOneShotBreak(program, word.c_str() + 1);
+            if (error)
+                return error;
+            continue;
+        }
         int length = 0;
         int option = lookupKeyword(word.c_str(), commandOptionTable, commandOptionTableLetters, &length);
         if (!isdigit(static_cast<unsigned char>(word[0])) && option && length == static_cast<int>(word.size())) {

@@ -396,6 +396,10 @@ static int markOperandWords(PassState& s, const PassClause& c)
 // The line and label references of the clause's tokens: each unresolved word
 // (-1) takes the line its source record names; a word still unresolved counts
 // against the pass and fails the line, a resolved one marks its line referenced.
+// A word that names an entry holding no line any more (deleted, its entry
+// unlinked) is unresolved again: the run never falls through a deleted line
+// into the one that followed it, and a line entered again under the number
+// is the one reached.
 static void resolveClauseReferences(PassState& s, const PassClause& c, const uint8_t** refs, int refCount, int& refAt,
                                     bool& lineFailed)
 {
@@ -408,6 +412,10 @@ static void resolveClauseReferences(PassState& s, const PassClause& c, const uin
             if (c.statement == ST_EXIT && token == c.v.statement)
                 continue;
             const uint8_t* record = refAt < refCount ? refs[refAt++] : nullptr;
+            if (word >= 0 && record && (word >= program->lineCount || !program->lineptr[word].code)) {
+                word = -1;
+                storeShort(const_cast<uint8_t*>(words + 2 * i), word);
+            }
             if (word == -1 && record) {
                 word = static_cast<int16_t>(resolveReference(program, record));
                 storeShort(const_cast<uint8_t*>(words + 2 * i), word);

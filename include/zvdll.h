@@ -11,12 +11,25 @@
  * with the C calling convention on a worker thread of the runtime, one call
  * at a time. count is the number of arguments after the two names; each
  * argument record points straight at the program variable's data, which the
- * function may change in place (not a literal's). The function's return
- * value is the number the program sees as its error (0 for success).
+ * function may change in place (not a literal's). The value of DLL() in the
+ * program is always 0; what the program sees comes from the return value and
+ * from result:
  *
- * result holds four words the program side sends zeroed; setting result[3]
- * to -2 reports that the user interrupted the call: the program then sees
- * 9999 in result[0].
+ *   - A return value from 320 to 449 is the program's error (its ON ERROR,
+ *     ERR, or a stop with that number). Every other return value, 0, 1 or 5
+ *     as much as any, means success: report a failure through result[0].
+ *   - result[0], sent as 0: a number from 100 to 9999 is the program's error
+ *     (checked after the return value), and CNT becomes result[1] + 3; 0 (or
+ *     anything outside 100 to 9999) is success.
+ *   - result[1], sent as 0: the argument the error is about (CNT - 3).
+ *   - result[2], sent as 0: a field number above 0 becomes the current field
+ *     (CURFLD) of a successful call.
+ *   - result[3], sent as -1: a key code of 0 or more becomes the input
+ *     state's key code after a successful call. -2 reports that the user
+ *     interrupted the call: result[0] becomes 9999, whatever the function
+ *     left there, and the run stops at the call as at the attention key. In
+ *     unattended mode nobody can answer that stop: the process ends with 255
+ *     and the log names the call and its line.
  *
  * A library may export "start_" followed by its file name without folder
  * and extension ("start_mylib"), called once after it is loaded, and

@@ -3,6 +3,7 @@
 // numfunc, strfunc and dates run on them, and the result goes onto the work
 // stack behind a temporary descriptor and onto the operand stack.
 #include <cstring>
+#include <string>
 
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
@@ -449,6 +450,39 @@ static int printerListFunction(const Arguments& a, double* x)
     return 0;
 }
 
+// The number of the line whose code holds the position; 0 for an immediate
+// statement, or when no line does.
+static int32_t lineNumberAt(const pcb* program, const uint8_t* position)
+{
+    for (int i = 0; program && position && i < program->lineCount; i++) {
+        const uint8_t* code = program->lineptr[i].code;
+        if (code && position >= code && position < code + code[-1])
+            return program->lineptr[i].lineNumber();
+    }
+    return 0;
+}
+
+// A call that reports an interruption stops the run as the attention key
+// does. In unattended mode nobody can answer that stop: the process ends as
+// at any input there, and the log names the call and its line.
+static void refuseInterruptedCall(int kind, const Arguments& a)
+{
+    std::string call = kind == NF_DLL ? "DLL(" : "MSG(";
+    int named = minOf(a.count, kind == NF_DLL ? 2 : 1);
+    for (int i = 0; i < named; i++) {
+        if (i)
+            call += ", ";
+        call += a.isString(i) ? "\"" + std::string(a.bytes(i), static_cast<size_t>(minOf(a.length(i), 100))) + "\""
+                              : std::string("...");
+    }
+    call += a.count > named ? ", ...)" : ")";
+    char message[400];
+    snprintf(message, sizeof message,
+             "Input attempted in unattended mode while processing the interruption that %s reported at line %05ld",
+             call.c_str(), static_cast<long>(lineNumberAt(t.curpcb, errorPosition)));
+    fatalError(message, -1, false);
+}
+
 // DLL and MSG: the arguments go to the screen side and come back changed;
 // the result record may name an error, the field to go on with and a key.
 static int dllFunction(int kind, const Arguments& a, double* x)
@@ -462,6 +496,8 @@ static int dllFunction(int kind, const Arguments& a, double* x)
         return result;
     if (BETWEEN(100, 9999, block[0])) {
         programinputstate.cnt = block[1] + 3;
+        if (block[0] == ERR_INTERRUPTED && unattendedMode)
+            refuseInterruptedCall(kind, a);
         return block[0];
     }
     if (block[2] > 0)

@@ -8,6 +8,10 @@
 #include "compiler/pcb.h"
 #include "interp/run.h"
 
+// Writes the line numbers TRACE has collected in its unit's print line and
+// not yet written: the run that traced them is leaving the interpreter.
+void endTraceLine();
+
 struct RunState {
     pcb* program;
     int16_t line;            // current line index

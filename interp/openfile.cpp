@@ -426,6 +426,13 @@ void readUnitList(const uint8_t* code, OpenOptions& o)
 
 // ---- the checks -----------------------------------------------------------------------
 
+// Whether an expanded name names a file on the screen side ("@:").
+static bool isClientName(const char* name)
+{
+    QkName classified;
+    return name[0] && qkNameClassify(name, &classified) == 0 && classified.kind == QKNAME_CLIENT;
+}
+
 int checkCombination(OpenOptions& o, int fileNumber)
 {
     // A printer device with nothing after its ":" is the default printer,
@@ -864,6 +871,11 @@ int buildFileNumber(OpenOptions& o, OpenInProgress& work, int fileNumber, const 
         return openWindowOnScreen(unit, o, option, unitList);
     }
 
+    // The screen side reads and writes a client file in order from its
+    // start, without positions or locks: an internal or key file named "@:"
+    // is refused before anything is made or emptied.
+    if ((o.type == UFTYPE_INTERNAL && isClientName(data->fileName)) || (key && isClientName(key->fileName)))
+        return ERR_NOT_LOCAL_NAME;
     unit->uflocking = unit->uflockrequested = (data->lockable && o.share == QKS_SHR_OUTPUT) || lockOn;
     bool creating = o.createMode != 0;
     bool dataAlreadyMade = false;

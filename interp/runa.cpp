@@ -1123,6 +1123,9 @@ static FlowResult runStatement(RunState& s)
 static int leaveInterpreter(RunState& s)
 {
     pcb* program = t.curpcb ? t.curpcb : s.program;
+    // The trace of this run reaches its output before command mode (or the
+    // next run) writes there.
+    endTraceLine();
     bool ended = mainActionCode == MAIN_GO_END;
     program->currentClause = ended || !s.code ? 0 : static_cast<int16_t>(s.pc - s.code);
     program->nextLineIndex = s.nextLine;

@@ -17,6 +17,7 @@
 #include "core/zvalloc.h"
 #include "files/qkname.h"
 #include "files/ufcb.h"
+#include "interp/loop.h"
 #include "interp/openfile.h"
 #include "interp/printers.h"
 #include "interp/profiler.h"
@@ -303,6 +304,9 @@ bool checkBreakPoints(const linetbl* line, int offset)
     return stop;
 }
 
+// The unit whose print line holds trace numbers not yet written; null when none.
+static ufcb* traceLineUnit = nullptr;
+
 int traceLine(int32_t lineNumber, int lineIndex)
 {
     (void)lineIndex;
@@ -310,6 +314,7 @@ int traceLine(int32_t lineNumber, int lineIndex)
         bool printer = runFlags & RUN_TO_PRINTER;
         ufcb* unit = outputUnit(printer);
         if (unit->uflinebuf && unit->ufreclen >= TRACE_FIELD) {
+            traceLineUnit = unit;
             // The length word is the print position: the characters held are one fewer.
             if (countedLength(unit->uflinebuf) - 1 > unit->ufreclen - TRACE_FIELD)
                 flushPrintLine(unit, 1);
@@ -324,14 +329,25 @@ int traceLine(int32_t lineNumber, int lineIndex)
         }
     }
     if ((runFlags & RUN_ATTENTION) && (stepMode == 0 || (stepMode == STEP_LINE_TOP && stepDepth == 0))) {
-        // Attention stops the run at this line start; GO runs the line.
+        // A step stops the run at this line start. The STEP flag stays: the
+        // empty line under STEP runs this line and stops at the next start;
+        // GO typed as a word clears it and runs on.
         justStopped = 1;
-        setRunStatus(stepMode ? RUNSTAT_STEP : RUNSTAT_ATTN);
-        if (!stepMode)
-            runFlags &= static_cast<uint8_t>(~RUN_ATTENTION);
+        setRunStatus(RUNSTAT_STEP);
         return 1;
     }
     return 0;
+}
+
+void endTraceLine()
+{
+    ufcb* unit = traceLineUnit;
+    traceLineUnit = nullptr;
+    // The printer unit may have been closed by the run since.
+    if (!unit || (unit != &consoleUfcb && unit != findUfcb(PRINTER_UNIT)))
+        return;
+    if (unit->uflinebuf && countedLength(unit->uflinebuf) > 1)
+        flushPrintLine(unit, 1);
 }
 
 bool isFunctionBreak(const uint8_t* name)

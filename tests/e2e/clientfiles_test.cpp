@@ -71,4 +71,43 @@ TEST(ClientFiles, TheClientFolderKeepsItsCaseAndExistsLooksThere)
     EXPECT_EQ(readFile(dir.file("out.txt")), "21002\r\n");
 }
 
+// An OPEN that a client file cannot serve leaves the file as it was: an
+// internal or key file named "@:" is refused with 626 before anything is
+// made or emptied, with REPLACE as without it, as DISPLAY OUTIN is with 615.
+TEST(ClientFiles, ARefusedOpenMakesOrEmptiesNothing)
+{
+    const struct {
+        std::string open;
+        int error;
+    } cases[] = {
+        {"\"NAME=@:keep.dat,RECL=32,REPLACE\", INTERNAL, OUTPUT", 626},
+        {"\"NAME=@:keep.dat,RECL=32\", INTERNAL, OUTPUT", 626},
+        {"\"NAME=@:keep.dat\", INTERNAL, INPUT", 626},
+        {"\"NAME=@:new.dat,RECL=32,REPLACE\", INTERNAL, OUTPUT", 626},
+        {"\"NAME=@:new.dat,RECL=32,NEW\", INTERNAL, OUTPUT", 626},
+        {"\"NAME=new.dat,KFNAME=@:new.key,RECL=32,KPS=1,KLN=4,REPLACE\", INTERNAL, OUTIN, KEYED", 626},
+        {"\"NAME=@:keep.dat,REPLACE\", DISPLAY, OUTIN", 615},
+        {"\"NAME=@:made.txt,REPLACE\", DISPLAY, OUTPUT", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.open);
+        TempDir dir;
+        writeFile(dir.file("keep.dat"), "fourteen bytes");
+        std::string input = "10 ON ERROR GOTO 40\n"
+                            "20 OPEN #1: " + c.open + "\n"
+                            "30 CLOSE #1:\n"
+                            "40 OPEN #2: \"NAME=out.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                            "50 PRINT #2: ERR\n"
+                            "60 CLOSE #2:\n"
+                            "RUN\nSYSTEM\n";
+        ProcessResult r = runZvcombined({}, dir.path(), input);
+        EXPECT_EQ(r.exitCode, 0) << r.standardError;
+        EXPECT_EQ(readFile(dir.file("out.txt")), " " + std::to_string(c.error) + "\r\n");
+        EXPECT_EQ(readFile(dir.file("keep.dat")), "fourteen bytes");
+        EXPECT_FALSE(fileExists(dir.file("new.dat")));
+        EXPECT_FALSE(fileExists(dir.file("new.key")));
+        EXPECT_EQ(fileExists(dir.file("made.txt")), c.error == 0);
+    }
+}
+
 }  // namespace

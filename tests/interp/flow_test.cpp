@@ -438,16 +438,17 @@ TEST_F(Flow, OnFnkeyRangeAndOnStatement)
     EXPECT_EQ(program()->onTable[6], 2);
 }
 
-TEST_F(Flow, AttentionStopsAndGoResumes)
+TEST_F(Flow, StepStopsAndGoResumes)
 {
     int x = num("X"), y = num("Y");
     line(10, assign(x, lit(1)));
     line(20, assign(y, lit(2)));
     ASSERT_EQ(resetProgram(program()), 0);
     runFlags |= RUN_ATTENTION;
-    EXPECT_EQ(go(MAIN_RUN), RUNSTAT_ATTN);
+    EXPECT_EQ(go(MAIN_RUN), RUNSTAT_STEP);
     EXPECT_EQ(value(x), 0);
     EXPECT_EQ(program()->currentLine, 0);
+    runFlags &= static_cast<uint8_t>(~RUN_ATTENTION);
     EXPECT_EQ(go(), RUNSTAT_READY);
     EXPECT_EQ(value(x), 1);
     EXPECT_EQ(value(y), 2);

@@ -198,17 +198,22 @@ TEST_F(Programs, UncaughtErrorStopsAndGoRunsTheClauseAgain)
     EXPECT_EQ(number("Y"), 3);
 }
 
-TEST_F(Programs, AttentionStopsAtALineStartAndGoContinues)
+// The STEP flag stops the run at every line start with the status STEP
+// (the empty line under STEP); without it GO runs on.
+TEST_F(Programs, StepStopsAtEveryLineStartAndGoContinues)
 {
     for (const char* text : {"10 X = 1", "20 Y = 2"})
         ASSERT_EQ(enterSourceLine(text, nullptr), 0);
     ASSERT_EQ(programPass(true, false), 1);
     ASSERT_EQ(resetProgram(program()), 0);
     runFlags |= RUN_ATTENTION;
-    EXPECT_EQ(go(MAIN_RUN), RUNSTAT_ATTN);
+    EXPECT_EQ(go(MAIN_RUN), RUNSTAT_STEP);
     EXPECT_EQ(number("X"), 0);
-    EXPECT_EQ(go(), RUNSTAT_READY);
+    EXPECT_EQ(go(), RUNSTAT_STEP);
     EXPECT_EQ(number("X"), 1);
+    EXPECT_EQ(number("Y"), 0);
+    runFlags &= static_cast<uint8_t>(~RUN_ATTENTION);
+    EXPECT_EQ(go(), RUNSTAT_READY);
     EXPECT_EQ(number("Y"), 2);
 }
 

@@ -113,10 +113,13 @@ TEST_F(Tracing, TraceCollectsLineNumbersUntilTheRecordIsFull)
     testing::internal::CaptureStdout();
     EXPECT_EQ(run(), RUNSTAT_READY);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(printLine(), "00020 00030 00100 00110 ");
-    // The numbers are shown on the console's last row as they come.
-    EXPECT_EQ(screen().back(), "00020 00030 00100 00110");
-    EXPECT_EQ(screen().size(), 24u);
+    // The numbers are shown on the console's last row as they come; the
+    // run's end writes those still collected as a line, and the window
+    // scrolls past it.
+    EXPECT_EQ(printLine(), "");
+    std::vector<std::string> rows = screen();
+    ASSERT_EQ(rows.size(), 23u) << testing::PrintToString(rows);
+    EXPECT_EQ(rows[22], "00020 00030 00100 00110");
     // A record of 14 characters takes two numbers; the full line goes to the
     // console's window, which scrolls, and the third starts a new line.
     delete terminalGrid;
@@ -125,11 +128,11 @@ TEST_F(Tracing, TraceCollectsLineNumbersUntilTheRecordIsFull)
     testing::internal::CaptureStdout();
     EXPECT_EQ(run(), RUNSTAT_READY);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(printLine(), "00100 00110 ");
-    std::vector<std::string> rows = screen();
-    ASSERT_EQ(rows.size(), 24u);
-    EXPECT_EQ(rows[22], "00020 00030");
-    EXPECT_EQ(rows[23], "00100 00110");
+    EXPECT_EQ(printLine(), "");
+    rows = screen();
+    ASSERT_EQ(rows.size(), 23u) << testing::PrintToString(rows);
+    EXPECT_EQ(rows[21], "00020 00030");
+    EXPECT_EQ(rows[22], "00100 00110");
 }
 
 TEST_F(Tracing, BreakAtALineAndClause)

@@ -106,6 +106,19 @@ int interrupted(int, ZvDllArg*, int32_t result[4])
     return 0;
 }
 
+// Answers what its numbers say: argument 0 is its return value, argument 1
+// goes into result word 0 and argument 2 into result word 1.
+int answer(int count, ZvDllArg* arguments, int32_t result[4])
+{
+    double values[3] = {0, 0, 0};
+    for (int i = 0; i < count && i < 3; i++)
+        if (arguments[i].type == ZVDLL_NUMERIC)
+            memcpy(&values[i], arguments[i].data, sizeof values[i]);
+    result[0] = static_cast<int32_t>(values[1]);
+    result[1] = static_cast<int32_t>(values[2]);
+    return static_cast<int>(values[0]);
+}
+
 // Sleeps for the milliseconds in its first argument; answers 77.
 int slow(int count, ZvDllArg* arguments, int32_t*)
 {
