@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -46,12 +47,18 @@ bool space(char c)
     return isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-std::string trimmed(const char* begin, const char* end)
+// The bytes from begin to end less the white space at both ends.
+void trim(const char*& begin, const char*& end)
 {
     while (begin < end && space(*begin))
         begin++;
     while (end > begin && space(end[-1]))
         end--;
+}
+
+std::string trimmed(const char* begin, const char* end)
+{
+    trim(begin, end);
     return std::string(begin, end);
 }
 
@@ -61,22 +68,24 @@ IniLine readLine(const std::string& text, size_t begin, size_t end)
     line.begin = begin;
     line.end = end;
     // unixODBC reads a line as a C string: a NUL byte ends what it sees.
-    const char* stop = static_cast<const char*>(memchr(text.data() + begin, '\0', end - begin));
-    std::string body = trimmed(text.data() + begin, stop ? stop : text.data() + end);
-    if (body.empty())
+    const char* first = text.data() + begin;
+    const char* stop = static_cast<const char*>(memchr(first, '\0', end - begin));
+    const char* last = stop ? stop : text.data() + end;
+    trim(first, last);
+    if (first == last)
         return line;
-    if (body[0] == '#' || body[0] == ';') {
+    if (*first == '#' || *first == ';') {
         line.kind = IniLine::COMMENT;
-    } else if (body[0] == '[') {
+    } else if (*first == '[') {
         line.kind = IniLine::SECTION;
-        size_t close = body.find(']', 1);
-        line.name = trimmed(body.data() + 1, body.data() + (close == std::string::npos ? body.size() : close));
+        const char* close = static_cast<const char*>(memchr(first + 1, ']', static_cast<size_t>(last - first - 1)));
+        line.name = trimmed(first + 1, close ? close : last);
     } else {
         line.kind = IniLine::ENTRY;
-        size_t equal = body.find('=');
-        line.name = trimmed(body.data(), body.data() + (equal == std::string::npos ? body.size() : equal));
-        if (equal != std::string::npos)
-            line.value = trimmed(body.data() + equal + 1, body.data() + body.size());
+        const char* equal = static_cast<const char*>(memchr(first, '=', static_cast<size_t>(last - first)));
+        line.name = trimmed(first, equal ? equal : last);
+        if (equal)
+            line.value = trimmed(equal + 1, last);
     }
     return line;
 }
@@ -407,6 +416,7 @@ IniFile IniFile::parse(std::string text)
 {
     IniFile file;
     file.text = std::move(text);
+    file.lines.reserve(static_cast<size_t>(std::count(file.text.begin(), file.text.end(), '\n')) + 1);
     for (size_t begin = 0; begin < file.text.size();) {
         size_t newline = file.text.find('\n', begin);
         size_t end = newline == std::string::npos ? file.text.size() : newline + 1;

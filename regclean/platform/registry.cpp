@@ -124,6 +124,8 @@ std::shared_ptr<const FileCopy> makeCopy(int error, std::string text, const std:
     copy->writers = writers;
     copy->ini = IniFile::parse(std::move(text));
     const IniFile& ini = copy->ini;
+    copy->sections.reserve(ini.sections.size());
+    copy->entries.reserve(ini.lines.size());
     for (size_t n = 0; n < ini.sections.size(); n++) {
         const IniSection& s = ini.sections[n];
         std::string name = lowered(s.name);
