@@ -49,6 +49,7 @@ struct Window {
     std::vector<Window*> children; // z-order, top first
     OSRect rect;                  // in the parent's client coordinates
     OSRect restore;
+    bool restoreGiven = false;    // restore holds a place given by the window manager's maximize
     OSRect update;
     bool hasUpdate = false, erase = false, redraw = true, destroying = false;
     bool frameUpdate = false;     // the frame waits for WM_NCPAINT with the next paint
