@@ -1,10 +1,15 @@
-// regclean.cpp - zvregclean on unixODBC files of many data sources, on the
-// null back-end: the cleanup window built and its tree filled, then every
-// entry of the driver removed by one "Remove", each time against one read
-// and parse of the same odbc.ini. Once with the data sources listed only by
-// their sections (the listing made from them), once with a file's own
-// [ODBC Data Sources] section as well.
-//   bench_regclean [DATA-SOURCES]   (10,000 by default)
+// regclean.cpp - zvregclean on unixODBC files of many data sources: the
+// cleanup window built and its tree shown, a Remove of one entry with the
+// refill, and then of every entry of the driver, each by the wall clock and
+// by this process's processor time, beside one read and parse of the same
+// odbc.ini. Once with the data sources listed only by their sections (the
+// listing made from them), once with a file's own [ODBC Data Sources]
+// section as well; on the null back-end and, where $DISPLAY names an X
+// server, on it, where every picture the window presents goes to the
+// server; at each number of data sources given, with the time per 1,000
+// data sources, which stays flat while the work grows linearly.
+//   bench_regclean [DATA-SOURCES...]   (1,000, 10,000 and 30,000 by default)
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "regclean/cleanup/cleanup.h"
 #include "regclean/framework/application.h"
@@ -33,6 +39,29 @@ double nowSeconds()
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// This process's processor time so far (user space and the system on its
+// behalf), in seconds: unlike the wall clock it hardly depends on what else
+// the machine runs.
+double processorNow()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
+// A timed piece of work: its wall-clock and its processor seconds.
+struct Took {
+    double wall = 0, processor = 0;
+};
+
+template <class Work> Took timeWork(Work&& work)
+{
+    double start = nowSeconds(), cpuStart = processorNow();
+    work();
+    return {nowSeconds() - start, processorNow() - cpuStart};
 }
 
 void writeFile(const fs::path& path, const std::string& text)
@@ -99,52 +128,79 @@ int rows(ZafTreeList* tree)
     return n;
 }
 
-void run(const fs::path& folder, int count, bool listing, char* program)
+void report(const char* what, const Took& took, double parse, int count)
+{
+    printf("  %-34s %8.4f s, processor %8.4f s (%.2f ms per 1,000), %6.1f parses\n", what, took.wall, took.processor,
+           took.processor * 1e6 / count, took.processor / parse);
+}
+
+bool run(const fs::path& folder, int count, bool listing, Backend backend, char* program)
 {
     writeFile(folder / "odbcinst.ini", "# drivers\n[Zolvane! ODBC Driver]\nDriver=/usr/lib/libzvodbc.so\n\n"
                                        "[Other Driver]\nDriver=/usr/lib/libother.so\n");
     writeFile(folder / "odbc.ini", dataSources(count, listing));
     double parse = parseSeconds(folder / "odbc.ini");
 
-    openPlatform(Backend::Null);
+    if (!openPlatform(backend))
+        return false;
     PlatformSetup* platform = new PlatformSetup;
     char* argv[] = {program, nullptr};
     ZafApplicationObject* application = new ZafApplicationObject(1, argv);
     ZafWindowManager* manager = ZafWindowObject::windowManager;
 
-    double start = nowSeconds();
-    CleanupWindow* tool = new CleanupWindow;
-    manager->Add(tool);
-    pump(manager);
-    double shown = nowSeconds() - start;
+    CleanupWindow* tool = nullptr;
+    Took shown = timeWork([&] {
+        tool = new CleanupWindow;
+        manager->Add(tool);
+        pump(manager);
+    });
     int before = rows(tool->EntryTree());
+
+    // One data source from the middle of the tree.
+    ZafTreeItem* middle = FirstItem(tool->EntryTree());
+    for (int i = 0; middle && i < before / 2; i++)
+        middle = NextItem(middle);
+    if (middle)
+        middle->SetSelected(true);
+    Took one = timeWork([&] {
+        tool->HandleEvent(ZafEvent(REMOVE_EVENT));
+        pump(manager);
+    });
+    int afterOne = rows(tool->EntryTree());
 
     for (ZafTreeItem* group = FirstItem(tool->EntryTree()); group; group = static_cast<ZafTreeItem*>(group->Next()))
         group->SetSelected(true);
-    start = nowSeconds();
-    tool->HandleEvent(ZafEvent(REMOVE_EVENT));
-    pump(manager);
-    double removed = nowSeconds() - start;
+    Took all = timeWork([&] {
+        tool->HandleEvent(ZafEvent(REMOVE_EVENT));
+        pump(manager);
+    });
     int after = rows(tool->EntryTree());
     size_t left = IniFile::parse(readFile(folder / "odbc.ini")).sections.size();
 
-    printf("%s, %d data sources of the driver (%zu bytes):\n", listing ? "with a listing section" : "listed by their sections",
-           count, static_cast<size_t>(fs::file_size(folder / "odbc.ini")));
-    printf("  one read and parse of odbc.ini   %8.4f s\n", parse);
-    printf("  window built, %5d rows shown    %8.4f s  (%.1f parses)\n", before, shown, shown / parse);
-    printf("  Remove of all, %d row left       %8.4f s  (%.1f parses), %zu sections of other drivers kept\n", after,
-           removed, removed / parse, left);
+    printf("%s back-end, %s, %d data sources of the driver (%zu bytes):\n", backend == Backend::X11 ? "X11" : "null",
+           listing ? "with a listing section" : "listed by their sections", count,
+           static_cast<size_t>(dataSources(count, listing).size()));
+    printf("  one read and parse of odbc.ini     %8.4f s\n", parse);
+    report(("window built, " + std::to_string(before) + " rows shown").c_str(), shown, parse, count);
+    report(("Remove of one, " + std::to_string(afterOne) + " rows shown").c_str(), one, parse, count);
+    report(("Remove of all, " + std::to_string(after) + " row left").c_str(), all, parse, count);
+    printf("  %zu sections of other drivers kept\n", left);
 
     delete application;
     delete platform;
     closePlatform();
+    return true;
 }
 
 }   // namespace
 
 int main(int argc, char** argv)
 {
-    int count = argc > 1 ? atoi(argv[1]) : 10000;
+    std::vector<int> counts;
+    for (int i = 1; i < argc; i++)
+        counts.push_back(atoi(argv[i]));
+    if (counts.empty())
+        counts = {1000, 10000, 30000};
     char pattern[] = "/tmp/zvbench-regclean-XXXXXX";
     if (!mkdtemp(pattern)) {
         perror("mkdtemp");
@@ -152,8 +208,14 @@ int main(int argc, char** argv)
     }
     fs::path folder = pattern;
     setenv("ODBCSYSINI", pattern, 1);
-    run(folder, count, false, argv[0]);
-    run(folder, count, true, argv[0]);
+    std::vector<Backend> backends = {Backend::Null};
+    if (getenv("DISPLAY"))
+        backends.push_back(Backend::X11);
+    for (Backend backend : backends)
+        for (bool listing : {false, true})
+            for (int count : counts)
+                if (!run(folder, count, listing, backend, argv[0]))
+                    fprintf(stderr, "the X server named by $DISPLAY did not open\n");
     fs::remove_all(folder);
     return 0;
 }

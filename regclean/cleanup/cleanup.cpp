@@ -7,8 +7,10 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "regclean/framework/application.h"
 #include "regclean/framework/display.h"
@@ -33,6 +35,15 @@ const char* const TITLE = "Zolvane! Registry Cleanup";
 char* copyOf(const char* text)
 {
     return text ? strdup(text) : nullptr;
+}
+
+// A name as strcasecmp compares it: each byte lowered by the locale.
+std::string folded(const std::string& name)
+{
+    std::string out = name;
+    for (char& c : out)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return out;
 }
 
 // Opens path for writing and deletes the key or the value called name under
@@ -340,27 +351,36 @@ void CleanupWindow::FillEntryTree(std::vector<std::string>* problems)
         for (unsigned index = 0; valueAt(key, index, name, data); index++)
             listing.emplace_back(name, data);
         regCloseKey(key);
-        auto count = [&](const std::string& name, bool ours) {
-            return std::count_if(listing.begin(), listing.end(), [&](const auto& value) {
-                return strcasecmp(value.first.c_str(), name.c_str()) == 0 && (value.second == ZV_DRIVER_NAME) == ours;
-            });
+        // How often each name (folded as strcasecmp folds it) is the
+        // driver's and another driver's, counted in one pass.
+        struct Twins {
+            long ours = 0, others = 0;
+            bool shown = false;
         };
-        std::vector<std::string> shown;
+        std::unordered_map<std::string, Twins> twins;
+        twins.reserve(listing.size());
         for (const auto& [name, data] : listing) {
-            if (data != ZV_DRIVER_NAME || std::any_of(shown.begin(), shown.end(), [&](const std::string& s) {
-                    return strcasecmp(s.c_str(), name.c_str()) == 0;
-                }))
+            Twins& t = twins[folded(name)];
+            (data == ZV_DRIVER_NAME ? t.ours : t.others)++;
+        }
+        for (const auto& [name, data] : listing) {
+            if (data != ZV_DRIVER_NAME)
                 continue;
-            shown.push_back(name);
-            long times = count(name, true);
-            std::string text = times > 1 ? name + " (defined " + std::to_string(times) + " times)" : name;
+            Twins& t = twins[folded(name)];
+            if (t.shown)
+                continue;
+            t.shown = true;
+            std::string text = t.ours > 1 ? name + " (defined " + std::to_string(t.ours) + " times)" : name;
             auto* item = new RegistryValueItem(text.c_str(), SOURCES_PATH, name.c_str(), SOURCES_LISTING, ZV_DRIVER_NAME);
             // A section of the name that another driver has: the listing's
             // line for this driver may be all there is of the driver's.
-            item->SetListedBesideOther(count(name, false) > 0);
+            item->SetListedBesideOther(t.others > 0);
             sources->Add(item);
-            entryTree->Add(sources);
         }
+        // Added whole: each row added to a group the tree shows would lay
+        // out and count the whole tree again.
+        if (sources->FirstChild())
+            entryTree->Add(sources);
     }
 
     // A group that found nothing is not shown.

@@ -34,6 +34,12 @@ public:
     // one did, so that the window keeps its place on the display while the
     // window system files it as minimized. False without a window manager.
     virtual bool iconified(WindowHandle window) { return false; }
+    // The part of the screen a maximized top-level window fills: the work
+    // area the window manager leaves beside its panels, else the screen.
+    virtual OSRect workArea() { return screen(); }
+    // Tells the window manager that a top-level window is maximized (on)
+    // or no longer, so that its own state follows.
+    virtual void maximized(WindowHandle window, bool on) {}
     virtual void captured(WindowHandle window) {}
     // A top-level window's picture (rect in window coordinates) changed.
     virtual void present(WindowHandle window, cairo_surface_t* surface, const OSRect& rect) {}

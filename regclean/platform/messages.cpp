@@ -47,6 +47,7 @@ bool peekMessage(OSMessage* message, WindowHandle window, unsigned first, unsign
     if (!state || !message)
         return false;
     checkWindowSystem();
+    presentDrawn();
     state->backend->wait(0);
     bool take = (remove & PM_REMOVE) != 0;
     for (auto it = state->posted.begin(); it != state->posted.end(); ++it)

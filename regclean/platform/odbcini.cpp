@@ -18,19 +18,23 @@
 // regard to case; where a name repeats, unixODBC answers the first.
 #include "regclean/platform/odbcini.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/xattr.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -43,12 +47,18 @@ bool space(char c)
     return isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-std::string trimmed(const char* begin, const char* end)
+// The bytes from begin to end less the white space at both ends.
+void trim(const char*& begin, const char*& end)
 {
     while (begin < end && space(*begin))
         begin++;
     while (end > begin && space(end[-1]))
         end--;
+}
+
+std::string trimmed(const char* begin, const char* end)
+{
+    trim(begin, end);
     return std::string(begin, end);
 }
 
@@ -58,22 +68,24 @@ IniLine readLine(const std::string& text, size_t begin, size_t end)
     line.begin = begin;
     line.end = end;
     // unixODBC reads a line as a C string: a NUL byte ends what it sees.
-    const char* stop = static_cast<const char*>(memchr(text.data() + begin, '\0', end - begin));
-    std::string body = trimmed(text.data() + begin, stop ? stop : text.data() + end);
-    if (body.empty())
+    const char* first = text.data() + begin;
+    const char* stop = static_cast<const char*>(memchr(first, '\0', end - begin));
+    const char* last = stop ? stop : text.data() + end;
+    trim(first, last);
+    if (first == last)
         return line;
-    if (body[0] == '#' || body[0] == ';') {
+    if (*first == '#' || *first == ';') {
         line.kind = IniLine::COMMENT;
-    } else if (body[0] == '[') {
+    } else if (*first == '[') {
         line.kind = IniLine::SECTION;
-        size_t close = body.find(']', 1);
-        line.name = trimmed(body.data() + 1, body.data() + (close == std::string::npos ? body.size() : close));
+        const char* close = static_cast<const char*>(memchr(first + 1, ']', static_cast<size_t>(last - first - 1)));
+        line.name = trimmed(first + 1, close ? close : last);
     } else {
         line.kind = IniLine::ENTRY;
-        size_t equal = body.find('=');
-        line.name = trimmed(body.data(), body.data() + (equal == std::string::npos ? body.size() : equal));
-        if (equal != std::string::npos)
-            line.value = trimmed(body.data() + equal + 1, body.data() + body.size());
+        const char* equal = static_cast<const char*>(memchr(first, '=', static_cast<size_t>(last - first)));
+        line.name = trimmed(first, equal ? equal : last);
+        if (equal)
+            line.value = trimmed(equal + 1, last);
     }
     return line;
 }
@@ -141,9 +153,10 @@ int openFile(const std::string& path, int& fd)
 // How long a file must stay still before it is read for a change: another
 // program that rewrites it writes its pieces closer together than this.
 constexpr auto QUIET = std::chrono::milliseconds(50);
-// How long a change waits for another program's lock or writing: another
-// holder keeps the lock only for one change, so longer means it is stuck.
-constexpr auto PATIENCE = std::chrono::seconds(20);
+// How long after a new file took the path an open for writing that had
+// found the old one still meets the lease: from its finding of the file
+// to its asking for the lease it waits for nothing.
+constexpr auto SETTLE = std::chrono::milliseconds(2);
 
 bool sameFile(const struct stat& a, const struct stat& b)
 {
@@ -175,6 +188,55 @@ int takeLease(int fd)
 void giveLease(int fd)
 {
     fcntl(fd, F_SETLEASE, F_UNLCK);
+}
+
+// Whether another program's open for writing met the lease held on fd and
+// waits for it (the system then answers the lease it is to become), or has
+// taken it away after waiting its longest.
+bool leaseBroken(int fd)
+{
+    return fcntl(fd, F_GETLEASE) != F_RDLCK;
+}
+
+// The programs that hold the file open for writing, as "name, process N"
+// each, where the system tells it (every process of this user's, and of
+// every user's for the super-user); "" when it tells of none.
+std::string writersOf(const struct stat& file)
+{
+    std::string out;
+    DIR* processes = opendir("/proc");
+    if (!processes)
+        return out;
+    while (struct dirent* process = readdir(processes)) {
+        char* end;
+        long pid = strtol(process->d_name, &end, 10);
+        if (*end || pid <= 0 || pid == getpid())
+            continue;
+        std::string base = std::string("/proc/") + process->d_name;
+        DIR* fds = opendir((base + "/fd").c_str());
+        if (!fds)
+            continue;
+        bool writing = false;
+        while (struct dirent* entry = readdir(fds)) {
+            struct stat info;
+            if (entry->d_name[0] == '.' || stat((base + "/fd/" + entry->d_name).c_str(), &info) != 0
+                || !sameFile(info, file))
+                continue;
+            std::ifstream fdinfo(base + "/fdinfo/" + entry->d_name);
+            for (std::string line; std::getline(fdinfo, line);)
+                if (line.compare(0, 6, "flags:") == 0)
+                    writing = writing || (strtol(line.c_str() + 6, nullptr, 8) & O_ACCMODE) != O_RDONLY;
+        }
+        closedir(fds);
+        if (!writing)
+            continue;
+        std::string name;
+        std::getline(std::ifstream(base + "/comm"), name);
+        out += (out.empty() ? "" : "; ") + (name.empty() ? std::string("a program") : name) + ", process "
+            + process->d_name;
+    }
+    closedir(processes);
+    return out;
 }
 
 std::function<void(const std::string&)> waitingHook;
@@ -270,12 +332,43 @@ bool copyAttributes(int from, int to)
     return true;
 }
 
+// Gives the new file beside path its place at path, unless the old file
+// moved meanwhile (INI_MOVED) or, where the old one is leased (leased),
+// another program's open for writing waits for the lease: it found the old
+// file and would go on to write to it once it is no longer the file at the
+// path. The two trade places, so that the old one keeps a name until
+// another look at the lease, a moment later, finds no such open; one that
+// came meanwhile has them trade back. The name beside path holds the file
+// that lost (the new one unless 0 is answered).
+int takePlace(const std::string& path, const std::string& beside, int old, const struct stat& info, bool leased)
+{
+    struct stat now, named;
+    if (fstat(old, &now) != 0 || stat(path.c_str(), &named) != 0 || !stayedStill(now, info) || !sameFile(named, info)
+        || (leased && leaseBroken(old)))
+        return INI_MOVED;
+    if (!leased)
+        return rename(beside.c_str(), path.c_str()) == 0 ? 0 : errno;
+    if (renameat2(AT_FDCWD, beside.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+        // A file system that cannot trade places: the look before is the last.
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+        return rename(beside.c_str(), path.c_str()) == 0 ? 0 : errno;
+    }
+    std::this_thread::sleep_for(SETTLE);
+    if (!leaseBroken(old))
+        return 0;
+    if (renameat2(AT_FDCWD, beside.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0)
+        return 0;   // the new file stays the file; its trade cannot be undone
+    return INI_MOVED;
+}
+
 // Writes text to a new file beside path with the owner, attributes (the
 // access ACL among them) and mode of the file open at old, syncs it and
-// renames it over path, unless the old file moved meanwhile (INI_MOVED).
-// The new file goes again on any failure; INI_IN_PLACE when the folder
-// takes no new file or the new file would lose an attribute.
-int replaceFile(const std::string& path, const std::string& text, int old, const struct stat& info)
+// gives it the path (takePlace). The new file goes again on any failure;
+// INI_IN_PLACE when the folder takes no new file, or the new file would
+// lose its owner or an attribute, or the folder keeps the old one from
+// being replaced (a sticky folder, another user's file).
+int replaceFile(const std::string& path, const std::string& text, int old, const struct stat& info, bool leased)
 {
     std::string name = path + ".zvregclean-XXXXXX";
     std::vector<char> pattern(name.begin(), name.end());
@@ -284,8 +377,10 @@ int replaceFile(const std::string& path, const std::string& text, int old, const
     if (fd < 0)
         return errno == EACCES || errno == EPERM ? INI_IN_PLACE : errno;
     int error = 0;
+    // Only the super-user gives a file away; anyone else's new file would
+    // change its owner or its group.
     if ((info.st_uid != geteuid() || info.st_gid != getegid()) && fchown(fd, info.st_uid, info.st_gid) != 0)
-        error = errno;
+        error = errno == EPERM ? INI_IN_PLACE : errno;
     if (!error && !copyAttributes(old, fd))
         error = INI_IN_PLACE;
     // After the ACL: the mode's group bits are its mask.
@@ -297,17 +392,15 @@ int replaceFile(const std::string& path, const std::string& text, int old, const
         error = errno;
     if (close(fd) != 0 && !error)
         error = errno;
-    struct stat now, named;
-    if (!error && (fstat(old, &now) != 0 || stat(path.c_str(), &named) != 0 || !stayedStill(now, info)
-                   || !sameFile(named, info)))
-        error = INI_MOVED;
-    if (!error && rename(pattern.data(), path.c_str()) != 0)
-        error = errno;
-    if (error) {
-        unlink(pattern.data());
-        return error;
+    if (!error) {
+        error = takePlace(path, pattern.data(), old, info, leased);
+        if (error == EPERM || error == EACCES)
+            error = INI_IN_PLACE;
     }
-    // The rename itself lasts once the folder is synced.
+    unlink(pattern.data());
+    if (error)
+        return error;
+    // The new name lasts once the folder is synced.
     std::string folder = path.substr(0, path.find_last_of('/') + 1);
     int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -323,6 +416,7 @@ IniFile IniFile::parse(std::string text)
 {
     IniFile file;
     file.text = std::move(text);
+    file.lines.reserve(static_cast<size_t>(std::count(file.text.begin(), file.text.end(), '\n')) + 1);
     for (size_t begin = 0; begin < file.text.size();) {
         size_t newline = file.text.find('\n', begin);
         size_t end = newline == std::string::npos ? file.text.size() : newline + 1;
@@ -382,6 +476,8 @@ std::string iniFailureText(int error)
         return "Another program kept changing the file";
     case INI_LOCKED:
         return "Another program kept the file locked";
+    case INI_KEPT_OPEN:
+        return "Another program kept the file open for writing";
     default:
         return strerror(error);
     }
@@ -392,7 +488,8 @@ int LockedIniFile::open(const std::string& path, std::string& text)
     release();
     text.clear();
     target = resolved(path);
-    giveUp = std::chrono::steady_clock::now() + PATIENCE;
+    holders.clear();
+    giveUp = std::chrono::steady_clock::now() + INI_PATIENCE;
     for (;;) {
         if (int error = openFile(target, fd); error || fd < 0)
             return error;
@@ -413,8 +510,10 @@ int LockedIniFile::open(const std::string& path, std::string& text)
 
 // Reads the file once it has stayed still for a while and no other program
 // has it open for writing (where the lease tells it), so that a copy of a
-// file another program is still writing is never taken. INI_MOVED when the
-// path names another file now.
+// file another program is still writing is never taken; an open for
+// writing that meets the lease while the file is read is let through and
+// the file read again. INI_MOVED when the path names another file now;
+// INI_KEPT_OPEN when the file stayed still but open for writing to the end.
 int LockedIniFile::readStill(std::string& text)
 {
     Waiting waiting(target);
@@ -431,18 +530,23 @@ int LockedIniFile::readStill(std::string& text)
             return INI_MOVED;
         if (fstat(fd, &now) != 0)
             return errno;
-        if (lease != EAGAIN && stayedStill(first, now)) {
+        bool still = stayedStill(first, now);
+        if (lease != EAGAIN && still) {
             if (int error = readAll(fd, text))
                 return error;
             if (fstat(fd, &info) != 0)
                 return errno;
-            if (stayedStill(now, info)) {
+            if (stayedStill(now, info) && !(leased && leaseBroken(fd))) {
                 before = text;
                 return 0;
             }
         }
-        if (std::chrono::steady_clock::now() > giveUp)
-            return INI_KEPT_CHANGING;
+        if (std::chrono::steady_clock::now() > giveUp) {
+            if (lease != EAGAIN || !still)
+                return INI_KEPT_CHANGING;
+            holders = writersOf(now);
+            return INI_KEPT_OPEN;
+        }
         waiting.tick();
     }
 }
@@ -456,8 +560,11 @@ int LockedIniFile::replace(const std::string& text)
     // it; and a file this user may not write is not replaced either.
     if ((info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return EACCES;
+    // Another program waits to write the file as read: it goes first.
+    if (leased && leaseBroken(fd))
+        return INI_MOVED;
     // Another name of the file must see the change too.
-    int error = info.st_nlink > 1 ? INI_IN_PLACE : replaceFile(target, text, fd, info);
+    int error = info.st_nlink > 1 ? INI_IN_PLACE : replaceFile(target, text, fd, info, leased);
     if (error != INI_IN_PLACE)
         return error;
     // Opening the file for writing would break this process's own lease.

@@ -45,10 +45,18 @@ struct IniFile {
 
 // Failures of the files that have no errno: something that is no regular
 // file (a FIFO, a device) where the file should be; a file that moved
-// between its reading and its writing; one that never stayed still long
-// enough to be read; one whose lock another program kept; one to be
-// rewritten in place rather than replaced.
-enum : int { INI_NOT_A_FILE = -1, INI_MOVED = -2, INI_KEPT_CHANGING = -3, INI_LOCKED = -4, INI_IN_PLACE = -5 };
+// between its reading and its writing, or that another program asked to
+// write meanwhile; one that never stayed still long enough to be read; one
+// whose lock another program kept; one to be rewritten in place rather
+// than replaced; one that another program kept open for writing, still,
+// as long as a change waits.
+enum : int {
+    INI_NOT_A_FILE = -1, INI_MOVED = -2, INI_KEPT_CHANGING = -3, INI_LOCKED = -4, INI_IN_PLACE = -5,
+    INI_KEPT_OPEN = -6,
+};
+// How long a change waits for another program's lock or writing: another
+// holder keeps the lock only for one change, so longer means it is stuck.
+constexpr std::chrono::seconds INI_PATIENCE{20};
 // What an answer of these functions says, as strerror says an errno.
 std::string iniFailureText(int error);
 
@@ -67,9 +75,15 @@ int readIniFile(const std::string& path, std::string& text);
 // unixODBC's own tools take no lock and rewrite the file in place in
 // pieces: the file is read only once it has stayed still for a while with
 // no other program holding it open for writing, and it is written only if
-// it is still exactly as read.
+// it is still exactly as read. From the reading on, the read lease makes
+// another program's open for writing wait; a new file is never renamed over
+// the path while such an open waits, as the open would then go on to the
+// replaced file: the writing gives up (INI_MOVED), lets the other program
+// through and the file is read again.
 // State: fd >= 0 exactly while the lock is held; info, target and before
 // then describe the file held as read; leased while the read lease is held.
+// writers names the programs that kept the file open for writing when open
+// last answered INI_KEPT_OPEN, and is empty otherwise.
 class LockedIniFile {
 public:
     LockedIniFile() = default;
@@ -80,20 +94,25 @@ public:
     // Opens and locks the file that path names (a file renamed over it
     // while the lock was awaited is opened again) and reads it once it is
     // still. A missing file reads as empty and is not held. Answers 0, the
-    // errno, INI_NOT_A_FILE, INI_LOCKED when the lock, or INI_KEPT_CHANGING
-    // when a still file was waited for in vain.
+    // errno, INI_NOT_A_FILE, INI_LOCKED when the lock, INI_KEPT_OPEN when
+    // another program held the still file open for writing all the while
+    // (writers then names it where the system tells it), or
+    // INI_KEPT_CHANGING when a still file was waited for in vain.
     int open(const std::string& path, std::string& text);
     // Writes text as the file's new contents: a new file beside it with the
     // old one's owner, attributes (the access ACL among them) and mode,
     // synced and renamed over it; a file with other links, in a folder
-    // that takes no new file, or whose attributes a new file would not take
-    // is rewritten in place and synced. A file without any write permission
-    // is refused (EACCES) as read-only. Answers 0, the errno, or INI_MOVED
-    // when the file changed since it was read (nothing written: read it
-    // again); the file stays as it was on any failure before the writing in place.
+    // that takes no new file, or whose owner or attributes a new file would
+    // not take is rewritten in place and synced. A file without any write
+    // permission is refused (EACCES) as read-only. Answers 0, the errno, or
+    // INI_MOVED when the file changed since it was read or another program
+    // waits to open it for writing (nothing written: let go of it and read
+    // it again); the file stays as it was on any failure before the writing
+    // in place.
     int replace(const std::string& text);
     void release();
     bool held() const { return fd >= 0; }
+    const std::string& writers() const { return holders; }
 
 private:
     int readStill(std::string& text);
@@ -101,6 +120,6 @@ private:
     int fd = -1;
     bool leased = false;
     struct stat info = {};
-    std::string target, before;
+    std::string target, before, holders;
     std::chrono::steady_clock::time_point giveUp;
 };

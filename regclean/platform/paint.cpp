@@ -142,8 +142,21 @@ void releaseDC(WindowHandle window, DCHandle dc)
 {
     if (!dc || dc->paint || dc->memory)
         return;
-    presentWindowArea(dc->window);
+    // Shown before the next message is looked for: a row measured or drawn
+    // outside a paint would otherwise send the whole window to the display.
+    if (Window* w = findId(dc->window); w && w != &state->desktop)
+        if (Window* top = topLevelOf(w))
+            state->unpresented.insert(top->id);
     freeDC(dc);
+}
+
+void windowsystem::presentDrawn()
+{
+    while (!state->unpresented.empty()) {
+        uintptr_t id = *state->unpresented.begin();
+        presentWindowArea(id);
+        state->unpresented.erase(id);
+    }
 }
 
 bool windowDrawArea(uintptr_t id, DrawArea& out, bool frame)
@@ -197,7 +210,11 @@ void presentWindowArea(uintptr_t id)
     Window* w = findId(id);
     if (!w || w == &state->desktop)
         return;
-    if (Window* top = topLevelOf(w); top && top->surface)
+    Window* top = topLevelOf(w);
+    if (!top)
+        return;
+    state->unpresented.erase(top->id);
+    if (top->surface)
         state->backend->present(handleOf(top), top->surface, OSRect{0, 0, top->rect.Width(), top->rect.Height()});
 }
 

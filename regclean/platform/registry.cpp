@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <cstdio>
 #include <cstdlib>
@@ -34,11 +35,13 @@ namespace {
 
 using Values = std::vector<std::pair<std::string, std::string>>;
 
-// A file as read once: its lines, or the errno that kept it unread, and its
+// A file as read once: its lines, or the errno that kept it unread (with
+// the programs that kept it open for writing, where that kept it), and its
 // sections and their entries by name (lower case).
 struct FileCopy {
     IniFile ini;
     int error = 0;
+    std::string writers;
     std::unordered_multimap<std::string, size_t> sections;   // name -> index in ini.sections
     std::unordered_multimap<std::string, size_t> entries;    // section "\n" entry -> line
 };
@@ -94,11 +97,12 @@ std::string pathOf(bool drivers)
     return path + "/" + (drivers ? std::string(odbcinst_system_file_name(buffer.data())) : "odbc.ini");
 }
 
-// Notes the file and the system's reason of a failure; answers its
-// registry code, otherwise when the reason has none of its own.
-long failed(bool drivers, int error, long otherwise = ERROR_WRITE_FAULT)
+// Notes the file and the system's reason of a failure, with the programs
+// that kept it open for writing where they are known; answers its registry
+// code, otherwise when the reason has none of its own.
+long failed(bool drivers, int error, long otherwise = ERROR_WRITE_FAULT, const std::string& writers = "")
 {
-    lastFailure = pathOf(drivers) + ": " + iniFailureText(error);
+    lastFailure = pathOf(drivers) + ": " + iniFailureText(error) + (writers.empty() ? "" : " (" + writers + ")");
     switch (error) {
     case EACCES:
     case EPERM:
@@ -106,18 +110,22 @@ long failed(bool drivers, int error, long otherwise = ERROR_WRITE_FAULT)
         return ERROR_ACCESS_DENIED;
     case INI_LOCKED:
     case INI_KEPT_CHANGING:
+    case INI_KEPT_OPEN:
         return ERROR_LOCK_VIOLATION;
     default:
         return otherwise;
     }
 }
 
-std::shared_ptr<const FileCopy> makeCopy(int error, std::string text)
+std::shared_ptr<const FileCopy> makeCopy(int error, std::string text, const std::string& writers = "")
 {
     auto copy = std::make_shared<FileCopy>();
     copy->error = error;
+    copy->writers = writers;
     copy->ini = IniFile::parse(std::move(text));
     const IniFile& ini = copy->ini;
+    copy->sections.reserve(ini.sections.size());
+    copy->entries.reserve(ini.lines.size());
     for (size_t n = 0; n < ini.sections.size(); n++) {
         const IniSection& s = ini.sections[n];
         std::string name = lowered(s.name);
@@ -241,7 +249,7 @@ Change& changeOf(bool drivers)
     c.read = true;
     std::string path = pathOf(drivers), text;
     int error = path.empty() ? ENAMETOOLONG : c.file.open(path, text);
-    c.copy = makeCopy(error, std::move(text));
+    c.copy = makeCopy(error, std::move(text), c.file.writers());
     c.removed.assign(c.copy->ini.lines.size(), false);
     return c;
 }
@@ -252,18 +260,21 @@ bool anyRemoved(const Change& c)
 }
 
 // Writes what the changes deleted from a file and lets go of it. A file
-// that another program changed after it was read is read again and the
-// deletions made again on it, a few times; then nothing is written.
+// that another program changed after it was read, or asked to write
+// meanwhile, is let go of, read again and the deletions made again on it,
+// for as long as a change waits for another program; then nothing is
+// written.
 long finishChange(bool drivers)
 {
     Change& c = changes[drivers];
     // A file that could not be read was answered at each change.
     int error = 0;
-    for (int attempt = 0; c.read && !c.copy->error && anyRemoved(c); attempt++) {
+    auto giveUp = std::chrono::steady_clock::now() + INI_PATIENCE;
+    while (c.read && !c.copy->error && anyRemoved(c)) {
         error = c.file.replace(c.copy->ini.without(c.removed));
         if (error != INI_MOVED)
             break;
-        if (attempt == 4) {
+        if (std::chrono::steady_clock::now() > giveUp) {
             error = INI_KEPT_CHANGING;
             break;
         }
@@ -276,12 +287,13 @@ long finishChange(bool drivers)
         for (const Deletion& deletion : c.done)
             deletion(c);
     }
+    std::string writers = c.file.writers();
     c.file.release();
     c.read = false;
     c.copy.reset();
     c.removed.clear();
     c.done.clear();
-    return error ? failed(drivers, error) : ERROR_SUCCESS;
+    return error ? failed(drivers, error, ERROR_WRITE_FAULT, writers) : ERROR_SUCCESS;
 }
 
 // The file as a key opened now sees it: while changes are under way, the
@@ -362,7 +374,7 @@ long walk(OSRegistryKey& key, const std::vector<std::string>& path)
         if (!descend(key, name))
             return ERROR_FILE_NOT_FOUND;
         if (key.file && key.file->error)
-            return failed(key.drivers, key.file->error, ERROR_READ_FAULT);
+            return failed(key.drivers, key.file->error, ERROR_READ_FAULT, key.file->writers);
     }
     return ERROR_SUCCESS;
 }
@@ -381,7 +393,7 @@ const std::string* liveValue(const Change& c, const IniSection& s, const char* n
 long change(bool drivers, const Deletion& deletion)
 {
     Change& c = changeOf(drivers);
-    long status = c.copy->error ? failed(drivers, c.copy->error, ERROR_READ_FAULT) : deletion(c);
+    long status = c.copy->error ? failed(drivers, c.copy->error, ERROR_READ_FAULT, c.copy->writers) : deletion(c);
     if (status == ERROR_SUCCESS)
         c.done.push_back(deletion);
     if (changeDepth == 0) {

@@ -213,10 +213,16 @@ bool showWindow(WindowHandle window, int command)
         return was;
     case SW_SHOWMAXIMIZED:
         if (!(w->style & WS_MAXIMIZE)) {
-            if (!(w->style & WS_MINIMIZE))
+            if (!(w->style & WS_MINIMIZE) && !w->restoreGiven)
                 w->restore = w->rect;
+            w->restoreGiven = false;
             w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+            // A top-level window fills the screen less the window manager's panels.
             OSRect area = parentClient(w);
+            if (isTopLevel(w)) {
+                area = state->backend->workArea();
+                state->backend->maximized(window, true);
+            }
             setWindowPos(window, nullptr, area.left, area.top, area.Width(), area.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
         }
         break;
@@ -238,6 +244,8 @@ bool showWindow(WindowHandle window, int command)
     case SW_SHOWNORMAL:
         if (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) {
             restored = (w->style & WS_MINIMIZE) != 0;
+            if ((w->style & WS_MAXIMIZE) && isTopLevel(w))
+                state->backend->maximized(window, false);
             w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
             OSRect r = w->restore;
             setWindowPos(window, nullptr, r.left, r.top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
@@ -262,6 +270,14 @@ bool showWindow(WindowHandle window, int command)
             setActiveWindow(window);
     }
     return was;
+}
+
+void setRestoreRect(WindowHandle window, const OSRect& rect)
+{
+    if (Window* w = find(window); w && !(w->style & WS_MAXIMIZE)) {
+        w->restore = rect;
+        w->restoreGiven = true;
+    }
 }
 
 bool isWindowVisible(WindowHandle window)

@@ -251,6 +251,9 @@ intptr_t classLong(WindowHandle window, int index);
 std::string className(WindowHandle window);
 
 bool showWindow(WindowHandle window, int command);   // answers whether it was visible
+// The place the next maximize of a top-level window keeps to restore it
+// to, where the window manager maximized it and moved it already.
+void setRestoreRect(WindowHandle window, const OSRect& rect);
 bool isWindowVisible(WindowHandle window);           // it and every ancestor
 bool enableWindow(WindowHandle window, bool enable); // answers whether it was disabled
 bool isWindowEnabled(WindowHandle window);

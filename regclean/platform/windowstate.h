@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <strings.h>
@@ -48,6 +49,7 @@ struct Window {
     std::vector<Window*> children; // z-order, top first
     OSRect rect;                  // in the parent's client coordinates
     OSRect restore;
+    bool restoreGiven = false;    // restore holds a place given by the window manager's maximize
     OSRect update;
     bool hasUpdate = false, erase = false, redraw = true, destroying = false;
     bool frameUpdate = false;     // the frame waits for WM_NCPAINT with the next paint
@@ -121,6 +123,10 @@ struct State {
     int bells = 0;
     std::string clipboard;        // the process's copy of the clipboard's text
     bool clipboardHeld = false;
+    // Top-level windows whose surface a device context drew on since it was
+    // last shown (ids; one gone since is passed over): shown once, before
+    // the next message is looked for, rather than at every release.
+    std::set<uintptr_t> unpresented;
 };
 extern State* state;
 
@@ -207,5 +213,7 @@ unsigned sizeBoxCommand(const Window* w, int hit);
 void frameChanged(Window* w);
 // Checks what State's declaration says holds together (the test build only).
 void checkWindowSystem();
+// Shows what device contexts drew on the top-level windows since they were last shown.
+void presentDrawn();
 
 }   // namespace windowsystem

@@ -98,6 +98,11 @@ public:
         motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
         wmState = XInternAtom(display, "WM_STATE", False);
         managerSelection = XInternAtom(display, ("WM_S" + std::to_string(s)).c_str(), False);
+        netState = XInternAtom(display, "_NET_WM_STATE", False);
+        netMaximizedVert = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+        netMaximizedHorz = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+        netWorkArea = XInternAtom(display, "_NET_WORKAREA", False);
+        netCurrentDesktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
         background = WhitePixel(display, s);
         // An empty pointer for a hidden one.
         char none = 0;
@@ -183,7 +188,7 @@ public:
                         reinterpret_cast<unsigned char*>(motif), 5);
         if (pointer)
             XDefineCursor(display, x, pointerVisible ? pointer : hiddenPointer);
-        windows[window] = Native{x, rect, false, false, true, {}};
+        windows[window] = Native{x, rect, false, false, true, {}, false, rect};
         handles[x] = window;
     }
     void destroyed(WindowHandle window) override
@@ -254,6 +259,39 @@ public:
         XIconifyWindow(display, n->x, DefaultScreen(display));
         XFlush(display);
         return true;
+    }
+    OSRect workArea() override
+    {
+        if (XGetSelectionOwner(display, managerSelection) == None)
+            return screenRect;
+        std::vector<long> desktop = cardinals(root, netCurrentDesktop), areas = cardinals(root, netWorkArea);
+        size_t at = desktop.empty() ? 0 : static_cast<size_t>(std::max(0L, desktop[0])) * 4;
+        if (areas.size() < at + 4 || areas[at + 2] <= 0 || areas[at + 3] <= 0)
+            return screenRect;
+        return OSRect{static_cast<int>(areas[at]), static_cast<int>(areas[at + 1]),
+                      static_cast<int>(areas[at] + areas[at + 2]), static_cast<int>(areas[at + 1] + areas[at + 3])};
+    }
+    void maximized(WindowHandle window, bool on) override
+    {
+        Native* n = native(window);
+        if (!n)
+            return;
+        n->maximized = on;
+        if (XGetSelectionOwner(display, managerSelection) == None)
+            return;
+        // The request of the window manager's specification: remove 0, add 1;
+        // the two states; 1, a request of an application.
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = n->x;
+        e.xclient.message_type = netState;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = on ? 1 : 0;
+        e.xclient.data.l[1] = static_cast<long>(netMaximizedVert);
+        e.xclient.data.l[2] = static_cast<long>(netMaximizedHorz);
+        e.xclient.data.l[3] = 1;
+        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(display);
     }
     void present(WindowHandle window, cairo_surface_t* surface, const OSRect& rect) override
     {
@@ -351,11 +389,14 @@ private:
         bool onRoot;       // a child of the root, not of a window manager's frame
         // Placements asked that the server has still to report back, oldest first.
         std::vector<OSRect> asked;
+        bool maximized;    // as the window manager was last told or told us
+        OSRect previous;   // the place before the window manager's last move
     };
     Display* display;
     ::Window root;
     OSRect screenRect;
     Atom protocols, deleteWindow, motifHints, wmState, managerSelection;
+    Atom netState, netMaximizedVert, netMaximizedHorz, netWorkArea, netCurrentDesktop;
     Atom clipboardAtom, targetsAtom, utf8Atom, transferAtom;
     ::Window selectionWindow;
     std::string clipboard;    // the text offered while owning is set
@@ -422,6 +463,31 @@ private:
             return;
         XSetInputFocus(display, n->x, RevertToParent, CurrentTime);
         focusAsked = window;
+    }
+
+    // A property of 32-bit values (CARDINAL or ATOM) of a window; empty when it has none.
+    std::vector<long> cardinals(::Window x, Atom property)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<long> out;
+        if (XGetWindowProperty(display, x, property, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after,
+                               &data) == Success
+            && data && format == 32)
+            out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+        if (data)
+            XFree(data);
+        return out;
+    }
+
+    // Whether the window manager's _NET_WM_STATE on the window says maximized both ways.
+    bool maximizedState(::Window x)
+    {
+        std::vector<long> states = cardinals(x, netState);
+        auto has = [&](Atom a) { return std::find(states.begin(), states.end(), static_cast<long>(a)) != states.end(); };
+        return has(netMaximizedVert) && has(netMaximizedHorz);
     }
 
     // Whether the window manager's WM_STATE on the window says Iconic (3).
@@ -698,6 +764,22 @@ private:
                 n->iconic = true;
                 postMessage(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
             }
+            // Maximized or restored by the window manager's own means: the
+            // window follows, and restores to where it was before the
+            // manager filled the work area with it.
+            if (Native* n = native(window); n && e.xproperty.atom == netState && !n->iconic) {
+                bool on = maximizedState(n->x);
+                if (on != n->maximized) {
+                    n->maximized = on;
+                    if (on) {
+                        OSRect area = workArea();
+                        bool filled = n->rect.left == area.left && n->rect.top == area.top
+                            && n->rect.right == area.right && n->rect.bottom == area.bottom;
+                        setRestoreRect(window, filled ? n->previous : n->rect);
+                    }
+                    postMessage(window, WM_SYSCOMMAND, on ? SC_MAXIMIZE : SC_RESTORE, 0);
+                }
+            }
             break;
         case ConfigureNotify: {
             Native* n = native(window);
@@ -723,6 +805,7 @@ private:
                 break;
             }
             if (r.left != n->rect.left || r.top != n->rect.top || r.Width() != n->rect.Width() || r.Height() != n->rect.Height()) {
+                n->previous = n->rect;
                 n->rect = r;
                 setWindowPos(window, nullptr, r.left, r.top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
             }

@@ -3,7 +3,12 @@
 // navigation and expansion by the input a user gives, and the tool's tree
 // read back through the framework from a temporary ODBCSYSINI folder seeded
 // by odbcinst, with the files compared after "Remove".
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -658,6 +663,40 @@ TEST_F(Cleanup, AFileThatCannotBeWrittenIsToldAndKept)
     shownTool();
     fs::remove(sources);
     EXPECT_EQ(told, (std::vector<std::string>{sources.string() + ": Is a directory"}));
+}
+
+TEST_F(Cleanup, AFileKeptOpenForWritingIsToldWithTheProgramAndKept)
+{
+    // Another program holds odbc.ini open for writing and changes nothing:
+    // a Remove waits for it as long as it waits for any writer, then tells
+    // what kept it and removes nothing.
+    OdbcFolder::seed(DRIVERS, SOURCES);
+    std::string sourcesBefore = OdbcFolder::read(sources);
+    shownTool();
+    int opened[2];
+    ASSERT_EQ(pipe(opened), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        prctl(PR_SET_NAME, "zvholder");
+        int fd = open(sources.c_str(), O_WRONLY);
+        if (fd < 0 || ::write(opened[1], "x", 1) != 1)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(opened[1]);
+    char byte;
+    ASSERT_EQ(::read(opened[0], &byte, 1), 1);
+    close(opened[0]);
+    find("ZvData")->SetSelected(true);
+    remove();
+    kill(holder, SIGTERM);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(OdbcFolder::read(sources), sourcesBefore);
+    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData, ZvSales]");
+    EXPECT_EQ(told, (std::vector<std::string>{sources.string() + ": Another program kept the file open for writing (zvholder, process "
+                                              + std::to_string(holder) + ")\nNothing was removed from this file."}));
 }
 
 TEST_F(Cleanup, LongNamesAreNeverCut)

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include <string>
@@ -556,6 +557,125 @@ TEST_F(Registry, AFileTheUserMayWriteInAFolderTheUserMayNotIsEditedInPlace)
     ASSERT_EQ(stat(sources.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(folderFiles(), (std::vector<std::string>{"drivers.tmpl", "odbc.ini", "odbcinst.ini", "sources.tmpl"}));
+}
+
+TEST_F(Registry, AnotherUsersFileTheUserMayWriteInAFolderTheUserMayWriteIsEditedInPlace)
+{
+    // root's odbc.ini, which every user may write, in a folder every user
+    // may write, changed by another user: a new file could not be given to
+    // root, so the file itself is edited and stays root's.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving the file to another user than the one deleting needs the super-user";
+    write(sources, HAND_WRITTEN);
+    ASSERT_EQ(chown(sources.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(sources.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(OdbcFolder::folder.c_str(), 0777), 0);
+    struct stat before, after;
+    ASSERT_EQ(stat(sources.c_str(), &before), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(100);
+        _exit(static_cast<int>(deleteKey("Software\\ODBC\\ODBC.INI", "Plain")));
+    }
+    EXPECT_EQ(exitCode(child), static_cast<int>(ERROR_SUCCESS));
+    chmod(OdbcFolder::folder.c_str(), 0700);
+    EXPECT_EQ(read(sources), OdbcFolder::minusLines(HAND_WRITTEN, {"[Plain]\r", "Driver=Other Driver\r", "Connection=" + LONG_VALUE + "\r"}));
+    ASSERT_EQ(stat(sources.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    EXPECT_EQ(folderFiles(), (std::vector<std::string>{"drivers.tmpl", "odbc.ini", "odbcinst.ini", "sources.tmpl"}));
+}
+
+// Whether some process waits to open a file whose read lease it broke.
+bool aLeaseIsBreaking()
+{
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("LEASE") != std::string::npos && line.find("BREAK") != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST_F(Registry, AWriterThatMeetsTheLeaseFindsItsWriteInTheFile)
+{
+    // Another program reads odbc.ini and writes it anew with a data source
+    // added, as odbcinst -i does, while a change holds the file as read: its
+    // open waits for the lease, and what it writes then is in the file,
+    // with the change made on it.
+    write(sources, HAND_WRITTEN);
+    const std::string added = "[Added]\nDriver=Other Driver\n";
+    regBeginChanges();
+    ASSERT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Plain"), ERROR_SUCCESS);
+    int opening[2];
+    ASSERT_EQ(pipe(opening), 0);
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        std::string text = read(sources) + added;
+        if (::write(opening[1], "x", 1) != 1)
+            _exit(1);
+        int fd = open(sources.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        _exit(written && close(fd) == 0 ? 0 : 1);
+    }
+    close(opening[1]);
+    char byte;
+    ASSERT_EQ(::read(opening[0], &byte, 1), 1);
+    close(opening[0]);
+    bool met = false;
+    for (int i = 0; i < 500 && !(met = aLeaseIsBreaking()); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(met) << "the writer's open did not wait for the lease";
+    EXPECT_EQ(regEndChanges(), ERROR_SUCCESS);
+    EXPECT_EQ(exitCode(writer), 0);
+    EXPECT_EQ(read(sources), OdbcFolder::minusLines(HAND_WRITTEN + added, {"[Plain]\r", "Driver=Other Driver\r",
+        "Connection=" + LONG_VALUE + "\r"}));
+    EXPECT_EQ(folderFiles(), (std::vector<std::string>{"drivers.tmpl", "odbc.ini", "odbcinst.ini", "sources.tmpl"}));
+}
+
+TEST_F(Registry, AnOdbcinstLoopBesideDeletionsLosesNoAddition)
+{
+    // odbcinst adds data sources one after another while this process
+    // deletes others from the same file: every addition stays, and every
+    // other data source keeps its lines.
+    std::string before;
+    for (int i = 0; i < 30; i++)
+        before += "[Gone" + std::to_string(i) + "]\nDriver=Zolvane! ODBC Driver\n\n[Kept" + std::to_string(i)
+            + "]\nDriver=Other Driver\nDatabase=/data/" + std::to_string(i) + "\n\n";
+    write(sources, before);
+    const int additions = 40;
+    pid_t adder = fork();
+    ASSERT_GE(adder, 0);
+    if (adder == 0) {
+        for (int i = 0; i < additions; i++) {
+            fs::path tmpl = OdbcFolder::folder / ("added" + std::to_string(i) + ".tmpl");
+            write(tmpl, "[Added" + std::to_string(i) + "]\nDriver=Other Driver\n");
+            std::string command = "odbcinst -i -s -l -f '" + tmpl.string() + "' >/dev/null";
+            if (system(command.c_str()) != 0)
+                _exit(1);
+            fs::remove(tmpl);
+        }
+        _exit(0);
+    }
+    for (int i = 0; i < 30; i++) {
+        long status = deleteKey("Software\\ODBC\\ODBC.INI", ("Gone" + std::to_string(i)).c_str());
+        EXPECT_TRUE(status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) << status;
+    }
+    EXPECT_EQ(exitCode(adder), 0);
+    IniFile after = IniFile::parse(read(sources));
+    auto has = [&](const std::string& name) {
+        return std::any_of(after.sections.begin(), after.sections.end(),
+                           [&](const IniSection& s) { return s.name == name; });
+    };
+    for (int i = 0; i < additions; i++)
+        EXPECT_TRUE(has("Added" + std::to_string(i))) << "Added" << i << " was lost";
+    for (int i = 0; i < 30; i++) {
+        std::string kept = "[Kept" + std::to_string(i) + "]\nDriver=Other Driver\nDatabase=/data/" + std::to_string(i) + "\n";
+        EXPECT_NE(after.text.find(kept), std::string::npos) << "Kept" << i << " lost a line";
+    }
 }
 
 TEST_F(Registry, SomethingOtherThanAFileIsRefusedWithoutWaiting)

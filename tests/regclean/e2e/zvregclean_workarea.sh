@@ -1,0 +1,91 @@
+#!/bin/bash
+# zvregclean maximized beside a panel: under a window manager a panel
+# window at the top of the screen keeps 40 pixels to itself
+# (_NET_WM_STRUT, so _NET_WORKAREA leaves them out); the maximize box
+# fills the work area, not the panel, and the restore box brings the window
+# back. The window follows the window manager's own maximize both ways:
+# once the manager maximizes it, the restore box in its caption and a
+# double click on the caption restore it; once the manager restores it,
+# the maximize box maximizes it again. Without a window manager the work
+# area is the whole screen.
+# Usage: zvregclean_workarea.sh ZVREGCLEAN (under xvfb-run, perhaps under withwm.sh).
+set -u
+program=$1
+. "$(dirname "$0")/starttool.sh"
+toolFolder
+panel=
+trap 'rm -rf "$work"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; [ -n "$panel" ] && kill "$panel" 2>/dev/null' EXIT
+fail() {
+    /usr/bin/import -window root "./workarea-failure.png" 2>/dev/null && echo "screenshot kept in ./workarea-failure.png"
+    echo "FAIL: $*"
+    exit 1
+}
+printf '[ZvData]\nDriver=Zolvane! ODBC Driver\n' > "$ODBCSYSINI/odbc.ini"
+manager=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -c "window id")
+read -r screen_w screen_h <<<"$(xdotool getdisplaygeometry)"
+area="0 0 $screen_w $screen_h"
+if [ "$manager" -gt 0 ]; then
+    xmessage -title zvpanel -geometry "${screen_w}x40+0+0" panel & panel=$!
+    panel_id=$(timeout 20 xdotool search --sync --onlyvisible --name '^zvpanel$' | head -1)
+    [ -n "$panel_id" ] || fail "no panel window"
+    xprop -id "$panel_id" -f _NET_WM_STRUT 32c -set _NET_WM_STRUT "0, 0, 40, 0"
+    xprop -id "$panel_id" -f _NET_WM_STRUT_PARTIAL 32c \
+        -set _NET_WM_STRUT_PARTIAL "0, 0, 40, 0, 0, 0, 0, 0, 0, $((screen_w - 1)), 0, 0"
+    area="0 40 $screen_w $((screen_h - 40))"
+    for i in $(seq 50); do
+        [[ $(xprop -root _NET_WORKAREA) == *"= 0, 40, $screen_w, $((screen_h - 40))"* ]] && break
+        sleep 0.1
+    done
+    [[ $(xprop -root _NET_WORKAREA) == *"= 0, 40, $screen_w, $((screen_h - 40))"* ]] ||
+        fail "the window manager's work area is $(xprop -root _NET_WORKAREA)"
+fi
+read -r area_x area_y area_w area_h <<<"$area"
+
+startTool
+for i in $(seq 100); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && break; sleep 0.1; done
+read -r x y w h <<<"$(geometry)"
+
+becomes() {   # becomes GEOMETRY WHAT: waits until the window is placed so
+    for i in $(seq 50); do [ "$(geometry)" = "$1" ] && return 0; sleep 0.1; done
+    fail "$2: the window is at $(geometry), not $1"
+}
+# The maximize box's middle in the caption of a window at LEFT TOP WIDTH.
+box_y=12
+box() { echo "$(( $1 + $3 - 4 - 17 - 2 - 8 )) $(( $2 + box_y ))"; }
+
+# The tool's own maximize fills the work area; its restore box restores.
+xdotool mousemove --sync $(box "$x" "$y" "$w") click 1
+becomes "$area" "the maximize box"
+xdotool mousemove --sync $(box "$area_x" "$area_y" "$area_w") click 1
+becomes "$x $y $w $h" "the restore box"
+
+if [ "$manager" -gt 0 ]; then
+    # The window manager maximizes: the caption's restore box restores.
+    sleep 0.6
+    wmctrl -i -r "$id" -b add,maximized_vert,maximized_horz
+    becomes "$area" "the window manager's maximize"
+    sleep 0.3
+    xdotool mousemove --sync $(box "$area_x" "$area_y" "$area_w") click 1
+    becomes "$x $y $w $h" "the restore box after the window manager's maximize"
+    [[ $(xprop -id "$id" _NET_WM_STATE) != *MAXIMIZED* ]] || fail "the window manager still has it $(xprop -id "$id" _NET_WM_STATE)"
+    # Again, and a double click on the caption restores.
+    sleep 0.6
+    wmctrl -i -r "$id" -b add,maximized_vert,maximized_horz
+    becomes "$area" "the window manager's second maximize"
+    sleep 0.6
+    xdotool mousemove --sync $(( area_x + 150 )) $(( area_y + box_y )) click --repeat 2 --delay 100 1
+    becomes "$x $y $w $h" "a double click on the caption after the window manager's maximize"
+    # The tool maximizes and the window manager restores: the maximize box maximizes again.
+    sleep 0.6
+    xdotool mousemove --sync $(box "$x" "$y" "$w") click 1
+    becomes "$area" "the maximize box before the window manager's restore"
+    [[ $(xprop -id "$id" _NET_WM_STATE) == *MAXIMIZED_VERT*MAXIMIZED_HORZ* || $(xprop -id "$id" _NET_WM_STATE) == *MAXIMIZED_HORZ*MAXIMIZED_VERT* ]] ||
+        fail "the window manager was not told of the maximize: $(xprop -id "$id" _NET_WM_STATE)"
+    wmctrl -i -r "$id" -b remove,maximized_vert,maximized_horz
+    becomes "$x $y $w $h" "the window manager's restore"
+    sleep 0.3
+    xdotool mousemove --sync $(box "$x" "$y" "$w") click 1
+    becomes "$area" "the maximize box after the window manager's restore"
+fi
+kill -0 "$pid" 2>/dev/null || fail "zvregclean ended"
+echo "PASS"
