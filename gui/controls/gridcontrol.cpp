@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "gui/toolkit/bell.h"
+#include "gui/toolkit/controlstyle.h"
 #include "gui/controls/controlhost.h"
 #include "gui/controls/fieldvalues.h"
 #include "gui/controls/nativecontrol.h"
@@ -266,7 +267,11 @@ zvNativeGridBase::zvNativeGridBase(ControlHost* host, ScreenControl* screenContr
     grid = new GridFromwxGrid(this, this, size, wxWANTS_CHARS);
     grid->SetTable(this, false, isList() ? wxGrid::wxGridSelectRows : wxGrid::wxGridSelectCells);
     grid->PushEventHandler(new GridKeyRouter(this));
-    scrollAllowance = size.GetWidth() - grid->GetClientSize().GetWidth();
+    showClassicScrollBars(grid);
+    // The room of the vertical scroll bar, which an empty grid does not
+    // show yet: the columns spread over the rest, so that the bar, once
+    // the rows outgrow the control, covers none of them.
+    scrollAllowance = maxOf(size.GetWidth() - grid->GetClientSize().GetWidth(), verticalScrollBarWidth(grid));
     grid->SetRowLabelSize(0);
     grid->SetMargins(-1, -1);
     applyGridMetrics();
@@ -537,7 +542,15 @@ void zvNativeGridBase::applyGridMetrics()
     const int32_t cellHeight = characterWindowShown() ? controlCellSize().y : 16;
     grid->SetDefaultRowSize(maxOf(cellHeight - 2, 1), true);
     grid->SetColLabelSize(cellHeight + 4);
-    grid->SetSize(size);
+    setGridSize();
+}
+
+void zvNativeGridBase::setGridSize()
+{
+    // A window shrunk far below the list's cells leaves the grid at the
+    // least size its scroll bars take (the panel shows what fits).
+    const wxSize least = scrollBarsMinimumSize(grid);
+    grid->SetSize(wxSize(maxOf(size.GetWidth(), least.GetWidth()), maxOf(size.GetHeight(), least.GetHeight())));
 }
 
 void zvNativeGridBase::setBounds()
@@ -546,7 +559,7 @@ void zvNativeGridBase::setBounds()
     if (!grid)
         return;
     if (!hasColumns()) {
-        grid->SetSize(size);
+        setGridSize();
         return;
     }
     beginBatch();

@@ -139,6 +139,9 @@ protected:
     // Shift with an arrow or a Page key: the grid's own cursor moves,
     // extending the selection.
     void moveExtendingSelection(int32_t code, int32_t pageRows);
+    // The grid takes the control's size, or the least its scroll bars
+    // take.
+    void setGridSize();
     // The rows the grid is told of.
     void notifyRows(int32_t before, int mode);
     // Whether the cell shows in the selection's colours as the current one:
