@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/zvalloc.h"
 #include "gui/toolkit/bell.h"
+#include "gui/toolkit/controlstyle.h"
 #include "gui/controls/controlhost.h"
 #include "gui/controls/fieldvalues.h"
 #include "gui/controls/nativecontrol.h"
@@ -266,7 +267,11 @@ zvNativeGridBase::zvNativeGridBase(ControlHost* host, ScreenControl* screenContr
     grid = new GridFromwxGrid(this, this, size, wxWANTS_CHARS);
     grid->SetTable(this, false, isList() ? wxGrid::wxGridSelectRows : wxGrid::wxGridSelectCells);
     grid->PushEventHandler(new GridKeyRouter(this));
-    scrollAllowance = size.GetWidth() - grid->GetClientSize().GetWidth();
+    showClassicScrollBars(grid);
+    // The room of the vertical scroll bar, which an empty grid does not
+    // show yet: the columns spread over the rest, so that the bar, once
+    // the rows outgrow the control, covers none of them.
+    scrollAllowance = maxOf(size.GetWidth() - grid->GetClientSize().GetWidth(), verticalScrollBarWidth(grid));
     grid->SetRowLabelSize(0);
     grid->SetMargins(-1, -1);
     applyGridMetrics();
@@ -386,6 +391,8 @@ void zvNativeGridBase::notifyRows(int32_t before, int mode)
 void zvNativeGridBase::setRowCount(int32_t rows, int mode)
 {
     const int32_t before = displayRowCount;
+    if (mode == ROWS_REPLACE)
+        rowsMarked = false;
     zvNativeMultiCellControl::setRowCount(rows, mode);
     // Cell attributes stay with their cells: rows put in front move them.
     if (!cellAttributes.empty()) {
@@ -535,7 +542,15 @@ void zvNativeGridBase::applyGridMetrics()
     const int32_t cellHeight = characterWindowShown() ? controlCellSize().y : 16;
     grid->SetDefaultRowSize(maxOf(cellHeight - 2, 1), true);
     grid->SetColLabelSize(cellHeight + 4);
-    grid->SetSize(size);
+    setGridSize();
+}
+
+void zvNativeGridBase::setGridSize()
+{
+    // A window shrunk far below the list's cells leaves the grid at the
+    // least size its scroll bars take (the panel shows what fits).
+    const wxSize least = scrollBarsMinimumSize(grid);
+    grid->SetSize(wxSize(maxOf(size.GetWidth(), least.GetWidth()), maxOf(size.GetHeight(), least.GetHeight())));
 }
 
 void zvNativeGridBase::setBounds()
@@ -544,7 +559,7 @@ void zvNativeGridBase::setBounds()
     if (!grid)
         return;
     if (!hasColumns()) {
-        grid->SetSize(size);
+        setGridSize();
         return;
     }
     beginBatch();
@@ -720,6 +735,7 @@ void zvNativeGridBase::cellClicked(int row, int col, int32_t key, wxGridEvent& e
         return;
     }
     // The grid selects by the click itself (Ctrl and Shift add to it).
+    rowsMarked = event.ControlDown() || event.ShiftDown();
     bool changed = false;
     if (row >= 0 && row < displayRowCount && col >= 0 && col < displayColCount)
         changed = setNextCell(displayPosition(row, col), false);
@@ -857,6 +873,34 @@ int zvNativeGridBase::afterInput(ufcb*, cfld* field, cfld*, int32_t* keyCode, in
             *keyCode = EXIT_EDIT_CELL;
         }
         break;
+    case EXIT_SHIFT_LEFT: case EXIT_SHIFT_RIGHT: case EXIT_SHIFT_UP: case EXIT_SHIFT_DOWN:
+    case EXIT_SHIFT_PAGE_UP: case EXIT_SHIFT_PAGE_DOWN:
+        rowsMarked = true;
+        moveExtendingSelection(code, pageRows);
+        break;
+    case EXIT_CELL_CHOSEN:
+        break;
+    case EXIT_DOUBLE_CLICK:
+        // The first click of a double click chose the row in the list
+        // itself: the second ends the input as Enter does on the row.
+        if (!list)
+            return 0;
+        *keyCode = EXIT_ENTER;
+        return 0;
+    case EXIT_EDIT_CELL:
+        editWanted = true;
+        *cursor = -1;
+        break;
+    default:
+        return 0;
+    }
+    enableCellEditing(editWanted && !(field->fieldFlags & FIELD_PROTECTED));
+    return 1;
+}
+
+void zvNativeGridBase::moveExtendingSelection(int32_t code, int32_t pageRows)
+{
+    switch (code) {
     case EXIT_SHIFT_LEFT: grid->MoveCursorLeft(true); takeGridCursor(); break;
     case EXIT_SHIFT_RIGHT: grid->MoveCursorRight(true); takeGridCursor(); break;
     case EXIT_SHIFT_UP: grid->MoveCursorUp(true); takeGridCursor(); break;
@@ -867,17 +911,9 @@ int zvNativeGridBase::afterInput(ufcb*, cfld* field, cfld*, int32_t* keyCode, in
             code == EXIT_SHIFT_PAGE_UP ? grid->MoveCursorUp(true) : grid->MoveCursorDown(true);
         takeGridCursor();
         break;
-    case EXIT_CELL_CHOSEN:
-        break;
-    case EXIT_EDIT_CELL:
-        editWanted = true;
-        *cursor = -1;
-        break;
     default:
-        return 0;
+        break;
     }
-    enableCellEditing(editWanted && !(field->fieldFlags & FIELD_PROTECTED));
-    return 1;
 }
 
 // ---- the GRID -------------------------------------------------------------------------------
@@ -1076,19 +1112,40 @@ void zvNativeListControl::toggleCurrentRow()
     if (!hasCells())
         return;
     const int row = displayRow(displayCurrentCellIndex);
-    if (grid->IsInSelection(row, 0))
-        grid->DeselectRow(row);
-    else
-        grid->SelectRow(row, true);
+    const bool selected = grid->IsInSelection(row, 0);
+    if (selectOneMode) {
+        // One row at most: the current row is the selection or none is.
+        selected ? grid->DeselectRow(row) : grid->SelectRow(row, false);
+    } else if (!rowsMarked && selected && grid->GetSelectedRows().size() == 1) {
+        // The current row stood for the choice while nothing was marked:
+        // Space marks it, and the moves that follow keep it.
+        rowsMarked = true;
+    } else {
+        selected ? grid->DeselectRow(row) : grid->SelectRow(row, true);
+        rowsMarked = true;
+    }
     grid->ForceRefresh();
 }
 
 void zvNativeListControl::showEnabledLook(bool enabled)
 {
-    if (enabled)
-        selectCurrent();
-    else
+    if (enabled && !keptRows.empty() && hasCells()) {
         grid->ClearSelection();
+        for (const int32_t row : keptRows)
+            if (row >= 0 && row < internalRowCount)
+                grid->SelectRow(internalToDisplayRow(row), true);
+        rowsMarked = true;
+        grid->ForceRefresh();
+    } else if (enabled) {
+        selectCurrent();
+    } else {
+        keptRows.clear();
+        if (rowsMarked && hasCells())
+            for (const int row : grid->GetSelectedRows())
+                if (row >= 0 && row < displayRowCount)
+                    keptRows.push_back(displayToInternalRow(row));
+        grid->ClearSelection();
+    }
     zvNativeGridBase::showEnabledLook(enabled);
 }
 
@@ -1127,7 +1184,8 @@ void zvNativeListControl::selectCurrent()
 void zvNativeListControl::setCurrentCell(int32_t position, bool select)
 {
     const int pen = grid->GetCellHighlightPenWidth();
-    if (select && validDisplayPosition(position))
+    // The rows the user marked stay marked while the current row moves.
+    if (select && validDisplayPosition(position) && (!rowsMarked || selectOneMode))
         grid->SelectRow(displayRow(position), false);
     zvNativeGridBase::setCurrentCell(position, select);
     if (select)

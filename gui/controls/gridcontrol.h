@@ -136,6 +136,12 @@ protected:
     bool makeFont(const FontFlags& flags, wxFont* out) const;
     // The grid's cursor is the current cell again (after its own moves).
     void takeGridCursor();
+    // Shift with an arrow or a Page key: the grid's own cursor moves,
+    // extending the selection.
+    void moveExtendingSelection(int32_t code, int32_t pageRows);
+    // The grid takes the control's size, or the least its scroll bars
+    // take.
+    void setGridSize();
     // The rows the grid is told of.
     void notifyRows(int32_t before, int mode);
     // Whether the cell shows in the selection's colours as the current one:
@@ -153,6 +159,10 @@ protected:
     std::map<int32_t, std::unique_ptr<zvGridAttr>> cellAttributes; // by internal position
     int batchDepth = 0;
     bool selecting = false;
+    // The user chose the selected rows of a LIST themselves (Space, Shift
+    // with a key, Ctrl or Shift with a click): moving the current row then
+    // leaves them as they are.
+    bool rowsMarked = false;
 
 private:
     void onKeyUp(wxKeyEvent& event);
@@ -233,4 +243,7 @@ public:
 
 private:
     void toggleCurrentRow();
+    // The rows the user marked, as internal rows, while the list shows its
+    // disabled look: they come back when it takes input again.
+    std::vector<int32_t> keptRows;
 };

@@ -99,3 +99,46 @@ wxSize toolkitLeastRequest(wxWindow* control)
     gtk_widget_get_preferred_height_for_width(widget, width, &height, nullptr);
     return wxSize(width, height);
 }
+
+wxSize scrollBarsMinimumSize(wxWindow* window)
+{
+    GtkWidget* widget = window ? GTK_WIDGET(window->GetHandle()) : nullptr;
+    if (!widget || !GTK_IS_SCROLLED_WINDOW(widget))
+        return wxSize(0, 0);
+    // Each bar is as long as the window's side less the other bar: both
+    // sides hold one bar's length and the other's thickness.
+    wxSize least(0, 0);
+    GtkWidget* vertical = gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(widget));
+    GtkWidget* horizontal = gtk_scrolled_window_get_hscrollbar(GTK_SCROLLED_WINDOW(widget));
+    int verticalWidth = 0, verticalLength = 0, horizontalLength = 0, horizontalHeight = 0;
+    if (vertical) {
+        gtk_widget_get_preferred_width(vertical, &verticalWidth, nullptr);
+        gtk_widget_get_preferred_height(vertical, &verticalLength, nullptr);
+    }
+    if (horizontal) {
+        gtk_widget_get_preferred_width(horizontal, &horizontalLength, nullptr);
+        gtk_widget_get_preferred_height(horizontal, &horizontalHeight, nullptr);
+    }
+    least.x = verticalWidth + horizontalLength;
+    least.y = verticalLength + horizontalHeight;
+    return least;
+}
+
+void showClassicScrollBars(wxWindow* window)
+{
+    GtkWidget* widget = window ? GTK_WIDGET(window->GetHandle()) : nullptr;
+    if (widget && GTK_IS_SCROLLED_WINDOW(widget))
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(widget), FALSE);
+}
+
+int verticalScrollBarWidth(wxWindow* window)
+{
+    GtkWidget* widget = window ? GTK_WIDGET(window->GetHandle()) : nullptr;
+    if (!widget || !GTK_IS_SCROLLED_WINDOW(widget))
+        return 0;
+    GtkWidget* vertical = gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(widget));
+    int width = 0;
+    if (vertical)
+        gtk_widget_get_preferred_width(vertical, &width, nullptr);
+    return width;
+}

@@ -21,3 +21,16 @@ wxSize toolkitMinimumSize(wxWindow* control);
 // The least size the toolkit asks for the control as a whole, its content
 // included (a combo box's drop-down arrow, a scrolled window's scroll bars).
 wxSize toolkitLeastRequest(wxWindow* control);
+
+// The smallest size in which a window with scroll bars (a grid) lays both
+// out: each bar's least length and the other's thickness. Smaller, the
+// toolkit complains on standard error.
+wxSize scrollBarsMinimumSize(wxWindow* window);
+
+// The window's scroll bars take their room beside its content and show
+// whenever the content does not fit, rather than the toolkit's overlay
+// bars, which stay hidden until the pointer comes near.
+void showClassicScrollBars(wxWindow* window);
+
+// The width the window's vertical scroll bar takes beside its content.
+int verticalScrollBarWidth(wxWindow* window);
