@@ -62,6 +62,39 @@ int osErrorFromErrno(int err)
     }
 }
 
+// The texts the system gives its codes, for SYSERR$: the codes that
+// osErrorFromErrno makes, which are all that the file layer keeps.
+static const struct {
+    int code;
+    const char* text;
+} osErrorMessages[] = {
+    {0, "The operation completed successfully."},
+    {OS_ERROR_FILE_NOT_FOUND, "The system cannot find the file specified."},
+    {OS_ERROR_PATH_NOT_FOUND, "The system cannot find the path specified."},
+    {OS_ERROR_TOO_MANY_OPEN_FILES, "The system cannot open the file."},
+    {OS_ERROR_ACCESS_DENIED, "Access is denied."},
+    {OS_ERROR_INVALID_HANDLE, "The handle is invalid."},
+    {OS_ERROR_NOT_ENOUGH_MEMORY, "Not enough storage is available to process this command."},
+    {OS_ERROR_NO_MORE_FILES, "There are no more files."},
+    {OS_ERROR_WRITE_PROTECT, "The media is write protected."},
+    {OS_ERROR_SHARING_VIOLATION, "The process cannot access the file because it is being used by another process."},
+    {OS_ERROR_LOCK_VIOLATION,
+     "The process cannot access the file because another process has locked a portion of the file."},
+    {OS_ERROR_FILE_EXISTS, "The file exists."},
+    {OS_ERROR_INVALID_PARAMETER, "The parameter is incorrect."},
+    {OS_ERROR_DISK_FULL, "There is not enough space on the disk."},
+    {OS_ERROR_ALREADY_EXISTS, "Cannot create a file when that file already exists."},
+    {OS_ERROR_FILENAME_TOO_LONG, "The filename or extension is too long."},
+};
+
+const char* osErrorMessage(int code)
+{
+    for (const auto& row : osErrorMessages)
+        if (row.code == code)
+            return row.text;
+    return nullptr;
+}
+
 static int failWithErrno()
 {
     osSetLastError(osErrorFromErrno(errno));

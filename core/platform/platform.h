@@ -28,6 +28,9 @@ enum : int {
 };
 
 int osErrorFromErrno(int err);
+// The system's message text for a code of the table above (0 too: success);
+// null for any other code.
+const char* osErrorMessage(int code);
 
 // ---- the thread's last error -------------------------------------------
 //
