@@ -117,13 +117,13 @@ std::vector<Example> readmeExamples()
     return examples;
 }
 
-// RINPUT's example answers the field on the window, which the lines of
-// standard input do not reach.
+// RINPUT's example answers the field on the window and HELP's leaves the
+// viewer with Escape: keys that the lines of standard input do not give.
 std::vector<Example> allExamples()
 {
     std::vector<Example> all;
     for (const Example& e : helpExamples())
-        if (e.name != "RINPUT")
+        if (e.name != "RINPUT" && e.name != "HELP")
             all.push_back(e);
     for (const Example& e : readmeExamples())
         all.push_back(e);
