@@ -931,6 +931,12 @@ void runCommandMode()
             if (step == READ_NEXT || (step == LEAVE && (mainActionCode == MAIN_RUN || mainActionCode == MAIN_GO ||
                                                         mainActionCode == MAIN_GO_END)))
                 clearStatusError();
+            // A command that dropped the stopped run (CLEAR, LOAD) leaves
+            // the prompt READY rather than the run's ERROR or ATTN.
+            if (!getInterruptedRun() && (restoreStatus == RUNSTAT_ERROR || restoreStatus == RUNSTAT_ATTN ||
+                                         restoreStatus == RUNSTAT_PAUSE || restoreStatus == RUNSTAT_STEP ||
+                                         restoreStatus == RUNSTAT_SYSERR))
+                restoreStatus = RUNSTAT_READY;
             showProgramChanged();
             break;
         case ERROR_PATH:
@@ -962,8 +968,11 @@ void commandHelpTopic(const char* line, char* topic, size_t size)
         if (digits <= 5 && number >= 1 && number <= 99999 && pieceLength == digits)
             word = numberedLineStatement(line + digits);
     } else if (!line[0]) {
-        if (lastErrorShown)
-            snprintf(topic, size, "ERR%04d", lastErrorShown);
+        // The error the status line shows, also after Escape cleared the
+        // line that failed.
+        long shown = strtol(statusLineSettings().texts[STATUS_SLOT_ERROR], nullptr, 10);
+        if (shown > 0)
+            snprintf(topic, size, "ERR%04ld", shown);
         else
             snprintf(topic, size, "CMDMENU");
         return;

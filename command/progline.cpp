@@ -111,8 +111,12 @@ int setStartLine(pcb* program, const std::string& word)
             loadProgramSource(program);
         index = findLabelLine(program, reference);
     }
-    if (index < 0)
+    if (index < 0) {
+        // The status line's line field names a missing line number.
+        if (allDigits(reference))
+            setStatusLine(nullptr, atoi(reference.c_str()), 0);
         return ERR_LINE_NOT_FOUND;
+    }
     int offset = 0;
     if (!clausePart.empty()) {
         int clause = atoi(clausePart.c_str());
@@ -408,8 +412,15 @@ int parseListArguments(pcb* program, const char* argument, bool isDel, ListReque
             r.pages++;
             continue;
         }
-        if (!isDel && r.bounds.empty() && !r.dashRange && w.size() > 1 &&
-            ((w[0] == '-' && allDigits(w.substr(1))) || (w.back() == '-' && allDigits(w.substr(0, w.size() - 1))))) {
+        // "-n" and "n-" ask for a screenful; two bounds are two words, so
+        // "10-20", or a "-" word after a bound, is no range LIST knows.
+        bool dashWord = w.size() > 1 && w.find('-') != std::string::npos &&
+                        (w[0] == '-' || isdigit(static_cast<unsigned char>(w[0])));
+        if (dashWord) {
+            bool screenful = (w[0] == '-' && allDigits(w.substr(1))) ||
+                             (w.back() == '-' && allDigits(w.substr(0, w.size() - 1)));
+            if (isDel || !screenful || !r.bounds.empty() || r.dashRange)
+                return ERR_BAD_STATEMENT_FORM;
             r.dashRange = w[0] == '-' ? -1 : 1;
             r.bounds.push_back(atoi(w[0] == '-' ? w.c_str() + 1 : w.c_str()));
             continue;

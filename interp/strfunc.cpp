@@ -15,6 +15,7 @@
 #include "core/config.h"
 #include "core/dictentry.h"
 #include "core/errors.h"
+#include "core/platform/platform.h"
 #include "core/scanning.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
@@ -294,10 +295,11 @@ int32_t kstatFunction(bool hasCount, int32_t count, int32_t seconds, char* out, 
 
 int32_t syserrText(int32_t error, char* out, int32_t room)
 {
-    char buffer[256];
-    const char* text = strerror_r(error, buffer, sizeof buffer);
+    // The runtime keeps the system's codes, not errno: their texts are its
+    // own table's.
+    const char* text = osErrorMessage(error);
     char failed[64];
-    if (!text || !*text) {
+    if (!text) {
         snprintf(failed, sizeof failed, "FormatMessage failed %i.", error);
         text = failed;
     }

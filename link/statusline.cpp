@@ -81,12 +81,12 @@ void setStatusError(const Attribute* attribute, int32_t number)
     char text[16] = "";
     if (number != 0)
         snprintf(text, sizeof(text), "%4ld", labs(static_cast<long>(number)));
-    setStatusField(2, attribute, text);
+    setStatusField(STATUS_SLOT_ERROR, attribute, text);
 }
 
 void setStatusErrorText(const Attribute* attribute, const char* text)
 {
-    setStatusField(2, attribute, text);
+    setStatusField(STATUS_SLOT_ERROR, attribute, text);
 }
 
 void setStatusField4(const Attribute* attribute, const char* text)

@@ -11,6 +11,8 @@
 
 #define STATUS_FIELD_COUNT 10
 #define STATUS_TEXT_SIZE 81
+// The slot of the last error: its number, or a text.
+#define STATUS_SLOT_ERROR 2
 
 // Mode (0 one message in text 9, 1 eight fields), and per field an
 // attribute, a text and its fixed width. A record is whole from its

@@ -48,6 +48,7 @@
 #include "core/errors.h"
 #include "core/process.h"
 #include "files/fileos.h"
+#include "files/qkname.h"
 #include "files/qkshare.h"
 #include "files/qkuser.h"
 #include "files/ufcb.h"
@@ -223,11 +224,12 @@ int readHelpEntry(int32_t handle, int32_t offset, HelpEntry* entry)
     return 0;
 }
 
-// Opens a help file read-only, letting others read and write, and reads its
-// header: the handle, or minus the error.
+// Opens a help file read-only and reads its header: the handle, or minus
+// the error. A help file is only read, so it takes no share type: sessions
+// of any server file read it at once.
 int openHelpFile(const char* name, HelpHeader* header)
 {
-    int handle = qkshareOpen(name, nullptr, 0, QKS_SHR_INPUT, OFW_EXISTING);
+    int handle = qkOpen(name, nullptr, 0, OFW_EXISTING);
     if (handle < 0) {
         int error = fileOsGetError();
         return -(error > 0 ? error : ERR_FILE_NOT_FOUND);

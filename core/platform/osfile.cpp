@@ -91,6 +91,62 @@ int osErrorFromErrno(int err)
     }
 }
 
+// The texts the system gives its codes, for SYSERR$: the codes that
+// osErrorFromErrno makes, which are all that the file layer keeps.
+static const struct {
+    int code;
+    const char* text;
+} osErrorMessages[] = {
+    {0, "The operation completed successfully."},
+    {OS_ERROR_FILE_NOT_FOUND, "The system cannot find the file specified."},
+    {OS_ERROR_PATH_NOT_FOUND, "The system cannot find the path specified."},
+    {OS_ERROR_TOO_MANY_OPEN_FILES, "The system cannot open the file."},
+    {OS_ERROR_ACCESS_DENIED, "Access is denied."},
+    {OS_ERROR_INVALID_HANDLE, "The handle is invalid."},
+    {OS_ERROR_NOT_ENOUGH_MEMORY, "Not enough storage is available to process this command."},
+    {OS_ERROR_NO_MORE_FILES, "There are no more files."},
+    {OS_ERROR_WRITE_PROTECT, "The media is write protected."},
+    {OS_ERROR_SHARING_VIOLATION, "The process cannot access the file because it is being used by another process."},
+    {OS_ERROR_LOCK_VIOLATION,
+     "The process cannot access the file because another process has locked a portion of the file."},
+    {OS_ERROR_FILE_EXISTS, "The file exists."},
+    {OS_ERROR_INVALID_PARAMETER, "The parameter is incorrect."},
+    {OS_ERROR_DISK_FULL, "There is not enough space on the disk."},
+    {OS_ERROR_ALREADY_EXISTS, "Cannot create a file when that file already exists."},
+    {OS_ERROR_FILENAME_TOO_LONG, "The filename or extension is too long."},
+    {OS_ERROR_BAD_ENVIRONMENT, "The environment is incorrect."},
+    {OS_ERROR_NOT_SAME_DEVICE, "The system cannot move the file to a different disk drive."},
+    {OS_ERROR_GEN_FAILURE, "A device attached to the system is not functioning."},
+    {OS_ERROR_SHARING_BUFFER_EXCEEDED, "Too many files opened for sharing."},
+    {OS_ERROR_NOT_SUPPORTED, "The request is not supported."},
+    {OS_ERROR_DEV_NOT_EXIST, "The specified network resource or device is no longer available."},
+    {OS_ERROR_UNEXP_NET_ERR, "An unexpected network error occurred."},
+    {OS_ERROR_NETNAME_DELETED, "The specified network name is no longer available."},
+    {OS_ERROR_CALL_NOT_IMPLEMENTED, "This function is not supported on this system."},
+    {OS_ERROR_SEM_TIMEOUT, "The semaphore timeout period has expired."},
+    {OS_ERROR_INSUFFICIENT_BUFFER, "The data area passed to a system call is too small."},
+    {OS_ERROR_SEEK_ON_DEVICE, "The file pointer cannot be set on the specified device or file."},
+    {OS_ERROR_DIR_NOT_EMPTY, "The directory is not empty."},
+    {OS_ERROR_BAD_EXE_FORMAT, "The file is not a valid application."},
+    {OS_ERROR_FILE_TOO_LARGE, "The file size exceeds the limit allowed and cannot be saved."},
+    {OS_ERROR_OPERATION_ABORTED,
+     "The I/O operation has been aborted because of either a thread exit or an application request."},
+    {OS_ERROR_NOACCESS, "Invalid access to memory location."},
+    {OS_ERROR_IO_DEVICE, "The request could not be performed because of an I/O device error."},
+    {OS_ERROR_POSSIBLE_DEADLOCK, "A potential deadlock condition has been detected."},
+    {OS_ERROR_TOO_MANY_LINKS, "An attempt was made to create more links on a file than the file system supports."},
+    {OS_ERROR_FILE_CORRUPT, "The file or directory is corrupted and unreadable."},
+    {OS_ERROR_CANT_RESOLVE_FILENAME, "The name of the file cannot be resolved by the system."},
+};
+
+const char* osErrorMessage(int code)
+{
+    for (const auto& row : osErrorMessages)
+        if (row.code == code)
+            return row.text;
+    return nullptr;
+}
+
 static int failWithErrno()
 {
     osSetLastError(osErrorFromErrno(errno));

@@ -54,6 +54,9 @@ enum : int {
 // call can give has its own (an errno no such call gives is
 // OS_ERROR_GEN_FAILURE), so no errno passes for a code it is not.
 int osErrorFromErrno(int err);
+// The system's message text for a code of the table above (0 too: success);
+// null for any other code.
+const char* osErrorMessage(int code);
 
 // ---- the thread's last error -------------------------------------------
 //

@@ -836,12 +836,13 @@ TEST_F(CommandKeys, StepKeysGoOnByOneLine)
 }
 
 // The help key classifies the typed line in help mode: its topic in the
-// command help file.
+// command help file; on an empty line, the topic of the error the status
+// line shows.
 TEST(CommandHelp, TopicsOfTypedLines)
 {
     struct Case {
         const char* line;
-        int lastError;
+        int shownError;
         const char* topic;
     } cases[] = {
         {"LIST 10-20", 0, "LIST"},
@@ -865,14 +866,13 @@ TEST(CommandHelp, TopicsOfTypedLines)
         {"100", 0, "UNRECOGNIZED"},
         {"123456 PRINT", 0, "UNRECOGNIZED"},
     };
-    int32_t saved = lastErrorShown;
     for (const Case& c : cases) {
-        lastErrorShown = c.lastError;
+        setStatusError(nullptr, c.shownError);
         char topic[64];
         commandHelpTopic(c.line, topic, sizeof topic);
         EXPECT_STREQ(topic, c.topic) << c.line;
     }
-    lastErrorShown = saved;
+    setStatusError(nullptr, 0);
 }
 
 std::vector<std::string> helpRequests;

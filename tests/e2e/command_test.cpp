@@ -128,6 +128,50 @@ TEST(CommandProcess, TheEndOfTheInputAfterAnErrorIsNoSuccess)
     EXPECT_EQ(r.exitCode, 0) << r.standardError;
 }
 
+// Two bounds of LIST and DEL are two words, with a blank or a comma
+// between them; "10-20" is a bound followed by a "-" word, 1006 for both
+// commands, and lists or deletes nothing. "20-" and "-20" alone ask LIST for
+// a screenful.
+TEST(CommandProcess, RangeWordsOfListAndDel)
+{
+    const struct {
+        const char* command;
+        int error;           // 0: no error
+        const char* listed;  // the line numbers LIST >range.txt wrote, or of the program after DEL
+    } cases[] = {
+        {"LIST 10 20 >range.txt", 0, "00010 00020 "},
+        {"LIST 10,20 >range.txt", 0, "00010 00020 "},
+        {"LIST 20 >range.txt", 0, "00020 "},
+        {"LIST 10-20 >range.txt", 1006, ""},
+        {"LIST 10 -20 >range.txt", 1006, ""},
+        {"LIST 10 20- >range.txt", 1006, ""},
+        {"LIST 10-20-30 >range.txt", 1006, ""},
+        {"DEL 10 20", 0, "00030 "},
+        {"DEL 10,20", 0, "00030 "},
+        {"DEL 10-20", 1006, "00010 00020 00030 "},
+        {"DEL 10 -20", 1006, "00010 00020 00030 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        TempDir dir;
+        std::string typed = std::string("10 PRINT 1\n20 PRINT 2\n30 PRINT 3\n") + c.command + "\n";
+        if (std::string(c.command).rfind("DEL", 0) == 0)
+            typed += "LIST >range.txt\n";
+        ProcessResult r = runZvcombined({}, dir.path(), typed + "SYSTEM 5\n");
+        EXPECT_EQ(r.exitCode, 5) << r.standardError;
+        std::string error = "Command error " + std::to_string(c.error) + ":";
+        EXPECT_EQ(r.standardError.find("Command error") != std::string::npos, c.error != 0) << r.standardError;
+        if (c.error) {
+            EXPECT_NE(r.standardError.find(error), std::string::npos) << r.standardError;
+        }
+        std::string numbers;
+        if (fileExists(dir.file("range.txt")))
+            for (const std::string& n : listedNumbers(readFile(dir.file("range.txt"))))
+                numbers += n + " ";
+        EXPECT_EQ(numbers, c.listed);
+    }
+}
+
 TEST(CommandProcess, TypedLinesFromStandardInput)
 {
     TempDir dir;

@@ -148,35 +148,43 @@ TEST(HelpProcess, HelpOnAWordAndTheHelpCommandGiveTheConsoleBackAsItWas)
 }
 
 // After an error the help key on an empty line shows what the error
-// number means: LET CNT = 0 names a variable like the function CNT, and
-// the topic of 1026 says so. HELP ERR4152 shows the topic of 4152.
+// number means, as long as the status line shows the error: after the
+// failed line was rubbed out, and after Escape threw it away. LET CNT = 0
+// names a variable like the function CNT, and the topic of 1026 says so.
+// HELP ERR4152 shows the topic of 4152.
 TEST(HelpProcess, TheHelpKeyAfterAnErrorExplainsItsNumber)
 {
-    TempDir dir;
-    writeFile(dir.file("gui.sys"), "GUI OFF\n");
-    std::string script = "ZVARGS=-" + dir.file("gui.sys") + "\n" + TYPED_SCRIPT_HEAD +
-                         "t 'LET CNT = 0'\n"
-                         // The failing line stays to be corrected: cleared,
-                         // the line is empty.
-                         "for i in $(seq 1 11); do k BackSpace; done\n"
-                         "k F1\n"
-                         "shot error\n"
-                         "k Escape\n"
-                         "t 'HELP ERR4152'\n"
-                         "shot named\n"
-                         "k Escape\n"
-                         "t 'SYSTEM 3'\n" +
-                         TYPED_SCRIPT_TAIL;
-    const std::string related = " Press F1 for related topics";
-    std::vector<std::string> rows = topicRows("ERR1026");
-    ASSERT_NE(std::find_if(rows.begin(), rows.end(),
-                           [](const std::string& r) { return r.find("CNT is a function") != std::string::npos; }),
-              rows.end());
-    CommandHelpFileTurn turn;
-    int code = runTypedExpecting(dir, script,
-                                 {{"error", consoleCells(helpScreen("ERR1026", related), 23, 0)},
-                                  {"named", consoleCells(helpScreen("ERR4152", related), 23, 0)}});
-    EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
+    for (const char* clearing : {"for i in $(seq 1 11); do k BackSpace; done\n", "k Escape\n"}) {
+        SCOPED_TRACE(clearing);
+        TempDir dir;
+        writeFile(dir.file("gui.sys"), "GUI OFF\n");
+        std::string script = "ZVARGS=-" + dir.file("gui.sys") + "\n" + TYPED_SCRIPT_HEAD +
+                             "t 'LET CNT = 0'\n"
+                             // The failing line stays to be corrected (keys
+                             // typed before its failure are dropped): cleared,
+                             // the line is empty.
+                             "for i in $(seq 1 300); do grep -q 'Command error 1026' typed.log && break; "
+                             "sleep 0.1; done\n" +
+                             clearing +
+                             "k F1\n"
+                             "shot error\n"
+                             "k Escape\n"
+                             "t 'HELP ERR4152'\n"
+                             "shot named\n"
+                             "k Escape\n"
+                             "t 'SYSTEM 3'\n" +
+                             TYPED_SCRIPT_TAIL;
+        const std::string related = " Press F1 for related topics";
+        std::vector<std::string> rows = topicRows("ERR1026");
+        ASSERT_NE(std::find_if(rows.begin(), rows.end(),
+                               [](const std::string& r) { return r.find("CNT is a function") != std::string::npos; }),
+                  rows.end());
+        CommandHelpFileTurn turn;
+        int code = runTypedExpecting(dir, script,
+                                     {{"error", consoleCells(helpScreen("ERR1026", related), 23, 0)},
+                                      {"named", consoleCells(helpScreen("ERR4152", related), 23, 0)}});
+        EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
+    }
 }
 
 HelpTopicSource helpTopic(const std::string& name, const std::string& text,

@@ -156,6 +156,60 @@ TEST(Zvrun, FailureWithoutAUnitLeavesTheLastUnitsStatus)
     EXPECT_EQ(r.standardOutput, "A\n 0  704\nERR=704 LINE=00030:01 STATUS=READY EXIT=0\n");
 }
 
+// SYSERR$ gives the system's text of each code the runtime keeps for an
+// error reported as 4320, and "FormatMessage failed n." for any other code.
+// Without an argument it describes the last such error, also after another
+// error: a file name too long for the system is 4320 with SYSERR 206.
+TEST(Zvrun, SyserrTextsAreThoseOfTheRuntimesCodes)
+{
+    const struct {
+        int code;
+        const char* text;
+    } rows[] = {
+        {0, "The operation completed successfully."},
+        {2, "The system cannot find the file specified."},
+        {3, "The system cannot find the path specified."},
+        {4, "The system cannot open the file."},
+        {5, "Access is denied."},
+        {6, "The handle is invalid."},
+        {8, "Not enough storage is available to process this command."},
+        {18, "There are no more files."},
+        {19, "The media is write protected."},
+        {32, "The process cannot access the file because it is being used by another process."},
+        {33, "The process cannot access the file because another process has locked a portion of the file."},
+        {80, "The file exists."},
+        {87, "The parameter is incorrect."},
+        {112, "There is not enough space on the disk."},
+        {183, "Cannot create a file when that file already exists."},
+        {206, "The filename or extension is too long."},
+        {31, "A device attached to the system is not functioning."},
+        {1117, "The request could not be performed because of an I/O device error."},
+        {1392, "The file or directory is corrupted and unreadable."},
+        {1, "FormatMessage failed 1."},
+        {40, "FormatMessage failed 40."},
+        {9999, "FormatMessage failed 9999."},
+    };
+    std::string program = "10 DIM N$*300, T$*200\n"
+                          "20 N$ = RPT$(\"A\", 300)\n"
+                          "30 OPEN #1: \"NAME=\" & N$, DISPLAY, INPUT IOERR 50\n"
+                          "40 STOP\n"
+                          "50 PRINT ERR; SYSERR\n"
+                          "60 T$ = SYSERR$ : PRINT T$\n"
+                          "70 X = SQR(-1) ERROR 80\n"
+                          "80 PRINT ERR; SYSERR\n"
+                          "90 T$ = SYSERR$ : PRINT T$\n";
+    std::string expected = " 4320  206\nThe filename or extension is too long.\n"
+                           " 403  206\nThe filename or extension is too long.\n";
+    int line = 100;
+    for (const auto& row : rows) {
+        program += std::to_string(line) + " T$ = SYSERR$(" + std::to_string(row.code) + ") : PRINT T$\n";
+        expected += std::string(row.text) + "\n";
+        line += 10;
+    }
+    ProcessResult r = zvrun(program, {"--rows", "24", "--cols", "100"});
+    EXPECT_EQ(r.standardOutput, expected + "ERR=403 LINE=00070:01 STATUS=READY EXIT=0\n");
+}
+
 TEST(Zvrun, HeaderOperandsOfPrintAndInput)
 {
     // The file number and WAIT= lie on top of the list: a list item never

@@ -106,7 +106,8 @@ TEST_F(Functions, StringTable)
         { SF_UPSI, {}, E(302) }, { SF_CFIELDS, {}, E(302) }, { SF_CONFIG, {}, E(302) }, { SF_XPOS, {}, E(302) },
         { SF_LINESTATUS, {}, E(302) }, { 0x80, {}, E(302) },
         { SF_HEX, { 1.0 }, E(9302) },
-        { SF_SYSERR, { 2.0 }, S("No such file or directory") },
+        { SF_SYSERR, { 2.0 }, S("The system cannot find the file specified.") },
+        { SF_SYSERR, { 40.0 }, S("FormatMessage failed 40.") },
     };
     for (auto& c : cases)
         EXPECT_EQ(str(c.code, c.args), c.expected) << "code " << c.code;
