@@ -1014,7 +1014,7 @@ int processFields(ufcb* window, int flags, const FieldsValues& given, int waitSe
         for (int32_t i = 0; i < fieldCount && !error; i++) {
             cfld& block = blocks[static_cast<size_t>(i)];
             if (flags != FIELDS_INPUT && !(block.fieldFlags & FIELD_OWN_ATTRIBUTE)) {
-                block.attribute = window->ufattr;
+                block.attribute = defaultInFieldColours(window->ufattr, block.attribute);
                 block.fieldFlags |= FIELD_OWN_ATTRIBUTE;
             }
             if (block.fieldFlags & FIELD_TAB_STOP)
