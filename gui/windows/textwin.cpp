@@ -687,8 +687,12 @@ void TextWin::handleControlMouse(wxMouseEvent& event, zvNativeControl* source)
         code = wheelKeyCode(event.GetWheelRotation());
         passOn = false;
     }
-    if (code != 0)
-        pushKey(code, source);
+    if (code != 0) {
+        // Where the click lies goes with it: a field under a window that
+        // lies over it (a field's help) takes the click.
+        const wxPoint at = window->ClientToScreen(event.GetPosition());
+        pushClickKey(code, source, at.x, at.y);
+    }
     // A control without input keeps its clicks unless it holds the mouse.
     if (!takesInput && wxWindow::GetCapture() != window)
         passOn = false;
