@@ -260,8 +260,9 @@ TEST_F(CommandSession, StatusLineShowsTheProgramAsItStands)
     fieldsconfig.screenS.reset(0x3007);
     fieldsconfig.screenR.reset(0x3470);
     ASSERT_EQ(typeError("SAVE ledger\n"), 0) << screenText();
-    const std::string name = t.curpcb->progname, shortName = name.substr(name.size() - 8);
-    EXPECT_EQ(status(4), shortName);
+    // "ledger.zv" does not fit: the name keeps its start, without the extension.
+    const std::string shortName = "ledger";
+    EXPECT_EQ(status(4), shortName) << t.curpcb->progname;
     EXPECT_TRUE(sameAttribute(statusLineSettings().attributes[4], fieldsconfig.screenS));
     for (const char* edit : {"30 PRINT 3\n", "20 PRINT 2\n", "DEL 30\n", "RENUM\n"}) {
         ASSERT_EQ(typeError("REPLACE ledger\n"), 0) << screenText();
