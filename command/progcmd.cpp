@@ -677,8 +677,18 @@ void showProgramChanged()
         return;
     // A program never loaded or saved has no name to show, only its state.
     const char* name = strcmp(program->progname, getReleaseText()) == 0 ? "" : program->progname;
-    size_t length = strlen(name);
-    setStatusField4(&program->nameAttribute, name + (length > 8 ? length - 8 : 0));
+    // The field holds 8 characters: the file's own name from its start, its
+    // extension left off where the whole does not fit (a cut start would
+    // show another name).
+    const char* base = name;
+    for (const char* p = name; *p; p++)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            base = p + 1;
+    std::string shown(base);
+    const size_t dot = shown.rfind('.');
+    if (shown.size() > 8 && dot != std::string::npos && dot > 0)
+        shown.erase(dot);
+    setStatusField4(&program->nameAttribute, shown.substr(0, 8).c_str());
 }
 
 // Writes the program as text: every chained line with a source record,

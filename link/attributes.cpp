@@ -352,6 +352,19 @@ static AttributeList* findOrAddAttributeList(const char* name)
     return entry;
 }
 
+Attribute defaultInFieldColours(const Attribute& windowDefault, const Attribute& parsed)
+{
+    constexpr int32_t colourBits = ATTR_FG_PC | ATTR_BG_PC | ATTR_FG_WINDOWS | ATTR_BG_WINDOWS | ATTR_FG_RGB |
+                                   ATTR_BG_RGB | ATTR_TRANSPARENT;
+    Attribute result(windowDefault);
+    if (!(parsed.flags & colourBits))
+        return result;
+    result.flags = (result.flags & ~colourBits) | (parsed.flags & colourBits);
+    result.foreground = parsed.foreground;
+    result.background = parsed.background;
+    return result;
+}
+
 Attribute unitCellAttribute(const ufcb* unit)
 {
     Attribute attribute(unit->ufattr);

@@ -116,6 +116,12 @@ int parseAttributeSpecAs(int32_t variant, int32_t* cursorPos, Attribute* attribu
 // and a shadow (field flag 0x80) takes the sunken look away again.
 int parseBorderAttribute(int32_t* cursorPos, Attribute* attribute, int32_t* flags, const char* text);
 
+// The attribute a field without an own attribute takes: the window's
+// default in the colours of the field's colour part, when its attribute
+// part had one (a colour part alone gives no own attribute, yet its colours
+// are what the program asked the field to show in).
+Attribute defaultInFieldColours(const Attribute& windowDefault, const Attribute& parsed);
+
 // The attribute in which a window unit's cells are cleared and its typed
 // lines drawn: the unit's own, except that the command console (GUI on)
 // keeps its character-screen colours where the attribute asks for the

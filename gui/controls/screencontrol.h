@@ -139,6 +139,10 @@ public:
     int32_t alignment;
     int32_t groupNumber;
     bool fitToText;
+    // The cells a caption's piece of text has to its right within its field
+    // (its own and the blanks after it): its text is made smaller only where
+    // it does not fit them. 0: the piece's own width.
+    int32_t captionRoom = 0;
     bool alignmentSuspended = false;
     bool commandMode;
     bool shown = false;

@@ -297,7 +297,7 @@ void zvNativeLabel::refreshLabel()
         // A text that has no more characters than its cells stays inside
         // them: wide letters (a row of W in a proportional face) are drawn
         // in a narrower size of the face rather than over the next field.
-        const int32_t cells = control->width * controlCellSize().x;
+        const int32_t cells = maxOf(control->width, control->captionRoom) * controlCellSize().x;
         if (w > cells && cells > 0 && static_cast<int32_t>(labelText.length()) <= control->width) {
             double points = labelFont.GetFractionalPointSize() * cells / w;
             for (int tries = 0; tries < 8 && w > cells && points > 1; tries++) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <wx/window.h>
 
 #include "core/basic.h"
 #include "core/common.h"
@@ -36,6 +37,7 @@
 #include "gui/models/keyqueue.h"
 #include "gui/windows/mainframe.h"
 #include "gui/controls/multidata.h"
+#include "gui/controls/nativecontrol.h"
 #include "gui/windows/screenaction.h"
 #include "gui/controls/screencontrol.h"
 #include "gui/windows/screenservices.h"
@@ -560,6 +562,24 @@ int findClickedField(ufcb* window, cfld* blocks, int32_t fieldCount, int32_t* in
             return 1;
         }
     }
+    // A control that is no field of the statement (the current field's help
+    // box) may lie over one: the field under the click takes it.
+    if (!record.control || !record.pointed)
+        return 0;
+    const wxPoint point(record.screenX, record.screenY);
+    for (int32_t i = 0; i < fieldCount; i++) {
+        cfld& block = blocks[i];
+        if (isProtected(block))
+            continue;
+        for (ScreenControl* piece = block.fieldData; piece; piece = piece->nextChainedControl()) {
+            wxWindow* shown = piece->nativeControl ? piece->nativeControl->asWindow() : nullptr;
+            if (!shown || !shown->IsShownOnScreen() || !shown->GetScreenRect().Contains(point))
+                continue;
+            *index = i;
+            *cursor = -1;
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -1014,7 +1034,7 @@ int processFields(ufcb* window, int flags, const FieldsValues& given, int waitSe
         for (int32_t i = 0; i < fieldCount && !error; i++) {
             cfld& block = blocks[static_cast<size_t>(i)];
             if (flags != FIELDS_INPUT && !(block.fieldFlags & FIELD_OWN_ATTRIBUTE)) {
-                block.attribute = window->ufattr;
+                block.attribute = defaultInFieldColours(window->ufattr, block.attribute);
                 block.fieldFlags |= FIELD_OWN_ATTRIBUTE;
             }
             if (block.fieldFlags & FIELD_TAB_STOP)

@@ -520,6 +520,9 @@ static void setFieldsConfigCall(const RemoteCall& call)
         zvassert("deserializeFieldsConfig(&Clientfieldsconfig, data[0], lengths[0])", "screenhandlers", __LINE__);
     for (int i = 0; i < 11; i++)
         attributes[i]->font.copyFrom(fonts[i]);
+    // The character window takes the line style at its next making or at
+    // the screen action that asks for it (GRAPHIC_LINEDRAW).
+    screenSettings().lineDrawStyle = config.graphicLinedraw;
 }
 
 // ---- the configuration the screen side keeps --------------------------------------

@@ -757,7 +757,7 @@ int parseControlFieldSpec(ufcb* unit, cfld* block, const char* text)
     if (error)
         return error;
     if (!(block->fieldFlags & FIELD_OWN_ATTRIBUTE)) {
-        block->attribute = base;
+        block->attribute = defaultInFieldColours(base, block->attribute);
         block->fieldFlags |= FIELD_OWN_ATTRIBUTE;
     }
     return 0;

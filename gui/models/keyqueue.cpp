@@ -55,6 +55,18 @@ int KeyQueue::push(int32_t code, zvNativeControl* control)
     return result;
 }
 
+int KeyQueue::pushClick(int32_t code, zvNativeControl* control, int32_t x, int32_t y)
+{
+    int result = append(code);
+    if (result == 0) {
+        records[writeIndex - 1] = keyRecord{control, 0, 0, control != nullptr};
+        records[writeIndex - 1].pointed = true;
+        records[writeIndex - 1].screenX = x;
+        records[writeIndex - 1].screenY = y;
+    }
+    return result;
+}
+
 int KeyQueue::pushAt(int32_t code, int32_t row, int32_t column)
 {
     int result = append(code);
@@ -112,6 +124,11 @@ int appendKeyToQueue(int32_t code)
 int pushKey(int32_t code, zvNativeControl* control)
 {
     return terminalKeys.push(code, control);
+}
+
+int pushClickKey(int32_t code, zvNativeControl* control, int32_t screenX, int32_t screenY)
+{
+    return terminalKeys.pushClick(code, control, screenX, screenY);
 }
 
 int32_t popKey()

@@ -19,6 +19,9 @@ struct keyRecord {
     zvNativeControl* control = nullptr;   // the native control that sent it, or none
     int32_t row = 0, column = 0;          // the clicked cell
     int32_t valid = 0;                    // 1 when a control or a cell is recorded
+    // Where a control was clicked, in the screen's pixels, when pointed.
+    bool pointed = false;
+    int32_t screenX = 0, screenY = 0;
 };
 
 class KeyQueue {
@@ -27,6 +30,8 @@ public:
     // first key to the program side in either case.
     int append(int32_t code);
     int push(int32_t code, zvNativeControl* control);
+    // A click on the control at the screen's pixel x, y.
+    int pushClick(int32_t code, zvNativeControl* control, int32_t x, int32_t y);
     int pushAt(int32_t code, int32_t row, int32_t column);
     // The next code without taking it, or -1; its record becomes lastKeyRecord.
     int32_t peek();
@@ -59,4 +64,5 @@ void refuseUnattendedInput(const char* what);
 
 int appendKeyToQueue(int32_t code);
 int pushKey(int32_t code, zvNativeControl* control);
+int pushClickKey(int32_t code, zvNativeControl* control, int32_t screenX, int32_t screenY);
 int32_t popKey();

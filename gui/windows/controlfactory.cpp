@@ -371,6 +371,7 @@ ScreenControl* mergeWithExisting(ufcb* window, ScreenControl* control, cfld* fir
             other->alignment = control->alignment;
             other->setKeyCode(control->keyCode);
             other->fitToText = control->fitToText;
+            other->captionRoom = control->captionRoom;
             other->normalAttribute = control->normalAttribute;
             return other;
         }
@@ -465,7 +466,8 @@ void splitCaption(ufcb* window, cfld* field)
         return;
     }
     ScreenControl* first = nullptr;
-    for (const CaptionRun& run : runs) {
+    for (size_t r = 0; r < runs.size(); r++) {
+        const CaptionRun& run = runs[r];
         const int32_t column = run.start - run.row * control->width;
         const int32_t cells = maxOf(minOf(control->width - column, run.length), 1);
         const CellKind kind = runKind(run);
@@ -486,6 +488,13 @@ void splitCaption(ufcb* window, cfld* field)
         piece->normalAttribute = control->normalAttribute;
         piece->highlightAttribute = control->highlightAttribute;
         piece->isProtected = control->isProtected;
+        if (kind == CELL_TEXT) {
+            // The blanks after the text on its row are the field's room for it.
+            int32_t room = cells;
+            for (size_t n = r + 1; n < runs.size() && runs[n].row == run.row && runKind(runs[n]) == CELL_BLANK; n++)
+                room += runs[n].length;
+            piece->captionRoom = minOf(room, control->width - column);
+        }
         if (first)
             first->appendChainedControl(piece);
         else

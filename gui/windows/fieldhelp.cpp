@@ -202,22 +202,32 @@ int placeFieldHelp(char place, char align, int32_t lines, int32_t width, int32_t
             return false;
         }
     };
-    bool found = false;
     const char order[] = {place, 'R', 'B', 'L', 'A'};
+    bool found = false;
+    HelpCover best;
+    // The rank of a place: 0 covers nothing, 1 covers no input field, else
+    // the more input cells the worse.
+    auto rank = [](const HelpCover& cover) -> int64_t {
+        return !cover.anything ? 0 : cover.inputCells == 0 ? 1 : 2 + static_cast<int64_t>(cover.inputCells);
+    };
     for (char p : order) {
         int32_t t, l;
         if (!at(p, &t, &l))
             continue;
-        if (!found) {
-            *top = t;
-            *left = l;
-            found = true;
-        }
-        if (!covers || !covers(t - offset, l - offset, t + lines - 1 + offset + drop, l + width - 1 + offset + drop)) {
+        if (!covers) {
             *top = t;
             *left = l;
             return 0;
         }
+        const HelpCover cover = covers(t - offset, l - offset, t + lines - 1 + offset + drop, l + width - 1 + offset + drop);
+        if (!found || rank(cover) < rank(best)) {
+            *top = t;
+            *left = l;
+            best = cover;
+            found = true;
+        }
+        if (rank(best) == 0)
+            return 0;
     }
     return found ? 0 : ERR_HELP_PLACE;
 }
@@ -254,59 +264,112 @@ void openHelpWindow(ufcb* helpUnit, ufcb* parent, RowCol origin, int32_t top, in
     showFieldHelpText(helpUnit, help.text, help.length, help.width);
 }
 
-// Whether a help frame over rows top..bottom and columns left..right
-// (cells of an area in which the field's window lies at origin, the window
-// windowColumns wide) meets the cells of a field of the statement other than
-// the current one. A field's control gives its cells; a field in character
-// cells that runs past the window's last column takes its rows whole.
-bool coversOtherField(const StatementFields& fields, RowCol origin, int32_t windowColumns, int32_t top, int32_t left,
-                      int32_t bottom, int32_t right)
+// The rows and columns of the window a field's cells take: its control's
+// (a combo box with its button, a grid's or a list's whole area), else its
+// own; a field in character cells that runs past the window's last column
+// takes its rows whole.
+struct CellBox {
+    int32_t top, left, bottom, right;
+};
+
+CellBox fieldCells(const cfld& field, int32_t windowColumns)
+{
+    int32_t row = field.row, column = field.column, width = std::max(field.width, 1), height = 1;
+    if (const ScreenControl* control = field.fieldData) {
+        row = control->row;
+        column = control->column;
+        width = std::max(control->width, 1);
+        height = std::max(control->height, 1);
+    }
+    CellBox box{row, column, row + height - 1, column + width - 1};
+    if (height == 1 && box.right >= windowColumns) {
+        box.bottom = row + box.right / windowColumns;
+        box.left = 0;
+        box.right = windowColumns - 1;
+    }
+    return box;
+}
+
+// Whether the field takes the user's typing: not protected, not a label.
+bool isInputField(const cfld& field)
+{
+    return !(field.fieldFlags & (FIELD_PROTECTED | FIELD_LABEL)) && field.controlType != CONTROL_NONE;
+}
+
+int32_t overlap(int32_t from, int32_t to, int32_t otherFrom, int32_t otherTo)
+{
+    return std::max(0, std::min(to, otherTo) - std::max(from, otherFrom) + 1);
+}
+
+// What a help frame over rows top..bottom and columns left..right (cells
+// of an area in which the field's window lies at origin, the window
+// windowColumns wide) covers: the cells of the statement's other fields,
+// and anything else the window shows there.
+HelpCover coveredByHelp(const StatementFields& fields, int32_t screenNum, bool characterCells, RowCol origin,
+                        int32_t windowColumns, int32_t top, int32_t left, int32_t bottom, int32_t right)
 {
     windowColumns = std::max(windowColumns, 1);
+    HelpCover cover;
     for (int32_t i = 0; i < fields.count; i++) {
         const cfld& other = fields.blocks[i];
         if (i == fields.current || other.controlType == CONTROL_NONE || other.width <= 0)
             continue;
-        int32_t row = other.row, column = other.column, width = other.width, height = 1;
-        if (const ScreenControl* control = other.fieldData) {
-            row = control->row;
-            column = control->column;
-            width = std::max(control->width, 1);
-            height = std::max(control->height, 1);
-        }
-        int32_t lastRow = row + height - 1, lastColumn = column + width - 1;
-        if (height == 1 && lastColumn >= windowColumns) {
-            lastRow = row + lastColumn / windowColumns;
-            column = 0;
-            lastColumn = windowColumns - 1;
-        }
-        if (origin.row + row <= bottom && origin.row + lastRow >= top && origin.column + column <= right &&
-            origin.column + lastColumn >= left)
-            return true;
+        const CellBox box = fieldCells(other, windowColumns);
+        const int32_t cells = overlap(top, bottom, origin.row + box.top, origin.row + box.bottom) *
+                              overlap(left, right, origin.column + box.left, origin.column + box.right);
+        if (cells == 0)
+            continue;
+        cover.anything = true;
+        if (isInputField(other))
+            cover.inputCells += cells;
     }
-    return false;
+    if (cover.anything || screenNum < 0)
+        return cover;
+    // Labels, printed fields and lines of the window: what shows some text.
+    // The frame's part inside the window is looked at.
+    const int32_t areaTop = std::max(top - origin.row, 0), areaLeft = std::max(left - origin.column, 0);
+    const int32_t areaBottom = bottom - origin.row, areaRight = std::min(right - origin.column, windowColumns - 1);
+    if (areaBottom < areaTop || areaRight < areaLeft)
+        return cover;
+    const cfld* current = fields.current >= 0 && fields.current < fields.count ? &fields.blocks[fields.current] : nullptr;
+    const int32_t columns = characterCells ? windowColumns : 0;
+    for (LinkedScreenControl* control = findControlInArea(screenNum, areaTop, areaLeft, areaRight - areaLeft + 1,
+                                                          areaBottom - areaTop + 1, characterCells, nullptr, columns);
+         control; control = findControlInArea(screenNum, areaTop, areaLeft, areaRight - areaLeft + 1,
+                                              areaBottom - areaTop + 1, characterCells, control->nextLinkedControl(),
+                                              columns)) {
+        bool own = false;
+        for (const ScreenControl* piece = current ? current->fieldData : nullptr; piece && !own;
+             piece = piece->nextChainedControl())
+            own = piece == control;
+        // A caption's blank piece shows nothing.
+        if (own || (control->controlType == CONTROL_LABEL && control->trimmedDataLength() == 0))
+            continue;
+        cover.anything = true;
+        break;
+    }
+    return cover;
 }
 
-HelpCoversField otherFieldsTest(const StatementFields& fields, RowCol origin, int32_t windowColumns)
+HelpCoversField otherFieldsTest(const StatementFields& fields, int32_t screenNum, bool characterCells, RowCol origin,
+                                int32_t windowColumns)
 {
     if (!fields.blocks || fields.count <= 0)
         return {};
-    return [fields, origin, windowColumns](int32_t top, int32_t left, int32_t bottom, int32_t right) {
-        return coversOtherField(fields, origin, windowColumns, top, left, bottom, right);
+    return [fields, screenNum, characterCells, origin, windowColumns](int32_t top, int32_t left, int32_t bottom,
+                                                                      int32_t right) {
+        return coveredByHelp(fields, screenNum, characterCells, origin, windowColumns, top, left, bottom, right);
     };
 }
 
 // Places the help beside the field's box inside an area of rows × columns,
-// clear of the statement's other fields where it can be: 0 with *top,
-// *left, or 883.
-int placeInArea(const FieldHelpText& help, int32_t rows, int32_t columns, int32_t fieldRow, int32_t fieldColumn,
-                int32_t width, bool border, bool shadow, const StatementFields& fields, int32_t* top, int32_t* left)
+// clear of what the window shows where it can be: 0 with *top, *left, or
+// 883.
+int placeInArea(const FieldHelpText& help, int32_t rows, int32_t columns, const CellBox& field, bool border,
+                bool shadow, const HelpCoversField& covers, int32_t* top, int32_t* left)
 {
-    int32_t bottomRow = fieldRow + width / std::max(columns, 1);
-    int32_t rightColumn = std::min(fieldColumn + width - 1, columns - 1);
-    return placeFieldHelp(help.place, help.align, help.lines, help.width, rows, columns, fieldRow, fieldColumn,
-                          bottomRow, rightColumn, border, shadow, top, left,
-                          otherFieldsTest(fields, RowCol(0, 0), columns));
+    return placeFieldHelp(help.place, help.align, help.lines, help.width, rows, columns, field.top, field.left,
+                          field.bottom, std::min(field.right, columns - 1), border, shadow, top, left, covers);
 }
 
 }  // namespace
@@ -329,13 +392,20 @@ int showFieldHelp(ufcb* window, cfld* block, const char* entry, ufcb* helpUnit, 
     }
     const bool border = c.fieldHelpBorder[0] != 0;
     const bool shadow = border && c.fieldHelpBorder[9] && !guiMode();
+    const bool characterCells = !guiMode();
+    // The help goes beside the statement's field: a grid's or a list's whole
+    // area, not the cell being edited.
+    const cfld& field =
+        fields.blocks && fields.current >= 0 && fields.current < fields.count ? fields.blocks[fields.current] : *block;
     int32_t top, left;
     // In GUI mode the help window lies inside the field's own window when
     // it fits there.
     if (guiMode() && window && window->ufwinsize.row > 0 && window->ufwinsize.column > 0 &&
         liveScreenWindow(window->ufscreenWindow) &&
-        placeInArea(help, window->ufwinsize.row, window->ufwinsize.column, block->row, block->column, block->width,
-                    border, shadow, fields, &top, &left) == 0) {
+        placeInArea(help, window->ufwinsize.row, window->ufwinsize.column, fieldCells(field, window->ufwinsize.column),
+                    border, shadow,
+                    otherFieldsTest(fields, window->ufnbr, characterCells, RowCol(0, 0), window->ufwinsize.column),
+                    &top, &left) == 0) {
         openHelpWindow(helpUnit, window, window->ufwinorg, top, left, help, border, shadow);
         return 0;
     }
@@ -343,12 +413,12 @@ int showFieldHelp(ufcb* window, cfld* block, const char* entry, ufcb* helpUnit, 
     // the whole screen (in GUI mode inside the console's window).
     int32_t windowColumns = window && window->ufwinsize.column > 0 ? window->ufwinsize.column : screenColumns;
     RowCol origin = window ? window->ufwinorg : RowCol(0, 0);
-    int32_t fieldRow = block->row + origin.row, fieldColumn = block->column + origin.column;
-    int32_t bottomRow = fieldRow + block->width / std::max(windowColumns, 1);
-    int32_t rightColumn = origin.column + std::min(block->column + block->width - 1, windowColumns - 1);
-    error = placeFieldHelp(help.place, help.align, help.lines, help.width, screenRows, screenColumns, fieldRow,
-                           fieldColumn, bottomRow, rightColumn, border, shadow, &top, &left,
-                           otherFieldsTest(fields, origin, windowColumns));
+    CellBox box = fieldCells(field, windowColumns);
+    box.right = std::min(box.right, windowColumns - 1);
+    box = {box.top + origin.row, box.left + origin.column, box.bottom + origin.row, box.right + origin.column};
+    error = placeInArea(help, screenRows, screenColumns, box, border, shadow,
+                        otherFieldsTest(fields, window ? window->ufnbr : -1, characterCells, origin, windowColumns),
+                        &top, &left);
     if (error)
         return error;
     ufcb console;

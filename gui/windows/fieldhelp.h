@@ -43,16 +43,23 @@ struct FieldHelpText {
 };
 int readFieldHelp(const char* entry, bool namedWindow, FieldHelpText* help);
 
-// Whether a help window whose frame takes rows top..bottom and columns
-// left..right of the area would cover another field's cells.
-using HelpCoversField = std::function<bool(int32_t top, int32_t left, int32_t bottom, int32_t right)>;
+// What a help window whose frame takes rows top..bottom and columns
+// left..right of the area would cover: whether anything shown (a field, a
+// label, a line), and how many cells of the statement's input fields.
+struct HelpCover {
+    bool anything = false;
+    int32_t inputCells = 0;
+};
+using HelpCoversField = std::function<HelpCover(int32_t top, int32_t left, int32_t bottom, int32_t right)>;
 
 // Where a help window of lines × width goes beside a field (rows, columns
 // the area it must lie in; the field's top row, first column, bottom row and
 // right column): the place asked for first, then R, B, L, A. Of the places
-// that fit, the first whose frame covers no other field (as covers tells)
-// is taken; where each covers one, the first that fits. 0 with *top, *left
-// (the text's first cell), or 883 when no place fits.
+// that fit, the first whose frame covers nothing (as covers tells) is taken;
+// where each covers something, the first that covers none of the
+// statement's input fields; where each covers one, the one that covers the
+// fewest of their cells (the first of those). 0 with *top, *left (the text's
+// first cell), or 883 when no place fits.
 int placeFieldHelp(char place, char align, int32_t lines, int32_t width, int32_t rows, int32_t columns,
                    int32_t fieldRow, int32_t fieldColumn, int32_t bottomRow, int32_t rightColumn, bool border,
                    bool shadow, int32_t* top, int32_t* left, const HelpCoversField& covers = {});

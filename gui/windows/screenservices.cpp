@@ -15,6 +15,7 @@
 #include "gui/windows/buttonrow.h"
 #include "gui/windows/menus.h"
 #include "gui/windows/screenwindow.h"
+#include "gui/toolkit/screensettings.h"
 #include "gui/toolkit/sessions.h"
 #include "gui/windows/splash.h"
 #include "gui/toolkit/terminalfonts.h"
@@ -52,6 +53,7 @@ void initTerminal()
     copyTextBounded(Clientfieldsconfig.loginName, osUserName(), sizeof Clientfieldsconfig.loginName);
     checkFirstUseToday();
     setTerminalFieldsDefaults(&Clientfieldsconfig);
+    screenSettings().lineDrawStyle = Clientfieldsconfig.graphicLinedraw;
     setShellPrompt();
     copyTextBounded(Clientfieldsconfig.consoleName, ":CON:", sizeof Clientfieldsconfig.consoleName);
     if (!startupFrame)

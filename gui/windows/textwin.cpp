@@ -57,6 +57,8 @@ TextWin::TextWin(wxWindow* parent, int32_t rows, int32_t columns, const Attribut
     setAcceptsFocus(true);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     caret = new ZvCursor(this, [this](wxDC& dc, const wxRect& area) { paintCells(dc, area); });
+    // The window starts in the configured line style (GRAPHIC_LINEDRAW).
+    drawStyle = screenSettings().lineDrawStyle;
     painter.monoPicture().setFaceName(terminalFontName);
     painter3d.monoPicture().setFaceName(threeDFontName[0] ? threeDFontName : terminalFontName);
     cells.setView(this);
@@ -685,8 +687,12 @@ void TextWin::handleControlMouse(wxMouseEvent& event, zvNativeControl* source)
         code = wheelKeyCode(event.GetWheelRotation());
         passOn = false;
     }
-    if (code != 0)
-        pushKey(code, source);
+    if (code != 0) {
+        // Where the click lies goes with it: a field under a window that
+        // lies over it (a field's help) takes the click.
+        const wxPoint at = window->ClientToScreen(event.GetPosition());
+        pushClickKey(code, source, at.x, at.y);
+    }
     // A control without input keeps its clicks unless it holds the mouse.
     if (!takesInput && wxWindow::GetCapture() != window)
         passOn = false;
@@ -767,6 +773,10 @@ const wxBitmap* lineDrawGlyphs(int32_t* generation)
 {
     if (!textWin || textWin->lineDrawStyle() == 0)
         return nullptr;
+    // The strip is made at the first paint of the character window, which
+    // need not come before a control's (the console may be hidden).
+    if (!textWin->lineDrawStrip())
+        textWin->loadLineDrawPictures();
     *generation = textWin->lineDrawGeneration();
     return textWin->lineDrawStrip();
 }

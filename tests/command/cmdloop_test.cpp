@@ -260,8 +260,9 @@ TEST_F(CommandSession, StatusLineShowsTheProgramAsItStands)
     fieldsconfig.screenS.reset(0x3007);
     fieldsconfig.screenR.reset(0x3470);
     ASSERT_EQ(typeError("SAVE ledger\n"), 0) << screenText();
-    const std::string name = t.curpcb->progname, shortName = name.substr(name.size() - 8);
-    EXPECT_EQ(status(4), shortName);
+    // "ledger.zv" does not fit: the name keeps its start, without the extension.
+    const std::string shortName = "ledger";
+    EXPECT_EQ(status(4), shortName) << t.curpcb->progname;
     EXPECT_TRUE(sameAttribute(statusLineSettings().attributes[4], fieldsconfig.screenS));
     for (const char* edit : {"30 PRINT 3\n", "20 PRINT 2\n", "DEL 30\n", "RENUM\n"}) {
         ASSERT_EQ(typeError("REPLACE ledger\n"), 0) << screenText();
@@ -422,8 +423,9 @@ TEST_F(CommandSession, ConfigAppliesAStatement)
 }
 
 // After LOAD and SAVE the status line names the program (its last 28
-// characters, a resident library marked "*") and field 4 its last 8; OPTION
-// 16 keeps the name field quiet.
+// characters, a resident library marked "*") and field 4 the start of the
+// file's own name, without its extension where the whole does not fit in 8;
+// OPTION 16 keeps the name field quiet.
 TEST_F(CommandSession, LoadAndSaveShowTheProgramsName)
 {
     std::string folder = "a_folder_with_a_rather_long_name";
@@ -432,19 +434,22 @@ TEST_F(CommandSession, LoadAndSaveShowTheProgramsName)
     std::string name = t.curpcb->progname;
     ASSERT_GT(name.size(), 28u) << name;
     EXPECT_EQ(status(1), name.substr(name.size() - 28)) << name;
-    EXPECT_EQ(status(4), name.substr(name.size() - 8)) << name;
+    EXPECT_EQ(status(4), "payroll") << name;
     ASSERT_EQ(typeError("CLEAR\n"), 0);
     setStatusText(nullptr, "");
     setStatusField4(nullptr, "");
     ASSERT_EQ(typeError("LOAD " + folder + "\\PAYROLL\n"), 0) << screenText();
     EXPECT_EQ(status(1), name.substr(name.size() - 28));
-    EXPECT_EQ(status(4), name.substr(name.size() - 8));
+    EXPECT_EQ(status(4), "payroll");
     ASSERT_EQ(typeError("LOAD " + folder + "\\PAYROLL RESIDENT\n"), 0) << screenText();
     EXPECT_EQ(status(1), name.substr(name.size() - 27) + "*");
     optionSet[16] = 1;
     ASSERT_EQ(typeError("LOAD " + folder + "\\PAYROLL\n"), 0) << screenText();
     optionSet[16] = 0;
     EXPECT_EQ(status(1), "");
+    // A name of 9 characters keeps its start.
+    ASSERT_EQ(typeError("SAVE maint.zvs\n"), 0) << screenText();
+    EXPECT_EQ(status(4), "maint") << t.curpcb->progname;
 }
 
 TEST_F(CommandSession, TimeAndDateAloneArePrinted)

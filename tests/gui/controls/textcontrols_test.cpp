@@ -270,6 +270,23 @@ TEST_F(WxTextControls, ALabelOfWideLettersStaysInsideItsCells)
     EXPECT_EQ(plain->GetRect(), wxRect(2 * cell().x, 10 * cell().y, cells, cell().y));
 }
 
+// Four W printed in a field of 16 cells: the blanks after them are the
+// field's room for them, so they keep the face's own size, as four zeros
+// do; only the caption's text is a label of its own.
+TEST_F(WxTextControls, AShortLabelOfWideLettersKeepsItsSizeWhereItsFieldHasRoom)
+{
+    Clientfieldsconfig.fieldBreakMinSpaces = 2;
+    cfld wide = field(CONTROL_LABEL, 11, 2, 16);
+    auto* label = dynamic_cast<zvNativeLabel*>(show(wide, "WWWW" + std::string(12, ' '), 1)->nativeControl);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "WWWW");
+    cfld zeros = field(CONTROL_LABEL, 12, 2, 16);
+    auto* plain = dynamic_cast<zvNativeLabel*>(show(zeros, "0000" + std::string(12, ' '), 1)->nativeControl);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_GT(label->measuredText().GetWidth(), 4 * cell().x);
+    EXPECT_EQ(label->measuredText().GetHeight(), plain->measuredText().GetHeight());
+}
+
 TEST_F(WxTextControls, ButtonClickQueuesItsKeyAndShowsAmpersandsLiterally)
 {
     cfld keyed = field(CONTROL_BUTTON, 8, 0, 10, 0, 0x0500);

@@ -1,6 +1,7 @@
 // Tests of the field editor on a field of the character grid (no native
 // control): every editing key, masks, marking and the clipboard, undo, the
 // SELECT form, and the field help texts.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -416,33 +417,62 @@ TEST(FieldHelp, ThePlaceBesideTheField)
     }
 }
 
-// Of the places that fit, the help takes the first whose frame covers no
-// other field; where every place covers one, the one the order gives first.
-TEST(FieldHelp, ThePlaceBesideTheFieldKeepsClearOfOtherFields)
+// Of the places that fit, the help takes the first whose frame covers
+// nothing; where every place covers something, the first that covers no
+// input field; where every place covers an input field, the one that covers
+// the fewest of their cells. The field lies in row 10, columns 20 to 29; the
+// frames: right rows 8-10 columns 31-40, below 11-13 and 20-29, left 8-10 and
+// 9-18, above 6-8 and 20-29.
+TEST(FieldHelp, ThePlaceBesideTheFieldKeepsClearOfWhatItCovers)
 {
     struct Box {
         int top, left, bottom, right;
+        bool input;   // an input field of the statement, else a label or printed text
     };
     struct Case {
         const char* what;
-        std::vector<Box> fields;
+        std::vector<Box> shown;
         int top, left;
     } cases[] = {
-        // A field under the right-hand place: below, centred on the field.
-        {"right taken", {{9, 33, 9, 40}}, 12, 21},
-        // Right and below taken: left of the field, on its row.
-        {"right and below taken", {{9, 33, 9, 40}, {12, 20, 12, 29}}, 9, 10},
-        // Right, below and left taken: above, centred on the field.
-        {"only above free", {{9, 33, 9, 40}, {12, 20, 12, 29}, {10, 5, 10, 12}}, 7, 21},
-        // Every place covers a field: the right-hand place, as without fields.
-        {"none free", {{9, 33, 9, 40}, {12, 20, 12, 29}, {10, 5, 10, 12}, {7, 22, 7, 24}}, 9, 32},
+        {"right taken", {{9, 33, 9, 40, true}}, 12, 21},
+        {"right and below taken", {{9, 33, 9, 40, true}, {12, 20, 12, 29, true}}, 9, 10},
+        {"only above free", {{9, 33, 9, 40, true}, {12, 20, 12, 29, true}, {10, 5, 10, 12, true}}, 7, 21},
+        // Right a label, below an input field, left and above labels: the
+        // right-hand place, which covers no input field.
+        {"labels beside",
+         {{9, 33, 9, 40, false}, {12, 20, 12, 29, true}, {10, 5, 10, 12, false}, {7, 22, 7, 24, false}},
+         9,
+         32},
+        // Only the place below is clear of input fields.
+        {"only below clear of input",
+         {{9, 33, 9, 40, true}, {12, 20, 12, 29, false}, {10, 5, 10, 12, true}, {7, 22, 7, 24, true}},
+         12,
+         21},
+        // Every place covers an input field: right 8 cells, below 10, left
+        // 4, above 3; above covers the fewest.
+        {"every place covers input",
+         {{9, 33, 9, 40, true}, {12, 20, 12, 29, true}, {10, 5, 10, 12, true}, {7, 22, 7, 24, true}},
+         7,
+         21},
+        // Above covers 30 cells now: left, with 4, covers the fewest.
+        {"left covers fewest",
+         {{9, 33, 9, 40, true}, {12, 20, 12, 29, true}, {10, 5, 10, 12, true}, {6, 20, 8, 29, true}},
+         9,
+         10},
     };
     for (const Case& c : cases) {
         auto covers = [&c](int32_t top, int32_t left, int32_t bottom, int32_t right) {
-            for (const Box& b : c.fields)
-                if (b.top <= bottom && b.bottom >= top && b.left <= right && b.right >= left)
-                    return true;
-            return false;
+            HelpCover cover;
+            for (const Box& b : c.shown) {
+                const int rows = std::min(b.bottom, bottom) - std::max(b.top, top) + 1;
+                const int columns = std::min(b.right, right) - std::max(b.left, left) + 1;
+                if (rows <= 0 || columns <= 0)
+                    continue;
+                cover.anything = true;
+                if (b.input)
+                    cover.inputCells += rows * columns;
+            }
+            return cover;
         };
         int32_t top = 0, left = 0;
         EXPECT_EQ(placeFieldHelp('R', 0, 1, 8, 24, 80, 10, 20, 10, 29, true, false, &top, &left, covers), 0)
