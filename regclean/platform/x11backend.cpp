@@ -279,7 +279,7 @@ public:
         n->maximized = on;
         if (XGetSelectionOwner(display, managerSelection) == None)
             return;
-        // The request of the window manager's specification: remove 0, add 1;
+        // The _NET_WM_STATE client message (EWMH): remove 0, add 1;
         // the two states; 1, a request of an application.
         XEvent e{};
         e.xclient.type = ClientMessage;

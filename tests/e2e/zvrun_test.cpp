@@ -206,8 +206,11 @@ TEST(Zvrun, SyserrTextsAreThoseOfTheRuntimesCodes)
         expected += std::string(row.text) + "\n";
         line += 10;
     }
-    ProcessResult r = zvrun(program, {"--rows", "24", "--cols", "100"});
-    EXPECT_EQ(r.standardOutput, expected + "ERR=403 LINE=00070:01 STATUS=READY EXIT=0\n");
+    // Rows enough for every line the program prints, none scrolled away; the
+    // screen's rows above the first printed line stay empty.
+    ProcessResult r = zvrun(program, {"--rows", "40", "--cols", "100"});
+    std::string shown = r.standardOutput.substr(r.standardOutput.find_first_not_of('\n'));
+    EXPECT_EQ(shown, expected + "ERR=403 LINE=00070:01 STATUS=READY EXIT=0\n");
 }
 
 TEST(Zvrun, HeaderOperandsOfPrintAndInput)

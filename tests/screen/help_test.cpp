@@ -275,10 +275,10 @@ TEST_F(HelpViewer, TheFirstLookupsFailureIsReturned)
     EXPECT_EQ(row(0, 0), "plain file");
 }
 
-// A help file found nowhere else is looked for beside the executable; when
-// it lies there but cannot be opened (here another server's run has it
-// open), the answer says why rather than that it is missing.
-TEST_F(HelpViewer, TheFileBesideTheExecutableSaysWhyItCannotBeOpened)
+// A help file found nowhere else is looked for beside the executable, and it
+// is only read: while another server's run has it open, this session reads it
+// too (sessions of several server files share one installation's help).
+TEST_F(HelpViewer, TheFileBesideTheExecutableIsReadWhileAnotherServersRunHasItOpen)
 {
     TempDir install;
     writeFile(install.file("beside.qkh"), writeHelpFile({topic("X", "beside text\n")}));
@@ -291,7 +291,8 @@ TEST_F(HelpViewer, TheFileBesideTheExecutableSaysWhyItCannotBeOpened)
     int other = qkshareOpen((":" + install.file("beside.qkh")).c_str(), nullptr, 0, QKS_SHR_INPUT, OFW_EXISTING);
     ASSERT_GE(other, 0);
     g_lockOffset = 4;
-    EXPECT_EQ(show("*X,beside.qkh", {}), ERR_OTHER_SERVER_REGION);
+    EXPECT_EQ(show("*X,beside.qkh", {}), 0);
+    EXPECT_EQ(row(0, 0), "beside text");
     EXPECT_EQ(show("*X,nowhere.qkh", {}), ERR_FILE_NOT_FOUND);
     qkshareClose(other);
     g_lockOffset = -1;
