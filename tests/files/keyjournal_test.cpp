@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/errors.h"
-#include "files/btree.h"
+#include "files/keyformat.h"
 #include "files/fileos.h"
 #include "files/keyjournal.h"
 #include "files/ufcb.h"
