@@ -1,34 +1,8 @@
 // btree.cpp - B-tree index files: the entry points and version 1.
 //
-// Version-1 key file (byte offsets):
-//   0     256        key-file header and key-part table (fileformat)
-//   256   256        B-tree header
-//   512   S per node node n at 512 + S * (n - 1); S is the key file's record length
 //
-// B-tree header:
-//   0     int32      firstRec: node number of the root (moves when the root splits or collapses)
-//   4     8 bytes    identity: the key file's own number, given at its making, kept by
-//                    copies (0 in files made before it was kept); stored as is
-//   12    58 int32   reserved, zero
-//   244   int16      keySize: sum of the key-part lengths
-//   246   int16      node base, 512 - S
-//   248   int16      maxKeys: (S - 8) / (keySize + 4)
-//   250   int16      node size S
-//   252   byte       version, 1
-//
-// Node (M = maxKeys):
-//   0     int16      updateCount: raised whenever the node changes
-//   2     int16      nbrKeys
-//   4     int32      child 0 of an inner node; 0 in a leaf
-//   8     M int32    leaf: record number of key i; inner node: child i + 1
-//   8+4M  M keys     key i at 8 + 4M + keySize * i
-//
-// Entries are ordered by key bytes (unsigned) and, for equal keys, by record
-// number. Key i of an inner node lies between child i and child i + 1 and is
-// a copy of the first key under child i + 1; inner nodes hold no record
-// numbers, so an equal key there is decided by the first record number of
-// the right-hand subtree. In a byte-reversed file the header's numbers, the
-// two int16 of a node and its first nbrKeys + 1 words are stored reversed.
+// The key file's layout (header and nodes) is told in keyformat.h; this file
+// is the one reader and writer of version 1.
 #include "files/btree.h"
 
 #include <cstring>
@@ -44,16 +18,15 @@
 #include "files/fileio.h"
 #include "files/recordio.h"
 #include "files/fileos.h"
+#include "files/keyformat.h"
 #include "files/keyjournal.h"
 #include "files/qkshare.h"
 #include "files/ufcb.h"
 
-#define BTREE1_HEADER_OFFSET 256
-#define BTREE1_HEADER_BYTES 256
-#define BTREE1_NODE_START 512
-#define BTREE1_VERSION 1
+#define BTREE1_HEADER_OFFSET BTREE_HEADER_OFFSET
+#define BTREE1_HEADER_BYTES BTREE_HEADER_BYTES
+#define BTREE1_NODE_START BTREE_FIRST_NODE_OFFSET
 #define BTREE1_MIN_KEYS 3
-#define BTREE1_MAX_NODE 4096
 #define BULK_LASTKEY_BYTES 512
 #define LASTKEY_KEY 9
 
@@ -222,12 +195,6 @@ static int readNode(Tree& t, int32_t number, Node& n)
     return 0;
 }
 
-int btreeWriteFailure()
-{
-    int error = fileOsGetError();
-    return error == 0 || error == ERR_END_OF_FILE ? ERR_WRITE_INCOMPLETE : error;
-}
-
 // Writes bytes at offset of the key file: inside a journaled change their
 // old bytes go to the journal first; a lone write across a page boundary is
 // made a change of its own. The bytes written, or -1.
@@ -359,7 +326,7 @@ static int begin(Tree& t, fcb* kf, int shared)
     t.locked = false;
     Btree1Work* w = static_cast<Btree1Work*>(kf->indexWork);
     if (shared) {
-        if (qkLock(t.handle) != 0)
+        if (keyMarkerTake(kf) != 0)
             return ERR_RECORD_LOCKED;
         t.locked = true;
         // A change a dead process left half made is rolled back before the
@@ -369,7 +336,7 @@ static int begin(Tree& t, fcb* kf, int shared)
         if (error == 0)
             error = readHeader(kf, t.handle);
         if (error) {
-            qkUnlock(t.handle);
+            keyMarkerGive(kf);
             t.locked = false;
             return error == ERR_OUT_OF_MEMORY ? error : ERR_INDEX_HEADER;
         }
@@ -418,7 +385,7 @@ static int finishChange(Tree& t, int error)
 static void end(Tree& t)
 {
     if (t.locked)
-        qkUnlock(t.handle);
+        keyMarkerGive(t.kf);
     t.locked = false;
 }
 
@@ -1364,14 +1331,6 @@ int createBtreeIndex(fcb* keyFile, int handle)
     return createVersion1(keyFile, handle);
 }
 
-uint64_t btreeFileIdentity(int handle)
-{
-    uint64_t identity = 0;
-    if (qkshareReadAt(handle, &identity, BTREE_IDENTITY_BYTES, BTREE_IDENTITY_OFFSET) != BTREE_IDENTITY_BYTES)
-        return 0;
-    return identity;
-}
-
 int openBtreeIndex(fcb* keyFile, int handle)
 {
     if (qkLock(handle) != 0)
@@ -1382,7 +1341,7 @@ int openBtreeIndex(fcb* keyFile, int handle)
     qkUnlock(handle);
     if (got != BTREE1_HEADER_BYTES)
         return ERR_INDEX_HEADER;
-    if (h[252] == 2) {
+    if (h[BTREE_VERSION_OFFSET - BTREE_HEADER_OFFSET] == BTREE2_VERSION) {
         if (keyFile->indexWork && keyFile->btreeVersion == BTREE1_VERSION) {
             ZV_FREE(keyFile->indexWork);
             keyFile->indexWork = nullptr;
@@ -1409,35 +1368,6 @@ int openBtreeIndex(fcb* keyFile, int handle)
 static bool isVersion2(const ufcb* unit) { return unit && unit->ufkbfcb && unit->ufkbfcb->btreeVersion == 2; }
 static bool isVersion1KeyFile(const fcb* kf) { return kf && kf->kind != UFTYPE_INTERNAL && kf->btreeVersion != 2; }
 static int sharedUnit(const ufcb* unit) { return (unit->ufshare & 0x0F) != SHARE_NOSHR; }
-
-int prepareKeyUnit(ufcb* unit, int bytes)
-{
-    if (unit->uflastkey) {
-        int32_t capacity = get32(unit->uflastkey);
-        if (capacity < bytes) {
-            ZV_FREE(unit->uflastkey);
-            unit->uflastkey = nullptr;
-        }
-    }
-    if (!unit->uflastkey) {
-        unit->uflastkey = static_cast<uint8_t*>(ZV_CALLOC(1, static_cast<size_t>(bytes)));
-        if (!unit->uflastkey)
-            return ERR_OUT_OF_MEMORY;
-        set32(unit->uflastkey, bytes);
-    }
-    if (!unit->ufkw) {
-        unit->ufkw = newKeyPosition();
-        if (!unit->ufkw)
-            return ERR_OUT_OF_MEMORY;
-    }
-    return 0;
-}
-
-KeyPosition* newKeyPosition()
-{
-    void* block = ZV_MALLOC(sizeof(KeyPosition));
-    return block ? new (block) KeyPosition() : nullptr;
-}
 
 static Btree1Position* positionOf(ufcb* unit) { return &unit->ufkw->v1; }
 

@@ -1,11 +1,13 @@
 // btree.h - B-tree index files: the entry points the dispatcher and INDEX
-// use, which dispatch by the file's version, and version 1 itself.
+// use, which dispatch by the file's version, and version 1 itself. The
+// file's layout is keyformat.h's; what the engines of both versions share
+// (a file number's position) is keyengine.h's.
 #pragma once
 
 #include <cstdint>
 
-#include "files/btree2.h"
 #include "files/fileio.h"
+#include "files/keyengine.h"
 
 struct fcb;
 struct ufcb;
@@ -43,41 +45,6 @@ int addRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record);
 int removeRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record);
 int findRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record);
 
-// The identity a B-tree key file of either version keeps in its B-tree
-// header (8 bytes, stored as is), given when the file is made: a copy of the
-// file keeps it. btreeFileIdentity reads it through handle: 0 when the file
-// has none (made before identities were kept) or it cannot be read.
-#define BTREE_IDENTITY_OFFSET 260
-#define BTREE_IDENTITY_BYTES 8
-uint64_t btreeFileIdentity(int handle);
-// The journal mark of a version-2 key file, beside its identity (4 bytes,
-// zero when clear): set by a process sharing the file before its journal
-// takes a change, cleared once the journal is empty again.
-#define BTREE_JOURNAL_MARK_OFFSET 268
-#define BTREE_JOURNAL_MARK_BYTES 4
-// The change counter of a version-2 key file, after the journal mark (4
-// bytes, machine order, zero in a file made before it was kept): a process
-// sharing the file raises it to an odd number, under the update marker,
-// before it changes the index and to the next even number once the change is
-// complete, so that a reader that finds the same even number before and
-// after its search knows that nothing changed under it.
-#define BTREE_CHANGE_COUNTER_OFFSET 272
-#define BTREE_CHANGE_COUNTER_BYTES 4
-// The journal generation of a version-2 key file, after the change counter
-// (4 bytes, machine order, zero in a file made before it was kept): raised
-// under the update marker by every process that cuts the file's journal
-// shorter or deletes it, so that a sharing process that finds the number it
-// saw when it last checked its handle on the journal keeps using the handle
-// and its mapping without asking the system.
-#define BTREE_JOURNAL_GENERATION_OFFSET 276
-#define BTREE_JOURNAL_GENERATION_BYTES 4
-// The version byte of a B-tree key file: 1 or 2.
-#define BTREE_VERSION_OFFSET 508
-
-// The error of a node write that failed or fell short: the mapped last error
-// (4239 for a full disk), else 50.
-int btreeWriteFailure();
-
 // ---- version 1 ----------------------------------------------------------------
 // The engine works on a key file's block (open handle, key-part table, byte
 // order, collating choice) and keeps its header copy and node cache in the
@@ -85,33 +52,6 @@ int btreeWriteFailure();
 // block. shared: the caller's file number is not NOSHR, so the operation
 // takes the update marker, reads the header again under it and bypasses the
 // node cache. Results are 0 or a runtime error number.
-
-// A file number's place in a version-1 index (ufkw): per level from the root
-// the node, at inner levels the index of the key left of the child taken
-// (-1 for child 0), at the leaf the entry's index, and each node's change
-// counter when it was read.
-struct Btree1Position {
-    int32_t blevel = -1;        // the leaf's level; -1 no position
-    int32_t brec[BTREE_MAX_LEVELS] = {};
-    int32_t bknbr[BTREE_MAX_LEVELS] = {};
-    int32_t bupdate[BTREE_MAX_LEVELS] = {};
-    int32_t bulkAppending = 0;  // the bulk build holds the rightmost leaf in memory
-};
-
-// A file number's ufkw: its place in the index, kept by the engine of the key
-// file's version; the other member stays without a position. So at most one
-// member has a blevel other than -1, and it is below BTREE_MAX_LEVELS
-// (checkUnitPosition asserts both with the file number's position state).
-struct KeyPosition {
-    Btree1Position v1;
-    BtreePosition v2 = {{}, -1, {}, {}};
-};
-// A new KeyPosition without a position in either version, or none when
-// memory is short; freed with ZV_FREE.
-KeyPosition* newKeyPosition();
-// The file number's last-key buffer (at least bytes long, its capacity in its
-// first word) and its KeyPosition, made when missing. 0 or 9000.
-int prepareKeyUnit(ufcb* unit, int bytes);
 
 // The node size a new version-1 key file gets for its key length.
 int btree1NodeSize(int keyLength);

@@ -1,40 +1,8 @@
 // btree2.cpp - B-tree index files of version 2: a B+-tree of 1024-byte nodes
 // whose leaves hold every entry (key, record number) and whose root is node 1.
 //
-// Key file:
-//   offset   length        content
-//   0        256           key-file header and key-part table (fileformat)
-//   256      256           B-tree header
-//   512      1024 per node node n at 512 + 1024 x (n - 1)
-//
-// B-tree header (256 bytes at offset 256):
-//   0    int32       firstRec      the root's node number: always 1
-//   4    8 bytes     identity      the key file's own number (btree.h), stored as is
-//   12   4 bytes     journal mark  set while a sharing process's journal holds a change (btree.h)
-//   16   uint32      change count  odd while a sharing process changes the index (btree.h)
-//   20   uint32      journal generation  raised when a process cuts or deletes the journal (btree.h)
-//   24   55 x int32  reserved, zero
-//   244  int16       keySize       key bytes + 4 (the record number); at most 128
-//   246  int16       reserved
-//   248  int16       maxInnerKeys  1012 / (keySize + 8)
-//   250  int16       maxKeys       1016 / (keySize + 4)
-//   252  byte        version       2
-//   253  3 bytes     zero
-//
-// Node (1024 bytes; M is maxKeys in a leaf, maxInnerKeys in an inner node):
-//   0              int16           updateCount  raised by 1 at each rewrite in place
-//   2              int16           nbrKeys
-//   4              int16           leafFlag     1 leaf, 0 inner node
-//   6              int16           reserved
-//   8              M x int32       record number of entry i
-//   8 + 4M         M x keySize     entry i: key bytes, record number in the file's order
-//   1020 - 4 x maxInnerKeys        (maxInnerKeys + 1) x int32: children (inner nodes)
-// Key i of an inner node is a copy of the first entry of the subtree under
-// child i + 1. Slots beyond nbrKeys are zero.
-//
-// In a file of the other byte order the header's int32 and int16 fields,
-// a node's four int16 fields, the first nbrKeys + 1 words of its
-// record-number array and its children are stored reversed.
+// The key file's layout (header and nodes) is told in keyformat.h; this
+// file is the one reader and writer of version 2.
 #include "files/btree2.h"
 
 #include <algorithm>
@@ -47,11 +15,12 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
-#include "files/btree.h"
 #include "files/fileformat.h"
 #include "files/fileio.h"
 #include "files/recordio.h"
 #include "files/fileos.h"
+#include "files/keyengine.h"
+#include "files/keyformat.h"
 #include "files/keyjournal.h"
 #include "files/qkshare.h"
 #include "files/qkuser.h"
@@ -410,8 +379,9 @@ enum SharedChange { CHANGE_IDLE, CHANGE_HELD, CHANGE_OPENED, CHANGE_JOURNALED };
 
 static void checkSharedChange(fcb* keyFile, SharedChange state)
 {
-    ZV_INVARIANT(qkMarkerHeld(keyFile->handle) == (state != CHANGE_IDLE));
-    ZV_INVARIANT(keyJournalActive(keyFile) == (state == CHANGE_JOURNALED));
+    keyChangeCheck(keyFile, state == CHANGE_IDLE        ? KEY_CHANGE_IDLE
+                            : state == CHANGE_JOURNALED ? KEY_CHANGE_JOURNALED
+                                                        : KEY_CHANGE_HELD);
     ZV_INVARIANT(state < CHANGE_OPENED || changeCounter(workOf(keyFile)) % 2 == 1);
 }
 
@@ -1941,7 +1911,7 @@ static int prepare(ufcb* unit, fcb* keyFile, bool* locked, bool change = false)
     Btree2Work* w = workOf(keyFile);
     if (sharedUnit(unit)) {
         checkSharedChange(keyFile, CHANGE_IDLE);
-        if (qkLock(keyFile->handle) != 0)
+        if (keyMarkerTake(keyFile) != 0)
             return ERR_RECORD_LOCKED;
         *locked = true;
         // A process that died in the middle of a change left its journal:
@@ -1986,7 +1956,7 @@ static void release(fcb* keyFile, bool locked)
         if (counter % 2 != 0)
             setChangeCounter(w, counter + 1);
     }
-    qkUnlock(keyFile->handle);
+    keyMarkerGive(keyFile);
 }
 
 // The search key of modes 107 and 108 under the key parts' rules: upper

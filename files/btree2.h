@@ -6,29 +6,13 @@
 #include <cstdint>
 
 #include "files/fileio.h"
+#include "files/keyengine.h"
+#include "files/keyformat.h"
 
 struct fcb;
 struct ufcb;
 
-#define BTREE_MAX_LEVELS 12
-#define BTREE2_NODE_BYTES 1024
-#define BTREE2_HEADER_OFFSET 256
-#define BTREE2_FIRST_NODE_OFFSET 512
-#define BTREE2_MAX_KEY_SIZE 128
 #define BTREE_VERIFY_SLOTS 100
-
-// A file number's position in its key file (held in ufkw). Level 0 is the
-// root; blevel is the leaf's level, -1 when there is no position.
-struct BtreePosition {
-    int32_t brec[BTREE_MAX_LEVELS];     // node number per level
-    int32_t blevel;
-    int32_t bknbr[BTREE_MAX_LEVELS];    // child taken, at the leaf the current entry
-    int32_t bupdate[BTREE_MAX_LEVELS];  // updateCount of each node of the path when it was read
-};
-
-// Bytes of a file number's last-key buffer before the key: capacity, four
-// unused bytes and the lead byte.
-#define LASTKEY_KEY_OFFSET 9
 
 int createBtree2(fcb* keyFile, int handle);
 int openBtree2(fcb* keyFile, int handle);

@@ -114,14 +114,15 @@ static int openIndex(fcb* file, int handle)
     // A change a dead process left half made is rolled back first, under the
     // marker, so that no live process is in the middle of one.
     if (file->journal) {
-        if (qkLock(handle) != 0)
-            return ERR_SHARE_SET_BUSY;
         int16_t held = file->handle;
         file->handle = static_cast<int16_t>(handle);
-        bool rolledBack = false;
-        int error = keyJournalRecover(file, &rolledBack);
+        int error = keyMarkerTake(file) != 0 ? ERR_SHARE_SET_BUSY : 0;
+        if (!error) {
+            bool rolledBack = false;
+            error = keyJournalRecover(file, &rolledBack);
+            keyMarkerGive(file);
+        }
         file->handle = held;
-        qkUnlock(handle);
         if (error)
             return error;
     }

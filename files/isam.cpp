@@ -35,7 +35,6 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
-#include "files/btree.h"
 #include "files/fileformat.h"
 #include "files/fileio.h"
 #include "files/recordio.h"
@@ -523,15 +522,15 @@ bool takesMarker(const ufcb* unit)
 }
 
 struct Markers {
-    std::vector<int> held;
+    std::vector<fcb*> held;
     int lock(const std::vector<fcb*>& files)
     {
         for (fcb* f : files) {
-            if (int error = qkLock(f->handle)) {
+            if (int error = keyMarkerTake(f)) {
                 release();
                 return error;
             }
-            held.push_back(f->handle);
+            held.push_back(f);
             if (int error = recover(f)) {
                 release();
                 return error;
@@ -541,8 +540,8 @@ struct Markers {
     }
     void release()
     {
-        for (int handle : held)
-            qkUnlock(handle);
+        for (fcb* f : held)
+            keyMarkerGive(f);
         held.clear();
     }
     // A change a dead process left half made is rolled back under the marker.

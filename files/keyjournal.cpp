@@ -4,7 +4,7 @@
 //   0    8    mark: "ZVKEYJN3" (the key file is named by its identity) or
 //             "ZVKEYJN2" (by its device and inode: a key file without an
 //             identity, such as an ISAM one), "ZVKEYJN0" when cleared
-//   8    8    JN3: the key file's identity (btree.h), as stored; JN2: its device
+//   8    8    JN3: the key file's identity (keyformat.h), as stored; JN2: its device
 //   16   8    JN3: zero; JN2: the key file's inode
 //   24   8    the key file's length before the change
 //   32   8    the change's number (ties the pieces to this header)
@@ -40,7 +40,7 @@
 // shares a network folder; the device and inode do neither.
 //
 // A process that shares a version-2 key file sets the journal mark in its
-// B-tree header (btree.h) before its journal takes a change, and clears it
+// B-tree header (keyformat.h) before its journal takes a change, and clears it
 // after the journal is emptied. Under the update marker a mark that is clear
 // therefore means that no journal holds a change of a process that shared
 // the file, and a process that sees the mark through a mapping of the key
@@ -55,7 +55,7 @@
 // kept open between changes only while the file still has its name: another
 // process may delete it, or cut it shorter, between two changes. Each such
 // cut or deletion raises the journal generation in the key file's B-tree
-// header (btree.h), so that a sharing process that finds the number it saw
+// header (keyformat.h), so that a sharing process that finds the number it saw
 // when it last checked its handle knows, without a system call, that the
 // handle still serves. Where every process reaches the key file through this
 // machine's page cache (not a network file system, whose other workstations'
@@ -78,10 +78,11 @@
 #include <string>
 #include <vector>
 
+#include "core/basic.h"
 #include "core/errors.h"
 #include "core/zvalloc.h"
-#include "files/btree.h"
 #include "files/fileos.h"
+#include "files/keyformat.h"
 #include "files/qkname.h"
 #include "files/qkshare.h"
 #include "files/ufcb.h"
@@ -289,7 +290,11 @@ uint64_t newKeyFileIdentity()
 // file without one (ISAM, or a B-tree made before identities were kept).
 static uint64_t keyFileIdentity(const fcb* keyFile, int handle)
 {
-    return keyFile->kind == FCB_KIND_BTREE && handle > 0 ? btreeFileIdentity(handle) : 0;
+    uint64_t identity = 0;
+    if (keyFile->kind != FCB_KIND_BTREE || handle <= 0 ||
+        qkshareReadAt(handle, &identity, BTREE_IDENTITY_BYTES, BTREE_IDENTITY_OFFSET) != BTREE_IDENTITY_BYTES)
+        return 0;
+    return identity;
 }
 
 // The key file's identity, read once for each open of it.
@@ -714,8 +719,8 @@ void keyJournalDetach(fcb* keyFile)
     // Under the marker no other process is in the middle of a change, so an
     // empty journal can go; a change left open is taken back first. A
     // process that never opened the journal leaves it to those that did.
-    if (j->used && keyFile->handle > 0 && qkLock(keyFile->handle) == 0) {
-        j->depth = 0;
+    j->depth = 0;
+    if (j->used && keyFile->handle > 0 && keyMarkerTake(keyFile) == 0) {
         bool rolledBack = false;
         if (keyJournalRecover(keyFile, &rolledBack) == 0) {
             closeJournal(j);
@@ -724,7 +729,7 @@ void keyJournalDetach(fcb* keyFile)
             if (stat(j->path, &st) == 0 && st.st_size <= MARK_BYTES && raiseGeneration(keyFile, j))
                 fileOsDelete(j->path);
         }
-        qkUnlock(keyFile->handle);
+        keyMarkerGive(keyFile);
     }
     closeJournal(j);
     headerViewDrop(&j->markView);
@@ -773,6 +778,28 @@ bool keyJournalActive(const fcb* keyFile)
 {
     const KeyJournal* j = journalOf(keyFile);
     return j && j->depth > 0;
+}
+
+void keyChangeCheck(const fcb* keyFile, KeyChange state)
+{
+    ZV_INVARIANT(qkMarkerHeld(keyFile->handle) == (state != KEY_CHANGE_IDLE));
+    ZV_INVARIANT(keyJournalActive(keyFile) == (state == KEY_CHANGE_JOURNALED));
+}
+
+int keyMarkerTake(fcb* keyFile)
+{
+    keyChangeCheck(keyFile, KEY_CHANGE_IDLE);
+    if (qkLock(keyFile->handle) != 0)
+        return ERR_RECORD_LOCKED;
+    keyChangeCheck(keyFile, KEY_CHANGE_HELD);
+    return 0;
+}
+
+void keyMarkerGive(fcb* keyFile)
+{
+    keyChangeCheck(keyFile, KEY_CHANGE_HELD);
+    qkUnlock(keyFile->handle);
+    keyChangeCheck(keyFile, KEY_CHANGE_IDLE);
 }
 
 bool keyJournalInMemory(fcb* keyFile, bool shared)

@@ -21,7 +21,7 @@
 // A shared keyed change goes through these states, each store below made
 // before the next one, so that any other process sees them in this order
 // (the journal mark and the change counter are a version-2 key file's, in
-// its B-tree header, btree.h; version 1 and ISAM key files keep neither and
+// its B-tree header, keyformat.h; version 1 and ISAM key files keep neither and
 // go held -> journaled -> complete -> idle):
 //
 //   state      marker  counter  mark   journal         entered by
@@ -49,8 +49,8 @@
 // the counter again after an acquire fence. The same even number means that
 // no change began meanwhile, and its answer (found, not found, at the end)
 // stands; anything else is searched again under the marker. The test build
-// checks the states this process can see of its own changes (btree2.cpp,
-// checkSharedChange).
+// checks the states this process can see of its own changes (keyChangeCheck
+// below, and for version 2's counter btree2.cpp's checkSharedChange).
 //
 // Shared users write the journal through a handle they keep between changes
 // while the journal file keeps its name, and empty it after each; a user
@@ -100,6 +100,24 @@ int keyJournalRecover(fcb* keyFile, bool* rolledBack);
 // look; a mark left by a process that died is cleared once its journal is
 // rolled back.
 int keyJournalRecoverMarked(fcb* keyFile, const uint8_t* mark, bool* rolledBack);
+
+// The update marker of a key file: the one way the engines of every kind
+// (version 1, version 2, ISAM), the open of a key file and the journal's
+// own close take it and give it back, each checking the state of the
+// shared change above that this process sees of its own (the test build
+// checks them). keyMarkerTake goes idle -> held: 0, or 61 when the marker
+// cannot be had in 15 seconds; a change a dead process left is then the
+// caller's to roll back (keyJournalRecover, keyJournalRecoverMarked).
+// keyMarkerGive goes held -> idle; the journal is closed by then.
+int keyMarkerTake(fcb* keyFile);
+void keyMarkerGive(fcb* keyFile);
+// The states of the table above that this process sees of its own change:
+// idle (the marker not held through this handle, no journal open), held
+// (the marker held, no journal open: a read, or a change not yet journaled
+// or already complete) and journaled (held, the journal open). Version 2
+// adds the change counter's states (btree2.cpp).
+enum KeyChange { KEY_CHANGE_IDLE, KEY_CHANGE_HELD, KEY_CHANGE_JOURNALED };
+void keyChangeCheck(const fcb* keyFile, KeyChange state);
 
 // A new key file's identity, for its header: a random number, never 0.
 uint64_t newKeyFileIdentity();

@@ -163,7 +163,7 @@ struct ufcb {
     uint8_t* ufoutbuf = nullptr;
     uint8_t* ufsearchkey = nullptr;
     uint8_t* uflastkey = nullptr;
-    KeyPosition* ufkw = nullptr;    // the place in a B-tree key file (btree.h), made at the first keyed action
+    KeyPosition* ufkw = nullptr;    // the place in a B-tree key file (keyengine.h), made at the first keyed action
     ufcb* ufnextindex = nullptr;
     SavedScreen* ufssave = nullptr; // the screen saved under the window, or none
     Attribute ufattr;               // the window's N= attribute

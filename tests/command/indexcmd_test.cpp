@@ -12,6 +12,7 @@
 #include "files/btree.h"
 #include "files/fileio.h"
 #include "files/fileos.h"
+#include "files/keyformat.h"
 #include "interp/closefile.h"
 #include "interp/conditions.h"
 #include "interp/openfile.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/errors.h"
-#include "files/btree.h"
+#include "files/keyformat.h"
 #include "files/fileos.h"
 #include "files/keyjournal.h"
 #include "files/ufcb.h"
@@ -91,24 +91,31 @@ struct KeyJournalAfterDeath : ::testing::TestWithParam<Case> {
             return 6;
         return 0;
     }
+
+    // Runs writer in a child process killed where its case ends: the key
+    // file and its journal stay as the dead writer left them.
+    static void killWriter(const std::string& path, const Case& c)
+    {
+        fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int end = writer(path, c);
+            if (end != 0)
+                _exit(end);
+            raise(SIGKILL);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended with " << WEXITSTATUS(status);
+    }
 };
 
 TEST_P(KeyJournalAfterDeath, TheNextUserPutsTheOldBytesBack)
 {
     const Case& c = GetParam();
     writeFile(keyPath, std::string(static_cast<size_t>(KEY_FILE_BYTES), 'o'));
-    fflush(nullptr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int end = writer(keyPath, c);
-        if (end != 0)
-            _exit(end);
-        raise(SIGKILL);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended with " << WEXITSTATUS(status);
+    ASSERT_NO_FATAL_FAILURE(killWriter(keyPath, c));
     ASSERT_TRUE(fileExists(keyPath + "-journal"));
     if (c.ending == SECOND_PIECE_CUT) {
         // The last byte of the journal's second piece never arrived.
@@ -158,18 +165,7 @@ TEST(KeyJournalAsFound, OnlyAJournalThatHoldsNoChangeOrAKeyFileAsBeforeLetsTheKe
     std::string journalPath = keyPath + "-journal";
     std::string before(static_cast<size_t>(KEY_FILE_BYTES), 'o');
     writeFile(keyPath, before);
-    fflush(nullptr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int end = KeyJournalAfterDeath::writer(keyPath, Case{"", false, INSIDE, 0, true});
-        if (end != 0)
-            _exit(end);
-        raise(SIGKILL);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_NO_FATAL_FAILURE(KeyJournalAfterDeath::killWriter(keyPath, Case{"", false, INSIDE, 0, true}));
     std::string journal = readFile(journalPath);
     std::string left = readFile(keyPath);
     ASSERT_EQ(journal.compare(0, 7, "ZVKEYJN"), 0);
@@ -219,18 +215,7 @@ TEST(KeyJournalAsFound, APieceThatFailsItsChecksumIsDamageUnlessItIsTheLast)
     std::string journalPath = keyPath + "-journal";
     std::string before(static_cast<size_t>(KEY_FILE_BYTES), 'o');
     writeFile(keyPath, before);
-    fflush(nullptr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int end = KeyJournalAfterDeath::writer(keyPath, Case{"", false, INSIDE, 0, true});
-        if (end != 0)
-            _exit(end);
-        raise(SIGKILL);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_NO_FATAL_FAILURE(KeyJournalAfterDeath::killWriter(keyPath, Case{"", false, INSIDE, 0, true}));
     const std::string journal = readFile(journalPath);
     const std::string left = readFile(keyPath);
     // The pieces' old bytes: 50 and then 200 bytes 'o', each after its 16-byte head.
