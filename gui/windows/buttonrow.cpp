@@ -11,6 +11,7 @@
 #include "gui/toolkit/controlstyle.h"
 #include "gui/toolkit/wxtext.h"
 #include "gui/windows/mainwindows.h"
+#include "link/fieldsconfig.h"
 #include "screen/palette.h"
 
 wxBEGIN_EVENT_TABLE(ButtonRowButton, wxButton)
@@ -23,8 +24,13 @@ ButtonRowButton::ButtonRowButton(wxWindow* parent, int32_t row, int32_t column, 
     : wxButton(parent, wxID_ANY, bytesToWx(caption), position, size, 0, wxDefaultValidator, "button"),
       row(row), column(column), width(width), attribute(attribute), caption(ZV_STRDUP(caption)), key(key)
 {
-    SetForegroundColour(foregroundColour(attribute));
-    SetBackgroundColour(backgroundColour(attribute));
+    // With the GUI off the fields' attributes give the character cells'
+    // colours; the row's buttons, as the frame's other parts, keep the
+    // toolkit's own.
+    if (Clientfieldsconfig.guiFlags & GUI_ON) {
+        SetForegroundColour(foregroundColour(attribute));
+        SetBackgroundColour(backgroundColour(attribute));
+    }
 }
 
 ButtonRowButton::~ButtonRowButton()

@@ -2,7 +2,8 @@
 // main window grabbed from an X server of the test's own (under openbox too):
 // box characters as joined lines on the console, in a bordered window and on
 // a tab page, in each line style; the colours of an attribute's colour part;
-// and a click on a field that the current field's help box covers.
+// a click on a field that the current field's help box covers; a LIST's
+// scroll bar and last column; and the button row with the GUI off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -390,6 +391,46 @@ TEST(ListScrollBar, AListOfMoreRowsThanLinesShowsItsScrollBarAndItsLastColumnWho
         EXPECT_EQ(seen.wholePrices, seen.pricedLines) << name << ": a price cut";
     }
     keepShotOnFailure(dir, std::string("ListScrollBar") + (underWindowManager() ? ".WindowManager" : ""));
+}
+
+// With the GUI off, the button row under the character cells shows its
+// buttons in the toolkit's colours, as the status bar beside them: no button
+// is filled with the cells' black.
+TEST(GuiOffButtonRow, TheButtonsShowInTheToolkitsColours)
+{
+    TempDir dir;
+    const std::string program = "10 DIM A$*5\n"
+                                "20 OPEN #0: \"SROW=1,SCOL=1,ROWS=24,COLS=80,BUTTONROWS=1\", DISPLAY, OUTPUT\n"
+                                "30 DISPLAY BUTTONS \"1,2,C 8,,B12;1,12,C 8,,B13\": \"Save\", \"Quit\"\n"
+                                "40 PRINT FIELDS \"2,2,C 20\": \"Name:\"\n" +
+                                readyLine(50) +
+                                "60 INPUT FIELDS \"20,70,C 5\": A$\n"
+                                "RUN\n"
+                                "SYSTEM 7\n";
+    // The rows of the button row: below the cells' black, above the status
+    // bar; the black pixels on them.
+    int rowPixels = -1, black = -1;
+    auto look = [&](const std::string&, const WindowShot& shot) -> std::string {
+        int cellsBottom = -1;
+        for (int y = 0; y < shot.height; y++)
+            if (shot.pixel(shot.width / 2, y) == 0x000000)
+                cellsBottom = y;
+        if (cellsBottom < 0)
+            return "";
+        rowPixels = black = 0;
+        for (int y = cellsBottom + 1; y < shot.height - 30; y++)
+            for (int x = 0; x < shot.width / 3; x++) {
+                rowPixels++;
+                black += shot.pixel(x, y) == 0x000000;
+            }
+        return "1 1";
+    };
+    const char* keys = "sleep 1\nlook row\n/usr/bin/import -window root shot.png\nk Return\n";
+    int code = runProgramTyped(dir, "GUI OFF\n", program, keys, "^Zolvane", look);
+    EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
+    EXPECT_GT(rowPixels, 1000) << "no button row under the cells";
+    EXPECT_LT(black, 50) << "buttons filled with the cells' black";
+    keepShotOnFailure(dir, std::string("GuiOffButtonRow") + (underWindowManager() ? ".WindowManager" : ""));
 }
 
 }  // namespace
