@@ -8,8 +8,10 @@
 #include "core/zvalloc.h"
 #include "gui/models/keyqueue.h"
 #include "gui/models/textgrid.h"
+#include "gui/toolkit/controlstyle.h"
 #include "gui/toolkit/wxtext.h"
 #include "gui/windows/mainwindows.h"
+#include "link/fieldsconfig.h"
 #include "screen/palette.h"
 
 wxBEGIN_EVENT_TABLE(ButtonRowButton, wxButton)
@@ -22,8 +24,13 @@ ButtonRowButton::ButtonRowButton(wxWindow* parent, int32_t row, int32_t column, 
     : wxButton(parent, wxID_ANY, bytesToWx(caption), position, size, 0, wxDefaultValidator, "button"),
       row(row), column(column), width(width), attribute(attribute), caption(ZV_STRDUP(caption)), key(key)
 {
-    SetForegroundColour(foregroundColour(attribute));
-    SetBackgroundColour(backgroundColour(attribute));
+    // With the GUI off the fields' attributes give the character cells'
+    // colours; the row's buttons, as the frame's other parts, keep the
+    // toolkit's own.
+    if (Clientfieldsconfig.guiFlags & GUI_ON) {
+        SetForegroundColour(foregroundColour(attribute));
+        SetBackgroundColour(backgroundColour(attribute));
+    }
 }
 
 ButtonRowButton::~ButtonRowButton()
@@ -78,16 +85,29 @@ void ButtonRowWindow::addButton(int32_t row, int32_t column, int32_t width, cons
     if (!caption || !*caption)
         return;
     wxRect at = buttonRect(row, column, width, GetClientSize().x);
-    auto* button = new ButtonRowButton(this, row, column, width, attribute, caption, key, at.GetPosition(), at.GetSize());
+    auto* button = new ButtonRowButton(this, row, column, width, attribute, caption, key, at.GetPosition(),
+                                       wxDefaultSize);
     if (disabled)
         button->Disable();
+    placeButton(button, at);
     buttons.push_back(button);
 }
 
 void ButtonRowWindow::layoutButtons(const wxSize& size)
 {
     for (ButtonRowButton* button : buttons)
-        button->SetSize(buttonRect(button->row, button->column, button->width, size.x));
+        placeButton(button, buttonRect(button->row, button->column, button->width, size.x));
+}
+
+void ButtonRowWindow::placeButton(ButtonRowButton* button, const wxRect& at)
+{
+    // A rectangle with no room for the button's frame (a window shrunk far
+    // below its columns) hides the button until the row gives it room.
+    const wxSize least = toolkitMinimumSize(button);
+    const bool fits = at.width >= least.x && at.height >= least.y;
+    if (fits)
+        button->SetSize(at);
+    button->Show(fits);
 }
 
 wxSize windowBorderSize(wxWindow* window)

@@ -45,6 +45,10 @@ public:
     int32_t rowHeightPixels() const { return rowHeight; }
 
 private:
+    // Gives the button its rectangle, or hides it when the rectangle is
+    // smaller than the toolkit draws it in.
+    void placeButton(ButtonRowButton* button, const wxRect& at);
+
     std::vector<ButtonRowButton*> buttons;
     int32_t rows, rowHeight, buttonHeight, topMargin;
 };

@@ -33,6 +33,7 @@
 #include "gui/controls/screencontrol.h"
 #include "gui/controls/textcontrols.h"
 #include "gui/windows/windowfocus.h"
+#include "gui/toolkit/controlstyle.h"
 #include "gui/toolkit/wxtext.h"
 #include "link/handles.h"
 #include "link/keycodes.h"
@@ -488,7 +489,11 @@ void TabContainerWindow::setFont(const wxFont& font)
 void TabContainerWindow::setBounds()
 {
     zvNativeControl::setBounds();
-    notebook->SetSize(GetClientSize());
+    // A window shrunk below the tabs' room leaves the notebook at the least
+    // size the toolkit lays its tabs out in; the container shows what fits.
+    const wxSize room = GetClientSize();
+    const wxSize least = toolkitLeastRequest(notebook);
+    notebook->SetSize(wxSize(maxOf(room.x, least.x), maxOf(room.y, least.y)));
 }
 
 int TabContainerWindow::pageCount() const

@@ -2,14 +2,19 @@
 // main window grabbed from an X server of the test's own (under openbox too):
 // box characters as joined lines on the console, in a bordered window and on
 // a tab page, in each line style; the colours of an attribute's colour part;
-// and a click on a field that the current field's help box covers.
+// a click on a field that the current field's help box covers; a LIST's
+// scroll bar and last column; and the button row with the GUI off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "support/privatedisplay.h"
 #include "support/testsupport.h"
 #include "support/typedsession.h"
 #include "support/windowshot.h"
@@ -232,6 +237,200 @@ TEST(HelpBoxClick, AClickOnAFieldUnderTheHelpBoxGoesToThatField)
     EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
     EXPECT_EQ(readFile(dir.file("result.txt")), "R. Diaz             | 38.5\r\n");
     keepShotOnFailure(dir, "HelpBoxClick");
+}
+
+// What a grab shows of a LIST whose data cells are white: the vertical
+// scroll bar right of the cells (columns over the cells' whole height none
+// of them white, with a dark slider), and each line's last column "2.25"
+// whole (its right-most group of glyphs four glyphs, the last as wide as a
+// digit, ending clear of the cells' right edge).
+struct ListLook {
+    int lines = 0;          // lines of data cells found
+    int barColumns = 0;     // columns of the scroll bar right of the cells
+    int wholePrices = 0;    // lines whose last column shows "2.25" whole
+    int pricedLines = 0;    // lines with text in the last column
+};
+
+ListLook lookAtList(const WindowShot& shot)
+{
+    ListLook look;
+    // The data lines: a run of 150 white pixels or more; the cells' right
+    // edge is where most of these runs end.
+    std::map<int, int> ends;
+    int top = -1, bottom = -1;
+    for (int y = 0; y < shot.height; y++) {
+        int run = 0, longest = 0, end = 0;
+        for (int x = 0; x < shot.width; x++) {
+            run = shot.pixel(x, y) == 0xFFFFFF ? run + 1 : 0;
+            if (run > longest) {
+                longest = run;
+                end = x + 1;
+            }
+        }
+        if (longest >= 150) {
+            ends[end]++;
+            top = top < 0 ? y : top;
+            bottom = y;
+            look.lines++;
+        }
+    }
+    if (look.lines == 0)
+        return look;
+    int right = 0, most = 0;
+    for (const auto& [end, count] : ends)
+        if (count > most) {
+            right = end;
+            most = count;
+        }
+    for (int x = right; x < right + 24 && x < shot.width; x++) {
+        bool white = false;
+        int dark = 0;
+        for (int y = top; y <= bottom; y++) {
+            white |= shot.pixel(x, y) == 0xFFFFFF;
+            dark += brightness(shot.pixel(x, y)) < 450;
+        }
+        look.barColumns += !white && dark >= 20;
+    }
+    // The text of each line, as bands of rows with dark pixels left of the
+    // edge; in each band the columns with ink, grouped into glyphs.
+    auto ink = [&](int x, int y) { return brightness(shot.pixel(x, y)) < 300; };
+    const int from = std::max(0, right - 200);
+    int y = top;
+    while (y <= bottom) {
+        auto inked = [&](int row) {
+            for (int x = from; x < right; x++)
+                if (ink(x, row))
+                    return true;
+            return false;
+        };
+        if (!inked(y)) {
+            y++;
+            continue;
+        }
+        const int bandTop = y;
+        while (y <= bottom && inked(y))
+            y++;
+        std::vector<std::pair<int, int>> glyphs;   // right to left
+        int x = right - 1;
+        while (x >= from) {
+            bool column = false;
+            for (int row = bandTop; row < y; row++)
+                column |= ink(x, row);
+            if (column) {
+                const int glyphRight = x;
+                while (x >= from) {
+                    bool more = false;
+                    for (int row = bandTop; row < y; row++)
+                        more |= ink(x, row);
+                    if (!more)
+                        break;
+                    x--;
+                }
+                if (!glyphs.empty() && glyphs.back().first - glyphRight > 8)
+                    break;   // the gap before the previous column's text
+                glyphs.push_back({x + 1, glyphRight});
+            }
+            x--;
+        }
+        // A line the cells' bottom edge cuts is not looked at.
+        if (glyphs.empty() || y > bottom - 2)
+            continue;
+        look.pricedLines++;
+        auto width = [](const std::pair<int, int>& g) { return g.second - g.first + 1; };
+        // "2.25" from the right: 5, 2, ., 2.
+        if (glyphs.size() == 4 && glyphs[0].second < right - 1 && width(glyphs[1]) == width(glyphs[3]) &&
+            std::abs(width(glyphs[0]) - width(glyphs[1])) <= 2 && width(glyphs[2]) < width(glyphs[1]))
+            look.wholePrices++;
+    }
+    return look;
+}
+
+// A LIST of 20 rows in 12 lines (11 under its headings) on a tab page, its
+// last column a price: at the window's first size and maximised (by the
+// window manager, as its title bar's button does, or without one to the
+// display's size), the list shows its vertical scroll bar beside its cells
+// and every line's price whole.
+TEST(ListScrollBar, AListOfMoreRowsThanLinesShowsItsScrollBarAndItsLastColumnWhole)
+{
+    TempDir dir;
+    const std::string program =
+        "10 DIM H$(2)*8, W(2), F$(2)*8, N$(20)*8, P(20), S(3)\n"
+        "20 H$(1)=\"Name\" : H$(2)=\"Price\" : W(1)=10 : W(2)=8 : F$(1)=\"C 8\" : F$(2)=\"N 6.2\"\n"
+        "30 FOR I=1 TO 20 : N$(I)=\"R\"&STR$(I) : P(I)=2.25 : NEXT I\n"
+        "40 OPEN #3: \"SROW=3,SCOL=2,ROWS=16,COLS=60,TAB=Stock\", DISPLAY, OUTPUT\n"
+        "50 OPEN #4: \"SROW=3,SCOL=2,ROWS=16,COLS=60,TAB=Other\", DISPLAY, OUTPUT\n"
+        "60 PRINT #3, FIELDS \"2,2,LIST 12/40,HEADERS\": (MAT H$, MAT W, MAT F$)\n"
+        "70 PRINT #3, FIELDS \"2,2,LIST 12/40,=\": (MAT N$, MAT P)\n" +
+        readyLine(80) +
+        "90 INPUT #3, FIELDS \"2,2,LIST 12/40,ROWSUB,SEL\": MAT S\n"
+        "RUN\n"
+        "SYSTEM 7\n";
+    // A look counts once two grabs in a row agree: a grab taken while the
+    // window is laid out again can show the list half drawn.
+    std::map<std::string, ListLook> looks;
+    std::map<std::string, std::vector<uint8_t>> lastGrab;
+    auto look = [&](const std::string& name, const WindowShot& shot) -> std::string {
+        const bool settled = lastGrab[name] == shot.rgb;
+        lastGrab[name] = shot.rgb;
+        if (!settled)
+            return "";
+        const ListLook seen = lookAtList(shot);
+        looks[name] = seen;
+        return seen.lines >= 100 && seen.pricedLines >= 10 ? "1 1" : "";
+    };
+    std::string keys = "sleep 1\nlook first\n";
+    keys += underWindowManager() ? "wmctrl -ir $w -b add,maximized_vert,maximized_horz\n"
+                                 : "xdotool windowmove $w 0 0 windowsize $w 1280 1024\n";
+    keys += "sleep 1\nlook maximised\n/usr/bin/import -window root shot.png\nk Return\n";
+    int code = runProgramTyped(dir, "", program, keys, "^Zolvane", look);
+    EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
+    ASSERT_EQ(looks.size(), 2u);
+    for (const auto& [name, seen] : looks) {
+        EXPECT_GE(seen.barColumns, 4) << name << ": no scroll bar beside the cells";
+        EXPECT_GE(seen.pricedLines, 10) << name;
+        EXPECT_EQ(seen.wholePrices, seen.pricedLines) << name << ": a price cut";
+    }
+    keepShotOnFailure(dir, std::string("ListScrollBar") + (underWindowManager() ? ".WindowManager" : ""));
+}
+
+// With the GUI off, the button row under the character cells shows its
+// buttons in the toolkit's colours, as the status bar beside them: no button
+// is filled with the cells' black.
+TEST(GuiOffButtonRow, TheButtonsShowInTheToolkitsColours)
+{
+    TempDir dir;
+    const std::string program = "10 DIM A$*5\n"
+                                "20 OPEN #0: \"SROW=1,SCOL=1,ROWS=24,COLS=80,BUTTONROWS=1\", DISPLAY, OUTPUT\n"
+                                "30 DISPLAY BUTTONS \"1,2,C 8,,B12;1,12,C 8,,B13\": \"Save\", \"Quit\"\n"
+                                "40 PRINT FIELDS \"2,2,C 20\": \"Name:\"\n" +
+                                readyLine(50) +
+                                "60 INPUT FIELDS \"20,70,C 5\": A$\n"
+                                "RUN\n"
+                                "SYSTEM 7\n";
+    // The rows of the button row: below the cells' black, above the status
+    // bar; the black pixels on them.
+    int rowPixels = -1, black = -1;
+    auto look = [&](const std::string&, const WindowShot& shot) -> std::string {
+        int cellsBottom = -1;
+        for (int y = 0; y < shot.height; y++)
+            if (shot.pixel(shot.width / 2, y) == 0x000000)
+                cellsBottom = y;
+        if (cellsBottom < 0)
+            return "";
+        rowPixels = black = 0;
+        for (int y = cellsBottom + 1; y < shot.height - 30; y++)
+            for (int x = 0; x < shot.width / 3; x++) {
+                rowPixels++;
+                black += shot.pixel(x, y) == 0x000000;
+            }
+        return "1 1";
+    };
+    const char* keys = "sleep 1\nlook row\n/usr/bin/import -window root shot.png\nk Return\n";
+    int code = runProgramTyped(dir, "GUI OFF\n", program, keys, "^Zolvane", look);
+    EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
+    EXPECT_GT(rowPixels, 1000) << "no button row under the cells";
+    EXPECT_LT(black, 50) << "buttons filled with the cells' black";
+    keepShotOnFailure(dir, std::string("GuiOffButtonRow") + (underWindowManager() ? ".WindowManager" : ""));
 }
 
 }  // namespace
