@@ -3,7 +3,8 @@
 // fresh session with a folder and a HOME of its own: the Example: lines of
 // each command and statement topic of the command help file's source (a
 // statement's example as program lines, then RUN unless it types RUN or is
-// HELP's), and each code block of the README's "First steps". A session
+// HELP's), the window form of OPEN's topic with numbers in its places, and
+// each code block of the README's "First steps". A session
 // fails on an error its example does not say it gives: a remark in
 // parentheses after two blanks is not typed, and "answers N" in it names
 // an error the example expects; a line that is only a remark is a key
@@ -128,9 +129,37 @@ std::vector<Example> readmeExamples()
     return examples;
 }
 
+// The window form of OPEN's topic, as written with numbers in its places,
+// run as a program that prints into the window and closes it.
+Example openWindowForm()
+{
+    std::ifstream in(std::string(ZV_SOURCE_DIR) + "/screen/qkcmd.txt");
+    Example e;
+    e.name = "OPEN window form";
+    bool inOpen = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(".TOPIC ", 0) == 0)
+            inOpen = line == ".TOPIC OPEN";
+        size_t at = line.find("OPEN #n: \"SROW=");
+        if (!inOpen || at == std::string::npos)
+            continue;
+        std::string form = line.substr(at);
+        for (const auto& [place, value] : std::vector<std::pair<std::string, std::string>>{
+                 {"#n", "#1"}, {"SROW=r,SCOL=c,EROW=r,ECOL=c", "SROW=2,SCOL=2,EROW=10,ECOL=40"},
+                 {"[,BORDER=S]", ",BORDER=S"}})
+            if (size_t p = form.find(place); p != std::string::npos)
+                form.replace(p, place.size(), value);
+        for (const std::string& typed : {"10 " + form, std::string("20 PRINT #1: \"IN THE WINDOW\""),
+                                         std::string("30 CLOSE #1:"), std::string("RUN")})
+            e.steps.push_back({typed, "", 0});
+    }
+    return e;
+}
+
 std::vector<Example> allExamples()
 {
     std::vector<Example> all = helpExamples();
+    all.push_back(openWindowForm());
     for (const Example& e : readmeExamples())
         all.push_back(e);
     return all;
@@ -185,6 +214,7 @@ class TypedExample : public ::testing::TestWithParam<Example> {};
 TEST_P(TypedExample, RunsWithTheErrorsItNames)
 {
     const Example& e = GetParam();
+    ASSERT_FALSE(e.steps.empty()) << e.name;
     TempDir dir;
     const std::string keys = exampleKeys(e);
     SCOPED_TRACE(keys);
@@ -213,6 +243,7 @@ TEST(TypedExamples, EveryTopicAndBlockIsThere)
         EXPECT_TRUE(names.count(topic)) << topic;
     EXPECT_GT(help.size(), 80u);
     EXPECT_GE(readmeExamples().size(), 1u);
+    EXPECT_EQ(openWindowForm().steps.size(), 4u);
 }
 
 std::string exampleName(const ::testing::TestParamInfo<Example>& info)
