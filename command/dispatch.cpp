@@ -253,6 +253,10 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
             line.text[i] = ' ';
         if (char* slash = strchr(line.text, '/'))
             *slash = 0;
+        // The rest is a new line, which starts at its first word as a typed
+        // line does: the command word is then found where the line starts.
+        const char* rest = skipBlanks(line.text);
+        memmove(line.text, rest, strlen(rest) + 1);
         line.length = static_cast<int32_t>(strlen(line.text));
         commandOutcome = OUTCOME_AGAIN;
         return 0;

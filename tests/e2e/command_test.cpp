@@ -172,6 +172,37 @@ TEST(CommandProcess, RangeWordsOfListAndDel)
     }
 }
 
+// LINK runs the rest of its line (up to a "/") as a line of its own, which
+// answers as the same line typed alone.
+TEST(CommandProcess, LinkRunsTheRestAsATypedLine)
+{
+    const struct {
+        const char* command;
+        int error;             // 0: no error
+        const char* written;   // what dir.txt holds afterwards ("" when it is not there)
+    } cases[] = {
+        {"DIR *.PRC", 4152, ""},
+        {"LINK DIR *.PRC", 4152, ""},
+        {"LINK   DIR *.PRC/ANY TEXT", 4152, ""},
+        {"LINK DIR *.TXT -B >dir.txt", 0, "notes.txt"},
+        {"LINK PRINT 5", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        TempDir dir;
+        writeFile(dir.file("notes.txt"), "a note\n");
+        ProcessResult r = runZvcombined({}, dir.path(), std::string(c.command) + "\nSYSTEM 5\n");
+        EXPECT_EQ(r.exitCode, 5) << r.standardError;
+        EXPECT_EQ(r.standardError.find("Command error") != std::string::npos, c.error != 0) << r.standardError;
+        if (c.error) {
+            EXPECT_NE(r.standardError.find("Command error " + std::to_string(c.error) + ":"), std::string::npos)
+                << r.standardError;
+        }
+        const std::string written = fileExists(dir.file("dir.txt")) ? readFile(dir.file("dir.txt")) : "";
+        EXPECT_NE(written.find(c.written), std::string::npos) << written;
+    }
+}
+
 TEST(CommandProcess, TypedLinesFromStandardInput)
 {
     TempDir dir;

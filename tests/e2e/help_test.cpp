@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "screen/helpfile.h"
@@ -184,6 +185,59 @@ TEST(HelpProcess, TheHelpKeyAfterAnErrorExplainsItsNumber)
                                      {{"error", consoleCells(helpScreen("ERR1026", related), 23, 0)},
                                       {"named", consoleCells(helpScreen("ERR4152", related), 23, 0)}});
         EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
+    }
+}
+
+// Two sessions of two servers (each a folder and a HOME of its own, with
+// its own server file, on an X server of its own) read the command help at
+// once: the first opens it with the help key on an empty line and keeps it
+// shown while the second opens it with HELP. Both show the command list,
+// and neither is refused (4175 or any other error in its log). The second
+// session is run by a process of its own, whose X server takes a display
+// number of its own.
+TEST(HelpProcess, SessionsOfTwoServersReadTheHelpAtOnce)
+{
+    TempDir meeting;
+    const std::string first = meeting.file("first-shown"), second = meeting.file("second-shown");
+    auto wait = [](const std::string& flag) {
+        return "for i in $(seq 1 900); do [ -f " + flag + " ] && break; sleep 0.1; done\n";
+    };
+    TempDir dirs[2];
+    for (TempDir& dir : dirs)
+        writeFile(dir.file("gui.sys"), "GUI OFF\n");
+    const std::string scripts[2] = {
+        "ZVARGS=-" + dirs[0].file("gui.sys") + "\n" + TYPED_SCRIPT_HEAD +
+            "k F1\n"
+            "shot help\n"
+            "touch " + first + "\n" + wait(second) +
+            "k Escape\n"
+            "t 'SYSTEM 3'\n" + TYPED_SCRIPT_TAIL,
+        "ZVARGS=-" + dirs[1].file("gui.sys") + "\n" + TYPED_SCRIPT_HEAD + wait(first) +
+            "t 'HELP'\n"
+            "shot help\n"
+            "touch " + second + "\n"
+            "k Escape\n"
+            "t 'SYSTEM 3'\n" + TYPED_SCRIPT_TAIL,
+    };
+    const ConsoleCells menu = consoleCells(helpScreen("CMDMENU", " Press F1 for related topics"), 23, 0);
+    pid_t other = fork();
+    if (other == 0) {
+        const int code = runTypedExpecting(dirs[1], scripts[1], {{"help", menu}});
+        _exit(code < 0 ? 255 : code);
+    }
+    ASSERT_GT(other, 0);
+    int codes[2] = {runTypedExpecting(dirs[0], scripts[0], {{"help", menu}}), -1};
+    int status = 0;
+    if (waitpid(other, &status, 0) == other && WIFEXITED(status))
+        codes[1] = WEXITSTATUS(status);
+    WindowShot shot;
+    ASSERT_TRUE(readPpm(dirs[1].file("help.ppm"), shot));
+    EXPECT_EQ(compareConsoleCells(shot, menu), "");
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(i == 0 ? "the help key" : "HELP");
+        EXPECT_EQ(codes[i], 3) << readFile(dirs[i].file("out.txt"));
+        const std::string log = readFile(dirs[i].file("typed.log"));
+        EXPECT_EQ(log.find("Command error"), std::string::npos) << log;
     }
 }
 

@@ -1,12 +1,14 @@
-// Every example of the help and of the README's first steps, typed into a
-// fresh session of the real zvcombined as it is written: the Example: lines
-// of each command and statement topic of the command help file's source
-// (a statement's example as program lines, then RUN unless it types RUN
-// itself), and each code block of the README's "First steps". A session
+// Every example of the help and of the README's first steps, typed as a
+// user types it into the focused window of the real zvcombined, each in a
+// fresh session with a folder and a HOME of its own: the Example: lines of
+// each command and statement topic of the command help file's source (a
+// statement's example as program lines, then RUN unless it types RUN or is
+// HELP's), the window form of OPEN's topic with numbers in its places, and
+// each code block of the README's "First steps". A session
 // fails on an error its example does not say it gives: a remark in
 // parentheses after two blanks is not typed, and "answers N" in it names
 // an error the example expects; a line that is only a remark is a key
-// (Escape when the remark starts with it, else Enter on an empty line).
+// (Escape when the remark starts with it, else Enter).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,39 +19,49 @@
 #include <vector>
 
 #include "support/testsupport.h"
+#include "support/typedsession.h"
 
 namespace {
 
-struct Example {
-    std::string name;            // the topic, or "README n" for a code block
-    std::vector<std::string> typed;
-    std::set<int> expected;      // the errors the example says it gives
+// A line of an example: a text typed and ended with Enter, or a key alone.
+struct Step {
+    std::string text;
+    std::string key;     // "Escape" or "Return" for a line that is only a remark
+    int expected = 0;    // the error the line says it gives
 };
 
-// A line of an example: the text to type and its remark.
+struct Example {
+    std::string name;    // the topic, or "README n" for a code block
+    std::vector<Step> steps;
+    std::multiset<int> expected;
+};
+
 void addLine(Example& e, const std::string& line)
 {
     static const std::regex remarked(R"(^(.*?)(?:\s{2,}|^)\((.*)\)\s*$)");
     static const std::regex answers(R"(answers (\d+))");
     std::smatch m;
+    Step step;
     std::string text = line, remark;
     if (std::regex_match(line, m, remarked)) {
         text = m[1];
         remark = m[2];
     }
-    for (auto it = std::sregex_iterator(remark.begin(), remark.end(), answers); it != std::sregex_iterator(); ++it)
-        e.expected.insert(std::stoi((*it)[1]));
+    if (std::regex_search(remark, m, answers)) {
+        step.expected = std::stoi(m[1]);
+        e.expected.insert(step.expected);
+    }
     text.erase(text.find_last_not_of(' ') + 1);
-    // Standard input is the keyboard of the session: Escape has no line.
-    if (text.empty() && remark.rfind("Escape", 0) == 0)
-        return;
-    e.typed.push_back(text);
+    if (text.empty())
+        step.key = remark.rfind("Escape", 0) == 0 ? "Escape" : "Return";
+    step.text = text;
+    e.steps.push_back(step);
 }
 
 bool typesRun(const Example& e)
 {
-    for (const std::string& line : e.typed)
-        if (line == "RUN")
+    for (const Step& s : e.steps)
+        if (s.text == "RUN")
             return true;
     return false;
 }
@@ -62,9 +74,9 @@ std::vector<Example> helpExamples()
     bool statements = false, inExample = false;
     Example current;
     auto finish = [&]() {
-        if (!current.typed.empty()) {
+        if (!current.steps.empty()) {
             if (statements && current.name != "HELP" && !typesRun(current))
-                current.typed.push_back("RUN");
+                current.steps.push_back({"RUN", "", 0});
             examples.push_back(current);
         }
         current = Example();
@@ -105,10 +117,10 @@ std::vector<Example> readmeExamples()
     for (std::string line; std::getline(in, line); before = line) {
         if (line.rfind("## ", 0) == 0)
             inSteps = line == "## First steps";
-        bool code = inSteps && line.rfind("       ", 0) == 0 && (before.empty() || !current.typed.empty());
+        bool code = inSteps && line.rfind("       ", 0) == 0 && (before.empty() || !current.steps.empty());
         if (code) {
             addLine(current, line.substr(line.find_first_not_of(' ')));
-        } else if (!current.typed.empty()) {
+        } else if (!current.steps.empty()) {
             current.name = "README " + std::to_string(examples.size() + 1);
             examples.push_back(current);
             current = Example();
@@ -117,14 +129,37 @@ std::vector<Example> readmeExamples()
     return examples;
 }
 
-// RINPUT's example answers the field on the window and HELP's leaves the
-// viewer with Escape: keys that the lines of standard input do not give.
+// The window form of OPEN's topic, as written with numbers in its places,
+// run as a program that prints into the window and closes it.
+Example openWindowForm()
+{
+    std::ifstream in(std::string(ZV_SOURCE_DIR) + "/screen/qkcmd.txt");
+    Example e;
+    e.name = "OPEN window form";
+    bool inOpen = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(".TOPIC ", 0) == 0)
+            inOpen = line == ".TOPIC OPEN";
+        size_t at = line.find("OPEN #n: \"SROW=");
+        if (!inOpen || at == std::string::npos)
+            continue;
+        std::string form = line.substr(at);
+        for (const auto& [place, value] : std::vector<std::pair<std::string, std::string>>{
+                 {"#n", "#1"}, {"SROW=r,SCOL=c,EROW=r,ECOL=c", "SROW=2,SCOL=2,EROW=10,ECOL=40"},
+                 {"[,BORDER=S]", ",BORDER=S"}})
+            if (size_t p = form.find(place); p != std::string::npos)
+                form.replace(p, place.size(), value);
+        for (const std::string& typed : {"10 " + form, std::string("20 PRINT #1: \"IN THE WINDOW\""),
+                                         std::string("30 CLOSE #1:"), std::string("RUN")})
+            e.steps.push_back({typed, "", 0});
+    }
+    return e;
+}
+
 std::vector<Example> allExamples()
 {
-    std::vector<Example> all;
-    for (const Example& e : helpExamples())
-        if (e.name != "RINPUT" && e.name != "HELP")
-            all.push_back(e);
+    std::vector<Example> all = helpExamples();
+    all.push_back(openWindowForm());
     for (const Example& e : readmeExamples())
         all.push_back(e);
     return all;
@@ -136,42 +171,79 @@ void PrintTo(const Example& e, std::ostream* os)
     *os << e.name;
 }
 
+std::string shellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The keys of an example, as a user types them: each line ended with Enter
+// at once after the one before (the keys wait in the window's queue while a
+// command or a run goes on). A line that fails drops the keys typed after
+// it, so after a line that names its error the user waits for the error to
+// be shown (the session's log names it) and clears the line with Escape,
+// as the README says. The session ends with SYSTEM 7 unless the example
+// ends it; one that does not end within a minute of its last key is ended.
+std::string exampleKeys(const Example& e)
+{
+    std::string keys;
+    int errorsShown = 0;
+    for (const Step& s : e.steps) {
+        if (!s.key.empty()) {
+            keys += "k " + s.key + "\n";
+            continue;
+        }
+        keys += "t " + shellQuoted(s.text) + "\n";
+        if (s.expected) {
+            errorsShown++;
+            keys += "for i in $(seq 1 600); do [ \"$(grep -c 'Command error' typed.log)\" -ge " +
+                    std::to_string(errorsShown) + " ] && break; sleep 0.1; done\nk Escape\n";
+        }
+    }
+    if (e.steps.back().text != "SYSTEM")
+        keys += "t 'SYSTEM 7'\n";
+    keys += "for i in $(seq 1 600); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+            "kill $pid 2>/dev/null\n";
+    return keys;
+}
+
 class TypedExample : public ::testing::TestWithParam<Example> {};
 
 TEST_P(TypedExample, RunsWithTheErrorsItNames)
 {
     const Example& e = GetParam();
+    ASSERT_FALSE(e.steps.empty()) << e.name;
     TempDir dir;
-    std::string typed;
-    for (const std::string& line : e.typed)
-        typed += line + "\n";
+    const std::string keys = exampleKeys(e);
+    SCOPED_TRACE(keys);
+    const int code = runTyped(dir, std::string(TYPED_SCRIPT_HEAD) + keys + TYPED_SCRIPT_TAIL);
     // An example that ends the runtime itself ends it with 0.
-    const bool endsItself = e.typed.back() == "SYSTEM";
-    typed += "SYSTEM 7\n";
-    ProcessResult r = runZvcombined({}, dir.path(), typed, 240);
-    SCOPED_TRACE(typed);
-    ASSERT_FALSE(r.timedOut) << r.standardError;
-    EXPECT_EQ(r.exitCode, endsItself ? 0 : 7) << r.standardError;
-    std::set<int> errors;
+    EXPECT_EQ(code, e.steps.back().text == "SYSTEM" ? 0 : 7) << readFile(dir.file("out.txt"));
+    const std::string log = readFile(dir.file("typed.log"));
+    std::multiset<int> errors;
     static const std::regex failed(R"(Command error (\d+))");
-    for (auto it = std::sregex_iterator(r.standardError.begin(), r.standardError.end(), failed);
-         it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), failed); it != std::sregex_iterator(); ++it)
         errors.insert(std::stoi((*it)[1]));
-    EXPECT_EQ(errors, e.expected) << r.standardError;
+    EXPECT_EQ(errors, e.expected) << log;
 }
 
-// Every command and statement topic with an example is typed; the README
-// has its blocks.
+// Every command and statement topic with an example is typed, those whose
+// keys are the window's (HELP's Escape, RINPUT's Enter) among them; the
+// README has its blocks.
 TEST(TypedExamples, EveryTopicAndBlockIsThere)
 {
     std::vector<Example> help = helpExamples();
     std::set<std::string> names;
     for (const Example& e : help)
         names.insert(e.name);
-    for (const char* topic : {"LIST", "DEL", "READ", "WRITE", "OPEN", "MAT", "DEF", "CHAIN", "RESTORE", "HELP", "RUN"})
+    for (const char* topic :
+         {"LIST", "DEL", "READ", "WRITE", "OPEN", "MAT", "DEF", "CHAIN", "RESTORE", "HELP", "RINPUT", "RUN"})
         EXPECT_TRUE(names.count(topic)) << topic;
     EXPECT_GT(help.size(), 80u);
     EXPECT_GE(readmeExamples().size(), 1u);
+    EXPECT_EQ(openWindowForm().steps.size(), 4u);
 }
 
 std::string exampleName(const ::testing::TestParamInfo<Example>& info)

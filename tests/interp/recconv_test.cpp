@@ -297,6 +297,17 @@ TEST_F(Records, InternalLayoutErrors)
     EXPECT_EQ(pack(), ERR_RECORD_OVERFLOW);
     setReclen(6);
     EXPECT_EQ(pack(), 0);
+
+    // A record written under FORM C 6, C 30 ("000001ACME" and blanks) read
+    // without a FORM into an 18-character string: "00" stands for the count
+    // and "0" for a length of 48, which runs past the 36-byte record.
+    int b = str("B$", 18);
+    list({b});
+    setReclen(36);
+    std::vector<int> written = {'0', '0', '0', '0', '0', '1', 'A', 'C', 'M', 'E'};
+    written.resize(36, ' ');
+    setRecord(written);
+    EXPECT_EQ(unpack(), ERR_RECORD_ENDS);
 }
 
 TEST_F(Records, TranslateTablesAndTheirWritingHalf)

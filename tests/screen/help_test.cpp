@@ -517,6 +517,15 @@ TEST(CommandHelpText, EveryCommandAndStatementGivesItsFormAndAnExample)
     }
 }
 
+// The file is drawn from column 1 (its .COLUMN 1): every line of every
+// topic fits the 80 columns of the console whole.
+TEST(CommandHelpText, EveryLineFitsTheConsolesWidth)
+{
+    for (const auto& [name, topic] : commandHelpSource())
+        for (const std::string& line : splitLines(topic.text))
+            EXPECT_LE(line.size(), 79u) << name << ": " << line;
+}
+
 // The index of built-in functions names every function the compiler knows
 // (so that a user sees which names a variable cannot take), and the help
 // file shows it.
