@@ -111,6 +111,7 @@ long failed(bool drivers, int error, long otherwise = ERROR_WRITE_FAULT, const s
     case INI_LOCKED:
     case INI_KEPT_CHANGING:
     case INI_KEPT_OPEN:
+    case INI_KEPT_READING:
         return ERROR_LOCK_VIOLATION;
     default:
         return otherwise;

@@ -665,38 +665,50 @@ TEST_F(Cleanup, AFileThatCannotBeWrittenIsToldAndKept)
     EXPECT_EQ(told, (std::vector<std::string>{sources.string() + ": Is a directory"}));
 }
 
-TEST_F(Cleanup, AFileKeptOpenForWritingIsToldWithTheProgramAndKept)
+TEST_F(Cleanup, AFileKeptOpenIsToldWithTheProgramAndKept)
 {
-    // Another program holds odbc.ini open for writing and changes nothing:
-    // a Remove waits for it as long as it waits for any writer, then tells
-    // what kept it and removes nothing.
-    OdbcFolder::seed(DRIVERS, SOURCES);
-    std::string sourcesBefore = OdbcFolder::read(sources);
-    shownTool();
-    int opened[2];
-    ASSERT_EQ(pipe(opened), 0);
-    pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        prctl(PR_SET_NAME, "zvholder");
-        int fd = open(sources.c_str(), O_WRONLY);
-        if (fd < 0 || ::write(opened[1], "x", 1) != 1)
-            _exit(1);
-        pause();
-        _exit(0);
+    // Another program holds odbc.ini open, for writing or for reading, and
+    // changes nothing: a Remove waits for it as long as it waits for any
+    // writer (a change is written only while no other program has the
+    // file open), then tells what kept it and removes nothing.
+    struct Row {
+        int flags;
+        const char* told;
+    };
+    for (const Row& row : {Row{O_WRONLY, "Another program kept the file open for writing"},
+                           Row{O_RDONLY, "Another program kept the file open"}}) {
+        SCOPED_TRACE(row.told);
+        OdbcFolder::seed(DRIVERS, SOURCES);
+        std::string sourcesBefore = OdbcFolder::read(sources);
+        told.clear();
+        if (tool)
+            delete manager->Subtract(tool);
+        shownTool();
+        int opened[2];
+        ASSERT_EQ(pipe(opened), 0);
+        pid_t holder = fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            prctl(PR_SET_NAME, "zvholder");
+            int fd = open(sources.c_str(), row.flags);
+            if (fd < 0 || ::write(opened[1], "x", 1) != 1)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(opened[1]);
+        char byte;
+        ASSERT_EQ(::read(opened[0], &byte, 1), 1);
+        close(opened[0]);
+        find("ZvData")->SetSelected(true);
+        remove();
+        kill(holder, SIGTERM);
+        waitpid(holder, nullptr, 0);
+        EXPECT_EQ(OdbcFolder::read(sources), sourcesBefore);
+        EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData, ZvSales]");
+        EXPECT_EQ(told, (std::vector<std::string>{sources.string() + ": " + row.told + " (zvholder, process "
+                                                  + std::to_string(holder) + ")\nNothing was removed from this file."}));
     }
-    close(opened[1]);
-    char byte;
-    ASSERT_EQ(::read(opened[0], &byte, 1), 1);
-    close(opened[0]);
-    find("ZvData")->SetSelected(true);
-    remove();
-    kill(holder, SIGTERM);
-    waitpid(holder, nullptr, 0);
-    EXPECT_EQ(OdbcFolder::read(sources), sourcesBefore);
-    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData, ZvSales]");
-    EXPECT_EQ(told, (std::vector<std::string>{sources.string() + ": Another program kept the file open for writing (zvholder, process "
-                                              + std::to_string(holder) + ")\nNothing was removed from this file."}));
 }
 
 TEST_F(Cleanup, LongNamesAreNeverCut)
