@@ -94,6 +94,9 @@ IniLine readLine(const std::string& text, size_t begin, size_t end)
 int readAll(int fd, std::string& text)
 {
     text.clear();
+    struct stat info;
+    if (fstat(fd, &info) == 0 && info.st_size > 0)
+        text.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (off_t at = 0;;) {
         ssize_t n = pread(fd, buffer, sizeof buffer, at);

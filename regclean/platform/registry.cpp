@@ -36,14 +36,19 @@ namespace {
 using Values = std::vector<std::pair<std::string, std::string>>;
 
 // A file as read once: its lines, or the errno that kept it unread (with
-// the programs that kept it open for writing, where that kept it), and its
-// sections and their entries by name (lower case).
+// the programs that kept it open, where that kept it), and its sections by
+// name (lower case); the entries of a section by name (lower case) are
+// indexed the first time they are looked for (a listing section may hold a
+// line for every data source).
 struct FileCopy {
     IniFile ini;
     int error = 0;
     std::string writers;
     std::unordered_multimap<std::string, size_t> sections;   // name -> index in ini.sections
-    std::unordered_multimap<std::string, size_t> entries;    // section "\n" entry -> line
+    // section -> (entry -> line), over every definition of the section
+    mutable std::unordered_map<std::string, std::unordered_multimap<std::string, size_t>> entries;
+
+    const std::unordered_multimap<std::string, size_t>& entriesOf(const std::string& section) const;
 };
 
 }   // namespace
@@ -126,15 +131,43 @@ std::shared_ptr<const FileCopy> makeCopy(int error, std::string text, const std:
     copy->ini = IniFile::parse(std::move(text));
     const IniFile& ini = copy->ini;
     copy->sections.reserve(ini.sections.size());
-    copy->entries.reserve(ini.lines.size());
-    for (size_t n = 0; n < ini.sections.size(); n++) {
-        const IniSection& s = ini.sections[n];
-        std::string name = lowered(s.name);
-        copy->sections.emplace(name, n);
+    for (size_t n = 0; n < ini.sections.size(); n++)
+        copy->sections.emplace(lowered(ini.sections[n].name), n);
+    return copy;
+}
+
+const std::unordered_multimap<std::string, size_t>& FileCopy::entriesOf(const std::string& section) const
+{
+    std::string name = lowered(section);
+    auto known = entries.find(name);
+    if (known != entries.end())
+        return known->second;
+    auto& index = entries[name];
+    auto range = sections.equal_range(name);
+    for (auto it = range.first; it != range.second; ++it) {
+        const IniSection& s = ini.sections[it->second];
         for (size_t i = s.header + 1; i < s.end; i++)
             if (ini.lines[i].kind == IniLine::ENTRY)
-                copy->entries.emplace(name + '\n' + lowered(ini.lines[i].name), i);
+                index.emplace(lowered(ini.lines[i].name), i);
     }
+    return index;
+}
+
+// The last copy made of each file without a failure: a file read again
+// with the same bytes gives the same copy, so that reading it again after
+// a change or for a change costs no second parse.
+std::shared_ptr<const FileCopy> lastCopies[2];   // odbc.ini, odbcinst.ini
+
+std::shared_ptr<const FileCopy> copyOf(bool drivers, int error, std::string text, const std::string& writers = "")
+{
+    std::shared_ptr<const FileCopy>& last = lastCopies[drivers];
+    if (!error && last && last->ini.text == text)
+        return last;
+    // Its memory goes to the new copy where nothing else holds it.
+    last.reset();
+    auto copy = makeCopy(error, std::move(text), writers);
+    if (!error)
+        last = copy;
     return copy;
 }
 
@@ -250,7 +283,7 @@ Change& changeOf(bool drivers)
     c.read = true;
     std::string path = pathOf(drivers), text;
     int error = path.empty() ? ENAMETOOLONG : c.file.open(path, text);
-    c.copy = makeCopy(error, std::move(text), c.file.writers());
+    c.copy = copyOf(drivers, error, std::move(text), c.file.writers());
     c.removed.assign(c.copy->ini.lines.size(), false);
     return c;
 }
@@ -283,7 +316,7 @@ long finishChange(bool drivers)
         error = c.file.open(pathOf(drivers), text);
         if (error)
             break;
-        c.copy = makeCopy(0, std::move(text));
+        c.copy = copyOf(drivers, 0, std::move(text));
         c.removed.assign(c.copy->ini.lines.size(), false);
         for (const Deletion& deletion : c.done)
             deletion(c);
@@ -305,7 +338,7 @@ std::shared_ptr<const FileCopy> currentCopy(bool drivers)
         return changeOf(drivers).copy;
     std::string path = pathOf(drivers), text;
     int error = path.empty() ? ENAMETOOLONG : readIniFile(path, text);
-    return makeCopy(error, std::move(text));
+    return copyOf(drivers, error, std::move(text));
 }
 
 bool valid(RegistryKey key)
@@ -487,7 +520,7 @@ long deleteEntries(RegistryKey key, const char* name, const char* data)
         wanted = data;
     return change(drivers, [section, entry, drivers, wanted](Change& c) {
         bool found = false, marked = false;
-        auto range = c.copy->entries.equal_range(lowered(section) + '\n' + lowered(entry));
+        auto range = c.copy->entriesOf(section).equal_range(lowered(entry));
         for (auto it = range.first; it != range.second; ++it) {
             if (c.removed[it->second])
                 continue;
