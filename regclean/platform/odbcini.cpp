@@ -56,10 +56,13 @@ void trim(const char*& begin, const char*& end)
         end--;
 }
 
-std::string trimmed(const char* begin, const char* end)
+// Notes where the bytes from first to last, less the white space at both
+// ends, lie from the line's beginning.
+void place(const char* line, const char* first, const char* last, uint32_t& at, uint32_t& length)
 {
-    trim(begin, end);
-    return std::string(begin, end);
+    trim(first, last);
+    at = static_cast<uint32_t>(first - line);
+    length = static_cast<uint32_t>(last - first);
 }
 
 IniLine readLine(const std::string& text, size_t begin, size_t end)
@@ -74,18 +77,19 @@ IniLine readLine(const std::string& text, size_t begin, size_t end)
     trim(first, last);
     if (first == last)
         return line;
+    const char* start = text.data() + begin;
     if (*first == '#' || *first == ';') {
         line.kind = IniLine::COMMENT;
     } else if (*first == '[') {
         line.kind = IniLine::SECTION;
         const char* close = static_cast<const char*>(memchr(first + 1, ']', static_cast<size_t>(last - first - 1)));
-        line.name = trimmed(first + 1, close ? close : last);
+        place(start, first + 1, close ? close : last, line.nameAt, line.nameLength);
     } else {
         line.kind = IniLine::ENTRY;
         const char* equal = static_cast<const char*>(memchr(first, '=', static_cast<size_t>(last - first)));
-        line.name = trimmed(first, equal ? equal : last);
+        place(start, first, equal ? equal : last, line.nameAt, line.nameLength);
         if (equal)
-            line.value = trimmed(equal + 1, last);
+            place(start, equal + 1, last, line.valueAt, line.valueLength);
     }
     return line;
 }
@@ -463,7 +467,7 @@ IniFile IniFile::parse(std::string text)
         if (file.lines.back().kind == IniLine::SECTION) {
             if (!file.sections.empty())
                 file.sections.back().end = file.lines.size() - 1;
-            file.sections.push_back({file.lines.back().name, file.lines.size() - 1, 0});
+            file.sections.push_back({std::string(file.nameOf(file.lines.back())), file.lines.size() - 1, 0});
         }
         begin = end;
     }
@@ -472,12 +476,15 @@ IniFile IniFile::parse(std::string text)
     return file;
 }
 
-const std::string* IniFile::value(const IniSection& section, const char* name) const
+std::optional<std::string_view> IniFile::value(const IniSection& section, const char* name) const
 {
-    for (size_t i = section.header + 1; i < section.end; i++)
-        if (lines[i].kind == IniLine::ENTRY && strcasecmp(lines[i].name.c_str(), name) == 0)
-            return &lines[i].value;
-    return nullptr;
+    size_t length = strlen(name);
+    for (size_t i = section.header + 1; i < section.end; i++) {
+        std::string_view entry = nameOf(lines[i]);
+        if (lines[i].kind == IniLine::ENTRY && entry.size() == length && strncasecmp(entry.data(), name, length) == 0)
+            return valueOf(lines[i]);
+    }
+    return std::nullopt;
 }
 
 std::string IniFile::without(const std::vector<bool>& removed) const

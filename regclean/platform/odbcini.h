@@ -10,17 +10,23 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// One line of the file: its bytes in the text (the newline included).
+// One line of the file: its bytes in the text (the newline included), and
+// where in them its name and value lie (IniFile::nameOf and valueOf), so
+// that a file of many lines takes little more memory than its text.
 struct IniLine {
-    enum Kind { BLANK, COMMENT, SECTION, ENTRY };
+    enum Kind : unsigned char { BLANK, COMMENT, SECTION, ENTRY };
     size_t begin = 0, end = 0;
+    // From begin: SECTION: the section's name; ENTRY: the entry's name, and
+    // its value (empty for a line without "=").
+    uint32_t nameAt = 0, nameLength = 0, valueAt = 0, valueLength = 0;
     Kind kind = BLANK;
-    std::string name;    // SECTION: the section's name; ENTRY: the entry's name
-    std::string value;   // ENTRY: its value ("" for a line without "=")
 };
 
 // A section: its header line and the lines up to the next header.
@@ -37,9 +43,17 @@ struct IniFile {
     std::vector<IniSection> sections;
 
     static IniFile parse(std::string text);
+    std::string_view nameOf(const IniLine& line) const
+    {
+        return std::string_view(text).substr(line.begin + line.nameAt, line.nameLength);
+    }
+    std::string_view valueOf(const IniLine& line) const
+    {
+        return std::string_view(text).substr(line.begin + line.valueAt, line.valueLength);
+    }
     // The value of the first entry called name (no regard to case) in the
-    // section, or null.
-    const std::string* value(const IniSection& section, const char* name) const;
+    // section, if there is one.
+    std::optional<std::string_view> value(const IniSection& section, const char* name) const;
     // The text without the lines marked in removed (one flag per line).
     std::string without(const std::vector<bool>& removed) const;
 };

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -76,9 +77,9 @@ std::string lastFailure;
 const char* const DRIVER_LISTING = "ODBC Drivers";
 const char* const SOURCE_LISTING = "ODBC Data Sources";
 
-bool same(const std::string& a, const char* b)
+bool same(std::string_view a, const char* b)
 {
-    return strcasecmp(a.c_str(), b) == 0;
+    return a.size() == strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
 }
 
 std::string lowered(std::string text)
@@ -148,14 +149,14 @@ const std::unordered_multimap<std::string, size_t>& FileCopy::entriesOf(const st
         const IniSection& s = ini.sections[it->second];
         for (size_t i = s.header + 1; i < s.end; i++)
             if (ini.lines[i].kind == IniLine::ENTRY)
-                index.emplace(lowered(ini.lines[i].name), i);
+                index.emplace(lowered(std::string(ini.nameOf(ini.lines[i]))), i);
     }
     return index;
 }
 
 // The last copy made of each file without a failure: a file read again
-// with the same bytes gives the same copy, so that reading it again after
-// a change or for a change costs no second parse.
+// with the same bytes gives the same copy, so that reading it again for a
+// change costs no second parse.
 std::shared_ptr<const FileCopy> lastCopies[2];   // odbc.ini, odbcinst.ini
 
 std::shared_ptr<const FileCopy> copyOf(bool drivers, int error, std::string text, const std::string& writers = "")
@@ -199,8 +200,8 @@ Values entriesOf(const IniFile& ini, const IniSection& s)
 {
     Values out;
     for (size_t i = s.header + 1; i < s.end; i++)
-        if (ini.lines[i].kind == IniLine::ENTRY && !ini.lines[i].name.empty())
-            out.emplace_back(ini.lines[i].name, ini.lines[i].value);
+        if (ini.lines[i].kind == IniLine::ENTRY && ini.lines[i].nameLength > 0)
+            out.emplace_back(ini.nameOf(ini.lines[i]), ini.valueOf(ini.lines[i]));
     return out;
 }
 
@@ -223,8 +224,8 @@ Values listingValues(const IniFile& ini, bool drivers)
     for (const IniSection& s : ini.sections) {
         if (!isEntrySection(s.name))
             continue;
-        const std::string* driver = drivers ? nullptr : ini.value(s, "Driver");
-        std::string data = drivers ? "Installed" : driver ? *driver : "";
+        std::optional<std::string_view> driver = drivers ? std::nullopt : ini.value(s, "Driver");
+        std::string data = drivers ? "Installed" : driver ? std::string(*driver) : "";
         if (!listed.count(lowered(s.name) + '\n' + data))
             out.emplace_back(s.name, data);
     }
@@ -413,13 +414,14 @@ long walk(OSRegistryKey& key, const std::vector<std::string>& path)
     return ERROR_SUCCESS;
 }
 
-// The value of a section's first entry called name that is still there, or null.
-const std::string* liveValue(const Change& c, const IniSection& s, const char* name)
+// The value of a section's first entry called name that is still there, if any.
+std::optional<std::string_view> liveValue(const Change& c, const IniSection& s, const char* name)
 {
+    const IniFile& ini = c.copy->ini;
     for (size_t i = s.header + 1; i < s.end; i++)
-        if (!c.removed[i] && c.copy->ini.lines[i].kind == IniLine::ENTRY && same(c.copy->ini.lines[i].name, name))
-            return &c.copy->ini.lines[i].value;
-    return nullptr;
+        if (!c.removed[i] && ini.lines[i].kind == IniLine::ENTRY && same(ini.nameOf(ini.lines[i]), name))
+            return ini.valueOf(ini.lines[i]);
+    return std::nullopt;
 }
 
 // Runs a deletion on the file as changed so far: alone, the file is written
@@ -472,7 +474,7 @@ long deleteSections(RegistryKey key, const char* subKey, const char* guard, cons
             if (c.removed[s.header])
                 continue;
             found = true;
-            const std::string* data = guardName ? liveValue(c, s, guardName->c_str()) : nullptr;
+            std::optional<std::string_view> data = guardName ? liveValue(c, s, guardName->c_str()) : std::nullopt;
             if (guardName && (!data || *data != *wanted))
                 continue;
             c.removed[s.header] = marked = true;
@@ -495,8 +497,8 @@ bool derivedValue(const Change& c, bool drivers, const char* name, const char* d
         const IniSection& s = c.copy->ini.sections[it->second];
         if (c.removed[s.header] || !isEntrySection(s.name))
             continue;
-        const std::string* driver = drivers ? nullptr : liveValue(c, s, "Driver");
-        std::string own = drivers ? "Installed" : driver ? *driver : "";
+        std::optional<std::string_view> driver = drivers ? std::nullopt : liveValue(c, s, "Driver");
+        std::string own = drivers ? "Installed" : driver ? std::string(*driver) : "";
         if (!data || own == data)
             return true;
     }
@@ -525,7 +527,7 @@ long deleteEntries(RegistryKey key, const char* name, const char* data)
             if (c.removed[it->second])
                 continue;
             found = true;
-            if (wanted && c.copy->ini.lines[it->second].value != *wanted)
+            if (wanted && c.copy->ini.valueOf(c.copy->ini.lines[it->second]) != *wanted)
                 continue;
             c.removed[it->second] = marked = true;
         }

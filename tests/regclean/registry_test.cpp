@@ -313,12 +313,13 @@ TEST_F(Registry, FilesAreReadAsUnixOdbcsLibraryReadsThem)
             return strcasecmp(t.name.c_str(), s.name.c_str()) == 0;
         });
         std::string keys;
-        for (size_t i = first.header + 1; i < first.end; i++)
-            if (ini.lines[i].kind == IniLine::ENTRY && !ini.lines[i].name.empty()) {
-                keys += ini.lines[i].name + "|";
-                EXPECT_EQ(library(s.name.c_str(), ini.lines[i].name.c_str()), *ini.value(first, ini.lines[i].name.c_str()))
-                    << s.name << "." << ini.lines[i].name;
+        for (size_t i = first.header + 1; i < first.end; i++) {
+            std::string name(ini.nameOf(ini.lines[i]));
+            if (ini.lines[i].kind == IniLine::ENTRY && !name.empty()) {
+                keys += name + "|";
+                EXPECT_EQ(library(s.name.c_str(), name.c_str()), *ini.value(first, name.c_str())) << s.name << "." << name;
             }
+        }
         EXPECT_EQ(library(s.name.c_str(), nullptr), keys) << s.name;
     }
     EXPECT_EQ(*ini.value(ini.sections[1], "database"), "/data/zv ; not a comment");
