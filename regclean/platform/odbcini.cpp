@@ -192,6 +192,10 @@ int openForChange(const std::string& path, int& fd, bool& writable)
 // How long a file must stay still before it is read for a change: another
 // program that rewrites it writes its pieces closer together than this.
 constexpr auto QUIET = std::chrono::milliseconds(50);
+// How long after a new file took the path an open for writing that had
+// found the old one still meets the read lease: from its finding of the
+// file to its asking for the lease it waits for nothing.
+constexpr auto SETTLE = std::chrono::milliseconds(2);
 
 bool sameFile(const struct stat& a, const struct stat& b)
 {
@@ -221,6 +225,31 @@ int takeLease(int fd)
     return fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 0 : errno;
 }
 
+// The read lease, on a descriptor open for reading only: granted while no
+// program has the file open for writing (programs that only read it keep
+// it from the write lease), and while held, another program's open for
+// writing waits until it is given back. As takeLease answers.
+int shareLease(int fd)
+{
+    if (fcntl(fd, F_SETSIG, SIGURG) != 0)
+        return errno;
+    return fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 0 : errno;
+}
+
+// The file open at fd opened again (for reading and writing, or for
+// reading only) in its place: fd is the new descriptor, or stays as it was
+// on failure.
+int reopen(int& fd, int flags)
+{
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    int again = open(self.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (again < 0)
+        return errno;
+    close(fd);
+    fd = again;
+    return 0;
+}
+
 void giveLease(int fd)
 {
     fcntl(fd, F_SETLEASE, F_UNLCK);
@@ -228,8 +257,8 @@ void giveLease(int fd)
 
 // Whether another program's open for writing met the lease held on fd and
 // waits for it (the system then answers that the lease is to go), or the
-// lease is gone. An open for reading only asks for a read lease in its
-// place: the reader waits and then reads the file as written.
+// lease is gone. An open for reading only asks for a read lease in place
+// of a write lease: the reader waits and then reads the file as written.
 bool writerWaits(int fd)
 {
     return fcntl(fd, F_GETLEASE) == F_UNLCK;
@@ -403,14 +432,44 @@ bool copyAttributes(int from, int to)
     return true;
 }
 
+// Gives the new file beside path its place at path, unless the old file
+// moved meanwhile (INI_MOVED) or, where the old one is under a read lease
+// (leased), another program's open for writing waits for the lease: it
+// found the old file and would go on to write to it once it is no longer
+// the file at the path. The two trade places, so that the old one keeps a
+// name until another look at the lease, a moment later, finds no such
+// open; one that came meanwhile has them trade back. The name beside path
+// holds the file that lost (the new one unless 0 is answered).
+int takePlace(const std::string& path, const std::string& beside, int old, const struct stat& info, bool leased)
+{
+    struct stat now, named;
+    if (fstat(old, &now) != 0 || stat(path.c_str(), &named) != 0 || !stayedStill(now, info) || !sameFile(named, info)
+        || (leased && writerWaits(old)))
+        return INI_MOVED;
+    if (!leased)
+        return rename(beside.c_str(), path.c_str()) == 0 ? 0 : errno;
+    if (renameat2(AT_FDCWD, beside.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+        // A file system that cannot trade places: the look before is the last.
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+        return rename(beside.c_str(), path.c_str()) == 0 ? 0 : errno;
+    }
+    std::this_thread::sleep_for(SETTLE);
+    if (!writerWaits(old))
+        return 0;
+    if (renameat2(AT_FDCWD, beside.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0)
+        return 0;   // the new file stays the file; its trade cannot be undone
+    return INI_MOVED;
+}
+
 // Writes text to a new file beside path with the owner, attributes (the
 // access ACL among them) and mode of the file open at old, syncs it and
-// renames it over path, unless the old file moved meanwhile (INI_MOVED).
+// gives it the path (takePlace).
 // The new file goes again on any failure; INI_IN_PLACE when the folder
 // takes no new file, or the new file would lose its owner or an attribute,
 // or the folder keeps the old one from being replaced (a sticky folder,
 // another user's file).
-int replaceFile(const std::string& path, const std::string& text, int old, const struct stat& info)
+int replaceFile(const std::string& path, const std::string& text, int old, const struct stat& info, bool leased)
 {
     std::string name = path + ".zvregclean-XXXXXX";
     std::vector<char> pattern(name.begin(), name.end());
@@ -434,16 +493,14 @@ int replaceFile(const std::string& path, const std::string& text, int old, const
         error = errno;
     if (close(fd) != 0 && !error)
         error = errno;
-    struct stat now, named;
-    if (!error && (fstat(old, &now) != 0 || stat(path.c_str(), &named) != 0 || !stayedStill(now, info)
-                   || !sameFile(named, info)))
-        error = INI_MOVED;
-    if (!error && rename(pattern.data(), path.c_str()) != 0)
-        error = errno == EPERM || errno == EACCES ? INI_IN_PLACE : errno;
-    if (error) {
-        unlink(pattern.data());
-        return error;
+    if (!error) {
+        error = takePlace(path, pattern.data(), old, info, leased);
+        if (error == EPERM || error == EACCES)
+            error = INI_IN_PLACE;
     }
+    unlink(pattern.data());
+    if (error)
+        return error;
     // The new name lasts once the folder is synced.
     int dir = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -563,6 +620,7 @@ int LockedIniFile::open(const std::string& path, std::string& text)
             close(fd);
         fd = -1;
         leased = false;
+        shared = false;
         if (std::chrono::steady_clock::now() > giveUp) {
             release();
             return error == EWOULDBLOCK ? INI_LOCKED : INI_KEPT_CHANGING;
@@ -588,12 +646,25 @@ int LockedIniFile::readStill(std::string& text)
     for (;;) {
         giveLease(fd);
         leased = false;
+        if (shared) {
+            if (int error = reopen(fd, O_RDWR))
+                return error;
+            shared = false;
+        }
         struct stat first, now, named;
         if (fstat(fd, &first) != 0)
             return errno;
         std::this_thread::sleep_for(QUIET);
         // A file only read is never written: it needs no lease.
         int lease = writable ? takeLease(fd) : EINVAL;
+        // Programs that only read the file keep it from the write lease; the
+        // read lease, which only a writer keeps from this process, does in
+        // its place, and the change then takes the path as a new file.
+        if (lease == EAGAIN && reopen(fd, O_RDONLY) == 0) {
+            shared = true;
+            if (shareLease(fd) == 0)
+                lease = 0;
+        }
         leased = lease == 0;
         if (stat(target.c_str(), &named) != 0 || !sameFile(named, first))
             return INI_MOVED;
@@ -632,6 +703,19 @@ int LockedIniFile::replace(const std::string& text)
     // it; and a file this user may not write is not replaced either.
     if (!writable || (info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return EACCES;
+    if (shared) {
+        // Programs read the file: they keep it as it was, and the path
+        // takes the new one.
+        int error = info.st_nlink > 1 ? INI_IN_PLACE : replaceFile(target, text, fd, info, leased);
+        if (error != INI_IN_PLACE)
+            return error;
+        giveLease(fd);
+        leased = false;
+        if ((error = reopen(fd, O_RDWR)) != 0)
+            return error;
+        shared = false;
+        return rewriteInPlace(fd, before, text, info);
+    }
     if (leased) {
         // Another program waits to write the file as read: it goes first.
         if (writerWaits(fd))
@@ -646,7 +730,7 @@ int LockedIniFile::replace(const std::string& text)
         return writerWaits(fd) ? INI_MOVED : 0;
     }
     // Another name of the file must see the change too.
-    int error = info.st_nlink > 1 ? INI_IN_PLACE : replaceFile(target, text, fd, info);
+    int error = info.st_nlink > 1 ? INI_IN_PLACE : replaceFile(target, text, fd, info, false);
     return error == INI_IN_PLACE ? rewriteInPlace(fd, before, text, info) : error;
 }
 
@@ -660,6 +744,7 @@ void LockedIniFile::release()
     fd = -1;
     leased = false;
     writable = false;
+    shared = false;
     before.clear();
     if (!folder.empty())
         unlockFolder(folder);

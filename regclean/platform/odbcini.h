@@ -98,11 +98,15 @@ int readIniFile(const std::string& path, std::string& text);
 // the file, however long before its open, writes to the file that holds
 // the change. An open for writing that waits before the writing has the
 // writing give up (INI_MOVED): the file is let go of, the other program
-// writes, and the file is read again.
+// writes, and the file is read again. Where programs only read the file
+// (and so keep it from the write lease), its read lease is held instead,
+// and the change takes the path as a new file; the readers keep the file
+// as it was.
 // State: fd >= 0 exactly while the file is held (folder then names the
 // folder whose lock is held); info, target and before then describe the
 // file held as read; writable while fd is open for writing too; leased
-// while the write lease is held. holders names the programs that kept the
+// while a lease is held; shared while it is the read lease, fd then open
+// for reading only. holders names the programs that kept the
 // file open when open last answered INI_KEPT_OPEN or INI_KEPT_READING, and
 // is empty otherwise.
 class LockedIniFile {
@@ -142,7 +146,7 @@ private:
     int readStill(std::string& text);
 
     int fd = -1;
-    bool writable = false, leased = false;
+    bool writable = false, leased = false, shared = false;
     struct stat info = {};
     std::string target, folder, before, holders;
     std::chrono::steady_clock::time_point giveUp;
