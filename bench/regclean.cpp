@@ -139,7 +139,6 @@ bool run(const fs::path& folder, int count, bool listing, Backend backend, char*
     writeFile(folder / "odbcinst.ini", "# drivers\n[Zolvane! ODBC Driver]\nDriver=/usr/lib/libzvodbc.so\n\n"
                                        "[Other Driver]\nDriver=/usr/lib/libother.so\n");
     writeFile(folder / "odbc.ini", dataSources(count, listing));
-    double parse = parseSeconds(folder / "odbc.ini");
 
     if (!openPlatform(backend))
         return false;
@@ -176,6 +175,9 @@ bool run(const fs::path& folder, int count, bool listing, Backend backend, char*
     });
     int after = rows(tool->EntryTree());
     size_t left = IniFile::parse(readFile(folder / "odbc.ini")).sections.size();
+    // After the tool's work, whose memory it would make ready beforehand.
+    writeFile(folder / "odbc.ini", dataSources(count, listing));
+    double parse = parseSeconds(folder / "odbc.ini");
 
     printf("%s back-end, %s, %d data sources of the driver (%zu bytes):\n", backend == Backend::X11 ? "X11" : "null",
            listing ? "with a listing section" : "listed by their sections", count,

@@ -56,10 +56,13 @@ void trim(const char*& begin, const char*& end)
         end--;
 }
 
-std::string trimmed(const char* begin, const char* end)
+// Notes where the bytes from first to last, less the white space at both
+// ends, lie from the line's beginning.
+void place(const char* line, const char* first, const char* last, uint32_t& at, uint32_t& length)
 {
-    trim(begin, end);
-    return std::string(begin, end);
+    trim(first, last);
+    at = static_cast<uint32_t>(first - line);
+    length = static_cast<uint32_t>(last - first);
 }
 
 IniLine readLine(const std::string& text, size_t begin, size_t end)
@@ -74,18 +77,19 @@ IniLine readLine(const std::string& text, size_t begin, size_t end)
     trim(first, last);
     if (first == last)
         return line;
+    const char* start = text.data() + begin;
     if (*first == '#' || *first == ';') {
         line.kind = IniLine::COMMENT;
     } else if (*first == '[') {
         line.kind = IniLine::SECTION;
         const char* close = static_cast<const char*>(memchr(first + 1, ']', static_cast<size_t>(last - first - 1)));
-        line.name = trimmed(first + 1, close ? close : last);
+        place(start, first + 1, close ? close : last, line.nameAt, line.nameLength);
     } else {
         line.kind = IniLine::ENTRY;
         const char* equal = static_cast<const char*>(memchr(first, '=', static_cast<size_t>(last - first)));
-        line.name = trimmed(first, equal ? equal : last);
+        place(start, first, equal ? equal : last, line.nameAt, line.nameLength);
         if (equal)
-            line.value = trimmed(equal + 1, last);
+            place(start, equal + 1, last, line.valueAt, line.valueLength);
     }
     return line;
 }
@@ -94,6 +98,9 @@ IniLine readLine(const std::string& text, size_t begin, size_t end)
 int readAll(int fd, std::string& text)
 {
     text.clear();
+    struct stat info;
+    if (fstat(fd, &info) == 0 && info.st_size > 0)
+        text.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (off_t at = 0;;) {
         ssize_t n = pread(fd, buffer, sizeof buffer, at);
@@ -133,9 +140,14 @@ std::string resolved(const std::string& path)
     return out;
 }
 
+// How long one look at a file another program holds waits before the next:
+// the lock and the lease are held for one change only, a few milliseconds.
+constexpr auto RETRY = std::chrono::milliseconds(1);
+
 // Opens path for reading without waiting on anything: a FIFO or a device
 // opens at once and is refused as no file of settings. fd is -1 when
-// nothing is there.
+// nothing is there. EWOULDBLOCK while another program's lease keeps the
+// file (the open has told it that a reader waits).
 int openFile(const std::string& path, int& fd)
 {
     fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -150,12 +162,39 @@ int openFile(const std::string& path, int& fd)
     return error;
 }
 
+// Opens the file at path for reading and, where the user may, writing,
+// without waiting on anything and without disturbing another program's
+// lease until it is known to be a regular file; writable tells which. As
+// openFile answers.
+int openForChange(const std::string& path, int& fd, bool& writable)
+{
+    fd = -1;
+    writable = false;
+    int found = open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (found < 0)
+        return errno == ENOENT ? 0 : errno;
+    struct stat info;
+    int error = fstat(found, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? 0 : INI_NOT_A_FILE;
+    if (!error) {
+        // The file found, opened again by its descriptor rather than its name.
+        std::string self = "/proc/self/fd/" + std::to_string(found);
+        fd = open(self.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        writable = fd >= 0;
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY))
+            fd = open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            error = errno;
+    }
+    close(found);
+    return error;
+}
+
 // How long a file must stay still before it is read for a change: another
 // program that rewrites it writes its pieces closer together than this.
 constexpr auto QUIET = std::chrono::milliseconds(50);
 // How long after a new file took the path an open for writing that had
-// found the old one still meets the lease: from its finding of the file
-// to its asking for the lease it waits for nothing.
+// found the old one still meets the read lease: from its finding of the
+// file to its asking for the lease it waits for nothing.
 constexpr auto SETTLE = std::chrono::milliseconds(2);
 
 bool sameFile(const struct stat& a, const struct stat& b)
@@ -171,18 +210,44 @@ bool stayedStill(const struct stat& a, const struct stat& b)
         && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// The read lease: granted only while no process has the file open for
-// writing, and while held, another program's open for writing waits until
-// it is given back. Its break is told by a signal that is ignored unless
-// handled (SIGURG), never by the SIGIO that would end the process. Answers
-// 0 when held, EAGAIN while another program has the file open for writing,
-// otherwise why leases cannot be had here (another user's file, a file
-// system without them).
+// The write lease on a descriptor open for reading and writing: granted
+// only while no other open file description of the file exists, and while
+// held, every other open of the file, by any program and through any name
+// it found the file by, waits until it is given back. Its break is told by
+// a signal that is ignored unless handled (SIGURG), never by the SIGIO that
+// would end the process. Answers 0 when held, EAGAIN while another program
+// has the file open, otherwise why leases cannot be had here (another
+// user's file, a file system without them).
 int takeLease(int fd)
 {
     if (fcntl(fd, F_SETSIG, SIGURG) != 0)
         return errno;
+    return fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 0 : errno;
+}
+
+// The read lease, on a descriptor open for reading only: granted while no
+// program has the file open for writing (programs that only read it keep
+// it from the write lease), and while held, another program's open for
+// writing waits until it is given back. As takeLease answers.
+int shareLease(int fd)
+{
+    if (fcntl(fd, F_SETSIG, SIGURG) != 0)
+        return errno;
     return fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 0 : errno;
+}
+
+// The file open at fd opened again (for reading and writing, or for
+// reading only) in its place: fd is the new descriptor, or stays as it was
+// on failure.
+int reopen(int& fd, int flags)
+{
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    int again = open(self.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (again < 0)
+        return errno;
+    close(fd);
+    fd = again;
+    return 0;
 }
 
 void giveLease(int fd)
@@ -191,17 +256,19 @@ void giveLease(int fd)
 }
 
 // Whether another program's open for writing met the lease held on fd and
-// waits for it (the system then answers the lease it is to become), or has
-// taken it away after waiting its longest.
-bool leaseBroken(int fd)
+// waits for it (the system then answers that the lease is to go), or the
+// lease is gone. An open for reading only asks for a read lease in place
+// of a write lease: the reader waits and then reads the file as written.
+bool writerWaits(int fd)
 {
-    return fcntl(fd, F_GETLEASE) != F_RDLCK;
+    return fcntl(fd, F_GETLEASE) == F_UNLCK;
 }
 
-// The programs that hold the file open for writing, as "name, process N"
-// each, where the system tells it (every process of this user's, and of
-// every user's for the super-user); "" when it tells of none.
-std::string writersOf(const struct stat& file)
+// The programs that hold the file open (for writing, or at all), as "name,
+// process N" each, where the system tells it (every process of this
+// user's, and of every user's for the super-user); "" when it tells of
+// none.
+std::string openersOf(const struct stat& file, bool writing)
 {
     std::string out;
     DIR* processes = opendir("/proc");
@@ -216,7 +283,7 @@ std::string writersOf(const struct stat& file)
         DIR* fds = opendir((base + "/fd").c_str());
         if (!fds)
             continue;
-        bool writing = false;
+        bool opened = false;
         while (struct dirent* entry = readdir(fds)) {
             struct stat info;
             if (entry->d_name[0] == '.' || stat((base + "/fd/" + entry->d_name).c_str(), &info) != 0
@@ -225,10 +292,10 @@ std::string writersOf(const struct stat& file)
             std::ifstream fdinfo(base + "/fdinfo/" + entry->d_name);
             for (std::string line; std::getline(fdinfo, line);)
                 if (line.compare(0, 6, "flags:") == 0)
-                    writing = writing || (strtol(line.c_str() + 6, nullptr, 8) & O_ACCMODE) != O_RDONLY;
+                    opened = opened || !writing || (strtol(line.c_str() + 6, nullptr, 8) & O_ACCMODE) != O_RDONLY;
         }
         closedir(fds);
-        if (!writing)
+        if (!opened)
             continue;
         std::string name;
         std::getline(std::ifstream(base + "/comm"), name);
@@ -260,53 +327,86 @@ private:
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(), told;
 };
 
-// The whole file's exclusive advisory lock, waited for while another process
-// holds it. It is taken on the read-only descriptor, so that processes
-// waiting for it keep no descriptor open for writing, which would keep the
-// holder from its lease.
-int lockWhole(int fd, const std::string& path, std::chrono::steady_clock::time_point giveUp)
+// The folder's exclusive advisory lock (a flock on the open folder), which
+// every process changing a file in it this way holds from the file's
+// reading to its writing. It is the folder's rather than the file's so
+// that processes waiting for it keep no descriptor of the file open, which
+// would keep the holder from its lease. One process holds each folder's
+// lock once however many of its files it changes.
+// State: a folder is in locks exactly while some LockedIniFile of this
+// process holds it, with its descriptor and how many do.
+struct FolderLock {
+    int fd = -1;
+    int holders = 0;
+};
+std::vector<std::pair<std::string, FolderLock>> locks;
+
+std::string folderOf(const std::string& path)
 {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int lockFolder(const std::string& folder, const std::string& path, std::chrono::steady_clock::time_point giveUp)
+{
+    for (auto& [name, lock] : locks)
+        if (name == folder) {
+            lock.holders++;
+            return 0;
+        }
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
     Waiting waiting(path);
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return errno;
-        if (std::chrono::steady_clock::now() > giveUp)
-            return INI_LOCKED;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > giveUp) {
+            int error = errno == EWOULDBLOCK || errno == EINTR ? INI_LOCKED : errno;
+            close(fd);
+            return error;
+        }
         waiting.tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(RETRY);
     }
+    locks.push_back({folder, FolderLock{fd, 1}});
     return 0;
 }
 
-// Writes text over the file's own bytes from the first one that differs,
-// cuts it to the new length and syncs it: the file keeps its inode, links,
-// owner, mode, ACL and attributes. Refused with INI_MOVED when it is not
-// the file read, as read.
-int rewriteInPlace(const std::string& path, const std::string& before, const std::string& text,
-                   const struct stat& info)
+void unlockFolder(const std::string& folder)
 {
-    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == EWOULDBLOCK ? INI_MOVED : errno;
+    for (auto lock = locks.begin(); lock != locks.end(); ++lock)
+        if (lock->first == folder) {
+            if (--lock->second.holders == 0) {
+                close(lock->second.fd);
+                locks.erase(lock);
+            }
+            return;
+        }
+}
+
+// Writes text over the file's own bytes through fd from the first one that
+// differs, cuts it to the new length and syncs it: the file keeps its
+// inode, links, owner, mode, ACL and attributes. Refused with INI_MOVED
+// when it is not the file read, as read.
+int rewriteInPlace(int fd, const std::string& before, const std::string& text, const struct stat& info)
+{
     struct stat now;
-    int error = fstat(fd, &now) != 0 ? errno : stayedStill(now, info) ? 0 : INI_MOVED;
+    if (fstat(fd, &now) != 0)
+        return errno;
+    if (!stayedStill(now, info))
+        return INI_MOVED;
     size_t same = 0;
     while (same < text.size() && same < before.size() && text[same] == before[same])
         same++;
-    for (size_t done = same; !error && done < text.size();) {
+    for (size_t done = same; done < text.size();) {
         ssize_t n = pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno != EINTR)
-            error = errno;
-        else if (n > 0)
+            return errno;
+        if (n > 0)
             done += static_cast<size_t>(n);
     }
-    if (!error && ftruncate(fd, static_cast<off_t>(text.size())) != 0)
-        error = errno;
-    if (!error && fsync(fd) != 0)
-        error = errno;
-    if (close(fd) != 0 && !error)
-        error = errno;
-    return error;
+    if (ftruncate(fd, static_cast<off_t>(text.size())) != 0)
+        return errno;
+    return fsync(fd) == 0 ? 0 : errno;
 }
 
 // Gives the new file every extended attribute of the old one, its access
@@ -333,18 +433,18 @@ bool copyAttributes(int from, int to)
 }
 
 // Gives the new file beside path its place at path, unless the old file
-// moved meanwhile (INI_MOVED) or, where the old one is leased (leased),
-// another program's open for writing waits for the lease: it found the old
-// file and would go on to write to it once it is no longer the file at the
-// path. The two trade places, so that the old one keeps a name until
-// another look at the lease, a moment later, finds no such open; one that
-// came meanwhile has them trade back. The name beside path holds the file
-// that lost (the new one unless 0 is answered).
+// moved meanwhile (INI_MOVED) or, where the old one is under a read lease
+// (leased), another program's open for writing waits for the lease: it
+// found the old file and would go on to write to it once it is no longer
+// the file at the path. The two trade places, so that the old one keeps a
+// name until another look at the lease, a moment later, finds no such
+// open; one that came meanwhile has them trade back. The name beside path
+// holds the file that lost (the new one unless 0 is answered).
 int takePlace(const std::string& path, const std::string& beside, int old, const struct stat& info, bool leased)
 {
     struct stat now, named;
     if (fstat(old, &now) != 0 || stat(path.c_str(), &named) != 0 || !stayedStill(now, info) || !sameFile(named, info)
-        || (leased && leaseBroken(old)))
+        || (leased && writerWaits(old)))
         return INI_MOVED;
     if (!leased)
         return rename(beside.c_str(), path.c_str()) == 0 ? 0 : errno;
@@ -355,7 +455,7 @@ int takePlace(const std::string& path, const std::string& beside, int old, const
         return rename(beside.c_str(), path.c_str()) == 0 ? 0 : errno;
     }
     std::this_thread::sleep_for(SETTLE);
-    if (!leaseBroken(old))
+    if (!writerWaits(old))
         return 0;
     if (renameat2(AT_FDCWD, beside.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0)
         return 0;   // the new file stays the file; its trade cannot be undone
@@ -364,10 +464,11 @@ int takePlace(const std::string& path, const std::string& beside, int old, const
 
 // Writes text to a new file beside path with the owner, attributes (the
 // access ACL among them) and mode of the file open at old, syncs it and
-// gives it the path (takePlace). The new file goes again on any failure;
-// INI_IN_PLACE when the folder takes no new file, or the new file would
-// lose its owner or an attribute, or the folder keeps the old one from
-// being replaced (a sticky folder, another user's file).
+// gives it the path (takePlace).
+// The new file goes again on any failure; INI_IN_PLACE when the folder
+// takes no new file, or the new file would lose its owner or an attribute,
+// or the folder keeps the old one from being replaced (a sticky folder,
+// another user's file).
 int replaceFile(const std::string& path, const std::string& text, int old, const struct stat& info, bool leased)
 {
     std::string name = path + ".zvregclean-XXXXXX";
@@ -401,8 +502,7 @@ int replaceFile(const std::string& path, const std::string& text, int old, const
     if (error)
         return error;
     // The new name lasts once the folder is synced.
-    std::string folder = path.substr(0, path.find_last_of('/') + 1);
-    int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
@@ -424,7 +524,7 @@ IniFile IniFile::parse(std::string text)
         if (file.lines.back().kind == IniLine::SECTION) {
             if (!file.sections.empty())
                 file.sections.back().end = file.lines.size() - 1;
-            file.sections.push_back({file.lines.back().name, file.lines.size() - 1, 0});
+            file.sections.push_back({std::string(file.nameOf(file.lines.back())), file.lines.size() - 1, 0});
         }
         begin = end;
     }
@@ -433,12 +533,15 @@ IniFile IniFile::parse(std::string text)
     return file;
 }
 
-const std::string* IniFile::value(const IniSection& section, const char* name) const
+std::optional<std::string_view> IniFile::value(const IniSection& section, const char* name) const
 {
-    for (size_t i = section.header + 1; i < section.end; i++)
-        if (lines[i].kind == IniLine::ENTRY && strcasecmp(lines[i].name.c_str(), name) == 0)
-            return &lines[i].value;
-    return nullptr;
+    size_t length = strlen(name);
+    for (size_t i = section.header + 1; i < section.end; i++) {
+        std::string_view entry = nameOf(lines[i]);
+        if (lines[i].kind == IniLine::ENTRY && entry.size() == length && strncasecmp(entry.data(), name, length) == 0)
+            return valueOf(lines[i]);
+    }
+    return std::nullopt;
 }
 
 std::string IniFile::without(const std::vector<bool>& removed) const
@@ -454,10 +557,14 @@ std::string IniFile::without(const std::vector<bool>& removed) const
 int readIniFile(const std::string& path, std::string& text)
 {
     text.clear();
-    int fd;
-    if (int error = openFile(path, fd); error || fd < 0)
+    int fd, error;
+    // A change of another process's holds its lease for a few milliseconds.
+    auto giveUp = std::chrono::steady_clock::now() + INI_PATIENCE;
+    while ((error = openFile(path, fd)) == EWOULDBLOCK && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(RETRY);
+    if (error || fd < 0)
         return error;
-    int error = readAll(fd, text);
+    error = readAll(fd, text);
     close(fd);
     return error;
 }
@@ -478,6 +585,8 @@ std::string iniFailureText(int error)
         return "Another program kept the file locked";
     case INI_KEPT_OPEN:
         return "Another program kept the file open for writing";
+    case INI_KEPT_READING:
+        return "Another program kept the file open";
     default:
         return strerror(error);
     }
@@ -490,41 +599,72 @@ int LockedIniFile::open(const std::string& path, std::string& text)
     target = resolved(path);
     holders.clear();
     giveUp = std::chrono::steady_clock::now() + INI_PATIENCE;
+    if (int error = lockFolder(folderOf(target), target, giveUp))
+        return error;
+    folder = folderOf(target);
+    Waiting waiting(target);
     for (;;) {
-        if (int error = openFile(target, fd); error || fd < 0)
-            return error;
-        int error = lockWhole(fd, target, giveUp);
-        if (!error)
+        int error = openForChange(target, fd, writable);
+        if (!error && fd >= 0)
             error = readStill(text);
-        if (error != INI_MOVED) {
+        else if (!error)
+            release();   // nothing there: read as empty, and not held
+        if (error != INI_MOVED && error != EWOULDBLOCK) {
             if (error)
                 release();
             return error;
         }
-        // Another file was renamed over the path: that one is the file now.
-        release();
-        if (std::chrono::steady_clock::now() > giveUp)
-            return INI_KEPT_CHANGING;
+        // Another file was renamed over the path (that one is the file
+        // now), or another program's lease keeps the file a moment longer.
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+        leased = false;
+        shared = false;
+        if (std::chrono::steady_clock::now() > giveUp) {
+            release();
+            return error == EWOULDBLOCK ? INI_LOCKED : INI_KEPT_CHANGING;
+        }
+        if (error == EWOULDBLOCK) {
+            waiting.tick();
+            std::this_thread::sleep_for(RETRY);
+        }
     }
 }
 
-// Reads the file once it has stayed still for a while and no other program
-// has it open for writing (where the lease tells it), so that a copy of a
-// file another program is still writing is never taken; an open for
-// writing that meets the lease while the file is read is let through and
-// the file read again. INI_MOVED when the path names another file now;
-// INI_KEPT_OPEN when the file stayed still but open for writing to the end.
+// Reads the file once it has stayed still for a while and, where the user
+// may write it and leases are had, under the write lease, which no other
+// program's open of the file shares, so that a copy of a file another
+// program is still writing is never taken; an open for writing that meets
+// the lease while the file is read is let through and the file read again.
+// INI_MOVED when the path names another file now; INI_KEPT_OPEN when the
+// file stayed still but open for writing to the end, INI_KEPT_READING when
+// open for reading only.
 int LockedIniFile::readStill(std::string& text)
 {
     Waiting waiting(target);
     for (;;) {
         giveLease(fd);
         leased = false;
+        if (shared) {
+            if (int error = reopen(fd, O_RDWR))
+                return error;
+            shared = false;
+        }
         struct stat first, now, named;
         if (fstat(fd, &first) != 0)
             return errno;
         std::this_thread::sleep_for(QUIET);
-        int lease = takeLease(fd);
+        // A file only read is never written: it needs no lease.
+        int lease = writable ? takeLease(fd) : EINVAL;
+        // Programs that only read the file keep it from the write lease; the
+        // read lease, which only a writer keeps from this process, does in
+        // its place, and the change then takes the path as a new file.
+        if (lease == EAGAIN && reopen(fd, O_RDONLY) == 0) {
+            shared = true;
+            if (shareLease(fd) == 0)
+                lease = 0;
+        }
         leased = lease == 0;
         if (stat(target.c_str(), &named) != 0 || !sameFile(named, first))
             return INI_MOVED;
@@ -536,7 +676,7 @@ int LockedIniFile::readStill(std::string& text)
                 return error;
             if (fstat(fd, &info) != 0)
                 return errno;
-            if (stayedStill(now, info) && !(leased && leaseBroken(fd))) {
+            if (stayedStill(now, info) && !(leased && writerWaits(fd))) {
                 before = text;
                 return 0;
             }
@@ -544,8 +684,11 @@ int LockedIniFile::readStill(std::string& text)
         if (std::chrono::steady_clock::now() > giveUp) {
             if (lease != EAGAIN || !still)
                 return INI_KEPT_CHANGING;
-            holders = writersOf(now);
-            return INI_KEPT_OPEN;
+            holders = openersOf(now, true);
+            if (!holders.empty())
+                return INI_KEPT_OPEN;
+            holders = openersOf(now, false);
+            return INI_KEPT_READING;
         }
         waiting.tick();
     }
@@ -558,19 +701,37 @@ int LockedIniFile::replace(const std::string& text)
     // A file without any write permission is read-only to every user, the
     // super-user too, though its folder would let a new file be renamed over
     // it; and a file this user may not write is not replaced either.
-    if ((info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    if (!writable || (info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return EACCES;
-    // Another program waits to write the file as read: it goes first.
-    if (leased && leaseBroken(fd))
-        return INI_MOVED;
+    if (shared) {
+        // Programs read the file: they keep it as it was, and the path
+        // takes the new one.
+        int error = info.st_nlink > 1 ? INI_IN_PLACE : replaceFile(target, text, fd, info, leased);
+        if (error != INI_IN_PLACE)
+            return error;
+        giveLease(fd);
+        leased = false;
+        if ((error = reopen(fd, O_RDWR)) != 0)
+            return error;
+        shared = false;
+        return rewriteInPlace(fd, before, text, info);
+    }
+    if (leased) {
+        // Another program waits to write the file as read: it goes first.
+        if (writerWaits(fd))
+            return INI_MOVED;
+        // The file itself is written while no other program may open it, so
+        // that a program that found it, however long before its open, opens
+        // the file that holds the change and writes to it.
+        if (int error = rewriteInPlace(fd, before, text, info))
+            return error;
+        // One that came meanwhile writes after the change, perhaps what it
+        // read before it: the change is looked at again once it is through.
+        return writerWaits(fd) ? INI_MOVED : 0;
+    }
     // Another name of the file must see the change too.
-    int error = info.st_nlink > 1 ? INI_IN_PLACE : replaceFile(target, text, fd, info, leased);
-    if (error != INI_IN_PLACE)
-        return error;
-    // Opening the file for writing would break this process's own lease.
-    giveLease(fd);
-    leased = false;
-    return rewriteInPlace(target, before, text, info);
+    int error = info.st_nlink > 1 ? INI_IN_PLACE : replaceFile(target, text, fd, info, false);
+    return error == INI_IN_PLACE ? rewriteInPlace(fd, before, text, info) : error;
 }
 
 void LockedIniFile::release()
@@ -582,5 +743,10 @@ void LockedIniFile::release()
     }
     fd = -1;
     leased = false;
+    writable = false;
+    shared = false;
     before.clear();
+    if (!folder.empty())
+        unlockFolder(folder);
+    folder.clear();
 }

@@ -1,25 +1,32 @@
 // odbcini.h - unixODBC's ini files (odbcinst.ini, odbc.ini) as the registry
 // reads and edits them: the file's text read once into memory and split
 // into lines by the rules unixODBC's reader follows, and a deletion of whole
-// lines written as a new file beside the old one and renamed over it (or
-// in place) under the file's advisory lock.
+// lines written into the file itself under its write lease (or as a new
+// file renamed over it where no lease can be had) under the folder's
+// advisory lock.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// One line of the file: its bytes in the text (the newline included).
+// One line of the file: its bytes in the text (the newline included), and
+// where in them its name and value lie (IniFile::nameOf and valueOf), so
+// that a file of many lines takes little more memory than its text.
 struct IniLine {
-    enum Kind { BLANK, COMMENT, SECTION, ENTRY };
+    enum Kind : unsigned char { BLANK, COMMENT, SECTION, ENTRY };
     size_t begin = 0, end = 0;
+    // From begin: SECTION: the section's name; ENTRY: the entry's name, and
+    // its value (empty for a line without "=").
+    uint32_t nameAt = 0, nameLength = 0, valueAt = 0, valueLength = 0;
     Kind kind = BLANK;
-    std::string name;    // SECTION: the section's name; ENTRY: the entry's name
-    std::string value;   // ENTRY: its value ("" for a line without "=")
 };
 
 // A section: its header line and the lines up to the next header.
@@ -36,9 +43,17 @@ struct IniFile {
     std::vector<IniSection> sections;
 
     static IniFile parse(std::string text);
+    std::string_view nameOf(const IniLine& line) const
+    {
+        return std::string_view(text).substr(line.begin + line.nameAt, line.nameLength);
+    }
+    std::string_view valueOf(const IniLine& line) const
+    {
+        return std::string_view(text).substr(line.begin + line.valueAt, line.valueLength);
+    }
     // The value of the first entry called name (no regard to case) in the
-    // section, or null.
-    const std::string* value(const IniSection& section, const char* name) const;
+    // section, if there is one.
+    std::optional<std::string_view> value(const IniSection& section, const char* name) const;
     // The text without the lines marked in removed (one flag per line).
     std::string without(const std::vector<bool>& removed) const;
 };
@@ -49,10 +64,10 @@ struct IniFile {
 // write meanwhile; one that never stayed still long enough to be read; one
 // whose lock another program kept; one to be rewritten in place rather
 // than replaced; one that another program kept open for writing, still,
-// as long as a change waits.
+// as long as a change waits; one that another kept open for reading only.
 enum : int {
     INI_NOT_A_FILE = -1, INI_MOVED = -2, INI_KEPT_CHANGING = -3, INI_LOCKED = -4, INI_IN_PLACE = -5,
-    INI_KEPT_OPEN = -6,
+    INI_KEPT_OPEN = -6, INI_KEPT_READING = -7,
 };
 // How long a change waits for another program's lock or writing: another
 // holder keeps the lock only for one change, so longer means it is stuck.
@@ -65,25 +80,35 @@ std::string iniFailureText(int error);
 // caller keeps its windows painted and shows the wait.
 void setIniWaitingHook(std::function<void(const std::string& path)> hook);
 
-// Reads the whole file at path, never waiting to open it; a missing file
-// reads as empty. Answers 0, the errno of the failure or INI_NOT_A_FILE.
+// Reads the whole file at path, never waiting to open it but for the
+// moment another process's change holds it; a missing file reads as empty.
+// Answers 0, the errno of the failure or INI_NOT_A_FILE.
 int readIniFile(const std::string& path, std::string& text);
 
-// A file held under its advisory lock (an exclusive flock on an open file
-// description) from its reading to the writing of a new text, so that two
-// processes that change it this way lose nothing of each other's.
-// unixODBC's own tools take no lock and rewrite the file in place in
-// pieces: the file is read only once it has stayed still for a while with
-// no other program holding it open for writing, and it is written only if
-// it is still exactly as read. From the reading on, the read lease makes
-// another program's open for writing wait; a new file is never renamed over
-// the path while such an open waits, as the open would then go on to the
-// replaced file: the writing gives up (INI_MOVED), lets the other program
-// through and the file is read again.
-// State: fd >= 0 exactly while the lock is held; info, target and before
-// then describe the file held as read; leased while the read lease is held.
-// writers names the programs that kept the file open for writing when open
-// last answered INI_KEPT_OPEN, and is empty otherwise.
+// A file held from its reading to the writing of a new text under its
+// folder's advisory lock (an exclusive flock on the open folder), so that
+// two processes that change it this way lose nothing of each other's, and,
+// where the user may write it and the system grants it, under its write
+// lease, so that other programs lose nothing either. unixODBC's own tools
+// take no lock and rewrite the file in place in pieces: the file is read
+// only once it has stayed still for a while with no other program holding
+// it open, and it is written only if it is still exactly as read. The
+// lease makes every other open of the file wait from the reading to the
+// writing; the file is written in place then, so that a program that found
+// the file, however long before its open, writes to the file that holds
+// the change. An open for writing that waits before the writing has the
+// writing give up (INI_MOVED): the file is let go of, the other program
+// writes, and the file is read again. Where programs only read the file
+// (and so keep it from the write lease), its read lease is held instead,
+// and the change takes the path as a new file; the readers keep the file
+// as it was.
+// State: fd >= 0 exactly while the file is held (folder then names the
+// folder whose lock is held); info, target and before then describe the
+// file held as read; writable while fd is open for writing too; leased
+// while a lease is held; shared while it is the read lease, fd then open
+// for reading only. holders names the programs that kept the
+// file open when open last answered INI_KEPT_OPEN or INI_KEPT_READING, and
+// is empty otherwise.
 class LockedIniFile {
 public:
     LockedIniFile() = default;
@@ -91,24 +116,27 @@ public:
     LockedIniFile& operator=(const LockedIniFile&) = delete;
     ~LockedIniFile() { release(); }
 
-    // Opens and locks the file that path names (a file renamed over it
-    // while the lock was awaited is opened again) and reads it once it is
+    // Locks the folder of the file that path names, opens the file (one
+    // renamed over it meanwhile is opened again) and reads it once it is
     // still. A missing file reads as empty and is not held. Answers 0, the
-    // errno, INI_NOT_A_FILE, INI_LOCKED when the lock, INI_KEPT_OPEN when
-    // another program held the still file open for writing all the while
-    // (writers then names it where the system tells it), or
-    // INI_KEPT_CHANGING when a still file was waited for in vain.
+    // errno, INI_NOT_A_FILE, INI_LOCKED when the lock or another process's
+    // lease was awaited in vain, INI_KEPT_OPEN when another program held the
+    // still file open for writing all the while, INI_KEPT_READING when open
+    // for reading only (writers then names them where the system tells
+    // it), or INI_KEPT_CHANGING when a still file was waited for in vain.
     int open(const std::string& path, std::string& text);
-    // Writes text as the file's new contents: a new file beside it with the
+    // Writes text as the file's new contents: under the lease, over the
+    // file's own bytes, synced; without one, a new file beside it with the
     // old one's owner, attributes (the access ACL among them) and mode,
-    // synced and renamed over it; a file with other links, in a folder
-    // that takes no new file, or whose owner or attributes a new file would
-    // not take is rewritten in place and synced. A file without any write
-    // permission is refused (EACCES) as read-only. Answers 0, the errno, or
-    // INI_MOVED when the file changed since it was read or another program
-    // waits to open it for writing (nothing written: let go of it and read
-    // it again); the file stays as it was on any failure before the writing
-    // in place.
+    // synced and renamed over it, or, for a file with other links, in a
+    // folder that takes no new file, or whose owner or attributes a new
+    // file would not take, in place. A file without any write permission is
+    // refused (EACCES) as read-only. Answers 0, the errno, or INI_MOVED
+    // when the file changed since it was read or another program waits to
+    // open it for writing (nothing written), or came to while it was
+    // written (written): let go of it, read it again and make the change
+    // again where it is still to be made. The file stays as it was on any
+    // failure before the writing in place.
     int replace(const std::string& text);
     void release();
     bool held() const { return fd >= 0; }
@@ -118,8 +146,8 @@ private:
     int readStill(std::string& text);
 
     int fd = -1;
-    bool leased = false;
+    bool writable = false, leased = false, shared = false;
     struct stat info = {};
-    std::string target, before, holders;
+    std::string target, folder, before, holders;
     std::chrono::steady_clock::time_point giveUp;
 };

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -36,14 +37,19 @@ namespace {
 using Values = std::vector<std::pair<std::string, std::string>>;
 
 // A file as read once: its lines, or the errno that kept it unread (with
-// the programs that kept it open for writing, where that kept it), and its
-// sections and their entries by name (lower case).
+// the programs that kept it open, where that kept it), and its sections by
+// name (lower case); the entries of a section by name (lower case) are
+// indexed the first time they are looked for (a listing section may hold a
+// line for every data source).
 struct FileCopy {
     IniFile ini;
     int error = 0;
     std::string writers;
     std::unordered_multimap<std::string, size_t> sections;   // name -> index in ini.sections
-    std::unordered_multimap<std::string, size_t> entries;    // section "\n" entry -> line
+    // section -> (entry -> line), over every definition of the section
+    mutable std::unordered_map<std::string, std::unordered_multimap<std::string, size_t>> entries;
+
+    const std::unordered_multimap<std::string, size_t>& entriesOf(const std::string& section) const;
 };
 
 }   // namespace
@@ -71,9 +77,9 @@ std::string lastFailure;
 const char* const DRIVER_LISTING = "ODBC Drivers";
 const char* const SOURCE_LISTING = "ODBC Data Sources";
 
-bool same(const std::string& a, const char* b)
+bool same(std::string_view a, const char* b)
 {
-    return strcasecmp(a.c_str(), b) == 0;
+    return a.size() == strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
 }
 
 std::string lowered(std::string text)
@@ -111,6 +117,7 @@ long failed(bool drivers, int error, long otherwise = ERROR_WRITE_FAULT, const s
     case INI_LOCKED:
     case INI_KEPT_CHANGING:
     case INI_KEPT_OPEN:
+    case INI_KEPT_READING:
         return ERROR_LOCK_VIOLATION;
     default:
         return otherwise;
@@ -125,15 +132,43 @@ std::shared_ptr<const FileCopy> makeCopy(int error, std::string text, const std:
     copy->ini = IniFile::parse(std::move(text));
     const IniFile& ini = copy->ini;
     copy->sections.reserve(ini.sections.size());
-    copy->entries.reserve(ini.lines.size());
-    for (size_t n = 0; n < ini.sections.size(); n++) {
-        const IniSection& s = ini.sections[n];
-        std::string name = lowered(s.name);
-        copy->sections.emplace(name, n);
+    for (size_t n = 0; n < ini.sections.size(); n++)
+        copy->sections.emplace(lowered(ini.sections[n].name), n);
+    return copy;
+}
+
+const std::unordered_multimap<std::string, size_t>& FileCopy::entriesOf(const std::string& section) const
+{
+    std::string name = lowered(section);
+    auto known = entries.find(name);
+    if (known != entries.end())
+        return known->second;
+    auto& index = entries[name];
+    auto range = sections.equal_range(name);
+    for (auto it = range.first; it != range.second; ++it) {
+        const IniSection& s = ini.sections[it->second];
         for (size_t i = s.header + 1; i < s.end; i++)
             if (ini.lines[i].kind == IniLine::ENTRY)
-                copy->entries.emplace(name + '\n' + lowered(ini.lines[i].name), i);
+                index.emplace(lowered(std::string(ini.nameOf(ini.lines[i]))), i);
     }
+    return index;
+}
+
+// The last copy made of each file without a failure: a file read again
+// with the same bytes gives the same copy, so that reading it again for a
+// change costs no second parse.
+std::shared_ptr<const FileCopy> lastCopies[2];   // odbc.ini, odbcinst.ini
+
+std::shared_ptr<const FileCopy> copyOf(bool drivers, int error, std::string text, const std::string& writers = "")
+{
+    std::shared_ptr<const FileCopy>& last = lastCopies[drivers];
+    if (!error && last && last->ini.text == text)
+        return last;
+    // Its memory goes to the new copy where nothing else holds it.
+    last.reset();
+    auto copy = makeCopy(error, std::move(text), writers);
+    if (!error)
+        last = copy;
     return copy;
 }
 
@@ -165,8 +200,8 @@ Values entriesOf(const IniFile& ini, const IniSection& s)
 {
     Values out;
     for (size_t i = s.header + 1; i < s.end; i++)
-        if (ini.lines[i].kind == IniLine::ENTRY && !ini.lines[i].name.empty())
-            out.emplace_back(ini.lines[i].name, ini.lines[i].value);
+        if (ini.lines[i].kind == IniLine::ENTRY && ini.lines[i].nameLength > 0)
+            out.emplace_back(ini.nameOf(ini.lines[i]), ini.valueOf(ini.lines[i]));
     return out;
 }
 
@@ -189,8 +224,8 @@ Values listingValues(const IniFile& ini, bool drivers)
     for (const IniSection& s : ini.sections) {
         if (!isEntrySection(s.name))
             continue;
-        const std::string* driver = drivers ? nullptr : ini.value(s, "Driver");
-        std::string data = drivers ? "Installed" : driver ? *driver : "";
+        std::optional<std::string_view> driver = drivers ? std::nullopt : ini.value(s, "Driver");
+        std::string data = drivers ? "Installed" : driver ? std::string(*driver) : "";
         if (!listed.count(lowered(s.name) + '\n' + data))
             out.emplace_back(s.name, data);
     }
@@ -249,7 +284,7 @@ Change& changeOf(bool drivers)
     c.read = true;
     std::string path = pathOf(drivers), text;
     int error = path.empty() ? ENAMETOOLONG : c.file.open(path, text);
-    c.copy = makeCopy(error, std::move(text), c.file.writers());
+    c.copy = copyOf(drivers, error, std::move(text), c.file.writers());
     c.removed.assign(c.copy->ini.lines.size(), false);
     return c;
 }
@@ -282,7 +317,7 @@ long finishChange(bool drivers)
         error = c.file.open(pathOf(drivers), text);
         if (error)
             break;
-        c.copy = makeCopy(0, std::move(text));
+        c.copy = copyOf(drivers, 0, std::move(text));
         c.removed.assign(c.copy->ini.lines.size(), false);
         for (const Deletion& deletion : c.done)
             deletion(c);
@@ -304,7 +339,7 @@ std::shared_ptr<const FileCopy> currentCopy(bool drivers)
         return changeOf(drivers).copy;
     std::string path = pathOf(drivers), text;
     int error = path.empty() ? ENAMETOOLONG : readIniFile(path, text);
-    return makeCopy(error, std::move(text));
+    return copyOf(drivers, error, std::move(text));
 }
 
 bool valid(RegistryKey key)
@@ -379,13 +414,14 @@ long walk(OSRegistryKey& key, const std::vector<std::string>& path)
     return ERROR_SUCCESS;
 }
 
-// The value of a section's first entry called name that is still there, or null.
-const std::string* liveValue(const Change& c, const IniSection& s, const char* name)
+// The value of a section's first entry called name that is still there, if any.
+std::optional<std::string_view> liveValue(const Change& c, const IniSection& s, const char* name)
 {
+    const IniFile& ini = c.copy->ini;
     for (size_t i = s.header + 1; i < s.end; i++)
-        if (!c.removed[i] && c.copy->ini.lines[i].kind == IniLine::ENTRY && same(c.copy->ini.lines[i].name, name))
-            return &c.copy->ini.lines[i].value;
-    return nullptr;
+        if (!c.removed[i] && ini.lines[i].kind == IniLine::ENTRY && same(ini.nameOf(ini.lines[i]), name))
+            return ini.valueOf(ini.lines[i]);
+    return std::nullopt;
 }
 
 // Runs a deletion on the file as changed so far: alone, the file is written
@@ -438,7 +474,7 @@ long deleteSections(RegistryKey key, const char* subKey, const char* guard, cons
             if (c.removed[s.header])
                 continue;
             found = true;
-            const std::string* data = guardName ? liveValue(c, s, guardName->c_str()) : nullptr;
+            std::optional<std::string_view> data = guardName ? liveValue(c, s, guardName->c_str()) : std::nullopt;
             if (guardName && (!data || *data != *wanted))
                 continue;
             c.removed[s.header] = marked = true;
@@ -461,8 +497,8 @@ bool derivedValue(const Change& c, bool drivers, const char* name, const char* d
         const IniSection& s = c.copy->ini.sections[it->second];
         if (c.removed[s.header] || !isEntrySection(s.name))
             continue;
-        const std::string* driver = drivers ? nullptr : liveValue(c, s, "Driver");
-        std::string own = drivers ? "Installed" : driver ? *driver : "";
+        std::optional<std::string_view> driver = drivers ? std::nullopt : liveValue(c, s, "Driver");
+        std::string own = drivers ? "Installed" : driver ? std::string(*driver) : "";
         if (!data || own == data)
             return true;
     }
@@ -486,12 +522,12 @@ long deleteEntries(RegistryKey key, const char* name, const char* data)
         wanted = data;
     return change(drivers, [section, entry, drivers, wanted](Change& c) {
         bool found = false, marked = false;
-        auto range = c.copy->entries.equal_range(lowered(section) + '\n' + lowered(entry));
+        auto range = c.copy->entriesOf(section).equal_range(lowered(entry));
         for (auto it = range.first; it != range.second; ++it) {
             if (c.removed[it->second])
                 continue;
             found = true;
-            if (wanted && c.copy->ini.lines[it->second].value != *wanted)
+            if (wanted && c.copy->ini.valueOf(c.copy->ini.lines[it->second]) != *wanted)
                 continue;
             c.removed[it->second] = marked = true;
         }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "regclean/framework/geometry.h"
 #include "regclean/framework/treelist.h"
 #include "regclean/framework/windowmanager.h"
+#include "regclean/platform/odbcini.h"
 #include "regclean/platform/window.h"
 
 namespace fs = std::filesystem;
@@ -665,38 +667,71 @@ TEST_F(Cleanup, AFileThatCannotBeWrittenIsToldAndKept)
     EXPECT_EQ(told, (std::vector<std::string>{sources.string() + ": Is a directory"}));
 }
 
-TEST_F(Cleanup, AFileKeptOpenForWritingIsToldWithTheProgramAndKept)
+TEST_F(Cleanup, AFileKeptOpenForWritingIsToldWithTheProgramAndAReaderKeepsItsCopy)
 {
-    // Another program holds odbc.ini open for writing and changes nothing:
-    // a Remove waits for it as long as it waits for any writer, then tells
-    // what kept it and removes nothing.
-    OdbcFolder::seed(DRIVERS, SOURCES);
-    std::string sourcesBefore = OdbcFolder::read(sources);
-    shownTool();
-    int opened[2];
-    ASSERT_EQ(pipe(opened), 0);
-    pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        prctl(PR_SET_NAME, "zvholder");
-        int fd = open(sources.c_str(), O_WRONLY);
-        if (fd < 0 || ::write(opened[1], "x", 1) != 1)
-            _exit(1);
-        pause();
-        _exit(0);
+    // Another program holds odbc.ini open and changes nothing. One that has
+    // it open for writing is waited for as long as any writer (a change is
+    // written only while no program may write the file), then told with
+    // the program, and nothing is removed. One that only reads it (tail -f,
+    // less) keeps no Remove waiting: the change takes the path at once as a
+    // new file, and the reader goes on reading the file as it was.
+    struct Row {
+        int flags;
+        const char* told;   // nullptr: the Remove is made
+    };
+    for (const Row& row : {Row{O_WRONLY, "Another program kept the file open for writing"}, Row{O_RDONLY, nullptr}}) {
+        SCOPED_TRACE(row.flags);
+        OdbcFolder::seed(DRIVERS, SOURCES);
+        std::string sourcesBefore = OdbcFolder::read(sources);
+        struct stat before;
+        ASSERT_EQ(stat(sources.c_str(), &before), 0);
+        told.clear();
+        if (tool)
+            delete manager->Subtract(tool);
+        shownTool();
+        int opened[2];
+        ASSERT_EQ(pipe(opened), 0);
+        pid_t holder = fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            prctl(PR_SET_NAME, "zvholder");
+            int fd = open(sources.c_str(), row.flags);
+            if (fd < 0 || ::write(opened[1], &fd, sizeof fd) != sizeof fd)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(opened[1]);
+        int held;
+        ASSERT_EQ(::read(opened[0], &held, sizeof held), static_cast<ssize_t>(sizeof held));
+        close(opened[0]);
+        find("ZvData")->SetSelected(true);
+        auto start = std::chrono::steady_clock::now();
+        remove();
+        auto took = std::chrono::steady_clock::now() - start;
+        // The holder's file as it has it open.
+        std::string kept = "/proc/" + std::to_string(holder) + "/fd/" + std::to_string(held);
+        struct stat keptInfo;
+        ASSERT_EQ(stat(kept.c_str(), &keptInfo), 0);
+        EXPECT_EQ(keptInfo.st_ino, before.st_ino);
+        EXPECT_EQ(OdbcFolder::read(kept), sourcesBefore);
+        kill(holder, SIGTERM);
+        waitpid(holder, nullptr, 0);
+        if (row.told) {
+            EXPECT_EQ(OdbcFolder::read(sources), sourcesBefore);
+            EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData, ZvSales]");
+            EXPECT_EQ(told, (std::vector<std::string>{sources.string() + ": " + row.told + " (zvholder, process "
+                                                      + std::to_string(holder) + ")\nNothing was removed from this file."}));
+        } else {
+            // Well within the wait for a writer.
+            EXPECT_LT(took, INI_PATIENCE / 4);
+            EXPECT_EQ(told, std::vector<std::string>{});
+            EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvSales]");
+            std::string now = OdbcFolder::read(sources);
+            EXPECT_EQ(now.find("[ZvData]"), std::string::npos);
+            EXPECT_NE(now.find("[ZvSales]"), std::string::npos);
+        }
     }
-    close(opened[1]);
-    char byte;
-    ASSERT_EQ(::read(opened[0], &byte, 1), 1);
-    close(opened[0]);
-    find("ZvData")->SetSelected(true);
-    remove();
-    kill(holder, SIGTERM);
-    waitpid(holder, nullptr, 0);
-    EXPECT_EQ(OdbcFolder::read(sources), sourcesBefore);
-    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData, ZvSales]");
-    EXPECT_EQ(told, (std::vector<std::string>{sources.string() + ": Another program kept the file open for writing (zvholder, process "
-                                              + std::to_string(holder) + ")\nNothing was removed from this file."}));
 }
 
 TEST_F(Cleanup, LongNamesAreNeverCut)

@@ -104,6 +104,11 @@ protected:
     {
         return deleteUnder(parent, name, true);
     }
+    // Deletes Plain from HAND_WRITTEN as the user nobody (65534) in a child
+    // process, with the folder's mode set before and 0700 after, and checks
+    // that the file itself holds the change and nothing is left beside it;
+    // answers the file's status after the change.
+    struct stat deletePlainAsNobodyInPlace();
     static std::vector<std::string> folderFiles()
     {
         std::vector<std::string> out;
@@ -308,12 +313,13 @@ TEST_F(Registry, FilesAreReadAsUnixOdbcsLibraryReadsThem)
             return strcasecmp(t.name.c_str(), s.name.c_str()) == 0;
         });
         std::string keys;
-        for (size_t i = first.header + 1; i < first.end; i++)
-            if (ini.lines[i].kind == IniLine::ENTRY && !ini.lines[i].name.empty()) {
-                keys += ini.lines[i].name + "|";
-                EXPECT_EQ(library(s.name.c_str(), ini.lines[i].name.c_str()), *ini.value(first, ini.lines[i].name.c_str()))
-                    << s.name << "." << ini.lines[i].name;
+        for (size_t i = first.header + 1; i < first.end; i++) {
+            std::string name(ini.nameOf(ini.lines[i]));
+            if (ini.lines[i].kind == IniLine::ENTRY && !name.empty()) {
+                keys += name + "|";
+                EXPECT_EQ(library(s.name.c_str(), name.c_str()), *ini.value(first, name.c_str())) << s.name << "." << name;
             }
+        }
         EXPECT_EQ(library(s.name.c_str(), nullptr), keys) << s.name;
     }
     EXPECT_EQ(*ini.value(ini.sections[1], "database"), "/data/zv ; not a comment");
@@ -366,12 +372,19 @@ TEST_F(Registry, DeletionsTakeOutExactlyTheirLines)
 TEST_F(Registry, ChangesTogetherAreWrittenOnceOrNotAtAll)
 {
     write(sources, HAND_WRITTEN);
+    struct stat before, during;
+    ASSERT_EQ(stat(sources.c_str(), &before), 0);
     // Each deletion sees the ones before it; the file changes at the end.
+    // (Until then every other open of the file waits, this process's too:
+    // the file is only looked at.)
     regBeginChanges();
     EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Twice"), ERROR_SUCCESS);
     EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Twice"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(deleteValue("Software\\ODBC\\ODBC.INI\\ODBC Data Sources", "Lonely"), ERROR_SUCCESS);
-    EXPECT_EQ(read(sources), HAND_WRITTEN);
+    ASSERT_EQ(stat(sources.c_str(), &during), 0);
+    EXPECT_EQ(during.st_size, before.st_size);
+    EXPECT_EQ(during.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(during.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(regEndChanges(), ERROR_SUCCESS);
     EXPECT_EQ(read(sources), OdbcFolder::minusLines(HAND_WRITTEN, {"Lonely=Zolvane! ODBC Driver", "[Twice]",
         "Driver=Other Driver", "[Twice]", "Driver=Zolvane! ODBC Driver"}));
@@ -455,6 +468,26 @@ int exitCode(pid_t child)
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+struct stat Registry::deletePlainAsNobodyInPlace()
+{
+    struct stat before = {}, after = {};
+    EXPECT_EQ(stat(sources.c_str(), &before), 0);
+    pid_t child = fork();
+    EXPECT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(100);
+        _exit(static_cast<int>(deleteKey("Software\\ODBC\\ODBC.INI", "Plain")));
+    }
+    EXPECT_EQ(exitCode(child), static_cast<int>(ERROR_SUCCESS));
+    chmod(OdbcFolder::folder.c_str(), 0700);
+    EXPECT_EQ(read(sources), OdbcFolder::minusLines(HAND_WRITTEN, {"[Plain]\r", "Driver=Other Driver\r", "Connection=" + LONG_VALUE + "\r"}));
+    EXPECT_EQ(stat(sources.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(folderFiles(), (std::vector<std::string>{"drivers.tmpl", "odbc.ini", "odbcinst.ini", "sources.tmpl"}));
+    return after;
 }
 
 TEST_F(Registry, AnotherProgramsSlowRewriteIsWaitedForAndKept)
@@ -542,21 +575,7 @@ TEST_F(Registry, AFileTheUserMayWriteInAFolderTheUserMayNotIsEditedInPlace)
     write(sources, HAND_WRITTEN);
     ASSERT_EQ(chmod(sources.c_str(), 0666), 0);
     ASSERT_EQ(chmod(OdbcFolder::folder.c_str(), 0755), 0);
-    struct stat before, after;
-    ASSERT_EQ(stat(sources.c_str(), &before), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(100);
-        _exit(static_cast<int>(deleteKey("Software\\ODBC\\ODBC.INI", "Plain")));
-    }
-    EXPECT_EQ(exitCode(child), static_cast<int>(ERROR_SUCCESS));
-    chmod(OdbcFolder::folder.c_str(), 0700);
-    EXPECT_EQ(read(sources), OdbcFolder::minusLines(HAND_WRITTEN, {"[Plain]\r", "Driver=Other Driver\r", "Connection=" + LONG_VALUE + "\r"}));
-    ASSERT_EQ(stat(sources.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(folderFiles(), (std::vector<std::string>{"drivers.tmpl", "odbc.ini", "odbcinst.ini", "sources.tmpl"}));
+    deletePlainAsNobodyInPlace();
 }
 
 TEST_F(Registry, AnotherUsersFileTheUserMayWriteInAFolderTheUserMayWriteIsEditedInPlace)
@@ -570,26 +589,12 @@ TEST_F(Registry, AnotherUsersFileTheUserMayWriteInAFolderTheUserMayWriteIsEdited
     ASSERT_EQ(chown(sources.c_str(), 0, 0), 0);
     ASSERT_EQ(chmod(sources.c_str(), 0666), 0);
     ASSERT_EQ(chmod(OdbcFolder::folder.c_str(), 0777), 0);
-    struct stat before, after;
-    ASSERT_EQ(stat(sources.c_str(), &before), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(100);
-        _exit(static_cast<int>(deleteKey("Software\\ODBC\\ODBC.INI", "Plain")));
-    }
-    EXPECT_EQ(exitCode(child), static_cast<int>(ERROR_SUCCESS));
-    chmod(OdbcFolder::folder.c_str(), 0700);
-    EXPECT_EQ(read(sources), OdbcFolder::minusLines(HAND_WRITTEN, {"[Plain]\r", "Driver=Other Driver\r", "Connection=" + LONG_VALUE + "\r"}));
-    ASSERT_EQ(stat(sources.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
+    struct stat after = deletePlainAsNobodyInPlace();
     EXPECT_EQ(after.st_uid, 0u);
     EXPECT_EQ(after.st_mode & 07777, 0666u);
-    EXPECT_EQ(folderFiles(), (std::vector<std::string>{"drivers.tmpl", "odbc.ini", "odbcinst.ini", "sources.tmpl"}));
 }
 
-// Whether some process waits to open a file whose read lease it broke.
+// Whether some process waits to open a file whose lease it broke.
 bool aLeaseIsBreaking()
 {
     std::ifstream locks("/proc/locks");
@@ -602,29 +607,34 @@ bool aLeaseIsBreaking()
 TEST_F(Registry, AWriterThatMeetsTheLeaseFindsItsWriteInTheFile)
 {
     // Another program reads odbc.ini and writes it anew with a data source
-    // added, as odbcinst -i does, while a change holds the file as read: its
-    // open waits for the lease, and what it writes then is in the file,
-    // with the change made on it.
+    // added, as odbcinst -i does, and its open for writing comes while a
+    // change holds the file as read: the open waits for the lease, and what
+    // it writes then is in the file, with the change made on it.
     write(sources, HAND_WRITTEN);
     const std::string added = "[Added]\nDriver=Other Driver\n";
-    regBeginChanges();
-    ASSERT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Plain"), ERROR_SUCCESS);
-    int opening[2];
-    ASSERT_EQ(pipe(opening), 0);
+    int hasRead[2], go[2];
+    ASSERT_EQ(pipe(hasRead), 0);
+    ASSERT_EQ(pipe(go), 0);
     pid_t writer = fork();
     ASSERT_GE(writer, 0);
     if (writer == 0) {
         std::string text = read(sources) + added;
-        if (::write(opening[1], "x", 1) != 1)
+        char byte;
+        if (::write(hasRead[1], "x", 1) != 1 || ::read(go[0], &byte, 1) != 1)
             _exit(1);
         int fd = open(sources.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         _exit(written && close(fd) == 0 ? 0 : 1);
     }
-    close(opening[1]);
+    close(hasRead[1]);
+    close(go[0]);
     char byte;
-    ASSERT_EQ(::read(opening[0], &byte, 1), 1);
-    close(opening[0]);
+    ASSERT_EQ(::read(hasRead[0], &byte, 1), 1);
+    close(hasRead[0]);
+    regBeginChanges();
+    ASSERT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Plain"), ERROR_SUCCESS);
+    ASSERT_EQ(::write(go[1], "x", 1), 1);
+    close(go[1]);
     bool met = false;
     for (int i = 0; i < 500 && !(met = aLeaseIsBreaking()); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -633,6 +643,61 @@ TEST_F(Registry, AWriterThatMeetsTheLeaseFindsItsWriteInTheFile)
     EXPECT_EQ(exitCode(writer), 0);
     EXPECT_EQ(read(sources), OdbcFolder::minusLines(HAND_WRITTEN + added, {"[Plain]\r", "Driver=Other Driver\r",
         "Connection=" + LONG_VALUE + "\r"}));
+    EXPECT_EQ(folderFiles(), (std::vector<std::string>{"drivers.tmpl", "odbc.ini", "odbcinst.ini", "sources.tmpl"}));
+}
+
+TEST_F(Registry, WritersHeldLongBetweenFindingTheFileAndOpeningItFindTheirWritesInIt)
+{
+    // Programs that found odbc.ini while a change held it, each held a
+    // different while before its open for writing (as an open held between
+    // its finding of the file and its meeting the lease), then appending a
+    // data source: every addition is in the file, and the change too.
+    write(sources, HAND_WRITTEN);
+    const std::vector<int> delays = {0, 1, 5, 20, 50, 200, 500};
+    regBeginChanges();
+    ASSERT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Plain"), ERROR_SUCCESS);
+    int found[2];
+    ASSERT_EQ(pipe(found), 0);
+    std::vector<pid_t> writers;
+    std::vector<std::string> additions;
+    for (size_t k = 0; k < delays.size(); k++) {
+        additions.push_back("[Added" + std::to_string(k) + "]\nDriver=Other Driver\n");
+        pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            // Another program holds none of this process's descriptors.
+            for (int fd = 3; fd < 1024; fd++)
+                if (fd != found[1])
+                    close(fd);
+            int file = open(sources.c_str(), O_PATH);
+            if (file < 0 || ::write(found[1], "x", 1) != 1)
+                _exit(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(delays[k]));
+            int fd = open(("/proc/self/fd/" + std::to_string(file)).c_str(), O_WRONLY | O_APPEND);
+            bool written = fd >= 0 && ::write(fd, additions[k].data(), additions[k].size()) == static_cast<ssize_t>(additions[k].size());
+            _exit(written && close(fd) == 0 ? 0 : 1);
+        }
+        writers.push_back(writer);
+    }
+    close(found[1]);
+    for (size_t k = 0; k < delays.size(); k++) {
+        char byte;
+        ASSERT_EQ(::read(found[0], &byte, 1), 1);
+    }
+    close(found[0]);
+    EXPECT_EQ(regEndChanges(), ERROR_SUCCESS);
+    for (pid_t writer : writers)
+        EXPECT_EQ(exitCode(writer), 0);
+    std::string text = read(sources);
+    std::string changed = OdbcFolder::minusLines(HAND_WRITTEN, {"[Plain]\r", "Driver=Other Driver\r", "Connection=" + LONG_VALUE + "\r"});
+    EXPECT_EQ(text.substr(0, changed.size()), changed);
+    size_t added = 0;
+    for (size_t k = 0; k < delays.size(); k++) {
+        EXPECT_NE(text.find(additions[k], changed.size()), std::string::npos)
+            << "the addition of the writer held " << delays[k] << " ms was lost";
+        added += additions[k].size();
+    }
+    EXPECT_EQ(text.size(), changed.size() + added) << text.substr(std::min(text.size(), changed.size()));
     EXPECT_EQ(folderFiles(), (std::vector<std::string>{"drivers.tmpl", "odbc.ini", "odbcinst.ini", "sources.tmpl"}));
 }
 

@@ -200,13 +200,15 @@ answer_message "removing a data source changed meanwhile"
 same_as odbc.ini "$work/odbc.expected" "removing the group of a listed file"
 kill $pid; wait $pid 2>/dev/null; pid=
 
-# Another program holds the file's lock through a Remove: the caption says
-# the tool waits, the window paints what another window uncovers, and after
-# 20 s a message says another program kept the file locked; the file stays.
+# Another program holds the lock on the file's folder (the one every
+# zvregclean holds while it changes a file there) through a Remove: the
+# caption says the tool waits, the window paints what another window
+# uncovers, and after 20 s a message says another program kept the file
+# locked; the file stays.
 cp "$odbc/odbc.ini" "$work/odbc.expected"
 start
 expect_rows 2 "before another program's lock"
-flock "$odbc/odbc.ini" sleep 60 & holder=$!
+flock "$odbc" sleep 60 & holder=$!
 sleep 0.5
 click_row 1    # ZvSales
 click $((cx + 75 + 62)) $((cy + $(button_top 350) + 9))
