@@ -2,6 +2,7 @@
 // tokens, the operator stack, names and built-in function signatures.
 #include <cstring>
 
+#include "compiler/builtins.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"
 #include "compiler/objcode.h"
@@ -200,104 +201,18 @@ int hasArgumentList(const char* text, int open)
 }
 
 // ---- built-in function signatures --------------------------------------
-//
-// Accepted argument lists, separated by "|": one letter per argument (S a
-// string, N a number), "-" for no argument list. Lists that take any number
-// of arguments are handled by code.
-
-struct Signature {
-    int code;
-    const char* lists;
-};
-
-static const Signature numericSignatures[] = {
-    {56, "N"}, {48, "N"}, {54, "N"}, {59, "N"}, {52, "N"}, {64, "N"}, {51, "N"}, {65, "N"}, {50, "N"},
-    {71, "N"}, {72, "N"}, {73, "N"}, {53, "N"}, {70, "N"}, {60, "N"}, {68, "N"}, {55, "N"}, {61, "N"},
-    {57, "N"}, {114, "N"}, {58, "N"}, {49, "N"},
-    {14, "-"}, {4, "-"}, {0, "-"}, {1, "-"}, {6, "-"}, {10, "-"}, {2, "-"}, {15, "-"}, {21, "-"}, {11, "-"},
-    {7, "-"}, {23, "-"}, {24, "-"}, {22, "-"}, {20, "-"},
-    {5, "-|N"}, {9, "-|N"}, {8, "-|N"}, {13, "-|N"}, {19, "-|N"}, {16, "-|N"}, {18, "-|N"}, {17, "-|N"},
-    {12, "-|S|N|NS|NN|NSN"}, {62, "-|N|NN"}, {103, "-|S|N|NS"}, {104, "S|N|SS|NS"},
-    {36, "S"}, {32, "S"}, {34, "S"}, {115, "S"}, {33, "S"},
-    {66, "N|NN"}, {67, "N|NN"}, {69, "N|NN"}, {74, "N|NN"},
-    {100, "NN"}, {99, "NN"}, {98, "NN"}, {102, "SS|SSN"}, {37, "S|SS"}, {113, "SS|NN|SSN|NNN"},
-    {112, "S|N|SN|NN"},
-};
-
-static const Signature stringSignatures[] = {
-    {40, "S"}, {43, "S"}, {42, "S"}, {34, "S"}, {37, "S"}, {38, "S"}, {112, "S"}, {35, "S"}, {36, "S"},
-    {39, "S"}, {113, "S"},
-    {49, "N"}, {67, "N"}, {66, "N"}, {48, "N"},
-    {101, "SN"}, {17, "-|S|N|NS"}, {64, "-|N"}, {19, "-|N"}, {21, "-|N"}, {83, "S|SN"}, {0, "-|N|NN"},
-    {20, "-|S"}, {16, "-|S"}, {18, "-|S"}, {81, "SN|SNS"}, {82, "SN|SNS"}, {32, "S|SS"}, {33, "S|SS"},
-    {44, "S|SS"}, {4, "-"}, {5, "-"}, {3, "-"}, {7, "-"}, {6, "-"}, {1, "-"}, {80, "SN"},
-    {96, "SSS|SNSS"}, {97, "SS|SSN"}, {103, "SS"},
-};
-
-static bool allOfKind(int count, const int* kinds, int kind)
-{
-    for (int i = 0; i < count; i++)
-        if (kinds[i] != kind)
-            return false;
-    return true;
-}
-
-static int matchLists(const Signature* table, size_t size, int count, int code, const int* kinds)
-{
-    char wanted[72];
-    if (count == 0) {
-        strcpy(wanted, "-");
-    } else {
-        if (count >= static_cast<int>(sizeof(wanted)))
-            return -1;
-        for (int i = 0; i < count; i++)
-            wanted[i] = kinds[i] == ARG_STRING ? 'S' : 'N';
-        wanted[count] = 0;
-    }
-    for (size_t i = 0; i < size; i++) {
-        if (table[i].code != code)
-            continue;
-        size_t n = strlen(wanted);
-        for (const char* list = table[i].lists; list;) {
-            const char* bar = strchr(list, '|');
-            size_t length = bar ? static_cast<size_t>(bar - list) : strlen(list);
-            if (length == n && strncmp(list, wanted, n) == 0)
-                return 0;
-            list = bar ? bar + 1 : nullptr;
-        }
-        return -1;
-    }
-    return -1;
-}
 
 int numericFunctionSignature(int count, int code, const int* kinds)
 {
-    switch (code) {
-    case 97: case 96:   // MAX, MIN
-        return count >= 2 && allOfKind(count, kinds, ARG_NUMERIC) ? 0 : -1;
-    case 128:           // DLL
-        return count == 0 || (count >= 2 && kinds[0] == ARG_STRING && kinds[1] == ARG_STRING) ? 0 : -1;
-    case 129:           // MSG
-        return count == 0 || kinds[0] == ARG_STRING ? 0 : -1;
-    case 106:           // MSGBOX
-        return BETWEEN(1, 4, count) && allOfKind(count, kinds, ARG_STRING) ? 0 : -1;
-    case 105:           // CALL
-        return -1;
-    default:
-        return matchLists(numericSignatures, sizeof(numericSignatures) / sizeof(numericSignatures[0]), count, code, kinds);
-    }
+    const BuiltinFunction* row = builtinFunction(FUNCTION_NUMBER, code);
+    return row && row->result == FUNCTION_NUMBER ? builtinArgumentsFit(*row, count, kinds) : -1;
 }
 
 int stringFunctionSignature(int count, int code, const int* kinds)
 {
-    switch (code) {
-    case 99: case 98:   // MAX$, MIN$
-        return count >= 2 && allOfKind(count, kinds, ARG_STRING) ? 0 : -1;
-    case 41: case 104:  // CFIELDS$, CHYRON$
-        return -1;
-    default:
-        return matchLists(stringSignatures, sizeof(stringSignatures) / sizeof(stringSignatures[0]), count, code, kinds);
-    }
+    const BuiltinFunction* row = builtinFunction(FUNCTION_STRING, code);
+    return row && row->result == FUNCTION_STRING && row->form != FORM_INTERNAL ? builtinArgumentsFit(*row, count, kinds)
+                                                                              : -1;
 }
 
 static const char* skipExpressionBlanks(const char* s)

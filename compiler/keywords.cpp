@@ -93,45 +93,6 @@ const char* const debugSubcommandTable[] = {
 };
 const uint8_t debugSubcommandTableLetters[26] = {0, 0, 1, 3, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 6, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0};
 
-const char* const stringFunctionTable[] = {
-    "\x01",
-    "CFIELDS$", "CFORM$", "CHR$", "CHYRON$", "CNVRT$", "CONFIG$", "DATE$", "ENV$",
-    "FILE$", "HELP$", "HEX$", "KSTAT$", "LOGIN_NAME$", "LINEBUFFER$", "LINESTATUS$", "LPAD$",
-    "LTRM$", "LWRC$", "MAX$", "MENU$", "MIN$", "MSG$", "OS_FILENAME$", "PIC$",
-    "PROGRAM$", "QKPLATFORM$", "QKVERSION$", "RPAD$", "RPT$", "RTRM$", "SESSION$", "SREP$",
-    "STR$", "SYSERR$", "TIME$", "TRIM$", "UNHEX$", "UPRC$", "UPSI$", "VARIABLE$",
-    "WSID$", "XPOS$", "XLATE$", "ZV_FILENAME$",
-    "\x7F",
-};
-const uint8_t stringFunctionTableLetters[26] = {0, 0, 1, 7, 8, 9, 0, 10, 0, 0, 12, 13, 19, 0, 23, 24, 26, 28, 31, 35, 37, 40, 41, 42, 0, 44};
-const uint8_t stringFunctionTableCodes[] = {
-    0, 41, 40, 49, 104, 101, 43, 17, 42, 64, 83, 34, 0, 20, 67, 66,
-    81, 32, 37, 99, 19, 98, 38, 112, 16, 4, 7, 6, 82, 80, 33, 5,
-    96, 48, 21, 18, 44, 35, 36, 39, 3, 1, 103, 97, 113,
-};
-
-const char* const numericFunctionTable[] = {
-    "\x01",
-    "ATN", "BELL", "CALL", "CEIL", "CNT", "CMDKEY", "CODE", "COS",
-    "CURCOL", "CURFLD", "CURROW", "CURTAB", "DATE", "DAYS", "DEG", "DLL",
-    "ERR", "EXISTS", "EXP", "FILE", "FILENUM", "FKEY", "FP", "FREESP",
-    "INF", "IP", "KLN", "KPS", "KREC", "LEN", "LINE", "LINES",
-    "LINESPP", "LOG", "LREC", "MAX", "MENU", "MIN", "MOD", "MSG",
-    "MSGBOX", "NEWPAGE", "NXTFLD", "ORD", "PI", "POS", "PRINTER_LIST", "PROCIN",
-    "PROCLVL", "RAD", "REC", "REM", "RLN", "RND", "ROUND", "SCR_FREEZE",
-    "SCR_THAW", "SETENV", "SHIFT", "SIN", "SLEEP", "SQR", "SRCH", "SUM",
-    "SYSERR", "TAN", "TIMER", "TRUNC", "UDIM", "VAL", "VERSION",
-    "\x7F",
-};
-const uint8_t numericFunctionTableLetters[26] = {1, 2, 3, 13, 17, 20, 0, 0, 25, 0, 27, 30, 36, 42, 44, 45, 0, 50, 56, 66, 69, 70, 0, 0, 0, 0};
-const uint8_t numericFunctionTableCodes[] = {
-    0, 56, 14, 105, 48, 4, 5, 0, 54, 9, 12, 8, 62, 103, 104, 59,
-    128, 1, 36, 52, 64, 6, 13, 51, 65, 10, 50, 66, 67, 71, 32, 2,
-    72, 73, 53, 70, 97, 19, 96, 100, 129, 106, 15, 21, 34, 11, 102, 115,
-    16, 7, 60, 68, 99, 69, 18, 98, 23, 24, 37, 17, 55, 61, 57, 113,
-    114, 22, 58, 20, 49, 112, 33, 74,
-};
-
 const char* const statementTable[] = {
     "\x02",
     "BREAK", "CALL", "CASE", "CHAIN", "CLOSE", "CONTINUE", "DATA", "DEF",

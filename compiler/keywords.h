@@ -10,7 +10,8 @@
 // first word that begins with 'A'..'Z', 0 when none) and, where the words
 // carry codes, a code array indexed by word number (entry 0 holds 0).
 // Prefix-mode tables keep their words in ascending byte order: the ambiguity
-// test only looks at the word after the first match.
+// test only looks at the word after the first match. The built-in
+// functions are a table of rows of their own (builtins.h).
 #pragma once
 
 #include <cstdint>
@@ -35,12 +36,6 @@ extern const char* const statusSubjectTable[];
 extern const uint8_t statusSubjectTableLetters[26];
 extern const char* const debugSubcommandTable[];
 extern const uint8_t debugSubcommandTableLetters[26];
-extern const char* const stringFunctionTable[];
-extern const uint8_t stringFunctionTableLetters[26];
-extern const uint8_t stringFunctionTableCodes[];
-extern const char* const numericFunctionTable[];
-extern const uint8_t numericFunctionTableLetters[26];
-extern const uint8_t numericFunctionTableCodes[];
 extern const char* const statementTable[];
 extern const uint8_t statementTableLetters[26];
 extern const uint8_t statementTableCodes[];

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "compiler/builtins.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"
 #include "compiler/objcode.h"
@@ -308,13 +309,15 @@ static int compileFunctionElement(NumericParse& n, const char* name, int length,
     int token, word;
     if (int error = functionReference(name, length, userFunction, false, code, &token, &word))
         return error;
+    const BuiltinFunction* row = userFunction ? nullptr : builtinFunction(FUNCTION_NUMBER, code);
+    FunctionForm form = row ? row->form : FORM_PLAIN;
     const char* after = skipBlanksIn(s);
     if (userFunction && *s != '(' && *after == '=' && after[1] != '=' && !work->comparisonMode) {
         // The function's own result, assigned inside its definition.
         CHECK(emitWord(n.wc, word));
         n.assignable = true;
     } else if (*s != '(') {
-        if (code == 14 || code == 15) {
+        if (form == FORM_STANDS_ALONE) {
             // BELL and NEWPAGE stand alone, as in a PRINT list.
             if (n.top[-1] != TOK_BOTTOM || n.top - n.top0 != 2 || *n.wc != n.wc0)
                 return -ERR_SYNTAX;
@@ -325,9 +328,9 @@ static int compileFunctionElement(NumericParse& n, const char* name, int length,
         CHECK(emitReference(n.wc, n.tc, token, 0, word));
     } else {
         int16_t savedArray = work->arrayArgumentMode, savedIo = work->ioListMode;
-        if (BETWEEN(112, 115, code))
+        if (form == FORM_ARRAYS)
             work->arrayArgumentMode = 1;
-        if (code == 128 || code == 129)
+        if (form == FORM_WHOLE_ARRAYS)
             work->ioListMode = 1;
         int count, kinds[MAX_FUNCTION_ARGUMENTS];
         int used = compileFunctionArguments(s + 1, n.top, n.wc, n.tc, &count, kinds);
@@ -360,9 +363,8 @@ static int compileNameElement(NumericParse& n)
     if (!userFunction) {
         if (work->libraryMode)
             return -ERR_SYNTAX;
-        int number = lookupKeyword(name, numericFunctionTable, numericFunctionTableLetters, nullptr);
-        if (number)
-            code = numericFunctionTableCodes[number];
+        if (const BuiltinFunction* row = findBuiltinFunction(name, FUNCTION_NUMBER))
+            code = row->code;
     }
     if ((userFunction || code >= 0) && mat)
         return -ERR_MAT_FUNCTION;

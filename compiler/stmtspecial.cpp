@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "compiler/builtins.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"
 #include "compiler/linework.h"
@@ -172,8 +173,7 @@ static int compileDim(char* text, int* cursor)
         name[nameLength] = 0;
         // A built-in function's name stays the function's: every later use
         // of it would call the function.
-        if (string ? lookupKeyword(name, stringFunctionTable, stringFunctionTableLetters, nullptr)
-                   : lookupKeyword(name, numericFunctionTable, numericFunctionTableLetters, nullptr))
+        if (findBuiltinFunction(name, string ? FUNCTION_STRING : FUNCTION_NUMBER))
             return -ERR_MAT_FUNCTION;
         int index;
         dictEntry* entry = nullptr;

@@ -3,6 +3,7 @@
 // assignment to a string or a substring, and one comparison in a condition.
 #include <cstring>
 
+#include "compiler/builtins.h"
 #include "compiler/expression.h"
 #include "compiler/keywords.h"
 #include "compiler/objcode.h"
@@ -255,9 +256,8 @@ static int compileStringNameElement(StringParse& p, bool argument)
     if (!userFunction) {
         if (work->libraryMode)
             return notString(p);
-        int number = lookupKeyword(name, stringFunctionTable, stringFunctionTableLetters, nullptr);
-        if (number)
-            code = stringFunctionTableCodes[number];
+        if (const BuiltinFunction* row = findBuiltinFunction(name, FUNCTION_STRING))
+            code = row->code;
     }
     if (code >= 0 && mat)
         return -ERR_MAT_FUNCTION;

@@ -170,59 +170,12 @@ static bool argumentsFit(const Arguments& a, const char* pattern)
     return true;
 }
 
-static const char* numericPattern(int code)
+// What the interpreter checks of a call's arguments (the row's check); a
+// code without a row takes anything, for its dispatch to answer.
+static const char* runCheckOf(FunctionResult result, int code)
 {
-    switch (code) {
-    case NF_LEN: case NF_ORD: case NF_VAL: case NF_EXISTS: return "S";
-    case NF_MENU: return "n";
-    case NF_CURTAB: return "nn";
-    case NF_CURFLD: return "???";
-    case NF_MSGBOX: return "Ssss";
-    case NF_PRINTER_LIST: return "A";
-    case NF_SETENV: return "Ss";
-    case NF_POS: return "SSn";
-    case NF_MIN: case NF_MAX: return "N*";
-    case NF_DATE: case NF_DAYS: return "??";
-    case NF_CMDKEY: case NF_FKEY: case NF_RND: return "n";
-    case NF_FILE: case NF_FREESP: case NF_REC: case NF_LREC: case NF_KREC: case NF_LINES: case NF_LINESPP:
-        return "N";
-    case NF_KLN: case NF_KPS: case NF_RLN: case NF_VERSION: return "Nn";
-    case NF_CEIL: case NF_IP: case NF_FP: case NF_EXP: case NF_LOG: case NF_COS: case NF_SIN: case NF_ATN:
-    case NF_SQR: case NF_TAN: case NF_SLEEP:
-        return "N";
-    case NF_ROUND: case NF_REM: case NF_MOD: return "NN";
-    case NF_UDIM: return "Aa";
-    case NF_SRCH: return "AAn";
-    case NF_SUM: return "A";
-    default: return "?*";   // answered 302, or DLL and MSG with any arguments
-    }
-}
-
-static const char* stringPattern(int code)
-{
-    switch (code) {
-    case SF_LTRM: case SF_RTRM: case SF_TRIM: return "Ss";
-    case SF_RPT: return "SN";
-    case SF_LPAD: case SF_RPAD: return "SNs";
-    case SF_SREP: return "SASs";
-    case SF_XLATE: return "SSn";
-    case SF_MIN: case SF_MAX: return "s*";
-    case SF_SUBSTRING: return "SNN";
-    case SF_CHR: case SF_STR: return "N";
-    case SF_CNVRT: return "SN";
-    case SF_DATE: return "??";
-    case SF_PIC: return "s";
-    case SF_KSTAT: return "nn";
-    case SF_SYSERR: case SF_MENU: case SF_FILE: return "n";
-    case SF_LOGIN_NAME: return "s";
-    case SF_MSG: case SF_OS_FILENAME: case SF_ZV_FILENAME: return "S";
-    case SF_HELP: return "Sn";
-    case SF_HEX: case SF_UNHEX: case SF_UPRC: case SF_LWRC: case SF_ENV: case SF_CFORM: return "S";
-    case SF_WSID: case SF_PROGRAM: case SF_VARIABLE: case SF_SESSION: case SF_QKVERSION: case SF_QKPLATFORM: case SF_BELL:
-    case SF_NEWPAGE: case SF_TIME:
-        return "";
-    default: return "?*";
-    }
+    const BuiltinFunction* row = builtinFunction(result, code);
+    return row ? row->runCheck : "?*";
 }
 
 // ---- numeric functions ----------------------------------------------------------
@@ -616,7 +569,7 @@ int numericFunction(int function, int count)
         return error;
     if ((function & 0xF0) > 0x80 || (function & 0xF0) == 0x50)
         return ERR_NO_EVALUATION;
-    if (!argumentsFit(a, numericPattern(function)))
+    if (!argumentsFit(a, runCheckOf(FUNCTION_NUMBER, function)))
         return ERR_BAD_OPERAND_CODE;
     double x = 0;
     error = numericValue(function, a, &x);
@@ -854,7 +807,7 @@ int stringFunction(int function, int count)
         return error;
     if ((function & 0xF0) > 0x70)
         return ERR_NO_EVALUATION;
-    if (!argumentsFit(a, stringPattern(function)))
+    if (!argumentsFit(a, runCheckOf(FUNCTION_STRING, function)))
         return ERR_BAD_OPERAND_CODE;
     return stringValue(function, a);
 }

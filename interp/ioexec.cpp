@@ -12,6 +12,7 @@
 // list, in push order.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
@@ -593,6 +594,60 @@ static int openStatement(const uint8_t* unitList)
     return error;
 }
 
+// ---- substrings as targets ---------------------------------------------------------
+
+// A substring of a target list: the temporary the statement reads into, and
+// where its value goes when the statement is done.
+struct SubstringTarget {
+    SubstringOrigin origin;
+    dictEntry* receiver;
+};
+static std::vector<SubstringTarget> substringTargets;
+
+static bool takesValues(int code)
+{
+    return code == ST_READ || code == ST_REREAD || code == ST_INPUT || code == ST_LINPUT || code == ST_RINPUT;
+}
+
+// Puts a temporary in the place of each substring of the I/O list: as long
+// as its string's room, holding the substring's value (RINPUT shows it).
+static int takeSubstringTargets()
+{
+    for (uint8_t* at = rpnStack.base; at < rpnStack.next; at += sizeof(RpnWord)) {
+        RpnWord word;
+        memcpy(&word, at, sizeof(word));
+        SubstringOrigin origin;
+        if (isSmallOperand(word) || !findSubstringOrigin(reinterpret_cast<dictEntry*>(word), &origin))
+            continue;
+        int32_t room = maxOf(origin.target->currentLength, 0);
+        dictEntry* receiver = allocateWorkEntry(inPlaceDataDictSize(room));
+        if (!receiver)
+            return ERR_WORK_STACK_FULL;
+        receiver->flag = DE_STRING | DE_TEMPORARY;
+        receiver->declaredLength = receiver->currentLength = static_cast<int16_t>(room);
+        const uint8_t* value = const_cast<dictEntry*>(origin.value)->dataPointer();
+        int32_t n = minOf(maxOf(countedLength(value), 0), room);
+        memcpy(receiver->inPlaceValue() + 2, value + 2, static_cast<size_t>(n));
+        setCountedLength(receiver->inPlaceValue(), n);
+        word = reinterpret_cast<RpnWord>(receiver);
+        memcpy(at, &word, sizeof(word));
+        substringTargets.push_back({origin, receiver});
+    }
+    return 0;
+}
+
+// Writes what each substring's temporary received into its string, in the
+// list's order, as the substring assignment T$(B:E) = value does.
+static int writeBackSubstringTargets()
+{
+    for (const SubstringTarget& target : substringTargets) {
+        const SubstringOrigin& o = target.origin;
+        if (int error = replaceSubstring(o.target, o.first, o.last, target.receiver->inPlaceValue()))
+            return error;
+    }
+    return 0;
+}
+
 static int runIoStatement(const uint8_t* statement, int token)
 {
     memset(&io, 0, sizeof io);
@@ -634,6 +689,9 @@ static int runIoStatement(const uint8_t* statement, int token)
     }
     if (groups && !io.fieldsSpec)
         return ERR_SYSTEM;
+    if (takesValues(code))
+        if (int error = takeSubstringTargets())
+            return error;
     switch (code) {
     case ST_OPEN:
         return openStatement(cursor);
@@ -685,7 +743,12 @@ static int runIoStatement(const uint8_t* statement, int token)
 // the next clause.
 int executeIoStatement(const uint8_t* statement, int token)
 {
+    substringTargets.clear();
     int result = runIoStatement(statement, token);
+    // A statement that ends in an error leaves its substrings as they were.
+    if (result == 0)
+        result = writeBackSubstringTargets();
+    substringTargets.clear();
     rpnStack.next = rpnStack.base;
     return result;
 }

@@ -5,21 +5,7 @@
 
 #include <cstdint>
 
-// Function codes of the numeric function table.
-enum : int {
-    NF_CODE = 0, NF_ERR = 1, NF_LINE = 2, NF_CNT = 4, NF_CMDKEY = 5, NF_FILENUM = 6, NF_PROCLVL = 7,
-    NF_CURROW = 8, NF_CURCOL = 9, NF_INF = 10, NF_PI = 11, NF_CURFLD = 12, NF_FKEY = 13, NF_BELL = 14,
-    NF_NEWPAGE = 15, NF_PROCIN = 16, NF_SHIFT = 17, NF_RND = 18, NF_MENU = 19, NF_TIMER = 20, NF_NXTFLD = 21,
-    NF_SYSERR = 22, NF_SCR_FREEZE = 23, NF_SCR_THAW = 24,
-    NF_LEN = 32, NF_VAL = 33, NF_ORD = 34, NF_EXISTS = 36, NF_SETENV = 37,
-    NF_CEIL = 48, NF_TRUNC = 49, NF_IP = 50, NF_FP = 51, NF_EXP = 52, NF_LOG = 53, NF_COS = 54, NF_SIN = 55,
-    NF_ATN = 56, NF_SQR = 57, NF_TAN = 58, NF_DEG = 59, NF_RAD = 60, NF_SLEEP = 61, NF_CURTAB = 62,
-    NF_FILE = 64, NF_FREESP = 65, NF_KLN = 66, NF_KPS = 67, NF_REC = 68, NF_RLN = 69, NF_LREC = 70,
-    NF_KREC = 71, NF_LINES = 72, NF_LINESPP = 73, NF_VERSION = 74,
-    NF_MIN = 96, NF_MAX = 97, NF_ROUND = 98, NF_REM = 99, NF_MOD = 100, NF_POS = 102, NF_DATE = 103,
-    NF_DAYS = 104, NF_CALL = 105, NF_MSGBOX = 106, NF_UDIM = 112, NF_SRCH = 113, NF_SUM = 114,
-    NF_PRINTER_LIST = 115, NF_DLL = 128, NF_MSG = 129,
-};
+#include "compiler/builtins.h"
 
 // PI is this decimal value, not the double nearest to pi.
 #define PI_VALUE 3.14159265358979

@@ -123,6 +123,17 @@ inline int rpnDepth() { return static_cast<int>((rpnStack.next - rpnStack.base) 
 // from) replaces, inserts before or appends to the target's text. 0, or
 // error 4, 307 or 9001 with the target unchanged.
 int replaceSubstring(dictEntry* target, int32_t b, int32_t e, const uint8_t* from);
+// A substring T$(B:E) as made for a value: the value's temporary, the string
+// (a string scalar or an element's descriptor) and the positions as short
+// integers.
+struct SubstringOrigin {
+    const dictEntry* value;
+    dictEntry* target;
+    int32_t first, last;
+};
+// Whether value is the value of a substring the clause being run made; its
+// origin then at *origin.
+bool findSubstringOrigin(const dictEntry* value, SubstringOrigin* origin);
 // A descriptor of n bytes from the work stack; null when it does not fit (9001).
 dictEntry* allocateWorkEntry(int32_t bytes);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
@@ -340,6 +341,62 @@ int replaceSubstring(dictEntry* target, int32_t b, int32_t e, const uint8_t* fro
     return 0;
 }
 
+// ---- substrings as targets -------------------------------------------------------
+
+// The substrings T$(B:E) whose values the clause being run has made, in the
+// order made. A target list (INPUT, READ ...) receives such a value into a
+// temporary; the statement then writes it back through the origin. The
+// entries are those of the clause at substringClause: they are dropped when
+// another clause makes one, and a later value at an address at or below an
+// earlier one's shows the earlier one's work stack was given back.
+static std::vector<SubstringOrigin> substringOrigins;
+static const uint8_t* substringClause = nullptr;
+
+static void noteSubstringOrigin(const SubstringOrigin& origin)
+{
+    if (substringClause != errorPosition) {
+        substringOrigins.clear();
+        substringClause = errorPosition;
+    }
+    while (!substringOrigins.empty() && substringOrigins.back().value >= origin.value)
+        substringOrigins.pop_back();
+    substringOrigins.push_back(origin);
+}
+
+bool findSubstringOrigin(const dictEntry* value, SubstringOrigin* origin)
+{
+    if (substringClause != errorPosition)
+        return false;
+    for (const SubstringOrigin& o : substringOrigins) {
+        if (o.value == value) {
+            *origin = o;
+            return true;
+        }
+    }
+    return false;
+}
+
+// T$(B:E) as a value (the string function 100 with its three operands on the
+// stack), noted with its origin.
+static int substringValue()
+{
+    if (rpnDepth() < 3)
+        return ERR_SYSTEM;
+    RpnWord words[3];
+    memcpy(words, rpnStack.next - sizeof words, sizeof words);
+    int error = stringFunction(SUBSTRING_FUNCTION, 3);
+    if (error || isSmallOperand(words[0]) || isSmallOperand(words[1]) || isSmallOperand(words[2]))
+        return error;
+    auto* target = reinterpret_cast<dictEntry*>(words[0]);
+    if (!target->isString())
+        return 0;
+    SubstringOrigin origin{topEntry(), target,
+                           toShortInt(operandNumber(reinterpret_cast<dictEntry*>(words[1])->dataPointer())),
+                           toShortInt(operandNumber(reinterpret_cast<dictEntry*>(words[2])->dataPointer()))};
+    noteSubstringOrigin(origin);
+    return 0;
+}
+
 // Pops a binary operator's two operands; ERR_SYSTEM when the stack lacks them.
 static inline int popOperands(dictEntry** left, dictEntry** right)
 {
@@ -541,7 +598,7 @@ static int operandWithDescriptor(int code, const uint8_t** pc)
         // target: its three operands stay for the assignment.
         if (f == SUBSTRING_FUNCTION && codeByteValue((*pc)[2 * (m - 1)]) == TOK_ASSIGN_SUBSTRING)
             break;
-        error = stringFunction(f, a);
+        error = f == SUBSTRING_FUNCTION && a == 3 ? substringValue() : stringFunction(f, a);
         break;
     case TOK_NUMERIC_FUNCTION: error = numericFunction(f, a); break;
     case TOK_ARRAY_ELEMENT: {

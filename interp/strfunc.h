@@ -8,18 +8,7 @@
 
 #include <cstdint>
 
-// Function codes of the string function table.
-enum : int {
-    SF_KSTAT = 0, SF_WSID = 1, SF_VARIABLE = 3, SF_PROGRAM = 4, SF_SESSION = 5, SF_QKVERSION = 6,
-    SF_QKPLATFORM = 7, SF_BELL = 14, SF_NEWPAGE = 15, SF_PIC = 16, SF_DATE = 17, SF_TIME = 18, SF_MENU = 19,
-    SF_LOGIN_NAME = 20, SF_SYSERR = 21,
-    SF_LTRM = 32, SF_RTRM = 33, SF_HEX = 34, SF_UNHEX = 35, SF_UPRC = 36, SF_LWRC = 37, SF_MSG = 38,
-    SF_UPSI = 39, SF_CFORM = 40, SF_CFIELDS = 41, SF_ENV = 42, SF_CONFIG = 43, SF_TRIM = 44,
-    SF_STR = 48, SF_CHR = 49, SF_FILE = 64, SF_LINESTATUS = 66, SF_LINEBUFFER = 67,
-    SF_RPT = 80, SF_LPAD = 81, SF_RPAD = 82, SF_HELP = 83,
-    SF_SREP = 96, SF_XLATE = 97, SF_MIN = 98, SF_MAX = 99, SF_SUBSTRING = 100, SF_CNVRT = 101,
-    SF_XPOS = 103, SF_CHYRON = 104, SF_OS_FILENAME = 112, SF_ZV_FILENAME = 113,
-};
+#include "compiler/builtins.h"
 
 // The longest string result.
 #define MAX_STRING_RESULT 32767

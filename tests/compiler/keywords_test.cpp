@@ -1,4 +1,4 @@
-// Keyword lookup over the nine tables and the lister's reverse arrays.
+// Keyword lookup over the seven tables and the lister's reverse arrays.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -24,10 +24,6 @@ TEST(Keywords, LookupTable)
         {"PRINT X", statementTable, statementTableLetters, "PRINT", 5},
         {"PROC", commandTable, commandTableLetters, nullptr, -1},
         {"PROCE", commandTable, commandTableLetters, "PROCERR", 5},
-        {"LEN", numericFunctionTable, numericFunctionTableLetters, "LEN", -1},
-        {"LE", numericFunctionTable, numericFunctionTableLetters, nullptr, -1},
-        {"UPRC$", stringFunctionTable, stringFunctionTableLetters, "UPRC$", -1},
-        {"UPR", stringFunctionTable, stringFunctionTableLetters, nullptr, -1},
         {"TH", clauseKeywordTable, clauseKeywordTableLetters, "THEN", -1},
         {"1A", statementTable, statementTableLetters, nullptr, -1},
         {" PRINT", statementTable, statementTableLetters, nullptr, -1},
@@ -54,9 +50,7 @@ TEST(Keywords, LookupTable)
 
 TEST(Keywords, CodesOfFoundWords)
 {
-    int n = lookupKeyword("LEN", numericFunctionTable, numericFunctionTableLetters, nullptr);
-    EXPECT_EQ(numericFunctionTableCodes[n], 32);
-    n = lookupKeyword("PROCE", commandTable, commandTableLetters, nullptr);
+    int n = lookupKeyword("PROCE", commandTable, commandTableLetters, nullptr);
     EXPECT_EQ(commandTableCodes[n], 37);
     n = lookupKeyword("EOF", clauseKeywordTable, clauseKeywordTableLetters, nullptr);
     EXPECT_EQ(clauseKeywordTableCodes[n], 120);

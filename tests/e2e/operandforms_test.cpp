@@ -114,8 +114,8 @@ TEST(OperandForms, PrintLists)
 
 // Targets: INPUT, LINPUT and RINPUT from the keyboard. A target that cannot
 // receive a value is refused when the line is entered (1032); LINPUT and
-// RINPUT take one string (1030 for a number when entered, 726 at run time
-// for a range or a substring).
+// RINPUT take one string (1030 for a number when entered), and as their
+// operand is no list, A$(1:2) there is the scalar A$'s substring.
 TEST(OperandForms, InputLinputAndRinputLists)
 {
     runTable({
@@ -139,7 +139,8 @@ TEST(OperandForms, InputLinputAndRinputLists)
         {"LINPUT", "a scalar", "30 LINPUT S$\n40 PRINT S$\n", "a b\\r", ready("a b\na b\n")},
         {"LINPUT", "a numeric element", "30 LINPUT N(I)\n", "", "COMPILE 30 1030\n"},
         {"LINPUT", "a whole array", "30 LINPUT MAT A$\n", "", "COMPILE 30 1030\n"},
-        {"LINPUT", "a range", "30 LINPUT A$(1:2)\n", "ab\\r", "ERR=726 LINE=00030:01 STATUS=ERROR EXIT=0\n"},
+        {"LINPUT", "A$(1:2): the scalar's substring, no range", "30 LINPUT A$(1:2)\n40 PRINT A$; \"|\"; A$(1)\n",
+         "ab\\r", ready("ab\nab|\n")},
         {"LINPUT", "an expression", "30 LINPUT A$(I)&\"\"\n", "", "COMPILE 30 1032\n"},
         {"RINPUT", "an element (End, then a letter)", "30 RINPUT A$(I)\n40 PRINT A$(2)\n", "\\x05Z\\r",
          ready("B-220Z\nB-220Z\n")},
@@ -286,6 +287,62 @@ TEST(OperandForms, InputAndRinputFieldsLists)
          ready("B-220Z   1\n")},
         {"RINPUT #0, FIELDS", "a two-dimensional element with expressions as subscripts",
          "30 RINPUT #0, FIELDS \"1,1,C 4\": B$(I-1,I)\n40 PRINT B$(1,2)\n", "\\x05Z\\r", ready("xyZ\n")},
+    });
+}
+
+// Substrings: as values in every list, and as targets of every list that
+// receives values. A substring target receives its value as the substring
+// assignment L$(B:E) = value would: replacing, inserting (an end before the
+// start) or appending (a start past the text). The element's substring
+// A$(2)(2:3) is no form of the grammar.
+TEST(OperandForms, SubstringLists)
+{
+    const std::string records = std::string("25 L$ = \"abcd\"\n") + OPEN_RECORDS;
+    const std::string window = std::string("25 L$ = \"abcd\"\n") + "26 OPEN #3: \"SROW=3,SCOL=2,EROW=4,ECOL=40\", DISPLAY, OUTPUT\n";
+    runTable({
+        {"PRINT", "substrings, constant and variable positions", "25 L$ = \"abcd\"\n30 PRINT L$(2:3); L$(I:9); L$(5:6)\n", "",
+         ready("bcbcd\n")},
+        {"PRINT USING", "a substring", "25 L$ = \"abcd\"\n30 PRINT USING \"FORM C 3,C 2\": L$(2:3), L$(3:I)\n", "",
+         ready("bc\n")},
+        {"PRINT FIELDS", "a substring", "25 L$ = \"abcd\"\n30 PRINT FIELDS \"1,1,C 3\": L$(I:3)\n", "", ready("bc\n")},
+        {"WRITE #file", "a substring, read back", records + "40 WRITE #1: L$(2:3)\n50 READ #1, REC=1: S$\n60 PRINT S$\n", "",
+         ready("bc\n")},
+        {"INPUT", "a substring", "25 L$ = \"abcd\"\n30 INPUT L$(2:3)\n40 PRINT L$\n", "XYZ\\r", ready("XYZ\naXYZd\n")},
+        {"INPUT", "a substring past the text (appends)", "25 L$ = \"ab\"\n30 INPUT L$(5:6)\n40 PRINT L$\n", "Q\\r",
+         ready("Q\nabQ\n")},
+        {"INPUT", "a substring whose end lies before its start (inserts)",
+         "25 L$ = \"abcd\"\n30 INPUT L$(3:0)\n40 PRINT L$\n", "Q\\r", ready("Q\nabQcd\n")},
+        {"INPUT", "two substrings of one string, in the list's order",
+         "25 L$ = \"abcd\"\n30 INPUT L$(1:1), L$(I:I)\n40 PRINT L$\n", "X,YY\\r", ready("X,YY\nXYYcd\n")},
+        {"INPUT", "a substring of an element", "30 INPUT A$(I)(2:3), S$(1:1)\n40 PRINT A$(2); S$\n", "x,y\\r",
+         "COMPILE 30 1000\n"},
+        {"INPUT", "a substring and an element whose subscript calls a function",
+         "25 L$ = \"abcd\"\n30 INPUT L$(2:3), A$(FNX)\n40 PRINT L$; A$(3)\n50 STOP\n60 DEF FNX\n70 X$ = L$(1:1)\n"
+         "80 FNX = 3\n90 FNEND\n",
+         "q,r\\r", ready("q,r\naqdr\n")},
+        {"INPUT", "a substring and a number that is text (the string stays)",
+         "25 L$ = \"abcd\"\n30 INPUT L$(2:3), X\n", "q,r\\r", "q,r\nERR=726 LINE=00030:01 STATUS=ERROR EXIT=0\n"},
+        {"LINPUT", "a substring", "25 L$ = \"ab\"\n30 LINPUT L$(2:2)\n40 PRINT L$\n", "x y\\r", ready("x y\nax y\n")},
+        {"RINPUT", "a substring (End, then a letter)", "25 L$ = \"abcd\"\n30 RINPUT L$(2:3)\n40 PRINT L$\n", "\\x05Z\\r",
+         ready("bcZ\nabcZd\n")},
+        {"READ", "substrings of DATA", "25 L$ = \"abcd\"\n30 READ L$(2:3), L$(9:9), S$(1:0)\n40 PRINT L$; S$\n"
+                                       "90 DATA \"QQQ\", x, y\n",
+         "", ready("aQQQdxys\n")},
+        {"READ", "a substring that makes its string too long",
+         "25 S$ = \"abcdef\"\n30 READ S$(2:3)\n90 DATA 12345\n", "", "ERR=4 LINE=00030:01 STATUS=ERROR EXIT=0\n"},
+        {"READ #file", "a substring", records + "40 WRITE #1: \"xyz\"\n50 READ #1, REC=1: L$(2:3)\n60 PRINT L$\n", "",
+         ready("axyzd\n")},
+        {"READ #file, USING", "substrings, past the text and inserting",
+         records + "40 WRITE #1, USING \"FORM C 3\": \"xyz\"\n50 READ #1, USING \"FORM C 2\", REC=1: L$(9:9)\n"
+                   "60 REREAD #1, USING \"FORM C 1\": L$(1:0)\n70 PRINT L$\n",
+         "", ready("xabcdxy\n")},
+        {"INPUT FIELDS", "a substring", "25 L$ = \"abcd\"\n30 INPUT FIELDS \"1,1,C 3\": L$(2:3)\n40 PRINT L$\n", "new\\r",
+         ready("anewd\n")},
+        {"INPUT #window, FIELDS", "a substring and an element",
+         window + "40 INPUT #3, FIELDS \"2,1,C 2;2,4,C 8\": L$(5:5), A$(3)\n50 PRINT L$; A$(3)\n", "w3\\x09z\\r",
+         ready("abcdw3z\n")},
+        {"RINPUT FIELDS", "a substring (End, then a letter)",
+         "25 L$ = \"abcd\"\n30 RINPUT FIELDS \"1,1,C 3\": L$(2:3)\n40 PRINT L$\n", "\\x05Z\\r", ready("abcZd\n")},
     });
 }
 

@@ -17,6 +17,7 @@
 
 #include "command/cmdmode.h"
 #include "command/session.h"
+#include "compiler/builtins.h"
 #include "compiler/keywords.h"
 #include "core/process.h"
 #include "files/qkshare.h"
@@ -541,10 +542,34 @@ TEST_F(HelpViewer, TheFunctionIndexNamesEveryBuiltInFunction)
         return false;
     };
     int functions = 0;
-    for (const char* const* table : {stringFunctionTable, numericFunctionTable})
-        for (int k = 1; table[k][0] != 0x7F; k++, functions++)
-            EXPECT_TRUE(named(table[k])) << table[k] << " is not in the index of functions";
+    std::set<std::string> names;
+    for (const BuiltinFunction& row : BUILTIN_FUNCTIONS) {
+        if (row.form == FORM_INTERNAL)
+            continue;
+        functions++;
+        names.insert(row.name);
+        EXPECT_TRUE(named(row.name)) << row.name << " is not in the index of functions";
+    }
     EXPECT_GT(functions, 100);
+    // And the other way round: every name the index writes as a call, NAME(
+    // or NAME[( (outside quotes, where a FORM item may stand), is a function's.
+    bool quoted = false;
+    for (size_t at = 0; at < text.size(); at++) {
+        if (text[at] == '"')
+            quoted = !quoted;
+        if (quoted || !isupper(static_cast<unsigned char>(text[at])) || (at > 0 && isalnum(static_cast<unsigned char>(text[at - 1]))))
+            continue;
+        size_t end = at;
+        while (end < text.size() && (isupper(static_cast<unsigned char>(text[end])) || isdigit(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+            end++;
+        if (end < text.size() && text[end] == '$')
+            end++;
+        if (text.compare(end, 1, "(") == 0 || text.compare(end, 2, "[(") == 0) {
+            EXPECT_TRUE(names.count(text.substr(at, end - at))) << text.substr(at, end - at)
+                                                                << " in the index of functions is no built-in function";
+        }
+        at = end > at ? end - 1 : at;
+    }
     write("qkcmd.qkh", readFile(builtHelpFile()));
     ASSERT_EQ(show("*FUNCTIONS,qkcmd.qkh", {}), 0);
     EXPECT_TRUE(shotHas(0, "Built-in functions.")) << screenText();
