@@ -65,9 +65,10 @@ void freeCommandText();
 // runs it: its text (allocated; the command loop cuts it at its comment,
 // LINK rewrites it in place), its length, and whether the history records
 // it once it is done. The command loop's line is commandText itself, which
-// outlives a step of the loop (SORT and INDEX read it as their own actions
-// and it is recorded when they hand back); a command that runs another
-// (executeCommandText) makes a line of its own, recorded never.
+// outlives a step of the loop (the top-level loop hands its text to SORT and
+// INDEX, which run as actions of their own, and it is recorded when they
+// hand back); a command that runs another (executeCommandText) makes a line
+// of its own, recorded never.
 struct CommandLine {
     char* text = nullptr;
     int32_t length = 0;
