@@ -215,9 +215,6 @@ enum : int {
 // top-level loop; otherwise commandOutcome says what follows. A command that
 // is done records and releases the line.
 int dispatchCommand(CommandLine& line, int* position, int index, int wordLength, int restoreStatus);
-// The command line as the user typed it: commandText, or for the internal
-// lines MERGE runs ("MERGE <" and its work file), the MERGE command typed.
-const char* commandAsTyped();
 
 // ---- EDIT (editcmd.cpp) --------------------------------------------------------------
 // Runs a command text through the dispatcher as if it had been typed, as a

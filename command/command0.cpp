@@ -665,7 +665,7 @@ Step errorPath()
     pcb* program = t.curpcb;
     int error = commandOutcome < 0 ? -commandOutcome : (program ? program->onTable[ON_ERR_SLOT] : 0);
     commandOutcome = OUTCOME_NONE;
-    logMessage(6, "Command error %d: %s", error, commandAsTyped());
+    logMessage(6, "Command error %d: %s", error, commandText ? commandText : "");
     char failing[COMMAND_LINE_CAPACITY + 1] = "";
     if (commandText) {
         snprintf(failing, sizeof(failing), "%s", commandText);

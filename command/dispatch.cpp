@@ -118,16 +118,6 @@ static int runProgramByName(CommandLine& line, const char* argument)
     return runChainForm(line);
 }
 
-// The MERGE command as typed, for the log of the internal lines it becomes.
-static std::string mergeAsTyped;
-
-const char* commandAsTyped()
-{
-    if (commandText && strncmp(commandText, "MERGE <", 7) == 0 && !mergeAsTyped.empty())
-        return mergeAsTyped.c_str();
-    return commandText ? commandText : "";
-}
-
 // MERGE name [-first] [-last] [ADD | n] becomes "MERGE <name first last #[n]
 // >work file" in commandLine: a LIST of the program file into a work file.
 // 0, or the negated error.
@@ -355,12 +345,26 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
             }
             break;
         }
-        mergeAsTyped = line.text;
+        // The typed form runs its rewritten form as a line of its own: the
+        // typed line stays the one a failure is shown and logged with.
         result = mergeCommandLine(argument);
         if (result == 0) {
-            logCommandLine(line);
-            commandOutcome = OUTCOME_NEW_LINE;
-            return 0;
+            CommandLine listed;
+            listed.logged = false;
+            if (setCommandLineText(listed, compilerWork()->commandLine)) {
+                result = -ERR_OUT_OF_MEMORY;
+                break;
+            }
+            int listedAt = static_cast<int>(strchr(listed.text, '<') - listed.text);
+            result = executeCommand9(listed, CMDI_LIST, &listedAt);
+            if (result == 0)
+                snprintf(compilerWork()->commandLine, COMMAND_LINE_SIZE, "SUBPROC * %s", strchr(listed.text, '>') + 1);
+            releaseCommandLine(listed);
+            if (result == 0) {
+                logCommandLine(line);
+                commandOutcome = OUTCOME_NEW_LINE;
+                return 0;
+            }
         }
         break;
     }
