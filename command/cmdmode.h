@@ -44,12 +44,16 @@ struct CommandModeState {
 };
 extern CommandModeState commandMode;
 
-// The channel through which the steps of command mode report: a negated
-// error number; 1 to 5 the dispatcher's outcomes; -1 the line is finished.
-extern int16_t commandOutcome;
-enum : int16_t {
-    OUTCOME_FINISH = -1, OUTCOME_NONE = 0, OUTCOME_AGAIN = 1, OUTCOME_NEW_LINE = 2, OUTCOME_EXPRESSION = 3,
-    OUTCOME_DONE = 4, OUTCOME_LOGGED = 5,
+// What a command's dispatch answers (dispatchCommand), when it is not a
+// negated error number: the line is finished (an executor stopped by the
+// attention key answers -1), process the line again (LINK rewrote it), execute
+// commandLine as a new line, print the line as an expression, the command is
+// done (finish the line), the command is done and recorded (read the next
+// line), or command mode returns to the top-level loop (a run or a step
+// began, SKIP ... IF handed back an immediate statement, a facility runs).
+enum : int {
+    OUTCOME_FINISH = -1, OUTCOME_AGAIN = 1, OUTCOME_NEW_LINE = 2, OUTCOME_EXPRESSION = 3, OUTCOME_DONE = 4, OUTCOME_LOGGED = 5,
+    OUTCOME_LEAVE = 6,
 };
 extern int32_t enteredLineNumber;
 // The counted text of the cut, copy and paste keys.
@@ -211,9 +215,9 @@ enum : int {
     CMDI_VERIFY = 40, CMDI_INTERNAL_RUN = 41, CMDI_INTERNAL_OTHER = 42,
 };
 // Routes the line (the command word at *position, of wordLength
-// characters) to its executor: nonzero when command mode must return to the
-// top-level loop; otherwise commandOutcome says what follows. A command that
-// is done records and releases the line.
+// characters) to its executor: its outcome, or a negated error number with
+// *position where the error is shown. A command that is done records and
+// releases the line; one that leaves command mode clears autoLine.
 int dispatchCommand(CommandLine& line, int* position, int index, int wordLength, int restoreStatus);
 
 // ---- EDIT (editcmd.cpp) --------------------------------------------------------------

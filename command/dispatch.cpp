@@ -1,6 +1,6 @@
 // dispatch.cpp - the command dispatcher: routes a command line by its
-// command code to the executor that does the work and reports back through
-// its result and commandOutcome.
+// command code to the executor that does the work and answers what the
+// command loop does next.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -170,7 +170,6 @@ static int mergeCommandLine(const char* argument)
 
 int dispatchCommand(CommandLine& line, int* position, int index, int wordLength, int restoreStatus)
 {
-    commandOutcome = OUTCOME_NONE;
     int start = *position;
     int at = start + wordLength;
     const char* argument = skipBlanks(line.text + at);
@@ -200,8 +199,7 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
                 break;
             }
             procFlags &= static_cast<uint8_t>(~PROCF_PAUSED);
-            commandOutcome = OUTCOME_DONE;
-            return 0;
+            return OUTCOME_DONE;
         }
         if (t.curpcb && !(t.curpcb->editFlags & EDIT_PASS_VALID) &&
             !(getInterruptedRun() && getInterruptedRun()->status == RUNSTAT_EXEC)) {
@@ -244,14 +242,12 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
         if (char* slash = strchr(line.text, '/'))
             *slash = 0;
         line.length = static_cast<int32_t>(strlen(line.text));
-        commandOutcome = OUTCOME_AGAIN;
-        return 0;
+        return OUTCOME_AGAIN;
     }
     case CMDI_SORT:
     case CMDI_INDEX:
         if (wordLength != static_cast<int>(strlen(commandTable[index]))) {
-            commandOutcome = OUTCOME_EXPRESSION;
-            return 0;
+            return OUTCOME_EXPRESSION;
         }
         setRunStatusField(commandTable[index]);
         {
@@ -273,9 +269,8 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
                 t.curpcb->onTable[ON_ERR_SLOT] = static_cast<int16_t>(r);
             result = -r;
         } else {
-            commandOutcome = OUTCOME_DONE;
             logCommandLine(line);
-            return 0;
+            return OUTCOME_DONE;
         }
         break;
     }
@@ -285,8 +280,7 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
             goto fileSystem;
         snprintf(compilerWork()->commandLine, COMMAND_LINE_SIZE, "%s$%s", commandTable[index],
                  index == CMDI_DATE ? "('y/m/d')" : "");
-        commandOutcome = OUTCOME_NEW_LINE;
-        return 0;
+        return OUTCOME_NEW_LINE;
     case CMDI_EDIT:
         result = editCommand(argument);
         result = result ? -result : 0;
@@ -340,8 +334,7 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
             result = executeCommand9(line, CMDI_LIST, position);
             if (result == 0) {
                 snprintf(compilerWork()->commandLine, COMMAND_LINE_SIZE, "SUBPROC * %s", strchr(argument, '>') + 1);
-                commandOutcome = OUTCOME_NEW_LINE;
-                return 0;
+                return OUTCOME_NEW_LINE;
             }
             break;
         }
@@ -362,8 +355,7 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
             releaseCommandLine(listed);
             if (result == 0) {
                 logCommandLine(line);
-                commandOutcome = OUTCOME_NEW_LINE;
-                return 0;
+                return OUTCOME_NEW_LINE;
             }
         }
         break;
@@ -373,8 +365,7 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
         if (commandMode.commandFlags != 0)
             consolePrintLine(line.text);
         procFlags |= PROCF_PAUSED;
-        commandOutcome = OUTCOME_DONE;
-        return 0;
+        return OUTCOME_DONE;
     case CMDI_CONFIG: {
         if (strlen(argument) >= 129) {
             result = -ERR_LISTING_OVERFLOW;
@@ -384,8 +375,7 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
             result = -ERR_BAD_STATEMENT_FORM;
             break;
         }
-        commandOutcome = OUTCOME_DONE;
-        return 0;
+        return OUTCOME_DONE;
     }
     case CMDI_INTERNAL_RUN: {
         char selector = line.text[start + 3];
@@ -394,8 +384,7 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
             if (strncasecmp(name, "PROC=", 5) == 0 || strncasecmp(name, "SUBPROC=", 8) == 0) {
                 snprintf(compilerWork()->commandLine, COMMAND_LINE_SIZE, "%s", name);
                 *strchr(compilerWork()->commandLine, '=') = ' ';
-                commandOutcome = OUTCOME_NEW_LINE;
-                return 0;
+                return OUTCOME_NEW_LINE;
             }
             result = runChainForm(line);
         } else if (selector == 'R' || selector == 'r') {
@@ -430,18 +419,16 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
         break;
     }
     if (result < 0) {
-        commandOutcome = static_cast<int16_t>(result);
         if (*position == start)
             *position = at;
-        return 0;
+        return result;
     }
     if (getRunStatus() == RUNSTAT_INVALID && result < 2)
         setRunStatus(restoreStatus);
     if (result > 0 || leaves) {
         commandMode.autoLine = 0;
-        return 1;
+        return OUTCOME_LEAVE;
     }
     logCommandLine(line);
-    commandOutcome = OUTCOME_LOGGED;
-    return 0;
+    return OUTCOME_LOGGED;
 }
