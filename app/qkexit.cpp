@@ -62,11 +62,13 @@ int runMainActionLoop()
             setRunStatus(RUNSTAT_ERROR);   // every entry into the interpreter starts from this status
             executeProgram();
             break;
+        // SORT and INDEX run on the command loop's line, which stays until
+        // command mode records it on their return.
         case MAIN_SORT:
-            runSort();
+            runSort(loopCommandLine().text);
             break;
         case MAIN_INDEX:
-            runIndex();
+            runIndex(loopCommandLine().text);
             break;
         case MAIN_EXIT:
             exitProcessing();

@@ -70,8 +70,7 @@ int main(int argc, char** argv)
     fputs("FILE BENCHSRT.DAT,,,BENCHSRT.OUT,,,,,R,,NOSHR,REPLACE\r\nMASK 1,10,C,A\r\n", control);
     fclose(control);
 
-    setCommandText("SORT BENCHSRT.SRT -N");
-    BenchTime ours = timeWork(runSort);
+    BenchTime ours = timeWork([] { runSort("SORT BENCHSRT.SRT -N"); });
     if (commandResult) {
         fprintf(stderr, "SORT failed: %d\n", static_cast<int>(commandResult));
         return 1;
@@ -79,8 +78,7 @@ int main(int argc, char** argv)
     control = fopen("benchsrt.srt", "w");
     fputs("FILE BENCHSRT.DAT,,,BENCHSRT.SHR,,,,,R,,SHR,REPLACE\r\nMASK 1,10,C,A\r\n", control);
     fclose(control);
-    setCommandText("SORT BENCHSRT.SRT -N");
-    BenchTime shared = timeWork(runSort);
+    BenchTime shared = timeWork([] { runSort("SORT BENCHSRT.SRT -N"); });
     if (commandResult) {
         fprintf(stderr, "SORT of the shared input failed: %d\n", static_cast<int>(commandResult));
         return 1;
@@ -89,9 +87,8 @@ int main(int argc, char** argv)
     control = fopen("benchsrt.srt", "w");
     fputs("FILE BENCHSRT.DAT,,,BENCHSRT.RUN,,,,,R,,REPLACE\r\nMASK 1,10,C,A\r\n", control);
     fclose(control);
-    setCommandText("SORT BENCHSRT.SRT -N");
     sortBufferLimit = 256 * 1024;
-    BenchTime merged = timeWork(runSort);
+    BenchTime merged = timeWork([] { runSort("SORT BENCHSRT.SRT -N"); });
     sortBufferLimit = 0;
     if (commandResult) {
         fprintf(stderr, "SORT with a small buffer failed: %d\n", static_cast<int>(commandResult));

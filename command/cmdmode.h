@@ -44,12 +44,16 @@ struct CommandModeState {
 };
 extern CommandModeState commandMode;
 
-// The channel through which the steps of command mode report: a negated
-// error number; 1 to 5 the dispatcher's outcomes; -1 the line is finished.
-extern int16_t commandOutcome;
-enum : int16_t {
-    OUTCOME_FINISH = -1, OUTCOME_NONE = 0, OUTCOME_AGAIN = 1, OUTCOME_NEW_LINE = 2, OUTCOME_EXPRESSION = 3,
-    OUTCOME_DONE = 4, OUTCOME_LOGGED = 5,
+// What a command's dispatch answers (dispatchCommand), when it is not a
+// negated error number: the line is finished (an executor stopped by the
+// attention key answers -1), process the line again (LINK rewrote it), execute
+// commandLine as a new line, print the line as an expression, the command is
+// done (finish the line), the command is done and recorded (read the next
+// line), or command mode returns to the top-level loop (a run or a step
+// began, SKIP ... IF handed back an immediate statement, a facility runs).
+enum : int {
+    OUTCOME_FINISH = -1, OUTCOME_AGAIN = 1, OUTCOME_NEW_LINE = 2, OUTCOME_EXPRESSION = 3, OUTCOME_DONE = 4, OUTCOME_LOGGED = 5,
+    OUTCOME_LEAVE = 6,
 };
 extern int32_t enteredLineNumber;
 // The counted text of the cut, copy and paste keys.
@@ -65,9 +69,10 @@ void freeCommandText();
 // runs it: its text (allocated; the command loop cuts it at its comment,
 // LINK rewrites it in place), its length, and whether the history records
 // it once it is done. The command loop's line is commandText itself, which
-// outlives a step of the loop (SORT and INDEX read it as their own actions
-// and it is recorded when they hand back); a command that runs another
-// (executeCommandText) makes a line of its own, recorded never.
+// outlives a step of the loop (the top-level loop hands its text to SORT and
+// INDEX, which run as actions of their own, and it is recorded when they
+// hand back); a command that runs another (executeCommandText) makes a line
+// of its own, recorded never.
 struct CommandLine {
     char* text = nullptr;
     int32_t length = 0;
@@ -210,13 +215,10 @@ enum : int {
     CMDI_VERIFY = 40, CMDI_INTERNAL_RUN = 41, CMDI_INTERNAL_OTHER = 42,
 };
 // Routes the line (the command word at *position, of wordLength
-// characters) to its executor: nonzero when command mode must return to the
-// top-level loop; otherwise commandOutcome says what follows. A command that
-// is done records and releases the line.
+// characters) to its executor: its outcome, or a negated error number with
+// *position where the error is shown. A command that is done records and
+// releases the line; one that leaves command mode clears autoLine.
 int dispatchCommand(CommandLine& line, int* position, int index, int wordLength, int restoreStatus);
-// The command line as the user typed it: commandText, or for the internal
-// lines MERGE runs ("MERGE <" and its work file), the MERGE command typed.
-const char* commandAsTyped();
 
 // ---- EDIT (editcmd.cpp) --------------------------------------------------------------
 // Runs a command text through the dispatcher as if it had been typed, as a

@@ -36,7 +36,6 @@
 #include "link/statusline.h"
 
 CommandModeState commandMode;
-int16_t commandOutcome = 0;
 int32_t enteredLineNumber = 0;
 uint8_t cutBuffer[2 + COMMAND_LINE_CAPACITY] = {};
 
@@ -116,8 +115,22 @@ void releaseCommandLine(CommandLine& line)
 
 namespace {
 
-// What a step of the loop asks for next.
-enum Step { READ_NEXT, PROCESS_TEXT, LEAVE, ERROR_PATH };
+// What a step of the loop asks for next; with ERROR_PATH the error to show
+// (0: the program's last error).
+enum StepKind { READ_NEXT, PROCESS_TEXT, LEAVE, ERROR_PATH };
+struct Step {
+    StepKind kind;
+    int error = 0;
+    Step(StepKind k) : kind(k) {}
+    bool operator==(StepKind k) const { return kind == k; }
+};
+
+Step failed(int error)
+{
+    Step step(ERROR_PATH);
+    step.error = error;
+    return step;
+}
 
 int restoreStatus = 0;
 
@@ -190,10 +203,8 @@ Step runExecuteText()
     commandMode.commandFlags &= ~CMDF_TYPED;
     char copy[COMMAND_LINE_SIZE];
     snprintf(copy, sizeof(copy), "%s", text);
-    if (setCommandText(copy)) {
-        commandOutcome = -ERR_OUT_OF_MEMORY;
-        return ERROR_PATH;
-    }
+    if (setCommandText(copy))
+        return failed(ERR_OUT_OF_MEMORY);
     loopLineSilent = silent;
     return PROCESS_TEXT;
 }
@@ -231,10 +242,8 @@ Step enterAfterRun()
             }
         }
         setRunStatus(restoreStatus);
-        if (error) {
-            commandOutcome = static_cast<int16_t>(-error);
-            return ERROR_PATH;
-        }
+        if (error)
+            return failed(error);
         if (restoreStatus == RUNSTAT_EXEC && !(commandMode.commandFlags & CMDF_EXECUTE))
             return runExecuteText();
         return commandText ? PROCESS_TEXT : READ_NEXT;
@@ -258,26 +267,20 @@ Step enterAfterRun()
             snprintf(text, sizeof(text), "%s", compilerWork()->commandLine);
             if (char* equals = strchr(text, '='))
                 *equals = ' ';
-            if (setCommandText(text)) {
-                commandOutcome = -ERR_OUT_OF_MEMORY;
-                return ERROR_PATH;
-            }
+            if (setCommandText(text))
+                return failed(ERR_OUT_OF_MEMORY);
             return PROCESS_TEXT;
         }
-        if (error) {
-            commandOutcome = static_cast<int16_t>(error);
-            return ERROR_PATH;
-        }
+        if (error)
+            return failed(error < 0 ? -error : 0);
         mainActionCode = MAIN_RUN;
         setRunStatusWithText(RUNSTAT_RUN);
         return LEAVE;
     }
     if (getCommandState() == COMMAND_INTERRUPTED && program && (!getInterruptedRun() || status == RUNSTAT_EXEC)) {
         InterruptedRun* run = ZV_NEW InterruptedRun;
-        if (!run) {
-            commandOutcome = -ERR_OUT_OF_MEMORY;
-            return ERROR_PATH;
-        }
+        if (!run)
+            return failed(ERR_OUT_OF_MEMORY);
         run->status = static_cast<int16_t>(status);
         run->line = program->currentLine;
         run->offset = program->currentClause;
@@ -396,9 +399,8 @@ Step runImmediate(int lineIndex)
         if (pass != 1) {
             int error = pass < 0 ? -pass : pass;
             if (statementFlowReference() || error > 1149 || BETWEEN(400, 1100, error)) {
-                commandOutcome = static_cast<int16_t>(-error);
                 removeImmediateLine();
-                return ERROR_PATH;
+                return failed(error);
             }
         }
     }
@@ -409,9 +411,8 @@ Step runImmediate(int lineIndex)
         program->onTable[ON_ERR_SLOT] = lastError;
         program->setResumePoint(resumeOffset, resumeLine);
         if (reset < 0) {
-            commandOutcome = static_cast<int16_t>(reset);
             removeImmediateLine();
-            return ERROR_PATH;
+            return failed(-reset);
         }
     }
     if (statementFlowReference() && getInterruptedRun()) {
@@ -437,23 +438,17 @@ static int failingPosition = 0;
 Step compileLine(const char* text, int32_t number)
 {
     enteredLineNumber = number;
-    if (!t.curpcb) {
-        commandOutcome = -ERR_OUT_OF_MEMORY;
-        return ERROR_PATH;
-    }
+    if (!t.curpcb)
+        return failed(ERR_OUT_OF_MEMORY);
     if (number && (t.curpcb->stateFlags & STATE_SOURCE_IN_FILE)) {
         int error = loadProgramSource(t.curpcb);
-        if (error) {
-            commandOutcome = static_cast<int16_t>(-error);
-            return ERROR_PATH;
-        }
+        if (error)
+            return failed(error);
     }
     int index = -1;
     int error = enterSourceLine(text, &index, &failingPosition);
-    if (error) {
-        commandOutcome = static_cast<int16_t>(-(error < 0 ? -error : error));
-        return ERROR_PATH;
-    }
+    if (error)
+        return failed(error < 0 ? -error : error);
     if (number == 0)
         return runImmediate(index);
     if (echoedOrTyped())
@@ -474,7 +469,6 @@ Step printExpression(const char* text)
 
 Step classify()
 {
-    commandOutcome = OUTCOME_NONE;
     enteredLineNumber = 0;
     const char* text = commandText;
     char piece[COMMAND_LINE_CAPACITY + 1];
@@ -496,9 +490,10 @@ Step classify()
         if (getRunStatus() == RUNSTAT_STEP && !commandMode.interruptedProcLevel) {
             CommandLine line = loopCommandLine();
             int position = 0;
-            if (dispatchCommand(line, &position, CMDI_GO, 0, restoreStatus))
+            int outcome = dispatchCommand(line, &position, CMDI_GO, 0, restoreStatus);
+            if (outcome == OUTCOME_LEAVE)
                 return LEAVE;
-            return commandOutcome < 0 ? ERROR_PATH : READ_NEXT;
+            return outcome < 0 ? failed(-outcome) : READ_NEXT;
         }
         if (procLevel > 0 && !getInterruptedRun() && !(commandMode.commandFlags & (CMDF_NOECHO | CMDF_TYPED)))
             consoleScrollUp();
@@ -527,25 +522,24 @@ Step classify()
             if (line.text[i] == ',')
                 line.text[i] = ' ';
         int position = 0;
-        if (dispatchCommand(line, &position, index, pieceLength, restoreStatus))
+        int outcome = dispatchCommand(line, &position, index, pieceLength, restoreStatus);
+        switch (outcome) {
+        case OUTCOME_LEAVE:
             return LEAVE;
-        switch (commandOutcome) {
         case OUTCOME_FINISH:
         case OUTCOME_DONE:
             return finishLine();
         case OUTCOME_AGAIN:
             return PROCESS_TEXT;
         case OUTCOME_NEW_LINE:
-            if (setCommandText(compilerWork()->commandLine)) {
-                commandOutcome = -ERR_OUT_OF_MEMORY;
-                return ERROR_PATH;
-            }
+            if (setCommandText(compilerWork()->commandLine))
+                return failed(ERR_OUT_OF_MEMORY);
             return PROCESS_TEXT;
         case OUTCOME_EXPRESSION:
             return printExpression(commandText);
         default:
-            if (commandOutcome < 0)
-                return ERROR_PATH;
+            if (outcome < 0)
+                return failed(-outcome);
             return READ_NEXT;
         }
     }
@@ -660,12 +654,12 @@ bool isSeriousError(int error)
 std::string lastLineRead;
 std::string lineToCorrect;
 
-Step errorPath()
+Step errorPath(int error)
 {
     pcb* program = t.curpcb;
-    int error = commandOutcome < 0 ? -commandOutcome : (program ? program->onTable[ON_ERR_SLOT] : 0);
-    commandOutcome = OUTCOME_NONE;
-    logMessage(6, "Command error %d: %s", error, commandAsTyped());
+    if (error == 0)
+        error = program ? program->onTable[ON_ERR_SLOT] : 0;
+    logMessage(6, "Command error %d: %s", error, commandText ? commandText : "");
     char failing[COMMAND_LINE_CAPACITY + 1] = "";
     if (commandText) {
         snprintf(failing, sizeof(failing), "%s", commandText);
@@ -759,10 +753,8 @@ Step executeLine(const char* line)
     size_t n = strlen(text);
     if (n >= 4 && strncasecmp(text + n - 4, "ELSE", 4) == 0)
         strcat(text, " ");
-    if (setCommandText(text)) {
-        commandOutcome = -ERR_OUT_OF_MEMORY;
-        return ERROR_PATH;
-    }
+    if (setCommandText(text))
+        return failed(ERR_OUT_OF_MEMORY);
     return PROCESS_TEXT;
 }
 
@@ -810,10 +802,8 @@ Step readLine()
         }
         bool reloaded = false;
         int error = editReloadCheck(key == 0 && line[0] == 0, &reloaded);
-        if (error) {
-            commandOutcome = static_cast<int16_t>(-error);
-            return ERROR_PATH;
-        }
+        if (error)
+            return failed(error);
         if (reloaded)
             return READ_NEXT;
         lastLineRead = line;
@@ -822,10 +812,8 @@ Step readLine()
     ProcEntry* entry = procStack;
     for (;;) {
         int r = readTextLine(entry->handle, line, COMMAND_LINE_CAPACITY + 1);
-        if (r < 0) {
-            commandOutcome = static_cast<int16_t>(r);
-            return ERROR_PATH;
-        }
+        if (r < 0)
+            return failed(-r);
         if (r == 1 && line[0] == 0) {
             endProcedureLevel();
             return READ_NEXT;
@@ -889,14 +877,13 @@ void checkCommandLoop()
 
 void runCommandMode()
 {
-    commandOutcome = OUTCOME_NONE;
     // A run handing back ends the timing of its last clause here.
     profileRunEnded();
     if (!commandWork)
         commandWork = ZV_NEW CommandWork;
     ZV_ASSERT(commandWork);
     restoreStatus = getRunStatus();
-    Step step;
+    Step step = READ_NEXT;
     if (mainActionCode == MAIN_UTILITY_DONE) {
         logCommandLine();
         restoreStatus = getInterruptedRun() ? getInterruptedRun()->status : 0;
@@ -904,9 +891,8 @@ void runCommandMode()
             // The utility failed: its error is reported as a command's.
             if (t.curpcb)
                 t.curpcb->onTable[ON_ERR_SLOT] = static_cast<int16_t>(commandResult);
-            commandOutcome = static_cast<int16_t>(-commandResult);
+            step = failed(commandResult);
             commandResult = 0;
-            step = ERROR_PATH;
         } else {
             setRunStatus(restoreStatus);
             step = READ_NEXT;
@@ -918,7 +904,7 @@ void runCommandMode()
         mainActionCode = MAIN_COMMAND;
     for (;;) {
         checkCommandLoop();
-        switch (step) {
+        switch (step.kind) {
         case LEAVE:
             commandMode.argumentText[0] = 0;
             if (mainActionCode == MAIN_RUN || mainActionCode == MAIN_GO || mainActionCode == MAIN_GO_END)
@@ -940,7 +926,7 @@ void runCommandMode()
             showProgramChanged();
             break;
         case ERROR_PATH:
-            step = errorPath();
+            step = errorPath(step.error);
             break;
         case READ_NEXT:
             if (mainActionCode != MAIN_COMMAND) {

@@ -1,6 +1,6 @@
 // dispatch.cpp - the command dispatcher: routes a command line by its
-// command code to the executor that does the work and reports back through
-// its result and commandOutcome.
+// command code to the executor that does the work and answers what the
+// command loop does next.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -118,16 +118,6 @@ static int runProgramByName(CommandLine& line, const char* argument)
     return runChainForm(line);
 }
 
-// The MERGE command as typed, for the log of the internal lines it becomes.
-static std::string mergeAsTyped;
-
-const char* commandAsTyped()
-{
-    if (commandText && strncmp(commandText, "MERGE <", 7) == 0 && !mergeAsTyped.empty())
-        return mergeAsTyped.c_str();
-    return commandText ? commandText : "";
-}
-
 // MERGE name [-first] [-last] [ADD | n] becomes "MERGE <name first last #[n]
 // >work file" in commandLine: a LIST of the program file into a work file.
 // 0, or the negated error.
@@ -180,7 +170,6 @@ static int mergeCommandLine(const char* argument)
 
 int dispatchCommand(CommandLine& line, int* position, int index, int wordLength, int restoreStatus)
 {
-    commandOutcome = OUTCOME_NONE;
     int start = *position;
     int at = start + wordLength;
     const char* argument = skipBlanks(line.text + at);
@@ -210,8 +199,7 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
                 break;
             }
             procFlags &= static_cast<uint8_t>(~PROCF_PAUSED);
-            commandOutcome = OUTCOME_DONE;
-            return 0;
+            return OUTCOME_DONE;
         }
         if (t.curpcb && !(t.curpcb->editFlags & EDIT_PASS_VALID) &&
             !(getInterruptedRun() && getInterruptedRun()->status == RUNSTAT_EXEC)) {
@@ -258,14 +246,12 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
         const char* rest = skipBlanks(line.text);
         memmove(line.text, rest, strlen(rest) + 1);
         line.length = static_cast<int32_t>(strlen(line.text));
-        commandOutcome = OUTCOME_AGAIN;
-        return 0;
+        return OUTCOME_AGAIN;
     }
     case CMDI_SORT:
     case CMDI_INDEX:
         if (wordLength != static_cast<int>(strlen(commandTable[index]))) {
-            commandOutcome = OUTCOME_EXPRESSION;
-            return 0;
+            return OUTCOME_EXPRESSION;
         }
         setRunStatusField(commandTable[index]);
         {
@@ -287,9 +273,8 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
                 t.curpcb->onTable[ON_ERR_SLOT] = static_cast<int16_t>(r);
             result = -r;
         } else {
-            commandOutcome = OUTCOME_DONE;
             logCommandLine(line);
-            return 0;
+            return OUTCOME_DONE;
         }
         break;
     }
@@ -299,8 +284,7 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
             goto fileSystem;
         snprintf(compilerWork()->commandLine, COMMAND_LINE_SIZE, "%s$%s", commandTable[index],
                  index == CMDI_DATE ? "('y/m/d')" : "");
-        commandOutcome = OUTCOME_NEW_LINE;
-        return 0;
+        return OUTCOME_NEW_LINE;
     case CMDI_EDIT:
         result = editCommand(argument);
         result = result ? -result : 0;
@@ -354,17 +338,29 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
             result = executeCommand9(line, CMDI_LIST, position);
             if (result == 0) {
                 snprintf(compilerWork()->commandLine, COMMAND_LINE_SIZE, "SUBPROC * %s", strchr(argument, '>') + 1);
-                commandOutcome = OUTCOME_NEW_LINE;
-                return 0;
+                return OUTCOME_NEW_LINE;
             }
             break;
         }
-        mergeAsTyped = line.text;
+        // The typed form runs its rewritten form as a line of its own: the
+        // typed line stays the one a failure is shown and logged with.
         result = mergeCommandLine(argument);
         if (result == 0) {
-            logCommandLine(line);
-            commandOutcome = OUTCOME_NEW_LINE;
-            return 0;
+            CommandLine listed;
+            listed.logged = false;
+            if (setCommandLineText(listed, compilerWork()->commandLine)) {
+                result = -ERR_OUT_OF_MEMORY;
+                break;
+            }
+            int listedAt = static_cast<int>(strchr(listed.text, '<') - listed.text);
+            result = executeCommand9(listed, CMDI_LIST, &listedAt);
+            if (result == 0)
+                snprintf(compilerWork()->commandLine, COMMAND_LINE_SIZE, "SUBPROC * %s", strchr(listed.text, '>') + 1);
+            releaseCommandLine(listed);
+            if (result == 0) {
+                logCommandLine(line);
+                return OUTCOME_NEW_LINE;
+            }
         }
         break;
     }
@@ -373,8 +369,7 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
         if (commandMode.commandFlags != 0)
             consolePrintLine(line.text);
         procFlags |= PROCF_PAUSED;
-        commandOutcome = OUTCOME_DONE;
-        return 0;
+        return OUTCOME_DONE;
     case CMDI_CONFIG: {
         if (strlen(argument) >= 129) {
             result = -ERR_LISTING_OVERFLOW;
@@ -384,8 +379,7 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
             result = -ERR_BAD_STATEMENT_FORM;
             break;
         }
-        commandOutcome = OUTCOME_DONE;
-        return 0;
+        return OUTCOME_DONE;
     }
     case CMDI_INTERNAL_RUN: {
         char selector = line.text[start + 3];
@@ -394,8 +388,7 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
             if (strncasecmp(name, "PROC=", 5) == 0 || strncasecmp(name, "SUBPROC=", 8) == 0) {
                 snprintf(compilerWork()->commandLine, COMMAND_LINE_SIZE, "%s", name);
                 *strchr(compilerWork()->commandLine, '=') = ' ';
-                commandOutcome = OUTCOME_NEW_LINE;
-                return 0;
+                return OUTCOME_NEW_LINE;
             }
             result = runChainForm(line);
         } else if (selector == 'R' || selector == 'r') {
@@ -430,18 +423,16 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
         break;
     }
     if (result < 0) {
-        commandOutcome = static_cast<int16_t>(result);
         if (*position == start)
             *position = at;
-        return 0;
+        return result;
     }
     if (getRunStatus() == RUNSTAT_INVALID && result < 2)
         setRunStatus(restoreStatus);
     if (result > 0 || leaves) {
         commandMode.autoLine = 0;
-        return 1;
+        return OUTCOME_LEAVE;
     }
     logCommandLine(line);
-    commandOutcome = OUTCOME_LOGGED;
-    return 0;
+    return OUTCOME_LOGGED;
 }

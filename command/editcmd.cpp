@@ -216,11 +216,9 @@ int executeCommandText(const char* text, int index, int wordLength, int* lineLen
         return ERR_OUT_OF_MEMORY;
     *lineLength = line.length + 1;
     int position = 0;
-    dispatchCommand(line, &position, index, wordLength, getRunStatus());
-    int result = commandOutcome < 0 ? -commandOutcome : 0;
+    int outcome = dispatchCommand(line, &position, index, wordLength, getRunStatus());
     releaseCommandLine(line);
-    commandOutcome = OUTCOME_NONE;
-    return result;
+    return outcome < 0 ? -outcome : 0;
 }
 
 void uniqueWorkFile(char* buffer, size_t size)

@@ -755,11 +755,11 @@ void closeIndexListing(IndexSettings& s)
     s.listHandle = -1;
 }
 
-void runIndex()
+void runIndex(const char* command)
 {
     mainActionCode = MAIN_UTILITY_DONE;
     commandResult = 0;
-    const char* text = commandText ? commandText : "";
+    const char* text = command ? command : "";
     while (*text == ' ')
         text++;
     while (*text && *text != ' ' && *text != ',')
@@ -776,7 +776,7 @@ void runIndex()
         closeIndexListing(settings);
         if (error) {
             commandResult = error;
-            setLastErrorFileName(settings.dataName[0] ? settings.dataName : (commandText ? commandText : ""));
+            setLastErrorFileName(settings.dataName[0] ? settings.dataName : (command ? command : ""));
             if (error == ERR_RECORD_LOCKED || error == ERR_FILE_IN_USE)
                 setLastLockedFileName(settings.dataName);
             setRunStatus(RUNSTAT_ERROR);

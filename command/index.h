@@ -6,10 +6,10 @@
 
 struct ufcb;
 
-// Runs the INDEX command in commandText; leaves mainActionCode at
-// MAIN_UTILITY_DONE and, on failure, the error in commandResult with the run
-// status at RUNSTAT_ERROR.
-void runIndex();
+// Runs the INDEX command line (the word INDEX first); leaves mainActionCode
+// at MAIN_UTILITY_DONE and, on failure, the error in commandResult with the
+// run status at RUNSTAT_ERROR.
+void runIndex(const char* command);
 
 // One INDEX run's settings.
 struct IndexSettings {

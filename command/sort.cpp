@@ -1501,11 +1501,11 @@ void showSortSummary(const char* const texts[5], ufcb* console, ufcb* output, lo
     waitForKey();
 }
 
-void runSort()
+void runSort(const char* command)
 {
     SortState s;
     char name[CONTROL_LINE_BYTES];
-    parseCommand(commandText, name, sizeof name, &s.messages);
+    parseCommand(command, name, sizeof name, &s.messages);
     commandResult = 0;
     ControlSource source;
     int error = 0;

@@ -77,8 +77,8 @@ void showSortSummary(const char* const texts[5], ufcb* console, ufcb* output, lo
 // limit of its own.
 extern int64_t sortBufferLimit;
 
-// The SORT command in commandText: runs every sort job of its control
-// file (or the one that follows in the current procedure). A failure leaves
-// its number in commandResult and the run status at ERROR; mainActionCode
-// ends as MAIN_UTILITY_DONE.
-void runSort();
+// The SORT command line (the word SORT first): runs every sort job of its
+// control file (or the one that follows in the current procedure). A
+// failure leaves its number in commandResult and the run status at ERROR;
+// mainActionCode ends as MAIN_UTILITY_DONE.
+void runSort(const char* command);

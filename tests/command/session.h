@@ -122,10 +122,10 @@ protected:
                 executeProgram();
                 break;
             case MAIN_INDEX:
-                runIndex();
+                runIndex(loopCommandLine().text);
                 break;
             case MAIN_SORT:
-                runSort();
+                runSort(loopCommandLine().text);
                 break;
             case MAIN_EXIT:
                 return exitCode;

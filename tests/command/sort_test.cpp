@@ -85,9 +85,8 @@ protected:
     int sort(const std::string& control, const std::string& options = "-N")
     {
         write("sort.srt", control);
-        setCommandText(("SORT sort.srt " + options).c_str());
         setRunStatus(RUNSTAT_INVALID);
-        runSort();
+        runSort(("SORT sort.srt " + options).c_str());
         EXPECT_EQ(mainActionCode, MAIN_UTILITY_DONE);
         EXPECT_EQ(getRunStatus(), commandResult ? RUNSTAT_ERROR : RUNSTAT_INVALID);
         mainActionCode = MAIN_COMMAND;
@@ -547,9 +546,8 @@ TEST_F(Sort, ControlStatementErrors)
     EXPECT_EQ(sort("FILE TEXT.TXT,,,OUT.DAT\r\nMASK 1,1\r\n"), ERR_SORT_INPUT_NOT_INTERNAL);
     // Outside a procedure a SORT without a control file name has no control file.
     for (const char* command : {"SORT nothere.srt -N", "SORT", "SORT -N", "SORT   -n"}) {
-        setCommandText(command);
         setRunStatus(RUNSTAT_INVALID);
-        runSort();
+        runSort(command);
         EXPECT_EQ(commandResult, ERR_SORT_CONTROL_MISSING) << command;
         EXPECT_EQ(getRunStatus(), RUNSTAT_ERROR) << command;
         EXPECT_EQ(mainActionCode, MAIN_UTILITY_DONE) << command;
@@ -754,8 +752,7 @@ TEST_F(Sort, TwoSessionsOfOneWorkstationSortInOneFolderAtOnce)
         if (children[s] == 0) {
             setWorkstationIdentity(7, s + 1);
             sortBufferLimit = 2000;   // 100 records a run: about 30 runs each
-            setCommandText(s ? "SORT two.srt -N" : "SORT one.srt -N");
-            runSort();
+            runSort(s ? "SORT two.srt -N" : "SORT one.srt -N");
             _exit(commandResult == 0 ? 0 : 1);
         }
     }
@@ -802,8 +799,7 @@ TEST_F(Sort, AKilledReplaceLeavesTheEarlierOutputWhole)
             writeCalls = 0;
             killAtWrite = n;
             fileOsChangeHook = killAtChosenWrite;
-            setCommandText("SORT up.srt -N");
-            runSort();
+            runSort("SORT up.srt -N");
             _exit(commandResult == 0 ? 0 : 1);
         }
         int status = 0;
