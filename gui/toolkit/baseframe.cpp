@@ -163,26 +163,6 @@ void BaseFrame::showAndRaiseFrame()
     presentWithFocus(this);
 }
 
-void BaseFrame::takePlaceOf(BaseFrame* other)
-{
-    // The toolkit's own frame sizes count decorations it learns only once a
-    // frame is mapped, so a frame sized from another's came out a border and
-    // a title bar larger or smaller; the window system's numbers are those
-    // of the windows themselves.
-    GtkWindow* mine = GTK_WINDOW(GetHandle());
-    GtkWindow* theirs = GTK_WINDOW(other->GetHandle());
-    gint x = 0, y = 0, width = 0, height = 0;
-    gtk_window_get_position(theirs, &x, &y);
-    gtk_window_get_size(theirs, &width, &height);
-    gint myX = 0, myY = 0, myWidth = 0, myHeight = 0;
-    gtk_window_get_position(mine, &myX, &myY);
-    gtk_window_get_size(mine, &myWidth, &myHeight);
-    if (myX != x || myY != y)
-        gtk_window_move(mine, x, y);
-    if (myWidth != width || myHeight != height)
-        gtk_window_resize(mine, width, height);
-}
-
 void BaseFrame::hideContent()
 {
     if (contentPanel)

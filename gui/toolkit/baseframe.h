@@ -84,10 +84,6 @@ public:
     // Shows the frame and brings it to the front with the keyboard focus,
     // except in unattended mode.
     void showAndRaiseFrame();
-    // Moves and sizes this frame to the other frame's place and size as the
-    // window system has them (the frame's corner, the window's size without
-    // the window manager's decorations), so that it covers the other whole.
-    void takePlaceOf(BaseFrame* other);
     // The window that takes the keys when the frame is activated and the
     // focus target lies in another frame; none by default.
     virtual wxWindow* inputWindow() const { return nullptr; }

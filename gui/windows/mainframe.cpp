@@ -60,7 +60,9 @@ void placeConsoleOverMainFrame()
     }
     if (commandConsole->IsMaximized())
         commandConsole->Maximize(false);
-    commandConsole->takePlaceOf(mainFrame);
+    const wxRect place = mainFrame->GetRect();
+    if (commandConsole->GetRect() != place)
+        commandConsole->SetSize(place);
 }
 
 wxString frameTitle()
