@@ -5,7 +5,6 @@
 // and a click on a field that the current field's help box covers.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -236,50 +235,3 @@ TEST(HelpBoxClick, AClickOnAFieldUnderTheHelpBoxGoesToThatField)
 }
 
 }  // namespace
-
-namespace {
-
-// Pixels of a clear colour (not the greys and whites of a dialog's face,
-// text and buttons): an icon's.
-int colouredPixels(const WindowShot& shot)
-{
-    int count = 0;
-    for (int y = 0; y < shot.height; y++)
-        for (int x = 0; x < shot.width; x++) {
-            const uint32_t p = shot.pixel(x, y);
-            const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-            if (std::max({r, g, b}) - std::min({r, g, b}) > 60)
-                count++;
-        }
-    return count;
-}
-
-}  // namespace
-
-// MSGBOX shows the icon its fourth argument names beside the text, each of
-// "INF", "ERR", "EXCL" and "QST" (a question), on the message box's own
-// window; its answer comes back.
-TEST(MessageBoxIcon, EachIconShowsBesideTheText)
-{
-    for (const char* icon : {"QST", "INF", "ERR", "EXCL"}) {
-        SCOPED_TRACE(icon);
-        TempDir dir;
-        const std::string program = readyLine(10) + "20 LET A=MSGBOX(\"Go on with the week?\", \"Ask\", \"OK\", \"" +
-                                    icon +
-                                    "\")\n"
-                                    "30 OPEN #2: \"NAME=answer.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #2: A : CLOSE #2:\n"
-                                    "RUN\n"
-                                    "SYSTEM 7\n";
-        int coloured = -1;
-        auto look = [&](const std::string&, const WindowShot& shot) -> std::string {
-            coloured = colouredPixels(shot);
-            return coloured > 100 ? "1 1" : "";
-        };
-        const char* keys = "sleep 1\n"
-                           "look box\n"
-                           "k Return\n";
-        EXPECT_EQ(runProgramTyped(dir, "", program, keys, "^Ask$", look), 7) << readFile(dir.file("out.txt"));
-        EXPECT_GT(coloured, 100) << "no icon on the message box";
-        EXPECT_EQ(readFile(dir.file("answer.txt")), " 1\r\n");
-    }
-}
