@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 
 #include "core/errors.h"
 #include "core/process.h"
@@ -56,7 +57,10 @@ int showMessageBox(const char* text, const char* title, const char* buttons, con
         fprintf(stderr, "%s\n", text ? text : "");
         return 0;
     }
-    wxMessageDialog box(nullptr, bytesToWx(text ? text : ""), bytesToWx(title ? title : ""), style);
+    // GTK's own message dialog shows no icon (its themes dropped the image),
+    // so a question, a warning or an error looked like a plain note: the
+    // toolkit's generic dialog draws the icon of the kind beside the text.
+    wxGenericMessageDialog box(nullptr, bytesToWx(text ? text : ""), bytesToWx(title ? title : ""), style);
     switch (box.ShowModal()) {
     case wxID_OK: *answer = 1; break;
     case wxID_YES: *answer = 2; break;

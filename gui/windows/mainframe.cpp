@@ -44,6 +44,27 @@ void placeOnScreen(wxPoint* position)
     *position = area.GetPosition() + wxPoint(10, 10);
 }
 
+// The console and the program's screen share one place: the console brought
+// to the front takes the shown main window's place and size (or its
+// maximized state), so that it covers it whole and one status bar shows,
+// the console's, where the lines are typed. A console a little off the main
+// window (a saved place of its own, a window manager's cascade) left the
+// main window's status bar showing under its own.
+void placeConsoleOverMainFrame()
+{
+    if (!commandConsole || !mainFrame || !mainFrame->IsShown() || mainFrame->IsIconized())
+        return;
+    if (mainFrame->IsMaximized()) {
+        commandConsole->Maximize(true);
+        return;
+    }
+    if (commandConsole->IsMaximized())
+        commandConsole->Maximize(false);
+    const wxRect place = mainFrame->GetRect();
+    if (commandConsole->GetRect() != place)
+        commandConsole->SetSize(place);
+}
+
 wxString frameTitle()
 {
     const char* name = getApplicationName();
@@ -273,8 +294,10 @@ void matchFrameToGuiMode()
     start.flags = 0x07;
     mainFrame->reconfigure(start, columns, rows, buttonRows);
     // The console appears with the frame: the prompt is typed there.
-    if (commandConsole && mainFrame->IsShown())
+    if (commandConsole && mainFrame->IsShown()) {
+        placeConsoleOverMainFrame();
         commandConsole->showAndRaiseFrame();
+    }
 }
 
 bool mainFrameExists()
@@ -311,7 +334,9 @@ void setMainFrameTitle(const char* title)
 void raiseActiveFrame()
 {
     if (commandConsole) {
+        placeConsoleOverMainFrame();
         commandConsole->showAndRaiseFrame();
+        placeConsoleOverMainFrame();
         // The console's lines are typed there: its window takes the keys
         // again after the program's screen had them during the run.
         focusWindowOf(textWin);

@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/testsupport.h"
 #include "support/typedsession.h"
@@ -331,3 +335,149 @@ TEST(ConsoleSize, OpenOfTheConsoleGivesTheWindowItsRowsAndColumns)
 }
 
 }  // namespace
+
+namespace {
+
+// A program window of the run as the X server shows it: its window's
+// rectangle on the screen and the window manager's decorations around it.
+struct ShownWindow {
+    unsigned long id = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    bool contains(int px, int py) const
+    {
+        return px >= x - left && px < x + width + right && py >= y - top && py < y + height + bottom;
+    }
+};
+
+// The script's "places NAME": every shown window of the program (id, x, y,
+// width, height as the X server has them, and the frame's extents) into NAME-windows.txt, the focused
+// one into NAME-focus.txt and the whole screen into NAME.ppm.
+const char* const PLACES_STEP = R"(places() {
+    sleep 2
+    : > "$1-windows.txt"
+    for x in $(xdotool search --all --onlyvisible --pid $pid 2>/dev/null); do
+        g=$(xwininfo -id $x)
+        e=$(xprop -id $x _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ',')
+        echo "$x $(echo "$g" | sed -n 's/.*Absolute upper-left [XY]: *//p; s/.*Width: *//p; s/.*Height: *//p' | tr '\n' ' ') ${e:-0 0 0 0}" >> "$1-windows.txt"
+    done
+    xdotool getwindowfocus > "$1-focus.txt"
+    "$SHOT" $(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p') "$1.ppm"
+}
+)";
+
+std::vector<ShownWindow> shownWindows(const std::string& text)
+{
+    std::vector<ShownWindow> windows;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        ShownWindow w;
+        if (sscanf(text.substr(start, end - start).c_str(), "%lu %d %d %d %d %d %d %d %d", &w.id, &w.x, &w.y, &w.width,
+                   &w.height, &w.left, &w.right, &w.top, &w.bottom) == 9)
+            windows.push_back(w);
+        start = end + 1;
+    }
+    return windows;
+}
+
+// The status bars the screen shows: a window's status bar lies along the
+// bottom of its window, light; it shows where light pixels of that band are
+// not covered by the window in front (the focused one).
+int statusBarsShown(const WindowShot& screen, const std::vector<ShownWindow>& windows, unsigned long focused,
+                    std::string* where)
+{
+    const ShownWindow* front = nullptr;
+    for (const ShownWindow& w : windows)
+        if (w.id == focused)
+            front = &w;
+    int shown = 0;
+    for (const ShownWindow& w : windows) {
+        int light = 0;
+        for (int y = w.y + w.height - 16; y < w.y + w.height - 4; y++)
+            for (int x = w.x + 4; x < w.x + w.width - 30; x++)
+                if (x >= 0 && y >= 0 && x < screen.width && y < screen.height && (&w == front || !front || !front->contains(x, y)) &&
+                    lightPixel(screen.pixel(x, y)))
+                    light++;
+        if (light > 20) {
+            shown++;
+            *where += "a status bar along the bottom of window " + std::to_string(w.id) + " at " + std::to_string(w.x) +
+                      "," + std::to_string(w.y) + " " + std::to_string(w.width) + "x" + std::to_string(w.height) +
+                      " (" + std::to_string(light) + " light pixels showing); ";
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
+// With the GUI on the console comes to the front over the program's window
+// and covers it whole: one status bar shows, the console's, after a plain
+// start, after a run that stops on an error and after a procedure that only
+// LOADs a program, with and without a window manager, also where the
+// console's own saved place is smaller than the main window's.
+TEST(ConsoleOverScreen, OneStatusBarShowsAfterAStartAnErrorAndALoad)
+{
+    struct Case {
+        const char* name;
+        const char* procedure;   // run at start-up, or none
+        const char* typed;       // lines typed at the prompt
+        bool savedSmaller;       // the console's own saved place is smaller than the main window's
+    };
+    const Case cases[] = {
+        {"start", nullptr, "", false},
+        {"saved", nullptr, "", true},
+        {"error", nullptr,
+         "t '10 PRINT FIELDS \"2,2,C 10\": \"hello\"'\n"
+         "t '20 OPEN #1: \"NAME=nofile.dat\", INTERNAL, INPUT'\n"
+         "t 'RUN'\n",
+         true},
+        {"load", "LOAD shown SOURCE\n", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string head;
+        if (c.procedure) {
+            writeFile(dir.file("shown.zvs"), "10 PRINT FIELDS \"2,2,C 10\": \"hello\"\n");
+            writeFile(dir.file("load.prc"), c.procedure);
+            head = "ZVARGS='PROC load.prc'\n";
+        }
+        if (c.savedSmaller) {
+            time_t now = time(nullptr);
+            struct tm today {};
+            localtime_r(&now, &today);
+            writeFile(dir.file(".Zolvane!"),
+                      "[LastUsed]\nyear=" + std::to_string(today.tm_year + 1900) + "\nmonth=" +
+                              std::to_string(today.tm_mon + 1) + "\nday=" + std::to_string(today.tm_mday) +
+                              "\n[Saved Sizes/CommandConsole1]\nWindowPosition=A-10,10\nWindowSize=696x450\n"
+                              "[Saved Sizes/TerminalWindow1]\nWindowPosition=A-10,10\nWindowSize=700x500\n");
+        }
+        const std::string script = head + TYPED_SCRIPT_HEAD + PLACES_STEP + c.typed + "places shown\n" +
+                                   "t 'SYSTEM 3'\n" + TYPED_SCRIPT_TAIL;
+        EXPECT_EQ(runTyped(dir, script), 3) << readFile(dir.file("out.txt"));
+        const std::vector<ShownWindow> windows = shownWindows(readFile(dir.file("shown-windows.txt")));
+        unsigned long focused = std::stoul("0" + readFile(dir.file("shown-focus.txt")));
+        WindowShot screen;
+        ASSERT_TRUE(readPpm(dir.file("shown.ppm"), screen));
+        std::string where;
+        EXPECT_EQ(statusBarsShown(screen, windows, focused, &where), 1)
+                << where << "windows: " << readFile(dir.file("shown-windows.txt"));
+        // The program's window lies wholly under the console.
+        for (const ShownWindow& w : windows)
+            for (const ShownWindow& front : windows)
+                if (front.id == focused && w.id != focused) {
+                    EXPECT_TRUE(front.contains(w.x - w.left, w.y - w.top) &&
+                                front.contains(w.x + w.width + w.right - 1, w.y + w.height + w.bottom - 1))
+                            << "window " << w.id << " shows beside the console: "
+                            << readFile(dir.file("shown-windows.txt"));
+                }
+        if (::testing::Test::HasFailure())
+        {
+            mkdir("screenshots", 0755);
+            writeFile(std::string("screenshots/ConsoleOverScreen-") + c.name + ".ppm", readFile(dir.file("shown.ppm")));
+        }
+    }
+}
