@@ -98,16 +98,7 @@ TEST(QuietStandardError, WithAListOnATabPageWhileTheWindowShrinksAndGrows)
     TempDir dir;
     const std::string err =
         standardErrorOf(dir,
-                        "10 DIM H$(2)*8, W(2), F$(2)*8, N$(20)*8, P(20), S(3)\n"
-                        "20 H$(1)=\"Name\" : H$(2)=\"Price\" : W(1)=10 : W(2)=8 : F$(1)=\"C 8\" : F$(2)=\"N 6.2\"\n"
-                        "30 FOR I=1 TO 20 : N$(I)=\"R\"&STR$(I) : P(I)=2.25 : NEXT I\n"
-                        "40 OPEN #3: \"SROW=3,SCOL=2,ROWS=16,COLS=60,TAB=Stock\", DISPLAY, OUTPUT\n"
-                        "50 OPEN #4: \"SROW=3,SCOL=2,ROWS=16,COLS=60,TAB=Other\", DISPLAY, OUTPUT\n"
-                        "60 PRINT #3, FIELDS \"2,2,LIST 12/40,HEADERS\": (MAT H$, MAT W, MAT F$)\n"
-                        "70 PRINT #3, FIELDS \"2,2,LIST 12/40,=\": (MAT N$, MAT P)\n" +
-                            readyLine(80) +
-                            "90 INPUT #3, FIELDS \"2,2,LIST 12/40,ROWSUB,SEL\": MAT S\n"
-                            "RUN\nSYSTEM 7\n",
+                        listOnTabPagesProgram() + "RUN\nSYSTEM 7\n",
                         "^Zolvane!$",
                         "for s in '600 400' '400 300' '300 250' '200 150' '800 600'; do "
                         "xdotool windowsize $w $s; sleep 1; done\n"
@@ -126,19 +117,11 @@ TEST(QuietStandardError, WithAListOnATabPageAndAButtonRowWhileTheWindowShrinksAn
     TempDir dir;
     const std::string err =
         standardErrorOf(dir,
-                        "10 DIM H$(2)*8, W(2), F$(2)*8, N$(20)*8, P(20), S(3)\n"
-                        "20 H$(1)=\"Name\" : H$(2)=\"Price\" : W(1)=10 : W(2)=8 : F$(1)=\"C 8\" : F$(2)=\"N 6.2\"\n"
-                        "30 FOR I=1 TO 20 : N$(I)=\"R\"&STR$(I) : P(I)=2.25 : NEXT I\n"
-                        "35 OPEN #0: \"SROW=1,SCOL=1,ROWS=24,COLS=80,BUTTONROWS=1\", DISPLAY, OUTPUT\n"
-                        "40 OPEN #3: \"SROW=3,SCOL=2,ROWS=16,COLS=60,TAB=Stock\", DISPLAY, OUTPUT\n"
-                        "50 OPEN #4: \"SROW=3,SCOL=2,ROWS=16,COLS=60,TAB=Other\", DISPLAY, OUTPUT\n"
-                        "60 PRINT #3, FIELDS \"2,2,LIST 12/40,HEADERS\": (MAT H$, MAT W, MAT F$)\n"
-                        "70 PRINT #3, FIELDS \"2,2,LIST 12/40,=\": (MAT N$, MAT P)\n"
-                        "75 DISPLAY BUTTONS \"1,2,C 8,,B2;1,12,C 8,,B3;1,22,C 8,,B4;1,32,C 8,,B5;"
-                        "1,42,C 8,,B6;1,52,C 8,,B7;1,62,C 8,,B8;1,72,C 8,,B9\": \"Save\", \"Print\", "
-                        "\"Find\", \"Next\", \"Prior\", \"Delete\", \"Help\", \"Quit\"\n" +
-                            readyLine(80) +
-                            "90 INPUT #3, FIELDS \"2,2,LIST 12/40,ROWSUB,SEL\": MAT S\n"
+                        listOnTabPagesProgram(
+                            "35 OPEN #0: \"SROW=1,SCOL=1,ROWS=24,COLS=80,BUTTONROWS=1\", DISPLAY, OUTPUT\n"
+                            "75 DISPLAY BUTTONS \"1,2,C 8,,B2;1,12,C 8,,B3;1,22,C 8,,B4;1,32,C 8,,B5;"
+                            "1,42,C 8,,B6;1,52,C 8,,B7;1,62,C 8,,B8;1,72,C 8,,B9\": \"Save\", \"Print\", "
+                            "\"Find\", \"Next\", \"Prior\", \"Delete\", \"Help\", \"Quit\"\n") +
                             "RUN\nSYSTEM 7\n",
                         "^Zolvane!$",
                         "for s in '600 400' '400 300' '300 250' '200 150' '120 90' '800 600'; do "

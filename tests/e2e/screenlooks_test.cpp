@@ -354,15 +354,7 @@ TEST(ListScrollBar, AListOfMoreRowsThanLinesShowsItsScrollBarAndItsLastColumnWho
 {
     TempDir dir;
     const std::string program =
-        "10 DIM H$(2)*8, W(2), F$(2)*8, N$(20)*8, P(20), S(3)\n"
-        "20 H$(1)=\"Name\" : H$(2)=\"Price\" : W(1)=10 : W(2)=8 : F$(1)=\"C 8\" : F$(2)=\"N 6.2\"\n"
-        "30 FOR I=1 TO 20 : N$(I)=\"R\"&STR$(I) : P(I)=2.25 : NEXT I\n"
-        "40 OPEN #3: \"SROW=3,SCOL=2,ROWS=16,COLS=60,TAB=Stock\", DISPLAY, OUTPUT\n"
-        "50 OPEN #4: \"SROW=3,SCOL=2,ROWS=16,COLS=60,TAB=Other\", DISPLAY, OUTPUT\n"
-        "60 PRINT #3, FIELDS \"2,2,LIST 12/40,HEADERS\": (MAT H$, MAT W, MAT F$)\n"
-        "70 PRINT #3, FIELDS \"2,2,LIST 12/40,=\": (MAT N$, MAT P)\n" +
-        readyLine(80) +
-        "90 INPUT #3, FIELDS \"2,2,LIST 12/40,ROWSUB,SEL\": MAT S\n"
+        listOnTabPagesProgram() +
         "RUN\n"
         "SYSTEM 7\n";
     // A look counts once two grabs in a row agree: a grab taken while the

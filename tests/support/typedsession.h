@@ -47,6 +47,12 @@ int runTypedExpecting(const TempDir& dir, const std::string& script,
 // A program's statements that write ready.txt, as line lineNumber: a
 // program runs them just before the input the typed keys are for.
 std::string readyLine(int lineNumber);
+
+// A stock list of 20 rows and two columns in a LIST of 12 lines on the first
+// of two tab pages, then the input that holds it on the window; extraLines
+// (numbered between 10 and 80, e.g. a button row) are entered before the
+// input's line.
+std::string listOnTabPagesProgram(const std::string& extraLines = "");
 // Runs zvcombined with the configuration file's text on the procedure (which
 // runs a program that writes ready.txt) in the folder, on an X server of its
 // own. Once ready.txt is there and a window of the program whose title
