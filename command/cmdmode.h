@@ -106,6 +106,7 @@ struct InterruptedRun {
 InterruptedRun* getInterruptedRun();
 void setInterruptedRun(InterruptedRun* run);
 void freeInterruptedRuns();
+void dropInterruptedRuns();
 void setRunStatusWithText(int status);
 void showRunStatus(int status);
 const char* runStatusText(int status);

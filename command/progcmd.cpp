@@ -925,6 +925,7 @@ int programFileCommand(int commandIndex, const char** cursor)
         int ended = endProgramRun(2, nullptr);
         mainActionCode = action;
         setRunStatus(RUNSTAT_INVALID);
+        dropInterruptedRuns();
         if (ended)
             return -ended;
     }

@@ -63,6 +63,23 @@ void setInterruptedRun(InterruptedRun* run)
         remoteSetCanClose(after != 2);
 }
 
+// LOAD and CLEAR of the main program end every stopped run: each gives the
+// console back the screen it kept, and none waits for GO any more.
+void dropInterruptedRuns()
+{
+    while (InterruptedRun* run = getInterruptedRun()) {
+        if (run->screen) {
+            // A screen the console still holds goes first, so none is lost.
+            if (consoleUfcb.ufssave)
+                remoteScreenCommand(&consoleUfcb, SCREEN_RESTORE);
+            consoleUfcb.ufssave = run->screen;
+            remoteScreenCommand(&consoleUfcb, SCREEN_RESTORE);
+        }
+        setInterruptedRun(run->next);
+        ZV_DELETE(run);
+    }
+}
+
 // ---- command history ----------------------------------------------------------------
 
 class LogCommand {

@@ -109,6 +109,27 @@ TEST_F(CommandSession, RunErrorKeepsTheStatusLinesAttribute)
     EXPECT_TRUE(sameAttribute(statusLineSettings().attributes[2], status));
 }
 
+// CLEAR and LOAD of the program end a run that stopped on its error: none
+// waits for GO any more, and the status line's run state is READY again.
+TEST_F(CommandSession, ClearAndLoadDropTheStoppedRun)
+{
+    EXPECT_EQ(typeError("10 PRINT \"OTHER\"\nSAVE other\nCLEAR\n"), 0);
+    for (const char* command : {"CLEAR", "LOAD other"}) {
+        SCOPED_TRACE(command);
+        mainActionCode = MAIN_COMMAND;
+        type("10 PRINT SQR(-1)\nRUN\n");
+        ASSERT_EQ(lastErrorShown, 403) << screenText();
+        EXPECT_EQ(status(0), "ERROR");
+        ASSERT_NE(getInterruptedRun(), nullptr);
+        EXPECT_EQ(typeError(std::string(command) + "\n"), 0) << screenText();
+        EXPECT_EQ(getInterruptedRun(), nullptr);
+        EXPECT_EQ(getCommandState(), COMMAND_READY);
+        EXPECT_EQ(status(0), "READY") << screenText();
+        EXPECT_EQ(typeError("GO\n"), ERR_GO_NOT_INTERRUPTED);
+        EXPECT_EQ(status(0), "READY");
+    }
+}
+
 // A PRINT that fails part-way writes nothing of its line: after the fix GO
 // prints the line once, behind the text an earlier PRINT left open, however
 // often it failed before; after GO END the next PRINT at the prompt starts
