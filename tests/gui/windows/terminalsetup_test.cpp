@@ -29,7 +29,7 @@ public:
 protected:
     int Enter(wxDialog* dialog) override
     {
-        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
         shown.push_back(box ? (box->GetCaption() + ": " + box->GetMessage()).ToStdString() : "another dialog");
         return wxID_OK;
     }
