@@ -56,20 +56,22 @@ struct FoldedEqual {
     }
 };
 
+// Names of the file's own text, without regard to case, each to a number.
+using NameIndex = std::unordered_multimap<std::string_view, size_t, FoldedHash, FoldedEqual>;
+
 // A file as read once: its lines, or the errno that kept it unread (with
 // the programs that kept it open, where that kept it), and its sections by
-// name (without regard to case, the names those of its own sections); the entries of a section by name (lower case) are
-// indexed the first time they are looked for (a listing section may hold a
-// line for every data source).
+// name; the entries of a section by name are indexed the first time they
+// are looked for (a listing section may hold a line for every data source).
 struct FileCopy {
     IniFile ini;
     int error = 0;
     std::string writers;
-    std::unordered_multimap<std::string_view, size_t, FoldedHash, FoldedEqual> sections;   // -> index in ini.sections
-    // section -> (entry -> line), over every definition of the section
-    mutable std::unordered_map<std::string, std::unordered_multimap<std::string, size_t>> entries;
+    NameIndex sections;   // -> index in ini.sections
+    // section (lower case) -> (entry -> line), over every definition of the section
+    mutable std::unordered_map<std::string, NameIndex> entries;
 
-    const std::unordered_multimap<std::string, size_t>& entriesOf(const std::string& section) const;
+    const NameIndex& entriesOf(const std::string& section) const;
 };
 
 }   // namespace
@@ -157,7 +159,7 @@ std::shared_ptr<const FileCopy> makeCopy(int error, std::string text, const std:
     return copy;
 }
 
-const std::unordered_multimap<std::string, size_t>& FileCopy::entriesOf(const std::string& section) const
+const NameIndex& FileCopy::entriesOf(const std::string& section) const
 {
     std::string name = lowered(section);
     auto known = entries.find(name);
@@ -169,7 +171,7 @@ const std::unordered_multimap<std::string, size_t>& FileCopy::entriesOf(const st
         const IniSection& s = ini.sections[it->second];
         for (size_t i = s.header + 1; i < s.end; i++)
             if (ini.lines[i].kind == IniLine::ENTRY)
-                index.emplace(lowered(std::string(ini.nameOf(ini.lines[i]))), i);
+                index.emplace(ini.nameOf(ini.lines[i]), i);
     }
     return index;
 }
@@ -540,7 +542,7 @@ long deleteEntries(RegistryKey key, const char* name, const char* data)
         wanted = data;
     return change(drivers, [section, entry, drivers, wanted](Change& c) {
         bool found = false, marked = false;
-        auto range = c.copy->entriesOf(section).equal_range(lowered(entry));
+        auto range = c.copy->entriesOf(section).equal_range(entry);
         for (auto it = range.first; it != range.second; ++it) {
             if (c.removed[it->second])
                 continue;
