@@ -6,10 +6,12 @@
 // listing made from them), once with a file's own [ODBC Data Sources]
 // section as well; on the null back-end and, where $DISPLAY names an X
 // server, on it, where every picture the window presents goes to the
-// server; at each number of data sources given, with the time per 1,000
-// data sources, which stays flat while the work grows linearly.
+// server; at each number of data sources given, each in a process of its
+// own, with the time per 1,000 data sources, which stays flat while the
+// work grows linearly, and the fresh pages of memory each step touched.
 //   bench_regclean [DATA-SOURCES...]   (1,000, 10,000 and 30,000 by default)
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,16 +54,29 @@ double processorNow()
     return seconds(use.ru_utime) + seconds(use.ru_stime);
 }
 
-// A timed piece of work: its wall-clock and its processor seconds.
+// The pages this process has touched for the first time so far (its minor
+// page faults): fresh memory costs processor time at its first touch, in
+// a virtual machine much of it.
+long freshPagesNow()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return use.ru_minflt;
+}
+
+// A timed piece of work: its wall-clock and its processor seconds, and the
+// fresh pages it touched.
 struct Took {
     double wall = 0, processor = 0;
+    long freshPages = 0;
 };
 
 template <class Work> Took timeWork(Work&& work)
 {
     double start = nowSeconds(), cpuStart = processorNow();
+    long pagesStart = freshPagesNow();
     work();
-    return {nowSeconds() - start, processorNow() - cpuStart};
+    return {nowSeconds() - start, processorNow() - cpuStart, freshPagesNow() - pagesStart};
 }
 
 void writeFile(const fs::path& path, const std::string& text)
@@ -130,8 +145,8 @@ int rows(ZafTreeList* tree)
 
 void report(const char* what, const Took& took, double parse, int count)
 {
-    printf("  %-34s %8.4f s, processor %8.4f s (%.2f ms per 1,000), %6.1f parses\n", what, took.wall, took.processor,
-           took.processor * 1e6 / count, took.processor / parse);
+    printf("  %-34s %8.4f s, processor %8.4f s (%.2f ms per 1,000), %6.1f parses, %6ld fresh pages\n", what,
+           took.wall, took.processor, took.processor * 1e6 / count, took.processor / parse, took.freshPages);
 }
 
 bool run(const fs::path& folder, int count, bool listing, Backend backend, char* program)
@@ -213,11 +228,28 @@ int main(int argc, char** argv)
     std::vector<Backend> backends = {Backend::Null};
     if (getenv("DISPLAY"))
         backends.push_back(Backend::X11);
+    // Each in a process of its own, as a user starts zvregclean: the
+    // window's first build meets memory as fresh as a new process has it.
     for (Backend backend : backends)
         for (bool listing : {false, true})
-            for (int count : counts)
-                if (!run(folder, count, listing, backend, argv[0]))
+            for (int count : counts) {
+                fflush(stdout);
+                pid_t child = fork();
+                if (child == 0) {
+                    bool opened = run(folder, count, listing, backend, argv[0]);
+                    fflush(stdout);
+                    _exit(opened ? 0 : 3);
+                }
+                int status = 0;
+                if (child < 0 || waitpid(child, &status, 0) < 0) {
+                    perror("fork");
+                    return 1;
+                }
+                if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
                     fprintf(stderr, "the X server named by $DISPLAY did not open\n");
+                else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                    fprintf(stderr, "a run ended abnormally (status %d)\n", status);
+            }
     fs::remove_all(folder);
     return 0;
 }

@@ -10,7 +10,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "regclean/framework/application.h"
 #include "regclean/framework/display.h"
@@ -32,18 +34,63 @@ const char* const SOURCES_LISTING = "Software\\ODBC\\ODBC.INI\\ODBC Data Sources
 const char* const NO_ENTRIES = "No entries for Zolvane! ODBC";
 const char* const TITLE = "Zolvane! Registry Cleanup";
 
-char* copyOf(const char* text)
+// An item keeps the tool's own places and driver name as they are (they
+// outlive every item, and a tree of many data sources would otherwise hold
+// a copy of each for every row) and a heap copy of any other text.
+bool isToolConstant(const char* text)
 {
-    return text ? strdup(text) : nullptr;
+    for (const char* constant : {DRIVERS_PATH, DRIVERS_LISTING, SOURCES_PATH, SOURCES_LISTING, ZV_DRIVER_NAME})
+        if (text == constant)
+            return true;
+    return false;
 }
 
-// A name as strcasecmp compares it: each byte lowered by the locale.
-std::string folded(const std::string& name)
+const char* keep(const char* text)
 {
-    std::string out = name;
-    for (char& c : out)
-        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return out;
+    return !text || isToolConstant(text) ? text : strdup(text);
+}
+
+void letGo(const char* text)
+{
+    if (!isToolConstant(text))
+        free(const_cast<char*>(text));
+}
+
+// A hash of a name folded as strcasecmp folds it.
+size_t foldedHash(const char* name)
+{
+    size_t hash = 14695981039346656037u;
+    for (; *name; name++)
+        hash = (hash ^ static_cast<size_t>(tolower(static_cast<unsigned char>(*name)))) * 1099511628211u;
+    return hash;
+}
+
+// An empty open-addressed table for count entries: a power of two of
+// slots, at least twice as many.
+constexpr uint32_t NO_ENTRY = UINT32_MAX;
+
+std::vector<uint32_t> emptySlots(size_t count)
+{
+    size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    return std::vector<uint32_t>(size, NO_ENTRY);
+}
+
+// The first entry in slots whose name, folded as strcasecmp folds it, is
+// entry's; entry itself, which slots then hold, when there is none. The
+// names lie in names at the places at(entry) gives, each ended by a NUL.
+template <typename At>
+uint32_t firstTwin(std::vector<uint32_t>& slots, const std::string& names, uint32_t entry, At at)
+{
+    const char* name = names.c_str() + at(entry);
+    size_t mask = slots.size() - 1;
+    for (size_t i = foldedHash(name) & mask;; i = (i + 1) & mask) {
+        if (slots[i] == NO_ENTRY)
+            return slots[i] = entry;
+        if (strcasecmp(names.c_str() + at(slots[i]), name) == 0)
+            return slots[i];
+    }
 }
 
 // Opens path for writing and deletes the key or the value called name under
@@ -165,23 +212,23 @@ RegistryKeyItem::RegistryKeyItem(const char* text, const char* path, const char*
     : ZafTreeItem(nullptr, nullptr, text)
 {
     if (path && name) {
-        keyPath = copyOf(path);
-        keyName = copyOf(name);
-        driver = copyOf(owner);
+        keyPath = keep(path);
+        keyName = keep(name);
+        driver = keep(owner);
     }
 }
 
 RegistryKeyItem::RegistryKeyItem(const RegistryKeyItem& source)
-    : ZafTreeItem(source), keyPath(copyOf(source.keyPath)), keyName(copyOf(source.keyName)),
-      driver(copyOf(source.driver)), status(source.status)
+    : ZafTreeItem(source), keyPath(keep(source.keyPath)), keyName(keep(source.keyName)),
+      driver(keep(source.driver)), status(source.status)
 {
 }
 
 RegistryKeyItem::~RegistryKeyItem()
 {
-    free(keyPath);
-    free(keyName);
-    free(driver);
+    letGo(keyPath);
+    letGo(keyName);
+    letGo(driver);
 }
 
 bool RegistryKeyItem::DeleteFromRegistry()
@@ -192,18 +239,18 @@ bool RegistryKeyItem::DeleteFromRegistry()
 
 RegistryValueItem::RegistryValueItem(const char* text, const char* path, const char* name, const char* listing,
                                      const char* owner)
-    : RegistryKeyItem(text, path, name, owner), valuePath(copyOf(listing))
+    : RegistryKeyItem(text, path, name, owner), valuePath(keep(listing))
 {
 }
 
 RegistryValueItem::RegistryValueItem(const RegistryValueItem& source)
-    : RegistryKeyItem(source), valuePath(copyOf(source.valuePath)), listedBesideOther(source.listedBesideOther)
+    : RegistryKeyItem(source), valuePath(keep(source.valuePath)), listedBesideOther(source.listedBesideOther)
 {
 }
 
 RegistryValueItem::~RegistryValueItem()
 {
-    free(valuePath);
+    letGo(valuePath);
 }
 
 bool RegistryValueItem::DeleteFromRegistry()
@@ -264,6 +311,18 @@ bool valueAt(RegistryKey key, unsigned index, std::string& name, std::string& da
         name = nameBuffer.data();
         data = reinterpret_cast<const char*>(dataBuffer.data());
         return true;
+    }
+}
+
+// How many values key has.
+size_t valueCount(RegistryKey key)
+{
+    size_t count = 0;
+    for (char name[1];; count++) {
+        unsigned size = sizeof name;
+        long status = regEnumValue(key, static_cast<unsigned>(count), name, &size, nullptr, nullptr, nullptr);
+        if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA)
+            return count;
     }
 }
 
@@ -346,35 +405,45 @@ void CleanupWindow::FillEntryTree(std::vector<std::string>* problems)
     // takes every definition.
     ZafTreeItem* sources = groupItem("System Data Sources");
     if (openForReading(SOURCES_LISTING, &key, problems)) {
-        std::vector<std::pair<std::string, std::string>> listing;
-        std::string name, data;
-        for (unsigned index = 0; valueAt(key, index, name, data); index++)
-            listing.emplace_back(name, data);
-        regCloseKey(key);
-        // How often each name (folded as strcasecmp folds it) is the
-        // driver's and another driver's, counted in one pass.
-        struct Twins {
-            long ours = 0, others = 0;
-            bool shown = false;
+        // Every listed name in one block, each ended by a NUL, with whether
+        // it is the driver's; and, counted in one pass, how often each name
+        // (folded as strcasecmp folds it) is the driver's and another's.
+        struct Listed {
+            size_t at;               // the name in the block
+            uint32_t first;          // the first entry of its folded name
+            uint32_t ours, others;   // on the first entry of a name: its counts
+            bool mine, shown;
         };
-        std::unordered_map<std::string, Twins> twins;
-        twins.reserve(listing.size());
-        for (const auto& [name, data] : listing) {
-            Twins& t = twins[folded(name)];
-            (data == ZV_DRIVER_NAME ? t.ours : t.others)++;
+        std::string names;
+        std::vector<Listed> listing;
+        listing.reserve(valueCount(key));
+        std::string name, data;
+        // A registry key holds fewer values than the table can number.
+        for (unsigned index = 0; index < NO_ENTRY && valueAt(key, index, name, data); index++) {
+            listing.push_back({names.size(), 0, 0, 0, data == ZV_DRIVER_NAME, false});
+            names.append(name.c_str(), name.size() + 1);
         }
-        for (const auto& [name, data] : listing) {
-            if (data != ZV_DRIVER_NAME)
+        regCloseKey(key);
+        std::vector<uint32_t> slots = emptySlots(listing.size());
+        auto at = [&listing](uint32_t entry) { return listing[entry].at; };
+        for (uint32_t i = 0; i < listing.size(); i++) {
+            listing[i].first = firstTwin(slots, names, i, at);
+            Listed& first = listing[listing[i].first];
+            (listing[i].mine ? first.ours : first.others)++;
+        }
+        for (const Listed& entry : listing) {
+            Listed& first = listing[entry.first];
+            if (!entry.mine || first.shown)
                 continue;
-            Twins& t = twins[folded(name)];
-            if (t.shown)
-                continue;
-            t.shown = true;
-            std::string text = t.ours > 1 ? name + " (defined " + std::to_string(t.ours) + " times)" : name;
-            auto* item = new RegistryValueItem(text.c_str(), SOURCES_PATH, name.c_str(), SOURCES_LISTING, ZV_DRIVER_NAME);
+            first.shown = true;
+            const char* own = names.c_str() + entry.at;
+            std::string text = own;
+            if (first.ours > 1)
+                text += " (defined " + std::to_string(first.ours) + " times)";
+            auto* item = new RegistryValueItem(text.c_str(), SOURCES_PATH, own, SOURCES_LISTING, ZV_DRIVER_NAME);
             // A section of the name that another driver has: the listing's
             // line for this driver may be all there is of the driver's.
-            item->SetListedBesideOther(t.others > 0);
+            item->SetListedBesideOther(first.others > 0);
             sources->Add(item);
         }
         // Added whole: each row added to a group the tree shows would lay

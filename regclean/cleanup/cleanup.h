@@ -41,9 +41,10 @@ public:
     long Status() const { return status; }
 
 protected:
-    char* keyPath = nullptr;
-    char* keyName = nullptr;
-    char* driver = nullptr;
+    // Heap copies, but for the tool's own places and driver name, kept as they are.
+    const char* keyPath = nullptr;
+    const char* keyName = nullptr;
+    const char* driver = nullptr;
     long status = ERROR_SUCCESS;
 };
 
@@ -71,7 +72,7 @@ public:
     void SetListedBesideOther(bool other) { listedBesideOther = other; }
 
 private:
-    char* valuePath = nullptr;
+    const char* valuePath = nullptr;
     bool listedBesideOther = false;
 };
 

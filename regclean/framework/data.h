@@ -10,19 +10,28 @@
 
 using ZafNotifyFunction = void (*)(ZafElement* observer, uint32_t flags);
 
+// The slots a table of n entries has: room for one entry and the terminator
+// at first (most data objects have a single user, and a tree of many items
+// holds one table for each), then multiples of 5.
+inline int zafTableSlots(int n)
+{
+    return n + 1 <= 2 ? 2 : (n + 1 + 4) / 5 * 5;
+}
+
 // Room for one more entry and the terminator in a table of n entries (null
-// while empty): 5 slots at first, and a copy with 5 more whenever n + 1 is a
-// multiple of 5. The observer table and the internationalisation callbacks grow so.
+// while empty): a copy with more slots whenever the n + 1 entries need them.
+// The observer table and the internationalisation callbacks grow so.
 template <typename Entry>
 void zafGrowTable(Entry*& table, int n)
 {
-    if (table && (n + 1) % 5 != 0)
+    int slots = zafTableSlots(n + 1);
+    if (table && zafTableSlots(n) == slots)
         return;
-    auto* grown = static_cast<Entry*>(calloc(table ? n + 6 : 5, sizeof(Entry)));
+    auto* grown = static_cast<Entry*>(calloc(static_cast<size_t>(slots), sizeof(Entry)));
     if (!grown)
         abort();
     if (table)
-        memcpy(grown, table, n * sizeof(Entry));
+        memcpy(grown, table, static_cast<size_t>(n) * sizeof(Entry));
     free(table);
     table = grown;
 }

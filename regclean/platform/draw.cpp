@@ -493,45 +493,53 @@ bool putBlock(DCHandle dc, int x, int y, int width, int height, const Block* sou
     Target t;
     if (!targetOf(dc, t))
         return false;
-    std::vector<uint32_t> pattern;
-    if (rop == PATCOPY || rop == PATINVERT) {
-        // The brush painted on a scratch block aligned with the context.
-        cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        cairo_t* cr = cairo_create(scratch);
-        cairo_translate(cr, -x, -y);
-        if (setBrush(cr, dc, t, dc->now.brush))
-            cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(scratch);
-        pattern.resize(static_cast<size_t>(width * height));
-        for (int j = 0; j < height; j++)
-            for (int i = 0; i < width; i++)
-                pattern[static_cast<size_t>(j * width + i)] = *pixelAt(scratch, i, j) & 0xFFFFFF;
-        cairo_surface_destroy(scratch);
-    }
     uint32_t text = toPixel(dc->now.text), background = toPixel(dc->now.background);
-    for (int j = 0; j < height; j++)
-        for (int i = 0; i < width; i++) {
-            int dx = x + i + t.origin.x, dy = y + j + t.origin.y;
-            if (dx < t.clip.left || dy < t.clip.top || dx >= t.clip.right || dy >= t.clip.bottom)
-                continue;
-            size_t at = static_cast<size_t>(j * width + i);
-            uint32_t s = 0;
-            if (source) {
-                if (!source->inside[at] && usesSource(rop))
-                    continue;
-                s = source->pixels[at];
-                // Monochrome to colour: cleared bits in the text colour, set
-                // bits in the background colour; colour to monochrome: the
-                // background colour becomes white, the rest black.
-                if (source->mono && !t.mono)
-                    s = s ? background : text;
-                else if (!source->mono && t.mono)
-                    s = s == background ? 0xFFFFFF : 0;
-            }
-            uint32_t* d = pixelAt(t.surface, dx, dy);
-            *d = rasterOperation(rop, *d & 0xFFFFFF, s, pattern.empty() ? 0 : pattern[at]);
+    bool patterned = rop == PATCOPY || rop == PATINVERT;
+    // A band of rows at a time: the brush's scratch block stays small, so a
+    // window's whole background takes no second window's worth of memory.
+    const int BAND = 32;
+    std::vector<uint32_t> pattern;
+    for (int top = 0; top < height; top += BAND) {
+        int rows = std::min(BAND, height - top);
+        if (patterned) {
+            // The brush painted on a scratch block aligned with the context.
+            cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, rows);
+            cairo_t* cr = cairo_create(scratch);
+            cairo_translate(cr, -x, -(y + top));
+            if (setBrush(cr, dc, t, dc->now.brush))
+                cairo_paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(scratch);
+            pattern.resize(static_cast<size_t>(width * rows));
+            for (int j = 0; j < rows; j++)
+                for (int i = 0; i < width; i++)
+                    pattern[static_cast<size_t>(j * width + i)] = *pixelAt(scratch, i, j) & 0xFFFFFF;
+            cairo_surface_destroy(scratch);
         }
+        for (int j = top; j < top + rows; j++)
+            for (int i = 0; i < width; i++) {
+                int dx = x + i + t.origin.x, dy = y + j + t.origin.y;
+                if (dx < t.clip.left || dy < t.clip.top || dx >= t.clip.right || dy >= t.clip.bottom)
+                    continue;
+                size_t at = static_cast<size_t>(j * width + i);
+                uint32_t s = 0;
+                if (source) {
+                    if (!source->inside[at] && usesSource(rop))
+                        continue;
+                    s = source->pixels[at];
+                    // Monochrome to colour: cleared bits in the text colour, set
+                    // bits in the background colour; colour to monochrome: the
+                    // background colour becomes white, the rest black.
+                    if (source->mono && !t.mono)
+                        s = s ? background : text;
+                    else if (!source->mono && t.mono)
+                        s = s == background ? 0xFFFFFF : 0;
+                }
+                uint32_t* d = pixelAt(t.surface, dx, dy);
+                uint32_t p = patterned ? pattern[static_cast<size_t>((j - top) * width + i)] : 0;
+                *d = rasterOperation(rop, *d & 0xFFFFFF, s, p);
+            }
+    }
     cairo_surface_mark_dirty(t.surface);
     return true;
 }

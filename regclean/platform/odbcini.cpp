@@ -68,8 +68,8 @@ void place(const char* line, const char* first, const char* last, uint32_t& at, 
 IniLine readLine(const std::string& text, size_t begin, size_t end)
 {
     IniLine line;
-    line.begin = begin;
-    line.end = end;
+    line.begin = static_cast<uint32_t>(begin);
+    line.end = static_cast<uint32_t>(end);
     // unixODBC reads a line as a C string: a NUL byte ends what it sees.
     const char* first = text.data() + begin;
     const char* stop = static_cast<const char*>(memchr(first, '\0', end - begin));
@@ -110,6 +110,8 @@ int readAll(int fd, std::string& text)
             return errno;
         if (n == 0)
             return 0;
+        if (text.size() + static_cast<size_t>(n) > INI_MAX_BYTES)
+            return EFBIG;
         text.append(buffer, static_cast<size_t>(n));
         at += n;
     }
@@ -516,7 +518,10 @@ IniFile IniFile::parse(std::string text)
 {
     IniFile file;
     file.text = std::move(text);
+    // Room made once (room never used is never touched): a line for each
+    // newline, a section for each '['.
     file.lines.reserve(static_cast<size_t>(std::count(file.text.begin(), file.text.end(), '\n')) + 1);
+    file.sections.reserve(static_cast<size_t>(std::count(file.text.begin(), file.text.end(), '[')));
     for (size_t begin = 0; begin < file.text.size();) {
         size_t newline = file.text.find('\n', begin);
         size_t end = newline == std::string::npos ? file.text.size() : newline + 1;

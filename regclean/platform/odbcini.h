@@ -19,10 +19,11 @@
 
 // One line of the file: its bytes in the text (the newline included), and
 // where in them its name and value lie (IniFile::nameOf and valueOf), so
-// that a file of many lines takes little more memory than its text.
+// that a file of many lines takes little more memory than its text. Places
+// are 32-bit: a file is read only up to INI_MAX_BYTES.
 struct IniLine {
     enum Kind : unsigned char { BLANK, COMMENT, SECTION, ENTRY };
-    size_t begin = 0, end = 0;
+    uint32_t begin = 0, end = 0;
     // From begin: SECTION: the section's name; ENTRY: the entry's name, and
     // its value (empty for a line without "=").
     uint32_t nameAt = 0, nameLength = 0, valueAt = 0, valueLength = 0;
@@ -69,6 +70,8 @@ enum : int {
     INI_NOT_A_FILE = -1, INI_MOVED = -2, INI_KEPT_CHANGING = -3, INI_LOCKED = -4, INI_IN_PLACE = -5,
     INI_KEPT_OPEN = -6, INI_KEPT_READING = -7,
 };
+// The largest file read: a longer one fails with EFBIG.
+constexpr size_t INI_MAX_BYTES = UINT32_MAX;
 // How long a change waits for another program's lock or writing: another
 // holder keeps the lock only for one change, so longer means it is stuck.
 constexpr std::chrono::seconds INI_PATIENCE{20};

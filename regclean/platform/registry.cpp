@@ -34,22 +34,44 @@ extern "C" char* odbcinst_system_file_name(char* buffer);
 
 namespace {
 
-using Values = std::vector<std::pair<std::string, std::string>>;
+// A key's values, each a name and its data as places in the text of the file
+// copy the key holds (or a constant), which outlives them.
+using Values = std::vector<std::pair<std::string_view, std::string_view>>;
+
+// Hashing and comparing names without regard to case, as strcasecmp does.
+struct FoldedHash {
+    size_t operator()(std::string_view name) const
+    {
+        size_t hash = 14695981039346656037u;
+        for (char c : name)
+            hash = (hash ^ static_cast<size_t>(tolower(static_cast<unsigned char>(c)))) * 1099511628211u;
+        return hash;
+    }
+};
+
+struct FoldedEqual {
+    bool operator()(std::string_view a, std::string_view b) const
+    {
+        return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+    }
+};
+
+// Names of the file's own text, without regard to case, each to a number.
+using NameIndex = std::unordered_multimap<std::string_view, size_t, FoldedHash, FoldedEqual>;
 
 // A file as read once: its lines, or the errno that kept it unread (with
 // the programs that kept it open, where that kept it), and its sections by
-// name (lower case); the entries of a section by name (lower case) are
-// indexed the first time they are looked for (a listing section may hold a
-// line for every data source).
+// name; the entries of a section by name are indexed the first time they
+// are looked for (a listing section may hold a line for every data source).
 struct FileCopy {
     IniFile ini;
     int error = 0;
     std::string writers;
-    std::unordered_multimap<std::string, size_t> sections;   // name -> index in ini.sections
-    // section -> (entry -> line), over every definition of the section
-    mutable std::unordered_map<std::string, std::unordered_multimap<std::string, size_t>> entries;
+    NameIndex sections;   // -> index in ini.sections
+    // section (lower case) -> (entry -> line), over every definition of the section
+    mutable std::unordered_map<std::string, NameIndex> entries;
 
-    const std::unordered_multimap<std::string, size_t>& entriesOf(const std::string& section) const;
+    const NameIndex& entriesOf(const std::string& section) const;
 };
 
 }   // namespace
@@ -133,11 +155,11 @@ std::shared_ptr<const FileCopy> makeCopy(int error, std::string text, const std:
     const IniFile& ini = copy->ini;
     copy->sections.reserve(ini.sections.size());
     for (size_t n = 0; n < ini.sections.size(); n++)
-        copy->sections.emplace(lowered(ini.sections[n].name), n);
+        copy->sections.emplace(ini.sections[n].name, n);
     return copy;
 }
 
-const std::unordered_multimap<std::string, size_t>& FileCopy::entriesOf(const std::string& section) const
+const NameIndex& FileCopy::entriesOf(const std::string& section) const
 {
     std::string name = lowered(section);
     auto known = entries.find(name);
@@ -149,7 +171,7 @@ const std::unordered_multimap<std::string, size_t>& FileCopy::entriesOf(const st
         const IniSection& s = ini.sections[it->second];
         for (size_t i = s.header + 1; i < s.end; i++)
             if (ini.lines[i].kind == IniLine::ENTRY)
-                index.emplace(lowered(std::string(ini.nameOf(ini.lines[i]))), i);
+                index.emplace(ini.nameOf(ini.lines[i]), i);
     }
     return index;
 }
@@ -191,18 +213,16 @@ bool isEntrySection(const std::string& section)
 
 bool hasSection(const FileCopy& file, const std::string& name)
 {
-    return file.sections.count(lowered(name)) > 0;
+    return file.sections.count(name) > 0;
 }
 
 // The entries of a section, in file order (unixODBC passes over a line
 // with no name).
-Values entriesOf(const IniFile& ini, const IniSection& s)
+void appendEntries(const IniFile& ini, const IniSection& s, Values& out)
 {
-    Values out;
     for (size_t i = s.header + 1; i < s.end; i++)
         if (ini.lines[i].kind == IniLine::ENTRY && ini.lines[i].nameLength > 0)
             out.emplace_back(ini.nameOf(ini.lines[i]), ini.valueOf(ini.lines[i]));
-    return out;
 }
 
 // A listing key's values: the lines of the file's listing sections, then
@@ -214,19 +234,19 @@ Values listingValues(const IniFile& ini, bool drivers)
 {
     Values out;
     for (const IniSection& s : ini.sections)
-        if (isListing(s.name, drivers)) {
-            Values lines = entriesOf(ini, s);
-            out.insert(out.end(), lines.begin(), lines.end());
-        }
+        if (isListing(s.name, drivers))
+            appendEntries(ini, s, out);
     std::unordered_set<std::string> listed;
+    listed.reserve(out.size());
     for (const auto& [name, data] : out)
-        listed.insert(lowered(name) + '\n' + data);
+        listed.insert(lowered(std::string(name)) + '\n' + std::string(data));
+    out.reserve(out.size() + ini.sections.size());
     for (const IniSection& s : ini.sections) {
         if (!isEntrySection(s.name))
             continue;
         std::optional<std::string_view> driver = drivers ? std::nullopt : ini.value(s, "Driver");
-        std::string data = drivers ? "Installed" : driver ? std::string(*driver) : "";
-        if (!listed.count(lowered(s.name) + '\n' + data))
+        std::string_view data = drivers ? "Installed" : driver ? *driver : "";
+        if (listed.empty() || !listed.count(lowered(s.name) + '\n' + std::string(data)))
             out.emplace_back(s.name, data);
     }
     return out;
@@ -245,7 +265,7 @@ const Values& values(OSRegistryKey& key)
             } else {
                 for (const IniSection& s : ini.sections)
                     if (same(s.name, key.section.c_str())) {
-                        *made = entriesOf(ini, s);
+                        appendEntries(ini, s, *made);
                         break;
                     }
             }
@@ -468,7 +488,7 @@ long deleteSections(RegistryKey key, const char* subKey, const char* guard, cons
     }
     return change(target.drivers, [name, listing, guardName, wanted](Change& c) {
         bool found = false, marked = false;
-        auto range = c.copy->sections.equal_range(lowered(name));
+        auto range = c.copy->sections.equal_range(name);
         for (auto it = range.first; it != range.second; ++it) {
             const IniSection& s = c.copy->ini.sections[it->second];
             if (c.removed[s.header])
@@ -492,7 +512,7 @@ long deleteSections(RegistryKey key, const char* subKey, const char* guard, cons
 // when it is null) in the file as changed so far.
 bool derivedValue(const Change& c, bool drivers, const char* name, const char* data)
 {
-    auto range = c.copy->sections.equal_range(lowered(name));
+    auto range = c.copy->sections.equal_range(name);
     for (auto it = range.first; it != range.second; ++it) {
         const IniSection& s = c.copy->ini.sections[it->second];
         if (c.removed[s.header] || !isEntrySection(s.name))
@@ -522,7 +542,7 @@ long deleteEntries(RegistryKey key, const char* name, const char* data)
         wanted = data;
     return change(drivers, [section, entry, drivers, wanted](Change& c) {
         bool found = false, marked = false;
-        auto range = c.copy->entriesOf(section).equal_range(lowered(entry));
+        auto range = c.copy->entriesOf(section).equal_range(entry);
         for (auto it = range.first; it != range.second; ++it) {
             if (c.removed[it->second])
                 continue;
@@ -588,7 +608,8 @@ long regEnumValue(RegistryKey key, unsigned index, char* name, unsigned* nameSiz
     if (valueName.size() + 1 > *nameSize) {
         status = ERROR_MORE_DATA;
     } else {
-        memcpy(name, valueName.c_str(), valueName.size() + 1);
+        memcpy(name, valueName.data(), valueName.size());
+        name[valueName.size()] = '\0';
         *nameSize = static_cast<unsigned>(valueName.size());
     }
     if (type)
@@ -597,8 +618,10 @@ long regEnumValue(RegistryKey key, unsigned index, char* name, unsigned* nameSiz
         unsigned needed = static_cast<unsigned>(valueData.size() + 1);
         if (data && needed > *dataSize)
             status = ERROR_MORE_DATA;
-        else if (data)
-            memcpy(data, valueData.c_str(), needed);
+        else if (data) {
+            memcpy(data, valueData.data(), valueData.size());
+            data[valueData.size()] = 0;
+        }
         *dataSize = needed;
     }
     return status;

@@ -195,6 +195,10 @@ TEST_F(Drawing, HatchedAndPatternBrushesAlignWithTheWindow)
     patBlt(dc, 100, 100, 4, 4, PATCOPY);
     EXPECT_EQ(at(100, 100), BLACK);
     EXPECT_EQ(at(101, 100), YELLOW);
+    // A tall block keeps the pattern whole from its top row to its bottom.
+    patBlt(dc, 120, 20, 3, 90, PATCOPY);
+    for (int y = 20; y < 110; y++)
+        EXPECT_EQ(at(120, y), y % 2 == 0 ? BLACK : YELLOW) << y;
     selectObject(dc, old);
     deleteObject(hatch);
     deleteObject(diagonal);
