@@ -96,9 +96,9 @@ int identifierLength(const char* s)
     return n;
 }
 
-bool takeMatPrefix(const CommandWork& work, const char*& s)
+bool takeMatPrefix(const ExpressionModes& modes, const char*& s)
 {
-    if (strncmp(s, "MAT ", 4) != 0 || !(work.arrayArgumentMode || work.ioListMode))
+    if (strncmp(s, "MAT ", 4) != 0 || !(modes.arrayArgument || modes.ioList))
         return false;
     s += 4;
     return true;
@@ -123,8 +123,8 @@ bool arrayExists(const char* name, int length)
     return findDictEntry(true, dictName, MAT_PREFIX_LENGTH + length, 0, 0, nullptr, 0, &index, &entry);
 }
 
-int functionReference(const char* name, int length, bool userFunction, bool string, int code, int* token,
-                      int* word)
+int functionReference(const char* name, int length, bool userFunction, bool string, int code, bool library,
+                      int* token, int* word)
 {
     *token = string ? TOK_STRING_FUNCTION : TOK_NUMERIC_FUNCTION;
     *word = code;
@@ -133,7 +133,7 @@ int functionReference(const char* name, int length, bool userFunction, bool stri
     int index = resolveVariable(name, length, false, string, true);
     if (index < 0)
         return index;
-    *token = commandWork->libraryMode ? TOK_LIBRARY_FUNCTION : TOK_USER_FUNCTION;
+    *token = library ? TOK_LIBRARY_FUNCTION : TOK_USER_FUNCTION;
     *word = index;
     return 0;
 }
@@ -155,9 +155,9 @@ int resolveVariable(const char* name, int length, bool array, bool string, bool 
     dictEntry* entry;
     if (findDictEntry(true, dictName, n, 0, 0, nullptr, 0, &index, &entry))
         return index;
-    if (dimOnly && work->lineNumber != 0 && !work->declarationMode)
+    if (dimOnly && work->lineNumber != 0)
         return -ERR_DIMONLY_NEW_NAME;
-    bool implicitArray = array && !function && !work->declarationMode;
+    bool implicitArray = array && !function;
     if (implicitArray && getCommandState() == COMMAND_INTERRUPTED)
         return -ERR_SYNTAX;   // an interrupted run keeps its arrays as they are
     bool stringScalar = string && !array && !function;
@@ -172,8 +172,7 @@ int resolveVariable(const char* name, int length, bool array, bool string, bool 
     if (function) {
         entry->setFunction(true);
         entry->setDeclaredArray(true);
-        if (!work->declarationMode)
-            markFunctionUse(t.curpcb, work);
+        markFunctionUse(t.curpcb, work);
     } else if (implicitArray) {
         entry->setImplicitArray();
         t.curpcb->stateFlags |= STATE_DIMS_CHANGED;
@@ -224,7 +223,8 @@ static const char* skipExpressionBlanks(const char* s)
 
 // Each argument is tried as a string expression first and taken as numeric
 // when that does not end at "," or ")".
-static int compileArgumentList(const char* s, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* count, int* kinds)
+static int compileArgumentList(const char* s, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* count, int* kinds,
+                               const ExpressionModes& modes, bool& comparisonSeen)
 {
     const char* p = s;
     *count = 0;
@@ -234,7 +234,7 @@ static int compileArgumentList(const char* s, uint8_t*& top, uint8_t** wc, uint8
             return -ERR_ARGUMENT_LIST;
         int kind = ARG_STRING;
         const ExpressionSnapshot before(wc, tc);
-        int used = compileStringPart(p - 2, top, wc, tc, nullptr, true);
+        int used = compileStringPart(p - 2, top, wc, tc, nullptr, true, modes, comparisonSeen);
         // A string function whose arguments do not fit it fails the same way
         // when read as a number: compiling it again would double the work
         // with every level of nesting.
@@ -248,7 +248,7 @@ static int compileArgumentList(const char* s, uint8_t*& top, uint8_t** wc, uint8
             // string reading wrote is taken back before the numeric one.
             before.restore();
             kind = ARG_NUMERIC;
-            used = compileNumericPart(p - 2, top, wc, tc, nullptr, true);
+            used = compileNumericPart(p - 2, top, wc, tc, nullptr, true, modes, comparisonSeen);
             if (used < 0)
                 return used;
             after = skipExpressionBlanks(p + used);
@@ -275,7 +275,8 @@ namespace {
 
 struct FailedList {
     const char* at;
-    int16_t modes[11];
+    ExpressionModes modes;
+    uint8_t workFlags;
     int error;
 };
 
@@ -284,34 +285,22 @@ FailedList failedLists[MAX_FAILED_LISTS];
 int failedListCount = 0;
 int argumentListDepth = 0;
 
-void compilerModes(const CommandWork* w, int16_t* modes)
-{
-    const int16_t values[11] = {w->comparisonMode,    w->stringOperandMode, w->comparisonSeen, w->operandSeen,
-                                w->arrayArgumentMode, w->ioListMode,        w->declarationMode, w->redimensionMode,
-                                w->defMode,           w->libraryMode,       w->workFlags};
-    memcpy(modes, values, sizeof values);
-}
-
 }  // namespace
 
-int compileFunctionArguments(const char* s, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* count, int* kinds)
+int compileFunctionArguments(const char* s, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* count, int* kinds,
+                             const ExpressionModes& modes, bool& comparisonSeen)
 {
-    int16_t modes[11];
-    compilerModes(commandWork, modes);
+    uint8_t workFlags = commandWork->workFlags;
     if (argumentListDepth == 0)
         failedListCount = 0;
     for (int i = 0; i < failedListCount; i++)
-        if (failedLists[i].at == s && memcmp(failedLists[i].modes, modes, sizeof modes) == 0)
+        if (failedLists[i].at == s && failedLists[i].modes == modes && failedLists[i].workFlags == workFlags)
             return failedLists[i].error;
     argumentListDepth++;
-    int used = compileArgumentList(s, top, wc, tc, count, kinds);
+    int used = compileArgumentList(s, top, wc, tc, count, kinds, modes, comparisonSeen);
     argumentListDepth--;
     if (used < 0 && used != -ERR_EXPRESSION_TOO_COMPLEX && used != -ERR_OUT_OF_MEMORY
-        && failedListCount < MAX_FAILED_LISTS) {
-        FailedList& f = failedLists[failedListCount++];
-        f.at = s;
-        memcpy(f.modes, modes, sizeof modes);
-        f.error = used;
-    }
+        && failedListCount < MAX_FAILED_LISTS)
+        failedLists[failedListCount++] = FailedList{s, modes, workFlags, used};
     return used;
 }

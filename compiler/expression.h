@@ -5,7 +5,8 @@
 // caller's next token gives it its pointer bits. The expression text starts
 // two bytes after the text pointer; the text is the scanner's normalised
 // form. Both return the characters compiled or minus an error number; on
-// failure the cursors and the work record's modes are as they were on entry.
+// failure the cursors are as they were on entry. The statement being
+// compiled hands them its modes; a nested expression gets its own copy.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +17,27 @@
 
 enum : int { ARG_STRING = 1, ARG_NUMERIC = 2 };
 
+// The modes an expression compiles under. The statement compiler sets them
+// per statement; an expression hands a copy to each expression nested in
+// it, changed where the nested one is read otherwise (a function's
+// arguments that take whole arrays, a string operand of a comparison), so
+// no callee changes the modes of its caller.
+struct ExpressionModes {
+    bool comparison = false;      // the expression is a condition: "=" compares
+    bool stringOperand = false;   // the string compiler compiles a comparison's left operand
+    bool operandSeen = false;     // an operator was compiled: "=" can no longer start an assignment
+    bool arrayArgument = false;   // MAT NAME is an array reference
+    bool ioList = false;          // an I/O list: MAT NAME is an array reference
+    bool redimension = false;     // MAT target: subscripts are new dimensions, never the short form
+    bool library = false;         // LIBRARY: the names listed are user functions
+
+    bool operator==(const ExpressionModes&) const = default;
+};
+
 int compileNumericExpression(const char* text, uint8_t* operatorTop, uint8_t** writeCursor, uint8_t** tokenCursor,
-                             int* constantSubscript);
+                             int* constantSubscript, ExpressionModes modes);
 int compileStringExpression(const char* text, uint8_t* operatorTop, uint8_t** writeCursor, uint8_t** tokenCursor,
-                            int* constantSubscript);
+                            int* constantSubscript, ExpressionModes modes);
 
 // 0 when a built-in function takes the argument kinds (ARG_STRING or
 // ARG_NUMERIC each), -1 otherwise.
@@ -62,12 +80,16 @@ struct ExpressionSnapshot {
     }
 };
 
+// The parts below share one flag of the outermost expression, comparisonSeen:
+// the string compiler sets it when it compiles a comparison, and the numeric
+// compiler clears it before it hands over a string operand and reads it
+// afterwards. A part that fails puts it back as it found it.
 int compileFunctionArguments(const char* s, uint8_t*& top, uint8_t** writeCursor, uint8_t** tokenCursor, int* count,
-                             int* kinds);
+                             int* kinds, const ExpressionModes& modes, bool& comparisonSeen);
 int compileNumericPart(const char* text, uint8_t*& top, uint8_t** writeCursor, uint8_t** tokenCursor,
-                       int* constantSubscript, bool argument);
+                       int* constantSubscript, bool argument, const ExpressionModes& modes, bool& comparisonSeen);
 int compileStringPart(const char* text, uint8_t*& top, uint8_t** writeCursor, uint8_t** tokenCursor,
-                      int* constantSubscript, bool argument);
+                      int* constantSubscript, bool argument, const ExpressionModes& modes, bool& comparisonSeen);
 
 // Writing code and operators (exprcode.cpp).
 int emitWord(uint8_t** writeCursor, int word);
@@ -86,15 +108,15 @@ int resolveVariable(const char* name, int length, bool array, bool string, bool 
 // The token and word that name a function: a built-in one by its code, a
 // user function (string or numeric) by its entry, resolved here. 0 or minus
 // an error.
-int functionReference(const char* name, int length, bool userFunction, bool string, int code, int* token,
-                      int* word);
+int functionReference(const char* name, int length, bool userFunction, bool string, int code, bool library,
+                      int* token, int* word);
 // True when the program (or the line being compiled) has an array of that name.
 bool arrayExists(const char* name, int length);
 // Reads an identifier of at most limit characters; its length, 0 when none.
 int identifierLength(const char* s);
 // Steps over "MAT " before a name where the list takes whole arrays (an
 // argument or I/O list); true when it was there.
-bool takeMatPrefix(const CommandWork& work, const char*& s);
+bool takeMatPrefix(const ExpressionModes& modes, const char*& s);
 // Copies the length characters of the name at s into name, ended by a NUL,
 // and steps s past them.
 void takeName(const char*& s, int length, char* name);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "compiler/expression.h"
 #include "compiler/statement.h"
 #include "compiler/work.h"
 
@@ -88,13 +89,15 @@ void addTokenWord(StatementToken* token, int word);
 // Clause of the statement just compiled, as object code; its length.
 int assembleClause(uint8_t* out, int capacity);
 
-// Special steps and declarations.
+// Special steps and declarations. A special step may change the statement's
+// expression modes (*modes) for the elements that follow it.
 int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc, int programLength, char* text,
-                            int* cursor, int level, int* oneOf);
+                            int* cursor, int level, int* oneOf, ExpressionModes* modes);
 int compileLineReference(const char* piece, int length);
 // An operand of the given kind (1 string ... 7 file number) at
-// text[*cursor]: 1 compiled, 0 absent, minus an error number.
-int compileOperand(int kind, bool finalElement, char* text, int* cursor);
+// text[*cursor], compiled under the modes: 1 compiled, 0 absent, minus an
+// error number.
+int compileOperand(int kind, bool finalElement, char* text, int* cursor, const ExpressionModes& modes);
 // The PRINT list's packed shape bytes, written behind the list-start token.
 int packedListShape(const uint8_t** bytes);
-int compileDeclaration(int statementCode, char* text, int* cursor);
+int compileDeclaration(int statementCode, char* text, int* cursor, const ExpressionModes& modes);

@@ -20,23 +20,6 @@ enum : uint8_t { LEVEL_CHAIN = 0x01, LEVEL_COMPARISON = 0x02, LEVEL_ASSIGNMENT =
 #define MAX_FRACTION_DIGITS 9
 #define MAX_EXPONENT 307
 
-// The modes a failed attempt must give back to its caller.
-struct SavedModes {
-    int16_t comparisonSeen, operandSeen, arrayArgumentMode, ioListMode, stringOperandMode;
-
-    explicit SavedModes(const CommandWork* w)
-        : comparisonSeen(w->comparisonSeen), operandSeen(w->operandSeen), arrayArgumentMode(w->arrayArgumentMode),
-          ioListMode(w->ioListMode), stringOperandMode(w->stringOperandMode) {}
-    void restore(CommandWork* w) const
-    {
-        w->comparisonSeen = comparisonSeen;
-        w->operandSeen = operandSeen;
-        w->arrayArgumentMode = arrayArgumentMode;
-        w->ioListMode = ioListMode;
-        w->stringOperandMode = stringOperandMode;
-    }
-};
-
 static const char* skipBlanksIn(const char* s)
 {
     while (*s == ' ')
@@ -150,9 +133,9 @@ static int closeLevel(uint8_t*& top, uint8_t** wc, uint8_t** tc, uint8_t* levelF
 
 // Compiles the subscripts of an array after its "(" at s and writes the
 // element reference to the array at index.
-static int compileSubscripts(const char* s, uint8_t*& top, uint8_t** wc, uint8_t** tc, int index, bool single)
+static int compileSubscripts(const char* s, uint8_t*& top, uint8_t** wc, uint8_t** tc, int index, bool single,
+                             const ExpressionModes& modes, bool& comparisonSeen)
 {
-    CommandWork* work = commandWork;
     const char* p = s;
     int count = 0;
     bool range = false;
@@ -161,17 +144,16 @@ static int compileSubscripts(const char* s, uint8_t*& top, uint8_t** wc, uint8_t
             return -ERR_SYNTAX;
         int constant = -1;
         int used;
-        if (single && count == 0 && !work->declarationMode && !work->redimensionMode
-            && (constant = constantSubscriptAt(p, &used)) >= 0) {
+        if (single && count == 0 && !modes.redimension && (constant = constantSubscriptAt(p, &used)) >= 0) {
             // One small constant subscript: the short form carries it in a byte.
         } else {
-            used = compileNumericPart(p - 2, top, wc, tc, nullptr, true);
+            used = compileNumericPart(p - 2, top, wc, tc, nullptr, true, modes, comparisonSeen);
             if (used < 0)
                 return used;
         }
         count++;
         p = skipBlanksIn(p + used);
-        if (*p == ':' && count == 1 && (work->arrayArgumentMode || work->ioListMode)) {
+        if (*p == ':' && count == 1 && (modes.arrayArgument || modes.ioList)) {
             range = true;
             p++;
             continue;
@@ -196,10 +178,11 @@ static int compileSubscripts(const char* s, uint8_t*& top, uint8_t** wc, uint8_t
     }
 }
 
-// The state of one numeric expression being compiled: the text still to
-// read, the cursors, and the open parenthesis level.
+// The state of one numeric expression being compiled: its modes, the text
+// still to read, the cursors, and the open parenthesis level.
 struct NumericParse {
-    CommandWork* work;
+    ExpressionModes modes;
+    bool& comparisonSeen;
     const char* s;
     uint8_t*& top;
     uint8_t** wc;
@@ -219,7 +202,6 @@ struct NumericParse {
 // taken, 0 when an element starts here, or minus an error number.
 static int compileNumericPrefix(NumericParse& n)
 {
-    CommandWork* work = n.work;
     const char*& s = n.s;
     if (strncmp(s, "NOT ", 4) == 0 && n.elements == 0) {
         // Pushed without the precedence rule: a prefix operator has no
@@ -233,10 +215,8 @@ static int compileNumericPrefix(NumericParse& n)
         s += 3;
         return 1;
     }
-    if (work->declarationMode || work->defMode || work->libraryMode) {
-        if (!isIdentifierStart(static_cast<unsigned char>(*s)))
-            return -ERR_SYNTAX;
-    }
+    if (n.modes.library && !isIdentifierStart(static_cast<unsigned char>(*s)))
+        return -ERR_SYNTAX;
     if (*s == '(') {
         CHECK(pushOperatorByte(n.top, n.levelFlags));
         CHECK(pushOperatorByte(n.top, TOK_BOTTOM));
@@ -282,13 +262,11 @@ static int compileNumericLiteralElement(NumericParse& n)
 // which it must hold; one comparison per level.
 static int compileStringComparison(NumericParse& n)
 {
-    CommandWork* work = n.work;
-    int16_t savedMode = work->stringOperandMode;
-    work->stringOperandMode = 1;
-    work->comparisonSeen = 0;
-    int used = compileStringPart(n.s - 2, n.top, n.wc, n.tc, nullptr, true);
-    bool compared = work->comparisonSeen;
-    work->stringOperandMode = savedMode;
+    ExpressionModes operand = n.modes;
+    operand.stringOperand = true;
+    n.comparisonSeen = false;
+    int used = compileStringPart(n.s - 2, n.top, n.wc, n.tc, nullptr, true, operand, n.comparisonSeen);
+    bool compared = n.comparisonSeen;
     if (used == -ERR_OUT_OF_MEMORY || used == -ERR_EXPRESSION_TOO_COMPLEX || used == -ERR_STRING_SYNTAX
         || used == -ERR_ARGUMENT_LIST || used == -ERR_STRING_TOO_LONG || used == -ERR_DIMONLY_NEW_NAME)
         return used;
@@ -304,15 +282,14 @@ static int compileStringComparison(NumericParse& n)
 // assigned inside its definition.
 static int compileFunctionElement(NumericParse& n, const char* name, int length, bool userFunction, int code)
 {
-    CommandWork* work = n.work;
     const char*& s = n.s;
     int token, word;
-    if (int error = functionReference(name, length, userFunction, false, code, &token, &word))
+    if (int error = functionReference(name, length, userFunction, false, code, n.modes.library, &token, &word))
         return error;
     const BuiltinFunction* row = userFunction ? nullptr : builtinFunction(FUNCTION_NUMBER, code);
     FunctionForm form = row ? row->form : FORM_PLAIN;
     const char* after = skipBlanksIn(s);
-    if (userFunction && *s != '(' && *after == '=' && after[1] != '=' && !work->comparisonMode) {
+    if (userFunction && *s != '(' && *after == '=' && after[1] != '=' && !n.modes.comparison) {
         // The function's own result, assigned inside its definition.
         CHECK(emitWord(n.wc, word));
         n.assignable = true;
@@ -327,15 +304,13 @@ static int compileFunctionElement(NumericParse& n, const char* name, int length,
         }
         CHECK(emitReference(n.wc, n.tc, token, 0, word));
     } else {
-        int16_t savedArray = work->arrayArgumentMode, savedIo = work->ioListMode;
+        ExpressionModes arguments = n.modes;
         if (form == FORM_ARRAYS)
-            work->arrayArgumentMode = 1;
+            arguments.arrayArgument = true;
         if (form == FORM_WHOLE_ARRAYS)
-            work->ioListMode = 1;
+            arguments.ioList = true;
         int count, kinds[MAX_FUNCTION_ARGUMENTS];
-        int used = compileFunctionArguments(s + 1, n.top, n.wc, n.tc, &count, kinds);
-        work->arrayArgumentMode = savedArray;
-        work->ioListMode = savedIo;
+        int used = compileFunctionArguments(s + 1, n.top, n.wc, n.tc, &count, kinds, arguments, n.comparisonSeen);
         if (used < 0)
             return used;
         if (!userFunction && numericFunctionSignature(count, code, kinds) != 0)
@@ -350,9 +325,8 @@ static int compileFunctionElement(NumericParse& n, const char* name, int length,
 // front (in argument and I/O lists) names a whole array.
 static int compileNameElement(NumericParse& n)
 {
-    CommandWork* work = n.work;
     const char*& s = n.s;
-    bool mat = takeMatPrefix(*work, s);
+    bool mat = takeMatPrefix(n.modes, s);
     int length = identifierLength(s);
     if (length == 0 || length > MAX_NAME_LENGTH)
         return -ERR_SYNTAX;
@@ -361,7 +335,7 @@ static int compileNameElement(NumericParse& n)
     bool userFunction = strncmp(name, "FN", 2) == 0;
     int code = -1;
     if (!userFunction) {
-        if (work->libraryMode)
+        if (n.modes.library)
             return -ERR_SYNTAX;
         if (const BuiltinFunction* row = findBuiltinFunction(name, FUNCTION_NUMBER))
             code = row->code;
@@ -374,7 +348,7 @@ static int compileNameElement(NumericParse& n)
         int index = resolveVariable(name, length, true, false, false);
         if (index < 0)
             return index;
-        int used = compileSubscripts(s + 1, n.top, n.wc, n.tc, index, !hasArgumentList(s, 0));
+        int used = compileSubscripts(s + 1, n.top, n.wc, n.tc, index, !hasArgumentList(s, 0), n.modes, n.comparisonSeen);
         if (used < 0)
             return used;
         s += 1 + used;
@@ -391,7 +365,7 @@ static int compileNameElement(NumericParse& n)
 
 // The operator at s: its token (0 for none), its length, and whether it is
 // a compound assignment.
-static int readNumericOperator(const char* s, const CommandWork* work, int* length, bool* compound)
+static int readNumericOperator(const char* s, bool comparison, int* length, bool* compound)
 {
     *length = 2;
     *compound = false;
@@ -420,7 +394,7 @@ static int readNumericOperator(const char* s, const CommandWork* work, int* leng
     case '-': return TOK_SUBTRACT;
     case '>': return TOK_GT;
     case '<': return TOK_LT;
-    case '=': return work->comparisonMode ? TOK_EQ : TOK_ASSIGN;
+    case '=': return comparison ? TOK_EQ : TOK_ASSIGN;
     default: return 0;
     }
 }
@@ -430,15 +404,14 @@ static int readNumericOperator(const char* s, const CommandWork* work, int* leng
 // open with NOT; a level holds one comparison.
 static int applyNumericOperator(NumericParse& n, int op, bool compound)
 {
-    CommandWork* work = n.work;
     if (op == TOK_ASSIGN) {
-        if (!n.assignable || work->declarationMode || work->operandSeen)
+        if (!n.assignable || n.modes.operandSeen)
             return -ERR_SYNTAX;
         CHECK(pushOperatorByte(n.top, TOK_ASSIGN));
         CHECK(pushOperatorByte(n.top, TOK_GROUP_MARK));
         n.levelFlags |= LEVEL_ASSIGNMENT;
     } else if (compound) {
-        if (!n.assignable || work->declarationMode)
+        if (!n.assignable)
             return -ERR_SYNTAX;
         CHECK(pushOperatorByte(n.top, op));
     } else if (op == TOK_AND || op == TOK_OR) {
@@ -455,7 +428,7 @@ static int applyNumericOperator(NumericParse& n, int op, bool compound)
                 return -ERR_SYNTAX;
             n.levelFlags |= LEVEL_COMPARISON;
         }
-        work->operandSeen = 1;
+        n.modes.operandSeen = true;
         CHECK(pushOperator(n.top, n.wc, n.tc, op));
     }
     return 0;
@@ -470,7 +443,7 @@ static int compileNumericOperator(NumericParse& n, bool argument)
         n.s = skipBlanksIn(n.s);
         int length;
         bool compound;
-        int op = readNumericOperator(n.s, n.work, &length, &compound);
+        int op = readNumericOperator(n.s, n.modes.comparison, &length, &compound);
         if (op == 0 && *n.s == ')') {
             if (n.depth == 0) {
                 if (argument)
@@ -532,9 +505,9 @@ static int compileNumericElements(NumericParse& n, bool argument)
 
 #undef CHECK
 
-int compileNumericPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* constantSubscript, bool argument)
+int compileNumericPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* constantSubscript, bool argument,
+                       const ExpressionModes& modes, bool& comparisonSeen)
 {
-    CommandWork* work = commandWork;
     const char* start = text + 2;
     if (constantSubscript) {
         int length;
@@ -543,23 +516,23 @@ int compileNumericPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** 
             return length;
     }
     uint8_t* tc0 = *tc;
-    SavedModes modes(work);
-    NumericParse n{work, start, top, wc, tc, *wc, top};
+    bool comparisonSeen0 = comparisonSeen;
+    NumericParse n{modes, comparisonSeen, start, top, wc, tc, *wc, top};
     int result = compileNumericElements(n, argument);
     if (result < 0) {
         *wc = n.wc0;
         *tc = tc0;
         top = n.top0;
-        modes.restore(work);
+        comparisonSeen = comparisonSeen0;
         return result;
     }
-    work->operandSeen = modes.operandSeen;
     return static_cast<int>(n.s - start);
 }
 
 int compileNumericExpression(const char* text, uint8_t* operatorTop, uint8_t** writeCursor, uint8_t** tokenCursor,
-                             int* constantSubscript)
+                             int* constantSubscript, ExpressionModes modes)
 {
     uint8_t* top = operatorTop;
-    return compileNumericPart(text, top, writeCursor, tokenCursor, constantSubscript, false);
+    bool comparisonSeen = false;
+    return compileNumericPart(text, top, writeCursor, tokenCursor, constantSubscript, false, modes, comparisonSeen);
 }

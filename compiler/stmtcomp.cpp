@@ -324,7 +324,7 @@ struct SavedState {
     int lineFlags;
     int shapeLength;
     int sideLength;
-    int16_t arrayArgumentMode, ioListMode, comparisonMode;
+    ExpressionModes modes;
 };
 
 #define MAX_LEVELS 24
@@ -392,7 +392,7 @@ static int appendHeaderCode()
     return 0;
 }
 
-static void saveState(int level, int cursor)
+static void saveState(int level, int cursor, const ExpressionModes& modes)
 {
     LineState& ls = lineState;
     CommandWork* work = commandWork;
@@ -406,12 +406,10 @@ static void saveState(int level, int cursor)
     s.lineFlags = ls.lineFlags;
     s.shapeLength = ls.shapeLength;
     s.sideLength = sideLength;
-    s.arrayArgumentMode = work->arrayArgumentMode;
-    s.ioListMode = work->ioListMode;
-    s.comparisonMode = work->comparisonMode;
+    s.modes = modes;
 }
 
-static void restoreState(int level, int* cursor)
+static void restoreState(int level, int* cursor, ExpressionModes* modes)
 {
     LineState& ls = lineState;
     CommandWork* work = commandWork;
@@ -425,9 +423,7 @@ static void restoreState(int level, int* cursor)
     ls.lineFlags = s.lineFlags;
     ls.shapeLength = s.shapeLength;
     sideLength = s.sideLength;
-    work->arrayArgumentMode = s.arrayArgumentMode;
-    work->ioListMode = s.ioListMode;
-    work->comparisonMode = s.comparisonMode;
+    *modes = s.modes;
 }
 
 // ":" elements: 0x46 with any of the required, list and final bits.
@@ -520,7 +516,7 @@ static bool tookWholeText(const char* buffer, int used)
     return *rest == 0;
 }
 
-static int compileExpressionKind(int kind, char* buffer)
+static int compileExpressionKind(int kind, char* buffer, const ExpressionModes& modes)
 {
     LineState& ls = lineState;
     CommandWork* work = commandWork;
@@ -530,7 +526,7 @@ static int compileExpressionKind(int kind, char* buffer)
     bool partial = false;   // an expression compiled but left text behind it
     int result = -ERR_SYNTAX;
     if (tryString) {
-        result = compileStringExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
+        result = compileStringExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr, modes);
         if (result > 0 && tookWholeText(buffer, result))
             return 1;
         if (result > 0) {
@@ -550,7 +546,7 @@ static int compileExpressionKind(int kind, char* buffer)
     if (tryNumeric) {
         if (tryString)
             before.restore();
-        result = compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
+        result = compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr, modes);
         if (result > 0 && tookWholeText(buffer, result))
             return 1;
         if (result > 0) {
@@ -566,7 +562,7 @@ static int compileExpressionKind(int kind, char* buffer)
     return result;
 }
 
-static int compileArrayGroup(const char* group, int length);
+static int compileArrayGroup(const char* group, int length, const ExpressionModes& modes);
 
 // A literal among the program's or the line's pending entries.
 static bool isLiteralIndex(int index)
@@ -605,15 +601,14 @@ static bool receivesValue(const uint8_t* tokenBefore)
 
 // An operand of the given kind at text[*cursor]. 1 compiled, 0 absent,
 // minus an error number.
-int compileOperand(int kind, bool finalElement, char* text, int* cursor)
+int compileOperand(int kind, bool finalElement, char* text, int* cursor, const ExpressionModes& modes)
 {
     LineState& ls = lineState;
-    CommandWork* work = commandWork;
     const char* s = skipBlanks(text + *cursor);
     int n;
     if (errorExitAt(s, &n))
         return 0;
-    if (work->ioListMode && ls.listShape) {
+    if (modes.ioList && ls.listShape) {
         if (ls.shapeLength >= static_cast<int>(sizeof(ls.shape)) - 4)
             return -ERR_EXPRESSION_TOO_COMPLEX;
         if (*s == ',' || *s == ';') {
@@ -637,7 +632,7 @@ int compileOperand(int kind, bool finalElement, char* text, int* cursor)
             return used;
         if (buffer[2] == 0)
             return -ERR_FILE_NUMBER_EXPECTED;
-        int result = compileExpressionKind(2, buffer);
+        int result = compileExpressionKind(2, buffer, modes);
         if (result < 0)
             return result;
         sourceText(text + *cursor + (skipBlanks(text + *cursor) - (text + *cursor)),
@@ -666,14 +661,14 @@ int compileOperand(int kind, bool finalElement, char* text, int* cursor)
     }
     char buffer[CLAUSE_BUFFER_SIZE + 4];
     int start = static_cast<int>(s - text);
-    bool tab = work->ioListMode && ls.listShape && strncasecmp(s, "TAB(", 4) == 0;
+    bool tab = modes.ioList && ls.listShape && strncasecmp(s, "TAB(", 4) == 0;
     int used = scanPiece(text, start, buffer);
     if (used < 0)
         return used;
     if (buffer[2] == 0)
         return 0;
-    if (work->arrayArgumentMode && work->ioListMode == 0 && buffer[2] == '(' && strncmp(skipBlanks(buffer + 3), "MAT ", 4) == 0) {
-        int result = compileArrayGroup(s, used);
+    if (modes.arrayArgument && !modes.ioList && buffer[2] == '(' && strncmp(skipBlanks(buffer + 3), "MAT ", 4) == 0) {
+        int result = compileArrayGroup(s, used, modes);
         if (result < 0)
             return result;
     } else if (tab) {
@@ -683,12 +678,12 @@ int compileOperand(int kind, bool finalElement, char* text, int* cursor)
             return -ERR_SYNTAX;
         buffer[2 + len - 1] = 0;
         memmove(buffer + 2, buffer + 6, len - 4);
-        int result = compileExpressionKind(2, buffer);
+        int result = compileExpressionKind(2, buffer, modes);
         if (result < 0)
             return result;
     } else {
         uint8_t* tokenBefore = ls.tokenCursor;
-        int result = compileExpressionKind(kind, buffer);
+        int result = compileExpressionKind(kind, buffer, modes);
         if (result < 0)
             return result;
         // NEXT's variable with more behind it is the NEXT step's refusal.
@@ -698,7 +693,7 @@ int compileOperand(int kind, bool finalElement, char* text, int* cursor)
     ls.lineFlags |= LF_OPERAND;
     sourceText(text + start, used);
     *cursor = start + used;
-    if (work->ioListMode && ls.listShape) {
+    if (modes.ioList && ls.listShape) {
         if (tab)
             ls.shape[ls.shapeLength++] = 'T';
         const char* after = skipBlanks(text + *cursor);
@@ -715,7 +710,7 @@ int compileOperand(int kind, bool finalElement, char* text, int* cursor)
 // number of members stands in front of the members' code. The word is
 // reserved before the members compile and found again afterwards: closing
 // the open token behind which it stands may insert a count byte and move it.
-static int compileArrayGroup(const char* group, int length)
+static int compileArrayGroup(const char* group, int length, const ExpressionModes& modes)
 {
     LineState& ls = lineState;
     CommandWork* work = commandWork;
@@ -757,9 +752,9 @@ static int compileArrayGroup(const char* group, int length)
         for (int i = 0; i < n; i++)
             buffer[6 + i] = static_cast<char>(toupper(static_cast<unsigned char>(p[i])));
         buffer[6 + n] = 0;
-        r = compileStringExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
+        r = compileStringExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr, modes);
         if (r <= 0)
-            r = compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
+            r = compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr, modes);
         if (r <= 0)
             return r < 0 ? r : -ERR_BAD_OPERAND;
         members++;
@@ -881,18 +876,15 @@ static int compileRemark(int code)
     return 1;
 }
 
-// Clears the per-statement state and the expression compilers' modes, and
-// opens the clause with the statement token.
+// Clears the per-statement state and opens the clause with the statement
+// token.
 static void beginStatement(int code)
 {
     LineState& ls = lineState;
-    CommandWork* work = commandWork;
     ls.layoutState = 0;
     ls.shapeLength = 0;
     ls.loopFlag = false;
     packedShapeLength = 0;
-    work->comparisonMode = work->stringOperandMode = work->comparisonSeen = work->operandSeen = 0;
-    work->arrayArgumentMode = work->ioListMode = work->declarationMode = work->defMode = work->libraryMode = 0;
     sideLength = 0;
     openClause(code);
 }
@@ -907,6 +899,7 @@ struct SyntaxWalk {
     int oneOf = 0;          // keywords matched in the open one-of group
     bool oneOfActive = false;
     bool keywordMatched = false;
+    ExpressionModes modes;  // the statement's, for its expressions; the special steps change them
     char* text;
     int* cursor;
 };
@@ -929,7 +922,7 @@ static int failElement(SyntaxWalk& w, int error)
     if (w.level <= 1)
         return -error;
     w.pc = skipSyntaxElements(w.program, w.length, w.pc, w.level, w.level - 1);
-    restoreState(w.level, w.cursor);
+    restoreState(w.level, w.cursor, &w.modes);
     w.level--;
     return ELEMENT_CONTINUE;
 }
@@ -986,7 +979,7 @@ static int stepKeyword(SyntaxWalk& w, uint8_t e)
     if (w.oneOfActive)
         w.oneOf++;
     if (kind != 0) {
-        int result = compileOperand(kind, finalElement, text, cursor);
+        int result = compileOperand(kind, finalElement, text, cursor, w.modes);
         if (result < 0) {
             if (expressionErrorEndsStatement(-result) || -result == ERR_NOT_STRING_EXPRESSION)
                 return result;
@@ -1009,7 +1002,6 @@ static int stepKeyword(SyntaxWalk& w, uint8_t e)
 static int stepOperand(SyntaxWalk& w, uint8_t e)
 {
     LineState& ls = lineState;
-    CommandWork* work = commandWork;
     int code = w.code;
     bool required = e & 0x08;
     bool list = e & 0x10;
@@ -1027,14 +1019,13 @@ static int stepOperand(SyntaxWalk& w, uint8_t e)
     const StatementToken* last = lastStatementToken();
     const bool menuList = (code == ST_DISPLAY || code == ST_INPUT) && last && last->code >= CLAUSE_MENU &&
                           last->code <= CLAUSE_STATUS;
-    bool wholeArrays = (list || menuList) && !work->arrayArgumentMode && !work->ioListMode
+    bool wholeArrays = (list || menuList) && !w.modes.arrayArgument && !w.modes.ioList
                        && (menuList || code == ST_READ || code == ST_REREAD || code == ST_WRITE || code == ST_REWRITE
                            || code == ST_INPUT || code == ST_RINPUT || code == ST_PRINT);
+    ExpressionModes operand = w.modes;
     if (wholeArrays)
-        work->arrayArgumentMode = 1;
-    int result = kind == 0 ? 1 : compileOperand(kind, finalElement, text, cursor);
-    if (wholeArrays)
-        work->arrayArgumentMode = 0;
+        operand.arrayArgument = true;
+    int result = kind == 0 ? 1 : compileOperand(kind, finalElement, text, cursor, operand);
     ls.targetMode = false;
     // An optional string that is no string at all ("LIBRARY RELEASE, ...")
     // leaves its alternative for the next one.
@@ -1043,7 +1034,7 @@ static int stepOperand(SyntaxWalk& w, uint8_t e)
     if (result < 0) {
         if (expressionErrorEndsStatement(-result) || -result == ERR_NOT_STRING_EXPRESSION
             || -result == ERR_BAD_LINE_NUMBER || -result == ERR_BAD_LABEL || -result == ERR_NOT_ARRAY_GROUP
-            || (-result == ERR_BAD_OPERAND && work->arrayArgumentMode))
+            || (-result == ERR_BAD_OPERAND && w.modes.arrayArgument))
             return result;
         return failElement(w, -result);
     }
@@ -1059,7 +1050,7 @@ static int stepOperand(SyntaxWalk& w, uint8_t e)
     }
     // Separators after the element.
     const char* after = skipBlanks(text + *cursor);
-    if (list && (*after == ',' || (work->ioListMode && *after == ';'))) {
+    if (list && (*after == ',' || (w.modes.ioList && *after == ';'))) {
         sourceSeparator(after);
         *cursor = static_cast<int>(after + 1 - text);
         const char* next = skipBlanks(text + *cursor);
@@ -1073,7 +1064,7 @@ static int stepOperand(SyntaxWalk& w, uint8_t e)
     if (!list && *after == ',' && !finalElement) {
         sourceSeparator(after);
         *cursor = static_cast<int>(after + 1 - text);
-    } else if (*after == ';' && !work->ioListMode) {
+    } else if (*after == ';' && !w.modes.ioList) {
         return -ERR_SEPARATOR;
     }
     w.pc++;
@@ -1085,9 +1076,9 @@ static void openAlternatives(SyntaxWalk& w, uint8_t e)
 {
     w.level += e == 0x42 ? 1 : 2;
     ZV_ASSERT(w.level < MAX_LEVELS);
-    saveState(w.level, *w.cursor);
+    saveState(w.level, *w.cursor, w.modes);
     if (e == 0x43)
-        saveState(w.level - 1, *w.cursor);
+        saveState(w.level - 1, *w.cursor, w.modes);
     w.pc++;
 }
 
@@ -1102,7 +1093,7 @@ static void closeAlternatives(SyntaxWalk& w)
 static void startIoList(SyntaxWalk& w)
 {
     addStatementToken(20);
-    commandWork->ioListMode = 1;
+    w.modes.ioList = true;
     lineState.listShape = w.code == ST_PRINT;
     w.pc++;
 }
@@ -1132,7 +1123,8 @@ static int walkSyntaxProgram(SyntaxWalk& w)
             startIoList(w);
             continue;
         case 0x47: {
-            int result = compileStatementSpecial(&w.code, w.program, &w.pc, w.length, w.text, w.cursor, w.level, &w.oneOf);
+            int result = compileStatementSpecial(&w.code, w.program, &w.pc, w.length, w.text, w.cursor, w.level, &w.oneOf,
+                                                 &w.modes);
             if (result < 0)
                 return result;
             continue;
@@ -1193,14 +1185,13 @@ int compileStatement(bool errorExitsAllowed, int statementNumber, char* text, in
         return compileRemark(w.code);
 
     beginStatement(w.code);
-    saveState(w.level, *cursor);
+    saveState(w.level, *cursor, w.modes);
     if (int r = walkSyntaxProgram(w); r < 0)
         return r;
     if (int r = appendHeaderCode(); r < 0)
         return r;
     if (lineState.listShape)
         packedShapeLength = encodeIoSeparators(packedShape);
-    commandWork->ioListMode = 0;
     if (int r = compileErrorExits(errorExitsAllowed, text, cursor); r < 0)
         return r;
     return checkStatementEnd(text, cursor);

@@ -99,12 +99,10 @@ static int takePositionWord(const uint8_t* program, int pc, int length, char* te
 static int compileDim(char* text, int* cursor)
 {
     LineState& ls = lineState;
-    CommandWork* work = commandWork;
     if (getCommandState() == COMMAND_INTERRUPTED)
         return -ERR_RUN_INTERRUPTED;
     if (!firstOnLine())
         return -ERR_MUST_STAND_ALONE;
-    work->declarationMode = 1;
     // Under OPTION BASE 0 subscript 0 is one more element.
     const int extra = declaredOptionBase(t.curpcb) == 0 ? 1 : 0;
     const char* s = skipBlanks(text + *cursor);
@@ -223,7 +221,6 @@ static int compileDim(char* text, int* cursor)
         break;
     }
     *cursor = static_cast<int>(s - text);
-    work->declarationMode = 0;
     ls.lineFlags |= LF_DECLARATION | LF_INLINE_SOURCE;
     pcb* program = t.curpcb;
     program->editFlags &= static_cast<uint8_t>(~EDIT_PASS_VALID);
@@ -232,7 +229,7 @@ static int compileDim(char* text, int* cursor)
 }
 
 // ON: a condition keyword's GOTO, SYSTEM or IGNORE, or a computed GOTO/GOSUB.
-static int compileOn(char* text, int* cursor)
+static int compileOn(char* text, int* cursor, const ExpressionModes& modes)
 {
     LineState& ls = lineState;
     const char* s = skipBlanks(text + *cursor);
@@ -272,7 +269,7 @@ static int compileOn(char* text, int* cursor)
     int used = scanStatement(s, buffer + 2, 0, sizeof buffer - 2);
     if (used <= 0 || buffer[2] == 0)
         return -ERR_BAD_STATEMENT_FORM;
-    if (compileNumericExpression(buffer, commandWork->opr, &ls.writeCursor, &ls.tokenCursor, nullptr) <= 0)
+    if (compileNumericExpression(buffer, commandWork->opr, &ls.writeCursor, &ls.tokenCursor, nullptr, modes) <= 0)
         return -ERR_BAD_STATEMENT_FORM;
     sourceText(s, used);
     s = skipBlanks(s + used);
@@ -309,7 +306,7 @@ static int compileOn(char* text, int* cursor)
 }
 
 int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc, int length, char* text,
-                            int* cursor, int level, int* oneOf)
+                            int* cursor, int level, int* oneOf, ExpressionModes* modes)
 {
     (void)level;
     (void)oneOf;
@@ -321,7 +318,7 @@ int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc,
     (*pc)++;
     switch (code) {
     case ST_MAT: case ST_OPTION: case ST_DATA: case ST_DEF: {
-        int result = compileDeclaration(code, text, cursor);
+        int result = compileDeclaration(code, text, cursor, *modes);
         *pc = length - 1;   // the program's end element
         return result;
     }
@@ -345,7 +342,7 @@ int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc,
     case ST_LIBRARY:
         if (getCommandState() == COMMAND_INTERRUPTED)
             return -ERR_RUN_INTERRUPTED;
-        work->libraryMode = 1;
+        modes->library = true;
         needsPass(true);
         return 1;
     case ST_DISPLAY: case ST_PRINT: case ST_INPUT: case ST_RINPUT: {
@@ -353,9 +350,9 @@ int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc,
         if (last && last->code == (99 & 0x3F) && ls.tokenCount > 1)
             last->code = 18;   // HELP of a header: one operand, left to the screen side
         if (next == 0x89 && nextCode == 0x13)
-            work->arrayArgumentMode = 1;
+            modes->arrayArgument = true;
         else if ((next == 0x8E && nextCode == 0x11) || (next == 0x89 && nextCode == 0x12) || (next == 0x82 && nextCode == 0x0C))
-            work->arrayArgumentMode = 0;
+            modes->arrayArgument = false;
         if (takePositionWord(program, *pc, length, text, cursor, false))
             *pc += 2;
         return 1;
@@ -365,7 +362,7 @@ int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc,
             int element = program[*pc];
             if (program[*pc + 1] == 54) {
                 // LINK= takes its string operand at once.
-                int r = compileOperand(element & 0x07, element & 0x20, text, cursor);
+                int r = compileOperand(element & 0x07, element & 0x20, text, cursor, *modes);
                 if (r <= 0)
                     return r < 0 ? r : -ERR_MISSING_KEYWORD;
             }
@@ -385,7 +382,7 @@ int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc,
                 step |= ls.tokens[i].code == (106 & 0x3F);
             if (!step) {
                 char one[] = "  1";
-                int r = compileNumericExpression(one, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
+                int r = compileNumericExpression(one, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr, *modes);
                 if (r <= 0)
                     return r < 0 ? r : -ERR_SYNTAX;
             }
@@ -412,13 +409,13 @@ int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc,
             if (ls.ifSeen)
                 return -ERR_SECOND_IF;
             ls.ifSeen = true;
-            work->comparisonMode = 1;
+            modes->comparison = true;
             return 1;
         }
         removeTokens(108 & 0x3F);
         addTokenWord(&ls.tokens[0], -2);
         ls.placeholderToken = 0;
-        work->comparisonMode = 0;
+        modes->comparison = false;
         if (*skipBlanks(text + *cursor) && *skipBlanks(text + *cursor) != '!') {
             if (text[*cursor] == ' ')
                 text[*cursor] = ':';
@@ -429,7 +426,7 @@ int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc,
         needsPass(ls.lineNumber != 0);
         return 1;
     case ST_ON: {
-        int result = compileOn(text, cursor);
+        int result = compileOn(text, cursor, *modes);
         *pc = length - 1;
         return result;
     }
@@ -498,7 +495,7 @@ int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc,
                 bool until = record[0] == 'U';
                 *cursor = static_cast<int>(skipBlanks(s + 5) - text);
                 *pc += 2;   // past the WHILE/UNTIL keyword element
-                work->comparisonMode = 1;
+                modes->comparison = true;
                 conditionGiven = true;
                 conditionIsUntil = until;
                 if (until)
@@ -512,7 +509,7 @@ int compileStatementSpecial(int* statementCode, const uint8_t* program, int* pc,
             return 1;
         }
         ls.loopFlag = true;
-        work->comparisonMode = 0;
+        modes->comparison = false;
         if (conditionGiven) {
             addTokenWord(&ls.tokens[0], -2);
             ls.placeholderToken = 0;
@@ -716,7 +713,6 @@ static int compileDef(char* text, int* cursor)
         return -ERR_MUST_STAND_ALONE;
     if (getCommandState() == COMMAND_INTERRUPTED)
         return -ERR_RUN_INTERRUPTED;
-    work->defMode = 1;
     ls.lineFlags |= LF_DEFINES_FUNCTION | LF_NEEDS_PASS | LF_OPERAND;
     t.curpcb->editFlags &= static_cast<uint8_t>(~EDIT_PASS_VALID);
     static const uint8_t prefix[] = {0x00, PTR_ONE | ST_GOTO, 0xFF, 0xFF, 0x6F};
@@ -859,13 +855,12 @@ static int compileDef(char* text, int* cursor)
         sourceText(head, static_cast<int>(s - head));
         *cursor = static_cast<int>(s - text);
     }
-    work->defMode = 0;
     return 1;
 }
 
 // compileMatOperand: "MAT name" as an array reference; a redimension when a
 // "(" follows the target's name. The kind ('$' or 57) or minus an error.
-static int compileMatOperand(bool target, int expected, const char** s)
+static int compileMatOperand(bool target, int expected, const char** s, const ExpressionModes& statement)
 {
     LineState& ls = lineState;
     CommandWork* work = commandWork;
@@ -894,10 +889,10 @@ static int compileMatOperand(bool target, int expected, const char** s)
         for (int i = 0; i < total; i++)
             buffer[k++] = static_cast<char>(toupper(static_cast<unsigned char>(p[i])));
         buffer[k] = 0;
-        work->redimensionMode = 1;
-        int r = string ? compileStringExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr)
-                       : compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
-        work->redimensionMode = 0;
+        ExpressionModes redimension = statement;
+        redimension.redimension = true;
+        int r = string ? compileStringExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr, redimension)
+                       : compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr, redimension);
         // The reference ends the expression: its token, then the argument
         // byte, where the token cursor stays.
         uint8_t* reference = ls.tokenCursor - 1;
@@ -912,11 +907,10 @@ static int compileMatOperand(bool target, int expected, const char** s)
     for (int i = 0; i < length; i++)
         buffer[k++] = static_cast<char>(toupper(static_cast<unsigned char>(p[i])));
     buffer[k] = 0;
-    int16_t saved = work->arrayArgumentMode;
-    work->arrayArgumentMode = 1;
-    int r = string ? compileStringExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr)
-                   : compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
-    work->arrayArgumentMode = saved;
+    ExpressionModes array = statement;
+    array.arrayArgument = true;
+    int r = string ? compileStringExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr, array)
+                   : compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr, array);
     if (r <= 0)
         return -ERR_MAT_FUNCTION;
     *s = p + length;
@@ -925,7 +919,7 @@ static int compileMatOperand(bool target, int expected, const char** s)
 
 // A parenthesised scalar operand of MAT, compiled as an expression of the
 // target's kind ('$' or 57).
-static int compileMatScalar(int kind, const char** s)
+static int compileMatScalar(int kind, const char** s, const ExpressionModes& modes)
 {
     LineState& ls = lineState;
     CommandWork* work = commandWork;
@@ -949,21 +943,21 @@ static int compileMatScalar(int kind, const char** s)
     if (used < 0)
         return used;
     buffer[2 + length] = 0;
-    int r = kind == '$' ? compileStringExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr)
-                        : compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr);
+    int r = kind == '$' ? compileStringExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr, modes)
+                        : compileNumericExpression(buffer, work->opr, &ls.writeCursor, &ls.tokenCursor, nullptr, modes);
     if (r <= 0)
         return -ERR_BAD_STATEMENT_FORM;
     *s = close + 1;
     return kind;
 }
 
-static int compileMat(char* text, int* cursor)
+static int compileMat(char* text, int* cursor, const ExpressionModes& modes)
 {
     LineState& ls = lineState;
     const char* s = skipBlanks(text + *cursor);
     const char* start = s;
     size_t total = strcspn(s, "!:");
-    int kind = compileMatOperand(true, 0, &s);
+    int kind = compileMatOperand(true, 0, &s, modes);
     if (kind < 0)
         return kind;
     s = skipBlanks(s);
@@ -975,7 +969,7 @@ static int compileMat(char* text, int* cursor)
         if (kind == 57 && (strncasecmp(s, "AIDX(", 5) == 0 || strncasecmp(s, "DIDX(", 5) == 0)) {
             operation = toupper(static_cast<unsigned char>(s[0])) == 'A' ? 48 : 49;
             s += 5;
-            int r = compileMatOperand(false, 0, &s);
+            int r = compileMatOperand(false, 0, &s, modes);
             if (r < 0)
                 return r;
             s = skipBlanks(s);
@@ -986,7 +980,7 @@ static int compileMat(char* text, int* cursor)
             // The first operand: an array, or a parenthesised scalar that every
             // element receives. A string target takes nothing more.
             bool scalar = *s == '(';
-            int r = scalar ? compileMatScalar(kind, &s) : compileMatOperand(false, kind, &s);
+            int r = scalar ? compileMatScalar(kind, &s, modes) : compileMatOperand(false, kind, &s, modes);
             if (r < 0)
                 return r;
             s = skipBlanks(s);
@@ -1001,7 +995,7 @@ static int compileMat(char* text, int* cursor)
                 s = skipBlanks(s + 1);
                 // A sum or difference may take its scalar on either side, not on both.
                 bool secondScalar = !scalar && (op == '+' || op == '-') && *s == '(';
-                r = secondScalar ? compileMatScalar(kind, &s) : compileMatOperand(false, kind, &s);
+                r = secondScalar ? compileMatScalar(kind, &s, modes) : compileMatOperand(false, kind, &s, modes);
                 if (r < 0)
                     return r;
             }
@@ -1018,7 +1012,7 @@ static int compileMat(char* text, int* cursor)
     return 1;
 }
 
-int compileDeclaration(int statementCode, char* text, int* cursor)
+int compileDeclaration(int statementCode, char* text, int* cursor, const ExpressionModes& modes)
 {
     switch (statementCode) {
     case ST_OPTION:
@@ -1028,7 +1022,7 @@ int compileDeclaration(int statementCode, char* text, int* cursor)
     case ST_DEF:
         return compileDef(text, cursor);
     case ST_MAT:
-        return compileMat(text, cursor);
+        return compileMat(text, cursor, modes);
     default:
         return -ERR_SYNTAX;
     }

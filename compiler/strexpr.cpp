@@ -78,7 +78,8 @@ static int writePending(uint8_t*& top, uint8_t** wc, uint8_t** tc)
 
 // The state of one string expression being compiled.
 struct StringParse {
-    CommandWork* work;
+    const ExpressionModes& modes;
+    bool& comparisonSeen;
     const char* s;
     uint8_t*& top;
     uint8_t** wc;
@@ -95,14 +96,13 @@ struct StringParse {
 // was compiled, else the one the caller's mode asks for.
 static int notString(const StringParse& p)
 {
-    return p.compiled ? -ERR_STRING_SYNTAX : p.work->stringOperandMode ? -ERR_NOT_STRING_OPERAND : -ERR_NOT_STRING_EXPRESSION;
+    return p.compiled ? -ERR_STRING_SYNTAX : p.modes.stringOperand ? -ERR_NOT_STRING_OPERAND : -ERR_NOT_STRING_EXPRESSION;
 }
 
 // A string literal: its word in the literal pool.
 static int compileStringLiteralElement(StringParse& p)
 {
-    CommandWork* work = p.work;
-    if (work->declarationMode || work->defMode || work->libraryMode)
+    if (p.modes.library)
         return notString(p);
     uint8_t bytes[MAX_STRING_LITERAL];
     int length;
@@ -122,21 +122,20 @@ static int compileStringLiteralElement(StringParse& p)
 // definition.
 static int compileStringFunctionElement(StringParse& p, const char* name, int length, bool userFunction, int code)
 {
-    CommandWork* work = p.work;
     const char*& s = p.s;
     int token, word;
-    if (int error = functionReference(name, length, userFunction, true, code, &token, &word))
+    if (int error = functionReference(name, length, userFunction, true, code, p.modes.library, &token, &word))
         return error;
     int count = 0, kinds[MAX_FUNCTION_ARGUMENTS];
     const char* after = skipBlanksIn(s);
     bool resultAssignment = (after[0] == '=' && !strchr("=<>", after[1])) || strncmp(after, ":=", 2) == 0;
-    if (userFunction && *s != '(' && resultAssignment && !work->comparisonMode) {
+    if (userFunction && *s != '(' && resultAssignment && !p.modes.comparison) {
         // The function's own result, assigned inside its definition.
         CHECK(emitWord(p.wc, word));
         return 0;
     }
     if (*s == '(') {
-        int used = compileFunctionArguments(s + 1, p.top, p.wc, p.tc, &count, kinds);
+        int used = compileFunctionArguments(s + 1, p.top, p.wc, p.tc, &count, kinds, p.modes, p.comparisonSeen);
         if (used < 0)
             return used;
         s += 1 + used;
@@ -151,19 +150,18 @@ static int compileStringFunctionElement(StringParse& p, const char* name, int le
 // positions; followed by "=", an assignment to the substring.
 static int compileSubstringElement(StringParse& p, const char* name, int length, bool argument)
 {
-    CommandWork* work = p.work;
     const char*& s = p.s;
     int index = resolveVariable(name, length, false, true, false);
     if (index < 0)
         return index;
     CHECK(emitWord(p.wc, index));
-    int used = compileNumericPart(s - 1, p.top, p.wc, p.tc, nullptr, true);
+    int used = compileNumericPart(s - 1, p.top, p.wc, p.tc, nullptr, true, p.modes, p.comparisonSeen);
     if (used < 0)
         return used;
     s = skipBlanksIn(s + 1 + used);
     if (*s != ':')
         return -ERR_STRING_SYNTAX;
-    used = compileNumericPart(s - 1, p.top, p.wc, p.tc, nullptr, true);
+    used = compileNumericPart(s - 1, p.top, p.wc, p.tc, nullptr, true, p.modes, p.comparisonSeen);
     if (used < 0)
         return used;
     s = skipBlanksIn(s + 1 + used);
@@ -172,15 +170,13 @@ static int compileSubstringElement(StringParse& p, const char* name, int length,
     s++;
     const char* after = skipBlanksIn(s);
     bool assign = (after[0] == '=' && !strchr("=<>", after[1])) || strncmp(after, ":=", 2) == 0;
-    if (assign && !work->comparisonMode && !p.compiled && !work->declarationMode) {
+    if (assign && !p.modes.comparison && !p.compiled) {
         // An assignment to the substring: the target, its positions
         // and the value stay on the stack for token 14, so the
         // substring token stands directly in front of it, behind
         // the whole right side, where the run passes over it.
         after += after[0] == ':' ? 2 : 1;
-        int16_t savedOperand = work->operandSeen;
-        int right = compileStringPart(after - 2, p.top, p.wc, p.tc, nullptr, argument);
-        work->operandSeen = savedOperand;
+        int right = compileStringPart(after - 2, p.top, p.wc, p.tc, nullptr, argument, p.modes, p.comparisonSeen);
         if (right < 0)
             return right == -ERR_NOT_STRING_EXPRESSION ? -ERR_STRING_SYNTAX : right;
         CHECK(emitReference(p.wc, p.tc, TOK_STRING_FUNCTION, 3, SUBSTRING_FUNCTION));
@@ -202,13 +198,14 @@ static int compileStringArrayElement(StringParse& p, const char* name, int lengt
         return index;
     int subscripts = 0;
     int constant = -1;
-    bool single = !hasArgumentList(s, 0) && !commandWork->redimensionMode;
+    bool single = !hasArgumentList(s, 0) && !p.modes.redimension;
     bool range = false;
     s++;
     for (;;) {
         if (subscripts >= MAX_DIMENSIONS)
             return -ERR_STRING_SYNTAX;
-        int used = compileNumericPart(s - 2, p.top, p.wc, p.tc, single && subscripts == 0 ? &constant : nullptr, true);
+        int used = compileNumericPart(s - 2, p.top, p.wc, p.tc, single && subscripts == 0 ? &constant : nullptr, true,
+                                      p.modes, p.comparisonSeen);
         if (used < 0)
             return used;
         subscripts++;
@@ -242,9 +239,8 @@ static int compileStringArrayElement(StringParse& p, const char* name, int lengt
 // variable; MAT in front (in argument and I/O lists) names a whole array.
 static int compileStringNameElement(StringParse& p, bool argument)
 {
-    CommandWork* work = p.work;
     const char*& s = p.s;
-    bool mat = takeMatPrefix(*work, s);
+    bool mat = takeMatPrefix(p.modes, s);
     int length = identifierLength(s);
     if (length == 0 || length > MAX_NAME_LENGTH || s[length] != '$')
         return notString(p);
@@ -254,7 +250,7 @@ static int compileStringNameElement(StringParse& p, bool argument)
     bool userFunction = strncmp(name, "FN", 2) == 0;
     int code = -1;
     if (!userFunction) {
-        if (work->libraryMode)
+        if (p.modes.library)
             return notString(p);
         if (const BuiltinFunction* row = findBuiltinFunction(name, FUNCTION_STRING))
             code = row->code;
@@ -267,7 +263,7 @@ static int compileStringNameElement(StringParse& p, bool argument)
     // of that name, but only when there is one: PRINT X$(2:4) of a plain
     // string is its substring.
     if (*s == '(' && firstArgumentEnd(s + 1) == ':'
-        && (!(work->arrayArgumentMode || work->ioListMode) || !arrayExists(name, length)))
+        && (!(p.modes.arrayArgument || p.modes.ioList) || !arrayExists(name, length)))
         return compileSubstringElement(p, name, length, argument);
     if (*s == '(')
         return compileStringArrayElement(p, name, length);
@@ -310,15 +306,14 @@ static int readStringOperator(const char* s, bool comparing, int* length)
 // (a second comparison belongs to the caller), or minus an error number.
 static int compileStringOperator(StringParse& p, bool argument)
 {
-    CommandWork* work = p.work;
     for (;;) {
         p.s = skipBlanksIn(p.s);
-        bool comparing = work->comparisonMode || work->stringOperandMode;
+        bool comparing = p.modes.comparison || p.modes.stringOperand;
         int length;
         int op = readStringOperator(p.s, comparing, &length);
         if (op == 0 && *p.s == ')') {
             if (p.groups == 0) {
-                if (work->stringOperandMode || argument)
+                if (p.modes.stringOperand || argument)
                     return 1;
                 return -ERR_UNMATCHED_PARENTHESIS;
             }
@@ -334,7 +329,7 @@ static int compileStringOperator(StringParse& p, bool argument)
             p.operatorSeen = true;
             CHECK(pushOperatorByte(p.top, TOK_CONCAT));
         } else if (op == TOK_ASSIGN) {
-            if (p.operatorSeen || work->declarationMode || p.compared)
+            if (p.operatorSeen || p.compared)
                 return -ERR_STRING_SYNTAX;
             CHECK(pushOperatorByte(p.top, TOK_ASSIGN));
         } else {
@@ -344,7 +339,7 @@ static int compileStringOperator(StringParse& p, bool argument)
             CHECK(pushOperatorByte(p.top, op));
             p.compared = true;
             p.operatorSeen = true;
-            work->comparisonSeen = 1;
+            p.comparisonSeen = true;
         }
         p.s += length;
         return 0;
@@ -382,31 +377,32 @@ static int compileStringElements(StringParse& p, bool argument)
 
 #undef CHECK
 
-int compileStringPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* constantSubscript, bool argument)
+int compileStringPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* constantSubscript, bool argument,
+                      const ExpressionModes& modes, bool& comparisonSeen)
 {
-    CommandWork* work = commandWork;
     const char* start = text + 2;
     uint8_t* wc0 = *wc;
     uint8_t* tc0 = *tc;
     uint8_t* top0 = top;
-    int16_t comparisonSeen0 = work->comparisonSeen;
+    bool comparisonSeen0 = comparisonSeen;
     if (constantSubscript)
         *constantSubscript = -1;
-    StringParse p{work, start, top, wc, tc};
+    StringParse p{modes, comparisonSeen, start, top, wc, tc};
     int result = compileStringElements(p, argument);
     if (result < 0) {
         *wc = wc0;
         *tc = tc0;
         top = top0;
-        work->comparisonSeen = comparisonSeen0;
+        comparisonSeen = comparisonSeen0;
         return result;
     }
     return static_cast<int>(p.s - start);
 }
 
 int compileStringExpression(const char* text, uint8_t* operatorTop, uint8_t** writeCursor, uint8_t** tokenCursor,
-                            int* constantSubscript)
+                            int* constantSubscript, ExpressionModes modes)
 {
     uint8_t* top = operatorTop;
-    return compileStringPart(text, top, writeCursor, tokenCursor, constantSubscript, false);
+    bool comparisonSeen = false;
+    return compileStringPart(text, top, writeCursor, tokenCursor, constantSubscript, false, modes, comparisonSeen);
 }

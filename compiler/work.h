@@ -31,17 +31,6 @@ enum : uint8_t { WORK_PASS_NEEDED = 0x04 };
 
 struct CommandWork {
     pendingEntry* pendingEntries = nullptr;
-    // Modes the statement compiler sets for the expression compilers.
-    int16_t comparisonMode = 0;      // the expression is a condition: "=" compares
-    int16_t stringOperandMode = 0;   // the string compiler compiles a comparison's left operand
-    int16_t comparisonSeen = 0;
-    int16_t operandSeen = 0;         // "=" can no longer start an assignment
-    int16_t arrayArgumentMode = 0;   // MAT NAME is an array reference
-    int16_t ioListMode = 0;
-    int16_t declarationMode = 0;     // DIM
-    int16_t redimensionMode = 0;     // MAT target: subscripts are new dimensions, never the short form
-    int16_t defMode = 0;
-    int16_t libraryMode = 0;         // names listed are user functions
     int32_t lineNumber = 0;          // of the line being compiled; 0 for an immediate statement
     uint8_t workFlags = 0;
     uint8_t* codeLimit = nullptr;    // one past the room for code, null for the clause buffer's end

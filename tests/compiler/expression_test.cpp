@@ -59,9 +59,10 @@ TEST_F(Expressions, ByteImages)
     };
     for (const auto& c : cases) {
         restart();
-        commandWork->comparisonMode = c.condition;
+        ExpressionModes modes;
+        modes.comparison = c.condition;
         Bytes image;
-        int result = compile(c.source, c.numeric, &image);
+        int result = compile(c.source, c.numeric, &image, modes);
         EXPECT_GT(result, 0) << c.source;
         EXPECT_EQ(image, c.image) << c.source;
     }
@@ -95,9 +96,10 @@ TEST_F(Expressions, Errors)
     };
     for (const auto& c : cases) {
         restart();
-        commandWork->comparisonMode = c.condition;
+        ExpressionModes modes;
+        modes.comparison = c.condition;
         Bytes image;
-        int result = compile(c.source, c.numeric, &image);
+        int result = compile(c.source, c.numeric, &image, modes);
         EXPECT_EQ(result, -c.error) << c.source;
         // A failed compilation leaves the cursors where they were.
         if (result != -ERR_UNBALANCED_PARENTHESES && result != -ERR_OPEN_QUOTE) {
@@ -150,7 +152,7 @@ TEST_F(Expressions, ConstantSubscriptIsReturned)
     uint8_t* tc = commandWork->clause;
     uint8_t* wc = tc + 1;
     int constant = -1;
-    EXPECT_EQ(compileNumericExpression(text.c_str(), commandWork->opr, &wc, &tc, &constant), 1);
+    EXPECT_EQ(compileNumericExpression(text.c_str(), commandWork->opr, &wc, &tc, &constant, ExpressionModes{}), 1);
     EXPECT_EQ(constant, 5);
     EXPECT_EQ(wc, commandWork->clause + 1);
 }

@@ -30,16 +30,16 @@ protected:
         freeProgramList();
     }
 
-    // Scans the text as the statement compiler would, then compiles it;
-    // the bytes written (count byte first), the result is the compiler's.
-    // Restart gives a fresh program and work record.
+    // Scans the text as the statement compiler would, then compiles it under
+    // the modes; the bytes written (count byte first), the result is the
+    // compiler's. Restart gives a fresh program and work record.
     void restart()
     {
         TearDown();
         SetUp();
     }
 
-    int compile(const std::string& source, bool numeric, Bytes* bytes)
+    int compile(const std::string& source, bool numeric, Bytes* bytes, ExpressionModes modes = {})
     {
         // Room behind the text: an operator at the end gains a blank.
         std::string buffer = "  " + source + std::string(8, '\0');
@@ -49,8 +49,8 @@ protected:
         uint8_t* tc = commandWork->clause;
         uint8_t* wc = tc + 1;
         *tc = 0;
-        int result = numeric ? compileNumericExpression(buffer.c_str(), commandWork->opr, &wc, &tc, nullptr)
-                             : compileStringExpression(buffer.c_str(), commandWork->opr, &wc, &tc, nullptr);
+        int result = numeric ? compileNumericExpression(buffer.c_str(), commandWork->opr, &wc, &tc, nullptr, modes)
+                             : compileStringExpression(buffer.c_str(), commandWork->opr, &wc, &tc, nullptr, modes);
         if (result > 0)
             packPointerCount(&tc, &wc);   // close the last token, as the line store does
         bytes->assign(commandWork->clause, wc);
