@@ -918,11 +918,14 @@ void runCommandMode()
                                                         mainActionCode == MAIN_GO_END)))
                 clearStatusError();
             // A command that dropped the stopped run (CLEAR, LOAD) leaves
-            // the prompt READY rather than the run's ERROR or ATTN.
+            // the prompt READY rather than the run's ERROR or ATTN; an
+            // EXECUTE text that did so has no run to go back to.
             if (!getInterruptedRun() && (restoreStatus == RUNSTAT_ERROR || restoreStatus == RUNSTAT_ATTN ||
                                          restoreStatus == RUNSTAT_PAUSE || restoreStatus == RUNSTAT_STEP ||
-                                         restoreStatus == RUNSTAT_SYSERR))
+                                         restoreStatus == RUNSTAT_SYSERR || restoreStatus == RUNSTAT_EXEC)) {
                 restoreStatus = RUNSTAT_READY;
+                commandMode.commandFlags &= ~CMDF_EXECUTE;
+            }
             showProgramChanged();
             break;
         case ERROR_PATH:

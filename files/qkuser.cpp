@@ -70,6 +70,11 @@ int getDefaultDrive()
     return defaultDrive;
 }
 
+bool defaultDriveAssigned()
+{
+    return dfltdriveassigned;
+}
+
 int setDriveCurrentDir(int drive, const char* folder)
 {
     ZV_ASSERT(BETWEEN(0, 25, drive));

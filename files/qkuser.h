@@ -20,6 +20,9 @@
 void setDefaultDrive(int drive);
 // The default drive's index; asking before one is assigned is an internal error.
 int getDefaultDrive();
+// Whether start-up (or a DRIVE statement) has set the default drive: before
+// that no name can be expanded.
+bool defaultDriveAssigned();
 // Makes folder ("\" or "\DATA", from the drive's root) the drive's current
 // folder; it must exist. The old folder stays when this fails.
 int setDriveCurrentDir(int drive, const char* folder);

@@ -46,6 +46,7 @@
 #include "core/config.h"
 #include "core/countedtext.h"
 #include "core/errors.h"
+#include "core/platform/platform.h"
 #include "core/process.h"
 #include "files/fileos.h"
 #include "files/qkname.h"
@@ -1092,4 +1093,65 @@ int showHelp(ufcb* window, const uint8_t* topic, int32_t pages, uint8_t* answer)
     setRunStatusField(savedRunStatus.c_str());
     setStatusText(nullptr, savedMessage.c_str());
     return 0;
+}
+
+namespace {
+
+// The item of the index of errors that leads to the error's topic, without
+// its number; empty when the file holds no such item.
+std::string meaningInIndex(int32_t handle, const HelpHeader& header, int number)
+{
+    char name[16];
+    snprintf(name, sizeof name, "ERR%04d", number);
+    HelpEntry topic, index;
+    if (lookupTopic(handle, header, name, &topic) != 0 || lookupTopic(handle, header, "ERRORS", &index) != 0)
+        return std::string();
+    int64_t at = index.relatedOffset;
+    for (int32_t items = 0; at > 0 && items < HELP_MENU_ITEMS_MAX && at < 0x7FFFFFFF - 5; items++) {
+        uint8_t head[5];
+        if (qkshareReadAt(handle, head, 5, at) != 5 || int32At(head) == 0)
+            break;
+        const int32_t length = head[4];
+        if (int32At(head) == topic.offset) {
+            char text[256];
+            if (qkshareReadAt(handle, text, length, at + 5) != length)
+                break;
+            std::string meaning(text, static_cast<size_t>(length));
+            // The index lists the number first.
+            const size_t digits = meaning.find_first_not_of("0123456789");
+            if (digits > 0 && digits != std::string::npos && meaning[digits] == ' ')
+                meaning.erase(0, meaning.find_first_not_of(' ', digits));
+            return meaning;
+        }
+        at += 5 + length;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+std::string errorMeaning(int number)
+{
+    // The status line asks again for the error it shows on every redraw.
+    static int lastNumber = 0;
+    static std::string lastMeaning;
+    // Before start-up has mapped the drives no file can be looked for.
+    if (number <= 0 || number > 9999 || !defaultDriveAssigned())
+        return std::string();
+    if (number == lastNumber)
+        return lastMeaning;
+    const int lastError = osGetLastError(), systemCode = osGetSystemErrorCode(), rawCode = osGetRawErrorCode();
+    std::string meaning;
+    HelpHeader header;
+    const int handle = openRequestedFile(COMMAND_HELP_FILE, &header);
+    if (handle >= 0) {
+        meaning = meaningInIndex(handle, header, number);
+        qkshareClose(handle);
+    }
+    osSetLastError(lastError);
+    osSetSystemErrorCode(systemCode);
+    osSetRawErrorCode(rawCode);
+    lastNumber = number;
+    lastMeaning = meaning;
+    return meaning;
 }

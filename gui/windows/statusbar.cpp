@@ -3,7 +3,10 @@
 #include "gui/windows/statusbar.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 #include <wx/stattext.h>
 
@@ -12,6 +15,7 @@
 #include "gui/toolkit/baseframe.h"
 #include "gui/toolkit/screensettings.h"
 #include "gui/toolkit/wxtext.h"
+#include "screen/help.h"
 #include "screen/palette.h"
 
 StatusLineSettings Clientstatusline;
@@ -29,6 +33,24 @@ const int fieldMinimum[8] = {70, 10, 50, 80, 80, 20, 90, 50};
 const int fieldMaximum[8] = {75, 9999, 60, 90, 100, 30, 100, 60};
 // The characters field 1 shows whole: a MSG$ text's 30.
 constexpr int STATUS_TEXT_CHARACTERS = 30;
+// What the error the error field shows means (empty without one), drawn
+// beside its number.
+std::string shownErrorMeaning;
+
+// The error number an error field's text shows; 0 for an empty field or a
+// text.
+int shownErrorNumber(const char* text)
+{
+    while (*text == ' ')
+        text++;
+    if (!isdigit(static_cast<unsigned char>(*text)))
+        return 0;
+    char* end = nullptr;
+    const long number = strtol(text, &end, 10);
+    while (*end == ' ')
+        end++;
+    return *end == 0 && number > 0 && number <= 9999 ? static_cast<int>(number) : 0;
+}
 
 void storeField(int slot, const Attribute* attribute, const char* text)
 {
@@ -81,7 +103,15 @@ void showStatusField7(const Attribute* attribute, const char* text)
 
 void redrawStatusField(int slot)
 {
-    setStatusBarText(slot, Clientstatusline.attributes[slot], Clientstatusline.texts[slot]);
+    const char* text = Clientstatusline.texts[slot];
+    if (slot != STATUS_SLOT_ERROR) {
+        setStatusBarText(slot, Clientstatusline.attributes[slot], text);
+        return;
+    }
+    // An error number shows with its meaning; it goes with the number.
+    shownErrorMeaning = errorMeaning(shownErrorNumber(text));
+    const std::string shown = shownErrorMeaning.empty() ? std::string(text) : std::string(text) + "  " + shownErrorMeaning;
+    setStatusBarText(slot, Clientstatusline.attributes[slot], shown.c_str());
 }
 
 void setStatusBarText(int slot, const Attribute& attribute, const char* text)
@@ -128,6 +158,12 @@ void formatStatusLine(char* buffer)
     for (const auto& p : places) {
         const char* text = Clientstatusline.texts[p.slot];
         size_t n = strnlen(text, static_cast<size_t>(p.bound - 1));
+        // An empty field 1 lends its place to the meaning of the error
+        // beside it.
+        if (p.slot == 1 && n == 0 && !shownErrorMeaning.empty()) {
+            text = shownErrorMeaning.c_str();
+            n = strnlen(text, static_cast<size_t>(p.bound - 1));
+        }
         memcpy(buffer + p.column, text, n);
         buffer[p.column + n] = 0;
     }
@@ -290,6 +326,17 @@ void StatusBarControl::computeFieldWidths()
     if (available < 0)
         zvassert("totalWidth >= 0", "statusbar", __LINE__);
     widths[1] = -1;
+    if (errorStretched) {
+        // The error field shows a meaning beside its number: it takes the
+        // room that field 1's own text leaves.
+        int rest = GetClientSize().x - 14;
+        for (int i = 0; i < 8; i++)
+            if (i != 1)
+                rest -= widths[i];
+        const int ownText = panes[1] ? panes[1]->GetTextExtent(panes[1]->GetLabel()).x + 8 : 0;
+        widths[1] = std::max(0, std::min(std::max(ownText, fieldMinimum[1]), rest));
+        widths[STATUS_SLOT_ERROR] = -1;
+    }
     setFieldCount(8);
     SetStatusWidths(8, widths);
 }
@@ -315,7 +362,7 @@ wxRect StatusBarControl::fieldBounds(int i) const
     return field;
 }
 
-void StatusBarControl::onSize(wxSizeEvent& event)
+void StatusBarControl::placePanes()
 {
     computeFieldWidths();
     for (int i = 0; i < 8; i++)
@@ -323,6 +370,11 @@ void StatusBarControl::onSize(wxSizeEvent& event)
             panes[i]->SetSize(fieldBounds(i));
     if (singlePane)
         singlePane->SetSize(fieldBounds(0));
+}
+
+void StatusBarControl::onSize(wxSizeEvent& event)
+{
+    placePanes();
     event.Skip();
 }
 
@@ -345,5 +397,17 @@ void StatusBarControl::setFieldText(int slot, const Attribute& attribute, const 
         own.copyFrom(attribute);
         SetBackgroundColour(backgroundColour(attribute));
         SetForegroundColour(foregroundColour(attribute));
+    }
+    // A text longer than the error field's characters (its number and the
+    // number's meaning) stretches the field; field 1 then keeps the room of
+    // its own text.
+    if (multiField && (slot == 1 || slot == STATUS_SLOT_ERROR)) {
+        const bool stretched =
+            panes[STATUS_SLOT_ERROR] &&
+            static_cast<int>(panes[STATUS_SLOT_ERROR]->GetLabel().length()) > Clientstatusline.widths[STATUS_SLOT_ERROR];
+        if (stretched != errorStretched || stretched) {
+            errorStretched = stretched;
+            placePanes();
+        }
     }
 }

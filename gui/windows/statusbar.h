@@ -75,11 +75,15 @@ private:
     void createPanes();
     void destroyPanes();
     void computeFieldWidths();
+    void placePanes();
     void setFieldCount(int n);
     void onSize(wxSizeEvent& event);
     wxRect fieldBounds(int i) const;
 
     bool multiField;
+    // The error field shows more than its number and takes the rest of
+    // the bar.
+    bool errorStretched = false;
     int32_t fieldCount = 0;
     wxStaticText* panes[8] = {};
     wxStaticText* singlePane = nullptr;

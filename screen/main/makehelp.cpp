@@ -102,6 +102,15 @@ int main(int argc, char** argv)
                           << "\" is not in the file\n";
                 return 1;
             }
+    // An item's text has one byte for its length: a longer one would end
+    // the menu in the middle of its text.
+    for (const HelpTopicSource& topic : topics)
+        for (const auto& item : topic.related)
+            if (item.second.size() > 255) {
+                std::cerr << argv[1] << ": topic \"" << topic.name << "\": the text of related topic \"" << item.first
+                          << "\" is longer than 255 characters\n";
+                return 1;
+            }
     const std::string bytes = writeHelpFile(topics, static_cast<uint8_t>(column));
     std::ofstream out(argv[2], std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -130,6 +130,23 @@ TEST_F(CommandSession, ClearAndLoadDropTheStoppedRun)
     }
 }
 
+// A program's EXECUTE "CLEAR" ends its own run: the prompt is READY, as
+// after any CLEAR, with no EXECUTE text to go back to, the main window may
+// be closed, and GO answers 2102.
+TEST_F(CommandSession, ClearInAProgramsExecuteEndsTheRun)
+{
+    type("10 EXECUTE \"CLEAR\"\n20 PRINT \"AF\";\"TER\"\nRUN\n");
+    EXPECT_FALSE(screenHas("AFTER")) << screenText();
+    EXPECT_EQ(getInterruptedRun(), nullptr);
+    EXPECT_EQ(getCommandState(), COMMAND_READY);
+    EXPECT_EQ(status(0), "READY") << screenText();
+    EXPECT_EQ(commandMode.commandFlags & CMDF_EXECUTE, 0);
+    EXPECT_EQ(typeError("GO\n"), ERR_GO_NOT_INTERRUPTED) << screenText();
+    EXPECT_EQ(status(0), "READY");
+    EXPECT_EQ(typeError("PRINT 5\n"), 0) << screenText();
+    EXPECT_EQ(getCommandState(), COMMAND_READY);
+}
+
 // A PRINT that fails part-way writes nothing of its line: after the fix GO
 // prints the line once, behind the text an earlier PRINT left open, however
 // often it failed before; after GO END the next PRINT at the prompt starts

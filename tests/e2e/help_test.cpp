@@ -3,9 +3,7 @@
 // beside the executable (each line cut at the window's edge); Escape gives
 // the prompt back. The viewer opened by HELP$ from a program takes the keys
 // typed to the focused window at once.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,30 +41,6 @@ std::vector<std::string> topicRows(const std::string& name)
     return rows;
 }
 
-// Every test's run is a server of its own (the qkserver.dat of its own
-// folder), and the runs of two servers may not have one file open at once:
-// the second gets 4175. The runs that open the command help file beside
-// the executable, which all tests share, take turns.
-class CommandHelpFileTurn {
-public:
-    CommandHelpFileTurn()
-        : fd_(open((zvcombinedPath() + ".help-turn").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644))
-    {
-        if (fd_ >= 0)
-            flock(fd_, LOCK_EX);
-    }
-    ~CommandHelpFileTurn()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    CommandHelpFileTurn(const CommandHelpFileTurn&) = delete;
-    CommandHelpFileTurn& operator=(const CommandHelpFileTurn&) = delete;
-
-private:
-    int fd_;
-};
-
 ConsoleCells consoleCells(const std::vector<std::string>& rows, int caretRow, int caretColumn)
 {
     ConsoleCells cells;
@@ -91,7 +65,6 @@ TEST(HelpProcess, AnUnknownWordShowsTheCommandHelp)
     ASSERT_GT(rows.size(), 23u);
     rows.resize(23);
     rows.push_back(std::string(40, ' ') + " Press F1 for related topics");
-    CommandHelpFileTurn turn;
     int code = runTypedExpecting(dir, script, {{"help", consoleCells(rows, 23, 0)}});
     EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
 }
@@ -142,8 +115,7 @@ TEST(HelpProcess, HelpOnAWordAndTheHelpCommandGiveTheConsoleBackAsItWas)
             expected["run"] = consoleCells(helpScreen("RUN", related), 23, 0);
         }
         expected["back"] = consoleCells(bottomRows({"PRINT 12345", " 12345", "PRINT"}), 23, 5);
-        CommandHelpFileTurn turn;
-        int code = runTypedExpecting(dir, script, expected);
+            int code = runTypedExpecting(dir, script, expected);
         EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
     }
 }
@@ -180,8 +152,7 @@ TEST(HelpProcess, TheHelpKeyAfterAnErrorExplainsItsNumber)
         ASSERT_NE(std::find_if(rows.begin(), rows.end(),
                                [](const std::string& r) { return r.find("CNT is a function") != std::string::npos; }),
                   rows.end());
-        CommandHelpFileTurn turn;
-        int code = runTypedExpecting(dir, script,
+            int code = runTypedExpecting(dir, script,
                                      {{"error", consoleCells(helpScreen("ERR1026", related), 23, 0)},
                                       {"named", consoleCells(helpScreen("ERR4152", related), 23, 0)}});
         EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));

@@ -5,6 +5,7 @@
 // file that the build makes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <dirent.h>
 #include <algorithm>
 #include <functional>
@@ -19,7 +20,9 @@
 #include "command/session.h"
 #include "compiler/builtins.h"
 #include "compiler/keywords.h"
+#include "core/errors.h"
 #include "core/process.h"
+#include "files/fileos.h"
 #include "files/qkshare.h"
 #include "screen/help.h"
 #include "screen/helpfile.h"
@@ -494,6 +497,30 @@ TEST_F(HelpViewer, EveryErrorNumberOfTheRuntimeHasItsTopic)
             EXPECT_TRUE(numbers.count(std::stoi(name.substr(3)))) << name << " explains no error of the runtime";
         }
     }
+}
+
+// What the status line says an error number means: the index of errors'
+// item for the number's topic, without the number, as the source of the
+// command help file writes it; nothing for a number without a topic, or
+// without the file. Looking it up leaves the last error (what ERR, SYSERR
+// and SYSERR$ report) as it was.
+TEST_F(HelpViewer, AnErrorsMeaningIsItsItemInTheIndexOfErrors)
+{
+    std::string item;
+    for (const std::string& line : splitLines(readFile(std::string(ZV_SOURCE_DIR) + "/screen/qkcmd.txt")))
+        if (line.rfind(".RELATED ERR2101 2101 ", 0) == 0)
+            item = line.substr(strlen(".RELATED ERR2101 2101 "));
+    ASSERT_NE(item, "");
+    EXPECT_EQ(errorMeaning(4273), "") << "no help file here";
+    write("qkcmd.qkh", readFile(builtHelpFile()));
+    osSetLastError(2);
+    osSetSystemErrorCode(31);
+    EXPECT_EQ(errorMeaning(2101), item);
+    EXPECT_EQ(errorMeaning(9876), "");
+    EXPECT_EQ(errorMeaning(0), "");
+    EXPECT_EQ(osGetLastError(), 2);
+    EXPECT_EQ(osGetSystemErrorCode(), 31);
+    EXPECT_EQ(fileOsGetError(), ERR_FILE_NOT_FOUND);
 }
 
 // Every command and statement topic gives the form of the line and an

@@ -196,24 +196,32 @@ static void keepPictureOfFailure(const std::string& picture, const std::string& 
     writeFile("screenshots/" + prefix + name, readFile(picture));
 }
 
-int runTypedExpecting(const TempDir& dir, const std::string& script,
-                      const std::map<std::string, ConsoleCells>& expected)
+int runTypedChecking(const TempDir& dir, const std::string& script, const std::map<std::string, ShotCheck>& checks)
 {
-    int code = runTypedLooking(dir, script, [&expected](const std::string& name, const WindowShot& shot) {
-        auto cells = expected.find(name);
-        bool shown = cells == expected.end() || compareConsoleCells(shot, cells->second).empty();
+    int code = runTypedLooking(dir, script, [&checks](const std::string& name, const WindowShot& shot) {
+        auto check = checks.find(name);
+        bool shown = check == checks.end() || check->second(shot).empty();
         return shown ? std::string("shown") : std::string();
     });
-    for (const auto& [name, cells] : expected) {
+    for (const auto& [name, check] : checks) {
         WindowShot shot;
         if (!readPpm(dir.file(name + ".ppm"), shot))
             ADD_FAILURE() << "no picture " << name;
-        else if (std::string difference = compareConsoleCells(shot, cells); !difference.empty()) {
+        else if (std::string difference = check(shot); !difference.empty()) {
             ADD_FAILURE() << "in the shot " << name << ": " << difference;
             keepPictureOfFailure(dir.file(name + ".ppm"), name + ".ppm");
         }
     }
     return code;
+}
+
+int runTypedExpecting(const TempDir& dir, const std::string& script,
+                      const std::map<std::string, ConsoleCells>& expected)
+{
+    std::map<std::string, ShotCheck> checks;
+    for (const auto& [name, cells] : expected)
+        checks[name] = [cells = cells](const WindowShot& shot) { return compareConsoleCells(shot, cells); };
+    return runTypedChecking(dir, script, checks);
 }
 
 std::string readyLine(int lineNumber)

@@ -43,6 +43,10 @@ int runTyped(const TempDir& dir, const std::string& script);
 // compared, a difference failing the running test with the shot's name.
 int runTypedExpecting(const TempDir& dir, const std::string& script,
                       const std::map<std::string, ConsoleCells>& expected);
+// The same with a check of each shot named: what differs from what it
+// should show, empty when it shows it.
+using ShotCheck = std::function<std::string(const WindowShot& shot)>;
+int runTypedChecking(const TempDir& dir, const std::string& script, const std::map<std::string, ShotCheck>& checks);
 
 // A program's statements that write ready.txt, as line lineNumber: a
 // program runs them just before the input the typed keys are for.

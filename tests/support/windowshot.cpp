@@ -14,10 +14,19 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
 
 #include "gui/toolkit/eventloop.h"
+#include "gui/toolkit/wxtext.h"
+#include "gui/windows/statusbar.h"
 #include "gui/windows/textwin.h"
 #include "screen/fonts.h"
+
+// After the toolkit and the test framework, whose names X11's macros would
+// take.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 std::vector<std::string> bottomRows(const std::vector<std::string>& lines, int rows, int columns)
 {
@@ -158,5 +167,85 @@ std::string compareConsoleCells(const WindowShot& shot, const ConsoleCells& expe
     }
     if (!difference.empty())
         keepShot(shot);
+    return difference;
+}
+
+namespace {
+
+// The frame's pixels once two grabs a moment apart agree (its first paint
+// has come).
+bool grabPaintedFrame(wxFrame* frame, WindowShot& shot)
+{
+    WindowShot before;
+    for (int tries = 0; tries < 100; tries++) {
+        processEventsUntilIdle();
+        wxMilliSleep(20);
+        GdkWindow* window = gtk_widget_get_window(frame->GetHandle());
+        if (!window || !grabWindow("", gdk_x11_window_get_xid(window), shot))
+            return false;
+        if (tries > 2 && shot.rgb == before.rgb)
+            return true;
+        before = shot;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string compareStatusFields(const WindowShot& shot, const std::map<int, std::string>& texts)
+{
+    if (shot.width <= 0 || shot.height <= 0)
+        return "no picture of the window";
+    if (texts.empty() || texts.begin()->first < 0 || texts.rbegin()->first > 7)
+        return "no slots to compare";
+    if (!toolkitReady())
+        return "the toolkit cannot start";
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "status");
+    StatusBarControl* bar = new StatusBarControl(frame, true);
+    frame->SetStatusBar(bar);
+    frame->SetClientSize(shot.width, 100);
+    frame->Show();
+    processEventsUntilIdle();
+    Attribute start;
+    start.reset(0x3007);
+    for (int slot = 0; slot < 8; slot++) {
+        auto text = texts.find(slot);
+        bar->setFieldText(slot, start, " " + bytesToWx(text == texts.end() ? "" : text->second.c_str()));
+    }
+    WindowShot drawn;
+    std::string difference;
+    std::vector<wxRect> panes;
+    int barHeight = 0;
+    if (!grabPaintedFrame(frame, drawn)) {
+        difference = "the status bar made here could not be grabbed";
+    } else if (drawn.width != shot.width) {
+        difference = "the status bar made here is " + std::to_string(drawn.width) + " pixels wide, the window " +
+                     std::to_string(shot.width);
+    } else {
+        for (const auto& [slot, text] : texts)
+            panes.push_back(bar->pane(slot)->GetRect());
+        barHeight = bar->GetSize().y;
+    }
+    frame->Destroy();
+    processEventsUntilIdle();
+    if (difference.empty() && (barHeight <= 0 || barHeight > shot.height || barHeight > drawn.height))
+        difference = "no status bar to compare";
+    int wrong = 0;
+    if (!difference.empty())
+        panes.clear();
+    for (const wxRect& pane : panes)
+        for (int y = pane.y; y < pane.y + pane.height && y < barHeight; y++)
+            for (int x = pane.x; x < pane.x + pane.width && x < shot.width; x++)
+                if (shot.pixel(x, shot.height - barHeight + y) != drawn.pixel(x, drawn.height - barHeight + y) &&
+                    wrong++ == 0)
+                    difference = "the status bar differs first at " + std::to_string(x) + "," +
+                                 std::to_string(shot.height - barHeight + y);
+    if (wrong)
+        difference += " (" + std::to_string(wrong) + " pixels in all)";
+    if (!difference.empty()) {
+        keepShot(shot);
+        mkdir("screenshots", 0755);
+        writePpm(drawn, "screenshots/status-drawn.ppm");
+    }
     return difference;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,15 @@ struct ConsoleCells {
 // matches, else what differs. A shot that does not match is kept as
 // "screenshots/<test>.ppm" in the working folder, one for each test.
 std::string compareConsoleCells(const WindowShot& shot, const ConsoleCells& expected);
+
+// Compares the status bar along the window's bottom with the runtime's own
+// status bar of eight fields, made here at the window's width, whose slots
+// show the texts given by slot (each drawn, as the runtime draws a slot, as
+// a blank and the text; the other slots empty) in the status line's start
+// attribute: empty when the panes of the slots given show the same pixels
+// in both, else what differs. A shot that does not match is kept as for
+// cells.
+std::string compareStatusFields(const WindowShot& shot, const std::map<int, std::string>& texts);
 
 // The rows a console shows after lines were written at its bottom, each
 // scrolling the ones before it up: every line takes as many rows as it

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/process.h"
+#include "files/drives.h"
+#include "files/qkuser.h"
 #include "files/ufcb.h"
 #include "gui/windows/buttonrow.h"
 #include "gui/windows/controlfactory.h"
@@ -34,6 +37,7 @@
 #include "link/fieldsconfig.h"
 #include "link/remote.h"
 #include "link/screenactions.h"
+#include "screen/helpfile.h"
 #include "../multivalues.h"
 #include "support/testsupport.h"
 
@@ -230,6 +234,54 @@ TEST_F(WxMainFrame, StatusFieldsShowTheirTextsWholeAtTheDefaultSize)
             EXPECT_EQ(shown, " " + wxString(text).Left(Clientstatusline.widths[slot] - 1)) << slot;
             EXPECT_LE(pane->GetTextExtent(shown).x, pane->GetClientSize().x) << slot << " " << text;
         }
+}
+
+// An error number shows with what it means beside it, as the index of
+// errors of the command help file (found beside the executable) gives it:
+// the error field takes the room field 1's own text leaves, and on the
+// character screen's line the meaning stands in field 1's place while that
+// is empty. Both go with the number.
+TEST_F(WxMainFrame, AnErrorNumberShowsWithItsMeaning)
+{
+    TempDir dir;
+    HelpTopicSource index, topic;
+    index.name = "ERRORS";
+    index.text = "Error numbers\n";
+    index.related = {{"ERR0077", "77 Something beyond twenty-eight characters went wrong"}};
+    topic.name = "ERR0077";
+    topic.text = "Error 77\n";
+    writeFile(dir.file("qkcmd.qkh"), writeHelpFile({index, topic}));
+    std::string folder = dir.path() + "/";
+    char* const savedExeDir = exeDir;
+    exeDir = folder.data();
+    // As start-up does: C: is the current folder and the default drive.
+    ASSERT_EQ(applyDefaultDrive(), 0);
+    StatusLine* line = mainFrame->statusLine();
+    ASSERT_NE(line->bar(), nullptr);
+    Attribute a;
+    a.flags = 0x07;
+    showStatusField(1, &a, "Text");
+    showStatusField(2, &a, "  77");
+    exeDir = savedExeDir;
+    freeDriveTable();
+    freeDriveCurrentDirs();
+    wxStaticText* own = line->bar()->pane(1);
+    wxStaticText* error = line->bar()->pane(2);
+    EXPECT_EQ(error->GetLabel(), "   77  Something beyond twenty-eight characters went wrong");
+    EXPECT_GT(error->GetSize().x, 60);
+    EXPECT_GE(own->GetSize().x, own->GetTextExtent(" Text").x);
+    EXPECT_LE(own->GetSize().x, own->GetTextExtent(" Text").x + 8);
+    char shown[81] = {};
+    formatStatusLine(shown);
+    EXPECT_EQ(std::string(shown + 9, 30), "Text                          ");
+    showStatusField(1, &a, "");
+    formatStatusLine(shown);
+    EXPECT_EQ(std::string(shown + 9, 34), "Something beyond twenty-eigh    77");
+    showStatusField(2, &a, "");
+    EXPECT_EQ(error->GetLabel(), " ");
+    EXPECT_LE(error->GetSize().x, 60);
+    formatStatusLine(shown);
+    EXPECT_EQ(std::string(shown + 9, 34), std::string(34, ' '));
 }
 
 TEST_F(WxMainFrame, PlacementAndFontAreSavedAndComeBack)

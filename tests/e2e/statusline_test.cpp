@@ -1,0 +1,124 @@
+// The status line of the real zvcombined, grabbed from its window and
+// compared with the runtime's own status bar made in the test for the texts
+// it should show: an error number with what it means beside it, and the run
+// state after a stopped run was ended.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "core/common.h"
+#include "support/testsupport.h"
+#include "support/typedsession.h"
+#include "support/windowshot.h"
+
+namespace {
+
+// What the command help file's index of errors says of the number, as the
+// source of the help file writes it (".RELATED ERRnnnn nnnn meaning").
+std::string indexMeaning(int number)
+{
+    char item[32];
+    snprintf(item, sizeof item, ".RELATED ERR%04d %d ", number, number);
+    std::ifstream in(std::string(ZV_SOURCE_DIR) + "/screen/qkcmd.txt");
+    bool inIndex = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(".TOPIC ", 0) == 0)
+            inIndex = line == ".TOPIC ERRORS";
+        else if (inIndex && line.rfind(item, 0) == 0)
+            return line.substr(strlen(item));
+    }
+    return std::string();
+}
+
+// The error field's text: the number as the status line writes it, and its
+// meaning.
+std::string errorField(int number)
+{
+    char shown[16];
+    snprintf(shown, sizeof shown, "%4d", number);
+    return std::string(shown) + "  " + indexMeaning(number);
+}
+
+ShotCheck statusShows(const std::map<int, std::string>& texts)
+{
+    return [texts](const WindowShot& shot) { return compareStatusFields(shot, texts); };
+}
+
+const std::string STOPPED_PROGRAM_ERROR = errorField(403);
+
+// While the status line shows an error number it shows what the number
+// means beside it, in the room field 1's own text leaves: a command's error
+// (GO without a stopped run, 2102, beside the release that field 1 shows
+// from the start) and a program's (SQR of a negative number, 403, in a run
+// that stopped). The meaning goes with the number once a line works. With
+// the GUI on (the command console) and off (the main window).
+TEST(StatusLineProcess, AnErrorNumberShowsWithItsMeaning)
+{
+    ASSERT_NE(indexMeaning(2102), "");
+    ASSERT_NE(indexMeaning(403), "");
+    for (const char* configuration : {"", "GUI OFF\n"}) {
+        SCOPED_TRACE(*configuration ? "GUI OFF" : "GUI ON");
+        TempDir dir;
+        writeFile(dir.file("gui.sys"), configuration);
+        const std::string script = "ZVARGS=-" + dir.file("gui.sys") + "\n" + TYPED_SCRIPT_HEAD +
+                                   "t GO\n"
+                                   "shot command\n"
+                                   "k Escape\n"
+                                   "t '10 PRINT SQR(-1)'\n"
+                                   "t RUN\n"
+                                   "shot program\n"
+                                   "k Escape\n"
+                                   "t 'PRINT 1'\n"
+                                   "shot cleared\n"
+                                   "t 'SYSTEM 3'\n" +
+                                   TYPED_SCRIPT_TAIL;
+        const int code = runTypedChecking(dir, script,
+                                          {{"command", statusShows({{1, getReleaseText()}, {2, errorField(2102)}})},
+                                           {"program", statusShows({{0, "ERROR"}, {1, ""}, {2, STOPPED_PROGRAM_ERROR}})},
+                                           {"cleared", statusShows({{1, ""}, {2, ""}})}});
+        EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
+    }
+}
+
+// CLEAR, and LOAD of another program, end the run that stopped on its
+// error: the run state shows READY again, and GO answers 2102, as no run
+// waits for it (LOAD names the program it loaded in field 1).
+TEST(StatusLineProcess, ClearAndLoadEndTheStoppedRun)
+{
+    const struct {
+        const char* command;
+        const char* field1;
+    } rows[] = {{"CLEAR", ""}, {"LOAD other", "c:\\other.zv"}};
+    for (const auto& [command, field1] : rows) {
+        SCOPED_TRACE(command);
+        TempDir dir;
+        writeFile(dir.file("gui.sys"), "");
+        const std::string script = "ZVARGS=-" + dir.file("gui.sys") + "\n" + TYPED_SCRIPT_HEAD +
+                                   "t '10 PRINT \"OTHER\"'\n"
+                                   "t 'SAVE other'\n"
+                                   "t CLEAR\n"
+                                   "t '10 PRINT SQR(-1)'\n"
+                                   "t RUN\n"
+                                   "shot stopped\n"
+                                   "k Escape\n"
+                                   "t '" + std::string(command) + "'\n"
+                                   "shot ended\n"
+                                   "t GO\n"
+                                   "shot go\n"
+                                   "k Escape\n"
+                                   "t 'SYSTEM 3'\n" +
+                                   TYPED_SCRIPT_TAIL;
+        const int code = runTypedChecking(dir, script,
+                                          {{"stopped", statusShows({{0, "ERROR"}, {2, STOPPED_PROGRAM_ERROR}})},
+                                           {"ended", statusShows({{0, "READY"}, {2, ""}})},
+                                           {"go", statusShows({{0, "READY"}, {1, field1}, {2, errorField(2102)}})}});
+        EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
+        EXPECT_TRUE(fileExists(dir.file("other.zv")));
+    }
+}
+
+}  // namespace
