@@ -1,7 +1,8 @@
-// interp - the interpreter's speed on two loops: 10^7 iterations of a
-// numeric loop (FOR I = 1 TO N / X = X + I * 2 / NEXT I) and 10^6 of a string
+// interp - the interpreter's speed on three loops: 10^7 iterations of a
+// numeric loop (FOR I = 1 TO N / X = X + I * 2 / NEXT I), 10^6 of a string
 // loop (a substring taken and assigned, a concatenation, LEN and a
-// comparison). Each loop runs in the real zvcombined (its window and event
+// comparison) and 10^6 of a substring loop (substrings inside expressions:
+// joined, compared, measured by LEN). Each loop runs in the real zvcombined (its window and event
 // loop live: run this under Xvfb or on a desktop), in zvrun (the interpreter
 // without an event loop) and, when it is installed, in Brandy (the Debian
 // package "brandy"; sbrandy, its text build, is preferred) and in Lua 5.4
@@ -17,9 +18,10 @@
 //   the benchmark reads.
 // Prints seconds and the ratios to Brandy's and to Lua's time.
 //
-//   bench_interp [--runs R] [--scale S] [--cpu]
+//   bench_interp [--runs R] [--scale S] [--cpu] [--loop NAME]
 //
-// --scale divides the iteration counts (for a quick look); --cpu measures
+// --scale divides the iteration counts (for a quick look); --loop runs the
+// loop of that name (numeric, string, substr) alone; --cpu measures
 // the processor time of the runs instead of the wall time (the program's own
 // figure stays the wall time of its loop).
 #include <algorithm>
@@ -135,6 +137,15 @@ const Loop LOOPS[] = {
      "S = \"ABCDEFGHIJ\"\nC = 0\nN = {N}\nT0 = os.clock()\nfor I = 1, N do\nT = string.sub(S, 3, 6)\n"
      "T = string.sub(T, 1, 1) .. \"XY\" .. string.sub(T, 4)\nT = T .. \"Z\"\nif #T == 5 then C = C + 1 end\nend\n"
      LUA_LOOP_TIME},
+    {"substr", 1000000,
+     "10 DIM S$*40, T$*40\n20 S$ = \"ABCDEFGHIJ\"\n30 C = 0\n40 N = {N}\n45 T0 = TIMER\n50 FOR I = 1 TO N\n"
+     "60 T$ = S$(2:3) & S$(5:7)\n70 IF S$(4:4) = \"D\" THEN C = C + 1\n80 C = C + LEN(S$(3:8))\n90 NEXT I\n"
+     "1000 T1 = TIMER\n1010 " ZV_LOOP_TIME,
+     "S$ = \"ABCDEFGHIJ\"\nC = 0\nN = {N}\nT0 = TIME\nFOR I = 1 TO N\nT$ = MID$(S$, 2, 2) + MID$(S$, 5, 3)\n"
+     "IF MID$(S$, 4, 1) = \"D\" THEN C = C + 1\nC = C + LEN(MID$(S$, 3, 6))\nNEXT I\n" BRANDY_LOOP_TIME,
+     "S = \"ABCDEFGHIJ\"\nC = 0\nN = {N}\nT0 = os.clock()\nfor I = 1, N do\n"
+     "T = string.sub(S, 2, 3) .. string.sub(S, 5, 7)\nif string.sub(S, 4, 4) == \"D\" then C = C + 1 end\n"
+     "C = C + #string.sub(S, 3, 8)\nend\n" LUA_LOOP_TIME},
 };
 
 std::string withCount(const char* text, long n)
@@ -223,6 +234,7 @@ int main(int argc, char** argv)
 {
     int runs = 3;
     long scale = 1;
+    const char* only = nullptr;
     for (int k = 1; k < argc; k++) {
         if (strcmp(argv[k], "--runs") == 0 && k + 1 < argc)
             runs = std::max(1, atoi(argv[++k]));
@@ -230,8 +242,10 @@ int main(int argc, char** argv)
             cpuTime = true;
         else if (strcmp(argv[k], "--scale") == 0 && k + 1 < argc)
             scale = std::max(1L, atol(argv[++k]));
+        else if (strcmp(argv[k], "--loop") == 0 && k + 1 < argc)
+            only = argv[++k];
         else {
-            fprintf(stderr, "usage: bench_interp [--runs R] [--scale S] [--cpu]\n");
+            fprintf(stderr, "usage: bench_interp [--runs R] [--scale S] [--cpu] [--loop NAME]\n");
             return 2;
         }
     }
@@ -250,6 +264,8 @@ int main(int argc, char** argv)
            "/ lua", "in loop s", "/ brandy", "/ lua");
     fflush(stdout);
     for (const Loop& loop : LOOPS) {
+        if (only && strcmp(only, loop.name) != 0)
+            continue;
         long n = loop.iterations / scale;
         // The runners take turns, so that a spell in which the machine is
         // slower falls on all of them alike.

@@ -44,6 +44,11 @@ enum : uint8_t {
     SHAPE_TWO_RIGHT_OPERANDS,
 };
 
+// What the walk knows of a clause's target list: not yet looked for; none
+// (its statement receives no values, or no substring can stand in its
+// list); one, whose substrings note their origins.
+enum : uint8_t { TARGETS_UNREAD, TARGETS_NONE, TARGETS_LIST };
+
 struct DecodedClause;
 // A clause that stands for none: it is at no position, so that a follow
 // pointing at it never matches.
@@ -82,6 +87,7 @@ struct DecodedClause {
     uint16_t words[3] = {};        // string clauses: the operands behind the target, in order
     const uint8_t* end = nullptr;  // behind the end-of-clause token
     const uint8_t* statement = nullptr;  // IF: its token
+    uint8_t targets = TARGETS_UNREAD;  // the walk: whether it has a target list, found at its first walk
     const uint8_t* jump = nullptr; // IF: where a false condition goes on within the line; null: the next line
     DecodedClause* follow = &noClause;  // the place of the clause that ran after this one last time
     Successor after;               // from behind the clause
@@ -478,11 +484,3 @@ void findSuccessor(DecodedClause* from, Successor DecodedClause::*which, const p
 }
 
 }  // namespace decoded
-
-// Runs the clause at s.pc (its count byte) from its decoded form when it is
-// one of the clauses the decoded form covers: the position where the run
-// goes on, or DECODED_WALK when nothing was done and the walk must run it.
-[[gnu::always_inline]] inline decoded::DecodedRun runDecodedClause(RunState& s)
-{
-    return decoded::runDecoded(decoded::findDecoded(s.pc), s);
-}

@@ -604,11 +604,6 @@ struct SubstringTarget {
 };
 static std::vector<SubstringTarget> substringTargets;
 
-static bool takesValues(int code)
-{
-    return code == ST_READ || code == ST_REREAD || code == ST_INPUT || code == ST_LINPUT || code == ST_RINPUT;
-}
-
 // Puts a temporary in the place of each substring of the I/O list: as long
 // as its string's room, holding the substring's value (RINPUT shows it).
 static int takeSubstringTargets()
@@ -689,7 +684,7 @@ static int runIoStatement(const uint8_t* statement, int token)
     }
     if (groups && !io.fieldsSpec)
         return ERR_SYSTEM;
-    if (takesValues(code))
+    if (statementReceivesValues(code))
         if (int error = takeSubstringTargets())
             return error;
     switch (code) {
@@ -749,6 +744,8 @@ int executeIoStatement(const uint8_t* statement, int token)
     if (result == 0)
         result = writeBackSubstringTargets();
     substringTargets.clear();
+    if (statementReceivesValues(codeByteValue(token)))
+        closeTargetList();
     rpnStack.next = rpnStack.base;
     return result;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "compiler/stmtcodes.h"
 #include "core/basic.h"
 #include "core/errors.h"
 
@@ -131,9 +132,19 @@ struct SubstringOrigin {
     dictEntry* target;
     int32_t first, last;
 };
-// Whether value is the value of a substring the clause being run made; its
-// origin then at *origin.
+// Whether the statement of code receives values into its list (INPUT,
+// LINPUT, RINPUT, READ, REREAD, with or without a file or FIELDS): a
+// substring in that list has its value written back into its string.
+inline bool statementReceivesValues(int code)
+{
+    return code == ST_READ || code == ST_REREAD || code == ST_INPUT || code == ST_LINPUT || code == ST_RINPUT;
+}
+// Whether value is the value of a substring made by the target list of the
+// clause being run; its origin then at *origin.
 bool findSubstringOrigin(const dictEntry* value, SubstringOrigin* origin);
+// Drops the target list of the clause being run, when it has one: its
+// statement is done with it.
+void closeTargetList();
 // A descriptor of n bytes from the work stack; null when it does not fit (9001).
 dictEntry* allocateWorkEntry(int32_t bytes);
 

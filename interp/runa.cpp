@@ -72,12 +72,15 @@ void freeInterpreterStacks()
     }
 }
 
+static void resetTargetLists();
+
 void resetInterpreterStacks()
 {
     if (flowStack.start)
         unwindCallLevels();
     for (StackArea* area : {&flowStack, &rpnStack, &workStack, &forStack})
         area->base = area->next = area->start;
+    resetTargetLists();
 }
 
 
@@ -343,33 +346,85 @@ int replaceSubstring(dictEntry* target, int32_t b, int32_t e, const uint8_t* fro
 
 // ---- substrings as targets -------------------------------------------------------
 
-// The substrings T$(B:E) whose values the clause being run has made, in the
-// order made. A target list (INPUT, READ ...) receives such a value into a
-// temporary; the statement then writes it back through the origin. The
-// entries are those of the clause at substringClause: they are dropped when
-// another clause makes one, and a later value at an address at or below an
-// earlier one's shows the earlier one's work stack was given back.
+// A target list (INPUT, READ ...) receives a substring's value into a
+// temporary; its statement then writes the value back through the
+// substring's origin. Only the target lists being evaluated note where their
+// substrings came from: a clause whose statement receives values opens one
+// when its walk starts, and its statement closes it when done. A function
+// called from a list's subscripts runs its own clauses on a deeper call
+// level, which may open lists of their own above the caller's. A list is
+// its clause's for as long as that clause is the one being run on its
+// level: one left open by an error, or by a level that has ended, is
+// dropped when found.
+struct TargetList {
+    const uint8_t* clause;   // its clause's count byte
+    const uint8_t* level;    // rpnStack.base of the call level running the clause
+    size_t firstOrigin;      // its substrings in substringOrigins, from here to the next list's
+};
+static std::vector<TargetList> targetLists;
+// The substrings of the open lists, in the order made. Within a list, a
+// later value at an address at or below an earlier one's shows that the
+// earlier one's work stack was given back.
 static std::vector<SubstringOrigin> substringOrigins;
-static const uint8_t* substringClause = nullptr;
 
-static void noteSubstringOrigin(const SubstringOrigin& origin)
+static void dropTopTargetList()
 {
-    if (substringClause != errorPosition) {
-        substringOrigins.clear();
-        substringClause = errorPosition;
+    substringOrigins.resize(targetLists.back().firstOrigin);
+    targetLists.pop_back();
+}
+
+// Opens the target list of the clause being run (at errorPosition) on the
+// current call level. Lists on this level or deeper have ended.
+static void openTargetList()
+{
+    while (!targetLists.empty() && targetLists.back().level >= rpnStack.base)
+        dropTopTargetList();
+    targetLists.push_back({errorPosition, rpnStack.base, substringOrigins.size()});
+}
+
+// The target list of the clause being run; null when it has none. Lists of
+// deeper levels, and one of this level left by another clause, have ended
+// and are dropped.
+static TargetList* currentTargetList()
+{
+    while (!targetLists.empty()) {
+        TargetList& list = targetLists.back();
+        if (list.level < rpnStack.base)
+            return nullptr;   // a caller's, still being evaluated
+        if (list.level == rpnStack.base && list.clause == errorPosition)
+            return &list;
+        dropTopTargetList();
     }
-    while (!substringOrigins.empty() && substringOrigins.back().value >= origin.value)
+    return nullptr;
+}
+
+void closeTargetList()
+{
+    if (currentTargetList())
+        dropTopTargetList();
+}
+
+static void resetTargetLists()
+{
+    targetLists.clear();
+    substringOrigins.clear();
+}
+
+static void noteSubstringOrigin(const TargetList& list, const SubstringOrigin& origin)
+{
+    while (substringOrigins.size() > list.firstOrigin && substringOrigins.back().value >= origin.value)
         substringOrigins.pop_back();
     substringOrigins.push_back(origin);
 }
 
 bool findSubstringOrigin(const dictEntry* value, SubstringOrigin* origin)
 {
-    if (substringClause != errorPosition)
+    const TargetList* list = currentTargetList();
+    if (!list)
         return false;
-    for (const SubstringOrigin& o : substringOrigins) {
-        if (o.value == value) {
-            *origin = o;
+    for (size_t k = list->firstOrigin; k < substringOrigins.size(); k++) {
+        if (substringOrigins[k].value == value) {
+            *origin = substringOrigins[k];
             return true;
         }
     }
@@ -377,7 +432,7 @@ bool findSubstringOrigin(const dictEntry* value, SubstringOrigin* origin)
 }
 
 // T$(B:E) as a value (the string function 100 with its three operands on the
-// stack), noted with its origin.
+// stack), noted with its origin when the clause being run has a target list.
 static int substringValue()
 {
     if (rpnDepth() < 3)
@@ -385,15 +440,18 @@ static int substringValue()
     RpnWord words[3];
     memcpy(words, rpnStack.next - sizeof words, sizeof words);
     int error = stringFunction(SUBSTRING_FUNCTION, 3);
-    if (error || isSmallOperand(words[0]) || isSmallOperand(words[1]) || isSmallOperand(words[2]))
+    if (error || targetLists.empty())
         return error;
+    const TargetList* list = currentTargetList();
+    if (!list || isSmallOperand(words[0]) || isSmallOperand(words[1]) || isSmallOperand(words[2]))
+        return 0;
     auto* target = reinterpret_cast<dictEntry*>(words[0]);
     if (!target->isString())
         return 0;
     SubstringOrigin origin{topEntry(), target,
                            toShortInt(operandNumber(reinterpret_cast<dictEntry*>(words[1])->dataPointer())),
                            toShortInt(operandNumber(reinterpret_cast<dictEntry*>(words[2])->dataPointer()))};
-    noteSubstringOrigin(origin);
+    noteSubstringOrigin(*list, origin);
     return 0;
 }
 
@@ -792,7 +850,7 @@ static bool runIsQuiet(const pcb* program)
            && !program->stopAtLine && clauseLimit < 0;
 }
 
-static FlowResult walkClause(RunState& s);
+static FlowResult walkClause(RunState& s, decoded::DecodedClause& d);
 
 // Where a quiet stretch of the run hands back to the loop.
 enum QuietEnd {
@@ -1062,17 +1120,53 @@ static FlowResult runClause(RunState& s)
     workStack.next = workStack.base;
     errorPosition = s.pc;
     matOperation = 0;
-    switch (runDecodedClause(s)) {
+    decoded::DecodedClause* d = decoded::findDecoded(s.pc);
+    switch (decoded::runDecoded(d, s)) {
     case decoded::DECODED_AT: return FLOW_AT;
     case decoded::DECODED_NEXT_LINE: return FLOW_NEXT_LINE;
     default: break;
     }
-    return walkClause(s);
+    return walkClause(s, *d);
 }
 
-// Runs the clause at s.pc through the token walk.
-static FlowResult walkClause(RunState& s)
+// Whether the clause at clause has a target list: an expression (where a
+// substring can stand) and a statement that receives values, within its
+// line (before end).
+static bool hasTargetList(const uint8_t* clause, const uint8_t* end)
 {
+    const uint8_t* pc = clause;
+    bool expression;
+    int count = readClauseCount(&pc, &expression);
+    if (!expression)
+        return false;
+    pc += 2 * count;
+    while (pc < end && *pc != 0) {
+        int k = nextPointerCount(&pc);
+        if (k < 0)
+            return false;
+        pc += 2 * k;
+    }
+    pc++;
+    return pc < end && statementReceivesValues(codeByteValue(*pc));
+}
+
+// Opens the target list of the clause at s.pc when it has one; d, its
+// decoded form, keeps whether it has for the walks that follow.
+[[gnu::noinline]] static void takeTargetList(const RunState& s, decoded::DecodedClause& d)
+{
+    ZV_ASSERT(d.at == s.pc);
+    if (d.targets == decoded::TARGETS_UNREAD)
+        d.targets = hasTargetList(s.pc, s.end) ? decoded::TARGETS_LIST : decoded::TARGETS_NONE;
+    if (d.targets == decoded::TARGETS_LIST)
+        openTargetList();
+}
+
+// Runs the clause at s.pc through the token walk; d is its decoded form. A
+// clause whose statement receives values opens its target list first.
+static FlowResult walkClause(RunState& s, decoded::DecodedClause& d)
+{
+    if (d.targets != decoded::TARGETS_NONE)
+        takeTargetList(s, d);
     const uint8_t* pc = s.pc;
     bool expression;
     int count = readClauseCount(&pc, &expression);
@@ -1346,7 +1440,7 @@ int executeProgram()
                     phase = LINE_POLLED;
                     continue;
                 }
-                r = rpnStackEmpty() ? walkClause(s) : FLOW_SYSTEM_ERROR;
+                r = rpnStackEmpty() ? walkClause(s, *previous) : FLOW_SYSTEM_ERROR;
                 break;
             }
             if (clauseLimit >= 0 && clauseLimit-- == 0) {

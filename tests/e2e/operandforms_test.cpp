@@ -320,6 +320,14 @@ TEST(OperandForms, SubstringLists)
          "25 L$ = \"abcd\"\n30 INPUT L$(2:3), A$(FNX)\n40 PRINT L$; A$(3)\n50 STOP\n60 DEF FNX\n70 X$ = L$(1:1)\n"
          "80 FNX = 3\n90 FNEND\n",
          "q,r\\r", ready("q,r\naqdr\n")},
+        {"INPUT", "a substring and an element whose subscript calls a function that joins a substring",
+         "25 L$ = \"abcd\"\n30 INPUT L$(2:3), A$(FNX)\n40 PRINT L$; A$(3)\n50 STOP\n60 DEF FNX\n"
+         "70 X$ = L$(1:1) & \"z\"\n80 FNX = 3\n90 FNEND\n",
+         "q,r\\r", ready("q,r\naqdr\n")},
+        {"INPUT", "a substring and an element whose subscript calls a function that reads into a substring",
+         "25 L$ = \"abcd\"\n30 INPUT L$(2:3), A$(FNX)\n40 PRINT L$; A$(3); S$\n50 STOP\n60 DEF FNX\n"
+         "70 READ S$(1:1)\n80 FNX = 3\n90 FNEND\n95 DATA m\n",
+         "q,r\\r", ready("q,r\naqdrm\n")},
         {"INPUT", "a substring and a number that is text (the string stays)",
          "25 L$ = \"abcd\"\n30 INPUT L$(2:3), X\n", "q,r\\r", "q,r\nERR=726 LINE=00030:01 STATUS=ERROR EXIT=0\n"},
         {"LINPUT", "a substring", "25 L$ = \"ab\"\n30 LINPUT L$(2:2)\n40 PRINT L$\n", "x y\\r", ready("x y\nax y\n")},

@@ -185,6 +185,49 @@ TEST_F(Programs, ErrorExitsAndResumption)
     EXPECT_EQ(number("C"), 1);
 }
 
+// A substring in a READ's list receives its value. The list's subscripts
+// may call functions whose clauses take substrings, or read into substrings
+// themselves (the same READ clause on two call levels too); an error in the
+// list leaves it to be evaluated again.
+TEST_F(Programs, SubstringTargetsAcrossCallsAndErrors)
+{
+    struct Case {
+        const char* what;
+        std::initializer_list<const char*> lines;
+        const char* s;
+        const char* t;
+    };
+    const Case cases[] = {
+        {"a called function's clause takes a substring",
+         {"10 DIM A$(3)", "20 S$ = \"abcd\"", "30 READ S$(2:3), A$(FNX)", "40 T$ = A$(2)", "50 STOP", "60 DEF FNX",
+          "70 X$ = S$(1:1) & \"z\"", "80 FNX = 2", "90 FNEND", "100 DATA QQ, r"},
+         "aQQd", "r"},
+        {"a called function reads into a substring",
+         {"10 DIM A$(3)", "20 S$ = \"abcd\" : T$ = \"xyz\"", "30 READ S$(2:3), A$(FNX)", "40 STOP", "60 DEF FNX",
+          "70 READ T$(1:1)", "80 FNX = 2", "90 FNEND", "100 DATA m, QQ, r"},
+         "aQQd", "myz"},
+        {"one READ clause on two call levels",
+         {"10 S$ = \"abc\" : T$ = \"uvw\"", "20 READ S$(1:1), T$(FNR(3):4)", "30 STOP", "100 DEF FNR(N)",
+          "110 IF N > 1 THEN READ S$(N:N), T$(FNR(N - 1):1)", "120 FNR = N", "130 FNEND",
+          "200 DATA B, U, C, I, A, XY"},
+         "ABC", "UIXY"},
+        {"an error in a called function's list, taken by its error exit",
+         {"10 DIM A$(3), Q(3)", "20 S$ = \"abcd\" : T$ = \"xyz\"", "30 READ S$(2:3), A$(FNX)", "40 STOP",
+          "60 DEF FNX", "70 READ T$(1:1), Q(9) ERROR 80", "80 FNX = 2", "90 FNEND", "100 DATA QQ, r"},
+         "aQQd", "xyz"},
+        {"an error in the list, then RETRY",
+         {"10 DIM A$(3)", "20 ON ERROR GOTO 100", "30 S$ = \"abcd\"", "40 READ S$(2:3), A$(K)", "50 T$ = A$(1)",
+          "60 STOP", "100 K = 1 : RETRY", "200 DATA QQ, r"},
+         "aQQd", "r"},
+    };
+    for (const Case& c : cases) {
+        restart(300, 4000, 50, 30);
+        EXPECT_EQ(runProgram(c.lines), RUNSTAT_READY) << c.what;
+        EXPECT_EQ(string("S$"), c.s) << c.what;
+        EXPECT_EQ(string("T$"), c.t) << c.what;
+    }
+}
+
 TEST_F(Programs, UncaughtErrorStopsAndGoRunsTheClauseAgain)
 {
     EXPECT_EQ(runProgram({"10 Y = 1", "20 Y = 2 : X = 8 / Z : Y = 3"}), RUNSTAT_ERROR);
