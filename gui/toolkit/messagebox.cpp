@@ -63,8 +63,10 @@ int showMessageBox(const char* text, const char* title, const char* buttons, con
     // toolkit's generic dialog draws the icon of the kind beside the text.
     wxGenericMessageDialog box(nullptr, bytesToWx(text ? text : ""), bytesToWx(title ? title : ""), style);
     // The box takes the keys, with or without a window manager, so that the
-    // user answers it by keys as soon as it shows.
-    presentWithFocus(&box);
+    // user answers it by keys as soon as it shows. The request is made from
+    // the box's own modal loop: one made before ShowModal is lost, and the
+    // keys stayed with the main window.
+    box.CallAfter([&box] { presentWithFocus(&box); });
     switch (box.ShowModal()) {
     case wxID_OK: *answer = 1; break;
     case wxID_YES: *answer = 2; break;

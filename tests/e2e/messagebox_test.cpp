@@ -5,6 +5,8 @@
 // keys and the program reads the answer back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <string>
 
 #include "support/privatedisplay.h"
@@ -30,6 +32,32 @@ Hue hueOf(uint32_t p)
     return Hue::None;
 }
 
+// The pixels of a part of the shot (in hundredths of its width and height)
+// that differ clearly from the colour most of the box's pixels have (its
+// face): what is drawn there.
+int drawnPixels(const WindowShot& shot, int left, int top, int right, int bottom)
+{
+    std::map<uint32_t, int> counts;
+    for (int y = 0; y < shot.height; y++)
+        for (int x = 0; x < shot.width; x++)
+            counts[shot.pixel(x, y)]++;
+    uint32_t face = 0;
+    int most = -1;
+    for (const auto& [colour, count] : counts)
+        if (count > most)
+            face = colour, most = count;
+    auto distance = [](uint32_t p, uint32_t q) {
+        return std::abs(static_cast<int>(p >> 16 & 0xFF) - static_cast<int>(q >> 16 & 0xFF)) +
+               std::abs(static_cast<int>(p >> 8 & 0xFF) - static_cast<int>(q >> 8 & 0xFF)) +
+               std::abs(static_cast<int>(p & 0xFF) - static_cast<int>(q & 0xFF));
+    };
+    int count = 0;
+    for (int y = shot.height * top / 100; y < shot.height * bottom / 100; y++)
+        for (int x = shot.width * left / 100; x < shot.width * right / 100; x++)
+            count += distance(shot.pixel(x, y), face) > 40;
+    return count;
+}
+
 // The pixels of the hue in a part of the shot (in hundredths of its width
 // and height).
 int huePixels(const WindowShot& shot, Hue hue, int left, int top, int right, int bottom)
@@ -44,17 +72,17 @@ int huePixels(const WindowShot& shot, Hue hue, int left, int top, int right, int
 struct BoxCase {
     const char* icon;     // MSGBOX's fourth argument
     const char* buttons;  // its third
-    Hue hue;              // the colour the icon is drawn in
+    Hue hue;              // the colour the icon is drawn in (None: greys)
     const char* key;      // the key the user answers with
     const char* answer;   // what MSGBOX returns, as PRINT writes it
 };
 
-// The question and the note are blue, the error red, the exclamation
-// yellow. Return takes the default button (Yes for "YN", No for "yN"),
+// The question is blue, the error red, the exclamation yellow; the note
+// (a light bulb) is drawn in greys. Return takes the default button (Yes for "YN", No for "yN"),
 // Escape the Cancel button.
 const BoxCase BOX_CASES[] = {
     {"QST", "YN", Hue::Blue, "Return", " 2"},
-    {"INF", "OK", Hue::Blue, "Return", " 1"},
+    {"INF", "OK", Hue::None, "Return", " 1"},
     {"ERR", "OKC", Hue::Red, "Escape", " 4"},
     {"EXCL", "yN", Hue::Yellow, "Return", " 3"},
 };
@@ -97,13 +125,14 @@ TEST(MessageBoxIcon, TheBoxShowsItsIconAndTheKeysAnswerIt)
                                     "50 OPEN #2: \"NAME=answer.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #2: A : CLOSE #2:\n"
                                     "RUN\n"
                                     "SYSTEM 7\n";
-        int iconArea = -1, textArea = -1;
+        int icon = -1, iconHue = -1, textHue = -1;
         auto look = [&](const std::string&, const WindowShot& shot) -> std::string {
-            // The icon stands at the box's left, beside the text; the text
-            // takes the rest of the upper part, the buttons the lower.
-            iconArea = huePixels(shot, c.hue, 0, 0, 35, 70);
-            textArea = huePixels(shot, c.hue, 40, 0, 100, 50);
-            return iconArea > 60 ? "1 1" : "";
+            // The icon stands at the box's left, beside the text, above the
+            // line over the buttons; the text starts a third of the way in.
+            icon = drawnPixels(shot, 0, 0, 30, 52);
+            iconHue = c.hue == Hue::None ? 0 : huePixels(shot, c.hue, 0, 0, 30, 52);
+            textHue = c.hue == Hue::None ? 0 : huePixels(shot, c.hue, 35, 0, 100, 52);
+            return icon > 150 && (c.hue == Hue::None || iconHue > 40) ? "1 1" : "";
         };
         const std::string keys = std::string("k Return\n") + FOCUSED_BOX_WAIT +
                                  "look box\n"
@@ -113,8 +142,11 @@ TEST(MessageBoxIcon, TheBoxShowsItsIconAndTheKeysAnswerIt)
         EXPECT_EQ(runProgramTyped(dir, "", program, keys, "^Zolvane", look), 7) << readFile(dir.file("out.txt"));
         if (fileExists(dir.file("box-wait.txt")))
             ADD_FAILURE() << "the message box did not take the focus:\n" << readFile(dir.file("box-wait.txt"));
-        EXPECT_GT(iconArea, 60) << "no icon beside the text";
-        EXPECT_LT(textArea, 10) << "the icon's colour outside its place";
+        EXPECT_GT(icon, 150) << "no icon beside the text";
+        if (c.hue != Hue::None) {
+            EXPECT_GT(iconHue, 40) << "the icon is not in its colour";
+            EXPECT_LT(textHue, 10) << "the icon's colour outside its place";
+        }
         EXPECT_EQ(readFile(dir.file("answer.txt")), std::string(c.answer) + "\r\n");
         keepShotOnFailure(dir, std::string("MessageBoxIcon-") + c.icon);
     }
