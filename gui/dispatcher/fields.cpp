@@ -139,6 +139,13 @@ int32_t countValues(const Operand* begin, const Operand* end)
     return static_cast<int32_t>(count < 0x7FFFFF ? count : 0x7FFFFF);
 }
 
+// A GRID, LIST or combo list that the GUI off leaves out under OPTION 41.
+static bool leftOutMultiValue(const cfld& block)
+{
+    return block.controlType == CONTROL_NONE && (block.formatFlags & multiValueFormatFlags()) &&
+           !answeredInCells(block);
+}
+
 // The control kind of a parsed field (charMode: drawn in cells). 0, 877 or 878.
 int chooseControlType(cfld& block, int flags, bool charMode, int32_t* protectedCount)
 {
@@ -157,8 +164,14 @@ int chooseControlType(cfld& block, int flags, bool charMode, int32_t* protectedC
             return 0;
         if (!c.ignoreGuiControls)
             return ERR_GUI_CONTROL_IN_CHARACTERS;
-        block.controlType = CONTROL_NONE;
-        protectField(&block, protectedCount);
+        // A check box, a radio button and a combo box's text are one text
+        // the user answers: they stay character cells the editor takes
+        // (Space marks a check box or a radio button). The other kinds have
+        // no cells to show in.
+        if (!answeredInCells(block)) {
+            block.controlType = CONTROL_NONE;
+            protectField(&block, protectedCount);
+        }
         return 0;
     }
     const int asked = controlKindOfFormat(format);
@@ -242,7 +255,11 @@ int bindValues(cfld* blocks, int32_t fieldCount, const Operand* begin, const Ope
         for (int32_t k = 1; k < groupSize; k++)
             if (first[k].isCode() || first[k].variable()->elementCount() != elements)
                 return ERR_ELEMENT_COUNTS_DIFFER;
-        if (next < fieldCount && fieldIsMultiDataBlock(blocks[next])) {
+        if (next < fieldCount && leftOutMultiValue(blocks[next])) {
+            // The values of a list the GUI off leaves out (OPTION 41) go
+            // nowhere, as the field shows nothing.
+            next++;
+        } else if (next < fieldCount && fieldIsMultiDataBlock(blocks[next])) {
             blocks[next].valueCount = groupSize;
             blocks[next].firstArgument = first;
             blocks[next].argumentIndex = static_cast<int32_t>(first - begin);
@@ -493,6 +510,15 @@ int addS36Field(ufcb* window, cfld* blocks, int32_t fieldCount, bool charMode, u
 }
 
 }  // namespace
+
+bool answeredInCells(const cfld& block)
+{
+    switch (controlKindOfFormat(block.formatFlags)) {
+    case CONTROL_CHECK_BOX: case CONTROL_RADIO: return true;
+    case CONTROL_COMBO_BOX: return block.listOperation == LIST_OPERATION_NONE;
+    default: return false;
+    }
+}
 
 bool isExitKeyCode(int32_t code)
 {

@@ -40,6 +40,10 @@ bool isPreviousToEndCode(int32_t code);
 // A control kind that holds several values (a combo box only with a list
 // operation).
 bool fieldIsMultiData(int32_t controlType, int32_t listOperation);
+// With the GUI off under OPTION 41: whether a field of a control kind is
+// still shown and answered in character cells (a check box, a radio button,
+// a combo box's text), rather than left out.
+bool answeredInCells(const cfld& block);
 // Protects the field, counting it unless it already was.
 void protectField(cfld* block, int32_t* count);
 // A window file is closed: its fields hold nothing to release. 0.

@@ -520,9 +520,10 @@ static void setFieldsConfigCall(const RemoteCall& call)
         zvassert("deserializeFieldsConfig(&Clientfieldsconfig, data[0], lengths[0])", "screenhandlers", __LINE__);
     for (int i = 0; i < 11; i++)
         attributes[i]->font.copyFrom(fonts[i]);
-    // The character window takes the line style at its next making or at
-    // the screen action that asks for it (GRAPHIC_LINEDRAW).
-    screenSettings().lineDrawStyle = config.graphicLinedraw;
+    // The character window takes the line style and the caret shape at its
+    // next making or at the screen action that asks for them
+    // (GRAPHIC_LINEDRAW, CURSOR); the rest acts from the next paint or key.
+    takeScreenSettings(config);
 }
 
 // ---- the configuration the screen side keeps --------------------------------------

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/process.h"
 #include "core/utils.h"
+#include "gui/toolkit/baseframe.h"
 #include "gui/toolkit/eventloop.h"
 #include "gui/models/keyqueue.h"
 #include "gui/toolkit/wxtext.h"
@@ -61,6 +62,11 @@ int showMessageBox(const char* text, const char* title, const char* buttons, con
     // so a question, a warning or an error looked like a plain note: the
     // toolkit's generic dialog draws the icon of the kind beside the text.
     wxGenericMessageDialog box(nullptr, bytesToWx(text ? text : ""), bytesToWx(title ? title : ""), style);
+    // The box takes the keys, with or without a window manager, so that the
+    // user answers it by keys as soon as it shows. The request is made from
+    // the box's own modal loop: one made before ShowModal is lost, and the
+    // keys stayed with the main window.
+    box.CallAfter([&box] { presentWithFocus(&box); });
     switch (box.ShowModal()) {
     case wxID_OK: *answer = 1; break;
     case wxID_YES: *answer = 2; break;

@@ -10,6 +10,7 @@
 #include "gui/toolkit/clipboard.h"
 #include "gui/toolkit/eventloop.h"
 #include "gui/toolkit/terminalfonts.h"
+#include "link/fieldsconfig.h"
 #include "screen/colors.h"
 #include "screen/fonts.h"
 
@@ -17,6 +18,21 @@ ScreenSettings& screenSettings()
 {
     static ScreenSettings settings;
     return settings;
+}
+
+void takeScreenSettings(const FieldsConfig& config)
+{
+    ScreenSettings& settings = screenSettings();
+    settings.screenN = config.screenN;
+    settings.screenH = config.screenH;
+    settings.screenB = config.screenB;
+    settings.screenU = config.screenU;
+    settings.screenR = config.screenR;
+    settings.screenS = config.screenS;
+    settings.caretShape = config.cursorShape;
+    settings.lineDrawStyle = config.graphicLinedraw;
+    settings.threeDFields = config.fields3d != 0;
+    settings.wheelAsArrows = config.wheelAsArrows != 0;
 }
 
 // The palette slot of each COLOR.* name, from index 4 on.

@@ -8,6 +8,8 @@
 
 #include "core/valuetypes.h"
 
+struct FieldsConfig;
+
 struct ScreenSettings {
     // SCREEN attributes: N normal, H highlight, B blink, U underline,
     // R reverse, S status line.
@@ -20,6 +22,12 @@ struct ScreenSettings {
 
 // The screen side's settings; the one place the terminal reads them from.
 ScreenSettings& screenSettings();
+// Takes the terminal's settings from the screen side's fields
+// configuration, as the terminal defaults set it and as each whole record
+// the program side sends replaces it: the SCREEN attributes, CURSOR,
+// GRAPHIC_LINEDRAW, 3D_FIELDS and OPTION 44. The caret already shown keeps
+// its shape until the screen action that applies CURSOR or the next OPEN #0.
+void takeScreenSettings(const FieldsConfig& config);
 
 // ENV$ names the screen side answers (GETENVCALL), by their index in the
 // reserved-name table: 3 the clipboard, 4-12 palette colours as "#RRGGBB",

@@ -27,6 +27,7 @@
 #include "gui/models/fieldspec.h"
 #include "gui/windows/keyboard.h"
 #include "gui/models/keyqueue.h"
+#include "gui/controls/checkcontrols.h"
 #include "gui/controls/nativecontrol.h"
 #include "gui/windows/screenaction.h"
 #include "gui/controls/screencontrol.h"
@@ -658,6 +659,59 @@ int32_t nextEditKey(FieldEdit& edit, int waitSeconds)
     return keyboardRoutine(KEYBOARD_WAIT_KEY, waitSeconds);
 }
 
+// A check box or a radio button shown in character cells (the GUI off
+// under OPTION 41): its text is its caption behind the "^" that marks it.
+static bool isMarkInCells(const cfld& block)
+{
+    const int kind = controlKindOfFormat(block.formatFlags);
+    return (kind == CONTROL_CHECK_BOX || kind == CONTROL_RADIO) && block.controlType == CONTROL_PLAIN &&
+           block.fieldData && !block.fieldData->nativeControl;
+}
+
+static void showMark(ufcb* window, ScreenControl* control, bool checked)
+{
+    setCheckedText(control, checked);
+    control->showFieldData(window);
+}
+
+// The keys of a check box or a radio button in cells, as its native
+// control takes them: Space checks or unchecks the box, or selects the
+// button and clears the one of its group (the statement's radio fields of
+// the same group number) selected before, then ends the input with the
+// field's key when it has one; movement and function keys end the input;
+// typed characters do nothing. False for the keys the editor handles as in
+// any field (Enter, Escape, the page keys, help); else *exit receives the
+// exit code, or -1 to go on.
+static bool markKey(FieldEdit& edit, int32_t key, int* exit)
+{
+    cfld* block = edit.block;
+    ScreenControl* control = block->fieldData;
+    int32_t code = 0;
+    if (key != ' ') {
+        switch (labelKeyCode(key, &code)) {
+        case 1: *exit = -1; return true;
+        case 2: *exit = endWith(code); return true;
+        default: return false;
+        }
+    }
+    const bool checked = control->dataLength() > 0 && control->dataBytes()[0] == '^';
+    if (controlKindOfFormat(block->formatFlags) == CONTROL_CHECK_BOX) {
+        showMark(edit.window, control, !checked);
+    } else if (!checked) {
+        for (int32_t i = 0; i < edit.fields.count; i++) {
+            const cfld& other = edit.fields.blocks[i];
+            if (&other != block && isMarkInCells(other) && controlKindOfFormat(other.formatFlags) == CONTROL_RADIO &&
+                other.startCursorPos == block->startCursorPos)
+                showMark(edit.window, other.fieldData, false);
+        }
+        showMark(edit.window, control, true);
+    }
+    block->fieldFlags |= FIELD_CHANGED;
+    int32_t number = 0;
+    *exit = fkeyOfKeyCode(control->keyCode, &number) ? endWith(number) : -1;
+    return true;
+}
+
 int editFieldKey(FieldEdit& edit, int32_t key, int* error)
 {
     const FieldsConfig& c = Clientfieldsconfig;
@@ -679,6 +733,9 @@ int editFieldKey(FieldEdit& edit, int32_t key, int* error)
     case 2: return endWith(translated);
     default: break;
     }
+    int exit = -1;
+    if (isMarkInCells(*block) && markKey(edit, key, &exit))
+        return exit;
     if (block->fieldFlags & FIELD_LABEL)
         return labelKeyCode(key, &translated) == 2 ? endWith(translated) : -1;
 

@@ -53,7 +53,7 @@ void initTerminal()
     copyTextBounded(Clientfieldsconfig.loginName, osUserName(), sizeof Clientfieldsconfig.loginName);
     checkFirstUseToday();
     setTerminalFieldsDefaults(&Clientfieldsconfig);
-    screenSettings().lineDrawStyle = Clientfieldsconfig.graphicLinedraw;
+    takeScreenSettings(Clientfieldsconfig);
     setShellPrompt();
     copyTextBounded(Clientfieldsconfig.consoleName, ":CON:", sizeof Clientfieldsconfig.consoleName);
     if (!startupFrame)
@@ -116,6 +116,9 @@ int openTerminal(ufcb* unit, const int32_t values[8], const char* caption)
             zvassert("textWin -> isCurrentFontGood() && textWin -> isCurrent3dFontGood()", "screenservices",
                      __LINE__);
     }
+    // CURSOR in the configuration file came before the window existed.
+    if (textWin)
+        textWin->grid().setCaretShape(screenSettings().caretShape);
     if (Clientfieldsconfig.sessionID >= 1 && Clientfieldsconfig.wsid >= 1)
         registerSession(Clientfieldsconfig.sessionID, Clientfieldsconfig.wsid);
     createMenuBar();

@@ -2,12 +2,15 @@
 // program's screen in the real zvcombined, driven by keys typed through the
 // X server: what the user chose comes back in the program's variables.
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "support/privatedisplay.h"
 #include "support/testsupport.h"
 #include "support/typedsession.h"
+#include "support/windowshot.h"
 
 namespace {
 
@@ -122,6 +125,76 @@ TEST(CheckFields, WithAKeyPartTheChoiceEndsTheInputWithThatKey)
         SCOPED_TRACE(c.name);
         TempDir dir;
         EXPECT_EQ(runWithKeys(dir, KEY_PART_PROGRAM, waitFor("first.txt") + c.keys), c.written);
+    }
+}
+
+// With the GUI off, OPTION 41 keeps a check box, a radio button and a
+// combo box's text in character cells: each shows its text where the field
+// is (the "^" that marks a checked box or the selected button first), and
+// the keys answer it as they answer its control with the GUI on. The
+// combo's list (its "=" values) has no cells to show in and is left out.
+const char* const CELLS_PROGRAM =
+    "10 DIM A$*8, B$*8, C$*8, X$*8, L$(3)*8\n"
+    "20 LET A$=\"Paid\" : LET B$=\"^Cash\" : LET C$=\"Card\" : LET X$=\"blue\"\n"
+    "25 LET L$(1)=\"red\" : LET L$(2)=\"green\" : LET L$(3)=\"blue\"\n"
+    "30 PRINT NEWPAGE : PRINT FIELDS \"5,10,COMBO 8,=\": MAT L$\n"
+    "40 OPEN #2: \"name=ready.txt,replace\", DISPLAY, OUTPUT : CLOSE #2:\n"
+    "50 RINPUT FIELDS \"2,10,CHECK 8;3,10,RADIO 8,1;4,10,RADIO 8,1;5,10,COMBO 8\": A$,B$,C$,X$\n"
+    "60 OPEN #1: \"name=result.txt,replace\", DISPLAY, OUTPUT\n"
+    "70 PRINT #1: A$;\"|\";B$;\"|\";C$;\"|\";X$;\"|\";FKEY\n"
+    "80 CLOSE #1:\n"
+    "RUN\nSYSTEM 7\n";
+
+struct CellsCase {
+    const char* name;
+    const char* keys;                     // typed once the fields show
+    std::vector<std::string> shownAfter;  // rows 2 to 5 from column 10 before Enter
+    int caretRow, caretColumn;            // where the caret is then (0-based)
+    const char* written;
+};
+
+const CellsCase CELLS_CASES[] = {
+    {"Space checks the box", "k space\n", {"^Paid", "^Cash", "Card", "blue"}, 1, 9,
+     "^Paid   |^Cash   |Card    |blue    | 0\r\n"},
+    {"Space selects the second radio button and clears the first", "k Tab\nk Tab\nk space\n",
+     {"Paid", "Cash", "^Card", "blue"}, 3, 9, "Paid    |Cash    |^Card   |blue    | 0\r\n"},
+    {"the combo's text typed", "k Tab\nk Tab\nk Tab\nty gr\n", {"Paid", "^Cash", "Card", "grue"}, 4, 11,
+     "Paid    |^Cash   |Card    |grue    | 0\r\n"},
+};
+
+// The console's cells with the four fields' texts from row 2, column 10.
+ConsoleCells fieldCells(const std::vector<std::string>& texts, int caretRow, int caretColumn)
+{
+    ConsoleCells cells;
+    cells.text.assign(1, "");
+    for (const std::string& text : texts)
+        cells.text.push_back(std::string(9, ' ') + text);
+    cells.caretRow = caretRow;
+    cells.caretColumn = caretColumn;
+    return cells;
+}
+
+TEST(CheckFields, WithTheGuiOffOption41ShowsTheFieldsInCellsAndTheKeysAnswerThem)
+{
+    for (const CellsCase& c : CELLS_CASES) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::map<std::string, ConsoleCells> expected = {
+            {"before", fieldCells({"Paid", "^Cash", "Card", "blue"}, 1, 9)},
+            {"after", fieldCells(c.shownAfter, c.caretRow, c.caretColumn)},
+        };
+        std::map<std::string, std::string> differences;
+        auto look = [&](const std::string& name, const WindowShot& shot) -> std::string {
+            differences[name] = compareConsoleCells(shot, expected.at(name));
+            return differences[name].empty() ? "1 1" : "";
+        };
+        const std::string keys = std::string("look before\n") + c.keys + "sleep 0.5\nlook after\nk Return\n";
+        EXPECT_EQ(runProgramTyped(dir, "GUI OFF\nOPTION 41\nDATAHILITE OFF\n", CELLS_PROGRAM, keys, "^Zolvane", look),
+                  7)
+            << readFile(dir.file("out.txt"));
+        EXPECT_EQ(differences["before"], "") << "the fields as the program shows them";
+        EXPECT_EQ(differences["after"], "") << "the fields after the keys";
+        EXPECT_EQ(readFile(dir.file("result.txt")), c.written);
     }
 }
 

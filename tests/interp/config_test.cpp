@@ -26,6 +26,7 @@
 #include "files/ufcb.h"
 #include "gui/windows/screenaction.h"
 #include "gui/dispatcher/screenhandlers.h"
+#include "gui/toolkit/screensettings.h"
 #include "interp/config.h"
 #include "interp/printers.h"
 #include "interp/run.h"
@@ -850,6 +851,24 @@ TEST_F(ConfigScreenSide, PictureCacheSettingReachesTheScreenSide)
     EXPECT_EQ(Clientfieldsconfig.pictureCache, 0);
     EXPECT_EQ(readConfig("PICTURE CACHE_ON\n"), 0);
     EXPECT_EQ(Clientfieldsconfig.pictureCache, 1);
+}
+
+// The terminal takes what these statements set from the record the screen
+// side receives: SCREEN's attributes for the attribute bytes of printed
+// text, the caret shape, the 3-D look of fields and the mouse wheel.
+TEST_F(ConfigScreenSide, ScreenCursor3DFieldsAndOption44ReachTheTerminal)
+{
+    const ScreenSettings saved = screenSettings();
+    EXPECT_EQ(readConfig("SCREEN R 1E, H 0E\nCURSOR 000D\n3D_FIELDS OFF\nOPTION 44\n"), 0);
+    EXPECT_EQ(screenSettings().screenR.flags, 0x1E);
+    EXPECT_EQ(screenSettings().screenH.flags, 0x0E);
+    EXPECT_EQ(screenSettings().caretShape, 0x000D);
+    EXPECT_FALSE(screenSettings().threeDFields);
+    EXPECT_TRUE(screenSettings().wheelAsArrows);
+    EXPECT_EQ(attributeForCode(8).flags, 0x1E);
+    EXPECT_EQ(readConfig("3D_FIELDS ON\n"), 0);
+    EXPECT_TRUE(screenSettings().threeDFields);
+    screenSettings() = saved;
 }
 
 TEST_F(ConfigScreenSide, StatusLineSettingsReachTheScreenSide)

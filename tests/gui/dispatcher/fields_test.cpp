@@ -370,4 +370,41 @@ TEST_F(FieldsExecution, HelpTextsShowBesideTheirFieldsWhileEdited)
     EXPECT_DOUBLE_EQ(amount->value, 4);
 }
 
+// With the GUI off, OPTION 41 keeps a check box, a radio button and a
+// combo box's text in cells the keys answer; a combo's list has nothing to
+// show and its values go nowhere. Without the option each is error 877.
+TEST_F(FieldsExecution, Option41KeepsCheckRadioAndComboFieldsInCells)
+{
+    const char* specs = "2,10,CHECK 8;3,10,RADIO 8,1;4,10,RADIO 8,1;5,10,COMBO 8";
+    Clientfieldsconfig.ignoreGuiControls = 0;
+    EXPECT_EQ(run(FIELDS_PRINT, specs, {word(values.text("Paid", 8)), word(values.text("^Cash", 8)),
+                                        word(values.text("Card", 8)), word(values.text("blue", 8))}),
+              ERR_GUI_CONTROL_IN_CHARACTERS);
+    Clientfieldsconfig.ignoreGuiControls = 1;
+    EXPECT_EQ(run(FIELDS_PRINT, "5,10,COMBO 8,=", {word(values.texts({"red", "green", "blue"}, 8))}), 0);
+    dictEntry* paid = values.text("Paid", 8);
+    dictEntry* cash = values.text("^Cash", 8);
+    dictEntry* card = values.text("Card", 8);
+    dictEntry* colour = values.text("blue", 8);
+    // Space checks the box; a typed letter there does nothing; Tab twice
+    // and Space selects the second radio button, which clears the first;
+    // Tab to the combo's text, "gr" typed over it, Enter.
+    std::vector<int32_t> keys = {' ', 'x', KEY_TAB_, KEY_TAB_, ' ', KEY_TAB_, 'g', 'r', KEY_ENTER_};
+    EXPECT_EQ(run(FIELDS_RINPUT, specs, {word(paid), word(cash), word(card), word(colour)}, keys), 0);
+    EXPECT_EQ(text(1, 9, 8), "^Paid   ");
+    EXPECT_EQ(text(2, 9, 8), "Cash    ");
+    EXPECT_EQ(text(3, 9, 8), "^Card   ");
+    EXPECT_EQ(Values::of(paid), "^Paid   ");
+    EXPECT_EQ(Values::of(cash), "Cash    ");
+    EXPECT_EQ(Values::of(card), "^Card   ");
+    EXPECT_EQ(Values::of(colour).substr(0, 2), "gr");
+    EXPECT_EQ(Clientinputstate.fkey, 0);
+    // With a key part Space ends the input with that key.
+    dictEntry* again = values.text("Paid", 8);
+    EXPECT_EQ(run(FIELDS_RINPUT, "2,10,CHECK 8,,33", {word(again)}, {' '}), 0);
+    EXPECT_EQ(Values::of(again), "^Paid   ");
+    EXPECT_EQ(Clientinputstate.fkey, 33);
+    Clientfieldsconfig.ignoreGuiControls = 0;
+}
+
 }  // namespace
