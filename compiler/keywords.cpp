@@ -135,29 +135,6 @@ const uint8_t clauseKeywordTableCodes[] = {
     105, 17, 12, 100,
 };
 
-static char configStatementTableMode = KEYWORD_EXACT;
-const char* const configStatementTable[] = {
-    &configStatementTableMode,
-    "3D_FIELDS", "APPLICATION_NAME", "ATTRIBUTE", "BASEYEAR", "BREAK", "BTREE_VERIFY", "CHAINDFLT", "CLIENT_CURRENT_DIR",
-    "COLLATE", "COLOR", "CONSOLE", "CURSOR", "DATAHILITE", "DEBUG", "DECIMAL", "DIMONLY",
-    "DRIVE", "EDITOR", "EXECUTE", "FIELDBREAK", "FIELDHELP", "FILENAMES", "FLOWSTACK", "FONT",
-    "FORCE", "FORSTACK", "GRAPHIC_LINEDRAW", "GUI", "HELPDFLT", "IBMNET", "INCLUDE", "INSERT",
-    "KEYBOARD", "LOAD-OVERLAYS", "LOGGING", "LOGIN_NAME", "MAXRECALL", "MAX_SORT_MEMORY", "MEMORY", "MIN_FONTSIZE",
-    "NOVELL", "NWLITE", "OPTION", "PAGEOFLOW", "PICTURE", "PRINTDIR", "PRINTER", "PRINTSCREEN",
-    "PXL3", "PXLPATH", "QKSERVER", "RD", "REM", "RPNSTACK", "S/23-DRIVES", "S/23-MODE",
-    "S/36-MODE", "SCREEN", "SETENV", "SHELL", "SPOOLCMD", "SPOOLPATH", "STATUSLINE", "STYLE",
-    "SUBSTITUTE", "TYPEAHEAD", "USERLEVEL", "WORKPATH", "WORKSTACK", "WSID", "WSID=SESSION", "WSID=UNIQUE",
-    "\x7F",
-};
-const uint8_t configStatementTableLetters[26] = {2, 4, 7, 13, 18, 20, 27, 29, 30, 0, 33, 34, 37, 41, 43, 44, 51, 52, 55, 66, 67, 0, 68, 0, 0, 0};
-const uint8_t configStatementTableCodes[] = {
-    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-    16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
-    32, 33, 34, 35, 36, 38, 37, 39, 40, 41, 42, 45, 46, 47, 48, 49,
-    50, 43, 44, 67, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62,
-    63, 64, 65, 66, 68, 69, 70, 71, 72,
-};
-
 const uint8_t statementReverse[64] = {
     0, 24, 28, 38, 33, 51, 35, 32, 49, 0, 0, 10, 7, 25, 0, 0,
     11, 41, 31, 5, 36, 53, 39, 44, 34, 23, 26, 45, 9, 37, 18, 40,
@@ -178,11 +155,6 @@ const uint8_t clauseReverse[128] = {
 void setClauseKeywordMode(char mode)
 {
     clauseKeywordTableMode = mode;
-}
-
-void setConfigStatementMode(char mode)
-{
-    configStatementTableMode = mode;
 }
 
 const char* statementWord(int code)

@@ -11,7 +11,8 @@
 // carry codes, a code array indexed by word number (entry 0 holds 0).
 // Prefix-mode tables keep their words in ascending byte order: the ambiguity
 // test only looks at the word after the first match. The built-in
-// functions are a table of rows of their own (builtins.h).
+// functions (builtins.h) and the configuration statements
+// (configstatements.h) are tables of rows of their own.
 #pragma once
 
 #include <cstdint>
@@ -42,14 +43,10 @@ extern const uint8_t statementTableCodes[];
 extern const char* const clauseKeywordTable[];
 extern const uint8_t clauseKeywordTableLetters[26];
 extern const uint8_t clauseKeywordTableCodes[];
-extern const char* const configStatementTable[];
-extern const uint8_t configStatementTableLetters[26];
-extern const uint8_t configStatementTableCodes[];
 
-// Match modes that the statement compiler and the configuration reader
-// switch at run time (KEYWORD_PREFIX or KEYWORD_EXACT).
+// The match mode that the statement compiler switches at run time
+// (KEYWORD_PREFIX or KEYWORD_EXACT).
 void setClauseKeywordMode(char mode);
-void setConfigStatementMode(char mode);
 
 // The lister's words: statementTable word for statement code c, and the
 // clauseKeywordTable word for clause code c of a statement with code s.

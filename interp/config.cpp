@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "compiler/keywords.h"
+#include "compiler/configstatements.h"
 #include "compiler/pcb.h"
 #include "core/basic.h"
 #include "core/config.h"
@@ -25,47 +25,105 @@
 #include "link/remote.h"
 
 
-// ---- statement table -----------------------------------------------------------
+// ---- dispatch -----------------------------------------------------------------------
 
-// Handlers by statement index; none for INCLUDE (the reader's own) and for
-// IBMNET, NOVELL, NWLITE and S/23-MODE, which are always statement errors.
-static const ConfigHandler handlers[CONFIG_STATEMENT_COUNT + 1] = {
-    nullptr,
-    config3dFields, configApplicationName, configAttribute, configBaseYear, configBreak,       // 1..5
-    configBtreeVerify, configChainDefault, configClientCurrentDir, configCollate, configColor, // 6..10
-    configConsole, configCursor, configDataHilite, configNothing, configDecimal,              // 11..15
-    configDimOnly, configDrive, configEditor, configExecute, configFieldBreak,                // 16..20
-    configFieldHelp, configFileNames, configFlowStack, configFont, configForce,               // 21..25
-    configForStack, configGraphicLinedraw, configGui, configHelpDefault, nullptr,             // 26..30
-    nullptr, configInsert, configKeyboard, configNothing, configLogging,                      // 31..35
-    configLoginName, configMaxSortMemory, configMaxRecall, configNothing, configMinFontSize,  // 36..40
-    nullptr, nullptr, configNothing, configPxlPath, configOption,                             // 41..45
-    configPageOverflow, configPicture, configPrintDir, configPrinter, configPrintScreen,      // 46..50
-    configRd, configNothing, configRpnStack, configS23Drives, nullptr,                        // 51..55
-    configS36Mode, configScreen, configSetEnv, configShell, configSpoolCmd,                   // 56..60
-    configSpoolPath, configStatusLine, configStyle, configSubstitute, configTypeahead,        // 61..65
-    configUserLevel, configQkServer, configWorkPath, configWorkStack, configWsidStatement,             // 66..70
-    configWsidSession, configWsidUnique,                                                      // 71..72
+// A statement's handler, and whether it has one: the flag, since a
+// compile-time check cannot compare a function's address with null.
+struct ConfigDispatch {
+    ConfigHandler handler;
+    bool byHandler;
 };
-
-ConfigHandler configHandler(int index)
+static constexpr ConfigDispatch runBy(ConfigHandler h)
 {
-    return index >= 1 && index <= CONFIG_STATEMENT_COUNT ? handlers[index] : nullptr;
+    return {h, true};
 }
 
-// The statements the CONFIG command may give (0) or not (1), by index 1..66:
-// EXECUTE, FLOWSTACK, FORSTACK, IBMNET, LOAD-OVERLAYS, MEMORY, NOVELL,
-// NWLITE, PXL3, PXLPATH and RPNSTACK are refused; so is every index above 66.
-static const uint8_t commandFilter[CONFIG_FILTERED_COUNT + 1] = {
-    1,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   // 1..10
-    0, 0, 0, 0, 0, 0, 0, 0, 1, 0,   // 11..20
-    0, 0, 1, 0, 0, 1, 0, 0, 0, 1,   // 21..30
-    0, 0, 0, 1, 0, 0, 0, 0, 1, 0,   // 31..40
-    1, 1, 1, 1, 0, 0, 0, 0, 0, 0,   // 41..50
-    0, 0, 1, 0, 0, 0, 0, 0, 0, 0,   // 51..60
-    0, 0, 0, 0, 0, 0,               // 61..66
-};
+// The handler of a statement's code; none for the statements the reader
+// takes by their rows alone (INCLUDE, and those that run nothing).
+static constexpr ConfigDispatch configHandlerOf(ConfigCode code)
+{
+    switch (code) {
+    case CFG_3D_FIELDS: return runBy(config3dFields);
+    case CFG_APPLICATION_NAME: return runBy(configApplicationName);
+    case CFG_ATTRIBUTE: return runBy(configAttribute);
+    case CFG_BASEYEAR: return runBy(configBaseYear);
+    case CFG_BREAK: return runBy(configBreak);
+    case CFG_BTREE_VERIFY: return runBy(configBtreeVerify);
+    case CFG_CHAINDFLT: return runBy(configChainDefault);
+    case CFG_CLIENT_CURRENT_DIR: return runBy(configClientCurrentDir);
+    case CFG_COLLATE: return runBy(configCollate);
+    case CFG_COLOR: return runBy(configColor);
+    case CFG_CONSOLE: return runBy(configConsole);
+    case CFG_CURSOR: return runBy(configCursor);
+    case CFG_DATAHILITE: return runBy(configDataHilite);
+    case CFG_DECIMAL: return runBy(configDecimal);
+    case CFG_DIMONLY: return runBy(configDimOnly);
+    case CFG_DRIVE: return runBy(configDrive);
+    case CFG_EDITOR: return runBy(configEditor);
+    case CFG_EXECUTE: return runBy(configExecute);
+    case CFG_FIELDBREAK: return runBy(configFieldBreak);
+    case CFG_FIELDHELP: return runBy(configFieldHelp);
+    case CFG_FILENAMES: return runBy(configFileNames);
+    case CFG_FLOWSTACK: return runBy(configFlowStack);
+    case CFG_FONT: return runBy(configFont);
+    case CFG_FORCE: return runBy(configForce);
+    case CFG_FORSTACK: return runBy(configForStack);
+    case CFG_GRAPHIC_LINEDRAW: return runBy(configGraphicLinedraw);
+    case CFG_GUI: return runBy(configGui);
+    case CFG_HELPDFLT: return runBy(configHelpDefault);
+    case CFG_INSERT: return runBy(configInsert);
+    case CFG_KEYBOARD: return runBy(configKeyboard);
+    case CFG_LOGGING: return runBy(configLogging);
+    case CFG_LOGIN_NAME: return runBy(configLoginName);
+    case CFG_MAX_SORT_MEMORY: return runBy(configMaxSortMemory);
+    case CFG_MAXRECALL: return runBy(configMaxRecall);
+    case CFG_MIN_FONTSIZE: return runBy(configMinFontSize);
+    case CFG_PXLPATH: return runBy(configPxlPath);
+    case CFG_OPTION: return runBy(configOption);
+    case CFG_PAGEOFLOW: return runBy(configPageOverflow);
+    case CFG_PICTURE: return runBy(configPicture);
+    case CFG_PRINTDIR: return runBy(configPrintDir);
+    case CFG_PRINTER: return runBy(configPrinter);
+    case CFG_PRINTSCREEN: return runBy(configPrintScreen);
+    case CFG_RD: return runBy(configRd);
+    case CFG_RPNSTACK: return runBy(configRpnStack);
+    case CFG_S23_DRIVES: return runBy(configS23Drives);
+    case CFG_S36_MODE: return runBy(configS36Mode);
+    case CFG_SCREEN: return runBy(configScreen);
+    case CFG_SETENV: return runBy(configSetEnv);
+    case CFG_SHELL: return runBy(configShell);
+    case CFG_SPOOLCMD: return runBy(configSpoolCmd);
+    case CFG_SPOOLPATH: return runBy(configSpoolPath);
+    case CFG_STATUSLINE: return runBy(configStatusLine);
+    case CFG_STYLE: return runBy(configStyle);
+    case CFG_SUBSTITUTE: return runBy(configSubstitute);
+    case CFG_TYPEAHEAD: return runBy(configTypeahead);
+    case CFG_USERLEVEL: return runBy(configUserLevel);
+    case CFG_QKSERVER: return runBy(configQkServer);
+    case CFG_WORKPATH: return runBy(configWorkPath);
+    case CFG_WORKSTACK: return runBy(configWorkStack);
+    case CFG_WSID: return runBy(configWsidStatement);
+    case CFG_WSID_SESSION: return runBy(configWsidSession);
+    case CFG_WSID_UNIQUE: return runBy(configWsidUnique);
+    case CFG_INCLUDE:
+    case CFG_DEBUG: case CFG_IBMNET: case CFG_LOAD_OVERLAYS: case CFG_MEMORY: case CFG_NOVELL:
+    case CFG_NWLITE: case CFG_PXL3: case CFG_REM: case CFG_S23_MODE:
+        break;
+    }
+    return {nullptr, false};
+}
+
+// Whether exactly the rows that a handler runs have a case above.
+static constexpr bool handlersFollowRows()
+{
+    for (const ConfigStatementRow& row : CONFIG_STATEMENTS) {
+        bool byHandler = row.runner != RUN_READER && row.runner != RUN_NOTHING;
+        if (configHandlerOf(row.code).byHandler != byHandler)
+            return false;
+    }
+    return true;
+}
+static_assert(handlersFollowRows(), "a handler for every statement whose row a handler runs, and for no other");
 
 // ---- shared scanning ------------------------------------------------------------
 
@@ -416,29 +474,20 @@ int ConfigReader::statement(char* line, bool fromFile)
     if (length >= CONFIG_LINE_LIMIT) {
         answer = CONFIG_FAILED;
     } else {
-        int index = 0;
-        if (strncmp(upper, "3D_FIELDS", 9) == 0) {
-            index = 1;
-        } else if (upper[0] >= 'A' && upper[0] <= 'Z') {
-            setConfigStatementMode(fromFile ? KEYWORD_EXACT : KEYWORD_PREFIX);
-            int word = lookupKeyword(upper, configStatementTable, configStatementTableLetters, nullptr);
-            index = word ? configStatementTableCodes[word] : 0;
-        }
+        // A file needs the whole keyword; the command's own statement may
+        // cut it short.
+        const ConfigStatementRow* row = findConfigStatement(upper, fromFile ? CONFIG_WHOLE_NAME : CONFIG_ABBREVIATED);
         const char* keywordEnd = strchr(upper, ' ');
         ConfigStatement s{line, upper, skipBlanks(keywordEnd ? keywordEnd : upper + length), !fromFile};
-        bool refused = false;
-        if (commandMode) {
-            bool comPort = strncmp(upper, "COM", 3) == 0 && upper[3] >= '1' && upper[3] <= '8';
-            refused = !comPort && (index < 1 || index > CONFIG_FILTERED_COUNT || commandFilter[index]);
-        }
-        if (refused || index == 0)
+        uint8_t takenHere = commandMode ? CONFIG_BY_COMMAND : CONFIG_IN_FILE;
+        if (!row || !(row->takenIn & takenHere))
             answer = CONFIG_FAILED;
-        else if (index == CONFIG_INCLUDE)
+        else if (row->runner == RUN_READER)
             answer = include(s);
-        else if (ConfigHandler handler = configHandler(index))
-            answer = handler(s);
+        else if (row->runner == RUN_NOTHING)
+            answer = CONFIG_ACCEPTED;
         else
-            answer = CONFIG_FAILED;
+            answer = configHandlerOf(row->code).handler(s);
     }
     if (answer == CONFIG_ACCEPTED)
         return 0;

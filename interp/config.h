@@ -1,22 +1,18 @@
-// config.h - the configuration reader and its 72 statements.
+// config.h - the configuration reader and the handlers of its statements.
 //
 // The reader takes statements from the configuration file at start-up (and
 // from the files it INCLUDEs), or one statement from the CONFIG command, and
-// hands each to its handler. A handler sees the statement through a cursor
-// on the first non-blank character after the keyword in the upper-case copy
-// of the line; where it needs the text as written it maps the cursor to the
-// line. The settings the statements write live in core/config.h,
+// hands each to its handler by the statement's row and code
+// (compiler/configstatements.h). A handler sees the statement through a
+// cursor on the first non-blank character after the keyword in the
+// upper-case copy of the line; where it needs the text as written it maps
+// the cursor to the line. The settings the statements write live in core/config.h,
 // link/fieldsconfig.h, interp/printers.h and the substitution list.
 #pragma once
 
 #include <cstdint>
 
-enum { CONFIG_LINE_LIMIT = 800, CONFIG_MAX_FILES = 10, CONFIG_STATEMENT_COUNT = 72, CONFIG_FILTERED_COUNT = 66 };
-
-// The statement indexes of configStatementTable that the reader itself acts on.
-enum : int {
-    CONFIG_INCLUDE = 31,
-};
+enum { CONFIG_LINE_LIMIT = 800, CONFIG_MAX_FILES = 10 };
 
 struct ConfigStatement {
     char* line;          // as written
@@ -49,9 +45,6 @@ int processConfigWithoutFile();
 // The INCLUDE file opener: a handle, or -1. Untranslated (start-up) names
 // are the operating system's; translated ones go through the drive table.
 int openConfigInclude(const char* name, bool translated);
-// The handler of a statement index (1 to 72); none for INCLUDE and for the
-// words that are always refused.
-ConfigHandler configHandler(int index);
 
 // ---- shared scanning of the statements ------------------------------------------
 // The first n characters of text equal word (n its length, or the count given).
@@ -157,7 +150,6 @@ int configChainDefault(ConfigStatement& s);
 int configMaxRecall(ConfigStatement& s);
 int configMaxSortMemory(ConfigStatement& s);
 int configStyle(ConfigStatement& s);
-int configNothing(ConfigStatement& s);
 
 // The state STATUS CONFIG shows of OPTION n: 1 when the OPTION is in force,
 // else 0; OPTION 13 the scan interval, OPTION 33 the lock position (30, 31,

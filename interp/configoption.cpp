@@ -361,8 +361,3 @@ int configStyle(ConfigStatement& s)
     }
     return CONFIG_ACCEPTED;
 }
-
-int configNothing(ConfigStatement&)
-{
-    return CONFIG_ACCEPTED;
-}

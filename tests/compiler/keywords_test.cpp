@@ -1,4 +1,4 @@
-// Keyword lookup over the seven tables and the lister's reverse arrays.
+// Keyword lookup over the six tables and the lister's reverse arrays.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -32,8 +32,6 @@ TEST(Keywords, LookupTable)
         {"STA", statusSubjectTable, statusSubjectTableLetters, "STACKS", 3},
         {"DISC", debugSubcommandTable, debugSubcommandTableLetters, "DISCONNECT", 4},
         {"NOE", commandOptionTable, commandOptionTableLetters, nullptr, -1},
-        {"WSID", configStatementTable, configStatementTableLetters, "WSID", -1},
-        {"MAXRECALL", configStatementTable, configStatementTableLetters, "MAXRECALL", -1},
     };
     for (const auto& c : cases) {
         int length = -1;
@@ -54,8 +52,6 @@ TEST(Keywords, CodesOfFoundWords)
     EXPECT_EQ(commandTableCodes[n], 37);
     n = lookupKeyword("EOF", clauseKeywordTable, clauseKeywordTableLetters, nullptr);
     EXPECT_EQ(clauseKeywordTableCodes[n], 120);
-    n = lookupKeyword("WSID=UNIQUE", configStatementTable, configStatementTableLetters, nullptr);
-    EXPECT_EQ(configStatementTableCodes[n], 72);
 }
 
 TEST(Keywords, ModeSwitches)
@@ -64,10 +60,6 @@ TEST(Keywords, ModeSwitches)
     EXPECT_EQ(lookupKeyword("TH", clauseKeywordTable, clauseKeywordTableLetters, nullptr), 0);
     EXPECT_GT(lookupKeyword("THEN", clauseKeywordTable, clauseKeywordTableLetters, nullptr), 0);
     setClauseKeywordMode(KEYWORD_PREFIX);
-    setConfigStatementMode(KEYWORD_PREFIX);
-    EXPECT_EQ(lookupKeyword("MAX", configStatementTable, configStatementTableLetters, nullptr), 0);
-    EXPECT_EQ(lookupKeyword("WSID", configStatementTable, configStatementTableLetters, nullptr), 0);
-    setConfigStatementMode(KEYWORD_EXACT);
 }
 
 // Prefix tables must be in ascending byte order: the ambiguity test relies on it.
@@ -75,7 +67,7 @@ TEST(Keywords, PrefixTablesAreSortedAndCounted)
 {
     struct { const char* const* table; int words; } tables[] = {
         {commandTable, 42}, {commandOptionTable, 34}, {statusSubjectTable, 17}, {debugSubcommandTable, 7},
-        {statementTable, 53}, {clauseKeywordTable, 67}, {configStatementTable, 72},
+        {statementTable, 53}, {clauseKeywordTable, 67},
     };
     for (const auto& t : tables) {
         int n = keywordCount(t.table);

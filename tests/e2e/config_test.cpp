@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "compiler/configstatements.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -47,7 +48,7 @@ std::string everyStatement(const TempDir& dir)
            "FIELDHELP N=[X]\n"
            "FILENAMES LOWER_CASE\n"
            "FLOWSTACK 60\n"
-           "FONT ASPECT=1 1\n"
+           "FONT ASPECT=1/1\n"
            "FORCE VISIBILITY ON\n"
            "FORSTACK 40\n"
            "GRAPHIC_LINEDRAW SUNKEN\n"
@@ -98,7 +99,133 @@ std::string everyStatement(const TempDir& dir)
            "NOSUCH STATEMENT\n";
 }
 
+// Arguments that each statement's handler takes, in a file and from the
+// command alike; use counts the statement's lines before this one (DRIVE
+// defines a new letter each time).
+std::string sampleArguments(ConfigCode code, const TempDir& dir, int use)
+{
+    switch (code) {
+    case CFG_3D_FIELDS: return "ON";
+    case CFG_APPLICATION_NAME: return "Ledger";
+    case CFG_ATTRIBUTE: return "[Title]R";
+    case CFG_BASEYEAR: return "1950";
+    case CFG_BREAK: return "8";
+    case CFG_BTREE_VERIFY: return "CUST.KEY ON";
+    case CFG_CHAINDFLT: return "O";
+    case CFG_CLIENT_CURRENT_DIR: return "c:\\work";
+    case CFG_COLLATE: return "NATIVE";
+    case CFG_COLOR: return "[Teal]#008080";
+    case CFG_CONSOLE: return "ON";
+    case CFG_CURSOR: return "0B0C";
+    case CFG_DATAHILITE: return "WIN_ON";
+    case CFG_DEBUG: return "";
+    case CFG_DECIMAL: return "ASSUMED";
+    case CFG_DIMONLY: return "OFF";
+    case CFG_DRIVE: return std::string(1, static_cast<char>('K' + use)) + ":," + dir.path() + ",x,\\";
+    case CFG_EDITOR: return "vi NOWAIT";
+    case CFG_EXECUTE: return "";
+    case CFG_FIELDBREAK: return "MIN_SPACES 3";
+    case CFG_FIELDHELP: return "N=/:G";
+    case CFG_FILENAMES: return "LOWER_CASE";
+    case CFG_FLOWSTACK: return "60";
+    case CFG_FONT: return "ASPECT=1/1";
+    case CFG_FORCE: return "VISIBILITY ON";
+    case CFG_FORSTACK: return "40";
+    case CFG_GRAPHIC_LINEDRAW: return "SUNKEN";
+    case CFG_GUI: return "ON";
+    case CFG_HELPDFLT: return "main.qkh,intro";
+    case CFG_IBMNET: return "";
+    case CFG_INCLUDE: return "K:\\inc.sys";
+    case CFG_INSERT: return "ON";
+    case CFG_KEYBOARD: return "CLEAR";
+    case CFG_LOAD_OVERLAYS: return "";
+    case CFG_LOGGING: return "10, " + dir.file("zv.log");
+    case CFG_LOGIN_NAME: return "somebody";
+    case CFG_MAX_SORT_MEMORY: return "16 MB";
+    case CFG_MAXRECALL: return "100";
+    case CFG_MEMORY: return "640";
+    case CFG_MIN_FONTSIZE: return "6X10";
+    case CFG_NOVELL: return "";
+    case CFG_NWLITE: return "";
+    case CFG_PXL3: return "";
+    case CFG_PXLPATH: return dir.path();
+    case CFG_OPTION: return "26";
+    case CFG_PAGEOFLOW: return "58";
+    case CFG_PICTURE: return "CACHE_ON";
+    case CFG_PRINTDIR: return dir.path();
+    case CFG_PRINTER: return "EPSON";
+    case CFG_PRINTSCREEN: return "APPEND NEWPAGE";
+    case CFG_RD: return "6";
+    case CFG_REM: return "nothing";
+    case CFG_RPNSTACK: return "400";
+    case CFG_S23_DRIVES: return "CD";
+    case CFG_S23_MODE: return "";
+    case CFG_S36_MODE: return "OFF";
+    case CFG_SCREEN: return "N 07";
+    case CFG_SETENV: return "GREETING Hello";
+    case CFG_SHELL: return "LIMIT 60";
+    case CFG_SPOOLCMD: return "lpr";
+    case CFG_SPOOLPATH: return dir.path();
+    case CFG_STATUSLINE: return "ROWCOL ON";
+    case CFG_STYLE: return "KEYWORDS UPPER";
+    case CFG_SUBSTITUTE: return "[DATA] K:\\DATA";
+    case CFG_TYPEAHEAD: return "ON";
+    case CFG_USERLEVEL: return "3";
+    case CFG_QKSERVER: return dir.path();
+    case CFG_WORKPATH: return dir.path();
+    case CFG_WORKSTACK: return "5000";
+    case CFG_WSID: return "12";
+    case CFG_WSID_SESSION: return "";
+    case CFG_WSID_UNIQUE: return "";
+    }
+    return "";
+}
+
 }  // namespace
+
+// Every row of the table of statements, read by the real program: in the
+// file its whole name is taken where its row says and an abbreviation never
+// is; the CONFIG command takes the statements its rows allow, by the whole
+// name and by the row's abbreviation, and refuses the others (1006) however
+// good their arguments.
+TEST(Configuration, EveryStatementIsTakenWhereItsRowSays)
+{
+    TempDir dir;
+    writeFile(dir.file("inc.sys"), "REM included\n");
+    int uses[CONFIG_STATEMENT_COUNT + 1] = {};
+    auto line = [&](const char* keyword, const ConfigStatementRow& row) {
+        std::string arguments = sampleArguments(row.code, dir, uses[row.code]++);
+        return std::string(keyword) + (arguments.empty() ? "" : " " + arguments);
+    };
+    std::string file = "LOGGING 10, " + dir.file("zv.log") + "\n";
+    std::vector<std::pair<std::string, bool>> fileLines, commands;   // a line, and whether it is taken
+    for (const ConfigStatementRow& row : CONFIG_STATEMENTS) {
+        fileLines.emplace_back(line(row.name, row), (row.takenIn & CONFIG_IN_FILE) != 0);
+        if (row.abbreviation)
+            fileLines.emplace_back(line(row.abbreviation, row), false);
+    }
+    for (const ConfigStatementRow& row : CONFIG_STATEMENTS) {
+        commands.emplace_back("CONFIG " + line(row.name, row), (row.takenIn & CONFIG_BY_COMMAND) != 0);
+        if (row.abbreviation)
+            commands.emplace_back("CONFIG " + line(row.abbreviation, row), true);
+    }
+    std::string typed;
+    for (const auto& [text, taken] : fileLines)
+        file += text + "\n";
+    for (const auto& [text, taken] : commands)
+        typed += text + "\n";
+    writeFile(dir.file("every.sys"), file);
+    ProcessResult r = runZvcombined({"-" + dir.file("every.sys")}, dir.path(), typed + "SYSTEM 6\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 6) << r.standardError;
+    const std::string log = readFile(dir.file("zv.log"));
+    ASSERT_TRUE(contains(log, "Startup processing has finished.")) << log;
+    for (const auto& [text, taken] : fileLines)
+        EXPECT_EQ(contains(log, "\n" + text + "\n"), !taken) << "in the file: " << text;
+    for (const auto& [text, taken] : commands)
+        EXPECT_EQ(contains(log, "Command error 1006: " + text + "\n"), !taken) << "typed: " << text;
+    EXPECT_FALSE(contains(log, "Command error 1060")) << log;
+}
 
 TEST(Configuration, EveryStatementIsReadAtStartup)
 {

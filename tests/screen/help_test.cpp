@@ -13,12 +13,14 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "command/cmdmode.h"
 #include "command/session.h"
 #include "compiler/builtins.h"
+#include "compiler/configstatements.h"
 #include "compiler/keywords.h"
 #include "core/errors.h"
 #include "core/process.h"
@@ -600,6 +602,41 @@ TEST_F(HelpViewer, TheFunctionIndexNamesEveryBuiltInFunction)
     write("qkcmd.qkh", readFile(builtHelpFile()));
     ASSERT_EQ(show("*FUNCTIONS,qkcmd.qkh", {}), 0);
     EXPECT_TRUE(shotHas(0, "Built-in functions.")) << screenText();
+}
+
+// The CONFIG topic lists every configuration statement where it is taken:
+// those the command gives, then those of the configuration file only; the
+// statements taken nowhere are in neither list.
+TEST_F(HelpViewer, TheConfigTopicListsEveryStatementWhereItIsTaken)
+{
+    const std::string text = commandHelpSource()["CONFIG"].text;
+    std::map<std::string, std::set<std::string>> lists;
+    std::set<std::string>* list = nullptr;
+    for (const std::string& line : splitLines(text)) {
+        if (line == "Statements the command gives:" || line == "Statements of the configuration file only:") {
+            list = &lists[line];
+            continue;
+        }
+        if (!list || line.rfind("  ", 0) != 0) {
+            list = nullptr;
+            continue;
+        }
+        std::istringstream words(line);
+        for (std::string word; words >> word;)
+            EXPECT_TRUE(list->insert(word).second) << word << " is listed twice";
+    }
+    const std::set<std::string>& byCommand = lists["Statements the command gives:"];
+    const std::set<std::string>& fileOnly = lists["Statements of the configuration file only:"];
+    size_t taken = 0;
+    for (const ConfigStatementRow& row : CONFIG_STATEMENTS) {
+        EXPECT_EQ(byCommand.count(row.name), (row.takenIn & CONFIG_BY_COMMAND) ? 1u : 0u) << row.name;
+        EXPECT_EQ(fileOnly.count(row.name), row.takenIn == CONFIG_IN_FILE ? 1u : 0u) << row.name;
+        taken += row.takenIn ? 1 : 0;
+    }
+    EXPECT_EQ(byCommand.size() + fileOnly.size(), taken) << "a word of the lists is no configuration statement";
+    write("qkcmd.qkh", readFile(builtHelpFile()));
+    ASSERT_EQ(show("*CONFIG,qkcmd.qkh", {}), 0);
+    EXPECT_TRUE(shotHas(0, "Statements the command gives:")) << screenText();
 }
 
 // The functions that take an array take it as MAT name: the index of
