@@ -275,6 +275,9 @@ zvNativeGridBase::zvNativeGridBase(ControlHost* host, ScreenControl* screenContr
     grid->SetRowLabelSize(0);
     grid->SetMargins(-1, -1);
     applyGridMetrics();
+    // The grid shows the control's font from the start, as after every
+    // later layout: its headings would otherwise keep the toolkit's own.
+    applyLayoutFont();
 }
 
 zvNativeGridBase::~zvNativeGridBase()

@@ -94,9 +94,19 @@ wxSize toolkitLeastRequest(wxWindow* control)
     GtkWidget* widget = control ? GTK_WIDGET(control->GetHandle()) : nullptr;
     if (!widget)
         return wxSize(0, 0);
+    // The toolkit's window keeps the last size it was given as its size
+    // request, and the toolkit never asks for less than that: measured with
+    // it, a control once laid out large stays at least that large after the
+    // window shrinks and grows again.
+    int givenWidth = -1, givenHeight = -1;
+    gtk_widget_get_size_request(widget, &givenWidth, &givenHeight);
+    if (givenWidth >= 0 || givenHeight >= 0)
+        gtk_widget_set_size_request(widget, -1, -1);
     int width = 0, height = 0;
     gtk_widget_get_preferred_width(widget, &width, nullptr);
     gtk_widget_get_preferred_height_for_width(widget, width, &height, nullptr);
+    if (givenWidth >= 0 || givenHeight >= 0)
+        gtk_widget_set_size_request(widget, givenWidth, givenHeight);
     return wxSize(width, height);
 }
 

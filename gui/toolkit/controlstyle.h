@@ -19,7 +19,8 @@ void styleFieldControls(wxWindow* holder);
 wxSize toolkitMinimumSize(wxWindow* control);
 
 // The least size the toolkit asks for the control as a whole, its content
-// included (a combo box's drop-down arrow, a scrolled window's scroll bars).
+// included (a combo box's drop-down arrow, a scrolled window's scroll bars),
+// whatever size the control was given before.
 wxSize toolkitLeastRequest(wxWindow* control);
 
 // The smallest size in which a window with scroll bars (a grid) lays both

@@ -3,13 +3,17 @@
 // box characters as joined lines on the console, in a bordered window and on
 // a tab page, in each line style; the colours of an attribute's colour part;
 // a click on a field that the current field's help box covers; a LIST's
-// scroll bar and last column; and the button row with the GUI off.
+// scroll bar and last column; the button row with the GUI off; and a screen
+// shrunk and grown again after it was larger; labels in the faces a window
+// gives them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -383,6 +387,213 @@ TEST(ListScrollBar, AListOfMoreRowsThanLinesShowsItsScrollBarAndItsLastColumnWho
         EXPECT_EQ(seen.wholePrices, seen.pricedLines) << name << ": a price cut";
     }
     keepShotOnFailure(dir, std::string("ListScrollBar") + (underWindowManager() ? ".WindowManager" : ""));
+}
+
+// A screen of fields: labels, radio buttons and check boxes, a LIST and a
+// button row, waiting for its input on the radio buttons.
+const std::string RESIZED_SCREEN_PROGRAM =
+    "10 DIM H$(2)*8, W(2), F$(2)*8, N$(20)*8, P(20), A$*12, B$*12, C$*12, K$*12, L$*12\n"
+    "20 H$(1)=\"Name\" : H$(2)=\"Price\" : W(1)=10 : W(2)=8 : F$(1)=\"C 8\" : F$(2)=\"N 6.2\"\n"
+    "30 FOR I=1 TO 20 : N$(I)=\"R\"&STR$(I) : P(I)=2.25 : NEXT I\n"
+    "40 OPEN #0: \"SROW=1,SCOL=1,ROWS=24,COLS=80,BUTTONROWS=1\", DISPLAY, OUTPUT\n"
+    "50 DISPLAY BUTTONS \"1,2,C 8,,B12;1,12,C 8,,B13\": \"Save\", \"Quit\"\n"
+    "60 PRINT FIELDS \"2,2,C 10;3,2,C 10;6,2,C 10;9,2,C 10\": \"Customer\", \"Colour\", \"Flags\", \"Stock\"\n"
+    "70 PRINT FIELDS \"10,2,LIST 10/30,HEADERS\": (MAT H$, MAT W, MAT F$)\n"
+    "80 PRINT FIELDS \"10,2,LIST 10/30,=\": (MAT N$, MAT P)\n"
+    "90 A$=\"^Red\" : B$=\"Green\" : C$=\"Blue\" : K$=\"^Rush\" : L$=\"Gift\"\n"
+    "100 PRINT FIELDS \"2,14,C 20\": \"Smith and Sons\"\n" +
+    readyLine(110) +
+    "120 RINPUT FIELDS \"3,14,RADIO 12,1;4,14,RADIO 12,1;5,14,RADIO 12,1;6,14,CHECK 12;7,14,CHECK 12\": "
+    "A$, B$, C$, K$, L$\n"
+    "RUN\n"
+    "SYSTEM 7\n";
+
+struct ResizeCase {
+    const char* name;
+    std::vector<const char*> sizesBefore;   // "WIDTH HEIGHT" of each step before the last
+    const char* size;                       // the last size
+};
+
+void PrintTo(const ResizeCase& resize, std::ostream* out)
+{
+    *out << resize.name;
+}
+
+class ResizedScreen : public ::testing::TestWithParam<ResizeCase> {
+protected:
+    // The main window's settled pixels at the case's last size, after the
+    // sizes given before it: a grab counts once the next one agrees.
+    WindowShot shotAfter(const std::vector<const char*>& sizes, const std::string& name)
+    {
+        TempDir dir;
+        WindowShot last;
+        std::vector<uint8_t> previous;
+        auto look = [&](const std::string&, const WindowShot& shot) -> std::string {
+            const bool settled = previous == shot.rgb;
+            previous = shot.rgb;
+            if (!settled)
+                return "";
+            last = shot;
+            return "1 1";
+        };
+        std::string keys = "sleep 1\n";
+        for (const char* size : sizes)
+            keys += std::string("xdotool windowsize $w ") + size + "\nsleep 1\n";
+        keys += "look last\n/usr/bin/import -window root shot.png\nk Return\n";
+        const int code = runProgramTyped(dir, "", RESIZED_SCREEN_PROGRAM, keys, "^Zolvane", look);
+        EXPECT_EQ(code, 7) << name << ": " << readFile(dir.file("out.txt"));
+        keepShotOnFailure(dir, std::string("ResizedScreen") + GetParam().name + "-" + name +
+                                   (underWindowManager() ? ".WindowManager" : ""));
+        return last;
+    }
+};
+
+// The pixels that differ between two shots of one size, and the rectangle
+// that holds them ("x,y WxH").
+std::pair<int, std::string> differingPixels(const WindowShot& a, const WindowShot& b)
+{
+    int count = 0, left = a.width, top = a.height, right = -1, bottom = -1;
+    for (int y = 0; y < a.height; y++)
+        for (int x = 0; x < a.width; x++)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                count++;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (count == 0)
+        return {0, ""};
+    return {count, std::to_string(left) + "," + std::to_string(top) + " " + std::to_string(right - left + 1) + "x" +
+                       std::to_string(bottom - top + 1)};
+}
+
+// After the window was larger, every control stands at the place and size
+// its cells give at the new size, and nothing of the larger layout stays
+// painted: the window shows pixel for pixel what a window sized there
+// straight away shows.
+TEST_P(ResizedScreen, ShowsWhatAWindowSizedStraightThereShows)
+{
+    std::vector<const char*> steps = GetParam().sizesBefore;
+    steps.push_back(GetParam().size);
+    const WindowShot resized = shotAfter(steps, "resized");
+    const WindowShot straight = shotAfter({GetParam().size}, "straight");
+    ASSERT_GT(resized.width, 0);
+    ASSERT_EQ(resized.width, straight.width);
+    ASSERT_EQ(resized.height, straight.height);
+    const auto [count, where] = differingPixels(resized, straight);
+    EXPECT_EQ(count, 0) << "pixels differ within " << where;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ResizedScreen,
+                         ::testing::Values(ResizeCase{"GrownAgain", {"1000 800", "300 250"}, "700 500"}),
+                         [](const ::testing::TestParamInfo<ResizeCase>& info) { return info.param.name; });
+
+// Label faces (a window's FONT.LABELS) and texts shorter than, near and as
+// long as their fields: each window holds the face's labels, one a row.
+struct LabelFace {
+    const char* font;
+};
+const LabelFace LABEL_FACES[] = {{"Sans"},        {"Sans:BOLD"},      {"Serif:ITAL:LARGE"}, {"Sans:SMALL"},
+                                 {"Courier:MODERN"}, {"Sans:BOLD:MAX"}, {"Serif:MEDIUM"},    {"Monospace:LIGHT"}};
+struct LabelText {
+    const char* text;
+    int cells;   // the field's width
+};
+const LabelText LABEL_TEXTS[] = {{"Name", 20}, {"Wi", 12}, {"A longer label", 16}, {"Qty", 3}};
+
+// The first column from the left, between from and to, with a pixel of the
+// rows top to bottom much darker than the background (a label's ink); -1
+// for none.
+int firstInkedColumn(const WindowShot& shot, int from, int to, int top, int bottom)
+{
+    const int back = brightness(backgroundOf(shot));
+    for (int x = std::max(from, 0); x < std::min(to, shot.width); x++)
+        for (int y = std::max(top, 0); y < std::min(bottom, shot.height); y++)
+            if (back - brightness(shot.pixel(x, y)) > 150)
+                return x;
+    return -1;
+}
+
+// A label that does not end in a colon starts at its field's first cell
+// in every face a window gives its labels, bold, slanted, large or small,
+// proportional or fixed-pitch, whether its text is shorter than its field
+// or fills it: at the window's first size and after the window grew.
+TEST(LabelFaces, ALabelStartsAtItsFieldsFirstCellInEveryFace)
+{
+    TempDir dir;
+    // Window n: rows 2 + 5 * (n / 2) to 5 below, at column 2 or 42, its
+    // labels at its own column 1 from its row 1; the input's box (10
+    // cells at row 23, column 2) shows where the cells lie.
+    std::string program = "10 DIM A$*10\n";
+    int line = 20;
+    const int faces = static_cast<int>(std::size(LABEL_FACES));
+    for (int n = 0; n < faces; n++) {
+        const int file = n < 1 ? 1 : n + 2;   // #2 writes ready.txt
+        program += std::to_string(line) + " OPEN #" + std::to_string(file) + ": \"SROW=" +
+                   std::to_string(2 + 5 * (n / 2)) + ",SCOL=" + std::to_string(n % 2 ? 42 : 2) +
+                   ",ROWS=4,COLS=38,FONT.LABELS=" + LABEL_FACES[n].font + "\", DISPLAY, OUTPUT\n";
+        line += 10;
+        std::string specs, values;
+        int row = 1;
+        for (const LabelText& label : LABEL_TEXTS) {
+            specs += (specs.empty() ? "" : ";") + std::to_string(row++) + ",1,C " + std::to_string(label.cells);
+            values += std::string(values.empty() ? "" : ", ") + "\"" + label.text + "\"";
+        }
+        program += std::to_string(line) + " PRINT #" + std::to_string(file) + ", FIELDS \"" + specs + "\": " + values +
+                   "\n";
+        line += 10;
+    }
+    program += readyLine(line) + std::to_string(line + 10) + " INPUT FIELDS \"23,2,C 10\": A$\nRUN\nSYSTEM 7\n";
+    std::map<std::string, std::vector<std::string>> misplaced;
+    std::map<std::string, int> measured;
+    auto look = [&](const std::string& name, const WindowShot& shot) -> std::string {
+        int boxLeft, boxTop, boxBottom;
+        if (!findFocusedBox(shot, &boxLeft, &boxTop, &boxBottom))
+            return "";
+        int boxRight = boxLeft;
+        while (boxRight + 1 < shot.width && shot.pixel(boxRight + 1, boxTop) == 0x3584E4)
+            boxRight++;
+        // The box takes its 10 cells and 3 pixels more each side, its
+        // row's height; its first cell is column 1, row 22 from 0.
+        const int cellWidth = (boxRight - boxLeft + 1 - 6) / 10;
+        const int cellHeight = boxBottom - boxTop + 1;
+        auto cellX = [&](int column) { return boxLeft + 3 + (column - 1) * cellWidth; };
+        auto cellY = [&](int row) { return boxTop + (row - 22) * cellHeight; };
+        std::vector<std::string> wrong;
+        int found = 0;
+        for (int n = 0; n < faces; n++)
+            for (int l = 0; l < static_cast<int>(std::size(LABEL_TEXTS)); l++) {
+                const int column = n % 2 ? 41 : 1, row = 1 + 5 * (n / 2) + l;
+                const int first = cellX(column);
+                const int ink = firstInkedColumn(shot, first - cellWidth, first + LABEL_TEXTS[l].cells * cellWidth,
+                                                 cellY(row), cellY(row + 1));
+                if (ink < 0)
+                    continue;
+                found++;
+                // A glyph's own side bearing may leave a pixel or two
+                // either way; a centred text stands cells off.
+                if (ink < first - 2 || ink >= first + cellWidth)
+                    wrong.push_back(std::string(LABEL_FACES[n].font) + " \"" + LABEL_TEXTS[l].text + "\": ink at " +
+                                    std::to_string(ink) + ", first cell at " + std::to_string(first) + " (cells " +
+                                    std::to_string(cellWidth) + "x" + std::to_string(cellHeight) + ")");
+            }
+        if (found < faces * static_cast<int>(std::size(LABEL_TEXTS)))
+            return "";
+        measured[name] = found;
+        misplaced[name] = wrong;
+        return "1 1";
+    };
+    const char* keys = "sleep 1\nlook first\n"
+                       "xdotool windowsize $w 1000 800\nsleep 1\nlook grown\n"
+                       "/usr/bin/import -window root shot.png\nk Return\n";
+    int code = runProgramTyped(dir, "", program, keys, "^Zolvane", look);
+    EXPECT_EQ(code, 7) << readFile(dir.file("out.txt"));
+    EXPECT_EQ(measured.size(), 2u) << "a look found no box or not every label";
+    for (const auto& [name, wrong] : misplaced)
+        for (const std::string& label : wrong)
+            ADD_FAILURE() << name << ": " << label;
+    keepShotOnFailure(dir, std::string("LabelFaces") + (underWindowManager() ? ".WindowManager" : ""));
 }
 
 // With the GUI off, the button row under the character cells shows its
