@@ -249,3 +249,19 @@ std::string compareStatusFields(const WindowShot& shot, const std::map<int, std:
     }
     return difference;
 }
+
+uint32_t mostCommonColour(const WindowShot& shot, int fromY, int toY, int step)
+{
+    std::map<uint32_t, int> counts;
+    for (int y = fromY; y < toY; y += step)
+        for (int x = 0; x < shot.width; x += step)
+            counts[shot.pixel(x, y)]++;
+    uint32_t best = 0;
+    int most = -1;
+    for (const auto& [colour, count] : counts)
+        if (count > most) {
+            best = colour;
+            most = count;
+        }
+    return best;
+}
