@@ -37,15 +37,7 @@ Hue hueOf(uint32_t p)
 // face): what is drawn there.
 int drawnPixels(const WindowShot& shot, int left, int top, int right, int bottom)
 {
-    std::map<uint32_t, int> counts;
-    for (int y = 0; y < shot.height; y++)
-        for (int x = 0; x < shot.width; x++)
-            counts[shot.pixel(x, y)]++;
-    uint32_t face = 0;
-    int most = -1;
-    for (const auto& [colour, count] : counts)
-        if (count > most)
-            face = colour, most = count;
+    const uint32_t face = mostCommonColour(shot, 0, shot.height);
     auto distance = [](uint32_t p, uint32_t q) {
         return std::abs(static_cast<int>(p >> 16 & 0xFF) - static_cast<int>(q >> 16 & 0xFF)) +
                std::abs(static_cast<int>(p >> 8 & 0xFF) - static_cast<int>(q >> 8 & 0xFF)) +

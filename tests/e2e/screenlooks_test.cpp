@@ -25,23 +25,6 @@
 
 namespace {
 
-// The colour most pixels of the shot have: the window's background.
-uint32_t backgroundOf(const WindowShot& shot)
-{
-    std::map<uint32_t, int> counts;
-    for (int y = 0; y < shot.height; y += 2)
-        for (int x = 0; x < shot.width; x += 2)
-            counts[shot.pixel(x, y)]++;
-    uint32_t best = 0;
-    int most = -1;
-    for (const auto& [colour, count] : counts)
-        if (count > most) {
-            best = colour;
-            most = count;
-        }
-    return best;
-}
-
 int brightness(uint32_t p)
 {
     return static_cast<int>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF));
@@ -55,7 +38,7 @@ int brightness(uint32_t p)
 // pairs.
 int linePixels(const WindowShot& shot, int fromPercent, int toPercent)
 {
-    const int back = brightness(backgroundOf(shot));
+    const int back = brightness(mostCommonColour(shot, 0, shot.height, 2));
     auto shown = [&](uint32_t p) { return std::abs(brightness(p) - back) > 6; };
     auto stroke = [&](uint32_t p, uint32_t q) {
         return shown(p) && shown(q) && std::abs(brightness(p) - brightness(q)) > 60;
@@ -507,7 +490,7 @@ const LabelText LABEL_TEXTS[] = {{"Name", 20}, {"Wi", 12}, {"A longer label", 16
 // for none.
 int firstInkedColumn(const WindowShot& shot, int from, int to, int top, int bottom)
 {
-    const int back = brightness(backgroundOf(shot));
+    const int back = brightness(mostCommonColour(shot, 0, shot.height, 2));
     for (int x = std::max(from, 0); x < std::min(to, shot.width); x++)
         for (int y = std::max(top, 0); y < std::min(bottom, shot.height); y++)
             if (back - brightness(shot.pixel(x, y)) > 150)

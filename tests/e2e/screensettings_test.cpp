@@ -19,23 +19,6 @@
 
 namespace {
 
-// The colour most pixels of the part of the shot have.
-uint32_t commonColour(const WindowShot& shot, int fromY, int toY)
-{
-    std::map<uint32_t, int> counts;
-    for (int y = fromY; y < toY; y++)
-        for (int x = 0; x < shot.width; x++)
-            counts[shot.pixel(x, y)]++;
-    uint32_t best = 0;
-    int most = -1;
-    for (const auto& [colour, count] : counts)
-        if (count > most) {
-            best = colour;
-            most = count;
-        }
-    return best;
-}
-
 // The program's run (the configuration given) with a look at its window
 // once the program waits for its input: the look answers whether what it
 // looks for shows; then Enter ends the input. The exit code.
@@ -72,7 +55,7 @@ TEST(ScreenAttributes, PrintedTextAfterAnAttributeByteTakesTheScreenAttribute)
             blue = yellow = shown = 0;
             // The character cells, between the menu bar and the status bar.
             const int top = shot.height * 6 / 100, bottom = shot.height * 92 / 100;
-            const uint32_t back = commonColour(shot, top, bottom);
+            const uint32_t back = mostCommonColour(shot, top, bottom);
             for (int y = top; y < bottom; y++)
                 for (int x = 0; x < shot.width; x++) {
                     const uint32_t p = shot.pixel(x, y);
@@ -109,7 +92,7 @@ Box changedBox(const WindowShot& shot)
 {
     Box box;
     const int start = shot.height / 4, end = shot.height * 3 / 5;
-    const uint32_t back = commonColour(shot, start, end);
+    const uint32_t back = mostCommonColour(shot, start, end);
     for (int y = start; y < end; y++)
         for (int x = 0; x < shot.width / 2; x++) {
             if (shot.pixel(x, y) == back)

@@ -2,6 +2,7 @@
 // console cells with the character window's painter.
 #include "support/windowshot.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -178,6 +179,10 @@ bool grabPaintedFrame(wxFrame* frame, WindowShot& shot)
 {
     WindowShot before;
     for (int tries = 0; tries < 100; tries++) {
+        // The test display is shared: another test's window mapped since
+        // may cover the frame, and the server gives a covered part's pixels
+        // as that window's.
+        frame->Raise();
         processEventsUntilIdle();
         wxMilliSleep(20);
         GdkWindow* window = gtk_widget_get_window(frame->GetHandle());
@@ -204,6 +209,10 @@ std::string compareStatusFields(const WindowShot& shot, const std::map<int, std:
     StatusBarControl* bar = new StatusBarControl(frame, true);
     frame->SetStatusBar(bar);
     frame->SetClientSize(shot.width, 100);
+    // The screen's bottom right corner, clear of the windows the other tests
+    // of the display open at its top left.
+    wxSize screen = wxGetDisplaySize(), outer = frame->GetSize();
+    frame->Move(std::max(0, screen.x - outer.x), std::max(0, screen.y - outer.y));
     frame->Show();
     processEventsUntilIdle();
     Attribute start;
@@ -248,4 +257,20 @@ std::string compareStatusFields(const WindowShot& shot, const std::map<int, std:
         writePpm(drawn, "screenshots/status-drawn.ppm");
     }
     return difference;
+}
+
+uint32_t mostCommonColour(const WindowShot& shot, int fromY, int toY, int step)
+{
+    std::map<uint32_t, int> counts;
+    for (int y = fromY; y < toY; y += step)
+        for (int x = 0; x < shot.width; x += step)
+            counts[shot.pixel(x, y)]++;
+    uint32_t best = 0;
+    int most = -1;
+    for (const auto& [colour, count] : counts)
+        if (count > most) {
+            best = colour;
+            most = count;
+        }
+    return best;
 }

@@ -21,6 +21,11 @@ struct WindowShot {
     }
 };
 
+// The colour most pixels of the rows fromY to toY (not included) have,
+// looking at every step-th pixel of every step-th row: a window's or a
+// part's background.
+uint32_t mostCommonColour(const WindowShot& shot, int fromY, int toY, int step = 1);
+
 // Waits up to ten seconds for the display ($DISPLAY) to take a connection: a
 // loaded shared test display now and then refuses one for a moment, and the
 // toolkit gives up at its first refusal for the rest of the process.
