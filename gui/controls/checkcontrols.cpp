@@ -10,6 +10,7 @@
 #include "gui/models/keyqueue.h"
 #include "gui/controls/screencontrol.h"
 #include "gui/controls/textcontrols.h"
+#include "gui/toolkit/controlstyle.h"
 #include "screen/controltypes.h"
 #include "screen/keyspec.h"
 
@@ -65,8 +66,10 @@ void fitCaptionFont(wxWindow* box, const wxFont& font)
                 break;
         }
     }
-    if (!box->GetFont().IsSameAs(fitted))
+    if (!box->GetFont().IsSameAs(fitted)) {
         box->SetFont(fitted);
+        setCaptionFontNow(box, fitted);
+    }
 }
 
 void setCheckedText(ScreenControl* control, bool checked)

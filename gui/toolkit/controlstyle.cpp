@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <gtk/gtk.h>
+#include <wx/font.h>
+#include <wx/fontutil.h>
 #include <wx/window.h>
 
 namespace {
@@ -73,6 +75,22 @@ void addFrameExtents(GtkWidget* widget, gpointer extents)
 }
 
 }  // namespace
+
+void setCaptionFontNow(wxWindow* control, const wxFont& font)
+{
+    GtkWidget* widget = control ? GTK_WIDGET(control->GetHandle()) : nullptr;
+    if (!widget || !GTK_IS_CHECK_BUTTON(widget) || !font.IsOk())
+        return;
+    GtkWidget* caption = gtk_bin_get_child(GTK_BIN(widget));
+    if (!caption || !GTK_IS_LABEL(caption))
+        return;
+    // The label's own text attributes take effect as they are set, where
+    // its style's font waits for the frame; both name the same font.
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_font_desc_new(font.GetNativeFontInfo()->description));
+    gtk_label_set_attributes(GTK_LABEL(caption), attributes);
+    pango_attr_list_unref(attributes);
+}
 
 wxSize toolkitMinimumSize(wxWindow* control)
 {

@@ -3,6 +3,7 @@
 
 #include <wx/gdicmn.h>
 
+class wxFont;
 class wxWindow;
 
 // Gives the native controls inside the window (the main frame's screen
@@ -11,6 +12,12 @@ class wxWindow;
 // minimum sizes and wide inner padding, which would otherwise push their
 // text out of the cells the field owns.
 void styleFieldControls(wxWindow* holder);
+
+// Gives the caption of a check box or radio button the font at once, for
+// the toolkit's measures too: a font set through the window's style
+// reaches them only at the toolkit's next frame, and a size asked for in
+// between is the previous font's.
+void setCaptionFontNow(wxWindow* control, const wxFont& font);
 
 // The smallest size the toolkit lays the control out in: a check box's or
 // radio button's whole minimum (its indicator and caption), else the room
