@@ -178,7 +178,7 @@ namespace {
 bool grabPaintedFrame(wxFrame* frame, WindowShot& shot)
 {
     WindowShot before;
-    for (int tries = 0; tries < 100; tries++) {
+    for (int tries = 0; tries < 500; tries++) {
         // The test display is shared: another test's window mapped since
         // may cover the frame, and the server gives a covered part's pixels
         // as that window's.
@@ -188,7 +188,12 @@ bool grabPaintedFrame(wxFrame* frame, WindowShot& shot)
         GdkWindow* window = gtk_widget_get_window(frame->GetHandle());
         if (!window || !grabWindow("", gdk_x11_window_get_xid(window), shot))
             return false;
-        if (tries > 2 && shot.rgb == before.rgb)
+        // A frame the toolkit has not painted yet is one colour, and stays so
+        // from one grab to the next on a busy machine: a painted bar has text.
+        bool oneColour = true;
+        for (size_t i = 3; i < shot.rgb.size() && oneColour; i++)
+            oneColour = shot.rgb[i] == shot.rgb[i % 3];
+        if (tries > 2 && shot.rgb == before.rgb && !oneColour)
             return true;
         before = shot;
     }
