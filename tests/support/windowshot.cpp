@@ -188,12 +188,14 @@ bool grabPaintedFrame(wxFrame* frame, WindowShot& shot)
         GdkWindow* window = gtk_widget_get_window(frame->GetHandle());
         if (!window || !grabWindow("", gdk_x11_window_get_xid(window), shot))
             return false;
-        // A frame the toolkit has not painted yet is one colour, and stays so
-        // from one grab to the next on a busy machine: a painted bar has text.
-        bool oneColour = true;
-        for (size_t i = 3; i < shot.rgb.size() && oneColour; i++)
-            oneColour = shot.rgb[i] == shot.rgb[i % 3];
-        if (tries > 2 && shot.rgb == before.rgb && !oneColour)
+        // A frame the toolkit has not painted yet, or one still covered, is
+        // black where a painted one shows its grey face: a painted bar is
+        // mostly not black.
+        size_t black = 0;
+        for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3)
+            black += shot.rgb[i] == 0 && shot.rgb[i + 1] == 0 && shot.rgb[i + 2] == 0;
+        bool unpainted = black * 3 * 2 > shot.rgb.size();
+        if (tries > 2 && shot.rgb == before.rgb && !unpainted)
             return true;
         before = shot;
     }
