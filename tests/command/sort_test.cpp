@@ -132,6 +132,17 @@ std::string zoned(long value, int digits)
     return out;
 }
 
+// A zoned field as FORM ZD writes it: ASCII digits, the sign overpunched on
+// the last one.
+std::string formZoned(long value, int digits)
+{
+    std::string out(static_cast<size_t>(digits), '\0');
+    double v = static_cast<double>(value);
+    numberToFieldText(FMT_ZD, reinterpret_cast<uint8_t*>(out.data()), &v, 0, digits, nullptr, getFieldsConfig(),
+                      getInputState(), 0);
+    return out;
+}
+
 std::string binary(long value, int bytes, bool highFirst)
 {
     std::string out(static_cast<size_t>(bytes), '\0');
@@ -167,6 +178,7 @@ TEST_F(Sort, EveryFieldTypeInBothDirections)
         {"N", 6, each([](long n) { return rightText(std::to_string(n), 6); }), "DCBEAF"},
         {"PD", 3, each([](long n) { return packed(n, 3); }), "DCBEAF"},
         {"ZD", 4, each([](long n) { return zoned(n, 4); }), "DCBEAF"},
+        {"ZD", 4, each([](long n) { return formZoned(n, 4); }), "DCBEAF"},
         {"B", 2, each([](long n) { return binary(n, 2, false); }), "DCBEAF"},
         {"BL", 4, each([](long n) { return binary(n, 4, false); }), "DCBEAF"},
         {"BH", 4, each([](long n) { return binary(n, 4, true); }), "DCBEAF"},
