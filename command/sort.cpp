@@ -1203,7 +1203,8 @@ int nextControlLine(ControlSource& source, std::string& line)
     size_t cut = line.find_first_of("\r\n");
     if (cut != std::string::npos)
         line.resize(cut);
-    while (!line.empty() && line.back() == ' ')
+    // Tabs count as blanks, here as between the tokens.
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
         line.pop_back();
     return 1;
 }
@@ -1235,8 +1236,8 @@ int processSortJob(SortState& s, ControlSource& source)
             continue;
         }
         s.statements++;
-        size_t start = line.find_first_not_of(' ');
-        size_t wordEnd = line.find_first_of(" ,", start);
+        size_t start = line.find_first_not_of(" \t");
+        size_t wordEnd = line.find_first_of(" \t,", start);
         std::string word = line.substr(start, wordEnd == std::string::npos ? std::string::npos : wordEnd - start);
         for (char& c : word)
             c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
