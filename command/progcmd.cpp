@@ -879,17 +879,23 @@ int openProgramFile(const char* name, const char* const* suffixes, int mode, cha
 }
 
 // SORT and INDEX run as their own top-level actions, on an empty program.
+// A stopped run (a program's EXECUTE of the command among them) keeps its
+// program: the facility runs beside it (answer 2), and the run goes on
+// from where it stopped.
 static int utilityCommand(int commandIndex)
 {
+    bool interrupted = getCommandState() == COMMAND_INTERRUPTED || getInterruptedRun();
     setRunStatus(RUNSTAT_INVALID);
-    if (getCommandState() == COMMAND_INTERRUPTED)
+    mainActionCode = commandIndex == CMD_SORT ? MAIN_SORT : MAIN_INDEX;
+    if (interrupted)
         return 2;
     if (programList && programList->useCount == 0) {
         t.curpcb = programList;
-        if (int error = clearProgram(programList))
+        if (int error = clearProgram(programList)) {
+            mainActionCode = MAIN_COMMAND;
             return -error;
+        }
     }
-    mainActionCode = commandIndex == CMD_SORT ? MAIN_SORT : MAIN_INDEX;
     return 1;
 }
 

@@ -139,6 +139,30 @@ void complement(uint8_t* bytes, int length)
         bytes[i] = static_cast<uint8_t>(~bytes[i]);
 }
 
+// The digits of a zoned field, the sign taken off its last byte, where a
+// field is written with its sign overpunched there ("{" and "A" to "I"
+// 0 to 9, "}" and "J" to "R" minus 0 to 9; a high half of 0xD also marks
+// a minus), leading blanks read as zeros: *negative and the digits
+// into out, so that one byte comparison orders the magnitudes.
+void zonedKeyDigits(const uint8_t* field, int length, uint8_t* out, bool* negative)
+{
+    bool leading = true;
+    for (int i = 0; i < length; i++) {
+        uint8_t c = field[i];
+        leading = leading && c == ' ';
+        out[i] = leading ? '0' : c;
+    }
+    uint8_t last = field[length - 1];
+    *negative = (last >> 4) == 0x0D;
+    if (last == '{' || last == '}')
+        out[length - 1] = '0';
+    else if (last >= 'A' && last <= 'I')
+        out[length - 1] = static_cast<uint8_t>('1' + last - 'A');
+    else if (last >= 'J' && last <= 'R')
+        out[length - 1] = static_cast<uint8_t>('1' + last - 'J');
+    *negative = *negative || last == '}' || (last >= 'J' && last <= 'R');
+}
+
 // ---- range tests ---------------------------------------------------------------
 
 enum BoundKind { BOUND_NONE, BOUND_LITERAL, BOUND_FIELD };
@@ -1179,7 +1203,8 @@ int nextControlLine(ControlSource& source, std::string& line)
     size_t cut = line.find_first_of("\r\n");
     if (cut != std::string::npos)
         line.resize(cut);
-    while (!line.empty() && line.back() == ' ')
+    // Tabs count as blanks, here as between the tokens.
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
         line.pop_back();
     return 1;
 }
@@ -1211,8 +1236,8 @@ int processSortJob(SortState& s, ControlSource& source)
             continue;
         }
         s.statements++;
-        size_t start = line.find_first_not_of(' ');
-        size_t wordEnd = line.find_first_of(" ,", start);
+        size_t start = line.find_first_not_of(" \t");
+        size_t wordEnd = line.find_first_of(" \t,", start);
         std::string word = line.substr(start, wordEnd == std::string::npos ? std::string::npos : wordEnd - start);
         for (char& c : word)
             c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -1353,12 +1378,18 @@ int buildSortKey(uint8_t* record, const SortField* fields, int count, uint8_t* k
                 complement(out, n);
             break;
         }
-        case FMT_PD:
-        case FMT_ZD: {
-            uint8_t last = bytes[n - 1];
-            bool negative = field.code == FMT_PD ? (last & 0x0F) == 0x0D : (last >> 4) == 0x0D;
+        case FMT_PD: {
+            bool negative = (bytes[n - 1] & 0x0F) == 0x0D;
             *out++ = negative == field.descending ? 1 : 0;
             memcpy(out, bytes, static_cast<size_t>(n));
+            if (negative != field.descending)
+                complement(out, n);
+            break;
+        }
+        case FMT_ZD: {
+            bool negative;
+            zonedKeyDigits(bytes, n, out + 1, &negative);
+            *out++ = negative == field.descending ? 1 : 0;
             if (negative != field.descending)
                 complement(out, n);
             break;

@@ -132,6 +132,17 @@ std::string zoned(long value, int digits)
     return out;
 }
 
+// A zoned field as FORM ZD writes it: ASCII digits, the sign overpunched on
+// the last one.
+std::string formZoned(long value, int digits)
+{
+    std::string out(static_cast<size_t>(digits), '\0');
+    double v = static_cast<double>(value);
+    numberToFieldText(FMT_ZD, reinterpret_cast<uint8_t*>(out.data()), &v, 0, digits, nullptr, getFieldsConfig(),
+                      getInputState(), 0);
+    return out;
+}
+
 std::string binary(long value, int bytes, bool highFirst)
 {
     std::string out(static_cast<size_t>(bytes), '\0');
@@ -167,6 +178,7 @@ TEST_F(Sort, EveryFieldTypeInBothDirections)
         {"N", 6, each([](long n) { return rightText(std::to_string(n), 6); }), "DCBEAF"},
         {"PD", 3, each([](long n) { return packed(n, 3); }), "DCBEAF"},
         {"ZD", 4, each([](long n) { return zoned(n, 4); }), "DCBEAF"},
+        {"ZD", 4, each([](long n) { return formZoned(n, 4); }), "DCBEAF"},
         {"B", 2, each([](long n) { return binary(n, 2, false); }), "DCBEAF"},
         {"BL", 4, each([](long n) { return binary(n, 4, false); }), "DCBEAF"},
         {"BH", 4, each([](long n) { return binary(n, 4, true); }), "DCBEAF"},
@@ -564,6 +576,23 @@ TEST_F(Sort, TwoSortJobsSortTwiceAndTrailingLinesEndQuietly)
               0);
     EXPECT_EQ(records("one.dat"), (std::vector<std::string>{"a1", "b2", "c3"}));
     EXPECT_EQ(records("two.dat"), (std::vector<std::string>{"c3", "b2", "a1"}));
+}
+
+// Control lines as people type them: words in lower case, blanks and tabs
+// around the words and tokens, a comment, a line of a tab alone; and a file sorted onto itself, which
+// REPLACE writes beside it and puts in its place, while without REPLACE
+// the input, open for the sort, cannot be the output too.
+TEST_F(Sort, ControlLinesAsTypedAndAFileSortedOntoItself)
+{
+    makeFile("in.dat", 2, {"b2", "a1", "c3"});
+    ASSERT_EQ(sort("! by letter\r\n\t\r\n  file in.dat , , , out.dat , , , , , , , replace\r\n"
+                   "\tmask 1 , 1 , c , d\t\r\n"),
+              0);
+    EXPECT_EQ(records("out.dat"), (std::vector<std::string>{"c3", "b2", "a1"}));
+    EXPECT_EQ(sort("FILE IN.DAT,,,IN.DAT\r\nMASK 1,1\r\n"), ERR_FILE_IN_USE);
+    EXPECT_EQ(records("in.dat"), (std::vector<std::string>{"b2", "a1", "c3"}));
+    ASSERT_EQ(sort("FILE IN.DAT,,,IN.DAT,,,,,,,REPLACE\r\nMASK 1,1\r\n"), 0);
+    EXPECT_EQ(records("in.dat"), (std::vector<std::string>{"a1", "b2", "c3"}));
 }
 
 TEST_F(Sort, MessagesShowCommentsAndTheSummary)
