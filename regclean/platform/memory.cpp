@@ -46,8 +46,8 @@ void prepareHeap()
     auto* after = static_cast<char*>(sbrk(0));
     auto start = (reinterpret_cast<uintptr_t>(before) - top + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
     auto end = reinterpret_cast<uintptr_t>(after);
-    // Without large pages (or under an allocator of its own) the pages
-    // come one by one, as before.
+    // Without large pages (or under an allocator of its own, which leaves
+    // the break alone) the pages come one by one.
     if (before != reinterpret_cast<char*>(-1) && after > before && end > start + LARGE_PAGE)
         madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
