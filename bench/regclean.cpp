@@ -6,8 +6,8 @@
 // listing made from them), once with a file's own [ODBC Data Sources]
 // section as well; on the null back-end and, where $DISPLAY names an X
 // server, on it, where every picture the window presents goes to the
-// server; at each number of data sources given, each in a process of its
-// own, with the time per 1,000 data sources, which stays flat while the
+// server; at each number of data sources given, each in a new process of
+// its own, with the time per 1,000 data sources, which stays flat while the
 // work grows linearly, and the fresh pages of memory each step touched.
 //   bench_regclean [DATA-SOURCES...]   (1,000, 10,000 and 30,000 by default)
 #include <sys/resource.h>
@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -149,12 +150,17 @@ void report(const char* what, const Took& took, double parse, int count)
            took.wall, took.processor, took.processor * 1e6 / count, took.processor / parse, took.freshPages);
 }
 
-bool run(const fs::path& folder, int count, bool listing, Backend backend, char* program)
+// The files as a user's machine holds them, written before the tool's
+// process starts: none of their making's memory is left to the tool.
+void writeFiles(const fs::path& folder, int count, bool listing)
 {
     writeFile(folder / "odbcinst.ini", "# drivers\n[Zolvane! ODBC Driver]\nDriver=/usr/lib/libzvodbc.so\n\n"
                                        "[Other Driver]\nDriver=/usr/lib/libother.so\n");
     writeFile(folder / "odbc.ini", dataSources(count, listing));
+}
 
+bool run(const fs::path& folder, int count, bool listing, Backend backend, char* program)
+{
     if (!openPlatform(backend))
         return false;
     PlatformSetup* platform = new PlatformSetup;
@@ -211,8 +217,18 @@ bool run(const fs::path& folder, int count, bool listing, Backend backend, char*
 
 }   // namespace
 
+// The word by which the benchmark starts itself again for one run:
+// bench_regclean RUN_ONE FOLDER COUNT LISTING BACKEND.
+const char* const RUN_ONE = "--one-run";
+
 int main(int argc, char** argv)
 {
+    if (argc == 6 && strcmp(argv[1], RUN_ONE) == 0) {
+        bool opened = run(argv[2], atoi(argv[3]), atoi(argv[4]) != 0, atoi(argv[5]) ? Backend::X11 : Backend::Null,
+                          argv[0]);
+        fflush(stdout);
+        return opened ? 0 : 3;
+    }
     std::vector<int> counts;
     for (int i = 1; i < argc; i++)
         counts.push_back(atoi(argv[i]));
@@ -228,17 +244,21 @@ int main(int argc, char** argv)
     std::vector<Backend> backends = {Backend::Null};
     if (getenv("DISPLAY"))
         backends.push_back(Backend::X11);
-    // Each in a process of its own, as a user starts zvregclean: the
-    // window's first build meets memory as fresh as a new process has it.
+    // Each in a new process of this program, as a user starts zvregclean:
+    // the window's first build meets memory as fresh as a new process has
+    // it, with nothing of the files' making left in it.
     for (Backend backend : backends)
         for (bool listing : {false, true})
             for (int count : counts) {
+                writeFiles(folder, count, listing);
                 fflush(stdout);
                 pid_t child = fork();
                 if (child == 0) {
-                    bool opened = run(folder, count, listing, backend, argv[0]);
-                    fflush(stdout);
-                    _exit(opened ? 0 : 3);
+                    std::string n = std::to_string(count), l = listing ? "1" : "0";
+                    std::string b = backend == Backend::X11 ? "1" : "0";
+                    execl("/proc/self/exe", argv[0], RUN_ONE, pattern, n.c_str(), l.c_str(), b.c_str(), nullptr);
+                    perror("exec");
+                    _exit(1);
                 }
                 int status = 0;
                 if (child < 0 || waitpid(child, &status, 0) < 0) {

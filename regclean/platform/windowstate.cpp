@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "regclean/platform/invariant.h"
+#include "regclean/platform/memory.h"
 
 using namespace windowsystem;
 
@@ -632,6 +633,7 @@ bool openPlatform(Backend backend)
 {
     if (state)
         return false;
+    prepareHeap();
     PlatformBackend* made = backend == Backend::X11 ? makeX11Backend() : makeNullBackend();
     if (!made)
         return false;
