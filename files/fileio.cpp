@@ -345,7 +345,9 @@ static int closeFile(fcb* file, int holdLock)
 {
     int handle = file->handle;
     int error = 0;
-    bool stored = file->kind == UFTYPE_INTERNAL || file->kind == FCB_KIND_BTREE;
+    // A printer's spool file was made without a header: it has none to rewrite,
+    // and its channel must still be closed.
+    bool stored = (file->kind == UFTYPE_INTERNAL || file->kind == FCB_KIND_BTREE) && !file->printerName;
     if (handle > 0 && stored && file->writeAccess && !file->objectFile) {
         if (holdLock && qkLock(handle) != 0)
             return ERR_RECORD_LOCKED;

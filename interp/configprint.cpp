@@ -180,7 +180,8 @@ int configPrinter(ConfigStatement& s)
             keyBytes[keyLength++] = static_cast<char>(byte);
             h += 2;
         }
-        if (*h != ',')
+        // "+" alone would stand in front of every "+" escape of every line.
+        if (*h != ',' || keyLength == 1)
             return CONFIG_FAILED;
         valueText = h;
     }

@@ -346,6 +346,13 @@ void NWPrinting::drawTextDecorations(float left, float width)
         fillSolid(left, s.y - (s.font.height - s.font.descent) - 2 * thickness, width, thickness, s.colour);
 }
 
+// A byte that takes its cell and draws nothing: the blank, and the NUL byte,
+// at which the toolkit's text would end and drop what follows it.
+static bool isBlankCell(char byte)
+{
+    return byte == ' ' || byte == '\0';
+}
+
 // Lays out (paint false: measures) the text of data[first, last) at the
 // cursor; the width in inches. Painting appends the text to the Find text
 // in the first pass and places and highlights the Find matches.
@@ -388,12 +395,12 @@ float NWPrinting::drawText(int first, int last, bool paint)
     for (int at = first; at < last;) {
         const char* bytes = data + at;
         int length = 1;
-        if (bytes[0] != ' ' && !byCharacter)
-            while (at + length < last && data[at + length] != ' ')
+        if (!isBlankCell(bytes[0]) && !byCharacter)
+            while (at + length < last && !isBlankCell(data[at + length]))
                 length++;
         float wordWidth = advance * static_cast<float>(length);
         const ShapedText* word = nullptr;
-        if (bytes[0] != ' ' && device && !fixed) {
+        if (!isBlankCell(bytes[0]) && device && !fixed) {
             wxCoord w = 0, h = 0;
             if (cairo) {
                 ShapedText& shaped = built->shapeWord(cairo, bytes, length);
@@ -417,7 +424,7 @@ float NWPrinting::drawText(int first, int last, bool paint)
                     glyphRun->flush();
                     highlightMatches(textOffset, length, s.x + width, wordWidth / static_cast<float>(length));
                 }
-                if (bytes[0] != ' ')
+                if (!isBlankCell(bytes[0]))
                     drawWord(at, length, word, fixed, s.deviceX(s.x + width, devicePx, offsetX),
                              s.deviceY(s.y - s.font.ascent, devicePy, offsetY));
             }

@@ -108,6 +108,37 @@ TEST(Printing, TheSpoolCommandGetsEveryPlaceholderAndTheTranslatedLines)
     EXPECT_TRUE(contains(log, "Final spoolcmd string sh rec.sh 'PRN:/x' ' ' 'x' '3'")) << log;
 }
 
+// A printer opened as an internal file closes as any printer does: its
+// empty output is dropped and nothing stays behind; one opened as an
+// external file spools the records written to it.
+TEST(Printing, APrinterOpenedAsAnInternalOrExternalFileCloses)
+{
+    TempDir dir;
+    writeFile(dir.file("rec.sh"), RECORDER);
+    mkdir(dir.file("spool").c_str(), 0700);
+    const std::string config = "SPOOLCMD sh rec.sh [SPOOLFILE]\nSPOOLPATH C:\\spool\n";
+    const std::string procedure = "10 OPEN #9: \"NAME=out.txt, REPLACE\", DISPLAY, OUTPUT\n"
+                                  "20 OPEN #1: \"NAME=PRN:/x\", INTERNAL, OUTPUT\n"
+                                  "30 CLOSE #1: IOERR 60\n"
+                                  "40 PRINT #9: \"CLOSED\"\n"
+                                  "50 GOTO 70\n"
+                                  "60 PRINT #9: ERR\n"
+                                  "70 OPEN #2: \"NAME=PRN:/x, RECL=3\", EXTERNAL, OUTPUT\n"
+                                  "80 WRITE #2, USING 90: \"XYZ\"\n"
+                                  "90 FORM C 3\n"
+                                  "100 CLOSE #2:\n"
+                                  "110 CLOSE #9:\nRUN\nSYSTEM 7\n";
+    ProcessResult r = runPrinting(dir, config, procedure, "");
+    ASSERT_EQ(r.exitCode, 7) << r.standardError;
+    EXPECT_EQ(splitLines(readFile(dir.file("out.txt"))), std::vector<std::string>{"CLOSED\r"});
+    EXPECT_EQ(readFile(dir.file("out0.prn")), "XYZ");
+    EXPECT_FALSE(fileExists(dir.file("args1.txt")));
+    // Only the spool file the command took over is left.
+    const std::vector<std::string> left = filesIn(dir.file("spool"));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(splitLines(readFile(dir.file("args0.txt"))), std::vector<std::string>{"[" + dir.file("spool/" + left[0]) + "]"});
+}
+
 TEST(Printing, ValuesPutIntoTheSpoolCommandRunNothing)
 {
     TempDir dir;

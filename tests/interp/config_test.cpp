@@ -521,6 +521,7 @@ TEST_F(ConfigStatements, EachAcceptsOrRefusesAndSetsItsSetting)
         {"PRINTER [X],\"\\18\"", false, nullptr},
         {"PRINTER 2B1B45, 1B45", true, [] { EXPECT_TRUE(printerPlusEscapes); }},
         {"PRINTER 2B4142, 00", false, nullptr},
+        {"PRINTER 2B, 41", false, nullptr},
         {"PRINTER LASER INIT, HP", true, [] { EXPECT_EQ(printerTypes[findPrinterType("LASER", 1)].hasInit, 1); }},
         {"PRINTER TYPE LASER SELECT HP LaserJet", true,
          [] { ASSERT_NE(printerSelections, nullptr); EXPECT_STREQ(printerSelections->pattern, "HP LASERJET"); }},

@@ -415,6 +415,29 @@ TEST(WxNativeLayout, APageOfStyledTextPrintsWhereThePartsPlaceIt)
     EXPECT_NEAR(ruleRows, 50, 4);
 }
 
+// A NUL byte in a printed line takes a cell as a blank does: the text
+// after it prints, in the fixed-pitch default face at its column and in a
+// proportional face beyond the text before it.
+TEST(WxNativeLayout, TextAfterANulByteStillPrints)
+{
+    const std::string nul(1, '\0');
+    const std::string data = "NUL" + nul + "BYTE\r\n" + "AB" + nul + nul + "CD\r\n" + ESC + "(s16602TWIDE" + nul +
+                             "FACE\r\n";
+    KeptJob job;
+    ASSERT_EQ(job.lay(data), 0);
+    RenderedJob rendered(job);
+    const Word* byte = rendered.word("BYTE");
+    ASSERT_NE(byte, nullptr) << rendered.layout;
+    EXPECT_NEAR(byte->xMin, 18 + 4 * 7.2, 1.5);
+    ASSERT_NE(rendered.word("CD"), nullptr) << rendered.layout;
+    EXPECT_NEAR(rendered.word("CD")->xMin, 18 + 4 * 7.2, 1.5);
+    const Word* wide = rendered.word("WIDE");
+    const Word* face = rendered.word("FACE");
+    ASSERT_NE(wide, nullptr) << rendered.layout;
+    ASSERT_NE(face, nullptr) << rendered.layout;
+    EXPECT_GT(face->xMin, wide->xMax);
+}
+
 TEST(WxNativeLayout, ARectangleFillIsDrawnAtTheCursor)
 {
     KeptJob job;
