@@ -880,8 +880,11 @@ int fieldTextToNumber(int code, const uint8_t* field, double* value, int decimal
     case FMT_GZ:
     case FMT_NZ:
     case FMT_N:
-    case FMT_G:
-        return readDecimalText(code, field, value, decimals, width, picture, settings);
+    case FMT_G: {
+        int read = readDecimalText(code, field, value, decimals, width, picture, settings);
+        // More digits than a double holds: no number, not infinity.
+        return read > 0 && !std::isfinite(*value) ? 0 : read;
+    }
     case FMT_PD:
         return readPacked(field, value, decimals, width, settings);
     case FMT_ZD:

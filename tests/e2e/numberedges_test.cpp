@@ -1,8 +1,9 @@
 // Numbers at the edges of the doubles, run by the real zvcombined from a
 // procedure: a value that overflowed to infinity has no digits, so every
 // text form of it fails with the conversion error instead of showing (or
-// writing to a file) a 0; ROUND to more or fewer decimals than a double can
-// scale keeps the value or gives 0.
+// writing to a file) a 0; digits beyond the doubles read as no number; ROUND
+// to more or fewer decimals than a double can scale keeps the value or
+// gives 0.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,6 +28,7 @@ TEST(NumberEdges, AnInfiniteValueFailsEveryTextFormAndRoundKeepsItsRange)
               "100 WRITE #2, USING 110: X\n"
               "110 FORM N 10\n"
               "120 PRINT #1: \"LREC\";LREC(2)\n"
+              "125 PRINT #1: \"VAL\";VAL(RPT$(\"9\",400))\n"
               "130 PRINT #1: \"ROUND\";ROUND(1,400);ROUND(5,-400);ROUND(1E300,20);ROUND(2.5,0)\n"
               "140 CLOSE #1: : CLOSE #2:\n"
               "150 STOP\n"
@@ -45,6 +47,7 @@ TEST(NumberEdges, AnInfiniteValueFailsEveryTextFormAndRoundKeepsItsRange)
               "ERR 2  80\r\n"      // nor CNVRT$
               "ERR 726  100\r\n"   // and WRITE writes no record of it
               "LREC 0\r\n"
+              "ERR 2  125\r\n"    // 400 digits are no number for VAL
               "ROUND 1  0  1E+300  3\r\n");
 }
 

@@ -189,6 +189,9 @@ TEST_F(FieldFormatTest, ReadsEveryFormat)
         {FMT_N, 0, nullptr, "1E5", 3, 1e5},
         {FMT_N, 0, nullptr, "-2.5E-3", 7, -0.0025},
         {FMT_N, 0, nullptr, "E5", 0, 0},
+        // Digits beyond the doubles are no number.
+        {FMT_N, 0, nullptr, std::string(400, '9'), 0, 0},
+        {FMT_GF, 2, nullptr, std::string(320, '1'), 0, 0},
         {FMT_N, 0, nullptr, "1E400", 0, 0},
         {FMT_N, 2, nullptr, "A12", -1, 0},
         {FMT_N, 2, nullptr, "12A", -3, 0},
