@@ -305,7 +305,8 @@ static int compileFunctionElement(NumericParse& n, const char* name, int length,
         CHECK(emitReference(n.wc, n.tc, token, 0, word));
     } else {
         ExpressionModes arguments = n.modes;
-        if (form == FORM_ARRAYS)
+        // A user function's MAT parameters take whole arrays, MAT name.
+        if (form == FORM_ARRAYS || userFunction)
             arguments.arrayArgument = true;
         if (form == FORM_WHOLE_ARRAYS)
             arguments.ioList = true;

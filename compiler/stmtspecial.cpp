@@ -764,12 +764,12 @@ static int compileDef(char* text, int* cursor)
             s = skipBlanks(s);
             if (*s == ')')
                 break;
-            bool reference = false;
+            bool reference = false, wholeArray = false;
             if (*s == '&') {
                 reference = true;
                 s++;
             } else if (strncasecmp(s, "MAT ", 4) == 0) {
-                reference = true;
+                reference = wholeArray = true;
                 s = skipBlanks(s + 4);
             }
             int pn = identifierLength(s);
@@ -786,7 +786,9 @@ static int compileDef(char* text, int* cursor)
                 emitWord(&ls.writeCursor, wanted);
                 kind = wanted;
             }
-            int pindex = resolveVariable(pname, plength, false, pstring, false);
+            // MAT name is the array of that name, which the body uses as
+            // MAT name and name(i), never the scalar.
+            int pindex = resolveVariable(pname, plength, wholeArray, pstring, false);
             if (pindex < 0)
                 return pindex;
             emitWord(&ls.writeCursor, pindex);

@@ -135,7 +135,11 @@ static int compileStringFunctionElement(StringParse& p, const char* name, int le
         return 0;
     }
     if (*s == '(') {
-        int used = compileFunctionArguments(s + 1, p.top, p.wc, p.tc, &count, kinds, p.modes, p.comparisonSeen);
+        // A user function's MAT parameters take whole arrays, MAT name.
+        ExpressionModes arguments = p.modes;
+        if (userFunction)
+            arguments.arrayArgument = true;
+        int used = compileFunctionArguments(s + 1, p.top, p.wc, p.tc, &count, kinds, arguments, p.comparisonSeen);
         if (used < 0)
             return used;
         s += 1 + used;

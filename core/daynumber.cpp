@@ -197,15 +197,22 @@ int32_t dayNumberFromValue(int32_t number, const char* mask)
 
 // Two digits at text[*position] (of length) into *part, else -1 is kept;
 // the position always moves by two.
-static void parseTwoDigits(const char* text, int length, int* position, int32_t* part)
+// Reads two digits at *position into *part and moves the position past
+// them. false when characters stand there that are not two digits; a text
+// that has ended there leaves the part out (true, *part unchanged).
+static bool parseTwoDigits(const char* text, int length, int* position, int32_t* part)
 {
     int p = *position;
     *position += 2;
-    if (p < 0 || p + 2 > length)
-        return;
+    if (p < 0 || p >= length)
+        return true;
+    if (p + 2 > length)
+        return false;
     unsigned char a = static_cast<unsigned char>(text[p]), b = static_cast<unsigned char>(text[p + 1]);
-    if (a >= '0' && a <= '9' && b >= '0' && b <= '9')
-        *part = (a - '0') * 10 + (b - '0');
+    if (!(a >= '0' && a <= '9' && b >= '0' && b <= '9'))
+        return false;
+    *part = (a - '0') * 10 + (b - '0');
+    return true;
 }
 
 // The index of the name among count names (cut to width characters when
@@ -229,41 +236,60 @@ static int matchDateName(const char* text, int length, int* position, const char
     return -1;
 }
 
+// A name part: true when it matched or the text has ended before it.
+static bool takeDateName(const char* text, int length, int* position, const char* const* names, int count,
+                         int width, int32_t* index)
+{
+    bool ended = *position >= length;
+    int i = matchDateName(text, length, position, names, count, width);
+    if (i >= 0)
+        *index = i;
+    return i >= 0 || ended;
+}
+
 int32_t dayNumberFromText(const char* text, int length, const char* mask)
 {
-    int32_t century = -1, year = -1, month = -1, day = -1;
+    int32_t century = -1, year = -1, month = -1, day = -1, weekday = -1;
     int position = 0;
-    for (const char* m = mask; *m;) {
+    // Blanks at the end (a field typed only in part) leave those parts out.
+    while (length > 0 && text[length - 1] == ' ')
+        length--;
+    // A part whose place holds something else ("9," where the mask wants
+    // two digits, a misspelt month) makes the text no date, never the 1st
+    // of the month or today's year.
+    bool read = true;
+    for (const char* m = mask; *m && read;) {
         switch (*m) {
         case 'C':
-            parseTwoDigits(text, length, &position, &century);
+            read = parseTwoDigits(text, length, &position, &century);
             m++;
             break;
         case 'Y':
-            parseTwoDigits(text, length, &position, &year);
+            read = parseTwoDigits(text, length, &position, &year);
             m++;
             break;
         case 'D':
             if (strncmp(m, "DAY", 3) == 0) {
-                matchDateName(text, length, &position, dayNames, 7, 0);
+                read = takeDateName(text, length, &position, dayNames, 7, 0, &weekday);
                 m += 3;
             } else if (strncmp(m, "D3", 2) == 0) {
-                matchDateName(text, length, &position, dayNames, 7, 3);
+                read = takeDateName(text, length, &position, dayNames, 7, 3, &weekday);
                 m += 2;
             } else {
-                parseTwoDigits(text, length, &position, &day);
+                read = parseTwoDigits(text, length, &position, &day);
                 m++;
             }
             break;
         case 'M':
             if (strncmp(m, "MONTH", 5) == 0 || strncmp(m, "M3", 2) == 0) {
                 bool full = m[1] == 'O';
-                int i = matchDateName(text, length, &position, monthNames, 12, full ? 0 : 3);
+                int32_t i = -1;
+                read = takeDateName(text, length, &position, monthNames, 12, full ? 0 : 3, &i);
                 if (i >= 0)
                     month = i + 1;
                 m += full ? 5 : 2;
             } else {
-                parseTwoDigits(text, length, &position, &month);
+                read = parseTwoDigits(text, length, &position, &month);
                 m++;
             }
             break;
@@ -273,6 +299,8 @@ int32_t dayNumberFromText(const char* text, int length, const char* mask)
             break;
         }
     }
+    if (!read)
+        return 0;
     // Parts the text leaves out are today's, but a text in which the mask
     // finds no part at all is no date, not today's month.
     if (century < 0 && year < 0 && month < 0 && day < 0)

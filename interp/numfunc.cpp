@@ -84,17 +84,35 @@ double roundFunction(double x, int32_t digits)
         f *= 10;
     for (int32_t i = 0; i > digits; i--)
         f /= 10;
+    // So many decimals that the scaled value leaves the doubles: x has no
+    // digits there to round; so few that the unit is below the smallest
+    // double: every finite x rounds to 0.
+    if (f == 0)
+        return std::isfinite(x) ? 0 : x;
+    if (!std::isfinite(x * f))
+        return x;
     return floor(x * f + (x > 0 ? 0.5000001 : 0.4999999)) / f;
 }
 
+// A quotient too large for a double has lost its fraction: the remainder is
+// then the exact one of fmod.
 double remFunction(double x, double y)
 {
-    return y == 0 ? 0 : x - y * trunc(x / y);
+    if (y == 0)
+        return 0;
+    double q = x / y;
+    return std::isfinite(q) ? x - y * trunc(q) : fmod(x, y);
 }
 
 double modFunction(double x, double y)
 {
-    return y == 0 ? 0 : x - y * floor(x / y);
+    if (y == 0)
+        return 0;
+    double q = x / y;
+    if (std::isfinite(q))
+        return x - y * floor(q);
+    double r = fmod(x, y);
+    return r != 0 && (r < 0) != (y < 0) ? r + y : r;
 }
 
 // The last argument is kept first; each earlier one replaces it when less

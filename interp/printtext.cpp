@@ -79,6 +79,10 @@ void printValue(ufcb* unit, bool isString, const void* value, int separatorKind,
     uint8_t area[PRINT_NUMBER_AREA];
     int n = numberToFieldText(FMT_N, area, static_cast<const double*>(value), -1, PRINT_NUMBER_AREA, nullptr,
                               getFieldsConfig(), getInputState(), 0);
+    // Only a value with no digits (infinite or undefined) fits no area: the
+    // statement ends with the conversion error rather than show a number.
+    if (n <= 0 && out)
+        out->error = ERR_FIELD_CONVERSION;
     int start = 0;
     while (start < n - 1 && area[start] == ' ' && area[start + 1] == ' ')
         start++;

@@ -789,6 +789,22 @@ int numberToFieldText(int code, uint8_t* field, const double* value, int decimal
                       const FieldsConfig* settings, const inputstate* state, int byteSwap)
 {
     double v = *value;
+    // An infinite or undefined value has no digits: it fits no decimal,
+    // picture, packed or zoned field (it would otherwise read as 0).
+    if (!std::isfinite(v)) {
+        switch (code) {
+        case FMT_PIC: {
+            int w = pictureWidth(width, picture);
+            return w > 0 && picture ? pictureOverflowFill(field, w, picture) : 0;
+        }
+        case FMT_GF: case FMT_GF_FIXED: case FMT_GZ: case FMT_NZ: case FMT_N: case FMT_G:
+            return width > 0 ? overflowFill(field, width) : 0;
+        case FMT_PD: case FMT_ZD:
+            return 0;
+        default:
+            break;
+        }
+    }
     switch (code) {
     case FMT_PIC:
         return formatPicture(field, v, decimals, width, picture, settings, state);
@@ -864,8 +880,11 @@ int fieldTextToNumber(int code, const uint8_t* field, double* value, int decimal
     case FMT_GZ:
     case FMT_NZ:
     case FMT_N:
-    case FMT_G:
-        return readDecimalText(code, field, value, decimals, width, picture, settings);
+    case FMT_G: {
+        int read = readDecimalText(code, field, value, decimals, width, picture, settings);
+        // More digits than a double holds: no number, not infinity.
+        return read > 0 && !std::isfinite(*value) ? 0 : read;
+    }
     case FMT_PD:
         return readPacked(field, value, decimals, width, settings);
     case FMT_ZD:

@@ -170,10 +170,20 @@ TEST_F(DateOptions, DayNumbersFromTexts)
     for (auto& t : cases)
         EXPECT_EQ(dayNumberFromText(t.text, static_cast<int>(strlen(t.text)), t.mask),
                   dayNumberFromParts(t.c, t.y, t.m, t.d)) << t.text;
-    EXPECT_EQ(dayNumberFromText("1x/31/99", 8, "M/D/Y"), dayNumberFromParts(19, 99, -1, 31));
     EXPECT_EQ(dayNumberFromText("02/30/99", 8, "M/D/Y"), 0);
-    // Parts the text does not give are today's; the position still moves by two.
-    EXPECT_EQ(dayNumberFromText("12/3", 4, "M/D/Y"), dayNumberFromParts(-1, -1, 12, 1));
+    // Parts the text leaves out (it ends, or only blanks follow) are today's.
+    EXPECT_EQ(dayNumberFromText("12/03", 5, "M/D/Y"), dayNumberFromParts(-1, -1, 12, 3));
+    EXPECT_EQ(dayNumberFromText("12/03   ", 8, "M/D/Y"), dayNumberFromParts(-1, -1, 12, 3));
+    EXPECT_EQ(dayNumberFromText("December", 8, "MONTH D, CY"), dayNumberFromParts(-1, -1, 12, -1));
+    // A part whose place holds something else is no date: never the 1st of
+    // the month, nor today's month or year.
+    struct { const char* text; const char* mask; } notDates[] = {
+        { "1x/31/99", "M/D/Y" }, { "12/3", "M/D/Y" }, { "12/9/26", "M/D/Y" }, { "12/09/2", "M/D/Y" },
+        { " 9/12/26", "D/M/Y" }, { "December 9, 2026", "MONTH D, CY" }, { "Decembre 09, 2026", "MONTH D, CY" },
+        { "Dez 09 26", "M3 D Y" }, { "Wendsday 09 DEC 26", "DAY D M3 Y" },
+    };
+    for (auto& t : notDates)
+        EXPECT_EQ(dayNumberFromText(t.text, static_cast<int>(strlen(t.text)), t.mask), 0) << t.text;
     // A text in which the mask finds no part at all is no date.
     EXPECT_EQ(dayNumberFromText("Smarch 1 99", 11, "MONTH D Y"), 0);
     EXPECT_EQ(dayNumberFromText("ab/cd/ef", 8, "M/D/Y"), 0);

@@ -130,7 +130,7 @@ TEST_F(Dates, Days)
         { number(20261209), nullptr, 46364 },        // leftover digits: a century before Y
         { text("26/12/09"), "Y/M/D", 9839 },
         { text("2026/12/09"), "CY/M/D", 46364 },
-        { text("December 9, 2026"), "MONTH D, CY", 46356 },   // "9," is no day: the first
+        { text("December 9, 2026"), "MONTH D, CY", 0 },   // "9," is no day: no date
         { text("December 09, 2026"), "MONTH D, CY", 46364 },
         { text("99/99/99"), nullptr, 0 },
         { text("no date"), nullptr, 0 },

@@ -133,6 +133,21 @@ TEST_F(FieldFormatTest, WritesEveryFormat)
         {FMT_PIC, 5, 0, "(###)", -1234, '*', " *** "},   // the trailing sign position cleared
         {FMT_PIC, 0x80 | 8, 0x12, "#.##^^^^", 12345, 0, "1.23E+04"},
         {FMT_PIC, 0x80 | 7, 0x12, "#.##^^^", 1.5e-12, 0, "<0>"},
+        // An infinite or undefined value has no digits: no field holds it.
+        {FMT_N, 10, 0, nullptr, HUGE_VAL, 0, "<0>"},
+        {FMT_N, 10, 2, nullptr, -HUGE_VAL, 0, "<0>"},
+        {FMT_N, 6, 0, nullptr, NAN, 0, "<0>"},
+        {FMT_N, 4, 0, nullptr, HUGE_VAL, '*', " ***"},
+        {FMT_NZ, 6, 2, nullptr, HUGE_VAL, 0, "<0>"},
+        {FMT_GF, 12, 0, nullptr, HUGE_VAL, 0, "<0>"},
+        {FMT_GF, 12, 0, nullptr, NAN, 0, "<0>"},
+        {FMT_GF_FIXED, 24, 0, nullptr, HUGE_VAL, 0, "<0>"},
+        {FMT_PD, 4, 0, nullptr, HUGE_VAL, 0, "<0>"},
+        {FMT_PD, 4, 0, nullptr, NAN, 0, "<0>"},
+        {FMT_ZD, 4, 0, nullptr, -HUGE_VAL, 0, "<0>"},
+        {FMT_B, 4, 0, nullptr, NAN, 0, "<0>"},
+        {FMT_PIC, 4, 0, "ZZZZ", HUGE_VAL, 0, "<0>"},
+        {FMT_PIC, 5, 0, "(###)", NAN, '*', " *** "},
     };
     for (const WriteCase& c : cases) {
         std::string picture = c.picture ? c.picture : "";
@@ -174,6 +189,9 @@ TEST_F(FieldFormatTest, ReadsEveryFormat)
         {FMT_N, 0, nullptr, "1E5", 3, 1e5},
         {FMT_N, 0, nullptr, "-2.5E-3", 7, -0.0025},
         {FMT_N, 0, nullptr, "E5", 0, 0},
+        // Digits beyond the doubles are no number.
+        {FMT_N, 0, nullptr, std::string(400, '9'), 0, 0},
+        {FMT_GF, 2, nullptr, std::string(320, '1'), 0, 0},
         {FMT_N, 0, nullptr, "1E400", 0, 0},
         {FMT_N, 2, nullptr, "A12", -1, 0},
         {FMT_N, 2, nullptr, "12A", -3, 0},

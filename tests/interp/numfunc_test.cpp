@@ -29,11 +29,18 @@ TEST(NumericFunctions, RoundRemMod)
     struct { double x; int n; double expected; } rounds[] = {
         { 2.5, 0, 3 }, { -2.5, 0, -3 }, { 2.49999995, 0, 3 }, { 1234.5678, -2, 1200 },
         { 1234.5678, 2, 1234.57 }, { -1.005, 2, -1.01 }, { 0, 3, 0 }, { 2.4, 0, 2 },
+        // Decimals beyond what a double scales to keep the value; a unit
+        // below the smallest double rounds everything to 0.
+        { 1, 400, 1 }, { 123.456, 308, 123.456 }, { 1e300, 20, 1e300 }, { 0, 999, 0 }, { 5, 32767, 5 },
+        { 5, -400, 0 }, { -7.5, -400, 0 },
     };
     for (auto& t : rounds)
         EXPECT_DOUBLE_EQ(roundFunction(t.x, t.n), t.expected) << t.x << " " << t.n;
     struct { double x, y, rem, mod; } pairs[] = {
         { -7, 2, -1, 1 }, { 7, 2, 1, 1 }, { 7, -2, 1, -1 }, { 5, 0, 0, 0 }, { 5.5, 2, 1.5, 1.5 },
+        // A quotient beyond the doubles: the exact remainder.
+        { 1e300, 1e-300, fmod(1e300, 1e-300), fmod(1e300, 1e-300) },
+        { -1e300, 1e-300, fmod(-1e300, 1e-300), fmod(-1e300, 1e-300) + 1e-300 },
     };
     for (auto& t : pairs) {
         EXPECT_DOUBLE_EQ(remFunction(t.x, t.y), t.rem) << t.x << " " << t.y;

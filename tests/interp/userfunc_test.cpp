@@ -164,6 +164,20 @@ TEST_F(UserFunctions, ArrayElementByReference)
     EXPECT_EQ(number("Y"), 11);
 }
 
+// MAT name in the head is the array of that name: the body reads and writes
+// the caller's array through it, by its elements and as a whole.
+TEST_F(UserFunctions, WholeArrayByReference)
+{
+    EXPECT_EQ(runProgram({"10 DEF FNT(MAT X)", "20 X(2) = X(2) + 1 : FNT = SUM(MAT X) + UDIM(MAT X)", "30 FNEND",
+                          "40 DEF FNU(MAT X) = UDIM(MAT X, 2)", "50 DIM A(3), B(2,4)", "60 A(1) = 5 : X = 9",
+                          "70 Y = FNT(MAT A)", "80 Z = FNU(MAT B)"}),
+              RUNSTAT_READY);
+    EXPECT_EQ(numbers("MAT A"), (std::vector<double>{5, 1, 0}));
+    EXPECT_EQ(number("Y"), 9);    // 5 + 1 + 0, and 3 elements
+    EXPECT_EQ(number("Z"), 4);
+    EXPECT_EQ(number("X"), 9);    // the scalar of that name is not the parameter
+}
+
 }  // namespace
 
 namespace {
