@@ -113,9 +113,15 @@ static int runProgramByName(CommandLine& line, const char* argument)
         s++;
     char text[COMMAND_LINE_CAPACITY + 8];
     snprintf(text, sizeof(text), "Z\x01 C%s", s);
+    const std::string typed = line.text ? line.text : "";
     if (setCommandLineText(line, text))
         return -ERR_OUT_OF_MEMORY;
-    return runChainForm(line);
+    int result = runChainForm(line);
+    // A failure is shown and logged with the line as typed, not its chain
+    // form (a started run has let the line go).
+    if (result < 0 && line.text && line.text[0] == 'Z' && setCommandLineText(line, typed.c_str()))
+        return -ERR_OUT_OF_MEMORY;
+    return result;
 }
 
 // MERGE name [-first] [-last] [ADD | n] becomes "MERGE <name first last #[n]

@@ -440,7 +440,9 @@ static int procerrCommand(const char* argument)
     return 0;
 }
 
-// AUTO [start][,][step].
+// AUTO [start][,][step]. Both numbers are line numbers from 1 to 99999: a
+// start of 0 would be AUTO off, and a step of 0 would offer one number
+// again and again, each line replacing the last.
 static int autoCommand(const char* argument)
 {
     long numbers[2] = {10, 10};
@@ -457,8 +459,9 @@ static int autoCommand(const char* argument)
         if (*s && *s != ' ' && *s != ',')
             return ERR_BAD_STATEMENT_FORM;
     }
-    if (numbers[0] >= 100000)
-        return ERR_BAD_STATEMENT_FORM;
+    for (long number : numbers)
+        if (number < 1 || number >= 100000)
+            return ERR_BAD_STATEMENT_FORM;
     commandMode.autoLine = static_cast<int32_t>(numbers[0]);
     commandMode.autoStep = static_cast<int32_t>(numbers[1]);
     return 0;

@@ -1,5 +1,6 @@
 // progline.cpp - the commands on the lines of the current program: RUN and
 // its options, GO, LIST (ranges, search, replace, files) and DEL.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +80,16 @@ bool allDigits(const std::string& w)
     return true;
 }
 
+// A range bound written as digits. A number past every line number stays
+// past them: cut to 32 bits it could name a line (4294967306 is 10).
+int32_t boundNumber(const char* digits)
+{
+    long number = 0;
+    for (const char* s = digits; isdigit(static_cast<unsigned char>(*s)); s++)
+        number = std::min(number * 10 + (*s - '0'), 1000000L);
+    return static_cast<int32_t>(number);
+}
+
 // The line index of the label's line, or -1.
 int findLabelLine(pcb* program, const std::string& label)
 {
@@ -105,7 +116,7 @@ int setStartLine(pcb* program, const std::string& word)
     int index;
     if (allDigits(reference)) {
         linetbl* found;
-        index = findLine(program, atoi(reference.c_str()), &found);
+        index = findLine(program, boundNumber(reference.c_str()), &found);
     } else {
         if (program->stateFlags & STATE_SOURCE_IN_FILE)
             loadProgramSource(program);
@@ -114,12 +125,12 @@ int setStartLine(pcb* program, const std::string& word)
     if (index < 0) {
         // The status line's line field names a missing line number.
         if (allDigits(reference))
-            setStatusLine(nullptr, atoi(reference.c_str()), 0);
+            setStatusLine(nullptr, boundNumber(reference.c_str()), 0);
         return ERR_LINE_NOT_FOUND;
     }
     int offset = 0;
     if (!clausePart.empty()) {
-        int clause = atoi(clausePart.c_str());
+        int clause = boundNumber(clausePart.c_str());
         if (clauseOffset(&program->lineptr[index], clause, &offset) != 0)
             return ERR_NO_SUCH_CLAUSE;
     }
@@ -422,13 +433,13 @@ int parseListArguments(pcb* program, const char* argument, bool isDel, ListReque
             if (isDel || !screenful || !r.bounds.empty() || r.dashRange)
                 return ERR_BAD_STATEMENT_FORM;
             r.dashRange = w[0] == '-' ? -1 : 1;
-            r.bounds.push_back(atoi(w[0] == '-' ? w.c_str() + 1 : w.c_str()));
+            r.bounds.push_back(boundNumber(w[0] == '-' ? w.c_str() + 1 : w.c_str()));
             continue;
         }
         if (allDigits(w)) {
             if (r.bounds.size() >= 2 || r.dashRange)
                 return ERR_BAD_STATEMENT_FORM;
-            r.bounds.push_back(atoi(w.c_str()));
+            r.bounds.push_back(boundNumber(w.c_str()));
             continue;
         }
         if (isDel)
@@ -438,7 +449,16 @@ int parseListArguments(pcb* program, const char* argument, bool isDel, ListReque
             continue;
         }
         if (w[0] == '#') {
-            r.renumberTo = w.size() > 1 ? atoi(w.c_str() + 1) : -2;
+            // The first listed line's new number: a line number, so that the
+            // lines shown can be entered again.
+            if (w.size() == 1) {
+                r.renumberTo = -2;
+                continue;
+            }
+            const std::string number = w.substr(1);
+            if (!allDigits(number) || number.size() > 5 || atoi(number.c_str()) < 1)
+                return ERR_BAD_STATEMENT_FORM;
+            r.renumberTo = atoi(number.c_str());
             continue;
         }
         if (w[0] == '>') {

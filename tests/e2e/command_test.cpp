@@ -87,6 +87,20 @@ TEST(CommandProcess, MergeTakesAProgramFileAndItsFailureIsLoggedAsTyped)
     EXPECT_EQ(listedNumbers(readFile(dir.file("list.txt"))), (Numbers{"00010", "00020", "00900"}));
 }
 
+// RUN of a program file that is not there fails with the line as typed:
+// the log names it, and the program in memory stays.
+TEST(CommandProcess, RunOfAMissingProgramFailsAsTyped)
+{
+    TempDir dir;
+    ProcessResult r = runZvcombined({}, dir.path(), "10 PRINT 1\nRUN NOSUCH\nRUN NOSUCH 20\nLIST >list.txt\nSYSTEM 4\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 4) << r.standardError;
+    EXPECT_NE(r.standardError.find("Command error 4152: RUN NOSUCH\n"), std::string::npos) << r.standardError;
+    EXPECT_NE(r.standardError.find("Command error 4152: RUN NOSUCH 20\n"), std::string::npos) << r.standardError;
+    EXPECT_EQ(r.standardError.find("Z\x01"), std::string::npos) << r.standardError;
+    EXPECT_EQ(readFile(dir.file("list.txt")), "00010 PRINT 1\r\n");
+}
+
 TEST(CommandProcess, ProceduresNestSkipAndEndWithTheirCode)
 {
     TempDir dir;
@@ -150,6 +164,11 @@ TEST(CommandProcess, RangeWordsOfListAndDel)
         {"DEL 10,20", 0, "00030 "},
         {"DEL 10-20", 1006, "00010 00020 00030 "},
         {"DEL 10 -20", 1006, "00010 00020 00030 "},
+        // A bound past every line number stays past them.
+        {"LIST 4294967306 >range.txt", 0, ""},
+        {"LIST 20 4294967306 >range.txt", 0, "00020 00030 "},
+        {"DEL 4294967306", 2002, "00010 00020 00030 "},
+        {"DEL 20 99999999999999999999", 0, "00010 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -163,6 +182,48 @@ TEST(CommandProcess, RangeWordsOfListAndDel)
         EXPECT_EQ(r.standardError.find("Command error") != std::string::npos, c.error != 0) << r.standardError;
         if (c.error) {
             EXPECT_NE(r.standardError.find(error), std::string::npos) << r.standardError;
+        }
+        std::string numbers;
+        if (fileExists(dir.file("range.txt")))
+            for (const std::string& n : listedNumbers(readFile(dir.file("range.txt"))))
+                numbers += n + " ";
+        EXPECT_EQ(numbers, c.listed);
+    }
+}
+
+// AUTO's numbers are line numbers: a start or step of 0 or past 99999 is
+// refused (a step of 0 offered one number again and again, each typed line
+// replacing the one before). LIST's "#" takes a line number too, and RUN's
+// start line past every line number names none.
+TEST(CommandProcess, LineNumbersOfAutoListAndRun)
+{
+    const struct {
+        const char* typed;   // after the lines 10, 20 and 30
+        int error;           // 0: no error
+        const char* listed;  // the line numbers of the program, or of LIST's file
+    } cases[] = {
+        {"AUTO 100,0\nPRINT 5\nPRINT 6\n\nLIST >range.txt", 1006, "00010 00020 00030 "},
+        {"AUTO 0\nPRINT 7\nLIST >range.txt", 1006, "00010 00020 00030 "},
+        {"AUTO 100,100000\nLIST >range.txt", 1006, "00010 00020 00030 "},
+        {"AUTO 100 5\nPRINT 5\nPRINT 6\n\nLIST >range.txt", 0, "00010 00020 00030 00100 00105 "},
+        {"AUTO 99999\nPRINT 5\nPRINT 6\nLIST >range.txt", 0, "00010 00020 00030 99999 "},
+        {"LIST #1000 >range.txt", 0, "01000 01010 01020 "},
+        {"LIST # >range.txt", 0, "00040 00050 00060 "},
+        {"LIST #ABC >range.txt", 1006, ""},
+        {"LIST #0 >range.txt", 1006, ""},
+        {"LIST #100000 >range.txt", 1006, ""},
+        {"RUN 4294967306", 2101, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TempDir dir;
+        std::string typed = std::string("10 PRINT 1\n20 PRINT 2\n30 PRINT 3\n") + c.typed + "\n";
+        ProcessResult r = runZvcombined({}, dir.path(), typed + "SYSTEM 5\n");
+        EXPECT_EQ(r.exitCode, 5) << r.standardError;
+        EXPECT_EQ(r.standardError.find("Command error") != std::string::npos, c.error != 0) << r.standardError;
+        if (c.error) {
+            EXPECT_NE(r.standardError.find("Command error " + std::to_string(c.error) + ":"), std::string::npos)
+                << r.standardError;
         }
         std::string numbers;
         if (fileExists(dir.file("range.txt")))
