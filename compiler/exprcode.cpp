@@ -222,9 +222,10 @@ static const char* skipExpressionBlanks(const char* s)
 }
 
 // Each argument is tried as a string expression first and taken as numeric
-// when that does not end at "," or ")".
+// when that does not end at "," or ")", or holds a comparison (whose value
+// is a number).
 static int compileArgumentList(const char* s, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* count, int* kinds,
-                               const ExpressionModes& modes, bool& comparisonSeen)
+                               const ExpressionModes& modes)
 {
     const char* p = s;
     *count = 0;
@@ -234,7 +235,8 @@ static int compileArgumentList(const char* s, uint8_t*& top, uint8_t** wc, uint8
             return -ERR_ARGUMENT_LIST;
         int kind = ARG_STRING;
         const ExpressionSnapshot before(wc, tc);
-        int used = compileStringPart(p - 2, top, wc, tc, nullptr, true, modes, comparisonSeen);
+        bool compared = false;
+        int used = compileStringPart(p - 2, top, wc, tc, nullptr, true, modes, &compared);
         // A string function whose arguments do not fit it fails the same way
         // when read as a number: compiling it again would double the work
         // with every level of nesting.
@@ -243,12 +245,12 @@ static int compileArgumentList(const char* s, uint8_t*& top, uint8_t** wc, uint8
             return used;
         const char* after = p + (used > 0 ? used : 0);
         after = skipExpressionBlanks(after);
-        if (used <= 0 || (*after != ',' && *after != ')')) {
+        if (used <= 0 || compared || (*after != ',' && *after != ')')) {
             // Not a whole string argument ("S$ <> T$" is a number): what the
             // string reading wrote is taken back before the numeric one.
             before.restore();
             kind = ARG_NUMERIC;
-            used = compileNumericPart(p - 2, top, wc, tc, nullptr, true, modes, comparisonSeen);
+            used = compileNumericPart(p - 2, top, wc, tc, nullptr, true, modes);
             if (used < 0)
                 return used;
             after = skipExpressionBlanks(p + used);
@@ -288,7 +290,7 @@ int argumentListDepth = 0;
 }  // namespace
 
 int compileFunctionArguments(const char* s, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* count, int* kinds,
-                             const ExpressionModes& modes, bool& comparisonSeen)
+                             const ExpressionModes& modes)
 {
     uint8_t workFlags = commandWork->workFlags;
     if (argumentListDepth == 0)
@@ -297,7 +299,7 @@ int compileFunctionArguments(const char* s, uint8_t*& top, uint8_t** wc, uint8_t
         if (failedLists[i].at == s && failedLists[i].modes == modes && failedLists[i].workFlags == workFlags)
             return failedLists[i].error;
     argumentListDepth++;
-    int used = compileArgumentList(s, top, wc, tc, count, kinds, modes, comparisonSeen);
+    int used = compileArgumentList(s, top, wc, tc, count, kinds, modes);
     argumentListDepth--;
     if (used < 0 && used != -ERR_EXPRESSION_TOO_COMPLEX && used != -ERR_OUT_OF_MEMORY
         && failedListCount < MAX_FAILED_LISTS)

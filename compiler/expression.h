@@ -80,16 +80,19 @@ struct ExpressionSnapshot {
     }
 };
 
-// The parts below share one flag of the outermost expression, comparisonSeen:
-// the string compiler sets it when it compiles a comparison, and the numeric
-// compiler clears it before it hands over a string operand and reads it
-// afterwards. A part that fails puts it back as it found it.
+// The parts below compile the expressions nested in another one (an
+// argument, a subscript, a position, a string operand): each is an
+// expression of its own, and a comparison in it counts for it alone.
+// compileStringPart reports through compared (when not null) whether the
+// string expression itself, outside the expressions nested in it, holds a
+// comparison: a string operand of the numeric compiler must, and a
+// function argument that does is a number.
 int compileFunctionArguments(const char* s, uint8_t*& top, uint8_t** writeCursor, uint8_t** tokenCursor, int* count,
-                             int* kinds, const ExpressionModes& modes, bool& comparisonSeen);
+                             int* kinds, const ExpressionModes& modes);
 int compileNumericPart(const char* text, uint8_t*& top, uint8_t** writeCursor, uint8_t** tokenCursor,
-                       int* constantSubscript, bool argument, const ExpressionModes& modes, bool& comparisonSeen);
+                       int* constantSubscript, bool argument, const ExpressionModes& modes);
 int compileStringPart(const char* text, uint8_t*& top, uint8_t** writeCursor, uint8_t** tokenCursor,
-                      int* constantSubscript, bool argument, const ExpressionModes& modes, bool& comparisonSeen);
+                      int* constantSubscript, bool argument, const ExpressionModes& modes, bool* compared);
 
 // Writing code and operators (exprcode.cpp).
 int emitWord(uint8_t** writeCursor, int word);

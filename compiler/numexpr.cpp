@@ -134,7 +134,7 @@ static int closeLevel(uint8_t*& top, uint8_t** wc, uint8_t** tc, uint8_t* levelF
 // Compiles the subscripts of an array after its "(" at s and writes the
 // element reference to the array at index.
 static int compileSubscripts(const char* s, uint8_t*& top, uint8_t** wc, uint8_t** tc, int index, bool single,
-                             const ExpressionModes& modes, bool& comparisonSeen)
+                             const ExpressionModes& modes)
 {
     const char* p = s;
     int count = 0;
@@ -147,7 +147,7 @@ static int compileSubscripts(const char* s, uint8_t*& top, uint8_t** wc, uint8_t
         if (single && count == 0 && !modes.redimension && (constant = constantSubscriptAt(p, &used)) >= 0) {
             // One small constant subscript: the short form carries it in a byte.
         } else {
-            used = compileNumericPart(p - 2, top, wc, tc, nullptr, true, modes, comparisonSeen);
+            used = compileNumericPart(p - 2, top, wc, tc, nullptr, true, modes);
             if (used < 0)
                 return used;
         }
@@ -182,7 +182,6 @@ static int compileSubscripts(const char* s, uint8_t*& top, uint8_t** wc, uint8_t
 // still to read, the cursors, and the open parenthesis level.
 struct NumericParse {
     ExpressionModes modes;
-    bool& comparisonSeen;
     const char* s;
     uint8_t*& top;
     uint8_t** wc;
@@ -259,14 +258,15 @@ static int compileNumericLiteralElement(NumericParse& n)
 }
 
 // A string operand: the string compiler compiles it with its comparison,
-// which it must hold; one comparison per level.
+// which it must hold itself (one inside a subscript, a position or an
+// argument of the operand is that expression's own); one comparison per
+// level.
 static int compileStringComparison(NumericParse& n)
 {
     ExpressionModes operand = n.modes;
     operand.stringOperand = true;
-    n.comparisonSeen = false;
-    int used = compileStringPart(n.s - 2, n.top, n.wc, n.tc, nullptr, true, operand, n.comparisonSeen);
-    bool compared = n.comparisonSeen;
+    bool compared = false;
+    int used = compileStringPart(n.s - 2, n.top, n.wc, n.tc, nullptr, true, operand, &compared);
     if (used == -ERR_OUT_OF_MEMORY || used == -ERR_EXPRESSION_TOO_COMPLEX || used == -ERR_STRING_SYNTAX
         || used == -ERR_ARGUMENT_LIST || used == -ERR_STRING_TOO_LONG || used == -ERR_DIMONLY_NEW_NAME)
         return used;
@@ -311,7 +311,7 @@ static int compileFunctionElement(NumericParse& n, const char* name, int length,
         if (form == FORM_WHOLE_ARRAYS)
             arguments.ioList = true;
         int count, kinds[MAX_FUNCTION_ARGUMENTS];
-        int used = compileFunctionArguments(s + 1, n.top, n.wc, n.tc, &count, kinds, arguments, n.comparisonSeen);
+        int used = compileFunctionArguments(s + 1, n.top, n.wc, n.tc, &count, kinds, arguments);
         if (used < 0)
             return used;
         if (!userFunction && numericFunctionSignature(count, code, kinds) != 0)
@@ -349,7 +349,7 @@ static int compileNameElement(NumericParse& n)
         int index = resolveVariable(name, length, true, false, false);
         if (index < 0)
             return index;
-        int used = compileSubscripts(s + 1, n.top, n.wc, n.tc, index, !hasArgumentList(s, 0), n.modes, n.comparisonSeen);
+        int used = compileSubscripts(s + 1, n.top, n.wc, n.tc, index, !hasArgumentList(s, 0), n.modes);
         if (used < 0)
             return used;
         s += 1 + used;
@@ -507,7 +507,7 @@ static int compileNumericElements(NumericParse& n, bool argument)
 #undef CHECK
 
 int compileNumericPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* constantSubscript, bool argument,
-                       const ExpressionModes& modes, bool& comparisonSeen)
+                       const ExpressionModes& modes)
 {
     const char* start = text + 2;
     if (constantSubscript) {
@@ -517,14 +517,12 @@ int compileNumericPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** 
             return length;
     }
     uint8_t* tc0 = *tc;
-    bool comparisonSeen0 = comparisonSeen;
-    NumericParse n{modes, comparisonSeen, start, top, wc, tc, *wc, top};
+    NumericParse n{modes, start, top, wc, tc, *wc, top};
     int result = compileNumericElements(n, argument);
     if (result < 0) {
         *wc = n.wc0;
         *tc = tc0;
         top = n.top0;
-        comparisonSeen = comparisonSeen0;
         return result;
     }
     return static_cast<int>(n.s - start);
@@ -534,6 +532,5 @@ int compileNumericExpression(const char* text, uint8_t* operatorTop, uint8_t** w
                              int* constantSubscript, ExpressionModes modes)
 {
     uint8_t* top = operatorTop;
-    bool comparisonSeen = false;
-    return compileNumericPart(text, top, writeCursor, tokenCursor, constantSubscript, false, modes, comparisonSeen);
+    return compileNumericPart(text, top, writeCursor, tokenCursor, constantSubscript, false, modes);
 }

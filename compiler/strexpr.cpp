@@ -79,7 +79,6 @@ static int writePending(uint8_t*& top, uint8_t** wc, uint8_t** tc)
 // The state of one string expression being compiled.
 struct StringParse {
     const ExpressionModes& modes;
-    bool& comparisonSeen;
     const char* s;
     uint8_t*& top;
     uint8_t** wc;
@@ -87,7 +86,7 @@ struct StringParse {
     int groups = 0;              // parentheses open
     bool compiled = false;       // an element was compiled: errors are 1034 from here
     bool operatorSeen = false;   // "=" can no longer start an assignment
-    bool compared = false;
+    bool compared = false;       // a comparison of this expression (not of one nested in it)
 };
 
 #define CHECK(expr) do { int r_ = (expr); if (r_ < 0) return r_; } while (0)
@@ -139,7 +138,7 @@ static int compileStringFunctionElement(StringParse& p, const char* name, int le
         ExpressionModes arguments = p.modes;
         if (userFunction)
             arguments.arrayArgument = true;
-        int used = compileFunctionArguments(s + 1, p.top, p.wc, p.tc, &count, kinds, arguments, p.comparisonSeen);
+        int used = compileFunctionArguments(s + 1, p.top, p.wc, p.tc, &count, kinds, arguments);
         if (used < 0)
             return used;
         s += 1 + used;
@@ -159,13 +158,13 @@ static int compileSubstringElement(StringParse& p, const char* name, int length,
     if (index < 0)
         return index;
     CHECK(emitWord(p.wc, index));
-    int used = compileNumericPart(s - 1, p.top, p.wc, p.tc, nullptr, true, p.modes, p.comparisonSeen);
+    int used = compileNumericPart(s - 1, p.top, p.wc, p.tc, nullptr, true, p.modes);
     if (used < 0)
         return used;
     s = skipBlanksIn(s + 1 + used);
     if (*s != ':')
         return -ERR_STRING_SYNTAX;
-    used = compileNumericPart(s - 1, p.top, p.wc, p.tc, nullptr, true, p.modes, p.comparisonSeen);
+    used = compileNumericPart(s - 1, p.top, p.wc, p.tc, nullptr, true, p.modes);
     if (used < 0)
         return used;
     s = skipBlanksIn(s + 1 + used);
@@ -180,7 +179,7 @@ static int compileSubstringElement(StringParse& p, const char* name, int length,
         // substring token stands directly in front of it, behind
         // the whole right side, where the run passes over it.
         after += after[0] == ':' ? 2 : 1;
-        int right = compileStringPart(after - 2, p.top, p.wc, p.tc, nullptr, argument, p.modes, p.comparisonSeen);
+        int right = compileStringPart(after - 2, p.top, p.wc, p.tc, nullptr, argument, p.modes, nullptr);
         if (right < 0)
             return right == -ERR_NOT_STRING_EXPRESSION ? -ERR_STRING_SYNTAX : right;
         CHECK(emitReference(p.wc, p.tc, TOK_STRING_FUNCTION, 3, SUBSTRING_FUNCTION));
@@ -209,7 +208,7 @@ static int compileStringArrayElement(StringParse& p, const char* name, int lengt
         if (subscripts >= MAX_DIMENSIONS)
             return -ERR_STRING_SYNTAX;
         int used = compileNumericPart(s - 2, p.top, p.wc, p.tc, single && subscripts == 0 ? &constant : nullptr, true,
-                                      p.modes, p.comparisonSeen);
+                                      p.modes);
         if (used < 0)
             return used;
         subscripts++;
@@ -343,7 +342,6 @@ static int compileStringOperator(StringParse& p, bool argument)
             CHECK(pushOperatorByte(p.top, op));
             p.compared = true;
             p.operatorSeen = true;
-            p.comparisonSeen = true;
         }
         p.s += length;
         return 0;
@@ -382,24 +380,24 @@ static int compileStringElements(StringParse& p, bool argument)
 #undef CHECK
 
 int compileStringPart(const char* text, uint8_t*& top, uint8_t** wc, uint8_t** tc, int* constantSubscript, bool argument,
-                      const ExpressionModes& modes, bool& comparisonSeen)
+                      const ExpressionModes& modes, bool* compared)
 {
     const char* start = text + 2;
     uint8_t* wc0 = *wc;
     uint8_t* tc0 = *tc;
     uint8_t* top0 = top;
-    bool comparisonSeen0 = comparisonSeen;
     if (constantSubscript)
         *constantSubscript = -1;
-    StringParse p{modes, comparisonSeen, start, top, wc, tc};
+    StringParse p{modes, start, top, wc, tc};
     int result = compileStringElements(p, argument);
     if (result < 0) {
         *wc = wc0;
         *tc = tc0;
         top = top0;
-        comparisonSeen = comparisonSeen0;
         return result;
     }
+    if (compared)
+        *compared = p.compared;
     return static_cast<int>(p.s - start);
 }
 
@@ -407,6 +405,5 @@ int compileStringExpression(const char* text, uint8_t* operatorTop, uint8_t** wr
                             int* constantSubscript, ExpressionModes modes)
 {
     uint8_t* top = operatorTop;
-    bool comparisonSeen = false;
-    return compileStringPart(text, top, writeCursor, tokenCursor, constantSubscript, false, modes, comparisonSeen);
+    return compileStringPart(text, top, writeCursor, tokenCursor, constantSubscript, false, modes, nullptr);
 }

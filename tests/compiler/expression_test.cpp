@@ -11,7 +11,7 @@ namespace {
 
 using Expressions = CompilerFixture;
 
-const int A = 0x100, B = 0x101, C = 0x102, D = 0x103;
+const int A = 0x100, B = 0x101, C = 0x102, D = 0x103, E = 0x104;
 
 struct ImageCase {
     const char* source;
@@ -56,6 +56,15 @@ TEST_F(Expressions, ByteImages)
         {"FNA(X)", true, false, cat({{0x80}, w(B), {0x20, 0x81}, w(A)})},
         {"ABS(X)", true, false, cat({{0x80}, w(A), {0x33}})},
         {"-1.5", true, false, cat({{0x80}, w(A)})},
+        // A comparison inside a subscript or an argument is that expression's
+        // own: the string operand around it makes its own comparison.
+        {"A$((B$ = \"s\") + 1) = \"X\"", true, true,
+         cat({{0xC0, 2}, w(B), w(C), {0x96}, w(D), {0x0B, 0x23, 0xC1, 2}, w(A), w(E), {0x16}})},
+        {"FNA(B$ = \"s\")", true, true, cat({{0xC0, 2}, w(B), w(C), {0x16, 0x20, 0x81}, w(A)})},
+        // An argument holding a comparison is a number: STR$ and MAX take it.
+        {"STR$(A$ = \"s\") = \"1\"", true, true, cat({{0xC0, 2}, w(A), w(B), {0x16, 0x21, 0xC1, 2}, w(48), w(C), {0x16}})},
+        {"MAX(A$ = \"s\", 0) = 1", true, true,
+         cat({{0xC0, 2}, w(A), w(B), {0x96}, w(C), {0x22, 0xC2, 2}, w(97), w(D), {0x16}})},
     };
     for (const auto& c : cases) {
         restart();
@@ -93,6 +102,15 @@ TEST_F(Expressions, Errors)
         {"5", false, false, ERR_NOT_STRING_EXPRESSION},
         {"A$ & 5", false, false, ERR_STRING_SYNTAX},
         {"X(1,2,3,4,5,6,7,8)", true, false, ERR_SYNTAX},
+        // A string operand whose only comparison lies in its subscript,
+        // position or argument makes none itself.
+        {"A$(B$ = \"s\")", true, true, ERR_SYNTAX},
+        {"A$(1:B$ = \"s\")", true, true, ERR_SYNTAX},
+        {"FNA$(B$ = \"s\")", true, true, ERR_SYNTAX},
+        {"A$(B$ = \"s\") AND X > 1", true, true, ERR_SYNTAX},
+        // A comparison is no string argument.
+        {"LEN(A$ = \"s\")", true, true, ERR_ARGUMENT_LIST},
+        {"UPRC$(A$ = \"s\") = \"1\"", true, true, ERR_ARGUMENT_LIST},
     };
     for (const auto& c : cases) {
         restart();

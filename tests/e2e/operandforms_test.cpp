@@ -378,4 +378,95 @@ TEST(OperandForms, FunctionsThatTakeArrays)
     });
 }
 
+// A comparison belongs to the expression it stands in. Inside a subscript,
+// a substring position or a function argument it gives that expression its
+// value 1 or 0, and never stands in for the comparison that a string operand
+// of the enclosing condition or numeric expression must make itself (1040;
+// 1026 for LET, whose operand is either kind); a function argument that
+// holds one is a number. One comparison per parenthesis level.
+TEST(OperandForms, ComparisonsInNestedOperands)
+{
+    const std::string T = ready("T\n");
+    const std::string F = ready("F\n");
+    const std::string IF_1040 = "COMPILE 30 1040\n";
+    const std::string LET_1026 = "COMPILE 30 1026\n";
+    const char* const FNA = "30 DEF FNA(V) = V*2\n";
+    const char* const FNB = "30 DEF FNB$(V$) = V$&\"!\"\n";
+    const char* const FNC = "30 DEF FNC$(V) = STR$(V)\n";
+    const auto ifThen = [](const std::string& condition) {
+        return "40 IF " + condition + " THEN PRINT \"T\" ELSE PRINT \"F\"\n";
+    };
+    const auto fn = [&](const char* def, const std::string& line) { return std::string(def) + line; };
+    const auto at30 = [](std::string line) { return line.replace(0, 2, "30"); };
+    runTable({
+        // String array, one subscript.
+        {"IF", "string element, comparison only in its subscript", at30(ifThen("A$(S$=\"s\")")), "", IF_1040},
+        {"LET", "string element, comparison only in its subscript", "30 LET Z = A$(S$=\"s\")\n", "", LET_1026},
+        {"IF", "string element compared, comparison in its subscript", at30(ifThen("A$((S$=\"s\")+1)=\"B-220\"")),
+         "", T},
+        {"IF", "string element compared, comparison in its subscript, on the right",
+         at30(ifThen("\"B-220\"=A$((S$=\"s\")+1)")), "", T},
+        {"LET", "string element compared, comparison in its subscript",
+         "30 LET Z = A$((S$=\"s\")+1)=\"B-220\" : PRINT Z\n", "", ready(" 1\n")},
+        // Numeric array, one subscript.
+        {"IF", "numeric element, comparison in its subscript", at30(ifThen("N((S$=\"s\")+1)")), "", T},
+        {"LET", "numeric element, comparison in its subscript", "30 LET Z = N((X>2)+1) : PRINT Z\n", "",
+         ready(" 17\n")},
+        // Two subscripts.
+        {"IF", "two-dimensional string element, comparisons only in its subscripts", at30(ifThen("B$(S$=\"s\",X>2)")),
+         "", IF_1040},
+        {"IF", "two-dimensional string element compared, comparisons in its subscripts",
+         at30(ifThen("B$(S$=\"s\",(X>2)+1)=\"xy\"")), "", T},
+        {"IF", "two-dimensional numeric element, comparison in a subscript", at30(ifThen("M(I,S$=\"s\")=5")), "", T},
+        // Built-in numeric functions.
+        {"IF", "numeric function, comparison in its argument", at30(ifThen("ABS(X>2)")), "", T},
+        {"IF", "numeric function, string comparison as a numeric argument", at30(ifThen("MAX(S$=\"s\",0)=1")), "", T},
+        {"IF", "string-argument function given a comparison", at30(ifThen("LEN(S$=\"s\")")), "", "COMPILE 30 1042\n"},
+        // Built-in string functions.
+        {"IF", "string function compared, comparison in its argument", at30(ifThen("STR$(S$=\"s\")=\"1\"")), "", T},
+        {"LET", "string function compared, comparison in its argument", "30 LET Z = STR$(S$=\"s\")=\"1\" : PRINT Z\n",
+         "", ready(" 1\n")},
+        {"IF", "string function compared, string argument", at30(ifThen("UPRC$(S$)=\"S\"")), "", T},
+        {"IF", "string function not compared, comparison in its argument", at30(ifThen("UPRC$(S$=\"s\")")), "",
+         "COMPILE 30 1042\n"},
+        {"LET", "string function of a string given a comparison", "30 LET Z = UPRC$(S$=\"s\")=\"1\"\n", "",
+         "COMPILE 30 1042\n"},
+        // User functions.
+        {"IF", "numeric user function, comparison in its argument", fn(FNA, ifThen("FNA(X>2)=2")), "", T},
+        {"IF", "numeric user function, string comparison in its argument", fn(FNA, ifThen("FNA(S$=\"s\")")), "", T},
+        {"IF", "string user function not compared, comparison in its argument", fn(FNB, ifThen("FNB$(S$=\"s\")")),
+         "", "COMPILE 40 1040\n"},
+        {"LET", "string user function not compared, comparison in its argument",
+         fn(FNB, "40 LET Z = FNB$(S$=\"s\")\n"), "", "COMPILE 40 1026\n"},
+        {"IF", "string user function compared, string argument", fn(FNB, ifThen("FNB$(S$)=\"s!\"")), "", T},
+        {"IF", "string user function compared, comparison in its argument", fn(FNC, ifThen("FNC$(S$=\"s\")=\"1\"")),
+         "", T},
+        // Substrings.
+        {"IF", "substring compared, comparison in its position", at30(ifThen("S$(1:X>2)=\"s\"")), "", T},
+        {"IF", "substring, comparison only in its position", at30(ifThen("S$(1:S$=\"s\")")), "", IF_1040},
+        {"LET", "substring, comparison only in its position", "30 LET Z = S$(1:S$=\"s\")\n", "", LET_1026},
+        {"IF", "substring not compared", at30(ifThen("S$(1:1)")), "", IF_1040},
+        // Parentheses.
+        {"LET", "a parenthesised comparison", "30 LET Z = (X>2) : PRINT Z\n", "", ready(" 1\n")},
+        {"LET", "a comparison", "30 LET Z = S$=\"s\" : PRINT Z\n", "", ready(" 1\n")},
+        {"IF", "a parenthesised string comparison", at30(ifThen("(S$=\"s\")")), "", T},
+        {"IF", "a parenthesised string without comparison", at30(ifThen("(S$)")), "", IF_1040},
+        {"IF", "a parenthesised comparison compared", at30(ifThen("(X>2)>0")), "", T},
+        {"IF", "two comparisons on one level", at30(ifThen("X>2>1")), "", IF_1040},
+        {"IF", "two comparisons on one level of a subscript", at30(ifThen("N(X>2>0)")), "", IF_1040},
+        // AND and OR.
+        {"IF", "AND, a string element whose comparison is in its subscript", at30(ifThen("A$(S$=\"s\") AND X>1")), "",
+         IF_1040},
+        {"IF", "AND, the same on the right", at30(ifThen("X>1 AND A$(S$=\"s\")")), "", IF_1040},
+        {"IF", "OR, comparisons inside and outside the elements", at30(ifThen("N(S$=\"s\")=0 OR A$(X>2)=\"B-220\"")),
+         "", T},
+        {"IF", "AND with a parenthesised OR", at30(ifThen("X>1 AND (A$(S$=\"s\")=\"\" OR 0)")), "", T},
+        // PRINT items.
+        {"PRINT", "elements and a function, comparisons inside", "30 PRINT N((S$=\"s\")+1); A$((X>2)+1); STR$(X>2)\n",
+         "", ready(" 17 B-2201\n")},
+        {"PRINT", "a string comparison, comparison in a function's argument", "30 PRINT S$ > STR$(A$(2) < S$)\n", "",
+         ready(" 1\n")},
+    });
+}
+
 }  // namespace
