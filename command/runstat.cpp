@@ -58,6 +58,7 @@ void setInterruptedRun(InterruptedRun* run)
 {
     int before = getCommandState();
     interruptedRuns = run;
+    noteInterruptedRuns(run != nullptr);
     int after = getCommandState();
     if ((before == 2) != (after == 2))
         remoteSetCanClose(after != 2);
@@ -255,6 +256,7 @@ void freeInterruptedRuns()
         interruptedRuns = run->next;
         ZV_DELETE(run);
     }
+    noteInterruptedRuns(false);
 }
 
 // At exit the history goes, and with it the runs still waiting for GO.

@@ -4,6 +4,7 @@
 #include "core/basic.h"
 
 static uint8_t runStatus = RUNSTAT_INVALID;
+static bool runsInterrupted = false;
 
 uint8_t getRunStatus()
 {
@@ -16,8 +17,15 @@ void setRunStatus(int status)
     runStatus = static_cast<uint8_t>(status);
 }
 
+void noteInterruptedRuns(bool any)
+{
+    runsInterrupted = any;
+}
+
 CommandState getCommandState()
 {
+    if (runsInterrupted)
+        return COMMAND_INTERRUPTED;
     switch (runStatus) {
     case RUNSTAT_ATTN: case RUNSTAT_ERROR: case RUNSTAT_PAUSE: case RUNSTAT_STEP: case RUNSTAT_EXEC:
         return COMMAND_INTERRUPTED;

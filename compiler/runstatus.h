@@ -17,6 +17,9 @@ enum : uint8_t {
 
 uint8_t getRunStatus();
 void setRunStatus(int status);
-// COMMAND_INTERRUPTED while a run is interrupted (ATTN, ERROR, PAUSE, STEP,
-// EXEC), COMMAND_READY when ready, else COMMAND_IDLE.
+// Command mode tells whether its chain of interrupted runs holds any.
+void noteInterruptedRuns(bool any);
+// COMMAND_INTERRUPTED while a run is interrupted (a run waits on the chain
+// of interrupted runs, or the status is ATTN, ERROR, PAUSE, STEP or EXEC),
+// COMMAND_READY when ready, else COMMAND_IDLE.
 CommandState getCommandState();

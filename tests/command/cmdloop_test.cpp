@@ -1052,4 +1052,91 @@ TEST_F(CommandKeys, TheStatusLineTellsHowToStopARun)
     EXPECT_STREQ(statusLineSettings().texts[1], "");
 }
 
+// RUN is refused while a run stands, and an EXECUTE text runs while its
+// own statement stands: the EXECUTE fails with 2108, typed at the prompt
+// (alone or through a procedure it starts) and in a program. At the prompt
+// no run is left for GO; in a program the run stops at the EXECUTE, and GO
+// tries it again. A procedure that is not there fails the EXECUTE likewise.
+TEST_F(CommandSession, RunInsideAnExecuteIsRefused)
+{
+    write("again", "RUN\n");
+    const std::string program = "10 PRINT \"ONE\"\n20 LET C=SQR(-1)\n30 PRINT \"DONE\"\n";
+    // The rows the program printed.
+    auto printedOne = [this] {
+        std::vector<std::string> rows = screen();
+        return std::count(rows.begin(), rows.end(), "ONE");
+    };
+    const struct {
+        const char* lines;
+        int error;
+        const char* line;   // the stopped run's line, none when no run waits
+    } rows[] = {
+        {"EXECUTE \"RUN\"\n", ERR_SAVE_WHILE_INTERRUPTED, nullptr},
+        {"EXECUTE \"PROC again\"\n", ERR_SAVE_WHILE_INTERRUPTED, nullptr},
+        {"EXECUTE \"PROC missing\"\n", ERR_FILE_NOT_FOUND, nullptr},
+        {"5 EXECUTE \"RUN\"\nRUN\n", ERR_SAVE_WHILE_INTERRUPTED, "00005:01"},
+        {"5 EXECUTE \"PROC again\"\nRUN\n", ERR_SAVE_WHILE_INTERRUPTED, "00005:01"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.lines);
+        mainActionCode = MAIN_COMMAND;
+        ASSERT_EQ(typeError("CLEAR\n" + program), 0);
+        EXPECT_EQ(typeError(row.lines), row.error) << screenText();
+        EXPECT_EQ(printedOne(), 0) << screenText();
+        EXPECT_EQ(procLevel, 0);
+        if (row.line) {
+            EXPECT_EQ(status(0), "ERROR");
+            EXPECT_EQ(status(3), row.line);
+            ASSERT_NE(getInterruptedRun(), nullptr);
+            EXPECT_EQ(typeError("GO\n"), row.error) << screenText();
+            EXPECT_EQ(status(3), row.line);
+        } else {
+            EXPECT_EQ(getInterruptedRun(), nullptr);
+            EXPECT_EQ(getCommandState(), COMMAND_READY);
+            EXPECT_EQ(status(0), "READY");
+            EXPECT_EQ(typeError("GO\n"), ERR_GO_NOT_INTERRUPTED) << screenText();
+        }
+        EXPECT_EQ(printedOne(), 0) << screenText();
+    }
+}
+
+// A program's EXECUTE of a command that fails stops the run at the
+// EXECUTE with the command's error; GO tries the command again, and once it
+// works the run goes on behind it.
+TEST_F(CommandSession, AProgramsFailingExecuteStopsAtItsLine)
+{
+    EXPECT_EQ(typeError("10 PRINT \"ONE\"\n20 EXECUTE \"PROC later\"\n30 PRINT \"DONE\"\nRUN\n"), ERR_FILE_NOT_FOUND)
+        << screenText();
+    EXPECT_EQ(status(0), "ERROR");
+    EXPECT_EQ(status(3), "00020:01");
+    ASSERT_NE(getInterruptedRun(), nullptr);
+    write("later", "PRINT \"IN LATER\"\n");
+    mainActionCode = MAIN_COMMAND;
+    EXPECT_EQ(type("GO\nSYSTEM 3\n"), 3);
+    std::vector<std::string> rows = screen();
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "IN LATER"), 1) << screenText();
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "DONE"), 1) << screenText();
+}
+
+// EXECUTE "GO" typed while a run stands stopped goes on from its own
+// statement, which is done: the stopped run still waits, and GO typed then
+// continues it.
+TEST_F(CommandSession, ExecuteGoAtThePromptLeavesTheStoppedRun)
+{
+    type("10 PRINT \"ONE\"\n20 LET C=SQR(-1)\n30 PRINT \"DONE\"\nRUN\n");
+    ASSERT_EQ(lastErrorShown, 403);
+    EXPECT_EQ(typeError("EXECUTE \"GO\"\n"), 0) << screenText();
+    ASSERT_NE(getInterruptedRun(), nullptr);
+    EXPECT_EQ(getCommandState(), COMMAND_INTERRUPTED);
+    auto printedDone = [this] {
+        std::vector<std::string> rows = screen();
+        return std::count(rows.begin(), rows.end(), "DONE");
+    };
+    EXPECT_EQ(printedDone(), 0) << screenText();
+    mainActionCode = MAIN_COMMAND;
+    EXPECT_EQ(type("20 LET C=SQR(4)\nGO\nSYSTEM 3\n"), 3);
+    EXPECT_EQ(printedDone(), 1) << screenText();
+    EXPECT_EQ(getInterruptedRun(), nullptr);
+}
+
 }  // namespace

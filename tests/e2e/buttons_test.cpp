@@ -49,6 +49,12 @@ struct ButtonCase {
     const char* before;   // what the user does before typing
 };
 
+// A case is named by what it is in the list of tests and in failures.
+void PrintTo(const ButtonCase& buttonCase, std::ostream* os)
+{
+    *os << buttonCase.name;
+}
+
 class ButtonRow : public ::testing::TestWithParam<ButtonCase> {};
 
 TEST_P(ButtonRow, ClickedButtonsEndInputWithTheirKeys)

@@ -27,6 +27,12 @@ struct ConsoleMode {
     const char* configuration;   // the configuration file's text; none: the default configuration
 };
 
+// A case is named by what it is in the list of tests and in failures.
+void PrintTo(const ConsoleMode& consoleMode, std::ostream* os)
+{
+    *os << consoleMode.name;
+}
+
 class ConsoleWindow : public ::testing::TestWithParam<ConsoleMode> {
 protected:
     // The script's first line: the configuration file named on the command line.

@@ -22,6 +22,12 @@ struct CloseCase {
     const char* procedure;       // run with PROC; none: the prompt waits for a line
 };
 
+// A case is named by what it is in the list of tests and in failures.
+void PrintTo(const CloseCase& closeCase, std::ostream* os)
+{
+    *os << closeCase.name;
+}
+
 class WindowClosedWithAltF4 : public ::testing::TestWithParam<CloseCase> {};
 
 // The program marks that it runs, then loops until the window closes.

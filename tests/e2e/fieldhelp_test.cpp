@@ -47,6 +47,12 @@ struct HelpMode {
     bool characterWindow;   // the grabbed window is the character window
 };
 
+// A case is named by what it is in the list of tests and in failures.
+void PrintTo(const HelpMode& helpMode, std::ostream* os)
+{
+    *os << helpMode.name;
+}
+
 class FieldHelpProcess : public ::testing::TestWithParam<HelpMode> {};
 
 TEST_P(FieldHelpProcess, TheHelpKeyInAFieldShowsTheDefaultTopicAndEditingGoesOn)

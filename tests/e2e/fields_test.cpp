@@ -20,6 +20,12 @@ struct EntryMode {
     const char* configuration;
 };
 
+// A case is named by what it is in the list of tests and in failures.
+void PrintTo(const EntryMode& entryMode, std::ostream* os)
+{
+    *os << entryMode.name;
+}
+
 const std::string DATA_ENTRY_PROGRAM =
     "10 DIM NAME$*20, CITY$*12, NOTE$*10\n"
     "20 PRINT FIELDS \"2,2,C 8;3,2,C 8;4,2,C 8;5,2,C 8;6,2,C 8\": \"Name:\", \"Amount:\", \"Due:\", \"City:\", \"Note:\"\n"

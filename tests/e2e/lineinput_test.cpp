@@ -20,6 +20,12 @@ struct Mode {
     const char* configuration;
 };
 
+// A case is named by what it is in the list of tests and in failures.
+void PrintTo(const Mode& mode, std::ostream* os)
+{
+    *os << mode.name;
+}
+
 const Mode MODES[] = {{"GuiOn", ""}, {"GuiOff", "GUI OFF\n"}};
 
 std::string modeName(const ::testing::TestParamInfo<Mode>& info)

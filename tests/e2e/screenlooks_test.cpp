@@ -58,6 +58,12 @@ struct LineCase {
     const char* configuration;
 };
 
+// A case is named by what it is in the list of tests and in failures.
+void PrintTo(const LineCase& lineCase, std::ostream* os)
+{
+    *os << lineCase.name;
+}
+
 class BoxLines : public ::testing::TestWithParam<LineCase> {};
 
 // A box of 20 cells by 3 rows drawn with box characters on the console

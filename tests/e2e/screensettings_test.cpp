@@ -37,6 +37,12 @@ struct Mode {
     const char* configuration;
 };
 
+// A case is named by what it is in the list of tests and in failures.
+void PrintTo(const Mode& mode, std::ostream* os)
+{
+    *os << mode.name;
+}
+
 // With the GUI off, the attribute byte of SCREEN R (232) in a printed text
 // shows the rest of the text in SCREEN R's colours: yellow on blue as
 // configured, and in the default R's colours (seen, never the window's

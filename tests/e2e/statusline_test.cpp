@@ -121,4 +121,33 @@ TEST(StatusLineProcess, ClearAndLoadEndTheStoppedRun)
     }
 }
 
+// RUN typed through EXECUTE at the prompt, itself or by a procedure the
+// EXECUTE starts, is refused while the EXECUTE's statement stands: the status
+// line shows 2108 with its meaning and READY, no run of the program waits,
+// and GO answers 2102.
+TEST(StatusLineProcess, RunThroughAnExecuteAtThePromptIsRefused)
+{
+    ASSERT_NE(indexMeaning(2108), "");
+    for (const char* execute : {"EXECUTE \"RUN\"", "EXECUTE \"PROC again\""}) {
+        SCOPED_TRACE(execute);
+        TempDir dir;
+        writeFile(dir.file("gui.sys"), "");
+        writeFile(dir.file("again"), "RUN\n");
+        const std::string script = "ZVARGS=-" + dir.file("gui.sys") + "\n" + TYPED_SCRIPT_HEAD +
+                                   "t '10 PRINT SQR(-1)'\n"
+                                   "t '" + std::string(execute) + "'\n"
+                                   "shot execute\n"
+                                   "k Escape\n"
+                                   "t GO\n"
+                                   "shot go\n"
+                                   "k Escape\n"
+                                   "t 'SYSTEM 3'\n" +
+                                   TYPED_SCRIPT_TAIL;
+        const int code = runTypedChecking(dir, script,
+                                          {{"execute", statusShows({{0, "READY"}, {2, errorField(2108)}})},
+                                           {"go", statusShows({{0, "READY"}, {2, errorField(2102)}})}});
+        EXPECT_EQ(code, 3) << readFile(dir.file("out.txt"));
+    }
+}
+
 }  // namespace

@@ -21,6 +21,12 @@ struct WindowKind {
     const char* border;   // the OPEN string's border part
 };
 
+// A case is named by what it is in the list of tests and in failures.
+void PrintTo(const WindowKind& windowKind, std::ostream* os)
+{
+    *os << windowKind.name;
+}
+
 // The fields lie on the same cells in both windows: a border takes the
 // cells round the window's rectangle.
 std::string clickProgram(const WindowKind& kind)

@@ -328,6 +328,17 @@ struct OracleCase {
     int keyLength;
 };
 
+std::string oracleCaseName(const OracleCase& c)
+{
+    return std::string(c.shared ? "Shared" : "Noshr") + (c.swapped ? "Reversed" : "") + "Key" + std::to_string(c.keyLength);
+}
+
+// A case is named by what it is in the list of tests and in failures.
+void PrintTo(const OracleCase& c, std::ostream* os)
+{
+    *os << oracleCaseName(c);
+}
+
 class Btree1Oracle : public ::testing::TestWithParam<OracleCase> {};
 
 TEST_P(Btree1Oracle, InsertDeleteAndStepAgreeWithAnOrderedSet)
@@ -420,11 +431,7 @@ TEST_P(Btree1Oracle, InsertDeleteAndStepAgreeWithAnOrderedSet)
 INSTANTIATE_TEST_SUITE_P(Cases, Btree1Oracle,
                          ::testing::Values(OracleCase{0, false, 20}, OracleCase{1, false, 20},
                                            OracleCase{0, true, 20}, OracleCase{1, true, 60}),
-                         [](const ::testing::TestParamInfo<OracleCase>& info) {
-                             return std::string(info.param.shared ? "Shared" : "Noshr") +
-                                    (info.param.swapped ? "Reversed" : "") + "Key" +
-                                    std::to_string(info.param.keyLength);
-                         });
+                         [](const ::testing::TestParamInfo<OracleCase>& info) { return oracleCaseName(info.param); });
 
 // ---- mended behaviour --------------------------------------------------------------------------
 

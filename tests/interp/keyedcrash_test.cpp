@@ -24,6 +24,16 @@
 #include "files/ufcb.h"
 #include "interp/closefile.h"
 #include "support/keyedcrash.h"
+
+namespace keyedcrash {
+
+// A case is named by its kind of index in the list of tests and in failures.
+void PrintTo(Kind kind, std::ostream* os)
+{
+    *os << kindName(kind);
+}
+
+}  // namespace keyedcrash
 #include "support/testsupport.h"
 #include "support/userfiles.h"
 
