@@ -16,6 +16,7 @@
 #include <wx/statusbr.h>
 #include <wx/weakref.h>
 
+#include "core/common.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
 #include "gui/models/keyqueue.h"
@@ -339,6 +340,19 @@ void presentWithFocus(GtkWidget* widget)
         present(widget);
     else
         g_signal_connect(widget, "map-event", G_CALLBACK(presentOnMap), nullptr);
+}
+
+bool waitForFocusIn(wxTopLevelWindow* window, int milliseconds)
+{
+    GtkWidget* widget = window->GetHandle();
+    for (int waited = 0;; waited += 10) {
+        processPendingEvents();
+        if (!widget || gtk_window_has_toplevel_focus(GTK_WINDOW(widget)))
+            return true;
+        if (waited >= milliseconds)
+            return false;
+        sleepMicroseconds(10000);
+    }
 }
 
 // ---- the keyboard focus --------------------------------------------------------------------

@@ -143,6 +143,9 @@ extern bool canCloseMainWindow;
 void presentWithFocus(wxTopLevelWindow* window);
 // The same for a top-level window of the toolkit's own (a GTK dialog).
 void presentWithFocus(GtkWidget* window);
+// Pumps events until the top-level window holds the keyboard focus, for at
+// most the milliseconds given: whether it holds it.
+bool waitForFocusIn(wxTopLevelWindow* window, int milliseconds);
 
 // The close request of a frame: the program side ends the run with exit
 // code 20 when closing the main window may end it; otherwise the key 0x5D00

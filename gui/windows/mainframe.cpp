@@ -7,6 +7,7 @@
 
 #include "core/basic.h"
 #include "core/common.h"
+#include "core/process.h"
 #include "gui/windows/buttonrow.h"
 #include "gui/toolkit/eventloop.h"
 #include "gui/controls/screencontrol.h"
@@ -28,6 +29,12 @@ CommandConsole* commandConsole = nullptr;
 namespace {
 
 SizerWindow* textSizer = nullptr;
+
+// How long the console waits for a window manager to give the main frame
+// the focus before it goes all the same: a manager acts within a few
+// milliseconds, longer on a busy machine; one that never acts costs a run's
+// start no more than this.
+constexpr int CONSOLE_HANDOVER_MILLISECONDS = 1000;
 
 bool guiMode()
 {
@@ -348,11 +355,17 @@ void hideCommandConsole()
 {
     if (!commandConsole || !commandConsole->IsShown())
         return;
-    commandConsole->Hide();
-    // The hidden console had the keys; the X server then hands them to no
-    // window of ours, so the main frame asks for them.
-    if (mainFrame && mainFrame->IsShown())
+    // The main frame takes the keys before the console goes: a console
+    // hidden while it holds the focus leaves the focus to the X server's
+    // root, which hands the keys typed meanwhile (a line typed ahead of a
+    // short run) to no window of ours. Without a window manager the focus
+    // request is carried out before the console is unmapped; a window
+    // manager acts on it in its own time, which is waited for a while.
+    if (mainFrame && mainFrame->IsShown() && !unattendedMode) {
         mainFrame->showAndRaiseFrame();
+        waitForFocusIn(mainFrame, CONSOLE_HANDOVER_MILLISECONDS);
+    }
+    commandConsole->Hide();
 }
 
 int setFrameIcon(const char* pictureName)
