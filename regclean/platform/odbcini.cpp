@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -512,6 +513,80 @@ int replaceFile(const std::string& path, const std::string& text, int old, const
     return 0;
 }
 
+// How long a file another program holds open for writing must stay still
+// before it is read for showing: a writer that truncated the file and has
+// yet to write it, or writes it in pieces, pauses for less; one that keeps
+// it open and changes nothing lets it be shown as it is.
+constexpr auto HELD_STILL = std::chrono::seconds(1);
+// The coarsest step of a file's change time on the file systems that keep
+// one: a change time further back than this and QUIET says that the file
+// has stayed still since, so that a file nobody touched is read at once.
+constexpr auto TIMESTAMP_STEP = std::chrono::seconds(1);
+
+// How long a file has stayed as it was last seen, over the looks of one
+// reading.
+struct Stillness {
+    struct stat seen = {};
+    std::chrono::steady_clock::time_point since;
+    bool looked = false;
+
+    // The time the file now described has stayed still for.
+    std::chrono::steady_clock::duration of(const struct stat& now)
+    {
+        auto at = std::chrono::steady_clock::now();
+        if (!looked || !stayedStill(seen, now)) {
+            seen = now;
+            since = at;
+            // Last changed long enough ago by the real-time clock: still since.
+            struct timespec real;
+            clock_gettime(CLOCK_REALTIME, &real);
+            auto age = std::chrono::seconds(real.tv_sec - now.st_ctim.tv_sec)
+                       + std::chrono::nanoseconds(real.tv_nsec - now.st_ctim.tv_nsec);
+            if (age > TIMESTAMP_STEP)
+                since -= std::chrono::duration_cast<std::chrono::steady_clock::duration>(age - TIMESTAMP_STEP);
+        }
+        looked = true;
+        return at - since;
+    }
+};
+
+// One look at the file open at fd (path's file when opened) for showing it:
+// its text once it has stayed still for QUIET, and no other program has it
+// open for writing (a writer that truncated it and has still to write it
+// leaves it still and empty) or it has stayed still for HELD_STILL. Where
+// the user may take a lease on it, the read lease both tells of such a
+// writer and makes one that comes meanwhile wait until the text is read.
+// INI_MOVED when the file changed, moved or was not yet still enough: look
+// again.
+int readSettled(const std::string& path, int fd, Stillness& stillness, std::string& text)
+{
+    struct stat now, after, named;
+    if (fstat(fd, &now) != 0)
+        return errno;
+    if (stillness.of(now) < QUIET) {
+        std::this_thread::sleep_for(QUIET);
+        if (fstat(fd, &now) != 0)
+            return errno;
+    }
+    auto still = stillness.of(now);
+    int lease = shareLease(fd);
+    int error = INI_MOVED;
+    if (stat(path.c_str(), &named) == 0 && sameFile(named, now) && still >= QUIET
+        && (lease != EAGAIN || still >= HELD_STILL)) {
+        error = readAll(fd, text);
+        if (!error && (fstat(fd, &after) != 0 || !stayedStill(now, after)))
+            error = INI_MOVED;
+    }
+    if (lease == 0)
+        giveLease(fd);
+    if (error)
+        text.clear();
+    // The writer is given its while before the next look.
+    if (error == INI_MOVED && lease == EAGAIN)
+        std::this_thread::sleep_for(QUIET);
+    return error;
+}
+
 }   // namespace
 
 IniFile IniFile::parse(std::string text)
@@ -562,16 +637,26 @@ std::string IniFile::without(const std::vector<bool>& removed) const
 int readIniFile(const std::string& path, std::string& text)
 {
     text.clear();
-    int fd, error;
-    // A change of another process's holds its lease for a few milliseconds.
     auto giveUp = std::chrono::steady_clock::now() + INI_PATIENCE;
-    while ((error = openFile(path, fd)) == EWOULDBLOCK && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(RETRY);
-    if (error || fd < 0)
-        return error;
-    error = readAll(fd, text);
-    close(fd);
-    return error;
+    Waiting waiting(path);
+    Stillness stillness;
+    for (;;) {
+        int fd, error;
+        // A change of another process's holds its lease for a few milliseconds.
+        if ((error = openFile(path, fd)) == 0 && fd >= 0) {
+            error = readSettled(path, fd, stillness, text);
+            close(fd);
+        }
+        if (error != INI_MOVED && error != EWOULDBLOCK)
+            return error;
+        if (std::chrono::steady_clock::now() > giveUp) {
+            text.clear();
+            return error == EWOULDBLOCK ? INI_LOCKED : INI_KEPT_CHANGING;
+        }
+        waiting.tick();
+        if (error == EWOULDBLOCK)
+            std::this_thread::sleep_for(RETRY);
+    }
 }
 
 void setIniWaitingHook(std::function<void(const std::string& path)> hook)

@@ -83,9 +83,14 @@ std::string iniFailureText(int error);
 // caller keeps its windows painted and shows the wait.
 void setIniWaitingHook(std::function<void(const std::string& path)> hook);
 
-// Reads the whole file at path, never waiting to open it but for the
-// moment another process's change holds it; a missing file reads as empty.
-// Answers 0, the errno of the failure or INI_NOT_A_FILE.
+// Reads the whole file at path for showing it, once it has stayed still
+// for a while (as a change reads it) and no other program is midway through
+// writing it, so that a file another program truncated and has yet to
+// write again never reads as empty; never waiting to open it but for the
+// moment another process's change holds it. A missing file reads as empty.
+// Answers 0, the errno of the failure, INI_NOT_A_FILE, INI_LOCKED when
+// another process's lease was awaited in vain, or INI_KEPT_CHANGING when a
+// still file was waited for in vain (text then empty).
 int readIniFile(const std::string& path, std::string& text);
 
 // A file held from its reading to the writing of a new text under its

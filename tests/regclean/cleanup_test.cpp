@@ -10,8 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "odbcfolder.h"
@@ -731,6 +734,69 @@ TEST_F(Cleanup, AFileKeptOpenForWritingIsToldWithTheProgramAndAReaderKeepsItsCop
             EXPECT_EQ(now.find("[ZvData]"), std::string::npos);
             EXPECT_NE(now.find("[ZvSales]"), std::string::npos);
         }
+    }
+}
+
+TEST_F(Cleanup, AFileAnotherProgramIsRewritingShowsEveryDataSource)
+{
+    // Another program rewrites odbc.ini as unixODBC's odbcinst does: it
+    // opens it with O_TRUNC, and the file stays empty until it writes it
+    // again, at once or in pieces with pauses. The tree filled at the start
+    // and after a Remove in that moment shows every data source.
+    struct Row {
+        const char* what;
+        int empty, pause;   // milliseconds: held empty, between 4 KB pieces
+    } rows[] = {
+        {"written at once", 40, 0},
+        {"held empty and written in pieces", 300, 150},
+    };
+    std::string text = SOURCES;
+    for (int i = 0; i < 300; i++)
+        text += "\n[Other" + std::to_string(i) + "]\nDriver=Other Driver\nDatabase=/data/" + std::to_string(i) + "\n";
+    // The writer starts; the tree is filled once the file is empty.
+    auto rewrite = [&](const Row& row, const std::function<void()>& fill) {
+        int truncated[2];
+        ASSERT_EQ(pipe(truncated), 0);
+        pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            int fd = open(sources.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || ::write(truncated[1], "x", 1) != 1)
+                _exit(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(row.empty));
+            size_t piece = row.pause ? 4096 : text.size();
+            for (size_t at = 0; at < text.size(); at += piece) {
+                if (at > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(row.pause));
+                size_t length = std::min(piece, text.size() - at);
+                if (::write(fd, text.data() + at, length) != static_cast<ssize_t>(length))
+                    _exit(1);
+            }
+            _exit(close(fd) == 0 ? 0 : 1);
+        }
+        close(truncated[1]);
+        char byte;
+        ASSERT_EQ(::read(truncated[0], &byte, 1), 1);
+        close(truncated[0]);
+        fill();
+        int status = -1;
+        waitpid(writer, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        OdbcFolder::seed(DRIVERS, "");
+        OdbcFolder::write(sources, text);
+        if (tool)
+            delete manager->Subtract(tool);
+        tool = nullptr;
+        rewrite(row, [&] { shownTool(); });
+        EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData, ZvSales]");
+        // Nothing selected: Remove only fills the tree again.
+        rewrite(row, [&] { remove(); });
+        EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData, ZvSales]");
+        EXPECT_EQ(OdbcFolder::read(sources), text);
+        EXPECT_EQ(told, std::vector<std::string>{});
     }
 }
 
