@@ -13,6 +13,7 @@
 #include "core/logger.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,11 +55,57 @@ char* formatLogTimestamp(char* buffer, size_t size, const struct tm& when)
     return buffer + n;
 }
 
-char* logTimestamp(char* buffer, size_t size)
+// Local time's distance from UTC at the last entry, and whether entries take
+// their time from it: in the fault handler the C library's local time may
+// wait for ever on the time-zone lock the interrupted code holds.
+static long lastUtcOffset = 0;
+static volatile bool timeWithoutLocks = false;
+
+void logTimeWithoutLocks()
+{
+    timeWithoutLocks = true;
+}
+
+void utcOffsetTime(time_t now, long offset, struct tm* parts)
+{
+    // Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
+    int64_t seconds = static_cast<int64_t>(now) + offset;
+    int64_t days = seconds / 86400, inDay = seconds % 86400;
+    if (inDay < 0) {
+        inDay += 86400;
+        days--;
+    }
+    int64_t z = days + 719468;
+    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    int64_t dayOfEra = z - era * 146097;
+    int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+    int64_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    *parts = {};
+    parts->tm_year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0) - 1900);
+    parts->tm_mon = static_cast<int>(month - 1);
+    parts->tm_mday = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    parts->tm_hour = static_cast<int>(inDay / 3600);
+    parts->tm_min = static_cast<int>(inDay / 60 % 60);
+    parts->tm_sec = static_cast<int>(inDay % 60);
+}
+
+static void entryTime(struct tm* parts)
 {
     time_t now = time(nullptr);
+    if (timeWithoutLocks) {
+        utcOffsetTime(now, lastUtcOffset, parts);
+        return;
+    }
+    localtime_r(&now, parts);
+    lastUtcOffset = parts->tm_gmtoff;
+}
+
+char* logTimestamp(char* buffer, size_t size)
+{
     struct tm local;
-    localtime_r(&now, &local);
+    entryTime(&local);
     return formatLogTimestamp(buffer, size, local);
 }
 
@@ -116,9 +163,8 @@ void logText(int level, const char* text)
     if (logLevel < level)
         return;
     char entry[LOG_ENTRY_SIZE];
-    time_t now = time(nullptr);
     struct tm local;
-    localtime_r(&now, &local);
+    entryTime(&local);
     writeEntry(level, entry, formatLogEntry(entry, sizeof(entry), local, text));
 }
 

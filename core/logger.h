@@ -11,6 +11,13 @@ void logMessage(int level, const char* format, ...) __attribute__((format(printf
 // Writes one entry whose text is taken as it is (never as a format).
 void logText(int level, const char* text);
 char* logTimestamp(char* buffer, size_t size);
+// From here on entries take their time from local time's distance from UTC
+// at the last entry, without the C library's time-zone lock: for the fault
+// handler, which may have interrupted code holding it.
+void logTimeWithoutLocks();
+// The civil time of now at offset seconds from UTC (only the date and time
+// fields are set).
+void utcOffsetTime(time_t now, long offset, struct tm* parts);
 char* formatLogTimestamp(char* buffer, size_t size, const struct tm& when);
 // Builds a whole entry (timestamp line, text, line feed) into buffer; the
 // text is cut so that the entry fits. Returns the entry's length.

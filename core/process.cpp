@@ -238,6 +238,7 @@ void launchCrashDumpUploader(uint32_t threadId, OsExceptionPointers* pointers, c
     if (crashInProgress)
         fatalExit(-1);
     crashInProgress = 1;
+    logTimeWithoutLocks();
     releaseStartupLog();
     logMessage(8, "Creating dump and FTP upload process.");
     char backtracePath[ZV_MAX_PATH];

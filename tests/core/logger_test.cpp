@@ -170,3 +170,34 @@ TEST(StartupLog, HeldUntilALogFileOrAFailure)
         EXPECT_EQ(err.text(), "");
     }
 }
+
+// The time the fault handler's entries carry, made without the C library's
+// time-zone lock, is the civil time the library gives, across leap days,
+// centuries, the ends of years and times before 1970, at offsets either side
+// of UTC.
+TEST(LogFormat, TimeWithoutLocksIsTheCivilTime)
+{
+    for (time_t t : {time_t{0}, time_t{-1}, time_t{951782399}, time_t{951868800}, time_t{978307199},
+                     time_t{4107542400}, time_t{-2208988800}, time_t{1797292800}, time(nullptr)})
+        for (long offset : {0L, 3600L, -18000L, 19800L, 50400L, -43200L}) {
+            SCOPED_TRACE(std::to_string(t) + " " + std::to_string(offset));
+            time_t shifted = t + offset;
+            struct tm expected, got;
+            ASSERT_NE(gmtime_r(&shifted, &expected), nullptr);
+            utcOffsetTime(t, offset, &got);
+            EXPECT_EQ(got.tm_year, expected.tm_year);
+            EXPECT_EQ(got.tm_mon, expected.tm_mon);
+            EXPECT_EQ(got.tm_mday, expected.tm_mday);
+            EXPECT_EQ(got.tm_hour, expected.tm_hour);
+            EXPECT_EQ(got.tm_min, expected.tm_min);
+            EXPECT_EQ(got.tm_sec, expected.tm_sec);
+        }
+    time_t now = time(nullptr);
+    struct tm local, got;
+    localtime_r(&now, &local);
+    utcOffsetTime(now, local.tm_gmtoff, &got);
+    char a[64], b[64];
+    formatLogTimestamp(a, sizeof(a), local);
+    formatLogTimestamp(b, sizeof(b), got);
+    EXPECT_STREQ(a, b);
+}
