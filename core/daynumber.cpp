@@ -195,8 +195,6 @@ int32_t dayNumberFromValue(int32_t number, const char* mask)
     return 0;
 }
 
-// Two digits at text[*position] (of length) into *part, else -1 is kept;
-// the position always moves by two.
 // Reads two digits at *position into *part and moves the position past
 // them. false when characters stand there that are not two digits; a text
 // that has ended there leaves the part out (true, *part unchanged).
