@@ -93,10 +93,20 @@ run)
     ;;
 test)
     install_missing
-    # The run command's build first, with its own options and flags: the
-    # tests fail whenever "run" would not build, or builds with a warning.
+    # The run command's build, with its own options and flags: the tests
+    # fail whenever "run" would not build, or builds with a warning. It is
+    # made beside the test build (the two share no object: one is optimised,
+    # the other has the sanitizers), so that each fills the processors the
+    # other leaves idle while it links.
     log=$(mktemp)
-    if ! build_release 2>&1 | tee "$log"; then
+    build_release > "$log" 2>&1 &
+    release=$!
+    test_code=0
+    build build/test -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_TESTS=ON -DZV_BENCH=OFF || test_code=$?
+    release_code=0
+    wait $release || release_code=$?
+    cat "$log"
+    if [ $release_code -ne 0 ]; then
         rm -f "$log"
         echo "The release build (./zv.sh run) failed." >&2
         exit 1
@@ -107,7 +117,10 @@ test)
         exit 1
     fi
     rm -f "$log"
-    build build/test -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_TESTS=ON
+    if [ $test_code -ne 0 ]; then
+        echo "The test build failed." >&2
+        exit 1
+    fi
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:handle_segv=1:allow_user_segv_handler=1"
     export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -26,6 +26,7 @@
 #include "core/logger.h"
 #include "core/platform/platform.h"
 #include "core/process.h"
+#include "gui/toolkit/baseframe.h"
 #include "gui/toolkit/wxtext.h"
 
 namespace {
@@ -52,17 +53,27 @@ wxBEGIN_EVENT_TABLE(CrashDumpUploader, wxDialog)
     EVT_BUTTON(CANCEL_BUTTON_ID, CrashDumpUploader::onCancel)
 wxEND_EVENT_TABLE()
 
+// The uploader's boxes take the keys as they show, with or without a window
+// manager, so that the crash message and the question are answered by keys
+// at once. The request is made from the box's own modal loop: one made
+// before ShowModal is lost.
+int showModalWithFocus(wxMessageDialog& box)
+{
+    box.CallAfter([&box] { presentWithFocus(&box); });
+    return box.ShowModal();
+}
+
 // Yes/No question with the exclamation icon: true for Yes.
 bool askYesNo(const char* caption, const char* text)
 {
     wxMessageDialog box(nullptr, bytesToWx(text), bytesToWx(caption), wxYES_NO | wxYES_DEFAULT | wxICON_EXCLAMATION | wxCENTRE);
-    return box.ShowModal() == wxID_YES;
+    return showModalWithFocus(box) == wxID_YES;
 }
 
 void showBox(const char* caption, const char* text)
 {
     wxMessageDialog box(nullptr, bytesToWx(text), bytesToWx(caption), wxOK | wxICON_ERROR);
-    box.ShowModal();
+    showModalWithFocus(box);
 }
 
 // The crash message: the screen side's error box, captioned "Error".

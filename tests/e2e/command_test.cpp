@@ -3,6 +3,9 @@
 // lines to SYSTEM n, and procedures that nest, skip and report errors.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -145,50 +148,69 @@ TEST(CommandProcess, TheEndOfTheInputAfterAnErrorIsNoSuccess)
 // Two bounds of LIST and DEL are two words, with a blank or a comma
 // between them; "10-20" is a bound followed by a "-" word, 1006 for both
 // commands, and lists or deletes nothing. "20-" and "-20" alone ask LIST for
-// a screenful.
+// a screenful. The rows run in one session: each starts from CLEAR and the
+// same three lines, and lists into a file of its own.
 TEST(CommandProcess, RangeWordsOfListAndDel)
 {
     const struct {
         const char* command;
         int error;           // 0: no error
-        const char* listed;  // the line numbers LIST >range.txt wrote, or of the program after DEL
+        const char* listed;  // the line numbers LIST >file wrote, or of the program after DEL
     } cases[] = {
-        {"LIST 10 20 >range.txt", 0, "00010 00020 "},
-        {"LIST 10,20 >range.txt", 0, "00010 00020 "},
-        {"LIST 20 >range.txt", 0, "00020 "},
-        {"LIST 10-20 >range.txt", 1006, ""},
-        {"LIST 10 -20 >range.txt", 1006, ""},
-        {"LIST 10 20- >range.txt", 1006, ""},
-        {"LIST 10-20-30 >range.txt", 1006, ""},
+        {"LIST 10 20", 0, "00010 00020 "},
+        {"LIST 10,20", 0, "00010 00020 "},
+        {"LIST 20", 0, "00020 "},
+        {"LIST 10-20", 1006, ""},
+        {"LIST 10 -20", 1006, ""},
+        {"LIST 10 20-", 1006, ""},
+        {"LIST 10-20-30", 1006, ""},
         {"DEL 10 20", 0, "00030 "},
         {"DEL 10,20", 0, "00030 "},
         {"DEL 10-20", 1006, "00010 00020 00030 "},
         {"DEL 10 -20", 1006, "00010 00020 00030 "},
         // A bound past every line number stays past them.
-        {"LIST 4294967306 >range.txt", 0, ""},
-        {"LIST 20 4294967306 >range.txt", 0, "00020 00030 "},
+        {"LIST 4294967306", 0, ""},
+        {"LIST 20 4294967306", 0, "00020 00030 "},
         {"DEL 4294967306", 2002, "00010 00020 00030 "},
         {"DEL 20 99999999999999999999", 0, "00010 "},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.command);
-        TempDir dir;
-        std::string typed = std::string("10 PRINT 1\n20 PRINT 2\n30 PRINT 3\n") + c.command + "\n";
-        if (std::string(c.command).rfind("DEL", 0) == 0)
-            typed += "LIST >range.txt\n";
-        ProcessResult r = runZvcombined({}, dir.path(), typed + "SYSTEM 5\n");
-        EXPECT_EQ(r.exitCode, 5) << r.standardError;
-        std::string error = "Command error " + std::to_string(c.error) + ":";
-        EXPECT_EQ(r.standardError.find("Command error") != std::string::npos, c.error != 0) << r.standardError;
-        if (c.error) {
-            EXPECT_NE(r.standardError.find(error), std::string::npos) << r.standardError;
+    TempDir dir;
+    std::string typed;
+    std::vector<std::string> lines;
+    for (size_t n = 0; n < std::size(cases); n++) {
+        const std::string file = "range" + std::to_string(n) + ".txt";
+        std::string line = cases[n].command;
+        typed += "CLEAR\n10 PRINT 1\n20 PRINT 2\n30 PRINT 3\n";
+        if (line.rfind("DEL", 0) == 0) {
+            typed += line + "\nLIST >" + file + "\n";
+        } else {
+            line += " >" + file;
+            typed += line + "\n";
         }
+        lines.push_back(line);
+    }
+    ProcessResult r = runZvcombined({}, dir.path(), typed + "SYSTEM 5\n");
+    EXPECT_EQ(r.exitCode, 5) << r.standardError;
+    // The log names each failed line as it was typed.
+    std::map<std::string, int> failed;
+    for (const std::string& logged : splitLines(r.standardError)) {
+        int number = 0;
+        int at = 0;
+        if (sscanf(logged.c_str(), "Command error %d: %n", &number, &at) == 1 && at > 0)
+            failed[logged.substr(static_cast<size_t>(at))] = number;
+    }
+    for (size_t n = 0; n < std::size(cases); n++) {
+        const auto& c = cases[n];
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(failed.count(lines[n]) ? failed[lines[n]] : 0, c.error) << r.standardError;
         std::string numbers;
-        if (fileExists(dir.file("range.txt")))
-            for (const std::string& n : listedNumbers(readFile(dir.file("range.txt"))))
-                numbers += n + " ";
+        const std::string file = dir.file("range" + std::to_string(n) + ".txt");
+        if (fileExists(file))
+            for (const std::string& number : listedNumbers(readFile(file)))
+                numbers += number + " ";
         EXPECT_EQ(numbers, c.listed);
     }
+    EXPECT_EQ(failed.size(), 7u) << r.standardError;
 }
 
 // AUTO's numbers are line numbers: a start or step of 0 or past 99999 is

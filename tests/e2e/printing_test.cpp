@@ -275,7 +275,7 @@ TEST(Printing, ACancelledPrinterSelectionPrintsNothing)
                       "50 CLOSE #1:\n"
                       "60 CLOSE #9:\nRUN\nSYSTEM 7\n";
     std::atomic<bool> answered{false};
-    std::thread answer([&] { answered = display.press("Select Printer", "Escape", dir.path()); });
+    std::thread answer([&] { answered = display.press("Select Printer", "Escape", dir.path(), true); });
     ProcessResult r = runPrinting(dir, "", run, cups.server(), display.name);
     answer.join();
     EXPECT_TRUE(answered);

@@ -84,20 +84,26 @@ TEST(NobodyToAnswer, CrashWritesItsDumpAndEndsWith99)
         ASSERT_EQ(mkdir(dir.file("tmp").c_str(), 0700), 0);
         markUsedToday(dir.path());
         markAnotherSessionLive(dir.path());
-        std::string start;
+        // The run is crashed once it is under way: the unattended run's log
+        // says its start-up has finished; the run reading its commands from
+        // the pipe has listed its program into a file, which it does only at
+        // the prompt.
+        std::string start, underWay;
         if (nobody == Nobody::UNATTENDED) {
             writeFile(dir.file("cfg.sys"), "LOGGING 10, " + dir.file("zv.log") + " UNATTENDED\n");
             writeFile(dir.file("loop.prc"), "10 GOTO 10\nRUN\n");
             start = "TMPDIR=" + dir.file("tmp") + " \"$1\" -cfg.sys PROC loop.prc </dev/null >/dev/null 2>zv.err &\n"
                     "pid=$!\n";
+            underWay = "grep -q 'Startup processing has finished' zv.log";
         } else {
             start = "mkfifo in\n"
                     "ZV_STDIN=1 TMPDIR=" + dir.file("tmp") + " \"$1\" <in >/dev/null 2>zv.err &\n"
                     "pid=$!\n"
-                    "exec 4>in\n";
+                    "exec 4>in\n"
+                    "printf '10 REM\\nLIST >listed.txt\\n' >&4\n";
+            underWay = "[ -s listed.txt ]";
         }
-        std::string log = nobody == Nobody::UNATTENDED ? "zv.log" : "zv.err";
-        writeFile(dir.file("crash.sh"), start + "for i in $(seq 1 3000); do grep -q 'Startup processing has finished' " + log
+        writeFile(dir.file("crash.sh"), start + "for i in $(seq 1 3000); do " + underWay
                                         + " && break; sleep 0.1; done\n"
                                         "kill -SEGV $pid\n"
                                         "wait $pid\n"

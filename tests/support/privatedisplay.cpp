@@ -79,15 +79,16 @@ bool PrivateDisplay::startWindowManager()
     return false;
 }
 
-bool PrivateDisplay::press(const std::string& title, const std::string& key, const std::string& home) const
+bool PrivateDisplay::press(const std::string& title, const std::string& key, const std::string& home,
+                           bool clickIfUnfocused) const
 {
     // The key is pressed once, when the window has the focus, as a user
-    // presses it on the window in front of them. A message box of the
-    // toolkit's own that never takes the focus without a window manager is
-    // given it first, as a user's click on it would.
+    // presses it on the window in front of them. A dialog of the toolkit's
+    // own that never takes the focus without a window manager is given it
+    // first where the caller says so, as a user's click on it would.
     bool pressed = false;
     for (int i = 0; i < 1200 && !pressed; i++) {
-        if (i == 100)
+        if (i == 100 && clickIfUnfocused)
             runProcess({"/usr/bin/env", "DISPLAY=" + name, "/usr/bin/xdotool", "search", "--onlyvisible", "--name",
                         "^" + title + "$", "windowfocus", "--sync", "%1"},
                        "/", "", 20);

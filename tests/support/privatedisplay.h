@@ -32,9 +32,13 @@ public:
 
     // Waits until a visible window of exactly this title has the keyboard
     // focus, presses the key once and waits for the window to go away; false
-    // when no such window took the focus or it stayed. The tool runs outside the test's folder, where the
-    // runtime under test writes its allocator report as it ends.
-    bool press(const std::string& title, const std::string& key, const std::string& home) const;
+    // when no such window took the focus or it stayed. A window that does not
+    // take the focus by itself within ten seconds is given it first when
+    // clickIfUnfocused is set, as a user's click on it would. The tool runs
+    // outside the test's folder, where the runtime under test writes its
+    // allocator report as it ends.
+    bool press(const std::string& title, const std::string& key, const std::string& home,
+               bool clickIfUnfocused = false) const;
     // Whether a visible window of exactly this title is there.
     bool shows(const std::string& title, const std::string& home) const;
 
