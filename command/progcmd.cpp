@@ -899,10 +899,23 @@ static int utilityCommand(int commandIndex)
     return 1;
 }
 
+// A run that cannot go on (one that stopped with a system error, which only
+// damaged object code reaches) may still hold the call levels it was in:
+// they point into the blocks of the program that LOAD, CLEAR, SORT and INDEX
+// replace, and go before those blocks do. An interrupted run keeps its own.
+static void dropCallLevelsOfEndedRun(int commandIndex)
+{
+    bool replaces = commandIndex == CMD_LOAD || commandIndex == CMD_CLEAR || commandIndex == CMD_SORT ||
+                    commandIndex == CMD_INDEX;
+    if (replaces && getCommandState() != COMMAND_INTERRUPTED && !getInterruptedRun())
+        unwindCallLevels();
+}
+
 int programFileCommand(int commandIndex, const char** cursor)
 {
     Options o;
     int error;
+    dropCallLevelsOfEndedRun(commandIndex);
     switch (commandIndex) {
     case CMD_SYSTEM:
         error = systemCommand(cursor);

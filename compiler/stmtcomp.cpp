@@ -1015,13 +1015,14 @@ static int stepOperand(SyntaxWalk& w, uint8_t e)
     // and PRINT USING's, take whole arrays ("READ #1: MAT A"); without
     // this "MAT A" would be read as a scalar named MATA.
     // So do the string arrays of MENU, TEXT, DATA and STATUS ("DISPLAY
-    // MENU: MAT T$, MAT D$, MAT S$"), whose operands follow that word's token.
+    // MENU: MAT T$, MAT D$, MAT S$"), whose operands follow that word's token,
+    // and the variables CHAIN hands over ("CHAIN \"PROG2\", MAT A$, N").
     const StatementToken* last = lastStatementToken();
     const bool menuList = (code == ST_DISPLAY || code == ST_INPUT) && last && last->code >= CLAUSE_MENU &&
                           last->code <= CLAUSE_STATUS;
     bool wholeArrays = (list || menuList) && !w.modes.arrayArgument && !w.modes.ioList
                        && (menuList || code == ST_READ || code == ST_REREAD || code == ST_WRITE || code == ST_REWRITE
-                           || code == ST_INPUT || code == ST_RINPUT || code == ST_PRINT);
+                           || code == ST_INPUT || code == ST_RINPUT || code == ST_PRINT || code == ST_CHAIN);
     ExpressionModes operand = w.modes;
     if (wholeArrays)
         operand.arrayArgument = true;

@@ -464,27 +464,32 @@ struct InputCursor {
     int position;       // from 1
     int end;            // characters in the line
     bool slashEnded;    // an INPUT slash ended the statement
+    bool endOfFile;     // a character 26 ended the characters in line mode
+};
+
+// What one item has seen so far. It lives as long as the item, not as long as
+// the piece of the file that holds its characters, so an item that runs on
+// into the file's next piece reads as it would from one piece.
+struct InputItemState {
+    uint8_t quote = 0;        // the quote that opened quoting, 0 outside quotes
+    uint8_t justClosed = 0;   // the quote that closed quoting at the last character
+    bool heldReturn = false;  // a carriage return past the target's capacity
 };
 
 // Collects one item's characters into target (capacity bytes) behind the
-// *n already there; *n is the count stored. ITEM_ERROR leaves the error in *error.
-static int takeItem(InputCursor& in, int statement, bool lineMode, uint8_t* target, int capacity, int* n,
-                    int* error)
+// *n already there; *n is the count stored. ITEM_RAN_OUT leaves the item open
+// in its state, to go on with the next piece of the input; ITEM_ERROR leaves
+// the error in *error.
+static int takeItem(InputCursor& in, InputItemState& item, int statement, bool lineMode, uint8_t* target,
+                    int capacity, int* n, int* error)
 {
-    uint8_t quote = 0, justClosed = 0;
-    bool heldReturn = false;
     for (;;) {
-        if (in.position > in.end) {
-            if (statement == ST_INPUT && *n > 0 && target[*n - 1] == '/' && !quote) {
-                (*n)--;
-                in.slashEnded = true;
-            }
+        if (in.position > in.end)
             return ITEM_RAN_OUT;
-        }
         uint8_t c = in.line[in.position - 1];
         in.position++;
         if (lineMode && c == LINE_FEED) {
-            if (*n > 0 && target[*n - 1] == CARRIAGE_RETURN && !heldReturn)
+            if (*n > 0 && target[*n - 1] == CARRIAGE_RETURN && !item.heldReturn)
                 (*n)--;
             if (statement == ST_INPUT && *n > 0 && target[*n - 1] == '/') {
                 (*n)--;
@@ -497,42 +502,53 @@ static int takeItem(InputCursor& in, int statement, bool lineMode, uint8_t* targ
                 *error = ERR_END_OF_FILE;
                 return ITEM_ERROR;
             }
-            if (heldReturn) {
+            if (item.heldReturn) {
                 *error = ERR_STRING_OVERFLOW;
                 return ITEM_ERROR;
             }
             in.position = in.end + 1;
+            in.endOfFile = true;
             return ITEM_RAN_OUT;
         }
-        if (statement != ST_LINPUT && (c == '"' || c == '\'') && (!quote || c == quote)) {
-            if (quote) {
-                quote = 0;
-                justClosed = c;
+        if (statement != ST_LINPUT && (c == '"' || c == '\'') && (!item.quote || c == item.quote)) {
+            if (item.quote) {
+                item.quote = 0;
+                item.justClosed = c;
                 continue;
             }
-            if (justClosed == c && *n < capacity) {
+            if (item.justClosed == c && *n < capacity) {
                 target[(*n)++] = c;   // a doubled quote stands for one
-                quote = c;
-                justClosed = 0;
+                item.quote = c;
+                item.justClosed = 0;
                 continue;
             }
-            quote = c;
-            justClosed = 0;
+            item.quote = c;
+            item.justClosed = 0;
             continue;
         }
-        justClosed = 0;
-        if (statement == ST_INPUT && c == ',' && !quote)
+        item.justClosed = 0;
+        if (statement == ST_INPUT && c == ',' && !item.quote)
             return ITEM_ENDED;
         if (*n < capacity) {
             target[(*n)++] = c;
         } else if (programIgnoresSoflow()) {
             // dropped
-        } else if (lineMode && c == CARRIAGE_RETURN && !heldReturn) {
-            heldReturn = true;
+        } else if (lineMode && c == CARRIAGE_RETURN && !item.heldReturn) {
+            item.heldReturn = true;
         } else {
             *error = ERR_STRING_OVERFLOW;
             return ITEM_ERROR;
         }
+    }
+}
+
+// An item whose input has no more characters ends here: an INPUT slash
+// outside quotes as its last character ends the statement.
+static void endRanOutItem(InputCursor& in, const InputItemState& item, int statement, const uint8_t* target, int* n)
+{
+    if (statement == ST_INPUT && *n > 0 && target[*n - 1] == '/' && !item.quote) {
+        (*n)--;
+        in.slashEnded = true;
     }
 }
 
@@ -577,7 +593,7 @@ static int readNextDisplayLine(ufcb* unit, InputCursor* in)
 
 int parseInputItems(ufcb* unit, int statement, bool lineMode)
 {
-    InputCursor in{unit->uflinebuf + 2, unit->ufinputPos, unit->ufinputLength, false};
+    InputCursor in{unit->uflinebuf + 2, unit->ufinputPos, unit->ufinputLength, false, false};
     int pending = 0;
     uint8_t number[INPUT_NUMBER_LIMIT];
     int answer = forEachIoEntry([&](dictEntry* entry, uint8_t* data, int32_t size, int32_t count) {
@@ -592,9 +608,10 @@ int parseInputItems(ufcb* unit, int statement, bool lineMode)
             uint8_t* target = isString ? element + 2 : number;
             int capacity = isString ? entry->currentLength : static_cast<int>(INPUT_NUMBER_LIMIT);
             int n = 0, error = 0;
-            int outcome = takeItem(in, statement, lineMode, target, capacity, &n, &error);
-            // A display file's item goes on in the file's next line.
-            while (outcome == ITEM_RAN_OUT && !in.slashEnded && readsDisplayLines(unit)) {
+            InputItemState item;
+            int outcome = takeItem(in, item, statement, lineMode, target, capacity, &n, &error);
+            // A display file's item goes on in the file's next piece.
+            while (outcome == ITEM_RAN_OUT && !in.endOfFile && readsDisplayLines(unit)) {
                 int got = readNextDisplayLine(unit, &in);
                 if (got == ERR_END_OF_FILE)
                     break;
@@ -603,8 +620,10 @@ int parseInputItems(ufcb* unit, int statement, bool lineMode)
                     error = got;
                     break;
                 }
-                outcome = takeItem(in, statement, lineMode, target, capacity, &n, &error);
+                outcome = takeItem(in, item, statement, lineMode, target, capacity, &n, &error);
             }
+            if (outcome == ITEM_RAN_OUT)
+                endRanOutItem(in, item, statement, target, &n);
             if (outcome == ITEM_RAN_OUT && n == 0 && !in.slashEnded && unit->uftype == UFTYPE_WINDOW &&
                 (runFlags & RUN_PROC_INPUT)) {
                 // The procedure file's next line answers the items still open.

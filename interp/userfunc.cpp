@@ -97,6 +97,10 @@ int bindParameter(dictEntry* parameter, int32_t length, dictEntry* value, dictEn
     uint8_t* to = local->dataPointer();
     if (value) {
         const uint8_t* from = value->dataPointer();
+        // Only damaged object code hands over a function's own entry as an
+        // argument: outside a call of the function it holds no value.
+        if (!from)
+            return -ERR_NO_DATA;
         if (string) {
             int32_t k = maxOf(countedLength(from), 0);
             if (k > n) {

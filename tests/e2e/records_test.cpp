@@ -137,6 +137,98 @@ TEST(Records, DisplayFileLinesThroughInputAndLinput)
     EXPECT_EQ(readFile(dir.file("text.txt")), "one,1\r\ntwo, \"quoted\", 2\r\n");
 }
 
+// A quoted INPUT item reads the same wherever the display file's piece
+// boundary falls in it. Each row's line stands after 0 to 2 x RECL bytes of
+// other lines (every byte of the line then meets the boundary once), with a
+// line behind it that LINPUT reads next; one pass reads the row with INPUT
+// into C$*6, N$*40, CITY$*14, LIMIT, BAL (-1 left where INPUT sets none),
+// another with LINPUT. Every offset must answer as the line read alone.
+TEST(Records, QuotedInputItemsAreTheSameAtEveryPieceBoundary)
+{
+    const int recl = 40;
+    struct Row {
+        std::string line;       // the row's lines as stored
+        std::string expected;   // C$|N$|CITY$|LIMIT|BAL|ERR|the next line
+        std::string linput;     // what LINPUT reads of the first line
+    };
+    const std::string longItem = "LONG, ITEM " + std::string(29, 'L');   // as long as the record
+    const std::vector<Row> rows = {
+        {"\"C00104\",\"DELTA, WORKS\",\"GRAZ\",10000,-182.5\r\n", "C00104|DELTA, WORKS|GRAZ|10000|-182.5|0|END",
+         "\"C00104\",\"DELTA, WORKS\",\"GRAZ\",10000,-182.5"},
+        {"\"C00104\",\"DELTA, WORKS\",\"GRAZ\",10000,-182.5\n", "C00104|DELTA, WORKS|GRAZ|10000|-182.5|0|END",
+         "\"C00104\",\"DELTA, WORKS\",\"GRAZ\",10000,-182.5"},
+        {"\"\",\"\",'',0,1\r\n", "|||0|1|0|END", "\"\",\"\",'',0,1"},
+        {"\"X\",\"SAY \"\"HI\"\", IT'S\",'A,\"B\"',2,3\r\n", "X|SAY \"HI\", IT'S|A,\"B\"|2|3|0|END",
+         "\"X\",\"SAY \"\"HI\"\", IT'S\",'A,\"B\"',2,3"},
+        {"\"X\",\"" + longItem + "\",\"Z\",4,5\r\n", "X|" + longItem + "|Z|4|5|0|END",
+         "\"X\",\"" + longItem + "\",\"Z\",4,5"},
+        {"AB/CD,N,CITY5678901234\r\n8,9\r\n", "AB/CD|N|CITY5678901234|8|9|0|END", "AB/CD,N,CITY5678901234"},
+        {"\"Q\",\"R/S\",T,1/\r\n", "Q|R/S|T|1|-1|0|END", "\"Q\",\"R/S\",T,1/"},
+        // Too long for C$ wherever it lies: 58 (C$ is shown as *), and LINPUT
+        // reads the rest of the line behind the character that did not fit.
+        {"\"C001045\",\"X\",\"Y\",1,2\r\n", "*|-|-|-1|-1|58|\",\"X\",\"Y\",1,2", "\"C001045\",\"X\",\"Y\",1,2"},
+    };
+    const int lastOffset = 2 * recl;
+    TempDir dir;
+    for (size_t r = 0; r < rows.size(); r++) {
+        for (int k = 0; k <= lastOffset; k++) {
+            // k bytes of other lines: one of k mod 16 bytes, then lines of 16.
+            std::string other;
+            if (k % 16)
+                other += std::string(k % 16 - 1, 'Z') + "\n";
+            for (int i = 0; i < k / 16; i++)
+                other += std::string(15, 'Y') + "\n";
+            writeFile(dir.file("r" + std::to_string(r + 1) + "k" + std::to_string(k) + ".txt"),
+                      other + rows[r].line + "END\r\n");
+        }
+    }
+    std::string program =
+        "10 DIM C$*6, N$*40, CITY$*14, L$*80, F$*80\n"
+        "20 OPEN #2: \"NAME=out.txt, REPLACE\", DISPLAY, OUTPUT\n"
+        "30 FOR R = 1 TO " + std::to_string(rows.size()) + "\n"
+        "40 FOR K = 0 TO " + std::to_string(lastOffset) + "\n"
+        "50 N$ = \"NAME=r\" & STR$(R) & \"k\" & STR$(K) & \".txt, RECL=" + std::to_string(recl) + "\"\n"
+        "60 OPEN #1: N$, DISPLAY, INPUT\n"
+        "70 Q = INT(K / 16)\n"
+        "80 IF K > Q * 16 THEN Q = Q + 1\n"
+        "90 FOR I = 1 TO Q : LINPUT #1: F$ : NEXT I\n"
+        "100 C$ = \"-\" : N$ = \"-\" : CITY$ = \"-\" : LIMIT = -1 : BAL = -1 : E = 0 : L$ = \"\"\n"
+        "110 INPUT #1: C$, N$, CITY$, LIMIT, BAL ERROR 300\n"
+        "120 LINPUT #1: L$ ERROR 125\n"
+        "125 IF E THEN C$ = \"*\"\n"
+        "130 PRINT #2: STR$(R) & \" \" & STR$(K) & \" \" & C$ & \"|\" & N$ & \"|\" & CITY$ & \"|\" & STR$(LIMIT) & \"|\" "
+        "& STR$(BAL) & \"|\" & STR$(E) & \"|\" & L$\n"
+        "140 CLOSE #1:\n"
+        "150 OPEN #1: \"NAME=r\" & STR$(R) & \"k\" & STR$(K) & \".txt, RECL=" + std::to_string(recl) + "\", DISPLAY, INPUT\n"
+        "160 FOR I = 1 TO Q : LINPUT #1: F$ : NEXT I\n"
+        "170 LINPUT #1: L$\n"
+        "180 PRINT #2: STR$(R) & \" \" & STR$(K) & \" LINPUT \" & L$\n"
+        "190 CLOSE #1:\n"
+        "200 NEXT K\n"
+        "210 NEXT R\n"
+        "220 CLOSE #2:\n"
+        "230 STOP\n"
+        "300 E = ERR : GOTO 120\n";
+    std::string out = runIn(dir, program);
+    // The run ends at STOP; ERR and LINE keep the last row's 58.
+    EXPECT_EQ(out, "ERR=58 LINE=00110:01 STATUS=READY EXIT=0\n");
+    std::string expected;
+    for (size_t r = 0; r < rows.size(); r++)
+        for (int k = 0; k <= lastOffset; k++) {
+            std::string at = std::to_string(r + 1) + " " + std::to_string(k) + " ";
+            expected += at + rows[r].expected + "\r\n" + at + "LINPUT " + rows[r].linput + "\r\n";
+        }
+    std::string got = readFile(dir.file("out.txt"));
+    // The first line that differs, for a readable failure.
+    size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at])
+        at++;
+    size_t lineStart = expected.rfind('\n', at == 0 ? 0 : at - 1);
+    lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
+    EXPECT_EQ(got.substr(lineStart, 160), expected.substr(lineStart, 160));
+    EXPECT_EQ(got.size(), expected.size());
+}
+
 TEST(Records, LinkedFileAndTheClosesThatDropAndFree)
 {
     TempDir dir;

@@ -575,6 +575,29 @@ TEST(Zvrun, ChainLoadsTheProgramAndCarriesItsVariables)
     EXPECT_EQ(zvrunIn(dir, {"--rows", "2"}, {dir.file("p6.txt")}).standardOutput, "ERR=9310 LINE=00020:01 STATUS=ERROR EXIT=0\n");
 }
 
+// MAT in CHAIN's list hands over a whole array: a string array and a
+// two-dimensional numeric array arrive with their sizes and every element,
+// in the next program's arrays of the same names, whatever sizes its DIM
+// gives them; a scalar listed beside them comes along too.
+TEST(Zvrun, ChainCarriesWholeArraysWithTheirDimensions)
+{
+    TempDir dir;
+    writeFile(dir.file("p2.txt"), "5 DIM A$(1)*2, B(1,1)\n"
+                                  "10 PRINT UDIM(MAT A$); UDIM(MAT B, 1); UDIM(MAT B, 2); N\n"
+                                  "20 PRINT A$(1); \"/\"; A$(2); \"/\"; A$(3); \"/\"; A$(4)\n"
+                                  "30 PRINT B(1,1); B(2,3); SUM(MAT B)\n");
+    zvrunIn(dir, {"--rows", "2"}, {"--save", "oe5", dir.file("p2.txt")});
+    writeFile(dir.file("p1.txt"), "10 DIM A$(4)*12, B(2,3)\n"
+                                  "20 A$(1) = \"DELTA, WORKS\" : A$(2) = \"\" : A$(3) = \"GRAZ\" : A$(4) = \"C00104\"\n"
+                                  "30 FOR I = 1 TO 2 : FOR J = 1 TO 3 : B(I,J) = I * 10 + J : NEXT J : NEXT I\n"
+                                  "40 N = 7\n"
+                                  "50 CHAIN \"OE5\", MAT A$, N, MAT B\n");
+    std::vector<std::string> lines = splitLines(zvrunIn(dir, {"--rows", "5"}, {dir.file("p1.txt")}).standardOutput);
+    lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{" 4  2  3  7", "DELTA, WORKS//GRAZ/C00104", " 11  23  102",
+                                               "ERR=0 LINE=00000:00 STATUS=READY EXIT=0"}));
+}
+
 }  // namespace
 
 namespace {

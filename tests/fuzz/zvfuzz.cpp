@@ -300,9 +300,33 @@ std::string zvfuzzProgramFile(const uint8_t* data, size_t size)
     return bytes;
 }
 
+namespace {
+
+// The program that LOAD brings in after each run of a program file, as a
+// user loads the next one: it defines and calls a function of its own.
+const char* const NEXT_PROGRAM = "next.zv";
+const char NEXT_PROGRAM_TEXT[] = "10 DEF FNSQ(X) = X * X\n20 PRINT FNSQ(3)\n";
+
+void writeBytes(const char* name, const uint8_t* data, size_t size)
+{
+    FILE* f = fopen(name, "wb");
+    if (!f || fwrite(data, 1, size, f) != size) {
+        fprintf(stderr, "zvfuzz: cannot write %s in %s\n", name, workFolder.c_str());
+        exit(2);
+    }
+    fclose(f);
+}
+
+}  // namespace
+
 int zvfuzzRunProgramFile(const uint8_t* data, size_t size)
 {
+    // Saved before the run's own blocks are counted, and again for each run
+    // (a run empties the folder).
+    static const std::string next =
+        zvfuzzProgramFile(reinterpret_cast<const uint8_t*>(NEXT_PROGRAM_TEXT), sizeof NEXT_PROGRAM_TEXT - 1);
     size_t blocksBefore = zvAllocatedBlockCount();
+    writeBytes(NEXT_PROGRAM, reinterpret_cast<const uint8_t*>(next.data()), next.size());
     FILE* f = fopen(PROGRAM_FILE, "wb");
     if (!f || fwrite(data, 1, size, f) != size) {
         fprintf(stderr, "zvfuzz: cannot write %s in %s\n", PROGRAM_FILE, workFolder.c_str());
@@ -325,6 +349,11 @@ int zvfuzzRunProgramFile(const uint8_t* data, size_t size)
         // Then as RUN goes on.
         if (program->isProgramPassCurrent() || programPass(true, true) == 1)
             runWithClauseLimit(program);
+        // Then the next program is LOADed over it and STATUS lists the
+        // state: nothing the run left may point into the blocks it freed.
+        const char* cursor = "next";
+        programFileCommand(CMD_LOAD, &cursor);
+        statusCommand("");
     }
     finishRun(blocksBefore);
     return error;
