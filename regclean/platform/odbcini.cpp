@@ -19,6 +19,7 @@
 #include "regclean/platform/odbcini.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/xattr.h>
@@ -307,6 +308,16 @@ std::string openersOf(const struct stat& file, bool writing)
     }
     closedir(processes);
     return out;
+}
+
+// The user's login name, else "user N".
+std::string userName(uid_t user)
+{
+    struct passwd entry, *found = nullptr;
+    std::vector<char> buffer(4096);
+    if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return "user " + std::to_string(user);
 }
 
 std::function<void(const std::string&)> waitingHook;
@@ -664,8 +675,9 @@ void setIniWaitingHook(std::function<void(const std::string& path)> hook)
     waitingHook = std::move(hook);
 }
 
-std::string iniFailureText(int error)
+std::string iniFailureText(int error, const std::string& detail)
 {
+    std::string named = detail.empty() ? "" : " (" + detail + ")";
     switch (error) {
     case INI_NOT_A_FILE:
         return "Not a regular file";
@@ -674,9 +686,15 @@ std::string iniFailureText(int error)
     case INI_LOCKED:
         return "Another program kept the file locked";
     case INI_KEPT_OPEN:
-        return "Another program kept the file open for writing";
+        return "Another program kept the file open for writing" + named;
     case INI_KEPT_READING:
-        return "Another program kept the file open";
+        return "Another program kept the file open" + named;
+    case INI_NOT_OWNER:
+        // The owner's write lease keeps another program's writing out.
+        return "The file is " + detail + "'s, and only its owner or root can change it while another program"
+               " may be writing it; run zvregclean as " + (detail == "root" ? detail : detail + " or as root");
+    case INI_NO_LEASE:
+        return "The file cannot be replaced by a new one, and the system grants no lease to change it in place";
     default:
         return strerror(error);
     }
@@ -687,7 +705,7 @@ int LockedIniFile::open(const std::string& path, std::string& text)
     release();
     text.clear();
     target = resolved(path);
-    holders.clear();
+    detail.clear();
     giveUp = std::chrono::steady_clock::now() + INI_PATIENCE;
     if (int error = lockFolder(folderOf(target), target, giveUp))
         return error;
@@ -774,10 +792,10 @@ int LockedIniFile::readStill(std::string& text)
         if (std::chrono::steady_clock::now() > giveUp) {
             if (lease != EAGAIN || !still)
                 return INI_KEPT_CHANGING;
-            holders = openersOf(now, true);
-            if (!holders.empty())
+            detail = openersOf(now, true);
+            if (!detail.empty())
                 return INI_KEPT_OPEN;
-            holders = openersOf(now, false);
+            detail = openersOf(now, false);
             return INI_KEPT_READING;
         }
         waiting.tick();
@@ -786,6 +804,7 @@ int LockedIniFile::readStill(std::string& text)
 
 int LockedIniFile::replace(const std::string& text)
 {
+    detail.clear();
     if (fd < 0)
         return ENOENT;
     // A file without any write permission is read-only to every user, the
@@ -793,20 +812,7 @@ int LockedIniFile::replace(const std::string& text)
     // it; and a file this user may not write is not replaced either.
     if (!writable || (info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return EACCES;
-    if (shared) {
-        // Programs read the file: they keep it as it was, and the path
-        // takes the new one.
-        int error = info.st_nlink > 1 ? INI_IN_PLACE : replaceFile(target, text, fd, info, leased);
-        if (error != INI_IN_PLACE)
-            return error;
-        giveLease(fd);
-        leased = false;
-        if ((error = reopen(fd, O_RDWR)) != 0)
-            return error;
-        shared = false;
-        return rewriteInPlace(fd, before, text, info);
-    }
-    if (leased) {
+    if (leased && !shared) {
         // Another program waits to write the file as read: it goes first.
         if (writerWaits(fd))
             return INI_MOVED;
@@ -819,9 +825,28 @@ int LockedIniFile::replace(const std::string& text)
         // read before it: the change is looked at again once it is through.
         return writerWaits(fd) ? INI_MOVED : 0;
     }
-    // Another name of the file must see the change too.
-    int error = info.st_nlink > 1 ? INI_IN_PLACE : replaceFile(target, text, fd, info, false);
-    return error == INI_IN_PLACE ? rewriteInPlace(fd, before, text, info) : error;
+    // Programs read the file (they keep it as it was, and the path takes
+    // the new one), or no lease is had. Another name of the file must see
+    // the change too, so a file of several links is never replaced.
+    int error = info.st_nlink > 1 ? INI_IN_PLACE : replaceFile(target, text, fd, info, leased);
+    return error == INI_IN_PLACE ? refuse() : error;
+}
+
+// Why a file that a new file cannot replace is left as it was: without the
+// write lease, another program that takes no lock (unixODBC's odbcinst) may
+// be writing it at the moment it would be written in place.
+int LockedIniFile::refuse()
+{
+    uid_t user = geteuid();
+    if (user != 0 && user != info.st_uid) {
+        detail = userName(info.st_uid);
+        return INI_NOT_OWNER;
+    }
+    if (shared) {
+        detail = openersOf(info, false);
+        return INI_KEPT_READING;
+    }
+    return INI_NO_LEASE;
 }
 
 void LockedIniFile::release()

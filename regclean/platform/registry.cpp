@@ -60,13 +60,13 @@ struct FoldedEqual {
 using NameIndex = std::unordered_multimap<std::string_view, size_t, FoldedHash, FoldedEqual>;
 
 // A file as read once: its lines, or the errno that kept it unread (with
-// the programs that kept it open, where that kept it), and its sections by
+// what the failure names: the programs that kept it open), and its sections by
 // name; the entries of a section by name are indexed the first time they
 // are looked for (a listing section may hold a line for every data source).
 struct FileCopy {
     IniFile ini;
     int error = 0;
-    std::string writers;
+    std::string detail;
     NameIndex sections;   // -> index in ini.sections
     // section (lower case) -> (entry -> line), over every definition of the section
     mutable std::unordered_map<std::string, NameIndex> entries;
@@ -125,16 +125,18 @@ std::string pathOf(bool drivers)
     return path + "/" + (drivers ? std::string(odbcinst_system_file_name(buffer.data())) : "odbc.ini");
 }
 
-// Notes the file and the system's reason of a failure, with the programs
-// that kept it open for writing where they are known; answers its registry
+// Notes the file and the system's reason of a failure, with what the
+// failure names (the programs that kept the file open, its owner); answers its registry
 // code, otherwise when the reason has none of its own.
-long failed(bool drivers, int error, long otherwise = ERROR_WRITE_FAULT, const std::string& writers = "")
+long failed(bool drivers, int error, long otherwise = ERROR_WRITE_FAULT, const std::string& detail = "")
 {
-    lastFailure = pathOf(drivers) + ": " + iniFailureText(error) + (writers.empty() ? "" : " (" + writers + ")");
+    lastFailure = pathOf(drivers) + ": " + iniFailureText(error, detail);
     switch (error) {
     case EACCES:
     case EPERM:
     case EROFS:
+    case INI_NOT_OWNER:
+    case INI_NO_LEASE:
         return ERROR_ACCESS_DENIED;
     case INI_LOCKED:
     case INI_KEPT_CHANGING:
@@ -146,11 +148,11 @@ long failed(bool drivers, int error, long otherwise = ERROR_WRITE_FAULT, const s
     }
 }
 
-std::shared_ptr<const FileCopy> makeCopy(int error, std::string text, const std::string& writers = "")
+std::shared_ptr<const FileCopy> makeCopy(int error, std::string text, const std::string& detail = "")
 {
     auto copy = std::make_shared<FileCopy>();
     copy->error = error;
-    copy->writers = writers;
+    copy->detail = detail;
     copy->ini = IniFile::parse(std::move(text));
     const IniFile& ini = copy->ini;
     copy->sections.reserve(ini.sections.size());
@@ -181,14 +183,14 @@ const NameIndex& FileCopy::entriesOf(const std::string& section) const
 // change costs no second parse.
 std::shared_ptr<const FileCopy> lastCopies[2];   // odbc.ini, odbcinst.ini
 
-std::shared_ptr<const FileCopy> copyOf(bool drivers, int error, std::string text, const std::string& writers = "")
+std::shared_ptr<const FileCopy> copyOf(bool drivers, int error, std::string text, const std::string& detail = "")
 {
     std::shared_ptr<const FileCopy>& last = lastCopies[drivers];
     if (!error && last && last->ini.text == text)
         return last;
     // Its memory goes to the new copy where nothing else holds it.
     last.reset();
-    auto copy = makeCopy(error, std::move(text), writers);
+    auto copy = makeCopy(error, std::move(text), detail);
     if (!error)
         last = copy;
     return copy;
@@ -304,7 +306,7 @@ Change& changeOf(bool drivers)
     c.read = true;
     std::string path = pathOf(drivers), text;
     int error = path.empty() ? ENAMETOOLONG : c.file.open(path, text);
-    c.copy = copyOf(drivers, error, std::move(text), c.file.writers());
+    c.copy = copyOf(drivers, error, std::move(text), c.file.failureDetail());
     c.removed.assign(c.copy->ini.lines.size(), false);
     return c;
 }
@@ -342,13 +344,13 @@ long finishChange(bool drivers)
         for (const Deletion& deletion : c.done)
             deletion(c);
     }
-    std::string writers = c.file.writers();
+    std::string detail = c.file.failureDetail();
     c.file.release();
     c.read = false;
     c.copy.reset();
     c.removed.clear();
     c.done.clear();
-    return error ? failed(drivers, error, ERROR_WRITE_FAULT, writers) : ERROR_SUCCESS;
+    return error ? failed(drivers, error, ERROR_WRITE_FAULT, detail) : ERROR_SUCCESS;
 }
 
 // The file as a key opened now sees it: while changes are under way, the
@@ -429,7 +431,7 @@ long walk(OSRegistryKey& key, const std::vector<std::string>& path)
         if (!descend(key, name))
             return ERROR_FILE_NOT_FOUND;
         if (key.file && key.file->error)
-            return failed(key.drivers, key.file->error, ERROR_READ_FAULT, key.file->writers);
+            return failed(key.drivers, key.file->error, ERROR_READ_FAULT, key.file->detail);
     }
     return ERROR_SUCCESS;
 }
@@ -449,7 +451,7 @@ std::optional<std::string_view> liveValue(const Change& c, const IniSection& s, 
 long change(bool drivers, const Deletion& deletion)
 {
     Change& c = changeOf(drivers);
-    long status = c.copy->error ? failed(drivers, c.copy->error, ERROR_READ_FAULT, c.copy->writers) : deletion(c);
+    long status = c.copy->error ? failed(drivers, c.copy->error, ERROR_READ_FAULT, c.copy->detail) : deletion(c);
     if (status == ERROR_SUCCESS)
         c.done.push_back(deletion);
     if (changeDepth == 0) {

@@ -14,6 +14,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include <string>
@@ -104,11 +107,6 @@ protected:
     {
         return deleteUnder(parent, name, true);
     }
-    // Deletes Plain from HAND_WRITTEN as the user nobody (65534) in a child
-    // process, with the folder's mode set before and 0700 after, and checks
-    // that the file itself holds the change and nothing is left beside it;
-    // answers the file's status after the change.
-    struct stat deletePlainAsNobodyInPlace();
     static std::vector<std::string> folderFiles()
     {
         std::vector<std::string> out;
@@ -470,24 +468,30 @@ int exitCode(pid_t child)
     return WEXITSTATUS(status);
 }
 
-struct stat Registry::deletePlainAsNobodyInPlace()
+// Runs deletion in a child process as the user nobody (65534); answers
+// its status and the failure text it left.
+std::pair<long, std::string> asNobody(const std::function<long()>& deletion)
 {
-    struct stat before = {}, after = {};
-    EXPECT_EQ(stat(sources.c_str(), &before), 0);
+    int told[2];
+    if (pipe(told) != 0)
+        return {-1, "no pipe"};
     pid_t child = fork();
-    EXPECT_GE(child, 0);
     if (child == 0) {
+        close(told[0]);
         if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(100);
-        _exit(static_cast<int>(deleteKey("Software\\ODBC\\ODBC.INI", "Plain")));
+        long status = deletion();
+        std::string text = regFailureText();
+        bool sent = ::write(told[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        _exit(sent ? static_cast<int>(status) : 101);
     }
-    EXPECT_EQ(exitCode(child), static_cast<int>(ERROR_SUCCESS));
-    chmod(OdbcFolder::folder.c_str(), 0700);
-    EXPECT_EQ(read(sources), OdbcFolder::minusLines(HAND_WRITTEN, {"[Plain]\r", "Driver=Other Driver\r", "Connection=" + LONG_VALUE + "\r"}));
-    EXPECT_EQ(stat(sources.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(folderFiles(), (std::vector<std::string>{"drivers.tmpl", "odbc.ini", "odbcinst.ini", "sources.tmpl"}));
-    return after;
+    close(told[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(told[0]);
+    return {exitCode(child), text};
 }
 
 TEST_F(Registry, AnotherProgramsSlowRewriteIsWaitedForAndKept)
@@ -569,29 +573,151 @@ TEST_F(Registry, TheFileKeepsItsAclAttributesAndHardLinks)
     EXPECT_EQ(folderFiles(), (std::vector<std::string>{"drivers.tmpl", "odbc.ini", "odbcinst.ini", "sources.tmpl"}));
 }
 
-TEST_F(Registry, AFileTheUserMayWriteInAFolderTheUserMayNotIsEditedInPlace)
+TEST_F(Registry, WithoutTheWriteLeaseAFileANewOneCannotReplaceIsLeftAsItWas)
 {
-    // An administrator's account that may write odbc.ini but not its folder.
-    write(sources, HAND_WRITTEN);
-    ASSERT_EQ(chmod(sources.c_str(), 0666), 0);
-    ASSERT_EQ(chmod(OdbcFolder::folder.c_str(), 0755), 0);
-    deletePlainAsNobodyInPlace();
+    // A file the user may write but gets no write lease on is never written
+    // in place (another program that takes no lock could be writing it):
+    // where a new file cannot take its place, the change is refused, and
+    // the message says why and what to do.
+    const std::string notOwner = "The file is root's, and only its owner or root can change it while another program"
+                                 " may be writing it; run zvregclean as root";
+    struct Row {
+        const char* what;
+        bool nobody;            // the change is made as nobody, else as this process's user
+        uid_t owner;
+        mode_t folderMode;
+        bool linkedAndRead;     // the file has a second link and a reader keeps it open
+        long status;
+        std::string told;       // the failure text after the file's path and ": "
+    };
+    const Row rows[] = {
+        {"root's file every user may write, in a folder that takes no new file", true, 0, 0755, false,
+         ERROR_ACCESS_DENIED, notOwner},
+        {"root's file every user may write, in a folder every user may write", true, 0, 0777, false,
+         ERROR_ACCESS_DENIED, notOwner},
+        {"another user's file every user may write", true, 4321, 0777, false, ERROR_ACCESS_DENIED,
+         "The file is user 4321's, and only its owner or root can change it while another program may be writing"
+         " it; run zvregclean as user 4321 or as root"},
+        {"a file of two links that another program reads", false, geteuid(), 0700, true, ERROR_LOCK_VIOLATION,
+         "Another program kept the file open (test_regclean, process "},
+    };
+    fs::path link = OdbcFolder::folder / "odbc.ini.link";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.nobody && geteuid() != 0) {
+            std::printf("[  SKIPPED ] %s: changing another user's file needs the super-user\n", row.what);
+            continue;
+        }
+        write(sources, HAND_WRITTEN);
+        if (row.owner != geteuid()) {
+            ASSERT_EQ(chown(sources.c_str(), row.owner, 0), 0);
+        }
+        ASSERT_EQ(chmod(sources.c_str(), 0666), 0);
+        ASSERT_EQ(chmod(OdbcFolder::folder.c_str(), row.folderMode), 0);
+        std::vector<std::string> files = folderFiles();
+        pid_t reader = -1;
+        int stop[2] = {-1, -1};
+        if (row.linkedAndRead) {
+            fs::create_hard_link(sources, link);
+            files = folderFiles();
+            int opened[2];
+            ASSERT_EQ(pipe(opened), 0);
+            ASSERT_EQ(pipe(stop), 0);
+            reader = fork();
+            ASSERT_GE(reader, 0);
+            if (reader == 0) {
+                close(stop[1]);
+                int fd = open(sources.c_str(), O_RDONLY);
+                char byte;
+                if (fd < 0 || ::write(opened[1], "x", 1) != 1 || ::read(stop[0], &byte, 1) < 0)
+                    _exit(1);
+                _exit(0);
+            }
+            close(opened[1]);
+            close(stop[0]);
+            char byte;
+            ASSERT_EQ(::read(opened[0], &byte, 1), 1);
+            close(opened[0]);
+        }
+        auto deletion = [] { return deleteKey("Software\\ODBC\\ODBC.INI", "Plain"); };
+        std::pair<long, std::string> result;
+        if (row.nobody) {
+            result = asNobody(deletion);
+        } else {
+            result.first = deletion();
+            result.second = regFailureText();
+        }
+        if (reader > 0) {
+            close(stop[1]);
+            EXPECT_EQ(exitCode(reader), 0);
+        }
+        chmod(OdbcFolder::folder.c_str(), 0700);
+        EXPECT_EQ(result.first, row.status);
+        EXPECT_EQ(result.second.substr(0, sources.string().size() + 2 + row.told.size()), sources.string() + ": " + row.told);
+        EXPECT_EQ(read(sources), HAND_WRITTEN);
+        EXPECT_EQ(folderFiles(), files);
+        fs::remove(link);
+        ASSERT_EQ(chown(sources.c_str(), geteuid(), getegid()), 0);
+    }
 }
 
-TEST_F(Registry, AnotherUsersFileTheUserMayWriteInAFolderTheUserMayWriteIsEditedInPlace)
+TEST_F(Registry, AnotherUsersFileBesideAnOdbcinstLoopLosesNothing)
 {
-    // root's odbc.ini, which every user may write, in a folder every user
-    // may write, changed by another user: a new file could not be given to
-    // root, so the file itself is edited and stays root's.
+    // As nobody on root's odbc.ini, which every user may write, in a folder
+    // every user may write, beside odbcinst adding data sources one after
+    // another: each Remove is refused and nothing is written, so every
+    // other data source and every addition is kept whole, and no line is
+    // a mixture of two writings.
     if (geteuid() != 0)
-        GTEST_SKIP() << "giving the file to another user than the one deleting needs the super-user";
-    write(sources, HAND_WRITTEN);
+        GTEST_SKIP() << "changing another user's file needs the super-user";
+    std::string before;
+    const int sourceCount = 30, additions = 40;
+    for (int i = 0; i < sourceCount; i++)
+        before += "[Gone" + std::to_string(i) + "]\nDriver=Zolvane! ODBC Driver\n\n[Kept" + std::to_string(i)
+            + "]\nDriver=Other Driver\nDatabase=/data/" + std::to_string(i) + "\n\n";
+    write(sources, before);
     ASSERT_EQ(chown(sources.c_str(), 0, 0), 0);
     ASSERT_EQ(chmod(sources.c_str(), 0666), 0);
     ASSERT_EQ(chmod(OdbcFolder::folder.c_str(), 0777), 0);
-    struct stat after = deletePlainAsNobodyInPlace();
-    EXPECT_EQ(after.st_uid, 0u);
-    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    pid_t adder = fork();
+    ASSERT_GE(adder, 0);
+    if (adder == 0) {
+        for (int i = 0; i < additions; i++) {
+            fs::path tmpl = OdbcFolder::folder / ("added" + std::to_string(i) + ".tmpl");
+            write(tmpl, "[Added" + std::to_string(i) + "]\nDriver=Other Driver\n");
+            std::string command = "odbcinst -i -s -l -f '" + tmpl.string() + "' >/dev/null";
+            if (system(command.c_str()) != 0)
+                _exit(1);
+            fs::remove(tmpl);
+        }
+        _exit(0);
+    }
+    auto removes = [&] {
+        for (int i = 0; i < sourceCount; i++) {
+            long status = deleteKey("Software\\ODBC\\ODBC.INI", ("Gone" + std::to_string(i)).c_str());
+            if (status != ERROR_ACCESS_DENIED)
+                return status;
+        }
+        return static_cast<long>(ERROR_ACCESS_DENIED);
+    };
+    std::pair<long, std::string> result = asNobody(removes);
+    EXPECT_EQ(exitCode(adder), 0);
+    chmod(OdbcFolder::folder.c_str(), 0700);
+    EXPECT_EQ(result.first, ERROR_ACCESS_DENIED);
+    EXPECT_NE(result.second.find("run zvregclean as root"), std::string::npos) << result.second;
+    std::string after = read(sources);
+    const std::regex wellFormed(R"(|\[(Gone|Kept|Added)[0-9]+\]|Driver=(Other Driver|Zolvane! ODBC Driver)|Database=/data/[0-9]+)");
+    std::istringstream lines(after);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(std::regex_match(line, wellFormed)) << "a malformed line: \"" << line << "\"";
+    for (int i = 0; i < additions; i++)
+        EXPECT_NE(after.find("[Added" + std::to_string(i) + "]\nDriver=Other Driver\n"), std::string::npos)
+            << "Added" << i << " was lost";
+    for (int i = 0; i < sourceCount; i++) {
+        EXPECT_NE(after.find("[Gone" + std::to_string(i) + "]\nDriver=Zolvane! ODBC Driver\n"), std::string::npos) << i;
+        std::string kept = "[Kept" + std::to_string(i) + "]\nDriver=Other Driver\nDatabase=/data/" + std::to_string(i) + "\n";
+        EXPECT_NE(after.find(kept), std::string::npos) << "Kept" << i << " lost a line";
+    }
 }
 
 // Whether some process waits to open a file whose lease it broke.
