@@ -96,12 +96,17 @@ IniLine readLine(const std::string& text, size_t begin, size_t end)
     return line;
 }
 
-// The whole of a descriptor's file from its start.
+// The whole of a descriptor's file from its start; EFBIG, with nothing
+// read or reserved, for a file longer than INI_MAX_BYTES.
 int readAll(int fd, std::string& text)
 {
     text.clear();
     struct stat info;
-    if (fstat(fd, &info) == 0 && info.st_size > 0)
+    if (fstat(fd, &info) != 0)
+        return errno;
+    if (static_cast<uintmax_t>(info.st_size) > INI_MAX_BYTES)
+        return EFBIG;
+    if (info.st_size > 0)
         text.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (off_t at = 0;;) {
@@ -144,19 +149,99 @@ std::string resolved(const std::string& path)
     return out;
 }
 
+// Whether a link (a symbolic link, or a file of several hard links) that
+// stands in a folder is root's alone: root's, in a folder of root's that
+// no other user may write (or only with the sticky bit, which keeps them
+// from replacing root's entries). Another user could point any other at a
+// file of root's (a root-only one) and have the super-user read or rewrite
+// that file in its place.
+bool rootsAlone(const struct stat& link, const struct stat& folder)
+{
+    bool othersWrite = (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(folder.st_mode & S_ISVTX);
+    return link.st_uid == 0 && folder.st_uid == 0 && !othersWrite;
+}
+
+// For the super-user: the path of the first symbolic link on the way to
+// path (a folder of it, the file's own name, or a link these lead to) that
+// is not root's alone; "" when there is none, or the user is not the
+// super-user, whose own links are the user's to follow.
+std::string untrustedLink(const std::string& path)
+{
+    if (geteuid() != 0)
+        return "";
+    std::vector<std::string> rest;   // the names still to walk, the next last
+    auto push = [&rest](const std::string& names) {
+        std::vector<std::string> parts;
+        for (size_t at = 0; at <= names.size();) {
+            size_t slash = names.find('/', at);
+            if (slash == std::string::npos)
+                slash = names.size();
+            if (slash > at)
+                parts.push_back(names.substr(at, slash - at));
+            at = slash + 1;
+        }
+        rest.insert(rest.end(), parts.rbegin(), parts.rend());
+    };
+    std::string here;
+    if (path.empty() || path[0] != '/') {
+        char* cwd = getcwd(nullptr, 0);
+        here = cwd ? cwd : "";
+        free(cwd);
+    }
+    push(path);
+    for (int links = 0; !rest.empty();) {
+        std::string name = rest.back();
+        rest.pop_back();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            size_t slash = here.find_last_of('/');
+            here = slash == std::string::npos ? "" : here.substr(0, slash);
+            continue;
+        }
+        std::string next = here + "/" + name;
+        struct stat entry, folder;
+        if (lstat(next.c_str(), &entry) != 0)
+            return "";   // nothing there: nothing is followed
+        if (!S_ISLNK(entry.st_mode)) {
+            here = next;
+            continue;
+        }
+        if (stat(here.empty() ? "/" : here.c_str(), &folder) != 0 || !rootsAlone(entry, folder))
+            return next;
+        std::vector<char> target(PATH_MAX + 1);
+        ssize_t n = readlink(next.c_str(), target.data(), PATH_MAX);
+        if (n < 0 || ++links > 40)
+            return "";   // the open fails as the system says
+        std::string to(target.data(), static_cast<size_t>(n));
+        if (!to.empty() && to[0] == '/')
+            here.clear();
+        push(to);
+    }
+    return "";
+}
+
 // How long one look at a file another program holds waits before the next:
 // the lock and the lease are held for one change only, a few milliseconds.
 constexpr auto RETRY = std::chrono::milliseconds(1);
 
-// Opens path for reading without waiting on anything: a FIFO or a device
-// opens at once and is refused as no file of settings. fd is -1 when
-// nothing is there. EWOULDBLOCK while another program's lease keeps the
-// file (the open has told it that a reader waits).
-int openFile(const std::string& path, int& fd)
+// Whether path is a symbolic link to nothing, which reads as a missing file.
+bool danglingLink(const std::string& path)
 {
-    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info;
+    return stat(path.c_str(), &info) != 0 && errno == ENOENT && lstat(path.c_str(), &info) == 0;
+}
+
+// Opens path for reading without waiting on anything (nor following a
+// link at path itself where noFollow says so): a FIFO or a device opens at
+// once and is refused as no file of settings. fd is -1 when nothing is
+// there. EWOULDBLOCK while another program's lease keeps the
+// file (the open has told it that a reader waits).
+int openFile(const std::string& path, int& fd, bool noFollow)
+{
+    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
     if (fd < 0)
-        return errno == ENOENT ? 0 : errno;
+        return errno == ENOENT || danglingLink(path) ? 0 : errno;
     struct stat info;
     int error = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? 0 : INI_NOT_A_FILE;
     if (error) {
@@ -174,7 +259,13 @@ int openForChange(const std::string& path, int& fd, bool& writable)
 {
     fd = -1;
     writable = false;
-    int found = open(path.c_str(), O_PATH | O_CLOEXEC);
+    // path is the file itself (resolved): a link put in its place since is
+    // not followed.
+    int found = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (found >= 0 && danglingLink(path)) {
+        close(found);
+        return 0;
+    }
     if (found < 0)
         return errno == ENOENT ? 0 : errno;
     struct stat info;
@@ -645,17 +736,26 @@ std::string IniFile::without(const std::vector<bool>& removed) const
     return out;
 }
 
-int readIniFile(const std::string& path, std::string& text)
+int readIniFile(const std::string& path, std::string& text, std::string* detail)
 {
     text.clear();
+    std::string link = untrustedLink(path);
+    if (detail)
+        *detail = link;
+    if (!link.empty())
+        return INI_UNTRUSTED_LINK;
+    // The super-user reads the file the links checked lead to, and follows
+    // no link put in its place since.
+    bool root = geteuid() == 0;
+    std::string file = root ? resolved(path) : path;
     auto giveUp = std::chrono::steady_clock::now() + INI_PATIENCE;
     Waiting waiting(path);
     Stillness stillness;
     for (;;) {
         int fd, error;
         // A change of another process's holds its lease for a few milliseconds.
-        if ((error = openFile(path, fd)) == 0 && fd >= 0) {
-            error = readSettled(path, fd, stillness, text);
+        if ((error = openFile(file, fd, root)) == 0 && fd >= 0) {
+            error = readSettled(file, fd, stillness, text);
             close(fd);
         }
         if (error != INI_MOVED && error != EWOULDBLOCK)
@@ -693,6 +793,12 @@ std::string iniFailureText(int error, const std::string& detail)
         // The owner's write lease keeps another program's writing out.
         return "The file is " + detail + "'s, and only its owner or root can change it while another program"
                " may be writing it; run zvregclean as " + (detail == "root" ? detail : detail + " or as root");
+    case INI_UNTRUSTED_LINK:
+        return "Not followed: as root, zvregclean follows no symbolic link that another user than root may have"
+               " placed or may change" + named + "; run zvregclean as that user, or put the file itself there";
+    case INI_UNTRUSTED_HARD_LINK:
+        return "Not changed: as root, zvregclean rewrites no file of several links that another user than root may"
+               " have linked" + named + "; run zvregclean as that user, or give the file a single link";
     case INI_NO_LEASE:
         return "The file cannot be replaced by a new one, and the system grants no lease to change it in place";
     default:
@@ -704,8 +810,10 @@ int LockedIniFile::open(const std::string& path, std::string& text)
 {
     release();
     text.clear();
+    detail = untrustedLink(path);
+    if (!detail.empty())
+        return INI_UNTRUSTED_LINK;
     target = resolved(path);
-    detail.clear();
     giveUp = std::chrono::steady_clock::now() + INI_PATIENCE;
     if (int error = lockFolder(folderOf(target), target, giveUp))
         return error;
@@ -812,6 +920,14 @@ int LockedIniFile::replace(const std::string& text)
     // it; and a file this user may not write is not replaced either.
     if (!writable || (info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return EACCES;
+    // Another name of a file of several links may be another user's to
+    // point at a file of root's.
+    struct stat folderInfo;
+    if (geteuid() == 0 && info.st_nlink > 1
+        && (stat(folder.c_str(), &folderInfo) != 0 || !rootsAlone(info, folderInfo))) {
+        detail = target;
+        return INI_UNTRUSTED_HARD_LINK;
+    }
     if (leased && !shared) {
         // Another program waits to write the file as read: it goes first.
         if (writerWaits(fd))

@@ -68,10 +68,14 @@ struct IniFile {
 // change waits; one that another kept open for reading only; one that only
 // its owner or the super-user may change, since only they are granted its
 // write lease; one that neither a new file can replace nor a write lease
-// keeps while it is written (a file system without leases).
+// keeps while it is written (a file system without leases); for the
+// super-user, a symbolic link on the way to the file, and a file of
+// several links, that is not root's alone (another user could point it at
+// a file of root's).
 enum : int {
     INI_NOT_A_FILE = -1, INI_MOVED = -2, INI_KEPT_CHANGING = -3, INI_LOCKED = -4, INI_IN_PLACE = -5,
-    INI_KEPT_OPEN = -6, INI_KEPT_READING = -7, INI_NOT_OWNER = -8, INI_NO_LEASE = -9,
+    INI_KEPT_OPEN = -6, INI_KEPT_READING = -7, INI_NOT_OWNER = -8, INI_NO_LEASE = -9, INI_UNTRUSTED_LINK = -10,
+    INI_UNTRUSTED_HARD_LINK = -11,
 };
 // The largest file read: a longer one fails with EFBIG.
 constexpr size_t INI_MAX_BYTES = UINT32_MAX;
@@ -94,9 +98,11 @@ void setIniWaitingHook(std::function<void(const std::string& path)> hook);
 // write again never reads as empty; never waiting to open it but for the
 // moment another process's change holds it. A missing file reads as empty.
 // Answers 0, the errno of the failure, INI_NOT_A_FILE, INI_LOCKED when
-// another process's lease was awaited in vain, or INI_KEPT_CHANGING when a
-// still file was waited for in vain (text then empty).
-int readIniFile(const std::string& path, std::string& text);
+// another process's lease was awaited in vain, INI_KEPT_CHANGING when a
+// still file was waited for in vain, or INI_UNTRUSTED_LINK for the
+// super-user when a link on the way is not root's alone (detail, where
+// given, then names it; text is empty on any failure).
+int readIniFile(const std::string& path, std::string& text, std::string* detail = nullptr);
 
 // A file held from its reading to the writing of a new text under its
 // folder's advisory lock (an exclusive flock on the open folder), so that
@@ -140,7 +146,8 @@ public:
     // still file open for writing all the while, INI_KEPT_READING when open
     // for reading only (failureDetail then names them where the system
     // tells it), or INI_KEPT_CHANGING when a still file was waited for in
-    // vain.
+    // vain, or INI_UNTRUSTED_LINK for the super-user when a symbolic link
+    // on the way to the file is not root's alone (failureDetail names it).
     int open(const std::string& path, std::string& text);
     // Writes text as the file's new contents: under the write lease, over
     // the file's own bytes, synced; without it, a new file beside it with
@@ -152,7 +159,10 @@ public:
     // when the user is neither its owner nor the super-user (failureDetail
     // then names the owner), INI_KEPT_READING when other programs reading
     // it keep the write lease away (failureDetail names them), INI_NO_LEASE
-    // when the system grants no lease on it. Answers 0, the errno, one of
+    // when the system grants no lease on it. For the super-user a file of
+    // several links that is not root's alone in a folder of root's alone
+    // is refused as INI_UNTRUSTED_HARD_LINK (failureDetail names it).
+    // Answers 0, the errno, one of
     // those, or INI_MOVED when the file changed since it was read or
     // another program waits to open it for writing (nothing written), or
     // came to while it was written (written): let go of it, read it again

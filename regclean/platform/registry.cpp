@@ -137,6 +137,8 @@ long failed(bool drivers, int error, long otherwise = ERROR_WRITE_FAULT, const s
     case EROFS:
     case INI_NOT_OWNER:
     case INI_NO_LEASE:
+    case INI_UNTRUSTED_LINK:
+    case INI_UNTRUSTED_HARD_LINK:
         return ERROR_ACCESS_DENIED;
     case INI_LOCKED:
     case INI_KEPT_CHANGING:
@@ -359,9 +361,9 @@ std::shared_ptr<const FileCopy> currentCopy(bool drivers)
 {
     if (changeDepth > 0)
         return changeOf(drivers).copy;
-    std::string path = pathOf(drivers), text;
-    int error = path.empty() ? ENAMETOOLONG : readIniFile(path, text);
-    return copyOf(drivers, error, std::move(text));
+    std::string path = pathOf(drivers), text, detail;
+    int error = path.empty() ? ENAMETOOLONG : readIniFile(path, text, &detail);
+    return copyOf(drivers, error, std::move(text), detail);
 }
 
 bool valid(RegistryKey key)

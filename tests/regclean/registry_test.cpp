@@ -869,6 +869,108 @@ TEST_F(Registry, AnOdbcinstLoopBesideDeletionsLosesNoAddition)
     }
 }
 
+TEST_F(Registry, AsRootALinkAnotherUserMayHavePlacedIsNotFollowed)
+{
+    // A user plants odbc.ini as a link to a root-only file elsewhere: the
+    // super-user neither reads nor rewrites that file, and says which link
+    // it did not follow; only a link that is root's in a folder of root's
+    // alone is followed. So too for a file of several hard links.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the rules for the super-user need the super-user";
+    char pattern[] = "/tmp/zvsecret-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    fs::path secret = fs::path(pattern) / "root-only.ini";
+    const uid_t nobody = 65534;
+    const std::string notFollowed = "Not followed: as root, zvregclean follows no symbolic link";
+    const std::string notChanged = "Not changed: as root, zvregclean rewrites no file of several links";
+    struct Row {
+        const char* what;
+        bool symbolic;           // odbc.ini is a symbolic link to the secret, else a hard link to it
+        uid_t linkOwner, folderOwner, fileOwner;
+        std::string told;        // "" when the link is followed and the change made
+    };
+    const Row rows[] = {
+        {"a user's link in the user's folder", true, nobody, nobody, 0, notFollowed},
+        {"a user's link in root's folder", true, nobody, 0, 0, notFollowed},
+        {"root's link in a user's folder", true, 0, nobody, 0, notFollowed},
+        {"root's link in root's folder", true, 0, 0, 0, ""},
+        {"a user's file of two links in root's folder", false, nobody, 0, nobody, notChanged},
+        {"root's file of two links in a user's folder", false, 0, nobody, 0, notChanged},
+        {"root's file of two links in root's folder", false, 0, 0, 0, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        write(secret, HAND_WRITTEN);
+        ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+        ASSERT_EQ(chown(secret.c_str(), row.fileOwner, 0), 0);
+        fs::remove(sources);
+        if (row.symbolic)
+            fs::create_symlink(secret, sources);
+        else
+            fs::create_hard_link(secret, sources);
+        ASSERT_EQ(lchown(sources.c_str(), row.linkOwner, 0), 0);
+        ASSERT_EQ(chown(OdbcFolder::folder.c_str(), row.folderOwner, 0), 0);
+        long listed = ERROR_SUCCESS;
+        RegistryKey key;
+        if ((listed = regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key))
+            == ERROR_SUCCESS)
+            regCloseKey(key);
+        std::string readText = regFailureText();
+        long removed = deleteKey("Software\\ODBC\\ODBC.INI", "Plain");
+        std::string removeText = regFailureText();
+        ASSERT_EQ(chown(OdbcFolder::folder.c_str(), 0, 0), 0);
+        fs::remove(sources);
+        const std::string named = sources.string() + ": " + row.told;
+        if (row.told.empty()) {
+            EXPECT_EQ(listed, ERROR_SUCCESS);
+            EXPECT_EQ(removed, ERROR_SUCCESS);
+            EXPECT_EQ(read(secret), OdbcFolder::minusLines(HAND_WRITTEN, {"[Plain]\r", "Driver=Other Driver\r",
+                                                                          "Connection=" + LONG_VALUE + "\r"}));
+            continue;
+        }
+        EXPECT_EQ(removed, ERROR_ACCESS_DENIED);
+        EXPECT_EQ(removeText.substr(0, named.size()), named);
+        EXPECT_NE(removeText.find("(" + sources.string() + ")"), std::string::npos) << removeText;
+        EXPECT_EQ(read(secret), HAND_WRITTEN);
+        // A symbolic link is not even read; another name of a file is.
+        if (row.symbolic) {
+            EXPECT_EQ(listed, ERROR_ACCESS_DENIED);
+            EXPECT_EQ(readText.substr(0, named.size()), named);
+        } else {
+            EXPECT_EQ(listed, ERROR_SUCCESS);
+        }
+    }
+    fs::remove_all(pattern);
+}
+
+// The bytes this process has read so far (its I/O account), -1 where the
+// system keeps none.
+long long bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.compare(0, 6, "rchar:") == 0)
+            return std::stoll(line.substr(6));
+    return -1;
+}
+
+TEST_F(Registry, AFileTooLargeIsRefusedBeforeAnyOfItIsRead)
+{
+    // A sparse odbc.ini of 5 GB: refused as too large for showing and for a
+    // change, at once, with nothing of it read into memory.
+    ASSERT_EQ(truncate(sources.c_str(), 5LL << 30), 0);
+    long long before = bytesRead();
+    RegistryKey key;
+    EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key), ERROR_READ_FAULT);
+    EXPECT_EQ(std::string(regFailureText()), sources.string() + ": File too large");
+    EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Plain"), ERROR_READ_FAULT);
+    EXPECT_EQ(std::string(regFailureText()), sources.string() + ": File too large");
+    if (before >= 0) {
+        EXPECT_LT(bytesRead() - before, 1 << 20);
+    }
+    fs::remove(sources);
+}
+
 TEST_F(Registry, SomethingOtherThanAFileIsRefusedWithoutWaiting)
 {
     // A FIFO opened for reading would wait for a writer for ever.
