@@ -4,8 +4,11 @@
 //
 // A line is what lies between newlines; the last line may lack one, and
 // "\r\n" ends a line like "\n" (the "\r" is white space). unixODBC's reader
-// reads a line up to its first NUL byte, if it has one, trims it of white
-// space at both ends and then looks at its first byte:
+// reads a line up to its first NUL byte, if it has one. In odbc.ini it
+// passes over a line whose first byte is white space (a blank, a tab, a
+// "\r"), whatever follows; in odbcinst.ini it trims such a line like any
+// other. It trims the line of white space at both ends and then looks at
+// its first byte:
 //
 // | first byte    | kind    | what it holds                                              |
 // |---------------|---------|------------------------------------------------------------|
@@ -14,8 +17,11 @@
 // | '['           | SECTION | the name: up to the first ']' or the end, trimmed          |
 // | anything else | ENTRY   | name up to the first '=', trimmed; the value after, trimmed |
 //
-// Lines before the first section belong to none. Names compare without
-// regard to case; where a name repeats, unixODBC answers the first.
+// A line of odbc.ini passed over is PASSED, unless it is BLANK or a
+// COMMENT by the table. Such a line before the first section has unixODBC
+// read nothing of the file, as an entry there does. Lines before the first
+// section belong to none. Names compare without regard to case; where a
+// name repeats, unixODBC answers the first.
 #include "regclean/platform/odbcini.h"
 
 #include <dirent.h>
@@ -67,7 +73,7 @@ void place(const char* line, const char* first, const char* last, uint32_t& at, 
     length = static_cast<uint32_t>(last - first);
 }
 
-IniLine readLine(const std::string& text, size_t begin, size_t end)
+IniLine readLine(const std::string& text, size_t begin, size_t end, IniRules rules)
 {
     IniLine line;
     line.begin = static_cast<uint32_t>(begin);
@@ -76,12 +82,15 @@ IniLine readLine(const std::string& text, size_t begin, size_t end)
     const char* first = text.data() + begin;
     const char* stop = static_cast<const char*>(memchr(first, '\0', end - begin));
     const char* last = stop ? stop : text.data() + end;
+    bool indented = first < last && space(*first);
     trim(first, last);
     if (first == last)
         return line;
     const char* start = text.data() + begin;
     if (*first == '#' || *first == ';') {
         line.kind = IniLine::COMMENT;
+    } else if (indented && rules == IniRules::DATA_SOURCES) {
+        line.kind = IniLine::PASSED;
     } else if (*first == '[') {
         line.kind = IniLine::SECTION;
         const char* close = static_cast<const char*>(memchr(first + 1, ']', static_cast<size_t>(last - first - 1)));
@@ -691,7 +700,7 @@ int readSettled(const std::string& path, int fd, Stillness& stillness, std::stri
 
 }   // namespace
 
-IniFile IniFile::parse(std::string text)
+IniFile IniFile::parse(std::string text, IniRules rules)
 {
     IniFile file;
     file.text = std::move(text);
@@ -702,7 +711,7 @@ IniFile IniFile::parse(std::string text)
     for (size_t begin = 0; begin < file.text.size();) {
         size_t newline = file.text.find('\n', begin);
         size_t end = newline == std::string::npos ? file.text.size() : newline + 1;
-        file.lines.push_back(readLine(file.text, begin, end));
+        file.lines.push_back(readLine(file.text, begin, end, rules));
         if (file.lines.back().kind == IniLine::SECTION) {
             if (!file.sections.empty())
                 file.sections.back().end = file.lines.size() - 1;

@@ -22,7 +22,8 @@
 // that a file of many lines takes little more memory than its text. Places
 // are 32-bit: a file is read only up to INI_MAX_BYTES.
 struct IniLine {
-    enum Kind : unsigned char { BLANK, COMMENT, SECTION, ENTRY };
+    // PASSED: a line of odbc.ini that unixODBC passes over (odbcini.cpp).
+    enum Kind : unsigned char { BLANK, COMMENT, SECTION, ENTRY, PASSED };
     uint32_t begin = 0, end = 0;
     // From begin: SECTION: the section's name; ENTRY: the entry's name, and
     // its value (empty for a line without "=").
@@ -36,6 +37,10 @@ struct IniSection {
     size_t header = 0, end = 0;   // line numbers: the header, one past the last line
 };
 
+// Which of unixODBC's two files a text is: unixODBC reads them by
+// different rules (odbcini.cpp).
+enum class IniRules { DATA_SOURCES, DRIVERS };   // odbc.ini, odbcinst.ini
+
 // State: lines cover text exactly, in order; sections lists every SECTION
 // line in file order, each reaching to the next one or to the end.
 struct IniFile {
@@ -43,7 +48,7 @@ struct IniFile {
     std::vector<IniLine> lines;
     std::vector<IniSection> sections;
 
-    static IniFile parse(std::string text);
+    static IniFile parse(std::string text, IniRules rules);
     std::string_view nameOf(const IniLine& line) const
     {
         return std::string_view(text).substr(line.begin + line.nameAt, line.nameLength);

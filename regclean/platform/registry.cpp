@@ -150,12 +150,12 @@ long failed(bool drivers, int error, long otherwise = ERROR_WRITE_FAULT, const s
     }
 }
 
-std::shared_ptr<const FileCopy> makeCopy(int error, std::string text, const std::string& detail = "")
+std::shared_ptr<const FileCopy> makeCopy(bool drivers, int error, std::string text, const std::string& detail = "")
 {
     auto copy = std::make_shared<FileCopy>();
     copy->error = error;
     copy->detail = detail;
-    copy->ini = IniFile::parse(std::move(text));
+    copy->ini = IniFile::parse(std::move(text), drivers ? IniRules::DRIVERS : IniRules::DATA_SOURCES);
     const IniFile& ini = copy->ini;
     copy->sections.reserve(ini.sections.size());
     for (size_t n = 0; n < ini.sections.size(); n++)
@@ -192,7 +192,7 @@ std::shared_ptr<const FileCopy> copyOf(bool drivers, int error, std::string text
         return last;
     // Its memory goes to the new copy where nothing else holds it.
     last.reset();
-    auto copy = makeCopy(error, std::move(text), detail);
+    auto copy = makeCopy(drivers, error, std::move(text), detail);
     if (!error)
         last = copy;
     return copy;
@@ -465,8 +465,8 @@ long change(bool drivers, const Deletion& deletion)
 }
 
 // Deletes every section called subKey under key (a file's key) whose entry
-// guard has the data guardData, every one when guard is null; its header
-// and entries go, its comments and blank lines stay. ERROR_INVALID_DATA when
+// guard has the data guardData, every one when guard is null; its header,
+// entries and passed-over lines go, its comments and blank lines stay. ERROR_INVALID_DATA when
 // there are such sections but none has the data.
 long deleteSections(RegistryKey key, const char* subKey, const char* guard, const char* guardData)
 {
@@ -501,9 +501,11 @@ long deleteSections(RegistryKey key, const char* subKey, const char* guard, cons
             std::optional<std::string_view> data = guardName ? liveValue(c, s, guardName->c_str()) : std::nullopt;
             if (guardName && (!data || *data != *wanted))
                 continue;
+            // Its passed-over lines go too: left before the first section
+            // of the file, one would have unixODBC read nothing of it.
             c.removed[s.header] = marked = true;
             for (size_t i = s.header + 1; i < s.end; i++)
-                if (c.copy->ini.lines[i].kind == IniLine::ENTRY)
+                if (c.copy->ini.lines[i].kind == IniLine::ENTRY || c.copy->ini.lines[i].kind == IniLine::PASSED)
                     c.removed[i] = true;
         }
         if (!found)

@@ -530,9 +530,10 @@ TEST_F(Cleanup, RemoveDeletesTheSelectedDataSourceAndNothingElse)
 
 // odbc.ini as people keep it: comments and odd spacing, a listing section
 // with a line of a data source that has no section, a connection string of
-// 3,000 bytes in another driver's data source, a data source of the driver
-// defined twice, another defined twice for two drivers, and one whose
-// section names the driver while the listing names another.
+// 3,000 bytes in another driver's data source, indented lines that unixODBC
+// passes over (no section of their own), another data source defined twice
+// for two drivers, and one whose section names the driver while the
+// listing names another.
 const std::string LONG_VALUE(3000, 'x');
 const std::string KEPT_BY_HAND =
     "; data sources of this machine\n"
@@ -565,8 +566,8 @@ TEST_F(Cleanup, EveryEntryOfTheDriverIsShownAndRemovable)
                                "[Other Driver]\nDriver=/usr/lib/libother.so\n");
     OdbcFolder::write(sources, KEPT_BY_HAND);
     shownTool();
-    // The driver's lone listing line; both definitions of ZvData (one line
-    // lists them), the lone line, the second Mixed and Relisted.
+    // The driver's lone listing line; ZvData (not the indented lines), the
+    // lone line, the second Mixed and Relisted.
     EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData, Lonely, Mixed, Relisted]");
     find("Lonely")->SetSelected(true);
     remove();
@@ -578,9 +579,11 @@ TEST_F(Cleanup, EveryEntryOfTheDriverIsShownAndRemovable)
     find("System Data Sources")->SetSelected(true);
     remove();
     EXPECT_EQ(OdbcFolder::read(drivers), "[ODBC Drivers]\nOther Driver=Installed\n\n[Other Driver]\nDriver=/usr/lib/libother.so\n");
+    // The indented lines in [Plain], which unixODBC passes over, stay.
     EXPECT_EQ(OdbcFolder::read(sources), "; data sources of this machine\n[ODBC Data Sources]\nPlain=Other Driver\n"
                                          "Relisted=Other Driver\n\n# sales\n\n[Plain]\nDriver=Other Driver\nConnection="
-                                         + LONG_VALUE + "\n\n[Mixed]\nDriver=Other Driver\n");
+                                         + LONG_VALUE + "\n\n  [ZvData]\n  Driver=Zolvane! ODBC Driver\n"
+                                         "[Mixed]\nDriver=Other Driver\n");
     EXPECT_EQ(shown(), "No entries for Zolvane! ODBC");
     EXPECT_TRUE(told.empty());
 }

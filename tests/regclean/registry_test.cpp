@@ -130,10 +130,10 @@ const std::string HAND_WRITTEN =
     "Lonely=Zolvane! ODBC Driver\n"
     "Plain = Other Driver\n"
     "\n"
-    "  [ZvData]   \n"
+    "[ZvData]   \n"
     "; the sales ledger\n"
     "Driver   =   Zolvane! ODBC Driver\n"
-    "\tDatabase=/data/zv ; not a comment\n"
+    "Database=/data/zv ; not a comment\n"
     "\n"
     "[Plain]\r\n"
     "Driver=Other Driver\r\n"
@@ -290,7 +290,8 @@ TEST_F(Registry, FilesAreReadAsUnixOdbcsLibraryReadsThem)
     // A NUL byte ends what unixODBC reads of its line.
     text += "[Nul]\nDriver=before" + std::string(1, '\0') + "after\nDatabase=/data/nul\n";
     write(path, text);
-    IniFile ini = IniFile::parse(read(path));
+    // A file named by its path is read as odbcinst.ini is.
+    IniFile ini = IniFile::parse(read(path), IniRules::DRIVERS);
     auto library = [&](const char* section, const char* key) {
         std::vector<char> buffer(8192);
         int n = SQLGetPrivateProfileString(section, key, "<none>", buffer.data(), static_cast<int>(buffer.size()),
@@ -346,8 +347,8 @@ TEST_F(Registry, DeletionsTakeOutExactlyTheirLines)
     // their comments and blank lines kept; then its listing line.
     EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "ZvData"), ERROR_SUCCESS);
     EXPECT_EQ(deleteValue("Software\\ODBC\\ODBC.INI\\ODBC Data Sources", "ZvData"), ERROR_SUCCESS);
-    std::string expected = OdbcFolder::minusLines(HAND_WRITTEN, {"ZvData    = Zolvane! ODBC Driver", "  [ZvData]   ",
-        "Driver   =   Zolvane! ODBC Driver", "\tDatabase=/data/zv ; not a comment", "[zvdata]", "Driver=Zolvane! ODBC Driver"});
+    std::string expected = OdbcFolder::minusLines(HAND_WRITTEN, {"ZvData    = Zolvane! ODBC Driver", "[ZvData]   ",
+        "Driver   =   Zolvane! ODBC Driver", "Database=/data/zv ; not a comment", "[zvdata]", "Driver=Zolvane! ODBC Driver"});
     EXPECT_EQ(read(sources), expected);
     // Only the definition whose Driver is still the one asked for.
     EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI", KEY_WRITE, &key), ERROR_SUCCESS);
@@ -560,8 +561,8 @@ TEST_F(Registry, TheFileKeepsItsAclAttributesAndHardLinks)
     fs::create_hard_link(sources, other);
     ASSERT_EQ(stat(sources.c_str(), &before), 0);
     EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "ZvData"), ERROR_SUCCESS);
-    expected = OdbcFolder::minusLines(expected, {"  [ZvData]   ", "Driver   =   Zolvane! ODBC Driver",
-        "\tDatabase=/data/zv ; not a comment", "[zvdata]", "Driver=Zolvane! ODBC Driver"});
+    expected = OdbcFolder::minusLines(expected, {"[ZvData]   ", "Driver   =   Zolvane! ODBC Driver",
+        "Database=/data/zv ; not a comment", "[zvdata]", "Driver=Zolvane! ODBC Driver"});
     EXPECT_EQ(read(sources), expected);
     EXPECT_EQ(read(other), expected);
     ASSERT_EQ(stat(sources.c_str(), &after), 0);
@@ -856,7 +857,7 @@ TEST_F(Registry, AnOdbcinstLoopBesideDeletionsLosesNoAddition)
         EXPECT_TRUE(status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) << status;
     }
     EXPECT_EQ(exitCode(adder), 0);
-    IniFile after = IniFile::parse(read(sources));
+    IniFile after = IniFile::parse(read(sources), IniRules::DATA_SOURCES);
     auto has = [&](const std::string& name) {
         return std::any_of(after.sections.begin(), after.sections.end(),
                            [&](const IniSection& s) { return s.name == name; });
@@ -941,6 +942,129 @@ TEST_F(Registry, AsRootALinkAnotherUserMayHavePlacedIsNotFollowed)
         }
     }
     fs::remove_all(pattern);
+}
+
+// What unixODBC itself reads of its system file name ("odbc.ini" or
+// "odbcinst.ini"), asked in a process of its own (its library caches what
+// it read for a while), as its driver manager and odbcinst read it for
+// the user, whose own file is none here: every section but the listings and its own
+// [ODBC], in order, each with its entries and their values, one line
+// "name|entry=value|..." each.
+std::string unixOdbcReads(const char* file)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return "no pipe";
+    pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        // As the driver manager reads it: the user's file (none here) and
+        // the system's after it.
+        setenv("HOME", OdbcFolder::folder.c_str(), 1);
+        auto ask = [file](const char* section, const char* key) {
+            std::vector<char> buffer(65536);
+            int n = SQLGetPrivateProfileString(section, key, "", buffer.data(), static_cast<int>(buffer.size()), file);
+            return std::string(buffer.data(), static_cast<size_t>(std::max(n, 0)));
+        };
+        auto split = [](const std::string& names) {
+            std::vector<std::string> parts;
+            for (size_t at = 0; at < names.size();) {
+                size_t end = names.find('\0', at);
+                if (end == std::string::npos)
+                    end = names.size();
+                if (end > at)
+                    parts.push_back(names.substr(at, end - at));
+                at = end + 1;
+            }
+            return parts;
+        };
+        std::string dump;
+        for (const std::string& section : split(ask(nullptr, nullptr))) {
+            if (section == "ODBC" || section == "ODBC Data Sources" || section == "ODBC Drivers")
+                continue;
+            dump += section;
+            for (const std::string& key : split(ask(section.c_str(), nullptr)))
+                dump += "|" + key + "=" + ask(section.c_str(), key.c_str());
+            dump += "\n";
+        }
+        _exit(::write(out[1], dump.data(), dump.size()) == static_cast<ssize_t>(dump.size()) ? 0 : 1);
+    }
+    close(out[1]);
+    std::string dump;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        dump.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    return exitCode(child) == 0 ? dump : "unixODBC could not be asked";
+}
+
+TEST_F(Registry, EachFileIsReadByTheRulesUnixOdbcReadsItBy)
+{
+    // unixODBC passes over a line of odbc.ini that begins with white space,
+    // and trims it in odbcinst.ini. Each text, as either file, lists what
+    // unixODBC reads (its library and odbcinst -q), and removing the
+    // driver's data sources from odbc.ini leaves unixODBC reading every
+    // other data source as it did.
+    const std::string zv = "Zolvane! ODBC Driver";
+    // What the registry reads of a file's key, in unixOdbcReads's form:
+    // each section its listing names, with its values.
+    auto registryReads = [](const std::string& file, const char* listing) {
+        std::string dump;
+        for (const auto& [section, data] : list(("Software\\ODBC\\" + file + "\\" + listing).c_str())) {
+            dump += section;
+            for (const auto& [name, value] : list(("Software\\ODBC\\" + file + "\\" + section).c_str()))
+                dump += "|" + name + "=" + value;
+            dump += "\n";
+        }
+        return dump;
+    };
+    const std::string rows[] = {
+        // An indented section inside another data source.
+        "[prod_pg]\nDriver=PostgreSQL\nPort=5432\n  [ZvOld]\n  Driver=" + zv + "\nServername=db1\n\tDatabase=sales\n"
+        "[ZvNew]\nDriver=" + zv + "\nDatabase=/data/new\n",
+        // Entries led by tabs and blanks, indented comments, blank-led lines.
+        "[ZvTabs]\n\tDriver=" + zv + "\nDriver = " + zv + "\n Port=1\n  # note\n ; note\nHost = h1 \n\n \n"
+        "[Other]\nDriver=Other Driver\n\t\nUser=u\n",
+        // "\r\n" lines, a line led by "\r", a vertical tab and a form feed.
+        "[ZvCrlf]\r\nDriver=" + zv + "\r\n Skip=1\r\n\rAlso=2\r\nKeep=3\r\n\x0bVt=4\n\x0c" "Ff=5\n"
+        "[Plain]\r\nDriver=Other Driver\r\n",
+        // An indented section at the end, and trailing white space.
+        "[Last]   \nDriver = Other Driver   \nPath=/p ; not a comment\n\t[ZvTail]\nDatabase=/t\n",
+    };
+    for (const std::string& text : rows) {
+        SCOPED_TRACE(text);
+        write(sources, text);
+        write(drivers, text);
+        std::string dataSources = unixOdbcReads("odbc.ini");
+        EXPECT_EQ(registryReads("ODBC.INI", "ODBC Data Sources"), dataSources);
+        EXPECT_EQ(registryReads("ODBCINST.INI", "ODBC Drivers"), unixOdbcReads("odbcinst.ini"));
+        // odbcinst's own lists of the two files' sections.
+        std::string names, driverNames;
+        for (const auto& [name, data] : list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources"))
+            names += "[" + name + "]\n";
+        for (const auto& [name, data] : list("Software\\ODBC\\ODBCINST.INI\\ODBC Drivers"))
+            driverNames += "[" + name + "]\n";
+        std::string home = "HOME='" + OdbcFolder::folder.string() + "' ";
+        EXPECT_EQ(output(home + "odbcinst -q -s"), names);
+        EXPECT_EQ(output(home + "odbcinst -q -d"), driverNames);
+
+        // The driver's data sources, as the tool removes them.
+        std::string left;
+        std::istringstream read(dataSources);
+        for (std::string line; std::getline(read, line);)
+            if (line.find("|Driver=" + zv) == std::string::npos)
+                left += line + "\n";
+        for (const auto& [name, data] : list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources")) {
+            if (data != zv)
+                continue;
+            RegistryKey key;
+            ASSERT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI", KEY_WRITE, &key), ERROR_SUCCESS);
+            EXPECT_EQ(regDeleteKeyWhere(key, name.c_str(), "Driver", zv.c_str()), ERROR_SUCCESS) << name;
+            regCloseKey(key);
+        }
+        EXPECT_EQ(unixOdbcReads("odbc.ini"), left);
+        EXPECT_EQ(registryReads("ODBC.INI", "ODBC Data Sources"), left);
+    }
 }
 
 // The bytes this process has read so far (its I/O account), -1 where the
