@@ -664,12 +664,13 @@ struct Stillness {
 // One look at the file open at fd (path's file when opened) for showing it:
 // its text once it has stayed still for QUIET, and no other program has it
 // open for writing (a writer that truncated it and has still to write it
-// leaves it still and empty) or it has stayed still for HELD_STILL. Where
+// leaves it still and empty) or it has stayed still for HELD_STILL and,
+// while the caller is patient, is not empty. Where
 // the user may take a lease on it, the read lease both tells of such a
 // writer and makes one that comes meanwhile wait until the text is read.
 // INI_MOVED when the file changed, moved or was not yet still enough: look
 // again.
-int readSettled(const std::string& path, int fd, Stillness& stillness, std::string& text)
+int readSettled(const std::string& path, int fd, Stillness& stillness, bool patient, std::string& text)
 {
     struct stat now, after, named;
     if (fstat(fd, &now) != 0)
@@ -682,8 +683,10 @@ int readSettled(const std::string& path, int fd, Stillness& stillness, std::stri
     auto still = stillness.of(now);
     int lease = shareLease(fd);
     int error = INI_MOVED;
-    if (stat(path.c_str(), &named) == 0 && sameFile(named, now) && still >= QUIET
-        && (lease != EAGAIN || still >= HELD_STILL)) {
+    // A file another program emptied and keeps open has yet to be written
+    // again: it is waited for while patience lasts.
+    bool writerDone = still >= HELD_STILL && (now.st_size > 0 || !patient);
+    if (stat(path.c_str(), &named) == 0 && sameFile(named, now) && still >= QUIET && (lease != EAGAIN || writerDone)) {
         error = readAll(fd, text);
         if (!error && (fstat(fd, &after) != 0 || !stayedStill(now, after)))
             error = INI_MOVED;
@@ -764,7 +767,8 @@ int readIniFile(const std::string& path, std::string& text, std::string* detail)
         int fd, error;
         // A change of another process's holds its lease for a few milliseconds.
         if ((error = openFile(file, fd, root)) == 0 && fd >= 0) {
-            error = readSettled(file, fd, stillness, text);
+            bool patient = std::chrono::steady_clock::now() + HELD_STILL < giveUp;
+            error = readSettled(file, fd, stillness, patient, text);
             close(fd);
         }
         if (error != INI_MOVED && error != EWOULDBLOCK)

@@ -20,7 +20,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -233,24 +232,30 @@ void appendEntries(const IniFile& ini, const IniSection& s, Values& out)
 // one for each driver or data-source section that no line lists with the
 // same data (every section when the file has no listing): a driver's data
 // is "Installed", a data source's its Driver entry. A name defined twice
-// gives a value for each definition.
+// gives a value for each definition, one line listing it standing for one
+// of them.
 Values listingValues(const IniFile& ini, bool drivers)
 {
     Values out;
     for (const IniSection& s : ini.sections)
         if (isListing(s.name, drivers))
             appendEntries(ini, s, out);
-    std::unordered_set<std::string> listed;
+    // How many lines list each name with each data; each stands for one
+    // section of them, and a section beyond those is a value of its own.
+    std::unordered_map<std::string, size_t> listed;
     listed.reserve(out.size());
     for (const auto& [name, data] : out)
-        listed.insert(lowered(std::string(name)) + '\n' + std::string(data));
+        listed[lowered(std::string(name)) + '\n' + std::string(data)]++;
     out.reserve(out.size() + ini.sections.size());
     for (const IniSection& s : ini.sections) {
         if (!isEntrySection(s.name))
             continue;
         std::optional<std::string_view> driver = drivers ? std::nullopt : ini.value(s, "Driver");
         std::string_view data = drivers ? "Installed" : driver ? *driver : "";
-        if (listed.empty() || !listed.count(lowered(s.name) + '\n' + std::string(data)))
+        auto line = listed.empty() ? listed.end() : listed.find(lowered(s.name) + '\n' + std::string(data));
+        if (line != listed.end() && line->second > 0)
+            line->second--;
+        else
             out.emplace_back(s.name, data);
     }
     return out;

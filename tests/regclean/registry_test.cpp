@@ -332,7 +332,7 @@ TEST_F(Registry, DeletionsTakeOutExactlyTheirLines)
     write(sources, HAND_WRITTEN);
     EXPECT_EQ(list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources"),
               (Values{{"ZvData", "Zolvane! ODBC Driver"}, {"Lonely", "Zolvane! ODBC Driver"}, {"Plain", "Other Driver"},
-                      {"Twice", "Other Driver"}, {"Twice", "Zolvane! ODBC Driver"}}));
+                      {"zvdata", "Zolvane! ODBC Driver"}, {"Twice", "Other Driver"}, {"Twice", "Zolvane! ODBC Driver"}}));
     // The long value is read whole.
     RegistryKey key;
     ASSERT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\Plain", KEY_READ, &key), ERROR_SUCCESS);
@@ -1093,6 +1093,35 @@ TEST_F(Registry, AFileTooLargeIsRefusedBeforeAnyOfItIsRead)
         EXPECT_LT(bytesRead() - before, 1 << 20);
     }
     fs::remove(sources);
+}
+
+TEST_F(Registry, AFileAnotherProgramEmptiedAndKeepsOpenIsWaitedFor)
+{
+    // Another program empties odbc.ini and pauses with it open longer than
+    // a writer that keeps a file open unchanged is waited for, then writes
+    // it again: the data sources are read from the file as written, never
+    // from the empty file.
+    const std::string text = "[ZvA]\nDriver=Zolvane! ODBC Driver\n\n[Other]\nDriver=Other Driver\n";
+    write(sources, text);
+    int emptied[2];
+    ASSERT_EQ(pipe(emptied), 0);
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        int fd = open(sources.c_str(), O_WRONLY | O_TRUNC);
+        if (fd < 0 || ::write(emptied[1], "x", 1) != 1)
+            _exit(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        _exit(written && close(fd) == 0 ? 0 : 1);
+    }
+    close(emptied[1]);
+    char byte;
+    ASSERT_EQ(::read(emptied[0], &byte, 1), 1);
+    close(emptied[0]);
+    EXPECT_EQ(list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources"),
+              (Values{{"ZvA", "Zolvane! ODBC Driver"}, {"Other", "Other Driver"}}));
+    EXPECT_EQ(exitCode(writer), 0);
 }
 
 TEST_F(Registry, SomethingOtherThanAFileIsRefusedWithoutWaiting)
