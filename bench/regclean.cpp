@@ -120,7 +120,7 @@ double parseSeconds(const fs::path& path)
         double start = nowSeconds();
         std::string text;
         readIniFile(path.string(), text);
-        IniFile file = IniFile::parse(std::move(text));
+        IniFile file = IniFile::parse(std::move(text), IniRules::DATA_SOURCES);
         double took = nowSeconds() - start;
         if (file.sections.empty())
             fprintf(stderr, "no sections read\n");
@@ -195,7 +195,7 @@ bool run(const fs::path& folder, int count, bool listing, Backend backend, char*
         pump(manager);
     });
     int after = rows(tool->EntryTree());
-    size_t left = IniFile::parse(readFile(folder / "odbc.ini")).sections.size();
+    size_t left = IniFile::parse(readFile(folder / "odbc.ini"), IniRules::DATA_SOURCES).sections.size();
     // After the tool's work, whose memory it would make ready beforehand.
     writeFile(folder / "odbc.ini", dataSources(count, listing));
     double parse = parseSeconds(folder / "odbc.ini");

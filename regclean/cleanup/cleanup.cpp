@@ -187,7 +187,8 @@ void showWaiting(const char* file)
     if (removing && !waitShown) {
         waitShown = true;
         const char* name = strrchr(file, '/');
-        std::string text = std::string(TITLE) + " - waiting for another program to finish with " + (name ? name + 1 : file);
+        // Short enough to stand whole beside the caption's boxes.
+        std::string text = std::string("Waiting for another program: ") + (name ? name + 1 : file);
         removing->SetText(text.c_str());
     }
     OSMessage message;
@@ -385,6 +386,8 @@ CleanupWindow::CleanupWindow() : ZafWindow(0, 0, 450, 350)
 
 void CleanupWindow::FillEntryTree(std::vector<std::string>* problems)
 {
+    // A tree filled again after a Remove keeps the place it was scrolled to.
+    int top = entryTree->TopRow();
     entryTree->SetUpdatesEnabled(false);
     entryTree->DestroyOSChildren();
 
@@ -459,6 +462,8 @@ void CleanupWindow::FillEntryTree(std::vector<std::string>* problems)
     if (!entryTree->First())
         entryTree->Add(new RegistryValueItem(NO_ENTRIES));
     entryTree->SetUpdatesEnabled(true);
+    if (top > 0)
+        entryTree->ScrollToRow(top);
 }
 
 void CleanupWindow::tellProblems(const std::vector<std::string>& problems)

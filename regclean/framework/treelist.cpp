@@ -416,6 +416,17 @@ int ZafTreeList::FirstVisibleIndex(int* total) const
     return first;
 }
 
+int ZafTreeList::TopRow() const
+{
+    int total = 0;
+    return FirstVisibleIndex(&total);
+}
+
+void ZafTreeList::ScrollToRow(int row)
+{
+    ScrollWithin(row - TopRow());
+}
+
 void ZafTreeList::ScrollWithin(int n)
 {
     int total = 0, first = FirstVisibleIndex(&total);

@@ -175,6 +175,11 @@ public:
     void LayoutItems(ZafTreeItem* start);
     // Sorts every item's children when they have a compare function; on screen lays out again.
     void SortItems();
+    // The first visible item's row in display order (0 for the first item).
+    int TopRow() const;
+    // Scrolls so that row is the first visible one, no further than the
+    // last page.
+    void ScrollToRow(int row);
 
 private:
     friend class ZafTreeItem;

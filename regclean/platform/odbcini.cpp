@@ -4,8 +4,11 @@
 //
 // A line is what lies between newlines; the last line may lack one, and
 // "\r\n" ends a line like "\n" (the "\r" is white space). unixODBC's reader
-// reads a line up to its first NUL byte, if it has one, trims it of white
-// space at both ends and then looks at its first byte:
+// reads a line up to its first NUL byte, if it has one. In odbc.ini it
+// passes over a line whose first byte is white space (a blank, a tab, a
+// "\r"), whatever follows; in odbcinst.ini it trims such a line like any
+// other. It trims the line of white space at both ends and then looks at
+// its first byte:
 //
 // | first byte    | kind    | what it holds                                              |
 // |---------------|---------|------------------------------------------------------------|
@@ -14,11 +17,15 @@
 // | '['           | SECTION | the name: up to the first ']' or the end, trimmed          |
 // | anything else | ENTRY   | name up to the first '=', trimmed; the value after, trimmed |
 //
-// Lines before the first section belong to none. Names compare without
-// regard to case; where a name repeats, unixODBC answers the first.
+// A line of odbc.ini passed over is PASSED, unless it is BLANK or a
+// COMMENT by the table. Such a line before the first section has unixODBC
+// read nothing of the file, as an entry there does. Lines before the first
+// section belong to none. Names compare without regard to case; where a
+// name repeats, unixODBC answers the first.
 #include "regclean/platform/odbcini.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/xattr.h>
@@ -66,7 +73,7 @@ void place(const char* line, const char* first, const char* last, uint32_t& at, 
     length = static_cast<uint32_t>(last - first);
 }
 
-IniLine readLine(const std::string& text, size_t begin, size_t end)
+IniLine readLine(const std::string& text, size_t begin, size_t end, IniRules rules)
 {
     IniLine line;
     line.begin = static_cast<uint32_t>(begin);
@@ -75,12 +82,15 @@ IniLine readLine(const std::string& text, size_t begin, size_t end)
     const char* first = text.data() + begin;
     const char* stop = static_cast<const char*>(memchr(first, '\0', end - begin));
     const char* last = stop ? stop : text.data() + end;
+    bool indented = first < last && space(*first);
     trim(first, last);
     if (first == last)
         return line;
     const char* start = text.data() + begin;
     if (*first == '#' || *first == ';') {
         line.kind = IniLine::COMMENT;
+    } else if (indented && rules == IniRules::DATA_SOURCES) {
+        line.kind = IniLine::PASSED;
     } else if (*first == '[') {
         line.kind = IniLine::SECTION;
         const char* close = static_cast<const char*>(memchr(first + 1, ']', static_cast<size_t>(last - first - 1)));
@@ -95,12 +105,17 @@ IniLine readLine(const std::string& text, size_t begin, size_t end)
     return line;
 }
 
-// The whole of a descriptor's file from its start.
+// The whole of a descriptor's file from its start; EFBIG, with nothing
+// read or reserved, for a file longer than INI_MAX_BYTES.
 int readAll(int fd, std::string& text)
 {
     text.clear();
     struct stat info;
-    if (fstat(fd, &info) == 0 && info.st_size > 0)
+    if (fstat(fd, &info) != 0)
+        return errno;
+    if (static_cast<uintmax_t>(info.st_size) > INI_MAX_BYTES)
+        return EFBIG;
+    if (info.st_size > 0)
         text.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (off_t at = 0;;) {
@@ -143,19 +158,99 @@ std::string resolved(const std::string& path)
     return out;
 }
 
+// Whether a link (a symbolic link, or a file of several hard links) that
+// stands in a folder is root's alone: root's, in a folder of root's that
+// no other user may write (or only with the sticky bit, which keeps them
+// from replacing root's entries). Another user could point any other at a
+// file of root's (a root-only one) and have the super-user read or rewrite
+// that file in its place.
+bool rootsAlone(const struct stat& link, const struct stat& folder)
+{
+    bool othersWrite = (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(folder.st_mode & S_ISVTX);
+    return link.st_uid == 0 && folder.st_uid == 0 && !othersWrite;
+}
+
+// For the super-user: the path of the first symbolic link on the way to
+// path (a folder of it, the file's own name, or a link these lead to) that
+// is not root's alone; "" when there is none, or the user is not the
+// super-user, whose own links are the user's to follow.
+std::string untrustedLink(const std::string& path)
+{
+    if (geteuid() != 0)
+        return "";
+    std::vector<std::string> rest;   // the names still to walk, the next last
+    auto push = [&rest](const std::string& names) {
+        std::vector<std::string> parts;
+        for (size_t at = 0; at <= names.size();) {
+            size_t slash = names.find('/', at);
+            if (slash == std::string::npos)
+                slash = names.size();
+            if (slash > at)
+                parts.push_back(names.substr(at, slash - at));
+            at = slash + 1;
+        }
+        rest.insert(rest.end(), parts.rbegin(), parts.rend());
+    };
+    std::string here;
+    if (path.empty() || path[0] != '/') {
+        char* cwd = getcwd(nullptr, 0);
+        here = cwd ? cwd : "";
+        free(cwd);
+    }
+    push(path);
+    for (int links = 0; !rest.empty();) {
+        std::string name = rest.back();
+        rest.pop_back();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            size_t slash = here.find_last_of('/');
+            here = slash == std::string::npos ? "" : here.substr(0, slash);
+            continue;
+        }
+        std::string next = here + "/" + name;
+        struct stat entry, folder;
+        if (lstat(next.c_str(), &entry) != 0)
+            return "";   // nothing there: nothing is followed
+        if (!S_ISLNK(entry.st_mode)) {
+            here = next;
+            continue;
+        }
+        if (stat(here.empty() ? "/" : here.c_str(), &folder) != 0 || !rootsAlone(entry, folder))
+            return next;
+        std::vector<char> target(PATH_MAX + 1);
+        ssize_t n = readlink(next.c_str(), target.data(), PATH_MAX);
+        if (n < 0 || ++links > 40)
+            return "";   // the open fails as the system says
+        std::string to(target.data(), static_cast<size_t>(n));
+        if (!to.empty() && to[0] == '/')
+            here.clear();
+        push(to);
+    }
+    return "";
+}
+
 // How long one look at a file another program holds waits before the next:
 // the lock and the lease are held for one change only, a few milliseconds.
 constexpr auto RETRY = std::chrono::milliseconds(1);
 
-// Opens path for reading without waiting on anything: a FIFO or a device
-// opens at once and is refused as no file of settings. fd is -1 when
-// nothing is there. EWOULDBLOCK while another program's lease keeps the
-// file (the open has told it that a reader waits).
-int openFile(const std::string& path, int& fd)
+// Whether path is a symbolic link to nothing, which reads as a missing file.
+bool danglingLink(const std::string& path)
 {
-    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info;
+    return stat(path.c_str(), &info) != 0 && errno == ENOENT && lstat(path.c_str(), &info) == 0;
+}
+
+// Opens path for reading without waiting on anything (nor following a
+// link at path itself where noFollow says so): a FIFO or a device opens at
+// once and is refused as no file of settings. fd is -1 when nothing is
+// there. EWOULDBLOCK while another program's lease keeps the
+// file (the open has told it that a reader waits).
+int openFile(const std::string& path, int& fd, bool noFollow)
+{
+    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
     if (fd < 0)
-        return errno == ENOENT ? 0 : errno;
+        return errno == ENOENT || danglingLink(path) ? 0 : errno;
     struct stat info;
     int error = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? 0 : INI_NOT_A_FILE;
     if (error) {
@@ -173,7 +268,13 @@ int openForChange(const std::string& path, int& fd, bool& writable)
 {
     fd = -1;
     writable = false;
-    int found = open(path.c_str(), O_PATH | O_CLOEXEC);
+    // path is the file itself (resolved): a link put in its place since is
+    // not followed.
+    int found = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (found >= 0 && danglingLink(path)) {
+        close(found);
+        return 0;
+    }
     if (found < 0)
         return errno == ENOENT ? 0 : errno;
     struct stat info;
@@ -307,6 +408,16 @@ std::string openersOf(const struct stat& file, bool writing)
     }
     closedir(processes);
     return out;
+}
+
+// The user's login name, else "user N".
+std::string userName(uid_t user)
+{
+    struct passwd entry, *found = nullptr;
+    std::vector<char> buffer(4096);
+    if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return "user " + std::to_string(user);
 }
 
 std::function<void(const std::string&)> waitingHook;
@@ -553,12 +664,13 @@ struct Stillness {
 // One look at the file open at fd (path's file when opened) for showing it:
 // its text once it has stayed still for QUIET, and no other program has it
 // open for writing (a writer that truncated it and has still to write it
-// leaves it still and empty) or it has stayed still for HELD_STILL. Where
+// leaves it still and empty) or it has stayed still for HELD_STILL and,
+// while the caller is patient, is not empty. Where
 // the user may take a lease on it, the read lease both tells of such a
 // writer and makes one that comes meanwhile wait until the text is read.
 // INI_MOVED when the file changed, moved or was not yet still enough: look
 // again.
-int readSettled(const std::string& path, int fd, Stillness& stillness, std::string& text)
+int readSettled(const std::string& path, int fd, Stillness& stillness, bool patient, std::string& text)
 {
     struct stat now, after, named;
     if (fstat(fd, &now) != 0)
@@ -571,8 +683,10 @@ int readSettled(const std::string& path, int fd, Stillness& stillness, std::stri
     auto still = stillness.of(now);
     int lease = shareLease(fd);
     int error = INI_MOVED;
-    if (stat(path.c_str(), &named) == 0 && sameFile(named, now) && still >= QUIET
-        && (lease != EAGAIN || still >= HELD_STILL)) {
+    // A file another program emptied and keeps open has yet to be written
+    // again: it is waited for while patience lasts.
+    bool writerDone = still >= HELD_STILL && (now.st_size > 0 || !patient);
+    if (stat(path.c_str(), &named) == 0 && sameFile(named, now) && still >= QUIET && (lease != EAGAIN || writerDone)) {
         error = readAll(fd, text);
         if (!error && (fstat(fd, &after) != 0 || !stayedStill(now, after)))
             error = INI_MOVED;
@@ -589,7 +703,7 @@ int readSettled(const std::string& path, int fd, Stillness& stillness, std::stri
 
 }   // namespace
 
-IniFile IniFile::parse(std::string text)
+IniFile IniFile::parse(std::string text, IniRules rules)
 {
     IniFile file;
     file.text = std::move(text);
@@ -600,7 +714,7 @@ IniFile IniFile::parse(std::string text)
     for (size_t begin = 0; begin < file.text.size();) {
         size_t newline = file.text.find('\n', begin);
         size_t end = newline == std::string::npos ? file.text.size() : newline + 1;
-        file.lines.push_back(readLine(file.text, begin, end));
+        file.lines.push_back(readLine(file.text, begin, end, rules));
         if (file.lines.back().kind == IniLine::SECTION) {
             if (!file.sections.empty())
                 file.sections.back().end = file.lines.size() - 1;
@@ -634,17 +748,27 @@ std::string IniFile::without(const std::vector<bool>& removed) const
     return out;
 }
 
-int readIniFile(const std::string& path, std::string& text)
+int readIniFile(const std::string& path, std::string& text, std::string* detail)
 {
     text.clear();
+    std::string link = untrustedLink(path);
+    if (detail)
+        *detail = link;
+    if (!link.empty())
+        return INI_UNTRUSTED_LINK;
+    // The super-user reads the file the links checked lead to, and follows
+    // no link put in its place since.
+    bool root = geteuid() == 0;
+    std::string file = root ? resolved(path) : path;
     auto giveUp = std::chrono::steady_clock::now() + INI_PATIENCE;
     Waiting waiting(path);
     Stillness stillness;
     for (;;) {
         int fd, error;
         // A change of another process's holds its lease for a few milliseconds.
-        if ((error = openFile(path, fd)) == 0 && fd >= 0) {
-            error = readSettled(path, fd, stillness, text);
+        if ((error = openFile(file, fd, root)) == 0 && fd >= 0) {
+            bool patient = std::chrono::steady_clock::now() + HELD_STILL < giveUp;
+            error = readSettled(file, fd, stillness, patient, text);
             close(fd);
         }
         if (error != INI_MOVED && error != EWOULDBLOCK)
@@ -664,8 +788,9 @@ void setIniWaitingHook(std::function<void(const std::string& path)> hook)
     waitingHook = std::move(hook);
 }
 
-std::string iniFailureText(int error)
+std::string iniFailureText(int error, const std::string& detail)
 {
+    std::string named = detail.empty() ? "" : " (" + detail + ")";
     switch (error) {
     case INI_NOT_A_FILE:
         return "Not a regular file";
@@ -674,9 +799,21 @@ std::string iniFailureText(int error)
     case INI_LOCKED:
         return "Another program kept the file locked";
     case INI_KEPT_OPEN:
-        return "Another program kept the file open for writing";
+        return "Another program kept the file open for writing" + named;
     case INI_KEPT_READING:
-        return "Another program kept the file open";
+        return "Another program kept the file open" + named;
+    case INI_NOT_OWNER:
+        // The owner's write lease keeps another program's writing out.
+        return "The file is " + detail + "'s, and only its owner or root can change it while another program"
+               " may be writing it; run zvregclean as " + (detail == "root" ? detail : detail + " or as root");
+    case INI_UNTRUSTED_LINK:
+        return "Not followed: as root, zvregclean follows no symbolic link that another user than root may have"
+               " placed or may change" + named + "; run zvregclean as that user, or put the file itself there";
+    case INI_UNTRUSTED_HARD_LINK:
+        return "Not changed: as root, zvregclean rewrites no file of several links that another user than root may"
+               " have linked" + named + "; run zvregclean as that user, or give the file a single link";
+    case INI_NO_LEASE:
+        return "The file cannot be replaced by a new one, and the system grants no lease to change it in place";
     default:
         return strerror(error);
     }
@@ -686,8 +823,10 @@ int LockedIniFile::open(const std::string& path, std::string& text)
 {
     release();
     text.clear();
+    detail = untrustedLink(path);
+    if (!detail.empty())
+        return INI_UNTRUSTED_LINK;
     target = resolved(path);
-    holders.clear();
     giveUp = std::chrono::steady_clock::now() + INI_PATIENCE;
     if (int error = lockFolder(folderOf(target), target, giveUp))
         return error;
@@ -774,10 +913,10 @@ int LockedIniFile::readStill(std::string& text)
         if (std::chrono::steady_clock::now() > giveUp) {
             if (lease != EAGAIN || !still)
                 return INI_KEPT_CHANGING;
-            holders = openersOf(now, true);
-            if (!holders.empty())
+            detail = openersOf(now, true);
+            if (!detail.empty())
                 return INI_KEPT_OPEN;
-            holders = openersOf(now, false);
+            detail = openersOf(now, false);
             return INI_KEPT_READING;
         }
         waiting.tick();
@@ -786,6 +925,7 @@ int LockedIniFile::readStill(std::string& text)
 
 int LockedIniFile::replace(const std::string& text)
 {
+    detail.clear();
     if (fd < 0)
         return ENOENT;
     // A file without any write permission is read-only to every user, the
@@ -793,20 +933,15 @@ int LockedIniFile::replace(const std::string& text)
     // it; and a file this user may not write is not replaced either.
     if (!writable || (info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return EACCES;
-    if (shared) {
-        // Programs read the file: they keep it as it was, and the path
-        // takes the new one.
-        int error = info.st_nlink > 1 ? INI_IN_PLACE : replaceFile(target, text, fd, info, leased);
-        if (error != INI_IN_PLACE)
-            return error;
-        giveLease(fd);
-        leased = false;
-        if ((error = reopen(fd, O_RDWR)) != 0)
-            return error;
-        shared = false;
-        return rewriteInPlace(fd, before, text, info);
+    // Another name of a file of several links may be another user's to
+    // point at a file of root's.
+    struct stat folderInfo;
+    if (geteuid() == 0 && info.st_nlink > 1
+        && (stat(folder.c_str(), &folderInfo) != 0 || !rootsAlone(info, folderInfo))) {
+        detail = target;
+        return INI_UNTRUSTED_HARD_LINK;
     }
-    if (leased) {
+    if (leased && !shared) {
         // Another program waits to write the file as read: it goes first.
         if (writerWaits(fd))
             return INI_MOVED;
@@ -819,9 +954,28 @@ int LockedIniFile::replace(const std::string& text)
         // read before it: the change is looked at again once it is through.
         return writerWaits(fd) ? INI_MOVED : 0;
     }
-    // Another name of the file must see the change too.
-    int error = info.st_nlink > 1 ? INI_IN_PLACE : replaceFile(target, text, fd, info, false);
-    return error == INI_IN_PLACE ? rewriteInPlace(fd, before, text, info) : error;
+    // Programs read the file (they keep it as it was, and the path takes
+    // the new one), or no lease is had. Another name of the file must see
+    // the change too, so a file of several links is never replaced.
+    int error = info.st_nlink > 1 ? INI_IN_PLACE : replaceFile(target, text, fd, info, leased);
+    return error == INI_IN_PLACE ? refuse() : error;
+}
+
+// Why a file that a new file cannot replace is left as it was: without the
+// write lease, another program that takes no lock (unixODBC's odbcinst) may
+// be writing it at the moment it would be written in place.
+int LockedIniFile::refuse()
+{
+    uid_t user = geteuid();
+    if (user != 0 && user != info.st_uid) {
+        detail = userName(info.st_uid);
+        return INI_NOT_OWNER;
+    }
+    if (shared) {
+        detail = openersOf(info, false);
+        return INI_KEPT_READING;
+    }
+    return INI_NO_LEASE;
 }
 
 void LockedIniFile::release()

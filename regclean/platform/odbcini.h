@@ -1,9 +1,9 @@
 // odbcini.h - unixODBC's ini files (odbcinst.ini, odbc.ini) as the registry
 // reads and edits them: the file's text read once into memory and split
 // into lines by the rules unixODBC's reader follows, and a deletion of whole
-// lines written into the file itself under its write lease (or as a new
-// file renamed over it where no lease can be had) under the folder's
-// advisory lock.
+// lines written into the file itself under its write lease, or as a new
+// file renamed over it where no write lease can be had, under the folder's
+// advisory lock; a file that neither way can take is left as it was.
 #pragma once
 
 #include <sys/stat.h>
@@ -22,7 +22,8 @@
 // that a file of many lines takes little more memory than its text. Places
 // are 32-bit: a file is read only up to INI_MAX_BYTES.
 struct IniLine {
-    enum Kind : unsigned char { BLANK, COMMENT, SECTION, ENTRY };
+    // PASSED: a line of odbc.ini that unixODBC passes over (odbcini.cpp).
+    enum Kind : unsigned char { BLANK, COMMENT, SECTION, ENTRY, PASSED };
     uint32_t begin = 0, end = 0;
     // From begin: SECTION: the section's name; ENTRY: the entry's name, and
     // its value (empty for a line without "=").
@@ -36,6 +37,10 @@ struct IniSection {
     size_t header = 0, end = 0;   // line numbers: the header, one past the last line
 };
 
+// Which of unixODBC's two files a text is: unixODBC reads them by
+// different rules (odbcini.cpp).
+enum class IniRules { DATA_SOURCES, DRIVERS };   // odbc.ini, odbcinst.ini
+
 // State: lines cover text exactly, in order; sections lists every SECTION
 // line in file order, each reaching to the next one or to the end.
 struct IniFile {
@@ -43,7 +48,7 @@ struct IniFile {
     std::vector<IniLine> lines;
     std::vector<IniSection> sections;
 
-    static IniFile parse(std::string text);
+    static IniFile parse(std::string text, IniRules rules);
     std::string_view nameOf(const IniLine& line) const
     {
         return std::string_view(text).substr(line.begin + line.nameAt, line.nameLength);
@@ -63,20 +68,29 @@ struct IniFile {
 // file (a FIFO, a device) where the file should be; a file that moved
 // between its reading and its writing, or that another program asked to
 // write meanwhile; one that never stayed still long enough to be read; one
-// whose lock another program kept; one to be rewritten in place rather
-// than replaced; one that another program kept open for writing, still,
-// as long as a change waits; one that another kept open for reading only.
+// whose lock another program kept; one that a new file cannot replace;
+// one that another program kept open for writing, still, as long as a
+// change waits; one that another kept open for reading only; one that only
+// its owner or the super-user may change, since only they are granted its
+// write lease; one that neither a new file can replace nor a write lease
+// keeps while it is written (a file system without leases); for the
+// super-user, a symbolic link on the way to the file, and a file of
+// several links, that is not root's alone (another user could point it at
+// a file of root's).
 enum : int {
     INI_NOT_A_FILE = -1, INI_MOVED = -2, INI_KEPT_CHANGING = -3, INI_LOCKED = -4, INI_IN_PLACE = -5,
-    INI_KEPT_OPEN = -6, INI_KEPT_READING = -7,
+    INI_KEPT_OPEN = -6, INI_KEPT_READING = -7, INI_NOT_OWNER = -8, INI_NO_LEASE = -9, INI_UNTRUSTED_LINK = -10,
+    INI_UNTRUSTED_HARD_LINK = -11,
 };
 // The largest file read: a longer one fails with EFBIG.
 constexpr size_t INI_MAX_BYTES = UINT32_MAX;
 // How long a change waits for another program's lock or writing: another
 // holder keeps the lock only for one change, so longer means it is stuck.
 constexpr std::chrono::seconds INI_PATIENCE{20};
-// What an answer of these functions says, as strerror says an errno.
-std::string iniFailureText(int error);
+// What an answer of these functions says, as strerror says an errno, with
+// what the failure names (LockedIniFile::failureDetail) where it names
+// something: the programs that kept the file open, the file's owner.
+std::string iniFailureText(int error, const std::string& detail = "");
 
 // Called now and then while a change waits for another program (its lock,
 // its writing) longer than a moment, with the path of the file; the
@@ -89,9 +103,11 @@ void setIniWaitingHook(std::function<void(const std::string& path)> hook);
 // write again never reads as empty; never waiting to open it but for the
 // moment another process's change holds it. A missing file reads as empty.
 // Answers 0, the errno of the failure, INI_NOT_A_FILE, INI_LOCKED when
-// another process's lease was awaited in vain, or INI_KEPT_CHANGING when a
-// still file was waited for in vain (text then empty).
-int readIniFile(const std::string& path, std::string& text);
+// another process's lease was awaited in vain, INI_KEPT_CHANGING when a
+// still file was waited for in vain, or INI_UNTRUSTED_LINK for the
+// super-user when a link on the way is not root's alone (detail, where
+// given, then names it; text is empty on any failure).
+int readIniFile(const std::string& path, std::string& text, std::string* detail = nullptr);
 
 // A file held from its reading to the writing of a new text under its
 // folder's advisory lock (an exclusive flock on the open folder), so that
@@ -109,14 +125,17 @@ int readIniFile(const std::string& path, std::string& text);
 // writes, and the file is read again. Where programs only read the file
 // (and so keep it from the write lease), its read lease is held instead,
 // and the change takes the path as a new file; the readers keep the file
-// as it was.
+// as it was. Without the write lease the file is never written in place:
+// a program that takes no lock could be writing it at the same moment, and
+// the two writings would mix. It is replaced by a new file, or left as it
+// was where a new file cannot take its place.
 // State: fd >= 0 exactly while the file is held (folder then names the
 // folder whose lock is held); info, target and before then describe the
 // file held as read; writable while fd is open for writing too; leased
 // while a lease is held; shared while it is the read lease, fd then open
-// for reading only. holders names the programs that kept the
-// file open when open last answered INI_KEPT_OPEN or INI_KEPT_READING, and
-// is empty otherwise.
+// for reading only. detail names what the last failure of open or replace
+// names (the programs that kept the file open, the file's owner), and is
+// empty otherwise.
 class LockedIniFile {
 public:
     LockedIniFile() = default;
@@ -130,32 +149,42 @@ public:
     // errno, INI_NOT_A_FILE, INI_LOCKED when the lock or another process's
     // lease was awaited in vain, INI_KEPT_OPEN when another program held the
     // still file open for writing all the while, INI_KEPT_READING when open
-    // for reading only (writers then names them where the system tells
-    // it), or INI_KEPT_CHANGING when a still file was waited for in vain.
+    // for reading only (failureDetail then names them where the system
+    // tells it), or INI_KEPT_CHANGING when a still file was waited for in
+    // vain, or INI_UNTRUSTED_LINK for the super-user when a symbolic link
+    // on the way to the file is not root's alone (failureDetail names it).
     int open(const std::string& path, std::string& text);
-    // Writes text as the file's new contents: under the lease, over the
-    // file's own bytes, synced; without one, a new file beside it with the
-    // old one's owner, attributes (the access ACL among them) and mode,
-    // synced and renamed over it, or, for a file with other links, in a
-    // folder that takes no new file, or whose owner or attributes a new
-    // file would not take, in place. A file without any write permission is
-    // refused (EACCES) as read-only. Answers 0, the errno, or INI_MOVED
-    // when the file changed since it was read or another program waits to
-    // open it for writing (nothing written), or came to while it was
-    // written (written): let go of it, read it again and make the change
-    // again where it is still to be made. The file stays as it was on any
-    // failure before the writing in place.
+    // Writes text as the file's new contents: under the write lease, over
+    // the file's own bytes, synced; without it, a new file beside it with
+    // the old one's owner, attributes (the access ACL among them) and mode,
+    // synced and renamed over it. A file without any write permission is
+    // refused (EACCES) as read-only. A file that a new file cannot replace
+    // (it has other links, its folder takes no new file, or the new file
+    // would not take its owner or attributes) is refused too: INI_NOT_OWNER
+    // when the user is neither its owner nor the super-user (failureDetail
+    // then names the owner), INI_KEPT_READING when other programs reading
+    // it keep the write lease away (failureDetail names them), INI_NO_LEASE
+    // when the system grants no lease on it. For the super-user a file of
+    // several links that is not root's alone in a folder of root's alone
+    // is refused as INI_UNTRUSTED_HARD_LINK (failureDetail names it).
+    // Answers 0, the errno, one of
+    // those, or INI_MOVED when the file changed since it was read or
+    // another program waits to open it for writing (nothing written), or
+    // came to while it was written (written): let go of it, read it again
+    // and make the change again where it is still to be made. The file
+    // stays as it was on any failure before the writing in place.
     int replace(const std::string& text);
     void release();
     bool held() const { return fd >= 0; }
-    const std::string& writers() const { return holders; }
+    const std::string& failureDetail() const { return detail; }
 
 private:
     int readStill(std::string& text);
+    int refuse();
 
     int fd = -1;
     bool writable = false, leased = false, shared = false;
     struct stat info = {};
-    std::string target, folder, before, holders;
+    std::string target, folder, before, detail;
     std::chrono::steady_clock::time_point giveUp;
 };

@@ -20,7 +20,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -60,13 +59,13 @@ struct FoldedEqual {
 using NameIndex = std::unordered_multimap<std::string_view, size_t, FoldedHash, FoldedEqual>;
 
 // A file as read once: its lines, or the errno that kept it unread (with
-// the programs that kept it open, where that kept it), and its sections by
+// what the failure names: the programs that kept it open), and its sections by
 // name; the entries of a section by name are indexed the first time they
 // are looked for (a listing section may hold a line for every data source).
 struct FileCopy {
     IniFile ini;
     int error = 0;
-    std::string writers;
+    std::string detail;
     NameIndex sections;   // -> index in ini.sections
     // section (lower case) -> (entry -> line), over every definition of the section
     mutable std::unordered_map<std::string, NameIndex> entries;
@@ -125,16 +124,20 @@ std::string pathOf(bool drivers)
     return path + "/" + (drivers ? std::string(odbcinst_system_file_name(buffer.data())) : "odbc.ini");
 }
 
-// Notes the file and the system's reason of a failure, with the programs
-// that kept it open for writing where they are known; answers its registry
+// Notes the file and the system's reason of a failure, with what the
+// failure names (the programs that kept the file open, its owner); answers its registry
 // code, otherwise when the reason has none of its own.
-long failed(bool drivers, int error, long otherwise = ERROR_WRITE_FAULT, const std::string& writers = "")
+long failed(bool drivers, int error, long otherwise = ERROR_WRITE_FAULT, const std::string& detail = "")
 {
-    lastFailure = pathOf(drivers) + ": " + iniFailureText(error) + (writers.empty() ? "" : " (" + writers + ")");
+    lastFailure = pathOf(drivers) + ": " + iniFailureText(error, detail);
     switch (error) {
     case EACCES:
     case EPERM:
     case EROFS:
+    case INI_NOT_OWNER:
+    case INI_NO_LEASE:
+    case INI_UNTRUSTED_LINK:
+    case INI_UNTRUSTED_HARD_LINK:
         return ERROR_ACCESS_DENIED;
     case INI_LOCKED:
     case INI_KEPT_CHANGING:
@@ -146,12 +149,12 @@ long failed(bool drivers, int error, long otherwise = ERROR_WRITE_FAULT, const s
     }
 }
 
-std::shared_ptr<const FileCopy> makeCopy(int error, std::string text, const std::string& writers = "")
+std::shared_ptr<const FileCopy> makeCopy(bool drivers, int error, std::string text, const std::string& detail = "")
 {
     auto copy = std::make_shared<FileCopy>();
     copy->error = error;
-    copy->writers = writers;
-    copy->ini = IniFile::parse(std::move(text));
+    copy->detail = detail;
+    copy->ini = IniFile::parse(std::move(text), drivers ? IniRules::DRIVERS : IniRules::DATA_SOURCES);
     const IniFile& ini = copy->ini;
     copy->sections.reserve(ini.sections.size());
     for (size_t n = 0; n < ini.sections.size(); n++)
@@ -181,14 +184,14 @@ const NameIndex& FileCopy::entriesOf(const std::string& section) const
 // change costs no second parse.
 std::shared_ptr<const FileCopy> lastCopies[2];   // odbc.ini, odbcinst.ini
 
-std::shared_ptr<const FileCopy> copyOf(bool drivers, int error, std::string text, const std::string& writers = "")
+std::shared_ptr<const FileCopy> copyOf(bool drivers, int error, std::string text, const std::string& detail = "")
 {
     std::shared_ptr<const FileCopy>& last = lastCopies[drivers];
     if (!error && last && last->ini.text == text)
         return last;
     // Its memory goes to the new copy where nothing else holds it.
     last.reset();
-    auto copy = makeCopy(error, std::move(text), writers);
+    auto copy = makeCopy(drivers, error, std::move(text), detail);
     if (!error)
         last = copy;
     return copy;
@@ -229,24 +232,30 @@ void appendEntries(const IniFile& ini, const IniSection& s, Values& out)
 // one for each driver or data-source section that no line lists with the
 // same data (every section when the file has no listing): a driver's data
 // is "Installed", a data source's its Driver entry. A name defined twice
-// gives a value for each definition.
+// gives a value for each definition, one line listing it standing for one
+// of them.
 Values listingValues(const IniFile& ini, bool drivers)
 {
     Values out;
     for (const IniSection& s : ini.sections)
         if (isListing(s.name, drivers))
             appendEntries(ini, s, out);
-    std::unordered_set<std::string> listed;
+    // How many lines list each name with each data; each stands for one
+    // section of them, and a section beyond those is a value of its own.
+    std::unordered_map<std::string, size_t> listed;
     listed.reserve(out.size());
     for (const auto& [name, data] : out)
-        listed.insert(lowered(std::string(name)) + '\n' + std::string(data));
+        listed[lowered(std::string(name)) + '\n' + std::string(data)]++;
     out.reserve(out.size() + ini.sections.size());
     for (const IniSection& s : ini.sections) {
         if (!isEntrySection(s.name))
             continue;
         std::optional<std::string_view> driver = drivers ? std::nullopt : ini.value(s, "Driver");
         std::string_view data = drivers ? "Installed" : driver ? *driver : "";
-        if (listed.empty() || !listed.count(lowered(s.name) + '\n' + std::string(data)))
+        auto line = listed.empty() ? listed.end() : listed.find(lowered(s.name) + '\n' + std::string(data));
+        if (line != listed.end() && line->second > 0)
+            line->second--;
+        else
             out.emplace_back(s.name, data);
     }
     return out;
@@ -304,7 +313,7 @@ Change& changeOf(bool drivers)
     c.read = true;
     std::string path = pathOf(drivers), text;
     int error = path.empty() ? ENAMETOOLONG : c.file.open(path, text);
-    c.copy = copyOf(drivers, error, std::move(text), c.file.writers());
+    c.copy = copyOf(drivers, error, std::move(text), c.file.failureDetail());
     c.removed.assign(c.copy->ini.lines.size(), false);
     return c;
 }
@@ -342,13 +351,13 @@ long finishChange(bool drivers)
         for (const Deletion& deletion : c.done)
             deletion(c);
     }
-    std::string writers = c.file.writers();
+    std::string detail = c.file.failureDetail();
     c.file.release();
     c.read = false;
     c.copy.reset();
     c.removed.clear();
     c.done.clear();
-    return error ? failed(drivers, error, ERROR_WRITE_FAULT, writers) : ERROR_SUCCESS;
+    return error ? failed(drivers, error, ERROR_WRITE_FAULT, detail) : ERROR_SUCCESS;
 }
 
 // The file as a key opened now sees it: while changes are under way, the
@@ -357,9 +366,9 @@ std::shared_ptr<const FileCopy> currentCopy(bool drivers)
 {
     if (changeDepth > 0)
         return changeOf(drivers).copy;
-    std::string path = pathOf(drivers), text;
-    int error = path.empty() ? ENAMETOOLONG : readIniFile(path, text);
-    return copyOf(drivers, error, std::move(text));
+    std::string path = pathOf(drivers), text, detail;
+    int error = path.empty() ? ENAMETOOLONG : readIniFile(path, text, &detail);
+    return copyOf(drivers, error, std::move(text), detail);
 }
 
 bool valid(RegistryKey key)
@@ -429,7 +438,7 @@ long walk(OSRegistryKey& key, const std::vector<std::string>& path)
         if (!descend(key, name))
             return ERROR_FILE_NOT_FOUND;
         if (key.file && key.file->error)
-            return failed(key.drivers, key.file->error, ERROR_READ_FAULT, key.file->writers);
+            return failed(key.drivers, key.file->error, ERROR_READ_FAULT, key.file->detail);
     }
     return ERROR_SUCCESS;
 }
@@ -449,7 +458,7 @@ std::optional<std::string_view> liveValue(const Change& c, const IniSection& s, 
 long change(bool drivers, const Deletion& deletion)
 {
     Change& c = changeOf(drivers);
-    long status = c.copy->error ? failed(drivers, c.copy->error, ERROR_READ_FAULT, c.copy->writers) : deletion(c);
+    long status = c.copy->error ? failed(drivers, c.copy->error, ERROR_READ_FAULT, c.copy->detail) : deletion(c);
     if (status == ERROR_SUCCESS)
         c.done.push_back(deletion);
     if (changeDepth == 0) {
@@ -461,8 +470,8 @@ long change(bool drivers, const Deletion& deletion)
 }
 
 // Deletes every section called subKey under key (a file's key) whose entry
-// guard has the data guardData, every one when guard is null; its header
-// and entries go, its comments and blank lines stay. ERROR_INVALID_DATA when
+// guard has the data guardData, every one when guard is null; its header,
+// entries and passed-over lines go, its comments and blank lines stay. ERROR_INVALID_DATA when
 // there are such sections but none has the data.
 long deleteSections(RegistryKey key, const char* subKey, const char* guard, const char* guardData)
 {
@@ -497,9 +506,11 @@ long deleteSections(RegistryKey key, const char* subKey, const char* guard, cons
             std::optional<std::string_view> data = guardName ? liveValue(c, s, guardName->c_str()) : std::nullopt;
             if (guardName && (!data || *data != *wanted))
                 continue;
+            // Its passed-over lines go too: left before the first section
+            // of the file, one would have unixODBC read nothing of it.
             c.removed[s.header] = marked = true;
             for (size_t i = s.header + 1; i < s.end; i++)
-                if (c.copy->ini.lines[i].kind == IniLine::ENTRY)
+                if (c.copy->ini.lines[i].kind == IniLine::ENTRY || c.copy->ini.lines[i].kind == IniLine::PASSED)
                     c.removed[i] = true;
         }
         if (!found)

@@ -9,7 +9,8 @@
 // the file: every driver section is a value of "ODBC Drivers" (data
 // "Installed"), every data-source section a value of "ODBC Data Sources"
 // whose data is its Driver entry; a file's listing section is followed by
-// such values for the sections that no line of it lists with the same data.
+// such values for the sections beyond those its lines list with the same
+// data (one line for each).
 // A section defined twice gives two values. Names compare without regard to
 // case. A key opened on a file reads the file once and answers from that
 // copy; a change reads the file again under its lock and edits its lines.

@@ -530,9 +530,10 @@ TEST_F(Cleanup, RemoveDeletesTheSelectedDataSourceAndNothingElse)
 
 // odbc.ini as people keep it: comments and odd spacing, a listing section
 // with a line of a data source that has no section, a connection string of
-// 3,000 bytes in another driver's data source, a data source of the driver
-// defined twice, another defined twice for two drivers, and one whose
-// section names the driver while the listing names another.
+// 3,000 bytes in another driver's data source, indented lines that unixODBC
+// passes over (no section of their own), another data source defined twice
+// for two drivers, and one whose section names the driver while the
+// listing names another.
 const std::string LONG_VALUE(3000, 'x');
 const std::string KEPT_BY_HAND =
     "; data sources of this machine\n"
@@ -565,8 +566,8 @@ TEST_F(Cleanup, EveryEntryOfTheDriverIsShownAndRemovable)
                                "[Other Driver]\nDriver=/usr/lib/libother.so\n");
     OdbcFolder::write(sources, KEPT_BY_HAND);
     shownTool();
-    // The driver's lone listing line; both definitions of ZvData (one line
-    // lists them), the lone line, the second Mixed and Relisted.
+    // The driver's lone listing line; ZvData (not the indented lines), the
+    // lone line, the second Mixed and Relisted.
     EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [ZvData, Lonely, Mixed, Relisted]");
     find("Lonely")->SetSelected(true);
     remove();
@@ -578,9 +579,11 @@ TEST_F(Cleanup, EveryEntryOfTheDriverIsShownAndRemovable)
     find("System Data Sources")->SetSelected(true);
     remove();
     EXPECT_EQ(OdbcFolder::read(drivers), "[ODBC Drivers]\nOther Driver=Installed\n\n[Other Driver]\nDriver=/usr/lib/libother.so\n");
+    // The indented lines in [Plain], which unixODBC passes over, stay.
     EXPECT_EQ(OdbcFolder::read(sources), "; data sources of this machine\n[ODBC Data Sources]\nPlain=Other Driver\n"
                                          "Relisted=Other Driver\n\n# sales\n\n[Plain]\nDriver=Other Driver\nConnection="
-                                         + LONG_VALUE + "\n\n[Mixed]\nDriver=Other Driver\n");
+                                         + LONG_VALUE + "\n\n  [ZvData]\n  Driver=Zolvane! ODBC Driver\n"
+                                         "[Mixed]\nDriver=Other Driver\n");
     EXPECT_EQ(shown(), "No entries for Zolvane! ODBC");
     EXPECT_TRUE(told.empty());
 }
@@ -588,34 +591,66 @@ TEST_F(Cleanup, EveryEntryOfTheDriverIsShownAndRemovable)
 TEST_F(Cleanup, AStaleListingLineAndASourceDefinedTwiceShowOnceAndGoCleanly)
 {
     // A listing line for the driver whose section another driver has; a
-    // data source the driver has twice; a Driver value with a NUL byte in it,
-    // where unixODBC's reading ends.
+    // data source the driver has twice, and one listed once but defined
+    // twice; a Driver value with a NUL byte in it, where unixODBC's reading
+    // ends.
     OdbcFolder::seed(DRIVERS, "");
     const std::string nul = "Driver=Zolvane! ODBC Driver" + std::string(1, '\0') + "junk";
-    const std::string text = "[ODBC Data Sources]\nStale=Zolvane! ODBC Driver\nNul=Zolvane! ODBC Driver\n\n"
+    const std::string text = "[ODBC Data Sources]\nStale=Zolvane! ODBC Driver\nNul=Zolvane! ODBC Driver\n"
+                             "Once=Zolvane! ODBC Driver\n\n"
                              "[Stale]\nDriver=Other Driver\nDatabase=/data/other\n\n"
                              "[Twice]\nDriver=Zolvane! ODBC Driver\nDatabase=/data/1\n\n"
                              "[Twice]\nDriver=Zolvane! ODBC Driver\nDatabase=/data/2\n\n"
+                             "[Once]\nDriver=Zolvane! ODBC Driver\nDatabase=/data/3\n\n"
+                             "[once]\nDriver=Zolvane! ODBC Driver\nDatabase=/data/4\n\n"
                              "[Nul]\n" + nul + "\n";
     OdbcFolder::write(sources, text);
     shownTool();
-    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [Stale, Nul, Twice (defined 2 times)]");
+    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [Stale, Nul, Once (defined 2 times), "
+                       "Twice (defined 2 times)]");
     // The stale line goes alone; the other driver's section stays.
     find("Stale")->SetSelected(true);
     remove();
     std::string expected = OdbcFolder::minusLines(text, {"Stale=Zolvane! ODBC Driver"});
     EXPECT_EQ(OdbcFolder::read(sources), expected);
     EXPECT_TRUE(told.empty());
-    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [Nul, Twice (defined 2 times)]");
-    // The one row of Twice takes both definitions.
+    EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver], System Data Sources [Nul, Once (defined 2 times), "
+                       "Twice (defined 2 times)]");
+    // The one row of Twice, or of Once, takes both definitions.
     find("Twice (defined 2 times)")->SetSelected(true);
+    find("Once (defined 2 times)")->SetSelected(true);
     find("Nul")->SetSelected(true);
     remove();
-    expected = OdbcFolder::minusLines(expected, {"Nul=Zolvane! ODBC Driver", "[Twice]", "Driver=Zolvane! ODBC Driver",
-        "Database=/data/1", "[Twice]", "Driver=Zolvane! ODBC Driver", "Database=/data/2", "[Nul]", nul});
+    expected = OdbcFolder::minusLines(expected, {"Nul=Zolvane! ODBC Driver", "Once=Zolvane! ODBC Driver", "[Twice]",
+        "Driver=Zolvane! ODBC Driver", "Database=/data/1", "[Twice]", "Driver=Zolvane! ODBC Driver", "Database=/data/2",
+        "[Once]", "Driver=Zolvane! ODBC Driver", "Database=/data/3", "[once]", "Driver=Zolvane! ODBC Driver",
+        "Database=/data/4", "[Nul]", nul});
     EXPECT_EQ(OdbcFolder::read(sources), expected);
     EXPECT_TRUE(told.empty());
     EXPECT_EQ(shown(), "Drivers [Zolvane! ODBC Driver]");
+}
+
+TEST_F(Cleanup, AfterARemoveALongListKeepsItsPlace)
+{
+    // Scrolled down a long list, the user removes a data source in view:
+    // the tree, read again, shows the same rows from the same place.
+    OdbcFolder::seed(DRIVERS, "");
+    std::string text;
+    for (int i = 0; i < 80; i++)
+        text += "[Zv" + std::to_string(100 + i) + "]\nDriver=Zolvane! ODBC Driver\n\n";
+    OdbcFolder::write(sources, text);
+    shownTool();
+    ZafTreeList* list = tool->EntryTree();
+    list->HandleEvent(ZafEvent(ZAF_EVENT_SCROLL, 0, 0, 0, 0, 0, 40));
+    pump();
+    ASSERT_NE(list->FirstVisible(), nullptr);
+    std::string first = list->FirstVisible()->Text();
+    ASSERT_EQ(first, "Zv137");
+    find("Zv140")->SetSelected(true);
+    remove();
+    EXPECT_EQ(find("Zv140"), nullptr);
+    ASSERT_NE(list->FirstVisible(), nullptr);
+    EXPECT_EQ(std::string(list->FirstVisible()->Text()), first);
 }
 
 TEST_F(Cleanup, AnEntryChangedMeanwhileStaysAndTheUserIsTold)

@@ -14,6 +14,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include <string>
@@ -104,11 +107,6 @@ protected:
     {
         return deleteUnder(parent, name, true);
     }
-    // Deletes Plain from HAND_WRITTEN as the user nobody (65534) in a child
-    // process, with the folder's mode set before and 0700 after, and checks
-    // that the file itself holds the change and nothing is left beside it;
-    // answers the file's status after the change.
-    struct stat deletePlainAsNobodyInPlace();
     static std::vector<std::string> folderFiles()
     {
         std::vector<std::string> out;
@@ -132,10 +130,10 @@ const std::string HAND_WRITTEN =
     "Lonely=Zolvane! ODBC Driver\n"
     "Plain = Other Driver\n"
     "\n"
-    "  [ZvData]   \n"
+    "[ZvData]   \n"
     "; the sales ledger\n"
     "Driver   =   Zolvane! ODBC Driver\n"
-    "\tDatabase=/data/zv ; not a comment\n"
+    "Database=/data/zv ; not a comment\n"
     "\n"
     "[Plain]\r\n"
     "Driver=Other Driver\r\n"
@@ -292,7 +290,8 @@ TEST_F(Registry, FilesAreReadAsUnixOdbcsLibraryReadsThem)
     // A NUL byte ends what unixODBC reads of its line.
     text += "[Nul]\nDriver=before" + std::string(1, '\0') + "after\nDatabase=/data/nul\n";
     write(path, text);
-    IniFile ini = IniFile::parse(read(path));
+    // A file named by its path is read as odbcinst.ini is.
+    IniFile ini = IniFile::parse(read(path), IniRules::DRIVERS);
     auto library = [&](const char* section, const char* key) {
         std::vector<char> buffer(8192);
         int n = SQLGetPrivateProfileString(section, key, "<none>", buffer.data(), static_cast<int>(buffer.size()),
@@ -333,7 +332,7 @@ TEST_F(Registry, DeletionsTakeOutExactlyTheirLines)
     write(sources, HAND_WRITTEN);
     EXPECT_EQ(list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources"),
               (Values{{"ZvData", "Zolvane! ODBC Driver"}, {"Lonely", "Zolvane! ODBC Driver"}, {"Plain", "Other Driver"},
-                      {"Twice", "Other Driver"}, {"Twice", "Zolvane! ODBC Driver"}}));
+                      {"zvdata", "Zolvane! ODBC Driver"}, {"Twice", "Other Driver"}, {"Twice", "Zolvane! ODBC Driver"}}));
     // The long value is read whole.
     RegistryKey key;
     ASSERT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\Plain", KEY_READ, &key), ERROR_SUCCESS);
@@ -348,8 +347,8 @@ TEST_F(Registry, DeletionsTakeOutExactlyTheirLines)
     // their comments and blank lines kept; then its listing line.
     EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "ZvData"), ERROR_SUCCESS);
     EXPECT_EQ(deleteValue("Software\\ODBC\\ODBC.INI\\ODBC Data Sources", "ZvData"), ERROR_SUCCESS);
-    std::string expected = OdbcFolder::minusLines(HAND_WRITTEN, {"ZvData    = Zolvane! ODBC Driver", "  [ZvData]   ",
-        "Driver   =   Zolvane! ODBC Driver", "\tDatabase=/data/zv ; not a comment", "[zvdata]", "Driver=Zolvane! ODBC Driver"});
+    std::string expected = OdbcFolder::minusLines(HAND_WRITTEN, {"ZvData    = Zolvane! ODBC Driver", "[ZvData]   ",
+        "Driver   =   Zolvane! ODBC Driver", "Database=/data/zv ; not a comment", "[zvdata]", "Driver=Zolvane! ODBC Driver"});
     EXPECT_EQ(read(sources), expected);
     // Only the definition whose Driver is still the one asked for.
     EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI", KEY_WRITE, &key), ERROR_SUCCESS);
@@ -470,24 +469,30 @@ int exitCode(pid_t child)
     return WEXITSTATUS(status);
 }
 
-struct stat Registry::deletePlainAsNobodyInPlace()
+// Runs deletion in a child process as the user nobody (65534); answers
+// its status and the failure text it left.
+std::pair<long, std::string> asNobody(const std::function<long()>& deletion)
 {
-    struct stat before = {}, after = {};
-    EXPECT_EQ(stat(sources.c_str(), &before), 0);
+    int told[2];
+    if (pipe(told) != 0)
+        return {-1, "no pipe"};
     pid_t child = fork();
-    EXPECT_GE(child, 0);
     if (child == 0) {
+        close(told[0]);
         if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(100);
-        _exit(static_cast<int>(deleteKey("Software\\ODBC\\ODBC.INI", "Plain")));
+        long status = deletion();
+        std::string text = regFailureText();
+        bool sent = ::write(told[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        _exit(sent ? static_cast<int>(status) : 101);
     }
-    EXPECT_EQ(exitCode(child), static_cast<int>(ERROR_SUCCESS));
-    chmod(OdbcFolder::folder.c_str(), 0700);
-    EXPECT_EQ(read(sources), OdbcFolder::minusLines(HAND_WRITTEN, {"[Plain]\r", "Driver=Other Driver\r", "Connection=" + LONG_VALUE + "\r"}));
-    EXPECT_EQ(stat(sources.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(folderFiles(), (std::vector<std::string>{"drivers.tmpl", "odbc.ini", "odbcinst.ini", "sources.tmpl"}));
-    return after;
+    close(told[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(told[0]);
+    return {exitCode(child), text};
 }
 
 TEST_F(Registry, AnotherProgramsSlowRewriteIsWaitedForAndKept)
@@ -556,8 +561,8 @@ TEST_F(Registry, TheFileKeepsItsAclAttributesAndHardLinks)
     fs::create_hard_link(sources, other);
     ASSERT_EQ(stat(sources.c_str(), &before), 0);
     EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "ZvData"), ERROR_SUCCESS);
-    expected = OdbcFolder::minusLines(expected, {"  [ZvData]   ", "Driver   =   Zolvane! ODBC Driver",
-        "\tDatabase=/data/zv ; not a comment", "[zvdata]", "Driver=Zolvane! ODBC Driver"});
+    expected = OdbcFolder::minusLines(expected, {"[ZvData]   ", "Driver   =   Zolvane! ODBC Driver",
+        "Database=/data/zv ; not a comment", "[zvdata]", "Driver=Zolvane! ODBC Driver"});
     EXPECT_EQ(read(sources), expected);
     EXPECT_EQ(read(other), expected);
     ASSERT_EQ(stat(sources.c_str(), &after), 0);
@@ -569,29 +574,151 @@ TEST_F(Registry, TheFileKeepsItsAclAttributesAndHardLinks)
     EXPECT_EQ(folderFiles(), (std::vector<std::string>{"drivers.tmpl", "odbc.ini", "odbcinst.ini", "sources.tmpl"}));
 }
 
-TEST_F(Registry, AFileTheUserMayWriteInAFolderTheUserMayNotIsEditedInPlace)
+TEST_F(Registry, WithoutTheWriteLeaseAFileANewOneCannotReplaceIsLeftAsItWas)
 {
-    // An administrator's account that may write odbc.ini but not its folder.
-    write(sources, HAND_WRITTEN);
-    ASSERT_EQ(chmod(sources.c_str(), 0666), 0);
-    ASSERT_EQ(chmod(OdbcFolder::folder.c_str(), 0755), 0);
-    deletePlainAsNobodyInPlace();
+    // A file the user may write but gets no write lease on is never written
+    // in place (another program that takes no lock could be writing it):
+    // where a new file cannot take its place, the change is refused, and
+    // the message says why and what to do.
+    const std::string notOwner = "The file is root's, and only its owner or root can change it while another program"
+                                 " may be writing it; run zvregclean as root";
+    struct Row {
+        const char* what;
+        bool nobody;            // the change is made as nobody, else as this process's user
+        uid_t owner;
+        mode_t folderMode;
+        bool linkedAndRead;     // the file has a second link and a reader keeps it open
+        long status;
+        std::string told;       // the failure text after the file's path and ": "
+    };
+    const Row rows[] = {
+        {"root's file every user may write, in a folder that takes no new file", true, 0, 0755, false,
+         ERROR_ACCESS_DENIED, notOwner},
+        {"root's file every user may write, in a folder every user may write", true, 0, 0777, false,
+         ERROR_ACCESS_DENIED, notOwner},
+        {"another user's file every user may write", true, 4321, 0777, false, ERROR_ACCESS_DENIED,
+         "The file is user 4321's, and only its owner or root can change it while another program may be writing"
+         " it; run zvregclean as user 4321 or as root"},
+        {"a file of two links that another program reads", false, geteuid(), 0700, true, ERROR_LOCK_VIOLATION,
+         "Another program kept the file open (test_regclean, process "},
+    };
+    fs::path link = OdbcFolder::folder / "odbc.ini.link";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.nobody && geteuid() != 0) {
+            std::printf("[  SKIPPED ] %s: changing another user's file needs the super-user\n", row.what);
+            continue;
+        }
+        write(sources, HAND_WRITTEN);
+        if (row.owner != geteuid()) {
+            ASSERT_EQ(chown(sources.c_str(), row.owner, 0), 0);
+        }
+        ASSERT_EQ(chmod(sources.c_str(), 0666), 0);
+        ASSERT_EQ(chmod(OdbcFolder::folder.c_str(), row.folderMode), 0);
+        std::vector<std::string> files = folderFiles();
+        pid_t reader = -1;
+        int stop[2] = {-1, -1};
+        if (row.linkedAndRead) {
+            fs::create_hard_link(sources, link);
+            files = folderFiles();
+            int opened[2];
+            ASSERT_EQ(pipe(opened), 0);
+            ASSERT_EQ(pipe(stop), 0);
+            reader = fork();
+            ASSERT_GE(reader, 0);
+            if (reader == 0) {
+                close(stop[1]);
+                int fd = open(sources.c_str(), O_RDONLY);
+                char byte;
+                if (fd < 0 || ::write(opened[1], "x", 1) != 1 || ::read(stop[0], &byte, 1) < 0)
+                    _exit(1);
+                _exit(0);
+            }
+            close(opened[1]);
+            close(stop[0]);
+            char byte;
+            ASSERT_EQ(::read(opened[0], &byte, 1), 1);
+            close(opened[0]);
+        }
+        auto deletion = [] { return deleteKey("Software\\ODBC\\ODBC.INI", "Plain"); };
+        std::pair<long, std::string> result;
+        if (row.nobody) {
+            result = asNobody(deletion);
+        } else {
+            result.first = deletion();
+            result.second = regFailureText();
+        }
+        if (reader > 0) {
+            close(stop[1]);
+            EXPECT_EQ(exitCode(reader), 0);
+        }
+        chmod(OdbcFolder::folder.c_str(), 0700);
+        EXPECT_EQ(result.first, row.status);
+        EXPECT_EQ(result.second.substr(0, sources.string().size() + 2 + row.told.size()), sources.string() + ": " + row.told);
+        EXPECT_EQ(read(sources), HAND_WRITTEN);
+        EXPECT_EQ(folderFiles(), files);
+        fs::remove(link);
+        ASSERT_EQ(chown(sources.c_str(), geteuid(), getegid()), 0);
+    }
 }
 
-TEST_F(Registry, AnotherUsersFileTheUserMayWriteInAFolderTheUserMayWriteIsEditedInPlace)
+TEST_F(Registry, AnotherUsersFileBesideAnOdbcinstLoopLosesNothing)
 {
-    // root's odbc.ini, which every user may write, in a folder every user
-    // may write, changed by another user: a new file could not be given to
-    // root, so the file itself is edited and stays root's.
+    // As nobody on root's odbc.ini, which every user may write, in a folder
+    // every user may write, beside odbcinst adding data sources one after
+    // another: each Remove is refused and nothing is written, so every
+    // other data source and every addition is kept whole, and no line is
+    // a mixture of two writings.
     if (geteuid() != 0)
-        GTEST_SKIP() << "giving the file to another user than the one deleting needs the super-user";
-    write(sources, HAND_WRITTEN);
+        GTEST_SKIP() << "changing another user's file needs the super-user";
+    std::string before;
+    const int sourceCount = 30, additions = 40;
+    for (int i = 0; i < sourceCount; i++)
+        before += "[Gone" + std::to_string(i) + "]\nDriver=Zolvane! ODBC Driver\n\n[Kept" + std::to_string(i)
+            + "]\nDriver=Other Driver\nDatabase=/data/" + std::to_string(i) + "\n\n";
+    write(sources, before);
     ASSERT_EQ(chown(sources.c_str(), 0, 0), 0);
     ASSERT_EQ(chmod(sources.c_str(), 0666), 0);
     ASSERT_EQ(chmod(OdbcFolder::folder.c_str(), 0777), 0);
-    struct stat after = deletePlainAsNobodyInPlace();
-    EXPECT_EQ(after.st_uid, 0u);
-    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    pid_t adder = fork();
+    ASSERT_GE(adder, 0);
+    if (adder == 0) {
+        for (int i = 0; i < additions; i++) {
+            fs::path tmpl = OdbcFolder::folder / ("added" + std::to_string(i) + ".tmpl");
+            write(tmpl, "[Added" + std::to_string(i) + "]\nDriver=Other Driver\n");
+            std::string command = "odbcinst -i -s -l -f '" + tmpl.string() + "' >/dev/null";
+            if (system(command.c_str()) != 0)
+                _exit(1);
+            fs::remove(tmpl);
+        }
+        _exit(0);
+    }
+    auto removes = [&] {
+        for (int i = 0; i < sourceCount; i++) {
+            long status = deleteKey("Software\\ODBC\\ODBC.INI", ("Gone" + std::to_string(i)).c_str());
+            if (status != ERROR_ACCESS_DENIED)
+                return status;
+        }
+        return static_cast<long>(ERROR_ACCESS_DENIED);
+    };
+    std::pair<long, std::string> result = asNobody(removes);
+    EXPECT_EQ(exitCode(adder), 0);
+    chmod(OdbcFolder::folder.c_str(), 0700);
+    EXPECT_EQ(result.first, ERROR_ACCESS_DENIED);
+    EXPECT_NE(result.second.find("run zvregclean as root"), std::string::npos) << result.second;
+    std::string after = read(sources);
+    const std::regex wellFormed(R"(|\[(Gone|Kept|Added)[0-9]+\]|Driver=(Other Driver|Zolvane! ODBC Driver)|Database=/data/[0-9]+)");
+    std::istringstream lines(after);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(std::regex_match(line, wellFormed)) << "a malformed line: \"" << line << "\"";
+    for (int i = 0; i < additions; i++)
+        EXPECT_NE(after.find("[Added" + std::to_string(i) + "]\nDriver=Other Driver\n"), std::string::npos)
+            << "Added" << i << " was lost";
+    for (int i = 0; i < sourceCount; i++) {
+        EXPECT_NE(after.find("[Gone" + std::to_string(i) + "]\nDriver=Zolvane! ODBC Driver\n"), std::string::npos) << i;
+        std::string kept = "[Kept" + std::to_string(i) + "]\nDriver=Other Driver\nDatabase=/data/" + std::to_string(i) + "\n";
+        EXPECT_NE(after.find(kept), std::string::npos) << "Kept" << i << " lost a line";
+    }
 }
 
 // Whether some process waits to open a file whose lease it broke.
@@ -730,7 +857,7 @@ TEST_F(Registry, AnOdbcinstLoopBesideDeletionsLosesNoAddition)
         EXPECT_TRUE(status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) << status;
     }
     EXPECT_EQ(exitCode(adder), 0);
-    IniFile after = IniFile::parse(read(sources));
+    IniFile after = IniFile::parse(read(sources), IniRules::DATA_SOURCES);
     auto has = [&](const std::string& name) {
         return std::any_of(after.sections.begin(), after.sections.end(),
                            [&](const IniSection& s) { return s.name == name; });
@@ -741,6 +868,260 @@ TEST_F(Registry, AnOdbcinstLoopBesideDeletionsLosesNoAddition)
         std::string kept = "[Kept" + std::to_string(i) + "]\nDriver=Other Driver\nDatabase=/data/" + std::to_string(i) + "\n";
         EXPECT_NE(after.text.find(kept), std::string::npos) << "Kept" << i << " lost a line";
     }
+}
+
+TEST_F(Registry, AsRootALinkAnotherUserMayHavePlacedIsNotFollowed)
+{
+    // A user plants odbc.ini as a link to a root-only file elsewhere: the
+    // super-user neither reads nor rewrites that file, and says which link
+    // it did not follow; only a link that is root's in a folder of root's
+    // alone is followed. So too for a file of several hard links.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the rules for the super-user need the super-user";
+    char pattern[] = "/tmp/zvsecret-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    fs::path secret = fs::path(pattern) / "root-only.ini";
+    const uid_t nobody = 65534;
+    const std::string notFollowed = "Not followed: as root, zvregclean follows no symbolic link";
+    const std::string notChanged = "Not changed: as root, zvregclean rewrites no file of several links";
+    struct Row {
+        const char* what;
+        bool symbolic;           // odbc.ini is a symbolic link to the secret, else a hard link to it
+        uid_t linkOwner, folderOwner, fileOwner;
+        std::string told;        // "" when the link is followed and the change made
+    };
+    const Row rows[] = {
+        {"a user's link in the user's folder", true, nobody, nobody, 0, notFollowed},
+        {"a user's link in root's folder", true, nobody, 0, 0, notFollowed},
+        {"root's link in a user's folder", true, 0, nobody, 0, notFollowed},
+        {"root's link in root's folder", true, 0, 0, 0, ""},
+        {"a user's file of two links in root's folder", false, nobody, 0, nobody, notChanged},
+        {"root's file of two links in a user's folder", false, 0, nobody, 0, notChanged},
+        {"root's file of two links in root's folder", false, 0, 0, 0, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        write(secret, HAND_WRITTEN);
+        ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+        ASSERT_EQ(chown(secret.c_str(), row.fileOwner, 0), 0);
+        fs::remove(sources);
+        if (row.symbolic)
+            fs::create_symlink(secret, sources);
+        else
+            fs::create_hard_link(secret, sources);
+        ASSERT_EQ(lchown(sources.c_str(), row.linkOwner, 0), 0);
+        ASSERT_EQ(chown(OdbcFolder::folder.c_str(), row.folderOwner, 0), 0);
+        long listed = ERROR_SUCCESS;
+        RegistryKey key;
+        if ((listed = regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key))
+            == ERROR_SUCCESS)
+            regCloseKey(key);
+        std::string readText = regFailureText();
+        long removed = deleteKey("Software\\ODBC\\ODBC.INI", "Plain");
+        std::string removeText = regFailureText();
+        ASSERT_EQ(chown(OdbcFolder::folder.c_str(), 0, 0), 0);
+        fs::remove(sources);
+        const std::string named = sources.string() + ": " + row.told;
+        if (row.told.empty()) {
+            EXPECT_EQ(listed, ERROR_SUCCESS);
+            EXPECT_EQ(removed, ERROR_SUCCESS);
+            EXPECT_EQ(read(secret), OdbcFolder::minusLines(HAND_WRITTEN, {"[Plain]\r", "Driver=Other Driver\r",
+                                                                          "Connection=" + LONG_VALUE + "\r"}));
+            continue;
+        }
+        EXPECT_EQ(removed, ERROR_ACCESS_DENIED);
+        EXPECT_EQ(removeText.substr(0, named.size()), named);
+        EXPECT_NE(removeText.find("(" + sources.string() + ")"), std::string::npos) << removeText;
+        EXPECT_EQ(read(secret), HAND_WRITTEN);
+        // A symbolic link is not even read; another name of a file is.
+        if (row.symbolic) {
+            EXPECT_EQ(listed, ERROR_ACCESS_DENIED);
+            EXPECT_EQ(readText.substr(0, named.size()), named);
+        } else {
+            EXPECT_EQ(listed, ERROR_SUCCESS);
+        }
+    }
+    fs::remove_all(pattern);
+}
+
+// What unixODBC itself reads of its system file name ("odbc.ini" or
+// "odbcinst.ini"), asked in a process of its own (its library caches what
+// it read for a while), as its driver manager and odbcinst read it for
+// the user, whose own file is none here: every section but the listings and its own
+// [ODBC], in order, each with its entries and their values, one line
+// "name|entry=value|..." each.
+std::string unixOdbcReads(const char* file)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return "no pipe";
+    pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        // As the driver manager reads it: the user's file (none here) and
+        // the system's after it.
+        setenv("HOME", OdbcFolder::folder.c_str(), 1);
+        auto ask = [file](const char* section, const char* key) {
+            std::vector<char> buffer(65536);
+            int n = SQLGetPrivateProfileString(section, key, "", buffer.data(), static_cast<int>(buffer.size()), file);
+            return std::string(buffer.data(), static_cast<size_t>(std::max(n, 0)));
+        };
+        auto split = [](const std::string& names) {
+            std::vector<std::string> parts;
+            for (size_t at = 0; at < names.size();) {
+                size_t end = names.find('\0', at);
+                if (end == std::string::npos)
+                    end = names.size();
+                if (end > at)
+                    parts.push_back(names.substr(at, end - at));
+                at = end + 1;
+            }
+            return parts;
+        };
+        std::string dump;
+        for (const std::string& section : split(ask(nullptr, nullptr))) {
+            if (section == "ODBC" || section == "ODBC Data Sources" || section == "ODBC Drivers")
+                continue;
+            dump += section;
+            for (const std::string& key : split(ask(section.c_str(), nullptr)))
+                dump += "|" + key + "=" + ask(section.c_str(), key.c_str());
+            dump += "\n";
+        }
+        _exit(::write(out[1], dump.data(), dump.size()) == static_cast<ssize_t>(dump.size()) ? 0 : 1);
+    }
+    close(out[1]);
+    std::string dump;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        dump.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    return exitCode(child) == 0 ? dump : "unixODBC could not be asked";
+}
+
+TEST_F(Registry, EachFileIsReadByTheRulesUnixOdbcReadsItBy)
+{
+    // unixODBC passes over a line of odbc.ini that begins with white space,
+    // and trims it in odbcinst.ini. Each text, as either file, lists what
+    // unixODBC reads (its library and odbcinst -q), and removing the
+    // driver's data sources from odbc.ini leaves unixODBC reading every
+    // other data source as it did.
+    const std::string zv = "Zolvane! ODBC Driver";
+    // What the registry reads of a file's key, in unixOdbcReads's form:
+    // each section its listing names, with its values.
+    auto registryReads = [](const std::string& file, const char* listing) {
+        std::string dump;
+        for (const auto& [section, data] : list(("Software\\ODBC\\" + file + "\\" + listing).c_str())) {
+            dump += section;
+            for (const auto& [name, value] : list(("Software\\ODBC\\" + file + "\\" + section).c_str()))
+                dump += "|" + name + "=" + value;
+            dump += "\n";
+        }
+        return dump;
+    };
+    const std::string rows[] = {
+        // An indented section inside another data source.
+        "[prod_pg]\nDriver=PostgreSQL\nPort=5432\n  [ZvOld]\n  Driver=" + zv + "\nServername=db1\n\tDatabase=sales\n"
+        "[ZvNew]\nDriver=" + zv + "\nDatabase=/data/new\n",
+        // Entries led by tabs and blanks, indented comments, blank-led lines.
+        "[ZvTabs]\n\tDriver=" + zv + "\nDriver = " + zv + "\n Port=1\n  # note\n ; note\nHost = h1 \n\n \n"
+        "[Other]\nDriver=Other Driver\n\t\nUser=u\n",
+        // "\r\n" lines, a line led by "\r", a vertical tab and a form feed.
+        "[ZvCrlf]\r\nDriver=" + zv + "\r\n Skip=1\r\n\rAlso=2\r\nKeep=3\r\n\x0bVt=4\n\x0c" "Ff=5\n"
+        "[Plain]\r\nDriver=Other Driver\r\n",
+        // An indented section at the end, and trailing white space.
+        "[Last]   \nDriver = Other Driver   \nPath=/p ; not a comment\n\t[ZvTail]\nDatabase=/t\n",
+    };
+    for (const std::string& text : rows) {
+        SCOPED_TRACE(text);
+        write(sources, text);
+        write(drivers, text);
+        std::string dataSources = unixOdbcReads("odbc.ini");
+        EXPECT_EQ(registryReads("ODBC.INI", "ODBC Data Sources"), dataSources);
+        EXPECT_EQ(registryReads("ODBCINST.INI", "ODBC Drivers"), unixOdbcReads("odbcinst.ini"));
+        // odbcinst's own lists of the two files' sections.
+        std::string names, driverNames;
+        for (const auto& [name, data] : list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources"))
+            names += "[" + name + "]\n";
+        for (const auto& [name, data] : list("Software\\ODBC\\ODBCINST.INI\\ODBC Drivers"))
+            driverNames += "[" + name + "]\n";
+        std::string home = "HOME='" + OdbcFolder::folder.string() + "' ";
+        EXPECT_EQ(output(home + "odbcinst -q -s"), names);
+        EXPECT_EQ(output(home + "odbcinst -q -d"), driverNames);
+
+        // The driver's data sources, as the tool removes them.
+        std::string left;
+        std::istringstream read(dataSources);
+        for (std::string line; std::getline(read, line);)
+            if (line.find("|Driver=" + zv) == std::string::npos)
+                left += line + "\n";
+        for (const auto& [name, data] : list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources")) {
+            if (data != zv)
+                continue;
+            RegistryKey key;
+            ASSERT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI", KEY_WRITE, &key), ERROR_SUCCESS);
+            EXPECT_EQ(regDeleteKeyWhere(key, name.c_str(), "Driver", zv.c_str()), ERROR_SUCCESS) << name;
+            regCloseKey(key);
+        }
+        EXPECT_EQ(unixOdbcReads("odbc.ini"), left);
+        EXPECT_EQ(registryReads("ODBC.INI", "ODBC Data Sources"), left);
+    }
+}
+
+// The bytes this process has read so far (its I/O account), -1 where the
+// system keeps none.
+long long bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.compare(0, 6, "rchar:") == 0)
+            return std::stoll(line.substr(6));
+    return -1;
+}
+
+TEST_F(Registry, AFileTooLargeIsRefusedBeforeAnyOfItIsRead)
+{
+    // A sparse odbc.ini of 5 GB: refused as too large for showing and for a
+    // change, at once, with nothing of it read into memory.
+    ASSERT_EQ(truncate(sources.c_str(), 5LL << 30), 0);
+    long long before = bytesRead();
+    RegistryKey key;
+    EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", KEY_READ, &key), ERROR_READ_FAULT);
+    EXPECT_EQ(std::string(regFailureText()), sources.string() + ": File too large");
+    EXPECT_EQ(deleteKey("Software\\ODBC\\ODBC.INI", "Plain"), ERROR_READ_FAULT);
+    EXPECT_EQ(std::string(regFailureText()), sources.string() + ": File too large");
+    if (before >= 0) {
+        EXPECT_LT(bytesRead() - before, 1 << 20);
+    }
+    fs::remove(sources);
+}
+
+TEST_F(Registry, AFileAnotherProgramEmptiedAndKeepsOpenIsWaitedFor)
+{
+    // Another program empties odbc.ini and pauses with it open longer than
+    // a writer that keeps a file open unchanged is waited for, then writes
+    // it again: the data sources are read from the file as written, never
+    // from the empty file.
+    const std::string text = "[ZvA]\nDriver=Zolvane! ODBC Driver\n\n[Other]\nDriver=Other Driver\n";
+    write(sources, text);
+    int emptied[2];
+    ASSERT_EQ(pipe(emptied), 0);
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        int fd = open(sources.c_str(), O_WRONLY | O_TRUNC);
+        if (fd < 0 || ::write(emptied[1], "x", 1) != 1)
+            _exit(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        _exit(written && close(fd) == 0 ? 0 : 1);
+    }
+    close(emptied[1]);
+    char byte;
+    ASSERT_EQ(::read(emptied[0], &byte, 1), 1);
+    close(emptied[0]);
+    EXPECT_EQ(list("Software\\ODBC\\ODBC.INI\\ODBC Data Sources"),
+              (Values{{"ZvA", "Zolvane! ODBC Driver"}, {"Other", "Other Driver"}}));
+    EXPECT_EQ(exitCode(writer), 0);
 }
 
 TEST_F(Registry, SomethingOtherThanAFileIsRefusedWithoutWaiting)

@@ -212,8 +212,8 @@ flock "$odbc" sleep 60 & holder=$!
 sleep 0.5
 click_row 1    # ZvSales
 click $((cx + 75 + 62)) $((cy + $(button_top 350) + 9))
-for i in $(seq 40); do [[ "$(xdotool getwindowname "$id")" == *"waiting for another program to finish with odbc.ini"* ]] && break; sleep 0.25; done
-[[ "$(xdotool getwindowname "$id")" == *"waiting for another program"* ]] \
+for i in $(seq 40); do [[ "$(xdotool getwindowname "$id")" == *"Waiting for another program: odbc.ini"* ]] && break; sleep 0.25; done
+[[ "$(xdotool getwindowname "$id")" == *"Waiting for another program"* ]] \
     || { kill $holder; fail "the caption does not tell of the wait: $(xdotool getwindowname "$id")"; }
 closebox() { shot; /usr/bin/convert "$work/shot.png" -crop 125x19+$((cx + 250))+$((cy + $(button_top 350))) +repage "$work/$1.png"; }
 closebox waiting
