@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "compiler/runstatus.h"
 
@@ -61,8 +62,8 @@ int enterSourceLine(const char* line, int* lineIndex, int* failedAt = nullptr);
 int writeSourceText(int handle);
 // LOAD SOURCE's reading: the text's lines entered into the current program.
 // 0, or the error of the first line that fails and *failedLine its number
-// (its place in the file when it has none).
-int enterProgramText(int handle, int32_t* failedLine);
+// (its place in the file when it has none), *failedText (when given) its text.
+int enterProgramText(int handle, int32_t* failedLine, std::string* failedText = nullptr);
 
 // ---- commands whose work lies outside the command loop ------------------------
 // Each takes the command's argument text; 0 done, or an error number.

@@ -116,21 +116,28 @@ void releaseCommandLine(CommandLine& line)
 namespace {
 
 // What a step of the loop asks for next; with ERROR_PATH the error to show
-// (0: the program's last error).
+// (0: the program's last error) and the text that failed when it is no
+// longer the loop's line (an immediate statement that ran).
 enum StepKind { READ_NEXT, PROCESS_TEXT, LEAVE, ERROR_PATH };
 struct Step {
     StepKind kind;
     int error = 0;
+    const char* failedText = nullptr;
     Step(StepKind k) : kind(k) {}
     bool operator==(StepKind k) const { return kind == k; }
 };
 
-Step failed(int error)
+Step failed(int error, const char* failedText = nullptr)
 {
     Step step(ERROR_PATH);
     step.error = error;
+    step.failedText = failedText;
     return step;
 }
+
+// The text of the immediate statement that runs: its line is released
+// when the run starts, and the log names the text when the statement fails.
+std::string immediateText;
 
 int restoreStatus = 0;
 
@@ -209,6 +216,20 @@ Step runExecuteText()
     return PROCESS_TEXT;
 }
 
+// A run that stopped on an error is logged with the error, the program and
+// the line and clause where it stopped, so that a batch run's log tells
+// what failed where.
+void logRunStopped(pcb* program, int error)
+{
+    long line = 0;
+    int clause = 0;
+    if (program->currentLine >= 0 && program->currentLine < program->lineCount) {
+        line = static_cast<long>(program->lineptr[program->currentLine].lineNumber());
+        clause = program->clauseNumberAt(program->currentLine, program->currentClause);
+    }
+    logMessage(6, "Command error %d: the run stopped in %s at line %05ld:%02d", error, program->progname, line, clause);
+}
+
 // Entry after a run: drops the immediate line, keeps the run that stopped
 // for GO, runs an EXECUTE text and handles a CHAIN.
 Step enterAfterRun()
@@ -243,7 +264,7 @@ Step enterAfterRun()
         }
         setRunStatus(restoreStatus);
         if (error)
-            return failed(error);
+            return failed(error, immediateText.c_str());
         if (restoreStatus == RUNSTAT_EXEC && !(commandMode.commandFlags & CMDF_EXECUTE))
             return runExecuteText();
         return commandText ? PROCESS_TEXT : READ_NEXT;
@@ -297,7 +318,7 @@ Step enterAfterRun()
         restoreStatus = status;
         if (status == RUNSTAT_ERROR) {
             showErrorAtPrompt(program->onTable[ON_ERR_SLOT]);
-            logMessage(6, "Command error %d: the run stopped", program->onTable[ON_ERR_SLOT]);
+            logRunStopped(program, program->onTable[ON_ERR_SLOT]);
         }
         if (status == RUNSTAT_EXEC) {
             commandMode.commandFlags &= ~CMDF_EXECUTE;
@@ -426,6 +447,7 @@ Step runImmediate(int lineIndex)
     program->currentClause = 0;
     mainActionCode = MAIN_RUN;
     commandMode.autoLine = 0;
+    immediateText = commandText ? commandText : "";
     logCommandLine();
     return LEAVE;
 }
@@ -654,12 +676,12 @@ bool isSeriousError(int error)
 std::string lastLineRead;
 std::string lineToCorrect;
 
-Step errorPath(int error)
+Step errorPath(int error, const char* failedText)
 {
     pcb* program = t.curpcb;
     if (error == 0)
         error = program ? program->onTable[ON_ERR_SLOT] : 0;
-    logMessage(6, "Command error %d: %s", error, commandText ? commandText : "");
+    logMessage(6, "Command error %d: %s", error, commandText ? commandText : failedText ? failedText : "");
     char failing[COMMAND_LINE_CAPACITY + 1] = "";
     if (commandText) {
         snprintf(failing, sizeof(failing), "%s", commandText);
@@ -929,7 +951,7 @@ void runCommandMode()
             showProgramChanged();
             break;
         case ERROR_PATH:
-            step = errorPath(step.error);
+            step = errorPath(step.error, step.failedText);
             break;
         case READ_NEXT:
             if (mainActionCode != MAIN_COMMAND) {

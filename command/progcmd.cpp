@@ -30,6 +30,7 @@
 #include "core/config.h"
 #include "core/dictentry.h"
 #include "core/errors.h"
+#include "core/logger.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
 #include "core/zvshell.h"
@@ -439,11 +440,16 @@ int loadProgram(Options& o)
         pcb* current = t.curpcb;
         t.curpcb = scratch;
         int32_t failedLine = 0;
-        error = enterProgramText(handle, &failedLine);
+        std::string failedText;
+        error = enterProgramText(handle, &failedLine, &failedText);
         t.curpcb = current;
-        // The status line names the line of the text that does not compile.
-        if (error)
+        // The status line names the line of the text that does not compile;
+        // the log names it with its text.
+        if (error) {
             setStatusLine(nullptr, failedLine, 0);
+            logMessage(6, "LOAD SOURCE refused line %ld of %s with error %d: %s", static_cast<long>(failedLine), osName,
+                       error, failedText.c_str());
+        }
     } else {
         if (!isProgramFile(handle, osName))
             return ERR_NOT_DATA_FILE;
@@ -716,7 +722,7 @@ int writeSourceText(int handle)
 // Enters the lines of a program text into the current program. 0 or the
 // error of the first line that fails; then *failedLine is that line's
 // number (its place in the file when it has none).
-int enterProgramText(int handle, int32_t* failedLine)
+int enterProgramText(int handle, int32_t* failedLine, std::string* failedText)
 {
     int64_t length = fileOsLength(handle);
     if (length < 0)
@@ -753,6 +759,8 @@ int enterProgramText(int handle, int32_t* failedLine)
         if (error) {
             int32_t number = atoi(line.c_str());
             *failedLine = number > 0 ? number : first;
+            if (failedText)
+                *failedText = line;
             return error < 0 ? -error : error;
         }
     }

@@ -35,19 +35,14 @@ enum : uint8_t {
     FI_S = 26, FI_DT = 28, FI_DL = 30, FI_FILLER = 31,
 };
 
-struct FormItemWord {
-    const char* word;
-    uint8_t code;
-    uint8_t alone;   // an item only when ",", ")" or the end follows
-};
-
-static const FormItemWord formItemTable[] = {
+const FormItemWord formItemTable[] = {
     {"POS ", 1, 0}, {"SKIP", 3, 0}, {"X", 2, 0}, {"'", 7, 0}, {"\"", 7, 0}, {"PIC(", 6, 0}, {"V ", 8, 0},
     {"C ", 9, 0}, {"CC ", 10, 0}, {"CR ", 11, 0}, {"N ", 17, 0}, {"ZD ", 20, 0}, {"PD ", 19, 0}, {"G ", 18, 0},
     {"NZ ", 16, 0}, {"GZ ", 15, 0}, {"GF ", 14, 0}, {"DT", 28, 0}, {"DH", 29, 0}, {"DL", 30, 0}, {"D", 25, 1},
     {"S", 26, 1}, {"L", 24, 1}, {"B ", 21, 0}, {"BL ", 22, 0}, {"BH ", 23, 0}, {"C", 9, 1}, {"V", 8, 1},
     {"(", 4, 0}, {")", 5, 0},
 };
+const int formItemTableSize = static_cast<int>(sizeof formItemTable / sizeof formItemTable[0]);
 
 struct FormState {
     char* text;

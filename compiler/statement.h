@@ -116,6 +116,16 @@ void noteLineAfterFunctionEnd(int lineIndex);
 // -1 when the text is empty.
 int lookupStatementWord(const char* text, int* cursor);
 
+// The FORM item words in the order they are tried (the first that matches
+// the text wins), each with its item code.
+struct FormItemWord {
+    const char* word;
+    uint8_t code;
+    uint8_t alone;   // an item only when ",", ")" or the end follows
+};
+extern const FormItemWord formItemTable[];
+extern const int formItemTableSize;
+
 // FORM compiler: 0, a positive error number, or minus the offset where the
 // items went wrong. The text is upper-cased in place outside quotes.
 int compileForm(char* text, uint8_t* output, int capacity, bool createVariables);

@@ -236,7 +236,11 @@ static int spoolPrinterFile(ufcb* unit)
                    file->fileName);
         return ERR_SPOOL_COMMAND;
     }
-    return runSpoolCommand(unit, path);
+    int error = runSpoolCommand(unit, path);
+    if (error)
+        logMessage(0, "Printing on %s failed with error %d: the spool file %s is kept.",
+                   file->printerName ? file->printerName : "", error, file->fileName);
+    return error;
 }
 
 int openPrinterChannel(ufcb* unit, int* handle)

@@ -1,9 +1,12 @@
 // The FORM compiler: compiled records as byte images, refusals, and a FORM
 // line entered through the statement driver.
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "linefixture.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -100,6 +103,61 @@ TEST_F(Forms, FormLine)
     EXPECT_EQ(enter("20 FORM C 5, BAD"), ERR_BAD_STATEMENT_FORM);
     EXPECT_EQ(enter("20 FORM C 99999"), ERR_BAD_FORM_NUMBER);
     EXPECT_EQ(lineEntry(20), nullptr);
+}
+
+// The rows of the FORM topic of the command help file's source: a row
+// begins at the left margin and goes on over the indented lines below it;
+// rows without "e.g." are the topic's prose.
+static std::vector<std::string> formTopicRows()
+{
+    std::vector<std::string> rows;
+    bool inForm = false;
+    for (const std::string& line : splitLines(readFile(std::string(ZV_SOURCE_DIR) + "/screen/qkcmd.txt"))) {
+        if (line.rfind(".TOPIC ", 0) == 0)
+            inForm = line == ".TOPIC FORM";
+        else if (!inForm || line.empty() || line[0] == '.')
+            continue;
+        else if (line[0] != ' ')
+            rows.push_back(line);
+        else if (!rows.empty())
+            rows.back() += " " + line.substr(line.find_first_not_of(' '));
+    }
+    std::erase_if(rows, [](const std::string& row) { return row.find("e.g. ") == std::string::npos; });
+    return rows;
+}
+
+// Every item word the FORM compiler takes has its row in the FORM topic: the
+// word in the row's head, a meaning, and an example that compiles to an item
+// of that word's code. The group's closing ")" shares the row of its "(".
+TEST_F(Forms, EveryItemWordHasItsRowInTheHelp)
+{
+    const std::vector<std::string> rows = formTopicRows();
+    ASSERT_GT(rows.size(), 20u);
+    int groupCode = -1;
+    for (int k = 0; k < formItemTableSize; k++)
+        if (strcmp(formItemTable[k].word, "(") == 0)
+            groupCode = formItemTable[k].code;
+    ASSERT_NE(groupCode, -1);
+    for (int k = 0; k < formItemTableSize; k++) {
+        std::string word = formItemTable[k].word;
+        word.erase(word.find_last_not_of(' ') + 1);
+        const int code = word == ")" ? groupCode : formItemTable[k].code;
+        bool named = false;
+        for (const std::string& row : rows) {
+            const std::string head = row.substr(0, row.find(' '));
+            const size_t example = row.find("e.g. ");
+            if (head.find(word) == std::string::npos || row.find_first_not_of(' ', head.size()) >= example)
+                continue;
+            Bytes record;
+            restart();
+            if (compileText("FORM " + row.substr(example + 5), &record) == 0 && record.size() > 4
+                && (record[4] & 0x3F) == code) {
+                named = true;
+                break;
+            }
+        }
+        EXPECT_TRUE(named) << "FORM item \"" << word << "\" has no row with a meaning and an example in HELP FORM";
+    }
 }
 
 }  // namespace

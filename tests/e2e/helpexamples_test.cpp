@@ -4,14 +4,16 @@
 // each command and statement topic of the command help file's source (a
 // statement's example as program lines, then RUN unless it types RUN or is
 // HELP's), the window form of OPEN's topic with numbers in its places, and
-// each code block of the README's "First steps". A session
-// fails on an error its example does not say it gives: a remark in
-// parentheses after two blanks is not typed, and "answers N" in it names
-// an error the example expects; a line that is only a remark is a key
-// (Escape when the remark starts with it, else Enter).
+// each code block of the README's "First steps". Each line is typed as it
+// stands, but a line that is only a key in parentheses, "(Enter)" or
+// "(Escape)", which is pressed. A session fails on an error that its text
+// does not name: "LINE answers N" in the topic's (or the README's) prose
+// says that the typed line LINE gives error N.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -26,8 +28,8 @@ namespace {
 // A line of an example: a text typed and ended with Enter, or a key alone.
 struct Step {
     std::string text;
-    std::string key;     // "Escape" or "Return" for a line that is only a remark
-    int expected = 0;    // the error the line says it gives
+    std::string key;     // "Escape" or "Return" for a line that is only a key
+    int expected = 0;    // the error the prose says the line gives
 };
 
 struct Example {
@@ -38,24 +40,41 @@ struct Example {
 
 void addLine(Example& e, const std::string& line)
 {
-    static const std::regex remarked(R"(^(.*?)(?:\s{2,}|^)\((.*)\)\s*$)");
-    static const std::regex answers(R"(answers (\d+))");
-    std::smatch m;
     Step step;
-    std::string text = line, remark;
-    if (std::regex_match(line, m, remarked)) {
-        text = m[1];
-        remark = m[2];
-    }
-    if (std::regex_search(remark, m, answers)) {
-        step.expected = std::stoi(m[1]);
-        e.expected.insert(step.expected);
-    }
-    text.erase(text.find_last_not_of(' ') + 1);
-    if (text.empty())
-        step.key = remark.rfind("Escape", 0) == 0 ? "Escape" : "Return";
-    step.text = text;
+    if (line == "(Enter)")
+        step.key = "Return";
+    else if (line == "(Escape)")
+        step.key = "Escape";
+    else
+        step.text = line;
     e.steps.push_back(step);
+}
+
+// The text around the examples, its lines joined by single blanks.
+void addProse(std::string& prose, const std::string& line)
+{
+    for (char c : line)
+        if (c != ' ' || (!prose.empty() && prose.back() != ' '))
+            prose += c;
+    if (!prose.empty() && prose.back() != ' ')
+        prose += ' ';
+}
+
+// The errors the prose names for the typed lines of e.
+void findExpected(Example& e, const std::string& prose)
+{
+    for (Step& s : e.steps) {
+        if (s.text.empty())
+            continue;
+        for (size_t at = prose.find(s.text + " answers "); at != std::string::npos;
+             at = prose.find(s.text + " answers ", at + 1)) {
+            if (at > 0 && prose[at - 1] != ' ')
+                continue;
+            s.expected = std::atoi(prose.c_str() + at + s.text.size() + 9);
+            e.expected.insert(s.expected);
+            break;
+        }
+    }
 }
 
 bool typesRun(const Example& e)
@@ -73,7 +92,10 @@ std::vector<Example> helpExamples()
     std::string topic;
     bool statements = false, inExample = false;
     Example current;
+    std::string prose;
     auto finish = [&]() {
+        findExpected(current, prose);
+        prose.clear();
         if (!current.steps.empty()) {
             if (statements && current.name != "HELP" && !typesRun(current))
                 current.steps.push_back({"RUN", "", 0});
@@ -100,6 +122,8 @@ std::vector<Example> helpExamples()
             addLine(current, line.substr(10));
         } else {
             inExample = false;
+            if (line.rfind(".RELATED ", 0) != 0)
+                addProse(prose, line);
         }
     }
     finish();
@@ -113,19 +137,25 @@ std::vector<Example> readmeExamples()
     std::vector<Example> examples;
     bool inSteps = false;
     Example current;
-    std::string before;
+    std::string before, prose;
     for (std::string line; std::getline(in, line); before = line) {
         if (line.rfind("## ", 0) == 0)
             inSteps = line == "## First steps";
         bool code = inSteps && line.rfind("       ", 0) == 0 && (before.empty() || !current.steps.empty());
         if (code) {
             addLine(current, line.substr(line.find_first_not_of(' ')));
-        } else if (!current.steps.empty()) {
-            current.name = "README " + std::to_string(examples.size() + 1);
-            examples.push_back(current);
-            current = Example();
+        } else {
+            if (inSteps)
+                addProse(prose, line);
+            if (!current.steps.empty()) {
+                current.name = "README " + std::to_string(examples.size() + 1);
+                examples.push_back(current);
+                current = Example();
+            }
         }
     }
+    for (Example& e : examples)
+        findExpected(e, prose);
     return examples;
 }
 
@@ -242,6 +272,12 @@ TEST(TypedExamples, EveryTopicAndBlockIsThere)
          {"LIST", "DEL", "READ", "WRITE", "OPEN", "MAT", "DEF", "CHAIN", "RESTORE", "HELP", "RINPUT", "RUN"})
         EXPECT_TRUE(names.count(topic)) << topic;
     EXPECT_GT(help.size(), 80u);
+    // The errors named in prose reach the lines that give them.
+    std::map<std::string, std::multiset<int>> named;
+    for (const Example& e : help)
+        if (!e.expected.empty())
+            named[e.name] = e.expected;
+    EXPECT_EQ(named, (std::map<std::string, std::multiset<int>>{{"CALL", {331, 1001}}, {"CLEAR", {2005}}}));
     EXPECT_GE(readmeExamples().size(), 1u);
     EXPECT_EQ(openWindowForm().steps.size(), 4u);
 }

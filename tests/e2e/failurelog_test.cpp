@@ -1,0 +1,75 @@
+// What the log of a run without a person says about what failed and where:
+// the real zvcombined reads its command lines from standard input (as a
+// scripted run does) and logs at level 6 into a file; the test reads that
+// file afterwards.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "support/testsupport.h"
+
+namespace {
+
+// The spool file a "Printing on ... failed" entry names, by its last part.
+std::string spoolFileNamed(const std::string& log, const std::string& error)
+{
+    std::smatch m;
+    const std::regex entry("Printing on PRN:/x failed with error " + error + ": the spool file (.*) is kept\\.\n");
+    if (!std::regex_search(log, m, entry))
+        return "";
+    std::string name = m[1];
+    size_t last = name.find_last_of("\\/");
+    return last == std::string::npos ? name : name.substr(last + 1);
+}
+
+}  // namespace
+
+// An immediate statement that fails is logged with its text; a run that
+// stops on an error with the error, the program and the line:clause; a
+// LOAD SOURCE that fails with the line of the source it refused; a spool
+// command that cannot start, or is too long, at level 0 with the printer
+// and the spool file it keeps.
+TEST(FailureLog, SaysWhatFailedWhere)
+{
+    TempDir dir;
+    writeFile(dir.file("zv.sys"), "LOGGING 6, " + dir.file("zv.log") + "\n");
+    writeFile(dir.file("bad.zvs"), "10 PRINT 1\n20 PRINT (1\n30 END\n");
+    markUsedToday(dir.path());
+    markAnotherSessionLive(dir.path());
+    // Each [SPOOLFILE] becomes the spool file's full path: nine of them are
+    // too long for a spool command, in a CONFIG line that is not.
+    std::string tooLong = "sh";
+    for (int i = 0; i < 9; i++)
+        tooLong += " [SPOOLFILE]";
+    const std::string lines = "PRINT #7: 1\n"
+                              "10 PRINT \"A\"\n"
+                              "20 PRINT #7: 2\n"
+                              "SAVE STOPS\n"
+                              "RUN\n"
+                              "CLEAR\n"
+                              "LOAD BAD SOURCE\n"
+                              "CONFIG SPOOLCMD -W /no/such/program [SPOOLFILE]\n"
+                              "10 OPEN #1: \"NAME=PRN:/x\", DISPLAY, OUTPUT\n"
+                              "20 PRINT #1: \"TEXT\"\n"
+                              "30 CLOSE #1: IOERR 40\n"
+                              "40 END\n"
+                              "RUN\n"
+                              "CONFIG SPOOLCMD " + tooLong + "\n"
+                              "RUN\n"
+                              "SYSTEM 7\n";
+    ProcessResult r = runProcess({zvcombinedPath(), "-" + dir.file("zv.sys")}, dir.path(), lines, 120,
+                                 {"ZV_STDIN=1"});
+    const std::string log = readFile(dir.file("zv.log"));
+    ASSERT_EQ(r.exitCode, 7) << r.standardError << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("Command error 704: PRINT #7: 1\n"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("Command error 704: the run stopped in \\S*stops\\.zv at line 00020:01\n")))
+        << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("LOAD SOURCE refused line 20 of \\S*bad\\.zvs with error \\d+: 20 PRINT \\(1\n")))
+        << log;
+    for (const char* error : {"4152", "9006"}) {
+        const std::string spool = spoolFileNamed(log, error);
+        ASSERT_NE(spool, "") << error << "\n" << log;
+        EXPECT_TRUE(fileExists(dir.file(spool))) << spool;
+    }
+}
