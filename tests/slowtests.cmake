@@ -1,0 +1,40 @@
+# The tests that take minutes (trials that kill a writer at every write,
+# randomised trees checked after every change, fuzzing, whole window tables)
+# start first, so that none of them is left to run alone at the end of a
+# parallel run. Each name's figure is its share of the run in seconds, as a
+# run on a loaded machine measured it; a name not (or no longer) among the
+# tests is passed over.
+foreach(entry IN ITEMS
+    "Btree2Random.KeyOf1ByteFromAFullDepthThreeTree=240"
+    "KeyedFileFuzz.DamagedHeadersAndNodesEndInErrorsNotCrashes=210"
+    "IndexCommand.AKilledReplaceLeavesTheOldOrTheNewIndex=155"
+    "Kinds/CrashTrial.EveryReturnedWriteSurvivesAKill/Isam=155"
+    "Kinds/CrashTrial.ARollbackKilledHalfwayIsRolledBackAgain/BtreeVersion2=154"
+    "RecordStatementsDeathTest.ABrokenPositionStateIsCaught=144"
+    "Kinds/CrashTrial.EveryReturnedWriteSurvivesAKill/BtreeVersion2=142"
+    "ControlTable.EachKindByItsKeysAndClicksWithTheGuiOn=142"
+    "ControlTable.EachKindByItsKeysAndClicksWithTheGuiOn/WindowManager=142"
+    "Kinds/CrashTrial.OneSharedWriterKilledWhileTheOtherGoesOn/BtreeVersion2=123"
+    "Kinds/CrashTrial.OneSharedWriterKilledWhileTheOtherGoesOn/Isam=115"
+    "QkShare.ShareMatrixAcrossProcesses=104"
+    "Renum.LargeProgramsHaveNoFixedLimits=98"
+    "ConfigReader.MutatedConfigurationFilesEndInErrorsNotCrashes=92"
+    "Btree2Random.KeyOf10BytesFromAFullDepthThreeTree=89"
+    "ControlTable.EachKindByItsKeysAndClicksWithTheGuiOff=85"
+    "Kinds/CrashTrial.ARollbackKilledHalfwayIsRolledBackAgain/Isam=85"
+    "Kinds/CrashTrial.OneSharedWriterKilledWhileTheOtherGoesOn/BtreeVersion1=66"
+    "Isam.RandomisedAgainstAnOrderedSet=63"
+    "IndexTest.BuildsEveryKindInKeyOrderFromSeveralRuns=58"
+    "CrashTrial.AJournalThatCannotBeUsedFailsTheOpenAndStays=53"
+    "HelpViewer.DamagedFilesEndInErrorsNotCrashes=51"
+    "Kinds/CrashTrial.ARollbackKilledHalfwayIsRolledBackAgain/BtreeVersion1=51"
+    "Kinds/CrashTrial.AJournalIsRolledBackInACopyOfTheFolder/BtreeVersion2=48"
+    "Kinds/CrashTrial.AJournalWithItsFirstBytesZeroedFailsTheOpenUnlessTheKeyFileShowsNoChange/BtreeVersion2=48"
+    "TypedKeys.ReachTheKeyQueueFromRealControlsOnADisplayOfTheirOwn=47"
+    "CommandSessionDeathTest.ABrokenLoopStateIsCaught=47")
+  string(FIND "${entry}" "=" at REVERSE)
+  string(SUBSTRING "${entry}" 0 ${at} name)
+  math(EXPR from "${at} + 1")
+  string(SUBSTRING "${entry}" ${from} -1 cost)
+  set_tests_properties("${name}" PROPERTIES COST ${cost})
+endforeach()
