@@ -190,9 +190,9 @@ uint32_t parseSocketAddress(const char* text, int* port)
     return osResolveHost(host, &address) ? address : INVALID_ADDRESS;
 }
 
-int bindSocket(int port)
+int bindSocket(int port, uint32_t address)
 {
-    return osSocketOpen(port);
+    return osSocketOpen(port, address);
 }
 
 int connectSocket(uint32_t address, int port)

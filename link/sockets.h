@@ -43,8 +43,9 @@ void StopSockets();
 // computer); a port after a colon goes to *port, which otherwise keeps its
 // value. 0xFFFFFFFF when the host does not resolve.
 uint32_t parseSocketAddress(const char* text, int* port);
-// A TCP socket bound to the port on every local address, or -1.
-int bindSocket(int port);
+// A TCP socket bound to the port on the address (network order; 0 every
+// local address), or -1.
+int bindSocket(int port, uint32_t address = 0);
 int connectSocket(uint32_t address, int port);
 // Listens with a backlog of 5.
 int listenSocket(int socket);

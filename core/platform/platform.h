@@ -404,11 +404,15 @@ void osSetSocketError(int code);
 // The IPv4 address (network order) of a host name or dotted text; false when
 // neither resolves.
 bool osResolveHost(const char* host, uint32_t* address);
+// Every local interface's address, and the loopback address, in network order.
+const uint32_t OS_ANY_ADDRESS = 0;
+uint32_t osLoopbackAddress();
 // The computer's own host name; false when it does not fit.
 bool osHostName(char* buffer, int size);
-// A TCP socket, close-on-exec; with bindPort >= 0 bound to that port on every
-// local address (SO_REUSEADDR, so a port left in TIME_WAIT can be listened on again).
-int osSocketOpen(int bindPort);
+// A TCP socket, close-on-exec; with bindPort >= 0 bound to that port on the
+// address (network order; OS_ANY_ADDRESS for every local address), with
+// SO_REUSEADDR, so a port left in TIME_WAIT can be listened on again.
+int osSocketOpen(int bindPort, uint32_t bindAddress = OS_ANY_ADDRESS);
 int osSocketConnect(int socket, uint32_t address, int port);
 int osSocketListen(int socket, int backlog);
 int osSocketAccept(int socket);
