@@ -30,7 +30,7 @@ TEST(RunCommand, WithoutADisplayAnInteractiveStartEndsAndTheBatchFormRuns)
         << r.standardError;
     EXPECT_NE(r.standardError.find("./zv.sh run -/path/to/batch.sys PROC build.prc"), std::string::npos)
         << r.standardError;
-    EXPECT_NE(r.standardError.find("LOGGING 6, /tmp/build-log.txt, UNATTENDED"), std::string::npos)
+    EXPECT_NE(r.standardError.find("LOGGING 6, %HOME%/build-log.txt, UNATTENDED"), std::string::npos)
         << r.standardError;
     // A configuration without UNATTENDED is no batch run either.
     writeFile(dir.file("person.sys"), "LOGGING 6, " + dir.file("person.log") + "\n");
