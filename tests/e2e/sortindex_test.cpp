@@ -4,6 +4,7 @@
 // EXECUTE statement.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <grp.h>
 #include <string>
@@ -115,8 +116,9 @@ TEST(UtilityFromProgram, ReplacedFilesKeepTheirModeAndGroup)
             struct stat status;
             ASSERT_EQ(stat(dir.file(name).c_str(), &status), 0) << name;
             EXPECT_EQ(status.st_mode & 07777, row == 0 ? 0600u : 0640u) << name;
-            if (row == 1)
+            if (row == 1) {
                 EXPECT_EQ(status.st_gid, otherGroup) << name;
+            }
         }
     }
 }
@@ -129,17 +131,22 @@ TEST(UtilityFromProgram, MergeWritesThroughNoLinkPlantedAtItsWorkFile)
     TempDir dir;
     ASSERT_EQ(mkdir(dir.file("work").c_str(), 01777), 0);
     writeFile(dir.file("victim.txt"), "KEEP\n");
-    for (int session = 0; session <= 9; session++)
-        ASSERT_EQ(symlink(dir.file("victim.txt").c_str(),
-                          dir.file("work/w007" + std::to_string(session) + "1.$$$").c_str()), 0);
-    writeFile(dir.file("cfg.sys"), "LOGGING 0, " + dir.file("zv.log") + "\nWSID 7\nWORKPATH " + dir.file("work") + "\n");
+    // The name holds the workstation id and the session number, which the
+    // start-up chooses: every name they can make here is planted.
+    for (int wsid = 0; wsid <= 20; wsid++)
+        for (int session = 0; session <= 99; session++) {
+            char name[32];
+            snprintf(name, sizeof name, "work/w%03d%d1.$$$", wsid, session);
+            ASSERT_EQ(symlink(dir.file("victim.txt").c_str(), dir.file(name).c_str()), 0);
+        }
+    writeFile(dir.file("cfg.sys"), "LOGGING 6, " + dir.file("zv.log") + "\nWSID 7\nWORKPATH " + dir.file("work") + "\n");
     ProcessResult r = runZvcombined({"-" + dir.file("cfg.sys")}, dir.path(),
                                     "10 PRINT 1\nSAVE other\nNEW\nMERGE other\nSYSTEM 5\n");
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(readFile(dir.file("victim.txt")), "KEEP\n");
-    EXPECT_NE(r.standardError.find("4150"), std::string::npos) << r.standardError;
-    EXPECT_NE(readFile(dir.file("zv.log")).find("is not this user's own file"), std::string::npos)
-        << readFile(dir.file("zv.log"));
+    const std::string log = readFile(dir.file("zv.log"));
+    EXPECT_NE(log.find("is not this user's own file: it is left alone."), std::string::npos) << log;
+    EXPECT_NE(log.find("Command error 4150: MERGE other"), std::string::npos) << log;
 }
 
 }  // namespace
