@@ -68,7 +68,7 @@ procedure, which needs no one at the keyboard and runs on a virtual screen:
 
 where batch.sys holds a LOGGING statement with UNATTENDED, for example
 
-    LOGGING 6, /tmp/build-log.txt, UNATTENDED
+    LOGGING 6, %HOME%/build-log.txt, UNATTENDED
 
 and build.prc the commands to run, its last line SYSTEM (or SYSTEM n).
 EOF

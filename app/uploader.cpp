@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <unistd.h>
 #include <wx/button.h>
 #include <wx/datetime.h>
 #include <wx/dialog.h>
@@ -194,7 +195,7 @@ void uploadCrashDump(CrashDumpUploader& dialog, const char* message, uint32_t pr
         snprintf(archivePath, sizeof archivePath, "%s%s", folder, archiveName) >= static_cast<int>(sizeof archivePath))
         zvassert("strlen(tempPath) + strlen(dumpName) < ZV_MAX_PATH", "entry", __LINE__);
     char backtracePath[ZV_MAX_PATH];
-    bool haveBacktrace = crashBacktracePath(backtracePath, sizeof backtracePath, pid);
+    bool haveBacktrace = findCrashBacktrace(backtracePath, sizeof backtracePath, pid);
     if (ok)
         ok = writeCrashDump(dumpPath, pid, haveBacktrace ? backtracePath : "");
     if (haveBacktrace)
@@ -204,7 +205,10 @@ void uploadCrashDump(CrashDumpUploader& dialog, const char* message, uint32_t pr
         logMessage(0, "Process %x could not be terminated.", processId);
 
     {
-        wxFileOutputStream archiveFile(bytesToWx(archivePath));
+        int archiveHandle = osCreatePrivateFile(archivePath);
+        if (archiveHandle < 0)
+            return;
+        wxFileOutputStream archiveFile(archiveHandle);
         wxZipOutputStream zip(archiveFile);
         ok = archiveFile.IsOk() && zip.PutNextEntry(bytesToWx(dumpName), wxDateTime::Now()) && ok;
         if (ok) {
@@ -268,10 +272,10 @@ int makeCrashDumpName(char* buffer, size_t size)
     time_t now = time(nullptr);
     struct tm local {};
     localtime_r(&now, &local);
-    srand(static_cast<unsigned>(now));
-    return snprintf(buffer, size, "ZV_CRASH_DUMP%06i-%04i-%02i-%02i-%02i-%02i-%06i.DMP", static_cast<int>(reportNumber),
-                    local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                    rand() % 1000000);
+    char random[CRASH_RANDOM_BYTES * 2 + 1];
+    osRandomHex(random, CRASH_RANDOM_BYTES);
+    return snprintf(buffer, size, "ZV_CRASH_DUMP%06i-%04i-%02i-%02i-%02i-%02i-%s.DMP", static_cast<int>(reportNumber),
+                    local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, random);
 }
 
 void formatUploadProgress(char* buffer, size_t size, int64_t sent, int64_t total)
@@ -282,9 +286,15 @@ void formatUploadProgress(char* buffer, size_t size, int64_t sent, int64_t total
 
 bool writeCrashDump(const char* dumpPath, int processId, const char* backtracePath)
 {
-    FILE* dump = fopen(dumpPath, "wbe");
-    if (!dump)
+    // The dump holds the process's address map: only this user reads it,
+    // and a file or link planted under its name is never written through.
+    int handle = osCreatePrivateFile(dumpPath);
+    FILE* dump = handle < 0 ? nullptr : fdopen(handle, "wb");
+    if (!dump) {
+        if (handle >= 0)
+            close(handle);
         return false;
+    }
     char path[64];
     bool ok = appendSection(dump, "backtrace", backtracePath);
     snprintf(path, sizeof path, "/proc/%d/status", processId);

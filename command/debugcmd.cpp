@@ -136,14 +136,8 @@ int debugCommand(const char* argument, int, bool* stepStarted)
     switch (subcommand) {
     case DEBUG_CONNECT:
         return connectDebugger(nextWord(&rest).c_str());
-    case DEBUG_LISTEN: {
-        std::string word = nextWord(&rest);
-        char* end = nullptr;
-        long port = word.empty() ? DEBUG_DEFAULT_PORT : strtol(word.c_str(), &end, 10);
-        if (!word.empty() && (*end || port <= 0 || port > 0xFFFF))
-            return ERR_DEBUGGER_PORT;
-        return listenForDebugger(static_cast<int>(port));
-    }
+    case DEBUG_LISTEN:
+        return listenForDebugger(nextWord(&rest).c_str());
     case DEBUG_DISCONNECT:
         terminateDebuggerLink(true);
         return 0;

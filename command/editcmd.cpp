@@ -239,7 +239,7 @@ int reloadEditedProgram(int* lineLength)
     int edited = qkOpen(editFileName, nullptr, 0, OFW_EXISTING);
     if (edited < 0)
         return fileOsGetError();
-    int procedure = qkOpen(procedureName, nullptr, 2, OFW_REPLACE);
+    int procedure = qkOpen(procedureName, nullptr, 2, OFW_WORK);
     if (procedure < 0) {
         int error = fileOsGetError();
         qkClose(edited);

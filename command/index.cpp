@@ -28,6 +28,7 @@
 #include "files/isam.h"
 #include "files/keyjournal.h"
 #include "files/keysort.h"
+#include "files/qkname.h"
 #include "files/qkshare.h"
 #include "files/qkuser.h"
 #include "files/ufcb.h"
@@ -357,7 +358,7 @@ int buildFromData(IndexSettings& s, const char* targetName, int createMode, bool
         if (++inRun == runRecords) {
             sortKeyRecords(run, scratch, entries, inRun, b.keyLength);
             if (workHandle < 0) {
-                workHandle = qkshareOpen(workName, nullptr, 2, QKS_NOSHR, OFW_REPLACE);
+                workHandle = qkshareOpenWorkFile(workName);
                 if (workHandle < 0) {
                     error = fileOsGetError();
                     setStatusText(nullptr, workName);
@@ -735,7 +736,13 @@ int endReplacement(const char* temporary, const char* name, bool keep)
         qkshareDelete(from);
         return 0;
     }
-    if (expandFileName(name, to, work, FCB_NAME_SIZE) < 0 || qkshareRename(from, to, 1) < 0) {
+    // The new file takes the replaced one's mode and group (and owner where
+    // this process may set it) before it takes its name.
+    char fromPath[FCB_NAME_SIZE], toPath[FCB_NAME_SIZE];
+    bool kept = expandFileName(name, to, work, FCB_NAME_SIZE) >= 0 &&
+                (qkNameToOsName(from, fromPath, sizeof fromPath) != 0 ||
+                 qkNameToOsName(to, toPath, sizeof toPath) != 0 || osKeepFileOwnership(toPath, fromPath) == 0);
+    if (!kept || qkshareRename(from, to, 1) < 0) {
         int renameError = fileOsGetError();
         qkshareDelete(from);
         return renameError ? renameError : ERR_FILE_IN_USE;

@@ -14,6 +14,7 @@
 #include "core/basic.h"
 #include "core/errors.h"
 #include "core/process.h"
+#include "core/utils.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
 #include "files/qkname.h"
@@ -123,7 +124,9 @@ int openByFileRefMode(const char* name, int mode, int* handle)
         h = qkOpen(name, nullptr, 0, OFW_EXISTING);
         break;
     case 2:
-        h = qkshareOpen(name, nullptr, 2, 3, OFW_REPLACE);
+        // The runtime's own work files (MERGE's and EDIT's listings) sit in
+        // a folder others may write: made new, never through a link.
+        h = isWorkFileName(name) ? qkshareOpenWorkFile(name) : qkshareOpen(name, nullptr, 2, 3, OFW_REPLACE);
         break;
     case 3:
         h = qkshareOpen(name, nullptr, 2, 3, OFW_EXISTING);

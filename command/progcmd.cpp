@@ -31,6 +31,7 @@
 #include "core/dictentry.h"
 #include "core/errors.h"
 #include "core/logger.h"
+#include "core/platform/platform.h"
 #include "core/process.h"
 #include "core/zvalloc.h"
 #include "core/zvshell.h"
@@ -288,6 +289,9 @@ static int copyToBackup(const std::string& existing)
     fileOsClose(from);
     if (fileOsClose(to) < 0 && !error)
         error = lastError(ERR_DISK_FULL);
+    // The copy is as private as the program it copies.
+    if (!error && osKeepFileOwnership(existing.c_str(), temporary.c_str()) != 0)
+        error = lastError(ERR_FILE_IN_USE);
     if (!error && fileOsRename(temporary.c_str(), backup.c_str(), 1) < 0)
         error = lastError(ERR_FILE_IN_USE);
     if (error)
@@ -351,6 +355,9 @@ int saveOrReplace(int command, Options& o)
     // takes it over in one step.
     if (!error && exists && !optionSet[26])
         error = copyToBackup(existingPath);
+    // The replaced program keeps who may read it.
+    if (!error && exists && osKeepFileOwnership(existingPath.c_str(), temporary.c_str()) != 0)
+        error = lastError(ERR_FILE_IN_USE);
     if (!error && fileOsRename(temporary.c_str(), targetPath.c_str(), 1) < 0)
         error = lastError(ERR_FILE_IN_USE);
     if (error) {

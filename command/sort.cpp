@@ -981,7 +981,7 @@ int openWorkFile(SortState& s)
 {
     // A work file left by an earlier session of this workstation is emptied
     // only once this open holds it exclusively.
-    int handle = qkshareOpen(s.workName, nullptr, 2, QKS_NOSHR, OFW_REPLACE);
+    int handle = qkshareOpenWorkFile(s.workName);
     if (handle < 0)
         return fileOsGetError();
     s.workHandle = handle;

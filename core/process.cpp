@@ -212,8 +212,19 @@ bool crashBacktracePath(char* buffer, size_t size, int processId)
     char folder[ZV_MAX_PATH];
     if (!osGetTempPath(folder, sizeof(folder)))
         return false;
-    int n = snprintf(buffer, size, "%sZV_CRASH_BACKTRACE%d.TXT", folder, processId);
+    char random[CRASH_RANDOM_BYTES * 2 + 1];
+    osRandomHex(random, CRASH_RANDOM_BYTES);
+    int n = snprintf(buffer, size, "%sZV_CRASH_BACKTRACE%d-%s.TXT", folder, processId, random);
     return n > 0 && static_cast<size_t>(n) < size;
+}
+
+bool findCrashBacktrace(char* buffer, size_t size, int processId)
+{
+    char folder[ZV_MAX_PATH], prefix[48];
+    if (!osGetTempPath(folder, sizeof(folder)))
+        return false;
+    snprintf(prefix, sizeof prefix, "ZV_CRASH_BACKTRACE%d-", processId);
+    return osFindOwnFile(folder, prefix, strlen(prefix) + CRASH_RANDOM_BYTES * 2 + 4, ".TXT", buffer, size);
 }
 
 // How long a crashed process waits for the uploader to end it, and how

@@ -171,6 +171,12 @@ void releaseHeldBlocks();
 [[noreturn]] void launchCrashDumpUploader(uint32_t threadId, OsExceptionPointers* pointers, const char* message);
 [[noreturn]] void unhandledExceptionFilter(OsExceptionPointers* pointers);
 [[noreturn]] void electricFenceErrorCallback();
-// The file in the temporary folder where a crashed process leaves its
-// backtrace for the uploader; false when the name does not fit.
+// A new name for the file in the temporary folder where a crashed process
+// leaves its backtrace for the uploader: "ZV_CRASH_BACKTRACE<pid>-<random>.TXT",
+// the random part 16 hexadecimal digits. false when the name does not fit.
 bool crashBacktracePath(char* buffer, size_t size, int processId);
+// The uploader's way to that file: a regular file of that pattern for the
+// process, owned by this user and linked once. false when there is none.
+bool findCrashBacktrace(char* buffer, size_t size, int processId);
+// Random bytes in the names of crash files (written as twice as many digits).
+enum : int { CRASH_RANDOM_BYTES = 8 };

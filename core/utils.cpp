@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <strings.h>
 
 #include "core/basic.h"
 #include "core/countedtext.h"
@@ -214,6 +215,19 @@ char* workFileName(char* buffer, size_t size, const char* folder, int sequence, 
 {
     snprintf(buffer, size, "%sw%03d%1d%d%s", folder, currentWsid(), currentSessionId(), sequence, extension);
     return buffer;
+}
+
+bool isWorkFileName(const char* name)
+{
+    const char* base = name;
+    for (const char* c = name; *c; c++)
+        if (*c == '\\' || *c == '/' || *c == ':')
+            base = c + 1;
+    if (base[0] != 'w' && base[0] != 'W')
+        return false;
+    size_t digits = strspn(base + 1, "0123456789");
+    const char* extension = base + 1 + digits;
+    return digits >= 5 && (strcmp(extension, ".$$$") == 0 || strcasecmp(extension, ".wrk") == 0);
 }
 
 // ---- key mapping ----------------------------------------------------------------

@@ -30,6 +30,8 @@ void setWorkstationIdentity(int32_t wsid, int32_t session);
 // "%sw%03d%1d%d%s": folder, workstation id, session, sequence, extension.
 // Returns the buffer; a name that does not fit is cut (and ends with a NUL).
 char* workFileName(char* buffer, size_t size, const char* folder, int sequence, const char* extension);
+// True for a name that workFileName makes (".$$$" or ".wrk"), in any folder.
+bool isWorkFileName(const char* name);
 // The smaller of bytes and the memory the system has available.
 int64_t capToAvailableMemory(int64_t bytes);
 

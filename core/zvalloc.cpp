@@ -208,7 +208,7 @@ void setAllocatorErrorCallback(ZvAllocatorErrorCallback callback)
 
 void writeLeakReport()
 {
-    FILE* f = fopen("zv-electric-fence-leaks.txt", "w");
+    FILE* f = fopen("zv-electric-fence-leaks.txt", "we");
     if (!f)
         return;
     std::lock_guard<std::mutex> lock(allocatorMutex());

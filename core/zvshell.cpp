@@ -131,7 +131,10 @@ bool attentionRequested()
     return coreHooks.attentionPending && coreHooks.attentionPending();
 }
 
-int createCommandProcess(const char* folder, const char* command, int flags, int limit)
+// Starts the command as createCommandProcess does; through the command
+// interpreter, the parameters are its positional parameters "$1", "$2" ...
+static int createProcessWithParameters(const char* folder, const char* command,
+                                       const std::vector<std::string>& parameters, int flags, int limit)
 {
     reapDetachedCommands();
     std::vector<char*> argv;
@@ -169,9 +172,19 @@ int createCommandProcess(const char* folder, const char* command, int flags, int
         argv.push_back(const_cast<char*>(interpreter));
         argv.push_back(const_cast<char*>("-c"));
         argv.push_back(line.data());
+        if (!parameters.empty()) {
+            argv.push_back(const_cast<char*>(interpreter));  // "$0"
+            for (const std::string& parameter : parameters)
+                argv.push_back(const_cast<char*>(parameter.c_str()));
+        }
     }
     argv.push_back(nullptr);
     return startCommandProcess(folder, argv.data(), flags, limit);
+}
+
+int createCommandProcess(const char* folder, const char* command, int flags, int limit)
+{
+    return createProcessWithParameters(folder, command, {}, flags, limit);
 }
 
 int startCommandProcess(const char* folder, char* const* argv, int flags, int limit)
@@ -268,6 +281,19 @@ int runSystemCommand(const char* command, int flags)
         zvassert("command", "zvshell", __LINE__);
     int limit = (flags & SYSCMD_COMMAND_LIMIT) ? systemCommandLimit : shellLimit;
     return runSystemCommandWithLimit(command, flags, limit);
+}
+
+int runSystemCommandWithParameters(const char* command, const std::vector<std::string>& parameters, int flags)
+{
+    char folder[ZV_MAX_PATH];
+    if (int error = commandFolder(folder, sizeof folder))
+        return error;
+    const char* where = folder[0] ? folder : nullptr;
+    int limit = (flags & SYSCMD_COMMAND_LIMIT) ? systemCommandLimit : shellLimit;
+    int result = withCommandFrame(
+        flags, [&] { return createProcessWithParameters(where, command, parameters, flags & ~SYSCMD_NO_SHELL, limit); });
+    disconnectCommandDrives();
+    return result;
 }
 
 int runSystemCommandWords(const std::vector<std::string>& words, int flags)

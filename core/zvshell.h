@@ -52,6 +52,10 @@ int startCommandProcess(const char* folder, char* const* argv, int flags, int li
 // command interpreter, as runSystemCommand runs a command (the first word
 // looked for in the current folder, then along PATH).
 int runSystemCommandWords(const std::vector<std::string>& words, int flags);
+// Runs the command through the command interpreter as runSystemCommand
+// does, with the parameters as its positional parameters ("$1" the first):
+// a value that reaches the command this way is never read as code.
+int runSystemCommandWithParameters(const char* command, const std::vector<std::string>& parameters, int flags);
 // A word quoted for the command interpreter: it reaches the command as
 // this one word, whatever characters it holds.
 std::string shellQuoted(const std::string& word);

@@ -266,7 +266,7 @@ int fileOsOpen(const char* path, int access, int createMode)
         fileOsSetError(ERR_BAD_ACCESS);
         return -1;
     }
-    if (createMode < OFW_EXISTING || createMode > OFW_TEMPORARY) {
+    if (createMode < OFW_EXISTING || createMode > OFW_WORK) {
         fileOsSetError(ERR_BAD_CREATE_MODE);
         return -1;
     }

@@ -85,9 +85,9 @@ int createSpoolFile(char* name, int* handle)
 }
 
 // Replaces each placeholder of the list found in text, in one pass: a
-// value is never searched again. Quoted for the command interpreter when
-// quote is set.
-std::string substituteOnce(const std::string& text, const SpoolSubstitution* list, int count, bool quote)
+// value is never searched again. For a command started directly, each
+// word of which is one argument.
+std::string substituteOnce(const std::string& text, const SpoolSubstitution* list, int count)
 {
     std::string out;
     for (size_t at = 0; at < text.size();) {
@@ -95,7 +95,7 @@ std::string substituteOnce(const std::string& text, const SpoolSubstitution* lis
         for (int i = 0; i < count && !replaced; i++) {
             size_t length = strlen(list[i].placeholder);
             if (text.compare(at, length, list[i].placeholder) == 0) {
-                out += quote ? shellQuoted(list[i].value) : std::string(list[i].value);
+                out += list[i].value;
                 at += length;
                 replaced = true;
             }
@@ -105,6 +105,189 @@ std::string substituteOnce(const std::string& text, const SpoolSubstitution* lis
     }
     return out;
 }
+
+// Where a text stands in a line of the command interpreter, by the quoting
+// around it.
+enum ShellPlace {
+    PLACE_BARE,     // outside quotes
+    PLACE_DOUBLE,   // inside "..."
+    PLACE_SINGLE,   // inside '...'
+    PLACE_NONE,     // escaped, or inside `...`, $(...), ${...}: no reference holds there
+};
+
+// Follows the quoting of a command line character by character, far enough
+// to tell where a placeholder stands. It knows quotes, the backslash, notes
+// and the nested forms `...`, $(...) and ${...}; a placeholder inside a
+// nested form or behind a backslash has no place.
+class ShellScan {
+public:
+    ShellPlace place() const
+    {
+        if (note)
+            return PLACE_BARE;
+        if (escaped || frames.size() > 1)
+            return PLACE_NONE;
+        return frames[0].quote == '\'' ? PLACE_SINGLE : frames[0].quote == '"' ? PLACE_DOUBLE : PLACE_BARE;
+    }
+    // True when the line ended outside every quote and nested form.
+    bool balanced() const { return note || (frames.size() == 1 && !frames[0].quote && !escaped); }
+    // Steps over the characters that begin at s (two for "$(" and "${"):
+    // answers how many.
+    size_t step(const char* s, bool wordStart)
+    {
+        Frame& frame = frames.back();
+        if (note)
+            return 1;
+        if (escaped) {
+            escaped = false;
+            return 1;
+        }
+        if (frame.quote == '\'') {
+            if (*s == '\'')
+                frame.quote = 0;
+            return 1;
+        }
+        if (*s == '\\') {
+            escaped = true;
+            return 1;
+        }
+        if (frame.quote == '"') {
+            if (*s == '"') {
+                frame.quote = 0;
+                return 1;
+            }
+        } else if (*s == '\'' || *s == '"') {
+            frame.quote = *s;
+            return 1;
+        } else if (*s == '#' && wordStart && frames.size() == 1) {
+            note = true;
+            return 1;
+        } else if (frame.close == ')' && (*s == '(' || *s == ')')) {
+            if (*s == '(')
+                frames.push_back({')', 0});
+            else
+                frames.pop_back();
+            return 1;
+        } else if (frame.close == '}' && *s == '}') {
+            frames.pop_back();
+            return 1;
+        }
+        if (*s == '`') {
+            if (frame.close == '`')
+                frames.pop_back();
+            else
+                frames.push_back({'`', 0});
+            return 1;
+        }
+        if (*s == '$' && (s[1] == '(' || s[1] == '{')) {
+            frames.push_back({s[1] == '(' ? ')' : '}', 0});
+            return 2;
+        }
+        return 1;
+    }
+
+private:
+    struct Frame {
+        char close;   // what ends the nested form: 0 for the line itself
+        char quote;   // the quote open in it, or 0
+    };
+    std::vector<Frame> frames{{0, 0}};
+    bool escaped = false;
+    bool note = false;   // after a "#" that begins a word: the rest is a note
+};
+
+// The reference to positional parameter n that yields its value as it is
+// where the scan stands.
+std::string parameterReference(ShellPlace place, int n)
+{
+    std::string reference = "${" + std::to_string(n) + "}";
+    switch (place) {
+    case PLACE_DOUBLE:
+        return reference;
+    case PLACE_SINGLE:
+        return "'\"" + reference + "\"'";
+    default:
+        return "\"" + reference + "\"";
+    }
+}
+
+// The line for the command interpreter: each placeholder whose value is no
+// number of the runtime's own becomes a reference to a positional
+// parameter, which parameters receives; numbers stand in the text. shown
+// receives the line as it reads with the values quoted in place, which the
+// limits measure. ERR_SPOOL_COMMAND when a placeholder stands where no
+// reference holds.
+int placeSpoolValues(const char* text, const SpoolSubstitution* list, int count, std::string* line,
+                     std::vector<std::string>* parameters, std::string* shown)
+{
+    ShellScan scan;
+    std::vector<int> numberOf(static_cast<size_t>(count), 0);
+    bool anyValue = false;
+    for (const char* s = text; *s;) {
+        int found = -1;
+        for (int i = 0; i < count && found < 0; i++)
+            if (strncmp(s, list[i].placeholder, strlen(list[i].placeholder)) == 0)
+                found = i;
+        if (found < 0) {
+            bool wordStart = s == text || s[-1] == ' ' || s[-1] == '\t' || s[-1] == ';' || s[-1] == '&' ||
+                             s[-1] == '|';
+            size_t length = scan.step(s, wordStart);
+            line->append(s, length);
+            shown->append(s, length);
+            s += length;
+            continue;
+        }
+        const SpoolSubstitution& pair = list[found];
+        s += strlen(pair.placeholder);
+        if (pair.number) {
+            *line += pair.value;
+            *shown += pair.value;
+            continue;
+        }
+        ShellPlace place = scan.place();
+        if (place == PLACE_NONE)
+            return ERR_SPOOL_COMMAND;
+        anyValue = true;
+        int& number = numberOf[static_cast<size_t>(found)];
+        if (!number) {
+            parameters->push_back(pair.value);
+            number = static_cast<int>(parameters->size());
+        }
+        *line += parameterReference(place, number);
+        *shown += shellQuoted(pair.value);
+    }
+    // A line whose quoting the scan lost track of places no value.
+    return anyValue && !scan.balanced() ? ERR_SPOOL_COMMAND : 0;
+}
+
+// Takes the switches at the front of a spool command ("@", "-W ", "-C "):
+// answers the rest. They belong to the configured command: no
+// substituted value can turn them on.
+const char* takeSpoolSwitches(const char* command, SpoolCommand* result)
+{
+    const char* rest = command;
+    if (*rest == '@') {
+        rest++;
+        while (*rest == ' ')
+            rest++;
+    }
+    if ((rest[0] == '-') && (rest[1] == 'W' || rest[1] == 'w') && rest[2] == ' ') {
+        result->direct = true;
+        rest += 3;
+    }
+    if ((rest[0] == '-') && (rest[1] == 'C' || rest[1] == 'c') && rest[2] == ' ') {
+        result->noWait = true;
+        rest += 3;
+    }
+    return rest;
+}
+
+// The placeholders with the values of a program or its user, and the
+// runtime's numbers.
+const SpoolSubstitution SPOOL_PLACEHOLDERS[] = {
+    {"[NAME=]", ""},      {"[QUEUE]", ""},   {"[PRINTER]", ""}, {"[COPIES]", "1", true},
+    {"[SPOOLFILE]", ""}, {"[PROGRAM]", ""}, {"[WSID]", "1", true},
+};
 
 }  // namespace
 
@@ -121,29 +304,28 @@ bool spoolFileName(const ufcb* unit, char* buffer, int size)
     return qkNameToOsName(unit->uffcb->fileName, buffer, size) == 0;
 }
 
+bool spoolPlaceholdersHold(const char* command)
+{
+    if (command[0] == '~')
+        return true;
+    SpoolCommand switches;
+    const char* rest = takeSpoolSwitches(command, &switches);
+    if (switches.direct)
+        return true;
+    std::string line, shown;
+    std::vector<std::string> parameters;
+    int count = static_cast<int>(sizeof SPOOL_PLACEHOLDERS / sizeof SPOOL_PLACEHOLDERS[0]);
+    return placeSpoolValues(rest, SPOOL_PLACEHOLDERS, count, &line, &parameters, &shown) == 0;
+}
+
 int applySpoolSubstitutions(const char* command, const SpoolSubstitution* list, int count, int limit,
                             SpoolCommand* result)
 {
     logMessage(9, "Initial spoolcmd string %s", command);
     *result = SpoolCommand();
     bool substitute = command[0] != '~';
-    const char* rest = substitute ? command : command + 1;
-    // The switches at the front belong to the configured command: no
-    // substituted value can turn them on.
-    if (*rest == '@') {
-        rest++;
-        while (*rest == ' ')
-            rest++;
-    }
-    if ((rest[0] == '-') && (rest[1] == 'W' || rest[1] == 'w') && rest[2] == ' ') {
-        result->direct = true;
-        rest += 3;
-    }
-    if ((rest[0] == '-') && (rest[1] == 'C' || rest[1] == 'c') && rest[2] == ' ') {
-        result->noWait = true;
-        rest += 3;
-    }
-    std::string line;
+    const char* rest = takeSpoolSwitches(substitute ? command : command + 1, result);
+    std::string line, shown;
     if (result->direct) {
         std::vector<char> buffer(strlen(rest) + 2);
         std::vector<char*> words(strlen(rest) / 2 + 2);
@@ -151,7 +333,7 @@ int applySpoolSubstitutions(const char* command, const SpoolSubstitution* list, 
                                       static_cast<int>(buffer.size()));
         char* out = result->words;
         for (int i = 0; i < found; i++) {
-            std::string word = substitute ? substituteOnce(words[i], list, count, false) : std::string(words[i]);
+            std::string word = substitute ? substituteOnce(words[i], list, count) : std::string(words[i]);
             if (out + word.size() + 1 > result->words + sizeof result->words)
                 return ERR_SPOOL_COMMAND;
             memcpy(out, word.c_str(), word.size() + 1);
@@ -159,14 +341,24 @@ int applySpoolSubstitutions(const char* command, const SpoolSubstitution* list, 
             line += (i ? " " : "") + word;
         }
         result->wordCount = found > 0 ? found : 0;
+        shown = line;
+    } else if (substitute) {
+        if (int error = placeSpoolValues(rest, list, count, &line, &result->parameters, &shown)) {
+            logMessage(0, "The spool command %s places a value where the command interpreter could read it as "
+                          "code: nothing is run.", command);
+            return error;
+        }
     } else {
-        line = substitute ? substituteOnce(rest, list, count, true) : std::string(rest);
+        line = shown = rest;
     }
-    if (line.size() > static_cast<size_t>(limit) || line.size() >= sizeof result->line)
+    if (shown.size() > static_cast<size_t>(limit) || line.size() >= sizeof result->line)
         return ERR_SPOOL_COMMAND;
     copyTextBounded(result->line, line.c_str(), sizeof result->line);
-    if (substitute)
+    if (substitute) {
         logMessage(9, "Final spoolcmd string %s", result->line);
+        for (size_t i = 0; i < result->parameters.size(); i++)
+            logMessage(9, "Spool command parameter $%d: %s", static_cast<int>(i + 1), result->parameters[i].c_str());
+    }
     return 0;
 }
 
@@ -208,15 +400,15 @@ static int runSpoolCommand(ufcb* unit, const char* spoolFile)
     std::string wsid = std::to_string(currentWsid());
     const SpoolSubstitution list[] = {
         {"[NAME=]", display},         {"[QUEUE]", queue.c_str()},   {"[PRINTER]", printer.c_str()},
-        {"[COPIES]", copies.c_str()}, {"[SPOOLFILE]", spool.c_str()}, {"[PROGRAM]", program.c_str()},
-        {"[WSID]", wsid.c_str()},
+        {"[COPIES]", copies.c_str(), true}, {"[SPOOLFILE]", spool.c_str()}, {"[PROGRAM]", program.c_str()},
+        {"[WSID]", wsid.c_str(), true},
     };
     SpoolCommand command;
     if (int error = applySpoolSubstitutions(spoolCommand, list, 7, SPOOL_COMMAND_LIMIT, &command))
         return error;
     int flags = SYSCMD_MINIMIZED | (command.noWait ? SYSCMD_NO_WAIT : 0);
     if (!command.direct)
-        return runSystemCommand(command.line, flags);
+        return runSystemCommandWithParameters(command.line, command.parameters, flags);
     std::vector<std::string> words;
     for (const char* word = command.words; static_cast<int>(words.size()) < command.wordCount;
          word += strlen(word) + 1)

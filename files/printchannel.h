@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct ufcb;
 
@@ -42,13 +44,20 @@ int openPrinterChannel(ufcb* unit, int* handle);
 int closePrinterChannel(ufcb* unit, int discard);
 
 // The spool command with its placeholders substituted, as it runs: through
-// the command interpreter (each substituted value quoted as one word) or,
-// with "-W ", as the words of a program started directly (each value
-// inside the word that held its placeholder). "~" at the start takes the
-// command as it is. 0, or 9006 when the command passes limit characters.
+// the command interpreter or, with "-W ", as the words of a program started
+// directly (each value inside the word that held its placeholder). Through
+// the interpreter no value is pasted into the line: each becomes a
+// positional parameter, referenced in the form the quoting around its
+// placeholder asks for ("${1}" outside quotes, ${1} inside double quotes,
+// '"${1}"' inside single quotes), so the command receives it as text. A
+// number of the runtime's own stands in the line as it is. "~" at the start
+// takes the command as it is. 0, or 9006 when the command with its values
+// quoted in place passes limit characters or a placeholder stands where no
+// reference holds (behind a backslash, inside `...`, $(...) or ${...}).
 struct SpoolSubstitution {
     const char* placeholder;
     const char* value;
+    bool number = false;   // decimal digits the runtime makes, never a program's text
 };
 struct SpoolCommand {
     bool direct = false;    // "-W ": started without the command interpreter
@@ -56,9 +65,13 @@ struct SpoolCommand {
     char line[512] = {};    // the command line (direct: the words as logged)
     char words[512] = {};   // direct: the words, each ended by a NUL
     int wordCount = 0;
+    std::vector<std::string> parameters;   // through the interpreter: "$1", "$2" ...
 };
 int applySpoolSubstitutions(const char* command, const SpoolSubstitution* list, int count, int limit,
                             SpoolCommand* result);
+// False when a SPOOLCMD text places a placeholder where no reference holds:
+// such a line is refused.
+bool spoolPlaceholdersHold(const char* command);
 
 // The paper tray and paper media the last OPEN's print job chose (ENV$
 // LAST_TRAY_SELECTED and LAST_MEDIA_SELECTED).

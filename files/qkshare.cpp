@@ -27,6 +27,7 @@
 #include "core/basic.h"
 #include "core/config.h"
 #include "core/errors.h"
+#include "core/logger.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
 #include "files/fileformat.h"
@@ -483,6 +484,14 @@ int qkshareOpen(const QkName& name, char* osName, int access, int type, int crea
     if (name.kind == QKNAME_CLIENT)
         return qkOpen(name, osName, access, createMode);
     int handle = -1;
+    if (createMode == OFW_WORK) {
+        handle = qkOpen(name, osName, access, OFW_WORK);
+        if (handle < 0 || qkIsDiskFile(handle) != 1)
+            return handle;
+        uint64_t slot = 0;
+        int rc = qkFileShareSet(handle, type, &slot);
+        return rc ? failClosing(handle, rc) : handle;
+    }
     if (createMode != OFW_TEMPORARY)
         handle = qkOpen(name, osName, access, OFW_EXISTING);
     if (handle >= 0) {
@@ -693,6 +702,14 @@ int qkshareInUse(const char* name)
     }
     fileOsSetError(entryError);
     return 0;
+}
+
+int qkshareOpenWorkFile(const char* name)
+{
+    int handle = qkshareOpen(name, nullptr, OS_ACCESS_READ_WRITE, QKS_NOSHR, OFW_WORK);
+    if (handle < 0 && fileOsGetError() == ERR_FILE_EXISTS)
+        logMessage(0, "The work file %s exists and is not this user's own file: it is left alone.", name);
+    return handle;
 }
 
 int qkshareDelete(const char* name)

@@ -83,6 +83,11 @@ int qkCountLockedRegions(int handle, uint64_t base, int count, uint64_t unitSize
 // createMode one of OFW_*; osName (512 characters, or none) receives the name opened.
 int qkshareOpen(const char* name, char* osName, int access, int type, int createMode);
 int qkshareOpen(const QkName& name, char* osName, int access, int type, int createMode);
+// A work file in a folder others may write: made new, exclusively, never
+// through a link, mode 0600, for this handle alone (OFW_WORK). A file of the
+// name that an earlier run of this user left is removed first; any other
+// (another user's file, a link) answers 4150 and is logged.
+int qkshareOpenWorkFile(const char* name);
 int qkshareClose(int handle);
 int64_t qkshareReadAt(int handle, void* buffer, int64_t count, int64_t offset);
 int64_t qkshareWriteAt(int handle, const void* bytes, int64_t count, int64_t offset);

@@ -11,6 +11,7 @@
 #include "core/basic.h"
 #include "core/config.h"
 #include "core/logger.h"
+#include "core/platform/platform.h"
 #include "core/zvalloc.h"
 #include "files/fileos.h"
 #include "core/process.h"
@@ -578,6 +579,16 @@ int processConfigWithoutFile()
     return configStatements(nullptr, false);
 }
 
+// Opens a configuration file for reading: only a regular file is read (a
+// device or a FIFO would never end, or never begin), -1 for anything else.
+static int openRegularConfigFile(const char* name)
+{
+    char osName[ZV_MAX_PATH];
+    if (qkNameToOsName(name, osName, sizeof osName) != 0 || !osIsRegularFile(osName))
+        return -1;
+    return qkOpen(name, nullptr, 0, 0);
+}
+
 int openConfigInclude(const char* name, bool translated)
 {
     char path[1024];
@@ -585,7 +596,7 @@ int openConfigInclude(const char* name, bool translated)
         char expanded[ZV_MAX_PATH], work[ZV_MAX_PATH];
         if (expandFileName(name, expanded, work, sizeof expanded) != 0)
             return -1;
-        return qkOpen(expanded, nullptr, 0, 0);
+        return openRegularConfigFile(expanded);
     }
     // The operating system's own name: absolute as given, else beside the
     // executable. Its separators are the operating system's.
@@ -601,5 +612,5 @@ int openConfigInclude(const char* name, bool translated)
     if (n >= static_cast<int>(sizeof path))
         return -1;
     replaceChar(path, '\\', '/');
-    return qkOpen(path, nullptr, 0, 0);
+    return openRegularConfigFile(path);
 }

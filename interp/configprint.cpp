@@ -7,6 +7,7 @@
 #include "core/countedtext.h"
 #include "core/scanning.h"
 #include "core/zvalloc.h"
+#include "files/printchannel.h"
 #include "files/qkuser.h"
 #include "interp/config.h"
 #include "interp/printers.h"
@@ -255,7 +256,9 @@ int configSpoolCmd(ConfigStatement& s)
         else if (*c == ']' && open > 0)
             open--;
     }
-    if (open)
+    // A placeholder where the command interpreter could read its value as
+    // code (behind a backslash, inside `...`, $(...) or ${...}) refuses the line.
+    if (open || !spoolPlaceholdersHold(text))
         return CONFIG_FAILED;
     return replaceConfigText(&spoolCommand, ZV_STRDUP(text));
 }

@@ -10,6 +10,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -18,6 +19,7 @@
 #include "core/common.h"
 #include "core/errors.h"
 #include "core/logger.h"
+#include "core/platform/platform.h"
 #include "core/zvalloc.h"
 #include "files/qkname.h"
 #include "link/fieldsconfig.h"
@@ -230,15 +232,27 @@ int connectDebugger(const char* address)
     return 0;
 }
 
-int listenForDebugger(int port)
+int listenForDebugger(const char* where)
 {
     if (debugLink >= 0)
         return ERR_DEBUGGER_LINKED;
     StartSockets();
+    // Whoever reaches the port types command lines: only this computer can,
+    // unless the command names an address of another interface.
+    int port = DEBUG_DEFAULT_PORT;
+    uint32_t address = osLoopbackAddress();
+    if (where && *where) {
+        if (strspn(where, "0123456789") == strlen(where)) {
+            port = strlen(where) <= 5 ? atoi(where) : 0;
+        } else {
+            address = parseSocketAddress(where, &port);
+            if (address == 0xFFFFFFFFu)
+                return ERR_DEBUGGER_ADDRESS;
+        }
+    }
     if (port <= 0 || port > 0xFFFF)
         return ERR_DEBUGGER_PORT;
-    // Every local address: a debugger on another machine connects this way.
-    int listening = bindSocket(port);
+    int listening = bindSocket(port, address);
     if (listening < 0)
         return ERR_DEBUGGER_PORT;
     if (listenSocket(listening) != 0) {

@@ -34,11 +34,13 @@ void setInjectedKey(int32_t key);
 // DEBUG CONNECT: "host[:port]" or none (this computer). 0, 420 when linked,
 // 422 for an address that cannot be used, 424 when the connection fails.
 int connectDebugger(const char* address);
-// DEBUG LISTEN: waits for a debugger on the port (every local address) until
-// one connects or the attention key is pressed. 0, 420, 426 for a port that
-// cannot be bound, 9999 on attention, 428 when the accept fails, or the
-// socket error of a failed wait.
-int listenForDebugger(int port);
+// DEBUG LISTEN: waits for a debugger until one connects or the attention key
+// is pressed. where is empty (the loopback address, port 8556), a port (on
+// the loopback address), or an address with an optional ":port" to listen
+// on ("0.0.0.0" for every local address). 0, 420, 422 for an address that
+// cannot be used, 426 for a port that cannot be bound, 9999 on attention,
+// 428 when the accept fails, or the socket error of a failed wait.
+int listenForDebugger(const char* where);
 // Ends the link, sending TERMINATE_CONNECTION when asked; closes the debug log.
 void terminateDebuggerLink(bool send);
 // DEBUG CONSOLE: while held, command mode takes its lines from the debugger only.

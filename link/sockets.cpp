@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "core/byteorder.h"
 #include "core/platform/platform.h"
@@ -190,9 +191,9 @@ uint32_t parseSocketAddress(const char* text, int* port)
     return osResolveHost(host, &address) ? address : INVALID_ADDRESS;
 }
 
-int bindSocket(int port)
+int bindSocket(int port, uint32_t address)
 {
-    return osSocketOpen(port);
+    return osSocketOpen(port, address);
 }
 
 int connectSocket(uint32_t address, int port)
@@ -242,11 +243,46 @@ int waitSockets(int* readable, int readableCount, int* writable, int writableCou
     return n;
 }
 
-int sendAll(int socket, const void* bytes, int64_t length, const SocketTimeout* timeout)
+namespace {
+
+// The monotonic clock in microseconds.
+int64_t nowMicros()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// The moment a time-out that starts now runs out; -1 for none.
+int64_t deadlineOf(const SocketTimeout* timeout)
+{
+    int64_t micros = microsOf(timeout);
+    return micros < 0 ? -1 : nowMicros() + micros;
+}
+
+// Waits until the socket is ready, at the latest until the deadline (-1:
+// none): 0, or -1 with 10035 once the deadline has passed.
+int waitBefore(int socket, bool forWrite, int64_t deadline)
+{
+    SocketTimeout left = {0, 0};
+    const SocketTimeout* timeout = nullptr;
+    if (deadline >= 0) {
+        int64_t micros = deadline - nowMicros();
+        if (micros < 0)
+            micros = 0;
+        left = {static_cast<int32_t>(micros / 1000000), static_cast<int32_t>(micros % 1000000)};
+        timeout = &left;
+    }
+    int ready = forWrite ? waitSockets(nullptr, 0, &socket, 1, timeout, false)
+                         : waitSockets(&socket, 1, nullptr, 0, timeout, false);
+    return ready < 0 ? -1 : 0;
+}
+
+int sendBefore(int socket, const void* bytes, int64_t length, int64_t deadline)
 {
     const uint8_t* at = static_cast<const uint8_t*>(bytes);
     while (length > 0) {
-        if (waitSockets(nullptr, 0, &socket, 1, timeout, false) < 0)
+        if (waitBefore(socket, true, deadline) != 0)
             return -1;
         int64_t n = osSocketSend(socket, at, length);
         if (n < 0)
@@ -257,11 +293,11 @@ int sendAll(int socket, const void* bytes, int64_t length, const SocketTimeout* 
     return 0;
 }
 
-int receiveAll(int socket, void* buffer, int64_t length, const SocketTimeout* timeout)
+int receiveBefore(int socket, void* buffer, int64_t length, int64_t deadline)
 {
     uint8_t* at = static_cast<uint8_t*>(buffer);
     while (length > 0) {
-        if (waitSockets(&socket, 1, nullptr, 0, timeout, false) < 0)
+        if (waitBefore(socket, false, deadline) != 0)
             return -1;
         int64_t n = osSocketReceive(socket, at, length);
         if (n < 0)
@@ -276,11 +312,26 @@ int receiveAll(int socket, void* buffer, int64_t length, const SocketTimeout* ti
     return 0;
 }
 
+}  // namespace
+
+int sendAll(int socket, const void* bytes, int64_t length, const SocketTimeout* timeout)
+{
+    return sendBefore(socket, bytes, length, deadlineOf(timeout));
+}
+
+int receiveAll(int socket, void* buffer, int64_t length, const SocketTimeout* timeout)
+{
+    return receiveBefore(socket, buffer, length, deadlineOf(timeout));
+}
+
 int receiveDebugFrame(int socket, DebugFrame** frame, const SocketTimeout* timeout)
 {
     *frame = nullptr;
+    // One deadline for the whole frame: a peer that trickles its bytes
+    // cannot hold the runtime longer than the time-out.
+    int64_t deadline = deadlineOf(timeout);
     uint8_t header[DEBUG_FRAME_HEADER];
-    if (receiveAll(socket, header, DEBUG_FRAME_HEADER, timeout) != 0)
+    if (receiveBefore(socket, header, DEBUG_FRAME_HEADER, deadline) != 0)
         return -1;
     int32_t length = readWordBE(header), code = readWordBE(header + 4);
     // A frame shorter than its header or longer than any debugger sends
@@ -291,8 +342,8 @@ int receiveDebugFrame(int socket, DebugFrame** frame, const SocketTimeout* timeo
     block->length = length;
     block->code = code;
     if (length > DEBUG_FRAME_HEADER &&
-        receiveAll(socket, reinterpret_cast<uint8_t*>(block) + DEBUG_FRAME_HEADER, length - DEBUG_FRAME_HEADER,
-                   timeout) != 0) {
+        receiveBefore(socket, reinterpret_cast<uint8_t*>(block) + DEBUG_FRAME_HEADER, length - DEBUG_FRAME_HEADER,
+                      deadline) != 0) {
         ZV_FREE(block);
         return -1;
     }
@@ -389,8 +440,9 @@ namespace {
 int receiveFrame(int socket, uint8_t** frame, const SocketTimeout* timeout)
 {
     *frame = nullptr;
+    int64_t deadline = deadlineOf(timeout);
     uint8_t first[4];
-    if (receiveAll(socket, first, 4, timeout) != 0)
+    if (receiveBefore(socket, first, 4, deadline) != 0)
         return -1;
     int32_t total = readWord(first);
     if (bigEndianHost)
@@ -399,7 +451,7 @@ int receiveFrame(int socket, uint8_t** frame, const SocketTimeout* timeout)
     if (!block)
         return -1;
     memcpy(block, first, 4);
-    if (receiveAll(socket, block + 4, total - 4, timeout) != 0) {
+    if (receiveBefore(socket, block + 4, total - 4, deadline) != 0) {
         ZV_FREE(block);
         return -1;
     }

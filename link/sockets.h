@@ -43,8 +43,9 @@ void StopSockets();
 // computer); a port after a colon goes to *port, which otherwise keeps its
 // value. 0xFFFFFFFF when the host does not resolve.
 uint32_t parseSocketAddress(const char* text, int* port);
-// A TCP socket bound to the port on every local address, or -1.
-int bindSocket(int port);
+// A TCP socket bound to the port on the address (network order; 0 every
+// local address), or -1.
+int bindSocket(int port, uint32_t address = 0);
 int connectSocket(uint32_t address, int port);
 // Listens with a backlog of 5.
 int listenSocket(int socket);
@@ -56,11 +57,13 @@ void closeSocket(int socket);
 // 0 when zeroAllowed, else -1 with 10035; -1 on error. A set may be none.
 int waitSockets(int* readable, int readableCount, int* writable, int writableCount, const SocketTimeout* timeout,
                 bool zeroAllowed);
-// Sends or receives every byte, waiting for readiness first: 0 or -1. A peer
-// that closes during a receive gives 10054.
+// Sends or receives every byte, waiting for readiness first: 0 or -1. The
+// time-out covers the whole length, not each wait: bytes that are not all
+// through in time give 10035. A peer that closes during a receive gives 10054.
 int sendAll(int socket, const void* bytes, int64_t length, const SocketTimeout* timeout);
 int receiveAll(int socket, void* buffer, int64_t length, const SocketTimeout* timeout);
-// One debugger frame into *frame (the caller frees it with ZV_FREE): 0 or -1.
+// One debugger frame into *frame (the caller frees it with ZV_FREE): 0 or -1;
+// the time-out covers the whole frame, header and payload.
 // A length below 8 or above DEBUG_FRAME_MAX is refused (10054) before any
 // allocation; a failed allocation gives 12.
 int receiveDebugFrame(int socket, DebugFrame** frame, const SocketTimeout* timeout);

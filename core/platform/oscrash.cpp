@@ -4,6 +4,8 @@
 #include <cstring>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/random.h>
+#include <ctime>
 #include <unistd.h>
 #include <cstdlib>
 #include <exception>
@@ -61,6 +63,32 @@ void osInstallCrashHandlers(OsCrashHandler handler)
     std::set_terminate(terminateHandler);
 }
 
+void osRandomHex(char* out, int bytes)
+{
+    unsigned char random[32];
+    if (bytes > static_cast<int>(sizeof random))
+        bytes = sizeof random;
+    ssize_t got = getrandom(random, static_cast<size_t>(bytes), GRND_NONBLOCK);
+    // Without entropy yet: the clock and the process still make the name
+    // hard to plant in advance, and the exclusive create refuses any plant.
+    if (got != bytes) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        uint64_t mix = static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15ull ^
+                       static_cast<uint64_t>(now.tv_sec) << 20 ^ static_cast<uint64_t>(getpid());
+        for (int i = 0; i < bytes; i++) {
+            mix = mix * 6364136223846793005ull + 1442695040888963407ull;
+            random[i] = static_cast<unsigned char>(mix >> 56);
+        }
+    }
+    static const char digits[] = "0123456789abcdef";
+    for (int i = 0; i < bytes; i++) {
+        out[2 * i] = digits[random[i] >> 4];
+        out[2 * i + 1] = digits[random[i] & 15];
+    }
+    out[2 * bytes] = 0;
+}
+
 int osGetTempPath(char* buffer, int size)
 {
     const char* folder = getenv("TMPDIR");
@@ -76,7 +104,7 @@ int osGetTempPath(char* buffer, int size)
 
 bool osWriteBacktrace(const char* path)
 {
-    int fd = open(path, O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+    int fd = open(path, O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     void* frames[128];

@@ -182,13 +182,18 @@ int osOpenFile(const char* path, int access, int createMode)
     case OFW_USE: flags |= O_CREAT; break;
     case OFW_TRUNCATE: flags |= O_TRUNC; break;
     case OFW_TEMPORARY: flags |= O_CREAT | O_TRUNC; break;
+    case OFW_WORK: flags |= O_CREAT | O_EXCL | O_NOFOLLOW; break;
     default:
         osSetLastError(OS_ERROR_INVALID_PARAMETER);
         return -1;
     }
     if (access == OS_ACCESS_READ && (flags & O_TRUNC))
         flags = (flags & ~O_RDONLY) | O_RDWR;
-    int fd = open(path, flags, 0666);
+    int fd = open(path, flags, createMode == OFW_WORK ? 0600 : 0666);
+    // A work file an earlier run of this user left behind goes; another
+    // user's file or a link of that name stays, and the open fails.
+    if (fd < 0 && errno == EEXIST && createMode == OFW_WORK && osIsOwnPlainFile(path) && unlink(path) == 0)
+        fd = open(path, flags, 0600);
     if (fd < 0)
         return failWithErrno();
     struct stat st;
@@ -200,6 +205,66 @@ int osOpenFile(const char* path, int access, int createMode)
     if ((flags & O_ACCMODE) == O_RDONLY)
         fd = writableTwin(fd, path);
     return fd;
+}
+
+bool osIsRegularFile(const char* path)
+{
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool osIsOwnPlainFile(const char* path)
+{
+    struct stat status;
+    return lstat(path, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+           status.st_nlink == 1;
+}
+
+int osCreatePrivateFile(const char* path)
+{
+    return open(path, O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+bool osFindOwnFile(const char* folder, const char* prefix, size_t length, const char* suffix, char* out, size_t size)
+{
+    DIR* listing = opendir(folder);
+    if (!listing)
+        return false;
+    bool found = false;
+    size_t prefixLength = strlen(prefix), suffixLength = strlen(suffix);
+    while (const dirent* entry = readdir(listing)) {
+        const char* name = entry->d_name;
+        size_t nameLength = strlen(name);
+        if (nameLength != length || nameLength < prefixLength + suffixLength ||
+            strncmp(name, prefix, prefixLength) != 0 || strcmp(name + nameLength - suffixLength, suffix) != 0)
+            continue;
+        int n = snprintf(out, size, "%s%s", folder, name);
+        if (n > 0 && static_cast<size_t>(n) < size && osIsOwnPlainFile(out)) {
+            found = true;
+            break;
+        }
+    }
+    closedir(listing);
+    return found;
+}
+
+int osKeepFileOwnership(const char* oldPath, const char* newPath)
+{
+    struct stat old;
+    if (stat(oldPath, &old) != 0)
+        return errno == ENOENT ? 0 : failWithErrno();
+    // The owner only root may give; the group any member of it may. A group
+    // the writer is no member of cannot be kept: the mode then loses the
+    // group's bits rather than hand them to the writer's group.
+    mode_t mode = old.st_mode & 07777;
+    if (chown(newPath, geteuid() == 0 ? old.st_uid : static_cast<uid_t>(-1), old.st_gid) != 0) {
+        struct stat made;
+        if (stat(newPath, &made) != 0)
+            return failWithErrno();
+        if (made.st_gid != old.st_gid)
+            mode &= ~static_cast<mode_t>(070);
+    }
+    return chmod(newPath, mode) == 0 ? 0 : failWithErrno();
 }
 
 int osCloseFile(int fd)

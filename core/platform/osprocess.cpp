@@ -29,6 +29,9 @@ int osStartProcess(const char* const* argv, const char* directory)
     posix_spawn_file_actions_init(&actions);
     if (directory)
         posix_spawn_file_actions_addchdir_np(&actions, directory);
+    // The child sees standard input, output and error only, whatever a
+    // library of this process opened without close-on-exec.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     // Its own process group, and default signal handling and mask, whatever this process set up.

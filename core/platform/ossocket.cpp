@@ -82,7 +82,12 @@ bool osHostName(char* buffer, int size)
     return true;
 }
 
-int osSocketOpen(int bindPort)
+uint32_t osLoopbackAddress()
+{
+    return htonl(INADDR_LOOPBACK);
+}
+
+int osSocketOpen(int bindPort, uint32_t bindAddress)
 {
     int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0)
@@ -90,7 +95,7 @@ int osSocketOpen(int bindPort)
     if (bindPort >= 0) {
         int on = 1;
         setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-        sockaddr_in a = ipv4Address(htonl(INADDR_ANY), bindPort);
+        sockaddr_in a = ipv4Address(bindAddress, bindPort);
         if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
             failFromErrno();
             close(s);

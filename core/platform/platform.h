@@ -89,6 +89,8 @@ enum {
     OFW_USE = 3,         // opened, or made when missing
     OFW_TRUNCATE = 4,    // the file must exist and is emptied
     OFW_TEMPORARY = 5,   // as OFW_REPLACE, for a work file
+    OFW_WORK = 6,        // a work file in a folder others may write: made new, never
+                         // over an existing file or through a link, mode 0600
 };
 enum OsAccess { OS_ACCESS_READ = 0, OS_ACCESS_WRITE = 1, OS_ACCESS_READ_WRITE = 2 };
 
@@ -404,11 +406,15 @@ void osSetSocketError(int code);
 // The IPv4 address (network order) of a host name or dotted text; false when
 // neither resolves.
 bool osResolveHost(const char* host, uint32_t* address);
+// Every local interface's address, and the loopback address, in network order.
+const uint32_t OS_ANY_ADDRESS = 0;
+uint32_t osLoopbackAddress();
 // The computer's own host name; false when it does not fit.
 bool osHostName(char* buffer, int size);
-// A TCP socket, close-on-exec; with bindPort >= 0 bound to that port on every
-// local address (SO_REUSEADDR, so a port left in TIME_WAIT can be listened on again).
-int osSocketOpen(int bindPort);
+// A TCP socket, close-on-exec; with bindPort >= 0 bound to that port on the
+// address (network order; OS_ANY_ADDRESS for every local address), with
+// SO_REUSEADDR, so a port left in TIME_WAIT can be listened on again.
+int osSocketOpen(int bindPort, uint32_t bindAddress = OS_ANY_ADDRESS);
 int osSocketConnect(int socket, uint32_t address, int port);
 int osSocketListen(int socket, int backlog);
 int osSocketAccept(int socket);
@@ -448,6 +454,27 @@ int64_t osAvailableMemory();
 // The temporary folder with a trailing separator (TMPDIR, else /tmp/); 0 when
 // it does not fit the buffer.
 int osGetTempPath(char* buffer, int size);
-// Writes the calling thread's backtrace into a new file (replacing an older
-// one); only calls that are safe inside a signal handler. false on failure.
+// Writes the calling thread's backtrace into a new file, created exclusively
+// (never through a link, never over an existing file) with mode 0600; only
+// calls that are safe inside a signal handler. false on failure.
 bool osWriteBacktrace(const char* path);
+// The path of a file in the folder (which ends in a separator) whose name
+// is length characters long, begins with prefix and ends with suffix, and
+// which is a regular file of this user linked once; false when none is.
+bool osFindOwnFile(const char* folder, const char* prefix, size_t length, const char* suffix, char* out,
+                   size_t size);
+// True when the path names a regular file (a link to one counts).
+bool osIsRegularFile(const char* path);
+// True when the path names, itself and not through a link, a regular file
+// of this user with one link.
+bool osIsOwnPlainFile(const char* path);
+// Gives the file newPath, written to be renamed over oldPath, the old file's
+// permission bits and group, and its owner where this process may set it.
+// 0 (also when there is no old file), or -1 with the last error.
+int osKeepFileOwnership(const char* oldPath, const char* newPath);
+// Creates a new file for writing, exclusively (an existing file or a link
+// of that name fails), mode 0600, close-on-exec: its descriptor, or -1.
+int osCreatePrivateFile(const char* path);
+// Fills out with 2 * bytes lower-case hexadecimal digits and a NUL from the
+// system's random source; safe inside a signal handler.
+void osRandomHex(char* out, int bytes);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <thread>
@@ -67,7 +68,7 @@ public:
     bool start()
     {
         int fd = displayConnection();
-        if (fd < 0 || pipe(stopPipe) != 0)
+        if (fd < 0 || pipe2(stopPipe, O_CLOEXEC) != 0)
             return false;
         connection = fd;
         stopping = false;

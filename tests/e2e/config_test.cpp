@@ -451,3 +451,22 @@ TEST(Configuration, UpperCaseFileNamesReachTheCommandLinesProcedure)
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 8) << r.standardError;
 }
+
+// INCLUDE of something that is no regular file (a device that never ends,
+// one that never stops giving bytes) is refused as a wrong line, and the
+// start goes on.
+TEST(Configuration, IncludeOfANonRegularFileIsRefused)
+{
+    TempDir dir;
+    writeFile(dir.file("cfg.sys"), "LOGGING 0, " + dir.file("zv.log") + ", UNATTENDED\n"
+                                   "INCLUDE :/dev/zero\n"
+                                   "INCLUDE :/dev/urandom\n"
+                                   "OPTION 3\n");
+    ProcessResult r = runZvcombined({"-" + dir.file("cfg.sys")}, dir.path(), "SYSTEM 5\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 5) << r.standardError;
+    std::string log = readFile(dir.file("zv.log"));
+    EXPECT_TRUE(contains(log, "\nINCLUDE :/dev/zero\n")) << log.substr(0, 2000);
+    EXPECT_TRUE(contains(log, "\nINCLUDE :/dev/urandom\n")) << log.substr(0, 2000);
+    EXPECT_LT(log.size(), 10000u);
+}

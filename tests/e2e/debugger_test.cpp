@@ -4,8 +4,14 @@
 // order; malformed frames end the link and the runtime goes on.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <cstdio>
+#include <netinet/in.h>
+#include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 #include "support/testdebugger.h"
 #include "support/testsupport.h"
@@ -219,5 +225,103 @@ TEST(DebuggerLink, MalformedFramesEndTheLinkAndTheRuntimeGoesOn)
     }
     ProcessResult r = run.finish();
     // A CONNECT while the link still stood would have failed the input's line (98).
+    EXPECT_EQ(r.exitCode, 4) << r.standardError;
+}
+
+namespace {
+
+// The address /proc/net/tcp shows the port listened on, as eight hexadecimal
+// digits ("0100007F" for 127.0.0.1); empty when nothing listens there yet.
+std::string listeningAddress(int port)
+{
+    char portText[8];
+    snprintf(portText, sizeof portText, ":%04X", port);
+    for (const std::string& line : splitLines(readFile("/proc/net/tcp"))) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == "0A" && local.size() == 13 && local.substr(8) == portText)
+            return local.substr(0, 8);
+    }
+    return "";
+}
+
+std::string awaitListening(int port)
+{
+    for (int i = 0; i < WAIT_MS / 10; i++) {
+        std::string address = listeningAddress(port);
+        if (!address.empty())
+            return address;
+        usleep(10000);
+    }
+    return "";
+}
+
+// Whether a TCP connection to the address and port is taken.
+bool connects(const char* address, int port)
+{
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, address, &a.sin_addr);
+    bool taken = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(s);
+    return taken;
+}
+
+}  // namespace
+
+// DEBUG LISTEN waits on the loopback address only: another address of the
+// machine (127.0.0.2 stands for one) is refused while it listens. Named
+// with an address, it listens there.
+TEST(DebuggerLink, ListenBindsTheLoopbackAddressUnlessAnotherIsNamed)
+{
+    {
+        TempDir dir;
+        int port = TestDebugger::freePort();
+        BackgroundRun run(dir, {"DEBUG", "LISTEN", std::to_string(port)});
+        ASSERT_EQ(awaitListening(port), "0100007F");
+        EXPECT_FALSE(connects("127.0.0.2", port));
+        TestDebugger debugger;
+        ASSERT_TRUE(debugger.connect(port, WAIT_MS));
+        ASSERT_EQ(codesOf(debugger.receiveUntil(ENTER_INPUT_MODE, WAIT_MS)), std::vector<int32_t>{ENTER_INPUT_MODE});
+        debugger.sendFrame(ISSUE_COMMAND, "SYSTEM 5");
+        EXPECT_EQ(run.finish().exitCode, 5);
+    }
+    TempDir dir;
+    int port = TestDebugger::freePort();
+    BackgroundRun run(dir, {"DEBUG", "LISTEN", "127.0.0.2:" + std::to_string(port)}, "SYSTEM 5\n");
+    ASSERT_EQ(awaitListening(port), "0200007F");
+    EXPECT_TRUE(connects("127.0.0.2", port));
+    ProcessResult r = run.finish();
+    EXPECT_EQ(r.exitCode, 5) << r.standardError;
+    EXPECT_NE(r.standardError.find("Debugger connected from"), std::string::npos) << r.standardError;
+}
+
+// A debugger that trickles a frame, a byte a second, has the link ended once
+// the frame is not whole within 5 seconds; the program it interrupted runs
+// on to its end.
+TEST(DebuggerLink, AFrameNotWholeInFiveSecondsEndsTheLink)
+{
+    TempDir dir;
+    TestDebugger debugger;
+    int port = debugger.listen();
+    BackgroundRun run(dir, {}, "10 LET X=SLEEP(8)\n20 PRINT \"RAN ON\"\nDEBUG CONNECT 127.0.0.1:" +
+                                   std::to_string(port) + "\nRUN\nSYSTEM 4\n");
+    ASSERT_TRUE(debugger.accept(WAIT_MS));
+    const std::string frame = bigEndianWord(8 + 100) + bigEndianWord(ISSUE_COMMAND) + std::string(100, 'x');
+    TestDebugFrame answer;
+    bool ended = false;
+    size_t sent = 0;
+    // Twelve bytes take twelve seconds: far beyond the frame's deadline.
+    while (sent < 12 && !ended) {
+        debugger.sendBytes(frame.substr(sent++, 1));
+        ended = debugger.receive(&answer, 1000);
+    }
+    ASSERT_TRUE(ended) << sent << " bytes sent";
+    EXPECT_EQ(answer.code, TERMINATE_CONNECTION);
+    EXPECT_LE(sent, 8u);
+    ProcessResult r = run.finish();
     EXPECT_EQ(r.exitCode, 4) << r.standardError;
 }

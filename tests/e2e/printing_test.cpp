@@ -105,7 +105,11 @@ TEST(Printing, TheSpoolCommandGetsEveryPlaceholderAndTheTranslatedLines)
     EXPECT_EQ(filesIn(dir.file("spool")), std::vector<std::string>{"qkspl" + wsid + ".0"});
     std::string log = readFile(dir.file("zv.log"));
     EXPECT_TRUE(contains(log, "Initial spoolcmd string sh rec.sh [NAME=]")) << log;
-    EXPECT_TRUE(contains(log, "Final spoolcmd string sh rec.sh 'PRN:/x' ' ' 'x' '3'")) << log;
+    // The values reach the command interpreter as its parameters, never in
+    // the text it reads; the numbers stand in the text.
+    EXPECT_TRUE(contains(log, "Final spoolcmd string sh rec.sh \"${1}\" \"${2}\" \"${3}\" 3 \"${4}\" " + wsid + " \"${5}\""))
+        << log;
+    EXPECT_TRUE(contains(log, "Spool command parameter $1: PRN:/x\n")) << log;
 }
 
 // A printer opened as an internal file closes as any printer does: its
@@ -767,4 +771,56 @@ TEST(Printing, ThePreviewToolBarFitsItsWindowAtEverySize)
         EXPECT_EQ(verdict, "") << "at " << (name == "first" ? "the first size" : sizes[std::stoul(name)]);
     keepShotOnFailure(dir, std::string("Printing.ThePreviewToolBarFitsItsWindowAtEverySize") +
                                (underWindowManager() ? ".WindowManager" : ""));
+}
+
+// Printer names that a program gives, holding what a command interpreter
+// reads as code, reach the spool command as text wherever SPOOLCMD places
+// their placeholder: outside quotes, inside double or single quotes, or
+// started directly with "-W". A line placing a placeholder where its value
+// could not be passed as text is refused at start-up.
+TEST(Printing, NoPrinterNameReachesTheCommandInterpreterAsCode)
+{
+    TempDir dir;
+    writeFile(dir.file("rec.sh"), "n=$(ls args*.txt 2>/dev/null | wc -l)\n"
+                                  "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > args$n.txt\n");
+    const std::vector<std::string> values = {"$(touch I1)", "`touch I2`", ";touch I3", "|touch I4", "&touch I5",
+                                             ">I6", "\ntouch I7", "';touch I8;'", "\";touch I9;\""};
+    const std::string config = "LOGGING 0, " + dir.file("zv.log") + "\n"
+                               "SPOOLCMD sh rec.sh `echo [PRINTER]`\n";
+    const char* const forms[] = {
+        "sh rec.sh b:[NAME=] \"d:[NAME=]\" 's:[NAME=]'",
+        "sh rec.sh b:[QUEUE] \"d:[QUEUE]\" 's:[QUEUE]'",
+        "sh rec.sh b:[PRINTER] \"d:[PRINTER]\" 's:[PRINTER]'",
+        "-W sh rec.sh b:[NAME=] \"d:[QUEUE]\" s:[PRINTER]",
+    };
+    std::string procedure = "10 DIM V$(9)*16\n"
+                            "20 V$(1)=\"$(touch I1)\" : V$(2)=\"`touch I2`\" : V$(3)=\";touch I3\"\n"
+                            "30 V$(4)=\"|touch I4\" : V$(5)=\"&touch I5\" : V$(6)=\">I6\"\n"
+                            "40 V$(7)=CHR$(10)&\"touch I7\" : V$(8)=\"';touch I8;'\"\n"
+                            "50 V$(9)=CHR$(34)&\";touch I9;\"&CHR$(34)\n"
+                            "60 FOR I=1 TO 9\n"
+                            "70 OPEN #1: \"NAME=PRN:\"&V$(I)&\"/\"&V$(I), DISPLAY, OUTPUT\n"
+                            "80 PRINT #1: \"X\"\n"
+                            "90 CLOSE #1:\n"
+                            "100 NEXT I\n";
+    for (const char* form : forms)
+        procedure += std::string("CONFIG SPOOLCMD ") + form + "\nRUN\n";
+    procedure += "SYSTEM 7\n";
+    ProcessResult r = runPrinting(dir, config, procedure, "");
+    ASSERT_EQ(r.exitCode, 7) << r.standardError;
+    for (int i = 1; i <= 9; i++)
+        EXPECT_FALSE(fileExists(dir.file("I" + std::to_string(i)))) << "I" << i;
+    for (size_t f = 0; f < 4; f++) {
+        for (size_t v = 0; v < values.size(); v++) {
+            const std::string& value = values[v];
+            const std::string name = "PRN:" + value + "/" + value;
+            const std::string expected = f == 0   ? "[b:" + name + "]\n[d:" + name + "]\n[s:" + name + "]\n"
+                                         : f < 3  ? "[b:" + value + "]\n[d:" + value + "]\n[s:" + value + "]\n"
+                                                  : "[b:" + name + "]\n[d:" + value + "]\n[s:" + value + "]\n";
+            const std::string args = dir.file("args" + std::to_string(f * values.size() + v) + ".txt");
+            EXPECT_EQ(readFile(args), expected) << forms[f] << " with " << value;
+        }
+    }
+    const std::string log = readFile(dir.file("zv.log"));
+    EXPECT_TRUE(contains(log, "\nSPOOLCMD sh rec.sh `echo [PRINTER]`\n")) << log;
 }

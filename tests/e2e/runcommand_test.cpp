@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/testsupport.h"
 
@@ -30,7 +31,7 @@ TEST(RunCommand, WithoutADisplayAnInteractiveStartEndsAndTheBatchFormRuns)
         << r.standardError;
     EXPECT_NE(r.standardError.find("./zv.sh run -/path/to/batch.sys PROC build.prc"), std::string::npos)
         << r.standardError;
-    EXPECT_NE(r.standardError.find("LOGGING 6, /tmp/build-log.txt, UNATTENDED"), std::string::npos)
+    EXPECT_NE(r.standardError.find("LOGGING 6, %HOME%/build-log.txt, UNATTENDED"), std::string::npos)
         << r.standardError;
     // A configuration without UNATTENDED is no batch run either.
     writeFile(dir.file("person.sys"), "LOGGING 6, " + dir.file("person.log") + "\n");
@@ -47,6 +48,27 @@ TEST(RunCommand, WithoutADisplayAnInteractiveStartEndsAndTheBatchFormRuns)
     EXPECT_EQ(r.exitCode, 5) << r.standardError << readFile(dir.file("build-log.txt"));
     EXPECT_EQ(readFile(dir.file("listed.txt")), "00010 PRINT \"BUILT\"\r\n");
     EXPECT_NE(readFile(dir.file("build-log.txt")).find("Startup processing has finished."), std::string::npos);
+}
+
+// A command the runtime starts, with its window up, inherits no descriptor
+// of the runtime's: only standard input, output and error.
+TEST(RunCommand, ASystemCommandSeesOnlyDescriptorsZeroToTwo)
+{
+    TempDir dir;
+    ProcessResult r = runZvcombined({}, dir.path(), "SYSTEM ls -l /proc/self/fd > fds.txt\nSYSTEM 5\n");
+    ASSERT_EQ(r.exitCode, 5) << r.standardError;
+    std::vector<std::string> open;
+    for (const std::string& line : splitLines(readFile(dir.file("fds.txt")))) {
+        size_t arrow = line.find(" -> ");
+        if (arrow == std::string::npos)
+            continue;
+        // ls's own descriptor of the folder it lists.
+        if (line.find("/fd", arrow) != std::string::npos && line.find("/proc/", arrow) != std::string::npos)
+            continue;
+        size_t start = line.rfind(' ', arrow - 1) + 1;
+        open.push_back(line.substr(start, arrow - start));
+    }
+    EXPECT_EQ(open, (std::vector<std::string>{"0", "1", "2"})) << readFile(dir.file("fds.txt"));
 }
 
 }  // namespace

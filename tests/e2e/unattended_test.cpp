@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +124,49 @@ TEST(NobodyToAnswer, CrashWritesItsDumpAndEndsWith99)
         EXPECT_EQ(written.find("CRASH_DUMP_UPLOADER"), std::string::npos) << written;
         EXPECT_EQ(written.find("Starting FTP upload process"), std::string::npos) << written;
     }
+}
+
+// A crash in a temporary folder others may write follows no link planted
+// there: the backtrace and the dump are made new with mode 0600 under names
+// holding 16 random hexadecimal digits, and a link at the backtrace's old
+// fixed name leaves its target untouched.
+TEST(NobodyToAnswer, CrashFilesAreMadeNewPrivateAndUnguessable)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("tmp").c_str(), 0777), 0);
+    markUsedToday(dir.path());
+    markAnotherSessionLive(dir.path());
+    writeFile(dir.file("victim.txt"), "KEEP\n");
+    writeFile(dir.file("cfg.sys"), "LOGGING 10, " + dir.file("zv.log") + " UNATTENDED\n");
+    writeFile(dir.file("loop.prc"), "10 GOTO 10\nRUN\n");
+    writeFile(dir.file("crash.sh"), "umask 022\n"
+                                    "TMPDIR=" + dir.file("tmp") + " \"$1\" -cfg.sys PROC loop.prc </dev/null >/dev/null 2>zv.err &\n"
+                                    "pid=$!\n"
+                                    "ln -s " + dir.file("victim.txt") + " tmp/ZV_CRASH_BACKTRACE$pid.TXT\n"
+                                    "for i in $(seq 1 3000); do grep -q 'Startup processing has finished' zv.log && break; "
+                                    "sleep 0.1; done\n"
+                                    "kill -SEGV $pid\n"
+                                    "wait $pid\n"
+                                    "echo \"exit $?\"\n");
+    ProcessResult r = runProcess({"/bin/sh", dir.file("crash.sh"), zvcombinedPath()}, dir.path(), "", 400);
+    ASSERT_FALSE(r.timedOut);
+    std::string log = readFile(dir.file("zv.log")) + readFile(dir.file("zv.err"));
+    EXPECT_EQ(r.standardOutput, "exit 99\n") << log;
+    EXPECT_EQ(readFile(dir.file("victim.txt")), "KEEP\n");
+    const std::regex dumpName("ZV_CRASH_DUMP000000-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9a-f]{16}\\.DMP");
+    int dumps = 0;
+    for (const std::string& name : splitLines(runProcess({"/bin/ls", dir.file("tmp")}, dir.path()).standardOutput)) {
+        if (name.rfind("ZV_CRASH_DUMP", 0) != 0)
+            continue;
+        dumps++;
+        EXPECT_TRUE(std::regex_match(name, dumpName)) << name;
+        struct stat status;
+        ASSERT_EQ(lstat(dir.file("tmp/" + name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << name;
+        EXPECT_NE(readFile(dir.file("tmp/" + name)).find("[backtrace]\n"), std::string::npos) << name;
+        EXPECT_EQ(readFile(dir.file("tmp/" + name)).find("(could not be read"), std::string::npos) << name;
+    }
+    EXPECT_EQ(dumps, 1) << log;
 }
 
 // A crash whose uploader cannot start (here its executable is gone, as

@@ -244,7 +244,7 @@ TEST(DebugLinkListen, TheAttentionKeyEndsTheWait)
     int port = TestDebugger::freePort();
     appendKeyToQueue(KEY_ATTENTION);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(listenForDebugger(port), ERR_INTERRUPTED);
+    EXPECT_EQ(listenForDebugger(std::to_string(port).c_str()), ERR_INTERRUPTED);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_FALSE(debuggerLinked());
     TestDebugger debugger;
