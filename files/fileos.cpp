@@ -910,6 +910,18 @@ bool fileOsHoldsLock(int handle, uint64_t offset, uint64_t length)
     return false;
 }
 
+int fileOsRangeLockedElsewhere(int handle, uint64_t offset, uint64_t length)
+{
+    return onOpenHandle(handle, [&](HandleRecord& record) {
+        int elsewhere = osRangeLockedElsewhere(record.file->fd, offset, length);
+        // The brief locks of this open are taken through its twin descriptor.
+        if (elsewhere == 1 && record.file->briefFd >= 0 && record.file->briefLocks > 0
+            && osRangeLockedElsewhere(record.file->briefFd, offset, length) == 0)
+            return 0;
+        return elsewhere;
+    });
+}
+
 int fileOsIsDiskFile(int handle)
 {
     HandleRecord* record = recordOf(handle);

@@ -199,6 +199,9 @@ int fileOsLock(int handle, uint64_t offset, uint64_t length, int seconds, int tr
 // less. It excludes every other open's locks as fileOsLock's do, and is
 // given back by fileOsUnlock or the handle's close like any other.
 int fileOsLockBrief(int handle, uint64_t offset, uint64_t length, int seconds, int triesPerSecond);
+// Whether another open, of this process or another, holds a lock on part of
+// the range: 1, 0, or -1. The handle's own locks never count; nothing changes.
+int fileOsRangeLockedElsewhere(int handle, uint64_t offset, uint64_t length);
 // Unlocks a range locked through this layer (4276 when none overlaps it).
 int fileOsUnlock(int handle, uint64_t offset, uint64_t length);
 // Whether a lock taken through this handle overlaps the range.
