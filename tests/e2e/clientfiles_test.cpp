@@ -173,8 +173,9 @@ TEST(ClientFiles, EveryOpenFormActsAsOnALocalFile)
         std::string clientError = results[2 * i + 1].substr(results[2 * i + 1].find(' ') + 1);
         EXPECT_EQ(clientError, localError);
         EXPECT_EQ(fileExists(client + "/" + row.file), fileExists(dir.file(row.file)));
-        if (fileExists(dir.file(row.file)))
+        if (fileExists(dir.file(row.file))) {
             EXPECT_EQ(readFile(client + "/" + row.file), readFile(dir.file(row.file)));
+        }
     }
     // The rows of the fault: an OUTPUT open of a file holding lines, plain
     // or with USE, writes after them.

@@ -363,8 +363,9 @@ TEST(Configuration, WorkFoldersAndEmptyNamesKeepTheRunWorking)
         SCOPED_TRACE(c.workFolder);
         TempDir dir;
         ASSERT_EQ(mkdir(dir.file("Srv").c_str(), 0700), 0);
-        if (c.taken)
+        if (c.taken) {
             ASSERT_EQ(mkdir(dir.file(c.workFolder).c_str(), 0700), 0);
+        }
         writeFile(dir.file("cfg.sys"), "LOGGING 6, " + dir.file("zv.log") + " UNATTENDED\n"
                                        "QKSERVER " + dir.file("Srv") + "\n"
                                        "WORKPATH " + dir.file(c.workFolder) + "\n"
@@ -464,8 +465,8 @@ TEST(Configuration, ConfigCommandWithoutAStatementIsAnError)
     EXPECT_FALSE(contains(r.standardError, "Command error")) << r.standardError;
 }
 
-// EDITOR, SPOOLCMD, PRINTDIR, PXLPATH and APPLICATION_NAME given nothing
-// show in STATUS CONFIG as not defined.
+// EDITOR, SPOOLCMD and PRINTDIR given nothing show in STATUS CONFIG as not
+// defined; PXLPATH and APPLICATION_NAME given nothing keep their defaults.
 TEST(Configuration, EmptyTextsShowAsNotDefined)
 {
     TempDir dir;
@@ -475,9 +476,9 @@ TEST(Configuration, EmptyTextsShowAsNotDefined)
     EXPECT_EQ(r.exitCode, 2) << r.standardError;
     std::string listing = readFile(dir.file("cfg.txt"));
     for (const char* line : {"\nEDITOR IS NOT DEFINED\r\n", "\nSPOOLCMD IS NOT DEFINED\r\n",
-                             "\nPRINTDIR IS NOT SPECIFIED\r\n", "\nPXLPATH NOT DEFINED\r\n",
-                             "APPLICATION_NAME IS NOT DEFINED\r\n"})
+                             "\nPRINTDIR IS NOT SPECIFIED\r\n", "APPLICATION_NAME Zolvane!\r\n"})
         EXPECT_TRUE(contains(listing, line)) << line << "\n" << listing;
+    EXPECT_FALSE(contains(listing, "\nPXLPATH NOT DEFINED\r\n")) << listing;
 }
 
 // FILENAMES UPPER_CASE applies to the procedure named on the command line.

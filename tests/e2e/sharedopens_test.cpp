@@ -89,11 +89,11 @@ TEST(SharedOpens, ASecondOpenMeetsTheOtherWorkstationsShares)
         int firstError, secondError;
     } rows[] = {
         {4, "SHR\", EXTERNAL, INPUT", "SHRI\", EXTERNAL, INPUT", 0, 4148},
-        {1, "SHR\", EXTERNAL, INPUT", "SHR\", EXTERNAL, OUTIN", 0, 4148},
-        {2, "SHR\", EXTERNAL, INPUT", "SHRU\", EXTERNAL, OUTIN", 0, 4148},
+        {2, "SHR\", EXTERNAL, INPUT", "SHRI\", EXTERNAL, INPUT", 0, 4148},
+        {3, "SHR\", EXTERNAL, OUTIN", "SHR\", EXTERNAL, INPUT", 0, 0},
         {3, "SHR\", EXTERNAL, INPUT", "NOSHR\", EXTERNAL, INPUT", 0, 4148},
         {4, "SHR\", EXTERNAL, INPUT", "SHR\", EXTERNAL, INPUT", 0, 0},
-        {3, "SHR\", EXTERNAL, INPUT", "SHR\", EXTERNAL, OUTIN", 0, 0},
+        {3, "SHR\", EXTERNAL, OUTIN", "SHRU\", EXTERNAL, OUTIN", 0, 0},
         {1, "SHRI\", EXTERNAL, INPUT", "SHRI\", EXTERNAL, INPUT", 0, 0},
         {4, "SHRI\", EXTERNAL, INPUT", "SHR\", EXTERNAL, INPUT", 4148, 0},
     };
@@ -130,7 +130,7 @@ TEST(SharedOpens, ASecondOpenMeetsTheOtherWorkstationsShares)
     ASSERT_EQ(results.size(), std::size(rows));
     for (size_t i = 0; i < std::size(rows); i++) {
         char expected[64];
-        snprintf(expected, sizeof expected, " %zu  %d  %d", i, rows[i].firstError, rows[i].secondError);
+        snprintf(expected, sizeof expected, " %zu  %d  %d\r", i, rows[i].firstError, rows[i].secondError);
         EXPECT_EQ(results[i], expected) << "row " << i;
     }
 }

@@ -185,7 +185,7 @@ TEST(WatchProcess, RenumMovesBreaksWithTheirLines)
     EXPECT_EQ(readFile(dir.file("log.txt")), "20\r\nstop\r\n30\r\n20\r\nagain\r\n30\r\n");
     std::string status = readFile(dir.file("status.txt"));
     EXPECT_NE(status.find("BREAK LINE 01020:01"), std::string::npos) << status;
-    EXPECT_NE(status.find("BREAK -p c:\\rprog.zv 1020\n"), std::string::npos) << status;
+    EXPECT_NE(status.find("BREAK -p c:\\rprog.zv 1020\r\n"), std::string::npos) << status;
 }
 
 } // namespace
