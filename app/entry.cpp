@@ -213,7 +213,7 @@ static void installCommandModeServices()
     interpHooks.libraryCommand = libraryCommand;
     interpHooks.resetProgram = resetProgram;
     interpHooks.checkChainedProgram = checkChainedProgram;
-    compilerHooks.lineInUseByCall = isLineOnFlowStack;
+    compilerHooks.lineInUseByRun = isLineHeldByRun;
 }
 
 void installRuntimeHooks()

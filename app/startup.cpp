@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "command/command.h"
 #include "compiler/pcb.h"
@@ -211,9 +212,19 @@ static void setWorkPath()
                      workPath, fileOsGetError());
             fatalError(message, 99, false);
         }
-        ZV_FREE(workPath);
-        workPath = ZV_STRDUP(separated);
-        ZV_ASSERT(workPath);
+        if (qkIsDirectory(separated) == 1) {
+            ZV_FREE(workPath);
+            workPath = ZV_STRDUP(separated);
+            ZV_ASSERT(workPath);
+        } else {
+            // A folder that is not there would fail every work file later:
+            // the statement is refused, reported whole as the reader reports
+            // a refused line, and the start-up folder stays the work folder.
+            std::string refused = std::string("WORKPATH ") + workPath;
+            remoteConfigMessage(&consoleUfcb, refused.c_str(), 0);
+            ZV_FREE(workPath);
+            workPath = startupPath;
+        }
     } else {
         workPath = startupPath;
     }

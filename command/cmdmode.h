@@ -238,6 +238,9 @@ void uniqueWorkFile(char* buffer, size_t size);
 // SKIP ... IF and (executeCommand9) 1 when a run was started.
 int executeCommand0(CommandLine& line, int index, int* position);
 int executeCommand9(CommandLine& line, int index, int* position);
+// Resumes the stopped run for a step prepared by the debugger's STEP: as the
+// empty line under STEP, keeping the run options. 1, or a negated error.
+int stepOnCommand(CommandLine& line);
 // Runs the current program as RUN does (pass and reset first); 1, or a
 // negated error number.
 int runCurrentProgram(CommandLine& line, int index, int* position);

@@ -167,7 +167,8 @@ static int mergeCommandLine(const char* argument)
     // The work folder is a name of the language (a folder of the system
     // being a ":" name), or a path of the system from its root, whose files
     // go by ":" names.
-    line += std::string(" >") + (workPath && workPath[0] == '/' ? ":" : "") + work;
+    // Quoted: the folder may have a blank in its name.
+    line += std::string(" >\"") + (workPath && workPath[0] == '/' ? ":" : "") + work + "\"";
     if (line.size() >= COMMAND_LINE_SIZE)
         return -ERR_LISTING_OVERFLOW;
     snprintf(compilerWork()->commandLine, COMMAND_LINE_SIZE, "%s", line.c_str());
@@ -232,10 +233,12 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
             result = -ERR_PROGRAM_NAME;
             break;
         }
+        // PROC ECHO and PROC NOECHO are options; the name takes one word, or
+        // runs between double quotes (a folder with a blank in its name).
         int n = 0;
-        while (name[n] && name[n] != ' ' && n < ARGUMENT_TEXT_SIZE - 1)
+        char quote = *name == '"' ? *name++ : ' ';
+        while (name[n] && name[n] != quote && n < ARGUMENT_TEXT_SIZE - 1)
             n++;
-        // PROC ECHO and PROC NOECHO are options; the name takes one word.
         snprintf(commandMode.argumentText, sizeof(commandMode.argumentText), "%.*s", n, name);
         *position = static_cast<int>(name - line.text);
         result = executeCommand0(line, index, position);
@@ -418,9 +421,9 @@ int dispatchCommand(CommandLine& line, int* position, int index, int wordLength,
         if (r) {
             result = -r;
         } else if (started) {
-            // A step resumes the stopped run as GO does.
+            // A step resumes the stopped run as the empty line under STEP does.
             *position = line.length;
-            result = executeCommand9(line, CMDI_GO, position);
+            result = stepOnCommand(line);
         }
         break;
     }

@@ -276,7 +276,10 @@ int runCommand(CommandLine& line, int index, const char* argument)
     return 0;
 }
 
-int goCommand(CommandLine& line, const char* argument)
+// GO, or the resumption of a step (stepping): GO typed as a word under STEP
+// takes its options afresh; the empty line and the debugger's step keep
+// those the step left.
+int goCommand(CommandLine& line, const char* argument, bool stepping)
 {
     pcb* program = t.curpcb;
     InterruptedRun* run = getInterruptedRun();
@@ -291,9 +294,7 @@ int goCommand(CommandLine& line, const char* argument)
         mainActionCode = MAIN_GO_END;
     } else {
         mainActionCode = MAIN_GO;
-        // GO typed under STEP takes its options afresh; the empty line
-        // that steps on keeps them.
-        if (line.text[0] && getRunStatus() == RUNSTAT_STEP) {
+        if (!stepping && getRunStatus() == RUNSTAT_STEP) {
             runFlags = 0;
             traceDataFlags = 0;
         }
@@ -797,6 +798,9 @@ int delCommand(const char* argument, int* position, int argumentAt)
             continue;
         }
         int r2 = noteLineChange(i, entry);
+        // The interrupted run stands in this line: its next clause would be gone.
+        if (!r2 && getCommandState() == COMMAND_INTERRUPTED && program->currentLine == i)
+            r2 = ERR_LINE_IN_USE;
         if (r2) {
             setStatusLine(nullptr, n, 1);
             return r2;
@@ -823,6 +827,12 @@ int delCommand(const char* argument, int* position, int argumentAt)
 
 }  // namespace
 
+int stepOnCommand(CommandLine& line)
+{
+    int error = goCommand(line, "", true);
+    return error ? -error : 1;
+}
+
 int executeCommand9(CommandLine& line, int index, int* position)
 {
     const char* argument = line.text + *position;
@@ -836,7 +846,7 @@ int executeCommand9(CommandLine& line, int index, int* position)
             return 1;
         break;
     case CMDI_GO:
-        error = goCommand(line, argument);
+        error = goCommand(line, argument, line.text[0] == 0);
         if (error == 0)
             return 1;
         break;

@@ -15,10 +15,12 @@
 #include <vector>
 #include "command/cmdmode.h"
 #include "command/command.h"
+#include "command/watchcmd.h"
 #include "compiler/objcode.h"
 #include "compiler/pcb.h"
 #include "compiler/runstatus.h"
 #include "compiler/statement.h"
+#include "compiler/watches.h"
 #include "core/basic.h"
 #include "core/config.h"
 #include "core/errors.h"
@@ -161,6 +163,7 @@ private:
     int rewrite(const RenumRequest& request);
     int buildRecord(int lineIndex, std::vector<uint8_t>& out);
     int missingReference(int32_t number);
+    void moveBreaks();
 
     pcb* program_;
     SavedProgram saved_;
@@ -411,6 +414,26 @@ int Renumbering::rewrite(const RenumRequest& r)
     return 0;
 }
 
+// A break set on a line is a reference to it: it moves with its line, in the
+// program's list and in the recorded requests replayed on this program.
+void Renumbering::moveBreaks()
+{
+    std::unordered_map<int32_t, int32_t> moved;
+    for (size_t i = rangeFirst_; i < rangeEnd_; i++) {
+        int32_t from = saved_.lines[chain_[i]].lineNumber(), to = newNumber_[chain_[i]];
+        if (from != to)
+            moved.emplace(from, to);
+    }
+    if (moved.empty())
+        return;
+    for (BreakLine* stop = program_->lineStops; stop; stop = stop->next) {
+        auto found = moved.find(stop->line);
+        if (found != moved.end())
+            stop->line = found->second;
+    }
+    renumberRecordedBreaks(program_, moved);
+}
+
 int Renumbering::run(const RenumRequest& r)
 {
     int error = plan(r);
@@ -446,6 +469,8 @@ int Renumbering::run(const RenumRequest& r)
     program_->nameAttribute = fieldsconfig.screenR;
     if (r.labelsOnly)
         program_->editFlags |= EDIT_CHECK_LABELS | EDIT_LABELS_CHANGED;
+    else
+        moveBreaks();
     return 0;
 }
 

@@ -300,11 +300,11 @@ int statusIoRetries(int unit, int handle)
 
 int statusFiles(int unit, int handle)
 {
-    std::string server = qkServerPath ? qkServerPath : "";
-    if (!server.empty() && server.back() != '\\')
-        server += '\\';
-    server += "qkserver.dat";
-    if (statusPrintf(unit, handle, "\nServer File: %s", server.c_str()) ||
+    // The name the server file is opened by.
+    char server[FILEOS_MAX_PATH] = "qkserver.dat";
+    if (qkServerPath && configuredFolderFile(qkServerPath, "qkserver.dat", server, sizeof server) != 0)
+        server[0] = 0;
+    if (statusPrintf(unit, handle, "\nServer File: %s", server) ||
         statusPrintf(unit, handle, "\nZV Config File: %s", configFilePath) ||
         statusPrintf(unit, handle, "\nExecutable File: %s", exePath ? exePath : "") ||
         statusPrintf(unit, handle, "\nWorkfile path: %s", workPath ? workPath : "") ||

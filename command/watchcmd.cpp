@@ -4,6 +4,7 @@
 // syntax of line and variable references.
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -442,6 +443,26 @@ int applyBreakDisplayTables(pcb* program)
             return error;
     }
     return 0;
+}
+
+void renumberRecordedBreaks(const pcb* program, const std::unordered_map<int32_t, int32_t>& moved)
+{
+    for (BreakDisplayTable* entry = breakDisplayTables; entry; entry = entry->next) {
+        if (entry->commandCode != CMDI_BREAK || !entry->hasTarget || !isdigit(static_cast<unsigned char>(entry->target[0]))
+            || !containsNoCase(program->progname, entry->pattern))
+            continue;
+        char* rest = nullptr;
+        long number = strtol(entry->target, &rest, 10);
+        auto found = moved.find(static_cast<int32_t>(number));
+        if (found == moved.end())
+            continue;
+        std::string target = std::to_string(found->second) + rest;
+        char* copy = ZV_STRDUP(target.c_str());
+        if (!copy)
+            continue;
+        ZV_FREE(entry->target);
+        entry->target = copy;
+    }
 }
 
 void freeBreakDisplayTables()

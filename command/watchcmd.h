@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 struct pcb;
 class VariableInformation;
@@ -14,6 +15,10 @@ int applyWatchCommand(pcb* program, int code, bool off, bool all, bool print, bo
 // without OFF is recorded at the front.
 void recordBreakDisplayEntry(const char* pattern, int code, bool off, bool all, bool print, bool begin, int handle,
                              bool hasTarget, const char* target);
+// RENUM gave the program's lines new numbers (old number to new): a recorded
+// BREAK request replayed on the program that names one of those lines by
+// number names its new number.
+void renumberRecordedBreaks(const pcb* program, const std::unordered_map<int32_t, int32_t>& moved);
 // A line number or a label, then an optional ":" and clause number. *line
 // is 0 when the text is not a line reference (a label without its colon
 // when labelNeedsColon). 0, 1000, or the error of loading the source.

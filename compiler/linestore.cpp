@@ -600,9 +600,10 @@ CompilerHooks compilerHooks;
 int noteLineChange(int lineIndex, linetbl* entry)
 {
     pcb* program = t.curpcb;
-    // A GOSUB or function call of the interrupted run returns into this line.
-    // Frames left behind by a run that has ended are never returned to.
-    if (getCommandState() == COMMAND_INTERRUPTED && compilerHooks.lineInUseByCall(program, lineIndex))
+    // A GOSUB or function call of the interrupted run returns into this line,
+    // or a NEXT goes back to its FOR. Frames left behind by a run that has
+    // ended are never returned to.
+    if (getCommandState() == COMMAND_INTERRUPTED && compilerHooks.lineInUseByRun(program, lineIndex))
         return ERR_LINE_IN_USE;
     int flags = entry->lineFlags();
     if (flags & LF_OPERAND)

@@ -103,9 +103,10 @@ int noteLineChange(int lineIndex, struct linetbl* entry);
 // What the compiler asks of the layers above it; the top layer installs it at
 // start-up.
 struct CompilerHooks {
-    // Whether a GOSUB or function call of the interrupted run returns into the
-    // program's line (the interpreter answers). Without it no line is in use.
-    bool (*lineInUseByCall)(const struct pcb* program, int lineIndex) = [](const struct pcb*, int) { return false; };
+    // Whether the interrupted run comes back to the program's line: a GOSUB or
+    // function call returns into it, or NEXT jumps back to its FOR (the
+    // interpreter answers). Without it no line is in use.
+    bool (*lineInUseByRun)(const struct pcb* program, int lineIndex) = [](const struct pcb*, int) { return false; };
 };
 extern CompilerHooks compilerHooks;
 void noteLineAfterFunctionEnd(int lineIndex);

@@ -444,6 +444,27 @@ int64_t fileOsLength(int handle)
     return onOpenHandle(handle, [](HandleRecord& record) { return osFileSize(record.file->fd); });
 }
 
+int64_t fileOsSeekTextEnd(int handle)
+{
+    int64_t end = fileOsLength(handle);
+    if (end < 0)
+        return -1;
+    uint8_t block[512];
+    while (end > 0) {
+        int64_t piece = std::min<int64_t>(end, sizeof block);
+        int64_t from = end - piece;
+        if (fileOsSeek(handle, from, 0) != from || fileOsRead(handle, block, piece) != piece)
+            return -1;
+        int64_t kept = piece;
+        while (kept > 0 && (block[kept - 1] == 0x00 || block[kept - 1] == 0x1A))
+            kept--;
+        end = from + kept;
+        if (kept > 0)
+            break;
+    }
+    return fileOsSeek(handle, end, 0);
+}
+
 int fileOsGetChangeMark(int handle, OsChangeMark* mark)
 {
     return onOpenHandle(handle, [mark](HandleRecord& record) { return osGetChangeMark(record.file->fd, mark); });
@@ -887,6 +908,18 @@ bool fileOsHoldsLock(int handle, uint64_t offset, uint64_t length)
         if (lock->owner == record && overlaps(offset, length, lock))
             return true;
     return false;
+}
+
+int fileOsRangeLockedElsewhere(int handle, uint64_t offset, uint64_t length)
+{
+    return onOpenHandle(handle, [&](HandleRecord& record) {
+        int elsewhere = osRangeLockedElsewhere(record.file->fd, offset, length);
+        // The brief locks of this open are taken through its twin descriptor.
+        if (elsewhere == 1 && record.file->briefFd >= 0 && record.file->briefLocks > 0
+            && osRangeLockedElsewhere(record.file->briefFd, offset, length) == 0)
+            return 0;
+        return elsewhere;
+    });
 }
 
 int fileOsIsDiskFile(int handle)

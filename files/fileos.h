@@ -57,6 +57,10 @@ int64_t fileOsSeek(int handle, int64_t offset, int origin);
 int64_t fileOsRewind(int handle);
 // Size of an open file; the position stays where it was.
 int64_t fileOsLength(int handle);
+// Positions the handle at the end of its text: before the 0x00 and Ctrl-Z
+// bytes that end a file written by older programs, so the next write goes
+// over them. The new position, or -1.
+int64_t fileOsSeekTextEnd(int handle);
 // The change mark of an open file (its size and change times): 0, or -1.
 int fileOsGetChangeMark(int handle, OsChangeMark* mark);
 // 1 when the open file still has its name (no process deleted it since it
@@ -195,6 +199,9 @@ int fileOsLock(int handle, uint64_t offset, uint64_t length, int seconds, int tr
 // less. It excludes every other open's locks as fileOsLock's do, and is
 // given back by fileOsUnlock or the handle's close like any other.
 int fileOsLockBrief(int handle, uint64_t offset, uint64_t length, int seconds, int triesPerSecond);
+// Whether another open, of this process or another, holds a lock on part of
+// the range: 1, 0, or -1. The handle's own locks never count; nothing changes.
+int fileOsRangeLockedElsewhere(int handle, uint64_t offset, uint64_t length);
 // Unlocks a range locked through this layer (4276 when none overlaps it).
 int fileOsUnlock(int handle, uint64_t offset, uint64_t length);
 // Whether a lock taken through this handle overlaps the range.

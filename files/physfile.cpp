@@ -114,7 +114,7 @@ static int openFirstUse(fcb* file, int kind, int mode, int recordLength, int cre
 }
 
 // A block that another file number already has open: the request must fit it.
-static int checkLaterUse(fcb* file, int mode, int recordLength, int createMode, int reserve,
+static int checkLaterUse(fcb* file, int mode, int recordLength, int createMode, int share, int reserve,
                          const int32_t* positions, const int32_t* lengths)
 {
     if (createMode == 1)
@@ -133,6 +133,11 @@ static int checkLaterUse(fcb* file, int mode, int recordLength, int createMode, 
     }
     if (reserve)
         return ERR_FILE_IN_USE;
+    // The share of this file number meets the opens of other workstations as
+    // the first open's did: a share they refuse is refused here too.
+    if (file->handle > 0)
+        if (int error = qkshareCheckFurtherOpen(file->handle, share & 0x0F))
+            return error;
     if (file->keyPartCount && !file->indexWork) {
         int total = 0;
         for (int i = 0; i < file->keyPartCount && file->keyParts; i++)
@@ -157,8 +162,8 @@ int openPhysicalFile(fcb* file, int kind, int mode, int recordLength, int create
     (void)modeByte;
     int error = file->handle == 0 ? openFirstUse(file, kind, mode, recordLength, createMode, share, reserve,
                                                  keyPositions, keyLengths, keyFlags, dataFile)
-                                  : checkLaterUse(file, mode, recordLength, createMode, reserve, keyPositions,
-                                                  keyLengths);
+                                  : checkLaterUse(file, mode, recordLength, createMode, share, reserve,
+                                                  keyPositions, keyLengths);
     if (error)
         return error;
     file->useCount++;

@@ -65,12 +65,13 @@ int printModeOf(const char* device, int* mode)
 int createSpoolFile(char* name, int* handle)
 {
     const char* folder = printerChannelHooks.spoolPath ? printerChannelHooks.spoolPath() : nullptr;
-    std::string base = folder && *folder ? folder : ".";
-    if (base.back() != '\\' && base.back() != '/')
-        base += '\\';
-    base += "qkspl" + std::to_string(currentWsid());
-    char work[FCB_NAME_SIZE];
-    if (base.size() >= FCB_NAME_SIZE || expandFileName(base.c_str(), name, work, FCB_NAME_SIZE - 4) != 0)
+    // The folder as every configured folder is read: one of the system takes
+    // "/" before the file, one of the language "\", whether or not it ends
+    // with its separator.
+    std::string file = "qkspl" + std::to_string(currentWsid());
+    char base[FCB_NAME_SIZE], work[FCB_NAME_SIZE];
+    if (configuredFolderFile(folder && *folder ? folder : ".", file.c_str(), base, sizeof base) != 0 ||
+        expandFileName(base, name, work, FCB_NAME_SIZE - 4) != 0)
         return lastError(ERR_NAME_TOO_LONG);
     if (int error = uniqueNumberedName(name))
         return error;

@@ -265,6 +265,21 @@ static int applyShareType(int handle, int type, uint64_t* slot)
     return rc;
 }
 
+int qkshareCheckFurtherOpen(int handle, int type)
+{
+    if (!BETWEEN(0, QKS_NUMOFTYPES - 2, type) || qkIsDiskFile(handle) != 1)
+        return 0;
+    for (const TypeRun& run : conflictRuns[type]) {
+        if (run.types == 0)
+            break;
+        int held = fileOsRangeLockedElsewhere(handle, typeAreaOffset(run.first),
+                                              static_cast<uint64_t>(run.types) * QKS_TYPE_BYTES);
+        if (held != 0)
+            return showSystemError(ERR_FILE_IN_USE);
+    }
+    return 0;
+}
+
 int qkFileShareSet(int handle, int type, uint64_t* slot)
 {
     int rc = applyShareType(handle, type, slot);

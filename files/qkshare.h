@@ -66,6 +66,10 @@ int qkUnlock(int handle);
 // Whether this process holds the update marker through handle.
 bool qkMarkerHeld(int handle);
 
+// A further open with share type t of a file this process has open through
+// handle: 0, or 4148 when an open of another workstation (or another open
+// of this one) holds a share type that t meets. Nothing is taken.
+int qkshareCheckFurtherOpen(int handle, int type);
 // Applies share type t to the open: *slot is the slot byte the open holds
 // (0 for none) and becomes the new one. 0, or 4146, 4147, 4148, 4149, 4175.
 int qkFileShareSet(int handle, int type, uint64_t* slot);

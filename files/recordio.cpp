@@ -786,27 +786,12 @@ static int restoreEnd(ufcb* unit)
         file->filePos = 0;
         return 0;
     }
-    int64_t end = fileOsLength(file->handle);
-    if (end < 0)
+    int64_t end = fileOsSeekTextEnd(file->handle);
+    if (end < 0) {
+        file->filePos = -1;
         return mappedError(ERR_END_OF_FILE);
-    uint8_t block[512];
-    while (end > 0) {
-        int64_t piece = std::min<int64_t>(end, sizeof block);
-        int64_t from = end - piece;
-        if (fileOsSeek(file->handle, from, 0) != from || fileOsRead(file->handle, block, piece) != piece) {
-            file->filePos = -1;
-            return mappedError(ERR_END_OF_FILE);
-        }
-        file->filePos = end;
-        int64_t kept = piece;
-        while (kept > 0 && (block[kept - 1] == 0x00 || block[kept - 1] == 0x1A))
-            kept--;
-        end = from + kept;
-        if (kept > 0)
-            break;
     }
-    if (!seekTo(file, end))
-        return mappedError(ERR_END_OF_FILE);
+    file->filePos = end;
     unit->ufcurrent = static_cast<int32_t>(std::min<int64_t>(end, INT32_MAX));
     return 0;
 }

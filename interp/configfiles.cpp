@@ -124,6 +124,9 @@ int configQkServer(ConfigStatement& s)
 
 int configPxlPath(ConfigStatement& s)
 {
+    // No folder keeps the one there is (the start-up folder unless one was set).
+    if (!*s.written(s.cursor))
+        return CONFIG_ACCEPTED;
     return replaceConfigText(&pxlPath, configFolderCopy(s.written(s.cursor)));
 }
 

@@ -53,6 +53,9 @@ int config3dFields(ConfigStatement& s)
 int configApplicationName(ConfigStatement& s)
 {
     const char* text = s.written(s.cursor);
+    // No name keeps the one there is ("Zolvane!" unless one was set).
+    if (!*text)
+        return CONFIG_ACCEPTED;
     if (setApplicationName(text) != 0)
         return CONFIG_FAILED;
     remoteScreenSetting(&consoleUfcb, SCREEN_APPLICATION_NAME, text);

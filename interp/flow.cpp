@@ -74,6 +74,18 @@ bool isLineOnFlowStack(const pcb* program, int lineIndex)
     return false;
 }
 
+bool isLineHeldByRun(const pcb* program, int lineIndex)
+{
+    if (isLineOnFlowStack(program, lineIndex))
+        return true;
+    for (const uint8_t* f = forStack.start; f + sizeof(ForFrame) <= forStack.next; f += sizeof(ForFrame)) {
+        const ForFrame* frame = reinterpret_cast<const ForFrame*>(f);
+        if (frame->program == program && frame->forLine == lineIndex)
+            return true;
+    }
+    return false;
+}
+
 static int pushGosubFrame(RunState& s, const uint8_t* returnPosition)
 {
     if (flowStack.next + sizeof(FlowFrame) > flowStack.end)
@@ -208,6 +220,8 @@ static FlowResult forStatement(RunState& s, const uint8_t* p)
         forStack.next += sizeof(ForFrame);
     }
     frame->control = control;
+    frame->forLine = s.line;
+    frame->program = s.program;
     frame->step = step;
     frame->up = step >= 0;
     frame->limit = frame->up ? limit + fuzzEpsilon : limit - fuzzEpsilon;

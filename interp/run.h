@@ -53,6 +53,8 @@ struct ForFrame {
     double step;
     double limit;              // already widened by fuzzEpsilon
     int32_t up;                // 1 counting up, 0 counting down
+    int16_t forLine;           // the line index of the FOR clause
+    pcb* program;              // and its program
 };
 
 // Where NEXT resumes for the FOR frame of the same index, kept beside the
@@ -174,7 +176,17 @@ extern const uint8_t* errorPosition;
 extern uint8_t currentBase;
 extern int16_t* currentOnTable;
 extern double fuzzEpsilon;
+// Set while the run stands at a stop it took itself (a break point or a
+// step); the clause it stopped at runs without breaking again, and only
+// that clause: where it stopped is kept in justStoppedAt when the run leaves
+// (its program is null from the stop until then).
 extern uint8_t justStopped;
+struct StopPosition {
+    const pcb* program;
+    int16_t line;              // line index
+    int16_t offset;            // of the clause in the line's code
+};
+extern StopPosition justStoppedAt;
 extern int32_t endCloseMode;
 extern int32_t breakInterval;   // BREAK: lines between keyboard polls
 // Clauses a run without a user may still execute; when it comes to 0 the run
@@ -215,6 +227,10 @@ void unwindCallLevels();
 // Whether a frame on the flow stack (a GOSUB or function call) returns into
 // the program's line.
 bool isLineOnFlowStack(const pcb* program, int lineIndex);
+// Whether the program's line is one the run comes back to: a frame on the
+// flow stack (a GOSUB or function call) returns into it, or it holds the FOR
+// clause of a loop on the FOR stack, to which NEXT jumps back.
+bool isLineHeldByRun(const pcb* program, int lineIndex);
 void freeChainBuffers();
 
 // ---- library programs --------------------------------------------------------------
@@ -360,6 +376,9 @@ void formatWatchValue(DisplayVariable* display, dictEntry* variable, const uint8
 void writeWatchOutput(DisplayVariable* display, const char* text);
 void writeWatchOutputToUnit(ufcb* unit, const char* text);
 void listExecutedLine(const linetbl* line, int unit);
+// The DEF line of a function being entered, listed when the run lists the
+// lines it runs (its head is never run as a clause).
+void listFunctionEntry(const linetbl* line);
 void snapshotVariableStops(pcb* program);
 void snapshotDisplayVariables(pcb* program);
 // Every break and display variable retakes its snapshot (the program reset).

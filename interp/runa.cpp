@@ -38,6 +38,7 @@ uint8_t currentBase = 1;
 int16_t* currentOnTable = nullptr;
 double fuzzEpsilon = 5e-7;
 uint8_t justStopped = 0;
+StopPosition justStoppedAt = {nullptr, -1, -1};
 int32_t endCloseMode = 1;
 int32_t breakInterval = 8;
 int64_t clauseLimit = -1;
@@ -1281,6 +1282,10 @@ static int leaveInterpreter(RunState& s)
     program->currentClause = ended || !s.code ? 0 : static_cast<int16_t>(s.pc - s.code);
     program->nextLineIndex = s.nextLine;
     program->currentLine = ended ? 0 : s.line;
+    // A stop just taken is noted where the run stands; an immediate statement
+    // run at the prompt afterwards leaves the note as it is.
+    if (justStopped && !justStoppedAt.program)
+        justStoppedAt = StopPosition{program, program->currentLine, program->currentClause};
     rpnStack.next = rpnStack.base;
     workStack.next = workStack.base;
     mainActionCode = MAIN_COMMAND;

@@ -8,6 +8,7 @@
 #include "compiler/pcb.h"
 #include "compiler/runstatus.h"
 #include "compiler/statement.h"
+#include "compiler/stmtcodes.h"
 #include "compiler/watches.h"
 #include "compiler/work.h"
 #include "core/countedtext.h"
@@ -215,6 +216,22 @@ void writeDisplayVariable(int32_t lineNumber, int clauseNumber, DisplayVariable*
     }
 }
 
+// Whether one of the line's clauses is an FNEND.
+static bool endsFunction(const linetbl* line)
+{
+    const uint8_t* code = line->code;
+    if (!code)
+        return false;
+    const uint8_t* end = code + code[-1];
+    for (const uint8_t* p = code; p && p < end && *p < 64; p = skipClause(p, end)) {
+        if (p[0] == 0 && p[1] == (ST_OPTION | PTR_END))
+            return false;   // the option bytes follow as data
+        if (p[0] == 0 && (p[1] & 0x3F) == ST_FNEND)
+            return true;
+    }
+    return false;
+}
+
 void listExecutedLine(const linetbl* line, int unit)
 {
     pcb* program = t.curpcb;
@@ -225,7 +242,8 @@ void listExecutedLine(const linetbl* line, int unit)
     int index = static_cast<int>(line - program->lineptr);
     const uint8_t* label;
     int labelLength;
-    if (!(line->lineFlags() & 0x01) && !getLineLabel(program, index, &label, &labelLength))
+    if (!(line->lineFlags() & LF_DEFINES_FUNCTION) && !endsFunction(line)
+        && !getLineLabel(program, index, &label, &labelLength))
         return;
     char text[LISTED_LINE_SIZE];
     if (listLine(line->source + 1, text, sizeof(text), 0, false, 0, 0, false, false) <= 0)
@@ -234,6 +252,12 @@ void listExecutedLine(const linetbl* line, int unit)
     while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r'))
         n--;
     writeUnitText(outputUnit(unit == PRINTER_UNIT), text, n);
+}
+
+void listFunctionEntry(const linetbl* line)
+{
+    if ((runFlags & RUN_LIST_LABELS) && line->lineNumber() != 0)
+        listExecutedLine(line, (runFlags & RUN_TO_PRINTER) ? PRINTER_UNIT : CONSOLE_UNIT);
 }
 
 bool checkBreakPoints(const linetbl* line, int offset)
@@ -253,7 +277,12 @@ bool checkBreakPoints(const linetbl* line, int offset)
         }
         if (justStopped) {
             justStopped = 0;
-            return false;
+            // A stop before the end of a line (a step into a function whose
+            // DEF line has no clause left) resumes at another clause, which
+            // breaks as always.
+            if (justStoppedAt.program == program && justStoppedAt.line == line - program->lineptr
+                && justStoppedAt.offset == offset)
+                return false;
         }
     }
     if (runFlags & RUN_ATTENTION)
@@ -298,9 +327,13 @@ bool checkBreakPoints(const linetbl* line, int offset)
     }
     if (!number)
         return false;
-    if (runFlags & RUN_LIST_LABELS)
+    // A line is listed once each time it runs, at its first clause; a DEF
+    // line is listed when its function is entered (its head is not run).
+    if ((runFlags & RUN_LIST_LABELS) && offset == 0)
         listExecutedLine(line, (runFlags & RUN_TO_PRINTER) ? PRINTER_UNIT : CONSOLE_UNIT);
     justStopped = stop ? 1 : 0;
+    if (stop)
+        justStoppedAt.program = nullptr;
     return stop;
 }
 
@@ -333,6 +366,7 @@ int traceLine(int32_t lineNumber, int lineIndex)
         // empty line under STEP runs this line and stops at the next start;
         // GO typed as a word clears it and runs on.
         justStopped = 1;
+        justStoppedAt.program = nullptr;
         setRunStatus(RUNSTAT_STEP);
         return 1;
     }

@@ -373,6 +373,7 @@ FlowResult callFunction(RunState& s)
         return FLOW_LEAVE;
     }
     linetbl* entry = &callee->lineptr[defLine];
+    listFunctionEntry(entry);
     if ((runFlags & (RUN_ATTENTION | RUN_TRACE | RUN_TO_PRINTER | RUN_HOOK)) && entry->lineNumber() != 0
         && traceLine(entry->lineNumber(), defLine))
         return FLOW_LEAVE;

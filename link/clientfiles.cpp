@@ -70,6 +70,15 @@ static void clientOpenCall(const RemoteCall& call)
         else
             handle = fileOsOpen(path, access, createMode);
     }
+    // The program side has no position on a client file: one opened for
+    // writing stands at the end of its text, as a display file opened for
+    // output does on this side, and is written on from there.
+    if (handle >= 0 && access != 0 && fileOsIsDiskFile(handle) == 1 && fileOsSeekTextEnd(handle) < 0) {
+        int error = fileOsGetError();
+        fileOsClose(handle);
+        fileOsSetError(error);
+        handle = -1;
+    }
     if (handle >= 0) {
         clientHandleOpen[handle] = true;
         handle += QK_FIRST_REMOTE_HANDLE;

@@ -522,6 +522,27 @@ int osLockFile(int fd, uint64_t offset, uint64_t length)
     return failWithErrno();
 }
 
+int osRangeLockedElsewhere(int fd, uint64_t offset, uint64_t length)
+{
+    if (offset > static_cast<uint64_t>(INT64_MAX)) {
+        osSetLastError(OS_ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    struct flock range = {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(offset);
+    range.l_len = length > static_cast<uint64_t>(INT64_MAX) - offset ? 0 : static_cast<off_t>(length);
+    range.l_pid = 0;
+    int rc;
+    do
+        rc = fcntl(fd, F_OFD_GETLK, &range);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        return failWithErrno();
+    return range.l_type == F_UNLCK ? 0 : 1;
+}
+
 // A waiting lock ends when the range is handed over or when the thread is
 // woken at the end of its time. The thread's timer does not signal the
 // waiting thread itself but a watch thread of the process, which wakes the

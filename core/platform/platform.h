@@ -198,6 +198,10 @@ int osLockFile(int fd, uint64_t offset, uint64_t length);
 // no polling. 0, or -1 with the lock-violation error when the time passed.
 int osLockFileWaiting(int fd, uint64_t offset, uint64_t length, int32_t microseconds);
 int osUnlockFile(int fd, uint64_t offset, uint64_t length);
+// Whether another open holds a lock on part of the range: 1, 0 when none
+// does (the ranges fd's own open holds never count), or -1. Nothing is
+// taken or given back.
+int osRangeLockedElsewhere(int fd, uint64_t offset, uint64_t length);
 // Gives back every range locked through fd's open file at once, which the
 // system does without the records a range given back alone needs.
 int osUnlockAll(int fd);

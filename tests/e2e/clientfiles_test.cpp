@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "support/testsupport.h"
 
@@ -108,6 +109,79 @@ TEST(ClientFiles, ARefusedOpenMakesOrEmptiesNothing)
         EXPECT_FALSE(fileExists(dir.file("new.key")));
         EXPECT_EQ(fileExists(dir.file("made.txt")), c.error == 0);
     }
+}
+
+// A client file takes every open form as a file of this machine does: each
+// row opens a file in one state with one form and mode, writes a line when
+// it opened for output, and closes; the error and the bytes left afterwards
+// are the same for "@:" and a local name. All rows run in one program.
+TEST(ClientFiles, EveryOpenFormActsAsOnALocalFile)
+{
+    const struct {
+        const char* name;
+        const char* bytes;  // nullptr: the file is missing
+    } states[] = {
+        {"missing", nullptr},
+        {"empty", ""},
+        {"lf", "line one\nline two\n"},
+        {"crlf", "line one\r\nline two\r\n"},
+    };
+    const char* forms[] = {"", ",NEW", ",USE", ",REPLACE"};
+    const char* modes[] = {"INPUT", "OUTPUT", "OUTIN"};
+    TempDir dir;
+    std::string client = dir.file("client");
+    ASSERT_EQ(mkdir(client.c_str(), 0755), 0);
+    writeFile(dir.file("cfg.sys"), "CLIENT_CURRENT_DIR \"" + client + "\"\n");
+    struct Row {
+        std::string file, label;
+        const char* bytes;
+    };
+    std::vector<Row> rows;
+    std::string program = "10 OPEN #2: \"NAME=result.txt,REPLACE\", DISPLAY, OUTPUT\n";
+    int line = 100;
+    for (const auto& state : states)
+        for (const char* form : forms)
+            for (const char* mode : modes) {
+                Row row{"f" + std::to_string(rows.size()) + ".txt",
+                        std::string(state.name) + " " + form + " " + mode, state.bytes};
+                if (state.bytes) {
+                    writeFile(dir.file(row.file), state.bytes);
+                    writeFile(client + "/" + row.file, state.bytes);
+                }
+                for (const std::string prefix : {"", "@:"}) {
+                    int n = line;
+                    std::string write = std::string(mode) == "INPUT" ? "REM" : "PRINT #1: \"appended line\"";
+                    program += std::to_string(n) + " E = 0\n" + std::to_string(n + 1) + " OPEN #1: \"NAME=" +
+                               prefix + row.file + form + "\", DISPLAY, " + mode + " IOERR " +
+                               std::to_string(n + 5) + "\n" + std::to_string(n + 2) + " " + write + "\n" +
+                               std::to_string(n + 3) + " CLOSE #1:\n" + std::to_string(n + 4) + " GOTO " +
+                               std::to_string(n + 6) + "\n" + std::to_string(n + 5) + " E = ERR\n" +
+                               std::to_string(n + 6) + " PRINT #2: \"" + prefix + row.file + "\"; E\n";
+                    line += 10;
+                }
+                rows.push_back(row);
+            }
+    program += std::to_string(line) + " CLOSE #2:\nRUN\nSYSTEM\n";
+    ProcessResult r = runZvcombined({"-" + dir.file("cfg.sys")}, dir.path(), program);
+    ASSERT_EQ(r.exitCode, 0) << r.standardError;
+    std::vector<std::string> results = splitLines(readFile(dir.file("result.txt")));
+    ASSERT_EQ(results.size(), rows.size() * 2);
+    for (size_t i = 0; i < rows.size(); i++) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.label);
+        std::string localError = results[2 * i].substr(results[2 * i].find(' ') + 1);
+        std::string clientError = results[2 * i + 1].substr(results[2 * i + 1].find(' ') + 1);
+        EXPECT_EQ(clientError, localError);
+        EXPECT_EQ(fileExists(client + "/" + row.file), fileExists(dir.file(row.file)));
+        if (fileExists(dir.file(row.file))) {
+            EXPECT_EQ(readFile(client + "/" + row.file), readFile(dir.file(row.file)));
+        }
+    }
+    // The rows of the fault: an OUTPUT open of a file holding lines, plain
+    // or with USE, writes after them.
+    EXPECT_EQ(readFile(client + "/f25.txt"), "line one\nline two\nappended line\r\n");
+    EXPECT_EQ(readFile(client + "/f31.txt"), "line one\nline two\nappended line\r\n");
+    EXPECT_EQ(readFile(client + "/f37.txt"), "line one\r\nline two\r\nappended line\r\n");
 }
 
 }  // namespace

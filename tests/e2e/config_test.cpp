@@ -348,6 +348,47 @@ TEST(Configuration, FoldersOfTheSystemAreTakenAsWritten)
     EXPECT_EQ(readFile(dir.file("list.txt")), "00010 PRINT 1\r\n00020 PRINT 2\r\n");
 }
 
+// A work folder with a blank in its name serves MERGE; one that does not
+// exist is refused at start, its line logged whole, and the start-up folder
+// stays the work folder. APPLICATION_NAME and PXLPATH with nothing after
+// them keep their defaults; STATUS FILES names the server file as it is
+// opened.
+TEST(Configuration, WorkFoldersAndEmptyNamesKeepTheRunWorking)
+{
+    const struct {
+        const char* workFolder;   // made when it ends with "/"
+        bool taken;
+    } cases[] = {{"My Work/", true}, {"Missing/", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.workFolder);
+        TempDir dir;
+        ASSERT_EQ(mkdir(dir.file("Srv").c_str(), 0700), 0);
+        if (c.taken) {
+            ASSERT_EQ(mkdir(dir.file(c.workFolder).c_str(), 0700), 0);
+        }
+        writeFile(dir.file("cfg.sys"), "LOGGING 6, " + dir.file("zv.log") + " UNATTENDED\n"
+                                       "QKSERVER " + dir.file("Srv") + "\n"
+                                       "WORKPATH " + dir.file(c.workFolder) + "\n"
+                                       "APPLICATION_NAME\n"
+                                       "PXLPATH\n");
+        ProcessResult r = runZvcombined({"-" + dir.file("cfg.sys")}, dir.path(),
+                                        "STATUS CONFIG >cfg.txt\nSTATUS FILES >files.txt\n"
+                                        "20 PRINT 2\nSAVE part\nCLEAR\n10 PRINT 1\nMERGE part\nLIST >list.txt\n"
+                                        "SYSTEM 3\n");
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 3) << r.standardError << readFile(dir.file("zv.log"));
+        EXPECT_EQ(readFile(dir.file("list.txt")), "00010 PRINT 1\r\n00020 PRINT 2\r\n");
+        std::string files = readFile(dir.file("files.txt"));
+        EXPECT_TRUE(contains(files, "Server File: :" + dir.file("Srv") + "/qkserver.dat")) << files;
+        EXPECT_EQ(contains(files, "Workfile path: :" + dir.file(c.workFolder)), c.taken) << files;
+        std::string log = readFile(dir.file("zv.log"));
+        EXPECT_EQ(contains(log, "\nWORKPATH " + dir.file(c.workFolder) + "\n"), !c.taken) << log;
+        std::string listing = readFile(dir.file("cfg.txt"));
+        EXPECT_TRUE(contains(listing, "APPLICATION_NAME Zolvane!\r\n")) << listing;
+        EXPECT_FALSE(contains(listing, "PXLPATH \r\n")) << listing;
+    }
+}
+
 // A server folder that cannot be used ends the start with 99 and a message
 // that says why, in the system's words: a folder that does not exist, a
 // file in its place.
@@ -424,8 +465,8 @@ TEST(Configuration, ConfigCommandWithoutAStatementIsAnError)
     EXPECT_FALSE(contains(r.standardError, "Command error")) << r.standardError;
 }
 
-// EDITOR, SPOOLCMD, PRINTDIR, PXLPATH and APPLICATION_NAME given nothing
-// show in STATUS CONFIG as not defined.
+// EDITOR, SPOOLCMD and PRINTDIR given nothing show in STATUS CONFIG as not
+// defined; PXLPATH and APPLICATION_NAME given nothing keep their defaults.
 TEST(Configuration, EmptyTextsShowAsNotDefined)
 {
     TempDir dir;
@@ -435,9 +476,9 @@ TEST(Configuration, EmptyTextsShowAsNotDefined)
     EXPECT_EQ(r.exitCode, 2) << r.standardError;
     std::string listing = readFile(dir.file("cfg.txt"));
     for (const char* line : {"\nEDITOR IS NOT DEFINED\r\n", "\nSPOOLCMD IS NOT DEFINED\r\n",
-                             "\nPRINTDIR IS NOT SPECIFIED\r\n", "\nPXLPATH NOT DEFINED\r\n",
-                             "APPLICATION_NAME IS NOT DEFINED\r\n"})
+                             "\nPRINTDIR IS NOT SPECIFIED\r\n", "APPLICATION_NAME Zolvane!\r\n"})
         EXPECT_TRUE(contains(listing, line)) << line << "\n" << listing;
+    EXPECT_FALSE(contains(listing, "\nPXLPATH NOT DEFINED\r\n")) << listing;
 }
 
 // FILENAMES UPPER_CASE applies to the procedure named on the command line.

@@ -64,4 +64,128 @@ TEST(WatchProcess, BreakAndDisplayOutliveLoadAndTheRunIsProfiled)
     }
 }
 
+// DEBUG STEP typed at the prompt: INTO LINE runs the line the run stands
+// on and stops at the next line start; OVER LINE runs a line with its
+// GOSUB and stops at the line after it. Each stop writes a mark into the
+// program's own file.
+TEST(WatchProcess, LineStepsStopAtTheNextLine)
+{
+    TempDir dir;
+    std::string input = "10 OPEN #1: \"NAME=log.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                        "20 PRINT #1: \"20\"\n"
+                        "30 GOSUB 100\n"
+                        "40 PRINT #1: \"40\"\n"
+                        "50 CLOSE #1:\n"
+                        "60 STOP\n"
+                        "100 PRINT #1: \"100\"\n"
+                        "110 RETURN\n"
+                        "BREAK 20\n"
+                        "RUN\n"
+                        "PRINT #1: \"a\"\n"
+                        "DEBUG STEP INTO LINE\n"
+                        "PRINT #1: \"b\"\n"
+                        "DEBUG STEP OVER LINE\n"
+                        "PRINT #1: \"c\"\n"
+                        "GO\n"
+                        "SYSTEM\n";
+    ProcessResult r = runZvcombined({}, dir.path(), input);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.standardError;
+    EXPECT_EQ(readFile(dir.file("log.txt")), "a\r\n20\r\nb\r\n100\r\nc\r\n40\r\n");
+}
+
+// A step into a recursive function stops at its DEF line; GO from there
+// stops at the break of the very next level, none passed over.
+TEST(WatchProcess, GoAfterAStepIntoAFunctionStopsAtTheNextBreak)
+{
+    TempDir dir;
+    std::string input = "10 OPEN #1: \"NAME=log.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                        "20 X = FNFACT(4)\n"
+                        "30 PRINT #1: \"X\"; X\n"
+                        "40 CLOSE #1:\n"
+                        "50 STOP\n"
+                        "500 DEF FNFACT(N)\n"
+                        "510 IF N <= 1 THEN FNFACT = 1 ELSE FNFACT = N * FNFACT(N - 1)\n"
+                        "520 FNEND\n"
+                        "BREAK 510\n"
+                        "RUN\n"
+                        "PRINT #1: N\n"
+                        "\n"
+                        "PRINT #1: N\n"
+                        "GO\n"
+                        "PRINT #1: N\n"
+                        "GO\n"
+                        "PRINT #1: N\n"
+                        "GO\n"
+                        "PRINT #1: N\n"
+                        "GO\n"
+                        "SYSTEM\n";
+    ProcessResult r = runZvcombined({}, dir.path(), input);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.standardError;
+    EXPECT_EQ(readFile(dir.file("log.txt")), " 4\r\n 3\r\n 3\r\n 2\r\n 1\r\nX 24\r\n");
+}
+
+// While a run stands inside a FOR loop, neither its FOR line nor the line
+// the run stands on can be deleted, and the FOR line cannot be replaced:
+// each answers 1150 and the loop runs on as written.
+TEST(WatchProcess, TheLinesOfAStoppedLoopStay)
+{
+    TempDir dir;
+    std::string input = "10 OPEN #1: \"NAME=log.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                        "20 FOR I = 1 TO 3\n"
+                        "30 PRINT #1: I\n"
+                        "40 NEXT I\n"
+                        "50 CLOSE #1:\n"
+                        "BREAK 30\n"
+                        "RUN\n"
+                        "DEL 20\n"
+                        "20 FOR I = 1 TO 2\n"
+                        "DEL 30\n"
+                        "LIST >list.txt\n"
+                        "GO\n"
+                        "GO\n"
+                        "GO\n"
+                        "SYSTEM\n";
+    ProcessResult r = runZvcombined({}, dir.path(), input);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.standardError;
+    std::string listing = readFile(dir.file("list.txt"));
+    EXPECT_NE(listing.find("FOR I = 1 TO 3"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("FOR I = 1 TO 2"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("PRINT #1: I"), std::string::npos) << listing;
+    EXPECT_EQ(readFile(dir.file("log.txt")), " 1\r\n 2\r\n 3\r\n");
+}
+
+// RENUM moves a break with its line, in the program and in the request
+// recorded for the program, which a LOAD of it replays.
+TEST(WatchProcess, RenumMovesBreaksWithTheirLines)
+{
+    TempDir dir;
+    std::string input = "10 OPEN #1: \"NAME=log.txt,USE\", DISPLAY, OUTPUT\n"
+                        "20 PRINT #1: \"20\"\n"
+                        "30 PRINT #1: \"30\"\n"
+                        "40 CLOSE #1:\n"
+                        "SAVE RPROG\n"
+                        "BREAK 30\n"
+                        "RENUM 1000 10\n"
+                        "STATUS BREAKPOINTS >status.txt\n"
+                        "RUN\n"
+                        "PRINT #1: \"stop\"\n"
+                        "GO\n"
+                        "REPLACE RPROG\n"
+                        "LOAD RPROG\n"
+                        "RUN\n"
+                        "PRINT #1: \"again\"\n"
+                        "GO\n"
+                        "SYSTEM\n";
+    ProcessResult r = runZvcombined({}, dir.path(), input);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.standardError;
+    EXPECT_EQ(readFile(dir.file("log.txt")), "20\r\nstop\r\n30\r\n20\r\nagain\r\n30\r\n");
+    std::string status = readFile(dir.file("status.txt"));
+    EXPECT_NE(status.find("BREAK LINE 01020:01"), std::string::npos) << status;
+    EXPECT_NE(status.find("BREAK -p c:\\rprog.zv 1020\r\n"), std::string::npos) << status;
+}
+
 } // namespace

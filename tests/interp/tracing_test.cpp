@@ -234,4 +234,24 @@ TEST_F(Tracing, ListingShowsFunctionAndLabelledLinesAsTheyRun)
     EXPECT_EQ(number("Z"), 4);
 }
 
+// A function's DEF line is listed when the function is entered and its
+// FNEND line when the call ends, every call; the lines between are not.
+TEST_F(Tracing, ListingShowsTheDefAndFnendLinesOfEveryCall)
+{
+    ASSERT_TRUE(enter({"10 X = 1", "20 Z = FNA(2) : Z = Z + FNA(1)", "30 STOP", "40 DEF FNA(Y)", "50 FNA = Y * 2",
+                       "60 FNEND"}));
+    runFlags = RUN_LIST_LABELS;
+    EXPECT_EQ(run(), RUNSTAT_READY);
+    runFlags = 0;
+    std::vector<std::string> listed;
+    for (const std::string& row : screen())
+        if (!row.empty())
+            listed.push_back(row);
+    const std::vector<std::string> expected = {"40 DEF FNA(Y)", "60 FNEND", "40 DEF FNA(Y)", "60 FNEND"};
+    ASSERT_EQ(listed.size(), expected.size()) << testing::PrintToString(listed);
+    for (size_t i = 0; i < expected.size(); i++)
+        EXPECT_NE(listed[i].find(expected[i]), std::string::npos) << listed[i];
+    EXPECT_EQ(number("Z"), 6);
+}
+
 }  // namespace
