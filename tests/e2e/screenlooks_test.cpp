@@ -586,6 +586,72 @@ TEST(LabelFaces, ALabelStartsAtItsFieldsFirstCellInEveryFace)
     keepShotOnFailure(dir, std::string("LabelFaces") + (underWindowManager() ? ".WindowManager" : ""));
 }
 
+// A number printed in an N field stands at the right of its cells, with
+// the GUI on (a label) as with it off (character cells), so that a column
+// of amounts lines up with the numbers typed into text boxes: 12.50 in an
+// N 10.2 field takes its last five cells.
+TEST(NumberAlignment, APrintedAmountStandsAtTheRightOfItsCellsInBothModes)
+{
+    const std::string program = "10 DIM A$*10\n15 PRINT NEWPAGE\n20 PRINT FIELDS \"21,2,N 10.2\": 12.5\n" + readyLine(30) +
+                                "40 INPUT FIELDS \"23,2,C 10\": A$\nRUN\nSYSTEM 7\n";
+    {
+        SCOPED_TRACE("GUI on");
+        TempDir dir;
+        std::string where;
+        auto look = [&](const std::string&, const WindowShot& shot) -> std::string {
+            int boxLeft, boxTop, boxBottom;
+            if (!findFocusedBox(shot, &boxLeft, &boxTop, &boxBottom))
+                return "";
+            int boxRight = boxLeft;
+            while (boxRight + 1 < shot.width && shot.pixel(boxRight + 1, boxTop) == 0x3584E4)
+                boxRight++;
+            // The box's first cell is column 1, row 22 from 0 (see LabelFaces).
+            const int cellWidth = (boxRight - boxLeft + 1 - 6) / 10;
+            const int cellHeight = boxBottom - boxTop + 1;
+            const int first = boxLeft + 3, top = boxTop - 2 * cellHeight;
+            const int ink = firstInkedColumn(shot, first - cellWidth, first + 11 * cellWidth, top, top + cellHeight);
+            if (ink < 0)
+                return "";
+            int last = ink;
+            const int back = brightness(mostCommonColour(shot, 0, shot.height, 2));
+            for (int x = ink; x < std::min(first + 12 * cellWidth, shot.width); x++)
+                for (int y = top; y < top + cellHeight; y++)
+                    if (back - brightness(shot.pixel(x, y)) > 150)
+                        last = x;
+            if (ink < first + 5 * cellWidth - 2 || last > first + 10 * cellWidth + 2)
+                where = "the number's ink runs from " + std::to_string(ink) + " to " + std::to_string(last) +
+                        "; its cells from " + std::to_string(first) + " to " + std::to_string(first + 10 * cellWidth) +
+                        ", the last five from " + std::to_string(first + 5 * cellWidth);
+            return "1 1";
+        };
+        EXPECT_EQ(runProgramTyped(dir, "", program, "look number\n/usr/bin/import -window root shot.png\nk Return\n",
+                                  "^Zolvane", look),
+                  7)
+            << readFile(dir.file("out.txt"));
+        EXPECT_EQ(where, "");
+        keepShotOnFailure(dir, "NumberAlignment-GuiOn");
+    }
+    {
+        SCOPED_TRACE("GUI off");
+        TempDir dir;
+        ConsoleCells cells;
+        cells.text.assign(20, "");
+        cells.text.push_back("      12.50");
+        cells.caretRow = 22;
+        cells.caretColumn = 1;
+        std::string difference = "not looked at";
+        auto look = [&](const std::string&, const WindowShot& shot) -> std::string {
+            difference = compareConsoleCells(shot, cells);
+            return difference.empty() ? "1 1" : "";
+        };
+        EXPECT_EQ(runProgramTyped(dir, "GUI OFF\nDATAHILITE OFF\n", program, "look number\nk Return\n", "^Zolvane",
+                                  look),
+                  7)
+            << readFile(dir.file("out.txt"));
+        EXPECT_EQ(difference, "");
+    }
+}
+
 // With the GUI off, the button row under the character cells shows its
 // buttons in the toolkit's colours, as the status bar beside them: no button
 // is filled with the cells' black.
