@@ -548,5 +548,6 @@ int NWPrintingPreview::outputPages()
         waitTenMilliseconds();
     if (mainFrame)
         mainFrame->showAndRaiseFrame();
+    returnFocusToTarget();
     return 0;
 }

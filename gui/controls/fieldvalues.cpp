@@ -416,6 +416,14 @@ int formatFieldData(cfld* block, int flags)
         block->isNumeric ? formatNumber(block, flags, &shown) : formatString(block, flags, maskShaped, &shown);
     if (error)
         return error;
+    // A number stands at the right of its cells: a label keeps all its
+    // cells as its text, so the digits go to their end there, as in
+    // character cells and in a text box. A free-form number (L, G with F)
+    // is taken from the left.
+    const bool freeForm = block->formatLetter == 'L' || (block->formatLetter == 'G' && (block->formatFlags & FORMAT_FREE));
+    if (block->isNumeric && maskShaped && !block->mask && !freeForm && (block->formatFlags & FORMAT_RIGHT) &&
+        static_cast<int32_t>(shown.size()) < block->datalen)
+        shown.insert(0, static_cast<size_t>(block->datalen) - shown.size(), ' ');
     setControlText(block, shown, maskShaped);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <gtk/gtk.h>
 #include <wx/dc.h>
 #include <wx/generic/gridctrl.h>
 
@@ -956,6 +957,22 @@ void zvNativeGridEditor::Destroy()
 void zvNativeGridEditor::BeginEdit(int, int, wxGrid*)
 {
     m_control->SetFocus();
+}
+
+void zvNativeGridEditor::Show(bool show, wxGridCellAttr* attr)
+{
+    // A hidden editor stays shown to GTK and is only kept out of its
+    // parent's drawing: the grid's cell window moves every child it holds
+    // as it scrolls, and GTK refuses to move a hidden one, with a critical
+    // message on standard error at every scroll step.
+    GtkWidget* widget = m_control ? m_control->GetHandle() : nullptr;
+    if (show && widget)
+        gtk_widget_set_child_visible(widget, TRUE);
+    wxGridCellTextEditor::Show(show, attr);
+    if (!show && widget) {
+        gtk_widget_set_child_visible(widget, FALSE);
+        gtk_widget_show(widget);
+    }
 }
 
 wxGridCellEditor* zvNativeGridEditor::Clone() const

@@ -181,6 +181,7 @@ public:
     void Create(wxWindow* parent, wxWindowID id, wxEvtHandler* evtHandler) override;
     void Destroy() override;
     void BeginEdit(int row, int col, wxGrid* grid) override;
+    void Show(bool show, wxGridCellAttr* attr = nullptr) override;
     bool EndEdit(int, int, const wxGrid*, const wxString&, wxString*) override { return false; }
     void ApplyEdit(int, int, wxGrid*) override {}
     void Reset() override {}

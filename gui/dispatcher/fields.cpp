@@ -235,11 +235,15 @@ int bindElement(cfld& block, dictEntry* variable, int32_t elementIndex, int32_t 
 // Binds the argument list's values to the fields in order: a variable's
 // elements to the next fields, a group's variables interleaved, a variable
 // or group that meets a GRID, LIST or combo field to it whole. *bound
-// receives the fields that have a value. 0, 106, 726, 852, 862 or 873.
-int bindValues(cfld* blocks, int32_t fieldCount, const Operand* begin, const Operand* end, int flags, int32_t* bound)
+// receives the fields that have a value, *reached the fields the values
+// reached (the bound ones and those the GUI off leaves out). 0, 106, 726,
+// 852, 862 or 873.
+int bindValues(cfld* blocks, int32_t fieldCount, const Operand* begin, const Operand* end, int flags, int32_t* bound,
+               int32_t* reached)
 {
     int32_t next = 0;
     *bound = 0;
+    *reached = 0;
     for (const Operand* p = begin; p < end;) {
         int32_t groupSize = 1;
         const Operand* first = p;
@@ -283,6 +287,7 @@ int bindValues(cfld* blocks, int32_t fieldCount, const Operand* begin, const Ope
         p = first + groupSize;
     }
     Clientinputstate.cnt = *bound;
+    *reached = minOf(next, fieldCount);
     return 0;
 }
 
@@ -880,9 +885,13 @@ int inputFields(ufcb* window, int flags, int32_t fieldCount, cfld* blocks, dictE
         protectedCount += isProtected(blocks[i]) ? 1 : 0;
     if (protectedCount >= fieldCount) {
         if (!c.s36Mode) {
+            // The statement ends as if Enter had ended it: FKEY reads 0,
+            // never the key of the statement before.
             for (int32_t i = 0; i < fieldCount; i++)
-                if (blocks[i].controlType == CONTROL_NONE)
+                if (blocks[i].controlType == CONTROL_NONE) {
+                    Clientinputstate.fkey = EXIT_ENTER;
                     return 0;
+                }
             return ERR_NOTHING_TO_INPUT;
         }
         if (int error = addS36Field(window, blocks, fieldCount, charMode, emptyString))
@@ -1069,11 +1078,13 @@ int processFields(ufcb* window, int flags, const FieldsValues& given, int waitSe
             error = chooseControlType(block, flags, charMode, &protectedCount);
         }
     }
-    int32_t bound = 0;
+    int32_t bound = 0, reached = 0;
     if (!error)
-        error = bindValues(blocks.data(), fieldCount, argumentsBegin, argumentsEnd, flags, &bound);
+        error = bindValues(blocks.data(), fieldCount, argumentsBegin, argumentsEnd, flags, &bound, &reached);
     if (!error) {
-        fieldCount = minOf(fieldCount, bound);
+        // A field the GUI off leaves out stays one of the statement's
+        // fields: an input of such fields alone ends at once.
+        fieldCount = minOf(fieldCount, reached);
         for (int32_t i = 0; i < fieldCount; i++) {
             cfld& block = blocks[static_cast<size_t>(i)];
             if (flags == FIELDS_RINPUT && underSelect() && strchr("VCG", block.formatLetter))

@@ -414,6 +414,17 @@ void checkFocus()
     keepFocusTarget(wxWindow::FindFocus());
 }
 
+void returnFocusToTarget()
+{
+    wxWindow* window = target.get();
+    if (!window || unattendedMode)
+        return;
+    auto* frame = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(window));
+    if (frame && frame->IsShown())
+        presentWithFocus(frame);
+    refocus();
+}
+
 void requestFrameClose()
 {
     if (canCloseMainWindow)

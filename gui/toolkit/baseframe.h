@@ -133,6 +133,14 @@ void focusWithinFrame(wxWindow* frame, wxWindow* fallback);
 void keepFocusTarget(wxWindow* window);
 // keepFocusTarget with the window that holds the focus now.
 void checkFocus();
+// After a window of the runtime's own (a message box, a dialog, the
+// preview, the console that showed a help text) has gone: the frame that
+// holds the target comes to the front with the keyboard focus and the
+// target takes it. Without a window manager the X server leaves the focus
+// of a window that goes to the root window, where keys reach whatever lies
+// under the pointer; the toolkit's own focus inside the frame does not
+// change that.
+void returnFocusToTarget();
 
 // Whether the close request of a frame may end the run (else it is a key
 // for the program).

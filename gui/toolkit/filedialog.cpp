@@ -33,7 +33,12 @@ int runFileDialog(wxWindow* parent, const char* prefixedName, const char* path, 
                         bytesToWx(defaultFile.c_str()), bytesToWx(wildcard.c_str()),
                         openDialog ? wxFD_OPEN : wxFD_SAVE);
     presentWithFocus(&dialog);
-    if (dialog.ShowModal() != wxID_OK)
+    const int button = dialog.ShowModal();
+    // The dialog goes now rather than when this returns, so that the focus
+    // handed back is not taken again by the window going.
+    dialog.Hide();
+    returnFocusToTarget();
+    if (button != wxID_OK)
         return ERR_DIALOG_CANCELLED;
     const std::string picked = wxToBytes(dialog.GetPath());
     if (osNameToQkName(picked.c_str(), chosen, size < FILEOS_MAX_PATH + 1 ? size : FILEOS_MAX_PATH + 1) != 0)

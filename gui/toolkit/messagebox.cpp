@@ -67,7 +67,9 @@ int showMessageBox(const char* text, const char* title, const char* buttons, con
     // the box's own modal loop: one made before ShowModal is lost, and the
     // keys stayed with the main window.
     box.CallAfter([&box] { presentWithFocus(&box); });
-    switch (box.ShowModal()) {
+    const int button = box.ShowModal();
+    returnFocusToTarget();
+    switch (button) {
     case wxID_OK: *answer = 1; break;
     case wxID_YES: *answer = 2; break;
     case wxID_NO: *answer = 3; break;

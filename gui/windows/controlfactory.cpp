@@ -460,21 +460,53 @@ void splitCaption(ufcb* window, cfld* field)
     const auto runType = [](const CaptionRun& run) { return run.kind == CELL_LINE && !run.mixed ? CONTROL_LINE_DRAW
                                                                                                  : CONTROL_LABEL; };
     const auto runKind = [](const CaptionRun& run) { return run.mixed ? CELL_TEXT : run.kind; };
+    // The length of a text run without its trailing blanks when it then
+    // ends in a colon, else 0. Such a label takes the blanks after it to its
+    // row's end as well and stands at their right, so that the colon is in
+    // the last cell before the field it names and a column of such labels,
+    // written with one width, has its colons in one column.
+    const auto colonLabelLength = [&](const CaptionRun& run) -> int32_t {
+        if (runKind(run) != CELL_TEXT || runType(run) != CONTROL_LABEL || Clientfieldsconfig.noLabelColonAlign)
+            return 0;
+        int32_t end = run.start + run.length;
+        while (end > run.start && text[end - 1] == ' ')
+            end--;
+        return end > run.start && text[end - 1] == ':' ? end - run.start : 0;
+    };
     if (runs.size() == 1 && runKind(runs[0]) == CELL_TEXT && runType(runs[0]) == control->controlType) {
-        if (control->controlType == CONTROL_LABEL)
+        if (control->controlType == CONTROL_LABEL) {
             control->fitToText = true;
+            if (const int32_t shown = colonLabelLength(runs[0]); shown > 0 && runs[0].row == 0) {
+                control->alignment = ALIGN_RIGHT;
+                setCountedLength(control->data, shown);
+            }
+        }
         return;
     }
     ScreenControl* first = nullptr;
     for (size_t r = 0; r < runs.size(); r++) {
         const CaptionRun& run = runs[r];
         const int32_t column = run.start - run.row * control->width;
-        const int32_t cells = maxOf(minOf(control->width - column, run.length), 1);
+        int32_t cells = maxOf(minOf(control->width - column, run.length), 1);
         const CellKind kind = runKind(run);
         const int32_t type = runType(run);
         int32_t alignment = control->alignment;
-        if (kind == CELL_TEXT && text[run.start + run.length - 1] == ':' && !Clientfieldsconfig.noLabelColonAlign)
+        int32_t length = run.length;
+        size_t blanksTaken = 0;
+        if (const int32_t shown = colonLabelLength(run); shown > 0) {
             alignment = ALIGN_RIGHT;
+            length = shown;
+            // Blanks up to the row's end are the label's own room; blanks
+            // before more on the row stay a piece of their own.
+            size_t n = r + 1;
+            int32_t blankCells = 0;
+            while (n < runs.size() && runs[n].row == run.row && runKind(runs[n]) == CELL_BLANK)
+                blankCells += runs[n++].length;
+            if (n == runs.size() || runs[n].row != run.row) {
+                blanksTaken = n - r - 1;
+                cells = maxOf(minOf(control->width - column, cells + blankCells), 1);
+            }
+        }
         const int32_t capacity = kind == CELL_TEXT || kind == CELL_LINE ? run.length : run.length * 4;
         auto* piece = new LinkedScreenControl(control->host, control->screenNum, control->row + run.row,
                                               control->column + column, cells, 1, cells, capacity, control->keyCode,
@@ -484,7 +516,7 @@ void splitCaption(ufcb* window, cfld* field)
             memcpy(piece->data + 2, text + run.start, static_cast<size_t>(run.length));
         else
             memset(piece->data + 2, kind == CELL_UNDERSCORE ? '_' : ' ', static_cast<size_t>(capacity));
-        setCountedLength(piece->data, capacity);
+        setCountedLength(piece->data, kind == CELL_TEXT ? length : capacity);
         piece->normalAttribute = control->normalAttribute;
         piece->highlightAttribute = control->highlightAttribute;
         piece->isProtected = control->isProtected;
@@ -499,6 +531,7 @@ void splitCaption(ufcb* window, cfld* field)
             first->appendChainedControl(piece);
         else
             first = piece;
+        r += blanksTaken;
     }
     control->destroy();
     field->fieldData = first;

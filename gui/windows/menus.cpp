@@ -99,21 +99,47 @@ bool isStringValue(const dictEntry* value)
 
 // ---- deleting items ---------------------------------------------------------------
 
-void deleteItem(int32_t index)
+// The level-0 menus to take out of the bar, in the order of their items.
+// The bar holds the program's level-0 menus in that order, so each is looked
+// for where the one before it was taken out: when the whole program menu
+// goes that is the bar's head every time. Asking the toolkit for the menu at
+// a position walks its list from the head, and a search from the head for
+// every menu made taking down n menus cost about n^3/6 steps.
+void takeOutOfBar(wxMenuBar* bar, const std::vector<wxMenu*>& menus)
+{
+    size_t position = 0;
+    for (wxMenu* menu : menus) {
+        if (position >= bar->GetMenuCount() || bar->GetMenu(position) != menu) {
+            const int found = barPosition(bar, menu);
+            if (found < 0) {
+                delete menu;
+                continue;
+            }
+            position = static_cast<size_t>(found);
+        }
+        wxMenu* old = bar->Remove(position);
+        if (old != menu)
+            zvassert("old == menuObject", "menus", __LINE__);
+        delete old;
+    }
+}
+
+// The item goes; a level-0 menu the frame's bar holds is handed to leaving
+// (taken out of the bar and deleted by the caller).
+void deleteItem(int32_t index, std::vector<wxMenu*>& leaving)
 {
     MenuMaintainer* item = menuItems[index];
     const bool parentGoes = item->parentIndex >= 0 && menuItems[item->parentIndex] &&
                             menuItems[item->parentIndex]->markedForDeletion;
     if (!parentGoes) {
-        if (item->level == 0) {
-            // A menu the bar holds is taken out first; one never put in a
-            // bar (no frame) is deleted all the same.
+        if (item->level == 0 && item->menuBar && item->submenu && item->menuBar == frameBar()) {
+            leaving.push_back(item->submenu);
+        } else if (item->level == 0) {
+            // A menu in another bar is taken out of it first; one never put
+            // in a bar (no frame) is deleted all the same.
             const int position = item->menuBar && item->submenu ? barPosition(item->menuBar, item->submenu) : -1;
-            if (position >= 0) {
-                wxMenu* old = item->menuBar->Remove(static_cast<size_t>(position));
-                if (old != item->submenu)
-                    zvassert("old == menuObject", "menus", __LINE__);
-            }
+            if (position >= 0 && item->menuBar->Remove(static_cast<size_t>(position)) != item->submenu)
+                zvassert("old == menuObject", "menus", __LINE__);
             delete item->submenu;
         } else if (item->parentMenu && item->menuItem) {
             // Destroying the item deletes the submenu it opens.
@@ -131,9 +157,14 @@ void deleteMarkedItems()
 {
     wxMenuBar* bar = frameBar();
     freezeBar(bar);
+    // From the last item to the first, so that an item still sees whether
+    // its parent goes too.
+    std::vector<wxMenu*> leaving;
     for (int32_t i = menuItemCount - 1; i >= 0; i--)
         if (menuItems[i] && menuItems[i]->markedForDeletion)
-            deleteItem(i);
+            deleteItem(i, leaving);
+    if (bar)
+        takeOutOfBar(bar, std::vector<wxMenu*>(leaving.rbegin(), leaving.rend()));
     thawBar(bar);
 }
 
@@ -457,17 +488,16 @@ void removeMenu()
     if (!menuItems)
         return;
     // Kept from the last to the first: an item stays while a later kept
-    // item hangs under it.
-    std::vector<bool> kept(static_cast<size_t>(menuItemCount), false);
+    // item hangs under it (a kept item marks its parent as it is passed).
+    std::vector<bool> holdsKept(static_cast<size_t>(menuItemCount), false);
     bool anyKept = false;
     for (int32_t i = menuItemCount - 1; i >= 0; i--) {
         MenuMaintainer* item = menuItems[i];
         if (!item)
             continue;
-        bool keep = item->retain != 0;
-        for (int32_t j = i + 1; j < menuItemCount && !keep; j++)
-            keep = kept[static_cast<size_t>(j)] && menuItems[j] && menuItems[j]->parentIndex == i;
-        kept[static_cast<size_t>(i)] = keep;
+        const bool keep = item->retain != 0 || holdsKept[static_cast<size_t>(i)];
+        if (keep && item->parentIndex >= 0 && item->parentIndex < i)
+            holdsKept[static_cast<size_t>(item->parentIndex)] = true;
         item->markedForDeletion = keep ? 0 : 1;
         anyKept |= keep;
     }

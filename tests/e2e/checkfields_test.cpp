@@ -198,4 +198,37 @@ TEST(CheckFields, WithTheGuiOffOption41ShowsTheFieldsInCellsAndTheKeysAnswerThem
     }
 }
 
+// With the GUI off under OPTION 41, an INPUT FIELDS whose only field is
+// left out (a LIST, a GRID) has nothing to wait for: it ends at once as
+// Enter ends an input, and FKEY reads 0, not the F5 that ended the input
+// before it. One row a kind, in one run; then a left-out field before a
+// text field, where the input goes on to the text field.
+TEST(LeftOutFields, AnInputOfLeftOutFieldsAloneEndsAtOnceWithFkey0)
+{
+    const char* const kinds[] = {"LIST 3/20,ROWSUB,SEL", "GRID 3/20,ROWSUB,SEL"};
+    std::string program = "10 DIM A$*5, S(3)\n";
+    std::string keys;
+    int line = 100;
+    for (const char* kind : kinds) {
+        const std::string mark = "before" + std::to_string(line) + ".txt";
+        program += std::to_string(line) + " OPEN #2: \"NAME=" + mark +
+                   ",REPLACE\", DISPLAY, OUTPUT : CLOSE #2:\n" + std::to_string(line + 10) +
+                   " INPUT FIELDS \"2,2,C 5\": A$\n" + std::to_string(line + 20) + " LET F1 = FKEY\n" +
+                   std::to_string(line + 30) + " INPUT FIELDS \"4,2," + kind + "\": MAT S\n" +
+                   std::to_string(line + 40) + " PRINT #1: STR$(F1)&\"/\"&STR$(FKEY)\n";
+        keys += "for i in $(seq 1 600); do [ -f " + mark + " ] && break; sleep 0.1; done\nk F5\n";
+        line += 100;
+    }
+    // A left-out field before another: the input goes on to that one.
+    program += std::to_string(line) + " OPEN #2: \"NAME=last.txt,REPLACE\", DISPLAY, OUTPUT : CLOSE #2:\n" +
+               std::to_string(line + 10) + " INPUT FIELDS \"4,2,LIST 3/20,ROWSUB,SEL;8,2,C 5\": MAT S, A$\n" +
+               std::to_string(line + 20) + " PRINT #1: A$\n";
+    keys += "for i in $(seq 1 600); do [ -f last.txt ] && break; sleep 0.1; done\nty xy\nk Return\n";
+    program = "5 OPEN #1: \"NAME=result.txt,REPLACE\", DISPLAY, OUTPUT\n" + readyLine(6) + program +
+              std::to_string(line + 30) + " CLOSE #1:\nRUN\nSYSTEM 7\n";
+    TempDir dir;
+    EXPECT_EQ(runProgramTyped(dir, "GUI OFF\nOPTION 41\n", program, keys), 7) << readFile(dir.file("out.txt"));
+    EXPECT_EQ(fileExists(dir.file("result.txt")) ? readFile(dir.file("result.txt")) : "", "5/0\r\n5/0\r\nxy\r\n");
+}
+
 }  // namespace

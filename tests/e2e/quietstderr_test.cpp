@@ -131,4 +131,31 @@ TEST(QuietStandardError, WithAListOnATabPageAndAButtonRowWhileTheWindowShrinksAn
     EXPECT_EQ(err, "");
 }
 
+// A GRID of 500 rows scrolled by Page Down and the wheel after a cell was
+// edited (the cell editor then hidden in the grid's window): nothing is
+// written to standard error at any scroll step.
+TEST(QuietStandardError, WhileAGridScrollsAfterACellEdit)
+{
+    TempDir dir;
+    const std::string err = standardErrorOf(
+        dir,
+        "10 DIM H$(2)*8, W(2), F$(2)*8, N$(500)*8, A(500), K(1)\n"
+        "20 H$(1)=\"Name\" : H$(2)=\"Amount\" : F$(1)=\"V 8\" : F$(2)=\"N 6\" : W(1)=10 : W(2)=10\n"
+        "30 FOR I = 1 TO 500 : N$(I) = \"R\"&STR$(I) : A(I) = I : NEXT I\n"
+        "40 PRINT FIELDS \"1,1,GRID 10/40,HEADERS\": (MAT H$, MAT W, MAT F$)\n"
+        "50 PRINT FIELDS \"1,1,GRID 10/40,=\": (MAT N$, MAT A)\n" +
+            readyLine(60) +
+            "70 INPUT FIELDS \"1,1,GRID 10/40,CNT,CHG\": MAT K\n"
+            "80 OPEN #2: \"NAME=changed.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #2: K(1) : CLOSE #2:\n"
+            "RUN\nSYSTEM 7\n",
+        "^Zolvane!$",
+        "xdotool type ZZ\nxdotool key Return\n"
+        "for k in 1 2 3 4; do xdotool key Next; done\n"
+        "xdotool mousemove --window $w 100 80 click 5 click 5 click 4\n"
+        "xdotool key Return\n",
+        7);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(fileExists(dir.file("changed.txt")) ? readFile(dir.file("changed.txt")) : "", " 1\r\n");
+}
+
 }  // namespace

@@ -491,6 +491,10 @@ struct LabelText {
     int cells;   // the field's width
 };
 const LabelText LABEL_TEXTS[] = {{"Name", 20}, {"Wi", 12}, {"A longer label", 16}, {"Qty", 3}};
+// Labels ending in a colon, a column of them written with one width longer
+// than their texts, beside the others (from column 22 of their window).
+const LabelText COLON_TEXTS[] = {{"Name:", 15}, {"Address:", 15}, {"Wi:", 15}, {"Quantity due:", 15}};
+constexpr int COLON_COLUMN = 22;
 
 // The first column from the left, between from and to, with a pixel of the
 // rows top to bottom much darker than the background (a label's ink); -1
@@ -508,7 +512,9 @@ int firstInkedColumn(const WindowShot& shot, int from, int to, int top, int bott
 // A label that does not end in a colon starts at its field's first cell
 // in every face a window gives its labels, bold, slanted, large or small,
 // proportional or fixed-pitch, whether its text is shorter than its field
-// or fills it: at the window's first size and after the window grew.
+// or fills it, and one that ends in a colon in a longer field has the
+// colon in the field's last cell: at the window's first size and after the
+// window grew.
 TEST(LabelFaces, ALabelStartsAtItsFieldsFirstCellInEveryFace)
 {
     TempDir dir;
@@ -529,6 +535,12 @@ TEST(LabelFaces, ALabelStartsAtItsFieldsFirstCellInEveryFace)
         for (const LabelText& label : LABEL_TEXTS) {
             specs += (specs.empty() ? "" : ";") + std::to_string(row++) + ",1,C " + std::to_string(label.cells);
             values += std::string(values.empty() ? "" : ", ") + "\"" + label.text + "\"";
+        }
+        row = 1;
+        for (const LabelText& label : COLON_TEXTS) {
+            specs += ";" + std::to_string(row++) + "," + std::to_string(COLON_COLUMN) + ",C " +
+                     std::to_string(label.cells);
+            values += std::string(", \"") + label.text + "\"";
         }
         program += std::to_string(line) + " PRINT #" + std::to_string(file) + ", FIELDS \"" + specs + "\": " + values +
                    "\n";
@@ -568,7 +580,27 @@ TEST(LabelFaces, ALabelStartsAtItsFieldsFirstCellInEveryFace)
                                     std::to_string(ink) + ", first cell at " + std::to_string(first) + " (cells " +
                                     std::to_string(cellWidth) + "x" + std::to_string(cellHeight) + ")");
             }
-        if (found < faces * static_cast<int>(std::size(LABEL_TEXTS)))
+        // A colon label's colon ends in its field's last cell: its ink ends
+        // within that cell (a glyph's bearing may leave a pixel or two).
+        const int back = brightness(mostCommonColour(shot, 0, shot.height, 2));
+        for (int n = 0; n < faces; n++)
+            for (int l = 0; l < static_cast<int>(std::size(COLON_TEXTS)); l++) {
+                const int column = (n % 2 ? 40 : 0) + COLON_COLUMN, row = 1 + 5 * (n / 2) + l;
+                const int end = cellX(column + COLON_TEXTS[l].cells);
+                int last = -1;
+                for (int x = cellX(column) - cellWidth; x < std::min(end + 2 * cellWidth, shot.width); x++)
+                    for (int y = cellY(row); y < cellY(row + 1); y++)
+                        if (back - brightness(shot.pixel(x, y)) > 150)
+                            last = x;
+                if (last < 0)
+                    return "";
+                found++;
+                if (last < end - cellWidth - 2 || last > end + 2)
+                    wrong.push_back(std::string(LABEL_FACES[n].font) + " \"" + COLON_TEXTS[l].text +
+                                    "\": ink ends at " + std::to_string(last) + ", the field's last cell ends at " +
+                                    std::to_string(end - 1));
+            }
+        if (found < faces * static_cast<int>(std::size(LABEL_TEXTS) + std::size(COLON_TEXTS)))
             return "";
         measured[name] = found;
         misplaced[name] = wrong;
@@ -584,6 +616,72 @@ TEST(LabelFaces, ALabelStartsAtItsFieldsFirstCellInEveryFace)
         for (const std::string& label : wrong)
             ADD_FAILURE() << name << ": " << label;
     keepShotOnFailure(dir, std::string("LabelFaces") + (underWindowManager() ? ".WindowManager" : ""));
+}
+
+// A number printed in an N field stands at the right of its cells, with
+// the GUI on (a label) as with it off (character cells), so that a column
+// of amounts lines up with the numbers typed into text boxes: 12.50 in an
+// N 10.2 field takes its last five cells.
+TEST(NumberAlignment, APrintedAmountStandsAtTheRightOfItsCellsInBothModes)
+{
+    const std::string program = "10 DIM A$*10\n15 PRINT NEWPAGE\n20 PRINT FIELDS \"21,2,N 10.2\": 12.5\n" + readyLine(30) +
+                                "40 INPUT FIELDS \"23,2,C 10\": A$\nRUN\nSYSTEM 7\n";
+    {
+        SCOPED_TRACE("GUI on");
+        TempDir dir;
+        std::string where;
+        auto look = [&](const std::string&, const WindowShot& shot) -> std::string {
+            int boxLeft, boxTop, boxBottom;
+            if (!findFocusedBox(shot, &boxLeft, &boxTop, &boxBottom))
+                return "";
+            int boxRight = boxLeft;
+            while (boxRight + 1 < shot.width && shot.pixel(boxRight + 1, boxTop) == 0x3584E4)
+                boxRight++;
+            // The box's first cell is column 1, row 22 from 0 (see LabelFaces).
+            const int cellWidth = (boxRight - boxLeft + 1 - 6) / 10;
+            const int cellHeight = boxBottom - boxTop + 1;
+            const int first = boxLeft + 3, top = boxTop - 2 * cellHeight;
+            const int ink = firstInkedColumn(shot, first - cellWidth, first + 11 * cellWidth, top, top + cellHeight);
+            if (ink < 0)
+                return "";
+            int last = ink;
+            const int back = brightness(mostCommonColour(shot, 0, shot.height, 2));
+            for (int x = ink; x < std::min(first + 12 * cellWidth, shot.width); x++)
+                for (int y = top; y < top + cellHeight; y++)
+                    if (back - brightness(shot.pixel(x, y)) > 150)
+                        last = x;
+            if (ink < first + 5 * cellWidth - 2 || last > first + 10 * cellWidth + 2)
+                where = "the number's ink runs from " + std::to_string(ink) + " to " + std::to_string(last) +
+                        "; its cells from " + std::to_string(first) + " to " + std::to_string(first + 10 * cellWidth) +
+                        ", the last five from " + std::to_string(first + 5 * cellWidth);
+            return "1 1";
+        };
+        EXPECT_EQ(runProgramTyped(dir, "", program, "look number\n/usr/bin/import -window root shot.png\nk Return\n",
+                                  "^Zolvane", look),
+                  7)
+            << readFile(dir.file("out.txt"));
+        EXPECT_EQ(where, "");
+        keepShotOnFailure(dir, "NumberAlignment-GuiOn");
+    }
+    {
+        SCOPED_TRACE("GUI off");
+        TempDir dir;
+        ConsoleCells cells;
+        cells.text.assign(20, "");
+        cells.text.push_back("      12.50");
+        cells.caretRow = 22;
+        cells.caretColumn = 1;
+        std::string difference = "not looked at";
+        auto look = [&](const std::string&, const WindowShot& shot) -> std::string {
+            difference = compareConsoleCells(shot, cells);
+            return difference.empty() ? "1 1" : "";
+        };
+        EXPECT_EQ(runProgramTyped(dir, "GUI OFF\nDATAHILITE OFF\n", program, "look number\nk Return\n", "^Zolvane",
+                                  look),
+                  7)
+            << readFile(dir.file("out.txt"));
+        EXPECT_EQ(difference, "");
+    }
 }
 
 // With the GUI off, the button row under the character cells shows its

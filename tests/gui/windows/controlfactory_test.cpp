@@ -315,6 +315,20 @@ TEST_F(CaptionRuns, LabelBlanksAndLineDrawingBecomeTheirOwnControls)
     EXPECT_EQ(linkedControlCount, 3);
 }
 
+// A label ending in a colon in a field longer than its text takes the
+// blanks to the row's end as its room and stands at their right: the colon
+// in the field's last cell.
+TEST_F(CaptionRuns, AColonLabelTakesTheBlanksToItsRowsEnd)
+{
+    std::vector<ScreenControl*> pieces = split("Name:          ");
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(dataOf(pieces[0]), "Name:");
+    EXPECT_EQ(pieces[0]->alignment, ALIGN_RIGHT);
+    EXPECT_EQ(pieces[0]->column, 2);
+    EXPECT_EQ(pieces[0]->width, 15);
+    EXPECT_EQ(linkedControlCount, 1);
+}
+
 TEST_F(CaptionRuns, ASingleBlankStaysInsideItsLabel)
 {
     std::vector<ScreenControl*> pieces = split("a b");
