@@ -80,7 +80,10 @@ bool isLineHeldByRun(const pcb* program, int lineIndex)
         return true;
     for (const uint8_t* f = forStack.start; f + sizeof(ForFrame) <= forStack.next; f += sizeof(ForFrame)) {
         const ForFrame* frame = reinterpret_cast<const ForFrame*>(f);
-        if (frame->program == program && frame->forLine == lineIndex)
+        // The frame does not name its program: a line of that index in any
+        // program is held, which may refuse a change it need not, never
+        // allow one it must not.
+        if (frame->forLine == lineIndex)
             return true;
     }
     return false;
@@ -221,7 +224,6 @@ static FlowResult forStatement(RunState& s, const uint8_t* p)
     }
     frame->control = control;
     frame->forLine = s.line;
-    frame->program = s.program;
     frame->step = step;
     frame->up = step >= 0;
     frame->limit = frame->up ? limit + fuzzEpsilon : limit - fuzzEpsilon;

@@ -52,10 +52,11 @@ struct ForFrame {
     dictEntry* control;
     double step;
     double limit;              // already widened by fuzzEpsilon
-    int32_t up;                // 1 counting up, 0 counting down
-    int16_t forLine;           // the line index of the FOR clause
-    pcb* program;              // and its program
+    int16_t up;                // 1 counting up, 0 counting down
+    int16_t forLine;           // the line index of the FOR clause, in the program of its call level
 };
+// STATUS STACKS measures the stack's use in elements of at most 32 bytes.
+static_assert(sizeof(ForFrame) <= 32);
 
 // Where NEXT resumes for the FOR frame of the same index, kept beside the
 // FOR stack so that NEXT jumps back without decoding its FOR clause again.

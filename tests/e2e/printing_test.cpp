@@ -112,6 +112,36 @@ TEST(Printing, TheSpoolCommandGetsEveryPlaceholderAndTheTranslatedLines)
     EXPECT_TRUE(contains(log, "Spool command parameter $1: PRN:/x\n")) << log;
 }
 
+// Every form of the SPOOLPATH folder, with and without its final separator,
+// a folder of the system or a name of the language, names the one spool
+// file in that folder for the runtime and for the spool command.
+TEST(Printing, EveryFormOfTheSpoolFolderNamesOneFile)
+{
+    for (const std::string& form : {std::string(":") + "SPOOL_DIR", std::string(":") + "SPOOL_DIR/",
+                                    std::string("C:\\spool"), std::string("C:\\spool\\")}) {
+        SCOPED_TRACE(form);
+        TempDir dir;
+        writeFile(dir.file("rec.sh"), RECORDER);
+        mkdir(dir.file("spool").c_str(), 0700);
+        std::string folder = form;
+        if (size_t at = folder.find("SPOOL_DIR"); at != std::string::npos)
+            folder.replace(at, 9, dir.file("spool"));
+        const std::string config = "SPOOLCMD sh rec.sh [SPOOLFILE]\nSPOOLPATH " + folder + "\n";
+        const std::string procedure = "10 OPEN #1: \"NAME=PRN:/x\", DISPLAY, OUTPUT\n"
+                                      "20 PRINT #1: \"LINE\"\n"
+                                      "30 CLOSE #1:\n"
+                                      "RUN\nSYSTEM 7\n";
+        ProcessResult r = runPrinting(dir, config, procedure, "");
+        ASSERT_EQ(r.exitCode, 7) << r.standardError;
+        std::vector<std::string> spooled = filesIn(dir.file("spool"));
+        ASSERT_EQ(spooled.size(), 1u);
+        EXPECT_EQ(readFile(dir.file("args0.txt")), "[" + dir.file("spool/" + spooled[0]) + "]\n");
+        EXPECT_EQ(readFile(dir.file("out0.prn")), "LINE\r\n");
+        for (const std::string& name : filesIn(dir.path()))
+            EXPECT_EQ(name.find("qkspl"), std::string::npos) << "a spool file beside the folder: " << name;
+    }
+}
+
 // A printer opened as an internal file closes as any printer does: its
 // empty output is dropped and nothing stays behind; one opened as an
 // external file spools the records written to it.
