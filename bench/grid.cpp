@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/zvcombinedrun.h"
+
 namespace {
 
 constexpr int COLUMNS = 10;
@@ -88,21 +90,6 @@ std::string program(int rows)
     return text + "RUN\nSYSTEM\n";
 }
 
-// Runs zvcombined in the folder on the procedure; false when it failed.
-bool runOnce(const std::string& folder)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0)
-            _exit(127);
-        setenv("HOME", folder.c_str(), 1);
-        execl(ZV_ZVCOMBINED, ZV_ZVCOMBINED, "-bench.sys", "PROC", "bench.prc", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void prepareFolder(const std::string& folder, int rows)
 {
     writeText(folder + "/bench.prc", program(rows));
@@ -150,7 +137,7 @@ int main(int argc, char** argv)
     long mismatches = -1;
     for (int run = 0; run < runs; run++) {
         unlink((folder + "/gridtime.txt").c_str());
-        if (!runOnce(folder)) {
+        if (!runZvcombinedOnce(folder)) {
             fprintf(stderr, "bench_grid: zvcombined failed (see %s/bench.log)\n", folder.c_str());
             return 1;
         }

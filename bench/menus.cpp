@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/zvcombinedrun.h"
+
 namespace {
 
 void writeText(const std::string& path, const std::string& text)
@@ -59,21 +61,6 @@ std::string program(int items, bool nested)
             "90 PRINT #1: IP((T1 - T0) * 1000000); IP((T2 - T1) * 1000000); IP((T3 - T2) * 1000000)\n"
             "100 CLOSE #1:\n";
     return text + "RUN\nSYSTEM\n";
-}
-
-// Runs zvcombined in the folder on the procedure; false when it failed.
-bool runOnce(const std::string& folder)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0)
-            _exit(127);
-        setenv("HOME", folder.c_str(), 1);
-        execl(ZV_ZVCOMBINED, ZV_ZVCOMBINED, "-bench.sys", "PROC", "bench.prc", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void prepareFolder(const std::string& folder)
@@ -127,7 +114,7 @@ int main(int argc, char** argv)
             writeText(folder + "/bench.prc", program(items, nested));
             unlink((folder + "/menutime.txt").c_str());
             const double start = nowSeconds();
-            if (!runOnce(folder)) {
+            if (!runZvcombinedOnce(folder)) {
                 fprintf(stderr, "bench_menus: zvcombined failed (see %s/bench.log)\n", folder.c_str());
                 return 1;
             }

@@ -485,20 +485,30 @@ int osIsCharacterDevice(int fd)
 // so two opens in one process conflict and closing one open never drops the
 // locks of another.
 
-static int setRangeLock(int fd, short type, uint64_t offset, uint64_t length, int command = F_OFD_SETLK)
+// The system's description of a byte range; false (with the last error set)
+// for an offset past the largest the system takes.
+static bool describeRange(short type, uint64_t offset, uint64_t length, struct flock* range)
 {
     if (offset > static_cast<uint64_t>(INT64_MAX)) {
         osSetLastError(OS_ERROR_INVALID_PARAMETER);
-        return -1;
+        return false;
     }
-    struct flock range = {};
-    range.l_type = type;
-    range.l_whence = SEEK_SET;
-    range.l_start = static_cast<off_t>(offset);
+    *range = {};
+    range->l_type = type;
+    range->l_whence = SEEK_SET;
+    range->l_start = static_cast<off_t>(offset);
     // A range that runs past the largest offset covers everything from its
     // start on, which is what a length of 0 means here.
-    range.l_len = length > static_cast<uint64_t>(INT64_MAX) - offset ? 0 : static_cast<off_t>(length);
-    range.l_pid = 0;
+    range->l_len = length > static_cast<uint64_t>(INT64_MAX) - offset ? 0 : static_cast<off_t>(length);
+    range->l_pid = 0;
+    return true;
+}
+
+static int setRangeLock(int fd, short type, uint64_t offset, uint64_t length, int command = F_OFD_SETLK)
+{
+    struct flock range;
+    if (!describeRange(type, offset, length, &range))
+        return -1;
     if (command == F_OFD_SETLKW)
         return fcntl(fd, command, &range);
     int rc;
@@ -524,16 +534,9 @@ int osLockFile(int fd, uint64_t offset, uint64_t length)
 
 int osRangeLockedElsewhere(int fd, uint64_t offset, uint64_t length)
 {
-    if (offset > static_cast<uint64_t>(INT64_MAX)) {
-        osSetLastError(OS_ERROR_INVALID_PARAMETER);
+    struct flock range;
+    if (!describeRange(F_WRLCK, offset, length, &range))
         return -1;
-    }
-    struct flock range = {};
-    range.l_type = F_WRLCK;
-    range.l_whence = SEEK_SET;
-    range.l_start = static_cast<off_t>(offset);
-    range.l_len = length > static_cast<uint64_t>(INT64_MAX) - offset ? 0 : static_cast<off_t>(length);
-    range.l_pid = 0;
     int rc;
     do
         rc = fcntl(fd, F_OFD_GETLK, &range);
