@@ -438,7 +438,8 @@ static int formatPicture(uint8_t* field, double value, int decimals, int width, 
             field[fo--] = before;
             signPlaced = true;
         } else {
-            char c = (before == '*' || last == '*') ? '*' : ' ';
+            // A picture that starts with "*" fills its sign positions too.
+            char c = (picture[0] == '*' || picture[1] == '*') ? '*' : ' ';
             field[fo--] = c;
             field[fo--] = c;
         }

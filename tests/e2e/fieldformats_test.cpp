@@ -2,7 +2,8 @@
 // row of a table is a format and a value; the program writes the value,
 // reads it back and shows the bytes the field got. Packed and zoned fields
 // keep every digit they have room for, as the value has it; the decimal
-// texts show 15 significant digits.
+// texts show 15 significant digits; a picture that begins with "*" fills
+// its credit or debit positions with "*".
 #include <string>
 
 #include <gtest/gtest.h>
@@ -123,6 +124,27 @@ TEST(FieldFormats, DecimalTextsShowFifteenSignificantDigits)
                    "[12345678901234600]\r\n"
                    "[01234567890123460]\r\n"
                    "[ 12345678901234600][-1234567890123460]\r\n");
+}
+
+// A picture that begins with "*" and ends in CR or DB fills the two sign
+// positions with "*" for a value that is not negative.
+TEST(FieldFormats, AnAsteriskPictureFillsItsCreditPositions)
+{
+    std::string out = outputOf("10 OPEN #3: \"NAME=out.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                               "20 PRINT #3: \"[\" & CNVRT$(\"PIC(**#.##CR)\", 1) & \"]\"\n"
+                               "30 PRINT #3: \"[\" & CNVRT$(\"PIC(**#.##CR)\", -1) & \"]\"\n"
+                               "40 PRINT #3: \"[\" & CNVRT$(\"PIC(**#.##DB)\", 12.5) & \"]\"\n"
+                               "50 PRINT #3: \"[\" & CNVRT$(\"PIC(**#.##cr)\", 3) & \"]\"\n"
+                               "60 PRINT #3: \"[\" & CNVRT$(\"PIC(ZZ#.##CR)\", 12.34) & \"]\"\n"
+                               "70 PRINT #3, USING 80: 1, -2\n"
+                               "80 FORM \"[\", PIC(**#.##DB), \"][\", PIC(**#.##DB), \"]\"\n"
+                               "90 CLOSE #3:\n");
+    EXPECT_EQ(out, "[**1.00**]\r\n"
+                   "[**1.00CR]\r\n"
+                   "[*12.50**]\r\n"
+                   "[**3.00**]\r\n"
+                   "[ 12.34  ]\r\n"
+                   "[**1.00**][**2.00DB]\r\n");
 }
 
 }  // namespace
