@@ -28,6 +28,7 @@
 #include "files/isam.h"
 #include "files/keyjournal.h"
 #include "files/keysort.h"
+#include "files/qkname.h"
 #include "files/qkshare.h"
 #include "files/qkuser.h"
 #include "files/ufcb.h"
@@ -625,6 +626,9 @@ int parseIndexCommand(const char* text, IndexSettings& s)
             if (at != std::string::npos && reference.compare(at, 4, "PRN:") == 0)
                 reference.erase(at + 3);
             int used = 0, handle = -1;
+            // A listing written over the data file would lose its records.
+            if (at != std::string::npos && qkSameFile(tokens[0].c_str(), reference.c_str() + at))
+                return ERR_FILE_IN_USE;
             if (int error = openFileRef(reference.c_str(), &used, &handle)) {
                 setStatusText(nullptr, at == std::string::npos ? reference.c_str() : reference.c_str() + at);
                 return error;
@@ -649,6 +653,10 @@ int runIndexBuild(IndexSettings& s, const char** message)
     processPendingEvents();
     if (!s.dataName[0] || !s.indexName[0] || s.partCount < 1)
         return ERR_INDEX_ARGUMENTS;
+    // An index written in the place of its own data file would lose every
+    // record, however the name is spelt.
+    if (qkSameFile(s.dataName, s.indexName))
+        return ERR_FILE_IN_USE;
     bool askExisting = s.partCount == 1 && s.starts[0] == 0 && s.lengths[0] == 0;
     bool fromKeyFile = false;
     if (askExisting || s.verify || s.reorg) {

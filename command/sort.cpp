@@ -923,6 +923,10 @@ int openOutput(SortState& s, int recordLength)
                 : s.outputType == SORT_OUT_BINARY ? 4
                 : s.outputType == SORT_OUT_INDEX  ? recordLength
                                                   : 3;
+    // An output written in the place of its own input would lose its
+    // records, however the name is spelt.
+    if (qkSameFile(s.inputName, s.outputName))
+        return ERR_FILE_IN_USE;
     OpenFileRequest request{};
     if (s.replace)
         startReplacement(s.outputName, s.replacement);

@@ -2,6 +2,9 @@
 // command does its work and the program goes on after it, reads what it
 // made (in order, and by key) and meets a failing command's error at its
 // EXECUTE statement.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,6 +53,72 @@ TEST(UtilityFromProgram, SortAndIndexByExecuteLetTheProgramGoOn)
     EXPECT_EQ(readFile(dir.file("out.txt")), "EMIL\r\nKARL\r\nDORA\r\nANNA\r\nBERT\r\n"
                                              "LIMA    3\r\n"
                                              "ERR 7853\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the program's lines, then RUN, in a zvcombined of its own in dir;
+// what the program wrote to out.txt.
+std::string runProgram(const TempDir& dir, const std::string& program)
+{
+    ProcessResult r = runZvcombined({}, dir.path(), program + "RUN\nSYSTEM\n");
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.standardError;
+    return readFile(dir.file("out.txt"));
+}
+
+// An INDEX or SORT whose output is its own input, however the name is
+// spelt, is refused with 4148 before anything is written: the data file
+// keeps its records as they were. Each row is one spelling; after each
+// the program reads the data file again.
+TEST(UtilityFromProgram, AnOutputThatIsItsOwnInputIsRefused)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("cust2.dat", dir.file("alias.dat").c_str()), 0);
+    std::string program = "10 DIM T$*100, C$*200\n"
+                          "20 OPEN #3: \"NAME=out.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                          "30 OPEN #1: \"NAME=cust2.dat,RECL=10,REPLACE\", INTERNAL, OUTPUT\n"
+                          "40 WRITE #1, USING 60: \"BERT\", \"PISA\"\n"
+                          "50 WRITE #1, USING 60: \"ANNA\", \"OSLO\"\n"
+                          "60 FORM C 4, C 6\n"
+                          "70 CLOSE #1:\n"
+                          "100 READ K$, T$ EOF 400\n"
+                          "110 IF K$ = \"I\" THEN C$ = \"INDEX cust2.dat \" & T$ & \" 1 4 REPLACE -N\"\n"
+                          "120 IF K$ = \"L\" THEN C$ = \"INDEX cust2.dat c.key 1 4 REPLACE -N >\" & T$\n"
+                          "130 IF K$ = \"S\" THEN GOSUB 300\n"
+                          "135 IF K$ = \"S\" THEN C$ = \"SORT s.srt -N\"\n"
+                          "140 EXECUTE C$ ERROR 170\n"
+                          "150 PRINT #3: K$ & \" \" & T$ & \" DONE\"\n"
+                          "160 GOTO 180\n"
+                          "170 PRINT #3: K$ & \" \" & T$ & \" ERR \" & STR$(ERR)\n"
+                          "180 OPEN #1: \"NAME=cust2.dat\", INTERNAL, INPUT\n"
+                          "190 READ #1, USING 60: A$, B$ EOF 210\n"
+                          "200 PRINT #3: \"  \" & A$ & B$ : GOTO 190\n"
+                          "210 CLOSE #1:\n"
+                          "220 GOTO 100\n"
+                          "300 OPEN #2: \"NAME=s.srt,REPLACE\", DISPLAY, OUTPUT\n"
+                          "310 PRINT #2: \"FILE cust2.dat,,,\" & T$ & \",,,,,,,REPLACE\"\n"
+                          "320 PRINT #2: \"MASK 1,4,C,A\"\n"
+                          "330 CLOSE #2:\n"
+                          "340 RETURN\n"
+                          "400 CLOSE #3:\n"
+                          "500 DATA \"I\", \"cust2.dat\", \"I\", \"CUST2.DAT\", \"I\", \"C:\\CUST2.DAT\"\n"
+                          "510 DATA \"I\", \"SUB\\..\\CUST2.DAT\", \"I\", \"ALIAS.DAT\", \"L\", \"CUST2.DAT\"\n"
+                          "520 DATA \"I\", \"C.KEY\", \"S\", \"CUST2.DAT\", \"S\", \"C:\\cust2.dat\"\n"
+                          "530 DATA \"S\", \"ALIAS.DAT\", \"S\", \"SORTED.DAT\"\n";
+    std::string out = runProgram(dir, program);
+    std::string expected;
+    for (const char* row : {"I cust2.dat ERR 4148", "I CUST2.DAT ERR 4148", "I C:\\CUST2.DAT ERR 4148",
+                            "I SUB\\..\\CUST2.DAT ERR 4148", "I ALIAS.DAT ERR 4148",
+                            "L CUST2.DAT ERR 4148", "I C.KEY DONE", "S CUST2.DAT ERR 4148",
+                            "S C:\\cust2.dat ERR 4148", "S ALIAS.DAT ERR 4148", "S SORTED.DAT DONE"})
+        expected += std::string(row) + "\r\n  BERTPISA\r\n  ANNAOSLO\r\n";
+    EXPECT_EQ(out, expected);
+    EXPECT_FALSE(fileExists(dir.file("cust2.dat.new")));
+    EXPECT_TRUE(fileExists(dir.file("sorted.dat")));
 }
 
 }  // namespace
