@@ -349,6 +349,9 @@ int buildFromData(IndexSettings& s, const char* targetName, int createMode, bool
                 parts[i] = KeyPart{static_cast<int16_t>(s.starts[i]), static_cast<uint8_t>(s.lengths[i]),
                                    static_cast<uint8_t>(s.flags[i])};
             length = buildRecordKey(slot, data->uflinebuf + 2, parts, s.partCount, data->ufcurrent, 0, collate);
+            // A bad key is sorted as keyed reads find it again.
+            if (length < 0)
+                buildRecordKeyWithBadDate(slot, data->uflinebuf + 2, parts, s.partCount, data->ufcurrent, 0, collate);
         }
         if (length < 0 && (s.listBadKeys || !s.badKeys)) {
             b.badKeys++;

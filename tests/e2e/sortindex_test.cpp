@@ -121,4 +121,44 @@ TEST(UtilityFromProgram, AnOutputThatIsItsOwnInputIsRefused)
     EXPECT_TRUE(fileExists(dir.file("sorted.dat")));
 }
 
+// An index built with BADKEYS holds every record, the ones whose date key
+// is bad too: a keyed scan reaches them all in key order (the bad keys
+// after the dates) and a read by the bad key finds its record, in a
+// B-tree and an ISAM index alike. Without BADKEYS the index is built and
+// INDEX answers 7602.
+TEST(UtilityFromProgram, AnIndexBuiltWithBadKeysReachesEveryRecord)
+{
+    TempDir dir;
+    std::string out = runProgram(dir, "10 OPEN #3: \"NAME=out.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                                      "20 OPEN #1: \"NAME=d.dat,RECL=10,REPLACE\", INTERNAL, OUTPUT\n"
+                                      "30 FORM C 6, C 4\n"
+                                      "40 WRITE #1, USING 30: \"201010\", \"REC1\"\n"
+                                      "50 WRITE #1, USING 30: \"AB0101\", \"REC2\"\n"
+                                      "60 WRITE #1, USING 30: \"200105\", \"REC3\"\n"
+                                      "70 WRITE #1, USING 30: \"ZZ9999\", \"REC4\"\n"
+                                      "80 WRITE #1, USING 30: \"200301\", \"REC5\"\n"
+                                      "90 CLOSE #1:\n"
+                                      "100 READ KIND$ EOF 300\n"
+                                      "110 PRINT #3: KIND$\n"
+                                      "120 EXECUTE \"INDEX d.dat d.key 1 6Y REPLACE BADKEYS -N \" & KIND$ ERROR 280\n"
+                                      "130 OPEN #1: \"NAME=d.dat,KFNAME=d.key\", INTERNAL, INPUT, KEYED\n"
+                                      "140 READ #1, USING 30: K$, R$ EOF 170 IOERR 290\n"
+                                      "150 PRINT #3: K$ & \" \" & R$\n"
+                                      "160 GOTO 140\n"
+                                      "170 READ #1, USING 30, KEY=\"AB0101\": K$, R$ IOERR 290\n"
+                                      "180 PRINT #3: \"KEY \" & K$ & \" \" & R$\n"
+                                      "190 CLOSE #1:\n"
+                                      "200 EXECUTE \"INDEX d.dat e.key 1 6Y REPLACE -N \" & KIND$ ERROR 220\n"
+                                      "210 PRINT #3: \"NO ERROR\"\n"
+                                      "220 PRINT #3: \"WITHOUT BADKEYS \" & STR$(ERR)\n"
+                                      "230 GOTO 100\n"
+                                      "280 PRINT #3: \"INDEX ERR \" & STR$(ERR) : GOTO 100\n"
+                                      "290 PRINT #3: \"READ ERR \" & STR$(ERR) : CLOSE #1: : GOTO 100\n"
+                                      "300 CLOSE #3:\n"
+                                      "310 DATA BTREE, ISAM\n");
+    std::string round = "200105 REC3\r\n200301 REC5\r\n201010 REC1\r\nAB0101 REC2\r\nZZ9999 REC4\r\n"
+                        "KEY AB0101 REC2\r\nWITHOUT BADKEYS 7602\r\n";
+    EXPECT_EQ(out, "BTREE\r\n" + round + "ISAM\r\n" + round);
+}
+
 }  // namespace
