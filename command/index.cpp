@@ -705,13 +705,16 @@ int runIndexBuild(IndexSettings& s, const char** message)
                     *message = "ISAM Index File not verified.";
                 return 0;
             }
-            if (same && s.reorg && kind == KIND_ISAM && !isamOverflow)
+            // A sound B-tree is kept as it is; one that fails its check
+            // is built anew from the data file.
+            if (same && s.reorg && ((kind == KIND_ISAM && !isamOverflow) || (kind == KIND_BTREE && !check)))
                 return 0;
             if (same && s.reorg)
                 s.kind = kind;
             fromKeyFile = same && s.reorg && kind == KIND_ISAM;
         }
-        if (s.verify && error)
+        // VERIFY of an index that is not there builds it.
+        if (s.verify && error && error != ERR_FILE_NOT_FOUND)
             return error;
     }
     // The new index of a REPLACE is built beside the old one and renamed over

@@ -161,4 +161,40 @@ TEST(UtilityFromProgram, AnIndexBuiltWithBadKeysReachesEveryRecord)
     EXPECT_EQ(out, "BTREE\r\n" + round + "ISAM\r\n" + round);
 }
 
+// REORG of a sound B-tree index ends at once with success (its duplicate
+// keys were allowed when it was built); VERIFY of an index that is not
+// there builds it from the data file; a SORT that fails while it reads
+// (726, a numeric field that holds no number) leaves no new output.
+TEST(UtilityFromProgram, ReorgVerifyAndAFailedSortLeaveWhatTheyShould)
+{
+    TempDir dir;
+    std::string out = runProgram(dir, "10 OPEN #3: \"NAME=out.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                                      "20 OPEN #1: \"NAME=d.dat,RECL=8,REPLACE\", INTERNAL, OUTPUT\n"
+                                      "30 FORM C 4, C 4\n"
+                                      "40 WRITE #1, USING 30: \"ANNA\", \"  12\"\n"
+                                      "50 WRITE #1, USING 30: \"BERT\", \"   7\"\n"
+                                      "60 WRITE #1, USING 30: \"ANNA\", \"AB  \"\n"
+                                      "70 CLOSE #1:\n"
+                                      "80 EXECUTE \"INDEX d.dat d.key 1 4 REPLACE DUPKEYS -N\"\n"
+                                      "90 EXECUTE \"INDEX d.dat d.key 1 4 REORG -N\" ERROR 110\n"
+                                      "100 PRINT #3: \"REORG DONE\" : GOTO 120\n"
+                                      "110 PRINT #3: \"REORG ERR \" & STR$(ERR)\n"
+                                      "120 EXECUTE \"INDEX d.dat v.key 5 4 VERIFY -N\" ERROR 160\n"
+                                      "130 OPEN #1: \"NAME=d.dat,KFNAME=v.key\", INTERNAL, INPUT, KEYED\n"
+                                      "140 READ #1, USING 30, KEY=\"   7\": K$, V$\n"
+                                      "150 PRINT #3: \"VERIFY BUILT \" & K$ : CLOSE #1: : GOTO 170\n"
+                                      "160 PRINT #3: \"VERIFY ERR \" & STR$(ERR)\n"
+                                      "170 OPEN #2: \"NAME=s.srt,REPLACE\", DISPLAY, OUTPUT\n"
+                                      "180 PRINT #2: \"FILE d.dat,,,s.out\"\n"
+                                      "190 PRINT #2: \"RECORD I,5,4,N,'1','20'\"\n"
+                                      "200 PRINT #2: \"MASK 1,4,C,A\"\n"
+                                      "210 CLOSE #2:\n"
+                                      "220 EXECUTE \"SORT s.srt -N\" ERROR 240\n"
+                                      "230 PRINT #3: \"SORT DONE\" : GOTO 250\n"
+                                      "240 PRINT #3: \"SORT ERR \" & STR$(ERR)\n"
+                                      "250 CLOSE #3:\n");
+    EXPECT_EQ(out, "REORG DONE\r\nVERIFY BUILT BERT\r\nSORT ERR 726\r\n");
+    EXPECT_FALSE(fileExists(dir.file("s.out")));
+}
+
 }  // namespace
