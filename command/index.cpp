@@ -349,6 +349,9 @@ int buildFromData(IndexSettings& s, const char* targetName, int createMode, bool
                 parts[i] = KeyPart{static_cast<int16_t>(s.starts[i]), static_cast<uint8_t>(s.lengths[i]),
                                    static_cast<uint8_t>(s.flags[i])};
             length = buildRecordKey(slot, data->uflinebuf + 2, parts, s.partCount, data->ufcurrent, 0, collate);
+            // A bad key is sorted as keyed reads find it again.
+            if (length < 0)
+                buildRecordKeyWithBadDate(slot, data->uflinebuf + 2, parts, s.partCount, data->ufcurrent, 0, collate);
         }
         if (length < 0 && (s.listBadKeys || !s.badKeys)) {
             b.badKeys++;
@@ -626,6 +629,9 @@ int parseIndexCommand(const char* text, IndexSettings& s)
             if (at != std::string::npos && reference.compare(at, 4, "PRN:") == 0)
                 reference.erase(at + 3);
             int used = 0, handle = -1;
+            // A listing written over the data file would lose its records.
+            if (at != std::string::npos && qkSameFile(tokens[0].c_str(), reference.c_str() + at))
+                return ERR_FILE_IN_USE;
             if (int error = openFileRef(reference.c_str(), &used, &handle)) {
                 setStatusText(nullptr, at == std::string::npos ? reference.c_str() : reference.c_str() + at);
                 return error;
@@ -650,6 +656,10 @@ int runIndexBuild(IndexSettings& s, const char** message)
     processPendingEvents();
     if (!s.dataName[0] || !s.indexName[0] || s.partCount < 1)
         return ERR_INDEX_ARGUMENTS;
+    // An index written in the place of its own data file would lose every
+    // record, however the name is spelt.
+    if (qkSameFile(s.dataName, s.indexName))
+        return ERR_FILE_IN_USE;
     bool askExisting = s.partCount == 1 && s.starts[0] == 0 && s.lengths[0] == 0;
     bool fromKeyFile = false;
     if (askExisting || s.verify || s.reorg) {
@@ -695,13 +705,16 @@ int runIndexBuild(IndexSettings& s, const char** message)
                     *message = "ISAM Index File not verified.";
                 return 0;
             }
-            if (same && s.reorg && kind == KIND_ISAM && !isamOverflow)
+            // A sound B-tree is kept as it is; one that fails its check
+            // is built anew from the data file.
+            if (same && s.reorg && ((kind == KIND_ISAM && !isamOverflow) || (kind == KIND_BTREE && !check)))
                 return 0;
             if (same && s.reorg)
                 s.kind = kind;
             fromKeyFile = same && s.reorg && kind == KIND_ISAM;
         }
-        if (s.verify && error)
+        // VERIFY of an index that is not there builds it.
+        if (s.verify && error && error != ERR_FILE_NOT_FOUND)
             return error;
     }
     // The new index of a REPLACE is built beside the old one and renamed over

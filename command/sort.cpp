@@ -210,6 +210,8 @@ struct SortState {
     ufcb* output = nullptr;
     // REPLACE: the name the output is written under until it is complete, else "".
     char replacement[REPLACEMENT_NAME_SIZE] = {};
+    // The output did not exist before this sort job made it.
+    bool createdOutput = false;
     int workHandle = -1;
     uint8_t* buffer = nullptr;
     int64_t bufferBytes = 0;
@@ -923,6 +925,10 @@ int openOutput(SortState& s, int recordLength)
                 : s.outputType == SORT_OUT_BINARY ? 4
                 : s.outputType == SORT_OUT_INDEX  ? recordLength
                                                   : 3;
+    // An output written in the place of its own input would lose its
+    // records, however the name is spelt.
+    if (qkSameFile(s.inputName, s.outputName))
+        return ERR_FILE_IN_USE;
     OpenFileRequest request{};
     if (s.replace)
         startReplacement(s.outputName, s.replacement);
@@ -944,6 +950,7 @@ int openOutput(SortState& s, int recordLength)
     if (int error =
             openInternalUnit(request, OPEN_OUTPUT, QKS_NOSHR, unitNumber, ERR_SORT_OUTPUT_NOT_INTERNAL, &s.output))
         return error;
+    s.createdOutput = request.createMode == 1;
     if (s.output->ufreclen < minimum)
         return ERR_SORT_OUTPUT_SHORT;
     if (s.output->uffcb->recordCount > 0)
@@ -1125,6 +1132,13 @@ int endSortJob(SortState& s, int error)
         error = error ? error : e;
         s.replacement[0] = 0;
     }
+    // A failed job leaves no new file named as its result.
+    if (error && s.createdOutput) {
+        char full[FCB_NAME_SIZE], scratch[FCB_NAME_SIZE];
+        if (expandFileName(s.outputName, full, scratch, sizeof full) == 0)
+            qkshareDelete(full);
+    }
+    s.createdOutput = false;
     if (s.workHandle >= 0) {
         qkshareClose(s.workHandle);
         s.workHandle = -1;

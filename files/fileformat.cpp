@@ -478,8 +478,11 @@ bool keyPartsFitRecord(const fcb* file, int recordLength)
     return true;
 }
 
-int buildRecordKey(uint8_t* key, const uint8_t* record, const KeyPart* parts, int partCount, int32_t recordNumber,
-                   int reversed, int32_t collate)
+// The key builder; a bad date part fails it unless allowBad is set, when
+// the part rules still apply (the year conversion leaves such a part as
+// it is).
+static int buildKey(uint8_t* key, const uint8_t* record, const KeyPart* parts, int partCount, int32_t recordNumber,
+                    int reversed, int32_t collate, bool allowBad)
 {
     int count = minOf(partCount, MAX_KEY_PARTS);
     int length = 0;
@@ -496,12 +499,25 @@ int buildRecordKey(uint8_t* key, const uint8_t* record, const KeyPart* parts, in
     if (bad) {
         if (optionSet[27])
             return length;
-        return -ERR_BAD_DATE_KEY;
+        if (!allowBad)
+            return -ERR_BAD_DATE_KEY;
     }
     uint8_t* part = key;
     for (int i = 0; i < count; part += parts[i].length, i++)
         convertKeyPartBytes(parts[i].flags, part, parts[i].length, true, collate);
     return length;
+}
+
+int buildRecordKey(uint8_t* key, const uint8_t* record, const KeyPart* parts, int partCount, int32_t recordNumber,
+                   int reversed, int32_t collate)
+{
+    return buildKey(key, record, parts, partCount, recordNumber, reversed, collate, false);
+}
+
+int buildRecordKeyWithBadDate(uint8_t* key, const uint8_t* record, const KeyPart* parts, int partCount,
+                              int32_t recordNumber, int reversed, int32_t collate)
+{
+    return buildKey(key, record, parts, partCount, recordNumber, reversed, collate, true);
 }
 
 int compareKeys(const uint8_t* a, const uint8_t* b, int length, int withRecord)

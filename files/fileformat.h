@@ -81,6 +81,11 @@ bool keyPartsFitRecord(const fcb* file, int recordLength);
 // -4120 for a bad date part.
 int buildRecordKey(uint8_t* key, const uint8_t* record, const KeyPart* parts, int partCount, int32_t recordNumber,
                    int reversed, int32_t collate);
+// The key INDEX with BADKEYS gives a record whose date part is bad, and
+// through which a keyed read reaches it: as buildRecordKey, the bad part
+// left as it is. The key length.
+int buildRecordKeyWithBadDate(uint8_t* key, const uint8_t* record, const KeyPart* parts, int partCount,
+                              int32_t recordNumber, int reversed, int32_t collate);
 // Byte comparison over length; when equal and withRecord is set, the record
 // numbers after the keys decide. Negative, 0 or positive.
 int compareKeys(const uint8_t* a, const uint8_t* b, int length, int withRecord);

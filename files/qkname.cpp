@@ -445,6 +445,20 @@ int qkIsDirectory(const char* name)
     return fileOsIsDirectory(path);
 }
 
+int qkSameFile(const char* nameA, const char* nameB)
+{
+    int entryError = osGetLastError();
+    QkName a, b;
+    int same = 0;
+    if (qkNameExpand(nameA, &a) == 0 && qkNameExpand(nameB, &b) == 0) {
+        bool local = (a.kind == QKNAME_LOCAL || a.kind == QKNAME_SYSTEM) &&
+                     (b.kind == QKNAME_LOCAL || b.kind == QKNAME_SYSTEM);
+        same = local && !a.osPathError && !b.osPathError && osSameFile(a.osPath, b.osPath) == 1;
+    }
+    osSetLastError(entryError);
+    return same;
+}
+
 // The operating-system path of a local name; the screen side's names have none.
 static int localPath(const char* name, char* path)
 {

@@ -173,6 +173,10 @@ int qkListDirectory(const char* pattern, int kind, fileOsDirEntry** entries, int
 int qkFreeSpace(const char* name, double* freeBytes);
 // 1 a folder, 0 not one, -1 on failure.
 int qkIsDirectory(const char* name);
+// 1 when the two names of the language (expanded as expandFileName does)
+// name one existing file of this machine, whatever their spelling: letter
+// case, folders, drive letters or links; else 0. The last error stays.
+int qkSameFile(const char* nameA, const char* nameB);
 // mode 1 replaces an existing target.
 int qkRename(const char* oldName, const char* newName, int mode);
 int qkMakeDirectory(const char* name);

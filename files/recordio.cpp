@@ -638,9 +638,11 @@ int readIndexedRecord(ufcb* unit, const fcb* keyFile, const uint8_t* key, int ke
     if (answer != 0)
         return answer;
     uint8_t built[KEY_RECORD_BYTES];
+    // A record whose date part is bad is reached through the entry INDEX
+    // gave it with BADKEYS.
     int length = keyLength <= KEY_RECORD_BYTES - 4
-                     ? buildRecordKey(built, recordData(unit->uflinebuf), keyFile->keyParts, keyFile->keyPartCount, n,
-                                      keyFile->swapped, keyFile->collate)
+                     ? buildRecordKeyWithBadDate(built, recordData(unit->uflinebuf), keyFile->keyParts,
+                                                 keyFile->keyPartCount, n, keyFile->swapped, keyFile->collate)
                      : -1;
     if (length == keyLength && memcmp(built, key, static_cast<size_t>(keyLength)) == 0)
         return 0;

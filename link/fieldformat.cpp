@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/basic.h"
@@ -67,11 +68,12 @@ void toDecimalDigits(double value, int count, char* digits, int* dec, bool* nega
     *dec = atoi(p + 1) + 1;
 }
 
-int roundDigitString(char* digits, int position)
+// Rounds the digit string at a 0-based position, without the limit the
+// decimal texts keep: 1 when the carry ran out of the first digit.
+static int roundDigitsAt(char* digits, int position)
 {
     if (position < 0)
         return 0;
-    position = minOf(position, 15);
     int length = (int)strlen(digits);
     if (position >= length || digits[position] < '5')
         return 0;
@@ -87,6 +89,11 @@ int roundDigitString(char* digits, int position)
     for (int k = 1; k < length; k++)
         digits[k] = '0';
     return 1;
+}
+
+int roundDigitString(char* digits, int position)
+{
+    return position < 0 ? 0 : roundDigitsAt(digits, minOf(position, 15));
 }
 
 // ---- reading decimal text -----------------------------------------------------
@@ -431,7 +438,8 @@ static int formatPicture(uint8_t* field, double value, int decimals, int width, 
             field[fo--] = before;
             signPlaced = true;
         } else {
-            char c = (before == '*' || last == '*') ? '*' : ' ';
+            // A picture that starts with "*" fills its sign positions too.
+            char c = (picture[0] == '*' || picture[1] == '*') ? '*' : ' ';
             field[fo--] = c;
             field[fo--] = c;
         }
@@ -640,6 +648,49 @@ static int formatPicture(uint8_t* field, double value, int decimals, int width, 
 
 // ---- packed and zoned decimal --------------------------------------------------
 
+// The significant digits of a packed or zoned field as they are read.
+// Digits past the room, which no double tells apart, count as a power of
+// ten.
+struct FieldDigits {
+    enum { ROOM = 400 };
+    char text[ROOM];
+    int count = 0;
+    int dropped = 0;
+
+    void add(int digit)
+    {
+        if (count == 0 && digit == 0)
+            return;
+        if (count < ROOM)
+            text[count++] = static_cast<char>('0' + digit);
+        else
+            dropped++;
+    }
+    // The number the digits make with decimals of them after the point,
+    // rounded once to the nearest double: a field reads as the value it
+    // was written from, whatever the number of its digits.
+    double value(int decimals, bool negative) const
+    {
+        static const double EXACT_POWERS[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        decimals -= dropped;
+        uint64_t whole = 0;
+        for (int k = 0; k < count && k < 19; k++)
+            whole = whole * 10 + static_cast<uint64_t>(text[k] - '0');
+        double result;
+        if (count < 19 && whole <= (uint64_t{1} << 53) && BETWEEN(0, 22, decimals)) {
+            // Both exact, so the one division rounds once.
+            result = static_cast<double>(whole) / EXACT_POWERS[decimals];
+        } else {
+            char number[ROOM + 24];
+            snprintf(number, sizeof number, "%.*se%d", count, text, -decimals);
+            result = strtod(number, nullptr);
+        }
+        return negative ? -result : result;
+    }
+};
+
 static int readPacked(const uint8_t* field, double* value, int decimals, int width, const FieldsConfig* settings)
 {
     int k = 0;
@@ -647,36 +698,40 @@ static int readPacked(const uint8_t* field, double* value, int decimals, int wid
         k++;
     if (k == width)
         return 0;
-    double result = 0;
+    FieldDigits digits;
+    bool negative = false;
     for (; k < width; k++) {
         int high = field[k] >> 4, low = field[k] & 15;
         if (high > 9)
             return -1;
-        result = result * 10 + high;
+        digits.add(high);
         if (k < width - 1) {
             if (low > 9)
                 return -1;
-            result = result * 10 + low;
+            digits.add(low);
         } else if (low == 0xD || (low == 0 && !settings->s36Mode)) {
-            result = -result;
+            negative = true;
         } else if (low != 0xC && low != 0xF) {
             return 0;
         }
     }
-    *value = scaleByPowerOfTen(result, -decimals);
+    *value = digits.value(decimals, negative);
     return width;
 }
 
+// PD keeps every digit the field has room for (2w - 1 of them), each as
+// the value has it.
 static int writePacked(uint8_t* field, double value, int decimals, int width)
 {
     char digits[MAX_DIGITS + 2];
     int dec;
     bool negative;
     toDecimalDigits(value, 2 * width, digits, &dec, &negative);
+    int converted = static_cast<int>(strlen(digits));
     int n = 0;
     if (value != 0) {
         n = dec + decimals;
-        n += roundDigitString(digits, n);
+        n += roundDigitsAt(digits, n);
         n = maxOf(n, 0);
     }
     if (n > 2 * width - 1)
@@ -691,21 +746,21 @@ static int writePacked(uint8_t* field, double value, int decimals, int width)
     setHalf(halves - 1, negative ? 0xD : 0xF);
     for (int k = 0; k < n; k++) {
         int index = n - 1 - k;
-        setHalf(halves - 2 - k, index >= 15 ? 0 : digits[index] - '0');
+        setHalf(halves - 2 - k, index >= converted ? 0 : digits[index] - '0');
     }
     return width;
 }
 
 static int readZoned(const uint8_t* field, double* value, int decimals, int width)
 {
-    double result = 0;
+    FieldDigits digits;
     bool negative = false;
     for (int k = 0; k < width; k++) {
         uint8_t c = field[k];
         int digit;
         if (c >= '0' && c <= '9')
             digit = c - '0';
-        else if (c == ' ' && result == 0)
+        else if (c == ' ' && digits.count == 0)
             digit = 0;
         else if (k == width - 1 && c == '{')
             digit = 0;
@@ -717,17 +772,26 @@ static int readZoned(const uint8_t* field, double* value, int decimals, int widt
             digit = c - 'J' + 1, negative = true;
         else
             return 0;
-        result = result * 10 + digit;
+        digits.add(digit);
     }
-    *value = scaleByPowerOfTen(negative ? -result : result, -decimals);
+    *value = digits.value(decimals, negative);
     return width;
 }
 
+// ZD keeps 16 significant digits as the value has them; digits past the
+// 16th are "0".
 static int writeZoned(uint8_t* field, double value, int decimals, int width)
 {
+    enum { ZONED_DIGITS = 16 };
     char digits[MAX_DIGITS + 2];
+    int dec;
     bool negative;
-    int n = roundedDigits(value, decimals, width, digits, &negative);
+    toDecimalDigits(value, width + 1, digits, &dec, &negative);
+    int n = 0;
+    if (value != 0) {
+        n = dec + decimals;
+        n += roundDigitsAt(digits, minOf(n, ZONED_DIGITS));
+    }
     if (n < 1) {
         n = 0;
         negative = false;
@@ -737,7 +801,7 @@ static int writeZoned(uint8_t* field, double value, int decimals, int width)
     memset(field, '0', width);
     for (int k = 0; k < n; k++) {
         int index = n - 1 - k;
-        field[width - 1 - k] = index >= 16 ? '0' : digits[index];
+        field[width - 1 - k] = index >= ZONED_DIGITS ? '0' : digits[index];
     }
     if (negative) {
         uint8_t& c = field[width - 1];

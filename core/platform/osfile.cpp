@@ -347,6 +347,14 @@ int osPathExists(const char* path)
     return stat(path, &st) == 0 ? 1 : 0;
 }
 
+int osSameFile(const char* pathA, const char* pathB)
+{
+    struct stat a, b;
+    if (stat(pathA, &a) != 0 || stat(pathB, &b) != 0)
+        return 0;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino ? 1 : 0;
+}
+
 int osGetCurrentDirectory(char* buffer, int size)
 {
     if (!getcwd(buffer, static_cast<size_t>(size)))

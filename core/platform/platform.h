@@ -115,6 +115,9 @@ int64_t osAppendFile(int fd, const void* bytes, int64_t count);
 int osDeleteFile(const char* path);
 // 1 when a file or folder of that name exists.
 int osPathExists(const char* path);
+// 1 when both paths name one existing file (through any link, any
+// spelling), else 0; the last error stays as it was.
+int osSameFile(const char* pathA, const char* pathB);
 
 // Size in bytes of an open file; -1 on failure.
 int64_t osFileSize(int fd);

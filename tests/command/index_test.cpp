@@ -3,7 +3,6 @@
 // VERIFY and the command's options.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,12 +33,6 @@ enum : uint8_t { UNIT_INTERNAL = 25, UNIT_INPUT = 26, UNIT_OUTPUT = 27, UNIT_OUT
 constexpr int RECL = 24;
 
 using Entry = std::pair<std::string, int32_t>;
-
-off_t fileSize(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
-}
 
 struct IndexTest : UserFileTest {
     void TearDown() override
@@ -186,7 +179,9 @@ TEST_F(IndexTest, ReorgAndVerify)
     EXPECT_STREQ(message, "ISAM Index File not verified.");
 }
 
-TEST_F(IndexTest, ReorgOfABtreeRebuildsItCompactly)
+// REORG of a B-tree that passes its structural check ends at once: the
+// key file stays as it was, every key in it.
+TEST_F(IndexTest, ReorgOfASoundBtreeLeavesItAsItIs)
 {
     for (int version : {1, 2}) {
         defaultBtreeVersion = version == 2 ? 2 : 1;
@@ -208,10 +203,9 @@ TEST_F(IndexTest, ReorgOfABtreeRebuildsItCompactly)
         ASSERT_EQ(closeUserFile(unit, nullptr), 0);
         std::sort(expected.begin(), expected.end());
         std::string lower = "g" + std::to_string(version) + ".idx";
-        off_t grown = fileSize(dir.file(lower));
+        std::string grown = readFile(dir.file(lower));
         ASSERT_EQ(index("G.DAT " + keyName + " 1 10 REORG"), 0) << version;
-        // Version 2's bulk build fills its nodes; version 1's leaves room in them.
-        EXPECT_LT(fileSize(dir.file(lower)), version == 2 ? grown * 3 / 4 : grown) << version;
+        EXPECT_TRUE(readFile(dir.file(lower)) == grown) << version;
         EXPECT_EQ(readIndex("G.DAT", keyName), expected) << version;
     }
 }

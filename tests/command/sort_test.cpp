@@ -579,9 +579,9 @@ TEST_F(Sort, TwoSortJobsSortTwiceAndTrailingLinesEndQuietly)
 }
 
 // Control lines as people type them: words in lower case, blanks and tabs
-// around the words and tokens, a comment, a line of a tab alone; and a file sorted onto itself, which
-// REPLACE writes beside it and puts in its place, while without REPLACE
-// the input, open for the sort, cannot be the output too.
+// around the words and tokens, a comment, a line of a tab alone; and a file
+// sorted onto itself, which is refused with or without REPLACE before
+// anything is written: the input cannot be the output too.
 TEST_F(Sort, ControlLinesAsTypedAndAFileSortedOntoItself)
 {
     makeFile("in.dat", 2, {"b2", "a1", "c3"});
@@ -591,8 +591,8 @@ TEST_F(Sort, ControlLinesAsTypedAndAFileSortedOntoItself)
     EXPECT_EQ(records("out.dat"), (std::vector<std::string>{"c3", "b2", "a1"}));
     EXPECT_EQ(sort("FILE IN.DAT,,,IN.DAT\r\nMASK 1,1\r\n"), ERR_FILE_IN_USE);
     EXPECT_EQ(records("in.dat"), (std::vector<std::string>{"b2", "a1", "c3"}));
-    ASSERT_EQ(sort("FILE IN.DAT,,,IN.DAT,,,,,,,REPLACE\r\nMASK 1,1\r\n"), 0);
-    EXPECT_EQ(records("in.dat"), (std::vector<std::string>{"a1", "b2", "c3"}));
+    EXPECT_EQ(sort("FILE IN.DAT,,,IN.DAT,,,,,,,REPLACE\r\nMASK 1,1\r\n"), ERR_FILE_IN_USE);
+    EXPECT_EQ(records("in.dat"), (std::vector<std::string>{"b2", "a1", "c3"}));
 }
 
 TEST_F(Sort, MessagesShowCommentsAndTheSummary)

@@ -2,6 +2,9 @@
 // command does its work and the program goes on after it, reads what it
 // made (in order, and by key) and meets a failing command's error at its
 // EXECUTE statement.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -147,6 +150,148 @@ TEST(UtilityFromProgram, MergeWritesThroughNoLinkPlantedAtItsWorkFile)
     const std::string log = readFile(dir.file("zv.log"));
     EXPECT_NE(log.find("is not this user's own file: it is left alone."), std::string::npos) << log;
     EXPECT_NE(log.find("Command error 4150: MERGE other"), std::string::npos) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the program's lines, then RUN, in a zvcombined of its own in dir;
+// what the program wrote to out.txt.
+std::string runProgram(const TempDir& dir, const std::string& program)
+{
+    ProcessResult r = runZvcombined({}, dir.path(), program + "RUN\nSYSTEM\n");
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.standardError;
+    return readFile(dir.file("out.txt"));
+}
+
+// An INDEX or SORT whose output is its own input, however the name is
+// spelt, is refused with 4148 before anything is written: the data file
+// keeps its records as they were. Each row is one spelling; after each
+// the program reads the data file again.
+TEST(UtilityFromProgram, AnOutputThatIsItsOwnInputIsRefused)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("cust2.dat", dir.file("alias.dat").c_str()), 0);
+    std::string program = "10 DIM T$*100, C$*200\n"
+                          "20 OPEN #3: \"NAME=out.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                          "30 OPEN #1: \"NAME=cust2.dat,RECL=10,REPLACE\", INTERNAL, OUTPUT\n"
+                          "40 WRITE #1, USING 60: \"BERT\", \"PISA\"\n"
+                          "50 WRITE #1, USING 60: \"ANNA\", \"OSLO\"\n"
+                          "60 FORM C 4, C 6\n"
+                          "70 CLOSE #1:\n"
+                          "100 READ K$, T$ EOF 400\n"
+                          "110 IF K$ = \"I\" THEN C$ = \"INDEX cust2.dat \" & T$ & \" 1 4 REPLACE -N\"\n"
+                          "120 IF K$ = \"L\" THEN C$ = \"INDEX cust2.dat c.key 1 4 REPLACE -N >\" & T$\n"
+                          "130 IF K$ = \"S\" THEN GOSUB 300\n"
+                          "135 IF K$ = \"S\" THEN C$ = \"SORT s.srt -N\"\n"
+                          "140 EXECUTE C$ ERROR 170\n"
+                          "150 PRINT #3: K$ & \" \" & T$ & \" DONE\"\n"
+                          "160 GOTO 180\n"
+                          "170 PRINT #3: K$ & \" \" & T$ & \" ERR \" & STR$(ERR)\n"
+                          "180 OPEN #1: \"NAME=cust2.dat\", INTERNAL, INPUT\n"
+                          "190 READ #1, USING 60: A$, B$ EOF 210\n"
+                          "200 PRINT #3: \"  \" & A$ & B$ : GOTO 190\n"
+                          "210 CLOSE #1:\n"
+                          "220 GOTO 100\n"
+                          "300 OPEN #2: \"NAME=s.srt,REPLACE\", DISPLAY, OUTPUT\n"
+                          "310 PRINT #2: \"FILE cust2.dat,,,\" & T$ & \",,,,,,,REPLACE\"\n"
+                          "320 PRINT #2: \"MASK 1,4,C,A\"\n"
+                          "330 CLOSE #2:\n"
+                          "340 RETURN\n"
+                          "400 CLOSE #3:\n"
+                          "500 DATA \"I\", \"cust2.dat\", \"I\", \"CUST2.DAT\", \"I\", \"C:\\CUST2.DAT\"\n"
+                          "510 DATA \"I\", \"SUB\\..\\CUST2.DAT\", \"I\", \"ALIAS.DAT\", \"L\", \"CUST2.DAT\"\n"
+                          "520 DATA \"I\", \"C.KEY\", \"S\", \"CUST2.DAT\", \"S\", \"C:\\cust2.dat\"\n"
+                          "530 DATA \"S\", \"ALIAS.DAT\", \"S\", \"SORTED.DAT\"\n";
+    std::string out = runProgram(dir, program);
+    std::string expected;
+    for (const char* row : {"I cust2.dat ERR 4148", "I CUST2.DAT ERR 4148", "I C:\\CUST2.DAT ERR 4148",
+                            "I SUB\\..\\CUST2.DAT ERR 4148", "I ALIAS.DAT ERR 4148",
+                            "L CUST2.DAT ERR 4148", "I C.KEY DONE", "S CUST2.DAT ERR 4148",
+                            "S C:\\cust2.dat ERR 4148", "S ALIAS.DAT ERR 4148", "S SORTED.DAT DONE"})
+        expected += std::string(row) + "\r\n  BERTPISA\r\n  ANNAOSLO\r\n";
+    EXPECT_EQ(out, expected);
+    EXPECT_FALSE(fileExists(dir.file("cust2.dat.new")));
+    EXPECT_TRUE(fileExists(dir.file("sorted.dat")));
+}
+
+// An index built with BADKEYS holds every record, the ones whose date key
+// is bad too: a keyed scan reaches them all in key order (the bad keys
+// after the dates) and a read by the bad key finds its record, in a
+// B-tree and an ISAM index alike. Without BADKEYS the index is built and
+// INDEX answers 7602.
+TEST(UtilityFromProgram, AnIndexBuiltWithBadKeysReachesEveryRecord)
+{
+    TempDir dir;
+    std::string out = runProgram(dir, "10 OPEN #3: \"NAME=out.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                                      "20 OPEN #1: \"NAME=d.dat,RECL=10,REPLACE\", INTERNAL, OUTPUT\n"
+                                      "30 FORM C 6, C 4\n"
+                                      "40 WRITE #1, USING 30: \"201010\", \"REC1\"\n"
+                                      "50 WRITE #1, USING 30: \"AB0101\", \"REC2\"\n"
+                                      "60 WRITE #1, USING 30: \"200105\", \"REC3\"\n"
+                                      "70 WRITE #1, USING 30: \"ZZ9999\", \"REC4\"\n"
+                                      "80 WRITE #1, USING 30: \"200301\", \"REC5\"\n"
+                                      "90 CLOSE #1:\n"
+                                      "100 READ KIND$ EOF 300\n"
+                                      "110 PRINT #3: KIND$\n"
+                                      "120 EXECUTE \"INDEX d.dat d.key 1 6Y REPLACE BADKEYS -N \" & KIND$ ERROR 280\n"
+                                      "130 OPEN #1: \"NAME=d.dat,KFNAME=d.key\", INTERNAL, INPUT, KEYED\n"
+                                      "140 READ #1, USING 30: K$, R$ EOF 170 IOERR 290\n"
+                                      "150 PRINT #3: K$ & \" \" & R$\n"
+                                      "160 GOTO 140\n"
+                                      "170 READ #1, USING 30, KEY=\"AB0101\": K$, R$ IOERR 290\n"
+                                      "180 PRINT #3: \"KEY \" & K$ & \" \" & R$\n"
+                                      "190 CLOSE #1:\n"
+                                      "200 EXECUTE \"INDEX d.dat e.key 1 6Y REPLACE -N \" & KIND$ ERROR 220\n"
+                                      "210 PRINT #3: \"NO ERROR\"\n"
+                                      "220 PRINT #3: \"WITHOUT BADKEYS \" & STR$(ERR)\n"
+                                      "230 GOTO 100\n"
+                                      "280 PRINT #3: \"INDEX ERR \" & STR$(ERR) : GOTO 100\n"
+                                      "290 PRINT #3: \"READ ERR \" & STR$(ERR) : CLOSE #1: : GOTO 100\n"
+                                      "300 CLOSE #3:\n"
+                                      "310 DATA BTREE, ISAM\n");
+    std::string round = "200105 REC3\r\n200301 REC5\r\n201010 REC1\r\nAB0101 REC2\r\nZZ9999 REC4\r\n"
+                        "KEY AB0101 REC2\r\nWITHOUT BADKEYS 7602\r\n";
+    EXPECT_EQ(out, "BTREE\r\n" + round + "ISAM\r\n" + round);
+}
+
+// REORG of a sound B-tree index ends at once with success (its duplicate
+// keys were allowed when it was built); VERIFY of an index that is not
+// there builds it from the data file; a SORT that fails while it reads
+// (726, a numeric field that holds no number) leaves no new output.
+TEST(UtilityFromProgram, ReorgVerifyAndAFailedSortLeaveWhatTheyShould)
+{
+    TempDir dir;
+    std::string out = runProgram(dir, "10 OPEN #3: \"NAME=out.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                                      "20 OPEN #1: \"NAME=d.dat,RECL=8,REPLACE\", INTERNAL, OUTPUT\n"
+                                      "30 FORM C 4, C 4\n"
+                                      "40 WRITE #1, USING 30: \"ANNA\", \"  12\"\n"
+                                      "50 WRITE #1, USING 30: \"BERT\", \"   7\"\n"
+                                      "60 WRITE #1, USING 30: \"ANNA\", \"AB  \"\n"
+                                      "70 CLOSE #1:\n"
+                                      "80 EXECUTE \"INDEX d.dat d.key 1 4 REPLACE DUPKEYS -N\"\n"
+                                      "90 EXECUTE \"INDEX d.dat d.key 1 4 REORG -N\" ERROR 110\n"
+                                      "100 PRINT #3: \"REORG DONE\" : GOTO 120\n"
+                                      "110 PRINT #3: \"REORG ERR \" & STR$(ERR)\n"
+                                      "120 EXECUTE \"INDEX d.dat v.key 5 4 VERIFY -N\" ERROR 160\n"
+                                      "130 OPEN #1: \"NAME=d.dat,KFNAME=v.key\", INTERNAL, INPUT, KEYED\n"
+                                      "140 READ #1, USING 30, KEY=\"   7\": K$, V$\n"
+                                      "150 PRINT #3: \"VERIFY BUILT \" & K$ : CLOSE #1: : GOTO 170\n"
+                                      "160 PRINT #3: \"VERIFY ERR \" & STR$(ERR)\n"
+                                      "170 OPEN #2: \"NAME=s.srt,REPLACE\", DISPLAY, OUTPUT\n"
+                                      "180 PRINT #2: \"FILE d.dat,,,s.out\"\n"
+                                      "190 PRINT #2: \"RECORD I,5,4,N,'1','20'\"\n"
+                                      "200 PRINT #2: \"MASK 1,4,C,A\"\n"
+                                      "210 CLOSE #2:\n"
+                                      "220 EXECUTE \"SORT s.srt -N\" ERROR 240\n"
+                                      "230 PRINT #3: \"SORT DONE\" : GOTO 250\n"
+                                      "240 PRINT #3: \"SORT ERR \" & STR$(ERR)\n"
+                                      "250 CLOSE #3:\n");
+    EXPECT_EQ(out, "REORG DONE\r\nVERIFY BUILT BERT\r\nSORT ERR 726\r\n");
+    EXPECT_FALSE(fileExists(dir.file("s.out")));
 }
 
 }  // namespace
