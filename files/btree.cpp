@@ -1686,3 +1686,16 @@ void resetKeyPosition(ufcb* unit)
     if (unit->ufkw)
         positionOf(unit)->blevel = -1;
 }
+
+void forgetBtreeCopies(fcb* keyFile)
+{
+    if (!keyFile || !keyFile->indexWork)
+        return;
+    if (keyFile->btreeVersion == 2) {
+        btree2Forget(keyFile);
+        return;
+    }
+    auto* w = static_cast<Btree1Work*>(keyFile->indexWork);
+    w->cachedNode = 0;
+    w->headerValid = 0;
+}

@@ -41,6 +41,9 @@ void resetKeyPosition(ufcb* unit);
 // `data`, through the key file's own file number (its preparation and update
 // marker), either version: add it, remove it, or look for it. 0, 4272 when
 // it is missing, or the error.
+// Forgets what the process keeps of a B-tree index of either version
+// (header copy, cached nodes) after its key file was rolled back.
+void forgetBtreeCopies(fcb* keyFile);
 int addRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record);
 int removeRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record);
 int findRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record);

@@ -2472,3 +2472,13 @@ const char* btreeVerifyName(int slot)
         return nullptr;
     return btreeVerifyNames[slot];
 }
+
+void btree2Forget(fcb* keyFile)
+{
+    Btree2Work* w = keyFile ? workOf(keyFile) : nullptr;
+    if (!w)
+        return;
+    forgetKept(w);
+    forgetReadableLength(w);
+    w->brrNumber = 0;
+}

@@ -66,3 +66,6 @@ int btree2Append(fcb* keyFile, const uint8_t* key, int32_t recordNumber);
 int btree2Check(fcb* keyFile);
 // Frees the work area of a key file.
 void closeBtree2(fcb* keyFile);
+// Forgets what the process keeps of a version-2 index (kept nodes, the
+// readable length, the root copy) after its key file was rolled back.
+void btree2Forget(fcb* keyFile);

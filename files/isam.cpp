@@ -1028,3 +1028,9 @@ void resetIsamPosition(ufcb* unit)
     if (capacity > 4)
         memset(unit->uflastkey + 4, 0, static_cast<size_t>(capacity) - 4);
 }
+
+void forgetIsamCopies(fcb* keyFile)
+{
+    if (keyFile && keyFile->indexWork)
+        static_cast<IsamIndex*>(keyFile->indexWork)->gapKnown = 0;
+}

@@ -62,6 +62,9 @@ void resetIsamPosition(ufcb* unit);
 // through the key file's own file number (its update marker): append it,
 // mark it deleted, or look for it (keyRecord: where it is thought to lie, or
 // 0). 0, 4272 when it is missing, or the error.
+// Forgets what the process keeps of an ISAM index (where its gap lies)
+// after its key file was rolled back.
+void forgetIsamCopies(fcb* keyFile);
 int addIsamRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record);
 int removeIsamRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record);
 int findIsamRecordKey(ufcb* keyUnit, const uint8_t* data, int32_t record, int32_t keyRecord);

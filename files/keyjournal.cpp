@@ -12,6 +12,18 @@
 //   44   4    zero
 //   48        pieces, each: offset (8), length (4), checksum of the change's
 //             number, offset, length and bytes (4), then the old bytes
+// A piece whose offset has its top bit set holds old bytes of the data
+// file (a record), not of the key file: the offset's other bits are where
+// they lie in the data file, and its bytes are
+//   0    1    1: put back; 2: put back only where the data file holds the
+//             bytes the change wrote (a record appended)
+//   1    2    n, the length of the data file's name
+//   3    n    the name: without a folder, the data file lies beside the key file
+//   3+n       the old bytes, then for kind 2 as many bytes the change wrote
+// A journal of the layout before data pieces has none (its offsets are
+// never negative) and reads the same; a reader of that layout takes a data
+// piece for a torn or damaged one and rolls nothing of it back onto the key
+// file.
 // A journal whose mark is cleared holds no change, and so does one of no
 // bytes, or of zero bytes only (made, its room reserved, never written),
 // but beside a version-2 key file whose journal mark is set: a sharing
@@ -89,6 +101,10 @@
 
 #define HEADER_BYTES 48
 #define PIECE_HEAD_BYTES 16
+// A piece's offset with this bit set: old bytes of the data file.
+#define DATA_PIECE_BIT (uint64_t{1} << 63)
+enum : uint8_t { DATA_PIECE_RESTORE = 1, DATA_PIECE_RESTORE_WRITTEN = 2 };
+#define DATA_PIECE_HEAD 3
 // A mapped journal is reserved in steps of this many bytes.
 #define VIEW_STEP 65536
 static const char MARK_IDENTITY[8] = {'Z', 'V', 'K', 'E', 'Y', 'J', 'N', '3'};
@@ -110,6 +126,12 @@ struct KeyJournal {
     int64_t viewBytes;       // the length mapped
     bool viewRefused;        // the mapping failed once: the journal is written
     int depth;               // open changes, nested
+    int markerTakes;         // keyMarkerTake calls not yet given back (nested)
+    // A keyed change of a data record (keyedchange.h) holds the key file:
+    // outerTakes (0 or 1) of the marker's takes and one level of depth are
+    // its own, and the engines' takes and changes nest inside them.
+    bool held;
+    int outerTakes;
     bool shared;
     bool written;            // the open change has written its header
     bool used;               // this process has opened the journal file
@@ -338,19 +360,50 @@ static bool headerHolds(const uint8_t* h)
 
 // A journal of this length and these bytes; of a change of the key file now
 // at keyPath, its pieces are returned, in the order written.
+// A data piece's name (nameLength bytes) and kind; a piece of the key file
+// has none.
 struct Piece {
     int64_t offset;
     int64_t length;
     const uint8_t* bytes;
+    uint8_t dataKind;          // 0 for a piece of the key file
+    const uint8_t* name;
+    int nameLength;
+    const uint8_t* written;    // DATA_PIECE_RESTORE_WRITTEN: the bytes the change wrote
 };
+
+// The parts of a data piece's bytes (length of them), checked: false when
+// they do not make a data piece.
+static bool dataPieceParts(const uint8_t* bytes, int64_t length, Piece* piece)
+{
+    if (length < DATA_PIECE_HEAD + 2)
+        return false;
+    uint8_t kind = bytes[0];
+    int nameLength = bytes[1] | bytes[2] << 8;
+    int64_t rest = length - DATA_PIECE_HEAD - nameLength;
+    if ((kind != DATA_PIECE_RESTORE && kind != DATA_PIECE_RESTORE_WRITTEN) || nameLength < 1 ||
+        nameLength >= FILEOS_MAX_PATH || rest < 1 || (kind == DATA_PIECE_RESTORE_WRITTEN && rest % 2 != 0))
+        return false;
+    piece->dataKind = kind;
+    piece->name = bytes + DATA_PIECE_HEAD;
+    piece->nameLength = nameLength;
+    piece->length = kind == DATA_PIECE_RESTORE_WRITTEN ? rest / 2 : rest;
+    piece->bytes = piece->name + nameLength;
+    piece->written = kind == DATA_PIECE_RESTORE_WRITTEN ? piece->bytes + piece->length : nullptr;
+    return true;
+}
+
 // Whether a whole piece of the change numbered number starts at offset at:
 // its offset and length fit the journal and its checksum holds.
 static bool pieceAt(const std::vector<uint8_t>& b, size_t at, uint64_t number)
 {
     const uint8_t* head = b.data() + at;
-    int64_t offset = static_cast<int64_t>(get64(head));
+    int64_t offset = static_cast<int64_t>(get64(head) & ~DATA_PIECE_BIT);
     int64_t length = get32(head + 8);
     if (offset < 0 || length <= 0 || static_cast<uint64_t>(length) > b.size() - at - PIECE_HEAD_BYTES)
+        return false;
+    Piece parts;
+    if ((get64(head) & DATA_PIECE_BIT) && !dataPieceParts(head + PIECE_HEAD_BYTES, length, &parts))
         return false;
     return get32(head + 12) == pieceChecksum(number, head, head + PIECE_HEAD_BYTES, length);
 }
@@ -391,7 +444,11 @@ static JournalHolds parseJournal(const std::vector<uint8_t>& b, const char* keyP
         }
         const uint8_t* head = b.data() + at;
         int64_t length = get32(head + 8);
-        pieces->push_back({static_cast<int64_t>(get64(head)), length, head + PIECE_HEAD_BYTES});
+        Piece piece{static_cast<int64_t>(get64(head) & ~DATA_PIECE_BIT), length, head + PIECE_HEAD_BYTES, 0, nullptr, 0,
+                    nullptr};
+        if (get64(head) & DATA_PIECE_BIT)
+            dataPieceParts(head + PIECE_HEAD_BYTES, length, &piece);
+        pieces->push_back(piece);
         at += PIECE_HEAD_BYTES + static_cast<size_t>(length);
     }
     return holds;
@@ -400,20 +457,85 @@ static JournalHolds parseJournal(const std::vector<uint8_t>& b, const char* keyP
 // Whether the key file at keyPath shows that a change was under way: it is
 // longer than fileLength, the length before the change, or holds other
 // bytes than a piece's old ones where the piece was taken.
+// The path of a data piece's file: a name without a folder lies beside the
+// key file at keyPath. False when it does not fit.
+static bool dataPiecePath(const char* keyPath, const Piece& piece, char* path)
+{
+    std::string name(reinterpret_cast<const char*>(piece.name), static_cast<size_t>(piece.nameLength));
+    if (name.find('\0') != std::string::npos)
+        return false;
+    if (name.find('/') == std::string::npos) {
+        const char* slash = strrchr(keyPath, '/');
+        if (slash)
+            name.insert(0, keyPath, static_cast<size_t>(slash - keyPath + 1));
+    }
+    if (name.size() >= FILEOS_MAX_PATH)
+        return false;
+    strcpy(path, name.c_str());
+    return true;
+}
+
+// Whether a piece's old bytes are what its file (the key file open as key,
+// or its data file) holds where the piece was taken; a data piece of an
+// appended record also where the file does not hold the bytes the change
+// wrote (it would put nothing back).
+static bool pieceStands(const char* keyPath, int key, const Piece& piece)
+{
+    std::vector<uint8_t> now(static_cast<size_t>(piece.length));
+    if (!piece.dataKind)
+        return readAt(key, now.data(), piece.length, piece.offset) == piece.length &&
+               memcmp(now.data(), piece.bytes, now.size()) == 0;
+    char path[FILEOS_MAX_PATH];
+    if (!dataPiecePath(keyPath, piece, path))
+        return false;
+    int data = fileOsOpen(path, OS_ACCESS_READ, OFW_EXISTING);
+    if (data < 0)
+        return false;
+    int64_t got = readAt(data, now.data(), piece.length, piece.offset);
+    fileOsClose(data);
+    if (piece.written)
+        return got != piece.length || memcmp(now.data(), piece.written, now.size()) != 0;
+    return got == piece.length && memcmp(now.data(), piece.bytes, now.size()) == 0;
+}
+
 static bool keyFileChanged(const char* keyPath, int64_t fileLength, const std::vector<Piece>& pieces)
 {
     int key = fileOsOpen(keyPath, OS_ACCESS_READ, OFW_EXISTING);
     if (key < 0)
         return true;
     bool changed = fileOsLength(key) > fileLength;
-    std::vector<uint8_t> now;
-    for (size_t i = 0; i < pieces.size() && !changed; i++) {
-        now.resize(static_cast<size_t>(pieces[i].length));
-        changed = readAt(key, now.data(), pieces[i].length, pieces[i].offset) != pieces[i].length ||
-                  memcmp(now.data(), pieces[i].bytes, now.size()) != 0;
-    }
+    for (size_t i = 0; i < pieces.size() && !changed; i++)
+        changed = !pieceStands(keyPath, key, pieces[i]);
     fileOsClose(key);
     return changed;
+}
+
+// Puts a data piece's old bytes back into its data file (through a handle
+// of its own: the locks of this process's other handles stay). A record the
+// change appended is put back only where the file holds what the change
+// wrote; where the change never wrote it, nothing is written. 0 or the
+// error.
+static int restoreDataPiece(const char* keyPath, const Piece& piece)
+{
+    char path[FILEOS_MAX_PATH];
+    if (!dataPiecePath(keyPath, piece, path))
+        return ERR_KEY_JOURNAL;
+    int data = fileOsOpen(path, OS_ACCESS_READ_WRITE, OFW_EXISTING);
+    if (data < 0)
+        return failure(ERR_INDEX_DAMAGED);
+    int error = 0;
+    if (piece.written) {
+        std::vector<uint8_t> now(static_cast<size_t>(piece.length));
+        if (readAt(data, now.data(), piece.length, piece.offset) != piece.length ||
+            memcmp(now.data(), piece.written, now.size()) != 0) {
+            fileOsClose(data);
+            return 0;
+        }
+    }
+    if (writeAt(data, piece.bytes, piece.length, piece.offset) != piece.length)
+        error = failure(ERR_WRITE_INCOMPLETE);
+    fileOsClose(data);
+    return error;
 }
 
 static bool raiseGeneration(fcb* keyFile, KeyJournal* j);
@@ -456,7 +578,9 @@ static int rollBack(fcb* keyFile, KeyJournal* j, int handle, bool* rolledBack, b
             return failure(ERR_INDEX_DAMAGED);
         int error = 0;
         for (size_t i = pieces.size(); i-- > 0 && error == 0;)
-            if (writeAt(key, pieces[i].bytes, pieces[i].length, pieces[i].offset) != pieces[i].length)
+            if (pieces[i].dataKind)
+                error = restoreDataPiece(j->keyPath, pieces[i]);
+            else if (writeAt(key, pieces[i].bytes, pieces[i].length, pieces[i].offset) != pieces[i].length)
                 error = failure(ERR_WRITE_INCOMPLETE);
         int64_t now = error ? -1 : fileOsLength(key);
         if (error == 0 && now > fileLength && fileOsSetLength(key, fileLength) != 0)
@@ -782,15 +906,33 @@ bool keyJournalActive(const fcb* keyFile)
 
 void keyChangeCheck(const fcb* keyFile, KeyChange state)
 {
-    ZV_INVARIANT(qkMarkerHeld(keyFile->handle) == (state != KEY_CHANGE_IDLE));
-    ZV_INVARIANT(keyJournalActive(keyFile) == (state == KEY_CHANGE_JOURNALED));
+    const KeyJournal* j = journalOf(keyFile);
+    if (!j || !j->held) {
+        ZV_INVARIANT(qkMarkerHeld(keyFile->handle) == (state != KEY_CHANGE_IDLE));
+        ZV_INVARIANT(keyJournalActive(keyFile) == (state == KEY_CHANGE_JOURNALED));
+        return;
+    }
+    // Inside a keyed change of a data record its own take and change do
+    // not count: the states are those of the engine's operation within it.
+    ZV_INVARIANT(qkMarkerHeld(keyFile->handle) == (j->markerTakes > 0));
+    ZV_INVARIANT((j->markerTakes > j->outerTakes) == (state != KEY_CHANGE_IDLE));
+    ZV_INVARIANT((j->depth > 1) == (state == KEY_CHANGE_JOURNALED));
 }
 
 int keyMarkerTake(fcb* keyFile)
 {
     keyChangeCheck(keyFile, KEY_CHANGE_IDLE);
+    KeyJournal* j = journalOf(keyFile);
+    // Held already by this process's keyed change: the take nests.
+    if (j && j->markerTakes > 0) {
+        j->markerTakes++;
+        keyChangeCheck(keyFile, KEY_CHANGE_HELD);
+        return 0;
+    }
     if (qkLock(keyFile->handle) != 0)
         return ERR_RECORD_LOCKED;
+    if (j)
+        j->markerTakes = 1;
     keyChangeCheck(keyFile, KEY_CHANGE_HELD);
     return 0;
 }
@@ -798,7 +940,15 @@ int keyMarkerTake(fcb* keyFile)
 void keyMarkerGive(fcb* keyFile)
 {
     keyChangeCheck(keyFile, KEY_CHANGE_HELD);
+    KeyJournal* j = journalOf(keyFile);
+    if (j && j->markerTakes > 1) {
+        j->markerTakes--;
+        keyChangeCheck(keyFile, KEY_CHANGE_IDLE);
+        return;
+    }
     qkUnlock(keyFile->handle);
+    if (j)
+        j->markerTakes = 0;
     keyChangeCheck(keyFile, KEY_CHANGE_IDLE);
 }
 
@@ -979,17 +1129,28 @@ static int saveHeaderOnly(fcb* keyFile, KeyJournal* j)
 // The journal's room for the one piece being saved, and its first change.
 static std::vector<uint8_t> pieceRoom;
 
+// The key file's length at the change's start, learnt at its first save
+// when the change began without it. 0 or the error.
+static int learnFileLength(KeyJournal* j)
+{
+    if (j->fileLength >= 0)
+        return 0;
+    struct stat st;
+    if (stat(j->keyPath, &st) != 0)
+        return failure(ERR_INDEX_DAMAGED);
+    j->fileLength = static_cast<int64_t>(st.st_size);
+    return 0;
+}
+
+static int savePiece(fcb* keyFile, KeyJournal* j, uint64_t field, int64_t length, const uint8_t* old);
+
 int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* old)
 {
     KeyJournal* j = journalOf(keyFile);
     if (!j || j->depth == 0 || length <= 0)
         return 0;
-    if (j->fileLength < 0) {
-        struct stat st;
-        if (stat(j->keyPath, &st) != 0)
-            return failure(ERR_INDEX_DAMAGED);
-        j->fileLength = static_cast<int64_t>(st.st_size);
-    }
+    if (int error = learnFileLength(j))
+        return error;
     // Bytes appended have no old bytes; the header alone lets a rollback cut them off.
     if (offset >= j->fileLength)
         return j->written ? 0 : saveHeaderOnly(keyFile, j);
@@ -998,6 +1159,58 @@ int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* 
     for (auto& [from, count] : j->saved)
         if (offset >= from && offset + length <= from + count)
             return 0;
+    if (int error = savePiece(keyFile, j, static_cast<uint64_t>(offset), length, old))
+        return error;
+    j->saved.emplace_back(offset, length);
+    return 0;
+}
+
+int keyJournalSaveRecord(fcb* keyFile, const fcb* dataFile, int64_t offset, int64_t length, const uint8_t* old,
+                         const uint8_t* written)
+{
+    KeyJournal* j = journalOf(keyFile);
+    if (!j || j->depth == 0 || length <= 0 || offset < 0)
+        return 0;
+    if (int error = learnFileLength(j))
+        return error;
+    // A data file that is no disk file of this machine (or has no name
+    // there) cannot be reached by a rollback: its record is not journaled,
+    // as a key file of that kind has no journal.
+    char dataPath[FILEOS_MAX_PATH];
+    int saved = fileOsGetError();
+    bool reachable = dataFile->handle > 0 && dataFile->fileName[0] && fileOsIsDiskFile(dataFile->handle) == 1 &&
+                     qkNameToOsName(dataFile->fileName, dataPath, sizeof dataPath) == 0;
+    fileOsSetError(saved);
+    if (!reachable)
+        return 0;
+    // Beside the key file the name goes without its folder, so that the
+    // journal serves a copy of the folder.
+    const char* name = dataPath;
+    const char* keySlash = strrchr(j->keyPath, '/');
+    const char* dataSlash = strrchr(dataPath, '/');
+    if (keySlash && dataSlash && keySlash - j->keyPath == dataSlash - dataPath &&
+        memcmp(j->keyPath, dataPath, static_cast<size_t>(keySlash - j->keyPath)) == 0)
+        name = dataSlash + 1;
+    size_t nameLength = strlen(name);
+    if (nameLength < 1 || nameLength >= FILEOS_MAX_PATH)
+        return ERR_KEY_JOURNAL;
+    std::vector<uint8_t> bytes(DATA_PIECE_HEAD + nameLength + static_cast<size_t>(length) * (written ? 2 : 1));
+    bytes[0] = written ? DATA_PIECE_RESTORE_WRITTEN : DATA_PIECE_RESTORE;
+    bytes[1] = static_cast<uint8_t>(nameLength);
+    bytes[2] = static_cast<uint8_t>(nameLength >> 8);
+    memcpy(bytes.data() + DATA_PIECE_HEAD, name, nameLength);
+    memcpy(bytes.data() + DATA_PIECE_HEAD + nameLength, old, static_cast<size_t>(length));
+    if (written)
+        memcpy(bytes.data() + DATA_PIECE_HEAD + nameLength + length, written, static_cast<size_t>(length));
+    return savePiece(keyFile, j, static_cast<uint64_t>(offset) | DATA_PIECE_BIT, static_cast<int64_t>(bytes.size()),
+                     bytes.data());
+}
+
+// Saves one piece of the open change: length bytes (old, or read from the
+// key file at the offset field) under the offset field. 0 or the error.
+static int savePiece(fcb* keyFile, KeyJournal* j, uint64_t field, int64_t length, const uint8_t* old)
+{
+    int64_t offset = static_cast<int64_t>(field & ~DATA_PIECE_BIT);
     int64_t at = j->written ? j->end : 0;
     int64_t bytes = (j->written ? 0 : HEADER_BYTES) + PIECE_HEAD_BYTES + length;
     if (int error = startJournal(keyFile, j, at + bytes))
@@ -1020,7 +1233,7 @@ int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* 
             storeMarkAt(out, MARK_CLEARED);
             std::atomic_signal_fence(std::memory_order_seq_cst);
         }
-        put64(piece, static_cast<uint64_t>(offset));
+        put64(piece, field);
         put32(piece + 8, static_cast<uint32_t>(length));
         if (old) {
             memcpy(piece + PIECE_HEAD_BYTES, old, static_cast<size_t>(length));
@@ -1047,20 +1260,74 @@ int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* 
         std::atomic_signal_fence(std::memory_order_seq_cst);
     } else if (!built || writeAt(j->handle, out, bytes, at) != bytes) {
         // A journal that may hold part of a header is no guard: the change
-        // writes nothing, and the mark goes.
-        putJournal(j, reinterpret_cast<const uint8_t*>(MARK_CLEARED), MARK_BYTES, 0);
-        j->written = false;
+        // writes nothing, and the mark goes. Pieces saved before stay with a
+        // torn last one after them, and still put back what they guard.
+        if (!j->written)
+            putJournal(j, reinterpret_cast<const uint8_t*>(MARK_CLEARED), MARK_BYTES, 0);
         return failure(ERR_WRITE_INCOMPLETE);
     }
     if (!j->written)
         keyJournalCounts.changes++;
     j->written = true;
     j->end = at + bytes;
-    j->saved.emplace_back(offset, length);
     return 0;
 }
 
+static int endChange(fcb* keyFile, bool complete, bool* rolledBack);
+
 int keyJournalEnd(fcb* keyFile, bool complete)
+{
+    bool rolledBack = false;
+    return endChange(keyFile, complete, &rolledBack);
+}
+
+int keyJournalHold(fcb* keyFile, bool shared, bool* rolledBack)
+{
+    *rolledBack = false;
+    KeyJournal* j = journalOf(keyFile);
+    if (!j || j->held)
+        return 0;
+    if (shared) {
+        if (int error = keyMarkerTake(keyFile))
+            return error;
+        if (int error = keyJournalRecover(keyFile, rolledBack)) {
+            keyMarkerGive(keyFile);
+            return error;
+        }
+    }
+    // The length before the change, taken now: an engine may append to the
+    // key file before it saves any old bytes.
+    int saved = fileOsGetError();
+    int64_t length = keyFile->handle > 0 ? fileOsLength(keyFile->handle) : -1;
+    fileOsSetError(saved);
+    keyJournalBegin(keyFile, length >= 0 ? length : -1, shared);
+    j->held = true;
+    j->outerTakes = shared ? 1 : 0;
+    return 0;
+}
+
+int keyJournalLetGo(fcb* keyFile, bool complete, bool* rolledBack)
+{
+    *rolledBack = false;
+    KeyJournal* j = journalOf(keyFile);
+    if (!j || !j->held)
+        return 0;
+    ZV_INVARIANT(j->depth == 1 && j->markerTakes == j->outerTakes);
+    int error = endChange(keyFile, complete, rolledBack);
+    j->held = false;
+    if (j->outerTakes)
+        keyMarkerGive(keyFile);
+    j->outerTakes = 0;
+    return error;
+}
+
+bool keyJournalHeld(const fcb* keyFile)
+{
+    const KeyJournal* j = journalOf(keyFile);
+    return j && j->held;
+}
+
+static int endChange(fcb* keyFile, bool complete, bool* rolledBack)
 {
     KeyJournal* j = journalOf(keyFile);
     if (!j || j->depth == 0 || --j->depth > 0)
@@ -1074,8 +1341,7 @@ int keyJournalEnd(fcb* keyFile, bool complete)
     j->written = false;
     int error = 0;
     if (!complete) {
-        bool rolledBack = false;
-        error = rollBack(keyFile, j, j->handle, &rolledBack);
+        error = rollBack(keyFile, j, j->handle, rolledBack);
     } else {
         // Cleared by its mark, not cut to nothing: the next change writes
         // over blocks the file has already, and the system need not take

@@ -52,6 +52,13 @@
 // checks the states this process can see of its own changes (keyChangeCheck
 // below, and for version 2's counter btree2.cpp's checkSharedChange).
 //
+// A keyed change of a data record (WRITE, REWRITE, DELETE of a data file
+// with key files) runs in the one order keyedchange.h gives: it holds each
+// key file (keyJournalHold: the marker, then a change opened) across the
+// engines' operations, which nest inside; the record's old bytes go into
+// the same journal (keyJournalSaveRecord) before the record is written, so
+// that one rollback puts back the record with the keys.
+//
 // Shared users write the journal through a handle they keep between changes
 // while the journal file keeps its name, and empty it after each; a user
 // holding the file NOSHR keeps it open and mapped into memory, stores each
@@ -108,7 +115,10 @@ int keyJournalRecoverMarked(fcb* keyFile, const uint8_t* mark, bool* rolledBack)
 // checks them). keyMarkerTake goes idle -> held: 0, or 61 when the marker
 // cannot be had in 15 seconds; a change a dead process left is then the
 // caller's to roll back (keyJournalRecover, keyJournalRecoverMarked).
-// keyMarkerGive goes held -> idle; the journal is closed by then.
+// keyMarkerGive goes held -> idle; the journal is closed by then. Inside a
+// keyed change's hold (keyJournalHold) a take nests within the hold's own
+// and a give releases nothing; the states are then those of the engine's
+// operation within the hold.
 int keyMarkerTake(fcb* keyFile);
 void keyMarkerGive(fcb* keyFile);
 // The states of the table above that this process sees of its own change:
@@ -149,6 +159,30 @@ int keyJournalSave(fcb* keyFile, int64_t offset, int64_t length, const uint8_t* 
 // Closes a change: complete, the journal is cleared; otherwise the change is
 // rolled back at once from the journal. 0 or the error of the clearing.
 int keyJournalEnd(fcb* keyFile, bool complete);
+
+// Inside an open change: before length bytes at offset of the data file
+// are written over, their old bytes (old) go to the journal, so that a
+// rollback puts the record back with the keys. written: for a record the
+// change appends, the bytes it will write there; the rollback then puts
+// old back only where the file holds them (else none). 0 or the error of
+// the journal's write (then the record must not be written).
+int keyJournalSaveRecord(fcb* keyFile, const fcb* dataFile, int64_t offset, int64_t length, const uint8_t* old,
+                         const uint8_t* written);
+
+// The hold of a keyed change of a data record (keyedchange.h) on one of
+// its key files, across every engine operation of the change: shared, the
+// update marker taken (a change a dead process left is rolled back first,
+// *rolledBack then set), then a change opened; the engines' own takes of
+// the marker and their changes nest inside (keyMarkerTake counts them), so
+// that the journal is cleared, or rolled back, only when the hold is let
+// go. keyJournalHold: 0, or 61 / the recovery's error with nothing held.
+// keyJournalLetGo closes the change (complete: cleared; else rolled back,
+// *rolledBack set when bytes were put back) and gives the marker back; 0
+// or the error of the clearing. Nothing is done for a key file without a
+// journal.
+int keyJournalHold(fcb* keyFile, bool shared, bool* rolledBack);
+int keyJournalLetGo(fcb* keyFile, bool complete, bool* rolledBack);
+bool keyJournalHeld(const fcb* keyFile);
 
 // What the journal layer did, for the benchmarks and the crash trials.
 struct KeyJournalCounts {

@@ -33,6 +33,7 @@
 #include "files/fileio.h"
 #include "files/fileos.h"
 #include "files/isam.h"
+#include "files/keyedchange.h"
 #include "files/qkname.h"
 #include "files/qkshare.h"
 #include "files/ufcb.h"
@@ -1235,11 +1236,12 @@ static int replaceKeys(ufcb* unit, int action, const uint8_t* from, const uint8_
     return 0;
 }
 
-// REWRITE 150 and 158 of record ufcurrent. The record as stored and the new
-// record are two buffers: the old keys come from the one, the new keys from
-// the other. The data record is written first, then the keys; when a key
-// cannot be replaced, the entries already replaced and the old record are
-// put back.
+// REWRITE 150 and 158 of record ufcurrent, in the order of a keyed change
+// (keyedchange.h): the key files held, the record's old bytes journaled,
+// the keys replaced, then the record written. The record as stored and the
+// new record are two buffers: the old keys come from the one, the new keys
+// from the other. A failure is rolled back from the journals; a key file
+// without a journal has its entries put back by a second pass instead.
 static int rewriteRecord(ufcb* unit, int action)
 {
     if (!holdsRecords(unit))
@@ -1263,36 +1265,62 @@ static int rewriteRecord(ufcb* unit, int action)
         uint8_t* block;
         ~Release() { ZV_FREE(block); }
     } release{old};
+    KeyedChange change;
+    bool keyed = file->firstIndexUser != nullptr;
+    if (keyed)
+        if (int error = keyedChangeBegin(&change, unit))
+            return error;
+    auto finish = [&](int error) {
+        if (keyed) {
+            int closing = keyedChangeEnd(&change, error == 0);
+            if (error == 0)
+                error = closing;
+        }
+        return error;
+    };
     if (!seekTo(file, offset))
-        return ERR_NO_SUCH_RECORD;
+        return finish(ERR_NO_SUCH_RECORD);
     int64_t got = fileOsRead(file->handle, old, unit->ufrecbytes);
     if (got != unit->ufrecbytes) {
         file->filePos = -1;
         if (got <= 0 || isInternal(unit))
-            return got == 0 ? ERR_NO_SUCH_RECORD : mappedError(ERR_NO_SUCH_RECORD);
+            return finish(got == 0 ? ERR_NO_SUCH_RECORD : mappedError(ERR_NO_SUCH_RECORD));
         memset(old + got, 0, static_cast<size_t>(unit->ufrecbytes - got));
     } else {
         file->filePos = offset + got;
     }
     if (isInternal(unit) && isDeletedRecordStatus(old[0]))
-        return ERR_NO_SUCH_RECORD;
+        return finish(ERR_NO_SUCH_RECORD);
     const uint8_t* oldData = old + (isInternal(unit) ? 1 : 0);
+    int64_t oldBytes = got > 0 ? got : unit->ufrecbytes;
+    if (keyed)
+        if (int error = keyedChangeSaveRecord(&change, offset, oldBytes, old, nullptr))
+            return finish(error);
 
+    ufcb* failed = nullptr;
+    if (int error = replaceKeys(unit, action, oldData, data, nullptr, false, &failed)) {
+        if (!change.journaled) {
+            ufcb* ignored = nullptr;
+            replaceKeys(unit, action, data, oldData, failed, true, &ignored);
+        }
+        return finish(error);
+    }
     uint8_t* stored = storedRecord(unit, buffer);
     int16_t length = countedLength(buffer);
     if (isInternal(unit))
         stored[0] = RECORD_ACTIVE;
     int storeError = storeBytes(file, offset, stored, unit->ufrecbytes);
     setCountedLength(buffer, length);
-    if (storeError)
-        return storeError;
-    ufcb* failed = nullptr;
-    if (int error = replaceKeys(unit, action, oldData, data, nullptr, false, &failed)) {
-        ufcb* ignored = nullptr;
-        replaceKeys(unit, action, data, oldData, failed, true, &ignored);
-        storeBytes(file, offset, old, got > 0 ? got : unit->ufrecbytes);
-        return error;
+    if (storeError) {
+        if (!change.journaled) {
+            ufcb* ignored = nullptr;
+            replaceKeys(unit, action, data, oldData, nullptr, true, &ignored);
+            storeBytes(file, offset, old, oldBytes);
+        }
+        return finish(storeError);
     }
+    if (int error = finish(0))
+        return error;
     if (locking && unit->uflockclause != LOCKCLAUSE_RESERVE)
         releaseRecordLocks(unit);
     return 0;
@@ -1325,11 +1353,69 @@ static int removeKeyOf(ufcb* keyUnit, const uint8_t* data, int32_t record)
                                            : removeRecordKey(keyUnit, data, record);
 }
 
-// WRITE 142: the data record and its entries in the key files of the writing
-// file number's kind through that kind's code, then the entries of the other
-// kinds. A failure anywhere takes out every entry already added and deletes
-// the record again, so that a retry does not find the record twice.
+// The slot an append of the record in the line buffer takes, as the data
+// file stands (the caller holds every key file, so no keyed writer moves
+// its end): its offset, and the record as it will be written there.
+// False for a write that takes no such slot (a linked file's deleted
+// chain, byte mode, an external file).
+static bool appendSlot(ufcb* unit, int64_t* offset, std::vector<uint8_t>* written)
+{
+    fcb* file = unit->uffcb;
+    if (!isInternal(unit) || unit->ufbytemode || unit->uflinked)
+        return false;
+    if (unit->ufcurrent != 0) {
+        *offset = recordPosition(unit, unit->ufcurrent);
+    } else if (isShared(unit)) {
+        int64_t size = fileOsLength(file->handle);
+        if (size < 0)
+            return false;
+        *offset = headerBytes(unit) + int64_t{recordsHeld(unit, size)} * unit->ufrecbytes;
+    } else {
+        *offset = file->recordAreaEnd;
+    }
+    written->assign(static_cast<size_t>(unit->ufrecbytes), 0);
+    (*written)[0] = RECORD_ACTIVE;
+    memcpy(written->data() + 1, recordData(unit->uflinebuf), static_cast<size_t>(unit->ufreclen));
+    return true;
+}
+
+// Journals the slot a keyed WRITE takes: where the record lands and no key
+// file names it yet, a rollback marks it deleted.
+static int saveAppendSlot(ufcb* unit, KeyedChange* change)
+{
+    int64_t offset = 0;
+    std::vector<uint8_t> written;
+    if (!appendSlot(unit, &offset, &written))
+        return 0;
+    std::vector<uint8_t> old(written);
+    old[0] = RECORD_DELETED;
+    return keyedChangeSaveRecord(change, offset, static_cast<int64_t>(written.size()), old.data(), written.data());
+}
+
+static int writeKeyedUnderHold(ufcb* unit);
+
+// WRITE 142 in the order of a keyed change (keyedchange.h): the key files
+// held, the slot the record takes journaled, then the record and its keys.
 static int writeKeyed(ufcb* unit)
+{
+    KeyedChange change;
+    if (int error = keyedChangeBegin(&change, unit))
+        return error;
+    if (int error = saveAppendSlot(unit, &change)) {
+        keyedChangeEnd(&change, false);
+        return error;
+    }
+    int error = writeKeyedUnderHold(unit);
+    int closing = keyedChangeEnd(&change, error == 0 || error == ERR_CHECK_AFTER_UPDATE);
+    return error ? error : closing;
+}
+
+// The engines' part of WRITE 142, inside the hold of writeKeyed: the data
+// record and its entries in the key files of the writing file number's kind
+// through that kind's code, then the entries of the other kinds. A failure
+// anywhere takes out every entry already added and deletes the record
+// again, so that a retry does not find the record twice.
+static int writeKeyedUnderHold(ufcb* unit)
 {
     fcb* own = unit->ufkbfcb;
     int ownKind = keyKindOf(own);
@@ -1372,9 +1458,11 @@ static int writeKeyed(ufcb* unit)
     return error;
 }
 
-// DELETE 126 of record ufcurrent: the record as stored must have its entry in
-// every key file before it is marked deleted, so that an index that lacks one
-// changes nothing; then the entries go, each kind's through its own code.
+// DELETE 126 of record ufcurrent, in the order of a keyed change
+// (keyedchange.h): the record as stored must have its entry in every key
+// file before it is marked deleted, so that an index that lacks one changes
+// nothing; its status byte is journaled, it is marked deleted, then the
+// entries go, each kind's through its own code.
 static int deleteKeyed(ufcb* unit)
 {
     fcb* file = unit->uffcb;
@@ -1397,13 +1485,21 @@ static int deleteKeyed(ufcb* unit)
         uint8_t* block;
         ~Release() { ZV_FREE(block); }
     } release{stored};
+    KeyedChange change;
+    if (int error = keyedChangeBegin(&change, unit))
+        return error;
+    int warning = 0;
+    auto finish = [&](int error) {
+        int closing = keyedChangeEnd(&change, error == 0);
+        return error ? error : closing ? closing : warning;
+    };
     file->filePos = -1;
     if (qkshareReadAt(file->handle, stored, bytes, recordOffset(file, record)) != bytes) {
         int error = fileOsGetError();
-        return error == 0 || error == ERR_END_OF_FILE ? ERR_NO_SUCH_RECORD : error;
+        return finish(error == 0 || error == ERR_END_OF_FILE ? ERR_NO_SUCH_RECORD : error);
     }
     if (isDeletedRecordStatus(stored[0]))
-        return ERR_NO_SUCH_RECORD;
+        return finish(ERR_NO_SUCH_RECORD);
     const uint8_t* data = stored + 1;
     for (ufcb* keyed = file->firstIndexUser; keyed; keyed = keyed->ufnextindex) {
         fcb* keyFile = keyed->ufkbfcb;
@@ -1412,26 +1508,29 @@ static int deleteKeyed(ufcb* unit)
         int32_t hint = keyFile == unit->ufkbfcb ? unit->uffirst : 0;
         int error = isIsamKeyFile(keyFile) ? findIsamRecordKey(keyed, data, record, hint) : findRecordKey(keyed, data, record);
         if (error)
-            return error;
+            return finish(error);
     }
+    // A linked record's links and the chain word are not journaled: only
+    // the status byte says whether the record stands.
+    if (int error = keyedChangeSaveRecord(&change, recordOffset(file, record), 1, stored, nullptr))
+        return finish(error);
     if (int error = deleteRecord(unit))
-        return error;
+        return finish(error);
     int ownKind = unit->ufkbfcb ? keyKindOf(unit->ufkbfcb) : -1;
-    int warning = 0;
     if (ownKind >= 0) {
         int error = ownKind == KEYKIND_ISAM ? deleteIsamKeys(unit) : deleteKeys(unit);
         if (error == ERR_CHECK_AFTER_UPDATE)
             warning = error;
         else if (error)
-            return error;
+            return finish(error);
     }
     for (ufcb* keyed = file->firstIndexUser; keyed; keyed = keyed->ufnextindex) {
         if (!keyed->ufkbfcb || keyKindOf(keyed->ufkbfcb) == ownKind)
             continue;
         if (int error = removeKeyOf(keyed, data, record))
-            return error;
+            return finish(error);
     }
-    return warning;
+    return finish(0);
 }
 
 // ---- the entry ---------------------------------------------------------------------

@@ -342,9 +342,10 @@ TEST_F(CrashTrial, AWriterKilledHalfwayThroughANodeStoreIsRolledBack)
 
 // A process at its limit of open files opens a shared key file; its first
 // WRITE needs the journal, which cannot be opened: the WRITE answers 4320
-// (SYSERR 4, too many open files), the index is as it was and the data
-// record it wrote is deleted again. With one descriptor given back the same
-// WRITE goes through, and every key reads back.
+// (SYSERR 4, too many open files) before the data record is written (the
+// slot it takes is journaled first): the index and the data file are as
+// they were. With one descriptor given back the same WRITE goes through,
+// and every key reads back.
 TEST_F(CrashTrial, AWriteThatCannotOpenItsJournalAnswers4320AndChangesNothing)
 {
     defaultBtreeVersion = 2;
@@ -380,10 +381,7 @@ TEST_F(CrashTrial, AWriteThatCannotOpenItsJournalAnswers4320AndChangesNothing)
             _exit(5);
         close(held.back());
         std::string record;
-        // The data record went, and stays as a deleted record.
-        std::string now = readFile("full.dat");
-        if (now.size() != data.size() + keyedcrash::RECL + 1 || now.compare(0, data.size(), data) != 0 ||
-            !isDeletedRecordStatus(static_cast<uint8_t>(now[data.size()])))
+        if (readFile("full.dat") != data)
             _exit(10);
         if (readFile("full.key").size() != key.size())
             _exit(11);
@@ -613,6 +611,44 @@ TEST_P(CrashTrial, AJournalWithItsFirstBytesZeroedFailsTheOpenUnlessTheKeyFileSh
             EXPECT_FALSE(fileExists(dir.file("crash.key-journal"))) << "killed at write " << w;
         }
     EXPECT_GT(refused, 0) << "no kill left a change in the key file (" << opened << " before one)";
+}
+
+// The table of keyed statements, through the kill matrix: for this kind of
+// index, NOSHR and SHR, each of WRITE, REWRITE keeping the key, REWRITE
+// changing it and DELETE, a writer killed at each write call of one of its
+// statements. After the reopen every record targeted stands as before its
+// statement or as the statement left it (never the new key at the old
+// record, nor the old key at the new), a keyed scan reads every active
+// record of the data file, and the index passes its check.
+TEST_P(CrashTrial, AKeyedStatementKilledAtEachOfItsWritesLeavesTheOldRecordOrTheNew)
+{
+    using keyedcrash::Statement;
+    const Statement statements[] = {keyedcrash::STATEMENT_WRITE, keyedcrash::STATEMENT_REWRITE,
+                                    keyedcrash::STATEMENT_REWRITE_KEY, keyedcrash::STATEMENT_DELETE};
+    for (bool shared : {false, true})
+        for (Statement statement : statements) {
+            keyedcrash::StatementTrial trial;
+            trial.kind = GetParam();
+            trial.shared = shared;
+            trial.statement = statement;
+            std::string row = std::string(keyedcrash::kindName(trial.kind)) + (shared ? " SHR " : " NOSHR ") +
+                              keyedcrash::statementName(statement);
+            keyedcrash::StatementOutcome dry = keyedcrash::runStatements(trial);
+            ASSERT_EQ(dry.failure, "") << row;
+            ASSERT_EQ(dry.returned, trial.statements) << row;
+            // The writes of the statement in the middle, each a kill point.
+            int64_t start = 0;
+            size_t chosen = dry.writesPerStatement.size() / 2;
+            for (size_t i = 0; i < chosen; i++)
+                start += dry.writesPerStatement[i];
+            ASSERT_GT(dry.writesPerStatement[chosen], 0) << row;
+            for (int64_t w = start + 1; w <= start + dry.writesPerStatement[chosen]; w++) {
+                trial.killAtWrite = w;
+                keyedcrash::StatementOutcome out = keyedcrash::runStatements(trial);
+                EXPECT_TRUE(out.killed) << row << ", write " << w;
+                EXPECT_EQ(out.failure, "") << row << ", killed at write " << w;
+            }
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CrashTrial, ::testing::Values(keyedcrash::V1, keyedcrash::V2, keyedcrash::ISAM),

@@ -444,4 +444,240 @@ inline Outcome run(const Trial& trial)
     return out;
 }
 
+
+// ---- keyed statements killed at each of their writes ---------------------------
+// A writer makes keyed changes of one kind to records the files hold (or,
+// for WRITE, adds records) and is killed at a chosen write call of one of
+// them; after a reopen every record targeted must stand as it was before
+// its statement or as the statement left it (the old record under its old
+// key, or the new record under its new key), a keyed scan must read every
+// active record of the data file, and the index must pass its check.
+
+enum Statement { STATEMENT_WRITE, STATEMENT_REWRITE, STATEMENT_REWRITE_KEY, STATEMENT_DELETE };
+inline const char* statementName(Statement statement)
+{
+    return statement == STATEMENT_WRITE          ? "WRITE"
+           : statement == STATEMENT_REWRITE      ? "REWRITE"
+           : statement == STATEMENT_REWRITE_KEY  ? "REWRITE of the key"
+                                                 : "DELETE";
+}
+
+// The record a REWRITE that keeps the key gives: the key, then other bytes.
+inline std::string rewrittenRecordOf(const std::string& key)
+{
+    std::string record = key + std::string(key.rbegin(), key.rend()) + "REWRITTN";
+    return record.substr(0, RECL);
+}
+
+struct StatementTrial {
+    Kind kind = V1;
+    Statement statement = STATEMENT_REWRITE_KEY;
+    bool shared = false;       // the writer opens the files SHR
+    uint32_t seed = 31;
+    int recordsBefore = 120;   // written and closed before the writer starts
+    int statements = 12;       // the writer's statements, each on its own record
+    int64_t killAtWrite = 0;
+};
+
+struct StatementOutcome {
+    std::string failure;
+    int returned = 0;
+    bool killed = false;
+    std::vector<int64_t> writesPerStatement;   // without a kill
+};
+
+// The state of one target after the trial: as before its statement (0), as
+// the statement left it (1), or neither (-1, with what was found in *seen).
+inline int targetState(int n, Statement statement, const std::string& oldKey, const std::string& newKey,
+                       std::string* seen)
+{
+    std::string record;
+    int atOld = readKeyed(n, oldKey, &record);
+    std::string oldRecord = atOld >= 0 ? record : "";
+    int atNew = newKey != oldKey ? readKeyed(n, newKey, &record) : atOld;
+    std::string newRecord = atNew >= 0 ? record : "";
+    *seen = "old key " + std::to_string(atOld) + " " + oldRecord + ", new key " + std::to_string(atNew) + " " + newRecord;
+    bool notFound = atOld == -ERR_KEY_NOT_FOUND;
+    switch (statement) {
+    case STATEMENT_WRITE:
+        if (atOld >= 0 && oldRecord == recordOf(oldKey))
+            return 1;
+        return notFound ? 0 : -1;
+    case STATEMENT_REWRITE:
+        if (atOld >= 0 && oldRecord == recordOf(oldKey))
+            return 0;
+        return atOld >= 0 && oldRecord == rewrittenRecordOf(oldKey) ? 1 : -1;
+    case STATEMENT_REWRITE_KEY:
+        if (atOld >= 0 && oldRecord == recordOf(oldKey) && atNew == -ERR_KEY_NOT_FOUND)
+            return 0;
+        return atNew >= 0 && newRecord == recordOf(newKey) && notFound ? 1 : -1;
+    case STATEMENT_DELETE:
+        if (atOld >= 0 && oldRecord == recordOf(oldKey))
+            return 0;
+        return notFound ? 1 : -1;
+    }
+    return -1;
+}
+
+// One statement of the trial on file number 1: target's key, and for a
+// change of the key the new one.
+inline int makeStatement(Statement statement, const std::string& key, const std::string& newKey)
+{
+    ufcb* unit = findUfcb(1);
+    if (statement == STATEMENT_WRITE)
+        return writeKeyed(1, key);
+    std::string record;
+    int got = readKeyed(1, key, &record);
+    if (got < 0)
+        return -got;
+    if (statement == STATEMENT_DELETE)
+        return fileio(unit, FILEIO_DELETE_KEYED);
+    std::string changed = statement == STATEMENT_REWRITE ? rewrittenRecordOf(key) : recordOf(newKey);
+    memcpy(unit->uflinebuf + 2, changed.data(), RECL);
+    setCountedLength(unit->uflinebuf, RECL);
+    return fileio(unit, FILEIO_REWRITE_KEYED);
+}
+
+// The keyed scan of file number n from the first key: the records it reads,
+// or the error that stopped it (negated).
+inline int keyedScan(int n)
+{
+    ufcb* unit = findUfcb(n);
+    if (int error = fileio(unit, FILEIO_RESTORE_INDEX))
+        return -error;
+    int records = 0;
+    for (;;) {
+        int error = fileio(unit, FILEIO_READ_KEY_NEXT);
+        if (error == ERR_END_OF_FILE)
+            return records;
+        if (error)
+            return -error;
+        records++;
+    }
+}
+
+// The active records of the data file, read one by one in order.
+inline int activeRecords(int n)
+{
+    ufcb* unit = findUfcb(n);
+    int records = 0;
+    for (int32_t r = 1; r <= unit->uffcb->recordCount; r++) {
+        unit->ufcurrent = r;
+        int error = fileio(unit, FILEIO_READ_RECORD);
+        if (error == 0)
+            records++;
+        else if (error != ERR_NO_SUCH_RECORD)
+            return -error;
+    }
+    return records;
+}
+
+inline StatementOutcome runStatements(const StatementTrial& trial)
+{
+    StatementOutcome out;
+    unlink("crash.dat");
+    unlink("crash.key");
+    unlink("crash.key-journal");
+    defaultBtreeVersion = trial.kind == V2 ? 2 : 1;
+    std::vector<std::string> keys = keysOf(trial.seed, trial.recordsBefore + 2 * trial.statements, 0);
+    // Targets: for WRITE new keys, else records written before; a change of
+    // the key takes a new key for each.
+    std::vector<std::string> targets, newKeys;
+    for (int i = 0; i < trial.statements; i++) {
+        size_t fresh = static_cast<size_t>(trial.recordsBefore + i);
+        size_t old = static_cast<size_t>(i * (trial.recordsBefore / trial.statements));
+        targets.push_back(trial.statement == STATEMENT_WRITE ? keys[fresh] : keys[old]);
+        newKeys.push_back(trial.statement == STATEMENT_REWRITE_KEY ? keys[fresh + static_cast<size_t>(trial.statements)]
+                                                                   : targets.back());
+    }
+    {
+        Files files;
+        std::string text = openText(trial.kind) + ", RECL=" + std::to_string(RECL) + ", REPLACE, KPS=1, KLN=" +
+                           std::to_string(KEY_BYTES);
+        if (int error = Files::open(1, text)) {
+            out.failure = "the files cannot be made: " + std::to_string(error);
+            return out;
+        }
+        for (int i = 0; i < trial.recordsBefore; i++)
+            if (int error = writeKeyed(1, keys[static_cast<size_t>(i)])) {
+                out.failure = "a WRITE before the trial fails: " + std::to_string(error);
+                return out;
+            }
+        Files::close(1);
+    }
+    int results[2];
+    if (pipe(results) != 0) {
+        out.failure = "no pipe";
+        return out;
+    }
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        close(results[0]);
+        Files files;
+        if (Files::open(1, openText(trial.kind) + (trial.shared ? ", SHR" : "")) != 0)
+            _exit(3);
+        detail::writeCount = 0;
+        detail::killAt = trial.killAtWrite;
+        fileOsChangeHook = detail::countWrites;
+        for (int i = 0; i < trial.statements; i++) {
+            int64_t before = detail::writeCount;
+            if (int error = makeStatement(trial.statement, targets[static_cast<size_t>(i)], newKeys[static_cast<size_t>(i)])) {
+                detail::writeLine(results[1], "E" + std::to_string(error) + "\n");
+                _exit(4);
+            }
+            detail::writeLine(results[1], std::to_string(detail::writeCount - before) + "\n");
+        }
+        _exit(0);
+    }
+    close(results[1]);
+    std::string answer;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(results[0], buffer, sizeof buffer)) > 0)
+        answer.append(buffer, static_cast<size_t>(got));
+    close(results[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    out.killed = WIFSIGNALED(status);
+    if (!out.killed && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+        out.failure = "the writer failed: status " + std::to_string(status) + " " + answer;
+        return out;
+    }
+    for (size_t at = 0; at < answer.size();) {
+        size_t end = answer.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        out.writesPerStatement.push_back(atoll(answer.c_str() + at));
+        out.returned++;
+        at = end + 1;
+    }
+
+    Files files;
+    if (int error = Files::open(2, openText(trial.kind))) {
+        out.failure = "the reopen fails: " + std::to_string(error);
+        return out;
+    }
+    for (int i = 0; i < trial.statements; i++) {
+        std::string seen;
+        int state = targetState(2, trial.statement, targets[static_cast<size_t>(i)], newKeys[static_cast<size_t>(i)], &seen);
+        bool inFlight = i == out.returned;
+        int expected = i < out.returned ? 1 : 0;
+        if (state < 0 || (!inFlight && state != expected)) {
+            out.failure = std::string(statementName(trial.statement)) + " " + std::to_string(i) +
+                          (inFlight ? " (the one killed)" : "") + " is left half done: " + seen;
+            return out;
+        }
+    }
+    int scanned = keyedScan(2);
+    int active = activeRecords(2);
+    if (scanned < 0 || active < 0 || scanned != active) {
+        out.failure = "a keyed scan reads " + std::to_string(scanned) + " of " + std::to_string(active) +
+                      " active records";
+        return out;
+    }
+    out.failure = structuralCheck(trial.kind, findUfcb(2)->ufkbfcb);
+    return out;
+}
+
 }  // namespace keyedcrash

@@ -11,8 +11,13 @@
 // identity), and with the reopen that rolls back killed at each of its write
 // calls; and a writer sharing the files (SHR) with a second one that goes on
 // is killed at spread write calls, at random moments, and at every write
-// call of its WRITEs that split or cross a page boundary. Prints the figures
-// and ends with 1 when any trial failed.
+// call of its WRITEs that split or cross a page boundary. Then the table of
+// keyed statements: for each kind, NOSHR and SHR, and WRITE, REWRITE (the
+// key kept), REWRITE of the key and DELETE, a writer making such statements
+// is killed at every write call of each; every record targeted must stand
+// as before its statement or as the statement left it, and a keyed scan
+// must read every active record. Prints the figures and ends with 1 when
+// any trial failed.
 //
 //   zvkeycrash FOLDER [RANDOM_KILLS [WRITER_RECORDS [SEED]]]
 #include <cstdio>
@@ -191,6 +196,41 @@ int main(int argc, char** argv)
                sharedChangeFailed);
         failures += failed + randomFailed + copyFailed + replayFailed + sharedFailed + sharedChangeFailed;
     }
+    // The table of keyed statements: kind x share x statement x every write
+    // call of every statement of the writer.
+    for (Kind kind : {V1, V2, ISAM})
+        for (bool shared : {false, true})
+            for (Statement statement : {STATEMENT_WRITE, STATEMENT_REWRITE, STATEMENT_REWRITE_KEY, STATEMENT_DELETE}) {
+                StatementTrial trial;
+                trial.kind = kind;
+                trial.shared = shared;
+                trial.statement = statement;
+                trial.seed = seed;
+                StatementOutcome dry = runStatements(trial);
+                const char* share = shared ? "SHR" : "NOSHR";
+                if (!dry.failure.empty()) {
+                    printf("%s %s %s: the run without a kill fails: %s\n", kindName(kind), share,
+                           statementName(statement), dry.failure.c_str());
+                    failures++;
+                    continue;
+                }
+                int64_t writes = 0;
+                for (int64_t n : dry.writesPerStatement)
+                    writes += n;
+                int failed = 0;
+                for (trial.killAtWrite = 1; trial.killAtWrite <= writes; trial.killAtWrite++) {
+                    StatementOutcome out = runStatements(trial);
+                    if (!out.failure.empty()) {
+                        failed++;
+                        printf("%s %s %s: killed at write call %lld: %s\n", kindName(kind), share,
+                               statementName(statement), static_cast<long long>(trial.killAtWrite),
+                               out.failure.c_str());
+                    }
+                }
+                printf("%s %s %s: %zu statements, %lld kills at their write calls, %d failed\n", kindName(kind), share,
+                       statementName(statement), dry.writesPerStatement.size(), static_cast<long long>(writes), failed);
+                failures += failed;
+            }
     defaultBtreeVersion = 1;
     printf("%s\n", failures ? "FAILED" : "every returned WRITE survived every kill");
     return failures ? 1 : 0;

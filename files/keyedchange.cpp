@@ -1,0 +1,100 @@
+// keyedchange.cpp - the one order of a change of a keyed data record
+// (keyedchange.h): the hold of every key file around the engines' work.
+#include "files/keyedchange.h"
+
+#include <algorithm>
+
+#include "core/basic.h"
+#include "files/btree.h"
+#include "files/isam.h"
+#include "files/keyjournal.h"
+#include "files/ufcb.h"
+
+static bool isIsamKeyFile(const fcb* keyFile)
+{
+    return keyFile->kind == UFTYPE_INTERNAL;
+}
+
+// Whether another process may change the key file while this one writes:
+// a keyed file number opened on it shares it, or (ISAM) locks records, as
+// the engines decide when they take its marker.
+static bool sharedKeyFile(const ufcb* unit, const fcb* keyFile)
+{
+    auto shares = [&](const ufcb* u) {
+        return u->ufkbfcb == keyFile &&
+               ((u->ufshare & 0x0F) != SHARE_NOSHR || (isIsamKeyFile(keyFile) && u->uflocking != 0));
+    };
+    if (shares(unit))
+        return true;
+    for (const ufcb* u = unit->uffcb->firstIndexUser; u; u = u->ufnextindex)
+        if (shares(u))
+            return true;
+    return false;
+}
+
+// What the engine keeps of an index goes after its key file was rolled back.
+static void forgetCopies(fcb* keyFile)
+{
+    if (isIsamKeyFile(keyFile))
+        forgetIsamCopies(keyFile);
+    else
+        forgetBtreeCopies(keyFile);
+}
+
+int keyedChangeBegin(KeyedChange* change, ufcb* unit)
+{
+    ZV_INVARIANT(change->keyFiles.empty() && !change->unit);
+    std::vector<fcb*> files;
+    auto add = [&](fcb* keyFile) {
+        if (keyFile && std::find(files.begin(), files.end(), keyFile) == files.end())
+            files.push_back(keyFile);
+    };
+    for (ufcb* u = unit->uffcb->firstIndexUser; u; u = u->ufnextindex)
+        add(u->ufkbfcb);
+    add(unit->ufkbfcb);
+    change->unit = unit;
+    change->journaled = !files.empty();
+    for (fcb* keyFile : files) {
+        if (!keyFile->journal) {
+            change->journaled = false;
+            continue;
+        }
+        bool rolledBack = false;
+        if (int error = keyJournalHold(keyFile, sharedKeyFile(unit, keyFile), &rolledBack)) {
+            keyedChangeEnd(change, true);
+            return error;
+        }
+        if (rolledBack)
+            forgetCopies(keyFile);
+        change->keyFiles.push_back(keyFile);
+    }
+    return 0;
+}
+
+int keyedChangeSaveRecord(KeyedChange* change, int64_t offset, int64_t length, const uint8_t* old,
+                          const uint8_t* written)
+{
+    for (fcb* keyFile : change->keyFiles)
+        if (int error = keyJournalSaveRecord(keyFile, change->unit->uffcb, offset, length, old, written))
+            return error;
+    return 0;
+}
+
+int keyedChangeEnd(KeyedChange* change, bool complete)
+{
+    int first = 0;
+    for (fcb* keyFile : change->keyFiles) {
+        bool rolledBack = false;
+        int error = keyJournalLetGo(keyFile, complete, &rolledBack);
+        if (rolledBack || error)
+            forgetCopies(keyFile);
+        if (error && !first)
+            first = error;
+    }
+    if (!complete)
+        change->unit->uffcb->filePos = -1;
+    change->keyFiles.clear();
+    change->unit = nullptr;
+    change->journaled = false;
+    return first;
+}

@@ -1,0 +1,65 @@
+// keyedchange.h - the one order of a change of a keyed data record: WRITE
+// 142, REWRITE 150 and 158 and DELETE 126 of a data file that has key
+// files, of every kind (B-tree version 1, version 2, ISAM), held NOSHR or
+// shared. A process killed at any moment of such a change leaves the old
+// record under its old keys or the new record under its new keys: the
+// record's old bytes go to the journal of every key file (keyjournal.h)
+// beside the old bytes of the key files, and the next user of a key file
+// (under its update marker, or its next OPEN) rolls them back together.
+//
+//   step  what                                           a death after it leaves
+//   1     hold every key file of the data file, in the   nothing changed
+//         order of its keyed file numbers: its update
+//         marker taken when shared (a change a dead
+//         process left rolled back first), then its
+//         journal's change opened (keyJournalHold)
+//   2     the record's old bytes saved in each journal   the journals roll back nothing
+//         (for an append: the slot it will take, put
+//         back only where the new record landed)
+//   3     REWRITE: the keys replaced, then the record    the journals put back the
+//         written; DELETE: the record marked deleted,     keys and the record
+//         then the keys removed; WRITE: the record
+//         appended, then the keys added. Every engine
+//         takes the marker and opens its changes inside
+//         the hold (they nest); a failure here rolls
+//         the whole change back from the journals
+//   4     the data file's counters in memory (record     as 3
+//         count, end of the record area; the header's
+//         count is written at CLOSE)
+//   5     let go of every key file in the order of step  each journal cleared: the
+//         1: its journal cleared, its marker given back   change stands
+//
+// Sharing: the update markers of the key files are held from step 1 to 5,
+// so no other process changes or rolls back these indexes in between; the
+// data file's header lock (its own update marker) is taken inside step 3
+// by an append only, after the key files' markers, in every process.
+// Record locks are the statements' own (they are not taken here).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct fcb;
+struct ufcb;
+
+// The key files a change holds; all zero/empty is the state before
+// keyedChangeBegin and after keyedChangeEnd. journaled: every held key file
+// has a journal, so a failure is rolled back from them; otherwise the
+// caller puts back what it changed itself.
+struct KeyedChange {
+    ufcb* unit = nullptr;
+    std::vector<fcb*> keyFiles;
+    bool journaled = false;
+};
+
+// Step 1 for the data file of unit: 0, or the error of a hold (61 when an
+// update marker cannot be had), with nothing held.
+int keyedChangeBegin(KeyedChange* change, ufcb* unit);
+// Step 2: the length bytes of the data file at offset (old) are saved in
+// every held journal; written, for a slot the change appends, is what it
+// will write there. 0 or the error (then nothing may be written).
+int keyedChangeSaveRecord(KeyedChange* change, int64_t offset, int64_t length, const uint8_t* old,
+                          const uint8_t* written);
+// Step 5: complete, the change stands; otherwise it is rolled back from the
+// journals. Answers the error of letting go (0 when none).
+int keyedChangeEnd(KeyedChange* change, bool complete);
