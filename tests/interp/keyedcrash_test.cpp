@@ -651,6 +651,33 @@ TEST_P(CrashTrial, AKeyedStatementKilledAtEachOfItsWritesLeavesTheOldRecordOrThe
         }
 }
 
+// A REWRITE that changes the key, killed at each of its writes, with the
+// files replaced by copies (new inodes, as a copied or restored folder holds
+// them) before the reopen: the journal of a B-tree key file follows its
+// identity and names the data file by its name beside the key file, so the
+// record is put back in the copy with its key.
+TEST_F(CrashTrial, AChangeOfTheKeyIsRolledBackInACopyOfTheFolder)
+{
+    for (keyedcrash::Kind kind : {keyedcrash::V1, keyedcrash::V2}) {
+        keyedcrash::StatementTrial trial;
+        trial.kind = kind;
+        trial.statement = keyedcrash::STATEMENT_REWRITE_KEY;
+        keyedcrash::StatementOutcome dry = keyedcrash::runStatements(trial);
+        ASSERT_EQ(dry.failure, "") << keyedcrash::kindName(kind);
+        int64_t start = 0;
+        size_t chosen = dry.writesPerStatement.size() / 2;
+        for (size_t i = 0; i < chosen; i++)
+            start += dry.writesPerStatement[i];
+        trial.copiedBeforeReopen = true;
+        for (int64_t w = start + 1; w <= start + dry.writesPerStatement[chosen]; w++) {
+            trial.killAtWrite = w;
+            keyedcrash::StatementOutcome out = keyedcrash::runStatements(trial);
+            EXPECT_TRUE(out.killed) << keyedcrash::kindName(kind) << ", write " << w;
+            EXPECT_EQ(out.failure, "") << keyedcrash::kindName(kind) << ", killed at write " << w;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, CrashTrial, ::testing::Values(keyedcrash::V1, keyedcrash::V2, keyedcrash::ISAM),
                          [](const ::testing::TestParamInfo<keyedcrash::Kind>& info) {
                              return std::string(info.param == keyedcrash::V1   ? "BtreeVersion1"

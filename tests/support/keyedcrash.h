@@ -477,6 +477,8 @@ struct StatementTrial {
     int recordsBefore = 120;   // written and closed before the writer starts
     int statements = 12;       // the writer's statements, each on its own record
     int64_t killAtWrite = 0;
+    // The files are copied to new files before the reopen (Trial's).
+    bool copiedBeforeReopen = false;
 };
 
 struct StatementOutcome {
@@ -653,6 +655,10 @@ inline StatementOutcome runStatements(const StatementTrial& trial)
         at = end + 1;
     }
 
+    if (trial.copiedBeforeReopen && !copyTrialFiles()) {
+        out.failure = "the files cannot be copied";
+        return out;
+    }
     Files files;
     if (int error = Files::open(2, openText(trial.kind))) {
         out.failure = "the reopen fails: " + std::to_string(error);
