@@ -126,7 +126,7 @@ struct KeyJournal {
     int64_t viewBytes;       // the length mapped
     bool viewRefused;        // the mapping failed once: the journal is written
     int depth;               // open changes, nested
-    int markerTakes;         // keyMarkerTake calls not yet given back (nested)
+    int markerTakes;         // keyMarkerTake calls outstanding, nested
     // A keyed change of a data record (keyedchange.h) holds the key file:
     // outerTakes (0 or 1) of the marker's takes and one level of depth are
     // its own, and the engines' takes and changes nest inside them.
