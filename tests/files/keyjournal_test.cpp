@@ -352,4 +352,58 @@ TEST(KeyJournalCutShort, AChangeOnAJournalCutUnderItsMappingFailsAndTheNextOneWo
     fileOsClose(keyFile.handle);
 }
 
+// A writer killed inside a change that saved a data record's old bytes
+// beside the key file's: the record it rewrote and the key bytes it wrote
+// both go back at the next recovery; the slot of an append it journaled
+// but never wrote stays unwritten (the data file keeps its length), and one
+// that landed is marked as the journal says.
+TEST(KeyJournalRecord, TheRecordGoesBackWithTheKeysAndAnAppendOnlyWhereItLanded)
+{
+    TempDir dir;
+    std::string keyPath = dir.file("k.key"), dataPath = dir.file("d.int");
+    std::string keyBefore(static_cast<size_t>(KEY_FILE_BYTES), 'o'), dataBefore(100, 'd');
+    const int64_t RECORD_AT = 10, RECORD_BYTES = 20;
+    for (bool landed : {false, true}) {
+        writeFile(keyPath, keyBefore);
+        writeFile(dataPath, dataBefore);
+        fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            fcb keyFile, dataFile;
+            KeyJournalAfterDeath::openKeyFile(&keyFile, keyPath);
+            snprintf(dataFile.fileName, sizeof dataFile.fileName, ":%s", dataPath.c_str());
+            int data = fileOsOpen(dataPath.c_str(), OS_ACCESS_READ_WRITE, OFW_EXISTING);
+            if (::testing::Test::HasFailure() || data < FILEOS_FIRST_HANDLE)
+                _exit(2);
+            dataFile.handle = static_cast<int16_t>(data);
+            std::string old(static_cast<size_t>(RECORD_BYTES), 'd'), deleted(static_cast<size_t>(RECORD_BYTES), 'x'),
+                appended(static_cast<size_t>(RECORD_BYTES), 'a');
+            auto bytes = [](const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); };
+            if (keyJournalBegin(&keyFile, KEY_JOURNAL_NO_APPEND, false) != 0 ||
+                keyJournalSaveRecord(&keyFile, &dataFile, RECORD_AT, RECORD_BYTES, bytes(old), nullptr) != 0 ||
+                keyJournalSaveRecord(&keyFile, &dataFile, 100, RECORD_BYTES, bytes(deleted), bytes(appended)) != 0 ||
+                !KeyJournalAfterDeath::writeRegion(data, RECORD_AT, RECORD_BYTES, 'N') ||
+                (landed && !KeyJournalAfterDeath::writeRegion(data, 100, RECORD_BYTES, 'a')) ||
+                keyJournalSave(&keyFile, FIRST_AT, FIRST_LENGTH, nullptr) != 0 ||
+                !KeyJournalAfterDeath::writeRegion(keyFile.handle, FIRST_AT, FIRST_LENGTH, 'n'))
+                _exit(3);
+            raise(SIGKILL);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended with " << WEXITSTATUS(status);
+        ASSERT_NE(readFile(dataPath).substr(RECORD_AT, RECORD_BYTES), std::string(RECORD_BYTES, 'd'));
+        fcb keyFile;
+        KeyJournalAfterDeath::openKeyFile(&keyFile, keyPath);
+        bool rolledBack = false;
+        EXPECT_EQ(keyJournalRecover(&keyFile, &rolledBack), 0) << landed;
+        EXPECT_TRUE(rolledBack) << landed;
+        EXPECT_EQ(readFile(keyPath), keyBefore) << landed;
+        EXPECT_EQ(readFile(dataPath), dataBefore + (landed ? std::string(RECORD_BYTES, 'x') : "")) << landed;
+        keyJournalDetach(&keyFile);
+        fileOsClose(keyFile.handle);
+    }
+}
+
 }  // namespace
