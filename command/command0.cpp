@@ -681,6 +681,14 @@ Step errorPath(int error, const char* failedText)
     pcb* program = t.curpcb;
     if (error == 0)
         error = program ? program->onTable[ON_ERR_SLOT] : 0;
+    // Keys typed ahead of a line that fails where it was typed were meant for
+    // the lines after it, and on the end of the line to correct would only
+    // fail with it. They go before the error is shown or logged, so that a
+    // key typed once the error shows is kept; the error's bell tells they
+    // are gone.
+    const bool typedAheadGoes = (commandMode.commandFlags & CMDF_TYPED) && bottomRowsShow(lastLineRead);
+    if (typedAheadGoes)
+        remoteKeyboard(KEYBOARD_FLUSH, 0);
     logMessage(6, "Command error %d: %s", error, commandText ? commandText : failedText ? failedText : "");
     char failing[COMMAND_LINE_CAPACITY + 1] = "";
     if (commandText) {
@@ -753,10 +761,9 @@ Step errorPath(int error, const char* failedText)
     // line to correct; a line that scrolled away before it ran does not.
     if (bottomRowsShow(lastLineRead)) {
         lineToCorrect = lastLineRead;
-        // Keys typed ahead were meant for the lines after this one: on the
-        // end of the line to correct they would only fail with it. The
-        // error's bell tells they are gone.
-        remoteKeyboard(KEYBOARD_FLUSH, 0);
+        // So do the keys typed ahead of an echoed line that failed.
+        if (!typedAheadGoes)
+            remoteKeyboard(KEYBOARD_FLUSH, 0);
     }
     setRunStatus(RUNSTAT_ERROR);
     return READ_NEXT;

@@ -107,12 +107,14 @@ bool isStringValue(const dictEntry* value)
 // every menu made taking down n menus cost about n^3/6 steps.
 void takeOutOfBar(wxMenuBar* bar, const std::vector<wxMenu*>& menus)
 {
+    std::vector<wxMenu*> removed;
+    removed.reserve(menus.size());
     size_t position = 0;
     for (wxMenu* menu : menus) {
         if (position >= bar->GetMenuCount() || bar->GetMenu(position) != menu) {
             const int found = barPosition(bar, menu);
             if (found < 0) {
-                delete menu;
+                removed.push_back(menu);
                 continue;
             }
             position = static_cast<size_t>(found);
@@ -120,8 +122,13 @@ void takeOutOfBar(wxMenuBar* bar, const std::vector<wxMenu*>& menus)
         wxMenu* old = bar->Remove(position);
         if (old != menu)
             zvassert("old == menuObject", "menus", __LINE__);
-        delete old;
+        removed.push_back(old);
     }
+    // The toolkit keeps the menus it made in a list, the newest at its head,
+    // and each deleted menu is looked for from there: deleting the newest
+    // first finds each at once, where the oldest first walks the whole list.
+    for (auto menu = removed.rbegin(); menu != removed.rend(); ++menu)
+        delete *menu;
 }
 
 // The item goes; a level-0 menu the frame's bar holds is handed to leaving
