@@ -667,7 +667,9 @@ struct Stillness {
 // leaves it still and empty) or it has stayed still for HELD_STILL and,
 // while the caller is patient, is not empty. Where
 // the user may take a lease on it, the read lease both tells of such a
-// writer and makes one that comes meanwhile wait until the text is read.
+// writer and makes one that comes meanwhile wait until the text is read;
+// another user's file, which takes no lease from this user, could have such
+// a writer unseen and is read once it has stayed still for HELD_STILL.
 // INI_MOVED when the file changed, moved or was not yet still enough: look
 // again.
 int readSettled(const std::string& path, int fd, Stillness& stillness, bool patient, std::string& text)
@@ -686,7 +688,8 @@ int readSettled(const std::string& path, int fd, Stillness& stillness, bool pati
     // A file another program emptied and keeps open has yet to be written
     // again: it is waited for while patience lasts.
     bool writerDone = still >= HELD_STILL && (now.st_size > 0 || !patient);
-    if (stat(path.c_str(), &named) == 0 && sameFile(named, now) && still >= QUIET && (lease != EAGAIN || writerDone)) {
+    bool noWriter = lease == 0 || (lease == EAGAIN ? writerDone : still >= HELD_STILL);
+    if (stat(path.c_str(), &named) == 0 && sameFile(named, now) && still >= QUIET && noWriter) {
         error = readAll(fd, text);
         if (!error && (fstat(fd, &after) != 0 || !stayedStill(now, after)))
             error = INI_MOVED;
@@ -696,7 +699,7 @@ int readSettled(const std::string& path, int fd, Stillness& stillness, bool pati
     if (error)
         text.clear();
     // The writer is given its while before the next look.
-    if (error == INI_MOVED && lease == EAGAIN)
+    if (error == INI_MOVED && lease != 0)
         std::this_thread::sleep_for(QUIET);
     return error;
 }
