@@ -105,7 +105,7 @@ expect_rows() {   # expect_rows N WHAT: the tree shows N rows (waits for the rep
     done
     fail "$2: the tree shows $(rows) rows, not $1"
 }
-click() { xdotool mousemove --sync "$1" "$2" click 1; }
+click() { pointer "$1" "$2"; xdotool click 1; }
 # The attachments: the buttons' bottom 15 and the tree's bottom 50 pixels
 # above the bottom of a client area of a height.
 button_top() { echo $(( $1 - 1 - 15 - 18 )); }
