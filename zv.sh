@@ -132,9 +132,12 @@ test)
     unset XDG_CONFIG_HOME
     # One display for the whole run; tests that need keyboard focus start their own.
     # It never resets: a reset, each time its last client leaves, drops a test
-    # that connects at that moment.
+    # that connects at that moment. It takes 2048 clients, not 256: the tests
+    # running at once hold a connection for each program and tool they run,
+    # and the server refuses every client past its limit, which the toolkit
+    # reports as "Unable to initialize GTK+".
     code=0
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset -maxclients 2048" \
         ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@" || code=$?
     rm -rf "$HOME"
     exit $code

@@ -202,11 +202,14 @@ std::string tableProgram(const std::vector<size_t>& rows)
 }
 
 // The keys of all rows: each row's once its ready file is there; a row whose
-// input did not end is ended with Escape (so that the next row runs).
+// input did not end is ended with Escape (so that the next row runs). A key
+// follows the one before it at once, as a user's typing does: the window
+// takes them in order.
 std::string tableKeys(const std::vector<size_t>& rows)
 {
     std::string keys =
         "xdotool keyup ctrl shift alt\n"
+        "k() { xdotool key \"$1\"; }\n"
         "at() { look $1; xdotool mousemove --window $w $X $Y click 1; sleep 0.4; }\n"
         "ctrlat() { look $1; xdotool mousemove --window $w $X $Y keydown ctrl click 1 keyup ctrl; sleep 0.4; }\n"
         "twiceat() { look $1; xdotool mousemove --window $w $X $Y click --repeat 2 --delay 80 1; sleep 0.4; }\n"

@@ -459,11 +459,22 @@ struct PreviewLook {
     std::vector<uint8_t> all;
 };
 
-// The keys' first lines: the program's window had the focus before the
-// preview took it over and hid it; they wait until the preview is the one
-// window shown and has the focus, and call it $w.
+// The lines of a preview's program that hold the preview back until the
+// keys' first lines let it go (go.txt): till then the program's window is
+// the one that has the focus.
+std::string previewGate(int lineNumber)
+{
+    return std::to_string(lineNumber) + " LET W = SLEEP(0.05)\n" + std::to_string(lineNumber + 1) +
+           " IF EXISTS(\"go.txt\") = 0 THEN GOTO " + std::to_string(lineNumber) + "\n";
+}
+
+// The keys' first lines: the program's window has the focus ($w) while the
+// program waits at its gate; they let it go on, then wait until the preview
+// that took the focus over and hid that window is the one window shown and
+// has the focus, and call it $w.
 const std::string PREVIEW_FOCUS_WAIT =
     "m=$w\n"
+    ": > go.txt\n"
     "for i in $(seq 1 300); do f=$(xdotool getwindowfocus 2>/dev/null); "
     "v=$(xdotool search --onlyvisible --pid $pid --name '^Zolvane!$' 2>/dev/null); "
     "[ \"$v\" = \"$f\" ] && [ \"$f\" != \"$m\" ] && break; sleep 0.1; done\n"
@@ -475,7 +486,7 @@ std::string onePagePreview()
 {
     return "10 OPEN #1: \"NAME=PREVIEW:/desk\", DISPLAY, OUTPUT\n"
            "20 PRINT #1: \"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\"\n" +
-           readyLine(30) +
+           readyLine(30) + previewGate(34) +
            "40 CLOSE #1:\n"
            "RUN\nSYSTEM 7\n";
 }
@@ -537,7 +548,7 @@ TEST(Printing, ThePreviewTurnsPagesWithTheFirstKeysTyped)
                                 "40 PRINT #1: \"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\"\n"
                                 "50 IF P < 4 THEN PRINT #1: NEWPAGE\n"
                                 "60 NEXT P\n" +
-                                readyLine(70) +
+                                readyLine(70) + previewGate(74) +
                                 "80 CLOSE #1:\n"
                                 "90 OPEN #3: \"NAME=result.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #3: \"closed\" : CLOSE #3:\n"
                                 "RUN\nSYSTEM 7\n";
@@ -765,13 +776,22 @@ TEST(Printing, ThePreviewToolBarFitsItsWindowAtEverySize)
                                       "200 150",  "500 400", "900 700", "1250 950"};
     if (!underWindowManager())
         sizes.insert(sizes.begin(), "1280 1024");
+    // Each size is looked at once the window has changed its size (a step
+    // to a size below the least one the window allows may leave it as it
+    // was: the wait for the change then ends after five seconds).
     std::string keys =
         PREVIEW_FOCUS_WAIT +
-        "sleep 1\nlook first\n";
+        "size() { xdotool getwindowgeometry $w | sed -n 's/.*Geometry: //p'; }\n"
+        "resize() {\n"
+        "    was=$(size); xdotool windowsize $w $1 $2\n"
+        "    for i in $(seq 1 50); do [ \"$(size)\" != \"$was\" ] && break; sleep 0.1; done\n"
+        "}\n"
+        "look first\n";
     if (underWindowManager())
-        keys += "wmctrl -ir $w -b remove,maximized_vert,maximized_horz\nsleep 1\n";
+        keys += "wmctrl -ir $w -b remove,maximized_vert,maximized_horz\n"
+                "for i in $(seq 1 100); do xprop -id $w _NET_WM_STATE | grep -q MAXIMIZED || break; sleep 0.1; done\n";
     for (size_t step = 0; step < sizes.size(); step++)
-        keys += "xdotool windowsize $w " + sizes[step] + "\nsleep 1\nlook " + std::to_string(step) + "\n";
+        keys += "resize " + sizes[step] + "\nlook " + std::to_string(step) + "\n";
     keys += "/usr/bin/import -window root shot.png\nk Escape\n";
     // A look counts once two grabs in a row agree: a grab taken while the
     // bar is laid out again can show it half drawn.

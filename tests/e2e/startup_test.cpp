@@ -21,12 +21,15 @@ namespace {
 // configuration file of its own, after the configuration given) go to a file
 // of its own. The file is made empty before the process starts, so that a log
 // of an earlier process in the same home folder cannot pass for this one's.
+// The home is marked as used today, so that no start-up dialog holds
+// start-up for 20 seconds; its session store is left as the test has it.
 class RunningZv {
 public:
     RunningZv(const std::vector<std::string>& givenArgs, const std::string& directory, const std::string& home,
               const std::string& configuration = "")
         : logPath(home + "/stderr" + std::to_string(++runs) + ".txt")
     {
+        markUsedToday(home);
         const std::string configPath = home + "/run" + std::to_string(runs) + ".sys";
         writeFile(configPath, configuration + "LOGGING 10, " + logPath + "\n");
         std::vector<std::string> args = givenArgs;

@@ -128,7 +128,9 @@ bool PrivateDisplay::shows(const std::string& title, const std::string& home) co
 // process's id, rather than searching for a free one: a search that
 // passes other servers starting at the same moment has been seen to leave
 // one of them unreachable. It never resets when its last client leaves: a
-// reset drops a client that connects at that moment.
+// reset drops a client that connects at that moment. It takes as many
+// clients as the shared display of the test command (2048, not 256): a
+// server refuses every client past its limit.
 void PrivateDisplay::start(int attempt)
 {
     name = ":" + std::to_string(300 + (getpid() * 3 + attempt) % 30000);
@@ -136,7 +138,7 @@ void PrivateDisplay::start(int attempt)
     if (pid == 0) {
         silenceStandardStreams();
         execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
-              static_cast<char*>(nullptr));
+              "-maxclients", "2048", static_cast<char*>(nullptr));
         _exit(127);
     }
     // The server answers clients before the tests start theirs; on a

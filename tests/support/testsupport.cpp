@@ -246,15 +246,7 @@ ProcessResult runZvcombined(const std::vector<std::string>& args, const std::str
     argv.insert(argv.end(), args.begin(), args.end());
     markUsedToday(directory);
     markAnotherSessionLive(directory);
-    ProcessResult result = runProcess(argv, directory, standardInput, timeoutSeconds, {"ZV_STDIN=1"});
-    // On a heavily loaded machine the shared test display now and then
-    // refuses a connection; the toolkit then ends the run before the
-    // runtime has done anything, and the run is made once more.
-    if (result.exitCode == 255 && result.standardError.find("Unable to initialize GTK+") != std::string::npos) {
-        sleep(1);
-        result = runProcess(argv, directory, standardInput, timeoutSeconds, {"ZV_STDIN=1"});
-    }
-    return result;
+    return runProcess(argv, directory, standardInput, timeoutSeconds, {"ZV_STDIN=1"});
 }
 
 CaptureStderr::CaptureStderr()

@@ -7,17 +7,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-void waitForTheDisplay()
-{
-    for (int tries = 0; tries < 100; tries++) {
-        if (Display* server = XOpenDisplay(nullptr)) {
-            XCloseDisplay(server);
-            return;
-        }
-        usleep(100000);
-    }
-}
-
 bool grabWindow(const std::string& display, unsigned long window, WindowShot& shot)
 {
     Display* server = XOpenDisplay(display.empty() ? nullptr : display.c_str());

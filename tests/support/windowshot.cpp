@@ -52,7 +52,6 @@ bool toolkitReady()
     static int state = 0;
     if (state == 0) {
         state = -1;
-        waitForTheDisplay();
         int argc = 1;
         static char name[] = "test";
         static char* argv[] = {name, nullptr};

@@ -26,11 +26,6 @@ struct WindowShot {
 // part's background.
 uint32_t mostCommonColour(const WindowShot& shot, int fromY, int toY, int step = 1);
 
-// Waits up to ten seconds for the display ($DISPLAY) to take a connection: a
-// loaded shared test display now and then refuses one for a moment, and the
-// toolkit gives up at its first refusal for the rest of the process.
-void waitForTheDisplay();
-
 // The window's pixels as the X server of the display (an empty name: the
 // one DISPLAY names) holds them; false when it cannot be read.
 bool grabWindow(const std::string& display, unsigned long window, WindowShot& shot);

@@ -53,16 +53,16 @@ becomes() {   # becomes GEOMETRY WHAT: waits until the window is placed so
     for i in $(seq 50); do [ "$(geometry)" = "$1" ] && return 0; sleep 0.1; done
     fail "$2: the window is at $(geometry), not $1"
 }
-xdotool mousemove --sync "$(max_x "$x" "$w")" $(( y + box_y )) click 1
+pointer "$(max_x "$x" "$w")" $(( y + box_y )); xdotool click 1
 becomes "$full" "the maximize box"
-xdotool mousemove --sync "$(max_x 0 "$screen_w")" $box_y click 1
+pointer "$(max_x 0 "$screen_w")" $box_y; xdotool click 1
 becomes "$x $y $w $h" "the restore box"
 
 sleep 0.6
-xdotool mousemove --sync $(( x + 150 )) $(( y + box_y )) click --repeat 2 --delay 100 1
+pointer $(( x + 150 )) $(( y + box_y )); xdotool click --repeat 2 --delay 100 1
 becomes "$full" "a double click on the caption"
 sleep 0.6
-xdotool mousemove --sync 150 $box_y click --repeat 2 --delay 100 1
+pointer 150 $box_y; xdotool click --repeat 2 --delay 100 1
 becomes "$x $y $w $h" "a double click on the maximized caption"
 
 xdotool key alt+space x
@@ -70,7 +70,7 @@ becomes "$full" "the system menu's x"
 xdotool key alt+space r
 becomes "$x $y $w $h" "the system menu's r"
 
-xdotool mousemove --sync "$(min_x "$x" "$w")" $(( y + box_y )) click 1
+pointer "$(min_x "$x" "$w")" $(( y + box_y )); xdotool click 1
 if [ "$manager" -eq 0 ]; then
     for i in $(seq 50); do [ "$(geometry)" != "$x $y $w $h" ] && break; sleep 0.1; done
     [ "$(geometry)" != "$x $y $w $h" ] || fail "the minimize box left the window in place"

@@ -105,7 +105,7 @@ expect_rows() {   # expect_rows N WHAT: the tree shows N rows (waits for the rep
     done
     fail "$2: the tree shows $(rows) rows, not $1"
 }
-click() { xdotool mousemove --sync "$1" "$2" click 1; }
+click() { pointer "$1" "$2"; xdotool click 1; }
 # The attachments: the buttons' bottom 15 and the tree's bottom 50 pixels
 # above the bottom of a client area of a height.
 button_top() { echo $(( $1 - 1 - 15 - 18 )); }
@@ -209,7 +209,9 @@ cp "$odbc/odbc.ini" "$work/odbc.expected"
 start
 expect_rows 2 "before another program's lock"
 flock "$odbc" sleep 60 & holder=$!
-sleep 0.5
+# The other program holds the lock once a try to take it fails.
+for i in $(seq 100); do flock -n "$odbc" true || break; sleep 0.1; done
+flock -n "$odbc" true && { kill $holder; fail "the other program did not take the lock"; }
 click_row 1    # ZvSales
 click $((cx + 75 + 62)) $((cy + $(button_top 350) + 9))
 for i in $(seq 40); do [[ "$(xdotool getwindowname "$id")" == *"Waiting for another program: odbc.ini"* ]] && break; sleep 0.25; done
@@ -218,7 +220,8 @@ for i in $(seq 40); do [[ "$(xdotool getwindowname "$id")" == *"Waiting for anot
 closebox() { shot; /usr/bin/convert "$work/shot.png" -crop 125x19+$((cx + 250))+$((cy + $(button_top 350))) +repage "$work/$1.png"; }
 closebox waiting
 xmessage -geometry 300x120+$((cx + 200))+$((cy + 250)) "over the buttons" & cover=$!
-sleep 1
+timeout 20 xdotool search --sync --onlyvisible --name "^xmessage$" >/dev/null \
+    || { kill $cover $holder; fail "xmessage showed no window"; }
 kill $cover; wait $cover 2>/dev/null
 for i in $(seq 20); do
     sleep 0.25; closebox uncovered

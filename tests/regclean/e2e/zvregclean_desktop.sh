@@ -117,14 +117,14 @@ kill "$other"; other=
 # The long tree scrolls: the wheel by three rows a notch, a click on the
 # scroll bar below its thumb by a page, and back up to the first row.
 activate "$id"
-xdotool mousemove --sync $((cx + 200)) $((cy + 150))
+pointer $((cx + 200)) $((cy + 150))
 xdotool click 5 click 5
 for i in $(seq 50); do client wheel; tree wheel; [ "$(differ active-tree wheel-tree)" != 0 ] && break; sleep 0.1; done
 [ "$(differ active-tree wheel-tree)" != 0 ] || fail "the mouse wheel did not scroll the tree"
-xdotool mousemove --sync $((cx + 430)) $((cy + 250)) click 1
+pointer $((cx + 430)) $((cy + 250)); xdotool click 1
 for i in $(seq 50); do client paged; tree paged; [ "$(differ wheel-tree paged-tree)" != 0 ] && break; sleep 0.1; done
 [ "$(differ wheel-tree paged-tree)" != 0 ] || fail "a click on the scroll bar did not scroll the tree"
-xdotool mousemove --sync $((cx + 200)) $((cy + 150))
+pointer $((cx + 200)) $((cy + 150))
 xdotool click --repeat 20 4
 for i in $(seq 50); do client top; tree top; [ "$(differ active-tree top-tree)" = 0 ] && break; sleep 0.1; done
 [ "$(differ active-tree top-tree)" = 0 ] || fail "the wheel did not bring the tree back to its first row"
@@ -133,7 +133,7 @@ for i in $(seq 50); do client top; tree top; [ "$(differ active-tree top-tree)" 
 # back at the top, the thumb dragged down to the bottom shows those rows,
 # and dragged back up the first ones.
 bar=$((cx + 430))
-xdotool mousemove --sync $((cx + 200)) $((cy + 150)) click --repeat 20 5
+pointer $((cx + 200)) $((cy + 150)); xdotool click --repeat 20 5
 for i in $(seq 50); do client last; tree last; [ "$(differ active-tree last-tree)" != 0 ] && break; sleep 0.1; done
 [ "$(differ active-tree last-tree)" != 0 ] || fail "the wheel did not scroll the tree"
 # The last notches paint after the first: the picture that holds.
@@ -141,13 +141,13 @@ for i in $(seq 50); do
     cp "$work/last-tree.png" "$work/before-tree.png"; sleep 0.2; client last; tree last
     [ "$(differ before-tree last-tree)" = 0 ] && break
 done
-xdotool mousemove --sync $((cx + 200)) $((cy + 150)) click --repeat 20 4
+pointer $((cx + 200)) $((cy + 150)); xdotool click --repeat 20 4
 for i in $(seq 50); do client top; tree top; [ "$(differ active-tree top-tree)" = 0 ] && break; sleep 0.1; done
 [ "$(differ active-tree top-tree)" = 0 ] || fail "the wheel did not bring the tree back to its first row"
 drag() {   # drag FROM TO: presses on the bar at FROM, moves the pointer to TO in steps, lets go
     local y
-    xdotool mousemove --sync $bar $((cy + $1)) mousedown 1
-    for y in $(seq "$1" $(( $2 > $1 ? 20 : -20 )) "$2") "$2"; do xdotool mousemove --sync $bar $((cy + y)); done
+    pointer $bar $((cy + $1)); xdotool mousedown 1
+    for y in $(seq "$1" $(( $2 > $1 ? 20 : -20 )) "$2") "$2"; do pointer $bar $((cy + y)); done
     xdotool mouseup 1
 }
 drag 40 320
@@ -174,7 +174,7 @@ if [ "$manager" -gt 0 ]; then
     for i in $(seq 50); do client back; [ "$(differ active back)" = 0 ] && break; sleep 0.1; done
     tree back
     # ZvData01, below the driver's group, its row and the data sources' group.
-    xdotool mousemove --sync $((cx + 60)) $((cy + 11 + 20 * 3 + 10)) click 1
+    pointer $((cx + 60)) $((cy + 11 + 20 * 3 + 10)); xdotool click 1
     for i in $(seq 50); do client picked; tree picked; [ "$(differ back-tree picked-tree)" != 0 ] && break; sleep 0.1; done
     [ "$(differ back-tree picked-tree)" != 0 ] || fail "a click on a row after Alt+Tab away and back did not select it"
     kill "$other"; other=

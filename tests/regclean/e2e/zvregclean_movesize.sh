@@ -44,9 +44,9 @@ w=$((w + 16)); h=$((h + 8))
 # A drag on the caption (above the client area, clear of the close box).
 border=$(( (w - 450 - 16) / 2 ))
 eval "$(xdotool getwindowgeometry --shell "$id")"
-xdotool mousemove --sync $((x + 100)) $((y + border + 9)) mousedown 1
+pointer $((x + 100)) $((y + border + 9)); xdotool mousedown 1
 sleep 0.2
-xdotool mousemove --sync $((x + 130)) $((y + border + 29))
+pointer $((x + 130)) $((y + border + 29))
 sleep 0.2
 xdotool mouseup 1
 expect "$((x + 30)) $((y + 20)) $w $h" "a drag of the caption by 30, 20"
@@ -54,7 +54,7 @@ x=$((x + 30)); y=$((y + 20))
 
 # Close sits 15 pixels above the client area's bottom, 250 pixels in.
 client_left=$((x + border)); client_bottom=$((y + h - border))
-xdotool mousemove --sync $((client_left + 250 + 62)) $((client_bottom - 1 - 15 - 9)) click 1
+pointer $((client_left + 250 + 62)) $((client_bottom - 1 - 15 - 9)); xdotool click 1
 for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 kill -0 $pid 2>/dev/null && fail "Close, clicked where the sized window shows it, did not end zvregclean"
 wait $pid; rc=$?

@@ -54,9 +54,9 @@ box_y=12
 box() { echo "$(( $1 + $3 - 4 - 17 - 2 - 8 )) $(( $2 + box_y ))"; }
 
 # The tool's own maximize fills the work area; its restore box restores.
-xdotool mousemove --sync $(box "$x" "$y" "$w") click 1
+pointer $(box "$x" "$y" "$w"); xdotool click 1
 becomes "$area" "the maximize box"
-xdotool mousemove --sync $(box "$area_x" "$area_y" "$area_w") click 1
+pointer $(box "$area_x" "$area_y" "$area_w"); xdotool click 1
 becomes "$x $y $w $h" "the restore box"
 
 if [ "$manager" -gt 0 ]; then
@@ -65,7 +65,7 @@ if [ "$manager" -gt 0 ]; then
     wmctrl -i -r "$id" -b add,maximized_vert,maximized_horz
     becomes "$area" "the window manager's maximize"
     sleep 0.3
-    xdotool mousemove --sync $(box "$area_x" "$area_y" "$area_w") click 1
+    pointer $(box "$area_x" "$area_y" "$area_w"); xdotool click 1
     becomes "$x $y $w $h" "the restore box after the window manager's maximize"
     [[ $(xprop -id "$id" _NET_WM_STATE) != *MAXIMIZED* ]] || fail "the window manager still has it $(xprop -id "$id" _NET_WM_STATE)"
     # Again, and a double click on the caption restores.
@@ -73,18 +73,20 @@ if [ "$manager" -gt 0 ]; then
     wmctrl -i -r "$id" -b add,maximized_vert,maximized_horz
     becomes "$area" "the window manager's second maximize"
     sleep 0.6
-    xdotool mousemove --sync $(( area_x + 150 )) $(( area_y + box_y )) click --repeat 2 --delay 100 1
+    pointer $(( area_x + 150 )) $(( area_y + box_y )); xdotool click --repeat 2 --delay 100 1
     becomes "$x $y $w $h" "a double click on the caption after the window manager's maximize"
     # The tool maximizes and the window manager restores: the maximize box maximizes again.
     sleep 0.6
-    xdotool mousemove --sync $(box "$x" "$y" "$w") click 1
+    pointer $(box "$x" "$y" "$w"); xdotool click 1
     becomes "$area" "the maximize box before the window manager's restore"
     [[ $(xprop -id "$id" _NET_WM_STATE) == *MAXIMIZED_VERT*MAXIMIZED_HORZ* || $(xprop -id "$id" _NET_WM_STATE) == *MAXIMIZED_HORZ*MAXIMIZED_VERT* ]] ||
         fail "the window manager was not told of the maximize: $(xprop -id "$id" _NET_WM_STATE)"
     wmctrl -i -r "$id" -b remove,maximized_vert,maximized_horz
     becomes "$x $y $w $h" "the window manager's restore"
-    sleep 0.3
-    xdotool mousemove --sync $(box "$x" "$y" "$w") click 1
+    # The click before this one was on the same box: more than the
+    # double-click time (500 ms) apart, the two are two clicks.
+    sleep 0.6
+    pointer $(box "$x" "$y" "$w"); xdotool click 1
     becomes "$area" "the maximize box after the window manager's restore"
 fi
 kill -0 "$pid" 2>/dev/null || fail "zvregclean ended"
