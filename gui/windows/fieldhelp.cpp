@@ -153,22 +153,21 @@ int placeFieldHelp(char place, char align, int32_t lines, int32_t width, int32_t
     const int32_t frame = border ? 2 : 0, offset = border ? 1 : 0, drop = shadow ? 1 : 0;
     if (width + frame > columns || lines + frame > rows)
         return ERR_HELP_PLACE;
+    // The frame and its shadow stay inside the area: the text's first cell
+    // lies at most here.
+    const int32_t lastTop = rows - lines - offset - drop, lastLeft = columns - width - offset - drop;
     auto aligned = [&](char a) -> int32_t {
-        if (!a && bottomRow != 0) {
-            int32_t l = fieldColumn + ((rightColumn - fieldColumn + 1) >> 1) - (width >> 1);
-            if (l < 1)
-                l = offset;
-            return std::min(l, columns - width - offset + 1);
-        }
-        if (a == '>')
-            return rightColumn - width - frame + 1 < 0 ? offset : rightColumn - width - offset + 1;
-        return columns < width + fieldColumn + frame - 1 ? columns - width - offset + 1 : fieldColumn + offset;
+        int32_t l;
+        if (!a && bottomRow != 0)
+            l = fieldColumn + ((rightColumn - fieldColumn + 1) >> 1) - (width >> 1);
+        else if (a == '>')
+            l = rightColumn - width - offset + 1;
+        else
+            l = fieldColumn + offset;
+        return std::max(std::min(l, lastLeft), offset);
     };
     auto centred = [&]() -> int32_t {
-        int32_t t = std::max(offset, fieldRow - (lines + frame + drop) / 2);
-        if (rows < lines + t + offset - 1)
-            t = rows - lines - offset + 1;
-        return t;
+        return std::min(std::max(offset, fieldRow - (lines + frame + drop) / 2), lastTop);
     };
     const bool oneRow = bottomRow == fieldRow;
     // The text's first cell at the place p, when the help fits there.
@@ -181,19 +180,19 @@ int placeFieldHelp(char place, char align, int32_t lines, int32_t width, int32_t
             *l = aligned(align);
             return true;
         case 'B':
-            if (rows < lines + bottomRow + frame)
+            if (bottomRow + offset + 1 > lastTop)
                 return false;
             *t = bottomRow + offset + 1;
             *l = aligned(align);
             return true;
         case 'L':
-            if (!oneRow || width + offset + 1 >= fieldColumn)
+            if (!oneRow || fieldColumn - width - offset - 1 < offset)
                 return false;
             *t = centred();
             *l = fieldColumn - width - offset - 1;
             return true;
         case 'R':
-            if (!oneRow || width + rightColumn + offset + 1 >= columns)
+            if (!oneRow || rightColumn + offset + 2 > lastLeft)
                 return false;
             *t = centred();
             *l = rightColumn + offset + 2;

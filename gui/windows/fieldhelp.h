@@ -54,7 +54,10 @@ using HelpCoversField = std::function<HelpCover(int32_t top, int32_t left, int32
 
 // Where a help window of lines × width goes beside a field (rows, columns
 // the area it must lie in; the field's top row, first column, bottom row and
-// right column): the place asked for first, then R, B, L, A. Of the places
+// right column): the place asked for first, then R, B, L, A. A place fits
+// where the frame and its shadow lie inside the area; above and below the
+// field the help is moved left where it would reach past the right edge. Of
+// the places
 // that fit, the first whose frame covers nothing (as covers tells) is taken;
 // where each covers something, the first that covers none of the
 // statement's input fields; where each covers one, the one that covers the

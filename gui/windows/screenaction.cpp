@@ -17,6 +17,7 @@
 #include "core/countedtext.h"
 #include "files/ufcb.h"
 #include "gui/toolkit/bell.h"
+#include "gui/windows/celltabs.h"
 #include "gui/controls/fieldcontrols.h"
 #include "gui/windows/mainframe.h"
 #include "gui/models/programlink.h"
@@ -247,6 +248,21 @@ struct ScreenReadBack {
     Attribute* attribute = nullptr;
 };
 
+// The actions that write or read a window's cells (or move its caret).
+static bool touchesCells(int action)
+{
+    switch (action) {
+    case SCREEN_WRITE_CHAR: case SCREEN_SCROLL_UP: case SCREEN_SCROLL_DOWN: case SCREEN_PLACE_CURSOR:
+    case SCREEN_CLEAR_WINDOW: case SCREEN_FILL_CHARACTERS: case SCREEN_FILL_ATTRIBUTES: case SCREEN_PRINT_COUNTED:
+    case SCREEN_PRINT: case SCREEN_READ_TEXT: case SCREEN_DELETE_CHAR: case SCREEN_READ_ATTRIBUTE:
+    case SCREEN_INSERT_BLANK: case SCREEN_PRINT_COUNTED_ATTRIBUTE: case SCREEN_PRINT_ATTRIBUTE:
+    case SCREEN_PRINT_CLEARING: case SCREEN_DROP_BUTTON:
+        return true;
+    default:
+        return false;
+    }
+}
+
 static int performScreenAction(ufcb* unit, int action, const ScreenActionMessage& message, const ScreenReadBack& back)
 {
     RowCol position = message.position;
@@ -261,6 +277,8 @@ static int performScreenAction(ufcb* unit, int action, const ScreenActionMessage
         temporary.ufwinsize.set(currentRows(), currentColumns());
         unit = &temporary;
     }
+    // A tab page that is not shown is written and read in its own cells.
+    HiddenPageCells hiddenPage(touchesCells(action) ? unit : nullptr);
     TextGrid* grid = terminalGrid;
     UnitSpan span(unit);
     int32_t C = span.screenWidth;

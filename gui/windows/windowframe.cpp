@@ -19,6 +19,7 @@
 #include "core/utils.h"
 #include "files/ufcb.h"
 #include "gui/controls/fieldcontrols.h"
+#include "gui/windows/celltabs.h"
 #include "gui/windows/screenwindow.h"
 #include "gui/models/textgrid.h"
 #include "gui/windows/visibility.h"
@@ -176,6 +177,18 @@ int closeWindowFrame(ufcb* unit, int flag)
     }
     if (!unit->ufssave)
         zvassert("uf->ufssave", "windowframe", __LINE__);
+    // A tab page's cells are its group's: what lies under the group comes
+    // back with its last page.
+    SavedScreen* under = nullptr;
+    if (closeCellTabPage(unit, &under)) {
+        freeSavedScreen(unit->ufssave);
+        unit->ufssave = nullptr;
+        return 0;
+    }
+    if (under) {
+        freeSavedScreen(unit->ufssave);
+        unit->ufssave = under;
+    }
     if (flag) {
         int32_t top, left, bottom, right;
         savedRegion(unit, top, left, bottom, right);
@@ -218,8 +231,13 @@ enum { OPEN_TEXT_TAB = 4, OPEN_TEXT_PICTURE = 5 };
 int openScreenWindow(ufcb* unit, ufcb* parent, const char* text, int shadow, const Attribute* border,
                      const char* const texts[6], int leaveCoveredControls)
 {
-    if (!guiMode() || !unit)
+    if (!unit)
         return 0;
+    if (!guiMode()) {
+        if (texts[OPEN_TEXT_TAB] && texts[OPEN_TEXT_TAB][0])
+            addCellTabPage(unit, parent ? parent->ufnbr : -1);
+        return 0;
+    }
     const char* caption = text ? text : "";
     int letter = 0;
     if (unit->ufborder & 1) {
@@ -281,6 +299,13 @@ int tabWindowQuery(ufcb* unit, int select)
     if (!unit)
         return lastTabWindow;
     ScreenWindow* window = liveScreenWindow(unit->ufscreenWindow);
+    if (!window && !guiMode()) {
+        // In character cells the page is drawn in place of the one shown.
+        if (select)
+            showCellTabPage(unit);
+        const int32_t shown = shownCellTabPage(unit);
+        return shown >= 0 && !select ? shown : unit->ufnbr;
+    }
     if (!window)
         return unit->ufnbr;
     if (select)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,56 @@ TEST(FieldHelpWindow, KeepsClearOfTheOtherFieldsControls)
                 firstY = y;
             }
     EXPECT_EQ(covered, 0) << "the help covers controls' pixels, the first at " << firstX << "," << firstY;
+}
+
+// With the GUI off, a help box below a field that ends at the screen's
+// right edge is drawn in character cells moved left, its frame inside the
+// screen (no cell of column 0 takes a piece of it); it covers part of a
+// protected field, whose cells beside it still show; once the input goes on
+// to the next field the box goes and every cell it covered shows again.
+TEST(FieldHelpWindow, WithTheGuiOffAHelpBoxAtTheRightEdgeStaysInsideAndWhatItCoveredComesBack)
+{
+    const std::string text = "Type the customer's name as on invoices.";
+    const std::string program =
+        "10 DIM A$*40, P$*20, B$*5\n"
+        "15 PRINT NEWPAGE\n"
+        "20 LET P$=\"Protected field text\"\n" +
+        readyLine(30) +
+        "40 RINPUT FIELDS \"1,41,C 40;3,30,C 20,P;20,1,C 5\", HELP \"1B/" + text + "/\": A$, P$, B$\n"
+        "50 OPEN #2: \"NAME=result.txt,REPLACE\", DISPLAY, OUTPUT : PRINT #2: A$;\"|\";B$;\"|\";FKEY : CLOSE #2:\n"
+        "RUN\n"
+        "SYSTEM 7\n";
+    // The box: the text in row 2 from column 39 (left-aligned with the
+    // field, moved left so that the frame's right side stands in the last
+    // column), the frame in rows 1 and 3 and columns 38 and 79, in single
+    // lines.
+    ConsoleCells with;
+    with.text.assign(4, "");
+    with.text[1] = std::string(38, ' ') + "\xDA" + std::string(40, '\xC4') + "\xBF";
+    with.text[2] = std::string(29, ' ') + "Protected" + "\xB3" + text + "\xB3";
+    with.text[3] = std::string(38, ' ') + "\xC0" + std::string(40, '\xC4') + "\xD9";
+    with.caretRow = 0;
+    with.caretColumn = 40;
+    ConsoleCells without;
+    without.text.assign(3, "");
+    without.text[2] = std::string(29, ' ') + "Protected field text";
+    without.caretRow = 19;
+    without.caretColumn = 0;
+    const std::map<std::string, ConsoleCells> expected = {{"help", with}, {"after", without}};
+    std::map<std::string, std::string> differences;
+    auto look = [&](const std::string& name, const WindowShot& shot) -> std::string {
+        differences[name] = compareConsoleCells(shot, expected.at(name));
+        return differences[name].empty() ? "1 1" : "";
+    };
+    TempDir dir;
+    const char* configuration = "GUI OFF\nDATAHILITE OFF\nFIELDHELP N=/RGB:, BORDER=S/RGB:\n";
+    const char* keys = "look help\nk Tab\nlook after\nk Return\n";
+    EXPECT_EQ(runProgramTyped(dir, configuration, program, keys, "^Zolvane", look), 7)
+        << readFile(dir.file("out.txt"));
+    EXPECT_EQ(differences["help"], "") << "the help box inside the screen";
+    EXPECT_EQ(differences["after"], "") << "the cells under the box shown again";
+    EXPECT_EQ(fileExists(dir.file("result.txt")) ? readFile(dir.file("result.txt")) : "",
+              std::string(40, ' ') + "|     | 0\r\n");
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // tabwindows_test.cpp - windows opened with TAB= in the real zvcombined, on an
 // X server of the test's own: the user picks pages by clicking their tabs
 // and with Ctrl+Tab, the program reads FKEY 92 and CURTAB, the window's
-// pixels show the page picked, and each window answers its own fonts.
+// pixels show the page picked, and each window answers its own fonts; with
+// the GUI off the character cells show the page selected alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "support/privatedisplay.h"
 #include "support/testsupport.h"
+#include "support/typedsession.h"
 #include "support/windowshot.h"
 
 namespace {
@@ -211,6 +214,70 @@ TEST(TabWindowsProcess, PagesPickedByClickAndCtrlTabGiveFkey92AndCurtab)
     EXPECT_EQ(colourPixels(three, BLUE) + colourPixels(three, RED), 0);
     EXPECT_GT(colourPixels(one, BLUE), 20000);
     EXPECT_EQ(colourPixels(one, GREEN) + colourPixels(one, RED), 0);
+}
+
+// With the GUI off two windows opened with TAB= on the same cells are two
+// pages of which only the one shown is drawn: the first at first, the
+// second once CURTAB selects it, each again once an input is on it. Each
+// page comes whole and alone, what the program printed on the page while it
+// was hidden with it; the values read back are each page's own.
+TEST(TabWindowsProcess, WithTheGuiOffOnlyThePageShownIsDrawnAndAPageBroughtForwardWhole)
+{
+    const std::string program =
+        "10 DIM N$*20, T$*12, Z$*1\n"
+        "15 PRINT NEWPAGE\n"
+        "20 OPEN #3: \"SROW=4,SCOL=4,ROWS=4,COLS=30,N=/RGB:,TAB=One\", DISPLAY, OUTPUT\n"
+        "30 OPEN #4: \"SROW=4,SCOL=4,ROWS=4,COLS=30,N=/RGB:,TAB=Two\", DISPLAY, OUTPUT\n"
+        "40 LET N$=\"Acme Tools\" : LET T$=\"^Net 60 days\"\n"
+        "50 PRINT #3, FIELDS \"1,1,C 8;3,1,C 8\": \"Name:\", \"Town:\"\n"
+        "60 PRINT #4, FIELDS \"1,1,C 8;1,10,C 12;2,1,C 9\": \"Terms:\", T$, \"Currency\"\n" +
+        readyLine(70) +
+        "80 RINPUT #3, FIELDS \"1,10,C 20\": N$\n"
+        "90 LET A=CURTAB(4,1) : LET B=CURTAB(3)\n"
+        "100 RINPUT FIELDS \"20,1,C 1\": Z$\n"
+        "110 RINPUT #3, FIELDS \"1,10,C 20\": N$\n"
+        "120 LET C=CURTAB(4)\n"
+        "130 RINPUT #4, FIELDS \"1,10,C 12\": T$\n"
+        "140 LET D=CURTAB(3)\n"
+        "150 OPEN #1: \"NAME=result.txt,REPLACE\", DISPLAY, OUTPUT : "
+        "PRINT #1: N$;\"|\";T$;\"|\";STR$(A)&STR$(B)&STR$(C)&STR$(D) : CLOSE #1:\n"
+        "RUN\nSYSTEM 7\n";
+    // The windows' cells are rows 3 to 6, columns 3 to 32 of the screen.
+    auto page = [](bool one, int caretRow, int caretColumn) {
+        ConsoleCells cells;
+        cells.text.assign(6, "");
+        if (one) {
+            cells.text[3] = "   Name:    Acme Tools";
+            cells.text[5] = "   Town:";
+        } else {
+            cells.text[3] = "   Terms:   ^Net 60 days";
+            cells.text[4] = "   Currency";
+        }
+        cells.caretRow = caretRow;
+        cells.caretColumn = caretColumn;
+        return cells;
+    };
+    const std::map<std::string, ConsoleCells> expected = {
+        {"one", page(true, 3, 12)},
+        {"two", page(false, 19, 0)},
+        {"oneAgain", page(true, 3, 12)},
+        {"twoAgain", page(false, 3, 12)},
+    };
+    std::map<std::string, std::string> differences;
+    auto look = [&](const std::string& name, const WindowShot& shot) -> std::string {
+        differences[name] = compareConsoleCells(shot, expected.at(name));
+        return differences[name].empty() ? "1 1" : "";
+    };
+    const char* keys = "look one\nk Return\nlook two\nk Return\nlook oneAgain\nk Return\nlook twoAgain\nk Return\n";
+    TempDir dir;
+    EXPECT_EQ(runProgramTyped(dir, "GUI OFF\nDATAHILITE OFF\n", program, keys, "^Zolvane", look), 7)
+        << readFile(dir.file("out.txt"));
+    EXPECT_EQ(differences["one"], "") << "the first page, as opened";
+    EXPECT_EQ(differences["two"], "") << "the second page, selected by CURTAB";
+    EXPECT_EQ(differences["oneAgain"], "") << "the first page, brought forward by its input";
+    EXPECT_EQ(differences["twoAgain"], "") << "the second page, brought forward by its input";
+    EXPECT_EQ(fileExists(dir.file("result.txt")) ? readFile(dir.file("result.txt")) : "",
+              "Acme Tools          |^Net 60 days|4434\r\n");
 }
 
 }  // namespace

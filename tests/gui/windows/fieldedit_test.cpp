@@ -401,6 +401,11 @@ TEST(FieldHelp, ThePlaceBesideTheField)
         {'R', 0, 2, 8, 10, 20, 10, 29, 0, 8, 32},
         // Left of a two-row field is refused, and so is right: below.
         {'L', 0, 1, 1, 10, 0, 11, 79, 0, 13, 40},
+        // Below a field that ends at the right edge: moved left, so that the
+        // frame and its shadow end in the last column.
+        {'B', 0, 1, 40, 0, 40, 0, 79, 0, 2, 38},
+        // Right of a field near the edge the frame would reach past it: below.
+        {'R', 0, 1, 8, 10, 60, 10, 69, 0, 12, 61},
         // Too wide for the screen.
         {'R', 0, 1, 79, 10, 20, 10, 29, ERR_HELP_PLACE, 0, 0},
     };
