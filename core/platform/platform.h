@@ -188,6 +188,10 @@ int64_t osMappingPageBytes();
 // 1 when the descriptor is a character device (a terminal, a port, a printer
 // device), 0 when not, -1 on failure.
 int osIsCharacterDevice(int fd);
+// Reads what a descriptor has ready without waiting for more: the count read
+// (at most count), 0 at the end of its input, -1 when nothing is there yet,
+// -2 on an error (last error set).
+int64_t osReadIfReady(int fd, void* buffer, int64_t count);
 
 // Byte-range locks: exclusive, one per range, held by the open file (its
 // descriptor and the descriptors duplicated from it), so that two opens of
