@@ -373,9 +373,12 @@ void osInstallTerminateHandler();
 // it; the process is then reaped), 0 while it runs, -1 on failure.
 int osPollProcess(int pid, int* exitCode);
 // Ends a started process and everything in its process group: a termination
-// request first, then, for whatever is left after a grace period, a kill;
-// the process is reaped. 0, or -1 when the group could not be signalled.
-int osEndProcessGroup(int pid);
+// request to the whole group first; then, while any process of the group is
+// left, up to two seconds of pause (each pause is one call of wait, which may
+// serve events) before a kill for what remains; the process is reaped. So a
+// command run through a shell that ends at once on the request still has its
+// two seconds to clean up. 0, or -1 when the group could not be signalled.
+int osEndProcessGroup(int pid, void (*wait)());
 
 // ---- threads -----------------------------------------------------------
 using OsThreadFunction = void (*)(void* parameter);
