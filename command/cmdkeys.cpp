@@ -18,9 +18,11 @@
 #include "compiler/statement.h"
 #include "compiler/work.h"
 #include "core/basic.h"
+#include "core/common.h"
 #include "core/config.h"
 #include "core/countedtext.h"
 #include "core/process.h"
+#include "core/platform/platform.h"
 #include "files/ufcb.h"
 #include "interp/printers.h"
 #include "interp/run.h"
@@ -33,6 +35,10 @@
 
 static FILE* inputStream = nullptr;
 static int inputDecided = -1;
+// Bytes of the input stream read ahead of the line taken, and whether the
+// stream has ended.
+static std::string streamAhead;
+static bool streamEnded = false;
 
 bool keyboardFromStream()
 {
@@ -50,6 +56,8 @@ void setCommandInputStream(FILE* stream)
 {
     inputStream = stream;
     inputDecided = stream ? 1 : 0;
+    streamAhead.clear();
+    streamEnded = false;
 }
 
 namespace {
@@ -113,13 +121,45 @@ void autoPrefix(char* prefill, int size)
         prefill[0] = 0;
 }
 
+// The next line of the stream into typed (as fgets leaves it: at most
+// size - 1 bytes, the line end kept), false at its end. A stream with a
+// descriptor is waited on with the windows served, so that they repaint and
+// their close acts while the stream is silent.
+bool nextStreamLine(char* typed, int size)
+{
+    const int fd = fileno(inputStream);
+    if (fd < 0)
+        return fgets(typed, size, inputStream) != nullptr;
+    const size_t most = static_cast<size_t>(size - 1);
+    for (;;) {
+        size_t end = streamAhead.find('\n');
+        if (end != std::string::npos || streamAhead.size() >= most || (streamEnded && !streamAhead.empty())) {
+            size_t take = std::min(end == std::string::npos ? streamAhead.size() : end + 1, most);
+            memcpy(typed, streamAhead.data(), take);
+            typed[take] = 0;
+            streamAhead.erase(0, take);
+            return true;
+        }
+        if (streamEnded)
+            return false;
+        char bytes[4096];
+        int64_t got = osReadIfReady(fd, bytes, sizeof bytes);
+        if (got > 0)
+            streamAhead.append(bytes, static_cast<size_t>(got));
+        else if (got == 0 || got < -1)
+            streamEnded = true;
+        else
+            waitTenMilliseconds();
+    }
+}
+
 int readStreamLine(char* line, int capacity)
 {
     for (;;) {
         char prefill[16];
         autoPrefix(prefill, sizeof(prefill));
         char typed[COMMAND_LINE_CAPACITY + 2];
-        if (!fgets(typed, sizeof(typed), inputStream))
+        if (!nextStreamLine(typed, sizeof(typed)))
             return -1;
         trimLine(typed);
         snprintf(line, static_cast<size_t>(capacity), "%s%s", prefill, typed);

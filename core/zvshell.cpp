@@ -219,7 +219,7 @@ int startCommandProcess(const char* folder, char* const* argv, int flags, int li
     if (!done)
         result = ERR_COMMAND_TIME_LIMIT;
     if (!ended)
-        osEndProcessGroup(pid);
+        osEndProcessGroup(pid, [] { waitTenMilliseconds(); });
     if (result != 0)
         return result;
     if (!(flags & SYSCMD_EXIT_CODE_ERROR) || exitStatus == 0)

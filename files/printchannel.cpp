@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/logger.h"
+#include "core/platform/platform.h"
 #include "core/process.h"
 #include "core/utils.h"
 #include "core/zvalloc.h"
@@ -407,14 +408,27 @@ static int runSpoolCommand(ufcb* unit, const char* spoolFile)
     SpoolCommand command;
     if (int error = applySpoolSubstitutions(spoolCommand, list, 7, SPOOL_COMMAND_LIMIT, &command))
         return error;
-    int flags = SYSCMD_MINIMIZED | (command.noWait ? SYSCMD_NO_WAIT : 0);
-    if (!command.direct)
-        return runSystemCommandWithParameters(command.line, command.parameters, flags);
-    std::vector<std::string> words;
-    for (const char* word = command.words; static_cast<int>(words.size()) < command.wordCount;
-         word += strlen(word) + 1)
-        words.emplace_back(word);
-    return runSystemCommandWords(words, flags | SYSCMD_NO_SHELL);
+    // The exit code is asked for only to be logged: the close answers the
+    // command's result as the command routine gives it without the flag.
+    int flags = SYSCMD_MINIMIZED | SYSCMD_EXIT_CODE_ERROR | (command.noWait ? SYSCMD_NO_WAIT : 0);
+    int result;
+    if (!command.direct) {
+        result = runSystemCommandWithParameters(command.line, command.parameters, flags);
+    } else {
+        std::vector<std::string> words;
+        for (const char* word = command.words; static_cast<int>(words.size()) < command.wordCount;
+             word += strlen(word) + 1)
+            words.emplace_back(word);
+        result = runSystemCommandWords(words, flags | SYSCMD_NO_SHELL);
+    }
+    if (result != ERR_COMMAND_EXIT_CODE)
+        return result;
+    int status = osGetSystemErrorCode();
+    logMessage(0, "The spool command for %s ended with exit status %d%s: the spool file %s was not printed.",
+               display, status,
+               status == 127 ? " (the command was not found)" : status == 126 ? " (the command could not run)" : "",
+               spoolFile);
+    return 0;
 }
 
 // Hands the closed spool file to the spool command, which takes it over.

@@ -152,10 +152,28 @@ void handleFrame(const DebugFrame* frame)
         terminateDebuggerLink(false);
         break;
     default:
+        logMessage(6, "Debugger link ended: a frame of unknown code %i (length %i).", frame->code, frame->length);
         logDebugEvent("DEBUGGER - Unknown debug connection.  Terminating connection.");
         terminateDebuggerLink(true);
         break;
     }
+}
+
+// Says in the log why a frame did not arrive: a header with a length no
+// frame may have, a frame not whole in time, the debugger gone, or another
+// socket error.
+void logFailedReceive(const DebugFrameRefusal& refusal)
+{
+    int error = getLastSocketError();
+    if (refusal.refused)
+        logMessage(6, "Debugger link ended: a frame of bad length %i (a frame has %i to %i bytes).", refusal.length,
+                   DEBUG_FRAME_HEADER, DEBUG_FRAME_MAX);
+    else if (error == OS_SOCKET_WOULD_BLOCK)
+        logMessage(6, "Debugger link ended: a frame not whole within %i seconds.", frameTimeout.seconds);
+    else if (error == OS_SOCKET_CONNECTION_RESET)
+        logMessage(6, "Debugger link ended: the debugger closed the connection.");
+    else
+        logMessage(6, "Debugger link ended: receive failed with %i.", error);
 }
 
 // The link socket of CONNECT and LISTEN: kept from child processes, sent at once.
@@ -204,8 +222,9 @@ bool pollDebugger()
         terminateDebuggerLink(true);
     } else if (ready > 0) {
         DebugFrame* frame = nullptr;
-        if (receiveDebugFrame(debugLink, &frame, &frameTimeout) != 0) {
-            logMessage(6, "Debugger link ended: receive failed with %i.", getLastSocketError());
+        DebugFrameRefusal refusal;
+        if (receiveDebugFrame(debugLink, &frame, &frameTimeout, &refusal) != 0) {
+            logFailedReceive(refusal);
             terminateDebuggerLink(true);
         } else {
             handleFrame(frame);

@@ -324,9 +324,11 @@ int receiveAll(int socket, void* buffer, int64_t length, const SocketTimeout* ti
     return receiveBefore(socket, buffer, length, deadlineOf(timeout));
 }
 
-int receiveDebugFrame(int socket, DebugFrame** frame, const SocketTimeout* timeout)
+int receiveDebugFrame(int socket, DebugFrame** frame, const SocketTimeout* timeout, DebugFrameRefusal* refusal)
 {
     *frame = nullptr;
+    if (refusal)
+        *refusal = DebugFrameRefusal{};
     // One deadline for the whole frame: a peer that trickles its bytes
     // cannot hold the runtime longer than the time-out.
     int64_t deadline = deadlineOf(timeout);
@@ -334,6 +336,8 @@ int receiveDebugFrame(int socket, DebugFrame** frame, const SocketTimeout* timeo
     if (receiveBefore(socket, header, DEBUG_FRAME_HEADER, deadline) != 0)
         return -1;
     int32_t length = readWordBE(header), code = readWordBE(header + 4);
+    if (refusal && !debugFrameLengthAllowed(length))
+        *refusal = DebugFrameRefusal{true, length};
     // A frame shorter than its header or longer than any debugger sends
     // ends the exchange.
     auto* block = static_cast<DebugFrame*>(frameBlock(length, DEBUG_FRAME_HEADER, DEBUG_FRAME_MAX));

@@ -65,8 +65,20 @@ int receiveAll(int socket, void* buffer, int64_t length, const SocketTimeout* ti
 // One debugger frame into *frame (the caller frees it with ZV_FREE): 0 or -1;
 // the time-out covers the whole frame, header and payload.
 // A length below 8 or above DEBUG_FRAME_MAX is refused (10054) before any
-// allocation; a failed allocation gives 12.
-int receiveDebugFrame(int socket, DebugFrame** frame, const SocketTimeout* timeout);
+// allocation; a failed allocation gives 12. A refusal (when asked for) says
+// whether the length was refused and which it was, so that a caller can tell
+// a malformed frame from a peer that closed.
+struct DebugFrameRefusal {
+    bool refused = false;
+    int32_t length = 0;
+};
+int receiveDebugFrame(int socket, DebugFrame** frame, const SocketTimeout* timeout,
+                      DebugFrameRefusal* refusal = nullptr);
+// Whether a debugger frame may have this length: 8 to DEBUG_FRAME_MAX.
+inline bool debugFrameLengthAllowed(int32_t length)
+{
+    return length >= DEBUG_FRAME_HEADER && length <= DEBUG_FRAME_MAX;
+}
 // The first socket of the list that is readable, 0 when none became readable
 // in time, negative on error; at most 64 are watched.
 int waitForReadable(const int* sockets, int count, const SocketTimeout* timeout);

@@ -511,6 +511,10 @@ void NWPrinting::drawCellDecorations(float left, float width, bool highlight, bo
     if (!device || !drawingOn)
         return;
     PositionPrinterState& s = *state;
+    // The cell is measured with the current font's descent: a box cell can
+    // come before any text of the job, or after a change of font, has built
+    // that font.
+    s.font.buildPrinterFont(*device, devicePx, devicePy);
     const float thickness = s.font.height / 20;
     const float top = s.y - (s.font.height - s.font.descent) - (s.lineSpacing - s.font.height) / 2 - thickness / 2;
     const float bottom = top + s.lineSpacing;

@@ -384,6 +384,7 @@ void PrinterState::initialisePrinterState()
 void PrinterState::homePosition()
 {
     x = 0;
+    pendingWidth = 0;
     y = firstBaseline();
     pageHasContent = false;
     newPageBegun = true;
@@ -401,17 +402,23 @@ bool PrinterState::ejectPage(bool automatic)
     return begun;
 }
 
+// Whatever box cells owed is owed to text on their own line: a line that
+// starts again at the margin starts owing nothing, so the rules of every row
+// of a boxed table stand where those of its first row stand.
 void PrinterState::carriageReturn()
 {
     x = geometry.leftMargin;
+    pendingWidth = 0;
     if (lineTermination == 1 || lineTermination == 3)
         y += lineSpacing;
 }
 
 void PrinterState::lineFeed()
 {
-    if (lineTermination == 2 || lineTermination == 3)
+    if (lineTermination == 2 || lineTermination == 3) {
         x = geometry.leftMargin;
+        pendingWidth = 0;
+    }
     y += lineSpacing;
 }
 

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <sys/syscall.h>
 #include <pthread.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sched.h>
 #include <stdio.h>
@@ -486,6 +487,25 @@ int osIsCharacterDevice(int fd)
     if (fstat(fd, &st) != 0)
         return failWithErrno();
     return S_ISCHR(st.st_mode) ? 1 : 0;
+}
+
+int64_t osReadIfReady(int fd, void* buffer, int64_t count)
+{
+    pollfd ready = {fd, POLLIN, 0};
+    int n = poll(&ready, 1, 0);
+    if (n == 0 || (n < 0 && errno == EINTR))
+        return -1;
+    if (n < 0) {
+        failWithErrno();
+        return -2;
+    }
+    ssize_t got = read(fd, buffer, static_cast<size_t>(count));
+    if (got >= 0)
+        return got;
+    if (errno == EINTR || errno == EAGAIN)
+        return -1;
+    failWithErrno();
+    return -2;
 }
 
 // ---- byte-range locks ------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/types.h>
@@ -110,23 +111,40 @@ int osPollProcess(int pid, int* exitCode)
     return 1;
 }
 
-int osEndProcessGroup(int pid)
+namespace {
+
+int64_t monotonicMicroseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+}  // namespace
+
+int osEndProcessGroup(int pid, void (*wait)())
 {
     pid_t group = static_cast<pid_t>(pid);
     if (kill(-group, SIGTERM) != 0 && errno != ESRCH) {
         osSetLastError(osErrorFromErrno(errno));
         return -1;
     }
-    // Two seconds for the group's leader to end on its own, then a kill for
-    // the leader and for children that ignore the request or outlive it.
+    // The grace period lasts while anything of the group is left, not only
+    // its leader: a shell leader ends on the request at once, and the command
+    // it started is the one with clean-up to do.
     int status;
     bool reaped = false;
-    for (int i = 0; i < 200 && !reaped; i++) {
-        pid_t done = waitpid(group, &status, WNOHANG);
-        if (done == group || (done < 0 && errno == ECHILD))
-            reaped = true;
-        else
-            osSleepMilliseconds(10);
+    const int64_t end = monotonicMicroseconds() + 2000000;
+    for (;;) {
+        if (!reaped) {
+            pid_t done = waitpid(group, &status, WNOHANG);
+            reaped = done == group || (done < 0 && errno == ECHILD);
+        }
+        if (reaped && kill(-group, 0) != 0 && errno == ESRCH)
+            break;
+        if (monotonicMicroseconds() >= end)
+            break;
+        wait();
     }
     kill(-group, SIGKILL);
     if (!reaped)

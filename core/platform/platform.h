@@ -188,6 +188,10 @@ int64_t osMappingPageBytes();
 // 1 when the descriptor is a character device (a terminal, a port, a printer
 // device), 0 when not, -1 on failure.
 int osIsCharacterDevice(int fd);
+// Reads what a descriptor has ready without waiting for more: the count read
+// (at most count), 0 at the end of its input, -1 when nothing is there yet,
+// -2 on an error (last error set).
+int64_t osReadIfReady(int fd, void* buffer, int64_t count);
 
 // Byte-range locks: exclusive, one per range, held by the open file (its
 // descriptor and the descriptors duplicated from it), so that two opens of
@@ -369,9 +373,12 @@ void osInstallTerminateHandler();
 // it; the process is then reaped), 0 while it runs, -1 on failure.
 int osPollProcess(int pid, int* exitCode);
 // Ends a started process and everything in its process group: a termination
-// request first, then, for whatever is left after a grace period, a kill;
-// the process is reaped. 0, or -1 when the group could not be signalled.
-int osEndProcessGroup(int pid);
+// request to the whole group first; then, while any process of the group is
+// left, up to two seconds of pause (each pause is one call of wait, which may
+// serve events) before a kill for what remains; the process is reaped. So a
+// command run through a shell that ends at once on the request still has its
+// two seconds to clean up. 0, or -1 when the group could not be signalled.
+int osEndProcessGroup(int pid, void (*wait)());
 
 // ---- threads -----------------------------------------------------------
 using OsThreadFunction = void (*)(void* parameter);

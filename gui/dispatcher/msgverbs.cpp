@@ -1,9 +1,9 @@
 // msgverbs.cpp - the MSG keyboard verbs.
 //
 // Keys are made as the Windows keyboard-event function makes them: a
-// virtual key with flags (1 extended, 2 key up). Their stand-in is the
-// toolkit's input simulator, which sends them through the X server's XTest
-// extension to the window that has the keyboard; typed characters take the
+// virtual key with flags (1 extended, 2 key up). Their stand-in is the X
+// server's XTest extension, on the toolkit's own connection, which sends
+// them to the window that has the keyboard; typed characters take the
 // virtual key and shift state of a US layout, as VkKeyScan answers them.
 #include "gui/dispatcher/msgverbs.h"
 
@@ -12,7 +12,6 @@
 #include <string>
 #include <strings.h>
 #include <wx/toplevel.h>
-#include <wx/uiaction.h>
 #include <wx/window.h>
 
 #include "core/basic.h"
@@ -21,6 +20,11 @@
 #include "gui/windows/mainframe.h"
 #include "gui/toolkit/wxtext.h"
 #include "link/dllcalls.h"
+
+// Last: the X headers' macros (None, Status, True) reach no other header.
+#include <gdk/gdkx.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 int32_t keySleepTime = 200000;
 KeyEventSink keyEventSink = nullptr;
@@ -105,53 +109,70 @@ int vkKeyScan(unsigned char c)
     return -1;
 }
 
-// The toolkit's key code of a virtual key; 0 for none.
-int toolkitKeyOf(int virtualKey)
+// The X key symbol of a virtual key (the extended flag picks the right-hand
+// modifier); 0 for none.
+KeySym keySymOf(int virtualKey, int flags)
 {
     static const struct {
         int virtualKey;
-        int key;
+        KeySym sym;
     } keys[] = {
-        {8, WXK_BACK}, {9, WXK_TAB}, {12, WXK_CLEAR}, {13, WXK_RETURN}, {VK_SHIFT, WXK_SHIFT},
-        {VK_CONTROL, WXK_CONTROL}, {VK_MENU, WXK_ALT}, {27, WXK_ESCAPE}, {32, WXK_SPACE}, {33, WXK_PAGEUP},
-        {34, WXK_PAGEDOWN}, {35, WXK_END}, {36, WXK_HOME}, {37, WXK_LEFT}, {38, WXK_UP}, {39, WXK_RIGHT},
-        {40, WXK_DOWN}, {41, WXK_SELECT}, {42, WXK_PRINT}, {43, WXK_EXECUTE}, {44, WXK_SNAPSHOT},
-        {45, WXK_INSERT}, {46, WXK_DELETE}, {47, WXK_HELP}, {91, WXK_WINDOWS_LEFT}, {92, WXK_WINDOWS_RIGHT},
-        {93, WXK_WINDOWS_MENU}, {106, WXK_NUMPAD_MULTIPLY}, {107, WXK_NUMPAD_ADD}, {108, WXK_NUMPAD_SEPARATOR},
-        {109, WXK_NUMPAD_SUBTRACT}, {110, WXK_NUMPAD_DECIMAL}, {111, WXK_NUMPAD_DIVIDE},
+        {8, XK_BackSpace}, {9, XK_Tab}, {12, XK_Clear}, {13, XK_Return}, {27, XK_Escape}, {32, XK_space},
+        {33, XK_Page_Up}, {34, XK_Page_Down}, {35, XK_End}, {36, XK_Home}, {37, XK_Left}, {38, XK_Up},
+        {39, XK_Right}, {40, XK_Down}, {41, XK_Select}, {42, XK_Print}, {43, XK_Execute}, {44, XK_Print},
+        {45, XK_Insert}, {46, XK_Delete}, {47, XK_Help}, {91, XK_Super_L}, {92, XK_Super_R}, {93, XK_Menu},
+        {106, XK_KP_Multiply}, {107, XK_KP_Add}, {108, XK_KP_Separator}, {109, XK_KP_Subtract},
+        {110, XK_KP_Decimal}, {111, XK_KP_Divide},
     };
+    const bool right = flags & KEY_EXTENDED;
+    switch (virtualKey) {
+    case VK_SHIFT: return right ? XK_Shift_R : XK_Shift_L;
+    case VK_CONTROL: return right ? XK_Control_R : XK_Control_L;
+    case VK_MENU: return right ? XK_Alt_R : XK_Alt_L;
+    default: break;
+    }
     for (const auto& k : keys)
         if (k.virtualKey == virtualKey)
-            return k.key;
+            return k.sym;
     if (BETWEEN(96, 105, virtualKey))
-        return WXK_NUMPAD0 + virtualKey - 96;
+        return XK_KP_0 + static_cast<KeySym>(virtualKey - 96);
     if (BETWEEN(112, 123, virtualKey))
-        return WXK_F1 + virtualKey - 112;
+        return XK_F1 + static_cast<KeySym>(virtualKey - 112);
     if (BETWEEN('0', '9', virtualKey))
-        return virtualKey;
+        return static_cast<KeySym>(virtualKey);
     if (BETWEEN('A', 'Z', virtualKey))
-        return virtualKey - 'A' + 'a';
+        return static_cast<KeySym>(virtualKey - 'A' + 'a');
     for (const PunctuationKey& key : punctuationKeys)
         if (key.virtualKey == virtualKey)
-            return key.plain;
+            return static_cast<KeySym>(static_cast<unsigned char>(key.plain));
     return 0;
 }
 
-// keybd_event.
+// The X connection of the toolkit's display, or none when it is no X display.
+Display* xDisplay()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    return display && GDK_IS_X11_DISPLAY(display) ? GDK_DISPLAY_XDISPLAY(display) : nullptr;
+}
+
+// keybd_event. The key goes to the X server at once, with no pause and no
+// round of events: the window takes the keys when its events are next
+// served.
 void keyboardEvent(int virtualKey, int flags)
 {
     if (keyEventSink) {
         keyEventSink(virtualKey, flags);
         return;
     }
-    int key = toolkitKeyOf(virtualKey);
-    if (!key)
+    Display* display = xDisplay();
+    KeySym sym = keySymOf(virtualKey, flags);
+    if (!display || !sym)
         return;
-    wxUIActionSimulator simulator;
-    if (flags & KEY_UP)
-        simulator.KeyUp(key);
-    else
-        simulator.KeyDown(key);
+    KeyCode code = XKeysymToKeycode(display, sym);
+    if (code == 0)
+        return;
+    XTestFakeKeyEvent(display, code, (flags & KEY_UP) ? False : True, CurrentTime);
+    XFlush(display);
 }
 
 void sleepBeforeKeys()

@@ -197,27 +197,33 @@ TEST(DebuggerLink, ListenTakesTheDebuggerAndLogsItsAddress)
     EXPECT_NE(r.standardError.find("Debugger connected from 127.0.0.1."), std::string::npos) << r.standardError;
 }
 
-// Each malformed frame ends the link while a program sleeps; the run goes on
-// and the next DEBUG CONNECT links again.
+// Each malformed frame ends the link while a program sleeps, and the log
+// says what was wrong with it; the run goes on and the next DEBUG CONNECT
+// links again.
 TEST(DebuggerLink, MalformedFramesEndTheLinkAndTheRuntimeGoesOn)
 {
     TempDir dir;
     TestDebugger debugger;
     int port = debugger.listen();
     const std::string connect = "DEBUG CONNECT 127.0.0.1:" + std::to_string(port) + "\n";
-    const std::string malformed[] = {
-        bigEndianWord(4) + bigEndianWord(ISSUE_COMMAND),            // shorter than its header
-        bigEndianWord(0x7FFFFFF0) + bigEndianWord(ISSUE_COMMAND),   // far above any command
-        bigEndianWord(8) + bigEndianWord(55),                       // no such code
+    struct Malformed {
+        std::string bytes;
+        const char* logged;
+    };
+    const Malformed malformed[] = {
+        {bigEndianWord(4) + bigEndianWord(ISSUE_COMMAND), "a frame of bad length 4 "},
+        {bigEndianWord(0x7FFFFFF0) + bigEndianWord(ISSUE_COMMAND), "a frame of bad length 2147483632 "},
+        {bigEndianWord(-8) + bigEndianWord(FORCE_BREAK), "a frame of bad length -8 "},
+        {bigEndianWord(8) + bigEndianWord(55), "a frame of unknown code 55 (length 8)"},
     };
     std::string input = "10 LET X=SLEEP(3)\n";
     for (size_t i = 0; i < std::size(malformed); i++)
         input += connect + "RUN\n";
     input += "SYSTEM 4\n";
     BackgroundRun run(dir, {}, input);
-    for (const std::string& bytes : malformed) {
+    for (const Malformed& m : malformed) {
         ASSERT_TRUE(debugger.accept(WAIT_MS));
-        debugger.sendBytes(bytes);
+        debugger.sendBytes(m.bytes);
         TestDebugFrame frame;
         ASSERT_TRUE(debugger.receive(&frame, WAIT_MS));
         EXPECT_EQ(frame.code, TERMINATE_CONNECTION);
@@ -226,6 +232,10 @@ TEST(DebuggerLink, MalformedFramesEndTheLinkAndTheRuntimeGoesOn)
     ProcessResult r = run.finish();
     // A CONNECT while the link still stood would have failed the input's line (98).
     EXPECT_EQ(r.exitCode, 4) << r.standardError;
+    for (const Malformed& m : malformed)
+        EXPECT_NE(r.standardError.find(std::string("Debugger link ended: ") + m.logged), std::string::npos)
+            << m.logged << "\n" << r.standardError;
+    EXPECT_EQ(r.standardError.find("receive failed"), std::string::npos) << r.standardError;
 }
 
 namespace {
@@ -324,4 +334,6 @@ TEST(DebuggerLink, AFrameNotWholeInFiveSecondsEndsTheLink)
     EXPECT_LE(sent, 8u);
     ProcessResult r = run.finish();
     EXPECT_EQ(r.exitCode, 4) << r.standardError;
+    EXPECT_NE(r.standardError.find("Debugger link ended: a frame not whole within 5 seconds."), std::string::npos)
+        << r.standardError;
 }

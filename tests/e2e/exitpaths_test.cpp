@@ -10,6 +10,7 @@
 
 #include "support/testsupport.h"
 #include "support/typedsession.h"
+#include "support/windowshot.h"
 
 namespace {
 
@@ -72,6 +73,45 @@ INSTANTIATE_TEST_SUITE_P(Places, WindowClosedWithAltF4,
                                            CloseCase{"InAFieldWithItsHelpBoxAndTheGuiOff", "GUI OFF\n",
                                                      HELP_BOX_PROGRAM}),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+// With ZV_STDIN=1 and standard input open but silent, the prompt waiting for
+// its next line leaves the window live: a line printed before the silence
+// is painted (the window's picture changes from before it), and Alt+F4 ends
+// the run with 20 at once, no line having come. With the GUI on and off.
+TEST(SilentStandardInput, TheWindowRepaintsAndItsCloseActs)
+{
+    for (const char* configuration : {"", "GUI OFF\n"}) {
+        SCOPED_TRACE(*configuration ? "GUI OFF" : "GUI ON");
+        TempDir dir;
+        writeFile(dir.file("zv.sys"), configuration);
+        std::string head = TYPED_SCRIPT_HEAD;
+        const std::string started = "\"$ZV\" $ZVARGS -typed.sys 0<&3 3<&- &";
+        ASSERT_NE(head.find(started), std::string::npos);
+        // The script holds the pipe open for writing and never closes it:
+        // the input stays silent without ending.
+        head.replace(head.find(started), started.size(),
+                     "ZV_STDIN=1 \"$ZV\" $ZVARGS -typed.sys 0<silent.fifo 3<&- 4<&- &");
+        const std::string script = "ZVARGS='-" + dir.file("zv.sys") + "'\n"
+                                   "mkfifo silent.fifo\n"
+                                   "exec 4<>silent.fifo\n" +
+                                   head + "shot before\n"
+                                          "echo 'PRINT \"SHOWN WHILE SILENT\"' >&4\n"
+                                          "shot after\n"
+                                          "k alt+F4\n" +
+                                   TYPED_SCRIPT_TAIL;
+        const std::string before = dir.file("before.ppm");
+        int code = runTypedChecking(dir, script, {{"after", [&before](const WindowShot& shot) {
+                                                      WindowShot earlier;
+                                                      if (!readPpm(before, earlier))
+                                                          return std::string("no picture before");
+                                                      return earlier.rgb == shot.rgb && earlier.width == shot.width
+                                                                 ? std::string("the printed line is not painted")
+                                                                 : std::string();
+                                                  }}});
+        EXPECT_EQ(code, 20) << readFile(dir.file("out.txt"));
+        EXPECT_EQ(readFile(dir.file(LEAK_REPORT)), NO_LEAKS);
+    }
+}
 
 // An unattended run ends with 255 where it would wait for a person, logs
 // what it refused, runs nothing after it and leaves no block.

@@ -36,4 +36,37 @@ TEST(MsgKeyboard, TypesIntoTheRuntimesWindowAndUnknownVerbsAre412)
     EXPECT_EQ(readFile(dir.file("out.txt")), " 0  0 Hello, World!ABx/ 412  40\r\n");
 }
 
+// With the waits off, a long text of keys goes to the window at once and
+// every key reaches the program in order: 150 characters of letters in both
+// cases, digits and punctuation, then Enter, read by one LINPUT.
+TEST(MsgKeyboard, WithTheWaitsOffALongTextArrivesWhole)
+{
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty());
+    TempDir dir;
+    std::string text;
+    const std::string pieces = "The quick brown FOX jumps over 13 lazy dogs; (a+b)*c=d, 99% sure! ";
+    while (text.size() < 150)
+        text += pieces;
+    text.resize(149);
+    text += '.';
+    std::string input = "7 DIM A$*200\n"
+                        "10 LET X=MSG(\"sleeptime\",0)\n"
+                        "20 LET Y=MSG(\"kb\",\"" + text + "|RET|\")\n"
+                        "30 LINPUT A$\n"
+                        "40 OPEN #2: \"NAME=out.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                        "50 PRINT #2: X; Y; LEN(A$)\n"
+                        "60 PRINT #2: A$(1:75)\n"
+                        "70 PRINT #2: A$(76:150)\n"
+                        "RUN\nSYSTEM\n";
+    const char* saved = getenv("DISPLAY");
+    std::string savedDisplay = saved ? saved : "";
+    setenv("DISPLAY", display.name.c_str(), 1);
+    ProcessResult r = runZvcombined({}, dir.path(), input);
+    setenv("DISPLAY", savedDisplay.c_str(), 1);
+    EXPECT_EQ(r.exitCode, 0) << r.standardError;
+    EXPECT_EQ(readFile(dir.file("out.txt")),
+              " 0  0  150\r\n" + text.substr(0, 75) + "\r\n" + text.substr(75) + "\r\n");
+}
+
 }  // namespace

@@ -112,6 +112,42 @@ TEST(Printing, TheSpoolCommandGetsEveryPlaceholderAndTheTranslatedLines)
     EXPECT_TRUE(contains(log, "Spool command parameter $1: PRN:/x\n")) << log;
 }
 
+// A spool command that fails (ends with a non-zero exit status, or cannot
+// be found by the shell) is logged with its exit status and the spool file
+// it left unprinted; the CLOSE answers 0, as the command's run gives it, and
+// the program goes on. One that works logs nothing of the kind.
+TEST(Printing, AFailingSpoolCommandIsLoggedWithItsExitStatus)
+{
+    struct Case {
+        const char* command;
+        const char* logged;   // none: nothing is logged
+    };
+    const Case cases[] = {
+        {"sh fail.sh [SPOOLFILE]", "The spool command for PRN:/x ended with exit status 3: the spool file "},
+        {"no-such-spooler-here [SPOOLFILE]",
+         "The spool command for PRN:/x ended with exit status 127 (the command was not found): the spool file "},
+        {"sh rec.sh [SPOOLFILE]", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        TempDir dir;
+        writeFile(dir.file("fail.sh"), "exit 3\n");
+        writeFile(dir.file("rec.sh"), RECORDER);
+        const std::string procedure = "10 OPEN #1: \"NAME=PRN:/x\", DISPLAY, OUTPUT\n"
+                                      "20 PRINT #1: \"LINE\"\n"
+                                      "30 CLOSE #1:\n"
+                                      "40 OPEN #2: \"NAME=after.txt,REPLACE\", DISPLAY, OUTPUT\n"
+                                      "RUN\nSYSTEM 7\n";
+        ProcessResult r = runPrinting(dir, std::string("SPOOLCMD ") + c.command + "\n", procedure, "");
+        ASSERT_EQ(r.exitCode, 7) << r.standardError;
+        EXPECT_TRUE(fileExists(dir.file("after.txt"))) << r.standardError;
+        if (c.logged)
+            EXPECT_TRUE(contains(r.standardError, c.logged)) << r.standardError;
+        else
+            EXPECT_FALSE(contains(r.standardError, "The spool command for")) << r.standardError;
+    }
+}
+
 // Every form of the SPOOLPATH folder, with and without its final separator,
 // a folder of the system or a name of the language, names the one spool
 // file in that folder for the runtime and for the spool command.

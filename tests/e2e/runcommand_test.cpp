@@ -71,4 +71,27 @@ TEST(RunCommand, ASystemCommandSeesOnlyDescriptorsZeroToTwo)
     EXPECT_EQ(open, (std::vector<std::string>{"0", "1", "2"})) << readFile(dir.file("fds.txt"));
 }
 
+// A command past its time limit (SYSTEM -T) gets the termination signal and
+// two seconds to clean up before it is killed: run through the shell (which
+// ends at once on the signal, the command being a child of it) and started
+// directly (-W) alike. The script's clean-up takes half a second.
+TEST(RunCommand, ACommandPastItsTimeLimitHasTwoSecondsToCleanUp)
+{
+    const char* const commands[] = {
+        "SYSTEM -T 1 sh clean.sh; true",
+        "SYSTEM -W -T 1 sh clean.sh",
+    };
+    for (const char* command : commands) {
+        SCOPED_TRACE(command);
+        TempDir dir;
+        writeFile(dir.file("clean.sh"), "trap 'sleep 0.5; echo cleaned > cleaned.txt; exit 3' TERM\n"
+                                         "sleep 30 &\n"
+                                         "wait\n");
+        ProcessResult r = runZvcombined({}, dir.path(), std::string(command) + "\nSYSTEM 5\n");
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 5) << r.standardError;
+        EXPECT_EQ(readFile(dir.file("cleaned.txt")), "cleaned\n") << r.standardError;
+    }
+}
+
 }  // namespace

@@ -415,6 +415,72 @@ TEST(WxNativeLayout, APageOfStyledTextPrintsWhereThePartsPlaceIt)
     EXPECT_NEAR(ruleRows, 50, 4);
 }
 
+namespace {
+
+// The columns (pixels at 300 an inch) where dark runs of the picture's row
+// begin, from x0 to x1 inches.
+std::vector<int> darkRunStarts(const wxImage& image, double y, double x0, double x1)
+{
+    std::vector<int> starts;
+    const int row = static_cast<int>(y * 300);
+    bool inRun = false;
+    for (int column = static_cast<int>(x0 * 300); column < static_cast<int>(x1 * 300); column++) {
+        const bool dark = image.GetRed(column, row) < 100;
+        if (dark && !inRun)
+            starts.push_back(column);
+        inRun = dark;
+    }
+    return starts;
+}
+
+// The first row (pixels) from top to bottom inches in which the column is dark; -1 when none.
+int firstDarkRow(const wxImage& image, int column, double top, double bottom)
+{
+    for (int row = static_cast<int>(top * 300); row < static_cast<int>(bottom * 300); row++)
+        if (image.GetRed(column, row) < 100)
+            return row;
+    return -1;
+}
+
+}  // namespace
+
+// A boxed table of blank cells: its rules stand in the same columns on every
+// row, the first row after begin_box and after position= among them, and
+// the job's first rule starts where the box's top line does.
+TEST(WxNativeLayout, EveryRowOfABoxedTableHasItsRulesInTheSameColumns)
+{
+    const std::string row = "|   |   |\r\n";
+    const std::string data = ESC + "begin_box" + row + row + row + ESC + "position='0.25,2.125'" + row + row +
+                             ESC + "end_box";
+    KeptJob job;
+    ASSERT_EQ(job.lay(data), 0);
+    RenderedJob rendered(job);
+    wxImage page = rendered.picture();
+    ASSERT_TRUE(page.IsOk());
+    // Half a line above each baseline: rules only, the box lines lie above
+    // and below.
+    const double baselines[] = {0.625, 0.625 + 1.0 / 6, 0.625 + 2.0 / 6, 2.125, 2.125 + 1.0 / 6};
+    const std::vector<int> first = darkRunStarts(page, baselines[0] - 1.0 / 24, 0.2, 1.5);
+    ASSERT_EQ(first.size(), 3u);
+    // The first rule at the margin, a quarter inch in; the others four
+    // characters (0.4 in) apart.
+    EXPECT_NEAR(first[0], 75, 2);
+    EXPECT_NEAR(first[1] - first[0], 120, 2);
+    EXPECT_NEAR(first[2] - first[1], 120, 2);
+    for (double baseline : baselines) {
+        const std::vector<int> rules = darkRunStarts(page, baseline - 1.0 / 24, 0.2, 1.5);
+        ASSERT_EQ(rules.size(), first.size()) << baseline;
+        for (size_t k = 0; k < rules.size(); k++)
+            EXPECT_NEAR(rules[k], first[k], 1) << "row at " << baseline << " in, rule " << k;
+    }
+    // The first rule and the top line between it and the next rule start on
+    // the same pixel row.
+    const int ruleTop = firstDarkRow(page, first[0] + 1, 0.3, 0.7);
+    const int lineTop = firstDarkRow(page, (first[0] + first[1]) / 2, 0.3, 0.7);
+    ASSERT_GE(ruleTop, 0);
+    EXPECT_NEAR(ruleTop, lineTop, 1);
+}
+
 // A NUL byte in a printed line takes a cell as a blank does: the text
 // after it prints, in the fixed-pitch default face at its column and in a
 // proportional face beyond the text before it.
