@@ -476,7 +476,8 @@ TEST_P(ResizedScreen, ShowsWhatAWindowSizedStraightThereShows)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ResizedScreen,
                          ::testing::Values(ResizeCase{"GrownAgain", {"1000 800", "300 250"}, "700 500"},
-                                           ResizeCase{"Shrunk", {"1000 800"}, "700 500"}),
+                                           ResizeCase{"Shrunk", {"1000 800"}, "700 500"},
+                                           ResizeCase{"Large", {"700 500"}, "1260 1000"}),
                          [](const ::testing::TestParamInfo<ResizeCase>& info) { return info.param.name; });
 
 // Label faces (a window's FONT.LABELS) and texts shorter than, near and as
